@@ -1,0 +1,154 @@
+#include "ServiceHttp.h"
+
+#include "Paths.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace {
+
+// Chinese texts of the transport errors a user can meet.
+QString describeTransportError(QNetworkReply::NetworkError error, bool timedOut, const QString& fallback) {
+  if (timedOut) return QStringLiteral("请求超时。");
+  switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+      return QStringLiteral("未能连接到服务器。");
+    case QNetworkReply::RemoteHostClosedError:
+      return QStringLiteral("网络连接已中断。");
+    case QNetworkReply::HostNotFoundError:
+      return QStringLiteral("未能找到使用指定主机名的服务器。");
+    case QNetworkReply::OperationCanceledError:
+      return QStringLiteral("已取消");
+    default:
+      return fallback;
+  }
+}
+
+}  // namespace
+
+QUrl ServiceHttp::defaultBaseUrl() { return QUrl(QString::fromLatin1(kDefaultBaseUrl)); }
+
+QUrl ServiceHttp::endpoint(const QUrl& base, const QString& path, const Query& query) {
+  QUrl url(base);
+  QString fullPath = url.path();
+  if (!fullPath.endsWith(QLatin1Char('/'))) fullPath += QLatin1Char('/');
+  fullPath += path;
+  url.setPath(fullPath);
+  if (!query.isEmpty()) {
+    QByteArray encoded;
+    for (const auto& [key, value] : query) {
+      if (!encoded.isEmpty()) encoded += '&';
+      encoded += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+    }
+    url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
+  }
+  return url;
+}
+
+QByteArray ServiceHttp::accessToken() {
+  static QMutex mutex;
+  static QByteArray token;
+  static QString cachedPath;
+  static QDateTime cachedMtime;
+  const QMutexLocker lock(&mutex);
+  const QString path = Paths::serviceTokenFile();
+  const QFileInfo info(path);
+  const QDateTime mtime = info.exists() ? info.lastModified() : QDateTime();
+  if (path != cachedPath || mtime != cachedMtime || token.isEmpty()) {
+    QFile file(path);
+    token = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+    cachedPath = path;
+    cachedMtime = mtime;
+  }
+  return token;
+}
+
+QNetworkAccessManager& ServiceHttp::network() {
+  // One manager per thread, as Qt requires; a worker thread's manager goes with its thread.
+  thread_local QNetworkAccessManager* manager = nullptr;
+  if (!manager) {
+    manager = new QNetworkAccessManager;
+    manager->setAutoDeleteReplies(false);
+    if (QThread* thread = QThread::currentThread(); thread != nullptr) {
+      QObject::connect(thread, &QThread::finished, manager, &QObject::deleteLater);
+    }
+  }
+  return *manager;
+}
+
+QCoro::Task<HttpReply> ServiceHttp::get(QUrl url, Timeout timeout, CachePolicy cache) {
+  co_return co_await send(std::move(url), QByteArrayLiteral("GET"), {}, {}, timeout, cache);
+}
+
+QCoro::Task<HttpReply> ServiceHttp::postJson(QUrl url, QJsonObject body, Timeout timeout) {
+  co_return co_await send(std::move(url), QByteArrayLiteral("POST"), QJsonDocument(body).toJson(QJsonDocument::Compact),
+                          QByteArrayLiteral("application/json"), timeout, CachePolicy::ReloadIgnoringLocalCache);
+}
+
+QCoro::Task<HttpReply> ServiceHttp::postEmpty(QUrl url, Timeout timeout) {
+  co_return co_await send(std::move(url), QByteArrayLiteral("POST"), {}, {}, timeout,
+                          CachePolicy::ReloadIgnoringLocalCache);
+}
+
+void ServiceHttp::postEmptyDetached(const QUrl& url, Timeout timeout) {
+  // The task runs to its end on its own; nobody reads the reply.
+  [[maybe_unused]] auto task = postEmpty(url, timeout);
+}
+
+QCoro::Task<HttpReply> ServiceHttp::send(QUrl url, QByteArray verb, QByteArray body, QByteArray contentType,
+                                         Timeout timeout, CachePolicy cache) {
+  QNetworkRequest request(url);
+  request.setRawHeader(kTokenHeader, accessToken());
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                       cache == CachePolicy::ReloadIgnoringLocalCache ? QNetworkRequest::AlwaysNetwork
+                                                                      : QNetworkRequest::PreferCache);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  if (!contentType.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+  if (verb == "POST") request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+
+  QNetworkReply* reply = verb == "GET" ? network().get(request) : network().sendCustomRequest(request, verb, body);
+  QPointer<QNetworkReply> guard(reply);
+
+  // The idle timer: restarted whenever bytes move, like a URL request's timeout interval.
+  bool timedOut = false;
+  QTimer idle;
+  idle.setSingleShot(true);
+  idle.setInterval(timeout);
+  QObject::connect(&idle, &QTimer::timeout, reply, [&timedOut, reply] {
+    timedOut = true;
+    reply->abort();
+  });
+  QObject::connect(reply, &QNetworkReply::downloadProgress, &idle, [&idle] { idle.start(); });
+  QObject::connect(reply, &QNetworkReply::uploadProgress, &idle, [&idle] { idle.start(); });
+  idle.start();
+
+  if (!reply->isFinished()) co_await reply;
+
+  HttpReply result;
+  if (!guard) {
+    result.errorText = QStringLiteral("已取消");
+    co_return result;
+  }
+  idle.stop();
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (status.isValid() && !timedOut) {
+    result.status = status.toInt();
+    result.body = reply->readAll();
+  } else {
+    result.timedOut = timedOut;
+    result.errorText = describeTransportError(reply->error(), timedOut, reply->errorString());
+  }
+  reply->deleteLater();
+  co_return result;
+}

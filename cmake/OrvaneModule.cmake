@@ -1,0 +1,23 @@
+# orvane_module(<name> DEPS <libs...>)
+# One static library per folder of app/, built from the folder's sources.
+function(orvane_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB _qrc CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  add_library(orvane_${name} STATIC ${_sources} ${_qrc})
+  target_include_directories(orvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/app)
+  target_link_libraries(orvane_${name} PUBLIC ${ARG_DEPS})
+  set_target_properties(orvane_${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+endfunction()
+
+# orvane_test(<name> SOURCES <files...> DEPS <libs...> [LABELS <labels>])
+function(orvane_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} orvane_test_support GTest::gtest)
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANE_CORE_BIN=${ORVANE_RESOURCES_DIR}/orvane-core"
+               LABELS "${ARG_LABELS}" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+class DatabaseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One prepared statement. Values are always bound, never spliced into SQL text.
+class Statement {
+ public:
+  Statement(sqlite3* db, std::string_view sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  Statement(Statement&& other) noexcept;
+
+  Statement& bind(int index, std::int64_t value);
+  Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
+  Statement& bind(int index, double value);
+  Statement& bind(int index, std::string_view value);
+  Statement& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+  Statement& bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+  Statement& bindNull(int index);
+  template <class T>
+  Statement& bind(int index, const std::optional<T>& value) {
+    return value ? bind(index, *value) : bindNull(index);
+  }
+
+  // Advances to the next row; false when done.
+  bool step();
+  // Runs a statement that returns no rows.
+  void run();
+  void reset();
+
+  bool isNull(int column) const;
+  std::int64_t int64(int column) const;
+  double real(int column) const;
+  std::string text(int column) const;
+  std::optional<std::string> optText(int column) const;
+  std::optional<double> optReal(int column) const;
+  std::optional<std::int64_t> optInt64(int column) const;
+
+ private:
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// A connection to the index. The service keeps one writer, guarded by a mutex, and one
+// reader per thread, so that pages and statistics never wait behind a scan's batch (WAL).
+class Connection {
+ public:
+  explicit Connection(const std::string& path, bool readOnly);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  sqlite3* handle() const { return db_; }
+  Statement prepare(std::string_view sql) { return Statement(db_, sql); }
+  void exec(std::string_view sql);
+  std::int64_t lastInsertId() const;
+  int changes() const;
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+class Database {
+ public:
+  explicit Database(std::string path);
+
+  const std::string& path() const { return path_; }
+
+  // Runs fn inside one write transaction; rolls back when fn throws.
+  void write(const std::function<void(Connection&)>& fn);
+  // A read connection owned by the calling thread.
+  Connection& reader();
+
+  // The schema version: how many steps of the schema list have been applied.
+  int schemaVersion();
+
+ private:
+  void migrate();
+
+  std::string path_;
+  std::mutex writeMutex_;
+  std::unique_ptr<Connection> writer_;
+};
+
+}  // namespace orvane

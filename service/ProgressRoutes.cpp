@@ -1,0 +1,21 @@
+#include "HttpServer.h"
+#include "Routes.h"
+
+namespace orvane {
+
+// The start-up probe. It reads no database and takes no lock that a job holds, so it
+// answers at once whatever the service is doing.
+void installProgressRoutes(httplib::Server& server, ServiceContext& context) {
+  server.Get("/api/gallery/progress", [&context](const httplib::Request&, httplib::Response& res) {
+    nlohmann::json jobs = nlohmann::json::array();
+    bool scanning = false;
+    for (const auto& job : context.jobs.all()) {
+      if (!job->isRunning()) continue;
+      scanning = scanning || job->kind() == "scan";
+      jobs.push_back(job->toJson());
+    }
+    http::sendJson(res, {{"status", scanning ? "scanning" : "idle"}, {"scanning", scanning}, {"jobs", jobs}});
+  });
+}
+
+}  // namespace orvane

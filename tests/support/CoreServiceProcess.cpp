@@ -1,0 +1,60 @@
+#include "CoreServiceProcess.h"
+
+#include "core/Paths.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+CoreServiceProcess::CoreServiceProcess(QString dataDir)
+    : dataDir_(dataDir.isEmpty() ? Paths::serviceDataDir() : std::move(dataDir)) {
+  process_.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+CoreServiceProcess::~CoreServiceProcess() { stop(); }
+
+QString CoreServiceProcess::binary() { return qEnvironmentVariable("ORVANE_CORE_BIN"); }
+
+int CoreServiceProcess::freePort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  return probe.serverPort();
+}
+
+bool CoreServiceProcess::start() {
+  port_ = freePort();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("ORVANE_HOST"), QStringLiteral("127.0.0.1"));
+  env.insert(QStringLiteral("ORVANE_PORT"), QString::number(port_));
+  env.insert(QStringLiteral("ORVANE_CORE_DATA_DIR"), dataDir_);
+  process_.setProcessEnvironment(env);
+  process_.start(binary(), {QStringLiteral("--server-only")});
+  if (!process_.waitForStarted(5000)) return false;
+  for (int i = 0; i < 200; ++i) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port_));
+    if (socket.waitForConnected(100)) return true;
+    if (process_.state() != QProcess::Running) return false;
+    QThread::msleep(25);
+  }
+  return false;
+}
+
+void CoreServiceProcess::stop() {
+  if (process_.state() == QProcess::NotRunning) return;
+  process_.terminate();
+  if (!process_.waitForFinished(5000)) {
+    process_.kill();
+    process_.waitForFinished(2000);
+  }
+}
+
+QUrl CoreServiceProcess::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port_)); }
+
+QByteArray CoreServiceProcess::token() const {
+  QFile file(dataDir_ + QStringLiteral("/access-token"));
+  return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
+QString CoreServiceProcess::output() const { return QString::fromUtf8(const_cast<QProcess&>(process_).readAll()); }

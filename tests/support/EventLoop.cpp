@@ -1,0 +1,26 @@
+#include "EventLoop.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > limit.count()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThread::usleep(200);
+  }
+  return true;
+}
+
+void runFor(std::chrono::milliseconds duration) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < duration.count()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::usleep(200);
+  }
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+// Runs the event loop until the condition holds or the time is up; true when it held.
+bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10));
+// Runs the event loop for a while.
+void runFor(std::chrono::milliseconds duration);
+
+// Waits for a task while running the event loop.
+template <class T>
+T await(QCoro::Task<T>&& task) {
+  return QCoro::waitFor(std::move(task));
+}

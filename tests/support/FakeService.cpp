@@ -1,0 +1,93 @@
+#include "FakeService.h"
+
+#include <httplib.h>
+
+#include <QUrlQuery>
+
+namespace {
+
+QString key(const QString& method, const QString& path) { return method + QLatin1Char(' ') + path; }
+
+}  // namespace
+
+FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
+  auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+    Request record;
+    record.method = QString::fromStdString(req.method);
+    record.rawTarget = QByteArray::fromStdString(req.target);
+    record.body = QByteArray::fromStdString(req.body);
+    for (const auto& [name, value] : req.headers) {
+      record.headers.insert(QString::fromStdString(name).toLower(), QString::fromStdString(value));
+    }
+    const QByteArray target = record.rawTarget;
+    const qsizetype q = target.indexOf('?');
+    record.path = QUrl::fromPercentEncoding(target.left(q < 0 ? target.size() : q)).mid(1);
+    if (q >= 0) {
+      for (const QByteArray& item : target.mid(q + 1).split('&')) {
+        const qsizetype eq = item.indexOf('=');
+        const QByteArray k = eq < 0 ? item : item.left(eq);
+        const QByteArray v = eq < 0 ? QByteArray() : item.mid(eq + 1);
+        record.query.append({QUrl::fromPercentEncoding(k), QUrl::fromPercentEncoding(v)});
+      }
+    }
+    Reply reply{404, R"({"detail":"not scripted"})"};
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(record);
+      auto it = scripts_.find(key(record.method, record.path));
+      if (it != scripts_.end() && !it->second.empty()) {
+        size_t& index = served_[it->first];
+        reply = it->second[std::min(index, it->second.size() - 1)];
+        ++index;
+      }
+    }
+    if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
+    res.status = reply.status;
+    res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+  };
+  server_->Get(".*", handle);
+  server_->Post(".*", handle);
+  server_->Put(".*", handle);
+  server_->Delete(".*", handle);
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+FakeService::~FakeService() {
+  server_->stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+QUrl FakeService::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port_)); }
+
+void FakeService::on(const QString& method, const QString& path, Reply reply) {
+  onSequence(method, path, {std::move(reply)});
+}
+
+void FakeService::onSequence(const QString& method, const QString& path, std::vector<Reply> replies) {
+  std::lock_guard lock(mutex_);
+  scripts_[key(method, path)] = std::move(replies);
+  served_[key(method, path)] = 0;
+}
+
+std::vector<FakeService::Request> FakeService::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+std::vector<FakeService::Request> FakeService::requests(const QString& method, const QString& path) const {
+  std::vector<Request> matching;
+  for (const auto& r : requests()) {
+    if (r.method == method && r.path == path) matching.push_back(r);
+  }
+  return matching;
+}
+
+int FakeService::count(const QString& method, const QString& path) const {
+  return static_cast<int>(requests(method, path).size());
+}
+
+void FakeService::clearRequests() {
+  std::lock_guard lock(mutex_);
+  requests_.clear();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+// A scriptable stand-in for the core service on a free loopback port: per method and path
+// a status, a body and a delay (or a sequence of them), and a record of every request.
+class FakeService {
+ public:
+  struct Reply {
+    int status = 200;
+    QByteArray body = "{}";
+    std::chrono::milliseconds delay{0};
+    QByteArray contentType = "application/json";
+  };
+  struct Request {
+    QString method;
+    QString path;                                // without the leading slash: "api/gallery"
+    QList<std::pair<QString, QString>> query;    // decoded, in the order sent
+    QByteArray rawTarget;                        // the request target as sent
+    QByteArray body;
+    QMap<QString, QString> headers;              // lower-case names
+  };
+
+  FakeService();
+  ~FakeService();
+  FakeService(const FakeService&) = delete;
+  FakeService& operator=(const FakeService&) = delete;
+
+  int port() const { return port_; }
+  QUrl baseUrl() const;
+
+  // Replies for method + path; a sequence is used in order and its last reply repeats.
+  void on(const QString& method, const QString& path, Reply reply);
+  void onSequence(const QString& method, const QString& path, std::vector<Reply> replies);
+
+  std::vector<Request> requests() const;
+  std::vector<Request> requests(const QString& method, const QString& path) const;
+  int count(const QString& method, const QString& path) const;
+  void clearRequests();
+
+ private:
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = -1;
+  mutable std::mutex mutex_;
+  std::map<QString, std::vector<Reply>> scripts_;
+  std::map<QString, size_t> served_;
+  std::vector<Request> requests_;
+};

@@ -1,0 +1,22 @@
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+QTemporaryDir* tree = nullptr;
+}
+
+void TestEnvironment::install() {
+  tree = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/orvane-test-XXXXXX"));
+  const QString home = tree->path() + QStringLiteral("/home");
+  QDir().mkpath(home);
+  qputenv("HOME", home.toUtf8());
+  qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
+  qputenv("XDG_STATE_HOME", (home + QStringLiteral("/.local/state")).toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+  qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
+  qputenv("ORVANE_CORE_DATA_DIR", (home + QStringLiteral("/.local/share/orvane-core")).toUtf8());
+}
+
+QString TestEnvironment::root() { return tree ? tree->path() : QString(); }
