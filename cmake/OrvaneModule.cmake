@@ -27,8 +27,8 @@ function(orvane_test name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANE_CORE_BIN=${ORVANE_RESOURCES_DIR}/orvane-core"
-               LABELS "${ARG_LABELS}" TIMEOUT 300)
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+  add_dependencies(${name} orvane-core)
 endfunction()
 
 # orvane_test_dir(DEPS <libs...>)

@@ -21,6 +21,9 @@ void HttpServer::install() {
   const unsigned threads = std::max(16u, std::thread::hardware_concurrency() * 4);
   server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server_.set_keep_alive_max_count(1000);
+  // Idle keep-alive connections hold a request thread; a short timeout lets a stop finish
+  // well inside the 1.5 s the application waits before it kills the service.
+  server_.set_keep_alive_timeout(1);
   server_.set_read_timeout(30, 0);
   server_.set_write_timeout(60, 0);
   server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {

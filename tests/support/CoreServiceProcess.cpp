@@ -14,7 +14,10 @@ CoreServiceProcess::CoreServiceProcess(QString dataDir)
 
 CoreServiceProcess::~CoreServiceProcess() { stop(); }
 
-QString CoreServiceProcess::binary() { return qEnvironmentVariable("ORVANE_CORE_BIN"); }
+QString CoreServiceProcess::binary() {
+  const QString overridden = qEnvironmentVariable("ORVANE_CORE_BIN");
+  return overridden.isEmpty() ? QStringLiteral(ORVANE_CORE_BIN_PATH) : overridden;
+}
 
 int CoreServiceProcess::freePort() {
   QTcpServer probe;

@@ -5,7 +5,7 @@
 #include <QUrl>
 
 // A real orvane-core on a free loopback port with a data folder of its own, for service
-// and end-to-end tests. The binary comes from ORVANE_CORE_BIN (set by the test runner).
+// and end-to-end tests: the build's own binary, or ORVANE_CORE_BIN when set.
 class CoreServiceProcess {
  public:
   // dataDir empty: the test environment's service folder (where clients find the token).

@@ -1,0 +1,370 @@
+#include "NativeEngine.h"
+
+#include "core/FullDiskAccessStatus.h"
+#include "core/GalleryLite.h"
+#include "core/Json.h"
+#include "core/NativeFileWatcher.h"
+#include "core/NotificationHub.h"
+#include "core/Paths.h"
+#include "core/ServiceHttp.h"
+#include "history/NativeTaskCenterStore.h"
+#include "onboarding/NativeStartupDiagnostics.h"
+#include "platform/FileManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kProbeTimeout = 3s;
+constexpr auto kProbeInterval = 1500ms;
+constexpr auto kBootDeadline = 180s;
+constexpr auto kStatsTimeout = 8s;
+constexpr auto kStatsInterval = 20s;
+constexpr auto kFdaTimeout = 6s;
+constexpr auto kScanTimeout = 12s;
+constexpr auto kOpenFdaTimeout = 5s;
+constexpr int kTerminateGraceMs = 1500;
+
+const QString kMissingResources = QStringLiteral("找不到 App 资源目录。");
+const QString kMissingRuntime = QStringLiteral("内置 Python 运行时或本地服务缺失。");
+const QString kLaunchFailed = QStringLiteral("无法启动本地照片服务：");
+const QString kBootTimeout = QStringLiteral("本地照片服务启动超时。请打开日志查看原因，或退出后重试。");
+
+// The last path component, as a file URL names it ("/a/DCIM/" -> "DCIM").
+QString lastPathComponent(QString path) {
+  while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+  return path == QLatin1String("/") ? path : path.section(QLatin1Char('/'), -1);
+}
+
+}  // namespace
+
+const QString NativeEngine::kNotGrantedText = QStringLiteral(
+    "尚未开启完全磁盘访问权限，照片图库和微信原图可能无法读取。请在「系统设置 → 隐私与安全性 → 完全磁盘访问权限」中勾选 Orvane AI "
+    "Native 并重启应用。");
+const QString NativeEngine::kGrantedText = QStringLiteral("已授权，可正常读取照片图库与微信原图。");
+
+NativeEngine::Options NativeEngine::defaultOptions() {
+  Options options;
+  options.baseUrl = ServiceHttp::defaultBaseUrl();
+  const QString resources = Paths::resourcesDir();
+  options.resourcesDir = QFileInfo(resources).isDir() ? resources : QString();
+  options.logFile = Paths::serviceLogFile();
+  options.clock = &Clock::system();
+  return options;
+}
+
+NativeEngine& NativeEngine::shared() {
+  static NativeEngine* engine = new NativeEngine(defaultOptions());  // lives as long as the process
+  return *engine;
+}
+
+NativeEngine::NativeEngine(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)), clock_(options_.clock ? *options_.clock : Clock::system()) {
+  fdaHint_ = kNotGrantedText;
+  QDir().mkpath(QFileInfo(options_.logFile).absolutePath());  // failure ignored: the child then logs to ours
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    connect(app, &QCoreApplication::aboutToQuit, this, &NativeEngine::shutdown);
+  }
+}
+
+NativeEngine::~NativeEngine() { shutdown(); }
+
+qint64 NativeEngine::serverProcessId() const {
+  return serverProcess_ && serverProcess_->state() != QProcess::NotRunning ? serverProcess_->processId() : 0;
+}
+
+void NativeEngine::start() {
+  if (started_) return;
+  started_ = true;
+  ++bootGeneration_;
+  setPhase(Phase::starting());
+  boot(bootGeneration_);
+}
+
+QCoro::Task<> NativeEngine::boot(quint64 generation) {
+  QPointer<NativeEngine> self(this);
+  const bool answered = co_await probeServer();
+  if (!self || generation != bootGeneration_) co_return;
+  if (answered) {
+    ownsServer_ = false;  // adopted: used, never stopped
+    co_await becomeReady();
+    co_return;
+  }
+  if (!launchServerProcess()) co_return;
+
+  const auto deadline = clock_.now() + kBootDeadline;
+  while (clock_.now() < deadline && generation == bootGeneration_) {
+    if (phase_.isFailed()) co_return;  // the child already ended
+    const bool ok = co_await probeServer();
+    if (!self) co_return;
+    if (ok) {
+      if (generation != bootGeneration_ || phase_.isFailed()) co_return;
+      co_await becomeReady();
+      co_return;
+    }
+    co_await clock_.sleep(kProbeInterval);
+    if (!self) co_return;
+  }
+  if (generation == bootGeneration_ && !phase_.isFailed()) setPhase(Phase::failed(kBootTimeout));
+}
+
+QCoro::Task<> NativeEngine::becomeReady() {
+  QPointer<NativeEngine> self(this);
+  setServerReady(true);
+  setPhase(Phase::ready());
+  co_await refreshStats();
+  if (!self) co_return;
+  co_await refreshFDA();
+  if (!self) co_return;
+  startStatsPolling();
+}
+
+QCoro::Task<bool> NativeEngine::probeServer() {
+  const HttpReply reply = co_await ServiceHttp::get(ServiceHttp::endpoint(options_.baseUrl, QStringLiteral("api/gallery/progress")),
+                                                    kProbeTimeout);
+  co_return reply.status == 200;
+}
+
+bool NativeEngine::launchServerProcess() {
+  const QString resources = options_.resourcesDir;
+  if (resources.isEmpty() || !QFileInfo(resources).isDir()) {
+    setPhase(Phase::failed(kMissingResources));
+    return false;
+  }
+  const QFileInfo executable(resources + QStringLiteral("/orvane-core"));
+  if (!executable.isFile() || !executable.isExecutable()) {
+    setPhase(Phase::failed(kMissingRuntime));
+    return false;
+  }
+
+  auto* child = new QProcess(this);
+  child->setProgram(executable.absoluteFilePath());
+  child->setArguments({QStringLiteral("--server-only")});
+  child->setWorkingDirectory(resources);
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("ORVANE_HOST"), QStringLiteral("127.0.0.1"));
+  env.insert(QStringLiteral("ORVANE_PORT"), QString::number(options_.baseUrl.port(8792)));
+  env.insert(QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1"));
+  env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
+  env.insert(QStringLiteral("PYTHONNOUSERSITE"), QStringLiteral("1"));
+  env.insert(QStringLiteral("PYTHONPATH"), resources + QStringLiteral("/python/lib/python3.9/site-packages"));
+  env.remove(QStringLiteral("PYTHONHOME"));
+  env.remove(QStringLiteral("PYTHONSTARTUP"));
+  env.remove(QStringLiteral("PYTHONUSERBASE"));
+  child->setProcessEnvironment(env);
+  // An owned service never outlives the application, even one that crashed.
+  child->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+
+  // Every launch appends to the same log; when it cannot be opened the child keeps our outputs.
+  QFile log(options_.logFile);
+  if (log.open(QIODevice::Append)) {
+    log.close();
+    child->setStandardOutputFile(options_.logFile, QIODevice::Append);
+    child->setStandardErrorFile(options_.logFile, QIODevice::Append);
+  } else {
+    child->setProcessChannelMode(QProcess::ForwardedChannels);
+  }
+
+  // Queued, so that a child that shutdown() already let go is recognised as such.
+  const quint64 launchId = ++launchCounter_;
+  connect(
+      child, &QProcess::finished, this,
+      [this, launchId](int exitCode, QProcess::ExitStatus) { childFinished(launchId, exitCode); },
+      Qt::QueuedConnection);
+
+  if (serverProcess_) serverProcess_->deleteLater();
+  serverExitCode_.reset();
+  serverProcess_ = child;
+  serverLaunchId_ = launchId;
+  ownsServer_ = true;
+
+  child->start();
+  if (!child->waitForStarted()) {
+    const QString error = child->errorString();
+    serverProcess_ = nullptr;
+    ownsServer_ = false;
+    child->deleteLater();
+    setPhase(Phase::failed(kLaunchFailed + error));
+    return false;
+  }
+  return true;
+}
+
+void NativeEngine::childFinished(quint64 launchId, int exitStatus) {
+  // QProcess reports a signal death with the signal number as exit code, like a task's
+  // termination status.
+  if (!serverProcess_ || launchId != serverLaunchId_ || !ownsServer_) return;
+  serverExitCode_ = exitStatus;
+  setServerReady(false);
+  setPhase(Phase::failed(QStringLiteral("本地照片服务已退出（code %1）。").arg(exitStatus)));
+}
+
+void NativeEngine::shutdown() {
+  ++bootGeneration_;
+  ++statsGeneration_;
+  if (!serverProcess_ || !ownsServer_ || serverProcess_->state() == QProcess::NotRunning) return;
+  serverProcess_->terminate();
+  if (!serverProcess_->waitForFinished(kTerminateGraceMs)) {
+    serverProcess_->kill();
+    serverProcess_->waitForFinished(kTerminateGraceMs);
+  }
+  serverProcess_->deleteLater();
+  serverProcess_ = nullptr;
+  ownsServer_ = false;
+}
+
+void NativeEngine::retry() {
+  if (serverReady_) return;
+  shutdown();
+  started_ = false;
+  start();
+}
+
+QCoro::Task<> NativeEngine::refreshStats() {
+  if (!serverReady_) co_return;
+  QPointer<NativeEngine> self(this);
+  const QUrl url = ServiceHttp::endpoint(options_.baseUrl, QStringLiteral("api/gallery"),
+                                         {{QStringLiteral("limit"), QStringLiteral("1")},
+                                          {QStringLiteral("online_only"), QStringLiteral("1")}});
+  const HttpReply reply = co_await ServiceHttp::get(url, kStatsTimeout);
+  if (!self) co_return;
+  // Only a 200 carries totals; an error body would otherwise read as an empty library.
+  if (!reply.isOk()) co_return;
+  const auto lite = json::decode<GalleryLite>(reply.body);
+  if (!lite) co_return;
+  NativeStats next;
+  next.totalFiles = lite->totalFiles.value_or(0);
+  next.totalStacks = lite->libraryTotalStacks.value_or(0);
+  next.totalSizeMB = lite->totalSizeMb.value_or(0);
+  next.aiPending = lite->aiPending.value_or(0);
+  if (lite->facets) {
+    next.sources = lite->facets->sources.value_or(QMap<QString, qint64>());
+    next.categories = lite->facets->categories.value_or(QMap<QString, qint64>());
+  }
+  if (next != stats_) {
+    stats_ = next;
+    emit statsChanged();
+  }
+}
+
+void NativeEngine::startStatsPolling() { statsPollingLoop(++statsGeneration_); }
+
+QCoro::Task<> NativeEngine::statsPollingLoop(quint64 pollGeneration) {
+  QPointer<NativeEngine> self(this);
+  while (self && pollGeneration == statsGeneration_) {
+    co_await clock_.sleep(kStatsInterval);
+    if (!self || pollGeneration != statsGeneration_) co_return;
+    co_await refreshStats();
+  }
+}
+
+QCoro::Task<> NativeEngine::refreshFDA() {
+  if (!serverReady_) co_return;
+  QPointer<NativeEngine> self(this);
+  const HttpReply reply =
+      co_await ServiceHttp::get(ServiceHttp::endpoint(options_.baseUrl, QStringLiteral("api/macos/fda_status")), kFdaTimeout);
+  if (!self) co_return;
+  const auto status = reply.isHttp() ? json::decode<FullDiskAccessStatus>(reply.body) : std::nullopt;
+  if (!status) {
+    setFda(std::nullopt, std::nullopt);
+    co_return;
+  }
+  setFda(status->fullDiskAccess, status->fullDiskAccess ? kGrantedText : kNotGrantedText);
+}
+
+void NativeEngine::startScan(const QString& mode, const QString& folderPath) {
+  if (!serverReady_) {
+    setScanMessage(QStringLiteral("本地照片服务还没有准备好。"));
+    return;
+  }
+  QJsonObject body;
+  body.insert(QStringLiteral("scan_mode"), mode);
+  body.insert(QStringLiteral("folder_path"), folderPath);
+  body.insert(QStringLiteral("include_caches"), mode == QLatin1String("everything"));
+  body.insert(QStringLiteral("include_disk_images"), mode == QLatin1String("full_disk"));
+  sendScan(ServiceHttp::endpoint(options_.baseUrl, QStringLiteral("api/scan/start")), body, mode, folderPath);
+}
+
+QCoro::Task<> NativeEngine::sendScan(QUrl url, QJsonObject body, QString mode, QString folderPath) {
+  QPointer<NativeEngine> self(this);
+  const HttpReply reply = co_await ServiceHttp::postJson(url, body, kScanTimeout);
+  if (!reply.isHttp()) {
+    if (self) setScanMessage(QStringLiteral("扫描启动失败：") + reply.errorText);
+    co_return;
+  }
+  if (reply.status != 200) {
+    if (self) setScanMessage(QStringLiteral("扫描没有启动，请稍后重试。"));
+    co_return;
+  }
+  // These go on even when the engine is gone.
+  if (!folderPath.isEmpty()) NativeFileWatcher::shared().registerRoot(folderPath, mode, lastPathComponent(folderPath));
+  NativeTaskCenterStore::shared().rememberScan(mode, folderPath);
+  NotificationHub::shared().post(Notifications::TaskActivityHint);
+  if (!self) co_return;
+  setScanMessage(QStringLiteral("扫描任务已在后台开始，可继续浏览照片。"));
+  refreshStatsAfterScan();
+}
+
+QCoro::Task<> NativeEngine::refreshStatsAfterScan() { co_await refreshStats(); }
+
+void NativeEngine::clearScanMessage() { setScanMessage(std::nullopt); }
+
+void NativeEngine::openFDASettings() {
+  ServiceHttp::postEmptyDetached(ServiceHttp::endpoint(options_.baseUrl, QStringLiteral("api/macos/open_fda")), kOpenFdaTimeout);
+}
+
+void NativeEngine::openDataFolder() { FileManager::openFolder(Paths::dataDir()); }
+
+void NativeEngine::revealServerLog() { FileManager::reveal({options_.logFile}); }
+
+void NativeEngine::exportStartupDiagnostics() {
+  QString phaseText;
+  switch (phase_.kind()) {
+    case Phase::Kind::starting:
+      phaseText = QStringLiteral("starting");
+      break;
+    case Phase::Kind::ready:
+      phaseText = QStringLiteral("ready");
+      break;
+    case Phase::Kind::failed:
+      phaseText = phase_.message();
+      break;
+  }
+  NativeStartupDiagnostics::exportReport(phaseText, serverReady_, serverExitCode_);
+}
+
+void NativeEngine::setPhase(Phase phase) {
+  if (phase_ == phase) return;
+  phase_ = std::move(phase);
+  emit phaseChanged();
+}
+
+void NativeEngine::setServerReady(bool ready) {
+  if (serverReady_ == ready) return;
+  serverReady_ = ready;
+  emit serverReadyChanged();
+}
+
+void NativeEngine::setScanMessage(std::optional<QString> message) {
+  scanMessage_ = std::move(message);
+  emit scanMessageChanged();
+}
+
+void NativeEngine::setFda(std::optional<bool> granted, std::optional<QString> hint) {
+  fdaGranted_ = granted;
+  emit fdaGrantedChanged();
+  if (hint && *hint != fdaHint_) {
+    fdaHint_ = *hint;
+    emit fdaHintChanged();
+  }
+}

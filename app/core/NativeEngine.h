@@ -1,0 +1,135 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/NativeStats.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+// Makes the local core service available: adopts one that already answers on the loopback
+// port, or launches orvane-core as a child, supervises it and stops it at quit. Once the
+// service is ready it keeps the library totals fresh and starts scans.
+class NativeEngine : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+  Q_PROPERTY(NativeStats stats READ stats NOTIFY statsChanged)
+  Q_PROPERTY(bool serverReady READ serverReady NOTIFY serverReadyChanged)
+  Q_PROPERTY(QString fdaHint READ fdaHint NOTIFY fdaHintChanged)
+  Q_PROPERTY(QString scanMessage READ scanMessageText NOTIFY scanMessageChanged)
+
+ public:
+  class Phase {
+   public:
+    enum class Kind { starting, ready, failed };
+    static Phase starting() { return Phase(Kind::starting, {}); }
+    static Phase ready() { return Phase(Kind::ready, {}); }
+    static Phase failed(QString message) { return Phase(Kind::failed, std::move(message)); }
+    Phase() = default;
+
+    Kind kind() const { return kind_; }
+    const QString& message() const { return message_; }  // the failure message
+    bool isReady() const { return kind_ == Kind::ready; }
+    bool isFailed() const { return kind_ == Kind::failed; }
+    bool operator==(const Phase&) const = default;
+
+   private:
+    Phase(Kind kind, QString message) : kind_(kind), message_(std::move(message)) {}
+    Kind kind_ = Kind::starting;
+    QString message_;
+  };
+
+  struct Options {
+    QUrl baseUrl;          // the service's address
+    QString resourcesDir;  // holds the service executable; empty when there is none
+    QString logFile;       // the service log, appended by every launch
+    Clock* clock = nullptr;
+  };
+
+  static NativeEngine& shared();
+  static Options defaultOptions();
+  explicit NativeEngine(Options options, QObject* parent = nullptr);
+  ~NativeEngine() override;
+
+  // Texts shown by the views.
+  static const QString kNotGrantedText;
+  static const QString kGrantedText;
+
+  void start();
+  void retry();
+  void shutdown();
+
+  QCoro::Task<> refreshStats();
+  void startStatsPolling();
+  QCoro::Task<> refreshFDA();
+  void startScan(const QString& mode, const QString& folderPath);
+  void clearScanMessage();
+  void openFDASettings();
+  void openDataFolder();
+  void revealServerLog();
+  void exportStartupDiagnostics();
+
+  const Phase& phase() const { return phase_; }
+  const NativeStats& stats() const { return stats_; }
+  std::optional<bool> fdaGranted() const { return fdaGranted_; }
+  const QString& fdaHint() const { return fdaHint_; }
+  const std::optional<QString>& scanMessage() const { return scanMessage_; }
+  QString scanMessageText() const { return scanMessage_.value_or(QString()); }
+  bool serverReady() const { return serverReady_; }
+  const QUrl& baseURL() const { return options_.baseUrl; }
+  const QString& serverLogPath() const { return options_.logFile; }
+  std::optional<int> serverExitCode() const { return serverExitCode_; }
+  bool ownsServer() const { return ownsServer_; }
+  // The running child's process id, 0 when the engine has none.
+  qint64 serverProcessId() const;
+
+ signals:
+  void phaseChanged();
+  void statsChanged();
+  void fdaGrantedChanged();
+  void fdaHintChanged();
+  void scanMessageChanged();
+  void serverReadyChanged();
+
+ private:
+  QCoro::Task<> boot(quint64 generation);
+  QCoro::Task<bool> probeServer();
+  bool launchServerProcess();
+  void childFinished(quint64 launchId, int exitStatus);
+  QCoro::Task<> becomeReady();
+  QCoro::Task<> statsPollingLoop(quint64 pollGeneration);
+  QCoro::Task<> sendScan(QUrl url, QJsonObject body, QString mode, QString folderPath);
+  QCoro::Task<> refreshStatsAfterScan();
+
+  void setPhase(Phase phase);
+  void setServerReady(bool ready);
+  void setScanMessage(std::optional<QString> message);
+  void setFda(std::optional<bool> granted, std::optional<QString> hint);
+
+  Options options_;
+  Clock& clock_;
+  Phase phase_;
+  NativeStats stats_;
+  std::optional<bool> fdaGranted_ = false;
+  QString fdaHint_;
+  std::optional<QString> scanMessage_;
+  bool serverReady_ = false;
+
+  QProcess* serverProcess_ = nullptr;
+  quint64 serverLaunchId_ = 0;
+  quint64 launchCounter_ = 0;
+  bool ownsServer_ = false;
+  bool started_ = false;
+  quint64 bootGeneration_ = 0;
+  quint64 statsGeneration_ = 0;
+  bool statsPolling_ = false;
+  std::optional<int> serverExitCode_;
+};
+
+Q_DECLARE_METATYPE(NativeEngine::Phase)

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+// Media helpers shared by the gallery records and views.
+class MediaSupportHelper {
+ public:
+  static const QSet<QString>& videoExtensions();  // "mov", "mp4", "m4v"
+
+  static bool isVideo(const std::optional<QString>& mediaType, const QString& filePath);
+  // "0:01", "1:05", "59:59", "1:00:00"; absent for absent, non-finite or non-positive durations.
+  static std::optional<QString> formatDuration(std::optional<double> seconds);
+  // "▶ 1:05" (or "▶ 视频") for videos, "实况" for a still with a live-photo pair, else absent.
+  static std::optional<QString> badgeText(const std::optional<QString>& mediaType, const QString& filePath,
+                                          std::optional<double> durationSec,
+                                          const std::optional<QString>& livePhotoPairPath);
+};

@@ -1,0 +1,374 @@
+#include "core/NativeEngine.h"
+#include "core/NotificationHub.h"
+#include "core/Paths.h"
+#include "history/NativeTaskCenterStore.h"
+#include "onboarding/NativeStartupDiagnostics.h"
+
+#include "CoreServiceProcess.h"
+#include "EventLoop.h"
+#include "FakeService.h"
+#include "ManualClock.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace std::chrono_literals;
+using Kind = NativeEngine::Phase::Kind;
+
+namespace {
+
+const QByteArray kStatsBody =
+    R"({"total_files":12,"library_total_stacks":10,"total_size_mb":2048,"ai_pending":3,)"
+    R"("facets":{"sources":{"相机":10},"categories":{"未分类":12}},"stacks":[]})";
+
+// An engine over a fake service, with a resources folder whose "service" is a shell script.
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    QDir().mkpath(resources());
+    fake.on("GET", "api/gallery", {200, kStatsBody});
+    fake.on("GET", "api/macos/fda_status", {200, R"({"full_disk_access":true})"});
+  }
+
+  QString resources() const { return dir.path() + "/resources"; }
+  QString logFile() const { return dir.path() + "/logs/OrvaneNative.log"; }
+
+  void writeService(const QByteArray& script) {
+    QFile file(resources() + "/orvane-core");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n" + script + "\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+
+  NativeEngine& makeEngine(QString resourcesDir = {}) {
+    NativeEngine::Options options;
+    options.baseUrl = fake.baseUrl();
+    options.resourcesDir = resourcesDir.isNull() ? resources() : resourcesDir;
+    options.logFile = logFile();
+    options.clock = &clock;
+    engine = std::make_unique<NativeEngine>(options);
+    return *engine;
+  }
+
+  // Lets the boot run through probes and sleeps until the phase leaves starting.
+  void runBoot(std::chrono::seconds virtualLimit = 200s) {
+    for (auto spent = 0ms; engine->phase().kind() == Kind::starting && spent < virtualLimit; spent += 1500ms) {
+      runUntil([&] { return clock.sleepers() > 0 || engine->phase().kind() != Kind::starting; }, 5s);
+      clock.advance(1500ms);
+    }
+  }
+
+  QTemporaryDir dir;
+  FakeService fake;
+  ManualClock clock;
+  std::unique_ptr<NativeEngine> engine;
+};
+
+bool processAlive(qint64 pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
+
+}  // namespace
+
+TEST_F(EngineTest, AdoptsARunningServiceAndNeverStopsIt) {
+  fake.on("GET", "api/gallery/progress", {200, "{}"});
+  QDir().mkpath(Paths::serviceDataDir());
+  QFile token(Paths::serviceTokenFile());
+  ASSERT_TRUE(token.open(QIODevice::WriteOnly));
+  token.write("0123456789abcdef0123456789abcdef\n");
+  token.close();
+  auto& e = makeEngine(dir.path() + "/nowhere");
+  e.start();
+  ASSERT_TRUE(runUntil([&] { return e.fdaGranted() == true; }));
+  EXPECT_EQ(e.phase().kind(), Kind::ready);
+  EXPECT_TRUE(e.serverReady());
+  EXPECT_FALSE(e.ownsServer());
+  EXPECT_EQ(e.serverProcessId(), 0);
+  EXPECT_EQ(e.stats().totalFiles, 12);
+  EXPECT_EQ(e.stats().totalStacks, 10);
+  EXPECT_EQ(e.stats().sizeText(), "2.0 GB");
+  EXPECT_EQ(e.stats().sources.value("相机"), 10);
+  EXPECT_EQ(e.fdaHint(), NativeEngine::kGrantedText);
+
+  const auto stats = fake.requests("GET", "api/gallery");
+  ASSERT_EQ(stats.size(), 1u);
+  const QList<std::pair<QString, QString>> query{{"limit", "1"}, {"online_only", "1"}};
+  EXPECT_EQ(stats[0].query, query);
+  EXPECT_EQ(stats[0].headers.value("x-orvane-token"), "0123456789abcdef0123456789abcdef")
+      << "every request carries the access token";
+
+  e.start();  // a second start without retry does nothing
+  e.retry();  // nor does retry while ready
+  runFor(50ms);
+  EXPECT_EQ(fake.count("GET", "api/gallery/progress"), 1);
+}
+
+TEST_F(EngineTest, LaunchesItsOwnServiceWhenTheProbeIsRefused) {
+  fake.onSequence("GET", "api/gallery/progress", {{503, "{}"}, {503, "{}"}, {200, "{}"}});
+  writeService("echo launched; exec sleep 60");
+  auto& e = makeEngine();
+  e.start();
+  runBoot();
+  ASSERT_EQ(e.phase().kind(), Kind::ready);
+  EXPECT_TRUE(e.ownsServer());
+  const qint64 pid = e.serverProcessId();
+  EXPECT_TRUE(processAlive(pid));
+  e.shutdown();
+  EXPECT_EQ(e.phase().kind(), Kind::ready) << "shutdown leaves the phase as it is";
+  runUntil([&] { return !processAlive(pid); }, 3s);
+  EXPECT_FALSE(processAlive(pid));
+}
+
+TEST_F(EngineTest, ChildEnvironmentArgumentsAndAppendedLog) {
+  fake.on("GET", "api/gallery/progress", {503, "{}"});
+  const QString envFile = dir.path() + "/env.txt";
+  writeService("env > '" + envFile.toUtf8() + "'; echo \"args=$*\"; pwd; exit 1");
+  qputenv("PYTHONHOME", "/should/not/pass");
+  auto& e = makeEngine();
+  e.start();
+  ASSERT_TRUE(runUntil([&] { return e.phase().isFailed(); }));
+  qunsetenv("PYTHONHOME");
+
+  QFile env(envFile);
+  ASSERT_TRUE(env.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(env.readAll());
+  EXPECT_TRUE(text.contains("ORVANE_HOST=127.0.0.1\n"));
+  EXPECT_TRUE(text.contains(QStringLiteral("ORVANE_PORT=%1\n").arg(fake.port())));
+  EXPECT_TRUE(text.contains("PYTHONUNBUFFERED=1\n"));
+  EXPECT_TRUE(text.contains("PYTHONNOUSERSITE=1\n"));
+  EXPECT_TRUE(text.contains("PYTHONPATH=" + resources() + "/python/lib/python3.9/site-packages\n"));
+  EXPECT_FALSE(text.contains("PYTHONHOME="));
+
+  // A second launch appends to the same log.
+  e.retry();
+  ASSERT_TRUE(runUntil([&] { return e.phase().isFailed(); }));
+  QFile log(logFile());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString logText = QString::fromUtf8(log.readAll());
+  EXPECT_EQ(logText.count("args=--server-only"), 2);
+  EXPECT_EQ(logText.count(resources() + "\n"), 2) << "the child runs in the resources folder";
+}
+
+TEST_F(EngineTest, ChildThatExitsBeforeAnsweringFailsWithItsStatus) {
+  fake.on("GET", "api/gallery/progress", {503, "{}"});
+  writeService("exit 1");
+  auto& e = makeEngine();
+  e.start();
+  ASSERT_TRUE(runUntil([&] { return e.phase().isFailed(); }));
+  EXPECT_EQ(e.phase().message(), "本地照片服务已退出（code 1）。");
+  EXPECT_EQ(e.serverExitCode(), 1);
+  EXPECT_FALSE(e.serverReady());
+  runBoot();  // the boot loop stops without writing the timeout text
+  clock.advance(200s);
+  EXPECT_EQ(e.phase().message(), "本地照片服务已退出（code 1）。");
+}
+
+TEST_F(EngineTest, TimesOutAfter180SecondsAndRetryStopsTheOldChild) {
+  fake.on("GET", "api/gallery/progress", {503, "{}"});
+  writeService("exec sleep 600");
+  auto& e = makeEngine();
+  e.start();
+  runBoot(175s);
+  EXPECT_EQ(e.phase().kind(), Kind::starting) << e.phase().message().toStdString();
+  runBoot();
+  ASSERT_TRUE(e.phase().isFailed());
+  EXPECT_EQ(e.phase().message(), "本地照片服务启动超时。请打开日志查看原因，或退出后重试。");
+  const qint64 pid = e.serverProcessId();
+  EXPECT_TRUE(processAlive(pid)) << "a timeout leaves the child running";
+  e.retry();
+  EXPECT_EQ(e.phase().kind(), Kind::starting);
+  runUntil([&] { return !processAlive(pid); }, 3s);
+  EXPECT_FALSE(processAlive(pid));
+  e.shutdown();
+}
+
+TEST_F(EngineTest, ChildIgnoringTerminateIsKilledAfterAboutOneAndAHalfSeconds) {
+  fake.on("GET", "api/gallery/progress", {503, "{}"});
+  writeService("trap '' TERM; while :; do sleep 0.05; done");
+  auto& e = makeEngine();
+  e.start();
+  ASSERT_TRUE(runUntil([&] { return e.serverProcessId() > 0; }));
+  runFor(200ms);  // let the shell install its trap
+  const qint64 pid = e.serverProcessId();
+  QElapsedTimer timer;
+  timer.start();
+  e.shutdown();
+  EXPECT_GE(timer.elapsed(), 1400);
+  EXPECT_LT(timer.elapsed(), 4000);
+  runUntil([&] { return !processAlive(pid); }, 3s);
+  EXPECT_FALSE(processAlive(pid));
+  EXPECT_EQ(e.phase().kind(), Kind::starting) << "shutdown during the boot leaves the phase";
+  clock.advance(10s);
+  runFor(100ms);
+  EXPECT_EQ(e.phase().kind(), Kind::starting) << "the stopped boot makes no further change";
+}
+
+TEST_F(EngineTest, MissingResourcesAndMissingServiceTexts) {
+  fake.on("GET", "api/gallery/progress", {503, "{}"});
+  auto& a = makeEngine(QString(""));
+  a.start();
+  ASSERT_TRUE(runUntil([&] { return a.phase().isFailed(); }));
+  EXPECT_EQ(a.phase().message(), "找不到 App 资源目录。");
+
+  auto& b = makeEngine();  // the folder exists, the service does not
+  b.start();
+  ASSERT_TRUE(runUntil([&] { return b.phase().isFailed(); }));
+  EXPECT_EQ(b.phase().message(), "内置 Python 运行时或本地服务缺失。");
+}
+
+TEST_F(EngineTest, StatisticsRefreshTable) {
+  fake.on("GET", "api/gallery/progress", {200, "{}"});
+  auto& e = makeEngine();
+  e.start();
+  ASSERT_TRUE(runUntil([&] { return e.stats().totalFiles == 12 && e.fdaGranted().has_value(); }));
+  QSignalSpy changed(&e, &NativeEngine::statsChanged);
+
+  struct Case {
+    int status;
+    QByteArray body;
+    qint64 totalFiles;
+    int emissions;
+  };
+  const Case cases[] = {
+      {200, kStatsBody, 12, 0},                                     // equal totals publish nothing
+      {500, R"({"detail":"database is locked"})", 12, 0},          // an error body keeps the totals
+      {200, "<html>bad gateway</html>", 12, 0},                     // not JSON
+      {200, R"({"total_files":"12"})", 12, 0},                      // wrong type
+      {200, R"({"total_files":5,"facets":{"sources":{"a":1}}})", 5, 1},
+      {200, "{}", 0, 1},
+  };
+  for (const auto& c : cases) {
+    fake.on("GET", "api/gallery", {c.status, c.body});
+    changed.clear();
+    await(e.refreshStats());
+    EXPECT_EQ(e.stats().totalFiles, c.totalFiles) << c.body.constData();
+    EXPECT_EQ(changed.count(), c.emissions) << c.body.constData();
+  }
+  fake.on("GET", "api/gallery", {200, R"({"total_files":5,"facets":{"sources":{"a":1}}})"});
+  await(e.refreshStats());
+  EXPECT_TRUE(e.stats().categories.isEmpty());
+  EXPECT_EQ(e.stats().sources.value("a"), 1);
+}
+
+TEST_F(EngineTest, StatisticsPollingRunsOnceAndStopsAtShutdown) {
+  fake.on("GET", "api/gallery/progress", {200, "{}"});
+  auto& e = makeEngine();
+  await(e.refreshStats());
+  EXPECT_EQ(fake.count("GET", "api/gallery"), 0) << "no request before the service is ready";
+  e.start();
+  ASSERT_TRUE(runUntil([&] { return e.fdaGranted().has_value() && clock.sleepers() == 1; }));
+  e.startStatsPolling();
+  runUntil([&] { return clock.sleepers() == 2; });
+  fake.clearRequests();
+  clock.advance(20s);
+  runUntil([&] { return fake.count("GET", "api/gallery") >= 1; }, 2s);
+  runFor(50ms);
+  EXPECT_EQ(fake.count("GET", "api/gallery"), 1) << "the replaced loop sends nothing";
+  e.shutdown();
+  clock.advance(60s);
+  runFor(50ms);
+  EXPECT_EQ(fake.count("GET", "api/gallery"), 1);
+}
+
+TEST_F(EngineTest, FullDiskAccessTexts) {
+  fake.on("GET", "api/gallery/progress", {200, "{}"});
+  fake.on("GET", "api/macos/fda_status", {200, R"({"full_disk_access":false,"hint":"service text"})"});
+  auto& e = makeEngine();
+  e.start();
+  ASSERT_TRUE(runUntil([&] { return e.fdaGranted() == false && fake.count("GET", "api/macos/fda_status") == 1; }));
+  EXPECT_EQ(e.fdaHint(), NativeEngine::kNotGrantedText);
+  fake.on("GET", "api/macos/fda_status", {200, R"({"hint":"x"})"});
+  await(e.refreshFDA());
+  EXPECT_FALSE(e.fdaGranted().has_value());
+  EXPECT_EQ(e.fdaHint(), NativeEngine::kNotGrantedText);
+}
+
+TEST_F(EngineTest, ScanStartTable) {
+  auto& e = makeEngine();
+  e.startScan("custom", "/photos");
+  EXPECT_EQ(e.scanMessage(), QStringLiteral("本地照片服务还没有准备好。"));
+
+  fake.on("GET", "api/gallery/progress", {200, "{}"});
+  e.start();
+  ASSERT_TRUE(runUntil([&] { return e.serverReady(); }));
+
+  int hints = 0;
+  QObject context;
+  NotificationHub::shared().observe(Notifications::TaskActivityHint, &context, [&](const QVariantMap&) { ++hints; });
+
+  fake.on("POST", "api/scan/start", {409, R"({"detail":"busy"})"});
+  e.startScan("full_mac", "");
+  ASSERT_TRUE(runUntil([&] { return e.scanMessage() == QStringLiteral("扫描没有启动，请稍后重试。"); }));
+  EXPECT_EQ(hints, 0);
+
+  fake.on("POST", "api/scan/start", {200, "{}"});
+  e.startScan("full_disk", "");
+  ASSERT_TRUE(runUntil([&] { return e.scanMessage() == QStringLiteral("扫描任务已在后台开始，可继续浏览照片。"); }));
+  EXPECT_EQ(hints, 1);
+  EXPECT_EQ(NativeTaskCenterStore::shared().lastScanMode(), "full_disk");
+  EXPECT_EQ(NativeTaskCenterStore::shared().lastScanFolder(), "");
+  const auto body = QJsonDocument::fromJson(fake.requests("POST", "api/scan/start").back().body).object();
+  EXPECT_EQ(body.value("scan_mode").toString(), "full_disk");
+  EXPECT_EQ(body.value("folder_path").toString(), "");
+  EXPECT_EQ(body.value("include_caches").toBool(true), false);
+  EXPECT_EQ(body.value("include_disk_images").toBool(false), true);
+  EXPECT_EQ(fake.requests("POST", "api/scan/start").back().headers.value("content-type"), "application/json");
+
+  e.clearScanMessage();
+  EXPECT_FALSE(e.scanMessage().has_value());
+}
+
+TEST_F(EngineTest, ScanTransportErrorText) {
+  fake.on("GET", "api/gallery/progress", {200, "{}"});
+  auto& e = makeEngine();
+  e.start();
+  ASSERT_TRUE(runUntil([&] { return e.serverReady(); }));
+  fake.on("POST", "api/scan/start", {200, "{}", 15s});  // longer than the 12 s timeout
+  e.startScan("custom", "/p");
+  ASSERT_TRUE(runUntil([&] { return e.scanMessage().has_value(); }, 20s));
+  EXPECT_EQ(e.scanMessage(), QStringLiteral("扫描启动失败：请求超时。"));
+}
+
+TEST(StartupDiagnostics, ReportCarriesPhaseReadinessAndExitCode) {
+  const QJsonObject failed = NativeStartupDiagnostics::report("本地照片服务已退出（code 3）。", false, 3);
+  EXPECT_EQ(failed.value("startup_state").toString(), "本地照片服务已退出（code 3）。");
+  EXPECT_EQ(failed.value("service_ready").toBool(true), false);
+  EXPECT_EQ(failed.value("service_exit_code").toInt(), 3);
+  const QJsonObject ready = NativeStartupDiagnostics::report("ready", true, std::nullopt);
+  EXPECT_TRUE(ready.value("service_exit_code").isNull());
+  EXPECT_TRUE(ready.contains("os"));
+
+  QTemporaryDir dir;
+  EXPECT_TRUE(NativeStartupDiagnostics::write(dir.path() + "/d.json", ready));
+  EXPECT_FALSE(NativeStartupDiagnostics::write(dir.path() + "/missing/folder/d.json", ready));
+}
+
+// The real service as the engine's own child: kill -9 turns into the exit message, retry recovers.
+TEST(EngineWithRealService, KilledChildFailsWithSignalNineAndRetryRecovers) {
+  const QString binary = CoreServiceProcess::binary();
+  ASSERT_FALSE(binary.isEmpty());
+  NativeEngine::Options options;
+  options.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(CoreServiceProcess::freePort()));
+  options.resourcesDir = QFileInfo(binary).absolutePath();
+  QTemporaryDir logs;
+  options.logFile = logs.path() + "/OrvaneNative.log";
+  NativeEngine e(options);
+  e.start();
+  ASSERT_TRUE(runUntil([&] { return e.phase().isReady(); }, 30s)) << e.phase().message().toStdString();
+  EXPECT_TRUE(e.ownsServer());
+  ::kill(static_cast<pid_t>(e.serverProcessId()), SIGKILL);
+  ASSERT_TRUE(runUntil([&] { return e.phase().isFailed(); }));
+  EXPECT_EQ(e.phase().message(), "本地照片服务已退出（code 9）。");
+  EXPECT_FALSE(e.serverReady());
+  e.retry();
+  ASSERT_TRUE(runUntil([&] { return e.phase().isReady(); }, 30s)) << e.phase().message().toStdString();
+  e.shutdown();
+}
