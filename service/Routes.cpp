@@ -4,6 +4,12 @@ namespace orvane {
 
 void installRoutes(httplib::Server& server, ServiceContext& context) {
   installProgressRoutes(server, context);
+  installThumbnailRoutes(server, context);
+  installCacheRoutes(server, context);
+  installWatcherRoutes(server, context);
+  installScanRoutes(server, context);
+  installGalleryRoutes(server, context);
+  installMacosRoutes(server, context);
 }
 
 }  // namespace orvane

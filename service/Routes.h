@@ -10,5 +10,11 @@ namespace orvane {
 void installRoutes(httplib::Server& server, ServiceContext& context);
 
 void installProgressRoutes(httplib::Server& server, ServiceContext& context);
+void installThumbnailRoutes(httplib::Server& server, ServiceContext& context);
+void installCacheRoutes(httplib::Server& server, ServiceContext& context);
+void installWatcherRoutes(httplib::Server& server, ServiceContext& context);
+void installScanRoutes(httplib::Server& server, ServiceContext& context);
+void installGalleryRoutes(httplib::Server& server, ServiceContext& context);
+void installMacosRoutes(httplib::Server& server, ServiceContext& context);
 
 }  // namespace orvane

@@ -13,6 +13,91 @@ const std::vector<std::string>& schemaSteps() {
         INSERT INTO meta (key, value) VALUES ('db_revision', '0'), ('change_seq', '0'),
           ('changed_domains', '[]'), ('last_change_at', '');
       )sql",
+      // 2: the photo index. Roots are the folders the user asked to index; files holds one
+      // row per media file with the fields the gallery shows; stacks groups a shot's files
+      // (RAW+JPEG twins, a still and its live video) behind one display file.
+      R"sql(
+        CREATE TABLE roots (
+          root_path TEXT PRIMARY KEY,
+          mode TEXT NOT NULL DEFAULT 'custom',
+          label TEXT NOT NULL DEFAULT '',
+          availability TEXT NOT NULL DEFAULT 'online' CHECK (availability IN ('online', 'offline')),
+          added_at REAL NOT NULL,
+          updated_at REAL NOT NULL,
+          last_scan_at REAL
+        );
+        CREATE TABLE files (
+          id INTEGER PRIMARY KEY,
+          path TEXT UNIQUE NOT NULL,
+          name TEXT NOT NULL,
+          ext TEXT NOT NULL,
+          dir TEXT NOT NULL,
+          group_key TEXT NOT NULL,
+          size INTEGER NOT NULL,
+          mtime REAL NOT NULL,
+          width INTEGER,
+          height INTEGER,
+          capture_time TEXT,
+          capture_month TEXT,
+          capture_year TEXT,
+          camera_model TEXT,
+          lens_model TEXT,
+          is_raw INTEGER NOT NULL DEFAULT 0,
+          is_panoramic INTEGER NOT NULL DEFAULT 0,
+          latitude REAL,
+          longitude REAL,
+          media_type TEXT NOT NULL DEFAULT 'photo' CHECK (media_type IN ('photo', 'video')),
+          duration_sec REAL,
+          content_identifier TEXT,
+          live_photo_pair_path TEXT,
+          semantic_category TEXT NOT NULL DEFAULT '未分类',
+          ai_analyzed_at REAL,
+          source TEXT NOT NULL DEFAULT '其他',
+          volume TEXT,
+          source_root TEXT,
+          stack_id TEXT NOT NULL,
+          online INTEGER NOT NULL DEFAULT 1,
+          indexed_at REAL NOT NULL
+        );
+        CREATE INDEX files_stack ON files (stack_id);
+        CREATE INDEX files_dir ON files (dir);
+        CREATE INDEX files_group ON files (group_key);
+        CREATE INDEX files_source_root ON files (source_root);
+        CREATE TABLE stacks (
+          stack_id TEXT PRIMARY KEY,
+          group_key TEXT NOT NULL,
+          display_path TEXT NOT NULL,
+          raw_path TEXT,
+          live_video_path TEXT,
+          sort_time TEXT NOT NULL,
+          online INTEGER NOT NULL DEFAULT 1
+        );
+        CREATE INDEX stacks_group ON stacks (group_key);
+        CREATE INDEX stacks_order ON stacks (online, sort_time DESC, display_path);
+      )sql",
+      // 3: the operation log. One row per library-changing operation (a Trash move is one
+      // batch), one entry per file with what an undo needs.
+      R"sql(
+        CREATE TABLE operations (
+          op_id TEXT PRIMARY KEY,
+          kind TEXT NOT NULL,
+          status TEXT NOT NULL,
+          created_at TEXT NOT NULL,
+          finished_at TEXT NOT NULL
+        );
+        CREATE INDEX operations_kind ON operations (kind, created_at);
+        CREATE TABLE operation_entries (
+          op_id TEXT NOT NULL REFERENCES operations (op_id) ON DELETE CASCADE,
+          seq INTEGER NOT NULL,
+          file_path TEXT NOT NULL,
+          index_path TEXT NOT NULL DEFAULT '',
+          trash_path TEXT NOT NULL DEFAULT '',
+          info_path TEXT NOT NULL DEFAULT '',
+          status TEXT NOT NULL,
+          error TEXT NOT NULL DEFAULT '',
+          PRIMARY KEY (op_id, seq)
+        );
+      )sql",
   };
   return steps;
 }

@@ -5,12 +5,20 @@
 #include "Routes.h"
 #include "ServiceOptions.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <thread>
 
 using namespace orvane;
+
+namespace {
+int stopPipe[2] = {-1, -1};
+}
 
 int main(int argc, char** argv) {
   std::string error;
@@ -20,13 +28,18 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // Stop on SIGTERM/SIGINT from a thread of our own: the server's stop() is not
-  // async-signal-safe.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  // SIGTERM/SIGINT only write a byte to a pipe; a thread of our own reads it and stops the
+  // server, whose stop() is not async-signal-safe. A handler works whichever thread the
+  // kernel picks, also threads that libraries started before main().
+  if (::pipe2(stopPipe, O_CLOEXEC) != 0) return 1;
+  struct sigaction action {};
+  action.sa_handler = [](int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &byte, 1);
+  };
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
   try {
@@ -39,9 +52,10 @@ int main(int argc, char** argv) {
     HttpServer server(options.host, options.port, AccessToken::loadOrCreate(options.dataDir));
     installRoutes(server.routes(), context);
 
-    std::thread([&server, signals] {
-      int received = 0;
-      sigwait(&signals, &received);
+    std::thread([&server] {
+      char byte = 0;
+      while (::read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
+      }
       server.stop();
     }).detach();
 

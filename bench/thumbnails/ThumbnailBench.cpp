@@ -1,0 +1,194 @@
+// Cold thumbnails of many 24-megapixel JPEGs through GET "api/thumbnail", side by side with
+// Debian's vipsthumbnail on the same files, then warm-cache latency of the endpoint.
+//
+//   thumbnail-bench [count=1000] [folder=/tmp/orvane-thumbnail-bench]
+//
+// The photos are generated once into the folder and reused by later runs.
+
+#include "AccessToken.h"
+#include "Database.h"
+#include "HttpServer.h"
+#include "JobRegistry.h"
+#include "Routes.h"
+#include "ServiceContext.h"
+#include "ThumbnailRenderer.h"
+
+#include <httplib.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vips/vips8>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using vips::VImage;
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+constexpr int kSize = 480;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+unsigned cores() { return std::max(2u, std::thread::hardware_concurrency()); }
+
+// Runs work(i) for i in [0, count) on `threads` threads.
+template <class F>
+void parallelFor(int count, unsigned threads, F work) {
+  std::atomic<int> next{0};
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) {
+    pool.emplace_back([&] {
+      for (int i = next++; i < count; i = next++) work(i);
+    });
+  }
+  for (auto& thread : pool) thread.join();
+}
+
+// Photo-like files: blurred colour noise (so the JPEGs carry real entropy), tinted per file.
+std::vector<std::string> generatePhotos(const fs::path& folder, int count) {
+  fs::create_directories(folder);
+  std::vector<std::string> paths;
+  for (int i = 0; i < count; ++i) paths.push_back((folder / ("photo-" + std::to_string(i) + ".jpg")).string());
+  const bool present = std::all_of(paths.begin(), paths.end(), [](const std::string& p) { return fs::exists(p); });
+  if (present) return paths;
+
+  std::printf("generating %d photos of %dx%d in %s …\n", count, kWidth, kHeight, folder.c_str());
+  const auto start = Clock::now();
+  const auto noise = [](int seed) {
+    return VImage::gaussnoise(kWidth, kHeight, VImage::option()->set("sigma", 40.0)->set("mean", 128.0)->set("seed", seed));
+  };
+  const VImage base = VImage::bandjoin(std::vector<VImage>{noise(1), noise(2), noise(3)}).gaussblur(1.2).cast(VIPS_FORMAT_UCHAR).copy_memory();
+  parallelFor(count, cores(), [&](int i) {
+    const double tint = (i % 50) / 100.0;
+    base.linear({1.0 - tint, 0.8 + tint / 2, 1.0}, {10.0 * (i % 7), 0.0, 20.0 * tint})
+        .cast(VIPS_FORMAT_UCHAR)
+        .jpegsave(paths[i].c_str(), VImage::option()->set("Q", 90));
+  });
+  std::printf("generated in %.1f s\n", secondsSince(start));
+  return paths;
+}
+
+// vipsthumbnail on the files, split over `processes` processes run at once; wall seconds.
+double runVipsthumbnail(const std::vector<std::string>& paths, const fs::path& out, unsigned processes, bool oneThreadEach) {
+  fs::create_directories(out);
+  const std::string output = (out / "%s.jpg").string() + "[Q=" + std::to_string(orvane::ThumbnailRenderer::kJpegQuality) + ",strip]";
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+  if (oneThreadEach) environment.emplace_back("VIPS_CONCURRENCY=1");
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const auto start = Clock::now();
+  std::vector<pid_t> children;
+  for (unsigned p = 0; p < processes; ++p) {
+    std::vector<std::string> args = {"vipsthumbnail", "-s", std::to_string(kSize), "-o", output};
+    for (size_t i = p; i < paths.size(); i += processes) args.push_back(paths[i]);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "vipsthumbnail", nullptr, nullptr, argv.data(), envp.data()) != 0) {
+      std::fprintf(stderr, "cannot run vipsthumbnail (package libvips-tools)\n");
+      return -1;
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "vipsthumbnail failed\n");
+  }
+  return secondsSince(start);
+}
+
+double percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, static_cast<size_t>(p * values.size()))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
+  const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "orvane-thumbnail-bench";
+  orvane::ThumbnailRenderer::initialise();
+  const std::vector<std::string> paths = generatePhotos(folder / "photos", count);
+
+  // A real service on a loopback port, with the photo folder as its one root.
+  const fs::path data = folder / "service";
+  fs::remove_all(data);
+  fs::create_directories(data);
+  orvane::Database db((data / "index.sqlite").string());
+  db.write([&](orvane::Connection& c) {
+    c.prepare("INSERT INTO roots (root_path, added_at, updated_at) VALUES (?1, 0, 0)").bind(1, (folder / "photos").string()).run();
+  });
+  orvane::JobRegistry jobs;
+  orvane::ServiceContext context{db, jobs, data.string()};
+  const std::string token = orvane::AccessToken::loadOrCreate(data.string());
+  orvane::HttpServer server("127.0.0.1", 0, token);
+  orvane::installRoutes(server.routes(), context);
+  const int port = server.bindToAnyPort();
+  std::thread serving([&] { server.listenAfterBind(); });
+
+  std::atomic<int> failures{0};
+  const auto ask = [&](httplib::Client& client, const std::string& path) {
+    const auto res = client.Get("/api/thumbnail", httplib::Params{{"path", path}, {"size", std::to_string(kSize)}}, httplib::Headers{});
+    if (!res || res->status != 200 || res->body.size() < 100) ++failures;
+  };
+  const auto client = [&] {
+    auto c = std::make_unique<httplib::Client>("127.0.0.1", port);
+    c->set_default_headers({{orvane::AccessToken::kHeader, token}});
+    c->set_read_timeout(120, 0);
+    return c;
+  };
+
+  std::printf("\n%d photos %dx%d, thumbnails at %d, %u cores\n", count, kWidth, kHeight, kSize, cores());
+  // Both sides read the files from the page cache: generation (or a previous run) put them there.
+  const double vipsParallel = runVipsthumbnail(paths, folder / "vipsthumbnail", cores(), true);
+  std::printf("vipsthumbnail, %u processes at once (VIPS_CONCURRENCY=1): %.2f s  (%.1f ms/photo)\n", cores(),
+              vipsParallel, 1000 * vipsParallel / count);
+  const double vipsSingle = runVipsthumbnail(paths, folder / "vipsthumbnail", 1, false);
+  std::printf("vipsthumbnail, one process (default threads):           %.2f s  (%.1f ms/photo)\n", vipsSingle,
+              1000 * vipsSingle / count);
+
+  // Twice the pool's threads ask at once, so the pool never waits for a request to arrive.
+  const auto start = Clock::now();
+  parallelFor(count, 2 * cores(), [&](int i) {
+    thread_local auto c = client();
+    ask(*c, paths[i]);
+  });
+  const double cold = secondsSince(start);
+  std::printf("api/thumbnail cold, %u clients:                            %.2f s  (%.1f ms/photo)  %.2fx vipsthumbnail\n",
+              2 * cores(), cold, 1000 * cold / count, cold / vipsParallel);
+
+  // Warm: one client, one request after another, every answer from the service's cache.
+  auto warmClient = client();
+  std::vector<double> latencies;
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& path : paths) {
+      const auto t = Clock::now();
+      ask(*warmClient, path);
+      latencies.push_back(1000 * secondsSince(t));
+    }
+  }
+  std::printf("api/thumbnail warm, %zu requests: p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", latencies.size(),
+              percentile(latencies, 0.50), percentile(latencies, 0.99), *std::max_element(latencies.begin(), latencies.end()));
+  if (failures > 0) std::printf("FAILED requests: %d\n", failures.load());
+
+  server.stop();
+  serving.join();
+  return failures > 0 ? 1 : 0;
+}

@@ -1,0 +1,575 @@
+#include "Indexer.h"
+
+#include "JobRegistry.h"
+#include "Revision.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unordered_map>
+
+namespace orvane {
+
+namespace {
+
+// Files read and written per transaction: small enough that the gallery sees a first scan
+// grow every fraction of a second, large enough that commits stay cheap.
+constexpr size_t kBatchSize = 256;
+// A still's video twin of at most this length is its live-photo motion, not a clip of its own.
+constexpr double kLiveVideoMaxSec = 10.0;
+constexpr const char* kUnclassified = "未分类";
+
+std::string lowerAscii(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c); });
+  return text;
+}
+
+std::string stripSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string envFolder(const char* variable, const std::string& fallbackUnderHome) {
+  const char* value = std::getenv(variable);
+  if (value && value[0] == '/') return stripSlashes(value);
+  const char* home = std::getenv("HOME");
+  return stripSlashes(std::string(home ? home : "") + "/" + fallbackUnderHome);
+}
+
+bool isUnder(const std::string& path, const std::string& folder) {
+  if (folder == "/") return !path.empty() && path[0] == '/';
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+std::string parentOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+std::string extOf(const std::string& name) {
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : lowerAscii(name.substr(dot + 1));
+}
+
+// Files of one shot share their folder and base name: IMG_1.JPG, IMG_1.CR2 and IMG_1.MOV.
+std::string groupKeyOf(const std::string& dir, const std::string& name) {
+  const auto dot = name.rfind('.');
+  return dir + "/" + lowerAscii(dot == std::string::npos ? name : name.substr(0, dot));
+}
+
+std::string formatLocal(double seconds) {
+  const auto t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y:%m:%d %H:%M:%S", &tm);
+  return buf;
+}
+
+// The root a path belongs to: the deepest registered root that holds it.
+std::string rootFor(const std::string& path, const std::vector<std::string>& roots, const std::string& fallback) {
+  const std::string* best = nullptr;
+  for (const auto& root : roots) {
+    if ((path == root || isUnder(path, root)) && (!best || root.size() > best->size())) best = &root;
+  }
+  return best ? *best : fallback;
+}
+
+}  // namespace
+
+std::vector<std::string> Indexer::userVolumeMounts() {
+  std::vector<std::string> mounts;
+  std::ifstream in("/proc/self/mounts");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string device;
+    std::string mountPoint;
+    fields >> device >> mountPoint;
+    // /proc/self/mounts writes spaces in paths as \040.
+    for (size_t at; (at = mountPoint.find("\\040")) != std::string::npos;) mountPoint.replace(at, 4, " ");
+    if (mountPoint.rfind("/media/", 0) == 0 || mountPoint.rfind("/run/media/", 0) == 0 ||
+        mountPoint.rfind("/mnt/", 0) == 0) {
+      mounts.push_back(mountPoint);
+    }
+  }
+  std::sort(mounts.begin(), mounts.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+  return mounts;
+}
+
+namespace {
+
+// The "volumes" facet word: the name of the user volume a file lies on, or "本机".
+std::string volumeFor(const std::string& path, const std::vector<std::string>& mounts) {
+  for (const auto& mount : mounts) {
+    if (isUnder(path, mount)) return nameOf(mount);
+  }
+  return "本机";
+}
+
+int stillRank(const std::string& ext) {
+  if (ext == "jpg" || ext == "jpeg") return 0;
+  if (ext == "heic" || ext == "heif" || ext == "hif" || ext == "avif") return 1;
+  return 2;
+}
+
+struct GroupFile {
+  std::string path;
+  std::string ext;
+  bool isRaw = false;
+  bool isVideo = false;
+  std::optional<double> duration;
+  std::optional<std::string> captureTime;
+  double mtime = 0;
+  std::int64_t online = 1;
+};
+
+// Rebuilds the stacks of one shot group from its files: the best still leads, with the RAW
+// twin and a short video as live photo; every other file stands alone.
+void restackGroup(Connection& db, const std::string& groupKey) {
+  auto select = db.prepare(
+      "SELECT path, ext, is_raw, media_type, duration_sec, capture_time, mtime, online FROM files "
+      "WHERE group_key = ? ORDER BY path");
+  select.bind(1, groupKey);
+  std::vector<GroupFile> files;
+  while (select.step()) {
+    files.push_back(GroupFile{select.text(0), select.text(1), select.int64(2) != 0, select.text(3) == "video",
+                              select.optReal(4), select.optText(5), select.real(6), select.int64(7)});
+  }
+  db.prepare("DELETE FROM stacks WHERE group_key = ?").bind(1, groupKey).run();
+
+  std::vector<const GroupFile*> stills;
+  std::vector<const GroupFile*> raws;
+  std::vector<const GroupFile*> videos;
+  for (const auto& f : files) (f.isVideo ? videos : f.isRaw ? raws : stills).push_back(&f);
+  std::stable_sort(stills.begin(), stills.end(),
+                   [](const GroupFile* a, const GroupFile* b) { return stillRank(a->ext) < stillRank(b->ext); });
+
+  struct Stack {
+    const GroupFile* display;
+    const GroupFile* raw = nullptr;
+    const GroupFile* video = nullptr;
+  };
+  std::vector<Stack> stacks;
+  auto take = [](std::vector<const GroupFile*>& list) {
+    const GroupFile* first = list.front();
+    list.erase(list.begin());
+    return first;
+  };
+  if (!stills.empty()) {
+    Stack lead{take(stills)};
+    if (!raws.empty()) lead.raw = take(raws);
+    stacks.push_back(lead);
+  } else if (!raws.empty()) {
+    stacks.push_back(Stack{take(raws)});
+  }
+  if (!stacks.empty()) {
+    const auto live = std::find_if(videos.begin(), videos.end(), [](const GroupFile* v) {
+      return v->duration && *v->duration > 0 && *v->duration <= kLiveVideoMaxSec;
+    });
+    if (live != videos.end()) {
+      stacks.front().video = *live;
+      videos.erase(live);
+    }
+  }
+  for (auto* list : {&stills, &raws, &videos}) {
+    for (const GroupFile* f : *list) stacks.push_back(Stack{f});
+  }
+
+  auto setStack = db.prepare("UPDATE files SET stack_id = ?, live_photo_pair_path = ? WHERE path = ?");
+  auto insert = db.prepare(
+      "INSERT OR REPLACE INTO stacks (stack_id, group_key, display_path, raw_path, live_video_path, sort_time, online) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?)");
+  auto assign = [&](const GroupFile* f, const std::string& id, const std::optional<std::string>& pair) {
+    setStack.reset();
+    setStack.bind(1, id).bind(2, pair).bind(3, f->path).run();
+  };
+  for (const auto& s : stacks) {
+    const std::string id = Indexer::stackIdFor(s.display->path);
+    std::optional<std::string> videoPath;
+    if (s.video) videoPath = s.video->path;
+    assign(s.display, id, videoPath);
+    if (s.raw) assign(s.raw, id, std::nullopt);
+    if (s.video) assign(s.video, id, s.display->path);
+    insert.reset();
+    insert.bind(1, id)
+        .bind(2, groupKey)
+        .bind(3, s.display->path)
+        .bind(4, s.raw ? std::optional<std::string>(s.raw->path) : std::nullopt)
+        .bind(5, videoPath)
+        .bind(6, s.display->captureTime ? *s.display->captureTime : formatLocal(s.display->mtime))
+        .bind(7, s.display->online)
+        .run();
+  }
+}
+
+std::set<std::string> domainsFor(bool touchedGps) {
+  std::set<std::string> domains{"gallery", "bursts", "duplicates"};
+  if (touchedGps) domains.insert("gps");
+  return domains;
+}
+
+}  // namespace
+
+IndexSummary& IndexSummary::operator+=(const IndexSummary& other) {
+  seen += other.seen;
+  added += other.added;
+  updated += other.updated;
+  unchanged += other.unchanged;
+  removed += other.removed;
+  unreadable += other.unreadable;
+  nonUtf8Names += other.nonUtf8Names;
+  emptyFiles += other.emptyFiles;
+  batches += other.batches;
+  return *this;
+}
+
+struct Indexer::Probed {
+  FoundFile file;
+  bool existed = false;
+  std::string sourceRoot;
+  MediaKind kind = MediaKind::None;
+  std::optional<MediaInfo> info;  // empty: the file could not be opened
+};
+
+Indexer::Indexer(Database& db, const std::string& serviceDataDir)
+    : db_(db),
+      scanner_(excludedFolders(serviceDataDir)),
+      threads_(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)) {}
+
+std::vector<std::string> Indexer::excludedFolders(const std::string& serviceDataDir) {
+  const std::string data = envFolder("XDG_DATA_HOME", ".local/share");
+  const std::string state = envFolder("XDG_STATE_HOME", ".local/state");
+  const std::string cache = envFolder("XDG_CACHE_HOME", ".cache");
+  std::vector<std::string> folders{data + "/Trash", data + "/Orvane", data + "/orvane-core", state + "/Orvane",
+                                   cache + "/Orvane"};
+  if (!serviceDataDir.empty()) folders.push_back(stripSlashes(serviceDataDir));
+  return folders;
+}
+
+std::string Indexer::sourceFor(const std::string& path, const std::optional<std::string>& cameraModel) {
+  const std::string lower = lowerAscii(path);
+  if (lower.find("wechat") != std::string::npos || lower.find("微信") != std::string::npos) return "微信";
+  const std::string name = nameOf(lower);
+  const std::string dir = parentOf(lower);
+  if (name.rfind("screenshot", 0) == 0 || name.rfind("screen shot", 0) == 0 || name.find("截屏") != std::string::npos ||
+      name.find("截图") != std::string::npos || nameOf(dir) == "screenshots" || nameOf(dir) == "截图" ||
+      nameOf(dir) == "截屏") {
+    return "截图";
+  }
+  if (cameraModel) return "相机";
+  return "其他";
+}
+
+std::string Indexer::stackIdFor(const std::string& displayPath) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (unsigned char c : displayPath) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "st_%016llx", static_cast<unsigned long long>(hash));
+  return buf;
+}
+
+void Indexer::registerRoot(const std::string& pathIn, const std::string& mode, const std::string& label) {
+  const std::string path = stripSlashes(pathIn);
+  const double now = unixNow();
+  db_.write([&](Connection& db) {
+    db.prepare(
+          "INSERT INTO roots (root_path, mode, label, availability, added_at, updated_at) "
+          "VALUES (?, ?, ?, 'online', ?, ?) ON CONFLICT(root_path) DO UPDATE SET mode = excluded.mode, "
+          "label = excluded.label, availability = 'online', updated_at = excluded.updated_at")
+        .bind(1, path)
+        .bind(2, mode)
+        .bind(3, label)
+        .bind(4, now)
+        .bind(5, now)
+        .run();
+  });
+}
+
+std::vector<std::string> Indexer::rootPaths() {
+  std::vector<std::string> roots;
+  auto st = db_.reader().prepare("SELECT root_path FROM roots ORDER BY root_path");
+  while (st.step()) roots.push_back(st.text(0));
+  return roots;
+}
+
+IndexSummary Indexer::scanRoot(const std::string& root, Job* job) {
+  return walkAndIndex(stripSlashes(root), job, true);
+}
+
+IndexSummary Indexer::rescanFolder(const std::string& folder) { return walkAndIndex(stripSlashes(folder), nullptr, false); }
+
+IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool markRootScanned) {
+  IndexSummary summary;
+  const auto stopped = [job] { return job && job->stopRequested(); };
+  if (job) job->setMessage("正在查找照片…");
+  WalkResult walk = scanner_.walk(folder, stopped);
+  summary.seen = static_cast<std::int64_t>(walk.files.size());
+  summary.nonUtf8Names = walk.nonUtf8Names;
+  summary.emptyFiles = walk.emptyFiles;
+
+  // What the index holds under the folder, to tell new, changed, unchanged and gone apart.
+  std::unordered_map<std::string, Known> known;
+  {
+    auto st = db_.reader().prepare("SELECT path, size, mtime FROM files WHERE path = ? OR (path > ? AND path < ?)");
+    st.bind(1, folder).bind(2, folder == "/" ? "/" : folder + "/").bind(3, folder == "/" ? "0" : folder + "0");
+    while (st.step()) known.emplace(st.text(0), Known{st.int64(1), st.real(2)});
+  }
+  const auto roots = rootPaths();
+  std::vector<Probed> pending;
+  for (auto& file : walk.files) {
+    const auto it = known.find(file.path);
+    const bool existed = it != known.end();
+    if (existed) {
+      const bool same = it->second.size == file.size && it->second.mtime == file.mtime;
+      known.erase(it);
+      if (same) {
+        ++summary.unchanged;
+        continue;
+      }
+    }
+    Probed p;
+    p.existed = existed;
+    p.sourceRoot = rootFor(file.path, roots, folder);
+    p.file = std::move(file);
+    pending.push_back(std::move(p));
+  }
+  if (job) {
+    job->setTotal(summary.seen);
+    job->addProcessed(summary.unchanged);
+    job->setExtra("root", folder);
+    job->setMessage("正在读取照片信息…");
+  }
+  indexProbed(pending, job, summary);
+
+  // A stopped walk saw only part of the tree, so nothing may be taken as gone.
+  if (!stopped()) {
+    std::vector<std::string> gone;
+    for (const auto& [path, _] : known) {
+      const bool keep = std::any_of(walk.unreadableFolders.begin(), walk.unreadableFolders.end(),
+                                    [&](const std::string& f) { return isUnder(path, f); });
+      if (!keep) gone.push_back(path);
+    }
+    removeGone(gone, summary);
+  }
+  if (markRootScanned) {
+    db_.write([&](Connection& db) {
+      db.prepare("UPDATE roots SET last_scan_at = ? WHERE root_path = ?").bind(1, unixNow()).bind(2, folder).run();
+    });
+  }
+  return summary;
+}
+
+void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& summary) {
+  for (size_t start = 0; start < pending.size(); start += kBatchSize) {
+    if (job && job->stopRequested()) return;
+    const size_t end = std::min(pending.size(), start + kBatchSize);
+    std::atomic<size_t> next{start};
+    auto work = [&] {
+      for (size_t i; (i = next.fetch_add(1)) < end;) {
+        Probed& p = pending[i];
+        p.kind = MediaProbe::kindOf(nameOf(p.file.path));
+        p.info = MediaProbe::probe(p.file.path, p.kind);
+      }
+    };
+    std::vector<std::thread> threads;
+    const size_t count = std::min<size_t>(threads_, end - start);
+    for (size_t t = 1; t < count; ++t) threads.emplace_back(work);
+    work();
+    for (auto& t : threads) t.join();
+    writeBatch({pending.begin() + static_cast<std::ptrdiff_t>(start), pending.begin() + static_cast<std::ptrdiff_t>(end)},
+               summary);
+    if (job) job->addProcessed(static_cast<std::int64_t>(end - start));
+  }
+}
+
+void Indexer::writeBatch(const std::vector<Probed>& batch, IndexSummary& summary) {
+  const auto mounts = userVolumeMounts();
+  const double now = unixNow();
+  std::int64_t added = 0;
+  std::int64_t updated = 0;
+  std::int64_t unreadable = 0;
+  db_.write([&](Connection& db) {
+    auto upsert = db.prepare(R"sql(
+      INSERT INTO files (path, name, ext, dir, group_key, size, mtime, width, height, capture_time, capture_month,
+        capture_year, camera_model, lens_model, is_raw, is_panoramic, latitude, longitude, media_type, duration_sec,
+        content_identifier, source, volume, source_root, stack_id, online, indexed_at)
+      VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22,
+        ?23, ?24, '', 1, ?25)
+      ON CONFLICT(path) DO UPDATE SET size = excluded.size, mtime = excluded.mtime, width = excluded.width,
+        height = excluded.height, capture_time = excluded.capture_time, capture_month = excluded.capture_month,
+        capture_year = excluded.capture_year, camera_model = excluded.camera_model, lens_model = excluded.lens_model,
+        is_panoramic = excluded.is_panoramic, latitude = excluded.latitude, longitude = excluded.longitude,
+        duration_sec = excluded.duration_sec, content_identifier = excluded.content_identifier,
+        source = excluded.source, volume = excluded.volume, source_root = excluded.source_root, online = 1,
+        indexed_at = excluded.indexed_at
+    )sql");
+    std::set<std::string> groups;
+    bool gps = false;
+    for (const Probed& p : batch) {
+      if (!p.info) {
+        ++unreadable;
+        continue;
+      }
+      const MediaInfo& info = *p.info;
+      const std::string name = nameOf(p.file.path);
+      const std::string dir = parentOf(p.file.path);
+      const std::string group = groupKeyOf(dir, name);
+      // Month and year place a file on the timeline: its capture time, or its mtime when it
+      // carries none. Month keys read "yyyy-MM", year keys "yyyy", as the facets use them.
+      const std::string when = info.captureTime ? *info.captureTime : formatLocal(p.file.mtime);
+      const std::string year = when.substr(0, 4);
+      const std::string month = year + "-" + when.substr(5, 2);
+      upsert.reset();
+      upsert.bind(1, p.file.path)
+          .bind(2, name)
+          .bind(3, extOf(name))
+          .bind(4, dir)
+          .bind(5, group)
+          .bind(6, p.file.size)
+          .bind(7, p.file.mtime)
+          .bind(8, info.width)
+          .bind(9, info.height)
+          .bind(10, info.captureTime)
+          .bind(11, month)
+          .bind(12, year)
+          .bind(13, info.cameraModel)
+          .bind(14, info.lensModel)
+          .bind(15, p.kind == MediaKind::Raw ? 1 : 0)
+          .bind(16, info.isPanoramic ? 1 : 0)
+          .bind(17, info.latitude)
+          .bind(18, info.longitude)
+          .bind(19, p.kind == MediaKind::Video ? "video" : "photo")
+          .bind(20, info.durationSec)
+          .bind(21, info.contentIdentifier)
+          .bind(22, sourceFor(p.file.path, info.cameraModel))
+          .bind(23, volumeFor(p.file.path, mounts))
+          .bind(24, p.sourceRoot)
+          .bind(25, now)
+          .run();
+      groups.insert(group);
+      gps = gps || info.latitude.has_value() || p.existed;
+      ++(p.existed ? updated : added);
+    }
+    if (groups.empty()) return;
+    for (const auto& group : groups) restackGroup(db, group);
+    Revision::bump(db, domainsFor(gps));
+  });
+  summary.added += added;
+  summary.updated += updated;
+  summary.unreadable += unreadable;
+  if (added + updated > 0) ++summary.batches;
+}
+
+void Indexer::removeGone(const std::vector<std::string>& candidates, IndexSummary& summary) {
+  std::vector<std::string> gone;
+  for (const auto& path : candidates) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) gone.push_back(path);
+  }
+  removePathsNow(gone, false, summary);
+}
+
+IndexSummary Indexer::removePaths(const std::vector<std::string>& paths) {
+  IndexSummary summary;
+  std::vector<std::string> cleaned;
+  for (const auto& p : paths) cleaned.push_back(stripSlashes(p));
+  removePathsNow(cleaned, true, summary);
+  return summary;
+}
+
+void Indexer::removePathsNow(const std::vector<std::string>& paths, bool withContents, IndexSummary& summary) {
+  for (size_t start = 0; start < paths.size(); start += kBatchSize) {
+    const size_t end = std::min(paths.size(), start + kBatchSize);
+    std::int64_t removed = 0;
+    db_.write([&](Connection& db) {
+      auto remove = db.prepare(withContents
+                                   ? "DELETE FROM files WHERE path = ?1 OR (path > ?2 AND path < ?3) "
+                                     "RETURNING group_key, latitude IS NOT NULL"
+                                   : "DELETE FROM files WHERE path = ?1 RETURNING group_key, latitude IS NOT NULL");
+      std::set<std::string> groups;
+      bool gps = false;
+      for (size_t i = start; i < end; ++i) {
+        const std::string& path = paths[i];
+        remove.reset();
+        remove.bind(1, path);
+        if (withContents) remove.bind(2, path + "/").bind(3, path + "0");
+        while (remove.step()) {
+          groups.insert(remove.text(0));
+          gps = gps || remove.int64(1) != 0;
+          ++removed;
+        }
+      }
+      if (groups.empty()) return;
+      for (const auto& group : groups) restackGroup(db, group);
+      Revision::bump(db, domainsFor(gps));
+    });
+    summary.removed += removed;
+    if (removed > 0) ++summary.batches;
+  }
+}
+
+IndexSummary Indexer::indexPaths(const std::vector<std::string>& paths) {
+  IndexSummary summary;
+  const auto roots = rootPaths();
+  std::vector<Probed> pending;
+  std::vector<std::string> gone;
+  auto known = db_.reader().prepare("SELECT size, mtime FROM files WHERE path = ?");
+  for (const auto& raw : paths) {
+    const std::string path = stripSlashes(raw);
+    if (path.empty() || path[0] != '/' || scanner_.isExcluded(path)) continue;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) gone.push_back(path);
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      summary += walkAndIndex(path, nullptr, false);
+      continue;
+    }
+    const std::string name = nameOf(path);
+    const bool hidden = path.find("/.") != std::string::npos;
+    if (!S_ISREG(st.st_mode) || hidden || MediaProbe::kindOf(name) == MediaKind::None) continue;
+    if (!Scanner::isValidUtf8(path.c_str())) {
+      ++summary.nonUtf8Names;
+      continue;
+    }
+    ++summary.seen;
+    if (st.st_size == 0) {
+      ++summary.emptyFiles;
+      gone.push_back(path);
+      continue;
+    }
+    Probed p;
+    p.file = FoundFile{path, static_cast<std::int64_t>(st.st_size),
+                       static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9};
+    known.reset();
+    known.bind(1, path);
+    p.existed = known.step();
+    if (p.existed && known.int64(0) == p.file.size && known.real(1) == p.file.mtime) {
+      ++summary.unchanged;
+      continue;
+    }
+    p.sourceRoot = rootFor(path, roots, parentOf(path));
+    pending.push_back(std::move(p));
+  }
+  indexProbed(pending, nullptr, summary);
+  removePathsNow(gone, false, summary);
+  return summary;
+}
+
+}  // namespace orvane

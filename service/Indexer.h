@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Database.h"
+#include "MediaProbe.h"
+#include "Scanner.h"
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+class Job;
+
+// What one indexing call did.
+struct IndexSummary {
+  std::int64_t seen = 0;       // media files found
+  std::int64_t added = 0;
+  std::int64_t updated = 0;    // re-read because size or mtime changed
+  std::int64_t unchanged = 0;  // same size and mtime: not read again
+  std::int64_t removed = 0;
+  std::int64_t unreadable = 0;  // could not be opened; not indexed
+  std::int64_t nonUtf8Names = 0;
+  std::int64_t emptyFiles = 0;
+  std::int64_t batches = 0;  // write transactions that raised the revision
+
+  IndexSummary& operator+=(const IndexSummary& other);
+};
+
+// The photo index: roots, files and stacks. Every change lands in batches, each one write
+// transaction that raises the database revision with the domains it touched. Safe to use
+// from several threads; writes are serialised by the database.
+class Indexer {
+ public:
+  Indexer(Database& db, const std::string& serviceDataDir);
+
+  // The folders no walk enters: the desktop Trash and the program's own data, state and
+  // cache folders (hidden folders are skipped anyway, but XDG folders may be elsewhere).
+  static std::vector<std::string> excludedFolders(const std::string& serviceDataDir);
+
+  // Adds or updates a persistent root ("custom", "full_mac", "full_disk" …), online.
+  void registerRoot(const std::string& path, const std::string& mode, const std::string& label);
+  std::vector<std::string> rootPaths();
+
+  // Walks a root completely: new and changed files are read, unchanged ones are not, and
+  // files that are gone leave the index. job (may be null) gets progress and is polled for stop.
+  IndexSummary scanRoot(const std::string& root, Job* job);
+  // The same for one folder inside (or outside) the roots, for the file watcher.
+  IndexSummary rescanFolder(const std::string& folder);
+  // Single paths from the file watcher: existing media files are upserted (when changed),
+  // missing ones removed; other paths are ignored.
+  IndexSummary indexPaths(const std::vector<std::string>& paths);
+  IndexSummary removePaths(const std::vector<std::string>& paths);
+
+  // Mount points of removable and user volumes (/media, /run/media, /mnt), deepest first.
+  static std::vector<std::string> userVolumeMounts();
+  // The word of the "sources" facet for a file: "微信", "截图", "相机" or "其他".
+  static std::string sourceFor(const std::string& path, const std::optional<std::string>& cameraModel);
+  // The stack identity of a display file: stable for as long as that file leads its stack.
+  static std::string stackIdFor(const std::string& displayPath);
+
+ private:
+  struct Probed;
+  struct Known {
+    std::int64_t size;
+    double mtime;
+  };
+
+  IndexSummary walkAndIndex(const std::string& folder, Job* job, bool markRootScanned);
+  void indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& summary);
+  void writeBatch(const std::vector<Probed>& batch, IndexSummary& summary);
+  // Removes the candidates that are really gone from the disk.
+  void removeGone(const std::vector<std::string>& candidates, IndexSummary& summary);
+  void removePathsNow(const std::vector<std::string>& paths, bool withContents, IndexSummary& summary);
+
+  Database& db_;
+  Scanner scanner_;
+  unsigned threads_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,88 @@
+#include "Operations.h"
+
+#include <ctime>
+#include <random>
+
+namespace orvane {
+
+std::string Operations::newId(const std::string& kind) {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::random_device random;
+  char tail[16];
+  std::snprintf(tail, sizeof tail, "%08x", static_cast<unsigned>(random()));
+  return kind + "-" + stamp + "-" + tail;
+}
+
+std::string Operations::now() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
+  return text;
+}
+
+void Operations::record(Connection& db, const Operation& op) {
+  db.prepare("INSERT INTO operations (op_id, kind, status, created_at, finished_at) VALUES (?, ?, ?, ?, ?)")
+      .bind(1, op.opId)
+      .bind(2, op.kind)
+      .bind(3, op.status)
+      .bind(4, op.createdAt)
+      .bind(5, op.finishedAt)
+      .run();
+  auto insert = db.prepare(
+      "INSERT INTO operation_entries (op_id, seq, file_path, index_path, trash_path, info_path, status, error) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+  for (size_t i = 0; i < op.entries.size(); ++i) {
+    const OperationEntry& e = op.entries[i];
+    insert.reset();
+    insert.bind(1, op.opId)
+        .bind(2, static_cast<std::int64_t>(i))
+        .bind(3, e.filePath)
+        .bind(4, e.indexPath)
+        .bind(5, e.trashPath)
+        .bind(6, e.infoPath)
+        .bind(7, e.status)
+        .bind(8, e.error)
+        .run();
+  }
+}
+
+void Operations::update(Connection& db, const Operation& op) {
+  db.prepare("UPDATE operations SET status = ?, finished_at = ? WHERE op_id = ?")
+      .bind(1, op.status)
+      .bind(2, op.finishedAt)
+      .bind(3, op.opId)
+      .run();
+  auto entry = db.prepare("UPDATE operation_entries SET status = ?, error = ? WHERE op_id = ? AND seq = ?");
+  for (size_t i = 0; i < op.entries.size(); ++i) {
+    entry.reset();
+    entry.bind(1, op.entries[i].status)
+        .bind(2, op.entries[i].error)
+        .bind(3, op.opId)
+        .bind(4, static_cast<std::int64_t>(i))
+        .run();
+  }
+}
+
+std::optional<Operation> Operations::find(Connection& db, const std::string& opId) {
+  auto head = db.prepare("SELECT kind, status, created_at, finished_at FROM operations WHERE op_id = ?");
+  head.bind(1, opId);
+  if (!head.step()) return std::nullopt;
+  Operation op{opId, head.text(0), head.text(1), head.text(2), head.text(3), {}};
+  auto entries = db.prepare(
+      "SELECT file_path, index_path, trash_path, info_path, status, error FROM operation_entries "
+      "WHERE op_id = ? ORDER BY seq");
+  entries.bind(1, opId);
+  while (entries.step()) {
+    op.entries.push_back({entries.text(0), entries.text(1), entries.text(2), entries.text(3), entries.text(4),
+                          entries.text(5)});
+  }
+  return op;
+}
+
+}  // namespace orvane

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Database.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// One file of an operation and what undoing it needs.
+struct OperationEntry {
+  std::string filePath;   // the file as it was, its real path
+  std::string indexPath;  // its path in the index
+  std::string trashPath;  // where it lies in the Trash
+  std::string infoPath;   // its Trash info file
+  std::string status;     // "restorable", "failed", "undone", "undo_conflict"
+  std::string error;      // why the last step failed, for the user; empty when none
+};
+
+// One library-changing operation, such as one Trash batch.
+struct Operation {
+  std::string opId;        // letters, digits, '-' and '_' only
+  std::string kind;        // "trash"
+  std::string status;      // "done", "partial", "failed", "undone", "partial_undone", "undo_conflict"
+  std::string createdAt;   // local time, "yyyy-MM-ddTHH:mm:ss"
+  std::string finishedAt;  // the time of the last change
+  std::vector<OperationEntry> entries;
+};
+
+// The durable operation log, which undo reads and the history lists.
+class Operations {
+ public:
+  static std::string newId(const std::string& kind);
+  static std::string now();
+
+  // Call inside a write transaction.
+  static void record(Connection& db, const Operation& op);
+  // Writes back the statuses and errors of the operation and its entries.
+  static void update(Connection& db, const Operation& op);
+  static std::optional<Operation> find(Connection& db, const std::string& opId);
+};
+
+}  // namespace orvane

@@ -1,0 +1,100 @@
+#include "HttpServer.h"
+#include "Indexer.h"
+#include "Routes.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+namespace orvane {
+
+namespace {
+
+struct ScanRoot {
+  std::string path;
+  std::string label;
+};
+
+std::string lastComponent(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos || slash + 1 == path.size() ? path : path.substr(slash + 1);
+}
+
+bool isFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folders a scan mode covers. On Linux "full_mac" is the home folder (its hidden cache,
+// Trash and application folders are skipped by the walk) and "full_disk" adds the mounted
+// user volumes. Empty with an error text when the request names no usable folder.
+std::vector<ScanRoot> rootsFor(const std::string& mode, std::string folder, std::string& error) {
+  if (mode == "custom") {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder.empty() || folder[0] != '/' || !isFolder(folder)) {
+      error = "扫描文件夹不存在。";
+      return {};
+    }
+    return {{folder, lastComponent(folder)}};
+  }
+  if (mode != "full_mac" && mode != "full_disk") {
+    error = "未知的扫描模式。";
+    return {};
+  }
+  const char* home = std::getenv("HOME");
+  std::vector<ScanRoot> roots;
+  if (home && home[0] == '/' && isFolder(home)) roots.push_back({home, lastComponent(home)});
+  if (mode == "full_disk") {
+    for (const auto& mount : Indexer::userVolumeMounts()) roots.push_back({mount, lastComponent(mount)});
+  }
+  if (roots.empty()) error = "没有可以扫描的文件夹。";
+  return roots;
+}
+
+std::string textField(const nlohmann::json& body, const char* key) {
+  const auto it = body.find(key);
+  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+void installScanRoutes(httplib::Server& server, ServiceContext& context) {
+  // Starts a scan job and answers at once with its record; 409 while a scan runs.
+  server.Post("/api/scan/start", [&context](const httplib::Request& req, httplib::Response& res) {
+    const auto body = http::jsonBody(req, res);
+    if (!body) return;
+    const std::string mode = textField(*body, "scan_mode");
+    std::string error;
+    const std::vector<ScanRoot> roots = rootsFor(mode, textField(*body, "folder_path"), error);
+    if (roots.empty()) return http::sendError(res, 400, error);
+
+    nlohmann::json params{{"scan_mode", mode}, {"folder_path", textField(*body, "folder_path")}};
+    for (const auto& root : roots) params["roots"].push_back(root.path);
+    auto work = [&context, roots](Job& job) {
+      Indexer indexer(context.db, context.dataDir);
+      IndexSummary total;
+      for (const auto& root : roots) {
+        if (job.stopRequested()) break;
+        total += indexer.scanRoot(root.path, &job);
+      }
+      job.setExtra("summary", {{"seen", total.seen},
+                               {"added", total.added},
+                               {"updated", total.updated},
+                               {"unchanged", total.unchanged},
+                               {"removed", total.removed},
+                               {"unreadable", total.unreadable},
+                               {"non_utf8_names", total.nonUtf8Names},
+                               {"empty_files", total.emptyFiles}});
+      job.setMessage(job.stopRequested() ? "扫描已停止" : "扫描完成");
+    };
+    // The roots are registered before the job starts, so the job sees them.
+    if (context.jobs.running("scan")) return http::sendError(res, 409, "已有扫描任务在运行。");
+    Indexer indexer(context.db, context.dataDir);
+    for (const auto& root : roots) indexer.registerRoot(root.path, mode, root.label);
+    const auto job = context.jobs.start("scan", work, params);
+    if (!job) return http::sendError(res, 409, "已有扫描任务在运行。");
+    http::sendJson(res, job->toJson());
+  });
+}
+
+}  // namespace orvane

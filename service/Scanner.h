@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+struct FoundFile {
+  std::string path;
+  std::int64_t size = 0;
+  double mtime = 0;  // seconds since 1970, with the nanoseconds the file system keeps
+};
+
+struct WalkResult {
+  std::vector<FoundFile> files;  // media files by extension, in no particular order
+  std::int64_t nonUtf8Names = 0;  // entries skipped because their names cannot travel in JSON
+  std::int64_t emptyFiles = 0;
+  // Folders that exist but could not be listed; what the index holds under them is kept.
+  std::vector<std::string> unreadableFolders;
+};
+
+// A parallel walk of a folder tree that collects media files with their size and mtime.
+// It skips hidden entries, symbolic links, the given excluded folders and zero-length files;
+// folders that vanish while it runs are passed over.
+class Scanner {
+ public:
+  explicit Scanner(std::vector<std::string> excludedFolders, unsigned threads = 0);
+
+  // stop is polled between folders; a stopped walk returns what it found so far.
+  WalkResult walk(const std::string& root, const std::function<bool()>& stop = {}) const;
+
+  bool isExcluded(const std::string& path) const;
+  static bool isValidUtf8(const char* text);
+
+ private:
+  std::vector<std::string> excluded_;
+  unsigned threads_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,44 @@
+#include "InProcessService.h"
+
+#include "AccessToken.h"
+#include "Routes.h"
+
+#include "core/Paths.h"
+#include "core/ServiceHttp.h"
+
+#include <QDir>
+
+namespace {
+
+std::string clientToken() {
+  QDir().mkpath(Paths::serviceDataDir());
+  return orvane::AccessToken::loadOrCreate(Paths::serviceDataDir().toStdString());
+}
+
+}  // namespace
+
+InProcessService::InProcessService(const QString& folder)
+    : db((folder + "/index.sqlite").toStdString()),
+      context{db, jobs, (folder + "/core").toStdString()},
+      server_("127.0.0.1", 0, clientToken()) {
+  orvane::installRoutes(server_.routes(), context);
+}
+
+InProcessService::~InProcessService() {
+  if (thread_.joinable()) {
+    server_.stop();
+    thread_.join();
+  }
+  jobs.stopAll();
+}
+
+bool InProcessService::start() {
+  port_ = server_.bindToAnyPort();
+  if (port_ <= 0) return false;
+  thread_ = std::thread([this] { server_.listenAfterBind(); });
+  return true;
+}
+
+QUrl InProcessService::url(const QString& path) const {
+  return ServiceHttp::endpoint(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port_)), path);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Database.h"
+#include "HttpServer.h"
+#include "JobRegistry.h"
+#include "ServiceContext.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <thread>
+
+// The service's routes on a free loopback port inside the test process, over a database in
+// the given folder, so a test can reach into the index and the job registry. Clients find
+// its token where they look by default.
+class InProcessService {
+ public:
+  explicit InProcessService(const QString& folder);
+  ~InProcessService();
+  InProcessService(const InProcessService&) = delete;
+  InProcessService& operator=(const InProcessService&) = delete;
+
+  bool start();
+  QUrl url(const QString& path) const;
+
+  orvane::Database db;
+  orvane::JobRegistry jobs;
+  orvane::ServiceContext context;
+
+ private:
+  orvane::HttpServer server_;
+  std::thread thread_;
+  int port_ = 0;
+};

@@ -1,0 +1,135 @@
+#include "core/FullDiskAccessStatus.h"
+#include "core/Json.h"
+#include "core/ServiceHttp.h"
+
+#include "EventLoop.h"
+#include "InProcessService.h"
+#include "MediaFixtures.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The scan and platform routes on an in-process service, so a test can hold the scan slot.
+class ScanRoutesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service.start());
+    folder = tmp.path() + "/DCIM";
+    ASSERT_TRUE(fixtures::writeJpeg(folder + "/a.jpg", 16, 16));
+  }
+
+  QUrl url(const QString& path) const { return service.url(path); }
+  HttpReply startScan(const QJsonObject& body) { return await(ServiceHttp::postJson(url("api/scan/start"), body, 12s)); }
+  std::optional<FullDiskAccessStatus> fdaStatus() {
+    const HttpReply reply = await(ServiceHttp::get(url("api/macos/fda_status"), 6s));
+    EXPECT_EQ(reply.status, 200);
+    return json::decode<FullDiskAccessStatus>(reply.body);
+  }
+  std::int64_t rootCount() {
+    auto st = db.reader().prepare("SELECT COUNT(*) FROM roots");
+    return st.step() ? st.int64(0) : -1;
+  }
+
+  QTemporaryDir tmp;
+  InProcessService service{tmp.path()};
+  orvane::Database& db = service.db;
+  orvane::JobRegistry& jobs = service.jobs;
+  QString folder;
+};
+
+TEST_F(ScanRoutesTest, ASecondScanWhileOneRunsIsRefused) {
+  std::atomic<bool> release{false};
+  ASSERT_TRUE(jobs.start("scan", [&](orvane::Job&) {
+    while (!release) std::this_thread::sleep_for(5ms);
+  }));
+  const HttpReply refused = startScan({{"scan_mode", "custom"}, {"folder_path", folder}});
+  EXPECT_EQ(refused.status, 409);
+  EXPECT_EQ(rootCount(), 0);  // a refused scan registers nothing
+  release = true;
+
+  ASSERT_TRUE(runUntil([&] { return !jobs.running("scan"); }, 5s));
+  const HttpReply started = startScan({{"scan_mode", "custom"},
+                                       {"folder_path", folder + "/"},
+                                       {"include_caches", false},
+                                       {"include_disk_images", false}});
+  ASSERT_EQ(started.status, 200);
+  const QJsonObject job = QJsonDocument::fromJson(started.body).object();
+  EXPECT_EQ(job.value("kind").toString(), "scan");
+  EXPECT_FALSE(job.value("job_id").toString().isEmpty());
+  EXPECT_EQ(rootCount(), 1);
+  ASSERT_TRUE(runUntil([&] { return !jobs.running("scan"); }, 10s));
+  const auto done = jobs.latest("scan")->toJson();
+  EXPECT_EQ(done["status"], "done");
+  EXPECT_EQ(done["summary"]["added"], 1);
+}
+
+TEST_F(ScanRoutesTest, RequestsWithoutAUsableFolderOrModeAreBadRequests) {
+  const QJsonObject cases[] = {
+      {{"scan_mode", "custom"}, {"folder_path", ""}},
+      {{"scan_mode", "custom"}, {"folder_path", "relative/path"}},
+      {{"scan_mode", "custom"}, {"folder_path", folder + "/a.jpg"}},
+      {{"scan_mode", "custom"}, {"folder_path", tmp.path() + "/missing"}},
+      {{"scan_mode", "everything_else"}, {"folder_path", folder}},
+      {{"folder_path", folder}},
+  };
+  for (const auto& body : cases) {
+    const HttpReply reply = startScan(body);
+    EXPECT_EQ(reply.status, 400) << QJsonDocument(body).toJson().constData();
+    EXPECT_TRUE(QJsonDocument::fromJson(reply.body).object().value("detail").isString());
+  }
+  EXPECT_EQ(rootCount(), 0);
+  EXPECT_FALSE(jobs.latest("scan"));
+}
+
+TEST_F(ScanRoutesTest, FullMacScansTheHomeFolder) {
+  // The test's home holds the generated photos and a hidden application folder.
+  const QString home = QDir::homePath();
+  ASSERT_TRUE(fixtures::writeJpeg(home + "/Pictures/h.jpg", 16, 16));
+  ASSERT_TRUE(fixtures::writeJpeg(home + "/.cache/thumbs/t.jpg", 16, 16));
+  ASSERT_EQ(startScan({{"scan_mode", "full_mac"}, {"folder_path", ""}}).status, 200);
+  ASSERT_TRUE(runUntil([&] { return !jobs.running("scan"); }, 20s));
+  auto st = db.reader().prepare("SELECT path FROM files WHERE path = ? OR path LIKE '%/.cache/%'");
+  st.bind(1, (home + "/Pictures/h.jpg").toStdString());
+  ASSERT_TRUE(st.step());
+  EXPECT_EQ(st.text(0), (home + "/Pictures/h.jpg").toStdString());
+  EXPECT_FALSE(st.step());
+  auto roots = db.reader().prepare("SELECT root_path, mode FROM roots");
+  ASSERT_TRUE(roots.step());
+  EXPECT_EQ(roots.text(0), home.toStdString());
+  EXPECT_EQ(roots.text(1), "full_mac");
+}
+
+TEST_F(ScanRoutesTest, FullDiskAccessIsGrantedAndOpeningSettingsIsANoOp) {
+  ASSERT_EQ(startScan({{"scan_mode", "custom"}, {"folder_path", folder}}).status, 200);
+  const auto granted = fdaStatus();
+  ASSERT_TRUE(granted);
+  EXPECT_TRUE(granted->fullDiskAccess);
+  EXPECT_EQ(await(ServiceHttp::postEmpty(url("api/macos/open_fda"), 5s)).status, 200);
+}
+
+TEST_F(ScanRoutesTest, AnUnreadableRootWithdrawsFullDiskAccess) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  ASSERT_EQ(startScan({{"scan_mode", "custom"}, {"folder_path", folder}}).status, 200);
+  ASSERT_TRUE(runUntil([&] { return !jobs.running("scan"); }, 10s));
+  ASSERT_EQ(::chmod(folder.toUtf8().constData(), 0), 0);
+  const auto blocked = fdaStatus();
+  ::chmod(folder.toUtf8().constData(), 0755);
+  ASSERT_TRUE(blocked);
+  EXPECT_FALSE(blocked->fullDiskAccess);
+  EXPECT_TRUE(blocked->hint && blocked->hint->contains(folder));
+}
+
+}  // namespace

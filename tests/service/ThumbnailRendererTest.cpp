@@ -1,0 +1,403 @@
+#include "ThumbnailRenderer.h"
+
+#include <vips/vips8>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using orvane::ThumbnailRenderer;
+using vips::VImage;
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+// The four quadrants of an upright test picture: top-left, top-right, bottom-left, bottom-right.
+const std::array<Rgb, 4> kQuadrants = {{{220, 30, 30}, {30, 200, 40}, {40, 50, 210}, {240, 240, 240}}};
+
+struct Pixels {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+
+  VImage image() { return VImage::new_from_memory(rgb.data(), rgb.size(), width, height, 3, VIPS_FORMAT_UCHAR); }
+};
+
+Pixels quadrants(int width, int height) {
+  Pixels p{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3)};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Rgb& c = kQuadrants[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)];
+      std::copy(c.begin(), c.end(), p.rgb.begin() + (static_cast<size_t>(y) * width + x) * 3);
+    }
+  }
+  return p;
+}
+
+// The stored pixels that a viewer honouring EXIF orientation o shows as `upright`.
+Pixels storedFor(int o, const Pixels& upright) {
+  const bool swap = o >= 5;
+  Pixels s{swap ? upright.height : upright.width, swap ? upright.width : upright.height, {}};
+  s.rgb.resize(upright.rgb.size());
+  for (int sy = 0; sy < s.height; ++sy) {
+    for (int sx = 0; sx < s.width; ++sx) {
+      const int W = s.width, H = s.height;
+      const std::array<std::pair<int, int>, 8> shown = {{{sx, sy},
+                                                         {W - 1 - sx, sy},
+                                                         {W - 1 - sx, H - 1 - sy},
+                                                         {sx, H - 1 - sy},
+                                                         {sy, sx},
+                                                         {H - 1 - sy, sx},
+                                                         {H - 1 - sy, W - 1 - sx},
+                                                         {sy, W - 1 - sx}}};
+      const auto [dx, dy] = shown[o - 1];
+      std::copy_n(upright.rgb.begin() + (static_cast<size_t>(dy) * upright.width + dx) * 3, 3,
+                  s.rgb.begin() + (static_cast<size_t>(sy) * W + sx) * 3);
+    }
+  }
+  return s;
+}
+
+VImage decoded(const ThumbnailRenderer::Result& result) {
+  EXPECT_EQ(result.outcome, ThumbnailRenderer::Outcome::Rendered) << result.detail;
+  return VImage::new_from_buffer(result.jpeg.data(), result.jpeg.size(), "").copy_memory();
+}
+
+bool near(const std::vector<double>& pixel, const Rgb& expected, int tolerance) {
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(pixel.at(i) - expected[i]) > tolerance) return false;
+  }
+  return true;
+}
+
+// The picture shows the four quadrant colours where an upright viewer expects them.
+void expectUpright(const VImage& image, int tolerance = 45) {
+  const int w = image.width(), h = image.height();
+  const std::array<std::pair<int, int>, 4> centres = {{{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}}};
+  for (int q = 0; q < 4; ++q) {
+    const auto pixel = image.getpoint(centres[q].first, centres[q].second);
+    EXPECT_TRUE(near(pixel, kQuadrants[q], tolerance))
+        << "quadrant " << q << " is " << pixel[0] << "," << pixel[1] << "," << pixel[2];
+  }
+}
+
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+// A minimal little-endian TIFF/DNG writer: enough tags for libraw to take a file for a camera's.
+class DngWriter {
+ public:
+  struct Entry {
+    uint16_t tag;
+    uint16_t type;
+    uint32_t count;
+    std::vector<uint8_t> value;
+  };
+  static Entry shorts(uint16_t tag, std::vector<uint16_t> v) { return {tag, 3, uint32_t(v.size()), bytesOf(v)}; }
+  static Entry longs(uint16_t tag, std::vector<uint32_t> v) { return {tag, 4, uint32_t(v.size()), bytesOf(v)}; }
+  static Entry bytes(uint16_t tag, std::vector<uint8_t> v) { return {tag, 1, uint32_t(v.size()), v}; }
+  static Entry ascii(uint16_t tag, const std::string& s) {
+    return {tag, 2, uint32_t(s.size() + 1), std::vector<uint8_t>(s.c_str(), s.c_str() + s.size() + 1)};
+  }
+  static Entry rationals(uint16_t tag, uint16_t type, std::vector<int32_t> pairs) {
+    return {tag, type, uint32_t(pairs.size() / 2), bytesOf(pairs)};
+  }
+
+  DngWriter() { out_ = {'I', 'I', 42, 0, 0, 0, 0, 0}; }
+
+  uint32_t append(const std::vector<uint8_t>& data) {
+    align();
+    const auto at = uint32_t(out_.size());
+    out_.insert(out_.end(), data.begin(), data.end());
+    return at;
+  }
+
+  uint32_t appendIfd(std::vector<Entry> entries) {
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+    align();
+    const auto at = uint32_t(out_.size());
+    uint32_t extra = at + 2 + 12 * uint32_t(entries.size()) + 4;
+    std::vector<uint8_t> ifd, tail;
+    put<uint16_t>(ifd, uint16_t(entries.size()));
+    for (const Entry& e : entries) {
+      put(ifd, e.tag);
+      put(ifd, e.type);
+      put(ifd, e.count);
+      if (e.value.size() <= 4) {
+        std::vector<uint8_t> inline4 = e.value;
+        inline4.resize(4);
+        ifd.insert(ifd.end(), inline4.begin(), inline4.end());
+      } else {
+        put<uint32_t>(ifd, extra + uint32_t(tail.size()));
+        tail.insert(tail.end(), e.value.begin(), e.value.end());
+        if (tail.size() % 2) tail.push_back(0);
+      }
+    }
+    put<uint32_t>(ifd, 0);
+    out_.insert(out_.end(), ifd.begin(), ifd.end());
+    out_.insert(out_.end(), tail.begin(), tail.end());
+    return at;
+  }
+
+  void save(const std::string& path, uint32_t firstIfd) {
+    std::memcpy(out_.data() + 4, &firstIfd, 4);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out_.data()), std::streamsize(out_.size()));
+  }
+
+ private:
+  template <class T>
+  static std::vector<uint8_t> bytesOf(const std::vector<T>& v) {
+    std::vector<uint8_t> b(v.size() * sizeof(T));
+    std::memcpy(b.data(), v.data(), b.size());
+    return b;
+  }
+  template <class T>
+  static void put(std::vector<uint8_t>& b, T value) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&value);
+    b.insert(b.end(), p, p + sizeof(T));
+  }
+  void align() {
+    if (out_.size() % 2) out_.push_back(0);
+  }
+  std::vector<uint8_t> out_;
+};
+
+// A DNG with a grey RGGB sensor image of width × height and, when previewJpeg is given, the
+// camera's JPEG preview in IFD 0, as cameras and converters write them.
+void writeDng(const std::string& path, int width, int height, int orientation, const std::string& previewJpeg,
+              int previewWidth, int previewHeight) {
+  using W = DngWriter;
+  DngWriter dng;
+  std::vector<uint8_t> sensor(static_cast<size_t>(width) * height * 2);
+  for (size_t i = 0; i < sensor.size(); i += 2) {
+    sensor[i] = 0x00;
+    sensor[i + 1] = 0x60;
+  }
+  const uint32_t sensorAt = dng.append(sensor);
+  const std::vector<W::Entry> raw = {
+      W::longs(256, {uint32_t(width)}), W::longs(257, {uint32_t(height)}), W::shorts(258, {16}), W::shorts(259, {1}),
+      W::shorts(262, {32803}), W::longs(273, {sensorAt}), W::shorts(277, {1}), W::longs(278, {uint32_t(height)}),
+      W::longs(279, {uint32_t(sensor.size())}), W::shorts(284, {1}), W::shorts(33421, {2, 2}),
+      W::bytes(33422, {0, 1, 1, 2}), W::longs(50717, {65535})};
+  std::vector<W::Entry> first = {
+      W::ascii(271, "Orvane"), W::ascii(272, "Test Camera"), W::shorts(274, {uint16_t(orientation)}),
+      W::bytes(50706, {1, 4, 0, 0}), W::ascii(50708, "Orvane Test Camera"),
+      W::rationals(50721, 10, {10000, 10000, 0, 10000, 0, 10000, 0, 10000, 10000, 10000, 0, 10000, 0, 10000, 0, 10000, 10000, 10000}),
+      W::rationals(50728, 5, {1, 1, 1, 1, 1, 1}), W::shorts(50778, {21})};
+  if (previewJpeg.empty()) {
+    first.push_back(W::longs(254, {0}));
+    first.insert(first.end(), raw.begin(), raw.end());
+  } else {
+    std::vector<W::Entry> rawIfd = raw;
+    rawIfd.push_back(W::longs(254, {0}));
+    first.push_back(W::longs(330, {dng.appendIfd(rawIfd)}));
+    const uint32_t previewAt = dng.append(std::vector<uint8_t>(previewJpeg.begin(), previewJpeg.end()));
+    for (W::Entry e : {W::longs(254, {1}), W::longs(256, {uint32_t(previewWidth)}), W::longs(257, {uint32_t(previewHeight)}),
+                       W::shorts(258, {8, 8, 8}), W::shorts(259, {7}), W::shorts(262, {6}), W::longs(273, {previewAt}),
+                       W::shorts(277, {3}), W::longs(278, {uint32_t(previewHeight)}),
+                       W::longs(279, {uint32_t(previewJpeg.size())}), W::shorts(284, {1})}) {
+      first.push_back(e);
+    }
+  }
+  dng.save(path, dng.appendIfd(first));
+}
+
+// A short MPEG-4 video of `frame`, shown turned clockwise by `rotation` degrees.
+void writeVideo(const std::string& path, Pixels frame, double rotation) {
+  AVFormatContext* out = nullptr;
+  ASSERT_GE(avformat_alloc_output_context2(&out, nullptr, "mp4", path.c_str()), 0);
+  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+  ASSERT_NE(codec, nullptr);
+  AVStream* stream = avformat_new_stream(out, nullptr);
+  AVCodecContext* encoder = avcodec_alloc_context3(codec);
+  encoder->width = frame.width;
+  encoder->height = frame.height;
+  encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+  encoder->time_base = {1, 25};
+  encoder->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_GLOBAL_HEADER;
+  encoder->global_quality = FF_QP2LAMBDA * 2;
+  ASSERT_GE(avcodec_open2(encoder, codec, nullptr), 0);
+  avcodec_parameters_from_context(stream->codecpar, encoder);
+  stream->time_base = encoder->time_base;
+  if (rotation != 0) {
+    auto* matrix = reinterpret_cast<int32_t*>(av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+    av_display_rotation_set(matrix, rotation);
+  }
+  ASSERT_GE(avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE), 0);
+  ASSERT_GE(avformat_write_header(out, nullptr), 0);
+
+  AVFrame* yuv = av_frame_alloc();
+  yuv->format = AV_PIX_FMT_YUV420P;
+  yuv->width = frame.width;
+  yuv->height = frame.height;
+  av_frame_get_buffer(yuv, 0);
+  SwsContext* toYuv = sws_getContext(frame.width, frame.height, AV_PIX_FMT_RGB24, frame.width, frame.height,
+                                     AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  const uint8_t* source[1] = {frame.rgb.data()};
+  const int stride[1] = {frame.width * 3};
+  sws_scale(toYuv, source, stride, 0, frame.height, yuv->data, yuv->linesize);
+  sws_freeContext(toYuv);
+
+  AVPacket* packet = av_packet_alloc();
+  auto drain = [&] {
+    while (avcodec_receive_packet(encoder, packet) == 0) {
+      av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      av_interleaved_write_frame(out, packet);
+    }
+  };
+  for (int i = 0; i < 5; ++i) {
+    yuv->pts = i;
+    avcodec_send_frame(encoder, yuv);
+    drain();
+  }
+  avcodec_send_frame(encoder, nullptr);
+  drain();
+  av_write_trailer(out);
+  avio_closep(&out->pb);
+  av_packet_free(&packet);
+  av_frame_free(&yuv);
+  avcodec_free_context(&encoder);
+  avformat_free_context(out);
+}
+
+class ThumbnailRendererTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ThumbnailRenderer::initialise(); }
+  std::string file(const std::string& name) const { return dir_.filePath(QString::fromStdString(name)).toStdString(); }
+  QTemporaryDir dir_;
+};
+
+TEST_F(ThumbnailRendererTest, JpegOfEveryOrientationComesOutUprightWithoutTheTag) {
+  const Pixels upright = quadrants(120, 80);
+  for (int o = 1; o <= 8; ++o) {
+    SCOPED_TRACE("orientation " + std::to_string(o));
+    Pixels stored = storedFor(o, upright);
+    VImage image = stored.image().copy();
+    image.set("orientation", o);
+    const std::string path = file("o" + std::to_string(o) + ".jpg");
+    image.jpegsave(path.c_str(), VImage::option()->set("Q", 95));
+    ASSERT_EQ(VImage::new_from_file(path.c_str()).get_int("orientation"), o);
+
+    const VImage thumb = decoded(ThumbnailRenderer::render(path, 60));
+    EXPECT_EQ(thumb.width(), 60);
+    EXPECT_EQ(thumb.height(), 40);
+    expectUpright(thumb);
+    EXPECT_EQ(thumb.get_typeof("exif-data"), 0u);
+  }
+}
+
+TEST_F(ThumbnailRendererTest, EveryPhotoFormatBecomesJpegOfTheAskedEdge) {
+  Pixels upright = quadrants(300, 200);
+  for (const std::string ext : {"png", "tif", "webp", "gif", "heic"}) {
+    SCOPED_TRACE(ext);
+    const std::string path = file("photo." + ext);
+    try {
+      upright.image().write_to_file(path.c_str(), ext == "heic" ? VImage::option()->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC) : nullptr);
+    } catch (const vips::VError& e) {
+      ADD_FAILURE() << "cannot write the fixture: " << e.what();
+      continue;
+    }
+    const auto result = ThumbnailRenderer::render(path, 120);
+    ASSERT_EQ(result.jpeg.substr(0, 3), std::string("\xFF\xD8\xFF"));
+    const VImage thumb = decoded(result);
+    EXPECT_EQ(thumb.width(), 120);
+    EXPECT_EQ(thumb.height(), 80);
+    expectUpright(thumb);
+  }
+}
+
+TEST_F(ThumbnailRendererTest, TransparencyBecomesWhite) {
+  std::vector<uint8_t> clear(40 * 40 * 4, 0);
+  VImage::new_from_memory(clear.data(), clear.size(), 40, 40, 4, VIPS_FORMAT_UCHAR).pngsave(file("clear.png").c_str());
+  const VImage thumb = decoded(ThumbnailRenderer::render(file("clear.png"), 20));
+  EXPECT_TRUE(near(thumb.getpoint(10, 10), {255, 255, 255}, 3));
+}
+
+TEST_F(ThumbnailRendererTest, LongerEdgeIsAtMostTheAskedSizeAndNeverEnlarged) {
+  struct Case {
+    int width, height, size, expectedWidth, expectedHeight;
+  };
+  const Case cases[] = {{300, 200, 100, 100, 67}, {200, 300, 100, 67, 100}, {300, 200, 300, 300, 200},
+                        {300, 200, 1000, 300, 200}, {300, 200, 1, 1, 1},    {64, 64, 48, 48, 48}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.size));
+    Pixels p = quadrants(c.width, c.height);
+    const std::string path = file("size.jpg");
+    p.image().jpegsave(path.c_str());
+    const VImage thumb = decoded(ThumbnailRenderer::render(path, c.size));
+    EXPECT_EQ(thumb.width(), c.expectedWidth);
+    EXPECT_EQ(thumb.height(), c.expectedHeight);
+  }
+}
+
+TEST_F(ThumbnailRendererTest, RawUsesTheCameraPreviewTurnedByTheRawOrientation) {
+  Pixels preview = quadrants(240, 160);
+  // The preview is stored unrotated, as cameras write it; the RAW says "turn 90° clockwise".
+  Pixels storedPreview = storedFor(6, preview);
+  VipsBlob* blob = storedPreview.image().jpegsave_buffer(VImage::option()->set("Q", 95));
+  const std::string jpeg(static_cast<const char*>(blob->area.data), blob->area.length);
+  vips_area_unref(VIPS_AREA(blob));
+  writeDng(file("preview.dng"), 320, 240, 6, jpeg, storedPreview.width, storedPreview.height);
+
+  const VImage thumb = decoded(ThumbnailRenderer::render(file("preview.dng"), 120));
+  EXPECT_EQ(thumb.width(), 120);
+  EXPECT_EQ(thumb.height(), 80);
+  expectUpright(thumb);
+}
+
+TEST_F(ThumbnailRendererTest, RawWithoutPreviewIsDecodedFromTheSensorAndTurned) {
+  writeDng(file("sensor.dng"), 320, 240, 6, {}, 0, 0);
+  const VImage thumb = decoded(ThumbnailRenderer::render(file("sensor.dng"), 100));
+  EXPECT_EQ(thumb.width(), 75);
+  EXPECT_EQ(thumb.height(), 100);
+}
+
+TEST_F(ThumbnailRendererTest, VideoShowsItsFirstFrameUpright) {
+  writeVideo(file("clip.mp4"), quadrants(160, 120), 0);
+  VImage thumb = decoded(ThumbnailRenderer::render(file("clip.mp4"), 80));
+  EXPECT_EQ(thumb.width(), 80);
+  EXPECT_EQ(thumb.height(), 60);
+  expectUpright(thumb);
+
+  // A phone's portrait clip: landscape frames and "turn 90° clockwise" in the container.
+  writeVideo(file("portrait.mov"), storedFor(6, quadrants(120, 160)), 90);
+  thumb = decoded(ThumbnailRenderer::render(file("portrait.mov"), 80));
+  EXPECT_EQ(thumb.width(), 60);
+  EXPECT_EQ(thumb.height(), 80);
+  expectUpright(thumb);
+}
+
+TEST_F(ThumbnailRendererTest, AnythingButPhotosAndVideosIsRefused) {
+  writeText(file("notes.txt"), "secret text\n");
+  writeText(file("numbers.csv"), "1 2 3\n4 5 6\n");
+  writeText(file("fake.jpg"), "not a jpeg\n");
+  writeText(file("fake.mp4"), "not a video\n");
+  writeText(file("fake.dng"), "not a raw file\n");
+  writeText(file("list.m3u8"), "#EXTM3U\n" + file("notes.txt") + "\n");
+  writeText(file("playlist.mp4"), "#EXTM3U\n#EXTINF:1,\n" + file("clip.mp4") + "\n");
+  for (const std::string name : {"notes.txt", "numbers.csv", "fake.jpg", "fake.mp4", "fake.dng", "list.m3u8", "playlist.mp4", ""}) {
+    SCOPED_TRACE(name);
+    const auto result = ThumbnailRenderer::render(file(name), 100);
+    EXPECT_EQ(result.outcome, ThumbnailRenderer::Outcome::Unsupported);
+    EXPECT_TRUE(result.jpeg.empty());
+  }
+  EXPECT_EQ(ThumbnailRenderer::render(file("gone.jpg"), 100).outcome, ThumbnailRenderer::Outcome::Missing);
+}
+
+}  // namespace

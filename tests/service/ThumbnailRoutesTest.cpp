@@ -1,0 +1,178 @@
+#include "CoreServiceProcess.h"
+#include "Database.h"
+#include "EventLoop.h"
+#include "core/ServiceHttp.h"
+
+#include <httplib.h>
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class ThumbnailRoutesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service_.start()) << service_.output().toStdString();
+    ASSERT_TRUE(QDir().mkpath(library()) && QDir().mkpath(outside()));
+    orvane::Database db((service_.dataDir() + "/index.sqlite").toStdString());
+    db.write([&](orvane::Connection& c) {
+      c.prepare("INSERT INTO roots (root_path, added_at, updated_at) VALUES (?1, 0, 0)").bind(1, library().toStdString()).run();
+      c.prepare("INSERT INTO files (path, name, ext, dir, group_key, size, mtime, stack_id, indexed_at) "
+                "VALUES (?1, 'indexed.jpg', 'jpg', ?2, 'g', 1, 0, 's', 0)")
+          .bind(1, (outside() + "/indexed.jpg").toStdString())
+          .bind(2, outside().toStdString())
+          .run();
+    });
+  }
+
+  // An open keep-alive connection holds the service's shutdown for seconds.
+  void TearDown() override { ServiceHttp::network().clearConnectionCache(); }
+
+  QString library() const { return dir_.filePath(QStringLiteral("library")); }
+  QString outside() const { return dir_.filePath(QStringLiteral("outside")); }
+
+  static void writePhoto(const QString& path, QColor colour, QSize size = {600, 400}) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(path, "JPEG")) << path.toStdString();
+  }
+
+  HttpReply thumbnail(const ServiceHttp::Query& query) {
+    return await(ServiceHttp::get(ServiceHttp::endpoint(service_.baseUrl(), QStringLiteral("api/thumbnail"), query), 20s));
+  }
+
+  QTemporaryDir dir_;
+  CoreServiceProcess service_;
+};
+
+TEST_F(ThumbnailRoutesTest, ServesRenderedPicturesOfLibraryFilesOnly) {
+  writePhoto(library() + "/photo.jpg", Qt::red);
+  writePhoto(outside() + "/secret.jpg", Qt::green);
+  writePhoto(outside() + "/indexed.jpg", Qt::blue);
+  QFile notes(library() + "/notes.txt");
+  ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+  notes.write("private words\n");
+  notes.close();
+  ASSERT_TRUE(QFile::link(outside() + "/secret.jpg", library() + "/link.jpg"));
+
+  struct Case {
+    QString path;
+    QString size;  // empty: no "size" item
+    int status;
+    int longerEdge = 0;
+  };
+  const Case cases[] = {
+      {library() + "/photo.jpg", "200", 200, 200},
+      {library() + "/photo.jpg", "", 200, 480},
+      {library() + "/photo.jpg", "5000", 200, 600},
+      {outside() + "/indexed.jpg", "100", 200, 100},
+      {library() + "/missing.jpg", "100", 404},
+      {library() + "/notes.txt", "100", 415},
+      {outside() + "/secret.jpg", "100", 403},
+      {library() + "/../outside/secret.jpg", "100", 403},
+      {library() + "/link.jpg", "100", 403},
+      {"/etc/passwd", "100", 403},
+      {"photo.jpg", "100", 400},
+      {library() + "/photo.jpg", "0", 400},
+      {library() + "/photo.jpg", "-3", 400},
+      {library() + "/photo.jpg", "big", 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.path + " size " + c.size).toStdString());
+    ServiceHttp::Query query = {{"path", c.path}};
+    if (!c.size.isEmpty()) query.append({"size", c.size});
+    const HttpReply reply = thumbnail(query);
+    EXPECT_EQ(reply.status, c.status) << reply.body.toStdString();
+    EXPECT_FALSE(reply.body.contains("private words"));
+    EXPECT_FALSE(reply.body.contains("root:"));
+    if (c.status == 200) {
+      const QImage image = QImage::fromData(reply.body, "JPEG");
+      EXPECT_EQ(std::max(image.width(), image.height()), c.longerEdge);
+    }
+  }
+}
+
+TEST_F(ThumbnailRoutesTest, PreviewRawfixItemIsAccepted) {
+  writePhoto(library() + "/photo.jpg", Qt::red);
+  EXPECT_EQ(thumbnail({{"path", library() + "/photo.jpg"}, {"size", "2400"}, {"rawfix", "2"}}).status, 200);
+}
+
+TEST_F(ThumbnailRoutesTest, AnyCharacterOfAFileNameArrivesIntact) {
+  const QStringList names = {"a+b.jpg", "a&size=9.jpg", "#1.jpg", "100%.jpg", "%41.jpg", "with space.jpg",
+                             "中文 照片.jpg", "mixed +&#%?= 名字.jpg"};
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    const QString path = library() + "/" + name;
+    writePhoto(path, Qt::red, {300, 200});
+    const HttpReply reply = thumbnail({{"path", path}, {"size", "150"}});
+    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+    EXPECT_EQ(QImage::fromData(reply.body, "JPEG").width(), 150);
+  }
+}
+
+TEST_F(ThumbnailRoutesTest, FileChangedInPlaceIsRenderedAgain) {
+  const QString path = library() + "/edited.jpg";
+  writePhoto(path, Qt::red);
+  const auto colourOf = [&] {
+    return QImage::fromData(thumbnail({{"path", path}, {"size", "100"}}).body, "JPEG").pixelColor(50, 30);
+  };
+  EXPECT_GT(colourOf().red(), 200);
+
+  writePhoto(path, Qt::blue);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+  file.close();
+  const QColor after = colourOf();
+  EXPECT_GT(after.blue(), 200);
+  EXPECT_LT(after.red(), 60);
+}
+
+TEST_F(ThumbnailRoutesTest, StartupProbeAnswersWhileManyThumbnailsRender) {
+  // Large photos so that rendering keeps every pool thread busy for a while.
+  constexpr int kPhotos = 8;
+  for (int i = 0; i < kPhotos; ++i) writePhoto(library() + QStringLiteral("/big%1.jpg").arg(i), QColor::fromHsv(i * 40, 200, 200), {6000, 4000});
+
+  const std::string token = service_.token().toStdString();
+  const auto client = [&] {
+    auto c = std::make_unique<httplib::Client>("127.0.0.1", service_.port());
+    c->set_default_headers({{"X-Orvane-Token", token}});
+    c->set_read_timeout(60, 0);
+    return c;
+  };
+  std::atomic<int> ok{0};
+  std::vector<std::thread> askers;
+  for (int i = 0; i < 48; ++i) {
+    askers.emplace_back([&, i] {
+      const std::string path = (library() + QStringLiteral("/big%1.jpg").arg(i % kPhotos)).toStdString();
+      const auto res = client()->Get("/api/thumbnail", {{"path", path}, {"size", std::to_string(200 + i)}}, httplib::Headers{});
+      if (res && res->status == 200) ++ok;
+    });
+  }
+  std::this_thread::sleep_for(100ms);
+  const auto start = std::chrono::steady_clock::now();
+  const auto probe = client()->Get("/api/gallery/progress");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  for (auto& asker : askers) asker.join();
+
+  ASSERT_TRUE(probe);
+  EXPECT_EQ(probe->status, 200);
+  EXPECT_LT(waited, 1s);
+  EXPECT_EQ(ok.load(), 48);
+}
+
+}  // namespace
