@@ -300,7 +300,8 @@ std::optional<T> decode(const QByteArray& text, Keys keys = Keys::Wire, QString*
       if (error) *error = QStringLiteral("not an object");
       return std::nullopt;
     }
-    Decoder decoder(doc.object(), keys);
+    const QJsonObject object = doc.object();  // the decoder keeps a reference
+    Decoder decoder(object, keys);
     T value{};
     value.fields(decoder);
     if (!decoder.ok()) {
