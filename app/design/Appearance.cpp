@@ -1,0 +1,108 @@
+#include "Appearance.h"
+
+#include "core/Settings.h"
+#include "design/DS.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPalette>
+#include <QWidget>
+
+namespace {
+
+QString normalisedMode(const QString& mode) {
+  return mode == QLatin1String("light") || mode == QLatin1String("dark") ? mode : QStringLiteral("system");
+}
+
+QPalette paletteFor(bool dark) {
+  auto c = [dark](const DynamicColor& color) { return color.resolve(dark); };
+  const QColor canvas = c(DS::Color::canvas);
+  const QColor text = c(DS::System::label);
+  const QColor secondary = c(DS::System::secondaryLabel);
+  const QColor base = dark ? QColor::fromRgbF(0.135, 0.135, 0.148) : QColor::fromRgbF(1, 1, 0.998);
+  QPalette p;
+  p.setColor(QPalette::Window, canvas);
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::Base, base);
+  p.setColor(QPalette::AlternateBase, canvas);
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::Button, base);
+  p.setColor(QPalette::ButtonText, text);
+  p.setColor(QPalette::BrightText, Qt::white);
+  p.setColor(QPalette::PlaceholderText, secondary);
+  p.setColor(QPalette::Highlight, c(DS::Color::accent));
+  p.setColor(QPalette::HighlightedText, Qt::white);
+  p.setColor(QPalette::Link, c(DS::Color::accent));
+  p.setColor(QPalette::ToolTipBase, base);
+  p.setColor(QPalette::ToolTipText, text);
+  p.setColor(QPalette::Light, dark ? QColor(70, 70, 74) : Qt::white);
+  p.setColor(QPalette::Midlight, dark ? QColor(56, 56, 60) : QColor(230, 229, 226));
+  p.setColor(QPalette::Mid, dark ? QColor(44, 44, 48) : QColor(200, 198, 194));
+  p.setColor(QPalette::Dark, dark ? QColor(14, 14, 16) : QColor(160, 158, 154));
+  p.setColor(QPalette::Shadow, Qt::black);
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, role, c(DS::System::tertiaryLabel));
+  return p;
+}
+
+}  // namespace
+
+Appearance& Appearance::shared() {
+  static Appearance* instance = new Appearance;  // lives as long as the process
+  return *instance;
+}
+
+Appearance::Appearance() {
+  mode_ = normalisedMode(Settings::shared().stringValue(kModeKey));
+  connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
+    if (key != kModeKey) return;
+    const QString mode = normalisedMode(Settings::shared().stringValue(kModeKey));
+    if (mode == mode_) return;
+    mode_ = mode;
+    apply();
+  });
+  if (qApp) qApp->installEventFilter(this);
+  apply();
+}
+
+void Appearance::setMode(const QString& mode) { Settings::shared().setValue(kModeKey, normalisedMode(mode)); }
+
+bool Appearance::reduceMotion() const { return Settings::shared().boolValue(kReduceMotionKey, false); }
+
+bool Appearance::systemIsDark() const {
+  const QPalette p = QGuiApplication::palette();
+  return p.color(QPalette::Window).lightness() < p.color(QPalette::WindowText).lightness();
+}
+
+void Appearance::apply() {
+  const bool wasDark = dark_;
+  applying_ = true;
+  if (mode_ == QLatin1String("system")) {
+    if (qApp) QApplication::setPalette(QPalette());  // resolve every role from the desktop theme again
+    dark_ = qApp ? systemIsDark() : false;
+  } else {
+    dark_ = mode_ == QLatin1String("dark");
+    if (qApp) QApplication::setPalette(paletteFor(dark_));
+  }
+  applying_ = false;
+  // Views that paint from the tokens repaint even where the palette change did not reach them.
+  if (qApp) repaintAll();
+  if (wasDark != dark_) emit changed(dark_);
+}
+
+void Appearance::repaintAll() {
+  for (QWidget* w : QApplication::allWidgets()) w->update();
+}
+
+bool Appearance::eventFilter(QObject* watched, QEvent* event) {
+  // The desktop changed its colours: in "system" mode follow it.
+  if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && !applying_ && mode_ == QLatin1String("system")) {
+    const bool dark = systemIsDark();
+    if (dark != dark_) {
+      dark_ = dark;
+      repaintAll();
+      emit changed(dark_);
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}

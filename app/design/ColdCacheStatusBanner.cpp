@@ -1,0 +1,142 @@
+#include "ColdCacheStatusBanner.h"
+
+#include "design/DS.h"
+#include "design/DSPillButton.h"
+#include "design/DSSurface.h"
+#include "design/SymbolRegistry.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QSpacerItem>
+
+#include <cmath>
+
+namespace {
+constexpr int kSign = 16;
+constexpr int kSpokes = 12;
+
+QFont messageFont() { return DS::Font::system(11.5, QFont::Medium); }
+}  // namespace
+
+bool ColdCacheStatusBanner::isStale(const Inputs& in) {
+  return in.cachedRevision && in.liveRevision >= 1 && *in.cachedRevision != in.liveRevision;
+}
+
+ColdCacheStatusBanner::State ColdCacheStatusBanner::stateFor(const Inputs& in) {
+  if (!in.cachedRevision) return State::Hidden;
+  if (isStale(in)) return State::Stale;
+  return in.isValidating ? State::Validating : State::Hidden;
+}
+
+QString ColdCacheStatusBanner::message(const Inputs& in) {
+  switch (stateFor(in)) {
+    case State::Hidden:
+      return {};
+    case State::Validating:
+      return QStringLiteral("正在后台校验修订 #%1 缓存有效性…").arg(*in.cachedRevision);
+    case State::Stale:
+      break;
+  }
+  QString text = QStringLiteral("当前展示修订 #%1 缓存（图库已更新至 #%2），").arg(*in.cachedRevision).arg(in.liveRevision);
+  text += in.isValidating ? QStringLiteral("正在后台核对…") : QStringLiteral("请先刷新核对");
+  if (in.blocksCleanupWhenStale) text += QStringLiteral("；已暂禁基于旧结果删除，防误删");
+  return text;
+}
+
+ColdCacheStatusBanner::ColdCacheStatusBanner(QWidget* parent) : QWidget(parent) {
+  layout_ = new QHBoxLayout(this);
+  layout_->setContentsMargins(14, 7, 14, 7);
+  // Box layouts put no spacing next to spacer items, so the 10 between the parts is explicit.
+  sign_ = new QSpacerItem(kSign, kSign, QSizePolicy::Fixed, QSizePolicy::Fixed);
+  layout_->addItem(sign_);
+  layout_->addSpacing(10);
+  text_ = new QSpacerItem(0, int(DS::Font::lineHeight(messageFont())), QSizePolicy::Preferred, QSizePolicy::Fixed);
+  layout_->addItem(text_);
+  layout_->addSpacing(10);
+  layout_->addStretch(1);
+  layout_->addSpacing(10);
+  button_ = DSPillButton::secondary(QStringLiteral("立即核对"), this, 24);
+  layout_->addWidget(button_, 0, Qt::AlignVCenter);
+  connect(button_, &QPushButton::clicked, this, &ColdCacheStatusBanner::refreshRequested);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  setAttribute(Qt::WA_TranslucentBackground);
+
+  spin_.setStartValue(0);
+  spin_.setEndValue(kSpokes);
+  spin_.setDuration(1000);
+  spin_.setLoopCount(-1);
+  connect(&spin_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  setInputs({});
+}
+
+void ColdCacheStatusBanner::setInputs(const Inputs& inputs) {
+  inputs_ = inputs;
+  const QString text = message(inputs_);
+  text_->changeSize(int(std::ceil(QFontMetricsF(messageFont()).horizontalAdvance(text))), int(DS::Font::lineHeight(messageFont())),
+                    QSizePolicy::Preferred, QSizePolicy::Fixed);
+  layout_->invalidate();
+  button_->setEnabled(!inputs_.isValidating);
+  setVisible(state() != State::Hidden);
+  updateSpinner();
+  updateGeometry();
+  update();
+}
+
+void ColdCacheStatusBanner::updateSpinner() {
+  const bool spinning = isVisible() && inputs_.isValidating;
+  if (spinning && spin_.state() != QAbstractAnimation::Running) spin_.start();
+  if (!spinning) spin_.stop();
+}
+
+void ColdCacheStatusBanner::showEvent(QShowEvent* event) {
+  updateSpinner();
+  QWidget::showEvent(event);
+}
+
+void ColdCacheStatusBanner::hideEvent(QHideEvent* event) {
+  updateSpinner();
+  QWidget::hideEvent(event);
+}
+
+void ColdCacheStatusBanner::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const bool stale = isStale(inputs_);
+  const QColor orange = DS::System::orange.current();
+  auto tinted = [](QColor c, qreal opacity) {
+    c.setAlphaF(c.alphaF() * opacity);
+    return c;
+  };
+  const QRectF box = rect();
+  p.setPen(Qt::NoPen);
+  p.setBrush(stale ? tinted(orange, 0.09) : DS::Color::subtleFill.current());
+  p.drawRoundedRect(box, 10, 10);
+  DSSurface::strokeInside(p, box, 10, stale ? tinted(orange, 0.3) : DS::Color::hairline.current(), 1);
+
+  const QRectF sign(sign_->geometry());
+  if (inputs_.isValidating) {
+    // A small indeterminate spinner: spokes fading behind the leading one.
+    const int lead = spin_.currentValue().toInt();
+    const QColor ink = DS::System::label.current();
+    const QPointF c = sign.center();
+    for (int i = 0; i < kSpokes; ++i) {
+      const int age = (lead - i + kSpokes) % kSpokes;
+      p.save();
+      p.translate(c);
+      p.rotate(i * 360.0 / kSpokes);
+      p.setPen(QPen(tinted(ink, 1.0 - age * 0.07), 1.6, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(0, -sign.height() * 0.22), QPointF(0, -sign.height() * 0.44));
+      p.restore();
+    }
+  } else {
+    SymbolRegistry::paint(p, sign.adjusted(1, 1, -1, -1), QStringLiteral("exclamationmark.triangle.fill"), orange);
+  }
+
+  const QFont font = messageFont();
+  const QRectF text(text_->geometry());
+  p.setFont(font);
+  p.setPen(stale ? orange : DS::System::secondaryLabel.current());
+  p.drawText(QPointF(text.left(), DS::Font::baselineCentredOn(font, text.center().y())),
+             QFontMetricsF(font).elidedText(message(inputs_), Qt::ElideRight, text.width() + 1));
+}

@@ -1,0 +1,174 @@
+#include "DSPillButton.h"
+
+#include "design/DS.h"
+#include "design/DSLayoutStyle.h"
+#include "design/DSShadowCache.h"
+#include "design/DSSurface.h"
+#include "design/SymbolRegistry.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+constexpr qreal kShadowBlur = 6;
+constexpr qreal kShadowDy = 2;
+constexpr qreal kSymbolGap = 5;
+}  // namespace
+
+DSPillButton::DSPillButton(Kind kind, const QString& text, QWidget* parent)
+    : QPushButton(text, parent), kind_(kind), height_(kind == Kind::Scroll ? 28 : 30) {
+  setFocusPolicy(Qt::NoFocus);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setAttribute(Qt::WA_TranslucentBackground);
+  updateRoom();
+  const DSAnimation spring = DSAnimation::spring(0.14, 0.85);
+  pressAnimation_.setEasingCurve(spring.easing());
+  pressAnimation_.setDuration(spring.durationMs());
+  connect(&pressAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    press_ = v.toReal();
+    update();
+  });
+  connect(this, &QAbstractButton::pressed, this, [this] { animatePress(true); });
+  connect(this, &QAbstractButton::released, this, [this] { animatePress(false); });
+}
+
+DSPillButton* DSPillButton::primary(const QString& text, QWidget* parent, qreal height) {
+  auto* b = new DSPillButton(Kind::Primary, text, parent);
+  b->setPillHeight(height);
+  return b;
+}
+
+DSPillButton* DSPillButton::secondary(const QString& text, QWidget* parent, qreal height, bool active) {
+  auto* b = new DSPillButton(Kind::Secondary, text, parent);
+  b->setPillHeight(height);
+  b->setActive(active);
+  return b;
+}
+
+DSPillButton* DSPillButton::scroll(const QString& text, QWidget* parent, qreal height, bool active) {
+  auto* b = new DSPillButton(Kind::Scroll, text, parent);
+  b->setPillHeight(height);
+  b->setActive(active);
+  return b;
+}
+
+void DSPillButton::setPillHeight(qreal height) {
+  height_ = height;
+  updateGeometry();
+  update();
+}
+
+void DSPillButton::setActive(bool active) {
+  if (active_ == active) return;
+  active_ = active;
+  updateGeometry();  // the label's weight changes with it
+  update();
+}
+
+void DSPillButton::setSymbol(const QString& name) {
+  symbol_ = name;
+  updateGeometry();
+  update();
+}
+
+void DSPillButton::updateRoom() {
+  if (kind_ != Kind::Primary) return;
+  const int e = int(DSShadowCache::extent(kShadowBlur));
+  DSLayoutStyle::giveRoom(this, QMargins(e, e - int(kShadowDy), e, e + int(kShadowDy)));
+}
+
+void DSPillButton::animatePress(bool down) {
+  const qreal target = down ? 1.0 : 0.0;
+  if (kind_ == Kind::Scroll) {  // the scroll pill only fades its fill, at once
+    press_ = target;
+    update();
+    return;
+  }
+  pressAnimation_.stop();
+  pressAnimation_.setStartValue(press_);
+  pressAnimation_.setEndValue(target);
+  pressAnimation_.start();
+}
+
+QFont DSPillButton::labelFont() const {
+  const bool strong = kind_ == Kind::Primary || active_;
+  return DS::Font::system(11.5, strong ? QFont::DemiBold : QFont::Medium);
+}
+
+qreal DSPillButton::labelWidth() const {
+  qreal w = QFontMetricsF(labelFont()).horizontalAdvance(text());
+  if (!symbol_.isEmpty()) w += 11.5 + (text().isEmpty() ? 0 : kSymbolGap);
+  return w;
+}
+
+QSize DSPillButton::sizeHint() const {
+  const QMargins room = DSLayoutStyle::room(this);
+  const int w = int(std::ceil(labelWidth() + 2 * horizontalPadding()));
+  return QSize(w + room.left() + room.right(), int(std::ceil(height_)) + room.top() + room.bottom());
+}
+
+QRectF DSPillButton::pillRect() const { return QRectF(rect().marginsRemoved(DSLayoutStyle::room(this))); }
+
+void DSPillButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF pill = pillRect();
+  const qreal radius = pill.height() / 2;
+  const qreal t = press_;
+
+  if (kind_ != Kind::Scroll) {  // pressed: the whole button fades and shrinks about its centre
+    p.setOpacity(1.0 - t * (kind_ == Kind::Primary ? 0.14 : 0.18));
+    const qreal scale = 1.0 - t * 0.025;
+    p.translate(pill.center());
+    p.scale(scale, scale);
+    p.translate(-pill.center());
+  }
+
+  QColor labelColor;
+  switch (kind_) {
+    case Kind::Primary: {
+      QColor shadow = DS::Color::accent.current();
+      shadow.setAlphaF(0.24 - 0.12 * t);
+      DSShadowCache::paint(p, pill, radius, kShadowBlur, QPointF(0, kShadowDy), shadow);
+      QLinearGradient fill(pill.topLeft(), pill.bottomLeft());
+      fill.setColorAt(0, DS::Color::accent.current());
+      fill.setColorAt(1, DS::Color::accentDeep.current());
+      p.setPen(Qt::NoPen);
+      p.setBrush(fill);
+      p.drawRoundedRect(pill, radius, radius);
+      QLinearGradient rim(pill.topLeft(), pill.bottomLeft());
+      rim.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.32));
+      rim.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0.06));
+      DSSurface::strokeInside(p, pill, radius, rim, 0.75);
+      labelColor = Qt::white;
+      break;
+    }
+    case Kind::Secondary:
+    case Kind::Scroll: {
+      const bool secondary = kind_ == Kind::Secondary;
+      const DynamicColor& base = active_ ? DS::Color::accentSoft : (secondary ? DS::Color::controlFill : DS::Color::subtleFill);
+      p.setPen(Qt::NoPen);
+      p.setBrush(base.withOpacity(1.0 - t * (secondary ? 0.28 : 0.35)).current());
+      p.drawRoundedRect(pill, radius, radius);
+      DSSurface::strokeInside(p, pill, radius, (active_ ? DS::Color::accentBorder : DS::Color::hairline).current(), 0.75);
+      labelColor = active_ ? DS::Color::accent.current() : DS::System::label.current();
+      if (!active_) labelColor.setAlphaF(labelColor.alphaF() * (secondary ? 0.88 : 0.86));
+      break;
+    }
+  }
+
+  const QFont font = labelFont();
+  const QFontMetricsF fm(font);
+  qreal x = pill.center().x() - labelWidth() / 2;
+  if (!symbol_.isEmpty()) {
+    SymbolRegistry::paint(p, QRectF(x, pill.center().y() - 11.5 / 2, 11.5, 11.5), symbol_, labelColor);
+    x += 11.5 + kSymbolGap;
+  }
+  p.setFont(font);
+  p.setPen(labelColor);
+  const qreal baseline = pill.center().y() + (fm.ascent() - fm.descent()) / 2;
+  p.drawText(QPointF(x, baseline), text());
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QPushButton>
+#include <QVariantAnimation>
+
+// Capsule buttons. Primary: the one main action of a page or sheet (accent gradient, white
+// label). Secondary: ordinary and toggle-like actions, accent-tinted while active. Scroll:
+// a lighter secondary pill for rows of buttons inside scroll views.
+// The pill is exactly `pillHeight` high for layouts; its shadow reaches beyond that.
+// Buttons take no keyboard focus: the pages that hold them are keyboard-driven.
+class DSPillButton : public QPushButton {
+  Q_OBJECT
+ public:
+  enum class Kind { Primary, Secondary, Scroll };
+
+  DSPillButton(Kind kind, const QString& text, QWidget* parent = nullptr);
+  static DSPillButton* primary(const QString& text, QWidget* parent = nullptr, qreal height = 30);
+  static DSPillButton* secondary(const QString& text, QWidget* parent = nullptr, qreal height = 30, bool active = false);
+  static DSPillButton* scroll(const QString& text, QWidget* parent = nullptr, qreal height = 28, bool active = false);
+
+  Kind kind() const { return kind_; }
+  qreal pillHeight() const { return height_; }
+  void setPillHeight(qreal height);
+  bool isActive() const { return active_; }
+  void setActive(bool active);
+  // A symbol before the title (system symbol name), or none.
+  void setSymbol(const QString& name);
+
+  QRectF pillRect() const;
+  QFont labelFont() const;
+  qreal horizontalPadding() const { return kind_ == Kind::Primary ? 13 : 12; }
+  // 0 at rest, 1 fully pressed; springs between the two.
+  qreal pressProgress() const { return press_; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void updateRoom();
+  void animatePress(bool down);
+  qreal labelWidth() const;
+
+  Kind kind_;
+  qreal height_;
+  bool active_ = false;
+  QString symbol_;
+  qreal press_ = 0;
+  QVariantAnimation pressAnimation_;
+};

@@ -1,0 +1,94 @@
+#include "DSShadowCache.h"
+
+#include <QCache>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+QCache<QString, QImage>& cache() {
+  static QCache<QString, QImage> images(24 * 1024 * 1024);  // bytes
+  return images;
+}
+
+// One pass of a running-sum box blur over the rows (horizontal) or columns of an 8-bit image.
+void boxBlur(QImage& img, int radius, bool horizontal) {
+  if (radius < 1) return;
+  const int w = img.width(), h = img.height();
+  const int lines = horizontal ? h : w, len = horizontal ? w : h;
+  std::vector<int> src(len);
+  const int window = 2 * radius + 1;
+  for (int line = 0; line < lines; ++line) {
+    auto at = [&](int i) -> uchar& { return horizontal ? img.scanLine(line)[i] : img.scanLine(i)[line]; };
+    for (int i = 0; i < len; ++i) src[i] = at(i);
+    int sum = 0;
+    for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < len) ? src[i] : 0;
+    for (int i = 0; i < len; ++i) {
+      at(i) = uchar(sum / window);
+      const int add = i + radius + 1, drop = i - radius;
+      if (add < len) sum += src[add];
+      if (drop >= 0) sum -= src[drop];
+    }
+  }
+}
+
+QImage blurredMask(QSizeF size, qreal cornerRadius, qreal sigma, int pad, qreal dpr) {
+  const QSize px(int(std::ceil((size.width() + 2 * pad) * dpr)), int(std::ceil((size.height() + 2 * pad) * dpr)));
+  QImage mask(px, QImage::Format_Alpha8);
+  mask.fill(0);
+  {
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(dpr, dpr);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRoundedRect(QRectF(QPointF(pad, pad), size), cornerRadius, cornerRadius);
+  }
+  // Three box passes approximate a Gaussian of this sigma.
+  const int box = std::max(0, int(std::lround((std::sqrt(4.0 * sigma * dpr * sigma * dpr + 1.0) - 1.0) / 2.0)));
+  for (int i = 0; i < 3; ++i) {
+    boxBlur(mask, box, true);
+    boxBlur(mask, box, false);
+  }
+  return mask;
+}
+
+}  // namespace
+
+qreal DSShadowCache::extent(qreal blurRadius) { return std::ceil(blurRadius * 1.5) + 1; }
+
+int DSShadowCache::cachedCount() { return int(cache().count()); }
+
+void DSShadowCache::paint(QPainter& painter, const QRectF& shape, qreal cornerRadius, qreal blurRadius, QPointF offset,
+                          const QColor& color) {
+  if (shape.isEmpty() || color.alpha() == 0) return;
+  const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const int pad = int(extent(blurRadius));
+  const QString key = QStringLiteral("%1x%2r%3b%4c%5d%6")
+                          .arg(shape.width(), 0, 'f', 2)
+                          .arg(shape.height(), 0, 'f', 2)
+                          .arg(cornerRadius, 0, 'f', 2)
+                          .arg(blurRadius, 0, 'f', 2)
+                          .arg(color.rgba(), 0, 16)
+                          .arg(dpr, 0, 'f', 2);
+  QImage* image = cache().object(key);
+  if (!image) {
+    const QImage mask = blurredMask(shape.size(), cornerRadius, blurRadius / 2.0, pad, dpr);
+    auto* tinted = new QImage(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted->fill(color);
+    {
+      QPainter p(tinted);
+      p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+      p.drawImage(0, 0, mask);
+    }
+    tinted->setDevicePixelRatio(dpr);
+    image = tinted;
+    cache().insert(key, tinted, int(std::min<qsizetype>(tinted->sizeInBytes(), 24 * 1024 * 1024)));
+  }
+  painter.drawImage(shape.topLeft() + offset - QPointF(pad, pad), *image);
+}

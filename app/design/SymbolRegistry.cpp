@@ -1,0 +1,242 @@
+#include "SymbolRegistry.h"
+
+#include <QCache>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSet>
+#include <QSvgRenderer>
+
+#include <algorithm>
+#include <cmath>
+
+static void initDesignIcons() { Q_INIT_RESOURCE(design_icons); }
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSymbols, "orvane.design.symbols")
+
+const QHash<QString, QString>& table() {
+  static const QHash<QString, QString> files = [] {
+    initDesignIcons();  // the icons live in this static library
+    return QHash<QString, QString>{
+      {"arrow.clockwise", "view-refresh-symbolic.svg"},
+      {"arrow.counterclockwise", "edit-undo-symbolic.svg"},
+      {"arrow.down", "go-down-symbolic.svg"},
+      {"arrow.down.circle.fill", "go-down-symbolic.svg"},
+      {"arrow.down.to.line", "go-bottom-symbolic.svg"},
+      {"arrow.down.to.line.compact", "go-bottom-symbolic.svg"},
+      {"arrow.left.arrow.right", "object-flip-horizontal-symbolic.svg"},
+      {"arrow.right", "go-next-symbolic.svg"},
+      {"arrow.right.circle.fill", "go-next-symbolic.svg"},
+      {"arrow.triangle.2.circlepath", "emblem-synchronizing-symbolic.svg"},
+      {"arrow.triangle.branch", "send-to-symbolic.svg"},
+      {"arrow.triangle.merge", "mail-reply-all-symbolic.svg"},
+      {"arrow.up", "go-up-symbolic.svg"},
+      {"arrow.up.forward", "go-jump-symbolic.svg"},
+      {"arrow.up.forward.app", "go-jump-symbolic.svg"},
+      {"arrow.up.right", "go-jump-symbolic.svg"},
+      {"arrow.up.right.circle.fill", "go-jump-symbolic.svg"},
+      {"arrow.up.right.square", "go-jump-symbolic.svg"},
+      {"arrow.uturn.backward", "edit-undo-symbolic.svg"},
+      {"arrow.uturn.backward.circle.fill", "edit-undo-symbolic.svg"},
+      {"arrowshape.turn.up.right", "mail-forward-symbolic.svg"},
+      {"backward.fill", "media-seek-backward-symbolic.svg"},
+      {"bolt.fill", "power-profile-performance-symbolic.svg"},
+      {"book.closed", "x-office-document-symbolic.svg"},
+      {"book.closed.fill", "x-office-document-symbolic.svg"},
+      {"book.pages", "x-office-document-symbolic.svg"},
+      {"books.vertical", "accessories-dictionary-symbolic.svg"},
+      {"books.vertical.fill", "accessories-dictionary-symbolic.svg"},
+      {"calendar", "x-office-calendar-symbolic.svg"},
+      {"calendar.day.timeline.left", "x-office-calendar-symbolic.svg"},
+      {"camera.aperture", "camera-photo-symbolic.svg"},
+      {"camera.badge.clock", "appointment-soon-symbolic.svg"},
+      {"camera.filters", "applications-graphics-symbolic.svg"},
+      {"checkmark", "object-select-symbolic.svg"},
+      {"checkmark.circle", "emblem-ok-symbolic.svg"},
+      {"checkmark.circle.fill", "emblem-ok-symbolic.svg"},
+      {"checkmark.rectangle.stack", "emblem-ok-symbolic.svg"},
+      {"checkmark.seal", "emblem-ok-symbolic.svg"},
+      {"checkmark.seal.fill", "emblem-ok-symbolic.svg"},
+      {"checkmark.shield", "security-high-symbolic.svg"},
+      {"chevron.down", "pan-down-symbolic.svg"},
+      {"chevron.left", "go-previous-symbolic.svg"},
+      {"chevron.right", "go-next-symbolic.svg"},
+      {"chevron.right.2", "go-last-symbolic.svg"},
+      {"chevron.up", "pan-up-symbolic.svg"},
+      {"chevron.up.chevron.down", "view-sort-ascending-symbolic.svg"},
+      {"circle.dashed", "content-loading-symbolic.svg"},
+      {"circle.fill", "radio-checked-symbolic.svg"},
+      {"circle.lefthalf.filled", "circle-lefthalf-filled.svg"},
+      {"clock.arrow.circlepath", "document-open-recent-symbolic.svg"},
+      {"clock.badge.checkmark", "document-open-recent-symbolic.svg"},
+      {"doc.badge.gearshape", "document-properties-symbolic.svg"},
+      {"doc.on.doc", "edit-copy-symbolic.svg"},
+      {"doc.text", "text-x-generic-symbolic.svg"},
+      {"doc.text.image", "x-office-document-symbolic.svg"},
+      {"ellipsis.circle", "view-more-horizontal-symbolic.svg"},
+      {"exclamationmark.circle", "dialog-warning-symbolic.svg"},
+      {"exclamationmark.circle.fill", "dialog-warning-symbolic.svg"},
+      {"exclamationmark.shield.fill", "security-low-symbolic.svg"},
+      {"exclamationmark.triangle", "dialog-warning-symbolic.svg"},
+      {"exclamationmark.triangle.fill", "dialog-warning-symbolic.svg"},
+      {"externaldrive.badge.checkmark", "drive-harddisk-symbolic.svg"},
+      {"externaldrive.badge.exclamationmark", "drive-harddisk-symbolic.svg"},
+      {"externaldrive.badge.questionmark", "drive-harddisk-symbolic.svg"},
+      {"externaldrive.badge.timemachine", "drive-harddisk-symbolic.svg"},
+      {"externaldrive.badge.xmark", "drive-harddisk-symbolic.svg"},
+      {"externaldrive.fill", "drive-harddisk-usb-symbolic.svg"},
+      {"film.stack", "video-x-generic-symbolic.svg"},
+      {"flame.fill", "weather-clear-symbolic.svg"},
+      {"folder", "folder-symbolic.svg"},
+      {"folder.badge.arrow.right", "folder-open-symbolic.svg"},
+      {"folder.badge.checkmark", "folder-symbolic.svg"},
+      {"folder.badge.gearshape", "folder-symbolic.svg"},
+      {"folder.badge.plus", "folder-new-symbolic.svg"},
+      {"folder.fill", "folder-symbolic.svg"},
+      {"folder.fill.badge.plus", "folder-new-symbolic.svg"},
+      {"forward.fill", "media-seek-forward-symbolic.svg"},
+      {"globe.asia.australia", "web-browser-symbolic.svg"},
+      {"globe.asia.australia.fill", "web-browser-symbolic.svg"},
+      {"hand.draw.fill", "document-edit-symbolic.svg"},
+      {"heart.fill", "emblem-favorite-symbolic.svg"},
+      {"icloud.and.arrow.down", "folder-download-symbolic.svg"},
+      {"icloud.slash", "network-offline-symbolic.svg"},
+      {"info.circle", "dialog-information-symbolic.svg"},
+      {"info.circle.fill", "dialog-information-symbolic.svg"},
+      {"iphone.radiowaves.left.and.right", "phone-apple-iphone-symbolic.svg"},
+      {"keyboard.badge.ellipsis", "input-keyboard-symbolic.svg"},
+      {"line.3.horizontal", "open-menu-symbolic.svg"},
+      {"line.3.horizontal.decrease.circle", "view-sort-descending-symbolic.svg"},
+      {"list.bullet.clipboard", "view-list-bullet-symbolic.svg"},
+      {"location.fill", "mark-location-symbolic.svg"},
+      {"location.magnifyingglass", "find-location-symbolic.svg"},
+      {"location.slash", "location-services-disabled-symbolic.svg"},
+      {"location.viewfinder", "find-location-symbolic.svg"},
+      {"lock.shield", "changes-prevent-symbolic.svg"},
+      {"lock.shield.fill", "changes-prevent-symbolic.svg"},
+      {"magnifyingglass", "system-search-symbolic.svg"},
+      {"magnifyingglass.circle.fill", "system-search-symbolic.svg"},
+      {"map.fill", "mark-location-symbolic.svg"},
+      {"mappin.and.ellipse", "mark-location-symbolic.svg"},
+      {"mappin.circle.fill", "mark-location-symbolic.svg"},
+      {"mappin.slash", "location-services-disabled-symbolic.svg"},
+      {"minus.circle", "list-remove-symbolic.svg"},
+      {"minus.magnifyingglass", "zoom-out-symbolic.svg"},
+      {"moon.fill", "weather-clear-night-symbolic.svg"},
+      {"moon.stars", "weather-clear-night-symbolic.svg"},
+      {"moon.stars.fill", "weather-clear-night-symbolic.svg"},
+      {"network.badge.shield.half.filled", "network-vpn-symbolic.svg"},
+      {"pause.fill", "media-playback-pause-symbolic.svg"},
+      {"person.crop.rectangle", "avatar-default-symbolic.svg"},
+      {"person.crop.square", "avatar-default-symbolic.svg"},
+      {"photo", "image-x-generic-symbolic.svg"},
+      {"photo.badge.exclamationmark", "image-missing-symbolic.svg"},
+      {"photo.fill", "image-x-generic-symbolic.svg"},
+      {"photo.on.rectangle", "image-x-generic-symbolic.svg"},
+      {"photo.on.rectangle.angled", "image-x-generic-symbolic.svg"},
+      {"photo.stack", "image-x-generic-symbolic.svg"},
+      {"pin.fill", "view-pin-symbolic.svg"},
+      {"play.fill", "media-playback-start-symbolic.svg"},
+      {"plus.circle", "list-add-symbolic.svg"},
+      {"plus.magnifyingglass", "zoom-in-symbolic.svg"},
+      {"questionmark.circle.fill", "dialog-question-symbolic.svg"},
+      {"rectangle.3.group", "view-app-grid-symbolic.svg"},
+      {"rectangle.compress.vertical", "view-restore-symbolic.svg"},
+      {"rectangle.dashed", "selection-mode-symbolic.svg"},
+      {"rectangle.expand.vertical", "view-fullscreen-symbolic.svg"},
+      {"rectangle.split.2x1", "view-dual-symbolic.svg"},
+      {"rectangle.stack", "view-paged-symbolic.svg"},
+      {"rectangle.stack.badge.minus", "view-paged-symbolic.svg"},
+      {"sdcard.fill", "media-flash-symbolic.svg"},
+      {"slider.horizontal.3", "preferences-system-symbolic.svg"},
+      {"sparkles", "sparkles.svg"},
+      {"square.and.arrow.down", "document-save-symbolic.svg"},
+      {"square.and.arrow.up", "document-send-symbolic.svg"},
+      {"square.grid.2x2", "view-grid-symbolic.svg"},
+      {"square.on.square", "edit-copy-symbolic.svg"},
+      {"square.stack.3d.up", "view-paged-symbolic.svg"},
+      {"square.stack.3d.up.fill", "view-paged-symbolic.svg"},
+      {"star.fill", "starred-symbolic.svg"},
+      {"star.slash", "non-starred-symbolic.svg"},
+      {"stop.circle.fill", "media-playback-stop-symbolic.svg"},
+      {"stop.fill", "media-playback-stop-symbolic.svg"},
+      {"sun.max.fill", "weather-clear-symbolic.svg"},
+      {"text.viewfinder", "insert-text-symbolic.svg"},
+      {"trash.fill", "user-trash-symbolic.svg"},
+      {"tray.full", "mail-read-symbolic.svg"},
+      {"video.slash", "camera-disabled-symbolic.svg"},
+      {"wand.and.stars", "sparkles.svg"},
+      {"xmark", "window-close-symbolic.svg"},
+      {"xmark.circle", "window-close-symbolic.svg"},
+      {"xmark.circle.fill", "window-close-symbolic.svg"},
+      {"xmark.octagon.fill", "process-stop-symbolic.svg"},
+    };
+  }();
+  return files;
+}
+
+QImage placeholder(int px) {
+  QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal w = std::max(1.0, px / 12.0);
+  p.setPen(QPen(Qt::black, w, Qt::DashLine));
+  p.drawRoundedRect(QRectF(w, w, px - 2 * w, px - 2 * w), px / 5.0, px / 5.0);
+  p.setPen(QPen(Qt::black, w * 1.6, Qt::SolidLine, Qt::RoundCap));
+  p.drawPoint(QPointF(px / 2.0, px / 2.0));
+  return img;
+}
+
+}  // namespace
+
+bool SymbolRegistry::contains(const QString& name) { return table().contains(name); }
+
+QString SymbolRegistry::resourcePath(const QString& name) {
+  const auto it = table().constFind(name);
+  return it == table().constEnd() ? QString() : QStringLiteral(":/design/icons/") + *it;
+}
+
+QPixmap SymbolRegistry::pixmap(const QString& name, qreal side, const QColor& color, qreal dpr) {
+  static QCache<QString, QPixmap> cache(4 * 1024 * 1024);  // bytes
+  const int px = std::max(1, int(std::lround(side * dpr)));
+  const QString key = QStringLiteral("%1|%2|%3").arg(name).arg(px).arg(color.rgba(), 0, 16);
+  if (const QPixmap* hit = cache.object(key)) return *hit;
+
+  QImage img;
+  const QString path = resourcePath(name);
+  if (path.isEmpty()) {
+    static QSet<QString> reported;
+    if (!reported.contains(name)) {
+      reported.insert(name);
+      qCWarning(lcSymbols, "no icon for symbol \"%s\"; drawing a placeholder", qPrintable(name));
+    }
+    img = placeholder(px);
+  } else {
+    img = QImage(px, px, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QSvgRenderer svg(path);
+    QPainter p(&img);
+    svg.render(&p, QRectF(0, 0, px, px));
+  }
+  {
+    QPainter p(&img);  // one colour, keeping the icon's coverage
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(img.rect(), color);
+  }
+  QPixmap pm = QPixmap::fromImage(img);
+  pm.setDevicePixelRatio(dpr);
+  cache.insert(key, new QPixmap(pm), int(std::min<qint64>(qint64(px) * px * 4, 4 * 1024 * 1024)));
+  return pm;
+}
+
+void SymbolRegistry::paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color) {
+  const qreal side = std::min(rect.width(), rect.height());
+  if (side <= 0) return;
+  const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const QRectF target(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+  painter.drawPixmap(target, pixmap(name, side, color, dpr), QRectF());
+}
