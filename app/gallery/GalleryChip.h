@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// One filter chip of the filter bar; id is the facet value, or "ALL" for the chip that
+// clears the filter.
+struct GalleryChip {
+  QString id;
+  QString label;
+  qint64 count = 0;
+  bool selected = false;
+
+  bool operator==(const GalleryChip&) const = default;
+};

@@ -1,0 +1,306 @@
+#pragma once
+
+#include "GalleryChip.h"
+#include "GalleryError.h"
+#include "GalleryFacetsFull.h"
+#include "GalleryFilterMode.h"
+#include "GalleryStack.h"
+
+#include "core/Clock.h"
+#include "core/NativeStats.h"
+#include "core/ServiceHttp.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+struct GalleryPage;
+
+// The state of the photo library workspace: the loaded stacks and their totals, facets,
+// browse mode and filters, search text, loading and error flags, batch selection, the
+// Trash confirmation, the AI scene run and the two grid preferences. Every assignment to
+// a published property emits its change signal, also when the value did not change.
+// Lives on the main thread. At creation it restores the saved snapshot when that is fit.
+class NativeGalleryStore : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(std::vector<GalleryStack> stacks READ stacks NOTIFY stacksChanged)
+  Q_PROPERTY(qint64 totalStacks READ totalStacks NOTIFY totalStacksChanged)
+  Q_PROPERTY(qint64 libraryTotalStacks READ libraryTotalStacks NOTIFY libraryTotalStacksChanged)
+  Q_PROPERTY(qint64 totalFiles READ totalFiles NOTIFY totalFilesChanged)
+  Q_PROPERTY(double totalSizeMB READ totalSizeMB NOTIFY totalSizeMBChanged)
+  Q_PROPERTY(qint64 aiPending READ aiPending NOTIFY aiPendingChanged)
+  Q_PROPERTY(bool isAISceneRunning READ isAISceneRunning NOTIFY isAISceneRunningChanged)
+  Q_PROPERTY(double aiSceneProgress READ aiSceneProgress NOTIFY aiSceneProgressChanged)
+  Q_PROPERTY(qint64 aiSceneUpdated READ aiSceneUpdated NOTIFY aiSceneUpdatedChanged)
+  Q_PROPERTY(qint64 aiSceneOffline READ aiSceneOffline NOTIFY aiSceneOfflineChanged)
+  Q_PROPERTY(std::optional<QString> aiSceneMessage READ aiSceneMessage NOTIFY aiSceneMessageChanged)
+  Q_PROPERTY(std::optional<QString> aiSceneError READ aiSceneError NOTIFY aiSceneErrorChanged)
+  Q_PROPERTY(GalleryFacetsFull facets READ facets NOTIFY facetsChanged)
+  Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+  Q_PROPERTY(bool isLoadingMore READ isLoadingMore NOTIFY isLoadingMoreChanged)
+  Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage NOTIFY errorMessageChanged)
+  Q_PROPERTY(qint64 reloadToken READ reloadToken NOTIFY reloadTokenChanged)
+  Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged)
+  Q_PROPERTY(QString query READ query NOTIFY queryChanged)
+  Q_PROPERTY(bool isShowingSnapshot READ isShowingSnapshot NOTIFY isShowingSnapshotChanged)
+  Q_PROPERTY(std::optional<QDateTime> snapshotSavedAt READ snapshotSavedAt NOTIFY snapshotSavedAtChanged)
+  Q_PROPERTY(bool photographyOnly READ photographyOnly NOTIFY photographyOnlyChanged)
+  Q_PROPERTY(bool rawOnly READ rawOnly NOTIFY rawOnlyChanged)
+  Q_PROPERTY(qint64 photographyHiddenStacks READ photographyHiddenStacks NOTIFY photographyHiddenStacksChanged)
+  Q_PROPERTY(qint64 gridColumns READ gridColumns WRITE setGridColumns NOTIFY gridColumnsChanged)
+  Q_PROPERTY(bool aspectFillMode READ aspectFillMode WRITE setAspectFillMode NOTIFY aspectFillModeChanged)
+  Q_PROPERTY(GalleryFilterMode filterMode READ filterMode NOTIFY filterModeChanged)
+  Q_PROPERTY(QString cameraFilter READ cameraFilter NOTIFY cameraFilterChanged)
+  Q_PROPERTY(QString sourceFilter READ sourceFilter NOTIFY sourceFilterChanged)
+  Q_PROPERTY(QString categoryFilter READ categoryFilter NOTIFY categoryFilterChanged)
+  Q_PROPERTY(QString yearFilter READ yearFilter NOTIFY yearFilterChanged)
+  Q_PROPERTY(QString monthFilter READ monthFilter NOTIFY monthFilterChanged)
+  Q_PROPERTY(bool isBatchSelecting READ isBatchSelecting WRITE setIsBatchSelecting NOTIFY isBatchSelectingChanged)
+  Q_PROPERTY(QSet<QString> selectedIDs READ selectedIDs NOTIFY selectedIDsChanged)
+  Q_PROPERTY(bool isConfirmingTrash READ isConfirmingTrash WRITE setIsConfirmingTrash NOTIFY isConfirmingTrashChanged)
+  Q_PROPERTY(bool isTrashing READ isTrashing NOTIFY isTrashingChanged)
+
+ public:
+  // Preference keys.
+  static inline const QString kPhotographyOnlyKey = QStringLiteral("OrvanePhotographyOnly");
+  static inline const QString kRawOnlyKey = QStringLiteral("OrvaneRawOnly");
+  static inline const QString kGridColumnsKey = QStringLiteral("OrvaneGridColumns");
+  static inline const QString kAspectFillModeKey = QStringLiteral("OrvaneAspectFillMode");
+  static inline const QString kSnapshotFileName = QStringLiteral("native-gallery-snapshot.json");
+  // A filter value that filters nothing.
+  static inline const QString kAllFilter = QStringLiteral("ALL");
+  static constexpr qint64 kPageSize = 120;
+
+  explicit NativeGalleryStore(QUrl baseUrl = ServiceHttp::defaultBaseUrl(), Clock& clock = Clock::system(),
+                              QObject* parent = nullptr);
+
+  const QUrl& baseUrl() const { return baseUrl_; }
+
+  const std::vector<GalleryStack>& stacks() const { return stacks_; }
+  qint64 totalStacks() const { return totalStacks_; }
+  qint64 libraryTotalStacks() const { return libraryTotalStacks_; }
+  qint64 totalFiles() const { return totalFiles_; }
+  double totalSizeMB() const { return totalSizeMB_; }
+  qint64 aiPending() const { return aiPending_; }
+  bool isAISceneRunning() const { return isAISceneRunning_; }
+  double aiSceneProgress() const { return aiSceneProgress_; }
+  qint64 aiSceneUpdated() const { return aiSceneUpdated_; }
+  qint64 aiSceneOffline() const { return aiSceneOffline_; }
+  const std::optional<QString>& aiSceneMessage() const { return aiSceneMessage_; }
+  const std::optional<QString>& aiSceneError() const { return aiSceneError_; }
+  const GalleryFacetsFull& facets() const { return facets_; }
+  bool isLoading() const { return isLoading_; }
+  bool isLoadingMore() const { return isLoadingMore_; }
+  const std::optional<QString>& errorMessage() const { return errorMessage_; }
+  qint64 reloadToken() const { return reloadToken_; }
+  bool hasMore() const { return hasMore_; }
+  const QString& query() const { return query_; }
+  bool isShowingSnapshot() const { return isShowingSnapshot_; }
+  const std::optional<QDateTime>& snapshotSavedAt() const { return snapshotSavedAt_; }
+  bool photographyOnly() const { return photographyOnly_; }
+  bool rawOnly() const { return rawOnly_; }
+  qint64 photographyHiddenStacks() const { return photographyHiddenStacks_; }
+  qint64 gridColumns() const { return gridColumns_; }
+  bool aspectFillMode() const { return aspectFillMode_; }
+  GalleryFilterMode filterMode() const { return filterMode_; }
+  const QString& cameraFilter() const { return cameraFilter_; }
+  const QString& sourceFilter() const { return sourceFilter_; }
+  const QString& categoryFilter() const { return categoryFilter_; }
+  const QString& yearFilter() const { return yearFilter_; }
+  const QString& monthFilter() const { return monthFilter_; }
+  bool isBatchSelecting() const { return isBatchSelecting_; }
+  const QSet<QString>& selectedIDs() const { return selectedIDs_; }
+  bool isConfirmingTrash() const { return isConfirmingTrash_; }
+  bool isTrashing() const { return isTrashing_; }
+
+  // Kept within 4 to 10 (an out-of-range value is published, then the nearest bound) and
+  // stored as a preference.
+  void setGridColumns(qint64 columns);
+  void setAspectFillMode(bool fill);
+  // Leaving batch selection empties the selection.
+  void setIsBatchSelecting(bool selecting);
+  void setIsConfirmingTrash(bool confirming);
+
+  // Photos still waiting for a scene category ("未分类").
+  qint64 unclassifiedCount() const;
+  // The store's totals as sidebar statistics, for when the engine has none yet.
+  NativeStats snapshotStats() const;
+  // The footer line: "搜索到 N 组", "正在读取图库…", "0 组" or "已显示 n / N 组".
+  QString statusText() const;
+  QString trashConfirmationTitle() const { return trashConfirmationTitle(pendingTrashStacks_); }
+  QString trashConfirmationMessage() const { return trashConfirmationMessage(pendingTrashStacks_); }
+  static QString trashConfirmationTitle(const std::vector<GalleryStack>& pending);
+  static QString trashConfirmationMessage(const std::vector<GalleryStack>& pending);
+
+  // Paging. Each load draws a new generation; a reply (or failure) of an older one is
+  // dropped, so a newer request always wins. Errors show in errorMessage.
+  // The first load: behind a restored snapshot, or from scratch.
+  void loadInitialIfNeeded();
+  // Empties the list and loads the first page again.
+  void reload();
+  // Loads the first page behind the visible list.
+  void refreshLivePreservingSnapshot();
+  void retryFromSnapshot();
+  // The next page, unless one is loading, the snapshot is shown or no more exist.
+  void loadMore();
+
+  // Browse mode, filters, switches and search; each restarts paging. Filter changes keep
+  // the visible list until the first page of the new view arrives.
+  void setFilterMode(GalleryFilterMode mode);
+  void clearAllFilters();
+  void setPhotographyOnly(bool on);
+  void setRawOnly(bool on);
+  void applySidebarSource(const QString& value);
+  void applySidebarCategory(const QString& value);
+  void applyCamera(const QString& value);
+  void applyYear(const QString& value);
+  void selectChip(const GalleryChip& chip);
+  void search(const QString& text);
+  void clearSearch();
+
+  // The chips of the browse mode: "ALL" first, then the facet values by count.
+  std::vector<GalleryChip> chips() const;
+  // The service's thumbnail of a file; empty when no address can be formed.
+  QUrl thumbnailURL(const QString& path, qint64 size) const;
+  static QString friendlyError(const GalleryError& error);
+
+  // Starts the service's scene classification of unclassified photos and follows it until
+  // it ends; a finished run reloads the gallery. Nothing while a run is going.
+  void startAISceneRefresh();
+
+  // Writes the shown gallery to the snapshot file, or deletes the file when nothing is
+  // shown. Failures are silent.
+  void saveSnapshot();
+  // Restores the snapshot file when it is recent, of this version and made with the same
+  // switches; anything else leaves the store as it is.
+  void loadSnapshot();
+
+ signals:
+  void stacksChanged();
+  void totalStacksChanged();
+  void libraryTotalStacksChanged();
+  void totalFilesChanged();
+  void totalSizeMBChanged();
+  void aiPendingChanged();
+  void isAISceneRunningChanged();
+  void aiSceneProgressChanged();
+  void aiSceneUpdatedChanged();
+  void aiSceneOfflineChanged();
+  void aiSceneMessageChanged();
+  void aiSceneErrorChanged();
+  void facetsChanged();
+  void isLoadingChanged();
+  void isLoadingMoreChanged();
+  void errorMessageChanged();
+  void reloadTokenChanged();
+  void hasMoreChanged();
+  void queryChanged();
+  void isShowingSnapshotChanged();
+  void snapshotSavedAtChanged();
+  void photographyOnlyChanged();
+  void rawOnlyChanged();
+  void photographyHiddenStacksChanged();
+  void gridColumnsChanged();
+  void aspectFillModeChanged();
+  void filterModeChanged();
+  void cameraFilterChanged();
+  void sourceFilterChanged();
+  void categoryFilterChanged();
+  void yearFilterChanged();
+  void monthFilterChanged();
+  void isBatchSelectingChanged();
+  void selectedIDsChanged();
+  void isConfirmingTrashChanged();
+  void isTrashingChanged();
+
+ private:
+  // Assigns a published property and tells its observers.
+  template <class T, class U>
+  void publish(T& field, U&& value, void (NativeGalleryStore::*changed)()) {
+    field = std::forward<U>(value);
+    emit(this->*changed)();
+  }
+  struct AISceneJob;
+  // Where a filter value lives, per browse mode.
+  struct FilterSlot {
+    QString NativeGalleryStore::*field;
+    void (NativeGalleryStore::*changed)();
+  };
+  static FilterSlot filterSlot(GalleryFilterMode mode);
+
+  // The address of the page at offset; empty when none can be formed.
+  QUrl requestURL(qint64 offset) const;
+  void startLoad(bool reset, bool preserveVisible, bool keepSnapshotOnEmpty);
+  QCoro::Task<> fetchPage(bool reset, quint64 generation, bool preserveVisible, bool keepSnapshotOnEmpty);
+  void applyPage(const GalleryPage& page, bool reset, bool preserveVisible, bool keepSnapshotOnEmpty);
+  void failLoad(const GalleryError& error, bool preserveVisible);
+  void refreshVisibleForFilterChange();
+  void resetSpecificFilters();
+  // Sets the mode and its one filter, clearing the rest, the search and the selection.
+  void applyModeFilter(GalleryFilterMode mode, const QString& value);
+  void clearQueryAndSelection();
+  QCoro::Task<> autoStartAIScene();
+
+  QCoro::Task<> runAIScene();
+  void publishAIScenePoll(const AISceneJob& job);
+  void finishAIScene(const AISceneJob& job);
+  void failAIScene(const QString& description);
+
+  // The display file of each stack, then its RAW twin when that is a file of its own; each
+  // path once, in stack order.
+  static QStringList trashCandidatePaths(const std::vector<GalleryStack>& stacks);
+
+  const QUrl baseUrl_;
+  Clock& clock_;
+
+  std::vector<GalleryStack> stacks_;
+  qint64 totalStacks_ = 0;
+  qint64 libraryTotalStacks_ = 0;
+  qint64 totalFiles_ = 0;
+  double totalSizeMB_ = 0;
+  qint64 aiPending_ = 0;
+  bool isAISceneRunning_ = false;
+  double aiSceneProgress_ = 0;
+  qint64 aiSceneUpdated_ = 0;
+  qint64 aiSceneOffline_ = 0;
+  std::optional<QString> aiSceneMessage_;
+  std::optional<QString> aiSceneError_;
+  GalleryFacetsFull facets_;
+  bool isLoading_ = false;
+  bool isLoadingMore_ = false;
+  std::optional<QString> errorMessage_;
+  qint64 reloadToken_ = 0;
+  bool hasMore_ = false;
+  QString query_;
+  bool isShowingSnapshot_ = false;
+  std::optional<QDateTime> snapshotSavedAt_;
+  bool photographyOnly_ = false;
+  bool rawOnly_ = false;
+  qint64 photographyHiddenStacks_ = 0;
+  qint64 gridColumns_ = 7;
+  bool aspectFillMode_ = true;
+  GalleryFilterMode filterMode_ = GalleryFilterMode::camera;
+  QString cameraFilter_ = kAllFilter;
+  QString sourceFilter_ = kAllFilter;
+  QString categoryFilter_ = kAllFilter;
+  QString yearFilter_ = kAllFilter;
+  QString monthFilter_ = kAllFilter;
+  bool isBatchSelecting_ = false;
+  QSet<QString> selectedIDs_;
+  bool isConfirmingTrash_ = false;
+  bool isTrashing_ = false;
+
+  std::vector<GalleryStack> pendingTrashStacks_;  // stacks waiting for the Trash confirmation
+  qint64 nextOffset_ = 0;                         // offset of the next page
+  quint64 generation_ = 0;                        // the newest load; older replies are dropped
+  bool hasLoadedLiveData_ = false;                // a live first page replaced the list once
+  bool didAutoScheduleAIScene_ = false;
+  QString snapshotPath_;
+};

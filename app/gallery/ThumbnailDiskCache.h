@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Thumbnail files on disk, one per key, named by the key's SHA-256 in hex with ".jpg". The
+// files hold the bytes exactly as they came; every operation is safe off the main thread and
+// failures only make a file missing.
+class ThumbnailDiskCache {
+ public:
+  // Creates the folder (a failure only leaves the cache empty).
+  explicit ThumbnailDiskCache(QString directory);
+
+  const QString& directory() const { return directory_; }
+  QString fileFor(const QString& key) const;
+
+  // The stored bytes; empty when there is no file, or when sourcePath names a local file
+  // that changed after the thumbnail was written.
+  QByteArray read(const QString& key, const QString& sourcePath) const;
+  // Writes atomically; errors are ignored.
+  void write(const QString& key, const QByteArray& bytes) const;
+  void remove(const QString& key) const;
+
+  // Leaves the `limit` most recently written files, deleting the oldest (a file without a
+  // readable date first). Hidden files are neither counted nor deleted.
+  static void trim(const QString& directory, int limit);
+
+ private:
+  QString directory_;
+};

@@ -1,0 +1,51 @@
+#include "ThumbnailMemoryCache.h"
+
+#include <algorithm>
+
+ThumbnailMemoryCache::ThumbnailMemoryCache(int countLimit, qint64 costLimit)
+    : countLimit_(countLimit), costLimit_(costLimit) {}
+
+qint64 ThumbnailMemoryCache::costOf(const QImage& image) {
+  return std::max<qint64>(qint64(image.width()) * image.height() * 4, 65536);
+}
+
+std::optional<QImage> ThumbnailMemoryCache::find(const QString& key) {
+  const QMutexLocker lock(&mutex_);
+  const auto it = entries_.constFind(key);
+  if (it == entries_.cend()) return std::nullopt;
+  order_.splice(order_.begin(), order_, *it);
+  return order_.front().image;
+}
+
+bool ThumbnailMemoryCache::contains(const QString& key) const {
+  const QMutexLocker lock(&mutex_);
+  return entries_.contains(key);
+}
+
+void ThumbnailMemoryCache::insert(const QString& key, const QImage& image) {
+  const qint64 cost = costOf(image);
+  const QMutexLocker lock(&mutex_);
+  if (const auto it = entries_.constFind(key); it != entries_.cend()) {
+    totalCost_ -= (*it)->cost;
+    order_.erase(*it);
+    entries_.erase(it);
+  }
+  order_.push_front({key, image, cost});
+  entries_.insert(key, order_.begin());
+  totalCost_ += cost;
+  while (!order_.empty() && (int(order_.size()) > countLimit_ || totalCost_ > costLimit_)) {
+    totalCost_ -= order_.back().cost;
+    entries_.remove(order_.back().key);
+    order_.pop_back();
+  }
+}
+
+int ThumbnailMemoryCache::count() const {
+  const QMutexLocker lock(&mutex_);
+  return int(order_.size());
+}
+
+qint64 ThumbnailMemoryCache::totalCost() const {
+  const QMutexLocker lock(&mutex_);
+  return totalCost_;
+}
