@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// One row of a magnifying dock list: reported by id when clicked.
+struct SidebarDockItem {
+  QString id;
+  QString title;
+  QString icon;                 // a system symbol name
+  std::optional<qint64> count;  // no badge when absent
+  bool selected = false;
+
+  bool operator==(const SidebarDockItem&) const = default;
+};
