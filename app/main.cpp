@@ -1,17 +1,17 @@
-#include "core/NativeEngine.h"
 #include "platform/TerminationSignals.h"
-#include "shell/EngineStatusWindow.h"
+#include "shell/OrvaneNativeApp.h"
+#include "shell/WorkspaceRegistry.h"
 
 #include <QApplication>
+
+// Every module with a workspace registers it here, one line each.
+static void registerWorkspaces(WorkspaceRegistry&) {}
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvane"));
   QApplication::setApplicationDisplayName(QStringLiteral("Orvane AI"));
   TerminationSignals::quitApplicationOnSignals();
-  NativeEngine& engine = NativeEngine::shared();
-  EngineStatusWindow window(engine);
-  window.show();
-  engine.start();
-  return QApplication::exec();
+  registerWorkspaces(WorkspaceRegistry::shared());
+  return OrvaneNativeApp::main();
 }

@@ -1,0 +1,152 @@
+#include "SidebarStorageFooter.h"
+
+#include "design/Appearance.h"
+#include "design/DS.h"
+#include "design/DSSurface.h"
+#include "design/SymbolRegistry.h"
+
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+// Outer inset of the card, then its padding.
+constexpr qreal kOuterH = 12, kOuterTop = 6, kOuterBottom = 12, kPad = 12, kSpacing = 8;
+constexpr qreal kRow1 = 18, kRow2 = 13, kRow4 = 14;
+
+QFont labelFont() { return DS::Font::system(11, QFont::Medium); }
+QFont countFont() { return DS::Font::system(13.5, QFont::DemiBold, DS::Font::Design::Rounded); }
+QFont smallFont() { return DS::Font::system(10, QFont::Medium); }
+QFont linkFont() { return DS::Font::system(10.5, QFont::Medium); }
+}  // namespace
+
+SidebarStorageFooter::SidebarStorageFooter(QWidget* parent) : QWidget(parent) {
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  setMouseTracking(true);
+  connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
+}
+
+void SidebarStorageFooter::setValues(const NativeStats& stats, bool photographyOnly, bool isAISceneRunning) {
+  if (stats == stats_ && photographyOnly == photographyOnly_ && isAISceneRunning == aiRunning_) return;
+  stats_ = stats;
+  photographyOnly_ = photographyOnly;
+  aiRunning_ = isAISceneRunning;
+  update();
+}
+
+QString SidebarStorageFooter::countLabel() const {
+  return photographyOnly_ ? QStringLiteral("摄影作品") : QStringLiteral("已收录照片");
+}
+
+QString SidebarStorageFooter::usageText() const {
+  QString text = QStringLiteral("占用 ") + stats_.sizeText();
+  if (stats_.aiPending >= 1) text += QStringLiteral(" · 待整理 ") + QLocale().toString(stats_.aiPending);
+  return text;
+}
+
+QSize SidebarStorageFooter::sizeHint() const {
+  const qreal h = kOuterTop + kPad + kRow1 + kSpacing + kRow2 + kSpacing + 0.5 + kSpacing + kRow4 + kPad + kOuterBottom;
+  return {200, int(std::ceil(h))};
+}
+
+QRectF SidebarStorageFooter::cardRect() const {
+  return QRectF(rect()).adjusted(kOuterH, kOuterTop, -kOuterH, -kOuterBottom);
+}
+
+QRectF SidebarStorageFooter::folderLinkRect() const {
+  const QRectF inner = cardRect().adjusted(kPad, kPad, -kPad, -kPad);
+  return QRectF(inner.left(), inner.bottom() - kRow4, inner.width(), kRow4);
+}
+
+void SidebarStorageFooter::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  const QRectF card = cardRect();
+  DSSurface::card(12, false).paint(p, card);
+  const QRectF inner = card.adjusted(kPad, kPad, -kPad, -kPad);
+  const QColor secondary = DS::System::secondaryLabel.current();
+  const QColor tertiary = DS::System::tertiaryLabel.current();
+  const QColor accent = DS::Color::accent.current();
+
+  // Row 1: status mark and label on the left, the file count on the right.
+  const QRectF row1(inner.left(), inner.top(), inner.width(), kRow1);
+  const qreal baseline = row1.top() + 14;
+  if (aiRunning_) {
+    // The running scene refresh: a soft accent orb.
+    QRadialGradient orb(QPointF(row1.left() + 5, row1.center().y()), 5);
+    orb.setColorAt(0, accent.lighter(130));
+    orb.setColorAt(1, accent);
+    p.setPen(Qt::NoPen);
+    p.setBrush(orb);
+    p.drawEllipse(QPointF(row1.left() + 5, row1.center().y()), 5, 5);
+  } else {
+    p.setPen(Qt::NoPen);
+    p.setBrush(stats_.aiPending < 1 ? DS::Color::success.current() : accent);
+    p.drawEllipse(QPointF(row1.left() + 3, row1.center().y()), 3, 3);
+  }
+  const qreal markWidth = aiRunning_ ? 10 : 6;
+  p.setFont(labelFont());
+  p.setPen(secondary);
+  p.drawText(QPointF(row1.left() + markWidth + 6, baseline), countLabel());
+
+  const QString unit = QStringLiteral("张");
+  const QString count = QLocale().toString(stats_.totalFiles);
+  p.setFont(smallFont());
+  const qreal unitWidth = QFontMetricsF(smallFont()).horizontalAdvance(unit);
+  p.drawText(QPointF(row1.right() - unitWidth, baseline), unit);
+  p.setFont(countFont());
+  p.setPen(accent);
+  const qreal countWidth = QFontMetricsF(countFont()).horizontalAdvance(count);
+  p.drawText(QPointF(row1.right() - unitWidth - 2 - countWidth, baseline), count);
+
+  // Row 2: space in use and the photos waiting for a scene.
+  const qreal row2Top = row1.bottom() + kSpacing;
+  p.setFont(smallFont());
+  const QFontMetricsF small(smallFont());
+  const qreal row2Base = row2Top + 10.5;
+  const QString usage = QStringLiteral("占用 ") + stats_.sizeText();
+  p.setPen(secondary);
+  p.drawText(QPointF(inner.left(), row2Base), usage);
+  if (stats_.aiPending >= 1) {
+    qreal x = inner.left() + small.horizontalAdvance(usage) + 6;
+    p.setPen(tertiary);
+    p.drawText(QPointF(x, row2Base), QStringLiteral("·"));
+    x += small.horizontalAdvance(QStringLiteral("·")) + 6;
+    p.setPen(secondary);
+    p.drawText(QPointF(x, row2Base), QStringLiteral("待整理 ") + QLocale().toString(stats_.aiPending));
+  }
+
+  // Row 3: hairline.
+  const qreal hairTop = row2Top + kRow2 + kSpacing;
+  p.fillRect(QRectF(inner.left(), hairTop, inner.width(), 0.5), DS::Color::hairline.current());
+
+  // Row 4: the data-folder link.
+  const QRectF link = folderLinkRect();
+  QColor linkColor = linkHovered_ ? DS::System::label.current() : secondary;
+  SymbolRegistry::paint(p, QRectF(link.left(), link.top() + 2, 10, 10), QStringLiteral("folder"), linkColor);
+  p.setFont(linkFont());
+  p.setPen(linkColor);
+  p.drawText(QPointF(link.left() + 15, link.top() + 11), QStringLiteral("显示数据目录"));
+  QColor arrow = linkColor;
+  arrow.setAlphaF(arrow.alphaF() * 0.55f);
+  SymbolRegistry::paint(p, QRectF(link.right() - 8.5, link.top() + 3, 8.5, 8.5), QStringLiteral("arrow.up.right"), arrow);
+}
+
+void SidebarStorageFooter::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && folderLinkRect().contains(event->position())) emit openDataFolderRequested();
+}
+
+void SidebarStorageFooter::mouseMoveEvent(QMouseEvent* event) {
+  const bool hovered = folderLinkRect().contains(event->position());
+  if (hovered == linkHovered_) return;
+  linkHovered_ = hovered;
+  setCursor(hovered ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  update();
+}
+
+void SidebarStorageFooter::leaveEvent(QEvent*) {
+  linkHovered_ = false;
+  unsetCursor();
+  update();
+}
