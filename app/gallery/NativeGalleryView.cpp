@@ -1,0 +1,319 @@
+#include "NativeGalleryView.h"
+
+#include "GalleryCollectionItem.h"
+#include "GalleryCollectionView.h"
+#include "NativeGalleryStore.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+NativeGalleryView::ListSync NativeGalleryView::listSync(const std::vector<GalleryStack>& shown,
+                                                        const std::vector<GalleryStack>& current, qint64 lastToken,
+                                                        qint64 token) {
+  if (lastToken == token && !shown.empty() && current.size() > shown.size() &&
+      shown.front().stackId == current.front().stackId &&
+      shown.back().stackId == current[shown.size() - 1].stackId)
+    return ListSync::append;
+  const bool sameEnds = shown.empty() ? current.empty()
+                                      : !current.empty() && shown.front().stackId == current.front().stackId &&
+                                            shown.back().stackId == current.back().stackId;
+  if (shown.size() == current.size() && sameEnds && lastToken == token) return ListSync::unchanged;
+  return ListSync::reload;
+}
+
+std::pair<int, int> NativeGalleryView::prefetchRange(int index, int count, int lastEnd) {
+  if (lastEnd >= index + kPrefetchLookAhead) return {0, 0};
+  const int start = std::min(count, index + 1);
+  const int end = std::min(count, index + 1 + kPrefetchCount);
+  if (end <= start) return {0, 0};
+  return {start, end};
+}
+
+NativeGalleryView::NativeGalleryView(NativeGalleryStore& store, ThumbnailLoader& loader, Clock& clock, QWidget* parent)
+    : QWidget(parent), store_(store), loader_(loader), collectionView_(new GalleryCollectionView(loader, clock, this)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(collectionView_);
+
+  GalleryCollectionView& view = *collectionView_;
+  view.batchSelectionEnabled = store_.isBatchSelecting();
+  view.setAllowsMultipleSelection(store_.isBatchSelecting());
+  view.setGridColumns(int(store_.gridColumns()));
+  view.numberOfItems = [this] { return int(stacks_.size()); };
+  view.configureItem = [this](GalleryCollectionItem& item, int index) { configureItem(item, index); };
+  view.willDisplay = [this](GalleryCollectionItem& item, int index) { willDisplay(item, index); };
+  view.onSelectionChanged = [this] { syncSelectionFromCollectionView(); };
+  view.onDoubleClick = [this](int index) { handleDoubleClick(index); };
+  view.menuBuilder = [this](int index) { return menu(index); };
+  view.onBatchToggle = [this](int index) { toggleBatchSelection(index); };
+  view.onKeyboardMove = [this](int index, Qt::KeyboardModifiers modifiers) {
+    moveKeyboardSelection(index, modifiers & Qt::ShiftModifier);
+  };
+  view.onSelectAll = [this] { selectAllVisible(); };
+  view.onExitBatch = [this] { exitBatchSelection(); };
+  view.onPreviewCurrent = [this](int index) { preview(index); };
+  view.onQuickLookCurrent = [this](int index) { quickLook(index); };
+  view.onRawPreviewCurrent = [this](int index) { previewRaw(index); };
+  view.onDeleteSelection = [this] { deleteCurrentSelection(); };
+  view.onCardActivate = [this](int index, bool wasSelected) { activateCard(index, wasSelected); };
+
+  for (auto signal : {&NativeGalleryStore::stacksChanged, &NativeGalleryStore::reloadTokenChanged,
+                      &NativeGalleryStore::selectedIDsChanged, &NativeGalleryStore::isBatchSelectingChanged,
+                      &NativeGalleryStore::gridColumnsChanged, &NativeGalleryStore::aspectFillModeChanged})
+    connect(&store_, signal, this, &NativeGalleryView::scheduleUpdate);
+
+  stacks_ = store_.stacks();
+  lastReloadToken_ = store_.reloadToken();
+  lastAspectFillMode_ = store_.aspectFillMode();
+  view.reloadData();
+  lastSelectedIDs_ = store_.selectedIDs();
+  applySelection();
+  qApp->installEventFilter(this);  // the Space key, wherever the focus is in this window
+}
+
+NativeGalleryView::~NativeGalleryView() { qApp->removeEventFilter(this); }
+
+void NativeGalleryView::scheduleUpdate() {
+  if (updatePending_) return;
+  updatePending_ = true;
+  QMetaObject::invokeMethod(this, &NativeGalleryView::updateFromStore, Qt::QueuedConnection);
+}
+
+void NativeGalleryView::updateFromStore() {
+  updatePending_ = false;
+  GalleryCollectionView& view = *collectionView_;
+  const std::vector<GalleryStack>& current = store_.stacks();
+  switch (listSync(stacks_, current, lastReloadToken_, store_.reloadToken())) {
+    case ListSync::append: {
+      const int from = int(stacks_.size());
+      stacks_ = current;
+      view.insertItems(from, int(stacks_.size()));
+      break;
+    }
+    case ListSync::unchanged:
+      break;
+    case ListSync::reload:
+      reloadAll();
+      break;
+  }
+  view.setAllowsMultipleSelection(store_.isBatchSelecting());
+  view.batchSelectionEnabled = store_.isBatchSelecting();
+  if (view.gridColumns() != store_.gridColumns()) {
+    view.setGridColumns(int(store_.gridColumns()));
+    view.layoutNow();
+  }
+  if (lastAspectFillMode_ != store_.aspectFillMode()) {
+    lastAspectFillMode_ = store_.aspectFillMode();
+    for (const auto& [index, item] : view.visibleItems()) item->setAspectFill(lastAspectFillMode_);
+  }
+  const int count = int(current.size());
+  if (view.keyboardFocusIndex && *view.keyboardFocusIndex >= count)
+    view.keyboardFocusIndex = count > 0 ? std::optional<int>(count - 1) : std::nullopt;
+  if (lastSelectedIDs_ != store_.selectedIDs()) {
+    lastSelectedIDs_ = store_.selectedIDs();
+    applySelection();
+  }
+}
+
+void NativeGalleryView::reloadAll() {
+  stacks_ = store_.stacks();
+  lastReloadToken_ = store_.reloadToken();
+  lastPrefetchMaxIndex_ = -1;
+  collectionView_->reloadData();
+  lastSelectedIDs_ = store_.selectedIDs();
+  applySelection();
+}
+
+void NativeGalleryView::applySelection() {
+  const QSet<QString>& ids = store_.selectedIDs();
+  std::set<int> indexes;
+  if (!ids.isEmpty())
+    for (int i = 0; i < int(stacks_.size()); ++i)
+      if (ids.contains(stacks_[i].stackId)) indexes.insert(i);
+  collectionView_->setSelectionIndexes(indexes);
+  refreshVisibleSelectionAppearance();
+}
+
+void NativeGalleryView::refreshVisibleSelectionAppearance() {
+  for (const auto& [index, item] : collectionView_->visibleItems()) item->updateSelectionBorder(false);
+}
+
+void NativeGalleryView::syncSelectionFromCollectionView() {
+  QSet<QString> ids;
+  for (int index : collectionView_->selectionIndexes())
+    if (inList(index)) ids.insert(stacks_[index].stackId);
+  if (ids != store_.selectedIDs()) store_.setSelection(ids);
+  refreshVisibleSelectionAppearance();
+}
+
+void NativeGalleryView::toggleBatchSelection(int index) {
+  if (!inList(index)) return;
+  store_.toggleSelection(stacks_[index].stackId);
+  applySelection();
+}
+
+void NativeGalleryView::moveKeyboardSelection(int target, bool extend) {
+  GalleryCollectionView& view = *collectionView_;
+  if (stacks_.empty()) return;
+  if (extend && !store_.isBatchSelecting()) store_.setIsBatchSelecting(true);
+  target = std::clamp(target, 0, int(stacks_.size()) - 1);
+  const std::set<int>& selected = view.selectionIndexes();
+  const int anchor = selected.empty() ? 0 : *selected.begin();
+  if (extend && !selected.empty() && store_.isBatchSelecting()) {
+    const int low = std::min(target, anchor);
+    const int high = std::max(target, anchor);
+    QSet<QString> ids = store_.selectedIDs();
+    std::set<int> range;
+    for (int i = low; i <= high; ++i) {
+      ids.insert(stacks_[i].stackId);
+      range.insert(i);
+    }
+    store_.setSelection(ids);
+    view.setSelectionIndexes(range);
+  } else {
+    store_.setSelection({stacks_[target].stackId});
+    view.setSelectionIndexes({target});
+  }
+  view.scrollToItem(target);
+}
+
+void NativeGalleryView::selectAllVisible() {
+  if (stacks_.empty()) return;
+  store_.setIsBatchSelecting(true);
+  store_.selectAllVisible();
+  applySelection();
+}
+
+void NativeGalleryView::exitBatchSelection() {
+  store_.setIsBatchSelecting(false);
+  applySelection();
+}
+
+void NativeGalleryView::deleteCurrentSelection() {
+  const std::vector<GalleryStack> selected = store_.selectedStacks();
+  store_.requestTrash(selected);  // an empty list shows the store's hint
+}
+
+void NativeGalleryView::preview(int index) {
+  if (inList(index)) emit previewRequested(stacks_[index]);
+}
+
+void NativeGalleryView::quickLook(int index) {
+  if (inList(index)) emit quickLookRequested(stacks_[index]);
+}
+
+void NativeGalleryView::previewRaw(int index) {
+  if (inList(index) && stacks_[index].hasRaw) emit rawPreviewRequested(stacks_[index]);
+}
+
+// Without the open-with panel a click on a card opens its preview.
+void NativeGalleryView::activateCard(int index, bool) {
+  if (!inList(index) || store_.isBatchSelecting()) return;
+  emit previewRequested(stacks_[index]);
+}
+
+void NativeGalleryView::handleDoubleClick(int index) {
+  if (store_.isBatchSelecting() || !inList(index)) return;
+  emit previewRequested(stacks_[index]);
+}
+
+QUrl NativeGalleryView::thumbnailURL(const GalleryStack& stack) const {
+  return store_.thumbnailURL(stack.filePath(), thumbnailSize(store_.gridColumns()));
+}
+
+void NativeGalleryView::configureItem(GalleryCollectionItem& item, int index) {
+  if (!inList(index)) return;
+  const GalleryStack& stack = stacks_[index];
+  QPointer<NativeGalleryView> self(this);
+  item.configure(stack, thumbnailURL(stack), store_.aspectFillMode(), [self, stack] {
+    if (self) emit self->rawPreviewRequested(stack);
+  });
+}
+
+void NativeGalleryView::willDisplay(GalleryCollectionItem& item, int index) {
+  const int count = int(stacks_.size());
+  if (!inList(index)) return;
+  item.updateSelectionBorder(false);
+  if (index >= count - kPagingDistance) store_.loadMore();
+  const auto [start, end] = prefetchRange(index, count, lastPrefetchMaxIndex_);
+  if (end <= start) return;
+  lastPrefetchMaxIndex_ = end;
+  QList<QUrl> urls;
+  for (int i = start; i < end; ++i)
+    if (const QUrl url = thumbnailURL(stacks_[i]); !url.isEmpty()) urls << url;
+  loader_.prefetch(urls);
+}
+
+QMenu* NativeGalleryView::menu(int index) {
+  if (!inList(index)) return nullptr;
+  const GalleryStack clicked = stacks_[index];
+  const bool inSelection = store_.selectedIDs().contains(clicked.stackId);
+  const qsizetype n = inSelection ? qsizetype(store_.selectedStacks().size()) : 1;
+  QPointer<NativeGalleryView> self(this);
+  // Every action finds its item again and does nothing once the list no longer has it.
+  auto forItem = [self, index, id = clicked.stackId](auto action) {
+    return [self, index, id, action] {
+      if (self && self->inList(index) && self->stacks_[index].stackId == id) action(*self, self->stacks_[index]);
+    };
+  };
+  auto* menu = new QMenu(this);
+  connect(menu->addAction(QStringLiteral("快速查看")), &QAction::triggered, this,
+          forItem([](NativeGalleryView& v, const GalleryStack& s) { emit v.previewRequested(s); }));
+  connect(menu->addAction(QStringLiteral("在 Finder 中显示")), &QAction::triggered, this,
+          forItem([](NativeGalleryView& v, const GalleryStack& s) { emit v.revealRequested({s}); }));
+  menu->addSeparator();
+  connect(menu->addAction(QStringLiteral("复制文件路径")), &QAction::triggered, this,
+          forItem([](NativeGalleryView&, const GalleryStack& s) { QApplication::clipboard()->setText(s.filePath()); }));
+  connect(menu->addAction(QStringLiteral("复制文件名")), &QAction::triggered, this,
+          forItem([](NativeGalleryView&, const GalleryStack& s) { QApplication::clipboard()->setText(s.fileName()); }));
+  if (n >= 2)
+    connect(menu->addAction(QStringLiteral("在 Finder 中显示所选 %1 项").arg(n)), &QAction::triggered, this, [self] {
+      if (self) emit self->revealRequested(self->store_.selectedStacks());
+    });
+  menu->addSeparator();
+  QAction* trash = menu->addAction(n < 2 ? QStringLiteral("移到废纸篓…") : QStringLiteral("将所选 %1 组移到废纸篓…").arg(n));
+  trash->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backspace));
+  trash->setObjectName(QStringLiteral("trash"));
+  connect(trash, &QAction::triggered, this, forItem([](NativeGalleryView& v, const GalleryStack& s) {
+            if (v.store_.selectedIDs().contains(s.stackId))
+              v.store_.requestTrash(v.store_.selectedStacks());
+            else
+              v.store_.requestTrash(std::vector<GalleryStack>{s});
+          }));
+  return menu;
+}
+
+bool NativeGalleryView::spaceMonitorStandsAside() const {
+  if (QGuiApplication::applicationState() != Qt::ApplicationActive) return true;
+  if (QApplication::activeWindow() != window()) return true;
+  QWidget* focus = QApplication::focusWidget();
+  if (auto* line = qobject_cast<QLineEdit*>(focus)) return !line->isReadOnly();
+  if (auto* text = qobject_cast<QTextEdit*>(focus)) return !text->isReadOnly();
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) return !plain->isReadOnly();
+  return qobject_cast<QAbstractSpinBox*>(focus) != nullptr;
+}
+
+// Space opens quick look from anywhere in the window; the key still goes on to the focused
+// widget (the grid's own Space asks again, which the presenter ignores).
+bool NativeGalleryView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() != Qt::Key_Space || spaceMonitorStandsAside()) return false;
+  // Once per key press: at its first receiver, not again as it travels up the parents.
+  QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : window();
+  if (watched != receiver || receiver->window() != window()) return false;
+  const GalleryCollectionView& view = *collectionView_;
+  const int index = view.keyboardFocusIndex ? *view.keyboardFocusIndex
+                                            : (view.selectionIndexes().empty() ? -1 : *view.selectionIndexes().begin());
+  if (inList(index)) emit quickLookRequested(stacks_[index]);
+  return false;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "GalleryStack.h"
+#include "ThumbnailLoader.h"
+
+#include "core/Clock.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+#include <QWidget>
+
+#include <vector>
+
+class GalleryCollectionItem;
+class GalleryCollectionView;
+class NativeGalleryStore;
+class QMenu;
+
+// The photo grid of the library page over the gallery store: it keeps its own copy of the
+// store's stacks (appended pages are inserted, any other change reloads), mirrors the
+// selection both ways, turns keys and clicks of the grid into store changes and requests,
+// pages the store near the end and prefetches thumbnails ahead of the scroll, builds the
+// context menu, and opens quick look with Space from anywhere in its window.
+class NativeGalleryView : public QWidget {
+  Q_OBJECT
+ public:
+  enum class ListSync { append, unchanged, reload };
+  // What a change of the store's list means for the shown one; lastToken is the store's
+  // reload token at the last full reload.
+  static ListSync listSync(const std::vector<GalleryStack>& shown, const std::vector<GalleryStack>& current,
+                           qint64 lastToken, qint64 token);
+
+  static constexpr int kPagingDistance = 30;     // items from the end that ask for the next page
+  static constexpr int kPrefetchCount = 25;      // thumbnails fetched ahead of a shown item
+  static constexpr int kPrefetchLookAhead = 12;  // how close to the fetched end a new round starts
+  // Items [start, end) whose thumbnails to fetch when item `index` of `count` is shown, after
+  // an earlier round that ended at `lastEnd`; empty when there is nothing to fetch.
+  static std::pair<int, int> prefetchRange(int index, int count, int lastEnd);
+  // The thumbnail edge asked for at a column count: larger cards want larger images.
+  static int thumbnailSize(qint64 gridColumns) { return gridColumns < 6 ? 640 : 480; }
+
+  explicit NativeGalleryView(NativeGalleryStore& store, ThumbnailLoader& loader = ThumbnailLoader::shared(),
+                             Clock& clock = Clock::system(), QWidget* parent = nullptr);
+  ~NativeGalleryView() override;
+
+  GalleryCollectionView& collectionView() const { return *collectionView_; }
+  const std::vector<GalleryStack>& stacks() const { return stacks_; }
+  qint64 lastReloadToken() const { return lastReloadToken_; }
+  int lastPrefetchMaxIndex() const { return lastPrefetchMaxIndex_; }
+
+  // Brings the grid up to the store's state. Runs by itself after store changes, once per
+  // turn of the event loop.
+  void updateFromStore();
+  // The context menu of an item; null outside the list.
+  QMenu* menu(int index);
+
+ signals:
+  void previewRequested(const GalleryStack& stack);
+  void rawPreviewRequested(const GalleryStack& stack);
+  void quickLookRequested(const GalleryStack& stack);
+  void revealRequested(const std::vector<GalleryStack>& stacks);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void scheduleUpdate();
+  void reloadAll();
+  void applySelection();
+  void refreshVisibleSelectionAppearance();
+  void syncSelectionFromCollectionView();
+  void toggleBatchSelection(int index);
+  void moveKeyboardSelection(int target, bool extend);
+  void selectAllVisible();
+  void exitBatchSelection();
+  void deleteCurrentSelection();
+  void preview(int index);
+  void quickLook(int index);
+  void previewRaw(int index);
+  void activateCard(int index, bool wasSelected);
+  void handleDoubleClick(int index);
+  void configureItem(GalleryCollectionItem& item, int index);
+  void willDisplay(GalleryCollectionItem& item, int index);
+  QUrl thumbnailURL(const GalleryStack& stack) const;
+  bool inList(int index) const { return index >= 0 && index < int(stacks_.size()); }
+  bool spaceMonitorStandsAside() const;
+
+  NativeGalleryStore& store_;
+  ThumbnailLoader& loader_;
+  GalleryCollectionView* collectionView_;
+  std::vector<GalleryStack> stacks_;
+  qint64 lastReloadToken_ = -1;
+  bool lastAspectFillMode_ = true;
+  QSet<QString> lastSelectedIDs_;
+  int lastPrefetchMaxIndex_ = -1;
+  bool updatePending_ = false;
+};

@@ -1,0 +1,6 @@
+#include "NativeTabsRoleFilterControl.h"
+
+NativeTabsRoleFilterControl::NativeTabsRoleFilterControl(GalleryFilterMode selection, QWidget* parent)
+    : NativeGlassFilterControl(selection, parent) {
+  setFixedSize(kWidth, int(kTrackHeight));
+}
