@@ -1,7 +1,11 @@
 #include "HttpServer.h"
+#include "Revision.h"
 #include "Routes.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <sstream>
 
 namespace orvane {
 
@@ -10,22 +14,109 @@ namespace {
 constexpr double kBytesPerMb = 1048576.0;
 constexpr long long kDefaultPageSize = 120;
 constexpr long long kMaxPageSize = 1000;
+constexpr const char* kDocumentsCategory = "文档与截屏";
+constexpr const char* kScreenshotSource = "截图";
 
-// The WHERE part of a gallery request over stacks `s` joined with their display file `f`.
-// Every value is bound, never spliced; request filters add a clause and a value each.
+// The WHERE part of a request over display files `f` (one per stack). Every value is bound,
+// never spliced; each condition adds a clause and its values.
 struct Conditions {
   std::vector<std::string> clauses;
   std::vector<std::string> values;
 
+  void add(std::string clause, std::vector<std::string> clauseValues = {}) {
+    clauses.push_back(std::move(clause));
+    for (auto& v : clauseValues) values.push_back(std::move(v));
+  }
   std::string where() const {
-    std::string sql;
-    for (const auto& clause : clauses) sql += (sql.empty() ? " WHERE " : " AND ") + clause;
+    std::string sql = " WHERE f.display_sort IS NOT NULL";
+    for (const auto& clause : clauses) sql += " AND " + clause;
     return sql;
   }
-  void bind(Statement& st, int first = 1) const {
+  int bind(Statement& st, int first = 1) const {
     for (const auto& value : values) st.bind(first++, value);
+    return first;
   }
 };
+
+// What a request asks for: the switches shape the whole view, the filters and search terms
+// narrow the page.
+struct GalleryRequest {
+  bool onlineOnly = false;
+  bool photographyOnly = false;
+  bool rawOnly = false;
+  std::vector<std::pair<const char*, std::string>> filters;  // column, value
+  std::vector<std::string> terms;                            // lower-case, all must match
+  long long limit = kDefaultPageSize;
+  long long offset = 0;
+
+  Conditions library() const {
+    Conditions c;
+    if (onlineOnly) c.add("f.online = 1");
+    return c;
+  }
+  // The view of the switches, without filters and search: what the facets count.
+  Conditions view() const {
+    Conditions c = library();
+    if (photographyOnly) {
+      c.add("f.semantic_category <> ? AND f.source <> ?", {kDocumentsCategory, kScreenshotSource});
+    }
+    if (rawOnly) c.add("f.stack_has_raw = 1");
+    return c;
+  }
+  // Everything but the photographs-only switch: the stacks that switch may hide.
+  Conditions narrowedWithoutPhotography() const {
+    Conditions c = library();
+    if (rawOnly) c.add("f.stack_has_raw = 1");
+    addNarrowing(c);
+    return c;
+  }
+  Conditions page() const {
+    Conditions c = view();
+    addNarrowing(c);
+    return c;
+  }
+  std::string switchesKey() const {
+    return std::string(onlineOnly ? "o" : "-") + (photographyOnly ? "p" : "-") + (rawOnly ? "r" : "-");
+  }
+
+ private:
+  void addNarrowing(Conditions& c) const {
+    for (const auto& [column, value] : filters) c.add(std::string(column) + " = ?", {value});
+    for (const auto& term : terms) c.add("instr(f.search_text, ?) > 0", {term});
+  }
+};
+
+std::string lowerAscii(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c); });
+  return text;
+}
+
+GalleryRequest parseRequest(const httplib::Request& req, bool withFilters, bool withSearch) {
+  GalleryRequest r;
+  r.onlineOnly = http::query(req, "online_only") == "1";
+  r.photographyOnly = http::query(req, "photography_only") == "1";
+  r.rawOnly = http::query(req, "raw_only") == "1";
+  r.limit = std::clamp(http::queryInt(req, "limit", kDefaultPageSize), 0LL, kMaxPageSize);
+  r.offset = std::max(0LL, http::queryInt(req, "offset", 0));
+  if (withFilters) {
+    // The values are the facet keys; "ALL" (or nothing) leaves a dimension open.
+    static const std::pair<const char*, const char*> kFilters[] = {{"category", "f.semantic_category"},
+                                                                   {"camera", "f.camera_model"},
+                                                                   {"source", "f.source"},
+                                                                   {"year", "f.capture_year"},
+                                                                   {"month", "f.capture_month"}};
+    for (const auto& [key, column] : kFilters) {
+      const std::string value = http::query(req, key);
+      if (!value.empty() && value != "ALL") r.filters.emplace_back(column, value);
+    }
+  }
+  if (withSearch) {
+    std::istringstream words(lowerAscii(http::query(req, "q")));
+    for (std::string word; words >> word;) r.terms.push_back(word);
+  }
+  return r;
+}
 
 // Reads of one reply see one state of the index, also while a scan's batch lands.
 class ReadTransaction {
@@ -45,8 +136,34 @@ class ReadTransaction {
   Connection& db_;
 };
 
+// Library totals and facets change only with the index, so they are kept per revision and
+// switches; pages and counts of a filter are always read fresh.
+class RevisionCache {
+ public:
+  std::optional<nlohmann::json> get(std::int64_t revision, const std::string& key) {
+    std::lock_guard lock(mutex_);
+    if (revision != revision_) return std::nullopt;
+    const auto it = entries_.find(key);
+    if (it == entries_.end()) return std::nullopt;
+    return it->second;
+  }
+  void put(std::int64_t revision, const std::string& key, nlohmann::json value) {
+    std::lock_guard lock(mutex_);
+    if (revision != revision_) {
+      entries_.clear();
+      revision_ = revision;
+    }
+    entries_[key] = std::move(value);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::int64_t revision_ = -1;
+  std::map<std::string, nlohmann::json> entries_;
+};
+
 constexpr const char* kStackColumns =
-    "s.stack_id, f.path, f.name, f.size, f.width, f.height, f.capture_month, f.capture_time, f.camera_model, "
+    "f.stack_id, f.path, f.name, f.size, f.width, f.height, f.capture_month, f.capture_time, f.camera_model, "
     "f.lens_model, f.is_raw, f.is_panoramic, f.latitude, f.longitude, f.semantic_category, f.source_root, f.mtime, "
     "f.media_type, f.duration_sec, f.content_identifier, f.live_photo_pair_path, f.source, "
     "r.path, r.name, r.ext, r.size, v.path, v.size";
@@ -98,84 +215,113 @@ nlohmann::json stackJson(const Statement& st) {
   return stack;
 }
 
-std::int64_t countOf(Connection& db, const std::string& sql, const Conditions& where) {
-  auto st = db.prepare(sql + where.where());
+std::int64_t countOf(Connection& db, const Conditions& where) {
+  auto st = db.prepare("SELECT COUNT(*) FROM files f" + where.where());
   where.bind(st);
   return st.step() ? st.int64(0) : 0;
 }
 
 nlohmann::json facet(Connection& db, const char* column, const Conditions& where) {
   Conditions c = where;
-  c.clauses.push_back(std::string(column) + " IS NOT NULL AND " + column + " <> ''");
-  auto st = db.prepare(std::string("SELECT ") + column + ", COUNT(*) FROM stacks s JOIN files f ON f.path = s.display_path" +
-                       c.where() + " GROUP BY 1");
+  c.add(std::string(column) + " IS NOT NULL AND " + column + " <> ''");
+  auto st = db.prepare(std::string("SELECT ") + column + ", COUNT(*) FROM files f" + c.where() + " GROUP BY 1");
   c.bind(st);
   nlohmann::json map = nlohmann::json::object();
   while (st.step()) map[st.text(0)] = st.int64(1);
   return map;
 }
 
+// Figures of the whole library (online part when asked): they do not depend on filters.
+nlohmann::json libraryTotals(Connection& db, const GalleryRequest& request) {
+  const Conditions library = request.library();
+  std::int64_t files = 0;
+  double sizeMb = 0;
+  {
+    auto st = db.prepare(std::string("SELECT COUNT(*), COALESCE(SUM(size), 0) FROM files") +
+                         (request.onlineOnly ? " WHERE online = 1" : ""));
+    if (st.step()) {
+      files = st.int64(0);
+      sizeMb = static_cast<double>(st.int64(1)) / kBytesPerMb;
+    }
+  }
+  Conditions waiting = library;
+  waiting.add("f.media_type = 'photo' AND f.ai_analyzed_at IS NULL");
+  const std::int64_t aiPending = countOf(db, waiting);
+  // The client takes the library figures over the filtered ones; both are the library's.
+  return {{"library_total_stacks", countOf(db, library)},
+          {"total_files", files},
+          {"total_size_mb", sizeMb},
+          {"ai_pending", aiPending},
+          {"library_total_files", files},
+          {"library_total_size_mb", sizeMb},
+          {"library_ai_pending", aiPending}};
+}
+
+nlohmann::json facets(Connection& db, const Conditions& view) {
+  return {{"sources", facet(db, "f.source", view)},
+          {"categories", facet(db, "f.semantic_category", view)},
+          {"cameras", facet(db, "f.camera_model", view)},
+          {"years", facet(db, "f.capture_year", view)},
+          {"months", facet(db, "f.capture_month", view)},
+          {"volumes", facet(db, "f.volume", view)}};
+}
+
+nlohmann::json answer(Connection& db, RevisionCache& cache, const GalleryRequest& request) {
+  ReadTransaction snapshot(db);
+  const std::int64_t revision = Revision::read(db).dbRevision;
+  const Conditions page = request.page();
+
+  nlohmann::json stacks = nlohmann::json::array();
+  {
+    auto st = db.prepare(std::string("SELECT ") + kStackColumns +
+                         " FROM files f JOIN stacks s ON s.stack_id = f.stack_id"
+                         " LEFT JOIN files r ON r.path = s.raw_path LEFT JOIN files v ON v.path = s.live_video_path" +
+                         page.where() + " ORDER BY f.display_sort DESC, f.path ASC LIMIT ? OFFSET ?");
+    const int next = page.bind(st);
+    st.bind(next, static_cast<std::int64_t>(request.limit)).bind(next + 1, static_cast<std::int64_t>(request.offset));
+    while (st.step()) stacks.push_back(stackJson(st));
+  }
+
+  const std::string libraryKey = std::string("library") + (request.onlineOnly ? "o" : "-");
+  auto totals = cache.get(revision, libraryKey);
+  if (!totals) {
+    totals = libraryTotals(db, request);
+    cache.put(revision, libraryKey, *totals);
+  }
+  const std::string facetsKey = "facets" + request.switchesKey();
+  auto facetMaps = cache.get(revision, facetsKey);
+  if (!facetMaps) {
+    facetMaps = facets(db, request.view());
+    cache.put(revision, facetsKey, *facetMaps);
+  }
+
+  Conditions hidden = request.narrowedWithoutPhotography();
+  hidden.add("(f.semantic_category = ? OR f.source = ?)", {kDocumentsCategory, kScreenshotSource});
+
+  nlohmann::json reply = *totals;
+  reply["stacks"] = std::move(stacks);
+  reply["total_stacks"] = countOf(db, page);
+  reply["photography_hidden_stacks"] = countOf(db, hidden);
+  reply["facets"] = std::move(*facetMaps);
+  return reply;
+}
+
 }  // namespace
 
 void installGalleryRoutes(httplib::Server& server, ServiceContext& context) {
-  // One page of stacks, newest capture first (ties by path), with the library's totals and
-  // facet counts. "limit" = 1 with "online_only" = 1 is the host's statistics request.
-  server.Get("/api/gallery", [&context](const httplib::Request& req, httplib::Response& res) {
-    const long long limit = std::clamp(http::queryInt(req, "limit", kDefaultPageSize), 0LL, kMaxPageSize);
-    const long long offset = std::max(0LL, http::queryInt(req, "offset", 0));
-    Conditions library;
-    if (http::query(req, "online_only") == "1") library.clauses.push_back("s.online = 1");
-    const Conditions& page = library;
+  auto cache = std::make_shared<RevisionCache>();
 
-    Connection& db = context.db.reader();
-    ReadTransaction snapshot(db);
-    nlohmann::json reply;
-    nlohmann::json stacks = nlohmann::json::array();
-    {
-      auto st = db.prepare(std::string("SELECT ") + kStackColumns +
-                           " FROM stacks s JOIN files f ON f.path = s.display_path"
-                           " LEFT JOIN files r ON r.path = s.raw_path LEFT JOIN files v ON v.path = s.live_video_path" +
-                           page.where() + " ORDER BY s.sort_time DESC, s.display_path ASC LIMIT ? OFFSET ?");
-      page.bind(st);
-      const int next = static_cast<int>(page.values.size()) + 1;
-      st.bind(next, static_cast<std::int64_t>(limit)).bind(next + 1, static_cast<std::int64_t>(offset));
-      while (st.step()) stacks.push_back(stackJson(st));
-    }
-    reply["stacks"] = std::move(stacks);
-    reply["total_stacks"] = countOf(db, "SELECT COUNT(*) FROM stacks s JOIN files f ON f.path = s.display_path", page);
+  // One page of stacks, newest capture first (ties by path), with the count for the request,
+  // the library's totals and the facet counts. "limit" = 1 with "online_only" = 1 is the
+  // host's statistics request.
+  server.Get("/api/gallery", [&context, cache](const httplib::Request& req, httplib::Response& res) {
+    http::sendJson(res, answer(context.db.reader(), *cache, parseRequest(req, true, false)));
+  });
 
-    const std::int64_t libraryStacks =
-        countOf(db, "SELECT COUNT(*) FROM stacks s JOIN files f ON f.path = s.display_path", library);
-    Conditions onlineFiles;
-    if (!library.clauses.empty()) onlineFiles.clauses.push_back("online = 1");
-    std::int64_t files = 0;
-    double sizeMb = 0;
-    {
-      auto st = db.prepare("SELECT COUNT(*), COALESCE(SUM(size), 0) FROM files" + onlineFiles.where());
-      if (st.step()) {
-        files = st.int64(0);
-        sizeMb = static_cast<double>(st.int64(1)) / kBytesPerMb;
-      }
-    }
-    Conditions waiting = library;
-    waiting.clauses.push_back("f.media_type = 'photo' AND f.ai_analyzed_at IS NULL");
-    const std::int64_t aiPending =
-        countOf(db, "SELECT COUNT(*) FROM stacks s JOIN files f ON f.path = s.display_path", waiting);
-
-    reply["library_total_stacks"] = libraryStacks;
-    reply["total_files"] = files;
-    reply["total_size_mb"] = sizeMb;
-    reply["ai_pending"] = aiPending;
-    reply["library_total_files"] = files;
-    reply["library_total_size_mb"] = sizeMb;
-    reply["library_ai_pending"] = aiPending;
-    reply["facets"] = {{"sources", facet(db, "f.source", library)},
-                       {"categories", facet(db, "f.semantic_category", library)},
-                       {"cameras", facet(db, "f.camera_model", library)},
-                       {"years", facet(db, "f.capture_year", library)},
-                       {"months", facet(db, "f.capture_month", library)},
-                       {"volumes", facet(db, "f.volume", library)}};
-    http::sendJson(res, reply);
+  // The same page over the stacks whose name, folder, camera, lens, category or date holds
+  // every word of "q".
+  server.Get("/api/search", [&context, cache](const httplib::Request& req, httplib::Response& res) {
+    http::sendJson(res, answer(context.db.reader(), *cache, parseRequest(req, false, true)));
   });
 }
 

@@ -98,6 +98,45 @@ const std::vector<std::string>& schemaSteps() {
           PRIMARY KEY (op_id, seq)
         );
       )sql",
+      // 4: gallery pages and search read the display files alone. A display file carries its
+      // stack's sort time and RAW flag (kept by triggers as the stacks are rebuilt) and a
+      // lower-case search text, so paging, counting and searching need no join; each filter
+      // has an index in page order.
+      R"sql(
+        ALTER TABLE files ADD COLUMN display_sort TEXT;
+        ALTER TABLE files ADD COLUMN stack_has_raw INTEGER NOT NULL DEFAULT 0;
+        ALTER TABLE files ADD COLUMN search_text TEXT GENERATED ALWAYS AS (lower(
+          name || char(10) || dir || char(10) || coalesce(camera_model, '') || char(10) ||
+          coalesce(lens_model, '') || char(10) || semantic_category || char(10) || coalesce(capture_time, '') ||
+          char(10) || coalesce(replace(substr(capture_time, 1, 10), ':', '-'), '') || char(10) ||
+          coalesce(capture_month, ''))) VIRTUAL;
+        UPDATE files SET display_sort = s.sort_time, stack_has_raw = (s.raw_path IS NOT NULL)
+          FROM stacks s WHERE s.display_path = files.path;
+        CREATE TRIGGER stacks_display_added AFTER INSERT ON stacks BEGIN
+          UPDATE files SET display_sort = NEW.sort_time, stack_has_raw = (NEW.raw_path IS NOT NULL)
+            WHERE path = NEW.display_path;
+        END;
+        CREATE TRIGGER stacks_display_removed AFTER DELETE ON stacks BEGIN
+          UPDATE files SET display_sort = NULL, stack_has_raw = 0 WHERE path = OLD.display_path;
+        END;
+        CREATE TRIGGER stacks_display_changed AFTER UPDATE OF display_path, sort_time, raw_path ON stacks BEGIN
+          UPDATE files SET display_sort = NULL, stack_has_raw = 0 WHERE path = OLD.display_path;
+          UPDATE files SET display_sort = NEW.sort_time, stack_has_raw = (NEW.raw_path IS NOT NULL)
+            WHERE path = NEW.display_path;
+        END;
+        CREATE INDEX files_page ON files (online, display_sort DESC, path, search_text)
+          WHERE display_sort IS NOT NULL;
+        CREATE INDEX files_page_category ON files (semantic_category, online, display_sort DESC, path)
+          WHERE display_sort IS NOT NULL;
+        CREATE INDEX files_page_camera ON files (camera_model, online, display_sort DESC, path)
+          WHERE display_sort IS NOT NULL;
+        CREATE INDEX files_page_source ON files (source, online, display_sort DESC, path)
+          WHERE display_sort IS NOT NULL;
+        CREATE INDEX files_page_year ON files (capture_year, online, display_sort DESC, path)
+          WHERE display_sort IS NOT NULL;
+        CREATE INDEX files_page_month ON files (capture_month, online, display_sort DESC, path)
+          WHERE display_sort IS NOT NULL;
+      )sql",
   };
   return steps;
 }

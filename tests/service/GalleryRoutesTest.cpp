@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "Revision.h"
 
 #include "core/GalleryLite.h"
 #include "core/Json.h"
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <utime.h>
 
@@ -76,6 +79,26 @@ class GalleryRoutesTest : public ::testing::Test {
     if (reply.status != 200) return std::nullopt;
     return json::decode<GalleryPage>(reply.body);
   }
+  std::optional<GalleryPage> request(const QString& endpoint, ServiceHttp::Query query) {
+    query << std::pair<QString, QString>{"limit", "120"} << std::pair<QString, QString>{"online_only", "1"};
+    const HttpReply reply = await(ServiceHttp::get(ServiceHttp::endpoint(service.baseUrl(), endpoint, query), 8s));
+    if (reply.status != 200) return std::nullopt;
+    return json::decode<GalleryPage>(reply.body);
+  }
+  static QStringList names(const GalleryPage& p) {
+    QStringList list;
+    for (const auto& s : p.stacks) list << QFileInfo(s.displayPhoto.filePath).fileName();
+    return list;
+  }
+  // Changes the index behind the service's back, as a scan would: in one write that raises
+  // the revision.
+  void editIndex(const std::function<void(orvane::Connection&)>& change) {
+    orvane::Database db((service.dataDir() + "/index.sqlite").toStdString());
+    db.write([&](orvane::Connection& c) {
+      change(c);
+      orvane::Revision::bump(c, {"gallery"});
+    });
+  }
   bool scanIdle() {
     const HttpReply reply = await(ServiceHttp::get(ServiceHttp::endpoint(service.baseUrl(), "api/gallery/progress"), 3s));
     return reply.status == 200 && !QJsonDocument::fromJson(reply.body).object().value("scanning").toBool();
@@ -123,7 +146,7 @@ TEST_F(GalleryRoutesTest, ScanThenStatisticsShowTheTrueTotals) {
   EXPECT_EQ(roots.text(2), "Library");
 
   // Offline files leave the online totals but stay in the library.
-  db.write([&](orvane::Connection& c) {
+  editIndex([&](orvane::Connection& c) {
     c.prepare("UPDATE files SET online = 0 WHERE dir = ?").bind(1, path("WeChat").toStdString()).run();
     c.prepare("UPDATE stacks SET online = 0 WHERE display_path = ?")
         .bind(1, path("WeChat/mmexport1.jpg").toStdString())
@@ -184,6 +207,95 @@ TEST_F(GalleryRoutesTest, PagesAreStableNewestFirstAndCarryTheStackRecords) {
 
   EXPECT_EQ(all->stacks[3].source, "微信");
   EXPECT_FALSE(all->stacks[3].displayPhoto.captureTime);
+}
+
+TEST_F(GalleryRoutesTest, FiltersSwitchesAndSearchNarrowThePage) {
+  // Two shots of one second: the tie is broken by path.
+  ASSERT_TRUE(fixtures::writeJpeg(path("Trip/tie_b.jpg"), 40, 30, Exif{"2022:01:01 10:00:00", "ILCE-7M4"}));
+  ASSERT_TRUE(fixtures::writeJpeg(path("Trip/tie_a.jpg"), 40, 30, Exif{"2022:01:01 10:00:00", "ILCE-7M4"}));
+  ASSERT_EQ(startScan(root).status, 200);
+  ASSERT_TRUE(runUntil([&] { return scanIdle(); }, 20s));
+  editIndex([&](orvane::Connection& c) {
+    c.prepare("UPDATE files SET semantic_category = '文档与截屏' WHERE name = 'tie_b.jpg'").run();
+  });
+
+  const auto all = request("api/gallery", {{"category", "ALL"}, {"camera", "ALL"}, {"source", "ALL"},
+                                           {"year", "ALL"}, {"month", "ALL"}});
+  ASSERT_TRUE(all);
+  EXPECT_EQ(names(*all), (QStringList{"a.jpg", "IMG_2.JPG", "IMG_1.JPG", "tie_a.jpg", "tie_b.jpg",
+                                      "mmexport1.jpg", "shot.jpg"}));
+  EXPECT_EQ(all->totalStacks, 7);
+  EXPECT_EQ(all->photographyHiddenStacks, 2);  // the screenshot by source, tie_b by category
+
+  // Every facet key, sent back as its filter, yields exactly the stacks it counted.
+  ASSERT_TRUE(all->facets);
+  const std::pair<QString, std::optional<GalleryFacetsFull::Counts>> dimensions[] = {
+      {"category", all->facets->categories}, {"camera", all->facets->cameras}, {"source", all->facets->sources},
+      {"year", all->facets->years},          {"month", all->facets->months}};
+  for (const auto& [key, counts] : dimensions) {
+    ASSERT_TRUE(counts && !counts->isEmpty()) << key.toStdString();
+    for (auto it = counts->begin(); it != counts->end(); ++it) {
+      const auto p = request("api/gallery", {{key, it.key()}});
+      ASSERT_TRUE(p) << key.toStdString();
+      EXPECT_EQ(p->totalStacks, it.value()) << key.toStdString() << " " << it.key().toStdString();
+      EXPECT_EQ(static_cast<qint64>(p->stacks.size()), it.value()) << it.key().toStdString();
+    }
+  }
+
+  const struct {
+    const char* endpoint;
+    ServiceHttp::Query query;
+    QStringList expected;
+    qint64 hidden;
+  } cases[] = {
+      {"api/gallery", {{"year", "2023"}, {"camera", "iPhone 15 Pro"}}, {"IMG_2.JPG"}, 0},
+      {"api/gallery", {{"year", "2022"}}, {"tie_a.jpg", "tie_b.jpg"}, 1},
+      {"api/gallery", {{"camera", "Model_X1"}}, {}, 0},
+      {"api/gallery", {{"raw_only", "1"}}, {"IMG_1.JPG"}, 0},
+      {"api/gallery", {{"photography_only", "1"}}, {"a.jpg", "IMG_2.JPG", "IMG_1.JPG", "tie_a.jpg", "mmexport1.jpg"}, 2},
+      {"api/gallery", {{"source", "截图"}, {"photography_only", "1"}}, {}, 1},
+      // Search: camera, lens, folder, dates in both spellings, every word must match.
+      {"api/search", {{"q", "eos"}}, {"IMG_1.JPG"}, 0},
+      {"api/search", {{"q", "RF24-70"}}, {"IMG_1.JPG"}, 0},
+      {"api/search", {{"q", "wechat"}}, {"mmexport1.jpg"}, 0},
+      {"api/search", {{"q", "2023-07"}}, {"IMG_2.JPG"}, 0},
+      {"api/search", {{"q", "2024-06-01"}}, {"a.jpg"}, 0},
+      {"api/search", {{"q", " iphone  15 "}}, {"IMG_2.JPG"}, 0},
+      {"api/search", {{"q", "iphone eos"}}, {}, 0},
+      {"api/search", {{"q", "文档与截屏"}}, {"tie_b.jpg"}, 1},
+      {"api/search", {{"q", "tie"}, {"photography_only", "1"}}, {"tie_a.jpg"}, 1},
+      // Search words are text, not patterns.
+      {"api/search", {{"q", "%"}}, {}, 0},
+      {"api/search", {{"q", "tie_"}}, {"tie_a.jpg", "tie_b.jpg"}, 1},
+  };
+  for (const auto& c : cases) {
+    const auto p = request(c.endpoint, c.query);
+    ASSERT_TRUE(p) << c.query.front().second.toStdString();
+    EXPECT_EQ(names(*p), c.expected) << c.query.front().second.toStdString();
+    EXPECT_EQ(p->totalStacks, c.expected.size()) << c.query.front().second.toStdString();
+    EXPECT_EQ(p->photographyHiddenStacks, c.hidden) << c.query.front().second.toStdString();
+    EXPECT_EQ(p->libraryTotalStacks, 7);
+  }
+
+  // Pages of one stack each add up to the whole ordered list.
+  QStringList paged;
+  for (int offset = 0; offset < 8; ++offset) {
+    const HttpReply reply = gallery({{"photography_only", "1"}, {"limit", "1"}, {"offset", QString::number(offset)},
+                                     {"online_only", "1"}});
+    const auto p = json::decode<GalleryPage>(reply.body);
+    ASSERT_TRUE(p);
+    paged << names(*p);
+  }
+  EXPECT_EQ(paged, (QStringList{"a.jpg", "IMG_2.JPG", "IMG_1.JPG", "tie_a.jpg", "mmexport1.jpg"}));
+
+  // Facets follow the index as soon as its revision moves.
+  editIndex([&](orvane::Connection& c) {
+    c.prepare("UPDATE files SET semantic_category = '夜景与微光' WHERE name = 'a.jpg'").run();
+  });
+  const auto after = request("api/gallery", {});
+  ASSERT_TRUE(after && after->facets && after->facets->categories);
+  EXPECT_EQ(*after->facets->categories,
+            (QMap<QString, qint64>{{"未分类", 5}, {"文档与截屏", 1}, {"夜景与微光", 1}}));
 }
 
 TEST_F(GalleryRoutesTest, EmptyIndexAnswersZeroTotals) {
