@@ -4,11 +4,14 @@ namespace orvane {
 
 ThumbnailCache::ThumbnailCache(std::size_t byteLimit) : byteLimit_(byteLimit) {}
 
-std::string ThumbnailCache::keyFor(const std::string& path, std::int64_t mtimeNs, std::int64_t fileSize, int size) {
-  // A NUL cannot occur in a path, so the fields never run into each other.
+std::string ThumbnailCache::keyFor(const std::string& path, const struct stat& file, int size) {
+  const auto nanoseconds = [](const timespec& t) { return std::to_string(std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec); };
+  // A NUL cannot occur in a path, so the fields never run into each other. The status-change
+  // time catches a replacement that carries an older modification time.
   std::string key = path;
   key += '\0';
-  key += std::to_string(mtimeNs) + ':' + std::to_string(fileSize) + ':' + std::to_string(size);
+  key += nanoseconds(file.st_mtim) + ':' + nanoseconds(file.st_ctim) + ':' + std::to_string(file.st_size) + ':' +
+         std::to_string(size);
   return key;
 }
 

@@ -5,21 +5,22 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <string>
 #include <unordered_map>
 
 namespace orvane {
 
 // Rendered thumbnails in memory, least recently used first out, bounded in bytes. A key
-// names the file's path, modification time and length and the asked size, so a file changed
-// in place misses and is rendered again.
+// names the file's path, modification and status-change times and length and the asked size,
+// so a file changed or replaced in place misses and is rendered again.
 class ThumbnailCache {
  public:
   using Jpeg = std::shared_ptr<const std::string>;
 
   explicit ThumbnailCache(std::size_t byteLimit);
 
-  static std::string keyFor(const std::string& path, std::int64_t mtimeNs, std::int64_t fileSize, int size);
+  static std::string keyFor(const std::string& path, const struct stat& file, int size);
 
   Jpeg find(const std::string& key);
   // An entry larger than the whole budget is not kept.

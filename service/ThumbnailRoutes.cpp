@@ -74,9 +74,7 @@ void installThumbnailRoutes(httplib::Server& server, ServiceContext& context) {
     if (::stat(resolved.c_str(), &info) != 0) return http::sendError(res, 404, "file not found");
     if (!S_ISREG(info.st_mode)) return http::sendError(res, 415, "not a media file");
 
-    const std::string key = ThumbnailCache::keyFor(
-        resolved.string(), static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
-        info.st_size, size);
+    const std::string key = ThumbnailCache::keyFor(resolved.string(), info, size);
     ThumbnailCache::Jpeg jpeg = cache->find(key);
     if (!jpeg) {
       auto job = pool->submit([path = resolved.string(), size] { return ThumbnailRenderer::render(path, size); });

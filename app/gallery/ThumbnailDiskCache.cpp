@@ -22,11 +22,15 @@ QString ThumbnailDiskCache::fileFor(const QString& key) const {
 QByteArray ThumbnailDiskCache::read(const QString& key, const QString& sourcePath) const {
   const QString path = fileFor(key);
   if (!sourcePath.isEmpty()) {
-    // A photo edited in place is newer than its thumbnail. A source that is not there (an
-    // unplugged drive) keeps the thumbnail usable.
+    // A photo edited in place is newer than its thumbnail. One replaced by a file that keeps an
+    // older modification time (a restored backup, "cp -p") still has a newer status change.
+    // A source that is not there (an unplugged drive) keeps the thumbnail usable.
     const QFileInfo source(sourcePath);
     const QFileInfo cached(path);
-    if (source.exists() && cached.exists() && source.lastModified() > cached.lastModified()) return {};
+    if (source.exists() && cached.exists() &&
+        std::max(source.lastModified(), source.metadataChangeTime()) > cached.lastModified()) {
+      return {};
+    }
   }
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -39,14 +43,22 @@ void ThumbnailDiskCache::write(const QString& key, const QByteArray& bytes) cons
 
 void ThumbnailDiskCache::remove(const QString& key) const { QFile::remove(fileFor(key)); }
 
-void ThumbnailDiskCache::trim(const QString& directory, int limit) {
+void ThumbnailDiskCache::trim(const QString& directory, int limit, qint64 byteLimit) {
   QFileInfoList entries = QDir(directory).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
-  if (entries.size() <= limit) return;
+  qint64 bytes = 0;
+  for (const QFileInfo& entry : entries) bytes += entry.size();
+  if (entries.size() <= limit && bytes <= byteLimit) return;
   const auto writtenAt = [](const QFileInfo& info) {
     const QDateTime modified = info.lastModified();
     return modified.isValid() ? modified.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
   };
   std::stable_sort(entries.begin(), entries.end(),
                    [&](const QFileInfo& a, const QFileInfo& b) { return writtenAt(a) < writtenAt(b); });
-  for (qsizetype i = 0; i < entries.size() - limit; ++i) QFile::remove(entries[i].filePath());
+  qsizetype left = entries.size();
+  for (const QFileInfo& entry : entries) {
+    if (left <= limit && bytes <= byteLimit) break;
+    QFile::remove(entry.filePath());
+    --left;
+    bytes -= entry.size();
+  }
 }

@@ -21,9 +21,10 @@ class ThumbnailDiskCache {
   void write(const QString& key, const QByteArray& bytes) const;
   void remove(const QString& key) const;
 
-  // Leaves the `limit` most recently written files, deleting the oldest (a file without a
-  // readable date first). Hidden files are neither counted nor deleted.
-  static void trim(const QString& directory, int limit);
+  // Deletes the oldest files (a file without a readable date first) until at most `limit`
+  // files of at most `byteLimit` bytes in all are left. Hidden files are neither counted nor
+  // deleted.
+  static void trim(const QString& directory, int limit, qint64 byteLimit);
 
  private:
   QString directory_;

@@ -101,7 +101,7 @@ ThumbnailLoader::ThumbnailLoader(QString diskDirectory, Clock& clock, PhotoLibra
       memory_(memory ? std::move(memory) : std::make_shared<ThumbnailMemoryCache>(kMemoryCountLimit, kMemoryCostLimit)),
       disk_(std::move(diskDirectory)) {
   QImageReader::setAllocationLimit(kImageAllocationLimitMiB);
-  trimPool().start([directory = disk_.directory()] { ThumbnailDiskCache::trim(directory, kDiskLimit); });
+  scheduleDiskTrim();
 }
 
 ThumbnailMemoryCache& ThumbnailLoader::sharedMemory() {
@@ -213,7 +213,8 @@ void ThumbnailLoader::finishLoad(const QImage& image, const QString& key, bool i
 }
 
 void ThumbnailLoader::scheduleDiskTrim() const {
-  trimPool().start([directory = disk_.directory()] { ThumbnailDiskCache::trim(directory, kDiskLimit); });
+  trimPool().start(
+      [directory = disk_.directory()] { ThumbnailDiskCache::trim(directory, kDiskLimit, kDiskByteLimit); });
 }
 
 QCoro::Task<QImage> ThumbnailLoader::loadImage(QUrl url, QString key, ThumbnailDiskCache disk,

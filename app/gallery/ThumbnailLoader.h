@@ -37,6 +37,8 @@ class ThumbnailLoader : public QObject {
   static constexpr int kPrefetchQueueLimit = 28;
   static constexpr int kPrefetchConcurrencyLimit = 3;
   static constexpr int kDiskLimit = 5000;
+  // 5000 preview-sized files would fill gigabytes; the trim keeps the folder under this too.
+  static constexpr qint64 kDiskByteLimit = 1024LL * 1024 * 1024;
   static constexpr int kTrimEverySaves = 512;
   static constexpr std::chrono::seconds kNegativeLifetime{300};
   static constexpr std::chrono::seconds kRequestTimeout{20};

@@ -3,7 +3,9 @@
 //
 //   thumbnail-bench [count=1000] [folder=/tmp/orvane-thumbnail-bench]
 //
-// The photos are generated once into the folder and reused by later runs.
+// The photos are generated once into the folder and reused by later runs. The cold runs go
+// vipsthumbnail, service, service, vipsthumbnail, so that a machine whose load drifts during
+// the run favours neither side; CPU seconds are shown beside the wall time.
 
 #include "AccessToken.h"
 #include "Database.h"
@@ -15,6 +17,7 @@
 
 #include <httplib.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vips/vips8>
 
@@ -40,6 +43,26 @@ constexpr int kHeight = 4000;
 constexpr int kSize = 480;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double cpuSeconds(const rusage& usage) {
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double processCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return cpuSeconds(usage);
+}
+
+struct Timing {
+  double wall = 0;
+  double cpu = 0;
+  Timing& operator+=(const Timing& other) {
+    wall += other.wall;
+    cpu += other.cpu;
+    return *this;
+  }
+};
 
 unsigned cores() { return std::max(2u, std::thread::hardware_concurrency()); }
 
@@ -80,13 +103,14 @@ std::vector<std::string> generatePhotos(const fs::path& folder, int count) {
   return paths;
 }
 
-// vipsthumbnail on the files, split over `processes` processes run at once; wall seconds.
-double runVipsthumbnail(const std::vector<std::string>& paths, const fs::path& out, unsigned processes, bool oneThreadEach) {
+// vipsthumbnail on the files, split over `processes` processes run at once, each with one
+// libvips thread.
+Timing runVipsthumbnail(const std::vector<std::string>& paths, const fs::path& out, unsigned processes) {
   fs::create_directories(out);
   const std::string output = (out / "%s.jpg").string() + "[Q=" + std::to_string(orvane::ThumbnailRenderer::kJpegQuality) + ",strip]";
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e) environment.emplace_back(*e);
-  if (oneThreadEach) environment.emplace_back("VIPS_CONCURRENCY=1");
+  environment.emplace_back("VIPS_CONCURRENCY=1");
   std::vector<char*> envp;
   for (auto& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -102,17 +126,41 @@ double runVipsthumbnail(const std::vector<std::string>& paths, const fs::path& o
     pid_t pid = 0;
     if (posix_spawnp(&pid, "vipsthumbnail", nullptr, nullptr, argv.data(), envp.data()) != 0) {
       std::fprintf(stderr, "cannot run vipsthumbnail (package libvips-tools)\n");
-      return -1;
+      std::exit(1);
     }
     children.push_back(pid);
   }
+  Timing timing;
   for (pid_t pid : children) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    timing.cpu += cpuSeconds(usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "vipsthumbnail failed\n");
   }
-  return secondsSince(start);
+  timing.wall = secondsSince(start);
+  return timing;
 }
+
+// A real service on a loopback port, with its own empty thumbnail cache.
+class Service {
+ public:
+  Service(orvane::ServiceContext& context, const std::string& token) : server_("127.0.0.1", 0, token) {
+    orvane::installRoutes(server_.routes(), context);
+    port_ = server_.bindToAnyPort();
+    serving_ = std::thread([this] { server_.listenAfterBind(); });
+  }
+  ~Service() {
+    server_.stop();
+    serving_.join();
+  }
+  int port() const { return port_; }
+
+ private:
+  orvane::HttpServer server_;
+  int port_ = 0;
+  std::thread serving_;
+};
 
 double percentile(std::vector<double> values, double p) {
   std::sort(values.begin(), values.end());
@@ -127,7 +175,7 @@ int main(int argc, char** argv) {
   orvane::ThumbnailRenderer::initialise();
   const std::vector<std::string> paths = generatePhotos(folder / "photos", count);
 
-  // A real service on a loopback port, with the photo folder as its one root.
+  // The service's index knows the photo folder as its one root.
   const fs::path data = folder / "service";
   fs::remove_all(data);
   fs::create_directories(data);
@@ -138,44 +186,51 @@ int main(int argc, char** argv) {
   orvane::JobRegistry jobs;
   orvane::ServiceContext context{db, jobs, data.string()};
   const std::string token = orvane::AccessToken::loadOrCreate(data.string());
-  orvane::HttpServer server("127.0.0.1", 0, token);
-  orvane::installRoutes(server.routes(), context);
-  const int port = server.bindToAnyPort();
-  std::thread serving([&] { server.listenAfterBind(); });
 
   std::atomic<int> failures{0};
   const auto ask = [&](httplib::Client& client, const std::string& path) {
     const auto res = client.Get("/api/thumbnail", httplib::Params{{"path", path}, {"size", std::to_string(kSize)}}, httplib::Headers{});
     if (!res || res->status != 200 || res->body.size() < 100) ++failures;
   };
-  const auto client = [&] {
+  const auto client = [&](int port) {
     auto c = std::make_unique<httplib::Client>("127.0.0.1", port);
     c->set_default_headers({{orvane::AccessToken::kHeader, token}});
     c->set_read_timeout(120, 0);
     return c;
   };
+  // Twice the pool's threads ask at once, so the pool never waits for a request to arrive.
+  const auto coldService = [&] {
+    Service service(context, token);
+    const double cpuBefore = processCpuSeconds();
+    const auto start = Clock::now();
+    parallelFor(count, 2 * cores(), [&](int i) {
+      // parallelFor starts fresh threads, so each round connects anew.
+      thread_local auto c = client(service.port());
+      ask(*c, paths[i]);
+    });
+    return Timing{secondsSince(start), processCpuSeconds() - cpuBefore};
+  };
+  const auto vipsthumbnail = [&] { return runVipsthumbnail(paths, folder / "vipsthumbnail", cores()); };
+  const auto show = [&](const char* what, const Timing& t) {
+    std::printf("%-52s %7.2f s wall (%5.1f ms/photo)  %7.1f s CPU\n", what, t.wall, 1000 * t.wall / count, t.cpu);
+  };
 
   std::printf("\n%d photos %dx%d, thumbnails at %d, %u cores\n", count, kWidth, kHeight, kSize, cores());
-  // Both sides read the files from the page cache: generation (or a previous run) put them there.
-  const double vipsParallel = runVipsthumbnail(paths, folder / "vipsthumbnail", cores(), true);
-  std::printf("vipsthumbnail, %u processes at once (VIPS_CONCURRENCY=1): %.2f s  (%.1f ms/photo)\n", cores(),
-              vipsParallel, 1000 * vipsParallel / count);
-  const double vipsSingle = runVipsthumbnail(paths, folder / "vipsthumbnail", 1, false);
-  std::printf("vipsthumbnail, one process (default threads):           %.2f s  (%.1f ms/photo)\n", vipsSingle,
-              1000 * vipsSingle / count);
-
-  // Twice the pool's threads ask at once, so the pool never waits for a request to arrive.
-  const auto start = Clock::now();
-  parallelFor(count, 2 * cores(), [&](int i) {
-    thread_local auto c = client();
-    ask(*c, paths[i]);
-  });
-  const double cold = secondsSince(start);
-  std::printf("api/thumbnail cold, %u clients:                            %.2f s  (%.1f ms/photo)  %.2fx vipsthumbnail\n",
-              2 * cores(), cold, 1000 * cold / count, cold / vipsParallel);
+  const std::string vipsName = "vipsthumbnail, " + std::to_string(cores()) + " processes of one thread";
+  const std::string serviceName = "api/thumbnail cold, " + std::to_string(2 * cores()) + " clients, " + std::to_string(cores()) + " renderers";
+  Timing vips, ours;
+  const auto runVips = [&] { const Timing t = vipsthumbnail(); show(vipsName.c_str(), t); vips += t; };
+  const auto runOurs = [&] { const Timing t = coldService(); show(serviceName.c_str(), t); ours += t; };
+  runVips();
+  runOurs();
+  runOurs();
+  runVips();
+  std::printf("api/thumbnail / vipsthumbnail: %.2fx wall, %.2fx CPU\n", ours.wall / vips.wall, ours.cpu / vips.cpu);
 
   // Warm: one client, one request after another, every answer from the service's cache.
-  auto warmClient = client();
+  Service service(context, token);
+  auto warmClient = client(service.port());
+  for (const auto& path : paths) ask(*warmClient, path);
   std::vector<double> latencies;
   for (int round = 0; round < 3; ++round) {
     for (const auto& path : paths) {
@@ -187,8 +242,5 @@ int main(int argc, char** argv) {
   std::printf("api/thumbnail warm, %zu requests: p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", latencies.size(),
               percentile(latencies, 0.50), percentile(latencies, 0.99), *std::max_element(latencies.begin(), latencies.end()));
   if (failures > 0) std::printf("FAILED requests: %d\n", failures.load());
-
-  server.stop();
-  serving.join();
   return failures > 0 ? 1 : 0;
 }

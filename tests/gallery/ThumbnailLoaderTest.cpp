@@ -127,11 +127,15 @@ TEST_F(ThumbnailLoaderTest, BadRepliesYieldNothingAndWriteNothing) {
 }
 
 TEST_F(ThumbnailLoaderTest, DiskTierOutlivesTheServiceButNotAnEditedPhoto) {
-  const QString source = dir_.filePath("photo.jpg");
+  // The name needs full percent-encoding for the disk tier to find the photo again.
+  const QString source = dir_.filePath("A+B #1 100% & 中文.jpg");
   QFile file(source);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
-  file.close();
+  const auto setModified = [&](qint64 secondsFromNow) {
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime::currentDateTime().addSecs(secondsFromNow), QFileDevice::FileModificationTime);
+    file.close();
+  };
+  setModified(-3600);
   const QUrl address = url(source);
   const QByteArray red = jpeg({300, 200}, Qt::red);
   service_.on("GET", "api/thumbnail", {200, red, 0ms, "image/jpeg"});
@@ -145,28 +149,36 @@ TEST_F(ThumbnailLoaderTest, DiskTierOutlivesTheServiceButNotAnEditedPhoto) {
   EXPECT_EQ(stored.readAll(), red);
   stored.close();
 
-  // A fresh start with the service failing still shows it, without asking.
+  // A fresh start with the service answering otherwise still shows it, without asking.
+  const auto colourAfterRestart = [&] { return await(makeLoader()->image(address)).pixelColor(10, 10); };
   service_.on("GET", "api/thumbnail", photoReply(Qt::blue));
-  EXPECT_EQ(await(makeLoader()->image(address)).pixelColor(10, 10).red() > 200, true);
+  EXPECT_GT(colourAfterRestart().red(), 200);
   EXPECT_EQ(requests(), 1);
 
-  // The photo was edited after its thumbnail was written: ask again.
-  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-  file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
-  file.close();
-  EXPECT_GT(await(makeLoader()->image(address)).pixelColor(10, 10).blue(), 200);
+  // Replaced by a file with an older modification time (a restored backup): asked again, and
+  // the fresh thumbnail is then kept.
+  setModified(-7200);
+  EXPECT_GT(colourAfterRestart().blue(), 200);
   EXPECT_EQ(requests(), 2);
-  // The fresh thumbnail is newer than the photo again; an unplugged drive keeps it too.
+  EXPECT_GT(colourAfterRestart().blue(), 200);
+  EXPECT_EQ(requests(), 2);
+
+  // Edited after its thumbnail was written: asked again.
+  service_.on("GET", "api/thumbnail", photoReply(Qt::green));
+  setModified(60);
+  EXPECT_GT(colourAfterRestart().green(), 200);
+  EXPECT_EQ(requests(), 3);
+  // A source that is not there (an unplugged drive) keeps its thumbnail.
   QFile::remove(source);
-  EXPECT_GT(await(makeLoader()->image(address)).pixelColor(10, 10).blue(), 200);
-  EXPECT_EQ(requests(), 2);
+  EXPECT_GT(colourAfterRestart().green(), 200);
+  EXPECT_EQ(requests(), 3);
 
   // A file that does not decode is thrown away and fetched again.
   ASSERT_TRUE(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
   stored.write("garbage");
   stored.close();
   EXPECT_FALSE(await(makeLoader()->image(address)).isNull());
-  EXPECT_EQ(requests(), 3);
+  EXPECT_EQ(requests(), 4);
   ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
   EXPECT_NE(stored.readAll(), "garbage");
 }

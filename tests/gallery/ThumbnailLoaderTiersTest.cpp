@@ -14,21 +14,33 @@
 
 namespace {
 
-// A picture whose left half is red and right half blue, stored with an EXIF orientation.
-QByteArray halvesJpeg(QSize size, int orientation) {
-  QImage image(size, QImage::Format_RGB32);
-  image.fill(Qt::blue);
-  for (int y = 0; y < size.height(); ++y) {
-    for (int x = 0; x < size.width() / 2; ++x) image.setPixelColor(x, y, Qt::red);
+// The quadrants of the upright test picture: top left, top right, bottom left, bottom right.
+const QColor kQuadrants[4] = {Qt::red, Qt::green, Qt::blue, Qt::white};
+
+// The upright picture of `upright` size, stored turned and mirrored so that a viewer honouring
+// EXIF orientation `o` shows it upright again.
+QByteArray orientedJpeg(QSize upright, int o) {
+  const bool swapped = o >= 5;
+  const int w = swapped ? upright.height() : upright.width();
+  const int h = swapped ? upright.width() : upright.height();
+  QImage stored(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      // Where the viewer shows stored pixel (x, y).
+      const QPoint shown[8] = {{x, y},         {w - 1 - x, y},         {w - 1 - x, h - 1 - y}, {x, h - 1 - y},
+                               {y, x},         {h - 1 - y, x},         {h - 1 - y, w - 1 - x}, {y, w - 1 - x}};
+      const QPoint at = shown[o - 1];
+      stored.setPixelColor(x, y, kQuadrants[(at.y() < upright.height() / 2 ? 0 : 2) + (at.x() < upright.width() / 2 ? 0 : 1)]);
+    }
   }
   QByteArray jpeg;
   QBuffer buffer(&jpeg);
   buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPEG", 95);
-  if (orientation == 1) return jpeg;
+  stored.save(&buffer, "JPEG", 95);
+  if (o == 1) return jpeg;
   // APP1 "Exif" with one big-endian IFD entry: Orientation (0x0112), SHORT, 1 value.
   const char exif[] = {'\xFF', '\xE1', 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
-                       0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, char(orientation), 0, 0, 0, 0, 0, 0};
+                       0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, char(o), 0, 0, 0, 0, 0, 0};
   return jpeg.insert(2, QByteArray(exif, sizeof exif));
 }
 
@@ -47,29 +59,24 @@ TEST(ThumbnailLoaderTiers, RequestedMaxPixelSizeTable) {
 }
 
 TEST(ThumbnailLoaderTiers, DecoderFitsTheLimitAndTurnsUprightOnEveryPath) {
-  struct Case {
-    int orientation;
-    int limit;
-    QSize expected;
-  };
-  const Case cases[] = {
-      {1, 200, {150, 100}},  // fits: decoded as stored
-      {1, 150, {150, 100}},
-      {1, 100, {100, 67}},   // too large: scaled while read
-      {6, 200, {100, 150}},  // fits, still turned
-      {6, 60, {40, 60}},
-      {8, 200, {100, 150}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << " limit " << c.limit);
-    const QImage image = ThumbnailDecoder::decode(halvesJpeg({150, 100}, c.orientation), c.limit);
-    ASSERT_EQ(image.size(), c.expected);
-    // Red was the left half; turned a quarter clockwise (6) it is the top, anticlockwise (8) the bottom.
-    const QPoint redAt = c.orientation == 1   ? QPoint(image.width() / 4, image.height() / 2)
-                         : c.orientation == 6 ? QPoint(image.width() / 2, image.height() / 4)
-                                              : QPoint(image.width() / 2, 3 * image.height() / 4);
-    EXPECT_GT(image.pixelColor(redAt).red(), 200);
-    EXPECT_LT(image.pixelColor(redAt).blue(), 60);
+  // A limit the picture fits is decoded whole, a smaller one scaled while read; either way
+  // every orientation comes out upright.
+  const std::pair<int, QSize> limits[] = {{200, {150, 100}}, {150, {150, 100}}, {60, {60, 40}}};
+  for (int o = 1; o <= 8; ++o) {
+    for (const auto& [limit, expected] : limits) {
+      SCOPED_TRACE(testing::Message() << "orientation " << o << " limit " << limit);
+      const QImage image = ThumbnailDecoder::decode(orientedJpeg({150, 100}, o), limit);
+      ASSERT_EQ(image.size(), expected);
+      const int w = image.width(), h = image.height();
+      const QPoint centres[4] = {{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
+      for (int q = 0; q < 4; ++q) {
+        const QColor got = image.pixelColor(centres[q]);
+        EXPECT_LT(std::abs(got.red() - kQuadrants[q].red()) + std::abs(got.green() - kQuadrants[q].green()) +
+                      std::abs(got.blue() - kQuadrants[q].blue()),
+                  90)
+            << "quadrant " << q << " is " << got.name().toStdString();
+      }
+    }
   }
   EXPECT_TRUE(ThumbnailDecoder::decode("not an image", 100).isNull());
   EXPECT_TRUE(ThumbnailDecoder::decode({}, 100).isNull());
@@ -133,17 +140,31 @@ TEST(ThumbnailLoaderTiers, TrimKeepsTheMostRecentlyWrittenFiles) {
   hidden.setFileTime(base.addDays(-100), QFileDevice::FileModificationTime);
   hidden.close();
 
+  constexpr qint64 kNoByteLimit = ThumbnailLoader::kDiskByteLimit;
   writeFiles(5000);
-  ThumbnailDiskCache::trim(dir.path(), 5000);
+  ThumbnailDiskCache::trim(dir.path(), 5000, kNoByteLimit);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 5000);
 
   writeFiles(5004);
-  ThumbnailDiskCache::trim(dir.path(), 5000);
+  ThumbnailDiskCache::trim(dir.path(), 5000, kNoByteLimit);
   const QStringList left = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
   EXPECT_EQ(left.size(), 5000);
   EXPECT_EQ(left.first(), "00002.jpg");
   EXPECT_EQ(left.at(1), "00005.jpg");
   EXPECT_TRUE(QFile::exists(dir.filePath(".keep")));
+
+  // Few but large files: the byte budget deletes the oldest as well.
+  QTemporaryDir sized;
+  for (int i = 0; i < 4; ++i) {
+    QFile file(sized.filePath(QStringLiteral("%1.jpg").arg(i)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(100, 'x'));
+    file.setFileTime(base.addSecs(i), QFileDevice::FileModificationTime);
+  }
+  ThumbnailDiskCache::trim(sized.path(), 5000, 250);
+  EXPECT_EQ(QDir(sized.path()).entryList(QDir::Files, QDir::Name), QStringList({"2.jpg", "3.jpg"}));
+  ThumbnailDiskCache::trim(sized.path(), 5000, 200);
+  EXPECT_EQ(QDir(sized.path()).entryList(QDir::Files).size(), 2);
 }
 
 }  // namespace

@@ -124,22 +124,30 @@ TEST_F(ThumbnailRoutesTest, AnyCharacterOfAFileNameArrivesIntact) {
   }
 }
 
-TEST_F(ThumbnailRoutesTest, FileChangedInPlaceIsRenderedAgain) {
+TEST_F(ThumbnailRoutesTest, FileChangedOrReplacedInPlaceIsRenderedAgain) {
   const QString path = library() + "/edited.jpg";
-  writePhoto(path, Qt::red);
+  const QDateTime taken = QDateTime::currentDateTime().addSecs(-3600);
+  // Writes a photo of one colour, padded to one length after its end marker, taken at one time.
+  const auto writeAs = [&](QColor colour, QDateTime modified) {
+    writePhoto(path, colour);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Append));
+    file.write(QByteArray(20000 - file.size(), '\0'));
+    ASSERT_TRUE(file.flush());
+    ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+  };
   const auto colourOf = [&] {
     return QImage::fromData(thumbnail({{"path", path}, {"size", "100"}}).body, "JPEG").pixelColor(50, 30);
   };
+  writeAs(Qt::red, taken);
   EXPECT_GT(colourOf().red(), 200);
 
-  writePhoto(path, Qt::blue);
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-  ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
-  file.close();
-  const QColor after = colourOf();
-  EXPECT_GT(after.blue(), 200);
-  EXPECT_LT(after.red(), 60);
+  writeAs(Qt::blue, QDateTime::currentDateTime().addSecs(5));
+  EXPECT_GT(colourOf().blue(), 200);
+
+  // A replacement of the same length that keeps the old modification time.
+  writeAs(Qt::green, taken);
+  EXPECT_GT(colourOf().green(), 200);
 }
 
 TEST_F(ThumbnailRoutesTest, StartupProbeAnswersWhileManyThumbnailsRender) {
