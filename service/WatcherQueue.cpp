@@ -2,9 +2,7 @@
 
 #include "Revision.h"
 
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -40,29 +38,6 @@ bool isUserVolumePath(const std::string& path) {
   return false;
 }
 
-std::vector<std::string> userVolumeMounts() {
-  std::vector<std::string> mounts;
-  std::ifstream table("/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string field;
-    for (int i = 0; i < 5 && fields >> field; ++i) {
-    }
-    std::string point;
-    for (size_t i = 0; i < field.size(); ++i) {
-      if (field[i] == '\\' && i + 3 < field.size()) {
-        point += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
-        i += 3;
-      } else {
-        point += field[i];
-      }
-    }
-    if (isUserVolumePath(point)) mounts.push_back(point);
-  }
-  return mounts;
-}
-
 bool isEmptyFolder(const std::string& path) {
   DIR* dir = ::opendir(path.c_str());
   if (!dir) return true;
@@ -85,7 +60,7 @@ bool isReachable(const std::string& root) {
   struct stat info {};
   if (::stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
   if (!isUserVolumePath(root)) return true;
-  if (isUnderAny(root, userVolumeMounts())) return true;
+  if (isUnderAny(root, Indexer::userVolumeMounts())) return true;
   return !isEmptyFolder(root);
 }
 

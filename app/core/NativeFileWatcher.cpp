@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -75,6 +76,11 @@ std::optional<QUrl> NativeFileWatcher::startedBaseUrl() const {
   return isStarted_ ? baseUrl_ : std::nullopt;
 }
 
+bool NativeFileWatcher::isSettling() const {
+  const QMutexLocker lock(&stateLock_);
+  return settling_;
+}
+
 qint64 NativeFileWatcher::lastKnownRevision() const {
   const QMutexLocker lock(&stateLock_);
   return lastKnownRevision_;
@@ -103,6 +109,7 @@ void NativeFileWatcher::stop() {
     const QMutexLocker lock(&stateLock_);
     isStarted_ = false;
     ++settleGeneration_;
+    settling_ = false;
     if (wakeObserver_) disconnect(wakeObserver_);
     wakeObserver_ = {};
   }
@@ -226,6 +233,7 @@ void NativeFileWatcher::schedulePostMutationSettleCheck(bool triggerAlwaysNotify
   {
     const QMutexLocker lock(&stateLock_);
     generation = ++settleGeneration_;
+    settling_ = true;
   }
   if (QThread::currentThread() == thread()) {
     [[maybe_unused]] auto task = settleCheck(generation, triggerAlwaysNotify);
@@ -243,6 +251,12 @@ bool NativeFileWatcher::isSettleCheckCurrent(quint64 generation) const {
 
 QCoro::Task<> NativeFileWatcher::settleCheck(quint64 generation, bool triggerAlwaysNotify) {
   QPointer<NativeFileWatcher> self(this);
+  // Whichever way the check ends, it no longer counts as running (unless a newer one does).
+  const auto ended = qScopeGuard([self, generation] {
+    if (!self) return;
+    const QMutexLocker lock(&self->stateLock_);
+    if (generation == self->settleGeneration_) self->settling_ = false;
+  });
   bool posted = false;
   for (int attempt = 0; attempt < kSettleAttempts; ++attempt) {
     if (!self || !isSettleCheckCurrent(generation)) co_return;

@@ -98,6 +98,8 @@ class NativeFileWatcher : public QObject {
   // Replaces the running settle check with a new one.
   void schedulePostMutationSettleCheck(bool triggerAlwaysNotify);
 
+  // True while the newest settle check still polls.
+  bool isSettling() const;
   qint64 lastKnownRevision() const;
   qint64 lastKnownChangeSeq() const;
   WatcherEventQueue& eventQueue() { return *queue_; }
@@ -126,6 +128,7 @@ class NativeFileWatcher : public QObject {
   bool isStarted_ = false;
   QMetaObject::Connection wakeObserver_;
   quint64 settleGeneration_ = 0;  // a new value cancels the running settle check
+  bool settling_ = false;
   qint64 lastKnownRevision_ = 0;
   qint64 lastKnownChangeSeq_ = 0;
 };

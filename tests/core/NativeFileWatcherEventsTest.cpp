@@ -87,11 +87,16 @@ class NativeFileWatcherEventsTest : public WatcherFixture {
     startAndSettle();
   }
   QJsonObject batch(int index) const { return body("POST", "api/watcher/events", index); }
-  // n changed files under the root, sent in one callback and flushed after the debounce.
-  void sendAndFlush(int n) {
+  // n changed files and m folders under the root, sent in one callback and flushed after
+  // the debounce.
+  void sendAndFlush(int n, int m = 0) {
     QStringList paths;
+    QList<quint32> flags;
     for (int i = 0; i < n; ++i) paths << root + QStringLiteral("/%1.jpg").arg(i);
-    source.sendFiles(paths);
+    flags.fill(0, n);
+    for (int i = 0; i < m; ++i) paths << root + QStringLiteral("/dir%1").arg(i);
+    flags.append(QList<quint32>(m, Flag::ItemIsDir));
+    source.send(paths, flags);
     runFor(10ms);
     clock.advance(1150ms);
   }
@@ -151,16 +156,29 @@ TEST_F(NativeFileWatcherEventsTest, DebounceAndBurst) {
 }
 
 TEST_F(NativeFileWatcherEventsTest, OversizedFlushSendsOnlyTheDroppedMark) {
-  sendAndFlush(4001);
-  ASSERT_TRUE(waitFor("POST", "api/watcher/events", 1));
-  runFor(50ms);
-  EXPECT_EQ(count("POST", "api/watcher/events"), 1);
-  EXPECT_EQ(batch(0), (QJsonObject{{"paths", QJsonArray{}}, {"rescan_dirs", QJsonArray{}}, {"dropped", true}}));
-
-  // Exactly 4000 still go out, in ten requests.
-  sendAndFlush(4000);
-  ASSERT_TRUE(waitFor("POST", "api/watcher/events", 11));
-  for (int i = 1; i <= 10; ++i) EXPECT_FALSE(batch(i)["dropped"].toBool());
+  const QJsonObject onlyDropped{{"paths", QJsonArray{}}, {"rescan_dirs", QJsonArray{}}, {"dropped", true}};
+  struct Case {
+    int files, folders, requests;
+    bool dropped;
+  };
+  // Exactly 4000 files or 200 folders still go out as they are.
+  const Case cases[] = {{4001, 0, 1, true}, {0, 201, 1, true}, {4000, 0, 10, false}, {0, 200, 5, false}};
+  int sent = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.files << " files, " << c.folders << " folders");
+    sendAndFlush(c.files, c.folders);
+    ASSERT_TRUE(waitFor("POST", "api/watcher/events", sent + c.requests));
+    runFor(50ms);
+    ASSERT_EQ(count("POST", "api/watcher/events"), sent + c.requests);
+    if (c.dropped) {
+      EXPECT_EQ(batch(sent), onlyDropped);
+    } else {
+      for (int i = sent; i < sent + c.requests; ++i) EXPECT_FALSE(batch(i)["dropped"].toBool());
+    }
+    sent += c.requests;
+    // The settle check of each delivery, so the next flush starts from quiet.
+    settle(1);
+  }
 }
 
 TEST_F(NativeFileWatcherEventsTest, FailedBatchIsRequeuedAsDropped) {

@@ -29,9 +29,13 @@ TEST_F(NativeFileWatcherTest, StartWatchesExistingRootsInOrderAndReconciles) {
   // The same list keeps the running stream.
   EXPECT_EQ(source.created.size(), 1);
 
+  // A failed roots request leaves the stream alone; the reconcile goes out all the same.
+  service.on("GET", "api/watcher/roots", {500, "{}"});
   watcher->reloadRootsAndReconcile(QStringList{});
   ASSERT_TRUE(waitFor("POST", "api/watcher/reconcile", 3));
   EXPECT_EQ(body("POST", "api/watcher/reconcile", 2), (QJsonObject{{"reason", "scan_complete"}}));
+  EXPECT_EQ(source.created.size(), 1);
+  EXPECT_FALSE(source.current.isNull());
 }
 
 TEST_F(NativeFileWatcherTest, SecondStartOnlyForANewAddress) {
@@ -45,11 +49,33 @@ TEST_F(NativeFileWatcherTest, SecondStartOnlyForANewAddress) {
   FakeService other;
   other.on("GET", "api/watcher/roots", {200, R"({"roots":[]})"});
   other.on("POST", "api/watcher/reconcile", {});
+  other.on("GET", "api/watcher/status", status(0, 0, false));
+  const auto reasons = [&] {
+    QStringList list;
+    for (const auto& r : other.requests("POST", "api/watcher/reconcile")) {
+      list << QJsonDocument::fromJson(r.body)["reason"].toString();
+    }
+    return list;
+  };
   watcher->start(other.baseUrl());
-  ASSERT_TRUE(runUntil([&] { return other.count("POST", "api/watcher/reconcile") == 1; }));
-  EXPECT_EQ(QJsonDocument::fromJson(other.requests("POST", "api/watcher/reconcile")[0].body)["reason"], "startup");
+  ASSERT_TRUE(runUntil([&] { return reasons().size() == 1; }));
+  EXPECT_EQ(reasons(), QStringList{"startup"});
   // An empty list stops watching.
   ASSERT_TRUE(runUntil([&] { return source.current.isNull(); }));
+  ASSERT_TRUE(runUntil([&] { return watcher->isSettling(); }));
+  clock.advance(450ms);
+  ASSERT_TRUE(runUntil([&] { return !watcher->isSettling(); }));
+
+  // The wake observer was registered once: one wake, one reload 1.5 s later.
+  emit wake.woke();
+  clock.advance(1499ms);
+  EXPECT_EQ(reasons().size(), 1);
+  clock.advance(1ms);
+  ASSERT_TRUE(runUntil([&] { return reasons().size() == 2; }));
+  runFor(50ms);
+  EXPECT_EQ(reasons(), (QStringList{"startup", "wake"}));
+  EXPECT_EQ(other.count("GET", "api/watcher/roots"), 2);
+  ServiceHttp::network().clearConnectionCache();
 }
 
 TEST_F(NativeFileWatcherTest, RegisterAndVolumeEventsReloadRoots) {
@@ -127,6 +153,7 @@ TEST_F(NativeFileWatcherTest, NewSettleCheckReplacesRunningOne) {
   // The old check was due 1 s after its second poll; the new one polls 0.45 s after its start.
   clock.advance(450ms);
   ASSERT_TRUE(waitFor("GET", "api/watcher/status", 3));
+  ASSERT_TRUE(runUntil([&] { return !watcher->isSettling(); }));
   clock.advance(3s);
   runFor(50ms);
   EXPECT_EQ(count("GET", "api/watcher/status"), 3);

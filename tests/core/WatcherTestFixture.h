@@ -5,13 +5,16 @@
 #include "ManualClock.h"
 #include "core/NativeFileWatcher.h"
 #include "core/NotificationHub.h"
+#include "core/ServiceHttp.h"
 #include "core/WatcherEventQueue.h"
 #include "platform/FileEventSource.h"
 #include "platform/FileEventStream.h"
+#include "platform/WakeEvents.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -60,9 +63,14 @@ class WatcherFixture : public ::testing::Test {
       service.on(QStringLiteral("POST"), QString::fromLatin1(path), {});
     }
     watcher = std::make_unique<NativeFileWatcher>(
-        NativeFileWatcher::Dependencies{&clock, &source, nullptr, nullptr, false});
+        NativeFileWatcher::Dependencies{&clock, &source, nullptr, &wake, false});
     NotificationHub::shared().observe(Notifications::IndexChanged, &context,
                                       [this](const QVariantMap& info) { notices.append(info); });
+  }
+  void TearDown() override {
+    watcher.reset();
+    // Kept-alive connections would hold the fake service's shutdown for seconds.
+    ServiceHttp::network().clearConnectionCache();
   }
 
   void setRoots(const QStringList& paths, std::optional<qint64> revision = std::nullopt) {
@@ -106,16 +114,18 @@ class WatcherFixture : public ::testing::Test {
     service.clearRequests();
     notices.clear();
   }
-  // Runs a settle check until it has made `polls` status requests in all.
+  // Runs the settle check that has just been scheduled for `polls` polls and waits until the
+  // last reply has been read: the check has then ended or begun its next pause.
   void settle(int polls) {
-    for (int i = count("GET", "api/watcher/status"); i < polls; ++i) {
-      // The next pause begins once the previous reply has been read.
+    ASSERT_TRUE(runUntil([&] { return watcher->isSettling(); }));
+    const int before = count("GET", "api/watcher/status");
+    for (int i = 0; i < polls; ++i) {
       ASSERT_TRUE(runUntil([&] { return clock.sleepers() > 0; }));
       clock.advance(std::chrono::milliseconds(i == 0 ? 450 : 1000));
-      ASSERT_TRUE(waitFor("GET", "api/watcher/status", i + 1)) << "poll " << i;
+      const int sleeping = clock.sleepers();
+      ASSERT_TRUE(waitFor("GET", "api/watcher/status", before + i + 1)) << "poll " << i;
+      ASSERT_TRUE(runUntil([&] { return !watcher->isSettling() || clock.sleepers() > sleeping; }));
     }
-    // Time to read the last reply and post what it shows.
-    runFor(std::chrono::milliseconds(200));
   }
 
   QTemporaryDir tmp;
@@ -123,6 +133,7 @@ class WatcherFixture : public ::testing::Test {
   FakeService service;
   ManualClock clock;
   FakeEventSource source;
+  WakeEvents wake;
   QObject context;
   QList<QVariantMap> notices;
   std::unique_ptr<NativeFileWatcher> watcher;
