@@ -1,0 +1,187 @@
+#include "gallery/GalleryCollectionItem.h"
+#include "gallery/GalleryCollectionView.h"
+#include "gallery/GalleryScrollActivity.h"
+#include "gallery/ThumbnailLoader.h"
+
+#include "core/ServiceHttp.h"
+#include "design/Appearance.h"
+#include "design/DS.h"
+#include "platform/PhotoLibraryImageProvider.h"
+
+#include "EventLoop.h"
+#include "FakeService.h"
+#include "ManualClock.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+GalleryStack rawStack(const QString& id, std::optional<GalleryRawInfo> info) {
+  GalleryStack stack{.stackId = id, .hasRaw = true, .rawInfo = std::move(info)};
+  stack.displayPhoto.fileName = id + ".jpg";
+  stack.source = "相机";
+  stack.category = "风景";
+  return stack;
+}
+
+class NativeGalleryGridCellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    loader = std::make_unique<ThumbnailLoader>(dir.filePath("thumbs"), clock, PhotoLibraryImageProvider::system());
+    grid = std::make_unique<GalleryCollectionView>(*loader, clock);
+    card = std::make_unique<GalleryCollectionItem>(*grid, *loader, clock);
+  }
+  QUrl thumb(const QString& path) const {
+    return ServiceHttp::endpoint(service.baseUrl(), QStringLiteral("api/thumbnail"), {{"path", path}, {"size", "480"}});
+  }
+  static FakeService::Reply image(QColor colour, std::chrono::milliseconds delay) {
+    QImage picture(60, 40, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return {200, bytes, delay, "image/png"};
+  }
+  void advance(std::chrono::milliseconds by) { clock.advance(by); }
+
+  QTemporaryDir dir;
+  FakeService service;
+  ManualClock clock;
+  std::unique_ptr<ThumbnailLoader> loader;
+  std::unique_ptr<GalleryCollectionView> grid;
+  std::unique_ptr<GalleryCollectionItem> card;
+};
+
+TEST_F(NativeGalleryGridCellTest, Tooltips) {
+  struct Row {
+    const char* name;
+    GalleryStack stack;
+    QString badge, tab, card;
+  };
+  GalleryStack plain{.stackId = "p"};
+  plain.displayPhoto.fileName = "p.jpg";
+  GalleryStack infoWithoutRaw = rawStack("n", GalleryRawInfo{.fileName = "n.ARW", .fileSizeMb = 24.26});
+  infoWithoutRaw.hasRaw = false;
+  const std::vector<Row> rows = {
+      {"no RAW, no source", plain, "包含 JPG 与 RAW", "包含 RAW / 原片", "p.jpg\n · "},
+      {"RAW without details", rawStack("a", std::nullopt), "包含 JPG 与 RAW", "包含 RAW / 原片", "a.jpg\n相机 · 风景"},
+      {"RAW with details", rawStack("b", GalleryRawInfo{.fileName = "b.ARW", .fileSizeMb = 24.26}),
+       "JPG + RAW：b.ARW 24.3 MB\n点击查看 RAW 原片", "b.ARW 24.3 MB\n点击查看 RAW 原片",
+       "b.jpg\n相机 · 风景\nRAW：b.ARW 24.3 MB"},
+      {"RAW without size or name", rawStack("c", GalleryRawInfo{}), "JPG + RAW：原片 \n点击查看 RAW 原片",
+       "原片 \n点击查看 RAW 原片", "c.jpg\n相机 · 风景\nRAW：原片 "},
+      {"details but no RAW", infoWithoutRaw, "JPG + RAW：n.ARW 24.3 MB\n点击查看 RAW 原片",
+       "n.ARW 24.3 MB\n点击查看 RAW 原片", "n.jpg\n相机 · 风景"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    card->configure(row.stack, QUrl(), true, {});
+    EXPECT_EQ(card->badgeToolTip(), row.badge);
+    EXPECT_EQ(card->tabToolTip(), row.tab);
+    EXPECT_EQ(card->cardToolTip(), row.card);
+    const QSizeF size(132, 132);
+    EXPECT_EQ(card->badgeRect(size).isEmpty(), !row.stack.hasRaw) << "badge and tab only with RAW";
+    EXPECT_EQ(card->toolTipAt(QPointF(66, 66), size), row.card);
+    if (row.stack.hasRaw) {
+      EXPECT_EQ(card->toolTipAt(card->badgeRect(size).center(), size), row.badge);
+    }
+  }
+}
+
+TEST_F(NativeGalleryGridCellTest, LateThumbnailOfAnEarlierStackNeverShows) {
+  service.onSequence("GET", "api/thumbnail", {image(Qt::red, 400ms), image(Qt::blue, 0ms), {500, "no"}});
+  card->configure(GalleryStack{.stackId = "first"}, thumb("/x/first.jpg"), true, {});
+  ASSERT_TRUE(runUntil([&] { return service.count("GET", "api/thumbnail") == 1; }));
+  card->configure(GalleryStack{.stackId = "second"}, thumb("/x/second.jpg"), true, {});
+  EXPECT_TRUE(card->showsPlaceholder());
+  ASSERT_TRUE(runUntil([&] { return !card->showsPlaceholder(); }));
+  EXPECT_EQ(card->image().pixelColor(0, 0), QColor(Qt::blue));
+  ASSERT_TRUE(runUntil([&] { return !loader->cachedImage(thumb("/x/first.jpg")).isNull(); }));
+  EXPECT_EQ(card->image().pixelColor(0, 0), QColor(Qt::blue)) << "the first stack's image arrived late";
+
+  // Cached images show at once, without a load.
+  card->configure(GalleryStack{.stackId = "first"}, thumb("/x/first.jpg"), true, {});
+  EXPECT_EQ(card->image().pixelColor(0, 0), QColor(Qt::red));
+
+  card->configure(GalleryStack{.stackId = "third"}, thumb("/x/third.jpg"), true, {});
+  ASSERT_TRUE(runUntil([&] { return service.count("GET", "api/thumbnail") == 3; }));
+  runFor(100ms);
+  EXPECT_TRUE(card->showsPlaceholder()) << "a failed load leaves the placeholder";
+}
+
+TEST_F(NativeGalleryGridCellTest, SelectionAndHoverLooks) {
+  const bool dark = Appearance::shared().isDark();
+  card->configure(rawStack("r", std::nullopt), QUrl(), true, {});
+  EXPECT_EQ(card->scale(), 1);
+  EXPECT_EQ(card->shadow().z, 0);
+
+  card->setSelected(true);  // animated: 0.18 s for the look, the spring for the scale
+  EXPECT_LT(card->border().width, 2.2);
+  advance(90ms);
+  EXPECT_GT(card->border().width, 0.5);
+  EXPECT_LT(card->border().width, 2.2);
+  advance(1000ms);
+  EXPECT_FALSE(card->isAnimating());
+  EXPECT_EQ(card->border().width, 2.2);
+  EXPECT_EQ(card->border().color, DS::Color::accent.resolve(dark));
+  EXPECT_DOUBLE_EQ(card->shadow().opacity, 0.34);
+  EXPECT_EQ(card->shadow().z, 2);
+  EXPECT_DOUBLE_EQ(card->scale(), GalleryCollectionItem::kSelectedScale);
+
+  card->setSelected(false, false);
+  EXPECT_EQ(card->border().width, 0.5);
+  EXPECT_EQ(card->scale(), 1);
+
+  // Hovering a RAW card: the tab slides to the corner and the badge fades; leaving brings the
+  // tab back at 0.96.
+  card->hoverChanged(true);
+  EXPECT_EQ(card->shadow().z, 1);
+  EXPECT_DOUBLE_EQ(card->shadow().opacity, 0.14);
+  advance(600ms);
+  EXPECT_TRUE(card->rawHovered());
+  EXPECT_EQ(card->tabRaise(), 1);
+  EXPECT_EQ(card->badgeAlpha(), 0);
+  EXPECT_EQ(card->tabAlpha(), 1);
+  EXPECT_DOUBLE_EQ(card->scale(), GalleryCollectionItem::kHoveredScale);
+  EXPECT_EQ(card->tabRect(QSizeF(132, 132)), QRectF(132 - 7 - 52, 7, 52, 18));
+  card->hoverChanged(false);
+  advance(300ms);
+  EXPECT_EQ(card->tabRaise(), 0);
+  EXPECT_EQ(card->badgeAlpha(), 1);
+  EXPECT_EQ(card->tabAlpha(), GalleryCollectionItem::kRestingTabAlpha);
+  EXPECT_EQ(card->tabRect(QSizeF(132, 132)), QRectF(40, 132 - 7 - 18, 52, 18));
+
+  // While the grid scrolls entering changes nothing, leaving still does.
+  card->hoverChanged(true);
+  GalleryScrollActivity::markScrolling();
+  card->hoverChanged(false);
+  EXPECT_FALSE(card->cardHovered());
+  EXPECT_FALSE(card->rawHovered());
+  card->hoverChanged(true);
+  EXPECT_FALSE(card->cardHovered());
+  EXPECT_FALSE(card->rawHovered());
+  ASSERT_TRUE(runUntil([] { return !GalleryScrollActivity::isScrolling(); }));
+
+  // A reused card starts plain.
+  card->hoverChanged(true);
+  card->setSelected(true);
+  card->prepareForReuse();
+  EXPECT_FALSE(card->isSelected());
+  EXPECT_FALSE(card->cardHovered());
+  EXPECT_FALSE(card->hasRaw());
+  EXPECT_EQ(card->scale(), 1);
+  EXPECT_EQ(card->tabRaise(), 0);
+  EXPECT_EQ(card->shadow().opacity, 0);
+  EXPECT_TRUE(card->cardToolTip().isEmpty());
+  EXPECT_FALSE(card->currentStackID());
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include "NativeGalleryGridFixture.h"
+
+#include <QClipboard>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using NativeGalleryGridSelectionTest = NativeGalleryGridFixture;
+
+QStringList titles(const QMenu& menu) {
+  QStringList out;
+  for (const QAction* action : menu.actions()) out << (action->isSeparator() ? QStringLiteral("—") : action->text());
+  return out;
+}
+
+TEST_F(NativeGalleryGridSelectionTest, SelectionIsMirroredBothWays) {
+  open(40);
+  QSignalSpy previews(view.get(), &NativeGalleryView::previewRequested);
+
+  // Store to grid: the selected cards look selected, the others dim.
+  store->setIsBatchSelecting(true);
+  store->setSelection(ids({2, 5}));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grid().selectionIndexes(), (std::set<int>{2, 5}));
+  EXPECT_TRUE(grid().allowsMultipleSelection());
+  EXPECT_TRUE(grid().item(5)->isSelected());
+  EXPECT_EQ(grid().item(5)->alpha(), 1);
+  EXPECT_EQ(grid().item(0)->alpha(), GalleryCollectionItem::kDimmedAlpha);
+
+  // Batch clicks toggle in the store.
+  const QPoint third = grid().itemFrame(3).center().toPoint();
+  QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, third);
+  EXPECT_EQ(store->selectedIDs(), ids({2, 3, 5}));
+  QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, grid().itemFrame(2).center().toPoint());
+  EXPECT_EQ(store->selectedIDs(), ids({3, 5}));
+  EXPECT_EQ(grid().selectionIndexes(), (std::set<int>{3, 5}));
+
+  // Leaving batch mode empties both.
+  QTest::keyClick(&grid(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(store->isBatchSelecting());
+  EXPECT_TRUE(store->selectedIDs().isEmpty());
+  EXPECT_TRUE(grid().selectionIndexes().empty());
+  EXPECT_EQ(grid().item(0)->alpha(), 1);
+
+  // Grid to store: a plain click selects one card and, without the open-with panel, previews it.
+  QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, grid().itemFrame(7).center().toPoint());
+  EXPECT_EQ(store->selectedIDs(), ids({7}));
+  ASSERT_EQ(previews.size(), 1);
+  EXPECT_EQ(previews[0][0].value<GalleryStack>().stackId, id(7));
+}
+
+TEST_F(NativeGalleryGridSelectionTest, KeyboardAndBatchSelection) {
+  open(40);
+  store->setSelection(ids({5}));
+  QCoreApplication::processEvents();
+
+  QTest::keyClick(&grid(), Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_TRUE(store->isBatchSelecting());
+  EXPECT_EQ(store->selectedIDs(), ids({5, 6}));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grid().selectionIndexes(), (std::set<int>{5, 6}));
+
+  QTest::keyClick(&grid(), Qt::Key_Down);  // no Shift: the batch becomes the target alone
+  EXPECT_EQ(store->selectedIDs(), ids({13}));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grid().selectionIndexes(), std::set<int>{13});
+
+  store->setIsBatchSelecting(false);
+  store->setSelection(ids({4, 9}));
+  grid().keyboardFocusIndex.reset();
+  QCoreApplication::processEvents();
+  QTest::keyClick(&grid(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(grid().keyboardFocusIndex, 4);
+  EXPECT_TRUE(store->isBatchSelecting());
+  EXPECT_EQ(store->selectedIDs().size(), 40);
+
+  QSignalSpy previews(view.get(), &NativeGalleryView::previewRequested);
+  QSignalSpy quickLooks(view.get(), &NativeGalleryView::quickLookRequested);
+  QTest::keyClick(&grid(), Qt::Key_Return);
+  ASSERT_EQ(previews.size(), 1);
+  EXPECT_EQ(previews[0][0].value<GalleryStack>().stackId, id(4));
+  QTest::keyClick(&grid(), Qt::Key_Space);
+  ASSERT_GE(quickLooks.size(), 1);
+  EXPECT_EQ(quickLooks.back()[0].value<GalleryStack>().stackId, id(4));
+
+  store->setIsBatchSelecting(false);
+  QCoreApplication::processEvents();
+  QTest::keyClick(&grid(), Qt::Key_Backspace, Qt::ControlModifier);
+  ASSERT_TRUE(store->feedback());
+  EXPECT_EQ(store->feedback()->text, "先选择要移到废纸篓的照片。");
+  EXPECT_FALSE(store->isConfirmingTrash());
+}
+
+TEST_F(NativeGalleryGridSelectionTest, ContextMenuFollowsWhetherTheCardIsSelected) {
+  open(40);
+  store->setIsBatchSelecting(true);
+  store->setSelection(ids({1, 2, 3}));
+  QCoreApplication::processEvents();
+
+  std::unique_ptr<QMenu> single(view->menu(8));
+  ASSERT_TRUE(single);
+  EXPECT_EQ(titles(*single), QStringList({"快速查看", "在 Finder 中显示", "—", "复制文件路径", "复制文件名", "—", "移到废纸篓…"}));
+  single->actions().back()->trigger();
+  EXPECT_TRUE(store->isConfirmingTrash());
+  EXPECT_EQ(store->trashConfirmationTitle(), "将 1 组照片移到废纸篓？");
+  store->cancelTrash();
+
+  std::unique_ptr<QMenu> multi(view->menu(2));
+  EXPECT_EQ(titles(*multi), QStringList({"快速查看", "在 Finder 中显示", "—", "复制文件路径", "复制文件名",
+                                         "在 Finder 中显示所选 3 项", "—", "将所选 3 组移到废纸篓…"}));
+  QSignalSpy reveals(view.get(), &NativeGalleryView::revealRequested);
+  multi->actions()[5]->trigger();
+  ASSERT_EQ(reveals.size(), 1);
+  EXPECT_EQ(reveals[0][0].value<std::vector<GalleryStack>>().size(), 3u);
+  multi->actions().back()->trigger();
+  EXPECT_EQ(store->trashConfirmationTitle(), "将 3 组照片移到废纸篓？");
+
+  multi->actions()[3]->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), "/lib/" + id(2) + ".jpg");
+  EXPECT_EQ(view->menu(40), nullptr);
+}
+
+}  // namespace
