@@ -165,6 +165,7 @@ const QHash<QString, QString>& table() {
       {"stop.fill", "media-playback-stop-symbolic.svg"},
       {"sun.max.fill", "weather-clear-symbolic.svg"},
       {"text.viewfinder", "insert-text-symbolic.svg"},
+      {"trash", "user-trash-symbolic.svg"},
       {"trash.fill", "user-trash-symbolic.svg"},
       {"tray.full", "mail-read-symbolic.svg"},
       {"video.slash", "camera-disabled-symbolic.svg"},

@@ -1,6 +1,7 @@
 // Renders every component in both appearances to <build>/design-gallery/*.png for a visual
 // check, and measures the few pixels and sizes that must hold exactly.
 
+#include "GalleryCanvas.h"
 #include "design/Appearance.h"
 #include "design/ColdCacheStatusBanner.h"
 #include "design/DS.h"
@@ -24,37 +25,6 @@
 #include <memory>
 
 namespace {
-
-QString galleryDir() {
-  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../design-gallery");
-  QDir().mkpath(dir);
-  return QDir::cleanPath(dir);
-}
-
-// A canvas-coloured window holding the component(s) with some air around them.
-std::unique_ptr<QWidget> canvas(const std::function<void(QVBoxLayout*)>& fill, int width = 560) {
-  auto host = std::make_unique<QWidget>();
-  host->setAutoFillBackground(true);
-  auto* layout = new QVBoxLayout(host.get());
-  layout->setContentsMargins(24, 24, 24, 24);
-  layout->setSpacing(16);
-  fill(layout);
-  host->setFixedWidth(width);
-  host->adjustSize();
-  host->show();
-  QApplication::processEvents();
-  return host;
-}
-
-// A nested layout rather than a container widget, as pages do, so shadows may reach past it.
-QHBoxLayout* row(QVBoxLayout* into, int spacing, std::initializer_list<QWidget*> widgets) {
-  auto* h = new QHBoxLayout;
-  h->setSpacing(spacing);
-  for (QWidget* child : widgets) h->addWidget(child);
-  h->addStretch();
-  into->addLayout(h);
-  return h;
-}
 
 QLabel* cardLabel(const QString& text) {
   auto* l = new QLabel(text);

@@ -1,0 +1,25 @@
+#include "DSSpringValue.h"
+
+DSSpringValue::DSSpringValue(const DSAnimation& motion, std::function<void()> onStep, QObject* parent, qreal initial)
+    : QObject(parent), onStep_(std::move(onStep)), value_(initial), target_(initial) {
+  animation_.setEasingCurve(motion.easing());
+  animation_.setDuration(motion.durationMs());
+  connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    value_ = v.toReal();
+    if (onStep_) onStep_();
+  });
+}
+
+void DSSpringValue::setTarget(qreal target, bool animated) {
+  if (target == target_ && (isAnimating() || value_ == target)) return;
+  target_ = target;
+  animation_.stop();
+  if (!animated) {
+    value_ = target;
+    if (onStep_) onStep_();
+    return;
+  }
+  animation_.setStartValue(value_);
+  animation_.setEndValue(target);
+  animation_.start();
+}
