@@ -128,7 +128,6 @@ class NativeEngine : public QObject {
   bool started_ = false;
   quint64 bootGeneration_ = 0;
   quint64 statsGeneration_ = 0;
-  bool statsPolling_ = false;
   std::optional<int> serverExitCode_;
 };
 

@@ -1,4 +1,5 @@
 #include "core/NativeEngine.h"
+#include "core/NativeFileWatcher.h"
 #include "core/NotificationHub.h"
 #include "core/Paths.h"
 #include "history/NativeTaskCenterStore.h"
@@ -9,9 +10,11 @@
 #include "FakeService.h"
 #include "ManualClock.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -324,6 +327,60 @@ TEST_F(EngineTest, ScanStartTable) {
 
   e.clearScanMessage();
   EXPECT_FALSE(e.scanMessage().has_value());
+}
+
+// Only a started scan of a folder makes that folder a watched root, labelled with its name.
+TEST_F(EngineTest, StartedFolderScanRegistersAWatchedRoot) {
+  fake.on("GET", "api/gallery/progress", {200, "{}"});
+  fake.on("POST", "api/scan/start", {200, "{}"});
+  auto& e = makeEngine();
+  e.start();
+  ASSERT_TRUE(runUntil([&] { return e.serverReady(); }));
+  NativeFileWatcher::shared().start(fake.baseUrl());
+
+  e.startScan("full_disk", "");
+  ASSERT_TRUE(runUntil([&] { return e.scanMessage().has_value(); }));
+  e.startScan("custom", "/media/card/DCIM/");
+  ASSERT_TRUE(runUntil([&] { return fake.count("POST", "api/watcher/roots/register") > 0; }));
+  runFor(50ms);
+  NativeFileWatcher::shared().stop();
+
+  const auto registered = fake.requests("POST", "api/watcher/roots/register");
+  ASSERT_EQ(registered.size(), 1u) << "the whole-disk scan registers nothing";
+  const QJsonObject body = QJsonDocument::fromJson(registered[0].body).object();
+  EXPECT_EQ(body.value("root_path").toString(), "/media/card/DCIM/");
+  EXPECT_EQ(body.value("mode").toString(), "custom");
+  EXPECT_EQ(body.value("label").toString(), "DCIM");
+}
+
+// The help menu's export after the own child ended with status 3.
+TEST_F(EngineTest, DiagnosticsExportCarriesTheExitOfTheChild) {
+  fake.on("GET", "api/gallery/progress", {503, "{}"});
+  writeService("exit 3");
+  auto& e = makeEngine();
+  e.start();
+  ASSERT_TRUE(runUntil([&] { return e.phase().isFailed(); }));
+
+  e.exportStartupDiagnostics();
+  QFileDialog* dialog = nullptr;
+  ASSERT_TRUE(runUntil([&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+    }
+    return dialog != nullptr;
+  }));
+  EXPECT_EQ(dialog->windowTitle(), "导出启动诊断");
+  const QString target = dir.path() + "/Orvane-startup-diagnostics.json";
+  dialog->selectFile(target);
+  static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides its override
+
+  QFile saved(target);
+  ASSERT_TRUE(runUntil([&] { return saved.exists(); }));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QJsonObject report = QJsonDocument::fromJson(saved.readAll()).object();
+  EXPECT_EQ(report.value("startup_state").toString(), "本地照片服务已退出（code 3）。");
+  EXPECT_EQ(report.value("service_ready").toBool(true), false);
+  EXPECT_EQ(report.value("service_exit_code").toInt(), 3);
 }
 
 TEST_F(EngineTest, ScanTransportErrorText) {

@@ -1,4 +1,5 @@
 #include "core/FullDiskAccessStatus.h"
+#include "core/NativeEngine.h"
 #include "core/Json.h"
 #include "core/ServiceHttp.h"
 
@@ -74,6 +75,40 @@ TEST_F(ScanRoutesTest, ASecondScanWhileOneRunsIsRefused) {
   const auto done = jobs.latest("scan")->toJson();
   EXPECT_EQ(done["status"], "done");
   EXPECT_EQ(done["summary"]["added"], 1);
+}
+
+// The host against the real routes: a refused scan shows its text, a started one ends in
+// library totals that match the folder.
+TEST_F(ScanRoutesTest, HostShowsRefusalThenTrueTotals) {
+  ASSERT_TRUE(fixtures::writeJpeg(folder + "/IMG_1.JPG", 40, 30, fixtures::Exif{"2024:01:02 03:04:05", "X-T5"}));
+  ASSERT_TRUE(fixtures::writeFile(folder + "/IMG_1.RAF", fixtures::jpeg(40, 30)));
+  ASSERT_TRUE(fixtures::writeJpeg(folder + "/WeChat/w.jpg", 16, 16));
+  NativeEngine::Options options;
+  options.baseUrl = url(QString()).adjusted(QUrl::RemovePath);
+  NativeEngine engine(options);
+  engine.start();
+  ASSERT_TRUE(runUntil([&] { return engine.serverReady() && engine.fdaGranted() == true; }));
+
+  std::atomic<bool> release{false};
+  ASSERT_TRUE(jobs.start("scan", [&](orvane::Job&) {
+    while (!release) std::this_thread::sleep_for(5ms);
+  }));
+  engine.startScan("custom", folder);
+  ASSERT_TRUE(runUntil([&] { return engine.scanMessage().has_value(); }));
+  EXPECT_EQ(engine.scanMessage(), QStringLiteral("扫描没有启动，请稍后重试。"));
+  release = true;
+  ASSERT_TRUE(runUntil([&] { return !jobs.running("scan"); }, 5s));
+
+  engine.startScan("custom", folder);
+  ASSERT_TRUE(runUntil([&] { return engine.scanMessage() == QStringLiteral("扫描任务已在后台开始，可继续浏览照片。"); }));
+  ASSERT_TRUE(runUntil([&] { return jobs.latest("scan")->status() == "done"; }));
+  await(engine.refreshStats());
+  EXPECT_EQ(engine.stats().totalFiles, 4);
+  EXPECT_EQ(engine.stats().totalStacks, 3) << "the RAW joins its JPEG";
+  EXPECT_EQ(engine.stats().sources.value("微信"), 1);
+  EXPECT_EQ(engine.stats().sources.value("相机"), 1);
+  EXPECT_EQ(engine.stats().categories.value("未分类"), 3);
+  engine.shutdown();
 }
 
 TEST_F(ScanRoutesTest, RequestsWithoutAUsableFolderOrModeAreBadRequests) {

@@ -2,6 +2,7 @@
 #include "Indexer.h"
 #include "MediaProbe.h"
 #include "Revision.h"
+#include "Scanner.h"
 
 #include "MediaFixtures.h"
 
@@ -13,9 +14,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 
 namespace {
@@ -282,12 +286,86 @@ TEST_F(ScannerTest, BrokenFilesNeverStopTheScan) {
   }
 }
 
-TEST_F(ScannerTest, UnreadableFileIsCountedNotIndexed) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  ASSERT_TRUE(fixtures::writeJpeg(file("locked.jpg"), 16, 16));
-  ASSERT_EQ(::chmod(at("locked.jpg").c_str(), 0), 0);
-  EXPECT_EQ(scan().unreadable, 1);
-  EXPECT_TRUE(rows().empty());
+// Runs checks in a child process that has no right to read every file, also when the tests
+// run as root (CI does). The checks return what went wrong, empty when all held.
+std::string withoutReadEverything(const std::function<std::string()>& checks) {
+  if (::geteuid() != 0) return checks();
+  int report[2];
+  if (::pipe(report) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    constexpr uid_t kNobody = 65534;
+    std::string failure = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? checks() : "cannot drop root";
+    [[maybe_unused]] const ssize_t n = ::write(report[1], failure.data(), failure.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string failure;
+  char buf[256];
+  for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) failure.append(buf, static_cast<size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status)) failure += " child crashed";
+  return failure;
+}
+
+// An unreadable file is counted and left out; an unreadable folder keeps what the index
+// already holds under it, since its files may well still be there.
+TEST_F(ScannerTest, UnreadableFilesAndFoldersAreNotFatal) {
+  const QString work = tmp.path() + "/shared";
+  ASSERT_TRUE(fixtures::writeJpeg(work + "/Photos/open.jpg", 16, 16));
+  ASSERT_TRUE(fixtures::writeJpeg(work + "/Photos/locked.jpg", 16, 16));
+  ASSERT_TRUE(fixtures::writeJpeg(work + "/Photos/closed/kept.jpg", 16, 16));
+  ASSERT_EQ(::chmod(tmp.path().toUtf8().constData(), 0755), 0);
+  if (::geteuid() == 0) {
+    for (const QString& path : {work, work + "/Photos", work + "/Photos/open.jpg", work + "/Photos/locked.jpg",
+                                work + "/Photos/closed", work + "/Photos/closed/kept.jpg"}) {
+      ASSERT_EQ(::chown(path.toUtf8().constData(), 65534, 65534), 0);
+    }
+  }
+  const std::string photos = (work + "/Photos").toStdString();
+  const std::string failure = withoutReadEverything([&]() -> std::string {
+    try {
+      Database own(work.toStdString() + "/index.sqlite");
+      Indexer indexer(own, work.toStdString() + "/service");
+      if (indexer.scanRoot(photos, nullptr).added != 3) return "first scan did not add 3";
+      ::chmod((photos + "/locked.jpg").c_str(), 0);
+      ::chmod((photos + "/closed").c_str(), 0);
+      ::utimensat(AT_FDCWD, (photos + "/locked.jpg").c_str(), nullptr, 0);  // changed: read again
+      const IndexSummary again = indexer.scanRoot(photos, nullptr);
+      ::chmod((photos + "/closed").c_str(), 0755);
+      if (again.unreadable != 1) return "unreadable " + std::to_string(again.unreadable);
+      if (again.removed != 0) return "removed " + std::to_string(again.removed);
+      auto st = own.reader().prepare("SELECT COUNT(*) FROM files WHERE path = ?");
+      st.bind(1, photos + "/closed/kept.jpg");
+      if (!st.step() || st.int64(0) != 1) return "the file under the closed folder left the index";
+      return {};
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+  });
+  EXPECT_EQ(failure, "");
+}
+
+// A folder that disappears while the walk runs is passed over, not reported as unreadable.
+TEST_F(ScannerTest, FolderVanishingMidWalkIsPassedOver) {
+  for (const char* name : {"a/1.jpg", "b/2.jpg", "b/deep/3.jpg", "c/4.jpg"}) {
+    ASSERT_TRUE(fixtures::writeJpeg(file(name), 16, 16));
+  }
+  int calls = 0;
+  const Scanner scanner({}, 2);
+  // The stop check runs before each folder is listed: once the root is listed, "b" goes.
+  const WalkResult result = scanner.walk(root.toStdString(), [&] {
+    if (++calls == 2) QDir(file("b")).removeRecursively();
+    return false;
+  });
+  std::vector<std::string> found;
+  for (const auto& f : result.files) found.push_back(f.path);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{at("a/1.jpg"), at("c/4.jpg")}));
+  EXPECT_TRUE(result.unreadableFolders.empty());
 }
 
 TEST(MediaProbeTest, TimeAndLocationTexts) {
