@@ -199,13 +199,16 @@ int main(int argc, char** argv) {
     return c;
   };
   // Twice the pool's threads ask at once, so the pool never waits for a request to arrive.
+  // Each cold round has a service of its own; the last one stays for the warm round.
+  std::unique_ptr<Service> service;
   const auto coldService = [&] {
-    Service service(context, token);
+    service.reset();
+    service = std::make_unique<Service>(context, token);
     const double cpuBefore = processCpuSeconds();
     const auto start = Clock::now();
     parallelFor(count, 2 * cores(), [&](int i) {
       // parallelFor starts fresh threads, so each round connects anew.
-      thread_local auto c = client(service.port());
+      thread_local auto c = client(service->port());
       ask(*c, paths[i]);
     });
     return Timing{secondsSince(start), processCpuSeconds() - cpuBefore};
@@ -228,9 +231,7 @@ int main(int argc, char** argv) {
   std::printf("api/thumbnail / vipsthumbnail: %.2fx wall, %.2fx CPU\n", ours.wall / vips.wall, ours.cpu / vips.cpu);
 
   // Warm: one client, one request after another, every answer from the service's cache.
-  Service service(context, token);
-  auto warmClient = client(service.port());
-  for (const auto& path : paths) ask(*warmClient, path);
+  auto warmClient = client(service->port());
   std::vector<double> latencies;
   for (int round = 0; round < 3; ++round) {
     for (const auto& path : paths) {
