@@ -10,6 +10,8 @@ void installRoutes(httplib::Server& server, ServiceContext& context) {
   installScanRoutes(server, context);
   installGalleryRoutes(server, context);
   installMacosRoutes(server, context);
+  installTrashRoutes(server, context);
+  installAiRoutes(server, context);
 }
 
 }  // namespace orvane

@@ -16,5 +16,7 @@ void installWatcherRoutes(httplib::Server& server, ServiceContext& context);
 void installScanRoutes(httplib::Server& server, ServiceContext& context);
 void installGalleryRoutes(httplib::Server& server, ServiceContext& context);
 void installMacosRoutes(httplib::Server& server, ServiceContext& context);
+void installTrashRoutes(httplib::Server& server, ServiceContext& context);
+void installAiRoutes(httplib::Server& server, ServiceContext& context);
 
 }  // namespace orvane

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace orvane {
+
+// What the index knows of a file besides its pixels.
+struct SceneMetadata {
+  std::string fileName;
+  std::optional<std::string> cameraModel;
+  std::string source;  // the "sources" facet word
+  std::optional<std::int64_t> width;
+  std::optional<std::int64_t> height;
+};
+
+// An offline, deterministic scene classifier: screenshots by their file and screen shape,
+// documents by the contrast structure of text, people by face detection (OpenCV's Haar
+// cascade), the other scenes by colour, brightness and line statistics. The same file always
+// gets the same category. Not thread-safe (the face detector keeps state): one per thread.
+class SceneClassifier {
+ public:
+  static constexpr const char* kUnclassified = "未分类";
+  static constexpr const char* kDocuments = "文档与截屏";
+  static constexpr const char* kPeople = "人像与纪实";
+  static constexpr const char* kNight = "夜景与微光";
+  static constexpr const char* kCity = "城市与建筑";
+  static constexpr const char* kLandscape = "风光与自然";
+  static constexpr const char* kPlants = "植物与花园";
+  static constexpr const char* kFood = "静物与美食";
+  static constexpr const char* kEveryday = "静物与日常";
+
+  // Loads the frontal face cascade from the given folder (Debian's opencv-data by default).
+  explicit SceneClassifier(const std::string& cascadeFolder = "/usr/share/opencv4/haarcascades");
+
+  bool detectsFaces() const { return !faces_.empty(); }
+
+  // The category of a picture (8-bit BGR, any size) with its metadata.
+  std::string classify(const SceneMetadata& meta, const cv::Mat& bgr);
+  // The same for a file: a photo, a RAW file's preview or a video's first frame. Empty when
+  // the file cannot be read or decoded now.
+  std::optional<std::string> classifyFile(const std::string& path, const SceneMetadata& meta);
+
+  // An upright picture of the file whose longer edge is at most `edge`; empty when unreadable.
+  static cv::Mat loadPixels(const std::string& path, int edge);
+
+ private:
+  bool hasFace(const cv::Mat& gray);
+
+  cv::CascadeClassifier faces_;
+};
+
+}  // namespace orvane
