@@ -121,10 +121,11 @@ class WatcherFixture : public ::testing::Test {
     const int before = count("GET", "api/watcher/status");
     for (int i = 0; i < polls; ++i) {
       ASSERT_TRUE(runUntil([&] { return clock.sleepers() > 0; }));
-      clock.advance(std::chrono::milliseconds(i == 0 ? 450 : 1000));
+      // The check's pause ends here; once the reply is read it sleeps again or has ended.
       const int sleeping = clock.sleepers();
+      clock.advance(std::chrono::milliseconds(i == 0 ? 450 : 1000));
       ASSERT_TRUE(waitFor("GET", "api/watcher/status", before + i + 1)) << "poll " << i;
-      ASSERT_TRUE(runUntil([&] { return !watcher->isSettling() || clock.sleepers() > sleeping; }));
+      ASSERT_TRUE(runUntil([&] { return !watcher->isSettling() || clock.sleepers() >= sleeping; }));
     }
   }
 
