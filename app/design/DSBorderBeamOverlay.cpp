@@ -43,6 +43,7 @@ void DSBorderBeamOverlay::configure(qreal cornerRadius, qreal lineWidth, Dynamic
 void DSBorderBeamOverlay::followTarget() {
   // Over the visible shape: widgets that keep room around it for a shadow say how much.
   setGeometry(target_->rect().marginsRemoved(DSLayoutStyle::room(target_)));
+  motion_->setEnabled(width() > 2 && height() > 2);  // the spin starts with a usable size
 }
 
 qreal DSBorderBeamOverlay::spinDegrees() const { return std::fmod(motion_->seconds() / duration_, 1.0) * 360.0; }

@@ -14,7 +14,7 @@ namespace {
 
 // The longer side of the buffer the scene is drawn into before it is scaled up: the blobs
 // and ribbons are soft, so a small buffer looks the same at a fraction of the cost.
-constexpr qreal kBufferSide = 420;
+constexpr qreal kBufferSide = 320;
 
 struct BlobMotion {
   QPointF at;  // fraction of the width and height
@@ -51,6 +51,7 @@ QString flag(bool value) { return value ? QStringLiteral("true") : QStringLitera
 DSPhotoFluidBackdropView::DSPhotoFluidBackdropView(bool showSilkRibbons, QWidget* parent)
     : QWidget(parent), showSilkRibbons_(showSilkRibbons), motion_(new DSMotionClock(this)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  motion_->setEnabled(false);
   DSSilkRibbonTexture::ribbonA();  // made once, on the first backdrop
   DSSilkRibbonTexture::ribbonB();
   blend_.setStartValue(0.0);
@@ -93,6 +94,12 @@ void DSPhotoFluidBackdropView::updateColors(const QColor& base, const QColor& c1
     blend_.start();
   }
   update();
+}
+
+void DSPhotoFluidBackdropView::resizeEvent(QResizeEvent* event) {
+  // The drift starts with the first usable size.
+  motion_->setEnabled(width() > 1 && height() > 1);
+  QWidget::resizeEvent(event);
 }
 
 DSPhotoFluidBackdropView::Colors DSPhotoFluidBackdropView::blend(const Colors& a, const Colors& b, qreal t) {
@@ -141,10 +148,9 @@ void DSPhotoFluidBackdropView::paintScene(QPainter& p, QSizeF size, const Colors
     p.translate(s.at.x() * w + drift * s.drift.x(), s.at.y() * h + drift * s.drift.y());
     p.rotate(sway * 180 / M_PI);
     p.scale(scale, scale);
-    // Aspect fill of the square texture into the layer's bounds.
+    // Aspect fill of the square texture into the layer's bounds; what the fill would crop
+    // lies in the texture's transparent margin, so no clip is needed.
     const qreal fill = std::max(bounds.width(), bounds.height());
-    const QRectF layer(-bounds.width() / 2, -bounds.height() / 2, bounds.width(), bounds.height());
-    p.setClipRect(layer);
     p.drawImage(QRectF(-fill / 2, -fill / 2, fill, fill), *ribbons[i]);
     p.restore();
   }
@@ -164,7 +170,7 @@ void DSPhotoFluidBackdropView::paintEvent(QPaintEvent*) {
   }
   const qreal factor = std::min(1.0, kBufferSide / std::max(width(), height()));
   const QSize bufferSize(std::max(1, int(std::ceil(width() * factor))), std::max(1, int(std::ceil(height() * factor))));
-  if (frame_.size() != bufferSize) frame_ = QImage(bufferSize, QImage::Format_ARGB32_Premultiplied);
+  if (frame_.size() != bufferSize) frame_ = QImage(bufferSize, QImage::Format_RGB32);  // opaque: the base colour fills it
   {
     QPainter p(&frame_);
     p.setRenderHint(QPainter::Antialiasing);

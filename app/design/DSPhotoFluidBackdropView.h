@@ -29,6 +29,7 @@ class DSPhotoFluidBackdropView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct Colors {

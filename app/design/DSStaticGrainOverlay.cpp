@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 DSStaticGrainOverlay::DSStaticGrainOverlay(qreal opacity, QWidget* parent) : QWidget(parent), opacity_(opacity) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_TranslucentBackground);
@@ -29,9 +31,23 @@ const QImage& DSStaticGrainOverlay::grainImage() {
 }
 
 void DSStaticGrainOverlay::paintEvent(QPaintEvent*) {
+  if (opacity_ <= 0) return;
+  // Overlay at opacity a equals overlay, at full strength, of the grain pulled towards
+  // middle grey by a: both give d + a(2s - 1)·min-side of d. Blending without an opacity
+  // takes the fast path, which matters as the grain redraws with every backdrop frame.
+  if (tile_.isNull() || tileOpacity_ != opacity_) {
+    QImage flat = grainImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < flat.height(); ++y) {
+      auto* px = reinterpret_cast<QRgb*>(flat.scanLine(y));
+      for (int x = 0; x < flat.width(); ++x) {
+        const int v = qRound(127.5 + (qRed(px[x]) - 127.5) * std::min(opacity_, 1.0));
+        px[x] = qRgb(v, v, v);
+      }
+    }
+    tile_ = QPixmap::fromImage(flat);
+    tileOpacity_ = opacity_;
+  }
   QPainter p(this);
-  p.setOpacity(opacity_);
   p.setCompositionMode(QPainter::CompositionMode_Overlay);
-  static const QPixmap tile = QPixmap::fromImage(grainImage());
-  p.drawTiledPixmap(rect(), tile);
+  p.drawTiledPixmap(rect(), tile_);
 }

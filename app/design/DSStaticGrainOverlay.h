@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
 // A fixed, tiled grey-noise texture blended over a backdrop for a filmic grain. The texture
@@ -23,4 +24,6 @@ class DSStaticGrainOverlay : public QWidget {
 
  private:
   qreal opacity_;
+  QPixmap tile_;
+  qreal tileOpacity_ = -1;
 };

@@ -4,6 +4,7 @@
 
 #include "EventLoop.h"
 #include "ManualClock.h"
+#include "design/Appearance.h"
 #include "design/DSBorderBeamOverlay.h"
 #include "design/DSFluidOrbView.h"
 #include "design/DSFolderPalette.h"
@@ -378,8 +379,28 @@ TEST(DecorativeMotion, RunsOnlyWhileSeen) {
   window.hide();
   EXPECT_TRUE(runUntil([&] { return allRunning(false); }, 2s));
 
-  // An inactive orb rests unrotated even when seen.
+  // Too small to show anything: no motion either.
   window.show();
+  backdrop->show();
+  backdrop->setMinimumSize(0, 0);
+  backdrop->setFixedSize(1, 1);
+  card->setFixedSize(2, 40);
+  QApplication::processEvents();
+  EXPECT_FALSE(backdrop->motion().isRunning());
+  EXPECT_FALSE(beam->motion().isRunning());
+  card->setFixedSize(120, 60);
+  EXPECT_TRUE(runUntil([&] { return beam->motion().isRunning(); }, 2s));
+
+  // The beam lies over the card's visible shape and lets every click through to it.
+  EXPECT_EQ(beam->geometry(), card->rect());
+  EXPECT_EQ(card->childAt(card->rect().center()), nullptr);
+  EXPECT_DOUBLE_EQ(beam->lineWidth(), 1.5);
+  EXPECT_DOUBLE_EQ(beam->duration(), 7);
+  const DSBorderBeamOverlay direct(card);
+  EXPECT_DOUBLE_EQ(direct.lineWidth(), 1.6);
+  EXPECT_DOUBLE_EQ(direct.duration(), 6.5);
+
+  // An inactive orb rests unrotated even when seen.
   orb->configure(22, false, DS::Color::accent);
   EXPECT_TRUE(runUntil([&] { return !orb->motion().isRunning(); }, 2s));
   EXPECT_EQ(orb->spinDegrees(), 0);
@@ -444,6 +465,14 @@ TEST(ThemeSelector, ClicksSetTheModeAndReportEveryTime) {
   EXPECT_EQ(chosen.count(), 2);
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(chosen.at(1).at(0).toString(), QStringLiteral("system"));
+
+  // Bound to the stored appearance mode: a click applies it, a stored change shows.
+  selector.bindToAppearance();
+  click(selector.tile(2), selector.tile(2)->rect().center());
+  EXPECT_EQ(Appearance::shared().mode(), QStringLiteral("dark"));
+  Appearance::shared().setMode(QStringLiteral("light"));
+  EXPECT_EQ(selector.mode(), QStringLiteral("light"));
+  Appearance::shared().setMode(QStringLiteral("system"));
 
   // Three equal tiles, 12 apart.
   const int w0 = selector.tile(0)->width();
