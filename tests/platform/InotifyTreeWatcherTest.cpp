@@ -157,10 +157,14 @@ TEST(VolumeMonitor, ReportsMountAndUnmountUnderMnt) {
   const QString point = QStringLiteral("/mnt/orvane-test-%1").arg(QCoreApplication::applicationPid());
   if (!QDir().mkpath(point)) GTEST_SKIP() << "cannot create " << point.toStdString();
   VolumeMonitor monitor;
+  // Only this test's volume: others may come and go under /mnt meanwhile.
   QList<std::tuple<bool, QString, QString>> seen;
-  QObject::connect(&monitor, &VolumeEvents::mounted, [&](const QString& n, const QString& p) { seen.append({true, n, p}); });
-  QObject::connect(&monitor, &VolumeEvents::unmounted,
-                   [&](const QString& n, const QString& p) { seen.append({false, n, p}); });
+  QObject::connect(&monitor, &VolumeEvents::mounted, [&](const QString& n, const QString& p) {
+    if (p == point) seen.append({true, n, p});
+  });
+  QObject::connect(&monitor, &VolumeEvents::unmounted, [&](const QString& n, const QString& p) {
+    if (p == point) seen.append({false, n, p});
+  });
   InotifyTreeWatcher stream({"/mnt"}, 10ms);
   Recorder rec(stream);
   ASSERT_TRUE(stream.start());
