@@ -2,6 +2,7 @@
 
 #include "Schema.h"
 
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -103,6 +104,9 @@ Connection::Connection(const std::string& path, bool readOnly) {
   if (!readOnly) {
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=NORMAL");
+    // Statement journals of upserts inside a batch's transaction stay in memory; on disk they
+    // cost a system call per page and were most of a first scan's time.
+    exec("PRAGMA temp_store=MEMORY");
   }
   exec("PRAGMA foreign_keys=ON");
 }
@@ -123,6 +127,10 @@ std::int64_t Connection::lastInsertId() const { return sqlite3_last_insert_rowid
 int Connection::changes() const { return sqlite3_changes(db_); }
 
 Database::Database(std::string path) : path_(std::move(path)) {
+  // Memory statistics take a global mutex on every allocation, which the scan's threads
+  // would contend for; nothing reads them.
+  static std::once_flag configured;
+  std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   writer_ = std::make_unique<Connection>(path_, false);
   migrate();
 }

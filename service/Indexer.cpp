@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 #include <unordered_map>
@@ -22,7 +23,7 @@ namespace {
 
 // Files read and written per transaction: small enough that the gallery sees a first scan
 // grow every fraction of a second, large enough that commits stay cheap.
-constexpr size_t kBatchSize = 256;
+constexpr size_t kBatchSize = 1024;
 // A still's video twin of at most this length is its live-photo motion, not a clip of its own.
 constexpr double kLiveVideoMaxSec = 10.0;
 constexpr const char* kUnclassified = "未分类";
@@ -135,19 +136,43 @@ struct GroupFile {
   std::int64_t online = 1;
 };
 
-// Rebuilds the stacks of one shot group from its files: the best still leads, with the RAW
-// twin and a short video as live photo; every other file stands alone.
-void restackGroup(Connection& db, const std::string& groupKey) {
-  auto select = db.prepare(
-      "SELECT path, ext, is_raw, media_type, duration_sec, capture_time, mtime, online FROM files "
-      "WHERE group_key = ? ORDER BY path");
-  select.bind(1, groupKey);
-  std::vector<GroupFile> files;
-  while (select.step()) {
-    files.push_back(GroupFile{select.text(0), select.text(1), select.int64(2) != 0, select.text(3) == "video",
-                              select.optReal(4), select.optText(5), select.real(6), select.int64(7)});
+// Rebuilds the stacks of shot groups from their files: the best still leads, with the RAW
+// twin and a short video as live photo; every other file stands alone. Its statements are
+// prepared once per write transaction, not once per group.
+class Restacker {
+ public:
+  explicit Restacker(Connection& db)
+      : select_(db.prepare("SELECT path, ext, is_raw, media_type, duration_sec, capture_time, mtime, online FROM files "
+                           "WHERE group_key = ? ORDER BY path")),
+        clear_(db.prepare("DELETE FROM stacks WHERE group_key = ?")),
+        setStack_(db.prepare("UPDATE files SET stack_id = ?, live_photo_pair_path = ? WHERE path = ?")),
+        insert_(db.prepare("INSERT OR REPLACE INTO stacks (stack_id, group_key, display_path, raw_path, live_video_path, "
+                           "sort_time, online) VALUES (?, ?, ?, ?, ?, ?, ?)")) {}
+
+  void restack(const std::string& groupKey);
+
+ private:
+  void assign(const GroupFile* f, const std::string& id, const std::optional<std::string>& pair) {
+    setStack_.reset();
+    setStack_.bind(1, id).bind(2, pair).bind(3, f->path).run();
   }
-  db.prepare("DELETE FROM stacks WHERE group_key = ?").bind(1, groupKey).run();
+
+  Statement select_;
+  Statement clear_;
+  Statement setStack_;
+  Statement insert_;
+};
+
+void Restacker::restack(const std::string& groupKey) {
+  select_.reset();
+  select_.bind(1, groupKey);
+  std::vector<GroupFile> files;
+  while (select_.step()) {
+    files.push_back(GroupFile{select_.text(0), select_.text(1), select_.int64(2) != 0, select_.text(3) == "video",
+                              select_.optReal(4), select_.optText(5), select_.real(6), select_.int64(7)});
+  }
+  clear_.reset();
+  clear_.bind(1, groupKey).run();
 
   std::vector<const GroupFile*> stills;
   std::vector<const GroupFile*> raws;
@@ -187,14 +212,6 @@ void restackGroup(Connection& db, const std::string& groupKey) {
     for (const GroupFile* f : *list) stacks.push_back(Stack{f});
   }
 
-  auto setStack = db.prepare("UPDATE files SET stack_id = ?, live_photo_pair_path = ? WHERE path = ?");
-  auto insert = db.prepare(
-      "INSERT OR REPLACE INTO stacks (stack_id, group_key, display_path, raw_path, live_video_path, sort_time, online) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?)");
-  auto assign = [&](const GroupFile* f, const std::string& id, const std::optional<std::string>& pair) {
-    setStack.reset();
-    setStack.bind(1, id).bind(2, pair).bind(3, f->path).run();
-  };
   for (const auto& s : stacks) {
     const std::string id = Indexer::stackIdFor(s.display->path);
     std::optional<std::string> videoPath;
@@ -202,8 +219,8 @@ void restackGroup(Connection& db, const std::string& groupKey) {
     assign(s.display, id, videoPath);
     if (s.raw) assign(s.raw, id, std::nullopt);
     if (s.video) assign(s.video, id, s.display->path);
-    insert.reset();
-    insert.bind(1, id)
+    insert_.reset();
+    insert_.bind(1, id)
         .bind(2, groupKey)
         .bind(3, s.display->path)
         .bind(4, s.raw ? std::optional<std::string>(s.raw->path) : std::nullopt)
@@ -375,9 +392,8 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
 }
 
 void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& summary) {
-  for (size_t start = 0; start < pending.size(); start += kBatchSize) {
-    if (job && job->stopRequested()) return;
-    const size_t end = std::min(pending.size(), start + kBatchSize);
+  // Reads one batch's metadata on all threads; batches touch disjoint parts of pending.
+  auto probeBatch = [this, &pending](size_t start, size_t end) {
     std::atomic<size_t> next{start};
     auto work = [&] {
       for (size_t i; (i = next.fetch_add(1)) < end;) {
@@ -391,13 +407,23 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
     for (size_t t = 1; t < count; ++t) threads.emplace_back(work);
     work();
     for (auto& t : threads) t.join();
-    writeBatch({pending.begin() + static_cast<std::ptrdiff_t>(start), pending.begin() + static_cast<std::ptrdiff_t>(end)},
-               summary);
+  };
+  const auto batchEnd = [&](size_t start) { return std::min(pending.size(), start + kBatchSize); };
+  if (pending.empty() || (job && job->stopRequested())) return;
+  probeBatch(0, batchEnd(0));
+  // While one batch is written, the next one is read, so neither waits for the other.
+  for (size_t start = 0; start < pending.size(); start += kBatchSize) {
+    if (job && job->stopRequested()) return;
+    const size_t end = batchEnd(start);
+    std::future<void> ahead;
+    if (end < pending.size()) ahead = std::async(std::launch::async, probeBatch, end, batchEnd(end));
+    writeBatch(std::span<const Probed>(pending).subspan(start, end - start), summary);
     if (job) job->addProcessed(static_cast<std::int64_t>(end - start));
+    if (ahead.valid()) ahead.get();
   }
 }
 
-void Indexer::writeBatch(const std::vector<Probed>& batch, IndexSummary& summary) {
+void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary) {
   const auto mounts = userVolumeMounts();
   const double now = unixNow();
   std::int64_t added = 0;
@@ -466,7 +492,8 @@ void Indexer::writeBatch(const std::vector<Probed>& batch, IndexSummary& summary
       ++(p.existed ? updated : added);
     }
     if (groups.empty()) return;
-    for (const auto& group : groups) restackGroup(db, group);
+    Restacker restacker(db);
+    for (const auto& group : groups) restacker.restack(group);
     Revision::bump(db, domainsFor(gps));
   });
   summary.added += added;
@@ -515,7 +542,8 @@ void Indexer::removePathsNow(const std::vector<std::string>& paths, bool withCon
         }
       }
       if (groups.empty()) return;
-      for (const auto& group : groups) restackGroup(db, group);
+      Restacker restacker(db);
+      for (const auto& group : groups) restacker.restack(group);
       Revision::bump(db, domainsFor(gps));
     });
     summary.removed += removed;

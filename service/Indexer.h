@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,7 @@ class Indexer {
 
   IndexSummary walkAndIndex(const std::string& folder, Job* job, bool markRootScanned);
   void indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& summary);
-  void writeBatch(const std::vector<Probed>& batch, IndexSummary& summary);
+  void writeBatch(std::span<const Probed> batch, IndexSummary& summary);
   // Removes the candidates that are really gone from the disk.
   void removeGone(const std::vector<std::string>& candidates, IndexSummary& summary);
   void removePathsNow(const std::vector<std::string>& paths, bool withContents, IndexSummary& summary);

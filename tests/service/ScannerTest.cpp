@@ -153,17 +153,20 @@ TEST_F(ScannerTest, RawTwinAndShortVideoJoinTheirStillInOneStack) {
 }
 
 TEST_F(ScannerTest, RescanReadsOnlyWhatChangedAndDropsWhatVanished) {
-  for (int i = 0; i < 300; ++i) {
-    ASSERT_TRUE(fixtures::writeJpeg(file(QString("d%1/p%2.jpg").arg(i % 3).arg(i)), 16, 16));
+  // More files than one batch holds, spread over three folders.
+  constexpr int kFiles = 1100;
+  const QByteArray photo = fixtures::jpeg(16, 16);
+  for (int i = 0; i < kFiles; ++i) {
+    ASSERT_TRUE(fixtures::writeFile(file(QString("d%1/p%2.jpg").arg(i % 3).arg(i)), photo));
   }
   const IndexSummary first = scan();
-  EXPECT_EQ(first.added, 300);
+  EXPECT_EQ(first.added, kFiles);
   EXPECT_GE(first.batches, 2);  // lands in batches, each raising the revision
   const std::int64_t afterFirst = revision();
   EXPECT_EQ(afterFirst, first.batches);
 
   const IndexSummary again = scan();
-  EXPECT_EQ(again.unchanged, 300);
+  EXPECT_EQ(again.unchanged, kFiles);
   EXPECT_EQ(again.added + again.updated + again.removed, 0);
   EXPECT_EQ(revision(), afterFirst);  // nothing changed, nothing announced
 
@@ -173,16 +176,17 @@ TEST_F(ScannerTest, RescanReadsOnlyWhatChangedAndDropsWhatVanished) {
   ASSERT_TRUE(QDir(file("d2")).removeRecursively());
   const IndexSummary third = scan();
   EXPECT_EQ(third.updated, 1);
-  EXPECT_EQ(third.removed, 101);
-  EXPECT_EQ(third.unchanged, 198);
+  const int inD2 = kFiles / 3;  // i % 3 == 2
+  EXPECT_EQ(third.removed, inD2 + 1);
+  EXPECT_EQ(third.unchanged, kFiles - inD2 - 2);
   EXPECT_GT(revision(), afterFirst);
   const auto state = Revision::read(db.reader());
   EXPECT_NE(std::find(state.changedDomains.begin(), state.changedDomains.end(), "gallery"), state.changedDomains.end());
 
   const auto all = rows();
-  EXPECT_EQ(all.size(), 199u);
+  EXPECT_EQ(all.size(), static_cast<size_t>(kFiles - inD2 - 1));
   EXPECT_EQ(all.at(at("d0/p0.jpg")).captureTime, "2020:02:02 02:02:02");
-  EXPECT_EQ(stacks().size(), 199u);
+  EXPECT_EQ(stacks().size(), all.size());
 }
 
 TEST_F(ScannerTest, WatcherCallsUpsertAndRemoveSinglePaths) {
