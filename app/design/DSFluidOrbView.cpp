@@ -13,6 +13,7 @@
 DSFluidOrbView::DSFluidOrbView(qreal size, bool active, DynamicColor accent, QWidget* parent)
     : QWidget(parent), accent_(accent), motion_(new DSMotionClock(this)) {
   setAttribute(Qt::WA_TranslucentBackground);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   motion_->setEnabled(false);
   configure(size, active, accent);
 }

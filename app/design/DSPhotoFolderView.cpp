@@ -183,7 +183,6 @@ QCoro::Task<> DSPhotoFolderView::load(int index, QUrl url, quint64 ticket) {
   if (!self || leaves_[size_t(index)].ticket != ticket) co_return;
   leaves_[size_t(index)].image = image;  // a failed load leaves the placeholder
   update();
-  emit leafImageChanged(index);
 }
 
 void DSPhotoFolderView::paintLeaf(QPainter& p, const Leaf& leaf, QSizeF size, const QColor& tint) const {

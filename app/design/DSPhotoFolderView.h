@@ -60,9 +60,6 @@ class DSPhotoFolderView : public QFrame {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
- signals:
-  void leafImageChanged(int index);
-
  protected:
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;

@@ -16,6 +16,7 @@
 #include "design/DSPhotoFluidBackdropView.h"
 #include "design/DSPhotoFolderView.h"
 #include "design/DSShutterSparkBurstView.h"
+#include "design/DSSilkRibbonTexture.h"
 #include "design/DSStaticGrainOverlay.h"
 #include "design/DSSurfaceFrame.h"
 #include "design/DSThemePreviewSelector.h"
@@ -203,6 +204,15 @@ TEST_F(DesignEffectsGallery, BackdropBeamSparksAndGrain) {
           row(v, 24, {card, sparks});
         },
         700);
+    if (light) {  // the two silk textures as they are, on black
+      QImage sheet(660, 320, QImage::Format_RGB32);
+      sheet.fill(Qt::black);
+      QPainter p(&sheet);
+      p.drawImage(0, 0, DSSilkRibbonTexture::ribbonA());
+      p.drawImage(340, 0, DSSilkRibbonTexture::ribbonB());
+      p.end();
+      ASSERT_TRUE(sheet.save(galleryDir() + QStringLiteral("/effects-silk-textures.png")));
+    }
     sparks->setTriggerToken(1);
     runFor(120ms);
     save(host.get(), QStringLiteral("backdrops"), mode);
