@@ -1,3 +1,4 @@
+#include "gallery/NativeGalleryPage.h"
 #include "platform/TerminationSignals.h"
 #include "shell/OrvaneNativeApp.h"
 #include "shell/WorkspaceRegistry.h"
@@ -5,7 +6,7 @@
 #include <QApplication>
 
 // Every module with a workspace registers it here, one line each.
-static void registerWorkspaces(WorkspaceRegistry&) {}
+static void registerWorkspaces(WorkspaceRegistry& registry) { NativeGalleryPage::registerWorkspace(registry); }
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -12,12 +12,14 @@
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
 
+#include <QCache>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace {
@@ -62,9 +64,9 @@ qreal lerp(qreal a, qreal b, qreal t) { return a + (b - a) * t; }
 QString megabytes(const std::optional<double>& mb) { return mb ? QString::asprintf("%.1f MB", *mb) : QString(); }
 
 void paintLabelPill(QPainter& p, const QRectF& rect, qreal radius, const QColor& fill, const QColor& stroke,
-                    const QColor& shadowColor, qreal shadowOpacity, qreal shadowRadius, qreal shadowDy, const QFont& font,
-                    const QColor& textColor, const QString& text) {
-  DSShadowCache::paint(p, rect, radius, shadowRadius, QPointF(0, shadowDy), withAlpha(shadowColor, shadowColor.alphaF() * shadowOpacity));
+                    const QColor& shadow, qreal shadowRadius, qreal shadowDy, const QFont& font, const QColor& textColor,
+                    const QString& text) {
+  DSShadowCache::paint(p, rect, radius, shadowRadius, QPointF(0, shadowDy), shadow);
   p.setPen(Qt::NoPen);
   p.setBrush(fill);
   p.drawRoundedRect(rect, radius, radius);
@@ -75,6 +77,38 @@ void paintLabelPill(QPainter& p, const QRectF& rect, qreal radius, const QColor&
   p.drawText(QPointF(rect.center().x() - fm.horizontalAdvance(text) / 2, DS::Font::baselineCentredOn(font, rect.center().y())),
              text);
 }
+
+// The parts every card shares (its plain frame, border, badges and pills) drawn once per size,
+// look and screen density, so scrolling repaints mostly copy pixels.
+QCache<QString, QPixmap>& partCache() {
+  static QCache<QString, QPixmap> cache(24 * 1024);  // KiB
+  return cache;
+}
+
+// A part of `size` (plus `margin` around it for shadows) drawn by `draw` with its origin at
+// the part's top-left corner; drawn at `where`.
+void drawPart(QPainter& p, const QString& key, const QRectF& where, qreal margin,
+              const std::function<void(QPainter&, const QRectF&)>& draw) {
+  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const QString fullKey = key + QStringLiteral("|%1x%2@%3").arg(where.width()).arg(where.height()).arg(dpr);
+  QPixmap pixmap;
+  if (const QPixmap* hit = partCache().object(fullKey)) {
+    pixmap = *hit;
+  } else {
+    const QSizeF logical = where.size() + QSizeF(2 * margin, 2 * margin);
+    pixmap = QPixmap((logical * dpr).toSize());
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter, QRectF(QPointF(margin, margin), where.size()));
+    painter.end();
+    partCache().insert(fullKey, new QPixmap(pixmap), int(pixmap.width() * pixmap.height() * 4 / 1024) + 1);
+  }
+  p.drawPixmap(where.topLeft() - QPointF(margin, margin), pixmap);
+}
+
+QString colourKey(const QColor& c) { return QString::number(c.rgba64(), 16); }
 
 QFont badgeFont() { return DS::Font::system(8, QFont::Bold); }
 QFont mediaFont() { return DS::Font::system(9.5, QFont::DemiBold, DS::Font::Design::Monospaced); }
@@ -116,6 +150,7 @@ GalleryCollectionItem::GalleryCollectionItem(GalleryCollectionView& host, Thumbn
 void GalleryCollectionItem::configure(const GalleryStack& stack, const QUrl& thumbnailURL, bool aspectFill,
                                       std::function<void()> onOpenRaw) {
   ++loadTicket_;
+  waitingURL_.reset();
   currentStackID_ = stack.stackId;
   onOpenRaw_ = std::move(onOpenRaw);
   setAspectFill(aspectFill);
@@ -156,7 +191,22 @@ void GalleryCollectionItem::configure(const GalleryStack& stack, const QUrl& thu
     return;
   }
   setImage({});
+  if (GalleryScrollActivity::isScrolling()) {
+    waitingURL_ = thumbnailURL;
+    waitingSince_ = clock_.now();
+    host_.itemWaitsForLoad();
+    return;
+  }
   loadThumbnail(thumbnailURL, stack.stackId, loadTicket_);
+}
+
+bool GalleryCollectionItem::startWaitingLoad(bool now) {
+  if (!waitingURL_ || !currentStackID_) return false;
+  if (!now && clock_.now() - waitingSince_ < kLoadDelay) return true;
+  const QUrl url = *waitingURL_;
+  waitingURL_.reset();
+  loadThumbnail(url, *currentStackID_, loadTicket_);
+  return false;
 }
 
 QCoro::Task<> GalleryCollectionItem::loadThumbnail(QUrl url, QString stackID, quint64 ticket) {
@@ -169,6 +219,7 @@ QCoro::Task<> GalleryCollectionItem::loadThumbnail(QUrl url, QString stackID, qu
 
 void GalleryCollectionItem::prepareForReuse() {
   ++loadTicket_;
+  waitingURL_.reset();
   currentStackID_.reset();
   onOpenRaw_ = nullptr;
   setImage({});
@@ -336,37 +387,50 @@ QString GalleryCollectionItem::toolTipAt(QPointF point, const QSizeF& size) cons
 }
 
 void GalleryCollectionItem::paintThumb(QPainter& p, const QRectF& rect) const {
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromRgbF(0.5f, 0.5f, 0.5f, aspectFill_ ? 0.07f : 0.05f));
-  p.drawRoundedRect(rect, kCornerRadius, kCornerRadius);
-  if (image_.isNull()) {
-    const QRectF symbol(rect.center() - QPointF(kPlaceholderSide / 2, kPlaceholderSide / 2),
-                        QSizeF(kPlaceholderSide, kPlaceholderSide));
-    SymbolRegistry::paint(p, symbol, QStringLiteral("photo"), DS::System::tertiaryLabel.current());
-    return;
-  }
+  const bool isDark = dark();
+  const bool placeholder = image_.isNull();
+  const QColor tertiary = DS::System::tertiaryLabel.resolve(isDark);
+  // Card fill, thumb fill and, without an image, the placeholder symbol.
+  drawPart(p, QStringLiteral("frame|%1|%2|%3").arg(aspectFill_).arg(placeholder).arg(colourKey(tertiary)), rect, 0,
+           [&](QPainter& q, const QRectF& r) {
+             q.setPen(Qt::NoPen);
+             q.setBrush(QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.08f));
+             q.drawRoundedRect(r, kCornerRadius, kCornerRadius);
+             q.setBrush(QColor::fromRgbF(0.5f, 0.5f, 0.5f, aspectFill_ ? 0.07f : 0.05f));
+             q.drawRoundedRect(r, kCornerRadius, kCornerRadius);
+             if (!placeholder) return;
+             const QRectF symbol(r.center() - QPointF(kPlaceholderSide / 2, kPlaceholderSide / 2),
+                                 QSizeF(kPlaceholderSide, kPlaceholderSide));
+             SymbolRegistry::paint(q, symbol, QStringLiteral("photo"), tertiary);
+           });
+  if (placeholder) return;
+  // The image scaled once for this card's size, its corners already rounded.
   const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
   const QSize target = (rect.size() * dpr).toSize();
   if (scaled_.isNull() || scaledFor_ != target || scaledFill_ != aspectFill_) {
-    const QImage fitted = image_.scaled(target, aspectFill_ ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio,
-                                        Qt::SmoothTransformation);
-    QImage cut = fitted;
+    QImage fitted = image_.scaled(target, aspectFill_ ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio,
+                                  Qt::SmoothTransformation);
     if (aspectFill_ && fitted.size() != target)
-      cut = fitted.copy((fitted.width() - target.width()) / 2, (fitted.height() - target.height()) / 2, target.width(),
-                        target.height());
-    scaled_ = QPixmap::fromImage(cut);
-    scaled_.setDevicePixelRatio(dpr);
+      fitted = fitted.copy((fitted.width() - target.width()) / 2, (fitted.height() - target.height()) / 2,
+                           target.width(), target.height());
+    QPixmap rounded(fitted.size());
+    rounded.setDevicePixelRatio(dpr);
+    rounded.fill(Qt::transparent);
+    QPainter q(&rounded);
+    q.setRenderHint(QPainter::Antialiasing);
+    const QSizeF shown = QSizeF(fitted.size()) / dpr;
+    const QRectF card(QPointF((shown.width() - rect.width()) / 2, (shown.height() - rect.height()) / 2), rect.size());
+    QPainterPath clip;
+    clip.addRoundedRect(card, kCornerRadius, kCornerRadius);
+    q.setClipPath(clip);
+    q.drawImage(QRectF(QPointF(0, 0), shown), fitted);
+    q.end();
+    scaled_ = rounded;
     scaledFor_ = target;
     scaledFill_ = aspectFill_;
   }
   const QSizeF shown = QSizeF(scaled_.size()) / dpr;
-  const QRectF where(rect.center() - QPointF(shown.width() / 2, shown.height() / 2), shown);
-  p.save();
-  QPainterPath clip;
-  clip.addRoundedRect(rect, kCornerRadius, kCornerRadius);
-  p.setClipPath(clip, Qt::IntersectClip);
-  p.drawPixmap(where, scaled_, QRectF(QPointF(0, 0), QSizeF(scaled_.size())));
-  p.restore();
+  p.drawPixmap(QPointF(rect.center().x() - shown.width() / 2, rect.center().y() - shown.height() / 2), scaled_);
 }
 
 void GalleryCollectionItem::paint(QPainter& p, const QRectF& frame) const {
@@ -378,45 +442,62 @@ void GalleryCollectionItem::paint(QPainter& p, const QRectF& frame) const {
 
   p.save();
   p.setOpacity(p.opacity() * alpha_);
-  p.translate(frame.center());
-  p.scale(s, s);
-  p.translate(-card.width() / 2, -card.height() / 2);
+  if (s != 1.0) {
+    p.translate(frame.center());
+    p.scale(s, s);
+    p.translate(-card.width() / 2, -card.height() / 2);
+  } else {
+    p.translate(frame.topLeft());
+  }
 
   if (sh.opacity > 0.001 && sh.radius > 0.001)
     DSShadowCache::paint(p, card, kCornerRadius, sh.radius, sh.offset, withAlpha(sh.color, sh.opacity));
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.08f));
-  p.drawRoundedRect(card, kCornerRadius, kCornerRadius);
   paintThumb(p, card);
 
   if (hasRaw_) {
     const qreal base = p.opacity();
+    const QRectF badge = badgeRect(card.size());
     if (const qreal a = badgeAlpha(); a > 0.001) {
       p.setOpacity(base * a);
-      paintLabelPill(p, badgeRect(card.size()), 9, withAlpha(Qt::black, 0.58), withAlpha(Qt::white, 0.22), Qt::black,
-                     0.24, 5, 1, badgeFont(), DS::System::orange.resolve(isDark), QStringLiteral("JPG+RAW"));
+      const QColor orange = DS::System::orange.resolve(isDark);
+      drawPart(p, QStringLiteral("badge|") + colourKey(orange), badge, DSShadowCache::extent(5) + 1,
+               [&](QPainter& q, const QRectF& r) {
+                 paintLabelPill(q, r, 9, withAlpha(Qt::black, 0.58), withAlpha(Qt::white, 0.22), withAlpha(Qt::black, 0.24),
+                                5, 1, badgeFont(), orange, QStringLiteral("JPG+RAW"));
+               });
     }
     p.setOpacity(base * tabAlpha());
     const QColor accent = DS::Color::accent.resolve(isDark);
-    paintLabelPill(p, tabRect(card.size()), 9, accent, withAlpha(Qt::white, 0.42), accent, 0.32, 6, 2, badgeFont(),
-                   Qt::white, QStringLiteral("RAW ↗"));
+    drawPart(p, QStringLiteral("tab|") + colourKey(accent), tabRect(card.size()), DSShadowCache::extent(6) + 2,
+             [&](QPainter& q, const QRectF& r) {
+               paintLabelPill(q, r, 9, accent, withAlpha(Qt::white, 0.42), withAlpha(accent, 0.32), 6, 2, badgeFont(),
+                              Qt::white, QStringLiteral("RAW ↗"));
+             });
     p.setOpacity(base);
   }
   if (mediaBadgeText_) {
-    const QRectF pill = mediaPillRect(card.size());
-    p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(Qt::black, 0.68));
-    p.drawRoundedRect(pill, 6, 6);
-    DSSurface::strokeInside(p, pill, 6, withAlpha(Qt::white, 0.22), 0.5);
-    const QFont font = mediaFont();
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QPointF(pill.left() + 6, DS::Font::baselineCentredOn(font, pill.center().y())), *mediaBadgeText_);
+    drawPart(p, QStringLiteral("media|") + *mediaBadgeText_, mediaPillRect(card.size()), 0,
+             [&](QPainter& q, const QRectF& pill) {
+               q.setPen(Qt::NoPen);
+               q.setBrush(withAlpha(Qt::black, 0.68));
+               q.drawRoundedRect(pill, 6, 6);
+               DSSurface::strokeInside(q, pill, 6, withAlpha(Qt::white, 0.22), 0.5);
+               const QFont font = mediaFont();
+               q.setFont(font);
+               q.setPen(Qt::white);
+               q.drawText(QPointF(pill.left() + 6, DS::Font::baselineCentredOn(font, pill.center().y())), *mediaBadgeText_);
+             });
   }
-  if (selected_) {
-    const QRectF ring = card.adjusted(2.5, 2.5, -2.5, -2.5);
-    DSSurface::strokeInside(p, ring, kCornerRadius - 2, withAlpha(Qt::white, 0.8), 1);
+  if (selected_)
+    drawPart(p, QStringLiteral("ring"), card, 0, [](QPainter& q, const QRectF& r) {
+      DSSurface::strokeInside(q, r.adjusted(2.5, 2.5, -2.5, -2.5), kCornerRadius - 2, withAlpha(Qt::white, 0.8), 1);
+    });
+  if (bd.width > 0.001) {
+    if (lookMotion_.running(clock_.now()))
+      DSSurface::strokeInside(p, card, kCornerRadius, bd.color, bd.width);
+    else
+      drawPart(p, QStringLiteral("border|%1|").arg(bd.width) + colourKey(bd.color), card, 0,
+               [&](QPainter& q, const QRectF& r) { DSSurface::strokeInside(q, r, kCornerRadius, bd.color, bd.width); });
   }
-  if (bd.width > 0.001) DSSurface::strokeInside(p, card, kCornerRadius, bd.color, bd.width);
   p.restore();
 }

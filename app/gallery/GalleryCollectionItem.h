@@ -13,6 +13,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -61,8 +62,15 @@ class GalleryCollectionItem : public QObject {
 
   GalleryCollectionItem(GalleryCollectionView& host, ThumbnailLoader& loader, Clock& clock);
 
+  // A card filled while the grid scrolls waits kLoadDelay before it asks for its thumbnail,
+  // so a fast scroll does not start a load for every card it passes.
+  static constexpr std::chrono::milliseconds kLoadDelay{100};
+
   void configure(const GalleryStack& stack, const QUrl& thumbnailURL, bool aspectFill, std::function<void()> onOpenRaw);
   void prepareForReuse();
+  // Starts a waiting load once the card has shown long enough, or at once with `now`; true
+  // while a load is still waiting.
+  bool startWaitingLoad(bool now);
 
   bool isSelected() const { return selected_; }
   // Set by the grid; the look follows, with animation unless the card is just being shown.
@@ -144,6 +152,8 @@ class GalleryCollectionItem : public QObject {
   std::optional<QString> mediaBadgeText_;
   QImage image_;
   quint64 loadTicket_ = 0;  // bumped on every configure and reuse; older loads are dropped
+  std::optional<QUrl> waitingURL_;
+  Clock::TimePoint waitingSince_{};
   qreal alpha_ = 1;
 
   BorderLook borderFrom_, borderTo_;

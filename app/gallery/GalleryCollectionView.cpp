@@ -34,6 +34,8 @@ GalleryCollectionView::GalleryCollectionView(ThumbnailLoader& loader, Clock& clo
   animationTimer_.setInterval(16);
   animationTimer_.setTimerType(Qt::PreciseTimer);
   connect(&animationTimer_, &QTimer::timeout, this, &GalleryCollectionView::tick);
+  loadTimer_.setInterval(50);
+  connect(&loadTimer_, &QTimer::timeout, this, &GalleryCollectionView::startWaitingLoads);
 }
 
 GalleryCollectionView::~GalleryCollectionView() = default;
@@ -163,6 +165,18 @@ void GalleryCollectionView::itemNeedsDisplay(const GalleryCollectionItem& card) 
     if (card.isAnimating() && !animationTimer_.isActive()) animationTimer_.start();
     return;
   }
+}
+
+void GalleryCollectionView::itemWaitsForLoad() {
+  if (!loadTimer_.isActive()) loadTimer_.start();
+}
+
+// Cards that stayed in view long enough, or all of them once the scroll settles, load.
+void GalleryCollectionView::startWaitingLoads() {
+  const bool settled = !GalleryScrollActivity::isScrolling();
+  bool waiting = false;
+  for (const auto& [index, card] : visible_) waiting = card->startWaitingLoad(settled) || waiting;
+  if (!waiting) loadTimer_.stop();
 }
 
 void GalleryCollectionView::tick() {

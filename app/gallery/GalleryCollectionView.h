@@ -80,8 +80,9 @@ class GalleryCollectionView : public QAbstractScrollArea {
   // The item the keys work from: the focus, else the smallest selected item, else -1.
   int currentItem() const;
 
-  // Cards tell the view they changed.
+  // Cards tell the view they changed, or that they wait to load their thumbnail.
   void itemNeedsDisplay(const GalleryCollectionItem& item);
+  void itemWaitsForLoad();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -104,6 +105,7 @@ class GalleryCollectionView : public QAbstractScrollArea {
   void recycle(int index);
   void updateHover(std::optional<QPoint> viewportPoint);
   void tick();
+  void startWaitingLoads();
   QPointF toContent(QPointF viewportPoint) const;
 
   ThumbnailLoader& loader_;
@@ -118,4 +120,5 @@ class GalleryCollectionView : public QAbstractScrollArea {
   int hoveredIndex_ = -1;
   std::optional<QPoint> pointer_;  // last pointer position over the viewport
   QTimer animationTimer_;
+  QTimer loadTimer_;
 };

@@ -95,7 +95,7 @@ void NativeGalleryView::updateFromStore() {
   switch (listSync(stacks_, current, lastReloadToken_, store_.reloadToken())) {
     case ListSync::append: {
       const int from = int(stacks_.size());
-      stacks_ = current;
+      stacks_.insert(stacks_.end(), current.begin() + from, current.end());
       view.insertItems(from, int(stacks_.size()));
       break;
     }

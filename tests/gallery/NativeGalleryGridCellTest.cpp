@@ -117,6 +117,25 @@ TEST_F(NativeGalleryGridCellTest, LateThumbnailOfAnEarlierStackNeverShows) {
   EXPECT_TRUE(card->showsPlaceholder()) << "a failed load leaves the placeholder";
 }
 
+TEST_F(NativeGalleryGridCellTest, CardsPassedByAFastScrollStartNoLoad) {
+  service.on("GET", "api/thumbnail", image(Qt::green, 0ms));
+  GalleryScrollActivity::markScrolling();
+  card->configure(GalleryStack{.stackId = "passed"}, thumb("/x/passed.jpg"), true, {});
+  EXPECT_TRUE(card->startWaitingLoad(false));
+  card->prepareForReuse();  // scrolled out of view before it asked
+  EXPECT_FALSE(card->startWaitingLoad(true));
+
+  card->configure(GalleryStack{.stackId = "stays"}, thumb("/x/stays.jpg"), true, {});
+  advance(50ms);
+  EXPECT_TRUE(card->startWaitingLoad(false));
+  advance(GalleryCollectionItem::kLoadDelay);
+  EXPECT_FALSE(card->startWaitingLoad(false)) << "shown long enough: it loads while the grid still scrolls";
+  ASSERT_TRUE(runUntil([&] { return !card->showsPlaceholder(); }));
+  EXPECT_EQ(service.count("GET", "api/thumbnail"), 1);
+  EXPECT_EQ(service.requests("GET", "api/thumbnail").front().query.front().second, "/x/stays.jpg");
+  ASSERT_TRUE(runUntil([] { return !GalleryScrollActivity::isScrolling(); }));
+}
+
 TEST_F(NativeGalleryGridCellTest, SelectionAndHoverLooks) {
   const bool dark = Appearance::shared().isDark();
   card->configure(rawStack("r", std::nullopt), QUrl(), true, {});
