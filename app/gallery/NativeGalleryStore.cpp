@@ -2,19 +2,26 @@
 
 #include "GalleryPage.h"
 #include "GallerySnapshot.h"
+#include "GalleryTrashPayload.h"
+#include "GalleryTrashResponse.h"
 
 #include "core/Json.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 
+#include "platform/FileManager.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QPointer>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -30,6 +37,9 @@ const QString kUnclassified = QStringLiteral("未分类");
 constexpr ServiceHttp::Timeout kPageTimeout = 20s;
 constexpr ServiceHttp::Timeout kAISceneStartTimeout = 30s;
 constexpr ServiceHttp::Timeout kAISceneStatusTimeout = 60s;
+constexpr ServiceHttp::Timeout kTrashTimeout = 30s;
+constexpr Clock::Duration kFeedbackLifetime = 3500ms;
+constexpr Clock::Duration kErrorFeedbackLifetime = 6s;
 constexpr Clock::Duration kAISceneAutoStartDelay = 1200ms;
 constexpr Clock::Duration kAIScenePollInterval = 650ms;
 // Status polls that are not answered with 200 in a row before the run counts as failed; a
@@ -41,6 +51,13 @@ const QString kBadServerResponse = QStringLiteral("服务器响应无效。");
 const QString kSnapshotKeptNotice = QStringLiteral("图库仍在准备，已保留上次快照。");
 const QString kScreenshotsCategory = QStringLiteral("文档与截屏");
 const QString kScreenshotsSource = QStringLiteral("截图");
+const QString kTrashBehindSnapshot = QStringLiteral("等待照片引擎连接后再移到废纸篓。");
+const QString kTrashFailed = QStringLiteral("移到废纸篓失败：");
+
+// "IMG_1.JPG：<reason>", the way a failed file is named in a banner.
+QString failureDetail(const GalleryTrashFailure& failure) {
+  return QFileInfo(failure.path).fileName() + QStringLiteral("：") + failure.error;
+}
 
 }  // namespace
 
@@ -569,6 +586,214 @@ QString NativeGalleryStore::friendlyError(const GalleryError& error) {
       break;
   }
   return QStringLiteral("图库加载失败：") + error.description;
+}
+
+// ---- Selection and Trash ----
+
+std::vector<GalleryStack> NativeGalleryStore::selectedStacks() const {
+  std::vector<GalleryStack> selected;
+  for (const GalleryStack& stack : stacks_) {
+    if (selectedIDs_.contains(stack.stackId)) selected.push_back(stack);
+  }
+  return selected;
+}
+
+void NativeGalleryStore::toggleSelection(const QString& stackId) {
+  QSet<QString> ids = selectedIDs_;
+  if (!ids.remove(stackId)) ids.insert(stackId);
+  publish(selectedIDs_, std::move(ids), &NativeGalleryStore::selectedIDsChanged);
+}
+
+void NativeGalleryStore::setSelection(const QSet<QString>& stackIds) {
+  publish(selectedIDs_, stackIds, &NativeGalleryStore::selectedIDsChanged);
+}
+
+void NativeGalleryStore::clearSelection() { publish(selectedIDs_, QSet<QString>(), &NativeGalleryStore::selectedIDsChanged); }
+
+void NativeGalleryStore::selectAllVisible() {
+  QSet<QString> ids = selectedIDs_;
+  for (const GalleryStack& stack : stacks_) ids.insert(stack.stackId);
+  publish(selectedIDs_, std::move(ids), &NativeGalleryStore::selectedIDsChanged);
+}
+
+QStringList NativeGalleryStore::revealPaths(const std::vector<GalleryStack>& stacks) {
+  QStringList paths;
+  for (const GalleryStack& stack : stacks) paths << stack.filePath();
+  return paths;
+}
+
+void NativeGalleryStore::reveal(const std::vector<GalleryStack>& stacks) { FileManager::reveal(revealPaths(stacks)); }
+
+void NativeGalleryStore::notify(GalleryFeedback::Kind kind, const QString& text) { showFeedback(kind, text); }
+
+void NativeGalleryStore::notifyLaunchFailure(const QString& text) { showFeedback(GalleryFeedback::Kind::error, text); }
+
+void NativeGalleryStore::showFeedback(GalleryFeedback::Kind kind, const QString& text) {
+  publish(feedback_, std::optional<GalleryFeedback>(GalleryFeedback(kind, text)), &NativeGalleryStore::feedbackChanged);
+  // An older banner's timer finds another id and leaves this one its full time.
+  clearFeedbackLater(feedback_->id, kind == GalleryFeedback::Kind::error ? kErrorFeedbackLifetime : kFeedbackLifetime);
+}
+
+QCoro::Task<> NativeGalleryStore::clearFeedbackLater(QUuid id, Clock::Duration delay) {
+  QPointer<NativeGalleryStore> self(this);
+  co_await clock_.sleep(delay);
+  if (self && feedback_ && feedback_->id == id) publish(feedback_, std::nullopt, &NativeGalleryStore::feedbackChanged);
+}
+
+bool NativeGalleryStore::refuseTrashBehindSnapshot() {
+  // The snapshot may name files the index no longer knows.
+  if (!isShowingSnapshot_) return false;
+  showFeedback(GalleryFeedback::Kind::warning, kTrashBehindSnapshot);
+  return true;
+}
+
+void NativeGalleryStore::requestTrash(std::optional<std::vector<GalleryStack>> stacks) {
+  if (isTrashing_ || refuseTrashBehindSnapshot()) return;
+  std::vector<GalleryStack> target = stacks ? std::move(*stacks) : selectedStacks();
+  if (target.empty()) {
+    showFeedback(GalleryFeedback::Kind::info, QStringLiteral("先选择要移到废纸篓的照片。"));
+    return;
+  }
+  pendingTrashStacks_ = std::move(target);
+  setIsConfirmingTrash(true);
+}
+
+void NativeGalleryStore::cancelTrash() {
+  pendingTrashStacks_.clear();
+  setIsConfirmingTrash(false);
+}
+
+void NativeGalleryStore::confirmTrash() {
+  if (pendingTrashStacks_.empty() || isTrashing_) return;
+  setIsConfirmingTrash(false);
+  performTrash();
+}
+
+void NativeGalleryStore::trashImmediately(const std::vector<GalleryStack>& stacks) {
+  if (stacks.empty() || isTrashing_ || refuseTrashBehindSnapshot()) return;
+  pendingTrashStacks_ = stacks;
+  setIsConfirmingTrash(false);
+  performTrash();
+}
+
+QString NativeGalleryStore::normalizedPath(const QString& path) {
+  if (path.isEmpty()) return path;
+  // A moved file has no canonical path of its own any more; its folder still has one.
+  QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  QString rest;
+  while (true) {
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    if (!canonical.isEmpty()) return rest.isEmpty() ? canonical : QDir::cleanPath(canonical + QLatin1Char('/') + rest);
+    const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) return QDir::cleanPath(path);
+    const QString name = existing.mid(slash + 1);
+    rest = rest.isEmpty() ? name : name + QLatin1Char('/') + rest;
+    existing = slash == 0 ? QStringLiteral("/") : existing.left(slash);
+  }
+}
+
+QCoro::Task<> NativeGalleryStore::performTrash() {
+  QPointer<NativeGalleryStore> self(this);
+  const std::vector<GalleryStack> stacks = std::exchange(pendingTrashStacks_, {});
+  QStringList paths;
+  for (const QString& path : trashCandidatePaths(stacks)) {
+    if (QFileInfo::exists(path)) paths << path;
+  }
+  if (paths.isEmpty()) {
+    showFeedback(GalleryFeedback::Kind::error, QStringLiteral("无法访问所选文件，请检查完全磁盘访问权限。"));
+    co_return;
+  }
+
+  publish(isTrashing_, true, &NativeGalleryStore::isTrashingChanged);
+  const QUrl url = ServiceHttp::endpoint(baseUrl_, QStringLiteral("api/macos/trash"));
+  const QJsonObject body = json::Codec<GalleryTrashPayload>::encode({paths}, json::Keys::Wire).toObject();
+  const ServiceHttp::Timeout timeout = kTrashTimeout;
+  const HttpReply reply = co_await ServiceHttp::postJson(url, body, timeout);
+  if (!self) co_return;
+
+  std::optional<GalleryTrashResponse> response;
+  if (!reply.isHttp()) {
+    showFeedback(GalleryFeedback::Kind::error, kTrashFailed + friendlyError(GalleryError::other(reply.errorText)));
+  } else if (!reply.isOk()) {
+    showFeedback(GalleryFeedback::Kind::error, kTrashFailed + friendlyError(GalleryError::http(reply.status)));
+  } else if (!(response = json::decode<GalleryTrashResponse>(reply.body, json::Keys::Wire))) {
+    showFeedback(GalleryFeedback::Kind::error, kTrashFailed + friendlyError(GalleryError::other(kUnreadableReply)));
+  } else {
+    QSet<QString> trashed;
+    for (const QString& path : response->trashedFiles) trashed.insert(normalizedPath(path));
+    // A stack leaves only when its display file went; a RAW twin alone keeps it.
+    std::vector<GalleryStack> removed;
+    for (const GalleryStack& stack : stacks) {
+      if (trashed.contains(normalizedPath(stack.filePath()))) removed.push_back(stack);
+    }
+    const auto removedCount = static_cast<qint64>(removed.size());
+    const auto failedCount = static_cast<qint64>(response->failedFiles.size());
+    if (removedCount > 0) {
+      const qint64 files = removeFromGalleryAfterTrash(removed, trashed);
+      refreshLivePreservingSnapshot();
+      if (failedCount == 0) {
+        showFeedback(GalleryFeedback::Kind::success,
+                     QStringLiteral("已移到废纸篓：%1 组 · %2 个文件").arg(removedCount).arg(files));
+      } else {
+        showFeedback(GalleryFeedback::Kind::warning, QStringLiteral("已移走 %1 组，%2 个文件失败。").arg(removedCount).arg(failedCount) +
+                                                         failureDetail(response->failedFiles.front()));
+      }
+    } else {
+      showFeedback(GalleryFeedback::Kind::error,
+                   kTrashFailed + (response->failedFiles.empty() ? QStringLiteral("没有文件被移走")
+                                                                 : failureDetail(response->failedFiles.front())));
+    }
+  }
+  publish(isTrashing_, false, &NativeGalleryStore::isTrashingChanged);
+}
+
+qint64 NativeGalleryStore::removeFromGalleryAfterTrash(const std::vector<GalleryStack>& removed,
+                                                       const QSet<QString>& trashedPaths) {
+  QSet<QString> ids;
+  // Megabytes per moved file: a RAW file shared by two stacks, or a RAW twin that is the
+  // display file itself, is freed once.
+  QHash<QString, double> freedMB;
+  const auto countFreed = [&](const QString& path, double megabytes) {
+    const QString normalized = normalizedPath(path);
+    if (trashedPaths.contains(normalized) && !freedMB.contains(normalized)) freedMB.insert(normalized, megabytes);
+  };
+  for (const GalleryStack& stack : removed) {
+    ids.insert(stack.stackId);
+    if (stack.displayPhoto.fileSize) countFreed(stack.filePath(), static_cast<double>(*stack.displayPhoto.fileSize) / 1'048'576.0);
+    if (stack.rawInfo && stack.rawInfo->filePath && stack.rawInfo->fileSizeMb) {
+      countFreed(*stack.rawInfo->filePath, *stack.rawInfo->fileSizeMb);
+    }
+  }
+  double freedTotal = 0;
+  for (const double megabytes : std::as_const(freedMB)) freedTotal += megabytes;
+  QSet<QString> movedPaths;
+  for (const QString& path : trashCandidatePaths(removed)) {
+    const QString normalized = normalizedPath(path);
+    if (trashedPaths.contains(normalized)) movedPaths.insert(normalized);
+  }
+  const auto files = static_cast<qint64>(movedPaths.size());
+
+  std::vector<GalleryStack> kept;
+  kept.reserve(stacks_.size());
+  for (const GalleryStack& stack : stacks_) {
+    if (!ids.contains(stack.stackId)) kept.push_back(stack);
+  }
+  publish(stacks_, std::move(kept), &NativeGalleryStore::stacksChanged);
+  publish(selectedIDs_, QSet<QString>(selectedIDs_).subtract(ids), &NativeGalleryStore::selectedIDsChanged);
+
+  // The last page's totals may not have counted every stack held: never below 0.
+  const auto count = static_cast<qint64>(removed.size());
+  publish(totalStacks_, std::max<qint64>(0, totalStacks_ - count), &NativeGalleryStore::totalStacksChanged);
+  publish(libraryTotalStacks_, std::max<qint64>(0, libraryTotalStacks_ - count),
+          &NativeGalleryStore::libraryTotalStacksChanged);
+  publish(totalFiles_, std::max<qint64>(0, totalFiles_ - files), &NativeGalleryStore::totalFilesChanged);
+  publish(totalSizeMB_, std::max(0.0, totalSizeMB_ - freedTotal), &NativeGalleryStore::totalSizeMBChanged);
+
+  nextOffset_ = static_cast<qint64>(stacks_.size());
+  publish(hasMore_, nextOffset_ < totalStacks_, &NativeGalleryStore::hasMoreChanged);
+  publish(reloadToken_, reloadToken_ + 1, &NativeGalleryStore::reloadTokenChanged);
+  saveSnapshot();
+  return files;
 }
 
 // ---- AI scene run ----

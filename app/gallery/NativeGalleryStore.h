@@ -3,6 +3,7 @@
 #include "GalleryChip.h"
 #include "GalleryError.h"
 #include "GalleryFacetsFull.h"
+#include "GalleryFeedback.h"
 #include "GalleryFilterMode.h"
 #include "GalleryStack.h"
 
@@ -66,6 +67,7 @@ class NativeGalleryStore : public QObject {
   Q_PROPERTY(QSet<QString> selectedIDs READ selectedIDs NOTIFY selectedIDsChanged)
   Q_PROPERTY(bool isConfirmingTrash READ isConfirmingTrash WRITE setIsConfirmingTrash NOTIFY isConfirmingTrashChanged)
   Q_PROPERTY(bool isTrashing READ isTrashing NOTIFY isTrashingChanged)
+  Q_PROPERTY(std::optional<GalleryFeedback> feedback READ feedback NOTIFY feedbackChanged)
 
  public:
   // Preference keys.
@@ -119,6 +121,7 @@ class NativeGalleryStore : public QObject {
   const QSet<QString>& selectedIDs() const { return selectedIDs_; }
   bool isConfirmingTrash() const { return isConfirmingTrash_; }
   bool isTrashing() const { return isTrashing_; }
+  const std::optional<GalleryFeedback>& feedback() const { return feedback_; }
 
   // Kept within 4 to 10 (an out-of-range value is published, then the nearest bound) and
   // stored as a preference.
@@ -175,6 +178,36 @@ class NativeGalleryStore : public QObject {
   // it ends; a finished run reloads the gallery. Nothing while a run is going.
   void startAISceneRefresh();
 
+  // Batch selection, by stack id.
+  // The loaded stacks that are selected, in list order.
+  std::vector<GalleryStack> selectedStacks() const;
+  void toggleSelection(const QString& stackId);
+  void setSelection(const QSet<QString>& stackIds);
+  void clearSelection();
+  // Adds every loaded stack; what was selected before stays.
+  void selectAllVisible();
+  // Shows the stacks' display files selected in the file manager; RAW twins are not shown.
+  void reveal(const std::vector<GalleryStack>& stacks);
+  // The display files reveal() shows, in stack order.
+  static QStringList revealPaths(const std::vector<GalleryStack>& stacks);
+
+  // Trash. requestTrash arms the confirmation for the given stacks, or the selection when
+  // none are given; confirmTrash then moves them. Nothing starts while a move is in flight
+  // or while the restored snapshot is shown. The outcome shows as a feedback banner.
+  void requestTrash(std::optional<std::vector<GalleryStack>> stacks = std::nullopt);
+  void cancelTrash();
+  void confirmTrash();
+  // Moves the stacks without asking.
+  void trashImmediately(const std::vector<GalleryStack>& stacks);
+
+  // A banner that lives 3.5 s, or 6 s for an error, after it was last replaced.
+  void notify(GalleryFeedback::Kind kind, const QString& text);
+  void notifyLaunchFailure(const QString& text);
+
+  // A path as the Trash reports it: symbolic links resolved, also for a file that is gone
+  // (its deepest existing folder is resolved and the rest appended). Empty stays empty.
+  static QString normalizedPath(const QString& path);
+
   // Writes the shown gallery to the snapshot file, or deletes the file when nothing is
   // shown. Failures are silent.
   void saveSnapshot();
@@ -219,6 +252,7 @@ class NativeGalleryStore : public QObject {
   void selectedIDsChanged();
   void isConfirmingTrashChanged();
   void isTrashingChanged();
+  void feedbackChanged();
 
  private:
   // Assigns a published property and tells its observers.
@@ -256,6 +290,14 @@ class NativeGalleryStore : public QObject {
   // The display file of each stack, then its RAW twin when that is a file of its own; each
   // path once, in stack order.
   static QStringList trashCandidatePaths(const std::vector<GalleryStack>& stacks);
+  void showFeedback(GalleryFeedback::Kind kind, const QString& text);
+  QCoro::Task<> clearFeedbackLater(QUuid id, Clock::Duration delay);
+  // True (after a warning banner) while the restored snapshot is shown.
+  bool refuseTrashBehindSnapshot();
+  QCoro::Task<> performTrash();
+  // Takes the moved stacks out of the list and the totals; returns the number of files
+  // taken out.
+  qint64 removeFromGalleryAfterTrash(const std::vector<GalleryStack>& removed, const QSet<QString>& trashedPaths);
 
   const QUrl baseUrl_;
   Clock& clock_;
@@ -296,6 +338,7 @@ class NativeGalleryStore : public QObject {
   QSet<QString> selectedIDs_;
   bool isConfirmingTrash_ = false;
   bool isTrashing_ = false;
+  std::optional<GalleryFeedback> feedback_;
 
   std::vector<GalleryStack> pendingTrashStacks_;  // stacks waiting for the Trash confirmation
   qint64 nextOffset_ = 0;                         // offset of the next page

@@ -16,6 +16,8 @@
 #include <QJsonObject>
 #include <QLocale>
 
+#include <QNetworkAccessManager>
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -58,6 +60,9 @@ class NativeGalleryStorePagingTest : public ::testing::Test {
     Settings::shared().remove(NativeGalleryStore::kRawOnlyKey);
     QFile::remove(snapshotPath());
   }
+
+  // Closes the kept-alive connections, so the fake service stops at once.
+  void TearDown() override { ServiceHttp::network().clearConnectionCache(); }
 
   static QString snapshotPath() { return Paths::dataDir() + QStringLiteral("/native-gallery-snapshot.json"); }
 
@@ -207,9 +212,11 @@ TEST_F(NativeGalleryStorePagingTest, ANewerRequestAlwaysWins) {
                   {{200, bytes(withTotal(page("old", 0, 2), 2)), 400ms},
                    {503, R"({"detail":"busy"})", 300ms},
                    {200, bytes(withTotal(page("new", 0, 1), 1))}});
-  store->reload();
-  store->reload();
-  store->reload();
+  // Each request reaches the service before the next is sent, so each gets its own reply.
+  for (int sent = 1; sent <= 3; ++sent) {
+    store->reload();
+    ASSERT_TRUE(runUntil([&] { return fake.count("GET", "api/gallery") == sent; }));
+  }
   settle(*store);
   EXPECT_EQ(ids(*store), QStringList{"new0"});
   runFor(600ms);  // both late replies have landed by now

@@ -51,6 +51,8 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
   server_->Delete(".*", handle);
   port_ = server_->bind_to_any_port("127.0.0.1");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // A stop() before the listening loop has started would not end it.
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeService::~FakeService() {
