@@ -62,7 +62,6 @@ void DSPhotoFolderView::setThumbnailFetch(ThumbnailFetch fetch) { thumbnailFetch
 DSPhotoFolderView::DSPhotoFolderView(const QStringList& photoPaths, QSizeF size, QWidget* parent)
     : QFrame(parent), size_(size), open_(new DSSpringValue(DSAnimation::spring(0.32, 0.74), [this] { update(); }, this)) {
   setAttribute(Qt::WA_TranslucentBackground);
-  setAttribute(Qt::WA_Hover);
   setFrameStyle(QFrame::NoFrame);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   updateRoom();

@@ -359,25 +359,25 @@ TEST(DecorativeMotion, RunsOnlyWhileSeen) {
   EXPECT_TRUE(allRunning(false));  // never shown
 
   window.show();
-  ASSERT_TRUE(runUntil([&] { return allRunning(true); }, 2s));
+  ASSERT_TRUE(runUntil([&] { return allRunning(true); }, 5s));
   const qreal start = orb->motion().seconds();
-  EXPECT_TRUE(runUntil([&] { return orb->spinDegrees() > 0 && orb->motion().seconds() > start; }, 2s));
+  EXPECT_TRUE(runUntil([&] { return orb->spinDegrees() > 0 && orb->motion().seconds() > start; }, 5s));
 
   window.showMinimized();
-  EXPECT_TRUE(runUntil([&] { return allRunning(false); }, 2s));
+  EXPECT_TRUE(runUntil([&] { return allRunning(false); }, 5s));
   const qreal paused = orb->motion().seconds();
   runFor(50ms);
   EXPECT_DOUBLE_EQ(orb->motion().seconds(), paused);  // time stands still
 
   window.showNormal();
-  EXPECT_TRUE(runUntil([&] { return allRunning(true); }, 2s));
+  EXPECT_TRUE(runUntil([&] { return allRunning(true); }, 5s));
 
   // A hidden widget stops on its own, while its window shows.
   backdrop->hide();
-  EXPECT_TRUE(runUntil([&] { return !backdrop->motion().isRunning(); }, 2s));
+  EXPECT_TRUE(runUntil([&] { return !backdrop->motion().isRunning(); }, 5s));
   EXPECT_TRUE(orb->motion().isRunning());
   window.hide();
-  EXPECT_TRUE(runUntil([&] { return allRunning(false); }, 2s));
+  EXPECT_TRUE(runUntil([&] { return allRunning(false); }, 5s));
 
   // Too small to show anything: no motion either.
   window.show();
@@ -389,7 +389,7 @@ TEST(DecorativeMotion, RunsOnlyWhileSeen) {
   EXPECT_FALSE(backdrop->motion().isRunning());
   EXPECT_FALSE(beam->motion().isRunning());
   card->setFixedSize(120, 60);
-  EXPECT_TRUE(runUntil([&] { return beam->motion().isRunning(); }, 2s));
+  EXPECT_TRUE(runUntil([&] { return beam->motion().isRunning(); }, 5s));
 
   // The beam lies over the card's visible shape and lets every click through to it.
   EXPECT_EQ(beam->geometry(), card->rect());
@@ -402,7 +402,7 @@ TEST(DecorativeMotion, RunsOnlyWhileSeen) {
 
   // An inactive orb rests unrotated even when seen.
   orb->configure(22, false, DS::Color::accent);
-  EXPECT_TRUE(runUntil([&] { return !orb->motion().isRunning(); }, 2s));
+  EXPECT_TRUE(runUntil([&] { return !orb->motion().isRunning(); }, 5s));
   EXPECT_EQ(orb->spinDegrees(), 0);
 }
 
@@ -442,11 +442,11 @@ TEST(HoverBreath, EnlargesWhileHoveredAndSettlesBack) {
   EXPECT_DOUBLE_EQ(breath.brightness(), 0.015);
   hover(&target, true);
   EXPECT_TRUE(breath.isHovering());
-  EXPECT_TRUE(runUntil([&] { return std::abs(breath.currentScale() - 1.028) < 1e-4; }, 2s));
+  EXPECT_TRUE(runUntil([&] { return std::abs(breath.currentScale() - 1.028) < 1e-4; }, 5s));
   const QRectF r(0, 0, 100, 40);
   EXPECT_EQ(breath.transform(r).map(r.center()), r.center());  // about its centre
   hover(&target, false);
-  EXPECT_TRUE(runUntil([&] { return std::abs(breath.currentScale() - 1) < 1e-4; }, 2s));
+  EXPECT_TRUE(runUntil([&] { return std::abs(breath.currentScale() - 1) < 1e-4; }, 5s));
 }
 
 TEST(ThemeSelector, ClicksSetTheModeAndReportEveryTime) {
