@@ -12,6 +12,7 @@ void installRoutes(httplib::Server& server, ServiceContext& context) {
   installMacosRoutes(server, context);
   installTrashRoutes(server, context);
   installAiRoutes(server, context);
+  installHandoffRoutes(server, context);
 }
 
 }  // namespace orvane

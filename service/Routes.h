@@ -18,5 +18,6 @@ void installGalleryRoutes(httplib::Server& server, ServiceContext& context);
 void installMacosRoutes(httplib::Server& server, ServiceContext& context);
 void installTrashRoutes(httplib::Server& server, ServiceContext& context);
 void installAiRoutes(httplib::Server& server, ServiceContext& context);
+void installHandoffRoutes(httplib::Server& server, ServiceContext& context);
 
 }  // namespace orvane

@@ -128,7 +128,8 @@ void installWatcherRoutes(httplib::Server& server, ServiceContext& context) {
 
   server.Get("/api/watcher/status", [&context, queue](const httplib::Request&, httplib::Response& res) {
     // Read before the counters, so a change that ends the work is never missed.
-    const bool reconciling = queue->reconciling();
+    // A running scan counts too: the application follows the index while it grows.
+    const bool reconciling = queue->reconciling() || context.jobs.running("scan") != nullptr;
     const RevisionState state = Revision::read(context.db.reader());
     http::sendJson(res, {{"db_revision", state.dbRevision},
                          {"change_seq", state.changeSeq},

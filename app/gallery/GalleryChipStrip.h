@@ -1,0 +1,45 @@
+#pragma once
+
+#include "GalleryChip.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+// The row of filter chips of the browse mode: glass capsules with label and count; the one
+// under the pointer and its neighbours swell. A click on a chip that is not selected
+// chooses it; a click on the selected chip does nothing.
+class GalleryChipStrip : public QWidget {
+  Q_OBJECT
+ public:
+  explicit GalleryChipStrip(QWidget* parent = nullptr);
+
+  void setChips(std::vector<GalleryChip> chips);
+  const std::vector<GalleryChip>& chips() const { return chips_; }
+  std::optional<int> hoveredIndex() const { return hovered_; }
+  // Where each chip lies at rest.
+  std::vector<QRectF> chipRects() const;
+  QString toolTipFor(int index) const;
+
+  QSize sizeHint() const override;
+
+ signals:
+  void chipChosen(const GalleryChip& chip);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  std::optional<int> indexAt(QPointF pos) const;
+  QFont labelFont(bool strong) const;
+  QFont countFont(bool selected) const;
+  QString countText(const GalleryChip& chip) const;
+
+  std::vector<GalleryChip> chips_;
+  std::optional<int> hovered_;
+};

@@ -1,0 +1,86 @@
+#include "GalleryFeedbackBanner.h"
+
+#include "design/DS.h"
+#include "design/DSSurface.h"
+#include "design/SymbolRegistry.h"
+
+#include <QPainter>
+
+namespace {
+constexpr qreal kPadH = 16;
+constexpr qreal kPadV = 10;
+constexpr qreal kSymbol = 14;
+constexpr qreal kSpacing = 9;
+constexpr qreal kMaxTextWidth = 520;
+constexpr qreal kShadow = 20;  // room for the shadow below and beside the capsule
+
+QFont textFont() { return DS::Font::system(12, QFont::Medium); }
+}  // namespace
+
+QString GalleryFeedbackBanner::symbol(GalleryFeedback::Kind kind) {
+  switch (kind) {
+    case GalleryFeedback::Kind::success: return QStringLiteral("checkmark.circle.fill");
+    case GalleryFeedback::Kind::warning: return QStringLiteral("exclamationmark.triangle.fill");
+    case GalleryFeedback::Kind::error: return QStringLiteral("xmark.octagon.fill");
+    case GalleryFeedback::Kind::info: return QStringLiteral("info.circle.fill");
+  }
+  return {};
+}
+
+DynamicColor GalleryFeedbackBanner::color(GalleryFeedback::Kind kind) {
+  switch (kind) {
+    case GalleryFeedback::Kind::success: return DS::Color::success;
+    case GalleryFeedback::Kind::warning: return DS::Color::accent;
+    case GalleryFeedback::Kind::error: return DS::Color::danger;
+    case GalleryFeedback::Kind::info: return DS::System::secondaryLabel;
+  }
+  return DS::System::secondaryLabel;
+}
+
+GalleryFeedbackBanner::GalleryFeedbackBanner(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void GalleryFeedbackBanner::setFeedback(const GalleryFeedback& feedback) {
+  feedback_ = feedback;
+  resize(sizeHint());
+  update();
+}
+
+QRectF GalleryFeedbackBanner::textRect(qreal width) const {
+  // At most two lines.
+  const QFontMetricsF fm(textFont());
+  const QRectF bounds = fm.boundingRect(QRectF(0, 0, width, 2 * fm.lineSpacing()), Qt::TextWordWrap, feedback_.text);
+  return QRectF(0, 0, std::min(bounds.width(), width), std::min(bounds.height(), 2 * fm.lineSpacing()));
+}
+
+QSize GalleryFeedbackBanner::sizeHint() const {
+  const QRectF text = textRect(kMaxTextWidth);
+  const qreal w = 2 * kPadH + kSymbol + kSpacing + text.width();
+  const qreal h = 2 * kPadV + std::max(kSymbol, text.height());
+  return QSize(int(std::ceil(w + 2 * kShadow)), int(std::ceil(h + 2 * kShadow)));
+}
+
+void GalleryFeedbackBanner::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF capsule = QRectF(rect()).adjusted(kShadow, kShadow - 6, -kShadow, -kShadow - 6);
+  // Shadow: ambient, radius 14, six points down.
+  for (int i = 3; i >= 1; --i) {
+    QColor shadow = DS::Color::ambientShadow.current();
+    shadow.setAlphaF(shadow.alphaF() * 0.18 * i / 3);
+    p.setPen(Qt::NoPen);
+    p.setBrush(shadow);
+    const QRectF s = capsule.translated(0, 6).adjusted(-i * 3, -i * 2, i * 3, i * 3);
+    p.drawRoundedRect(s, s.height() / 2, s.height() / 2);
+  }
+  const DynamicColor kindColor = color(feedback_.kind);
+  DSSurface::glassCapsule(kindColor.withOpacity(0.14), false).paint(p, capsule);
+  const QRectF icon(capsule.left() + kPadH, capsule.center().y() - kSymbol / 2, kSymbol, kSymbol);
+  SymbolRegistry::paint(p, icon, symbol(feedback_.kind), kindColor.current());
+  const qreal textLeft = icon.right() + kSpacing;
+  const QRectF text(textLeft, capsule.top() + kPadV, capsule.right() - kPadH - textLeft, capsule.height() - 2 * kPadV);
+  p.setFont(textFont());
+  p.setPen(DS::System::label.current());
+  p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, feedback_.text);
+}

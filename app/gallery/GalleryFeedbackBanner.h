@@ -1,0 +1,29 @@
+#pragma once
+
+#include "GalleryFeedback.h"
+
+#include "design/DynamicColor.h"
+
+#include <QWidget>
+
+// The floating capsule that reports the outcome of a library action.
+class GalleryFeedbackBanner : public QWidget {
+  Q_OBJECT
+ public:
+  explicit GalleryFeedbackBanner(QWidget* parent = nullptr);
+
+  void setFeedback(const GalleryFeedback& feedback);
+  const GalleryFeedback& feedback() const { return feedback_; }
+
+  static QString symbol(GalleryFeedback::Kind kind);
+  static DynamicColor color(GalleryFeedback::Kind kind);
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QRectF textRect(qreal width) const;
+  GalleryFeedback feedback_;
+};

@@ -1,0 +1,31 @@
+#include "GalleryWidgetStyle.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QWidget>
+
+namespace GalleryWidgetStyle {
+
+QString rgba(const QColor& c) {
+  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
+}
+
+void setOpacity(QWidget* widget, qreal opacity) {
+  if (opacity >= 1) {
+    widget->setGraphicsEffect(nullptr);
+    return;
+  }
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+  if (!effect) {
+    effect = new QGraphicsOpacityEffect(widget);
+    widget->setGraphicsEffect(effect);
+  }
+  effect->setOpacity(opacity);
+}
+
+void setTextColor(QWidget* widget, const DynamicColor& color) {
+  QPalette pal = widget->palette();
+  pal.setColor(QPalette::WindowText, color.current());
+  widget->setPalette(pal);
+}
+
+}  // namespace GalleryWidgetStyle

@@ -1,0 +1,192 @@
+#include "NativeGalleryFilterBar.h"
+
+#include "GalleryChipStrip.h"
+#include "GallerySymbolView.h"
+#include "GalleryWidgetStyle.h"
+#include "NativeGalleryStore.h"
+#include "NativeTabsRoleFilterControl.h"
+
+#include "design/DS.h"
+#include "design/DSInlineAIStatusPill.h"
+#include "design/DSPillButton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kInsetH = int(DS::Layout::headerH);
+
+}  // namespace
+
+QString NativeGalleryFilterBar::photographyTitle(bool photographyOnly, qint64 hiddenStacks) {
+  QString title = QStringLiteral("摄影模式");
+  if (photographyOnly && hiddenStacks > 0) title += QStringLiteral("  -") + QLocale().toString(hiddenStacks);
+  return title;
+}
+
+QString NativeGalleryFilterBar::aiTitle(bool running, double progress) {
+  if (!running) return QStringLiteral("AI 识别未分类");
+  // Anything outside 0…1 (or not a number) shows as the nearest end.
+  const double clamped = progress >= 0 ? std::min(progress, 1.0) : 0.0;
+  return QString::number(int(clamped * 100)) + QLatin1Char('%');
+}
+
+QString NativeGalleryFilterBar::aiToolTip(bool running) {
+  return running ? QStringLiteral("正在用 Apple Vision 识别未分类照片") : QStringLiteral("用 Apple Vision + 本地模型识别未分类照片");
+}
+
+bool NativeGalleryFilterBar::aiEnabled(bool running, qint64 unclassified) { return !running && unclassified != 0; }
+
+NativeGalleryFilterBar::NativeGalleryFilterBar(NativeGalleryStore& store, QWidget* parent)
+    : QWidget(parent), store_(store), layouts_(new QStackedLayout(this)) {
+  // Filter layout.
+  filterLayout_ = new QWidget;
+  auto* column = new QVBoxLayout(filterLayout_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* top = new QHBoxLayout;
+  top->setContentsMargins(kInsetH, 9, kInsetH, 7);
+  top->setSpacing(8);
+  modeSwitch_ = new NativeTabsRoleFilterControl(store_.filterMode());
+  top->addWidget(modeSwitch_);
+  top->addStretch(1);
+  filterTools_ = makeTools(true);
+  for (auto* b : {filterTools_.photo, filterTools_.raw, filterTools_.ai, filterTools_.batch}) top->addWidget(b);
+  top->setSpacing(7);
+  column->addLayout(top);
+
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setFixedHeight(40);
+  scroll->setWidgetResizable(false);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  chips_ = new GalleryChipStrip;
+  scroll->setWidget(chips_);
+  column->addWidget(scroll);
+
+  aiRow_ = new QWidget;
+  auto* aiLayout = new QHBoxLayout(aiRow_);
+  aiLayout->setContentsMargins(kInsetH, 0, kInsetH, 8);
+  aiStatus_ = new DSInlineAIStatusPill;
+  aiLayout->addWidget(aiStatus_);
+  aiLayout->addStretch(1);
+  column->addWidget(aiRow_);
+  layouts_->addWidget(filterLayout_);
+
+  // Search summary row.
+  searchLayout_ = new QWidget;
+  auto* row = new QHBoxLayout(searchLayout_);
+  row->setContentsMargins(kInsetH, 9, kInsetH, 9);
+  row->setSpacing(10);
+  row->addWidget(new GallerySymbolView(QStringLiteral("magnifyingglass"), 11, DS::Color::accent, QSize(12, 12)));
+  searchTitle_ = new QLabel;
+  searchTitle_->setFont(DS::Font::system(12, QFont::DemiBold));
+  row->addWidget(searchTitle_);
+  searchCount_ = new QLabel;
+  searchCount_->setFont(DS::Font::system(10.5, QFont::Normal, DS::Font::Design::Monospaced));
+  row->addWidget(searchCount_);
+  row->addStretch(1);
+  clearSearch_ = DSPillButton::secondary(QStringLiteral("清除搜索"), nullptr, 27);
+  clearSearch_->setSymbol(QStringLiteral("xmark.circle"));
+  clearSearch_->setToolTip(QStringLiteral("回到当前筛选下的完整图库"));
+  row->addWidget(clearSearch_);
+  searchTools_ = makeTools(false);
+  for (auto* b : {searchTools_.photo, searchTools_.raw, searchTools_.batch}) row->addWidget(b);
+  layouts_->addWidget(searchLayout_);
+
+  connect(modeSwitch_, &NativeGlassFilterControl::selectionChanged, &store_, &NativeGalleryStore::setFilterMode);
+  connect(chips_, &GalleryChipStrip::chipChosen, &store_, &NativeGalleryStore::selectChip);
+  connect(clearSearch_, &QPushButton::clicked, &store_, &NativeGalleryStore::clearSearch);
+  for (auto signal : {&NativeGalleryStore::queryChanged, &NativeGalleryStore::filterModeChanged,
+                      &NativeGalleryStore::facetsChanged, &NativeGalleryStore::photographyOnlyChanged,
+                      &NativeGalleryStore::photographyHiddenStacksChanged, &NativeGalleryStore::rawOnlyChanged,
+                      &NativeGalleryStore::isAISceneRunningChanged, &NativeGalleryStore::aiSceneProgressChanged,
+                      &NativeGalleryStore::aiSceneMessageChanged, &NativeGalleryStore::isBatchSelectingChanged,
+                      &NativeGalleryStore::totalStacksChanged, &NativeGalleryStore::cameraFilterChanged,
+                      &NativeGalleryStore::yearFilterChanged, &NativeGalleryStore::sourceFilterChanged,
+                      &NativeGalleryStore::categoryFilterChanged, &NativeGalleryStore::stacksChanged}) {
+    connect(&store_, signal, this, &NativeGalleryFilterBar::refresh);
+  }
+  refresh();
+}
+
+NativeGalleryFilterBar::Tools NativeGalleryFilterBar::makeTools(bool withAI) {
+  Tools tools;
+  tools.photo = DSPillButton::secondary(QString(), nullptr, 27);
+  tools.photo->setSymbol(QStringLiteral("camera.aperture"));
+  tools.photo->setToolTip(QStringLiteral("只显示摄影作品，隐藏截图、教程长图与文档图"));
+  if (withAI) tools.photo->setObjectName(QStringLiteral("gallery.photoMode"));
+  tools.raw = DSPillButton::secondary(QStringLiteral("RAW"), nullptr, 27);
+  tools.raw->setSymbol(QStringLiteral("camera.filters"));
+  tools.raw->setToolTip(QStringLiteral("只显示同时拥有 JPG 与 RAW 原片的照片；可与摄影模式叠加"));
+  if (withAI) {
+    tools.ai = DSPillButton::secondary(QString(), nullptr, 27);
+    connect(tools.ai, &QPushButton::clicked, &store_, &NativeGalleryStore::startAISceneRefresh);
+  }
+  tools.batch = DSPillButton::secondary(QString(), nullptr, 27);
+  connect(tools.photo, &QPushButton::clicked, this, [this] { store_.setPhotographyOnly(!store_.photographyOnly()); });
+  connect(tools.raw, &QPushButton::clicked, this, [this] { store_.setRawOnly(!store_.rawOnly()); });
+  connect(tools.batch, &QPushButton::clicked, this, [this] { store_.setIsBatchSelecting(!store_.isBatchSelecting()); });
+  return tools;
+}
+
+void NativeGalleryFilterBar::refreshTools(const Tools& tools) {
+  tools.photo->setText(photographyTitle(store_.photographyOnly(), store_.photographyHiddenStacks()));
+  tools.photo->setActive(store_.photographyOnly());
+  tools.raw->setActive(store_.rawOnly());
+  if (tools.ai) {
+    const bool running = store_.isAISceneRunning();
+    tools.ai->setText(aiTitle(running, store_.aiSceneProgress()));
+    tools.ai->setSymbol(running ? QStringLiteral("circle.dashed") : QStringLiteral("sparkles"));
+    tools.ai->setActive(running);
+    tools.ai->setToolTip(aiToolTip(running));
+    const bool enabled = aiEnabled(running, store_.unclassifiedCount());
+    tools.ai->setEnabled(enabled);
+    GalleryWidgetStyle::setOpacity(tools.ai, enabled ? 1 : 0.5);
+  }
+  const bool batch = store_.isBatchSelecting();
+  tools.batch->setText(batch ? QStringLiteral("完成选择") : QStringLiteral("批量选择"));
+  tools.batch->setSymbol(batch ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("checkmark.circle"));
+  tools.batch->setActive(batch);
+  tools.batch->setToolTip(batch ? QStringLiteral("结束多选") : QStringLiteral("进入批量选择，可多选照片"));
+}
+
+bool NativeGalleryFilterBar::isSearchLayout() const { return !store_.query().isEmpty(); }
+bool NativeGalleryFilterBar::isAIStatusShown() const { return !isSearchLayout() && !aiRow_->isHidden(); }
+
+void NativeGalleryFilterBar::refresh() {
+  const bool searching = isSearchLayout();
+  layouts_->setCurrentWidget(searching ? searchLayout_ : filterLayout_);
+  if (searching) {
+    searchTitle_->setText(QStringLiteral("搜索 “") + store_.query() + QStringLiteral("”"));
+    searchCount_->setText(QLocale().toString(store_.totalStacks()) + QStringLiteral(" 组"));
+    GalleryWidgetStyle::setTextColor(searchCount_, DS::System::secondaryLabel);
+    refreshTools(searchTools_);
+  } else {
+    modeSwitch_->setSelection(store_.filterMode());
+    chips_->setChips(store_.chips());
+    refreshTools(filterTools_);
+    const bool showAI = store_.isAISceneRunning() || store_.aiSceneMessage().has_value();
+    aiRow_->setVisible(showAI);
+    if (showAI) {
+      aiStatus_->setText(store_.aiSceneMessage().value_or(QStringLiteral("正在用 Apple Vision 识别未分类照片")));
+      aiStatus_->setProgress(store_.isAISceneRunning() ? std::optional<double>(store_.aiSceneProgress()) : std::nullopt);
+      aiStatus_->setRunning(store_.isAISceneRunning());
+    }
+  }
+  // The stacked layout takes the tallest page; the bar takes the shown one's height.
+  setFixedHeight(layouts_->currentWidget()->sizeHint().height());
+}
+
+void NativeGalleryFilterBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), DS::Color::canvas.current());
+  p.fillRect(QRectF(0, height() - 0.5, width(), 0.5), DS::Color::hairline.current());
+}

@@ -1,0 +1,246 @@
+#include "NativeGalleryScanBar.h"
+
+#include "GallerySymbolView.h"
+#include "GalleryWidgetStyle.h"
+#include "NativeGalleryStore.h"
+
+#include "core/NativeEngine.h"
+#include "core/NativeFileWatcher.h"
+#include "core/Settings.h"
+#include "design/Appearance.h"
+#include "design/DS.h"
+#include "design/DSPillButton.h"
+#include "design/NativeOpenPanelHelper.h"
+#include "design/SymbolRegistry.h"
+
+#include <QFileDialog>
+#include <QPointer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+
+namespace {
+using GalleryWidgetStyle::rgba;
+
+// The capsule behind the search field.
+class SearchCapsule : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.375, 0.375, -0.375, -0.375);
+    p.setBrush(DS::Color::controlFill.current());
+    p.setPen(QPen(DS::Color::hairline.current(), 0.75));
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+  }
+};
+}  // namespace
+
+NativeGalleryScanBar::NativeGalleryScanBar(NativeEngine& engine, NativeGalleryStore& store, QWidget* parent)
+    : QWidget(parent), engine_(engine), store_(store) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(int(DS::Layout::headerH), 9, int(DS::Layout::headerH), 9);
+  row->setSpacing(12);
+
+  auto* badge = new GallerySymbolView(QStringLiteral("photo.stack"), 14, DS::Color::accent, QSize(28, 28));
+  badge->setBadge(GallerySymbolView::Badge::RoundedRect, DS::Color::accentSoft, 8, DS::Color::accentBorder);
+  row->addWidget(badge);
+
+  auto* scope = new QHBoxLayout;
+  scope->setSpacing(8);
+  auto* title = new QLabel(QStringLiteral("图库范围"));
+  title->setFont(DS::Font::system(12.5, QFont::DemiBold));
+  scope->addWidget(title);
+  scopeButton_ = new QToolButton;
+  scopeButton_->setPopupMode(QToolButton::InstantPopup);
+  scopeButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  scopeButton_->setFocusPolicy(Qt::NoFocus);
+  scopeButton_->setFixedHeight(28);
+  scopeButton_->setFont(DS::Font::system(11.5, QFont::Medium));
+  scopeButton_->setMenu(new QMenu(scopeButton_));
+  scope->addWidget(scopeButton_);
+  description_ = new QLabel;
+  description_->setFont(DS::Font::system(11));
+  description_->setMinimumWidth(40);
+  scope->addWidget(description_, 1);
+  row->addLayout(scope, 1);
+  row->addSpacing(8);
+
+  auto* capsule = new SearchCapsule;
+  capsule->setFixedSize(210, 28);
+  auto* field = new QHBoxLayout(capsule);
+  field->setContentsMargins(10, 0, 10, 0);
+  field->setSpacing(6);
+  field->addWidget(new GallerySymbolView(QStringLiteral("magnifyingglass"), 11, DS::System::secondaryLabel, QSize(12, 12)));
+  search_ = new QLineEdit;
+  search_->setFrame(false);
+  search_->setFont(DS::Font::system(11.5));
+  search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+  field->addWidget(search_, 1);
+  auto* clear = new QToolButton;
+  clear->setAutoRaise(true);
+  clear->setFocusPolicy(Qt::NoFocus);
+  clear->setFixedSize(14, 14);
+  clear->setIcon(QIcon(SymbolRegistry::pixmap(QStringLiteral("xmark.circle.fill"), 11,
+                                              DS::System::tertiaryLabel.current(), devicePixelRatioF())));
+  clear->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+  clearButton_ = clear;
+  field->addWidget(clear);
+  row->addWidget(capsule);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(8);
+  folderButton_ = DSPillButton::secondary(QString(), nullptr, 29);
+  folderButton_->setSymbol(QStringLiteral("folder"));
+  folderButton_->setToolTip(QStringLiteral("只扫描指定文件夹，不读取 App 缓存"));
+  startButton_ = DSPillButton::primary(QStringLiteral("开始扫描"), nullptr, 29);
+  startButton_->setSymbol(QStringLiteral("sparkles"));
+  startButton_->setToolTip(QStringLiteral("开始扫描当前范围"));
+  startButton_->setObjectName(QStringLiteral("gallery.scan"));
+  buttons->addWidget(folderButton_);
+  buttons->addWidget(startButton_);
+  row->addLayout(buttons);
+
+  connect(folderButton_, &QPushButton::clicked, this, &NativeGalleryScanBar::chooseFolder);
+  connect(startButton_, &QPushButton::clicked, this, &NativeGalleryScanBar::startScanNow);
+  connect(search_, &QLineEdit::returnPressed, this, &NativeGalleryScanBar::submitSearch);
+  connect(search_, &QLineEdit::textChanged, this, &NativeGalleryScanBar::searchTextEdited);
+  connect(clear, &QToolButton::clicked, this, &NativeGalleryScanBar::clearSearchField);
+  connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
+    if (key == GalleryScanScope::kModeKey || key == GalleryScanScope::kFolderKey) refreshScope();
+  });
+  connect(&engine_, &NativeEngine::phaseChanged, this, &NativeGalleryScanBar::refreshReadiness);
+  connect(&store_, &NativeGalleryStore::photographyOnlyChanged, this, &NativeGalleryScanBar::refreshPlaceholder);
+  // Whatever emptied the library's search also empties the field.
+  connect(&store_, &NativeGalleryStore::queryChanged, this, [this] {
+    if (store_.query().isEmpty() && !search_->text().isEmpty()) search_->clear();
+  });
+  connect(&Appearance::shared(), &Appearance::changed, this, &NativeGalleryScanBar::refreshScope);
+
+  clearButton_->setVisible(false);
+  refreshScope();
+  refreshReadiness();
+  refreshPlaceholder();
+}
+
+QString NativeGalleryScanBar::searchText() const { return search_->text(); }
+void NativeGalleryScanBar::setSearchText(const QString& text) { search_->setText(text); }
+QString NativeGalleryScanBar::descriptionText() const { return description_->toolTip(); }
+
+void NativeGalleryScanBar::refreshScope() {
+  const GalleryScanScope scope = GalleryScanScope::current();
+  scopeButton_->setText(QStringLiteral("●  %1  ⌃⌄").arg(scope.label()));
+  scopeButton_->setToolTip(scope.menuTooltip());
+  scopeButton_->setStyleSheet(
+      QStringLiteral("QToolButton { padding: 0 11px; border-radius: 14px; background: %1; border: 1px solid %2; color: %3; }"
+                     "QToolButton::menu-indicator { image: none; width: 0; }")
+          .arg(rgba(DS::Color::controlFill.current()), rgba(DS::Color::hairline.current()),
+               rgba(DS::System::label.current())));
+  description_->setToolTip(scope.description());
+  description_->setText(description_->fontMetrics().elidedText(scope.description(), Qt::ElideMiddle, 10000));
+  GalleryWidgetStyle::setTextColor(description_, DS::System::secondaryLabel);
+  folderButton_->setText(scope.folderButtonTitle());
+
+  QMenu* menu = scopeButton_->menu();
+  menu->clear();
+  const QStringList entries = scope.menuEntries();
+  for (int i = 0; i < entries.size(); ++i) {
+    if (entries[i].isEmpty()) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = menu->addAction(entries[i]);
+    switch (i) {
+      case 0: connect(action, &QAction::triggered, this, [this] { storeScope(GalleryScanScope::kPersonal); }); break;
+      case 1: connect(action, &QAction::triggered, this, [this] { storeScope(GalleryScanScope::kFullDisk); }); break;
+      case 3: connect(action, &QAction::triggered, this, &NativeGalleryScanBar::chooseFolder); break;
+      default: connect(action, &QAction::triggered, this, [this] { storeScope(GalleryScanScope::kCustom); }); break;
+    }
+  }
+  updateGeometry();
+}
+
+void NativeGalleryScanBar::refreshReadiness() {
+  const bool ready = engine_.phase().isReady();
+  startButton_->setEnabled(ready);
+  GalleryWidgetStyle::setOpacity(startButton_, ready ? 1 : 0.52);
+}
+
+void NativeGalleryScanBar::refreshPlaceholder() {
+  search_->setPlaceholderText(store_.photographyOnly() ? QStringLiteral("搜摄影作品、时间或设备")
+                                                       : QStringLiteral("搜照片、时间或设备"));
+}
+
+void NativeGalleryScanBar::storeScope(const QString& mode) { Settings::shared().setValue(GalleryScanScope::kModeKey, mode); }
+
+void NativeGalleryScanBar::startScanNow() {
+  if (!engine_.phase().isReady()) return;
+  const GalleryScanScope scope = GalleryScanScope::current();
+  if (!scope.isCustom()) {
+    engine_.startScan(scope.mode, QString());
+  } else if (!scope.folderPath.isEmpty()) {
+    engine_.startScan(GalleryScanScope::kCustom, scope.folderPath);
+  } else {
+    chooseFolder();
+  }
+}
+
+void NativeGalleryScanBar::chooseFolder() {
+  const QString preferred = GalleryScanScope::current().folderPath;
+  QPointer<NativeGalleryScanBar> self(this);
+  NativeOpenPanelHelper::present(
+      [](QFileDialog& panel) {
+        panel.setWindowTitle(QStringLiteral("选择要扫描的文件夹"));
+        panel.setLabelText(QFileDialog::Accept, QStringLiteral("选择并扫描"));
+        panel.setFileMode(QFileDialog::Directory);
+        panel.setOption(QFileDialog::ShowDirsOnly, true);
+        panel.setOption(QFileDialog::ReadOnly, true);
+        panel.setToolTip(QStringLiteral("仅扫描并建立索引，不改动原文件。"));
+      },
+      preferred.isEmpty() ? std::nullopt : std::optional<QString>(preferred),
+      [self](std::optional<QString> chosen) {
+        if (self && chosen) self->folderChosen(*chosen);
+      });
+}
+
+void NativeGalleryScanBar::folderChosen(const QString& path) {
+  if (!engine_.phase().isReady()) return;
+  Settings::shared().setValue(GalleryScanScope::kFolderKey, path);
+  Settings::shared().setValue(GalleryScanScope::kModeKey, GalleryScanScope::kCustom);
+  NativeFileWatcher::shared().registerRoot(path, GalleryScanScope::kCustom, GalleryScanScope::lastPathComponent(path));
+  engine_.startScan(GalleryScanScope::kCustom, path);
+}
+
+void NativeGalleryScanBar::submitSearch() {
+  if (!engine_.phase().isReady()) return;
+  const QString text = search_->text().trimmed();
+  if (text.isEmpty()) {
+    store_.clearSearch();
+  } else {
+    store_.search(text);
+  }
+}
+
+void NativeGalleryScanBar::clearSearchField() {
+  search_->clear();
+  store_.clearSearch();
+}
+
+void NativeGalleryScanBar::searchTextEdited(const QString& text) {
+  clearButton_->setVisible(!text.isEmpty());
+  // Deleting the whole text ends the library's search at once, without Return.
+  if (text.isEmpty() && !lastSearchText_.isEmpty() && !store_.query().isEmpty()) store_.clearSearch();
+  lastSearchText_ = text;
+}
+
+void NativeGalleryScanBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), DS::Color::canvas.current());
+  p.fillRect(QRectF(0, height() - 0.5, width(), 0.5), DS::Color::hairline.current());
+}

@@ -1,0 +1,47 @@
+#include "NextStepHandoffMenu.h"
+
+#include "core/CrossModuleHandoffCoordinator.h"
+#include "design/SymbolRegistry.h"
+#include "design/DS.h"
+
+#include <QMenu>
+
+NextStepHandoffMenu::NextStepHandoffMenu(HandoffSource source, QString label, PathsProvider pathsProvider,
+                                         bool compact, QWidget* parent, qreal height)
+    : DSPillButton(Kind::Secondary, QString(), parent),
+      source_(source),
+      label_(std::move(label)),
+      pathsProvider_(std::move(pathsProvider)),
+      compact_(compact),
+      menu_(new QMenu(this)) {
+  setPillHeight(height);
+  setSymbol(QStringLiteral("arrowshape.turn.up.right"));
+  setToolTip(QStringLiteral("将当前保留或选中的集合交接给下一个工作区处理（绝不自动删图或写 EXIF）"));
+  header_ = menu_->addSection(QString());
+  for (HandoffTarget target : HandoffTargets::allCases()) {
+    QAction* entry = menu_->addAction(HandoffTargets::menuTitle(target));
+    entry->setIcon(QIcon(SymbolRegistry::pixmap(HandoffTargets::systemImage(target), 14,
+                                                DS::System::label.current(), devicePixelRatioF())));
+    connect(entry, &QAction::triggered, this, [this, target] { send(target); });
+  }
+  setMenu(menu_);
+  setCount(0);
+}
+
+QString NextStepHandoffMenu::title(qint64 count, bool compact) {
+  return compact ? QStringLiteral("下一步…") : QStringLiteral("下一步… (%1)").arg(count);
+}
+
+QString NextStepHandoffMenu::sectionHeader(qint64 count) { return QStringLiteral("发送选中集合（%1 项）至").arg(count); }
+
+void NextStepHandoffMenu::setCount(qint64 count) {
+  if (count == count_) return;
+  count_ = count;
+  setText(title(count, compact_));
+  header_->setText(sectionHeader(count));
+  setEnabled(count >= 1);
+}
+
+void NextStepHandoffMenu::send(HandoffTarget target) {
+  CrossModuleHandoffCoordinator::shared().dispatch(source_, target, label_, pathsProvider_());
+}
