@@ -268,6 +268,57 @@ TEST_F(NativeGalleryStoreEndToEndTest, TrashAndRestore) {
   EXPECT_NEAR(store.totalSizeMB(), size, 1e-9);
 }
 
+TEST_F(NativeGalleryStoreEndToEndTest, AFileTheServiceCannotMoveStaysWithItsReason) {
+  scan();
+  // Not a regular file any more: the service refuses it, the store's own check lets it pass.
+  ASSERT_TRUE(QFile::remove(path("Screenshots/shot.jpg")));
+  ASSERT_TRUE(QFile::link(path("WeChat/mmexport1.jpg"), path("Screenshots/shot.jpg")));
+  NativeGalleryStore store(service.baseUrl(), clock);
+  store.loadInitialIfNeeded();
+  settle(store);
+  std::vector<GalleryStack> chosen;
+  for (const GalleryStack& stack : store.stacks()) {
+    if (stack.fileName() == "a.jpg" || stack.fileName() == "shot.jpg") chosen.push_back(stack);
+  }
+  ASSERT_EQ(chosen.size(), 2u);
+  store.trashImmediately(chosen);
+  settle(store);
+  ASSERT_TRUE(store.feedback());
+  EXPECT_EQ(store.feedback()->kind, GalleryFeedback::Kind::warning);
+  EXPECT_TRUE(store.feedback()->text.startsWith("已移走 1 组，1 个文件失败。shot.jpg：")) << store.feedback()->text.toStdString();
+  EXPECT_GT(store.feedback()->text.size(), QStringLiteral("已移走 1 组，1 个文件失败。shot.jpg：").size());
+  EXPECT_EQ(names(store), (QStringList{"IMG_2.JPG", "IMG_1.JPG", "mmexport1.jpg", "shot.jpg"}));
+  EXPECT_TRUE(QFileInfo(path("Screenshots/shot.jpg")).isSymLink());
+  EXPECT_FALSE(QFile::exists(path("Trip/a.jpg")));
+}
+
+TEST_F(NativeGalleryStoreEndToEndTest, TheNextStartShowsTheLastGalleryWithoutTheService) {
+  scan();
+  std::vector<GalleryStack> shown;
+  {
+    NativeGalleryStore store(service.baseUrl(), clock);
+    store.loadInitialIfNeeded();
+    settle(store);
+    store.applySidebarSource("相机");
+    settle(store);
+    shown = store.stacks();
+  }
+  ASSERT_EQ(shown.size(), 3u);
+  service.stop();
+
+  NativeGalleryStore next(service.baseUrl(), clock);
+  ASSERT_TRUE(next.isShowingSnapshot());
+  EXPECT_EQ(next.stacks(), shown);
+  EXPECT_EQ(next.filterMode(), GalleryFilterMode::source);
+  EXPECT_EQ(next.sourceFilter(), "相机");
+  // The refresh behind it fails; the snapshot stays up with the error.
+  next.loadInitialIfNeeded();
+  ASSERT_TRUE(runUntil([&] { return !next.isLoading(); }, 30s));
+  EXPECT_TRUE(next.errorMessage());
+  EXPECT_TRUE(next.isShowingSnapshot());
+  EXPECT_EQ(next.stacks(), shown);
+}
+
 TEST_F(NativeGalleryStoreEndToEndTest, SceneRunStartsByItselfAndASecondRunChangesNothing) {
   scan();
   // Real time: the store schedules the run 1.2 s after the first page shows unclassified photos.
