@@ -3,6 +3,7 @@
 #include "NativeDetailTitleBar.h"
 #include "NativeDetailTitles.h"
 #include "NativeFailureView.h"
+#include "NativeLiveQAProbe.h"
 #include "NativeSidebar.h"
 #include "NativeStartupView.h"
 #include "NativeWorkspaceDeck.h"
@@ -230,6 +231,7 @@ void NativeRootView::showEvent(QShowEvent* event) {
 void NativeRootView::appear() {
   Appearance::shared().setMode(Settings::shared().stringValue(Appearance::kModeKey, QStringLiteral("system")));
   WorkspaceVisibilityState::shared().setActiveTab(selectedTab_);
+  NativeLiveQAProbe::startIfRequested(engine_);
   if (QWidget* w = window(); w && w != this) {
     if (w->layout()) w->layout()->activate();
     const QSize frame = w->size() - size();  // menu bar and borders around the content

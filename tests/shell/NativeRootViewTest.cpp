@@ -151,6 +151,8 @@ TEST_F(NativeRootViewTest, TheDeckBuildsEachTabOnceAndKeepsItsState) {
     requestTab(NativeTabs::rawValue(tab));
     EXPECT_EQ(deck->currentTab(), tab);
     EXPECT_TRUE(deck->hostedView(tab)->isVisible());
+    // Cull fades and rises in; gallery and map appear at once.
+    EXPECT_EQ(deck->entryAnimation() != nullptr, tab == NativeTab::cull);
   }
   EXPECT_EQ(builds[NativeTab::gallery], 1);
   EXPECT_EQ(builds[NativeTab::cull], 1);

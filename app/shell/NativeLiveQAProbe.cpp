@@ -1,0 +1,202 @@
+#include "NativeLiveQAProbe.h"
+
+#include "FrameIntervalRecorder.h"
+#include "NativeDockMagnificationList.h"
+#include "ScrollBenchmark.h"
+
+#include "core/Clock.h"
+#include "core/NativeEngine.h"
+#include "core/NotificationHub.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QMainWindow>
+#include <QPointer>
+#include <QSaveFile>
+
+#include <chrono>
+#include <cmath>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+bool started = false;
+
+QWidget* contentOf(QWidget* window) {
+  if (auto* main = qobject_cast<QMainWindow*>(window); main && main->centralWidget()) return main->centralWidget();
+  return window;
+}
+
+// How long a workspace gets to settle after its first switch before its snapshot.
+Clock::Duration settleTime(NativeTab tab) {
+  switch (tab) {
+    case NativeTab::map:
+    case NativeTab::applePhotos:
+    case NativeTab::duplicates:
+      return 1600ms;
+    case NativeTab::bursts:
+      return 3600ms;
+    default:
+      return 750ms;
+  }
+}
+
+// Brace lists stay out of coroutines (GCC cannot build them in a coroutine frame).
+QJsonObject dockNotFound() { return {{QStringLiteral("error"), QStringLiteral("DockMagnificationNSView not found")}}; }
+QVariantMap info(const QString& key, const QString& value) { return {{key, value}}; }
+std::vector<NativeTab> scrollRoute() {
+  return {NativeTab::gallery, NativeTab::duplicates, NativeTab::applePhotos, NativeTab::cull, NativeTab::bursts};
+}
+std::vector<NativeTab> warmRoute() {
+  return {NativeTab::gallery, NativeTab::duplicates, NativeTab::applePhotos, NativeTab::cull, NativeTab::review,
+          NativeTab::map,     NativeTab::lumenAtlas, NativeTab::drives,      NativeTab::gallery};
+}
+
+QString snapshotPath(const QString& outDir, const QString& name) { return QDir(outDir).filePath(name); }
+
+}  // namespace
+
+bool NativeLiveQAProbe::hasStarted() { return started; }
+
+bool NativeLiveQAProbe::autoQuitRequested() {
+  return qEnvironmentVariableIsSet("ORVANE_QA_AUTOQUIT") && qEnvironmentVariable("ORVANE_QA_AUTOQUIT") == QLatin1String("1");
+}
+
+void NativeLiveQAProbe::startIfRequested(NativeEngine& engine) {
+  if (started) return;
+  const QString out = qEnvironmentVariable("ORVANE_QA_OUT");
+  if (out.isEmpty()) return;
+  started = true;
+  QDir().mkpath(out);  // a failure shows as missing files
+  startSequence(&engine, out);
+}
+
+QCoro::Task<> NativeLiveQAProbe::startSequence(NativeEngine* engine, QString outDir) {
+  QPointer<NativeEngine> live(engine);
+  Clock& clock = Clock::system();
+  const auto deadline = clock.now() + 45s;
+  while (live && !live->phase().isReady() && clock.now() < deadline) co_await clock.sleep(250ms);
+  co_await clock.sleep(2200ms);
+  co_await runFullSuite(outDir);
+  if (autoQuitRequested()) QCoreApplication::quit();
+}
+
+QWidget* NativeLiveQAProbe::chooseWindow(const QList<QWidget*>& windows) {
+  for (QWidget* w : windows) {
+    if (w->isVisible() && w->width() > 600) return w;
+  }
+  return windows.isEmpty() ? nullptr : windows.front();
+}
+
+QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
+  QList<QWidget*> windows;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isWindow() && w->windowType() != Qt::Popup) windows << w;
+  }
+  QPointer<QWidget> window = chooseWindow(windows);
+  if (!window) co_return;
+  Clock& clock = Clock::system();
+  window->raise();
+  window->activateWindow();
+  co_await clock.sleep(400ms);
+  if (!window) co_return;
+
+  QJsonObject report;
+  report.insert(QStringLiteral("dock_sweep"), co_await measureDockSweep(window, outDir));
+
+  QJsonObject cold;
+  int position = 0;
+  for (NativeTab tab : NativeTabs::allCases()) {
+    ++position;
+    if (!window) co_return;
+    const QString raw = NativeTabs::rawValue(tab);
+    cold.insert(raw, FrameIntervalRecorder::twoDecimals(co_await measureTabSwitch(tab, window)));
+    co_await clock.sleep(settleTime(tab));
+    captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_%1_%2.png").arg(position, 2, 10, QLatin1Char('0')).arg(raw)));
+    if (tab == NativeTab::map) {
+      NotificationHub::shared().post(Notifications::QAMapSelectDayRequested, info(QStringLiteral("dayID"), QStringLiteral("2024-01-08")));
+      co_await clock.sleep(2200ms);
+      captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_04b_map_2024_01_08.png")));
+    } else if (tab == NativeTab::duplicates) {
+      NotificationHub::shared().post(Notifications::QADuplicatesSubModeRequested, info(QStringLiteral("mode"), QStringLiteral("folderMerge")));
+      co_await clock.sleep(3600ms);
+      captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_06b_duplicates_folder_merge.png")));
+      NotificationHub::shared().post(Notifications::QADuplicatesSubModeRequested, info(QStringLiteral("mode"), QStringLiteral("exactGroups")));
+      co_await clock.sleep(400ms);
+    }
+  }
+  report.insert(QStringLiteral("cold_switch_ms"), cold);
+
+  QJsonObject scroll;
+  for (NativeTab tab : scrollRoute()) {
+    if (!window) co_return;
+    co_await measureTabSwitch(tab, window);
+    co_await clock.sleep(450ms);
+    if (!window) co_return;
+    scroll.insert(NativeTabs::rawValue(tab), co_await ScrollBenchmark::measure(contentOf(window)));
+  }
+  report.insert(QStringLiteral("scroll_benchmarks"), scroll);
+
+  QJsonObject warm;
+  for (NativeTab tab : warmRoute()) {
+    if (!window) co_return;
+    warm.insert(NativeTabs::rawValue(tab), FrameIntervalRecorder::twoDecimals(co_await measureTabSwitch(tab, window)));
+    co_await clock.sleep(90ms);
+  }
+  report.insert(QStringLiteral("warm_switch_ms"), warm);
+
+  QSaveFile file(QDir(outDir).filePath(QStringLiteral("qa_report.json")));
+  if (file.open(QIODevice::WriteOnly)) {
+    file.write(QJsonDocument(report).toJson(QJsonDocument::Indented));  // keys come out sorted
+    file.commit();
+  }
+}
+
+QCoro::Task<double> NativeLiveQAProbe::measureTabSwitch(NativeTab tab, QWidget* target) {
+  QPointer<QWidget> window(target);
+  const auto t0 = std::chrono::steady_clock::now();
+  NotificationHub::shared().post(Notifications::TabRequested, info(Notifications::TabKey, NativeTabs::rawValue(tab)));
+  // Whatever the event loop runs first, then layout and a synchronous paint.
+  co_await Clock::system().sleep(0ms);
+  if (window) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    window->repaint();
+  }
+  co_return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+QCoro::Task<QJsonObject> NativeLiveQAProbe::measureDockSweep(QWidget* window, QString outDir) {
+  QPointer<NativeDockMagnificationList> dock = findFirstView<NativeDockMagnificationList>(contentOf(window));
+  if (!dock) co_return dockNotFound();
+  QPointer<QWidget> live(window);
+  Clock& clock = Clock::system();
+  FrameIntervalRecorder recorder(dock);
+  recorder.start();
+  const double top = std::max<double>(dock->height() - 12, 60);
+  for (int i = 0; i <= 60; ++i) {
+    if (!dock) break;
+    dock->simulateHoverForQA(8 + (top - 8) * i / 60);
+    co_await clock.sleep(10ms);
+  }
+  const QJsonObject summary = recorder.stopAndSummarize();
+  if (dock) dock->simulateHoverForQA(124);
+  co_await clock.sleep(260ms);
+  if (live) captureWindowSnapshot(live, snapshotPath(outDir, QStringLiteral("00_dock_magnify_hover.png")));
+  if (dock) dock->simulateHoverForQA(std::nullopt);
+  co_await clock.sleep(220ms);
+  co_return summary;
+}
+
+void NativeLiveQAProbe::captureWindowSnapshot(QWidget* window, const QString& path) {
+  QWidget* content = contentOf(window);
+  if (!content) return;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  if (content->width() <= 10 || content->height() <= 10) return;
+  const QImage image = content->grab().toImage();
+  if (image.isNull()) return;
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return;
+  if (image.save(&file, "PNG")) file.commit();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/NativeTab.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+class NativeEngine;
+
+// An opt-in self-test: when "ORVANE_QA_OUT" names a folder, the program waits for its core
+// service, then drives its own main window (a hover sweep over the sidebar's dock list, a
+// timed switch to every workspace with a snapshot after each, the map and duplicates QA
+// requests, scroll benchmarks, a second round of switches) and writes "qa_report.json" and
+// the PNG snapshots there. It quits afterwards when "ORVANE_QA_AUTOQUIT" is exactly "1".
+// Workspaces are reached only through the notifications the menus use.
+class NativeLiveQAProbe {
+ public:
+  // Runs the suite once per process; returns at once.
+  static void startIfRequested(NativeEngine& engine);
+  static bool hasStarted();
+  static bool autoQuitRequested();
+
+  // The first visible window wider than 600, else the first window, else none.
+  static QWidget* chooseWindow(const QList<QWidget*>& windows);
+  // The first widget of type T in pre-order that is not hidden itself or through an ancestor.
+  template <class T>
+  static T* findFirstView(QWidget* root) {
+    if (!root || root->isHidden()) return nullptr;
+    if (auto* hit = qobject_cast<T*>(root)) return hit;
+    for (QObject* child : root->children()) {
+      auto* widget = qobject_cast<QWidget*>(child);
+      if (!widget || widget->isWindow()) continue;
+      if (T* hit = findFirstView<T>(widget)) return hit;
+    }
+    return nullptr;
+  }
+  // Writes the window's content as a PNG; nothing for a window of 10 pixels or less.
+  static void captureWindowSnapshot(QWidget* window, const QString& path);
+
+ private:
+  static QCoro::Task<> startSequence(NativeEngine* engine, QString outDir);
+  static QCoro::Task<> runFullSuite(QString outDir);
+  static QCoro::Task<double> measureTabSwitch(NativeTab tab, QWidget* window);
+  static QCoro::Task<QJsonObject> measureDockSweep(QWidget* window, QString outDir);
+};
