@@ -3,6 +3,8 @@
 #include "GalleryCollectionItem.h"
 #include "GalleryScrollActivity.h"
 
+#include "design/Appearance.h"
+
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -34,6 +36,10 @@ GalleryCollectionView::GalleryCollectionView(ThumbnailLoader& loader, Clock& clo
   animationTimer_.setInterval(16);
   animationTimer_.setTimerType(Qt::PreciseTimer);
   connect(&animationTimer_, &QTimer::timeout, this, &GalleryCollectionView::tick);
+  // Card looks hold resolved colours; a switch of appearance gives them the new ones.
+  connect(&Appearance::shared(), &Appearance::changed, this, [this] {
+    for (auto& [index, card] : visible_) card->updateSelectionBorder(false);
+  });
   loadTimer_.setInterval(50);
   connect(&loadTimer_, &QTimer::timeout, this, &GalleryCollectionView::startWaitingLoads);
 }

@@ -3,7 +3,10 @@
 // cards come into view. A frame is everything the main thread does for one scroll step: the
 // scroll, the repaint, and the events that arrived meanwhile (pages, thumbnails).
 //
-//   QT_QPA_PLATFORM=offscreen grid-scroll-bench [stacks] [pixels per frame] [--no-thumbnails]
+//   QT_QPA_PLATFORM=offscreen grid-scroll-bench [stacks] [pixels per frame] [--no-thumbnails | --paced]
+//
+// Unpaced, each frame starts when the last one is done (a fling far faster than a screen shows);
+// paced, frames start every 16.7 ms and the loads that finish meanwhile are shown.
 
 #include "gallery/GalleryCollectionItem.h"
 #include "gallery/GalleryCollectionView.h"
@@ -118,6 +121,7 @@ int main(int argc, char** argv) {
   FakeService service;
   service.onSequence("GET", "api/gallery", pages(total));
   const bool thumbnails = !(argc > 3 && QByteArray(argv[3]) == "--no-thumbnails");
+  const bool paced = argc > 3 && QByteArray(argv[3]) == "--paced";
   if (thumbnails) service.on("GET", "api/thumbnail", {200, thumbnailJpeg(), std::chrono::milliseconds(0), "image/jpeg"});
 
   auto memory = std::make_shared<ThumbnailMemoryCache>(ThumbnailLoader::kMemoryCountLimit, ThumbnailLoader::kMemoryCostLimit);
@@ -146,6 +150,7 @@ int main(int argc, char** argv) {
   const long rssBefore = residentKiB("VmRSS:");
 
   std::vector<double> wall, cpu, paint;
+  qint64 shownImages = 0, shownCards = 0;
   QElapsedTimer frame;
   for (int y = 0; y <= bar->maximum(); y += step) {
     frame.start();
@@ -156,6 +161,13 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     cpu.push_back(threadCpuMs() - cpuStart);
     wall.push_back(frame.nsecsElapsed() / 1e6);
+    while (paced && frame.nsecsElapsed() < 16'666'667)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
+    if (paced) {
+      const auto cards = grid.visibleItems();
+      shownCards += qint64(cards.size());
+      shownImages += std::count_if(cards.begin(), cards.end(), [](const auto& c) { return !c.second->showsPlaceholder(); });
+    }
   }
   report("wall time per frame", wall);
   report("main-thread CPU per frame", cpu);
@@ -167,5 +179,6 @@ int main(int argc, char** argv) {
               GalleryCollectionItem::memoryThumbnails().totalCost() / 1048576.0,
               GalleryCollectionItem::memoryThumbnails().count(), GalleryCollectionItem::kSharedCacheCost / 1048576);
   std::printf("thumbnail requests served: %d\n", service.count("GET", "api/thumbnail"));
+  if (paced) std::printf("cards on screen with their thumbnail, over all frames: %.1f %%\n", 100.0 * shownImages / shownCards);
   return 0;
 }
