@@ -1,40 +1,80 @@
 #include "NativeStartupView.h"
 
 #include "OrvaneAppIcon.h"
+#include "ToneLabel.h"
 
 #include "design/Appearance.h"
 #include "design/DS.h"
-#include "design/DSSurface.h"
+#include "design/DSFluidOrbView.h"
+#include "design/DSInlineAIStatusPill.h"
 
+#include <QGraphicsBlurEffect>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
-constexpr qreal kSpacing = 18;
-constexpr qreal kOrb = 104;
+constexpr int kOrb = 104;
+constexpr int kBlur = 26;
+constexpr int kSpacing = 18;
 constexpr qreal kIcon = 74;
-constexpr qreal kPillHeight = 28;
 
-QFont pillFont() { return DS::Font::system(11.5, QFont::Medium); }
-QFont noteFont() { return DS::Font::system(11); }
+// The application icon, scaled about its centre by the view's pulse.
+class PulsingIcon : public QWidget {
+ public:
+  explicit PulsingIcon(const NativeStartupView& view, QWidget* parent) : QWidget(parent), view_(view) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const qreal side = kIcon * view_.iconScale();
+    const QPointF c = QRectF(rect()).center();
+    OrvaneAppIcon::icon().paint(&p, QRectF(c.x() - side / 2, c.y() - side / 2, side, side).toRect());
+  }
+
+ private:
+  const NativeStartupView& view_;
+};
 }  // namespace
 
 NativeStartupView::NativeStartupView(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  // 1.6 s from 0.97 to 1.03 and back, ease-in-out, for ever.
+
+  // The emblem: a blurred, faint orb with the icon over it. It reaches past the orb by the
+  // blur's radius, so the glow fades out instead of ending at an edge.
+  emblem_ = new QWidget(this);
+  emblem_->setFixedSize(kOrb + 2 * kBlur, kOrb + 2 * kBlur);
+  emblem_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* glow = new QWidget(emblem_);
+  glow->setGeometry(emblem_->rect());
+  auto* glowOpacity = new QGraphicsOpacityEffect(glow);
+  glowOpacity->setOpacity(0.42);
+  glow->setGraphicsEffect(glowOpacity);
+  auto* orb = new DSFluidOrbView(kOrb, true, DS::Color::accent, glow);
+  orb->setGeometry(kBlur, kBlur, kOrb, kOrb);
+  auto* blur = new QGraphicsBlurEffect(orb);
+  blur->setBlurRadius(kBlur);
+  orb->setGraphicsEffect(blur);
+  icon_ = new PulsingIcon(*this, emblem_);
+  icon_->setGeometry(emblem_->rect());
+  pill_ = new DSInlineAIStatusPill(kStatusText, std::nullopt, true, this);
+  note_ = new ToneLabel(kNoteText, DS::Font::system(11), DS::System::secondaryLabel, this);
+
+  // 1.6 s from 0.97 to 1.03, then back, for ever.
   pulse_.setStartValue(0.0);
   pulse_.setKeyValueAt(0.5, 1.0);
   pulse_.setEndValue(0.0);
   pulse_.setDuration(3200);
   pulse_.setLoopCount(-1);
-  connect(&pulse_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  connect(&pulse_, &QVariantAnimation::valueChanged, icon_, [this] { icon_->update(); });
   connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
 }
 
 qreal NativeStartupView::iconScale() const {
   if (!animate_) return 0.97;
-  const qreal t = pulse_.currentValue().toReal();
-  const qreal eased = QEasingCurve(QEasingCurve::InOutSine).valueForProgress(t);
+  const qreal eased = QEasingCurve(QEasingCurve::InOutSine).valueForProgress(pulse_.currentValue().toReal());
   return 0.97 + 0.06 * eased;
 }
 
@@ -49,58 +89,20 @@ void NativeStartupView::hideEvent(QHideEvent* event) {
   pulse_.stop();  // nothing to draw while hidden
 }
 
-QRectF NativeStartupView::emblemRect() const {
-  const qreal noteHeight = DS::Font::lineHeight(noteFont());
-  const qreal total = kOrb + kSpacing + kPillHeight + kSpacing + noteHeight;
-  const qreal top = (height() - total) / 2;
-  return QRectF((width() - kOrb) / 2, top, kOrb, kOrb);
+void NativeStartupView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // A centred column: orb, pill, note, 18 apart.
+  pill_->resize(pill_->sizeHint());
+  note_->resize(note_->sizeHint());
+  const int total = kOrb + kSpacing + pill_->height() + kSpacing + note_->height();
+  const int top = (height() - total) / 2;
+  const int cx = width() / 2;
+  emblem_->move(cx - emblem_->width() / 2, top - kBlur);
+  pill_->move(cx - pill_->width() / 2, top + kOrb + kSpacing);
+  note_->move(cx - note_->width() / 2, pill_->y() + pill_->height() + kSpacing);
 }
 
 void NativeStartupView::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.fillRect(rect(), DS::Color::canvas.current());
-
-  // A blurred accent glow behind the icon.
-  const QRectF orb = emblemRect();
-  const QPointF centre = orb.center();
-  QColor accent = DS::Color::accent.current();
-  QRadialGradient glow(centre, kOrb / 2 + 26);
-  QColor inner = accent;
-  inner.setAlphaF(0.42f);
-  QColor outer = accent;
-  outer.setAlphaF(0);
-  glow.setColorAt(0, inner);
-  glow.setColorAt(0.55, QColor::fromRgbF(inner.redF(), inner.greenF(), inner.blueF(), 0.22f));
-  glow.setColorAt(1, outer);
-  p.setPen(Qt::NoPen);
-  p.setBrush(glow);
-  p.drawEllipse(centre, kOrb / 2 + 26, kOrb / 2 + 26);
-
-  const qreal side = kIcon * iconScale();
-  OrvaneAppIcon::icon().paint(&p, QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side).toRect());
-
-  // The status capsule.
-  const QFont font = pillFont();
-  const qreal textWidth = QFontMetricsF(font).horizontalAdvance(kStatusText);
-  const qreal dotSpace = 16;
-  const QRectF pill((width() - (textWidth + dotSpace + 26)) / 2, orb.bottom() + kSpacing, textWidth + dotSpace + 26,
-                    kPillHeight);
-  DSSurface::glassCapsule(DS::Color::accent.withOpacity(0.12), false).paint(p, pill);
-  // A running mark: an accent dot whose alpha follows the pulse.
-  QColor dot = accent;
-  dot.setAlphaF(float(0.45 + 0.55 * (animate_ ? pulse_.currentValue().toReal() : 0)));
-  p.setBrush(dot);
-  p.drawEllipse(QPointF(pill.left() + 13 + 4, pill.center().y()), 4, 4);
-  p.setFont(font);
-  p.setPen(DS::System::label.current());
-  p.drawText(QRectF(pill.left() + 13 + dotSpace, pill.top(), textWidth + 2, pill.height()), Qt::AlignVCenter,
-             kStatusText);
-
-  const QFont note = noteFont();
-  p.setFont(note);
-  p.setPen(DS::System::secondaryLabel.current());
-  p.drawText(QRectF(0, pill.bottom() + kSpacing, width(), DS::Font::lineHeight(note)), Qt::AlignHCenter | Qt::AlignVCenter,
-             kNoteText);
 }

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 // Fills the detail area while the core service starts: the application icon breathing over a
-// soft accent glow, the status "正在启动本地 AI 摄影引擎…" and a note on what comes next.
+// blurred orb, the status pill "正在启动本地 AI 摄影引擎…" and a note on what comes next.
 class NativeStartupView : public QWidget {
   Q_OBJECT
  public:
@@ -15,16 +15,20 @@ class NativeStartupView : public QWidget {
 
   // Whether the icon's pulse runs (it starts when the view is first shown).
   bool isAnimating() const { return pulse_.state() == QAbstractAnimation::Running; }
+  // 0.97 at rest, breathing up to 1.03.
   qreal iconScale() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QRectF emblemRect() const;
-
   bool animate_ = false;
   QVariantAnimation pulse_;
+  QWidget* emblem_;
+  QWidget* icon_;
+  QWidget* pill_;
+  QWidget* note_;
 };

@@ -2,6 +2,8 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSFluidOrbView.h"
+#include "design/DSOdometerCounter.h"
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
 
@@ -20,8 +22,12 @@ QFont smallFont() { return DS::Font::system(10, QFont::Medium); }
 QFont linkFont() { return DS::Font::system(10.5, QFont::Medium); }
 }  // namespace
 
-SidebarStorageFooter::SidebarStorageFooter(QWidget* parent) : QWidget(parent) {
+SidebarStorageFooter::SidebarStorageFooter(QWidget* parent)
+    : QWidget(parent), orb_(new DSFluidOrbView(10, true, DS::Color::accent, this)), count_(new DSOdometerCounter(0, this)) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  orb_->hide();
+  count_->setFont(countFont());
+  count_->setColor(DS::Color::accent);
   setMouseTracking(true);
   connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
 }
@@ -31,7 +37,29 @@ void SidebarStorageFooter::setValues(const NativeStats& stats, bool photographyO
   stats_ = stats;
   photographyOnly_ = photographyOnly;
   aiRunning_ = isAISceneRunning;
+  count_->setValue(stats_.totalFiles);
+  orb_->setVisible(aiRunning_);
+  relayout();
   update();
+}
+
+QRectF SidebarStorageFooter::firstRow() const {
+  const QRectF inner = cardRect().adjusted(kPad, kPad, -kPad, -kPad);
+  return QRectF(inner.left(), inner.top(), inner.width(), kRow1);
+}
+
+void SidebarStorageFooter::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  relayout();
+}
+
+void SidebarStorageFooter::relayout() {
+  const QRectF row = firstRow();
+  orb_->move(int(row.left()), int(std::round(row.center().y() - 5)));
+  const qreal unitWidth = QFontMetricsF(smallFont()).horizontalAdvance(QStringLiteral("张"));
+  const QSize hint = count_->sizeHint();
+  count_->resize(hint);
+  count_->move(int(std::round(row.right() - unitWidth - 2 - hint.width())), int(std::round(row.center().y() - hint.height() / 2.0)));
 }
 
 QString SidebarStorageFooter::countLabel() const {
@@ -72,15 +100,7 @@ void SidebarStorageFooter::paintEvent(QPaintEvent*) {
   // Row 1: status mark and label on the left, the file count on the right.
   const QRectF row1(inner.left(), inner.top(), inner.width(), kRow1);
   const qreal baseline = row1.top() + 14;
-  if (aiRunning_) {
-    // The running scene refresh: a soft accent orb.
-    QRadialGradient orb(QPointF(row1.left() + 5, row1.center().y()), 5);
-    orb.setColorAt(0, accent.lighter(130));
-    orb.setColorAt(1, accent);
-    p.setPen(Qt::NoPen);
-    p.setBrush(orb);
-    p.drawEllipse(QPointF(row1.left() + 5, row1.center().y()), 5, 5);
-  } else {
+  if (!aiRunning_) {  // while a scene refresh runs, the orb stands here
     p.setPen(Qt::NoPen);
     p.setBrush(stats_.aiPending < 1 ? DS::Color::success.current() : accent);
     p.drawEllipse(QPointF(row1.left() + 3, row1.center().y()), 3, 3);
@@ -91,14 +111,9 @@ void SidebarStorageFooter::paintEvent(QPaintEvent*) {
   p.drawText(QPointF(row1.left() + markWidth + 6, baseline), countLabel());
 
   const QString unit = QStringLiteral("张");
-  const QString count = QLocale().toString(stats_.totalFiles);
   p.setFont(smallFont());
   const qreal unitWidth = QFontMetricsF(smallFont()).horizontalAdvance(unit);
   p.drawText(QPointF(row1.right() - unitWidth, baseline), unit);
-  p.setFont(countFont());
-  p.setPen(accent);
-  const qreal countWidth = QFontMetricsF(countFont()).horizontalAdvance(count);
-  p.drawText(QPointF(row1.right() - unitWidth - 2 - countWidth, baseline), count);
 
   // Row 2: space in use and the photos waiting for a scene.
   const qreal row2Top = row1.bottom() + kSpacing;

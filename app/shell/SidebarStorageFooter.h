@@ -4,6 +4,9 @@
 
 #include <QWidget>
 
+class DSFluidOrbView;
+class DSOdometerCounter;
+
 // The sidebar's library card: a status mark with "已收录照片" (or "摄影作品") and the file
 // count, the space in use with the photos waiting for scenes, and a link that opens the
 // program's data folder.
@@ -29,12 +32,17 @@ class SidebarStorageFooter : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QRectF cardRect() const;
+  QRectF firstRow() const;
+  void relayout();
 
   NativeStats stats_;
   bool photographyOnly_ = false;
   bool aiRunning_ = false;
   bool linkHovered_ = false;
+  DSFluidOrbView* orb_;
+  DSOdometerCounter* count_;
 };
