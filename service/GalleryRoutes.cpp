@@ -44,8 +44,13 @@ struct GalleryRequest {
   bool onlineOnly = false;
   bool photographyOnly = false;
   bool rawOnly = false;
-  std::vector<std::pair<const char*, std::string>> filters;  // column, value
-  std::vector<std::string> terms;                            // lower-case, all must match
+  struct Filter {
+    const char* column;
+    const char* index;  // the page index that starts with the column
+    std::string value;
+  };
+  std::vector<Filter> filters;
+  std::vector<std::string> terms;  // lower-case, all must match
   long long limit = kDefaultPageSize;
   long long offset = 0;
 
@@ -78,10 +83,24 @@ struct GalleryRequest {
   std::string switchesKey() const {
     return std::string(onlineOnly ? "o" : "-") + (photographyOnly ? "p" : "-") + (rawOnly ? "r" : "-");
   }
+  std::string filtersKey() const {
+    std::string k = switchesKey();
+    for (const auto& f : filters) k += std::string("\x1f") + f.column + "=" + f.value;
+    return k;
+  }
+  // Every index named here covers the columns its queries test, so no wide row is read: a
+  // single filter's own page index, else the facts index that holds every filter column.
+  const char* countIndex() const { return filters.size() == 1 ? filters.front().index : "files_facts"; }
+  // The index a page walks in order; with several filters the planner picks.
+  std::string pageIndex() const {
+    if (filters.empty()) return " INDEXED BY files_page";
+    if (filters.size() == 1) return std::string(" INDEXED BY ") + filters.front().index;
+    return "";
+  }
 
  private:
   void addNarrowing(Conditions& c) const {
-    for (const auto& [column, value] : filters) c.add(std::string(column) + " = ?", {value});
+    for (const auto& f : filters) c.add(std::string(f.column) + " = ?", {f.value});
     for (const auto& term : terms) c.add("instr(f.search_text, ?) > 0", {term});
   }
 };
@@ -101,14 +120,18 @@ GalleryRequest parseRequest(const httplib::Request& req, bool withFilters, bool 
   r.offset = std::max(0LL, http::queryInt(req, "offset", 0));
   if (withFilters) {
     // The values are the facet keys; "ALL" (or nothing) leaves a dimension open.
-    static const std::pair<const char*, const char*> kFilters[] = {{"category", "f.semantic_category"},
-                                                                   {"camera", "f.camera_model"},
-                                                                   {"source", "f.source"},
-                                                                   {"year", "f.capture_year"},
-                                                                   {"month", "f.capture_month"}};
-    for (const auto& [key, column] : kFilters) {
-      const std::string value = http::query(req, key);
-      if (!value.empty() && value != "ALL") r.filters.emplace_back(column, value);
+    static const struct {
+      const char* key;
+      const char* column;
+      const char* index;
+    } kFilters[] = {{"category", "f.semantic_category", "files_page_category"},
+                    {"camera", "f.camera_model", "files_page_camera"},
+                    {"source", "f.source", "files_page_source"},
+                    {"year", "f.capture_year", "files_page_year"},
+                    {"month", "f.capture_month", "files_page_month"}};
+    for (const auto& f : kFilters) {
+      const std::string value = http::query(req, f.key);
+      if (!value.empty() && value != "ALL") r.filters.push_back({f.column, f.index, value});
     }
   }
   if (withSearch) {
@@ -149,7 +172,8 @@ class RevisionCache {
   }
   void put(std::int64_t revision, const std::string& key, nlohmann::json value) {
     std::lock_guard lock(mutex_);
-    if (revision != revision_) {
+    // A new revision, or a session of many searches, starts the cache afresh.
+    if (revision != revision_ || entries_.size() >= kMaxEntries) {
       entries_.clear();
       revision_ = revision;
     }
@@ -157,6 +181,7 @@ class RevisionCache {
   }
 
  private:
+  static constexpr size_t kMaxEntries = 512;
   std::mutex mutex_;
   std::int64_t revision_ = -1;
   std::map<std::string, nlohmann::json> entries_;
@@ -215,8 +240,8 @@ nlohmann::json stackJson(const Statement& st) {
   return stack;
 }
 
-std::int64_t countOf(Connection& db, const Conditions& where) {
-  auto st = db.prepare("SELECT COUNT(*) FROM files f" + where.where());
+std::int64_t countOf(Connection& db, const Conditions& where, const char* index = "files_facts") {
+  auto st = db.prepare(std::string("SELECT COUNT(*) FROM files f INDEXED BY ") + index + where.where());
   where.bind(st);
   return st.step() ? st.int64(0) : 0;
 }
@@ -224,7 +249,8 @@ std::int64_t countOf(Connection& db, const Conditions& where) {
 nlohmann::json facet(Connection& db, const char* column, const Conditions& where) {
   Conditions c = where;
   c.add(std::string(column) + " IS NOT NULL AND " + column + " <> ''");
-  auto st = db.prepare(std::string("SELECT ") + column + ", COUNT(*) FROM files f" + c.where() + " GROUP BY 1");
+  auto st = db.prepare(std::string("SELECT ") + column + ", COUNT(*) FROM files f INDEXED BY files_facts" + c.where() +
+                       " GROUP BY 1");
   c.bind(st);
   nlohmann::json map = nlohmann::json::object();
   while (st.step()) map[st.text(0)] = st.int64(1);
@@ -237,7 +263,7 @@ nlohmann::json libraryTotals(Connection& db, const GalleryRequest& request) {
   std::int64_t files = 0;
   double sizeMb = 0;
   {
-    auto st = db.prepare(std::string("SELECT COUNT(*), COALESCE(SUM(size), 0) FROM files") +
+    auto st = db.prepare(std::string("SELECT COUNT(*), COALESCE(SUM(size), 0) FROM files INDEXED BY files_size") +
                          (request.onlineOnly ? " WHERE online = 1" : ""));
     if (st.step()) {
       files = st.int64(0);
@@ -266,20 +292,70 @@ nlohmann::json facets(Connection& db, const Conditions& view) {
           {"volumes", facet(db, "f.volume", view)}};
 }
 
+// One page of paths with the counts of the request.
+struct Window {
+  std::vector<std::string> paths;
+  std::int64_t total = 0;
+  std::int64_t hidden = 0;
+};
+
+// Search walks its index once: every match is counted (and those the photographs-only
+// switch hides), the page's paths are kept.
+Window searchWindow(Connection& db, const GalleryRequest& request) {
+  const Conditions c = request.narrowedWithoutPhotography();
+  auto st = db.prepare("SELECT f.path, (f.semantic_category = ? OR f.source = ?) FROM files f INDEXED BY files_search" +
+                       c.where() + " ORDER BY f.display_sort DESC, f.path ASC");
+  st.bind(1, kDocumentsCategory).bind(2, kScreenshotSource);
+  c.bind(st, 3);
+  Window w;
+  while (st.step()) {
+    const bool hidden = st.int64(1) != 0;
+    if (hidden) ++w.hidden;
+    if (hidden && request.photographyOnly) continue;
+    if (w.total >= request.offset && w.total < request.offset + request.limit) w.paths.push_back(st.text(0));
+    ++w.total;
+  }
+  return w;
+}
+
+// The gallery pages one index range; its counts are kept per revision for the next pages.
+Window galleryWindow(Connection& db, RevisionCache& cache, std::int64_t revision, const GalleryRequest& request) {
+  const Conditions page = request.page();
+  Window w;
+  auto st = db.prepare("SELECT f.path FROM files f" + request.pageIndex() + page.where() +
+                       " ORDER BY f.display_sort DESC, f.path ASC LIMIT ? OFFSET ?");
+  const int next = page.bind(st);
+  st.bind(next, static_cast<std::int64_t>(request.limit)).bind(next + 1, static_cast<std::int64_t>(request.offset));
+  while (st.step()) w.paths.push_back(st.text(0));
+
+  const std::string countsKey = "counts" + request.filtersKey();
+  auto counts = cache.get(revision, countsKey);
+  if (!counts) {
+    Conditions hidden = request.narrowedWithoutPhotography();
+    hidden.add("(f.semantic_category = ? OR f.source = ?)", {kDocumentsCategory, kScreenshotSource});
+    counts = nlohmann::json{{"total", countOf(db, page, request.countIndex())},
+                            {"hidden", countOf(db, hidden, request.countIndex())}};
+    cache.put(revision, countsKey, *counts);
+  }
+  w.total = (*counts)["total"].get<std::int64_t>();
+  w.hidden = (*counts)["hidden"].get<std::int64_t>();
+  return w;
+}
+
 nlohmann::json answer(Connection& db, RevisionCache& cache, const GalleryRequest& request) {
   ReadTransaction snapshot(db);
   const std::int64_t revision = Revision::read(db).dbRevision;
-  const Conditions page = request.page();
+  const Window window = request.terms.empty() ? galleryWindow(db, cache, revision, request) : searchWindow(db, request);
 
   nlohmann::json stacks = nlohmann::json::array();
-  {
-    auto st = db.prepare(std::string("SELECT ") + kStackColumns +
-                         " FROM files f JOIN stacks s ON s.stack_id = f.stack_id"
-                         " LEFT JOIN files r ON r.path = s.raw_path LEFT JOIN files v ON v.path = s.live_video_path" +
-                         page.where() + " ORDER BY f.display_sort DESC, f.path ASC LIMIT ? OFFSET ?");
-    const int next = page.bind(st);
-    st.bind(next, static_cast<std::int64_t>(request.limit)).bind(next + 1, static_cast<std::int64_t>(request.offset));
-    while (st.step()) stacks.push_back(stackJson(st));
+  auto row = db.prepare(std::string("SELECT ") + kStackColumns +
+                        " FROM files f JOIN stacks s ON s.stack_id = f.stack_id"
+                        " LEFT JOIN files r ON r.path = s.raw_path LEFT JOIN files v ON v.path = s.live_video_path"
+                        " WHERE f.path = ?");
+  for (const auto& path : window.paths) {
+    row.reset();
+    row.bind(1, path);
+    if (row.step()) stacks.push_back(stackJson(row));
   }
 
   const std::string libraryKey = std::string("library") + (request.onlineOnly ? "o" : "-");
@@ -295,13 +371,10 @@ nlohmann::json answer(Connection& db, RevisionCache& cache, const GalleryRequest
     cache.put(revision, facetsKey, *facetMaps);
   }
 
-  Conditions hidden = request.narrowedWithoutPhotography();
-  hidden.add("(f.semantic_category = ? OR f.source = ?)", {kDocumentsCategory, kScreenshotSource});
-
   nlohmann::json reply = *totals;
   reply["stacks"] = std::move(stacks);
-  reply["total_stacks"] = countOf(db, page);
-  reply["photography_hidden_stacks"] = countOf(db, hidden);
+  reply["total_stacks"] = window.total;
+  reply["photography_hidden_stacks"] = window.hidden;
   reply["facets"] = std::move(*facetMaps);
   return reply;
 }

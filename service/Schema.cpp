@@ -137,6 +137,35 @@ const std::vector<std::string>& schemaSteps() {
         CREATE INDEX files_page_month ON files (capture_month, online, display_sort DESC, path)
           WHERE display_sort IS NOT NULL;
       )sql",
+      // 5: pages, counts, facets and search read indexes only, never the wide rows. Every page
+      // index carries what the switches test; search has its own index with the search text,
+      // so plain pages and deep offsets scan small entries; a facts index holds every filter
+      // column for counts and facets.
+      R"sql(
+        DROP INDEX files_page;
+        DROP INDEX files_page_category;
+        DROP INDEX files_page_camera;
+        DROP INDEX files_page_source;
+        DROP INDEX files_page_year;
+        DROP INDEX files_page_month;
+        CREATE INDEX files_page ON files (online, display_sort DESC, path, stack_has_raw, semantic_category, source)
+          WHERE display_sort IS NOT NULL;
+        CREATE INDEX files_search ON files (online, display_sort DESC, path, stack_has_raw, semantic_category, source,
+          search_text) WHERE display_sort IS NOT NULL;
+        CREATE INDEX files_page_category ON files (semantic_category, online, display_sort DESC, path, stack_has_raw,
+          source) WHERE display_sort IS NOT NULL;
+        CREATE INDEX files_page_camera ON files (camera_model, online, display_sort DESC, path, stack_has_raw,
+          semantic_category, source) WHERE display_sort IS NOT NULL;
+        CREATE INDEX files_page_source ON files (source, online, display_sort DESC, path, stack_has_raw,
+          semantic_category) WHERE display_sort IS NOT NULL;
+        CREATE INDEX files_page_year ON files (capture_year, online, display_sort DESC, path, stack_has_raw,
+          semantic_category, source) WHERE display_sort IS NOT NULL;
+        CREATE INDEX files_page_month ON files (capture_month, online, display_sort DESC, path, stack_has_raw,
+          semantic_category, source) WHERE display_sort IS NOT NULL;
+        CREATE INDEX files_facts ON files (online, semantic_category, source, camera_model, capture_year, capture_month,
+          stack_has_raw, volume, media_type, ai_analyzed_at) WHERE display_sort IS NOT NULL;
+        CREATE INDEX files_size ON files (online, size);
+      )sql",
   };
   return steps;
 }
