@@ -77,7 +77,7 @@ class GalleryPageFixture : public ::testing::Test {
     options.logFile = dir.path() + "/OrvaneNative.log";
     engine = std::make_unique<NativeEngine>(options);
     engine->start();
-    EXPECT_TRUE(runUntil([&] { return engine->phase().isReady() && engine->fdaGranted().has_value(); }));
+    EXPECT_TRUE(runUntil([&] { return engine->phase().isReady() && engine->fdaGranted() == true; }));
     return *engine;
   }
   NativeEngine& startingEngine() {

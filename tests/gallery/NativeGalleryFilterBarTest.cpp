@@ -1,0 +1,149 @@
+#include "gallery/GalleryChipStrip.h"
+#include "gallery/GalleryHoverMagnification.h"
+#include "gallery/NativeGalleryFilterBar.h"
+
+#include "design/DSInlineAIStatusPill.h"
+#include "design/DSPillButton.h"
+
+#include "GalleryPageFixture.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace {
+
+TEST(GalleryHoverMagnificationTest, ChipsSwellTwoNeighboursDeepAndToolsOne) {
+  using M = GalleryHoverMagnification;
+  EXPECT_EQ(M::chip(std::nullopt, 3), M{});
+  const struct {
+    int distance;
+    M chip, tool;
+  } cases[] = {
+      {0, {1.125, -1.8, 4}, {1.095, -1.5, 3}},
+      {1, {1.055, -0.7, 2}, {1.038, -0.5, 0}},
+      {2, {1.018, 0, 0}, {}},
+      {3, {}, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(M::chip(5, 5 + c.distance), c.chip) << c.distance;
+    EXPECT_EQ(M::chip(5, 5 - c.distance), c.chip) << c.distance;
+    EXPECT_EQ(M::tool(1, 1 + c.distance), c.tool) << c.distance;
+  }
+  EXPECT_EQ(M::tool(std::nullopt, 0), M{});
+}
+
+TEST(NativeGalleryFilterBarTextsTest, ToolTitlesFollowTheSwitches) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(NativeGalleryFilterBar::photographyTitle(true, 1234), "摄影模式  -1,234");
+  EXPECT_EQ(NativeGalleryFilterBar::photographyTitle(true, 0), "摄影模式");
+  EXPECT_EQ(NativeGalleryFilterBar::photographyTitle(false, 80), "摄影模式");
+  EXPECT_EQ(NativeGalleryFilterBar::aiTitle(true, 0.456), "45%");
+  EXPECT_EQ(NativeGalleryFilterBar::aiTitle(true, 1.7), "100%");
+  EXPECT_EQ(NativeGalleryFilterBar::aiTitle(true, std::nan("")), "0%");
+  EXPECT_EQ(NativeGalleryFilterBar::aiTitle(false, 0.4), "AI 识别未分类");
+  EXPECT_FALSE(NativeGalleryFilterBar::aiEnabled(true, 10));
+  EXPECT_FALSE(NativeGalleryFilterBar::aiEnabled(false, 0));
+  EXPECT_TRUE(NativeGalleryFilterBar::aiEnabled(false, 3));
+}
+
+class NativeGalleryFilterBarTest : public GalleryPageFixture {
+ protected:
+  NativeGalleryFilterBar& makeBar() {
+    bar = std::make_unique<NativeGalleryFilterBar>(openStore(6, 1254));
+    bar->resize(1100, 120);
+    bar->show();
+    return *bar;
+  }
+  void click(GalleryChipStrip& strip, int index) {
+    const QPointF at = strip.chipRects()[size_t(index)].center();
+    QMouseEvent move(QEvent::MouseMove, at, strip.mapToGlobal(at), Qt::NoButton, {}, {});
+    QCoreApplication::sendEvent(&strip, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, strip.mapToGlobal(at), Qt::LeftButton, {}, {});
+    QCoreApplication::sendEvent(&strip, &release);
+  }
+  std::unique_ptr<NativeGalleryFilterBar> bar;
+};
+
+TEST_F(NativeGalleryFilterBarTest, ChipsChooseTheirFilterAndTheSelectedChipDoesNothing) {
+  NativeGalleryFilterBar& b = makeBar();
+  GalleryChipStrip& strip = b.chipStrip();
+  ASSERT_EQ(strip.chips().size(), 3u);
+  EXPECT_EQ(strip.chips()[0].label, "全部设备");
+  EXPECT_TRUE(strip.chips()[0].selected);
+  EXPECT_EQ(strip.toolTipFor(0), "当前筛选：全部设备");
+  EXPECT_EQ(strip.toolTipFor(1), "筛选 Canon EOS R5");
+
+  const int before = fake.count("GET", "api/gallery");
+  click(strip, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fake.count("GET", "api/gallery"), before);
+
+  click(strip, 1);
+  EXPECT_EQ(store->cameraFilter(), "Canon EOS R5");
+  settle();
+  EXPECT_TRUE(strip.chips()[1].selected);
+  click(strip, 0);  // the all-items chip removes the filter again
+  EXPECT_EQ(store->cameraFilter(), "ALL");
+
+  store->setFilterMode(GalleryFilterMode::timeline);
+  settle();
+  ASSERT_EQ(strip.chips().size(), 3u);
+  EXPECT_EQ(strip.chips()[0].label, "全部时间");
+  click(strip, 2);
+  EXPECT_EQ(store->yearFilter(), "2023");
+}
+
+TEST_F(NativeGalleryFilterBarTest, LeavingAChipForItsNeighbourKeepsTheNeighbourHovered) {
+  NativeGalleryFilterBar& b = makeBar();
+  GalleryChipStrip& strip = b.chipStrip();
+  const auto rects = strip.chipRects();
+  for (int i : {0, 1}) {
+    const QPointF at = rects[size_t(i)].center();
+    QMouseEvent move(QEvent::MouseMove, at, strip.mapToGlobal(at), Qt::NoButton, {}, {});
+    QCoreApplication::sendEvent(&strip, &move);
+  }
+  // The gap between the chips: still the last one.
+  const QPointF gap(rects[1].right() + 3, rects[1].center().y());
+  QMouseEvent move(QEvent::MouseMove, gap, strip.mapToGlobal(gap), Qt::NoButton, {}, {});
+  QCoreApplication::sendEvent(&strip, &move);
+  EXPECT_EQ(strip.hoveredIndex(), 1);
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(&strip, &leave);
+  EXPECT_EQ(strip.hoveredIndex(), std::nullopt);
+}
+
+TEST_F(NativeGalleryFilterBarTest, ToolsToggleTheStoreAndASearchSwapsInTheSummaryRow) {
+  NativeGalleryFilterBar& b = makeBar();
+  const auto& tools = b.filterTools();
+  EXPECT_EQ(tools.batch->text(), "批量选择");
+  EXPECT_FALSE(tools.ai->isEnabled());  // nothing unclassified
+  EXPECT_NE(tools.ai->graphicsEffect(), nullptr);
+
+  tools.raw->click();
+  EXPECT_TRUE(store->rawOnly());
+  EXPECT_TRUE(tools.raw->isActive());
+  tools.photo->click();
+  EXPECT_TRUE(store->photographyOnly());
+  settle();
+
+  tools.batch->click();
+  EXPECT_TRUE(store->isBatchSelecting());
+  EXPECT_EQ(tools.batch->text(), "完成选择");
+  store->toggleSelection("s1");
+  tools.batch->click();  // ending batch mode empties the selection
+  EXPECT_TRUE(store->selectedIDs().isEmpty());
+
+  EXPECT_FALSE(b.isSearchLayout());
+  fake.on("GET", "api/search", page(2, 1234));
+  store->search("海边");
+  settle();
+  EXPECT_TRUE(b.isSearchLayout());
+  EXPECT_EQ(b.searchTitle().text(), "搜索 “海边”");
+  EXPECT_EQ(b.searchCount().text(), "1,234 组");
+  EXPECT_FALSE(b.isAIStatusShown());
+  b.clearSearchButton().click();
+  EXPECT_EQ(store->query(), "");
+  EXPECT_FALSE(b.isSearchLayout());
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include "gallery/GalleryFeedbackBanner.h"
+#include "gallery/NativeGalleryPage.h"
+#include "gallery/NativeGalleryScreen.h"
+#include "gallery/NativeGalleryStateCard.h"
+#include "gallery/NativePermissionBanner.h"
+#include "gallery/SnapshotStatusBanner.h"
+
+#include "design/DS.h"
+
+#include "GalleryPageFixture.h"
+
+#include <QPushButton>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(GalleryBannerTextsTest, SnapshotPermissionAndFeedbackTables) {
+  EXPECT_EQ(SnapshotStatusBanner::message(true, true), "本地服务未连接，正在显示上次图库快照");
+  EXPECT_EQ(SnapshotStatusBanner::message(true, false), "本地服务未连接，正在显示上次图库快照");
+  EXPECT_EQ(SnapshotStatusBanner::message(false, true), "正在更新图库，当前显示上次浏览的快照");
+  EXPECT_EQ(SnapshotStatusBanner::message(false, false), "正在连接照片引擎，先显示上次浏览的快照");
+
+  EXPECT_EQ(NativePermissionBanner::displayedHint(""), "授权后才能完整读取照片图库、微信图片和受保护目录。");
+  EXPECT_EQ(NativePermissionBanner::displayedHint("没有读取权限：/srv"), "没有读取权限：/srv");
+  EXPECT_TRUE(NativeGalleryPage::showsPermission(true, std::nullopt));
+  EXPECT_TRUE(NativeGalleryPage::showsPermission(true, false));
+  EXPECT_FALSE(NativeGalleryPage::showsPermission(true, true));
+  EXPECT_FALSE(NativeGalleryPage::showsPermission(false, false));
+
+  using K = GalleryFeedback::Kind;
+  EXPECT_EQ(GalleryFeedbackBanner::symbol(K::success), "checkmark.circle.fill");
+  EXPECT_EQ(GalleryFeedbackBanner::symbol(K::error), "xmark.octagon.fill");
+  // A warning uses the accent, not a yellow of its own; info the secondary label colour.
+  EXPECT_EQ(GalleryFeedbackBanner::color(K::warning).current(), DS::Color::accent.current());
+  EXPECT_EQ(GalleryFeedbackBanner::color(K::info).current(), DS::System::secondaryLabel.current());
+  EXPECT_EQ(GalleryFeedbackBanner::color(K::error).current(), DS::Color::danger.current());
+}
+
+class NativeGalleryScreenTest : public GalleryPageFixture {
+ protected:
+  NativeGalleryStateCard::Kind cardKind() const {
+    EXPECT_NE(screen->visibleCard(), nullptr);
+    return screen->visibleCard() ? screen->visibleCard()->kind() : NativeGalleryStateCard::Kind::loading;
+  }
+  std::unique_ptr<NativeGalleryScreen> screen;
+};
+
+TEST_F(NativeGalleryScreenTest, CardsFollowTheStoreOnlyWhileNothingIsLoaded) {
+  fake.on("GET", "api/gallery", {500, R"({"detail":"boom"})"});
+  store = std::make_unique<NativeGalleryStore>(fake.baseUrl(), clock);
+  screen = std::make_unique<NativeGalleryScreen>(*store);
+  screen->resize(900, 600);
+  store->reload();
+  EXPECT_EQ(cardKind(), NativeGalleryStateCard::Kind::loading);
+  EXPECT_EQ(screen->visibleCard()->titleText(), "正在读取照片库…");
+  settle();
+  EXPECT_EQ(cardKind(), NativeGalleryStateCard::Kind::error);
+  EXPECT_EQ(screen->visibleCard()->hintText(), *store->errorMessage());
+
+  fake.on("GET", "api/gallery", page(0));
+  screen->visibleCard()->actionButton().click();  // retry reloads
+  settle();
+  EXPECT_EQ(cardKind(), NativeGalleryStateCard::Kind::emptyFilter);
+  EXPECT_EQ(screen->visibleCard()->titleText(), "这个筛选下没有照片");
+
+  fake.on("GET", "api/search", page(0));
+  store->search("zzz");
+  settle();
+  EXPECT_EQ(cardKind(), NativeGalleryStateCard::Kind::emptySearch);
+  EXPECT_EQ(screen->visibleCard()->actionButton().text(), "清空搜索");
+  screen->visibleCard()->actionButton().click();
+  EXPECT_EQ(store->query(), "");
+
+  // Stacks on screen: a refresh or an error leaves the grid alone.
+  fake.on("GET", "api/gallery", page(3));
+  store->reload();
+  settle();
+  EXPECT_EQ(screen->visibleCard(), nullptr);
+  fake.on("GET", "api/gallery", {500, "{}"});
+  store->refreshLivePreservingSnapshot();
+  EXPECT_EQ(screen->visibleCard(), nullptr);
+  settle();
+  EXPECT_EQ(screen->visibleCard(), nullptr);
+}
+
+class NativeGalleryPageTest : public GalleryPageFixture {};
+
+TEST_F(NativeGalleryPageTest, FeedbackFloatsForItsLifetimeAndTheBannersFollowTheEngine) {
+  NativeEngine& e = readyEngine();
+  NativeGalleryPage page(e, openStore(4));
+  page.resize(1200, 800);
+  page.show();
+  EXPECT_TRUE(page.snapshotBanner().isHidden());
+  EXPECT_TRUE(page.permissionBanner().isHidden());
+
+  store->notify(GalleryFeedback::Kind::success, "已移到废纸篓");
+  EXPECT_TRUE(page.feedbackBanner().isVisible());
+  EXPECT_EQ(page.feedbackBanner().feedback().text, "已移到废纸篓");
+  clock.advance(3400ms);
+  EXPECT_TRUE(page.feedbackBanner().isVisible());
+  clock.advance(200ms);
+  EXPECT_TRUE(runUntil([&] { return page.feedbackBanner().isHidden(); }));
+
+  store->notify(GalleryFeedback::Kind::error, "移动失败");
+  clock.advance(5900ms);
+  EXPECT_TRUE(page.feedbackBanner().isVisible());
+  clock.advance(200ms);
+  EXPECT_TRUE(runUntil([&] { return page.feedbackBanner().isHidden(); }));
+
+  // The service can no longer read a folder: the permission strip, with the engine's hint.
+  fake.on("GET", "api/macos/fda_status", {200, R"({"full_disk_access":false,"hint":"没有读取权限：/srv"})"});
+  await(e.refreshFDA());
+  EXPECT_FALSE(page.permissionBanner().isHidden());
+  EXPECT_EQ(page.permissionBanner().hintText(), NativePermissionBanner::displayedHint(e.fdaHint()));
+}
+
+}  // namespace
