@@ -299,20 +299,57 @@ struct Window {
   std::int64_t hidden = 0;
 };
 
-// Search walks its index once: every match is counted (and those the photographs-only
-// switch hides), the page's paths are kept.
-Window searchWindow(Connection& db, const GalleryRequest& request) {
-  const Conditions c = request.narrowedWithoutPhotography();
-  auto st = db.prepare("SELECT f.path, (f.semantic_category = ? OR f.source = ?) FROM files f INDEXED BY files_search" +
-                       c.where() + " ORDER BY f.display_sort DESC, f.path ASC");
-  st.bind(1, kDocumentsCategory).bind(2, kScreenshotSource);
-  c.bind(st, 3);
+// The search text of every display file in page order, read from the index once per
+// revision: matching words in memory takes milliseconds where testing every index entry in
+// SQL takes tens of them on a large library.
+class SearchCorpus {
+ public:
+  struct Entry {
+    std::string path;
+    std::string text;
+    bool online;
+    bool raw;
+    bool hidden;  // what the photographs-only switch hides
+  };
+  using Entries = std::vector<Entry>;
+
+  // Call inside the read transaction the revision was read in.
+  std::shared_ptr<const Entries> get(Connection& db, std::int64_t revision) {
+    std::lock_guard lock(mutex_);
+    if (!entries_ || revision != revision_) {
+      auto entries = std::make_shared<Entries>();
+      auto st = db.prepare(
+          "SELECT f.path, f.search_text, f.online, f.stack_has_raw, (f.semantic_category = ? OR f.source = ?) "
+          "FROM files f INDEXED BY files_search WHERE f.display_sort IS NOT NULL "
+          "ORDER BY f.display_sort DESC, f.path ASC");
+      st.bind(1, kDocumentsCategory).bind(2, kScreenshotSource);
+      while (st.step()) {
+        entries->push_back({st.text(0), st.text(1), st.int64(2) != 0, st.int64(3) != 0, st.int64(4) != 0});
+      }
+      entries_ = std::move(entries);
+      revision_ = revision;
+    }
+    return entries_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::int64_t revision_ = -1;
+  std::shared_ptr<const Entries> entries_;
+};
+
+// Search goes through the corpus once: every match is counted (and those the
+// photographs-only switch hides), the page's paths are kept.
+Window searchWindow(const SearchCorpus::Entries& corpus, const GalleryRequest& request) {
   Window w;
-  while (st.step()) {
-    const bool hidden = st.int64(1) != 0;
-    if (hidden) ++w.hidden;
-    if (hidden && request.photographyOnly) continue;
-    if (w.total >= request.offset && w.total < request.offset + request.limit) w.paths.push_back(st.text(0));
+  for (const auto& e : corpus) {
+    if ((request.onlineOnly && !e.online) || (request.rawOnly && !e.raw)) continue;
+    const bool matches = std::all_of(request.terms.begin(), request.terms.end(),
+                                     [&](const std::string& term) { return e.text.find(term) != std::string::npos; });
+    if (!matches) continue;
+    if (e.hidden) ++w.hidden;
+    if (e.hidden && request.photographyOnly) continue;
+    if (w.total >= request.offset && w.total < request.offset + request.limit) w.paths.push_back(e.path);
     ++w.total;
   }
   return w;
@@ -342,10 +379,17 @@ Window galleryWindow(Connection& db, RevisionCache& cache, std::int64_t revision
   return w;
 }
 
-nlohmann::json answer(Connection& db, RevisionCache& cache, const GalleryRequest& request) {
+struct GalleryCaches {
+  RevisionCache figures;
+  SearchCorpus corpus;
+};
+
+nlohmann::json answer(Connection& db, GalleryCaches& caches, const GalleryRequest& request) {
+  RevisionCache& cache = caches.figures;
   ReadTransaction snapshot(db);
   const std::int64_t revision = Revision::read(db).dbRevision;
-  const Window window = request.terms.empty() ? galleryWindow(db, cache, revision, request) : searchWindow(db, request);
+  const Window window = request.terms.empty() ? galleryWindow(db, cache, revision, request)
+                                              : searchWindow(*caches.corpus.get(db, revision), request);
 
   nlohmann::json stacks = nlohmann::json::array();
   auto row = db.prepare(std::string("SELECT ") + kStackColumns +
@@ -382,19 +426,19 @@ nlohmann::json answer(Connection& db, RevisionCache& cache, const GalleryRequest
 }  // namespace
 
 void installGalleryRoutes(httplib::Server& server, ServiceContext& context) {
-  auto cache = std::make_shared<RevisionCache>();
+  auto caches = std::make_shared<GalleryCaches>();
 
   // One page of stacks, newest capture first (ties by path), with the count for the request,
   // the library's totals and the facet counts. "limit" = 1 with "online_only" = 1 is the
   // host's statistics request.
-  server.Get("/api/gallery", [&context, cache](const httplib::Request& req, httplib::Response& res) {
-    http::sendJson(res, answer(context.db.reader(), *cache, parseRequest(req, true, false)));
+  server.Get("/api/gallery", [&context, caches](const httplib::Request& req, httplib::Response& res) {
+    http::sendJson(res, answer(context.db.reader(), *caches, parseRequest(req, true, false)));
   });
 
   // The same page over the stacks whose name, folder, camera, lens, category or date holds
   // every word of "q".
-  server.Get("/api/search", [&context, cache](const httplib::Request& req, httplib::Response& res) {
-    http::sendJson(res, answer(context.db.reader(), *cache, parseRequest(req, false, true)));
+  server.Get("/api/search", [&context, caches](const httplib::Request& req, httplib::Response& res) {
+    http::sendJson(res, answer(context.db.reader(), *caches, parseRequest(req, false, true)));
   });
 }
 
