@@ -88,15 +88,10 @@ struct GalleryRequest {
     for (const auto& f : filters) k += std::string("\x1f") + f.column + "=" + f.value;
     return k;
   }
-  // Every index named here covers the columns its queries test, so no wide row is read: a
-  // single filter's own page index, else the facts index that holds every filter column.
-  const char* countIndex() const { return filters.size() == 1 ? filters.front().index : "files_facts"; }
-  // The index a page walks in order; with several filters the planner picks.
-  std::string pageIndex() const {
-    if (filters.empty()) return " INDEXED BY files_page";
-    if (filters.size() == 1) return std::string(" INDEXED BY ") + filters.front().index;
-    return "";
-  }
+  // The index pages and counts walk: the narrowest filter's own (filters are kept narrowest
+  // first), else the page index. Each covers the columns its queries test, so no wide row
+  // is read.
+  const char* index() const { return filters.empty() ? "files_page" : filters.front().index; }
 
  private:
   void addNarrowing(Conditions& c) const {
@@ -124,11 +119,11 @@ GalleryRequest parseRequest(const httplib::Request& req, bool withFilters, bool 
       const char* key;
       const char* column;
       const char* index;
-    } kFilters[] = {{"category", "f.semantic_category", "files_page_category"},
-                    {"camera", "f.camera_model", "files_page_camera"},
-                    {"source", "f.source", "files_page_source"},
+    } kFilters[] = {{"month", "f.capture_month", "files_page_month"},
                     {"year", "f.capture_year", "files_page_year"},
-                    {"month", "f.capture_month", "files_page_month"}};
+                    {"camera", "f.camera_model", "files_page_camera"},
+                    {"category", "f.semantic_category", "files_page_category"},
+                    {"source", "f.source", "files_page_source"}};
     for (const auto& f : kFilters) {
       const std::string value = http::query(req, f.key);
       if (!value.empty() && value != "ALL") r.filters.push_back({f.column, f.index, value});
@@ -359,7 +354,7 @@ Window searchWindow(const SearchCorpus::Entries& corpus, const GalleryRequest& r
 Window galleryWindow(Connection& db, RevisionCache& cache, std::int64_t revision, const GalleryRequest& request) {
   const Conditions page = request.page();
   Window w;
-  auto st = db.prepare("SELECT f.path FROM files f" + request.pageIndex() + page.where() +
+  auto st = db.prepare(std::string("SELECT f.path FROM files f INDEXED BY ") + request.index() + page.where() +
                        " ORDER BY f.display_sort DESC, f.path ASC LIMIT ? OFFSET ?");
   const int next = page.bind(st);
   st.bind(next, static_cast<std::int64_t>(request.limit)).bind(next + 1, static_cast<std::int64_t>(request.offset));
@@ -370,8 +365,8 @@ Window galleryWindow(Connection& db, RevisionCache& cache, std::int64_t revision
   if (!counts) {
     Conditions hidden = request.narrowedWithoutPhotography();
     hidden.add("(f.semantic_category = ? OR f.source = ?)", {kDocumentsCategory, kScreenshotSource});
-    counts = nlohmann::json{{"total", countOf(db, page, request.countIndex())},
-                            {"hidden", countOf(db, hidden, request.countIndex())}};
+    counts = nlohmann::json{{"total", countOf(db, page, request.index())},
+                            {"hidden", countOf(db, hidden, request.index())}};
     cache.put(revision, countsKey, *counts);
   }
   w.total = (*counts)["total"].get<std::int64_t>();

@@ -166,6 +166,16 @@ const std::vector<std::string>& schemaSteps() {
           stack_has_raw, volume, media_type, ai_analyzed_at) WHERE display_sort IS NOT NULL;
         CREATE INDEX files_size ON files (online, size);
       )sql",
+      // 6: a request with several filters walks the index of its narrowest one (month, then
+      // year), which then also holds the camera, so every combination stays within one index.
+      R"sql(
+        DROP INDEX files_page_year;
+        DROP INDEX files_page_month;
+        CREATE INDEX files_page_year ON files (capture_year, online, display_sort DESC, path, stack_has_raw,
+          semantic_category, source, camera_model) WHERE display_sort IS NOT NULL;
+        CREATE INDEX files_page_month ON files (capture_month, online, display_sort DESC, path, stack_has_raw,
+          semantic_category, source, camera_model, capture_year) WHERE display_sort IS NOT NULL;
+      )sql",
   };
   return steps;
 }
