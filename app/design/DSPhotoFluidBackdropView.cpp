@@ -50,7 +50,6 @@ QString flag(bool value) { return value ? QStringLiteral("true") : QStringLitera
 
 DSPhotoFluidBackdropView::DSPhotoFluidBackdropView(bool showSilkRibbons, QWidget* parent)
     : QWidget(parent), showSilkRibbons_(showSilkRibbons), motion_(new DSMotionClock(this)) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
   motion_->setEnabled(false);
   DSSilkRibbonTexture::ribbonA();  // made once, on the first backdrop
   DSSilkRibbonTexture::ribbonB();

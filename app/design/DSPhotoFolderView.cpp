@@ -12,6 +12,7 @@
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -63,6 +64,7 @@ DSPhotoFolderView::DSPhotoFolderView(const QStringList& photoPaths, QSizeF size,
     : QFrame(parent), size_(size), open_(new DSSpringValue(DSAnimation::spring(0.32, 0.74), [this] { update(); }, this)) {
   setAttribute(Qt::WA_TranslucentBackground);
   setFrameStyle(QFrame::NoFrame);
+  setMouseTracking(true);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   updateRoom();
   setPhotoPaths(photoPaths);
@@ -77,7 +79,7 @@ QUrl DSPhotoFolderView::thumbnailUrl(const QString& path, qreal leafWidth) {
 void DSPhotoFolderView::setPhotoPaths(const QStringList& paths) {
   for (int i = 0; i < 3; ++i) leaves_[size_t(i)].path = paths.value(i);
   if (isVisible()) startLoads();
-  update();
+  redraw();
 }
 
 void DSPhotoFolderView::setOpen(bool open) {
@@ -87,22 +89,22 @@ void DSPhotoFolderView::setOpen(bool open) {
 
 void DSPhotoFolderView::setBadgeText(const std::optional<QString>& text) {
   badgeText_ = text;
-  update();
+  redraw();
 }
 
 void DSPhotoFolderView::setSubBadgeText(const std::optional<QString>& text) {
   subBadgeText_ = text;
-  update();
+  redraw();
 }
 
 void DSPhotoFolderView::setFolderPalette(DSFolderPalette palette) {
   palette_ = palette;
-  update();
+  redraw();
 }
 
 void DSPhotoFolderView::setAccent(const std::optional<DynamicColor>& accent) {
   accent_ = accent;
-  update();
+  redraw();
 }
 
 void DSPhotoFolderView::setInteractiveHover(bool interactive) {
@@ -123,19 +125,25 @@ QPointF DSPhotoFolderView::shadowRadiusAndOffset(bool open) const {
 
 void DSPhotoFolderView::reconsiderOpen() { open_->setTarget(isOpenNow() ? 1 : 0); }
 
+void DSPhotoFolderView::setHover(bool hover) {
+  if (!interactiveHover_ || hover == localHover_) return;
+  localHover_ = hover;
+  reconsiderOpen();
+}
+
+// The pointer counts over the folder itself, not over the room kept around it.
 void DSPhotoFolderView::enterEvent(QEnterEvent* event) {
-  if (interactiveHover_ && !localHover_) {
-    localHover_ = true;
-    reconsiderOpen();
-  }
+  setHover(folderRect().contains(event->position()));
   QFrame::enterEvent(event);
 }
 
+void DSPhotoFolderView::mouseMoveEvent(QMouseEvent* event) {
+  setHover(folderRect().contains(event->position()));
+  QFrame::mouseMoveEvent(event);
+}
+
 void DSPhotoFolderView::leaveEvent(QEvent* event) {
-  if (interactiveHover_ && localHover_) {
-    localHover_ = false;
-    reconsiderOpen();
-  }
+  setHover(false);
   QFrame::leaveEvent(event);
 }
 
@@ -181,7 +189,7 @@ QCoro::Task<> DSPhotoFolderView::load(int index, QUrl url, quint64 ticket) {
   const QImage image = co_await thumbnailFetch()(url);
   if (!self || leaves_[size_t(index)].ticket != ticket) co_return;
   leaves_[size_t(index)].image = image;  // a failed load leaves the placeholder
-  update();
+  redraw();
 }
 
 void DSPhotoFolderView::paintLeaf(QPainter& p, const Leaf& leaf, QSizeF size, const QColor& tint) const {
@@ -274,11 +282,37 @@ void DSPhotoFolderView::paintFlap(QPainter& p, const QRectF& flap, bool dark, qr
   p.restore();
 }
 
+void DSPhotoFolderView::redraw() {
+  cache_ = QPixmap();
+  update();
+}
+
 void DSPhotoFolderView::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
   const bool dark = Appearance::shared().isDark();
   const qreal t = open_->value();
+  if (open_->isAnimating()) {
+    paintFolder(p, dark, t);
+    return;
+  }
+  // At rest the drawing is kept: folders often lie over an animated backdrop, which repaints
+  // them with every frame, and the tilted flap and turned cards are costly to draw.
+  const qreal dpr = devicePixelRatioF();
+  if (cache_.isNull() || cacheDark_ != dark || cacheProgress_ != t || cache_.devicePixelRatio() != dpr ||
+      cache_.size() != size() * dpr) {
+    cache_ = QPixmap(size() * dpr);
+    cache_.setDevicePixelRatio(dpr);
+    cache_.fill(Qt::transparent);
+    QPainter cp(&cache_);
+    paintFolder(cp, dark, t);
+    cacheDark_ = dark;
+    cacheProgress_ = t;
+  }
+  p.drawPixmap(0, 0, cache_);
+}
+
+void DSPhotoFolderView::paintFolder(QPainter& p, bool dark, qreal t) const {
+  p.setRenderHint(QPainter::Antialiasing);
   const QRectF f = folderRect();
   const qreal W = f.width();
   const qreal H = f.height();

@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <QImage>
+#include <QPixmap>
 #include <QSizeF>
 #include <QStringList>
 #include <QUrl>
@@ -63,6 +64,7 @@ class DSPhotoFolderView : public QFrame {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
@@ -74,7 +76,11 @@ class DSPhotoFolderView : public QFrame {
     quint64 ticket = 0;
   };
   void updateRoom();
+  // Drops the kept drawing and repaints.
+  void redraw();
+  void paintFolder(QPainter& p, bool dark, qreal t) const;
   void reconsiderOpen();
+  void setHover(bool hover);
   void startLoads();
   QCoro::Task<> load(int index, QUrl url, quint64 ticket);
   void paintLeaf(QPainter& p, const Leaf& leaf, QSizeF size, const QColor& tint) const;
@@ -90,4 +96,7 @@ class DSPhotoFolderView : public QFrame {
   std::optional<DynamicColor> accent_;
   std::array<Leaf, 3> leaves_;
   DSSpringValue* open_;
+  QPixmap cache_;
+  bool cacheDark_ = false;
+  qreal cacheProgress_ = -1;
 };

@@ -41,9 +41,9 @@ void click(QWidget* widget, QPointF at) {
   QTest::mouseClick(widget, Qt::LeftButton, {}, at.toPoint());
 }
 
-void hover(QWidget* widget, bool inside) {
+void hover(QWidget* widget, bool inside, QPointF at = {1, 1}) {
   if (inside) {
-    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QEnterEvent enter(at, at, widget->mapToGlobal(at));
     QApplication::sendEvent(widget, &enter);
   } else {
     QEvent leave(QEvent::Leave);
@@ -510,18 +510,27 @@ TEST(PhotoFolder, SizesSmallFoldersAndHover) {
   EXPECT_TRUE(wide.showsBadgeRow());
   EXPECT_EQ(wide.shadowRadiusAndOffset(true), QPointF(16, 8));
 
-  DSPhotoFolderView folder({QStringLiteral("/p/1.jpg")});
-  folder.show();
-  folder.setInteractiveHover(false);
-  hover(&folder, true);
-  EXPECT_FALSE(folder.isOpenNow());
-  hover(&folder, false);
-  folder.setInteractiveHover(true);
-  hover(&folder, true);
-  EXPECT_TRUE(folder.isOpenNow());
-  EXPECT_TRUE(runUntil([&] { return folder.openProgress() > 0.99; }, 3s));
-  hover(&folder, false);
-  EXPECT_FALSE(folder.isOpenNow());
-  EXPECT_TRUE(runUntil([&] { return folder.openProgress() < 0.01; }, 3s));
-  EXPECT_TRUE(folder.leafImage(0).isNull());  // no thumbnail source: placeholders
+  // The pointer moved for real, so the platform's own enter and leave events agree.
+  QWidget window;
+  auto* folder = new DSPhotoFolderView({QStringLiteral("/p/1.jpg")}, {176, 120}, &window);
+  folder->move(40, 40);
+  window.resize(320, 280);
+  window.show();
+  const QPoint inside = folder->mapTo(&window, folder->folderRect().center().toPoint());
+  const QPoint room = folder->mapTo(&window, QPoint(2, 2));  // the shadow's room, not the folder
+  const QPoint away(window.width() - 2, window.height() - 2);
+  folder->setInteractiveHover(false);
+  QTest::mouseMove(&window, inside);
+  EXPECT_FALSE(folder->isOpenNow());
+  QTest::mouseMove(&window, away);
+  folder->setInteractiveHover(true);
+  QTest::mouseMove(&window, room);
+  EXPECT_FALSE(folder->isOpenNow());
+  QTest::mouseMove(&window, inside);
+  EXPECT_TRUE(folder->isOpenNow());
+  EXPECT_TRUE(runUntil([&] { return folder->openProgress() > 0.99; }, 5s));
+  QTest::mouseMove(&window, away);
+  EXPECT_FALSE(folder->isOpenNow());
+  EXPECT_TRUE(runUntil([&] { return folder->openProgress() < 0.01; }, 5s));
+  EXPECT_TRUE(folder->leafImage(0).isNull());  // no thumbnail source: placeholders
 }
