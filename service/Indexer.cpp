@@ -27,6 +27,8 @@ constexpr size_t kBatchSize = 1024;
 // A still's video twin of at most this length is its live-photo motion, not a clip of its own.
 constexpr double kLiveVideoMaxSec = 10.0;
 constexpr const char* kUnclassified = "未分类";
+// The "volumes" facet word of files on the machine's own disks.
+constexpr const char* kLocalVolume = "本机";
 
 std::string lowerAscii(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -116,7 +118,21 @@ std::string volumeFor(const std::string& path, const std::vector<std::string>& m
   for (const auto& mount : mounts) {
     if (isUnder(path, mount)) return nameOf(mount);
   }
-  return "本机";
+  return kLocalVolume;
+}
+
+// Whether a missing file was indexed on a user volume that is not mounted now. Unplugging a
+// card usually leaves its empty mount-point folder behind, so its files look deleted to a
+// walk of a folder that holds the mount point; they are only out of reach.
+bool onUnmountedVolume(const std::string& path, const std::string& volume, const std::vector<std::string>& mounts) {
+  if (volume.empty() || volume == kLocalVolume) return false;
+  return std::none_of(mounts.begin(), mounts.end(),
+                      [&](const std::string& mount) { return isUnder(path, mount) && nameOf(mount) == volume; });
+}
+
+bool isGone(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 int stillRank(const std::string& ext) {
@@ -245,6 +261,8 @@ IndexSummary& IndexSummary::operator+=(const IndexSummary& other) {
   updated += other.updated;
   unchanged += other.unchanged;
   removed += other.removed;
+  wentOffline += other.wentOffline;
+  backOnline += other.backOnline;
   unreadable += other.unreadable;
   nonUtf8Names += other.nonUtf8Names;
   emptyFiles += other.emptyFiles;
@@ -342,17 +360,20 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
   // What the index holds under the folder, to tell new, changed, unchanged and gone apart.
   std::unordered_map<std::string, Known> known;
   {
-    auto st = db_.reader().prepare("SELECT path, size, mtime FROM files WHERE path = ? OR (path > ? AND path < ?)");
+    auto st = db_.reader().prepare(
+        "SELECT path, size, mtime, online FROM files WHERE path = ? OR (path > ? AND path < ?)");
     st.bind(1, folder).bind(2, folder == "/" ? "/" : folder + "/").bind(3, folder == "/" ? "0" : folder + "0");
-    while (st.step()) known.emplace(st.text(0), Known{st.int64(1), st.real(2)});
+    while (st.step()) known.emplace(st.text(0), Known{st.int64(1), st.real(2), st.int64(3) != 0});
   }
   const auto roots = rootPaths();
   std::vector<Probed> pending;
+  std::vector<std::string> backOnline;  // unchanged files of a volume that is mounted again
   for (auto& file : walk.files) {
     const auto it = known.find(file.path);
     const bool existed = it != known.end();
     if (existed) {
       const bool same = it->second.size == file.size && it->second.mtime == file.mtime;
+      if (same && !it->second.online) backOnline.push_back(file.path);
       known.erase(it);
       if (same) {
         ++summary.unchanged;
@@ -371,6 +392,7 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
     job->setExtra("root", folder);
     job->setMessage("正在读取照片信息…");
   }
+  setOnline(backOnline, true, summary);
   indexProbed(pending, job, summary);
 
   // A stopped walk saw only part of the tree, so nothing may be taken as gone.
@@ -411,19 +433,21 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
   const auto batchEnd = [&](size_t start) { return std::min(pending.size(), start + kBatchSize); };
   if (pending.empty() || (job && job->stopRequested())) return;
   probeBatch(0, batchEnd(0));
+  std::vector<std::string> vanished;
   // While one batch is written, the next one is read, so neither waits for the other.
   for (size_t start = 0; start < pending.size(); start += kBatchSize) {
-    if (job && job->stopRequested()) return;
+    if (job && job->stopRequested()) break;
     const size_t end = batchEnd(start);
     std::future<void> ahead;
     if (end < pending.size()) ahead = std::async(std::launch::async, probeBatch, end, batchEnd(end));
-    writeBatch(std::span<const Probed>(pending).subspan(start, end - start), summary);
+    writeBatch(std::span<const Probed>(pending).subspan(start, end - start), summary, vanished);
     if (job) job->addProcessed(static_cast<std::int64_t>(end - start));
     if (ahead.valid()) ahead.get();
   }
+  removeGone(vanished, summary);
 }
 
-void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary) {
+void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, std::vector<std::string>& vanished) {
   const auto mounts = userVolumeMounts();
   const double now = unixNow();
   std::int64_t added = 0;
@@ -447,6 +471,12 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary) {
     std::set<std::string> groups;
     bool gps = false;
     for (const Probed& p : batch) {
+      // Looked at inside the transaction: a file deleted after this look raises a watcher
+      // event whose removal is written after this batch.
+      if (isGone(p.file.path)) {
+        if (p.existed) vanished.push_back(p.file.path);
+        continue;
+      }
       if (!p.info) {
         ++unreadable;
         continue;
@@ -503,12 +533,45 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary) {
 }
 
 void Indexer::removeGone(const std::vector<std::string>& candidates, IndexSummary& summary) {
+  if (candidates.empty()) return;
+  const auto mounts = userVolumeMounts();
   std::vector<std::string> gone;
+  std::vector<std::string> offline;
+  auto volume = db_.reader().prepare("SELECT volume FROM files WHERE path = ?");
   for (const auto& path : candidates) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) gone.push_back(path);
+    if (!isGone(path)) continue;
+    volume.reset();
+    volume.bind(1, path);
+    const bool known = volume.step();
+    (known && onUnmountedVolume(path, volume.optText(0).value_or(""), mounts) ? offline : gone).push_back(path);
   }
+  setOnline(offline, false, summary);
   removePathsNow(gone, false, summary);
+}
+
+void Indexer::setOnline(const std::vector<std::string>& paths, bool online, IndexSummary& summary) {
+  for (size_t start = 0; start < paths.size(); start += kBatchSize) {
+    const size_t end = std::min(paths.size(), start + kBatchSize);
+    std::int64_t changed = 0;
+    db_.write([&](Connection& db) {
+      auto update = db.prepare("UPDATE files SET online = ?1 WHERE path = ?2 AND online <> ?1 RETURNING group_key");
+      std::set<std::string> groups;
+      for (size_t i = start; i < end; ++i) {
+        update.reset();
+        update.bind(1, online ? 1 : 0).bind(2, paths[i]);
+        while (update.step()) {
+          groups.insert(update.text(0));
+          ++changed;
+        }
+      }
+      if (groups.empty()) return;
+      Restacker restacker(db);
+      for (const auto& group : groups) restacker.restack(group);
+      Revision::bump(db, {"gallery", "drives"});
+    });
+    (online ? summary.backOnline : summary.wentOffline) += changed;
+    if (changed > 0) ++summary.batches;
+  }
 }
 
 IndexSummary Indexer::removePaths(const std::vector<std::string>& paths) {
@@ -555,14 +618,16 @@ IndexSummary Indexer::indexPaths(const std::vector<std::string>& paths) {
   IndexSummary summary;
   const auto roots = rootPaths();
   std::vector<Probed> pending;
-  std::vector<std::string> gone;
-  auto known = db_.reader().prepare("SELECT size, mtime FROM files WHERE path = ?");
+  std::vector<std::string> missing;
+  std::vector<std::string> emptied;
+  std::vector<std::string> backOnline;
+  auto known = db_.reader().prepare("SELECT size, mtime, online FROM files WHERE path = ?");
   for (const auto& raw : paths) {
     const std::string path = stripSlashes(raw);
     if (path.empty() || path[0] != '/' || scanner_.isExcluded(path)) continue;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
-      if (errno == ENOENT || errno == ENOTDIR) gone.push_back(path);
+      if (errno == ENOENT || errno == ENOTDIR) missing.push_back(path);
       continue;
     }
     if (S_ISDIR(st.st_mode)) {
@@ -579,7 +644,7 @@ IndexSummary Indexer::indexPaths(const std::vector<std::string>& paths) {
     ++summary.seen;
     if (st.st_size == 0) {
       ++summary.emptyFiles;
-      gone.push_back(path);
+      emptied.push_back(path);
       continue;
     }
     Probed p;
@@ -589,14 +654,17 @@ IndexSummary Indexer::indexPaths(const std::vector<std::string>& paths) {
     known.bind(1, path);
     p.existed = known.step();
     if (p.existed && known.int64(0) == p.file.size && known.real(1) == p.file.mtime) {
+      if (known.int64(2) == 0) backOnline.push_back(path);
       ++summary.unchanged;
       continue;
     }
     p.sourceRoot = rootFor(path, roots, parentOf(path));
     pending.push_back(std::move(p));
   }
+  setOnline(backOnline, true, summary);
   indexProbed(pending, nullptr, summary);
-  removePathsNow(gone, false, summary);
+  removeGone(missing, summary);
+  removePathsNow(emptied, false, summary);
   return summary;
 }
 

@@ -22,6 +22,8 @@ struct IndexSummary {
   std::int64_t updated = 0;    // re-read because size or mtime changed
   std::int64_t unchanged = 0;  // same size and mtime: not read again
   std::int64_t removed = 0;
+  std::int64_t wentOffline = 0;  // missing because their volume is not mounted: kept, offline
+  std::int64_t backOnline = 0;   // offline files found on disk again
   std::int64_t unreadable = 0;  // could not be opened; not indexed
   std::int64_t nonUtf8Names = 0;
   std::int64_t emptyFiles = 0;
@@ -46,12 +48,14 @@ class Indexer {
   std::vector<std::string> rootPaths();
 
   // Walks a root completely: new and changed files are read, unchanged ones are not, and
-  // files that are gone leave the index. job (may be null) gets progress and is polled for stop.
+  // files that are gone leave the index, except those on a user volume that is not mounted
+  // now, which stay offline until it is back. job (may be null) gets progress and is polled
+  // for stop.
   IndexSummary scanRoot(const std::string& root, Job* job);
   // The same for one folder inside (or outside) the roots, for the file watcher.
   IndexSummary rescanFolder(const std::string& folder);
   // Single paths from the file watcher: existing media files are upserted (when changed),
-  // missing ones removed; other paths are ignored.
+  // missing ones removed (or kept offline, as above); other paths are ignored.
   IndexSummary indexPaths(const std::vector<std::string>& paths);
   IndexSummary removePaths(const std::vector<std::string>& paths);
 
@@ -67,14 +71,18 @@ class Indexer {
   struct Known {
     std::int64_t size;
     double mtime;
+    bool online;
   };
 
   IndexSummary walkAndIndex(const std::string& folder, Job* job, bool markRootScanned);
   void indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& summary);
-  void writeBatch(std::span<const Probed> batch, IndexSummary& summary);
-  // Removes the candidates that are really gone from the disk.
+  // Files that vanished since the walk are left out; known ones among them go to vanished.
+  void writeBatch(std::span<const Probed> batch, IndexSummary& summary, std::vector<std::string>& vanished);
+  // Takes the candidates that are really gone from the disk out of the index, or marks them
+  // offline when they lie on a user volume that is not mounted now.
   void removeGone(const std::vector<std::string>& candidates, IndexSummary& summary);
   void removePathsNow(const std::vector<std::string>& paths, bool withContents, IndexSummary& summary);
+  void setOnline(const std::vector<std::string>& paths, bool online, IndexSummary& summary);
 
   Database& db_;
   Scanner scanner_;
