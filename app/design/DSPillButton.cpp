@@ -3,6 +3,7 @@
 #include "design/DS.h"
 #include "design/DSLayoutStyle.h"
 #include "design/DSShadowCache.h"
+#include "design/DSSpringValue.h"
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
 
@@ -19,18 +20,14 @@ constexpr qreal kSymbolGap = 5;
 }  // namespace
 
 DSPillButton::DSPillButton(Kind kind, const QString& text, QWidget* parent)
-    : QPushButton(text, parent), kind_(kind), height_(kind == Kind::Scroll ? 28 : 30) {
+    : QPushButton(text, parent),
+      kind_(kind),
+      height_(kind == Kind::Scroll ? 28 : 30),
+      press_(new DSSpringValue(DSAnimation::spring(0.14, 0.85), [this] { update(); }, this)) {
   setFocusPolicy(Qt::NoFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setAttribute(Qt::WA_TranslucentBackground);
   updateRoom();
-  const DSAnimation spring = DSAnimation::spring(0.14, 0.85);
-  pressAnimation_.setEasingCurve(spring.easing());
-  pressAnimation_.setDuration(spring.durationMs());
-  connect(&pressAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    press_ = v.toReal();
-    update();
-  });
   connect(this, &QAbstractButton::pressed, this, [this] { animatePress(true); });
   connect(this, &QAbstractButton::released, this, [this] { animatePress(false); });
 }
@@ -80,17 +77,11 @@ void DSPillButton::updateRoom() {
   DSLayoutStyle::giveRoom(this, QMargins(e, e - int(kShadowDy), e, e + int(kShadowDy)));
 }
 
+qreal DSPillButton::pressProgress() const { return press_->value(); }
+
 void DSPillButton::animatePress(bool down) {
   const qreal target = down ? 1.0 : 0.0;
-  if (kind_ == Kind::Scroll) {  // the scroll pill only fades its fill, at once
-    press_ = target;
-    update();
-    return;
-  }
-  pressAnimation_.stop();
-  pressAnimation_.setStartValue(press_);
-  pressAnimation_.setEndValue(target);
-  pressAnimation_.start();
+  press_->setTarget(target, kind_ != Kind::Scroll);  // the scroll pill only fades its fill, at once
 }
 
 QFont DSPillButton::labelFont() const {
@@ -117,7 +108,7 @@ void DSPillButton::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF pill = pillRect();
   const qreal radius = pill.height() / 2;
-  const qreal t = press_;
+  const qreal t = press_->value();
 
   if (kind_ != Kind::Scroll) {  // pressed: the whole button fades and shrinks about its centre
     p.setOpacity(1.0 - t * (kind_ == Kind::Primary ? 0.14 : 0.18));

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QPushButton>
-#include <QVariantAnimation>
+
+class DSSpringValue;
 
 // Capsule buttons. Primary: the one main action of a page or sheet (accent gradient, white
 // label). Secondary: ordinary and toggle-like actions, accent-tinted while active. Scroll:
@@ -30,7 +31,7 @@ class DSPillButton : public QPushButton {
   QFont labelFont() const;
   qreal horizontalPadding() const { return kind_ == Kind::Primary ? 13 : 12; }
   // 0 at rest, 1 fully pressed; springs between the two.
-  qreal pressProgress() const { return press_; }
+  qreal pressProgress() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -47,6 +48,5 @@ class DSPillButton : public QPushButton {
   qreal height_;
   bool active_ = false;
   QString symbol_;
-  qreal press_ = 0;
-  QVariantAnimation pressAnimation_;
+  DSSpringValue* press_;
 };
