@@ -3,9 +3,11 @@
 #include "Routes.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 namespace orvane {
 
@@ -241,17 +243,6 @@ std::int64_t countOf(Connection& db, const Conditions& where, const char* index 
   return st.step() ? st.int64(0) : 0;
 }
 
-nlohmann::json facet(Connection& db, const char* column, const Conditions& where) {
-  Conditions c = where;
-  c.add(std::string(column) + " IS NOT NULL AND " + column + " <> ''");
-  auto st = db.prepare(std::string("SELECT ") + column + ", COUNT(*) FROM files f INDEXED BY files_facts" + c.where() +
-                       " GROUP BY 1");
-  c.bind(st);
-  nlohmann::json map = nlohmann::json::object();
-  while (st.step()) map[st.text(0)] = st.int64(1);
-  return map;
-}
-
 // Figures of the whole library (online part when asked): they do not depend on filters.
 nlohmann::json libraryTotals(Connection& db, const GalleryRequest& request) {
   const Conditions library = request.library();
@@ -278,13 +269,29 @@ nlohmann::json libraryTotals(Connection& db, const GalleryRequest& request) {
           {"library_ai_pending", aiPending}};
 }
 
+// All six facet maps from one walk of the facts index.
 nlohmann::json facets(Connection& db, const Conditions& view) {
-  return {{"sources", facet(db, "f.source", view)},
-          {"categories", facet(db, "f.semantic_category", view)},
-          {"cameras", facet(db, "f.camera_model", view)},
-          {"years", facet(db, "f.capture_year", view)},
-          {"months", facet(db, "f.capture_month", view)},
-          {"volumes", facet(db, "f.volume", view)}};
+  static const std::array<const char*, 6> kNames = {"sources", "categories", "cameras", "years", "months", "volumes"};
+  auto st = db.prepare(
+      "SELECT f.source, f.semantic_category, f.camera_model, f.capture_year, f.capture_month, f.volume "
+      "FROM files f INDEXED BY files_facts" +
+      view.where());
+  view.bind(st);
+  std::array<std::unordered_map<std::string, std::int64_t>, kNames.size()> counts;
+  while (st.step()) {
+    for (size_t i = 0; i < kNames.size(); ++i) {
+      if (st.isNull(static_cast<int>(i))) continue;
+      std::string value = st.text(static_cast<int>(i));
+      if (!value.empty()) ++counts[i][std::move(value)];
+    }
+  }
+  nlohmann::json maps = nlohmann::json::object();
+  for (size_t i = 0; i < kNames.size(); ++i) {
+    nlohmann::json map = nlohmann::json::object();
+    for (const auto& [value, count] : counts[i]) map[value] = count;
+    maps[kNames[i]] = std::move(map);
+  }
+  return maps;
 }
 
 // One page of paths with the counts of the request.
