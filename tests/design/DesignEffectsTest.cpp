@@ -95,10 +95,8 @@ TEST(SilkNoise, RibbonTexturesAreWarmPremultipliedAndFadeAtTheCorners) {
       {&b, 200, 100, qRgba(255, 219, 173, 255)},
   };
   for (const Case& c : cases) {
-    const QColor px = c.image->pixelColor(c.x, c.y);
-    const uchar* raw = c.image->constScanLine(c.y) + c.x * 4;
+    const uchar* raw = c.image->constScanLine(c.y) + c.x * 4;  // red, green, blue, alpha
     EXPECT_EQ(qRgba(raw[0], raw[1], raw[2], raw[3]), c.rgba) << c.x << "," << c.y;
-    Q_UNUSED(px);
   }
   for (const QImage* image : {&a, &b}) {
     for (QPoint corner : {QPoint(0, 0), QPoint(319, 0), QPoint(0, 319), QPoint(319, 319)})
@@ -184,7 +182,7 @@ TEST(Odometer, GroupsDigitsAndRollsOnlyTheChangedOnes) {
     QString rolling;  // per position from the right: r rolls, . stays
   };
   const Case cases[] = {
-      {"1,234", "1,235", QStringLiteral("r...."),},
+      {"1,234", "1,235", QStringLiteral("r....")},
       {"1,234", "1,234", QStringLiteral(".....")},
       {"999", "1,000", QStringLiteral("rrrrr")},
       {"10", "9", QStringLiteral("rr")},
