@@ -9,7 +9,6 @@
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -200,9 +199,9 @@ QWidget* NativeGalleryFooter::buildBatchBar() {
   statusRow->addStretch(1);
   row->addWidget(status);
 
-  auto* divider = new QFrame;
-  divider->setFrameShape(QFrame::VLine);
-  divider->setFixedHeight(24);
+  auto* divider = new QWidget;
+  divider->setObjectName(QStringLiteral("batchDivider"));
+  divider->setFixedSize(1, 24);
   row->addWidget(divider);
   selectAll_ = plainButton(QStringLiteral("全选已加载"), QString(), 11, 26, 9);
   selectAll_->setToolTip(QStringLiteral("选择当前已加载的全部照片"));
@@ -332,6 +331,8 @@ void NativeGalleryFooter::paintEvent(QPaintEvent*) {
     const QWidget* capsule = batch_->findChild<QWidget*>(QStringLiteral("batchCapsule"));
     const QRectF r(capsule->mapTo(this, QPoint(0, 0)), capsule->size());
     DSSurface::glassCapsule(std::nullopt, false).paint(p, r);
+    const QWidget* divider = batch_->findChild<QWidget*>(QStringLiteral("batchDivider"));
+    p.fillRect(QRectF(divider->mapTo(this, QPoint(0, 0)), QSizeF(0.5, divider->height())), DS::Color::hairline.current());
   } else {
     p.fillRect(QRectF(0, 0, width(), 0.5), DS::Color::hairline.current());
   }
