@@ -367,9 +367,9 @@ void NativeGalleryStore::failLoad(const GalleryError& error, bool preserveVisibl
 void NativeGalleryStore::applyPage(const GalleryPage& page, bool reset, bool preserveVisible,
                                    bool keepSnapshotOnEmpty) {
   if (!reset) {
-    std::vector<GalleryStack> grown = stacks_;
-    grown.insert(grown.end(), page.stacks.begin(), page.stacks.end());
-    publish(stacks_, std::move(grown), &NativeGalleryStore::stacksChanged);
+    // Grown in place: copying the whole list on every page is quadratic over a large library.
+    stacks_.insert(stacks_.end(), page.stacks.begin(), page.stacks.end());
+    emit stacksChanged();
   } else {
     if (preserveVisible && keepSnapshotOnEmpty && page.stacks.empty() && !stacks_.empty()) {
       // The service is still indexing: an empty library would replace a good snapshot.
