@@ -1,5 +1,7 @@
 #include "NextStepHandoffMenu.h"
 
+#include "GalleryWidgetStyle.h"
+
 #include "core/CrossModuleHandoffCoordinator.h"
 #include "design/SymbolRegistry.h"
 #include "design/DS.h"
@@ -40,6 +42,7 @@ void NextStepHandoffMenu::setCount(qint64 count) {
   setText(title(count, compact_));
   header_->setText(sectionHeader(count));
   setEnabled(count >= 1);
+  GalleryWidgetStyle::setOpacity(this, count >= 1 ? 1 : 0.45);
 }
 
 void NextStepHandoffMenu::send(HandoffTarget target) {
