@@ -1,7 +1,16 @@
-#include "design/SymbolRegistry.h"
+#include "GalleryCanvas.h"
 
+#include "core/Handoff.h"
+#include "core/NativeTab.h"
+#include "design/SymbolRegistry.h"
+#include "gallery/GalleryFilterMode.h"
+#include "shell/NativeSidebarRows.h"
+
+#include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
+#include <QSvgRenderer>
 
 #include <gtest/gtest.h>
 
@@ -50,4 +59,48 @@ TEST(SymbolRegistry, NamesResolveToTintedIconsAndUnknownNamesToAPlaceholderLogge
   qInstallMessageHandler(previous);
   EXPECT_EQ(messages, 1);
   EXPECT_GT(ink(first.convertToFormat(QImage::Format_ARGB32), tint).first, 0);  // something is drawn
+}
+
+// Every symbol name the tabs, the sidebar rows, the filter modes and the handoff menu ask for.
+TEST(SymbolRegistry, EveryNameTheAppAsksForDrawsARealIcon) {
+  QStringList names;
+  for (NativeTab tab : NativeTabs::allCases()) names << NativeTabs::icon(tab);
+  for (GalleryFilterMode mode : GalleryFilterModes::allCases()) names << GalleryFilterModes::icon(mode);
+  for (HandoffTarget target : HandoffTargets::allCases()) names << HandoffTargets::systemImage(target);
+  // One source name per icon rule, and one that matches none.
+  for (const char* source : {"ALL", "佳能相机", "iPhone 照片库", "微信", "截图", "外接硬盘", "下载", "别处"})
+    names << NativeSidebarRows::sourceIcon(QString::fromUtf8(source));
+  for (const char* category : {"ALL", "未分类", "风光与自然", "人像与纪实", "城市与建筑", "植物与花园", "静物与美食",
+                               "动物与宠物", "夜景与微光", "运动与交通", "文档与截屏", "没有这个场景"})
+    names << NativeSidebarRows::categoryIcon(QString::fromUtf8(category));
+
+  const QColor tint(20, 20, 20);
+  for (const QString& name : names) {
+    EXPECT_TRUE(SymbolRegistry::contains(name)) << name.toStdString();
+    const QImage image = SymbolRegistry::pixmap(name, 16, tint).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_GT(ink(image, tint).first, 12) << name.toStdString();
+  }
+}
+
+// Draws every bundled icon at the sidebar's sizes to <build>/design-gallery/symbols.png for a look.
+TEST(SymbolRegistry, EveryBundledIconIsValidSvgAndRendersToASheet) {
+  SymbolRegistry::contains(QString());  // loads the icon resources
+  const QStringList files = QDir(QStringLiteral(":/design/icons")).entryList({QStringLiteral("*.svg")}, QDir::Files);
+  ASSERT_FALSE(files.isEmpty());
+  const int cellW = 250, cellH = 28, columns = 3;
+  QImage sheet(columns * cellW, int((files.size() + columns - 1) / columns) * cellH, QImage::Format_ARGB32);
+  sheet.fill(QColor(247, 246, 244));
+  QPainter p(&sheet);
+  p.setRenderHint(QPainter::Antialiasing);
+  for (int i = 0; i < files.size(); ++i) {
+    QSvgRenderer svg(QStringLiteral(":/design/icons/") + files[i]);
+    EXPECT_TRUE(svg.isValid()) << files[i].toStdString();
+    const QPoint at((i % columns) * cellW, (i / columns) * cellH);
+    svg.render(&p, QRectF(at + QPointF(4, 6), QSizeF(16, 16)));
+    svg.render(&p, QRectF(at + QPointF(26, 4), QSizeF(20, 20)));
+    p.drawText(QRect(at + QPoint(52, 0), QSize(cellW - 52, cellH)), Qt::AlignVCenter, files[i]);
+  }
+  p.end();
+  const QString file = galleryDir() + QStringLiteral("/symbols.png");
+  EXPECT_TRUE(sheet.save(file)) << file.toStdString();
 }
