@@ -50,7 +50,13 @@ NativeFailureView::NativeFailureView(NativeEngine& engine, const QString& messag
   message_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   message_->setMaximumWidth(440);
   message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  layout->addWidget(message_, 0, Qt::AlignHCenter);
+  // A row of its own: an aligned item in a column gets its size hint, not the height its
+  // wrapped lines need, and would cut off the end of a long reason.
+  auto* messageRow = new QHBoxLayout;
+  messageRow->addStretch(1);
+  messageRow->addWidget(message_, 4);
+  messageRow->addStretch(1);
+  layout->addLayout(messageRow);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);
   buttons->addStretch(1);
