@@ -71,10 +71,30 @@ NativeRootView::NativeRootView(NativeEngine& engine, WorkspaceRegistry& registry
   connect(sidebar_, &NativeSidebar::categoryChosen, this, &NativeRootView::chooseCategory);
   connect(&engine_, &NativeEngine::phaseChanged, this, &NativeRootView::phaseChanged);
   connect(&engine_, &NativeEngine::statsChanged, this, &NativeRootView::scheduleRefresh);
+  connect(&engine_, &NativeEngine::scanMessageChanged, this, &NativeRootView::showScanMessage);
   observeGallery();
   observeNotifications();
   updateDetail();
   refreshSidebarAndTitles();
+}
+
+// The "扫描" alert: up while the engine has a scan message; however it is closed, the message
+// is cleared.
+void NativeRootView::showScanMessage() {
+  const std::optional<QString>& message = engine_.scanMessage();
+  if (!message) {
+    if (scanAlert_ && scanAlert_->isVisible()) scanAlert_->close();
+    return;
+  }
+  if (!scanAlert_) {
+    scanAlert_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("扫描"), QString(), QMessageBox::NoButton, this);
+    scanAlert_->setAttribute(Qt::WA_DeleteOnClose);
+    scanAlert_->setWindowModality(Qt::WindowModal);
+    scanAlert_->addButton(QStringLiteral("好"), QMessageBox::AcceptRole);
+    connect(scanAlert_, &QDialog::finished, &engine_, &NativeEngine::clearScanMessage);
+  }
+  scanAlert_->setText(*message);
+  scanAlert_->open();
 }
 
 NativeRootView::~NativeRootView() {

@@ -5,6 +5,7 @@
 #include "core/NativeEngine.h"
 #include "core/NativeTab.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -84,6 +85,7 @@ class NativeRootView : public QWidget {
   void refreshSidebarAndTitles();
   void observeNotifications();
   void observeGallery();
+  void showScanMessage();
 
   NativeEngine& engine_;
   WorkspaceRegistry& registry_;
@@ -97,6 +99,7 @@ class NativeRootView : public QWidget {
   QPointer<NativeStartupView> startup_;
   QPointer<NativeFailureView> failure_;
   QPointer<NativeWorkspaceDeck> deck_;
+  QPointer<QMessageBox> scanAlert_;
   NativeEngine::Phase::Kind detailRow_;
   QString failureMessage_;
 

@@ -1,0 +1,56 @@
+#include "shell/NativeRootView.h"
+#include "shell/WorkspaceRegistry.h"
+
+#include "core/NativeEngine.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QMessageBox* scanAlert(QWidget& root) {
+  for (QMessageBox* box : root.findChildren<QMessageBox*>()) {
+    if (box->windowTitle() == QStringLiteral("扫描") && box->isVisible()) return box;
+  }
+  return nullptr;
+}
+
+// A scan request's outcome reaches the user in the "扫描" alert; closing it clears the message.
+TEST(NativeRootViewScanAlert, ShowsTheScanMessageUntilDismissed) {
+  QTemporaryDir dir;
+  NativeEngine::Options options;
+  options.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
+  options.logFile = dir.path() + QStringLiteral("/OrvaneNative.log");
+  NativeEngine engine(options);
+  WorkspaceRegistry registry;
+  NativeRootView root(engine, registry);
+  root.resize(1200, 800);
+
+  EXPECT_EQ(scanAlert(root), nullptr);
+  engine.startScan(QStringLiteral("full_mac"), QString());  // the service is not ready
+  QApplication::processEvents();
+  QMessageBox* alert = scanAlert(root);
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->text(), QStringLiteral("本地照片服务还没有准备好。"));
+  ASSERT_EQ(alert->buttons().size(), 1);
+  EXPECT_EQ(alert->buttons().first()->text(), QStringLiteral("好"));
+
+  alert->buttons().first()->click();
+  QApplication::processEvents();
+  EXPECT_EQ(engine.scanMessage(), std::nullopt);
+  EXPECT_EQ(scanAlert(root), nullptr);
+
+  // Closed any other way, the message is cleared all the same.
+  engine.startScan(QStringLiteral("full_mac"), QString());
+  QApplication::processEvents();
+  ASSERT_NE(scanAlert(root), nullptr);
+  scanAlert(root)->reject();
+  QApplication::processEvents();
+  EXPECT_EQ(engine.scanMessage(), std::nullopt);
+}
+
+}  // namespace
