@@ -75,7 +75,6 @@ TEST_F(NativeFileWatcherTest, SecondStartOnlyForANewAddress) {
   runFor(50ms);
   EXPECT_EQ(reasons(), (QStringList{"startup", "wake"}));
   EXPECT_EQ(other.count("GET", "api/watcher/roots"), 2);
-  ServiceHttp::network().clearConnectionCache();
 }
 
 TEST_F(NativeFileWatcherTest, RegisterAndVolumeEventsReloadRoots) {

@@ -5,7 +5,6 @@
 #include "ManualClock.h"
 #include "core/NativeFileWatcher.h"
 #include "core/NotificationHub.h"
-#include "core/ServiceHttp.h"
 #include "core/WatcherEventQueue.h"
 #include "platform/FileEventSource.h"
 #include "platform/FileEventStream.h"
@@ -14,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -69,8 +67,6 @@ class WatcherFixture : public ::testing::Test {
   }
   void TearDown() override {
     watcher.reset();
-    // Kept-alive connections would hold the fake service's shutdown for seconds.
-    ServiceHttp::network().clearConnectionCache();
   }
 
   void setRoots(const QStringList& paths, std::optional<qint64> revision = std::nullopt) {

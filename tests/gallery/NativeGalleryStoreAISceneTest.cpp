@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QLocale>
 
-#include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
@@ -28,9 +27,6 @@ class NativeGalleryStoreAISceneTest : public ::testing::Test {
     fake.on("GET", "api/gallery", {200, R"({"stacks":[],"total_stacks":0})"});
     store = std::make_unique<NativeGalleryStore>(fake.baseUrl(), clock);
   }
-
-  // Closes the kept-alive connections, so the fake service stops at once.
-  void TearDown() override { ServiceHttp::network().clearConnectionCache(); }
 
   // The run is waiting for its next poll, or over.
   bool waiting() const { return clock.sleepers() > 0 || !store->isAISceneRunning(); }

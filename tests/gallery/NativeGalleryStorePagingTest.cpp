@@ -16,7 +16,6 @@
 #include <QJsonObject>
 #include <QLocale>
 
-#include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
@@ -60,9 +59,6 @@ class NativeGalleryStorePagingTest : public ::testing::Test {
     Settings::shared().remove(NativeGalleryStore::kRawOnlyKey);
     QFile::remove(snapshotPath());
   }
-
-  // Closes the kept-alive connections, so the fake service stops at once.
-  void TearDown() override { ServiceHttp::network().clearConnectionCache(); }
 
   static QString snapshotPath() { return Paths::dataDir() + QStringLiteral("/native-gallery-snapshot.json"); }
 

@@ -15,7 +15,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
@@ -54,9 +53,6 @@ class NativeGalleryStoreTrashTest : public ::testing::Test {
     ASSERT_TRUE(QDir().mkpath(real()));
     ASSERT_TRUE(QFile::link(real(), linked()));
   }
-
-  // Closes the kept-alive connections, so the fake service stops at once.
-  void TearDown() override { ServiceHttp::network().clearConnectionCache(); }
 
   static QString snapshotPath() { return Paths::dataDir() + QStringLiteral("/native-gallery-snapshot.json"); }
   QString real() const { return QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/real"); }

@@ -4,6 +4,8 @@
 
 #include <QUrlQuery>
 
+#include <stdexcept>
+
 namespace {
 
 QString key(const QString& method, const QString& path) { return method + QLatin1Char(' ') + path; }
@@ -49,10 +51,21 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
   server_->Post(".*", handle);
   server_->Put(".*", handle);
   server_->Delete(".*", handle);
+  // Every reply closes its connection ("Connection: close"), so no kept-alive connection sits
+  // idle in a worker when the service stops: stopping then waits only for requests in flight,
+  // not for the client to drop its cached connections. A connection that never sends a
+  // request is given up after a second.
+  server_->set_keep_alive_max_count(1);
+  server_->set_keep_alive_timeout(1);
   port_ = server_->bind_to_any_port("127.0.0.1");
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  // A stop() before the listening loop has started would not end it.
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (port_ < 0) throw std::runtime_error("FakeService: no free loopback port");
+  thread_ = std::thread([this] {
+    server_->listen_after_bind();
+    listenEnded_ = true;
+  });
+  // A stop() before the listening loop has started would not end it (a loop that could not
+  // start leaves nothing to stop).
+  while (!server_->is_running() && !listenEnded_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeService::~FakeService() {
