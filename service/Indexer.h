@@ -54,6 +54,10 @@ class Indexer {
   IndexSummary scanRoot(const std::string& root, Job* job);
   // The same for one folder inside (or outside) the roots, for the file watcher.
   IndexSummary rescanFolder(const std::string& folder);
+  // Whether a walk of root takes in folder, so a walk of folder in the same pass is redundant.
+  bool walkReaches(const std::string& root, const std::string& folder) const {
+    return scanner_.reaches(root, folder);
+  }
   // Single paths from the file watcher: existing media files are upserted (when changed),
   // missing ones removed (or kept offline, as above); other paths are ignored.
   IndexSummary indexPaths(const std::vector<std::string>& paths);

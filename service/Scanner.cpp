@@ -27,6 +27,21 @@ bool Scanner::isExcluded(const std::string& path) const {
   });
 }
 
+bool Scanner::reaches(const std::string& root, const std::string& folder) const {
+  const std::string prefix = root == "/" ? root : root + "/";
+  if (folder.size() <= prefix.size() || folder.compare(0, prefix.size(), prefix) != 0) return false;
+  for (size_t start = prefix.size(); start < folder.size();) {
+    const size_t slash = std::min(folder.find('/', start), folder.size());
+    const std::string step = folder.substr(0, slash);
+    struct stat st {};
+    if (folder[start] == '.' || isExcluded(step) || ::lstat(step.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      return false;
+    }
+    start = slash + 1;
+  }
+  return true;
+}
+
 bool Scanner::isValidUtf8(const char* text) {
   const auto* s = reinterpret_cast<const unsigned char*>(text);
   while (*s) {

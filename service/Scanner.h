@@ -32,6 +32,9 @@ class Scanner {
   WalkResult walk(const std::string& root, const std::function<bool()>& stop = {}) const;
 
   bool isExcluded(const std::string& path) const;
+  // Whether a walk of root enters folder: it lies below root and no folder on the way there
+  // (itself included) is hidden, excluded or a symbolic link.
+  bool reaches(const std::string& root, const std::string& folder) const;
   static bool isValidUtf8(const char* text);
 
  private:

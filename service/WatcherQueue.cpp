@@ -151,6 +151,11 @@ void WatcherQueue::process(const Work& work) {
 }
 
 void WatcherQueue::reconcile(const std::vector<std::string>& scope) {
+  struct Walk {
+    std::string folder;
+    bool wholeRoot;
+  };
+  std::vector<Walk> walks;
   for (const auto& root : indexer_.rootPaths()) {
     if (stopper_.stopRequested()) return;
     // The whole root, or only the scope folders that lie inside it.
@@ -170,9 +175,28 @@ void WatcherQueue::reconcile(const std::vector<std::string>& scope) {
     }
     setAvailability(root, true);
     if (whole) {
-      indexer_.scanRoot(root, &stopper_);
+      walks.push_back({root, true});
     } else {
-      for (const auto& folder : folders) indexer_.rescanFolder(folder);
+      for (const auto& folder : folders) walks.push_back({folder, false});
+    }
+  }
+  // A card that is a root of its own inside a containing root is walked once, by the outer
+  // walk; of two walks of one folder, the whole root's is kept.
+  const auto covers = [&](size_t outer, size_t inner) {
+    const Walk& o = walks[outer];
+    const Walk& i = walks[inner];
+    if (o.folder == i.folder) return o.wholeRoot != i.wholeRoot ? o.wholeRoot : outer < inner;
+    return indexer_.walkReaches(o.folder, i.folder);
+  };
+  for (size_t i = 0; i < walks.size(); ++i) {
+    if (stopper_.stopRequested()) return;
+    bool covered = false;
+    for (size_t o = 0; o < walks.size() && !covered; ++o) covered = o != i && covers(o, i);
+    if (covered) continue;
+    if (walks[i].wholeRoot) {
+      indexer_.scanRoot(walks[i].folder, &stopper_);
+    } else {
+      indexer_.rescanFolder(walks[i].folder);
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "Indexer.h"
 #include "JobRegistry.h"
+#include "Scanner.h"
 
 #include "core/ServiceHttp.h"
 
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,6 +42,10 @@ class IndexerVolumeTest : public ::testing::Test {
   HttpReply post(const QString& path, const QJsonObject& body) {
     return await(ServiceHttp::postJson(service.url(path), body, 12s));
   }
+  void registerRoot(const QString& path) {
+    const QJsonObject body{{"root_path", path}, {"mode", "custom"}, {"label", QFileInfo(path).fileName()}};
+    ASSERT_EQ(post("api/watcher/roots/register", body).status, 200);
+  }
   QJsonObject get(const QString& path, const ServiceHttp::Query& query = {}) {
     const HttpReply reply = await(ServiceHttp::get(ServiceHttp::endpoint(service.url({}), path, query), 8s));
     EXPECT_EQ(reply.status, 200) << path.toStdString();
@@ -68,12 +74,23 @@ class IndexerVolumeTest : public ::testing::Test {
     return paths;
   }
 
+  // root -> availability.
+  std::map<QString, QString> roots() {
+    std::map<QString, QString> result;
+    for (const auto& root : get("api/watcher/roots")["roots"].toArray()) {
+      const QJsonObject item = root.toObject();
+      result[item["root_path"].toString()] = item["availability"].toString();
+    }
+    return result;
+  }
+
   QTemporaryDir tmp;
   InProcessService service{tmp.path()};
 };
 
-// A root that holds a card's mount point (a custom root such as /mnt, or a full-disk scan):
-// unplugging the card must not take its photos out of the library. The card is a tmpfs moved
+// A root that holds a card's mount point (a custom root such as /mnt), with the card also a
+// root of its own (as a full-disk scan makes it): unplugging the card must not take its
+// photos out of the library. The card is a tmpfs moved
 // between a staging folder and its mount point, so it leaves and returns with the same files
 // and times. Needs the right to mount; skipped where that is not given.
 TEST_F(IndexerVolumeTest, CardInsideARootGoesOfflineWhenUnpluggedAndComesBackOnline) {
@@ -100,8 +117,8 @@ TEST_F(IndexerVolumeTest, CardInsideARootGoesOfflineWhenUnpluggedAndComesBackOnl
   const QString one = card + "/DCIM/IMG_1.JPG";
   const QString two = card + "/DCIM/IMG_2.JPG";
 
-  ASSERT_EQ(post("api/watcher/roots/register", {{"root_path", home}, {"mode", "custom"}, {"label", "home"}}).status,
-            200);
+  registerRoot(home);
+  registerRoot(card);
   reconcile();
   ASSERT_EQ(files(), (std::map<QString, int>{{home + "/local.jpg", 1}, {home + "/deleted.jpg", 1}, {one, 1}, {two, 1}}));
 
@@ -113,6 +130,7 @@ TEST_F(IndexerVolumeTest, CardInsideARootGoesOfflineWhenUnpluggedAndComesBackOnl
   const std::map<QString, int> unplugged{{home + "/local.jpg", 1}, {one, 0}, {two, 0}};
   EXPECT_EQ(files(), unplugged);
   EXPECT_EQ(onlineGallery(), QStringList{home + "/local.jpg"});
+  EXPECT_EQ(roots(), (std::map<QString, QString>{{home, "online"}, {card, "offline"}}));
 
   // The watcher's own reports of the empty mount point change nothing either.
   ASSERT_EQ(post("api/watcher/events", {{"paths", QJsonArray{one}}, {"rescan_dirs", QJsonArray{card}}}).status, 200);
@@ -126,6 +144,26 @@ TEST_F(IndexerVolumeTest, CardInsideARootGoesOfflineWhenUnpluggedAndComesBackOnl
   reconcile();
   EXPECT_EQ(files(), (std::map<QString, int>{{home + "/local.jpg", 1}, {one, 1}}));
   EXPECT_EQ(onlineGallery(), (QStringList{one, home + "/local.jpg"}));
+  EXPECT_EQ(roots(), (std::map<QString, QString>{{home, "online"}, {card, "online"}}));
+}
+
+// Which folders a walk enters decides which roots a reconciliation may leave to the walk of
+// a root that holds them.
+TEST(IndexerWalkTest, AWalkReachesOnlyTheFoldersItEnters) {
+  QTemporaryDir tmp;
+  const QString root = tmp.path() + "/root";
+  for (const char* folder : {"/a/b", "/.hidden/b", "/excluded/b", "/target/b"}) {
+    ASSERT_TRUE(QDir().mkpath(root + folder));
+  }
+  ASSERT_TRUE(QFile::link(root + "/target", root + "/link"));
+  const orvane::Scanner scanner({(root + "/excluded").toStdString()});
+  const std::map<QString, bool> cases{{root + "/a", true},         {root + "/a/b", true},
+                                      {root, false},               {tmp.path() + "/rootless", false},
+                                      {root + "/.hidden/b", false}, {root + "/excluded/b", false},
+                                      {root + "/link/b", false},   {root + "/missing", false}};
+  for (const auto& [folder, reached] : cases) {
+    EXPECT_EQ(scanner.reaches(root.toStdString(), folder.toStdString()), reached) << folder.toStdString();
+  }
 }
 
 // Files that vanish after the walk found them, before their batch is written: a changed file
