@@ -35,8 +35,13 @@ InProcessService::~InProcessService() {
 bool InProcessService::start() {
   port_ = server_.bindToAnyPort();
   if (port_ <= 0) return false;
-  thread_ = std::thread([this] { server_.listenAfterBind(); });
-  return true;
+  thread_ = std::thread([this] {
+    server_.listenAfterBind();
+    listenEnded_ = true;
+  });
+  // A stop that came before the listening loop started would be lost and the join would hang.
+  while (!server_.routes().is_running() && !listenEnded_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return !listenEnded_;
 }
 
 QUrl InProcessService::url(const QString& path) const {

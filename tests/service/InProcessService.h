@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <thread>
 
 // The service's routes on a free loopback port inside the test process, over a database in
@@ -30,5 +31,6 @@ class InProcessService {
  private:
   orvane::HttpServer server_;
   std::thread thread_;
+  std::atomic<bool> listenEnded_ = false;
   int port_ = 0;
 };
