@@ -1,6 +1,7 @@
 #include "NativeGalleryFilterBar.h"
 
 #include "GalleryChipStrip.h"
+#include "GalleryHoverMagnificationEffect.h"
 #include "GallerySymbolView.h"
 #include "GalleryWidgetStyle.h"
 #include "NativeGalleryStore.h"
@@ -17,6 +18,8 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 constexpr int kInsetH = int(DS::Layout::headerH);
@@ -56,7 +59,12 @@ NativeGalleryFilterBar::NativeGalleryFilterBar(NativeGalleryStore& store, QWidge
   top->addWidget(modeSwitch_);
   top->addStretch(1);
   filterTools_ = makeTools(true);
-  for (auto* b : {filterTools_.photo, filterTools_.raw, filterTools_.ai, filterTools_.batch}) top->addWidget(b);
+  magnifiedTools_ = {filterTools_.photo, filterTools_.raw, filterTools_.ai, filterTools_.batch};
+  for (auto* b : magnifiedTools_) {
+    b->setGraphicsEffect(new GalleryHoverMagnificationEffect(b));
+    b->installEventFilter(this);
+    top->addWidget(b);
+  }
   top->setSpacing(7);
   column->addLayout(top);
 
@@ -149,13 +157,38 @@ void NativeGalleryFilterBar::refreshTools(const Tools& tools) {
     tools.ai->setToolTip(aiToolTip(running));
     const bool enabled = aiEnabled(running, store_.unclassifiedCount());
     tools.ai->setEnabled(enabled);
-    GalleryWidgetStyle::setOpacity(tools.ai, enabled ? 1 : 0.5);
+    // Only the filter layout has the AI tool, and there its effect also dims it.
+    static_cast<GalleryHoverMagnificationEffect*>(tools.ai->graphicsEffect())->setOpacity(enabled ? 1 : 0.5);
   }
   const bool batch = store_.isBatchSelecting();
   tools.batch->setText(batch ? QStringLiteral("完成选择") : QStringLiteral("批量选择"));
   tools.batch->setSymbol(batch ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("checkmark.circle"));
   tools.batch->setActive(batch);
   tools.batch->setToolTip(batch ? QStringLiteral("结束多选") : QStringLiteral("进入批量选择，可多选照片"));
+}
+
+GalleryHoverMagnificationEffect& NativeGalleryFilterBar::toolMagnification(int index) const {
+  return *static_cast<GalleryHoverMagnificationEffect*>(magnifiedTools_.at(size_t(index))->graphicsEffect());
+}
+
+bool NativeGalleryFilterBar::eventFilter(QObject* watched, QEvent* event) {
+  const auto found = std::find(magnifiedTools_.begin(), magnifiedTools_.end(), watched);
+  if (found != magnifiedTools_.end()) {
+    const int index = int(found - magnifiedTools_.begin());
+    // Leaving a tool after entering its neighbour keeps the neighbour hovered.
+    if (event->type() == QEvent::Enter) setHoveredTool(index);
+    if (event->type() == QEvent::Leave && hoveredTool_ == index) setHoveredTool(std::nullopt);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void NativeGalleryFilterBar::setHoveredTool(std::optional<int> index) {
+  hoveredTool_ = index;
+  for (int i = 0; i < int(magnifiedTools_.size()); ++i) {
+    toolMagnification(i).setMagnification(GalleryHoverMagnification::tool(index, i));
+  }
+  // The swollen tool lies over its neighbours.
+  if (index) magnifiedTools_[size_t(*index)]->raise();
 }
 
 bool NativeGalleryFilterBar::isSearchLayout() const { return !store_.query().isEmpty(); }

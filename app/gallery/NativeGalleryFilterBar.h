@@ -2,9 +2,13 @@
 
 #include <QWidget>
 
+#include <optional>
+#include <vector>
+
 class DSInlineAIStatusPill;
 class DSPillButton;
 class GalleryChipStrip;
+class GalleryHoverMagnificationEffect;
 class NativeGalleryStore;
 class NativeTabsRoleFilterControl;
 class QLabel;
@@ -32,6 +36,10 @@ class NativeGalleryFilterBar : public QWidget {
   const Tools& filterTools() const { return filterTools_; }
   const Tools& searchTools() const { return searchTools_; }
   GalleryChipStrip& chipStrip() const { return *chips_; }
+  // The tool of the filter layout under the pointer: 0 photographs only, 1 RAW, 2 AI, 3 batch.
+  std::optional<int> hoveredToolIndex() const { return hoveredTool_; }
+  // How the tool at `index` of the filter layout is swollen.
+  GalleryHoverMagnificationEffect& toolMagnification(int index) const;
   NativeTabsRoleFilterControl& modeSwitch() const { return *modeSwitch_; }
   bool isAIStatusShown() const;
   DSInlineAIStatusPill& aiStatus() const { return *aiStatus_; }
@@ -47,11 +55,13 @@ class NativeGalleryFilterBar : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   Tools makeTools(bool withAI);
   void refresh();
   void refreshTools(const Tools& tools);
+  void setHoveredTool(std::optional<int> index);
 
   NativeGalleryStore& store_;
   QStackedLayout* layouts_;
@@ -66,4 +76,6 @@ class NativeGalleryFilterBar : public QWidget {
   DSPillButton* clearSearch_;
   Tools filterTools_;
   Tools searchTools_;
+  std::vector<DSPillButton*> magnifiedTools_;
+  std::optional<int> hoveredTool_;
 };

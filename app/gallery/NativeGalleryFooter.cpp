@@ -5,7 +5,10 @@
 #include "NativeGalleryStore.h"
 #include "NextStepHandoffMenu.h"
 
+#include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSAnimation.h"
+#include "design/DSSpringValue.h"
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
 
@@ -23,6 +26,8 @@
 namespace {
 constexpr qint64 kMinColumns = 4;
 constexpr qint64 kMaxColumns = 10;
+constexpr int kNormalHeight = 40;
+constexpr int kBatchHeight = 68;
 
 using GalleryWidgetStyle::rgba;
 using GalleryWidgetStyle::setOpacity;
@@ -78,7 +83,15 @@ bool NativeGalleryFooter::trashActive(qint64 selectedCount, bool isTrashing, boo
 }
 
 NativeGalleryFooter::NativeGalleryFooter(NativeGalleryStore& store, Actions actions, QWidget* parent)
-    : QWidget(parent), store_(store), actions_(std::move(actions)), layouts_(new QStackedLayout(this)) {
+    : QWidget(parent),
+      store_(store),
+      actions_(std::move(actions)),
+      layouts_(new QStackedLayout(this)),
+      batchProgress_(new DSSpringValue(DSAnimation::spring(0.22, 0.85), [this] {
+        setFixedHeight(int(std::lround(kNormalHeight + (kBatchHeight - kNormalHeight) * batchProgress_->value())));
+      }, this, store.isBatchSelecting() ? 1 : 0)),
+      fillTint_(new DSSpringValue(DSAnimation::spring(0.18, 0.85), [this] { styleFillSwitch(); }, this,
+                                  store.aspectFillMode() ? 0 : 1)) {
   normal_ = buildNormalBar();
   batch_ = buildBatchBar();
   layouts_->addWidget(normal_);
@@ -242,10 +255,19 @@ void NativeGalleryFooter::stepColumns(int delta) {
   store_.setGridColumns(std::clamp<qint64>(store_.gridColumns() + delta, kMinColumns, kMaxColumns));
 }
 
+qreal NativeGalleryFooter::batchProgress() const { return batchProgress_->value(); }
+qreal NativeGalleryFooter::fillTint() const { return fillTint_->value(); }
+bool NativeGalleryFooter::isAnimating() const { return batchProgress_->isAnimating() || fillTint_->isAnimating(); }
+
+// Hidden, or with reduced motion, the footer takes its new state at once.
+bool NativeGalleryFooter::animates() const { return isVisible() && !Appearance::shared().reduceMotion(); }
+
 void NativeGalleryFooter::refresh() {
   const bool batch = store_.isBatchSelecting();
   layouts_->setCurrentWidget(batch ? batch_ : normal_);
-  setFixedHeight(batch ? 68 : 40);
+  // The new bar is there at once; the footer springs to its height.
+  batchProgress_->setTarget(batch ? 1 : 0, animates());
+  if (!batchProgress_->isAnimating()) setFixedHeight(batch ? kBatchHeight : kNormalHeight);
   if (batch) {
     refreshBatch();
   } else {
@@ -270,10 +292,8 @@ void NativeGalleryFooter::refreshNormal() {
   const QString symbol = fill ? QStringLiteral("square.grid.2x2") : QStringLiteral("rectangle.arrowtriangle.2.inward");
   fillSwitch_->setIcon(SymbolRegistry::contains(symbol) ? QIcon(SymbolRegistry::pixmap(symbol, 10, fg, 2)) : QIcon());
   fillSwitch_->setToolTip(fill ? QStringLiteral("切换到原比例完整构图") : QStringLiteral("切换到经典方格铺满"));
-  const QColor tint = fill ? QColor(Qt::transparent) : DS::Color::accent.withOpacity(0.2).current();
-  fillSwitch_->setStyleSheet(QStringLiteral("QPushButton { padding: 0 9px; border-radius: 12px; color: %1; background: %2; "
-                                            "border: 1px solid %3; }")
-                                 .arg(rgba(fg), rgba(tint), rgba(DS::Color::hairline.current())));
+  fillTint_->setTarget(fill ? 0 : 1, animates());
+  styleFillSwitch();
 
   const qint64 columns = store_.gridColumns();
   minus_->setEnabled(columns <= 9);
@@ -284,6 +304,14 @@ void NativeGalleryFooter::refreshNormal() {
   }
   slider_->setToolTip(QStringLiteral("拖动调整每行显示张数（当前 %1 列）").arg(columns));
   columns_->setText(QString::number(columns) + QStringLiteral("列"));
+}
+
+void NativeGalleryFooter::styleFillSwitch() {
+  const QColor fg = store_.aspectFillMode() ? DS::System::secondaryLabel.current() : DS::Color::accent.current();
+  const QColor tint = DS::Color::accent.withOpacity(0.2 * std::clamp(fillTint_->value(), 0.0, 1.0)).current();
+  fillSwitch_->setStyleSheet(QStringLiteral("QPushButton { padding: 0 9px; border-radius: 12px; color: %1; background: %2; "
+                                            "border: 1px solid %3; }")
+                                 .arg(rgba(fg), rgba(tint), rgba(DS::Color::hairline.current())));
 }
 
 void NativeGalleryFooter::refreshBatch() {

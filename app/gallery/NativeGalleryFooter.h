@@ -8,6 +8,7 @@
 #include <functional>
 
 class DSPillButton;
+class DSSpringValue;
 class GallerySymbolView;
 class NativeGalleryStore;
 class NextStepHandoffMenu;
@@ -33,6 +34,12 @@ class NativeGalleryFooter : public QWidget {
   NativeGalleryFooter(NativeGalleryStore& store, Actions actions, QWidget* parent = nullptr);
 
   bool isBatchBar() const;
+  // The swap between the bars and the fill switch spring; these report where they stand.
+  // 0 for the normal bar, 1 for the batch bar.
+  qreal batchProgress() const;
+  // The whole-picture tint of the fill switch: 0 while filling, 1 for whole pictures.
+  qreal fillTint() const;
+  bool isAnimating() const;
   QLabel& statusLabel() const { return *status_; }
   QPushButton& fillSwitch() const { return *fillSwitch_; }
   QPushButton& minusButton() const { return *minus_; }
@@ -68,6 +75,8 @@ class NativeGalleryFooter : public QWidget {
   void refresh();
   void refreshNormal();
   void refreshBatch();
+  void styleFillSwitch();
+  bool animates() const;
   void stepColumns(int delta);
 
   NativeGalleryStore& store_;
@@ -92,4 +101,6 @@ class NativeGalleryFooter : public QWidget {
   QPushButton* editTime_;
   NextStepHandoffMenu* nextStep_;
   QPushButton* trash_;
+  DSSpringValue* batchProgress_;
+  DSSpringValue* fillTint_;
 };

@@ -1,7 +1,10 @@
 #include "gallery/GalleryChipStrip.h"
 #include "gallery/GalleryHoverMagnification.h"
+#include "gallery/GalleryHoverMagnificationEffect.h"
 #include "gallery/NativeGalleryFilterBar.h"
 
+#include "core/Settings.h"
+#include "design/Appearance.h"
 #include "design/DSInlineAIStatusPill.h"
 #include "design/DSPillButton.h"
 
@@ -9,6 +12,7 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTest>
 
 namespace {
 
@@ -110,6 +114,43 @@ TEST_F(NativeGalleryFilterBarTest, LeavingAChipForItsNeighbourKeepsTheNeighbourH
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(&strip, &leave);
   EXPECT_EQ(strip.hoveredIndex(), std::nullopt);
+}
+
+TEST_F(NativeGalleryFilterBarTest, HoveredToolsSwellWithTheirNeighbourAndSpringBack) {
+  Settings::shared().remove(Appearance::kReduceMotionKey);
+  NativeGalleryFilterBar& b = makeBar();
+  const auto& tools = b.filterTools();
+  auto send = [](QWidget* tool, QEvent::Type type) {
+    QEvent event(type);
+    QCoreApplication::sendEvent(tool, &event);
+  };
+  const QRect aiArea = tools.ai->geometry().adjusted(-4, -4, 4, 4).translated(tools.ai->parentWidget()->mapTo(&b, QPoint()));
+  const QImage atRest = b.grab(aiArea).toImage();
+  send(tools.raw, QEvent::Enter);
+  send(tools.ai, QEvent::Enter);
+  send(tools.raw, QEvent::Leave);  // leaving after entering the neighbour keeps the neighbour
+  EXPECT_EQ(b.hoveredToolIndex(), 2);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(b.toolMagnification(i).target(), GalleryHoverMagnification::tool(2, i)) << i;
+  GalleryHoverMagnificationEffect& ai = b.toolMagnification(2);
+  EXPECT_TRUE(ai.isAnimating());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ai.isAnimating() && !b.toolMagnification(1).isAnimating(); }, 3000));
+  EXPECT_DOUBLE_EQ(ai.scale(), 1.095);
+  EXPECT_DOUBLE_EQ(ai.lift(), -1.5);
+  EXPECT_DOUBLE_EQ(b.toolMagnification(1).scale(), 1.038);
+  EXPECT_DOUBLE_EQ(b.toolMagnification(0).scale(), 1);
+  EXPECT_EQ(ai.opacity(), 0.5);  // the disabled AI tool keeps its dimming under the swelling
+  EXPECT_NE(b.grab(aiArea).toImage(), atRest);  // drawn swollen
+
+  Settings::shared().setValue(Appearance::kReduceMotionKey, true);
+  send(tools.ai, QEvent::Leave);
+  EXPECT_EQ(b.hoveredToolIndex(), std::nullopt);
+  EXPECT_FALSE(ai.isAnimating());
+  EXPECT_EQ(ai.scale(), 1);
+  EXPECT_EQ(ai.lift(), 0);
+  Settings::shared().remove(Appearance::kReduceMotionKey);
+
+  // The tools of the search row are not magnified.
+  EXPECT_EQ(b.searchTools().raw->graphicsEffect(), nullptr);
 }
 
 TEST_F(NativeGalleryFilterBarTest, ToolsToggleTheStoreAndASearchSwapsInTheSummaryRow) {

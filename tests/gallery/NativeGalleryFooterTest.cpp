@@ -1,4 +1,7 @@
 #include "gallery/NativeGalleryFooter.h"
+
+#include "core/Settings.h"
+#include "design/Appearance.h"
 #include "gallery/NextStepHandoffMenu.h"
 
 #include "GalleryPageFixture.h"
@@ -87,6 +90,7 @@ TEST_F(NativeGalleryFooterTest, TheBatchBarFollowsTheSelectionAndArmsTheTrash) {
   NativeGalleryFooter& f = makeFooter(6);
   store->setIsBatchSelecting(true);
   EXPECT_TRUE(f.isBatchBar());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isAnimating(); }, 3000));
   EXPECT_EQ(f.height(), 68);
   EXPECT_EQ(f.selectionTitle().text(), "点击照片或按 ⌘A 开始多选");
   for (QPushButton* b : {&f.clearButton(), &f.previewButton(), &f.revealButton(), &f.editTimeButton(), &f.trashButton()}) {
@@ -117,6 +121,36 @@ TEST_F(NativeGalleryFooterTest, TheBatchBarFollowsTheSelectionAndArmsTheTrash) {
   EXPECT_TRUE(store->isBatchSelecting());
   store->setIsBatchSelecting(false);
   EXPECT_FALSE(f.isBatchBar());
+}
+
+TEST_F(NativeGalleryFooterTest, TheBarSwapAndTheFillSwitchSpringUnlessMotionIsReduced) {
+  Settings::shared().remove(Appearance::kReduceMotionKey);
+  NativeGalleryFooter& f = makeFooter(6);
+  store->setIsBatchSelecting(true);
+  EXPECT_TRUE(f.isBatchBar());  // the batch bar is there at once, the height follows
+  EXPECT_TRUE(f.isAnimating());
+  EXPECT_LT(f.height(), 68);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isAnimating(); }, 3000));
+  EXPECT_EQ(f.height(), 68);
+  EXPECT_EQ(f.batchProgress(), 1);
+  store->setIsBatchSelecting(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isAnimating(); }, 3000));
+  EXPECT_EQ(f.height(), 40);
+
+  EXPECT_EQ(f.fillTint(), 0);
+  f.fillSwitch().click();
+  EXPECT_TRUE(f.isAnimating());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isAnimating(); }, 3000));
+  EXPECT_EQ(f.fillTint(), 1);
+
+  Settings::shared().setValue(Appearance::kReduceMotionKey, true);
+  f.fillSwitch().click();
+  EXPECT_FALSE(f.isAnimating());
+  EXPECT_EQ(f.fillTint(), 0);
+  store->setIsBatchSelecting(true);
+  EXPECT_FALSE(f.isAnimating());
+  EXPECT_EQ(f.height(), 68);
+  Settings::shared().remove(Appearance::kReduceMotionKey);
 }
 
 }  // namespace
