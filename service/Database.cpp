@@ -2,6 +2,7 @@
 
 #include "Schema.h"
 
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -9,6 +10,8 @@
 namespace orvane {
 
 namespace {
+
+constexpr auto kCheckpointLull = std::chrono::milliseconds(500);
 
 [[noreturn]] void fail(sqlite3* db, std::string_view what) {
   throw DatabaseError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no connection"));
@@ -133,6 +136,43 @@ Database::Database(std::string path) : path_(std::move(path)) {
   std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   writer_ = std::make_unique<Connection>(path_, false);
   migrate();
+  // Only a backstop for a very long burst of batches; the checkpointer's copy waits for a lull.
+  writer_->exec("PRAGMA wal_autocheckpoint=65536");
+  checkpointer_ = std::thread([this] { runCheckpoints(); });
+}
+
+Database::~Database() {
+  {
+    std::lock_guard lock(checkpointMutex_);
+    stopping_ = true;
+  }
+  checkpointWake_.notify_all();
+  if (checkpointer_.joinable()) checkpointer_.join();
+}
+
+void Database::runCheckpoints() {
+  std::unique_ptr<Connection> connection;
+  std::unique_lock lock(checkpointMutex_);
+  for (;;) {
+    checkpointWake_.wait(lock, [this] { return checkpointDue_ || stopping_; });
+    // A copy running beside a scan's commits slows them down as much as copying inside
+    // them: wait until the writer has been quiet for a moment.
+    while (!stopping_ && checkpointDue_) {
+      checkpointDue_ = false;
+      checkpointWake_.wait_for(lock, kCheckpointLull, [this] { return checkpointDue_ || stopping_; });
+    }
+    if (stopping_) return;
+    lock.unlock();
+    try {
+      if (!connection) connection = std::make_unique<Connection>(path_, false);
+      // Passive: it never blocks the writer or a reader; what it cannot copy now, the round
+      // after the next commit copies.
+      sqlite3_wal_checkpoint_v2(connection->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    } catch (const DatabaseError&) {
+      // The next commit asks again.
+    }
+    lock.lock();
+  }
 }
 
 void Database::write(const std::function<void(Connection&)>& fn) {
@@ -145,6 +185,11 @@ void Database::write(const std::function<void(Connection&)>& fn) {
     writer_->exec("ROLLBACK");
     throw;
   }
+  {
+    std::lock_guard lock(checkpointMutex_);
+    checkpointDue_ = true;
+  }
+  checkpointWake_.notify_one();
 }
 
 Connection& Database::reader() {

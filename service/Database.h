@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace orvane {
@@ -78,9 +80,14 @@ class Connection {
   sqlite3* db_ = nullptr;
 };
 
+// Committed pages are copied from the WAL into the main file (checkpoint) by a thread of the
+// database once the writer pauses, so a scan's batches do not wait for that copy and its fsyncs.
 class Database {
  public:
   explicit Database(std::string path);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
 
   const std::string& path() const { return path_; }
 
@@ -94,10 +101,17 @@ class Database {
 
  private:
   void migrate();
+  void runCheckpoints();
 
   std::string path_;
   std::mutex writeMutex_;
   std::unique_ptr<Connection> writer_;
+
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWake_;
+  bool checkpointDue_ = false;
+  bool stopping_ = false;
+  std::thread checkpointer_;
 };
 
 }  // namespace orvane
