@@ -3,10 +3,11 @@
 #include "HandoffScopeBanner.h"
 
 #include "core/CrossModuleHandoffCoordinator.h"
+#include "core/HandoffResolveResponse.h"
+#include "core/Json.h"
 #include "core/ServiceHttp.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -70,13 +71,13 @@ QCoro::Task<> HandoffReceiverStrip::resolve(HandoffToken token, quint64 generati
       co_await ServiceHttp::postJson(ServiceHttp::endpoint(baseUrl_, QStringLiteral("api/handoff/resolve")), body,
                                      kResolveTimeout);
   if (!self || generation != generation_ || !banner_) co_return;
-  const QJsonObject object = QJsonDocument::fromJson(reply.body).object();
-  if (!reply.isOk() || !object.value(QStringLiteral("accepted_count")).isDouble()) {
+  const std::optional<HandoffResolveResponse> resolved =
+      reply.isOk() ? json::decode<HandoffResolveResponse>(reply.body) : std::nullopt;
+  if (!resolved) {
     banner_->setResolved(false, 0, QStringLiteral("加载流转照片失败：") +
                                        (reply.isHttp() ? QStringLiteral("HTTP %1").arg(reply.status) : reply.errorText));
     co_return;
   }
-  for (const auto& path : object.value(QStringLiteral("accepted_paths")).toArray()) acceptedPaths_ << path.toString();
-  banner_->setResolved(false, object.value(QStringLiteral("accepted_count")).toInteger(),
-                       object.value(QStringLiteral("excluded_summary")).toString());
+  acceptedPaths_ << resolved->acceptedPaths.value_or(QStringList());
+  banner_->setResolved(false, resolved->acceptedCount, resolved->excludedSummary.value_or(QString()));
 }
