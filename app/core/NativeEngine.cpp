@@ -311,7 +311,7 @@ QCoro::Task<> NativeEngine::sendScan(QUrl url, QJsonObject body, QString mode, Q
   NativeTaskCenterStore::shared().rememberScan(mode, folderPath);
   NotificationHub::shared().post(Notifications::TaskActivityHint);
   // The watcher follows the scan and reports the index as it grows.
-  NativeFileWatcher::shared().schedulePostMutationSettleCheck(false);
+  NativeFileWatcher::shared().followScan();
   if (!self) co_return;
   setScanMessage(QStringLiteral("扫描任务已在后台开始，可继续浏览照片。"));
   refreshStatsAfterScan();

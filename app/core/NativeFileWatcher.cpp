@@ -110,6 +110,7 @@ void NativeFileWatcher::stop() {
     isStarted_ = false;
     ++settleGeneration_;
     settling_ = false;
+    followingScan_ = false;
     if (wakeObserver_) disconnect(wakeObserver_);
     wakeObserver_ = {};
   }
@@ -244,6 +245,14 @@ void NativeFileWatcher::schedulePostMutationSettleCheck(bool triggerAlwaysNotify
       Qt::QueuedConnection);
 }
 
+void NativeFileWatcher::followScan() {
+  {
+    const QMutexLocker lock(&stateLock_);
+    followingScan_ = true;
+  }
+  schedulePostMutationSettleCheck(false);
+}
+
 bool NativeFileWatcher::isSettleCheckCurrent(quint64 generation) const {
   const QMutexLocker lock(&stateLock_);
   return generation == settleGeneration_;
@@ -258,6 +267,15 @@ QCoro::Task<> NativeFileWatcher::settleCheck(quint64 generation, bool triggerAlw
     if (generation == self->settleGeneration_) self->settling_ = false;
   });
   bool posted = false;
+  bool busy = false;  // as the last answered status said
+  // A check that has run its course while a followed scan still runs hands over to a new one.
+  const auto handOver = [self, generation, &busy] {
+    if (!self) return false;
+    const QMutexLocker lock(&self->stateLock_);
+    if (generation != self->settleGeneration_ || !self->isStarted_) return false;
+    if (!busy) self->followingScan_ = false;
+    return self->followingScan_;
+  };
   for (int attempt = 0; attempt < kSettleAttempts; ++attempt) {
     if (!self || !isSettleCheckCurrent(generation)) co_return;
     co_await clock_.sleep(attempt == 0 ? kFirstSettlePause : kSettlePause);
@@ -266,6 +284,7 @@ QCoro::Task<> NativeFileWatcher::settleCheck(quint64 generation, bool triggerAlw
     const std::optional<WatcherStatusResponse> status = co_await fetchStatus();
     if (!self || !isSettleCheckCurrent(generation)) co_return;
     if (!status) continue;
+    busy = status->reconciling;
     bool advanced = false;
     {
       const QMutexLocker lock(&stateLock_);
@@ -282,10 +301,11 @@ QCoro::Task<> NativeFileWatcher::settleCheck(quint64 generation, bool triggerAlw
       NotificationHub::shared().post(Notifications::IndexChanged,
                                      {{Notifications::DbRevisionKey, status->dbRevision},
                                       {Notifications::ChangedDomainsKey, status->changedDomains}});
-      if (!status->reconciling) co_return;
+      if (!status->reconciling) break;
       posted = true;
       continue;
     }
-    if (!status->reconciling) co_return;
+    if (!status->reconciling) break;
   }
+  if (handOver()) schedulePostMutationSettleCheck(false);
 }

@@ -97,6 +97,10 @@ class NativeFileWatcher : public QObject {
   std::optional<QUrl> startedBaseUrl() const;
   // Replaces the running settle check with a new one.
   void schedulePostMutationSettleCheck(bool triggerAlwaysNotify);
+  // After a scan start: settle checks follow one another for as long as the service still
+  // reports it busy, so the index keeps being reported through a scan that outlasts one
+  // check's budget. Ends with the first check that finds the service idle, or at stop().
+  void followScan();
 
   // True while the newest settle check still polls.
   bool isSettling() const;
@@ -129,6 +133,7 @@ class NativeFileWatcher : public QObject {
   QMetaObject::Connection wakeObserver_;
   quint64 settleGeneration_ = 0;  // a new value cancels the running settle check
   bool settling_ = false;
+  bool followingScan_ = false;
   qint64 lastKnownRevision_ = 0;
   qint64 lastKnownChangeSeq_ = 0;
 };

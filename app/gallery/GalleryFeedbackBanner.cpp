@@ -61,10 +61,22 @@ QSize GalleryFeedbackBanner::sizeHint() const {
   return QSize(int(std::ceil(w + 2 * kShadow)), int(std::ceil(h + 2 * kShadow)));
 }
 
+QMargins GalleryFeedbackBanner::shadowMargins() {
+  // The shadow falls six points down.
+  return QMargins(int(kShadow), int(kShadow) - 6, int(kShadow), int(kShadow) + 6);
+}
+
+void GalleryFeedbackBanner::setOpacity(qreal opacity) {
+  if (opacity == opacity_) return;
+  opacity_ = opacity;
+  update();
+}
+
 void GalleryFeedbackBanner::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF capsule = QRectF(rect()).adjusted(kShadow, kShadow - 6, -kShadow, -kShadow - 6);
+  p.setOpacity(opacity_);
+  const QRectF capsule = QRectF(rect()).marginsRemoved(shadowMargins());
   // Shadow: ambient, radius 14, six points down.
   for (int i = 3; i >= 1; --i) {
     QColor shadow = DS::Color::ambientShadow.current();

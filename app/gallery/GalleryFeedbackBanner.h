@@ -19,6 +19,10 @@ class GalleryFeedbackBanner : public QWidget {
   static DynamicColor color(GalleryFeedback::Kind kind);
 
   QSize sizeHint() const override;
+  // Room around the capsule for its shadow, part of the widget's size.
+  static QMargins shadowMargins();
+  // For fading in and out as a whole.
+  void setOpacity(qreal opacity);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -26,4 +30,5 @@ class GalleryFeedbackBanner : public QWidget {
  private:
   QRectF textRect(qreal width) const;
   GalleryFeedback feedback_;
+  qreal opacity_ = 1;
 };

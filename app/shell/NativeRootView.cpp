@@ -3,6 +3,8 @@
 #include "NativeDetailTitleBar.h"
 #include "NativeDetailTitles.h"
 #include "NativeFailureView.h"
+#include "NativeFeedbackOverlay.h"
+#include "NativeGalleryBody.h"
 #include "NativeLiveQAProbe.h"
 #include "NativeSidebar.h"
 #include "NativeStartupView.h"
@@ -20,6 +22,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QHBoxLayout>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -47,6 +50,7 @@ NativeRootView::NativeRootView(NativeEngine& engine, WorkspaceRegistry& registry
       sidebar_(new NativeSidebar(engine_)),
       titleBar_(new NativeDetailTitleBar),
       detailStack_(new QStackedLayout),
+      feedbackOverlay_(nullptr),
       detailRow_(engine.phase().kind()),
       lastPhase_(engine.phase()) {
   auto* layout = new QHBoxLayout(this);
@@ -72,6 +76,7 @@ NativeRootView::NativeRootView(NativeEngine& engine, WorkspaceRegistry& registry
   connect(&engine_, &NativeEngine::phaseChanged, this, &NativeRootView::phaseChanged);
   connect(&engine_, &NativeEngine::statsChanged, this, &NativeRootView::scheduleRefresh);
   connect(&engine_, &NativeEngine::scanMessageChanged, this, &NativeRootView::showScanMessage);
+  feedbackOverlay_ = new NativeFeedbackOverlay(*gallery_, *this);
   observeGallery();
   observeNotifications();
   updateDetail();
@@ -97,12 +102,46 @@ void NativeRootView::showScanMessage() {
   scanAlert_->open();
 }
 
-NativeRootView::~NativeRootView() {
-  // Workspaces go before the stores they show.
-  delete deck_;
+// The Trash confirmation: up while the gallery store asks for it; the store may also take
+// the request back, which closes it.
+void NativeRootView::followTrashConfirmation() {
+  if (!gallery_->isConfirmingTrash()) {
+    if (trashConfirmation_) {
+      QMessageBox* box = trashConfirmation_;
+      trashConfirmation_ = nullptr;  // closed by the store, not an answer
+      box->close();
+    }
+    return;
+  }
+  if (trashConfirmation_) return;
+  const QString title = gallery_->trashConfirmationTitle();
+  auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+  box->setInformativeText(gallery_->trashConfirmationMessage());
+  QPushButton* move = box->addButton(QStringLiteral("移到废纸篓"), QMessageBox::DestructiveRole);
+  box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+  box->setDefaultButton(move);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  trashConfirmation_ = box;
+  connect(box, &QMessageBox::finished, this, [this, box, move] {
+    if (trashConfirmation_ != box) return;
+    trashConfirmation_ = nullptr;
+    if (box->clickedButton() == static_cast<QAbstractButton*>(move)) {
+      gallery_->confirmTrash();
+    } else {
+      gallery_->cancelTrash();
+    }
+  });
+  box->open();
 }
 
-NativeWorkspaceDeck* NativeRootView::deck() const { return deck_; }
+NativeRootView::~NativeRootView() {
+  // Workspaces go before the stores they show.
+  delete body_;
+}
+
+NativeWorkspaceDeck* NativeRootView::deck() const { return body_ ? &body_->deck() : nullptr; }
+NativeGalleryBody* NativeRootView::body() const { return body_; }
 NativeStartupView* NativeRootView::startupView() const { return startup_; }
 NativeFailureView* NativeRootView::failureView() const { return failure_; }
 
@@ -190,6 +229,7 @@ void NativeRootView::setSelectedTab(NativeTab tab) {
       if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
     });
   }
+  if (body_) body_->setSelectedTab(tab);
   updateDetail();
   refreshSidebarAndTitles();
   emit selectedTabChanged(tab);
@@ -301,13 +341,13 @@ void NativeRootView::updateDetail() {
   if (row != detailRow_ || failureMessageChanged) {
     // Each phase shows its own views: the workspaces of the old one are released and the
     // deck of the new one starts empty. Deleted later: a click in them may have led here.
-    for (QWidget* old : std::initializer_list<QWidget*>{deck_, startup_, failure_}) {
+    for (QWidget* old : std::initializer_list<QWidget*>{body_, startup_, failure_}) {
       if (!old) continue;
       detailStack_->removeWidget(old);
       old->hide();
       old->deleteLater();
     }
-    deck_ = nullptr;
+    body_ = nullptr;
     startup_ = nullptr;
     failure_ = nullptr;
     detailRow_ = row;
@@ -316,13 +356,13 @@ void NativeRootView::updateDetail() {
   QWidget* front = nullptr;
   switch (detail()) {
     case Detail::workspace:
-      if (!deck_) {
-        deck_ = new NativeWorkspaceDeck;
-        detailStack_->addWidget(deck_);
+      if (!body_) {
+        body_ = new NativeGalleryBody(engine_, *gallery_, selectedTab_);
+        detailStack_->addWidget(body_);
       }
-      detailStack_->setCurrentWidget(deck_);  // sized before the page is built
-      deck_->switchTo(selectedTab_, [this](NativeTab tab) { return buildWorkspace(tab); });
-      front = deck_;
+      detailStack_->setCurrentWidget(body_);  // sized before the page is built
+      body_->deck().switchTo(selectedTab_, [this](NativeTab tab) { return buildWorkspace(tab); });
+      front = body_;
       break;
     case Detail::startup:
       if (!startup_) {
@@ -383,6 +423,10 @@ void NativeRootView::observeGallery() {
   connect(g, &NativeGalleryStore::isShowingSnapshotChanged, this, [this] {
     updateDetail();
     scheduleRefresh();
+  });
+  connect(g, &NativeGalleryStore::isConfirmingTrashChanged, this, [this] {
+    // After the click that armed it has finished.
+    QTimer::singleShot(0, this, &NativeRootView::followTrashConfirmation);
   });
   connect(g, &NativeGalleryStore::filterModeChanged, this, &NativeRootView::highlightFromFilterMode);
   connect(g, &NativeGalleryStore::sourceFilterChanged, this, [this] {

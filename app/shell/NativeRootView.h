@@ -12,6 +12,8 @@
 
 class NativeDetailTitleBar;
 class NativeFailureView;
+class NativeFeedbackOverlay;
+class NativeGalleryBody;
 class NativeGalleryStore;
 class NativeSidebar;
 class NativeStartupView;
@@ -22,7 +24,8 @@ class WorkspaceRegistry;
 // The content of the main window: the sidebar beside the detail column. The detail column
 // follows the engine: the startup view while the core service starts, the failure view when
 // it failed, and the workspace deck of the selected tab when it is ready (the photo library
-// stays usable on its saved snapshot meanwhile). Owns the window's gallery store and the
+// stays usable on its saved snapshot meanwhile). Over every workspace it presents the scan
+// alert, the Trash confirmation and the feedback of library actions. Owns the window's gallery store and the
 // stores workspaces keep through their context; routes tab requests; starts the first loads
 // when the service becomes ready.
 class NativeRootView : public QWidget {
@@ -53,8 +56,13 @@ class NativeRootView : public QWidget {
   NativeSidebar* sidebar() const { return sidebar_; }
   // The deck of the current engine phase, or none while the detail shows no workspace yet.
   NativeWorkspaceDeck* deck() const;
+  // The strips and deck of the current engine phase, or none while the detail shows no workspace.
+  NativeGalleryBody* body() const;
   NativeStartupView* startupView() const;
   NativeFailureView* failureView() const;
+  NativeFeedbackOverlay& feedbackOverlay() const { return *feedbackOverlay_; }
+  // The Trash confirmation while the gallery store asks for one.
+  QMessageBox* trashConfirmation() const { return trashConfirmation_; }
 
   // Derived values of the scan scope and the library.
   QString scanFolderName() const;
@@ -86,6 +94,7 @@ class NativeRootView : public QWidget {
   void observeNotifications();
   void observeGallery();
   void showScanMessage();
+  void followTrashConfirmation();
 
   NativeEngine& engine_;
   WorkspaceRegistry& registry_;
@@ -98,8 +107,10 @@ class NativeRootView : public QWidget {
   QStackedLayout* detailStack_;
   QPointer<NativeStartupView> startup_;
   QPointer<NativeFailureView> failure_;
-  QPointer<NativeWorkspaceDeck> deck_;
+  QPointer<NativeGalleryBody> body_;
   QPointer<QMessageBox> scanAlert_;
+  QPointer<QMessageBox> trashConfirmation_;
+  NativeFeedbackOverlay* feedbackOverlay_;
   NativeEngine::Phase::Kind detailRow_;
   QString failureMessage_;
 

@@ -286,7 +286,11 @@ TEST_F(EngineTest, FullDiskAccessTexts) {
   fake.on("GET", "api/macos/fda_status", {200, R"({"full_disk_access":false,"hint":"service text"})"});
   auto& e = makeEngine();
   e.start();
-  ASSERT_TRUE(runUntil([&] { return e.fdaGranted() == false && fake.count("GET", "api/macos/fda_status") == 1; }));
+  // The statistics loop starts once the first status has been read; "false" alone is also the
+  // value before any reply.
+  ASSERT_TRUE(runUntil([&] { return clock.sleepers() == 1; }));
+  EXPECT_EQ(fake.count("GET", "api/macos/fda_status"), 1);
+  EXPECT_EQ(e.fdaGranted(), false);
   EXPECT_EQ(e.fdaHint(), NativeEngine::kNotGrantedText);
   fake.on("GET", "api/macos/fda_status", {200, R"({"hint":"x"})"});
   await(e.refreshFDA());

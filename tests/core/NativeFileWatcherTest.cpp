@@ -142,6 +142,34 @@ TEST_F(NativeFileWatcherTest, SettleCheckScenarios) {
   }
 }
 
+// A scan that outlasts one check's budget is followed to its end, then the checks stop.
+TEST_F(NativeFileWatcherTest, FollowedScanIsReportedUntilTheServiceIsIdle) {
+  startAndSettle();
+  constexpr int kBusyPolls = NativeFileWatcher::kSettleAttempts + 12;
+  std::vector<FakeService::Reply> replies;
+  for (int i = 1; i <= kBusyPolls; ++i) replies.push_back(status(i, i, true));
+  replies.push_back(status(kBusyPolls + 1, kBusyPolls + 1, false));
+  service.onSequence("GET", "api/watcher/status", replies);
+
+  watcher->followScan();
+  settle(kBusyPolls + 1);
+  clock.advance(3s);
+  runFor(50ms);
+  EXPECT_FALSE(watcher->isSettling());
+  EXPECT_EQ(count("GET", "api/watcher/status"), kBusyPolls + 1);
+  ASSERT_EQ(notices.size(), kBusyPolls + 1);
+  EXPECT_EQ(notices.back()["db_revision"].toLongLong(), kBusyPolls + 1);
+
+  // Following ended with the scan: a later check keeps its own budget.
+  setStatus(0, 0, true);
+  watcher->schedulePostMutationSettleCheck(false);
+  settle(NativeFileWatcher::kSettleAttempts);
+  clock.advance(3s);
+  runFor(50ms);
+  EXPECT_FALSE(watcher->isSettling());
+  EXPECT_EQ(count("GET", "api/watcher/status"), kBusyPolls + 1 + NativeFileWatcher::kSettleAttempts);
+}
+
 TEST_F(NativeFileWatcherTest, NewSettleCheckReplacesRunningOne) {
   startAndSettle();
   setStatus(0, 0, true);

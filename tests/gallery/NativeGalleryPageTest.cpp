@@ -1,5 +1,4 @@
 #include "gallery/GalleryFeedbackBanner.h"
-#include "gallery/NativeGalleryPage.h"
 #include "gallery/NativeGalleryScreen.h"
 #include "gallery/NativeGalleryStateCard.h"
 #include "gallery/NativePermissionBanner.h"
@@ -23,10 +22,6 @@ TEST(GalleryBannerTextsTest, SnapshotPermissionAndFeedbackTables) {
 
   EXPECT_EQ(NativePermissionBanner::displayedHint(""), "授权后才能完整读取照片图库、微信图片和受保护目录。");
   EXPECT_EQ(NativePermissionBanner::displayedHint("没有读取权限：/srv"), "没有读取权限：/srv");
-  EXPECT_TRUE(NativeGalleryPage::showsPermission(true, std::nullopt));
-  EXPECT_TRUE(NativeGalleryPage::showsPermission(true, false));
-  EXPECT_FALSE(NativeGalleryPage::showsPermission(true, true));
-  EXPECT_FALSE(NativeGalleryPage::showsPermission(false, false));
 
   using K = GalleryFeedback::Kind;
   EXPECT_EQ(GalleryFeedbackBanner::symbol(K::success), "checkmark.circle.fill");
@@ -84,35 +79,26 @@ TEST_F(NativeGalleryScreenTest, CardsFollowTheStoreOnlyWhileNothingIsLoaded) {
   EXPECT_EQ(screen->visibleCard(), nullptr);
 }
 
-class NativeGalleryPageTest : public GalleryPageFixture {};
+class GalleryFeedbackTest : public GalleryPageFixture {};
 
-TEST_F(NativeGalleryPageTest, FeedbackFloatsForItsLifetimeAndTheBannersFollowTheEngine) {
-  NativeEngine& e = readyEngine();
-  NativeGalleryPage page(e, openStore(4));
-  page.resize(1200, 800);
-  page.show();
-  EXPECT_TRUE(page.snapshotBanner().isHidden());
-  EXPECT_TRUE(page.permissionBanner().isHidden());
-
-  store->notify(GalleryFeedback::Kind::success, "已移到废纸篓");
-  EXPECT_TRUE(page.feedbackBanner().isVisible());
-  EXPECT_EQ(page.feedbackBanner().feedback().text, "已移到废纸篓");
+// A result stays 3.5 s, an error 6 s; a newer one is not cut short by the older one's timer.
+TEST_F(GalleryFeedbackTest, FeedbackLastsByKind) {
+  NativeGalleryStore& s = openStore(4);
+  s.notify(GalleryFeedback::Kind::success, "已移到废纸篓");
   clock.advance(3400ms);
-  EXPECT_TRUE(page.feedbackBanner().isVisible());
+  EXPECT_TRUE(s.feedback().has_value());
   clock.advance(200ms);
-  EXPECT_TRUE(runUntil([&] { return page.feedbackBanner().isHidden(); }));
+  EXPECT_TRUE(runUntil([&] { return !s.feedback().has_value(); }));
 
-  store->notify(GalleryFeedback::Kind::error, "移动失败");
-  clock.advance(5900ms);
-  EXPECT_TRUE(page.feedbackBanner().isVisible());
-  clock.advance(200ms);
-  EXPECT_TRUE(runUntil([&] { return page.feedbackBanner().isHidden(); }));
-
-  // The service can no longer read a folder: the permission strip, with the engine's hint.
-  fake.on("GET", "api/macos/fda_status", {200, R"({"full_disk_access":false,"hint":"没有读取权限：/srv"})"});
-  await(e.refreshFDA());
-  EXPECT_FALSE(page.permissionBanner().isHidden());
-  EXPECT_EQ(page.permissionBanner().hintText(), NativePermissionBanner::displayedHint(e.fdaHint()));
+  s.notify(GalleryFeedback::Kind::error, "移动失败");
+  clock.advance(3000ms);
+  s.notify(GalleryFeedback::Kind::error, "又失败了");
+  clock.advance(3100ms);
+  runFor(20ms);
+  ASSERT_TRUE(s.feedback().has_value());
+  EXPECT_EQ(s.feedback()->text, "又失败了");
+  clock.advance(3000ms);
+  EXPECT_TRUE(runUntil([&] { return !s.feedback().has_value(); }));
 }
 
 }  // namespace

@@ -1,0 +1,184 @@
+#include "shell/NativeFeedbackOverlay.h"
+#include "shell/NativeGalleryBody.h"
+#include "shell/NativeRootView.h"
+#include "shell/NativeWorkspaceDeck.h"
+#include "shell/WorkspaceRegistry.h"
+
+#include "core/Clock.h"
+#include "core/Paths.h"
+#include "gallery/GalleryFeedbackBanner.h"
+#include "gallery/NativeGalleryStore.h"
+#include "gallery/NativePermissionBanner.h"
+#include "gallery/SnapshotStatusBanner.h"
+#include "EventLoop.h"
+#include "FakeService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The root view over a scripted service, with a saved snapshot of three stacks on disk.
+class NativeGalleryBodyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QDir().mkpath(Paths::dataDir());
+    QFile::remove(Paths::dataDir() + QStringLiteral("/native-gallery-snapshot.json"));
+    fake.on("GET", "api/gallery", galleryPage(3));
+    fake.on("GET", "api/macos/fda_status", {200, R"({"full_disk_access":true,"hint":""})"});
+    {
+      // A live load writes the snapshot that the next store starts from.
+      NativeGalleryStore live(fake.baseUrl(), Clock::system());
+      live.reload();
+      ASSERT_TRUE(runUntil([&] { return !live.isLoading() && !live.stacks().empty(); }));
+    }
+    fake.on("GET", "api/gallery/progress", {500, "{}"});
+    NativeEngine::Options options;
+    options.baseUrl = fake.baseUrl();
+    options.logFile = dir.path() + "/OrvaneNative.log";
+    engine = std::make_unique<NativeEngine>(options);
+    for (NativeTab tab : {NativeTab::gallery, NativeTab::cull}) {
+      registry.registerWorkspace(tab, {.build = [](WorkspaceContext&) -> QWidget* { return new QLineEdit; }});
+    }
+  }
+  void TearDown() override { QFile::remove(Paths::dataDir() + QStringLiteral("/native-gallery-snapshot.json")); }
+
+  static FakeService::Reply galleryPage(int count) {
+    QJsonArray stacks;
+    for (int i = 0; i < count; ++i) {
+      const QString id = "s" + QString::number(i);
+      stacks.append(QJsonObject{{"stack_id", id},
+                                {"display_photo", QJsonObject{{"file_path", "/lib/" + id + ".jpg"},
+                                                              {"file_name", id + ".jpg"}}},
+                                {"has_raw", false}});
+    }
+    return {200, QJsonDocument(QJsonObject{{"stacks", stacks}, {"total_stacks", count}}).toJson()};
+  }
+
+  NativeRootView& makeRoot() {
+    root = std::make_unique<NativeRootView>(*engine, registry);
+    root->resize(1200, 800);
+    return *root;
+  }
+  NativeGalleryBody& body() const {
+    EXPECT_NE(root->body(), nullptr);
+    return *root->body();
+  }
+  bool strip(const QString& message, bool retry) const {
+    const SnapshotStatusBanner& s = body().snapshotBanner();
+    return !s.isHidden() && s.message() == message && s.canRetry() == retry;
+  }
+
+  QTemporaryDir dir;
+  FakeService fake;
+  std::unique_ptr<NativeEngine> engine;
+  WorkspaceRegistry registry;
+  std::unique_ptr<NativeRootView> root;
+};
+
+TEST_F(NativeGalleryBodyTest, PermissionStripOnlyOnThePhotoLibraryTab) {
+  EXPECT_TRUE(NativeGalleryBody::showsPermission(NativeTab::gallery, true, std::nullopt));
+  EXPECT_TRUE(NativeGalleryBody::showsPermission(NativeTab::gallery, true, false));
+  EXPECT_FALSE(NativeGalleryBody::showsPermission(NativeTab::gallery, true, true));
+  EXPECT_FALSE(NativeGalleryBody::showsPermission(NativeTab::gallery, false, false));
+  EXPECT_FALSE(NativeGalleryBody::showsPermission(NativeTab::cull, true, false));
+}
+
+// Starting, ready while the live list is on its way, ready after a failed load: the strip's
+// text and retry follow, and it stands above whichever workspace is in front.
+TEST_F(NativeGalleryBodyTest, SnapshotStripFollowsTheEngineAndTheLoadAboveEveryWorkspace) {
+  NativeRootView& view = makeRoot();
+  ASSERT_TRUE(view.gallery().isShowingSnapshot());
+  ASSERT_EQ(view.detail(), NativeRootView::Detail::workspace);
+  EXPECT_TRUE(strip("正在连接照片引擎，先显示上次浏览的快照", false));
+  EXPECT_TRUE(body().permissionBanner().isHidden());
+
+  // Ready, the live list slow to come: the permission status is not known yet either.
+  fake.on("GET", "api/gallery", {500, R"({"detail":"boom"})", 800ms});
+  fake.on("GET", "api/macos/fda_status", {500, "not json"});
+  fake.on("GET", "api/gallery/progress", {200, "{}"});
+  view.show();
+  ASSERT_TRUE(runUntil([&] { return engine->phase().isReady() && root->body(); }));
+  EXPECT_TRUE(strip("正在更新图库，当前显示上次浏览的快照", false));
+  ASSERT_TRUE(runUntil([&] { return !engine->fdaGranted().has_value(); }));
+  EXPECT_FALSE(body().permissionBanner().isHidden());
+
+  // The load failed: the snapshot stays, the strip offers a retry of the load, not of the service.
+  ASSERT_TRUE(runUntil([&] { return view.gallery().errorMessage().has_value(); }));
+  EXPECT_TRUE(strip("本地服务未连接，正在显示上次图库快照", true));
+  fake.on("GET", "api/gallery", {200, galleryPage(3).body, 300ms});
+  const int loads = fake.count("GET", "api/gallery");
+  body().snapshotBanner().findChild<QPushButton*>()->click();
+  ASSERT_TRUE(runUntil([&] { return fake.count("GET", "api/gallery") > loads; }));
+  EXPECT_TRUE(engine->phase().isReady());
+
+  // Another workspace: the snapshot strip stays above it, the permission strip goes.
+  view.selectTab(NativeTab::cull);
+  EXPECT_EQ(body().deck().currentTab(), NativeTab::cull);
+  EXPECT_FALSE(body().snapshotBanner().isHidden());
+  EXPECT_TRUE(body().permissionBanner().isHidden());
+
+  // The live list arrives: the strip leaves.
+  ASSERT_TRUE(runUntil([&] { return !view.gallery().isShowingSnapshot(); }));
+  EXPECT_TRUE(body().snapshotBanner().isHidden());
+}
+
+// The library's feedback floats over any workspace without taking the mouse; the Trash
+// confirmation asks from the root view and its answer reaches the store.
+TEST_F(NativeGalleryBodyTest, FeedbackAndTrashConfirmationOverEveryWorkspace) {
+  fake.on("GET", "api/gallery/progress", {200, "{}"});
+  NativeRootView& view = makeRoot();
+  view.show();
+  ASSERT_TRUE(runUntil([&] { return !view.gallery().isShowingSnapshot() && !view.gallery().stacks().empty(); }));
+  view.selectTab(NativeTab::cull);
+
+  NativeFeedbackOverlay& overlay = view.feedbackOverlay();
+  GalleryFeedbackBanner& banner = overlay.banner();
+  view.gallery().notify(GalleryFeedback::Kind::success, "已移到废纸篓");
+  EXPECT_TRUE(banner.isVisible());
+  EXPECT_TRUE(banner.testAttribute(Qt::WA_TransparentForMouseEvents));
+  ASSERT_TRUE(runUntil([&] { return overlay.presence() > 0.999; }));
+  // Resting 72 points above the bottom edge, measured to the capsule.
+  const QMargins shadow = GalleryFeedbackBanner::shadowMargins();
+  EXPECT_EQ(view.height() - (banner.geometry().bottom() + 1 - shadow.bottom()), 72);
+  EXPECT_EQ(banner.geometry().center().x(), view.rect().center().x());
+  EXPECT_EQ(banner.feedback().text, "已移到废纸篓");
+  // It leaves by moving down and fading, then hides.
+  ASSERT_TRUE(runUntil([&] { return banner.isHidden(); }, 8s));
+
+  view.selectTab(NativeTab::gallery);
+  NativeGalleryStore& store = view.gallery();
+  store.setIsBatchSelecting(true);
+  store.selectAllVisible();
+  store.requestTrash();
+  ASSERT_TRUE(runUntil([&] { return view.trashConfirmation() != nullptr; }));
+  QMessageBox* box = view.trashConfirmation();
+  EXPECT_EQ(box->text(), store.trashConfirmationTitle());
+  EXPECT_EQ(box->informativeText(), store.trashConfirmationMessage());
+  // Taken back by the store: the dialog closes without an answer.
+  store.cancelTrash();
+  ASSERT_TRUE(runUntil([&] { return view.trashConfirmation() == nullptr; }));
+
+  store.requestTrash();
+  ASSERT_TRUE(runUntil([&] { return view.trashConfirmation() != nullptr; }));
+  for (QAbstractButton* button : view.trashConfirmation()->buttons()) {
+    if (button->text() == "取消") button->click();
+  }
+  ASSERT_TRUE(runUntil([&] { return !store.isConfirmingTrash() && view.trashConfirmation() == nullptr; }));
+  EXPECT_EQ(fake.count("POST", "api/macos/trash"), 0);
+}
+
+}  // namespace
