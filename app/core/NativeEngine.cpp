@@ -38,6 +38,9 @@ const QString kMissingResources = QStringLiteral("找不到 App 资源目录。"
 const QString kMissingRuntime = QStringLiteral("内置 Python 运行时或本地服务缺失。");
 const QString kLaunchFailed = QStringLiteral("无法启动本地照片服务：");
 const QString kBootTimeout = QStringLiteral("本地照片服务启动超时。请打开日志查看原因，或退出后重试。");
+const QString kAdoptedGone = QStringLiteral("本地照片服务已停止响应。");
+// Statistics polls in a row that find nobody listening before an adopted service counts as gone.
+constexpr int kAdoptedGonePolls = 2;
 
 // The last path component, as a file URL names it ("/a/DCIM/" -> "DCIM").
 QString lastPathComponent(QString path) {
@@ -238,6 +241,8 @@ QCoro::Task<> NativeEngine::refreshStats() {
                                           {QStringLiteral("online_only"), QStringLiteral("1")}});
   const HttpReply reply = co_await ServiceHttp::get(url, kStatsTimeout);
   if (!self) co_return;
+  // A slow reply says nothing about whether the service is there; a refused one does.
+  if (!reply.timedOut) statsRefused_ = !reply.isHttp();
   // Only a 200 carries totals; an error body would otherwise read as an empty library.
   if (!reply.isOk()) co_return;
   const auto lite = json::decode<GalleryLite>(reply.body);
@@ -261,10 +266,21 @@ void NativeEngine::startStatsPolling() { statsPollingLoop(++statsGeneration_); }
 
 QCoro::Task<> NativeEngine::statsPollingLoop(quint64 pollGeneration) {
   QPointer<NativeEngine> self(this);
+  int refusedPolls = 0;
   while (self && pollGeneration == statsGeneration_) {
     co_await clock_.sleep(kStatsInterval);
     if (!self || pollGeneration != statsGeneration_) co_return;
     co_await refreshStats();
+    if (!self || pollGeneration != statsGeneration_) co_return;
+    // Our own child reports its end; a service we adopted is only noticed missing here, and
+    // then retry may start one of our own.
+    refusedPolls = statsRefused_ && serverReady_ && !ownsServer_ ? refusedPolls + 1 : 0;
+    if (refusedPolls >= kAdoptedGonePolls) {
+      ++statsGeneration_;
+      setServerReady(false);
+      setPhase(Phase::failed(kAdoptedGone));
+      co_return;
+    }
   }
 }
 

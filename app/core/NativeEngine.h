@@ -128,6 +128,7 @@ class NativeEngine : public QObject {
   bool started_ = false;
   quint64 bootGeneration_ = 0;
   quint64 statsGeneration_ = 0;
+  bool statsRefused_ = false;  // the last statistics request found no service listening
   std::optional<int> serverExitCode_;
 };
 

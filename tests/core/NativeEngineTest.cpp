@@ -387,6 +387,45 @@ TEST_F(EngineTest, DiagnosticsExportCarriesTheExitOfTheChild) {
   EXPECT_EQ(report.value("service_exit_code").toInt(), 3);
 }
 
+// An adopted service that goes away is noticed by the statistics poll; retry then starts our own.
+TEST_F(EngineTest, AdoptedServiceThatGoesAwayFailsAndRetryLaunchesOurOwn) {
+  auto adopted = std::make_unique<FakeService>();
+  adopted->on("GET", "api/gallery/progress", {200, "{}"});
+  adopted->on("GET", "api/gallery", {200, kStatsBody});
+  adopted->on("GET", "api/macos/fda_status", {200, R"({"full_disk_access":true})"});
+  writeService("sleep 30");
+  NativeEngine::Options options;
+  options.baseUrl = adopted->baseUrl();
+  options.resourcesDir = resources();
+  options.logFile = logFile();
+  options.clock = &clock;
+  engine = std::make_unique<NativeEngine>(options);
+  NativeEngine& e = *engine;
+  e.start();
+  ASSERT_TRUE(runUntil([&] { return e.phase().isReady() && clock.sleepers() == 1; }));
+  ASSERT_FALSE(e.ownsServer());
+
+  // A slow poll is not a missing service.
+  adopted->on("GET", "api/gallery", {200, kStatsBody, 9s});
+  clock.advance(20s);
+  ASSERT_TRUE(runUntil([&] { return clock.sleepers() == 1; }, 15s));
+  EXPECT_TRUE(e.phase().isReady());
+
+  adopted.reset();
+  clock.advance(20s);
+  ASSERT_TRUE(runUntil([&] { return clock.sleepers() == 1; }));
+  EXPECT_TRUE(e.phase().isReady()) << "one refused poll is not enough";
+  clock.advance(20s);
+  ASSERT_TRUE(runUntil([&] { return e.phase().isFailed(); }));
+  EXPECT_EQ(e.phase().message(), "本地照片服务已停止响应。");
+  EXPECT_FALSE(e.serverReady());
+
+  e.retry();
+  ASSERT_TRUE(runUntil([&] { return e.serverProcessId() > 0; }));
+  EXPECT_TRUE(e.ownsServer());
+  e.shutdown();
+}
+
 TEST_F(EngineTest, ScanTransportErrorText) {
   fake.on("GET", "api/gallery/progress", {200, "{}"});
   auto& e = makeEngine();
