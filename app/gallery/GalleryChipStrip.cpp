@@ -1,7 +1,5 @@
 #include "GalleryChipStrip.h"
 
-#include "GalleryHoverMagnification.h"
-
 #include "design/DS.h"
 #include "design/DSSurface.h"
 
@@ -10,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 constexpr qreal kInsetH = 22;  // DS::Layout::headerH
@@ -27,7 +27,13 @@ GalleryChipStrip::GalleryChipStrip(QWidget* parent) : QWidget(parent) {
 
 void GalleryChipStrip::setChips(std::vector<GalleryChip> chips) {
   chips_ = std::move(chips);
-  if (hovered_ && *hovered_ >= int(chips_.size())) hovered_.reset();
+  if (hovered_ && *hovered_ >= int(chips_.size())) setHovered(std::nullopt);
+  // Chips that join show their swelling at once; the others keep springing.
+  if (magnifications_.size() > chips_.size())
+    magnifications_.erase(magnifications_.begin() + std::ptrdiff_t(chips_.size()), magnifications_.end());
+  while (magnifications_.size() < chips_.size())
+    magnifications_.emplace_back([this] { update(); },
+                                 GalleryHoverMagnification::chip(hovered_, int(magnifications_.size())));
   updateGeometry();
   adjustSize();
   update();
@@ -82,16 +88,16 @@ void GalleryChipStrip::paintEvent(QPaintEvent*) {
   std::vector<int> order(chips_.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
   std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-    return GalleryHoverMagnification::chip(hovered_, a).z < GalleryHoverMagnification::chip(hovered_, b).z;
+    return magnifications_[size_t(a)].target().z < magnifications_[size_t(b)].target().z;
   });
   for (int i : order) {
     const GalleryChip& chip = chips_[size_t(i)];
     const QRectF r = rects[size_t(i)];
-    const auto m = GalleryHoverMagnification::chip(hovered_, i);
+    const GalleryHoverMagnificationSpring& m = magnifications_[size_t(i)];
     const bool hovered = hovered_ == i;
     p.save();
-    p.translate(r.center() + QPointF(0, m.offsetY));
-    p.scale(m.scale, m.scale);
+    p.translate(r.center() + QPointF(0, m.lift()));
+    p.scale(m.scale(), m.scale());
     p.translate(-r.center());
     const auto surface = chip.selected ? DSSurface::glassCapsule(DS::Color::accent.withOpacity(0.24), false)
                                        : DSSurface::glassCapsule(std::nullopt, false);
@@ -118,14 +124,15 @@ void GalleryChipStrip::paintEvent(QPaintEvent*) {
 
 void GalleryChipStrip::mouseMoveEvent(QMouseEvent* event) {
   // Between chips the last one stays hovered: leaving a chip only clears its own index.
-  if (const auto index = indexAt(event->position()); index && index != hovered_) {
-    hovered_ = index;
-    update();
-  }
+  if (const auto index = indexAt(event->position()); index && index != hovered_) setHovered(index);
 }
 
-void GalleryChipStrip::leaveEvent(QEvent*) {
-  hovered_.reset();
+void GalleryChipStrip::leaveEvent(QEvent*) { setHovered(std::nullopt); }
+
+void GalleryChipStrip::setHovered(std::optional<int> index) {
+  hovered_ = index;
+  for (size_t i = 0; i < magnifications_.size(); ++i)
+    magnifications_[i].setTarget(GalleryHoverMagnification::chip(hovered_, int(i)));
   update();
 }
 

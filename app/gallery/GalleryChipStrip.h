@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GalleryChip.h"
+#include "GalleryHoverMagnificationSpring.h"
 
 #include <QWidget>
 
@@ -8,8 +9,8 @@
 #include <vector>
 
 // The row of filter chips of the browse mode: glass capsules with label and count; the one
-// under the pointer and its neighbours swell. A click on a chip that is not selected
-// chooses it; a click on the selected chip does nothing.
+// under the pointer and its neighbours swell, springing as the pointer moves. A click on a
+// chip that is not selected chooses it; a click on the selected chip does nothing.
 class GalleryChipStrip : public QWidget {
   Q_OBJECT
  public:
@@ -18,6 +19,8 @@ class GalleryChipStrip : public QWidget {
   void setChips(std::vector<GalleryChip> chips);
   const std::vector<GalleryChip>& chips() const { return chips_; }
   std::optional<int> hoveredIndex() const { return hovered_; }
+  // The swelling chip `index` shows now, on its way to the one of the hovered index.
+  const GalleryHoverMagnificationSpring& magnification(int index) const { return magnifications_.at(size_t(index)); }
   // Where each chip lies at rest.
   std::vector<QRectF> chipRects() const;
   QString toolTipFor(int index) const;
@@ -36,10 +39,12 @@ class GalleryChipStrip : public QWidget {
 
  private:
   std::optional<int> indexAt(QPointF pos) const;
+  void setHovered(std::optional<int> index);
   QFont labelFont(bool strong) const;
   QFont countFont(bool selected) const;
   QString countText(const GalleryChip& chip) const;
 
   std::vector<GalleryChip> chips_;
   std::optional<int> hovered_;
+  std::vector<GalleryHoverMagnificationSpring> magnifications_;  // one per chip
 };

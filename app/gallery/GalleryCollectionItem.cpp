@@ -147,13 +147,12 @@ GalleryCollectionItem::GalleryCollectionItem(GalleryCollectionView& host, Thumbn
   updateSelectionBorder(false);
 }
 
-void GalleryCollectionItem::configure(const GalleryStack& stack, const QUrl& thumbnailURL, bool aspectFill,
+void GalleryCollectionItem::configure(const GalleryStack& stack, const QUrl& thumbnailURL,
                                       std::function<void()> onOpenRaw) {
   ++loadTicket_;
   waitingURL_.reset();
   currentStackID_ = stack.stackId;
   onOpenRaw_ = std::move(onOpenRaw);
-  setAspectFill(aspectFill);
   hasRaw_ = stack.hasRaw;
   mediaBadgeText_ = stack.mediaBadgeText();
   badgeAlphaMotion_ = {};
@@ -269,12 +268,6 @@ void GalleryCollectionItem::updateSelectionBorder(bool animated) {
   changed();
 }
 
-void GalleryCollectionItem::setAspectFill(bool fill) {
-  if (aspectFill_ == fill) return;
-  aspectFill_ = fill;
-  changed();
-}
-
 void GalleryCollectionItem::hoverChanged(bool hovering) {
   setRawHover(hovering);
   setCardHover(hovering);
@@ -386,17 +379,27 @@ QString GalleryCollectionItem::toolTipAt(QPointF point, const QSizeF& size) cons
   return cardToolTip_;
 }
 
+QRectF GalleryCollectionItem::imageRect(const QSizeF& image, const QRectF& card, qreal fill) {
+  if (image.isEmpty()) return card;
+  const qreal wide = card.width() / image.width();
+  const qreal tall = card.height() / image.height();
+  const qreal scale = lerp(std::min(wide, tall), std::max(wide, tall), fill);
+  const QSizeF size = image * scale;
+  return QRectF(card.center() - QPointF(size.width() / 2, size.height() / 2), size);
+}
+
 void GalleryCollectionItem::paintThumb(QPainter& p, const QRectF& rect) const {
+  const bool fill = host_.aspectFill();
   const bool isDark = dark();
   const bool placeholder = image_.isNull();
   const QColor tertiary = DS::System::tertiaryLabel.resolve(isDark);
   // Card fill, thumb fill and, without an image, the placeholder symbol.
-  drawPart(p, QStringLiteral("frame|%1|%2|%3").arg(aspectFill_).arg(placeholder).arg(colourKey(tertiary)), rect, 0,
+  drawPart(p, QStringLiteral("frame|%1|%2|%3").arg(fill).arg(placeholder).arg(colourKey(tertiary)), rect, 0,
            [&](QPainter& q, const QRectF& r) {
              q.setPen(Qt::NoPen);
              q.setBrush(QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.08f));
              q.drawRoundedRect(r, kCornerRadius, kCornerRadius);
-             q.setBrush(QColor::fromRgbF(0.5f, 0.5f, 0.5f, aspectFill_ ? 0.07f : 0.05f));
+             q.setBrush(QColor::fromRgbF(0.5f, 0.5f, 0.5f, fill ? 0.07f : 0.05f));
              q.drawRoundedRect(r, kCornerRadius, kCornerRadius);
              if (!placeholder) return;
              const QRectF symbol(r.center() - QPointF(kPlaceholderSide / 2, kPlaceholderSide / 2),
@@ -404,13 +407,34 @@ void GalleryCollectionItem::paintThumb(QPainter& p, const QRectF& rect) const {
              SymbolRegistry::paint(q, symbol, QStringLiteral("photo"), tertiary);
            });
   if (placeholder) return;
+  const qreal progress = host_.aspectFillProgress();
+  if (progress != 0 && progress != 1) {
+    // On the way between fill and whole the image is sampled straight into its moving
+    // rectangle, cut to the card's rounded shape; only resting cards keep a scaled copy.
+    const QRectF shown = imageRect(image_.size(), rect, progress);
+    QPainterPath card;
+    card.addRoundedRect(rect, kCornerRadius, kCornerRadius);
+    QPainterPath picture;
+    picture.addRect(shown);
+    QBrush texture(image_);
+    texture.setTransform(QTransform::fromTranslate(shown.left(), shown.top())
+                             .scale(shown.width() / image_.width(), shown.height() / image_.height()));
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setPen(Qt::NoPen);
+    p.setBrush(texture);
+    p.drawPath(card.intersected(picture));
+    p.restore();
+    return;
+  }
+  const bool filling = progress == 1;
   // The image scaled once for this card's size, its corners already rounded.
   const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
   const QSize target = (rect.size() * dpr).toSize();
-  if (scaled_.isNull() || scaledFor_ != target || scaledFill_ != aspectFill_) {
-    QImage fitted = image_.scaled(target, aspectFill_ ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio,
+  if (scaled_.isNull() || scaledFor_ != target || scaledFill_ != filling) {
+    QImage fitted = image_.scaled(target, filling ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio,
                                   Qt::SmoothTransformation);
-    if (aspectFill_ && fitted.size() != target)
+    if (filling && fitted.size() != target)
       fitted = fitted.copy((fitted.width() - target.width()) / 2, (fitted.height() - target.height()) / 2,
                            target.width(), target.height());
     QPixmap rounded(fitted.size());
@@ -427,7 +451,7 @@ void GalleryCollectionItem::paintThumb(QPainter& p, const QRectF& rect) const {
     q.end();
     scaled_ = rounded;
     scaledFor_ = target;
-    scaledFill_ = aspectFill_;
+    scaledFill_ = filling;
   }
   const QSizeF shown = QSizeF(scaled_.size()) / dpr;
   p.drawPixmap(QPointF(rect.center().x() - shown.width() / 2, rect.center().y() - shown.height() / 2), scaled_);

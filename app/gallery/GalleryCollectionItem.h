@@ -25,11 +25,11 @@ class ThumbnailLoader;
 class ThumbnailMemoryCache;
 
 // One card of the gallery grid, painted by the grid for the item it currently shows: the
-// thumbnail (fill or fit) over a placeholder symbol, the "JPG+RAW" badge and the "RAW ↗" tab
-// of RAW stacks, the video or live-photo pill, three tooltips, and a plain, hovered or
-// selected look. Cards are reused as the grid scrolls; a thumbnail that arrives for a stack
-// the card no longer shows is dropped. Geometry is in the card's own coordinates, (0, 0) at
-// its top-left corner.
+// thumbnail (filling the card or whole, as the grid says) over a placeholder symbol, the
+// "JPG+RAW" badge and the "RAW ↗" tab of RAW stacks, the video or live-photo pill, three
+// tooltips, and a plain, hovered or selected look. Cards are reused as the grid scrolls; a
+// thumbnail that arrives for a stack the card no longer shows is dropped. Geometry is in the
+// card's own coordinates, (0, 0) at its top-left corner.
 class GalleryCollectionItem : public QObject {
   Q_OBJECT
  public:
@@ -66,7 +66,7 @@ class GalleryCollectionItem : public QObject {
   // so a fast scroll does not start a load for every card it passes.
   static constexpr std::chrono::milliseconds kLoadDelay{100};
 
-  void configure(const GalleryStack& stack, const QUrl& thumbnailURL, bool aspectFill, std::function<void()> onOpenRaw);
+  void configure(const GalleryStack& stack, const QUrl& thumbnailURL, std::function<void()> onOpenRaw);
   void prepareForReuse();
   // Starts a waiting load once the card has shown long enough, or at once with `now`; true
   // while a load is still waiting.
@@ -76,11 +76,13 @@ class GalleryCollectionItem : public QObject {
   // Set by the grid; the look follows, with animation unless the card is just being shown.
   void setSelected(bool selected, bool animated = true);
   void updateSelectionBorder(bool animated);
-  void setAspectFill(bool fill);
   // The pointer entered (true) or left (false) the card.
   void hoverChanged(bool hovering);
 
   void paint(QPainter& painter, const QRectF& frame) const;
+  // Where a picture of `image` size lies on `card`: covering it at fill 1, whole inside it at
+  // 0, in between while the grid changes from one to the other.
+  static QRectF imageRect(const QSizeF& image, const QRectF& card, qreal fill);
   // True while a look, the scale or the RAW tab is still moving.
   bool isAnimating() const;
 
@@ -95,7 +97,6 @@ class GalleryCollectionItem : public QObject {
 
   const std::optional<QString>& currentStackID() const { return currentStackID_; }
   bool hasRaw() const { return hasRaw_; }
-  bool aspectFill() const { return aspectFill_; }
   bool rawHovered() const { return rawHovered_; }
   bool cardHovered() const { return cardHovered_; }
   bool showsPlaceholder() const { return image_.isNull(); }
@@ -142,7 +143,6 @@ class GalleryCollectionItem : public QObject {
   std::optional<QString> currentStackID_;
   std::function<void()> onOpenRaw_;
   bool hasRaw_ = false;
-  bool aspectFill_ = true;
   bool selected_ = false;
   bool rawHovered_ = false;
   bool cardHovered_ = false;

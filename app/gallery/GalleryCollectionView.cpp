@@ -4,6 +4,8 @@
 #include "GalleryScrollActivity.h"
 
 #include "design/Appearance.h"
+#include "design/DSAnimation.h"
+#include "design/DSSpringValue.h"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -25,7 +27,10 @@ constexpr QSizeF kTabZone(108, 40);
 }  // namespace
 
 GalleryCollectionView::GalleryCollectionView(ThumbnailLoader& loader, Clock& clock, QWidget* parent)
-    : QAbstractScrollArea(parent), loader_(loader), clock_(clock) {
+    : QAbstractScrollArea(parent),
+      loader_(loader),
+      clock_(clock),
+      aspectFill_(new DSSpringValue(DSAnimation::spring(0.18, 0.85), [this] { viewport()->update(); }, this, 1)) {
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::StrongFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -47,6 +52,15 @@ GalleryCollectionView::GalleryCollectionView(ThumbnailLoader& loader, Clock& clo
 GalleryCollectionView::~GalleryCollectionView() = default;
 
 void GalleryCollectionView::setGridColumns(int columns) { gridColumns_ = columns; }
+
+bool GalleryCollectionView::aspectFill() const { return aspectFill_->target() == 1; }
+
+void GalleryCollectionView::setAspectFill(bool fill) {
+  aspectFill_->setTarget(fill ? 1 : 0, isVisible() && !Appearance::shared().reduceMotion());
+}
+
+qreal GalleryCollectionView::aspectFillProgress() const { return aspectFill_->value(); }
+bool GalleryCollectionView::isAspectFillAnimating() const { return aspectFill_->isAnimating(); }
 
 void GalleryCollectionView::setAllowsMultipleSelection(bool allows) { allowsMultipleSelection_ = allows; }
 

@@ -14,6 +14,7 @@
 #include <set>
 #include <vector>
 
+class DSSpringValue;
 class GalleryCollectionItem;
 class QMenu;
 class ThumbnailLoader;
@@ -56,6 +57,13 @@ class GalleryCollectionView : public QAbstractScrollArea {
 
   int gridColumns() const { return gridColumns_; }
   void setGridColumns(int columns);
+  // Whether thumbnails fill their square cards or show the whole picture. Every card's image
+  // springs between the two; hidden, or with reduced motion, it changes at once.
+  bool aspectFill() const;
+  void setAspectFill(bool fill);
+  // 1 filling, 0 whole, in between while the cards change.
+  qreal aspectFillProgress() const;
+  bool isAspectFillAnimating() const;
   bool allowsMultipleSelection() const { return allowsMultipleSelection_; }
   void setAllowsMultipleSelection(bool allows);
 
@@ -121,4 +129,5 @@ class GalleryCollectionView : public QAbstractScrollArea {
   std::optional<QPoint> pointer_;  // last pointer position over the viewport
   QTimer animationTimer_;
   QTimer loadTimer_;
+  DSSpringValue* aspectFill_;
 };

@@ -1,31 +1,13 @@
 #include "GalleryHoverMagnificationEffect.h"
 
-#include "design/Appearance.h"
-#include "design/DSAnimation.h"
-#include "design/DSSpringValue.h"
-
 #include <QPainter>
 
-namespace {
-// The interactive spring of hover changes in a row of pills.
-DSAnimation hoverSpring() { return DSAnimation::spring(0.22, 0.76); }
-}  // namespace
-
 GalleryHoverMagnificationEffect::GalleryHoverMagnificationEffect(QObject* parent)
-    : QGraphicsEffect(parent),
-      scale_(new DSSpringValue(hoverSpring(), [this] { changed(); }, this, 1)),
-      lift_(new DSSpringValue(hoverSpring(), [this] { changed(); }, this, 0)) {}
+    : QGraphicsEffect(parent), magnification_([this] { changed(); }) {}
 
 void GalleryHoverMagnificationEffect::setMagnification(const GalleryHoverMagnification& target, bool animated) {
-  target_ = target;
-  const bool animate = animated && !Appearance::shared().reduceMotion();
-  scale_->setTarget(target.scale, animate);
-  lift_->setTarget(target.offsetY, animate);
+  magnification_.setTarget(target, animated);
 }
-
-qreal GalleryHoverMagnificationEffect::scale() const { return scale_->value(); }
-qreal GalleryHoverMagnificationEffect::lift() const { return lift_->value(); }
-bool GalleryHoverMagnificationEffect::isAnimating() const { return scale_->isAnimating() || lift_->isAnimating(); }
 
 void GalleryHoverMagnificationEffect::setOpacity(qreal opacity) {
   if (opacity == opacity_) return;

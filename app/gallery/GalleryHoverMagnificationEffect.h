@@ -1,10 +1,8 @@
 #pragma once
 
-#include "GalleryHoverMagnification.h"
+#include "GalleryHoverMagnificationSpring.h"
 
 #include <QGraphicsEffect>
-
-class DSSpringValue;
 
 // Draws a widget swollen and lifted by a hover magnification, springing from the magnification
 // it shows to the new one. It also carries the widget's opacity, since a widget holds only
@@ -16,10 +14,10 @@ class GalleryHoverMagnificationEffect : public QGraphicsEffect {
 
   // Without animation (or with reduced motion) the widget jumps to the new magnification.
   void setMagnification(const GalleryHoverMagnification& target, bool animated = true);
-  const GalleryHoverMagnification& target() const { return target_; }
-  qreal scale() const;
-  qreal lift() const;
-  bool isAnimating() const;
+  const GalleryHoverMagnification& target() const { return magnification_.target(); }
+  qreal scale() const { return magnification_.scale(); }
+  qreal lift() const { return magnification_.lift(); }
+  bool isAnimating() const { return magnification_.isAnimating(); }
   qreal opacity() const { return opacity_; }
   void setOpacity(qreal opacity);
 
@@ -31,8 +29,6 @@ class GalleryHoverMagnificationEffect : public QGraphicsEffect {
  private:
   void changed();
 
-  GalleryHoverMagnification target_;
-  DSSpringValue* scale_;
-  DSSpringValue* lift_;
+  GalleryHoverMagnificationSpring magnification_;
   qreal opacity_ = 1;
 };

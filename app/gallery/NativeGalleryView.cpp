@@ -48,6 +48,7 @@ NativeGalleryView::NativeGalleryView(NativeGalleryStore& store, ThumbnailLoader&
   view.batchSelectionEnabled = store_.isBatchSelecting();
   view.setAllowsMultipleSelection(store_.isBatchSelecting());
   view.setGridColumns(int(store_.gridColumns()));
+  view.setAspectFill(store_.aspectFillMode());
   view.numberOfItems = [this] { return int(stacks_.size()); };
   view.configureItem = [this](GalleryCollectionItem& item, int index) { configureItem(item, index); };
   view.willDisplay = [this](GalleryCollectionItem& item, int index) { willDisplay(item, index); };
@@ -73,7 +74,6 @@ NativeGalleryView::NativeGalleryView(NativeGalleryStore& store, ThumbnailLoader&
 
   stacks_ = store_.stacks();
   lastReloadToken_ = store_.reloadToken();
-  lastAspectFillMode_ = store_.aspectFillMode();
   view.reloadData();
   lastSelectedIDs_ = store_.selectedIDs();
   applySelection();
@@ -111,10 +111,7 @@ void NativeGalleryView::updateFromStore() {
     view.setGridColumns(int(store_.gridColumns()));
     view.layoutNow();
   }
-  if (lastAspectFillMode_ != store_.aspectFillMode()) {
-    lastAspectFillMode_ = store_.aspectFillMode();
-    for (const auto& [index, item] : view.visibleItems()) item->setAspectFill(lastAspectFillMode_);
-  }
+  view.setAspectFill(store_.aspectFillMode());
   const int count = int(current.size());
   if (view.keyboardFocusIndex && *view.keyboardFocusIndex >= count)
     view.keyboardFocusIndex = count > 0 ? std::optional<int>(count - 1) : std::nullopt;
@@ -234,7 +231,7 @@ void NativeGalleryView::configureItem(GalleryCollectionItem& item, int index) {
   if (!inList(index)) return;
   const GalleryStack& stack = stacks_[index];
   QPointer<NativeGalleryView> self(this);
-  item.configure(stack, thumbnailURL(stack), store_.aspectFillMode(), [self, stack] {
+  item.configure(stack, thumbnailURL(stack), [self, stack] {
     if (self) emit self->rawPreviewRequested(stack);
   });
 }

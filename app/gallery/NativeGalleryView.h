@@ -91,7 +91,6 @@ class NativeGalleryView : public QWidget {
   GalleryCollectionView* collectionView_;
   std::vector<GalleryStack> stacks_;
   qint64 lastReloadToken_ = -1;
-  bool lastAspectFillMode_ = true;
   QSet<QString> lastSelectedIDs_;
   int lastPrefetchMaxIndex_ = -1;
   bool updatePending_ = false;

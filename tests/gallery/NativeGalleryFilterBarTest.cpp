@@ -9,6 +9,7 @@
 #include "design/DSPillButton.h"
 
 #include "GalleryPageFixture.h"
+#include "SteppedAnimationTime.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -114,6 +115,64 @@ TEST_F(NativeGalleryFilterBarTest, LeavingAChipForItsNeighbourKeepsTheNeighbourH
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(&strip, &leave);
   EXPECT_EQ(strip.hoveredIndex(), std::nullopt);
+}
+
+TEST(GalleryChipStripTest, HoverSwellingSpringsToTheNewChipUnlessMotionIsReduced) {
+  Settings::shared().remove(Appearance::kReduceMotionKey);
+  SteppedAnimationTime time;
+  GalleryChipStrip strip;
+  std::vector<GalleryChip> chips;
+  for (int i = 0; i < 5; ++i) chips.push_back({QString::number(i), QStringLiteral("Chip %1").arg(i), 10 * i, i == 0});
+  strip.setChips(chips);
+  strip.resize(strip.sizeHint());
+  strip.show();
+  auto hover = [&](int index) {
+    const QPointF at = strip.chipRects()[size_t(index)].center();
+    QMouseEvent move(QEvent::MouseMove, at, strip.mapToGlobal(at), Qt::NoButton, {}, {});
+    QCoreApplication::sendEvent(&strip, &move);
+  };
+  const QImage atRest = strip.grab().toImage();
+
+  hover(1);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(strip.magnification(i).target(), GalleryHoverMagnification::chip(1, i)) << i;
+  EXPECT_EQ(strip.magnification(1).scale(), 1) << "no jump to the target";
+  time.step(std::chrono::milliseconds(40));
+  const GalleryHoverMagnificationSpring& hovered = strip.magnification(1);
+  EXPECT_GT(hovered.scale(), 1);
+  EXPECT_LT(hovered.scale(), 1.125);
+  EXPECT_LT(hovered.lift(), 0);
+  EXPECT_GT(hovered.lift(), -1.8);
+  const QImage moving = strip.grab().toImage();
+  time.run(1);
+  EXPECT_FALSE(hovered.isAnimating());
+  EXPECT_DOUBLE_EQ(hovered.scale(), 1.125);
+  EXPECT_DOUBLE_EQ(hovered.lift(), -1.8);
+  EXPECT_DOUBLE_EQ(strip.magnification(3).scale(), 1.018);
+  EXPECT_DOUBLE_EQ(strip.magnification(4).scale(), 1);
+  const QImage swollen = strip.grab().toImage();
+  EXPECT_NE(moving, atRest);
+  EXPECT_NE(moving, swollen);  // drawn from the spring, not from the target
+
+  // Moving on springs the chips from where they stand.
+  hover(2);
+  time.step(std::chrono::milliseconds(40));
+  EXPECT_LT(strip.magnification(1).scale(), 1.125);
+  EXPECT_GT(strip.magnification(1).scale(), 1.055);
+  time.run(1);
+
+  Settings::shared().setValue(Appearance::kReduceMotionKey, true);
+  hover(4);
+  EXPECT_FALSE(strip.magnification(4).isAnimating());
+  EXPECT_EQ(strip.magnification(4).scale(), 1.125);
+  EXPECT_EQ(strip.magnification(2).scale(), 1.018);
+  Settings::shared().remove(Appearance::kReduceMotionKey);
+
+  // Fewer chips: the hovered one is gone and the rest rest.
+  chips.resize(3);
+  strip.setChips(chips);
+  EXPECT_EQ(strip.hoveredIndex(), std::nullopt);
+  time.run(1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(strip.magnification(i).scale(), 1) << i;
 }
 
 TEST_F(NativeGalleryFilterBarTest, HoveredToolsSwellWithTheirNeighbourAndSpringBack) {

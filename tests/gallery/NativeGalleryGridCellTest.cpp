@@ -4,6 +4,7 @@
 #include "gallery/ThumbnailLoader.h"
 
 #include "core/ServiceHttp.h"
+#include "core/Settings.h"
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "platform/PhotoLibraryImageProvider.h"
@@ -11,8 +12,10 @@
 #include "EventLoop.h"
 #include "FakeService.h"
 #include "ManualClock.h"
+#include "SteppedAnimationTime.h"
 
 #include <QBuffer>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -60,6 +63,22 @@ class NativeGalleryGridCellTest : public ::testing::Test {
   std::unique_ptr<GalleryCollectionItem> card;
 };
 
+TEST(GalleryImageRectTest, FillCoversTheCardWholeFitsInsideAndTheSpringMovesBetween) {
+  const QRectF card(0, 0, 100, 100);
+  const struct {
+    QSizeF image;
+    qreal fill;
+    QRectF expected;
+  } rows[] = {
+      {{200, 100}, 1, {-50, 0, 200, 100}},  {{200, 100}, 0, {0, 25, 100, 50}}, {{200, 100}, 0.5, {-25, 12.5, 150, 75}},
+      {{100, 200}, 0, {25, 0, 50, 100}},    {{100, 200}, 1, {0, -50, 100, 200}}, {{40, 40}, 0.3, card},
+      {{}, 0.5, card},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(GalleryCollectionItem::imageRect(row.image, card, row.fill), row.expected)
+        << row.image.width() << " at " << row.fill;
+}
+
 TEST_F(NativeGalleryGridCellTest, Tooltips) {
   struct Row {
     const char* name;
@@ -83,7 +102,7 @@ TEST_F(NativeGalleryGridCellTest, Tooltips) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    card->configure(row.stack, QUrl(), true, {});
+    card->configure(row.stack, QUrl(), {});
     EXPECT_EQ(card->badgeToolTip(), row.badge);
     EXPECT_EQ(card->tabToolTip(), row.tab);
     EXPECT_EQ(card->cardToolTip(), row.card);
@@ -98,9 +117,9 @@ TEST_F(NativeGalleryGridCellTest, Tooltips) {
 
 TEST_F(NativeGalleryGridCellTest, LateThumbnailOfAnEarlierStackNeverShows) {
   service.onSequence("GET", "api/thumbnail", {image(Qt::red, 400ms), image(Qt::blue, 0ms), {500, "no"}});
-  card->configure(GalleryStack{.stackId = "first"}, thumb("/x/first.jpg"), true, {});
+  card->configure(GalleryStack{.stackId = "first"}, thumb("/x/first.jpg"), {});
   ASSERT_TRUE(runUntil([&] { return service.count("GET", "api/thumbnail") == 1; }));
-  card->configure(GalleryStack{.stackId = "second"}, thumb("/x/second.jpg"), true, {});
+  card->configure(GalleryStack{.stackId = "second"}, thumb("/x/second.jpg"), {});
   EXPECT_TRUE(card->showsPlaceholder());
   ASSERT_TRUE(runUntil([&] { return !card->showsPlaceholder(); }));
   EXPECT_EQ(card->image().pixelColor(0, 0), QColor(Qt::blue));
@@ -108,10 +127,10 @@ TEST_F(NativeGalleryGridCellTest, LateThumbnailOfAnEarlierStackNeverShows) {
   EXPECT_EQ(card->image().pixelColor(0, 0), QColor(Qt::blue)) << "the first stack's image arrived late";
 
   // Cached images show at once, without a load.
-  card->configure(GalleryStack{.stackId = "first"}, thumb("/x/first.jpg"), true, {});
+  card->configure(GalleryStack{.stackId = "first"}, thumb("/x/first.jpg"), {});
   EXPECT_EQ(card->image().pixelColor(0, 0), QColor(Qt::red));
 
-  card->configure(GalleryStack{.stackId = "third"}, thumb("/x/third.jpg"), true, {});
+  card->configure(GalleryStack{.stackId = "third"}, thumb("/x/third.jpg"), {});
   ASSERT_TRUE(runUntil([&] { return service.count("GET", "api/thumbnail") == 3; }));
   runFor(100ms);
   EXPECT_TRUE(card->showsPlaceholder()) << "a failed load leaves the placeholder";
@@ -120,12 +139,12 @@ TEST_F(NativeGalleryGridCellTest, LateThumbnailOfAnEarlierStackNeverShows) {
 TEST_F(NativeGalleryGridCellTest, CardsPassedByAFastScrollStartNoLoad) {
   service.on("GET", "api/thumbnail", image(Qt::green, 0ms));
   GalleryScrollActivity::markScrolling();
-  card->configure(GalleryStack{.stackId = "passed"}, thumb("/x/passed.jpg"), true, {});
+  card->configure(GalleryStack{.stackId = "passed"}, thumb("/x/passed.jpg"), {});
   EXPECT_TRUE(card->startWaitingLoad(false));
   card->prepareForReuse();  // scrolled out of view before it asked
   EXPECT_FALSE(card->startWaitingLoad(true));
 
-  card->configure(GalleryStack{.stackId = "stays"}, thumb("/x/stays.jpg"), true, {});
+  card->configure(GalleryStack{.stackId = "stays"}, thumb("/x/stays.jpg"), {});
   advance(50ms);
   EXPECT_TRUE(card->startWaitingLoad(false));
   advance(GalleryCollectionItem::kLoadDelay);
@@ -138,7 +157,7 @@ TEST_F(NativeGalleryGridCellTest, CardsPassedByAFastScrollStartNoLoad) {
 
 TEST_F(NativeGalleryGridCellTest, SelectionAndHoverLooks) {
   const bool dark = Appearance::shared().isDark();
-  card->configure(rawStack("r", std::nullopt), QUrl(), true, {});
+  card->configure(rawStack("r", std::nullopt), QUrl(), {});
   EXPECT_EQ(card->scale(), 1);
   EXPECT_EQ(card->shadow().z, 0);
 
@@ -201,6 +220,54 @@ TEST_F(NativeGalleryGridCellTest, SelectionAndHoverLooks) {
   EXPECT_EQ(card->shadow().opacity, 0);
   EXPECT_TRUE(card->cardToolTip().isEmpty());
   EXPECT_FALSE(card->currentStackID());
+}
+
+TEST_F(NativeGalleryGridCellTest, TheImageSpringsBetweenFillingTheCardAndShowingItWhole) {
+  Settings::shared().remove(Appearance::kReduceMotionKey);
+  SteppedAnimationTime time;
+  service.on("GET", "api/thumbnail", image(Qt::red, 0ms));  // 60 × 40
+  grid->show();
+  card->configure(GalleryStack{.stackId = "wide"}, thumb("/x/wide.jpg"), {});
+  ASSERT_TRUE(runUntil([&] { return !card->showsPlaceholder(); }));
+  const QRectF frame(0, 0, 100, 100);
+  auto redAt = [&](qreal y) {
+    QImage canvas(100, 100, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::white);
+    QPainter p(&canvas);
+    card->paint(p, frame);
+    p.end();
+    const QColor c = canvas.pixelColor(50, int(y));
+    return c.red() > 200 && c.green() < 80;
+  };
+  EXPECT_TRUE(redAt(8)) << "filling: the picture covers the card";
+
+  grid->setAspectFill(false);
+  EXPECT_FALSE(grid->aspectFill());
+  EXPECT_EQ(grid->aspectFillProgress(), 1) << "no jump";
+  time.step(40ms);
+  const qreal progress = grid->aspectFillProgress();
+  EXPECT_TRUE(grid->isAspectFillAnimating());
+  ASSERT_GT(progress, 0);
+  ASSERT_LT(progress, 1);
+  const QRectF moving = GalleryCollectionItem::imageRect(QSizeF(60, 40), frame, progress);
+  EXPECT_GT(moving.top(), 5);  // between the filled top (0) and the whole picture's (16.7)
+  EXPECT_LT(moving.top(), 100 / 6.0);
+  EXPECT_TRUE(redAt(moving.top() + 1.5));
+  EXPECT_FALSE(redAt(moving.top() - 1.5));
+  time.run(1);
+  EXPECT_FALSE(grid->isAspectFillAnimating());
+  EXPECT_EQ(grid->aspectFillProgress(), 0);
+  EXPECT_FALSE(redAt(15));
+  EXPECT_TRUE(redAt(18));
+
+  Settings::shared().setValue(Appearance::kReduceMotionKey, true);
+  grid->setAspectFill(true);
+  EXPECT_EQ(grid->aspectFillProgress(), 1);
+  Settings::shared().remove(Appearance::kReduceMotionKey);
+  grid->hide();  // nothing to watch: at once as well
+  grid->setAspectFill(false);
+  EXPECT_EQ(grid->aspectFillProgress(), 0);
+  EXPECT_FALSE(grid->isAspectFillAnimating());
 }
 
 }  // namespace

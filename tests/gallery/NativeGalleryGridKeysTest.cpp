@@ -27,7 +27,7 @@ class NativeGalleryGridKeysTest : public ::testing::Test {
     grid = std::make_unique<GalleryCollectionView>(*loader, clock);
     grid->numberOfItems = [this] { return count; };
     grid->configureItem = [](GalleryCollectionItem& item, int index) {
-      item.configure(GalleryStack{.stackId = QString::number(index), .hasRaw = index % 3 == 2}, QUrl(), true, {});
+      item.configure(GalleryStack{.stackId = QString::number(index), .hasRaw = index % 3 == 2}, QUrl(), {});
     };
     grid->onKeyboardMove = [this](int index, Qt::KeyboardModifiers modifiers) {
       log << QStringLiteral("move %1%2").arg(index).arg(modifiers & Qt::ShiftModifier ? "+shift" : "");

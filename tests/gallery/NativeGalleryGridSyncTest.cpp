@@ -1,6 +1,9 @@
 #include "NativeGalleryGridFixture.h"
+#include "SteppedAnimationTime.h"
 
 #include "gallery/GalleryScrollActivity.h"
+
+#include "design/Appearance.h"
 
 #include <QScrollBar>
 
@@ -124,6 +127,23 @@ TEST_F(NativeGalleryGridSyncTest, ShowingItemsNearTheEndAsksForTheNextPage) {
   settle();
   EXPECT_EQ(pageRequests(), 2);
   EXPECT_EQ(grid().itemCount(), 400);
+}
+
+TEST_F(NativeGalleryGridSyncTest, TheStoresFillModeSpringsTheGrid) {
+  Settings::shared().remove(Appearance::kReduceMotionKey);
+  open(20);
+  SteppedAnimationTime time;
+  EXPECT_TRUE(grid().aspectFill());
+  store->setAspectFillMode(false);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(grid().aspectFill());
+  EXPECT_TRUE(grid().isAspectFillAnimating());
+  time.run(1);
+  EXPECT_EQ(grid().aspectFillProgress(), 0);
+
+  // A grid opened on whole pictures starts there.
+  view = std::make_unique<NativeGalleryView>(*store, *loader, clock);
+  EXPECT_EQ(view->collectionView().aspectFillProgress(), 0);
 }
 
 }  // namespace
