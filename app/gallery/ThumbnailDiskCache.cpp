@@ -19,18 +19,11 @@ QString ThumbnailDiskCache::fileFor(const QString& key) const {
   return directory_ + QLatin1Char('/') + QString::fromLatin1(digest) + QStringLiteral(".jpg");
 }
 
-QByteArray ThumbnailDiskCache::read(const QString& key, const QString& sourcePath) const {
+QByteArray ThumbnailDiskCache::read(const QString& key, const QDateTime& sourceChangedAt) const {
   const QString path = fileFor(key);
-  if (!sourcePath.isEmpty()) {
-    // A photo edited in place is newer than its thumbnail. One replaced by a file that keeps an
-    // older modification time (a restored backup, "cp -p") still has a newer status change.
-    // A source that is not there (an unplugged drive) keeps the thumbnail usable.
-    const QFileInfo source(sourcePath);
+  if (sourceChangedAt.isValid()) {
     const QFileInfo cached(path);
-    if (source.exists() && cached.exists() &&
-        std::max(source.lastModified(), source.metadataChangeTime()) > cached.lastModified()) {
-      return {};
-    }
+    if (cached.exists() && sourceChangedAt > cached.lastModified()) return {};
   }
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 // Thumbnail files on disk, one per key, named by the key's SHA-256 in hex with ".jpg". The
@@ -14,9 +15,10 @@ class ThumbnailDiskCache {
   const QString& directory() const { return directory_; }
   QString fileFor(const QString& key) const;
 
-  // The stored bytes; empty when there is no file, or when sourcePath names a local file
-  // that changed after the thumbnail was written.
-  QByteArray read(const QString& key, const QString& sourcePath) const;
+  // The stored bytes; empty when there is no file, or when the photo it shows changed at
+  // `sourceChangedAt`, after the file was written. An invalid time (no local photo, or one
+  // that cannot be read) keeps the file usable.
+  QByteArray read(const QString& key, const QDateTime& sourceChangedAt) const;
   // Writes atomically; errors are ignored.
   void write(const QString& key, const QByteArray& bytes) const;
   void remove(const QString& key) const;

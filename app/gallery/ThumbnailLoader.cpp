@@ -3,6 +3,7 @@
 #include "core/Paths.h"
 #include "core/ServiceHttp.h"
 #include "gallery/ThumbnailDecoder.h"
+#include "gallery/ThumbnailSourceStamp.h"
 #include "platform/PhotoLibraryImageProvider.h"
 
 #include <QDir>
@@ -77,17 +78,23 @@ int clampToInt(qint64 value) {
 
 bool isPhotoLibraryUrl(const QUrl& url) { return url.scheme() == QLatin1String("phasset"); }
 
-// The local file a service address shows, so the disk tier can tell when it changed.
+// The local photo a service address shows, so the caches can tell when it changed.
 QString sourcePathOf(const QUrl& url) {
   if (isPhotoLibraryUrl(url)) return {};
   const QString path = firstQueryItem(url, QStringLiteral("path")).value_or(QString());
   return QDir::isAbsolutePath(path) ? path : QString();
 }
 
-// Decodes fetched bytes and, when they are an image, keeps them on disk as they came.
-QImage decodeAndStore(const QByteArray& bytes, int limit, const ThumbnailDiskCache& disk, const QString& key) {
+// Decodes fetched bytes, stamped with the version of the photo read before they were asked
+// for, and, when they are an image, keeps them on disk as they came. A photo that changed
+// meanwhile may have given the older picture: then nothing is kept, and the memory tiers see
+// the stamp outdated and ask again.
+QImage decodeAndStore(const QByteArray& bytes, int limit, const ThumbnailDiskCache& disk, const QString& key,
+                      const ThumbnailSourceStamp& source) {
   QImage image = ThumbnailDecoder::decode(bytes, limit);
-  if (!image.isNull()) disk.write(key, bytes);
+  if (image.isNull()) return image;
+  if (!source.isOutdated()) disk.write(key, bytes);
+  source.attachTo(image);
   return image;
 }
 
@@ -220,29 +227,33 @@ void ThumbnailLoader::scheduleDiskTrim() const {
 QCoro::Task<QImage> ThumbnailLoader::loadImage(QUrl url, QString key, ThumbnailDiskCache disk,
                                                PhotoLibraryImageProvider* photoLibrary, QThreadPool* pool) {
   const int limit = requestedMaxPixelSize(url);
-  const QString source = sourcePathOf(url);
-  QFuture<QImage> fromDisk = QtConcurrent::run(pool, [disk, key, source, limit] {
-    const QByteArray bytes = disk.read(key, source);
-    if (bytes.isEmpty()) return QImage();
+  const QString sourcePath = sourcePathOf(url);
+  // The photo's version is read first, so an edit during the load leaves the result outdated
+  // rather than passing for new.
+  QFuture<std::pair<QImage, ThumbnailSourceStamp>> fromDisk = QtConcurrent::run(pool, [disk, key, sourcePath, limit] {
+    const ThumbnailSourceStamp source = ThumbnailSourceStamp::of(sourcePath);
+    const QByteArray bytes = disk.read(key, source.changedAt());
+    if (bytes.isEmpty()) return std::pair(QImage(), source);
     QImage image = ThumbnailDecoder::decode(bytes, limit);
     if (image.isNull()) disk.remove(key);
-    return image;
+    source.attachTo(image);
+    return std::pair(image, source);
   });
-  const QImage stored = co_await fromDisk;
+  const auto [stored, source] = co_await fromDisk;
   if (!stored.isNull()) co_return stored;
 
   if (isPhotoLibraryUrl(url)) {
     QFuture<QImage> fromLibrary = QtConcurrent::run(pool, [url, key, disk, photoLibrary, limit] {
       const std::optional<QByteArray> jpeg = fetchPhotoLibraryJpeg(url, *photoLibrary);
-      return jpeg ? decodeAndStore(*jpeg, limit, disk, key) : QImage();
+      return jpeg ? decodeAndStore(*jpeg, limit, disk, key, {}) : QImage();
     });
     co_return co_await fromLibrary;
   }
 
   const HttpReply reply = co_await ServiceHttp::get(url, kRequestTimeout, ServiceHttp::CachePolicy::UseLocalCache);
   if (!reply.isOk()) co_return QImage();
-  QFuture<QImage> fromService = QtConcurrent::run(pool, [body = reply.body, key, disk, limit] {
-    return decodeAndStore(body, limit, disk, key);
+  QFuture<QImage> fromService = QtConcurrent::run(pool, [body = reply.body, key, disk, limit, stamp = source] {
+    return decodeAndStore(body, limit, disk, key, stamp);
   });
   co_return co_await fromService;
 }

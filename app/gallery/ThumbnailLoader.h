@@ -27,6 +27,10 @@ class QThreadPool;
 // failed address is not asked for again for 300 s, and prefetches queue in a small bounded
 // list worked off three at a time.
 //
+// A thumbnail of a local photo is checked against the photo: one made before the photo was
+// edited or replaced in place, in memory or on disk, is loaded again; one whose photo cannot
+// be read (an offline drive) is still shown.
+//
 // image(), prefetch() and clearFailures() belong to the main thread; requests run there,
 // disk reads, decoding and writes on worker threads. cachedImage() works from any thread.
 class ThumbnailLoader : public QObject {
@@ -58,6 +62,7 @@ class ThumbnailLoader : public QObject {
   // Lets every failed address be loaded again at once.
   void clearFailures();
 
+  // The memory tier only; an image whose photo has changed since counts as missing.
   QImage cachedImage(const QUrl& url) const;
   // The program-wide loader's memory look-up, from any thread.
   static QImage syncCachedImage(const QUrl& url);

@@ -4,6 +4,7 @@
 #include "FakeService.h"
 #include "ManualClock.h"
 #include "core/ServiceHttp.h"
+#include "gallery/ThumbnailMemoryCache.h"
 #include "platform/PhotoLibraryImageProvider.h"
 
 #include <QBuffer>
@@ -58,6 +59,12 @@ class ThumbnailLoaderTest : public ::testing::Test {
     return std::make_unique<ThumbnailLoader>(dir_.filePath("native-thumbnails"), clock_, photoLibrary_);
   }
   int requests() const { return service_.count("GET", "api/thumbnail"); }
+  // Moves the photo's modification time, as an editor saving it does (its status change moves too).
+  static void setModified(const QString& path, qint64 secondsFromNow) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(secondsFromNow), QFileDevice::FileModificationTime));
+  }
   QStringList diskFiles() const { return QDir(dir_.filePath("native-thumbnails")).entryList(QDir::Files); }
 
   QTemporaryDir dir_;
@@ -156,7 +163,11 @@ TEST_F(ThumbnailLoaderTest, DiskTierOutlivesTheServiceButNotAnEditedPhoto) {
   EXPECT_EQ(requests(), 1);
 
   // Replaced by a file with an older modification time (a restored backup): asked again, and
-  // the fresh thumbnail is then kept.
+  // the fresh thumbnail is then kept. File times tick coarsely, so the thumbnail is first made
+  // older than the replacement, as it would be after any real pause.
+  ASSERT_TRUE(stored.open(QIODevice::ReadWrite));
+  stored.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+  stored.close();
   setModified(-7200);
   EXPECT_GT(colourAfterRestart().blue(), 200);
   EXPECT_EQ(requests(), 2);
@@ -181,6 +192,63 @@ TEST_F(ThumbnailLoaderTest, DiskTierOutlivesTheServiceButNotAnEditedPhoto) {
   EXPECT_EQ(requests(), 4);
   ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
   EXPECT_NE(stored.readAll(), "garbage");
+}
+
+TEST_F(ThumbnailLoaderTest, PhotoEditedInPlaceShowsAnewFromEveryTier) {
+  const QString source = dir_.filePath("IMG_1.jpg");
+  setModified(source, -3600);
+  const QUrl address = url(source);
+  const QString key = ThumbnailLoader::keyFor(address);
+  service_.on("GET", "api/thumbnail", photoReply(Qt::red));
+  auto loader = makeLoader();
+  // The grid's card cache keeps its own copies of the loader's images.
+  ThumbnailMemoryCache cards(100, 1 << 30);
+  cards.insert(key, await(loader->image(address)));
+  const auto colour = [](const QImage& image) { return image.isNull() ? QColor() : image.pixelColor(10, 10); };
+
+  // Unchanged: every tier answers without a request.
+  service_.on("GET", "api/thumbnail", photoReply(Qt::blue));
+  EXPECT_GT(colour(await(loader->image(address))).red(), 200);
+  EXPECT_TRUE(cards.find(key));
+  EXPECT_GT(colour(await(makeLoader()->image(address))).red(), 200);
+  EXPECT_EQ(requests(), 1);
+
+  // Edited: no memory tier holds the old picture any longer, and one request brings the new one.
+  setModified(source, 60);
+  EXPECT_FALSE(cards.find(key));
+  EXPECT_TRUE(loader->cachedImage(address).isNull());
+  EXPECT_GT(colour(await(loader->image(address))).blue(), 200);
+  EXPECT_EQ(requests(), 2);
+  EXPECT_GT(colour(loader->cachedImage(address)).blue(), 200);
+
+  // Offline (the drive unplugged): memory and the rewritten disk file still answer.
+  cards.insert(key, loader->cachedImage(address));
+  QFile::remove(source);
+  EXPECT_TRUE(cards.find(key));
+  EXPECT_GT(colour(await(loader->image(address))).blue(), 200);
+  EXPECT_GT(colour(await(makeLoader()->image(address))).blue(), 200);
+  EXPECT_EQ(requests(), 2);
+}
+
+TEST_F(ThumbnailLoaderTest, PhotoEditedWhileItsThumbnailIsFetchedIsAskedForAgain) {
+  // The service may have read the photo before the edit: that answer is shown, but neither
+  // kept on disk nor taken for the current picture.
+  const QString source = dir_.filePath("IMG_2.jpg");
+  setModified(source, -3600);
+  const QUrl address = url(source);
+  service_.on("GET", "api/thumbnail", photoReply(Qt::red, 500ms));
+  auto loader = makeLoader();
+  QCoro::Task<QImage> first = loader->image(address);
+  ASSERT_TRUE(runUntil([&] { return requests() == 1; }));
+  setModified(source, 60);
+  service_.on("GET", "api/thumbnail", photoReply(Qt::blue));
+  EXPECT_GT(await(std::move(first)).pixelColor(10, 10).red(), 200);
+  EXPECT_TRUE(diskFiles().isEmpty());
+  EXPECT_TRUE(loader->cachedImage(address).isNull());
+
+  EXPECT_GT(await(loader->image(address)).pixelColor(10, 10).blue(), 200);
+  EXPECT_EQ(requests(), 2);
+  EXPECT_EQ(diskFiles().size(), 1);
 }
 
 TEST_F(ThumbnailLoaderTest, PrefetchQueueKeepsTheNewestAndRunsThreeAtATime) {

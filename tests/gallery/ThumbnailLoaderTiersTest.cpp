@@ -2,6 +2,7 @@
 #include "gallery/ThumbnailDiskCache.h"
 #include "gallery/ThumbnailLoader.h"
 #include "gallery/ThumbnailMemoryCache.h"
+#include "gallery/ThumbnailSourceStamp.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -110,6 +113,51 @@ TEST(ThumbnailLoaderTiers, MemoryCacheIsBoundedByCountAndBytes) {
   byBytes.insert("c", tiny);
   byBytes.insert("c", tiny);  // replacing does not count twice
   EXPECT_EQ(byBytes.totalCost(), 65536);
+}
+
+TEST(ThumbnailLoaderTiers, MemoryCacheForgetsImagesOfChangedPhotos) {
+  QTemporaryDir dir;
+  const auto writePhoto = [](const QString& path, qint64 secondsFromNow) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("photo");
+    file.setFileTime(QDateTime::currentDateTime().addSecs(secondsFromNow), QFileDevice::FileModificationTime);
+  };
+  const auto stampedImage = [](const QString& photo) {
+    QImage image(4, 4, QImage::Format_RGB32);
+    ThumbnailSourceStamp::of(photo).attachTo(image);
+    return image;
+  };
+  ThumbnailMemoryCache cache(10, 1 << 30);
+
+  const QString photo = dir.filePath("a,b 中文.jpg");
+  writePhoto(photo, -3600);
+  EXPECT_EQ(ThumbnailSourceStamp::carriedBy(stampedImage(photo)), ThumbnailSourceStamp::of(photo));
+  cache.insert("photo", stampedImage(photo));
+  EXPECT_TRUE(cache.find("photo"));
+  // Replaced by a file with an older modification time (a restored backup moved over it).
+  const QString backup = dir.filePath("backup.jpg");
+  writePhoto(backup, -7200);
+  ASSERT_EQ(std::rename(QFile::encodeName(backup).constData(), QFile::encodeName(photo).constData()), 0);
+  EXPECT_FALSE(cache.find("photo"));
+  EXPECT_EQ(cache.count(), 0);
+
+  // Made while the photo could not be read (an offline drive): kept while it stays so, looked
+  // at anew once it can be read.
+  const QString offline = dir.filePath("offline.jpg");
+  cache.insert("offline", stampedImage(offline));
+  EXPECT_TRUE(cache.find("offline"));
+  writePhoto(offline, -3600);
+  EXPECT_FALSE(cache.find("offline"));
+
+  // Images naming no local photo are never checked; an empty stamp takes a carried one away.
+  QImage plain = stampedImage(photo);
+  ThumbnailSourceStamp().attachTo(plain);
+  EXPECT_TRUE(ThumbnailSourceStamp::carriedBy(plain).isEmpty());
+  cache.insert("plain", plain);
+  QFile::remove(photo);
+  writePhoto(photo, 60);
+  EXPECT_TRUE(cache.find("plain"));
 }
 
 TEST(ThumbnailLoaderTiers, DiskFilesAreNamedByTheKeysSha256) {
