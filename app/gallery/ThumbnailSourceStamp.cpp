@@ -1,5 +1,7 @@
 #include "ThumbnailSourceStamp.h"
 
+#include "platform/MountTable.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -70,7 +72,9 @@ QDateTime ThumbnailSourceStamp::changedAt() const {
 }
 
 bool ThumbnailSourceStamp::isOutdated() const {
-  if (isEmpty()) return false;
+  // A stat on a share whose server does not answer can block for minutes; those photos keep
+  // what the disk tier checks off the main thread.
+  if (isEmpty() || MountTable::isOnNetworkFileSystem(path_)) return false;
   const ThumbnailSourceStamp now = ofEncoded(path_);
   return now.hasVersion_ && now != *this;
 }

@@ -1,6 +1,8 @@
 #include "MountTable.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -28,6 +30,19 @@ QByteArray unescape(const QByteArray& field) {
     out += field[i];
   }
   return out;
+}
+
+QByteArray readMountInfo() {
+  QFile file(QString::fromLatin1(kMountInfo));
+  // The file is generated on read and reports no size; read it whole before splitting.
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool isNetworkType(const QByteArray& type) {
+  static const QByteArrayList kTypes = {"nfs",  "nfs4",  "cifs",  "smb3", "smbfs", "ncpfs", "afs",
+                                        "ceph", "glusterfs", "9p", "davfs", "lustre", "gpfs"};
+  // "fuse.<program>": sshfs, rclone, gvfs and the like. ("fuseblk" is a local disk.)
+  return kTypes.contains(type) || type.startsWith("fuse.");
 }
 
 }  // namespace
@@ -63,11 +78,46 @@ QString MountTable::mountPointOf(const QByteArray& line) {
   return QFile::decodeName(unescape(fields[4]));
 }
 
+QByteArray MountTable::fileSystemOf(const QByteArray& line) {
+  // After the optional fields, a lone "-", then the type.
+  const QList<QByteArray> fields = line.split(' ');
+  const qsizetype separator = fields.indexOf(QByteArrayLiteral("-"), 6);
+  return separator > 0 && separator + 1 < fields.size() ? unescape(fields[separator + 1]) : QByteArray();
+}
+
+QList<QByteArray> MountTable::networkMountPoints(const QByteArray& mountInfo) {
+  QList<QByteArray> points;
+  for (const QByteArray& line : mountInfo.split('\n')) {
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() < 5 || fields[4].isEmpty() || !isNetworkType(fileSystemOf(line))) continue;
+    points.append(unescape(fields[4]));
+  }
+  return points;
+}
+
+bool MountTable::liesUnder(const QByteArray& path, const QList<QByteArray>& mountPoints) {
+  for (const QByteArray& point : mountPoints) {
+    if (point == "/" || path == point || (path.startsWith(point) && path.at(point.size()) == '/')) return true;
+  }
+  return false;
+}
+
+bool MountTable::isOnNetworkFileSystem(const QByteArray& path) {
+  static QMutex mutex;
+  static QElapsedTimer age;
+  static QList<QByteArray> points;
+  const QMutexLocker lock(&mutex);
+  // Mounts come and go seldom; the table is re-read when the copy is older than this.
+  constexpr qint64 kMaxAgeMs = 2000;
+  if (!age.isValid() || age.elapsed() > kMaxAgeMs) {
+    points = networkMountPoints(readMountInfo());
+    age.start();
+  }
+  return liesUnder(path, points);
+}
+
 QStringList MountTable::mountPoints() {
-  QFile file(QString::fromLatin1(kMountInfo));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  // The file is generated on read and reports no size; read it whole before splitting.
-  const QByteArray all = file.readAll();
+  const QByteArray all = readMountInfo();
   QStringList points;
   for (const QByteArray& line : all.split('\n')) {
     const QString point = mountPointOf(line);

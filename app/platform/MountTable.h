@@ -17,6 +17,16 @@ class MountTable : public QObject {
   static QStringList mountPoints();
   // The mount-point field of one line of a mountinfo file; empty when malformed.
   static QString mountPointOf(const QByteArray& line);
+  // The file-system type of one line ("ext4", "nfs4", "fuse.sshfs"); empty when malformed.
+  static QByteArray fileSystemOf(const QByteArray& line);
+
+  // Whether `path` lies on a file system served over the network or by a user-space program
+  // (NFS, SMB, sshfs, …), whose stat can hang for as long as the server does not answer.
+  // Read from a copy of the table at most a couple of seconds old; callable from any thread.
+  static bool isOnNetworkFileSystem(const QByteArray& path);
+  // The same, against the mount points of such file systems in a given mountinfo text.
+  static QList<QByteArray> networkMountPoints(const QByteArray& mountInfo);
+  static bool liesUnder(const QByteArray& path, const QList<QByteArray>& mountPoints);
 
  signals:
   void changed();

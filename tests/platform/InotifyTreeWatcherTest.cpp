@@ -140,6 +140,34 @@ TEST_F(InotifyTreeWatcherTest, OverflowAndUnwatchableFoldersAskForRescans) {
   ASSERT_TRUE(rec.waitFor(root, Flag::KernelDropped | Flag::MustScanSubDirs));
 }
 
+// Shares and user-space file systems are told apart from local disks, card readers included.
+TEST(MountTable, NetworkFileSystems) {
+  const QByteArray table =
+      "22 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
+      "40 22 8:17 / /media/u/CARD rw shared:5 - vfat /dev/sdb1 rw\n"
+      "41 22 8:33 / /media/u/NTFS rw - fuseblk /dev/sdc1 rw\n"
+      "50 22 0:50 / /mnt/nas rw,relatime shared:9 - nfs4 nas:/photos rw\n"
+      "51 22 0:51 / /home/u/Share\\040Two rw - cifs //nas/two rw\n"
+      "52 22 0:52 / /run/user/1000/gvfs rw,nosuid - fuse.gvfsd-fuse gvfsd-fuse rw\n"
+      "garbage\n";
+  EXPECT_EQ(MountTable::fileSystemOf("50 22 0:50 / /mnt/nas rw,relatime shared:9 - nfs4 nas:/photos rw"), "nfs4");
+  EXPECT_EQ(MountTable::fileSystemOf("garbage"), "");
+  const QList<QByteArray> points = MountTable::networkMountPoints(table);
+  EXPECT_EQ(points, (QList<QByteArray>{"/mnt/nas", "/home/u/Share Two", "/run/user/1000/gvfs"}));
+  for (const auto& [path, remote] : std::vector<std::pair<QByteArray, bool>>{
+           {"/mnt/nas/2024/a.jpg", true},
+           {"/mnt/nas", true},
+           {"/home/u/Share Two/b.jpg", true},
+           {"/run/user/1000/gvfs/smb-share:server=x/c.jpg", true},
+           {"/mnt/nasty/a.jpg", false},
+           {"/media/u/CARD/DCIM/d.jpg", false},
+           {"/media/u/NTFS/e.jpg", false},
+           {"/home/u/Pictures/f.jpg", false},
+       }) {
+    EXPECT_EQ(MountTable::liesUnder(path, points), remote) << path.constData();
+  }
+}
+
 TEST(MountTable, MountPointField) {
   EXPECT_EQ(MountTable::mountPointOf("36 35 98:0 /mnt1 /mnt/parent rw,noatime master:1 - ext3 /dev/root rw"),
             "/mnt/parent");
