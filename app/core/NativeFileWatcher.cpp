@@ -141,8 +141,9 @@ QCoro::Task<> NativeFileWatcher::refreshRootsAndSync(bool reconcileOnStart, std:
   QPointer<NativeFileWatcher> self(this);
   const std::optional<QUrl> base = startedBaseUrl();
   if (!base) co_return;
-  const HttpReply reply = co_await ServiceHttp::get(ServiceHttp::endpoint(*base, QStringLiteral("api/watcher/roots")),
-                                                    kRootsTimeout);
+  const HttpReply reply =
+      co_await ServiceHttp::get(ServiceHttp::endpoint(*base, QStringLiteral("api/watcher/roots")), kRootsTimeout,
+                                ServiceHttp::CachePolicy::ReloadIgnoringLocalCache, kWholeRequestTimeout);
   if (!self) co_return;
   if (reply.isOk()) {
     if (const auto roots = json::decode<WatcherRootsResponse>(reply.body, json::Keys::Wire)) {
@@ -216,7 +217,8 @@ void NativeFileWatcher::reloadRootsAndReconcile(const std::optional<QStringList>
 }
 
 QCoro::Task<bool> NativeFileWatcher::postJson(QUrl url, QJsonObject payload) {
-  const HttpReply reply = co_await ServiceHttp::postJson(std::move(url), std::move(payload), kPostTimeout);
+  const HttpReply reply =
+      co_await ServiceHttp::postJson(std::move(url), std::move(payload), kPostTimeout, kWholeRequestTimeout);
   co_return reply.isOk();
 }
 
@@ -224,7 +226,8 @@ QCoro::Task<std::optional<WatcherStatusResponse>> NativeFileWatcher::fetchStatus
   const std::optional<QUrl> base = startedBaseUrl();
   if (!base) co_return std::nullopt;
   const HttpReply reply =
-      co_await ServiceHttp::get(ServiceHttp::endpoint(*base, QStringLiteral("api/watcher/status")), kStatusTimeout);
+      co_await ServiceHttp::get(ServiceHttp::endpoint(*base, QStringLiteral("api/watcher/status")), kStatusTimeout,
+                                ServiceHttp::CachePolicy::ReloadIgnoringLocalCache, kWholeRequestTimeout);
   if (!reply.isOk()) co_return std::nullopt;
   co_return json::decode<WatcherStatusResponse>(reply.body, json::Keys::Wire);
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -79,6 +80,8 @@ class NativeFileWatcher : public QObject {
   };
 
   static constexpr int kSettleAttempts = 18;
+  // Every request of the watcher ends by then, however steadily its bytes move.
+  static constexpr std::chrono::milliseconds kWholeRequestTimeout{25000};
 
   explicit NativeFileWatcher(Dependencies dependencies, QObject* parent = nullptr);
   ~NativeFileWatcher() override;

@@ -87,18 +87,19 @@ QNetworkAccessManager& ServiceHttp::network() {
   return *manager;
 }
 
-QCoro::Task<HttpReply> ServiceHttp::get(QUrl url, Timeout timeout, CachePolicy cache) {
-  co_return co_await send(std::move(url), QByteArrayLiteral("GET"), {}, {}, timeout, cache);
+QCoro::Task<HttpReply> ServiceHttp::get(QUrl url, Timeout timeout, CachePolicy cache, std::optional<Timeout> whole) {
+  co_return co_await send(std::move(url), QByteArrayLiteral("GET"), {}, {}, timeout, cache, whole);
 }
 
-QCoro::Task<HttpReply> ServiceHttp::postJson(QUrl url, QJsonObject body, Timeout timeout) {
+QCoro::Task<HttpReply> ServiceHttp::postJson(QUrl url, QJsonObject body, Timeout timeout,
+                                             std::optional<Timeout> whole) {
   co_return co_await send(std::move(url), QByteArrayLiteral("POST"), QJsonDocument(body).toJson(QJsonDocument::Compact),
-                          QByteArrayLiteral("application/json"), timeout, CachePolicy::ReloadIgnoringLocalCache);
+                          QByteArrayLiteral("application/json"), timeout, CachePolicy::ReloadIgnoringLocalCache, whole);
 }
 
 QCoro::Task<HttpReply> ServiceHttp::postEmpty(QUrl url, Timeout timeout) {
   co_return co_await send(std::move(url), QByteArrayLiteral("POST"), {}, {}, timeout,
-                          CachePolicy::ReloadIgnoringLocalCache);
+                          CachePolicy::ReloadIgnoringLocalCache, std::nullopt);
 }
 
 void ServiceHttp::postEmptyDetached(const QUrl& url, Timeout timeout) {
@@ -107,7 +108,7 @@ void ServiceHttp::postEmptyDetached(const QUrl& url, Timeout timeout) {
 }
 
 QCoro::Task<HttpReply> ServiceHttp::send(QUrl url, QByteArray verb, QByteArray body, QByteArray contentType,
-                                         Timeout timeout, CachePolicy cache) {
+                                         Timeout timeout, CachePolicy cache, std::optional<Timeout> whole) {
   QNetworkRequest request(url);
   request.setRawHeader(kTokenHeader, accessToken());
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
@@ -125,13 +126,21 @@ QCoro::Task<HttpReply> ServiceHttp::send(QUrl url, QByteArray verb, QByteArray b
   QTimer idle;
   idle.setSingleShot(true);
   idle.setInterval(timeout);
-  QObject::connect(&idle, &QTimer::timeout, reply, [&timedOut, reply] {
+  const auto giveUp = [&timedOut, reply] {
     timedOut = true;
     reply->abort();
-  });
+  };
+  QObject::connect(&idle, &QTimer::timeout, reply, giveUp);
   QObject::connect(reply, &QNetworkReply::downloadProgress, &idle, [&idle] { idle.start(); });
   QObject::connect(reply, &QNetworkReply::uploadProgress, &idle, [&idle] { idle.start(); });
   idle.start();
+  QTimer cap;
+  if (whole) {
+    cap.setSingleShot(true);
+    cap.setInterval(*whole);
+    QObject::connect(&cap, &QTimer::timeout, reply, giveUp);
+    cap.start();
+  }
 
   if (!reply->isFinished()) co_await reply;
 
@@ -141,6 +150,7 @@ QCoro::Task<HttpReply> ServiceHttp::send(QUrl url, QByteArray verb, QByteArray b
     co_return result;
   }
   idle.stop();
+  cap.stop();
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (status.isValid() && !timedOut) {
     result.status = status.toInt();

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <optional>
 #include <utility>
 
 #include <qcoro/qcorotask.h>
@@ -40,10 +41,14 @@ class ServiceHttp {
   // fully percent-encoded, so a '+', '&', '#' or '%' in a file path arrives intact.
   static QUrl endpoint(const QUrl& base, const QString& path, const Query& query = {});
 
+  // `timeout` is an idle timeout; `whole`, when given, also caps the request from start to end
+  // however steadily bytes move.
   static QCoro::Task<HttpReply> get(QUrl url, Timeout timeout,
-                                    CachePolicy cache = CachePolicy::ReloadIgnoringLocalCache);
+                                    CachePolicy cache = CachePolicy::ReloadIgnoringLocalCache,
+                                    std::optional<Timeout> whole = std::nullopt);
   // A JSON body with "Content-Type: application/json".
-  static QCoro::Task<HttpReply> postJson(QUrl url, QJsonObject body, Timeout timeout);
+  static QCoro::Task<HttpReply> postJson(QUrl url, QJsonObject body, Timeout timeout,
+                                         std::optional<Timeout> whole = std::nullopt);
   // An empty POST with "Content-Length: 0".
   static QCoro::Task<HttpReply> postEmpty(QUrl url, Timeout timeout);
   // An empty POST whose outcome nobody waits for.
@@ -56,5 +61,5 @@ class ServiceHttp {
 
  private:
   static QCoro::Task<HttpReply> send(QUrl url, QByteArray verb, QByteArray body, QByteArray contentType,
-                                     Timeout timeout, CachePolicy cache);
+                                     Timeout timeout, CachePolicy cache, std::optional<Timeout> whole);
 };

@@ -122,7 +122,8 @@ QCoro::Task<> WatcherEventQueue::send(QUrl target, QList<QJsonObject> bodies) {
   for (const QJsonObject& body : bodies) {
     bool delivered = false;
     for (int attempt = 1; attempt <= kTries && !delivered; ++attempt) {
-      const HttpReply reply = co_await ServiceHttp::postJson(target, body, kRequestTimeout);
+      const HttpReply reply =
+          co_await ServiceHttp::postJson(target, body, kRequestTimeout, NativeFileWatcher::kWholeRequestTimeout);
       if (!self) co_return;
       delivered = reply.isOk();
       if (!delivered && attempt < kTries) {
