@@ -14,7 +14,8 @@
 // go first. Safe to use from any thread, so views read it without waiting for loads.
 //
 // A thumbnail that carries the stamp of its local photo is checked against the photo when it
-// is looked up (one stat), and forgotten once the photo was edited or replaced in place.
+// is looked up (one stat, none for a photo on a network share), and forgotten once the photo
+// was edited or replaced in place.
 class ThumbnailMemoryCache {
  public:
   ThumbnailMemoryCache(int countLimit, qint64 costLimit);

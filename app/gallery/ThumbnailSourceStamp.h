@@ -32,7 +32,8 @@ class ThumbnailSourceStamp {
   QDateTime changedAt() const;
   // Whether the photo now is another version than the stamped one (one stat). A photo that
   // cannot be read now counts as unchanged, so thumbnails of offline drives stay usable; one
-  // that can be read again after it could not is taken as changed.
+  // that can be read again after it could not is taken as changed. A photo on a network share
+  // is not stat'ed and counts as unchanged.
   bool isOutdated() const;
 
   bool operator==(const ThumbnailSourceStamp&) const = default;

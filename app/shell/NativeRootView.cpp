@@ -22,8 +22,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QPushButton>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -76,6 +76,7 @@ NativeRootView::NativeRootView(NativeEngine& engine, WorkspaceRegistry& registry
   connect(&engine_, &NativeEngine::phaseChanged, this, &NativeRootView::phaseChanged);
   connect(&engine_, &NativeEngine::statsChanged, this, &NativeRootView::scheduleRefresh);
   connect(&engine_, &NativeEngine::scanMessageChanged, this, &NativeRootView::showScanMessage);
+  // Made after the columns, so its banner lies above them.
   feedbackOverlay_ = new NativeFeedbackOverlay(*gallery_, *this);
   observeGallery();
   observeNotifications();

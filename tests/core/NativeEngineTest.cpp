@@ -53,9 +53,9 @@ class EngineTest : public ::testing::Test {
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
 
-  NativeEngine& makeEngine(QString resourcesDir = {}) {
+  NativeEngine& makeEngine(QString resourcesDir = {}, QUrl baseUrl = {}) {
     NativeEngine::Options options;
-    options.baseUrl = fake.baseUrl();
+    options.baseUrl = baseUrl.isEmpty() ? fake.baseUrl() : baseUrl;
     options.resourcesDir = resourcesDir.isNull() ? resources() : resourcesDir;
     options.logFile = logFile();
     options.clock = &clock;
@@ -394,13 +394,7 @@ TEST_F(EngineTest, AdoptedServiceThatGoesAwayFailsAndRetryLaunchesOurOwn) {
   adopted->on("GET", "api/gallery", {200, kStatsBody});
   adopted->on("GET", "api/macos/fda_status", {200, R"({"full_disk_access":true})"});
   writeService("sleep 30");
-  NativeEngine::Options options;
-  options.baseUrl = adopted->baseUrl();
-  options.resourcesDir = resources();
-  options.logFile = logFile();
-  options.clock = &clock;
-  engine = std::make_unique<NativeEngine>(options);
-  NativeEngine& e = *engine;
+  NativeEngine& e = makeEngine({}, adopted->baseUrl());
   e.start();
   ASSERT_TRUE(runUntil([&] { return e.phase().isReady() && clock.sleepers() == 1; }));
   ASSERT_FALSE(e.ownsServer());

@@ -9,6 +9,7 @@
 #include "EventLoop.h"
 #include "FakeService.h"
 #include "ManualClock.h"
+#include "TestEngine.h"
 
 #include <QApplication>
 #include <QFile>
@@ -72,20 +73,14 @@ class GalleryPageFixture : public ::testing::Test {
     QCoreApplication::processEvents();
   }
   NativeEngine& readyEngine() {
-    NativeEngine::Options options;
-    options.baseUrl = fake.baseUrl();
-    options.logFile = dir.path() + "/OrvaneNative.log";
-    engine = std::make_unique<NativeEngine>(options);
+    engine = std::make_unique<NativeEngine>(engineOptionsOver(fake.baseUrl(), dir.path()));
     engine->start();
     EXPECT_TRUE(runUntil([&] { return engine->phase().isReady() && engine->fdaGranted() == true; }));
     return *engine;
   }
   NativeEngine& startingEngine() {
     fake.on("GET", "api/gallery/progress", {500, "{}"});
-    NativeEngine::Options options;
-    options.baseUrl = fake.baseUrl();
-    options.logFile = dir.path() + "/OrvaneNative.log";
-    engine = std::make_unique<NativeEngine>(options);
+    engine = std::make_unique<NativeEngine>(engineOptionsOver(fake.baseUrl(), dir.path()));
     return *engine;
   }
   QJsonObject lastBody(const QString& method, const QString& path) const {

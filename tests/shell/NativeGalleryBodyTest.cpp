@@ -12,6 +12,7 @@
 #include "gallery/SnapshotStatusBanner.h"
 #include "EventLoop.h"
 #include "FakeService.h"
+#include "TestEngine.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,10 +47,7 @@ class NativeGalleryBodyTest : public ::testing::Test {
       ASSERT_TRUE(runUntil([&] { return !live.isLoading() && !live.stacks().empty(); }));
     }
     fake.on("GET", "api/gallery/progress", {500, "{}"});
-    NativeEngine::Options options;
-    options.baseUrl = fake.baseUrl();
-    options.logFile = dir.path() + "/OrvaneNative.log";
-    engine = std::make_unique<NativeEngine>(options);
+    engine = std::make_unique<NativeEngine>(engineOptionsOver(fake.baseUrl(), dir.path()));
     for (NativeTab tab : {NativeTab::gallery, NativeTab::cull}) {
       registry.registerWorkspace(tab, {.build = [](WorkspaceContext&) -> QWidget* { return new QLineEdit; }});
     }

@@ -2,6 +2,7 @@
 #include "shell/WorkspaceRegistry.h"
 
 #include "core/NativeEngine.h"
+#include "TestEngine.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,10 +23,7 @@ QMessageBox* scanAlert(QWidget& root) {
 // A scan request's outcome reaches the user in the "扫描" alert; closing it clears the message.
 TEST(NativeRootViewScanAlert, ShowsTheScanMessageUntilDismissed) {
   QTemporaryDir dir;
-  NativeEngine::Options options;
-  options.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
-  options.logFile = dir.path() + QStringLiteral("/OrvaneNative.log");
-  NativeEngine engine(options);
+  NativeEngine engine(engineOptionsOver(QUrl(QStringLiteral("http://127.0.0.1:9")), dir.path()));
   WorkspaceRegistry registry;
   NativeRootView root(engine, registry);
   root.resize(1200, 800);

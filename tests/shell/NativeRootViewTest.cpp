@@ -12,6 +12,7 @@
 #include "gallery/NativeGalleryStore.h"
 #include "EventLoop.h"
 #include "FakeService.h"
+#include "TestEngine.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,10 +33,7 @@ class NativeRootViewTest : public ::testing::Test {
   void SetUp() override {
     // The service does not answer yet; with no runtime to launch the boot fails at once.
     fake.on("GET", "api/gallery/progress", {500, "{}"});
-    NativeEngine::Options options;
-    options.baseUrl = fake.baseUrl();
-    options.logFile = dir.path() + "/OrvaneNative.log";
-    engine = std::make_unique<NativeEngine>(options);
+    engine = std::make_unique<NativeEngine>(engineOptionsOver(fake.baseUrl(), dir.path()));
     // Counting workspaces for two tabs; the others stay placeholders.
     for (NativeTab tab : {NativeTab::gallery, NativeTab::cull}) {
       registry.registerWorkspace(tab, {
