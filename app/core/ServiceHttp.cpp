@@ -37,7 +37,14 @@ QString describeTransportError(QNetworkReply::NetworkError error, bool timedOut,
 
 }  // namespace
 
-QUrl ServiceHttp::defaultBaseUrl() { return QUrl(QString::fromLatin1(kDefaultBaseUrl)); }
+QUrl ServiceHttp::defaultBaseUrl() {
+  QUrl url(QString::fromLatin1(kDefaultBaseUrl));
+  // A second instance (the QA run beside a running app) picks its own port.
+  bool ok = false;
+  const int port = qEnvironmentVariableIntValue("ORVANE_PORT", &ok);
+  if (ok && port > 0 && port < 65536) url.setPort(port);
+  return url;
+}
 
 QUrl ServiceHttp::endpoint(const QUrl& base, const QString& path, const Query& query) {
   QUrl url(base);
