@@ -1,6 +1,7 @@
 #include "Indexer.h"
 
 #include "JobRegistry.h"
+#include "PathText.h"
 #include "Revision.h"
 
 #include <sys/stat.h>
@@ -30,39 +31,11 @@ constexpr const char* kUnclassified = "未分类";
 // The "volumes" facet word of files on the machine's own disks.
 constexpr const char* kLocalVolume = "本机";
 
-std::string lowerAscii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c); });
-  return text;
-}
-
-std::string stripSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
 std::string envFolder(const char* variable, const std::string& fallbackUnderHome) {
   const char* value = std::getenv(variable);
-  if (value && value[0] == '/') return stripSlashes(value);
+  if (value && value[0] == '/') return withoutTrailingSlashes(value);
   const char* home = std::getenv("HOME");
-  return stripSlashes(std::string(home ? home : "") + "/" + fallbackUnderHome);
-}
-
-bool isUnder(const std::string& path, const std::string& folder) {
-  if (folder == "/") return !path.empty() && path[0] == '/';
-  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
-}
-
-std::string parentOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-std::string extOf(const std::string& name) {
-  const auto dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : lowerAscii(name.substr(dot + 1));
+  return withoutTrailingSlashes(std::string(home ? home : "") + "/" + fallbackUnderHome);
 }
 
 // Files of one shot share their folder and base name: IMG_1.JPG, IMG_1.CR2 and IMG_1.MOV.
@@ -84,7 +57,7 @@ std::string formatLocal(double seconds) {
 std::string rootFor(const std::string& path, const std::vector<std::string>& roots, const std::string& fallback) {
   const std::string* best = nullptr;
   for (const auto& root : roots) {
-    if ((path == root || isUnder(path, root)) && (!best || root.size() > best->size())) best = &root;
+    if (isUnder(path, root) && (!best || root.size() > best->size())) best = &root;
   }
   return best ? *best : fallback;
 }
@@ -116,7 +89,7 @@ namespace {
 // The "volumes" facet word: the name of the user volume a file lies on, or "本机".
 std::string volumeFor(const std::string& path, const std::vector<std::string>& mounts) {
   for (const auto& mount : mounts) {
-    if (isUnder(path, mount)) return nameOf(mount);
+    if (isUnder(path, mount)) return lastPathComponent(mount);
   }
   return kLocalVolume;
 }
@@ -127,7 +100,7 @@ std::string volumeFor(const std::string& path, const std::vector<std::string>& m
 bool onUnmountedVolume(const std::string& path, const std::string& volume, const std::vector<std::string>& mounts) {
   if (volume.empty() || volume == kLocalVolume) return false;
   return std::none_of(mounts.begin(), mounts.end(),
-                      [&](const std::string& mount) { return isUnder(path, mount) && nameOf(mount) == volume; });
+                      [&](const std::string& mount) { return isUnder(path, mount) && lastPathComponent(mount) == volume; });
 }
 
 bool isGone(const std::string& path) {
@@ -289,18 +262,18 @@ std::vector<std::string> Indexer::excludedFolders(const std::string& serviceData
   const std::string cache = envFolder("XDG_CACHE_HOME", ".cache");
   std::vector<std::string> folders{data + "/Trash", data + "/Orvane", data + "/orvane-core", state + "/Orvane",
                                    cache + "/Orvane"};
-  if (!serviceDataDir.empty()) folders.push_back(stripSlashes(serviceDataDir));
+  if (!serviceDataDir.empty()) folders.push_back(withoutTrailingSlashes(serviceDataDir));
   return folders;
 }
 
 std::string Indexer::sourceFor(const std::string& path, const std::optional<std::string>& cameraModel) {
   const std::string lower = lowerAscii(path);
   if (lower.find("wechat") != std::string::npos || lower.find("微信") != std::string::npos) return "微信";
-  const std::string name = nameOf(lower);
+  const std::string name = lastPathComponent(lower);
   const std::string dir = parentOf(lower);
   if (name.rfind("screenshot", 0) == 0 || name.rfind("screen shot", 0) == 0 || name.find("截屏") != std::string::npos ||
-      name.find("截图") != std::string::npos || nameOf(dir) == "screenshots" || nameOf(dir) == "截图" ||
-      nameOf(dir) == "截屏") {
+      name.find("截图") != std::string::npos || lastPathComponent(dir) == "screenshots" || lastPathComponent(dir) == "截图" ||
+      lastPathComponent(dir) == "截屏") {
     return "截图";
   }
   if (cameraModel) return "相机";
@@ -319,7 +292,7 @@ std::string Indexer::stackIdFor(const std::string& displayPath) {
 }
 
 void Indexer::registerRoot(const std::string& pathIn, const std::string& mode, const std::string& label) {
-  const std::string path = stripSlashes(pathIn);
+  const std::string path = withoutTrailingSlashes(pathIn);
   const double now = unixNow();
   db_.write([&](Connection& db) {
     db.prepare(
@@ -343,10 +316,10 @@ std::vector<std::string> Indexer::rootPaths() {
 }
 
 IndexSummary Indexer::scanRoot(const std::string& root, Job* job) {
-  return walkAndIndex(stripSlashes(root), job, true);
+  return walkAndIndex(withoutTrailingSlashes(root), job, true);
 }
 
-IndexSummary Indexer::rescanFolder(const std::string& folder) { return walkAndIndex(stripSlashes(folder), nullptr, false); }
+IndexSummary Indexer::rescanFolder(const std::string& folder) { return walkAndIndex(withoutTrailingSlashes(folder), nullptr, false); }
 
 IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool markRootScanned) {
   IndexSummary summary;
@@ -420,7 +393,7 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
     auto work = [&] {
       for (size_t i; (i = next.fetch_add(1)) < end;) {
         Probed& p = pending[i];
-        p.kind = MediaProbe::kindOf(nameOf(p.file.path));
+        p.kind = MediaProbe::kindOf(lastPathComponent(p.file.path));
         p.info = MediaProbe::probe(p.file.path, p.kind);
       }
     };
@@ -482,7 +455,7 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
         continue;
       }
       const MediaInfo& info = *p.info;
-      const std::string name = nameOf(p.file.path);
+      const std::string name = lastPathComponent(p.file.path);
       const std::string dir = parentOf(p.file.path);
       const std::string group = groupKeyOf(dir, name);
       // Month and year place a file on the timeline: its capture time, or its mtime when it
@@ -493,7 +466,7 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
       upsert.reset();
       upsert.bind(1, p.file.path)
           .bind(2, name)
-          .bind(3, extOf(name))
+          .bind(3, lowerExtension(name))
           .bind(4, dir)
           .bind(5, group)
           .bind(6, p.file.size)
@@ -577,7 +550,7 @@ void Indexer::setOnline(const std::vector<std::string>& paths, bool online, Inde
 IndexSummary Indexer::removePaths(const std::vector<std::string>& paths) {
   IndexSummary summary;
   std::vector<std::string> cleaned;
-  for (const auto& p : paths) cleaned.push_back(stripSlashes(p));
+  for (const auto& p : paths) cleaned.push_back(withoutTrailingSlashes(p));
   removePathsNow(cleaned, true, summary);
   return summary;
 }
@@ -623,7 +596,7 @@ IndexSummary Indexer::indexPaths(const std::vector<std::string>& paths) {
   std::vector<std::string> backOnline;
   auto known = db_.reader().prepare("SELECT size, mtime, online FROM files WHERE path = ?");
   for (const auto& raw : paths) {
-    const std::string path = stripSlashes(raw);
+    const std::string path = withoutTrailingSlashes(raw);
     if (path.empty() || path[0] != '/' || scanner_.isExcluded(path)) continue;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
@@ -634,7 +607,7 @@ IndexSummary Indexer::indexPaths(const std::vector<std::string>& paths) {
       summary += walkAndIndex(path, nullptr, false);
       continue;
     }
-    const std::string name = nameOf(path);
+    const std::string name = lastPathComponent(path);
     const bool hidden = path.find("/.") != std::string::npos;
     if (!S_ISREG(st.st_mode) || hidden || MediaProbe::kindOf(name) == MediaKind::None) continue;
     if (!Scanner::isValidUtf8(path.c_str())) {

@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 #include "Indexer.h"
+#include "PathText.h"
 #include "Routes.h"
 
 #include <sys/stat.h>
@@ -15,11 +16,6 @@ struct ScanRoot {
   std::string label;
 };
 
-std::string lastComponent(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos || slash + 1 == path.size() ? path : path.substr(slash + 1);
-}
-
 bool isFolder(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -30,12 +26,12 @@ bool isFolder(const std::string& path) {
 // user volumes. Empty with an error text when the request names no usable folder.
 std::vector<ScanRoot> rootsFor(const std::string& mode, std::string folder, std::string& error) {
   if (mode == "custom") {
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    folder = withoutTrailingSlashes(std::move(folder));
     if (folder.empty() || folder[0] != '/' || !isFolder(folder)) {
       error = "扫描文件夹不存在。";
       return {};
     }
-    return {{folder, lastComponent(folder)}};
+    return {{folder, lastPathComponent(folder)}};
   }
   if (mode != "full_mac" && mode != "full_disk") {
     error = "未知的扫描模式。";
@@ -43,9 +39,9 @@ std::vector<ScanRoot> rootsFor(const std::string& mode, std::string folder, std:
   }
   const char* home = std::getenv("HOME");
   std::vector<ScanRoot> roots;
-  if (home && home[0] == '/' && isFolder(home)) roots.push_back({home, lastComponent(home)});
+  if (home && home[0] == '/' && isFolder(home)) roots.push_back({home, lastPathComponent(home)});
   if (mode == "full_disk") {
-    for (const auto& mount : Indexer::userVolumeMounts()) roots.push_back({mount, lastComponent(mount)});
+    for (const auto& mount : Indexer::userVolumeMounts()) roots.push_back({mount, lastPathComponent(mount)});
   }
   if (roots.empty()) error = "没有可以扫描的文件夹。";
   return roots;

@@ -1,6 +1,7 @@
 #include "Scanner.h"
 
 #include "MediaProbe.h"
+#include "PathText.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,10 +22,7 @@ Scanner::Scanner(std::vector<std::string> excludedFolders, unsigned threads)
       threads_(threads ? threads : std::clamp(std::thread::hardware_concurrency(), 2u, 8u)) {}
 
 bool Scanner::isExcluded(const std::string& path) const {
-  return std::any_of(excluded_.begin(), excluded_.end(), [&](const std::string& folder) {
-    return path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-           (path.size() == folder.size() || path[folder.size()] == '/');
-  });
+  return std::any_of(excluded_.begin(), excluded_.end(), [&](const std::string& folder) { return isUnder(path, folder); });
 }
 
 bool Scanner::reaches(const std::string& root, const std::string& folder) const {
@@ -83,8 +81,7 @@ struct WalkState {
 }  // namespace
 
 WalkResult Scanner::walk(const std::string& rootIn, const std::function<bool()>& stop) const {
-  std::string root = rootIn;
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  const std::string root = withoutTrailingSlashes(rootIn);
   WalkState state;
   if (isExcluded(root)) return {};
   state.folders.push_back(root);

@@ -1,4 +1,5 @@
 #include "HttpServer.h"
+#include "PathText.h"
 #include "Routes.h"
 #include "ThumbnailCache.h"
 #include "ThumbnailRenderer.h"
@@ -23,13 +24,6 @@ constexpr int kMaxSize = 4096;
 constexpr std::size_t kCacheBytes = 256u << 20;
 constexpr std::size_t kQueueLimit = 1024;
 
-bool isUnder(const fs::path& path, const fs::path& folder) {
-  if (folder.empty()) return false;
-  const auto [folderEnd, pathAt] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-  // A trailing slash of the folder leaves one empty element behind.
-  return folderEnd == folder.end() || (std::next(folderEnd) == folder.end() && folderEnd->empty());
-}
-
 // A file may be shown when the index holds it or it lies inside a registered root. The
 // asked path is resolved first (symlinks, "..") so no spelling reaches outside the roots.
 bool isServable(Connection& db, const fs::path& asked, const fs::path& resolved) {
@@ -37,7 +31,7 @@ bool isServable(Connection& db, const fs::path& asked, const fs::path& resolved)
   while (roots.step()) {
     std::error_code error;
     const fs::path root = fs::weakly_canonical(roots.text(0), error);
-    if (!error && isUnder(resolved, root)) return true;
+    if (!error && isUnder(resolved.string(), root.string())) return true;
   }
   auto indexed = db.prepare("SELECT 1 FROM files WHERE path = ?1 OR path = ?2 LIMIT 1");
   indexed.bind(1, asked.lexically_normal().string()).bind(2, resolved.string());

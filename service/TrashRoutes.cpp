@@ -2,6 +2,7 @@
 #include "HttpServer.h"
 #include "Indexer.h"
 #include "Operations.h"
+#include "PathText.h"
 #include "Revision.h"
 #include "Routes.h"
 
@@ -41,15 +42,12 @@ std::optional<std::string> movablePath(Connection& db, const std::string& path, 
     error = "不是普通文件，未移动。";
     return std::nullopt;
   }
-  const auto slash = path.rfind('/');
-  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
   char resolved[PATH_MAX];
-  if (!::realpath(folder.c_str(), resolved)) {
+  if (!::realpath(parentOf(path).c_str(), resolved)) {
     error = "文件所在文件夹无法访问。";
     return std::nullopt;
   }
-  const std::string real = resolved;
-  return (real == "/" ? "" : real) + path.substr(slash);
+  return joinPath(resolved, lastPathComponent(path));
 }
 
 std::string operationStatus(std::size_t done, std::size_t failed, const char* allDone, const char* someDone,
