@@ -1,6 +1,7 @@
 #include "HttpServer.h"
 #include "Indexer.h"
 #include "PathText.h"
+#include "RequestBody.h"
 #include "Routes.h"
 
 #include <sys/stat.h>
@@ -47,24 +48,19 @@ std::vector<ScanRoot> rootsFor(const std::string& mode, std::string folder, std:
   return roots;
 }
 
-std::string textField(const nlohmann::json& body, const char* key) {
-  const auto it = body.find(key);
-  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 }  // namespace
 
 void installScanRoutes(httplib::Server& server, ServiceContext& context) {
   // Starts a scan job and answers at once with its record; 409 while a scan runs.
   server.Post("/api/scan/start", [&context](const httplib::Request& req, httplib::Response& res) {
-    const auto body = http::jsonBody(req, res);
-    if (!body) return;
-    const std::string mode = textField(*body, "scan_mode");
+    const http::Body body(req);
+    const std::string mode = body.text("scan_mode");
+    const std::string folder = body.text("folder_path", "");
     std::string error;
-    const std::vector<ScanRoot> roots = rootsFor(mode, textField(*body, "folder_path"), error);
+    const std::vector<ScanRoot> roots = rootsFor(mode, folder, error);
     if (roots.empty()) return http::sendError(res, 400, error);
 
-    nlohmann::json params{{"scan_mode", mode}, {"folder_path", textField(*body, "folder_path")}};
+    nlohmann::json params{{"scan_mode", mode}, {"folder_path", folder}};
     for (const auto& root : roots) params["roots"].push_back(root.path);
     auto work = [&context, roots](Job& job) {
       Indexer indexer(context.db, context.dataDir);

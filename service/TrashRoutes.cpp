@@ -3,6 +3,7 @@
 #include "Indexer.h"
 #include "Operations.h"
 #include "PathText.h"
+#include "RequestBody.h"
 #include "Revision.h"
 #include "Routes.h"
 
@@ -66,16 +67,7 @@ void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
   // takes them out of the index. Every file gets its own outcome; the call only fails as a
   // whole when the body is not a list of paths.
   server.Post("/api/macos/trash", [&context, busy](const httplib::Request& req, httplib::Response& res) {
-    const auto body = http::jsonBody(req, res);
-    if (!body) return;
-    const auto list = body->find("file_paths");
-    if (list == body->end() || !list->is_array()) return http::sendError(res, 400, "file_paths must be a list");
-    std::vector<std::string> paths;
-    std::set<std::string> seen;
-    for (const auto& item : *list) {
-      if (!item.is_string()) return http::sendError(res, 400, "file_paths must hold strings");
-      if (seen.insert(item.get<std::string>()).second) paths.push_back(item.get<std::string>());
-    }
+    const std::vector<std::string> paths = http::Body(req).texts("file_paths", {.required = true, .unique = true});
 
     std::lock_guard lock(*busy);
     const FreedesktopTrash trash;
@@ -116,13 +108,10 @@ void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
   // Puts the files of a Trash batch back where they were, never over a file that stands
   // there now, and indexes them again. Files that cannot go back stay restorable.
   server.Post("/api/trash/restore", [&context, busy](const httplib::Request& req, httplib::Response& res) {
-    const auto body = http::jsonBody(req, res);
-    if (!body) return;
-    const auto id = body->find("batch_id");
-    if (id == body->end() || !id->is_string()) return http::sendError(res, 400, "batch_id must be a string");
+    const std::string batchId = http::Body(req).text("batch_id");
 
     std::lock_guard lock(*busy);
-    auto op = Operations::find(context.db.reader(), id->get<std::string>());
+    auto op = Operations::find(context.db.reader(), batchId);
     if (!op || op->kind != "trash") return http::sendError(res, 404, "找不到这批移到废纸篓的记录。");
 
     const FreedesktopTrash trash;
