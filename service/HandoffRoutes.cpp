@@ -151,6 +151,7 @@ void installHandoffRoutes(httplib::Server& server, ServiceContext& context) {
     const std::string target = body.text("target");
     if (std::find(kTargets.begin(), kTargets.end(), target) == kTargets.end()) throw http::Refusal(400, "unknown target");
     if (!kSources.count(body.text("source"))) throw http::Refusal(400, "unknown source");
+    // Looked up by the exact path the index holds; only those paths are ever opened.
     const std::vector<std::string> paths = body.texts("paths", {.required = true, .unique = true});
     if (paths.empty()) throw http::Refusal(400, "paths must be a non-empty list");
     DuplicatePolicy policy;

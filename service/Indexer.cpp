@@ -1,6 +1,7 @@
 #include "Indexer.h"
 
 #include "JobRegistry.h"
+#include "PathGuard.h"
 #include "PathText.h"
 #include "Revision.h"
 
@@ -319,13 +320,32 @@ IndexSummary Indexer::scanRoot(const std::string& root, Job* job) {
   return walkAndIndex(withoutTrailingSlashes(root), job, true);
 }
 
-IndexSummary Indexer::rescanFolder(const std::string& folder) { return walkAndIndex(withoutTrailingSlashes(folder), nullptr, false); }
+IndexSummary Indexer::rescanFolder(const std::string& folderIn) {
+  const std::string folder = withoutTrailingSlashes(folderIn);
+  const PathGuard guard(rootPaths());
+  // Only what lies in the roots belongs to the index.
+  if (std::none_of(guard.roots().begin(), guard.roots().end(), [&](const auto& root) { return isUnder(folder, root); })) {
+    return {};
+  }
+  // A folder in a root that no walk comes to (a link, a hidden folder) holds nothing of the
+  // library; what the index may still hold under it goes.
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) == 0 && !guard.walkReaches(folder, true, scanner_)) {
+    IndexSummary summary;
+    removePathsNow({folder}, true, summary);
+    return summary;
+  }
+  return walkAndIndex(folder, nullptr, false);
+}
 
 IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool markRootScanned) {
   IndexSummary summary;
   const auto stopped = [job] { return job && job->stopRequested(); };
   if (job) job->setMessage("正在查找照片…");
-  WalkResult walk = scanner_.walk(folder, stopped);
+  const auto roots = rootPaths();
+  // Only a root itself may be a link the user chose.
+  const bool isRoot = markRootScanned || std::find(roots.begin(), roots.end(), folder) != roots.end();
+  WalkResult walk = scanner_.walk(folder, stopped, isRoot);
   summary.seen = static_cast<std::int64_t>(walk.files.size());
   summary.nonUtf8Names = walk.nonUtf8Names;
   summary.emptyFiles = walk.emptyFiles;
@@ -338,7 +358,6 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
     st.bind(1, folder).bind(2, folder == "/" ? "/" : folder + "/").bind(3, folder == "/" ? "0" : folder + "0");
     while (st.step()) known.emplace(st.text(0), Known{st.int64(1), st.real(2), st.int64(3) != 0});
   }
-  const auto roots = rootPaths();
   std::vector<Probed> pending;
   std::vector<std::string> backOnline;  // unchanged files of a volume that is mounted again
   for (auto& file : walk.files) {
@@ -371,7 +390,8 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
   // A stopped walk saw only part of the tree, so nothing may be taken as gone.
   if (!stopped()) {
     std::vector<std::string> gone;
-    for (const auto& [path, _] : known) {
+    for (const auto& entry : known) {
+      const std::string& path = entry.first;
       const bool keep = std::any_of(walk.unreadableFolders.begin(), walk.unreadableFolders.end(),
                                     [&](const std::string& f) { return isUnder(path, f); });
       if (!keep) gone.push_back(path);
@@ -510,9 +530,17 @@ void Indexer::removeGone(const std::vector<std::string>& candidates, IndexSummar
   const auto mounts = userVolumeMounts();
   std::vector<std::string> gone;
   std::vector<std::string> offline;
+  const PathGuard guard(rootPaths());
   auto volume = db_.reader().prepare("SELECT volume FROM files WHERE path = ?");
   for (const auto& path : candidates) {
-    if (!isGone(path)) continue;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+      // Still on disk but behind a link or in a hidden folder, where no walk of the roots
+      // comes: not the library's.
+      if (!guard.walkReaches(path, false, scanner_)) gone.push_back(path);
+      continue;
+    }
+    if (errno != ENOENT && errno != ENOTDIR) continue;
     volume.reset();
     volume.bind(1, path);
     const bool known = volume.step();
@@ -590,6 +618,7 @@ void Indexer::removePathsNow(const std::vector<std::string>& paths, bool withCon
 IndexSummary Indexer::indexPaths(const std::vector<std::string>& paths) {
   IndexSummary summary;
   const auto roots = rootPaths();
+  const PathGuard guard(roots);
   std::vector<Probed> pending;
   std::vector<std::string> missing;
   std::vector<std::string> emptied;
@@ -597,19 +626,19 @@ IndexSummary Indexer::indexPaths(const std::vector<std::string>& paths) {
   auto known = db_.reader().prepare("SELECT size, mtime, online FROM files WHERE path = ?");
   for (const auto& raw : paths) {
     const std::string path = withoutTrailingSlashes(raw);
-    if (path.empty() || path[0] != '/' || scanner_.isExcluded(path)) continue;
+    if (path.empty() || path[0] != '/') continue;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
       if (errno == ENOENT || errno == ENOTDIR) missing.push_back(path);
       continue;
     }
+    // The index takes in from here only what a walk of the roots would find.
+    if (!guard.walkReaches(path, S_ISDIR(st.st_mode), scanner_)) continue;
     if (S_ISDIR(st.st_mode)) {
       summary += walkAndIndex(path, nullptr, false);
       continue;
     }
-    const std::string name = lastPathComponent(path);
-    const bool hidden = path.find("/.") != std::string::npos;
-    if (!S_ISREG(st.st_mode) || hidden || MediaProbe::kindOf(name) == MediaKind::None) continue;
+    if (!S_ISREG(st.st_mode) || MediaProbe::kindOf(lastPathComponent(path)) == MediaKind::None) continue;
     if (!Scanner::isValidUtf8(path.c_str())) {
       ++summary.nonUtf8Names;
       continue;

@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 #include "Indexer.h"
+#include "PathGuard.h"
 #include "PathText.h"
 #include "RequestBody.h"
 #include "Routes.h"
@@ -27,8 +28,8 @@ bool isFolder(const std::string& path) {
 // user volumes. Empty with an error text when the request names no usable folder.
 std::vector<ScanRoot> rootsFor(const std::string& mode, std::string folder, std::string& error) {
   if (mode == "custom") {
-    folder = withoutTrailingSlashes(std::move(folder));
-    if (folder.empty() || folder[0] != '/' || !isFolder(folder)) {
+    folder = withoutTrailingSlashes(PathGuard::requestPath(std::move(folder), "folder_path"));
+    if (!isFolder(folder)) {
       error = "扫描文件夹不存在。";
       return {};
     }

@@ -80,15 +80,17 @@ struct WalkState {
 
 }  // namespace
 
-WalkResult Scanner::walk(const std::string& rootIn, const std::function<bool()>& stop) const {
+WalkResult Scanner::walk(const std::string& rootIn, const std::function<bool()>& stop, bool followRootLink) const {
   const std::string root = withoutTrailingSlashes(rootIn);
   WalkState state;
   if (isExcluded(root)) return {};
   state.folders.push_back(root);
 
-  auto listFolder = [this, &root](const std::string& folder, WalkResult& found, std::vector<std::string>& subfolders) {
+  auto listFolder = [this, &root, followRootLink](const std::string& folder, WalkResult& found,
+                                                 std::vector<std::string>& subfolders) {
     // The root may be a link the user chose; below it, links are never followed.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folder == root ? 0 : O_NOFOLLOW));
+    const bool follow = folder == root && followRootLink;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0) {
       // A folder that vanished mid-walk is simply gone; any other failure keeps its files.
       if (errno != ENOENT && errno != ENOTDIR) found.unreadableFolders.push_back(folder);

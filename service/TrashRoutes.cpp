@@ -2,14 +2,13 @@
 #include "HttpServer.h"
 #include "Indexer.h"
 #include "Operations.h"
-#include "PathText.h"
+#include "PathGuard.h"
 #include "RequestBody.h"
 #include "Revision.h"
 #include "Routes.h"
 
 #include <sys/stat.h>
 
-#include <climits>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -26,11 +25,13 @@ nlohmann::json failure(const std::string& path, const std::string& error) {
 }
 
 // Where a file the index knows really lies (its folder's symbolic links resolved), or the
-// reason it may not be moved. Only regular files of the index are ever touched.
-std::optional<std::string> movablePath(Connection& db, const std::string& path, std::string& error) {
+// reason it may not be moved. Only regular files of the index whose folder really lies in a
+// registered root are ever touched.
+std::optional<std::string> movablePath(Connection& db, const PathGuard& guard, const std::string& path,
+                                       std::string& error) {
   auto known = db.prepare("SELECT 1 FROM files WHERE path = ?");
   known.bind(1, path);
-  if (path.empty() || path[0] != '/' || !known.step()) {
+  if (PathGuard::textFault(path) || !known.step()) {
     error = "图库中没有这个文件。";
     return std::nullopt;
   }
@@ -43,12 +44,9 @@ std::optional<std::string> movablePath(Connection& db, const std::string& path, 
     error = "不是普通文件，未移动。";
     return std::nullopt;
   }
-  char resolved[PATH_MAX];
-  if (!::realpath(parentOf(path).c_str(), resolved)) {
-    error = "文件所在文件夹无法访问。";
-    return std::nullopt;
-  }
-  return joinPath(resolved, lastPathComponent(path));
+  auto real = guard.realFileInside(path);
+  if (!real) error = "文件不在图库的文件夹中，未移动。";
+  return real;
 }
 
 std::string operationStatus(std::size_t done, std::size_t failed, const char* allDone, const char* someDone,
@@ -71,13 +69,14 @@ void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
 
     std::lock_guard lock(*busy);
     const FreedesktopTrash trash;
+    const PathGuard guard = PathGuard::ofLibrary(context.db.reader());
     Operation op{Operations::newId("trash"), "trash", "", Operations::now(), "", {}};
     nlohmann::json trashed = nlohmann::json::array();
     nlohmann::json failed = nlohmann::json::array();
     std::vector<std::string> leaving;
     for (const auto& path : paths) {
       std::string error;
-      const auto real = movablePath(context.db.reader(), path, error);
+      const auto real = movablePath(context.db.reader(), guard, path, error);
       const auto item = real ? trash.moveToTrash(*real, error) : std::nullopt;
       if (item) {
         op.entries.push_back({item->originalPath, path, item->trashedPath, item->infoPath, "restorable", ""});

@@ -126,17 +126,10 @@ void WatcherQueue::run() {
 }
 
 void WatcherQueue::process(const Work& work) {
-  // Only what lies in the roots belongs to the index.
-  const std::vector<std::string> roots = indexer_.rootPaths();
-  std::vector<std::string> paths;
-  for (const auto& path : work.paths) {
-    if (isUnderAny(withoutTrailingSlashes(path), roots)) paths.push_back(path);
-  }
-  if (!paths.empty()) indexer_.indexPaths(paths);
-  for (const auto& folder : work.rescanDirs) {
-    // A folder that is gone takes its files out of the index.
-    if (isUnderAny(withoutTrailingSlashes(folder), roots)) indexer_.rescanFolder(folder);
-  }
+  // The indexer takes in only what a walk of the roots would find; a folder that is gone
+  // takes its files out of the index.
+  if (!work.paths.empty()) indexer_.indexPaths(work.paths);
+  for (const auto& folder : work.rescanDirs) indexer_.rescanFolder(folder);
   if (work.reconcileScope) reconcile(*work.reconcileScope);
 }
 

@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 #include "Indexer.h"
+#include "PathGuard.h"
 #include "RequestBody.h"
 #include "Revision.h"
 #include "Routes.h"
@@ -8,17 +9,6 @@
 #include <memory>
 
 namespace orvane {
-
-namespace {
-
-// A path field of the watcher's requests: absolute, or the request is refused.
-std::string absolutePath(const http::Body& body, const char* key) {
-  std::string path = body.text(key);
-  if (path.empty() || path[0] != '/') throw http::Refusal(400, std::string(key) + " must be an absolute path");
-  return path;
-}
-
-}  // namespace
 
 // The file watcher's endpoints: the root list, registration, reconciliation, volume events,
 // event batches and the status the watcher polls after a change.
@@ -40,7 +30,7 @@ void installWatcherRoutes(httplib::Server& server, ServiceContext& context) {
 
   server.Post("/api/watcher/roots/register", [indexer](const httplib::Request& req, httplib::Response& res) {
     const http::Body body(req);
-    const std::string path = absolutePath(body, "root_path");
+    const std::string path = PathGuard::requestPath(body.text("root_path"), "root_path");
     indexer->registerRoot(path, body.text("mode", "custom"), body.text("label", "custom"));
     http::sendJson(res, {{"ok", true}, {"root_path", path}});
   });
@@ -48,7 +38,7 @@ void installWatcherRoutes(httplib::Server& server, ServiceContext& context) {
   server.Post("/api/watcher/reconcile", [queue](const httplib::Request& req, httplib::Response& res) {
     const http::Body body(req);
     const std::string reason = body.text("reason", "");
-    queue->addReconcile(body.texts("scope_paths"));
+    queue->addReconcile(PathGuard::requestPaths(body.texts("scope_paths"), "scope_paths"));
     http::sendJson(res, {{"ok", true}, {"reason", reason}, {"reconciling", true}});
   });
 
@@ -56,7 +46,7 @@ void installWatcherRoutes(httplib::Server& server, ServiceContext& context) {
     const http::Body body(req);
     const std::string type = body.text("event_type", "");
     const std::string name = body.text("volume_name", "");
-    const std::string mountPath = absolutePath(body, "mount_path");
+    const std::string mountPath = PathGuard::requestPath(body.text("mount_path"), "mount_path");
     if (type != "mount" && type != "unmount") throw http::Refusal(400, "event_type must be mount or unmount");
     queue->volumeEvent(type == "mount", mountPath);
     http::sendJson(res, {{"ok", true}, {"event_type", type}, {"volume_name", name}, {"mount_path", mountPath}});
@@ -64,8 +54,8 @@ void installWatcherRoutes(httplib::Server& server, ServiceContext& context) {
 
   server.Post("/api/watcher/events", [queue](const httplib::Request& req, httplib::Response& res) {
     const http::Body body(req);
-    std::vector<std::string> paths = body.texts("paths");
-    std::vector<std::string> folders = body.texts("rescan_dirs");
+    std::vector<std::string> paths = PathGuard::requestPaths(body.texts("paths"), "paths");
+    std::vector<std::string> folders = PathGuard::requestPaths(body.texts("rescan_dirs"), "rescan_dirs");
     const bool isDropped = body.boolean("dropped", false);
     const auto accepted = static_cast<std::int64_t>(paths.size() + folders.size());
     queue->addEvents(std::move(paths), std::move(folders), isDropped);
