@@ -28,7 +28,6 @@ namespace {
 constexpr size_t kBatchSize = 1024;
 // A still's video twin of at most this length is its live-photo motion, not a clip of its own.
 constexpr double kLiveVideoMaxSec = 10.0;
-constexpr const char* kUnclassified = "未分类";
 // The "volumes" facet word of files on the machine's own disks.
 constexpr const char* kLocalVolume = "本机";
 

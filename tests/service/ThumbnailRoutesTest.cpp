@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -177,23 +178,30 @@ TEST_F(ThumbnailRoutesTest, StartupProbeAnswersWhileManyThumbnailsRender) {
     return c;
   };
   std::atomic<int> ok{0};
+  std::mutex finishedMutex;
+  auto lastRenderDone = std::chrono::steady_clock::time_point::min();
   std::vector<std::thread> askers;
   for (int i = 0; i < 48; ++i) {
     askers.emplace_back([&, i] {
       const std::string path = (library() + QStringLiteral("/big%1.jpg").arg(i % kPhotos)).toStdString();
       const auto res = client()->Get("/api/thumbnail", {{"path", path}, {"size", std::to_string(200 + i)}}, httplib::Headers{});
       if (res && res->status == 200) ++ok;
+      const std::lock_guard lock(finishedMutex);
+      lastRenderDone = std::max(lastRenderDone, std::chrono::steady_clock::now());
     });
   }
   std::this_thread::sleep_for(100ms);
   const auto start = std::chrono::steady_clock::now();
   const auto probe = client()->Get("/api/gallery/progress");
-  const auto waited = std::chrono::steady_clock::now() - start;
+  const auto probeDone = std::chrono::steady_clock::now();
   for (auto& asker : askers) asker.join();
 
   ASSERT_TRUE(probe);
   EXPECT_EQ(probe->status, 200);
-  EXPECT_LT(waited, 1s);
+  // The probe did not queue behind the renders: it came back before the last of them, or
+  // within a second on a machine fast enough to finish them all first.
+  EXPECT_TRUE(probeDone < lastRenderDone || probeDone - start < 1s)
+      << std::chrono::duration_cast<std::chrono::milliseconds>(probeDone - start).count() << " ms";
   EXPECT_EQ(ok.load(), 48);
 }
 
