@@ -35,6 +35,7 @@ constexpr double kWheelZoomPerNotch = 0.5;
 constexpr double kViewMargin = 96;  // views are made this far outside the visible area
 constexpr size_t kReuseQueueLimit = 64;
 constexpr qsizetype kEventLogLimit = 2000;
+constexpr int kNewNamesPerFrame = 4;
 
 QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
@@ -842,7 +843,7 @@ void MapView::insertOverlay(const OverlayPtr& overlay, int index, OverlayLevel l
   auto& entries = level(lv);
   const auto at = entries.begin() + std::clamp<qsizetype>(index, 0, qsizetype(entries.size()));
   entries.insert(at, OverlayEntry{overlay, nullptr});
-  update();
+  overlaysChanged();
 }
 
 void MapView::removeOverlays(const std::vector<OverlayPtr>& overlays) {
@@ -851,7 +852,7 @@ void MapView::removeOverlays(const std::vector<OverlayPtr>& overlays) {
       return std::find(overlays.begin(), overlays.end(), e.overlay) != overlays.end();
     });
   }
-  update();
+  overlaysChanged();
 }
 
 std::vector<OverlayPtr> MapView::overlays(OverlayLevel lv) const {
@@ -899,33 +900,34 @@ std::unique_ptr<OverlayRenderer> MapView::makeRenderer(const OverlayPtr& overlay
   return renderer;
 }
 
-void MapView::drawOverlays(QPainter& painter, std::vector<OverlayEntry>& entries) {
-  if (entries.empty()) return;
+void MapView::overlaysChanged() {
+  for (OverlayLayer& layer : overlayLayers_) layer.invalidate();
+  update();
+}
+
+void MapView::drawOverlays(QPainter& painter, int lv) {
+  std::vector<OverlayEntry>& entries = overlays_[lv];
   const MapRect visible = viewport_.visibleMapRect();
-  const double margin = 64 / viewport_.zoomScale();
-  RenderContext context;
-  context.viewport = viewport_;
-  context.devicePixelRatio = devicePixelRatioF();
-  context.clipRect = QRectF(rect()).adjusted(-4, -4, 4, 4);
-  // Renderers are asked for as overlays are first drawn; a delegate that changes the list meanwhile
-  // must not pull it from under the loop.
+  const double margin = 256 / viewport_.zoomScale();
+  // Renderers are asked for as overlays first come into view; a delegate that changes the list
+  // meanwhile must not pull it from under the loop.
   for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].renderer) continue;
     const OverlayPtr overlay = entries[i].overlay;
     const MapRect bounds = overlay->boundingMapRect();
-    context.worldOffset = viewport_.worldOffsetFor(bounds);
-    if (!bounds.offsetBy(context.worldOffset, 0).intersects(visible.insetBy(-margin, -margin))) continue;
-    if (!entries[i].renderer) {
-      auto renderer = makeRenderer(overlay);
-      if (i >= entries.size() || entries[i].overlay != overlay) return;
-      entries[i].renderer = std::move(renderer);
-    }
-    const OverlayRenderer& renderer = *entries[i].renderer;
-    if (renderer.alpha() <= 0) continue;
-    painter.save();
-    painter.setOpacity(painter.opacity() * renderer.alpha());
-    renderer.draw(painter, context);
-    painter.restore();
+    const double offset = viewport_.worldOffsetFor(bounds);
+    if (!bounds.offsetBy(offset, 0).intersects(visible.insetBy(-margin, -margin))) continue;
+    auto renderer = makeRenderer(overlay);
+    if (i >= entries.size() || entries[i].overlay != overlay) return;
+    entries[i].renderer = std::move(renderer);
+    overlayLayers_[lv].invalidate();
   }
+  std::vector<OverlayLayer::Item> items;
+  items.reserve(entries.size());
+  for (const OverlayEntry& e : entries) {
+    if (e.renderer) items.push_back({e.renderer.get(), e.overlay->boundingMapRect()});
+  }
+  overlayLayers_[lv].draw(painter, viewport_, devicePixelRatioF(), items, isStill());
 }
 
 // ---------------------------------------------------------------- base map and drawing
@@ -949,6 +951,7 @@ void MapView::setDarkAppearance(std::optional<bool> dark) {
 bool MapView::isDark() const { return dark_.value_or(Appearance::shared().isDark()); }
 
 void MapView::styleChanged() {
+  overlaysChanged();
   openRenderCycle();
   requestTiles();
   for (auto& [annotation, view] : views_) view->setNeedsDisplay();
@@ -1005,13 +1008,20 @@ void MapView::paintEvent(QPaintEvent*) {
   painter.setOpacity(alpha_);
   painter.fillRect(rect(), DS::Color::canvas.resolve(isDark()));
   if (width() <= 0 || height() <= 0) return;
-  const TileLayer::Coverage coverage = TileLayer::draw(painter, viewport_, *tiles_, tileScale(), isDark(), true);
+  const int scale = tileScale();
+  scaledTiles_.draw(painter, TileLayer::pieces(viewport_, *tiles_, scale, isDark(), devicePixelRatioF()),
+                    viewport_.zoom(), viewport_.zoom() != paintedZoom_ && paintedZoom_ >= 0 && !isStill(), isStill());
+  paintedZoom_ = viewport_.zoom();
+  const TileLayer::Coverage coverage = TileLayer::coverage(viewport_, *tiles_, scale, isDark());
   painter.setRenderHint(QPainter::Antialiasing);
-  drawOverlays(painter, overlays_[0]);
+  drawOverlays(painter, 0);
   if (showsPlaceLabels_ && tiles_->provider().showsPlaceLabels()) {
-    if (PlaceLabels* labels = PlaceLabels::shared()) labels->draw(painter, viewport_, isDark());
+    if (PlaceLabels* labels = PlaceLabels::shared()) {
+      // A moving map draws a few new names a frame and the rest in the frames after.
+      if (labels->draw(painter, viewport_, isDark(), isStill() ? -1 : kNewNamesPerFrame) > 0) update();
+    }
   }
-  drawOverlays(painter, overlays_[1]);
+  drawOverlays(painter, 1);
   const qreal dpr = devicePixelRatioF();
   const QRectF bounds(rect());
   for (AnnotationView* view : viewsInDrawingOrder()) {

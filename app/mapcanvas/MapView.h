@@ -6,7 +6,9 @@
 #include "mapcanvas/CameraFlight.h"
 #include "mapcanvas/ClusterAnnotation.h"
 #include "mapcanvas/Overlay.h"
+#include "mapcanvas/OverlayLayer.h"
 #include "mapcanvas/OverlayRenderer.h"
+#include "mapcanvas/ScaledTileCache.h"
 #include "mapcanvas/TileCache.h"
 #include "mapcanvas/Viewport.h"
 
@@ -189,7 +191,10 @@ class MapView : public QWidget {
 
   // Overlays and base map.
   std::vector<OverlayEntry>& level(OverlayLevel level) { return overlays_[level == OverlayLevel::AboveRoads ? 0 : 1]; }
-  void drawOverlays(QPainter& painter, std::vector<OverlayEntry>& entries);
+  void drawOverlays(QPainter& painter, int level);
+  // An overlay came, went or changed its look.
+  void overlaysChanged();
+  friend class OverlayRenderer;
   std::unique_ptr<OverlayRenderer> makeRenderer(const OverlayPtr& overlay);
   void requestTiles();
   void updateLoading();
@@ -250,11 +255,14 @@ class MapView : public QWidget {
   bool clusteringScheduled_ = false;
 
   std::vector<OverlayEntry> overlays_[2];
+  OverlayLayer overlayLayers_[2];
 
   double alpha_ = 1;
   bool showsPlaceLabels_ = true;
   std::optional<bool> dark_;
   QSet<TileKey> neededTiles_;
+  ScaledTileCache scaledTiles_;
+  double paintedZoom_ = -1;
   bool loadingOpen_ = false;
   bool renderingOpen_ = false;
   bool lastRenderFull_ = false;

@@ -14,7 +14,7 @@ void OverlayRenderer::setAlpha(double alpha) {
 }
 
 void OverlayRenderer::setNeedsDisplay() {
-  if (map_) map_->update();
+  if (map_) map_->overlaysChanged();
 }
 
 void OverlayRenderer::draw(QPainter&, const RenderContext&) const {}

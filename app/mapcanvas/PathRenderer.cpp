@@ -1,6 +1,7 @@
 #include "PathRenderer.h"
 
 #include "mapcanvas/Clip.h"
+#include "mapcanvas/LineStroker.h"
 
 #include <QPainter>
 
@@ -76,12 +77,8 @@ void PathRenderer::strokeOutline(QPainter& painter, const RenderContext& context
   if (isClosed()) line.append(outline.front());
   const double margin = pen.widthF() * 2 + 2;
   const QRectF clip = context.clipRect.adjusted(-margin, -margin, margin, margin);
-  const bool dashed = pen.style() == Qt::CustomDashLine && pen.widthF() > 0;
-  painter.setBrush(Qt::NoBrush);
   for (const Clip::Run& run : Clip::polyline(line, clip)) {
-    if (dashed) pen.setDashOffset((lineDashPhase_ + run.startLength) / pen.widthF());
-    painter.setPen(pen);
-    painter.drawPolyline(run.points);
+    LineStroker::stroke(painter, run.points, pen, lineDashPhase_ + run.startLength);
   }
 }
 

@@ -6,12 +6,12 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 
 namespace mapcanvas {
@@ -124,8 +124,12 @@ std::vector<int> PlaceLabels::placesAtLevel(int z) {
   return out;
 }
 
+QString PlaceLabels::imageKey(int place, bool dark, qreal dpr) {
+  return QStringLiteral("%1|%2|%3").arg(place).arg(dark).arg(dpr);
+}
+
 QImage PlaceLabels::image(int place, bool dark, qreal dpr) {
-  const QString key = QStringLiteral("%1|%2|%3").arg(place).arg(dark).arg(dpr);
+  const QString key = imageKey(place, dark, dpr);
   if (QImage* cached = images_.object(key)) return *cached;
   const Place& p = world_->places()[size_t(place)];
   const MapPalette& palette = MapPalette::forAppearance(dark);
@@ -142,21 +146,26 @@ QImage PlaceLabels::image(int place, bool dark, qreal dpr) {
   painter.setPen(QPen(palette.labelHalo, 1.6));
   painter.setBrush(palette.cityDot);
   painter.drawEllipse(QPointF(kDotRadius + 0.5, mid), kDotRadius, kDotRadius);
-  QPainterPath text;
-  text.addText(QPointF(2 * kDotRadius + kGap + 0.5, DS::Font::baselineCentredOn(font, mid)), font, p.name);
-  painter.setPen(QPen(palette.labelHalo, 2 * kHalo, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawPath(text);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(palette.label);
-  painter.drawPath(text);
+  // The halo is the name drawn round its place in a ring of offsets: glyphs come from the glyph
+  // cache, where stroking the name's outline would cost a millisecond a name.
+  const QPointF at(2 * kDotRadius + kGap + 0.5, DS::Font::baselineCentredOn(font, mid));
+  painter.setFont(font);
+  painter.setPen(palette.labelHalo);
+  for (int i = 0; i < 12; ++i) {
+    const double angle = i * std::numbers::pi / 6;
+    painter.drawText(at + QPointF(std::cos(angle), std::sin(angle)) * (kHalo * 0.7), p.name);
+  }
+  painter.setPen(palette.label);
+  painter.drawText(at, p.name);
   painter.end();
   images_.insert(key, new QImage(image));
   return image;
 }
 
-std::vector<PlaceLabels::Placed> PlaceLabels::layout(const Viewport& viewport, bool dark, qreal dpr) {
+std::vector<PlaceLabels::Placed> PlaceLabels::layout(const Viewport& viewport, bool dark, qreal dpr, int maxNewImages,
+                                                     int* left) {
   std::vector<Placed> out;
+  int made = 0;
   if (!world_ || world_->places().empty()) return out;
   const int z = std::clamp(int(std::floor(viewport.zoom() + 1e-9)), 0, kMaxLevel);
   const Level& lv = level(z);
@@ -176,6 +185,13 @@ std::vector<PlaceLabels::Placed> PlaceLabels::layout(const Viewport& viewport, b
         for (int index : *it) {
           const Label& label = lv.labels[size_t(index)];
           const QPointF anchor = viewport.toScreen({label.point.x + shift, label.point.y});
+          if (maxNewImages >= 0 && !images_.contains(imageKey(label.place, dark, dpr))) {
+            if (made >= maxNewImages) {
+              if (left) ++*left;
+              continue;
+            }
+            ++made;
+          }
           QImage img = image(label.place, dark, dpr);
           const double h = img.height() / dpr;
           out.push_back({QPointF(anchor.x() - kDotRadius - 0.5, anchor.y() - h / 2), std::move(img)});
@@ -186,9 +202,11 @@ std::vector<PlaceLabels::Placed> PlaceLabels::layout(const Viewport& viewport, b
   return out;
 }
 
-void PlaceLabels::draw(QPainter& painter, const Viewport& viewport, bool dark) {
+int PlaceLabels::draw(QPainter& painter, const Viewport& viewport, bool dark, int maxNewImages) {
   const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  for (const Placed& placed : layout(viewport, dark, dpr)) painter.drawImage(placed.topLeft, placed.image);
+  int left = 0;
+  for (const Placed& placed : layout(viewport, dark, dpr, maxNewImages, &left)) painter.drawImage(placed.topLeft, placed.image);
+  return left;
 }
 
 }  // namespace mapcanvas

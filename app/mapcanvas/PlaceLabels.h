@@ -35,9 +35,13 @@ class PlaceLabels {
   // Loads the shared world data and places its names, once (any thread; others wait for it).
   static void prepareShared();
 
-  // The names showing in a view, in drawing order.
-  std::vector<Placed> layout(const Viewport& viewport, bool dark, qreal devicePixelRatio);
-  void draw(QPainter& painter, const Viewport& viewport, bool dark);
+  // The names showing in a view, in drawing order. Drawing a name's image the first time costs; with
+  // `maxNewImages` at or above 0 only that many are drawn now, the others left out and counted in
+  // `left`, for a moving map to show them a frame or two later.
+  std::vector<Placed> layout(const Viewport& viewport, bool dark, qreal devicePixelRatio, int maxNewImages = -1,
+                             int* left = nullptr);
+  // Draws them; returns how many were left out.
+  int draw(QPainter& painter, const Viewport& viewport, bool dark, int maxNewImages = -1);
 
   // The places named at a zoom level (indexes into the world's places), for tests.
   std::vector<int> placesAtLevel(int level);
@@ -57,6 +61,7 @@ class PlaceLabels {
   void place(int z);
   bool eligible(const Place& place, int z) const;
   QImage image(int place, bool dark, qreal devicePixelRatio);
+  static QString imageKey(int place, bool dark, qreal devicePixelRatio);
 
   std::shared_ptr<const WorldData> world_;
   std::vector<int> order_;      // places in placing order

@@ -132,11 +132,4 @@ void TileLayer::drawPieces(QPainter& p, const std::vector<Piece>& pieces, bool s
   p.restore();
 }
 
-TileLayer::Coverage TileLayer::draw(QPainter& p, const Viewport& viewport, TileCache& cache, int scale, bool dark,
-                                    bool smooth) {
-  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  drawPieces(p, pieces(viewport, cache, scale, dark, dpr), smooth);
-  return coverage(viewport, cache, scale, dark);
-}
-
 }  // namespace mapcanvas

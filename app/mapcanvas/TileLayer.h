@@ -43,9 +43,6 @@ class TileLayer {
   static std::vector<Piece> pieces(const Viewport& viewport, TileCache& cache, int scale, bool dark, qreal dpr);
   // Draws pieces (any thread); `smooth` filters enlarged ones.
   static void drawPieces(QPainter& painter, const std::vector<Piece>& pieces, bool smooth);
-  // pieces() then drawPieces().
-  static Coverage draw(QPainter& painter, const Viewport& viewport, TileCache& cache, int scale, bool dark,
-                       bool smooth);
 };
 
 }  // namespace mapcanvas
