@@ -76,7 +76,7 @@ class AnnotationView {
   MapView* mapView() const;
 
  private:
-  friend class MapView;
+  friend class AnnotationLayer;
   const QPixmap& pixmap(qreal devicePixelRatio) const;
 
   AnnotationPtr annotation_;

@@ -1,9 +1,7 @@
 #include "MapView.h"
 
-#include "mapcanvas/AnnotationClustering.h"
 #include "mapcanvas/CircleRenderer.h"
 #include "mapcanvas/MapViewDelegate.h"
-#include "mapcanvas/MarkerAnnotationView.h"
 #include "mapcanvas/PlaceLabels.h"
 #include "mapcanvas/PolylineRenderer.h"
 #include "mapcanvas/TileLayer.h"
@@ -32,8 +30,6 @@ constexpr double kFlickMinSpeed = 250;  // pixels per second
 constexpr double kFlickStopSpeed = 15;
 constexpr double kFlickTimeConstant = 0.325;
 constexpr double kWheelZoomPerNotch = 0.5;
-constexpr double kViewMargin = 96;  // views are made this far outside the visible area
-constexpr size_t kReuseQueueLimit = 64;
 constexpr qsizetype kEventLogLimit = 2000;
 constexpr int kNewNamesPerFrame = 4;
 
@@ -87,7 +83,6 @@ MapView::MapView(QWidget* parent, std::shared_ptr<TileCache> tiles)
 
 MapView::~MapView() {
   tiles_->forget(this);
-  for (auto& [annotation, view] : views_) view->map_ = nullptr;
   for (auto& entries : overlays_) {
     for (auto& entry : entries) {
       if (entry.renderer) entry.renderer->map_ = nullptr;
@@ -180,7 +175,7 @@ void MapView::applyViewport(const Viewport& viewport) {
 }
 
 void MapView::settle() {
-  if (std::floor(viewport_.zoom() * 2) / 2 != clusteredZoom_) recluster();
+  annotations_.reclusterIfZoomMoved();
   syncViews();
   update();
 }
@@ -372,9 +367,9 @@ void MapView::mousePressEvent(QMouseEvent* event) {
   updateMotionTimer();
   Press press;
   press.start = press.last = event->position();
-  if (AnnotationView* view = viewAt(event->position())) {
+  if (AnnotationView* view = annotations_.viewAt(event->position())) {
     press.annotation = view->annotation();
-    press.grabOffset = event->position() - anchorOf(*press.annotation);
+    press.grabOffset = event->position() - pointFor(press.annotation->coordinate());
     press.dragOrigin = press.annotation->coordinate();
   }
   press_ = press;
@@ -456,12 +451,12 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
       return;
     }
   }
-  if (selected_) deselectAnnotation(selected_.get(), true);
+  if (const AnnotationPtr selected = annotations_.selected()) deselectAnnotation(selected.get(), true);
   emit clicked(event->position());
 }
 
 void MapView::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || viewAt(event->position())) return;
+  if (event->button() != Qt::LeftButton || annotations_.viewAt(event->position())) return;
   // The first click of the pair already reported itself; the second zooms in around the point.
   press_.reset();
   zoomAround(std::floor(viewport_.zoom() + 1e-6) + 1, event->position(), false);
@@ -570,8 +565,8 @@ void MapView::resizeEvent(QResizeEvent* event) {
   }
   openRenderCycle();
   requestTiles();
-  if (clusteredZoom_ < 0) {
-    recluster();
+  if (!annotations_.hasClustered()) {
+    annotations_.recluster();
   } else {
     syncViews();
   }
@@ -586,236 +581,33 @@ void MapView::showEvent(QShowEvent* event) {
 
 // ---------------------------------------------------------------- annotations
 
-void MapView::addAnnotations(const std::vector<AnnotationPtr>& annotations) {
-  bool added = false;
-  for (const AnnotationPtr& a : annotations) {
-    if (!a || !annotationSet_.insert(a.get()).second) continue;
-    annotations_.push_back(a);
-    const Annotation* raw = a.get();
-    connect(raw, &Annotation::coordinateChanged, this, [this, raw] { onAnnotationMoved(raw); });
-    connect(raw, &Annotation::clusteringIdentifierChanged, this, &MapView::scheduleClustering);
-    added = true;
-  }
-  if (added) scheduleClustering();
-}
+void MapView::addAnnotations(const std::vector<AnnotationPtr>& annotations) { annotations_.add(annotations); }
 
 void MapView::removeAnnotations(const std::vector<AnnotationPtr>& annotations) {
-  std::unordered_set<const Annotation*> gone;
-  for (const AnnotationPtr& a : annotations) {
-    if (a && annotationSet_.erase(a.get())) gone.insert(a.get());
+  if (press_ && press_->annotation &&
+      std::find(annotations.begin(), annotations.end(), press_->annotation) != annotations.end()) {
+    press_.reset();
   }
-  if (gone.empty()) return;
-  for (const Annotation* a : gone) disconnect(a, nullptr, this, nullptr);
-  if (selected_ && gone.contains(selected_.get())) deselectAnnotation(selected_.get(), false);
-  if (press_ && press_->annotation && gone.contains(press_->annotation.get())) press_.reset();
-  std::erase_if(annotations_, [&](const AnnotationPtr& a) { return gone.contains(a.get()); });
-  std::erase_if(displayed_, [&](const AnnotationPtr& a) { return gone.contains(a.get()); });
-  for (const Annotation* a : gone) {
-    displayedSet_.erase(a);
-    recycle(a);
-  }
-  scheduleClustering();
-  update();
+  annotations_.remove(annotations);
 }
 
-AnnotationView* MapView::viewFor(const Annotation* annotation) const {
-  auto it = views_.find(annotation);
-  return it == views_.end() ? nullptr : it->second.get();
-}
+AnnotationView* MapView::viewFor(const Annotation* annotation) const { return annotations_.viewFor(annotation); }
 
 std::unique_ptr<AnnotationView> MapView::dequeueReusableView(const QString& reuseIdentifier) {
-  auto it = reuseQueue_.find(reuseIdentifier);
-  if (it == reuseQueue_.end() || it->second.empty()) return nullptr;
-  std::unique_ptr<AnnotationView> view = std::move(it->second.back());
-  it->second.pop_back();
-  return view;
+  return annotations_.dequeue(reuseIdentifier);
 }
 
-void MapView::selectAnnotation(const AnnotationPtr& annotation, bool animated) {
-  if (!annotation || annotation == selected_) return;
-  if (!annotationSet_.contains(annotation.get()) && !displayedSet_.contains(annotation.get())) return;
-  if (selected_) deselectAnnotation(selected_.get(), animated);
-  selected_ = annotation;
-  AnnotationView* view = displayedSet_.contains(annotation.get()) ? ensureView(annotation) : nullptr;
-  update();
-  if (!view) return;
-  view->setSelected(true, animated);
-  log(QStringLiteral("didSelect"));
-  if (delegate_) delegate_->didSelect(*this, *view);
-}
+void MapView::selectAnnotation(const AnnotationPtr& annotation, bool animated) { annotations_.select(annotation, animated); }
 
 void MapView::deselectAnnotation(const Annotation* annotation, bool animated) {
-  if (!annotation || selected_.get() != annotation) return;
-  const AnnotationPtr old = std::move(selected_);
-  selected_.reset();
-  update();
-  AnnotationView* view = viewFor(annotation);
-  if (!view) return;
-  view->setSelected(false, animated);
-  log(QStringLiteral("didDeselect"));
-  if (delegate_) delegate_->didDeselect(*this, *view);
+  annotations_.deselect(annotation, animated);
 }
 
-void MapView::setClusterRadius(double pixels) {
-  clusterRadius_ = std::max(pixels, 1.0);
-  scheduleClustering();
-}
+void MapView::setClusterRadius(double pixels) { annotations_.setClusterRadius(pixels); }
 
-void MapView::layoutAnnotationsNow() { recluster(); }
+void MapView::layoutAnnotationsNow() { annotations_.recluster(); }
 
-void MapView::onAnnotationMoved(const Annotation* annotation) {
-  if (!annotation->clusteringIdentifier().isEmpty()) scheduleClustering();
-  syncViews();
-  update();
-}
-
-void MapView::scheduleClustering() {
-  if (clusteringScheduled_) return;
-  clusteringScheduled_ = true;
-  QTimer::singleShot(0, this, [this] {
-    if (clusteringScheduled_) recluster();
-  });
-}
-
-void MapView::recluster() {
-  clusteringScheduled_ = false;
-  clusteredZoom_ = std::floor(viewport_.zoom() * 2) / 2;
-  QHash<QString, int> groups;
-  std::vector<AnnotationClustering::Item> items;
-  items.reserve(annotations_.size());
-  for (const AnnotationPtr& a : annotations_) {
-    const QString id = a->clusteringIdentifier();
-    int group = -1;
-    if (!id.isEmpty()) group = groups.value(id, -1) >= 0 ? groups.value(id) : int(groups.size());
-    if (group >= 0) groups.insert(id, group);
-    items.push_back({mapPointFor(a->coordinate()), group});
-  }
-  const auto grouped = AnnotationClustering::cluster(items, clusteredZoom_, clusterRadius_);
-  // A group with the members of a standing cluster keeps it, and with it its view.
-  std::unordered_map<const Annotation*, std::vector<std::shared_ptr<ClusterAnnotation>>> standing;
-  for (const auto& c : clusters_) standing[c->memberAnnotations().front().get()].push_back(c);
-  std::vector<AnnotationPtr> displayed;
-  std::vector<std::shared_ptr<ClusterAnnotation>> clusters;
-  displayed.reserve(grouped.size());
-  for (const auto& group : grouped) {
-    if (group.size() == 1) {
-      displayed.push_back(annotations_[size_t(group.front())]);
-      continue;
-    }
-    std::vector<AnnotationPtr> members;
-    members.reserve(group.size());
-    for (int i : group) members.push_back(annotations_[size_t(i)]);
-    std::shared_ptr<ClusterAnnotation> cluster;
-    if (auto it = standing.find(members.front().get()); it != standing.end()) {
-      for (const auto& c : it->second) {
-        if (c->memberAnnotations() == members) cluster = c;
-      }
-    }
-    if (!cluster && delegate_) cluster = delegate_->clusterFor(*this, members);
-    if (!cluster) cluster = std::make_shared<ClusterAnnotation>(members);
-    clusters.push_back(cluster);
-    displayed.push_back(cluster);
-  }
-  displayed_ = std::move(displayed);
-  clusters_ = std::move(clusters);
-  displayedSet_.clear();
-  for (const AnnotationPtr& a : displayed_) displayedSet_.insert(a.get());
-  if (selected_ && !displayedSet_.contains(selected_.get())) deselectAnnotation(selected_.get(), false);
-  syncViews();
-  update();
-}
-
-QPointF MapView::anchorOf(const Annotation& annotation) const { return pointFor(annotation.coordinate()); }
-
-void MapView::syncViews() {
-  if (width() <= 0 || height() <= 0) return;
-  const QRectF area = QRectF(rect()).adjusted(-kViewMargin, -kViewMargin, kViewMargin, kViewMargin);
-  const QRectF keep = QRectF(rect()).adjusted(-width(), -height(), width(), height());
-  const Annotation* pressed = press_ && press_->annotation ? press_->annotation.get() : nullptr;
-  std::vector<const Annotation*> drop;
-  for (const auto& [annotation, view] : views_) {
-    const bool kept = displayedSet_.contains(annotation) &&
-                      (annotation == selected_.get() || annotation == pressed || keep.contains(anchorOf(*annotation)));
-    if (!kept) drop.push_back(annotation);
-  }
-  for (const Annotation* a : drop) recycle(a);
-  std::vector<AnnotationPtr> wanted;
-  for (const AnnotationPtr& a : displayed_) {
-    if (!views_.contains(a.get()) && area.contains(anchorOf(*a))) wanted.push_back(a);
-  }
-  for (const AnnotationPtr& a : wanted) ensureView(a);
-}
-
-AnnotationView* MapView::ensureView(const AnnotationPtr& annotation) {
-  if (AnnotationView* existing = viewFor(annotation.get())) return existing;
-  std::unique_ptr<AnnotationView> view;
-  if (delegate_) view = delegate_->viewFor(*this, annotation);
-  if (!view) {
-    const bool cluster = dynamic_cast<ClusterAnnotation*>(annotation.get()) != nullptr;
-    view = dequeueReusableView(cluster ? MarkerAnnotationView::kClusterReuseIdentifier
-                                       : MarkerAnnotationView::kReuseIdentifier);
-    if (auto* marker = dynamic_cast<MarkerAnnotationView*>(view.get())) {
-      marker->setAnnotation(annotation);
-      marker->configure();
-    } else {
-      view = std::make_unique<MarkerAnnotationView>(annotation);
-    }
-  }
-  if (view->annotation() != annotation) view->setAnnotation(annotation);
-  view->map_ = this;
-  if (annotation == selected_) view->setSelected(true, false);
-  AnnotationView* raw = view.get();
-  views_[annotation.get()] = std::move(view);
-  update();
-  return raw;
-}
-
-void MapView::recycle(const Annotation* annotation) {
-  auto it = views_.find(annotation);
-  if (it == views_.end()) return;
-  std::unique_ptr<AnnotationView> view = std::move(it->second);
-  views_.erase(it);
-  view->prepareForReuse();
-  view->annotation_.reset();
-  view->map_ = nullptr;
-  auto& queue = reuseQueue_[view->reuseIdentifier()];
-  if (queue.size() < kReuseQueueLimit) queue.push_back(std::move(view));
-}
-
-std::vector<AnnotationView*> MapView::viewsInDrawingOrder() const {
-  struct Entry {
-    AnnotationView* view;
-    double y;
-  };
-  std::vector<Entry> entries;
-  entries.reserve(views_.size());
-  for (const auto& [annotation, view] : views_) {
-    if (view->isHidden() || !displayedSet_.contains(annotation)) continue;
-    entries.push_back({view.get(), anchorOf(*annotation).y()});
-  }
-  auto raised = [](const AnnotationView* v) { return v->isSelected() || v->dragState() != DragState::None; };
-  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-    if (raised(a.view) != raised(b.view)) return !raised(a.view);
-    if (a.view->zPriority() != b.view->zPriority()) return a.view->zPriority() < b.view->zPriority();
-    if (a.view->displayPriority() != b.view->displayPriority()) return a.view->displayPriority() < b.view->displayPriority();
-    return a.y < b.y;
-  });
-  std::vector<AnnotationView*> out;
-  out.reserve(entries.size());
-  for (const Entry& e : entries) out.push_back(e.view);
-  return out;
-}
-
-AnnotationView* MapView::viewAt(QPointF position) const {
-  const auto ordered = viewsInDrawingOrder();
-  for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
-    AnnotationView* view = *it;
-    if (!view->isEnabled()) continue;
-    const QRectF frame = view->frameAt(anchorOf(*view->annotation()));
-    if (frame.contains(position) && view->hitTest(position - frame.topLeft())) return view;
-  }
-  return nullptr;
-}
+void MapView::syncViews() { annotations_.syncViews(press_ && press_->annotation ? press_->annotation.get() : nullptr); }
 
 void MapView::setDragState(AnnotationView& view, DragState state) {
   const DragState old = view.dragState();
@@ -954,7 +746,7 @@ void MapView::styleChanged() {
   overlaysChanged();
   openRenderCycle();
   requestTiles();
-  for (auto& [annotation, view] : views_) view->setNeedsDisplay();
+  annotations_.restyleAll();
   update();
 }
 
@@ -1022,12 +814,7 @@ void MapView::paintEvent(QPaintEvent*) {
     }
   }
   drawOverlays(painter, 1);
-  const qreal dpr = devicePixelRatioF();
-  const QRectF bounds(rect());
-  for (AnnotationView* view : viewsInDrawingOrder()) {
-    const QRectF frame = view->frameAt(anchorOf(*view->annotation()));
-    if (frame.intersects(bounds)) painter.drawPixmap(frame.topLeft(), view->pixmap(dpr));
-  }
+  annotations_.draw(painter, devicePixelRatioF());
   // A still view drawn with every tile it can get finishes its render, once; told after the paint.
   if (renderingOpen_ && isStill() && coverage.missing == 0) {
     const quint64 generation = viewGeneration_;

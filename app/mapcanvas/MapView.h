@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mapcanvas/Annotation.h"
+#include "mapcanvas/AnnotationLayer.h"
 #include "mapcanvas/AnnotationView.h"
 #include "mapcanvas/Camera.h"
 #include "mapcanvas/CameraFlight.h"
@@ -22,8 +23,6 @@
 #include <deque>
 #include <memory>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace mapcanvas {
@@ -77,16 +76,16 @@ class MapView : public QWidget {
   void removeAnnotation(const AnnotationPtr& annotation) { removeAnnotations({annotation}); }
   void removeAnnotations(const std::vector<AnnotationPtr>& annotations);
   // In the order they were added.
-  const std::vector<AnnotationPtr>& annotations() const { return annotations_; }
+  const std::vector<AnnotationPtr>& annotations() const { return annotations_.annotations(); }
   // What is drawn: annotations that stand alone and clusters.
-  std::vector<AnnotationPtr> displayedAnnotations() const { return displayed_; }
+  std::vector<AnnotationPtr> displayedAnnotations() const { return annotations_.displayed(); }
   // The view of an annotation or cluster near the visible area; null when it has none.
   AnnotationView* viewFor(const Annotation* annotation) const;
   // A view that left the map, for the delegate to configure again.
   std::unique_ptr<AnnotationView> dequeueReusableView(const QString& reuseIdentifier);
   void selectAnnotation(const AnnotationPtr& annotation, bool animated);
   void deselectAnnotation(const Annotation* annotation, bool animated);
-  AnnotationPtr selectedAnnotation() const { return selected_; }
+  AnnotationPtr selectedAnnotation() const { return annotations_.selected(); }
   // Annotations closer than this on screen cluster (44 pixels, a large pin).
   void setClusterRadius(double pixels);
   // Groups annotations now instead of at the next turn of the event loop.
@@ -178,16 +177,9 @@ class MapView : public QWidget {
   void updateMotionTimer();
 
   // Annotations.
-  void onAnnotationMoved(const Annotation* annotation);
-  void scheduleClustering();
-  void recluster();
   void syncViews();
-  AnnotationView* ensureView(const AnnotationPtr& annotation);
-  void recycle(const Annotation* annotation);
-  QPointF anchorOf(const Annotation& annotation) const;
-  std::vector<AnnotationView*> viewsInDrawingOrder() const;
-  AnnotationView* viewAt(QPointF position) const;
   void setDragState(AnnotationView& view, DragState state);
+  friend class AnnotationLayer;
 
   // Overlays and base map.
   std::vector<OverlayEntry>& level(OverlayLevel level) { return overlays_[level == OverlayLevel::AboveRoads ? 0 : 1]; }
@@ -242,17 +234,7 @@ class MapView : public QWidget {
   double lastTickSeconds_ = 0;
   bool animationsEnabled_ = true;
 
-  std::vector<AnnotationPtr> annotations_;
-  std::unordered_set<const Annotation*> annotationSet_;
-  std::vector<AnnotationPtr> displayed_;
-  std::unordered_set<const Annotation*> displayedSet_;
-  std::unordered_map<const Annotation*, std::unique_ptr<AnnotationView>> views_;
-  std::unordered_map<QString, std::vector<std::unique_ptr<AnnotationView>>> reuseQueue_;
-  std::vector<std::shared_ptr<ClusterAnnotation>> clusters_;
-  AnnotationPtr selected_;
-  double clusterRadius_ = 44;
-  double clusteredZoom_ = -1;
-  bool clusteringScheduled_ = false;
+  AnnotationLayer annotations_{*this};
 
   std::vector<OverlayEntry> overlays_[2];
   OverlayLayer overlayLayers_[2];

@@ -164,10 +164,7 @@ GeoLine GeoLine::make(const std::vector<Coordinate>& coordinates, bool ring) {
   return line;
 }
 
-QString WorldData::defaultDirectory() {
-  const QString overridden = qEnvironmentVariable("ORVANE_MAP_DATA_DIR");
-  return overridden.isEmpty() ? QStringLiteral("/usr/share/marble/data") : overridden;
-}
+QString WorldData::defaultDirectory() { return QStringLiteral("/usr/share/marble/data"); }
 
 std::vector<std::vector<Coordinate>> WorldData::readMicroWorldFile(const QString& path) {
   std::vector<std::vector<Coordinate>> lines;

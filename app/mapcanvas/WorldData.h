@@ -50,7 +50,7 @@ struct Place {
 // missing stays empty and the map draws without it. Immutable once loaded, so any thread may read.
 class WorldData {
  public:
-  // $ORVANE_MAP_DATA_DIR when set, else /usr/share/marble/data.
+  // Where marble-qt-data installs: /usr/share/marble/data.
   static QString defaultDirectory();
   static std::shared_ptr<const WorldData> load(const QString& directory);
   // The default directory's data, loaded on first use (any thread; others wait for it).
