@@ -750,6 +750,10 @@ void MapView::styleChanged() {
   update();
 }
 
+qint64 MapView::pictureBytes() const {
+  return scaledTiles_.bytes() + overlayLayers_[0].bytes() + overlayLayers_[1].bytes();
+}
+
 int MapView::tileScale() const { return TileLayer::tileScaleFor(devicePixelRatioF()); }
 
 void MapView::requestTiles() {

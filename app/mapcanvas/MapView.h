@@ -112,6 +112,8 @@ class MapView : public QWidget {
   void setDarkAppearance(std::optional<bool> dark);
   bool isDark() const;
   TileCache& tileCache() const { return *tiles_; }
+  // Bytes of the view's own pictures (tiles scaled to the zoom, overlays), besides the tile cache.
+  qint64 pictureBytes() const;
 
   // --- test hooks
   // Off: animated moves and zooms end at the next turn of the event loop, still reported animated.

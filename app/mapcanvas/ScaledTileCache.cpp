@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QSet>
 
 #include <cmath>
 
@@ -19,10 +20,11 @@ void ScaledTileCache::draw(QPainter& painter, const std::vector<TileLayer::Piece
     TileLayer::drawPieces(painter, pieces, false);
     return;
   }
-  if (zoom != zoom_ || images_.size() > 1024) {
+  if (zoom != zoom_) {
     images_.clear();
     zoom_ = zoom;
   }
+  QSet<Key> used;
   const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   QElapsedTimer spent;
   spent.start();
@@ -35,6 +37,7 @@ void ScaledTileCache::draw(QPainter& painter, const std::vector<TileLayer::Piece
       continue;
     }
     const Key key{piece.image.cacheKey(), source, size};
+    used.insert(key);
     auto it = images_.find(key);
     if (it == images_.end()) {
       if (spent.nsecsElapsed() > kBudgetMs * 1e6) {
@@ -56,6 +59,16 @@ void ScaledTileCache::draw(QPainter& painter, const std::vector<TileLayer::Piece
     }
     painter.drawImage(piece.target.topLeft(), *it);
   }
+  // What panned out of view goes once there is twice a screen's worth.
+  if (images_.size() > 2 * used.size() + 16) {
+    for (auto it = images_.begin(); it != images_.end();) it = used.contains(it.key()) ? std::next(it) : images_.erase(it);
+  }
+}
+
+qint64 ScaledTileCache::bytes() const {
+  qint64 total = 0;
+  for (const QImage& image : images_) total += image.sizeInBytes();
+  return total;
 }
 
 }  // namespace mapcanvas

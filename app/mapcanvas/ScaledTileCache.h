@@ -11,12 +11,14 @@ namespace mapcanvas {
 // a zoom between two tile levels then blits tiles instead of filtering every pixel of the view each
 // frame. While the zoom itself moves, pieces are drawn unfiltered and nothing is kept. Each frame
 // scales what a few milliseconds allow and draws the rest directly (filtered when the map is still).
+// It keeps at most about two screens of tiles.
 class ScaledTileCache {
  public:
   // Draws a view's pieces; `zoom` is the view's, `zooming` that it changed since the last frame,
   // `still` that the map stands still (everything is scaled now).
   void draw(QPainter& painter, const std::vector<TileLayer::Piece>& pieces, double zoom, bool zooming, bool still);
   int count() const { return int(images_.size()); }
+  qint64 bytes() const;
 
  private:
   struct Key {

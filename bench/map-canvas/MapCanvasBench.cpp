@@ -202,8 +202,10 @@ int main(int argc, char** argv) {
     const Pass warm = run(map);
     printPass("cold tiles", cold);
     printPass("warm tiles", warm);
-    std::printf("tile cache: %d tiles, %.1f MiB of a %lld MiB budget; peak RSS %ld MiB (%ld MiB before the map)\n",
-                tiles->count(), tiles->totalBytes() / 1048576.0, tiles->budgetBytes() >> 20, peakResidentMiB(), rssStart);
+    std::printf("tile cache: %d tiles, %.1f MiB of a %lld MiB budget; the view's pictures %.1f MiB; peak RSS %ld MiB "
+                "(%ld MiB before the map)\n",
+                tiles->count(), tiles->totalBytes() / 1048576.0, tiles->budgetBytes() >> 20,
+                map.pictureBytes() / 1048576.0, peakResidentMiB(), rssStart);
   }
 
   if (args.contains("--frames-only")) return 0;
