@@ -148,7 +148,8 @@ void AnnotationLayer::recluster() {
   std::vector<AnnotationPtr> displayed;
   std::vector<std::shared_ptr<ClusterAnnotation>> clusters;
   displayed.reserve(grouped.size());
-  for (const auto& group : grouped) {
+  for (size_t g = 0; g < grouped.size(); ++g) {
+    const std::span<const int> group = grouped[g];
     if (group.size() == 1) {
       displayed.push_back(annotations_[size_t(group.front())]);
       continue;

@@ -33,7 +33,7 @@ TEST(AnnotationClustering, GroupsByDistanceFromTheFirstFreeItemInOrder) {
       {"empty", {}, {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(AnnotationClustering::cluster(c.items, 10, 44), c.groups) << c.what;
+    EXPECT_EQ(AnnotationClustering::cluster(c.items, 10, 44).toVectors(), c.groups) << c.what;
   }
 }
 
