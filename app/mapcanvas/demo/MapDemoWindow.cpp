@@ -67,10 +67,10 @@ MapDemoWindow::MapDemoWindow(QWidget* parent) : QWidget(parent) {
   button(QStringLiteral("飞往悉尼 40 km"), [this] { flyTo(-33.8688, 151.2093, 40'000); });
   button(QStringLiteral("世界全图"), [this] { flyTo(25, 110, 30'000'000); });
   button(QStringLiteral("快照当前区域"), [this] { snapshot(); });
-  auto* dark = new QCheckBox(QStringLiteral("深色地图"));
-  dark->setFocusPolicy(Qt::NoFocus);
-  connect(dark, &QCheckBox::toggled, this, [this](bool on) { map_->setDarkAppearance(on); });
-  side->addWidget(dark);
+  dark_ = new QCheckBox(QStringLiteral("深色地图"));
+  dark_->setFocusPolicy(Qt::NoFocus);
+  connect(dark_, &QCheckBox::toggled, this, [this](bool on) { map_->setDarkAppearance(on); });
+  side->addWidget(dark_);
   status_ = new QLabel;
   status_->setWordWrap(true);
   side->addWidget(status_);
@@ -208,6 +208,11 @@ void MapDemoWindow::willStartRendering(MapView&) { log(QStringLiteral("willStart
 void MapDemoWindow::didFinishRendering(MapView&, bool fullyRendered) {
   if (fullyRendered) fullRender_ = true;
   log(QStringLiteral("didFinishRendering(%1)").arg(fullyRendered ? "true" : "false"));
+}
+
+void MapDemoWindow::setDark(bool dark) {
+  dark_->setChecked(dark);
+  map_->setDarkAppearance(dark);
 }
 
 bool MapDemoWindow::takeFullRender() { return std::exchange(fullRender_, false); }

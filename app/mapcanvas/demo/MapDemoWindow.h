@@ -18,6 +18,7 @@ class MapDemoWindow : public QWidget, public mapcanvas::MapViewDelegate {
   explicit MapDemoWindow(QWidget* parent = nullptr);
 
   mapcanvas::MapView& map() { return *map_; }
+  void setDark(bool dark);
   // True once the map has finished a full render since the last call.
   bool takeFullRender();
 
@@ -46,6 +47,7 @@ class MapDemoWindow : public QWidget, public mapcanvas::MapViewDelegate {
   QPlainTextEdit* log_;
   QLabel* status_;
   QLabel* preview_;
+  class QCheckBox* dark_;
   std::shared_ptr<mapcanvas::Annotation> dragPin_;
   std::shared_ptr<mapcanvas::Overlay> circle_;
   bool fullRender_ = false;

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
 
   MapDemoWindow window;
   window.resize(1460, 860);
-  window.map().setDarkAppearance(dark);
+  window.setDark(dark);
   if (!args.isEmpty() && args.front() == QStringLiteral("--screenshot")) {
     if (args.size() < 2) return usage();
     const QString out = args[1];
