@@ -11,8 +11,8 @@ namespace photolib {
 struct FetchOptions {
   enum class Sort {
     Default,                 // the library's order: as added
-    CreationDateAscending,   // assets without a date last
-    CreationDateDescending,  // newest first; assets without a date last
+    CreationDateAscending,   // assets without a date last; on one date, as added
+    CreationDateDescending,  // newest first, then assets without a date; on one date, the later added first
   };
 
   std::optional<MediaType> mediaType;

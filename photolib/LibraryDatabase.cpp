@@ -126,6 +126,9 @@ LibraryDatabase::LibraryDatabase(const QString& path, bool create) {
   exec("PRAGMA journal_mode=WAL");
   exec("PRAGMA synchronous=FULL");
   exec("PRAGMA foreign_keys=ON");
+  // Whole-library fetches read every row: through the page map, not a system call a page.
+  exec("PRAGMA mmap_size=1073741824");
+  exec("PRAGMA cache_size=-32768");
   migrate();
 }
 

@@ -35,7 +35,7 @@ Visibility LibraryState::visibility() const {
   return visibility;
 }
 
-AssetRow LibraryState::assetRow(const SqlQuery& query) {
+AssetRow LibraryState::assetRow(const SqlQuery& query, bool withCreator) {
   AssetRow row;
   row.seq = query.integer(0);
   Asset& asset = row.asset;
@@ -49,7 +49,7 @@ AssetRow LibraryState::assetRow(const SqlQuery& query) {
   if (!query.isNull(8) && !query.isNull(9)) asset.location = Coordinate{query.real(8), query.real(9)};
   asset.isFavorite = query.integer(10) != 0;
   asset.trashedDate = dateFrom(query.optionalReal(11));
-  row.creator = query.text(12);
+  if (withCreator) row.creator = query.text(12);
   return row;
 }
 

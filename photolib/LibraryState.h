@@ -64,7 +64,8 @@ struct LibraryState {
   std::optional<AssetRow> findAsset(LibraryDatabase& db, const QString& localIdentifier, const Visibility& visibility,
                                     bool includeDeleted = false) const;
 
-  static AssetRow assetRow(const SqlQuery& query);
+  // withCreator: read the creating application too (only limited access needs it).
+  static AssetRow assetRow(const SqlQuery& query, bool withCreator = true);
   // "<UUID>" of "<UUID>/L0/001", and the one-digit folder that holds its files.
   static QString uuidOf(const QString& localIdentifier);
   static QString bucketOf(const QString& uuid) { return uuid.left(1); }

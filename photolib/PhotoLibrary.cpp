@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace photolib {
@@ -88,39 +89,73 @@ bool PhotoLibrary::setAccessGrant(const AccessGrant& grant, QString* error) {
 std::vector<Asset> PhotoLibrary::fetchAssets(const FetchOptions& options) const {
   const Visibility visibility = state_->visibility();
   if (visibility.seesNothing()) return {};
-  QByteArray sql = QByteArray("SELECT ") + LibraryState::kAssetColumns + " FROM asset WHERE trashed_date " +
-                   (options.recentlyDeletedOnly ? "IS NOT NULL" : "IS NULL");
-  if (options.mediaType) sql += " AND media_type = ?";
-  switch (options.sort) {
-    case FetchOptions::Sort::Default:
-      sql += " ORDER BY seq";
-      break;
-    case FetchOptions::Sort::CreationDateAscending:
-      sql += " ORDER BY creation_date IS NULL, creation_date, seq";
-      break;
-    case FetchOptions::Sort::CreationDateDescending:
-      sql += " ORDER BY creation_date IS NULL, creation_date DESC, seq";
-      break;
+  const bool byDate = options.sort != FetchOptions::Sort::Default;
+  const bool descending = options.sort == FetchOptions::Sort::CreationDateDescending;
+  const int limit = options.fetchLimit > 0 ? options.fetchLimit : 0;
+  QByteArray where = QByteArray(" FROM asset WHERE trashed_date ") + (options.recentlyDeletedOnly ? "IS NOT NULL" : "IS NULL");
+  if (options.mediaType) where += " AND media_type = ?";
+  // A few of the newest are read along the date index. The whole library is read in the
+  // table's own order and sorted here: following the index for every row costs a lookup a
+  // row, several times the sort.
+  QList<QByteArray> parts;
+  const bool alongIndex = byDate && limit > 0 && visibility.everything;
+  if (alongIndex) {
+    parts << where + (descending ? " AND creation_date IS NOT NULL ORDER BY creation_date DESC, seq DESC"
+                                 : " AND creation_date IS NOT NULL ORDER BY creation_date, seq")
+          << where + " AND creation_date IS NULL ORDER BY seq";
+  } else {
+    parts << where + " ORDER BY seq";
   }
-  const bool limitInQuery = visibility.everything && options.fetchLimit > 0;
-  if (limitInQuery) sql += " LIMIT ?";
+  const bool limitInQuery = limit > 0 && visibility.everything;
+  const bool sortHere = byDate && !alongIndex;
   std::vector<Asset> assets;
+  const auto full = [&] { return limit > 0 && !sortHere && static_cast<int>(assets.size()) >= limit; };
   try {
     std::lock_guard guard(state_->readMutex);
-    SqlQuery select = state_->reader->query(sql.constData());
-    int index = 1;
-    if (options.mediaType) select.bind(index++, static_cast<qint64>(*options.mediaType));
-    if (limitInQuery) select.bind(index++, static_cast<qint64>(options.fetchLimit));
-    while (select.next()) {
-      AssetRow row = LibraryState::assetRow(select);
-      if (!visibility.sees(row.asset.localIdentifier, row.creator)) continue;
-      assets.push_back(std::move(row.asset));
-      if (options.fetchLimit > 0 && static_cast<int>(assets.size()) == options.fetchLimit) break;
+    SqlQuery highest = state_->reader->query("SELECT coalesce(max(seq), 0) FROM asset");
+    highest.next();
+    assets.reserve(static_cast<size_t>(limit > 0 && !sortHere ? std::min<qint64>(limit, highest.integer(0)) : highest.integer(0)));
+    for (const QByteArray& part : parts) {
+      if (full()) break;
+      const QByteArray sql = QByteArray("SELECT ") + LibraryState::kAssetColumns + part + (limitInQuery ? " LIMIT ?" : "");
+      SqlQuery select = state_->reader->query(sql.constData());
+      int index = 1;
+      if (options.mediaType) select.bind(index++, static_cast<qint64>(*options.mediaType));
+      if (limitInQuery) select.bind(index++, static_cast<qint64>(limit - static_cast<int>(assets.size())));
+      while (!full() && select.next()) {
+        AssetRow row = LibraryState::assetRow(select, !visibility.everything);
+        if (visibility.sees(row.asset.localIdentifier, row.creator)) assets.push_back(std::move(row.asset));
+      }
     }
   } catch (const DatabaseError& error) {
     qWarning() << "photo library: fetch failed:" << error.what();
   }
-  return assets;
+  if (!sortHere) return assets;
+
+  // Sorted through a list of positions, so that each asset moves once. Undated last; on one
+  // date in the order of adding (the later first when newest come first).
+  struct Key {
+    qint64 date;
+    bool dated;
+    size_t position;
+  };
+  std::vector<Key> keys;
+  keys.reserve(assets.size());
+  for (size_t i = 0; i < assets.size(); ++i) {
+    const auto& date = assets[i].creationDate;
+    keys.push_back({date ? date->toMSecsSinceEpoch() : 0, date.has_value(), i});
+  }
+  std::sort(keys.begin(), keys.end(), [descending](const Key& a, const Key& b) {
+    if (a.dated != b.dated) return a.dated;
+    if (!a.dated) return a.position < b.position;
+    if (a.date != b.date) return descending ? a.date > b.date : a.date < b.date;
+    return descending ? a.position > b.position : a.position < b.position;
+  });
+  if (limit > 0 && keys.size() > static_cast<size_t>(limit)) keys.resize(static_cast<size_t>(limit));
+  std::vector<Asset> sorted;
+  sorted.reserve(keys.size());
+  for (const Key& key : keys) sorted.push_back(std::move(assets[key.position]));
+  return sorted;
 }
 
 std::vector<Asset> PhotoLibrary::fetchAssets(const QStringList& localIdentifiers) const {

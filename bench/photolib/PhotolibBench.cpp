@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -181,6 +180,22 @@ void benchFetch(const QString& root) {
     }
     db.exec("COMMIT");
   }
+  {
+    // What SQLite alone costs: the same rows, stepped through without making records.
+    LibraryDatabase db(path + "/database/Photos.sqlite", false);
+    std::vector<double> millis;
+    for (int i = 0; i < 10; ++i) {
+      const auto t = Clock::now();
+      SqlQuery rows = db.query(
+          "SELECT seq, local_id, media_type, media_subtypes, pixel_width, pixel_height, duration, creation_date, latitude, "
+          "longitude, is_favorite, trashed_date, creator_client FROM asset WHERE trashed_date IS NULL AND creation_date IS "
+          "NOT NULL ORDER BY creation_date DESC, seq DESC");
+      qint64 sum = 0;
+      while (rows.next()) sum += rows.integer(0);
+      millis.push_back(secondsSince(t) * 1000);
+    }
+    report("SQLite rows only, by date", millis);
+  }
   photolib::AccessStore(access).setGrant(PhotoLibrary::kApplicationId, {AuthorizationStatus::Authorized, {}});
   auto library = openLibrary(path, false, access);
   FetchOptions newest;
@@ -208,7 +223,7 @@ void benchFetch(const QString& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
+  QCoreApplication app(argc, argv);
   const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
   QTemporaryDir temporary(argc > 2 ? QString::fromLocal8Bit(argv[2]) + "/photolib-bench-XXXXXX"
                                    : QDir::tempPath() + "/photolib-bench-XXXXXX");
@@ -218,6 +233,6 @@ int main(int argc, char** argv) {
   }
   std::printf("working in %s\n", qPrintable(temporary.path()));
   benchFetch(temporary.path());
-  benchImport(temporary.path(), count);
+  if (count > 0) benchImport(temporary.path(), count);
   return 0;
 }
