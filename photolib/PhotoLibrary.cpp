@@ -132,8 +132,8 @@ std::vector<Asset> PhotoLibrary::fetchAssets(const FetchOptions& options) const 
   }
   if (!sortHere) return assets;
 
-  // Sorted through a list of positions, so that each asset moves once. Undated last; on one
-  // date in the order of adding (the later first when newest come first).
+  // Sorted as a list of positions. Undated last; on one date in the order of adding (the later
+  // first when newest come first).
   struct Key {
     qint64 date;
     bool dated;
@@ -151,11 +151,22 @@ std::vector<Asset> PhotoLibrary::fetchAssets(const FetchOptions& options) const 
     if (a.date != b.date) return descending ? a.date > b.date : a.date < b.date;
     return descending ? a.position > b.position : a.position < b.position;
   });
-  if (limit > 0 && keys.size() > static_cast<size_t>(limit)) keys.resize(static_cast<size_t>(limit));
-  std::vector<Asset> sorted;
-  sorted.reserve(keys.size());
-  for (const Key& key : keys) sorted.push_back(std::move(assets[key.position]));
-  return sorted;
+  // Put in place cycle by cycle: each asset moves once, with no second list of them.
+  std::vector<bool> placed(assets.size());
+  for (size_t start = 0; start < assets.size(); ++start) {
+    if (placed[start]) continue;
+    Asset held = std::move(assets[start]);
+    size_t at = start;
+    while (keys[at].position != start) {
+      assets[at] = std::move(assets[keys[at].position]);
+      placed[at] = true;
+      at = keys[at].position;
+    }
+    assets[at] = std::move(held);
+    placed[at] = true;
+  }
+  if (limit > 0 && assets.size() > static_cast<size_t>(limit)) assets.resize(static_cast<size_t>(limit));
+  return assets;
 }
 
 std::vector<Asset> PhotoLibrary::fetchAssets(const QStringList& localIdentifiers) const {

@@ -202,12 +202,14 @@ void benchFetch(const QString& root) {
   newest.sort = FetchOptions::Sort::CreationDateDescending;
   std::vector<double> millis;
   std::size_t count = 0;
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i <= 30; ++i) {
     const auto t = Clock::now();
     count = library->fetchAssets(newest).size();
-    millis.push_back(secondsSince(t) * 1000);
+    const double took = secondsSince(t) * 1000;
+    // The first reads the database file into memory.
+    if (i == 0) std::printf("first fetch of %zu assets by date: %.1f ms\n", count, took);
+    if (i > 0) millis.push_back(took);
   }
-  std::printf("fetched %zu assets\n", count);
   report("fetch 100,000 by date, newest first", millis);
   millis.clear();
   for (int i = 0; i < 20; ++i) {

@@ -384,7 +384,12 @@ TEST_F(PhotoLibraryTest, AccessDecidesWhatTheProgramSeesAndChanges) {
   expectError(program->performChangesAndWait(favourite), PlatformError::PhotosDomain, PlatformError::IdentifierNotFound);
   favourite.favoriteChanges = {{theirs[1], true}};
   EXPECT_TRUE(program->performChangesAndWait(favourite).ok());
+  // A damaged access file grants nothing.
+  ASSERT_TRUE(fixtures::writeFile(accessFile, "{\"org.orvane.native\": {\"readwrite\": 3"));
+  EXPECT_EQ(program->authorizationStatus(), AuthorizationStatus::NotDetermined);
+  EXPECT_TRUE(program->fetchAssets().empty());
   // The test switch overrides the access file.
+  grant(AuthorizationStatus::Authorized);
   qputenv(LibraryLocation::kAuthorizationVariable, "denied");
   EXPECT_TRUE(program->fetchAssets().empty());
   EXPECT_FALSE(program->performChangesAndWait(favourite).ok());
