@@ -192,6 +192,7 @@ void benchFetch(const QString& root) {
           "NOT NULL ORDER BY creation_date DESC, seq DESC");
       qint64 sum = 0;
       while (rows.next()) sum += rows.integer(0);
+      if (sum == 0) std::printf("no rows\n");
       millis.push_back(secondsSince(t) * 1000);
     }
     report("SQLite rows only, by date", millis);
