@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// Capture times as the map reads them, and the day and time texts of every map label.
+// Parsing and formatting follow the system's time zone at the moment of the call, so a
+// day's grouping, its key and its labels always agree, also after the zone changed.
+class MapDateParser {
+ public:
+  // "yyyy:MM:dd HH:mm:ss" or "yyyy-MM-dd HH:mm:ss" as local wall time, or an ISO 8601
+  // internet date-time to the second with "Z" or an offset (no fraction); surrounding white
+  // space is ignored. Anything else, or no text, gives no date. The result is in UTC.
+  static std::optional<QDateTime> date(const std::optional<QString>& text);
+
+  // "yyyy.MM.dd", "MM.dd" and "HH:mm" in local time.
+  static QString dayLabel(const QDateTime& date);
+  static QString shortDayLabel(const QDateTime& date);
+  static QString timeLabel(const QDateTime& date);
+  // "yyyy-MM-dd" of the local calendar day, the key of a map day.
+  static QString dayKey(const QDateTime& date);
+};
