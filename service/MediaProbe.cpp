@@ -151,6 +151,28 @@ int interruptAfterDeadline(void* opaque) {
   return std::chrono::steady_clock::now() > *deadline ? 1 : 0;
 }
 
+// No fix: cameras write zeros when they have no position.
+bool isNullIsland(double latitude, double longitude) {
+  return std::fabs(latitude) < 1e-6 && std::fabs(longitude) < 1e-6;
+}
+
+std::optional<MediaPosition> xmpPosition(const Exiv2::XmpData& xmp) {
+  const auto lat = textOf(xmp, "Xmp.exif.GPSLatitude");
+  const auto lon = textOf(xmp, "Xmp.exif.GPSLongitude");
+  if (!lat || !lon) return std::nullopt;
+  const auto latitude = MediaProbe::parseXmpCoordinate(*lat, true);
+  const auto longitude = MediaProbe::parseXmpCoordinate(*lon, false);
+  if (!latitude || !longitude || isNullIsland(*latitude, *longitude)) return std::nullopt;
+  return MediaPosition{*latitude, *longitude, "xmp"};
+}
+
+bool openableFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 }  // namespace
 
 MediaKind MediaProbe::kindOf(std::string_view fileName) {
@@ -208,6 +230,75 @@ bool MediaProbe::parseIso6709(std::string_view text, double& latitude, double& l
   latitude = lat;
   longitude = lon;
   return true;
+}
+
+std::optional<double> MediaProbe::parseXmpCoordinate(std::string_view text, bool latitude) {
+  std::string s = trimmed(std::string(text));
+  if (s.empty()) return std::nullopt;
+  int sign = 0;
+  const char ref = static_cast<char>(std::toupper(static_cast<unsigned char>(s.back())));
+  if (std::isalpha(static_cast<unsigned char>(ref))) {
+    if (latitude ? (ref != 'N' && ref != 'S') : (ref != 'E' && ref != 'W')) return std::nullopt;
+    sign = ref == 'S' || ref == 'W' ? -1 : 1;
+    s.pop_back();
+  }
+  std::vector<double> parts;
+  size_t start = 0;
+  while (start <= s.size()) {
+    const size_t comma = std::min(s.find(',', start), s.size());
+    const std::string part = trimmed(s.substr(start, comma - start));
+    char* end = nullptr;
+    const double value = part.empty() ? 0 : std::strtod(part.c_str(), &end);
+    if (part.empty() || end != part.c_str() + part.size() || !std::isfinite(value)) return std::nullopt;
+    parts.push_back(value);
+    start = comma + 1;
+  }
+  if (parts.empty() || parts.size() > 3) return std::nullopt;
+  // With a reference letter every part is a magnitude; minutes and seconds stay below 60.
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if ((sign != 0 || i > 0) && parts[i] < 0) return std::nullopt;
+    if (i > 0 && parts[i] >= 60) return std::nullopt;
+  }
+  if (sign == 0 && parts.size() > 1) return std::nullopt;  // D,M needs its letter
+  double degrees = parts[0];
+  if (parts.size() > 1) degrees += parts[1] / 60;
+  if (parts.size() > 2) degrees += parts[2] / 3600;
+  if (sign != 0) degrees *= sign;
+  if (std::fabs(degrees) > (latitude ? 90 : 180)) return std::nullopt;
+  return degrees;
+}
+
+std::optional<MediaPosition> MediaProbe::readPosition(const std::string& path, const std::vector<std::string>& sidecars) {
+  if (!openableFile(path)) return std::nullopt;
+  initializeLibraries();
+  try {
+    auto image = Exiv2::ImageFactory::open(path, false);
+    if (image.get()) {
+      image->readMetadata();
+      const auto lat = gpsCoordinate(image->exifData(), "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef", 'S', 90);
+      const auto lon =
+          gpsCoordinate(image->exifData(), "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef", 'W', 180);
+      if (lat && lon && !isNullIsland(*lat, *lon)) return MediaPosition{*lat, *lon, "exif"};
+      if (auto position = xmpPosition(image->xmpData())) return position;
+    }
+  } catch (...) {
+    // A damaged file still has its sidecars.
+  }
+  for (const std::string& sidecar : sidecars) {
+    if (!openableFile(sidecar)) continue;
+    try {
+      auto image = Exiv2::ImageFactory::open(sidecar, false);
+      if (!image.get() || image->imageType() != Exiv2::ImageType::xmp) continue;
+      image->readMetadata();
+      if (auto position = xmpPosition(image->xmpData())) {
+        position->source = sidecar;
+        return position;
+      }
+    } catch (...) {
+      // An unreadable sidecar says nothing.
+    }
+  }
+  return std::nullopt;
 }
 
 void MediaProbe::initializeLibraries() {
