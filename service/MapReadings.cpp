@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <future>
 #include <span>
 #include <thread>
 
@@ -119,7 +120,7 @@ void readMapPositions(ServiceContext& context, Job& job) {
   {
     Connection& db = context.db.reader();
     auto st = db.prepare(std::string("SELECT f.path, f.size, f.mtime, COALESCE(s.raw_path, '') FROM files f "
-                                     "JOIN stacks s ON s.display_path = f.path WHERE ") +
+                                     "JOIN stacks s ON s.stack_id = f.stack_id WHERE ") +
                          map::kMapPhotos + " AND f.online = 1 AND NOT " + map::kLocated + " AND NOT " + map::kGpsRead +
                          " ORDER BY f.display_sort DESC, f.path");
     while (st.step()) list.push_back({{st.text(0), st.int64(1), st.real(2)}, st.text(3), std::nullopt});
@@ -128,16 +129,24 @@ void readMapPositions(ServiceContext& context, Job& job) {
   job.setExtra("found", 0);
   job.setMessage("正在读取 GPS…");
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
-  std::int64_t found = 0;
-  for (size_t start = 0; start < list.size() && !job.stopRequested(); start += kPositionBatch) {
-    const size_t end = std::min(list.size(), start + kPositionBatch);
+  const auto readBatch = [&](size_t start, size_t end) {
     inParallel(start, end, threads, [&](size_t i, unsigned) {
       PositionCandidate& c = list[i];
       c.found = MediaProbe::readPosition(c.file.path, map::sidecarsFor(c.file.path, c.rawPath));
     });
+  };
+  const auto batchEnd = [&](size_t start) { return std::min(list.size(), start + kPositionBatch); };
+  std::int64_t found = 0;
+  if (!list.empty()) readBatch(0, batchEnd(0));
+  // While one batch is written, the next one is read, as the scan does.
+  for (size_t start = 0; start < list.size() && !job.stopRequested(); start += kPositionBatch) {
+    const size_t end = batchEnd(start);
+    std::future<void> ahead;
+    if (end < list.size()) ahead = std::async(std::launch::async, readBatch, end, batchEnd(end));
     writePositions(context.db, std::span<const PositionCandidate>(list).subspan(start, end - start), found);
     job.addProcessed(static_cast<std::int64_t>(end - start));
     job.setExtra("found", found);
+    if (ahead.valid()) ahead.get();
   }
   job.setMessage(job.stopRequested() ? "GPS 读取已停止" : "GPS 读取完成");
 }

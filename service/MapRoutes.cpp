@@ -6,7 +6,10 @@
 #include "Routes.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <string_view>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -25,6 +28,73 @@ std::optional<nlohmann::json> progressOf(JobRegistry& jobs, const char* kind) {
   if (!job) return std::nullopt;
   return map::progressJson(*job);
 }
+
+// Appends JSON members to a text: strings escaped (invalid UTF-8 replaced, as the service's
+// other replies do), numbers in their shortest exact form.
+class JsonText {
+ public:
+  explicit JsonText(std::string& out) : out_(out) {}
+
+  void text(const char* prefix, std::string_view value) {
+    out_ += prefix;
+    out_ += '"';
+    for (size_t i = 0; i < value.size();) {
+      const auto c = static_cast<unsigned char>(value[i]);
+      if (c < 0x80) {
+        if (c == '"' || c == '\\') {
+          out_ += '\\';
+          out_ += static_cast<char>(c);
+        } else if (c < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          out_ += escaped;
+        } else {
+          out_ += static_cast<char>(c);
+        }
+        ++i;
+        continue;
+      }
+      const size_t length = sequenceLength(value, i);
+      if (length == 0) {
+        out_ += "\xef\xbf\xbd";  // U+FFFD
+        ++i;
+      } else {
+        out_.append(value.substr(i, length));
+        i += length;
+      }
+    }
+    out_ += '"';
+  }
+  void number(const char* prefix, double value) {
+    out_ += prefix;
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out_.append(digits, end);
+  }
+  void integer(const char* prefix, std::int64_t value) {
+    out_ += prefix;
+    out_ += std::to_string(value);
+  }
+
+ private:
+  // The length of the well-formed UTF-8 sequence at i, or 0.
+  static size_t sequenceLength(std::string_view s, size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+    if (length == 0 || i + length > s.size()) return 0;
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+    }
+    const auto second = static_cast<unsigned char>(s[i + 1]);
+    if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90) ||
+        (c == 0xF4 && second > 0x8F)) {
+      return 0;  // overlong, surrogate or beyond U+10FFFF
+    }
+    return length;
+  }
+
+  std::string& out_;
+};
 
 // The counts change with the index and with the jobs' readings; everything else of a reply
 // changes only with the index. Both are kept for the state they were read in.
@@ -67,7 +137,8 @@ class MapCaches {
 
  private:
   static Feed readFeed(Connection& db, long long limit) {
-    // Newest first, the gallery's order; one entry per display photo.
+    // Newest first, the gallery's order; one entry per display photo. Written as text
+    // directly: tens of thousands of JSON objects would cost more than the query.
     auto st = db.prepare(std::string(
                              "SELECT f.path, f.name, f.capture_time, f.camera_model, f.volume, f.latitude, f.longitude, "
                              "f.semantic_category, (SELECT a.sharpness FROM map_ai_reads a WHERE a.path = f.path AND "
@@ -75,24 +146,29 @@ class MapCaches {
                              "FROM files f INDEXED BY files_map WHERE ") +
                          map::kMapPhotos + " AND " + map::kLocated + " ORDER BY f.display_sort DESC, f.path LIMIT ?");
     st.bind(1, static_cast<std::int64_t>(limit));
-    nlohmann::json photos = nlohmann::json::array();
+    Feed feed;
+    JsonText photos(feed.photos);
+    feed.photos.reserve(static_cast<size_t>(std::min<long long>(limit, 4096)) * 256);
+    feed.photos += '[';
     while (st.step()) {
       const double latitude = st.real(5);
       const double longitude = st.real(6);
       if (!std::isfinite(latitude) || !std::isfinite(longitude)) continue;
-      nlohmann::json p{{"file_path", st.text(0)},
-                       {"file_name", st.text(1)},
-                       {"latitude", latitude},
-                       {"longitude", longitude},
-                       {"semantic_category", st.text(7)}};
-      put(p, "capture_time", st.optText(2));
-      put(p, "camera_model", st.optText(3));
-      put(p, "source_volume", st.optText(4));
-      put(p, "sharpness_score", st.optReal(8));
-      put(p, "width", st.optInt64(9));
-      put(p, "height", st.optInt64(10));
-      photos.push_back(std::move(p));
+      if (feed.count++ > 0) feed.photos += ',';
+      photos.text("{\"file_path\":", st.text(0));
+      photos.text(",\"file_name\":", st.text(1));
+      photos.number(",\"latitude\":", latitude);
+      photos.number(",\"longitude\":", longitude);
+      photos.text(",\"semantic_category\":", st.text(7));
+      if (!st.isNull(2)) photos.text(",\"capture_time\":", st.text(2));
+      if (!st.isNull(3)) photos.text(",\"camera_model\":", st.text(3));
+      if (!st.isNull(4)) photos.text(",\"source_volume\":", st.text(4));
+      if (!st.isNull(8)) photos.number(",\"sharpness_score\":", st.real(8));
+      if (!st.isNull(9)) photos.integer(",\"width\":", st.int64(9));
+      if (!st.isNull(10)) photos.integer(",\"height\":", st.int64(10));
+      feed.photos += '}';
     }
+    feed.photos += ']';
 
     std::vector<ArchivePhoto> all;
     auto every = db.prepare(std::string("SELECT f.capture_time, ") + map::kLocated +
@@ -105,8 +181,8 @@ class MapCaches {
       }
       all.push_back(std::move(p));
     }
-    const auto count = static_cast<std::int64_t>(photos.size());
-    return {http::dumpJson(photos), count, http::dumpJson(buildTripArchive(std::move(all)))};
+    feed.archive = http::dumpJson(buildTripArchive(std::move(all)));
+    return feed;
   }
 
   std::mutex mutex_;
@@ -282,14 +358,16 @@ void installMapRoutes(httplib::Server& server, ServiceContext& context) {
       counts = caches->counts(db, revision);
     }
     const nlohmann::json stats = statsJson(counts, context.jobs);
-    std::string body = "{\"photos\":" + feed->photos + ",\"count\":" + std::to_string(feed->count) +
-                       ",\"archive\":" + feed->archive + ",\"stats\":" + http::dumpJson(stats);
+    // The cached parts are megabytes: they are copied once, into the reply itself.
+    std::string tail = ",\"count\":" + std::to_string(feed->count) + ",\"stats\":" + http::dumpJson(stats);
     for (const char* key : {"gps_index", "map_ai"}) {
-      if (stats.contains(key)) body += ",\"" + std::string(key) + "\":" + http::dumpJson(stats[key]);
+      if (stats.contains(key)) tail += ",\"" + std::string(key) + "\":" + http::dumpJson(stats[key]);
     }
-    body += "}";
+    tail += "}";
     res.status = 200;
-    res.set_content(body, "application/json");
+    res.body.reserve(feed->photos.size() + feed->archive.size() + tail.size() + 32);
+    res.body.append("{\"photos\":").append(feed->photos).append(",\"archive\":").append(feed->archive).append(tail);
+    res.set_header("Content-Type", "application/json");
   });
 
   // Starts reading the positions of photos whose GPS has not been read; one run at a time.

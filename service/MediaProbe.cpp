@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 // exiv2 0.27 still names std::auto_ptr in its headers.
@@ -17,6 +19,8 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
 #pragma GCC diagnostic pop
+
+#include <expat.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -166,6 +170,61 @@ std::optional<MediaPosition> xmpPosition(const Exiv2::XmpData& xmp) {
   return MediaPosition{*latitude, *longitude, "xmp"};
 }
 
+// The position in an XMP sidecar, read with expat: the XMP toolkit behind exiv2 parses under
+// one lock for the whole process, which would make a reading of thousands of sidecars serial.
+// Both RDF forms count: exif:GPSLatitude="…" and <exif:GPSLatitude>…</exif:GPSLatitude>.
+class SidecarReader {
+ public:
+  std::optional<MediaPosition> read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.size() > kMaxSidecar) return std::nullopt;
+    XML_Parser parser = XML_ParserCreateNS(nullptr, ' ');
+    if (!parser) return std::nullopt;
+    XML_SetUserData(parser, this);
+    XML_SetElementHandler(parser, &SidecarReader::start, &SidecarReader::end);
+    XML_SetCharacterDataHandler(parser, &SidecarReader::characters);
+    const bool parsed = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    if (!parsed || !latitude_ || !longitude_) return std::nullopt;
+    const auto lat = MediaProbe::parseXmpCoordinate(*latitude_, true);
+    const auto lon = MediaProbe::parseXmpCoordinate(*longitude_, false);
+    if (!lat || !lon || isNullIsland(*lat, *lon)) return std::nullopt;
+    return MediaPosition{*lat, *lon, path};
+  }
+
+ private:
+  static constexpr size_t kMaxSidecar = 4 << 20;
+  static constexpr std::string_view kLatitude = "http://ns.adobe.com/exif/1.0/ GPSLatitude";
+  static constexpr std::string_view kLongitude = "http://ns.adobe.com/exif/1.0/ GPSLongitude";
+
+  std::optional<std::string>* slotFor(std::string_view name) {
+    if (name == kLatitude) return &latitude_;
+    if (name == kLongitude) return &longitude_;
+    return nullptr;
+  }
+  static void start(void* data, const XML_Char* name, const XML_Char** attributes) {
+    auto* self = static_cast<SidecarReader*>(data);
+    for (const XML_Char** a = attributes; a[0] && a[1]; a += 2) {
+      if (auto* slot = self->slotFor(a[0]); slot && !*slot) *slot = a[1];
+    }
+    if (auto* slot = self->slotFor(name); slot && !*slot) {
+      self->capturing_ = slot;
+      *slot = std::string();
+    }
+  }
+  static void end(void* data, const XML_Char*) { static_cast<SidecarReader*>(data)->capturing_ = nullptr; }
+  static void characters(void* data, const XML_Char* text, int length) {
+    auto* self = static_cast<SidecarReader*>(data);
+    if (self->capturing_) (*self->capturing_)->append(text, static_cast<size_t>(length));
+  }
+
+  std::optional<std::string> latitude_;
+  std::optional<std::string> longitude_;
+  std::optional<std::string>* capturing_ = nullptr;
+};
+
 bool openableFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
@@ -286,17 +345,7 @@ std::optional<MediaPosition> MediaProbe::readPosition(const std::string& path, c
   }
   for (const std::string& sidecar : sidecars) {
     if (!openableFile(sidecar)) continue;
-    try {
-      auto image = Exiv2::ImageFactory::open(sidecar, false);
-      if (!image.get() || image->imageType() != Exiv2::ImageType::xmp) continue;
-      image->readMetadata();
-      if (auto position = xmpPosition(image->xmpData())) {
-        position->source = sidecar;
-        return position;
-      }
-    } catch (...) {
-      // An unreadable sidecar says nothing.
-    }
+    if (auto position = SidecarReader().read(sidecar)) return position;
   }
   return std::nullopt;
 }

@@ -1,6 +1,67 @@
 #include "MapDateParser.h"
 
+#include <chrono>
+#include <climits>
+#include <unordered_map>
+
 namespace {
+
+constexpr qint64 kHalfHour = 1800;
+constexpr qint64 kDay = 86400;
+constexpr auto kOffsetLifetime = std::chrono::seconds(1);
+
+qint64 floorTo(qint64 seconds, qint64 unit) { return (seconds >= 0 ? seconds : seconds - (unit - 1)) / unit * unit; }
+
+// Offsets from UTC of UTC instants and of local wall times (counted as if they were UTC).
+// A day whose first and last second share an offset keeps it for the whole day; a day with
+// a change is looked at per half hour, on which zones change.
+class ZoneOffsets {
+ public:
+  int forUtc(qint64 utcSeconds) {
+    return lookUp(utc_, utcSeconds, [](qint64 at) { return QDateTime::fromSecsSinceEpoch(at, Qt::LocalTime).offsetFromUtc(); });
+  }
+  int forWall(qint64 wallSeconds) {
+    return lookUp(wall_, wallSeconds, [](qint64 at) {
+      const QDateTime wall = QDateTime::fromSecsSinceEpoch(at, Qt::UTC);
+      return QDateTime(wall.date(), wall.time(), Qt::LocalTime).offsetFromUtc();
+    });
+  }
+
+ private:
+  static constexpr int kChanging = INT_MIN;
+
+  template <class Compute>
+  int lookUp(std::unordered_map<qint64, int>& cache, qint64 seconds, Compute compute) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - born_ > kOffsetLifetime) {
+      utc_.clear();
+      wall_.clear();
+      born_ = now;
+    }
+    const auto cached = [&](qint64 key, auto work) {
+      const auto it = cache.find(key);
+      return it != cache.end() ? it->second : cache.emplace(key, work()).first->second;
+    };
+    // Days are keyed by their start, half hours by their start plus one: the two never meet.
+    const qint64 day = floorTo(seconds, kDay);
+    const int whole = cached(day, [&] {
+      const int first = compute(day);
+      return first == compute(day + kDay - 1) ? first : kChanging;
+    });
+    if (whole != kChanging) return whole;
+    const qint64 half = floorTo(seconds, kHalfHour);
+    return cached(half + 1, [&] { return compute(half); });
+  }
+
+  std::chrono::steady_clock::time_point born_;
+  std::unordered_map<qint64, int> utc_;
+  std::unordered_map<qint64, int> wall_;
+};
+
+ZoneOffsets& offsets() {
+  thread_local ZoneOffsets cache;
+  return cache;
+}
 
 // Reads `count` decimal digits at `at`; -1 when one is not a digit.
 int digits(QStringView text, qsizetype at, int count) {
@@ -37,9 +98,9 @@ std::optional<QDateTime> localWallTime(QStringView text, QChar dateSeparator) {
   if (text.size() != 19) return std::nullopt;
   const auto wall = wallTime(text, dateSeparator, QLatin1Char(' '));
   if (!wall) return std::nullopt;
-  const QDateTime local(wall->date, wall->time, Qt::LocalTime);
-  if (!local.isValid()) return std::nullopt;
-  return local.toUTC();
+  const QDateTime instant = MapDateParser::fromLocal(wall->date, wall->time);
+  if (!instant.isValid()) return std::nullopt;
+  return instant;
 }
 
 // yyyy-MM-ddTHH:mm:ss followed by "Z", "±HH:mm" or "±HHmm".
@@ -76,18 +137,26 @@ std::optional<QDateTime> MapDateParser::date(const std::optional<QString>& text)
   return internetDateTime(trimmed);
 }
 
-QString MapDateParser::dayLabel(const QDateTime& date) {
-  return date.toLocalTime().toString(QStringLiteral("yyyy.MM.dd"));
+QDateTime MapDateParser::fromLocal(const QDate& day, const QTime& time) {
+  if (!day.isValid() || !time.isValid()) return {};
+  const qint64 wall = QDateTime(day, time, Qt::UTC).toSecsSinceEpoch();
+  return QDateTime::fromSecsSinceEpoch(wall - offsets().forWall(wall), Qt::UTC);
 }
 
-QString MapDateParser::shortDayLabel(const QDateTime& date) {
-  return date.toLocalTime().toString(QStringLiteral("MM.dd"));
+QDateTime MapDateParser::wallClock(const QDateTime& instant) {
+  const qint64 msecs = instant.toMSecsSinceEpoch();
+  const qint64 seconds = msecs >= 0 ? msecs / 1000 : (msecs - 999) / 1000;
+  return QDateTime::fromMSecsSinceEpoch(msecs + qint64(offsets().forUtc(seconds)) * 1000, Qt::UTC);
 }
 
-QString MapDateParser::timeLabel(const QDateTime& date) {
-  return date.toLocalTime().toString(QStringLiteral("HH:mm"));
-}
+QDate MapDateParser::localDate(const QDateTime& date) { return wallClock(date).date(); }
 
-QString MapDateParser::dayKey(const QDateTime& date) {
-  return date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
-}
+QDateTime MapDateParser::startOfLocalDay(const QDate& day) { return fromLocal(day, QTime(0, 0)); }
+
+QString MapDateParser::dayLabel(const QDateTime& date) { return wallClock(date).toString(QStringLiteral("yyyy.MM.dd")); }
+
+QString MapDateParser::shortDayLabel(const QDateTime& date) { return wallClock(date).toString(QStringLiteral("MM.dd")); }
+
+QString MapDateParser::timeLabel(const QDateTime& date) { return wallClock(date).toString(QStringLiteral("HH:mm")); }
+
+QString MapDateParser::dayKey(const QDateTime& date) { return wallClock(date).toString(QStringLiteral("yyyy-MM-dd")); }

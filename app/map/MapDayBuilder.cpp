@@ -33,11 +33,18 @@ double gap(const MapPhotoPoint& a, const MapPhotoPoint& b) {
 // km/h from a to b.
 double speed(const MapPhotoPoint& a, const MapPhotoPoint& b) { return dist(a, b) / (gap(a, b) / 3600.0); }
 
-bool earlierThan(const MapPhotoPoint& a, const MapPhotoPoint& b) {
-  const double ta = captureSeconds(a, kDistantFuture);
-  const double tb = captureSeconds(b, kDistantFuture);
+bool earlierThan(const MapPhotoPoint* a, const MapPhotoPoint* b) {
+  const double ta = captureSeconds(*a, kDistantFuture);
+  const double tb = captureSeconds(*b, kDistantFuture);
   if (ta != tb) return ta < tb;
-  return a.fileName < b.fileName;
+  return a->fileName < b->fileName;
+}
+
+std::vector<MapPhotoPoint> copies(const std::vector<const MapPhotoPoint*>& refs) {
+  std::vector<MapPhotoPoint> points;
+  points.reserve(refs.size());
+  for (const MapPhotoPoint* p : refs) points.push_back(*p);
+  return points;
 }
 
 std::pair<std::optional<QDateTime>, std::optional<QDateTime>> dateRange(const std::vector<MapPhotoPoint>& photos) {
@@ -84,23 +91,23 @@ MapDay makeDay(const QString& id, const QDateTime& date, std::vector<MapPhotoPoi
 
 // Where a track starts: the photo nearest all others among the first few is the reference;
 // leading photos far from it (a stale position from before the fix) are dropped.
-size_t trackStart(const std::vector<MapPhotoPoint>& p) {
+size_t trackStart(const std::vector<const MapPhotoPoint*>& p) {
   const size_t m = std::min<size_t>(p.size(), kReferenceWindow);
   size_t reference = 0;
   double bestSum = 0;
   for (size_t i = 0; i < m; ++i) {
     double sum = 0;
     for (size_t j = 0; j < m; ++j) {
-      if (j != i) sum += dist(p[i], p[j]);
+      if (j != i) sum += dist(*p[i], *p[j]);
     }
     if (i == 0 || sum < bestSum) {
       bestSum = sum;
       reference = i;
     }
   }
-  if (reference == 0 || dist(p[0], p[reference]) <= 0.8) return 0;
+  if (reference == 0 || dist(*p[0], *p[reference]) <= 0.8) return 0;
   for (size_t j = 0; j < reference; ++j) {
-    if (dist(p[j], p[reference]) <= 0.5) return j;
+    if (dist(*p[j], *p[reference]) <= 0.5) return j;
   }
   return reference;
 }
@@ -115,35 +122,43 @@ QString dayKey(const QDateTime& date) { return MapDateParser::dayKey(date); }
 
 std::vector<MapDay> days(const std::vector<MapPhotoPoint>& points) {
   // Grouped by local calendar day, in input order within a day; newest day first.
-  std::map<QDate, std::vector<MapPhotoPoint>, std::greater<>> groups;
+  std::map<QDate, std::vector<const MapPhotoPoint*>, std::greater<>> groups;
   for (const MapPhotoPoint& p : points) {
-    if (p.captureDate) groups[p.captureDate->toLocalTime().date()].push_back(p);
+    if (p.captureDate) groups[MapDateParser::localDate(*p.captureDate)].push_back(&p);
   }
   std::vector<MapDay> result;
   result.reserve(groups.size());
-  for (auto& [date, photos] : groups) {
-    std::stable_sort(photos.begin(), photos.end(), earlierThan);
-    const QDateTime start = date.startOfDay().toUTC();
+  for (auto& [date, refs] : groups) {
+    std::stable_sort(refs.begin(), refs.end(), earlierThan);
+    const QDateTime start = MapDateParser::startOfLocalDay(date);
     const QString key = date.toString(QStringLiteral("yyyy-MM-dd"));
-    std::vector<MapPhotoPoint> track = sanitizedTrack(photos);
+    std::vector<MapPhotoPoint> track = copies(sanitizedTrack(refs));
     std::vector<MapDayStop> stops = buildStops(key, track);
-    result.push_back(makeDay(key, start, std::move(photos), std::move(track), std::move(stops)));
+    result.push_back(makeDay(key, start, copies(refs), std::move(track), std::move(stops)));
   }
   return result;
 }
 
-std::vector<MapPhotoPoint> sanitizedTrack(const std::vector<MapPhotoPoint>& p) {
+std::vector<MapPhotoPoint> sanitizedTrack(const std::vector<MapPhotoPoint>& photos) {
+  std::vector<const MapPhotoPoint*> refs;
+  refs.reserve(photos.size());
+  for (const MapPhotoPoint& p : photos) refs.push_back(&p);
+  return copies(sanitizedTrack(refs));
+}
+
+std::vector<const MapPhotoPoint*> sanitizedTrack(const std::vector<const MapPhotoPoint*>& p) {
   const size_t n = p.size();
   if (n < 2) return p;
   if (n == 2) {
-    if (dist(p[0], p[1]) > 2 && speed(p[0], p[1]) > 1050) return {p[0]};
+    if (dist(*p[0], *p[1]) > 2 && speed(*p[0], *p[1]) > 1050) return {p[0]};
     return p;
   }
   const size_t s = trackStart(p);
-  std::vector<MapPhotoPoint> kept{p[s]};
+  std::vector<const MapPhotoPoint*> kept{p[s]};
+  kept.reserve(n - s);
   for (size_t i = s + 1; i < n; ++i) {
-    const MapPhotoPoint& c = p[i];
-    const MapPhotoPoint last = kept.back();
+    const MapPhotoPoint& c = *p[i];
+    const MapPhotoPoint& last = *kept.back();
     const double P = dist(last, c);
     const double W = speed(last, c);
     const double g = gap(last, c);
@@ -151,7 +166,7 @@ std::vector<MapPhotoPoint> sanitizedTrack(const std::vector<MapPhotoPoint>& p) {
     int support = 0;
     bool dropped = false;
     for (size_t k = i + 1; k < std::min(n, i + kLookAhead); ++k) {
-      const MapPhotoPoint& next = p[k];
+      const MapPhotoPoint& next = *p[k];
       if (next.captureDate && c.captureDate && captureSeconds(next, 0) - captureSeconds(c, 0) > kStopPauseSeconds) break;
       if (dist(last, next) <= X) {
         // The track comes back to where it was: c was a glitch when it went far or fast.
@@ -164,34 +179,36 @@ std::vector<MapPhotoPoint> sanitizedTrack(const std::vector<MapPhotoPoint>& p) {
     const bool tooFast = P > 0.35 && W > 240;
     const bool confirmedTravel = W <= 1050 && g >= 1800 && support >= 2;
     if (tooFast && !confirmedTravel) continue;
-    kept.push_back(c);
+    kept.push_back(&c);
   }
   return kept;
 }
 
 std::vector<MapDayStop> buildStops(const QString& dayID, const std::vector<MapPhotoPoint>& photos) {
-  std::vector<std::vector<MapPhotoPoint>> groups;
-  for (const MapPhotoPoint& c : photos) {
-    if (!groups.empty()) {
-      const MapPhotoPoint& prev = groups.back().back();
-      const bool paused = c.captureDate && captureSeconds(c, 0) - captureSeconds(prev, kDistantPast) > kStopPauseSeconds;
-      if (!paused && dist(prev, c) <= kStopMoveKm) {
-        groups.back().push_back(c);
-        continue;
-      }
+  // Where each stay begins, then each stay copied once.
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < photos.size(); ++i) {
+    if (i == 0) {
+      starts.push_back(0);
+      continue;
     }
-    groups.push_back({c});
+    const MapPhotoPoint& prev = photos[i - 1];
+    const MapPhotoPoint& c = photos[i];
+    const bool paused = c.captureDate && captureSeconds(c, 0) - captureSeconds(prev, kDistantPast) > kStopPauseSeconds;
+    if (paused || dist(prev, c) > kStopMoveKm) starts.push_back(i);
   }
   std::vector<MapDayStop> stops;
-  stops.reserve(groups.size());
-  for (size_t i = 0; i < groups.size(); ++i) {
+  stops.reserve(starts.size());
+  for (size_t i = 0; i < starts.size(); ++i) {
+    const auto first = photos.begin() + static_cast<std::ptrdiff_t>(starts[i]);
+    const auto last = i + 1 < starts.size() ? photos.begin() + static_cast<std::ptrdiff_t>(starts[i + 1]) : photos.end();
     MapDayStop stop;
     stop.id = dayID + QStringLiteral("-stop-") + QString::number(i);
-    std::tie(stop.startDate, stop.endDate) = dateRange(groups[i]);
-    stop.center = MapGeometry::center(groups[i]);
-    stop.bestPhoto = bestPhoto(groups[i]);
-    stop.sceneLabel = sceneLabel(categoryCounts(groups[i]));
-    stop.photos = std::move(groups[i]);
+    stop.photos.assign(first, last);
+    std::tie(stop.startDate, stop.endDate) = dateRange(stop.photos);
+    stop.center = MapGeometry::center(stop.photos);
+    stop.bestPhoto = bestPhoto(stop.photos);
+    stop.sceneLabel = sceneLabel(categoryCounts(stop.photos));
     stops.push_back(std::move(stop));
   }
   return stops;

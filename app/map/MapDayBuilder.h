@@ -24,6 +24,8 @@ QString dayKey(const QDateTime& date);
 // a stale first position is dropped, and so are jumps that come back at once or run faster
 // than travel can explain, unless later photos confirm the new place.
 std::vector<MapPhotoPoint> sanitizedTrack(const std::vector<MapPhotoPoint>& photos);
+// The same over pointers, for the builders that sort without copying.
+std::vector<const MapPhotoPoint*> sanitizedTrack(const std::vector<const MapPhotoPoint*>& photos);
 // Cuts a time-ordered track into stays at pauses over 2700 s and moves over 1.2 km.
 std::vector<MapDayStop> buildStops(const QString& dayID, const std::vector<MapPhotoPoint>& photos);
 // (category, photos) pairs: trimmed names, unknown ones left out, largest count first.

@@ -65,7 +65,7 @@ TEST(MapDayBuilderTest, SanitisedTrackDropsOutliersAndKeepsTravel) {
   EXPECT_EQ(names(MapDayBuilder::sanitizedTrack(points(stale))), range("c", 0, 8));
   stale.insert(stale.begin() + 1, P{"t", 2, 30});
   EXPECT_EQ(names(MapDayBuilder::sanitizedTrack(points(stale))), range("c", 0, 8));
-  EXPECT_TRUE(MapDayBuilder::sanitizedTrack({}).empty());
+  EXPECT_TRUE(MapDayBuilder::sanitizedTrack(std::vector<MapPhotoPoint>{}).empty());
 }
 
 TEST(MapDayBuilderTest, StopsCutAfterMoreThan2700SecondsOr1Point2Km) {

@@ -1,3 +1,5 @@
+#include "Database.h"
+#include "Revision.h"
 #include "SceneClassifier.h"
 
 #include "map/MapDateParser.h"
@@ -82,6 +84,18 @@ TEST_F(MapRoutesTest, FeedOfLocatedPhotosNewestFirstWithTheTripArchive) {
   ASSERT_TRUE(newest);
   EXPECT_EQ(names(*newest), (QStringList{"no-time.jpg", "DSC0013.jpg"}));
   EXPECT_EQ(newest->archive, payload->archive);
+
+  // Text as it may come out of a file's metadata: quotes, control characters, broken UTF-8.
+  {
+    orvane::Database db((service.dataDir() + "/index.sqlite").toStdString());
+    db.write([&](orvane::Connection& c) {
+      c.prepare("UPDATE files SET camera_model = ? WHERE name = 'DSC0013.jpg'").bind(1, "Cam \"X\"\\\t\xff 相机").run();
+      orvane::Revision::bump(c, {"gps"});
+    });
+  }
+  const auto edited = photos(2);
+  ASSERT_TRUE(edited);
+  EXPECT_EQ(edited->photos[1].cameraModel, QStringLiteral("Cam \"X\"\\\t\uFFFD 相机"));
 }
 
 TEST_F(MapRoutesTest, BackfillReadsXmpAndSidecarsWithProgress) {

@@ -3,6 +3,10 @@
 #include "MapReadings.h"
 #include "MediaProbe.h"
 
+#include "MediaFixtures.h"
+
+#include <QTemporaryDir>
+
 #include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
@@ -76,7 +80,7 @@ TEST(MapArchiveTest, TripFiguresAndTotals) {
   EXPECT_EQ(orvane::buildTripArchive({})["trips"], nlohmann::json::array());
 }
 
-TEST(MapReadingsTest, XmpCoordinatesSidecarsAndSharpness) {
+TEST(MapReadingsTest, XmpCoordinatesAndSidecars) {
   using orvane::MediaProbe;
   const struct {
     const char* text;
@@ -102,11 +106,44 @@ TEST(MapReadingsTest, XmpCoordinatesSidecarsAndSharpness) {
     }
   }
 
+  // Sidecars in either RDF form and under any prefix of the EXIF namespace; nothing else.
+  QTemporaryDir dir;
+  const std::string photo = (dir.path() + "/a.jpg").toStdString();
+  ASSERT_TRUE(fixtures::writeJpeg(QString::fromStdString(photo), 16, 16));
+  const auto sidecar = [&](const char* name, const QByteArray& description) {
+    const QByteArray xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                           "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">" +
+                           description + "</rdf:RDF></x:xmpmeta>";
+    const QString path = dir.path() + "/" + name;
+    EXPECT_TRUE(fixtures::writeFile(path, xmp));
+    return path.toStdString();
+  };
+  const std::string element = sidecar("element.xmp",
+                                      "<rdf:Description xmlns:e=\"http://ns.adobe.com/exif/1.0/\"><e:GPSLatitude>"
+                                      "31,13.8N</e:GPSLatitude><e:GPSLongitude>121,28.2E</e:GPSLongitude></rdf:Description>");
+  const std::string foreign = sidecar("foreign.xmp",
+                                      "<rdf:Description xmlns:exif=\"http://example.com/\" exif:GPSLatitude=\"1,0N\" "
+                                      "exif:GPSLongitude=\"1,0E\"/>");
+  const std::string broken = (dir.path() + "/broken.xmp").toStdString();
+  ASSERT_TRUE(fixtures::writeFile(QString::fromStdString(broken), "<x:xmpmeta exif:GPSLatitude=\"1,0N\""));
+  const std::string attributes = (dir.path() + "/attributes.xmp").toStdString();
+  ASSERT_TRUE(fixtures::writeFile(QString::fromStdString(attributes), fixtures::xmpPosition(-12.5, 130.25)));
+  const auto position = MediaProbe::readPosition(photo, {dir.path().toStdString() + "/missing.xmp", foreign, broken, element});
+  ASSERT_TRUE(position);
+  EXPECT_NEAR(position->latitude, 31.23, 1e-9);
+  EXPECT_NEAR(position->longitude, 121.47, 1e-9);
+  EXPECT_EQ(position->source, element);
+  EXPECT_NEAR(MediaProbe::readPosition(photo, {attributes})->longitude, 130.25, 1e-6);
+  EXPECT_FALSE(MediaProbe::readPosition(photo, {foreign, broken}));
+  EXPECT_FALSE(MediaProbe::readPosition(photo + ".gone", {attributes}));
+
   EXPECT_EQ(orvane::map::sidecarsFor("/p/IMG_1.JPG", "/p/IMG_1.CR2"),
             (std::vector<std::string>{"/p/IMG_1.JPG.xmp", "/p/IMG_1.xmp", "/p/IMG_1.JPG.XMP", "/p/IMG_1.XMP",
                                       "/p/IMG_1.CR2.xmp", "/p/IMG_1.CR2.XMP"}));
   EXPECT_EQ(orvane::map::sidecarsFor("/p.d/IMG", "").front(), "/p.d/IMG.xmp");
+}
 
+TEST(MapReadingsTest, SharpnessScore) {
   // Fine detail scores high, the same picture blurred low, a flat one 0.
   cv::Mat detail(480, 640, CV_8UC3);
   cv::randu(detail, cv::Scalar::all(0), cv::Scalar::all(255));
