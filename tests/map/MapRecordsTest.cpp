@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 namespace {
 
 using maptest::at;
@@ -36,6 +40,29 @@ TEST(MapDateParserTest, AcceptsTheThreeFormsAndNothingElse) {
     EXPECT_EQ(MapDateParser::date(QString::fromUtf8(c.text)), c.expected) << c.text;
   }
   EXPECT_EQ(MapDateParser::date(std::nullopt), std::nullopt);
+}
+
+TEST(MapDateParserTest, LocalTimesAcrossSummerTimeChanges) {
+  // Another zone for this test only; offsets known before are forgotten within a second.
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  const auto utc = [](int month, int day, int hour, int minute) {
+    return QDateTime(QDate(2024, month, day), QTime(hour, minute), Qt::UTC);
+  };
+  EXPECT_EQ(MapDateParser::date(QStringLiteral("2024:03:31 01:30:00")), utc(3, 31, 0, 30));  // CET
+  EXPECT_EQ(MapDateParser::date(QStringLiteral("2024:03:31 03:30:00")), utc(3, 31, 1, 30));  // CEST
+  EXPECT_EQ(MapDateParser::date(QStringLiteral("2024:10:27 04:00:00")), utc(10, 27, 3, 0));   // CET again
+  EXPECT_EQ(MapDateParser::date(QStringLiteral("2024:07:01 12:00:00")), utc(7, 1, 10, 0));
+  // A summer night: 23:30 local on 30 June is 21:30 UTC, the day is still the 30th.
+  EXPECT_EQ(MapDateParser::dayKey(utc(6, 30, 21, 30)), "2024-06-30");
+  EXPECT_EQ(MapDateParser::dayKey(utc(6, 30, 22, 30)), "2024-07-01");
+  EXPECT_EQ(MapDateParser::timeLabel(utc(10, 27, 0, 59)), "02:59");  // still summer time
+  EXPECT_EQ(MapDateParser::timeLabel(utc(10, 27, 1, 0)), "02:00");   // the clocks went back
+  EXPECT_EQ(MapDateParser::startOfLocalDay(QDate(2024, 3, 31)), utc(3, 30, 23, 0));
+  setenv("TZ", "Asia/Shanghai", 1);
+  tzset();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 }
 
 TEST(MapPhotoPointTest, DecodingIsStrictAndDerivesDateAndPickScore) {
