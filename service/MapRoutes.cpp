@@ -127,7 +127,8 @@ class MapCaches {
     }
     auto fresh = std::make_shared<Feed>(readFeed(db, limit));
     std::lock_guard lock(mutex_);
-    if (feedRevision_ != revision) {
+    // A new revision, or a client asking for many sizes, starts the cache afresh.
+    if (feedRevision_ != revision || feeds_.size() >= kMaxFeeds) {
       feeds_.clear();
       feedRevision_ = revision;
     }
@@ -185,6 +186,7 @@ class MapCaches {
     return feed;
   }
 
+  static constexpr size_t kMaxFeeds = 4;
   std::mutex mutex_;
   std::pair<std::int64_t, std::uint64_t> countsFor_{-1, 0};
   map::MapCounts counts_;

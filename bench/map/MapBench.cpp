@@ -141,10 +141,11 @@ void feedAndStore(const fs::path& dir, int photos) {
   const size_t replyBytes = body.size();
   bench::Figures stats;
   for (int i = 0; i < 200; ++i) stats.add(timed("/api/map/stats"));
-  std::printf("api/map/photos?limit=30000 warm: %zu requests, p50 %.1f ms, p99 %.1f ms, max %.1f ms (%.1f MB)\n",
-              warm.ms.size(), warm.at(0.5), warm.at(0.99), warm.at(1.0), static_cast<double>(replyBytes) / 1e6);
+  std::printf("api/map/photos?limit=30000 warm: %zu requests, p50 %.1f ms, p90 %.1f ms, p99 %.1f ms, max %.1f ms (%.1f MB)\n",
+              warm.ms.size(), warm.at(0.5), warm.at(0.9), warm.at(0.99), warm.at(1.0), static_cast<double>(replyBytes) / 1e6);
   std::printf("api/map/photos?limit=30000 after a revision change: p50 %.1f ms, max %.1f ms\n", cold.at(0.5), cold.at(1.0));
   std::printf("api/map/stats: p50 %.2f ms, p99 %.2f ms\n", stats.at(0.5), stats.at(0.99));
+  timed("/api/map/photos?limit=30000");  // the reply the store works on below
   served.reset();
 
   // What the store does with the reply off the main thread.
@@ -161,6 +162,10 @@ void feedAndStore(const fs::path& dir, int photos) {
     const double t0 = threadSeconds();
     const auto payload = json::decode<MapPhotosPayload>(reply);
     const double t1 = threadSeconds();
+    if (!payload || !payload->archive) {
+      std::printf("the reply does not decode\n");
+      return;
+    }
     const MapPhotoSnapshot snapshot = MapPhotoSnapshot::empty().updating(payload->photos, *payload->archive);
     const double t2 = threadSeconds();
     decode.add((t1 - t0) * 1000);
