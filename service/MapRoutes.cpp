@@ -360,16 +360,30 @@ void installMapRoutes(httplib::Server& server, ServiceContext& context) {
       counts = caches->counts(db, revision);
     }
     const nlohmann::json stats = statsJson(counts, context.jobs);
-    // The cached parts are megabytes: they are copied once, into the reply itself.
     std::string tail = ",\"count\":" + std::to_string(feed->count) + ",\"stats\":" + http::dumpJson(stats);
     for (const char* key : {"gps_index", "map_ai"}) {
       if (stats.contains(key)) tail += ",\"" + std::string(key) + "\":" + http::dumpJson(stats[key]);
     }
     tail += "}";
+    // The cached parts are megabytes: they are sent from the cache, not copied into the reply.
+    auto pieces = std::make_shared<std::vector<std::string_view>>(std::vector<std::string_view>{
+        "{\"photos\":", feed->photos, ",\"archive\":", feed->archive});
+    auto owned = std::make_shared<std::string>(std::move(tail));
+    pieces->push_back(*owned);
+    size_t length = 0;
+    for (const std::string_view piece : *pieces) length += piece.size();
     res.status = 200;
-    res.body.reserve(feed->photos.size() + feed->archive.size() + tail.size() + 32);
-    res.body.append("{\"photos\":").append(feed->photos).append(",\"archive\":").append(feed->archive).append(tail);
-    res.set_header("Content-Type", "application/json");
+    res.set_content_provider(length, "application/json",
+                             [feed, owned, pieces](size_t offset, size_t wanted, httplib::DataSink& sink) {
+                               for (const std::string_view piece : *pieces) {
+                                 if (offset >= piece.size()) {
+                                   offset -= piece.size();
+                                   continue;
+                                 }
+                                 return sink.write(piece.data() + offset, std::min(wanted, piece.size() - offset));
+                               }
+                               return false;
+                             });
   });
 
   // Starts reading the positions of photos whose GPS has not been read; one run at a time.
