@@ -2,6 +2,7 @@
 #include "MapArchive.h"
 #include "MapIndex.h"
 #include "MapReadings.h"
+#include "RequestBody.h"
 #include "Revision.h"
 #include "Routes.h"
 
@@ -243,26 +244,13 @@ std::string matchKey(const std::string& lowerName, std::int64_t width, std::int6
   return lowerName + "|" + std::to_string(width) + "|" + std::to_string(height);
 }
 
-// The points of the body; a wrong shape is answered with 400 and nothing.
-std::optional<std::vector<LibraryPoint>> libraryPoints(const nlohmann::json& body, std::string& error) {
-  const auto points = body.find("points");
-  if (points == body.end() || !points->is_array()) {
-    error = "\"points\" must be an array";
-    return std::nullopt;
-  }
+// The points of the body; a point of the wrong shape refuses the whole body.
+std::vector<LibraryPoint> libraryPoints(const http::Body& body) {
   std::vector<LibraryPoint> list;
-  for (const auto& p : *points) {
-    const auto text = [&](const char* key) { return p.contains(key) && p[key].is_string(); };
-    const auto integer = [&](const char* key) { return p.contains(key) && p[key].is_number_integer(); };
-    const auto number = [&](const char* key) { return p.contains(key) && p[key].is_number(); };
-    if (!p.is_object() || !text("key") || !text("file_name") || !integer("width") || !integer("height") ||
-        !text("date") || !number("latitude") || !number("longitude")) {
-      error = "each point needs key, file_name, width, height, date, latitude and longitude";
-      return std::nullopt;
-    }
-    list.push_back({lowerAscii(p["file_name"].get<std::string>()), p["width"].get<std::int64_t>(),
-                    p["height"].get<std::int64_t>(), p["date"].get<std::string>(), p["latitude"].get<double>(),
-                    p["longitude"].get<double>()});
+  for (const http::Body& p : body.objects("points", {.required = true})) {
+    (void)p.text("key");  // required, though matching goes by name, size and day
+    list.push_back({lowerAscii(p.text("file_name")), p.integer("width"), p.integer("height"), p.text("date"),
+                    p.number("latitude"), p.number("longitude")});
   }
   return list;
 }
@@ -400,12 +388,8 @@ void installMapRoutes(httplib::Server& server, ServiceContext& context) {
 
   // Positions of the system photo library for local photos without one.
   server.Post("/api/map/apple-locations", [&context](const httplib::Request& req, httplib::Response& res) {
-    const auto body = http::jsonBody(req, res);
-    if (!body) return;
-    std::string error;
-    const auto points = libraryPoints(*body, error);
-    if (!points) return http::sendError(res, 400, error);
-    http::sendJson(res, importLibraryLocations(context.db, *points));
+    const auto points = libraryPoints(http::Body(req));
+    http::sendJson(res, importLibraryLocations(context.db, points));
   });
 }
 
