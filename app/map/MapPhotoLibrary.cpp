@@ -1,18 +1,10 @@
 #include "MapPhotoLibrary.h"
 
-namespace {
+#include "SystemMapPhotoLibrary.h"
 
-class NoPhotoLibrary final : public MapPhotoLibrary {
- public:
-  QCoro::Task<std::vector<MapPhotoPoint>> fetchGeotaggedPoints(int) override { co_return {}; }
-  QCoro::Task<PhotoLibraryLocationResult> buildLocationPayload(std::function<void(qint64)>) override {
-    co_return PhotoLibraryLocationResult{std::nullopt, PhotoLibraryIndexError{}};
-  }
-};
-
-}  // namespace
+#include "platform/SystemPhotoLibrary.h"
 
 MapPhotoLibrary& MapPhotoLibrary::system() {
-  static NoPhotoLibrary library;
+  static SystemMapPhotoLibrary library(SystemPhotoLibrary::shared());
   return library;
 }

@@ -39,7 +39,6 @@ class MapPhotoLibrary {
   // thread.
   virtual QCoro::Task<PhotoLibraryLocationResult> buildLocationPayload(std::function<void(qint64)> progress) = 0;
 
-  // The program's photo library. This platform has no system photo library layer yet: it
-  // gives no points and refuses the payload as without access.
+  // The program's system photo library.
   static MapPhotoLibrary& system();
 };
