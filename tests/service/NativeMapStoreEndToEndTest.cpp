@@ -1,7 +1,12 @@
 #include "map/NativeMapStore.h"
+#include "map/SystemMapPhotoLibrary.h"
+
+#include "photolib/AccessStore.h"
+#include "platform/LocalSystemPhotoLibrary.h"
 
 #include "MapServiceFixture.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QSignalSpy>
 
@@ -66,6 +71,53 @@ TEST_F(NativeMapStoreEndToEndTest, PositionsNotYetReadAreReadThenThePhotosAppear
   const auto publications = published.count();
   EXPECT_FALSE(await(store.fetchPhotos()));
   EXPECT_EQ(published.count(), publications);
+}
+
+// The whole import: the system photo library's items, the store's payload, the service's
+// matching by name, size and day, and the map reloaded with the positions.
+TEST_F(NativeMapStoreEndToEndTest, PhotoLibraryLocationsReachLocalPhotosWithoutOne) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  photo("Lib/IMG_0001.JPG", QStringLiteral("2024:05:01 09:00:00"));
+  photo("Lib/IMG_0002.JPG", QStringLiteral("2024:05:01 10:00:00"));
+  photo("Lib/IMG_0003.JPG", QStringLiteral("2024:05:02 10:00:00"), kShanghai);
+  scan();
+
+  photolib::PhotoLibrary::Options options;
+  options.path = tmp.path() + "/Photos Library.photoslibrary";
+  options.accessFile = tmp.path() + "/access.json";
+  ASSERT_TRUE(photolib::AccessStore(options.accessFile)
+                  .setGrant(photolib::PhotoLibrary::kApplicationId, {photolib::AuthorizationStatus::Authorized, {}}));
+  LocalSystemPhotoLibrary system(options);
+  photolib::ChangeSet changes;
+  const auto item = [&](const QString& name, int hour, double latitude) {
+    photolib::AssetCreation made;
+    made.resources.push_back({photolib::ResourceType::Photo, path(name), {}});
+    made.creationDate = QDateTime(QDate(2024, 5, 1), QTime(hour, 0), Qt::LocalTime).toUTC();
+    made.location = photolib::Coordinate{latitude, kKyoto[1]};
+    changes.creations.push_back(made);
+  };
+  item("Lib/IMG_0001.JPG", 9, kKyoto[0]);   // the same photo, kept in the library with its place
+  item("Lib/IMG_0003.JPG", 10, kBeijing[0]);  // another day: the local one keeps its own
+  ASSERT_TRUE(system.performChangesAndWait(changes).ok());
+
+  SystemMapPhotoLibrary library(system);
+  NativeMapStore store(service.baseUrl(), Clock::system(), library);
+  await(store.importAppleLocations());
+  EXPECT_FALSE(store.appleLocationError());
+  EXPECT_EQ(store.appleLocationStatus(), "苹果相册找到 2 个坐标，补上 1 张 · 还剩 1 张没有坐标");
+  EXPECT_FALSE(store.isImportingAppleLocations());
+
+  // The library's copy of IMG_0001 now lies where the local photo does, at the same time:
+  // one pin. The other library item shows as a library point of its own.
+  QStringList paths;
+  for (const MapPhotoPoint& p : store.points()) {
+    paths << (p.filePath.startsWith("phasset://") ? QStringLiteral("library") : QFileInfo(p.filePath).fileName());
+  }
+  EXPECT_EQ(paths, (QStringList{"IMG_0003.JPG", "library", "IMG_0001.JPG"}));
+  const auto local = std::find_if(store.points().begin(), store.points().end(),
+                                  [](const MapPhotoPoint& p) { return p.fileName == "IMG_0001.JPG"; });
+  ASSERT_NE(local, store.points().end());
+  EXPECT_NEAR(local->latitude, kKyoto[0], 1e-6);
 }
 
 }  // namespace
