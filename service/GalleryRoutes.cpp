@@ -14,6 +14,8 @@ namespace orvane {
 
 namespace {
 
+using http::put;
+
 constexpr double kBytesPerMb = 1048576.0;
 constexpr long long kDefaultPageSize = 120;
 constexpr long long kMaxPageSize = 1000;
@@ -133,24 +135,6 @@ GalleryRequest parseRequest(const httplib::Request& req, bool withFilters, bool 
   return r;
 }
 
-// Reads of one reply see one state of the index, also while a scan's batch lands.
-class ReadTransaction {
- public:
-  explicit ReadTransaction(Connection& db) : db_(db) { db_.exec("BEGIN"); }
-  ~ReadTransaction() {
-    try {
-      db_.exec("COMMIT");
-    } catch (const DatabaseError&) {
-      // A read transaction has nothing to lose; the next BEGIN starts clean.
-    }
-  }
-  ReadTransaction(const ReadTransaction&) = delete;
-  ReadTransaction& operator=(const ReadTransaction&) = delete;
-
- private:
-  Connection& db_;
-};
-
 // Library totals and facets change only with the index, so they are kept per revision and
 // switches; pages and counts of a filter are always read fresh.
 class RevisionCache {
@@ -184,11 +168,6 @@ constexpr const char* kStackColumns =
     "f.lens_model, f.is_raw, f.is_panoramic, f.latitude, f.longitude, f.semantic_category, f.source_root, f.mtime, "
     "f.media_type, f.duration_sec, f.content_identifier, f.live_photo_pair_path, f.source, "
     "r.path, r.name, r.ext, r.size, v.path, v.size";
-
-template <class T>
-void put(nlohmann::json& j, const char* key, const std::optional<T>& value) {
-  if (value) j[key] = *value;
-}
 
 nlohmann::json stackJson(const Statement& st) {
   nlohmann::json photo{{"file_path", st.text(1)}, {"file_name", st.text(2)}, {"file_size", st.int64(3)}};

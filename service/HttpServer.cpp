@@ -85,7 +85,11 @@ namespace http {
 
 void sendJson(httplib::Response& res, const nlohmann::json& body, int status) {
   res.status = status;
-  res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
+  res.set_content(dumpJson(body), "application/json");
+}
+
+std::string dumpJson(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void sendError(httplib::Response& res, int status, const std::string& detail) {

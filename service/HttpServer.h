@@ -39,6 +39,13 @@ class HttpServer {
 namespace http {
 
 void sendJson(httplib::Response& res, const nlohmann::json& body, int status = 200);
+// Sets key to the value when there is one.
+template <class T>
+void put(nlohmann::json& j, const char* key, const std::optional<T>& value) {
+  if (value) j[key] = *value;
+}
+// The JSON text replies carry; invalid UTF-8 in strings is replaced, never thrown on.
+std::string dumpJson(const nlohmann::json& value);
 // {"detail": text}, the error form clients show.
 void sendError(httplib::Response& res, int status, const std::string& detail);
 std::string query(const httplib::Request& req, const std::string& key, const std::string& fallback = {});

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 // exiv2 0.27 still names std::auto_ptr in its headers.
@@ -19,6 +21,8 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
 #pragma GCC diagnostic pop
+
+#include <expat.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -153,6 +157,83 @@ int interruptAfterDeadline(void* opaque) {
   return std::chrono::steady_clock::now() > *deadline ? 1 : 0;
 }
 
+// No fix: cameras write zeros when they have no position.
+bool isNullIsland(double latitude, double longitude) {
+  return std::fabs(latitude) < 1e-6 && std::fabs(longitude) < 1e-6;
+}
+
+std::optional<MediaPosition> xmpPosition(const Exiv2::XmpData& xmp) {
+  const auto lat = textOf(xmp, "Xmp.exif.GPSLatitude");
+  const auto lon = textOf(xmp, "Xmp.exif.GPSLongitude");
+  if (!lat || !lon) return std::nullopt;
+  const auto latitude = MediaProbe::parseXmpCoordinate(*lat, true);
+  const auto longitude = MediaProbe::parseXmpCoordinate(*lon, false);
+  if (!latitude || !longitude || isNullIsland(*latitude, *longitude)) return std::nullopt;
+  return MediaPosition{*latitude, *longitude, "xmp"};
+}
+
+// The position in an XMP sidecar, read with expat: the XMP toolkit behind exiv2 parses under
+// one lock for the whole process, which would make a reading of thousands of sidecars serial.
+// Both RDF forms count: exif:GPSLatitude="…" and <exif:GPSLatitude>…</exif:GPSLatitude>.
+class SidecarReader {
+ public:
+  std::optional<MediaPosition> read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.size() > kMaxSidecar) return std::nullopt;
+    XML_Parser parser = XML_ParserCreateNS(nullptr, ' ');
+    if (!parser) return std::nullopt;
+    XML_SetUserData(parser, this);
+    XML_SetElementHandler(parser, &SidecarReader::start, &SidecarReader::end);
+    XML_SetCharacterDataHandler(parser, &SidecarReader::characters);
+    const bool parsed = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    if (!parsed || !latitude_ || !longitude_) return std::nullopt;
+    const auto lat = MediaProbe::parseXmpCoordinate(*latitude_, true);
+    const auto lon = MediaProbe::parseXmpCoordinate(*longitude_, false);
+    if (!lat || !lon || isNullIsland(*lat, *lon)) return std::nullopt;
+    return MediaPosition{*lat, *lon, path};
+  }
+
+ private:
+  static constexpr size_t kMaxSidecar = 4 << 20;
+  static constexpr std::string_view kLatitude = "http://ns.adobe.com/exif/1.0/ GPSLatitude";
+  static constexpr std::string_view kLongitude = "http://ns.adobe.com/exif/1.0/ GPSLongitude";
+
+  std::optional<std::string>* slotFor(std::string_view name) {
+    if (name == kLatitude) return &latitude_;
+    if (name == kLongitude) return &longitude_;
+    return nullptr;
+  }
+  static void start(void* data, const XML_Char* name, const XML_Char** attributes) {
+    auto* self = static_cast<SidecarReader*>(data);
+    for (const XML_Char** a = attributes; a[0] && a[1]; a += 2) {
+      if (auto* slot = self->slotFor(a[0]); slot && !*slot) *slot = a[1];
+    }
+    if (auto* slot = self->slotFor(name); slot && !*slot) {
+      self->capturing_ = slot;
+      *slot = std::string();
+    }
+  }
+  static void end(void* data, const XML_Char*) { static_cast<SidecarReader*>(data)->capturing_ = nullptr; }
+  static void characters(void* data, const XML_Char* text, int length) {
+    auto* self = static_cast<SidecarReader*>(data);
+    if (self->capturing_) (*self->capturing_)->append(text, static_cast<size_t>(length));
+  }
+
+  std::optional<std::string> latitude_;
+  std::optional<std::string> longitude_;
+  std::optional<std::string>* capturing_ = nullptr;
+};
+
+bool openableFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 }  // namespace
 
 MediaKind MediaProbe::kindOf(std::string_view fileName) {
@@ -207,6 +288,65 @@ bool MediaProbe::parseIso6709(std::string_view text, double& latitude, double& l
   latitude = lat;
   longitude = lon;
   return true;
+}
+
+std::optional<double> MediaProbe::parseXmpCoordinate(std::string_view text, bool latitude) {
+  std::string s = trimmed(std::string(text));
+  if (s.empty()) return std::nullopt;
+  int sign = 0;
+  const char ref = static_cast<char>(std::toupper(static_cast<unsigned char>(s.back())));
+  if (std::isalpha(static_cast<unsigned char>(ref))) {
+    if (latitude ? (ref != 'N' && ref != 'S') : (ref != 'E' && ref != 'W')) return std::nullopt;
+    sign = ref == 'S' || ref == 'W' ? -1 : 1;
+    s.pop_back();
+  }
+  std::vector<double> parts;
+  size_t start = 0;
+  while (start <= s.size()) {
+    const size_t comma = std::min(s.find(',', start), s.size());
+    const std::string part = trimmed(s.substr(start, comma - start));
+    char* end = nullptr;
+    const double value = part.empty() ? 0 : std::strtod(part.c_str(), &end);
+    if (part.empty() || end != part.c_str() + part.size() || !std::isfinite(value)) return std::nullopt;
+    parts.push_back(value);
+    start = comma + 1;
+  }
+  if (parts.empty() || parts.size() > 3) return std::nullopt;
+  // With a reference letter every part is a magnitude; minutes and seconds stay below 60.
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if ((sign != 0 || i > 0) && parts[i] < 0) return std::nullopt;
+    if (i > 0 && parts[i] >= 60) return std::nullopt;
+  }
+  if (sign == 0 && parts.size() > 1) return std::nullopt;  // D,M needs its letter
+  double degrees = parts[0];
+  if (parts.size() > 1) degrees += parts[1] / 60;
+  if (parts.size() > 2) degrees += parts[2] / 3600;
+  if (sign != 0) degrees *= sign;
+  if (std::fabs(degrees) > (latitude ? 90 : 180)) return std::nullopt;
+  return degrees;
+}
+
+std::optional<MediaPosition> MediaProbe::readPosition(const std::string& path, const std::vector<std::string>& sidecars) {
+  if (!openableFile(path)) return std::nullopt;
+  initializeLibraries();
+  try {
+    auto image = Exiv2::ImageFactory::open(path, false);
+    if (image.get()) {
+      image->readMetadata();
+      const auto lat = gpsCoordinate(image->exifData(), "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef", 'S', 90);
+      const auto lon =
+          gpsCoordinate(image->exifData(), "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef", 'W', 180);
+      if (lat && lon && !isNullIsland(*lat, *lon)) return MediaPosition{*lat, *lon, "exif"};
+      if (auto position = xmpPosition(image->xmpData())) return position;
+    }
+  } catch (...) {
+    // A damaged file still has its sidecars.
+  }
+  for (const std::string& sidecar : sidecars) {
+    if (!openableFile(sidecar)) continue;
+    if (auto position = SidecarReader().read(sidecar)) return position;
+  }
+  return std::nullopt;
 }
 
 void MediaProbe::initializeLibraries() {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane {
 
@@ -26,6 +27,13 @@ struct MediaInfo {
   int orientation = 1;
 };
 
+// Where a photo's position was found.
+struct MediaPosition {
+  double latitude = 0;
+  double longitude = 0;
+  std::string source;  // "exif", "xmp" (embedded) or the sidecar's path
+};
+
 // Reads metadata with exiv2 (stills and RAW) and libavformat (videos). Safe to call from
 // many threads at once; a damaged or hostile file yields an empty MediaInfo, never a throw.
 class MediaProbe {
@@ -35,7 +43,13 @@ class MediaProbe {
   // Empty when the file cannot be opened for reading at all.
   static std::optional<MediaInfo> probe(const std::string& path, MediaKind kind);
 
+  // A still's position wherever exiv2 finds one: the EXIF GPS block, the file's embedded XMP,
+  // then the XMP sidecars given (those that exist). A position at 0°, 0° counts as none.
+  static std::optional<MediaPosition> readPosition(const std::string& path, const std::vector<std::string>& sidecars);
+
   // Exposed for the tests of the parsing rules.
+  // An XMP GPS coordinate: "DDD,MM,SSk", "DDD,MM.mmk" (k one of N, S, E, W) or signed degrees.
+  static std::optional<double> parseXmpCoordinate(std::string_view text, bool latitude);
   static std::optional<std::string> normalizeExifTime(std::string_view text);
   static bool parseIso6709(std::string_view text, double& latitude, double& longitude);
 

@@ -21,6 +21,20 @@ const nlohmann::json* Body::find(std::string_view key) const {
   return it == json_.end() || it->is_null() ? nullptr : &*it;
 }
 
+const nlohmann::json* Body::list(std::string_view key, const ListRule& rule, const char* what) const {
+  const nlohmann::json* value = find(key);
+  if (!value) {
+    if (rule.required) refuseField(key, what);
+    return nullptr;
+  }
+  if (!value->is_array()) refuseField(key, what);
+  // Checked before anything is copied: an oversized list costs no more than its parse.
+  if (value->size() > rule.atMost) {
+    throw Refusal(413, std::string(key) + " holds more than " + std::to_string(rule.atMost) + " items");
+  }
+  return value;
+}
+
 bool Body::has(std::string_view key) const { return find(key) != nullptr; }
 
 std::string Body::text(std::string_view key) const {
@@ -39,6 +53,12 @@ std::int64_t Body::integer(std::string_view key) const {
   return value->get<std::int64_t>();
 }
 
+double Body::number(std::string_view key) const {
+  const nlohmann::json* value = find(key);
+  if (!value || !value->is_number()) refuseField(key, "a number");
+  return value->get<double>();
+}
+
 bool Body::boolean(std::string_view key, bool fallback) const {
   const nlohmann::json* value = find(key);
   if (!value) return fallback;
@@ -47,16 +67,8 @@ bool Body::boolean(std::string_view key, bool fallback) const {
 }
 
 std::vector<std::string> Body::texts(std::string_view key, ListRule rule) const {
-  const nlohmann::json* value = find(key);
-  if (!value) {
-    if (rule.required) refuseField(key, "a list of strings");
-    return {};
-  }
-  if (!value->is_array()) refuseField(key, "a list of strings");
-  // Checked before anything is copied: an oversized list costs no more than its parse.
-  if (value->size() > rule.atMost) {
-    throw Refusal(413, std::string(key) + " holds more than " + std::to_string(rule.atMost) + " items");
-  }
+  const nlohmann::json* value = list(key, rule, "a list of strings");
+  if (!value) return {};
   std::vector<std::string> items;
   items.reserve(value->size());
   std::unordered_set<std::string_view> seen;
@@ -65,6 +77,18 @@ std::vector<std::string> Body::texts(std::string_view key, ListRule rule) const 
     const auto& text = item.get_ref<const std::string&>();
     if (rule.unique && !seen.insert(text).second) continue;
     items.push_back(text);
+  }
+  return items;
+}
+
+std::vector<Body> Body::objects(std::string_view key, ListRule rule) const {
+  const nlohmann::json* value = list(key, rule, "a list of objects");
+  if (!value) return {};
+  std::vector<Body> items;
+  items.reserve(value->size());
+  for (const auto& item : *value) {
+    if (!item.is_object()) refuseField(key, "a list of objects");
+    items.push_back(Body(item));
   }
   return items;
 }

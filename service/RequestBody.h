@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Request-body validation: the service's one way to read the fields of a JSON body. Every
@@ -53,14 +54,20 @@ class Body {
   // Required.
   std::string text(std::string_view key) const;
   std::int64_t integer(std::string_view key) const;
+  double number(std::string_view key) const;  // any finite JSON number
   // Optional: absent or null gives the fallback.
   std::string text(std::string_view key, std::string fallback) const;
   bool boolean(std::string_view key, bool fallback) const;
   // A list of strings.
   std::vector<std::string> texts(std::string_view key, ListRule rule = {}) const;
+  // A list of objects, each read as a Body of its own.
+  std::vector<Body> objects(std::string_view key, ListRule rule = {}) const;
 
  private:
+  explicit Body(nlohmann::json json) : json_(std::move(json)) {}
   const nlohmann::json* find(std::string_view key) const;
+  // The array under key, its size checked; null when absent and not required.
+  const nlohmann::json* list(std::string_view key, const ListRule& rule, const char* what) const;
 
   nlohmann::json json_;
 };

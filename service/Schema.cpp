@@ -176,6 +176,31 @@ const std::vector<std::string>& schemaSteps() {
         CREATE INDEX files_page_month ON files (capture_month, online, display_sort DESC, path, stack_has_raw,
           semantic_category, source, camera_model, capture_year) WHERE display_sort IS NOT NULL;
       )sql",
+      // 7: the map. A position read (beyond the scan's EXIF) and an AI reading belong to one
+      // version of a file, its size and mtime; a file that changes is read again, one that goes
+      // takes its readings along. Located display photos have an index in the map's order.
+      R"sql(
+        CREATE TABLE map_gps_reads (
+          path TEXT PRIMARY KEY,
+          size INTEGER NOT NULL,
+          mtime REAL NOT NULL,
+          read_at REAL NOT NULL,
+          source TEXT
+        );
+        CREATE TABLE map_ai_reads (
+          path TEXT PRIMARY KEY,
+          size INTEGER NOT NULL,
+          mtime REAL NOT NULL,
+          read_at REAL NOT NULL,
+          sharpness REAL
+        );
+        CREATE TRIGGER files_map_reads_removed AFTER DELETE ON files BEGIN
+          DELETE FROM map_gps_reads WHERE path = OLD.path;
+          DELETE FROM map_ai_reads WHERE path = OLD.path;
+        END;
+        CREATE INDEX files_map ON files (display_sort DESC, path)
+          WHERE display_sort IS NOT NULL AND media_type = 'photo' AND latitude IS NOT NULL;
+      )sql",
   };
   return steps;
 }

@@ -2,6 +2,9 @@
 
 #include <QTimeZone>
 
+#include <string>
+#include <unordered_map>
+
 namespace json {
 
 QString snakeCase(const char* fieldName) {
@@ -19,7 +22,19 @@ QString snakeCase(const char* fieldName) {
 }
 
 QString keyFor(const char* fieldName, Keys keys) {
-  return keys == Keys::Wire ? snakeCase(fieldName) : QString::fromLatin1(fieldName);
+  if (keys != Keys::Wire) return QString::fromLatin1(fieldName);
+  // Field names are literals, so each key is made once per thread; the name is compared too,
+  // for a caller that passes text of its own.
+  struct Entry {
+    std::string name;
+    QString key;
+  };
+  thread_local std::unordered_map<const char*, Entry> made;
+  if (const auto it = made.find(fieldName); it != made.end() && it->second.name == fieldName) return it->second.key;
+  if (made.size() > 4096) made.clear();
+  QString key = snakeCase(fieldName);
+  made[fieldName] = Entry{fieldName, key};
+  return key;
 }
 
 double toReferenceSeconds(const QDateTime& date) {

@@ -3,7 +3,7 @@
 // "api/search" requests as the gallery sends them: first pages, deep pages, each filter,
 // the switches, search words common and rare. Reports p50/p99 per group, and the first page
 // after a revision change (when totals and facets are counted again).
-#include "AccessToken.h"
+#include "../BenchSupport.h"
 #include "Database.h"
 #include "HttpServer.h"
 #include "JobRegistry.h"
@@ -125,15 +125,6 @@ std::string encode(const std::string& value) {
   return out;
 }
 
-struct Figures {
-  std::vector<double> ms;
-  void add(double v) { ms.push_back(v); }
-  double at(double q) {
-    std::sort(ms.begin(), ms.end());
-    return ms.empty() ? 0 : ms[std::min(ms.size() - 1, static_cast<size_t>(q * static_cast<double>(ms.size())))];
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,17 +138,8 @@ int main(int argc, char** argv) {
     std::printf("index of %d photos built in %.1f s (%s)\n", photos,
                 std::chrono::duration<double>(Clock::now() - start).count(), dir.c_str());
     if (std::getenv("ORVANE_BENCH_BUILD_ONLY")) return 0;
-    JobRegistry jobs;
-    ServiceContext context{db, jobs, dir.string()};
-    const std::string token = AccessToken::loadOrCreate(dir.string());
-    HttpServer server("127.0.0.1", 0, token);
-    installRoutes(server.routes(), context);
-    const int port = server.bindToAnyPort();
-    std::thread serving([&] { server.listenAfterBind(); });
-
-    httplib::Client client("127.0.0.1", port);
-    client.set_default_headers({{AccessToken::kHeader, token}});
-    client.set_read_timeout(30, 0);
+    bench::ServedIndex served(db, dir.string());
+    httplib::Client& client = served.client();
     auto timed = [&](const std::string& path) {
       const auto t0 = Clock::now();
       const auto res = client.Get(path);
@@ -173,7 +155,7 @@ int main(int argc, char** argv) {
     };
 
     // The first page after a change counts totals and facets again.
-    Figures cold;
+    bench::Figures cold;
     for (int i = 0; i < 5; ++i) {
       db.write([](Connection& c) { Revision::bump(c, {"gallery"}); });
       cold.add(timed(page("ALL", "ALL", "ALL", "ALL", "ALL", 0, "")));
@@ -209,9 +191,9 @@ int main(int argc, char** argv) {
     for (const auto& extra : {"", "&photography_only=1", "&raw_only=1", "&photography_only=1&raw_only=1"}) {
       timed(page("ALL", "ALL", "ALL", "ALL", "ALL", 0, extra));
     }
-    Figures pageFigures;
-    Figures searchFigures;
-    std::map<std::string, Figures> groups;
+    bench::Figures pageFigures;
+    bench::Figures searchFigures;
+    std::map<std::string, bench::Figures> groups;
     for (const auto& [group, p] : pages) {
       const double ms = timed(p);
       pageFigures.add(ms);
@@ -232,8 +214,6 @@ int main(int argc, char** argv) {
                 searchFigures.at(0.5), searchFigures.at(0.99), searchFigures.at(1.0));
     std::printf("first page after a revision change (totals and facets counted): p50 %.2f ms, max %.2f ms\n",
                 cold.at(0.5), cold.at(1.0));
-    server.stop();
-    serving.join();
   }
   // ORVANE_BENCH_KEEP=1 leaves the index for a look at its query plans.
   if (!std::getenv("ORVANE_BENCH_KEEP")) fs::remove_all(dir);

@@ -35,7 +35,40 @@ void setGps(Exiv2::ExifData& data, const char* key, const char* refKey, double v
   data[refKey] = std::string(1, value < 0 ? negative : positive);
 }
 
+// "31,13.8246N": degrees, decimal minutes and the reference letter.
+std::string xmpCoordinate(double value, char positive, char negative) {
+  const double a = std::fabs(value);
+  const int degrees = static_cast<int>(a);
+  return QString::asprintf("%d,%.6f%c", degrees, (a - degrees) * 60, value < 0 ? negative : positive).toStdString();
+}
+
 }  // namespace
+
+QByteArray xmpPosition(double latitude, double longitude) {
+  return QByteArray("<?xpacket begin=\"\xef\xbb\xbf\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+                    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+                    " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                    "  <rdf:Description rdf:about=\"\" xmlns:exif=\"http://ns.adobe.com/exif/1.0/\"\n"
+                    "    exif:GPSLatitude=\"") +
+         QByteArray::fromStdString(xmpCoordinate(latitude, 'N', 'S')) + "\"\n    exif:GPSLongitude=\"" +
+         QByteArray::fromStdString(xmpCoordinate(longitude, 'E', 'W')) +
+         "\"/>\n </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>\n";
+}
+
+QByteArray jpegWithXmpPosition(int width, int height, const Exif& exif, double latitude, double longitude) {
+  const QByteArray bytes = jpeg(width, height, exif);
+  auto img = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), bytes.size());
+  img->readMetadata();
+  Exiv2::XmpData xmp;
+  xmp["Xmp.exif.GPSLatitude"] = xmpCoordinate(latitude, 'N', 'S');
+  xmp["Xmp.exif.GPSLongitude"] = xmpCoordinate(longitude, 'E', 'W');
+  img->setXmpData(xmp);
+  img->writeMetadata();
+  auto& out = img->io();
+  out.seek(0, Exiv2::BasicIo::beg);
+  const auto buf = out.read(static_cast<long>(out.size()));
+  return QByteArray(reinterpret_cast<const char*>(buf.pData_), static_cast<int>(buf.size_));
+}
 
 QByteArray jpeg(int width, int height, const Exif& exif) {
   QImage image(width, height, QImage::Format_RGB32);

@@ -18,6 +18,10 @@ struct Exif {
 
 // A JPEG of the given size with the given EXIF fields.
 QByteArray jpeg(int width, int height, const Exif& exif = {});
+// An XMP packet holding a position the way geotagging tools write sidecars ("31,13.8246N").
+QByteArray xmpPosition(double latitude, double longitude);
+// A JPEG whose position is only in its embedded XMP.
+QByteArray jpegWithXmpPosition(int width, int height, const Exif& exif, double latitude, double longitude);
 bool writeFile(const QString& path, const QByteArray& bytes);
 bool writeJpeg(const QString& path, int width, int height, const Exif& exif = {});
 // A MOV of about the given length (MPEG-4 video, 10 frames a second).

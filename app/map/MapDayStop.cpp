@@ -1,0 +1,5 @@
+#include "MapDayStop.h"
+
+#include "MapDay.h"
+
+QString MapDayStop::timeRangeLabel() const { return MapDay::timeRangeText(startDate, endDate); }

@@ -1,0 +1,123 @@
+#include "map/NativeMapStore.h"
+#include "map/SystemMapPhotoLibrary.h"
+
+#include "photolib/AccessStore.h"
+#include "platform/LocalSystemPhotoLibrary.h"
+
+#include "MapServiceFixture.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QSignalSpy>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The map store against a real orvane-core, the way the application runs it.
+using NativeMapStoreEndToEndTest = MapServiceFixture;
+
+TEST_F(NativeMapStoreEndToEndTest, PositionsNotYetReadAreReadThenThePhotosAppear) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  // Two days of a walk geotagged into sidecars, which the scan does not read.
+  constexpr int kPhotos = 300;
+  for (int i = 0; i < kPhotos; ++i) {
+    const QString name = QStringLiteral("Walk/DSC%1").arg(i, 4, 10, QLatin1Char('0'));
+    const QString time = QStringLiteral("2024:05:%1 %2:%3:00")
+                             .arg(i < kPhotos / 2 ? "01" : "02")
+                             .arg(8 + (i % 150) / 20, 2, 10, QLatin1Char('0'))
+                             .arg((i % 20) * 3, 2, 10, QLatin1Char('0'));
+    photo(name + ".jpg", time);
+    ASSERT_TRUE(fixtures::writeFile(path(name + ".xmp"), fixtures::xmpPosition(kShanghai[0] + i * 1e-4, kShanghai[1])));
+  }
+  scan();
+
+  NativeMapStore store(service.baseUrl());
+  QSignalSpy published(&store, &NativeMapStore::photoSnapshotChanged);
+  await(store.load());
+  EXPECT_EQ(store.stats().totalPhotos, kPhotos);
+  EXPECT_EQ(store.stats().pending, kPhotos);
+  EXPECT_TRUE(store.points().empty());
+
+  // The store starts the reading on its own and follows it to the end.
+  ASSERT_TRUE(runUntil([&] { return store.points().size() == kPhotos; }, 60s)) << store.progressLabel().toStdString();
+  EXPECT_TRUE(store.backfillStarted());
+  ASSERT_TRUE(store.stats().gpsIndex);
+  EXPECT_EQ(store.stats().gpsIndex->found, kPhotos);
+  EXPECT_EQ(store.progressLabel(), "读取 GPS 300 / 300");
+  EXPECT_EQ(store.progress(), 1);
+  EXPECT_FALSE(store.errorMessage());
+  ASSERT_EQ(store.days().size(), 2u);
+  EXPECT_EQ(store.days()[0].id, "2024-05-02");
+  EXPECT_EQ(store.days()[0].count(), kPhotos / 2);
+  EXPECT_EQ(store.trips().size(), 2u);  // the night between the days is longer than 6 hours
+  EXPECT_EQ(store.archive().tripCount, 1);
+  EXPECT_EQ(store.archive().trips[0].start, "2024-05-01");
+
+  // A refresh finds nothing to read and runs the AI reading of the located photos.
+  const QUuid revision = store.indexRevision();
+  await(store.refresh());
+  EXPECT_EQ(store.stats().aiPending, 0);
+  EXPECT_EQ(store.stats().mapAi->found, kPhotos);
+  EXPECT_EQ(store.aiProgressLabel(), "AI 读图 300 / 300");
+  // A reading that ended before the store looked again reloads nothing by itself.
+  await(store.reloadAfterGPSWrite());
+  EXPECT_NE(store.indexRevision(), revision);
+  for (const MapPhotoPoint& p : store.points()) {
+    ASSERT_TRUE(p.sharpnessScore);
+    ASSERT_NE(p.semanticCategory, "未分类");
+  }
+  // Reloading the same library republishes nothing.
+  const auto publications = published.count();
+  EXPECT_FALSE(await(store.fetchPhotos()));
+  EXPECT_EQ(published.count(), publications);
+}
+
+// The whole import: the system photo library's items, the store's payload, the service's
+// matching by name, size and day, and the map reloaded with the positions.
+TEST_F(NativeMapStoreEndToEndTest, PhotoLibraryLocationsReachLocalPhotosWithoutOne) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  photo("Lib/IMG_0001.JPG", QStringLiteral("2024:05:01 09:00:00"));
+  photo("Lib/IMG_0002.JPG", QStringLiteral("2024:05:01 10:00:00"));
+  photo("Lib/IMG_0003.JPG", QStringLiteral("2024:05:02 10:00:00"), kShanghai);
+  scan();
+
+  photolib::PhotoLibrary::Options options;
+  options.path = tmp.path() + "/Photos Library.photoslibrary";
+  options.accessFile = tmp.path() + "/access.json";
+  ASSERT_TRUE(photolib::AccessStore(options.accessFile)
+                  .setGrant(photolib::PhotoLibrary::kApplicationId, {photolib::AuthorizationStatus::Authorized, {}}));
+  LocalSystemPhotoLibrary system(options);
+  photolib::ChangeSet changes;
+  const auto item = [&](const QString& name, int hour, double latitude) {
+    photolib::AssetCreation made;
+    made.resources.push_back({photolib::ResourceType::Photo, path(name), {}});
+    made.creationDate = QDateTime(QDate(2024, 5, 1), QTime(hour, 0), Qt::LocalTime).toUTC();
+    made.location = photolib::Coordinate{latitude, kKyoto[1]};
+    changes.creations.push_back(made);
+  };
+  item("Lib/IMG_0001.JPG", 9, kKyoto[0]);   // the same photo, kept in the library with its place
+  item("Lib/IMG_0003.JPG", 10, kBeijing[0]);  // another day: the local one keeps its own
+  ASSERT_TRUE(system.performChangesAndWait(changes).ok());
+
+  SystemMapPhotoLibrary library(system);
+  NativeMapStore store(service.baseUrl(), Clock::system(), library);
+  await(store.importAppleLocations());
+  EXPECT_FALSE(store.appleLocationError());
+  EXPECT_EQ(store.appleLocationStatus(), "苹果相册找到 2 个坐标，补上 1 张 · 还剩 1 张没有坐标");
+  EXPECT_FALSE(store.isImportingAppleLocations());
+
+  // The library's copy of IMG_0001 now lies where the local photo does, at the same time:
+  // one pin. The other library item shows as a library point of its own.
+  QStringList paths;
+  for (const MapPhotoPoint& p : store.points()) {
+    paths << (p.filePath.startsWith("phasset://") ? QStringLiteral("library") : QFileInfo(p.filePath).fileName());
+  }
+  EXPECT_EQ(paths, (QStringList{"IMG_0003.JPG", "library", "IMG_0001.JPG"}));
+  const auto local = std::find_if(store.points().begin(), store.points().end(),
+                                  [](const MapPhotoPoint& p) { return p.fileName == "IMG_0001.JPG"; });
+  ASSERT_NE(local, store.points().end());
+  EXPECT_NEAR(local->latitude, kKyoto[0], 1e-6);
+}
+
+}  // namespace
