@@ -21,6 +21,9 @@ QVariant unwrapped(QVariant value) {
 
 DesktopColorScheme::DesktopColorScheme(const QDBusConnection& bus, QObject* parent) : QObject(parent), bus_(bus) {
   if (!bus_.isConnected()) return;
+  // The signal's slot is matched by its parameter types' names: unregistered, the variant
+  // type makes the match fail silently and no change ever arrives.
+  qRegisterMetaType<QDBusVariant>();
   bus_.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
                SLOT(settingChanged(QString, QString, QDBusVariant)));
   read();
