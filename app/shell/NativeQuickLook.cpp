@@ -8,6 +8,7 @@
 #include "gallery/NativeQuickLookVisibility.h"
 #include "onboarding/TabTourRuntime.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QUrl>
@@ -107,6 +108,12 @@ bool NativeQuickLook::handleKey(QKeyEvent& event) {
   if (TabTourRuntime::isActive) return false;
   if (!NativeQuickLookVisibility::isPresented) return false;
   if (actions_.applicationIsActive && !actions_.applicationIsActive()) return false;
+  // Typing goes to the field.
+  if (const QWidget* focus = QApplication::focusWidget();
+      focus && (focus->inherits("QLineEdit") || focus->inherits("QTextEdit") || focus->inherits("QPlainTextEdit") ||
+                focus->inherits("QAbstractSpinBox"))) {
+    return false;
+  }
   // Shift does not count: Shift-arrows step like arrows.
   if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
   switch (event.key()) {

@@ -21,7 +21,8 @@ class QWidget;
 // loaded stacks without wrapping (asking for the next page within eight of the end), and its
 // keys: Space and Escape close, the arrows step, S toggles the shown stack in batch
 // selection. Keys pass on while a tour runs, while quick look is not on screen, while the
-// program is in the background and whenever Ctrl, Alt or Meta is held.
+// program is in the background, while a text field has the focus and whenever Ctrl, Alt or
+// Meta is held.
 class NativeQuickLook : public QObject {
   Q_OBJECT
  public:

@@ -271,7 +271,6 @@ void NativeRootView::setSelectedTab(NativeTab tab) {
     });
   }
   if (body_) body_->setSelectedTab(tab);
-  bridge_->switchTab(NativeTabs::rawValue(tab));
   updateDetail();
   refreshSidebarAndTitles();
   emit selectedTabChanged(tab);

@@ -39,7 +39,7 @@ class WorkspaceRegistry;
 // happens outside them (tab requests, index changes, volumes, refreshes, tour resets)
 // through its handlers. Owns the window's gallery store and the stores workspaces keep
 // through their context; starts the first loads when the service becomes ready; applies
-// the stored appearance and tells the web bridge of the theme, the tab and the duplicates
+// the stored appearance and tells the web bridge of the theme and the duplicates
 // photography mode.
 class NativeRootView : public QWidget {
   Q_OBJECT
