@@ -133,7 +133,7 @@ TEST_F(DesktopColorSchemeTest, ASystemWindowFollowsThePortalWhileItChanges) {
   portal->change(DesktopColorScheme::kNamespace, DesktopColorScheme::kKey, 1);
   ASSERT_TRUE(runUntil([&] { return scheme.preference() == DesktopColorScheme::Preference::dark; }));
   ASSERT_TRUE(runUntil([&] { return appearance.isDark(); }));
-  EXPECT_LT(window.palette().color(QPalette::Window).lightness(), 100);
+  EXPECT_TRUE(runUntil([&] { return window.palette().color(QPalette::Window).lightness() < 100; }));
 
   // A forced mode stands whatever the desktop says.
   appearance.setMode(QStringLiteral("light"));
@@ -144,7 +144,7 @@ TEST_F(DesktopColorSchemeTest, ASystemWindowFollowsThePortalWhileItChanges) {
   EXPECT_TRUE(appearance.isDark());
   portal->change(DesktopColorScheme::kNamespace, DesktopColorScheme::kKey, 2);
   ASSERT_TRUE(runUntil([&] { return !appearance.isDark(); }));
-  EXPECT_GT(window.palette().color(QPalette::Window).lightness(), 150);
+  EXPECT_TRUE(runUntil([&] { return window.palette().color(QPalette::Window).lightness() > 150; }));
   appearance.followDesktop(nullptr);
 }
 

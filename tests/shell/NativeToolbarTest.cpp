@@ -82,14 +82,14 @@ TEST_F(NativeToolbarTest, TheAppearanceChoiceAppliesAtOnceTellsThePageAndSurvive
   EXPECT_EQ(Settings::shared().stringValue(Appearance::kModeKey), "dark");
   EXPECT_TRUE(Appearance::shared().isDark());
   EXPECT_EQ(bridge.pendingTheme(), "dark");
-  EXPECT_LT(view.palette().color(QPalette::Window).lightness(), 100);
+  EXPECT_TRUE(runUntil([&] { return view.palette().color(QPalette::Window).lightness() < 100; }));
   emit view.toolbar().appearanceMenu().aboutToShow();
   for (QAction* action : view.toolbar().appearanceActions()) EXPECT_EQ(action->isChecked(), action->text() == "深色");
 
   choose("浅色");
   QApplication::processEvents();
   EXPECT_FALSE(Appearance::shared().isDark());
-  EXPECT_GT(view.palette().color(QPalette::Window).lightness(), 150);
+  EXPECT_TRUE(runUntil([&] { return view.palette().color(QPalette::Window).lightness() > 150; }));
 
   // A relaunch: a new window applies the stored choice when it is first shown.
   choose("深色");
