@@ -5,7 +5,7 @@
 #include "ServiceHttp.h"
 #include "WatcherEventQueue.h"
 #include "platform/FileEventSource.h"
-#include "platform/VolumeMonitor.h"
+#include "platform/VolumeEvents.h"
 #include "platform/WakeMonitor.h"
 
 #include <QFileInfo>
@@ -66,8 +66,10 @@ NativeFileWatcher::~NativeFileWatcher() {
 }
 
 NativeFileWatcher& NativeFileWatcher::shared() {
-  static NativeFileWatcher* instance = new NativeFileWatcher(
-      Dependencies{nullptr, nullptr, &VolumeMonitor::shared(), &WakeMonitor::shared(), true});
+  // The main window reports volumes: it holds back those mounted while the service starts,
+  // which the watcher, not started yet, would drop.
+  static NativeFileWatcher* instance =
+      new NativeFileWatcher(Dependencies{nullptr, nullptr, nullptr, &WakeMonitor::shared(), true});
   return *instance;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "design/DS.h"
+#include "platform/DesktopColorScheme.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -62,6 +63,17 @@ Appearance::Appearance() {
     apply();
   });
   if (qApp) qApp->installEventFilter(this);
+  followDesktop(&DesktopColorScheme::shared());
+}
+
+void Appearance::followDesktop(DesktopColorScheme* desktop) {
+  if (desktopConnection_) disconnect(desktopConnection_);
+  desktop_ = desktop;
+  if (desktop_) {
+    desktopConnection_ = connect(desktop_, &DesktopColorScheme::preferenceChanged, this, [this] {
+      if (mode_ == QLatin1String("system")) apply();
+    });
+  }
   apply();
 }
 
@@ -77,9 +89,13 @@ bool Appearance::systemIsDark() const {
 void Appearance::apply() {
   const bool wasDark = dark_;
   applying_ = true;
-  if (mode_ == QLatin1String("system")) {
+  const auto desktop = desktop_ ? desktop_->preference() : DesktopColorScheme::Preference::none;
+  if (mode_ == QLatin1String("system") && desktop == DesktopColorScheme::Preference::none) {
     if (qApp) QApplication::setPalette(QPalette());  // resolve every role from the desktop theme again
     dark_ = qApp ? systemIsDark() : false;
+  } else if (mode_ == QLatin1String("system")) {
+    dark_ = desktop == DesktopColorScheme::Preference::dark;
+    if (qApp) QApplication::setPalette(paletteFor(dark_));
   } else {
     dark_ = mode_ == QLatin1String("dark");
     if (qApp) QApplication::setPalette(paletteFor(dark_));
@@ -95,8 +111,10 @@ void Appearance::repaintAll() {
 }
 
 bool Appearance::eventFilter(QObject* watched, QEvent* event) {
-  // The desktop changed its colours: in "system" mode follow it.
-  if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && !applying_ && mode_ == QLatin1String("system")) {
+  // The desktop changed its colours: in "system" mode without a portal preference follow it.
+  const bool followsPalette =
+      mode_ == QLatin1String("system") && !(desktop_ && desktop_->preference() != DesktopColorScheme::Preference::none);
+  if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && !applying_ && followsPalette) {
     const bool dark = systemIsDark();
     if (dark != dark_) {
       dark_ = dark;

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+class DesktopColorScheme;
+
 // Light or dark for the whole program. The "OrvaneAppearanceMode" setting picks "light",
-// "dark" or "system" (follow the desktop palette). A change repaints every open view at once:
-// forced modes install a matching application palette, "system" hands the palette back to
-// the desktop theme.
+// "dark" or "system". "system" follows the desktop's preference from the settings portal
+// while it changes, and the desktop palette where no portal states one. A change repaints
+// every open view at once: a known light or dark installs the matching application palette,
+// the palette fallback hands the palette back to the desktop theme.
 class Appearance : public QObject {
   Q_OBJECT
  public:
@@ -19,6 +23,8 @@ class Appearance : public QObject {
   bool isDark() const { return dark_; }
   // Skip decorative motion (the desktop offers no such setting to read here).
   bool reduceMotion() const;
+  // The desktop preference "system" follows; the session bus's portal by default.
+  void followDesktop(DesktopColorScheme* desktop);
 
  signals:
   void changed(bool dark);
@@ -33,6 +39,8 @@ class Appearance : public QObject {
   bool systemIsDark() const;
 
   QString mode_;
+  QPointer<DesktopColorScheme> desktop_;
+  QMetaObject::Connection desktopConnection_;
   bool dark_ = false;
   bool applying_ = false;
 };

@@ -104,6 +104,7 @@ const QHash<QString, QString>& table() {
       {"folder.fill", "folder-symbolic.svg"},
       {"folder.fill.badge.plus", "folder-new-symbolic.svg"},
       {"forward.fill", "media-seek-forward-symbolic.svg"},
+      {"gearshape", "preferences-system-symbolic.svg"},
       {"globe.asia.australia", "web-browser-symbolic.svg"},
       {"globe.asia.australia.fill", "web-browser-symbolic.svg"},
       {"hand.draw.fill", "document-edit-symbolic.svg"},

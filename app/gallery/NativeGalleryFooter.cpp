@@ -61,11 +61,11 @@ qint64 NativeGalleryFooter::columnsForSlider(double value) {
 
 QString NativeGalleryFooter::selectionTitle(qint64 selectedCount) {
   return selectedCount > 0 ? QStringLiteral("已选 ") + QLocale().toString(selectedCount) + QStringLiteral(" 组")
-                           : QStringLiteral("点击照片或按 ⌘A 开始多选");
+                           : QStringLiteral("点击照片或按 Ctrl+A 开始多选");
 }
 
 QString NativeGalleryFooter::selectionDetail(qint64 selectedCount, qint64 loadedCount) {
-  return selectedCount > 0 ? QStringLiteral("已加载 ") + QLocale().toString(loadedCount) + QStringLiteral(" 组 · ⌘A 全选")
+  return selectedCount > 0 ? QStringLiteral("已加载 ") + QLocale().toString(loadedCount) + QStringLiteral(" 组 · Ctrl+A 全选")
                            : QStringLiteral("Shift 连选 · 空格勾选");
 }
 
@@ -116,7 +116,7 @@ NativeGalleryFooter::NativeGalleryFooter(NativeGalleryStore& store, Actions acti
 
 QWidget* NativeGalleryFooter::buildNormalBar() {
   auto* bar = new QWidget;
-  bar->setToolTip(QStringLiteral("键盘：方向键移动 · Shift 连选 · 空格勾选 · ⌘A 全选 · ⌘⌫ 删除 · Esc 退出"));
+  bar->setToolTip(QStringLiteral("键盘：方向键移动 · Shift 连选 · 空格勾选 · Ctrl+A 全选 · Ctrl+Backspace 删除 · Esc 退出"));
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(int(DS::Layout::headerH), 0, int(DS::Layout::headerH), 0);
   row->setSpacing(10);
@@ -154,8 +154,8 @@ QWidget* NativeGalleryFooter::buildNormalBar() {
     b->setToolTip(tip);
     return b;
   };
-  minus_ = makeStep(QStringLiteral("−"), QStringLiteral("缩小缩略图（⌘-）"));
-  plus_ = makeStep(QStringLiteral("+"), QStringLiteral("放大缩略图（⌘+）"));
+  minus_ = makeStep(QStringLiteral("−"), QStringLiteral("缩小缩略图（Ctrl+-）"));
+  plus_ = makeStep(QStringLiteral("+"), QStringLiteral("放大缩略图（Ctrl+=）"));
   slider_ = new QSlider(Qt::Horizontal);
   slider_->setFocusPolicy(Qt::NoFocus);
   slider_->setRange(int(14 - kMaxColumns), int(14 - kMinColumns));
@@ -348,7 +348,7 @@ void NativeGalleryFooter::refreshBatch() {
                                        "border: 1px solid %3; }")
                             .arg(rgba(fg), rgba(bg), rgba(stroke)));
   trash_->setToolTip(store_.isShowingSnapshot() ? QStringLiteral("等待照片引擎连接后可删除")
-                                                : QStringLiteral("⌘⌫ 移到废纸篓，仍可从废纸篓恢复"));
+                                                : QStringLiteral("Ctrl+Backspace 移到废纸篓，仍可从废纸篓恢复"));
 }
 
 void NativeGalleryFooter::paintEvent(QPaintEvent*) {

@@ -8,18 +8,41 @@
 #include "NativeGalleryView.h"
 
 #include "core/NativeEngine.h"
+#include "core/WorkspacePresenter.h"
 #include "core/WorkspaceRegistry.h"
 
 #include <QVBoxLayout>
 
-NativeGalleryPage::NativeGalleryPage(NativeEngine& engine, NativeGalleryStore& store, QWidget* parent)
+namespace {
+
+NativeGalleryFooter::Actions footerActions(NativeGalleryStore& store, WorkspacePresenter* presenter) {
+  NativeGalleryFooter::Actions actions;
+  actions.revealSelection = [&store] { store.reveal(store.selectedStacks()); };
+  if (!presenter) return actions;
+  actions.previewSelection = [&store, presenter] {
+    const std::vector<GalleryStack> selected = store.selectedStacks();
+    if (!selected.empty()) presenter->presentPreview(selected.front(), false);
+  };
+  actions.editTime = [&store, presenter] {
+    // One or two files per stack (its RAW twin after it); the sheet counts stacks.
+    const std::vector<GalleryStack> selected = store.selectedStacks();
+    const QStringList paths = NativeGalleryFooter::handoffPaths(selected);
+    if (paths.isEmpty()) return;
+    presenter->presentSheet(Sheets::timeEdit, {{QStringLiteral("paths"), paths},
+                                               {QStringLiteral("groupCount"), int(selected.size())}});
+  };
+  return actions;
+}
+
+}  // namespace
+
+NativeGalleryPage::NativeGalleryPage(NativeEngine& engine, NativeGalleryStore& store, WorkspacePresenter* presenter,
+                                     QWidget* parent)
     : QWidget(parent),
       scanBar_(new NativeGalleryScanBar(engine, store)),
       filterBar_(new NativeGalleryFilterBar(store)),
       screen_(new NativeGalleryScreen(store)),
-      footer_(new NativeGalleryFooter(store, {.previewSelection = {},
-                                              .revealSelection = [&store] { store.reveal(store.selectedStacks()); },
-                                              .editTime = {}})) {
+      footer_(new NativeGalleryFooter(store, footerActions(store, presenter))) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -30,11 +53,22 @@ NativeGalleryPage::NativeGalleryPage(NativeEngine& engine, NativeGalleryStore& s
   filterBar_->setObjectName(QStringLiteral("gallery.filters"));
   screen_->setObjectName(QStringLiteral("gallery.grid"));
   connect(&screen_->grid(), &NativeGalleryView::revealRequested, &store, &NativeGalleryStore::reveal);
+  if (presenter) {
+    NativeGalleryView* grid = &screen_->grid();
+    connect(grid, &NativeGalleryView::previewRequested, this,
+            [presenter](const GalleryStack& stack) { presenter->presentPreview(stack, false); });
+    connect(grid, &NativeGalleryView::rawPreviewRequested, this,
+            [presenter](const GalleryStack& stack) { presenter->presentPreview(stack, true); });
+    connect(grid, &NativeGalleryView::quickLookRequested, this,
+            [presenter](const GalleryStack& stack) { presenter->presentQuickLook(stack); });
+  }
 }
 
 void NativeGalleryPage::registerWorkspace(WorkspaceRegistry& registry) {
   registry.registerWorkspace(NativeTab::gallery,
-                             {.build = [](WorkspaceContext& c) -> QWidget* { return new NativeGalleryPage(c.engine, c.gallery); },
+                             {.build = [](WorkspaceContext& c) -> QWidget* {
+                                return new NativeGalleryPage(c.engine, c.gallery, &c.presenter);
+                              },
                               .load = [](WorkspaceContext& c) { c.gallery.loadInitialIfNeeded(); },
                               .ready = [](WorkspaceContext& c) { c.gallery.loadInitialIfNeeded(); }});
 }

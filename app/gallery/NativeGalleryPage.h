@@ -8,14 +8,17 @@ class NativeGalleryFooter;
 class NativeGalleryScanBar;
 class NativeGalleryScreen;
 class NativeGalleryStore;
+class WorkspacePresenter;
 class WorkspaceRegistry;
 
 // The photo library workspace: the scan bar, the filter bar, the grid with its state cards
-// and the footer, stacked without gaps.
+// and the footer, stacked without gaps. The photos it opens (preview, RAW preview, quick
+// look) and the capture-time editing of the selection go to the window's presenter.
 class NativeGalleryPage : public QWidget {
   Q_OBJECT
  public:
-  NativeGalleryPage(NativeEngine& engine, NativeGalleryStore& store, QWidget* parent = nullptr);
+  NativeGalleryPage(NativeEngine& engine, NativeGalleryStore& store, WorkspacePresenter* presenter = nullptr,
+                    QWidget* parent = nullptr);
 
   // Makes this page the gallery tab's workspace.
   static void registerWorkspace(WorkspaceRegistry& registry);

@@ -6,31 +6,51 @@
 #include "NativeFeedbackOverlay.h"
 #include "NativeGalleryBody.h"
 #include "NativeLiveQAProbe.h"
+#include "NativePresenter.h"
+#include "NativeQuickLook.h"
+#include "NativeRootHandlers.h"
 #include "NativeSidebar.h"
 #include "NativeStartupView.h"
+#include "NativeTabTour.h"
+#include "NativeToolbar.h"
 #include "NativeWorkspaceDeck.h"
+#include "WebBridge.h"
 #include "WorkspacePlaceholderPage.h"
 #include "WorkspaceVisibilityState.h"
 
+#include "core/CrossModuleHandoffCoordinator.h"
 #include "core/NativeFileWatcher.h"
-#include "core/NotificationHub.h"
 #include "core/Settings.h"
 #include "core/WorkspaceRegistry.h"
 #include "design/Appearance.h"
+#include "gallery/GalleryFeedbackBanner.h"
+#include "gallery/GalleryPhotoSurfaces.h"
 #include "gallery/NativeGalleryStore.h"
+#include "onboarding/TabTourActivationState.h"
+#include "onboarding/TabTourRuntime.h"
+#include "platform/FileManager.h"
+#include "platform/VolumeMonitor.h"
 #include "thumbnails/ThumbnailLoader.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
 // The first main window's content size and minimum once it is shown.
 constexpr QSize kContentSize(1480, 920);
 constexpr QSize kMinimumSize(1180, 760);
+// When tours start, after what.
+constexpr int kTourAfterOnboardingMs = 550;
+constexpr int kOnboardingDelayMs = 550;
+constexpr int kFirstTourDelayMs = 1000;
+constexpr int kTourOnNewTabMs = 720;
+constexpr int kTourOnSameTabMs = 250;
 
 QString lastPathComponent(const QString& path) {
   QString trimmed = path;
@@ -40,19 +60,56 @@ QString lastPathComponent(const QString& path) {
 }  // namespace
 
 NativeRootView::NativeRootView(NativeEngine& engine, WorkspaceRegistry& registry, QWidget* parent)
+    : NativeRootView(engine, registry, Dependencies{}, parent) {}
+
+NativeRootView::NativeRootView(NativeEngine& engine, WorkspaceRegistry& registry, Dependencies dependencies,
+                               QWidget* parent)
     : QWidget(parent),
       engine_(engine),
       registry_(registry),
-      gallery_(new NativeGalleryStore(engine.baseURL(), Clock::system(), this)),
+      dependencies_(std::move(dependencies)),
+      clock_(dependencies_.clock ? *dependencies_.clock : Clock::system()),
+      bridge_(dependencies_.bridge ? dependencies_.bridge : new WebBridge(this)),
+      gallery_(new NativeGalleryStore(engine.baseURL(), clock_, this)),
       storeOwner_(new QObject(this)),
-      context_{engine_, *gallery_, [this](NativeTab tab) { selectTab(tab); }, [this] { scheduleRefresh(); },
-               *storeOwner_},
+      presenter_(makePresenter()),
+      context_{engine_,         *gallery_, [this](NativeTab tab) { selectTab(tab); }, [this] { scheduleRefresh(); },
+               *storeOwner_,    *presenter_, [this](NativeTab tab) { showTab(tab); }},
+      tour_(new NativeTabTour({.selectedTab = [this] { return selectedTab_; },
+                               .isShowingOnboarding = [this] { return presenter_->isSheetPresented(Sheets::onboarding); }},
+                              this)),
+      handlers_(nullptr),
       sidebar_(new NativeSidebar(engine_)),
       titleBar_(new NativeDetailTitleBar),
       detailStack_(new QStackedLayout),
-      feedbackOverlay_(nullptr),
       detailRow_(engine.phase().kind()),
       lastPhase_(engine.phase()) {
+  presenter_->setContext(&context_);
+  auto reportVolume = dependencies_.reportVolume;
+  if (!reportVolume) {
+    reportVolume = [](bool mounted, const QString& name, const QString& path) {
+      if (mounted) {
+        NativeFileWatcher::shared().handleVolumeMount(name, path);
+      } else {
+        NativeFileWatcher::shared().handleVolumeUnmount(name, path);
+      }
+    };
+  }
+  // Made now, before the service is ready, so a volume plugged in meanwhile is seen.
+  handlers_ = new NativeRootHandlers(
+      {.engine = engine_,
+       .gallery = *gallery_,
+       .registry = registry_,
+       .context = context_,
+       .clock = clock_,
+       .selectedTab = [this] { return selectedTab_; },
+       .selectTab = [this](NativeTab tab) { selectTab(tab); },
+       .tourProgressReset = [this] { tour_->progressReset(); },
+       .reportVolume = [reportVolume](const WorkspaceRegistry::VolumeChange& change) {
+         reportVolume(change.mounted, change.name, change.mountPath);
+       }},
+      dependencies_.volumes ? dependencies_.volumes : &VolumeMonitor::shared(), this);
+
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -65,6 +122,7 @@ NativeRootView::NativeRootView(NativeEngine& engine, WorkspaceRegistry& registry
   detailLayout->addLayout(detailStack_, 1);
   layout->addWidget(detail, 1);
   setAutoFillBackground(true);
+  buildToolbar();
 
   refreshTimer_.setSingleShot(true);
   refreshTimer_.setInterval(0);
@@ -75,66 +133,43 @@ NativeRootView::NativeRootView(NativeEngine& engine, WorkspaceRegistry& registry
   connect(sidebar_, &NativeSidebar::categoryChosen, this, &NativeRootView::chooseCategory);
   connect(&engine_, &NativeEngine::phaseChanged, this, &NativeRootView::phaseChanged);
   connect(&engine_, &NativeEngine::statsChanged, this, &NativeRootView::scheduleRefresh);
-  connect(&engine_, &NativeEngine::scanMessageChanged, this, &NativeRootView::showScanMessage);
-  // Made after the columns, so its banner lies above them.
-  feedbackOverlay_ = new NativeFeedbackOverlay(*gallery_, *this);
   observeGallery();
-  observeNotifications();
   updateDetail();
   refreshSidebarAndTitles();
+  // The presenter's overlays lie above the columns made since.
+  presenter_->feedbackOverlay().banner().raise();
 }
 
-// The "扫描" alert: up while the engine has a scan message; however it is closed, the message
-// is cleared.
-void NativeRootView::showScanMessage() {
-  const std::optional<QString>& message = engine_.scanMessage();
-  if (!message) {
-    if (scanAlert_ && scanAlert_->isVisible()) scanAlert_->close();
-    return;
+NativePresenter* NativeRootView::makePresenter() {
+  NativePresenter::Actions actions;
+  actions.reveal = dependencies_.reveal ? dependencies_.reveal : &FileManager::reveal;
+  actions.openUrl = dependencies_.openUrl;
+  if (!actions.openUrl) actions.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  actions.applicationIsActive = dependencies_.applicationIsActive;
+  if (!actions.applicationIsActive) {
+    actions.applicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
   }
-  if (!scanAlert_) {
-    scanAlert_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("扫描"), QString(), QMessageBox::NoButton, this);
-    scanAlert_->setAttribute(Qt::WA_DeleteOnClose);
-    scanAlert_->setWindowModality(Qt::WindowModal);
-    scanAlert_->addButton(QStringLiteral("好"), QMessageBox::AcceptRole);
-    connect(scanAlert_, &QDialog::finished, &engine_, &NativeEngine::clearScanMessage);
-  }
-  scanAlert_->setText(*message);
-  scanAlert_->open();
+  actions.onboardingFinished = [this] {
+    // The tour of the tab in front follows the guide.
+    QTimer::singleShot(kTourAfterOnboardingMs, this, [this] { tour_->maybeStart(selectedTab_, 0); });
+  };
+  return new NativePresenter(*this, engine_, *gallery_, registry_,
+                             dependencies_.surfaces ? *dependencies_.surfaces : GalleryPhotoSurfaces::shared(),
+                             CrossModuleHandoffCoordinator::shared(), std::move(actions), this);
 }
 
-// The Trash confirmation: up while the gallery store asks for it; the store may also take
-// the request back, which closes it.
-void NativeRootView::followTrashConfirmation() {
-  if (!gallery_->isConfirmingTrash()) {
-    if (trashConfirmation_) {
-      QMessageBox* box = trashConfirmation_;
-      trashConfirmation_ = nullptr;  // closed by the store, not an answer
-      box->close();
-    }
-    return;
-  }
-  if (trashConfirmation_) return;
-  const QString title = gallery_->trashConfirmationTitle();
-  auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
-  box->setInformativeText(gallery_->trashConfirmationMessage());
-  QPushButton* move = box->addButton(QStringLiteral("移到废纸篓"), QMessageBox::DestructiveRole);
-  box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-  box->setDefaultButton(move);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setWindowModality(Qt::WindowModal);
-  trashConfirmation_ = box;
-  connect(box, &QMessageBox::finished, this, [this, box, move] {
-    if (trashConfirmation_ != box) return;
-    trashConfirmation_ = nullptr;
-    if (box->clickedButton() == static_cast<QAbstractButton*>(move)) {
-      gallery_->confirmTrash();
-    } else {
-      gallery_->cancelTrash();
-    }
-  });
-  box->open();
+void NativeRootView::buildToolbar() {
+  QWidget* taskCenter = nullptr;
+  if (const auto& build = registry_.taskCenterButton()) taskCenter = build(context_);
+  toolbar_ = new NativeToolbar(taskCenter,
+                               {.openHistory = [this] { presenter_->presentSheet(Sheets::operationHistory); },
+                                .openSettings = [this] { emit settingsRequested(); },
+                                .chooseAppearance = [this](const QString& mode) { chooseAppearance(mode); }});
+  titleBar_->setTrailingWidget(toolbar_);
 }
+
+NativeFeedbackOverlay& NativeRootView::feedbackOverlay() const { return presenter_->feedbackOverlay(); }
+QMessageBox* NativeRootView::trashConfirmation() const { return presenter_->trashConfirmation(); }
 
 NativeRootView::~NativeRootView() {
   // Workspaces go before the stores they show.
@@ -202,12 +237,17 @@ NativeRootView::Detail NativeRootView::detail() const {
 // ---- tab selection
 
 void NativeRootView::selectTab(NativeTab tab) {
+  presenter_->quickLook().closeForTabChange();
+  // A tour of another tab ends unseen; the tour of this tab keeps running.
+  if (tour_->activeTab() && *tour_->activeTab() != tab) tour_->endEarly();
   if (tab == selectedTab_) {
     // Chosen again: an empty library gets another load, whatever the engine's phase.
     if (tab == NativeTab::gallery && gallery_->stacks().empty()) gallery_->loadInitialIfNeeded();
+    tour_->maybeStart(tab, kTourOnSameTabMs);
     return;
   }
   setSelectedTab(tab);
+  tour_->maybeStart(tab, kTourOnNewTabMs);
   // After the switch has been drawn: leave the gallery's batch selection and load the tab.
   QPointer<NativeRootView> self(this);
   QTimer::singleShot(0, this, [self, tab] {
@@ -236,9 +276,19 @@ void NativeRootView::setSelectedTab(NativeTab tab) {
   emit selectedTabChanged(tab);
 }
 
+void NativeRootView::showTab(NativeTab tab) { setSelectedTab(tab); }
+
 void NativeRootView::loadTab(NativeTab tab) {
   const bool usesGallery = tab == NativeTab::gallery || tab == NativeTab::lumenAtlas || tab == NativeTab::review;
-  if (usesGallery && engine_.phase().isReady()) gallery_->loadInitialIfNeeded();
+  if (usesGallery && engine_.phase().isReady()) {
+    if (handlers_->galleryIsStale()) {
+      // The index changed while the library was out of sight.
+      handlers_->galleryReloaded();
+      gallery_->reload();
+    } else {
+      gallery_->loadInitialIfNeeded();
+    }
+  }
   if (const auto& load = registry_.entry(tab).load) load(context_);
 }
 
@@ -289,8 +339,30 @@ void NativeRootView::showEvent(QShowEvent* event) {
   engine_.start();
 }
 
+void NativeRootView::chooseAppearance(const QString& mode) {
+  Settings::shared().setValue(Appearance::kModeKey, mode);
+  applyAppearance(mode);
+}
+
+void NativeRootView::applyAppearance(const QString& mode) {
+  Appearance::shared().setMode(mode);
+  bridge_->setTheme(Settings::shared().stringValue(Appearance::kModeKey, QStringLiteral("system")));
+}
+
+// A first run opens the guide, when there is one; afterwards the library's tour is offered.
+void NativeRootView::startFirstRunOrTour() {
+  if (Settings::shared().boolValue(kOnboardingCompletedKey, false)) {
+    tour_->maybeStart(NativeTab::gallery, kFirstTourDelayMs);
+    return;
+  }
+  const WorkspaceRegistry::Sheet* guide = registry_.sheet(Sheets::onboarding);
+  if (!guide || !guide->build) return;
+  QTimer::singleShot(kOnboardingDelayMs, this, [this] { presenter_->presentSheet(Sheets::onboarding); });
+}
+
 void NativeRootView::appear() {
-  Appearance::shared().setMode(Settings::shared().stringValue(Appearance::kModeKey, QStringLiteral("system")));
+  applyAppearance(Settings::shared().stringValue(Appearance::kModeKey, QStringLiteral("system")));
+  bridge_->setDuplicatePhotographyMode(gallery_->photographyOnly());
   WorkspaceVisibilityState::shared().setActiveTab(selectedTab_);
   NativeLiveQAProbe::startIfRequested(engine_);
   if (QWidget* w = window(); w && w != this) {
@@ -300,6 +372,7 @@ void NativeRootView::appear() {
     w->resize(kContentSize + frame);
   }
   highlightFromFilterMode();
+  startFirstRunOrTour();
   if (engine_.phase().isReady()) {
     // Shown again while the service runs: load at once instead of waiting for a phase change.
     gallery_->loadInitialIfNeeded();
@@ -331,6 +404,8 @@ void NativeRootView::runReadySteps() {
   for (NativeTab tab : NativeTabs::allCases()) {
     if (const auto& ready = registry_.entry(tab).ready) ready(context_);
   }
+  // With the watcher started: the volumes that came or went meanwhile.
+  handlers_->engineBecameReady();
 }
 
 // ---- detail column
@@ -425,10 +500,8 @@ void NativeRootView::observeGallery() {
     updateDetail();
     scheduleRefresh();
   });
-  connect(g, &NativeGalleryStore::isConfirmingTrashChanged, this, [this] {
-    // After the click that armed it has finished.
-    QTimer::singleShot(0, this, &NativeRootView::followTrashConfirmation);
-  });
+  connect(g, &NativeGalleryStore::photographyOnlyChanged, this,
+          [this] { bridge_->setDuplicatePhotographyMode(gallery_->photographyOnly()); });
   connect(g, &NativeGalleryStore::filterModeChanged, this, &NativeRootView::highlightFromFilterMode);
   connect(g, &NativeGalleryStore::sourceFilterChanged, this, [this] {
     if (gallery_->filterMode() == GalleryFilterMode::source && gallery_->query().isEmpty()) {
@@ -452,20 +525,5 @@ void NativeRootView::observeGallery() {
     } else {
       highlightFromFilterMode();
     }
-  });
-}
-
-void NativeRootView::observeNotifications() {
-  NotificationHub& hub = NotificationHub::shared();
-  hub.observe(Notifications::TabRequested, this, [this](const QVariantMap& info) {
-    const QVariant value = info.value(Notifications::TabKey);
-    if (value.typeId() != QMetaType::QString) return;
-    if (const auto tab = NativeTabs::fromRawValue(value.toString())) selectTab(*tab);
-  });
-  hub.observe(Notifications::RefreshGallery, this, [this](const QVariantMap&) { gallery_->reload(); });
-  hub.observe(Notifications::IndexChanged, this, [this](const QVariantMap&) {
-    if (!engine_.phase().isReady()) return;
-    engine_.refreshStats();
-    if (selectedTab_ == NativeTab::gallery) gallery_->reload();
   });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "core/NativeEngine.h"
 #include "core/NativeTab.h"
 #include "core/WorkspaceContext.h"
@@ -9,27 +10,54 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
+class GalleryPhotoSurfaces;
 class NativeDetailTitleBar;
 class NativeFailureView;
 class NativeFeedbackOverlay;
 class NativeGalleryBody;
 class NativeGalleryStore;
+class NativePresenter;
+class NativeRootHandlers;
 class NativeSidebar;
 class NativeStartupView;
+class NativeTabTour;
+class NativeToolbar;
 class NativeWorkspaceDeck;
 class QStackedLayout;
+class QUrl;
+class VolumeEvents;
+class WebBridge;
 class WorkspaceRegistry;
 
-// The content of the main window: the sidebar beside the detail column. The detail column
-// follows the engine: the startup view while the core service starts, the failure view when
-// it failed, and the workspace deck of the selected tab when it is ready (the photo library
-// stays usable on its saved snapshot meanwhile). Over every workspace it presents the scan
-// alert, the Trash confirmation and the feedback of library actions. Owns the window's gallery store and the
-// stores workspaces keep through their context; routes tab requests; starts the first loads
-// when the service becomes ready.
+// The content of the main window: the sidebar beside the detail column, whose title bar
+// carries the toolbar. The detail column follows the engine: the startup view while the
+// core service starts, the failure view when it failed, and the workspace deck of the
+// selected tab when it is ready (the photo library stays usable on its saved snapshot
+// meanwhile). Everything that opens over the workspaces goes through its presenter; what
+// happens outside them (tab requests, index changes, volumes, refreshes, tour resets)
+// through its handlers. Owns the window's gallery store and the stores workspaces keep
+// through their context; starts the first loads when the service becomes ready; applies
+// the stored appearance and tells the web bridge of the theme and the duplicates
+// photography mode.
 class NativeRootView : public QWidget {
   Q_OBJECT
  public:
+  // What the window uses of the world, for tests to replace; the program's own when empty.
+  struct Dependencies {
+    WebBridge* bridge = nullptr;
+    VolumeEvents* volumes = nullptr;
+    Clock* clock = nullptr;
+    GalleryPhotoSurfaces* surfaces = nullptr;
+    std::function<void(const QStringList&)> reveal;
+    std::function<bool(const QUrl&)> openUrl;
+    std::function<bool()> applicationIsActive;
+    // Tells the file watcher of a volume.
+    std::function<void(bool mounted, const QString& name, const QString& mountPath)> reportVolume;
+  };
+  static inline const QString kOnboardingCompletedKey = QStringLiteral("OrvaneOnboardingCompleted.v1");
+
   // What the detail column shows.
   enum class Detail { startup, failure, workspace };
 
@@ -38,6 +66,8 @@ class NativeRootView : public QWidget {
   static inline const QString kAll = QStringLiteral("ALL");
 
   explicit NativeRootView(NativeEngine& engine, WorkspaceRegistry& registry, QWidget* parent = nullptr);
+  NativeRootView(NativeEngine& engine, WorkspaceRegistry& registry, Dependencies dependencies,
+                 QWidget* parent = nullptr);
   ~NativeRootView() override;
 
   // The main entry for a tab change (sidebar, tab requests, workspace callbacks).
@@ -59,9 +89,21 @@ class NativeRootView : public QWidget {
   NativeGalleryBody* body() const;
   NativeStartupView* startupView() const;
   NativeFailureView* failureView() const;
-  NativeFeedbackOverlay& feedbackOverlay() const { return *feedbackOverlay_; }
+  NativeFeedbackOverlay& feedbackOverlay() const;
   // The Trash confirmation while the gallery store asks for one.
-  QMessageBox* trashConfirmation() const { return trashConfirmation_; }
+  QMessageBox* trashConfirmation() const;
+  NativePresenter& presenter() const { return *presenter_; }
+  NativeRootHandlers& handlers() const { return *handlers_; }
+  NativeTabTour& tour() const { return *tour_; }
+  NativeToolbar& toolbar() const { return *toolbar_; }
+  WebBridge& bridge() const { return *bridge_; }
+  NativeDetailTitleBar& titleBar() const { return *titleBar_; }
+
+  // Brings a tab to the front without selectTab's steps (the task center's jump, a search).
+  void showTab(NativeTab tab);
+  // Stores the appearance mode, applies it and tells the web bridge.
+  void chooseAppearance(const QString& mode);
+  void applyAppearance(const QString& mode);
 
   // Derived values of the scan scope and the library.
   QString scanFolderName() const;
@@ -72,6 +114,8 @@ class NativeRootView : public QWidget {
  signals:
   void selectedTabChanged(NativeTab tab);
   void titlesChanged();
+  // The toolbar's gear: the program opens its one settings window.
+  void settingsRequested();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -90,16 +134,22 @@ class NativeRootView : public QWidget {
   QWidget* buildWorkspace(NativeTab tab);
   void scheduleRefresh();
   void refreshSidebarAndTitles();
-  void observeNotifications();
   void observeGallery();
-  void showScanMessage();
-  void followTrashConfirmation();
+  NativePresenter* makePresenter();
+  void buildToolbar();
+  void startFirstRunOrTour();
 
   NativeEngine& engine_;
   WorkspaceRegistry& registry_;
+  Dependencies dependencies_;
+  Clock& clock_;
+  WebBridge* bridge_;
   NativeGalleryStore* gallery_;
   QObject* storeOwner_;
+  NativePresenter* presenter_;
   mutable WorkspaceContext context_;  // handed to workspace hooks, also from const readers
+  NativeTabTour* tour_;
+  NativeRootHandlers* handlers_;
 
   NativeSidebar* sidebar_;
   NativeDetailTitleBar* titleBar_;
@@ -107,9 +157,7 @@ class NativeRootView : public QWidget {
   QPointer<NativeStartupView> startup_;
   QPointer<NativeFailureView> failure_;
   QPointer<NativeGalleryBody> body_;
-  QPointer<QMessageBox> scanAlert_;
-  QPointer<QMessageBox> trashConfirmation_;
-  NativeFeedbackOverlay* feedbackOverlay_;
+  NativeToolbar* toolbar_ = nullptr;
   NativeEngine::Phase::Kind detailRow_;
   QString failureMessage_;
 

@@ -5,6 +5,7 @@
 #include "NativeRootView.h"
 #include "NativeSettingsWindow.h"
 #include "OrvaneAppIcon.h"
+#include "WebBridge.h"
 
 #include "core/NativeEngine.h"
 #include "core/WorkspaceRegistry.h"
@@ -17,21 +18,25 @@ int OrvaneNativeApp::main() {
   NativeEngine& engine = NativeEngine::shared();
   QApplication::setWindowIcon(OrvaneAppIcon::icon());
   AppDelegate delegate(engine);
+  WebBridge bridge;  // for the life of the program
 
   QMainWindow window;
   window.setWindowTitle(QStringLiteral("Orvane AI"));
   window.setMinimumSize(kMinimumWidth, kMinimumHeight);
   window.resize(kDefaultWidth, kDefaultHeight);
-  window.setCentralWidget(new NativeRootView(engine, WorkspaceRegistry::shared()));
+  auto* root = new NativeRootView(engine, WorkspaceRegistry::shared(), {.bridge = &bridge});
+  window.setCentralWidget(root);
 
   QPointer<NativeSettingsWindow> settings;
-  NativeCommands::install(window, engine, [&settings] {
+  const auto openSettings = [&settings] {
     if (!settings) {
       settings = new NativeSettingsWindow;
       settings->setAttribute(Qt::WA_DeleteOnClose);
     }
     settings->present();
-  });
+  };
+  QObject::connect(root, &NativeRootView::settingsRequested, root, openSettings);
+  NativeCommands::install(window, engine, openSettings);
 
   delegate.applicationDidFinishLaunching(window);
   const int code = QApplication::exec();

@@ -25,10 +25,10 @@ TEST(NativeGalleryFooterRulesTest, TheSliderRunsAgainstTheColumns) {
 
 TEST(NativeGalleryFooterRulesTest, BatchTextsPathsAndTrashState) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  EXPECT_EQ(NativeGalleryFooter::selectionTitle(0), "点击照片或按 ⌘A 开始多选");
+  EXPECT_EQ(NativeGalleryFooter::selectionTitle(0), "点击照片或按 Ctrl+A 开始多选");
   EXPECT_EQ(NativeGalleryFooter::selectionDetail(0, 50), "Shift 连选 · 空格勾选");
   EXPECT_EQ(NativeGalleryFooter::selectionTitle(1200), "已选 1,200 组");
-  EXPECT_EQ(NativeGalleryFooter::selectionDetail(3, 1500), "已加载 1,500 组 · ⌘A 全选");
+  EXPECT_EQ(NativeGalleryFooter::selectionDetail(3, 1500), "已加载 1,500 组 · Ctrl+A 全选");
 
   GalleryStack plain, withRaw, emptyRaw;
   plain.displayPhoto.filePath = "/a.jpg";
@@ -92,7 +92,7 @@ TEST_F(NativeGalleryFooterTest, TheBatchBarFollowsTheSelectionAndArmsTheTrash) {
   EXPECT_TRUE(f.isBatchBar());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isAnimating(); }, 3000));
   EXPECT_EQ(f.height(), 68);
-  EXPECT_EQ(f.selectionTitle().text(), "点击照片或按 ⌘A 开始多选");
+  EXPECT_EQ(f.selectionTitle().text(), "点击照片或按 Ctrl+A 开始多选");
   for (QPushButton* b : {&f.clearButton(), &f.previewButton(), &f.revealButton(), &f.editTimeButton(), &f.trashButton()}) {
     EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
   }
@@ -108,11 +108,11 @@ TEST_F(NativeGalleryFooterTest, TheBatchBarFollowsTheSelectionAndArmsTheTrash) {
   EXPECT_EQ(f.nextStepMenu().count(), 0);
 
   f.selectAllButton().click();
-  EXPECT_EQ(f.selectionDetail().text(), "已加载 6 组 · ⌘A 全选");
+  EXPECT_EQ(f.selectionDetail().text(), "已加载 6 组 · Ctrl+A 全选");
   EXPECT_EQ(f.nextStepMenu().count(), 6);
   f.previewButton().click();
   EXPECT_EQ(previews, 1);
-  EXPECT_EQ(f.trashButton().toolTip(), "⌘⌫ 移到废纸篓，仍可从废纸篓恢复");
+  EXPECT_EQ(f.trashButton().toolTip(), "Ctrl+Backspace 移到废纸篓，仍可从废纸篓恢复");
   f.trashButton().click();
   EXPECT_TRUE(store->isConfirmingTrash());
 

@@ -1,0 +1,160 @@
+#include "RootViewFixture.h"
+
+#include "shell/NativeRootHandlers.h"
+#include "shell/NativeTabTour.h"
+
+#include "onboarding/TabTourActivationState.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class NativeRootHandlersTest : public RootViewFixture {
+ protected:
+  static void postIndexChanged(const QVariantMap& info) { NotificationHub::shared().post(Notifications::IndexChanged, info); }
+  size_t callsFor(const QString& who) const {
+    return size_t(std::count_if(indexCalls.begin(), indexCalls.end(), [&](const IndexCall& c) { return c.who == who; }));
+  }
+};
+
+TEST_F(NativeRootHandlersTest, ChangedDomainsAreTheStringsOfAListOnly) {
+  using D = QSet<QString>;
+  const std::vector<std::pair<QVariant, D>> cases{
+      {QStringList{"duplicates", "bursts"}, D{"duplicates", "bursts"}},
+      {QVariantList{"duplicates", "gallery"}, D{"duplicates", "gallery"}},
+      {QVariantList{}, D{}},
+      {QVariantList{"duplicates", 3}, D{}},
+      {QString("duplicates"), D{}},
+      {42, D{}},
+      {QVariant(), D{}},
+  };
+  for (const auto& [value, domains] : cases) {
+    QVariantMap info;
+    if (value.isValid()) info.insert(Notifications::ChangedDomainsKey, value);
+    EXPECT_EQ(NativeRootHandlers::changedDomains(info), domains) << value.toString().toStdString();
+  }
+}
+
+TEST_F(NativeRootHandlersTest, IndexChangeWaitsForTheServiceThenReachesEveryWorkspaceAndReloadsTheOneInFront) {
+  NativeRootView& view = makeRoot();
+  postIndexChanged({{Notifications::ChangedDomainsKey, QStringList{"duplicates"}}});
+  runFor(20ms);
+  EXPECT_TRUE(indexCalls.empty());  // still starting: nothing at all
+  EXPECT_EQ(fake.count("GET", "api/gallery"), 0);
+
+  showReady();
+  struct Case {
+    NativeTab front;
+    QVariantMap info;
+    QSet<QString> domains;
+  };
+  const std::vector<Case> cases{
+      {NativeTab::gallery, {{Notifications::ChangedDomainsKey, QStringList{"duplicates"}}}, {"duplicates"}},
+      {NativeTab::duplicates, {{Notifications::ChangedDomainsKey, QStringList{"duplicates"}}}, {"duplicates"}},
+      {NativeTab::cull, {{Notifications::ChangedDomainsKey, QVariantList{"bursts", "gallery"}}}, {"bursts", "gallery"}},
+      {NativeTab::map, {}, {}},
+      {NativeTab::bursts, {{Notifications::ChangedDomainsKey, QString("bursts")}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(NativeTabs::rawValue(c.front).toStdString());
+    view.selectTab(c.front);
+    runFor(20ms);
+    clearCalls();
+    postIndexChanged(c.info);
+    // Every workspace hears of it, in front or not; the tab-less module too.
+    ASSERT_EQ(indexCalls.size(), NativeTabs::allCases().size() + 1);
+    for (const IndexCall& call : indexCalls) {
+      EXPECT_EQ(call.inFront, call.who == NativeTabs::rawValue(c.front)) << call.who.toStdString();
+      EXPECT_EQ(call.domains, c.domains);
+    }
+    EXPECT_EQ(callsFor("module"), 1u);
+    ASSERT_TRUE(runUntil([&] { return statsRequests() == 1; }));
+    runFor(30ms);
+    // The window's gallery reloads when it is in front only.
+    EXPECT_EQ(galleryRequests(), c.front == NativeTab::gallery ? 1 : 0);
+  }
+}
+
+TEST_F(NativeRootHandlersTest, AGalleryThatMissedAnIndexChangeReloadsWhenATabShowingItComesToTheFront) {
+  NativeRootView& view = makeRoot();
+  showReady();
+  view.selectTab(NativeTab::map);
+  runFor(20ms);
+  postIndexChanged({});
+  EXPECT_TRUE(view.handlers().galleryIsStale());
+  ASSERT_TRUE(runUntil([&] { return statsRequests() == 1; }));
+  clearCalls();
+  view.selectTab(NativeTab::review);  // shows the gallery's stacks
+  ASSERT_TRUE(runUntil([&] { return galleryRequests() == 1; }));
+  EXPECT_FALSE(view.handlers().galleryIsStale());
+  view.selectTab(NativeTab::gallery);
+  runFor(50ms);
+  EXPECT_EQ(galleryRequests(), 1);  // loaded already: no second reload
+}
+
+TEST_F(NativeRootHandlersTest, VolumesDuringStartUpAreHeldAndReportedOnceTheServiceIsReady) {
+  NativeRootView& view = makeRoot();
+  emit volumes.mounted("CARD", "/media/u/CARD");
+  emit volumes.mounted("", "/media/u/TMP");
+  emit volumes.unmounted("", "/media/u/TMP");        // came and went: nobody needs to hear of it
+  emit volumes.unmounted("Backup", "/mnt/Backup");  // went while starting
+  EXPECT_TRUE(volumeCalls.empty());
+  ASSERT_EQ(view.handlers().pendingVolumes().size(), 2);
+
+  showReady();
+  ASSERT_TRUE(runUntil([&] { return !volumeCalls.empty(); }));
+  // The watcher first, then every workspace and the module, for each held volume in order.
+  const size_t perVolume = 1 + NativeTabs::allCases().size() + 1;
+  ASSERT_EQ(volumeCalls.size(), 2 * perVolume);
+  EXPECT_EQ(volumeCalls[0].who, "watcher");
+  EXPECT_TRUE(volumeCalls[0].mounted);
+  EXPECT_EQ(volumeCalls[0].name, "CARD");
+  EXPECT_EQ(volumeCalls[0].path, "/media/u/CARD");
+  EXPECT_EQ(volumeCalls[perVolume].who, "watcher");
+  EXPECT_FALSE(volumeCalls[perVolume].mounted);
+  EXPECT_EQ(volumeCalls[perVolume].path, "/mnt/Backup");
+  EXPECT_TRUE(view.handlers().pendingVolumes().isEmpty());
+
+  // Once ready, a volume is reported at once; the totals and the library follow.
+  clearCalls();
+  emit volumes.unmounted("CARD", "/media/u/CARD");
+  ASSERT_EQ(volumeCalls.size(), perVolume);
+  EXPECT_EQ(volumeCalls.back().who, "module");
+  ASSERT_TRUE(runUntil([&] { return statsRequests() == 1 && galleryRequests() == 1; }));
+}
+
+TEST_F(NativeRootHandlersTest, RefreshGalleryReloadsTheLibraryInEveryPhaseAndTellsEveryWorkspace) {
+  NativeRootView& view = makeRoot();
+  NotificationHub::shared().post(Notifications::RefreshGallery);
+  EXPECT_EQ(refreshed.size(), qsizetype(NativeTabs::allCases().size() + 1));
+  ASSERT_TRUE(runUntil([&] { return galleryRequests() == 1; }));
+  EXPECT_EQ(view.selectedTab(), NativeTab::gallery);
+}
+
+TEST_F(NativeRootHandlersTest, ATourProgressResetEndsTheShownTourAndStartsTheTabsTourAgain) {
+  TabTourCatalog::setSource([](NativeTab) { return QList<TabTourCatalog::Step>{{"a", "一", ""}, {"b", "二", ""}}; });
+  Settings::shared().setValue(NativeRootView::kOnboardingCompletedKey, true);
+  NativeRootView& view = makeRoot();
+  showReady();
+  view.selectTab(NativeTab::cull);
+  ASSERT_TRUE(runUntil([&] { return view.tour().activeTab() == NativeTab::cull; }));
+  EXPECT_TRUE(TabTourActivationState::shared().isActive());
+  view.tour().step(1);
+  view.tour().finish();
+  EXPECT_TRUE(TabTourProgress::hasSeen(NativeTab::cull));
+  view.selectTab(NativeTab::cull);  // seen: not offered again
+  runFor(400ms);
+  EXPECT_FALSE(view.tour().activeTab());
+
+  TabTourProgress::resetAll();
+  EXPECT_FALSE(view.tour().activeTab());
+  ASSERT_TRUE(runUntil([&] { return view.tour().activeTab() == NativeTab::cull; }));
+  EXPECT_EQ(view.tour().activeStep(), 0);
+  TabTourProgress::resetAll();  // while shown: ends it, unseen, and offers it again
+  EXPECT_FALSE(view.tour().activeTab());
+  EXPECT_FALSE(TabTourActivationState::shared().isActive());
+  ASSERT_TRUE(runUntil([&] { return view.tour().activeTab() == NativeTab::cull; }));
+  view.tour().finish();
+}
+
+}  // namespace
