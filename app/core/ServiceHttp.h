@@ -40,6 +40,14 @@ struct JsonReply {
   bool isUnreadable() const { return !value && http.isHttp() && (http.isOk() || anyStatus); }
 };
 
+// How a typed request reads its reply.
+struct JsonRequestOptions {
+  // Caps the request from start to end, besides the idle timeout.
+  std::optional<std::chrono::milliseconds> whole;
+  // The record comes with any HTTP status, not only with 200.
+  bool anyStatus = false;
+};
+
 // The one way the program talks to the core service. Every request carries the per-user
 // access token; timeouts are idle timeouts, measured by our own timer.
 class ServiceHttp {
@@ -51,13 +59,7 @@ class ServiceHttp {
   static constexpr const char* kDefaultBaseUrl = "http://127.0.0.1:8792";
   static constexpr const char* kTokenHeader = "X-Orvane-Token";
 
-  // How a typed request reads its reply.
-  struct JsonOptions {
-    // Caps the request from start to end, besides the idle timeout.
-    std::optional<Timeout> whole;
-    // The record comes with any HTTP status, not only with 200.
-    bool anyStatus = false;
-  };
+  using JsonOptions = JsonRequestOptions;
 
   static QUrl defaultBaseUrl();
   // base + path (as path components) + query items in the given order. Keys and values are

@@ -17,7 +17,6 @@ constexpr qreal kInsetH = 22;  // DS::Layout::headerH
 constexpr qreal kInsetV = 5;
 constexpr qreal kSpacing = 8;
 constexpr qreal kPadH = 11.5;
-constexpr qreal kPadV = 5;
 constexpr qreal kInnerSpacing = 5;
 }  // namespace
 
