@@ -1,5 +1,7 @@
 #include "MediaProbe.h"
 
+#include "PathText.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -154,10 +156,7 @@ int interruptAfterDeadline(void* opaque) {
 }  // namespace
 
 MediaKind MediaProbe::kindOf(std::string_view fileName) {
-  const auto dot = fileName.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || fileName.size() - dot > 5) return MediaKind::None;
-  std::string ext(fileName.substr(dot + 1));
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string ext = lowerExtension(fileName);
   for (const auto& format : kFormats) {
     if (format.ext == ext) return format.kind;
   }
@@ -252,6 +251,10 @@ MediaInfo MediaProbe::probeStill(const std::string& path) {
     info.width = positiveInt(exif, "Exif.Photo.PixelXDimension");
     info.height = positiveInt(exif, "Exif.Photo.PixelYDimension");
     if (!info.width || !info.height) info.width = info.height = std::nullopt;
+  }
+
+  if (const auto orientation = positiveInt(exif, "Exif.Image.Orientation"); orientation && *orientation <= 8) {
+    info.orientation = static_cast<int>(*orientation);
   }
 
   for (const char* key : {"Exif.Photo.DateTimeOriginal", "Exif.Image.DateTimeOriginal", "Exif.Photo.DateTimeDigitized",
