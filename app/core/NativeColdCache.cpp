@@ -154,20 +154,16 @@ QCoro::Task<std::optional<ColdCacheEnvelope>> NativeColdCache::loadLatest(QStrin
 QCoro::Task<std::optional<qint64>> NativeColdCache::fetchCurrentRevision(QUrl baseUrl) {
   // Arguments are built before the co_await (see save()).
   const QUrl url = ServiceHttp::endpoint(baseUrl, QStringLiteral("api/cache/revision-state"));
-  const HttpReply reply = co_await ServiceHttp::get(url, kRevisionTimeout);
-  if (!reply.isOk()) co_return std::nullopt;
-  const auto payload = json::decode<CacheRevisionStatePayload>(reply.body);
-  if (!payload) co_return std::nullopt;
-  co_return payload->dbRevision;
+  const auto reply = co_await ServiceHttp::getJson<CacheRevisionStatePayload>(url, kRevisionTimeout);
+  if (!reply.value) co_return std::nullopt;
+  co_return reply.value->dbRevision;
 }
 
 QCoro::Task<NativeColdCache::GuardVerdict> NativeColdCache::verifyRevisionGuard(QUrl baseUrl, qint64 expectedRevision) {
   const QUrl url = ServiceHttp::endpoint(baseUrl, QStringLiteral("api/cache/revision-guard"));
   QJsonObject body;
   body.insert(QStringLiteral("expected_db_revision"), expectedRevision);
-  const HttpReply reply = co_await ServiceHttp::postJson(url, body, kRevisionTimeout);
-  if (!reply.isOk()) co_return GuardVerdict{};
-  const auto payload = json::decode<CacheRevisionGuardPayload>(reply.body);
-  if (!payload) co_return GuardVerdict{};
-  co_return GuardVerdict{payload->ok, payload->currentDbRevision};
+  const auto reply = co_await ServiceHttp::postJson<CacheRevisionGuardPayload>(url, body, kRevisionTimeout);
+  if (!reply.value) co_return GuardVerdict{};
+  co_return GuardVerdict{reply.value->ok, reply.value->currentDbRevision};
 }

@@ -2,10 +2,10 @@
 
 #include "core/FullDiskAccessStatus.h"
 #include "core/GalleryLite.h"
-#include "core/Json.h"
 #include "core/NativeFileWatcher.h"
 #include "core/NotificationHub.h"
 #include "core/Paths.h"
+#include "core/PollUntil.h"
 #include "core/ServiceHttp.h"
 #include "platform/FileManager.h"
 
@@ -102,20 +102,23 @@ QCoro::Task<> NativeEngine::boot(quint64 generation) {
   }
   if (!launchServerProcess()) co_return;
 
-  const auto deadline = clock_.now() + kBootDeadline;
-  while (clock_.now() < deadline && generation == bootGeneration_) {
-    if (phase_.isFailed()) co_return;  // the child already ended
-    const bool ok = co_await probeServer();
-    if (!self) co_return;
-    if (ok) {
-      if (generation != bootGeneration_ || phase_.isFailed()) co_return;
-      co_await becomeReady();
-      co_return;
-    }
-    co_await clock_.sleep(kProbeInterval);
-    if (!self) co_return;
+  // Until the child answers, ends (its end sets the phase) or runs out of time; a retry
+  // replaces this boot.
+  bool ready = false;
+  const PollEnd end = co_await pollUntil(
+      clock_, {.interval = kProbeInterval, .within = kBootDeadline},
+      [&] { return self && generation == bootGeneration_; },
+      [&]() -> QCoro::Task<bool> {
+        if (phase_.isFailed()) co_return true;
+        ready = co_await probeServer();
+        co_return ready;
+      });
+  if (end == PollEnd::gone || phase_.isFailed()) co_return;
+  if (ready) {
+    co_await becomeReady();
+  } else {
+    setPhase(Phase::failed(kBootTimeout));
   }
-  if (generation == bootGeneration_ && !phase_.isFailed()) setPhase(Phase::failed(kBootTimeout));
 }
 
 QCoro::Task<> NativeEngine::becomeReady() {
@@ -237,13 +240,12 @@ QCoro::Task<> NativeEngine::refreshStats() {
   const QUrl url = ServiceHttp::endpoint(options_.baseUrl, QStringLiteral("api/gallery"),
                                          {{QStringLiteral("limit"), QStringLiteral("1")},
                                           {QStringLiteral("online_only"), QStringLiteral("1")}});
-  const HttpReply reply = co_await ServiceHttp::get(url, kStatsTimeout);
+  // Only a 200 carries totals; an error body would otherwise read as an empty library.
+  const JsonReply<GalleryLite> reply = co_await ServiceHttp::getJson<GalleryLite>(url, kStatsTimeout);
   if (!self) co_return;
   // A slow reply says nothing about whether the service is there; a refused one does.
-  if (!reply.timedOut) statsRefused_ = !reply.isHttp();
-  // Only a 200 carries totals; an error body would otherwise read as an empty library.
-  if (!reply.isOk()) co_return;
-  const auto lite = json::decode<GalleryLite>(reply.body);
+  if (!reply.http.timedOut) statsRefused_ = !reply.http.isHttp();
+  const std::optional<GalleryLite>& lite = reply.value;
   if (!lite) co_return;
   NativeStats next;
   next.totalFiles = lite->totalFiles.value_or(0);
@@ -264,31 +266,31 @@ void NativeEngine::startStatsPolling() { statsPollingLoop(++statsGeneration_); }
 
 QCoro::Task<> NativeEngine::statsPollingLoop(quint64 pollGeneration) {
   QPointer<NativeEngine> self(this);
+  const auto alive = [&] { return self && pollGeneration == statsGeneration_; };
   int refusedPolls = 0;
-  while (self && pollGeneration == statsGeneration_) {
-    co_await clock_.sleep(kStatsInterval);
-    if (!self || pollGeneration != statsGeneration_) co_return;
-    co_await refreshStats();
-    if (!self || pollGeneration != statsGeneration_) co_return;
-    // Our own child reports its end; a service we adopted is only noticed missing here, and
-    // then retry may start one of our own.
-    refusedPolls = statsRefused_ && serverReady_ && !ownsServer_ ? refusedPolls + 1 : 0;
-    if (refusedPolls >= kAdoptedGonePolls) {
-      ++statsGeneration_;
-      setServerReady(false);
-      setPhase(Phase::failed(kAdoptedGone));
-      co_return;
-    }
-  }
+  co_await pollUntil(clock_, {.interval = kStatsInterval, .firstDelay = kStatsInterval}, alive,
+                     [&]() -> QCoro::Task<bool> {
+                       co_await refreshStats();
+                       if (!alive()) co_return true;
+                       // Our own child reports its end; a service we adopted is only noticed
+                       // missing here, and then retry may start one of our own.
+                       refusedPolls = statsRefused_ && serverReady_ && !ownsServer_ ? refusedPolls + 1 : 0;
+                       if (refusedPolls < kAdoptedGonePolls) co_return false;
+                       ++statsGeneration_;
+                       setServerReady(false);
+                       setPhase(Phase::failed(kAdoptedGone));
+                       co_return true;
+                     });
 }
 
 QCoro::Task<> NativeEngine::refreshFDA() {
   if (!serverReady_) co_return;
   QPointer<NativeEngine> self(this);
-  const HttpReply reply =
-      co_await ServiceHttp::get(ServiceHttp::endpoint(options_.baseUrl, QStringLiteral("api/macos/fda_status")), kFdaTimeout);
+  // The status counts whatever the HTTP status.
+  const JsonReply<FullDiskAccessStatus> reply = co_await ServiceHttp::getJson<FullDiskAccessStatus>(
+      ServiceHttp::endpoint(options_.baseUrl, QStringLiteral("api/macos/fda_status")), kFdaTimeout, {.anyStatus = true});
   if (!self) co_return;
-  const auto status = reply.isHttp() ? json::decode<FullDiskAccessStatus>(reply.body) : std::nullopt;
+  const std::optional<FullDiskAccessStatus>& status = reply.value;
   if (!status) {
     setFda(std::nullopt, std::nullopt);
     co_return;

@@ -2,6 +2,7 @@
 
 #include "Json.h"
 #include "NotificationHub.h"
+#include "PollUntil.h"
 #include "ServiceHttp.h"
 #include "WatcherEventQueue.h"
 #include "platform/FileEventSource.h"
@@ -143,23 +144,20 @@ QCoro::Task<> NativeFileWatcher::refreshRootsAndSync(bool reconcileOnStart, std:
   QPointer<NativeFileWatcher> self(this);
   const std::optional<QUrl> base = startedBaseUrl();
   if (!base) co_return;
-  const HttpReply reply =
-      co_await ServiceHttp::get(ServiceHttp::endpoint(*base, QStringLiteral("api/watcher/roots")), kRootsTimeout,
-                                ServiceHttp::CachePolicy::ReloadIgnoringLocalCache, kWholeRequestTimeout);
+  const auto reply = co_await ServiceHttp::getJson<WatcherRootsResponse>(
+      ServiceHttp::endpoint(*base, QStringLiteral("api/watcher/roots")), kRootsTimeout, {.whole = kWholeRequestTimeout});
   if (!self) co_return;
-  if (reply.isOk()) {
-    if (const auto roots = json::decode<WatcherRootsResponse>(reply.body, json::Keys::Wire)) {
-      if (roots->dbRevision) {
-        const QMutexLocker lock(&stateLock_);
-        if (lastKnownRevision_ == 0) lastKnownRevision_ = *roots->dbRevision;
-      }
-      QStringList existing;
-      for (const WatcherRootItem& item : roots->roots) {
-        if (QFileInfo::exists(item.rootPath)) existing.append(item.rootPath);
-      }
-      std::sort(existing.begin(), existing.end());
-      rebuildStream(existing);
+  if (const std::optional<WatcherRootsResponse>& roots = reply.value) {
+    if (roots->dbRevision) {
+      const QMutexLocker lock(&stateLock_);
+      if (lastKnownRevision_ == 0) lastKnownRevision_ = *roots->dbRevision;
     }
+    QStringList existing;
+    for (const WatcherRootItem& item : roots->roots) {
+      if (QFileInfo::exists(item.rootPath)) existing.append(item.rootPath);
+    }
+    std::sort(existing.begin(), existing.end());
+    rebuildStream(existing);
   }
   if (!reconcileOnStart) co_return;
   QJsonObject body{{QStringLiteral("reason"), reason}};
@@ -227,11 +225,9 @@ QCoro::Task<bool> NativeFileWatcher::postJson(QUrl url, QJsonObject payload) {
 QCoro::Task<std::optional<WatcherStatusResponse>> NativeFileWatcher::fetchStatus() {
   const std::optional<QUrl> base = startedBaseUrl();
   if (!base) co_return std::nullopt;
-  const HttpReply reply =
-      co_await ServiceHttp::get(ServiceHttp::endpoint(*base, QStringLiteral("api/watcher/status")), kStatusTimeout,
-                                ServiceHttp::CachePolicy::ReloadIgnoringLocalCache, kWholeRequestTimeout);
-  if (!reply.isOk()) co_return std::nullopt;
-  co_return json::decode<WatcherStatusResponse>(reply.body, json::Keys::Wire);
+  const auto reply = co_await ServiceHttp::getJson<WatcherStatusResponse>(
+      ServiceHttp::endpoint(*base, QStringLiteral("api/watcher/status")), kStatusTimeout, {.whole = kWholeRequestTimeout});
+  co_return reply.value;
 }
 
 void NativeFileWatcher::schedulePostMutationSettleCheck(bool triggerAlwaysNotify) {
@@ -281,36 +277,33 @@ QCoro::Task<> NativeFileWatcher::settleCheck(quint64 generation, bool triggerAlw
     if (!busy) self->followingScan_ = false;
     return self->followingScan_;
   };
-  for (int attempt = 0; attempt < kSettleAttempts; ++attempt) {
-    if (!self || !isSettleCheckCurrent(generation)) co_return;
-    co_await clock_.sleep(attempt == 0 ? kFirstSettlePause : kSettlePause);
-    // A replaced check stops here rather than posting what its successor will see.
-    if (!self || !isSettleCheckCurrent(generation)) co_return;
-    const std::optional<WatcherStatusResponse> status = co_await fetchStatus();
-    if (!self || !isSettleCheckCurrent(generation)) co_return;
-    if (!status) continue;
-    busy = status->reconciling;
-    bool advanced = false;
-    {
-      const QMutexLocker lock(&stateLock_);
-      if (lastKnownRevision_ < status->dbRevision) {
-        lastKnownRevision_ = status->dbRevision;
-        advanced = true;
-      }
-      if (lastKnownChangeSeq_ < status->changeSeq) {
-        lastKnownChangeSeq_ = status->changeSeq;
-        advanced = true;
-      }
-    }
-    if (advanced || (triggerAlwaysNotify && !posted)) {
-      NotificationHub::shared().post(Notifications::IndexChanged,
-                                     {{Notifications::DbRevisionKey, status->dbRevision},
-                                      {Notifications::ChangedDomainsKey, status->changedDomains}});
-      if (!status->reconciling) break;
-      posted = true;
-      continue;
-    }
-    if (!status->reconciling) break;
-  }
-  if (handOver()) schedulePostMutationSettleCheck(false);
+  // A replaced check stops after its wait rather than posting what its successor will see.
+  const PollEnd end = co_await pollUntil(
+      clock_, {.interval = kSettlePause, .firstDelay = kFirstSettlePause, .attempts = kSettleAttempts},
+      [&] { return self && isSettleCheckCurrent(generation); },
+      [&]() -> QCoro::Task<bool> {
+        const std::optional<WatcherStatusResponse> status = co_await fetchStatus();
+        if (!status || !self || !isSettleCheckCurrent(generation)) co_return false;
+        busy = status->reconciling;
+        bool advanced = false;
+        {
+          const QMutexLocker lock(&stateLock_);
+          if (lastKnownRevision_ < status->dbRevision) {
+            lastKnownRevision_ = status->dbRevision;
+            advanced = true;
+          }
+          if (lastKnownChangeSeq_ < status->changeSeq) {
+            lastKnownChangeSeq_ = status->changeSeq;
+            advanced = true;
+          }
+        }
+        if (advanced || (triggerAlwaysNotify && !posted)) {
+          NotificationHub::shared().post(Notifications::IndexChanged,
+                                         {{Notifications::DbRevisionKey, status->dbRevision},
+                                          {Notifications::ChangedDomainsKey, status->changedDomains}});
+          posted = true;
+        }
+        co_return !status->reconciling;
+      });
+  if (end != PollEnd::gone && handOver()) schedulePostMutationSettleCheck(false);
 }

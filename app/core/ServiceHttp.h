@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Json.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -25,6 +27,27 @@ struct HttpReply {
   bool isOk() const { return status == 200; }
 };
 
+// A reply read as a record of type T. `value` holds the record when the reply carries one (status
+// 200, or any HTTP status when the request says so) and its body decodes strictly; otherwise
+// `http` tells what came instead.
+template <class T>
+struct JsonReply {
+  HttpReply http;
+  std::optional<T> value;
+  bool anyStatus = false;  // the request took the record with any HTTP status
+
+  // A reply that should have held the record but did not decode.
+  bool isUnreadable() const { return !value && http.isHttp() && (http.isOk() || anyStatus); }
+};
+
+// How a typed request reads its reply.
+struct JsonRequestOptions {
+  // Caps the request from start to end, besides the idle timeout.
+  std::optional<std::chrono::milliseconds> whole;
+  // The record comes with any HTTP status, not only with 200.
+  bool anyStatus = false;
+};
+
 // The one way the program talks to the core service. Every request carries the per-user
 // access token; timeouts are idle timeouts, measured by our own timer.
 class ServiceHttp {
@@ -35,6 +58,8 @@ class ServiceHttp {
 
   static constexpr const char* kDefaultBaseUrl = "http://127.0.0.1:8792";
   static constexpr const char* kTokenHeader = "X-Orvane-Token";
+
+  using JsonOptions = JsonRequestOptions;
 
   static QUrl defaultBaseUrl();
   // base + path (as path components) + query items in the given order. Keys and values are
@@ -54,12 +79,50 @@ class ServiceHttp {
   // An empty POST whose outcome nobody waits for.
   static void postEmptyDetached(const QUrl& url, Timeout timeout);
 
+  // The typed forms: the reply's body decoded as T with the service's snake_case keys.
+  template <class T>
+  static QCoro::Task<JsonReply<T>> getJson(QUrl url, Timeout timeout, JsonOptions options = {});
+  template <class T>
+  static QCoro::Task<JsonReply<T>> postJson(QUrl url, QJsonObject body, Timeout timeout, JsonOptions options = {});
+  template <class T>
+  static QCoro::Task<JsonReply<T>> postEmptyJson(QUrl url, Timeout timeout, JsonOptions options = {});
+
   // The access token of this user's service, re-read when its file changes.
   static QByteArray accessToken();
   // The calling thread's network manager.
   static QNetworkAccessManager& network();
 
  private:
+  template <class T>
+  static JsonReply<T> decoded(HttpReply reply, JsonOptions options);
   static QCoro::Task<HttpReply> send(QUrl url, QByteArray verb, QByteArray body, QByteArray contentType,
                                      Timeout timeout, CachePolicy cache, std::optional<Timeout> whole);
 };
+
+template <class T>
+JsonReply<T> ServiceHttp::decoded(HttpReply reply, JsonOptions options) {
+  JsonReply<T> result{std::move(reply), std::nullopt, options.anyStatus};
+  if (result.http.isOk() || (options.anyStatus && result.http.isHttp())) {
+    result.value = json::decode<T>(result.http.body, json::Keys::Wire);
+  }
+  return result;
+}
+
+template <class T>
+QCoro::Task<JsonReply<T>> ServiceHttp::getJson(QUrl url, Timeout timeout, JsonOptions options) {
+  HttpReply reply = co_await get(std::move(url), timeout, CachePolicy::ReloadIgnoringLocalCache, options.whole);
+  co_return decoded<T>(std::move(reply), options);
+}
+
+template <class T>
+QCoro::Task<JsonReply<T>> ServiceHttp::postJson(QUrl url, QJsonObject body, Timeout timeout, JsonOptions options) {
+  HttpReply reply = co_await postJson(std::move(url), std::move(body), timeout, options.whole);
+  co_return decoded<T>(std::move(reply), options);
+}
+
+template <class T>
+QCoro::Task<JsonReply<T>> ServiceHttp::postEmptyJson(QUrl url, Timeout timeout, JsonOptions options) {
+  HttpReply reply = co_await send(std::move(url), QByteArrayLiteral("POST"), {}, {}, timeout,
+                                  CachePolicy::ReloadIgnoringLocalCache, options.whole);
+  co_return decoded<T>(std::move(reply), options);
+}

@@ -1,6 +1,7 @@
 #include "WatcherEventQueue.h"
 
 #include "NativeFileWatcher.h"
+#include "PollUntil.h"
 #include "ServiceHttp.h"
 #include "platform/FileEventSource.h"
 #include "platform/FileEventStream.h"
@@ -120,18 +121,15 @@ QList<QJsonObject> WatcherEventQueue::batches(const QStringList& paths, const QS
 QCoro::Task<> WatcherEventQueue::send(QUrl target, QList<QJsonObject> bodies) {
   QPointer<WatcherEventQueue> self(this);
   for (const QJsonObject& body : bodies) {
-    bool delivered = false;
-    for (int attempt = 1; attempt <= kTries && !delivered; ++attempt) {
-      const HttpReply reply =
-          co_await ServiceHttp::postJson(target, body, kRequestTimeout, NativeFileWatcher::kWholeRequestTimeout);
-      if (!self) co_return;
-      delivered = reply.isOk();
-      if (!delivered && attempt < kTries) {
-        co_await clock_.sleep(kRetryPause);
-        if (!self) co_return;
-      }
-    }
-    if (!delivered) {
+    const PollEnd end = co_await pollUntil(
+        clock_, {.interval = kRetryPause, .attempts = kTries}, [&] { return !self.isNull(); },
+        [&]() -> QCoro::Task<bool> {
+          const HttpReply reply =
+              co_await ServiceHttp::postJson(target, body, kRequestTimeout, NativeFileWatcher::kWholeRequestTimeout);
+          co_return reply.isOk();
+        });
+    if (end == PollEnd::gone) co_return;
+    if (end == PollEnd::exhausted) {
       // The rest of this flush is not replayed; the service rescans on its own instead.
       requeueFailedFlush(true);
       co_return;

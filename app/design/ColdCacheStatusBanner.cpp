@@ -1,5 +1,6 @@
 #include "ColdCacheStatusBanner.h"
 
+#include "design/ColorMix.h"
 #include "design/DS.h"
 #include "design/DSPillButton.h"
 #include "design/DSSurface.h"
@@ -104,15 +105,11 @@ void ColdCacheStatusBanner::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const bool stale = isStale(inputs_);
   const QColor orange = DS::System::orange.current();
-  auto tinted = [](QColor c, qreal opacity) {
-    c.setAlphaF(c.alphaF() * opacity);
-    return c;
-  };
   const QRectF box = rect();
   p.setPen(Qt::NoPen);
-  p.setBrush(stale ? tinted(orange, 0.09) : DS::Color::subtleFill.current());
+  p.setBrush(stale ? ColorMix::faded(orange, 0.09) : DS::Color::subtleFill.current());
   p.drawRoundedRect(box, 10, 10);
-  DSSurface::strokeInside(p, box, 10, stale ? tinted(orange, 0.3) : DS::Color::hairline.current(), 1);
+  DSSurface::strokeInside(p, box, 10, stale ? ColorMix::faded(orange, 0.3) : DS::Color::hairline.current(), 1);
 
   const QRectF sign(sign_->geometry());
   if (inputs_.isValidating) {
@@ -125,7 +122,7 @@ void ColdCacheStatusBanner::paintEvent(QPaintEvent*) {
       p.save();
       p.translate(c);
       p.rotate(i * 360.0 / kSpokes);
-      p.setPen(QPen(tinted(ink, 1.0 - age * 0.07), 1.6, Qt::SolidLine, Qt::RoundCap));
+      p.setPen(QPen(ColorMix::faded(ink, 1.0 - age * 0.07), 1.6, Qt::SolidLine, Qt::RoundCap));
       p.drawLine(QPointF(0, -sign.height() * 0.22), QPointF(0, -sign.height() * 0.44));
       p.restore();
     }

@@ -1,6 +1,7 @@
 #include "DSInlineAIStatusPill.h"
 
 #include "design/Appearance.h"
+#include "design/ColorMix.h"
 #include "design/DS.h"
 #include "design/DSFluidOrbView.h"
 #include "design/DSOdometerCounter.h"
@@ -89,8 +90,7 @@ void DSInlineAIStatusPill::paintEvent(QPaintEvent*) {
   const bool dark = Appearance::shared().isDark();
   const QRectF r = QRectF(rect());
   const qreal radius = r.height() / 2;
-  QColor fill = DS::Color::accentSoft.resolve(dark);
-  fill.setAlphaF(fill.alphaF() * 0.72f);
+  const QColor fill = ColorMix::faded(DS::Color::accentSoft.resolve(dark), 0.72f);
   p.setPen(Qt::NoPen);
   p.setBrush(fill);
   p.drawRoundedRect(r, radius, radius);

@@ -1,6 +1,7 @@
 #include "DSOdometerCounter.h"
 
 #include "design/Appearance.h"
+#include "design/ColorMix.h"
 #include "design/DSSpringValue.h"
 
 #include <QEvent>
@@ -116,9 +117,7 @@ void DSOdometerCounter::paintEvent(QPaintEvent*) {
     const qreal left = right - w;
     auto draw = [&](QChar c, qreal dy, qreal opacity) {
       if (c.isNull() || opacity <= 0) return;
-      QColor tinted = color;
-      tinted.setAlphaF(float(color.alphaF() * opacity));
-      p.setPen(tinted);
+      p.setPen(ColorMix::faded(color, opacity));
       p.drawText(QPointF(left + (w - charWidth(c)) / 2, baseline + dy), QString(c));
     };
     if (!cell.rolls() || t >= 1) {

@@ -1,5 +1,6 @@
 #include "DSPillButton.h"
 
+#include "design/ColorMix.h"
 #include "design/DS.h"
 #include "design/DSLayoutStyle.h"
 #include "design/DSShadowCache.h"
@@ -146,7 +147,7 @@ void DSPillButton::paintEvent(QPaintEvent*) {
       p.drawRoundedRect(pill, radius, radius);
       DSSurface::strokeInside(p, pill, radius, (active_ ? DS::Color::accentBorder : DS::Color::hairline).current(), 0.75);
       labelColor = active_ ? DS::Color::accent.current() : DS::System::label.current();
-      if (!active_) labelColor.setAlphaF(labelColor.alphaF() * (secondary ? 0.88 : 0.86));
+      if (!active_) labelColor = ColorMix::faded(labelColor, secondary ? 0.88 : 0.86);
       break;
     }
   }

@@ -1,5 +1,6 @@
 #include "GalleryChipStrip.h"
 
+#include "design/ColorMix.h"
 #include "design/DS.h"
 #include "design/DSSurface.h"
 
@@ -16,7 +17,6 @@ constexpr qreal kInsetH = 22;  // DS::Layout::headerH
 constexpr qreal kInsetV = 5;
 constexpr qreal kSpacing = 8;
 constexpr qreal kPadH = 11.5;
-constexpr qreal kPadV = 5;
 constexpr qreal kInnerSpacing = 5;
 }  // namespace
 
@@ -113,8 +113,7 @@ void GalleryChipStrip::paintEvent(QPaintEvent*) {
     p.setPen(fg);
     p.drawText(QRectF(x, r.top(), lw + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft, chip.label);
     x += lw + kInnerSpacing;
-    QColor countColor = fg;
-    countColor.setAlphaF(countColor.alphaF() * (chip.selected ? 0.9 : 0.68));
+    const QColor countColor = ColorMix::faded(fg, chip.selected ? 0.9 : 0.68);
     p.setFont(cf);
     p.setPen(countColor);
     p.drawText(QRectF(x, r.top(), cw + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft, countText(chip));

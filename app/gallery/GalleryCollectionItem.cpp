@@ -4,6 +4,7 @@
 #include "GalleryScrollActivity.h"
 
 #include "design/Appearance.h"
+#include "design/ColorMix.h"
 #include "design/DS.h"
 #include "design/DSAnimation.h"
 #include "design/DSShadowCache.h"
@@ -49,16 +50,8 @@ const QEasingCurve& rawSlideCurve() {
 
 bool dark() { return Appearance::shared().isDark(); }
 
-QColor withAlpha(QColor color, qreal alpha) {
-  color.setAlphaF(float(alpha));
-  return color;
-}
-
-QColor mix(const QColor& a, const QColor& b, qreal t) {
-  return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                          float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                          float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
+using ColorMix::mix;
+using ColorMix::withAlpha;
 
 qreal lerp(qreal a, qreal b, qreal t) { return a + (b - a) * t; }
 

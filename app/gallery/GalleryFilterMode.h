@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GalleryChip.h"
 #include "GalleryFacetsFull.h"
 
 #include "core/Json.h"
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 // The four browse modes of the gallery's filter bar, in bar order. Encoded as the raw
 // value, which is the case name.
@@ -28,6 +30,10 @@ class GalleryFilterModes {
   // The facet counts the mode's chips are built from.
   static const std::optional<GalleryFacetsFull::Counts>& facetCounts(GalleryFilterMode mode,
                                                                       const GalleryFacetsFull& facets);
+  // The mode's chips: "ALL" (counting `libraryTotal`) first, then the facet values, largest
+  // first; years newest first. The one equal to `selected` is selected.
+  static std::vector<GalleryChip> chips(GalleryFilterMode mode, const GalleryFacetsFull& facets,
+                                        const QString& selected, qint64 libraryTotal);
 };
 
 template <>

@@ -4,7 +4,6 @@
 
 #include "core/CrossModuleHandoffCoordinator.h"
 #include "core/HandoffResolveResponse.h"
-#include "core/Json.h"
 #include "core/ServiceHttp.h"
 
 #include <QJsonArray>
@@ -67,15 +66,13 @@ QCoro::Task<> HandoffReceiverStrip::resolve(HandoffToken token, quint64 generati
   const QJsonObject body{{"target", HandoffTargets::resolveWord(token.target)},
                          {"source", HandoffSources::rawValue(token.source)},
                          {"paths", QJsonArray::fromStringList(paths)}};
-  const HttpReply reply =
-      co_await ServiceHttp::postJson(ServiceHttp::endpoint(baseUrl_, QStringLiteral("api/handoff/resolve")), body,
-                                     kResolveTimeout);
+  const JsonReply<HandoffResolveResponse> reply = co_await ServiceHttp::postJson<HandoffResolveResponse>(
+      ServiceHttp::endpoint(baseUrl_, QStringLiteral("api/handoff/resolve")), body, kResolveTimeout);
   if (!self || generation != generation_ || !banner_) co_return;
-  const std::optional<HandoffResolveResponse> resolved =
-      reply.isOk() ? json::decode<HandoffResolveResponse>(reply.body) : std::nullopt;
+  const std::optional<HandoffResolveResponse>& resolved = reply.value;
   if (!resolved) {
-    banner_->setResolved(false, 0, QStringLiteral("加载流转照片失败：") +
-                                       (reply.isHttp() ? QStringLiteral("HTTP %1").arg(reply.status) : reply.errorText));
+    const QString why = reply.http.isHttp() ? QStringLiteral("HTTP %1").arg(reply.http.status) : reply.http.errorText;
+    banner_->setResolved(false, 0, QStringLiteral("加载流转照片失败：") + why);
     co_return;
   }
   acceptedPaths_ << resolved->acceptedPaths.value_or(QStringList());

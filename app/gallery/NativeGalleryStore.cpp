@@ -1,24 +1,12 @@
 #include "NativeGalleryStore.h"
 
 #include "GalleryPage.h"
-#include "GallerySnapshot.h"
-#include "GalleryTrashPayload.h"
-#include "GalleryTrashResponse.h"
 
-#include "core/Json.h"
-#include "core/Paths.h"
 #include "core/Settings.h"
-
 #include "platform/FileManager.h"
 
-#include <QCollator>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QHash>
 #include <QLocale>
 #include <QPointer>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <utility>
@@ -30,39 +18,42 @@ namespace {
 constexpr qint64 kMinGridColumns = 4;
 constexpr qint64 kMaxGridColumns = 10;
 constexpr qint64 kDefaultGridColumns = 7;
-// A snapshot this old no longer stands for the library.
-constexpr qint64 kSnapshotMaxAgeMs = 2'592'000'000;  // 30 days
 const QString kUnclassified = QStringLiteral("未分类");
 
 constexpr ServiceHttp::Timeout kPageTimeout = 20s;
-constexpr ServiceHttp::Timeout kAISceneStartTimeout = 30s;
-constexpr ServiceHttp::Timeout kAISceneStatusTimeout = 60s;
-constexpr ServiceHttp::Timeout kTrashTimeout = 30s;
 constexpr Clock::Duration kFeedbackLifetime = 3500ms;
 constexpr Clock::Duration kErrorFeedbackLifetime = 6s;
 constexpr Clock::Duration kAISceneAutoStartDelay = 1200ms;
-constexpr Clock::Duration kAIScenePollInterval = 650ms;
-// Status polls that are not answered with 200 in a row before the run counts as failed; a
-// passing error reply must not end the following of a job that still runs.
-constexpr int kAISceneFailedPollLimit = 3;
 
-const QString kUnreadableReply = QStringLiteral("未能读取数据，因为它的格式不正确。");
-const QString kBadServerResponse = QStringLiteral("服务器响应无效。");
 const QString kSnapshotKeptNotice = QStringLiteral("图库仍在准备，已保留上次快照。");
 const QString kScreenshotsCategory = QStringLiteral("文档与截屏");
 const QString kScreenshotsSource = QStringLiteral("截图");
 const QString kTrashBehindSnapshot = QStringLiteral("等待照片引擎连接后再移到废纸篓。");
-const QString kTrashFailed = QStringLiteral("移到废纸篓失败：");
-
-// "IMG_1.JPG：<reason>", the way a failed file is named in a banner.
-QString failureDetail(const GalleryTrashFailure& failure) {
-  return QFileInfo(failure.path).fileName() + QStringLiteral("：") + failure.error;
-}
 
 }  // namespace
 
 NativeGalleryStore::NativeGalleryStore(QUrl baseUrl, Clock& clock, QObject* parent)
-    : QObject(parent), baseUrl_(std::move(baseUrl)), clock_(clock) {
+    : QObject(parent),
+      baseUrl_(std::move(baseUrl)),
+      clock_(clock),
+      aiScene_(new GalleryAISceneRun(baseUrl_, clock_, this)),
+      trash_(new GalleryTrashFlow(baseUrl_, this)),
+      snapshotFile_(GallerySnapshotFile::inDataFolder()) {
+  connect(aiScene_, &GalleryAISceneRun::isRunningChanged, this, &NativeGalleryStore::isAISceneRunningChanged);
+  connect(aiScene_, &GalleryAISceneRun::progressChanged, this, &NativeGalleryStore::aiSceneProgressChanged);
+  connect(aiScene_, &GalleryAISceneRun::updatedChanged, this, &NativeGalleryStore::aiSceneUpdatedChanged);
+  connect(aiScene_, &GalleryAISceneRun::offlineChanged, this, &NativeGalleryStore::aiSceneOfflineChanged);
+  connect(aiScene_, &GalleryAISceneRun::messageChanged, this, &NativeGalleryStore::aiSceneMessageChanged);
+  connect(aiScene_, &GalleryAISceneRun::errorChanged, this, &NativeGalleryStore::aiSceneErrorChanged);
+  connect(aiScene_, &GalleryAISceneRun::finished, this, &NativeGalleryStore::reload);
+  connect(trash_, &GalleryTrashFlow::isConfirmingChanged, this, &NativeGalleryStore::isConfirmingTrashChanged);
+  connect(trash_, &GalleryTrashFlow::isTrashingChanged, this, &NativeGalleryStore::isTrashingChanged);
+  connect(trash_, &GalleryTrashFlow::feedback, this, &NativeGalleryStore::showFeedback);
+  connect(trash_, &GalleryTrashFlow::moved, this, [this](const GalleryTrashFlow::Moved& moved) {
+    removeFromGalleryAfterTrash(moved);
+    refreshLivePreservingSnapshot();
+  });
+
   Settings& settings = Settings::shared();
   photographyOnly_ = settings.boolValue(kPhotographyOnlyKey, false);
   rawOnly_ = settings.boolValue(kRawOnlyKey, false);
@@ -70,10 +61,6 @@ NativeGalleryStore::NativeGalleryStore(QUrl baseUrl, Clock& clock, QObject* pare
   gridColumns_ = storedColumns >= kMinGridColumns && storedColumns <= kMaxGridColumns ? storedColumns
                                                                                         : kDefaultGridColumns;
   aspectFillMode_ = settings.boolValue(kAspectFillModeKey, true);
-
-  // A folder that cannot be made shows later as a snapshot that cannot be read or written.
-  QDir().mkpath(Paths::dataDir());
-  snapshotPath_ = Paths::dataDir() + QLatin1Char('/') + kSnapshotFileName;
   loadSnapshot();
 }
 
@@ -94,9 +81,7 @@ void NativeGalleryStore::setIsBatchSelecting(bool selecting) {
   if (!selecting) publish(selectedIDs_, QSet<QString>(), &NativeGalleryStore::selectedIDsChanged);
 }
 
-void NativeGalleryStore::setIsConfirmingTrash(bool confirming) {
-  publish(isConfirmingTrash_, confirming, &NativeGalleryStore::isConfirmingTrashChanged);
-}
+void NativeGalleryStore::setIsConfirmingTrash(bool confirming) { trash_->setConfirming(confirming); }
 
 qint64 NativeGalleryStore::unclassifiedCount() const {
   return facets_.categories ? facets_.categories->value(kUnclassified, 0) : 0;
@@ -119,38 +104,17 @@ QString NativeGalleryStore::statusText() const {
       .arg(locale.toString(static_cast<qint64>(stacks_.size())), locale.toString(totalStacks_));
 }
 
-QStringList NativeGalleryStore::trashCandidatePaths(const std::vector<GalleryStack>& stacks) {
-  QStringList paths;
-  QSet<QString> seen;
-  const auto take = [&](const QString& path) {
-    if (seen.contains(path)) return;
-    seen.insert(path);
-    paths.append(path);
-  };
-  for (const GalleryStack& stack : stacks) {
-    take(stack.filePath());
-    if (!stack.rawInfo || !stack.rawInfo->filePath) continue;
-    const QString& rawPath = *stack.rawInfo->filePath;
-    if (!rawPath.isEmpty() && rawPath != stack.filePath()) take(rawPath);
-  }
-  return paths;
-}
-
 QString NativeGalleryStore::trashConfirmationTitle(const std::vector<GalleryStack>& pending) {
-  return QStringLiteral("将 %1 组照片移到废纸篓？").arg(static_cast<qint64>(pending.size()));
+  return GalleryTrashFlow::confirmationTitle(pending);
 }
 
 QString NativeGalleryStore::trashConfirmationMessage(const std::vector<GalleryStack>& pending) {
-  const qint64 files = trashCandidatePaths(pending).size();
-  const QString count = files == static_cast<qint64>(pending.size())
-                            ? QStringLiteral("%1 个文件").arg(files)
-                            : QStringLiteral("%1 个文件（同组的 RAW / JPEG 会一起处理）").arg(files);
-  return QStringLiteral("将 %1 移到系统废纸篓。照片仍可从废纸篓恢复，但 Orvane 中的索引会立即移除。").arg(count);
+  return GalleryTrashFlow::confirmationMessage(pending);
 }
 
 void NativeGalleryStore::saveSnapshot() {
   if (stacks_.empty()) {
-    QFile::remove(snapshotPath_);
+    snapshotFile_.remove();
     publish(snapshotSavedAt_, std::nullopt, &NativeGalleryStore::snapshotSavedAtChanged);
     return;
   }
@@ -175,28 +139,14 @@ void NativeGalleryStore::saveSnapshot() {
   snapshot.savedAt = clock_.wallNow();
   snapshot.filterVersion = GallerySnapshot::kFilterVersion;
 
-  // Written to a temporary file that then replaces the old one; a failed write is
-  // dropped, and the next save tries again.
-  QSaveFile file(snapshotPath_);
-  if (file.open(QIODevice::WriteOnly)) {
-    file.write(json::encode(snapshot, json::Keys::Fields));
-    file.commit();
-  }
+  // A failed write is dropped, and the next save tries again.
+  snapshotFile_.save(snapshot);
   publish(snapshotSavedAt_, std::optional<QDateTime>(snapshot.savedAt), &NativeGalleryStore::snapshotSavedAtChanged);
 }
 
 void NativeGalleryStore::loadSnapshot() {
-  QFile file(snapshotPath_);
-  if (!file.open(QIODevice::ReadOnly)) return;
-  const auto snapshot = json::decode<GallerySnapshot>(file.readAll(), json::Keys::Fields);
+  const std::optional<GallerySnapshot> snapshot = snapshotFile_.loadFitting(photographyOnly_, rawOnly_, clock_.wallNow());
   if (!snapshot) return;
-  // Only a recent gallery of this version, made with the same switches, stands in for the
-  // live one; a snapshot from the future is taken as recent.
-  if (snapshot->stacks.empty() || snapshot->filterVersion != GallerySnapshot::kFilterVersion ||
-      snapshot->photographyOnly.value_or(false) != photographyOnly_ || snapshot->rawOnly.value_or(false) != rawOnly_ ||
-      snapshot->savedAt.msecsTo(clock_.wallNow()) >= kSnapshotMaxAgeMs) {
-    return;
-  }
 
   publish(stacks_, snapshot->stacks, &NativeGalleryStore::stacksChanged);
   publish(facets_, snapshot->facets, &NativeGalleryStore::facetsChanged);
@@ -222,33 +172,6 @@ void NativeGalleryStore::loadSnapshot() {
 }
 
 // ---- Paging ----
-
-struct NativeGalleryStore::AISceneJob {
-  std::optional<QString> status;
-  std::optional<qint64> total;
-  std::optional<qint64> processed;
-  std::optional<qint64> updated;
-  std::optional<qint64> percent;
-  std::optional<QString> error;
-  std::optional<qint64> available;
-  std::optional<qint64> offline;
-  std::optional<qint64> remaining;
-
-  template <class F>
-  void fields(F& f) {
-    f.optional("status", status);
-    f.optional("total", total);
-    f.optional("processed", processed);
-    f.optional("updated", updated);
-    f.optional("percent", percent);
-    f.optional("error", error);
-    f.optional("available", available);
-    f.optional("offline", offline);
-    f.optional("remaining", remaining);
-  }
-
-  bool isActive() const { return status == QStringLiteral("running") || status == QStringLiteral("starting"); }
-};
 
 void NativeGalleryStore::loadInitialIfNeeded() {
   if (isLoading_ || hasLoadedLiveData_) return;
@@ -343,17 +266,16 @@ QCoro::Task<> NativeGalleryStore::fetchPage(bool reset, quint64 generation, bool
     failLoad(GalleryError::badURL(), preserveVisible);
     co_return;
   }
-  const ServiceHttp::Timeout timeout = kPageTimeout;
-  const HttpReply reply = co_await ServiceHttp::get(url, timeout);
+  const JsonReply<GalleryPage> reply = co_await ServiceHttp::getJson<GalleryPage>(url, kPageTimeout);
   if (!self || generation != generation_) co_return;
-  if (!reply.isHttp()) {
-    failLoad(GalleryError::other(reply.errorText), preserveVisible);
-  } else if (!reply.isOk()) {
-    failLoad(GalleryError::http(reply.status), preserveVisible);
-  } else if (const auto page = json::decode<GalleryPage>(reply.body, json::Keys::Wire)) {
-    applyPage(*page, reset, preserveVisible, keepSnapshotOnEmpty);
+  if (!reply.http.isHttp()) {
+    failLoad(GalleryError::other(reply.http.errorText), preserveVisible);
+  } else if (!reply.http.isOk()) {
+    failLoad(GalleryError::http(reply.http.status), preserveVisible);
+  } else if (reply.value) {
+    applyPage(*reply.value, reset, preserveVisible, keepSnapshotOnEmpty);
   } else {
-    failLoad(GalleryError::other(kUnreadableReply), preserveVisible);
+    failLoad(GalleryError::unreadable(), preserveVisible);
   }
 }
 
@@ -414,7 +336,7 @@ void NativeGalleryStore::applyPage(const GalleryPage& page, bool reset, bool pre
 
   if (!reset) return;
   saveSnapshot();
-  if (!didAutoScheduleAIScene_ && unclassifiedCount() >= 1 && !isAISceneRunning_) {
+  if (!didAutoScheduleAIScene_ && unclassifiedCount() >= 1 && !isAISceneRunning()) {
     didAutoScheduleAIScene_ = true;
     autoStartAIScene();
   }
@@ -424,7 +346,7 @@ QCoro::Task<> NativeGalleryStore::autoStartAIScene() {
   QPointer<NativeGalleryStore> self(this);
   const Clock::Duration delay = kAISceneAutoStartDelay;
   co_await clock_.sleep(delay);
-  if (self && unclassifiedCount() > 0 && !isAISceneRunning_) startAISceneRefresh();
+  if (self && unclassifiedCount() > 0 && !isAISceneRunning()) startAISceneRefresh();
 }
 
 // ---- Filters and search ----
@@ -524,50 +446,7 @@ void NativeGalleryStore::clearSearch() {
 }
 
 std::vector<GalleryChip> NativeGalleryStore::chips() const {
-  using Entry = std::pair<QString, qint64>;
-  std::vector<Entry> entries;
-  if (const auto& counts = GalleryFilterModes::facetCounts(filterMode_, facets_)) {
-    for (auto it = counts->cbegin(); it != counts->cend(); ++it) {
-      if (!it.key().isEmpty()) entries.emplace_back(it.key(), it.value());
-    }
-  }
-  // Largest first; equal counts by name as a file browser orders names ("2" before "10").
-  QCollator collator;
-  collator.setNumericMode(true);
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
-  std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-    return a.second != b.second ? a.second > b.second : collator.compare(a.first, b.first) < 0;
-  });
-  if (filterMode_ == GalleryFilterMode::timeline) {
-    // Newest year first; names that are no number follow in count order.
-    const auto year = [](const QString& name) {
-      bool ok = false;
-      const qint64 value = name.toLongLong(&ok, 10);
-      return ok ? value : -1;
-    };
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&](const Entry& a, const Entry& b) { return year(a.first) > year(b.first); });
-  }
-
-  const QString& selected = this->*filterSlot(filterMode_).field;
-  QString allLabel;
-  switch (filterMode_) {
-    case GalleryFilterMode::camera:
-      allLabel = QStringLiteral("全部设备");
-      break;
-    case GalleryFilterMode::timeline:
-      allLabel = QStringLiteral("全部时间");
-      break;
-    case GalleryFilterMode::source:
-      allLabel = QStringLiteral("全部来源");
-      break;
-    case GalleryFilterMode::scene:
-      allLabel = QStringLiteral("全部照片");
-      break;
-  }
-  std::vector<GalleryChip> result{{kAllFilter, allLabel, libraryTotalStacks_, selected == kAllFilter}};
-  for (const auto& [name, count] : entries) result.push_back({name, name, count, selected == name});
-  return result;
+  return GalleryFilterModes::chips(filterMode_, facets_, this->*filterSlot(filterMode_).field, libraryTotalStacks_);
 }
 
 QUrl NativeGalleryStore::thumbnailURL(const QString& path, qint64 size) const {
@@ -576,17 +455,7 @@ QUrl NativeGalleryStore::thumbnailURL(const QString& path, qint64 size) const {
   return url.isValid() ? url : QUrl();
 }
 
-QString NativeGalleryStore::friendlyError(const GalleryError& error) {
-  switch (error.kind) {
-    case GalleryError::Kind::badURL:
-      return QStringLiteral("图库请求地址无效。");
-    case GalleryError::Kind::http:
-      return QStringLiteral("本地服务返回 %1，请稍后重试。").arg(error.status);
-    case GalleryError::Kind::other:
-      break;
-  }
-  return QStringLiteral("图库加载失败：") + error.description;
-}
+QString NativeGalleryStore::friendlyError(const GalleryError& error) { return error.text(); }
 
 // ---- Selection and Trash ----
 
@@ -648,131 +517,29 @@ bool NativeGalleryStore::refuseTrashBehindSnapshot() {
 }
 
 void NativeGalleryStore::requestTrash(std::optional<std::vector<GalleryStack>> stacks) {
-  if (isTrashing_ || refuseTrashBehindSnapshot()) return;
+  if (trash_->isTrashing() || refuseTrashBehindSnapshot()) return;
   std::vector<GalleryStack> target = stacks ? std::move(*stacks) : selectedStacks();
   if (target.empty()) {
     showFeedback(GalleryFeedback::Kind::info, QStringLiteral("先选择要移到废纸篓的照片。"));
     return;
   }
-  pendingTrashStacks_ = std::move(target);
-  setIsConfirmingTrash(true);
+  trash_->arm(std::move(target));
 }
 
-void NativeGalleryStore::cancelTrash() {
-  pendingTrashStacks_.clear();
-  setIsConfirmingTrash(false);
-}
+void NativeGalleryStore::cancelTrash() { trash_->cancel(); }
 
-void NativeGalleryStore::confirmTrash() {
-  if (pendingTrashStacks_.empty() || isTrashing_) return;
-  setIsConfirmingTrash(false);
-  performTrash();
-}
+void NativeGalleryStore::confirmTrash() { trash_->confirm(); }
 
 void NativeGalleryStore::trashImmediately(const std::vector<GalleryStack>& stacks) {
-  if (stacks.empty() || isTrashing_ || refuseTrashBehindSnapshot()) return;
-  pendingTrashStacks_ = stacks;
-  setIsConfirmingTrash(false);
-  performTrash();
+  if (stacks.empty() || trash_->isTrashing() || refuseTrashBehindSnapshot()) return;
+  trash_->moveNow(stacks);
 }
 
-QString NativeGalleryStore::normalizedPath(const QString& path) {
-  if (path.isEmpty()) return path;
-  // A moved file has no canonical path of its own any more; its folder still has one.
-  QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-  QString rest;
-  while (true) {
-    const QString canonical = QFileInfo(existing).canonicalFilePath();
-    if (!canonical.isEmpty()) return rest.isEmpty() ? canonical : QDir::cleanPath(canonical + QLatin1Char('/') + rest);
-    const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0) return QDir::cleanPath(path);
-    const QString name = existing.mid(slash + 1);
-    rest = rest.isEmpty() ? name : name + QLatin1Char('/') + rest;
-    existing = slash == 0 ? QStringLiteral("/") : existing.left(slash);
-  }
-}
+QString NativeGalleryStore::normalizedPath(const QString& path) { return GalleryTrashFlow::normalizedPath(path); }
 
-QCoro::Task<> NativeGalleryStore::performTrash() {
-  QPointer<NativeGalleryStore> self(this);
-  const std::vector<GalleryStack> stacks = std::exchange(pendingTrashStacks_, {});
-  QStringList paths;
-  for (const QString& path : trashCandidatePaths(stacks)) {
-    if (QFileInfo::exists(path)) paths << path;
-  }
-  if (paths.isEmpty()) {
-    showFeedback(GalleryFeedback::Kind::error, QStringLiteral("无法访问所选文件，请检查完全磁盘访问权限。"));
-    co_return;
-  }
-
-  publish(isTrashing_, true, &NativeGalleryStore::isTrashingChanged);
-  const QUrl url = ServiceHttp::endpoint(baseUrl_, QStringLiteral("api/macos/trash"));
-  const QJsonObject body = json::Codec<GalleryTrashPayload>::encode({paths}, json::Keys::Wire).toObject();
-  const ServiceHttp::Timeout timeout = kTrashTimeout;
-  const HttpReply reply = co_await ServiceHttp::postJson(url, body, timeout);
-  if (!self) co_return;
-
-  std::optional<GalleryTrashResponse> response;
-  if (!reply.isHttp()) {
-    showFeedback(GalleryFeedback::Kind::error, kTrashFailed + friendlyError(GalleryError::other(reply.errorText)));
-  } else if (!reply.isOk()) {
-    showFeedback(GalleryFeedback::Kind::error, kTrashFailed + friendlyError(GalleryError::http(reply.status)));
-  } else if (!(response = json::decode<GalleryTrashResponse>(reply.body, json::Keys::Wire))) {
-    showFeedback(GalleryFeedback::Kind::error, kTrashFailed + friendlyError(GalleryError::other(kUnreadableReply)));
-  } else {
-    QSet<QString> trashed;
-    for (const QString& path : response->trashedFiles) trashed.insert(normalizedPath(path));
-    // A stack leaves only when its display file went; a RAW twin alone keeps it.
-    std::vector<GalleryStack> removed;
-    for (const GalleryStack& stack : stacks) {
-      if (trashed.contains(normalizedPath(stack.filePath()))) removed.push_back(stack);
-    }
-    const auto removedCount = static_cast<qint64>(removed.size());
-    const auto failedCount = static_cast<qint64>(response->failedFiles.size());
-    if (removedCount > 0) {
-      const qint64 files = removeFromGalleryAfterTrash(removed, trashed);
-      refreshLivePreservingSnapshot();
-      if (failedCount == 0) {
-        showFeedback(GalleryFeedback::Kind::success,
-                     QStringLiteral("已移到废纸篓：%1 组 · %2 个文件").arg(removedCount).arg(files));
-      } else {
-        showFeedback(GalleryFeedback::Kind::warning, QStringLiteral("已移走 %1 组，%2 个文件失败。").arg(removedCount).arg(failedCount) +
-                                                         failureDetail(response->failedFiles.front()));
-      }
-    } else {
-      showFeedback(GalleryFeedback::Kind::error,
-                   kTrashFailed + (response->failedFiles.empty() ? QStringLiteral("没有文件被移走")
-                                                                 : failureDetail(response->failedFiles.front())));
-    }
-  }
-  publish(isTrashing_, false, &NativeGalleryStore::isTrashingChanged);
-}
-
-qint64 NativeGalleryStore::removeFromGalleryAfterTrash(const std::vector<GalleryStack>& removed,
-                                                       const QSet<QString>& trashedPaths) {
+void NativeGalleryStore::removeFromGalleryAfterTrash(const GalleryTrashFlow::Moved& moved) {
   QSet<QString> ids;
-  // Megabytes per moved file: a RAW file shared by two stacks, or a RAW twin that is the
-  // display file itself, is freed once.
-  QHash<QString, double> freedMB;
-  const auto countFreed = [&](const QString& path, double megabytes) {
-    const QString normalized = normalizedPath(path);
-    if (trashedPaths.contains(normalized) && !freedMB.contains(normalized)) freedMB.insert(normalized, megabytes);
-  };
-  for (const GalleryStack& stack : removed) {
-    ids.insert(stack.stackId);
-    if (stack.displayPhoto.fileSize) countFreed(stack.filePath(), static_cast<double>(*stack.displayPhoto.fileSize) / 1'048'576.0);
-    if (stack.rawInfo && stack.rawInfo->filePath && stack.rawInfo->fileSizeMb) {
-      countFreed(*stack.rawInfo->filePath, *stack.rawInfo->fileSizeMb);
-    }
-  }
-  double freedTotal = 0;
-  for (const double megabytes : std::as_const(freedMB)) freedTotal += megabytes;
-  QSet<QString> movedPaths;
-  for (const QString& path : trashCandidatePaths(removed)) {
-    const QString normalized = normalizedPath(path);
-    if (trashedPaths.contains(normalized)) movedPaths.insert(normalized);
-  }
-  const auto files = static_cast<qint64>(movedPaths.size());
-
+  for (const GalleryStack& stack : moved.stacks) ids.insert(stack.stackId);
   std::vector<GalleryStack> kept;
   kept.reserve(stacks_.size());
   for (const GalleryStack& stack : stacks_) {
@@ -782,107 +549,19 @@ qint64 NativeGalleryStore::removeFromGalleryAfterTrash(const std::vector<Gallery
   publish(selectedIDs_, QSet<QString>(selectedIDs_).subtract(ids), &NativeGalleryStore::selectedIDsChanged);
 
   // The last page's totals may not have counted every stack held: never below 0.
-  const auto count = static_cast<qint64>(removed.size());
+  const auto count = static_cast<qint64>(moved.stacks.size());
   publish(totalStacks_, std::max<qint64>(0, totalStacks_ - count), &NativeGalleryStore::totalStacksChanged);
   publish(libraryTotalStacks_, std::max<qint64>(0, libraryTotalStacks_ - count),
           &NativeGalleryStore::libraryTotalStacksChanged);
-  publish(totalFiles_, std::max<qint64>(0, totalFiles_ - files), &NativeGalleryStore::totalFilesChanged);
-  publish(totalSizeMB_, std::max(0.0, totalSizeMB_ - freedTotal), &NativeGalleryStore::totalSizeMBChanged);
+  publish(totalFiles_, std::max<qint64>(0, totalFiles_ - moved.files), &NativeGalleryStore::totalFilesChanged);
+  publish(totalSizeMB_, std::max(0.0, totalSizeMB_ - moved.freedMB), &NativeGalleryStore::totalSizeMBChanged);
 
   nextOffset_ = static_cast<qint64>(stacks_.size());
   publish(hasMore_, nextOffset_ < totalStacks_, &NativeGalleryStore::hasMoreChanged);
   publish(reloadToken_, reloadToken_ + 1, &NativeGalleryStore::reloadTokenChanged);
   saveSnapshot();
-  return files;
 }
 
 // ---- AI scene run ----
 
-void NativeGalleryStore::startAISceneRefresh() {
-  if (isAISceneRunning_) return;
-  publish(isAISceneRunning_, true, &NativeGalleryStore::isAISceneRunningChanged);
-  publish(aiSceneProgress_, 0.0, &NativeGalleryStore::aiSceneProgressChanged);
-  publish(aiSceneUpdated_, 0, &NativeGalleryStore::aiSceneUpdatedChanged);
-  publish(aiSceneOffline_, 0, &NativeGalleryStore::aiSceneOfflineChanged);
-  publish(aiSceneError_, std::nullopt, &NativeGalleryStore::aiSceneErrorChanged);
-  publish(aiSceneMessage_, std::optional<QString>(QStringLiteral("正在读取本机可访问的未分类照片…")),
-          &NativeGalleryStore::aiSceneMessageChanged);
-  runAIScene();
-}
-
-QCoro::Task<> NativeGalleryStore::runAIScene() {
-  QPointer<NativeGalleryStore> self(this);
-  const QUrl startUrl = ServiceHttp::endpoint(baseUrl_, QStringLiteral("api/ai/apple_refresh"), {{"limit", "0"}});
-  const QUrl statusUrl = ServiceHttp::endpoint(baseUrl_, QStringLiteral("api/ai/apple_refresh/status"));
-  const ServiceHttp::Timeout startTimeout = kAISceneStartTimeout;
-  const ServiceHttp::Timeout statusTimeout = kAISceneStatusTimeout;
-  const Clock::Duration pollInterval = kAIScenePollInterval;
-
-  const HttpReply started = co_await ServiceHttp::postEmpty(startUrl, startTimeout);
-  if (!self) co_return;
-  if (!started.isHttp()) co_return failAIScene(started.errorText);
-  if (!started.isOk()) co_return failAIScene(kBadServerResponse);
-  std::optional<AISceneJob> job = json::decode<AISceneJob>(started.body, json::Keys::Wire);
-  if (!job) co_return failAIScene(kUnreadableReply);
-
-  int failedPolls = 0;
-  while (job->isActive()) {
-    co_await clock_.sleep(pollInterval);
-    if (!self) co_return;
-    const HttpReply polled = co_await ServiceHttp::get(statusUrl, statusTimeout);
-    if (!self) co_return;
-    if (!polled.isHttp()) co_return failAIScene(polled.errorText);
-    if (!polled.isOk()) {
-      // The job keeps its last known state; only a run of failed polls ends the following.
-      if (++failedPolls < kAISceneFailedPollLimit) continue;
-      co_return failAIScene(QStringLiteral("服务器响应无效（HTTP %1）。").arg(polled.status));
-    }
-    failedPolls = 0;
-    job = json::decode<AISceneJob>(polled.body, json::Keys::Wire);
-    if (!job) co_return failAIScene(kUnreadableReply);
-    publishAIScenePoll(*job);
-  }
-  finishAIScene(*job);
-}
-
-void NativeGalleryStore::publishAIScenePoll(const AISceneJob& job) {
-  const QLocale locale;
-  publish(aiSceneProgress_, std::clamp(static_cast<double>(job.percent.value_or(0)) / 100.0, 0.0, 1.0),
-          &NativeGalleryStore::aiSceneProgressChanged);
-  publish(aiSceneUpdated_, job.updated.value_or(0), &NativeGalleryStore::aiSceneUpdatedChanged);
-  publish(aiSceneOffline_, job.offline.value_or(0), &NativeGalleryStore::aiSceneOfflineChanged);
-  const QString message =
-      aiSceneOffline_ >= 1 ? QStringLiteral("识别中 · 外接盘未挂载，%1 张原图会先跳过").arg(locale.toString(aiSceneOffline_))
-                           : QStringLiteral("识别中 · 已更新 %1 张").arg(locale.toString(aiSceneUpdated_));
-  publish(aiSceneMessage_, std::optional<QString>(message), &NativeGalleryStore::aiSceneMessageChanged);
-}
-
-void NativeGalleryStore::finishAIScene(const AISceneJob& job) {
-  publish(isAISceneRunning_, false, &NativeGalleryStore::isAISceneRunningChanged);
-  if (job.status != QStringLiteral("done")) {
-    const QString text = job.error.value_or(QStringLiteral("识别中断"));
-    publish(aiSceneError_, std::optional<QString>(text), &NativeGalleryStore::aiSceneErrorChanged);
-    publish(aiSceneMessage_, std::optional<QString>(text), &NativeGalleryStore::aiSceneMessageChanged);
-    return;
-  }
-  publish(aiSceneProgress_, 1.0, &NativeGalleryStore::aiSceneProgressChanged);
-  const QLocale locale;
-  const qint64 offline = job.offline.value_or(aiSceneOffline_);
-  QString message;
-  if (aiSceneUpdated_ >= 5) {
-    message = QStringLiteral("已识别 %1 张").arg(locale.toString(aiSceneUpdated_));
-  } else if (offline < 1) {
-    message = QStringLiteral("本机可读取的未分类照片已检查完");
-  } else {
-    message = QStringLiteral("本机可读取的照片已检查完；外接盘未挂载，%1 张原图仍待识别").arg(locale.toString(offline));
-  }
-  publish(aiSceneMessage_, std::optional<QString>(message), &NativeGalleryStore::aiSceneMessageChanged);
-  reload();
-}
-
-void NativeGalleryStore::failAIScene(const QString& description) {
-  publish(isAISceneRunning_, false, &NativeGalleryStore::isAISceneRunningChanged);
-  publish(aiSceneError_, std::optional<QString>(description), &NativeGalleryStore::aiSceneErrorChanged);
-  publish(aiSceneMessage_, std::optional<QString>(QStringLiteral("识别失败：") + description),
-          &NativeGalleryStore::aiSceneMessageChanged);
-}
+void NativeGalleryStore::startAISceneRefresh() { aiScene_->start(); }

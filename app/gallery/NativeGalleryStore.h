@@ -1,11 +1,14 @@
 #pragma once
 
+#include "GalleryAISceneRun.h"
 #include "GalleryChip.h"
 #include "GalleryError.h"
 #include "GalleryFacetsFull.h"
 #include "GalleryFeedback.h"
 #include "GalleryFilterMode.h"
+#include "GallerySnapshotFile.h"
 #include "GalleryStack.h"
+#include "GalleryTrashFlow.h"
 
 #include "core/Clock.h"
 #include "core/NativeStats.h"
@@ -29,6 +32,7 @@ struct GalleryPage;
 // Trash confirmation, the AI scene run and the two grid preferences. Every assignment to
 // a published property emits its change signal, also when the value did not change.
 // Lives on the main thread. At creation it restores the saved snapshot when that is fit.
+// The snapshot file, the Trash flow and the AI scene run are classes of their own behind it.
 class NativeGalleryStore : public QObject {
   Q_OBJECT
   Q_PROPERTY(std::vector<GalleryStack> stacks READ stacks NOTIFY stacksChanged)
@@ -75,9 +79,9 @@ class NativeGalleryStore : public QObject {
   static inline const QString kRawOnlyKey = QStringLiteral("OrvaneRawOnly");
   static inline const QString kGridColumnsKey = QStringLiteral("OrvaneGridColumns");
   static inline const QString kAspectFillModeKey = QStringLiteral("OrvaneAspectFillMode");
-  static inline const QString kSnapshotFileName = QStringLiteral("native-gallery-snapshot.json");
+  static inline const QString kSnapshotFileName = GallerySnapshotFile::kFileName;
   // A filter value that filters nothing.
-  static inline const QString kAllFilter = QStringLiteral("ALL");
+  static inline const QString kAllFilter = GalleryChip::kAllId;
   static constexpr qint64 kPageSize = 120;
 
   explicit NativeGalleryStore(QUrl baseUrl = ServiceHttp::defaultBaseUrl(), Clock& clock = Clock::system(),
@@ -91,12 +95,12 @@ class NativeGalleryStore : public QObject {
   qint64 totalFiles() const { return totalFiles_; }
   double totalSizeMB() const { return totalSizeMB_; }
   qint64 aiPending() const { return aiPending_; }
-  bool isAISceneRunning() const { return isAISceneRunning_; }
-  double aiSceneProgress() const { return aiSceneProgress_; }
-  qint64 aiSceneUpdated() const { return aiSceneUpdated_; }
-  qint64 aiSceneOffline() const { return aiSceneOffline_; }
-  const std::optional<QString>& aiSceneMessage() const { return aiSceneMessage_; }
-  const std::optional<QString>& aiSceneError() const { return aiSceneError_; }
+  bool isAISceneRunning() const { return aiScene_->isRunning(); }
+  double aiSceneProgress() const { return aiScene_->progress(); }
+  qint64 aiSceneUpdated() const { return aiScene_->updated(); }
+  qint64 aiSceneOffline() const { return aiScene_->offline(); }
+  const std::optional<QString>& aiSceneMessage() const { return aiScene_->message(); }
+  const std::optional<QString>& aiSceneError() const { return aiScene_->error(); }
   const GalleryFacetsFull& facets() const { return facets_; }
   bool isLoading() const { return isLoading_; }
   bool isLoadingMore() const { return isLoadingMore_; }
@@ -119,8 +123,8 @@ class NativeGalleryStore : public QObject {
   const QString& monthFilter() const { return monthFilter_; }
   bool isBatchSelecting() const { return isBatchSelecting_; }
   const QSet<QString>& selectedIDs() const { return selectedIDs_; }
-  bool isConfirmingTrash() const { return isConfirmingTrash_; }
-  bool isTrashing() const { return isTrashing_; }
+  bool isConfirmingTrash() const { return trash_->isConfirming(); }
+  bool isTrashing() const { return trash_->isTrashing(); }
   const std::optional<GalleryFeedback>& feedback() const { return feedback_; }
 
   // Kept within 4 to 10 (an out-of-range value is published, then the nearest bound) and
@@ -137,8 +141,8 @@ class NativeGalleryStore : public QObject {
   NativeStats snapshotStats() const;
   // The footer line: "搜索到 N 组", "正在读取图库…", "0 组" or "已显示 n / N 组".
   QString statusText() const;
-  QString trashConfirmationTitle() const { return trashConfirmationTitle(pendingTrashStacks_); }
-  QString trashConfirmationMessage() const { return trashConfirmationMessage(pendingTrashStacks_); }
+  QString trashConfirmationTitle() const { return trashConfirmationTitle(trash_->pending()); }
+  QString trashConfirmationMessage() const { return trashConfirmationMessage(trash_->pending()); }
   static QString trashConfirmationTitle(const std::vector<GalleryStack>& pending);
   static QString trashConfirmationMessage(const std::vector<GalleryStack>& pending);
 
@@ -261,7 +265,6 @@ class NativeGalleryStore : public QObject {
     field = std::forward<U>(value);
     emit(this->*changed)();
   }
-  struct AISceneJob;
   // Where a filter value lives, per browse mode.
   struct FilterSlot {
     QString NativeGalleryStore::*field;
@@ -282,22 +285,12 @@ class NativeGalleryStore : public QObject {
   void clearQueryAndSelection();
   QCoro::Task<> autoStartAIScene();
 
-  QCoro::Task<> runAIScene();
-  void publishAIScenePoll(const AISceneJob& job);
-  void finishAIScene(const AISceneJob& job);
-  void failAIScene(const QString& description);
-
-  // The display file of each stack, then its RAW twin when that is a file of its own; each
-  // path once, in stack order.
-  static QStringList trashCandidatePaths(const std::vector<GalleryStack>& stacks);
   void showFeedback(GalleryFeedback::Kind kind, const QString& text);
   QCoro::Task<> clearFeedbackLater(QUuid id, Clock::Duration delay);
   // True (after a warning banner) while the restored snapshot is shown.
   bool refuseTrashBehindSnapshot();
-  QCoro::Task<> performTrash();
-  // Takes the moved stacks out of the list and the totals; returns the number of files
-  // taken out.
-  qint64 removeFromGalleryAfterTrash(const std::vector<GalleryStack>& removed, const QSet<QString>& trashedPaths);
+  // Takes the moved stacks out of the list and the totals.
+  void removeFromGalleryAfterTrash(const GalleryTrashFlow::Moved& moved);
 
   const QUrl baseUrl_;
   Clock& clock_;
@@ -308,12 +301,6 @@ class NativeGalleryStore : public QObject {
   qint64 totalFiles_ = 0;
   double totalSizeMB_ = 0;
   qint64 aiPending_ = 0;
-  bool isAISceneRunning_ = false;
-  double aiSceneProgress_ = 0;
-  qint64 aiSceneUpdated_ = 0;
-  qint64 aiSceneOffline_ = 0;
-  std::optional<QString> aiSceneMessage_;
-  std::optional<QString> aiSceneError_;
   GalleryFacetsFull facets_;
   bool isLoading_ = false;
   bool isLoadingMore_ = false;
@@ -336,14 +323,13 @@ class NativeGalleryStore : public QObject {
   QString monthFilter_ = kAllFilter;
   bool isBatchSelecting_ = false;
   QSet<QString> selectedIDs_;
-  bool isConfirmingTrash_ = false;
-  bool isTrashing_ = false;
   std::optional<GalleryFeedback> feedback_;
 
-  std::vector<GalleryStack> pendingTrashStacks_;  // stacks waiting for the Trash confirmation
-  qint64 nextOffset_ = 0;                         // offset of the next page
-  quint64 generation_ = 0;                        // the newest load; older replies are dropped
-  bool hasLoadedLiveData_ = false;                // a live first page replaced the list once
+  GalleryAISceneRun* aiScene_;
+  GalleryTrashFlow* trash_;
+  GallerySnapshotFile snapshotFile_;
+  qint64 nextOffset_ = 0;           // offset of the next page
+  quint64 generation_ = 0;          // the newest load; older replies are dropped
+  bool hasLoadedLiveData_ = false;  // a live first page replaced the list once
   bool didAutoScheduleAIScene_ = false;
-  QString snapshotPath_;
 };

@@ -1,6 +1,7 @@
 #include "NativeGlassFilterControl.h"
 
 #include "design/Appearance.h"
+#include "design/ColorMix.h"
 #include "design/DS.h"
 #include "design/DSShadowCache.h"
 #include "design/DSSpringValue.h"
@@ -144,8 +145,7 @@ void NativeGlassFilterControl::paintEvent(QPaintEvent*) {
     if (natural > column.width() && natural > 0)  // one line, shrinking to 0.9 at most
       font.setPixelSize(std::max(1, int(std::floor(font.pixelSize() * std::max(0.9, column.width() / natural)))));
     const QFontMetricsF fm(font);
-    QColor colour = label;
-    colour.setAlphaF(label.alphaF() * (strong ? 1.0f : 0.72f));
+    const QColor colour = ColorMix::faded(label, strong ? 1.0f : 0.72f);
     p.save();
     const qreal s = shownButtonScale(i);
     p.translate(column.center());

@@ -3,6 +3,7 @@
 #include "DisplayLink.h"
 
 #include "design/Appearance.h"
+#include "design/ColorMix.h"
 #include "design/DS.h"
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
@@ -22,10 +23,7 @@ struct DockPalette {
   QColor accent, accentSoft, accentBorder, countPill, hoverBg, hoverBorder, label, secondary, tertiary;
 };
 
-QColor withAlpha(QColor c, qreal alpha) {
-  c.setAlphaF(static_cast<float>(alpha));
-  return c;
-}
+using ColorMix::withAlpha;
 
 DockPalette currentPalette() {
   const bool dark = Appearance::shared().isDark();

@@ -7,6 +7,7 @@
 #include "core/Clock.h"
 #include "core/NativeEngine.h"
 #include "core/NotificationHub.h"
+#include "core/PollUntil.h"
 
 #include <QApplication>
 #include <QDir>
@@ -76,8 +77,9 @@ void NativeLiveQAProbe::startIfRequested(NativeEngine& engine) {
 QCoro::Task<> NativeLiveQAProbe::startSequence(NativeEngine* engine, QString outDir) {
   QPointer<NativeEngine> live(engine);
   Clock& clock = Clock::system();
-  const auto deadline = clock.now() + 45s;
-  while (live && !live->phase().isReady() && clock.now() < deadline) co_await clock.sleep(250ms);
+  // The suite runs once the service is ready, or after 45 s whatever came of it.
+  co_await pollUntil(clock, {.interval = 250ms, .within = 45s}, [&] { return !live.isNull(); },
+                     [&] { return live->phase().isReady(); });
   co_await clock.sleep(2200ms);
   co_await runFullSuite(outDir);
   if (autoQuitRequested()) QCoreApplication::quit();

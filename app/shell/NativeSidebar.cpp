@@ -7,6 +7,7 @@
 
 #include "core/NativeEngine.h"
 #include "design/Appearance.h"
+#include "design/ColorMix.h"
 #include "design/DS.h"
 
 #include <QPainter>
@@ -160,8 +161,6 @@ void NativeSidebar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   // A thin material with the canvas over it at 0.62.
   p.fillRect(rect(), DS::System::ultraThinMaterial.current());
-  QColor canvas = DS::Color::canvas.current();
-  canvas.setAlphaF(canvas.alphaF() * 0.62f);
-  p.fillRect(rect(), canvas);
+  p.fillRect(rect(), ColorMix::faded(DS::Color::canvas.current(), 0.62f));
   p.fillRect(QRectF(width() - 0.5, 0, 0.5, height()), DS::Color::hairline.current());
 }

@@ -1,6 +1,7 @@
 #include "SidebarStorageFooter.h"
 
 #include "design/Appearance.h"
+#include "design/ColorMix.h"
 #include "design/DS.h"
 #include "design/DSFluidOrbView.h"
 #include "design/DSOdometerCounter.h"
@@ -143,9 +144,8 @@ void SidebarStorageFooter::paintEvent(QPaintEvent*) {
   p.setFont(linkFont());
   p.setPen(linkColor);
   p.drawText(QPointF(link.left() + 15, link.top() + 11), QStringLiteral("显示数据目录"));
-  QColor arrow = linkColor;
-  arrow.setAlphaF(arrow.alphaF() * 0.55f);
-  SymbolRegistry::paint(p, QRectF(link.right() - 8.5, link.top() + 3, 8.5, 8.5), QStringLiteral("arrow.up.right"), arrow);
+  SymbolRegistry::paint(p, QRectF(link.right() - 8.5, link.top() + 3, 8.5, 8.5), QStringLiteral("arrow.up.right"),
+                        ColorMix::faded(linkColor, 0.55f));
 }
 
 void SidebarStorageFooter::mousePressEvent(QMouseEvent* event) {

@@ -19,6 +19,7 @@
 #include "thumbnails/ThumbnailMemoryCache.h"
 
 #include "FakeService.h"
+#include "GalleryJson.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -72,17 +73,16 @@ std::vector<FakeService::Reply> pages(int total) {
   for (int from = 0; from < total; from += int(NativeGalleryStore::kPageSize)) {
     QJsonArray stacks;
     for (int i = from; i < std::min(total, from + int(NativeGalleryStore::kPageSize)); ++i) {
-      const QString id = QStringLiteral("IMG_%1").arg(i, 6, 10, QLatin1Char('0'));
-      QJsonObject stack{{"stack_id", id},
-                        {"display_photo", QJsonObject{{"file_path", "/bench/" + id + ".jpg"}, {"file_name", id + ".jpg"}}},
-                        {"has_raw", i % 4 == 0}};
-      if (i % 4 == 0) stack["raw_info"] = QJsonObject{{"file_name", id + ".ARW"}, {"file_size_mb", 24.5}};
-      if (i % 29 == 0) stack["display_photo"] = QJsonObject{{"file_path", "/bench/" + id + ".mp4"}, {"file_name", id + ".mp4"},
-                                                            {"media_type", "video"}, {"duration_sec", 75}};
-      stacks.append(stack);
+      GalleryJson::Stack stack{.id = QStringLiteral("IMG_%1").arg(i, 6, 10, QLatin1Char('0'))};
+      stack.path = "/bench/" + stack.id + ".jpg";
+      if (i % 4 == 0) stack.rawInfo = {{"file_name", stack.id + ".ARW"}, {"file_size_mb", 24.5}};
+      if (i % 29 == 0) {
+        stack.path = "/bench/" + stack.id + ".mp4";
+        stack.displayMore = {{"media_type", "video"}, {"duration_sec", 75}};
+      }
+      stacks.append(GalleryJson::stack(stack));
     }
-    const QJsonObject page{{"stacks", stacks}, {"total_stacks", total}};
-    out.push_back({200, QJsonDocument(page).toJson(QJsonDocument::Compact)});
+    out.push_back(GalleryJson::reply(GalleryJson::page(stacks, total)));
   }
   return out;
 }

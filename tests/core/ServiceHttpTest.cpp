@@ -11,6 +11,63 @@ using namespace std::chrono_literals;
 
 namespace {
 
+struct Sample {
+  qint64 totalFiles = 0;
+  std::optional<QString> hint;
+  template <class F>
+  void fields(F& f) {
+    f.required("totalFiles", totalFiles);
+    f.optional("hint", hint);
+  }
+};
+
+// A typed request holds a record only for a 200 (or, when asked, any HTTP status) whose body
+// decodes strictly; otherwise the raw reply tells what came instead.
+TEST(ServiceHttp, TypedRequestsDecodeStrictly) {
+  FakeService fake;
+  const QUrl url = ServiceHttp::endpoint(fake.baseUrl(), "api/sample");
+  struct Case {
+    const char* name;
+    FakeService::Reply reply;
+    bool anyStatus;
+    std::optional<qint64> totalFiles;
+    bool unreadable;
+  };
+  const Case cases[] = {
+      {"200 with the record", {200, R"({"total_files":12,"hint":"x"})"}, false, 12, false},
+      {"200 missing a required key", {200, R"({"hint":"x"})"}, false, std::nullopt, true},
+      {"200 with a wrong type", {200, R"({"total_files":"12"})"}, false, std::nullopt, true},
+      {"200 that is no JSON", {200, "busy"}, false, std::nullopt, true},
+      {"an error status is not read", {503, R"({"total_files":12})"}, false, std::nullopt, false},
+      {"an error status read when asked", {403, R"({"total_files":3})"}, true, 3, false},
+      {"an unreadable error body when asked", {403, "{}"}, true, std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    fake.on("GET", "api/sample", c.reply);
+    fake.on("POST", "api/sample", c.reply);
+    const ServiceHttp::JsonOptions options{.anyStatus = c.anyStatus};
+    const JsonReply<Sample> got = await(ServiceHttp::getJson<Sample>(url, 5s, options));
+    const JsonReply<Sample> posted = await(ServiceHttp::postJson<Sample>(url, QJsonObject{{"a", 1}}, 5s, options));
+    const JsonReply<Sample> empty = await(ServiceHttp::postEmptyJson<Sample>(url, 5s, options));
+    for (const JsonReply<Sample>* reply : {&got, &posted, &empty}) {
+      EXPECT_EQ(reply->http.status, c.reply.status) << c.name;
+      EXPECT_EQ(reply->value ? std::optional(reply->value->totalFiles) : std::nullopt, c.totalFiles) << c.name;
+      EXPECT_EQ(reply->isUnreadable(), c.unreadable) << c.name;
+    }
+  }
+  const auto bodies = fake.requests("POST", "api/sample");
+  EXPECT_EQ(bodies[0].body, R"({"a":1})");
+  EXPECT_EQ(bodies[0].headers.value("content-type"), "application/json");
+  EXPECT_TRUE(bodies[1].body.isEmpty());
+
+  fake.on("GET", "api/slow", {200, R"({"total_files":1})", 1500ms});
+  const JsonReply<Sample> capped =
+      await(ServiceHttp::getJson<Sample>(ServiceHttp::endpoint(fake.baseUrl(), "api/slow"), 5s, {.whole = 300ms}));
+  EXPECT_TRUE(capped.http.timedOut);
+  EXPECT_FALSE(capped.value);
+  EXPECT_FALSE(capped.isUnreadable());
+}
+
 // The idle timeout alone lets a slow reply through; a whole-request cap ends it, as a time-out.
 TEST(ServiceHttp, WholeRequestCapEndsASlowReply) {
   FakeService fake;

@@ -4,7 +4,7 @@
 #include "EventLoop.h"
 #include "FakeService.h"
 #include "ManualClock.h"
-#include "GalleryCanvas.h"
+#include "DesignCanvas.h"
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSBorderBeamOverlay.h"

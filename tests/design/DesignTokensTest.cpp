@@ -9,13 +9,32 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
 struct Rgba {
   double r, g, b, a;
 };
+
+// WCAG relative luminance and contrast ratio.
+double luminance(const QColor& c) {
+  const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// A translucent colour laid over an opaque one.
+QColor over(const QColor& top, const QColor& base) {
+  const double a = top.alphaF();
+  const auto at = [a](double t, double b) { return float(t * a + b * (1 - a)); };
+  return QColor::fromRgbF(at(top.redF(), base.redF()), at(top.greenF(), base.greenF()), at(top.blueF(), base.blueF()));
+}
 
 void expectColor(const QColor& c, Rgba want, const char* what) {
   EXPECT_NEAR(c.redF(), want.r, 0.002) << what;
@@ -31,28 +50,63 @@ class DesignTokens : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(DesignTokens, ColourTableInBothAppearances) {
-  struct Case {
-    const char* name;
-    DynamicColor token;
-    Rgba dark, light;
-  };
-  const Case cases[] = {
-      {"accent", DS::Color::accent, {0.945, 0.545, 0.245, 1}, {0.845, 0.415, 0.14, 1}},
-      {"accentSoft", DS::Color::accentSoft, {0.945, 0.545, 0.245, 0.16}, {0.845, 0.415, 0.14, 0.10}},
-      {"accentAmbient", DS::Color::accentAmbient, {0.945, 0.545, 0.245, 0.085}, {0.845, 0.415, 0.14, 0.06}},
-      {"canvas", DS::Color::canvas, {0.082, 0.082, 0.09, 1}, {0.968, 0.965, 0.956, 1}},
-      {"cardFill", DS::Color::cardFill, {0.135, 0.135, 0.148, 0.96}, {1, 1, 0.998, 0.98}},
-      {"controlFill", DS::Color::controlFill, {1, 1, 1, 0.068}, {1, 1, 1, 0.92}},
-      {"specularTop", DS::Color::specularTop, {1, 1, 1, 0.16}, {1, 1, 1, 0.96}},
-      {"hairline", DS::Color::hairline, {1, 1, 1, 0.095}, {0.12, 0.10, 0.08, 0.085}},
-      {"ambientShadow", DS::Color::ambientShadow, {0, 0, 0, 0.42}, {0.12, 0.09, 0.06, 0.065}},
-      {"contactShadow", DS::Color::contactShadow, {0, 0, 0, 0.28}, {0.12, 0.09, 0.06, 0.045}},
-      {"danger", DS::Color::danger, {0.95, 0.39, 0.35, 1}, {0.80, 0.24, 0.20, 1}},
-  };
-  for (const auto& c : cases) {
-    expectColor(c.token.resolve(true), c.dark, c.name);
-    expectColor(c.token.resolve(false), c.light, c.name);
+// The palette as relations that must survive any retuning of its values: text and signal
+// colours readable on the canvas, surfaces close to it, the accent's family one colour at
+// falling opacities, shadows weaker in light, and every token its own in each appearance.
+TEST_F(DesignTokens, ColoursKeepTheirRelationsInBothAppearances) {
+  using namespace DS::Color;
+  namespace System = DS::System;
+  for (const bool dark : {true, false}) {
+    const char* mode = dark ? "dark" : "light";
+    const QColor base = canvas.resolve(dark);
+    const auto onCanvas = [&](const DynamicColor& token) { return contrast(over(token.resolve(dark), base), base); };
+    EXPECT_EQ(base.alphaF(), 1) << mode;
+    EXPECT_TRUE(dark ? luminance(base) < 0.02 : luminance(base) > 0.85) << mode;
+
+    // Text: the label reads as body text (7:1), the secondary one as large text (3:1), and
+    // each level is fainter than the one above.
+    EXPECT_GE(onCanvas(System::label), 7) << mode;
+    EXPECT_GE(onCanvas(System::secondaryLabel), 3) << mode;
+    EXPECT_GT(onCanvas(System::secondaryLabel), onCanvas(System::tertiaryLabel)) << mode;
+    EXPECT_GT(onCanvas(System::tertiaryLabel), 1.5) << mode;
+
+    // Signal colours are opaque and stand out as controls do (3:1).
+    for (const auto& [name, token] : {std::pair{"accent", accent}, {"danger", danger}, {"success", success}, {"info", info}}) {
+      EXPECT_EQ(token.resolve(dark).alphaF(), 1) << name << " " << mode;
+      EXPECT_GE(onCanvas(token), 3) << name << " " << mode;
+    }
+    EXPECT_LT(luminance(accentDeep.resolve(dark)), luminance(accent.resolve(dark))) << mode;
+
+    // The accent's family: the accent itself at falling opacities.
+    const QColor solid = accent.resolve(dark);
+    qreal above = 1;
+    for (const auto& [name, token] : {std::pair{"accentBorder", accentBorder}, {"accentSoft", accentSoft},
+                                      {"accentAmbient", accentAmbient}}) {
+      const QColor c = token.resolve(dark);
+      EXPECT_EQ(c.rgb(), solid.rgb()) << name << " " << mode;
+      EXPECT_LT(c.alphaF(), above) << name << " " << mode;
+      EXPECT_GT(c.alphaF(), 0) << name << " " << mode;
+      above = c.alphaF();
+    }
+
+    // Surfaces and lines stay close to the canvas yet show on it; a hairline more than a fill.
+    for (const auto& [name, token] : {std::pair{"cardFill", cardFill}, {"barSurface", barSurface}, {"subtleFill", subtleFill},
+                                      {"controlFill", controlFill}, {"hairline", hairline}}) {
+      EXPECT_GT(onCanvas(token), 1.01) << name << " " << mode;
+      EXPECT_LT(onCanvas(token), 1.35) << name << " " << mode;
+    }
+    EXPECT_GT(onCanvas(hairline), onCanvas(subtleFill)) << mode;
+
+    // Shadows: the contact shadow is the lighter of the two.
+    EXPECT_LT(contactShadow.resolve(dark).alphaF(), ambientShadow.resolve(dark).alphaF()) << mode;
+  }
+  for (const auto& [name, token] : {std::pair{"ambientShadow", ambientShadow}, {"contactShadow", contactShadow}}) {
+    EXPECT_GT(token.resolve(true).alphaF(), token.resolve(false).alphaF()) << name << ": shadows are weaker in light";
+  }
+  for (const DynamicColor& token : {accent, accentDeep, accentSoft, accentBorder, accentAmbient, success, danger, info, canvas,
+                                    barSurface, cardFill, subtleFill, controlFill, hairline, specularTop, ambientShadow,
+                                    contactShadow, System::label, System::secondaryLabel, System::tertiaryLabel}) {
+    EXPECT_NE(token.resolve(true), token.resolve(false));
   }
 }
 

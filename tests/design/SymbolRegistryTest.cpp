@@ -1,4 +1,4 @@
-#include "GalleryCanvas.h"
+#include "DesignCanvas.h"
 
 #include "core/Handoff.h"
 #include "core/NativeTab.h"

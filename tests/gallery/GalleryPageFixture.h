@@ -8,6 +8,7 @@
 
 #include "EventLoop.h"
 #include "FakeService.h"
+#include "GalleryJson.h"
 #include "ManualClock.h"
 #include "TestEngine.h"
 
@@ -41,21 +42,14 @@ class GalleryPageFixture : public ::testing::Test {
     fake.on("GET", "api/ai/scene/status", {200, R"({"running":false})"});
   }
 
-  static QJsonObject stackJson(const QString& id, bool raw) {
-    QJsonObject stack{{"stack_id", id},
-                      {"display_photo", QJsonObject{{"file_path", "/lib/" + id + ".jpg"}, {"file_name", id + ".jpg"}}},
-                      {"has_raw", raw},
-                      {"category", "风景"}};
-    if (raw) stack["raw_info"] = QJsonObject{{"file_path", "/lib/" + id + ".ARW"}, {"file_name", id + ".ARW"}};
-    return stack;
-  }
   static FakeService::Reply page(int count, int total = -1) {
-    QJsonArray stacks;
-    for (int i = 0; i < count; ++i) stacks.append(stackJson("s" + QString::number(i), i % 3 == 2));
+    const QJsonArray stacks = GalleryJson::stacks("s", 0, count, [](GalleryJson::Stack& s, int i) {
+      s.more = {{"category", "风景"}};
+      if (i % 3 == 2) s.rawInfo = {{"file_path", "/lib/" + s.id + ".ARW"}, {"file_name", s.id + ".ARW"}};
+    });
     const QJsonObject facets{{"cameras", QJsonObject{{"X-T5", 20}, {"Canon EOS R5", 1234}}},
                              {"years", QJsonObject{{"2024", 1200}, {"2023", 54}}}};
-    const QJsonObject body{{"stacks", stacks}, {"total_stacks", total < 0 ? count : total}, {"facets", facets}};
-    return {200, QJsonDocument(body).toJson(QJsonDocument::Compact)};
+    return GalleryJson::reply(GalleryJson::page(stacks, total < 0 ? count : total, {{"facets", facets}}));
   }
 
   // A store showing `count` stacks of `total`.

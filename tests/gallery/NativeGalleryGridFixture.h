@@ -12,6 +12,7 @@
 
 #include "EventLoop.h"
 #include "FakeService.h"
+#include "GalleryJson.h"
 #include "ManualClock.h"
 
 #include <QFile>
@@ -36,20 +37,12 @@ class NativeGalleryGridFixture : public ::testing::Test {
     loader = std::make_unique<ThumbnailLoader>(dir.filePath("thumbs"), clock, PhotoLibraryImageProvider::system());
   }
 
-  static QJsonObject stackJson(const QString& id, bool raw) {
-    QJsonObject stack{{"stack_id", id},
-                      {"display_photo", QJsonObject{{"file_path", "/lib/" + id + ".jpg"}, {"file_name", id + ".jpg"}}},
-                      {"has_raw", raw},
-                      {"source", "相机"},
-                      {"category", "风景"}};
-    if (raw) stack["raw_info"] = QJsonObject{{"file_name", id + ".ARW"}, {"file_size_mb", 24.25}};
-    return stack;
-  }
   static FakeService::Reply page(const QString& prefix, int from, int count, int total) {
-    QJsonArray stacks;
-    for (int i = from; i < from + count; ++i) stacks.append(stackJson(prefix + QString::number(i), i % 3 == 2));
-    const QJsonObject body{{"stacks", stacks}, {"total_stacks", total}};
-    return {200, QJsonDocument(body).toJson(QJsonDocument::Compact)};
+    const QJsonArray stacks = GalleryJson::stacks(prefix, from, count, [](GalleryJson::Stack& s, int i) {
+      s.more = {{"source", "相机"}, {"category", "风景"}};
+      if (i % 3 == 2) s.rawInfo = {{"file_name", s.id + ".ARW"}, {"file_size_mb", 24.25}};
+    });
+    return GalleryJson::reply(GalleryJson::page(stacks, total));
   }
 
   // A store showing `count` stacks of `total`, and the grid over it at the given width.

@@ -6,6 +6,7 @@
 
 #include "EventLoop.h"
 #include "FakeService.h"
+#include "GalleryJson.h"
 #include "ManualClock.h"
 
 #include <QDir>
@@ -25,24 +26,9 @@ namespace {
 
 using Query = QList<std::pair<QString, QString>>;
 
-QJsonObject stackJson(const QString& id) {
-  return QJsonObject{{"stack_id", id},
-                     {"display_photo", QJsonObject{{"file_path", "/lib/" + id + ".jpg"}, {"file_name", id + ".jpg"}}},
-                     {"has_raw", false}};
-}
-
-// A page of stacks named prefix + index for indexes [from, from + count).
-QJsonObject page(const QString& prefix, int from, int count) {
-  QJsonArray stacks;
-  for (int i = from; i < from + count; ++i) stacks.append(stackJson(prefix + QString::number(i)));
-  return QJsonObject{{"stacks", stacks}};
-}
-
-QByteArray bytes(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
-
-QJsonObject withTotal(QJsonObject object, qint64 total) {
-  object["total_stacks"] = total;
-  return object;
+// A page of stacks named prefix + index for indexes [from, from + count), with its total.
+QJsonObject page(const QString& prefix, int from, int count, std::optional<qint64> total = std::nullopt) {
+  return GalleryJson::page(GalleryJson::stacks(prefix, from, count), total);
 }
 
 QStringList ids(const NativeGalleryStore& store) {
@@ -64,7 +50,7 @@ class NativeGalleryStorePagingTest : public ::testing::Test {
 
   std::unique_ptr<NativeGalleryStore> makeStore() { return std::make_unique<NativeGalleryStore>(fake.baseUrl(), clock); }
   void onGallery(const QJsonObject& reply, std::chrono::milliseconds delay = 0ms) {
-    fake.on("GET", "api/gallery", {200, bytes(reply), delay});
+    fake.on("GET", "api/gallery", {200, GalleryJson::compact(reply), delay});
   }
   static bool idle(const NativeGalleryStore& store) { return !store.isLoading() && !store.isLoadingMore(); }
   static void settle(const NativeGalleryStore& store) { ASSERT_TRUE(runUntil([&] { return idle(store); })); }
@@ -75,7 +61,7 @@ class NativeGalleryStorePagingTest : public ::testing::Test {
 };
 
 TEST_F(NativeGalleryStorePagingTest, RequestQueriesInOrder) {
-  const QByteArray page0 = bytes(withTotal(page("s", 0, 1), 1));
+  const QByteArray page0 = GalleryJson::compact(page("s", 0, 1, 1));
   fake.on("GET", "api/gallery", {200, page0});
   fake.on("GET", "api/search", {200, page0});
   const auto store = makeStore();
@@ -133,7 +119,7 @@ TEST_F(NativeGalleryStorePagingTest, RequestQueriesInOrder) {
 
 TEST_F(NativeGalleryStorePagingTest, PagesAppendUntilTheTotal) {
   fake.onSequence("GET", "api/gallery",
-                  {{200, bytes(withTotal(page("s", 0, 120), 130))}, {200, bytes(withTotal(page("s", 120, 10), 130))}});
+                  {{200, GalleryJson::compact(page("s", 0, 120, 130))}, {200, GalleryJson::compact(page("s", 120, 10, 130))}});
   const auto store = makeStore();
   store->loadInitialIfNeeded();
   EXPECT_TRUE(store->isLoading());
@@ -193,7 +179,7 @@ TEST_F(NativeGalleryStorePagingTest, TotalsFromThePage) {
   EXPECT_EQ(store->statusText(), "已显示 2 / 2 组");
 
   // A page without facets or library figures keeps the last ones.
-  onGallery(withTotal(page("t", 0, 1), 1));
+  onGallery(page("t", 0, 1, 1));
   store->clearAllFilters();
   settle(*store);
   EXPECT_EQ(store->libraryTotalStacks(), 900);
@@ -205,9 +191,9 @@ TEST_F(NativeGalleryStorePagingTest, ANewerRequestAlwaysWins) {
   const auto store = makeStore();
   // The first reload's reply comes last, and one of them fails late: neither shows.
   fake.onSequence("GET", "api/gallery",
-                  {{200, bytes(withTotal(page("old", 0, 2), 2)), 400ms},
+                  {{200, GalleryJson::compact(page("old", 0, 2, 2)), 400ms},
                    {503, R"({"detail":"busy"})", 300ms},
-                   {200, bytes(withTotal(page("new", 0, 1), 1))}});
+                   {200, GalleryJson::compact(page("new", 0, 1, 1))}});
   // Each request reaches the service before the next is sent, so each gets its own reply.
   for (int sent = 1; sent <= 3; ++sent) {
     store->reload();
@@ -224,17 +210,17 @@ TEST_F(NativeGalleryStorePagingTest, ANewerRequestAlwaysWins) {
 
 TEST_F(NativeGalleryStorePagingTest, AFilterChangeSupersedesTheNextPage) {
   const auto store = makeStore();
-  onGallery(withTotal(page("s", 0, 120), 500));
+  onGallery(page("s", 0, 120, 500));
   store->setFilterMode(GalleryFilterMode::source);
   settle(*store);
-  onGallery(withTotal(page("s", 120, 120), 500), 400ms);
+  onGallery(page("s", 120, 120, 500), 400ms);
   store->setFilterMode(GalleryFilterMode::source);
   EXPECT_FALSE(store->isLoading());  // same mode, no search: nothing happens
   store->loadMore();
   ASSERT_TRUE(store->isLoadingMore());
   const qint64 token = store->reloadToken();
 
-  onGallery(withTotal(page("cam", 0, 4), 4));
+  onGallery(page("cam", 0, 4, 4));
   store->selectChip(GalleryChip{"Model_X1", "Model_X1", 4, false});
   EXPECT_FALSE(store->isLoadingMore());
   EXPECT_TRUE(store->isLoading());
@@ -262,7 +248,7 @@ TEST_F(NativeGalleryStorePagingTest, ErrorsAreShownAsValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto store = makeStore();
-    onGallery(withTotal(page("s", 0, 120), 300));
+    onGallery(page("s", 0, 120, 300));
     store->reload();
     settle(*store);
     // A failed next page leaves the loaded pages in place.
@@ -289,7 +275,7 @@ TEST_F(NativeGalleryStorePagingTest, ErrorsAreShownAsValues) {
 
 TEST_F(NativeGalleryStorePagingTest, SnapshotStaysBehindAnEmptyFirstPage) {
   // A first run leaves a snapshot of two stacks.
-  onGallery(withTotal(page("s", 0, 2), 2));
+  onGallery(page("s", 0, 2, 2));
   {
     const auto first = makeStore();
     first->reload();
@@ -302,7 +288,7 @@ TEST_F(NativeGalleryStorePagingTest, SnapshotStaysBehindAnEmptyFirstPage) {
   }();
 
   // The next start shows it; the service, still indexing, answers with nothing.
-  onGallery(withTotal(page("s", 0, 0), 0));
+  onGallery(page("s", 0, 0, 0));
   const auto store = makeStore();
   ASSERT_TRUE(store->isShowingSnapshot());
   store->loadMore();  // never while the snapshot is shown
@@ -325,7 +311,7 @@ TEST_F(NativeGalleryStorePagingTest, SnapshotStaysBehindAnEmptyFirstPage) {
   EXPECT_EQ(store->errorMessage(), "本地服务返回 500，请稍后重试。");
 
   // After a filter change an empty page is the answer, and the batch selection ends.
-  onGallery(withTotal(page("s", 0, 0), 0));
+  onGallery(page("s", 0, 0, 0));
   store->setIsBatchSelecting(true);
   store->applySidebarCategory("风景");
   settle(*store);
@@ -337,7 +323,7 @@ TEST_F(NativeGalleryStorePagingTest, SnapshotStaysBehindAnEmptyFirstPage) {
 }
 
 TEST_F(NativeGalleryStorePagingTest, FilterOperations) {
-  onGallery(withTotal(page("s", 0, 1), 1));
+  onGallery(page("s", 0, 1, 1));
   const auto store = makeStore();
   const auto settleCount = [&] {
     settle(*store);
@@ -365,7 +351,7 @@ TEST_F(NativeGalleryStorePagingTest, FilterOperations) {
   // The current mode with a search clears the search and the filters.
   store->applyYear("2021");
   settleCount();
-  fake.on("GET", "api/search", {200, bytes(page("q", 0, 1))});
+  fake.on("GET", "api/search", {200, GalleryJson::compact(page("q", 0, 1))});
   store->search("sea");
   requests = settleCount();
   store->setFilterMode(GalleryFilterMode::timeline);
@@ -422,7 +408,7 @@ TEST_F(NativeGalleryStorePagingTest, ChipsFollowTheBrowseMode) {
 }
 
 TEST_F(NativeGalleryStorePagingTest, UnclassifiedPhotosStartTheSceneRunOnce) {
-  QJsonObject reply = withTotal(page("s", 0, 1), 1);
+  QJsonObject reply = page("s", 0, 1, 1);
   reply["facets"] = QJsonObject{{"categories", QJsonObject{{"未分类", 4}}}};
   onGallery(reply);
   fake.on("POST", "api/ai/apple_refresh", {200, R"({"status":"done","updated":0})"});

@@ -5,6 +5,7 @@
 
 #include "EventLoop.h"
 #include "FakeService.h"
+#include "GalleryJson.h"
 #include "ManualClock.h"
 
 #include <QDir>
@@ -23,8 +24,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using Kind = GalleryFeedback::Kind;
-
-QByteArray bytes(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
 
 QJsonObject trashReply(const QStringList& trashed, const QList<std::pair<QString, QString>>& failed = {}) {
   QJsonArray failures;
@@ -68,13 +67,8 @@ class NativeGalleryStoreTrashTest : public ::testing::Test {
   // A stack of the library as the service sends it.
   static QJsonObject stack(const QString& id, const QString& path, qint64 size, std::optional<QString> rawPath = {},
                            double rawSizeMb = 0) {
-    QJsonObject object{{"stack_id", id},
-                       {"display_photo", QJsonObject{{"file_path", path},
-                                                     {"file_name", QFileInfo(path).fileName()},
-                                                     {"file_size", size}}},
-                       {"has_raw", rawPath.has_value()}};
-    if (rawPath) object["raw_info"] = QJsonObject{{"file_path", *rawPath}, {"file_size_mb", rawSizeMb}};
-    return object;
+    const QJsonObject raw = rawPath ? QJsonObject{{"file_path", *rawPath}, {"file_size_mb", rawSizeMb}} : QJsonObject();
+    return GalleryJson::stack({.id = id, .path = path, .fileSize = size, .rawInfo = raw});
   }
 
   // Loads the given stacks with the given totals; later refreshes of the list fail, so what
@@ -82,11 +76,10 @@ class NativeGalleryStoreTrashTest : public ::testing::Test {
   std::unique_ptr<NativeGalleryStore> loadedStore(const QJsonArray& stacks, qint64 totalStacks, qint64 totalFiles,
                                                   double totalSizeMb) {
     fake.on("GET", "api/gallery",
-            {200, bytes(QJsonObject{{"stacks", stacks},
-                                    {"total_stacks", totalStacks},
-                                    {"library_total_stacks", totalStacks + 100},
-                                    {"total_files", totalFiles},
-                                    {"total_size_mb", totalSizeMb}})});
+            GalleryJson::reply(GalleryJson::page(stacks, totalStacks,
+                                                 {{"library_total_stacks", totalStacks + 100},
+                                                  {"total_files", totalFiles},
+                                                  {"total_size_mb", totalSizeMb}})));
     auto store = std::make_unique<NativeGalleryStore>(fake.baseUrl(), clock);
     store->reload();
     EXPECT_TRUE(runUntil([&] { return !store->isLoading(); }));
@@ -155,7 +148,7 @@ TEST_F(NativeGalleryStoreTrashTest, ConfirmationFlow) {
   EXPECT_FALSE(store->isTrashing());
 
   // One move at a time: a second request while the first is in flight changes nothing.
-  fake.on("POST", "api/macos/trash", {200, bytes(trashReply({file("a.jpg", false)})), 300ms});
+  fake.on("POST", "api/macos/trash", {200, GalleryJson::compact(trashReply({file("a.jpg", false)})), 300ms});
   store->requestTrash(store->stacks());
   EXPECT_EQ(store->trashConfirmationTitle(), "将 2 组照片移到废纸篓？");
   store->confirmTrash();
@@ -201,8 +194,9 @@ TEST_F(NativeGalleryStoreTrashTest, MovedStacksLeaveTheListAndTheTotals) {
 
   // The service names moved files by their real paths and the RAW through the link.
   fake.on("POST", "api/macos/trash",
-          {200, bytes(trashReply({real() + "/a.jpg", file("x.raf", false), real() + "/b.raf", real() + "/e.raf", real() + "/g.jpg"},
-                                 {{real() + "/c.jpg", "权限不足"}}))});
+          GalleryJson::reply(trashReply(
+              {real() + "/a.jpg", file("x.raf", false), real() + "/b.raf", real() + "/e.raf", real() + "/g.jpg"},
+              {{real() + "/c.jpg", "权限不足"}})));
   const int galleryRequests = fake.count("GET", "api/gallery");
   store->trashImmediately(store->stacks());
   settle(*store);
@@ -236,7 +230,7 @@ TEST_F(NativeGalleryStoreTrashTest, TotalsNeverGoBelowZero) {
                                             stack("b", file("b.jpg"), 1'048'576)},
                                  1, 1, 5);
   fake.on("POST", "api/macos/trash",
-          {200, bytes(trashReply({file("a.jpg", false), file("a.raf", false), file("b.jpg", false)}))});
+          {200, GalleryJson::compact(trashReply({file("a.jpg", false), file("a.raf", false), file("b.jpg", false)}))});
   store->requestTrash(store->stacks());
   EXPECT_EQ(store->trashConfirmationMessage(),
             "将 3 个文件（同组的 RAW / JPEG 会一起处理） 移到系统废纸篓。照片仍可从废纸篓恢复，但 Orvane 中的索引会立即移除。");
@@ -266,10 +260,10 @@ TEST_F(NativeGalleryStoreTrashTest, FailuresLeaveTheListAsItWas) {
        "移到废纸篓失败：图库加载失败：未能读取数据，因为它的格式不正确。"},
       {"failure without a path", {200, R"({"trashed_count":0,"trashed_files":[],"failed_files":[{"error":"x"}]})"},
        "移到废纸篓失败：图库加载失败：未能读取数据，因为它的格式不正确。"},
-      {"nothing moved, one failure", {200, bytes(trashReply({}, {{a, "只读文件夹"}}))}, "移到废纸篓失败：a.jpg：只读文件夹"},
-      {"nothing moved, no reason", {200, bytes(trashReply({}))}, "移到废纸篓失败：没有文件被移走"},
+      {"nothing moved, one failure", {200, GalleryJson::compact(trashReply({}, {{a, "只读文件夹"}}))}, "移到废纸篓失败：a.jpg：只读文件夹"},
+      {"nothing moved, no reason", {200, GalleryJson::compact(trashReply({}))}, "移到废纸篓失败：没有文件被移走"},
       // The RAW twin alone: the stack stays.
-      {"only the RAW twin", {200, bytes(trashReply({file("a.raf", false)}))}, "移到废纸篓失败：没有文件被移走"},
+      {"only the RAW twin", {200, GalleryJson::compact(trashReply({file("a.raf", false)}))}, "移到废纸篓失败：没有文件被移走"},
   };
   const auto store = loadedStore(QJsonArray{stack("a", a, 1, file("a.raf"), 1)}, 1, 2, 2);
   file("a.jpg");

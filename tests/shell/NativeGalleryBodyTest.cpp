@@ -2,20 +2,20 @@
 #include "shell/NativeGalleryBody.h"
 #include "shell/NativeRootView.h"
 #include "shell/NativeWorkspaceDeck.h"
-#include "core/WorkspaceRegistry.h"
 
 #include "core/Clock.h"
 #include "core/Paths.h"
+#include "core/WorkspaceRegistry.h"
 #include "gallery/GalleryFeedbackBanner.h"
 #include "gallery/NativeGalleryStore.h"
 #include "gallery/NativePermissionBanner.h"
 #include "gallery/SnapshotStatusBanner.h"
 #include "EventLoop.h"
 #include "FakeService.h"
+#include "GalleryJson.h"
 #include "TestEngine.h"
 
 #include <QDir>
-#include <cmath>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -56,15 +56,7 @@ class NativeGalleryBodyTest : public ::testing::Test {
   void TearDown() override { QFile::remove(Paths::dataDir() + QStringLiteral("/native-gallery-snapshot.json")); }
 
   static FakeService::Reply galleryPage(int count) {
-    QJsonArray stacks;
-    for (int i = 0; i < count; ++i) {
-      const QString id = "s" + QString::number(i);
-      stacks.append(QJsonObject{{"stack_id", id},
-                                {"display_photo", QJsonObject{{"file_path", "/lib/" + id + ".jpg"},
-                                                              {"file_name", id + ".jpg"}}},
-                                {"has_raw", false}});
-    }
-    return {200, QJsonDocument(QJsonObject{{"stacks", stacks}, {"total_stacks", count}}).toJson()};
+    return GalleryJson::reply(GalleryJson::page(GalleryJson::stacks("s", 0, count), count));
   }
 
   NativeRootView& makeRoot() {
@@ -149,8 +141,8 @@ TEST_F(NativeGalleryBodyTest, FeedbackAndTrashConfirmationOverEveryWorkspace) {
   view.gallery().notify(GalleryFeedback::Kind::success, "已移到废纸篓");
   EXPECT_TRUE(banner.isVisible());
   EXPECT_TRUE(banner.testAttribute(Qt::WA_TransparentForMouseEvents));
-  // Settled, not merely past 1 on the spring's overshoot.
-  ASSERT_TRUE(runUntil([&] { return std::abs(overlay.presence() - 1) < 0.001; }));
+  // At rest: the spring's animation ends exactly on 1 (a step short of it can still be a point lower).
+  ASSERT_TRUE(runUntil([&] { return overlay.presence() == 1.0; }));
   // Resting 72 points above the bottom edge, measured to the capsule.
   const QMargins shadow = GalleryFeedbackBanner::shadowMargins();
   EXPECT_EQ(view.height() - (banner.geometry().bottom() + 1 - shadow.bottom()), 72);

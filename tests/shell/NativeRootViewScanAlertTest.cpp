@@ -1,7 +1,7 @@
 #include "shell/NativeRootView.h"
-#include "core/WorkspaceRegistry.h"
 
 #include "core/NativeEngine.h"
+#include "core/WorkspaceRegistry.h"
 #include "TestEngine.h"
 
 #include <QAbstractButton>

@@ -5,10 +5,10 @@
 #include "shell/NativeStartupView.h"
 #include "shell/NativeWorkspaceDeck.h"
 #include "shell/WorkspacePlaceholderPage.h"
-#include "core/WorkspaceRegistry.h"
 #include "shell/WorkspaceVisibilityState.h"
 
 #include "core/NotificationHub.h"
+#include "core/WorkspaceRegistry.h"
 #include "gallery/NativeGalleryStore.h"
 #include "EventLoop.h"
 #include "FakeService.h"

@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <coroutine>
 #include <map>
 
 // Virtual time for tests: nothing sleeps until advance() moves the clock past its wake time.
@@ -11,6 +12,7 @@ class ManualClock final : public QObject, public Clock {
   Q_OBJECT
  public:
   ManualClock();
+  ~ManualClock() override;
 
   TimePoint now() const override { return now_; }
   QDateTime wallNow() const override;
@@ -19,15 +21,14 @@ class ManualClock final : public QObject, public Clock {
   // Moves time forward, waking every sleeper due on the way, in order of their wake times,
   // and running the event loop after each so woken coroutines take their next step.
   void advance(Duration duration);
-  int sleepers() const { return static_cast<int>(wakeTimes_.size()); }
-
- signals:
-  void woke(quint64 ticket);
+  int sleepers() const { return static_cast<int>(sleepers_.size()); }
 
  private:
+  struct Wait;
+
   TimePoint now_;
   QDateTime wallStart_;
   TimePoint start_;
-  quint64 nextTicket_ = 0;
-  std::multimap<TimePoint, quint64> wakeTimes_;
+  // Equal wake times wake in the order they were asked for.
+  std::multimap<TimePoint, std::coroutine_handle<>> sleepers_;
 };

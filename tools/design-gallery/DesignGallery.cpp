@@ -1,7 +1,8 @@
-// Renders every component in both appearances to <build>/design-gallery/*.png for a visual
-// check, and measures the few pixels and sizes that must hold exactly.
+// The design gallery: renders every design component in both appearances to PNG files for a
+// visual check, to the folder given (default <build>/design-gallery).
+//   bin/design-gallery [folder]
 
-#include "GalleryCanvas.h"
+#include "DesignCanvas.h"
 #include "design/Appearance.h"
 #include "design/ColdCacheStatusBanner.h"
 #include "design/DS.h"
@@ -19,27 +20,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <gtest/gtest.h>
-
+#include <cstdio>
 #include <functional>
 #include <memory>
 
 namespace {
-
-QLabel* cardLabel(const QString& text) {
-  auto* l = new QLabel(text);
-  l->setFont(DS::Font::cardTitle());
-  return l;
-}
-
-DSSurfaceFrame* surface(const DSSurface& s, const QString& text) {
-  auto* f = new DSSurfaceFrame(s);
-  f->setPadding(QMargins(14, 12, 14, 12));
-  auto* l = new QVBoxLayout(f);
-  l->addWidget(cardLabel(text));
-  f->setFixedSize(f->sizeHint().expandedTo(QSize(150, 70)));
-  return f;
-}
 
 using Builder = std::function<std::unique_ptr<QWidget>()>;
 
@@ -176,78 +161,26 @@ std::vector<std::pair<QString, Builder>> components() {
   };
 }
 
-class DesignGallery : public ::testing::Test {
- protected:
-  void TearDown() override { Appearance::shared().setMode(QStringLiteral("system")); }
-};
-
 }  // namespace
 
-TEST_F(DesignGallery, RendersEveryComponentInBothAppearances) {
-  const QString dir = galleryDir();
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : galleryDir();
+  QDir().mkpath(dir);
+  int failed = 0;
   for (const char* mode : {"light", "dark"}) {
     Appearance::shared().setMode(QString::fromLatin1(mode));
     for (const auto& [name, build] : components()) {
       auto widget = build();
-      const QImage image = widget->grab().toImage();
       const QString file = QStringLiteral("%1/%2-%3.png").arg(dir, name, QString::fromLatin1(mode));
-      ASSERT_TRUE(image.save(file)) << file.toStdString();
-      if (name == QLatin1String("surfaces")) {
-        // The window's corner is bare canvas.
-        EXPECT_EQ(image.pixel(2, 2), qstrcmp(mode, "dark") == 0 ? qRgb(21, 21, 23) : qRgb(247, 246, 244)) << mode;
+      if (!widget->grab().toImage().save(file)) {
+        std::fprintf(stderr, "design-gallery: cannot write %s\n", qPrintable(file));
+        ++failed;
       }
     }
   }
-}
-
-TEST_F(DesignGallery, PillsAreExactlyTheirHeightForLayoutsWhileTheirShadowReachesBeyond) {
-  auto* first = DSPillButton::primary(QStringLiteral("开始"));
-  auto* second = DSPillButton::primary(QStringLiteral("导出"));
-  auto* scroll = DSPillButton::scroll(QStringLiteral("全部"));
-  QHBoxLayout* pills = nullptr;
-  auto host = canvas([&](QVBoxLayout* v) { pills = row(v, 8, {first, second, scroll}); });
-
-  EXPECT_EQ(first->pillRect().height(), 30);
-  EXPECT_GT(first->height(), 30);  // room for the accent shadow
-  const QRectF firstPill = first->pillRect().translated(first->pos());
-  const QRectF secondPill = second->pillRect().translated(second->pos());
-  const QRectF scrollPill = scroll->pillRect().translated(scroll->pos());
-  EXPECT_DOUBLE_EQ(secondPill.left() - firstPill.right(), 8);  // layout spacing between the visible pills
-  EXPECT_DOUBLE_EQ(scrollPill.left() - secondPill.right(), 8);
-  EXPECT_DOUBLE_EQ(firstPill.left(), pills->geometry().left());  // flush with the row's edge
-  EXPECT_EQ(scroll->height(), 28);
-  EXPECT_EQ(pills->geometry().height(), 30);
-
-  // The label: 13 px padding either side of an 11.5 px semibold title.
-  EXPECT_NEAR(DS::Font::em(first->labelFont()), 11.5, 0.01);
-  EXPECT_GE(first->labelFont().weight(), QFont::DemiBold);
-  EXPECT_EQ(first->focusPolicy(), Qt::NoFocus);
-}
-
-TEST_F(DesignGallery, PrimaryPillPixelsAreTheAccentGradient) {
-  Appearance::shared().setMode(QStringLiteral("dark"));
-  auto* pill = DSPillButton::primary(QStringLiteral(" "));
-  auto host = canvas([&](QVBoxLayout* v) { row(v, 8, {pill}); });
-  const QImage image = pill->grab().toImage();
-  const QRectF r = pill->pillRect();
-  const QColor top = image.pixelColor(int(r.center().x()), int(r.top()) + 2);
-  const QColor bottom = image.pixelColor(int(r.center().x()), int(r.bottom()) - 2);
-  // accent (241, 139, 62) at the top fading towards accentDeep (218, 107, 40) at the bottom.
-  EXPECT_NEAR(top.red(), 240, 6);
-  EXPECT_NEAR(top.green(), 137, 8);
-  EXPECT_NEAR(bottom.red(), 219, 6);
-  EXPECT_LT(bottom.green(), top.green());
-}
-
-TEST_F(DesignGallery, CardShadowsComeFromTheCacheNotPerWidgetEffects) {
-  auto host = canvas([](QVBoxLayout* v) {
-    for (int i = 0; i < 6; ++i) v->addWidget(surface(DSSurface::card(), QStringLiteral("卡片")));
-  });
-  for (auto* frame : host->findChildren<DSSurfaceFrame*>()) EXPECT_EQ(frame->graphicsEffect(), nullptr);
-  // Six equal cards: the cards' layout cells are 16 apart although each paints a shadow.
-  const auto frames = host->findChildren<DSSurfaceFrame*>();
-  ASSERT_EQ(frames.size(), 6);
-  const QRectF a = frames[0]->surfaceRect().translated(frames[0]->pos());
-  const QRectF b = frames[1]->surfaceRect().translated(frames[1]->pos());
-  EXPECT_DOUBLE_EQ(b.top() - a.bottom(), 16);
+  Appearance::shared().setMode(QStringLiteral("system"));
+  std::printf("%s\n", qPrintable(QDir::cleanPath(dir)));
+  return failed == 0 ? 0 : 1;
 }

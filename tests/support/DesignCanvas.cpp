@@ -1,7 +1,11 @@
-#include "GalleryCanvas.h"
+#include "DesignCanvas.h"
+
+#include "design/DS.h"
+#include "design/DSSurfaceFrame.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 
 QString galleryDir() {
   const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../design-gallery");
@@ -30,4 +34,15 @@ QHBoxLayout* row(QVBoxLayout* into, int spacing, std::initializer_list<QWidget*>
   h->addStretch();
   into->addLayout(h);
   return h;
+}
+
+DSSurfaceFrame* surface(const DSSurface& s, const QString& text) {
+  auto* f = new DSSurfaceFrame(s);
+  f->setPadding(QMargins(14, 12, 14, 12));
+  auto* l = new QVBoxLayout(f);
+  auto* title = new QLabel(text);
+  title->setFont(DS::Font::cardTitle());
+  l->addWidget(title);
+  f->setFixedSize(f->sizeHint().expandedTo(QSize(150, 70)));
+  return f;
 }

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/Clock.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+// The service's scene classification of unclassified photos, started and followed until it
+// ends, with its progress, counts and texts as the gallery shows them. One run at a time.
+// Every assignment to a value emits its change signal, also when the value did not change.
+class GalleryAISceneRun : public QObject {
+  Q_OBJECT
+ public:
+  GalleryAISceneRun(QUrl baseUrl, Clock& clock, QObject* parent = nullptr);
+
+  bool isRunning() const { return isRunning_; }
+  double progress() const { return progress_; }
+  qint64 updated() const { return updated_; }
+  qint64 offline() const { return offline_; }
+  const std::optional<QString>& message() const { return message_; }
+  const std::optional<QString>& error() const { return error_; }
+
+  // Starts a run; nothing while one is going.
+  void start();
+
+ signals:
+  void isRunningChanged();
+  void progressChanged();
+  void updatedChanged();
+  void offlineChanged();
+  void messageChanged();
+  void errorChanged();
+  // The job is done; the gallery reloads to show the new categories.
+  void finished();
+
+ private:
+  struct Job;
+  template <class T, class U>
+  void publish(T& field, U&& value, void (GalleryAISceneRun::*changed)()) {
+    field = std::forward<U>(value);
+    emit(this->*changed)();
+  }
+  QCoro::Task<> run();
+  void publishPoll(const Job& job);
+  void finish(const Job& job);
+  void fail(const QString& description);
+
+  const QUrl baseUrl_;
+  Clock& clock_;
+  bool isRunning_ = false;
+  double progress_ = 0;
+  qint64 updated_ = 0;
+  qint64 offline_ = 0;
+  std::optional<QString> message_;
+  std::optional<QString> error_;
+};

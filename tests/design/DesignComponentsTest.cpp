@@ -1,0 +1,77 @@
+// Layout and pixels of the design components that must hold exactly; the pictures of every
+// component are rendered by the design gallery tool (tools/design-gallery).
+
+#include "DesignCanvas.h"
+#include "design/Appearance.h"
+#include "design/DS.h"
+#include "design/DSPillButton.h"
+#include "design/DSSurfaceFrame.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class DesignComponents : public ::testing::Test {
+ protected:
+  void TearDown() override { Appearance::shared().setMode(QStringLiteral("system")); }
+};
+
+}  // namespace
+
+TEST_F(DesignComponents, PillsAreExactlyTheirHeightForLayoutsWhileTheirShadowReachesBeyond) {
+  auto* first = DSPillButton::primary(QStringLiteral("开始"));
+  auto* second = DSPillButton::primary(QStringLiteral("导出"));
+  auto* scroll = DSPillButton::scroll(QStringLiteral("全部"));
+  QHBoxLayout* pills = nullptr;
+  auto host = canvas([&](QVBoxLayout* v) { pills = row(v, 8, {first, second, scroll}); });
+
+  EXPECT_EQ(first->pillRect().height(), 30);
+  EXPECT_GT(first->height(), 30);  // room for the accent shadow
+  const QRectF firstPill = first->pillRect().translated(first->pos());
+  const QRectF secondPill = second->pillRect().translated(second->pos());
+  const QRectF scrollPill = scroll->pillRect().translated(scroll->pos());
+  EXPECT_DOUBLE_EQ(secondPill.left() - firstPill.right(), 8);  // layout spacing between the visible pills
+  EXPECT_DOUBLE_EQ(scrollPill.left() - secondPill.right(), 8);
+  EXPECT_DOUBLE_EQ(firstPill.left(), pills->geometry().left());  // flush with the row's edge
+  EXPECT_EQ(scroll->height(), 28);
+  EXPECT_EQ(pills->geometry().height(), 30);
+
+  // The label: 13 px padding either side of an 11.5 px semibold title.
+  EXPECT_NEAR(DS::Font::em(first->labelFont()), 11.5, 0.01);
+  EXPECT_GE(first->labelFont().weight(), QFont::DemiBold);
+  EXPECT_EQ(first->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(DesignComponents, PrimaryPillPixelsAreTheAccentGradient) {
+  Appearance::shared().setMode(QStringLiteral("dark"));
+  auto* pill = DSPillButton::primary(QStringLiteral(" "));
+  auto host = canvas([&](QVBoxLayout* v) { row(v, 8, {pill}); });
+  const QImage image = pill->grab().toImage();
+  const QRectF r = pill->pillRect();
+  const QColor top = image.pixelColor(int(r.center().x()), int(r.top()) + 2);
+  const QColor bottom = image.pixelColor(int(r.center().x()), int(r.bottom()) - 2);
+  // accent (241, 139, 62) at the top fading towards accentDeep (218, 107, 40) at the bottom.
+  EXPECT_NEAR(top.red(), 240, 6);
+  EXPECT_NEAR(top.green(), 137, 8);
+  EXPECT_NEAR(bottom.red(), 219, 6);
+  EXPECT_LT(bottom.green(), top.green());
+}
+
+TEST_F(DesignComponents, CardShadowsComeFromTheCacheNotPerWidgetEffects) {
+  auto host = canvas([](QVBoxLayout* v) {
+    for (int i = 0; i < 6; ++i) v->addWidget(surface(DSSurface::card(), QStringLiteral("卡片")));
+  });
+  for (auto* frame : host->findChildren<DSSurfaceFrame*>()) EXPECT_EQ(frame->graphicsEffect(), nullptr);
+  // Six equal cards: the cards' layout cells are 16 apart although each paints a shadow.
+  const auto frames = host->findChildren<DSSurfaceFrame*>();
+  ASSERT_EQ(frames.size(), 6);
+  const QRectF a = frames[0]->surfaceRect().translated(frames[0]->pos());
+  const QRectF b = frames[1]->surfaceRect().translated(frames[1]->pos());
+  EXPECT_DOUBLE_EQ(b.top() - a.bottom(), 16);
+}
