@@ -13,6 +13,8 @@ void installRoutes(httplib::Server& server, ServiceContext& context) {
   installTrashRoutes(server, context);
   installAiRoutes(server, context);
   installHandoffRoutes(server, context);
+  installCullRoutes(server, context);
+  installAppRoutes(server, context);
 }
 
 }  // namespace orvane

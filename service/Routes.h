@@ -19,5 +19,7 @@ void installMacosRoutes(httplib::Server& server, ServiceContext& context);
 void installTrashRoutes(httplib::Server& server, ServiceContext& context);
 void installAiRoutes(httplib::Server& server, ServiceContext& context);
 void installHandoffRoutes(httplib::Server& server, ServiceContext& context);
+void installCullRoutes(httplib::Server& server, ServiceContext& context);
+void installAppRoutes(httplib::Server& server, ServiceContext& context);
 
 }  // namespace orvane

@@ -30,8 +30,9 @@ bool isUnder(const fs::path& path, const fs::path& folder) {
   return folderEnd == folder.end() || (std::next(folderEnd) == folder.end() && folderEnd->empty());
 }
 
-// A file may be shown when the index holds it or it lies inside a registered root. The
-// asked path is resolved first (symlinks, "..") so no spelling reaches outside the roots.
+// A file may be shown when the index holds it, it lies inside a registered root or it is a
+// file of a cull session. The asked path is resolved first (symlinks, "..") so no spelling
+// reaches outside the roots.
 bool isServable(Connection& db, const fs::path& asked, const fs::path& resolved) {
   auto roots = db.prepare("SELECT root_path FROM roots");
   while (roots.step()) {
@@ -41,7 +42,11 @@ bool isServable(Connection& db, const fs::path& asked, const fs::path& resolved)
   }
   auto indexed = db.prepare("SELECT 1 FROM files WHERE path = ?1 OR path = ?2 LIMIT 1");
   indexed.bind(1, asked.lexically_normal().string()).bind(2, resolved.string());
-  return indexed.step();
+  if (indexed.step()) return true;
+  // Photos of a cull session may lie in a folder the library does not index.
+  auto culled = db.prepare("SELECT 1 FROM cull_photos WHERE path = ?1 OR raw_path = ?1 LIMIT 1");
+  culled.bind(1, asked.lexically_normal().string());
+  return culled.step();
 }
 
 int askedSize(const httplib::Request& req) {

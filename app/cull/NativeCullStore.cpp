@@ -123,14 +123,17 @@ QUrl NativeCullStore::thumbnailURL(const QString& path, qint64 size) const {
 
 QUrl NativeCullStore::fullPhotoURL(const QString& path) const {
   if (!current_ || current_->id.isEmpty()) return {};
-  const QUrl url =
-      ServiceHttp::endpoint(baseUrl_, kSessionPath + current_->id + QStringLiteral("/photo"), {{"path", path}});
+  const QUrl url = sessionURL(current_->id, QStringLiteral("/photo"), {{"path", path}});
   return url.isValid() ? url : QUrl();
 }
 
-QUrl NativeCullStore::sessionURL(const QString& id, const QString& suffix) const {
-  // The id is one path segment: a '/', '?' or '#' in it must not reach another route.
-  return ServiceHttp::endpoint(baseUrl_, kSessionPath + QString::fromLatin1(QUrl::toPercentEncoding(id)) + suffix);
+QUrl NativeCullStore::sessionURL(const QString& id, const QString& suffix, const ServiceHttp::Query& query) const {
+  QUrl url = ServiceHttp::endpoint(baseUrl_, kSessionPath, query);
+  // The id is one path segment, encoded by hand: a '/', '?' or '#' in it must not reach
+  // another route, and a decoded path could not carry an encoded '/'.
+  url.setPath(url.path(QUrl::FullyEncoded) + QString::fromLatin1(QUrl::toPercentEncoding(id)) + suffix,
+              QUrl::TolerantMode);
+  return url;
 }
 
 // ---- Toast ----

@@ -180,8 +180,8 @@ class NativeCullStore : public QObject {
     emit(this->*changed)();
   }
 
-  // base + "api/cull/session/" + id + suffix.
-  QUrl sessionURL(const QString& id, const QString& suffix = {}) const;
+  // base + "api/cull/session/" + id + suffix, with the query items.
+  QUrl sessionURL(const QString& id, const QString& suffix = {}, const ServiceHttp::Query& query = {}) const;
   void failWith(const CullError& error);
   // Opens a session from the service: current, the start selection, loupe, empty stacks.
   void openSession(CullSession session, const std::optional<CullGroup>& start);

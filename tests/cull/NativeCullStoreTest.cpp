@@ -125,10 +125,9 @@ TEST_F(NativeCullStoreTest, PathQueriesSurviveEveryCharacter) {
   for (const QUrl& url : {store.thumbnailURL(path), store.fullPhotoURL(path)}) {
     ASSERT_EQ(await(ServiceHttp::get(url, 5s)).status, 200);
   }
-  const auto sent = fake.requests();
-  ASSERT_GE(sent.size(), 2u);
-  EXPECT_EQ(sent[sent.size() - 2].query.front(), (std::pair<QString, QString>{"path", path}));
-  EXPECT_EQ(sent.back().query, (QList<std::pair<QString, QString>>{{"path", path}}));
+  const QList<std::pair<QString, QString>> asked{{"path", path}};
+  EXPECT_EQ(fake.requests("GET", "api/thumbnail").at(0).query.at(0), asked.front());
+  EXPECT_EQ(fake.requests("GET", "api/cull/session/s1/photo").at(0).query, asked);
 }
 
 TEST_F(NativeCullStoreTest, EditorPreferenceGoesBeforeListOrder) {

@@ -1,0 +1,392 @@
+#include "CullSessions.h"
+
+#include "Operations.h"
+#include "Scanner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <map>
+
+namespace orvane {
+
+namespace {
+
+constexpr double kBytesPerMb = 1048576.0;
+
+std::string nameOf(const std::string& path) { return path.empty() ? "" : path.substr(path.rfind('/') + 1); }
+std::string dirOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
+}
+std::string extOf(const std::string& path) {
+  const std::string name = nameOf(path);
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos) return "";
+  std::string ext = name.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+// The photo columns every reply reads, in this order.
+constexpr const char* kPhotoColumns =
+    "p.path, p.raw_path, p.is_raw, p.width, p.height, p.file_size, p.raw_size, p.camera, p.lens, p.capture_time, "
+    "p.sort_time, coalesce(d.flag, 'none'), coalesce(d.rating, 0), coalesce(d.color, ''), p.analysis_score, "
+    "p.analysis_reasons, p.analysis_metrics, p.is_best_candidate, p.group_id";
+constexpr int kGroupIdColumn = 18;
+
+// JSON text written directly: a 1,200-photo session is built and sent within a few
+// milliseconds, where a document tree of it takes many times that.
+class JsonText {
+ public:
+  std::string out;
+
+  JsonText& raw(std::string_view text) {
+    out += text;
+    return *this;
+  }
+  JsonText& key(std::string_view name) {
+    separate();
+    out += '"';
+    out += name;
+    out += "\":";
+    fresh_ = true;
+    return *this;
+  }
+  JsonText& str(const std::string& text) {
+    separate();
+    if (!Scanner::isValidUtf8(text.c_str())) {
+      out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      return *this;
+    }
+    out += '"';
+    for (const char c : text) {
+      switch (c) {
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        default:
+          if (static_cast<unsigned char>(c) < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+            out += buf;
+          } else {
+            out += c;
+          }
+      }
+    }
+    out += '"';
+    return *this;
+  }
+  JsonText& num(std::int64_t value) {
+    separate();
+    out += std::to_string(value);
+    return *this;
+  }
+  JsonText& num(double value) { return value_(nlohmann::json(value).dump()); }
+  JsonText& boolean(bool value) { return value_(value ? "true" : "false"); }
+  JsonText& value_(std::string_view text) {
+    separate();
+    out += text;
+    return *this;
+  }
+  JsonText& open(char bracket) {
+    separate();
+    out += bracket;
+    fresh_ = true;
+    return *this;
+  }
+  JsonText& close(char bracket) {
+    out += bracket;
+    fresh_ = false;
+    return *this;
+  }
+
+ private:
+  // A comma before every member but the first of its object or array.
+  void separate() {
+    if (!fresh_ && !out.empty() && out.back() != '[' && out.back() != '{' && out.back() != ':') out += ',';
+    fresh_ = false;
+  }
+  bool fresh_ = true;
+};
+
+std::string photoText(const Statement& st) {
+  const std::string path = st.text(0);
+  const std::string raw = st.text(1);
+  const std::string sortTime = st.text(10);
+  JsonText j;
+  j.open('{');
+  j.key("path").str(path);
+  j.key("raw_path").str(raw);
+  j.key("file_name").str(nameOf(path));
+  j.key("raw_name").str(nameOf(raw));
+  j.key("file_ext").str(extOf(path));
+  j.key("raw_ext").str(extOf(raw));
+  j.key("width").num(st.int64(3));
+  j.key("height").num(st.int64(4));
+  j.key("file_size").num(st.int64(5));
+  j.key("raw_size_mb").num(std::round(static_cast<double>(st.int64(6)) / kBytesPerMb * 10.0) / 10.0);
+  j.key("is_raw").boolean(st.int64(2) != 0);
+  j.key("camera").str(st.text(7));
+  j.key("lens").str(st.text(8));
+  j.key("capture_time").str(st.text(9));
+  j.key("capture_month").str(sortTime.size() >= 7 ? sortTime.substr(0, 4) + "-" + sortTime.substr(5, 2) : "");
+  j.key("dir").str(dirOf(path));
+  j.key("flag").str(st.text(11));
+  j.key("rating").num(st.int64(12));
+  j.key("color").str(st.text(13));
+  if (auto score = st.optReal(14)) j.key("analysis_score").num(*score);
+  // Stored as JSON text by the service itself.
+  if (auto reasons = st.optText(15)) j.key("analysis_reasons").value_(*reasons);
+  if (auto metrics = st.optText(16)) j.key("analysis_metrics").value_(*metrics);
+  if (auto best = st.optInt64(17)) j.key("is_best_candidate").boolean(*best != 0);
+  j.close('}');
+  return std::move(j.out);
+}
+
+// "08:30:15 · 连拍 6 张" from the first photo's time and the group's size.
+std::string groupTitle(const std::string& captureTime, std::size_t count, std::int64_t index) {
+  std::string head = captureTime.size() >= 19 ? captureTime.substr(11, 8) : "第 " + std::to_string(index) + " 组";
+  return head + (count > 1 ? " · 连拍 " + std::to_string(count) + " 张" : " · 单张");
+}
+
+// The best guess before any analysis: of frames of one scene, the JPEG holding the most
+// bytes holds the most detail, which mostly means the sharpest.
+const CullShot& likelyBest(const CullShotGroup& group) {
+  const CullShot* best = &group.shots.front();
+  for (const auto& shot : group.shots) {
+    if (shot.fileSize > best->fileSize) best = &shot;
+  }
+  return *best;
+}
+
+}  // namespace
+
+void CullSessions::create(Connection& db, const std::string& id, const CullSessionSpec& spec) {
+  const std::string at = Operations::now();
+  db.prepare(
+        "INSERT INTO cull_sessions (id, name, folder_path, date, status, created_at, updated_at, truncated) "
+        "VALUES (?, ?, ?, ?, 'active', ?, ?, ?)")
+      .bind(1, id)
+      .bind(2, spec.name)
+      .bind(3, spec.folderPath)
+      .bind(4, spec.date)
+      .bind(5, at)
+      .bind(6, at)
+      .bind(7, spec.truncated)
+      .run();
+  auto group = db.prepare(
+      "INSERT INTO cull_groups (session_id, group_id, position, best_path, best_reason) VALUES (?, ?, ?, ?, ?)");
+  auto photo = db.prepare(
+      "INSERT INTO cull_photos (session_id, path, group_id, position, raw_path, is_raw, width, height, file_size, "
+      "raw_size, camera, lens, capture_time, sort_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  for (std::size_t g = 0; g < spec.groups.size(); ++g) {
+    const CullShotGroup& shots = spec.groups[g];
+    char groupId[32];
+    std::snprintf(groupId, sizeof groupId, "g%04zu", g + 1);
+    const bool single = shots.shots.size() == 1;
+    group.reset();
+    group.bind(1, id)
+        .bind(2, groupId)
+        .bind(3, static_cast<std::int64_t>(g))
+        .bind(4, likelyBest(shots).path)
+        .bind(5, single ? "单张" : "文件细节最多（分析前的估计）")
+        .run();
+    for (std::size_t i = 0; i < shots.shots.size(); ++i) {
+      const CullShot& s = shots.shots[i];
+      photo.reset();
+      photo.bind(1, id)
+          .bind(2, s.path)
+          .bind(3, groupId)
+          .bind(4, static_cast<std::int64_t>(i))
+          .bind(5, s.rawPath)
+          .bind(6, s.isRaw ? 1 : 0)
+          .bind(7, s.width)
+          .bind(8, s.height)
+          .bind(9, s.fileSize)
+          .bind(10, s.rawSize)
+          .bind(11, s.camera)
+          .bind(12, s.lens)
+          .bind(13, s.captureTime)
+          .bind(14, s.sortTime)
+          .run();
+    }
+  }
+}
+
+bool CullSessions::exists(Connection& db, const std::string& id) {
+  auto st = db.prepare("SELECT 1 FROM cull_sessions WHERE id = ?");
+  st.bind(1, id);
+  return st.step();
+}
+
+bool CullSessions::remove(Connection& db, const std::string& id) {
+  // Groups, photos and decisions go with it (foreign keys).
+  db.prepare("DELETE FROM cull_sessions WHERE id = ?").bind(1, id).run();
+  return db.changes() > 0;
+}
+
+void CullSessions::touch(Connection& db, const std::string& id) {
+  db.prepare("UPDATE cull_sessions SET updated_at = ? WHERE id = ?").bind(1, Operations::now()).bind(2, id).run();
+}
+
+nlohmann::json CullSessions::summary(Connection& db, const std::string& id) {
+  auto st = db.prepare(
+      "SELECT count(*), total(p.raw_path <> ''), total(coalesce(d.flag, 'none') <> 'none' OR coalesce(d.rating, 0) > "
+      "0), "
+      "total(d.flag = 'pick'), total(d.flag = 'reject'), total(d.rating > 0), "
+      "(SELECT count(*) FROM cull_groups g WHERE g.session_id = ?1) "
+      "FROM cull_photos p LEFT JOIN cull_decisions d ON d.session_id = p.session_id AND d.path = p.path "
+      "WHERE p.session_id = ?1");
+  st.bind(1, id);
+  st.step();
+  const auto photos = st.int64(0);
+  const auto reviewed = static_cast<std::int64_t>(st.real(2));
+  const double progress =
+      photos > 0 ? std::round(static_cast<double>(reviewed) / static_cast<double>(photos) * 1000.0) / 10.0 : 0.0;
+  return {{"photo_count", photos},
+          {"group_count", st.int64(6)},
+          {"raw_count", static_cast<std::int64_t>(st.real(1))},
+          {"reviewed", reviewed},
+          {"picked", static_cast<std::int64_t>(st.real(3))},
+          {"rejected", static_cast<std::int64_t>(st.real(4))},
+          {"rated", static_cast<std::int64_t>(st.real(5))},
+          {"remaining", std::max<std::int64_t>(photos - reviewed, 0)},
+          {"progress", progress}};
+}
+
+std::optional<std::string> CullSessions::session(Connection& db, const std::string& id) {
+  auto head = db.prepare(
+      "SELECT name, folder_path, date, status, created_at, updated_at, truncated, handoff, handoff_at "
+      "FROM cull_sessions WHERE id = ?");
+  head.bind(1, id);
+  if (!head.step()) return std::nullopt;
+
+  // The photos, group by group, each written once and placed twice.
+  struct Group {
+    std::string id;
+    std::int64_t index;
+    std::string bestPath;
+    std::string bestReason;
+    std::optional<std::string> analysis;
+    std::vector<std::string> photos;
+    std::string captureTime;
+    std::string camera;
+    std::int64_t raws = 0;
+  };
+  std::vector<Group> groups;
+  std::map<std::string, std::size_t> groupAt;
+  {
+    auto st = db.prepare(
+        "SELECT group_id, position, best_path, best_reason, analysis FROM cull_groups WHERE session_id = ? "
+        "ORDER BY position");
+    st.bind(1, id);
+    while (st.step()) {
+      groupAt[st.text(0)] = groups.size();
+      groups.push_back({st.text(0), st.int64(1) + 1, st.text(2), st.text(3), st.optText(4), {}, {}, {}, 0});
+    }
+  }
+  {
+    auto st =
+        db.prepare(std::string("SELECT ") + kPhotoColumns +
+                   " FROM cull_photos p JOIN cull_groups g ON g.session_id = p.session_id AND g.group_id = p.group_id"
+                   " LEFT JOIN cull_decisions d ON d.session_id = p.session_id AND d.path = p.path"
+                   " WHERE p.session_id = ? ORDER BY g.position, p.position");
+    st.bind(1, id);
+    while (st.step()) {
+      Group& g = groups[groupAt[st.text(kGroupIdColumn)]];
+      if (g.photos.empty()) {
+        g.captureTime = st.text(9);
+        g.camera = st.text(7);
+      }
+      if (!st.text(1).empty()) ++g.raws;
+      g.photos.push_back(photoText(st));
+    }
+  }
+
+  JsonText j;
+  j.open('{');
+  j.key("id").str(id);
+  j.key("name").str(head.text(0));
+  j.key("folder_path").str(head.text(1));
+  j.key("date").str(head.text(2));
+  j.key("status").str(head.text(3));
+  j.key("created_at").str(head.text(4));
+  j.key("updated_at").str(head.text(5));
+  j.key("truncated").num(head.int64(6));
+  if (auto handoff = head.optText(7)) j.key("handoff").value_(*handoff);
+  if (auto at = head.optText(8)) j.key("handoff_at").str(*at);
+  if (!groups.empty()) j.key("cover_path").str(groups.front().bestPath);
+  j.key("summary").value_(summary(db, id).dump());
+  j.key("groups").open('[');
+  for (const Group& g : groups) {
+    j.open('{');
+    j.key("id").str(g.id);
+    j.key("index").num(g.index);
+    j.key("title").str(groupTitle(g.captureTime, g.photos.size(), g.index));
+    j.key("capture_time").str(g.captureTime);
+    j.key("camera").str(g.camera);
+    j.key("count").num(static_cast<std::int64_t>(g.photos.size()));
+    j.key("raw_count").num(g.raws);
+    j.key("best_path").str(g.bestPath);
+    j.key("best_reason").str(g.bestReason);
+    if (g.analysis) j.key("analysis").value_(*g.analysis);
+    j.key("photos").open('[');
+    for (const auto& p : g.photos) j.value_(p);
+    j.close(']');
+    j.close('}');
+  }
+  j.close(']');
+  j.key("photos").open('[');
+  for (const Group& g : groups) {
+    for (const auto& p : g.photos) j.value_(p);
+  }
+  j.close(']');
+  j.close('}');
+  return std::move(j.out);
+}
+
+nlohmann::json CullSessions::overview(Connection& db) {
+  nlohmann::json list = nlohmann::json::array();
+  auto st = db.prepare(
+      "SELECT s.id, s.name, s.folder_path, s.date, s.created_at, s.updated_at, s.status, s.handoff_at, "
+      "(SELECT count(*) FROM cull_photos p WHERE p.session_id = s.id), "
+      "(SELECT count(*) FROM cull_photos p WHERE p.session_id = s.id AND p.raw_path <> ''), "
+      "(SELECT count(*) FROM cull_groups g WHERE g.session_id = s.id), "
+      "(SELECT count(*) FROM cull_decisions d WHERE d.session_id = s.id AND (d.flag <> 'none' OR d.rating > 0)), "
+      "(SELECT count(*) FROM cull_decisions d WHERE d.session_id = s.id AND d.flag = 'pick'), "
+      "(SELECT count(*) FROM cull_decisions d WHERE d.session_id = s.id AND d.flag = 'reject'), "
+      "(SELECT g.best_path FROM cull_groups g WHERE g.session_id = s.id ORDER BY g.position LIMIT 1) "
+      "FROM cull_sessions s ORDER BY s.updated_at DESC, s.created_at DESC, s.id");
+  while (st.step()) {
+    nlohmann::json s{{"id", st.text(0)},          {"name", st.text(1)},
+                     {"folder_path", st.text(2)}, {"date", st.text(3)},
+                     {"created_at", st.text(4)},  {"updated_at", st.text(5)},
+                     {"status", st.text(6)},      {"photo_count", st.int64(8)},
+                     {"raw_count", st.int64(9)},  {"group_count", st.int64(10)},
+                     {"reviewed", st.int64(11)},  {"picked", st.int64(12)},
+                     {"rejected", st.int64(13)}};
+    if (auto at = st.optText(7)) s["handoff_at"] = *at;
+    if (auto cover = st.optText(14)) s["cover_path"] = *cover;
+    list.push_back(std::move(s));
+  }
+  return list;
+}
+
+std::set<std::string> CullSessions::files(Connection& db, const std::string& id) {
+  std::set<std::string> out;
+  auto st = db.prepare("SELECT path, raw_path FROM cull_photos WHERE session_id = ?");
+  st.bind(1, id);
+  while (st.step()) {
+    out.insert(st.text(0));
+    if (const std::string raw = st.text(1); !raw.empty()) out.insert(raw);
+  }
+  return out;
+}
+
+}  // namespace orvane
