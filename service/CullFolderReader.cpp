@@ -2,6 +2,7 @@
 
 #include "Indexer.h"
 #include "MediaProbe.h"
+#include "PathText.h"
 #include "Scanner.h"
 
 #include <algorithm>
@@ -16,28 +17,11 @@ namespace orvane {
 
 namespace {
 
-std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-std::string dirOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string lowerAscii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c); });
-  return text;
-}
-
-std::string extOf(const std::string& name) {
-  const auto dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : lowerAscii(name.substr(dot + 1));
-}
-
 // The files of one shot: folder and base name, in any letter case.
 std::string shotKey(const std::string& path) {
-  const std::string name = nameOf(path);
+  const std::string name = lastPathComponent(path);
   const auto dot = name.rfind('.');
-  return dirOf(path) + "/" + lowerAscii(dot == std::string::npos ? name : name.substr(0, dot));
+  return joinPath(parentOf(path), lowerAscii(dot == std::string::npos ? name : name.substr(0, dot)));
 }
 
 // JPEG leads a pair over HEIC, HEIC over the other stills.
@@ -184,7 +168,7 @@ CullFolder CullFolderReader::read(const std::string& folder) const {
   std::vector<std::pair<std::string, FileFacts>> files;
   for (auto& found : walk.files) {
     FileFacts facts;
-    facts.kind = MediaProbe::kindOf(nameOf(found.path));
+    facts.kind = MediaProbe::kindOf(lastPathComponent(found.path));
     if (facts.kind != MediaKind::Photo && facts.kind != MediaKind::Raw) continue;
     facts.size = found.size;
     facts.mtime = found.mtime;
@@ -253,8 +237,8 @@ CullFolder CullFolderReader::read(const std::string& folder) const {
   for (auto& [key, lists] : byShot) {
     auto& [stills, raws] = lists;
     const auto byRankThenPath = [&](std::size_t a, std::size_t b) {
-      const int ra = stillRank(extOf(files[a].first));
-      const int rb = stillRank(extOf(files[b].first));
+      const int ra = stillRank(lowerExtension(files[a].first));
+      const int rb = stillRank(lowerExtension(files[b].first));
       return ra != rb ? ra < rb : files[a].first < files[b].first;
     };
     std::sort(stills.begin(), stills.end(), byRankThenPath);

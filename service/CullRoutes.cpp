@@ -3,6 +3,9 @@
 #include "HttpServer.h"
 #include "Indexer.h"
 #include "Operations.h"
+#include "PathGuard.h"
+#include "PathText.h"
+#include "RequestBody.h"
 #include "Routes.h"
 #include "ThumbnailRenderer.h"
 
@@ -20,7 +23,8 @@ namespace orvane {
 
 namespace {
 
-// The most photos one session may hold, whatever a client asks for.
+// The most photos one session holds when a client names no limit, and whatever it asks for.
+constexpr std::int64_t kDefaultSessionLimit = 1200;
 constexpr std::int64_t kMaxSessionLimit = 10000;
 // Suggested folders in the overview.
 constexpr int kSuggestedFolders = 12;
@@ -29,128 +33,30 @@ constexpr int kFullResolutionEdge = 16384;
 
 const std::string kIdPattern = "([A-Za-z0-9_-]+)";
 
-bool isUnder(const std::string& path, const std::string& folder) {
-  if (folder.empty()) return false;
-  if (folder == "/") return !path.empty() && path[0] == '/';
-  return path == folder ||
-         (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
-}
-
-std::string resolved(const std::string& path) {
-  char buffer[PATH_MAX];
-  return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
-}
-
-std::string lexicallyClean(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  std::string out;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '/' && !out.empty() && out.back() == '/') continue;  // "//" reads as "/"
-    out += path[i];
-  }
-  return out;
-}
-
-// A request's path value that is a plain absolute path: no NUL, no "." or ".." part.
-bool isPlainAbsolute(const std::string& path) {
-  if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos) return false;
-  std::size_t start = 1;
-  while (start <= path.size()) {
-    const std::size_t end = std::min(path.find('/', start), path.size());
-    const std::string part = path.substr(start, end - start);
-    if (part == "." || part == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
-
-// Why a folder may not be culled: an HTTP status and the text for the user.
-struct Refusal {
-  int status;
-  std::string detail;
-};
-
-// The folder a session may read: a plain absolute path whose resolved form lies in the
-// user's home, on a user volume or in a root of the index, outside the Trash and the
-// program's own folders, and that the service can list. The path is kept as asked (only
-// cleaned), so its files keep the names the index knows them by.
-std::optional<std::string> sessionFolder(Connection& db, const std::string& dataDir, const std::string& asked,
-                                         Refusal& refusal) {
-  if (!isPlainAbsolute(asked)) {
-    refusal = {400, "folder_path 必须是绝对路径。"};
-    return std::nullopt;
-  }
-  const std::string folder = lexicallyClean(asked);
-  const std::string real = resolved(folder);
-  if (real.empty()) {
-    refusal = errno == EACCES ? Refusal{403, "没有读取这个文件夹的权限。"} : Refusal{404, "文件夹不存在。"};
-    return std::nullopt;
-  }
+// The folder a session may read, resolved: a request path whose real place is in the
+// user's home, on a mounted user volume or in a root of the index, outside the Trash and the
+// program's own folders, and that the service can list. Anything else is refused.
+std::string sessionFolder(Connection& db, const std::string& dataDir, const std::string& text) {
+  const std::string asked = PathGuard::requestPath(text, "folder_path");
+  const std::string real = PathGuard::resolve(asked);
   struct stat st {};
-  if (::stat(real.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    refusal = {400, "这不是文件夹。"};
-    return std::nullopt;
+  if (real.empty() || ::stat(real.c_str(), &st) != 0) {
+    if (errno == EACCES) throw http::Refusal(403, "没有读取这个文件夹的权限。");
+    throw http::Refusal(404, "文件夹不存在。");
   }
-  std::vector<std::string> allowed;
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/') allowed.push_back(resolved(home));
-  for (const auto& mount : Indexer::userVolumeMounts()) allowed.push_back(resolved(mount));
-  auto roots = db.prepare("SELECT root_path FROM roots");
-  while (roots.step()) allowed.push_back(resolved(roots.text(0)));
-  const bool inside =
-      std::any_of(allowed.begin(), allowed.end(), [&](const auto& root) { return isUnder(real, root); });
-  const auto excluded = Indexer::excludedFolders(dataDir);
-  const bool ours = std::any_of(excluded.begin(), excluded.end(), [&](const auto& f) {
-    const std::string r = resolved(f);
-    return !r.empty() && isUnder(real, r);
-  });
-  if (!inside || ours) {
-    refusal = {403, "只能从个人文件夹、外接磁盘或图库文件夹里选片。"};
-    return std::nullopt;
+  if (!S_ISDIR(st.st_mode)) throw http::Refusal(400, "这不是文件夹。");
+  std::vector<std::string> places = PathGuard::ofLibrary(db).roots();
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') places.emplace_back(home);
+  for (const auto& mount : Indexer::userVolumeMounts()) places.push_back(mount);
+  const bool ours = PathGuard(Indexer::excludedFolders(dataDir)).confines(real);
+  if (ours || !PathGuard(std::move(places)).confines(real)) {
+    throw http::Refusal(403, "只能从个人文件夹、外接磁盘或图库文件夹里选片。");
   }
-  if (::access(real.c_str(), R_OK | X_OK) != 0) {
-    refusal = {403, "没有读取这个文件夹的权限。"};
-    return std::nullopt;
-  }
-  return folder;
+  if (::access(real.c_str(), R_OK | X_OK) != 0) throw http::Refusal(403, "没有读取这个文件夹的权限。");
+  return real;
 }
 
-// Reads the fields of a request body; the first bad one answers 400 with its detail.
-class BodyFields {
- public:
-  BodyFields(const nlohmann::json& body, httplib::Response& res) : body_(body), res_(res) {}
-
-  bool ok() const { return ok_; }
-  std::optional<std::string> text(const char* key, bool required) {
-    const auto it = body_.find(key);
-    if (it == body_.end() || it->is_null()) return required ? fail(key, "is required") : std::nullopt;
-    if (!it->is_string()) return fail(key, "must be a string");
-    return it->get<std::string>();
-  }
-  std::optional<std::int64_t> integer(const char* key, bool required) {
-    const auto it = body_.find(key);
-    if (it == body_.end() || it->is_null()) return required ? failInt(key, "is required") : std::nullopt;
-    if (!it->is_number_integer()) return failInt(key, "must be an integer");
-    return it->get<std::int64_t>();
-  }
-
- private:
-  std::nullopt_t fail(const char* key, const char* why) {
-    if (ok_) http::sendError(res_, 400, std::string(key) + " " + why);
-    ok_ = false;
-    return std::nullopt;
-  }
-  std::nullopt_t failInt(const char* key, const char* why) { return fail(key, why); }
-
-  const nlohmann::json& body_;
-  httplib::Response& res_;
-  bool ok_ = true;
-};
-
-std::string folderName(const std::string& folder) {
-  const auto slash = folder.rfind('/');
-  const std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
-  return name.empty() ? folder : name;
-}
+std::string folderName(const std::string& folder) { return lastPathComponent(folder); }
 
 // The camera most photos of the day were taken with.
 std::string mainCamera(const CullDay& day) {
@@ -242,51 +148,40 @@ void installCullRoutes(httplib::Server& server, ServiceContext& context) {
 
   // The shooting days of a folder; null when it holds no photo.
   server.Post("/api/cull/preview", [&context](const httplib::Request& req, httplib::Response& res) {
-    const auto body = http::jsonBody(req, res);
-    if (!body) return;
-    BodyFields fields(*body, res);
-    const auto asked = fields.text("folder_path", true);
-    if (!fields.ok()) return;
-    Refusal refusal;
-    const auto folder = sessionFolder(context.db.reader(), context.dataDir, *asked, refusal);
-    if (!folder) return http::sendError(res, refusal.status, refusal.detail);
-    const CullFolder read = CullFolderReader(context.db, context.dataDir).read(*folder);
+    const http::Body body(req);
+    const std::string folder = sessionFolder(context.db.reader(), context.dataDir, body.text("folder_path"));
+    const CullFolder read = CullFolderReader(context.db, context.dataDir).read(folder);
     if (read.days.empty()) return http::sendJson(res, nullptr);
-    http::sendJson(res, previewJson(*folder, read));
+    http::sendJson(res, previewJson(folder, read));
   });
 
   // A new session over one shooting day of a folder (every day when "date" is empty), at
   // most "limit" photos in time order.
   server.Post("/api/cull/sessions", [&context](const httplib::Request& req, httplib::Response& res) {
-    const auto body = http::jsonBody(req, res);
-    if (!body) return;
-    BodyFields fields(*body, res);
-    const auto asked = fields.text("folder_path", true);
-    const auto date = fields.text("date", false);
-    const auto name = fields.text("name", false);
-    const auto limit = fields.integer("limit", false);
-    if (!fields.ok()) return;
-    if (limit && (*limit < 1 || *limit > kMaxSessionLimit)) {
-      return http::sendError(res, 400, "limit must be between 1 and " + std::to_string(kMaxSessionLimit));
+    const http::Body body(req);
+    const std::string asked = body.text("folder_path");
+    const std::string date = body.text("date", "");
+    const std::string name = body.text("name", "");
+    const std::int64_t limit = body.has("limit") ? body.integer("limit") : kDefaultSessionLimit;
+    if (limit < 1 || limit > kMaxSessionLimit) {
+      throw http::Refusal(400, "limit must be between 1 and " + std::to_string(kMaxSessionLimit));
     }
-    Refusal refusal;
-    const auto folder = sessionFolder(context.db.reader(), context.dataDir, *asked, refusal);
-    if (!folder) return http::sendError(res, refusal.status, refusal.detail);
+    const std::string folder = sessionFolder(context.db.reader(), context.dataDir, asked);
 
-    const CullFolder read = CullFolderReader(context.db, context.dataDir).read(*folder);
+    const CullFolder read = CullFolderReader(context.db, context.dataDir).read(folder);
     std::vector<const CullDay*> days;
     for (const auto& day : read.days) {
-      if (!date || date->empty() || day.date == *date) days.push_back(&day);
+      if (date.empty() || day.date == date) days.push_back(&day);
     }
     if (days.empty()) {
       return http::sendError(res, 404, read.days.empty() ? "这个文件夹里没有照片。" : "这个文件夹里没有这一天的照片。");
     }
     CullSessionSpec spec;
-    spec.folderPath = *folder;
+    spec.folderPath = folder;
     spec.date = days.size() == 1 ? days.front()->date : days.front()->date + " – " + days.back()->date;
-    spec.name = trimmed(name.value_or(""));
-    if (spec.name.empty()) spec.name = folderName(*folder) + " · " + spec.date;
-    std::int64_t room = limit.value_or(1200);
+    spec.name = trimmed(name);
+    if (spec.name.empty()) spec.name = folderName(folder) + " · " + spec.date;
+    std::int64_t room = limit;
     for (const CullDay* day : days) {
       for (const auto& group : day->groups) {
         const auto take = std::min<std::int64_t>(room, static_cast<std::int64_t>(group.shots.size()));

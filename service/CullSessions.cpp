@@ -1,6 +1,7 @@
 #include "CullSessions.h"
 
 #include "Operations.h"
+#include "PathText.h"
 #include "Scanner.h"
 
 #include <algorithm>
@@ -14,20 +15,6 @@ namespace orvane {
 namespace {
 
 constexpr double kBytesPerMb = 1048576.0;
-
-std::string nameOf(const std::string& path) { return path.empty() ? "" : path.substr(path.rfind('/') + 1); }
-std::string dirOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
-}
-std::string extOf(const std::string& path) {
-  const std::string name = nameOf(path);
-  const auto dot = name.rfind('.');
-  if (dot == std::string::npos) return "";
-  std::string ext = name.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
 
 // The photo columns every reply reads, in this order.
 constexpr const char* kPhotoColumns =
@@ -123,10 +110,10 @@ std::string photoText(const Statement& st) {
   j.open('{');
   j.key("path").str(path);
   j.key("raw_path").str(raw);
-  j.key("file_name").str(nameOf(path));
-  j.key("raw_name").str(nameOf(raw));
-  j.key("file_ext").str(extOf(path));
-  j.key("raw_ext").str(extOf(raw));
+  j.key("file_name").str(lastPathComponent(path));
+  j.key("raw_name").str((raw.empty() ? raw : lastPathComponent(raw)));
+  j.key("file_ext").str(lowerExtension(path));
+  j.key("raw_ext").str(lowerExtension(raw));
   j.key("width").num(st.int64(3));
   j.key("height").num(st.int64(4));
   j.key("file_size").num(st.int64(5));
@@ -136,7 +123,7 @@ std::string photoText(const Statement& st) {
   j.key("lens").str(st.text(8));
   j.key("capture_time").str(st.text(9));
   j.key("capture_month").str(sortTime.size() >= 7 ? sortTime.substr(0, 4) + "-" + sortTime.substr(5, 2) : "");
-  j.key("dir").str(dirOf(path));
+  j.key("dir").str(parentOf(path));
   j.key("flag").str(st.text(11));
   j.key("rating").num(st.int64(12));
   j.key("color").str(st.text(13));

@@ -1,5 +1,7 @@
 #include "DesktopApps.h"
 
+#include "PathText.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,12 +34,6 @@ constexpr Known kKnown[] = {
     {"krita", "krita", "Kr", "#3BABFF"},         {"shotwell", "shotwell", "Sw", "#F5A623"},
     {"gthumb", "gthumb", "gT", "#6C7A89"},       {"art", "art", "AR", "#8E44AD"},
 };
-
-std::string lowerAscii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c); });
-  return text;
-}
 
 bool executableOnPath(const std::string& program) {
   if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
