@@ -11,6 +11,8 @@
 #include "CullUndoRecord.h"
 #include "CullViewMode.h"
 
+#include <QStringList>
+
 #include "core/Clock.h"
 #include "core/ServiceHttp.h"
 
@@ -67,6 +69,13 @@ class NativeCullStore : public QObject {
   static constexpr ServiceHttp::Timeout kCreateTimeout{40000};
   static constexpr ServiceHttp::Timeout kLoadTimeout{30000};
   static constexpr ServiceHttp::Timeout kDeleteTimeout{60000};
+  static constexpr ServiceHttp::Timeout kDecisionTimeout{12000};
+  static constexpr ServiceHttp::Timeout kTrashTimeout{30000};
+  static constexpr ServiceHttp::Timeout kAnalyzeTimeout{180000};
+  static constexpr ServiceHttp::Timeout kHandoffTimeout{60000};
+  static constexpr ServiceHttp::Timeout kResetTimeout{30000};
+  // Undo keeps the newest decisions only.
+  static constexpr size_t kUndoLimit = 60;
   static constexpr Clock::Duration kFeedbackLifetime{3200};
   // The most photos a new session takes; the rest is reported as truncated.
   static constexpr qint64 kSessionLimit = 1200;
@@ -149,6 +158,52 @@ class NativeCullStore : public QObject {
   // The first group still unreviewed, else the first group; none without groups.
   static std::optional<CullGroup> preferredStartGroup(const CullSession& session);
 
+  // Navigation. Steps follow the whole session, whatever the group filter shows.
+  void openGroup(const CullGroup& group);
+  void selectPhoto(const CullPhoto& photo);
+  void focusPhotoInSession(const CullPhoto& photo);
+  // Within the group, then one group further (never more), without wrapping.
+  void stepPhoto(int step);
+  void stepGroup(int step);
+  void toggleCompare();
+
+  // Decisions on the current photo: applied and recounted at once, recorded for undo and
+  // saved behind every earlier save.
+  void setFlag(const QString& flag);
+  void setRating(qint64 rating);
+  void setColor(const QString& color);
+  // Undo and redo restore a photo's whole decision and save it again.
+  void undo();
+  void redo();
+  // Whether a decision save is queued or in flight.
+  bool isSaving() const { return saving_ || !saveQueue_.empty(); }
+
+  // Trash: a request arms the confirmation; confirming moves the files on the service.
+  void requestTrash(const CullPhoto& photo);
+  void requestTrash(const CullGroup& group);
+  void cancelTrash();
+  void confirmTrash();
+
+  // Analysis of the current group, hand-off of the session and reset of its decisions.
+  // Each first lets the queued decision saves reach the service.
+  QCoro::Task<> analyzeCurrentGroup();
+  QCoro::Task<> handoff(bool writeXMP);
+  QCoro::Task<> resetSession();
+  // Files shown to the user; an editor opens the session folder only when it is an
+  // installed application of this desktop.
+  void revealCurrentPhoto();
+  void openSessionFolder();
+  void openManifest();
+  void openSessionFolder(const CullApp& app);
+
+  // The label a decision is shown and recorded with.
+  static QString flagLabel(const QString& flag);
+  static QString ratingLabel(qint64 rating);
+  static QString colorLabel(const QString& color);
+  // Each photo's path, then its RAW path, once each, in order.
+  static QStringList uniqueFilePaths(const std::vector<CullPhoto>& photos);
+  static QString trashMessage(qint64 photoCount, qint64 fileCount);
+
  signals:
   void sessionsChanged();
   void suggestedFoldersChanged();
@@ -171,6 +226,8 @@ class NativeCullStore : public QObject {
   void appsChanged();
   void pendingTrashChanged();
   void isTrashingChanged();
+  // The decision saves have all been sent and answered.
+  void savesDrained();
 
  private:
   // Assigns a published property and tells its observers.
@@ -187,6 +244,29 @@ class NativeCullStore : public QObject {
   void openSession(CullSession session, const std::optional<CullGroup>& start);
   void selectGroup(const std::optional<CullGroup>& group);
   QCoro::Task<> clearFeedbackLater(QUuid id);
+
+  // One decision save, addressed to the session it was made in.
+  struct PendingSave {
+    QString sessionId;
+    QString path;
+    QString flag;
+    qint64 rating = 0;
+    QString color;
+  };
+  void applyDecision(const QString& path, const QString& flag, qint64 rating, const QString& color,
+                     const QString& label);
+  // Writes a decision into the open session and recounts; false when no photo has the path.
+  bool applyLocalDecision(const QString& path, const QString& flag, qint64 rating, const QString& color);
+  void selectPath(const QString& path);
+  void enqueuePersist(const QString& path, const QString& flag, qint64 rating, const QString& color);
+  QCoro::Task<> drainSaves();
+  QCoro::Task<> persistDecision(PendingSave save);
+  QCoro::Task<> waitForSaves();
+  QCoro::Task<> performTrash(CullTrashIntent intent);
+  // Puts a session from the service in place after a Trash move, keeping the remembered
+  // group, its position or the photo where they still exist.
+  void repairAfterTrash(CullSession session, const std::optional<QString>& groupId, std::optional<qsizetype> index,
+                        const std::optional<QString>& photoPath);
 
   const QUrl baseUrl_;
   Clock& clock_;
@@ -217,9 +297,11 @@ class NativeCullStore : public QObject {
   std::vector<CullUndoRecord> redoStack_;
   bool loadedOverview_ = false;
 
-  quint64 overviewGeneration_ = 0;  // the newest overview load
-  quint64 previewGeneration_ = 0;   // the newest preview request (or clear)
-  quint64 openGeneration_ = 0;      // the newest create, load or close
-  int createsInFlight_ = 0;         // creating stays up while any runs
-  int loadsInFlight_ = 0;           // loadingSession likewise
+  quint64 overviewGeneration_ = 0;     // the newest overview load
+  quint64 previewGeneration_ = 0;      // the newest preview request (or clear)
+  quint64 openGeneration_ = 0;         // the newest create, load or close
+  int createsInFlight_ = 0;            // creating stays up while any runs
+  int loadsInFlight_ = 0;              // loadingSession likewise
+  std::deque<PendingSave> saveQueue_;  // decision saves not yet sent, oldest first
+  bool saving_ = false;                // a save is in flight
 };

@@ -56,6 +56,12 @@ inline QJsonObject summary(int photos = 0, int groups = 0) {
                      {"progress", 0}};
 }
 
+// A decision save's reply; the store only checks that it decodes.
+inline QByteArray decisionReply() {
+  return bytes(
+      QJsonObject{{"decision", QJsonObject{{"flag", "none"}, {"rating", 0}, {"color", ""}}}, {"summary", summary()}});
+}
+
 inline QJsonObject session(const QString& id, const QJsonArray& groups, const QString& name = "Session") {
   QJsonArray photos;
   int count = 0;

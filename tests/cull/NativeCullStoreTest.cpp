@@ -2,10 +2,7 @@
 
 #include "core/Json.h"
 
-#include "CullJson.h"
-#include "EventLoop.h"
-#include "FakeService.h"
-#include "ManualClock.h"
+#include "CullStoreFixture.h"
 
 #include <QUrlQuery>
 
@@ -13,26 +10,12 @@
 
 using namespace std::chrono_literals;
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
 using namespace culljson;
 using Kind = CullFeedback::Kind;
 
-class NativeCullStoreTest : public ::testing::Test {
- protected:
-  // Opens a session through a load, as the workspace does.
-  void open(const QJsonObject& session) {
-    fake.on("GET", "api/cull/session/" + session["id"].toString(), {200, bytes(session)});
-    await(store.loadSession(session["id"].toString()));
-    ASSERT_TRUE(store.current());
-  }
-
-  FakeService fake;
-  ManualClock clock;
-  NativeCullStore store{fake.baseUrl(), clock};
-};
+using NativeCullStoreTest = CullStoreFixture;
 
 // Three groups; the second's best photo is its second one, the third holds one photo.
 QJsonObject threeGroups() {
