@@ -258,6 +258,8 @@ class NativeCullStore : public QObject {
   // Writes a decision into the open session and recounts; false when no photo has the path.
   bool applyLocalDecision(const QString& path, const QString& flag, qint64 rating, const QString& color);
   void selectPath(const QString& path);
+  // Writes one side of an undo record back, saves it, selects its photo and says so.
+  void replay(const CullUndoRecord& record, const CullDecision& decision, const QString& toast);
   void enqueuePersist(const QString& path, const QString& flag, qint64 rating, const QString& color);
   QCoro::Task<> drainSaves();
   QCoro::Task<> persistDecision(PendingSave save);

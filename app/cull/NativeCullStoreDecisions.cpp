@@ -184,24 +184,25 @@ bool NativeCullStore::applyLocalDecision(const QString& path, const QString& fla
 
 void NativeCullStore::undo() {
   if (undoStack_.empty()) return;
-  const CullUndoRecord record = undoStack_.back();
+  CullUndoRecord record = std::move(undoStack_.back());
   undoStack_.pop_back();
-  applyLocalDecision(record.path, record.before.flag, record.before.rating, record.before.color);
-  redoStack_.push_back(record);
-  enqueuePersist(record.path, record.before.flag, record.before.rating, record.before.color);
-  selectPath(record.path);
-  showFeedback(CullFeedback::Kind::info, QStringLiteral("已撤销：") + record.actionLabel);
+  replay(record, record.before, QStringLiteral("已撤销："));
+  redoStack_.push_back(std::move(record));
 }
 
 void NativeCullStore::redo() {
   if (redoStack_.empty()) return;
-  const CullUndoRecord record = redoStack_.back();
+  CullUndoRecord record = std::move(redoStack_.back());
   redoStack_.pop_back();
-  applyLocalDecision(record.path, record.after.flag, record.after.rating, record.after.color);
-  undoStack_.push_back(record);
-  enqueuePersist(record.path, record.after.flag, record.after.rating, record.after.color);
+  replay(record, record.after, QStringLiteral("已恢复："));
+  undoStack_.push_back(std::move(record));
+}
+
+void NativeCullStore::replay(const CullUndoRecord& record, const CullDecision& decision, const QString& toast) {
+  applyLocalDecision(record.path, decision.flag, decision.rating, decision.color);
+  enqueuePersist(record.path, decision.flag, decision.rating, decision.color);
   selectPath(record.path);
-  showFeedback(CullFeedback::Kind::info, QStringLiteral("已恢复：") + record.actionLabel);
+  showFeedback(CullFeedback::Kind::info, toast + record.actionLabel);
 }
 
 // ---- The save queue ----
