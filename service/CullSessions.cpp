@@ -152,6 +152,67 @@ const CullShot& likelyBest(const CullShotGroup& group) {
   return *best;
 }
 
+// A group with its photos already written as JSON text.
+struct GroupText {
+  std::string id;
+  std::int64_t index = 0;
+  std::string bestPath;
+  std::string bestReason;
+  std::optional<std::string> analysis;
+  std::vector<std::string> photos;
+  std::string captureTime;
+  std::string camera;
+  std::int64_t raws = 0;
+};
+
+// The groups of a session (or the one named) in order, with their photos and decisions.
+std::vector<GroupText> readGroups(Connection& db, const std::string& id, const std::optional<std::string>& only) {
+  std::vector<GroupText> groups;
+  std::map<std::string, std::size_t> groupAt;
+  auto st = db.prepare(
+      "SELECT group_id, position, best_path, best_reason, analysis FROM cull_groups WHERE session_id = ?1 "
+      "AND (?2 IS NULL OR group_id = ?2) ORDER BY position");
+  st.bind(1, id).bind(2, only);
+  while (st.step()) {
+    groupAt[st.text(0)] = groups.size();
+    groups.push_back({st.text(0), st.int64(1) + 1, st.text(2), st.text(3), st.optText(4), {}, {}, {}, 0});
+  }
+  auto photos =
+      db.prepare(std::string("SELECT ") + kPhotoColumns +
+                 " FROM cull_photos p JOIN cull_groups g ON g.session_id = p.session_id AND g.group_id = "
+                 "p.group_id LEFT JOIN cull_decisions d ON d.session_id = p.session_id AND d.path = p.path"
+                 " WHERE p.session_id = ?1 AND (?2 IS NULL OR p.group_id = ?2) ORDER BY g.position, p.position");
+  photos.bind(1, id).bind(2, only);
+  while (photos.step()) {
+    GroupText& g = groups[groupAt[photos.text(kGroupIdColumn)]];
+    if (g.photos.empty()) {
+      g.captureTime = photos.text(9);
+      g.camera = photos.text(7);
+    }
+    if (!photos.text(1).empty()) ++g.raws;
+    g.photos.push_back(photoText(photos));
+  }
+  return groups;
+}
+
+void writeGroup(JsonText& j, const GroupText& g) {
+  j.open('{');
+  j.key("id").str(g.id);
+  j.key("index").num(g.index);
+  j.key("title").str(groupTitle(g.captureTime, g.photos.size(), g.index));
+  j.key("capture_time").str(g.captureTime);
+  j.key("camera").str(g.camera);
+  j.key("count").num(static_cast<std::int64_t>(g.photos.size()));
+  j.key("raw_count").num(g.raws);
+  j.key("best_path").str(g.bestPath);
+  j.key("best_reason").str(g.bestReason);
+  if (g.analysis) j.key("analysis").value_(*g.analysis);
+  j.key("photos").open('[');
+  for (const auto& p : g.photos) j.value_(p);
+  j.close(']');
+  j.close('}');
+}
+
 }  // namespace
 
 void CullSessions::create(Connection& db, const std::string& id, const CullSessionSpec& spec) {
@@ -253,48 +314,7 @@ std::optional<std::string> CullSessions::session(Connection& db, const std::stri
       "FROM cull_sessions WHERE id = ?");
   head.bind(1, id);
   if (!head.step()) return std::nullopt;
-
-  // The photos, group by group, each written once and placed twice.
-  struct Group {
-    std::string id;
-    std::int64_t index;
-    std::string bestPath;
-    std::string bestReason;
-    std::optional<std::string> analysis;
-    std::vector<std::string> photos;
-    std::string captureTime;
-    std::string camera;
-    std::int64_t raws = 0;
-  };
-  std::vector<Group> groups;
-  std::map<std::string, std::size_t> groupAt;
-  {
-    auto st = db.prepare(
-        "SELECT group_id, position, best_path, best_reason, analysis FROM cull_groups WHERE session_id = ? "
-        "ORDER BY position");
-    st.bind(1, id);
-    while (st.step()) {
-      groupAt[st.text(0)] = groups.size();
-      groups.push_back({st.text(0), st.int64(1) + 1, st.text(2), st.text(3), st.optText(4), {}, {}, {}, 0});
-    }
-  }
-  {
-    auto st =
-        db.prepare(std::string("SELECT ") + kPhotoColumns +
-                   " FROM cull_photos p JOIN cull_groups g ON g.session_id = p.session_id AND g.group_id = p.group_id"
-                   " LEFT JOIN cull_decisions d ON d.session_id = p.session_id AND d.path = p.path"
-                   " WHERE p.session_id = ? ORDER BY g.position, p.position");
-    st.bind(1, id);
-    while (st.step()) {
-      Group& g = groups[groupAt[st.text(kGroupIdColumn)]];
-      if (g.photos.empty()) {
-        g.captureTime = st.text(9);
-        g.camera = st.text(7);
-      }
-      if (!st.text(1).empty()) ++g.raws;
-      g.photos.push_back(photoText(st));
-    }
-  }
+  const std::vector<GroupText> groups = readGroups(db, id, std::nullopt);
 
   JsonText j;
   j.open('{');
@@ -311,31 +331,34 @@ std::optional<std::string> CullSessions::session(Connection& db, const std::stri
   if (!groups.empty()) j.key("cover_path").str(groups.front().bestPath);
   j.key("summary").value_(summary(db, id).dump());
   j.key("groups").open('[');
-  for (const Group& g : groups) {
-    j.open('{');
-    j.key("id").str(g.id);
-    j.key("index").num(g.index);
-    j.key("title").str(groupTitle(g.captureTime, g.photos.size(), g.index));
-    j.key("capture_time").str(g.captureTime);
-    j.key("camera").str(g.camera);
-    j.key("count").num(static_cast<std::int64_t>(g.photos.size()));
-    j.key("raw_count").num(g.raws);
-    j.key("best_path").str(g.bestPath);
-    j.key("best_reason").str(g.bestReason);
-    if (g.analysis) j.key("analysis").value_(*g.analysis);
-    j.key("photos").open('[');
-    for (const auto& p : g.photos) j.value_(p);
-    j.close(']');
-    j.close('}');
-  }
+  for (const GroupText& g : groups) writeGroup(j, g);
   j.close(']');
+  // Each photo was written once and stands twice: in its group and in the whole list.
   j.key("photos").open('[');
-  for (const Group& g : groups) {
+  for (const GroupText& g : groups) {
     for (const auto& p : g.photos) j.value_(p);
   }
   j.close(']');
   j.close('}');
   return std::move(j.out);
+}
+
+std::optional<std::string> CullSessions::group(Connection& db, const std::string& id, const std::string& groupId) {
+  const std::vector<GroupText> groups = readGroups(db, id, groupId);
+  if (groups.empty()) return std::nullopt;
+  JsonText j;
+  writeGroup(j, groups.front());
+  return std::move(j.out);
+}
+
+std::optional<std::string> CullSessions::photo(Connection& db, const std::string& id, const std::string& path) {
+  auto st =
+      db.prepare(std::string("SELECT ") + kPhotoColumns +
+                 " FROM cull_photos p LEFT JOIN cull_decisions d ON d.session_id = p.session_id AND d.path = p.path"
+                 " WHERE p.session_id = ? AND p.path = ?");
+  st.bind(1, id).bind(2, path);
+  if (!st.step()) return std::nullopt;
+  return photoText(st);
 }
 
 nlohmann::json CullSessions::overview(Connection& db) {

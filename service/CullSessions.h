@@ -42,6 +42,10 @@ class CullSessions {
 
   // The whole session with its current decisions as JSON text, or none for an unknown id.
   static std::optional<std::string> session(Connection& db, const std::string& id);
+  // One group with its photos, as JSON text; none when the session has no such group.
+  static std::optional<std::string> group(Connection& db, const std::string& id, const std::string& groupId);
+  // One photo with its decision, as JSON text.
+  static std::optional<std::string> photo(Connection& db, const std::string& id, const std::string& path);
   static nlohmann::json summary(Connection& db, const std::string& id);
   // Every stored session with its live counters, the most recently changed first.
   static nlohmann::json overview(Connection& db);
