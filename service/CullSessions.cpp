@@ -400,3 +400,193 @@ std::set<std::string> CullSessions::files(Connection& db, const std::string& id)
 }
 
 }  // namespace orvane
+
+namespace orvane {
+
+std::optional<std::string> CullSessions::folder(Connection& db, const std::string& id) {
+  auto st = db.prepare("SELECT folder_path FROM cull_sessions WHERE id = ?");
+  st.bind(1, id);
+  if (!st.step()) return std::nullopt;
+  return st.text(0);
+}
+
+bool CullSessions::decide(Connection& db, const std::string& id, const std::string& path,
+                          const CullDecisionValue& value) {
+  auto known = db.prepare("SELECT 1 FROM cull_photos WHERE session_id = ? AND path = ?");
+  known.bind(1, id).bind(2, path);
+  if (!known.step()) return false;
+  const std::string at = Operations::now();
+  db.prepare(
+        "INSERT INTO cull_decisions (session_id, path, flag, rating, color, updated_at) VALUES (?, ?, ?, ?, ?, ?) "
+        "ON CONFLICT (session_id, path) DO UPDATE SET flag = excluded.flag, rating = excluded.rating, "
+        "color = excluded.color, updated_at = excluded.updated_at")
+      .bind(1, id)
+      .bind(2, path)
+      .bind(3, value.flag)
+      .bind(4, value.rating)
+      .bind(5, value.color)
+      .bind(6, at)
+      .run();
+  db.prepare("UPDATE cull_sessions SET updated_at = ? WHERE id = ?").bind(1, at).bind(2, id).run();
+  return true;
+}
+
+nlohmann::json CullSessions::decision(Connection& db, const std::string& id, const std::string& path) {
+  auto st = db.prepare("SELECT flag, rating, color, updated_at FROM cull_decisions WHERE session_id = ? AND path = ?");
+  st.bind(1, id).bind(2, path);
+  if (!st.step()) return {{"flag", "none"}, {"rating", 0}, {"color", ""}};
+  return {{"flag", st.text(0)}, {"rating", st.int64(1)}, {"color", st.text(2)}, {"updated_at", st.text(3)}};
+}
+
+void CullSessions::resetDecisions(Connection& db, const std::string& id) {
+  const std::string at = Operations::now();
+  db.prepare(
+        "UPDATE cull_decisions SET flag = 'none', rating = 0, updated_at = ?1 WHERE session_id = ?2 "
+        "AND (flag <> 'none' OR rating <> 0)")
+      .bind(1, at)
+      .bind(2, id)
+      .run();
+  // A label alone is no decision worth a row.
+  db.prepare("DELETE FROM cull_decisions WHERE session_id = ? AND color = ''").bind(1, id).run();
+  db.prepare("UPDATE cull_sessions SET updated_at = ? WHERE id = ?").bind(1, at).bind(2, id).run();
+}
+
+std::int64_t CullSessions::removeFiles(Connection& db, const std::string& id, const std::set<std::string>& gone) {
+  struct Row {
+    std::string path;
+    std::string raw;
+    std::int64_t rawSize;
+  };
+  std::vector<Row> rows;
+  {
+    auto st = db.prepare("SELECT path, raw_path, raw_size FROM cull_photos WHERE session_id = ?");
+    st.bind(1, id);
+    while (st.step()) {
+      Row r{st.text(0), st.text(1), st.int64(2)};
+      if (gone.contains(r.path) || (!r.raw.empty() && gone.contains(r.raw))) rows.push_back(std::move(r));
+    }
+  }
+  std::int64_t removed = 0;
+  for (const Row& r : rows) {
+    const bool mainGone = gone.contains(r.path);
+    const bool rawStays = !r.raw.empty() && !gone.contains(r.raw);
+    if (!mainGone) {
+      db.prepare("UPDATE cull_photos SET raw_path = '', raw_size = 0 WHERE session_id = ? AND path = ?")
+          .bind(1, id)
+          .bind(2, r.path)
+          .run();
+    } else if (rawStays) {
+      // The RAW twin carries on as the photo, with the decision made on the pair.
+      const nlohmann::json kept = decision(db, id, r.path);
+      db.prepare("DELETE FROM cull_decisions WHERE session_id = ? AND path = ?").bind(1, id).bind(2, r.path).run();
+      db.prepare(
+            "UPDATE cull_photos SET path = ?1, raw_path = '', is_raw = 1, file_size = ?2, raw_size = 0 "
+            "WHERE session_id = ?3 AND path = ?4")
+          .bind(1, r.raw)
+          .bind(2, r.rawSize)
+          .bind(3, id)
+          .bind(4, r.path)
+          .run();
+      if (kept.contains("updated_at")) {
+        decide(db, id, r.raw,
+               {kept["flag"].get<std::string>(), kept["rating"].get<std::int64_t>(), kept["color"].get<std::string>()});
+      }
+    } else {
+      db.prepare("DELETE FROM cull_photos WHERE session_id = ? AND path = ?").bind(1, id).bind(2, r.path).run();
+      ++removed;
+    }
+  }
+  // Groups left empty go; the others keep a best photo that exists, and their numbering.
+  db.prepare(
+        "DELETE FROM cull_groups WHERE session_id = ?1 AND NOT EXISTS (SELECT 1 FROM cull_photos p "
+        "WHERE p.session_id = ?1 AND p.group_id = cull_groups.group_id)")
+      .bind(1, id)
+      .run();
+  db.prepare(
+        "UPDATE cull_groups SET best_path = (SELECT p.path FROM cull_photos p WHERE p.session_id = ?1 AND "
+        "p.group_id = cull_groups.group_id ORDER BY p.position LIMIT 1) WHERE session_id = ?1 AND best_path NOT IN "
+        "(SELECT p.path FROM cull_photos p WHERE p.session_id = ?1 AND p.group_id = cull_groups.group_id)")
+      .bind(1, id)
+      .run();
+  std::vector<std::string> order;
+  {
+    auto st = db.prepare("SELECT group_id FROM cull_groups WHERE session_id = ? ORDER BY position");
+    st.bind(1, id);
+    while (st.step()) order.push_back(st.text(0));
+  }
+  auto renumber = db.prepare("UPDATE cull_groups SET position = ? WHERE session_id = ? AND group_id = ?");
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    renumber.reset();
+    renumber.bind(1, static_cast<std::int64_t>(i)).bind(2, id).bind(3, order[i]).run();
+  }
+  touch(db, id);
+  return removed;
+}
+
+std::int64_t CullSessions::photoCount(Connection& db, const std::string& id) {
+  auto st = db.prepare("SELECT count(*) FROM cull_photos WHERE session_id = ?");
+  st.bind(1, id);
+  st.step();
+  return st.int64(0);
+}
+
+std::vector<CullSessions::PhotoRow> CullSessions::photos(Connection& db, const std::string& id,
+                                                         const std::optional<std::string>& groupId) {
+  std::vector<PhotoRow> out;
+  auto st = db.prepare(
+      "SELECT p.path, p.raw_path, p.is_raw, p.width, p.height, coalesce(d.flag, 'none'), coalesce(d.rating, 0), "
+      "coalesce(d.color, '') FROM cull_photos p JOIN cull_groups g ON g.session_id = p.session_id AND "
+      "g.group_id = p.group_id LEFT JOIN cull_decisions d ON d.session_id = p.session_id AND d.path = p.path "
+      "WHERE p.session_id = ?1 AND (?2 IS NULL OR p.group_id = ?2) ORDER BY g.position, p.position");
+  st.bind(1, id).bind(2, groupId);
+  while (st.step()) {
+    out.push_back({st.text(0), st.text(1), st.int64(2) != 0, st.int64(3), st.int64(4),
+                   CullDecisionValue{st.text(5), st.int64(6), st.text(7)}});
+  }
+  return out;
+}
+
+bool CullSessions::hasGroup(Connection& db, const std::string& id, const std::string& groupId) {
+  auto st = db.prepare("SELECT 1 FROM cull_groups WHERE session_id = ? AND group_id = ?");
+  st.bind(1, id).bind(2, groupId);
+  return st.step();
+}
+
+void CullSessions::storeAnalysis(Connection& db, const std::string& id, const std::string& groupId,
+                                 const std::vector<PhotoAnalysis>& photos, const nlohmann::json& analysis) {
+  auto photo = db.prepare(
+      "UPDATE cull_photos SET analysis_score = ?, analysis_reasons = ?, analysis_metrics = ?, is_best_candidate = ? "
+      "WHERE session_id = ? AND group_id = ? AND path = ?");
+  for (const PhotoAnalysis& p : photos) {
+    photo.reset();
+    photo.bind(1, p.score)
+        .bind(2, nlohmann::json(p.reasons).dump())
+        .bind(3, p.metrics.dump())
+        .bind(4, p.best ? 1 : 0)
+        .bind(5, id)
+        .bind(6, groupId)
+        .bind(7, p.path)
+        .run();
+  }
+  db.prepare("UPDATE cull_groups SET best_path = coalesce(nullif(?, ''), best_path), best_reason = ?, analysis = ? "
+      "WHERE session_id = ? AND group_id = ?")
+      .bind(1, analysis.value("best_path", std::string()))
+      .bind(2, analysis.value("best_reason", std::string()))
+      .bind(3, analysis.dump())
+      .bind(4, id)
+      .bind(5, groupId)
+      .run();
+  touch(db, id);
+}
+
+void CullSessions::markHandedOff(Connection& db, const std::string& id, const nlohmann::json& handoff,
+                                 const std::string& at) {
+  db.prepare("UPDATE cull_sessions SET status = 'handoff', handoff = ?, handoff_at = ?, updated_at = ? WHERE id = ?")
+      .bind(1, handoff.dump())
+      .bind(2, at)
+      .bind(3, at)
+      .bind(4, id)
+      .run();
+}
+
+}  // namespace orvane

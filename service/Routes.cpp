@@ -14,6 +14,7 @@ void installRoutes(httplib::Server& server, ServiceContext& context) {
   installAiRoutes(server, context);
   installHandoffRoutes(server, context);
   installCullRoutes(server, context);
+  installCullActionRoutes(server, context);
   installAppRoutes(server, context);
 }
 
