@@ -151,4 +151,93 @@ TEST_F(NativeCullStoreEndToEndTest, ServiceRefusalsReadAsFriendlyTexts) {
   EXPECT_FALSE(store.loadedOverview());
 }
 
+TEST_F(NativeCullStoreEndToEndTest, QuickDecisionsUndoAndRedoReachTheService) {
+  NativeCullStore store(service.baseUrl(), clock);
+  await(store.createSession(root, "2024-09-14", "决定"));
+  ASSERT_TRUE(store.current()) << store.errorMessage().value_or("").toStdString();
+  const QString id = store.current()->id;
+  const auto stored = [&](const QString& photo) {
+    NativeCullStore reader(service.baseUrl(), clock);
+    await(reader.loadSession(id));
+    for (const CullPhoto& p : reader.allPhotos()) {
+      if (p.path == photo) return std::tuple(p.flag, p.rating, p.color);
+    }
+    return std::tuple(QString(), qint64(-1), QString());
+  };
+
+  // Three decisions at once, on two photos; each saved behind the one before.
+  store.selectPhoto(store.current()->groups[0].photos[0]);
+  store.setFlag("pick");
+  store.setRating(4);
+  store.stepPhoto(1);
+  store.setColor("blue");
+  EXPECT_TRUE(store.isSaving());
+  ASSERT_TRUE(runUntil([&] { return !store.isSaving(); }, 20s));
+  EXPECT_FALSE(store.errorMessage()) << store.errorMessage()->toStdString();
+  EXPECT_EQ(stored(path("IMG_00.JPG")), std::tuple(QString("pick"), qint64(4), QString()));
+  EXPECT_EQ(stored(path("IMG_01.JPG")), std::tuple(QString("none"), qint64(0), QString("blue")));
+
+  store.undo();
+  store.undo();
+  ASSERT_TRUE(runUntil([&] { return !store.isSaving(); }, 20s));
+  EXPECT_EQ(stored(path("IMG_00.JPG")), std::tuple(QString("pick"), qint64(0), QString()));
+  EXPECT_EQ(stored(path("IMG_01.JPG")), std::tuple(QString("none"), qint64(0), QString()));
+  store.redo();
+  ASSERT_TRUE(runUntil([&] { return !store.isSaving(); }, 20s));
+  EXPECT_EQ(stored(path("IMG_00.JPG")), std::tuple(QString("pick"), qint64(4), QString()));
+
+  // A colour the service refuses reports the failed save; the local decision stays.
+  store.setColor("orange");
+  ASSERT_TRUE(runUntil([&] { return !store.isSaving(); }, 20s));
+  EXPECT_EQ(store.feedback()->text, "这次修改没有保存成功");
+  EXPECT_TRUE(store.errorMessage()->endsWith("（400）")) << store.errorMessage()->toStdString();
+}
+
+TEST_F(NativeCullStoreEndToEndTest, TrashAnalysisHandoffAndResetThroughTheService) {
+  NativeCullStore store(service.baseUrl(), clock);
+  await(store.createSession(root, "2024-09-14", "交接"));
+  ASSERT_TRUE(store.current()) << store.errorMessage().value_or("").toStdString();
+  const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash";
+
+  // The RAW + JPEG pair goes to the Trash together, and the session follows.
+  const CullPhoto pair = store.current()->groups[1].photos[0];
+  store.requestTrash(pair);
+  ASSERT_TRUE(store.pendingTrash());
+  EXPECT_EQ(store.pendingTrash()->paths, (QStringList{path("IMG_10.JPG"), path("IMG_10.CR3")}));
+  store.confirmTrash();
+  ASSERT_TRUE(runUntil([&] { return !store.isTrashing(); }, 30s));
+  EXPECT_FALSE(QFile::exists(path("IMG_10.CR3")));
+  EXPECT_TRUE(QFile::exists(trash + "/files/IMG_10.CR3"));
+  EXPECT_TRUE(QFile::exists(trash + "/info/IMG_10.CR3.trashinfo"));
+  EXPECT_TRUE(QFile::exists(trash + "/files/IMG_10.JPG"));
+  EXPECT_EQ(store.current()->summary.photoCount, 5);
+  EXPECT_EQ(store.current()->groups[1].photos.size(), 1u);
+
+  // Analysis of the current group.
+  store.openGroup(store.current()->groups[0]);
+  await(store.analyzeCurrentGroup());
+  EXPECT_FALSE(store.isAnalyzing());
+  ASSERT_TRUE(store.currentGroup()->analysis) << store.errorMessage().value_or("").toStdString();
+  EXPECT_TRUE(store.feedback()->text.startsWith("技术候选：IMG_0"));
+
+  // A decision made just before the hand-off is in the sidecar.
+  store.selectPhoto(store.current()->groups[0].photos[1]);
+  store.setRating(3);
+  await(store.handoff(true));
+  ASSERT_TRUE(store.handoffReport()) << store.errorMessage().value_or("").toStdString();
+  EXPECT_EQ(store.handoffReport()->xmpFiles, 1);
+  EXPECT_EQ(store.feedback()->text, "已交接：1 张保留 · 1 个 XMP");
+  EXPECT_TRUE(store.current()->isHandedOff());
+  QFile sidecar(path("IMG_01.xmp"));
+  ASSERT_TRUE(sidecar.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(sidecar.readAll().contains("xmp:Rating=\"3\""));
+  ASSERT_EQ(store.sessions().size(), 1u);
+  EXPECT_EQ(store.sessions()[0].status, "handoff");
+
+  await(store.resetSession());
+  EXPECT_EQ(store.current()->summary.reviewed, 0);
+  EXPECT_FALSE(store.handoffReport());
+  EXPECT_FALSE(store.canUndo());
+}
+
 }  // namespace
