@@ -148,14 +148,18 @@ void installCullActionRoutes(httplib::Server& server, ServiceContext& context) {
         Operations::record(db, op);
       }
       if (!moved.empty()) Revision::bump(db, kFileDomains);
-      if (!gone.empty() && CullSessions::exists(db, id)) removed = CullSessions::removeFiles(db, id, gone);
+      if (!gone.empty() && CullSessions::exists(db, id)) {
+        removed = CullSessions::removeFiles(db, id, gone);
+        // A session with nothing left to cull is no session: the overview would offer an empty one.
+        if (CullSessions::photoCount(db, id) == 0) CullSessions::remove(db, id);
+      }
     });
 
     Connection& db = context.db.reader();
     ReadTransaction snapshot(db);
     // A session with no photo left is answered without one, and the client closes it.
     std::string out = "{";
-    if (CullSessions::exists(db, id) && CullSessions::photoCount(db, id) > 0) {
+    if (CullSessions::exists(db, id)) {
       out += R"("session":)" + *CullSessions::session(db, id) + ",";
     }
     const nlohmann::json rest{{"trashed_count", static_cast<std::int64_t>(moved.size())},

@@ -2,7 +2,11 @@
 // process (loopback HTTP):
 //  - creating a session over 600 RAW+JPEG pairs (1,200 files) before the folder is indexed,
 //    against the index's own first scan of that folder, and again once it is indexed;
-//  - GET of a 1,200-photo session (p50, p99).
+//  - GET of a 1,200-photo session (p50, p99);
+//  - three decisions sent as the client sends them, one PATCH after the other;
+//  - a hand-off of 1,200 decided photos writing their XMP sidecars, against exiftool writing
+//    the same sidecars in one process;
+//  - analysis of a burst of ten 24-MP frames.
 // Run by hand: bin/bench_cull. Not a test: it reports figures only.
 #include "AccessToken.h"
 #include "CullSessions.h"
@@ -112,6 +116,10 @@ struct Service {
     serving.join();
     jobs.stopAll();
   }
+  int patch(const std::string& path, const nlohmann::json& body) {
+    const auto res = client->Patch(path, body.dump(), "application/json");
+    return res ? res->status : -1;
+  }
   nlohmann::json post(const std::string& path, const nlohmann::json& body) {
     const auto res = client->Post(path, body.dump(), "application/json");
     if (!res || res->status != 200) {
@@ -177,6 +185,10 @@ int main(int, char** argv) {
   }
 
   std::vector<double> loads;
+  std::vector<double> decisions;
+  std::vector<double> analyses;
+  double handoff = 0;
+  double exiftool = 0;
   {
     Service service(work / "service-c");
     const auto session =
@@ -198,6 +210,70 @@ int main(int, char** argv) {
       loads.push_back(millis(Clock::now() - t0));
       if (!res || res->status != 200) return 1;
     }
+
+    // Three quick decisions, each sent when the one before was answered.
+    const auto& photos = session["photos"];
+    for (int round = 0; round < 100; ++round) {
+      const auto t0 = Clock::now();
+      for (int k = 0; k < 3; ++k) {
+        const nlohmann::json body{{"path", photos[static_cast<size_t>(round * 3 + k)]["path"]},
+                                  {"flag", k == 1 ? "reject" : "pick"},
+                                  {"rating", k + 1},
+                                  {"color", k == 2 ? "red" : ""}};
+        if (service.patch(path + "/decision", body) != 200) return 1;
+      }
+      decisions.push_back(millis(Clock::now() - t0));
+    }
+    // Every photo decided, then handed off with sidecars.
+    const char* colors[] = {"", "red", "yellow", "green", "blue", "purple"};
+    std::string args;
+    fs::create_directories(work / "exiftool-out");
+    for (size_t i = 0; i < photos.size(); ++i) {
+      const std::string file = photos[i]["path"];
+      const int rating = static_cast<int>(i % 6);
+      const std::string color = colors[i % 6];
+      service.db.write([&](Connection& db) {
+        CullSessions::decide(db, session["id"], file, {i % 7 == 0 ? "reject" : "pick", rating, color});
+      });
+      const std::string name = fs::path(file).stem().string();
+      args += "-XMP-xmp:Rating=" + std::to_string(i % 7 == 0 ? -1 : rating) + "\n";
+      if (!color.empty()) args += "-XMP-xmp:Label=" + std::string(1, static_cast<char>(std::toupper(color[0]))) +
+                                  color.substr(1) + "\n";
+      args += (work / "exiftool-out" / (name + ".xmp")).string() + "\n-execute\n";
+    }
+    const auto h0 = Clock::now();
+    const auto report = service.post(path + "/handoff", {{"write_xmp", true}, {"include_rating_1", true}});
+    handoff = seconds(Clock::now() - h0);
+    std::printf("hand-off: %lld sidecars, %zu errors\n", report["xmp_files"].get<long long>(), report["errors"].size());
+    std::ofstream(work / "exiftool.args") << args;
+    const auto e0 = Clock::now();
+    const std::string command = "exiftool -q -@ '" + (work / "exiftool.args").string() + "' > /dev/null 2>&1";
+    if (std::system(command.c_str()) == 0) exiftool = seconds(Clock::now() - e0);
+  }
+
+  // Ten frames of 24 MP a quarter second apart: one burst.
+  {
+    const fs::path burst = work / "Pictures" / "burst-24mp";
+    fs::create_directories(burst);
+    const vips::VImage noise = vips::VImage::gaussnoise(6000, 4000, vips::VImage::option()->set("sigma", 40.0))
+                                   .cast(VIPS_FORMAT_UCHAR);
+    for (int i = 0; i < 10; ++i) {
+      vips::VImage frame = i == 4 ? noise : noise.gaussblur(0.6 + 0.3 * i);
+      const auto jpeg = encode(frame.bandjoin({frame, frame}), ".jpg[Q=90]");
+      char name[32];
+      std::snprintf(name, sizeof name, "B%02d.JPG", i);
+      writeFile(burst / name, withExif(jpeg, "2024:09:14 07:00:0" + std::to_string(i / 4)));
+    }
+    warm(burst);
+    Service service(work / "service-d");
+    const auto session = service.post("/api/cull/sessions", {{"folder_path", burst.string()}, {"date", ""}});
+    const std::string path = "/api/cull/session/" + session["id"].get<std::string>() + "/analyze";
+    for (int run = 0; run < 3; ++run) {
+      const auto a0 = Clock::now();
+      const auto reply = service.post(path, {{"group_id", session["groups"][0]["id"]}});
+      analyses.push_back(seconds(Clock::now() - a0));
+      if (run == 0) std::printf("analysis: best %s\n", reply["group"]["best_path"].get<std::string>().c_str());
+    }
   }
 
   std::printf("\ncreate, 600 pairs, not indexed:  %.3f s\n", unindexed);
@@ -205,6 +281,12 @@ int main(int, char** argv) {
   std::printf("create, 600 pairs, indexed:      %.3f s\n", indexed);
   std::printf("GET session, 1,200 photos:       p50 %.1f ms  p99 %.1f ms  (%zu requests)\n", percentile(loads, 0.5),
               percentile(loads, 0.99), loads.size());
+  std::printf("three decisions, one after another: p50 %.1f ms  p99 %.1f ms  (%zu rounds)\n",
+              percentile(decisions, 0.5), percentile(decisions, 0.99), decisions.size());
+  std::printf("hand-off, 1,200 sidecars:         %.2f s   exiftool, same sidecars: %.2f s  (ratio %.2f)\n", handoff,
+              exiftool, exiftool > 0 ? handoff / exiftool : 0.0);
+  std::printf("analysis, 10 frames of 24 MP:     best %.2f s  worst %.2f s\n",
+              *std::min_element(analyses.begin(), analyses.end()), *std::max_element(analyses.begin(), analyses.end()));
   fs::remove_all(work);
   return 0;
 }

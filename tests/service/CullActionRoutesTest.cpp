@@ -227,6 +227,7 @@ TEST_F(CullActionRoutesTest, TrashMovesOnlyTheSessionsFilesRestorably) {
   ASSERT_TRUE(emptied);
   EXPECT_FALSE(emptied->session);
   EXPECT_EQ(emptied->removedPhotos, 3);
+  EXPECT_EQ(await(ServiceHttp::get(service.url(sessionRoute()), 10s)).status, 404);
 }
 
 TEST_F(CullActionRoutesTest, AnalysisFindsTheSharpFrameFromThePixels) {
