@@ -1,6 +1,8 @@
 #include "CullAnalysis.h"
 
+#include "MediaProbe.h"
 #include "Operations.h"
+#include "PathText.h"
 #include "SceneClassifier.h"
 
 #include <opencv2/imgproc.hpp>
@@ -10,6 +12,8 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+
+#include <vips/vips8>
 
 namespace orvane {
 
@@ -21,6 +25,8 @@ constexpr double kCrispDetail = 400.0;
 constexpr double kFullResolutionPixels = 20e6;
 // The smallest face (pixels at the measuring size) whose eyes can be judged.
 constexpr int kJudgedFace = 80;
+// The long edge faces are looked for at.
+constexpr int kFaceEdge = 640;
 constexpr int kMeasuringThreads = 4;
 
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
@@ -52,33 +58,66 @@ bool showsSkin(const cv::Mat& bgr, const cv::Rect& face) {
   return cv::countNonZero(skin) >= static_cast<int>(skin.total() * 0.3);
 }
 
-void measureFaces(const cv::Mat& bgr, const cv::Mat& gray, CullAnalysis::Measure& m) {
+// Faces are looked for in the small copy (`scale` of the picture; the cascade's cost grows
+// with the area), their eyes in the measuring size.
+void measureFaces(const cv::Mat& bgr, const cv::Mat& gray, const cv::Mat& small, double scale,
+                  CullAnalysis::Measure& m) {
   Detectors& d = detectors();
   if (d.face.empty()) return;
   cv::Mat equalized;
-  cv::equalizeHist(gray, equalized);
+  cv::equalizeHist(small, equalized);
   std::vector<cv::Rect> found;
-  const int smallest = std::max(40, std::min(gray.rows, gray.cols) / 12);
+  const int smallest = std::max(24, std::min(small.rows, small.cols) / 12);
   d.face.detectMultiScale(equalized, found, 1.1, 5, 0, cv::Size(smallest, smallest));
   std::vector<cv::Rect> faces;
+  const cv::Rect frame(0, 0, gray.cols, gray.rows);
   for (const cv::Rect& f : found) {
-    if (showsSkin(bgr, f)) faces.push_back(f);
+    const cv::Rect full = cv::Rect(static_cast<int>(f.x / scale), static_cast<int>(f.y / scale),
+                                   static_cast<int>(f.width / scale), static_cast<int>(f.height / scale)) &
+                          frame;
+    if (full.area() > 0 && showsSkin(bgr, full)) faces.push_back(full);
   }
   m.faces = static_cast<int>(faces.size());
   double open = 0;
   int judged = 0;
+  const int margin = std::max(2, static_cast<int>(2 / scale));
   for (const cv::Rect& f : faces) {
-    if (f.x <= 2 || f.y <= 2 || f.x + f.width >= gray.cols - 2 || f.y + f.height >= gray.rows - 2) m.faceCut = true;
+    if (f.x <= margin || f.y <= margin || f.x + f.width >= gray.cols - margin ||
+        f.y + f.height >= gray.rows - margin) {
+      m.faceCut = true;
+    }
     if (f.width < kJudgedFace || d.eye.empty()) continue;
     // Eyes lie in the upper part of a face; the cascade finds open eyes far more readily.
-    const cv::Rect upper(f.x, f.y, f.width, f.height * 3 / 5);
+    cv::Mat upper;
+    cv::equalizeHist(gray(cv::Rect(f.x, f.y, f.width, f.height * 3 / 5)), upper);
     std::vector<cv::Rect> eyes;
     const int eyeSize = std::max(12, f.width / 8);
-    d.eye.detectMultiScale(equalized(upper), eyes, 1.1, 4, 0, cv::Size(eyeSize, eyeSize));
+    d.eye.detectMultiScale(upper, eyes, 1.1, 4, 0, cv::Size(eyeSize, eyeSize));
     open += std::min<std::size_t>(eyes.size(), 2) / 2.0;
     ++judged;
   }
   if (judged > 0) m.eyesOpen = open / judged;
+}
+
+// The frame's pixels, upright, long edge at most `edge`. Stills are shrunk while they are
+// decoded, never through a second compression that would blur what is measured; RAW files
+// give their camera preview.
+cv::Mat loadFrame(const std::string& path, int edge) {
+  if (MediaProbe::kindOf(lastPathComponent(path)) != MediaKind::Photo) return SceneClassifier::loadPixels(path, edge);
+  try {
+    vips::VImage image = vips::VImage::thumbnail(path.c_str(), edge, vips::VImage::option()->set("size", VIPS_SIZE_DOWN));
+    image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+    if (image.bands() > 3) image = image.extract_band(0, vips::VImage::option()->set("n", 3));
+    image = image.cast(VIPS_FORMAT_UCHAR);
+    size_t size = 0;
+    void* memory = image.write_to_memory(&size);
+    cv::Mat bgr;
+    cv::cvtColor(cv::Mat(image.height(), image.width(), CV_8UC3, memory), bgr, cv::COLOR_RGB2BGR);
+    g_free(memory);
+    return bgr;
+  } catch (const vips::VError&) {
+    return SceneClassifier::loadPixels(path, edge);
+  }
 }
 
 }  // namespace
@@ -93,7 +132,7 @@ CullAnalysis::Measure CullAnalysis::measure(const cv::Mat& bgr) {
   // Detail: the Laplacian's variance in the sharpest tiles, so a sharp subject before a soft
   // background counts as sharp.
   cv::Mat lap;
-  cv::Laplacian(gray, lap, CV_32F, 3);
+  cv::Laplacian(gray, lap, CV_16S, 3);
   std::vector<double> tiles;
   constexpr int kTiles = 4;
   for (int ty = 0; ty < kTiles; ++ty) {
@@ -109,14 +148,19 @@ CullAnalysis::Measure CullAnalysis::measure(const cv::Mat& bgr) {
   const std::size_t top = std::min<std::size_t>(3, tiles.size());
   for (std::size_t i = 0; i < top; ++i) m.detail += tiles[i] / static_cast<double>(top);
 
+  // Tones and composition need no detail: a small copy is read, and the faces are found in it.
+  const double scale = std::min(1.0, static_cast<double>(kFaceEdge) / std::max(gray.rows, gray.cols));
+  cv::Mat small;
+  cv::resize(gray, small, cv::Size(), scale, scale, cv::INTER_AREA);
+
   // Exposure: clipping at both ends and the median's distance from the middle grey.
   int channels[] = {0};
   int bins[] = {256};
   float range[] = {0, 256};
   const float* ranges[] = {range};
   cv::Mat hist;
-  cv::calcHist(&gray, 1, channels, cv::Mat(), hist, 1, bins, ranges);
-  const double total = static_cast<double>(gray.total());
+  cv::calcHist(&small, 1, channels, cv::Mat(), hist, 1, bins, ranges);
+  const double total = static_cast<double>(small.total());
   double low = 0, high = 0, running = 0;
   int median = -1;
   for (int i = 0; i < 256; ++i) {
@@ -132,10 +176,12 @@ CullAnalysis::Measure CullAnalysis::measure(const cv::Mat& bgr) {
   m.exposure = clamp01(midTones - 3.0 * std::max(0.0, m.highClip - 0.005) - 2.0 * std::max(0.0, m.lowClip - 0.01));
 
   // Composition: the centre of the detail against the centre and the third lines.
-  const cv::Moments mo = cv::moments(cv::abs(lap));
+  cv::Mat smallLap;
+  cv::Laplacian(small, smallLap, CV_32F, 3);
+  const cv::Moments mo = cv::moments(cv::abs(smallLap));
   if (mo.m00 > 0) {
-    const double cx = mo.m10 / mo.m00 / gray.cols;
-    const double cy = mo.m01 / mo.m00 / gray.rows;
+    const double cx = mo.m10 / mo.m00 / small.cols;
+    const double cy = mo.m01 / mo.m00 / small.rows;
     double nearest = 1;
     for (double x : {1.0 / 3, 0.5, 2.0 / 3}) {
       for (double y : {1.0 / 3, 0.5, 2.0 / 3}) nearest = std::min(nearest, std::hypot(cx - x, cy - y));
@@ -143,7 +189,7 @@ CullAnalysis::Measure CullAnalysis::measure(const cv::Mat& bgr) {
     m.composition = clamp01(1.0 - nearest / 0.3);
   }
 
-  measureFaces(bgr, gray, m);
+  measureFaces(bgr, gray, small, scale, m);
   return m;
 }
 
@@ -153,7 +199,7 @@ std::vector<CullSessions::PhotoAnalysis> CullAnalysis::analyse(const std::vector
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t i = next++; i < frames.size(); i = next++) {
-      measures[i] = measure(SceneClassifier::loadPixels(frames[i].path, kMeasureEdge));
+      measures[i] = measure(loadFrame(frames[i].path, kMeasureEdge));
     }
   };
   std::vector<std::thread> threads;

@@ -29,9 +29,9 @@ namespace orvane {
 class CullAnalysis {
  public:
   static constexpr const char* kVersion = "orvane-cull-1";
-  // The size the pixels are measured at: detail of a 24-MP frame still shows, and a group
-  // of ten is read within a second or two.
-  static constexpr int kMeasureEdge = 1280;
+  // The size the pixels are measured at: a frame whose focus missed by a few pixels of a
+  // 24-MP sensor still shows it, and JPEGs decode at half size.
+  static constexpr int kMeasureEdge = 3000;
 
   struct Frame {
     std::string path;

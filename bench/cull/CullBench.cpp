@@ -7,7 +7,7 @@
 //  - a hand-off of 1,200 decided photos writing their XMP sidecars, against exiftool writing
 //    the same sidecars in one process;
 //  - analysis of a burst of ten 24-MP frames.
-// Run by hand: bin/bench_cull. Not a test: it reports figures only.
+// Run by hand: bin/bench_cull [analysis]. Not a test: it reports figures only.
 #include "AccessToken.h"
 #include "CullSessions.h"
 #include "Database.h"
@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -146,7 +147,9 @@ double percentile(std::vector<double> values, double q) {
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+  // "analysis": the burst analysis alone.
+  const bool onlyAnalysis = argc > 1 && std::string(argv[1]) == "analysis";
   if (VIPS_INIT(argv[0])) return 1;
   const fs::path work = fs::temp_directory_path() / ("orvane-bench-cull-" + std::to_string(::getpid()));
   // Sessions may only read the user's folders: the bench's home is its work folder.
@@ -155,23 +158,25 @@ int main(int, char** argv) {
   const fs::path shoot = work / "Pictures" / "shoot-600";
   const fs::path big = work / "Pictures" / "shoot-1200";
   std::cout << "generating the shoots in " << work << " …" << std::endl;
-  writeShoot(shoot, 600);
-  writeShoot(big, 1200);
-  warm(work / "Pictures");
+  if (!onlyAnalysis) {
+    writeShoot(shoot, 600);
+    writeShoot(big, 1200);
+    warm(work / "Pictures");
+  }
 
   const nlohmann::json create{
       {"folder_path", shoot.string()}, {"date", "2024-09-14"}, {"name", "bench"}, {"limit", 1200}};
   double unindexed = 0;
   double scan = 0;
   double indexed = 0;
-  {
+  if (!onlyAnalysis) {
     Service service(work / "service-a");
     const auto t0 = Clock::now();
     const auto session = service.post("/api/cull/sessions", create);
     unindexed = seconds(Clock::now() - t0);
     std::printf("session of %zu photos, %zu groups\n", session["photos"].size(), session["groups"].size());
   }
-  {
+  if (!onlyAnalysis) {
     Service service(work / "service-b");
     Indexer indexer(service.db, service.context.dataDir);
     indexer.registerRoot(shoot.string(), "custom", "");
@@ -187,9 +192,10 @@ int main(int, char** argv) {
   std::vector<double> loads;
   std::vector<double> decisions;
   std::vector<double> analyses;
+  std::vector<double> analysisCpu;  // processor time of all threads
   double handoff = 0;
   double exiftool = 0;
-  {
+  if (!onlyAnalysis) {
     Service service(work / "service-c");
     const auto session =
         service.post("/api/cull/sessions", {{"folder_path", big.string()}, {"date", "2024-09-14"}, {"limit", 1200}});
@@ -270,12 +276,21 @@ int main(int, char** argv) {
     const std::string path = "/api/cull/session/" + session["id"].get<std::string>() + "/analyze";
     for (int run = 0; run < 3; ++run) {
       const auto a0 = Clock::now();
+      const std::clock_t c0 = std::clock();
       const auto reply = service.post(path, {{"group_id", session["groups"][0]["id"]}});
       analyses.push_back(seconds(Clock::now() - a0));
+      analysisCpu.push_back(static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC);
       if (run == 0) std::printf("analysis: best %s\n", reply["group"]["best_path"].get<std::string>().c_str());
     }
   }
 
+  std::printf("analysis, 10 frames of 24 MP:     best %.2f s  worst %.2f s  (processor time %.2f s)\n",
+              *std::min_element(analyses.begin(), analyses.end()), *std::max_element(analyses.begin(), analyses.end()),
+              *std::min_element(analysisCpu.begin(), analysisCpu.end()));
+  if (onlyAnalysis) {
+    fs::remove_all(work);
+    return 0;
+  }
   std::printf("\ncreate, 600 pairs, not indexed:  %.3f s\n", unindexed);
   std::printf("index first scan of the folder:  %.3f s  (session / scan = %.2f)\n", scan, unindexed / scan);
   std::printf("create, 600 pairs, indexed:      %.3f s\n", indexed);
@@ -285,8 +300,6 @@ int main(int, char** argv) {
               percentile(decisions, 0.5), percentile(decisions, 0.99), decisions.size());
   std::printf("hand-off, 1,200 sidecars:         %.2f s   exiftool, same sidecars: %.2f s  (ratio %.2f)\n", handoff,
               exiftool, exiftool > 0 ? handoff / exiftool : 0.0);
-  std::printf("analysis, 10 frames of 24 MP:     best %.2f s  worst %.2f s\n",
-              *std::min_element(analyses.begin(), analyses.end()), *std::max_element(analyses.begin(), analyses.end()));
   fs::remove_all(work);
   return 0;
 }

@@ -309,6 +309,8 @@ TEST_F(CullActionRoutesTest, HandoffWritesSidecarsARawEditorReads) {
     QFile f(path("DSC_0.NEF"));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }();
+  // A hand-off cut short left its hidden copy behind; the next one replaces it.
+  ASSERT_TRUE(fixtures::writeFile(path(".DSC_1.xmp.orvane-tmp"), "<half"));
   ASSERT_EQ(patch(decision(path("DSC_0.JPG"), "pick", 5, "green")).status, 200);
   ASSERT_EQ(patch(decision(path("DSC_1.JPG"), "reject", 0, "")).status, 200);
   ASSERT_EQ(patch(decision(path("DSC_2.JPG"), "none", 1, "purple")).status, 200);
