@@ -44,15 +44,6 @@ std::string groupKeyOf(const std::string& dir, const std::string& name) {
   return dir + "/" + lowerAscii(dot == std::string::npos ? name : name.substr(0, dot));
 }
 
-std::string formatLocal(double seconds) {
-  const auto t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y:%m:%d %H:%M:%S", &tm);
-  return buf;
-}
-
 // The root a path belongs to: the deepest registered root that holds it.
 std::string rootFor(const std::string& path, const std::vector<std::string>& roots, const std::string& fallback) {
   const std::string* best = nullptr;
@@ -214,7 +205,7 @@ void Restacker::restack(const std::string& groupKey) {
         .bind(3, s.display->path)
         .bind(4, s.raw ? std::optional<std::string>(s.raw->path) : std::nullopt)
         .bind(5, videoPath)
-        .bind(6, s.display->captureTime ? *s.display->captureTime : formatLocal(s.display->mtime))
+        .bind(6, s.display->captureTime ? *s.display->captureTime : Indexer::wallTime(s.display->mtime))
         .bind(7, s.display->online)
         .run();
   }
@@ -282,6 +273,15 @@ std::string Indexer::sourceFor(const std::string& path, const std::optional<std:
   }
   if (cameraModel) return "相机";
   return "其他";
+}
+
+std::string Indexer::wallTime(double seconds) {
+  const auto t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y:%m:%d %H:%M:%S", &tm);
+  return buf;
 }
 
 std::string Indexer::stackIdFor(const std::string& displayPath) {
@@ -483,7 +483,7 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
       const std::string group = groupKeyOf(dir, name);
       // Month and year place a file on the timeline: its capture time, or its mtime when it
       // carries none. Month keys read "yyyy-MM", year keys "yyyy", as the facets use them.
-      const std::string when = info.captureTime ? *info.captureTime : formatLocal(p.file.mtime);
+      const std::string when = info.captureTime ? *info.captureTime : Indexer::wallTime(p.file.mtime);
       const std::string year = when.substr(0, 4);
       const std::string month = year + "-" + when.substr(5, 2);
       upsert.reset();

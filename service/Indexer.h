@@ -69,6 +69,9 @@ class Indexer {
   static std::vector<std::string> userVolumeMounts();
   // The word of the "sources" facet for a file: "微信", "截图", "相机" or "其他".
   static std::string sourceFor(const std::string& path, const std::optional<std::string>& cameraModel);
+  // A modification time (seconds since 1970) in the capture-time form, local wall time: what
+  // places a photo without a capture time on the timeline.
+  static std::string wallTime(double seconds);
   // The stack identity of a display file: stable for as long as that file leads its stack.
   static std::string stackIdFor(const std::string& displayPath);
 

@@ -53,8 +53,11 @@ class MediaProbe {
   static std::optional<std::string> normalizeExifTime(std::string_view text);
   static bool parseIso6709(std::string_view text, double& latitude, double& longitude);
 
- private:
+  // Sets exiv2 and libav up once per process (logging off, BMFF on, the XMP parser's lock);
+  // everything else here calls it.
   static void initializeLibraries();
+
+ private:
   static MediaInfo probeStill(const std::string& path);
   static MediaInfo probeVideo(const std::string& path);
 };

@@ -14,6 +14,9 @@ void installRoutes(httplib::Server& server, ServiceContext& context) {
   installAiRoutes(server, context);
   installHandoffRoutes(server, context);
   installMapRoutes(server, context);
+  installCullRoutes(server, context);
+  installCullActionRoutes(server, context);
+  installAppRoutes(server, context);
 }
 
 }  // namespace orvane

@@ -20,5 +20,8 @@ void installTrashRoutes(httplib::Server& server, ServiceContext& context);
 void installAiRoutes(httplib::Server& server, ServiceContext& context);
 void installHandoffRoutes(httplib::Server& server, ServiceContext& context);
 void installMapRoutes(httplib::Server& server, ServiceContext& context);
+void installCullRoutes(httplib::Server& server, ServiceContext& context);
+void installCullActionRoutes(httplib::Server& server, ServiceContext& context);
+void installAppRoutes(httplib::Server& server, ServiceContext& context);
 
 }  // namespace orvane

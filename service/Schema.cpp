@@ -201,6 +201,67 @@ const std::vector<std::string>& schemaSteps() {
         CREATE INDEX files_map ON files (display_sort DESC, path)
           WHERE display_sort IS NOT NULL AND media_type = 'photo' AND latitude IS NOT NULL;
       )sql",
+      // 8: cull sessions. A session reads one shooting day of a folder into groups of photos
+      // (a photo is a main file with its RAW twin); decisions, analysis results and the last
+      // hand-off are kept per session. Deleting a session takes its rows, never a file.
+      R"sql(
+        CREATE TABLE cull_sessions (
+          id TEXT PRIMARY KEY,
+          name TEXT NOT NULL,
+          folder_path TEXT NOT NULL,
+          date TEXT NOT NULL,
+          status TEXT NOT NULL,
+          created_at TEXT NOT NULL,
+          updated_at TEXT NOT NULL,
+          truncated INTEGER NOT NULL DEFAULT 0,
+          handoff TEXT,
+          handoff_at TEXT
+        );
+        CREATE TABLE cull_groups (
+          session_id TEXT NOT NULL REFERENCES cull_sessions (id) ON DELETE CASCADE,
+          group_id TEXT NOT NULL,
+          position INTEGER NOT NULL,
+          best_path TEXT NOT NULL,
+          best_reason TEXT NOT NULL,
+          analysis TEXT,
+          PRIMARY KEY (session_id, group_id)
+        );
+        CREATE TABLE cull_photos (
+          session_id TEXT NOT NULL,
+          path TEXT NOT NULL,
+          group_id TEXT NOT NULL,
+          position INTEGER NOT NULL,
+          raw_path TEXT NOT NULL DEFAULT '',
+          is_raw INTEGER NOT NULL DEFAULT 0,
+          width INTEGER NOT NULL DEFAULT 0,
+          height INTEGER NOT NULL DEFAULT 0,
+          file_size INTEGER NOT NULL DEFAULT 0,
+          raw_size INTEGER NOT NULL DEFAULT 0,
+          camera TEXT NOT NULL DEFAULT '',
+          lens TEXT NOT NULL DEFAULT '',
+          capture_time TEXT NOT NULL DEFAULT '',
+          sort_time TEXT NOT NULL,
+          analysis_score REAL,
+          analysis_reasons TEXT,
+          analysis_metrics TEXT,
+          is_best_candidate INTEGER,
+          PRIMARY KEY (session_id, path),
+          FOREIGN KEY (session_id, group_id) REFERENCES cull_groups (session_id, group_id) ON DELETE CASCADE
+        );
+        CREATE INDEX cull_photos_group ON cull_photos (session_id, group_id, position);
+        CREATE INDEX cull_photos_path ON cull_photos (path);
+        CREATE INDEX cull_photos_raw ON cull_photos (raw_path) WHERE raw_path <> '';
+        CREATE TABLE cull_decisions (
+          session_id TEXT NOT NULL,
+          path TEXT NOT NULL,
+          flag TEXT NOT NULL CHECK (flag IN ('pick', 'reject', 'none')),
+          rating INTEGER NOT NULL CHECK (rating BETWEEN 0 AND 5),
+          color TEXT NOT NULL CHECK (color IN ('', 'red', 'yellow', 'green', 'blue', 'purple')),
+          updated_at TEXT NOT NULL,
+          PRIMARY KEY (session_id, path),
+          FOREIGN KEY (session_id, path) REFERENCES cull_photos (session_id, path) ON DELETE CASCADE
+        );
+      )sql",
   };
   return steps;
 }

@@ -21,14 +21,17 @@ constexpr int kMaxSize = 4096;
 constexpr std::size_t kCacheBytes = 256u << 20;
 constexpr std::size_t kQueueLimit = 1024;
 
-// A file may be shown when it really lies inside a registered root, or the index holds the
-// very path it really is. Only the resolved path counts: the path as asked may run through
-// links anywhere.
+// A file may be shown when it really lies inside a registered root, or the index or a cull
+// session holds the very path it really is (a session's folder need not be indexed). Only
+// the resolved path counts: the path as asked may run through links anywhere.
 bool isServable(Connection& db, const std::string& resolved) {
   if (PathGuard::ofLibrary(db).confines(resolved)) return true;
   auto indexed = db.prepare("SELECT 1 FROM files WHERE path = ?1 LIMIT 1");
   indexed.bind(1, resolved);
-  return indexed.step();
+  if (indexed.step()) return true;
+  auto culled = db.prepare("SELECT 1 FROM cull_photos WHERE path = ?1 OR raw_path = ?1 LIMIT 1");
+  culled.bind(1, resolved);
+  return culled.step();
 }
 
 int askedSize(const httplib::Request& req) {

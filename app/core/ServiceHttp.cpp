@@ -104,6 +104,17 @@ QCoro::Task<HttpReply> ServiceHttp::postJson(QUrl url, QJsonObject body, Timeout
                           QByteArrayLiteral("application/json"), timeout, CachePolicy::ReloadIgnoringLocalCache, whole);
 }
 
+QCoro::Task<HttpReply> ServiceHttp::patchJson(QUrl url, QJsonObject body, Timeout timeout) {
+  co_return co_await send(std::move(url), QByteArrayLiteral("PATCH"), QJsonDocument(body).toJson(QJsonDocument::Compact),
+                          QByteArrayLiteral("application/json"), timeout, CachePolicy::ReloadIgnoringLocalCache,
+                          std::nullopt);
+}
+
+QCoro::Task<HttpReply> ServiceHttp::deleteResource(QUrl url, Timeout timeout) {
+  co_return co_await send(std::move(url), QByteArrayLiteral("DELETE"), {}, {}, timeout,
+                          CachePolicy::ReloadIgnoringLocalCache, std::nullopt);
+}
+
 QCoro::Task<HttpReply> ServiceHttp::postEmpty(QUrl url, Timeout timeout) {
   co_return co_await send(std::move(url), QByteArrayLiteral("POST"), {}, {}, timeout,
                           CachePolicy::ReloadIgnoringLocalCache, std::nullopt);
@@ -123,7 +134,7 @@ QCoro::Task<HttpReply> ServiceHttp::send(QUrl url, QByteArray verb, QByteArray b
                                                                       : QNetworkRequest::PreferCache);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   if (!contentType.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-  if (verb == "POST") request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+  if (verb == "POST" || verb == "PATCH") request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
 
   QNetworkReply* reply = verb == "GET" ? network().get(request) : network().sendCustomRequest(request, verb, body);
   QPointer<QNetworkReply> guard(reply);

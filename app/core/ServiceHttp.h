@@ -74,6 +74,10 @@ class ServiceHttp {
   // A JSON body with "Content-Type: application/json".
   static QCoro::Task<HttpReply> postJson(QUrl url, QJsonObject body, Timeout timeout,
                                          std::optional<Timeout> whole = std::nullopt);
+  // A JSON body sent with PATCH.
+  static QCoro::Task<HttpReply> patchJson(QUrl url, QJsonObject body, Timeout timeout);
+  // A DELETE without a body.
+  static QCoro::Task<HttpReply> deleteResource(QUrl url, Timeout timeout);
   // An empty POST with "Content-Length: 0".
   static QCoro::Task<HttpReply> postEmpty(QUrl url, Timeout timeout);
   // An empty POST whose outcome nobody waits for.

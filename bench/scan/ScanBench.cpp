@@ -30,12 +30,17 @@
 #pragma GCC diagnostic pop
 #include <vips/vips8>
 
+#include "BenchFiles.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using bench::encode;
+using bench::writeFile;
 
 const char* kCameras[] = {"ILCE-7M4", "EOS R5", "NIKON Z 8", "X-T5", "iPhone 15 Pro", "DC-S5M2"};
 const char* kLenses[] = {"FE 24-70mm F2.8 GM II", "RF24-70mm F2.8 L IS USM", "NIKKOR Z 24-120mm f/4 S",
@@ -53,15 +58,6 @@ struct Expected {
   double lon = 0;
 };
 
-std::vector<unsigned char> encode(const vips::VImage& image, const char* suffix) {
-  void* buf = nullptr;
-  size_t size = 0;
-  image.write_to_buffer(suffix, &buf, &size);
-  std::vector<unsigned char> bytes(static_cast<unsigned char*>(buf), static_cast<unsigned char*>(buf) + size);
-  g_free(buf);
-  return bytes;
-}
-
 void setRational3(Exiv2::ExifData& data, const char* key, double value) {
   const double a = std::fabs(value);
   const auto d = static_cast<uint32_t>(a);
@@ -73,30 +69,18 @@ void setRational3(Exiv2::ExifData& data, const char* key, double value) {
 }
 
 std::vector<unsigned char> withExif(const std::vector<unsigned char>& bytes, const Expected& e) {
-  auto image = Exiv2::ImageFactory::open(bytes.data(), static_cast<long>(bytes.size()));
-  image->readMetadata();
-  Exiv2::ExifData data = image->exifData();
-  data["Exif.Photo.DateTimeOriginal"] = e.time;
-  data["Exif.Image.Model"] = e.camera;
-  data["Exif.Image.Make"] = "Bench";
-  if (!e.lens.empty()) data["Exif.Photo.LensModel"] = e.lens;
-  if (e.gps) {
-    setRational3(data, "Exif.GPSInfo.GPSLatitude", e.lat);
-    data["Exif.GPSInfo.GPSLatitudeRef"] = e.lat < 0 ? "S" : "N";
-    setRational3(data, "Exif.GPSInfo.GPSLongitude", e.lon);
-    data["Exif.GPSInfo.GPSLongitudeRef"] = e.lon < 0 ? "W" : "E";
-  }
-  image->setExifData(data);
-  image->writeMetadata();
-  auto& io = image->io();
-  io.seek(0, Exiv2::BasicIo::beg);
-  const auto buf = io.read(static_cast<long>(io.size()));
-  return {buf.pData_, buf.pData_ + buf.size_};
-}
-
-void writeFile(const fs::path& path, const std::vector<unsigned char>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bench::withExif(bytes, [&](Exiv2::ExifData& data) {
+    data["Exif.Photo.DateTimeOriginal"] = e.time;
+    data["Exif.Image.Model"] = e.camera;
+    data["Exif.Image.Make"] = "Bench";
+    if (!e.lens.empty()) data["Exif.Photo.LensModel"] = e.lens;
+    if (e.gps) {
+      setRational3(data, "Exif.GPSInfo.GPSLatitude", e.lat);
+      data["Exif.GPSInfo.GPSLatitudeRef"] = e.lat < 0 ? "S" : "N";
+      setRational3(data, "Exif.GPSInfo.GPSLongitude", e.lon);
+      data["Exif.GPSInfo.GPSLongitudeRef"] = e.lon < 0 ? "W" : "E";
+    }
+  });
 }
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 
 // Photos and videos written on the fly for the scanner and gallery tests.
 namespace fixtures {
@@ -12,7 +13,7 @@ struct Exif {
   std::optional<QString> dateTimeOriginal;  // "yyyy:MM:dd HH:mm:ss"
   std::optional<QString> model;
   std::optional<QString> lens;
-  std::optional<double> latitude;  // negative: south
+  std::optional<double> latitude;   // negative: south
   std::optional<double> longitude;  // negative: west
 };
 
@@ -26,5 +27,10 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 bool writeJpeg(const QString& path, int width, int height, const Exif& exif = {});
 // A MOV of about the given length (MPEG-4 video, 10 frames a second).
 bool writeVideo(const QString& path, double seconds, int width = 64, int height = 48);
+
+// A DNG with a grey RGGB sensor image of width × height and, when previewJpeg is given, the
+// camera's JPEG preview of previewWidth × previewHeight in IFD 0, as cameras write them.
+void writeDng(const std::string& path, int width, int height, int orientation, const std::string& previewJpeg,
+              int previewWidth, int previewHeight);
 
 }  // namespace fixtures

@@ -51,6 +51,7 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
   server_->Post(".*", handle);
   server_->Put(".*", handle);
   server_->Delete(".*", handle);
+  server_->Patch(".*", handle);
   // Every reply closes its connection ("Connection: close"), so no kept-alive connection sits
   // idle in a worker when the service stops: stopping then waits only for requests in flight,
   // not for the client to drop its cached connections. A connection that never sends a

@@ -1,0 +1,402 @@
+#include "core/Json.h"
+#include "core/Paths.h"
+#include "core/ServiceHttp.h"
+#include "cull/CullAnalyzeResponse.h"
+#include "cull/CullDecision.h"
+#include "cull/CullHandoffReport.h"
+#include "cull/CullSession.h"
+#include "cull/CullTrashResult.h"
+
+#include "EventLoop.h"
+#include "InProcessService.h"
+#include "MediaFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+using namespace std::chrono_literals;
+using fixtures::Exif;
+
+// Detail everywhere: small squares of random grey.
+QImage texture(int width, int height, quint32 seed) {
+  QImage image(width, height, QImage::Format_RGB32);
+  QRandomGenerator random(seed);
+  QPainter painter(&image);
+  for (int y = 0; y < height; y += 8) {
+    for (int x = 0; x < width; x += 8) {
+      const int v = 40 + static_cast<int>(random.bounded(180));
+      painter.fillRect(x, y, 8, 8, QColor(v, v, v));
+    }
+  }
+  return image;
+}
+
+QImage blurred(const QImage& image, int factor) {
+  return image.scaled(image.width() / factor, image.height() / factor, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+      .scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The decisions, Trash, analysis and hand-off of sessions, in process, over a shooting folder
+// in the user's home: a burst of three RAW + JPEG pairs, then a single JPEG.
+class CullActionRoutesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service.start());
+    root = Paths::home() + "/Pictures/Cull Actions";
+    QDir(root).removeRecursively();
+    homeTrash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash";
+    QDir(homeTrash).removeRecursively();
+    for (int i = 0; i < 3; ++i) {
+      const QByteArray bytes = fixtures::jpeg(300, 200, Exif{QString("2024:06:01 10:00:0%1").arg(i), "Z 8"});
+      ASSERT_TRUE(fixtures::writeFile(path(QString("DSC_%1.JPG").arg(i)), bytes));
+      ASSERT_TRUE(fixtures::writeFile(path(QString("DSC_%1.NEF").arg(i)), bytes));
+    }
+    ASSERT_TRUE(fixtures::writeJpeg(path("single.jpg"), 120, 80, Exif{"2024:06:01 11:00:00", "Z 8"}));
+    s = create();
+    ASSERT_EQ(s.groups.size(), 2u);
+  }
+
+  QString path(const QString& name) const { return root + "/" + name; }
+  QString sessionRoute(const QString& suffix = {}) const { return "api/cull/session/" + s.id + suffix; }
+  HttpReply post(const QString& route, const QJsonObject& body) {
+    return await(ServiceHttp::postJson(service.url(route), body, 60s));
+  }
+  HttpReply patch(const QJsonObject& body) {
+    return await(ServiceHttp::patchJson(service.url(sessionRoute("/decision")), body, 20s));
+  }
+  CullSession create() {
+    const HttpReply reply = post("api/cull/sessions", {{"folder_path", root}, {"date", ""}, {"name", "动作"}});
+    EXPECT_EQ(reply.status, 200) << reply.body.constData();
+    return json::decode<CullSession>(reply.body).value_or(CullSession{});
+  }
+  CullSession reload() {
+    const HttpReply reply = await(ServiceHttp::get(service.url(sessionRoute()), 20s));
+    EXPECT_EQ(reply.status, 200);
+    auto session = json::decode<CullSession>(reply.body);
+    EXPECT_TRUE(session) << reply.body.left(300).constData();
+    return session.value_or(CullSession{});
+  }
+  static const CullPhoto* find(const CullSession& session, const QString& p) {
+    for (const auto& g : session.groups) {
+      for (const auto& photo : g.photos) {
+        if (photo.path == p) return &photo;
+      }
+    }
+    return nullptr;
+  }
+  QJsonObject decision(const QString& p, const QString& flag, int rating, const QString& color) {
+    return {{"path", p}, {"flag", flag}, {"rating", rating}, {"color", color}};
+  }
+
+  QTemporaryDir tmp;
+  InProcessService service{tmp.path()};
+  QString root;
+  QString homeTrash;
+  CullSession s;
+};
+
+TEST_F(CullActionRoutesTest, DecisionsAreStoredValidatedAndReset) {
+  const HttpReply ok = patch(decision(path("DSC_1.JPG"), "pick", 4, "red"));
+  ASSERT_EQ(ok.status, 200) << ok.body.constData();
+  const auto saved = json::decode<CullDecisionResponse>(ok.body);
+  ASSERT_TRUE(saved) << ok.body.constData();
+  EXPECT_EQ(saved->decision.flag, "pick");
+  EXPECT_EQ(saved->decision.rating, 4);
+  EXPECT_TRUE(saved->decision.updatedAt);
+  EXPECT_EQ(saved->summary.picked, 1);
+  EXPECT_EQ(saved->summary.reviewed, 1);
+  ASSERT_TRUE(saved->photo);
+  EXPECT_EQ(saved->photo->color, "red");
+  ASSERT_EQ(patch(decision(path("single.jpg"), "reject", 0, "")).status, 200);
+
+  const struct {
+    QJsonObject body;
+    int status;
+  } refused[] = {
+      {decision(path("DSC_1.JPG"), "pick", 7, ""), 400},
+      {decision(path("DSC_1.JPG"), "pick", -1, ""), 400},
+      {decision(path("DSC_1.JPG"), "keep", 1, ""), 400},
+      {decision(path("DSC_1.JPG"), "pick", 1, "orange"), 400},
+      {{{"path", path("DSC_1.JPG")}, {"flag", "pick"}, {"rating", 2.5}, {"color", ""}}, 400},
+      {{{"path", path("DSC_1.JPG")}, {"flag", "pick"}, {"rating", 1}}, 400},
+      {decision(path("DSC_1.NEF"), "pick", 1, ""), 404},  // a RAW twin is no photo of its own
+      {decision("/etc/passwd", "pick", 1, ""), 404},
+  };
+  for (const auto& c : refused) {
+    const HttpReply reply = patch(c.body);
+    EXPECT_EQ(reply.status, c.status) << QJsonDocument(c.body).toJson().constData();
+    EXPECT_TRUE(QJsonDocument::fromJson(reply.body).object().value("detail").isString());
+  }
+  EXPECT_EQ(await(ServiceHttp::patchJson(service.url("api/cull/session/nope/decision"),
+                                         decision(path("DSC_1.JPG"), "pick", 1, ""), 10s))
+                .status,
+            404);
+
+  CullSession again = reload();
+  EXPECT_EQ(find(again, path("DSC_1.JPG"))->flag, "pick");
+  EXPECT_EQ(find(again, path("DSC_1.JPG"))->rating, 4);
+  EXPECT_EQ(find(again, path("single.jpg"))->flag, "reject");
+  EXPECT_EQ(again.summary.reviewed, 2);
+
+  // Reset clears flags and ratings; the colour labels stay, the files are untouched.
+  const HttpReply reset = await(ServiceHttp::postEmpty(service.url(sessionRoute("/reset")), 20s));
+  ASSERT_EQ(reset.status, 200) << reset.body.constData();
+  const auto cleared = json::decode<CullSession>(reset.body);
+  ASSERT_TRUE(cleared);
+  EXPECT_EQ(find(*cleared, path("DSC_1.JPG"))->flag, "none");
+  EXPECT_EQ(find(*cleared, path("DSC_1.JPG"))->rating, 0);
+  EXPECT_EQ(find(*cleared, path("DSC_1.JPG"))->color, "red");
+  EXPECT_EQ(cleared->summary.reviewed, 0);
+  EXPECT_EQ(await(ServiceHttp::postEmpty(service.url("api/cull/session/nope/reset"), 10s)).status, 404);
+}
+
+TEST_F(CullActionRoutesTest, TrashMovesOnlyTheSessionsFilesRestorably) {
+  ASSERT_EQ(patch(decision(path("DSC_0.JPG"), "pick", 2, "")).status, 200);
+  // Anything outside the session refuses the whole request before a file moves.
+  const HttpReply refused =
+      post(sessionRoute("/trash"), {{"paths", QJsonArray{path("DSC_1.JPG"), Paths::home() + "/.bashrc"}}});
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_TRUE(QFile::exists(path("DSC_1.JPG")));
+
+  // A photo with its RAW twin, the RAW twin alone of another, and a file already gone.
+  QFile::remove(path("DSC_2.JPG"));
+  const HttpReply reply = post(sessionRoute("/trash"), {{"paths", QJsonArray{path("DSC_1.JPG"), path("DSC_1.NEF"),
+                                                                             path("DSC_0.NEF"), path("DSC_2.JPG")}}});
+  ASSERT_EQ(reply.status, 200) << reply.body.constData();
+  const auto result = json::decode<CullTrashResult>(reply.body);
+  ASSERT_TRUE(result) << reply.body.constData();
+  EXPECT_EQ(result->trashedCount, 3);
+  EXPECT_EQ(result->missingFiles, QStringList{path("DSC_2.JPG")});
+  EXPECT_TRUE(result->failedFiles.empty());
+  EXPECT_EQ(result->removedPhotos, 1);
+  ASSERT_TRUE(result->session);
+  const CullSession& after = *result->session;
+  EXPECT_FALSE(find(after, path("DSC_1.JPG")));
+  ASSERT_TRUE(find(after, path("DSC_0.JPG")));
+  EXPECT_TRUE(find(after, path("DSC_0.JPG"))->rawPath.isEmpty());
+  EXPECT_EQ(find(after, path("DSC_0.JPG"))->flag, "pick");
+  // The twin whose JPEG went carries on as the RAW photo.
+  ASSERT_TRUE(find(after, path("DSC_2.NEF")));
+  EXPECT_TRUE(find(after, path("DSC_2.NEF"))->isRaw);
+  EXPECT_EQ(after.summary.photoCount, 3);
+  EXPECT_EQ(after.groups[0].count, 2);
+  EXPECT_EQ(reload().summary.photoCount, 3);
+
+  for (const char* name : {"DSC_1.JPG", "DSC_1.NEF", "DSC_0.NEF"}) {
+    EXPECT_FALSE(QFile::exists(path(name)));
+    EXPECT_TRUE(QFile::exists(homeTrash + "/files/" + name)) << name;
+    const QString info = QString::fromUtf8([&] {
+      QFile f(homeTrash + "/info/" + name + ".trashinfo");
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }());
+    EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=")) << name;
+  }
+  // The batch comes back through the Trash undo.
+  const QString batch = QJsonDocument::fromJson(reply.body).object().value("batch_id").toString();
+  const HttpReply restored = post("api/trash/restore", {{"batch_id", batch}});
+  ASSERT_EQ(restored.status, 200) << restored.body.constData();
+  EXPECT_EQ(QJsonDocument::fromJson(restored.body).object().value("restored_count").toInt(), 3);
+  EXPECT_TRUE(QFile::exists(path("DSC_1.NEF")));
+
+  // Emptying the session answers without one.
+  const CullSession left = reload();
+  QJsonArray rest;
+  for (const auto& g : left.groups) {
+    for (const auto& p : g.photos) rest.append(p.path);
+  }
+  const HttpReply last = post(sessionRoute("/trash"), {{"paths", rest}});
+  ASSERT_EQ(last.status, 200) << last.body.constData();
+  const auto emptied = json::decode<CullTrashResult>(last.body);
+  ASSERT_TRUE(emptied);
+  EXPECT_FALSE(emptied->session);
+  EXPECT_EQ(emptied->removedPhotos, 3);
+  EXPECT_EQ(await(ServiceHttp::get(service.url(sessionRoute()), 10s)).status, 404);
+}
+
+TEST_F(CullActionRoutesTest, AnalysisFindsTheSharpFrameFromThePixels) {
+  const QString burst = Paths::home() + "/Pictures/Burst";
+  QDir(burst).removeRecursively();
+  QDir().mkpath(burst);
+  const QImage sharp = texture(1200, 800, 7);
+  ASSERT_TRUE(blurred(sharp, 6).save(burst + "/a.jpg", "JPEG", 92));
+  ASSERT_TRUE(sharp.save(burst + "/b.jpg", "JPEG", 92));
+  ASSERT_TRUE(blurred(sharp, 3).save(burst + "/c.jpg", "JPEG", 92));
+  const HttpReply made = post("api/cull/sessions", {{"folder_path", burst}, {"date", ""}, {"name", "连拍"}});
+  ASSERT_EQ(made.status, 200) << made.body.constData();
+  const CullSession b = *json::decode<CullSession>(made.body);
+  ASSERT_EQ(b.groups.size(), 1u);
+  const QString route = "api/cull/session/" + b.id + "/analyze";
+  ASSERT_EQ(await(ServiceHttp::patchJson(service.url("api/cull/session/" + b.id + "/decision"),
+                                         decision(burst + "/a.jpg", "reject", 0, ""), 10s))
+                .status,
+            200);
+
+  const HttpReply reply = post(route, {{"group_id", b.groups[0].id}});
+  ASSERT_EQ(reply.status, 200) << reply.body.constData();
+  const auto analysed = json::decode<CullAnalyzeResponse>(reply.body);
+  ASSERT_TRUE(analysed) << reply.body.constData();
+  const CullGroup& g = analysed->group;
+  EXPECT_EQ(g.bestPath, burst + "/b.jpg");
+  ASSERT_TRUE(g.analysis);
+  EXPECT_EQ(g.analysis->photoCount, 3);
+  EXPECT_EQ(g.analysis->bestPath, burst + "/b.jpg");
+  ASSERT_EQ(g.photos.size(), 3u);
+  double sharpness[3];
+  for (int i = 0; i < 3; ++i) {
+    const CullPhoto& p = g.photos[i];
+    ASSERT_TRUE(p.analysisScore && p.analysisMetrics && p.isBestCandidate && p.analysisReasons) << i;
+    EXPECT_GE(*p.analysisScore, 0);
+    EXPECT_LE(*p.analysisScore, 100);
+    EXPECT_EQ(*p.isBestCandidate, i == 1);
+    sharpness[i] = p.analysisMetrics->normSharpness.value_or(-1);
+    EXPECT_GE(p.analysisMetrics->exposureScore.value_or(-1), 0);
+    EXPECT_EQ(p.analysisMetrics->hasFace, false);
+  }
+  EXPECT_DOUBLE_EQ(sharpness[1], 1.0);
+  EXPECT_LT(sharpness[0], sharpness[2]);
+  EXPECT_LT(sharpness[2], 1.0);
+  EXPECT_EQ(g.photos[0].flag, "reject");  // with the decisions as stored
+  ASSERT_TRUE(analysed->sessionSummary);
+  EXPECT_EQ(analysed->sessionSummary->rejected, 1);
+
+  // Kept with the session.
+  const auto stored = json::decode<CullSession>(
+      await(ServiceHttp::get(service.url("api/cull/session/" + b.id), 10s)).body);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->groups[0].bestPath, burst + "/b.jpg");
+  EXPECT_TRUE(stored->groups[0].photos[2].analysisScore);
+  EXPECT_EQ(post(route, {{"group_id", "g9999"}}).status, 404);
+  EXPECT_EQ(post(route, {}).status, 400);
+}
+
+// What exiftool reads from a sidecar: tag → value.
+QJsonObject exiftool(const QString& file, const QStringList& tags) {
+  QProcess p;
+  p.start("exiftool", QStringList{"-j", "-n"} + tags + QStringList{file});
+  p.waitForFinished(30000);
+  return QJsonDocument::fromJson(p.readAllStandardOutput()).array().at(0).toObject();
+}
+
+TEST_F(CullActionRoutesTest, HandoffWritesSidecarsARawEditorReads) {
+  // DSC_0 already has a darktable sidecar with tags of its own.
+  const QByteArray existing =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:darktable=\"http://darktable.sf.net/\" "
+      "xmp:Rating=\"1\" xmp:Label=\"Blue\" darktable:history_end=\"3\">"
+      "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Sunrise</rdf:li></rdf:Alt></dc:title>"
+      "</rdf:Description></rdf:RDF></x:xmpmeta>\n";
+  ASSERT_TRUE(fixtures::writeFile(path("DSC_0.NEF.xmp"), existing));
+  const QByteArray original = [&] {
+    QFile f(path("DSC_0.NEF"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  // A hand-off cut short left its hidden copy behind; the next one replaces it.
+  ASSERT_TRUE(fixtures::writeFile(path(".DSC_1.xmp.orvane-tmp"), "<half"));
+  ASSERT_EQ(patch(decision(path("DSC_0.JPG"), "pick", 5, "green")).status, 200);
+  ASSERT_EQ(patch(decision(path("DSC_1.JPG"), "reject", 0, "")).status, 200);
+  ASSERT_EQ(patch(decision(path("DSC_2.JPG"), "none", 1, "purple")).status, 200);
+
+  const HttpReply reply = post(sessionRoute("/handoff"), {{"write_xmp", true}, {"include_rating_1", true}});
+  ASSERT_EQ(reply.status, 200) << reply.body.constData();
+  const auto report = json::decode<CullHandoffReport>(reply.body);
+  ASSERT_TRUE(report) << reply.body.constData();
+  EXPECT_EQ(report->status, "handoff");
+  EXPECT_EQ(report->selected, 2);  // the pick and the one-star photo
+  EXPECT_EQ(report->rejected, 1);
+  EXPECT_EQ(report->xmpFiles, 3);  // the darktable sidecar updated, two new ones
+  EXPECT_EQ(report->backups, 1);
+  EXPECT_TRUE(report->errors.empty());
+  EXPECT_EQ(report->folderPath, root);
+
+  const struct {
+    QString sidecar;
+    int rating;
+    QString label;
+  } expected[] = {{path("DSC_0.NEF.xmp"), 5, "Green"}, {path("DSC_1.xmp"), -1, ""}, {path("DSC_2.xmp"), 1, "Purple"}};
+  for (const auto& e : expected) {
+    const QJsonObject tags = exiftool(e.sidecar, {"-XMP:Rating", "-XMP:Label"});
+    EXPECT_EQ(tags.value("Rating").toInt(-9), e.rating) << e.sidecar.toStdString();
+    EXPECT_EQ(tags.value("Label").toString(), e.label) << e.sidecar.toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(path("DSC_0.xmp")));  // the existing sidecar is the one
+  EXPECT_FALSE(QFile::exists(path("single.xmp")));  // no decision, no sidecar
+  const QJsonObject kept = exiftool(path("DSC_0.NEF.xmp"), {"-XMP:Title", "-XMP-darktable:all"});
+  EXPECT_EQ(kept.value("Title").toString(), "Sunrise");
+  EXPECT_EQ(kept.value("History_end").toInt(), 3) << QJsonDocument(kept).toJson().constData();
+  EXPECT_EQ(QDir(root).entryList(QStringList{"*.orvane-tmp"}, QDir::Hidden | QDir::Files).size(), 0);
+  QFile raw(path("DSC_0.NEF"));
+  ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+  EXPECT_EQ(raw.readAll(), original);
+
+  // The backup holds the sidecar as it was; the manifest and the kept list name the files.
+  const QString backups = QFileInfo(report->manifestPath).absolutePath() + "/backups";
+  const QStringList stamps = QDir(backups).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  ASSERT_EQ(stamps.size(), 1);
+  QFile backup(backups + "/" + stamps[0] + "/DSC_0.NEF.xmp");
+  ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+  EXPECT_EQ(backup.readAll(), existing);
+  QFile manifest(report->manifestPath);
+  ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+  const QJsonObject m = QJsonDocument::fromJson(manifest.readAll()).object();
+  EXPECT_EQ(m.value("photos").toArray().size(), 4);
+  QFile list(report->selectedTxt);
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(list.readAll()).split('\n', Qt::SkipEmptyParts),
+            (QStringList{path("DSC_0.JPG"), path("DSC_0.NEF"), path("DSC_2.JPG"), path("DSC_2.NEF")}));
+
+  const CullSession after = reload();
+  EXPECT_EQ(after.status, "handoff");
+  ASSERT_TRUE(after.handoff);
+  EXPECT_EQ(after.handoff->xmp, 3);
+  EXPECT_TRUE(after.handoffAt);
+}
+
+TEST_F(CullActionRoutesTest, HandoffReportsEachFileItCannotWrite) {
+  ASSERT_EQ(patch(decision(path("DSC_0.JPG"), "pick", 3, "")).status, 200);
+  ASSERT_EQ(patch(decision(path("single.jpg"), "pick", 0, "")).status, 200);
+  const auto handoff = [&] {
+    const HttpReply reply = post(sessionRoute("/handoff"), {{"write_xmp", true}, {"include_rating_1", true}});
+    EXPECT_EQ(reply.status, 200) << reply.body.constData();
+    return json::decode<CullHandoffReport>(reply.body).value_or(CullHandoffReport{});
+  };
+  // A folder stands where the new sidecar would go: that photo fails, the other is written.
+  ASSERT_TRUE(QDir().mkpath(path("DSC_0.xmp")));
+  CullHandoffReport report = handoff();
+  EXPECT_EQ(report.xmpFiles, 1);
+  ASSERT_EQ(report.errors.size(), 1u);
+  EXPECT_EQ(report.errors[0].path, path("DSC_0.JPG"));
+  EXPECT_FALSE(report.errors[0].error.isEmpty());
+  EXPECT_EQ(report.selected, 2);
+  EXPECT_TRUE(QFileInfo(path("DSC_0.xmp")).isDir());
+  EXPECT_EQ(QDir(root).entryList(QStringList{"*.orvane-tmp"}, QDir::Hidden | QDir::Files).size(), 0);
+
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  QDir(path("DSC_0.xmp")).removeRecursively();
+  ASSERT_TRUE(QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  report = handoff();
+  QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  EXPECT_EQ(report.xmpFiles, 0);
+  EXPECT_EQ(report.errors.size(), 2u);
+  EXPECT_TRUE(QFile::exists(report.manifestPath));
+}
+
+}  // namespace
