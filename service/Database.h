@@ -80,6 +80,24 @@ class Connection {
   sqlite3* db_ = nullptr;
 };
 
+// Reads inside one transaction see one state of the index, also while a scan's batch lands.
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(Connection& db) : db_(db) { db_.exec("BEGIN"); }
+  ~ReadTransaction() {
+    try {
+      db_.exec("COMMIT");
+    } catch (const DatabaseError&) {
+      // A read transaction has nothing to lose; the next BEGIN starts clean.
+    }
+  }
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+ private:
+  Connection& db_;
+};
+
 // Committed pages are copied from the WAL into the main file (checkpoint) by a thread of the
 // database once the writer pauses, so a scan's batches do not wait for that copy and its fsyncs.
 class Database {

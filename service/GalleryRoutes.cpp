@@ -138,24 +138,6 @@ GalleryRequest parseRequest(const httplib::Request& req, bool withFilters, bool 
   return r;
 }
 
-// Reads of one reply see one state of the index, also while a scan's batch lands.
-class ReadTransaction {
- public:
-  explicit ReadTransaction(Connection& db) : db_(db) { db_.exec("BEGIN"); }
-  ~ReadTransaction() {
-    try {
-      db_.exec("COMMIT");
-    } catch (const DatabaseError&) {
-      // A read transaction has nothing to lose; the next BEGIN starts clean.
-    }
-  }
-  ReadTransaction(const ReadTransaction&) = delete;
-  ReadTransaction& operator=(const ReadTransaction&) = delete;
-
- private:
-  Connection& db_;
-};
-
 // Library totals and facets change only with the index, so they are kept per revision and
 // switches; pages and counts of a filter are always read fresh.
 class RevisionCache {

@@ -176,6 +176,22 @@ const std::vector<std::string>& schemaSteps() {
         CREATE INDEX files_page_month ON files (capture_month, online, display_sort DESC, path, stack_has_raw,
           semantic_category, source, camera_model, capture_year) WHERE display_sort IS NOT NULL;
       )sql",
+      // 7: content hashes of files that share their size with another, for the duplicate search.
+      // A row holds while the file's size, modification and change time (nanoseconds) match;
+      // it leaves with its file.
+      R"sql(
+        CREATE TABLE content_hashes (
+          path TEXT PRIMARY KEY,
+          size INTEGER NOT NULL,
+          mtime_ns INTEGER NOT NULL,
+          ctime_ns INTEGER NOT NULL,
+          head_hash TEXT NOT NULL,
+          full_hash TEXT
+        );
+        CREATE TRIGGER files_content_hash_gone AFTER DELETE ON files BEGIN
+          DELETE FROM content_hashes WHERE path = OLD.path;
+        END;
+      )sql",
   };
   return steps;
 }

@@ -4,6 +4,7 @@
 #include "Operations.h"
 #include "Revision.h"
 #include "Routes.h"
+#include "TrashBatch.h"
 
 #include <sys/stat.h>
 
@@ -58,16 +59,59 @@ std::string operationStatus(std::size_t done, std::size_t failed, const char* al
   return done > 0 ? someDone : noneDone;
 }
 
+// Trash moves and restores run one at a time: a restore must see the batch as it was left.
+std::mutex trashMutex;
+
 }  // namespace
 
-void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
-  // Trash moves and restores run one at a time: a restore must see the batch as it was left.
-  auto busy = std::make_shared<std::mutex>();
+nlohmann::json trashAsBatch(ServiceContext& context, const std::vector<std::string>& paths, const TrashCheck& check) {
+  std::lock_guard lock(trashMutex);
+  const FreedesktopTrash trash;
+  Operation op{Operations::newId("trash"), "trash", "", Operations::now(), "", {}};
+  nlohmann::json trashed = nlohmann::json::array();
+  nlohmann::json failed = nlohmann::json::array();
+  std::vector<std::string> leaving;
+  for (const auto& path : paths) {
+    std::string error;
+    auto real = movablePath(context.db.reader(), path, error);
+    if (real && check) {
+      if (auto refusal = check(path)) {
+        error = std::move(*refusal);
+        real.reset();
+      }
+    }
+    const auto item = real ? trash.moveToTrash(*real, error) : std::nullopt;
+    if (item) {
+      op.entries.push_back({item->originalPath, path, item->trashedPath, item->infoPath, "restorable", ""});
+      trashed.push_back(path);
+      leaving.push_back(path);
+    } else {
+      op.entries.push_back({real.value_or(path), path, "", "", "failed", error});
+      failed.push_back(failure(path, error));
+    }
+  }
+  if (!paths.empty()) {
+    if (!leaving.empty()) Indexer(context.db, context.dataDir).removePaths(leaving);
+    op.status = operationStatus(leaving.size(), failed.size(), "done", "partial", "failed");
+    op.finishedAt = Operations::now();
+    context.db.write([&](Connection& db) {
+      Operations::record(db, op);
+      if (!leaving.empty()) Revision::bump(db, kFileDomains);
+    });
+  }
+  const auto moved = static_cast<std::int64_t>(leaving.size());
+  return {{"trashed_count", moved},
+          {"trashed_files", std::move(trashed)},
+          {"failed_files", std::move(failed)},
+          {"batch_id", paths.empty() ? "" : op.opId},
+          {"restorable_count", moved}};
+}
 
+void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
   // Moves files to the desktop Trash as one batch that "api/trash/restore" can undo, and
   // takes them out of the index. Every file gets its own outcome; the call only fails as a
   // whole when the body is not a list of paths.
-  server.Post("/api/macos/trash", [&context, busy](const httplib::Request& req, httplib::Response& res) {
+  server.Post("/api/macos/trash", [&context](const httplib::Request& req, httplib::Response& res) {
     const auto body = http::jsonBody(req, res);
     if (!body) return;
     const auto list = body->find("file_paths");
@@ -78,52 +122,18 @@ void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
       if (!item.is_string()) return http::sendError(res, 400, "file_paths must hold strings");
       if (seen.insert(item.get<std::string>()).second) paths.push_back(item.get<std::string>());
     }
-
-    std::lock_guard lock(*busy);
-    const FreedesktopTrash trash;
-    Operation op{Operations::newId("trash"), "trash", "", Operations::now(), "", {}};
-    nlohmann::json trashed = nlohmann::json::array();
-    nlohmann::json failed = nlohmann::json::array();
-    std::vector<std::string> leaving;
-    for (const auto& path : paths) {
-      std::string error;
-      const auto real = movablePath(context.db.reader(), path, error);
-      const auto item = real ? trash.moveToTrash(*real, error) : std::nullopt;
-      if (item) {
-        op.entries.push_back({item->originalPath, path, item->trashedPath, item->infoPath, "restorable", ""});
-        trashed.push_back(path);
-        leaving.push_back(path);
-      } else {
-        op.entries.push_back({real.value_or(path), path, "", "", "failed", error});
-        failed.push_back(failure(path, error));
-      }
-    }
-    if (!paths.empty()) {
-      if (!leaving.empty()) Indexer(context.db, context.dataDir).removePaths(leaving);
-      op.status = operationStatus(leaving.size(), failed.size(), "done", "partial", "failed");
-      op.finishedAt = Operations::now();
-      context.db.write([&](Connection& db) {
-        Operations::record(db, op);
-        if (!leaving.empty()) Revision::bump(db, kFileDomains);
-      });
-    }
-    const auto moved = static_cast<std::int64_t>(leaving.size());
-    http::sendJson(res, {{"trashed_count", moved},
-                         {"trashed_files", std::move(trashed)},
-                         {"failed_files", std::move(failed)},
-                         {"batch_id", paths.empty() ? "" : op.opId},
-                         {"restorable_count", moved}});
+    http::sendJson(res, trashAsBatch(context, paths));
   });
 
   // Puts the files of a Trash batch back where they were, never over a file that stands
   // there now, and indexes them again. Files that cannot go back stay restorable.
-  server.Post("/api/trash/restore", [&context, busy](const httplib::Request& req, httplib::Response& res) {
+  server.Post("/api/trash/restore", [&context](const httplib::Request& req, httplib::Response& res) {
     const auto body = http::jsonBody(req, res);
     if (!body) return;
     const auto id = body->find("batch_id");
     if (id == body->end() || !id->is_string()) return http::sendError(res, 400, "batch_id must be a string");
 
-    std::lock_guard lock(*busy);
+    std::lock_guard lock(trashMutex);
     auto op = Operations::find(context.db.reader(), id->get<std::string>());
     if (!op || op->kind != "trash") return http::sendError(res, 404, "找不到这批移到废纸篓的记录。");
 
