@@ -3,11 +3,11 @@
 #include "DuplicateReplies.h"
 #include "HttpServer.h"
 #include "Indexer.h"
+#include "RequestBody.h"
 #include "Routes.h"
 #include "TrashBatch.h"
 
 #include <algorithm>
-#include <set>
 
 namespace orvane {
 
@@ -17,33 +17,22 @@ constexpr double kBytesPerMb = 1048576.0;
 constexpr long long kDefaultPageSize = 60;
 constexpr long long kMaxPageSize = 500;
 
-class BadRequest : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 bool flag(const httplib::Request& req, const std::string& key, bool fallback) {
   if (!req.has_param(key)) return fallback;
   const std::string value = req.get_param_value(key);
   if (value == "true" || value == "1") return true;
   if (value == "false" || value == "0") return false;
-  throw BadRequest(key + " must be true or false");
+  throw http::Refusal(400, key + " must be true or false");
 }
 
-// The storage scope, protection and photography switches of a request; empty (and 400 sent)
-// when one of them is malformed.
-std::optional<DuplicatePolicy> policyOf(const httplib::Request& req, httplib::Response& res) {
+// The storage scope, protection and photography switches of a request.
+DuplicatePolicy policyOf(const httplib::Request& req) {
   DuplicatePolicy policy;
-  try {
-    const std::string scope = http::query(req, "scope", "local");
-    if (scope != "local" && scope != "all") throw BadRequest("scope must be local or all");
-    policy.allVolumes = scope == "all";
-    policy.protectExternalBackups = flag(req, "protect_external_backups", true);
-    policy.photographyOnly = flag(req, "photography_only", false);
-  } catch (const BadRequest& e) {
-    http::sendError(res, 400, e.what());
-    return std::nullopt;
-  }
+  const std::string scope = http::query(req, "scope", "local");
+  if (scope != "local" && scope != "all") throw http::Refusal(400, "scope must be local or all");
+  policy.allVolumes = scope == "all";
+  policy.protectExternalBackups = flag(req, "protect_external_backups", true);
+  policy.photographyOnly = flag(req, "photography_only", false);
   return policy;
 }
 
@@ -106,11 +95,10 @@ void installDuplicateRoutes(httplib::Server& server, ServiceContext& context) {
   // One page of byte-identical groups under the storage policy, with the totals of all of
   // them and the index revision they were found at.
   server.Get("/api/duplicates/strict", [&finder](const httplib::Request& req, httplib::Response& res) {
-    const auto policy = policyOf(req, res);
-    if (!policy) return;
+    const DuplicatePolicy policy = policyOf(req);
     const long long limit = std::clamp(http::queryInt(req, "limit", kDefaultPageSize), 1LL, kMaxPageSize);
     const long long offset = std::max(0LL, http::queryInt(req, "offset", 0));
-    const auto listing = finder.listing(*policy);
+    const auto listing = finder.listing(policy);
     const auto total = static_cast<long long>(listing->groups.size());
     nlohmann::json groups = nlohmann::json::array();
     for (long long i = offset; i < std::min(total, offset + limit); ++i) {
@@ -129,9 +117,8 @@ void installDuplicateRoutes(httplib::Server& server, ServiceContext& context) {
   // What a cleanup of every group would move: only redundant copies, never a kept copy, a
   // protected backup or a shot kept in two formats.
   server.Get("/api/duplicates/cleanup-plan", [&finder](const httplib::Request& req, httplib::Response& res) {
-    const auto policy = policyOf(req, res);
-    if (!policy) return;
-    const auto listing = finder.listing(*policy);
+    const DuplicatePolicy policy = policyOf(req);
+    const auto listing = finder.listing(policy);
     nlohmann::json groups = nlohmann::json::array();
     std::int64_t files = 0;
     for (const auto& group : listing->groups) {
@@ -152,21 +139,11 @@ void installDuplicateRoutes(httplib::Server& server, ServiceContext& context) {
   // it is a redundant copy under the request's policy now and, read right before the move,
   // still holds the same bytes as the copy that stays; every other path is reported.
   server.Post("/api/duplicates/trash", [&context, &finder](const httplib::Request& req, httplib::Response& res) {
-    const auto policy = policyOf(req, res);
-    if (!policy) return;
-    const auto body = http::jsonBody(req, res);
-    if (!body) return;
-    const auto list = body->find("file_paths");
-    if (list == body->end() || !list->is_array()) return http::sendError(res, 400, "file_paths must be a list");
-    std::vector<std::string> paths;
-    std::set<std::string> seen;
-    for (const auto& item : *list) {
-      if (!item.is_string()) return http::sendError(res, 400, "file_paths must hold strings");
-      const std::string path = item.get<std::string>();
-      if (!path.empty() && seen.insert(path).second) paths.push_back(path);
-    }
+    const DuplicatePolicy policy = policyOf(req);
+    std::vector<std::string> paths = http::Body(req).texts("file_paths", {.required = true, .unique = true});
+    std::erase(paths, std::string());
 
-    const auto listing = finder.listing(*policy);
+    const auto listing = finder.listing(policy);
     std::vector<std::string> changed;
     const nlohmann::json reply = trashAsBatch(context, paths, [&](const std::string& path) -> std::optional<std::string> {
       const auto place = listing->placeOf(path);
