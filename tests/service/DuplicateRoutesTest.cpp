@@ -50,7 +50,11 @@ class DuplicateRoutesTest : public ::testing::Test {
       ASSERT_EQ(::utime(path(relative).toUtf8().constData(), &times), 0);
     }
   }
-  void scan() { orvane::Indexer(service.db, service.context.dataDir).scanRoot(root.toStdString(), nullptr); }
+  void scan() {
+    orvane::Indexer indexer(service.db, service.context.dataDir);
+    indexer.registerRoot(root.toStdString(), "custom", "library");
+    indexer.scanRoot(root.toStdString(), nullptr);
+  }
   // Files of a folder as if they lay on a user volume of that name.
   void onVolume(const QString& folder, const QString& volume) {
     service.db.write([&](orvane::Connection& db) {
