@@ -34,6 +34,10 @@ class WorkspaceRegistry {
     std::function<void(WorkspaceContext&)> ready;
     // The detail column's subtitle while the tab is in front. Empty: the shell's own rule.
     std::function<QString(WorkspaceContext&)> subtitle;
+    // Whether the workspace shows while the core service is not ready (starting or failed),
+    // asked when the tab or the service's phase changes: it has something of its own to
+    // show, such as an offline copy. Empty: the startup or failure view stands in for it.
+    std::function<bool(WorkspaceContext&)> showsWhileOffline;
   };
 
   static WorkspaceRegistry& shared() {

@@ -23,13 +23,6 @@ constexpr qreal kTitleHeight = 16;
 
 QFont titleFont() { return DS::Font::system(12.5, QFont::DemiBold); }
 
-DynamicColor pillFill() {
-  DynamicColor::Rgba dark = DS::Color::success.dark();
-  DynamicColor::Rgba light = DS::Color::success.light();
-  dark.a = light.a = 0.12f;
-  return {dark, light};
-}
-
 }  // namespace
 
 QString DuplicateGroupCellView::titleFor(const DuplicateExactGroup& group) {
@@ -50,7 +43,7 @@ DuplicateGroupCellView::DuplicateGroupCellView(QWidget* parent)
                                       DS::Color::success, 9, 21, this)),
       cleanGroupButton_(new CenteredCapsuleActionView(QStringLiteral("trash"), this)) {
   setObjectName(reuseID);
-  savePill_->setFill(pillFill());
+  savePill_->setFill(DS::Color::success.withOpacity(0.12));
   connect(cleanGroupButton_, &QAbstractButton::clicked, this, &DuplicateGroupCellView::cleanGroupClicked);
   for (auto& tile : tiles_) {
     tile = new DuplicatePhotoTile(this);

@@ -22,14 +22,6 @@ constexpr DynamicColor kCopyBg{{1, 1, 1, 0.048f}, {0.12f, 0.10f, 0.08f, 0.036f}}
 constexpr DynamicColor kCopyBorder{{1, 1, 1, 0.095f}, {0.12f, 0.10f, 0.08f, 0.085f}};
 constexpr DynamicColor kThumbBg{{1, 1, 1, 0.05f}, {0, 0, 0, 0.05f}};
 
-DynamicColor withAlpha(const DynamicColor& color, float alpha) {
-  DynamicColor::Rgba dark = color.dark();
-  DynamicColor::Rgba light = color.light();
-  dark.a = alpha;
-  light.a = alpha;
-  return DynamicColor(dark, light);
-}
-
 QFont badgeFont() { return DS::Font::system(9.5, QFont::Bold); }
 
 }  // namespace
@@ -89,11 +81,11 @@ void DuplicatePhotoTile::configure(const DuplicatePhotoItem& item, Role role, co
   layoutParts();
 
   if (thumbURL.isEmpty()) {
-    thumbnail_ = QImage();
+    setThumbnail(QImage());
   } else if (const QImage cached = ThumbnailLoader::syncCachedImage(thumbURL); !cached.isNull()) {
-    thumbnail_ = cached;
+    setThumbnail(cached);
   } else {
-    thumbnail_ = QImage();
+    setThumbnail(QImage());
     loadThumbnail(thumbURL, loadGeneration_);
   }
   update();
@@ -102,7 +94,37 @@ void DuplicatePhotoTile::configure(const DuplicatePhotoItem& item, Role role, co
 void DuplicatePhotoTile::clearThumbnail() {
   ++loadGeneration_;
   currentURL_ = QUrl();
-  thumbnail_ = QImage();
+  setThumbnail(QImage());
+}
+
+void DuplicatePhotoTile::setThumbnail(const QImage& image) {
+  thumbnail_ = image;
+  scaled_ = QPixmap();
+}
+
+const QPixmap& DuplicatePhotoTile::scaledThumbnail() {
+  const QSize box = thumbRect().size();
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(box) * ratio).toSize();
+  if (thumbnail_.isNull() || (!scaled_.isNull() && scaled_.size() == pixels)) return scaled_;
+  // Aspect fill: the image covers the box, centred, its overflow cut off.
+  const QImage filled = thumbnail_.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  const QRect cut((filled.width() - pixels.width()) / 2, (filled.height() - pixels.height()) / 2, pixels.width(),
+                  pixels.height());
+  // The box's rounded corners are cut once here, not clipped on every paint.
+  QPixmap rounded(pixels);
+  rounded.fill(Qt::transparent);
+  {
+    QPainter p(&rounded);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath corners;
+    corners.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(pixels)), 9.5 * ratio, 9.5 * ratio);
+    p.setClipPath(corners);
+    p.drawImage(QPoint(0, 0), filled, cut);
+  }
+  rounded.setDevicePixelRatio(ratio);
+  scaled_ = rounded;
+  return scaled_;
 }
 
 QCoro::Task<> DuplicatePhotoTile::loadThumbnail(QUrl url, quint64 generation) {
@@ -110,12 +132,12 @@ QCoro::Task<> DuplicatePhotoTile::loadThumbnail(QUrl url, quint64 generation) {
   const QImage image = co_await ThumbnailLoader::shared().image(url);
   // Reconfigured, hidden or gone meanwhile: the image belongs to another item.
   if (!self || generation != loadGeneration_ || url != currentURL_) co_return;
-  thumbnail_ = image;
+  setThumbnail(image);
   update(thumbRect());
 }
 
 void DuplicatePhotoTile::applyRoleColors() {
-  roleBadge_->setFill(withAlpha(isKeepRole_ ? DS::Color::success : DS::Color::accent, 0.92f));
+  roleBadge_->setFill((isKeepRole_ ? DS::Color::success : DS::Color::accent).withOpacity(0.92));
   update();
 }
 
@@ -140,7 +162,6 @@ void DuplicatePhotoTile::layoutParts() {
 void DuplicatePhotoTile::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
   const bool dark = Appearance::shared().isDark();
   const QRectF tile = QRectF(rect()).adjusted(0.425, 0.425, -0.425, -0.425);
   const QColor green = DS::Color::success.resolve(dark);
@@ -157,19 +178,10 @@ void DuplicatePhotoTile::paintEvent(QPaintEvent*) {
   p.drawPath(shape);
 
   const QRectF thumb = thumbRect();
-  QPainterPath clip;
-  clip.addRoundedRect(thumb, 9.5, 9.5);
-  p.save();
-  p.setClipPath(clip);
-  p.fillRect(thumb, kThumbBg.resolve(dark));
-  if (!thumbnail_.isNull()) {
-    // Aspect fill: the image covers the box, centred, its overflow clipped.
-    const QSizeF scaled = QSizeF(thumbnail_.size()).scaled(thumb.size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target(thumb.center().x() - scaled.width() / 2, thumb.center().y() - scaled.height() / 2, scaled.width(),
-                        scaled.height());
-    p.drawImage(target, thumbnail_);
-  }
-  p.restore();
+  QPainterPath box;
+  box.addRoundedRect(thumb, 9.5, 9.5);
+  p.fillPath(box, kThumbBg.resolve(dark));
+  if (const QPixmap& scaled = scaledThumbnail(); !scaled.isNull()) p.drawPixmap(thumb.topLeft(), scaled);
 }
 
 void DuplicatePhotoTile::mousePressEvent(QMouseEvent* event) {
@@ -188,6 +200,6 @@ void DuplicatePhotoTile::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   // A click that just misses the Trash button is not a preview.
-  if (trashBtn_->isVisible() && QRectF(trashBtn_->geometry()).adjusted(-3, -3, 3, 3).contains(at)) return;
+  if (!trashBtn_->isHidden() && QRectF(trashBtn_->geometry()).adjusted(-3, -3, 3, 3).contains(at)) return;
   if (onPreview_) onPreview_();
 }

@@ -3,6 +3,7 @@
 #include "DuplicatePhotoItem.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QUrl>
 #include <QWidget>
 
@@ -55,6 +56,9 @@ class DuplicatePhotoTile : public QWidget {
  private:
   void layoutParts();
   void applyRoleColors();
+  void setThumbnail(const QImage& image);
+  // The thumbnail filling the box (aspect fill), at the screen's pixel density.
+  const QPixmap& scaledThumbnail();
   QCoro::Task<> loadThumbnail(QUrl url, quint64 generation);
 
   CenteredPillBadge* roleBadge_;
@@ -66,6 +70,7 @@ class DuplicatePhotoTile : public QWidget {
   bool isKeepRole_ = false;
   QUrl currentURL_;
   QImage thumbnail_;
+  QPixmap scaled_;  // the thumbnail cut to the box, made once per image and box size
   quint64 loadGeneration_ = 0;
   std::function<void()> onPreview_;
   std::function<void()> onReveal_;

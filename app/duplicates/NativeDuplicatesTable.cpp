@@ -4,8 +4,12 @@
 #include "DuplicatesAccessibility.h"
 #include "NativeDuplicatesStore.h"
 
+#include "design/Appearance.h"
+#include "design/DS.h"
 #include "thumbnails/ThumbnailLoader.h"
 
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -21,7 +25,8 @@ NativeDuplicatesTable::NativeDuplicatesTable(QUrl baseURL, Callbacks callbacks, 
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::NoFocus);
   viewport()->setFocusPolicy(Qt::NoFocus);
-  viewport()->setAutoFillBackground(false);
+  // An opaque viewport lets a scroll move the pixels already drawn instead of painting anew.
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   setAutoFillBackground(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -177,7 +182,9 @@ void NativeDuplicatesTable::checkLoadMore() {
   }
 }
 
-void NativeDuplicatesTable::scrollContentsBy(int, int) {
+void NativeDuplicatesTable::scrollContentsBy(int dx, int dy) {
+  // The cards on screen move with the pixels already drawn; only what comes into view paints.
+  viewport()->scroll(dx, dy);
   layoutRows();
   checkLoadMore();
 }
@@ -190,8 +197,12 @@ void NativeDuplicatesTable::resizeEvent(QResizeEvent* event) {
 }
 
 bool NativeDuplicatesTable::viewportEvent(QEvent* event) {
-  // The cards draw everything; the viewport itself stays clear.
-  if (event->type() == QEvent::Paint) return true;
+  // The page's canvas between the cards; the cards draw the rest.
+  if (event->type() == QEvent::Paint) {
+    QPainter p(viewport());
+    p.fillRect(static_cast<QPaintEvent*>(event)->rect(), DS::Color::canvas.resolve(Appearance::shared().isDark()));
+    return true;
+  }
   return QAbstractScrollArea::viewportEvent(event);
 }
 
