@@ -114,22 +114,15 @@ std::optional<ContentHashes::Digest> ContentHashes::headDigest(const std::string
   return digestOf(path, std::min(size, kHeadBytes));
 }
 
-std::optional<ContentHashes::Digest> ContentHashes::fullDigest(const std::string& path, std::int64_t size) {
-  auto digest = digestOf(path, size);
-  // A file that grew since it was measured is not the file the size described.
-  if (digest) {
-    const auto now = FileStamp::of(path);
-    if (!now || now->size != size) return std::nullopt;
-  }
-  return digest;
-}
-
-ContentHashes::Comparison ContentHashes::compare(const std::string& a, const std::string& b, Digest* digestOfA) {
+ContentHashes::Comparison ContentHashes::compare(const std::string& a, const std::string& b, Digest* digestOfA,
+                                                 Digest* digestOfB) {
   Fd fa(openForReading(a));
   Fd fb(openForReading(b));
   if (!fa.ok() || !fb.ok()) return Comparison::Unreadable;
   XXH3_state_t state;
   XXH3_128bits_reset(&state);
+  XXH3_state_t stateOfB;
+  XXH3_128bits_reset(&stateOfB);
   char* left = buffer(0);
   char* right = buffer(1);
   for (;;) {
@@ -139,8 +132,10 @@ ContentHashes::Comparison ContentHashes::compare(const std::string& a, const std
     if (n != m || std::memcmp(left, right, static_cast<std::size_t>(n)) != 0) return Comparison::Different;
     if (n == 0) break;
     if (digestOfA) XXH3_128bits_update(&state, left, static_cast<std::size_t>(n));
+    if (digestOfB) XXH3_128bits_update(&stateOfB, right, static_cast<std::size_t>(n));
   }
   if (digestOfA) *digestOfA = toDigest(XXH3_128bits_digest(&state));
+  if (digestOfB) *digestOfB = toDigest(XXH3_128bits_digest(&stateOfB));
   return Comparison::Same;
 }
 

@@ -41,15 +41,15 @@ class ContentHashes {
   // A file's first bytes, which tell most same-sized files apart for the price of one read.
   static constexpr std::int64_t kHeadBytes = 16 * 1024;
 
-  // The digest of the first min(size, kHeadBytes) bytes, and of the whole file; empty when
-  // the file cannot be read to the size given.
+  // The digest of the first min(size, kHeadBytes) bytes; empty when the file cannot be read
+  // that far.
   static std::optional<Digest> headDigest(const std::string& path, std::int64_t size);
-  static std::optional<Digest> fullDigest(const std::string& path, std::int64_t size);
 
   enum class Comparison { Same, Different, Unreadable };
-  // Reads both files side by side; `digestOfA`, when given, receives the digest of a's bytes
-  // (only meaningful when they are the same).
-  static Comparison compare(const std::string& a, const std::string& b, Digest* digestOfA = nullptr);
+  // Reads both files side by side; the digests, when asked for, are taken on the same read
+  // and are whole only when the files are the same.
+  static Comparison compare(const std::string& a, const std::string& b, Digest* digestOfA = nullptr,
+                            Digest* digestOfB = nullptr);
 
   // One stored row.
   struct Entry {

@@ -131,30 +131,24 @@ std::shared_ptr<const DuplicateFinder::Analysis> DuplicateFinder::analyse(bool a
     Connection& db = db_.reader();
     ReadTransaction snapshot(db);
     analysis->revision = Revision::read(db).dbRevision;
-    // Only sizes shared by two files can hold duplicates; the size index answers that alone.
+    // Only sizes shared by two files can hold duplicates; both the sizes and the candidates
+    // come from indexes alone. The rest of a file's record is read once it is in a set.
     auto st = db.prepare(
-        "SELECT f.path, f.name, f.dir, f.size, f.width, f.height, f.capture_time, f.camera_model, f.volume, f.mtime, "
-        "(f.semantic_category = ?1 OR f.source = ?2), "
+        "SELECT f.path, f.size, f.volume, f.mtime, (f.semantic_category = ?1 OR f.source = ?2), "
         "EXISTS (SELECT 1 FROM stacks s WHERE s.stack_id = f.stack_id AND s.raw_path IS NOT NULL AND s.raw_path <> f.path "
         "AND s.display_path = f.path) "
-        "FROM files f WHERE f.online = 1 AND f.size IN (SELECT size FROM files INDEXED BY files_size "
-        "WHERE online = 1 AND size > 0 GROUP BY size HAVING COUNT(*) > 1)");
+        "FROM files f INDEXED BY files_duplicates WHERE f.online = 1 AND f.size IN (SELECT size FROM files INDEXED BY "
+        "files_size WHERE online = 1 AND size > 0 GROUP BY size HAVING COUNT(*) > 1)");
     st.bind(1, kDocumentsCategory).bind(2, kScreenshotSource);
     while (st.step()) {
       Candidate c;
       c.file.path = st.text(0);
-      c.file.name = st.text(1);
-      c.file.dir = st.text(2);
-      c.file.size = st.int64(3);
-      c.file.width = st.optInt64(4);
-      c.file.height = st.optInt64(5);
-      c.file.captureTime = st.optText(6);
-      c.file.cameraModel = st.optText(7);
-      const std::string volume = st.optText(8).value_or("");
+      c.file.size = st.int64(1);
+      const std::string volume = st.optText(2).value_or("");
       c.file.volume = volume == kLocalVolume ? "" : volume;
-      c.file.mtime = st.real(9);
-      c.file.notPhotography = st.int64(10) != 0;
-      c.file.besideRawTwin = st.int64(11) != 0;
+      c.file.mtime = st.real(3);
+      c.file.notPhotography = st.int64(4) != 0;
+      c.file.besideRawTwin = st.int64(5) != 0;
       if (!allVolumes && c.file.external()) continue;
       candidates.push_back(std::move(c));
     }
@@ -218,71 +212,97 @@ std::shared_ptr<const DuplicateFinder::Analysis> DuplicateFinder::analyse(bool a
   });
   std::erase_if(sized, [](const Candidate* c) { return !c->readable; });
 
-  std::vector<std::vector<Candidate*>> headRuns =
+  // Files of one size and head are compared byte for byte with one of them, each file's digest
+  // taken on that same read, so one read of a file settles both. Two files whose digests an
+  // earlier search confirmed are not read again: their digests decide. Files unlike the one
+  // they were compared with try again among themselves.
+  std::vector<std::vector<Candidate*>> pending =
       splitBy(sized, [](const Candidate* c) { return std::make_pair(c->file.size, c->head); });
-  std::vector<Candidate*> needFull;
-  for (auto& run : headRuns) {
-    for (Candidate* c : run) {
-      if (c->full) continue;
-      if (c->file.size <= ContentHashes::kHeadBytes) {
-        c->full = c->head;  // the head is the whole file
-        c->fresh = true;
-      } else {
-        needFull.push_back(c);
+  std::vector<std::vector<Candidate*>> sets;
+  while (!pending.empty()) {
+    struct Check {
+      Candidate* member;
+      Candidate* reference;
+      ContentHashes::Comparison result = ContentHashes::Comparison::Unreadable;
+      ContentHashes::Digest memberDigest{};
+      ContentHashes::Digest referenceDigest{};
+    };
+    std::vector<Check> checks;
+    std::vector<Candidate*> references;
+    for (auto& run : pending) {
+      const auto known = std::find_if(run.begin(), run.end(), [](const Candidate* c) { return c->full && !c->fresh; });
+      Candidate* reference = known != run.end() ? *known : run.front();
+      references.push_back(reference);
+      for (Candidate* c : run) {
+        const bool bothKnown = c->full && !c->fresh && reference->full && !reference->fresh;
+        if (c != reference && !bothKnown) checks.push_back({c, reference});
       }
     }
-  }
-  parallelFor(needFull.size(), [&](std::size_t i) {
-    Candidate* c = needFull[i];
-    c->full = ContentHashes::fullDigest(c->file.path, c->file.size);
-    c->fresh = true;
-    c->readable = c->full.has_value();
-  });
-
-  // Equal digests, then equal bytes: a file hashed in this search is compared with one
-  // already confirmed (or, when all are new, with the first), so the digest alone never
-  // decides.
-  std::vector<std::vector<Candidate*>> sets;
-  for (auto& run : headRuns) {
-    std::erase_if(run, [](const Candidate* c) { return !c->readable || !c->full; });
-    for (auto& same : splitBy(run, [](const Candidate* c) { return *c->full; })) {
-      std::sort(same.begin(), same.end(), [](const Candidate* a, const Candidate* b) { return keepsBefore(a->file, b->file); });
-      sets.push_back(std::move(same));
+    parallelFor(checks.size(), [&](std::size_t i) {
+      Check& k = checks[i];
+      k.result = ContentHashes::compare(k.member->file.path, k.reference->file.path, &k.memberDigest,
+                                        k.reference->full ? nullptr : &k.referenceDigest);
+    });
+    std::map<const Candidate*, ContentHashes::Comparison> outcome;
+    for (const Check& k : checks) {
+      outcome[k.member] = k.result;
+      if (k.result != ContentHashes::Comparison::Same) continue;
+      k.member->full = k.memberDigest;
+      k.member->fresh = true;
+      if (!k.reference->full) {
+        k.reference->full = k.referenceDigest;
+        k.reference->fresh = true;
+      }
     }
-  }
-  struct Check {
-    Candidate* member;
-    Candidate* reference;
-    bool same = false;
-  };
-  std::vector<Check> checks;
-  for (auto& set : sets) {
-    const auto confirmed = std::find_if(set.begin(), set.end(), [](const Candidate* c) { return !c->fresh; });
-    Candidate* reference = confirmed != set.end() ? *confirmed : set.front();
-    for (Candidate* c : set) {
-      if (c != reference && c->fresh) checks.push_back({c, reference});
+    std::vector<std::vector<Candidate*>> next;
+    for (size_t r = 0; r < pending.size(); ++r) {
+      Candidate* reference = references[r];
+      std::vector<Candidate*> same{reference};
+      std::vector<Candidate*> unlike;
+      for (Candidate* c : pending[r]) {
+        if (c == reference) continue;
+        const auto it = outcome.find(c);
+        if (it == outcome.end()) {
+          (*c->full == *reference->full ? same : unlike).push_back(c);
+        } else if (it->second == ContentHashes::Comparison::Same) {
+          same.push_back(c);
+        } else if (it->second == ContentHashes::Comparison::Different) {
+          unlike.push_back(c);
+        } else {
+          c->readable = false;
+        }
+      }
+      if (same.size() >= 2) {
+        std::sort(same.begin(), same.end(), [](const Candidate* a, const Candidate* b) { return keepsBefore(a->file, b->file); });
+        sets.push_back(std::move(same));
+      }
+      if (unlike.size() >= 2) next.push_back(std::move(unlike));
     }
-  }
-  parallelFor(checks.size(), [&](std::size_t i) {
-    checks[i].same = ContentHashes::compare(checks[i].member->file.path, checks[i].reference->file.path) ==
-                     ContentHashes::Comparison::Same;
-  });
-  std::set<const Candidate*> differing;
-  for (const auto& check : checks) {
-    if (!check.same) differing.insert(check.member);
+    pending = std::move(next);
   }
 
   std::vector<std::pair<std::string, ContentHashes::Entry>> rows;
   for (Candidate* c : sized) {
-    if (!c->fresh || !c->readable || differing.count(c)) continue;
-    rows.emplace_back(c->file.path, ContentHashes::Entry{c->stamp, c->head, c->full});
+    if (c->fresh && c->readable) rows.emplace_back(c->file.path, ContentHashes::Entry{c->stamp, c->head, c->full});
   }
   ContentHashes::store(db_, rows);
 
+  Connection& db = db_.reader();
+  ReadTransaction snapshot(db);
+  auto details = db.prepare("SELECT name, dir, width, height, capture_time, camera_model FROM files WHERE path = ?");
   for (auto& set : sets) {
     std::vector<DuplicateFile> files;
     for (Candidate* c : set) {
-      if (!differing.count(c)) files.push_back(std::move(c->file));
+      details.reset();
+      details.bind(1, c->file.path);
+      if (!details.step()) continue;  // left the index meanwhile
+      c->file.name = details.text(0);
+      c->file.dir = details.text(1);
+      c->file.width = details.optInt64(2);
+      c->file.height = details.optInt64(3);
+      c->file.captureTime = details.optText(4);
+      c->file.cameraModel = details.optText(5);
+      files.push_back(std::move(c->file));
     }
     if (files.size() >= 2) analysis->sets.push_back(std::move(files));
   }

@@ -173,8 +173,11 @@ void NativeDuplicatesView::sync() {
   storageBar_->setPolicy(s.storagePolicy());
   storageBar_->setEnabled(!s.isCleaning());
 
-  cacheBanner_->setInputs({s.cachedRevision(), s.liveDBRevision(), s.isValidatingCache(), true});
-  cacheBannerRow_->setVisible(s.cachedRevision() && (s.isShowingStaleCache() || s.isValidatingCache()));
+  // A cached copy whose live check failed is still a cached copy: the banner says so for as
+  // long as it is on screen, not only while it is checked or known to be stale.
+  cacheBanner_->setInputs({s.cachedRevision(), s.liveDBRevision(), s.isValidatingCache(), true,
+                           s.cachedRevision() && !s.isValidatingCache()});
+  cacheBannerRow_->setVisible(s.cachedRevision().has_value());
 
   if (const auto& token = s.activeHandoffToken()) {
     if (!handoffBanner_) {
