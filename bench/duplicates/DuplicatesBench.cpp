@@ -11,18 +11,13 @@
 // with nothing changed.
 //
 //   bin/bench_duplicates [photos, default 1000] [copies, default 300] [synthetic files, default 100000]
-#include "AccessToken.h"
+#include "../BenchSupport.h"
+
 #include "Database.h"
 #include "DuplicateFinder.h"
-#include "HttpServer.h"
 #include "Indexer.h"
-#include "JobRegistry.h"
 #include "Revision.h"
-#include "Routes.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <httplib.h>
@@ -45,8 +40,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace orvane;
@@ -68,24 +61,6 @@ double percentile(std::vector<double> v, double p) {
 void writeFile(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Runs a program with its output in a file; its exit status, or -1.
-int run(const std::vector<std::string>& args, const std::string& stdoutFile) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 using Sets = std::set<std::set<std::string>>;
@@ -218,12 +193,12 @@ void photoFolder(const fs::path& work, int photos, int copies) {
     found = orvaneSets(*listing);
 
     t0 = Clock::now();
-    run({"rmlint", "-T", "df", "-o", "json:" + out, corpus.string()}, "/dev/null");
+    bench::runProgram({"rmlint", "-T", "df", "-o", "json:" + out, corpus.string()}, "/dev/null");
     rmlint.push_back(secondsSince(t0));
     rmlintFound = rmlintSets(out);
 
     t0 = Clock::now();
-    run({"jdupes", "-r", "-q", corpus.string()}, out);
+    bench::runProgram({"jdupes", "-r", "-q", corpus.string()}, out);
     jdupes.push_back(secondsSince(t0));
     jdupesFound = jdupesSets(out);
   }
@@ -308,17 +283,8 @@ void paging(const fs::path& work, int files) {
     Revision::bump(c, {"duplicates"});
   });
 
-  JobRegistry jobs;
-  ServiceContext context{db, jobs, (work / "service").string()};
-  fs::create_directories(context.dataDir);
-  const std::string token = AccessToken::loadOrCreate(context.dataDir);
-  HttpServer server("127.0.0.1", 0, token);
-  installRoutes(server.routes(), context);
-  const int port = server.bindToAnyPort();
-  std::thread serving([&] { server.listenAfterBind(); });
-  httplib::Client client("127.0.0.1", port);
-  client.set_default_headers({{AccessToken::kHeader, token}});
-  client.set_read_timeout(120, 0);
+  bench::LocalService service(db, (work / "service").string());
+  httplib::Client& client = service.client();
   auto timed = [&](const std::string& path, nlohmann::json* reply = nullptr) {
     const auto t0 = Clock::now();
     const auto res = client.Get(path);
@@ -343,8 +309,6 @@ void paging(const fs::path& work, int files) {
   bumpRevision(db);
   std::printf("first page after a change, nothing to read again: %.0f ms\n",
               timed("/api/duplicates/strict?" + filters + "&limit=60&offset=0"));
-  server.stop();
-  serving.join();
 }
 
 }  // namespace

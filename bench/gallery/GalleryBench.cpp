@@ -3,12 +3,10 @@
 // "api/search" requests as the gallery sends them: first pages, deep pages, each filter,
 // the switches, search words common and rare. Reports p50/p99 per group, and the first page
 // after a revision change (when totals and facets are counted again).
-#include "AccessToken.h"
+#include "../BenchSupport.h"
+
 #include "Database.h"
-#include "HttpServer.h"
-#include "JobRegistry.h"
 #include "Revision.h"
-#include "Routes.h"
 
 #include <httplib.h>
 
@@ -147,17 +145,8 @@ int main(int argc, char** argv) {
     std::printf("index of %d photos built in %.1f s (%s)\n", photos,
                 std::chrono::duration<double>(Clock::now() - start).count(), dir.c_str());
     if (std::getenv("ORVANE_BENCH_BUILD_ONLY")) return 0;
-    JobRegistry jobs;
-    ServiceContext context{db, jobs, dir.string()};
-    const std::string token = AccessToken::loadOrCreate(dir.string());
-    HttpServer server("127.0.0.1", 0, token);
-    installRoutes(server.routes(), context);
-    const int port = server.bindToAnyPort();
-    std::thread serving([&] { server.listenAfterBind(); });
-
-    httplib::Client client("127.0.0.1", port);
-    client.set_default_headers({{AccessToken::kHeader, token}});
-    client.set_read_timeout(30, 0);
+    bench::LocalService service(db, dir.string());
+    httplib::Client& client = service.client();
     auto timed = [&](const std::string& path) {
       const auto t0 = Clock::now();
       const auto res = client.Get(path);
@@ -232,8 +221,6 @@ int main(int argc, char** argv) {
                 searchFigures.at(0.5), searchFigures.at(0.99), searchFigures.at(1.0));
     std::printf("first page after a revision change (totals and facets counted): p50 %.2f ms, max %.2f ms\n",
                 cold.at(0.5), cold.at(1.0));
-    server.stop();
-    serving.join();
   }
   // ORVANE_BENCH_KEEP=1 leaves the index for a look at its query plans.
   if (!std::getenv("ORVANE_BENCH_KEEP")) fs::remove_all(dir);
