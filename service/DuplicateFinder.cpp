@@ -309,6 +309,14 @@ std::shared_ptr<const DuplicateFinder::Analysis> DuplicateFinder::analyse(bool a
   return analysis;
 }
 
+std::shared_ptr<const std::vector<std::vector<DuplicateFile>>> DuplicateFinder::identicalSets(bool allVolumes) {
+  std::lock_guard lock(mutex_);
+  const std::int64_t revision = Revision::read(db_.reader()).dbRevision;
+  auto& analysis = analyses_[allVolumes];
+  if (!analysis || analysis->revision != revision) analysis = analyse(allVolumes);
+  return {analysis, &analysis->sets};
+}
+
 std::shared_ptr<const DuplicateListing> DuplicateFinder::listing(const DuplicatePolicy& policy) {
   std::lock_guard lock(mutex_);
   const std::int64_t revision = Revision::read(db_.reader()).dbRevision;

@@ -83,6 +83,8 @@ class DuplicateFinder {
   static DuplicateFinder& of(Database& db);
 
   std::shared_ptr<const DuplicateListing> listing(const DuplicatePolicy& policy);
+  // Every set of byte-identical files of a scope at the current revision, each in keep order.
+  std::shared_ptr<const std::vector<std::vector<DuplicateFile>>> identicalSets(bool allVolumes);
   // Forgets every search: the disk was found to differ from what they saw.
   void invalidate();
 

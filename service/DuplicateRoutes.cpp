@@ -17,22 +17,14 @@ constexpr double kBytesPerMb = 1048576.0;
 constexpr long long kDefaultPageSize = 60;
 constexpr long long kMaxPageSize = 500;
 
-bool flag(const httplib::Request& req, const std::string& key, bool fallback) {
-  if (!req.has_param(key)) return fallback;
-  const std::string value = req.get_param_value(key);
-  if (value == "true" || value == "1") return true;
-  if (value == "false" || value == "0") return false;
-  throw http::Refusal(400, key + " must be true or false");
-}
-
 // The storage scope, protection and photography switches of a request.
 DuplicatePolicy policyOf(const httplib::Request& req) {
   DuplicatePolicy policy;
   const std::string scope = http::query(req, "scope", "local");
   if (scope != "local" && scope != "all") throw http::Refusal(400, "scope must be local or all");
   policy.allVolumes = scope == "all";
-  policy.protectExternalBackups = flag(req, "protect_external_backups", true);
-  policy.photographyOnly = flag(req, "photography_only", false);
+  policy.protectExternalBackups = http::queryFlag(req, "protect_external_backups", true);
+  policy.photographyOnly = http::queryFlag(req, "photography_only", false);
   return policy;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <string>
 
 // Small pieces of POSIX file handling shared by the code that reads and moves files.
 namespace orvane {
@@ -43,6 +45,26 @@ inline ssize_t readFull(int fd, char* data, std::size_t size) {
     got += static_cast<std::size_t>(n);
   }
   return static_cast<ssize_t>(got);
+}
+
+// Writes all of data, repeating after short writes and signals; false (errno set) on an error.
+inline bool writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Makes the entries of a folder durable, after a file was renamed into it.
+inline void syncFolder(const std::string& folder) {
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.ok()) ::fsync(dir.get());
 }
 
 }  // namespace orvane

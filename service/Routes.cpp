@@ -14,6 +14,7 @@ void installRoutes(httplib::Server& server, ServiceContext& context) {
   installAiRoutes(server, context);
   installHandoffRoutes(server, context);
   installDuplicateRoutes(server, context);
+  installFolderMergeRoutes(server, context);
 }
 
 }  // namespace orvane

@@ -20,5 +20,6 @@ void installTrashRoutes(httplib::Server& server, ServiceContext& context);
 void installAiRoutes(httplib::Server& server, ServiceContext& context);
 void installHandoffRoutes(httplib::Server& server, ServiceContext& context);
 void installDuplicateRoutes(httplib::Server& server, ServiceContext& context);
+void installFolderMergeRoutes(httplib::Server& server, ServiceContext& context);
 
 }  // namespace orvane

@@ -149,7 +149,18 @@ void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
       context.db.write([&](Connection& db) { Operations::update(db, *op); });
     }
     if (!returning.empty()) {
-      Indexer(context.db, context.dataDir).indexPaths(returning);
+      // A folder that came back (a merged source folder) is walked again as a whole.
+      Indexer indexer(context.db, context.dataDir);
+      std::vector<std::string> files;
+      for (const auto& path : returning) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+          indexer.rescanFolder(path);
+        } else {
+          files.push_back(path);
+        }
+      }
+      indexer.indexPaths(files);
       context.db.write([](Connection& db) { Revision::bump(db, kFileDomains); });
     }
     http::sendJson(res, {{"batch_id", op->opId},

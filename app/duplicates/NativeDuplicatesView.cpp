@@ -8,6 +8,8 @@
 #include "DuplicatesToast.h"
 #include "NativeDuplicatesStore.h"
 #include "NativeDuplicatesTable.h"
+#include "NativeFolderMergeSectionView.h"
+#include "NativeFolderMergeStore.h"
 #include "QuickFilePreviewSheet.h"
 
 #include "core/CrossModuleHandoffCoordinator.h"
@@ -98,6 +100,18 @@ NativeDuplicatesView::NativeDuplicatesView(NativeDuplicatesStore& store, bool in
   column->addWidget(handoffBannerRow_);
   column->addWidget(content_, 1);
 
+  // The folder merge keeps its store for the page's life, made with the duplicates store's
+  // address and storage policy of this moment.
+  mergeStore_ = new NativeFolderMergeStore(store_.baseURL(), store_.storagePolicy(), Clock::system(), this);
+  QPointer<NativeDuplicatesView> guard(this);
+  mergeSection_ = new NativeFolderMergeSectionView(*mergeStore_, store_.baseURL(), [guard] {
+    if (!guard) return;
+    guard->store_.load(true);
+    if (guard->onRefreshGallery_) guard->onRefreshGallery_();
+  });
+  mergeSection_->hide();
+  column->addWidget(mergeSection_, 1);
+
   toast_ = new DuplicatesToast(this);
   toast_->hide();
 
@@ -107,6 +121,12 @@ NativeDuplicatesView::NativeDuplicatesView(NativeDuplicatesStore& store, bool in
   connect(storageBar_, &DuplicatesStorageBar::policyPicked, this, &NativeDuplicatesView::updateStoragePolicy);
   connect(cacheBanner_, &ColdCacheStatusBanner::refreshRequested, this, [this] { store_.load(true); });
   connect(stateCard_, &DuplicatesStateCard::retryRequested, this, [this] { store_.load(true); });
+  connect(subModeRow_, &DuplicatesSubModeRow::modePicked, this, &NativeDuplicatesView::setSubMode);
+  connect(subModeRow_, &DuplicatesSubModeRow::hintClicked, this, [this] {
+    subMode_ = DuplicatesSubModeRow::Mode::folderMerge;
+    scheduleSync();
+  });
+  connect(mergeStore_, &NativeFolderMergeStore::changed, this, &NativeDuplicatesView::scheduleSync);
   connect(toast_, &DuplicatesToast::undoRequested, this, [this] { store_.undoLastTrash(onRefreshGallery_); });
 
   // Every published change redraws the page, once per turn of the event loop.
@@ -128,9 +148,9 @@ NativeDuplicatesView::NativeDuplicatesView(NativeDuplicatesStore& store, bool in
   connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
   watchHandoffs();
   NotificationHub::shared().observe(Notifications::QADuplicatesSubModeRequested, this, [this](const QVariantMap& info) {
-    // The exact groups are the one mode here; other words change nothing.
     const QVariant mode = info.value(QStringLiteral("mode"));
-    if (mode.typeId() == QMetaType::QString && mode.toString() == QLatin1String("exactGroups")) scheduleSync();
+    if (mode.typeId() != QMetaType::QString) return;
+    if (const auto picked = DuplicatesSubModeRow::modeFromRawValue(mode.toString())) setSubMode(*picked);
   });
   sync();
 }
@@ -160,7 +180,8 @@ void NativeDuplicatesView::sync() {
   photographyButton_->setEnabled(!s.isCleaning());
   refreshButton_->setText(s.activeHandoffToken() ? kShowAllTitle : kRefreshTitle);
   refreshButton_->setEnabled(!s.isLoading());
-  cleanupButton_->setVisible(total >= 1 && !s.activeHandoffToken());
+  const bool exact = subMode_ == DuplicatesSubModeRow::Mode::exactGroups;
+  cleanupButton_->setVisible(total >= 1 && exact && !s.activeHandoffToken());
   cleanupButton_->setEnabled(!(s.isPreparingPlan() || s.isCleaning() || s.isLoading() || s.isShowingStaleCache() ||
                                s.isValidatingCache()));
   const bool busy = s.isPreparingPlan() || s.isCleaning();
@@ -169,15 +190,16 @@ void NativeDuplicatesView::sync() {
   cleanupSpinner_->setVisible(busy && cleanupButton_->isVisible());
   cleanupSpinner_->move(cleanupButton_->width() / 2 - 6, cleanupButton_->height() / 2 - 6);
 
-  subModeRow_->setCount(total);
+  subModeRow_->setCounts(total, mergeStore_->totalPairs());
+  subModeRow_->setMode(subMode_);
   storageBar_->setPolicy(s.storagePolicy());
-  storageBar_->setEnabled(!s.isCleaning());
+  storageBar_->setEnabled(!s.isCleaning() && !mergeStore_->isExecuting());
 
   // A cached copy whose live check failed is still a cached copy: the banner says so for as
   // long as it is on screen, not only while it is checked or known to be stale.
   cacheBanner_->setInputs({s.cachedRevision(), s.liveDBRevision(), s.isValidatingCache(), true,
                            s.cachedRevision() && !s.isValidatingCache()});
-  cacheBannerRow_->setVisible(s.cachedRevision().has_value());
+  cacheBannerRow_->setVisible(exact && s.cachedRevision().has_value());
 
   if (const auto& token = s.activeHandoffToken()) {
     if (!handoffBanner_) {
@@ -188,7 +210,9 @@ void NativeDuplicatesView::sync() {
     handoffBanner_->setToken(*token);
     handoffBanner_->setResolved(s.isResolvingHandoff(), s.handoffAcceptedCount(), s.handoffExcludedSummary());
   }
-  handoffBannerRow_->setVisible(s.activeHandoffToken().has_value());
+  handoffBannerRow_->setVisible(exact && s.activeHandoffToken().has_value());
+  content_->setVisible(exact);
+  mergeSection_->setVisible(!exact);
 
   // The content: a card while there are no groups, else the summary over the table.
   const bool noGroups = s.groups().empty();
@@ -271,6 +295,13 @@ void NativeDuplicatesView::appear() {
   } else {
     store_.loadIfNeeded(initialPhotographyOnly_);
   }
+  mergeStore_->loadIfNeeded();
+}
+
+void NativeDuplicatesView::setSubMode(DuplicatesSubModeRow::Mode mode) {
+  subMode_ = mode;
+  if (mode == DuplicatesSubModeRow::Mode::folderMerge) mergeStore_->loadIfNeeded();
+  sync();
 }
 
 void NativeDuplicatesView::togglePhotographyOnly() {
@@ -281,7 +312,13 @@ void NativeDuplicatesView::togglePhotographyOnly() {
 
 void NativeDuplicatesView::refreshAll() {
   store_.clearHandoffScope(false);
-  store_.load(true);
+  reloadBoth();
+}
+
+QCoro::Task<> NativeDuplicatesView::reloadBoth() {
+  QPointer<NativeFolderMergeStore> merge(mergeStore_);
+  co_await store_.load(true);
+  if (merge) co_await merge->load(true);
 }
 
 QString NativeDuplicatesView::cleanupMessage(const CleanupPlanResponse& plan) {
@@ -350,10 +387,12 @@ void NativeDuplicatesView::dismissExactSelection() {
 }
 
 void NativeDuplicatesView::updateStoragePolicy(const DuplicateStoragePolicy& policy) {
-  if (policy == store_.storagePolicy() || store_.isCleaning()) return;
+  if (policy == store_.storagePolicy() || store_.isCleaning() || mergeStore_->isExecuting()) return;
   dismissExactSelection();
   store_.setStoragePolicy(policy);
+  mergeStore_->setStoragePolicy(policy);
   store_.load(false);
+  mergeStore_->loadIfNeeded();
 }
 
 QString NativeDuplicatesView::previewSubtitle(const DuplicatePhotoItem& item) {
@@ -394,8 +433,10 @@ void NativeDuplicatesView::handleIncomingHandoffIfNeeded() {
   const std::optional<HandoffToken> token = CrossModuleHandoffCoordinator::shared().token(HandoffTarget::duplicates);
   if (!token) return;
   if (const auto& active = store_.activeHandoffToken(); active && active->id == token->id) return;
-  const bool free = !store_.isCleaning() && !store_.isPreparingPlan() && !showsTrashConfirmation_ && !previewItem_;
+  const bool free = !store_.isCleaning() && !store_.isPreparingPlan() && !mergeStore_->isExecuting() &&
+                    !mergeStore_->isStarting() && !mergeStore_->activePlan() && !showsTrashConfirmation_ && !previewItem_;
   if (free) {
+    setSubMode(DuplicatesSubModeRow::Mode::exactGroups);
     store_.loadHandoffScope(*token);
     return;
   }
@@ -420,6 +461,7 @@ void NativeDuplicatesView::presentHandoffDialog() {
     handoffDialog_ = nullptr;
     pendingIncomingHandoff_.reset();
     if (box->clickedButton() == static_cast<QAbstractButton*>(take)) {
+      setSubMode(DuplicatesSubModeRow::Mode::exactGroups);
       store_.loadHandoffScope(token);
     } else {
       // Kept at the current work: the handed set is dropped, so it is not asked for again.

@@ -3,6 +3,7 @@
 #include "CleanupPlanResponse.h"
 #include "DuplicatePhotoItem.h"
 #include "DuplicateStoragePolicy.h"
+#include "DuplicatesSubModeRow.h"
 
 #include "core/Handoff.h"
 
@@ -25,6 +26,8 @@ class DuplicatesToast;
 class HandoffScopeBanner;
 class NativeDuplicatesStore;
 class NativeDuplicatesTable;
+class NativeFolderMergeSectionView;
+class NativeFolderMergeStore;
 class NativePageHeader;
 class QMessageBox;
 class QuickFilePreviewSheet;
@@ -67,6 +70,8 @@ class NativeDuplicatesView : public QWidget {
   void refreshAll();
   QCoro::Task<> cleanupAll();
   void openPreview(const DuplicatePhotoItem& item);
+  // Shows the exact groups or the folder pairs; the pairs load on their first showing.
+  void setSubMode(DuplicatesSubModeRow::Mode mode);
 
   // "将把 G 组中的 F 个重复副本（共 X MB）移入废纸篓，保留母本及受保护的备份。"
   static QString cleanupMessage(const CleanupPlanResponse& plan);
@@ -92,6 +97,10 @@ class NativeDuplicatesView : public QWidget {
   DuplicatesSummaryCard* summary() const { return summary_; }
   NativeDuplicatesTable* table() const { return table_; }
   DuplicatesToast* toast() const { return toast_; }
+  DuplicatesSubModeRow* subModeRow() const { return subModeRow_; }
+  DuplicatesSubModeRow::Mode subMode() const { return subMode_; }
+  NativeFolderMergeStore& mergeStore() const { return *mergeStore_; }
+  NativeFolderMergeSectionView* mergeSection() const { return mergeSection_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -106,6 +115,7 @@ class NativeDuplicatesView : public QWidget {
   void presentTrashDialog();
   void presentHandoffDialog();
   void watchHandoffs();
+  QCoro::Task<> reloadBoth();
 
   NativeDuplicatesStore& store_;
   bool initialPhotographyOnly_;
@@ -129,6 +139,9 @@ class NativeDuplicatesView : public QWidget {
   NativeDuplicatesTable* table_ = nullptr;
   qint64 tableRevision_ = -1;
   DuplicatesToast* toast_;
+  NativeFolderMergeStore* mergeStore_;
+  NativeFolderMergeSectionView* mergeSection_;
+  DuplicatesSubModeRow::Mode subMode_ = DuplicatesSubModeRow::Mode::exactGroups;
 
   bool syncPending_ = false;
   std::optional<TrashConfirmation> pendingTrash_;
