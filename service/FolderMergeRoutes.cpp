@@ -10,6 +10,9 @@
 #include "Routes.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <set>
 
 namespace orvane {
@@ -19,6 +22,7 @@ namespace {
 constexpr const char* kJobKind = "folder_merge";
 constexpr long long kDefaultPairs = 16;
 constexpr long long kMaxPairs = 200;
+constexpr std::size_t kCopyThreads = 4;
 
 bool allVolumesOf(const std::string& scope) {
   if (scope != "local" && scope != "all") throw http::Refusal(400, "scope must be local or all");
@@ -92,29 +96,43 @@ void runMerge(Job& job, ServiceContext& context, const std::string& target, cons
   for (const auto& file : plan.duplicates) covered.emplace_back(file.twin, *file.twinStamp);
   job.setExtra("skipped_files", skipped);
   job.setExtra("failed_files", failed);
-  for (const auto& file : plan.toCopy) {
-    if (job.stopRequested()) break;
-    job.setMessage("正在复制并核验 " + file.relative);
-    std::string where;
-    std::string error;
-    const auto outcome = FolderMerge::copyVerified(file, parentOf(joinPath(target, file.relative)), where, error);
-    if (outcome == FolderMerge::Copy::Failed) {
-      ++failed;
-      if (firstError.empty()) firstError = file.relative + "：" + error;
-    } else {
-      if (const auto stamp = FileStamp::of(where)) covered.emplace_back(where, *stamp);
-      if (outcome == FolderMerge::Copy::Copied) {
-        ++copied;
-        placed.push_back(where);
+  // A few files at a time: each copy waits on its own sync and read-back, so several
+  // overlap on one disk. Names are taken without replacing, so two copies never collide.
+  std::mutex progress;
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < plan.toCopy.size();) {
+      if (job.stopRequested()) return;
+      const MergeFile& file = plan.toCopy[i];
+      std::string where;
+      std::string error;
+      const auto outcome = FolderMerge::copyVerified(file, parentOf(joinPath(target, file.relative)), where, error);
+      const auto stamp = outcome == FolderMerge::Copy::Failed ? std::nullopt : FileStamp::of(where);
+      std::lock_guard lock(progress);
+      job.setMessage("正在复制并核验 " + file.relative);
+      if (outcome == FolderMerge::Copy::Failed) {
+        ++failed;
+        if (firstError.empty()) firstError = file.relative + "：" + error;
       } else {
-        ++skipped;
+        if (stamp) covered.emplace_back(where, *stamp);
+        if (outcome == FolderMerge::Copy::Copied) {
+          ++copied;
+          placed.push_back(where);
+        } else {
+          ++skipped;
+        }
       }
+      job.addProcessed();
+      job.setExtra("copied_files", copied);
+      job.setExtra("skipped_files", skipped);
+      job.setExtra("failed_files", failed);
     }
-    job.addProcessed();
-    job.setExtra("copied_files", copied);
-    job.setExtra("skipped_files", skipped);
-    job.setExtra("failed_files", failed);
-  }
+  };
+  std::vector<std::thread> workers;
+  const std::size_t threads = std::min<std::size_t>(kCopyThreads, plan.toCopy.size());
+  for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
+  work();
+  for (auto& worker : workers) worker.join();
   job.setExtra("copied_files", copied);
 
   job.setExtra("phase", "indexing");
