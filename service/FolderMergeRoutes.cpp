@@ -181,7 +181,20 @@ void runMerge(Job& job, ServiceContext& context, const std::string& target, cons
     job.finish("stopped", "合并已中止，已补齐 " + std::to_string(copied) + " 张。");
     return;
   }
-  job.setMessage("已补齐 " + std::to_string(copied) + " 张，跳过 " + std::to_string(skipped) + " 张重复");
+  // The sheet shows this as the job's last word: the same words as the completion notice.
+  const std::string n = std::to_string(copied);
+  std::string trashError;
+  {
+    const auto j = job.toJson();
+    trashError = j.value("source_trash_error", "");
+  }
+  if (!trashError.empty()) {
+    job.setMessage("合并完成（复制 " + n + " 张），但源文件夹清理未完成：" + trashError);
+  } else if (trashed) {
+    job.setMessage("智能合并完成（补齐 " + n + " 张），多余文件夹已安全移入废纸篓");
+  } else {
+    job.setMessage("智能合并完成，安全补齐 " + n + " 张独有照片");
+  }
   job.finish("done");
 }
 
