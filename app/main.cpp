@@ -1,4 +1,5 @@
 #include "core/WorkspaceRegistry.h"
+#include "duplicates/NativeDuplicatesView.h"
 #include "gallery/NativeGalleryPage.h"
 #include "platform/TerminationSignals.h"
 #include "shell/OrvaneNativeApp.h"
@@ -6,7 +7,10 @@
 #include <QApplication>
 
 // Every module with a workspace registers it here, one line each.
-static void registerWorkspaces(WorkspaceRegistry& registry) { NativeGalleryPage::registerWorkspace(registry); }
+static void registerWorkspaces(WorkspaceRegistry& registry) {
+  NativeGalleryPage::registerWorkspace(registry);
+  NativeDuplicatesView::registerWorkspace(registry);
+}
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

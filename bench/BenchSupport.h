@@ -1,19 +1,29 @@
 #pragma once
 
-// What the service benchmarks share: percentiles of timings, and the service's routes served
-// on a loopback port over a database, with a client that carries the access token.
+// What the service benchmarks share: percentiles of timings, the service's routes on a free
+// loopback port in the benchmark's own process, and running another program with its output
+// in a file.
 #include "AccessToken.h"
 #include "Database.h"
 #include "HttpServer.h"
 #include "JobRegistry.h"
 #include "Routes.h"
+#include "ServiceContext.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <httplib.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace bench {
 
@@ -23,27 +33,32 @@ struct Figures {
   double at(double q) {
     std::sort(ms.begin(), ms.end());
     return ms.empty() ? 0
-                          : ms[std::min(ms.size() - 1, static_cast<size_t>(q * static_cast<double>(ms.size())))];
+                      : ms[std::min(ms.size() - 1, static_cast<size_t>(q * static_cast<double>(ms.size())))];
   }
 };
 
-class ServedIndex {
+// Every route over `db`, served until the object goes; `client` carries the access token.
+class LocalService {
  public:
-  ServedIndex(orvane::Database& db, const std::string& dir)
-      : context_{db, jobs_, dir}, token_(orvane::AccessToken::loadOrCreate(dir)), server_("127.0.0.1", 0, token_) {
+  LocalService(orvane::Database& db, const std::string& dataDir)
+      : context_{db, jobs_, dataDir},
+        token_((std::filesystem::create_directories(dataDir), orvane::AccessToken::loadOrCreate(dataDir))),
+        server_("127.0.0.1", 0, token_),
+        client_(nullptr) {
     orvane::installRoutes(server_.routes(), context_);
     const int port = server_.bindToAnyPort();
     serving_ = std::thread([this] { server_.listenAfterBind(); });
     client_ = std::make_unique<httplib::Client>("127.0.0.1", port);
     client_->set_default_headers({{orvane::AccessToken::kHeader, token_}});
-    client_->set_read_timeout(60, 0);
+    client_->set_read_timeout(120, 0);
   }
-  ~ServedIndex() {
+  ~LocalService() {
     server_.stop();
     serving_.join();
+    jobs_.stopAll();
   }
-  ServedIndex(const ServedIndex&) = delete;
-  ServedIndex& operator=(const ServedIndex&) = delete;
+  LocalService(const LocalService&) = delete;
+  LocalService& operator=(const LocalService&) = delete;
 
   httplib::Client& client() { return *client_; }
 
@@ -52,8 +67,27 @@ class ServedIndex {
   orvane::ServiceContext context_;
   std::string token_;
   orvane::HttpServer server_;
-  std::thread serving_;
   std::unique_ptr<httplib::Client> client_;
+  std::thread serving_;
 };
+
+// Runs a program (looked up on PATH) with its standard output in a file and its errors
+// dropped; its exit status, or -1.
+inline int runProgram(const std::vector<std::string>& args, const std::string& stdoutFile) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace bench

@@ -1,6 +1,7 @@
 #include "FreedesktopTrash.h"
 
 #include "PathText.h"
+#include "PosixFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,54 +56,6 @@ bool ensurePrivateDir(const std::string& path) {
   return isDirNotLink(path, st);
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-ssize_t readSome(int fd, char* data, size_t size) {
-  ssize_t n;
-  do {
-    n = ::read(fd, data, size);
-  } while (n < 0 && errno == EINTR);
-  return n;
-}
-
-// Reads until the buffer is full or the file ends.
-ssize_t readFull(int fd, char* data, size_t size) {
-  size_t got = 0;
-  while (got < size) {
-    const ssize_t n = readSome(fd, data + got, size - got);
-    if (n < 0) return -1;
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(got);
-}
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
 bool sameContent(int a, int b) {
   if (::lseek(a, 0, SEEK_SET) != 0 || ::lseek(b, 0, SEEK_SET) != 0) return false;
   std::vector<char> left(1 << 20), right(1 << 20);
@@ -126,11 +79,6 @@ bool makeFolders(const std::string& path, mode_t mode) {
     if (::mkdir(it->c_str(), mode) != 0 && errno != EEXIST) return false;
   }
   return true;
-}
-
-void syncFolder(const std::string& folder) {
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.ok()) ::fsync(dir.get());
 }
 
 enum class Move { Done, Conflict, Failed };
@@ -335,13 +283,21 @@ std::optional<FreedesktopTrash::Target> FreedesktopTrash::targetFor(const std::s
 }
 
 std::optional<TrashedItem> FreedesktopTrash::moveToTrash(const std::string& path, std::string& error) const {
+  return move(path, false, error);
+}
+
+std::optional<TrashedItem> FreedesktopTrash::moveFolderToTrash(const std::string& path, std::string& error) const {
+  return move(path, true, error);
+}
+
+std::optional<TrashedItem> FreedesktopTrash::move(const std::string& path, bool folder, std::string& error) const {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
     error = reasonFor(errno);
     return std::nullopt;
   }
-  if (!S_ISREG(st.st_mode)) {
-    error = "不是普通文件，未移动。";
+  if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) {
+    error = folder ? "不是文件夹，未移动。" : "不是普通文件，未移动。";
     return std::nullopt;
   }
   // A folder that refuses changes would at best leave a copy behind; ask before touching anything.
@@ -351,15 +307,24 @@ std::optional<TrashedItem> FreedesktopTrash::moveToTrash(const std::string& path
   }
   const auto target = targetFor(path, st.st_dev, error);
   if (!target) return std::nullopt;
+  struct stat trashSt {};
+  if (folder && (::stat(target->dir.c_str(), &trashSt) != 0 || trashSt.st_dev != st.st_dev)) {
+    error = "文件夹所在磁盘没有可用的废纸篓，未移动。";
+    return std::nullopt;
+  }
+  return place(path, *target, error);
+}
 
+std::optional<TrashedItem> FreedesktopTrash::place(const std::string& path, const Target& target,
+                                                   std::string& error) const {
   const std::string encoded =
-      encodePath(target->topdir.empty() ? path
-                                        : path.substr(target->topdir == "/" ? 1 : target->topdir.size() + 1));
+      encodePath(target.topdir.empty() ? path
+                                       : path.substr(target.topdir == "/" ? 1 : target.topdir.size() + 1));
   const std::string text = infoText(encoded, std::time(nullptr));
   const std::string name = lastPathComponent(path);
   for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
     const std::string candidate = candidateName(name, attempt);
-    TrashedItem item{path, joinPath(target->dir, "files/" + candidate), joinPath(target->dir, "info/" + candidate + ".trashinfo")};
+    TrashedItem item{path, joinPath(target.dir, "files/" + candidate), joinPath(target.dir, "info/" + candidate + ".trashinfo")};
     // The info file claims the name before the file moves, so no other program takes it.
     Fd info(::open(item.infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!info.ok()) {
@@ -392,10 +357,11 @@ bool FreedesktopTrash::restore(const TrashedItem& item, std::string& error) cons
   const bool matches = recorded && !recorded->empty() &&
                        ((*recorded)[0] == '/' ? *recorded : joinPath(topdir, *recorded)) == item.originalPath;
   struct stat st {};
-  if (!matches || ::lstat(item.trashedPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (!matches || ::lstat(item.trashedPath.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
     error = "废纸篓中已找不到此文件。";
     return false;
   }
+  const bool folder = S_ISDIR(st.st_mode);
   if (::lstat(item.originalPath.c_str(), &st) == 0) {
     error = kConflict;
     return false;
@@ -405,7 +371,11 @@ bool FreedesktopTrash::restore(const TrashedItem& item, std::string& error) cons
     error = reasonFor(errno);
     return false;
   }
-  const Move moved = moveFile(item.trashedPath, item.originalPath, error);
+  // A folder goes back by one rename only, as it came.
+  int err = 0;
+  const Move moved = folder ? renameNoReplace(item.trashedPath, item.originalPath, err)
+                            : moveFile(item.trashedPath, item.originalPath, error);
+  if (folder && moved == Move::Failed) error = reasonFor(err);
   if (moved == Move::Conflict) error = kConflict;
   if (moved != Move::Done) return false;
   ::unlink(item.infoPath.c_str());

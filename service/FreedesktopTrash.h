@@ -30,6 +30,9 @@ class FreedesktopTrash {
   // Moves a regular file (an absolute path without symbolic links or "..") to the Trash of
   // its volume. Nothing is moved when an error text is set.
   std::optional<TrashedItem> moveToTrash(const std::string& path, std::string& error) const;
+  // Moves a whole folder (not a link) to the Trash of its own volume, by one rename: a folder
+  // is never copied across devices, so it is either wholly in the Trash or wholly in place.
+  std::optional<TrashedItem> moveFolderToTrash(const std::string& path, std::string& error) const;
   // Puts a trashed file back and removes its info file; never replaces what now stands at
   // the original path. Nothing is moved when it returns false.
   bool restore(const TrashedItem& item, std::string& error) const;
@@ -49,6 +52,9 @@ class FreedesktopTrash {
   std::optional<Target> targetFor(const std::string& path, dev_t device, std::string& error) const;
   std::optional<std::string> volumeTrash(const std::string& topdir) const;
   bool usableTrashDir(const std::string& dir) const;
+  std::optional<TrashedItem> move(const std::string& path, bool folder, std::string& error) const;
+  // Claims a name in the Trash with its info file, then moves the file or folder there.
+  std::optional<TrashedItem> place(const std::string& path, const Target& target, std::string& error) const;
 
   std::string homeTrash_;
   uid_t uid_;

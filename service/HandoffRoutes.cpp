@@ -1,11 +1,11 @@
+#include "DuplicateFinder.h"
+#include "DuplicateReplies.h"
 #include "HttpServer.h"
 #include "RequestBody.h"
 #include "Routes.h"
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 
@@ -19,8 +19,6 @@ const std::set<std::string> kSources{"gallerySelection", "burstKeptSet", "cullKe
 
 // Shots this close together in one folder make a burst.
 constexpr double kBurstWindowSeconds = 2.0;
-// How many same-sized files are compared byte for byte with each handed file.
-constexpr int kMaxTwinCandidates = 12;
 
 // What the index knows of a handed file.
 struct IndexedFile {
@@ -32,35 +30,15 @@ struct IndexedFile {
   std::int64_t size = 0;
 };
 
-// The duplicates storage policy the duplicates workspace sends along.
-struct DuplicatePolicy {
-  bool allVolumes = false;
-  bool protectExternalBackups = true;
-};
-
 // Capture times are stored as "YYYY:MM:DD HH:MM:SS"; SQLite's date functions want dashes.
 std::string julian(const std::string& table) {
   return "julianday(replace(substr(" + table + ".capture_time, 1, 10), ':', '-') || substr(" + table +
          ".capture_time, 11))";
 }
 
-bool sameBytes(const std::string& a, const std::string& b) {
-  std::ifstream fa(a, std::ios::binary);
-  std::ifstream fb(b, std::ios::binary);
-  if (!fa || !fb) return false;
-  std::array<char, 64 * 1024> ba{};
-  std::array<char, 64 * 1024> bb{};
-  while (fa && fb) {
-    fa.read(ba.data(), ba.size());
-    fb.read(bb.data(), bb.size());
-    if (fa.gcount() != fb.gcount() || std::memcmp(ba.data(), bb.data(), std::size_t(fa.gcount())) != 0) return false;
-  }
-  return fa.eof() && fb.eof();
-}
-
 class Resolver {
  public:
-  Resolver(Connection& db, DuplicatePolicy policy) : db_(db), policy_(policy) {}
+  Resolver(Connection& db, DuplicateFinder& finder, DuplicatePolicy policy) : db_(db), finder_(finder), policy_(policy) {}
 
   std::optional<IndexedFile> lookUp(const std::string& path) {
     auto st = db_.prepare(
@@ -97,9 +75,16 @@ class Resolver {
     // duplicates
     if (!f.online) return (reason = "所在磁盘未连接"), false;
     if (!f.local && !policy_.allVolumes) return (reason = "不在本机范围"), false;
-    if (!f.local && policy_.protectExternalBackups) return (reason = "外置备份受保护"), false;
-    if (!hasTwin(f)) return (reason = "没有完全相同的副本"), false;
+    const auto place = duplicates().placeOf(f.path);
+    if (!place) return (reason = "没有完全相同的副本"), false;
+    if (place->role == DuplicateListing::Role::Backup) return (reason = "外置备份受保护"), false;
     return true;
+  }
+
+  // The duplicate groups under the request's storage policy, searched once per request.
+  const DuplicateListing& duplicates() {
+    if (!duplicates_) duplicates_ = finder_.listing(policy_);
+    return *duplicates_;
   }
 
  private:
@@ -113,18 +98,10 @@ class Resolver {
     return st.step();
   }
 
-  bool hasTwin(const IndexedFile& f) {
-    auto st = db_.prepare(
-        "SELECT path FROM files WHERE size = ? AND path <> ? AND online = 1 AND (? OR volume = '本机') LIMIT ?");
-    st.bind(1, f.size).bind(2, f.path).bind(3, policy_.allVolumes ? 1 : 0).bind(4, kMaxTwinCandidates);
-    while (st.step()) {
-      if (sameBytes(f.path, st.text(0))) return true;
-    }
-    return false;
-  }
-
   Connection& db_;
+  DuplicateFinder& finder_;
   DuplicatePolicy policy_;
+  std::shared_ptr<const DuplicateListing> duplicates_;
 };
 
 // "3 项未收录在图库中 · 2 项已有定位": the reasons by how often they were given, most first.
@@ -160,7 +137,7 @@ void installHandoffRoutes(httplib::Server& server, ServiceContext& context) {
     policy.allVolumes = scope == "all";
     policy.protectExternalBackups = body.boolean("protect_external_backups", true);
 
-    Resolver resolver(context.db.reader(), policy);
+    Resolver resolver(context.db.reader(), DuplicateFinder::of(context.db), policy);
     std::vector<IndexedFile> indexed;
     for (const auto& path : paths) {
       if (auto f = resolver.lookUp(path)) indexed.push_back(std::move(*f));
@@ -185,13 +162,18 @@ void installHandoffRoutes(httplib::Server& server, ServiceContext& context) {
       }
       counts[word] = count;
     }
-    http::sendJson(res, {{"target", target},
+    nlohmann::json reply{{"target", target},
                          {"input_count", paths.size()},
                          {"accepted_count", accepted.size()},
                          {"accepted_paths", accepted},
                          {"excluded_count", paths.size() - accepted.size()},
                          {"excluded_summary", excludedSummary(notIndexed, reasons)},
-                         {"target_counts", counts}});
+                         {"target_counts", counts}};
+    // The duplicates workspace shows the groups of the accepted paths in place of the library's.
+    if (target == "duplicates") {
+      reply.update(duplicates::groupsTouching(resolver.duplicates(), accepted.get<std::set<std::string>>()));
+    }
+    http::sendJson(res, reply);
   });
 }
 

@@ -112,6 +112,14 @@ long long queryInt(const httplib::Request& req, const std::string& key, long lon
   }
 }
 
+bool queryFlag(const httplib::Request& req, const std::string& key, bool fallback) {
+  if (!req.has_param(key)) return fallback;
+  const std::string value = req.get_param_value(key);
+  if (value == "true" || value == "1") return true;
+  if (value == "false" || value == "0") return false;
+  throw Refusal(400, key + " must be true or false");
+}
+
 }  // namespace http
 
 }  // namespace orvane

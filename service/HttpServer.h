@@ -50,6 +50,8 @@ std::string dumpJson(const nlohmann::json& value);
 void sendError(httplib::Response& res, int status, const std::string& detail);
 std::string query(const httplib::Request& req, const std::string& key, const std::string& fallback = {});
 long long queryInt(const httplib::Request& req, const std::string& key, long long fallback);
+// "true"/"1" or "false"/"0"; absent gives the fallback, anything else is refused (400).
+bool queryFlag(const httplib::Request& req, const std::string& key, bool fallback);
 
 }  // namespace http
 

@@ -17,6 +17,8 @@ void installRoutes(httplib::Server& server, ServiceContext& context) {
   installCullRoutes(server, context);
   installCullActionRoutes(server, context);
   installAppRoutes(server, context);
+  installDuplicateRoutes(server, context);
+  installFolderMergeRoutes(server, context);
 }
 
 }  // namespace orvane

@@ -23,5 +23,7 @@ void installMapRoutes(httplib::Server& server, ServiceContext& context);
 void installCullRoutes(httplib::Server& server, ServiceContext& context);
 void installCullActionRoutes(httplib::Server& server, ServiceContext& context);
 void installAppRoutes(httplib::Server& server, ServiceContext& context);
+void installDuplicateRoutes(httplib::Server& server, ServiceContext& context);
+void installFolderMergeRoutes(httplib::Server& server, ServiceContext& context);
 
 }  // namespace orvane

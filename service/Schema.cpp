@@ -262,6 +262,23 @@ const std::vector<std::string>& schemaSteps() {
           FOREIGN KEY (session_id, path) REFERENCES cull_photos (session_id, path) ON DELETE CASCADE
         );
       )sql",
+      // 9: content hashes of files that share their size with another, for the duplicate search.
+      // A row holds while the file's size, modification and change time (nanoseconds) match;
+      // it leaves with its file. The search reads its candidates from an index of their own.
+      R"sql(
+        CREATE TABLE content_hashes (
+          path TEXT PRIMARY KEY,
+          size INTEGER NOT NULL,
+          mtime_ns INTEGER NOT NULL,
+          ctime_ns INTEGER NOT NULL,
+          head_hash TEXT NOT NULL,
+          full_hash TEXT
+        );
+        CREATE TRIGGER files_content_hash_gone AFTER DELETE ON files BEGIN
+          DELETE FROM content_hashes WHERE path = OLD.path;
+        END;
+        CREATE INDEX files_duplicates ON files (online, size, path, volume, mtime, semantic_category, source, stack_id);
+      )sql",
   };
   return steps;
 }

@@ -6,6 +6,7 @@
 #include "RequestBody.h"
 #include "Revision.h"
 #include "Routes.h"
+#include "TrashBatch.h"
 
 #include <sys/stat.h>
 
@@ -55,61 +56,70 @@ std::string operationStatus(std::size_t done, std::size_t failed, const char* al
   return done > 0 ? someDone : noneDone;
 }
 
+// Trash moves and restores run one at a time: a restore must see the batch as it was left.
+std::mutex trashMutex;
+
 }  // namespace
 
-void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
-  // Trash moves and restores run one at a time: a restore must see the batch as it was left.
-  auto busy = std::make_shared<std::mutex>();
+nlohmann::json trashAsBatch(ServiceContext& context, const std::vector<std::string>& paths, const TrashCheck& check) {
+  std::lock_guard lock(trashMutex);
+  const FreedesktopTrash trash;
+  const PathGuard guard = PathGuard::ofLibrary(context.db.reader());
+  Operation op{Operations::newId("trash"), "trash", "", Operations::now(), "", {}};
+  nlohmann::json trashed = nlohmann::json::array();
+  nlohmann::json failed = nlohmann::json::array();
+  std::vector<std::string> leaving;
+  for (const auto& path : paths) {
+    std::string error;
+    auto real = movablePath(context.db.reader(), guard, path, error);
+    if (real && check) {
+      if (auto refusal = check(path)) {
+        error = std::move(*refusal);
+        real.reset();
+      }
+    }
+    const auto item = real ? trash.moveToTrash(*real, error) : std::nullopt;
+    if (item) {
+      op.entries.push_back({item->originalPath, path, item->trashedPath, item->infoPath, "restorable", ""});
+      trashed.push_back(path);
+      leaving.push_back(path);
+    } else {
+      op.entries.push_back({real.value_or(path), path, "", "", "failed", error});
+      failed.push_back(failure(path, error));
+    }
+  }
+  if (!paths.empty()) {
+    if (!leaving.empty()) Indexer(context.db, context.dataDir).removePaths(leaving);
+    op.status = operationStatus(leaving.size(), failed.size(), "done", "partial", "failed");
+    op.finishedAt = Operations::now();
+    context.db.write([&](Connection& db) {
+      Operations::record(db, op);
+      if (!leaving.empty()) Revision::bump(db, kFileDomains);
+    });
+  }
+  const auto moved = static_cast<std::int64_t>(leaving.size());
+  return {{"trashed_count", moved},
+          {"trashed_files", std::move(trashed)},
+          {"failed_files", std::move(failed)},
+          {"batch_id", paths.empty() ? "" : op.opId},
+          {"restorable_count", moved}};
+}
 
+void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
   // Moves files to the desktop Trash as one batch that "api/trash/restore" can undo, and
   // takes them out of the index. Every file gets its own outcome; the call only fails as a
   // whole when the body is not a list of paths.
-  server.Post("/api/macos/trash", [&context, busy](const httplib::Request& req, httplib::Response& res) {
+  server.Post("/api/macos/trash", [&context](const httplib::Request& req, httplib::Response& res) {
     const std::vector<std::string> paths = http::Body(req).texts("file_paths", {.required = true, .unique = true});
-
-    std::lock_guard lock(*busy);
-    const FreedesktopTrash trash;
-    const PathGuard guard = PathGuard::ofLibrary(context.db.reader());
-    Operation op{Operations::newId("trash"), "trash", "", Operations::now(), "", {}};
-    nlohmann::json trashed = nlohmann::json::array();
-    nlohmann::json failed = nlohmann::json::array();
-    std::vector<std::string> leaving;
-    for (const auto& path : paths) {
-      std::string error;
-      const auto real = movablePath(context.db.reader(), guard, path, error);
-      const auto item = real ? trash.moveToTrash(*real, error) : std::nullopt;
-      if (item) {
-        op.entries.push_back({item->originalPath, path, item->trashedPath, item->infoPath, "restorable", ""});
-        trashed.push_back(path);
-        leaving.push_back(path);
-      } else {
-        op.entries.push_back({real.value_or(path), path, "", "", "failed", error});
-        failed.push_back(failure(path, error));
-      }
-    }
-    if (!paths.empty()) {
-      if (!leaving.empty()) Indexer(context.db, context.dataDir).removePaths(leaving);
-      op.status = operationStatus(leaving.size(), failed.size(), "done", "partial", "failed");
-      op.finishedAt = Operations::now();
-      context.db.write([&](Connection& db) {
-        Operations::record(db, op);
-        if (!leaving.empty()) Revision::bump(db, kFileDomains);
-      });
-    }
-    const auto moved = static_cast<std::int64_t>(leaving.size());
-    http::sendJson(res, {{"trashed_count", moved},
-                         {"trashed_files", std::move(trashed)},
-                         {"failed_files", std::move(failed)},
-                         {"batch_id", paths.empty() ? "" : op.opId},
-                         {"restorable_count", moved}});
+    http::sendJson(res, trashAsBatch(context, paths));
   });
 
   // Puts the files of a Trash batch back where they were, never over a file that stands
   // there now, and indexes them again. Files that cannot go back stay restorable.
-  server.Post("/api/trash/restore", [&context, busy](const httplib::Request& req, httplib::Response& res) {
+  server.Post("/api/trash/restore", [&context](const httplib::Request& req, httplib::Response& res) {
     const std::string batchId = http::Body(req).text("batch_id");
 
-    std::lock_guard lock(*busy);
+    std::lock_guard lock(trashMutex);
     auto op = Operations::find(context.db.reader(), batchId);
     if (!op || op->kind != "trash") return http::sendError(res, 404, "找不到这批移到废纸篓的记录。");
 
@@ -139,7 +149,18 @@ void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
       context.db.write([&](Connection& db) { Operations::update(db, *op); });
     }
     if (!returning.empty()) {
-      Indexer(context.db, context.dataDir).indexPaths(returning);
+      // A folder that came back (a merged source folder) is walked again as a whole.
+      Indexer indexer(context.db, context.dataDir);
+      std::vector<std::string> files;
+      for (const auto& path : returning) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+          indexer.rescanFolder(path);
+        } else {
+          files.push_back(path);
+        }
+      }
+      indexer.indexPaths(files);
       context.db.write([](Connection& db) { Revision::bump(db, kFileDomains); });
     }
     http::sendJson(res, {{"batch_id", op->opId},

@@ -133,6 +133,10 @@ QString NativeColdCache::slotPath(const QString& module, const QString& filterKe
   return rootPath() + QLatin1Char('/') + sanitize(module) + QLatin1Char('/') + sanitize(filterKey);
 }
 
+bool NativeColdCache::hasEntry(const QString& module, const QString& filterKey) {
+  return !revisionFiles(slotPath(module, filterKey)).empty();
+}
+
 QCoro::Task<> NativeColdCache::save(QString module, qint64 dbRevision, QString filterKey, QByteArray rawJSON) {
   if (dbRevision <= 0 || rawJSON.isEmpty()) co_return;
   ColdCacheEnvelope envelope{dbRevision, filterKey, QDateTime::currentDateTimeUtc(), std::move(rawJSON)};

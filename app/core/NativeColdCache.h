@@ -50,6 +50,9 @@ class NativeColdCache {
   static QCoro::Task<std::optional<ColdCacheEnvelope>> loadLatest(QString module, QString filterKey,
                                                                   std::optional<qint64> preferredRevision = {});
 
+  // Whether the slot holds a cached answer file, looked up at once (nothing is read).
+  static bool hasEntry(const QString& module, const QString& filterKey);
+
   // The live database revision; empty on any failure.
   static QCoro::Task<std::optional<qint64>> fetchCurrentRevision(QUrl baseUrl);
   // The service's verdict on whether the revision a client acted on is still the live one,

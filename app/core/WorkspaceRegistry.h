@@ -87,6 +87,10 @@ class WorkspaceRegistry {
     IndexChangeHook indexChanged;
     VolumeChangeHook volumeChanged;
     std::function<void(WorkspaceContext&)> libraryRefreshed;
+    // Whether the workspace shows while the core service is not ready (starting or failed),
+    // asked when the tab or the service's phase changes: it has something of its own to
+    // show, such as an offline copy. Empty: the startup or failure view stands in for it.
+    std::function<bool(WorkspaceContext&)> showsWhileOffline;
   };
 
   static WorkspaceRegistry& shared() {

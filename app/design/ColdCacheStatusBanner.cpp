@@ -27,7 +27,8 @@ bool ColdCacheStatusBanner::isStale(const Inputs& in) {
 ColdCacheStatusBanner::State ColdCacheStatusBanner::stateFor(const Inputs& in) {
   if (!in.cachedRevision) return State::Hidden;
   if (isStale(in)) return State::Stale;
-  return in.isValidating ? State::Validating : State::Hidden;
+  if (in.isValidating) return State::Validating;
+  return in.checkFailed ? State::Unchecked : State::Hidden;
 }
 
 QString ColdCacheStatusBanner::message(const Inputs& in) {
@@ -36,6 +37,11 @@ QString ColdCacheStatusBanner::message(const Inputs& in) {
       return {};
     case State::Validating:
       return QStringLiteral("正在后台校验修订 #%1 缓存有效性…").arg(*in.cachedRevision);
+    case State::Unchecked: {
+      QString text = QStringLiteral("当前展示修订 #%1 离线缓存，暂时无法与图库实时核对").arg(*in.cachedRevision);
+      if (in.blocksCleanupWhenStale) text += QStringLiteral("；已暂禁基于缓存删除，防误删");
+      return text;
+    }
     case State::Stale:
       break;
   }

@@ -12,7 +12,8 @@ class QSpacerItem;
 
 // The notice row over content that comes from the offline cache: either the shown copy is
 // being checked against the live database revision, or it is older than the live revision.
-// Its button asks the workspace to check and refresh now. The workspace owns all logic and
+// A copy whose live check could not be made says so too. Its button asks the workspace to
+// check and refresh now. The workspace owns all logic and
 // gives the banner plain values; the banner hides itself (taking no space) when neither holds.
 class ColdCacheStatusBanner : public QWidget {
   Q_OBJECT
@@ -22,8 +23,9 @@ class ColdCacheStatusBanner : public QWidget {
     qint64 liveRevision = 0;               // 0 or less: not fetched yet
     bool isValidating = false;
     bool blocksCleanupWhenStale = false;
+    bool checkFailed = false;              // the live check could not be made (the service is away)
   };
-  enum class State { Hidden, Validating, Stale };
+  enum class State { Hidden, Validating, Stale, Unchecked };
 
   static bool isStale(const Inputs& inputs);
   static State stateFor(const Inputs& inputs);

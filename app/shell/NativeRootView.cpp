@@ -231,6 +231,9 @@ NativeRootView::Detail NativeRootView::detail() const {
   const auto kind = engine_.phase().kind();
   if (kind == NativeEngine::Phase::Kind::ready) return Detail::workspace;
   if (gallery_->isShowingSnapshot() && selectedTab_ == NativeTab::gallery) return Detail::workspace;
+  if (const auto& offline = registry_.entry(selectedTab_).showsWhileOffline; offline && offline(context_)) {
+    return Detail::workspace;
+  }
   return kind == NativeEngine::Phase::Kind::starting ? Detail::startup : Detail::failure;
 }
 

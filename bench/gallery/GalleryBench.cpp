@@ -4,11 +4,9 @@
 // the switches, search words common and rare. Reports p50/p99 per group, and the first page
 // after a revision change (when totals and facets are counted again).
 #include "../BenchSupport.h"
+
 #include "Database.h"
-#include "HttpServer.h"
-#include "JobRegistry.h"
 #include "Revision.h"
-#include "Routes.h"
 
 #include <httplib.h>
 
@@ -138,8 +136,8 @@ int main(int argc, char** argv) {
     std::printf("index of %d photos built in %.1f s (%s)\n", photos,
                 std::chrono::duration<double>(Clock::now() - start).count(), dir.c_str());
     if (std::getenv("ORVANE_BENCH_BUILD_ONLY")) return 0;
-    bench::ServedIndex served(db, dir.string());
-    httplib::Client& client = served.client();
+    bench::LocalService service(db, dir.string());
+    httplib::Client& client = service.client();
     auto timed = [&](const std::string& path) {
       const auto t0 = Clock::now();
       const auto res = client.Get(path);

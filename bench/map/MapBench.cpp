@@ -114,7 +114,7 @@ void feedAndStore(const fs::path& dir, int photos) {
   const auto built = Clock::now();
   fill(db, photos);
   std::printf("index of %d photos, 40 %% located, built in %.1f s\n", photos, seconds(built));
-  auto served = std::make_unique<bench::ServedIndex>(db, dir.string());
+  auto served = std::make_unique<bench::LocalService>(db, dir.string());
   httplib::Client& client = served->client();
   std::string body;
   body.reserve(64 << 20);

@@ -2,12 +2,11 @@
 // then times a first scan into an empty index, a re-scan of the unchanged folder, and
 // `exiftool -json -r` reading the same fields from the same folder, and checks that both
 // read the same values.
+#include "../BenchSupport.h"
+
 #include "Database.h"
 #include "Indexer.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,8 +30,6 @@
 #include <vips/vips8>
 
 #include "BenchFiles.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -84,23 +81,6 @@ std::vector<unsigned char> withExif(const std::vector<unsigned char>& bytes, con
 }
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// Runs a program (never through a shell) with stdout to a file; the exit status.
-int run(const std::vector<std::string>& args, const std::string& stdoutFile) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 }  // namespace
 
@@ -177,7 +157,7 @@ int main(int argc, char** argv) {
 
   const std::string exifOut = (work / "exiftool.json").string();
   const auto t2 = Clock::now();
-  const int exitCode = run({"/usr/bin/exiftool", "-json", "-r", "-q", "-n", "-DateTimeOriginal", "-Model", "-LensModel",
+  const int exitCode = bench::runProgram({"/usr/bin/exiftool", "-json", "-r", "-q", "-n", "-DateTimeOriginal", "-Model", "-LensModel",
                             "-ImageWidth", "-ImageHeight", "-GPSLatitude", "-GPSLongitude", corpus.string()},
                            exifOut);
   const double exifSec = seconds(Clock::now() - t2);

@@ -23,6 +23,10 @@ TEST(ColdCacheStatusBanner, StatesAndTexts) {
       {{1234567, 1234568, false, false}, Banner::State::Stale, "当前展示修订 #1234567 缓存（图库已更新至 #1234568），请先刷新核对"},
       {{130, 125, false, false}, Banner::State::Stale, "当前展示修订 #130 缓存（图库已更新至 #125），请先刷新核对"},
       {{120, -1, false, false}, Banner::State::Hidden, ""},
+      // The live check could not be made: the copy says it is unchecked; a stale one stays stale.
+      {{120, 0, false, true, true}, Banner::State::Unchecked, "当前展示修订 #120 离线缓存，暂时无法与图库实时核对；已暂禁基于缓存删除，防误删"},
+      {{120, 0, true, false, true}, Banner::State::Validating, "正在后台校验修订 #120 缓存有效性…"},
+      {{120, 125, false, false, true}, Banner::State::Stale, "当前展示修订 #120 缓存（图库已更新至 #125），请先刷新核对"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Banner::stateFor(c.in), c.state) << c.text;

@@ -1,0 +1,23 @@
+#include "DuplicateExactGroup.h"
+
+QString DuplicateExactGroup::id() const { return keep.filePath + QLatin1Char('|') + QString::number(toDelete.size()); }
+
+qint64 DuplicateExactGroup::protectedBackupCount() const {
+  return protectedBackups ? static_cast<qint64>(protectedBackups->size()) : 0;
+}
+
+qint64 DuplicateExactGroup::copyCount() const { return static_cast<qint64>(toDelete.size()) + protectedBackupCount() + 1; }
+
+qint64 DuplicateExactGroup::reclaimableBytes() const {
+  qint64 total = 0;
+  for (const DuplicatePhotoItem& item : toDelete) total += item.fileSize.value_or(0);
+  return total;
+}
+
+QString DuplicateExactGroup::reclaimableText() const {
+  const qint64 bytes = reclaimableBytes();
+  const double mb = static_cast<double>(bytes) / 1048576.0;
+  if (mb >= 1024) return QString::asprintf("%.2f GB", mb / 1024.0);
+  if (mb >= 0.1) return QString::asprintf("%.1f MB", mb);
+  return QString::asprintf("%.0f KB", static_cast<double>(bytes) / 1024.0);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+class DSPillButton;
+class DuplicatesSpinner;
+
+// What the exact-groups content shows without groups: the loading placeholder (a notice
+// over three grey rows of tiles), the error card with "重试", or the empty card.
+class DuplicatesStateCard : public QWidget {
+  Q_OBJECT
+ public:
+  enum class Kind { loading, error, empty };
+
+  explicit DuplicatesStateCard(QWidget* parent = nullptr);
+
+  void present(Kind kind, const QString& message = {});
+  Kind kind() const { return kind_; }
+  const QString& message() const { return message_; }
+  DSPillButton* retryButton() const { return retry_; }
+
+ signals:
+  void retryRequested();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QRectF contentRect() const;
+  void placeChildren();
+
+  Kind kind_ = Kind::loading;
+  QString message_;
+  DSPillButton* retry_;
+  DuplicatesSpinner* spinner_;
+};

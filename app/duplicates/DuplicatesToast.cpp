@@ -1,0 +1,51 @@
+#include "DuplicatesToast.h"
+
+#include "design/Appearance.h"
+#include "design/DS.h"
+#include "design/DSPillButton.h"
+#include "design/DSSurface.h"
+#include "design/SymbolRegistry.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+DuplicatesToast::DuplicatesToast(QWidget* parent) : QWidget(parent) {
+  text_ = new QLabel(this);
+  text_->setFont(DS::Font::system(12, QFont::Medium));
+  undo_ = DSPillButton::primary(QStringLiteral("撤销恢复"), this, 24);
+  auto* row = new QHBoxLayout(this);
+  // 16 for the symbol and its gap on the left; the capsule's padding around everything.
+  row->setContentsMargins(16 + 16 + 10, 9, 16, 9);
+  row->setSpacing(10);
+  row->addWidget(text_);
+  row->addWidget(undo_);
+  undo_->hide();
+  connect(undo_, &QPushButton::clicked, this, &DuplicatesToast::undoRequested);
+}
+
+void DuplicatesToast::setMessage(const QString& message) {
+  text_->setText(message);
+  QPalette palette = text_->palette();
+  palette.setColor(QPalette::WindowText, DS::System::label.current());
+  text_->setPalette(palette);
+  setAccessibleName(message);
+  adjustSize();
+}
+
+QString DuplicatesToast::message() const { return text_->text(); }
+
+void DuplicatesToast::setUndo(bool available, bool enabled) {
+  undo_->setVisible(available);
+  undo_->setEnabled(enabled);
+  adjustSize();
+}
+
+void DuplicatesToast::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF capsule = QRectF(rect()).adjusted(1, 1, -1, -1);
+  DSSurface::glassCapsule(std::nullopt, false).paint(p, capsule);
+  SymbolRegistry::paint(p, QRectF(16, (height() - 16) / 2.0, 16, 16), QStringLiteral("checkmark.circle.fill"),
+                        DS::Color::success.resolve(Appearance::shared().isDark()));
+}

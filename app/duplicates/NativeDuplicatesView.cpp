@@ -1,0 +1,523 @@
+#include "NativeDuplicatesView.h"
+
+#include "DuplicatesSpinner.h"
+#include "DuplicatesStateCard.h"
+#include "DuplicatesStorageBar.h"
+#include "DuplicatesSubModeRow.h"
+#include "DuplicatesSummaryCard.h"
+#include "DuplicatesToast.h"
+#include "NativeDuplicatesStore.h"
+#include "NativeDuplicatesTable.h"
+#include "NativeFolderMergeSectionView.h"
+#include "NativeFolderMergeStore.h"
+#include "QuickFilePreviewSheet.h"
+
+#include "core/CrossModuleHandoffCoordinator.h"
+#include "core/NativeColdCache.h"
+#include "core/NativeEngine.h"
+#include "core/NotificationHub.h"
+#include "core/WorkspaceRegistry.h"
+#include "design/Appearance.h"
+#include "design/ColdCacheStatusBanner.h"
+#include "design/DS.h"
+#include "design/DSPillButton.h"
+#include "design/NativePageHeader.h"
+#include "gallery/HandoffScopeBanner.h"
+#include "gallery/NativeGalleryStore.h"
+
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kPageTitle = QStringLiteral("重复照片");
+const QString kPageSubtitle = QStringLiteral("字节级 100% 精确比对，不同格式自动保护");
+const QString kRefreshTitle = QStringLiteral("刷新");
+const QString kShowAllTitle = QStringLiteral("查看全部重复");
+const QString kCleanupTitle = QStringLiteral("一键清理全部重复");
+
+// A row that holds a banner within the content column, padded like the page.
+QWidget* bannerRow(QWidget* banner) {
+  auto* row = new QWidget;
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(int(DS::Layout::pageH), 8, int(DS::Layout::pageH), 0);
+  layout->addStretch(1);
+  banner->setMaximumWidth(int(DS::Layout::maxContentWidth));
+  layout->addWidget(banner, 100);
+  layout->addStretch(1);
+  return row;
+}
+
+}  // namespace
+
+NativeDuplicatesView::NativeDuplicatesView(NativeDuplicatesStore& store, bool initialPhotographyOnly,
+                                           std::function<void()> onRefreshGallery, QWidget* parent)
+    : QWidget(parent),
+      store_(store),
+      initialPhotographyOnly_(initialPhotographyOnly),
+      onRefreshGallery_(std::move(onRefreshGallery)) {
+  setObjectName(QStringLiteral("duplicates.page"));
+  header_ = new NativePageHeader(QStringLiteral("square.on.square"), kPageTitle, kPageSubtitle);
+  photographyButton_ = DSPillButton::secondary(QStringLiteral("仅摄影作品"), nullptr, 29);
+  photographyButton_->setSymbol(QStringLiteral("camera.aperture"));
+  refreshButton_ = DSPillButton::secondary(kRefreshTitle, nullptr, 29);
+  refreshButton_->setSymbol(QStringLiteral("arrow.clockwise"));
+  cleanupButton_ = DSPillButton::primary(kCleanupTitle, nullptr, 29);
+  cleanupButton_->setSymbol(QStringLiteral("sparkles"));
+  cleanupSpinner_ = new DuplicatesSpinner(DynamicColor::fixed(Qt::white), 12, cleanupButton_);
+  cleanupSpinner_->hide();
+  for (DSPillButton* button : {photographyButton_, refreshButton_, cleanupButton_}) header_->addTrailing(button);
+
+  subModeRow_ = new DuplicatesSubModeRow;
+  storageBar_ = new DuplicatesStorageBar;
+  cacheBanner_ = new ColdCacheStatusBanner;
+  cacheBannerRow_ = bannerRow(cacheBanner_);
+  handoffBannerRow_ = new QWidget;
+  auto* handoffLayout = new QHBoxLayout(handoffBannerRow_);
+  handoffLayout->setContentsMargins(int(DS::Layout::pageH), 8, int(DS::Layout::pageH), 0);
+
+  content_ = new QWidget;
+  contentLayout_ = new QVBoxLayout(content_);
+  contentLayout_->setContentsMargins(0, 0, 0, 0);
+  contentLayout_->setSpacing(10);
+  stateCard_ = new DuplicatesStateCard;
+  summary_ = new DuplicatesSummaryCard;
+  contentLayout_->addWidget(stateCard_, 1);
+  contentLayout_->addWidget(summary_);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(header_);
+  column->addWidget(subModeRow_);
+  column->addWidget(storageBar_);
+  column->addWidget(cacheBannerRow_);
+  column->addWidget(handoffBannerRow_);
+  column->addWidget(content_, 1);
+
+  // The folder merge keeps its store for the page's life, made with the duplicates store's
+  // address and storage policy of this moment.
+  mergeStore_ = new NativeFolderMergeStore(store_.baseURL(), store_.storagePolicy(), Clock::system(), this);
+  QPointer<NativeDuplicatesView> guard(this);
+  mergeSection_ = new NativeFolderMergeSectionView(*mergeStore_, store_.baseURL(), [guard] {
+    if (!guard) return;
+    guard->store_.load(true);
+    if (guard->onRefreshGallery_) guard->onRefreshGallery_();
+  });
+  mergeSection_->hide();
+  column->addWidget(mergeSection_, 1);
+
+  toast_ = new DuplicatesToast(this);
+  toast_->hide();
+
+  connect(photographyButton_, &QPushButton::clicked, this, &NativeDuplicatesView::togglePhotographyOnly);
+  connect(refreshButton_, &QPushButton::clicked, this, &NativeDuplicatesView::refreshAll);
+  connect(cleanupButton_, &QPushButton::clicked, this, [this] { cleanupAll(); });
+  connect(storageBar_, &DuplicatesStorageBar::policyPicked, this, &NativeDuplicatesView::updateStoragePolicy);
+  connect(cacheBanner_, &ColdCacheStatusBanner::refreshRequested, this, [this] { store_.load(true); });
+  connect(stateCard_, &DuplicatesStateCard::retryRequested, this, [this] { store_.load(true); });
+  connect(subModeRow_, &DuplicatesSubModeRow::modePicked, this, &NativeDuplicatesView::setSubMode);
+  connect(subModeRow_, &DuplicatesSubModeRow::hintClicked, this, [this] {
+    subMode_ = DuplicatesSubModeRow::Mode::folderMerge;
+    scheduleSync();
+  });
+  connect(mergeStore_, &NativeFolderMergeStore::changed, this, &NativeDuplicatesView::scheduleSync);
+  connect(toast_, &DuplicatesToast::undoRequested, this, [this] { store_.undoLastTrash(onRefreshGallery_); });
+
+  // Every published change redraws the page, once per turn of the event loop.
+  using Signal = void (NativeDuplicatesStore::*)();
+  for (const Signal signal :
+       {&NativeDuplicatesStore::groupsChanged, &NativeDuplicatesStore::totalGroupsChanged,
+        &NativeDuplicatesStore::protectedFormatCountChanged, &NativeDuplicatesStore::reclaimableMBChanged,
+        &NativeDuplicatesStore::hasMoreChanged, &NativeDuplicatesStore::isLoadingChanged,
+        &NativeDuplicatesStore::isLoadingMoreChanged, &NativeDuplicatesStore::isCleaningChanged,
+        &NativeDuplicatesStore::isPreparingPlanChanged, &NativeDuplicatesStore::errorMessageChanged,
+        &NativeDuplicatesStore::photographyOnlyChanged, &NativeDuplicatesStore::storagePolicyChanged,
+        &NativeDuplicatesStore::toastMessageChanged, &NativeDuplicatesStore::lastTrashBatchIDChanged,
+        &NativeDuplicatesStore::cachedRevisionChanged, &NativeDuplicatesStore::liveDBRevisionChanged,
+        &NativeDuplicatesStore::isValidatingCacheChanged, &NativeDuplicatesStore::activeHandoffTokenChanged,
+        &NativeDuplicatesStore::handoffAcceptedCountChanged, &NativeDuplicatesStore::handoffExcludedSummaryChanged,
+        &NativeDuplicatesStore::isResolvingHandoffChanged}) {
+    connect(&store_, signal, this, &NativeDuplicatesView::scheduleSync);
+  }
+  connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
+  watchHandoffs();
+  NotificationHub::shared().observe(Notifications::QADuplicatesSubModeRequested, this, [this](const QVariantMap& info) {
+    const QVariant mode = info.value(QStringLiteral("mode"));
+    if (mode.typeId() != QMetaType::QString) return;
+    if (const auto picked = DuplicatesSubModeRow::modeFromRawValue(mode.toString())) setSubMode(*picked);
+  });
+  sync();
+}
+
+NativeDuplicatesView::~NativeDuplicatesView() = default;
+
+QMessageBox* NativeDuplicatesView::trashDialog() const { return trashDialog_; }
+QMessageBox* NativeDuplicatesView::handoffDialog() const { return handoffDialog_; }
+QuickFilePreviewSheet* NativeDuplicatesView::previewSheet() const { return previewSheet_; }
+
+// ---- the page's state on screen
+
+void NativeDuplicatesView::scheduleSync() {
+  if (syncPending_) return;
+  syncPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    syncPending_ = false;
+    sync();
+  });
+}
+
+void NativeDuplicatesView::sync() {
+  const NativeDuplicatesStore& s = store_;
+  const qint64 total = s.totalGroups();
+  header_->setBadge(total >= 1 ? QStringLiteral("%1 组").arg(total) : QString());
+  photographyButton_->setActive(s.photographyOnly());
+  photographyButton_->setEnabled(!s.isCleaning());
+  refreshButton_->setText(s.activeHandoffToken() ? kShowAllTitle : kRefreshTitle);
+  refreshButton_->setEnabled(!s.isLoading());
+  const bool exact = subMode_ == DuplicatesSubModeRow::Mode::exactGroups;
+  cleanupButton_->setVisible(total >= 1 && exact && !s.activeHandoffToken());
+  cleanupButton_->setEnabled(!(s.isPreparingPlan() || s.isCleaning() || s.isLoading() || s.isShowingStaleCache() ||
+                               s.isValidatingCache()));
+  const bool busy = s.isPreparingPlan() || s.isCleaning();
+  cleanupButton_->setText(busy ? QString() : kCleanupTitle);
+  cleanupButton_->setSymbol(busy ? QString() : QStringLiteral("sparkles"));
+  cleanupSpinner_->setVisible(busy && cleanupButton_->isVisible());
+  cleanupSpinner_->move(cleanupButton_->width() / 2 - 6, cleanupButton_->height() / 2 - 6);
+
+  subModeRow_->setCounts(total, mergeStore_->totalPairs());
+  subModeRow_->setMode(subMode_);
+  storageBar_->setPolicy(s.storagePolicy());
+  storageBar_->setEnabled(!s.isCleaning() && !mergeStore_->isExecuting());
+
+  // A cached copy whose live check failed is still a cached copy: the banner says so for as
+  // long as it is on screen, not only while it is checked or known to be stale.
+  cacheBanner_->setInputs({s.cachedRevision(), s.liveDBRevision(), s.isValidatingCache(), true,
+                           s.cachedRevision() && !s.isValidatingCache()});
+  cacheBannerRow_->setVisible(exact && s.cachedRevision().has_value());
+
+  if (const auto& token = s.activeHandoffToken()) {
+    if (!handoffBanner_) {
+      handoffBanner_ = new HandoffScopeBanner(*token, kShowAllTitle);
+      handoffBannerRow_->layout()->addWidget(handoffBanner_);
+      connect(handoffBanner_, &HandoffScopeBanner::exitRequested, this, [this] { store_.clearHandoffScope(true); });
+    }
+    handoffBanner_->setToken(*token);
+    handoffBanner_->setResolved(s.isResolvingHandoff(), s.handoffAcceptedCount(), s.handoffExcludedSummary());
+  }
+  handoffBannerRow_->setVisible(exact && s.activeHandoffToken().has_value());
+  content_->setVisible(exact);
+  mergeSection_->setVisible(!exact);
+
+  // The content: a card while there are no groups, else the summary over the table.
+  const bool noGroups = s.groups().empty();
+  if (noGroups && s.isLoading()) {
+    stateCard_->present(DuplicatesStateCard::Kind::loading);
+  } else if (noGroups && s.errorMessage()) {
+    stateCard_->present(DuplicatesStateCard::Kind::error, *s.errorMessage());
+  } else if (noGroups) {
+    stateCard_->present(DuplicatesStateCard::Kind::empty);
+  }
+  stateCard_->setVisible(noGroups);
+  summary_->setVisible(!noGroups);
+  summary_->setTotals(total, s.reclaimableMB(), s.protectedFormatCount());
+  syncTable();
+
+  if (const auto& message = s.toastMessage()) {
+    toast_->setMessage(*message);
+    toast_->setUndo(s.lastTrashBatchID().has_value(), !s.isCleaning());
+    toast_->show();
+    toast_->raise();
+    placeToast();
+  } else {
+    toast_->hide();
+  }
+}
+
+void NativeDuplicatesView::syncTable() {
+  const NativeDuplicatesStore& s = store_;
+  if (s.groups().empty() && !table_) return;
+  // A new filter revision is a new table: rows of another filter never carry over.
+  if (!table_ || tableRevision_ != s.filterRevision()) {
+    delete table_;
+    const qint64 revision = s.filterRevision();
+    tableRevision_ = revision;
+    QPointer<NativeDuplicatesView> self(this);
+    table_ = new NativeDuplicatesTable(
+        s.baseURL(), {.onPreview = [self](const DuplicatePhotoItem& item) { if (self) self->openPreview(item); },
+                      .onReveal = [self](const QString& path) { if (self) self->store_.revealInFinder(path); },
+                      .onTrashPaths =
+                          [self, revision](const QStringList& paths) {
+                            if (self) self->confirmTrash(paths, copiesMessage(paths.size()), revision);
+                          },
+                      .onLoadMore =
+                          [self] {
+                            if (self && self->store_.hasMore() && !self->store_.isLoadingMore()) self->store_.loadMore();
+                          }});
+    table_->setObjectName(QStringLiteral("duplicates.table"));
+    contentLayout_->addWidget(table_, 1);
+  }
+  table_->setVisible(!s.groups().empty());
+  const bool busy = s.isCleaning() || s.isLoading() || s.isPreparingPlan() || s.isShowingStaleCache() || s.isValidatingCache();
+  const bool canLoadMore = s.hasMore() && !s.isLoading() && !s.isLoadingMore() && !s.isCleaning();
+  table_->applyData(s.groups(), busy, canLoadMore);
+}
+
+void NativeDuplicatesView::placeToast() {
+  const QSize size = toast_->sizeHint();
+  toast_->setGeometry((width() - size.width()) / 2, height() - size.height() - 18, size.width(), size.height());
+}
+
+void NativeDuplicatesView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (toast_->isVisible()) placeToast();
+}
+
+void NativeDuplicatesView::paintEvent(QPaintEvent*) {
+  QPainter(this).fillRect(rect(), DS::Color::canvas.resolve(Appearance::shared().isDark()));
+}
+
+void NativeDuplicatesView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) appear();
+}
+
+// ---- actions
+
+void NativeDuplicatesView::appear() {
+  if (CrossModuleHandoffCoordinator::shared().token(HandoffTarget::duplicates)) {
+    handleIncomingHandoffIfNeeded();
+  } else {
+    store_.loadIfNeeded(initialPhotographyOnly_);
+  }
+  mergeStore_->loadIfNeeded();
+}
+
+void NativeDuplicatesView::setSubMode(DuplicatesSubModeRow::Mode mode) {
+  subMode_ = mode;
+  if (mode == DuplicatesSubModeRow::Mode::folderMerge) mergeStore_->loadIfNeeded();
+  sync();
+}
+
+void NativeDuplicatesView::togglePhotographyOnly() {
+  dismissExactSelection();
+  store_.setPhotographyOnly(!store_.photographyOnly());
+  store_.load(true);
+}
+
+void NativeDuplicatesView::refreshAll() {
+  store_.clearHandoffScope(false);
+  reloadBoth();
+}
+
+QCoro::Task<> NativeDuplicatesView::reloadBoth() {
+  QPointer<NativeFolderMergeStore> merge(mergeStore_);
+  co_await store_.load(true);
+  if (merge) co_await merge->load(true);
+}
+
+QString NativeDuplicatesView::cleanupMessage(const CleanupPlanResponse& plan) {
+  return QStringLiteral("将把 %1 组中的 %2 个重复副本（共 %3 MB）移入废纸篓，保留母本及受保护的备份。")
+      .arg(plan.cleanGroupCount)
+      .arg(plan.totalDeleteFiles)
+      .arg(QString::asprintf("%.1f", plan.cleanupMb));
+}
+
+QString NativeDuplicatesView::copiesMessage(qsizetype count) {
+  return QStringLiteral("将把 %1 个重复副本移入废纸篓，保留母本及受保护的备份。").arg(count);
+}
+
+QCoro::Task<> NativeDuplicatesView::cleanupAll() {
+  QPointer<NativeDuplicatesView> self(this);
+  const qint64 revision = store_.filterRevision();
+  const std::optional<CleanupPlanResponse> plan = co_await store_.prepareCleanupPlan(revision);
+  if (!self || !plan || plan->totalDeleteFiles < 1) co_return;
+  confirmTrash(plan->allDeletePaths(), cleanupMessage(*plan), revision);
+}
+
+void NativeDuplicatesView::confirmTrash(const QStringList& paths, const QString& message, qint64 revision) {
+  if (revision != store_.filterRevision() || paths.isEmpty() || store_.isLoading() || store_.isCleaning() ||
+      showsTrashConfirmation_) {
+    return;
+  }
+  const QString full = DuplicateStoragePolicy::title(store_.storagePolicy().scope) + QStringLiteral(" · ") + message;
+  pendingTrash_ = TrashConfirmation{paths, full, revision};
+  showsTrashConfirmation_ = true;
+  presentTrashDialog();
+}
+
+void NativeDuplicatesView::presentTrashDialog() {
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("确认移入废纸篓？"), QStringLiteral("确认移入废纸篓？"),
+                              QMessageBox::NoButton, this);
+  box->setInformativeText(pendingTrash_->message);
+  QPushButton* move = box->addButton(QStringLiteral("移入废纸篓"), QMessageBox::DestructiveRole);
+  box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  trashDialog_ = box;
+  connect(box, &QMessageBox::finished, this, [this, box, move] {
+    if (trashDialog_ != box) return;  // closed by dismissExactSelection
+    trashDialog_ = nullptr;
+    showsTrashConfirmation_ = false;
+    const std::optional<TrashConfirmation> confirmed = std::exchange(pendingTrash_, std::nullopt);
+    if (box->clickedButton() == static_cast<QAbstractButton*>(move) && confirmed) {
+      store_.trashPaths(confirmed->paths, confirmed->filterRevision, onRefreshGallery_);
+    }
+  });
+  box->open();
+}
+
+void NativeDuplicatesView::dismissExactSelection() {
+  showsTrashConfirmation_ = false;
+  pendingTrash_.reset();
+  previewItem_.reset();
+  if (QMessageBox* box = trashDialog_) {
+    trashDialog_ = nullptr;
+    box->close();
+  }
+  if (QuickFilePreviewSheet* sheet = previewSheet_) {
+    previewSheet_ = nullptr;
+    sheet->close();
+  }
+}
+
+void NativeDuplicatesView::updateStoragePolicy(const DuplicateStoragePolicy& policy) {
+  if (policy == store_.storagePolicy() || store_.isCleaning() || mergeStore_->isExecuting()) return;
+  dismissExactSelection();
+  store_.setStoragePolicy(policy);
+  mergeStore_->setStoragePolicy(policy);
+  store_.load(false);
+  mergeStore_->loadIfNeeded();
+}
+
+QString NativeDuplicatesView::previewSubtitle(const DuplicatePhotoItem& item) {
+  return item.pixelText() + QStringLiteral(" · ") + item.sizeText() + QStringLiteral(" · ") + item.locationLabel();
+}
+
+void NativeDuplicatesView::openPreview(const DuplicatePhotoItem& item) {
+  if (previewSheet_) return;
+  previewItem_ = item;
+  const QString path = item.filePath;
+  auto* sheet = new QuickFilePreviewSheet(item.displayName(), previewSubtitle(item), path,
+                                          store_.thumbnailURL(path, NativeDuplicatesStore::kPreviewSize),
+                                          [this, path] { store_.revealInFinder(path); }, this);
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  sheet->setWindowModality(Qt::WindowModal);
+  previewSheet_ = sheet;
+  connect(sheet, &QDialog::finished, this, [this, sheet] {
+    if (previewSheet_ == sheet) previewSheet_ = nullptr;
+    previewItem_.reset();
+  });
+  sheet->open();
+}
+
+// ---- hand-offs
+
+void NativeDuplicatesView::watchHandoffs() {
+  CrossModuleHandoffCoordinator& coordinator = CrossModuleHandoffCoordinator::shared();
+  lastSeenHandoff_ = coordinator.token(HandoffTarget::duplicates);
+  connect(&coordinator, &CrossModuleHandoffCoordinator::activeHandoffsChanged, this, [this] {
+    const std::optional<HandoffToken> now = CrossModuleHandoffCoordinator::shared().token(HandoffTarget::duplicates);
+    if (now == lastSeenHandoff_) return;
+    lastSeenHandoff_ = now;
+    handleIncomingHandoffIfNeeded();
+  });
+}
+
+void NativeDuplicatesView::handleIncomingHandoffIfNeeded() {
+  const std::optional<HandoffToken> token = CrossModuleHandoffCoordinator::shared().token(HandoffTarget::duplicates);
+  if (!token) return;
+  if (const auto& active = store_.activeHandoffToken(); active && active->id == token->id) return;
+  const bool free = !store_.isCleaning() && !store_.isPreparingPlan() && !mergeStore_->isExecuting() &&
+                    !mergeStore_->isStarting() && !mergeStore_->activePlan() && !showsTrashConfirmation_ && !previewItem_;
+  if (free) {
+    setSubMode(DuplicatesSubModeRow::Mode::exactGroups);
+    store_.loadHandoffScope(*token);
+    return;
+  }
+  pendingIncomingHandoff_ = token;
+  presentHandoffDialog();
+}
+
+void NativeDuplicatesView::presentHandoffDialog() {
+  if (handoffDialog_ || !pendingIncomingHandoff_) return;
+  const HandoffToken token = *pendingIncomingHandoff_;
+  auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("切换重复检查范围？"), QStringLiteral("切换重复检查范围？"),
+                              QMessageBox::NoButton, this);
+  box->setInformativeText(QStringLiteral("当前正在执行去重清理或文件夹合并准备。确认后将定位来自%1的 %2 项相关重复组。")
+                              .arg(HandoffSources::title(token.source))
+                              .arg(token.inputCount));
+  QPushButton* take = box->addButton(QStringLiteral("查看流转集合（%1 项）").arg(token.inputCount), QMessageBox::AcceptRole);
+  box->addButton(QStringLiteral("继续当前操作"), QMessageBox::RejectRole);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  handoffDialog_ = box;
+  connect(box, &QMessageBox::finished, this, [this, box, take, token] {
+    handoffDialog_ = nullptr;
+    pendingIncomingHandoff_.reset();
+    if (box->clickedButton() == static_cast<QAbstractButton*>(take)) {
+      setSubMode(DuplicatesSubModeRow::Mode::exactGroups);
+      store_.loadHandoffScope(token);
+    } else {
+      // Kept at the current work: the handed set is dropped, so it is not asked for again.
+      CrossModuleHandoffCoordinator::shared().clear(HandoffTarget::duplicates);
+    }
+  });
+  box->open();
+}
+
+// ---- the duplicates tab
+
+namespace {
+
+// The page of the window, once built: index changes reload it while it is in front.
+QPointer<NativeDuplicatesView>& builtPage() {
+  static QPointer<NativeDuplicatesView> page;
+  return page;
+}
+
+NativeDuplicatesStore& duplicatesStore(WorkspaceContext& c) {
+  return c.store<NativeDuplicatesStore>([&c] {
+    auto* store = new NativeDuplicatesStore(c.engine.baseURL());
+    NotificationHub::shared().observe(Notifications::IndexChanged, store, [store](const QVariantMap& info) {
+      if (const QPointer<NativeDuplicatesView>& page = builtPage(); page && page->isVisible()) {
+        store->load(true);
+      } else if (info.value(Notifications::ChangedDomainsKey).toStringList().contains(QStringLiteral("duplicates"))) {
+        store->invalidateForIndexChange();
+      }
+    });
+    return store;
+  });
+}
+
+}  // namespace
+
+void NativeDuplicatesView::registerWorkspace(WorkspaceRegistry& registry) {
+  registry.registerWorkspace(
+      NativeTab::duplicates,
+      {.build =
+           [](WorkspaceContext& c) -> QWidget* {
+             auto* page = new NativeDuplicatesView(duplicatesStore(c), c.gallery.photographyOnly(),
+                                                   [] { NotificationHub::shared().post(Notifications::RefreshGallery); });
+             builtPage() = page;
+             return page;
+           },
+       .ready =
+           [](WorkspaceContext& c) {
+             NativeDuplicatesStore& store = duplicatesStore(c);
+             NativeGalleryStore* gallery = &c.gallery;
+             QTimer::singleShot(std::chrono::seconds(2), &store,
+                                [&store, gallery] { store.prewarmIfNeeded(gallery->photographyOnly()); });
+           },
+       .showsWhileOffline =
+           [](WorkspaceContext& c) {
+             const NativeDuplicatesStore& store = duplicatesStore(c);
+             return !store.groups().empty() ||
+                    NativeColdCache::hasEntry(NativeDuplicatesStore::kCacheModule, store.cacheFilterKey());
+           }});
+}

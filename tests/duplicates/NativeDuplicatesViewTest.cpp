@@ -1,0 +1,214 @@
+#include "duplicates/DuplicatesStateCard.h"
+#include "duplicates/DuplicatesSummaryCard.h"
+#include "duplicates/DuplicatesToast.h"
+#include "duplicates/NativeDuplicatesStore.h"
+#include "duplicates/NativeDuplicatesTable.h"
+#include "duplicates/NativeDuplicatesView.h"
+
+#include "core/CrossModuleHandoffCoordinator.h"
+#include "core/Paths.h"
+#include "design/DSPillButton.h"
+#include "design/NativePageHeader.h"
+
+#include "EventLoop.h"
+#include "FakeService.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray bytes(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+
+QJsonObject group(int n) {
+  return {{"keep", QJsonObject{{"file_path", QStringLiteral("/a/%1.jpg").arg(n)}, {"file_size", 2048}}},
+          {"to_delete", QJsonArray{QJsonObject{{"file_path", QStringLiteral("/b/%1.jpg").arg(n)}, {"file_size", 2048}}}}};
+}
+
+QJsonObject page(int count, qint64 total) {
+  QJsonArray groups;
+  for (int i = 0; i < count; ++i) groups.append(group(i));
+  return {{"exact_duplicates", groups}, {"total_exact_groups", total}, {"reclaimable_mb", 0.5}};
+}
+
+QJsonObject plan(qint64 groups, qint64 files, double mb) {
+  QJsonArray planned;
+  for (qint64 i = 0; i < groups; ++i) {
+    planned.append(QJsonObject{{"keep_path", QStringLiteral("/a/%1.jpg").arg(i)},
+                               {"delete_paths", QJsonArray{QStringLiteral("/b/%1.jpg").arg(i)}}});
+  }
+  return {{"groups", planned}, {"clean_group_count", groups}, {"protected_group_count", 0},
+          {"total_delete_files", files}, {"cleanup_mb", mb}};
+}
+
+void press(QMessageBox* box, const QString& title) {
+  for (QAbstractButton* button : box->buttons()) {
+    if (button->text() == title) {
+      button->click();
+      return;
+    }
+  }
+  FAIL() << "no button " << title.toStdString();
+}
+
+class NativeDuplicatesViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QDir(Paths::coldCacheDir()).removeRecursively();
+    service.on("GET", "api/cache/revision-state", {200, R"({"db_revision": 3})"});
+    view.resize(1300, 900);
+    view.show();
+  }
+  void showGroups(int count, qint64 total) {
+    service.on("GET", "api/duplicates/strict", {200, bytes(page(count, total))});
+    await(store.load(true));
+    settle();
+  }
+  static void settle() { runFor(30ms); }
+
+  FakeService service;
+  NativeDuplicatesStore store{service.baseUrl()};
+  int refreshed = 0;
+  NativeDuplicatesView view{store, false, [this] { ++refreshed; }};
+};
+
+TEST_F(NativeDuplicatesViewTest, TheContentFollowsTheStore) {
+  service.on("GET", "api/duplicates/strict", {500, "{}"});
+  await(store.load(true));
+  settle();
+  EXPECT_EQ(view.stateCard()->kind(), DuplicatesStateCard::Kind::error);
+  EXPECT_EQ(view.stateCard()->message(), "读取重复照片失败：服务器响应无效（HTTP 500）。");
+
+  showGroups(0, 0);
+  EXPECT_EQ(view.stateCard()->kind(), DuplicatesStateCard::Kind::empty);
+  EXPECT_TRUE(view.cleanupButton()->isHidden());
+
+  showGroups(12, 12);
+  EXPECT_TRUE(view.stateCard()->isHidden());
+  EXPECT_FALSE(view.summary()->isHidden());
+  ASSERT_TRUE(view.table());
+  EXPECT_EQ(view.table()->rowCount(), 12);
+  EXPECT_FALSE(view.cleanupButton()->isHidden());
+  EXPECT_TRUE(view.header()->badgeRect().isValid());
+
+  // A reload with groups on screen keeps them.
+  service.on("GET", "api/duplicates/strict", {200, bytes(page(12, 12)), 300ms});
+  auto reloading = store.load(true);
+  settle();
+  EXPECT_TRUE(view.stateCard()->isHidden());
+  EXPECT_FALSE(view.table()->isHidden());
+  await(std::move(reloading));
+}
+
+TEST_F(NativeDuplicatesViewTest, TheOneClickCleanupAsksFirstNamingItsScope) {
+  showGroups(3, 3);
+  service.on("GET", "api/duplicates/cleanup-plan", {200, bytes(plan(3, 5, 12.34))});
+  await(view.cleanupAll());
+  ASSERT_TRUE(view.trashDialog());
+  ASSERT_TRUE(view.pendingTrash());
+  EXPECT_EQ(view.pendingTrash()->message,
+            "仅本机 · 将把 3 组中的 5 个重复副本（共 12.3 MB）移入废纸篓，保留母本及受保护的备份。");
+  EXPECT_EQ(view.pendingTrash()->paths, (QStringList{"/b/0.jpg", "/b/1.jpg", "/b/2.jpg"}));
+
+  // A second request while the dialog is up is dropped.
+  view.confirmTrash({"/b/9.jpg"}, NativeDuplicatesView::copiesMessage(1), store.filterRevision());
+  EXPECT_EQ(view.pendingTrash()->paths.size(), 3);
+
+  service.on("POST", "api/duplicates/trash", {200, R"({"trashed_count": 3, "batch_id": "t1"})"});
+  press(view.trashDialog(), "移入废纸篓");
+  ASSERT_TRUE(runUntil([&] { return !store.isCleaning() && service.count("POST", "api/duplicates/trash") == 1; }));
+  EXPECT_FALSE(view.pendingTrash());
+  EXPECT_EQ(refreshed, 1);
+  const QJsonObject sent = QJsonDocument::fromJson(service.requests("POST", "api/duplicates/trash")[0].body).object();
+  EXPECT_EQ(sent.value("file_paths").toArray().size(), 3);
+  settle();
+  EXPECT_EQ(store.toastMessage(), "已移入废纸篓 3 个重复副本");
+  EXPECT_FALSE(view.toast()->isHidden());
+
+  // The other scope names itself; an empty plan asks nothing.
+  view.updateStoragePolicy({DuplicateStoragePolicy::Scope::all, true});
+  showGroups(3, 3);
+  await(view.cleanupAll());
+  ASSERT_TRUE(view.pendingTrash());
+  EXPECT_TRUE(view.pendingTrash()->message.startsWith("本机与外接硬盘 · 将把 3 组"));
+  press(view.trashDialog(), "取消");
+  EXPECT_FALSE(view.pendingTrash());
+  service.on("GET", "api/duplicates/cleanup-plan", {200, bytes(plan(0, 0, 0))});
+  await(view.cleanupAll());
+  EXPECT_FALSE(view.trashDialog());
+}
+
+TEST_F(NativeDuplicatesViewTest, AFilterChangeDropsWhatWasArmedBeforeIt) {
+  showGroups(3, 3);
+  service.on("GET", "api/duplicates/cleanup-plan", {200, bytes(plan(3, 3, 1)), 300ms});
+  auto planning = view.cleanupAll();
+  ASSERT_TRUE(runUntil([&] { return store.isPreparingPlan(); }));
+  view.togglePhotographyOnly();
+  await(std::move(planning));
+  EXPECT_FALSE(view.trashDialog());
+
+  showGroups(3, 3);
+  const qint64 armed = store.filterRevision();
+  view.confirmTrash({"/b/0.jpg"}, NativeDuplicatesView::copiesMessage(1), armed);
+  ASSERT_TRUE(view.trashDialog());
+  // The photographs-only switch closes the confirmation before it changes the filter.
+  view.togglePhotographyOnly();
+  EXPECT_FALSE(view.trashDialog());
+  EXPECT_FALSE(view.pendingTrash());
+  view.confirmTrash({"/b/0.jpg"}, NativeDuplicatesView::copiesMessage(1), armed);
+  EXPECT_FALSE(view.trashDialog());
+
+  // The policy already in force changes nothing.
+  const qint64 revision = store.filterRevision();
+  view.updateStoragePolicy(store.storagePolicy());
+  EXPECT_EQ(store.filterRevision(), revision);
+}
+
+TEST_F(NativeDuplicatesViewTest, AHandOffWaitsForTheUserWhileAConfirmationIsUp) {
+  showGroups(3, 3);
+  view.confirmTrash({"/b/0.jpg"}, NativeDuplicatesView::copiesMessage(1), store.filterRevision());
+  ASSERT_TRUE(view.trashDialog());
+  auto& coordinator = CrossModuleHandoffCoordinator::shared();
+  coordinator.dispatch(HandoffSource::gallerySelection, HandoffTarget::duplicates, QString(), {"/a/0.jpg", "/a/1.jpg"});
+  ASSERT_TRUE(view.handoffDialog());
+  EXPECT_EQ(view.pendingIncomingHandoff()->inputCount, 2);
+  EXPECT_TRUE(view.handoffDialog()->informativeText().contains("照片库选中的 2 项相关重复组"));
+  press(view.handoffDialog(), "继续当前操作");
+  EXPECT_FALSE(coordinator.token(HandoffTarget::duplicates));
+  EXPECT_EQ(service.count("POST", "api/handoff/resolve"), 0);
+  press(view.trashDialog(), "取消");
+
+  // With the page free, a hand-off is taken over at once.
+  service.on("POST", "api/handoff/resolve",
+             {200, bytes({{"accepted_count", 1}, {"excluded_summary", ""}, {"exact_duplicates", QJsonArray{group(0)}}})});
+  coordinator.dispatch(HandoffSource::cullKeptSet, HandoffTarget::duplicates, QString(), {"/a/0.jpg"});
+  ASSERT_TRUE(runUntil([&] { return store.activeHandoffToken().has_value(); }));
+  settle();
+  EXPECT_FALSE(view.handoffDialog());
+  EXPECT_EQ(view.refreshButton()->text(), "查看全部重复");
+  EXPECT_TRUE(view.cleanupButton()->isHidden());
+  view.refreshAll();
+  EXPECT_FALSE(coordinator.token(HandoffTarget::duplicates));
+  await(store.load(true));
+}
+
+TEST(DuplicatesSummaryCard, ReclaimableText) {
+  EXPECT_EQ(DuplicatesSummaryCard::reclaimableText(1023.96), "1024.0 MB");
+  EXPECT_EQ(DuplicatesSummaryCard::reclaimableText(1024), "1.00 GB");
+  EXPECT_EQ(DuplicatesSummaryCard::reclaimableText(0), "0.0 MB");
+  DuplicatesSummaryCard card;
+  card.setTotals(3, 1, 0);
+  EXPECT_FALSE(card.showsProtectedFormats());
+  card.setTotals(3, 1, 2);
+  EXPECT_TRUE(card.showsProtectedFormats());
+}
+
+}  // namespace
