@@ -59,12 +59,13 @@ int main(int argc, char** argv) {
       server.stop();
     }).detach();
 
-    std::cout << "orvane-core listening on " << options.host << ":" << options.port << " data "
-              << options.dataDir << std::endl;
-    if (!server.listen()) {
-      std::cerr << "orvane-core: cannot listen on " << options.host << ":" << options.port << std::endl;
+    if (const std::string refused = server.bind(); !refused.empty()) {
+      std::cerr << "orvane-core: " << refused << std::endl;
       return 1;
     }
+    std::cout << "orvane-core listening on " << options.host << ":" << options.port << " data "
+              << options.dataDir << std::endl;
+    server.listenAfterBind();
     jobs.stopAll();
     std::cout << "orvane-core stopped" << std::endl;
   } catch (const std::exception& e) {
