@@ -2,9 +2,11 @@
 #include "Revision.h"
 #include "Routes.h"
 #include "SceneClassifier.h"
+#include "ThumbnailWorkerPool.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -15,6 +17,8 @@ namespace {
 constexpr const char* kJobKind = "ai_scene";
 // Photos classified between two writes: the gallery sees categories arrive while the job runs.
 constexpr size_t kBatchSize = 32;
+// A photo whose pixels take longer than this is skipped as unreadable; the job goes on.
+constexpr std::chrono::seconds kPhotoLimit{15};
 
 struct Candidate {
   std::string stackId;
@@ -86,13 +90,21 @@ void classifyLibrary(ServiceContext& context, Job& job, std::int64_t limit) {
   const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
   std::vector<std::unique_ptr<SceneClassifier>> classifiers;
   for (unsigned i = 0; i < workers; ++i) classifiers.push_back(std::make_unique<SceneClassifier>());
+  // Pixels are read on renderers that are given up on when a file holds them too long.
+  ThumbnailWorkerPool renderers(workers, workers * 2, kPhotoLimit);
+  const auto load = [&renderers](const std::string& path, int edge) {
+    auto pixels = renderers.submit([path, edge] { return SceneClassifier::loadPixels(path, edge); });
+    return pixels ? pixels->waitFor(kPhotoLimit).value_or(cv::Mat()) : cv::Mat();
+  };
 
   std::int64_t processed = 0;
   for (size_t start = 0; start < list.size() && !job.stopRequested(); start += kBatchSize) {
     const size_t end = std::min(list.size(), start + kBatchSize);
     std::atomic<size_t> next{start};
     auto work = [&](SceneClassifier& classifier) {
-      for (size_t i; (i = next.fetch_add(1)) < end;) list[i].category = classifier.classifyFile(list[i].path, list[i].meta);
+      for (size_t i; (i = next.fetch_add(1)) < end;) {
+        list[i].category = classifier.classifyFile(list[i].path, list[i].meta, load);
+      }
     };
     std::vector<std::thread> threads;
     for (unsigned t = 1; t < workers; ++t) threads.emplace_back(work, std::ref(*classifiers[t]));
