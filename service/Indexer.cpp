@@ -239,6 +239,7 @@ IndexSummary& IndexSummary::operator+=(const IndexSummary& other) {
   unreadable += other.unreadable;
   nonUtf8Names += other.nonUtf8Names;
   emptyFiles += other.emptyFiles;
+  tooLongPaths += other.tooLongPaths;
   batches += other.batches;
   return *this;
 }
@@ -348,6 +349,7 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
   summary.seen = static_cast<std::int64_t>(walk.files.size());
   summary.nonUtf8Names = walk.nonUtf8Names;
   summary.emptyFiles = walk.emptyFiles;
+  summary.tooLongPaths = walk.tooLongPaths;
 
   // What the index holds under the folder, to tell new, changed, unchanged and gone apart.
   std::unordered_map<std::string, Known> known;

@@ -27,6 +27,7 @@ struct IndexSummary {
   std::int64_t unreadable = 0;  // could not be opened; not indexed
   std::int64_t nonUtf8Names = 0;
   std::int64_t emptyFiles = 0;
+  std::int64_t tooLongPaths = 0;
   std::int64_t batches = 0;  // write transactions that raised the revision
 
   IndexSummary& operator+=(const IndexSummary& other);

@@ -75,11 +75,24 @@ nlohmann::json Job::toJson() const {
 
 JobRegistry::~JobRegistry() { stopAll(); }
 
-std::shared_ptr<Job> JobRegistry::start(const std::string& kind, Work work, nlohmann::json params) {
-  std::lock_guard lock(mutex_);
-  for (const auto& job : jobs_) {
-    if (job->kind() == kind && job->isRunning()) return nullptr;
+std::shared_ptr<Job> JobRegistry::start(const std::string& kind, Work work, nlohmann::json params,
+                                        const std::function<void()>& prepare) {
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& job : jobs_) {
+      if (job->kind() == kind && job->isRunning()) return nullptr;
+    }
+    if (!starting_.insert(kind).second) return nullptr;
   }
+  try {
+    if (prepare) prepare();
+  } catch (...) {
+    std::lock_guard lock(mutex_);
+    starting_.erase(kind);
+    throw;
+  }
+  std::lock_guard lock(mutex_);
+  starting_.erase(kind);
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   const std::string id = kind + "-" + std::to_string(++counter_) + "-" + std::to_string(rng() % 1000000);
   auto job = std::make_shared<Job>(id, kind, std::move(params));

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,10 +65,13 @@ class JobRegistry {
   JobRegistry& operator=(const JobRegistry&) = delete;
 
   using Work = std::function<void(Job&)>;
-  // Starts the work on its own thread, unless a job of the same kind still runs: then
-  // nothing starts and the result is empty (the endpoint answers 409). A job that returns
-  // without finishing counts as done; one that throws, as an error with the exception's text.
-  std::shared_ptr<Job> start(const std::string& kind, Work work, nlohmann::json params = nlohmann::json::object());
+  // Starts the work on its own thread, unless a job of the same kind still runs or is being
+  // started: then nothing starts and the result is empty (the endpoint answers 409). prepare
+  // runs first, only when the job will start, outside the registry's lock; when it throws,
+  // nothing starts. A job that returns without finishing counts as done; one that throws, as
+  // an error with the exception's text.
+  std::shared_ptr<Job> start(const std::string& kind, Work work, nlohmann::json params = nlohmann::json::object(),
+                             const std::function<void()>& prepare = {});
 
   std::shared_ptr<Job> find(const std::string& id) const;
   std::shared_ptr<Job> running(const std::string& kind) const;
@@ -81,6 +85,7 @@ class JobRegistry {
  private:
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<Job>> jobs_;
+  std::set<std::string> starting_;  // kinds whose prepare step runs
   std::map<std::string, std::thread> threads_;
   std::uint64_t counter_ = 0;
 };

@@ -19,6 +19,9 @@ namespace {
 
 // The domains whose views list files: a file that leaves or returns changes all of them.
 const std::set<std::string> kFileDomains{"gallery", "bursts", "duplicates", "gps"};
+// Files one call may move: every photo of a large library at once, and a bound on the work
+// and memory one request can cause (a larger list is refused with 413).
+constexpr std::size_t kMaxBatch = 100000;
 
 nlohmann::json failure(const std::string& path, const std::string& error) {
   return {{"path", path}, {"error", error}};
@@ -65,7 +68,7 @@ void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
   // takes them out of the index. Every file gets its own outcome; the call only fails as a
   // whole when the body is not a list of paths.
   server.Post("/api/macos/trash", [&context, busy](const httplib::Request& req, httplib::Response& res) {
-    const std::vector<std::string> paths = http::Body(req).texts("file_paths", {.required = true, .unique = true});
+    const std::vector<std::string> paths = http::Body(req).texts("file_paths", {.required = true, .unique = true, .atMost = kMaxBatch});
 
     std::lock_guard lock(*busy);
     const FreedesktopTrash trash;

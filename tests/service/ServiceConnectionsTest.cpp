@@ -55,12 +55,7 @@ class ServiceConnectionsTest : public ::testing::Test {
 TEST_F(ServiceConnectionsTest, ASecondServiceOnTheSamePortStopsWithAClearError) {
   QTemporaryDir other;
   QProcess second;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("ORVANE_PORT", QString::number(service.port()));
-  env.insert("ORVANE_CORE_DATA_DIR", other.path());
-  second.setProcessEnvironment(env);
-  second.setProcessChannelMode(QProcess::MergedChannels);
-  second.start(CoreServiceProcess::binary(), {"--server-only"});
+  CoreServiceProcess::launch(second, other.path(), service.port());
   ASSERT_TRUE(second.waitForFinished(10000)) << "the second service kept running";
   EXPECT_EQ(second.exitCode(), 1);
   EXPECT_TRUE(second.readAll().contains("already in use"));

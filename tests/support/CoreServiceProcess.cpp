@@ -25,6 +25,15 @@ int CoreServiceProcess::freePort() {
   return probe.serverPort();
 }
 
+void CoreServiceProcess::launch(QProcess& process, const QString& dataDir, int port) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("ORVANE_PORT"), QString::number(port));
+  env.insert(QStringLiteral("ORVANE_CORE_DATA_DIR"), dataDir);
+  process.setProcessEnvironment(env);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(binary(), {QStringLiteral("--server-only")});
+}
+
 bool CoreServiceProcess::start() {
   port_ = freePort();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -29,6 +29,9 @@ class CoreServiceProcess {
 
   static QString binary();
   static int freePort();
+  // Starts another service on the port and data folder, its output merged, for tests of how
+  // it refuses to start.
+  static void launch(QProcess& process, const QString& dataDir, int port);
 
  private:
   QString dataDir_;
