@@ -5,6 +5,7 @@
 #include "Scanner.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <span>
@@ -82,6 +83,9 @@ class Indexer {
   };
 
   IndexSummary walkAndIndex(const std::string& folder, Job* job, bool markRootScanned);
+  // One write transaction; during a scan, one that finds the disk full is tried again until
+  // it succeeds or the scan is stopped.
+  void write(const std::function<void(Connection&)>& fn);
   void indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& summary);
   // Files that vanished since the walk are left out; known ones among them go to vanished.
   void writeBatch(std::span<const Probed> batch, IndexSummary& summary, std::vector<std::string>& vanished);
@@ -94,6 +98,7 @@ class Indexer {
   Database& db_;
   Scanner scanner_;
   unsigned threads_;
+  Job* activeJob_ = nullptr;  // the scan this indexer runs for, if any
 };
 
 }  // namespace orvane

@@ -33,6 +33,7 @@ class Job {
   void setMessage(std::string message);
   void setExtra(const std::string& key, nlohmann::json value);
   void finish(std::string status, std::string error = {});  // "done", "error", "stopped"
+  double finishedAt() const;
 
   bool isRunning() const;
   std::string status() const;
@@ -77,12 +78,18 @@ class JobRegistry {
   std::shared_ptr<Job> running(const std::string& kind) const;
   // The newest job of a kind, running or ended.
   std::shared_ptr<Job> latest(const std::string& kind) const;
+  // The running jobs and, of each kind, the job that ended last; older ended jobs are let go.
   std::vector<std::shared_ptr<Job>> all() const;
+  // Of each kind, the job that ended last, with its status, error and summary.
+  std::vector<std::shared_ptr<Job>> lastEnded() const;
   bool stop(const std::string& id);
   // Asks every job to stop and waits for their threads (service shutdown).
   void stopAll();
 
  private:
+  // Called with the mutex held.
+  std::map<std::string, std::shared_ptr<Job>> lastEndedByKind() const;
+
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<Job>> jobs_;
   std::set<std::string> starting_;  // kinds whose prepare step runs
