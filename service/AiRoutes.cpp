@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <memory>
 #include <thread>
 
@@ -142,16 +145,43 @@ nlohmann::json sceneReply(const Job& job) {
   return reply;
 }
 
+// A run's mark in the data folder: there while it runs, so one that the service's end cut
+// short goes on when the service is back.
+std::string runMark(const ServiceContext& context) { return context.dataDir + "/scene-run"; }
+
+std::shared_ptr<Job> startRun(ServiceContext& context, std::int64_t limit) {
+  return context.jobs.start(
+      kJobKind,
+      [&context, limit](Job& j) {
+        struct Unmark {
+          ServiceContext& context;
+          Job& job;
+          ~Unmark() {
+            std::error_code ignored;
+            if (!job.stopRequested()) std::filesystem::remove(runMark(context), ignored);
+          }
+        } unmark{context, j};
+        classifyLibrary(context, j, limit);
+      },
+      {{"limit", limit}}, [&context, limit] { std::ofstream(runMark(context)) << limit << '\n'; });
+}
+
 }  // namespace
 
 void installAiRoutes(httplib::Server& server, ServiceContext& context) {
+  if (std::ifstream mark(runMark(context)); mark) {
+    std::int64_t limit = 0;
+    mark >> limit;
+    std::cout << "orvane-core: the scene run that the service's end interrupted goes on" << std::endl;
+    startRun(context, std::max<std::int64_t>(0, limit));
+  }
+
   // Starts classifying the library's "未分类" photos ("limit" photos at most, 0 = all), or
   // reports the run that is already going.
   server.Post("/api/ai/apple_refresh", [&context](const httplib::Request& req, httplib::Response& res) {
     if (const auto running = context.jobs.running(kJobKind)) return http::sendJson(res, sceneReply(*running));
     const std::int64_t limit = std::max(0LL, http::queryInt(req, "limit", 0));
-    auto job = context.jobs.start(
-        kJobKind, [&context, limit](Job& j) { classifyLibrary(context, j, limit); }, {{"limit", limit}});
+    auto job = startRun(context, limit);
     if (!job) job = context.jobs.running(kJobKind);  // another request started one meanwhile
     if (!job) return http::sendError(res, 409, "场景识别没有启动，请稍后重试。");
     http::sendJson(res, sceneReply(*job));

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,9 +28,18 @@ class FreedesktopTrash {
 
   const std::string& homeTrash() const { return homeTrash_; }
 
+  // Called for each Trash slot before it is claimed and the file moves, so a journal can name
+  // where it goes; false (with an error text) leaves the file where it is.
+  using BeforeMove = std::function<bool(const TrashedItem&, std::string& error)>;
+
   // Moves a regular file (an absolute path without symbolic links or "..") to the Trash of
   // its volume. Nothing is moved when an error text is set.
-  std::optional<TrashedItem> moveToTrash(const std::string& path, std::string& error) const;
+  std::optional<TrashedItem> moveToTrash(const std::string& path, std::string& error,
+                                         const BeforeMove& beforeMove = {}) const;
+  // The slot holds this file: its info file names the file's origin and the file lies there.
+  bool holds(const TrashedItem& item) const;
+  // Takes back the claim on a slot that the file never reached (its info file), if it is ours.
+  void dropClaim(const TrashedItem& item) const;
   // Puts a trashed file back and removes its info file; never replaces what now stands at
   // the original path. Nothing is moved when it returns false.
   bool restore(const TrashedItem& item, std::string& error) const;
@@ -49,6 +59,7 @@ class FreedesktopTrash {
   std::optional<Target> targetFor(const std::string& path, dev_t device, std::string& error) const;
   std::optional<std::string> volumeTrash(const std::string& topdir) const;
   bool usableTrashDir(const std::string& dir) const;
+  bool namesOrigin(const TrashedItem& item) const;
 
   std::string homeTrash_;
   uid_t uid_;

@@ -4,6 +4,7 @@
 
 #include <libraw/libraw.h>
 #include <vips/vips8>
+#include <vips/vector.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -185,6 +186,11 @@ void ThumbnailRenderer::initialise() {
     vips_concurrency_set(1);
     // The operation cache would hold whole images and could answer for a file changed in place.
     vips_cache_set_max(0);
+    // libvips compiles small vector programs with liborc for each resize and frees them with
+    // the image. liborc (0.4.33) frees compiled code without its lock, so renders on several
+    // threads corrupt its list of code chunks and, sooner or later, the heap; without them
+    // libvips uses its plain C loops.
+    vips_vector_set_enabled(FALSE);
     av_log_set_level(AV_LOG_ERROR);
   });
 }

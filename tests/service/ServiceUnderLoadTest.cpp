@@ -3,13 +3,17 @@
 
 #include "CoreServiceProcess.h"
 #include "Database.h"
+#include "Indexer.h"
 #include "MediaFixtures.h"
 
 #include <httplib.h>
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +49,32 @@ class ServiceUnderLoadTest : public ::testing::Test {
   httplib::Result thumbnail(const QString& name, int size) const {
     return client()->Get("/api/thumbnail", {{"path", (library + "/" + name).toStdString()}, {"size", std::to_string(size)}},
                          httplib::Headers{});
+  }
+  // Photos of a few sizes in the library, indexed.
+  void indexPhotos(int count) {
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(fixtures::writeJpeg(library + QStringLiteral("/%1/p%2.jpg").arg(i % 10).arg(i), 400 + (i % 7) * 150,
+                                      300 + (i % 5) * 120));
+    }
+    orvane::Database db((service.dataDir() + "/index.sqlite").toStdString());
+    orvane::Indexer(db, service.dataDir().toStdString()).scanRoot(library.toStdString(), nullptr);
+  }
+  QJsonObject sceneRun(bool start = false) const {
+    const auto res = start ? client()->Post("/api/ai/apple_refresh?limit=0") : client()->Get("/api/ai/apple_refresh/status");
+    return res && res->status == 200 ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object() : QJsonObject();
+  }
+  bool waitForSceneRun(std::chrono::seconds limit) const {
+    const auto until = Clock::now() + limit;
+    while (Clock::now() < until) {
+      if (const QString status = sceneRun()["status"].toString(); status != "running" && !status.isEmpty()) return true;
+      QThread::msleep(100);
+    }
+    return false;
+  }
+  std::int64_t unclassified() const {
+    orvane::Database db((service.dataDir() + "/index.sqlite").toStdString());
+    auto st = db.reader().prepare("SELECT count(*) FROM files WHERE semantic_category = '未分类'");
+    return st.step() ? st.int64(0) : -1;
   }
   // The most memory the service has held at once, in bytes.
   std::int64_t peakMemory() const {
@@ -121,6 +151,53 @@ TEST_F(ServiceUnderLoadTest, TermStopsTheServiceWithinTwoSecondsWhileRendersRun)
   EXPECT_TRUE(service.waitForStopped(3000));
   EXPECT_LT(Clock::now() - start, 2s);
   for (auto& asker : askers) asker.join();
+}
+
+// Renders on many threads at once (the scene run's and 16 clients'): libvips' vector code
+// used to corrupt the heap under such load after some tens of thousands of renders.
+TEST_F(ServiceUnderLoadTest, ASceneRunAndSixteenThumbnailClientsRunSideBySide) {
+  constexpr int kPhotos = 160;
+  indexPhotos(kPhotos);
+  ASSERT_EQ(sceneRun(true)["status"], "running");
+
+  std::atomic<int> renders{0};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> clients;
+  const auto until = Clock::now() + 25s;
+  for (int c = 0; c < 16; ++c) {
+    clients.emplace_back([&, c] {
+      for (int i = c; Clock::now() < until; i += 16) {
+        // Sizes change so that the cache answers few of them.
+        const auto res = thumbnail(QStringLiteral("%1/p%2.jpg").arg(i % kPhotos % 10).arg(i % kPhotos), 64 + (i * 7) % 300);
+        ++(res && res->status == 200 ? renders : failures);
+      }
+    });
+  }
+  for (auto& client : clients) client.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_GT(renders, 500);
+  ASSERT_TRUE(service.isRunning()) << service.output().toStdString();
+  ASSERT_TRUE(waitForSceneRun(30s));
+  const QJsonObject run = sceneRun();
+  EXPECT_EQ(run["status"], "done");
+  EXPECT_EQ(run["processed"].toInt(), kPhotos);
+  EXPECT_EQ(run["unreadable"].toInt(), 0);
+}
+
+TEST_F(ServiceUnderLoadTest, ASceneRunCutByTheServicesEndGoesOnWhenItIsBack) {
+  indexPhotos(400);
+  ASSERT_EQ(sceneRun(true)["status"], "running");
+  service.stop();
+  ASSERT_GT(unclassified(), 0) << "the run ended before the service did";
+
+  ASSERT_TRUE(service.start()) << service.output().toStdString();
+  ASSERT_TRUE(waitForSceneRun(60s));
+  EXPECT_EQ(sceneRun()["status"], "done");
+  EXPECT_EQ(unclassified(), 0);
+  // It is not started a third time.
+  service.stop();
+  ASSERT_TRUE(service.start());
+  EXPECT_EQ(sceneRun()["status"], "idle");
 }
 
 }  // namespace
