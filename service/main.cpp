@@ -20,7 +20,7 @@ using namespace orvane;
 
 namespace {
 int stopPipe[2] = {-1, -1};
-constexpr auto kStopGrace = std::chrono::milliseconds(1500);
+constexpr auto kStopGrace = std::chrono::milliseconds(1000);
 }
 
 int main(int argc, char** argv) {

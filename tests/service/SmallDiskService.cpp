@@ -2,6 +2,7 @@
 
 #include "CoreServiceProcess.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -41,7 +42,8 @@ bool SmallDiskService::start() {
                       .arg(megabytes_),
                   CoreServiceProcess::binary()});
   if (!process_.waitForStarted(5000)) return false;
-  for (int i = 0; i < 200 && process_.state() == QProcess::Running; ++i) {
+  QDeadlineTimer deadline(30000);
+  while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
     if (QFile::exists(dataPath(QStringLiteral("access-token")))) {
       if (const auto res = client()->Get("/api/gallery/progress"); res && res->status == 200) return true;
     }
