@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 
 namespace orvane {
@@ -48,12 +47,22 @@ std::string AccessToken::loadOrCreate(const std::string& dataDir) {
     return token;
   }
   if (errno != EEXIST) throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
-  // A token file that others could read is no secret: tighten it.
-  ::chmod(path.c_str(), 0600);
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string token = trim(text.str());
+  // Whatever a link points at is not ours to read or change.
+  const int existing = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (existing < 0) {
+    if (errno == ELOOP) throw std::runtime_error("token file " + path + " is a symbolic link; delete it");
+    throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
+  }
+  struct stat info {};
+  std::string text;
+  if (::fstat(existing, &info) == 0 && S_ISREG(info.st_mode)) {
+    // A token file that others could read is no secret: tighten it.
+    ::fchmod(existing, 0600);
+    char buffer[256];
+    for (ssize_t n; (n = ::read(existing, buffer, sizeof buffer)) > 0 && text.size() < 4096;) text.append(buffer, n);
+  }
+  ::close(existing);
+  std::string token = trim(text);
   if (token.size() < 32) throw std::runtime_error("token file " + path + " is damaged; delete it");
   return token;
 }

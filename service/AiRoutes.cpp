@@ -2,9 +2,14 @@
 #include "Revision.h"
 #include "Routes.h"
 #include "SceneClassifier.h"
+#include "ThumbnailWorkerPool.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <memory>
 #include <thread>
 
@@ -15,6 +20,8 @@ namespace {
 constexpr const char* kJobKind = "ai_scene";
 // Photos classified between two writes: the gallery sees categories arrive while the job runs.
 constexpr size_t kBatchSize = 32;
+// A photo whose pixels take longer than this is skipped as unreadable; the job goes on.
+constexpr std::chrono::seconds kPhotoLimit{15};
 
 struct Candidate {
   std::string stackId;
@@ -86,13 +93,21 @@ void classifyLibrary(ServiceContext& context, Job& job, std::int64_t limit) {
   const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
   std::vector<std::unique_ptr<SceneClassifier>> classifiers;
   for (unsigned i = 0; i < workers; ++i) classifiers.push_back(std::make_unique<SceneClassifier>());
+  // Pixels are read on renderers that are given up on when a file holds them too long.
+  ThumbnailWorkerPool renderers(workers, workers * 2, kPhotoLimit);
+  const auto load = [&renderers](const std::string& path, int edge) {
+    auto pixels = renderers.submit([path, edge] { return SceneClassifier::loadPixels(path, edge); });
+    return pixels ? pixels->waitFor(kPhotoLimit).value_or(cv::Mat()) : cv::Mat();
+  };
 
   std::int64_t processed = 0;
   for (size_t start = 0; start < list.size() && !job.stopRequested(); start += kBatchSize) {
     const size_t end = std::min(list.size(), start + kBatchSize);
     std::atomic<size_t> next{start};
     auto work = [&](SceneClassifier& classifier) {
-      for (size_t i; (i = next.fetch_add(1)) < end;) list[i].category = classifier.classifyFile(list[i].path, list[i].meta);
+      for (size_t i; (i = next.fetch_add(1)) < end;) {
+        list[i].category = classifier.classifyFile(list[i].path, list[i].meta, load);
+      }
     };
     std::vector<std::thread> threads;
     for (unsigned t = 1; t < workers; ++t) threads.emplace_back(work, std::ref(*classifiers[t]));
@@ -130,16 +145,43 @@ nlohmann::json sceneReply(const Job& job) {
   return reply;
 }
 
+// A run's mark in the data folder: there while it runs, so one that the service's end cut
+// short goes on when the service is back.
+std::string runMark(const ServiceContext& context) { return context.dataDir + "/scene-run"; }
+
+std::shared_ptr<Job> startRun(ServiceContext& context, std::int64_t limit) {
+  return context.jobs.start(
+      kJobKind,
+      [&context, limit](Job& j) {
+        struct Unmark {
+          ServiceContext& context;
+          Job& job;
+          ~Unmark() {
+            std::error_code ignored;
+            if (!job.stopRequested()) std::filesystem::remove(runMark(context), ignored);
+          }
+        } unmark{context, j};
+        classifyLibrary(context, j, limit);
+      },
+      {{"limit", limit}}, [&context, limit] { std::ofstream(runMark(context)) << limit << '\n'; });
+}
+
 }  // namespace
 
 void installAiRoutes(httplib::Server& server, ServiceContext& context) {
+  if (std::ifstream mark(runMark(context)); mark) {
+    std::int64_t limit = 0;
+    mark >> limit;
+    std::cout << "orvane-core: the scene run that the service's end interrupted goes on" << std::endl;
+    startRun(context, std::max<std::int64_t>(0, limit));
+  }
+
   // Starts classifying the library's "未分类" photos ("limit" photos at most, 0 = all), or
   // reports the run that is already going.
   server.Post("/api/ai/apple_refresh", [&context](const httplib::Request& req, httplib::Response& res) {
     if (const auto running = context.jobs.running(kJobKind)) return http::sendJson(res, sceneReply(*running));
     const std::int64_t limit = std::max(0LL, http::queryInt(req, "limit", 0));
-    auto job = context.jobs.start(
-        kJobKind, [&context, limit](Job& j) { classifyLibrary(context, j, limit); }, {{"limit", limit}});
+    auto job = startRun(context, limit);
     if (!job) job = context.jobs.running(kJobKind);  // another request started one meanwhile
     if (!job) return http::sendError(res, 409, "场景识别没有启动，请稍后重试。");
     http::sendJson(res, sceneReply(*job));

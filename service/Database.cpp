@@ -2,6 +2,8 @@
 
 #include "Schema.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -12,9 +14,15 @@ namespace orvane {
 namespace {
 
 constexpr auto kCheckpointLull = std::chrono::milliseconds(500);
+// Pages a commit may leave in the WAL before it copies them itself: a backstop for a long
+// burst of batches, as the checkpointer's copy waits for a lull.
+constexpr int kAutoCheckpointPages = 16384;
+// A WAL emptied by a checkpoint is cut back to this size instead of keeping its largest.
+constexpr std::int64_t kJournalSizeLimit = std::int64_t{64} << 20;
 
 [[noreturn]] void fail(sqlite3* db, std::string_view what) {
-  throw DatabaseError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no connection"));
+  throw DatabaseError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no connection"),
+                      db ? sqlite3_extended_errcode(db) : SQLITE_ERROR);
 }
 
 }  // namespace
@@ -110,6 +118,7 @@ Connection::Connection(const std::string& path, bool readOnly) {
     // Statement journals of upserts inside a batch's transaction stay in memory; on disk they
     // cost a system call per page and were most of a first scan's time.
     exec("PRAGMA temp_store=MEMORY");
+    exec("PRAGMA journal_size_limit=" + std::to_string(kJournalSizeLimit));
   }
   exec("PRAGMA foreign_keys=ON");
 }
@@ -122,22 +131,22 @@ void Connection::exec(std::string_view sql) {
   if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
     std::string message = error ? error : "unknown";
     sqlite3_free(error);
-    throw DatabaseError("exec: " + message);
+    throw DatabaseError("exec: " + message, sqlite3_extended_errcode(db_));
   }
 }
 
 std::int64_t Connection::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 int Connection::changes() const { return sqlite3_changes(db_); }
 
-Database::Database(std::string path) : path_(std::move(path)) {
+Database::Database(std::string path, std::int64_t walTruncateBytes)
+    : path_(std::move(path)), walTruncateBytes_(walTruncateBytes) {
   // Memory statistics take a global mutex on every allocation, which the scan's threads
   // would contend for; nothing reads them.
   static std::once_flag configured;
   std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   writer_ = std::make_unique<Connection>(path_, false);
   migrate();
-  // Only a backstop for a very long burst of batches; the checkpointer's copy waits for a lull.
-  writer_->exec("PRAGMA wal_autocheckpoint=65536");
+  writer_->exec("PRAGMA wal_autocheckpoint=" + std::to_string(kAutoCheckpointPages));
   checkpointer_ = std::thread([this] { runCheckpoints(); });
 }
 
@@ -182,14 +191,24 @@ void Database::write(const std::function<void(Connection&)>& fn) {
     fn(*writer_);
     writer_->exec("COMMIT");
   } catch (...) {
-    writer_->exec("ROLLBACK");
+    // A full disk or an I/O error may have rolled the transaction back already; then there
+    // is nothing to undo, and the error to report is the one that got us here.
+    if (!sqlite3_get_autocommit(writer_->handle())) sqlite3_exec(writer_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
+  truncateLongWal();
   {
     std::lock_guard lock(checkpointMutex_);
     checkpointDue_ = true;
   }
   checkpointWake_.notify_one();
+}
+
+void Database::truncateLongWal() {
+  struct stat wal {};
+  if (::stat((path_ + "-wal").c_str(), &wal) != 0 || wal.st_size <= walTruncateBytes_) return;
+  // Waits (the busy timeout) for readers of old snapshots; new ones read the main file.
+  sqlite3_wal_checkpoint_v2(writer_->handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 Connection& Database::reader() {

@@ -18,7 +18,14 @@ namespace orvane {
 
 class DatabaseError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit DatabaseError(const std::string& what, int code = SQLITE_ERROR) : std::runtime_error(what), code_(code) {}
+  // SQLite's extended result code.
+  int code() const { return code_; }
+  // The disk (or the database's size limit) is full: the same write may succeed once there is room.
+  bool isDiskFull() const { return (code_ & 0xff) == SQLITE_FULL; }
+
+ private:
+  int code_;
 };
 
 // One prepared statement. Values are always bound, never spliced into SQL text.
@@ -100,9 +107,13 @@ class ReadTransaction {
 
 // Committed pages are copied from the WAL into the main file (checkpoint) by a thread of the
 // database once the writer pauses, so a scan's batches do not wait for that copy and its fsyncs.
+// Readers that never pause would keep the WAL from starting over: once it passes
+// walTruncateBytes, a write waits for the readers of old snapshots and empties it.
 class Database {
  public:
-  explicit Database(std::string path);
+  static constexpr std::int64_t kWalTruncateBytes = std::int64_t{128} << 20;
+
+  explicit Database(std::string path, std::int64_t walTruncateBytes = kWalTruncateBytes);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -120,8 +131,11 @@ class Database {
  private:
   void migrate();
   void runCheckpoints();
+  // Called with the write lock held, after a commit.
+  void truncateLongWal();
 
   std::string path_;
+  std::int64_t walTruncateBytes_;
   std::mutex writeMutex_;
   std::unique_ptr<Connection> writer_;
 

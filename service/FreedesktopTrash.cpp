@@ -282,15 +282,18 @@ std::optional<FreedesktopTrash::Target> FreedesktopTrash::targetFor(const std::s
   return std::nullopt;
 }
 
-std::optional<TrashedItem> FreedesktopTrash::moveToTrash(const std::string& path, std::string& error) const {
-  return move(path, false, error);
+std::optional<TrashedItem> FreedesktopTrash::moveToTrash(const std::string& path, std::string& error,
+                                                         const BeforeMove& beforeMove) const {
+  return move(path, false, error, beforeMove);
 }
 
-std::optional<TrashedItem> FreedesktopTrash::moveFolderToTrash(const std::string& path, std::string& error) const {
-  return move(path, true, error);
+std::optional<TrashedItem> FreedesktopTrash::moveFolderToTrash(const std::string& path, std::string& error,
+                                                               const BeforeMove& beforeMove) const {
+  return move(path, true, error, beforeMove);
 }
 
-std::optional<TrashedItem> FreedesktopTrash::move(const std::string& path, bool folder, std::string& error) const {
+std::optional<TrashedItem> FreedesktopTrash::move(const std::string& path, bool folder, std::string& error,
+                                                  const BeforeMove& beforeMove) const {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
     error = reasonFor(errno);
@@ -312,11 +315,11 @@ std::optional<TrashedItem> FreedesktopTrash::move(const std::string& path, bool 
     error = "文件夹所在磁盘没有可用的废纸篓，未移动。";
     return std::nullopt;
   }
-  return place(path, *target, error);
+  return place(path, *target, error, beforeMove);
 }
 
 std::optional<TrashedItem> FreedesktopTrash::place(const std::string& path, const Target& target,
-                                                   std::string& error) const {
+                                                   std::string& error, const BeforeMove& beforeMove) const {
   const std::string encoded =
       encodePath(target.topdir.empty() ? path
                                        : path.substr(target.topdir == "/" ? 1 : target.topdir.size() + 1));
@@ -325,6 +328,7 @@ std::optional<TrashedItem> FreedesktopTrash::place(const std::string& path, cons
   for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
     const std::string candidate = candidateName(name, attempt);
     TrashedItem item{path, joinPath(target.dir, "files/" + candidate), joinPath(target.dir, "info/" + candidate + ".trashinfo")};
+    if (beforeMove && !beforeMove(item, error)) return std::nullopt;
     // The info file claims the name before the file moves, so no other program takes it.
     Fd info(::open(item.infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!info.ok()) {
@@ -346,18 +350,31 @@ std::optional<TrashedItem> FreedesktopTrash::place(const std::string& path, cons
   return std::nullopt;
 }
 
-bool FreedesktopTrash::restore(const TrashedItem& item, std::string& error) const {
-  // The info file must still name this file's origin: after a restore in the file manager
-  // the slot may hold another file by now.
+bool FreedesktopTrash::namesOrigin(const TrashedItem& item) const {
   // Relative values name a place under the volume top: the folder above ".Trash-<uid>", or
   // two above "<uid>" inside ".Trash".
   const auto recorded = infoPathValue(item.infoPath);
   const std::string trashDir = parentOf(parentOf(item.infoPath));
   const std::string topdir = lastPathComponent(parentOf(trashDir)) == ".Trash" ? parentOf(parentOf(trashDir)) : parentOf(trashDir);
-  const bool matches = recorded && !recorded->empty() &&
-                       ((*recorded)[0] == '/' ? *recorded : joinPath(topdir, *recorded)) == item.originalPath;
+  return recorded && !recorded->empty() &&
+         ((*recorded)[0] == '/' ? *recorded : joinPath(topdir, *recorded)) == item.originalPath;
+}
+
+bool FreedesktopTrash::holds(const TrashedItem& item) const {
   struct stat st {};
-  if (!matches || ::lstat(item.trashedPath.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+  return namesOrigin(item) && ::lstat(item.trashedPath.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+}
+
+void FreedesktopTrash::dropClaim(const TrashedItem& item) const {
+  struct stat st {};
+  if (namesOrigin(item) && ::lstat(item.trashedPath.c_str(), &st) != 0 && errno == ENOENT) ::unlink(item.infoPath.c_str());
+}
+
+bool FreedesktopTrash::restore(const TrashedItem& item, std::string& error) const {
+  // The info file must still name this file's origin: after a restore in the file manager
+  // the slot may hold another file by now.
+  struct stat st {};
+  if (!holds(item) || ::lstat(item.trashedPath.c_str(), &st) != 0) {
     error = "废纸篓中已找不到此文件。";
     return false;
   }

@@ -3,7 +3,13 @@
 #include "AccessToken.h"
 #include "RequestBody.h"
 
-#include <thread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace orvane {
 
@@ -17,16 +23,16 @@ bool HttpServer::isLoopbackHost(const std::string& host) {
 }
 
 void HttpServer::install() {
-  // Heavy work runs on job threads and bounded pools; many request threads keep the
-  // start-up probe answering at once while thumbnails and pages are served.
-  const unsigned threads = std::max(16u, std::thread::hardware_concurrency() * 4);
-  server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  // Heavy work runs on job threads and bounded pools; the connection server starts a request
+  // thread per connection, so the start-up probe answers at once while thumbnails and pages
+  // are served.
   server_.set_keep_alive_max_count(1000);
   // Idle keep-alive connections hold a request thread; a short timeout lets a stop finish
   // well inside the 1.5 s the application waits before it kills the service.
   server_.set_keep_alive_timeout(1);
-  server_.set_read_timeout(30, 0);
-  server_.set_write_timeout(60, 0);
+  server_.set_write_timeout(15, 0);
+  // Bodies are lists of paths at most; a larger one is refused (413) before it is read.
+  server_.set_payload_max_length(64u << 20);
   server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     return admit(req, res) ? httplib::Server::HandlerResponse::Unhandled : httplib::Server::HandlerResponse::Handled;
   });
@@ -67,10 +73,38 @@ bool HttpServer::admit(const httplib::Request& req, httplib::Response& res) cons
     http::sendError(res, 401, "missing or wrong access token");
     return false;
   }
+  ConnectionServer::markCurrentProven();
   return true;
 }
 
-bool HttpServer::listen() { return server_.listen(host_, port_); }
+std::string HttpServer::bind() {
+  if (server_.bind_to_port(host_, port_)) return {};
+  // The server keeps the reason to itself; a bind of our own tells a busy port apart.
+  const int probe = ::socket(host_ == "::1" ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int error = 0;
+  if (probe >= 0) {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (host_ == "::1") {
+      auto& in6 = reinterpret_cast<sockaddr_in6&>(address);
+      in6.sin6_family = AF_INET6;
+      in6.sin6_port = htons(static_cast<uint16_t>(port_));
+      in6.sin6_addr = in6addr_loopback;
+      length = sizeof in6;
+    } else {
+      auto& in = reinterpret_cast<sockaddr_in&>(address);
+      in.sin_family = AF_INET;
+      in.sin_port = htons(static_cast<uint16_t>(port_));
+      in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      length = sizeof in;
+    }
+    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), length) != 0) error = errno;
+    ::close(probe);
+  }
+  const std::string where = host_ + ":" + std::to_string(port_);
+  if (error == EADDRINUSE) return "port " + where + " is already in use (is another orvane-core running?)";
+  return "cannot listen on " + where + (error ? std::string(": ") + std::strerror(error) : std::string());
+}
 
 int HttpServer::bindToAnyPort() {
   port_ = server_.bind_to_any_port(host_);
@@ -79,7 +113,10 @@ int HttpServer::bindToAnyPort() {
 
 bool HttpServer::listenAfterBind() { return server_.listen_after_bind(); }
 
-void HttpServer::stop() { server_.stop(); }
+void HttpServer::stop() {
+  server_.stop();
+  server_.closeConnections();
+}
 
 namespace http {
 

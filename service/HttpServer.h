@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConnectionServer.h"
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -14,11 +16,13 @@ class HttpServer {
   HttpServer(std::string host, int port, std::string token);
 
   httplib::Server& routes() { return server_; }
-  // Binds and serves until stop(); false when the address cannot be bound.
-  bool listen();
+  // Binds the address, this service alone; empty when it could, else why not.
+  std::string bind();
   // Binds to a free port (tests); the port is returned, -1 on failure.
   int bindToAnyPort();
+  // Serves until stop().
   bool listenAfterBind();
+  // Stops listening and closes every connection.
   void stop();
 
   // Whether a request may be served: the token header matches, the Host header names this
@@ -33,7 +37,7 @@ class HttpServer {
   std::string host_;
   int port_;
   std::string token_;
-  httplib::Server server_;
+  ConnectionServer server_;
 };
 
 namespace http {

@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iostream>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -26,6 +28,8 @@ namespace {
 // Files read and written per transaction: small enough that the gallery sees a first scan
 // grow every fraction of a second, large enough that commits stay cheap.
 constexpr size_t kBatchSize = 1024;
+// How often a scan on a full disk tries its write again.
+constexpr auto kDiskFullRetry = std::chrono::seconds(2);
 // A still's video twin of at most this length is its live-photo motion, not a clip of its own.
 constexpr double kLiveVideoMaxSec = 10.0;
 // The "volumes" facet word of files on the machine's own disks.
@@ -230,6 +234,7 @@ IndexSummary& IndexSummary::operator+=(const IndexSummary& other) {
   unreadable += other.unreadable;
   nonUtf8Names += other.nonUtf8Names;
   emptyFiles += other.emptyFiles;
+  tooLongPaths += other.tooLongPaths;
   batches += other.batches;
   return *this;
 }
@@ -320,7 +325,39 @@ std::vector<std::string> Indexer::rootPaths() {
 }
 
 IndexSummary Indexer::scanRoot(const std::string& root, Job* job) {
+  activeJob_ = job;
+  struct Done {
+    Job*& job;
+    ~Done() { job = nullptr; }
+  } done{activeJob_};
   return walkAndIndex(withoutTrailingSlashes(root), job, true);
+}
+
+void Indexer::write(const std::function<void(Connection&)>& fn) {
+  bool waited = false;
+  for (;;) {
+    try {
+      db_.write(fn);
+      break;
+    } catch (const DatabaseError& e) {
+      // A scan on a full disk waits for room and goes on where it stopped; nothing else can.
+      if (!e.isDiskFull() || !activeJob_) throw;
+      if (!waited) {
+        std::cerr << "orvane-core: scan waits for disk space: " << e.what() << std::endl;
+        activeJob_->setMessage("磁盘空间不足，腾出空间后扫描会继续…");
+        activeJob_->setExtra("disk_full", true);
+        waited = true;
+      }
+      for (auto slept = std::chrono::milliseconds(0); slept < kDiskFullRetry; slept += std::chrono::milliseconds(100)) {
+        if (activeJob_->stopRequested()) throw;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+  }
+  if (waited) {
+    activeJob_->setMessage("正在读取照片信息…");
+    activeJob_->setExtra("disk_full", false);
+  }
 }
 
 IndexSummary Indexer::rescanFolder(const std::string& folderIn) {
@@ -352,6 +389,7 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
   summary.seen = static_cast<std::int64_t>(walk.files.size());
   summary.nonUtf8Names = walk.nonUtf8Names;
   summary.emptyFiles = walk.emptyFiles;
+  summary.tooLongPaths = walk.tooLongPaths;
 
   // What the index holds under the folder, to tell new, changed, unchanged and gone apart.
   std::unordered_map<std::string, Known> known;
@@ -402,7 +440,7 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
     removeGone(gone, summary);
   }
   if (markRootScanned) {
-    db_.write([&](Connection& db) {
+    write([&](Connection& db) {
       db.prepare("UPDATE roots SET last_scan_at = ? WHERE root_path = ?").bind(1, unixNow()).bind(2, folder).run();
     });
   }
@@ -449,7 +487,11 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
   std::int64_t added = 0;
   std::int64_t updated = 0;
   std::int64_t unreadable = 0;
-  db_.write([&](Connection& db) {
+  const size_t vanishedBefore = vanished.size();
+  write([&](Connection& db) {
+    // Counted afresh when a write is tried again.
+    added = updated = unreadable = 0;
+    vanished.resize(vanishedBefore);
     auto upsert = db.prepare(R"sql(
       INSERT INTO files (path, name, ext, dir, group_key, size, mtime, width, height, capture_time, capture_month,
         capture_year, camera_model, lens_model, is_raw, is_panoramic, latitude, longitude, media_type, duration_sec,
@@ -557,7 +599,8 @@ void Indexer::setOnline(const std::vector<std::string>& paths, bool online, Inde
   for (size_t start = 0; start < paths.size(); start += kBatchSize) {
     const size_t end = std::min(paths.size(), start + kBatchSize);
     std::int64_t changed = 0;
-    db_.write([&](Connection& db) {
+    write([&](Connection& db) {
+      changed = 0;
       auto update = db.prepare("UPDATE files SET online = ?1 WHERE path = ?2 AND online <> ?1 RETURNING group_key");
       std::set<std::string> groups;
       for (size_t i = start; i < end; ++i) {
@@ -590,7 +633,8 @@ void Indexer::removePathsNow(const std::vector<std::string>& paths, bool withCon
   for (size_t start = 0; start < paths.size(); start += kBatchSize) {
     const size_t end = std::min(paths.size(), start + kBatchSize);
     std::int64_t removed = 0;
-    db_.write([&](Connection& db) {
+    write([&](Connection& db) {
+      removed = 0;
       auto remove = db.prepare(withContents
                                    ? "DELETE FROM files WHERE path = ?1 OR (path > ?2 AND path < ?3) "
                                      "RETURNING group_key, latitude IS NOT NULL"

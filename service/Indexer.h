@@ -5,6 +5,7 @@
 #include "Scanner.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <span>
@@ -27,6 +28,7 @@ struct IndexSummary {
   std::int64_t unreadable = 0;  // could not be opened; not indexed
   std::int64_t nonUtf8Names = 0;
   std::int64_t emptyFiles = 0;
+  std::int64_t tooLongPaths = 0;
   std::int64_t batches = 0;  // write transactions that raised the revision
 
   IndexSummary& operator+=(const IndexSummary& other);
@@ -84,6 +86,9 @@ class Indexer {
   };
 
   IndexSummary walkAndIndex(const std::string& folder, Job* job, bool markRootScanned);
+  // One write transaction; during a scan, one that finds the disk full is tried again until
+  // it succeeds or the scan is stopped.
+  void write(const std::function<void(Connection&)>& fn);
   void indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& summary);
   // Files that vanished since the walk are left out; known ones among them go to vanished.
   void writeBatch(std::span<const Probed> batch, IndexSummary& summary, std::vector<std::string>& vanished);
@@ -96,6 +101,7 @@ class Indexer {
   Database& db_;
   Scanner scanner_;
   unsigned threads_;
+  Job* activeJob_ = nullptr;  // the scan this indexer runs for, if any
 };
 
 }  // namespace orvane

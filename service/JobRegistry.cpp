@@ -1,6 +1,8 @@
 #include "JobRegistry.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <random>
 
 namespace orvane {
@@ -41,6 +43,11 @@ void Job::finish(std::string status, std::string error) {
   finishedAt_ = unixNow();
 }
 
+double Job::finishedAt() const {
+  std::lock_guard lock(mutex_);
+  return finishedAt_;
+}
+
 bool Job::isRunning() const {
   std::lock_guard lock(mutex_);
   return status_ == "running";
@@ -75,19 +82,35 @@ nlohmann::json Job::toJson() const {
 
 JobRegistry::~JobRegistry() { stopAll(); }
 
-std::shared_ptr<Job> JobRegistry::start(const std::string& kind, Work work, nlohmann::json params) {
-  std::lock_guard lock(mutex_);
-  for (const auto& job : jobs_) {
-    if (job->kind() == kind && job->isRunning()) return nullptr;
+std::shared_ptr<Job> JobRegistry::start(const std::string& kind, Work work, nlohmann::json params,
+                                        const std::function<void()>& prepare) {
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& job : jobs_) {
+      if (job->kind() == kind && job->isRunning()) return nullptr;
+    }
+    if (!starting_.insert(kind).second) return nullptr;
   }
+  try {
+    if (prepare) prepare();
+  } catch (...) {
+    std::lock_guard lock(mutex_);
+    starting_.erase(kind);
+    throw;
+  }
+  std::lock_guard lock(mutex_);
+  starting_.erase(kind);
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   const std::string id = kind + "-" + std::to_string(++counter_) + "-" + std::to_string(rng() % 1000000);
   auto job = std::make_shared<Job>(id, kind, std::move(params));
+  // Of the ended jobs only the last of each kind stays readable.
+  auto last = lastEndedByKind();
+  std::erase_if(jobs_, [&](const auto& j) { return !j->isRunning() && last[j->kind()] != j; });
   jobs_.push_back(job);
-  // Old threads of ended jobs are joined as new ones start, so the map stays small.
+  // Threads of ended jobs are joined as new ones start, so the map stays small.
   for (auto it = threads_.begin(); it != threads_.end();) {
-    auto ended = find_if(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->id() == it->first && !j->isRunning(); });
-    if (ended != jobs_.end() && it->second.joinable()) {
+    const bool running = std::any_of(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->id() == it->first && j->isRunning(); });
+    if (!running && it->second.joinable()) {
       it->second.join();
       it = threads_.erase(it);
     } else {
@@ -103,6 +126,9 @@ std::shared_ptr<Job> JobRegistry::start(const std::string& kind, Work work, nloh
     } catch (...) {
       job->finish("error", "unknown error");
     }
+    // The service log keeps every job's end, with its summary.
+    (job->status() == "error" ? std::cerr : std::cout) << "orvane-core: job " << job->id() << " ended: "
+                                                       << job->toJson().dump() << std::endl;
   }));
   return job;
 }
@@ -134,6 +160,23 @@ std::shared_ptr<Job> JobRegistry::latest(const std::string& kind) const {
 std::vector<std::shared_ptr<Job>> JobRegistry::all() const {
   std::lock_guard lock(mutex_);
   return jobs_;
+}
+
+std::map<std::string, std::shared_ptr<Job>> JobRegistry::lastEndedByKind() const {
+  std::map<std::string, std::shared_ptr<Job>> last;
+  for (const auto& job : jobs_) {
+    if (job->isRunning()) continue;
+    auto& slot = last[job->kind()];
+    if (!slot || job->finishedAt() >= slot->finishedAt()) slot = job;
+  }
+  return last;
+}
+
+std::vector<std::shared_ptr<Job>> JobRegistry::lastEnded() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::shared_ptr<Job>> jobs;
+  for (auto& [kind, job] : lastEndedByKind()) jobs.push_back(std::move(job));
+  return jobs;
 }
 
 bool JobRegistry::stop(const std::string& id) {

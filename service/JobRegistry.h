@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,7 @@ class Job {
   void setMessage(std::string message);
   void setExtra(const std::string& key, nlohmann::json value);
   void finish(std::string status, std::string error = {});  // "done", "error", "stopped"
+  double finishedAt() const;
 
   bool isRunning() const;
   std::string status() const;
@@ -64,23 +66,33 @@ class JobRegistry {
   JobRegistry& operator=(const JobRegistry&) = delete;
 
   using Work = std::function<void(Job&)>;
-  // Starts the work on its own thread, unless a job of the same kind still runs: then
-  // nothing starts and the result is empty (the endpoint answers 409). A job that returns
-  // without finishing counts as done; one that throws, as an error with the exception's text.
-  std::shared_ptr<Job> start(const std::string& kind, Work work, nlohmann::json params = nlohmann::json::object());
+  // Starts the work on its own thread, unless a job of the same kind still runs or is being
+  // started: then nothing starts and the result is empty (the endpoint answers 409). prepare
+  // runs first, only when the job will start, outside the registry's lock; when it throws,
+  // nothing starts. A job that returns without finishing counts as done; one that throws, as
+  // an error with the exception's text.
+  std::shared_ptr<Job> start(const std::string& kind, Work work, nlohmann::json params = nlohmann::json::object(),
+                             const std::function<void()>& prepare = {});
 
   std::shared_ptr<Job> find(const std::string& id) const;
   std::shared_ptr<Job> running(const std::string& kind) const;
   // The newest job of a kind, running or ended.
   std::shared_ptr<Job> latest(const std::string& kind) const;
+  // The running jobs and, of each kind, the job that ended last; older ended jobs are let go.
   std::vector<std::shared_ptr<Job>> all() const;
+  // Of each kind, the job that ended last, with its status, error and summary.
+  std::vector<std::shared_ptr<Job>> lastEnded() const;
   bool stop(const std::string& id);
   // Asks every job to stop and waits for their threads (service shutdown).
   void stopAll();
 
  private:
+  // Called with the mutex held.
+  std::map<std::string, std::shared_ptr<Job>> lastEndedByKind() const;
+
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<Job>> jobs_;
+  std::set<std::string> starting_;  // kinds whose prepare step runs
   std::map<std::string, std::thread> threads_;
   std::uint64_t counter_ = 0;
 };

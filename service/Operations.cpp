@@ -69,6 +69,27 @@ void Operations::update(Connection& db, const Operation& op) {
   }
 }
 
+void Operations::updateEntry(Connection& db, const std::string& opId, std::size_t seq, const OperationEntry& e) {
+  db.prepare("UPDATE operation_entries SET file_path = ?, trash_path = ?, info_path = ?, status = ?, error = ? "
+             "WHERE op_id = ? AND seq = ?")
+      .bind(1, e.filePath)
+      .bind(2, e.trashPath)
+      .bind(3, e.infoPath)
+      .bind(4, e.status)
+      .bind(5, e.error)
+      .bind(6, opId)
+      .bind(7, static_cast<std::int64_t>(seq))
+      .run();
+}
+
+std::vector<std::string> Operations::unfinished(Connection& db, const std::string& kind) {
+  auto st = db.prepare("SELECT op_id FROM operations WHERE kind = ? AND status = 'running' ORDER BY created_at");
+  st.bind(1, kind);
+  std::vector<std::string> ids;
+  while (st.step()) ids.push_back(st.text(0));
+  return ids;
+}
+
 std::optional<Operation> Operations::find(Connection& db, const std::string& opId) {
   auto head = db.prepare("SELECT kind, status, created_at, finished_at FROM operations WHERE op_id = ?");
   head.bind(1, opId);

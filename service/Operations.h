@@ -15,7 +15,9 @@ struct OperationEntry {
   std::string indexPath;  // its path in the index
   std::string trashPath;  // where it lies in the Trash
   std::string infoPath;   // its Trash info file
-  std::string status;     // "restorable", "failed", "undone", "undo_conflict"
+  // "pending" and "moving" (journaled before the file moves, with its Trash slot) until the
+  // move ends; then "restorable" or "failed"; after an undo "undone" or "undo_conflict".
+  std::string status;
   std::string error;      // why the last step failed, for the user; empty when none
 };
 
@@ -23,7 +25,9 @@ struct OperationEntry {
 struct Operation {
   std::string opId;        // letters, digits, '-' and '_' only
   std::string kind;        // "trash"
-  std::string status;      // "done", "partial", "failed", "undone", "partial_undone", "undo_conflict"
+  // "running" while files move; then "done", "partial", "failed", "undone", "partial_undone",
+  // "undo_conflict".
+  std::string status;
   std::string createdAt;   // local time, "yyyy-MM-ddTHH:mm:ss"
   std::string finishedAt;  // the time of the last change
   std::vector<OperationEntry> entries;
@@ -39,6 +43,10 @@ class Operations {
   static void record(Connection& db, const Operation& op);
   // Writes back the statuses and errors of the operation and its entries.
   static void update(Connection& db, const Operation& op);
+  // Writes back one entry whole (its paths, status and error).
+  static void updateEntry(Connection& db, const std::string& opId, std::size_t seq, const OperationEntry& entry);
+  // The operations of a kind that were still running when the service stopped.
+  static std::vector<std::string> unfinished(Connection& db, const std::string& kind);
   static std::optional<Operation> find(Connection& db, const std::string& opId);
 };
 

@@ -77,14 +77,16 @@ void installScanRoutes(httplib::Server& server, ServiceContext& context) {
                                {"removed", total.removed},
                                {"unreadable", total.unreadable},
                                {"non_utf8_names", total.nonUtf8Names},
-                               {"empty_files", total.emptyFiles}});
+                               {"empty_files", total.emptyFiles},
+                               {"too_long_paths", total.tooLongPaths}});
       job.setMessage(job.stopRequested() ? "扫描已停止" : "扫描完成");
     };
-    // The roots are registered before the job starts, so the job sees them.
-    if (context.jobs.running("scan")) return http::sendError(res, 409, "已有扫描任务在运行。");
-    Indexer indexer(context.db, context.dataDir);
-    for (const auto& root : roots) indexer.registerRoot(root.path, mode, root.label);
-    const auto job = context.jobs.start("scan", work, params);
+    // The roots are registered before the job starts, so the job sees them, and only when it
+    // does start: a refused request leaves no root behind.
+    const auto job = context.jobs.start("scan", work, params, [&] {
+      Indexer indexer(context.db, context.dataDir);
+      for (const auto& root : roots) indexer.registerRoot(root.path, mode, root.label);
+    });
     if (!job) return http::sendError(res, 409, "已有扫描任务在运行。");
     http::sendJson(res, job->toJson());
   });

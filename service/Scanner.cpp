@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -130,6 +132,11 @@ WalkResult Scanner::walk(const std::string& rootIn, const std::function<bool()>&
         ++found.nonUtf8Names;
         continue;
       }
+      // No program could open it by that path, so it is counted instead of indexed.
+      if (prefix.size() + std::strlen(name) >= PATH_MAX) {
+        ++found.tooLongPaths;
+        continue;
+      }
       unsigned char type = entry->d_type;
       struct stat st {};
       bool statted = false;
@@ -183,6 +190,7 @@ WalkResult Scanner::walk(const std::string& rootIn, const std::function<bool()>&
                        std::make_move_iterator(found.files.end()));
     total.nonUtf8Names += found.nonUtf8Names;
     total.emptyFiles += found.emptyFiles;
+    total.tooLongPaths += found.tooLongPaths;
     total.unreadableFolders.insert(total.unreadableFolders.end(), found.unreadableFolders.begin(),
                                    found.unreadableFolders.end());
   };

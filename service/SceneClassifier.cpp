@@ -175,8 +175,13 @@ std::string SceneClassifier::classify(const SceneMetadata& meta, const cv::Mat& 
 }
 
 std::optional<std::string> SceneClassifier::classifyFile(const std::string& path, const SceneMetadata& meta) {
+  return classifyFile(path, meta, loadPixels);
+}
+
+std::optional<std::string> SceneClassifier::classifyFile(const std::string& path, const SceneMetadata& meta,
+                                                         const PixelLoader& load) {
   if (meta.source == "截图") return kDocuments;
-  const cv::Mat pixels = loadPixels(path, kAnalysisEdge);
+  const cv::Mat pixels = load(path, kAnalysisEdge);
   if (pixels.empty()) return std::nullopt;
   return classify(meta, pixels);
 }

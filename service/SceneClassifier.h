@@ -4,6 +4,7 @@
 #include <opencv2/objdetect.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -41,9 +42,12 @@ class SceneClassifier {
 
   // The category of a picture (8-bit BGR, any size) with its metadata.
   std::string classify(const SceneMetadata& meta, const cv::Mat& bgr);
+  // Reads the pixels of a file for classifyFile (loadPixels, or a guarded way to it).
+  using PixelLoader = std::function<cv::Mat(const std::string& path, int edge)>;
   // The same for a file: a photo, a RAW file's preview or a video's first frame. Empty when
   // the file cannot be read or decoded now.
   std::optional<std::string> classifyFile(const std::string& path, const SceneMetadata& meta);
+  std::optional<std::string> classifyFile(const std::string& path, const SceneMetadata& meta, const PixelLoader& load);
 
   // An upright picture of the file whose longer edge is at most `edge`; empty when unreadable.
   static cv::Mat loadPixels(const std::string& path, int edge);

@@ -4,6 +4,7 @@
 
 #include <libraw/libraw.h>
 #include <vips/vips8>
+#include <vips/vector.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -48,6 +49,26 @@ constexpr std::array<std::string_view, 6> kImageLoaders = {"VipsForeignLoadJpeg"
 
 Result rendered(std::string jpeg) { return {Outcome::Rendered, std::move(jpeg), {}}; }
 Result unsupported(std::string detail) { return {Outcome::Unsupported, {}, std::move(detail)}; }
+
+bool overBudget(std::int64_t width, std::int64_t height) {
+  return width <= 0 || height <= 0 || width * height > ThumbnailRenderer::kPixelBudget;
+}
+
+Result tooLarge(std::int64_t width, std::int64_t height) {
+  return unsupported("image too large: " + std::to_string(width) + " × " + std::to_string(height) +
+                     " pixels (the limit is " + std::to_string(ThumbnailRenderer::kPixelBudget / 1000000) +
+                     " megapixels)");
+}
+
+bool pastDeadline(const ThumbnailRenderer::Deadline& deadline) { return std::chrono::steady_clock::now() > deadline; }
+
+int cancelRawAfterDeadline(void* deadline, LibRaw_progress, int, int) {
+  return pastDeadline(*static_cast<const ThumbnailRenderer::Deadline*>(deadline)) ? 1 : 0;
+}
+
+int interruptVideoAfterDeadline(void* deadline) {
+  return pastDeadline(*static_cast<const ThumbnailRenderer::Deadline*>(deadline)) ? 1 : 0;
+}
 
 struct BlobUnref {
   void operator()(VipsBlob* blob) const { vips_area_unref(VIPS_AREA(blob)); }
@@ -165,24 +186,41 @@ void ThumbnailRenderer::initialise() {
     vips_concurrency_set(1);
     // The operation cache would hold whole images and could answer for a file changed in place.
     vips_cache_set_max(0);
+    // libvips compiles small vector programs with liborc for each resize and frees them with
+    // the image. liborc (0.4.33) frees compiled code without its lock, so renders on several
+    // threads corrupt its list of code chunks and, sooner or later, the heap; without them
+    // libvips uses its plain C loops.
+    vips_vector_set_enabled(FALSE);
     av_log_set_level(AV_LOG_ERROR);
   });
 }
 
 ThumbnailRenderer::Result ThumbnailRenderer::render(const std::string& path, int size) {
+  return render(path, size, std::chrono::steady_clock::now() + kTimeLimit);
+}
+
+ThumbnailRenderer::Result ThumbnailRenderer::render(const std::string& path, int size, Deadline deadline) {
   initialise();
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
   if (!std::filesystem::exists(status)) return {Outcome::Missing, {}, "file not found"};
   if (!std::filesystem::is_regular_file(status)) return unsupported("not a file");
   const std::string ext = lowerExtension(path);
+  Result result;
   try {
-    if (kRawExtensions.contains(ext)) return renderRaw(path, size);
-    if (kVideoExtensions.contains(ext)) return renderVideo(path, size);
-    return renderImage(path, size);
-  } catch (const vips::VError& e) {
-    return unsupported(e.what());
+    result = kRawExtensions.contains(ext)     ? renderRaw(path, size, deadline)
+             : kVideoExtensions.contains(ext) ? renderVideo(path, size, deadline)
+                                              : renderImage(path, size);
+  } catch (const vips::VError&) {
+    // libvips keeps one error text for the whole process, which holds what other threads'
+    // renders wrote too: it is no reason to give for this file.
+    vips_error_clear();
+    result = unsupported("the image cannot be decoded");
   }
+  if (result.outcome == Outcome::Unsupported && pastDeadline(deadline)) {
+    return {Outcome::TimedOut, {}, "the thumbnail took too long to render"};
+  }
+  return result;
 }
 
 ThumbnailRenderer::Result ThumbnailRenderer::renderImage(const std::string& path, int size) {
@@ -195,18 +233,24 @@ ThumbnailRenderer::Result ThumbnailRenderer::renderImage(const std::string& path
   if (std::none_of(kImageLoaders.begin(), kImageLoaders.end(), [&](auto prefix) { return name.starts_with(prefix); })) {
     return unsupported("not a photo format");
   }
+  const VImage header = VImage::new_from_file(path.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+  if (overBudget(header.width(), header.height())) return tooLarge(header.width(), header.height());
   // thumbnail() shrinks while loading (JPEG DCT scaling, HEIC and WebP thumbnails) and turns
   // the image upright, dropping the orientation tag.
   return rendered(encode(VImage::thumbnail(path.c_str(), size, fitOptions(size))));
 }
 
-ThumbnailRenderer::Result ThumbnailRenderer::renderRaw(const std::string& path, int size) {
+ThumbnailRenderer::Result ThumbnailRenderer::renderRaw(const std::string& path, int size, const Deadline& deadline) {
   auto raw = std::make_unique<LibRaw>();
+  raw->set_progress_handler(cancelRawAfterDeadline, const_cast<Deadline*>(&deadline));
   if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return unsupported("not a readable RAW file");
-  const int degrees = flipDegrees(raw->imgdata.sizes.flip);
+  const auto& sizes = raw->imgdata.sizes;
+  if (overBudget(sizes.raw_width, sizes.raw_height)) return tooLarge(sizes.raw_width, sizes.raw_height);
+  const int degrees = flipDegrees(sizes.flip);
 
   // The camera's own preview is fast and looks as the camera showed it.
-  if (raw->unpack_thumb() == LIBRAW_SUCCESS) {
+  const auto& thumbnail = raw->imgdata.thumbnail;
+  if (!overBudget(thumbnail.twidth, thumbnail.theight) && raw->unpack_thumb() == LIBRAW_SUCCESS) {
     int error = 0;
     LibRawImage preview(raw->dcraw_make_mem_thumb(&error));
     if (preview) {
@@ -214,12 +258,15 @@ ThumbnailRenderer::Result ThumbnailRenderer::renderRaw(const std::string& path, 
         if (preview->type == LIBRAW_IMAGE_JPEG) {
           // Its pixels are stored unrotated; the RAW's flip turns them, not a tag of its own.
           const std::unique_ptr<VipsBlob, BlobUnref> blob(vips_blob_new(nullptr, preview->data, preview->data_size));
+          const VImage header = VImage::new_from_buffer(blob->area.data, blob->area.length, "");
+          if (overBudget(header.width(), header.height())) throw vips::VError("preview too large");
           VImage image = VImage::thumbnail_buffer(blob.get(), size, fitOptions(size)->set("no_rotate", true));
           return rendered(encode(rotateClockwise(image, degrees)));
         }
         if (preview->type == LIBRAW_IMAGE_BITMAP) return rendered(encodeLibRawBitmap(*preview, size, degrees));
       } catch (const vips::VError&) {
         // An unreadable preview: the sensor data below still makes a picture.
+        vips_error_clear();
       }
     }
   }
@@ -237,11 +284,14 @@ ThumbnailRenderer::Result ThumbnailRenderer::renderRaw(const std::string& path, 
   return rendered(encodeLibRawBitmap(*bitmap, size, 0));
 }
 
-ThumbnailRenderer::Result ThumbnailRenderer::renderVideo(const std::string& path, int size) {
+ThumbnailRenderer::Result ThumbnailRenderer::renderVideo(const std::string& path, int size, const Deadline& deadline) {
   AVDictionary* options = nullptr;
   av_dict_set(&options, "format_whitelist", kVideoFormats, 0);
   av_dict_set(&options, "protocol_whitelist", "file", 0);
-  AVFormatContext* opened = nullptr;
+  AVFormatContext* opened = avformat_alloc_context();
+  if (!opened) return unsupported("not a readable video");
+  opened->interrupt_callback.callback = interruptVideoAfterDeadline;
+  opened->interrupt_callback.opaque = const_cast<Deadline*>(&deadline);
   const int openStatus = avformat_open_input(&opened, ("file:" + path).c_str(), nullptr, &options);
   av_dict_free(&options);
   if (openStatus < 0) return unsupported("not a readable video");
@@ -251,6 +301,8 @@ ThumbnailRenderer::Result ThumbnailRenderer::renderVideo(const std::string& path
   const AVCodec* decoder = nullptr;
   const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   if (stream < 0 || decoder == nullptr) return unsupported("no video stream");
+  const AVCodecParameters* parameters = format->streams[stream]->codecpar;
+  if (overBudget(parameters->width, parameters->height)) return tooLarge(parameters->width, parameters->height);
   std::unique_ptr<AVCodecContext, CodecFree> codec(avcodec_alloc_context3(decoder));
   if (!codec || avcodec_parameters_to_context(codec.get(), format->streams[stream]->codecpar) < 0) {
     return unsupported("no video decoder");

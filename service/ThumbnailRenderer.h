@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace orvane {
@@ -9,23 +11,34 @@ namespace orvane {
 // that one of a few image and video decoders produced, never bytes of the file itself.
 class ThumbnailRenderer {
  public:
-  enum class Outcome { Rendered, Missing, Unsupported };
+  enum class Outcome { Rendered, Missing, Unsupported, TimedOut };
   struct Result {
     Outcome outcome = Outcome::Unsupported;
     std::string jpeg;
     std::string detail;
   };
 
+  using Deadline = std::chrono::steady_clock::time_point;
+
   static constexpr int kJpegQuality = 82;
+  // Images of more pixels are refused from their header, before any pixel is decoded: a file
+  // of a few bytes may claim any size. 16384 × 16384, about 268 megapixels.
+  static constexpr std::int64_t kPixelBudget = std::int64_t{16384} * 16384;
+  // How long a render may take when the caller sets no deadline.
+  static constexpr std::chrono::seconds kTimeLimit{10};
 
   // Starts libvips once per process; render() calls it too.
   static void initialise();
+  // RAW and video decoders are asked to give up at the deadline as they go (libraw between
+  // its stages, libavformat between reads): such a render times out. libvips cannot be
+  // asked, so callers that must not wait past a deadline render on a ThumbnailWorkerPool.
   static Result render(const std::string& path, int size);
+  static Result render(const std::string& path, int size, Deadline deadline);
 
  private:
   static Result renderImage(const std::string& path, int size);
-  static Result renderRaw(const std::string& path, int size);
-  static Result renderVideo(const std::string& path, int size);
+  static Result renderRaw(const std::string& path, int size, const Deadline& deadline);
+  static Result renderVideo(const std::string& path, int size, const Deadline& deadline);
 };
 
 }  // namespace orvane

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -20,6 +21,9 @@ constexpr int kDefaultSize = 480;
 constexpr int kMaxSize = 4096;
 constexpr std::size_t kCacheBytes = 256u << 20;
 constexpr std::size_t kQueueLimit = 1024;
+// A request answers within this time, waiting and rendering together (503 past it), so it
+// ends before the application's own 20 s. A renderer busy this long on one file is replaced.
+constexpr std::chrono::seconds kRequestLimit{15};
 
 // A file may be shown when it really lies inside a registered root, or the index or a cull
 // session holds the very path it really is (a session's folder need not be indexed). Only
@@ -47,9 +51,11 @@ int askedSize(const httplib::Request& req) {
 void installThumbnailRoutes(httplib::Server& server, ServiceContext& context) {
   ThumbnailRenderer::initialise();
   auto cache = std::make_shared<ThumbnailCache>(kCacheBytes);
-  auto pool = std::make_shared<ThumbnailWorkerPool>(std::max(2u, std::thread::hardware_concurrency()), kQueueLimit);
+  auto pool = std::make_shared<ThumbnailWorkerPool>(std::max(2u, std::thread::hardware_concurrency()), kQueueLimit,
+                                                    kRequestLimit);
 
   server.Get("/api/thumbnail", [&context, cache, pool](const httplib::Request& req, httplib::Response& res) {
+    const auto arrived = std::chrono::steady_clock::now();
     const std::string asked = PathGuard::requestPath(http::query(req, "path"), "path");
     const int size = askedSize(req);
     if (size <= 0) return http::sendError(res, 400, "size must be a positive integer");
@@ -65,12 +71,19 @@ void installThumbnailRoutes(httplib::Server& server, ServiceContext& context) {
     const std::string key = ThumbnailCache::keyFor(resolved, info, size);
     ThumbnailCache::Jpeg jpeg = cache->find(key);
     if (!jpeg) {
-      auto job = pool->submit([path = resolved, size] { return ThumbnailRenderer::render(path, size); });
+      const auto deadline = arrived + kRequestLimit;
+      auto job = pool->submit([path = resolved, size, deadline] {
+        return ThumbnailRenderer::render(path, size, std::min(deadline, std::chrono::steady_clock::now() + ThumbnailRenderer::kTimeLimit));
+      });
       if (!job) return http::sendError(res, 503, "too many thumbnails waiting");
-      ThumbnailRenderer::Result result = job->get();
-      if (result.outcome == ThumbnailRenderer::Outcome::Missing) return http::sendError(res, 404, "file not found");
-      if (result.outcome != ThumbnailRenderer::Outcome::Rendered) return http::sendError(res, 415, result.detail);
-      jpeg = std::make_shared<const std::string>(std::move(result.jpeg));
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      std::optional<ThumbnailRenderer::Result> result = job->waitFor(waited);
+      if (!result || result->outcome == ThumbnailRenderer::Outcome::TimedOut) {
+        return http::sendError(res, 503, "the thumbnail took too long to render");
+      }
+      if (result->outcome == ThumbnailRenderer::Outcome::Missing) return http::sendError(res, 404, "file not found");
+      if (result->outcome != ThumbnailRenderer::Outcome::Rendered) return http::sendError(res, 415, result->detail);
+      jpeg = std::make_shared<const std::string>(std::move(result->jpeg));
       cache->insert(key, jpeg);
     }
     res.status = 200;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -17,34 +19,79 @@ namespace orvane {
 // A fixed set of threads that render thumbnails, one image each at a time. Request threads
 // only wait here, so however many thumbnails are asked for, decoding takes at most these
 // threads and the server keeps request threads free for everything else.
+//
+// A render that runs past abandonAfter is given up: its thread is left to finish on its own
+// (its result is dropped) and a fresh thread takes its place, so one file that a decoder
+// cannot get through never takes a renderer for good. At most as many threads as the pool
+// has may be given up at once; past that the pool waits for one of them to end.
 class ThumbnailWorkerPool {
  public:
-  ThumbnailWorkerPool(unsigned threads, std::size_t queueLimit);
+  ThumbnailWorkerPool(unsigned threads, std::size_t queueLimit, std::chrono::milliseconds abandonAfter);
   ~ThumbnailWorkerPool();
   ThumbnailWorkerPool(const ThumbnailWorkerPool&) = delete;
   ThumbnailWorkerPool& operator=(const ThumbnailWorkerPool&) = delete;
 
+  // A queued piece of work: its result, and a way to withdraw it while it waits.
+  template <class R>
+  struct Ticket {
+    std::future<R> result;
+    std::shared_ptr<std::atomic<bool>> withdrawn;
+    // Waits up to timeout; when the result is not there by then, the work is withdrawn (it
+    // does not start if it has not) and nothing is returned.
+    std::optional<R> waitFor(std::chrono::milliseconds timeout) {
+      if (result.wait_for(timeout) != std::future_status::ready) {
+        withdrawn->store(true);
+        return std::nullopt;
+      }
+      return result.get();
+    }
+  };
+
   // Queues work; nothing when the queue is full.
   template <class F>
-  std::optional<std::future<std::invoke_result_t<F>>> submit(F work) {
-    auto task = std::make_shared<std::packaged_task<std::invoke_result_t<F>()>>(std::move(work));
-    auto future = task->get_future();
-    if (!enqueue([task] { (*task)(); })) return std::nullopt;
-    return future;
+  std::optional<Ticket<std::invoke_result_t<F>>> submit(F work) {
+    using R = std::invoke_result_t<F>;
+    auto task = std::make_shared<std::packaged_task<R()>>(std::move(work));
+    Ticket<R> ticket{task->get_future(), std::make_shared<std::atomic<bool>>(false)};
+    if (!enqueue([task, withdrawn = ticket.withdrawn] {
+          if (!*withdrawn) (*task)();
+        })) {
+      return std::nullopt;
+    }
+    return ticket;
   }
 
-  unsigned threadCount() const { return static_cast<unsigned>(threads_.size()); }
+  unsigned threadCount() const { return threads_; }
+  // Threads given up on whose render has not ended yet.
+  std::size_t abandonedRunning() const;
 
  private:
-  bool enqueue(std::function<void()> job);
-  void run();
+  struct Worker {
+    std::thread thread;
+    std::atomic<std::int64_t> busySince{0};  // steady-clock nanoseconds; 0 while idle
+    std::atomic<bool> abandoned{false};
+  };
+  // Shared with the threads, so a thread given up on may outlive the pool.
+  struct State {
+    std::mutex mutex;
+    std::condition_variable wake;         // workers
+    std::condition_variable watcherWake;  // the thread that gives up on long renders
+    std::deque<std::function<void()>> queue;
+    bool stopping = false;
+    std::atomic<std::size_t> abandonedRunning{0};
+  };
 
+  bool enqueue(std::function<void()> job);
+  void startWorker();
+  static void run(std::shared_ptr<State> state, std::shared_ptr<Worker> worker);
+  void watch();
+
+  const unsigned threads_;
   const std::size_t queueLimit_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> queue_;
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;
+  const std::chrono::milliseconds abandonAfter_;
+  std::shared_ptr<State> state_;
+  std::vector<std::shared_ptr<Worker>> workers_;  // guarded by state_->mutex
+  std::thread watcher_;
 };
 
 }  // namespace orvane

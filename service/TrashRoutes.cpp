@@ -10,7 +10,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <iostream>
 #include <mutex>
 #include <set>
 
@@ -20,6 +22,9 @@ namespace {
 
 // The domains whose views list files: a file that leaves or returns changes all of them.
 const std::set<std::string> kFileDomains{"gallery", "bursts", "duplicates", "gps"};
+// Files one call may move: every photo of a large library at once, and a bound on the work
+// and memory one request can cause (a larger list is refused with 413).
+constexpr std::size_t kMaxBatch = 100000;
 
 nlohmann::json failure(const std::string& path, const std::string& error) {
   return {{"path", path}, {"error", error}};
@@ -56,6 +61,84 @@ std::string operationStatus(std::size_t done, std::size_t failed, const char* al
   return done > 0 ? someDone : noneDone;
 }
 
+// Records where a file is about to go before it moves; a file the journal cannot record stays.
+bool journalMove(Database& db, const std::string& opId, std::size_t seq, OperationEntry& entry,
+                 const TrashedItem& slot, std::string& error) {
+  entry.trashPath = slot.trashedPath;
+  entry.infoPath = slot.infoPath;
+  entry.status = "moving";
+  try {
+    db.write([&](Connection& c) { Operations::updateEntry(c, opId, seq, entry); });
+    return true;
+  } catch (const DatabaseError& e) {
+    std::cerr << "orvane-core: the Trash batch " << opId << " cannot be recorded: " << e.what() << std::endl;
+    error = e.isDiskFull() ? "磁盘已满，无法记录这次移动，文件未移动。" : "无法记录这次移动，文件未移动。";
+    return false;
+  }
+}
+
+bool regularFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A batch the service stopped in, each file as it really is now. A file journaled as moving
+// either lies in its Trash slot (restorable) or never left; one not yet journaled never moved.
+// A file being restored either still lies in the Trash or stands where it came from.
+void settle(ServiceContext& context, Operation& op) {
+  const FreedesktopTrash trash;
+  std::vector<std::string> leaving;
+  std::vector<std::string> returning;
+  std::size_t moved = 0;
+  std::size_t failed = 0;
+  std::size_t undone = 0;
+  for (auto& entry : op.entries) {
+    const TrashedItem item{entry.filePath, entry.trashPath, entry.infoPath};
+    if (entry.status == "restoring") {
+      if (trash.holds(item)) {
+        entry.status = "restorable";
+      } else if (regularFile(entry.filePath)) {
+        ::unlink(entry.infoPath.c_str());
+        entry.status = "undone";
+        returning.push_back(entry.indexPath);
+      } else {
+        entry.status = "undo_conflict";
+        entry.error = "废纸篓中已找不到此文件。";
+      }
+    }
+    if (entry.status == "undone") ++undone;
+    if (entry.status == "moving") {
+      if (trash.holds(item)) {
+        entry.status = "restorable";
+        leaving.push_back(entry.indexPath);
+      } else {
+        // At most the claim on the slot was made.
+        trash.dropClaim(item);
+        entry.trashPath.clear();
+        entry.infoPath.clear();
+      }
+    }
+    if (entry.status == "pending" || entry.status == "moving") {
+      entry.status = "failed";
+      entry.error = "移动被中断，文件未移动。";
+    }
+    if (entry.status == "restorable" || entry.status == "undo_conflict") ++moved;
+    if (entry.status == "failed") ++failed;
+  }
+  if (!leaving.empty()) Indexer(context.db, context.dataDir).removePaths(leaving);
+  if (!returning.empty()) Indexer(context.db, context.dataDir).indexPaths(returning);
+  op.status = undone > 0 ? operationStatus(undone, moved, "undone", "partial_undone", "undo_conflict")
+                         : operationStatus(moved, failed, "done", "partial", "failed");
+  op.finishedAt = Operations::now();
+  context.db.write([&](Connection& db) {
+    for (std::size_t seq = 0; seq < op.entries.size(); ++seq) Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
+    Operations::update(db, op);
+    if (!leaving.empty() || !returning.empty()) Revision::bump(db, kFileDomains);
+  });
+  std::cerr << "orvane-core: the Trash batch " << op.opId << " was interrupted: " << moved << " files lie in the Trash, "
+            << failed << " did not move, " << undone << " are back" << std::endl;
+}
+
 // Trash moves and restores run one at a time: a restore must see the batch as it was left.
 std::mutex trashMutex;
 
@@ -65,35 +148,48 @@ nlohmann::json trashAsBatch(ServiceContext& context, const std::vector<std::stri
   std::lock_guard lock(trashMutex);
   const FreedesktopTrash trash;
   const PathGuard guard = PathGuard::ofLibrary(context.db.reader());
-  Operation op{Operations::newId("trash"), "trash", "", Operations::now(), "", {}};
+  Operation op{Operations::newId("trash"), "trash", "running", Operations::now(), "", {}};
+  for (const auto& path : paths) {
+    std::string error;
+    const auto real = movablePath(context.db.reader(), guard, path, error);
+    op.entries.push_back({real.value_or(path), path, "", "", real ? "pending" : "failed", error});
+  }
+  // The batch is on record before any file moves, and each file's Trash slot before it
+  // moves, so whenever the service stops the batch can be told truthfully and undone.
+  if (!paths.empty()) context.db.write([&](Connection& db) { Operations::record(db, op); });
   nlohmann::json trashed = nlohmann::json::array();
   nlohmann::json failed = nlohmann::json::array();
   std::vector<std::string> leaving;
-  for (const auto& path : paths) {
-    std::string error;
-    auto real = movablePath(context.db.reader(), guard, path, error);
-    if (real && check) {
-      if (auto refusal = check(path)) {
-        error = std::move(*refusal);
-        real.reset();
+  for (std::size_t seq = 0; seq < op.entries.size(); ++seq) {
+    OperationEntry& entry = op.entries[seq];
+    if (entry.status == "pending") {
+      std::string error;
+      // The caller's check runs right before its file moves, not when the batch is recorded.
+      std::optional<std::string> refusal = check ? check(entry.indexPath) : std::nullopt;
+      const auto item = refusal ? std::nullopt
+                                : trash.moveToTrash(entry.filePath, error, [&](const TrashedItem& slot, std::string& why) {
+                                    return journalMove(context.db, op.opId, seq, entry, slot, why);
+                                  });
+      if (refusal) error = std::move(*refusal);
+      entry.status = item ? "restorable" : "failed";
+      entry.error = error;
+      if (!item) {
+        entry.trashPath.clear();
+        entry.infoPath.clear();
+      }
+      if (item) {
+        trashed.push_back(entry.indexPath);
+        leaving.push_back(entry.indexPath);
       }
     }
-    const auto item = real ? trash.moveToTrash(*real, error) : std::nullopt;
-    if (item) {
-      op.entries.push_back({item->originalPath, path, item->trashedPath, item->infoPath, "restorable", ""});
-      trashed.push_back(path);
-      leaving.push_back(path);
-    } else {
-      op.entries.push_back({real.value_or(path), path, "", "", "failed", error});
-      failed.push_back(failure(path, error));
-    }
+    if (entry.status == "failed") failed.push_back(failure(entry.indexPath, entry.error));
   }
   if (!paths.empty()) {
     if (!leaving.empty()) Indexer(context.db, context.dataDir).removePaths(leaving);
     op.status = operationStatus(leaving.size(), failed.size(), "done", "partial", "failed");
     op.finishedAt = Operations::now();
     context.db.write([&](Connection& db) {
-      Operations::record(db, op);
+      Operations::update(db, op);
       if (!leaving.empty()) Revision::bump(db, kFileDomains);
     });
   }
@@ -106,11 +202,17 @@ nlohmann::json trashAsBatch(ServiceContext& context, const std::vector<std::stri
 }
 
 void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
+  // A batch the service stopped in is settled from what lies on disk before any request.
+  for (const auto& id : Operations::unfinished(context.db.reader(), "trash")) {
+    if (auto op = Operations::find(context.db.reader(), id)) settle(context, *op);
+  }
+
   // Moves files to the desktop Trash as one batch that "api/trash/restore" can undo, and
   // takes them out of the index. Every file gets its own outcome; the call only fails as a
   // whole when the body is not a list of paths.
   server.Post("/api/macos/trash", [&context](const httplib::Request& req, httplib::Response& res) {
-    const std::vector<std::string> paths = http::Body(req).texts("file_paths", {.required = true, .unique = true});
+    const std::vector<std::string> paths =
+        http::Body(req).texts("file_paths", {.required = true, .unique = true, .atMost = kMaxBatch});
     http::sendJson(res, trashAsBatch(context, paths));
   });
 
@@ -128,8 +230,17 @@ void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
     nlohmann::json failed = nlohmann::json::array();
     std::vector<std::string> returning;
     std::size_t stillTrashed = 0;
-    for (auto& entry : op->entries) {
+    bool running = false;
+    for (std::size_t seq = 0; seq < op->entries.size(); ++seq) {
+      OperationEntry& entry = op->entries[seq];
       if (entry.status != "restorable" && entry.status != "undo_conflict") continue;
+      // The intent first, so a restore the service's end cuts short is settled truthfully.
+      entry.status = "restoring";
+      context.db.write([&](Connection& db) {
+        if (!running) db.prepare("UPDATE operations SET status = 'running' WHERE op_id = ?").bind(1, op->opId).run();
+        Operations::updateEntry(db, op->opId, seq, entry);
+      });
+      running = true;
       std::string error;
       if (trash.restore({entry.filePath, entry.trashPath, entry.infoPath}, error)) {
         entry.status = "undone";
@@ -142,6 +253,7 @@ void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
         failed.push_back(failure(entry.indexPath, error));
         ++stillTrashed;
       }
+      context.db.write([&](Connection& db) { Operations::updateEntry(db, op->opId, seq, entry); });
     }
     if (!returning.empty() || stillTrashed > 0) {
       op->status = operationStatus(returning.size(), stillTrashed, "undone", "partial_undone", "undo_conflict");

@@ -67,11 +67,14 @@ void installWatcherRoutes(httplib::Server& server, ServiceContext& context) {
     // A running scan counts too: the application follows the index while it grows.
     const bool reconciling = queue->reconciling() || context.jobs.running("scan") != nullptr;
     const RevisionState state = Revision::read(context.db.reader());
+    // The scan being followed, or the last one with how it ended (a full disk, an error).
+    const auto scan = context.jobs.latest("scan");
     http::sendJson(res, {{"db_revision", state.dbRevision},
                          {"change_seq", state.changeSeq},
                          {"last_change_at", state.lastChangeAt},
                          {"changed_domains", state.changedDomains},
-                         {"reconciling", reconciling}});
+                         {"reconciling", reconciling},
+                         {"last_scan", scan ? scan->toJson() : nlohmann::json(nullptr)}});
   });
 }
 

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -18,6 +20,7 @@ using namespace orvane;
 
 namespace {
 int stopPipe[2] = {-1, -1};
+constexpr auto kStopGrace = std::chrono::milliseconds(1000);
 }
 
 int main(int argc, char** argv) {
@@ -57,14 +60,21 @@ int main(int argc, char** argv) {
       while (::read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
       }
       server.stop();
+      // A stop waits for requests and jobs to finish, and a decoder deep in one file may not
+      // notice for a while; the application kills the service soon after asking, so after
+      // this long the service ends without them. Every write is a transaction: none is lost.
+      std::this_thread::sleep_for(kStopGrace);
+      std::cerr << "orvane-core: stopping took too long; exiting without waiting" << std::endl;
+      std::_Exit(0);
     }).detach();
 
-    std::cout << "orvane-core listening on " << options.host << ":" << options.port << " data "
-              << options.dataDir << std::endl;
-    if (!server.listen()) {
-      std::cerr << "orvane-core: cannot listen on " << options.host << ":" << options.port << std::endl;
+    if (const std::string refused = server.bind(); !refused.empty()) {
+      std::cerr << "orvane-core: " << refused << std::endl;
       return 1;
     }
+    std::cout << "orvane-core listening on " << options.host << ":" << options.port << " data "
+              << options.dataDir << std::endl;
+    server.listenAfterBind();
     jobs.stopAll();
     std::cout << "orvane-core stopped" << std::endl;
   } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -29,6 +30,45 @@ TEST(Database, CommittedPagesReachTheMainFileAfterWritesPause) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_GE(std::filesystem::file_size(path), 2000u * 1024);
+  auto count = db.reader().prepare("SELECT count(*) FROM blobs");
+  ASSERT_TRUE(count.step());
+  EXPECT_EQ(count.int64(0), 2000);
+}
+
+// Readers that never all pause at once keep the WAL from starting over; past its bound a
+// write waits for the readers of old snapshots and empties it, so it stays small.
+TEST(Database, TheWalStaysBoundedUnderReadersThatNeverPause) {
+  QTemporaryDir dir;
+  const std::string path = (dir.path() + "/index.sqlite").toStdString();
+  Database db(path, 1 << 20);
+  db.write([](Connection& c) { c.exec("CREATE TABLE blobs (data BLOB)"); });
+  std::atomic<bool> stop{false};
+  // Two readers in turn, each holding its snapshot a while, so one always reads.
+  const auto reader = [&](int offsetMs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(offsetMs));
+    while (!stop) {
+      auto& c = db.reader();
+      c.exec("BEGIN");
+      c.prepare("SELECT count(*) FROM blobs").step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      c.exec("COMMIT");
+    }
+  };
+  std::thread first(reader, 0);
+  std::thread second(reader, 10);
+  std::uintmax_t largest = 0;
+  for (int batch = 0; batch < 40; ++batch) {
+    db.write([](Connection& c) {
+      c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
+             "INSERT INTO blobs (data) SELECT randomblob(4096) FROM n");
+    });
+    std::error_code error;
+    largest = std::max(largest, std::filesystem::file_size(path + "-wal", error));
+  }
+  stop = true;
+  first.join();
+  second.join();
+  EXPECT_LT(largest, 3u << 20) << "8 MB were written";
   auto count = db.reader().prepare("SELECT count(*) FROM blobs");
   ASSERT_TRUE(count.step());
   EXPECT_EQ(count.int64(0), 2000);

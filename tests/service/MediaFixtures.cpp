@@ -126,6 +126,27 @@ class DngWriter {
   std::vector<uint8_t> out_;
 };
 
+
+void appendBigEndian(QByteArray& out, quint32 value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.append(static_cast<char>((value >> shift) & 0xff));
+}
+
+quint32 crc32(const QByteArray& bytes) {
+  quint32 crc = 0xffffffffu;
+  for (const char c : bytes) {
+    crc ^= static_cast<quint8>(c);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void appendChunk(QByteArray& png, const char* type, const QByteArray& data) {
+  appendBigEndian(png, static_cast<quint32>(data.size()));
+  const QByteArray typed = QByteArray(type) + data;
+  png += typed;
+  appendBigEndian(png, crc32(typed));
+}
+
 }  // namespace
 
 QByteArray xmpPosition(double latitude, double longitude) {
@@ -152,6 +173,31 @@ QByteArray jpegWithXmpPosition(int width, int height, const Exif& exif, double l
   out.seek(0, Exiv2::BasicIo::beg);
   const auto buf = out.read(static_cast<long>(out.size()));
   return QByteArray(reinterpret_cast<const char*>(buf.pData_), static_cast<int>(buf.size_));
+}
+
+QByteArray gifClaiming(quint16 width, quint16 height) {
+  const char w[2] = {static_cast<char>(width & 0xff), static_cast<char>(width >> 8)};
+  const char h[2] = {static_cast<char>(height & 0xff), static_cast<char>(height >> 8)};
+  QByteArray gif("GIF89a");
+  gif.append(w, 2).append(h, 2).append("\x80\x00\x00", 3);  // a global table of two colours
+  gif.append("\x00\x00\x00\xff\xff\xff", 6);
+  gif.append("\x2c\x00\x00\x00\x00", 5).append(w, 2).append(h, 2).append('\0');
+  gif.append("\x02\x02\x4c\x01\x00", 5);  // a few codes of pixel data, then the end of the frame
+  gif.append(';');
+  return gif;
+}
+
+QByteArray pngClaiming(quint32 width, quint32 height) {
+  QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  QByteArray header;
+  appendBigEndian(header, width);
+  appendBigEndian(header, height);
+  header.append("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
+  appendChunk(png, "IHDR", header);
+  // zlib: a little of one long run of zeros.
+  appendChunk(png, "IDAT", QByteArray("\x78\x9c\xed\xc1\x01\x0d\x00\x00\x00\xc2\xa0\xf7\x4f", 13));
+  appendChunk(png, "IEND", {});
+  return png;
 }
 
 QByteArray jpeg(int width, int height, const Exif& exif) {

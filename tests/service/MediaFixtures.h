@@ -25,6 +25,10 @@ QByteArray xmpPosition(double latitude, double longitude);
 QByteArray jpegWithXmpPosition(int width, int height, const Exif& exif, double latitude, double longitude);
 bool writeFile(const QString& path, const QByteArray& bytes);
 bool writeJpeg(const QString& path, int width, int height, const Exif& exif = {});
+// Image bombs: a few bytes whose header claims a huge picture. A GIF of one frame and a PNG
+// of one IDAT chunk (35 and 70 bytes).
+QByteArray gifClaiming(quint16 width, quint16 height);
+QByteArray pngClaiming(quint32 width, quint32 height);
 // A MOV of about the given length (MPEG-4 video, 10 frames a second).
 bool writeVideo(const QString& path, double seconds, int width = 64, int height = 48);
 

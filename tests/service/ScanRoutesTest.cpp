@@ -1,11 +1,15 @@
 #include "core/FullDiskAccessStatus.h"
 #include "core/NativeEngine.h"
 #include "core/Json.h"
+#include "core/Paths.h"
 #include "core/ServiceHttp.h"
 
+#include "AccessToken.h"
 #include "EventLoop.h"
 #include "InProcessService.h"
 #include "MediaFixtures.h"
+
+#include <httplib.h>
 
 #include <QDir>
 #include <QJsonDocument>
@@ -13,15 +17,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
+using orvane::AccessToken;
 
 // The scan and platform routes on an in-process service, so a test can hold the scan slot.
 class ScanRoutesTest : public ::testing::Test {
@@ -109,6 +116,63 @@ TEST_F(ScanRoutesTest, HostShowsRefusalThenTrueTotals) {
   EXPECT_EQ(engine.stats().sources.value("相机"), 1);
   EXPECT_EQ(engine.stats().categories.value("未分类"), 3);
   engine.shutdown();
+}
+
+TEST_F(ScanRoutesTest, OfRacingStartsOneScansAndOnlyItsRootIsRegistered) {
+  QStringList folders;
+  for (int i = 0; i < 8; ++i) {
+    folders << tmp.path() + QStringLiteral("/Card%1").arg(i);
+    ASSERT_TRUE(fixtures::writeJpeg(folders.last() + "/a.jpg", 16, 16));
+  }
+  std::atomic<int> started{0};
+  std::atomic<int> refused{0};
+  std::vector<std::thread> starters;
+  for (const QString& card : folders) {
+    starters.emplace_back([&, card] {
+      httplib::Client client("127.0.0.1", url({}).port());
+      client.set_default_headers({{"X-Orvane-Token", AccessToken::loadOrCreate(Paths::serviceDataDir().toStdString())}});
+      const std::string body = QJsonDocument(QJsonObject{{"scan_mode", "custom"}, {"folder_path", card}}).toJson().toStdString();
+      const auto res = client.Post("/api/scan/start", body, "application/json");
+      if (res && res->status == 200) ++started;
+      if (res && res->status == 409) ++refused;
+    });
+  }
+  for (auto& starter : starters) starter.join();
+  EXPECT_EQ(started.load(), 1);
+  EXPECT_EQ(refused.load(), 7);
+  EXPECT_EQ(rootCount(), 1);
+  ASSERT_TRUE(runUntil([&] { return !jobs.running("scan"); }, 10s));
+}
+
+// A path longer than the system takes cannot be opened by any program: it is counted, not read.
+TEST_F(ScanRoutesTest, PathsLongerThanTheSystemTakesAreCountedInTheSummary) {
+  const QByteArray part(200, 'd');
+  int fd = ::open(folder.toUtf8().constData(), O_RDONLY | O_DIRECTORY);
+  std::vector<int> chain{fd};
+  for (qsizetype length = folder.size(); length < PATH_MAX - 300; length += part.size() + 1) {
+    ASSERT_EQ(::mkdirat(fd, part.constData(), 0755), 0);
+    fd = ::openat(fd, part.constData(), O_RDONLY | O_DIRECTORY);
+    chain.push_back(fd);
+  }
+  const QByteArray photo = fixtures::jpeg(16, 16);
+  const QByteArray deepName = QByteArray(250, 'p') + ".jpg";
+  const int file = ::openat(fd, deepName.constData(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(::write(file, photo.constData(), photo.size()), photo.size());
+  ::close(file);
+
+  ASSERT_EQ(startScan({{"scan_mode", "custom"}, {"folder_path", folder}}).status, 200);
+  ASSERT_TRUE(runUntil([&] { return !jobs.running("scan"); }, 10s));
+  const auto summary = jobs.latest("scan")->toJson()["summary"];
+  EXPECT_EQ(summary["added"], 1);
+  EXPECT_EQ(summary["too_long_paths"], 1);
+
+  // Taken down the way it was built: its paths are too long to remove by name.
+  ::unlinkat(fd, deepName.constData(), 0);
+  for (size_t i = chain.size() - 1; i > 0; --i) {
+    ::close(chain[i]);
+    ::unlinkat(chain[i - 1], part.constData(), AT_REMOVEDIR);
+  }
+  ::close(chain[0]);
 }
 
 TEST_F(ScanRoutesTest, RequestsWithoutAUsableFolderOrModeAreBadRequests) {

@@ -6,6 +6,7 @@
 
 #include "EventLoop.h"
 #include "InProcessService.h"
+#include "MediaFixtures.h"
 
 #include <QDir>
 #include <QImage>
@@ -208,6 +209,24 @@ bool savePicture(const cv::Mat& bgr, const QString& path) {
   return QImage(rgb.data, rgb.cols, rgb.rows, static_cast<int>(rgb.step), QImage::Format_RGB888).save(path);
 }
 
+// Starts the scene job and follows it to its end; its last record.
+QJsonObject runSceneJob(InProcessService& service) {
+  QUrl startUrl = service.url("api/ai/apple_refresh");
+  startUrl.setQuery("limit=0");
+  const HttpReply start = await(ServiceHttp::postEmpty(startUrl, 30s));
+  EXPECT_EQ(start.status, 200);
+  EXPECT_EQ(QJsonDocument::fromJson(start.body).object().value("status").toString(), "running");
+  QJsonObject job;
+  EXPECT_TRUE(runUntil(
+      [&] {
+        job = QJsonDocument::fromJson(await(ServiceHttp::get(service.url("api/ai/apple_refresh/status"), 8s)).body)
+                  .object();
+        return job.value("status").toString() != "running";
+      },
+      60s));
+  return job;
+}
+
 // The job over a scanned library: real progress, categories in the index, a higher revision,
 // offline photos counted, and a second run that finds nothing more to do.
 TEST(SceneClassifier, TheSceneJobClassifiesTheLibraryOnce) {
@@ -228,22 +247,7 @@ TEST(SceneClassifier, TheSceneJobClassifiesTheLibraryOnce) {
   });
   const auto revisionBefore = orvane::Revision::read(service.db.reader()).dbRevision;
 
-  auto run = [&] {
-    QUrl startUrl = service.url("api/ai/apple_refresh");
-    startUrl.setQuery("limit=0");
-    const HttpReply start = await(ServiceHttp::postEmpty(startUrl, 30s));
-    EXPECT_EQ(start.status, 200);
-    EXPECT_EQ(QJsonDocument::fromJson(start.body).object().value("status").toString(), "running");
-    QJsonObject job;
-    EXPECT_TRUE(runUntil(
-        [&] {
-          job = QJsonDocument::fromJson(await(ServiceHttp::get(service.url("api/ai/apple_refresh/status"), 8s)).body)
-                    .object();
-          return job.value("status").toString() != "running";
-        },
-        60s));
-    return job;
-  };
+  auto run = [&] { return runSceneJob(service); };
   const QJsonObject first = run();
   EXPECT_EQ(first.value("status").toString(), "done");
   EXPECT_FALSE(first.contains("error"));
@@ -277,6 +281,24 @@ TEST(SceneClassifier, TheSceneJobClassifiesTheLibraryOnce) {
   EXPECT_EQ(second.value("updated").toInt(), 0);
   EXPECT_EQ(second.value("offline").toInt(), 1);
   EXPECT_EQ(orvane::Revision::read(service.db.reader()).dbRevision, revisionAfter);
+}
+
+TEST(SceneClassifier, TheSceneJobSkipsImageBombsAndGoesOn) {
+  QTemporaryDir tmp;
+  InProcessService service(tmp.path());
+  ASSERT_TRUE(service.start());
+  const QString root = tmp.path() + "/Library";
+  ASSERT_TRUE(savePicture(landscape(0), root + "/hills.jpg"));
+  ASSERT_TRUE(savePicture(night(1), root + "/night.jpg"));
+  ASSERT_TRUE(fixtures::writeFile(root + "/frame.gif", fixtures::gifClaiming(65535, 65535)));
+  ASSERT_TRUE(fixtures::writeFile(root + "/million.png", fixtures::pngClaiming(1000000, 1000000)));
+  orvane::Indexer(service.db, service.context.dataDir).scanRoot(root.toStdString(), nullptr);
+
+  const QJsonObject job = runSceneJob(service);
+  EXPECT_EQ(job.value("status").toString(), "done");
+  EXPECT_EQ(job.value("available").toInt(), 4);
+  EXPECT_EQ(job.value("updated").toInt(), 2);
+  EXPECT_EQ(job.value("unreadable").toInt(), 2);
 }
 
 }  // namespace

@@ -73,3 +73,23 @@ TEST(ServiceSecurity, KeepsItsTokenAcrossRestartsAndRefusesNonLoopbackHosts) {
   ASSERT_TRUE(process.waitForFinished(5000));
   EXPECT_EQ(process.exitCode(), 2);
 }
+
+TEST(ServiceSecurity, ATokenFileThatIsALinkIsRefusedAndItsTargetLeftAlone) {
+  QTemporaryDir data;
+  const QString target = data.path() + "/elsewhere.txt";
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(64, 'a'));
+  file.close();
+  ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                  QFileDevice::ReadOther));
+  ASSERT_TRUE(QDir().mkpath(data.path() + "/core"));
+  ASSERT_TRUE(QFile::link(target, data.path() + "/core/access-token"));
+
+  QProcess process;
+  CoreServiceProcess::launch(process, data.path() + "/core", CoreServiceProcess::freePort());
+  ASSERT_TRUE(process.waitForFinished(5000)) << "the service started over a linked token file";
+  EXPECT_EQ(process.exitCode(), 1);
+  EXPECT_TRUE(process.readAll().contains("symbolic link"));
+  EXPECT_TRUE(QFileInfo(target).permissions() & QFileDevice::ReadOther) << "the link's target was changed";
+}

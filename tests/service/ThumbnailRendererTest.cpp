@@ -10,6 +10,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "MediaFixtures.h"
+
 #include <QTemporaryDir>
 
 #include "MediaFixtures.h"
@@ -17,6 +19,7 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -283,6 +286,32 @@ TEST_F(ThumbnailRendererTest, AnythingButPhotosAndVideosIsRefused) {
     EXPECT_TRUE(result.jpeg.empty());
   }
   EXPECT_EQ(ThumbnailRenderer::render(file("gone.jpg"), 100).outcome, ThumbnailRenderer::Outcome::Missing);
+}
+
+TEST_F(ThumbnailRendererTest, ImagesClaimingMoreThanThePixelBudgetAreRefusedFromTheirHeader) {
+  const std::pair<std::string, QByteArray> bombs[] = {
+      {"frame.gif", fixtures::gifClaiming(65535, 65535)},
+      {"million.png", fixtures::pngClaiming(1000000, 1000000)},
+      {"wide.png", fixtures::pngClaiming(20000, 20000)},  // 400 megapixels
+  };
+  for (const auto& [name, bytes] : bombs) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(fixtures::writeFile(QString::fromStdString(file(name)), bytes));
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = ThumbnailRenderer::render(file(name), 100);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(result.outcome, ThumbnailRenderer::Outcome::Unsupported);
+    EXPECT_NE(result.detail.find("too large"), std::string::npos) << result.detail;
+  }
+}
+
+TEST_F(ThumbnailRendererTest, ARefusalNamesOnlyItsOwnFile) {
+  writeText(file("first-broken.jpg"), std::string("\xff\xd8\xff\xe0 broken", 11));
+  writeText(file("second-broken.png"), std::string("\x89PNG\r\n\x1a\n broken", 15));
+  EXPECT_EQ(ThumbnailRenderer::render(file("first-broken.jpg"), 100).outcome, ThumbnailRenderer::Outcome::Unsupported);
+  const auto second = ThumbnailRenderer::render(file("second-broken.png"), 100);
+  EXPECT_EQ(second.outcome, ThumbnailRenderer::Outcome::Unsupported);
+  EXPECT_EQ(second.detail.find("first-broken"), std::string::npos) << second.detail;
 }
 
 }  // namespace

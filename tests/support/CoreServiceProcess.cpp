@@ -2,6 +2,7 @@
 
 #include "core/Paths.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -25,6 +26,15 @@ int CoreServiceProcess::freePort() {
   return probe.serverPort();
 }
 
+void CoreServiceProcess::launch(QProcess& process, const QString& dataDir, int port) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("ORVANE_PORT"), QString::number(port));
+  env.insert(QStringLiteral("ORVANE_CORE_DATA_DIR"), dataDir);
+  process.setProcessEnvironment(env);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(binary(), {QStringLiteral("--server-only")});
+}
+
 bool CoreServiceProcess::start() {
   port_ = freePort();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -34,7 +44,9 @@ bool CoreServiceProcess::start() {
   process_.setProcessEnvironment(env);
   process_.start(binary(), {QStringLiteral("--server-only")});
   if (!process_.waitForStarted(5000)) return false;
-  for (int i = 0; i < 200; ++i) {
+  // Loading the service's libraries alone takes seconds on a busy machine.
+  QDeadlineTimer deadline(30000);
+  while (!deadline.hasExpired()) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port_));
     if (socket.waitForConnected(100)) return true;

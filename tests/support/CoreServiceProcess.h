@@ -16,6 +16,10 @@ class CoreServiceProcess {
   bool start();
   void stop();
   bool isRunning() const { return process_.state() == QProcess::Running; }
+  qint64 processId() const { return process_.processId(); }
+  // SIGTERM, as the application stops it; waitForStopped says whether it ended in time.
+  void terminate() { process_.terminate(); }
+  bool waitForStopped(int milliseconds) { return process_.waitForFinished(milliseconds); }
 
   int port() const { return port_; }
   QUrl baseUrl() const;
@@ -25,6 +29,9 @@ class CoreServiceProcess {
 
   static QString binary();
   static int freePort();
+  // Starts another service on the port and data folder, its output merged, for tests of how
+  // it refuses to start.
+  static void launch(QProcess& process, const QString& dataDir, int port);
 
  private:
   QString dataDir_;

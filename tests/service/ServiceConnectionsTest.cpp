@@ -1,0 +1,126 @@
+#include "CoreServiceProcess.h"
+
+#include <httplib.h>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+class ServiceConnectionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(service.start()) << service.output().toStdString(); }
+
+  std::unique_ptr<httplib::Client> client() const {
+    auto c = std::make_unique<httplib::Client>("127.0.0.1", service.port());
+    c->set_default_headers({{"X-Orvane-Token", service.token().toStdString()}});
+    c->set_read_timeout(30, 0);
+    return c;
+  }
+  // How long the start-up probe takes to answer 200; a minute when it does not.
+  Clock::duration probeTime() const {
+    const auto start = Clock::now();
+    const auto res = client()->Get("/api/gallery/progress");
+    return res && res->status == 200 ? Clock::now() - start : Clock::duration(1min);
+  }
+  int connect() const {
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(service.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return sock;
+  }
+
+  QTemporaryDir data;
+  CoreServiceProcess service{data.path() + "/core"};
+};
+
+TEST_F(ServiceConnectionsTest, ASecondServiceOnTheSamePortStopsWithAClearError) {
+  QTemporaryDir other;
+  QProcess second;
+  CoreServiceProcess::launch(second, other.path(), service.port());
+  ASSERT_TRUE(second.waitForFinished(10000)) << "the second service kept running";
+  EXPECT_EQ(second.exitCode(), 1);
+  EXPECT_TRUE(second.readAll().contains("already in use"));
+
+  // Every request still reaches the first service, whose token it carries.
+  for (int i = 0; i < 30; ++i) {
+    const auto res = client()->Get("/api/gallery/progress");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+  }
+}
+
+TEST_F(ServiceConnectionsTest, TricklingConnectionsWithoutATokenNeitherBlockTheProbeNorStayOpen) {
+  std::vector<int> socks;
+  for (int i = 0; i < 40; ++i) socks.push_back(connect());
+  std::atomic<bool> stop{false};
+  // A request line, then one header byte now and then, never the end of the headers.
+  std::thread trickler([&] {
+    for (int sock : socks) ::send(sock, "GET /api/gallery/progress HTTP/1.1\r\nX-Slow: ", 44, MSG_NOSIGNAL);
+    while (!stop) {
+      for (int sock : socks) ::send(sock, "a", 1, MSG_NOSIGNAL);
+      std::this_thread::sleep_for(200ms);
+    }
+  });
+  std::this_thread::sleep_for(500ms);
+  EXPECT_LT(probeTime(), 1s);
+
+  // Each one ends well within a request's time limit.
+  const auto deadline = Clock::now() + 12s;
+  int closed = 0;
+  for (int sock : socks) {
+    for (;;) {
+      pollfd fd{sock, POLLIN, 0};
+      char byte;
+      if (::poll(&fd, 1, 100) > 0 && ::recv(sock, &byte, 1, MSG_DONTWAIT) <= 0) {
+        ++closed;
+        break;
+      }
+      if (Clock::now() > deadline) break;
+    }
+  }
+  stop = true;
+  trickler.join();
+  for (int sock : socks) ::close(sock);
+  EXPECT_EQ(closed, 40);
+}
+
+TEST_F(ServiceConnectionsTest, ManyBusyKeepAliveClientsLeaveTheProbeAnswering) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> answered{0};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 48; ++i) {
+    clients.emplace_back([&] {
+      auto c = client();
+      c->set_keep_alive(true);
+      while (!stop) {
+        if (const auto res = c->Get("/api/cache/revision-state"); res && res->status == 200) ++answered;
+      }
+    });
+  }
+  std::this_thread::sleep_for(1s);
+  EXPECT_LT(probeTime(), 1s);
+  stop = true;
+  for (auto& c : clients) c.join();
+  EXPECT_GT(answered.load(), 48);
+}
+
+}  // namespace
