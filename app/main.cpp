@@ -1,3 +1,4 @@
+#include "bursts/NativeBurstsView.h"
 #include "core/WorkspaceRegistry.h"
 #include "gallery/NativeGalleryPage.h"
 #include "platform/TerminationSignals.h"
@@ -6,7 +7,10 @@
 #include <QApplication>
 
 // Every module with a workspace registers it here, one line each.
-static void registerWorkspaces(WorkspaceRegistry& registry) { NativeGalleryPage::registerWorkspace(registry); }
+static void registerWorkspaces(WorkspaceRegistry& registry) {
+  NativeGalleryPage::registerWorkspace(registry);
+  NativeBurstsView::registerWorkspace(registry);
+}
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

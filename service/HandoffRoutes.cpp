@@ -1,5 +1,7 @@
+#include "BurstDetector.h"
 #include "HttpServer.h"
 #include "RequestBody.h"
+#include "Revision.h"
 #include "Routes.h"
 
 #include <algorithm>
@@ -185,13 +187,21 @@ void installHandoffRoutes(httplib::Server& server, ServiceContext& context) {
       }
       counts[word] = count;
     }
-    http::sendJson(res, {{"target", target},
-                         {"input_count", paths.size()},
-                         {"accepted_count", accepted.size()},
-                         {"accepted_paths", accepted},
-                         {"excluded_count", paths.size() - accepted.size()},
-                         {"excluded_summary", excludedSummary(notIndexed, reasons)},
-                         {"target_counts", counts}});
+    nlohmann::json reply = {{"target", target},
+                            {"input_count", paths.size()},
+                            {"accepted_count", accepted.size()},
+                            {"accepted_paths", accepted},
+                            {"excluded_count", paths.size() - accepted.size()},
+                            {"excluded_summary", excludedSummary(notIndexed, reasons)},
+                            {"target_counts", counts}};
+    if (target == "bursts") {
+      // The bursts the handed photos form among themselves, at the revision they were read at.
+      reply["db_revision"] = Revision::read(context.db.reader()).dbRevision;
+      const auto acceptedPaths = accepted.get<std::vector<std::string>>();
+      reply["burst_groups"] =
+          BurstDetector::detect(context.db, BurstDetector::indexedFrames(context.db.reader(), &acceptedPaths));
+    }
+    http::sendJson(res, reply);
   });
 }
 

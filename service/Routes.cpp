@@ -13,6 +13,7 @@ void installRoutes(httplib::Server& server, ServiceContext& context) {
   installTrashRoutes(server, context);
   installAiRoutes(server, context);
   installHandoffRoutes(server, context);
+  installBurstRoutes(server, context);
 }
 
 }  // namespace orvane

@@ -19,5 +19,6 @@ void installMacosRoutes(httplib::Server& server, ServiceContext& context);
 void installTrashRoutes(httplib::Server& server, ServiceContext& context);
 void installAiRoutes(httplib::Server& server, ServiceContext& context);
 void installHandoffRoutes(httplib::Server& server, ServiceContext& context);
+void installBurstRoutes(httplib::Server& server, ServiceContext& context);
 
 }  // namespace orvane

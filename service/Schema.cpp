@@ -176,6 +176,22 @@ const std::vector<std::string>& schemaSteps() {
         CREATE INDEX files_page_month ON files (capture_month, online, display_sort DESC, path, stack_has_raw,
           semantic_category, source, camera_model, capture_year) WHERE display_sort IS NOT NULL;
       )sql",
+      // 7: what burst detection measured of a photo (capture time to the millisecond, sharpness,
+      // exposure, a tiny grey signature), kept while the file's size and mtime stay the same,
+      // so a new index revision only measures the photos that are new.
+      R"sql(
+        CREATE TABLE burst_measures (
+          path TEXT PRIMARY KEY,
+          size INTEGER NOT NULL,
+          mtime REAL NOT NULL,
+          subsec_ms INTEGER,
+          sharpness REAL NOT NULL,
+          brightness REAL NOT NULL,
+          highlights REAL NOT NULL,
+          shadows REAL NOT NULL,
+          signature BLOB NOT NULL
+        );
+      )sql",
   };
   return steps;
 }
