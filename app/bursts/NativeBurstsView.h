@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BurstFramePreviewSheet.h"
 #include "BurstKeyFilter.h"
 #include "BurstSequenceGroup.h"
 
@@ -12,7 +13,6 @@
 #include <functional>
 #include <optional>
 
-class BurstFramePreviewSheet;
 class ColdCacheStatusBanner;
 class DSPillButton;
 class HandoffScopeBanner;

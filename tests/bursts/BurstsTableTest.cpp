@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -92,7 +94,11 @@ TEST(BurstPhotoTile, ClicksOnTheMarkTheBadgeAndTheImage) {
   QTest::mouseClick(&tile, Qt::LeftButton, {}, QPoint(int(mark.left()) - 3, int(mark.center().y())));
   QTest::mouseClick(&tile, Qt::LeftButton, {}, tile.moreBadgeRect().topLeft().toPoint() - QPoint(2, 2));
   QTest::mouseClick(&tile, Qt::LeftButton, {}, QPoint(30, 60));
-  QTest::mouseDClick(&tile, Qt::LeftButton, {}, QPoint(30, 60));
+  // A double click: the first press and release click, the second pair previews.
+  QTest::mouseClick(&tile, Qt::LeftButton, {}, QPoint(30, 60));
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(30, 60), QPointF(30, 60), Qt::LeftButton, Qt::LeftButton, {});
+  QApplication::sendEvent(&tile, &dbl);
+  QTest::mouseRelease(&tile, Qt::LeftButton, {}, QPoint(30, 60));
   EXPECT_EQ(events, (std::vector<QString>{"keep", "more", "click", "click", "double"}));
   tile.prepareForReuse();
   QTest::mouseClick(&tile, Qt::LeftButton, {}, QPoint(30, 60));
