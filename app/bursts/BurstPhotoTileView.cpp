@@ -209,14 +209,31 @@ void BurstPhotoTileView::paintEvent(QPaintEvent*) {
   clip.addRoundedRect(t, 10, 10);
   p.fillPath(clip, placeholder);
   if (!image_.isNull()) {
-    p.save();
-    p.setClipPath(clip);
+    // Scaled and clipped once per image and size; scrolling then only copies pixels.
+    const qreal dpr = devicePixelRatioF();
+    if (scaled_.isNull() || scaledFor_ != t.size().toSize() * dpr || scaledKey_ != image_.cacheKey()) {
+      const QSize target = (t.size() * dpr).toSize();
+      QPixmap pixmap(target);
+      pixmap.fill(Qt::transparent);
+      QPainter sp(&pixmap);
+      sp.setRenderHint(QPainter::Antialiasing);
+      sp.setRenderHint(QPainter::SmoothPixmapTransform);
+      QPainterPath rounded;
+      rounded.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(target)), 10 * dpr, 10 * dpr);
+      sp.setClipPath(rounded);
+      const QSizeF fitted = QSizeF(image_.size()).scaled(QSizeF(target), Qt::KeepAspectRatioByExpanding);
+      sp.drawImage(QRectF((target.width() - fitted.width()) / 2, (target.height() - fitted.height()) / 2,
+                          fitted.width(), fitted.height()),
+                   image_);
+      sp.end();
+      pixmap.setDevicePixelRatio(dpr);
+      scaled_ = pixmap;
+      scaledFor_ = target;
+      scaledKey_ = image_.cacheKey();
+    }
     p.setOpacity(kept_ ? 1.0 : (hovered_ ? 0.86 : 0.72));
-    const QSizeF fitted = QSizeF(image_.size()).scaled(t.size(), Qt::KeepAspectRatioByExpanding);
-    p.drawImage(QRectF(t.center().x() - fitted.width() / 2, t.center().y() - fitted.height() / 2, fitted.width(),
-                       fitted.height()),
-                image_);
-    p.restore();
+    p.drawPixmap(t.topLeft(), scaled_);
+    p.setOpacity(1.0);
   }
 
   if (frame_ && frame_->isRecommended()) {

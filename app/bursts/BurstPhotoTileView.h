@@ -3,6 +3,7 @@
 #include "BurstFrameItem.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QUrl>
 #include <QWidget>
 
@@ -63,6 +64,9 @@ class BurstPhotoTileView : public QWidget {
   quint64 generation_ = 0;
   bool loading_ = false;
   QImage image_;
+  QPixmap scaled_;  // image_ filling the thumbnail's rounded rectangle
+  QSize scaledFor_;
+  qint64 scaledKey_ = 0;
   bool kept_ = false;
   bool focused_ = false;
   bool hovered_ = false;

@@ -265,7 +265,11 @@ void NativeBurstsTableView::resizeEvent(QResizeEvent* event) {
   handleResize();
 }
 
-void NativeBurstsTableView::scrollContentsBy(int, int) { layoutCells(); }
+void NativeBurstsTableView::scrollContentsBy(int dx, int dy) {
+  // Cells on screen move with their pixels; only rows coming in are configured and drawn.
+  viewport()->scroll(dx, dy);
+  layoutCells();
+}
 
 bool NativeBurstsTableView::viewportEvent(QEvent* event) {
   // The viewport paints nothing of its own: the page's canvas shows through.

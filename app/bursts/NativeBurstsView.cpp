@@ -161,7 +161,9 @@ NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void(
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
     summary_ = makeSummary();
-    col->addWidget(centred(summary_, page, 14));
+    QWidget* summaryHost = centred(summary_, page, 14);
+    summaryHost->layout()->setContentsMargins(int(DS::Layout::pageH), 14, int(DS::Layout::pageH), 0);
+    col->addWidget(summaryHost);
     table_ = new NativeBurstsTableView(store_, page);
     col->addWidget(table_, 1);
     stack_->addWidget(page);
