@@ -38,15 +38,16 @@ class LibraryBursts {
       indexUpdated = dropGoneFrames();
     }
     ensureCurrent();
-    return R"({"burst_groups":)" + groupsText_ + R"(,"index_updated":)" + (indexUpdated ? "true" : "false") + "}";
+    if (!indexUpdated) return body_;
+    return R"({"burst_groups":)" + groups_.dump() + R"(,"index_updated":true})";
   }
 
  private:
   void ensureCurrent() {
     const std::int64_t revision = Revision::read(context_.db.reader()).dbRevision;
-    if (revision == revision_ && !groupsText_.empty()) return;
+    if (revision == revision_ && !body_.empty()) return;
     groups_ = BurstDetector::detect(context_.db, BurstDetector::indexedFrames(context_.db.reader()));
-    groupsText_ = groups_.dump();
+    body_ = R"({"burst_groups":)" + groups_.dump() + R"(,"index_updated":false})";
     revision_ = revision;
   }
 
@@ -74,7 +75,7 @@ class LibraryBursts {
   std::mutex mutex_;
   std::int64_t revision_ = -1;
   nlohmann::json groups_ = nlohmann::json::array();
-  std::string groupsText_;
+  std::string body_;  // the answer while the revision stays
 };
 
 bool isListableFolder(const std::string& path) {
