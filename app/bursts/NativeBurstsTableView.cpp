@@ -3,9 +3,12 @@
 #include "BurstGroupCellView.h"
 #include "NativeBurstsStore.h"
 
+#include "design/DS.h"
 #include "thumbnails/ThumbnailLoader.h"
 
 #include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -16,8 +19,8 @@ NativeBurstsTableView::NativeBurstsTableView(NativeBurstsStore& store, QWidget* 
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::NoFocus);
   viewport()->setFocusPolicy(Qt::NoFocus);
-  viewport()->setAutoFillBackground(false);
-  setAttribute(Qt::WA_TranslucentBackground);
+  // An opaque viewport: scrolling blits it instead of repainting the page behind it.
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   verticalScrollBar()->setSingleStep(24);
@@ -272,7 +275,10 @@ void NativeBurstsTableView::scrollContentsBy(int dx, int dy) {
 }
 
 bool NativeBurstsTableView::viewportEvent(QEvent* event) {
-  // The viewport paints nothing of its own: the page's canvas shows through.
-  if (event->type() == QEvent::Paint) return true;
+  if (event->type() == QEvent::Paint) {
+    QPainter p(viewport());
+    p.fillRect(static_cast<QPaintEvent*>(event)->rect(), DS::Color::canvas.current());
+    return true;
+  }
   return QAbstractScrollArea::viewportEvent(event);
 }
