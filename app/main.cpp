@@ -1,3 +1,4 @@
+#include "bursts/NativeBurstsView.h"
 #include "core/WorkspaceRegistry.h"
 #include "duplicates/NativeDuplicatesView.h"
 #include "gallery/NativeGalleryPage.h"
@@ -10,6 +11,7 @@
 static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativeGalleryPage::registerWorkspace(registry);
   NativeDuplicatesView::registerWorkspace(registry);
+  NativeBurstsView::registerWorkspace(registry);
 }
 
 int main(int argc, char** argv) {

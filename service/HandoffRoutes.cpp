@@ -1,7 +1,9 @@
+#include "BurstDetector.h"
 #include "DuplicateFinder.h"
 #include "DuplicateReplies.h"
 #include "HttpServer.h"
 #include "RequestBody.h"
+#include "Revision.h"
 #include "Routes.h"
 
 #include <algorithm>
@@ -172,6 +174,13 @@ void installHandoffRoutes(httplib::Server& server, ServiceContext& context) {
     // The duplicates workspace shows the groups of the accepted paths in place of the library's.
     if (target == "duplicates") {
       reply.update(duplicates::groupsTouching(resolver.duplicates(), accepted.get<std::set<std::string>>()));
+    }
+    if (target == "bursts") {
+      // The bursts the handed photos form among themselves, at the revision they were read at.
+      reply["db_revision"] = Revision::read(context.db.reader()).dbRevision;
+      const auto acceptedPaths = accepted.get<std::vector<std::string>>();
+      reply["burst_groups"] =
+          BurstDetector::detect(context.db, BurstDetector::indexedFrames(context.db.reader(), &acceptedPaths));
     }
     http::sendJson(res, reply);
   });

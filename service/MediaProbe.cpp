@@ -93,6 +93,20 @@ std::optional<std::string> textOf(const Exiv2::XmpData& xmp, const char* key) {
   return keyText<Exiv2::XmpKey>(xmp, key);
 }
 
+// "2", "20" and "200" are all a fifth of a second: the digits are a decimal fraction.
+std::optional<int> subSecondMs(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  int ms = 0;
+  int scale = 100;
+  for (const char c : *text) {
+    if (c == ' ') continue;
+    if (c < '0' || c > '9') return std::nullopt;
+    ms += (c - '0') * scale;
+    scale /= 10;
+  }
+  return ms;
+}
+
 std::optional<std::int64_t> positiveInt(const Exiv2::ExifData& exif, const char* key) {
   const auto it = exif.findKey(Exiv2::ExifKey(key));
   if (it == exif.end() || it->count() == 0) return std::nullopt;
@@ -406,6 +420,7 @@ MediaInfo MediaProbe::probeStill(const std::string& path) {
   if (!info.captureTime) {
     if (const auto text = textOf(xmp, "Xmp.exif.DateTimeOriginal")) info.captureTime = normalizeExifTime(*text);
   }
+  if (info.captureTime) info.subSecMs = subSecondMs(textOf(exif, "Exif.Photo.SubSecTimeOriginal"));
 
   info.cameraModel = textOf(exif, "Exif.Image.Model");
   if (!info.cameraModel) info.cameraModel = textOf(xmp, "Xmp.tiff.Model");

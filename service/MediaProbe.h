@@ -16,6 +16,7 @@ struct MediaInfo {
   std::optional<std::int64_t> width;
   std::optional<std::int64_t> height;
   std::optional<std::string> captureTime;  // "yyyy:MM:dd HH:mm:ss", local wall time
+  std::optional<int> subSecMs;  // the capture time's fraction of a second, 0 to 999
   std::optional<std::string> cameraModel;
   std::optional<std::string> lensModel;
   std::optional<double> latitude;

@@ -19,6 +19,7 @@ void installRoutes(httplib::Server& server, ServiceContext& context) {
   installAppRoutes(server, context);
   installDuplicateRoutes(server, context);
   installFolderMergeRoutes(server, context);
+  installBurstRoutes(server, context);
 }
 
 }  // namespace orvane

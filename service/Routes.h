@@ -25,5 +25,6 @@ void installCullActionRoutes(httplib::Server& server, ServiceContext& context);
 void installAppRoutes(httplib::Server& server, ServiceContext& context);
 void installDuplicateRoutes(httplib::Server& server, ServiceContext& context);
 void installFolderMergeRoutes(httplib::Server& server, ServiceContext& context);
+void installBurstRoutes(httplib::Server& server, ServiceContext& context);
 
 }  // namespace orvane

@@ -279,6 +279,23 @@ const std::vector<std::string>& schemaSteps() {
         END;
         CREATE INDEX files_duplicates ON files (online, size, path, volume, mtime, semantic_category, source, stack_id);
       )sql",
+      )sql",
+      // 10: what burst detection measured of a photo (capture time to the millisecond, sharpness,
+      // exposure, a tiny grey signature), kept while the file's size and mtime stay the same,
+      // so a new index revision only measures the photos that are new.
+      R"sql(
+        CREATE TABLE burst_measures (
+          path TEXT PRIMARY KEY,
+          size INTEGER NOT NULL,
+          mtime REAL NOT NULL,
+          subsec_ms INTEGER,
+          sharpness REAL NOT NULL,
+          brightness REAL NOT NULL,
+          highlights REAL NOT NULL,
+          shadows REAL NOT NULL,
+          signature BLOB NOT NULL
+        );
+      )sql",
   };
   return steps;
 }

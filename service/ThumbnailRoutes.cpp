@@ -1,4 +1,5 @@
 #include "HttpServer.h"
+#include "AnalyzedFolders.h"
 #include "PathGuard.h"
 #include "Routes.h"
 #include "ThumbnailCache.h"
@@ -30,6 +31,7 @@ constexpr std::chrono::seconds kRequestLimit{15};
 // the resolved path counts: the path as asked may run through links anywhere.
 bool isServable(Connection& db, const std::string& resolved) {
   if (PathGuard::ofLibrary(db).confines(resolved)) return true;
+  if (AnalyzedFolders::confines(resolved)) return true;
   auto indexed = db.prepare("SELECT 1 FROM files WHERE path = ?1 LIMIT 1");
   indexed.bind(1, resolved);
   if (indexed.step()) return true;

@@ -1,8 +1,10 @@
+#include "AnalyzedFolders.h"
 #include "FreedesktopTrash.h"
 #include "HttpServer.h"
 #include "Indexer.h"
 #include "Operations.h"
 #include "PathGuard.h"
+#include "PathText.h"
 #include "RequestBody.h"
 #include "Revision.h"
 #include "Routes.h"
@@ -35,9 +37,17 @@ nlohmann::json failure(const std::string& path, const std::string& error) {
 // registered root are ever touched.
 std::optional<std::string> movablePath(Connection& db, const PathGuard& guard, const std::string& path,
                                        std::string& error) {
+  if (PathGuard::textFault(path)) {
+    error = "图库中没有这个文件。";
+    return std::nullopt;
+  }
   auto known = db.prepare("SELECT 1 FROM files WHERE path = ?");
   known.bind(1, path);
-  if (PathGuard::textFault(path) || !known.step()) {
+  const bool indexed = known.step();
+  // A photo of a folder analysed for bursts may go too; its folder, resolved, must be that one.
+  const std::string analyzedReal = joinPath(PathGuard::resolve(parentOf(path)), lastPathComponent(path));
+  const bool analyzed = !indexed && AnalyzedFolders::confines(analyzedReal);
+  if (!indexed && !analyzed) {
     error = "图库中没有这个文件。";
     return std::nullopt;
   }
@@ -50,7 +60,7 @@ std::optional<std::string> movablePath(Connection& db, const PathGuard& guard, c
     error = "不是普通文件，未移动。";
     return std::nullopt;
   }
-  auto real = guard.realFileInside(path);
+  auto real = analyzed ? std::optional<std::string>(analyzedReal) : guard.realFileInside(path);
   if (!real) error = "文件不在图库的文件夹中，未移动。";
   return real;
 }

@@ -211,6 +211,7 @@ QByteArray jpeg(int width, int height, const Exif& exif) {
   auto img = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), bytes.size());
   Exiv2::ExifData data;
   if (exif.dateTimeOriginal) data["Exif.Photo.DateTimeOriginal"] = exif.dateTimeOriginal->toStdString();
+  if (exif.subSecTimeOriginal) data["Exif.Photo.SubSecTimeOriginal"] = exif.subSecTimeOriginal->toStdString();
   if (exif.model) data["Exif.Image.Model"] = exif.model->toStdString();
   if (exif.lens) data["Exif.Photo.LensModel"] = exif.lens->toStdString();
   if (exif.latitude) setGps(data, "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef", *exif.latitude, 'N', 'S');

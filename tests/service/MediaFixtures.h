@@ -15,6 +15,7 @@ struct Exif {
   std::optional<QString> lens;
   std::optional<double> latitude;   // negative: south
   std::optional<double> longitude;  // negative: west
+  std::optional<QString> subSecTimeOriginal;  // "2" for a fifth of a second
 };
 
 // A JPEG of the given size with the given EXIF fields.

@@ -1,0 +1,580 @@
+#include "NativeBurstsView.h"
+
+#include "BurstFramePreviewSheet.h"
+#include "NativeBurstsStore.h"
+#include "NativeBurstsTableView.h"
+
+#include "core/CrossModuleHandoffCoordinator.h"
+#include "core/NativeEngine.h"
+#include "core/NotificationHub.h"
+#include "core/WorkspaceRegistry.h"
+#include "design/Appearance.h"
+#include "design/ColdCacheStatusBanner.h"
+#include "design/DS.h"
+#include "design/DSPillButton.h"
+#include "design/DSSurface.h"
+#include "design/NativeOpenPanelHelper.h"
+#include "design/NativePageHeader.h"
+#include "design/SymbolRegistry.h"
+#include "gallery/HandoffScopeBanner.h"
+#include "gallery/NextStepHandoffMenu.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSubtitle = QStringLiteral("按快门节奏、同机位焦段与画面相似度精准聚合连拍，自动剔除非连拍单张");
+
+// A card drawn with one of the design system's surfaces.
+class SurfaceCard : public QWidget {
+ public:
+  SurfaceCard(DSSurface surface, QWidget* parent = nullptr) : QWidget(parent), surface_(surface) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    surface_.paint(p, QRectF(rect()).adjusted(1, 1, -1, -1));
+  }
+
+ private:
+  DSSurface surface_;
+};
+
+QLabel* label(const QString& text, const QFont& font, QWidget* parent, bool secondary = false) {
+  auto* l = new QLabel(text, parent);
+  l->setFont(font);
+  if (secondary) {
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, DS::System::secondaryLabel.current());
+    l->setPalette(pal);
+  }
+  return l;
+}
+
+// Centres a card at most the content width wide, inset by the page's margins.
+QWidget* centred(QWidget* card, QWidget* parent, qreal top = DS::Layout::pageV) {
+  auto* host = new QWidget(parent);
+  auto* row = new QHBoxLayout(host);
+  row->setContentsMargins(int(DS::Layout::pageH), int(top), int(DS::Layout::pageH), int(DS::Layout::pageV));
+  card->setMaximumWidth(int(DS::Layout::maxContentWidth));
+  row->addWidget(card);
+  return host;
+}
+
+}  // namespace
+
+NativeBurstsStore& NativeBurstsView::storeOf(WorkspaceContext& context) {
+  return context.store<NativeBurstsStore>([&context] {
+    auto* store = new NativeBurstsStore(context.engine.baseURL());
+    // The service lists "bursts" among an index change's domains when the groups may differ.
+    NotificationHub::shared().observe(Notifications::IndexChanged, store, [store](const QVariantMap& info) {
+      if (info.value(Notifications::ChangedDomainsKey).toStringList().contains(QStringLiteral("bursts"))) {
+        store->invalidateForIndexChange();
+      }
+    });
+    return store;
+  });
+}
+
+void NativeBurstsView::registerWorkspace(WorkspaceRegistry& registry) {
+  registry.registerWorkspace(NativeTab::bursts, {.build = [](WorkspaceContext& c) -> QWidget* {
+                                                   return new NativeBurstsView(storeOf(c), [] {
+                                                     NotificationHub::shared().post(Notifications::RefreshGallery);
+                                                   });
+                                                 }});
+}
+
+NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void()> onRefreshGallery, QWidget* parent)
+    : QWidget(parent),
+      store_(store),
+      onRefreshGallery_(std::move(onRefreshGallery)),
+      browseKeys_(BurstKeyFilter::browseKeys(), this) {
+  setObjectName(QStringLiteral("bursts.page"));
+  header_ = new NativePageHeader(QStringLiteral("square.stack.3d.forward.dottedline"), QStringLiteral("连拍选片"), kSubtitle,
+                                 {}, this);
+  handoffMenu_ = new NextStepHandoffMenu(HandoffSource::burstKeptSet, QStringLiteral("连拍保留集合"),
+                                         [this] {
+                                           QStringList paths;
+                                           for (const auto& g : store_.groups()) {
+                                             for (const auto& p : store_.keptPaths(g)) paths << p;
+                                           }
+                                           return paths;
+                                         },
+                                         true, this, 29);
+  folderButton_ = DSPillButton::secondary(QStringLiteral("选择文件夹分析…"), this, 29);
+  folderButton_->setSymbol(QStringLiteral("folder"));
+  refreshButton_ = DSPillButton::primary(QStringLiteral("刷新"), this, 29);
+  refreshButton_->setSymbol(QStringLiteral("arrow.clockwise"));
+  for (QPushButton* b : {static_cast<QPushButton*>(handoffMenu_), static_cast<QPushButton*>(folderButton_),
+                         static_cast<QPushButton*>(refreshButton_)}) {
+    b->setFocusPolicy(Qt::NoFocus);
+    header_->addTrailing(b);
+  }
+  connect(folderButton_, &QPushButton::clicked, this, &NativeBurstsView::chooseBurstFolder);
+  connect(refreshButton_, &QPushButton::clicked, this, [this] { loadLibrary(true, true); });
+
+  cacheBanner_ = new ColdCacheStatusBanner(this);
+  connect(cacheBanner_, &ColdCacheStatusBanner::refreshRequested, this, [this] { loadLibrary(true, false); });
+  bannerHost_ = new QWidget(this);
+  auto* banners = new QVBoxLayout(bannerHost_);
+  banners->setContentsMargins(int(DS::Layout::pageH), 0, int(DS::Layout::pageH), 0);
+  banners->setSpacing(8);
+  banners->addWidget(cacheBanner_);
+
+  stack_ = new QStackedWidget(this);
+  // Loading.
+  {
+    auto* card = new SurfaceCard(DSSurface::heroCard(16));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(10);
+    row->addWidget(label(QStringLiteral("正在按时间间隔聚合连拍序列…"), DS::Font::system(12.5, QFont::Medium), card, true));
+    row->addStretch();
+    auto* page = new QWidget;
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(centred(card, page));
+    col->addStretch();
+    stack_->addWidget(page);
+  }
+  // Error.
+  {
+    DSPillButton* retry = nullptr;
+    auto* page = makeStateCard(QStringLiteral("exclamationmark.triangle"), QString(), QString(), &errorMessage_, &retry);
+    connect(retry, &QPushButton::clicked, this, [this] { store_.loadLibraryBursts(false); });
+    stack_->addWidget(page);
+  }
+  // List.
+  {
+    auto* page = new QWidget;
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(10);
+    summary_ = makeSummary();
+    QWidget* summaryHost = centred(summary_, page, 14);
+    summaryHost->layout()->setContentsMargins(int(DS::Layout::pageH), 14, int(DS::Layout::pageH), 0);
+    col->addWidget(summaryHost);
+    table_ = new NativeBurstsTableView(store_, page);
+    col->addWidget(table_, 1);
+    stack_->addWidget(page);
+  }
+  // Empty.
+  stack_->addWidget(makeStateCard(QStringLiteral("square.stack.3d.forward.dottedline"), QStringLiteral("暂未发现高速连拍组"),
+                                  QStringLiteral("也可以点击右上角「选择文件夹分析…」，直接导入相机卡目录进行连拍挑片。"),
+                                  nullptr, nullptr));
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(header_);
+  layout->addWidget(bannerHost_);
+  layout->addWidget(stack_, 1);
+
+  toast_ = new SurfaceCard(DSSurface::glassCapsule(std::nullopt, false), this);
+  auto* toastRow = new QHBoxLayout(toast_);
+  toastRow->setContentsMargins(16, 9, 16, 9);
+  toastRow->setSpacing(10);
+  toastLabel_ = label(QString(), DS::Font::system(12, QFont::Medium), toast_);
+  undo_ = DSPillButton::primary(QStringLiteral("撤销恢复"), toast_, 24);
+  undo_->setFocusPolicy(Qt::NoFocus);
+  toastRow->addWidget(toastLabel_);
+  toastRow->addWidget(undo_);
+  toast_->hide();
+  connect(undo_, &QPushButton::clicked, this, [this] { store_.undoLastTrash(onRefreshGallery_); });
+
+  // The table's requests.
+  table_->onSaveScrollY = [](qreal) {};
+  table_->onToggleExpandGroup = [this](const QString& id) {
+    if (!expanded_.remove(id)) expanded_.insert(id);
+    refreshTable();
+  };
+  table_->onFocusFrame = [this](const BurstSequenceGroup& g, const BurstFrameItem& f) {
+    setFocus(g, f);
+    refreshTable();
+  };
+  table_->onActionPanel = [this](const BurstSequenceGroup& g, const BurstFrameItem& f, const QRect& r) {
+    presentActionPanel(g, f, r);
+  };
+  table_->onPreview = [this](const BurstSequenceGroup& g, const BurstFrameItem& f) { openPreview(g.id, f.filePath); };
+  table_->onToggleKeep = [this](const BurstSequenceGroup& g, const BurstFrameItem& f) { store_.toggleKeep(g.id, f.filePath); };
+  table_->onKeepRecommended = [this](const BurstSequenceGroup& g) { store_.keepOnlyRecommended(g); };
+  table_->onKeepAll = [this](const BurstSequenceGroup& g) { store_.keepAll(g); };
+  table_->onClearKeep = [this](const BurstSequenceGroup& g) { store_.clearKeep(g); };
+  table_->onRequestTrash = [this](const BurstSequenceGroup& g) { requestTrash(g); };
+  table_->onEnterPro = [this](const BurstSequenceGroup& g) {
+    if (proHandler_) proHandler_(g, focusedPath_);
+  };
+  table_->onReveal = [this](const QString& path) { store_.revealInFinder(path); };
+
+  connect(&store_, &NativeBurstsStore::groupsChanged, this, [this] {
+    QSet<QString> ids;
+    for (const auto& g : store_.groups()) ids.insert(g.id);
+    expanded_.intersect(ids);
+    refresh();
+  });
+  connect(&store_, &NativeBurstsStore::keptPathsChanged, this, [this] { refresh(); });
+  connect(&store_, &NativeBurstsStore::stateChanged, this, [this] { refresh(); });
+  connect(&store_, &NativeBurstsStore::toastChanged, this, &NativeBurstsView::refreshToast);
+  connect(&CrossModuleHandoffCoordinator::shared(), &CrossModuleHandoffCoordinator::activeHandoffsChanged, this,
+          &NativeBurstsView::handleIncomingHandoffIfNeeded);
+  connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
+  refresh();
+}
+
+QWidget* NativeBurstsView::makeStateCard(const QString& symbol, const QString& title, const QString& caption,
+                                         QLabel** messageOut, DSPillButton** buttonOut) {
+  auto* card = new SurfaceCard(DSSurface::card(18, false));
+  auto* col = new QVBoxLayout(card);
+  col->setContentsMargins(20, messageOut ? 52 : 60, 20, messageOut ? 52 : 60);
+  col->setSpacing(12);
+  auto* icon = new QLabel(card);
+  icon->setAlignment(Qt::AlignCenter);
+  icon->setPixmap(SymbolRegistry::pixmap(symbol, messageOut ? 30 : 34,
+                                         messageOut ? DS::Color::accent.current() : DS::System::secondaryLabel.current(),
+                                         devicePixelRatioF()));
+  col->addWidget(icon);
+  if (!title.isEmpty()) {
+    auto* t = label(title, DS::Font::sectionTitle(), card);
+    t->setAlignment(Qt::AlignCenter);
+    col->addWidget(t);
+  }
+  if (!caption.isEmpty()) {
+    auto* c = label(caption, DS::Font::caption(), card, true);
+    c->setAlignment(Qt::AlignCenter);
+    c->setWordWrap(true);
+    col->addWidget(c);
+  }
+  if (messageOut) {
+    *messageOut = label(QString(), DS::Font::body(), card, true);
+    (*messageOut)->setAlignment(Qt::AlignCenter);
+    (*messageOut)->setWordWrap(true);
+    col->addWidget(*messageOut);
+  }
+  if (buttonOut) {
+    *buttonOut = DSPillButton::primary(QStringLiteral("重试"), card, 30);
+    (*buttonOut)->setFocusPolicy(Qt::NoFocus);
+    col->addWidget(*buttonOut, 0, Qt::AlignCenter);
+  }
+  auto* page = new QWidget;
+  auto* outer = new QVBoxLayout(page);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(centred(card, page));
+  outer->addStretch();
+  return page;
+}
+
+QWidget* NativeBurstsView::makeSummary() {
+  auto* card = new SurfaceCard(DSSurface::scrollHeroCard(16));
+  auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(20, 16, 20, 16);
+  row->setSpacing(24);
+  auto column = [&](const QString& caption, QLabel** value, bool accent) {
+    auto* col = new QVBoxLayout;
+    col->setSpacing(2);
+    col->addWidget(label(caption, DS::Font::system(10.5), card, true));
+    *value = label(QString(), DS::Font::system(22, QFont::DemiBold, DS::Font::Design::Rounded), card);
+    if (accent) {
+      QPalette pal = (*value)->palette();
+      pal.setColor(QPalette::WindowText, DS::Color::accent.current());
+      (*value)->setPalette(pal);
+    }
+    col->addWidget(*value);
+    row->addLayout(col);
+  };
+  column(QStringLiteral("连拍序列"), &groupCount_, true);
+  auto* rule = new QFrame(card);
+  rule->setFixedSize(1, 34);
+  rule->setStyleSheet(QStringLiteral("background: %1;").arg(DS::Color::hairline.current().name(QColor::HexArgb)));
+  row->addWidget(rule);
+  column(QStringLiteral("涵盖照片"), &frameCount_, false);
+  row->addStretch();
+  auto* tips = new QVBoxLayout;
+  tips->setSpacing(2);
+  auto* first = label(QStringLiteral("单击卡片打开动作面板 · 点右上角勾选保留 · 空格或双击预览"), DS::Font::system(11, QFont::DemiBold), card);
+  auto* second = label(QStringLiteral("预览内支持 ← / → 切换上下张与勾选保留，清理仅移入废纸篓"), DS::Font::system(10.5), card, true);
+  first->setAlignment(Qt::AlignRight);
+  second->setAlignment(Qt::AlignRight);
+  tips->addWidget(first);
+  tips->addWidget(second);
+  row->addLayout(tips);
+  return card;
+}
+
+NativeBurstsView::Content NativeBurstsView::content() const {
+  const bool hasGroups = !store_.groups().empty();
+  if (store_.isLoading() && !hasGroups) return Content::Loading;
+  if (store_.errorMessage() && !hasGroups) return Content::Error;
+  return hasGroups ? Content::List : Content::Empty;
+}
+
+void NativeBurstsView::refresh() {
+  const bool hasGroups = !store_.groups().empty();
+  const bool busy = store_.isLoading() || store_.isCleaning();
+  header_->setSubtitle(store_.activeFolderPath() ? QStringLiteral("当前文件夹：") + *store_.activeFolderPath() : kSubtitle);
+  header_->setBadge(hasGroups ? QStringLiteral("%1 组").arg(store_.groups().size()) : QString());
+  handoffMenu_->setVisible(hasGroups);
+  qint64 keptCount = 0;
+  for (const auto& g : store_.groups()) keptCount += store_.keptPaths(g).size();
+  handoffMenu_->setCount(keptCount);
+  folderButton_->setEnabled(!busy);
+  refreshButton_->setEnabled(!busy);
+  refreshButton_->setText(store_.activeFolderPath() || store_.activeHandoffToken() ? QStringLiteral("回到图库连拍")
+                                                                                     : QStringLiteral("刷新"));
+
+  cacheBanner_->setInputs({store_.cachedRevision(), store_.liveDBRevision(), store_.isValidatingCache(), true});
+  if (store_.activeHandoffToken()) {
+    if (!handoffBanner_) {
+      handoffBanner_ = new HandoffScopeBanner(*store_.activeHandoffToken(), QStringLiteral("查看全部连拍"), bannerHost_);
+      bannerHost_->layout()->addWidget(handoffBanner_);
+      connect(handoffBanner_, &HandoffScopeBanner::exitRequested, this, [this] { store_.clearHandoffScope(true); });
+    }
+    handoffBanner_->setToken(*store_.activeHandoffToken());
+    handoffBanner_->setResolved(store_.isResolvingHandoff(), store_.handoffAcceptedCount(), store_.handoffExcludedSummary());
+    handoffBanner_->show();
+  } else if (handoffBanner_) {
+    handoffBanner_->hide();
+  }
+  bannerHost_->layout()->setContentsMargins(int(DS::Layout::pageH), cacheBanner_->isVisibleTo(this) ? 8 : 0,
+                                            int(DS::Layout::pageH), 0);
+
+  const Content c = content();
+  stack_->setCurrentIndex(int(c));
+  if (errorMessage_) errorMessage_->setText(store_.errorMessage().value_or(QString()));
+  if (groupCount_) groupCount_->setText(QStringLiteral("%1 组").arg(store_.groups().size()));
+  if (frameCount_) frameCount_->setText(QStringLiteral("%1 张").arg(store_.totalFrameCount()));
+  refreshTable();
+  refreshToast();
+}
+
+void NativeBurstsView::refreshTable(bool forceReload) {
+  const bool canTrash = !store_.isLoading() && !store_.isCleaning() && !store_.isShowingStaleCache() &&
+                        !store_.isValidatingCache();
+  table_->apply({store_.groupsRevision(), expanded_, canTrash, focusedPath_}, forceReload);
+}
+
+QString NativeBurstsView::toastText() const { return toast_->isHidden() ? QString() : toastLabel_->text(); }
+
+bool NativeBurstsView::isUndoOffered() const { return !toast_->isHidden() && !undo_->isHidden(); }
+
+void NativeBurstsView::refreshToast() {
+  const auto& message = store_.toastMessage();
+  toast_->setVisible(message.has_value());
+  if (!message) return;
+  toastLabel_->setText(*message);
+  undo_->setVisible(store_.lastTrashBatchID().has_value());
+  undo_->setEnabled(!store_.isCleaning() && !store_.isLoading());
+  layoutToast();
+  toast_->raise();
+}
+
+void NativeBurstsView::layoutToast() {
+  const QSize hint = toast_->sizeHint();
+  const int w = std::min(hint.width(), width() - 40);
+  toast_->setGeometry((width() - w) / 2, height() - 18 - hint.height(), w, hint.height());
+}
+
+void NativeBurstsView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutToast();
+}
+
+void NativeBurstsView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), DS::Color::canvas.current());
+}
+
+void NativeBurstsView::setFocus(const BurstSequenceGroup& group, const BurstFrameItem& frame) {
+  focusedGroupID_ = group.id;
+  focusedPath_ = frame.filePath;
+}
+
+void NativeBurstsView::loadLibrary(bool force, bool clearHandoff) {
+  if (clearHandoff) store_.clearHandoffScope(false);
+  store_.loadLibraryBursts(force, onRefreshGallery_);
+}
+
+void NativeBurstsView::setProHandler(
+    std::function<void(const BurstSequenceGroup&, const std::optional<QString>&)> handler) {
+  proHandler_ = std::move(handler);
+  table_->setProAvailable(static_cast<bool>(proHandler_));
+}
+
+void NativeBurstsView::openPreview(const QString& groupID, const QString& framePath) {
+  if (preview_) preview_->close();
+  preview_ = new BurstFramePreviewSheet(store_, groupID, framePath, this);
+  preview_->setWindowModality(Qt::WindowModal);
+  connect(preview_, &QDialog::finished, this, [this] { syncBrowseKeyMonitor(); });
+  syncBrowseKeyMonitor();
+  preview_->show();
+  syncBrowseKeyMonitor();
+}
+
+void NativeBurstsView::presentActionPanel(const BurstSequenceGroup& group, const BurstFrameItem& frame,
+                                          const QRect& screenRect) {
+  refreshTable();
+  // The open-with wheel is not built yet; the panel offers what the frame itself allows.
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const bool kept = store_.keptPaths(group).contains(frame.filePath);
+  const QString groupID = group.id;
+  const QString path = frame.filePath;
+  menu->addAction(QStringLiteral("放大查看"), this, [this, groupID, path] { openPreview(groupID, path); });
+  menu->addAction(kept ? QStringLiteral("取消保留") : QStringLiteral("标记保留"), this,
+                  [this, groupID, path] { store_.toggleKeep(groupID, path); });
+  menu->addSeparator();
+  menu->addAction(QStringLiteral("在文件管理器中显示"), this, [this, path] { store_.revealInFinder(path); });
+  const QPoint at = screenRect.width() > 10 && screenRect.height() > 10 ? screenRect.center() : QCursor::pos();
+  menu->popup(at);
+}
+
+QString NativeBurstsView::trashConfirmationText() const {
+  if (!pendingTrash_) return {};
+  const auto kept = store_.keptPaths(*pendingTrash_).size();
+  const auto total = pendingTrash_->frames.size();
+  if (kept > 0) return QStringLiteral("这组保留 %1 张，其余 %2 张将移入废纸篓。").arg(kept).arg(qint64(total) - kept);
+  return QStringLiteral("这组保留 0 张。确认后，整组 %1 张都会移入废纸篓。").arg(total);
+}
+
+void NativeBurstsView::requestTrash(const BurstSequenceGroup& group) {
+  pendingTrash_ = group;
+  syncBrowseKeyMonitor();
+  if (!showsDialogs_) return;
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("确认移入废纸篓？"), trashConfirmationText(),
+                              QMessageBox::NoButton, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  auto* cancel = box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+  auto* move = box->addButton(QStringLiteral("移入废纸篓"), QMessageBox::DestructiveRole);
+  box->setDefaultButton(cancel);
+  box->setEscapeButton(cancel);
+  connect(box, &QMessageBox::finished, this, [this, box, move] { confirmTrash(box->clickedButton() == move); });
+  alert_ = box;
+  box->open();
+}
+
+void NativeBurstsView::confirmTrash(bool moveToTrash) {
+  const auto group = std::exchange(pendingTrash_, std::nullopt);
+  syncBrowseKeyMonitor();
+  if (moveToTrash && group) store_.trashUnselected(*group, onRefreshGallery_);
+}
+
+void NativeBurstsView::chooseBurstFolder() {
+  NativeOpenPanelHelper::present(
+      [](QFileDialog& panel) {
+        panel.setWindowTitle(QStringLiteral("选择要分析连拍的文件夹"));
+        panel.setLabelText(QFileDialog::Accept, QStringLiteral("开始分析"));
+        panel.setFileMode(QFileDialog::Directory);
+        panel.setOption(QFileDialog::ShowDirsOnly);
+      },
+      store_.activeFolderPath(),
+      [this](std::optional<QString> folder) {
+        if (folder) store_.analyzeFolder(*folder);
+      });
+}
+
+QString NativeBurstsView::handoffPromptText() const {
+  if (!pendingIncomingHandoff_) return {};
+  return QStringLiteral("当前处于清理确认状态。确认切换将只分析来自%1的 %2 项照片（不会修改你的磁盘文件）。")
+      .arg(HandoffSources::title(pendingIncomingHandoff_->source))
+      .arg(pendingIncomingHandoff_->inputCount);
+}
+
+void NativeBurstsView::startHandoffLoad(const HandoffToken& token) { store_.loadHandoffScope(token); }
+
+void NativeBurstsView::handleIncomingHandoffIfNeeded() {
+  const auto token = CrossModuleHandoffCoordinator::shared().token(HandoffTarget::bursts);
+  if (!token) return;
+  if (store_.activeHandoffToken() && store_.activeHandoffToken()->id == token->id) return;
+  if (store_.isCleaning() || pendingTrash_ || store_.hasCustomKeptEdits()) {
+    pendingIncomingHandoff_ = token;
+    if (!showsDialogs_) return;
+    if (alert_ && alert_->property("handoff").toBool()) alert_->close();
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("加载流转连拍集合？"), handoffPromptText(),
+                                QMessageBox::NoButton, this);
+    box->setProperty("handoff", true);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    auto* keep = box->addButton(QStringLiteral("保留当前工作"), QMessageBox::RejectRole);
+    auto* load = box->addButton(QStringLiteral("加载新集合（%1 张）").arg(token->inputCount), QMessageBox::AcceptRole);
+    box->setDefaultButton(keep);
+    connect(box, &QMessageBox::finished, this, [this, box, keep, load] {
+      if (box->clickedButton() == keep) {
+        answerHandoffPrompt(false);
+      } else if (box->clickedButton() == load) {
+        answerHandoffPrompt(true);
+      } else {
+        pendingIncomingHandoff_.reset();
+      }
+    });
+    alert_ = box;
+    box->open();
+    return;
+  }
+  startHandoffLoad(*token);
+}
+
+void NativeBurstsView::answerHandoffPrompt(bool loadNew) {
+  const auto token = std::exchange(pendingIncomingHandoff_, std::nullopt);
+  if (!token) return;
+  if (loadNew) {
+    startHandoffLoad(*token);
+  } else {
+    CrossModuleHandoffCoordinator::shared().clear(HandoffTarget::bursts);
+  }
+}
+
+void NativeBurstsView::syncBrowseKeyMonitor() {
+  const bool listens = isVisible() && !preview_ && !pendingTrash_;
+  if (!listens) {
+    browseKeys_.stop();
+    return;
+  }
+  browseKeys_.setTargetWindow(window());
+  browseKeys_.setHandler([this](BurstKeyFilter::Action action) {
+    if (!focusedPath_) return;
+    QString groupID;
+    if (focusedGroupID_) {
+      groupID = *focusedGroupID_;
+    } else {
+      for (const auto& g : store_.groups()) {
+        for (const auto& f : g.frames) {
+          if (f.filePath == *focusedPath_) groupID = g.id;
+        }
+        if (!groupID.isEmpty()) break;
+      }
+      if (groupID.isEmpty()) return;
+    }
+    if (action == BurstKeyFilter::Action::Space) {
+      const QString path = *focusedPath_;
+      // Opened after the key has gone its way, so the new sheet's own keys do not see it.
+      QMetaObject::invokeMethod(this, [this, groupID, path] { openPreview(groupID, path); }, Qt::QueuedConnection);
+    } else if (action == BurstKeyFilter::Action::Return) {
+      store_.toggleKeep(groupID, *focusedPath_);
+    }
+  });
+  browseKeys_.install();
+}
+
+void NativeBurstsView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (CrossModuleHandoffCoordinator::shared().token(HandoffTarget::bursts)) {
+    handleIncomingHandoffIfNeeded();
+  } else {
+    store_.loadIfNeeded(onRefreshGallery_);
+  }
+  syncBrowseKeyMonitor();
+  layoutToast();
+}
+
+void NativeBurstsView::hideEvent(QHideEvent* event) {
+  browseKeys_.stop();
+  QWidget::hideEvent(event);
+}

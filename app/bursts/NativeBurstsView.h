@@ -1,0 +1,119 @@
+#pragma once
+
+#include "BurstFramePreviewSheet.h"
+#include "BurstKeyFilter.h"
+#include "BurstSequenceGroup.h"
+
+#include "core/Handoff.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class ColdCacheStatusBanner;
+class DSPillButton;
+class HandoffScopeBanner;
+class NativeBurstsStore;
+class NativeBurstsTableView;
+class NativePageHeader;
+class NextStepHandoffMenu;
+class QLabel;
+class QStackedWidget;
+class QMessageBox;
+struct WorkspaceContext;
+class WorkspaceRegistry;
+
+// The bursts workspace: the header with its folder and refresh actions, the cold-cache and
+// hand-off banners, and the loading, error, list or empty state, with the toast (and its
+// undo) over them. All burst data lives in the store; the page keeps presentation state only.
+class NativeBurstsView : public QWidget {
+  Q_OBJECT
+ public:
+  enum class Content { Loading, Error, List, Empty };
+
+  NativeBurstsView(NativeBurstsStore& store, std::function<void()> onRefreshGallery, QWidget* parent = nullptr);
+
+  static void registerWorkspace(WorkspaceRegistry& registry);
+  static NativeBurstsStore& storeOf(WorkspaceContext& context);
+
+  Content content() const;
+  NativeBurstsTableView& table() const { return *table_; }
+  NativePageHeader& header() const { return *header_; }
+  QString toastText() const;
+  bool isUndoOffered() const;
+  const std::optional<BurstSequenceGroup>& pendingTrash() const { return pendingTrash_; }
+  const std::optional<HandoffToken>& pendingIncomingHandoff() const { return pendingIncomingHandoff_; }
+  const QSet<QString>& expandedGroupIDs() const { return expanded_; }
+  const std::optional<QString>& focusedFramePath() const { return focusedPath_; }
+  BurstFramePreviewSheet* previewSheet() const { return preview_; }
+  BurstKeyFilter& browseKeyMonitor() { return browseKeys_; }
+  QWidget* toastWidget() const { return toast_; }
+  DSPillButton* undoButton() const { return undo_; }
+
+  // The Trash confirmation's texts; and its choice, as its buttons make it.
+  QString trashConfirmationText() const;
+  void requestTrash(const BurstSequenceGroup& group);
+  void confirmTrash(bool moveToTrash);
+  QString handoffPromptText() const;
+  void answerHandoffPrompt(bool loadNew);
+  void handleIncomingHandoffIfNeeded();
+  void chooseBurstFolder();
+  void openPreview(const QString& groupID, const QString& framePath);
+  void presentActionPanel(const BurstSequenceGroup& group, const BurstFrameItem& frame, const QRect& screenRect);
+  // Pro culling lives elsewhere; once a handler is set, groups offer "专业对比".
+  void setProHandler(std::function<void(const BurstSequenceGroup&, const std::optional<QString>& focused)> handler);
+  // When off, alerts are not shown as dialogs (tests answer them through confirmTrash and
+  // answerHandoffPrompt).
+  void setShowsDialogs(bool shows) { showsDialogs_ = shows; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void refresh();
+  void refreshTable(bool forceReload = false);
+  void refreshToast();
+  void layoutToast();
+  void syncBrowseKeyMonitor();
+  void setFocus(const BurstSequenceGroup& group, const BurstFrameItem& frame);
+  void loadLibrary(bool force, bool clearHandoff);
+  void startHandoffLoad(const HandoffToken& token);
+  QWidget* makeStateCard(const QString& symbol, const QString& title, const QString& caption, QLabel** messageOut,
+                         DSPillButton** buttonOut);
+  QWidget* makeSummary();
+
+  NativeBurstsStore& store_;
+  std::function<void()> onRefreshGallery_;
+  std::function<void(const BurstSequenceGroup&, const std::optional<QString>&)> proHandler_;
+  NativePageHeader* header_;
+  NextStepHandoffMenu* handoffMenu_;
+  DSPillButton* folderButton_;
+  DSPillButton* refreshButton_;
+  ColdCacheStatusBanner* cacheBanner_;
+  HandoffScopeBanner* handoffBanner_ = nullptr;
+  QWidget* bannerHost_;
+  QStackedWidget* stack_;
+  QLabel* errorMessage_ = nullptr;
+  QWidget* summary_;
+  QLabel* groupCount_ = nullptr;
+  QLabel* frameCount_ = nullptr;
+  NativeBurstsTableView* table_;
+  QWidget* toast_;
+  QLabel* toastLabel_;
+  DSPillButton* undo_;
+  BurstKeyFilter browseKeys_;
+  QPointer<BurstFramePreviewSheet> preview_;
+  QPointer<QMessageBox> alert_;
+  std::optional<BurstSequenceGroup> pendingTrash_;
+  std::optional<HandoffToken> pendingIncomingHandoff_;
+  QSet<QString> expanded_;
+  std::optional<QString> focusedGroupID_;
+  std::optional<QString> focusedPath_;
+  bool showsDialogs_ = true;
+};
