@@ -1,0 +1,3 @@
+#include "BurstFrameItem.h"
+
+bool BurstFrameItem::isRecommended() const { return recommendKeep == 1; }
