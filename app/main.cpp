@@ -1,9 +1,7 @@
-#include "design/DSPhotoFolderView.h"
+#include "core/WorkspaceRegistry.h"
 #include "gallery/NativeGalleryPage.h"
-#include "gallery/ThumbnailLoader.h"
 #include "platform/TerminationSignals.h"
 #include "shell/OrvaneNativeApp.h"
-#include "shell/WorkspaceRegistry.h"
 
 #include <QApplication>
 
@@ -16,7 +14,5 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("Orvane AI"));
   TerminationSignals::quitApplicationOnSignals();
   registerWorkspaces(WorkspaceRegistry::shared());
-  // Design pieces that show photos take them from the one program-wide loader.
-  DSPhotoFolderView::setThumbnailFetch([](QUrl url) { return ThumbnailLoader::shared().image(std::move(url)); });
   return OrvaneNativeApp::main();
 }

@@ -1,7 +1,8 @@
-# orvane_module(<name> DEPS <libs...>)
-# One static library per folder of app/, built from the folder's sources.
+# orvane_module(<name> DEPS <libs...> [PRIVATE_DEPS <libs...>])
+# One static library per folder of app/, built from the folder's sources. DEPS are seen by the
+# module's dependants too; PRIVATE_DEPS only by its own sources.
 function(orvane_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   file(GLOB _qrc CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER _sources INCLUDE REGEX "\\.cpp$")
@@ -15,7 +16,7 @@ function(orvane_module name)
   file(GLOB _headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(orvane_${name} STATIC ${_sources} ${_headers} ${_qrc})
   target_include_directories(orvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/app)
-  target_link_libraries(orvane_${name} PUBLIC ${ARG_DEPS})
+  target_link_libraries(orvane_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   set_target_properties(orvane_${name} PROPERTIES AUTOMOC ON AUTORCC ON)
 endfunction()
 

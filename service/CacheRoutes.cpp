@@ -1,4 +1,5 @@
 #include "HttpServer.h"
+#include "RequestBody.h"
 #include "Revision.h"
 #include "Routes.h"
 
@@ -13,14 +14,7 @@ void installCacheRoutes(httplib::Server& server, ServiceContext& context) {
 
   // Confirms that the revision a client acted on is still the live one.
   server.Post("/api/cache/revision-guard", [&context](const httplib::Request& req, httplib::Response& res) {
-    const auto body = http::jsonBody(req, res);
-    if (!body) return;
-    const auto expected = body->find("expected_db_revision");
-    if (expected == body->end() || !expected->is_number_integer()) {
-      http::sendError(res, 400, "expected_db_revision must be an integer");
-      return;
-    }
-    const std::int64_t expectedRevision = expected->get<std::int64_t>();
+    const std::int64_t expectedRevision = http::Body(req).integer("expected_db_revision");
     const RevisionState state = Revision::read(context.db.reader());
     http::sendJson(res, {{"ok", expectedRevision == state.dbRevision},
                          {"expected", expectedRevision},

@@ -1,5 +1,7 @@
 #include "FreedesktopTrash.h"
 
+#include "PathText.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,17 +19,6 @@ namespace {
 constexpr const char* kConflict = "原位置已有同名文件，未覆盖。";
 // Enough for any real pile of same-named files, and a bound on a folder full of leftovers.
 constexpr int kMaxNameAttempts = 10000;
-
-std::string parentOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-std::string join(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
 
 // What the user reads when the system refused a step.
 std::string reasonFor(int err) {
@@ -166,7 +157,7 @@ Move copyAcross(const std::string& from, const std::string& to, std::string& err
     error = reasonFor(errno);
     return Move::Failed;
   }
-  std::string temp = join(parentOf(to), ".orvane-move-XXXXXX");
+  std::string temp = joinPath(parentOf(to), ".orvane-move-XXXXXX");
   Fd copy(::mkostemp(temp.data(), O_CLOEXEC));
   if (!copy.ok()) {
     error = reasonFor(errno);
@@ -244,7 +235,7 @@ std::optional<std::string> infoPathValue(const std::string& infoPath) {
 
 std::string homeTrashFromEnvironment() {
   const char* data = std::getenv("XDG_DATA_HOME");
-  if (data && data[0] == '/') return join(data, "Trash");
+  if (data && data[0] == '/') return joinPath(data, "Trash");
   const char* home = std::getenv("HOME");
   return std::string(home ? home : "") + "/.local/share/Trash";
 }
@@ -306,19 +297,19 @@ std::string FreedesktopTrash::infoText(const std::string& encodedPath, std::time
 bool FreedesktopTrash::usableTrashDir(const std::string& dir) const {
   struct stat st {};
   if (!ensurePrivateDir(dir) || !isDirNotLink(dir, st) || st.st_uid != uid_) return false;
-  return ensurePrivateDir(join(dir, "files")) && ensurePrivateDir(join(dir, "info")) &&
-         ::access(join(dir, "files").c_str(), W_OK | X_OK) == 0 && ::access(join(dir, "info").c_str(), W_OK | X_OK) == 0;
+  return ensurePrivateDir(joinPath(dir, "files")) && ensurePrivateDir(joinPath(dir, "info")) &&
+         ::access(joinPath(dir, "files").c_str(), W_OK | X_OK) == 0 && ::access(joinPath(dir, "info").c_str(), W_OK | X_OK) == 0;
 }
 
 std::optional<std::string> FreedesktopTrash::volumeTrash(const std::string& topdir) const {
   // A shared ".Trash" counts only when an administrator made it a real, sticky folder.
-  const std::string shared = join(topdir, ".Trash");
+  const std::string shared = joinPath(topdir, ".Trash");
   struct stat st {};
   if (isDirNotLink(shared, st) && (st.st_mode & S_ISVTX)) {
-    const std::string mine = join(shared, std::to_string(uid_));
+    const std::string mine = joinPath(shared, std::to_string(uid_));
     if (usableTrashDir(mine)) return mine;
   }
-  const std::string own = join(topdir, ".Trash-" + std::to_string(uid_));
+  const std::string own = joinPath(topdir, ".Trash-" + std::to_string(uid_));
   if (usableTrashDir(own)) return own;
   return std::nullopt;
 }
@@ -365,10 +356,10 @@ std::optional<TrashedItem> FreedesktopTrash::moveToTrash(const std::string& path
       encodePath(target->topdir.empty() ? path
                                         : path.substr(target->topdir == "/" ? 1 : target->topdir.size() + 1));
   const std::string text = infoText(encoded, std::time(nullptr));
-  const std::string name = nameOf(path);
+  const std::string name = lastPathComponent(path);
   for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
     const std::string candidate = candidateName(name, attempt);
-    TrashedItem item{path, join(target->dir, "files/" + candidate), join(target->dir, "info/" + candidate + ".trashinfo")};
+    TrashedItem item{path, joinPath(target->dir, "files/" + candidate), joinPath(target->dir, "info/" + candidate + ".trashinfo")};
     // The info file claims the name before the file moves, so no other program takes it.
     Fd info(::open(item.infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!info.ok()) {
@@ -397,9 +388,9 @@ bool FreedesktopTrash::restore(const TrashedItem& item, std::string& error) cons
   // two above "<uid>" inside ".Trash".
   const auto recorded = infoPathValue(item.infoPath);
   const std::string trashDir = parentOf(parentOf(item.infoPath));
-  const std::string topdir = nameOf(parentOf(trashDir)) == ".Trash" ? parentOf(parentOf(trashDir)) : parentOf(trashDir);
+  const std::string topdir = lastPathComponent(parentOf(trashDir)) == ".Trash" ? parentOf(parentOf(trashDir)) : parentOf(trashDir);
   const bool matches = recorded && !recorded->empty() &&
-                       ((*recorded)[0] == '/' ? *recorded : join(topdir, *recorded)) == item.originalPath;
+                       ((*recorded)[0] == '/' ? *recorded : joinPath(topdir, *recorded)) == item.originalPath;
   struct stat st {};
   if (!matches || ::lstat(item.trashedPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     error = "废纸篓中已找不到此文件。";

@@ -1,4 +1,5 @@
 #include "HttpServer.h"
+#include "PathText.h"
 #include "Revision.h"
 #include "Routes.h"
 
@@ -101,12 +102,6 @@ struct GalleryRequest {
     for (const auto& term : terms) c.add("instr(f.search_text, ?) > 0", {term});
   }
 };
-
-std::string lowerAscii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c); });
-  return text;
-}
 
 GalleryRequest parseRequest(const httplib::Request& req, bool withFilters, bool withSearch) {
   GalleryRequest r;

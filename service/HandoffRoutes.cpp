@@ -1,4 +1,5 @@
 #include "HttpServer.h"
+#include "RequestBody.h"
 #include "Routes.h"
 
 #include <algorithm>
@@ -146,36 +147,18 @@ std::string excludedSummary(std::size_t notIndexed, const std::map<std::string, 
 // paths of the index are looked at, and the files themselves only to compare bytes.
 void installHandoffRoutes(httplib::Server& server, ServiceContext& context) {
   server.Post("/api/handoff/resolve", [&context](const httplib::Request& req, httplib::Response& res) {
-    const auto body = http::jsonBody(req, res);
-    if (!body) return;
-    const auto target = body->find("target");
-    if (target == body->end() || !target->is_string() ||
-        std::find(kTargets.begin(), kTargets.end(), target->get<std::string>()) == kTargets.end()) {
-      return http::sendError(res, 400, "unknown target");
-    }
-    const auto source = body->find("source");
-    if (source == body->end() || !source->is_string() || !kSources.count(source->get<std::string>())) {
-      return http::sendError(res, 400, "unknown source");
-    }
-    const auto list = body->find("paths");
-    if (list == body->end() || !list->is_array() || list->empty()) {
-      return http::sendError(res, 400, "paths must be a non-empty list");
-    }
-    std::vector<std::string> paths;
-    std::set<std::string> seen;
-    for (const auto& item : *list) {
-      if (!item.is_string()) return http::sendError(res, 400, "paths must hold strings");
-      if (seen.insert(item.get<std::string>()).second) paths.push_back(item.get<std::string>());
-    }
+    const http::Body body(req);
+    const std::string target = body.text("target");
+    if (std::find(kTargets.begin(), kTargets.end(), target) == kTargets.end()) throw http::Refusal(400, "unknown target");
+    if (!kSources.count(body.text("source"))) throw http::Refusal(400, "unknown source");
+    // Looked up by the exact path the index holds; only those paths are ever opened.
+    const std::vector<std::string> paths = body.texts("paths", {.required = true, .unique = true});
+    if (paths.empty()) throw http::Refusal(400, "paths must be a non-empty list");
     DuplicatePolicy policy;
-    if (const auto scope = body->find("scope"); scope != body->end()) {
-      if (!scope->is_string() || (*scope != "local" && *scope != "all")) return http::sendError(res, 400, "bad scope");
-      policy.allVolumes = *scope == "all";
-    }
-    if (const auto protect = body->find("protect_external_backups"); protect != body->end()) {
-      if (!protect->is_boolean()) return http::sendError(res, 400, "protect_external_backups must be true or false");
-      policy.protectExternalBackups = protect->get<bool>();
-    }
+    const std::string scope = body.text("scope", "local");
+    if (scope != "local" && scope != "all") throw http::Refusal(400, "scope must be local or all");
+    policy.allVolumes = scope == "all";
+    policy.protectExternalBackups = body.boolean("protect_external_backups", true);
 
     Resolver resolver(context.db.reader(), policy);
     std::vector<IndexedFile> indexed;
@@ -193,7 +176,7 @@ void installHandoffRoutes(httplib::Server& server, ServiceContext& context) {
         std::string reason;
         const bool ok = resolver.accepts(word, f, reason);
         count += ok ? 1 : 0;
-        if (word != *target) continue;
+        if (word != target) continue;
         if (ok) {
           accepted.push_back(f.path);
         } else {
@@ -202,7 +185,7 @@ void installHandoffRoutes(httplib::Server& server, ServiceContext& context) {
       }
       counts[word] = count;
     }
-    http::sendJson(res, {{"target", *target},
+    http::sendJson(res, {{"target", target},
                          {"input_count", paths.size()},
                          {"accepted_count", accepted.size()},
                          {"accepted_paths", accepted},

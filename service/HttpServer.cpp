@@ -1,6 +1,7 @@
 #include "HttpServer.h"
 
 #include "AccessToken.h"
+#include "RequestBody.h"
 
 #include <thread>
 
@@ -33,6 +34,8 @@ void HttpServer::install() {
     std::string detail = "internal error";
     try {
       std::rethrow_exception(ep);
+    } catch (const http::Refusal& refusal) {
+      return http::sendError(res, refusal.status(), refusal.what());
     } catch (const std::exception& e) {
       detail = e.what();
     } catch (...) {
@@ -87,15 +90,6 @@ void sendJson(httplib::Response& res, const nlohmann::json& body, int status) {
 
 void sendError(httplib::Response& res, int status, const std::string& detail) {
   sendJson(res, {{"detail", detail}}, status);
-}
-
-std::optional<nlohmann::json> jsonBody(const httplib::Request& req, httplib::Response& res) {
-  auto body = nlohmann::json::parse(req.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) {
-    sendError(res, 400, "request body must be a JSON object");
-    return std::nullopt;
-  }
-  return body;
 }
 
 std::string query(const httplib::Request& req, const std::string& key, const std::string& fallback) {

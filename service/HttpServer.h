@@ -41,8 +41,6 @@ namespace http {
 void sendJson(httplib::Response& res, const nlohmann::json& body, int status = 200);
 // {"detail": text}, the error form clients show.
 void sendError(httplib::Response& res, int status, const std::string& detail);
-// The request body as a JSON object; sends 400 and returns nothing when it is not one.
-std::optional<nlohmann::json> jsonBody(const httplib::Request& req, httplib::Response& res);
 std::string query(const httplib::Request& req, const std::string& key, const std::string& fallback = {});
 long long queryInt(const httplib::Request& req, const std::string& key, long long fallback);
 

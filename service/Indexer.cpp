@@ -1,6 +1,8 @@
 #include "Indexer.h"
 
 #include "JobRegistry.h"
+#include "PathGuard.h"
+#include "PathText.h"
 #include "Revision.h"
 
 #include <sys/stat.h>
@@ -26,43 +28,14 @@ namespace {
 constexpr size_t kBatchSize = 1024;
 // A still's video twin of at most this length is its live-photo motion, not a clip of its own.
 constexpr double kLiveVideoMaxSec = 10.0;
-constexpr const char* kUnclassified = "未分类";
 // The "volumes" facet word of files on the machine's own disks.
 constexpr const char* kLocalVolume = "本机";
 
-std::string lowerAscii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c); });
-  return text;
-}
-
-std::string stripSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
 std::string envFolder(const char* variable, const std::string& fallbackUnderHome) {
   const char* value = std::getenv(variable);
-  if (value && value[0] == '/') return stripSlashes(value);
+  if (value && value[0] == '/') return withoutTrailingSlashes(value);
   const char* home = std::getenv("HOME");
-  return stripSlashes(std::string(home ? home : "") + "/" + fallbackUnderHome);
-}
-
-bool isUnder(const std::string& path, const std::string& folder) {
-  if (folder == "/") return !path.empty() && path[0] == '/';
-  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
-}
-
-std::string parentOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-std::string extOf(const std::string& name) {
-  const auto dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : lowerAscii(name.substr(dot + 1));
+  return withoutTrailingSlashes(std::string(home ? home : "") + "/" + fallbackUnderHome);
 }
 
 // Files of one shot share their folder and base name: IMG_1.JPG, IMG_1.CR2 and IMG_1.MOV.
@@ -84,7 +57,7 @@ std::string formatLocal(double seconds) {
 std::string rootFor(const std::string& path, const std::vector<std::string>& roots, const std::string& fallback) {
   const std::string* best = nullptr;
   for (const auto& root : roots) {
-    if ((path == root || isUnder(path, root)) && (!best || root.size() > best->size())) best = &root;
+    if (isUnder(path, root) && (!best || root.size() > best->size())) best = &root;
   }
   return best ? *best : fallback;
 }
@@ -116,7 +89,7 @@ namespace {
 // The "volumes" facet word: the name of the user volume a file lies on, or "本机".
 std::string volumeFor(const std::string& path, const std::vector<std::string>& mounts) {
   for (const auto& mount : mounts) {
-    if (isUnder(path, mount)) return nameOf(mount);
+    if (isUnder(path, mount)) return lastPathComponent(mount);
   }
   return kLocalVolume;
 }
@@ -127,7 +100,7 @@ std::string volumeFor(const std::string& path, const std::vector<std::string>& m
 bool onUnmountedVolume(const std::string& path, const std::string& volume, const std::vector<std::string>& mounts) {
   if (volume.empty() || volume == kLocalVolume) return false;
   return std::none_of(mounts.begin(), mounts.end(),
-                      [&](const std::string& mount) { return isUnder(path, mount) && nameOf(mount) == volume; });
+                      [&](const std::string& mount) { return isUnder(path, mount) && lastPathComponent(mount) == volume; });
 }
 
 bool isGone(const std::string& path) {
@@ -289,18 +262,18 @@ std::vector<std::string> Indexer::excludedFolders(const std::string& serviceData
   const std::string cache = envFolder("XDG_CACHE_HOME", ".cache");
   std::vector<std::string> folders{data + "/Trash", data + "/Orvane", data + "/orvane-core", state + "/Orvane",
                                    cache + "/Orvane"};
-  if (!serviceDataDir.empty()) folders.push_back(stripSlashes(serviceDataDir));
+  if (!serviceDataDir.empty()) folders.push_back(withoutTrailingSlashes(serviceDataDir));
   return folders;
 }
 
 std::string Indexer::sourceFor(const std::string& path, const std::optional<std::string>& cameraModel) {
   const std::string lower = lowerAscii(path);
   if (lower.find("wechat") != std::string::npos || lower.find("微信") != std::string::npos) return "微信";
-  const std::string name = nameOf(lower);
+  const std::string name = lastPathComponent(lower);
   const std::string dir = parentOf(lower);
   if (name.rfind("screenshot", 0) == 0 || name.rfind("screen shot", 0) == 0 || name.find("截屏") != std::string::npos ||
-      name.find("截图") != std::string::npos || nameOf(dir) == "screenshots" || nameOf(dir) == "截图" ||
-      nameOf(dir) == "截屏") {
+      name.find("截图") != std::string::npos || lastPathComponent(dir) == "screenshots" || lastPathComponent(dir) == "截图" ||
+      lastPathComponent(dir) == "截屏") {
     return "截图";
   }
   if (cameraModel) return "相机";
@@ -319,7 +292,7 @@ std::string Indexer::stackIdFor(const std::string& displayPath) {
 }
 
 void Indexer::registerRoot(const std::string& pathIn, const std::string& mode, const std::string& label) {
-  const std::string path = stripSlashes(pathIn);
+  const std::string path = withoutTrailingSlashes(pathIn);
   const double now = unixNow();
   db_.write([&](Connection& db) {
     db.prepare(
@@ -343,16 +316,35 @@ std::vector<std::string> Indexer::rootPaths() {
 }
 
 IndexSummary Indexer::scanRoot(const std::string& root, Job* job) {
-  return walkAndIndex(stripSlashes(root), job, true);
+  return walkAndIndex(withoutTrailingSlashes(root), job, true);
 }
 
-IndexSummary Indexer::rescanFolder(const std::string& folder) { return walkAndIndex(stripSlashes(folder), nullptr, false); }
+IndexSummary Indexer::rescanFolder(const std::string& folderIn) {
+  const std::string folder = withoutTrailingSlashes(folderIn);
+  const PathGuard guard(rootPaths());
+  // Only what lies in the roots belongs to the index.
+  if (std::none_of(guard.roots().begin(), guard.roots().end(), [&](const auto& root) { return isUnder(folder, root); })) {
+    return {};
+  }
+  // A folder in a root that no walk comes to (a link, a hidden folder) holds nothing of the
+  // library; what the index may still hold under it goes.
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) == 0 && !guard.walkReaches(folder, true, scanner_)) {
+    IndexSummary summary;
+    removePathsNow({folder}, true, summary);
+    return summary;
+  }
+  return walkAndIndex(folder, nullptr, false);
+}
 
 IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool markRootScanned) {
   IndexSummary summary;
   const auto stopped = [job] { return job && job->stopRequested(); };
   if (job) job->setMessage("正在查找照片…");
-  WalkResult walk = scanner_.walk(folder, stopped);
+  const auto roots = rootPaths();
+  // Only a root itself may be a link the user chose.
+  const bool isRoot = markRootScanned || std::find(roots.begin(), roots.end(), folder) != roots.end();
+  WalkResult walk = scanner_.walk(folder, stopped, isRoot);
   summary.seen = static_cast<std::int64_t>(walk.files.size());
   summary.nonUtf8Names = walk.nonUtf8Names;
   summary.emptyFiles = walk.emptyFiles;
@@ -365,7 +357,6 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
     st.bind(1, folder).bind(2, folder == "/" ? "/" : folder + "/").bind(3, folder == "/" ? "0" : folder + "0");
     while (st.step()) known.emplace(st.text(0), Known{st.int64(1), st.real(2), st.int64(3) != 0});
   }
-  const auto roots = rootPaths();
   std::vector<Probed> pending;
   std::vector<std::string> backOnline;  // unchanged files of a volume that is mounted again
   for (auto& file : walk.files) {
@@ -398,7 +389,8 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
   // A stopped walk saw only part of the tree, so nothing may be taken as gone.
   if (!stopped()) {
     std::vector<std::string> gone;
-    for (const auto& [path, _] : known) {
+    for (const auto& entry : known) {
+      const std::string& path = entry.first;
       const bool keep = std::any_of(walk.unreadableFolders.begin(), walk.unreadableFolders.end(),
                                     [&](const std::string& f) { return isUnder(path, f); });
       if (!keep) gone.push_back(path);
@@ -420,7 +412,7 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
     auto work = [&] {
       for (size_t i; (i = next.fetch_add(1)) < end;) {
         Probed& p = pending[i];
-        p.kind = MediaProbe::kindOf(nameOf(p.file.path));
+        p.kind = MediaProbe::kindOf(lastPathComponent(p.file.path));
         p.info = MediaProbe::probe(p.file.path, p.kind);
       }
     };
@@ -482,7 +474,7 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
         continue;
       }
       const MediaInfo& info = *p.info;
-      const std::string name = nameOf(p.file.path);
+      const std::string name = lastPathComponent(p.file.path);
       const std::string dir = parentOf(p.file.path);
       const std::string group = groupKeyOf(dir, name);
       // Month and year place a file on the timeline: its capture time, or its mtime when it
@@ -493,7 +485,7 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
       upsert.reset();
       upsert.bind(1, p.file.path)
           .bind(2, name)
-          .bind(3, extOf(name))
+          .bind(3, lowerExtension(name))
           .bind(4, dir)
           .bind(5, group)
           .bind(6, p.file.size)
@@ -537,9 +529,17 @@ void Indexer::removeGone(const std::vector<std::string>& candidates, IndexSummar
   const auto mounts = userVolumeMounts();
   std::vector<std::string> gone;
   std::vector<std::string> offline;
+  const PathGuard guard(rootPaths());
   auto volume = db_.reader().prepare("SELECT volume FROM files WHERE path = ?");
   for (const auto& path : candidates) {
-    if (!isGone(path)) continue;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+      // Still on disk but behind a link or in a hidden folder, where no walk of the roots
+      // comes: not the library's.
+      if (!guard.walkReaches(path, false, scanner_)) gone.push_back(path);
+      continue;
+    }
+    if (errno != ENOENT && errno != ENOTDIR) continue;
     volume.reset();
     volume.bind(1, path);
     const bool known = volume.step();
@@ -577,7 +577,7 @@ void Indexer::setOnline(const std::vector<std::string>& paths, bool online, Inde
 IndexSummary Indexer::removePaths(const std::vector<std::string>& paths) {
   IndexSummary summary;
   std::vector<std::string> cleaned;
-  for (const auto& p : paths) cleaned.push_back(stripSlashes(p));
+  for (const auto& p : paths) cleaned.push_back(withoutTrailingSlashes(p));
   removePathsNow(cleaned, true, summary);
   return summary;
 }
@@ -617,26 +617,27 @@ void Indexer::removePathsNow(const std::vector<std::string>& paths, bool withCon
 IndexSummary Indexer::indexPaths(const std::vector<std::string>& paths) {
   IndexSummary summary;
   const auto roots = rootPaths();
+  const PathGuard guard(roots);
   std::vector<Probed> pending;
   std::vector<std::string> missing;
   std::vector<std::string> emptied;
   std::vector<std::string> backOnline;
   auto known = db_.reader().prepare("SELECT size, mtime, online FROM files WHERE path = ?");
   for (const auto& raw : paths) {
-    const std::string path = stripSlashes(raw);
-    if (path.empty() || path[0] != '/' || scanner_.isExcluded(path)) continue;
+    const std::string path = withoutTrailingSlashes(raw);
+    if (path.empty() || path[0] != '/') continue;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
       if (errno == ENOENT || errno == ENOTDIR) missing.push_back(path);
       continue;
     }
+    // The index takes in from here only what a walk of the roots would find.
+    if (!guard.walkReaches(path, S_ISDIR(st.st_mode), scanner_)) continue;
     if (S_ISDIR(st.st_mode)) {
       summary += walkAndIndex(path, nullptr, false);
       continue;
     }
-    const std::string name = nameOf(path);
-    const bool hidden = path.find("/.") != std::string::npos;
-    if (!S_ISREG(st.st_mode) || hidden || MediaProbe::kindOf(name) == MediaKind::None) continue;
+    if (!S_ISREG(st.st_mode) || MediaProbe::kindOf(lastPathComponent(path)) == MediaKind::None) continue;
     if (!Scanner::isValidUtf8(path.c_str())) {
       ++summary.nonUtf8Names;
       continue;

@@ -52,14 +52,16 @@ class Indexer {
   // now, which stay offline until it is back. job (may be null) gets progress and is polled
   // for stop.
   IndexSummary scanRoot(const std::string& root, Job* job);
-  // The same for one folder inside (or outside) the roots, for the file watcher.
+  // The same for one folder inside the roots, for the file watcher; a folder that no walk of
+  // the roots comes to (see PathGuard::walkReaches) only has its entries taken out.
   IndexSummary rescanFolder(const std::string& folder);
   // Whether a walk of root takes in folder, so a walk of folder in the same pass is redundant.
   bool walkReaches(const std::string& root, const std::string& folder) const {
     return scanner_.reaches(root, folder);
   }
-  // Single paths from the file watcher: existing media files are upserted (when changed),
-  // missing ones removed (or kept offline, as above); other paths are ignored.
+  // Single paths from the file watcher: existing media files that a walk of the roots would
+  // find are upserted (when changed), missing ones removed (or kept offline, as above);
+  // other paths are ignored.
   IndexSummary indexPaths(const std::vector<std::string>& paths);
   IndexSummary removePaths(const std::vector<std::string>& paths);
 

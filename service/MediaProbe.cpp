@@ -1,5 +1,7 @@
 #include "MediaProbe.h"
 
+#include "PathText.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -154,10 +156,7 @@ int interruptAfterDeadline(void* opaque) {
 }  // namespace
 
 MediaKind MediaProbe::kindOf(std::string_view fileName) {
-  const auto dot = fileName.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || fileName.size() - dot > 5) return MediaKind::None;
-  std::string ext(fileName.substr(dot + 1));
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string ext = lowerExtension(fileName);
   for (const auto& format : kFormats) {
     if (format.ext == ext) return format.kind;
   }

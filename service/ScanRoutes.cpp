@@ -1,5 +1,8 @@
 #include "HttpServer.h"
 #include "Indexer.h"
+#include "PathGuard.h"
+#include "PathText.h"
+#include "RequestBody.h"
 #include "Routes.h"
 
 #include <sys/stat.h>
@@ -15,11 +18,6 @@ struct ScanRoot {
   std::string label;
 };
 
-std::string lastComponent(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos || slash + 1 == path.size() ? path : path.substr(slash + 1);
-}
-
 bool isFolder(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -30,12 +28,12 @@ bool isFolder(const std::string& path) {
 // user volumes. Empty with an error text when the request names no usable folder.
 std::vector<ScanRoot> rootsFor(const std::string& mode, std::string folder, std::string& error) {
   if (mode == "custom") {
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    if (folder.empty() || folder[0] != '/' || !isFolder(folder)) {
+    folder = withoutTrailingSlashes(PathGuard::requestPath(std::move(folder), "folder_path"));
+    if (!isFolder(folder)) {
       error = "扫描文件夹不存在。";
       return {};
     }
-    return {{folder, lastComponent(folder)}};
+    return {{folder, lastPathComponent(folder)}};
   }
   if (mode != "full_mac" && mode != "full_disk") {
     error = "未知的扫描模式。";
@@ -43,17 +41,12 @@ std::vector<ScanRoot> rootsFor(const std::string& mode, std::string folder, std:
   }
   const char* home = std::getenv("HOME");
   std::vector<ScanRoot> roots;
-  if (home && home[0] == '/' && isFolder(home)) roots.push_back({home, lastComponent(home)});
+  if (home && home[0] == '/' && isFolder(home)) roots.push_back({home, lastPathComponent(home)});
   if (mode == "full_disk") {
-    for (const auto& mount : Indexer::userVolumeMounts()) roots.push_back({mount, lastComponent(mount)});
+    for (const auto& mount : Indexer::userVolumeMounts()) roots.push_back({mount, lastPathComponent(mount)});
   }
   if (roots.empty()) error = "没有可以扫描的文件夹。";
   return roots;
-}
-
-std::string textField(const nlohmann::json& body, const char* key) {
-  const auto it = body.find(key);
-  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 }  // namespace
@@ -61,14 +54,14 @@ std::string textField(const nlohmann::json& body, const char* key) {
 void installScanRoutes(httplib::Server& server, ServiceContext& context) {
   // Starts a scan job and answers at once with its record; 409 while a scan runs.
   server.Post("/api/scan/start", [&context](const httplib::Request& req, httplib::Response& res) {
-    const auto body = http::jsonBody(req, res);
-    if (!body) return;
-    const std::string mode = textField(*body, "scan_mode");
+    const http::Body body(req);
+    const std::string mode = body.text("scan_mode");
+    const std::string folder = body.text("folder_path", "");
     std::string error;
-    const std::vector<ScanRoot> roots = rootsFor(mode, textField(*body, "folder_path"), error);
+    const std::vector<ScanRoot> roots = rootsFor(mode, folder, error);
     if (roots.empty()) return http::sendError(res, 400, error);
 
-    nlohmann::json params{{"scan_mode", mode}, {"folder_path", textField(*body, "folder_path")}};
+    nlohmann::json params{{"scan_mode", mode}, {"folder_path", folder}};
     for (const auto& root : roots) params["roots"].push_back(root.path);
     auto work = [&context, roots](Job& job) {
       Indexer indexer(context.db, context.dataDir);

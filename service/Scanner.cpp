@@ -1,6 +1,7 @@
 #include "Scanner.h"
 
 #include "MediaProbe.h"
+#include "PathText.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,10 +22,7 @@ Scanner::Scanner(std::vector<std::string> excludedFolders, unsigned threads)
       threads_(threads ? threads : std::clamp(std::thread::hardware_concurrency(), 2u, 8u)) {}
 
 bool Scanner::isExcluded(const std::string& path) const {
-  return std::any_of(excluded_.begin(), excluded_.end(), [&](const std::string& folder) {
-    return path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-           (path.size() == folder.size() || path[folder.size()] == '/');
-  });
+  return std::any_of(excluded_.begin(), excluded_.end(), [&](const std::string& folder) { return isUnder(path, folder); });
 }
 
 bool Scanner::reaches(const std::string& root, const std::string& folder) const {
@@ -82,16 +80,17 @@ struct WalkState {
 
 }  // namespace
 
-WalkResult Scanner::walk(const std::string& rootIn, const std::function<bool()>& stop) const {
-  std::string root = rootIn;
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
+WalkResult Scanner::walk(const std::string& rootIn, const std::function<bool()>& stop, bool followRootLink) const {
+  const std::string root = withoutTrailingSlashes(rootIn);
   WalkState state;
   if (isExcluded(root)) return {};
   state.folders.push_back(root);
 
-  auto listFolder = [this, &root](const std::string& folder, WalkResult& found, std::vector<std::string>& subfolders) {
+  auto listFolder = [this, &root, followRootLink](const std::string& folder, WalkResult& found,
+                                                 std::vector<std::string>& subfolders) {
     // The root may be a link the user chose; below it, links are never followed.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folder == root ? 0 : O_NOFOLLOW));
+    const bool follow = folder == root && followRootLink;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0) {
       // A folder that vanished mid-walk is simply gone; any other failure keeps its files.
       if (errno != ENOENT && errno != ENOTDIR) found.unreadableFolders.push_back(folder);

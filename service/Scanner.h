@@ -28,8 +28,9 @@ class Scanner {
  public:
   explicit Scanner(std::vector<std::string> excludedFolders, unsigned threads = 0);
 
-  // stop is polled between folders; a stopped walk returns what it found so far.
-  WalkResult walk(const std::string& root, const std::function<bool()>& stop = {}) const;
+  // stop is polled between folders; a stopped walk returns what it found so far. The root
+  // itself is followed when it is a link only with followRootLink (a root the user chose).
+  WalkResult walk(const std::string& root, const std::function<bool()>& stop = {}, bool followRootLink = true) const;
 
   bool isExcluded(const std::string& path) const;
   // Whether a walk of root enters folder: it lies below root and no folder on the way there

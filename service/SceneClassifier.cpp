@@ -1,5 +1,6 @@
 #include "SceneClassifier.h"
 
+#include "PathText.h"
 #include "ThumbnailRenderer.h"
 
 #include <opencv2/imgproc.hpp>
@@ -16,13 +17,6 @@ namespace {
 // Pictures are judged at this size: enough for faces that fill a fair part of the frame and
 // for the statistics, small enough to decode and measure in a few milliseconds.
 constexpr int kAnalysisEdge = 320;
-
-std::string lowerExtension(const std::string& name) {
-  const auto dot = name.rfind('.');
-  std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext;
-}
 
 // A screen grab's size: at least a small laptop's, in a screen's proportions either way up.
 bool isScreenShaped(const SceneMetadata& meta) {

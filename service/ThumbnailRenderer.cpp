@@ -1,5 +1,7 @@
 #include "ThumbnailRenderer.h"
 
+#include "PathText.h"
+
 #include <libraw/libraw.h>
 #include <vips/vips8>
 
@@ -46,13 +48,6 @@ constexpr std::array<std::string_view, 6> kImageLoaders = {"VipsForeignLoadJpeg"
 
 Result rendered(std::string jpeg) { return {Outcome::Rendered, std::move(jpeg), {}}; }
 Result unsupported(std::string detail) { return {Outcome::Unsupported, {}, std::move(detail)}; }
-
-std::string lowerExtension(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  if (!ext.empty()) ext.erase(0, 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext;
-}
 
 struct BlobUnref {
   void operator()(VipsBlob* blob) const { vips_area_unref(VIPS_AREA(blob)); }

@@ -2,12 +2,13 @@
 #include "HttpServer.h"
 #include "Indexer.h"
 #include "Operations.h"
+#include "PathGuard.h"
+#include "RequestBody.h"
 #include "Revision.h"
 #include "Routes.h"
 
 #include <sys/stat.h>
 
-#include <climits>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -24,11 +25,13 @@ nlohmann::json failure(const std::string& path, const std::string& error) {
 }
 
 // Where a file the index knows really lies (its folder's symbolic links resolved), or the
-// reason it may not be moved. Only regular files of the index are ever touched.
-std::optional<std::string> movablePath(Connection& db, const std::string& path, std::string& error) {
+// reason it may not be moved. Only regular files of the index whose folder really lies in a
+// registered root are ever touched.
+std::optional<std::string> movablePath(Connection& db, const PathGuard& guard, const std::string& path,
+                                       std::string& error) {
   auto known = db.prepare("SELECT 1 FROM files WHERE path = ?");
   known.bind(1, path);
-  if (path.empty() || path[0] != '/' || !known.step()) {
+  if (PathGuard::textFault(path) || !known.step()) {
     error = "图库中没有这个文件。";
     return std::nullopt;
   }
@@ -41,15 +44,9 @@ std::optional<std::string> movablePath(Connection& db, const std::string& path, 
     error = "不是普通文件，未移动。";
     return std::nullopt;
   }
-  const auto slash = path.rfind('/');
-  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-  char resolved[PATH_MAX];
-  if (!::realpath(folder.c_str(), resolved)) {
-    error = "文件所在文件夹无法访问。";
-    return std::nullopt;
-  }
-  const std::string real = resolved;
-  return (real == "/" ? "" : real) + path.substr(slash);
+  auto real = guard.realFileInside(path);
+  if (!real) error = "文件不在图库的文件夹中，未移动。";
+  return real;
 }
 
 std::string operationStatus(std::size_t done, std::size_t failed, const char* allDone, const char* someDone,
@@ -68,26 +65,18 @@ void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
   // takes them out of the index. Every file gets its own outcome; the call only fails as a
   // whole when the body is not a list of paths.
   server.Post("/api/macos/trash", [&context, busy](const httplib::Request& req, httplib::Response& res) {
-    const auto body = http::jsonBody(req, res);
-    if (!body) return;
-    const auto list = body->find("file_paths");
-    if (list == body->end() || !list->is_array()) return http::sendError(res, 400, "file_paths must be a list");
-    std::vector<std::string> paths;
-    std::set<std::string> seen;
-    for (const auto& item : *list) {
-      if (!item.is_string()) return http::sendError(res, 400, "file_paths must hold strings");
-      if (seen.insert(item.get<std::string>()).second) paths.push_back(item.get<std::string>());
-    }
+    const std::vector<std::string> paths = http::Body(req).texts("file_paths", {.required = true, .unique = true});
 
     std::lock_guard lock(*busy);
     const FreedesktopTrash trash;
+    const PathGuard guard = PathGuard::ofLibrary(context.db.reader());
     Operation op{Operations::newId("trash"), "trash", "", Operations::now(), "", {}};
     nlohmann::json trashed = nlohmann::json::array();
     nlohmann::json failed = nlohmann::json::array();
     std::vector<std::string> leaving;
     for (const auto& path : paths) {
       std::string error;
-      const auto real = movablePath(context.db.reader(), path, error);
+      const auto real = movablePath(context.db.reader(), guard, path, error);
       const auto item = real ? trash.moveToTrash(*real, error) : std::nullopt;
       if (item) {
         op.entries.push_back({item->originalPath, path, item->trashedPath, item->infoPath, "restorable", ""});
@@ -118,13 +107,10 @@ void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
   // Puts the files of a Trash batch back where they were, never over a file that stands
   // there now, and indexes them again. Files that cannot go back stay restorable.
   server.Post("/api/trash/restore", [&context, busy](const httplib::Request& req, httplib::Response& res) {
-    const auto body = http::jsonBody(req, res);
-    if (!body) return;
-    const auto id = body->find("batch_id");
-    if (id == body->end() || !id->is_string()) return http::sendError(res, 400, "batch_id must be a string");
+    const std::string batchId = http::Body(req).text("batch_id");
 
     std::lock_guard lock(*busy);
-    auto op = Operations::find(context.db.reader(), id->get<std::string>());
+    auto op = Operations::find(context.db.reader(), batchId);
     if (!op || op->kind != "trash") return http::sendError(res, 404, "找不到这批移到废纸篓的记录。");
 
     const FreedesktopTrash trash;

@@ -1,5 +1,6 @@
 #include "WatcherQueue.h"
 
+#include "PathText.h"
 #include "Revision.h"
 
 #include <iostream>
@@ -10,17 +11,6 @@
 namespace orvane {
 
 namespace {
-
-std::string withoutTrailingSlash(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-bool isUnder(const std::string& path, const std::string& folder) {
-  if (folder == "/") return !path.empty() && path[0] == '/';
-  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                            path[folder.size()] == '/');
-}
 
 bool isUnderAny(const std::string& path, const std::vector<std::string>& folders) {
   for (const auto& folder : folders) {
@@ -99,13 +89,13 @@ void WatcherQueue::addEvents(std::vector<std::string> paths, std::vector<std::st
 
 void WatcherQueue::addReconcile(std::vector<std::string> scopePaths) {
   Work work;
-  for (auto& path : scopePaths) path = withoutTrailingSlash(path);
+  for (auto& path : scopePaths) path = withoutTrailingSlashes(path);
   work.reconcileScope = std::move(scopePaths);
   push(std::move(work));
 }
 
 void WatcherQueue::volumeEvent(bool mounted, const std::string& mountPath) {
-  const std::string path = withoutTrailingSlash(mountPath);
+  const std::string path = withoutTrailingSlashes(mountPath);
   setAvailability(path, mounted);
   if (mounted) addReconcile({path});
 }
@@ -136,17 +126,10 @@ void WatcherQueue::run() {
 }
 
 void WatcherQueue::process(const Work& work) {
-  // Only what lies in the roots belongs to the index.
-  const std::vector<std::string> roots = indexer_.rootPaths();
-  std::vector<std::string> paths;
-  for (const auto& path : work.paths) {
-    if (isUnderAny(withoutTrailingSlash(path), roots)) paths.push_back(path);
-  }
-  if (!paths.empty()) indexer_.indexPaths(paths);
-  for (const auto& folder : work.rescanDirs) {
-    // A folder that is gone takes its files out of the index.
-    if (isUnderAny(withoutTrailingSlash(folder), roots)) indexer_.rescanFolder(folder);
-  }
+  // The indexer takes in only what a walk of the roots would find; a folder that is gone
+  // takes its files out of the index.
+  if (!work.paths.empty()) indexer_.indexPaths(work.paths);
+  for (const auto& folder : work.rescanDirs) indexer_.rescanFolder(folder);
   if (work.reconcileScope) reconcile(*work.reconcileScope);
 }
 

@@ -1,5 +1,7 @@
 #include "HttpServer.h"
 #include "Indexer.h"
+#include "PathGuard.h"
+#include "RequestBody.h"
 #include "Revision.h"
 #include "Routes.h"
 #include "WatcherQueue.h"
@@ -7,52 +9,6 @@
 #include <memory>
 
 namespace orvane {
-
-namespace {
-
-// A list of strings under key, absent counting as empty; sends 400 when it is anything else.
-bool stringList(const nlohmann::json& body, const char* key, std::vector<std::string>& out, httplib::Response& res) {
-  const auto it = body.find(key);
-  if (it == body.end() || it->is_null()) return true;
-  if (!it->is_array()) {
-    http::sendError(res, 400, std::string(key) + " must be a list of strings");
-    return false;
-  }
-  for (const auto& item : *it) {
-    if (!item.is_string()) {
-      http::sendError(res, 400, std::string(key) + " must be a list of strings");
-      return false;
-    }
-    out.push_back(item.get<std::string>());
-  }
-  return true;
-}
-
-bool text(const nlohmann::json& body, const char* key, std::string& out, httplib::Response& res,
-          const std::string& fallback = {}) {
-  const auto it = body.find(key);
-  if (it == body.end() || it->is_null()) {
-    out = fallback;
-    return true;
-  }
-  if (!it->is_string()) {
-    http::sendError(res, 400, std::string(key) + " must be a string");
-    return false;
-  }
-  out = it->get<std::string>();
-  return true;
-}
-
-bool absolutePath(const nlohmann::json& body, const char* key, std::string& out, httplib::Response& res) {
-  if (!text(body, key, out, res)) return false;
-  if (out.empty() || out[0] != '/') {
-    http::sendError(res, 400, std::string(key) + " must be an absolute path");
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 // The file watcher's endpoints: the root list, registration, reconciliation, volume events,
 // event batches and the status the watcher polls after a change.
@@ -73,54 +29,34 @@ void installWatcherRoutes(httplib::Server& server, ServiceContext& context) {
   });
 
   server.Post("/api/watcher/roots/register", [indexer](const httplib::Request& req, httplib::Response& res) {
-    const auto body = http::jsonBody(req, res);
-    if (!body) return;
-    std::string path, mode, label;
-    if (!absolutePath(*body, "root_path", path, res) || !text(*body, "mode", mode, res, "custom") ||
-        !text(*body, "label", label, res, "custom")) {
-      return;
-    }
-    indexer->registerRoot(path, mode, label);
+    const http::Body body(req);
+    const std::string path = PathGuard::requestPath(body.text("root_path"), "root_path");
+    indexer->registerRoot(path, body.text("mode", "custom"), body.text("label", "custom"));
     http::sendJson(res, {{"ok", true}, {"root_path", path}});
   });
 
   server.Post("/api/watcher/reconcile", [queue](const httplib::Request& req, httplib::Response& res) {
-    const auto body = http::jsonBody(req, res);
-    if (!body) return;
-    std::string reason;
-    std::vector<std::string> scope;
-    if (!text(*body, "reason", reason, res) || !stringList(*body, "scope_paths", scope, res)) return;
-    queue->addReconcile(scope);
+    const http::Body body(req);
+    const std::string reason = body.text("reason", "");
+    queue->addReconcile(PathGuard::requestPaths(body.texts("scope_paths"), "scope_paths"));
     http::sendJson(res, {{"ok", true}, {"reason", reason}, {"reconciling", true}});
   });
 
   server.Post("/api/watcher/volume-event", [queue](const httplib::Request& req, httplib::Response& res) {
-    const auto body = http::jsonBody(req, res);
-    if (!body) return;
-    std::string type, name, mountPath;
-    if (!text(*body, "event_type", type, res) || !text(*body, "volume_name", name, res) ||
-        !absolutePath(*body, "mount_path", mountPath, res)) {
-      return;
-    }
-    if (type != "mount" && type != "unmount") {
-      http::sendError(res, 400, "event_type must be mount or unmount");
-      return;
-    }
+    const http::Body body(req);
+    const std::string type = body.text("event_type", "");
+    const std::string name = body.text("volume_name", "");
+    const std::string mountPath = PathGuard::requestPath(body.text("mount_path"), "mount_path");
+    if (type != "mount" && type != "unmount") throw http::Refusal(400, "event_type must be mount or unmount");
     queue->volumeEvent(type == "mount", mountPath);
     http::sendJson(res, {{"ok", true}, {"event_type", type}, {"volume_name", name}, {"mount_path", mountPath}});
   });
 
   server.Post("/api/watcher/events", [queue](const httplib::Request& req, httplib::Response& res) {
-    const auto body = http::jsonBody(req, res);
-    if (!body) return;
-    std::vector<std::string> paths, folders;
-    if (!stringList(*body, "paths", paths, res) || !stringList(*body, "rescan_dirs", folders, res)) return;
-    const auto dropped = body->find("dropped");
-    if (dropped != body->end() && !dropped->is_null() && !dropped->is_boolean()) {
-      http::sendError(res, 400, "dropped must be a boolean");
-      return;
-    }
-    const bool isDropped = dropped != body->end() && dropped->is_boolean() && dropped->get<bool>();
+    const http::Body body(req);
+    std::vector<std::string> paths = PathGuard::requestPaths(body.texts("paths"), "paths");
+    std::vector<std::string> folders = PathGuard::requestPaths(body.texts("rescan_dirs"), "rescan_dirs");
+    const bool isDropped = body.boolean("dropped", false);
     const auto accepted = static_cast<std::int64_t>(paths.size() + folders.size());
     queue->addEvents(std::move(paths), std::move(folders), isDropped);
     http::sendJson(res, {{"ok", true}, {"accepted", accepted}});

@@ -7,8 +7,6 @@
 #include "core/NotificationHub.h"
 #include "core/Paths.h"
 #include "core/ServiceHttp.h"
-#include "history/NativeTaskCenterStore.h"
-#include "onboarding/NativeStartupDiagnostics.h"
 #include "platform/FileManager.h"
 
 #include <QCoreApplication>
@@ -324,7 +322,8 @@ QCoro::Task<> NativeEngine::sendScan(QUrl url, QJsonObject body, QString mode, Q
   }
   // These go on even when the engine is gone.
   if (!folderPath.isEmpty()) NativeFileWatcher::shared().registerRoot(folderPath, mode, lastPathComponent(folderPath));
-  NativeTaskCenterStore::shared().rememberScan(mode, folderPath);
+  // The task center learns of the scan before the hint makes it look.
+  if (self) emit scanStarted(mode, folderPath);
   NotificationHub::shared().post(Notifications::TaskActivityHint);
   // The watcher follows the scan and reports the index as it grows.
   NativeFileWatcher::shared().followScan();
@@ -358,7 +357,7 @@ void NativeEngine::exportStartupDiagnostics() {
       phaseText = phase_.message();
       break;
   }
-  NativeStartupDiagnostics::exportReport(phaseText, serverReady_, serverExitCode_);
+  emit startupDiagnosticsRequested(phaseText, serverReady_, serverExitCode_);
 }
 
 void NativeEngine::setPhase(Phase phase) {

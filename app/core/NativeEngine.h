@@ -73,6 +73,7 @@ class NativeEngine : public QObject {
   void openFDASettings();
   void openDataFolder();
   void revealServerLog();
+  // Asks for the startup diagnostics to be saved (startupDiagnosticsRequested).
   void exportStartupDiagnostics();
 
   const Phase& phase() const { return phase_; }
@@ -96,6 +97,10 @@ class NativeEngine : public QObject {
   void fdaHintChanged();
   void scanMessageChanged();
   void serverReadyChanged();
+  // The service accepted a scan; the task center remembers it for its retry.
+  void scanStarted(const QString& mode, const QString& folderPath);
+  // The user asked for the startup diagnostics; phase is "starting", "ready" or the failure.
+  void startupDiagnosticsRequested(const QString& phase, bool serverReady, std::optional<int> exitCode);
 
  private:
   QCoro::Task<> boot(quint64 generation);

@@ -1,6 +1,5 @@
 #include "DSPhotoFolderView.h"
 
-#include "core/ServiceHttp.h"
 #include "design/Appearance.h"
 #include "design/ColorMix.h"
 #include "design/DS.h"
@@ -9,6 +8,8 @@
 #include "design/DSShadowCache.h"
 #include "design/DSSpringValue.h"
 #include "design/DSSurface.h"
+
+#include "thumbnails/ThumbnailLoader.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -20,11 +21,6 @@
 #include <cmath>
 
 namespace {
-
-DSPhotoFolderView::ThumbnailFetch& thumbnailFetch() {
-  static DSPhotoFolderView::ThumbnailFetch fetch;
-  return fetch;
-}
 
 qreal lerp(qreal a, qreal b, qreal t) { return a + (b - a) * t; }
 
@@ -58,8 +54,6 @@ QTransform flapTilt(const QRectF& flap, qreal degrees) {
 
 }  // namespace
 
-void DSPhotoFolderView::setThumbnailFetch(ThumbnailFetch fetch) { thumbnailFetch() = std::move(fetch); }
-
 DSPhotoFolderView::DSPhotoFolderView(const QStringList& photoPaths, QSizeF size, QWidget* parent)
     : QFrame(parent), size_(size), open_(new DSSpringValue(DSAnimation::spring(0.32, 0.74), [this] { update(); }, this)) {
   setAttribute(Qt::WA_TranslucentBackground);
@@ -70,9 +64,15 @@ DSPhotoFolderView::DSPhotoFolderView(const QStringList& photoPaths, QSizeF size,
   setPhotoPaths(photoPaths);
 }
 
-QUrl DSPhotoFolderView::thumbnailUrl(const QString& path, qreal leafWidth) {
+void DSPhotoFolderView::setThumbnailSource(ThumbnailLoader* loader, QUrl baseUrl) {
+  hasOwnSource_ = true;
+  loader_ = loader;
+  baseUrl_ = std::move(baseUrl);
+}
+
+QUrl DSPhotoFolderView::thumbnailUrl(const QString& path, qreal leafWidth, const QUrl& baseUrl) {
   if (path.isEmpty()) return {};
-  return ServiceHttp::endpoint(ServiceHttp::defaultBaseUrl(), QStringLiteral("api/thumbnail"),
+  return ServiceHttp::endpoint(baseUrl, QStringLiteral("api/thumbnail"),
                                {{QStringLiteral("path"), path}, {QStringLiteral("size"), leafWidth > 90 ? QStringLiteral("480") : QStringLiteral("240")}});
 }
 
@@ -171,6 +171,8 @@ QRectF DSPhotoFolderView::folderRect() const {
 }
 
 void DSPhotoFolderView::startLoads() {
+  ThumbnailLoader* loader = hasOwnSource_ ? loader_ : &ThumbnailLoader::shared();
+  const QUrl baseUrl = hasOwnSource_ ? baseUrl_ : ServiceHttp::defaultBaseUrl();
   for (int i = 0; i < 3; ++i) {
     Leaf& leaf = leaves_[size_t(i)];
     if (leaf.path == leaf.requested && leaf.ticket != 0) continue;
@@ -178,15 +180,15 @@ void DSPhotoFolderView::startLoads() {
     leaf.image = QImage();
     const quint64 ticket = ++leaf.ticket;
     const int pose = i == 0 ? 2 : i - 1;
-    const QUrl url = thumbnailUrl(leaf.path, kPoses[pose].size.width() * size_.width());
-    if (url.isEmpty() || !thumbnailFetch()) continue;
-    load(i, url, ticket);
+    const QUrl url = thumbnailUrl(leaf.path, kPoses[pose].size.width() * size_.width(), baseUrl);
+    if (url.isEmpty() || !loader) continue;
+    load(loader, i, url, ticket);
   }
 }
 
-QCoro::Task<> DSPhotoFolderView::load(int index, QUrl url, quint64 ticket) {
+QCoro::Task<> DSPhotoFolderView::load(ThumbnailLoader* loader, int index, QUrl url, quint64 ticket) {
   QPointer<DSPhotoFolderView> self(this);
-  const QImage image = co_await thumbnailFetch()(url);
+  const QImage image = co_await loader->image(std::move(url));
   if (!self || leaves_[size_t(index)].ticket != ticket) co_return;
   leaves_[size_t(index)].image = image;  // a failed load leaves the placeholder
   redraw();

@@ -3,6 +3,8 @@
 #include "design/DSFolderPalette.h"
 #include "design/DynamicColor.h"
 
+#include "core/ServiceHttp.h"
+
 #include <QFrame>
 #include <QImage>
 #include <QPixmap>
@@ -11,12 +13,12 @@
 #include <QUrl>
 
 #include <array>
-#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
 class DSSpringValue;
+class ThumbnailLoader;
 
 // A photo folder drawn as an illustration: a coloured back, three photo cards standing in
 // it with real thumbnails, and a translucent front flap with optional badges. It opens on
@@ -25,12 +27,12 @@ class DSSpringValue;
 class DSPhotoFolderView : public QFrame {
   Q_OBJECT
  public:
-  // Where the cards get their thumbnails: the program installs the thumbnail loader here at
-  // start-up. Without one the cards keep their placeholders.
-  using ThumbnailFetch = std::function<QCoro::Task<QImage>(QUrl)>;
-  static void setThumbnailFetch(ThumbnailFetch fetch);
-
   explicit DSPhotoFolderView(const QStringList& photoPaths, QSizeF size = {176, 120}, QWidget* parent = nullptr);
+
+  // Where the cards get their thumbnails; by default the program-wide loader, from the
+  // service's default address. A null loader keeps the placeholders. Set before the folder
+  // is shown; the loader must outlive the folder.
+  void setThumbnailSource(ThumbnailLoader* loader, QUrl baseUrl);
 
   void setPhotoPaths(const QStringList& paths);
   void setOpen(bool open);
@@ -55,7 +57,7 @@ class DSPhotoFolderView : public QFrame {
   QImage leafImage(int index) const { return leaves_.at(size_t(index)).image; }
 
   // The thumbnail address of a card `leafWidth` wide; empty for no path.
-  static QUrl thumbnailUrl(const QString& path, qreal leafWidth);
+  static QUrl thumbnailUrl(const QString& path, qreal leafWidth, const QUrl& baseUrl = ServiceHttp::defaultBaseUrl());
   static qreal leafShadowRadius(qreal leafWidth) { return leafWidth > 80 ? 7 : 2.5; }
 
   QSize sizeHint() const override;
@@ -82,7 +84,7 @@ class DSPhotoFolderView : public QFrame {
   void reconsiderOpen();
   void setHover(bool hover);
   void startLoads();
-  QCoro::Task<> load(int index, QUrl url, quint64 ticket);
+  QCoro::Task<> load(ThumbnailLoader* loader, int index, QUrl url, quint64 ticket);
   void paintLeaf(QPainter& p, const Leaf& leaf, QSizeF size, const QColor& tint) const;
   void paintFlap(QPainter& p, const QRectF& flap, bool dark, qreal t) const;
 
@@ -95,6 +97,9 @@ class DSPhotoFolderView : public QFrame {
   DSFolderPalette palette_;
   std::optional<DynamicColor> accent_;
   std::array<Leaf, 3> leaves_;
+  bool hasOwnSource_ = false;  // else the program-wide loader at the default address
+  ThumbnailLoader* loader_ = nullptr;
+  QUrl baseUrl_;
   DSSpringValue* open_;
   QPixmap cache_;
   bool cacheDark_ = false;

@@ -2,8 +2,6 @@
 
 #include "GalleryCollectionView.h"
 #include "GalleryScrollActivity.h"
-#include "ThumbnailLoader.h"
-#include "ThumbnailMemoryCache.h"
 
 #include "design/Appearance.h"
 #include "design/DS.h"
@@ -11,6 +9,9 @@
 #include "design/DSShadowCache.h"
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
+
+#include "thumbnails/ThumbnailLoader.h"
+#include "thumbnails/ThumbnailMemoryCache.h"
 
 #include <QCache>
 #include <QFontMetricsF>

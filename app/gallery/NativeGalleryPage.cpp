@@ -8,7 +8,7 @@
 #include "NativeGalleryView.h"
 
 #include "core/NativeEngine.h"
-#include "shell/WorkspaceRegistry.h"
+#include "core/WorkspaceRegistry.h"
 
 #include <QVBoxLayout>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "GalleryStack.h"
-#include "ThumbnailLoader.h"
 
 #include "core/Clock.h"
+#include "thumbnails/ThumbnailLoader.h"
 
 #include <QPointer>
 #include <QSet>

@@ -10,15 +10,15 @@
 #include "NativeStartupView.h"
 #include "NativeWorkspaceDeck.h"
 #include "WorkspacePlaceholderPage.h"
-#include "WorkspaceRegistry.h"
 #include "WorkspaceVisibilityState.h"
 
 #include "core/NativeFileWatcher.h"
 #include "core/NotificationHub.h"
 #include "core/Settings.h"
+#include "core/WorkspaceRegistry.h"
 #include "design/Appearance.h"
 #include "gallery/NativeGalleryStore.h"
-#include "gallery/ThumbnailLoader.h"
+#include "thumbnails/ThumbnailLoader.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "WorkspaceContext.h"
-
 #include "core/NativeEngine.h"
 #include "core/NativeTab.h"
+#include "core/WorkspaceContext.h"
 
 #include <QMessageBox>
 #include <QPointer>

@@ -5,9 +5,9 @@
 #include "NativeRootView.h"
 #include "NativeSettingsWindow.h"
 #include "OrvaneAppIcon.h"
-#include "WorkspaceRegistry.h"
 
 #include "core/NativeEngine.h"
+#include "core/WorkspaceRegistry.h"
 
 #include <QApplication>
 #include <QMainWindow>

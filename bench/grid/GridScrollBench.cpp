@@ -12,11 +12,11 @@
 #include "gallery/GalleryCollectionView.h"
 #include "gallery/NativeGalleryStore.h"
 #include "gallery/NativeGalleryView.h"
-#include "gallery/ThumbnailLoader.h"
-#include "gallery/ThumbnailMemoryCache.h"
 
 #include "core/Settings.h"
 #include "platform/PhotoLibraryImageProvider.h"
+#include "thumbnails/ThumbnailLoader.h"
+#include "thumbnails/ThumbnailMemoryCache.h"
 
 #include "FakeService.h"
 

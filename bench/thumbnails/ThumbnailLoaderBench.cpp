@@ -5,9 +5,9 @@
 
 #include "core/Clock.h"
 #include "core/ServiceHttp.h"
-#include "gallery/ThumbnailLoader.h"
-#include "gallery/ThumbnailMemoryCache.h"
 #include "platform/PhotoLibraryImageProvider.h"
+#include "thumbnails/ThumbnailLoader.h"
+#include "thumbnails/ThumbnailMemoryCache.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -2,8 +2,6 @@
 #include "core/NativeFileWatcher.h"
 #include "core/NotificationHub.h"
 #include "core/Paths.h"
-#include "history/NativeTaskCenterStore.h"
-#include "onboarding/NativeStartupDiagnostics.h"
 
 #include "CoreServiceProcess.h"
 #include "EventLoop.h"
@@ -14,7 +12,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileDialog>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -307,21 +304,22 @@ TEST_F(EngineTest, ScanStartTable) {
   e.start();
   ASSERT_TRUE(runUntil([&] { return e.serverReady(); }));
 
-  int hints = 0;
+  // What the task center hears, in order: the started scan, then the activity hint.
+  QStringList heard;
   QObject context;
-  NotificationHub::shared().observe(Notifications::TaskActivityHint, &context, [&](const QVariantMap&) { ++hints; });
+  NotificationHub::shared().observe(Notifications::TaskActivityHint, &context, [&](const QVariantMap&) { heard << "hint"; });
+  QObject::connect(&e, &NativeEngine::scanStarted, &context,
+                   [&](const QString& mode, const QString& folder) { heard << "started " + mode + " '" + folder + "'"; });
 
   fake.on("POST", "api/scan/start", {409, R"({"detail":"busy"})"});
   e.startScan("full_mac", "");
   ASSERT_TRUE(runUntil([&] { return e.scanMessage() == QStringLiteral("扫描没有启动，请稍后重试。"); }));
-  EXPECT_EQ(hints, 0);
+  EXPECT_TRUE(heard.isEmpty());
 
   fake.on("POST", "api/scan/start", {200, "{}"});
   e.startScan("full_disk", "");
   ASSERT_TRUE(runUntil([&] { return e.scanMessage() == QStringLiteral("扫描任务已在后台开始，可继续浏览照片。"); }));
-  EXPECT_EQ(hints, 1);
-  EXPECT_EQ(NativeTaskCenterStore::shared().lastScanMode(), "full_disk");
-  EXPECT_EQ(NativeTaskCenterStore::shared().lastScanFolder(), "");
+  EXPECT_EQ(heard, QStringList({"started full_disk ''", "hint"}));
   const auto body = QJsonDocument::fromJson(fake.requests("POST", "api/scan/start").back().body).object();
   EXPECT_EQ(body.value("scan_mode").toString(), "full_disk");
   EXPECT_EQ(body.value("folder_path").toString(), "");
@@ -365,26 +363,12 @@ TEST_F(EngineTest, DiagnosticsExportCarriesTheExitOfTheChild) {
   e.start();
   ASSERT_TRUE(runUntil([&] { return e.phase().isFailed(); }));
 
+  QSignalSpy requested(&e, &NativeEngine::startupDiagnosticsRequested);
   e.exportStartupDiagnostics();
-  QFileDialog* dialog = nullptr;
-  ASSERT_TRUE(runUntil([&] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
-    }
-    return dialog != nullptr;
-  }));
-  EXPECT_EQ(dialog->windowTitle(), "导出启动诊断");
-  const QString target = dir.path() + "/Orvane-startup-diagnostics.json";
-  dialog->selectFile(target);
-  static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides its override
-
-  QFile saved(target);
-  ASSERT_TRUE(runUntil([&] { return saved.exists(); }));
-  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-  const QJsonObject report = QJsonDocument::fromJson(saved.readAll()).object();
-  EXPECT_EQ(report.value("startup_state").toString(), "本地照片服务已退出（code 3）。");
-  EXPECT_EQ(report.value("service_ready").toBool(true), false);
-  EXPECT_EQ(report.value("service_exit_code").toInt(), 3);
+  ASSERT_EQ(requested.size(), 1);
+  EXPECT_EQ(requested[0][0].toString(), "本地照片服务已退出（code 3）。");
+  EXPECT_EQ(requested[0][1].toBool(), false);
+  EXPECT_EQ(requested[0][2].value<std::optional<int>>(), std::optional<int>(3));
 }
 
 // An adopted service that goes away is noticed by the statistics poll; retry then starts our own.
@@ -429,20 +413,6 @@ TEST_F(EngineTest, ScanTransportErrorText) {
   e.startScan("custom", "/p");
   ASSERT_TRUE(runUntil([&] { return e.scanMessage().has_value(); }, 20s));
   EXPECT_EQ(e.scanMessage(), QStringLiteral("扫描启动失败：请求超时。"));
-}
-
-TEST(StartupDiagnostics, ReportCarriesPhaseReadinessAndExitCode) {
-  const QJsonObject failed = NativeStartupDiagnostics::report("本地照片服务已退出（code 3）。", false, 3);
-  EXPECT_EQ(failed.value("startup_state").toString(), "本地照片服务已退出（code 3）。");
-  EXPECT_EQ(failed.value("service_ready").toBool(true), false);
-  EXPECT_EQ(failed.value("service_exit_code").toInt(), 3);
-  const QJsonObject ready = NativeStartupDiagnostics::report("ready", true, std::nullopt);
-  EXPECT_TRUE(ready.value("service_exit_code").isNull());
-  EXPECT_TRUE(ready.contains("os"));
-
-  QTemporaryDir dir;
-  EXPECT_TRUE(NativeStartupDiagnostics::write(dir.path() + "/d.json", ready));
-  EXPECT_FALSE(NativeStartupDiagnostics::write(dir.path() + "/missing/folder/d.json", ready));
 }
 
 // The real service as the engine's own child: kill -9 turns into the exit message, retry recovers.

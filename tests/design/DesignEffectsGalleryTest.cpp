@@ -20,8 +20,8 @@
 #include "design/DSStaticGrainOverlay.h"
 #include "design/DSSurfaceFrame.h"
 #include "design/DSThemePreviewSelector.h"
-#include "gallery/ThumbnailLoader.h"
 #include "platform/PhotoLibraryImageProvider.h"
+#include "thumbnails/ThumbnailLoader.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -69,6 +69,10 @@ class NoPhotoLibrary final : public PhotoLibraryImageProvider {
 };
 
 class DesignEffectsGallery : public ::testing::Test {
+ public:
+  static ThumbnailLoader* loader() { return loader_; }
+  static QUrl baseUrl() { return service_->baseUrl(); }
+
  protected:
   static void SetUpTestSuite() {
     service_ = new FakeService;
@@ -77,14 +81,8 @@ class DesignEffectsGallery : public ::testing::Test {
                           {200, photo(QColor(240, 150, 90), QColor(90, 60, 50)), 0ms, "image/jpeg"},
                           {200, photo(QColor(150, 200, 210), QColor(200, 180, 140)), 0ms, "image/jpeg"}});
     loader_ = new ThumbnailLoader(dir_.filePath(QStringLiteral("thumbs")), clock_, photoLibrary_);
-    // The loader in place of the program's shared one, asked at the fake service's port.
-    DSPhotoFolderView::setThumbnailFetch([](QUrl url) {
-      url.setPort(service_->port());
-      return loader_->image(std::move(url));
-    });
   }
   static void TearDownTestSuite() {
-    DSPhotoFolderView::setThumbnailFetch(nullptr);
     delete loader_;
     delete service_;
   }
@@ -96,6 +94,14 @@ class DesignEffectsGallery : public ::testing::Test {
   static inline FakeService* service_ = nullptr;
   static inline ThumbnailLoader* loader_ = nullptr;
 };
+
+// A folder whose cards load through the suite's loader, in place of the program's shared one,
+// from the fake service.
+DSPhotoFolderView* folderView(const QStringList& paths, QSizeF size = {176, 120}) {
+  auto* folder = new DSPhotoFolderView(paths, size);
+  folder->setThumbnailSource(DesignEffectsGallery::loader(), DesignEffectsGallery::baseUrl());
+  return folder;
+}
 
 QStringList photos() {
   return {QStringLiteral("/photos/2024/lake.jpg"), QStringLiteral("/photos/2024/dusk+1.jpg"),
@@ -138,20 +144,20 @@ TEST_F(DesignEffectsGallery, PhotoFoldersWithRealThumbnails) {
     DSPhotoFolderView* open = nullptr;
     auto host = canvas(
         [&](QVBoxLayout* v) {
-          withPhotos = new DSPhotoFolderView(photos());
+          withPhotos = folderView(photos());
           withPhotos->setBadgeText(QStringLiteral("128 张"));
           withPhotos->setSubBadgeText(QStringLiteral("2024-06"));
           withPhotos->setFolderPalette(DSFolderPalette::forSeed(QStringLiteral("DCIM")));
-          open = new DSPhotoFolderView(photos());
+          open = folderView(photos());
           open->setOpen(true);
           open->setBadgeText(QStringLiteral("旅行"));
           open->setFolderPalette(DSFolderPalette::forSeed(QString(), true));
-          auto* small = new DSPhotoFolderView({}, {64, 46});
+          auto* small = folderView({}, {64, 46});
           small->setFolderPalette(DSFolderPalette::SageMist);
           row(v, 8, {withPhotos, open, small});
           QList<QWidget*> palettes;
           for (const DSFolderPalette palette : DSFolderPalette::allCases()) {
-            auto* folder = new DSPhotoFolderView({}, {96, 66});
+            auto* folder = folderView({}, {96, 66});
             folder->setFolderPalette(palette);
             folder->setBadgeText(QStringLiteral("空"));
             palettes.push_back(folder);

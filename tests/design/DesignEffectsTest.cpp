@@ -511,6 +511,7 @@ TEST(PhotoFolder, SizesSmallFoldersAndHover) {
   // The pointer moved for real, so the platform's own enter and leave events agree.
   QWidget window;
   auto* folder = new DSPhotoFolderView({QStringLiteral("/p/1.jpg")}, {176, 120}, &window);
+  folder->setThumbnailSource(nullptr, {});
   folder->move(40, 40);
   window.resize(320, 280);
   window.show();

@@ -1,13 +1,13 @@
 #include "gallery/GalleryCollectionItem.h"
 #include "gallery/GalleryCollectionView.h"
 #include "gallery/GalleryScrollActivity.h"
-#include "gallery/ThumbnailLoader.h"
 
 #include "core/ServiceHttp.h"
 #include "core/Settings.h"
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "platform/PhotoLibraryImageProvider.h"
+#include "thumbnails/ThumbnailLoader.h"
 
 #include "EventLoop.h"
 #include "FakeService.h"

@@ -4,11 +4,11 @@
 #include "gallery/GalleryCollectionView.h"
 #include "gallery/NativeGalleryStore.h"
 #include "gallery/NativeGalleryView.h"
-#include "gallery/ThumbnailLoader.h"
 
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "platform/PhotoLibraryImageProvider.h"
+#include "thumbnails/ThumbnailLoader.h"
 
 #include "EventLoop.h"
 #include "FakeService.h"

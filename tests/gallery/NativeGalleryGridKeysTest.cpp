@@ -1,8 +1,8 @@
 #include "gallery/GalleryCollectionItem.h"
 #include "gallery/GalleryCollectionView.h"
-#include "gallery/ThumbnailLoader.h"
 
 #include "platform/PhotoLibraryImageProvider.h"
+#include "thumbnails/ThumbnailLoader.h"
 
 #include "ManualClock.h"
 

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QImage>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -31,11 +33,15 @@ class ThumbnailRoutesTest : public ::testing::Test {
     orvane::Database db((service_.dataDir() + "/index.sqlite").toStdString());
     db.write([&](orvane::Connection& c) {
       c.prepare("INSERT INTO roots (root_path, added_at, updated_at) VALUES (?1, 0, 0)").bind(1, library().toStdString()).run();
-      c.prepare("INSERT INTO files (path, name, ext, dir, group_key, size, mtime, stack_id, indexed_at) "
-                "VALUES (?1, 'indexed.jpg', 'jpg', ?2, 'g', 1, 0, 's', 0)")
-          .bind(1, (outside() + "/indexed.jpg").toStdString())
-          .bind(2, outside().toStdString())
-          .run();
+      // An indexed file outside the roots, a photo of the library, and an entry a watcher
+      // once took in through a folder link.
+      for (const QString& path : {outside() + "/indexed.jpg", library() + "/photo.jpg", library() + "/linkdir/secret.jpg"}) {
+        c.prepare("INSERT INTO files (path, name, ext, dir, group_key, size, mtime, stack_id, indexed_at) "
+                  "VALUES (?1, 'x.jpg', 'jpg', ?2, ?1, 1, 0, 's', 0)")
+            .bind(1, path.toStdString())
+            .bind(2, QFileInfo(path).path().toStdString())
+            .run();
+      }
     });
   }
 
@@ -68,6 +74,11 @@ TEST_F(ThumbnailRoutesTest, ServesRenderedPicturesOfLibraryFilesOnly) {
   notes.write("private words\n");
   notes.close();
   ASSERT_TRUE(QFile::link(outside() + "/secret.jpg", library() + "/link.jpg"));
+  // A folder link whose ".." leads outside, beside a photo of the library's name.
+  ASSERT_TRUE(QDir().mkpath(outside() + "/deep"));
+  writePhoto(outside() + "/deep/secret.jpg", Qt::green);
+  writePhoto(outside() + "/photo.jpg", Qt::green);
+  ASSERT_TRUE(QFile::link(outside() + "/deep", library() + "/linkdir"));
 
   struct Case {
     QString path;
@@ -83,8 +94,11 @@ TEST_F(ThumbnailRoutesTest, ServesRenderedPicturesOfLibraryFilesOnly) {
       {library() + "/missing.jpg", "100", 404},
       {library() + "/notes.txt", "100", 415},
       {outside() + "/secret.jpg", "100", 403},
-      {library() + "/../outside/secret.jpg", "100", 403},
+      {library() + "/../outside/secret.jpg", "100", 400},
       {library() + "/link.jpg", "100", 403},
+      {library() + "/linkdir/../photo.jpg", "100", 400},
+      {library() + QStringLiteral("/link.jpg%1/../photo.jpg").arg(QChar(0)), "100", 400},
+      {library() + "/linkdir/secret.jpg", "100", 403},
       {"/etc/passwd", "100", 403},
       {"photo.jpg", "100", 400},
       {library() + "/photo.jpg", "0", 400},
@@ -102,6 +116,7 @@ TEST_F(ThumbnailRoutesTest, ServesRenderedPicturesOfLibraryFilesOnly) {
     if (c.status == 200) {
       const QImage image = QImage::fromData(reply.body, "JPEG");
       EXPECT_EQ(std::max(image.width(), image.height()), c.longerEdge);
+      EXPECT_LT(image.pixelColor(image.width() / 2, image.height() / 2).green(), 128) << "a file outside the library";
     }
   }
 }
@@ -163,23 +178,30 @@ TEST_F(ThumbnailRoutesTest, StartupProbeAnswersWhileManyThumbnailsRender) {
     return c;
   };
   std::atomic<int> ok{0};
+  std::mutex finishedMutex;
+  auto lastRenderDone = std::chrono::steady_clock::time_point::min();
   std::vector<std::thread> askers;
   for (int i = 0; i < 48; ++i) {
     askers.emplace_back([&, i] {
       const std::string path = (library() + QStringLiteral("/big%1.jpg").arg(i % kPhotos)).toStdString();
       const auto res = client()->Get("/api/thumbnail", {{"path", path}, {"size", std::to_string(200 + i)}}, httplib::Headers{});
       if (res && res->status == 200) ++ok;
+      const std::lock_guard lock(finishedMutex);
+      lastRenderDone = std::max(lastRenderDone, std::chrono::steady_clock::now());
     });
   }
   std::this_thread::sleep_for(100ms);
   const auto start = std::chrono::steady_clock::now();
   const auto probe = client()->Get("/api/gallery/progress");
-  const auto waited = std::chrono::steady_clock::now() - start;
+  const auto probeDone = std::chrono::steady_clock::now();
   for (auto& asker : askers) asker.join();
 
   ASSERT_TRUE(probe);
   EXPECT_EQ(probe->status, 200);
-  EXPECT_LT(waited, 1s);
+  // The probe did not queue behind the renders: it came back before the last of them, or
+  // within a second on a machine fast enough to finish them all first.
+  EXPECT_TRUE(probeDone < lastRenderDone || probeDone - start < 1s)
+      << std::chrono::duration_cast<std::chrono::milliseconds>(probeDone - start).count() << " ms";
   EXPECT_EQ(ok.load(), 48);
 }
 

@@ -88,8 +88,11 @@ class TrashRoutesTest : public ::testing::Test {
   }
 
   QString path(const QString& relative) const { return root + "/" + relative; }
+  // Registers the folder as a root, as a scan started by the user does, and scans it.
   void scan(const QString& folder) {
-    orvane::Indexer(service.db, service.context.dataDir).scanRoot(folder.toStdString(), nullptr);
+    orvane::Indexer indexer(service.db, service.context.dataDir);
+    indexer.registerRoot(folder.toStdString(), "custom", "library");
+    indexer.scanRoot(folder.toStdString(), nullptr);
   }
   bool indexed(const QString& file) {
     auto st = service.db.reader().prepare("SELECT 1 FROM files WHERE path = ?");

@@ -145,6 +145,51 @@ TEST_F(WatcherRoutesTest, ReconcileAndVolumeEventsFollowAvailability) {
   EXPECT_EQ(files(), (std::map<QString, int>{{root + "/a.jpg", 0}, {root + "/new.jpg", 0}}));
 }
 
+TEST_F(WatcherRoutesTest, NothingBehindAFolderLinkIsIndexedTrashedOrKept) {
+  const QString outside = tmp.path() + "/outside";
+  ASSERT_TRUE(fixtures::writeJpeg(outside + "/x.jpg", 16, 16));
+  ASSERT_TRUE(fixtures::writeJpeg(outside + "/y.jpg", 16, 16));
+  ASSERT_TRUE(QFile::link(outside, root + "/linkdir"));
+  const auto nothingOutside = [&] {
+    for (const auto& [path, online] : files()) {
+      if (path.contains("linkdir") || path.startsWith(outside)) return false;
+    }
+    return true;
+  };
+
+  post("api/watcher/events", {{"paths", QJsonArray{root + "/linkdir/x.jpg", root + "/linkdir"}},
+                              {"rescan_dirs", QJsonArray{root + "/linkdir"}}});
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(nothingOutside());
+
+  // An entry a watcher once took in that way: a scan of the root drops it, and the Trash
+  // refuses to move the file it leads to.
+  const auto poison = [&] {
+    db.write([&](orvane::Connection& c) {
+      c.prepare("INSERT OR IGNORE INTO files (path, name, ext, dir, group_key, size, mtime, stack_id, indexed_at) "
+                "VALUES (?1, 'y.jpg', 'jpg', ?2, ?1, 1, 0, 's', 0)")
+          .bind(1, (root + "/linkdir/y.jpg").toStdString())
+          .bind(2, (root + "/linkdir").toStdString())
+          .run();
+    });
+  };
+  poison();
+  const HttpReply trashed = post("api/macos/trash", {{"file_paths", QJsonArray{root + "/linkdir/y.jpg"}}});
+  EXPECT_EQ(trashed.status, 200);
+  EXPECT_EQ(QJsonDocument::fromJson(trashed.body).object()["trashed_count"].toInt(), 0) << trashed.body.toStdString();
+  EXPECT_TRUE(QFile::exists(outside + "/y.jpg"));
+
+  post("api/watcher/reconcile", {{"reason", "startup"}});
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(nothingOutside());
+  EXPECT_EQ(files().count(root + "/a.jpg"), 1u);
+
+  poison();
+  post("api/watcher/events", {{"rescan_dirs", QJsonArray{root + "/linkdir"}}});
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(nothingOutside());
+}
+
 TEST_F(WatcherRoutesTest, MalformedBodiesAreRefused) {
   const std::pair<const char*, QJsonObject> cases[] = {
       {"api/watcher/roots/register", {{"root_path", "relative/dir"}}},
@@ -155,6 +200,10 @@ TEST_F(WatcherRoutesTest, MalformedBodiesAreRefused) {
       {"api/watcher/events", {{"paths", QJsonArray{1}}}},
       {"api/watcher/events", {{"dropped", "yes"}}},
       {"api/watcher/reconcile", {{"scope_paths", "x"}}},
+      {"api/watcher/events", {{"paths", QJsonArray{root + "/../a.jpg"}}}},
+      {"api/watcher/events", {{"rescan_dirs", QJsonArray{root + "/sub/.."}}}},
+      {"api/watcher/events", {{"paths", QJsonArray{root + QChar(0) + "/../a.jpg"}}}},
+      {"api/watcher/roots/register", {{"root_path", root + "/../.."}}},
   };
   for (const auto& [path, body] : cases) {
     EXPECT_EQ(post(path, body).status, 400) << path << " " << QJsonDocument(body).toJson().toStdString();

@@ -2,7 +2,7 @@
 #include "shell/NativeGalleryBody.h"
 #include "shell/NativeRootView.h"
 #include "shell/NativeWorkspaceDeck.h"
-#include "shell/WorkspaceRegistry.h"
+#include "core/WorkspaceRegistry.h"
 
 #include "core/Clock.h"
 #include "core/Paths.h"

@@ -1,5 +1,5 @@
 #include "shell/NativeRootView.h"
-#include "shell/WorkspaceRegistry.h"
+#include "core/WorkspaceRegistry.h"
 
 #include "core/NativeEngine.h"
 #include "TestEngine.h"

@@ -5,7 +5,7 @@
 #include "shell/NativeStartupView.h"
 #include "shell/NativeWorkspaceDeck.h"
 #include "shell/WorkspacePlaceholderPage.h"
-#include "shell/WorkspaceRegistry.h"
+#include "core/WorkspaceRegistry.h"
 #include "shell/WorkspaceVisibilityState.h"
 
 #include "core/NotificationHub.h"

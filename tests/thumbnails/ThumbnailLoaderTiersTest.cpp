@@ -1,8 +1,8 @@
-#include "gallery/ThumbnailDecoder.h"
-#include "gallery/ThumbnailDiskCache.h"
-#include "gallery/ThumbnailLoader.h"
-#include "gallery/ThumbnailMemoryCache.h"
-#include "gallery/ThumbnailSourceStamp.h"
+#include "thumbnails/ThumbnailDecoder.h"
+#include "thumbnails/ThumbnailDiskCache.h"
+#include "thumbnails/ThumbnailLoader.h"
+#include "thumbnails/ThumbnailMemoryCache.h"
+#include "thumbnails/ThumbnailSourceStamp.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -1,9 +1,10 @@
 #include "ThumbnailLoader.h"
 
+#include "ThumbnailDecoder.h"
+#include "ThumbnailSourceStamp.h"
+
 #include "core/Paths.h"
 #include "core/ServiceHttp.h"
-#include "gallery/ThumbnailDecoder.h"
-#include "gallery/ThumbnailSourceStamp.h"
 #include "platform/PhotoLibraryImageProvider.h"
 
 #include <QDir>

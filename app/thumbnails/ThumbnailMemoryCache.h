@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gallery/ThumbnailSourceStamp.h"
+#include "thumbnails/ThumbnailSourceStamp.h"
 
 #include <QHash>
 #include <QImage>

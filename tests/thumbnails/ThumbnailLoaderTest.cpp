@@ -1,11 +1,11 @@
-#include "gallery/ThumbnailLoader.h"
+#include "thumbnails/ThumbnailLoader.h"
 
 #include "EventLoop.h"
 #include "FakeService.h"
 #include "ManualClock.h"
 #include "core/ServiceHttp.h"
-#include "gallery/ThumbnailMemoryCache.h"
 #include "platform/PhotoLibraryImageProvider.h"
+#include "thumbnails/ThumbnailMemoryCache.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "gallery/ThumbnailDiskCache.h"
-#include "gallery/ThumbnailMemoryCache.h"
+#include "thumbnails/ThumbnailDiskCache.h"
+#include "thumbnails/ThumbnailMemoryCache.h"
 
 #include <QFuture>
 #include <QHash>

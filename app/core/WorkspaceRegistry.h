@@ -1,11 +1,13 @@
 #pragma once
 
-#include "WorkspaceContext.h"
+#include "core/WorkspaceContext.h"
 
-#include <QWidget>
+#include <QString>
 
 #include <array>
 #include <functional>
+
+class QWidget;
 
 // How each tab's workspace comes to be. A module registers its tab's entry once, before the
 // main window opens, from its own registration function; main() calls every module's function
@@ -19,7 +21,7 @@
 //     });
 //   }
 //
-// Header-only, so modules built before the shell can register too.
+// Header-only and free of widget code, so every workspace module can register.
 class WorkspaceRegistry {
  public:
   struct Entry {
