@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <mutex>
+#include <semaphore>
 #include <string_view>
 
 #include <sys/stat.h>
@@ -32,6 +33,18 @@ using CancelFlag = BurstProOriginalDecoder::CancelFlag;
 constexpr std::array<std::string_view, 6> kPhotoLoaders = {"VipsForeignLoadJpeg", "VipsForeignLoadPng",
                                                            "VipsForeignLoadTiff", "VipsForeignLoadWebp",
                                                            "VipsForeignLoadNsgif", "VipsForeignLoadHeif"};
+
+// Every decode takes a slot, whatever thread runs it: a pool alone would not bound the
+// decodes that callers run themselves (a future's waiter runs a task that has not started).
+std::counting_semaphore<BurstProOriginalDecoder::kMaxConcurrentDecodes> decodeSlots{
+    BurstProOriginalDecoder::kMaxConcurrentDecodes};
+
+struct DecodeSlot {
+  DecodeSlot() { decodeSlots.acquire(); }
+  ~DecodeSlot() { decodeSlots.release(); }
+  DecodeSlot(const DecodeSlot&) = delete;
+  DecodeSlot& operator=(const DecodeSlot&) = delete;
+};
 
 std::atomic<int> started{0};
 std::atomic<int> running{0};
@@ -210,6 +223,9 @@ std::optional<BurstProDecodedImage> BurstProOriginalDecoder::decode(const QStrin
   if (cancelled(cancel)) return std::nullopt;
   const QByteArray native = QFile::encodeName(path);
   if (!isReadableFile(native)) return std::nullopt;
+  const DecodeSlot slot;
+  // A request cancelled while it waited for its turn never starts.
+  if (cancelled(cancel)) return std::nullopt;
   started.fetch_add(1);
   const int now = running.fetch_add(1) + 1;
   for (int seen = peak.load(); now > seen && !peak.compare_exchange_weak(seen, now);) {

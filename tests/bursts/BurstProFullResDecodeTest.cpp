@@ -1,6 +1,7 @@
 #include "bursts/BurstProFullResCache.h"
 #include "bursts/BurstProOriginalDecoder.h"
 
+#include "BurstProFixtures.h"
 #include "DngWriter.h"
 
 #include <QDir>
@@ -55,14 +56,6 @@ void expectUpright(const QImage& image) {
   }
 }
 
-std::vector<uint8_t> rgbOf(const VImage& image) {
-  size_t size = 0;
-  void* data = image.write_to_memory(&size);
-  std::vector<uint8_t> out(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-  g_free(data);
-  return out;
-}
-
 class BurstProOriginalDecoderTest : public ::testing::Test {
  protected:
   QTemporaryDir dir;
@@ -100,7 +93,7 @@ TEST_F(BurstProOriginalDecoderTest, PngWithAlphaAndTheRawFloor) {
   EXPECT_FALSE(BurstProOriginalDecoder::decode(file("tiny.dng")));
   const VImage upright = quadrants(480, 360);
   const VImage stored = upright.rot(VIPS_ANGLE_D270);
-  ASSERT_TRUE(fixtures::writeBayerDng(QFile::encodeName(file("frame.dng")).toStdString(), rgbOf(stored).data(),
+  ASSERT_TRUE(fixtures::writeBayerDng(QFile::encodeName(file("frame.dng")).toStdString(), burstfixtures::rgbOf(stored).data(),
                                       stored.width(), stored.height(), 6));
   const auto raw = BurstProOriginalDecoder::decode(file("frame.dng"));
   ASSERT_TRUE(raw);
