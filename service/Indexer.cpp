@@ -263,6 +263,10 @@ std::vector<std::string> Indexer::excludedFolders(const std::string& serviceData
   std::vector<std::string> folders{data + "/Trash", data + "/Orvane", data + "/orvane-core", state + "/Orvane",
                                    cache + "/Orvane"};
   if (!serviceDataDir.empty()) folders.push_back(withoutTrailingSlashes(serviceDataDir));
+  // The system photo library where it is moved away from its package name.
+  if (const char* library = std::getenv("ORVANE_PHOTOS_LIBRARY"); library && library[0] == '/') {
+    folders.push_back(withoutTrailingSlashes(library));
+  }
   return folders;
 }
 

@@ -253,6 +253,10 @@ MediaInfo MediaProbe::probeStill(const std::string& path) {
     if (!info.width || !info.height) info.width = info.height = std::nullopt;
   }
 
+  if (const auto orientation = positiveInt(exif, "Exif.Image.Orientation"); orientation && *orientation <= 8) {
+    info.orientation = static_cast<int>(*orientation);
+  }
+
   for (const char* key : {"Exif.Photo.DateTimeOriginal", "Exif.Image.DateTimeOriginal", "Exif.Photo.DateTimeDigitized",
                           "Exif.Image.DateTime"}) {
     if (const auto text = textOf(exif, key)) {

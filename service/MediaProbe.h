@@ -22,6 +22,8 @@ struct MediaInfo {
   std::optional<double> durationSec;
   std::optional<std::string> contentIdentifier;
   bool isPanoramic = false;
+  // EXIF orientation, 1 to 8; width and height above are as stored, before it is applied.
+  int orientation = 1;
 };
 
 // Reads metadata with exiv2 (stills and RAW) and libavformat (videos). Safe to call from

@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace orvane {
@@ -21,7 +23,25 @@ Scanner::Scanner(std::vector<std::string> excludedFolders, unsigned threads)
     : excluded_(std::move(excludedFolders)),
       threads_(threads ? threads : std::clamp(std::thread::hardware_concurrency(), 2u, 8u)) {}
 
+namespace {
+
+bool hasPhotoLibraryComponent(const std::string& path) {
+  constexpr std::string_view kSuffix = ".photoslibrary";
+  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const size_t stop = end == std::string::npos ? path.size() : end;
+    if (stop >= kSuffix.size() &&
+        std::equal(kSuffix.begin(), kSuffix.end(), path.begin() + static_cast<std::ptrdiff_t>(stop - kSuffix.size()),
+                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
+      return true;
+    }
+    if (end == std::string::npos) return false;
+  }
+}
+
+}  // namespace
+
 bool Scanner::isExcluded(const std::string& path) const {
+  if (hasPhotoLibraryComponent(path)) return true;
   return std::any_of(excluded_.begin(), excluded_.end(), [&](const std::string& folder) { return isUnder(path, folder); });
 }
 

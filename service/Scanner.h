@@ -22,7 +22,8 @@ struct WalkResult {
 };
 
 // A parallel walk of a folder tree that collects media files with their size and mtime.
-// It skips hidden entries, symbolic links, the given excluded folders and zero-length files;
+// It skips hidden entries, symbolic links, the given excluded folders, photo library packages
+// and zero-length files;
 // folders that vanish while it runs are passed over.
 class Scanner {
  public:
@@ -32,6 +33,8 @@ class Scanner {
   // itself is followed when it is a link only with followRootLink (a root the user chose).
   WalkResult walk(const std::string& root, const std::function<bool()>& stop = {}, bool followRootLink = true) const;
 
+  // Inside an excluded folder, or inside a system photo library package ("….photoslibrary"),
+  // whose originals belong to that library, never to the index.
   bool isExcluded(const std::string& path) const;
   // Whether a walk of root enters folder: it lies below root and no folder on the way there
   // (itself included) is hidden, excluded or a symbolic link.

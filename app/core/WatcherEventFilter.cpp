@@ -2,6 +2,8 @@
 
 #include "Paths.h"
 
+#include "photolib/LibraryLocation.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -37,6 +39,8 @@ WatcherEventFilter WatcherEventFilter::standard() {
   // The program's own files (snapshot, thumbnails, logs, the service's index) change all the time.
   fragments << folderFragment(Paths::dataDir()) << folderFragment(Paths::logDir())
             << folderFragment(Paths::cacheDir()) << folderFragment(Paths::serviceDataDir());
+  // The system photo library, also where it was moved away from its package name.
+  fragments << folderFragment(photolib::LibraryLocation::libraryPath());
   fragments.removeDuplicates();
   return WatcherEventFilter(std::move(fragments));
 }

@@ -9,8 +9,8 @@ class WatcherEventFilter {
  public:
   explicit WatcherEventFilter(QStringList excludedFragments);
 
-  // The fixed fragments, then the Trash folders of this platform and the program's own
-  // data, state, cache and service folders (all lower-case).
+  // The fixed fragments, then the Trash folders of this platform, the program's own data,
+  // state, cache and service folders and the system photo library (all lower-case).
   static WatcherEventFilter standard();
 
   bool ignores(const QString& path) const;

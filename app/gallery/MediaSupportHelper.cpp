@@ -17,6 +17,10 @@ bool MediaSupportHelper::isVideo(const std::optional<QString>& mediaType, const 
   return videoExtensions().contains(name.mid(dot + 1).toLower());
 }
 
+bool MediaSupportHelper::hasLivePhotoPair(const std::optional<QString>& pairedVideoPath) {
+  return pairedVideoPath && !pairedVideoPath->trimmed().isEmpty();
+}
+
 std::optional<QString> MediaSupportHelper::formatDuration(std::optional<double> seconds) {
   if (!seconds || !std::isfinite(*seconds) || *seconds <= 0) return std::nullopt;
   const double rounded = std::round(*seconds);  // halves away from zero
@@ -37,6 +41,6 @@ std::optional<QString> MediaSupportHelper::badgeText(const std::optional<QString
   if (isVideo(mediaType, filePath)) {
     return QStringLiteral("▶ ") + formatDuration(durationSec).value_or(QStringLiteral("视频"));
   }
-  if (livePhotoPairPath && !livePhotoPairPath->trimmed().isEmpty()) return QStringLiteral("实况");
+  if (hasLivePhotoPair(livePhotoPairPath)) return QStringLiteral("实况");
   return std::nullopt;
 }

@@ -11,6 +11,8 @@ class MediaSupportHelper {
   static const QSet<QString>& videoExtensions();  // "mov", "mp4", "m4v"
 
   static bool isVideo(const std::optional<QString>& mediaType, const QString& filePath);
+  // A paired-video path that is present and not blank; whether the file exists is not asked.
+  static bool hasLivePhotoPair(const std::optional<QString>& pairedVideoPath);
   // "0:01", "1:05", "59:59", "1:00:00"; absent for absent, non-finite or non-positive durations.
   static std::optional<QString> formatDuration(std::optional<double> seconds);
   // "▶ 1:05" (or "▶ 视频") for videos, "实况" for a still with a live-photo pair, else absent.

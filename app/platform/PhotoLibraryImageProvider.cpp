@@ -1,15 +1,9 @@
 #include "PhotoLibraryImageProvider.h"
 
-namespace {
-
-class NoPhotoLibrary final : public PhotoLibraryImageProvider {
- public:
-  std::optional<QByteArray> jpegData(const QString&, int) override { return std::nullopt; }
-};
-
-}  // namespace
+#include "platform/SystemPhotoLibrary.h"
+#include "platform/SystemPhotoLibraryImageProvider.h"
 
 PhotoLibraryImageProvider& PhotoLibraryImageProvider::system() {
-  static NoPhotoLibrary library;
-  return library;
+  static SystemPhotoLibraryImageProvider provider(SystemPhotoLibrary::shared());
+  return provider;
 }

@@ -14,7 +14,6 @@ class PhotoLibraryImageProvider {
   // thread; may block while the library delivers.
   virtual std::optional<QByteArray> jpegData(const QString& localIdentifier, int edge) = 0;
 
-  // The program's photo library. There is no system photo library layer on this platform yet,
-  // so it answers nothing and such thumbnails stay empty.
+  // The program's photo library (SystemPhotoLibrary::shared()).
   static PhotoLibraryImageProvider& system();
 };

@@ -47,6 +47,15 @@ TEST(WatcherEventFilter, IgnoredPlacesAndNames) {
   for (const Case& c : cases) EXPECT_EQ(filter.ignores(c.path), c.ignored) << c.path.toStdString();
 }
 
+TEST(WatcherEventFilter, IgnoresTheSystemPhotoLibraryWhereverItLives) {
+  qputenv("ORVANE_PHOTOS_LIBRARY", "/data/Shared Photos");
+  const WatcherEventFilter moved = WatcherEventFilter::standard();
+  qunsetenv("ORVANE_PHOTOS_LIBRARY");
+  EXPECT_TRUE(moved.ignores("/data/Shared Photos/originals/A/B/IMG_1.JPG"));
+  EXPECT_FALSE(moved.ignores("/data/Shared Photos 2/IMG_1.JPG"));
+  EXPECT_TRUE(WatcherEventFilter::standard().ignores(Paths::home() + "/Pictures/Photos Library.photoslibrary/x.jpg"));
+}
+
 TEST(WatcherEventQueue, BatchLimits) {
   const auto names = [](int n, const char* prefix) {
     QStringList list;

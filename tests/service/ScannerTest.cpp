@@ -215,9 +215,15 @@ TEST_F(ScannerTest, WalkSkipsHiddenTrashOwnFoldersAndBadNames) {
   ASSERT_TRUE(fixtures::writeJpeg(file(".Trash-1000/files/b.jpg"), 16, 16));
   ASSERT_TRUE(fixtures::writeJpeg(file("._c.jpg"), 16, 16));
   ASSERT_TRUE(fixtures::writeFile(file("notes.txt"), "text"));
+  // The system photo library: its package by name, and where it was moved away from that name.
+  ASSERT_TRUE(fixtures::writeJpeg(file("Photos Library.PhotosLibrary/originals/0/A/e.jpg"), 16, 16));
+  ASSERT_TRUE(fixtures::writeJpeg(file("moved-library/originals/0/B/f.jpg"), 16, 16));
+  qputenv("ORVANE_PHOTOS_LIBRARY", file("moved-library/").toUtf8());
   // The service's own folder inside the scanned tree.
   Indexer inside(db, at("service-data"));
+  qunsetenv("ORVANE_PHOTOS_LIBRARY");
   ASSERT_TRUE(fixtures::writeJpeg(file("service-data/thumbs/d.jpg"), 16, 16));
+  EXPECT_FALSE(inside.walkReaches(root.toStdString(), at("Photos Library.PhotosLibrary/originals")));
   // A name that is not UTF-8 cannot travel in JSON: counted, not indexed.
   const std::string badName = root.toStdString() + "/bad-\xff\xfe.jpg";
   const int fd = ::open(badName.c_str(), O_WRONLY | O_CREAT, 0644);
@@ -231,6 +237,9 @@ TEST_F(ScannerTest, WalkSkipsHiddenTrashOwnFoldersAndBadNames) {
   const auto all = rows();
   ASSERT_EQ(all.size(), 1u);
   EXPECT_TRUE(all.count(at("keep.jpg")));
+  // Nor does a single path from the watcher get in.
+  inside.indexPaths({at("Photos Library.PhotosLibrary/originals/0/A/e.jpg"), at("moved-library/originals/0/B/f.jpg")});
+  EXPECT_EQ(rows().size(), 1u);
 }
 
 // Damaged and hostile files: the scan finishes, each is indexed without metadata or

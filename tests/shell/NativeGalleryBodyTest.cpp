@@ -15,6 +15,7 @@
 #include "TestEngine.h"
 
 #include <QDir>
+#include <cmath>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -148,7 +149,8 @@ TEST_F(NativeGalleryBodyTest, FeedbackAndTrashConfirmationOverEveryWorkspace) {
   view.gallery().notify(GalleryFeedback::Kind::success, "已移到废纸篓");
   EXPECT_TRUE(banner.isVisible());
   EXPECT_TRUE(banner.testAttribute(Qt::WA_TransparentForMouseEvents));
-  ASSERT_TRUE(runUntil([&] { return overlay.presence() > 0.999; }));
+  // Settled, not merely past 1 on the spring's overshoot.
+  ASSERT_TRUE(runUntil([&] { return std::abs(overlay.presence() - 1) < 0.001; }));
   // Resting 72 points above the bottom edge, measured to the capsule.
   const QMargins shadow = GalleryFeedbackBanner::shadowMargins();
   EXPECT_EQ(view.height() - (banner.geometry().bottom() + 1 - shadow.bottom()), 72);

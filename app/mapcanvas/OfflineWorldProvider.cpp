@@ -1,0 +1,53 @@
+#include "OfflineWorldProvider.h"
+
+#include "mapcanvas/PlaceLabels.h"
+#include "mapcanvas/WorldData.h"
+#include "mapcanvas/WorldTileRenderer.h"
+
+#include <algorithm>
+
+namespace mapcanvas {
+
+OfflineWorldProvider::OfflineWorldProvider(std::shared_ptr<const WorldData> world, QObject* parent)
+    : TileProvider(parent), world_(std::move(world)) {
+  pool_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+  if (!world_) QThreadPool::globalInstance()->start([] { PlaceLabels::prepareShared(); });
+}
+
+OfflineWorldProvider::~OfflineWorldProvider() {
+  // Answers are posted to this object; none may be on its way once it is gone.
+  pool_.clear();
+  pool_.waitForDone();
+}
+
+int OfflineWorldProvider::maxConcurrentRequests() const { return pool_.maxThreadCount() * 2; }
+
+void OfflineWorldProvider::cancel(const TileKey& key) {
+  std::lock_guard lock(mutex_);
+  cancelled_.insert(key);
+}
+
+void OfflineWorldProvider::request(const TileKey& key) {
+  {
+    std::lock_guard lock(mutex_);
+    cancelled_.remove(key);
+  }
+  pool_.start([this, key] {
+    {
+      std::lock_guard lock(mutex_);
+      if (cancelled_.remove(key)) return;
+    }
+    // The first tiles wait for the names too, so a map never shows its first view without them.
+    if (!world_) PlaceLabels::prepareShared();
+    const std::shared_ptr<const WorldData> world = world_ ? world_ : WorldData::shared();
+    QImage image = WorldTileRenderer::render(world.get(), key);
+    {
+      std::lock_guard lock(mutex_);
+      cancelled_.remove(key);  // called off while drawing: answered all the same
+    }
+    QMetaObject::invokeMethod(
+        this, [this, key, image = std::move(image)] { emit tileReady(key, image); }, Qt::QueuedConnection);
+  });
+}
+
+}  // namespace mapcanvas

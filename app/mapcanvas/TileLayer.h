@@ -1,0 +1,48 @@
+#pragma once
+
+#include "mapcanvas/TileCache.h"
+#include "mapcanvas/Viewport.h"
+
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <vector>
+
+class QPainter;
+
+namespace mapcanvas {
+
+// The base map of a view: which tiles it needs and how they are drawn. A missing tile is stood in
+// for by an enlarged part of a held ancestor, or by its held children, so zooming never shows holes
+// where something coarser or finer is at hand.
+class TileLayer {
+ public:
+  struct Coverage {
+    int needed = 0;
+    int missing = 0;  // neither held nor failed: still loading
+    int failed = 0;
+    QString error;    // of the first failed tile
+  };
+
+  // The tile level drawn at a zoom: the nearest whole level within the provider's range.
+  static int levelFor(double zoom, int maximumZoom);
+  // Device pixels per logical pixel of the tiles a screen of this ratio gets: 1 or 2.
+  static int tileScaleFor(qreal devicePixelRatio);
+  // The tiles covering a view, nearest its middle first.
+  static std::vector<TileKey> needed(const Viewport& viewport, int scale, bool dark, int maximumZoom);
+  // What the cache holds of them.
+  static Coverage coverage(const Viewport& viewport, TileCache& cache, int scale, bool dark);
+  // One image to draw: a tile, or part of a held ancestor or a held child standing in for one.
+  struct Piece {
+    QRectF target;
+    QImage image;
+    QRectF source;  // null for the whole image
+  };
+  // What to draw for a view on a device of this pixel ratio; edges fall on whole device pixels.
+  static std::vector<Piece> pieces(const Viewport& viewport, TileCache& cache, int scale, bool dark, qreal dpr);
+  // Draws pieces (any thread); `smooth` filters enlarged ones.
+  static void drawPieces(QPainter& painter, const std::vector<Piece>& pieces, bool smooth);
+};
+
+}  // namespace mapcanvas

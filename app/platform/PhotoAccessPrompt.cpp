@@ -1,0 +1,87 @@
+#include "PhotoAccessPrompt.h"
+
+#include "platform/PhotoLibraryPicker.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+using photolib::AuthorizationStatus;
+
+PhotoAccessPrompt::PhotoAccessPrompt(photolib::PhotoLibrary::Options library, QWidget* parent)
+    : QDialog(parent), library_(std::move(library)) {
+  setWindowTitle(QStringLiteral("照片"));
+  setWindowModality(Qt::ApplicationModal);
+  setFixedWidth(340);
+
+  auto* icon = new QLabel(this);
+  // The asking application's own icon, as the system shows it.
+  QIcon asking = QGuiApplication::windowIcon();
+  if (asking.isNull()) asking = QIcon::fromTheme(QStringLiteral("image-x-generic"), style()->standardIcon(QStyle::SP_FileIcon));
+  icon->setPixmap(asking.pixmap(56, 56));
+  icon->setAlignment(Qt::AlignHCenter);
+  auto* title = new QLabel(QStringLiteral("“Orvane”想要访问你的照片图库"), this);
+  QFont bold = title->font();
+  bold.setBold(true);
+  bold.setPointSizeF(bold.pointSizeF() + 1);
+  title->setFont(bold);
+  title->setAlignment(Qt::AlignHCenter);
+  title->setWordWrap(true);
+  auto* body = new QLabel(QStringLiteral("Orvane 会读取图库中的照片与视频，把本机照片导入图库，并修改照片的位置、个人收藏"
+                                         "或将其移到“最近删除”。你可以随时在“隐私与安全性 › 照片”中更改。"),
+                          this);
+  body->setAlignment(Qt::AlignHCenter);
+  body->setWordWrap(true);
+
+  allowAll_ = new QPushButton(QStringLiteral("允许完全访问"), this);
+  limit_ = new QPushButton(QStringLiteral("限制访问…"), this);
+  deny_ = new QPushButton(QStringLiteral("不允许"), this);
+  allowAll_->setDefault(true);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(20, 20, 20, 16);
+  layout->setSpacing(10);
+  layout->addWidget(icon);
+  layout->addWidget(title);
+  layout->addWidget(body);
+  layout->addSpacing(6);
+  for (QPushButton* button : {allowAll_, limit_, deny_}) layout->addWidget(button);
+
+  connect(allowAll_, &QPushButton::clicked, this, [this] { answer(AuthorizationStatus::Authorized); });
+  connect(limit_, &QPushButton::clicked, this, &PhotoAccessPrompt::chooseLimited);
+  connect(deny_, &QPushButton::clicked, this, [this] { answer(AuthorizationStatus::Denied); });
+}
+
+bool PhotoAccessPrompt::canShow() {
+  const QString platform = QGuiApplication::platformName();
+  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && platform != QLatin1String("offscreen") &&
+         platform != QLatin1String("minimal");
+}
+
+void PhotoAccessPrompt::chooseLimited() {
+  auto* picker = new PhotoLibraryPicker(library_, {}, this);
+  picker->setAttribute(Qt::WA_DeleteOnClose);
+  connect(picker, &PhotoLibraryPicker::picked, this,
+          [this](const QStringList& identifiers) { answer(AuthorizationStatus::Limited, identifiers); });
+  picker->open();
+}
+
+void PhotoAccessPrompt::answer(AuthorizationStatus status, const QStringList& limitedIdentifiers) {
+  if (answered_) return;
+  photolib::AccessStore(library_.accessFile).setGrant(library_.application, {status, limitedIdentifiers});
+  answered_ = true;
+  emit answered(status);
+  accept();
+}
+
+void PhotoAccessPrompt::done(int result) {
+  // Closed without a choice: still undecided, and every waiting caller hears so.
+  if (!answered_) {
+    answered_ = true;
+    emit answered(AuthorizationStatus::NotDetermined);
+  }
+  QDialog::done(result);
+}
