@@ -11,6 +11,7 @@
 #include "thumbnails/ThumbnailLoader.h"
 
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -163,16 +164,23 @@ void BurstSyncedImageCanvas::setDecoded(std::optional<BurstProDecodedImage> deco
   mips_.clear();
   if (decoded_ && decoded_->isOriginalFullResolution &&
       std::max(decoded_->pixelWidth, decoded_->pixelHeight) > 2 * kSmallestMip) {
-    [[maybe_unused]] auto task = buildMips(decoded_->image, generation);
+    buildMips(decoded_->image, generation);
   }
   layoutChildren();
   update();
   emit decodedChanged(decoded_);
 }
 
-QCoro::Task<> BurstSyncedImageCanvas::buildMips(QImage image, quint64 generation) {
-  const QPointer<BurstSyncedImageCanvas> self(this);
-  QList<QImage> levels = co_await QtConcurrent::run([image] {
+void BurstSyncedImageCanvas::buildMips(const QImage& image, quint64 generation) {
+  // A watcher that is the pane's child: when the pane goes first, nothing comes back to it.
+  auto* watcher = new QFutureWatcher<QList<QImage>>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, key = image.cacheKey()] {
+    watcher->deleteLater();
+    if (generation != generation_ || !decoded_ || decoded_->image.cacheKey() != key) return;
+    mips_ = watcher->result();
+    update();
+  });
+  watcher->setFuture(QtConcurrent::run([image] {
     QList<QImage> halves;
     QImage level = image;
     while (std::max(level.width(), level.height()) > kSmallestMip) {
@@ -181,10 +189,7 @@ QCoro::Task<> BurstSyncedImageCanvas::buildMips(QImage image, quint64 generation
       halves.append(level);
     }
     return halves;
-  });
-  if (!self || generation != generation_ || !decoded_ || decoded_->image.cacheKey() != image.cacheKey()) co_return;
-  mips_ = std::move(levels);
-  update();
+  }));
 }
 
 QSizeF BurstSyncedImageCanvas::decodedPixelSize() const { return decoded_ ? decoded_->pixelSize() : QSizeF(0, 0); }

@@ -92,7 +92,7 @@ class BurstSyncedImageCanvas : public QWidget {
   void reloadIfKeyChanged();
   QCoro::Task<> loadImage(bool needsFullRes, quint64 generation, std::shared_ptr<std::atomic<bool>> cancel);
   QCoro::Task<> loadThumbnail(QString path, int size, quint64 generation);
-  QCoro::Task<> buildMips(QImage image, quint64 generation);
+  void buildMips(const QImage& image, quint64 generation);
   void setDecoded(std::optional<BurstProDecodedImage> decoded, quint64 generation);
   QSizeF decodedPixelSize() const;
   void layoutChildren();
