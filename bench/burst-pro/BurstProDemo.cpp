@@ -7,8 +7,8 @@
 //   burst-pro-demo [--jpeg FILE] [--dng FILE] [--corrupt FILE] [--check SNAPSHOT_DIR]
 //
 // --check runs the steps by itself (fit, zoom past 1.05, a drag, the cut-off file, an offline
-// and a waiting pane), writes a
-// snapshot of each, prints what the badges read and exits non-zero when one is wrong.
+// and a waiting pane), writes a snapshot of each, prints what the badges read and exits
+// non-zero when one is wrong.
 
 #include "bursts/BurstSyncedImageCanvas.h"
 
