@@ -2,6 +2,7 @@
 
 #include "design/ColorMix.h"
 #include "design/DS.h"
+#include "design/DSActivitySpinner.h"
 #include "design/DSPillButton.h"
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
@@ -15,7 +16,6 @@
 
 namespace {
 constexpr int kSign = 16;
-constexpr int kSpokes = 12;
 
 QFont messageFont() { return DS::Font::system(11.5, QFont::Medium); }
 }  // namespace
@@ -69,10 +69,7 @@ ColdCacheStatusBanner::ColdCacheStatusBanner(QWidget* parent) : QWidget(parent) 
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setAttribute(Qt::WA_TranslucentBackground);
 
-  spin_.setStartValue(0);
-  spin_.setEndValue(kSpokes);
-  spin_.setDuration(1000);
-  spin_.setLoopCount(-1);
+  DSActivitySpinner::configure(spin_);
   connect(&spin_, &QVariantAnimation::valueChanged, this, [this] { update(); });
   setInputs({});
 }
@@ -119,19 +116,7 @@ void ColdCacheStatusBanner::paintEvent(QPaintEvent*) {
 
   const QRectF sign(sign_->geometry());
   if (inputs_.isValidating) {
-    // A small indeterminate spinner: spokes fading behind the leading one.
-    const int lead = spin_.currentValue().toInt();
-    const QColor ink = DS::System::label.current();
-    const QPointF c = sign.center();
-    for (int i = 0; i < kSpokes; ++i) {
-      const int age = (lead - i + kSpokes) % kSpokes;
-      p.save();
-      p.translate(c);
-      p.rotate(i * 360.0 / kSpokes);
-      p.setPen(QPen(ColorMix::faded(ink, 1.0 - age * 0.07), 1.6, Qt::SolidLine, Qt::RoundCap));
-      p.drawLine(QPointF(0, -sign.height() * 0.22), QPointF(0, -sign.height() * 0.44));
-      p.restore();
-    }
+    DSActivitySpinner::paint(p, sign, DS::System::label.current(), spin_.currentValue().toInt());
   } else {
     SymbolRegistry::paint(p, sign.adjusted(1, 1, -1, -1), QStringLiteral("exclamationmark.triangle.fill"), orange);
   }

@@ -45,6 +45,32 @@ bool isNetworkType(const QByteArray& type) {
   return kTypes.contains(type) || type.startsWith("fuse.");
 }
 
+// Where desktops mount drives and cards that come and go.
+bool isRemovableMediaPoint(const QByteArray& point) {
+  return point.startsWith("/media/") || point.startsWith("/run/media/") || point.startsWith("/mnt/");
+}
+
+struct CachedTable {
+  QList<QByteArray> network;
+  QList<QByteArray> external;
+};
+
+// Mounts come and go seldom; the table is re-read when the copy is older than a couple of
+// seconds.
+CachedTable cachedTable() {
+  static QMutex mutex;
+  static QElapsedTimer age;
+  static CachedTable table;
+  const QMutexLocker lock(&mutex);
+  constexpr qint64 kMaxAgeMs = 2000;
+  if (!age.isValid() || age.elapsed() > kMaxAgeMs) {
+    const QByteArray info = readMountInfo();
+    table = {MountTable::networkMountPoints(info), MountTable::externalMountPoints(info)};
+    age.start();
+  }
+  return table;
+}
+
 }  // namespace
 
 MountTable::MountTable(QObject* parent) : QObject(parent) {
@@ -102,18 +128,27 @@ bool MountTable::liesUnder(const QByteArray& path, const QList<QByteArray>& moun
   return false;
 }
 
-bool MountTable::isOnNetworkFileSystem(const QByteArray& path) {
-  static QMutex mutex;
-  static QElapsedTimer age;
-  static QList<QByteArray> points;
-  const QMutexLocker lock(&mutex);
-  // Mounts come and go seldom; the table is re-read when the copy is older than this.
-  constexpr qint64 kMaxAgeMs = 2000;
-  if (!age.isValid() || age.elapsed() > kMaxAgeMs) {
-    points = networkMountPoints(readMountInfo());
-    age.start();
+QList<QByteArray> MountTable::externalMountPoints(const QByteArray& mountInfo) {
+  QList<QByteArray> points = networkMountPoints(mountInfo);
+  for (const QByteArray& line : mountInfo.split('\n')) {
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() < 5) continue;
+    const QByteArray point = unescape(fields[4]);
+    if (isRemovableMediaPoint(point) && !points.contains(point)) points.append(point);
   }
-  return liesUnder(path, points);
+  return points;
+}
+
+bool MountTable::isOnNetworkFileSystem(const QByteArray& path) {
+  return liesUnder(path, cachedTable().network);
+}
+
+QByteArray MountTable::externalMountPointOf(const QByteArray& path) {
+  QByteArray deepest;
+  for (const QByteArray& point : cachedTable().external) {
+    if (point != "/" && point.size() > deepest.size() && liesUnder(path, {point})) deepest = point;
+  }
+  return deepest;
 }
 
 QStringList MountTable::mountPoints() {

@@ -28,6 +28,13 @@ class MountTable : public QObject {
   static QList<QByteArray> networkMountPoints(const QByteArray& mountInfo);
   static bool liesUnder(const QByteArray& path, const QList<QByteArray>& mountPoints);
 
+  // The mount point of the volume that can go away under `path` (a network share, or a
+  // drive or card mounted under /media, /run/media or /mnt), the deepest when nested; empty
+  // when the path lies on none. Same copy of the table, any thread.
+  static QByteArray externalMountPointOf(const QByteArray& path);
+  // The mount points of such volumes in a given mountinfo text.
+  static QList<QByteArray> externalMountPoints(const QByteArray& mountInfo);
+
  signals:
   void changed();
 

@@ -20,6 +20,7 @@
 
 #include "FakeService.h"
 #include "GalleryJson.h"
+#include "ProcessStatus.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -58,14 +59,6 @@ void report(const char* what, std::vector<double> frames) {
   std::printf("%s: %zu frames  mean %.2f ms (%.0f fps)  p50 %.2f  p95 %.2f  p99 %.2f  max %.2f ms  over 17.2 ms: %td\n",
               what, frames.size(), mean, 1000.0 / mean, sorted[sorted.size() / 2], sorted[sorted.size() * 95 / 100],
               sorted[sorted.size() * 99 / 100], sorted.back(), over);
-}
-
-long residentKiB(const char* field) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith(field)) return line.mid(int(qstrlen(field))).trimmed().split(' ').front().toLong();
-  return -1;
 }
 
 std::vector<FakeService::Reply> pages(int total) {
@@ -147,7 +140,7 @@ int main(int argc, char** argv) {
   std::printf("grid: %d items, %d columns of %.0f px, content %d px, %d px per frame\n", grid.itemCount(),
               grid.gridLayout().itemsPerRow(), grid.gridLayout().itemSide(), bar->maximum() + grid.viewport()->height(),
               step);
-  const long rssBefore = residentKiB("VmRSS:");
+  const long rssBefore = processStatusKiB("VmRSS:");
 
   std::vector<double> wall, cpu, paint;
   qint64 shownImages = 0, shownCards = 0;
@@ -174,7 +167,7 @@ int main(int argc, char** argv) {
   report("  of which scroll + paint", paint);
   std::printf("memory: RSS before scroll %ld MiB, after %ld MiB, peak %ld MiB; loader cache %.0f MiB (%d images, "
               "budget %lld MiB); card cache %.0f MiB (%d images, budget %lld MiB)\n",
-              rssBefore / 1024, residentKiB("VmRSS:") / 1024, residentKiB("VmHWM:") / 1024,
+              rssBefore / 1024, processStatusKiB("VmRSS:") / 1024, processStatusKiB("VmHWM:") / 1024,
               memory->totalCost() / 1048576.0, memory->count(), ThumbnailLoader::kMemoryCostLimit / 1048576,
               GalleryCollectionItem::memoryThumbnails().totalCost() / 1048576.0,
               GalleryCollectionItem::memoryThumbnails().count(), GalleryCollectionItem::kSharedCacheCost / 1048576);

@@ -63,19 +63,7 @@ class NativeGalleryStoreEndToEndTest : public ::testing::Test {
   void TearDown() override { ServiceHttp::network().clearConnectionCache(); }
 
   QString path(const QString& relative) const { return root + "/" + relative; }
-  void scan() {
-    const QJsonObject body{{"scan_mode", "custom"}, {"folder_path", root}, {"include_caches", false},
-                           {"include_disk_images", false}};
-    ASSERT_EQ(await(ServiceHttp::postJson(ServiceHttp::endpoint(service.baseUrl(), "api/scan/start"), body, 12s)).status,
-              200);
-    ASSERT_TRUE(runUntil(
-        [&] {
-          const HttpReply reply =
-              await(ServiceHttp::get(ServiceHttp::endpoint(service.baseUrl(), "api/gallery/progress"), 3s));
-          return reply.status == 200 && !QJsonDocument::fromJson(reply.body).object().value("scanning").toBool();
-        },
-        60s));
-  }
+  void scan() { ASSERT_TRUE(service.scanFolder(root)); }
   static void settle(const NativeGalleryStore& store) {
     ASSERT_TRUE(runUntil([&] { return !store.isLoading() && !store.isLoadingMore() && !store.isTrashing(); }, 20s));
     ASSERT_FALSE(store.errorMessage()) << store.errorMessage()->toStdString();

@@ -1,5 +1,7 @@
 #include "ThumbnailRenderer.h"
 
+#include "DngWriter.h"
+
 #include <vips/vips8>
 
 extern "C" {

@@ -1,9 +1,14 @@
 #include "CoreServiceProcess.h"
 
 #include "core/Paths.h"
+#include "core/ServiceHttp.h"
+
+#include "EventLoop.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -73,3 +78,18 @@ QByteArray CoreServiceProcess::token() const {
 }
 
 QString CoreServiceProcess::output() const { return QString::fromUtf8(const_cast<QProcess&>(process_).readAll()); }
+
+bool CoreServiceProcess::scanFolder(const QString& folder) {
+  using namespace std::chrono_literals;
+  const QJsonObject body{{"scan_mode", "custom"}, {"folder_path", folder}, {"include_caches", false},
+                         {"include_disk_images", false}};
+  if (await(ServiceHttp::postJson(ServiceHttp::endpoint(baseUrl(), "api/scan/start"), body, 12s)).status != 200) {
+    return false;
+  }
+  return runUntil(
+      [&] {
+        const HttpReply reply = await(ServiceHttp::get(ServiceHttp::endpoint(baseUrl(), "api/gallery/progress"), 3s));
+        return reply.status == 200 && !QJsonDocument::fromJson(reply.body).object().value("scanning").toBool();
+      },
+      60s);
+}

@@ -26,6 +26,9 @@ class CoreServiceProcess {
   QString dataDir() const { return dataDir_; }
   QByteArray token() const;
   QString output() const;
+  // Indexes a folder with a custom scan and waits until the scan is over; false when it did
+  // not start or end in time.
+  bool scanFolder(const QString& folder);
 
   static QString binary();
   static int freePort();

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QVariantAnimation>
+#include <QWidget>
+
+class QPainter;
+
+// The small indeterminate spinner: twelve spokes fading behind the leading one. As a widget it
+// turns only while shown; views that paint their own can draw it with paint().
+class DSActivitySpinner : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kSpokes = 12;
+
+  DSActivitySpinner(qreal side, QColor ink, QWidget* parent = nullptr);
+
+  // The spinner in the square centred in `rect`, with spoke `lead` the brightest.
+  static void paint(QPainter& painter, const QRectF& rect, const QColor& ink, int lead);
+  // An animation that steps the leading spoke round once a second, forever.
+  static void configure(QVariantAnimation& animation);
+
+  QSize sizeHint() const override;
+  int lead() const { return spin_.currentValue().toInt(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  qreal side_;
+  QColor ink_;
+  QVariantAnimation spin_;
+};
