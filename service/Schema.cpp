@@ -279,7 +279,6 @@ const std::vector<std::string>& schemaSteps() {
         END;
         CREATE INDEX files_duplicates ON files (online, size, path, volume, mtime, semantic_category, source, stack_id);
       )sql",
-      )sql",
       // 10: what burst detection measured of a photo (capture time to the millisecond, sharpness,
       // exposure, a tiny grey signature), kept while the file's size and mtime stay the same,
       // so a new index revision only measures the photos that are new.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DngWriter.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -33,9 +35,5 @@ QByteArray pngClaiming(quint32 width, quint32 height);
 // A MOV of about the given length (MPEG-4 video, 10 frames a second).
 bool writeVideo(const QString& path, double seconds, int width = 64, int height = 48);
 
-// A DNG with a grey RGGB sensor image of width × height and, when previewJpeg is given, the
-// camera's JPEG preview of previewWidth × previewHeight in IFD 0, as cameras write them.
-void writeDng(const std::string& path, int width, int height, int orientation, const std::string& previewJpeg,
-              int previewWidth, int previewHeight);
 
 }  // namespace fixtures
