@@ -6,6 +6,7 @@
 
 #include "EventLoop.h"
 #include "InProcessService.h"
+#include "LibraryRoutesTest.h"
 #include "MediaFixtures.h"
 
 #include <QDateTime>
@@ -26,42 +27,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A photo of its own bytes: a small JPEG with a tail of padding, so files pass the 16 KiB
-// head and their size is chosen by the test.
-QByteArray photo(int seed, int padding = 20000) {
-  return fixtures::jpeg(40 + seed, 30) + QByteArray(padding, char('a' + seed % 26));
-}
-
-class DuplicateRoutesTest : public ::testing::Test {
+class DuplicateRoutesTest : public LibraryRoutesTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(service.start());
-    root = tmp.path() + "/Library";
-    homeTrash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash";
-    QDir(homeTrash).removeRecursively();
-  }
-
-  QString path(const QString& relative) const { return root + "/" + relative; }
-  void write(const QString& relative, const QByteArray& bytes, int ageDays = 0) {
-    ASSERT_TRUE(fixtures::writeFile(path(relative), bytes));
-    if (ageDays > 0) {
-      const qint64 when = QDateTime::currentSecsSinceEpoch() - ageDays * 86400;
-      const utimbuf times{when, when};
-      ASSERT_EQ(::utime(path(relative).toUtf8().constData(), &times), 0);
-    }
-  }
-  void scan() {
-    orvane::Indexer indexer(service.db, service.context.dataDir);
-    indexer.registerRoot(root.toStdString(), "custom", "library");
-    indexer.scanRoot(root.toStdString(), nullptr);
-  }
-  // Files of a folder as if they lay on a user volume of that name.
-  void onVolume(const QString& folder, const QString& volume) {
-    service.db.write([&](orvane::Connection& db) {
-      db.prepare("UPDATE files SET volume = ? WHERE dir = ?").bind(1, volume.toStdString()).bind(2, path(folder).toStdString()).run();
-      orvane::Revision::bump(db, {"duplicates"});
-    });
-  }
   void bumpRevision() {
     service.db.write([](orvane::Connection& db) { orvane::Revision::bump(db, {"gallery"}); });
   }
@@ -70,9 +37,6 @@ class DuplicateRoutesTest : public ::testing::Test {
     return {{"scope", scope},
             {"protect_external_backups", protect ? "true" : "false"},
             {"photography_only", photography ? "true" : "false"}};
-  }
-  HttpReply get(const QString& endpoint, const ServiceHttp::Query& query) {
-    return await(ServiceHttp::get(ServiceHttp::endpoint(service.url(""), endpoint, query), 30s));
   }
   QJsonObject strict(const ServiceHttp::Query& filters, int limit = 60, int offset = 0) {
     ServiceHttp::Query query = filters;
@@ -102,20 +66,12 @@ class DuplicateRoutesTest : public ::testing::Test {
     for (const auto& group : page.value("exact_duplicates").toArray()) out << shape(group, root);
     return out;
   }
-  static QByteArray read(const QString& file) {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  }
   static QStringList errors(const QJsonObject& reply) {
     QStringList out;
     for (const auto& v : reply.value("failed_files").toArray()) out << v.toObject().value("error").toString();
     return out;
   }
 
-  QTemporaryDir tmp;
-  InProcessService service{tmp.path()};
-  QString root;
-  QString homeTrash;
 };
 
 TEST_F(DuplicateRoutesTest, GroupsOnlyByteIdenticalFilesAndKeepsTheOldestCopy) {

@@ -6,6 +6,7 @@
 
 #include "EventLoop.h"
 #include "InProcessService.h"
+#include "LibraryRoutesTest.h"
 #include "MediaFixtures.h"
 
 #include <QDir>
@@ -27,52 +28,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QByteArray photo(int seed, int padding = 20000) {
-  return fixtures::jpeg(40 + seed, 30) + QByteArray(padding, char('a' + seed % 26));
-}
-
-QByteArray read(const QString& file) {
-  QFile f(file);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Every file below a folder by its relative path, hidden ones included.
 QMap<QString, QByteArray> tree(const QString& folder) {
   QMap<QString, QByteArray> out;
   QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString file = it.next();
-    out.insert(QDir(folder).relativeFilePath(file), read(file));
+    out.insert(QDir(folder).relativeFilePath(file), LibraryRoutesTest::read(file));
   }
   return out;
 }
 
-class FolderMergeRoutesTest : public ::testing::Test {
+class FolderMergeRoutesTest : public LibraryRoutesTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(service.start());
-    root = tmp.path() + "/Library";
-    homeTrash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash";
-    QDir(homeTrash).removeRecursively();
-  }
-
-  QString path(const QString& relative) const { return root + "/" + relative; }
-  void write(const QString& relative, const QByteArray& bytes) { ASSERT_TRUE(fixtures::writeFile(path(relative), bytes)); }
-  void scan() {
-    orvane::Indexer indexer(service.db, service.context.dataDir);
-    indexer.registerRoot(root.toStdString(), "custom", "library");
-    indexer.scanRoot(root.toStdString(), nullptr);
-  }
-  void onVolume(const QString& folder, const QString& volume) {
-    service.db.write([&](orvane::Connection& db) {
-      db.prepare("UPDATE files SET volume = ? WHERE dir = ?").bind(1, volume.toStdString()).bind(2, path(folder).toStdString()).run();
-      orvane::Revision::bump(db, {"duplicates"});
-    });
-  }
-
-  HttpReply get(const QString& endpoint, const ServiceHttp::Query& query) {
-    return await(ServiceHttp::get(ServiceHttp::endpoint(service.url(""), endpoint, query), 30s));
-  }
   QJsonObject pairs(const QString& scope, bool protect) {
     const HttpReply reply = get("api/folders/backup-pairs", {{"limit", "16"},
                                                               {"min_shared", "3"},
@@ -126,10 +94,6 @@ class FolderMergeRoutesTest : public ::testing::Test {
     write("B/more.jpg", photo(9));
   }
 
-  QTemporaryDir tmp;
-  InProcessService service{tmp.path()};
-  QString root;
-  QString homeTrash;
 };
 
 TEST_F(FolderMergeRoutesTest, PairsFoldersSharingIdenticalPhotosWithinTheScope) {
