@@ -19,9 +19,7 @@ namespace {
 
 // The files of one shot: folder and base name, in any letter case.
 std::string shotKey(const std::string& path) {
-  const std::string name = lastPathComponent(path);
-  const auto dot = name.rfind('.');
-  return joinPath(parentOf(path), lowerAscii(dot == std::string::npos ? name : name.substr(0, dot)));
+  return joinPath(parentOf(path), lowerAscii(lastPathComponent(withoutExtension(path))));
 }
 
 // JPEG leads a pair over HEIC, HEIC over the other stills.

@@ -45,12 +45,6 @@ std::string errnoText(int error) {
   }
 }
 
-std::string stem(const std::string& path) {
-  const std::string name = lastPathComponent(path);
-  const auto dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? path : path.substr(0, path.size() - (name.size() - dot));
-}
-
 bool isFile(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -145,10 +139,11 @@ bool CullHandoff::kept(const CullDecisionValue& d, bool includeRating1) {
 
 std::vector<std::string> CullHandoff::existingSidecars(const CullSessions::PhotoRow& photo) {
   std::vector<std::string> found;
-  std::vector<std::string> candidates{stem(photo.path) + ".xmp", stem(photo.path) + ".XMP", photo.path + ".xmp"};
+  const std::string stem = withoutExtension(photo.path);
+  std::vector<std::string> candidates{stem + ".xmp", stem + ".XMP", photo.path + ".xmp"};
   if (!photo.rawPath.empty()) {
-    candidates.push_back(stem(photo.rawPath) + ".xmp");
-    candidates.push_back(stem(photo.rawPath) + ".XMP");
+    candidates.push_back(withoutExtension(photo.rawPath) + ".xmp");
+    candidates.push_back(withoutExtension(photo.rawPath) + ".XMP");
     candidates.push_back(photo.rawPath + ".xmp");
   }
   std::set<std::string> seen;
@@ -158,7 +153,7 @@ std::vector<std::string> CullHandoff::existingSidecars(const CullSessions::Photo
   return found;
 }
 
-std::string CullHandoff::newSidecar(const CullSessions::PhotoRow& photo) { return stem(photo.path) + ".xmp"; }
+std::string CullHandoff::newSidecar(const CullSessions::PhotoRow& photo) { return withoutExtension(photo.path) + ".xmp"; }
 
 std::string CullHandoff::updatedPacket(const std::string& packet, const CullDecisionValue& decision) {
   MediaProbe::initializeLibraries();

@@ -1,5 +1,7 @@
 #include "MapIndex.h"
 
+#include "PathText.h"
+
 #include <algorithm>
 #include <atomic>
 #include <ctime>
@@ -59,9 +61,7 @@ std::vector<std::string> sidecarsFor(const std::string& path, const std::string&
   };
   for (const std::string* file : {&path, &rawPath}) {
     if (file->empty()) continue;
-    const auto slash = file->rfind('/');
-    const auto dot = file->rfind('.');
-    const std::string stem = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? *file : file->substr(0, dot);
+    const std::string stem = withoutExtension(*file);
     for (const char* ext : {".xmp", ".XMP"}) {
       add(*file + ext);
       add(stem + ext);

@@ -2,6 +2,7 @@
 #include "MapArchive.h"
 #include "MapIndex.h"
 #include "MapReadings.h"
+#include "PathText.h"
 #include "RequestBody.h"
 #include "Revision.h"
 #include "Routes.h"
@@ -233,12 +234,6 @@ struct LibraryPoint {
   double latitude;
   double longitude;
 };
-
-std::string lowerAscii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c); });
-  return text;
-}
 
 std::string matchKey(const std::string& lowerName, std::int64_t width, std::int64_t height) {
   return lowerName + "|" + std::to_string(width) + "|" + std::to_string(height);

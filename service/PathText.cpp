@@ -37,12 +37,25 @@ std::string lastPathComponent(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::string lowerExtension(std::string_view path) {
+namespace {
+
+// Where the extension's dot is in path, if it has one.
+std::string_view::size_type extensionDot(std::string_view path) {
   const auto slash = path.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  const auto dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {};
-  return lowerAscii(std::string(name.substr(dot + 1)));
+  const auto start = slash == std::string_view::npos ? 0 : slash + 1;
+  const auto dot = path.rfind('.');
+  return dot == std::string_view::npos || dot <= start ? std::string_view::npos : dot;
+}
+
+}  // namespace
+
+std::string lowerExtension(std::string_view path) {
+  const auto dot = extensionDot(path);
+  return dot == std::string_view::npos ? std::string() : lowerAscii(std::string(path.substr(dot + 1)));
+}
+
+std::string withoutExtension(std::string_view path) {
+  return std::string(path.substr(0, extensionDot(path)));
 }
 
 std::string joinPath(std::string_view folder, std::string_view name) {

@@ -32,6 +32,10 @@ std::string lastPathComponent(std::string_view path);
 // when there is no dot or the only dot starts the name (".profile").
 std::string lowerExtension(std::string_view path);
 
+// The path without the extension lowerExtension() reads and its dot: "/a/b.JPG" → "/a/b";
+// unchanged when there is none ("/a.b/c", "/a/.profile"). Sidecars are named after it.
+std::string withoutExtension(std::string_view path);
+
 // folder + "/" + name, without doubling the slash of "/".
 std::string joinPath(std::string_view folder, std::string_view name);
 

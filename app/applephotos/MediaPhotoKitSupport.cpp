@@ -2,7 +2,7 @@
 
 #include "applephotos/ApplePhotoItem.h"
 
-#include "platform/SystemPhotoLibrary.h"
+#include "photolibrary/SystemPhotoLibrary.h"
 
 #include <QFileInfo>
 #include <QSet>

@@ -5,6 +5,7 @@
 #include "BurstPillBadgeView.h"
 
 #include "design/Appearance.h"
+#include "design/ColorMix.h"
 #include "design/DS.h"
 #include "design/SymbolRegistry.h"
 
@@ -23,10 +24,7 @@ constexpr qreal kMaxContent = DS::Layout::maxContentWidth;
 constexpr std::size_t kInitialPool = 6;
 
 QColor rgba(float r, float g, float b, float a) { return QColor::fromRgbF(r, g, b, a); }
-QColor withAlpha(QColor c, qreal a) {
-  c.setAlphaF(float(a));
-  return c;
-}
+using ColorMix::withAlpha;
 QFont countFont() { return DS::Font::system(13, QFont::DemiBold); }
 QFont metaFont() { return DS::Font::system(10.5, QFont::Normal, DS::Font::Design::Monospaced); }
 QFont keptFont() { return DS::Font::system(10.5, QFont::DemiBold); }

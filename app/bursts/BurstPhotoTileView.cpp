@@ -1,6 +1,7 @@
 #include "BurstPhotoTileView.h"
 
 #include "design/Appearance.h"
+#include "design/ColorMix.h"
 #include "design/DS.h"
 #include "design/SymbolRegistry.h"
 #include "thumbnails/ThumbnailLoader.h"
@@ -178,10 +179,7 @@ void BurstPhotoTileView::paintEvent(QPaintEvent*) {
   const QColor line = dark ? rgba(1, 1, 1, 0.095f) : rgba(0.12f, 0.10f, 0.08f, 0.085f);
   const QColor placeholder = dark ? rgba(1, 1, 1, 0.048f) : rgba(0.12f, 0.10f, 0.08f, 0.036f);
   const QColor hoverFill = dark ? rgba(1, 1, 1, 0.075f) : rgba(1, 1, 1, 0.92f);
-  auto withAlpha = [](QColor c, qreal a) {
-    c.setAlphaF(float(a));
-    return c;
-  };
+  using ColorMix::withAlpha;
 
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);

@@ -3,6 +3,7 @@
 #include "DuplicatesReply.h"
 
 #include "core/NotificationHub.h"
+#include "core/PollUntil.h"
 #include "core/Settings.h"
 #include "platform/FileManager.h"
 
@@ -197,14 +198,13 @@ QCoro::Task<> NativeFolderMergeStore::pollStatus(QString jobId, std::function<vo
                                                  std::shared_ptr<bool> cancelled) {
   QPointer<NativeFolderMergeStore> self(this);
   int failures = 0;
-  while (!*cancelled) {
-    const Clock::Duration interval = kPollInterval;
-    co_await clock_.sleep(interval);
-    if (!self || *cancelled) co_return;
+  const auto alive = [&] { return self && !*cancelled; };
+  const PollPlan plan{.interval = kPollInterval, .firstDelay = kPollInterval};
+  co_await pollUntil(clock_, plan, alive, [&]() -> QCoro::Task<bool> {
     const ServiceHttp::Timeout timeout = kRequestTimeout;
     HttpReply reply = co_await ServiceHttp::get(
         ServiceHttp::endpoint(baseUrl_, QStringLiteral("api/folders/merge/status"), jobQuery(jobId)), timeout);
-    if (!self || *cancelled) co_return;
+    if (!alive()) co_return true;
     std::optional<FolderMergeJobStatus> status = reply.isOk() ? json::decode<FolderMergeJobStatus>(reply.body) : std::nullopt;
     if (status) {
       failures = 0;
@@ -215,15 +215,15 @@ QCoro::Task<> NativeFolderMergeStore::pollStatus(QString jobId, std::function<vo
         postTaskHint();
         publish(statusToast_, std::optional<QString>(completionMessage(*status)));
         co_await load(true);
-        if (!self) co_return;
+        if (!self) co_return true;
         if (onComplete) onComplete();
-        co_return;
+        co_return true;
       }
       if (status->state == QLatin1String("error")) {
         postTaskHint();
-        co_return;
+        co_return true;
       }
-      continue;
+      co_return false;
     }
     // The service forgot the job (it restarted) or stays away: end with an error of our own
     // instead of holding the sheet open for ever.
@@ -237,13 +237,14 @@ QCoro::Task<> NativeFolderMergeStore::pollStatus(QString jobId, std::function<vo
       planError_.reset();
       emit changed();
       postTaskHint();
-      co_return;
+      co_return true;
     }
     publish(planError_, std::optional<QString>(kRetryNotice));
+    // A failed read waits a while longer before the next one.
     const Clock::Duration pause = kRetryPause;
     co_await clock_.sleep(pause);
-    if (!self) co_return;
-  }
+    co_return false;
+  });
 }
 
 void NativeFolderMergeStore::cancelPolling() {

@@ -2,7 +2,7 @@
 
 #include "SystemMapPhotoLibrary.h"
 
-#include "platform/SystemPhotoLibrary.h"
+#include "photolibrary/SystemPhotoLibrary.h"
 
 MapPhotoLibrary& MapPhotoLibrary::system() {
   static SystemMapPhotoLibrary library(SystemPhotoLibrary::shared());

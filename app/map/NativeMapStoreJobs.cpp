@@ -6,6 +6,7 @@
 #include "MapBackfillPayload.h"
 
 #include "core/Json.h"
+#include "core/PollUntil.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -20,22 +21,25 @@ QCoro::Task<NativeMapStore::PollEnd> NativeMapStore::pollStats(Clock::Duration i
                                                              std::function<bool(const MapStats&)> keepGoing,
                                                              std::function<bool()> wanted) {
   QPointer<NativeMapStore> self(this);
-  bool read = readFirst;
-  while (true) {
-    if (read) {
-      const StatsReply counters = co_await fetchStats();
-      if (!self || !wanted()) co_return PollEnd::stopped;
-      if (!counters.stats) {
-        setError(counters.error);
-        co_return PollEnd::failed;
-      }
-      setStats(*counters.stats);
-    }
-    if (!keepGoing(stats_)) co_return PollEnd::finished;
-    co_await clock_.sleep(interval);
-    if (!self || !wanted()) co_return PollEnd::stopped;
-    read = true;
-  }
+  // Without a first read, the counters in hand decide whether there is anything to follow.
+  if (!readFirst && !keepGoing(stats_)) co_return PollEnd::finished;
+  bool failed = false;
+  const PollPlan plan{.interval = interval, .firstDelay = readFirst ? std::nullopt : std::optional(interval)};
+  const ::PollEnd end = co_await pollUntil(
+      clock_, plan, [&] { return self && wanted(); },
+      [&]() -> QCoro::Task<bool> {
+        const StatsReply counters = co_await fetchStats();
+        if (!self || !wanted()) co_return true;
+        if (!counters.stats) {
+          setError(counters.error);
+          failed = true;
+          co_return true;
+        }
+        setStats(*counters.stats);
+        co_return !keepGoing(stats_);
+      });
+  if (end == ::PollEnd::gone) co_return PollEnd::stopped;
+  co_return failed ? PollEnd::failed : PollEnd::finished;
 }
 
 QCoro::Task<> NativeMapStore::pollUntilFinished() {

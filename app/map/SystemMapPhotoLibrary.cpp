@@ -1,6 +1,6 @@
 #include "SystemMapPhotoLibrary.h"
 
-#include "platform/SystemPhotoLibrary.h"
+#include "photolibrary/SystemPhotoLibrary.h"
 
 #include <QFuture>
 #include <QLocale>

@@ -5,7 +5,7 @@
 
 #include "core/Paths.h"
 #include "core/ServiceHttp.h"
-#include "platform/PhotoLibraryImageProvider.h"
+#include "photolibrary/PhotoLibraryImageProvider.h"
 
 #include <QDir>
 #include <QImageReader>

@@ -14,7 +14,7 @@
 #include "gallery/NativeGalleryView.h"
 
 #include "core/Settings.h"
-#include "platform/PhotoLibraryImageProvider.h"
+#include "photolibrary/PhotoLibraryImageProvider.h"
 #include "thumbnails/ThumbnailLoader.h"
 #include "thumbnails/ThumbnailMemoryCache.h"
 

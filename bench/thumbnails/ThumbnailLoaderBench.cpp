@@ -5,7 +5,7 @@
 
 #include "core/Clock.h"
 #include "core/ServiceHttp.h"
-#include "platform/PhotoLibraryImageProvider.h"
+#include "photolibrary/PhotoLibraryImageProvider.h"
 #include "thumbnails/ThumbnailLoader.h"
 #include "thumbnails/ThumbnailMemoryCache.h"
 

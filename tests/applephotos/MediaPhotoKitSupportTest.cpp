@@ -1,7 +1,7 @@
 #include "applephotos/ApplePhotoItem.h"
 #include "applephotos/MediaPhotoKitSupport.h"
 
-#include "platform/LocalSystemPhotoLibrary.h"
+#include "photolibrary/LocalSystemPhotoLibrary.h"
 
 #include "Database.h"
 #include "Indexer.h"

@@ -1,7 +1,7 @@
 #include "bursts/BurstProFullResCache.h"
 #include "bursts/BurstSyncedImageCanvas.h"
 #include "core/Clock.h"
-#include "platform/PhotoLibraryImageProvider.h"
+#include "photolibrary/PhotoLibraryImageProvider.h"
 #include "thumbnails/ThumbnailLoader.h"
 
 #include "EventLoop.h"

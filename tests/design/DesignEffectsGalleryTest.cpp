@@ -20,7 +20,7 @@
 #include "design/DSStaticGrainOverlay.h"
 #include "design/DSSurfaceFrame.h"
 #include "design/DSThemePreviewSelector.h"
-#include "platform/PhotoLibraryImageProvider.h"
+#include "photolibrary/PhotoLibraryImageProvider.h"
 #include "thumbnails/ThumbnailLoader.h"
 
 #include <QApplication>

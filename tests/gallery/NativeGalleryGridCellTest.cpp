@@ -6,7 +6,7 @@
 #include "core/Settings.h"
 #include "design/Appearance.h"
 #include "design/DS.h"
-#include "platform/PhotoLibraryImageProvider.h"
+#include "photolibrary/PhotoLibraryImageProvider.h"
 #include "thumbnails/ThumbnailLoader.h"
 
 #include "EventLoop.h"

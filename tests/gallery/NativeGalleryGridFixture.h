@@ -7,7 +7,7 @@
 
 #include "core/Paths.h"
 #include "core/Settings.h"
-#include "platform/PhotoLibraryImageProvider.h"
+#include "photolibrary/PhotoLibraryImageProvider.h"
 #include "thumbnails/ThumbnailLoader.h"
 
 #include "EventLoop.h"

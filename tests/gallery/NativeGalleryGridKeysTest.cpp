@@ -1,7 +1,7 @@
 #include "gallery/GalleryCollectionItem.h"
 #include "gallery/GalleryCollectionView.h"
 
-#include "platform/PhotoLibraryImageProvider.h"
+#include "photolibrary/PhotoLibraryImageProvider.h"
 #include "thumbnails/ThumbnailLoader.h"
 
 #include "ManualClock.h"

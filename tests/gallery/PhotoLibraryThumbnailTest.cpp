@@ -2,8 +2,8 @@
 #include "gallery/GalleryCollectionView.h"
 #include "thumbnails/ThumbnailLoader.h"
 
-#include "platform/LocalSystemPhotoLibrary.h"
-#include "platform/SystemPhotoLibraryImageProvider.h"
+#include "photolibrary/LocalSystemPhotoLibrary.h"
+#include "photolibrary/SystemPhotoLibraryImageProvider.h"
 
 #include "EventLoop.h"
 #include "ManualClock.h"

@@ -4,7 +4,7 @@
 #include "MapTestPoints.h"
 
 #include "photolib/AccessStore.h"
-#include "platform/LocalSystemPhotoLibrary.h"
+#include "photolibrary/LocalSystemPhotoLibrary.h"
 
 #include <QImage>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 #include "map/SystemMapPhotoLibrary.h"
 
 #include "photolib/AccessStore.h"
-#include "platform/LocalSystemPhotoLibrary.h"
+#include "photolibrary/LocalSystemPhotoLibrary.h"
 
 #include "MapServiceFixture.h"
 

@@ -34,6 +34,10 @@ TEST(PathText, PartsOfAPath) {
   EXPECT_EQ(lowerExtension("/a.b/IMG_1"), "");
   EXPECT_EQ(lowerExtension("/a/.profile"), "");
   EXPECT_EQ(lowerExtension("/a/照片.HeIc"), "heic");
+  EXPECT_EQ(withoutExtension("/a/IMG_1.JPG"), "/a/IMG_1");
+  EXPECT_EQ(withoutExtension("/a.b/IMG_1"), "/a.b/IMG_1");
+  EXPECT_EQ(withoutExtension("/a/.profile"), "/a/.profile");
+  EXPECT_EQ(withoutExtension("IMG.tar.gz"), "IMG.tar");
 
   EXPECT_EQ(joinPath("/", "a"), "/a");
   EXPECT_EQ(joinPath("/a", "b"), "/a/b");

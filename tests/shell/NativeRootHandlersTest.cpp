@@ -114,6 +114,9 @@ TEST_F(NativeRootHandlersTest, VolumesDuringStartUpAreHeldAndReportedOnceTheServ
   EXPECT_FALSE(volumeCalls[perVolume].mounted);
   EXPECT_EQ(volumeCalls[perVolume].path, "/mnt/Backup");
   EXPECT_TRUE(view.handlers().pendingVolumes().isEmpty());
+  // Readiness asks for the totals and the first page; each held volume then for the totals and
+  // a reload. All of them land before the count starts again, however slow the machine.
+  ASSERT_TRUE(runUntil([&] { return statsRequests() >= 3 && galleryRequests() >= 3 && !view.gallery().isLoading(); }));
 
   // Once ready, a volume is reported at once; the totals and the library follow.
   clearCalls();

@@ -19,6 +19,7 @@
 
 #include "EventLoop.h"
 #include "FakeService.h"
+#include "GalleryJson.h"
 #include "ManualClock.h"
 #include "TestEngine.h"
 
@@ -93,20 +94,13 @@ class RootViewFixture : public ::testing::Test {
     TabTourCatalog::setSource({});
   }
 
-  static QJsonObject stackJson(int i) {
-    const QString id = QStringLiteral("s%1").arg(i);
-    QJsonObject stack{{"stack_id", id},
-                      {"display_photo", QJsonObject{{"file_path", "/lib/" + id + ".jpg"}, {"file_name", id + ".jpg"}}},
-                      {"has_raw", i % 3 == 2},
-                      {"category", "风景"}};
-    if (i % 3 == 2) stack["raw_info"] = QJsonObject{{"file_path", "/lib/" + id + ".ARW"}, {"file_name", id + ".ARW"}};
-    return stack;
-  }
+  // Pages of stacks "s<i>", every third with a RAW twin.
   static FakeService::Reply galleryPage(int count, int total, int from = 0) {
-    QJsonArray stacks;
-    for (int i = from; i < from + count; ++i) stacks.append(stackJson(i));
-    const QJsonObject body{{"stacks", stacks}, {"total_stacks", total}};
-    return {200, QJsonDocument(body).toJson(QJsonDocument::Compact)};
+    const QJsonArray stacks = GalleryJson::stacks("s", from, count, [](GalleryJson::Stack& s, int i) {
+      s.more = {{"category", "风景"}};
+      if (i % 3 == 2) s.rawInfo = {{"file_path", "/lib/" + s.id + ".ARW"}, {"file_name", s.id + ".ARW"}};
+    });
+    return GalleryJson::reply(GalleryJson::page(stacks, total));
   }
 
   NativeRootView& makeRoot() {

@@ -4,7 +4,7 @@
 #include "FakeService.h"
 #include "ManualClock.h"
 #include "core/ServiceHttp.h"
-#include "platform/PhotoLibraryImageProvider.h"
+#include "photolibrary/PhotoLibraryImageProvider.h"
 #include "thumbnails/ThumbnailMemoryCache.h"
 
 #include <QBuffer>

@@ -1,10 +1,10 @@
 #include "EventLoop.h"
 
-#include "platform/LocalSystemPhotoLibrary.h"
-#include "platform/PhotoAccessPrompt.h"
-#include "platform/PhotoPrivacySettingsDialog.h"
-#include "platform/SystemPhotoLibraryImageProvider.h"
-#include "platform/SystemSettingsOpener.h"
+#include "photolibrary/LocalSystemPhotoLibrary.h"
+#include "photolibrary/PhotoAccessPrompt.h"
+#include "photolibrary/PhotoPrivacySettingsDialog.h"
+#include "photolibrary/SystemPhotoLibraryImageProvider.h"
+#include "photolibrary/SystemSettingsOpener.h"
 
 #include <QDir>
 #include <QImage>

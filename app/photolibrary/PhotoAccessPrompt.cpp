@@ -1,6 +1,6 @@
 #include "PhotoAccessPrompt.h"
 
-#include "platform/PhotoLibraryPicker.h"
+#include "photolibrary/PhotoLibraryPicker.h"
 
 #include <QGuiApplication>
 #include <QIcon>

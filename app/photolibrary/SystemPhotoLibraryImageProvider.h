@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PhotoLibraryImageProvider.h"
+#include "photolibrary/PhotoLibraryImageProvider.h"
 
 class SystemPhotoLibrary;
 

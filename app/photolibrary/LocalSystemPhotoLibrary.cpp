@@ -1,7 +1,7 @@
 #include "LocalSystemPhotoLibrary.h"
 
-#include "platform/PhotoAccessPrompt.h"
-#include "platform/PhotoDeletionPrompt.h"
+#include "photolibrary/PhotoAccessPrompt.h"
+#include "photolibrary/PhotoDeletionPrompt.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "SystemPhotoLibraryImageProvider.h"
 
-#include "platform/SystemPhotoLibrary.h"
+#include "photolibrary/SystemPhotoLibrary.h"
 
 #include <QBuffer>
 

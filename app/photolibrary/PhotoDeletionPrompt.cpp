@@ -1,6 +1,6 @@
 #include "PhotoDeletionPrompt.h"
 
-#include "platform/PhotoAccessPrompt.h"
+#include "photolibrary/PhotoAccessPrompt.h"
 
 #include <QCoreApplication>
 #include <QPushButton>

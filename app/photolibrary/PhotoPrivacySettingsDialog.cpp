@@ -1,6 +1,6 @@
 #include "PhotoPrivacySettingsDialog.h"
 
-#include "platform/PhotoLibraryPicker.h"
+#include "photolibrary/PhotoLibraryPicker.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>

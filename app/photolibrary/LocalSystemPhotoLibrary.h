@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SystemPhotoLibrary.h"
+#include "photolibrary/SystemPhotoLibrary.h"
 
 #include "photolib/PhotoLibrary.h"
 

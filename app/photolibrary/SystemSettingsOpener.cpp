@@ -1,6 +1,6 @@
 #include "SystemSettingsOpener.h"
 
-#include "platform/PhotoPrivacySettingsDialog.h"
+#include "photolibrary/PhotoPrivacySettingsDialog.h"
 
 #include <QDesktopServices>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "PhotoLibraryImageProvider.h"
 
-#include "platform/SystemPhotoLibrary.h"
-#include "platform/SystemPhotoLibraryImageProvider.h"
+#include "photolibrary/SystemPhotoLibrary.h"
+#include "photolibrary/SystemPhotoLibraryImageProvider.h"
 
 PhotoLibraryImageProvider& PhotoLibraryImageProvider::system() {
   static SystemPhotoLibraryImageProvider provider(SystemPhotoLibrary::shared());
