@@ -47,6 +47,9 @@ Clock::Duration settleTime(NativeTab tab) {
 // Brace lists stay out of coroutines (GCC cannot build them in a coroutine frame).
 QJsonObject dockNotFound() { return {{QStringLiteral("error"), QStringLiteral("DockMagnificationNSView not found")}}; }
 QVariantMap info(const QString& key, const QString& value) { return {{key, value}}; }
+QVariantMap burstsMode(const QString& layout) {
+  return {{QStringLiteral("mode"), QStringLiteral("pro")}, {QStringLiteral("layout"), layout}};
+}
 std::vector<NativeTab> scrollRoute() {
   return {NativeTab::gallery, NativeTab::duplicates, NativeTab::applePhotos, NativeTab::cull, NativeTab::bursts};
 }
@@ -126,6 +129,15 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
       co_await clock.sleep(3600ms);
       captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_06b_duplicates_folder_merge.png")));
       NotificationHub::shared().post(Notifications::QADuplicatesSubModeRequested, info(QStringLiteral("mode"), QStringLiteral("exactGroups")));
+      co_await clock.sleep(400ms);
+    } else if (tab == NativeTab::bursts) {
+      NotificationHub::shared().post(Notifications::QABurstsProModeRequested, burstsMode(QStringLiteral("compare")));
+      co_await clock.sleep(6000ms);
+      captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_09b_bursts_pro_compare.png")));
+      NotificationHub::shared().post(Notifications::QABurstsProModeRequested, burstsMode(QStringLiteral("survey")));
+      co_await clock.sleep(3000ms);
+      captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_09c_bursts_pro_survey.png")));
+      NotificationHub::shared().post(Notifications::QABurstsProModeRequested, info(QStringLiteral("mode"), QStringLiteral("browse")));
       co_await clock.sleep(400ms);
     }
   }

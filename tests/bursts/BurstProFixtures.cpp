@@ -2,7 +2,15 @@
 
 #include "DngWriter.h"
 
+#include "platform/DlibFaceLandmarkDetector.h"
+
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <exiv2/exiv2.hpp>
 
 #undef signals
 #include <vips/vips8>
@@ -56,6 +64,108 @@ bool writeTruncatedCopy(const QString& from, const QString& to, double fraction)
   if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) return false;
   const QByteArray bytes = in.readAll();
   return out.write(bytes.left(qsizetype(bytes.size() * fraction))) >= 0;
+}
+
+QString portraitSource() { return QStringLiteral("/usr/share/doc/opencv-doc/examples/data/messi5.jpg"); }
+
+namespace {
+
+// An eye's outline in the picture's pixels.
+QPolygonF eyeOutline(const FaceLandmarkObservation& face, const QList<QPointF>& points, QSize size) {
+  QPolygonF out;
+  const QRectF& box = face.boundingBox;
+  for (const QPointF& p : points) {
+    out << QPointF((box.x() + p.x() * box.width()) * size.width(), (1 - (box.y() + p.y() * box.height())) * size.height());
+  }
+  return out;
+}
+
+// Skin over the eye and a lash line across it, as a blink looks.
+void paintShut(QImage& image, const QPolygonF& eye) {
+  const QRectF r = eye.boundingRect();
+  const QPoint cheek = (r.center() + QPointF(0, r.width() * 0.9)).toPoint();
+  qint64 red = 0, green = 0, blue = 0, n = 0;
+  const int radius = std::max(3, int(r.width() / 3));
+  for (int dy = -radius; dy <= radius; ++dy) {
+    for (int dx = -radius; dx <= radius; ++dx) {
+      const QPoint at = cheek + QPoint(dx, dy);
+      if (!image.rect().contains(at)) continue;
+      const QColor c = image.pixelColor(at);
+      red += c.red();
+      green += c.green();
+      blue += c.blue();
+      ++n;
+    }
+  }
+  const QColor skin = (n ? QColor(int(red / n), int(green / n), int(blue / n)) : QColor(200, 160, 140)).darker(108);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(skin);
+  const QRectF lid = r.adjusted(-r.width() * 0.25, -r.height() * 1.2, r.width() * 0.25, r.height() * 0.9);
+  p.drawEllipse(lid);
+  p.setPen(QPen(skin.darker(320), std::max(2.0, r.width() * 0.06), Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(r.left(), r.center().y() + r.height() * 0.3), QPointF(r.right(), r.center().y() + r.height() * 0.3));
+}
+
+bool saveWithExif(const QImage& image, const QString& path, int index) {
+  if (!image.save(path, "JPEG", 92)) return false;
+  try {
+    auto file = Exiv2::ImageFactory::open(path.toStdString());
+    file->readMetadata();
+    Exiv2::ExifData& exif = file->exifData();
+    exif["Exif.Image.Make"] = "Canon";
+    exif["Exif.Image.Model"] = "Canon EOS R5";
+    exif["Exif.Photo.DateTimeOriginal"] = QStringLiteral("2024:06:01 10:00:%1").arg(index / 5, 2, 10, QLatin1Char('0')).toStdString();
+    exif["Exif.Photo.SubSecTimeOriginal"] = std::to_string((index % 5) * 2);
+    file->writeMetadata();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+QStringList writePortraitBurst(const QString& folder, int count, const QSet<int>& closedEyes, int width) {
+  QImage source(portraitSource());
+  if (source.isNull()) return {};
+  source = source.convertToFormat(QImage::Format_RGB32);
+  // Framed closer around the face, as a portrait burst is, so the eyes are large enough to judge.
+  const auto first = DlibFaceLandmarkDetector::shared().detect(source.scaledToWidth(source.width() * 3, Qt::SmoothTransformation));
+  const auto* located = std::get_if<FaceDetectionReport>(&first);
+  if (!located || located->faces.isEmpty()) return {};
+  const QRectF box = located->faces.front().boundingBox;
+  const QPointF centre((box.x() + box.width() / 2) * source.width(), (1 - box.y() - box.height() / 2) * source.height());
+  const double cropWidth = std::min<double>(source.width(), box.width() * source.width() * 3.2);
+  const double cropHeight = std::min<double>(source.height(), cropWidth / 1.6);
+  QRectF crop(centre.x() - cropHeight * 0.8, centre.y() - cropHeight * 0.45, cropHeight * 1.6, cropHeight);
+  crop.moveLeft(std::clamp(crop.left(), 0.0, source.width() - crop.width()));
+  crop.moveTop(std::clamp(crop.top(), 0.0, source.height() - crop.height()));
+  QImage portrait = source.copy(crop.toAlignedRect())
+                        .scaled(width, int(width / 1.6), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const auto found = DlibFaceLandmarkDetector::shared().detect(portrait);
+  const auto* report = std::get_if<FaceDetectionReport>(&found);
+  if (!report || report->faces.isEmpty()) return {};
+  QImage shut = portrait;
+  for (const auto& face : report->faces) {
+    paintShut(shut, eyeOutline(face, face.leftEye, shut.size()));
+    paintShut(shut, eyeOutline(face, face.rightEye, shut.size()));
+  }
+  QDir().mkpath(folder);
+  QStringList paths;
+  for (int i = 0; i < count; ++i) {
+    QImage frame = closedEyes.contains(i) ? shut : portrait;
+    // Each frame a shade brighter, as the light changes through a burst.
+    if (i > 0) {
+      QPainter p(&frame);
+      p.fillRect(frame.rect(), QColor(255, 255, 255, 3 * i));
+    }
+    const QString path = QDir(folder).filePath(QStringLiteral("IMG_%1.jpg").arg(i + 1, 4, 10, QLatin1Char('0')));
+    if (!saveWithExif(frame, path, i)) return {};
+    paths << path;
+  }
+  return paths;
 }
 
 }  // namespace burstfixtures
