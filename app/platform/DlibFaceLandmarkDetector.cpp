@@ -123,14 +123,17 @@ std::variant<FaceDetectionReport, QString> DlibFaceLandmarkDetector::detect(cons
     face.boundingBox = QRectF(left / w, 1 - bottom / h, (right - left) / w, (bottom - top) / h);
     face.confidence = confidenceOfScore(detection.detection_confidence);
     const dlib::full_object_detection shape = (*model.predictor)(grey, r);
-    const auto point = [&](unsigned long i) {
-      const dlib::point p = shape.part(i);
-      return QPointF((p.x() - left) / (right - left), (bottom - p.y()) / (bottom - top));
-    };
     // 36–41 outline the subject's right eye, 42–47 the left.
+    const auto outline = [&](unsigned long first) {
+      QList<QPointF> points;
+      for (unsigned long i = first; i < first + 6; ++i) {
+        points << QPointF((shape.part(i).x() - left) / (right - left), (bottom - shape.part(i).y()) / (bottom - top));
+      }
+      return points;
+    };
     if (shape.num_parts() == 68) {
-      for (unsigned long i = 42; i <= 47; ++i) face.leftEye << point(i);
-      for (unsigned long i = 36; i <= 41; ++i) face.rightEye << point(i);
+      face.leftEye = outline(42);
+      face.rightEye = outline(36);
     }
     report.faces << face;
     report.qualities << FaceCaptureQualityObservation{face.boundingBox, captureQuality(grey, r)};

@@ -9,7 +9,7 @@
 // own measure of the face crop's sharpness and size. The model loads once, on first use.
 class DlibFaceLandmarkDetector final : public FaceLandmarkDetection {
  public:
-  static constexpr int kDetectionEdge = 1600;
+  static constexpr int kDetectionEdge = 1200;
   static constexpr const char* kDefaultModel = "/usr/share/dlib/shape_predictor_68_face_landmarks.dat";
 
   explicit DlibFaceLandmarkDetector(QString modelPath = QString::fromLatin1(kDefaultModel));

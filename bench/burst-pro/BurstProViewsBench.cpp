@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < steps; ++i) {
     session.focus(pool[i % pool.size()], g);
     view.refreshNow();
-    view.repaint();
+    // Rendered in full each step (grab paints the whole tree), a harder test than a repaint.
+    (void)view.grab();
   }
   const double seconds = double(timer.nsecsElapsed()) / 1e9;
   std::printf("survey focus steps: %d in %.2f s, %.0f per second (%d tiles)\n", steps, seconds, steps / seconds,

@@ -25,6 +25,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -321,14 +324,29 @@ TEST_F(BurstProCullingViewTest, FilmstripMarksAndFocusesFrames) {
 }
 
 TEST_F(BurstProCullingViewTest, ExposureAidAnalysesTheFocusedBitmapAndClearsWhenOff) {
-  load({framePaths("a", 3)});
-  auto& v = show();
-  const auto& g = group();
+  // Every preview the service sends is white.
   QImage white(600, 400, QImage::Format_RGB32);
   white.fill(Qt::white);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  white.save(&buffer, "PNG");
+  service.on("GET", "api/thumbnail", {.body = png, .contentType = "image/png"});
+  // Real files, so the media workers find them readable and the panes load their previews.
+  QTemporaryDir dir;
+  QStringList files;
+  for (int i = 1; i <= 3; ++i) {
+    files << dir.filePath(QStringLiteral("IMG_%1.JPG").arg(i));
+    QFile f(files.back());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("jpeg");
+  }
+  load({files});
+  auto& v = show();
+  const auto& g = group();
   session.focus(g.frames[1].filePath, g);
-  v.setCandDecoded(BurstProDecodedImage{g.frames[1].filePath, white, 600, 400, false});
   v.refreshNow();
+  ASSERT_TRUE(runUntil([&] { return v.candDecoded() && v.candDecoded()->path == g.frames[1].filePath; }, 30s));
   EXPECT_FALSE(v.exposureStats());
   session.setShowPreviewExposureAssist(true);
   v.refreshNow();

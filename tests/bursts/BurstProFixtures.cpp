@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygonF>
 
 #include <exiv2/exiv2.hpp>
@@ -66,7 +67,11 @@ bool writeTruncatedCopy(const QString& from, const QString& to, double fraction)
   return out.write(bytes.left(qsizetype(bytes.size() * fraction))) >= 0;
 }
 
-QString portraitSource() { return QStringLiteral("/usr/share/doc/opencv-doc/examples/data/messi5.jpg"); }
+QString portraitSource() {
+  // scikit-image's astronaut has the larger face; opencv-doc's footballer will do without it.
+  const QString astronaut = QStringLiteral("/usr/lib/python3/dist-packages/skimage/data/astronaut.png");
+  return QFile::exists(astronaut) ? astronaut : QStringLiteral("/usr/share/doc/opencv-doc/examples/data/messi5.jpg");
+}
 
 namespace {
 
@@ -80,32 +85,34 @@ QPolygonF eyeOutline(const FaceLandmarkObservation& face, const QList<QPointF>& 
   return out;
 }
 
-// Skin over the eye and a lash line across it, as a blink looks.
+// The lid skin from above the eye laid over it with soft edges, and a lash line curving along
+// its lower half, as a blink looks.
 void paintShut(QImage& image, const QPolygonF& eye) {
   const QRectF r = eye.boundingRect();
-  const QPoint cheek = (r.center() + QPointF(0, r.width() * 0.9)).toPoint();
-  qint64 red = 0, green = 0, blue = 0, n = 0;
-  const int radius = std::max(3, int(r.width() / 3));
-  for (int dy = -radius; dy <= radius; ++dy) {
-    for (int dx = -radius; dx <= radius; ++dx) {
-      const QPoint at = cheek + QPoint(dx, dy);
-      if (!image.rect().contains(at)) continue;
-      const QColor c = image.pixelColor(at);
-      red += c.red();
-      green += c.green();
-      blue += c.blue();
-      ++n;
-    }
+  const QRect cover = r.adjusted(-r.width() * 0.25, -r.height() * 0.9, r.width() * 0.25, r.height() * 0.9).toAlignedRect();
+  QImage lid = image.copy(cover.translated(0, -cover.height() * 3 / 4)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  {
+    // Opaque in the middle, fading out at the edges.
+    QPainter mask(&lid);
+    mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    mask.translate(lid.width() / 2.0, lid.height() / 2.0);
+    mask.scale(1, double(lid.height()) / lid.width());
+    QRadialGradient fade(QPointF(0, 0), lid.width() / 2.0);
+    fade.setColorAt(0, Qt::black);
+    fade.setColorAt(0.65, Qt::black);
+    fade.setColorAt(1, Qt::transparent);
+    mask.fillRect(QRectF(-lid.width() / 2.0, -lid.width() / 2.0, lid.width(), lid.width()), fade);
   }
-  const QColor skin = (n ? QColor(int(red / n), int(green / n), int(blue / n)) : QColor(200, 160, 140)).darker(108);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(skin);
-  const QRectF lid = r.adjusted(-r.width() * 0.25, -r.height() * 1.2, r.width() * 0.25, r.height() * 0.9);
-  p.drawEllipse(lid);
-  p.setPen(QPen(skin.darker(320), std::max(2.0, r.width() * 0.06), Qt::SolidLine, Qt::RoundCap));
-  p.drawLine(QPointF(r.left(), r.center().y() + r.height() * 0.3), QPointF(r.right(), r.center().y() + r.height() * 0.3));
+  p.drawImage(cover.topLeft(), lid);
+  const QColor lash = image.pixelColor(r.center().toPoint()).darker(350);
+  QPainterPath line;
+  line.moveTo(r.left(), r.center().y());
+  line.quadTo(r.center().x(), r.bottom() + r.height() * 0.3, r.right(), r.center().y());
+  p.setPen(QPen(lash, std::max(2.0, r.width() * 0.06), Qt::SolidLine, Qt::RoundCap));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(line);
 }
 
 bool saveWithExif(const QImage& image, const QString& path, int index) {

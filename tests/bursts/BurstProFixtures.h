@@ -26,7 +26,8 @@ bool writeSceneDng(const QString& path, int width, int height, int variant = 0);
 // The first `fraction` of a file's bytes, as a card does with a frame it did not finish.
 bool writeTruncatedCopy(const QString& from, const QString& to, double fraction);
 
-// The portrait the face fixtures start from, a photo that Debian's opencv-doc ships.
+// The portrait the face fixtures start from, a photo that a Debian package ships
+// (python3-skimage, else opencv-doc).
 QString portraitSource();
 // A burst of `count` JPEG frames of that portrait enlarged to `width` pixels, each a little
 // brighter than the one before, shot 0.2 s apart by one camera; the frames whose index is in
