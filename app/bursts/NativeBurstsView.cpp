@@ -4,6 +4,7 @@
 #include "BurstProCullingSession.h"
 #include "BurstProCullingView.h"
 #include "BurstShortcutConditions.h"
+#include "BurstsQARequests.h"
 #include "NativeBurstsProStore.h"
 #include "NativeBurstsStore.h"
 #include "NativeBurstsTableView.h"
@@ -208,7 +209,7 @@ NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void(
   });
   connect(&BurstShortcutConditions::shared(), &BurstShortcutConditions::changed, this,
           &NativeBurstsView::syncBrowseKeyMonitor);
-  NotificationHub::shared().observe(Notifications::QABurstsProModeRequested, this, [this](const QVariantMap& info) {
+  NotificationHub::shared().observe(BurstsQARequests::proModeRequested, this, [this](const QVariantMap& info) {
     if (info.value(QStringLiteral("mode")).toString() != QLatin1String("pro")) {
       proSession_->exitToBrowse();
       return;

@@ -15,9 +15,6 @@ inline const QString TaskActivityHint = QStringLiteral("OrvaneNativeTaskActivity
 inline const QString TabTourReset = QStringLiteral("OrvaneTabTourReset");
 inline const QString QADuplicatesSubModeRequested = QStringLiteral("OrvaneQADuplicatesSubModeRequested");
 inline const QString QAMapSelectDayRequested = QStringLiteral("OrvaneQAMapSelectDayRequested");
-// The QA probe's look at pro culling: "mode" = "pro" (with "layout" = "compare" or "survey" and
-// both assists on) or "browse".
-inline const QString QABurstsProModeRequested = QStringLiteral("OrvaneQABurstsProModeRequested");
 
 // User-info keys.
 inline const QString TabKey = QStringLiteral("tab");

@@ -4,6 +4,7 @@
 #include "NativeDockMagnificationList.h"
 #include "ScrollBenchmark.h"
 
+#include "bursts/BurstsQARequests.h"
 #include "core/Clock.h"
 #include "core/NativeEngine.h"
 #include "core/NotificationHub.h"
@@ -131,13 +132,13 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
       NotificationHub::shared().post(Notifications::QADuplicatesSubModeRequested, info(QStringLiteral("mode"), QStringLiteral("exactGroups")));
       co_await clock.sleep(400ms);
     } else if (tab == NativeTab::bursts) {
-      NotificationHub::shared().post(Notifications::QABurstsProModeRequested, burstsMode(QStringLiteral("compare")));
+      NotificationHub::shared().post(BurstsQARequests::proModeRequested, burstsMode(QStringLiteral("compare")));
       co_await clock.sleep(6000ms);
       captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_09b_bursts_pro_compare.png")));
-      NotificationHub::shared().post(Notifications::QABurstsProModeRequested, burstsMode(QStringLiteral("survey")));
+      NotificationHub::shared().post(BurstsQARequests::proModeRequested, burstsMode(QStringLiteral("survey")));
       co_await clock.sleep(3000ms);
       captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_09c_bursts_pro_survey.png")));
-      NotificationHub::shared().post(Notifications::QABurstsProModeRequested, info(QStringLiteral("mode"), QStringLiteral("browse")));
+      NotificationHub::shared().post(BurstsQARequests::proModeRequested, info(QStringLiteral("mode"), QStringLiteral("browse")));
       co_await clock.sleep(400ms);
     }
   }
