@@ -1,9 +1,13 @@
+#include "bursts/BurstShortcutConditions.h"
 #include "bursts/NativeBurstsView.h"
 #include "core/WorkspaceRegistry.h"
 #include "duplicates/NativeDuplicatesView.h"
 #include "gallery/NativeGalleryPage.h"
+#include "onboarding/TabTourActivationState.h"
+#include "onboarding/TabTourRuntime.h"
 #include "platform/TerminationSignals.h"
 #include "shell/OrvaneNativeApp.h"
+#include "shell/WorkspaceVisibilityState.h"
 
 #include <QApplication>
 
@@ -14,11 +18,25 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativeBurstsView::registerWorkspace(registry);
 }
 
+// The burst screens sit below the window's modules; they learn the tab in front and the tour here.
+static void feedBurstShortcutConditions() {
+  auto& conditions = BurstShortcutConditions::shared();
+  auto& visibility = WorkspaceVisibilityState::shared();
+  conditions.setActiveTabIsBursts(visibility.activeTab() == NativeTab::bursts);
+  QObject::connect(&visibility, &WorkspaceVisibilityState::activeTabChanged, &conditions,
+                   [&conditions](NativeTab tab) { conditions.setActiveTabIsBursts(tab == NativeTab::bursts); });
+  conditions.setTabTourActive(TabTourActivationState::shared().isActive());
+  QObject::connect(&TabTourActivationState::shared(), &TabTourActivationState::activeChanged, &conditions,
+                   &BurstShortcutConditions::setTabTourActive);
+  conditions.setTourRuntimeFlag(&TabTourRuntime::isActive);
+}
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvane"));
   QApplication::setApplicationDisplayName(QStringLiteral("Orvane AI"));
   TerminationSignals::quitApplicationOnSignals();
   registerWorkspaces(WorkspaceRegistry::shared());
+  feedBurstShortcutConditions();
   return OrvaneNativeApp::main();
 }

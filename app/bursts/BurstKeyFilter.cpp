@@ -8,9 +8,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-namespace {
-
-bool isTextInput(QWidget* w) {
+bool BurstKeyFilter::isTextInput(QWidget* w) {
   if (!w) return false;
   if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) return true;
   if (auto* edit = qobject_cast<QTextEdit*>(w)) return !edit->isReadOnly();
@@ -18,8 +16,6 @@ bool isTextInput(QWidget* w) {
   if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->isEditable();
   return false;
 }
-
-}  // namespace
 
 BurstKeyFilter::BurstKeyFilter(std::map<int, Action> keys, QObject* parent) : QObject(parent), keys_(std::move(keys)) {}
 

@@ -31,6 +31,9 @@ class BurstKeyFilter : public QObject {
   void stop();
   bool isInstalled() const { return installed_; }
 
+  // Whether a text field (or another editor that types) is the widget; keys go to it then.
+  static bool isTextInput(QWidget* widget);
+
   // Whether a key event passes the filter, and its action; for tests as for eventFilter.
   bool handle(QKeyEvent* event, QWidget* eventWindow);
 

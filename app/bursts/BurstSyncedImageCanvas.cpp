@@ -311,8 +311,13 @@ void BurstSyncedImageCanvas::mouseMoveEvent(QMouseEvent* event) {
 
 void BurstSyncedImageCanvas::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  // A press that moved less than a drag is a click.
+  const bool click = pressPosition_ && !dragStartFocus_ &&
+                     std::hypot(event->position().x() - pressPosition_->x(), event->position().y() - pressPosition_->y()) <
+                         kDragMinimumDistance;
   pressPosition_.reset();
   dragStartFocus_.reset();
+  if (click) emit clicked();
 }
 
 void BurstSyncedImageCanvas::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -77,6 +77,8 @@ class BurstSyncedImageCanvas : public QWidget {
   void decodedChanged(const std::optional<BurstProDecodedImage>& decoded);
   void skipOfflineRequested();
   void revealRequested();
+  // A press and release without a drag between them.
+  void clicked();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,11 @@
 #include "NativeBurstsView.h"
 
 #include "BurstFramePreviewSheet.h"
+#include "BurstProCullingSession.h"
+#include "BurstProCullingView.h"
+#include "BurstShortcutConditions.h"
+#include "BurstsQARequests.h"
+#include "NativeBurstsProStore.h"
 #include "NativeBurstsStore.h"
 #include "NativeBurstsTableView.h"
 
@@ -12,6 +17,7 @@
 #include "design/ColdCacheStatusBanner.h"
 #include "design/DS.h"
 #include "design/DSPillButton.h"
+#include "design/DSSegmentedControl.h"
 #include "design/DSSurface.h"
 #include "design/NativeOpenPanelHelper.h"
 #include "design/NativePageHeader.h"
@@ -115,6 +121,26 @@ NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void(
   folderButton_->setSymbol(QStringLiteral("folder"));
   refreshButton_ = DSPillButton::primary(QStringLiteral("刷新"), this, 29);
   refreshButton_->setSymbol(QStringLiteral("arrow.clockwise"));
+
+  proStore_ = new NativeBurstsProStore(store_, this);
+  proSession_ = new BurstProCullingSession(nullptr, this);
+  QVariantList modes;
+  for (auto mode : BurstWorkspaceModes::allCases()) modes << QVariant::fromValue(int(mode));
+  modeSwitch_ = new DSSegmentedControl(
+      modes, [](const QVariant& v) { return BurstWorkspaceModes::title(BurstWorkspaceMode(v.toInt())); }, this);
+  modeSwitch_->setControlHeight(29);
+  modeSwitch_->setEqualWidth(false);
+  modeSwitch_->setAccentSelection(true);
+  modeSwitch_->setAccessibilityLabel(QStringLiteral("连拍工作模式"));
+  modeSwitch_->setFocusPolicy(Qt::NoFocus);
+  connect(modeSwitch_, &DSSegmentedControl::selectionChanged, this, [this](const QVariant& v) {
+    if (BurstWorkspaceMode(v.toInt()) == BurstWorkspaceMode::pro) {
+      enterPro(std::nullopt, std::nullopt);
+    } else {
+      proSession_->exitToBrowse();
+    }
+  });
+  header_->addTrailing(modeSwitch_);
   for (QPushButton* b : {static_cast<QPushButton*>(handoffMenu_), static_cast<QPushButton*>(folderButton_),
                          static_cast<QPushButton*>(refreshButton_)}) {
     b->setFocusPolicy(Qt::NoFocus);
@@ -172,6 +198,33 @@ NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void(
   stack_->addWidget(makeStateCard(QStringLiteral("square.stack.3d.forward.dottedline"), QStringLiteral("暂未发现高速连拍组"),
                                   QStringLiteral("也可以点击右上角「选择文件夹分析…」，直接导入相机卡目录进行连拍挑片。"),
                                   nullptr, nullptr));
+  // Pro culling.
+  proView_ = new BurstProCullingView(store_, *proStore_, *proSession_);
+  proView_->onRequestTrash = [this](const BurstSequenceGroup& group) { requestTrash(group); };
+  proView_->onExitToBrowse = [this] { proSession_->exitToBrowse(); };
+  stack_->addWidget(proView_);
+  connect(proSession_, &BurstProCullingSession::modeChanged, this, [this] {
+    refresh();
+    syncBrowseKeyMonitor();
+  });
+  connect(&BurstShortcutConditions::shared(), &BurstShortcutConditions::changed, this,
+          &NativeBurstsView::syncBrowseKeyMonitor);
+  NotificationHub::shared().observe(BurstsQARequests::proModeRequested, this, [this](const QVariantMap& info) {
+    if (info.value(QStringLiteral("mode")).toString() != QLatin1String("pro")) {
+      proSession_->exitToBrowse();
+      return;
+    }
+    // The QA library's portrait burst when there is one, so the portrait aid has a face.
+    std::optional<BurstSequenceGroup> preferred;
+    for (const auto& g : store_.groups()) {
+      if (g.id.contains(QLatin1String("/Portrait/"))) preferred = g;
+    }
+    if (proSession_->mode() != BurstWorkspaceMode::pro) enterPro(preferred, std::nullopt);
+    proSession_->setShowPreviewExposureAssist(true);
+    proSession_->setShowPortraitVisionAssist(true);
+    const auto layout = BurstProLayoutModes::fromRawValue(info.value(QStringLiteral("layout")).toString());
+    if (const auto* group = proView_->activeGroup(); layout && group) proSession_->setLayout(*layout, *group);
+  });
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -200,6 +253,8 @@ NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void(
   };
   table_->onFocusFrame = [this](const BurstSequenceGroup& g, const BurstFrameItem& f) {
     setFocus(g, f);
+    proSession_->setLastBrowseAnchorGroupID(g.id);
+    proSession_->setFocusedPath(f.filePath);
     refreshTable();
   };
   table_->onActionPanel = [this](const BurstSequenceGroup& g, const BurstFrameItem& f, const QRect& r) {
@@ -211,9 +266,8 @@ NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void(
   table_->onKeepAll = [this](const BurstSequenceGroup& g) { store_.keepAll(g); };
   table_->onClearKeep = [this](const BurstSequenceGroup& g) { store_.clearKeep(g); };
   table_->onRequestTrash = [this](const BurstSequenceGroup& g) { requestTrash(g); };
-  table_->onEnterPro = [this](const BurstSequenceGroup& g) {
-    if (proHandler_) proHandler_(g, focusedPath_);
-  };
+  table_->onEnterPro = [this](const BurstSequenceGroup& g) { enterPro(g, focusedPath_); };
+  table_->setProAvailable(true);
   table_->onReveal = [this](const QString& path) { store_.revealInFinder(path); };
 
   connect(&store_, &NativeBurstsStore::groupsChanged, this, [this] {
@@ -312,6 +366,7 @@ QWidget* NativeBurstsView::makeSummary() {
 
 NativeBurstsView::Content NativeBurstsView::content() const {
   const bool hasGroups = !store_.groups().empty();
+  if (proSession_->mode() == BurstWorkspaceMode::pro && hasGroups) return Content::Pro;
   if (store_.isLoading() && !hasGroups) return Content::Loading;
   if (store_.errorMessage() && !hasGroups) return Content::Error;
   return hasGroups ? Content::List : Content::Empty;
@@ -323,6 +378,8 @@ void NativeBurstsView::refresh() {
   header_->setSubtitle(store_.activeFolderPath() ? QStringLiteral("当前文件夹：") + *store_.activeFolderPath() : kSubtitle);
   header_->setBadge(hasGroups ? QStringLiteral("%1 组").arg(store_.groups().size()) : QString());
   handoffMenu_->setVisible(hasGroups);
+  modeSwitch_->setVisible(hasGroups);
+  modeSwitch_->setSelection(QVariant::fromValue(int(proSession_->mode())));
   qint64 keptCount = 0;
   for (const auto& g : store_.groups()) keptCount += store_.keptPaths(g).size();
   handoffMenu_->setCount(keptCount);
@@ -403,17 +460,19 @@ void NativeBurstsView::loadLibrary(bool force, bool clearHandoff) {
   store_.loadLibraryBursts(force, onRefreshGallery_);
 }
 
-void NativeBurstsView::setProHandler(
-    std::function<void(const BurstSequenceGroup&, const std::optional<QString>&)> handler) {
-  proHandler_ = std::move(handler);
-  table_->setProAvailable(static_cast<bool>(proHandler_));
+void NativeBurstsView::enterPro(const std::optional<BurstSequenceGroup>& group, const std::optional<QString>& focused) {
+  proSession_->enterPro(*proStore_, group, focused);
 }
 
 void NativeBurstsView::openPreview(const QString& groupID, const QString& framePath) {
   if (preview_) preview_->close();
   preview_ = new BurstFramePreviewSheet(store_, groupID, framePath, this);
   preview_->setWindowModality(Qt::WindowModal);
-  connect(preview_, &QDialog::finished, this, [this] { syncBrowseKeyMonitor(); });
+  connect(preview_, &QDialog::finished, this, [this] {
+    syncBrowseKeyMonitor();
+    proView_->setHasModalPresented(pendingTrash_.has_value());
+  });
+  proView_->setHasModalPresented(true);
   syncBrowseKeyMonitor();
   preview_->show();
   syncBrowseKeyMonitor();
@@ -448,6 +507,7 @@ QString NativeBurstsView::trashConfirmationText() const {
 void NativeBurstsView::requestTrash(const BurstSequenceGroup& group) {
   pendingTrash_ = group;
   syncBrowseKeyMonitor();
+  proView_->setHasModalPresented(true);
   if (!showsDialogs_) return;
   auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("确认移入废纸篓？"), trashConfirmationText(),
                               QMessageBox::NoButton, this);
@@ -464,6 +524,7 @@ void NativeBurstsView::requestTrash(const BurstSequenceGroup& group) {
 void NativeBurstsView::confirmTrash(bool moveToTrash) {
   const auto group = std::exchange(pendingTrash_, std::nullopt);
   syncBrowseKeyMonitor();
+  proView_->setHasModalPresented(preview_ != nullptr);
   if (moveToTrash && group) store_.trashUnselected(*group, onRefreshGallery_);
 }
 
@@ -532,7 +593,9 @@ void NativeBurstsView::answerHandoffPrompt(bool loadNew) {
 }
 
 void NativeBurstsView::syncBrowseKeyMonitor() {
-  const bool listens = isVisible() && !preview_ && !pendingTrash_;
+  const BurstShortcutConditions& conditions = BurstShortcutConditions::shared();
+  const bool listens = isVisible() && !preview_ && !pendingTrash_ && proSession_->mode() == BurstWorkspaceMode::browse &&
+                       conditions.activeTabIsBursts() && !conditions.anyTourActive();
   if (!listens) {
     browseKeys_.stop();
     return;

@@ -13,7 +13,11 @@
 #include <functional>
 #include <optional>
 
+class BurstProCullingSession;
+class BurstProCullingView;
 class ColdCacheStatusBanner;
+class DSSegmentedControl;
+class NativeBurstsProStore;
 class DSPillButton;
 class HandoffScopeBanner;
 class NativeBurstsStore;
@@ -32,7 +36,7 @@ class WorkspaceRegistry;
 class NativeBurstsView : public QWidget {
   Q_OBJECT
  public:
-  enum class Content { Loading, Error, List, Empty };
+  enum class Content { Loading, Error, List, Empty, Pro };
 
   NativeBurstsView(NativeBurstsStore& store, std::function<void()> onRefreshGallery, QWidget* parent = nullptr);
 
@@ -63,8 +67,11 @@ class NativeBurstsView : public QWidget {
   void chooseBurstFolder();
   void openPreview(const QString& groupID, const QString& framePath);
   void presentActionPanel(const BurstSequenceGroup& group, const BurstFrameItem& frame, const QRect& screenRect);
-  // Pro culling lives elsewhere; once a handler is set, groups offer "专业对比".
-  void setProHandler(std::function<void(const BurstSequenceGroup&, const std::optional<QString>& focused)> handler);
+  // Pro culling: the session the page owns, its view, and the header's mode switch.
+  BurstProCullingSession& proSession() const { return *proSession_; }
+  BurstProCullingView& proView() const { return *proView_; }
+  DSSegmentedControl& modeSwitch() const { return *modeSwitch_; }
+  void enterPro(const std::optional<BurstSequenceGroup>& group, const std::optional<QString>& focused);
   // When off, alerts are not shown as dialogs (tests answer them through confirmTrash and
   // answerHandoffPrompt).
   void setShowsDialogs(bool shows) { showsDialogs_ = shows; }
@@ -90,7 +97,10 @@ class NativeBurstsView : public QWidget {
 
   NativeBurstsStore& store_;
   std::function<void()> onRefreshGallery_;
-  std::function<void(const BurstSequenceGroup&, const std::optional<QString>&)> proHandler_;
+  NativeBurstsProStore* proStore_;
+  BurstProCullingSession* proSession_;
+  BurstProCullingView* proView_;
+  DSSegmentedControl* modeSwitch_;
   NativePageHeader* header_;
   NextStepHandoffMenu* handoffMenu_;
   DSPillButton* folderButton_;

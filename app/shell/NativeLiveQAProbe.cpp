@@ -4,6 +4,7 @@
 #include "NativeDockMagnificationList.h"
 #include "ScrollBenchmark.h"
 
+#include "bursts/BurstsQARequests.h"
 #include "core/Clock.h"
 #include "core/NativeEngine.h"
 #include "core/NotificationHub.h"
@@ -47,6 +48,9 @@ Clock::Duration settleTime(NativeTab tab) {
 // Brace lists stay out of coroutines (GCC cannot build them in a coroutine frame).
 QJsonObject dockNotFound() { return {{QStringLiteral("error"), QStringLiteral("DockMagnificationNSView not found")}}; }
 QVariantMap info(const QString& key, const QString& value) { return {{key, value}}; }
+QVariantMap burstsMode(const QString& layout) {
+  return {{QStringLiteral("mode"), QStringLiteral("pro")}, {QStringLiteral("layout"), layout}};
+}
 std::vector<NativeTab> scrollRoute() {
   return {NativeTab::gallery, NativeTab::duplicates, NativeTab::applePhotos, NativeTab::cull, NativeTab::bursts};
 }
@@ -126,6 +130,15 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
       co_await clock.sleep(3600ms);
       captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_06b_duplicates_folder_merge.png")));
       NotificationHub::shared().post(Notifications::QADuplicatesSubModeRequested, info(QStringLiteral("mode"), QStringLiteral("exactGroups")));
+      co_await clock.sleep(400ms);
+    } else if (tab == NativeTab::bursts) {
+      NotificationHub::shared().post(BurstsQARequests::proModeRequested, burstsMode(QStringLiteral("compare")));
+      co_await clock.sleep(6000ms);
+      captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_09b_bursts_pro_compare.png")));
+      NotificationHub::shared().post(BurstsQARequests::proModeRequested, burstsMode(QStringLiteral("survey")));
+      co_await clock.sleep(3000ms);
+      captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_09c_bursts_pro_survey.png")));
+      NotificationHub::shared().post(BurstsQARequests::proModeRequested, info(QStringLiteral("mode"), QStringLiteral("browse")));
       co_await clock.sleep(400ms);
     }
   }

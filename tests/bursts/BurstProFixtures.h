@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -23,5 +25,14 @@ bool writeSceneJpeg(const QString& path, int width, int height, int orientation 
 bool writeSceneDng(const QString& path, int width, int height, int variant = 0);
 // The first `fraction` of a file's bytes, as a card does with a frame it did not finish.
 bool writeTruncatedCopy(const QString& from, const QString& to, double fraction);
+
+// The portrait the face fixtures start from, a photo that a Debian package ships
+// (python3-skimage, else opencv-doc).
+QString portraitSource();
+// A burst of `count` JPEG frames of that portrait enlarged to `width` pixels, each a little
+// brighter than the one before, shot 0.2 s apart by one camera; the frames whose index is in
+// `closedEyes` have the face's eyes painted shut. The paths in order; none when the portrait
+// is missing or no face is found in it.
+QStringList writePortraitBurst(const QString& folder, int count, const QSet<int>& closedEyes, int width = 2400);
 
 }  // namespace burstfixtures

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/FaceLandmarkDetection.h"
+
+// Faces with dlib's frontal HOG detector and its 68-point landmark model (Debian's
+// libdlib-data), on a copy of the picture at most kDetectionEdge pixels on its longer side.
+// Confidence is the logistic of the detector's score, so a plain detection (score 0) reads
+// 0.77 and a weak one let through below the threshold reads below 0.7. Capture quality is our
+// own measure of the face crop's sharpness and size. The model loads once, on first use.
+class DlibFaceLandmarkDetector final : public FaceLandmarkDetection {
+ public:
+  static constexpr int kDetectionEdge = 1200;
+  static constexpr const char* kDefaultModel = "/usr/share/dlib/shape_predictor_68_face_landmarks.dat";
+
+  explicit DlibFaceLandmarkDetector(QString modelPath = QString::fromLatin1(kDefaultModel));
+  std::variant<FaceDetectionReport, QString> detect(const QImage& image) override;
+
+  // The program-wide detector.
+  static DlibFaceLandmarkDetector& shared();
+  static float confidenceOfScore(double score);
+
+ private:
+  QString modelPath_;
+};
