@@ -1,4 +1,5 @@
 #include "bursts/NativeBurstsView.h"
+#include "core/UiLocale.h"
 #include "core/WorkspaceRegistry.h"
 #include "duplicates/NativeDuplicatesView.h"
 #include "gallery/NativeGalleryPage.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvane"));
   QApplication::setApplicationDisplayName(QStringLiteral("Orvane AI"));
+  UiLocale::install(app);
   TerminationSignals::quitApplicationOnSignals();
   registerWorkspaces(WorkspaceRegistry::shared());
   return OrvaneNativeApp::main();

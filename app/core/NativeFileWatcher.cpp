@@ -225,8 +225,16 @@ QCoro::Task<bool> NativeFileWatcher::postJson(QUrl url, QJsonObject payload) {
 QCoro::Task<std::optional<WatcherStatusResponse>> NativeFileWatcher::fetchStatus() {
   const std::optional<QUrl> base = startedBaseUrl();
   if (!base) co_return std::nullopt;
-  const auto reply = co_await ServiceHttp::getJson<WatcherStatusResponse>(
-      ServiceHttp::endpoint(*base, QStringLiteral("api/watcher/status")), kStatusTimeout, {.whole = kWholeRequestTimeout});
+  qint64 since = 0;
+  {
+    const QMutexLocker lock(&stateLock_);
+    since = lastKnownRevision_;
+  }
+  // The domains changed since the revision last heard of, not only the last change's.
+  const ServiceHttp::Query query{{QStringLiteral("since"), QString::number(since)}};
+  const QUrl url = ServiceHttp::endpoint(*base, QStringLiteral("api/watcher/status"), query);
+  const auto reply = co_await ServiceHttp::getJson<WatcherStatusResponse>(url, kStatusTimeout,
+                                                                          {.whole = kWholeRequestTimeout});
   co_return reply.value;
 }
 
@@ -284,8 +292,10 @@ QCoro::Task<> NativeFileWatcher::settleCheck(quint64 generation, bool triggerAlw
       [&]() -> QCoro::Task<bool> {
         const std::optional<WatcherStatusResponse> status = co_await fetchStatus();
         if (!status || !self || !isSettleCheckCurrent(generation)) co_return false;
+        // The scan's end is worth a notice of its own: pacers of refreshes wait for it.
+        const bool scanEnded = busy && !status->reconciling;
         busy = status->reconciling;
-        bool advanced = false;
+        bool advanced = scanEnded;
         {
           const QMutexLocker lock(&stateLock_);
           if (lastKnownRevision_ < status->dbRevision) {
@@ -300,7 +310,8 @@ QCoro::Task<> NativeFileWatcher::settleCheck(quint64 generation, bool triggerAlw
         if (advanced || (triggerAlwaysNotify && !posted)) {
           NotificationHub::shared().post(Notifications::IndexChanged,
                                          {{Notifications::DbRevisionKey, status->dbRevision},
-                                          {Notifications::ChangedDomainsKey, status->changedDomains}});
+                                          {Notifications::ChangedDomainsKey, status->changedDomains},
+                                          {Notifications::ScanRunningKey, status->reconciling}});
           posted = true;
         }
         co_return !status->reconciling;
