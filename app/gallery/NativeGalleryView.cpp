@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 NativeGalleryView::ListSync NativeGalleryView::listSync(const std::vector<GalleryStack>& shown,
@@ -141,16 +142,19 @@ void NativeGalleryView::reloadAll() {
   GalleryCollectionView& view = *collectionView_;
   const bool sameView = lastViewToken_ == store_.viewToken();
   // The place to keep, taken before the cards are rebuilt.
-  const std::optional<std::pair<int, qreal>> top = sameView ? view.topItem() : std::nullopt;
+  int topIndex = -1;
+  qreal topOffset = 0;
+  if (const auto top = view.topItem(); top && sameView) std::tie(topIndex, topOffset) = *top;
   const std::optional<int> focus = view.keyboardFocusIndex;
   const std::vector<GalleryStack> shown = std::exchange(stacks_, store_.stacks());
   lastReloadToken_ = store_.reloadToken();
   lastViewToken_ = store_.viewToken();
   lastPrefetchMaxIndex_ = -1;
   view.reloadData();
-  if (top) {
-    const int index = keptPlace(shown, top->first, stacks_);
-    if (index >= 0) view.placeItem(index, shown[size_t(top->first)].stackId == stacks_[size_t(index)].stackId ? top->second : 0);
+  if (topIndex >= 0) {
+    const int index = keptPlace(shown, topIndex, stacks_);
+    // The stack itself keeps its offset; the one that took its place starts at the top edge.
+    if (index >= 0) view.placeItem(index, shown[size_t(topIndex)].stackId == stacks_[size_t(index)].stackId ? topOffset : 0);
   } else if (!sameView) {
     view.verticalScrollBar()->setValue(0);  // another view starts at its top
   }

@@ -45,7 +45,7 @@ Clock::Duration settleTime(NativeTab tab) {
 }
 
 // Brace lists stay out of coroutines (GCC cannot build them in a coroutine frame).
-QJsonObject dockNotFound() { return {{QStringLiteral("error"), QStringLiteral("DockMagnificationNSView not found")}}; }
+QJsonObject dockNotFound() { return {{QStringLiteral("error"), QStringLiteral("NativeDockMagnificationList not found")}}; }
 QVariantMap info(const QString& key, const QString& value) { return {{key, value}}; }
 std::vector<NativeTab> scrollRoute() {
   return {NativeTab::gallery, NativeTab::duplicates, NativeTab::applePhotos, NativeTab::cull, NativeTab::bursts};

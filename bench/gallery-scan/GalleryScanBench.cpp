@@ -19,6 +19,7 @@
 #include "EventLoop.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -30,7 +31,9 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace std::chrono_literals;
 

@@ -90,7 +90,8 @@ TEST_F(NativeGalleryGridPlaceTest, ARefreshKeepsTheFirstStackInViewAndTheSelecti
     EXPECT_EQ(query(requests[0], "offset"), "0");
     EXPECT_EQ(query(requests[0], "limit"), "240") << "as far as the list was loaded";
     ASSERT_EQ(view->stacks().size(), size_t(c.ids.size()));
-    EXPECT_EQ(grid().topItem(), (std::pair<int, qreal>{indexOf(c.top), c.offset}));
+    // The stack sits at the same height in the view (its row's; its column may change).
+    EXPECT_EQ(grid().itemFrame(indexOf(c.top)).top() - grid().verticalScrollBar()->value(), c.offset);
     EXPECT_EQ(store->selectedIDs(), QSet<QString>{"s150"});
     EXPECT_EQ(grid().selectionIndexes(), std::set<int>{indexOf("s150")});
     EXPECT_EQ(grid().keyboardFocusIndex, indexOf("s151"));
