@@ -292,10 +292,8 @@ QCoro::Task<> NativeFileWatcher::settleCheck(quint64 generation, bool triggerAlw
       [&]() -> QCoro::Task<bool> {
         const std::optional<WatcherStatusResponse> status = co_await fetchStatus();
         if (!status || !self || !isSettleCheckCurrent(generation)) co_return false;
-        // The scan's end is worth a notice of its own: pacers of refreshes wait for it.
-        const bool scanEnded = busy && !status->reconciling;
         busy = status->reconciling;
-        bool advanced = scanEnded;
+        bool advanced = false;
         {
           const QMutexLocker lock(&stateLock_);
           if (lastKnownRevision_ < status->dbRevision) {

@@ -12,9 +12,9 @@ class NativeGalleryStore;
 
 // Paces the gallery's refreshes after index changes so that the grid keeps the user's place:
 // while a scan runs the watcher reports about once a second, and the list is read again at
-// most once every kScanInterval (the last report of a burst is never lost); a change outside
-// a scan, and the scan's end, refresh at once. A refresh asked for while the store is loading
-// runs when that load ends.
+// most once every kScanInterval; the last report of a burst is never lost (a trailing refresh
+// reads it, so the list ends with the scan's last change). A change reported outside a scan
+// refreshes at once. A refresh asked for while the store is loading runs when that load ends.
 class GalleryLiveRefresh : public QObject {
   Q_OBJECT
  public:
