@@ -216,7 +216,7 @@ std::string SceneClassifier::classify(const SceneMetadata& meta, const cv::Mat& 
   // Pages: colourless paper with lines of dark text.
   const bool page = m.meanSaturation < 35 && m.paper >= 0.5 && m.ink >= 0.02 && m.ink <= 0.4 && m.textLines >= 3;
   // Scanned or photographed pages: grey paper, uneven light, small print spread over the page.
-  const bool printedPage = m.paperLevel >= 150 && m.meanSaturation < 30 && m.paperLike >= 0.6 && m.printed >= 0.01 &&
+  const bool printedPage = m.paperLevel >= 150 && m.meanSaturation < 30 && m.paperLike >= 0.45 && m.printed >= 0.01 &&
                            m.printed <= 0.35 && m.printedMarks >= 40 && m.printedRows >= 0.5 && m.printedColumns >= 0.5;
   if (screenGrab || page || printedPage) return kDocuments;
   if (hasFace(gray)) return kPeople;
