@@ -1,5 +1,6 @@
 #include "bursts/BurstShortcutConditions.h"
 #include "bursts/NativeBurstsView.h"
+#include "core/UiLocale.h"
 #include "core/WorkspaceRegistry.h"
 #include "duplicates/NativeDuplicatesView.h"
 #include "gallery/NativeGalleryPage.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvane"));
   QApplication::setApplicationDisplayName(QStringLiteral("Orvane AI"));
+  UiLocale::install(app);
   TerminationSignals::quitApplicationOnSignals();
   registerWorkspaces(WorkspaceRegistry::shared());
   feedBurstShortcutConditions();

@@ -243,6 +243,21 @@ nlohmann::json libraryTotals(Connection& db, const GalleryRequest& request) {
           {"library_ai_pending", aiPending}};
 }
 
+// Figures of the view the switches make, without filters or search: what "摄影作品" counts.
+// Without a switch on they are the library's.
+nlohmann::json viewTotals(Connection& db, const GalleryRequest& request, const nlohmann::json& library) {
+  if (!request.photographyOnly && !request.rawOnly) {
+    return {{"view_total_stacks", library.at("library_total_stacks")}, {"view_total_files", library.at("library_total_files")}};
+  }
+  const Conditions view = request.view();
+  auto st = db.prepare(
+      "SELECT COUNT(*) FROM files WHERE stack_id IN (SELECT f.stack_id FROM files f INDEXED BY files_facts" +
+      view.where() + ")");
+  view.bind(st);
+  const std::int64_t files = st.step() ? st.int64(0) : 0;
+  return {{"view_total_stacks", countOf(db, view)}, {"view_total_files", files}};
+}
+
 // All six facet maps from one walk of the facts index.
 nlohmann::json facets(Connection& db, const Conditions& view) {
   static const std::array<const char*, 6> kNames = {"sources", "categories", "cameras", "years", "months", "volumes"};
@@ -391,7 +406,15 @@ nlohmann::json answer(Connection& db, GalleryCaches& caches, const GalleryReques
     cache.put(revision, facetsKey, *facetMaps);
   }
 
+  const std::string viewKey = "view" + request.switchesKey();
+  auto viewFigures = cache.get(revision, viewKey);
+  if (!viewFigures) {
+    viewFigures = viewTotals(db, request, *totals);
+    cache.put(revision, viewKey, *viewFigures);
+  }
+
   nlohmann::json reply = *totals;
+  reply.update(*viewFigures);
   reply["stacks"] = std::move(stacks);
   reply["total_stacks"] = window.total;
   reply["photography_hidden_stacks"] = window.hidden;

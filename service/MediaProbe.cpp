@@ -10,9 +10,11 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 
@@ -23,6 +25,8 @@
 #pragma GCC diagnostic pop
 
 #include <expat.h>
+#include <libheif/heif.h>
+#include <libraw/libraw.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -46,6 +50,7 @@ constexpr std::array kFormats{
     Format{"cr3", MediaKind::Raw},    Format{"nef", MediaKind::Raw},    Format{"arw", MediaKind::Raw},
     Format{"raf", MediaKind::Raw},    Format{"orf", MediaKind::Raw},    Format{"rw2", MediaKind::Raw},
     Format{"dng", MediaKind::Raw},    Format{"pef", MediaKind::Raw},    Format{"srw", MediaKind::Raw},
+    Format{"crw", MediaKind::Raw},
     Format{"mov", MediaKind::Video},  Format{"mp4", MediaKind::Video},  Format{"m4v", MediaKind::Video},
 };
 
@@ -248,6 +253,163 @@ bool openableFile(const std::string& path) {
   return true;
 }
 
+
+struct CaptureTime {
+  std::string time;
+  std::optional<int> subSecMs;
+};
+
+// An EXIF time with the fraction of a second from its companion tag.
+std::optional<CaptureTime> exifTime(const Exiv2::ExifData& exif, const char* key, const char* subSecKey) {
+  const auto text = textOf(exif, key);
+  if (!text) return std::nullopt;
+  auto time = MediaProbe::normalizeExifTime(*text);
+  if (!time) return std::nullopt;
+  return CaptureTime{std::move(*time), subSecondMs(textOf(exif, subSecKey))};
+}
+
+std::optional<CaptureTime> xmpTime(const Exiv2::XmpData& xmp, const char* key) {
+  const auto text = textOf(xmp, key);
+  if (!text) return std::nullopt;
+  auto time = MediaProbe::normalizeXmpTime(*text);
+  if (!time) return std::nullopt;
+  // "2024-06-01T08:30:15.25+02:00": the digits after the point.
+  std::optional<int> subSec;
+  if (text->size() > 20 && (*text)[19] == '.') {
+    const size_t end = text->find_first_not_of("0123456789", 20);
+    subSec = subSecondMs(text->substr(20, end == std::string::npos ? std::string::npos : end - 20));
+  }
+  return CaptureTime{std::move(*time), subSec};
+}
+
+// IPTC keeps the date ("2024-06-01") and the time ("08:30:15+02:00") apart.
+std::optional<CaptureTime> iptcTime(const Exiv2::IptcData& iptc) {
+  try {
+    const auto date = iptc.findKey(Exiv2::IptcKey("Iptc.Application2.DateCreated"));
+    if (date == iptc.end()) return std::nullopt;
+    const auto time = iptc.findKey(Exiv2::IptcKey("Iptc.Application2.TimeCreated"));
+    std::string text = date->toString();
+    text += time == iptc.end() ? std::string("T00:00:00") : "T" + time->toString();
+    auto normalized = MediaProbe::normalizeXmpTime(text);
+    if (!normalized) return std::nullopt;
+    return CaptureTime{std::move(*normalized), std::nullopt};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<long> component(const Exiv2::ExifData& exif, const char* key, long index, long count) {
+  try {
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end() || it->count() < count) return std::nullopt;
+    return it->toLong(index);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<CaptureTime> fromParts(long year, long month, long day, long hour, long minute, long second) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04ld:%02ld:%02ld %02ld:%02ld:%02ld", year, month, day, hour, minute, second);
+  auto time = MediaProbe::normalizeExifTime(text);
+  if (!time) return std::nullopt;
+  return CaptureTime{std::move(*time), std::nullopt};
+}
+
+// Original times that only a maker note holds: Pentax keeps bytes (year high, year low,
+// month, day; hour, minute, second), Minolta and older Sony pack them into one number each.
+std::optional<CaptureTime> makerTime(const Exiv2::ExifData& exif) {
+  for (const char* group : {"Pentax", "PentaxDng"}) {
+    const std::string date = std::string("Exif.") + group + ".Date";
+    const std::string time = std::string("Exif.") + group + ".Time";
+    const auto yHigh = component(exif, date.c_str(), 0, 4);
+    const auto hour = component(exif, time.c_str(), 0, 3);
+    if (!yHigh || !hour) continue;
+    if (auto t = fromParts(*yHigh * 256 + *component(exif, date.c_str(), 1, 4), *component(exif, date.c_str(), 2, 4),
+                           *component(exif, date.c_str(), 3, 4), *hour, *component(exif, time.c_str(), 1, 3),
+                           *component(exif, time.c_str(), 2, 3))) {
+      return t;
+    }
+  }
+  for (const char* group : {"MinoltaCsNew", "MinoltaCsOld", "Sony1MltCsNew", "Sony1MltCsOld"}) {
+    const auto date = component(exif, (std::string("Exif.") + group + ".MinoltaDate").c_str(), 0, 1);
+    const auto time = component(exif, (std::string("Exif.") + group + ".MinoltaTime").c_str(), 0, 1);
+    if (!date || !time) continue;
+    if (auto t = fromParts(*date >> 16, (*date >> 8) & 0xff, *date & 0xff, *time >> 16, (*time >> 8) & 0xff,
+                           *time & 0xff)) {
+      return t;
+    }
+  }
+  return std::nullopt;
+}
+
+// The first original time anywhere wins; digitized times come next, and the file's modify
+// time (IFD0 DateTime) only when the file holds nothing better. Exiv2 reads Canon CIFF's
+// capture time into DateTimeOriginal.
+std::optional<CaptureTime> captureTimeOf(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp,
+                                         const Exiv2::IptcData& iptc) {
+  const std::function<std::optional<CaptureTime>()> readers[] = {
+      [&] { return exifTime(exif, "Exif.Photo.DateTimeOriginal", "Exif.Photo.SubSecTimeOriginal"); },
+      [&] { return exifTime(exif, "Exif.Image.DateTimeOriginal", "Exif.Photo.SubSecTimeOriginal"); },
+      [&] { return xmpTime(xmp, "Xmp.exif.DateTimeOriginal"); },
+      [&] { return exifTime(exif, "Exif.Photo.DateTimeDigitized", "Exif.Photo.SubSecTimeDigitized"); },
+      [&] { return xmpTime(xmp, "Xmp.xmp.CreateDate"); },
+      [&] { return xmpTime(xmp, "Xmp.photoshop.DateCreated"); },
+      [&] { return xmpTime(xmp, "Xmp.exif.DateTimeDigitized"); },
+      [&] { return iptcTime(iptc); },
+      [&] { return makerTime(exif); },
+      [&] { return exifTime(exif, "Exif.Image.DateTime", "Exif.Photo.SubSecTime"); },
+  };
+  for (const auto& read : readers) {
+    if (auto time = read()) return time;
+  }
+  return std::nullopt;
+}
+
+std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> checkedSize(long long width, long long height) {
+  if (width <= 0 || height <= 0 || width > 1'000'000 || height > 1'000'000) return {};
+  return {width, height};
+}
+
+// The primary picture of a HEIF container as shown: its ispe after the rotation and the crop
+// the container applies.
+std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> heifSize(const std::string& path) {
+  heif_context* context = heif_context_alloc();
+  if (!context) return {};
+  std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> size;
+  heif_image_handle* handle = nullptr;
+  if (heif_context_read_from_file(context, path.c_str(), nullptr).code == heif_error_Ok &&
+      heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
+    size = checkedSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+    heif_image_handle_release(handle);
+  }
+  heif_context_free(context);
+  return size;
+}
+
+// A RAW file's picture as the decoder develops it, before its orientation.
+std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> rawSize(const std::string& path) {
+  auto raw = std::make_unique<LibRaw>();
+  if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return {};
+  // Before the orientation is applied, like every other still's size.
+  return checkedSize(raw->imgdata.sizes.width, raw->imgdata.sizes.height);
+}
+
+bool isHeif(const std::string& path) {
+  const std::string ext = lowerExtension(path);
+  return ext == "heic" || ext == "heif" || ext == "hif" || ext == "avif";
+}
+
+std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> pixelSize(const std::string& path,
+                                                                             const Exiv2::Image& image) {
+  if (isHeif(path)) {
+    if (auto size = heifSize(path); size.first) return size;
+  } else if (MediaProbe::kindOf(path) == MediaKind::Raw) {
+    if (auto size = rawSize(path); size.first) return size;
+  }
+  // JPEG SOF, PNG IHDR, TIFF's first image, WebP and GIF headers.
+  return checkedSize(image.pixelWidth(), image.pixelHeight());
+}
 }  // namespace
 
 MediaKind MediaProbe::kindOf(std::string_view fileName) {
@@ -259,13 +421,14 @@ MediaKind MediaProbe::kindOf(std::string_view fileName) {
 }
 
 std::optional<std::string> MediaProbe::normalizeExifTime(std::string_view text) {
-  // Accepts "yyyy:MM:dd HH:mm:ss" and the ISO spellings "yyyy-MM-dd HH:mm:ss" / "yyyy-MM-ddTHH:mm:ss".
+  // Accepts "yyyy:MM:dd HH:mm:ss" and the ISO spellings "yyyy-MM-dd HH:mm:ss" / "yyyy-MM-ddTHH:mm:ss";
+  // a few older cameras write the date with slashes.
   if (text.size() < 19) return std::nullopt;
   std::string out(text.substr(0, 19));
   for (size_t i = 0; i < out.size(); ++i) {
     const char c = out[i];
     if (i == 4 || i == 7) {
-      if (c != ':' && c != '-') return std::nullopt;
+      if (c != ':' && c != '-' && c != '/') return std::nullopt;
       out[i] = ':';
     } else if (i == 10) {
       if (c != ' ' && c != 'T') return std::nullopt;
@@ -286,6 +449,27 @@ std::optional<std::string> MediaProbe::normalizeExifTime(std::string_view text) 
     return std::nullopt;
   }
   return out;
+}
+
+std::optional<std::string> MediaProbe::normalizeXmpTime(std::string_view text) {
+  // "yyyy-MM-dd", "yyyy-MM-ddTHH:mm" and "yyyy-MM-ddTHH:mm:ss", each with an optional fraction
+  // and zone; the zone is dropped, so the time stays the camera's wall clock like EXIF's.
+  const std::string s = trimmed(std::string(text));
+  const auto digitsAt = [&](size_t at, size_t count) {
+    if (s.size() < at + count) return false;
+    return std::all_of(s.begin() + long(at), s.begin() + long(at + count), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digitsAt(0, 4) || s.size() < 10 || s[4] != '-' || s[7] != '-' || !digitsAt(5, 2) || !digitsAt(8, 2)) {
+    return std::nullopt;
+  }
+  std::string full = s.substr(0, 10) + "T00:00:00";
+  if (s.size() > 10) {
+    if (s[10] != 'T' && s[10] != ' ') return std::nullopt;
+    if (!digitsAt(11, 2) || s.size() < 16 || s[13] != ':' || !digitsAt(14, 2)) return std::nullopt;
+    const bool seconds = s.size() >= 19 && s[16] == ':';
+    full = s.substr(0, 16) + (seconds ? s.substr(16, 3) : std::string(":00"));
+  }
+  return normalizeExifTime(full);
 }
 
 bool MediaProbe::parseIso6709(std::string_view text, double& latitude, double& longitude) {
@@ -396,9 +580,9 @@ MediaInfo MediaProbe::probeStill(const std::string& path) {
   const Exiv2::ExifData& exif = image->exifData();
   const Exiv2::XmpData& xmp = image->xmpData();
 
-  const auto width = image->pixelWidth();
-  const auto height = image->pixelHeight();
-  if (width > 0 && height > 0 && width <= 1'000'000 && height <= 1'000'000) {
+  // The picture's own header: EXIF's PixelXDimension goes stale when an editor crops.
+  const auto [width, height] = pixelSize(path, *image);
+  if (width && height) {
     info.width = width;
     info.height = height;
   } else {
@@ -411,16 +595,10 @@ MediaInfo MediaProbe::probeStill(const std::string& path) {
     info.orientation = static_cast<int>(*orientation);
   }
 
-  for (const char* key : {"Exif.Photo.DateTimeOriginal", "Exif.Image.DateTimeOriginal", "Exif.Photo.DateTimeDigitized",
-                          "Exif.Image.DateTime"}) {
-    if (const auto text = textOf(exif, key)) {
-      if ((info.captureTime = normalizeExifTime(*text))) break;
-    }
+  if (auto capture = captureTimeOf(exif, xmp, image->iptcData())) {
+    info.captureTime = std::move(capture->time);
+    info.subSecMs = capture->subSecMs;
   }
-  if (!info.captureTime) {
-    if (const auto text = textOf(xmp, "Xmp.exif.DateTimeOriginal")) info.captureTime = normalizeExifTime(*text);
-  }
-  if (info.captureTime) info.subSecMs = subSecondMs(textOf(exif, "Exif.Photo.SubSecTimeOriginal"));
 
   info.cameraModel = textOf(exif, "Exif.Image.Model");
   if (!info.cameraModel) info.cameraModel = textOf(xmp, "Xmp.tiff.Model");

@@ -24,7 +24,8 @@ struct MediaInfo {
   std::optional<double> durationSec;
   std::optional<std::string> contentIdentifier;
   bool isPanoramic = false;
-  // EXIF orientation, 1 to 8; width and height above are as stored, before it is applied.
+  // EXIF orientation, 1 to 8; width and height above are as stored, before it is applied (a
+  // HEIF container's own rotation and crop are applied).
   int orientation = 1;
 };
 
@@ -52,6 +53,9 @@ class MediaProbe {
   // An XMP GPS coordinate: "DDD,MM,SSk", "DDD,MM.mmk" (k one of N, S, E, W) or signed degrees.
   static std::optional<double> parseXmpCoordinate(std::string_view text, bool latitude);
   static std::optional<std::string> normalizeExifTime(std::string_view text);
+  // An XMP or IPTC date ("2024-06-01", "2024-06-01T08:30+02:00", "2024-06-01T08:30:15.5Z") as
+  // its wall-clock time, the zone dropped.
+  static std::optional<std::string> normalizeXmpTime(std::string_view text);
   static bool parseIso6709(std::string_view text, double& latitude, double& longitude);
 
   // Sets exiv2 and libav up once per process (logging off, BMFF on, the XMP parser's lock);

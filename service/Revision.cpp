@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -65,7 +66,32 @@ RevisionState Revision::bump(Connection& db, const std::set<std::string>& domain
   setMeta(db, "change_seq", std::to_string(state.changeSeq));
   setMeta(db, "changed_domains", nlohmann::json(state.changedDomains).dump());
   setMeta(db, "last_change_at", state.lastChangeAt);
+  db.prepare("INSERT OR REPLACE INTO revision_domains (db_revision, domains) VALUES (?, ?)")
+      .bind(1, state.dbRevision)
+      .bind(2, nlohmann::json(state.changedDomains).dump())
+      .run();
+  db.prepare("DELETE FROM revision_domains WHERE db_revision <= ?").bind(1, state.dbRevision - kLoggedRevisions).run();
   return state;
+}
+
+std::vector<std::string> Revision::domainsSince(Connection& db, std::int64_t since) {
+  const std::int64_t current = toInt(metaValue(db, "db_revision"));
+  if (since >= current) return {};
+  std::set<std::string> domains;
+  std::int64_t oldest = current + 1;
+  auto st = db.prepare("SELECT db_revision, domains FROM revision_domains WHERE db_revision > ? ORDER BY db_revision");
+  st.bind(1, since);
+  while (st.step()) {
+    oldest = std::min(oldest, st.int64(0));
+    const auto list = nlohmann::json::parse(st.text(1), nullptr, false);
+    if (!list.is_array()) continue;
+    for (const auto& d : list) {
+      if (d.is_string()) domains.insert(d.get<std::string>());
+    }
+  }
+  // Revisions older than the log (or made before it existed) changed who knows what.
+  if (oldest > since + 1) domains = {"bursts", "drives", "duplicates", "gallery", "gps"};
+  return {domains.begin(), domains.end()};
 }
 
 }  // namespace orvane

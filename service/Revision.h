@@ -24,6 +24,11 @@ class Revision {
   // Records one change of the named domains ("gallery", "gps", "bursts", "duplicates",
   // "drives"); call inside the write transaction that made the change.
   static RevisionState bump(Connection& db, const std::set<std::string>& domains);
+  // Every domain changed after revision `since`, in name order; every domain there is when
+  // the log no longer reaches back that far.
+  static std::vector<std::string> domainsSince(Connection& db, std::int64_t since);
+  // How many revisions the log of changed domains keeps.
+  static constexpr std::int64_t kLoggedRevisions = 1000;
 };
 
 }  // namespace orvane

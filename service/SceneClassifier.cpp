@@ -7,6 +7,7 @@
 #include <vips/vips8>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -43,7 +44,55 @@ struct Measures {
   double warmCentre = 0;  // warm, saturated colour in the middle half
   double edges = 0;       // strong brightness steps
   double straightEdges = 0;  // of those, running level or upright
+  // Against the paper's own brightness (the picture's 90th percentile), for scanned and
+  // photographed pages whose paper is grey and whose small print turns grey when scaled down.
+  double paperLevel = 0;
+  double paperLike = 0;     // colourless and near the paper's brightness
+  double printed = 0;       // clearly darker than the paper
+  int printedMarks = 0;     // small separate marks of print: letters and words
+  double printedRows = 0;   // rows with print, of all rows
+  double printedColumns = 0;
 };
+
+void measurePrint(const cv::Mat& gray, const cv::Mat& hsv, Measures& m) {
+  std::array<int, 256> histogram{};
+  for (int y = 0; y < gray.rows; ++y) {
+    const auto* g = gray.ptr<std::uint8_t>(y);
+    for (int x = 0; x < gray.cols; ++x) ++histogram[g[x]];
+  }
+  const double n = static_cast<double>(gray.rows) * gray.cols;
+  int level = 255;
+  for (double above = 0; level > 0 && (above += histogram[static_cast<size_t>(level)]) < n * 0.1;) --level;
+  m.paperLevel = level;
+  cv::Mat ink(gray.size(), CV_8U, cv::Scalar(0));
+  std::int64_t paperLike = 0, printed = 0;
+  std::vector<int> rows(static_cast<size_t>(gray.rows), 0), columns(static_cast<size_t>(gray.cols), 0);
+  for (int y = 0; y < gray.rows; ++y) {
+    const auto* g = gray.ptr<std::uint8_t>(y);
+    const auto* p = hsv.ptr<cv::Vec3b>(y);
+    auto* mark = ink.ptr<std::uint8_t>(y);
+    for (int x = 0; x < gray.cols; ++x) {
+      paperLike += std::abs(g[x] - level) <= 25 && p[x][1] <= 40;
+      if (g[x] < level - 40) {
+        ++printed;
+        mark[x] = 255;
+        ++rows[static_cast<size_t>(y)];
+        ++columns[static_cast<size_t>(x)];
+      }
+    }
+  }
+  m.paperLike = paperLike / n;
+  m.printed = printed / n;
+  m.printedRows = std::count_if(rows.begin(), rows.end(), [](int c) { return c > 0; }) / double(gray.rows);
+  m.printedColumns = std::count_if(columns.begin(), columns.end(), [](int c) { return c > 0; }) / double(gray.cols);
+  cv::Mat labels, stats, centroids;
+  const int count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8);
+  const int largest = static_cast<int>(n * 0.002) + 4;
+  for (int i = 1; i < count; ++i) {
+    const int area = stats.at<int>(i, cv::CC_STAT_AREA);
+    m.printedMarks += area >= 2 && area <= largest;
+  }
+}
 
 Measures measure(const cv::Mat& bgr, const cv::Mat& gray) {
   cv::Mat hsv;
@@ -110,6 +159,8 @@ Measures measure(const cv::Mat& bgr, const cv::Mat& gray) {
     }
   }
 
+  measurePrint(gray, hsv, m);
+
   cv::Mat gx, gy;
   cv::Sobel(gray, gx, CV_32F, 1, 0);
   cv::Sobel(gray, gy, CV_32F, 0, 1);
@@ -164,7 +215,10 @@ std::string SceneClassifier::classify(const SceneMetadata& meta, const cv::Mat& 
       lowerExtension(meta.fileName) == "png" && !meta.cameraModel && isScreenShaped(meta) && m.flat >= 0.3;
   // Pages: colourless paper with lines of dark text.
   const bool page = m.meanSaturation < 35 && m.paper >= 0.5 && m.ink >= 0.02 && m.ink <= 0.4 && m.textLines >= 3;
-  if (screenGrab || page) return kDocuments;
+  // Scanned or photographed pages: grey paper, uneven light, small print spread over the page.
+  const bool printedPage = m.paperLevel >= 150 && m.meanSaturation < 30 && m.paperLike >= 0.45 && m.printed >= 0.01 &&
+                           m.printed <= 0.35 && m.printedMarks >= 40 && m.printedRows >= 0.5 && m.printedColumns >= 0.5;
+  if (screenGrab || page || printedPage) return kDocuments;
   if (hasFace(gray)) return kPeople;
   if (m.meanLuma < 60 && m.deepDark >= 0.55) return kNight;
   if (m.edges >= 0.05 && m.straightEdges >= 0.55 && m.meanSaturation < 100) return kCity;

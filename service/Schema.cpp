@@ -295,6 +295,16 @@ const std::vector<std::string>& schemaSteps() {
           signature BLOB NOT NULL
         );
       )sql",
+      // 11: the domains each revision changed, so a caller behind by several revisions hears of
+      // every domain changed since its own (the newest thousand are kept). The capture time
+      // and pixel size readings improved: every file is read again by the next scan.
+      R"sql(
+        CREATE TABLE revision_domains (
+          db_revision INTEGER PRIMARY KEY,
+          domains TEXT NOT NULL
+        );
+        UPDATE files SET mtime = -1;
+      )sql",
   };
   return steps;
 }

@@ -62,11 +62,14 @@ void installWatcherRoutes(httplib::Server& server, ServiceContext& context) {
     http::sendJson(res, {{"ok", true}, {"accepted", accepted}});
   });
 
-  server.Get("/api/watcher/status", [&context, queue](const httplib::Request&, httplib::Response& res) {
+  // "since" (optional): the caller's db_revision; changed_domains then names every domain
+  // changed after it, not only the last change's.
+  server.Get("/api/watcher/status", [&context, queue](const httplib::Request& req, httplib::Response& res) {
     // Read before the counters, so a change that ends the work is never missed.
     // A running scan counts too: the application follows the index while it grows.
     const bool reconciling = queue->reconciling() || context.jobs.running("scan") != nullptr;
-    const RevisionState state = Revision::read(context.db.reader());
+    RevisionState state = Revision::read(context.db.reader());
+    if (req.has_param("since")) state.changedDomains = Revision::domainsSince(context.db.reader(), http::queryInt(req, "since", 0));
     // The scan being followed, or the last one with how it ended (a full disk, an error).
     const auto scan = context.jobs.latest("scan");
     http::sendJson(res, {{"db_revision", state.dbRevision},

@@ -166,7 +166,7 @@ BurstFramePreviewSheet::BurstFramePreviewSheet(NativeBurstsStore& store, QString
   connect(next_, &QPushButton::clicked, this, [this] { step(1); });
   auto* reveal = headerButton(QStringLiteral("在文件管理器中显示"), QStringLiteral("folder"), header);
   connect(reveal, &QPushButton::clicked, this, [this] {
-    if (const auto* f = currentFrame()) store_.revealInFinder(f->filePath);
+    if (const auto* f = currentFrame()) store_.revealInFileManager(f->filePath);
   });
   auto* close = headerButton(QString(), QStringLiteral("xmark"), header);
   close->setToolTip(QStringLiteral("关闭预览（空格 / Esc）"));

@@ -173,7 +173,7 @@ BurstProCompareStage::BurstProCompareStage(BurstProCullingView& view, ThumbnailL
       if (const auto* group = view_.activeGroup()) view_.session().stepCandidate(+1, *group);
     });
     connect(canvas, &BurstSyncedImageCanvas::revealRequested, this, [this, pane] {
-      if (!pane->framePath.isEmpty()) view_.store().revealInFinder(pane->framePath);
+      if (!pane->framePath.isEmpty()) view_.store().revealInFileManager(pane->framePath);
     });
     connect(canvas, &BurstSyncedImageCanvas::clicked, this, [this, pane] {
       if (const auto* group = view_.activeGroup(); group && !pane->framePath.isEmpty()) {

@@ -88,7 +88,7 @@ class NativeBurstsStore : public QObject {
   QCoro::Task<> trashUnselected(BurstSequenceGroup group, Callback onSuccess = {});
   QCoro::Task<> undoLastTrash(Callback onSuccess = {});
   void showToast(const QString& message);
-  void revealInFinder(const QString& path);
+  void revealInFileManager(const QString& path);
 
   // How a file is shown in the file manager; tests replace it.
   std::function<void(const QString&)> revealer;

@@ -275,7 +275,7 @@ void NativeBurstsStore::showToast(const QString& message) {
   }(self, clock_, generation);
 }
 
-void NativeBurstsStore::revealInFinder(const QString& path) {
+void NativeBurstsStore::revealInFileManager(const QString& path) {
   if (!QFileInfo::exists(path)) {
     showToast(QStringLiteral("原文件当前离线"));
     return;

@@ -268,7 +268,7 @@ NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void(
   table_->onRequestTrash = [this](const BurstSequenceGroup& g) { requestTrash(g); };
   table_->onEnterPro = [this](const BurstSequenceGroup& g) { enterPro(g, focusedPath_); };
   table_->setProAvailable(true);
-  table_->onReveal = [this](const QString& path) { store_.revealInFinder(path); };
+  table_->onReveal = [this](const QString& path) { store_.revealInFileManager(path); };
 
   connect(&store_, &NativeBurstsStore::groupsChanged, this, [this] {
     QSet<QString> ids;
@@ -491,7 +491,7 @@ void NativeBurstsView::presentActionPanel(const BurstSequenceGroup& group, const
   menu->addAction(kept ? QStringLiteral("取消保留") : QStringLiteral("标记保留"), this,
                   [this, groupID, path] { store_.toggleKeep(groupID, path); });
   menu->addSeparator();
-  menu->addAction(QStringLiteral("在文件管理器中显示"), this, [this, path] { store_.revealInFinder(path); });
+  menu->addAction(QStringLiteral("在文件管理器中显示"), this, [this, path] { store_.revealInFileManager(path); });
   const QPoint at = screenRect.width() > 10 && screenRect.height() > 10 ? screenRect.center() : QCursor::pos();
   menu->popup(at);
 }

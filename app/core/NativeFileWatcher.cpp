@@ -225,8 +225,16 @@ QCoro::Task<bool> NativeFileWatcher::postJson(QUrl url, QJsonObject payload) {
 QCoro::Task<std::optional<WatcherStatusResponse>> NativeFileWatcher::fetchStatus() {
   const std::optional<QUrl> base = startedBaseUrl();
   if (!base) co_return std::nullopt;
-  const auto reply = co_await ServiceHttp::getJson<WatcherStatusResponse>(
-      ServiceHttp::endpoint(*base, QStringLiteral("api/watcher/status")), kStatusTimeout, {.whole = kWholeRequestTimeout});
+  qint64 since = 0;
+  {
+    const QMutexLocker lock(&stateLock_);
+    since = lastKnownRevision_;
+  }
+  // The domains changed since the revision last heard of, not only the last change's.
+  const ServiceHttp::Query query{{QStringLiteral("since"), QString::number(since)}};
+  const QUrl url = ServiceHttp::endpoint(*base, QStringLiteral("api/watcher/status"), query);
+  const auto reply = co_await ServiceHttp::getJson<WatcherStatusResponse>(url, kStatusTimeout,
+                                                                          {.whole = kWholeRequestTimeout});
   co_return reply.value;
 }
 
@@ -300,7 +308,8 @@ QCoro::Task<> NativeFileWatcher::settleCheck(quint64 generation, bool triggerAlw
         if (advanced || (triggerAlwaysNotify && !posted)) {
           NotificationHub::shared().post(Notifications::IndexChanged,
                                          {{Notifications::DbRevisionKey, status->dbRevision},
-                                          {Notifications::ChangedDomainsKey, status->changedDomains}});
+                                          {Notifications::ChangedDomainsKey, status->changedDomains},
+                                          {Notifications::ScanRunningKey, status->reconciling}});
           posted = true;
         }
         co_return !status->reconciling;

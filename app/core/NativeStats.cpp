@@ -1,13 +1,8 @@
 #include "NativeStats.h"
 
-#include <cstdio>
+#include "UiLocale.h"
 
 QString NativeStats::sizeText() const {
-  char text[64];
-  if (totalSizeMB >= 1024) {
-    std::snprintf(text, sizeof text, "%.1f GB", totalSizeMB / 1024);
-  } else {
-    std::snprintf(text, sizeof text, "%.0f MB", totalSizeMB);
-  }
-  return QString::fromLatin1(text);
+  if (totalSizeMB >= 1024) return UiLocale::fixed(totalSizeMB / 1024, 1) + QStringLiteral(" GB");
+  return UiLocale::fixed(totalSizeMB, 0) + QStringLiteral(" MB");
 }

@@ -20,6 +20,8 @@ inline const QString QAMapSelectDayRequested = QStringLiteral("OrvaneQAMapSelect
 inline const QString TabKey = QStringLiteral("tab");
 inline const QString ChangedDomainsKey = QStringLiteral("changed_domains");
 inline const QString DbRevisionKey = QStringLiteral("db_revision");
+// An index change: whether the service was still scanning when it reported it (a bool).
+inline const QString ScanRunningKey = QStringLiteral("reconciling");
 }  // namespace Notifications
 
 class NotificationHub : public QObject {

@@ -1,6 +1,7 @@
 #include "ServiceHttp.h"
 
 #include "Paths.h"
+#include "ServiceOrigin.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -128,7 +129,7 @@ void ServiceHttp::postEmptyDetached(const QUrl& url, Timeout timeout) {
 QCoro::Task<HttpReply> ServiceHttp::send(QUrl url, QByteArray verb, QByteArray body, QByteArray contentType,
                                          Timeout timeout, CachePolicy cache, std::optional<Timeout> whole) {
   QNetworkRequest request(url);
-  request.setRawHeader(kTokenHeader, accessToken());
+  if (ServiceOrigin::carriesToken(url)) request.setRawHeader(kTokenHeader, accessToken());
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                        cache == CachePolicy::ReloadIgnoringLocalCache ? QNetworkRequest::AlwaysNetwork
                                                                       : QNetworkRequest::PreferCache);

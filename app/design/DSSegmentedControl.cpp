@@ -2,6 +2,7 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSFocusRing.h"
 #include "design/DSShadowCache.h"
 #include "design/DSSurface.h"
 
@@ -249,7 +250,7 @@ void DSSegmentedControl::paintEvent(QPaintEvent*) {
 
   // The focus ring replaces the track's hairline.
   if (hasFocus())
-    DSSurface::strokeInside(p, track, trackRadius, DS::Color::accent.withOpacity(0.75).current(), 1.25);
+    DSFocusRing::paint(p, track, trackRadius);
   else
     DSSurface::strokeInside(p, track, trackRadius, DS::Color::hairline.current(), 0.75);
 }

@@ -58,6 +58,7 @@ const QHash<QString, QString>& table() {
       {"camera.filters", "applications-graphics-symbolic.svg"},
       {"car.side", "car-side.svg"},
       {"checkmark", "object-select-symbolic.svg"},
+      {"checkmark.rectangle.stack", "selection-mode-symbolic.svg"},
       {"checkmark.circle", "emblem-ok-symbolic.svg"},
       {"chart.bar.xaxis", "chart-bar-xaxis.svg"},
       {"checkmark.circle.fill", "emblem-ok-symbolic.svg"},

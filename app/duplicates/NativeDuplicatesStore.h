@@ -130,7 +130,7 @@ class NativeDuplicatesStore : public QObject {
   // Moves the paths to the Trash for the filters of `revision`, then reloads.
   QCoro::Task<> trashPaths(QStringList paths, qint64 revision, std::function<void()> onSuccess = {});
   QCoro::Task<> undoLastTrash(std::function<void()> onSuccess = {});
-  void revealInFinder(const QString& path);
+  void revealInFileManager(const QString& path);
   void showToast(const QString& text);
 
  signals:

@@ -256,7 +256,7 @@ QCoro::Task<> NativeDuplicatesStore::undoLastTrash(std::function<void()> onSucce
   publish(isCleaning_, false, &NativeDuplicatesStore::isCleaningChanged);
 }
 
-void NativeDuplicatesStore::revealInFinder(const QString& path) {
+void NativeDuplicatesStore::revealInFileManager(const QString& path) {
   if (QFileInfo::exists(path)) {
     FileManager::reveal({path});
   } else {

@@ -250,7 +250,7 @@ void NativeDuplicatesView::syncTable() {
     QPointer<NativeDuplicatesView> self(this);
     table_ = new NativeDuplicatesTable(
         s.baseURL(), {.onPreview = [self](const DuplicatePhotoItem& item) { if (self) self->openPreview(item); },
-                      .onReveal = [self](const QString& path) { if (self) self->store_.revealInFinder(path); },
+                      .onReveal = [self](const QString& path) { if (self) self->store_.revealInFileManager(path); },
                       .onTrashPaths =
                           [self, revision](const QStringList& paths) {
                             if (self) self->confirmTrash(paths, copiesMessage(paths.size()), revision);
@@ -405,7 +405,7 @@ void NativeDuplicatesView::openPreview(const DuplicatePhotoItem& item) {
   const QString path = item.filePath;
   auto* sheet = new QuickFilePreviewSheet(item.displayName(), previewSubtitle(item), path,
                                           store_.thumbnailURL(path, NativeDuplicatesStore::kPreviewSize),
-                                          [this, path] { store_.revealInFinder(path); }, this);
+                                          [this, path] { store_.revealInFileManager(path); }, this);
   sheet->setAttribute(Qt::WA_DeleteOnClose);
   sheet->setWindowModality(Qt::WindowModal);
   previewSheet_ = sheet;

@@ -70,10 +70,10 @@ QWidget* folderSideBox(const BackupFolderInfo& folder, bool recommended, NativeF
   }
   top->addStretch(1);
   auto* reveal = new SymbolGlyph(QStringLiteral("arrow.up.right.square"), 11, DS::System::secondaryLabel);
-  reveal->setToolTip(QStringLiteral("在 Finder 中显示：") + folder.path);
+  reveal->setToolTip(QStringLiteral("在文件管理器中显示：") + folder.path);
   reveal->setAccessibleName(QStringLiteral("在文件管理器中显示"));
   const QString path = folder.path;
-  QObject::connect(reveal, &QAbstractButton::clicked, &store, [&store, path] { store.revealInFinder(path); });
+  QObject::connect(reveal, &QAbstractButton::clicked, &store, [&store, path] { store.revealInFileManager(path); });
   top->addWidget(reveal);
   layout->addLayout(top);
   auto* where = new FolderMergeLabel({}, DS::Font::system(10), DS::System::secondaryLabel);

@@ -267,7 +267,7 @@ void NativeFolderMergeStore::clearActivePlan() {
   publish(activePlan_, std::nullopt);
 }
 
-void NativeFolderMergeStore::revealInFinder(const QString& path) {
+void NativeFolderMergeStore::revealInFileManager(const QString& path) {
   if (QFileInfo::exists(path)) FileManager::reveal({path});
 }
 

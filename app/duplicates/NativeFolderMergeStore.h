@@ -81,7 +81,7 @@ class NativeFolderMergeStore : public QObject {
   void dismissPlan();
   // The sheet went away: the plan alone is dropped.
   void clearActivePlan();
-  void revealInFinder(const QString& path);
+  void revealInFileManager(const QString& path);
 
   // "合并完成（复制 N 张），但…", "智能合并完成（补齐 N 张），…" or "智能合并完成，安全补齐 N 张独有照片".
   static QString completionMessage(const FolderMergeJobStatus& status);

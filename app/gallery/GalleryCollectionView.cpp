@@ -6,6 +6,7 @@
 #include "design/Appearance.h"
 #include "design/DSAnimation.h"
 #include "design/DSSpringValue.h"
+#include "design/DSFocusRing.h"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -17,6 +18,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // Room around a card for its shadow and its hover scale.
@@ -131,6 +133,21 @@ void GalleryCollectionView::scrollToItem(int index) {
     bar->setValue(int(std::ceil(frame.bottom() - height)));
 }
 
+std::optional<std::pair<int, qreal>> GalleryCollectionView::topItem() const {
+  const qreal top = verticalScrollBar()->value();
+  const auto [first, last] = layout_.range(top, top + viewport()->height(), knownCount_);
+  for (int index = first; index < last; ++index) {
+    const QRectF frame = itemFrame(index);
+    if (frame.bottom() > top) return std::pair{index, frame.top() - top};
+  }
+  return std::nullopt;
+}
+
+void GalleryCollectionView::placeItem(int index, qreal offset) {
+  if (index < 0 || index >= knownCount_) return;
+  verticalScrollBar()->setValue(int(std::lround(itemFrame(index).top() - offset)));
+}
+
 int GalleryCollectionView::currentItem() const {
   if (keyboardFocusIndex) return *keyboardFocusIndex;
   if (!selection_.empty()) return *selection_.begin();
@@ -226,7 +243,20 @@ void GalleryCollectionView::paintEvent(QPaintEvent*) {
     card->paint(p, itemFrame(index));
     animating = animating || card->isAnimating();
   }
+  // Where the keys work from, while the grid has the keyboard.
+  if (hasFocus() && keyboardFocusIndex && item(*keyboardFocusIndex))
+    DSFocusRing::paint(p, itemFrame(*keyboardFocusIndex).adjusted(-3, -3, 3, 3), GalleryCollectionItem::kCornerRadius + 3);
   if (animating && !animationTimer_.isActive()) animationTimer_.start();
+}
+
+void GalleryCollectionView::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  viewport()->update();
+}
+
+void GalleryCollectionView::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  viewport()->update();
 }
 
 void GalleryCollectionView::resizeEvent(QResizeEvent* event) {

@@ -85,6 +85,12 @@ class GalleryCollectionView : public QAbstractScrollArea {
   std::vector<std::pair<int, GalleryCollectionItem*>> visibleItems() const;
   // Scrolls the least distance that shows the item whole.
   void scrollToItem(int index);
+  // The first item in view and how far its top sits below the viewport's top edge (negative
+  // when it is partly scrolled out); nothing when no item is in view.
+  std::optional<std::pair<int, qreal>> topItem() const;
+  // Scrolls so that the item's top sits that far below the viewport's top edge, as far as the
+  // content allows.
+  void placeItem(int index, qreal offset);
   // The item the keys work from: the focus, else the smallest selected item, else -1.
   int currentItem() const;
 
@@ -95,6 +101,8 @@ class GalleryCollectionView : public QAbstractScrollArea {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

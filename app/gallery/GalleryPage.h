@@ -19,6 +19,8 @@ struct GalleryPage {
   std::optional<double> libraryTotalSizeMb;
   std::optional<qint64> libraryAiPending;
   std::optional<qint64> photographyHiddenStacks;
+  std::optional<qint64> viewTotalStacks;  // under the switches, without filters or search
+  std::optional<qint64> viewTotalFiles;
 
   template <class F>
   void fields(F& f) {
@@ -33,5 +35,7 @@ struct GalleryPage {
     f.optional("libraryTotalSizeMb", libraryTotalSizeMb);
     f.optional("libraryAiPending", libraryAiPending);
     f.optional("photographyHiddenStacks", photographyHiddenStacks);
+    f.optional("viewTotalStacks", viewTotalStacks);
+    f.optional("viewTotalFiles", viewTotalFiles);
   }
 };

@@ -2,7 +2,7 @@
 
 #include "MediaSupportHelper.h"
 
-#include <cstdio>
+#include "core/UiLocale.h"
 
 namespace {
 const QString kNoValue = QStringLiteral("—");
@@ -20,13 +20,8 @@ QString GalleryPhoto::pixelText() const {
 QString GalleryPhoto::fileSizeText() const {
   if (!fileSize || *fileSize < 1) return kNoValue;
   const double megabytes = static_cast<double>(*fileSize) / 1048576.0;
-  char text[64];
-  if (megabytes < 1024) {
-    std::snprintf(text, sizeof text, "%.1f MB", megabytes);
-  } else {
-    std::snprintf(text, sizeof text, "%.1f GB", megabytes / 1024);
-  }
-  return QString::fromLatin1(text);
+  if (megabytes < 1024) return UiLocale::fixed(megabytes, 1) + QStringLiteral(" MB");
+  return UiLocale::fixed(megabytes / 1024, 1) + QStringLiteral(" GB");
 }
 
 QString GalleryPhoto::captureText() const {

@@ -224,7 +224,7 @@ QWidget* NativeGalleryFooter::buildBatchBar() {
   row->addWidget(clear_);
   row->addStretch(1);
   preview_ = plainButton(QStringLiteral("快速查看"), QStringLiteral("eye"), 11.5, 28, 10);
-  reveal_ = plainButton(QStringLiteral("在 Finder"), QStringLiteral("folder"), 11.5, 28, 10);
+  reveal_ = plainButton(QStringLiteral("在文件管理器"), QStringLiteral("folder"), 11.5, 28, 10);
   editTime_ = plainButton(QStringLiteral("改时间"), QStringLiteral("clock.arrow.circlepath"), 11.5, 28, 10);
   row->addWidget(preview_);
   row->addWidget(reveal_);

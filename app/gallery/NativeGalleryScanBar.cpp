@@ -9,10 +9,12 @@
 #include "core/Settings.h"
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSFocusRing.h"
 #include "design/DSPillButton.h"
 #include "design/NativeOpenPanelHelper.h"
 #include "design/SymbolRegistry.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
 #include <QHBoxLayout>
@@ -38,6 +40,8 @@ class SearchCapsule : public QWidget {
     p.setBrush(DS::Color::controlFill.current());
     p.setPen(QPen(DS::Color::hairline.current(), 0.75));
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    // The search field inside has the keyboard.
+    if (isAncestorOf(QApplication::focusWidget())) DSFocusRing::paint(p, rect(), height() / 2.0);
   }
 };
 }  // namespace
@@ -74,6 +78,7 @@ NativeGalleryScanBar::NativeGalleryScanBar(NativeEngine& engine, NativeGallerySt
 
   auto* capsule = new SearchCapsule;
   capsule->setFixedSize(210, 28);
+  connect(qApp, &QApplication::focusChanged, capsule, [capsule] { capsule->update(); });
   auto* field = new QHBoxLayout(capsule);
   field->setContentsMargins(10, 0, 10, 0);
   field->setSpacing(6);

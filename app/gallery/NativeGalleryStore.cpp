@@ -28,6 +28,7 @@ constexpr Clock::Duration kAISceneAutoStartDelay = 1200ms;
 const QString kSnapshotKeptNotice = QStringLiteral("图库仍在准备，已保留上次快照。");
 const QString kScreenshotsCategory = QStringLiteral("文档与截屏");
 const QString kScreenshotsSource = QStringLiteral("截图");
+const QString kNoFileManager = QStringLiteral("没有可用的文件管理器，无法显示文件。");
 const QString kTrashBehindSnapshot = QStringLiteral("等待照片引擎连接后再移到废纸篓。");
 
 }  // namespace
@@ -45,7 +46,8 @@ NativeGalleryStore::NativeGalleryStore(QUrl baseUrl, Clock& clock, QObject* pare
   connect(aiScene_, &GalleryAISceneRun::offlineChanged, this, &NativeGalleryStore::aiSceneOfflineChanged);
   connect(aiScene_, &GalleryAISceneRun::messageChanged, this, &NativeGalleryStore::aiSceneMessageChanged);
   connect(aiScene_, &GalleryAISceneRun::errorChanged, this, &NativeGalleryStore::aiSceneErrorChanged);
-  connect(aiScene_, &GalleryAISceneRun::finished, this, &NativeGalleryStore::reload);
+  // The run changed categories, not the list: the grid keeps its place.
+  connect(aiScene_, &GalleryAISceneRun::finished, this, &NativeGalleryStore::refreshLivePreservingSnapshot);
   connect(trash_, &GalleryTrashFlow::isConfirmingChanged, this, &NativeGalleryStore::isConfirmingTrashChanged);
   connect(trash_, &GalleryTrashFlow::isTrashingChanged, this, &NativeGalleryStore::isTrashingChanged);
   connect(trash_, &GalleryTrashFlow::feedback, this, &NativeGalleryStore::showFeedback);
@@ -88,8 +90,9 @@ qint64 NativeGalleryStore::unclassifiedCount() const {
 }
 
 NativeStats NativeGalleryStore::snapshotStats() const {
-  return NativeStats{totalFiles_,
-                     libraryTotalStacks_,
+  const bool switchView = photographyOnly_ && viewTotalFiles_ > 0;
+  return NativeStats{switchView ? viewTotalFiles_ : totalFiles_,
+                     switchView ? viewTotalStacks_ : libraryTotalStacks_,
                      totalSizeMB_,
                      aiPending_,
                      facets_.sources.value_or(GalleryFacetsFull::Counts()),
@@ -183,6 +186,7 @@ void NativeGalleryStore::loadInitialIfNeeded() {
 }
 
 void NativeGalleryStore::reload() {
+  newView();
   publish(stacks_, std::vector<GalleryStack>(), &NativeGalleryStore::stacksChanged);
   publish(totalStacks_, 0, &NativeGalleryStore::totalStacksChanged);
   publish(libraryTotalStacks_, 0, &NativeGalleryStore::libraryTotalStacksChanged);
@@ -190,6 +194,7 @@ void NativeGalleryStore::reload() {
   publish(totalSizeMB_, 0.0, &NativeGalleryStore::totalSizeMBChanged);
   publish(aiPending_, 0, &NativeGalleryStore::aiPendingChanged);
   publish(photographyHiddenStacks_, 0, &NativeGalleryStore::photographyHiddenStacksChanged);
+  viewTotalStacks_ = viewTotalFiles_ = 0;
   nextOffset_ = 0;
   publish(hasMore_, false, &NativeGalleryStore::hasMoreChanged);
   publish(errorMessage_, std::nullopt, &NativeGalleryStore::errorMessageChanged);
@@ -205,7 +210,11 @@ void NativeGalleryStore::refreshLivePreservingSnapshot() {
   publish(isLoading_, true, &NativeGalleryStore::isLoadingChanged);
   publish(errorMessage_, std::nullopt, &NativeGalleryStore::errorMessageChanged);
   publish(reloadToken_, reloadToken_ + 1, &NativeGalleryStore::reloadTokenChanged);
-  startLoad(true, !stacks_.empty(), true);
+  if (stacks_.empty()) {
+    startLoad(true, false, true);
+  } else {
+    startLoad(true, true, true, std::max<qint64>(kPageSize, qint64(stacks_.size())), totalStacks_);
+  }
 }
 
 void NativeGalleryStore::retryFromSnapshot() {
@@ -223,6 +232,7 @@ void NativeGalleryStore::loadMore() {
 }
 
 void NativeGalleryStore::refreshVisibleForFilterChange() {
+  newView();
   publish(isLoadingMore_, false, &NativeGalleryStore::isLoadingMoreChanged);
   publish(isLoading_, true, &NativeGalleryStore::isLoadingChanged);
   publish(errorMessage_, std::nullopt, &NativeGalleryStore::errorMessageChanged);
@@ -231,14 +241,15 @@ void NativeGalleryStore::refreshVisibleForFilterChange() {
   startLoad(true, !stacks_.empty(), false);
 }
 
-void NativeGalleryStore::startLoad(bool reset, bool preserveVisible, bool keepSnapshotOnEmpty) {
+void NativeGalleryStore::startLoad(bool reset, bool preserveVisible, bool keepSnapshotOnEmpty, qint64 cover,
+                                   qint64 totalBefore) {
   // An older load still in flight is not stopped: its reply finds a newer generation and
   // is dropped.
-  fetchPage(reset, ++generation_, preserveVisible, keepSnapshotOnEmpty);
+  fetchPage(reset, ++generation_, preserveVisible, keepSnapshotOnEmpty, cover, totalBefore);
 }
 
-QUrl NativeGalleryStore::requestURL(qint64 offset) const {
-  const QString limit = QString::number(kPageSize);
+QUrl NativeGalleryStore::requestURL(qint64 offset, qint64 pageSize) const {
+  const QString limit = QString::number(pageSize);
   const QString from = QString::number(offset);
   const QString yes = QStringLiteral("1");
   QString path;
@@ -259,24 +270,60 @@ QUrl NativeGalleryStore::requestURL(qint64 offset) const {
 }
 
 QCoro::Task<> NativeGalleryStore::fetchPage(bool reset, quint64 generation, bool preserveVisible,
-                                            bool keepSnapshotOnEmpty) {
+                                            bool keepSnapshotOnEmpty, qint64 cover, qint64 totalBefore) {
   QPointer<NativeGalleryStore> self(this);
-  const QUrl url = requestURL(reset ? 0 : nextOffset_);
-  if (url.isEmpty()) {
-    failLoad(GalleryError::badURL(), preserveVisible);
-    co_return;
+  // A refresh reads as far as the list was loaded, in turns of the largest request, and
+  // replaces it once: the stacks below the first page stay and the grid keeps its place.
+  std::optional<GalleryPage> whole;
+  qint64 offset = reset ? 0 : nextOffset_;
+  qint64 want = reset ? cover : kPageSize;
+  // Stacks that arrived meanwhile may sit above the ones shown (newer photos): a refresh
+  // (totalBefore given) reads that much further, so the stacks in view are still in the list.
+  while (true) {
+    const qint64 limit = std::min(kMaxRequestSize, want - (offset - (reset ? 0 : nextOffset_)));
+    const QUrl url = requestURL(offset, limit);
+    if (url.isEmpty()) {
+      failLoad(GalleryError::badURL(), preserveVisible);
+      co_return;
+    }
+    const JsonReply<GalleryPage> reply = co_await ServiceHttp::getJson<GalleryPage>(url, kPageTimeout);
+    if (!self || generation != generation_) co_return;
+    if (!reply.http.isHttp()) {
+      failLoad(GalleryError::other(reply.http.errorText), preserveVisible);
+      co_return;
+    }
+    if (!reply.http.isOk()) {
+      failLoad(GalleryError::http(reply.http.status), preserveVisible);
+      co_return;
+    }
+    if (!reply.value) {
+      failLoad(GalleryError::unreadable(), preserveVisible);
+      co_return;
+    }
+    const auto got = qint64(reply.value->stacks.size());
+    if (!whole) {
+      whole = *reply.value;
+    } else {
+      // The newest figures; the stacks of every turn, each once (the index may move on
+      // between turns).
+      std::vector<GalleryStack> held = std::move(whole->stacks);
+      QSet<QString> ids;
+      for (const GalleryStack& stack : held) ids.insert(stack.stackId);
+      whole = *reply.value;
+      for (GalleryStack& stack : whole->stacks) {
+        if (!ids.contains(stack.stackId)) held.push_back(std::move(stack));
+      }
+      whole->stacks = std::move(held);
+    }
+    offset += got;
+    if (totalBefore >= 0 && offset == got && reply.value->totalStacks) {
+      want += std::max<qint64>(0, *reply.value->totalStacks - totalBefore);
+    }
+    const qint64 read = qint64(whole->stacks.size());
+    const qint64 total = whole->totalStacks.value_or(read);
+    if (got < limit || read >= want || offset >= total) break;
   }
-  const JsonReply<GalleryPage> reply = co_await ServiceHttp::getJson<GalleryPage>(url, kPageTimeout);
-  if (!self || generation != generation_) co_return;
-  if (!reply.http.isHttp()) {
-    failLoad(GalleryError::other(reply.http.errorText), preserveVisible);
-  } else if (!reply.http.isOk()) {
-    failLoad(GalleryError::http(reply.http.status), preserveVisible);
-  } else if (reply.value) {
-    applyPage(*reply.value, reset, preserveVisible, keepSnapshotOnEmpty);
-  } else {
-    failLoad(GalleryError::unreadable(), preserveVisible);
-  }
+  applyPage(*whole, reset, preserveVisible, keepSnapshotOnEmpty);
 }
 
 void NativeGalleryStore::failLoad(const GalleryError& error, bool preserveVisible) {
@@ -325,6 +372,10 @@ void NativeGalleryStore::applyPage(const GalleryPage& page, bool reset, bool pre
   }
   if (page.photographyHiddenStacks) {
     publish(photographyHiddenStacks_, *page.photographyHiddenStacks, &NativeGalleryStore::photographyHiddenStacksChanged);
+  }
+  if (page.viewTotalStacks && page.viewTotalFiles) {
+    viewTotalStacks_ = *page.viewTotalStacks;
+    viewTotalFiles_ = *page.viewTotalFiles;
   }
   if (page.facets) publish(facets_, *page.facets, &NativeGalleryStore::facetsChanged);
 
@@ -491,7 +542,14 @@ QStringList NativeGalleryStore::revealPaths(const std::vector<GalleryStack>& sta
   return paths;
 }
 
-void NativeGalleryStore::reveal(const std::vector<GalleryStack>& stacks) { FileManager::reveal(revealPaths(stacks)); }
+void NativeGalleryStore::reveal(const std::vector<GalleryStack>& stacks) { revealFiles(revealPaths(stacks)); }
+
+void NativeGalleryStore::revealFiles(const QStringList& paths) {
+  QPointer<NativeGalleryStore> self(this);
+  FileManager::reveal(paths, [self](bool shown) {
+    if (self && !shown) self->showFeedback(GalleryFeedback::Kind::error, kNoFileManager);
+  });
+}
 
 void NativeGalleryStore::notify(GalleryFeedback::Kind kind, const QString& text) { showFeedback(kind, text); }
 
@@ -553,6 +611,8 @@ void NativeGalleryStore::removeFromGalleryAfterTrash(const GalleryTrashFlow::Mov
   publish(totalStacks_, std::max<qint64>(0, totalStacks_ - count), &NativeGalleryStore::totalStacksChanged);
   publish(libraryTotalStacks_, std::max<qint64>(0, libraryTotalStacks_ - count),
           &NativeGalleryStore::libraryTotalStacksChanged);
+  viewTotalStacks_ = std::max<qint64>(0, viewTotalStacks_ - count);
+  viewTotalFiles_ = std::max<qint64>(0, viewTotalFiles_ - moved.files);
   publish(totalFiles_, std::max<qint64>(0, totalFiles_ - moved.files), &NativeGalleryStore::totalFilesChanged);
   publish(totalSizeMB_, std::max(0.0, totalSizeMB_ - moved.freedMB), &NativeGalleryStore::totalSizeMBChanged);
 

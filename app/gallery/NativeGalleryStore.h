@@ -83,6 +83,8 @@ class NativeGalleryStore : public QObject {
   // A filter value that filters nothing.
   static inline const QString kAllFilter = GalleryChip::kAllId;
   static constexpr qint64 kPageSize = 120;
+  // The most a single request may ask for; a refresh that covers more asks in turns.
+  static constexpr qint64 kMaxRequestSize = 1000;
 
   explicit NativeGalleryStore(QUrl baseUrl = ServiceHttp::defaultBaseUrl(), Clock& clock = Clock::system(),
                               QObject* parent = nullptr);
@@ -106,6 +108,9 @@ class NativeGalleryStore : public QObject {
   bool isLoadingMore() const { return isLoadingMore_; }
   const std::optional<QString>& errorMessage() const { return errorMessage_; }
   qint64 reloadToken() const { return reloadToken_; }
+  // Grows whenever what the list shows changes (a filter, a switch, a search, a reload), not
+  // on a refresh of the same view: grids keep the user's place while it stays.
+  qint64 viewToken() const { return viewToken_; }
   bool hasMore() const { return hasMore_; }
   const QString& query() const { return query_; }
   bool isShowingSnapshot() const { return isShowingSnapshot_; }
@@ -137,7 +142,9 @@ class NativeGalleryStore : public QObject {
 
   // Photos still waiting for a scene category ("未分类").
   qint64 unclassifiedCount() const;
-  // The store's totals as sidebar statistics, for when the engine has none yet.
+  // The store's totals as sidebar statistics, for when the engine has none yet. Under
+  // "摄影模式" the stacks and files are those of the switches' view, the one count the
+  // header and the sidebar both show.
   NativeStats snapshotStats() const;
   // The footer line: "搜索到 N 组", "正在读取图库…", "0 组" or "已显示 n / N 组".
   QString statusText() const;
@@ -152,7 +159,8 @@ class NativeGalleryStore : public QObject {
   void loadInitialIfNeeded();
   // Empties the list and loads the first page again.
   void reload();
-  // Loads the first page behind the visible list.
+  // Loads the list again behind the visible one, as far as it was loaded, so that the grid
+  // keeps its place; nothing while a first page is loading.
   void refreshLivePreservingSnapshot();
   void retryFromSnapshot();
   // The next page, unless one is loading, the snapshot is shown or no more exist.
@@ -192,6 +200,8 @@ class NativeGalleryStore : public QObject {
   void selectAllVisible();
   // Shows the stacks' display files selected in the file manager; RAW twins are not shown.
   void reveal(const std::vector<GalleryStack>& stacks);
+  // Shows files selected in the file manager; a banner says so when nothing could show them.
+  void revealFiles(const QStringList& paths);
   // The display files reveal() shows, in stack order.
   static QStringList revealPaths(const std::vector<GalleryStack>& stacks);
 
@@ -273,9 +283,14 @@ class NativeGalleryStore : public QObject {
   static FilterSlot filterSlot(GalleryFilterMode mode);
 
   // The address of the page at offset; empty when none can be formed.
-  QUrl requestURL(qint64 offset) const;
-  void startLoad(bool reset, bool preserveVisible, bool keepSnapshotOnEmpty);
-  QCoro::Task<> fetchPage(bool reset, quint64 generation, bool preserveVisible, bool keepSnapshotOnEmpty);
+  QUrl requestURL(qint64 offset, qint64 limit = kPageSize) const;
+  // A first-page load reads `cover` stacks from the top (at least a page); a refresh gives the
+  // total it knew, and reads further by as many stacks as came since.
+  void startLoad(bool reset, bool preserveVisible, bool keepSnapshotOnEmpty, qint64 cover = kPageSize,
+                 qint64 totalBefore = -1);
+  QCoro::Task<> fetchPage(bool reset, quint64 generation, bool preserveVisible, bool keepSnapshotOnEmpty,
+                          qint64 cover, qint64 totalBefore);
+  void newView() { ++viewToken_; }
   void applyPage(const GalleryPage& page, bool reset, bool preserveVisible, bool keepSnapshotOnEmpty);
   void failLoad(const GalleryError& error, bool preserveVisible);
   void refreshVisibleForFilterChange();
@@ -306,6 +321,7 @@ class NativeGalleryStore : public QObject {
   bool isLoadingMore_ = false;
   std::optional<QString> errorMessage_;
   qint64 reloadToken_ = 0;
+  qint64 viewToken_ = 0;
   bool hasMore_ = false;
   QString query_;
   bool isShowingSnapshot_ = false;
@@ -313,6 +329,8 @@ class NativeGalleryStore : public QObject {
   bool photographyOnly_ = false;
   bool rawOnly_ = false;
   qint64 photographyHiddenStacks_ = 0;
+  qint64 viewTotalStacks_ = 0;  // under the switches, without filters; 0 until a page tells
+  qint64 viewTotalFiles_ = 0;
   qint64 gridColumns_ = 7;
   bool aspectFillMode_ = true;
   GalleryFilterMode filterMode_ = GalleryFilterMode::camera;

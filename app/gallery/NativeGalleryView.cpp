@@ -11,10 +11,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 NativeGalleryView::ListSync NativeGalleryView::listSync(const std::vector<GalleryStack>& shown,
                                                         const std::vector<GalleryStack>& current, qint64 lastToken,
@@ -74,6 +77,7 @@ NativeGalleryView::NativeGalleryView(NativeGalleryStore& store, ThumbnailLoader&
 
   stacks_ = store_.stacks();
   lastReloadToken_ = store_.reloadToken();
+  lastViewToken_ = store_.viewToken();
   view.reloadData();
   lastSelectedIDs_ = store_.selectedIDs();
   applySelection();
@@ -121,11 +125,41 @@ void NativeGalleryView::updateFromStore() {
   }
 }
 
+int NativeGalleryView::keptPlace(const std::vector<GalleryStack>& shown, int from,
+                                 const std::vector<GalleryStack>& current) {
+  if (from < 0 || from >= int(shown.size()) || current.empty()) return -1;
+  QHash<QString, int> where;
+  where.reserve(qsizetype(current.size()));
+  for (int i = 0; i < int(current.size()); ++i) where.insert(current[i].stackId, i);
+  for (int i = from; i < int(shown.size()); ++i)
+    if (const auto it = where.constFind(shown[i].stackId); it != where.cend()) return *it;
+  for (int i = from - 1; i >= 0; --i)
+    if (const auto it = where.constFind(shown[i].stackId); it != where.cend()) return *it;
+  return -1;
+}
+
 void NativeGalleryView::reloadAll() {
-  stacks_ = store_.stacks();
+  GalleryCollectionView& view = *collectionView_;
+  const bool sameView = lastViewToken_ == store_.viewToken();
+  // The place to keep, taken before the cards are rebuilt.
+  int topIndex = -1;
+  qreal topOffset = 0;
+  if (const auto top = view.topItem(); top && sameView) std::tie(topIndex, topOffset) = *top;
+  const std::optional<int> focus = view.keyboardFocusIndex;
+  const std::vector<GalleryStack> shown = std::exchange(stacks_, store_.stacks());
   lastReloadToken_ = store_.reloadToken();
+  lastViewToken_ = store_.viewToken();
   lastPrefetchMaxIndex_ = -1;
-  collectionView_->reloadData();
+  view.reloadData();
+  if (topIndex >= 0) {
+    const int index = keptPlace(shown, topIndex, stacks_);
+    // The stack itself keeps its offset; the one that took its place starts at the top edge.
+    if (index >= 0) view.placeItem(index, shown[size_t(topIndex)].stackId == stacks_[size_t(index)].stackId ? topOffset : 0);
+  } else if (!sameView) {
+    view.verticalScrollBar()->setValue(0);  // another view starts at its top
+  }
+  if (focus) view.keyboardFocusIndex = sameView ? std::optional<int>(keptPlace(shown, *focus, stacks_)) : std::nullopt;
+  if (view.keyboardFocusIndex && *view.keyboardFocusIndex < 0) view.keyboardFocusIndex.reset();
   lastSelectedIDs_ = store_.selectedIDs();
   applySelection();
 }
@@ -265,7 +299,7 @@ QMenu* NativeGalleryView::menu(int index) {
   auto* menu = new QMenu(this);
   connect(menu->addAction(QStringLiteral("快速查看")), &QAction::triggered, this,
           forItem([](NativeGalleryView& v, const GalleryStack& s) { emit v.previewRequested(s); }));
-  connect(menu->addAction(QStringLiteral("在 Finder 中显示")), &QAction::triggered, this,
+  connect(menu->addAction(QStringLiteral("在文件管理器中显示")), &QAction::triggered, this,
           forItem([](NativeGalleryView& v, const GalleryStack& s) { emit v.revealRequested({s}); }));
   menu->addSeparator();
   connect(menu->addAction(QStringLiteral("复制文件路径")), &QAction::triggered, this,
@@ -273,7 +307,7 @@ QMenu* NativeGalleryView::menu(int index) {
   connect(menu->addAction(QStringLiteral("复制文件名")), &QAction::triggered, this,
           forItem([](NativeGalleryView&, const GalleryStack& s) { QApplication::clipboard()->setText(s.fileName()); }));
   if (n >= 2)
-    connect(menu->addAction(QStringLiteral("在 Finder 中显示所选 %1 项").arg(n)), &QAction::triggered, this, [self] {
+    connect(menu->addAction(QStringLiteral("在文件管理器中显示所选 %1 项").arg(n)), &QAction::triggered, this, [self] {
       if (self) emit self->revealRequested(self->store_.selectedStacks());
     });
   menu->addSeparator();

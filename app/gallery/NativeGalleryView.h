@@ -21,7 +21,9 @@ class QMenu;
 // store's stacks (appended pages are inserted, any other change reloads), mirrors the
 // selection both ways, turns keys and clicks of the grid into store changes and requests,
 // pages the store near the end and prefetches thumbnails ahead of the scroll, builds the
-// context menu, and opens quick look with Space from anywhere in its window.
+// context menu, and opens quick look with Space from anywhere in its window. A list replaced
+// by a refresh of the same view keeps the user's place: the first stack in view stays where
+// it was (or the next one still there), and so do the selection and the keyboard focus.
 class NativeGalleryView : public QWidget {
   Q_OBJECT
  public:
@@ -48,6 +50,10 @@ class NativeGalleryView : public QWidget {
   const std::vector<GalleryStack>& stacks() const { return stacks_; }
   qint64 lastReloadToken() const { return lastReloadToken_; }
   int lastPrefetchMaxIndex() const { return lastPrefetchMaxIndex_; }
+
+  // Where the stacks of `shown` from `from` on went in `current`: the first of them still
+  // there, else the one before `from` nearest to it; -1 when none is left.
+  static int keptPlace(const std::vector<GalleryStack>& shown, int from, const std::vector<GalleryStack>& current);
 
   // Brings the grid up to the store's state. Runs by itself after store changes, once per
   // turn of the event loop.
@@ -91,6 +97,7 @@ class NativeGalleryView : public QWidget {
   GalleryCollectionView* collectionView_;
   std::vector<GalleryStack> stacks_;
   qint64 lastReloadToken_ = -1;
+  qint64 lastViewToken_ = -1;
   QSet<QString> lastSelectedIDs_;
   int lastPrefetchMaxIndex_ = -1;
   bool updatePending_ = false;

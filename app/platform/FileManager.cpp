@@ -1,28 +1,48 @@
 #include "FileManager.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.FileManager1");
+// Starting a file manager through the bus may take a few seconds on a cold desktop.
+constexpr int kShowItemsTimeoutMs = 10'000;
+}  // namespace
+
+void FileManager::reveal(const QStringList& paths, Done done) {
+  reveal(paths, QDBusConnection::sessionBus(), &FileManager::openFolder, std::move(done));
 }
 
-void FileManager::reveal(const QStringList& paths) {
+void FileManager::reveal(const QStringList& paths, QDBusConnection bus, FolderOpener openFolder, Done done) {
   if (paths.isEmpty()) return;
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(kService).value()) {
-    QStringList uris;
-    for (const QString& path : paths) uris << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/FileManager1"),
-                                                       kService, QStringLiteral("ShowItems"));
-    call << uris << QString();
-    if (bus.send(call)) return;
+  const QString folder = QFileInfo(paths.first()).absolutePath();
+  const auto fallBack = [folder, openFolder, done] {
+    const bool opened = openFolder && openFolder(folder);
+    if (done) done(opened);
+  };
+  if (!bus.isConnected()) {
+    fallBack();
+    return;
   }
-  openFolder(QFileInfo(paths.first()).absolutePath());
+  QStringList uris;
+  for (const QString& path : paths) uris << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+  // Called whether or not the name is taken: the service is bus-activatable.
+  QDBusMessage call = QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/FileManager1"), kService,
+                                                     QStringLiteral("ShowItems"));
+  call << uris << QString();
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kShowItemsTimeoutMs));
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, fallBack, done] {
+    watcher->deleteLater();
+    if (watcher->isError()) {
+      fallBack();
+    } else if (done) {
+      done(true);
+    }
+  });
 }
 
-void FileManager::openFolder(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+bool FileManager::openFolder(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }

@@ -44,6 +44,13 @@ QTransform DockMagnificationModel::magnification(qreal weight, qreal rowWidth) {
       .translate(-anchorX, -anchorY);
 }
 
+qreal DockMagnificationModel::fittedRowWidth(qreal weight, qreal rowWidth) {
+  if (weight <= 0.001) return rowWidth;
+  const qreal anchorX = 0.14 * rowWidth;
+  const qreal scale = 1 + kMaxScaleBoost * weight;
+  return anchorX + (rowWidth - anchorX - kMaxRightShift * weight) / scale;
+}
+
 std::optional<int> DockMagnificationModel::rowAt(qreal y, int count) {
   std::optional<int> best;
   qreal bestDistance = 0;

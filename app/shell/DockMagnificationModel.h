@@ -31,6 +31,9 @@ class DockMagnificationModel {
   static std::vector<qreal> neighbourOffsets(const std::vector<qreal>& weights);
   // Grows a row (or the pill) of the given width about a point near its leading edge.
   static QTransform magnification(qreal weight, qreal rowWidth);
+  // The width a row is drawn at under magnification(weight, rowWidth) so that, grown and
+  // shifted right, it still ends at rowWidth: its count badge never leaves the sidebar.
+  static qreal fittedRowWidth(qreal weight, qreal rowWidth);
   // The row whose centre is nearest to y (the upper one on a tie) when within reach.
   static std::optional<int> rowAt(qreal y, int count);
   // Seconds since the previous tick, kept within 4 to 50 ms; 1/120 s without one.

@@ -170,8 +170,8 @@ void NativeDockMagnificationList::paintEvent(QPaintEvent*) {
     p.save();
     p.translate(2, model_.pillY() + offsets[static_cast<size_t>(*sel)]);
     if (model_.weight(*sel) > 0.001) p.setTransform(DockMagnificationModel::magnification(model_.weight(*sel), w), true);
-    fillRounded(p, QRectF(0, 0, w, DockMagnificationModel::kRowHeight), 8.5, palette.accentSoft, palette.accentBorder,
-                0.75);
+    fillRounded(p, QRectF(0, 0, DockMagnificationModel::fittedRowWidth(model_.weight(*sel), w), DockMagnificationModel::kRowHeight),
+                8.5, palette.accentSoft, palette.accentBorder, 0.75);
     fillRounded(p, QRectF(3, 8.5, 2.5, 14), 1.25, palette.accent, {}, 0);
     p.restore();
   }
@@ -187,9 +187,11 @@ void NativeDockMagnificationList::paintRow(QPainter& p, int row, qreal w, qreal 
   const SidebarDockItem& item = items_[static_cast<size_t>(row)];
   const DockPalette palette = currentPalette();
   const qreal v = model_.weight(row);
+  const qreal fullWidth = w;
+  w = DockMagnificationModel::fittedRowWidth(v, fullWidth);
   p.save();
   p.translate(2, DockMagnificationModel::rowTop(row) + offset);
-  if (v > 0.001) p.setTransform(DockMagnificationModel::magnification(v, w), true);
+  if (v > 0.001) p.setTransform(DockMagnificationModel::magnification(v, fullWidth), true);
 
   if (!item.selected && v > 0) {
     p.save();

@@ -46,7 +46,7 @@ Clock::Duration settleTime(NativeTab tab) {
 }
 
 // Brace lists stay out of coroutines (GCC cannot build them in a coroutine frame).
-QJsonObject dockNotFound() { return {{QStringLiteral("error"), QStringLiteral("DockMagnificationNSView not found")}}; }
+QJsonObject dockNotFound() { return {{QStringLiteral("error"), QStringLiteral("NativeDockMagnificationList not found")}}; }
 QVariantMap info(const QString& key, const QString& value) { return {{key, value}}; }
 QVariantMap burstsMode(const QString& layout) {
   return {{QStringLiteral("mode"), QStringLiteral("pro")}, {QStringLiteral("layout"), layout}};

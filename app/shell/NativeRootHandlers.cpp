@@ -2,13 +2,14 @@
 
 #include "core/NativeEngine.h"
 #include "core/NotificationHub.h"
+#include "gallery/GalleryLiveRefresh.h"
 #include "gallery/NativeGalleryStore.h"
 #include "platform/VolumeEvents.h"
 
 #include <QPointer>
 
 NativeRootHandlers::NativeRootHandlers(Host host, VolumeEvents* volumes, QObject* parent)
-    : QObject(parent), host_(std::move(host)) {
+    : QObject(parent), host_(std::move(host)), galleryRefresh_(new GalleryLiveRefresh(host_.gallery, host_.clock, this)) {
   NotificationHub& hub = NotificationHub::shared();
   hub.observe(Notifications::TabRequested, this, [this](const QVariantMap& info) { tabRequested(info); });
   hub.observe(Notifications::RefreshGallery, this, [this](const QVariantMap&) { refreshGallery(); });
@@ -40,7 +41,7 @@ void NativeRootHandlers::tabRequested(const QVariantMap& userInfo) {
 }
 
 void NativeRootHandlers::refreshGallery() {
-  host_.gallery.reload();
+  galleryRefresh_->refreshNow();
   galleryStale_ = false;
   forEachWorkspace([this](const auto& hooks, bool) {
     if (hooks.libraryRefreshed) hooks.libraryRefreshed(host_.context);
@@ -72,9 +73,9 @@ void NativeRootHandlers::indexChanged(const QVariantMap& userInfo) {
     change.inFront = inFront;
     hooks.indexChanged(host_.context, change);
   });
-  // The window's own store: reloaded in front, else when it next comes to the front.
+  // The window's own store: refreshed in front, else when it next comes to the front.
   if (host_.selectedTab() == NativeTab::gallery) {
-    host_.gallery.reload();
+    galleryRefresh_->indexChanged(userInfo.value(Notifications::ScanRunningKey).toBool());
     galleryStale_ = false;
   } else {
     galleryStale_ = true;
@@ -117,7 +118,7 @@ QCoro::Task<> NativeRootHandlers::refreshAfterVolume(bool mounted) {
   NativeGalleryStore* gallery = &host_.gallery;
   co_await host_.engine.refreshStats();
   if (!self) co_return;
-  gallery->reload();
+  galleryRefresh_->refreshNow();
   galleryStale_ = false;
   if (!mounted) co_return;
   co_await host_.clock.sleep(kSceneRefreshDelay);

@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class GalleryLiveRefresh;
 class NativeEngine;
 class NativeGalleryStore;
 class VolumeEvents;
@@ -19,7 +20,8 @@ class VolumeEvents;
 // The main window's answers to what happens outside the workspace in front: a requested tab,
 // a requested library refresh, a volume mounted or unmounted, a changed index and a reset of
 // the tour progress. Workspaces take part through their registered hooks, so a new workspace
-// never needs this table edited. Volumes that come or go while the service starts are held
+// never needs this table edited. The window's gallery is refreshed behind its visible list, so
+// it keeps the user's place, and during a scan at a pace. Volumes that come or go while the service starts are held
 // and reported, in order, once it is ready.
 class NativeRootHandlers : public QObject {
   Q_OBJECT
@@ -54,6 +56,8 @@ class NativeRootHandlers : public QObject {
   bool galleryIsStale() const { return galleryStale_; }
   void galleryReloaded() { galleryStale_ = false; }
   const QList<WorkspaceRegistry::VolumeChange>& pendingVolumes() const { return pendingVolumes_; }
+  // The pace of the gallery's refreshes after index changes.
+  GalleryLiveRefresh& galleryRefresh() const { return *galleryRefresh_; }
 
   // The "changed_domains" of an index change: the strings of a list of strings only.
   static QSet<QString> changedDomains(const QVariantMap& userInfo);
@@ -65,6 +69,7 @@ class NativeRootHandlers : public QObject {
   void forEachWorkspace(Call&& call);
 
   Host host_;
+  GalleryLiveRefresh* galleryRefresh_;
   QList<WorkspaceRegistry::VolumeChange> pendingVolumes_;
   bool galleryStale_ = false;
 };

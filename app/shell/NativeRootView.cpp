@@ -24,11 +24,11 @@
 #include "core/WorkspaceRegistry.h"
 #include "design/Appearance.h"
 #include "gallery/GalleryFeedbackBanner.h"
+#include "gallery/GalleryLiveRefresh.h"
 #include "gallery/GalleryPhotoSurfaces.h"
 #include "gallery/NativeGalleryStore.h"
 #include "onboarding/TabTourActivationState.h"
 #include "onboarding/TabTourRuntime.h"
-#include "platform/FileManager.h"
 #include "platform/VolumeMonitor.h"
 #include "thumbnails/ThumbnailLoader.h"
 
@@ -142,7 +142,8 @@ NativeRootView::NativeRootView(NativeEngine& engine, WorkspaceRegistry& registry
 
 NativePresenter* NativeRootView::makePresenter() {
   NativePresenter::Actions actions;
-  actions.reveal = dependencies_.reveal ? dependencies_.reveal : &FileManager::reveal;
+  actions.reveal = dependencies_.reveal;
+  if (!actions.reveal) actions.reveal = [gallery = gallery_](const QStringList& paths) { gallery->revealFiles(paths); };
   actions.openUrl = dependencies_.openUrl;
   if (!actions.openUrl) actions.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   actions.applicationIsActive = dependencies_.applicationIsActive;
@@ -222,7 +223,7 @@ QString NativeRootView::subtitle() const {
   g.hasFacetFilter = galleryHasFacetFilter();
   g.isShowingSnapshot = gallery_->isShowingSnapshot();
   g.totalStacks = gallery_->totalStacks();
-  g.totalFiles = gallery_->totalFiles();
+  g.totalFiles = gallery_->snapshotStats().totalFiles;  // the sidebar's count, also under the switches
   g.loadedStacks = qint64(gallery_->stacks().size());
   return NativeDetailTitles::subtitle(selectedTab_, g, engine_.stats());
 }
@@ -287,7 +288,7 @@ void NativeRootView::loadTab(NativeTab tab) {
     if (handlers_->galleryIsStale()) {
       // The index changed while the library was out of sight.
       handlers_->galleryReloaded();
-      gallery_->reload();
+      handlers_->galleryRefresh().refreshNow();
     } else {
       gallery_->loadInitialIfNeeded();
     }

@@ -34,8 +34,8 @@ QJsonObject measurement(double travel, double docHeight, const QJsonObject& cold
   return {
       {QStringLiteral("method"), QStringLiteral("synthetic_position_scroll_with_main_run_loop_display_link")},
       {QStringLiteral("metricCaveat"),
-       QStringLiteral("Main-thread CADisplayLink callback intervals measure main-thread scheduling latency, not actual "
-                      "WindowServer presented display FPS.")},
+       QStringLiteral("Display-link callback intervals on the Qt main thread measure its event-loop scheduling "
+                      "latency, not the frames the X11 or Wayland compositor actually presented.")},
       {QStringLiteral("cacheCondition"), QStringLiteral("first and repeated traversal; existing caches retained")},
       {QStringLiteral("scrollTravelPt"), std::round(travel)},
       {QStringLiteral("docHeightPt"), std::round(docHeight)},

@@ -1,4 +1,5 @@
 #include "core/ServiceHttp.h"
+#include "core/ServiceOrigin.h"
 
 #include "EventLoop.h"
 #include "FakeService.h"
@@ -84,6 +85,22 @@ TEST(ServiceHttp, WholeRequestCapEndsASlowReply) {
   EXPECT_FALSE(capped.isHttp());
   EXPECT_TRUE(capped.timedOut);
   EXPECT_EQ(capped.errorText, "请求超时。");
+}
+
+// The token goes to the service's own loopback address only, never to a URL a caller hands in.
+TEST(ServiceHttp, TheAccessTokenGoesToTheLoopbackServiceOnly) {
+  const std::vector<std::pair<const char*, bool>> cases{
+      {"http://127.0.0.1:8792/api/gallery", true},
+      {"http://localhost:18000/api/thumbnail?path=/a.jpg", true},
+      {"http://[::1]:9000/", true},
+      {"https://127.0.0.1:8792/", false},
+      {"http://example.com/a.jpg", false},
+      {"http://127.0.0.1.example.com/a.jpg", false},
+      {"http://u:p@127.0.0.1:8792/", false},
+      {"http://192.168.1.10:8792/", false},
+      {"file:///tmp/a.jpg", false},
+  };
+  for (const auto& [url, carries] : cases) EXPECT_EQ(ServiceOrigin::carriesToken(QUrl(url)), carries) << url;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "design/Appearance.h"
 
 #include "EventLoop.h"
+#include "PrivateSessionBus.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -11,7 +12,6 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QPalette>
-#include <QProcess>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -50,27 +50,14 @@ class FakePortal : public QObject {
   QDBusConnection bus_;
 };
 
-// A private session bus: dbus-daemon on a socket of its own, stopped at the end.
+// Over a private session bus.
 class DesktopColorSchemeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Appearance::shared();  // made first, as in the program, with its own (absent) session bus
-    daemon.setProgram(QStringLiteral("dbus-daemon"));
-    daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    daemon.start();
-    ASSERT_TRUE(daemon.waitForStarted()) << "dbus-daemon is missing";
-    ASSERT_TRUE(runUntil([&] { return daemon.canReadLine(); }, 5s));
-    address = QString::fromUtf8(daemon.readLine()).trimmed();
+    ASSERT_TRUE(bus.start()) << "dbus-daemon is missing";
   }
-  void TearDown() override {
-    for (const QString& name : names) QDBusConnection::disconnectFromBus(name);
-    daemon.terminate();
-    daemon.waitForFinished(3000);
-  }
-  QDBusConnection connect(const QString& name) {
-    names << name;
-    return QDBusConnection::connectToBus(address, name);
-  }
+  QDBusConnection connect(const QString& name) { return bus.connect(name); }
   std::unique_ptr<FakePortal> startPortal(uint scheme) {
     QDBusConnection bus = connect(QStringLiteral("portal"));
     EXPECT_TRUE(bus.isConnected());
@@ -81,9 +68,7 @@ class DesktopColorSchemeTest : public ::testing::Test {
     return portal;
   }
 
-  QProcess daemon;
-  QString address;
-  QStringList names;
+  PrivateSessionBus bus;
 };
 
 TEST_F(DesktopColorSchemeTest, PortalValuesMapToAPreference) {

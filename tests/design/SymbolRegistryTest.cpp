@@ -82,6 +82,17 @@ TEST(SymbolRegistry, EveryNameTheAppAsksForDrawsARealIcon) {
   }
 }
 
+// Each workspace has a picture of its own in the sidebar.
+TEST(SymbolRegistry, NoTwoWorkspacesShareAnIcon) {
+  QHash<QString, QString> tabOf;
+  for (NativeTab tab : NativeTabs::allCases()) {
+    const QString file = SymbolRegistry::resourcePath(NativeTabs::icon(tab));
+    EXPECT_FALSE(tabOf.contains(file)) << NativeTabs::rawValue(tab).toStdString() << " looks like "
+                                       << tabOf.value(file).toStdString();
+    tabOf.insert(file, NativeTabs::rawValue(tab));
+  }
+}
+
 // Draws every bundled icon at the sidebar's sizes to <build>/design-gallery/symbols.png for a look.
 TEST(SymbolRegistry, EveryBundledIconIsValidSvgAndRendersToASheet) {
   SymbolRegistry::contains(QString());  // loads the icon resources

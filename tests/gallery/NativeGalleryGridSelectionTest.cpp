@@ -103,15 +103,15 @@ TEST_F(NativeGalleryGridSelectionTest, ContextMenuFollowsWhetherTheCardIsSelecte
 
   std::unique_ptr<QMenu> single(view->menu(8));
   ASSERT_TRUE(single);
-  EXPECT_EQ(titles(*single), QStringList({"快速查看", "在 Finder 中显示", "—", "复制文件路径", "复制文件名", "—", "移到废纸篓…"}));
+  EXPECT_EQ(titles(*single), QStringList({"快速查看", "在文件管理器中显示", "—", "复制文件路径", "复制文件名", "—", "移到废纸篓…"}));
   single->actions().back()->trigger();
   EXPECT_TRUE(store->isConfirmingTrash());
   EXPECT_EQ(store->trashConfirmationTitle(), "将 1 组照片移到废纸篓？");
   store->cancelTrash();
 
   std::unique_ptr<QMenu> multi(view->menu(2));
-  EXPECT_EQ(titles(*multi), QStringList({"快速查看", "在 Finder 中显示", "—", "复制文件路径", "复制文件名",
-                                         "在 Finder 中显示所选 3 项", "—", "将所选 3 组移到废纸篓…"}));
+  EXPECT_EQ(titles(*multi), QStringList({"快速查看", "在文件管理器中显示", "—", "复制文件路径", "复制文件名",
+                                         "在文件管理器中显示所选 3 项", "—", "将所选 3 组移到废纸篓…"}));
   QSignalSpy reveals(view.get(), &NativeGalleryView::revealRequested);
   multi->actions()[5]->trigger();
   ASSERT_EQ(reveals.size(), 1);

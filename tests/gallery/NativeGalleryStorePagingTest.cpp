@@ -185,6 +185,19 @@ TEST_F(NativeGalleryStorePagingTest, TotalsFromThePage) {
   EXPECT_EQ(store->libraryTotalStacks(), 900);
   EXPECT_EQ(store->totalFiles(), 1000);
   ASSERT_TRUE(store->facets().cameras);
+
+  // Under "摄影模式" the figures the sidebar and the header show are the switches' view.
+  full["view_total_stacks"] = 850;
+  full["view_total_files"] = 930;
+  onGallery(full);
+  store->setPhotographyOnly(true);
+  settle(*store);
+  EXPECT_EQ(store->snapshotStats().totalFiles, 930);
+  EXPECT_EQ(store->snapshotStats().totalStacks, 850);
+  store->setPhotographyOnly(false);
+  settle(*store);
+  EXPECT_EQ(store->snapshotStats().totalFiles, 1000);
+  EXPECT_EQ(store->snapshotStats().totalStacks, 900);
 }
 
 TEST_F(NativeGalleryStorePagingTest, ANewerRequestAlwaysWins) {

@@ -277,6 +277,16 @@ TEST_F(GalleryRoutesTest, FiltersSwitchesAndSearchNarrowThePage) {
     EXPECT_EQ(p->libraryTotalStacks, 7);
   }
 
+  // "摄影作品" counts the switches' view, whatever the filter: its stacks and every file in them
+  // (the RAW twin and the live video too); without a switch that is the library.
+  const auto photography = request("api/gallery", {{"photography_only", "1"}, {"year", "2022"}});
+  ASSERT_TRUE(photography);
+  EXPECT_EQ(photography->viewTotalStacks, 5);
+  EXPECT_EQ(photography->viewTotalFiles, 7);
+  EXPECT_EQ(all->viewTotalStacks, 7);
+  EXPECT_EQ(all->viewTotalFiles, all->libraryTotalFiles);
+  EXPECT_EQ(all->viewTotalFiles, 9);
+
   // Pages of one stack each add up to the whole ordered list.
   QStringList paged;
   for (int offset = 0; offset < 8; ++offset) {

@@ -18,6 +18,8 @@
 #include <exiv2/exiv2.hpp>
 #pragma GCC diagnostic pop
 
+#include <libheif/heif.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -67,6 +69,15 @@ void appendChunk(QByteArray& png, const char* type, const QByteArray& data) {
   appendBigEndian(png, crc32(typed));
 }
 
+// The image's file after its metadata is written.
+QByteArray written(Exiv2::Image& img) {
+  img.writeMetadata();
+  auto& out = img.io();
+  out.seek(0, Exiv2::BasicIo::beg);
+  const auto buf = out.read(static_cast<long>(out.size()));
+  return QByteArray(reinterpret_cast<const char*>(buf.pData_), static_cast<int>(buf.size_));
+}
+
 }  // namespace
 
 QByteArray xmpPosition(double latitude, double longitude) {
@@ -88,11 +99,7 @@ QByteArray jpegWithXmpPosition(int width, int height, const Exif& exif, double l
   xmp["Xmp.exif.GPSLatitude"] = xmpCoordinate(latitude, 'N', 'S');
   xmp["Xmp.exif.GPSLongitude"] = xmpCoordinate(longitude, 'E', 'W');
   img->setXmpData(xmp);
-  img->writeMetadata();
-  auto& out = img->io();
-  out.seek(0, Exiv2::BasicIo::beg);
-  const auto buf = out.read(static_cast<long>(out.size()));
-  return QByteArray(reinterpret_cast<const char*>(buf.pData_), static_cast<int>(buf.size_));
+  return written(*img);
 }
 
 QByteArray gifClaiming(quint16 width, quint16 height) {
@@ -140,11 +147,70 @@ QByteArray jpeg(int width, int height, const Exif& exif) {
   }
   if (data.empty()) return bytes;
   img->setExifData(data);
-  img->writeMetadata();
-  auto& out = img->io();
-  out.seek(0, Exiv2::BasicIo::beg);
-  const auto buf = out.read(static_cast<long>(out.size()));
-  return QByteArray(reinterpret_cast<const char*>(buf.pData_), static_cast<int>(buf.size_));
+  return written(*img);
+}
+
+QByteArray jpegTagged(int width, int height, const Tags& tags) {
+  const QByteArray bytes = jpeg(width, height);
+  auto img = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), bytes.size());
+  Exiv2::ExifData exif;
+  Exiv2::XmpData xmp;
+  Exiv2::IptcData iptc;
+  for (const auto& [key, value] : tags) {
+    if (key.rfind("Exif.", 0) == 0) {
+      exif[key] = value;
+    } else if (key.rfind("Xmp.", 0) == 0) {
+      xmp[key] = value;
+    } else {
+      iptc[key] = value;
+    }
+  }
+  img->setExifData(exif);
+  img->setXmpData(xmp);
+  img->setIptcData(iptc);
+  return written(*img);
+}
+
+namespace {
+heif_error appendBytes(heif_context*, const void* data, size_t size, void* userdata) {
+  static_cast<QByteArray*>(userdata)->append(static_cast<const char*>(data), static_cast<qsizetype>(size));
+  return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+}
+}  // namespace
+
+QByteArray heic(int width, int height, int orientation, const Tags& exifTags) {
+  if (!heif_have_encoder_for_format(heif_compression_HEVC)) return {};
+  heif_context* context = heif_context_alloc();
+  heif_encoder* encoder = nullptr;
+  heif_image* image = nullptr;
+  heif_image_handle* handle = nullptr;
+  QByteArray out;
+  heif_encoding_options* options = heif_encoding_options_alloc();
+  options->image_orientation = static_cast<heif_orientation>(orientation);
+  if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok &&
+      heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code ==
+          heif_error_Ok &&
+      heif_image_add_plane(image, heif_channel_interleaved, width, height, 8).code == heif_error_Ok) {
+    int stride = 0;
+    uint8_t* pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < height; ++y) std::memset(pixels + y * stride, 120 + y % 50, static_cast<size_t>(width) * 3);
+    if (heif_context_encode_image(context, image, encoder, options, &handle).code == heif_error_Ok) {
+      Exiv2::ExifData exif;
+      for (const auto& [key, value] : exifTags) exif[key] = value;
+      Exiv2::Blob blob;
+      Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+      // libheif puts the offset of the TIFF header in front.
+      heif_context_add_exif_metadata(context, handle, blob.data(), static_cast<int>(blob.size()));
+      heif_writer writer{1, appendBytes};
+      heif_context_write(context, &writer, &out);
+    }
+  }
+  if (handle) heif_image_handle_release(handle);
+  if (image) heif_image_release(image);
+  if (encoder) heif_encoder_release(encoder);
+  heif_encoding_options_free(options);
+  heif_context_free(context);
+  return out;
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {

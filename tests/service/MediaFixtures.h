@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,12 @@ QByteArray jpeg(int width, int height, const Exif& exif = {});
 QByteArray xmpPosition(double latitude, double longitude);
 // A JPEG whose position is only in its embedded XMP.
 QByteArray jpegWithXmpPosition(int width, int height, const Exif& exif, double latitude, double longitude);
+// A JPEG with any EXIF, XMP and IPTC values, by exiv2 key ("Exif.Image.DateTime", "Xmp.xmp.CreateDate", …).
+using Tags = std::map<std::string, std::string>;
+QByteArray jpegTagged(int width, int height, const Tags& tags);
+// A HEIC of the given coded size, turned by its container (EXIF orientation 1, 6 or 8 as
+// irot), with the given EXIF values inside; empty when no HEVC encoder is present.
+QByteArray heic(int width, int height, int orientation, const Tags& exif);
 bool writeFile(const QString& path, const QByteArray& bytes);
 bool writeJpeg(const QString& path, int width, int height, const Exif& exif = {});
 // Image bombs: a few bytes whose header claims a huge picture. A GIF of one frame and a PNG

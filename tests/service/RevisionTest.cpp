@@ -38,3 +38,21 @@ TEST(Revision, FailedWriteRollsBackTheBump) {
                DatabaseError);
   EXPECT_EQ(Revision::read(db.reader()).dbRevision, 0);
 }
+
+TEST(Revision, ChangedDomainsSinceARevisionNameEveryChangeAfterIt) {
+  QTemporaryDir dir;
+  Database db((dir.path() + "/index.sqlite").toStdString());
+  db.write([](Connection& c) { Revision::bump(c, {"gallery"}); });
+  db.write([](Connection& c) { Revision::bump(c, {"gps", "gallery"}); });
+  db.write([](Connection& c) { Revision::bump(c, {"duplicates"}); });
+  using D = std::vector<std::string>;
+  EXPECT_EQ(Revision::domainsSince(db.reader(), 0), (D{"duplicates", "gallery", "gps"}));
+  EXPECT_EQ(Revision::domainsSince(db.reader(), 1), (D{"duplicates", "gallery", "gps"}));
+  EXPECT_EQ(Revision::domainsSince(db.reader(), 2), D{"duplicates"});
+  EXPECT_EQ(Revision::domainsSince(db.reader(), 3), D{});
+  EXPECT_EQ(Revision::domainsSince(db.reader(), 9), D{});
+  // Behind the log's reach: every domain, since nobody knows what changed.
+  db.write([](Connection& c) { c.exec("DELETE FROM revision_domains WHERE db_revision <= 2"); });
+  EXPECT_EQ(Revision::domainsSince(db.reader(), 1), (D{"bursts", "drives", "duplicates", "gallery", "gps"}));
+  EXPECT_EQ(Revision::domainsSince(db.reader(), 2), D{"duplicates"});
+}

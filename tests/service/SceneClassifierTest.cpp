@@ -51,6 +51,30 @@ cv::Mat page(int width, int seed) {
   return withNoise(img, 3, seed);
 }
 
+// A scanned or photographed page of small print: greyish paper lit unevenly, a little skewed,
+// with the grain of a scanner; at the classifier's size its print is grey, not black.
+cv::Mat scannedPage(int seed) {
+  const int width = 1240, height = 1754;
+  cv::Mat img(height, width, CV_8UC3);
+  for (int y = 0; y < height; ++y) {
+    const double shade = 228 - 34.0 * y / height;
+    cv::line(img, {0, y}, {width - 1, y}, cv::Scalar(shade - 10, shade - 4, shade));
+  }
+  cv::RNG rng(static_cast<std::uint64_t>(seed));
+  for (int y = 160; y < height - 160; y += 34) {
+    std::string line;
+    while (line.size() < 70) {
+      const int letters = rng.uniform(2, 9);
+      for (int i = 0; i < letters; ++i) line += static_cast<char>('a' + rng.uniform(0, 26));
+      line += ' ';
+    }
+    cv::putText(img, line, {110, y}, cv::FONT_HERSHEY_SIMPLEX, 0.85, cv::Scalar(25, 25, 30), 2, cv::LINE_AA);
+  }
+  const cv::Mat turn = cv::getRotationMatrix2D({width / 2.0f, height / 2.0f}, 1.2 + seed * 0.3, 1.0);
+  cv::warpAffine(img, img, turn, img.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  return withNoise(img, 7, seed);
+}
+
 cv::Mat screenGrab() {
   cv::Mat img(1080, 1920, CV_8UC3, cv::Scalar(200, 120, 40));
   cv::rectangle(img, {0, 0}, {1920, 60}, cv::Scalar(60, 60, 60), -1);
@@ -158,6 +182,8 @@ TEST(SceneClassifier, GeneratedScenesGetTheirCategories) {
   } cases[] = {
       {"page", page(900, 1), SceneClassifier::kDocuments},
       {"small page", page(480, 2), SceneClassifier::kDocuments},
+      {"scanned page", scannedPage(0), SceneClassifier::kDocuments},
+      {"photographed page, more skewed", scannedPage(3), SceneClassifier::kDocuments},
       {"face", face(0), SceneClassifier::kPeople},
       {"face on another wall", face(3), SceneClassifier::kPeople},
       {"night", night(1), SceneClassifier::kNight},

@@ -147,3 +147,16 @@ TEST(NativeDockMagnificationList, HoverAnimatesThenTheClockStopsAndClicksReportT
 }
 
 }  // namespace
+
+// A magnified row, grown and shifted right, still ends inside the sidebar (its count badge
+// is never cut off), and it is never drawn narrower than it needs to be.
+TEST(DockMagnificationModelFit, AMagnifiedRowEndsInsideTheList) {
+  for (const qreal width : {176.0, 220.0, 300.0}) {
+    for (const qreal weight : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+      const qreal fitted = DockMagnificationModel::fittedRowWidth(weight, width);
+      const qreal right = DockMagnificationModel::magnification(weight, width).map(QPointF(fitted, 0)).x();
+      EXPECT_LE(right, width + 1e-6) << width << " " << weight;
+      EXPECT_GE(right, width - 1e-6) << width << " " << weight;
+    }
+  }
+}

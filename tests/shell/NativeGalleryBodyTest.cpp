@@ -159,6 +159,7 @@ TEST_F(NativeGalleryBodyTest, FeedbackAndTrashConfirmationOverEveryWorkspace) {
   ASSERT_TRUE(runUntil([&] { return view.trashConfirmation() != nullptr; }));
   QMessageBox* box = view.trashConfirmation();
   EXPECT_EQ(box->text(), store.trashConfirmationTitle());
+  EXPECT_EQ(box->windowTitle(), "移到废纸篓") << "a short title bar, never cut off";
   EXPECT_EQ(box->informativeText(), store.trashConfirmationMessage());
   // Taken back by the store: the dialog closes without an answer.
   store.cancelTrash();

@@ -3,6 +3,7 @@
 #include "shell/NativeRootHandlers.h"
 #include "shell/NativeTabTour.h"
 
+#include "gallery/GalleryLiveRefresh.h"
 #include "onboarding/TabTourActivationState.h"
 
 using namespace std::chrono_literals;
@@ -73,6 +74,26 @@ TEST_F(NativeRootHandlersTest, IndexChangeWaitsForTheServiceThenReachesEveryWork
     // The window's gallery reloads when it is in front only.
     EXPECT_EQ(galleryRequests(), c.front == NativeTab::gallery ? 1 : 0);
   }
+}
+
+// During a scan the watcher reports about once a second: the gallery in front keeps its list
+// and is read again at a pace, and at once when the scan has ended.
+TEST_F(NativeRootHandlersTest, IndexChangesDuringAScanRefreshTheGalleryAtAPace) {
+  NativeRootView& view = makeRoot();
+  showReady();
+  view.selectTab(NativeTab::gallery);
+  ASSERT_TRUE(runUntil([&] { return galleryRequests() >= 1 && !view.gallery().isLoading(); }));
+  runFor(30ms);
+  clearCalls();
+  for (int i = 0; i < 5; ++i) {
+    postIndexChanged({{Notifications::ScanRunningKey, true}});
+    runFor(30ms);
+    EXPECT_FALSE(view.gallery().stacks().empty()) << "the grid never empties";
+  }
+  EXPECT_EQ(galleryRequests(), 1);
+  postIndexChanged({{Notifications::ScanRunningKey, false}});
+  ASSERT_TRUE(runUntil([&] { return galleryRequests() == 2; }));
+  EXPECT_FALSE(view.handlers().galleryRefresh().hasTrailingRefresh());
 }
 
 TEST_F(NativeRootHandlersTest, AGalleryThatMissedAnIndexChangeReloadsWhenATabShowingItComesToTheFront) {
