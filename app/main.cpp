@@ -1,4 +1,9 @@
 #include "bursts/NativeBurstsView.h"
+#include "cull/CullCompareView.h"
+#include "cull/CullHandoffSheet.h"
+#include "cull/CullLoupeView.h"
+#include "cull/CullViewSlots.h"
+#include "cull/CullZoomSheet.h"
 #include "core/WorkspaceRegistry.h"
 #include "duplicates/NativeDuplicatesView.h"
 #include "gallery/NativeGalleryPage.h"
@@ -14,11 +19,20 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativeBurstsView::registerWorkspace(registry);
 }
 
+// The views of the cull page that fill the frame's stages and the page root's sheets.
+static void registerCullViews(CullViewSlots& registry) {
+  CullLoupeView::registerSlot(registry);
+  CullCompareView::registerSlot(registry);
+  CullZoomSheet::registerSlot(registry);
+  CullHandoffSheet::registerSlot(registry);
+}
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvane"));
   QApplication::setApplicationDisplayName(QStringLiteral("Orvane AI"));
   TerminationSignals::quitApplicationOnSignals();
   registerWorkspaces(WorkspaceRegistry::shared());
+  registerCullViews(CullViewSlots::shared());
   return OrvaneNativeApp::main();
 }

@@ -35,7 +35,7 @@ struct CullViewSlots {
   Sheet handoffSheet;
 
   static CullViewSlots& shared() {
-    static CullViewSlots slots;
-    return slots;
+    static CullViewSlots instance;
+    return instance;
   }
 };

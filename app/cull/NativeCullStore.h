@@ -192,6 +192,8 @@ class NativeCullStore : public QObject {
   // Files shown to the user; an editor opens the session folder only when it is an
   // installed application of this desktop.
   void revealCurrentPhoto();
+  // Shows one photo's file selected in the file manager.
+  void reveal(const CullPhoto& photo);
   void openSessionFolder();
   void openManifest();
   void openSessionFolder(const CullApp& app);
