@@ -12,8 +12,8 @@ class QWidget;
 // functions, as for the workspaces); the workspace frame and the page root ask here. While a
 // builder is missing the frame shows an empty stage and the page root presents no sheet.
 //
-//   void CullLoupeView::registerSlot(CullViewSlots& slots) {
-//     slots.loupe = [](NativeCullStore& store, QWidget* parent) -> QWidget* {
+//   void CullLoupeView::registerSlot(CullViewSlots& viewSlots) {
+//     viewSlots.loupe = [](NativeCullStore& store, QWidget* parent) -> QWidget* {
 //       return new CullLoupeView(store, CullShortcutSettings::shared(), parent);
 //     };
 //   }

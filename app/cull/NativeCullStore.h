@@ -127,6 +127,8 @@ class NativeCullStore : public QObject {
   std::optional<qsizetype> currentGroupIndex() const;
   std::vector<CullPhoto> allPhotos() const;
   std::vector<CullGroup> filteredGroups() const;
+  // Whether a group shows under a filter of the grid.
+  static bool passes(const CullGroup& group, CullGroupFilter filter);
   bool canUndo() const { return !undoStack_.empty(); }
   bool canRedo() const { return !redoStack_.empty(); }
   // The preferred editing application: Lightroom Classic, Lightroom, Capture One, then the
