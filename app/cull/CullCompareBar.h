@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 
+class CullDecisionButtons;
 class CullShortcutSettings;
+class CullStarRow;
 class NativeCullStore;
 
 // The bar under the compare view: the current photo's name and time, the keep / reject /
@@ -18,18 +20,24 @@ class CullCompareBar : public QWidget {
   CullCompareBar(NativeCullStore& store, CullShortcutSettings& shortcuts, QWidget* parent = nullptr);
 
   const CullHitMap& hits() const { return hits_; }
+  CullDecisionButtons* decisions() const { return decisions_; }
+  CullStarRow* stars() const { return stars_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
-  qreal paintDecisionButtons(QPainter& p, const QRectF& rect, bool dark);
-  qreal paintStarRow(QPainter& p, qreal x, qreal centreY, bool dark);
+  // The name block's width, and where the way back begins.
+  qreal nameWidth() const;
+  QRectF backRect() const;
+  qreal hintWidth() const;
 
   QPointer<NativeCullStore> store_;
-  CullShortcutSettings& shortcuts_;
   CullHitMap hits_;
+  CullDecisionButtons* decisions_ = nullptr;
+  CullStarRow* stars_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "cull/CullCompareBar.h"
 #include "cull/CullCompareView.h"
+#include "cull/CullDecisionButtons.h"
+#include "cull/CullStarRow.h"
 #include "cull/CullShortcutSettings.h"
 
 #include "CullViewFixture.h"
@@ -43,9 +45,11 @@ TEST_F(CullCompareViewTest, PartnerRulesAndClicks) {
   // The bar decides the current photo and leads back to the loupe.
   fake.on("PATCH", "api/cull/session/C/decision", {200, culljson::decisionReply()});
   QApplication::processEvents();
-  QTest::mouseClick(view.bar(), Qt::LeftButton, {}, view.bar()->hits().find("flag:reject")->rect.center().toPoint());
+  CullDecisionButtons* decisions = view.bar()->decisions();
+  QTest::mouseClick(decisions, Qt::LeftButton, {}, decisions->buttonRect(1).center().toPoint());
   EXPECT_EQ(store.currentPhoto()->flag, "reject");
-  QTest::mouseClick(view.bar(), Qt::LeftButton, {}, view.bar()->hits().find("star:2")->rect.center().toPoint());
+  CullStarRow* stars = view.bar()->stars();
+  QTest::mouseClick(stars, Qt::LeftButton, {}, stars->starRect(2).center().toPoint());
   EXPECT_EQ(store.currentPhoto()->rating, 2);
   QTest::mouseClick(view.bar(), Qt::LeftButton, {}, view.bar()->hits().find("back")->rect.center().toPoint());
   EXPECT_EQ(store.mode(), CullViewMode::loupe);

@@ -1,5 +1,7 @@
 #include "core/Paths.h"
 #include "core/ServiceHttp.h"
+#include "design/Appearance.h"
+#include "cull/CullCompareView.h"
 #include "cull/CullHandoffSheet.h"
 #include "cull/CullLoupeView.h"
 #include "cull/CullPhotoMenu.h"
@@ -119,6 +121,47 @@ TEST_F(CullViewsEndToEndTest, DecideInTheInspectorHandOffAndTrashFromTheLoupe) {
   ASSERT_TRUE(store.currentPhoto());
   EXPECT_NE(store.currentPhoto()->path, rejected);
   delete menu;
+}
+
+// Pictures of the views for looking at by hand: ORVANE_SNAPSHOT_DIR=<folder>.
+TEST_F(CullViewsEndToEndTest, Snapshots) {
+  const QString out = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
+  if (out.isEmpty()) GTEST_SKIP() << "ORVANE_SNAPSHOT_DIR not set";
+  QDir().mkpath(out);
+  store.setFlag("pick");
+  store.setRating(3);
+  store.setColor("purple");
+  for (const QString mode : {"light", "dark"}) {
+    Appearance::shared().setMode(mode);
+    {
+      CullLoupeView loupe(store, shortcuts);
+      loupe.resize(1440, 900);
+      loupe.show();
+      runUntil([&] { return loupe.imageShown(); }, 20s);
+      runFor(800ms);
+      loupe.grab().save(out + "/loupe-" + mode + ".png");
+    }
+    {
+      CullCompareView compare(store, shortcuts);
+      compare.resize(1440, 900);
+      compare.show();
+      runFor(1500ms);
+      compare.grab().save(out + "/compare-" + mode + ".png");
+    }
+  }
+  CullZoomSheet zoom(store);
+  zoom.show();
+  runUntil([&] { return !zoom.loading(); }, 20s);
+  runFor(300ms);
+  zoom.grab().save(out + "/zoom.png");
+  CullHandoffSheet sheet(store);
+  sheet.show();
+  runFor(300ms);
+  sheet.grab().save(out + "/handoff-form.png");
+  QTest::mouseClick(sheet.startButton(), Qt::LeftButton);
+  runUntil([&] { return sheet.body() == "report"; }, 20s);
+  runFor(300ms);
+  sheet.grab().save(out + "/handoff-report.png");
 }
 
 }  // namespace
