@@ -57,7 +57,11 @@ QWidget* card(QLayout* content, qreal opacity = 0.5) {
   return w;
 }
 
-const QString kSecondary = QStringLiteral("palette(mid)");
+// The secondary text colour of the appearance in effect, for style sheets.
+QString secondaryInk() {
+  const QColor c = DS::System::secondaryLabel.current();
+  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
 
 // A body page: a scroll area of padded content over a bar the caller adds to `outer`.
 struct ScrollPage {
@@ -110,7 +114,7 @@ CullHandoffSheet::CullHandoffSheet(NativeCullStore& store, QWidget* parent) : QD
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
   titles->addWidget(label(QStringLiteral("交接这次选片"), 16, QFont::DemiBold));
-  titles->addWidget(label(QStringLiteral("仅写入 XMP，不改动原片"), 10.5, QFont::Normal, kSecondary));
+  titles->addWidget(label(QStringLiteral("仅写入 XMP，不改动原片"), 10.5, QFont::Normal, secondaryInk()));
   header->addLayout(titles);
   header->addStretch();
   auto* closeButton = button(QString(), QStringLiteral("xmark"));
@@ -173,7 +177,7 @@ void CullHandoffSheet::rebuild() {
   } else if (which == QLatin1String("form")) {
     bodyWidget_ = buildForm();
   } else {
-    auto* empty = label(QStringLiteral("没有正在进行的会话"), 11, QFont::Normal, kSecondary);
+    auto* empty = label(QStringLiteral("没有正在进行的会话"), 11, QFont::Normal, secondaryInk());
     empty->setAlignment(Qt::AlignCenter);
     bodyWidget_ = empty;
   }
@@ -206,7 +210,7 @@ QWidget* CullHandoffSheet::buildForm() {
     auto* box = new QVBoxLayout;
     box->setSpacing(4);
     box->addWidget(label(QString::number(s.value), 18, QFont::DemiBold, s.color.name(), DS::Font::Design::Monospaced));
-    box->addWidget(label(s.title, 9.5, QFont::Normal, kSecondary));
+    box->addWidget(label(s.title, 9.5, QFont::Normal, secondaryInk()));
     tiles->addWidget(card(box, 0.48), 1);
   }
   column->addLayout(tiles);
@@ -221,10 +225,10 @@ QWidget* CullHandoffSheet::buildForm() {
   connect(toggle, &QCheckBox::toggled, this, [this](bool on) { writeXMP_ = on; });
   xmp->addWidget(toggle);
   auto* detail = label(QStringLiteral("保留和评星照片写入评分与标签，淘汰标为红色；已有 .xmp 会自动备份。"), 9.5,
-                       QFont::Normal, kSecondary);
+                       QFont::Normal, secondaryInk());
   detail->setWordWrap(true);
   xmp->addWidget(detail);
-  auto* note = label(QStringLiteral("同名 RAW 与 JPG 共用同一份 XMP，不移动或删除照片。"), 9.5, QFont::Normal, kSecondary);
+  auto* note = label(QStringLiteral("同名 RAW 与 JPG 共用同一份 XMP，不移动或删除照片。"), 9.5, QFont::Normal, secondaryInk());
   note->setWordWrap(true);
   xmp->addWidget(note);
   column->addWidget(card(xmp));
@@ -232,7 +236,7 @@ QWidget* CullHandoffSheet::buildForm() {
   auto* folder = new QHBoxLayout;
   folder->setSpacing(8);
   folder->addWidget(icon(QStringLiteral("folder"), 12, cullcolor::orange().current()));
-  auto* path = label(session.folderPath, 9.5, QFont::Normal, kSecondary, DS::Font::Design::Monospaced);
+  auto* path = label(session.folderPath, 9.5, QFont::Normal, secondaryInk(), DS::Font::Design::Monospaced);
   path->setTextInteractionFlags(Qt::TextSelectableByMouse);
   path->setWordWrap(true);
   folder->addWidget(path, 1);
@@ -249,7 +253,7 @@ QWidget* CullHandoffSheet::buildForm() {
     editor->setSpacing(8);
     editor->addWidget(icon(QStringLiteral("camera.aperture"), 12, cullcolor::orange().current()));
     editor->addWidget(label(QStringLiteral("已检测到 ") + app->name + QStringLiteral("，写完后可直接打开文件夹。"), 10,
-                            QFont::Normal, kSecondary),
+                            QFont::Normal, secondaryInk()),
                       1);
     auto* with = button(QStringLiteral("用 ") + app->name + QStringLiteral(" 打开"));
     with->setObjectName(QStringLiteral("editor"));
@@ -271,7 +275,7 @@ QWidget* CullHandoffSheet::buildForm() {
   progress_ = new QWidget;
   auto* progressRow = new QHBoxLayout(progress_);
   progressRow->setContentsMargins(0, 0, 0, 0);
-  progressRow->addWidget(label(QStringLiteral("正在写 sidecar 和清单…"), 10.5, QFont::Normal, kSecondary));
+  progressRow->addWidget(label(QStringLiteral("正在写 sidecar 和清单…"), 10.5, QFont::Normal, secondaryInk()));
   progress_->setObjectName(QStringLiteral("progress"));
   row->addWidget(progress_);
   row->addStretch();
@@ -314,7 +318,7 @@ QWidget* CullHandoffSheet::buildReport() {
   title->setObjectName(QStringLiteral("reportTitle"));
   texts->addWidget(title);
   auto* counts = label(countsLine(report.selected, report.rejected, report.xmpFiles, report.backups), 10.5, QFont::Normal,
-                       kSecondary);
+                       secondaryInk());
   counts->setObjectName(QStringLiteral("reportCounts"));
   texts->addWidget(counts);
   status->addLayout(texts, 1);
@@ -322,9 +326,9 @@ QWidget* CullHandoffSheet::buildReport() {
 
   auto* manifest = new QVBoxLayout;
   manifest->setSpacing(8);
-  manifest->addWidget(label(QStringLiteral("清单"), 10, QFont::DemiBold, kSecondary));
+  manifest->addWidget(label(QStringLiteral("清单"), 10, QFont::DemiBold, secondaryInk()));
   for (const QString& path : {report.manifestPath, report.selectedTxt}) {
-    auto* l = label(path, 9.5, QFont::Normal, kSecondary, DS::Font::Design::Monospaced);
+    auto* l = label(path, 9.5, QFont::Normal, secondaryInk(), DS::Font::Design::Monospaced);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     l->setWordWrap(true);
     manifest->addWidget(l);
@@ -337,7 +341,7 @@ QWidget* CullHandoffSheet::buildReport() {
     failures->addWidget(label(QStringLiteral("失败文件"), 10, QFont::DemiBold, cullcolor::red().current().name()));
     for (size_t i = 0; i < report.errors.size() && i < kMaxFailures; ++i) {
       const CullHandoffError& error = report.errors[i];
-      auto* l = label(QFileInfo(error.path).fileName() + QStringLiteral("：") + error.error, 9.5, QFont::Normal, kSecondary);
+      auto* l = label(QFileInfo(error.path).fileName() + QStringLiteral("：") + error.error, 9.5, QFont::Normal, secondaryInk());
       l->setObjectName(QStringLiteral("failure"));
       l->setWordWrap(true);
       failures->addWidget(l);
