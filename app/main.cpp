@@ -1,6 +1,11 @@
 #include "bursts/BurstShortcutConditions.h"
 #include "bursts/NativeBurstsView.h"
 #include "core/UiLocale.h"
+#include "cull/CullCompareView.h"
+#include "cull/CullHandoffSheet.h"
+#include "cull/CullLoupeView.h"
+#include "cull/CullViewSlots.h"
+#include "cull/CullZoomSheet.h"
 #include "core/WorkspaceRegistry.h"
 #include "duplicates/NativeDuplicatesView.h"
 #include "gallery/NativeGalleryPage.h"
@@ -32,6 +37,14 @@ static void feedBurstShortcutConditions() {
   conditions.setTourRuntimeFlag(&TabTourRuntime::isActive);
 }
 
+// The views of the cull page that fill the frame's stages and the page root's sheets.
+static void registerCullViews(CullViewSlots& registry) {
+  CullLoupeView::registerSlot(registry);
+  CullCompareView::registerSlot(registry);
+  CullZoomSheet::registerSlot(registry);
+  CullHandoffSheet::registerSlot(registry);
+}
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvane"));
@@ -40,5 +53,6 @@ int main(int argc, char** argv) {
   TerminationSignals::quitApplicationOnSignals();
   registerWorkspaces(WorkspaceRegistry::shared());
   feedBurstShortcutConditions();
+  registerCullViews(CullViewSlots::shared());
   return OrvaneNativeApp::main();
 }

@@ -14,6 +14,15 @@ QString envPath(const char* name) {
 
 QString Paths::home() { return QDir::homePath(); }
 
+QString Paths::abbreviatingHome(const QString& path, const QString& homeFolder) {
+  QString homeDir = homeFolder;
+  while (homeDir.size() > 1 && homeDir.endsWith(QLatin1Char('/'))) homeDir.chop(1);
+  if (homeDir.isEmpty() || homeDir == QLatin1String("/")) return path;
+  if (path == homeDir) return QStringLiteral("~");
+  if (path.startsWith(homeDir + QLatin1Char('/'))) return QLatin1Char('~') + path.mid(homeDir.size());
+  return path;
+}
+
 QString Paths::xdg(const char* variable, const char* fallbackUnderHome) {
   const QString base = envPath(variable);
   return base.isEmpty() ? home() + QLatin1Char('/') + QLatin1String(fallbackUnderHome) : base;

@@ -20,6 +20,9 @@ class Paths {
   // The resources folder beside the executable: <bin>/../share/orvane, holding orvane-core.
   static QString resourcesDir();
   static QString serviceExecutable();
+  // The path for display with a leading home folder written "~": only the home folder itself
+  // or a path inside it, by whole components (a sibling such as /home/ab for /home/a stays whole).
+  static QString abbreviatingHome(const QString& path, const QString& homeFolder = home());
 
  private:
   static QString xdg(const char* variable, const char* fallbackUnderHome);

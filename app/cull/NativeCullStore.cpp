@@ -74,28 +74,27 @@ std::vector<CullPhoto> NativeCullStore::allPhotos() const {
   return photos;
 }
 
+bool NativeCullStore::passes(const CullGroup& group, CullGroupFilter filter) {
+  switch (filter) {
+    case CullGroupFilter::all:
+      return true;
+    case CullGroupFilter::unreviewed:
+      return group.flagState() == CullFlagState::unreviewed;
+    case CullGroupFilter::aiReview:
+      return group.needsAIReview();
+    case CullGroupFilter::picked:
+      return group.flagState() == CullFlagState::picked;
+    case CullGroupFilter::rejected:
+      break;
+  }
+  return group.flagState() == CullFlagState::rejected;
+}
+
 std::vector<CullGroup> NativeCullStore::filteredGroups() const {
   std::vector<CullGroup> groups;
   if (!current_) return groups;
   for (const CullGroup& group : current_->groups) {
-    bool keep = true;
-    switch (groupFilter_) {
-      case CullGroupFilter::all:
-        break;
-      case CullGroupFilter::unreviewed:
-        keep = group.flagState() == CullFlagState::unreviewed;
-        break;
-      case CullGroupFilter::aiReview:
-        keep = group.needsAIReview();
-        break;
-      case CullGroupFilter::picked:
-        keep = group.flagState() == CullFlagState::picked;
-        break;
-      case CullGroupFilter::rejected:
-        keep = group.flagState() == CullFlagState::rejected;
-        break;
-    }
-    if (keep) groups.push_back(group);
+    if (passes(group, groupFilter_)) groups.push_back(group);
   }
   return groups;
 }

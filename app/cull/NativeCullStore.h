@@ -127,6 +127,8 @@ class NativeCullStore : public QObject {
   std::optional<qsizetype> currentGroupIndex() const;
   std::vector<CullPhoto> allPhotos() const;
   std::vector<CullGroup> filteredGroups() const;
+  // Whether a group shows under a filter of the grid.
+  static bool passes(const CullGroup& group, CullGroupFilter filter);
   bool canUndo() const { return !undoStack_.empty(); }
   bool canRedo() const { return !redoStack_.empty(); }
   // The preferred editing application: Lightroom Classic, Lightroom, Capture One, then the
@@ -192,6 +194,8 @@ class NativeCullStore : public QObject {
   // Files shown to the user; an editor opens the session folder only when it is an
   // installed application of this desktop.
   void revealCurrentPhoto();
+  // Shows one photo's file selected in the file manager.
+  void reveal(const CullPhoto& photo);
   void openSessionFolder();
   void openManifest();
   void openSessionFolder(const CullApp& app);

@@ -140,6 +140,8 @@ void NativeCullStore::revealCurrentPhoto() {
   if (const CullPhoto* photo = currentPhoto()) FileManager::reveal({photo->path});
 }
 
+void NativeCullStore::reveal(const CullPhoto& photo) { FileManager::reveal({photo.path}); }
+
 void NativeCullStore::openSessionFolder() {
   if (current_) FileManager::openFolder(current_->folderPath);
 }

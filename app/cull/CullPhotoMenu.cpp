@@ -1,0 +1,31 @@
+#include "CullPhotoMenu.h"
+
+#include "NativeCullStore.h"
+
+#include "design/SymbolRegistry.h"
+
+#include <QMenu>
+#include <QPointer>
+
+QMenu* CullPhotoMenu::build(NativeCullStore& store, const CullPhoto& photo, QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  QPointer<NativeCullStore> target(&store);
+  const QColor ink = menu->palette().color(QPalette::Text);
+  menu->addAction(QIcon(SymbolRegistry::pixmap(QStringLiteral("folder"), 14, ink)), QStringLiteral("在 Finder 中显示"),
+                  [target, photo] {
+                    if (target) target->reveal(photo);
+                  });
+  menu->addSeparator();
+  QAction* trash = menu->addAction(QIcon(SymbolRegistry::pixmap(QStringLiteral("trash"), 14, QColor(0xE5, 0x48, 0x3A))),
+                                   QStringLiteral("移到废纸篓…"), [target, photo] {
+                                     if (target) target->requestTrash(photo);
+                                   });
+  trash->setObjectName(QStringLiteral("trash"));
+  return menu;
+}
+
+void CullPhotoMenu::exec(NativeCullStore& store, const CullPhoto& photo, QWidget* parent, const QPoint& globalPos) {
+  QMenu* menu = build(store, photo, parent);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(globalPos);
+}

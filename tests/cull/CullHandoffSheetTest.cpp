@@ -1,0 +1,106 @@
+#include "cull/CullHandoffSheet.h"
+
+#include "CullViewFixture.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray report(int errors) {
+  QJsonArray list;
+  for (int i = 0; i < errors; ++i) list.append(QJsonObject{{"path", QString("/h/IMG_%1.jpg").arg(i)}, {"error", "只读"}});
+  return culljson::bytes(QJsonObject{{"session_id", "H"},
+                                     {"status", "handoff"},
+                                     {"selected", 3},
+                                     {"rejected", 1},
+                                     {"xmp_files", 4},
+                                     {"backups", 2},
+                                     {"errors", list},
+                                     {"manifest_path", "/h/.orvane-cull.json"},
+                                     {"selected_txt", "/h/selected.txt"},
+                                     {"folder_path", "/h"},
+                                     {"sample_selected", QJsonArray{}}});
+}
+
+class CullHandoffSheetTest : public CullViewFixture {
+ protected:
+  void SetUp() override {
+    CullViewFixture::SetUp();
+    fake.on("PATCH", "api/cull/session/H/decision", {200, culljson::decisionReply()});
+  }
+  qreal startOpacity(CullHandoffSheet& sheet) {
+    return static_cast<QGraphicsOpacityEffect*>(sheet.startButton()->graphicsEffect())->opacity();
+  }
+};
+
+TEST_F(CullHandoffSheetTest, StartNeedsAReviewedPhotoAndSendsTheSwitch) {
+  CullHandoffSheet empty(store);
+  EXPECT_EQ(empty.body(), "empty");
+
+  open(sessionOf("H", {2}));
+  CullHandoffSheet sheet(store);
+  sheet.show();
+  EXPECT_EQ(sheet.body(), "form");
+  ASSERT_TRUE(sheet.startButton());
+  EXPECT_FALSE(sheet.startButton()->isEnabled());
+  EXPECT_EQ(startOpacity(sheet), 0.55);
+  EXPECT_EQ(sheet.startButton()->toolTip(), "先至少标记或评分一张照片");
+  EXPECT_TRUE(sheet.findChild<QWidget*>("reviewHint")->isVisible());
+  EXPECT_FALSE(sheet.findChild<QWidget*>("editor"));  // no editor detected
+
+  store.setFlag("pick");
+  ASSERT_TRUE(sheet.startButton()->isEnabled());
+  EXPECT_EQ(startOpacity(sheet), 1.0);
+  EXPECT_EQ(sheet.startButton()->toolTip(), "写入 XMP 并生成选片清单");
+
+  // While it runs the button stays disabled at full opacity and Esc does not dismiss.
+  fake.on("POST", "api/cull/session/H/handoff", {200, report(9), 300ms});
+  sheet.setWriteXMP(false);
+  QTest::mouseClick(sheet.startButton(), Qt::LeftButton);
+  ASSERT_TRUE(runUntil([&] { return store.isHandingOff(); }));
+  EXPECT_FALSE(sheet.startButton()->isEnabled());
+  EXPECT_EQ(startOpacity(sheet), 1.0);
+  EXPECT_TRUE(sheet.findChild<QWidget*>("progress")->isVisible());
+  sheet.reject();
+  EXPECT_TRUE(sheet.isVisible());
+
+  ASSERT_TRUE(runUntil([&] { return sheet.body() == "report"; }));
+  const auto sent = bodies("POST", "api/cull/session/H/handoff");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_FALSE(sent[0]["write_xmp"].toBool());
+  EXPECT_EQ(sheet.findChild<QLabel*>("reportTitle")->text(), "交接完成，但有文件失败");
+  EXPECT_EQ(sheet.findChild<QLabel*>("reportCounts")->text(), "3 张保留 · 1 张淘汰 · 4 个 XMP · 2 个备份");
+  EXPECT_EQ(sheet.findChildren<QLabel*>("failure").size(), 6);  // the first six of nine
+  EXPECT_EQ(sheet.findChildren<QLabel*>("failure")[0]->text(), "IMG_0.jpg：只读");
+
+  // A new showing starts at the form again, the switch back on.
+  sheet.hide();
+  CullHandoffSheet again(store);
+  again.show();
+  EXPECT_EQ(again.body(), "form");
+  EXPECT_TRUE(again.writeXMP());
+}
+
+TEST_F(CullHandoffSheetTest, ReportShowsEvenWithoutASession) {
+  open(sessionOf("H", {1}));
+  fake.on("POST", "api/cull/session/H/handoff", {200, report(0)});
+  store.setFlag("pick");
+  await(store.handoff(true));
+  ASSERT_TRUE(store.handoffReport());
+  const CullHandoffReport written = *store.handoffReport();
+  store.closeSession();
+  store.setHandoffReport(written);
+  CullHandoffSheet sheet(store);  // built but not shown: the report stays
+  EXPECT_EQ(sheet.body(), "report");
+  EXPECT_EQ(sheet.findChild<QLabel*>("reportTitle")->text(), "交接完成");
+  EXPECT_TRUE(sheet.findChildren<QLabel*>("failure").isEmpty());
+}
+
+}  // namespace

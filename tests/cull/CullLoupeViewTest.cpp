@@ -1,0 +1,83 @@
+#include "cull/CullLoupeView.h"
+#include "cull/CullCoverFlowFilmstrip.h"
+#include "cull/CullShortcutSettings.h"
+
+#include "CullViewFixture.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class CullLoupeViewTest : public CullViewFixture {
+ protected:
+  void SetUp() override {
+    CullViewFixture::SetUp();
+    fake.on("PATCH", "api/cull/session/L/decision", {200, culljson::decisionReply()});
+  }
+  CullShortcutSettings shortcuts;
+};
+
+TEST_F(CullLoupeViewTest, HintFollowsTheBoundKeysAtOnce) {
+  CullLoupeView loupe(store, shortcuts);
+  EXPECT_EQ(loupe.keyHint(), "← → 过片 · ↑ ↓ 换组 · C 对比 · Z 1:1 · Esc 返回");
+  ASSERT_EQ(shortcuts.setKey("v", CullShortcutAction::compare).kind, CullShortcutUpdate::Kind::saved);
+  EXPECT_EQ(loupe.keyHint(), "← → 过片 · ↑ ↓ 换组 · V 对比 · Z 1:1 · Esc 返回");
+  shortcuts.reset();
+}
+
+TEST_F(CullLoupeViewTest, StageButtonsClicksAndTheImageOfTheCurrentPhoto) {
+  open(sessionOf("L", {1, 3}));
+  CullLoupeView loupe(store, shortcuts);
+  loupe.resize(1280, 800);
+  loupe.show();
+  QApplication::processEvents();
+  // A one-photo group: only "1:1".
+  EXPECT_FALSE(loupe.hits().find("compare"));
+  ASSERT_TRUE(loupe.hits().find("zoom"));
+  EXPECT_EQ(loupe.imageUrl(), store.thumbnailURL("/L/g0_0.jpg", 2600));
+  ASSERT_TRUE(runUntil([&] { return loupe.imageShown(); }));
+
+  QTest::mouseClick(&loupe, Qt::LeftButton, {}, loupe.hits().find("zoom")->rect.center().toPoint());
+  EXPECT_TRUE(store.showZoom());
+
+  store.openGroup(store.current()->groups[1]);
+  QApplication::processEvents();
+  const auto* compare = loupe.hits().find("compare");
+  ASSERT_TRUE(compare);
+  QTest::mouseClick(&loupe, Qt::LeftButton, {}, compare->rect.center().toPoint());
+  EXPECT_EQ(store.mode(), CullViewMode::compare);
+  store.setMode(CullViewMode::loupe);
+
+  // A click anywhere on the stage area, its margin included, chooses the shown photo.
+  EXPECT_EQ(store.currentPhotoPath(), "/L/g1_0.jpg");
+  store.stepPhoto(1);
+  QTest::mouseClick(&loupe, Qt::LeftButton, {}, QPoint(4, 400));
+  EXPECT_EQ(store.currentPhotoPath(), "/L/g1_1.jpg");
+  EXPECT_EQ(loupe.imageUrl(), store.thumbnailURL("/L/g1_1.jpg", 2600));
+  // The photos the arrows lead to next are already asked for.
+  ASSERT_TRUE(runUntil([&] {
+    for (const auto& r : fake.requests("GET", "api/thumbnail")) {
+      if (r.query.value(0).second == "/L/g1_2.jpg" && r.query.value(1).second == "2600") return true;
+    }
+    return false;
+  }));
+}
+
+TEST_F(CullLoupeViewTest, EmptyGroupShowsThePlaceholderWithoutOverlayOrMenu) {
+  open(culljson::session("L", QJsonArray{culljson::group("g0", QJsonArray{}, "")}));
+  CullLoupeView loupe(store, shortcuts);
+  loupe.resize(1200, 760);
+  loupe.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(loupe.hits().hits().empty());
+  EXPECT_TRUE(loupe.imageUrl().isEmpty());
+  // Clicking does nothing without a photo.
+  QTest::mouseClick(&loupe, Qt::LeftButton, {}, loupe.stageRect().center().toPoint());
+  EXPECT_FALSE(store.currentPhoto());
+}
+
+}  // namespace
