@@ -1,5 +1,6 @@
 #include "bursts/NativeBurstsView.h"
 #include "core/WorkspaceRegistry.h"
+#include "cull/NativeCullView.h"
 #include "duplicates/NativeDuplicatesView.h"
 #include "gallery/NativeGalleryPage.h"
 #include "platform/TerminationSignals.h"
@@ -12,6 +13,7 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativeGalleryPage::registerWorkspace(registry);
   NativeDuplicatesView::registerWorkspace(registry);
   NativeBurstsView::registerWorkspace(registry);
+  NativeCullView::registerWorkspace(registry);
 }
 
 int main(int argc, char** argv) {
