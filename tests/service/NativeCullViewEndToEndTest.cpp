@@ -13,6 +13,7 @@
 #include "MediaFixtures.h"
 
 #include <QDir>
+#include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
