@@ -9,6 +9,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,6 +26,11 @@ CullHeroFolderDropView::CullHeroFolderDropView(const NativeCullStore& store, QSt
   view_->setSubBadgeText(folderCount >= 1 ? std::optional<QString>(QStringLiteral("%1 个拍摄夹").arg(folderCount))
                                           : std::nullopt);
   view_->setInteractiveHover(true);
+  // Above the folder, whose room for rising cards reaches over it.
+  caption_ = new QLabel(this);
+  caption_->setAlignment(Qt::AlignCenter);
+  caption_->setFont(DS::Font::system(10.5, QFont::Medium));
+  caption_->setAttribute(Qt::WA_TransparentForMouseEvents);
   setTargeted(false);
 }
 
@@ -43,12 +49,18 @@ void CullHeroFolderDropView::setTargeted(bool targeted) {
   targeted_ = targeted;
   view_->setOpen(targeted);
   view_->setBadgeText(targeted ? QStringLiteral("松开开始选片") : QStringLiteral("拖放或点击选目录"));
-  update();
+  caption_->setText(caption());
+  QPalette pal = caption_->palette();
+  pal.setColor(QPalette::WindowText, targeted ? DS::Color::accent.current() : DS::System::secondaryLabel.current());
+  caption_->setPalette(pal);
 }
 
 void CullHeroFolderDropView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  view_->move((width() - view_->width()) / 2, 18);
+  view_->adjustSize();
+  view_->move(QPoint(int((width() - view_->folderSize().width()) / 2), 18) - view_->folderRect().topLeft().toPoint());
+  caption_->setGeometry(0, int(18 + view_->folderSize().height() + 8), width(), 18);
+  caption_->raise();
 }
 
 void CullHeroFolderDropView::mouseReleaseEvent(QMouseEvent* event) {
@@ -74,13 +86,4 @@ void CullHeroFolderDropView::dropEvent(QDropEvent* event) {
   if (!folder) return;
   event->acceptProposedAction();
   if (onDropFolder_) onDropFolder_(*folder);
-}
-
-void CullHeroFolderDropView::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  const QFont font = DS::Font::system(10.5, QFont::Medium);
-  p.setFont(font);
-  p.setPen(targeted_ ? DS::Color::accent.current() : DS::System::secondaryLabel.current());
-  const qreal top = 18 + view_->height() + 8;
-  p.drawText(QRectF(0, top, width(), 16), Qt::AlignCenter, caption());
 }

@@ -8,6 +8,7 @@
 
 class DSPhotoFolderView;
 class NativeCullStore;
+class QLabel;
 
 // The folder target in the home page's hero: a click chooses a folder; a folder, or a file
 // standing for its folder, dragged from the file manager is handed on as a folder path.
@@ -27,7 +28,6 @@ class CullHeroFolderDropView : public QWidget {
   static std::optional<QString> folderForDrop(const QList<QUrl>& urls);
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -40,5 +40,6 @@ class CullHeroFolderDropView : public QWidget {
   std::function<void()> onChoose_;
   std::function<void(QString)> onDropFolder_;
   DSPhotoFolderView* view_;
+  QLabel* caption_;
   bool targeted_ = false;
 };

@@ -12,6 +12,23 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+// The name and path under the folder, drawn over the folder's room.
+class CullSuggestedFolderCard::Caption : public QWidget {
+ public:
+  explicit Caption(CullSuggestedFolderCard& card) : QWidget(&card), card_(card) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    card_.paintCaptions(p);
+  }
+
+ private:
+  CullSuggestedFolderCard& card_;
+};
+
 CullSuggestedFolderCard::CullSuggestedFolderCard(const NativeCullStore& store, CullFolderSuggestion folder,
                                                  std::function<void()> action, QWidget* parent)
     : QWidget(parent), folder_(std::move(folder)), action_(std::move(action)) {
@@ -28,7 +45,11 @@ CullSuggestedFolderCard::CullSuggestedFolderCard(const NativeCullStore& store, C
   view_->setFolderPalette(DSFolderPalette::forSeed(folder_.folderPath, folder_.rawCount > 50));
   view_->setInteractiveHover(false);
   view_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  view_->move(2, 22);
+  view_->adjustSize();
+  view_->move(QPoint(2, 22) - view_->folderRect().topLeft().toPoint());
+  // The folder's room for rising cards and shadow reaches over the captions; they lie above it.
+  caption_ = new Caption(*this);
+  caption_->setGeometry(0, 22 + 126 + 6, kWidth, kHeight - (22 + 126 + 6));
 }
 
 QString CullSuggestedFolderCard::countText(const CullFolderSuggestion& f) {
@@ -58,7 +79,7 @@ void CullSuggestedFolderCard::setHovering(bool hovering) {
   if (hovering == hovering_) return;
   hovering_ = hovering;
   view_->setOpen(hovering);
-  update();
+  caption_->update();
   emit hoverChanged(hovering);
 }
 
@@ -76,10 +97,9 @@ void CullSuggestedFolderCard::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && action_) action_();
 }
 
-void CullSuggestedFolderCard::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+void CullSuggestedFolderCard::paintCaptions(QPainter& p) const {
   const qreal left = 4, w = width() - 8;
-  qreal y = 22 + 126 + 10;
+  qreal y = 4;
   const QFont name = DS::Font::system(12.5, QFont::DemiBold);
   p.setFont(name);
   p.setPen(hovering_ ? DS::Color::accent.current() : DS::System::label.current());

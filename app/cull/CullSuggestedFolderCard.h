@@ -8,6 +8,7 @@
 
 class DSPhotoFolderView;
 class NativeCullStore;
+class QPainter;
 
 // One suggested shooting folder on the home page, drawn as a photo folder with its counts and
 // latest shooting date; it opens while the pointer is over it. A click runs the given action.
@@ -33,16 +34,18 @@ class CullSuggestedFolderCard : public QWidget {
   void hoverChanged(bool hovered);
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
  private:
+  class Caption;
   void setHovering(bool hovering);
+  void paintCaptions(QPainter& painter) const;
 
   CullFolderSuggestion folder_;
   std::function<void()> action_;
   DSPhotoFolderView* view_;
+  QWidget* caption_;
   bool hovering_ = false;
 };
