@@ -7,6 +7,7 @@
 #include "cull/CullViewSlots.h"
 #include "cull/CullZoomSheet.h"
 #include "core/WorkspaceRegistry.h"
+#include "cull/NativeCullView.h"
 #include "duplicates/NativeDuplicatesView.h"
 #include "gallery/NativeGalleryPage.h"
 #include "onboarding/TabTourActivationState.h"
@@ -22,6 +23,7 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativeGalleryPage::registerWorkspace(registry);
   NativeDuplicatesView::registerWorkspace(registry);
   NativeBurstsView::registerWorkspace(registry);
+  NativeCullView::registerWorkspace(registry);
 }
 
 // The burst screens sit below the window's modules; they learn the tab in front and the tour here.

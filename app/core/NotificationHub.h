@@ -15,6 +15,8 @@ inline const QString TaskActivityHint = QStringLiteral("OrvaneNativeTaskActivity
 inline const QString TabTourReset = QStringLiteral("OrvaneTabTourReset");
 inline const QString QADuplicatesSubModeRequested = QStringLiteral("OrvaneQADuplicatesSubModeRequested");
 inline const QString QAMapSelectDayRequested = QStringLiteral("OrvaneQAMapSelectDayRequested");
+// The QA probe opens a cull session on a folder ("folder": its path; the first day is taken).
+inline const QString QACullOpenFolderRequested = QStringLiteral("OrvaneQACullOpenFolderRequested");
 
 // User-info keys.
 inline const QString TabKey = QStringLiteral("tab");

@@ -3,6 +3,7 @@
 #include "CullGroupCard.h"
 #include "NativeCullStore.h"
 
+#include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSPillButton.h"
 #include "design/SymbolRegistry.h"
@@ -242,6 +243,7 @@ bool CullGridView::showsEmptyState() const { return stack_->currentWidget() == e
 void CullGridView::reload() {
   groups_ = store_.filteredGroups();
   if (!store_.current()) {
+    cards_.clear();
     covers_.clear();
     scaled_.clear();
     failed_.clear();
@@ -298,7 +300,25 @@ void CullGridView::paintCards(QPainter& p, const QRect& exposed) {
       const QRectF r = cardRect(index).translated(0, -offset);
       bool failed = false;
       const QImage cover = coverFor(group, QSizeF(r.width(), CullGroupCard::kCoverHeight), &failed);
-      CullGroupCard::paint(p, r, group, selected && *selected == group.id, cover, failed);
+      const bool current = selected && *selected == group.id;
+      // Scrolling draws each card from its picture; a card is drawn anew only when what it
+      // shows changed.
+      const size_t stamp = qHashMulti(0, int(group.flagState()), current, failed, cover.cacheKey(), r.width(),
+                                      group.aiSummary(), group.count, group.rawCount, group.title, group.camera,
+                                      CullGroupCard::bestScore(group).value_or(-1), Appearance::shared().isDark(),
+                                      group.analysis ? group.analysis->bestReason : QString());
+      auto it = cards_.find(group.id);
+      if (it == cards_.end() || it->stamp != stamp) {
+        const qreal dpr = canvas_->devicePixelRatioF();
+        QPixmap picture((QSizeF(r.width(), r.height()) * dpr).toSize());
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        QPainter cardPainter(&picture);
+        CullGroupCard::paint(cardPainter, QRectF(0, 0, r.width(), r.height()), group, current, cover, failed);
+        cardPainter.end();
+        it = cards_.insert(group.id, CardPicture{picture, stamp});
+      }
+      p.drawPixmap(r.topLeft(), it->picture);
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPixmap>
 #include <QSet>
 #include <QWidget>
 
@@ -70,6 +71,11 @@ class CullGridView : public QWidget {
   QHash<QString, QImage> covers_;   // path → the loader's image
   QHash<QString, QImage> scaled_;   // path → the cover cropped to the card's size
   qreal scaledWidth_ = 0;
+  struct CardPicture {
+    QPixmap picture;
+    size_t stamp = 0;
+  };
+  QHash<QString, CardPicture> cards_;  // group id → its drawn card
   QSet<QString> loading_;
   QSet<QString> failed_;
 };

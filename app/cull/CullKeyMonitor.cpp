@@ -36,7 +36,11 @@ bool CullKeyMonitor::isForPage(QObject* receiver) const {
   auto* widget = qobject_cast<QWidget*>(receiver);
   if (!widget || !page_ || !page_->isVisible()) return false;
   QWidget* window = page_->window();
-  if (widget->window() != window || QApplication::activeWindow() != window) return false;
+  if (widget->window() != window) return false;
+  // A key nobody accepts travels on to the parents, through this filter again: only its first
+  // receiver, the focus widget (the window without one), counts.
+  QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+  if (widget != first || QApplication::activeWindow() != window) return false;
   if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
   QWidget* focus = QApplication::focusWidget();
   if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||
@@ -50,9 +54,6 @@ bool CullKeyMonitor::isForPage(QObject* receiver) const {
 bool CullKeyMonitor::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
   auto* key = static_cast<QKeyEvent*>(event);
-  if (event == lastEvent_ && key->timestamp() == lastTimestamp_) return false;
-  lastEvent_ = event;
-  lastTimestamp_ = key->timestamp();
   if (!store_ || CullShortcutCapture::isRecording() || !isForPage(watched)) return false;
   handle(key->key(), key->modifiers(), key->isAutoRepeat());
   return false;

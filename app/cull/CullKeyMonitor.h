@@ -38,7 +38,4 @@ class CullKeyMonitor : public QObject {
   QPointer<NativeCullStore> store_;
   QPointer<QWidget> page_;
   bool running_ = false;
-  // The application filter sees an unaccepted key again at every parent: act once per press.
-  const QEvent* lastEvent_ = nullptr;
-  quint64 lastTimestamp_ = 0;
 };

@@ -125,6 +125,12 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
       NotificationHub::shared().post(Notifications::QAMapSelectDayRequested, info(QStringLiteral("dayID"), QStringLiteral("2024-01-08")));
       co_await clock.sleep(2200ms);
       captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_04b_map_2024_01_08.png")));
+    } else if (tab == NativeTab::cull) {
+      // A session on the larger camera day, shown in its group grid (the scroll route measures it).
+      NotificationHub::shared().post(Notifications::QACullOpenFolderRequested,
+                                     info(QStringLiteral("folder"), QDir::homePath() + QStringLiteral("/Pictures/QA/Camera/2024-01-08")));
+      co_await clock.sleep(5000ms);
+      captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_%1b_cull_workspace.png").arg(position, 2, 10, QLatin1Char('0'))));
     } else if (tab == NativeTab::duplicates) {
       NotificationHub::shared().post(Notifications::QADuplicatesSubModeRequested, info(QStringLiteral("mode"), QStringLiteral("folderMerge")));
       co_await clock.sleep(3600ms);

@@ -1,0 +1,229 @@
+#include "NativeCullView.h"
+
+#include "CullFeedbackBanner.h"
+#include "CullHomeView.h"
+#include "CullShortcutSettings.h"
+#include "CullStatusBar.h"
+#include "CullWorkspaceView.h"
+#include "NativeCullStore.h"
+
+#include "core/NativeEngine.h"
+#include "core/NotificationHub.h"
+#include "core/WorkspaceRegistry.h"
+#include "design/DS.h"
+
+#include <QDialog>
+#include <QGraphicsOpacityEffect>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+NativeCullStore& NativeCullView::storeOf(WorkspaceContext& context) {
+  return context.store<NativeCullStore>([&context] { return new NativeCullStore(context.engine.baseURL()); });
+}
+
+void NativeCullView::registerWorkspace(WorkspaceRegistry& registry) {
+  registry.registerWorkspace(
+      NativeTab::cull,
+      {.build = [](WorkspaceContext& c) -> QWidget* { return new NativeCullView(storeOf(c)); },
+       .load = [](WorkspaceContext& c) { storeOf(c).loadOverviewIfNeeded(); },
+       .ready = [](WorkspaceContext& c) { storeOf(c).loadOverviewIfNeeded(); },
+       .indexChanged =
+           [](WorkspaceContext& c, const WorkspaceRegistry::IndexChange& change) {
+             // In front the home page shows the index's folders and sessions now; behind, the
+             // next visit's load-if-needed keeps what it has.
+             if (auto* store = c.existingStore<NativeCullStore>(); store && change.inFront && !store->current()) {
+               store->loadOverview();
+             }
+           }});
+}
+
+NativeCullView::NativeCullView(NativeCullStore& store, const CullViewSlots& viewSlots, QWidget* parent)
+    : QWidget(parent), store_(store), slots_(viewSlots) {
+  setObjectName(QStringLiteral("cull.page"));
+  pages_ = new QStackedWidget(this);
+  home_ = new CullHomeView(store, pages_);
+  pages_->addWidget(home_);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(pages_);
+  banner_ = new CullFeedbackBanner(this);
+  banner_->hide();
+
+  connect(&store, &NativeCullStore::currentChanged, this, &NativeCullView::syncPage);
+  connect(&store, &NativeCullStore::feedbackChanged, this, &NativeCullView::syncFeedback);
+  connect(&store, &NativeCullStore::pendingTrashChanged, this, &NativeCullView::syncTrashDialog);
+  connect(&store, &NativeCullStore::showZoomChanged, this, &NativeCullView::syncZoom);
+  NotificationHub::shared().observe(Notifications::QACullOpenFolderRequested, this, [this](const QVariantMap& info) {
+    openFolderForQA(info.value(QStringLiteral("folder")).toString());
+  });
+  syncPage();
+  syncFeedback();
+}
+
+bool NativeCullView::showsWorkspace() const { return sessionPage_ && pages_->currentWidget() == sessionPage_; }
+
+void NativeCullView::syncPage() {
+  const std::optional<CullSession>& session = store_.current();
+  const std::optional<QString> id = session ? std::optional<QString>(session->id) : std::nullopt;
+  if (session && !sessionPage_) {
+    sessionPage_ = new QWidget(pages_);
+    auto* column = new QVBoxLayout(sessionPage_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    workspace_ = new CullWorkspaceView(store_, [this] { presentHandoff(); },
+                                       [this](CullConfirmAction action) { requestConfirm(action); }, slots_, sessionPage_);
+    statusBar_ = new CullStatusBar(store_, CullShortcutSettings::shared(), sessionPage_);
+    column->addWidget(workspace_, 1);
+    column->addWidget(statusBar_);
+    pages_->addWidget(sessionPage_);
+  }
+  QWidget* target = session ? sessionPage_ : static_cast<QWidget*>(home_);
+  const bool changed = pages_->currentWidget() != target || id != shownSessionId_;
+  shownSessionId_ = id;
+  if (pages_->currentWidget() != target) pages_->setCurrentWidget(target);
+  if (changed && isVisible()) {
+    // Opening, closing and switching sessions cross-fade.
+    auto* effect = new QGraphicsOpacityEffect(target);
+    target->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(260);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    QPointer<QWidget> page(target);
+    connect(fade, &QPropertyAnimation::finished, this, [page] {
+      if (page) page->setGraphicsEffect(nullptr);
+    });
+    fade->start();
+  }
+  if (!session && isVisible()) store_.loadOverviewIfNeeded();
+  layoutBanner();
+}
+
+void NativeCullView::syncFeedback() {
+  const std::optional<CullFeedback>& feedback = store_.feedback();
+  banner_->setVisible(feedback.has_value());
+  if (feedback) banner_->setFeedback(*feedback);
+  layoutBanner();
+}
+
+int NativeCullView::bannerBottomPadding() const { return store_.current() ? 46 : 22; }
+
+void NativeCullView::layoutBanner() {
+  if (!banner_->isVisible()) return;
+  const QSize size = banner_->sizeFor(std::min(width() - 36, 560));
+  banner_->setGeometry((width() - size.width()) / 2, height() - bannerBottomPadding() - size.height(), size.width(),
+                       size.height());
+  banner_->raise();
+}
+
+void NativeCullView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutBanner();
+}
+
+void NativeCullView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!store_.current()) store_.loadOverviewIfNeeded();
+  keys_.start(store_, this);
+  store_.loadApps();
+}
+
+void NativeCullView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  keys_.stop();
+}
+
+void NativeCullView::requestConfirm(CullConfirmAction action) {
+  confirmAction_ = action;
+  if (!showsDialogs_) return;
+  if (confirmBox_) confirmBox_->deleteLater();
+  auto* box = new QMessageBox(QMessageBox::Warning, cullconfirm::title(action), cullconfirm::title(action),
+                              QMessageBox::NoButton, this);
+  box->setInformativeText(cullconfirm::message(action));
+  QPushButton* destroy = box->addButton(cullconfirm::buttonTitle(action), QMessageBox::DestructiveRole);
+  box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+  box->setWindowModality(Qt::WindowModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  connect(box, &QMessageBox::finished, this, [this, box, destroy] { answerConfirm(box->clickedButton() == destroy); });
+  confirmBox_ = box;
+  box->open();
+}
+
+QCoro::Task<> NativeCullView::answerConfirm(bool confirmed) {
+  const std::optional<CullConfirmAction> action = confirmAction_;
+  confirmAction_.reset();
+  if (!confirmed || !action) co_return;
+  if (*action == CullConfirmAction::reset) {
+    co_await store_.resetSession();
+  } else if (store_.current()) {
+    co_await store_.deleteSession(store_.current()->id);
+  }
+}
+
+void NativeCullView::syncTrashDialog() {
+  const std::optional<CullTrashIntent>& intent = store_.pendingTrash();
+  if (!intent) {
+    if (trashBox_) trashBox_->close();
+    return;
+  }
+  if (!showsDialogs_ || trashBox_) return;
+  auto* box = new QMessageBox(QMessageBox::Warning, intent->title, intent->title, QMessageBox::NoButton, this);
+  box->setInformativeText(intent->message);
+  QPushButton* move = box->addButton(QStringLiteral("移到废纸篓"), QMessageBox::DestructiveRole);
+  box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+  box->setWindowModality(Qt::WindowModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  connect(box, &QMessageBox::finished, this, [this, box, move] { answerTrash(box->clickedButton() == move); });
+  trashBox_ = box;
+  box->open();
+}
+
+void NativeCullView::answerTrash(bool moveToTrash) {
+  // Any way the dialog goes away other than its destructive button cancels the request.
+  if (moveToTrash) {
+    store_.confirmTrash();
+  } else {
+    store_.cancelTrash();
+  }
+}
+
+void NativeCullView::presentHandoff() {
+  if (handoffSheet_ || !slots_.handoffSheet) return;
+  QDialog* sheet = slots_.handoffSheet(store_, this);
+  if (!sheet) return;
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  handoffSheet_ = sheet;
+  sheet->open();
+}
+
+void NativeCullView::syncZoom() {
+  if (!store_.showZoom()) {
+    if (zoomSheet_) zoomSheet_->close();
+    return;
+  }
+  if (zoomSheet_ || !slots_.zoomSheet) return;
+  QDialog* sheet = slots_.zoomSheet(store_, this);
+  if (!sheet) return;
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  QPointer<NativeCullStore> store(&store_);
+  connect(sheet, &QDialog::finished, this, [store] {
+    if (store) store->setShowZoom(false);
+  });
+  zoomSheet_ = sheet;
+  sheet->open();
+}
+
+QCoro::Task<> NativeCullView::openFolderForQA(QString folder) {
+  QPointer<NativeCullView> self(this);
+  NativeCullStore* store = &store_;
+  co_await store->previewFolder(folder);
+  if (!self || !store->preview() || store->preview()->scenes.empty()) co_return;
+  const CullPreview preview = *store->preview();
+  co_await store->createSession(preview.folderPath, preview.scenes.front().date, QString());
+  if (self && store->current()) store->setMode(CullViewMode::grid);
+}
