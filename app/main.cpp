@@ -1,7 +1,9 @@
 #include "bursts/NativeBurstsView.h"
 #include "core/WorkspaceRegistry.h"
 #include "duplicates/NativeDuplicatesView.h"
+#include "gallery/GalleryPhotoSurfaces.h"
 #include "gallery/NativeGalleryPage.h"
+#include "gallery/NativePhotoPreview.h"
 #include "platform/TerminationSignals.h"
 #include "shell/OrvaneNativeApp.h"
 
@@ -12,6 +14,7 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativeGalleryPage::registerWorkspace(registry);
   NativeDuplicatesView::registerWorkspace(registry);
   NativeBurstsView::registerWorkspace(registry);
+  NativePhotoPreview::registerSurface(GalleryPhotoSurfaces::shared());
 }
 
 int main(int argc, char** argv) {
