@@ -92,7 +92,7 @@ NativePhotoPreview::NativePhotoPreview(GalleryStack stack, NativeGalleryStore& s
   root->addLayout(content, 1);
 
   connect(&store_, &NativeGalleryStore::stacksChanged, this, [this] {
-    syncFilmstrip();
+    syncFilmstrip(true);
     syncHeader();
   });
   connect(&store_, &NativeGalleryStore::selectedIDsChanged, this, &NativePhotoPreview::syncHeader);
@@ -106,7 +106,7 @@ NativePhotoPreview::NativePhotoPreview(GalleryStack stack, NativeGalleryStore& s
   });
 
   sync();
-  syncFilmstrip();
+  syncFilmstrip(true);
   restartAssetsIfNeeded(false);
 }
 
@@ -310,7 +310,7 @@ void NativePhotoPreview::selectPreviewStack(const GalleryStack& stack) {
   currentStack_ = stack;
   restartAssetsIfNeeded(true);
   sync();
-  syncFilmstrip();
+  syncFilmstrip(false);
 }
 
 void NativePhotoPreview::setZoom(qreal scale, bool animated) {
@@ -561,9 +561,15 @@ void NativePhotoPreview::syncHeader() {
   next_->update();
 }
 
-void NativePhotoPreview::syncFilmstrip() {
+void NativePhotoPreview::syncFilmstrip(bool stacksChanged) {
   const bool shown = store_.stacks().size() >= 2;
   filmstrip_->setVisible(shown);
-  if (shown) filmstrip_->setStacks(store_.stacks(), currentStack_.stackId);
+  if (!shown) return;
+  // The list is copied only when the store changed it, not on every step.
+  if (stacksChanged || filmstrip_->stackCount() != int(store_.stacks().size())) {
+    filmstrip_->setStacks(store_.stacks(), currentStack_.stackId);
+  } else {
+    filmstrip_->setCurrentStackID(currentStack_.stackId);
+  }
   filmstrip_->raise();
 }

@@ -137,7 +137,7 @@ class NativePhotoPreview : public QWidget {
   void setZoom(qreal scale, bool animated = true);
   void sync();
   void syncHeader();
-  void syncFilmstrip();
+  void syncFilmstrip(bool stacksChanged);
 
   NativeGalleryStore& store_;
   Callbacks callbacks_;

@@ -30,8 +30,13 @@ PreviewFilmstripView::PreviewFilmstripView(NativeGalleryStore& store, ImageLoade
 }
 
 void PreviewFilmstripView::setStacks(const std::vector<GalleryStack>& stacks, const QString& currentStackID) {
-  const bool moved = currentStackID != current_;
   stacks_ = stacks;
+  current_.clear();
+  setCurrentStackID(currentStackID);
+}
+
+void PreviewFilmstripView::setCurrentStackID(const QString& currentStackID) {
+  const bool moved = currentStackID != current_;
   current_ = currentStackID;
   currentIndex_ = -1;
   for (size_t i = 0; i < stacks_.size(); ++i) {

@@ -34,6 +34,8 @@ class PreviewFilmstripView : public QWidget {
   PreviewFilmstripView(NativeGalleryStore& store, ImageLoader loader = {}, QWidget* parent = nullptr);
 
   void setStacks(const std::vector<GalleryStack>& stacks, const QString& currentStackID);
+  // Moves the mark (and the centring) to another of the strip's stacks.
+  void setCurrentStackID(const QString& currentStackID);
   std::function<void(const GalleryStack&)> onSelect;
 
   const QString& currentStackID() const { return current_; }
@@ -44,6 +46,7 @@ class PreviewFilmstripView : public QWidget {
   int tileAt(QPointF point) const;
   // The indexes of the tiles in view.
   std::pair<int, int> visibleRange() const;
+  int stackCount() const { return int(stacks_.size()); }
   bool hasImage(const QString& stackId) const { return images_.contains(stackId); }
 
  protected:

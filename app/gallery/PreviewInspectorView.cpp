@@ -152,6 +152,17 @@ std::vector<PreviewInspectorView::Row> PreviewInspectorView::rawRows(const Galle
 }
 
 void PreviewInspectorView::fillRows(QVBoxLayout* layout, const std::vector<Row>& rows) {
+  // Stepping through stacks keeps the rows and changes their texts; only a change in their
+  // number builds them again.
+  if (layout->count() == int(rows.size())) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      QWidget* cell = layout->itemAt(int(i))->widget();
+      const auto labels = cell->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+      labels[0]->setText(rows[i].label);
+      labels[1]->setText(rows[i].value);
+    }
+    return;
+  }
   clearLayout(layout);
   for (const Row& row : rows) {
     auto* cell = new QWidget;
