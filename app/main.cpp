@@ -1,15 +1,17 @@
 #include "bursts/BurstShortcutConditions.h"
 #include "bursts/NativeBurstsView.h"
 #include "core/UiLocale.h"
+#include "core/WorkspaceRegistry.h"
 #include "cull/CullCompareView.h"
 #include "cull/CullHandoffSheet.h"
 #include "cull/CullLoupeView.h"
 #include "cull/CullViewSlots.h"
 #include "cull/CullZoomSheet.h"
-#include "core/WorkspaceRegistry.h"
 #include "cull/NativeCullView.h"
 #include "duplicates/NativeDuplicatesView.h"
+#include "gallery/GalleryPhotoSurfaces.h"
 #include "gallery/NativeGalleryPage.h"
+#include "gallery/NativePhotoPreview.h"
 #include "onboarding/TabTourActivationState.h"
 #include "onboarding/TabTourRuntime.h"
 #include "platform/TerminationSignals.h"
@@ -47,6 +49,11 @@ static void registerCullViews(CullViewSlots& registry) {
   CullHandoffSheet::registerSlot(registry);
 }
 
+// The photo surfaces the shell presents for the gallery.
+static void registerPhotoSurfaces() {
+  NativePhotoPreview::registerSurface(GalleryPhotoSurfaces::shared());
+}
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvane"));
@@ -56,5 +63,6 @@ int main(int argc, char** argv) {
   registerWorkspaces(WorkspaceRegistry::shared());
   feedBurstShortcutConditions();
   registerCullViews(CullViewSlots::shared());
+  registerPhotoSurfaces();
   return OrvaneNativeApp::main();
 }

@@ -199,7 +199,8 @@ ThumbnailRenderer::Result ThumbnailRenderer::render(const std::string& path, int
   return render(path, size, std::chrono::steady_clock::now() + kTimeLimit);
 }
 
-ThumbnailRenderer::Result ThumbnailRenderer::render(const std::string& path, int size, Deadline deadline) {
+ThumbnailRenderer::Result ThumbnailRenderer::render(const std::string& path, int size, Deadline deadline,
+                                                   bool decodeRaw) {
   initialise();
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
@@ -208,7 +209,7 @@ ThumbnailRenderer::Result ThumbnailRenderer::render(const std::string& path, int
   const std::string ext = lowerExtension(path);
   Result result;
   try {
-    result = kRawExtensions.contains(ext)     ? renderRaw(path, size, deadline)
+    result = kRawExtensions.contains(ext)     ? renderRaw(path, size, deadline, decodeRaw)
              : kVideoExtensions.contains(ext) ? renderVideo(path, size, deadline)
                                               : renderImage(path, size);
   } catch (const vips::VError&) {
@@ -240,7 +241,8 @@ ThumbnailRenderer::Result ThumbnailRenderer::renderImage(const std::string& path
   return rendered(encode(VImage::thumbnail(path.c_str(), size, fitOptions(size))));
 }
 
-ThumbnailRenderer::Result ThumbnailRenderer::renderRaw(const std::string& path, int size, const Deadline& deadline) {
+ThumbnailRenderer::Result ThumbnailRenderer::renderRaw(const std::string& path, int size, const Deadline& deadline,
+                                                      bool decodeRaw) {
   auto raw = std::make_unique<LibRaw>();
   raw->set_progress_handler(cancelRawAfterDeadline, const_cast<Deadline*>(&deadline));
   if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return unsupported("not a readable RAW file");
@@ -250,7 +252,8 @@ ThumbnailRenderer::Result ThumbnailRenderer::renderRaw(const std::string& path, 
 
   // The camera's own preview is fast and looks as the camera showed it.
   const auto& thumbnail = raw->imgdata.thumbnail;
-  if (!overBudget(thumbnail.twidth, thumbnail.theight) && raw->unpack_thumb() == LIBRAW_SUCCESS) {
+  const bool previewServes = !decodeRaw || std::max<int>(thumbnail.twidth, thumbnail.theight) >= size;
+  if (previewServes && !overBudget(thumbnail.twidth, thumbnail.theight) && raw->unpack_thumb() == LIBRAW_SUCCESS) {
     int error = 0;
     LibRawImage preview(raw->dcraw_make_mem_thumb(&error));
     if (preview) {
@@ -271,6 +274,8 @@ ThumbnailRenderer::Result ThumbnailRenderer::renderRaw(const std::string& path, 
     }
   }
 
+  // Half size skips the demosaic's interpolation: a quarter of the work, and a 24-megapixel
+  // sensor still gives 3000 pixels.
   raw->imgdata.params.half_size = 1;
   raw->imgdata.params.use_camera_wb = 1;
   raw->imgdata.params.output_bps = 8;

@@ -33,11 +33,14 @@ class ThumbnailRenderer {
   // its stages, libavformat between reads): such a render times out. libvips cannot be
   // asked, so callers that must not wait past a deadline render on a ThumbnailWorkerPool.
   static Result render(const std::string& path, int size);
-  static Result render(const std::string& path, int size, Deadline deadline);
+  // decodeRaw: a RAW file's own sensor data makes the picture (demosaiced at half size when
+  // that still fills `size`), and the camera's embedded preview only when it is at least
+  // `size` on its longer edge. Without it the embedded preview serves whatever its size.
+  static Result render(const std::string& path, int size, Deadline deadline, bool decodeRaw = false);
 
  private:
   static Result renderImage(const std::string& path, int size);
-  static Result renderRaw(const std::string& path, int size, const Deadline& deadline);
+  static Result renderRaw(const std::string& path, int size, const Deadline& deadline, bool decodeRaw);
   static Result renderVideo(const std::string& path, int size, const Deadline& deadline);
 };
 

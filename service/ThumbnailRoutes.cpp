@@ -48,8 +48,8 @@ int askedSize(const httplib::Request& req) {
 
 }  // namespace
 
-// GET "api/thumbnail" "path", "size" (the longer edge, in pixels) and the preview's "rawfix",
-// which asks for nothing different: every RAW is already rendered the one way.
+// GET "api/thumbnail" "path", "size" (the longer edge, in pixels) and the preview's "rawfix":
+// "2" asks for a RAW file's own sensor data, not a camera preview smaller than the size.
 void installThumbnailRoutes(httplib::Server& server, ServiceContext& context) {
   ThumbnailRenderer::initialise();
   auto cache = std::make_shared<ThumbnailCache>(kCacheBytes);
@@ -61,6 +61,7 @@ void installThumbnailRoutes(httplib::Server& server, ServiceContext& context) {
     const std::string asked = PathGuard::requestPath(http::query(req, "path"), "path");
     const int size = askedSize(req);
     if (size <= 0) return http::sendError(res, 400, "size must be a positive integer");
+    const bool decodeRaw = http::query(req, "rawfix") == "2";
 
     const std::string resolved = PathGuard::resolve(asked);
     if (resolved.empty() || !isServable(context.db.reader(), resolved)) {
@@ -70,12 +71,13 @@ void installThumbnailRoutes(httplib::Server& server, ServiceContext& context) {
     if (::stat(resolved.c_str(), &info) != 0) return http::sendError(res, 404, "file not found");
     if (!S_ISREG(info.st_mode)) return http::sendError(res, 415, "not a media file");
 
-    const std::string key = ThumbnailCache::keyFor(resolved, info, size);
+    const std::string key = ThumbnailCache::keyFor(resolved, info, size) + (decodeRaw ? "|rawfix" : "");
     ThumbnailCache::Jpeg jpeg = cache->find(key);
     if (!jpeg) {
       const auto deadline = arrived + kRequestLimit;
-      auto job = pool->submit([path = resolved, size, deadline] {
-        return ThumbnailRenderer::render(path, size, std::min(deadline, std::chrono::steady_clock::now() + ThumbnailRenderer::kTimeLimit));
+      auto job = pool->submit([path = resolved, size, deadline, decodeRaw] {
+        return ThumbnailRenderer::render(
+            path, size, std::min(deadline, std::chrono::steady_clock::now() + ThumbnailRenderer::kTimeLimit), decodeRaw);
       });
       if (!job) return http::sendError(res, 503, "too many thumbnails waiting");
       const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -25,6 +25,7 @@ const QHash<QString, QString>& table() {
       {"arrow.counterclockwise", "edit-undo-symbolic.svg"},
       {"arrow.down", "go-down-symbolic.svg"},
       {"arrow.down.circle.fill", "go-down-symbolic.svg"},
+      {"arrow.down.right.and.arrow.up.left", "view-restore-symbolic.svg"},
       {"arrow.down.to.line", "go-bottom-symbolic.svg"},
       {"arrow.down.to.line.compact", "go-bottom-symbolic.svg"},
       {"arrow.left.arrow.right", "object-flip-horizontal-symbolic.svg"},

@@ -19,6 +19,8 @@ class GalleryPhotoSurfaces {
     // Closes the preview, then asks to confirm moving the stack to the Trash.
     std::function<void(const GalleryStack&)> trash;
     std::function<void()> close;
+    // Whether the preview may act on keys now: no tour running, the program in front.
+    std::function<bool()> keyGateOpen;
   };
   // One preview sheet per request.
   using PreviewFactory = std::function<QWidget*(const GalleryStack& stack, NativeGalleryStore& store,

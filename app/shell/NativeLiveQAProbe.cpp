@@ -9,6 +9,8 @@
 #include "core/NativeEngine.h"
 #include "core/NotificationHub.h"
 #include "core/PollUntil.h"
+#include "gallery/NativeGalleryView.h"
+#include "gallery/NativePhotoPreview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -121,6 +123,7 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
     cold.insert(raw, FrameIntervalRecorder::twoDecimals(co_await measureTabSwitch(tab, window)));
     co_await clock.sleep(settleTime(tab));
     captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_%1_%2.png").arg(position, 2, 10, QLatin1Char('0')).arg(raw)));
+    if (tab == NativeTab::gallery) report.insert(QStringLiteral("preview_arrow_hold"), co_await measurePreview(window, outDir));
     if (tab == NativeTab::map) {
       NotificationHub::shared().post(Notifications::QAMapSelectDayRequested, info(QStringLiteral("dayID"), QStringLiteral("2024-01-08")));
       co_await clock.sleep(2200ms);
@@ -186,6 +189,51 @@ QCoro::Task<double> NativeLiveQAProbe::measureTabSwitch(NativeTab tab, QWidget* 
     window->repaint();
   }
   co_return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+QCoro::Task<QJsonObject> NativeLiveQAProbe::measurePreview(QWidget* window, QString outDir) {
+  QPointer<NativeGalleryView> grid = findFirstView<NativeGalleryView>(contentOf(window));
+  if (!grid || grid->stacks().empty()) co_return QJsonObject{{QStringLiteral("error"), QStringLiteral("no grid")}};
+  Clock& clock = Clock::system();
+  const std::vector<GalleryStack>& stacks = grid->stacks();
+  const auto twin = std::find_if(stacks.begin(), stacks.end(), [](const GalleryStack& s) { return s.hasRaw; });
+  const GalleryStack first = twin != stacks.end() ? *twin : stacks.front();
+  emit grid->previewRequested(first);
+  co_await clock.sleep(2500ms);
+  QPointer<NativePhotoPreview> preview;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* found = w->findChild<NativePhotoPreview*>(); found && found->isVisible()) preview = found;
+  }
+  if (!preview) co_return QJsonObject{{QStringLiteral("error"), QStringLiteral("no preview")}};
+  const auto snap = [&](const QString& name) {
+    if (preview) preview->window()->grab().toImage().save(snapshotPath(outDir, name));
+  };
+  snap(QStringLiteral("tab_01b_gallery_preview.png"));
+  if (first.hasRaw) {
+    preview->toggleCompare();
+    co_await clock.sleep(2500ms);
+    snap(QStringLiteral("tab_01c_gallery_preview_raw_compare.png"));
+    if (preview) preview->toggleCompare();
+  }
+  if (!preview) co_return {};
+  preview->toggleZoom();
+  co_await clock.sleep(800ms);
+  snap(QStringLiteral("tab_01d_gallery_preview_zoom.png"));
+  if (!preview) co_return {};
+  preview->toggleZoom();
+  // Holding an arrow key: one step a frame.
+  FrameIntervalRecorder recorder(preview);
+  recorder.start();
+  for (int i = 0; i < 200 && preview; ++i) {
+    preview->navigatePreview(1);
+    co_await clock.sleep(16ms);
+  }
+  QJsonObject summary = recorder.stopAndSummarize();
+  co_await clock.sleep(1500ms);
+  snap(QStringLiteral("tab_01e_gallery_preview_after_200.png"));
+  if (preview) QMetaObject::invokeMethod(preview->window(), "reject");
+  co_await clock.sleep(600ms);
+  co_return summary;
 }
 
 QCoro::Task<QJsonObject> NativeLiveQAProbe::measureDockSweep(QWidget* window, QString outDir) {

@@ -46,4 +46,7 @@ class NativeLiveQAProbe {
   static QCoro::Task<> runFullSuite(QString outDir);
   static QCoro::Task<double> measureTabSwitch(NativeTab tab, QWidget* window);
   static QCoro::Task<QJsonObject> measureDockSweep(QWidget* window, QString outDir);
+  // Opens the photo preview from the grid (on a RAW twin when there is one), snapshots it, its
+  // comparison and its 200 % zoom, steps through 200 stacks under the frame recorder, closes it.
+  static QCoro::Task<QJsonObject> measurePreview(QWidget* window, QString outDir);
 };

@@ -11,6 +11,7 @@
 #include "gallery/GalleryFeedbackBanner.h"
 #include "gallery/GalleryPhotoSurfaces.h"
 #include "gallery/NativeGalleryStore.h"
+#include "onboarding/TabTourRuntime.h"
 
 #include <QEvent>
 #include <QMessageBox>
@@ -161,6 +162,9 @@ void NativePresenter::presentPreview(const GalleryStack& stack, bool initiallyRa
     QTimer::singleShot(kTrashAfterPreviewDelayMs, this, [this, s] { gallery_.requestTrash(std::vector{s}); });
   };
   actions.close = [this] { dismissSheet(kPreviewSheet); };
+  actions.keyGateOpen = [this] {
+    return !TabTourRuntime::isActive && (!actions_.applicationIsActive || actions_.applicationIsActive());
+  };
   QWidget* content = surfaces_.preview ? surfaces_.preview(stack, gallery_, initiallyRaw, actions) : nullptr;
   const QString title = stack.fileName().isEmpty() ? builtInTitle(kPreviewSheet) : stack.fileName();
   openSheet(kPreviewSheet, title, content);

@@ -11,6 +11,7 @@
 #include "Database.h"
 #include "HttpServer.h"
 #include "JobRegistry.h"
+#include "LoopbackService.h"
 #include "Routes.h"
 #include "ServiceContext.h"
 #include "ThumbnailRenderer.h"
@@ -142,25 +143,6 @@ Timing runVipsthumbnail(const std::vector<std::string>& paths, const fs::path& o
   return timing;
 }
 
-// A real service on a loopback port, with its own empty thumbnail cache.
-class Service {
- public:
-  Service(orvane::ServiceContext& context, const std::string& token) : server_("127.0.0.1", 0, token) {
-    orvane::installRoutes(server_.routes(), context);
-    port_ = server_.bindToAnyPort();
-    serving_ = std::thread([this] { server_.listenAfterBind(); });
-  }
-  ~Service() {
-    server_.stop();
-    serving_.join();
-  }
-  int port() const { return port_; }
-
- private:
-  orvane::HttpServer server_;
-  int port_ = 0;
-  std::thread serving_;
-};
 
 double percentile(std::vector<double> values, double p) {
   std::sort(values.begin(), values.end());
@@ -200,10 +182,10 @@ int main(int argc, char** argv) {
   };
   // Twice the pool's threads ask at once, so the pool never waits for a request to arrive.
   // Each cold round has a service of its own; the last one stays for the warm round.
-  std::unique_ptr<Service> service;
+  std::unique_ptr<bench::LoopbackService> service;
   const auto coldService = [&] {
     service.reset();
-    service = std::make_unique<Service>(context, token);
+    service = std::make_unique<bench::LoopbackService>(context, token);
     const double cpuBefore = processCpuSeconds();
     const auto start = Clock::now();
     parallelFor(count, 2 * cores(), [&](int i) {

@@ -258,6 +258,32 @@ TEST_F(ThumbnailRendererTest, RawWithoutPreviewIsDecodedFromTheSensorAndTurned) 
   EXPECT_EQ(thumb.height(), 100);
 }
 
+// "rawfix": the sensor data unless the camera's preview is at least the asked size.
+TEST_F(ThumbnailRendererTest, DecodingTheRawTakesThePreviewOnlyWhenItIsLargeEnough) {
+  Pixels preview = quadrants(120, 80);
+  VipsBlob* blob = preview.image().jpegsave_buffer(VImage::option()->set("Q", 95));
+  const std::string jpeg(static_cast<const char*>(blob->area.data), blob->area.length);
+  vips_area_unref(VIPS_AREA(blob));
+  writeDng(file("small-preview.dng"), 320, 240, 1, jpeg, preview.width, preview.height);
+  const auto deadline = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(10); };
+
+  // Without it the small preview serves, never enlarged.
+  VImage thumb = decoded(ThumbnailRenderer::render(file("small-preview.dng"), 200, deadline(), false));
+  EXPECT_EQ(thumb.width(), 120);
+  expectUpright(thumb);
+  // With it the grey sensor image is developed (half size: 160 × 120).
+  thumb = decoded(ThumbnailRenderer::render(file("small-preview.dng"), 200, deadline(), true));
+  EXPECT_EQ(thumb.width(), 160);
+  EXPECT_EQ(thumb.height(), 120);
+  const std::vector<double> corner = thumb.getpoint(2, 2);
+  const std::vector<double> opposite = thumb.getpoint(thumb.width() - 3, thumb.height() - 3);
+  EXPECT_NEAR(corner[0], opposite[0], 12) << "one grey, not the preview's quadrants";
+  // A preview as large as asked is the camera's picture either way.
+  thumb = decoded(ThumbnailRenderer::render(file("small-preview.dng"), 100, deadline(), true));
+  EXPECT_EQ(thumb.width(), 100);
+  expectUpright(thumb);
+}
+
 TEST_F(ThumbnailRendererTest, VideoShowsItsFirstFrameUpright) {
   writeVideo(file("clip.mp4"), quadrants(160, 120), 0);
   VImage thumb = decoded(ThumbnailRenderer::render(file("clip.mp4"), 80));

@@ -1,10 +1,12 @@
 #include "CoreServiceProcess.h"
+#include "DngWriter.h"
 #include "Database.h"
 #include "EventLoop.h"
 #include "core/ServiceHttp.h"
 
 #include <httplib.h>
 
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -121,9 +123,32 @@ TEST_F(ThumbnailRoutesTest, ServesRenderedPicturesOfLibraryFilesOnly) {
   }
 }
 
-TEST_F(ThumbnailRoutesTest, PreviewRawfixItemIsAccepted) {
+TEST_F(ThumbnailRoutesTest, RawfixDevelopsTheSensorDataAndIsCachedApart) {
   writePhoto(library() + "/photo.jpg", Qt::red);
   EXPECT_EQ(thumbnail({{"path", library() + "/photo.jpg"}, {"size", "2400"}, {"rawfix", "2"}}).status, 200);
+
+  // A RAW whose camera preview (red, 60 × 40) is smaller than asked, over a grey sensor.
+  QImage preview(60, 40, QImage::Format_RGB888);
+  preview.fill(Qt::red);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && preview.save(&buffer, "JPEG", 95));
+  const QString raw = library() + "/shot.dng";
+  ASSERT_TRUE(fixtures::writeDng(raw.toStdString(), 320, 240, 1, jpeg.toStdString(), 60, 40));
+  const auto picture = [&](const ServiceHttp::Query& query) {
+    const HttpReply reply = thumbnail(query);
+    EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+    return QImage::fromData(reply.body, "JPEG");
+  };
+  for (int round = 0; round < 2; ++round) {
+    const QImage camera = picture({{"path", raw}, {"size", "200"}});
+    EXPECT_EQ(camera.width(), 60);
+    EXPECT_GT(camera.pixelColor(30, 20).red(), 200);
+    const QImage developed = picture({{"path", raw}, {"size", "200"}, {"rawfix", "2"}});
+    EXPECT_EQ(developed.width(), 160);  // the sensor at half size
+    const QColor grey = developed.pixelColor(80, 60);
+    EXPECT_LT(std::abs(grey.red() - grey.green()), 20);
+  }
 }
 
 TEST_F(ThumbnailRoutesTest, AnyCharacterOfAFileNameArrivesIntact) {

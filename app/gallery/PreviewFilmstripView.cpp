@@ -1,0 +1,213 @@
+#include "PreviewFilmstripView.h"
+
+#include "NativeGalleryStore.h"
+
+#include "design/DS.h"
+#include "design/DSAnimation.h"
+#include "design/DSSurface.h"
+#include "thumbnails/ThumbnailLoader.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QWheelEvent>
+
+namespace {
+
+// Thumbnails kept beyond the tiles in view, so scrolling back shows them at once while
+// thousands of loaded stacks stay cheap.
+constexpr int kKeptBeyondView = 60;
+
+}  // namespace
+
+PreviewFilmstripView::PreviewFilmstripView(NativeGalleryStore& store, ImageLoader loader, QWidget* parent)
+    : QWidget(parent), store_(store), loader_(std::move(loader)) {
+  if (!loader_) loader_ = [](QUrl url) { return ThumbnailLoader::shared().image(std::move(url)); };
+  setFixedHeight(kHeight);
+  setFocusPolicy(Qt::NoFocus);
+  connect(&scroll_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setOffset(v.toReal()); });
+}
+
+void PreviewFilmstripView::setStacks(const std::vector<GalleryStack>& stacks, const QString& currentStackID) {
+  stacks_ = stacks;
+  current_.clear();
+  setCurrentStackID(currentStackID);
+}
+
+void PreviewFilmstripView::setCurrentStackID(const QString& currentStackID) {
+  const bool moved = currentStackID != current_;
+  current_ = currentStackID;
+  currentIndex_ = -1;
+  for (size_t i = 0; i < stacks_.size(); ++i) {
+    if (stacks_[i].stackId == current_) {
+      currentIndex_ = int(i);
+      break;
+    }
+  }
+  if (moved || !centredOnce_) {
+    centreCurrent(centredOnce_);
+  } else {
+    setOffset(offset_);
+  }
+  update();
+}
+
+QRectF PreviewFilmstripView::tileRect(int index) const {
+  if (index < 0 || index >= int(stacks_.size())) return {};
+  qreal x = kPadding + index * (kTileWidth + kSpacing);
+  if (currentIndex_ >= 0 && index > currentIndex_) x += kCurrentTileWidth - kTileWidth;
+  const qreal w = index == currentIndex_ ? kCurrentTileWidth : kTileWidth;
+  return {x, (kHeight - kTileHeight) / 2.0, w, kTileHeight};
+}
+
+qreal PreviewFilmstripView::contentWidth() const {
+  if (stacks_.empty()) return 2 * kPadding;
+  return tileRect(int(stacks_.size()) - 1).right() + kPadding;
+}
+
+qreal PreviewFilmstripView::maxOffset() const { return std::max(0.0, contentWidth() - width()); }
+
+qreal PreviewFilmstripView::centredOffset() const {
+  const QRectF tile = tileRect(currentIndex_);
+  if (tile.isEmpty()) return offset_;
+  return std::clamp(tile.center().x() - width() / 2.0, 0.0, maxOffset());
+}
+
+void PreviewFilmstripView::setOffset(qreal offset) {
+  offset_ = std::clamp(offset, 0.0, maxOffset());
+  loadVisible();
+  update();
+}
+
+void PreviewFilmstripView::centreCurrent(bool animated) {
+  if (width() <= 0 || currentIndex_ < 0) return;
+  centredOnce_ = isVisible() || centredOnce_;
+  scroll_.stop();
+  const qreal target = centredOffset();
+  if (!animated || !isVisible()) {
+    setOffset(target);
+    return;
+  }
+  const DSAnimation motion = DSAnimation::easeOut(0.22);
+  scroll_.setStartValue(offset_);
+  scroll_.setEndValue(target);
+  scroll_.setDuration(motion.durationMs());
+  scroll_.setEasingCurve(motion.easing());
+  scroll_.start();
+}
+
+std::pair<int, int> PreviewFilmstripView::visibleRange() const {
+  if (stacks_.empty()) return {0, -1};
+  const qreal pitch = kTileWidth + kSpacing;
+  const int first = std::max(0, int((offset_ - kPadding - kCurrentTileWidth) / pitch));
+  const int last = std::min(int(stacks_.size()) - 1, int((offset_ + width() - kPadding) / pitch) + 1);
+  return {first, last};
+}
+
+int PreviewFilmstripView::tileAt(QPointF point) const {
+  const QPointF content = point + QPointF(offset_, 0);
+  const auto [first, last] = visibleRange();
+  for (int i = first; i <= last; ++i) {
+    if (tileRect(i).contains(content)) return i;
+  }
+  return -1;
+}
+
+void PreviewFilmstripView::loadVisible() {
+  if (!isVisible()) return;
+  const auto [first, last] = visibleRange();
+  QSet<QString> keep;
+  for (int i = std::max(0, first - kKeptBeyondView); i <= std::min(int(stacks_.size()) - 1, last + kKeptBeyondView); ++i) {
+    keep.insert(stacks_[size_t(i)].stackId);
+  }
+  for (auto it = images_.begin(); it != images_.end();) {
+    it = keep.contains(it.key()) ? std::next(it) : images_.erase(it);
+  }
+  for (int i = first; i <= last; ++i) {
+    const GalleryStack& stack = stacks_[size_t(i)];
+    if (images_.contains(stack.stackId) || loading_.contains(stack.stackId)) continue;
+    const QUrl url = store_.thumbnailURL(stack.filePath(), kThumbnailSize);
+    if (url.isEmpty()) continue;
+    loadTile(stack.stackId, url);
+  }
+}
+
+QCoro::Task<> PreviewFilmstripView::loadTile(QString stackId, QUrl url) {
+  QPointer<PreviewFilmstripView> self(this);
+  loading_.insert(stackId);
+  QCoro::Task<QImage> loading = loader_(url);
+  const QImage image = co_await std::move(loading);
+  if (!self) co_return;
+  loading_.remove(stackId);
+  // A failed thumbnail keeps its placeholder and is not asked for again in this strip.
+  images_.insert(stackId, image);
+  update();
+}
+
+void PreviewFilmstripView::resizeEvent(QResizeEvent*) { centreCurrent(false); }
+
+void PreviewFilmstripView::showEvent(QShowEvent*) {
+  centreCurrent(false);
+  centredOnce_ = true;
+  loadVisible();
+}
+
+void PreviewFilmstripView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF bar = rect();
+  DSSurface::glassRect(16, DynamicColor::fixed(QColor(0, 0, 0, int(0.28 * 255))), false).paint(p, bar);
+  p.save();
+  QPainterPath clip;
+  clip.addRoundedRect(bar, 16, 16);
+  p.setClipPath(clip);
+  p.translate(-offset_, 0);
+  const auto [first, last] = visibleRange();
+  const QColor accent = DS::Color::accent.current();
+  for (int i = first; i <= last; ++i) {
+    const GalleryStack& stack = stacks_[size_t(i)];
+    const bool selected = i == currentIndex_;
+    QRectF tile = tileRect(i);
+    if (selected) {
+      const QPointF c = tile.center();
+      tile = QRectF(c.x() - tile.width() * 1.03 / 2, c.y() - tile.height() * 1.03 / 2, tile.width() * 1.03,
+                    tile.height() * 1.03);
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(tile, 7, 7);
+    p.fillPath(shape, QColor(255, 255, 255, int(0.08 * 255)));
+    if (const QImage image = images_.value(stack.stackId); !image.isNull()) {
+      p.save();
+      p.setClipPath(shape, Qt::IntersectClip);
+      const QSizeF filled = QSizeF(image.size()).scaled(tile.size(), Qt::KeepAspectRatioByExpanding);
+      p.drawImage(QRectF(tile.center() - QPointF(filled.width() / 2, filled.height() / 2), filled), image);
+      p.restore();
+    }
+    if (stack.hasRaw) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(accent);
+      p.drawEllipse(QRectF(tile.right() - 3.5 - 5, tile.bottom() - 3.5 - 5, 5, 5));
+    }
+    if (selected) {
+      DSSurface::strokeInside(p, tile, 7, accent, 2);
+    } else {
+      DSSurface::strokeInside(p, tile, 7, QColor(255, 255, 255, int(0.14 * 255)), 0.6);
+    }
+  }
+  p.restore();
+}
+
+void PreviewFilmstripView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const int index = tileAt(event->position());
+  if (index >= 0 && onSelect) onSelect(stacks_[size_t(index)]);
+}
+
+void PreviewFilmstripView::wheelEvent(QWheelEvent* event) {
+  const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 2 : event->pixelDelta();
+  const int step = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+  scroll_.stop();
+  setOffset(offset_ - step);
+  event->accept();
+}
