@@ -2,6 +2,7 @@
 #include "core/WorkspaceRegistry.h"
 #include "duplicates/NativeDuplicatesView.h"
 #include "gallery/NativeGalleryPage.h"
+#include "history/NativeHistoryModule.h"
 #include "platform/TerminationSignals.h"
 #include "shell/OrvaneNativeApp.h"
 
@@ -12,6 +13,7 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativeGalleryPage::registerWorkspace(registry);
   NativeDuplicatesView::registerWorkspace(registry);
   NativeBurstsView::registerWorkspace(registry);
+  NativeHistoryModule::registerModule(registry);
 }
 
 int main(int argc, char** argv) {

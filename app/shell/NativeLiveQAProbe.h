@@ -46,4 +46,6 @@ class NativeLiveQAProbe {
   static QCoro::Task<> runFullSuite(QString outDir);
   static QCoro::Task<double> measureTabSwitch(NativeTab tab, QWidget* window);
   static QCoro::Task<QJsonObject> measureDockSweep(QWidget* window, QString outDir);
+  // Snapshots of the operation history sheet and the task center popover.
+  static QCoro::Task<> captureHistoryAndTasks(QWidget* window, QString outDir);
 };
