@@ -46,7 +46,8 @@ class LocalService {
         server_("127.0.0.1", 0, token_),
         client_(nullptr) {
     orvane::installRoutes(server_.routes(), context_);
-    const int port = server_.bindToAnyPort();
+    port_ = server_.bindToAnyPort();
+    const int port = port_;
     serving_ = std::thread([this] { server_.listenAfterBind(); });
     client_ = std::make_unique<httplib::Client>("127.0.0.1", port);
     client_->set_default_headers({{orvane::AccessToken::kHeader, token_}});
@@ -61,6 +62,8 @@ class LocalService {
   LocalService& operator=(const LocalService&) = delete;
 
   httplib::Client& client() { return *client_; }
+  int port() const { return port_; }
+  const std::string& token() const { return token_; }
 
  private:
   orvane::JobRegistry jobs_;
@@ -69,6 +72,7 @@ class LocalService {
   orvane::HttpServer server_;
   std::unique_ptr<httplib::Client> client_;
   std::thread serving_;
+  int port_ = 0;
 };
 
 // Runs a program (looked up on PATH) with its standard output in a file and its errors

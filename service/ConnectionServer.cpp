@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -209,6 +210,10 @@ std::list<ConnectionServer::Connection>::iterator ConnectionServer::admit(int so
 
 bool ConnectionServer::process_and_close_socket(int sock) {
   const auto connection = admit(sock);
+  // A reply goes out as head and body in two writes; with Nagle's algorithm the body would wait
+  // for the client's delayed acknowledgement of the head, 40 ms on Linux.
+  const int on = 1;
+  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   currentProven = &connection->proven;
   DeadlineStream stream(sock, std::chrono::seconds(write_timeout_sec_));
   const auto keepAlive = std::chrono::seconds(keep_alive_timeout_sec_);

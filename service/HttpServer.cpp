@@ -74,6 +74,9 @@ bool HttpServer::admit(const httplib::Request& req, httplib::Response& res) cons
     return false;
   }
   ConnectionServer::markCurrentProven();
+  // Every client is on this machine: compressing a reply costs far more time than the bytes it
+  // saves on the loopback. The request object is the server's own, writable one.
+  const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
   return true;
 }
 

@@ -23,7 +23,10 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kProbeTimeout = 3s;
-constexpr auto kProbeInterval = 1500ms;
+// A starting service answers within tens of milliseconds on a warm machine; the probe starts
+// close behind and backs off, so a slow start costs few probes and a fast one no waiting.
+constexpr auto kProbeFirstInterval = 5ms;
+constexpr auto kProbeMaxInterval = 250ms;
 constexpr auto kBootDeadline = 180s;
 constexpr auto kStatsTimeout = 8s;
 constexpr auto kStatsInterval = 20s;
@@ -106,7 +109,7 @@ QCoro::Task<> NativeEngine::boot(quint64 generation) {
   // replaces this boot.
   bool ready = false;
   const PollEnd end = co_await pollUntil(
-      clock_, {.interval = kProbeInterval, .within = kBootDeadline},
+      clock_, {.interval = kProbeFirstInterval, .growth = 2.0, .maxInterval = kProbeMaxInterval, .within = kBootDeadline},
       [&] { return self && generation == bootGeneration_; },
       [&]() -> QCoro::Task<bool> {
         if (phase_.isFailed()) co_return true;

@@ -2,6 +2,8 @@
 
 #include "core/Clock.h"
 
+#include <algorithm>
+#include <chrono>
 #include <concepts>
 #include <optional>
 #include <type_traits>
@@ -13,10 +15,13 @@
 enum class PollEnd { done, gone, exhausted };
 
 // When a poll steps: the first step at once or after `firstDelay`, every further one `interval`
-// after the end of the last; at most `attempts` steps, none started once `within` has passed.
+// after the end of the last, the interval growing by `growth` after each wait up to
+// `maxInterval`; at most `attempts` steps, none started once `within` has passed.
 struct PollPlan {
   Clock::Duration interval{0};
   std::optional<Clock::Duration> firstDelay;
+  double growth = 1.0;
+  std::optional<Clock::Duration> maxInterval;
   std::optional<int> attempts;
   std::optional<Clock::Duration> within;
 };
@@ -31,9 +36,14 @@ QCoro::Task<PollEnd> pollUntil(Clock& clock, PollPlan plan, Alive alive, Step st
   const std::optional<Clock::TimePoint> deadline =
       plan.within ? std::optional(clock.now() + *plan.within) : std::nullopt;
   if (!alive()) co_return PollEnd::gone;
+  Clock::Duration interval = plan.interval;
   for (int attempt = 0; !plan.attempts || attempt < *plan.attempts; ++attempt) {
-    const std::optional<Clock::Duration> pause = attempt == 0 ? plan.firstDelay : std::optional(plan.interval);
+    const std::optional<Clock::Duration> pause = attempt == 0 ? plan.firstDelay : std::optional(interval);
     if (pause) co_await clock.sleep(*pause);
+    if (attempt > 0 && plan.growth > 1.0) {
+      interval = std::chrono::duration_cast<Clock::Duration>(interval * plan.growth);
+      if (plan.maxInterval) interval = std::min(interval, *plan.maxInterval);
+    }
     if (!alive()) co_return PollEnd::gone;
     if (deadline && clock.now() >= *deadline) co_return PollEnd::exhausted;
     bool done = false;

@@ -39,6 +39,8 @@ TEST(PollUntil, StepsOnItsPlanUntilDoneGoneOrExhausted) {
   const Case cases[] = {
       {"first step at once, done at the third", {.interval = 5ms}, 3, -1, PollEnd::done, 3, {5ms, 5ms}},
       {"a first delay of its own", {.interval = 5ms, .firstDelay = 7ms}, 2, -1, PollEnd::done, 2, {7ms, 5ms}},
+      {"backing off up to its cap", {.interval = 5ms, .growth = 2.0, .maxInterval = 30ms}, 6, -1, PollEnd::done, 6,
+       {5ms, 10ms, 20ms, 30ms, 30ms}},
       {"out of attempts", {.interval = 5ms, .attempts = 3}, 0, -1, PollEnd::exhausted, 3, {5ms, 5ms}},
       {"no step starts after the deadline", {.interval = 5ms, .within = 12ms}, 0, -1, PollEnd::exhausted, 3,
        {5ms, 5ms, 5ms}},

@@ -123,4 +123,17 @@ TEST_F(ServiceConnectionsTest, ManyBusyKeepAliveClientsLeaveTheProbeAnswering) {
   EXPECT_GT(answered.load(), 48);
 }
 
+// Compression only costs time on the loopback: a client asking for it gets the plain reply.
+TEST_F(ServiceConnectionsTest, RepliesAreNotCompressedWhateverTheClientAccepts) {
+  auto c = client();
+  c->set_decompress(false);
+  for (const char* accepted : {"gzip, deflate", "br", "gzip;q=1.0, identity;q=0.5"}) {
+    const auto res = c->Get("/api/gallery?limit=5", {{"Accept-Encoding", accepted}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_FALSE(res->has_header("Content-Encoding")) << accepted;
+    EXPECT_EQ(res->body.front(), '{') << accepted;
+  }
+}
+
 }  // namespace
