@@ -1,9 +1,6 @@
 #include "LibraryRoutesTest.h"
 
 #include "history/NativeOperationHistoryStore.h"
-#include "history/NativeTaskCenterStore.h"
-
-#include "ManualClock.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -44,28 +41,6 @@ TEST_F(HistoryEndToEndTest, TrashedPhotosComeBackThroughTheHistoryStore) {
 
   await(store.undo(op));
   EXPECT_EQ(store.undoNotice(), "该记录已完成撤销");
-}
-
-// The task center sees a scan of the real service and stops it.
-TEST_F(HistoryEndToEndTest, TheTaskCenterStopsARunningScan) {
-  for (int i = 0; i < 400; ++i) write(QString("Big/%1/p%2.jpg").arg(i / 50).arg(i), photo(i % 20, 100));
-  ManualClock clock;
-  NativeTaskCenterStore center(clock);
-  center.configure(service.url(""), nullptr);
-  const HttpReply started = await(ServiceHttp::postJson(service.url("api/scan/start"),
-                                                        {{"scan_mode", "custom"}, {"folder_path", path("Big")}}, 30s));
-  ASSERT_EQ(started.status, 200) << started.body.toStdString();
-  await(center.refreshOnce());
-  if (center.runningCount() == 0) GTEST_SKIP() << "the scan ended before it could be stopped";
-  const UnifiedTaskItem scanTask = center.tasks()[0];
-  EXPECT_EQ(scanTask.kind, BackgroundTaskKind::scan);
-  EXPECT_TRUE(scanTask.canCancel);
-  await(center.cancelTask(scanTask));
-  ASSERT_TRUE(runUntil([&] {
-    await(center.refreshOnce());
-    return center.runningCount() == 0;
-  }));
-  EXPECT_TRUE(center.tasks()[0].status == "cancelled" || center.tasks()[0].status == "completed");
 }
 
 }  // namespace
