@@ -14,6 +14,7 @@
 #include "gallery/NativePhotoPreview.h"
 #include "onboarding/TabTourActivationState.h"
 #include "onboarding/TabTourRuntime.h"
+#include "history/NativeHistoryModule.h"
 #include "platform/TerminationSignals.h"
 #include "shell/OrvaneNativeApp.h"
 #include "shell/WorkspaceVisibilityState.h"
@@ -25,6 +26,7 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativeGalleryPage::registerWorkspace(registry);
   NativeDuplicatesView::registerWorkspace(registry);
   NativeBurstsView::registerWorkspace(registry);
+  NativeHistoryModule::registerModule(registry);
   NativeCullView::registerWorkspace(registry);
 }
 

@@ -2,14 +2,12 @@
 #include "CullAnalysis.h"
 #include "CullHandoff.h"
 #include "CullSessions.h"
-#include "FreedesktopTrash.h"
 #include "HttpServer.h"
-#include "Indexer.h"
 #include "Operations.h"
 #include "PathGuard.h"
 #include "RequestBody.h"
-#include "Revision.h"
 #include "Routes.h"
+#include "TrashBatch.h"
 
 #include <sys/stat.h>
 
@@ -22,8 +20,6 @@ namespace {
 
 const std::set<std::string> kFlags{"pick", "reject", "none"};
 const std::set<std::string> kColors{"", "red", "yellow", "green", "blue", "purple"};
-// The views that list files: a file that leaves changes all of them.
-const std::set<std::string> kFileDomains{"gallery", "bursts", "duplicates", "gps"};
 constexpr std::size_t kMaxTrashPaths = 10000;
 
 void requireSession(Connection& db, const std::string& id) {
@@ -104,14 +100,10 @@ void installCullActionRoutes(httplib::Server& server, ServiceContext& context) {
       if (!files.contains(path)) throw http::Refusal(403, "这个文件不在这个选片会话里：" + path);
     }
 
-    const FreedesktopTrash trash;
     const PathGuard inFolder({folder});
-    Operation op{Operations::newId("trash"), "trash", "", Operations::now(), "", {}};
-    nlohmann::json trashed = nlohmann::json::array();
     nlohmann::json missing = nlohmann::json::array();
-    nlohmann::json failed = nlohmann::json::array();
-    std::vector<std::string> moved;
     std::set<std::string> gone;
+    std::vector<TrashTarget> targets;
     for (const auto& path : paths) {
       struct stat st {};
       if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
@@ -119,41 +111,37 @@ void installCullActionRoutes(httplib::Server& server, ServiceContext& context) {
         gone.insert(path);
         continue;
       }
-      std::string error;
-      std::optional<TrashedItem> item;
-      const auto real = S_ISREG(st.st_mode) ? inFolder.realFileInside(path) : std::nullopt;
+      TrashTarget target{path, std::nullopt, "", false};
       if (!S_ISREG(st.st_mode)) {
-        error = "不是普通文件，未移动。";
-      } else if (!real) {
-        error = "文件不在会话的文件夹中，未移动。";
-      } else {
-        item = trash.moveToTrash(*real, error);
+        target.error = "不是普通文件，未移动。";
+      } else if (!(target.real = inFolder.realFileInside(path))) {
+        target.error = "文件不在会话的文件夹中，未移动。";
       }
-      if (item) {
-        op.entries.push_back({item->originalPath, path, item->trashedPath, item->infoPath, "restorable", ""});
-        trashed.push_back(path);
-        moved.push_back(path);
-        gone.insert(path);
+      targets.push_back(std::move(target));
+    }
+    // The one journaled Trash path: on record before any file moves, like every other batch.
+    const Operation op = trashJournaled(context, targets);
+    nlohmann::json trashed = nlohmann::json::array();
+    nlohmann::json failed = nlohmann::json::array();
+    std::size_t moved = 0;
+    for (const auto& entry : op.entries) {
+      if (entry.status == "restorable") {
+        trashed.push_back(entry.indexPath);
+        gone.insert(entry.indexPath);
+        ++moved;
       } else {
-        op.entries.push_back({real.value_or(path), path, "", "", "failed", error});
-        failed.push_back({{"path", path}, {"error", error}});
+        failed.push_back({{"path", entry.indexPath}, {"error", entry.error}});
       }
     }
-    if (!moved.empty()) Indexer(context.db, context.dataDir).removePaths(moved);
     std::int64_t removed = 0;
-    context.db.write([&](Connection& db) {
-      if (!paths.empty()) {
-        op.status = failed.empty() ? "done" : (moved.empty() ? "failed" : "partial");
-        op.finishedAt = Operations::now();
-        Operations::record(db, op);
-      }
-      if (!moved.empty()) Revision::bump(db, kFileDomains);
-      if (!gone.empty() && CullSessions::exists(db, id)) {
+    if (!gone.empty()) {
+      context.db.write([&](Connection& db) {
+        if (!CullSessions::exists(db, id)) return;
         removed = CullSessions::removeFiles(db, id, gone);
         // A session with nothing left to cull is no session: the overview would offer an empty one.
         if (CullSessions::photoCount(db, id) == 0) CullSessions::remove(db, id);
-      }
-    });
+      });
+    }
 
     Connection& db = context.db.reader();
     ReadTransaction snapshot(db);
@@ -162,12 +150,12 @@ void installCullActionRoutes(httplib::Server& server, ServiceContext& context) {
     if (CullSessions::exists(db, id)) {
       out += R"("session":)" + *CullSessions::session(db, id) + ",";
     }
-    const nlohmann::json rest{{"trashed_count", static_cast<std::int64_t>(moved.size())},
+    const nlohmann::json rest{{"trashed_count", static_cast<std::int64_t>(moved)},
                               {"trashed_files", std::move(trashed)},
                               {"missing_files", std::move(missing)},
                               {"failed_files", std::move(failed)},
                               {"removed_photos", removed},
-                              {"batch_id", paths.empty() ? "" : op.opId}};
+                              {"batch_id", op.entries.empty() ? "" : op.opId}};
     const std::string tail = rest.dump();
     res.set_content(out + tail.substr(1), "application/json");
   });

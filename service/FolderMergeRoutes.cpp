@@ -1,5 +1,5 @@
 #include "FolderMerge.h"
-#include "FreedesktopTrash.h"
+#include "TrashBatch.h"
 #include "HttpServer.h"
 #include "Indexer.h"
 #include "Operations.h"
@@ -44,7 +44,7 @@ nlohmann::json statusOf(const Job& job) {
   nlohmann::json out = {{"job_id", job.id()}, {"state", state}, {"message", j.value("message", "")}};
   for (const char* key : {"phase", "target_folder", "source_folder", "trash_source_after", "source_trashed",
                           "source_trash_error", "trash_batch_id", "total_files", "copied_files", "skipped_files",
-                          "failed_files"}) {
+                          "failed_files", "op_id"}) {
     if (j.contains(key)) out[key] = j[key];
   }
   const std::string error = j.value("error", "");
@@ -91,6 +91,10 @@ void runMerge(Job& job, ServiceContext& context, const std::string& target, cons
   std::int64_t failed = plan.unverified;
   std::string firstError = plan.unverified > 0 ? std::to_string(plan.unverified) + " 个文件无法读取核验" : "";
   std::vector<std::string> placed;
+  // The history's record of the merge: on record from the start, so a merge the service's end
+  // cuts short shows as uncertain; each copy with its original and its stamp.
+  Operation record{Operations::newId("merge"), "folder_merge", "running", Operations::now(), "", {}};
+  context.db.write([&](Connection& db) { Operations::record(db, record); });
   // Every target file that holds the bytes of a source file, as verified.
   std::vector<std::pair<std::string, FileStamp>> covered;
   for (const auto& file : plan.duplicates) covered.emplace_back(file.twin, *file.twinStamp);
@@ -113,11 +117,15 @@ void runMerge(Job& job, ServiceContext& context, const std::string& target, cons
       if (outcome == FolderMerge::Copy::Failed) {
         ++failed;
         if (firstError.empty()) firstError = file.relative + "：" + error;
+        record.entries.push_back({joinPath(target, file.relative), "", "", "", "failed", error, "copy", file.path});
       } else {
         if (stamp) covered.emplace_back(where, *stamp);
         if (outcome == FolderMerge::Copy::Copied) {
           ++copied;
           placed.push_back(where);
+          OperationEntry entry{where, where, "", "", "copied", "", "copy", file.path};
+          if (stamp) entry.size = stamp->size, entry.mtimeNs = stamp->mtimeNs, entry.ctimeNs = stamp->ctimeNs;
+          record.entries.push_back(std::move(entry));
         } else {
           ++skipped;
         }
@@ -150,28 +158,28 @@ void runMerge(Job& job, ServiceContext& context, const std::string& target, cons
       refusal = sourceStillCovered(context.db.reader(), plan, covered);
     }
     if (!refusal) {
-      std::string error;
-      const FreedesktopTrash trash;
-      if (const auto item = trash.moveFolderToTrash(source, error)) {
+      // The one journaled Trash path: the batch is on record before the folder moves, and
+      // the move takes the folder's files out of the index.
+      const Operation op = trashJournaled(context, {{source, source, "", true}});
+      if (!op.entries.empty() && op.entries.front().status == "restorable") {
         trashed = true;
-        Operation op{Operations::newId("trash"), "trash", "done", Operations::now(), Operations::now(), {}};
-        op.entries.push_back({item->originalPath, source, item->trashedPath, item->infoPath, "restorable", ""});
-        std::vector<std::string> gone;
-        for (const auto& entry : plan.sourceSnapshot) gone.push_back(entry.first);
-        Indexer(context.db, context.dataDir).removePaths(gone);
-        context.db.write([&](Connection& db) {
-          Operations::record(db, op);
-          Revision::bump(db, {"gallery", "bursts", "duplicates", "gps"});
-        });
         job.setExtra("trash_batch_id", op.opId);
       } else {
-        refusal = error;
+        refusal = op.entries.empty() ? "源文件夹未能移入废纸篓。" : op.entries.front().error;
       }
     }
     if (refusal) job.setExtra("source_trash_error", *refusal);
   }
   job.setExtra("source_trashed", trashed);
   job.setExtra("phase", "done");
+  record.status = failed > 0 ? (copied > 0 ? "partial" : "failed") : (job.stopRequested() ? "stopped" : "done");
+  record.finishedAt = Operations::now();
+  context.db.write([&](Connection& db) {
+    db.prepare("DELETE FROM operation_entries WHERE op_id = ?").bind(1, record.opId).run();
+    db.prepare("DELETE FROM operations WHERE op_id = ?").bind(1, record.opId).run();
+    Operations::record(db, record);
+  });
+  job.setExtra("op_id", record.opId);
   if (failed > 0) {
     job.setMessage("合并未全部完成：已补齐 " + std::to_string(copied) + " 张，" + std::to_string(failed) + " 个文件失败");
     job.finish("error", std::to_string(failed) + " 个文件未能复制核验，例如 " + firstError);

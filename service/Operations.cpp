@@ -1,5 +1,7 @@
 #include "Operations.h"
 
+#include "ContentHashes.h"
+
 #include <ctime>
 #include <random>
 
@@ -35,8 +37,8 @@ void Operations::record(Connection& db, const Operation& op) {
       .bind(5, op.finishedAt)
       .run();
   auto insert = db.prepare(
-      "INSERT INTO operation_entries (op_id, seq, file_path, index_path, trash_path, info_path, status, error) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+      "INSERT INTO operation_entries (op_id, seq, file_path, index_path, trash_path, info_path, status, error, "
+      "write_mode, source_path, changed_tags, size, mtime_ns, ctime_ns) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   for (size_t i = 0; i < op.entries.size(); ++i) {
     const OperationEntry& e = op.entries[i];
     insert.reset();
@@ -48,6 +50,12 @@ void Operations::record(Connection& db, const Operation& op) {
         .bind(6, e.infoPath)
         .bind(7, e.status)
         .bind(8, e.error)
+        .bind(9, e.writeMode)
+        .bind(10, e.sourcePath)
+        .bind(11, e.changedTags)
+        .bind(12, e.size)
+        .bind(13, e.mtimeNs)
+        .bind(14, e.ctimeNs)
         .run();
   }
 }
@@ -70,15 +78,18 @@ void Operations::update(Connection& db, const Operation& op) {
 }
 
 void Operations::updateEntry(Connection& db, const std::string& opId, std::size_t seq, const OperationEntry& e) {
-  db.prepare("UPDATE operation_entries SET file_path = ?, trash_path = ?, info_path = ?, status = ?, error = ? "
-             "WHERE op_id = ? AND seq = ?")
+  db.prepare("UPDATE operation_entries SET file_path = ?, trash_path = ?, info_path = ?, status = ?, error = ?, "
+             "size = ?, mtime_ns = ?, ctime_ns = ? WHERE op_id = ? AND seq = ?")
       .bind(1, e.filePath)
       .bind(2, e.trashPath)
       .bind(3, e.infoPath)
       .bind(4, e.status)
       .bind(5, e.error)
-      .bind(6, opId)
-      .bind(7, static_cast<std::int64_t>(seq))
+      .bind(6, e.size)
+      .bind(7, e.mtimeNs)
+      .bind(8, e.ctimeNs)
+      .bind(9, opId)
+      .bind(10, static_cast<std::int64_t>(seq))
       .run();
 }
 
@@ -96,14 +107,28 @@ std::optional<Operation> Operations::find(Connection& db, const std::string& opI
   if (!head.step()) return std::nullopt;
   Operation op{opId, head.text(0), head.text(1), head.text(2), head.text(3), {}};
   auto entries = db.prepare(
-      "SELECT file_path, index_path, trash_path, info_path, status, error FROM operation_entries "
-      "WHERE op_id = ? ORDER BY seq");
+      "SELECT file_path, index_path, trash_path, info_path, status, error, write_mode, source_path, changed_tags, "
+      "size, mtime_ns, ctime_ns FROM operation_entries WHERE op_id = ? ORDER BY seq");
   entries.bind(1, opId);
   while (entries.step()) {
     op.entries.push_back({entries.text(0), entries.text(1), entries.text(2), entries.text(3), entries.text(4),
-                          entries.text(5)});
+                          entries.text(5), entries.text(6), entries.text(7), entries.text(8), entries.int64(9),
+                          entries.int64(10), entries.int64(11)});
   }
   return op;
+}
+
+void Operations::stamp(OperationEntry& entry, const std::string& path) {
+  const auto stamp = FileStamp::of(path);
+  entry.size = stamp ? stamp->size : -1;
+  entry.mtimeNs = stamp ? stamp->mtimeNs : 0;
+  entry.ctimeNs = stamp ? stamp->ctimeNs : 0;
+}
+
+bool Operations::unchangedSince(const OperationEntry& entry, const std::string& path) {
+  if (entry.size < 0) return true;
+  const auto now = FileStamp::of(path);
+  return now && now->size == entry.size && now->mtimeNs == entry.mtimeNs && now->ctimeNs == entry.ctimeNs;
 }
 
 }  // namespace orvane

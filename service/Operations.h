@@ -19,12 +19,21 @@ struct OperationEntry {
   // move ends; then "restorable" or "failed"; after an undo "undone" or "undo_conflict".
   std::string status;
   std::string error;      // why the last step failed, for the user; empty when none
+  // How the change was written: "trash" (moved there), "copy", "embedded", "sidecar", "db_only".
+  std::string writeMode = "trash";
+  std::string sourcePath;   // the file it came from, where there is one (a copy's original)
+  std::string changedTags;  // a JSON object of tag name to new value; empty when none
+  // The file right after the operation wrote or moved it; an undo refuses a file that no
+  // longer matches. size < 0: not taken (the undo then trusts the file).
+  std::int64_t size = -1;
+  std::int64_t mtimeNs = 0;
+  std::int64_t ctimeNs = 0;
 };
 
 // One library-changing operation, such as one Trash batch.
 struct Operation {
   std::string opId;        // letters, digits, '-' and '_' only
-  std::string kind;        // "trash"
+  std::string kind;        // "trash", "folder_merge", "time_edit", "gps_edit"
   // "running" while files move; then "done", "partial", "failed", "undone", "partial_undone",
   // "undo_conflict".
   std::string status;
@@ -48,6 +57,10 @@ class Operations {
   // The operations of a kind that were still running when the service stopped.
   static std::vector<std::string> unfinished(Connection& db, const std::string& kind);
   static std::optional<Operation> find(Connection& db, const std::string& opId);
+  // Takes the file's stamp as it is now into the entry.
+  static void stamp(OperationEntry& entry, const std::string& path);
+  // The entry's file still looks as the operation left it (or no stamp was taken).
+  static bool unchangedSince(const OperationEntry& entry, const std::string& path);
 };
 
 }  // namespace orvane

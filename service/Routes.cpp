@@ -20,6 +20,8 @@ void installRoutes(httplib::Server& server, ServiceContext& context) {
   installDuplicateRoutes(server, context);
   installFolderMergeRoutes(server, context);
   installBurstRoutes(server, context);
+  installHistoryRoutes(server, context);
+  installTaskRoutes(server, context);
 }
 
 }  // namespace orvane

@@ -26,5 +26,7 @@ void installAppRoutes(httplib::Server& server, ServiceContext& context);
 void installDuplicateRoutes(httplib::Server& server, ServiceContext& context);
 void installFolderMergeRoutes(httplib::Server& server, ServiceContext& context);
 void installBurstRoutes(httplib::Server& server, ServiceContext& context);
+void installHistoryRoutes(httplib::Server& server, ServiceContext& context);
+void installTaskRoutes(httplib::Server& server, ServiceContext& context);
 
 }  // namespace orvane

@@ -305,6 +305,17 @@ const std::vector<std::string>& schemaSteps() {
         );
         UPDATE files SET mtime = -1;
       )sql",
+      // 12: what the history shows of a file and what a safe undo checks: how the change was
+      // written, where the file came from, the tags it changed, and its stamp right after.
+      R"sql(
+        ALTER TABLE operation_entries ADD COLUMN write_mode TEXT NOT NULL DEFAULT 'trash';
+        ALTER TABLE operation_entries ADD COLUMN source_path TEXT NOT NULL DEFAULT '';
+        ALTER TABLE operation_entries ADD COLUMN changed_tags TEXT NOT NULL DEFAULT '';
+        ALTER TABLE operation_entries ADD COLUMN size INTEGER NOT NULL DEFAULT -1;
+        ALTER TABLE operation_entries ADD COLUMN mtime_ns INTEGER NOT NULL DEFAULT 0;
+        ALTER TABLE operation_entries ADD COLUMN ctime_ns INTEGER NOT NULL DEFAULT 0;
+        CREATE INDEX operations_created ON operations (created_at);
+      )sql",
   };
   return steps;
 }

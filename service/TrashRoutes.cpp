@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
@@ -152,63 +153,169 @@ void settle(ServiceContext& context, Operation& op) {
 // Trash moves and restores run one at a time: a restore must see the batch as it was left.
 std::mutex trashMutex;
 
+std::size_t countStatus(const Operation& op, const char* status) {
+  return static_cast<std::size_t>(
+      std::count_if(op.entries.begin(), op.entries.end(), [&](const OperationEntry& e) { return e.status == status; }));
+}
+
+// Walks folders that came back again as a whole and indexes the files.
+void indexReturned(ServiceContext& context, const std::vector<std::string>& returning) {
+  Indexer indexer(context.db, context.dataDir);
+  std::vector<std::string> files;
+  for (const auto& path : returning) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      indexer.rescanFolder(path);
+    } else {
+      files.push_back(path);
+    }
+  }
+  indexer.indexPaths(files);
+  context.db.write([](Connection& db) { Revision::bump(db, kFileDomains); });
+}
+
 }  // namespace
 
-nlohmann::json trashAsBatch(ServiceContext& context, const std::vector<std::string>& paths, const TrashCheck& check) {
+Operation trashJournaled(ServiceContext& context, const std::vector<TrashTarget>& targets, const TrashCheck& check) {
   std::lock_guard lock(trashMutex);
   const FreedesktopTrash trash;
-  const PathGuard guard = PathGuard::ofLibrary(context.db.reader());
   Operation op{Operations::newId("trash"), "trash", "running", Operations::now(), "", {}};
-  for (const auto& path : paths) {
-    std::string error;
-    const auto real = movablePath(context.db.reader(), guard, path, error);
-    op.entries.push_back({real.value_or(path), path, "", "", real ? "pending" : "failed", error});
+  for (const auto& target : targets) {
+    op.entries.push_back({target.real.value_or(target.indexPath), target.indexPath, "", "",
+                          target.real ? "pending" : "failed", target.real ? "" : target.error});
   }
-  // The batch is on record before any file moves, and each file's Trash slot before it
-  // moves, so whenever the service stops the batch can be told truthfully and undone.
-  if (!paths.empty()) context.db.write([&](Connection& db) { Operations::record(db, op); });
-  nlohmann::json trashed = nlohmann::json::array();
-  nlohmann::json failed = nlohmann::json::array();
+  if (targets.empty()) return op;
+  context.db.write([&](Connection& db) { Operations::record(db, op); });
   std::vector<std::string> leaving;
   for (std::size_t seq = 0; seq < op.entries.size(); ++seq) {
     OperationEntry& entry = op.entries[seq];
-    if (entry.status == "pending") {
-      std::string error;
-      // The caller's check runs right before its file moves, not when the batch is recorded.
-      std::optional<std::string> refusal = check ? check(entry.indexPath) : std::nullopt;
-      const auto item = refusal ? std::nullopt
-                                : trash.moveToTrash(entry.filePath, error, [&](const TrashedItem& slot, std::string& why) {
-                                    return journalMove(context.db, op.opId, seq, entry, slot, why);
-                                  });
-      if (refusal) error = std::move(*refusal);
-      entry.status = item ? "restorable" : "failed";
-      entry.error = error;
-      if (!item) {
-        entry.trashPath.clear();
-        entry.infoPath.clear();
-      }
-      if (item) {
-        trashed.push_back(entry.indexPath);
-        leaving.push_back(entry.indexPath);
-      }
+    if (entry.status != "pending") continue;
+    std::string error;
+    // The caller's check runs right before its file moves, not when the batch is recorded.
+    std::optional<std::string> refusal = check ? check(entry.indexPath) : std::nullopt;
+    const auto journal = [&](const TrashedItem& slot, std::string& why) {
+      return journalMove(context.db, op.opId, seq, entry, slot, why);
+    };
+    std::optional<TrashedItem> item;
+    if (!refusal) {
+      item = targets[seq].folder ? trash.moveFolderToTrash(entry.filePath, error, journal)
+                                 : trash.moveToTrash(entry.filePath, error, journal);
     }
+    if (refusal) error = std::move(*refusal);
+    entry.status = item ? "restorable" : "failed";
+    entry.error = error;
+    if (item) {
+      Operations::stamp(entry, entry.trashPath);
+      leaving.push_back(entry.indexPath);
+    } else {
+      entry.trashPath.clear();
+      entry.infoPath.clear();
+    }
+  }
+  if (!leaving.empty()) Indexer(context.db, context.dataDir).removePaths(leaving);
+  op.status = operationStatus(leaving.size(), countStatus(op, "failed"), "done", "partial", "failed");
+  op.finishedAt = Operations::now();
+  context.db.write([&](Connection& db) {
+    for (std::size_t seq = 0; seq < op.entries.size(); ++seq) {
+      if (op.entries[seq].status == "restorable") Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
+    }
+    Operations::update(db, op);
+    if (!leaving.empty()) Revision::bump(db, kFileDomains);
+  });
+  return op;
+}
+
+nlohmann::json trashAsBatch(ServiceContext& context, const std::vector<std::string>& paths, const TrashCheck& check) {
+  std::vector<TrashTarget> targets;
+  {
+    const PathGuard guard = PathGuard::ofLibrary(context.db.reader());
+    for (const auto& path : paths) {
+      TrashTarget target{path, std::nullopt, "", false};
+      target.real = movablePath(context.db.reader(), guard, path, target.error);
+      targets.push_back(std::move(target));
+    }
+  }
+  const Operation op = trashJournaled(context, targets, check);
+  nlohmann::json trashed = nlohmann::json::array();
+  nlohmann::json failed = nlohmann::json::array();
+  for (const auto& entry : op.entries) {
+    if (entry.status == "restorable") trashed.push_back(entry.indexPath);
     if (entry.status == "failed") failed.push_back(failure(entry.indexPath, entry.error));
   }
-  if (!paths.empty()) {
-    if (!leaving.empty()) Indexer(context.db, context.dataDir).removePaths(leaving);
-    op.status = operationStatus(leaving.size(), failed.size(), "done", "partial", "failed");
-    op.finishedAt = Operations::now();
-    context.db.write([&](Connection& db) {
-      Operations::update(db, op);
-      if (!leaving.empty()) Revision::bump(db, kFileDomains);
-    });
-  }
-  const auto moved = static_cast<std::int64_t>(leaving.size());
+  const auto moved = static_cast<std::int64_t>(trashed.size());
   return {{"trashed_count", moved},
           {"trashed_files", std::move(trashed)},
           {"failed_files", std::move(failed)},
           {"batch_id", paths.empty() ? "" : op.opId},
           {"restorable_count", moved}};
+}
+
+RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
+  std::lock_guard lock(trashMutex);
+  // Read again under the lock: a restore through the other route may have just ended.
+  if (auto fresh = Operations::find(context.db.reader(), op.opId)) op = std::move(*fresh);
+  RestoreOutcome outcome;
+  std::vector<std::size_t> todo;
+  for (std::size_t seq = 0; seq < op.entries.size(); ++seq) {
+    const auto& status = op.entries[seq].status;
+    if (status == "restorable" || status == "undo_conflict") todo.push_back(seq);
+  }
+  if (todo.empty()) {
+    outcome.alreadyUndone = countStatus(op, "undone") > 0;
+    return outcome;
+  }
+  // The intent first, in one step, so a restore the service's end cuts short is settled from
+  // what lies on disk on the next start.
+  op.status = "running";
+  context.db.write([&](Connection& db) {
+    db.prepare("UPDATE operations SET status = 'running' WHERE op_id = ?").bind(1, op.opId).run();
+    for (const auto seq : todo) {
+      OperationEntry intent = op.entries[seq];
+      intent.status = "restoring";
+      Operations::updateEntry(db, op.opId, seq, intent);
+    }
+  });
+  const FreedesktopTrash trash;
+  for (const auto seq : todo) {
+    OperationEntry& entry = op.entries[seq];
+    const TrashedItem item{entry.filePath, entry.trashPath, entry.infoPath};
+    struct stat st {};
+    const auto conflict = [&](const char* reason, const char* error) {
+      entry.status = "undo_conflict";
+      entry.error = error;
+      outcome.conflicts.push_back({entry.indexPath, reason});
+    };
+    std::string error;
+    if (!trash.holds(item)) {
+      conflict("missing", "废纸篓中已找不到此文件（可能已清空），无法放回。");
+    } else if (::lstat(entry.filePath.c_str(), &st) == 0) {
+      conflict("replaced", "原位置已有同名文件，未覆盖。");
+    } else if (!Operations::unchangedSince(entry, entry.trashPath)) {
+      conflict("modified", "废纸篓中的文件移入后被改动过，为保护改动未放回。");
+    } else if (trash.restore(item, error)) {
+      entry.status = "undone";
+      entry.error.clear();
+      outcome.restored.push_back(entry.indexPath);
+    } else if (error == "原位置已有同名文件，未覆盖。") {
+      // Taken between the check and the move: the move refused to replace it.
+      conflict("replaced", "原位置已有同名文件，未覆盖。");
+    } else {
+      entry.status = "restorable";
+      entry.error = error;
+      outcome.failures.push_back({entry.indexPath, error});
+    }
+  }
+  const std::size_t undone = countStatus(op, "undone");
+  const std::size_t left = countStatus(op, "restorable") + countStatus(op, "undo_conflict");
+  op.status = undone == 0 ? "undo_conflict" : (left == 0 ? "undone" : "partial_undone");
+  if (undone == 0 && countStatus(op, "undo_conflict") == 0) op.status = countStatus(op, "failed") > 0 ? "partial" : "done";
+  op.finishedAt = Operations::now();
+  context.db.write([&](Connection& db) {
+    for (const auto seq : todo) Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
+    Operations::update(db, op);
+  });
+  if (!outcome.restored.empty()) indexReturned(context, outcome.restored);
+  return outcome;
 }
 
 void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
@@ -230,65 +337,20 @@ void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
   // there now, and indexes them again. Files that cannot go back stay restorable.
   server.Post("/api/trash/restore", [&context](const httplib::Request& req, httplib::Response& res) {
     const std::string batchId = http::Body(req).text("batch_id");
-
-    std::lock_guard lock(trashMutex);
     auto op = Operations::find(context.db.reader(), batchId);
     if (!op || op->kind != "trash") return http::sendError(res, 404, "找不到这批移到废纸篓的记录。");
-
-    const FreedesktopTrash trash;
-    nlohmann::json restored = nlohmann::json::array();
+    const RestoreOutcome outcome = restoreTrashOperation(context, *op);
+    std::set<std::string> refused;
+    for (const auto& item : outcome.conflicts) refused.insert(item.path);
+    for (const auto& item : outcome.failures) refused.insert(item.path);
     nlohmann::json failed = nlohmann::json::array();
-    std::vector<std::string> returning;
-    std::size_t stillTrashed = 0;
-    bool running = false;
-    for (std::size_t seq = 0; seq < op->entries.size(); ++seq) {
-      OperationEntry& entry = op->entries[seq];
-      if (entry.status != "restorable" && entry.status != "undo_conflict") continue;
-      // The intent first, so a restore the service's end cuts short is settled truthfully.
-      entry.status = "restoring";
-      context.db.write([&](Connection& db) {
-        if (!running) db.prepare("UPDATE operations SET status = 'running' WHERE op_id = ?").bind(1, op->opId).run();
-        Operations::updateEntry(db, op->opId, seq, entry);
-      });
-      running = true;
-      std::string error;
-      if (trash.restore({entry.filePath, entry.trashPath, entry.infoPath}, error)) {
-        entry.status = "undone";
-        entry.error.clear();
-        restored.push_back(entry.indexPath);
-        returning.push_back(entry.indexPath);
-      } else {
-        entry.status = "undo_conflict";
-        entry.error = error;
-        failed.push_back(failure(entry.indexPath, error));
-        ++stillTrashed;
-      }
-      context.db.write([&](Connection& db) { Operations::updateEntry(db, op->opId, seq, entry); });
-    }
-    if (!returning.empty() || stillTrashed > 0) {
-      op->status = operationStatus(returning.size(), stillTrashed, "undone", "partial_undone", "undo_conflict");
-      op->finishedAt = Operations::now();
-      context.db.write([&](Connection& db) { Operations::update(db, *op); });
-    }
-    if (!returning.empty()) {
-      // A folder that came back (a merged source folder) is walked again as a whole.
-      Indexer indexer(context.db, context.dataDir);
-      std::vector<std::string> files;
-      for (const auto& path : returning) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-          indexer.rescanFolder(path);
-        } else {
-          files.push_back(path);
-        }
-      }
-      indexer.indexPaths(files);
-      context.db.write([](Connection& db) { Revision::bump(db, kFileDomains); });
+    for (const auto& entry : op->entries) {
+      if (refused.contains(entry.indexPath)) failed.push_back(failure(entry.indexPath, entry.error));
     }
     http::sendJson(res, {{"batch_id", op->opId},
                          {"status", op->status},
-                         {"restored_count", static_cast<std::int64_t>(returning.size())},
-                         {"restored_files", std::move(restored)},
+                         {"restored_count", static_cast<std::int64_t>(outcome.restored.size())},
+                         {"restored_files", outcome.restored},
                          {"failed_files", std::move(failed)}});
   });
 }

@@ -2,6 +2,8 @@
 
 #include "FrameIntervalRecorder.h"
 #include "NativeDockMagnificationList.h"
+#include "NativeToolbar.h"
+#include "NativeToolbarButton.h"
 #include "ScrollBenchmark.h"
 
 #include "bursts/BurstsQARequests.h"
@@ -9,8 +11,13 @@
 #include "core/NativeEngine.h"
 #include "core/NotificationHub.h"
 #include "core/PollUntil.h"
+#include "design/DSPillButton.h"
 #include "gallery/NativeGalleryView.h"
 #include "gallery/NativePhotoPreview.h"
+#include "history/NativeOperationHistorySheet.h"
+#include "history/NativeTaskCenterButton.h"
+#include "history/NativeTaskCenterPopover.h"
+#include "history/NativeTaskCenterStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -152,6 +159,8 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
     }
   }
   report.insert(QStringLiteral("cold_switch_ms"), cold);
+  if (!window) co_return;
+  co_await captureHistoryAndTasks(window, outDir);
 
   QJsonObject scroll;
   for (NativeTab tab : scrollRoute()) {
@@ -176,6 +185,32 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
     file.write(QJsonDocument(report).toJson(QJsonDocument::Indented));  // keys come out sorted
     file.commit();
   }
+}
+
+QCoro::Task<> NativeLiveQAProbe::captureHistoryAndTasks(QWidget* target, QString outDir) {
+  QPointer<QWidget> window(target);
+  Clock& clock = Clock::system();
+  if (auto* toolbar = findFirstView<NativeToolbar>(contentOf(window))) toolbar->historyButton().click();
+  co_await clock.sleep(1800ms);
+  QPointer<NativeOperationHistorySheet> sheet;
+  for (QWidget* w : QApplication::allWidgets()) {
+    if (auto* found = qobject_cast<NativeOperationHistorySheet*>(w); found && found->isVisible()) sheet = found;
+  }
+  if (sheet) {
+    sheet->grab().save(snapshotPath(outDir, QStringLiteral("sheet_operation_history.png")));
+    sheet->doneButton()->click();
+  }
+  co_await clock.sleep(400ms);
+  if (!window) co_return;
+  QPointer<NativeTaskCenterButton> button = findFirstView<NativeTaskCenterButton>(contentOf(window));
+  if (!button) co_return;
+  button->click();
+  co_await clock.sleep(900ms);
+  if (button && button->popover()) {
+    button->popover()->grab().save(snapshotPath(outDir, QStringLiteral("popover_task_center.png")));
+  }
+  NativeTaskCenterStore::shared().setPopoverOpen(false);
+  co_await clock.sleep(200ms);
 }
 
 QCoro::Task<double> NativeLiveQAProbe::measureTabSwitch(NativeTab tab, QWidget* target) {

@@ -49,4 +49,6 @@ class NativeLiveQAProbe {
   // Opens the photo preview from the grid (on a RAW twin when there is one), snapshots it, its
   // comparison and its 200 % zoom, steps through 200 stacks under the frame recorder, closes it.
   static QCoro::Task<QJsonObject> measurePreview(QWidget* window, QString outDir);
+  // Snapshots of the operation history sheet and the task center popover.
+  static QCoro::Task<> captureHistoryAndTasks(QWidget* window, QString outDir);
 };

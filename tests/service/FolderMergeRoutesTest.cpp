@@ -222,6 +222,40 @@ TEST_F(FolderMergeRoutesTest, MergeCopiesVerifiedRenamesClashesAndTrashesTheSour
   EXPECT_EQ(get("api/folders/merge/status", {{"job_id", "nope"}}).status, 404);
 }
 
+// The history holds the merge file by file; its undo takes back only the copies unchanged since.
+TEST_F(FolderMergeRoutesTest, HistoryRecordsTheCopiesAndItsUndoSparesAnEditedOne) {
+  backupFixture();
+  scan();
+  const QJsonObject status = merge(path("B"), path("A"), false);
+  const QString opId = status.value("op_id").toString();
+  ASSERT_FALSE(opId.isEmpty()) << QJsonDocument(status).toJson().toStdString();
+  const HttpReply detailReply = get("api/history/operations/" + opId, {});
+  ASSERT_EQ(detailReply.status, 200);
+  const QJsonArray entries = QJsonDocument::fromJson(detailReply.body).object().value("entries").toArray();
+  ASSERT_EQ(entries.size(), 4);
+  QString edited;
+  for (const auto& e : entries) {
+    const QJsonObject entry = e.toObject();
+    EXPECT_EQ(entry.value("status").toString(), "copied");
+    EXPECT_EQ(entry.value("write_mode").toString(), "copy");
+    EXPECT_TRUE(entry.value("source_path").toString().startsWith(path("A")));
+    if (entry.value("file_path").toString().endsWith("own3.jpg")) edited = entry.value("file_path").toString();
+  }
+  ASSERT_FALSE(edited.isEmpty());
+  write("B/own3.jpg", photo(30));
+
+  const HttpReply undone = await(ServiceHttp::postEmpty(service.url("api/history/operations/" + opId + "/undo"), 30s));
+  ASSERT_EQ(undone.status, 200) << undone.body.toStdString();
+  const QJsonObject answer = QJsonDocument::fromJson(undone.body).object();
+  EXPECT_EQ(answer.value("restored").toInt(), 3);
+  EXPECT_EQ(answer.value("conflict_count").toInt(), 1);
+  EXPECT_EQ(answer.value("conflicts").toArray()[0].toObject().value("reason").toString(), "modified");
+  EXPECT_EQ(read(edited), photo(30)) << "an edited copy stays";
+  EXPECT_FALSE(QFileInfo::exists(path("B/own4.jpg")));
+  EXPECT_TRUE(QFileInfo::exists(path("A/own4.jpg"))) << "the source is untouched";
+  EXPECT_EQ(tree(path("B")).value("same0.jpg"), photo(0)) << "files the target held before stay";
+}
+
 TEST_F(FolderMergeRoutesTest, ASourceWithFilesOutsideTheLibraryIsMergedButKept) {
   backupFixture();
   scan();

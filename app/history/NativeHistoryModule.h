@@ -1,0 +1,9 @@
+#pragma once
+
+class WorkspaceRegistry;
+
+// The operation history sheet and the toolbar's task center, registered with the window.
+class NativeHistoryModule {
+ public:
+  static void registerModule(WorkspaceRegistry& registry);
+};

@@ -1,0 +1,89 @@
+#include "history/HistoryBanner.h"
+#include "history/NativeOperationHistorySheet.h"
+#include "history/NativeOperationHistoryStore.h"
+#include "history/OperationDetailPane.h"
+#include "history/PaintedRowList.h"
+
+#include "design/DSPillButton.h"
+
+#include "EventLoop.h"
+#include "FakeService.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QJsonObject summary(const QString& id, const QString& kind, bool canUndo) {
+  return {{"op_id", id},         {"kind", kind},       {"title", "移到废纸篓"}, {"summary", "3 个项目移入废纸篓"},
+          {"created_at", "2024-05-01T10:00:00"}, {"finished_at", ""}, {"status", "done"}, {"total", 3},
+          {"succeeded", 3},      {"failed", 0},        {"skipped", 0},        {"undone", 0},
+          {"conflict_count", 0}, {"undo_capability", "full"}, {"can_undo", canUndo}, {"limitation", "说明"}, {"error", ""}};
+}
+
+TEST(OperationHistorySheet, ListsSelectsAndConfirmsAnUndoBeforeSendingIt) {
+  FakeService fake;
+  fake.on("GET", "api/history/operations",
+          {200,
+           QJsonDocument(QJsonObject{{"operations", QJsonArray{summary("t1", "trash", true), summary("g1", "gps_edit", false)}},
+                                     {"total", 2}})
+               .toJson(),
+           150ms});
+  fake.on("GET", "api/history/operations/t1", {200, R"({"op_id":"t1","kind":"trash","entries":[]})"});
+  fake.on("GET", "api/history/operations/g1",
+          {200, R"({"op_id":"g1","kind":"gps_edit","entries":[{"file_path":"/x/a.jpg","status":"success","write_mode":"embedded","error":""}]})"});
+  fake.on("POST", "api/history/operations/t1/undo", {200, R"({"restored":2,"conflicts":[{"path":"/v/IMG_0001.JPG","reason":"modified"}]})"});
+  bool dismissed = false;
+  NativeOperationHistorySheet sheet(fake.baseUrl(), [&] { dismissed = true; });
+  sheet.show();
+  EXPECT_EQ(sheet.listState(), "loading");
+  ASSERT_TRUE(runUntil([&] { return sheet.listState() == "list" && !sheet.store().isLoading(); }));
+  EXPECT_EQ(sheet.detailPane()->bodyState(), "empty") << "an empty detail says so";
+  EXPECT_TRUE(sheet.detailPane()->undoButton()->isVisibleTo(&sheet));
+  EXPECT_EQ(sheet.detailPane()->undoButton()->text(), "放回原位");
+
+  PaintedRowList* list = sheet.operationList();
+  list->clickRow(1, {20, 20});
+  ASSERT_TRUE(runUntil([&] { return sheet.store().detail() && sheet.store().detail()->opId == "g1"; }));
+  EXPECT_EQ(sheet.detailPane()->bodyState(), "entries");
+  EXPECT_FALSE(sheet.detailPane()->undoButton()->isVisibleTo(&sheet)) << "no undo for a read-only record";
+  // The row of an operation that cannot be undone has no undo capsule.
+  const QSizeF row = list->rowRect(1).size();
+  list->clickRow(1, NativeOperationHistorySheet::undoRect(row).center());
+  EXPECT_FALSE(sheet.confirmation());
+
+  list->clickRow(0, NativeOperationHistorySheet::undoRect(row).center());
+  ASSERT_TRUE(sheet.confirmation());
+  EXPECT_EQ(sheet.confirmation()->informativeText(), "将尝试把该批次中仍位于系统废纸篓的文件放回原始路径。");
+  EXPECT_EQ(fake.count("POST", "api/history/operations/t1/undo"), 0) << "nothing is sent before the confirmation";
+  for (QAbstractButton* b : sheet.confirmation()->buttons()) {
+    if (b->text() == "执行撤销") b->click();
+  }
+  ASSERT_TRUE(runUntil([&] { return fake.count("POST", "api/history/operations/t1/undo") == 1 && !sheet.store().undoingOpID(); }));
+  ASSERT_TRUE(sheet.noticeBanner()->isVisibleTo(&sheet));
+  EXPECT_EQ(sheet.noticeBanner()->icon(), "exclamationmark.shield.fill");
+  ASSERT_EQ(sheet.noticeBanner()->lines().size(), 1u);
+  EXPECT_EQ(sheet.noticeBanner()->lines()[0].text, "• 冲突保护：IMG_0001.JPG — modified");
+  sheet.noticeBanner()->dismiss();
+  EXPECT_FALSE(sheet.store().undoNotice());
+  EXPECT_TRUE(sheet.store().lastConflicts().empty());
+
+  // A chip starts one load; the chosen chip again none.
+  const int loads = fake.count("GET", "api/history/operations");
+  sheet.store().setFilter(OperationKindFilter::trash);
+  sheet.store().setFilter(OperationKindFilter::trash);
+  runUntil([&] { return !sheet.store().isLoading(); });
+  EXPECT_EQ(fake.count("GET", "api/history/operations"), loads + 1);
+
+  sheet.doneButton()->click();
+  EXPECT_TRUE(dismissed);
+}
+
+}  // namespace
