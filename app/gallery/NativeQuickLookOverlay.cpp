@@ -230,11 +230,11 @@ bool NativeQuickLookOverlay::isShowingVideo() const { return content_->currentWi
 void NativeQuickLookOverlay::refreshToolbar() {
   if (!hasStack_) return;
   const QString name = stack_.fileName();
-  title_->setText(name);
   title_->setToolTip(name);
   GalleryWidgetStyle::setTextColor(title_, DS::System::label);
-  // Middle truncation at whatever width the row leaves.
-  title_->setText(QFontMetrics(title_->font()).elidedText(name, Qt::ElideMiddle, std::max(40, title_->width())));
+  elideTitle();
+  // The row settles its widths after this pass; the name is fitted again then.
+  QMetaObject::invokeMethod(this, &NativeQuickLookOverlay::elideTitle, Qt::QueuedConnection);
 
   const QColor orange = DS::System::orange.current();
   styleCapsule(raw_, orange, withAlpha(orange, 0.11), 14, 5);
@@ -269,6 +269,12 @@ void NativeQuickLookOverlay::refreshToolbar() {
   }
   styleCapsule(open_, DS::System::label.current(), primary(0.065), 22, 9);
   open_->setVisible(QuickLookPanelLayout::isWide(panelRest().width()));
+}
+
+// Middle truncation at whatever width the row leaves.
+void NativeQuickLookOverlay::elideTitle() {
+  if (!hasStack_) return;
+  title_->setText(QFontMetrics(title_->font()).elidedText(stack_.fileName(), Qt::ElideMiddle, std::max(40, title_->width())));
 }
 
 void NativeQuickLookOverlay::refreshContent() {

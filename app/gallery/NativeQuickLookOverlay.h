@@ -69,6 +69,7 @@ class NativeQuickLookOverlay : public QWidget {
   void buildPanel();
   void layoutPanel();
   void refreshToolbar();
+  void elideTitle();
   void refreshContent();
   void preloadNeighbors();
   void toggleInfo();

@@ -57,6 +57,14 @@ NativeVideoQuickLookPlayer::NativeVideoQuickLookPlayer(QuickLookImage::Source st
   connect(holder_, &QuickLookVideoPlayerHolder::stateChanged, this, &NativeVideoQuickLookPlayer::refreshControls);
   connect(holder_, &QuickLookVideoPlayerHolder::failed, this, [this] {
     if (undecodable_) return;
+    // The player's video surface gives up when the window is busy as it starts; a second
+    // try tells that apart from a file that cannot be played.
+    if (!retried_) {
+      retried_ = true;
+      holder_->stop();
+      refresh();
+      return;
+    }
     undecodable_ = true;
     refresh();
   });
@@ -146,7 +154,10 @@ QWidget* NativeVideoQuickLookPlayer::buildFallbackPage() {
 
 void NativeVideoQuickLookPlayer::setVideo(const QUrl& videoURL, const QUrl& stillFallbackURL, bool isLivePhoto,
                                           const QString& title) {
-  if (videoURL != videoURL_) undecodable_ = false;
+  if (videoURL != videoURL_) {
+    undecodable_ = false;
+    retried_ = false;
+  }
   videoURL_ = videoURL;
   stillURL_ = stillFallbackURL;
   isLivePhoto_ = isLivePhoto;

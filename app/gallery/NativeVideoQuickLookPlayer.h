@@ -67,6 +67,7 @@ class NativeVideoQuickLookPlayer : public QWidget {
   bool isLivePhoto_ = false;
   QString title_;
   bool undecodable_ = false;  // the current file failed in the player
+  bool retried_ = false;      // … once already
   quint64 stillTicket_ = 0;
   QUrl stillShownFor_;
 
