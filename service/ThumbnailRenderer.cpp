@@ -154,26 +154,39 @@ struct ScalerFree {
   void operator()(SwsContext* context) const { sws_freeContext(context); }
 };
 
-// The first video frame that decodes, or nothing.
-std::unique_ptr<AVFrame, FrameFree> firstFrame(AVFormatContext* format, int stream, AVCodecContext* codec) {
+// The first frame that decodes at or after `target` (in the stream's time base; none: the
+// first frame at all), the last one decoded when the stream ends before it, or nothing.
+std::unique_ptr<AVFrame, FrameFree> frameAt(AVFormatContext* format, int stream, AVCodecContext* codec,
+                                            int64_t target) {
   std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+  std::unique_ptr<AVFrame, FrameFree> last;
   std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
   if (!frame || !packet) return nullptr;
-  // A file whose first frames do not decode is not worth reading to its end.
+  // A file whose frames do not decode is not worth reading to its end.
   constexpr int kPacketLimit = 4000;
+  bool draining = false;
   for (int read = 0; read < kPacketLimit; ++read) {
-    const int status = av_read_frame(format, packet.get());
-    if (status >= 0 && packet->stream_index != stream) {
+    if (!draining) {
+      const int status = av_read_frame(format, packet.get());
+      if (status >= 0 && packet->stream_index != stream) {
+        av_packet_unref(packet.get());
+        continue;
+      }
+      draining = status < 0;
+      avcodec_send_packet(codec, draining ? nullptr : packet.get());
       av_packet_unref(packet.get());
-      continue;
     }
-    avcodec_send_packet(codec, status >= 0 ? packet.get() : nullptr);
-    av_packet_unref(packet.get());
-    const int received = avcodec_receive_frame(codec, frame.get());
-    if (received == 0) return frame;
-    if (status < 0 || received != AVERROR(EAGAIN)) return nullptr;
+    for (;;) {
+      const int received = avcodec_receive_frame(codec, frame.get());
+      if (received == AVERROR(EAGAIN)) break;
+      if (received < 0) return last;  // the end, or a decoder that gave up
+      const int64_t pts = frame->best_effort_timestamp;
+      if (target == AV_NOPTS_VALUE || pts == AV_NOPTS_VALUE || pts >= target) return frame;
+      last.reset(av_frame_clone(frame.get()));
+      av_frame_unref(frame.get());
+    }
   }
-  return nullptr;
+  return last;
 }
 
 }  // namespace
@@ -315,7 +328,19 @@ ThumbnailRenderer::Result ThumbnailRenderer::renderVideo(const std::string& path
   codec->thread_count = 1;
   if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return unsupported("no video decoder");
 
-  const auto frame = firstFrame(format.get(), stream, codec.get());
+  // A frame a tenth of the way in: past the fade-in or the black first frame of many clips.
+  std::unique_ptr<AVFrame, FrameFree> frame;
+  const AVStream* video = format->streams[stream];
+  if (format->duration > 0 && format->duration != AV_NOPTS_VALUE) {
+    int64_t target = av_rescale_q(format->duration / 10, AV_TIME_BASE_Q, video->time_base);
+    if (video->start_time != AV_NOPTS_VALUE) target += video->start_time;
+    if (av_seek_frame(format.get(), stream, target, AVSEEK_FLAG_BACKWARD) >= 0) {
+      avcodec_flush_buffers(codec.get());
+      frame = frameAt(format.get(), stream, codec.get(), target);
+    }
+    if (!frame && av_seek_frame(format.get(), stream, 0, AVSEEK_FLAG_BACKWARD) >= 0) avcodec_flush_buffers(codec.get());
+  }
+  if (!frame) frame = frameAt(format.get(), stream, codec.get(), AV_NOPTS_VALUE);
   if (!frame || frame->width <= 0 || frame->height <= 0) return unsupported("no decodable video frame");
 
   // Scale straight to the thumbnail size, honouring non-square pixels.

@@ -33,6 +33,11 @@ class WorkspacePresenter {
   virtual void presentSheet(const QString& id, const QVariantMap& arguments = {}) = 0;
   virtual void dismissSheet(const QString& id) = 0;
   virtual bool isSheetPresented(const QString& id) const = 0;
+  // Whether a module fills the sheet; an unfilled one would open empty.
+  virtual bool canPresentSheet(const QString& id) const {
+    Q_UNUSED(id);
+    return true;
+  }
 
   // The photo surfaces of the library: the preview sheet (on the RAW file when asked) and
   // the quick look overlay with its keys.

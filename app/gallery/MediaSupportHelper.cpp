@@ -1,5 +1,7 @@
 #include "MediaSupportHelper.h"
 
+#include <QFileInfo>
+
 #include <cmath>
 #include <cstdio>
 
@@ -43,4 +45,11 @@ std::optional<QString> MediaSupportHelper::badgeText(const std::optional<QString
   }
   if (hasLivePhotoPair(livePhotoPairPath)) return QStringLiteral("实况");
   return std::nullopt;
+}
+
+std::optional<qint64> MediaSupportHelper::pairedFileSizeBytes(const std::optional<QString>& path) {
+  if (!path || path->isEmpty()) return std::nullopt;
+  const QFileInfo info(*path);
+  if (!info.exists() || !info.isFile()) return std::nullopt;
+  return info.size();
 }

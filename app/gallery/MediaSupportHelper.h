@@ -19,4 +19,7 @@ class MediaSupportHelper {
   static std::optional<QString> badgeText(const std::optional<QString>& mediaType, const QString& filePath,
                                           std::optional<double> durationSec,
                                           const std::optional<QString>& livePhotoPairPath);
+  // The size of the file at the path; none for a missing or empty path and for any file
+  // system failure. Reads the file system.
+  static std::optional<qint64> pairedFileSizeBytes(const std::optional<QString>& path);
 };

@@ -326,10 +326,13 @@ void NativeGalleryFooter::refreshBatch() {
   selectAll_->setEnabled(!store_.stacks().empty());
   clear_->setEnabled(selected > 0);
   for (QPushButton* b : {selectAll_, clear_}) setOpacity(b, b->isEnabled() ? 1 : 0.55);
+  const bool canEditTime = actions_.editTime && (!actions_.canEditTime || actions_.canEditTime());
   for (QPushButton* b : {preview_, reveal_, editTime_}) {
-    b->setEnabled(loadedSelected > 0);
+    b->setEnabled(loadedSelected > 0 && (b != editTime_ || canEditTime));
     setOpacity(b, b->isEnabled() ? 1 : 0.42);
   }
+  editTime_->setToolTip(canEditTime ? QStringLiteral("批量修改所选照片的拍摄时间")
+                                    : QStringLiteral("批量修改拍摄时间将在后续版本提供"));
   nextStep_->setCount(loadedSelected);
 
   const bool trashing = store_.isTrashing();

@@ -29,6 +29,8 @@ class NativeGalleryFooter : public QWidget {
     std::function<void()> previewSelection;
     std::function<void()> revealSelection;
     std::function<void()> editTime;
+    // Whether capture times can be edited here; without it they can whenever editTime is set.
+    std::function<bool()> canEditTime;
   };
 
   NativeGalleryFooter(NativeGalleryStore& store, Actions actions, QWidget* parent = nullptr);

@@ -6,10 +6,12 @@
 #include "NativeGalleryScreen.h"
 #include "NativeGalleryStore.h"
 #include "NativeGalleryView.h"
+#include "NativeQuickLookOverlay.h"
 
 #include "core/NativeEngine.h"
 #include "core/WorkspacePresenter.h"
 #include "core/WorkspaceRegistry.h"
+#include "gallery/GalleryPhotoSurfaces.h"
 
 #include <QVBoxLayout>
 
@@ -21,8 +23,10 @@ NativeGalleryFooter::Actions footerActions(NativeGalleryStore& store, WorkspaceP
   if (!presenter) return actions;
   actions.previewSelection = [&store, presenter] {
     const std::vector<GalleryStack> selected = store.selectedStacks();
-    if (!selected.empty()) presenter->presentPreview(selected.front(), false);
+    if (!selected.empty()) presenter->presentQuickLook(selected.front());
   };
+  // Until a module fills the capture-time sheet, its button stays disabled.
+  actions.canEditTime = [presenter] { return presenter->canPresentSheet(Sheets::timeEdit); };
   actions.editTime = [&store, presenter] {
     // One or two files per stack (its RAW twin after it); the sheet counts stacks.
     const std::vector<GalleryStack> selected = store.selectedStacks();
@@ -65,6 +69,7 @@ NativeGalleryPage::NativeGalleryPage(NativeEngine& engine, NativeGalleryStore& s
 }
 
 void NativeGalleryPage::registerWorkspace(WorkspaceRegistry& registry) {
+  NativeQuickLookOverlay::install(GalleryPhotoSurfaces::shared());
   registry.registerWorkspace(NativeTab::gallery,
                              {.build = [](WorkspaceContext& c) -> QWidget* {
                                 return new NativeGalleryPage(c.engine, c.gallery, &c.presenter);

@@ -3,6 +3,7 @@
 #include "GalleryCollectionItem.h"
 #include "GalleryCollectionView.h"
 #include "NativeGalleryStore.h"
+#include "NativeQuickLookVisibility.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -298,7 +299,7 @@ QMenu* NativeGalleryView::menu(int index) {
   };
   auto* menu = new QMenu(this);
   connect(menu->addAction(QStringLiteral("快速查看")), &QAction::triggered, this,
-          forItem([](NativeGalleryView& v, const GalleryStack& s) { emit v.previewRequested(s); }));
+          forItem([](NativeGalleryView& v, const GalleryStack& s) { emit v.quickLookRequested(s); }));
   connect(menu->addAction(QStringLiteral("在文件管理器中显示")), &QAction::triggered, this,
           forItem([](NativeGalleryView& v, const GalleryStack& s) { emit v.revealRequested({s}); }));
   menu->addSeparator();
@@ -338,7 +339,8 @@ bool NativeGalleryView::spaceMonitorStandsAside() const {
 bool NativeGalleryView::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
   const auto* key = static_cast<QKeyEvent*>(event);
-  if (key->key() != Qt::Key_Space || spaceMonitorStandsAside()) return false;
+  // While quick look is up, Space is its key (it closes it).
+  if (key->key() != Qt::Key_Space || NativeQuickLookVisibility::isPresented || spaceMonitorStandsAside()) return false;
   // Once per key press: at its first receiver, not again as it travels up the parents.
   QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : window();
   if (watched != receiver || receiver->window() != window()) return false;

@@ -4,6 +4,7 @@
 #include "NativeDockMagnificationList.h"
 #include "NativeToolbar.h"
 #include "NativeToolbarButton.h"
+#include "QuickLookQAProbe.h"
 #include "ScrollBenchmark.h"
 
 #include "bursts/BurstsQARequests.h"
@@ -179,6 +180,12 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
     co_await clock.sleep(90ms);
   }
   report.insert(QStringLiteral("warm_switch_ms"), warm);
+
+  if (!window) co_return;
+  co_await measureTabSwitch(NativeTab::gallery, window);
+  co_await clock.sleep(600ms);
+  if (!window) co_return;
+  report.insert(QStringLiteral("quick_look"), co_await QuickLookQAProbe::run(window, outDir));
 
   QSaveFile file(QDir(outDir).filePath(QStringLiteral("qa_report.json")));
   if (file.open(QIODevice::WriteOnly)) {

@@ -77,6 +77,11 @@ NativeSheet* NativePresenter::sheet(const QString& id) const {
 
 bool NativePresenter::isSheetPresented(const QString& id) const { return sheet(id) != nullptr; }
 
+bool NativePresenter::canPresentSheet(const QString& id) const {
+  const WorkspaceRegistry::Sheet* registered = registry_.sheet(id);
+  return registered && registered->build;
+}
+
 // ---- sheets
 
 void NativePresenter::presentSheet(const QString& id, const QVariantMap& arguments) {

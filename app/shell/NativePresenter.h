@@ -54,6 +54,7 @@ class NativePresenter : public QObject, public WorkspacePresenter {
   void presentSheet(const QString& id, const QVariantMap& arguments = {}) override;
   void dismissSheet(const QString& id) override;
   bool isSheetPresented(const QString& id) const override;
+  bool canPresentSheet(const QString& id) const override;
   void presentPreview(const GalleryStack& stack, bool initiallyRaw) override;
   void presentQuickLook(const GalleryStack& stack) override;
   void showCardPrompt(QWidget* prompt) override;

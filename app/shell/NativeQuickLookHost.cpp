@@ -16,7 +16,6 @@
 
 namespace {
 constexpr QSize kEmptyCard(420, 190);
-constexpr int kMargin = 36;
 constexpr int kFadeInMs = 260;
 constexpr int kFadeOutMs = 200;
 
@@ -137,7 +136,7 @@ void NativeQuickLookHost::placeView() {
     const QSize size = kEmptyCard.boundedTo(this->size());
     view_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
   } else {
-    view_->setGeometry(rect().marginsRemoved(QMargins(kMargin, kMargin, kMargin, kMargin)));
+    view_->setGeometry(rect());  // the module's view draws its own backdrop
   }
 }
 
@@ -162,6 +161,7 @@ void NativeQuickLookHost::resizeEvent(QResizeEvent* event) {
 }
 
 void NativeQuickLookHost::paintEvent(QPaintEvent*) {
+  if (!isEmptyView()) return;
   QPainter p(this);
   QColor dim = Appearance::shared().isDark() ? QColor(0, 0, 0) : QColor(20, 20, 24);
   dim.setAlphaF(Appearance::shared().isDark() ? 0.62 : 0.42);

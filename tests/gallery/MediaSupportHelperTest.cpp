@@ -1,4 +1,9 @@
+#include "gallery/MediaBadgePillView.h"
 #include "gallery/MediaSupportHelper.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -53,4 +58,34 @@ TEST(MediaSupportHelper, BadgeTable) {
   EXPECT_EQ(MSH::badgeText(std::nullopt, "/p.heic", std::nullopt, QStringLiteral("/p.mov")), QStringLiteral("实况"));
   EXPECT_EQ(MSH::badgeText(std::nullopt, "/p.heic", std::nullopt, QStringLiteral(" \n")), std::nullopt);
   EXPECT_EQ(MSH::badgeText(std::nullopt, "/p.heic", std::nullopt, std::nullopt), std::nullopt);
+}
+
+TEST(MediaSupportHelper, PairedFileSizeReadsTheFileSystem) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("IMG_1.MOV"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(1234, 'x'));
+  file.close();
+  EXPECT_EQ(MediaSupportHelper::pairedFileSizeBytes(path), 1234);
+  EXPECT_EQ(MediaSupportHelper::pairedFileSizeBytes(std::nullopt), std::nullopt);
+  EXPECT_EQ(MediaSupportHelper::pairedFileSizeBytes(QString()), std::nullopt);
+  EXPECT_EQ(MediaSupportHelper::pairedFileSizeBytes(dir.filePath(QStringLiteral("gone.mov"))), std::nullopt);
+  EXPECT_EQ(MediaSupportHelper::pairedFileSizeBytes(dir.path()), std::nullopt);  // a folder has no file size
+}
+
+TEST(MediaBadgePillView, ShowsOnlyWithATextAndLetsClicksThrough) {
+  MediaBadgePillView pill;
+  EXPECT_TRUE(pill.isHidden());
+  EXPECT_TRUE(pill.testAttribute(Qt::WA_TransparentForMouseEvents));
+  pill.apply(QStringLiteral("▶ 1:15"));
+  EXPECT_FALSE(pill.isHidden());
+  EXPECT_EQ(pill.label().text(), QStringLiteral("▶ 1:15"));
+  EXPECT_EQ(pill.toolTip(), QStringLiteral("▶ 1:15"));  // the text when no tip is given
+  pill.apply(QStringLiteral("实况"), QStringLiteral("已配对实况视频"));
+  EXPECT_EQ(pill.toolTip(), QStringLiteral("已配对实况视频"));
+  pill.apply(QString(), QStringLiteral("tip"));
+  EXPECT_TRUE(pill.isHidden());
+  EXPECT_TRUE(pill.label().text().isEmpty());
+  EXPECT_TRUE(pill.toolTip().isEmpty());
 }

@@ -154,3 +154,22 @@ TEST_F(NativeGalleryFooterTest, TheBarSwapAndTheFillSwitchSpringUnlessMotionIsRe
 }
 
 }  // namespace
+
+// Editing capture times needs its sheet: until a module fills it the button stays disabled.
+TEST_F(NativeGalleryFooterTest, TheTimeButtonWaitsForItsSheet) {
+  bool sheetFilled = false;
+  int edits = 0;
+  NativeGalleryFooter f(openStore(4), {.previewSelection = {},
+                                       .revealSelection = {},
+                                       .editTime = [&] { ++edits; },
+                                       .canEditTime = [&] { return sheetFilled; }});
+  store->setIsBatchSelecting(true);
+  store->selectAllVisible();
+  EXPECT_FALSE(f.editTimeButton().isEnabled());
+  EXPECT_TRUE(f.previewButton().isEnabled());
+  sheetFilled = true;
+  store->setSelection({store->stacks().front().stackId});
+  EXPECT_TRUE(f.editTimeButton().isEnabled());
+  f.editTimeButton().click();
+  EXPECT_EQ(edits, 1);
+}

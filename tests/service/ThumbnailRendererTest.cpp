@@ -25,6 +25,7 @@ extern "C" {
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -107,8 +108,9 @@ void expectUpright(const VImage& image, int tolerance = 45) {
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
-// A short MPEG-4 video of `frame`, shown turned clockwise by `rotation` degrees.
-void writeVideo(const std::string& path, Pixels frame, double rotation) {
+// A short MPEG-4 video of `frame`, shown turned clockwise by `rotation` degrees: `count`
+// frames at 25 per second, the first `blackLead` of them black.
+void writeVideo(const std::string& path, Pixels frame, double rotation, int count = 5, int blackLead = 0) {
   AVFormatContext* out = nullptr;
   ASSERT_GE(avformat_alloc_output_context2(&out, nullptr, "mp4", path.c_str()), 0);
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
@@ -151,11 +153,20 @@ void writeVideo(const std::string& path, Pixels frame, double rotation) {
       av_interleaved_write_frame(out, packet);
     }
   };
-  for (int i = 0; i < 5; ++i) {
-    yuv->pts = i;
-    avcodec_send_frame(encoder, yuv);
+  AVFrame* black = av_frame_clone(yuv);
+  av_frame_make_writable(black);
+  for (int plane = 0; plane < 3; ++plane) {
+    const int rows = plane == 0 ? frame.height : (frame.height + 1) / 2;
+    for (int row = 0; row < rows; ++row)
+      std::fill_n(black->data[plane] + row * black->linesize[plane], black->linesize[plane], plane == 0 ? 16 : 128);
+  }
+  for (int i = 0; i < count; ++i) {
+    AVFrame* shown = i < blackLead ? black : yuv;
+    shown->pts = i;
+    avcodec_send_frame(encoder, shown);
     drain();
   }
+  av_frame_free(&black);
   avcodec_send_frame(encoder, nullptr);
   drain();
   av_write_trailer(out);
@@ -297,6 +308,18 @@ TEST_F(ThumbnailRendererTest, VideoShowsItsFirstFrameUpright) {
   EXPECT_EQ(thumb.width(), 60);
   EXPECT_EQ(thumb.height(), 80);
   expectUpright(thumb);
+}
+
+// The frame a tenth of the way in, so a clip's fade from black does not make its thumbnail.
+TEST_F(ThumbnailRendererTest, VideoShowsTheFrameATenthOfTheWayIn) {
+  writeVideo(file("fade.mp4"), quadrants(160, 120), 0, 50, 3);
+  expectUpright(decoded(ThumbnailRenderer::render(file("fade.mp4"), 80)));
+
+  // Cut off halfway: still a thumbnail or a clean refusal, never a crash.
+  std::filesystem::copy_file(file("fade.mp4"), file("cut.mp4"));
+  std::filesystem::resize_file(file("cut.mp4"), std::filesystem::file_size(file("cut.mp4")) / 2);
+  const auto cut = ThumbnailRenderer::render(file("cut.mp4"), 80);
+  EXPECT_TRUE(cut.outcome == ThumbnailRenderer::Outcome::Rendered || cut.outcome == ThumbnailRenderer::Outcome::Unsupported);
 }
 
 TEST_F(ThumbnailRendererTest, AnythingButPhotosAndVideosIsRefused) {

@@ -1,0 +1,388 @@
+#include "NativeQuickLookOverlay.h"
+
+#include "GalleryWidgetStyle.h"
+#include "NativeGalleryStore.h"
+#include "NativeVideoQuickLookPlayer.h"
+#include "QuickLookInfoPopover.h"
+#include "QuickLookPanelLayout.h"
+
+#include "design/Appearance.h"
+#include "design/DS.h"
+#include "design/DSShadowCache.h"
+#include "design/SymbolRegistry.h"
+#include "thumbnails/ThumbnailLoader.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+constexpr qreal kRadius = 12;
+constexpr int kEntranceMs = 320;
+constexpr int kBackdropScale = 10;  // the snapshot is blurred at a tenth of its size
+
+using GalleryWidgetStyle::rgba;
+
+QColor primary(qreal alpha) {
+  QColor c = Appearance::shared().isDark() ? QColor(Qt::white) : QColor(Qt::black);
+  c.setAlphaF(alpha);
+  return c;
+}
+
+QPushButton* iconButton(const QString& symbol, qreal symbolSide, const QString& help, bool circleFill) {
+  auto* b = new QPushButton;
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setFixedSize(22, 22);
+  b->setIcon(QIcon(SymbolRegistry::pixmap(symbol, symbolSide, DS::System::secondaryLabel.current(), 2)));
+  b->setIconSize(QSize(int(symbolSide) + 1, int(symbolSide) + 1));
+  b->setToolTip(help);
+  b->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 11px; background: %1; }"
+                                  "QPushButton:hover { background: %2; }")
+                       .arg(rgba(primary(circleFill ? 0.075 : 0)), rgba(primary(0.1))));
+  return b;
+}
+
+void styleCapsule(QWidget* w, const QColor& fg, const QColor& bg, int height, int padH) {
+  w->setFixedHeight(height);
+  w->setStyleSheet(QStringLiteral("%1 { color: %2; background: %3; border: none; border-radius: %4px; padding: 0 %5px; }")
+                       .arg(QString::fromLatin1(w->metaObject()->className()), rgba(fg), rgba(bg))
+                       .arg(height / 2)
+                       .arg(padH));
+}
+
+QColor withAlpha(QColor c, qreal alpha) {
+  c.setAlphaF(alpha);
+  return c;
+}
+}  // namespace
+
+void NativeQuickLookOverlay::install(GalleryPhotoSurfaces& surfaces) {
+  surfaces.quickLook = [](NativeGalleryStore& store, const GalleryPhotoSurfaces::QuickLookActions& actions) {
+    auto* overlay = new NativeQuickLookOverlay(store, actions);
+    return GalleryPhotoSurfaces::QuickLookView{overlay, [overlay](const GalleryStack& s) { overlay->showStack(s); }};
+  };
+}
+
+QImage NativeQuickLookOverlay::backdropFrom(const QImage& window) {
+  if (window.isNull()) return {};
+  const QSize small = (window.size() / kBackdropScale).expandedTo(QSize(1, 1));
+  // Down and up twice with smoothing: a soft blur at a small cost.
+  QImage blurred = window.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .scaled(small * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // A dark heads-up material in both appearances.
+  QPainter p(&blurred);
+  p.fillRect(blurred.rect(), QColor(18, 18, 20, 150));
+  return blurred;
+}
+
+NativeQuickLookOverlay::NativeQuickLookOverlay(NativeGalleryStore& store, GalleryPhotoSurfaces::QuickLookActions actions,
+                                               QuickLookImage::Source source, QWidget* parent)
+    : QWidget(parent), store_(store), actions_(std::move(actions)), source_(std::move(source)) {
+  setObjectName(QStringLiteral("quickLook.overlay"));
+  setFocusPolicy(Qt::NoFocus);
+  buildPanel();
+  entrance_.setStartValue(0.0);
+  entrance_.setEndValue(1.0);
+  entrance_.setDuration(kEntranceMs);
+  entrance_.setEasingCurve(QEasingCurve::OutCubic);
+  connect(&entrance_, &QVariantAnimation::valueChanged, this, [this] { layoutPanel(); });
+  for (auto signal : {&NativeGalleryStore::isBatchSelectingChanged, &NativeGalleryStore::selectedIDsChanged})
+    connect(&store_, signal, this, &NativeQuickLookOverlay::refreshToolbar);
+  connect(&Appearance::shared(), &Appearance::changed, this, [this] {
+    refreshToolbar();
+    update();
+  });
+}
+
+NativeQuickLookOverlay::~NativeQuickLookOverlay() {
+  if (popover_) popover_->deleteLater();
+}
+
+void NativeQuickLookOverlay::buildPanel() {
+  panel_ = new QWidget(this);
+  panel_->setObjectName(QStringLiteral("quickLook.panel"));
+  auto* column = new QVBoxLayout(panel_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* toolbar = new QWidget;
+  toolbar->setFixedHeight(int(QuickLookPanelLayout::kToolbarHeight));
+  auto* row = new QHBoxLayout(toolbar);
+  row->setContentsMargins(12, 0, 12, 0);
+  row->setSpacing(8);
+  close_ = iconButton(QStringLiteral("xmark"), 10, QStringLiteral("关闭快速查看（空格 / Esc）"), true);
+  info_ = iconButton(QStringLiteral("info.circle"), 11.5, QStringLiteral("文件信息"), false);
+  row->addWidget(close_);
+  row->addWidget(info_);
+
+  auto* titleGroup = new QHBoxLayout;
+  titleGroup->setSpacing(6);
+  title_ = new QLabel;
+  title_->setFont(DS::Font::system(12, QFont::DemiBold));
+  title_->setMinimumWidth(40);
+  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  raw_ = new QLabel(QStringLiteral("RAW"));
+  raw_->setFont(DS::Font::system(8, QFont::Bold, DS::Font::Design::Monospaced));
+  video_ = new QLabel;
+  video_->setFont(DS::Font::system(8.5, QFont::Bold, DS::Font::Design::Monospaced));
+  live_ = new QPushButton;
+  live_->setFocusPolicy(Qt::NoFocus);
+  live_->setFont(DS::Font::system(9.5, QFont::DemiBold));
+  live_->setToolTip(QStringLiteral("在静态原图与已配对实况视频之间切换"));
+  titleGroup->addWidget(title_, 1);
+  titleGroup->addWidget(raw_);
+  titleGroup->addWidget(video_);
+  titleGroup->addWidget(live_);
+  row->addLayout(titleGroup, 1);
+  row->addSpacing(8);
+
+  batch_ = new QPushButton;
+  batch_->setFocusPolicy(Qt::NoFocus);
+  batch_->setFont(DS::Font::system(10, QFont::Medium));
+  open_ = new QPushButton(QStringLiteral("通过“图像查看器”打开"));
+  open_->setFocusPolicy(Qt::NoFocus);
+  open_->setFont(DS::Font::system(10, QFont::Medium));
+  open_->setToolTip(QStringLiteral("用系统的图像查看器打开这张照片"));
+  reveal_ = iconButton(QStringLiteral("folder"), 11.5, QStringLiteral("在文件管理器中显示"), false);
+  row->addWidget(batch_);
+  row->addWidget(open_);
+  row->addWidget(reveal_);
+  column->addWidget(toolbar);
+
+  auto* hairline = new QWidget;
+  hairline->setObjectName(QStringLiteral("hairline"));
+  hairline->setFixedHeight(1);
+  column->addWidget(hairline);
+
+  auto* content = new QWidget;
+  content_ = new QStackedLayout(content);
+  image_ = new QuickLookImage(source_);
+  player_ = new NativeVideoQuickLookPlayer(source_);
+  content_->addWidget(image_);
+  content_->addWidget(player_);
+  column->addWidget(content, 1);
+
+  connect(close_, &QPushButton::clicked, this, [this] {
+    if (actions_.close) actions_.close();
+  });
+  connect(info_, &QPushButton::clicked, this, &NativeQuickLookOverlay::toggleInfo);
+  connect(live_, &QPushButton::clicked, this, [this] {
+    playingLiveVideo_ = !playingLiveVideo_;
+    refreshToolbar();
+    refreshContent();
+  });
+  connect(batch_, &QPushButton::clicked, this, [this] {
+    if (hasStack_) store_.toggleSelection(stack_.stackId);
+  });
+  connect(open_, &QPushButton::clicked, this, [this] {
+    if (actions_.openInViewer) actions_.openInViewer();
+  });
+  connect(reveal_, &QPushButton::clicked, this, [this] {
+    if (actions_.reveal) actions_.reveal();
+  });
+}
+
+void NativeQuickLookOverlay::setBackdrop(const QImage& window) {
+  backdrop_ = backdropFrom(window);
+  update();
+}
+
+bool NativeQuickLookOverlay::event(QEvent* event) {
+  // Placed in its host before the host shows: the window behind it is still unobstructed.
+  if (event->type() == QEvent::ParentChange && parentWidget() && !parentWidget()->isVisible()) {
+    if (QWidget* window = parentWidget()->parentWidget(); window && window->isVisible())
+      setBackdrop(window->grab().toImage());
+  }
+  return QWidget::event(event);
+}
+
+void NativeQuickLookOverlay::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (Appearance::shared().reduceMotion()) return;
+  entrance_.start();
+}
+
+void NativeQuickLookOverlay::showStack(const GalleryStack& stack) {
+  const bool changed = !hasStack_ || stack.stackId != stack_.stackId;
+  stack_ = stack;
+  hasStack_ = true;
+  // A new stack starts on its still; an open information popup follows it.
+  if (changed) playingLiveVideo_ = false;
+  refreshToolbar();
+  refreshContent();
+  layoutPanel();
+  if (popover_ && popover_->isVisible()) popover_->setStack(stack_);
+  if (changed) preloadNeighbors();
+}
+
+bool NativeQuickLookOverlay::isShowingVideo() const { return content_->currentWidget() == player_; }
+
+void NativeQuickLookOverlay::refreshToolbar() {
+  if (!hasStack_) return;
+  const QString name = stack_.fileName();
+  title_->setToolTip(name);
+  GalleryWidgetStyle::setTextColor(title_, DS::System::label);
+  elideTitle();
+  // The row settles its widths after this pass; the name is fitted again then.
+  QMetaObject::invokeMethod(this, &NativeQuickLookOverlay::elideTitle, Qt::QueuedConnection);
+
+  const QColor orange = DS::System::orange.current();
+  styleCapsule(raw_, orange, withAlpha(orange, 0.11), 14, 5);
+  raw_->setVisible(stack_.hasRaw);
+
+  const QColor accent = DS::Color::accent.current();
+  const bool isVideo = stack_.displayPhoto.isVideo();
+  video_->setText(QStringLiteral("▶ ") + stack_.displayPhoto.durationText().value_or(QStringLiteral("视频")));
+  styleCapsule(video_, accent, withAlpha(accent, 0.12), 15, 6);
+  video_->setVisible(isVideo);
+
+  const bool live = !isVideo && stack_.hasLivePhoto();
+  live_->setVisible(live);
+  live_->setText(playingLiveVideo_ ? QStringLiteral("静态原图") : QStringLiteral("播放实况"));
+  const QColor liveFg = playingLiveVideo_ ? QColor(Qt::white) : accent;
+  live_->setIcon(QIcon(SymbolRegistry::pixmap(playingLiveVideo_ ? QStringLiteral("photo") : QStringLiteral("livephoto"),
+                                              10, liveFg, 2)));
+  styleCapsule(live_, liveFg, playingLiveVideo_ ? accent : withAlpha(accent, 0.12), 18, 7);
+
+  const bool batch = store_.isBatchSelecting();
+  batch_->setVisible(batch);
+  if (batch) {
+    const bool selected = store_.selectedIDs().contains(stack_.stackId);
+    const QColor fg = selected ? accent : DS::System::secondaryLabel.current();
+    batch_->setIcon(QIcon(SymbolRegistry::pixmap(
+        selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), 10.5, fg, 2)));
+    batch_->setText(selected ? QStringLiteral("已选 ") + QLocale().toString(qint64(store_.selectedIDs().size()))
+                             : QStringLiteral("选择"));
+    batch_->setToolTip(selected ? QStringLiteral("从批量选择中移除当前照片（S）")
+                                : QStringLiteral("把当前照片加入批量选择（S）"));
+    styleCapsule(batch_, fg, selected ? withAlpha(accent, 0.13) : primary(0.06), 22, 8);
+  }
+  styleCapsule(open_, DS::System::label.current(), primary(0.065), 22, 9);
+  open_->setVisible(QuickLookPanelLayout::isWide(panelRest().width()));
+}
+
+// Middle truncation at whatever width the row leaves.
+void NativeQuickLookOverlay::elideTitle() {
+  if (!hasStack_) return;
+  title_->setText(QFontMetrics(title_->font()).elidedText(stack_.fileName(), Qt::ElideMiddle, std::max(40, title_->width())));
+}
+
+void NativeQuickLookOverlay::refreshContent() {
+  if (!hasStack_) return;
+  const GalleryPhoto& photo = stack_.displayPhoto;
+  const QString name = stack_.fileName();
+  if (photo.isVideo()) {
+    player_->setVideo(QUrl::fromLocalFile(photo.filePath), store_.thumbnailURL(photo.filePath, kFallbackSize), false,
+                      name);
+    content_->setCurrentWidget(player_);
+    return;
+  }
+  if (playingLiveVideo_ && stack_.hasLivePhoto() && stack_.livePhotoVideoPath) {
+    QUrl still = store_.thumbnailURL(photo.filePath, kMainSize);
+    if (still.isEmpty()) still = store_.thumbnailURL(photo.filePath, kFallbackSize);
+    player_->setVideo(QUrl::fromLocalFile(*stack_.livePhotoVideoPath), still, true, name);
+    content_->setCurrentWidget(player_);
+    return;
+  }
+  content_->setCurrentWidget(image_);
+  image_->setUrls(store_.thumbnailURL(photo.filePath, kMainSize), store_.thumbnailURL(photo.filePath, kFallbackSize));
+}
+
+void NativeQuickLookOverlay::preloadNeighbors() {
+  preloaded_.clear();
+  const std::vector<GalleryStack>& stacks = store_.stacks();
+  const auto found = std::find_if(stacks.begin(), stacks.end(),
+                                  [&](const GalleryStack& s) { return s.stackId == stack_.stackId; });
+  if (found == stacks.end()) return;
+  const qsizetype index = found - stacks.begin();
+  for (const int offset : {-1, 1}) {
+    const qsizetype n = index + offset;
+    if (n < 0 || n >= qsizetype(stacks.size())) continue;
+    const QUrl url = store_.thumbnailURL(stacks[size_t(n)].filePath(), kMainSize);
+    if (url.isEmpty()) continue;
+    preloaded_ << url;
+    // Not kept: the loader's caches and shared loads make the next step's image immediate.
+    [](QuickLookImage::Source source, QUrl u) -> QCoro::Task<> { co_await source(u); }(source_, url);
+  }
+}
+
+void NativeQuickLookOverlay::toggleInfo() {
+  if (popover_ && popover_->isVisible()) {
+    popover_->hide();
+    return;
+  }
+  if (!popover_) popover_ = new QuickLookInfoPopover(this);
+  popover_->setStack(stack_);
+  const QPoint below = info_->mapToGlobal(QPoint(info_->width() / 2, info_->height() + 4));
+  popover_->move(below - QPoint(28, 0));
+  popover_->show();
+}
+
+QRectF NativeQuickLookOverlay::panelRest() const {
+  const QSizeF size = QuickLookPanelLayout::panelSize(QSizeF(this->size()), stack_.displayPhoto.width,
+                                                      stack_.displayPhoto.height);
+  return {(width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height()};
+}
+
+void NativeQuickLookOverlay::layoutPanel() {
+  const QRectF rest = panelRest();
+  const qreal t = entrance_.state() == QAbstractAnimation::Running ? entrance_.currentValue().toReal() : 1.0;
+  const qreal scale = 0.965 + 0.035 * t;
+  const QSizeF size = rest.size() * scale;
+  const QRectF now(rest.center() - QPointF(size.width() / 2, size.height() / 2), size);
+  panel_->setGeometry(now.toAlignedRect());
+  QPainterPath clip;
+  clip.addRoundedRect(QRectF(panel_->rect()), kRadius, kRadius);
+  panel_->setMask(QRegion(clip.toFillPolygon().toPolygon()));
+  const bool wide = QuickLookPanelLayout::isWide(rest.width());
+  if (open_->isVisible() != wide && hasStack_) open_->setVisible(wide);
+  update();
+}
+
+void NativeQuickLookOverlay::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutPanel();
+  refreshToolbar();
+}
+
+void NativeQuickLookOverlay::mousePressEvent(QMouseEvent* event) {
+  if (!panel_->geometry().contains(event->position().toPoint()) && actions_.close) {
+    actions_.close();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void NativeQuickLookOverlay::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (!backdrop_.isNull()) {
+    p.drawImage(QRectF(rect()), backdrop_);
+  } else {
+    p.fillRect(rect(), QColor(18, 18, 20, 200));
+  }
+  p.fillRect(rect(), QColor(0, 0, 0, int(0.18 * 255)));
+
+  const QRectF r = QRectF(panel_->geometry());
+  DSShadowCache::paint(p, r, kRadius, 40, QPointF(0, 22), QColor(0, 0, 0, int(0.38 * 255)));
+  DSShadowCache::paint(p, r, kRadius, 7, QPointF(0, 2), QColor(0, 0, 0, int(0.14 * 255)));
+  QPainterPath shape;
+  shape.addRoundedRect(r, kRadius, kRadius);
+  const bool dark = Appearance::shared().isDark();
+  p.fillPath(shape, dark ? QColor(38, 38, 42, 245) : QColor(246, 245, 243, 245));
+  p.setPen(QPen(QColor(255, 255, 255, int(0.16 * 255)), 1));
+  p.drawPath(shape);
+  if (const QWidget* hairline = panel_->findChild<QWidget*>(QStringLiteral("hairline")))
+    p.fillRect(QRectF(hairline->mapTo(this, QPoint(0, 0)), QSizeF(hairline->size())), primary(0.075));
+}

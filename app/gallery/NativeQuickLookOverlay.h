@@ -1,0 +1,102 @@
+#pragma once
+
+#include "GalleryPhotoSurfaces.h"
+#include "GalleryStack.h"
+#include "QuickLookImage.h"
+#include "QuickLookInfoPopover.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+class NativeGalleryStore;
+class NativeVideoQuickLookPlayer;
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+
+// Quick look of one stack over the whole window: a dark blur of the window behind a panel
+// sized to the photo, with a toolbar (close, file information, name and badges, the batch
+// toggle, open with the viewer, show in the file manager) over the photo at 2400 px with the
+// 480-px one first, the video, or a live photo's motion. The shell's presenter owns it,
+// gives it each stack it steps to and handles its keys; a click on the backdrop closes.
+class NativeQuickLookOverlay : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kMainSize = 2400;
+  static constexpr int kFallbackSize = 480;
+
+  NativeQuickLookOverlay(NativeGalleryStore& store, GalleryPhotoSurfaces::QuickLookActions actions,
+                         QuickLookImage::Source source = QuickLookImage::loaderSource(), QWidget* parent = nullptr);
+  ~NativeQuickLookOverlay() override;
+
+  // Makes quick look of the photo library this view.
+  static void install(GalleryPhotoSurfaces& surfaces);
+  // The window's picture behind quick look: small, blurred and darkened.
+  static QImage backdropFrom(const QImage& window);
+
+  void showStack(const GalleryStack& stack);
+  const GalleryStack& stack() const { return stack_; }
+  bool isPlayingLiveVideo() const { return playingLiveVideo_; }
+  void setBackdrop(const QImage& window);
+
+  QWidget& panel() const { return *panel_; }
+  QPushButton& closeButton() const { return *close_; }
+  QPushButton& infoButton() const { return *info_; }
+  QLabel& titleLabel() const { return *title_; }
+  QLabel& rawBadge() const { return *raw_; }
+  QLabel& videoBadge() const { return *video_; }
+  QPushButton& liveToggle() const { return *live_; }
+  QPushButton& batchToggle() const { return *batch_; }
+  QPushButton& openButton() const { return *open_; }
+  QPushButton& revealButton() const { return *reveal_; }
+  QuickLookImage& image() const { return *image_; }
+  NativeVideoQuickLookPlayer& video() const { return *player_; }
+  QuickLookInfoPopover* popover() const { return popover_; }
+  bool isShowingVideo() const;
+  // The addresses the two neighbours were warmed with at the last step.
+  const QList<QUrl>& preloaded() const { return preloaded_; }
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void buildPanel();
+  void layoutPanel();
+  void refreshToolbar();
+  void elideTitle();
+  void refreshContent();
+  void preloadNeighbors();
+  void toggleInfo();
+  QRectF panelRest() const;
+
+  NativeGalleryStore& store_;
+  GalleryPhotoSurfaces::QuickLookActions actions_;
+  QuickLookImage::Source source_;
+  GalleryStack stack_;
+  bool hasStack_ = false;
+  bool playingLiveVideo_ = false;
+  QImage backdrop_;
+  QVariantAnimation entrance_;
+  QList<QUrl> preloaded_;
+
+  QWidget* panel_ = nullptr;
+  QPushButton* close_ = nullptr;
+  QPushButton* info_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* raw_ = nullptr;
+  QLabel* video_ = nullptr;
+  QPushButton* live_ = nullptr;
+  QPushButton* batch_ = nullptr;
+  QPushButton* open_ = nullptr;
+  QPushButton* reveal_ = nullptr;
+  QStackedLayout* content_ = nullptr;
+  QuickLookImage* image_ = nullptr;
+  NativeVideoQuickLookPlayer* player_ = nullptr;
+  QPointer<QuickLookInfoPopover> popover_;
+};

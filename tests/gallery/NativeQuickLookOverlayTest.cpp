@@ -1,0 +1,138 @@
+#include "gallery/NativeQuickLookOverlay.h"
+#include "gallery/NativeVideoQuickLookPlayer.h"
+
+#include "GalleryPageFixture.h"
+
+#include "design/Appearance.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+QImage solid(QColor colour) {
+  QImage image(6, 4, QImage::Format_RGB32);
+  image.fill(colour);
+  return image;
+}
+}  // namespace
+
+// Quick look over a store of six stacks: s0 a photo with a RAW twin, s1 a video (flagged live
+// as well), s2 a live photo, s3 to s5 photos.
+class NativeQuickLookOverlayTest : public GalleryPageFixture {
+ protected:
+  void open(QSize window = {1600, 900}) {
+    Settings::shared().setValue(Appearance::kReduceMotionKey, true);  // no entrance: the panel at rest
+    const QJsonArray stacks = GalleryJson::stacks("s", 0, 6, [](GalleryJson::Stack& s, int i) {
+      s.displayMore = {{"width", 6000}, {"height", 4000}};
+      if (i == 0) s.rawInfo = {{"file_path", "/lib/s0.ARW"}, {"file_name", "s0.ARW"}};
+      if (i == 1) {
+        s.path = "/lib/clip.mp4";
+        s.displayMore = {{"media_type", "video"}, {"duration_sec", 75.2}};
+        s.more = {{"is_live_photo", true}, {"live_photo_video_path", "/lib/x.mov"}};
+      }
+      if (i == 2) s.more = {{"is_live_photo", true}, {"live_photo_video_path", "/lib/s2.mov"}};
+    });
+    fake.on("GET", "api/gallery", GalleryJson::reply(GalleryJson::page(stacks, 6)));
+    store = std::make_unique<NativeGalleryStore>(fake.baseUrl(), clock);
+    store->reload();
+    ASSERT_TRUE(runUntil([&] { return store->stacks().size() == 6; }));
+    GalleryPhotoSurfaces::QuickLookActions actions;
+    actions.close = [this] { ++closes; };
+    overlay = std::make_unique<NativeQuickLookOverlay>(*store, actions, [this](QUrl url) -> QCoro::Task<QImage> {
+      asked << url;
+      co_return solid(Qt::red);
+    });
+    overlay->resize(window);
+    overlay->show();
+  }
+  void TearDown() override { Settings::shared().remove(Appearance::kReduceMotionKey); }
+  const GalleryStack& at(int i) const { return store->stacks()[size_t(i)]; }
+
+  std::unique_ptr<NativeQuickLookOverlay> overlay;
+  QList<QUrl> asked;
+  int closes = 0;
+};
+
+TEST_F(NativeQuickLookOverlayTest, TheToolbarAndContentFollowTheStack) {
+  open();
+  NativeQuickLookOverlay& q = *overlay;
+  q.showStack(at(0));
+  EXPECT_EQ(q.titleLabel().toolTip(), "s0.jpg");
+  EXPECT_TRUE(q.rawBadge().isVisible());
+  EXPECT_FALSE(q.videoBadge().isVisible());
+  EXPECT_FALSE(q.liveToggle().isVisible());
+  EXPECT_FALSE(q.isShowingVideo());
+  // The 480-px picture first, then the 2400-px one.
+  ASSERT_TRUE(runUntil([&] { return asked.size() >= 2 && !q.image().image().isNull(); }));
+  EXPECT_EQ(q.image().url(), store->thumbnailURL("/lib/s0.jpg", 2400));
+  EXPECT_EQ(asked.indexOf(store->thumbnailURL("/lib/s0.jpg", 480)), 0);
+
+  // A video shows its length and never the live toggle, even when flagged live.
+  q.showStack(at(1));
+  EXPECT_FALSE(q.rawBadge().isVisible());
+  EXPECT_TRUE(q.videoBadge().isVisible());
+  EXPECT_EQ(q.videoBadge().text(), "▶ 1:15");
+  EXPECT_FALSE(q.liveToggle().isVisible());
+  EXPECT_TRUE(q.isShowingVideo());
+  EXPECT_FALSE(q.video().isLivePhoto());
+  EXPECT_EQ(q.video().videoURL(), QUrl::fromLocalFile("/lib/clip.mp4"));
+
+  // A live photo plays its motion on request; a step returns to the still.
+  q.showStack(at(2));
+  EXPECT_FALSE(q.isShowingVideo());
+  ASSERT_TRUE(q.liveToggle().isVisible());
+  EXPECT_EQ(q.liveToggle().text(), "播放实况");
+  q.liveToggle().click();
+  EXPECT_TRUE(q.isPlayingLiveVideo());
+  EXPECT_EQ(q.liveToggle().text(), "静态原图");
+  EXPECT_TRUE(q.isShowingVideo());
+  EXPECT_TRUE(q.video().isLivePhoto());
+  EXPECT_EQ(q.video().videoURL(), QUrl::fromLocalFile("/lib/s2.mov"));
+  q.showStack(at(2));  // the same stack again keeps the motion
+  EXPECT_TRUE(q.isPlayingLiveVideo());
+  q.showStack(at(3));
+  EXPECT_FALSE(q.isPlayingLiveVideo());
+  EXPECT_FALSE(q.isShowingVideo());
+}
+
+TEST_F(NativeQuickLookOverlayTest, TheBatchToggleShowsInBatchSelectionAndTogglesTheStack) {
+  open();
+  NativeQuickLookOverlay& q = *overlay;
+  q.showStack(at(3));
+  EXPECT_FALSE(q.batchToggle().isVisible());
+  store->setIsBatchSelecting(true);
+  ASSERT_TRUE(q.batchToggle().isVisible());
+  EXPECT_EQ(q.batchToggle().text(), "选择");
+  EXPECT_EQ(q.batchToggle().toolTip(), "把当前照片加入批量选择（S）");
+  store->toggleSelection(at(0).stackId);
+  q.batchToggle().click();
+  EXPECT_TRUE(store->selectedIDs().contains(at(3).stackId));
+  EXPECT_EQ(q.batchToggle().text(), "已选 2");
+  EXPECT_EQ(q.batchToggle().toolTip(), "从批量选择中移除当前照片（S）");
+  q.batchToggle().click();
+  EXPECT_FALSE(store->selectedIDs().contains(at(3).stackId));
+}
+
+TEST_F(NativeQuickLookOverlayTest, PanelSizeOpenButtonBackdropAndNeighbours) {
+  open({800, 600});
+  NativeQuickLookOverlay& q = *overlay;
+  q.showStack(at(4));
+  EXPECT_EQ(q.panel().geometry().size(), QSize(752, 548));
+  EXPECT_FALSE(q.openButton().isVisible());  // 752 is not wider than 760
+  q.resize(1600, 900);
+  EXPECT_EQ(q.panel().geometry().size(), QSize(1200, 846));
+  EXPECT_TRUE(q.openButton().isVisible());
+
+  // Both neighbours are warmed at the size the main picture is asked at; the first has one.
+  EXPECT_EQ(q.preloaded(), QList<QUrl>({store->thumbnailURL(at(3).filePath(), 2400),
+                                        store->thumbnailURL(at(5).filePath(), 2400)}));
+  q.showStack(at(5));
+  EXPECT_EQ(q.preloaded(), QList<QUrl>({store->thumbnailURL(at(4).filePath(), 2400)}));
+
+  // A click on the panel stays; one on the backdrop closes.
+  QTest::mouseClick(&q, Qt::LeftButton, {}, q.panel().geometry().center());
+  EXPECT_EQ(closes, 0);
+  QTest::mouseClick(&q, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(closes, 1);
+}

@@ -1,0 +1,128 @@
+#include "gallery/NativeVideoQuickLookPlayer.h"
+#include "gallery/QuickLookVideoPlayerHolder.h"
+
+#include "EventLoop.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <qcoro/qcorotimer.h>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+// Real clips through Qt Multimedia: an H.264 .mp4 made by ffmpeg.
+class NativeVideoQuickLookPlayerTest : public ::testing::Test {
+ protected:
+  QString clip(const QString& name, double seconds) {
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty()) {
+      ADD_FAILURE() << "ffmpeg is missing (scripts/setup installs it)";
+      return {};
+    }
+    const QString path = dir.filePath(name);
+    QProcess p;
+    p.start(ffmpeg, {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                     QStringLiteral("testsrc=duration=%1:size=160x120:rate=25").arg(seconds), "-c:v", "libx264",
+                     "-pix_fmt", "yuv420p", path});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return path;
+  }
+  // Shows the player on a video, as quick look does.
+  NativeVideoQuickLookPlayer& open(const QString& path, bool live, QuickLookImage::Source still = {}) {
+    player = std::make_unique<NativeVideoQuickLookPlayer>(
+        still ? still : [](QUrl) -> QCoro::Task<QImage> { co_return QImage(); });
+    player->resize(480, 360);
+    player->setVideo(QUrl::fromLocalFile(path), QUrl("http://127.0.0.1:1/api/thumbnail?path=x&size=2400"), live,
+                     QStringLiteral("IMG_1.HEIC"));
+    player->show();
+    return *player;
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<NativeVideoQuickLookPlayer> player;
+};
+
+TEST_F(NativeVideoQuickLookPlayerTest, AVideoWaitsForPlayThenStopsOnItsLastFrame) {
+  const QString path = clip("clip.mp4", 1);
+  NativeVideoQuickLookPlayer& p = open(path, false);
+  QuickLookVideoPlayerHolder& h = p.holder();
+  EXPECT_FALSE(p.isShowingFallback());
+  EXPECT_EQ(p.captionName().text(), "clip.mp4");
+  ASSERT_TRUE(runUntil([&] { return h.status() == QuickLookVideoPlayerHolder::Status::loaded; }));
+  runFor(100ms);
+  EXPECT_FALSE(h.isPlaying());  // a video waits for its play control
+
+  QElapsedTimer started;
+  started.start();
+  p.playButton().click();
+  ASSERT_TRUE(runUntil([&] { return !h.frame().isNull() && h.position() > 0; }));
+  RecordProperty("playbackStartMs", int(started.elapsed()));
+
+  // Loading the same file again keeps the position and the playing.
+  const qint64 before = h.position();
+  p.setVideo(QUrl::fromLocalFile(path), {}, false, QStringLiteral("clip.mp4"));
+  EXPECT_TRUE(h.isPlaying());
+  EXPECT_GE(h.position(), before);
+
+  ASSERT_TRUE(runUntil([&] { return h.isAtEnd(); }, 10s));
+  runFor(200ms);
+  EXPECT_FALSE(h.isPlaying());
+  EXPECT_FALSE(h.frame().isNull());  // the last frame stays
+  EXPECT_EQ(p.timeLabel().text(), "0:01 / 0:01");
+}
+
+TEST_F(NativeVideoQuickLookPlayerTest, ALivePhotosMotionPlaysByItselfAndGoesOfflineWhenItsFileGoes) {
+  const QString path = clip("IMG_1.MOV", 1);
+  NativeVideoQuickLookPlayer& p = open(path, true, [](QUrl) -> QCoro::Task<QImage> {
+    co_await QCoro::sleepFor(80ms);  // a still that takes a while to come
+    QImage still(4, 3, QImage::Format_RGB32);
+    still.fill(Qt::green);
+    co_return still;
+  });
+  ASSERT_TRUE(runUntil([&] { return p.holder().isPlaying(); }));
+
+  ASSERT_TRUE(QFile::rename(path, path + ".moved"));
+  QElapsedTimer timer;
+  timer.start();
+  p.refresh();
+  // Qt's GStreamer backend takes up to a second to stop a playing file (a known limit).
+  RecordProperty("stopWhilePlayingMs", int(timer.elapsed()));
+  EXPECT_TRUE(p.isShowingFallback());
+  EXPECT_EQ(p.message().text(), "实况配对视频当前离线或不可读，仅保留静态预览");
+  EXPECT_EQ(p.pathLabel().text(), path);
+  EXPECT_FALSE(p.holder().hasItem());
+  EXPECT_TRUE(p.fallbackStill().isNull());  // the still is not waited for: it comes later
+  ASSERT_TRUE(runUntil([&] { return !p.fallbackStill().isNull(); }));
+
+  // Back in place: the next look plays again.
+  ASSERT_TRUE(QFile::rename(path + ".moved", path));
+  p.refresh();
+  EXPECT_FALSE(p.isShowingFallback());
+  EXPECT_TRUE(p.holder().hasItem());
+}
+
+TEST_F(NativeVideoQuickLookPlayerTest, AMissingOrDamagedVideoShowsItsPathAndStaysResponsive) {
+  NativeVideoQuickLookPlayer& gone = open(dir.filePath("gone.mp4"), false);
+  EXPECT_TRUE(gone.isShowingFallback());
+  EXPECT_EQ(gone.message().text(), "原视频文件当前离线或无读取权限，无法播放");
+  EXPECT_EQ(gone.pathLabel().text(), dir.filePath("gone.mp4"));
+  EXPECT_TRUE(gone.fallbackStill().isNull());  // a plain video has no still of its own
+
+  // Cut off before its index: readable, but the player gives up on it.
+  const QString path = clip("cut.mp4", 2);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.resize(file.size() / 3));
+  file.close();
+  NativeVideoQuickLookPlayer& cut = open(path, false);
+  ASSERT_TRUE(runUntil([&] { return cut.isShowingFallback(); }));
+  EXPECT_EQ(cut.message().text(), "原视频文件已损坏或编码不受支持，无法播放");
+  EXPECT_EQ(cut.pathLabel().text(), path);
+}
