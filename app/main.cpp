@@ -9,12 +9,10 @@
 #include "cull/CullZoomSheet.h"
 #include "cull/NativeCullView.h"
 #include "duplicates/NativeDuplicatesView.h"
-#include "gallery/GalleryPhotoSurfaces.h"
 #include "gallery/NativeGalleryPage.h"
-#include "gallery/NativePhotoPreview.h"
+#include "history/NativeHistoryModule.h"
 #include "onboarding/TabTourActivationState.h"
 #include "onboarding/TabTourRuntime.h"
-#include "history/NativeHistoryModule.h"
 #include "platform/TerminationSignals.h"
 #include "shell/OrvaneNativeApp.h"
 #include "shell/WorkspaceVisibilityState.h"
@@ -51,11 +49,6 @@ static void registerCullViews(CullViewSlots& registry) {
   CullHandoffSheet::registerSlot(registry);
 }
 
-// The photo surfaces the shell presents for the gallery.
-static void registerPhotoSurfaces() {
-  NativePhotoPreview::registerSurface(GalleryPhotoSurfaces::shared());
-}
-
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvane"));
@@ -65,6 +58,5 @@ int main(int argc, char** argv) {
   registerWorkspaces(WorkspaceRegistry::shared());
   feedBurstShortcutConditions();
   registerCullViews(CullViewSlots::shared());
-  registerPhotoSurfaces();
   return OrvaneNativeApp::main();
 }

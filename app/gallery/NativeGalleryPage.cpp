@@ -6,6 +6,7 @@
 #include "NativeGalleryScreen.h"
 #include "NativeGalleryStore.h"
 #include "NativeGalleryView.h"
+#include "NativePhotoPreview.h"
 #include "NativeQuickLookOverlay.h"
 
 #include "core/NativeEngine.h"
@@ -70,6 +71,7 @@ NativeGalleryPage::NativeGalleryPage(NativeEngine& engine, NativeGalleryStore& s
 
 void NativeGalleryPage::registerWorkspace(WorkspaceRegistry& registry) {
   NativeQuickLookOverlay::install(GalleryPhotoSurfaces::shared());
+  NativePhotoPreview::registerSurface(GalleryPhotoSurfaces::shared());
   registry.registerWorkspace(NativeTab::gallery,
                              {.build = [](WorkspaceContext& c) -> QWidget* {
                                 return new NativeGalleryPage(c.engine, c.gallery, &c.presenter);
