@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -61,8 +62,11 @@ NativeVideoQuickLookPlayer::NativeVideoQuickLookPlayer(QuickLookImage::Source st
     // try tells that apart from a file that cannot be played.
     if (!retried_) {
       retried_ = true;
-      holder_->stop();
-      refresh();
+      // Outside the player's own error signal: a source set again inside it is not reported on.
+      QTimer::singleShot(0, this, [this] {
+        holder_->stop();
+        refresh();
+      });
       return;
     }
     undecodable_ = true;
