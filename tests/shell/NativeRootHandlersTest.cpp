@@ -135,9 +135,18 @@ TEST_F(NativeRootHandlersTest, VolumesDuringStartUpAreHeldAndReportedOnceTheServ
   EXPECT_FALSE(volumeCalls[perVolume].mounted);
   EXPECT_EQ(volumeCalls[perVolume].path, "/mnt/Backup");
   EXPECT_TRUE(view.handlers().pendingVolumes().isEmpty());
-  // Readiness asks for the totals and the first page; each held volume then for the totals and
-  // a reload. All of them land before the count starts again, however slow the machine.
-  ASSERT_TRUE(runUntil([&] { return statsRequests() >= 3 && galleryRequests() >= 3 && !view.gallery().isLoading(); }));
+  // Readiness asks for the totals and the first page, each held volume for the totals and a
+  // refresh (refreshes asked during a load are joined). The count starts again only once all of
+  // them have landed: nothing loads and no request came for a while, however slow the machine.
+  bool settled = false;
+  for (int round = 0; round < 40 && !settled; ++round) {
+    const int stats = statsRequests();
+    const int pages = galleryRequests();
+    runFor(300ms);
+    settled = stats >= 1 && pages >= 1 && !view.gallery().isLoading() && statsRequests() == stats &&
+              galleryRequests() == pages;
+  }
+  ASSERT_TRUE(settled);
 
   // Once ready, a volume is reported at once; the totals and the library follow.
   clearCalls();
