@@ -3,9 +3,10 @@
 // What the service benchmarks share: percentiles of timings, the service's routes on a free
 // loopback port in the benchmark's own process, and running another program with its output
 // in a file.
+#include "support/LoopbackService.h"
+
 #include "AccessToken.h"
 #include "Database.h"
-#include "HttpServer.h"
 #include "JobRegistry.h"
 #include "Routes.h"
 #include "ServiceContext.h"
@@ -43,36 +44,25 @@ class LocalService {
   LocalService(orvane::Database& db, const std::string& dataDir)
       : context_{db, jobs_, dataDir},
         token_((std::filesystem::create_directories(dataDir), orvane::AccessToken::loadOrCreate(dataDir))),
-        server_("127.0.0.1", 0, token_),
-        client_(nullptr) {
-    orvane::installRoutes(server_.routes(), context_);
-    port_ = server_.bindToAnyPort();
-    const int port = port_;
-    serving_ = std::thread([this] { server_.listenAfterBind(); });
-    client_ = std::make_unique<httplib::Client>("127.0.0.1", port);
+        service_(context_, token_),
+        client_(std::make_unique<httplib::Client>("127.0.0.1", service_.port())) {
     client_->set_default_headers({{orvane::AccessToken::kHeader, token_}});
     client_->set_read_timeout(120, 0);
-  }
-  ~LocalService() {
-    server_.stop();
-    serving_.join();
-    jobs_.stopAll();
   }
   LocalService(const LocalService&) = delete;
   LocalService& operator=(const LocalService&) = delete;
 
   httplib::Client& client() { return *client_; }
-  int port() const { return port_; }
+  int port() const { return service_.port(); }
   const std::string& token() const { return token_; }
 
  private:
+  // Members go in reverse: the server stops before the jobs are stopped.
   orvane::JobRegistry jobs_;
   orvane::ServiceContext context_;
   std::string token_;
-  orvane::HttpServer server_;
+  LoopbackService service_;
   std::unique_ptr<httplib::Client> client_;
-  std::thread serving_;
-  int port_ = 0;
 };
 
 // Runs a program (looked up on PATH) with its standard output in a file and its errors
