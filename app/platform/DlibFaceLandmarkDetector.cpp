@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -28,6 +29,40 @@ Model& modelFor(const QString& path) {
   if (!slot) slot = std::make_unique<Model>();
   return *slot;
 }
+
+// dlib's frontal detector ships compressed inside the library, and unpacking it takes longer
+// than a detection. It is unpacked once; each running detection borrows a copy (a detector keeps
+// scratch state while it scans) and puts it back, so worker threads that come and go reuse them.
+class DetectorShelf {
+ public:
+  using Detector = dlib::frontal_face_detector;
+
+  static DetectorShelf& shared() {
+    static DetectorShelf shelf;
+    return shelf;
+  }
+
+  std::unique_ptr<Detector> take() {
+    std::lock_guard lock(mutex_);
+    if (!spare_.empty()) {
+      auto detector = std::move(spare_.back());
+      spare_.pop_back();
+      return detector;
+    }
+    if (!unpacked_) unpacked_ = std::make_unique<Detector>(dlib::get_frontal_face_detector());
+    return std::make_unique<Detector>(*unpacked_);
+  }
+
+  void putBack(std::unique_ptr<Detector> detector) {
+    std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(detector));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unique_ptr<Detector> unpacked_;
+  std::vector<std::unique_ptr<Detector>> spare_;
+};
 
 // A grey copy of the picture at most `edge` pixels long, and the scale from it to the picture.
 dlib::array2d<unsigned char> greyOf(const QImage& image, int edge, double& scale) {
@@ -101,14 +136,16 @@ std::variant<FaceDetectionReport, QString> DlibFaceLandmarkDetector::detect(cons
   if (!model.predictor) return model.error;
   if (image.isNull()) return QStringLiteral("空白图像");
 
-  // The detector keeps scratch state: one per thread.
-  thread_local dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
+  struct Borrowed {
+    std::unique_ptr<DetectorShelf::Detector> detector = DetectorShelf::shared().take();
+    ~Borrowed() { DetectorShelf::shared().putBack(std::move(detector)); }
+  } borrowed;
   double scale = 1;
   const dlib::array2d<unsigned char> grey = greyOf(image, kDetectionEdge, scale);
   const double w = double(grey.nc()), h = double(grey.nr());
   std::vector<dlib::rect_detection> found;
   try {
-    detector(grey, found, kAdjustThreshold);
+    (*borrowed.detector)(grey, found, kAdjustThreshold);
   } catch (const std::exception& e) {
     return QString::fromLocal8Bit(e.what());
   }

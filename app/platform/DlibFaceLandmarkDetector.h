@@ -6,7 +6,7 @@
 // libdlib-data), on a copy of the picture at most kDetectionEdge pixels on its longer side.
 // Confidence is the logistic of the detector's score, so a plain detection (score 0) reads
 // 0.77 and a weak one let through below the threshold reads below 0.7. Capture quality is our
-// own measure of the face crop's sharpness and size. The model loads once, on first use.
+// own measure of the face crop's sharpness and size. Both models load once, on first use.
 class DlibFaceLandmarkDetector final : public FaceLandmarkDetection {
  public:
   static constexpr int kDetectionEdge = 1200;
