@@ -67,6 +67,7 @@ void DSPillButton::setActive(bool active) {
 }
 
 void DSPillButton::setSymbol(const QString& name) {
+  if (symbol_ == name) return;
   symbol_ = name;
   updateGeometry();
   update();

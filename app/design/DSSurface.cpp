@@ -1,13 +1,16 @@
 #include "DSSurface.h"
 
+#include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSShadowCache.h"
 #include "design/ReviewPalette.h"
 
+#include <QCache>
 #include <QLinearGradient>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 DSSurface::DSSurface(Kind kind, Shape shape, qreal radius)
     : kind_(kind),
@@ -204,7 +207,70 @@ void DSSurface::paintOverlay(QPainter& painter, const QRectF& rect) const {
   painter.restore();
 }
 
+namespace {
+
+// Rendered surfaces, up to this many KiB of pixels per painting thread.
+constexpr int kSurfaceCacheKiB = 24 * 1024;
+constexpr qreal kLargestCachedPixels = 2'000'000;
+
+void addColor(QByteArray& key, const QColor& color) {
+  const QRgba64 c = color.rgba64();
+  key.append(reinterpret_cast<const char*>(&c), sizeof c);
+}
+
+}  // namespace
+
 void DSSurface::paint(QPainter& painter, const QRectF& rect) const {
-  paintBackground(painter, rect);
-  paintOverlay(painter, rect);
+  // A surface is antialiased shapes, a shadow and translucent fills: raster work that Qt splits
+  // over worker threads and waits for, which under load costs milliseconds a paint. Drawn once
+  // into an image and then copied, as long as a copy looks the same (moved, not scaled, and
+  // blended normally).
+  const QTransform& transform = painter.transform();
+  const QRectF outer = rect.marginsAdded(shadowMargins());
+  const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  if (transform.type() > QTransform::TxTranslate || painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+      outer.isEmpty() || outer.width() * outer.height() * dpr * dpr > kLargestCachedPixels) {
+    paintBackground(painter, rect);
+    paintOverlay(painter, rect);
+    return;
+  }
+  // Where the image lands in device pixels: a whole pixel and a quarter-pixel remainder.
+  const QPointF device = transform.map(outer.topLeft()) * dpr;
+  QPointF origin(std::floor(device.x()), std::floor(device.y()));
+  QPointF fraction(std::round((device.x() - origin.x()) * 4) / 4, std::round((device.y() - origin.y()) * 4) / 4);
+  if (fraction.x() >= 1) origin.rx() += 1, fraction.rx() = 0;
+  if (fraction.y() >= 1) origin.ry() += 1, fraction.ry() = 0;
+
+  QByteArray key;
+  key.reserve(160);
+  const qreal numbers[] = {qreal(kind_), qreal(shape_), radius_, qreal(elevated_), qreal(tinted_),
+                           qreal(tint_.has_value()), qreal(material_.has_value()), qreal(Appearance::shared().isDark()),
+                           rect.width(), rect.height(), dpr, fraction.x(), fraction.y()};
+  key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+  for (const DynamicColor& color : {fallbackFill_, fallbackStroke_, fallbackShadow_}) addColor(key, color.current());
+  if (tint_) addColor(key, tint_->current());
+  if (material_) addColor(key, material_->current());
+
+  thread_local QCache<QByteArray, QImage> cache(kSurfaceCacheKiB);
+  QImage image;
+  if (const QImage* cached = cache.object(key)) {
+    image = *cached;
+  } else {
+    const QSize pixels(int(std::ceil(outer.width() * dpr + fraction.x())), int(std::ceil(outer.height() * dpr + fraction.y())));
+    image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+      QPainter into(&image);
+      into.setRenderHints(painter.renderHints());
+      into.translate(fraction / dpr - outer.topLeft());
+      paintBackground(into, rect);
+      paintOverlay(into, rect);
+    }
+    cache.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+  }
+  painter.save();
+  painter.setTransform(QTransform());
+  painter.drawImage(origin / dpr, image);
+  painter.restore();
 }

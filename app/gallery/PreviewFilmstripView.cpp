@@ -2,6 +2,7 @@
 
 #include "NativeGalleryStore.h"
 
+#include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSAnimation.h"
 #include "design/DSSurface.h"
@@ -12,6 +13,8 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QWheelEvent>
+
+#include <cmath>
 
 namespace {
 
@@ -27,6 +30,10 @@ PreviewFilmstripView::PreviewFilmstripView(NativeGalleryStore& store, ImageLoade
   setFixedHeight(kHeight);
   setFocusPolicy(Qt::NoFocus);
   connect(&scroll_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setOffset(v.toReal()); });
+  connect(&Appearance::shared(), &Appearance::changed, this, [this] {
+    tiles_.clear();
+    update();
+  });
 }
 
 void PreviewFilmstripView::setStacks(const std::vector<GalleryStack>& stacks, const QString& currentStackID) {
@@ -124,6 +131,9 @@ void PreviewFilmstripView::loadVisible() {
   for (auto it = images_.begin(); it != images_.end();) {
     it = keep.contains(it.key()) ? std::next(it) : images_.erase(it);
   }
+  for (auto it = tiles_.begin(); it != tiles_.end();) {
+    it = keep.contains(it.key().section(QLatin1Char('|'), 0, 0)) ? std::next(it) : tiles_.erase(it);
+  }
   for (int i = first; i <= last; ++i) {
     const GalleryStack& stack = stacks_[size_t(i)];
     if (images_.contains(stack.stackId) || loading_.contains(stack.stackId)) continue;
@@ -142,6 +152,8 @@ QCoro::Task<> PreviewFilmstripView::loadTile(QString stackId, QUrl url) {
   loading_.remove(stackId);
   // A failed thumbnail keeps its placeholder and is not asked for again in this strip.
   images_.insert(stackId, image);
+  tiles_.remove(stackId);
+  tiles_.remove(stackId + QStringLiteral("|current"));
   update();
 }
 
@@ -153,49 +165,65 @@ void PreviewFilmstripView::showEvent(QShowEvent*) {
   loadVisible();
 }
 
-void PreviewFilmstripView::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF bar = rect();
-  DSSurface::glassRect(16, DynamicColor::fixed(QColor(0, 0, 0, int(0.28 * 255))), false).paint(p, bar);
-  p.save();
-  QPainterPath clip;
-  clip.addRoundedRect(bar, 16, 16);
-  p.setClipPath(clip);
-  p.translate(-offset_, 0);
-  const auto [first, last] = visibleRange();
+QImage PreviewFilmstripView::renderTile(const GalleryStack& stack, bool selected) const {
+  const QSizeF size = selected ? QSizeF(kCurrentTileWidth, kTileHeight) * kSelectedScale : QSizeF(kTileWidth, kTileHeight);
+  const qreal dpr = devicePixelRatioF();
+  QImage out(QSize(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr))),
+             QImage::Format_ARGB32_Premultiplied);
+  out.setDevicePixelRatio(dpr);
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+  const QRectF tile(QPointF(0, 0), size);
+  QPainterPath shape;
+  shape.addRoundedRect(tile, 7, 7);
+  p.fillPath(shape, QColor(255, 255, 255, int(0.08 * 255)));
+  if (const QImage image = images_.value(stack.stackId); !image.isNull()) {
+    p.save();
+    p.setClipPath(shape, Qt::IntersectClip);
+    const QSizeF filled = QSizeF(image.size()).scaled(tile.size(), Qt::KeepAspectRatioByExpanding);
+    p.drawImage(QRectF(tile.center() - QPointF(filled.width() / 2, filled.height() / 2), filled), image);
+    p.restore();
+  }
   const QColor accent = DS::Color::accent.current();
+  if (stack.hasRaw) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(accent);
+    p.drawEllipse(QRectF(tile.right() - 3.5 - 5, tile.bottom() - 3.5 - 5, 5, 5));
+  }
+  if (selected) {
+    DSSurface::strokeInside(p, tile, 7, accent, 2);
+  } else {
+    DSSurface::strokeInside(p, tile, 7, QColor(255, 255, 255, int(0.14 * 255)), 0.6);
+  }
+  return out;
+}
+
+void PreviewFilmstripView::paintEvent(QPaintEvent*) {
+  // Tiles are drawn once into images and only placed here: clipping and antialiased fills for
+  // every tile on every step of a held arrow key cost more than a frame.
+  QPainter p(this);
+  if (tilesDpr_ != devicePixelRatioF()) {
+    tiles_.clear();
+    tilesDpr_ = devicePixelRatioF();
+  }
+  DSSurface::glassRect(16, DynamicColor::fixed(QColor(0, 0, 0, int(0.28 * 255))), false).paint(p, QRectF(rect()));
+  // Tiles pass under the bar's ends; at their height the rounded corners are within 2 pixels of its sides.
+  p.setClipRect(QRectF(rect()).adjusted(2, 0, -2, 0));
+  const auto [first, last] = visibleRange();
   for (int i = first; i <= last; ++i) {
     const GalleryStack& stack = stacks_[size_t(i)];
     const bool selected = i == currentIndex_;
     QRectF tile = tileRect(i);
     if (selected) {
       const QPointF c = tile.center();
-      tile = QRectF(c.x() - tile.width() * 1.03 / 2, c.y() - tile.height() * 1.03 / 2, tile.width() * 1.03,
-                    tile.height() * 1.03);
+      tile = QRectF(c - QPointF(tile.width(), tile.height()) * kSelectedScale / 2, tile.size() * kSelectedScale);
     }
-    QPainterPath shape;
-    shape.addRoundedRect(tile, 7, 7);
-    p.fillPath(shape, QColor(255, 255, 255, int(0.08 * 255)));
-    if (const QImage image = images_.value(stack.stackId); !image.isNull()) {
-      p.save();
-      p.setClipPath(shape, Qt::IntersectClip);
-      const QSizeF filled = QSizeF(image.size()).scaled(tile.size(), Qt::KeepAspectRatioByExpanding);
-      p.drawImage(QRectF(tile.center() - QPointF(filled.width() / 2, filled.height() / 2), filled), image);
-      p.restore();
-    }
-    if (stack.hasRaw) {
-      p.setPen(Qt::NoPen);
-      p.setBrush(accent);
-      p.drawEllipse(QRectF(tile.right() - 3.5 - 5, tile.bottom() - 3.5 - 5, 5, 5));
-    }
-    if (selected) {
-      DSSurface::strokeInside(p, tile, 7, accent, 2);
-    } else {
-      DSSurface::strokeInside(p, tile, 7, QColor(255, 255, 255, int(0.14 * 255)), 0.6);
-    }
+    const QString key = selected ? stack.stackId + QStringLiteral("|current") : stack.stackId;
+    auto it = tiles_.find(key);
+    if (it == tiles_.end()) it = tiles_.insert(key, renderTile(stack, selected));
+    p.drawImage(QPointF(std::round(tile.x() - offset_), std::round(tile.y())), *it);
   }
-  p.restore();
 }
 
 void PreviewFilmstripView::mousePressEvent(QMouseEvent* event) {

@@ -64,6 +64,9 @@ class PreviewFilmstripView : public QWidget {
   void centreCurrent(bool animated);
   void loadVisible();
   QCoro::Task<> loadTile(QString stackId, QUrl url);
+  QImage renderTile(const GalleryStack& stack, bool selected) const;
+
+  static constexpr qreal kSelectedScale = 1.03;
 
   NativeGalleryStore& store_;
   ImageLoader loader_;
@@ -74,5 +77,8 @@ class PreviewFilmstripView : public QWidget {
   bool centredOnce_ = false;
   QVariantAnimation scroll_;
   QHash<QString, QImage> images_;
+  // The tiles drawn ("<stack id>", or "<stack id>|current" for the current one's larger form).
+  QHash<QString, QImage> tiles_;
+  qreal tilesDpr_ = 0;
   QSet<QString> loading_;
 };
