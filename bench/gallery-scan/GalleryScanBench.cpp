@@ -17,6 +17,7 @@
 
 #include "CoreServiceProcess.h"
 #include "EventLoop.h"
+#include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -63,6 +64,8 @@ int scanStatus(const QUrl& base) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The service's data and its access token where the client looks for them.
+  TestEnvironment::install();
   QApplication app(argc, argv);
   const int files = argc > 1 ? std::max(1200, std::atoi(argv[1])) : 20000;
   constexpr int kFirst = 1000;  // indexed before the measured scan
@@ -71,7 +74,7 @@ int main(int argc, char** argv) {
   std::printf("generating %d photos…\n", files);
   generate(library + "/A", 0, kFirst, 86400 * 30);
 
-  CoreServiceProcess service(dir.filePath("service"));
+  CoreServiceProcess service;
   if (!service.start() || !service.scanFolder(library)) {
     std::fprintf(stderr, "the service did not start or scan\n");
     return 1;
