@@ -20,6 +20,7 @@
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -128,7 +129,14 @@ int main(int argc, char** argv) {
     fewestShown = std::min(fewestShown, view.stacks().size());
     if (const auto top = grid.topItem()) {
       const QString id = view.stacks()[size_t(top->first)].stackId;
-      if (id != anchor) ++anchorMoves;
+      if (id != anchor) {
+        ++anchorMoves;
+        int at = -1;
+        for (size_t i = 0; i < view.stacks().size(); ++i) if (view.stacks()[i].stackId == anchor) at = int(i);
+        std::printf("t=%lld top=%d anchorAt=%d size=%zu storeSize=%zu bar=%d/%d loading=%d more=%d tok=%lld\n", clock.elapsed(), top->first, at,
+                    view.stacks().size(), store.stacks().size(), grid.verticalScrollBar()->value(), grid.verticalScrollBar()->maximum(),
+                    int(store.isLoading()), int(store.isLoadingMore()), qlonglong(store.reloadToken()));
+      }
       worstShift = std::max(worstShift, std::abs(top->second));
     }
     if (scanning && lastPoll.elapsed() > 500) {
