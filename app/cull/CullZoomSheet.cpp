@@ -73,12 +73,14 @@ CullZoomSheet::CullZoomSheet(NativeCullStore& store, QWidget* parent) : QDialog(
 
   canvas_ = new CullPixelCanvas(this);
   canvas_->hide();
-  revealButton_ = new QPushButton(QStringLiteral("在 Finder 显示"), this);
+  revealButton_ = new QPushButton(QStringLiteral("在文件管理器显示"), this);
   closeButton_ = new QPushButton(QStringLiteral("关闭"), this);
   for (QPushButton* button : {revealButton_, closeButton_}) {
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoDefault(false);
   }
+  revealButton_->setStyleSheet(
+      QStringLiteral("QPushButton{background:rgba(255,255,255,0.12);color:white;border-radius:5px;padding:3px 12px;}"));
   closeButton_->setStyleSheet(QStringLiteral("QPushButton{background:#F08A3E;color:white;border-radius:5px;padding:3px 12px;}"));
   connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
   connect(revealButton_, &QPushButton::clicked, this, [this] {
