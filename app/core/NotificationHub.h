@@ -17,6 +17,8 @@ inline const QString QADuplicatesSubModeRequested = QStringLiteral("OrvaneQADupl
 inline const QString QAMapSelectDayRequested = QStringLiteral("OrvaneQAMapSelectDayRequested");
 // The QA probe opens a cull session on a folder ("folder": its path; the first day is taken).
 inline const QString QACullOpenFolderRequested = QStringLiteral("OrvaneQACullOpenFolderRequested");
+// The QA probe shows a view of the open cull session ("view": "grid", "loupe", "compare" or "zoom").
+inline const QString QACullViewRequested = QStringLiteral("OrvaneQACullViewRequested");
 
 // User-info keys.
 inline const QString TabKey = QStringLiteral("tab");

@@ -352,7 +352,7 @@ QWidget* CullHandoffSheet::buildReport() {
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);
   QPointer<NativeCullStore> store = store_;
-  auto* folder = button(QStringLiteral("在 Finder 打开拍摄文件夹"), QStringLiteral("folder"));
+  auto* folder = button(QStringLiteral("在文件管理器打开拍摄文件夹"), QStringLiteral("folder"));
   connect(folder, &QPushButton::clicked, this, [store] {
     if (store) store->openSessionFolder();
   });

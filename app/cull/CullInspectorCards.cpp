@@ -311,7 +311,7 @@ qreal opticalMetadataCard(QPainter* p, const QRectF& rect, NativeCullStore& stor
   const CullPhoto shown = *photo;
   hits.add(QStringLiteral("reveal"), reveal, [target, shown] {
     if (target) target->reveal(shown);
-  }, QStringLiteral("在 Finder 中定位：") + photo->path);
+  }, QStringLiteral("在文件管理器中定位：") + photo->path);
   return height;
 }
 

@@ -11,7 +11,7 @@ QMenu* CullPhotoMenu::build(NativeCullStore& store, const CullPhoto& photo, QWid
   auto* menu = new QMenu(parent);
   QPointer<NativeCullStore> target(&store);
   const QColor ink = menu->palette().color(QPalette::Text);
-  menu->addAction(QIcon(SymbolRegistry::pixmap(QStringLiteral("folder"), 14, ink)), QStringLiteral("在 Finder 中显示"),
+  menu->addAction(QIcon(SymbolRegistry::pixmap(QStringLiteral("folder"), 14, ink)), QStringLiteral("在文件管理器中显示"),
                   [target, photo] {
                     if (target) target->reveal(photo);
                   });

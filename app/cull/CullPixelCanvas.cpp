@@ -47,6 +47,13 @@ CullPixelCanvas::CullPixelCanvas(QWidget* parent) : QAbstractScrollArea(parent) 
   horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
   verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
   setFrameShape(QFrame::NoFrame);
+  // Thin light bars over the black canvas, not the light system ones.
+  setStyleSheet(QStringLiteral(
+      "QScrollBar{background:transparent;border:none;margin:0;}"
+      "QScrollBar:vertical{width:9px;}QScrollBar:horizontal{height:9px;}"
+      "QScrollBar::handle{background:rgba(255,255,255,0.32);border-radius:3px;margin:2px;min-width:28px;min-height:28px;}"
+      "QScrollBar::add-line,QScrollBar::sub-line{width:0;height:0;border:none;background:none;}"
+      "QScrollBar::add-page,QScrollBar::sub-page{background:none;}"));
   viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
   viewport()->grabGesture(Qt::PinchGesture);
   QPalette palette = viewport()->palette();

@@ -39,6 +39,12 @@ QImage decode(const QByteArray& bytes) {
   return reader.read();
 }
 
+// Awaited only as a named future: GCC 12 destroys a lambda written inside a co_await expression
+// twice, which released the captured bytes early and corrupted the heap.
+QFuture<QImage> decodeOffThread(const QByteArray& bytes) {
+  return QtConcurrent::run([bytes] { return decode(bytes); });
+}
+
 }  // namespace
 
 std::optional<QSize> CullZoomSheet::pixelSize(const QByteArray& bytes) {
@@ -67,12 +73,14 @@ CullZoomSheet::CullZoomSheet(NativeCullStore& store, QWidget* parent) : QDialog(
 
   canvas_ = new CullPixelCanvas(this);
   canvas_->hide();
-  revealButton_ = new QPushButton(QStringLiteral("在 Finder 显示"), this);
+  revealButton_ = new QPushButton(QStringLiteral("在文件管理器显示"), this);
   closeButton_ = new QPushButton(QStringLiteral("关闭"), this);
   for (QPushButton* button : {revealButton_, closeButton_}) {
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoDefault(false);
   }
+  revealButton_->setStyleSheet(
+      QStringLiteral("QPushButton{background:rgba(255,255,255,0.12);color:white;border-radius:5px;padding:3px 12px;}"));
   closeButton_->setStyleSheet(QStringLiteral("QPushButton{background:#F08A3E;color:white;border-radius:5px;padding:3px 12px;}"));
   connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
   connect(revealButton_, &QPushButton::clicked, this, [this] {
@@ -137,7 +145,8 @@ QCoro::Task<> CullZoomSheet::load() {
     if (stale()) co_return;
     if (reply.status >= 200 && reply.status <= 299) {
       const QByteArray body = reply.body;
-      QImage image = co_await QtConcurrent::run([body] { return decode(body); });
+      QFuture<QImage> decoding = decodeOffThread(body);
+      QImage image = co_await decoding;
       if (stale()) co_return;
       if (!image.isNull()) {
         image_ = image;
@@ -159,8 +168,12 @@ QCoro::Task<> CullZoomSheet::load() {
   if (stale()) co_return;
   // Whatever the status, a body that is an image is shown.
   const QByteArray body = reply.body;
-  QImage image = reply.isHttp() ? co_await QtConcurrent::run([body] { return decode(body); }) : QImage();
-  if (stale()) co_return;
+  QImage image;
+  if (reply.isHttp()) {
+    QFuture<QImage> decoding = decodeOffThread(body);
+    image = co_await decoding;
+    if (stale()) co_return;
+  }
   if (image.isNull()) {
     failure_ = kBothFailed;
   } else {

@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <unordered_map>
 
 QStringList NativeCullStore::uniqueFilePaths(const std::vector<CullPhoto>& photos) {
   QStringList paths;
@@ -60,6 +61,24 @@ void NativeCullStore::confirmTrash() {
 
 void NativeCullStore::repairAfterTrash(CullSession session, const std::optional<QString>& groupId,
                                        std::optional<qsizetype> index, const std::optional<QString>& photoPath) {
+  // The reply's copy predates the decisions still queued or on their way to the service;
+  // those made here are the newest.
+  if (current_) {
+    std::unordered_map<QString, const CullPhoto*> local;
+    for (const CullGroup& group : current_->groups) {
+      for (const CullPhoto& photo : group.photos) local.emplace(photo.path, &photo);
+    }
+    for (CullGroup& group : session.groups) {
+      for (CullPhoto& photo : group.photos) {
+        const auto it = local.find(photo.path);
+        if (it == local.end()) continue;
+        photo.flag = it->second->flag;
+        photo.rating = it->second->rating;
+        photo.color = it->second->color;
+      }
+    }
+    session.summary = CullSummary::counted(session.groups);
+  }
   publish(current_, std::optional<CullSession>(std::move(session)), &NativeCullStore::currentChanged);
   const std::vector<CullGroup>& groups = current_->groups;
   if (groups.empty()) {

@@ -60,6 +60,9 @@ NativeCullView::NativeCullView(NativeCullStore& store, const CullViewSlots& view
   NotificationHub::shared().observe(Notifications::QACullOpenFolderRequested, this, [this](const QVariantMap& info) {
     openFolderForQA(info.value(QStringLiteral("folder")).toString());
   });
+  NotificationHub::shared().observe(Notifications::QACullViewRequested, this, [this](const QVariantMap& info) {
+    showViewForQA(info.value(QStringLiteral("view")).toString());
+  });
   syncPage();
   syncFeedback();
 }
@@ -216,6 +219,19 @@ void NativeCullView::syncZoom() {
   });
   zoomSheet_ = sheet;
   sheet->open();
+}
+
+void NativeCullView::showViewForQA(const QString& view) {
+  if (!store_.current()) return;
+  store_.setShowZoom(false);
+  if (view == QLatin1String("grid")) {
+    store_.setMode(CullViewMode::grid);
+  } else if (view == QLatin1String("compare")) {
+    store_.setMode(CullViewMode::compare);
+  } else if (view == QLatin1String("loupe") || view == QLatin1String("zoom")) {
+    store_.setMode(CullViewMode::loupe);
+    if (view == QLatin1String("zoom")) store_.setShowZoom(true);
+  }
 }
 
 QCoro::Task<> NativeCullView::openFolderForQA(QString folder) {

@@ -68,6 +68,7 @@ class NativeCullView : public QWidget {
   void syncTrashDialog();
   void syncZoom();
   QCoro::Task<> openFolderForQA(QString folder);
+  void showViewForQA(const QString& view);
 
   NativeCullStore& store_;
   const CullViewSlots& slots_;

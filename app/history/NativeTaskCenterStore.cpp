@@ -132,10 +132,12 @@ void NativeTaskCenterStore::ensurePollingState() {
 QCoro::Task<> NativeTaskCenterStore::runPoll(quint64 generation) {
   QPointer self(this);
   const auto alive = [self, generation] { return self && self->pollGeneration_ == generation && self->pollingWanted(); };
-  co_await pollUntil(clock_, {.interval = kPollInterval, .firstDelay = kPollInterval}, alive, [self]() -> QCoro::Task<bool> {
+  // Named: GCC 12 destroys a lambda written inside a co_await expression twice (here its QPointer).
+  const auto step = [self]() -> QCoro::Task<bool> {
     co_await self->refreshOnce();
     co_return false;
-  });
+  };
+  co_await pollUntil(clock_, {.interval = kPollInterval, .firstDelay = kPollInterval}, alive, step);
   if (self && self->pollGeneration_ == generation && self->polling_) {
     self->polling_ = false;
     emit self->changed();

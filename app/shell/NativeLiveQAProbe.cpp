@@ -137,6 +137,25 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
       co_await clock.sleep(2200ms);
       captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_04b_map_2024_01_08.png")));
     } else if (tab == NativeTab::cull) {
+      // A day of bursts in the loupe, the two-up compare and the 1:1 sheet (a window of its own).
+      NotificationHub::shared().post(Notifications::QACullOpenFolderRequested,
+                                     info(QStringLiteral("folder"), QDir::homePath() + QStringLiteral("/Pictures/QA/Camera/2024-05-20")));
+      co_await clock.sleep(4000ms);
+      const QStringList views{QStringLiteral("loupe"), QStringLiteral("compare"), QStringLiteral("zoom")};
+      for (const QString& view : views) {
+        NotificationHub::shared().post(Notifications::QACullViewRequested, info(QStringLiteral("view"), view));
+        co_await clock.sleep(2500ms);
+        if (!window) co_return;
+        const QString name = snapshotPath(outDir, QStringLiteral("tab_%1c_cull_%2.png").arg(position, 2, 10, QLatin1Char('0')).arg(view));
+        if (QWidget* sheet = view == QLatin1String("zoom") ? QApplication::activeModalWidget() : nullptr) {
+          sheet->grab().save(name);
+        } else {
+          captureWindowSnapshot(window, name);
+        }
+      }
+      NotificationHub::shared().post(Notifications::QACullViewRequested, info(QStringLiteral("view"), QStringLiteral("grid")));
+      co_await clock.sleep(400ms);
+      if (!window) co_return;
       // A session on the larger camera day, shown in its group grid (the scroll route measures it).
       NotificationHub::shared().post(Notifications::QACullOpenFolderRequested,
                                      info(QStringLiteral("folder"), QDir::homePath() + QStringLiteral("/Pictures/QA/Camera/2024-01-08")));

@@ -6,6 +6,7 @@
 //  3. the 1:1 zoom sheet of a 24-MP JPEG, cold (service cache empty): time to the original.
 //
 //   QT_QPA_PLATFORM=offscreen cull-views-bench [photos, default 500]
+#include "core/Paths.h"
 #include "cull/CullLoupeView.h"
 #include "cull/CullShortcutSettings.h"
 #include "cull/CullZoomSheet.h"
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int count = argc > 1 ? std::max(atoi(argv[1]), 210) : 500;
 
-  const QString folder = TestEnvironment::root() + "/shoot";
+  // Inside the home folder: the service only culls there, on external disks and in library folders.
+  const QString folder = Paths::home() + "/Pictures/Bench Shoot";
   QDir().mkpath(folder);
   std::printf("generating %d photos of 3000 × 2000 and one of 6000 × 4000…\n", count);
   for (int i = 0; i < count; ++i) {
@@ -125,6 +127,18 @@ int main(int argc, char** argv) {
               percentile(toSharp, 0.5), percentile(toSharp, 0.9), percentile(toSharp, 0.99), percentile(toSharp, 1.0),
               late);
   std::printf("frame recorder: %s\n", QJsonDocument(frames).toJson(QJsonDocument::Compact).constData());
+
+  // 1b. Prefetched steps: a second's pause lets the two photos ahead arrive before each step.
+  std::vector<double> prefetched;
+  for (int step = 0; step < 30; ++step) {
+    runFor(1000ms);
+    QElapsedTimer timer;
+    timer.start();
+    store.stepPhoto(1);
+    if (loupe.imageShown() || runUntil([&] { return loupe.imageShown(); }, 5s)) prefetched.push_back(timer.nsecsElapsed() / 1e6);
+  }
+  std::printf("loupe, 30 prefetched steps: time to the sharp image p50 %.1f ms, p90 %.1f ms, max %.1f ms\n",
+              percentile(prefetched, 0.5), percentile(prefetched, 0.9), percentile(prefetched, 1.0));
 
   // 2. Holding → through the rest of the session: memory stays bounded.
   const long before = processStatusKiB("VmRSS:");

@@ -134,6 +134,36 @@ TEST_F(NativeCullStoreTrashTest, TheSelectionIsRepairedFromTheReply) {
   }
 }
 
+TEST_F(NativeCullStoreTrashTest, DecisionsStillBeingSavedOutliveTheReply) {
+  // The saves are slow; the reply's session was read before they landed.
+  fake.on("PATCH", "api/cull/session/s1/decision", {200, decisionReply(), 400ms});
+  open(shoot());
+  store.openGroup(store.current()->groups[1]);
+  store.setFlag("pick");
+  store.stepPhoto(1);
+  store.setRating(4);
+  store.setColor("red");
+  QJsonObject after = shoot();
+  QJsonArray groups = after["groups"].toArray();
+  QJsonObject g4 = groups[3].toObject();
+  g4["photos"] = QJsonArray{photo("/p/d1.jpg")};
+  groups[3] = g4;
+  after["groups"] = groups;
+  fake.on("POST", "api/cull/session/s1/trash", {200, bytes(trashReply(after, 1, 1))});
+  store.requestTrash(store.current()->groups[3].photos[1]);
+  store.confirmTrash();
+  ASSERT_TRUE(runUntil([&] { return !store.isTrashing(); }));
+  ASSERT_TRUE(store.isSaving());
+  const CullGroup& g2 = store.current()->groups[1];
+  EXPECT_EQ(g2.photo("/p/b2.jpg")->flag, "pick");
+  EXPECT_EQ(g2.photo("/p/b3.jpg")->rating, 4);
+  EXPECT_EQ(g2.photo("/p/b3.jpg")->color, "red");
+  EXPECT_EQ(store.current()->summary.photoCount, 7);
+  EXPECT_EQ(store.current()->summary.picked, 1);
+  EXPECT_EQ(store.current()->summary.rated, 1);
+  EXPECT_EQ(store.currentPhotoPath(), "/p/b3.jpg");
+}
+
 TEST_F(NativeCullStoreTrashTest, CompareFallsBackToTheLoupeAndAnEmptiedSessionCloses) {
   open(shoot());
   store.openGroup(store.current()->groups[2]);
