@@ -250,6 +250,11 @@ void NativeVideoQuickLookPlayer::hideEvent(QHideEvent* event) {
   holder_->stop();
 }
 
+void NativeVideoQuickLookPlayer::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  holder_->setFrameBound(size() * devicePixelRatio());
+}
+
 void NativeVideoQuickLookPlayer::paintEvent(QPaintEvent*) {
   if (isShowingFallback() || !caption_->isVisible()) return;
   QPainter p(this);
