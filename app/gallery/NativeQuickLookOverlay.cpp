@@ -50,12 +50,26 @@ QPushButton* iconButton(const QString& symbol, qreal symbolSide, const QString& 
   return b;
 }
 
+// Set only when it differs: a style sheet set again, even an equal one, polishes the widget
+// anew and lays its row out again, which stepping through photos would do on every step.
+void setStyleSheetOnce(QWidget* w, const QString& css) {
+  if (w->styleSheet() != css) w->setStyleSheet(css);
+}
+
 void styleCapsule(QWidget* w, const QColor& fg, const QColor& bg, int height, int padH) {
   w->setFixedHeight(height);
-  w->setStyleSheet(QStringLiteral("%1 { color: %2; background: %3; border: none; border-radius: %4px; padding: 0 %5px; }")
-                       .arg(QString::fromLatin1(w->metaObject()->className()), rgba(fg), rgba(bg))
-                       .arg(height / 2)
-                       .arg(padH));
+  setStyleSheetOnce(w, QStringLiteral("%1 { color: %2; background: %3; border: none; border-radius: %4px; padding: 0 %5px; }")
+                           .arg(QString::fromLatin1(w->metaObject()->className()), rgba(fg), rgba(bg))
+                           .arg(height / 2)
+                           .arg(padH));
+}
+
+// Likewise for a button's symbol: a new icon re-lays the button out.
+void setSymbolOnce(QPushButton* b, const QString& symbol, qreal side, const QColor& color) {
+  const QString key = QStringLiteral("%1|%2").arg(symbol).arg(color.rgba(), 0, 16);
+  if (b->property("symbolKey").toString() == key) return;
+  b->setProperty("symbolKey", key);
+  b->setIcon(QIcon(SymbolRegistry::pixmap(symbol, side, color, 2)));
 }
 
 QColor withAlpha(QColor c, qreal alpha) {
@@ -194,6 +208,7 @@ void NativeQuickLookOverlay::buildPanel() {
 
 void NativeQuickLookOverlay::setBackdrop(const QImage& window) {
   backdrop_ = backdropFrom(window);
+  scaledBackdrop_ = QPixmap();
   update();
 }
 
@@ -250,8 +265,7 @@ void NativeQuickLookOverlay::refreshToolbar() {
   live_->setVisible(live);
   live_->setText(playingLiveVideo_ ? QStringLiteral("静态原图") : QStringLiteral("播放实况"));
   const QColor liveFg = playingLiveVideo_ ? QColor(Qt::white) : accent;
-  live_->setIcon(QIcon(SymbolRegistry::pixmap(playingLiveVideo_ ? QStringLiteral("photo") : QStringLiteral("livephoto"),
-                                              10, liveFg, 2)));
+  setSymbolOnce(live_, playingLiveVideo_ ? QStringLiteral("photo") : QStringLiteral("livephoto"), 10, liveFg);
   styleCapsule(live_, liveFg, playingLiveVideo_ ? accent : withAlpha(accent, 0.12), 18, 7);
 
   const bool batch = store_.isBatchSelecting();
@@ -259,8 +273,7 @@ void NativeQuickLookOverlay::refreshToolbar() {
   if (batch) {
     const bool selected = store_.selectedIDs().contains(stack_.stackId);
     const QColor fg = selected ? accent : DS::System::secondaryLabel.current();
-    batch_->setIcon(QIcon(SymbolRegistry::pixmap(
-        selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), 10.5, fg, 2)));
+    setSymbolOnce(batch_, selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), 10.5, fg);
     batch_->setText(selected ? QStringLiteral("已选 ") + QLocale().toString(qint64(store_.selectedIDs().size()))
                              : QStringLiteral("选择"));
     batch_->setToolTip(selected ? QStringLiteral("从批量选择中移除当前照片（S）")
@@ -341,9 +354,12 @@ void NativeQuickLookOverlay::layoutPanel() {
   const QSizeF size = rest.size() * scale;
   const QRectF now(rest.center() - QPointF(size.width() / 2, size.height() / 2), size);
   panel_->setGeometry(now.toAlignedRect());
-  QPainterPath clip;
-  clip.addRoundedRect(QRectF(panel_->rect()), kRadius, kRadius);
-  panel_->setMask(QRegion(clip.toFillPolygon().toPolygon()));
+  if (panel_->size() != maskedSize_) {
+    maskedSize_ = panel_->size();
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(panel_->rect()), kRadius, kRadius);
+    panel_->setMask(QRegion(clip.toFillPolygon().toPolygon()));
+  }
   const bool wide = QuickLookPanelLayout::isWide(rest.width());
   if (open_->isVisible() != wide && hasStack_) open_->setVisible(wide);
   update();
@@ -367,12 +383,22 @@ void NativeQuickLookOverlay::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  if (!backdrop_.isNull()) {
-    p.drawImage(QRectF(rect()), backdrop_);
-  } else {
-    p.fillRect(rect(), QColor(18, 18, 20, 200));
+  // Scaled up once per size: smoothing the small snapshot over the whole window on every
+  // paint would cost each step through the photos several milliseconds.
+  if (scaledBackdrop_.size() != size() * devicePixelRatio()) {
+    scaledBackdrop_ = QPixmap(size() * devicePixelRatio());
+    scaledBackdrop_.setDevicePixelRatio(devicePixelRatio());
+    scaledBackdrop_.fill(Qt::transparent);
+    QPainter b(&scaledBackdrop_);
+    b.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!backdrop_.isNull()) {
+      b.drawImage(QRectF(rect()), backdrop_);
+    } else {
+      b.fillRect(rect(), QColor(18, 18, 20, 200));
+    }
+    b.fillRect(rect(), QColor(0, 0, 0, int(0.18 * 255)));
   }
-  p.fillRect(rect(), QColor(0, 0, 0, int(0.18 * 255)));
+  p.drawPixmap(0, 0, scaledBackdrop_);
 
   const QRectF r = QRectF(panel_->geometry());
   DSShadowCache::paint(p, r, kRadius, 40, QPointF(0, 22), QColor(0, 0, 0, int(0.38 * 255)));
