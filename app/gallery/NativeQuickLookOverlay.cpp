@@ -24,8 +24,13 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 constexpr qreal kRadius = 12;
+// The panel's wide shadow: its blur and how far down it falls.
+constexpr qreal kShadowBlur = 40;
+constexpr int kShadowDrop = 22;
 constexpr int kEntranceMs = 320;
 constexpr int kBackdropScale = 10;  // the snapshot is blurred at a tenth of its size
 
@@ -104,6 +109,9 @@ NativeQuickLookOverlay::NativeQuickLookOverlay(NativeGalleryStore& store, Galler
     : QWidget(parent), store_(store), actions_(std::move(actions)), source_(std::move(source)) {
   setObjectName(QStringLiteral("quickLook.overlay"));
   setFocusPolicy(Qt::NoFocus);
+  // It covers the window with paint of its own: what changes beneath it (the grid's selection
+  // animating at each step, thumbnails arriving) is then neither painted nor paints it again.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   buildPanel();
   entrance_.setStartValue(0.0);
   entrance_.setEndValue(1.0);
@@ -353,6 +361,7 @@ void NativeQuickLookOverlay::layoutPanel() {
   const qreal scale = 0.965 + 0.035 * t;
   const QSizeF size = rest.size() * scale;
   const QRectF now(rest.center() - QPointF(size.width() / 2, size.height() / 2), size);
+  const QRect before = panel_->geometry();
   panel_->setGeometry(now.toAlignedRect());
   if (panel_->size() != maskedSize_) {
     maskedSize_ = panel_->size();
@@ -362,7 +371,10 @@ void NativeQuickLookOverlay::layoutPanel() {
   }
   const bool wide = QuickLookPanelLayout::isWide(rest.width());
   if (open_->isVisible() != wide && hasStack_) open_->setVisible(wide);
-  update();
+  // The panel's old and new place with their shadows; the rest of the backdrop stays.
+  const int reach = int(std::ceil(DSShadowCache::extent(kShadowBlur))) + 1;
+  const QMargins shadow(reach, reach, reach, reach + kShadowDrop);
+  if (before != panel_->geometry()) update(QRegion(before + shadow) | QRegion(panel_->geometry() + shadow));
 }
 
 void NativeQuickLookOverlay::resizeEvent(QResizeEvent* event) {
@@ -388,20 +400,16 @@ void NativeQuickLookOverlay::paintEvent(QPaintEvent*) {
   if (scaledBackdrop_.size() != size() * devicePixelRatio()) {
     scaledBackdrop_ = QPixmap(size() * devicePixelRatio());
     scaledBackdrop_.setDevicePixelRatio(devicePixelRatio());
-    scaledBackdrop_.fill(Qt::transparent);
+    scaledBackdrop_.fill(QColor(18, 18, 20));
     QPainter b(&scaledBackdrop_);
     b.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!backdrop_.isNull()) {
-      b.drawImage(QRectF(rect()), backdrop_);
-    } else {
-      b.fillRect(rect(), QColor(18, 18, 20, 200));
-    }
+    if (!backdrop_.isNull()) b.drawImage(QRectF(rect()), backdrop_);
     b.fillRect(rect(), QColor(0, 0, 0, int(0.18 * 255)));
   }
   p.drawPixmap(0, 0, scaledBackdrop_);
 
   const QRectF r = QRectF(panel_->geometry());
-  DSShadowCache::paint(p, r, kRadius, 40, QPointF(0, 22), QColor(0, 0, 0, int(0.38 * 255)));
+  DSShadowCache::paint(p, r, kRadius, kShadowBlur, QPointF(0, kShadowDrop), QColor(0, 0, 0, int(0.38 * 255)));
   DSShadowCache::paint(p, r, kRadius, 7, QPointF(0, 2), QColor(0, 0, 0, int(0.14 * 255)));
   QPainterPath shape;
   shape.addRoundedRect(r, kRadius, kRadius);

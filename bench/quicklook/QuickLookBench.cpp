@@ -23,11 +23,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace std::chrono_literals;
 
 namespace {
+// The main thread's own CPU time: on a busy machine the wall clock also counts the time the
+// thread waited for a core.
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 double percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -74,15 +83,17 @@ int main(int argc, char** argv) {
   quickLook.present(store.stacks().front());
   runFor(1500ms);
 
-  std::vector<double> stepMs, paintMs;
+  std::vector<double> stepMs, paintMs, stepCpuMs;
   FrameIntervalRecorder recorder(&window);
   recorder.start();
   QElapsedTimer total;
   total.start();
+  const double cpuStart = threadCpuMs();
   int moved = 0;
   for (int step = 1; step < count; ++step) {
     QElapsedTimer timer;
     timer.start();
+    const double cpu = threadCpuMs();
     const QString before = quickLook.request() ? quickLook.request()->stackId : QString();
     quickLook.move(1);
     stepMs.push_back(timer.nsecsElapsed() / 1e6);
@@ -91,10 +102,12 @@ int main(int argc, char** argv) {
     painting.start();
     window.repaint();
     paintMs.push_back(painting.nsecsElapsed() / 1e6);
+    stepCpuMs.push_back(threadCpuMs() - cpu);
     const qint64 left = 16 - timer.elapsed();
     runFor(std::chrono::milliseconds(std::max<qint64>(left, 0)));
   }
   const double seconds = total.nsecsElapsed() / 1e9;
+  const double cpuPerStep = (threadCpuMs() - cpuStart) / (count - 1);
   const QJsonObject frames = recorder.stopAndSummarize();
   std::printf("\n%d steps (%d to another photo) in %.2f s: %.1f steps/s (one per 16-ms slot is 62.5)\n", count - 1,
               moved, seconds, (count - 1) / seconds);
@@ -102,6 +115,10 @@ int main(int argc, char** argv) {
               percentile(stepMs, 1.0));
   std::printf("paint: p50 %.2f ms, p95 %.2f ms, max %.2f ms\n", percentile(paintMs, 0.5), percentile(paintMs, 0.95),
               percentile(paintMs, 1.0));
+  std::printf("main thread CPU per step and its paint: p50 %.2f ms, p95 %.2f ms, max %.2f ms;"
+              " with everything else it ran meanwhile %.2f ms a step (%.0f steps/s of work)\n",
+              percentile(stepCpuMs, 0.5), percentile(stepCpuMs, 0.95), percentile(stepCpuMs, 1.0), cpuPerStep,
+              1000 / std::max(cpuPerStep, 0.01));
   std::printf("frame recorder: %s\n", QJsonDocument(frames).toJson(QJsonDocument::Compact).constData());
   return 0;
 }
