@@ -73,6 +73,11 @@ int main(int argc, char** argv) {
   NativeGalleryStore store(service.baseUrl());
   store.reload();
   if (!runUntil([&] { return !store.stacks().empty() && !store.isLoading(); }, 30s)) return 1;
+  // Every page first: the steps measure quick look, not the next page's request.
+  while (store.hasMore()) {
+    store.loadMore();
+    if (!runUntil([&] { return !store.isLoadingMore(); }, 30s)) return 1;
+  }
 
   QWidget window;
   window.resize(1480, 920);
