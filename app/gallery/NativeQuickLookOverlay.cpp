@@ -151,8 +151,9 @@ void NativeQuickLookOverlay::buildPanel() {
   titleGroup->setSpacing(6);
   title_ = new QLabel;
   title_->setFont(DS::Font::system(12, QFont::DemiBold));
+  // As wide as the name where the row has room, down to 40 where it has not; the badges
+  // follow the name, not the far end of the row.
   title_->setMinimumWidth(40);
-  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   raw_ = new QLabel(QStringLiteral("RAW"));
   raw_->setFont(DS::Font::system(8, QFont::Bold, DS::Font::Design::Monospaced));
   video_ = new QLabel;
@@ -161,10 +162,11 @@ void NativeQuickLookOverlay::buildPanel() {
   live_->setFocusPolicy(Qt::NoFocus);
   live_->setFont(DS::Font::system(9.5, QFont::DemiBold));
   live_->setToolTip(QStringLiteral("在静态原图与已配对实况视频之间切换"));
-  titleGroup->addWidget(title_, 1);
+  titleGroup->addWidget(title_);
   titleGroup->addWidget(raw_);
   titleGroup->addWidget(video_);
   titleGroup->addWidget(live_);
+  titleGroup->addStretch(1);
   row->addLayout(titleGroup, 1);
   row->addSpacing(8);
 
@@ -255,8 +257,8 @@ void NativeQuickLookOverlay::refreshToolbar() {
   const QString name = stack_.fileName();
   title_->setToolTip(name);
   GalleryWidgetStyle::setTextColor(title_, DS::System::label);
-  elideTitle();
-  // The row settles its widths after this pass; the name is fitted again then.
+  title_->setText(name);
+  // The row settles its widths after this pass; the name is fitted to the room it got then.
   QMetaObject::invokeMethod(this, &NativeQuickLookOverlay::elideTitle, Qt::QueuedConnection);
 
   const QColor orange = DS::System::orange.current();

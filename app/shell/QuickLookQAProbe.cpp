@@ -61,6 +61,14 @@ QCoro::Task<QJsonObject> QuickLookQAProbe::run(QWidget* window, QString outDir) 
   // Space from the grid, as a user opens it; the window may not be active under a bare X
   // server, in which case the grid's monitor stands aside and the presenter is asked.
   store.setSelection({store.stacks().front().stackId});
+  window->activateWindow();
+  co_await clock.sleep(300ms);
+  if (!root) co_return report;
+  const QWidget* focus = QApplication::focusWidget();
+  report.insert(QStringLiteral("space_context"),
+                QJsonObject{{QStringLiteral("app_active"), QGuiApplication::applicationState() == Qt::ApplicationActive},
+                            {QStringLiteral("window_active"), QApplication::activeWindow() == window},
+                            {QStringLiteral("focus"), focus ? QString::fromLatin1(focus->metaObject()->className()) : QString()}});
   pressSpace(window);
   co_await clock.sleep(300ms);
   if (!root) co_return report;

@@ -60,6 +60,9 @@ TEST_F(NativeQuickLookOverlayTest, TheToolbarAndContentFollowTheStack) {
   q.showStack(at(0));
   EXPECT_EQ(q.titleLabel().toolTip(), "s0.jpg");
   EXPECT_TRUE(q.rawBadge().isVisible());
+  runFor(std::chrono::milliseconds(20));
+  EXPECT_EQ(q.titleLabel().text(), "s0.jpg");
+  EXPECT_LE(q.rawBadge().x() - q.titleLabel().geometry().right(), 8);  // the badge follows the name
   EXPECT_FALSE(q.videoBadge().isVisible());
   EXPECT_FALSE(q.liveToggle().isVisible());
   EXPECT_FALSE(q.isShowingVideo());
