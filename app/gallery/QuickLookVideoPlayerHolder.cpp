@@ -189,7 +189,12 @@ void QuickLookVideoPlayerHolder::startSource(quint64 ticket, const QUrl& url, bo
   // takes a source equal to its own as no change.
   if (player_->source() == url) player_->setSource(QUrl());
   player_->setSource(url);
-  if (autoPlay) player_->play();
+  // Paused rather than stopped: a stopped player shows black, a paused one its first frame.
+  if (autoPlay) {
+    player_->play();
+  } else {
+    player_->pause();
+  }
 }
 
 void QuickLookVideoPlayerHolder::stop() {

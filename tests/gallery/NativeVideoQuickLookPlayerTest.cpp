@@ -58,7 +58,9 @@ TEST_F(NativeVideoQuickLookPlayerTest, AVideoWaitsForPlayThenStopsOnItsLastFrame
   EXPECT_EQ(p.captionName().text(), "clip.mp4");
   ASSERT_TRUE(runUntil([&] { return h.status() == QuickLookVideoPlayerHolder::Status::loaded; }));
   runFor(100ms);
-  EXPECT_FALSE(h.isPlaying());  // a video waits for its play control
+  EXPECT_FALSE(h.isPlaying());  // a video waits for its play control, on its first frame
+  ASSERT_TRUE(runUntil([&] { return !h.frame().isNull(); }));
+  EXPECT_EQ(h.position(), 0);
 
   QElapsedTimer started;
   started.start();
