@@ -17,8 +17,10 @@
 
 #include "CoreServiceProcess.h"
 #include "EventLoop.h"
+#include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -63,6 +65,8 @@ int scanStatus(const QUrl& base) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The service's data and its access token where the client looks for them.
+  TestEnvironment::install();
   QApplication app(argc, argv);
   const int files = argc > 1 ? std::max(1200, std::atoi(argv[1])) : 20000;
   constexpr int kFirst = 1000;  // indexed before the measured scan
@@ -71,7 +75,7 @@ int main(int argc, char** argv) {
   std::printf("generating %d photos…\n", files);
   generate(library + "/A", 0, kFirst, 86400 * 30);
 
-  CoreServiceProcess service(dir.filePath("service"));
+  CoreServiceProcess service;
   if (!service.start() || !service.scanFolder(library)) {
     std::fprintf(stderr, "the service did not start or scan\n");
     return 1;
@@ -125,7 +129,14 @@ int main(int argc, char** argv) {
     fewestShown = std::min(fewestShown, view.stacks().size());
     if (const auto top = grid.topItem()) {
       const QString id = view.stacks()[size_t(top->first)].stackId;
-      if (id != anchor) ++anchorMoves;
+      if (id != anchor) {
+        ++anchorMoves;
+        int at = -1;
+        for (size_t i = 0; i < view.stacks().size(); ++i) if (view.stacks()[i].stackId == anchor) at = int(i);
+        std::printf("t=%lld top=%d anchorAt=%d size=%zu storeSize=%zu bar=%d/%d loading=%d more=%d tok=%lld\n", clock.elapsed(), top->first, at,
+                    view.stacks().size(), store.stacks().size(), grid.verticalScrollBar()->value(), grid.verticalScrollBar()->maximum(),
+                    int(store.isLoading()), int(store.isLoadingMore()), qlonglong(store.reloadToken()));
+      }
       worstShift = std::max(worstShift, std::abs(top->second));
     }
     if (scanning && lastPoll.elapsed() > 500) {
