@@ -9,6 +9,7 @@
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVideoSink>
 #include <QtConcurrent>
@@ -27,6 +28,17 @@ struct SharedPlayer {
   QTimer* release = nullptr;
   QPointer<QuickLookVideoPlayerHolder> owner;
 };
+
+// Frames are converted on a thread of their own: queued behind other work in the shared pool
+// they would arrive late.
+QThreadPool& framePool() {
+  static QThreadPool& instance = []() -> QThreadPool& {
+    auto* made = new QThreadPool;
+    made->setMaxThreadCount(1);
+    return *made;
+  }();
+  return instance;
+}
 
 SharedPlayer& shared() {
   static SharedPlayer s;
@@ -120,10 +132,20 @@ void QuickLookVideoPlayerHolder::report() {
   } else {
     playing_ = player_->playbackState() == QMediaPlayer::PlayingState;
     position_ = player_->position();
-    if (status_ == Status::loading && (media == QMediaPlayer::LoadedMedia || media == QMediaPlayer::BufferedMedia))
+    if (status_ == Status::loading && (media == QMediaPlayer::LoadedMedia || media == QMediaPlayer::BufferedMedia)) {
       setStatus(Status::loaded);
+      if (!playing_) QTimer::singleShot(kFirstFrameWaitMs, this, [this, ticket = ticket_] { showFirstFrame(ticket, 3); });
+    }
   }
   emit stateChanged();
+}
+
+// The sink drops a frame that the main thread does not take in time, and a paused player
+// offers its first frame only once: while none has come, the player is asked for it again.
+void QuickLookVideoPlayerHolder::showFirstFrame(quint64 ticket, int triesLeft) {
+  if (ticket != ticket_ || !isCurrent() || playing_ || !frame_.isNull() || pendingFrame_.isValid() || triesLeft <= 0) return;
+  player_->setPosition(player_->position());
+  QTimer::singleShot(kFirstFrameWaitMs, this, [this, ticket, triesLeft] { showFirstFrame(ticket, triesLeft - 1); });
 }
 
 void QuickLookVideoPlayerHolder::takeFrame(const QVideoFrame& frame) {
@@ -147,7 +169,8 @@ QCoro::Task<> QuickLookVideoPlayerHolder::convertFrames() {
       if (self) image = VideoFrameImage::fromFrame(frame, bound);
     } else {
       // Named: GCC 12 mishandles temporaries in co_await expressions.
-      QFuture<QImage> converting = QtConcurrent::run([frame, bound] { return VideoFrameImage::fromFrame(frame, bound); });
+      QFuture<QImage> converting =
+          QtConcurrent::run(&framePool(), [frame, bound] { return VideoFrameImage::fromFrame(frame, bound); });
       image = co_await converting;
     }
     // Frames of a file stopped or replaced meanwhile are dropped; a newer frame waits its turn.
