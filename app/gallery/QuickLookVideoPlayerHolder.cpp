@@ -132,20 +132,10 @@ void QuickLookVideoPlayerHolder::report() {
   } else {
     playing_ = player_->playbackState() == QMediaPlayer::PlayingState;
     position_ = player_->position();
-    if (status_ == Status::loading && (media == QMediaPlayer::LoadedMedia || media == QMediaPlayer::BufferedMedia)) {
+    if (status_ == Status::loading && (media == QMediaPlayer::LoadedMedia || media == QMediaPlayer::BufferedMedia))
       setStatus(Status::loaded);
-      if (!playing_) QTimer::singleShot(kFirstFrameWaitMs, this, [this, ticket = ticket_] { showFirstFrame(ticket, 3); });
-    }
   }
   emit stateChanged();
-}
-
-// The sink drops a frame that the main thread does not take in time, and a paused player
-// offers its first frame only once: while none has come, the player is asked for it again.
-void QuickLookVideoPlayerHolder::showFirstFrame(quint64 ticket, int triesLeft) {
-  if (ticket != ticket_ || !isCurrent() || playing_ || !frame_.isNull() || pendingFrame_.isValid() || triesLeft <= 0) return;
-  player_->setPosition(player_->position());
-  QTimer::singleShot(kFirstFrameWaitMs, this, [this, ticket, triesLeft] { showFirstFrame(ticket, triesLeft - 1); });
 }
 
 void QuickLookVideoPlayerHolder::takeFrame(const QVideoFrame& frame) {

@@ -32,8 +32,6 @@ class QuickLookVideoPlayerHolder : public QObject {
   // How long a new file waits for the old one to pause, and a stopped file stays open.
   static constexpr int kSettleMs = 60;
   static constexpr int kReleaseMs = 1200;
-  // How long a paused file may go without its first frame before it is asked again.
-  static constexpr int kFirstFrameWaitMs = 400;
 
   explicit QuickLookVideoPlayerHolder(QObject* parent = nullptr);
   ~QuickLookVideoPlayerHolder() override;
@@ -75,7 +73,6 @@ class QuickLookVideoPlayerHolder : public QObject {
   void setStatus(Status status);
   void report();
   void takeFrame(const QVideoFrame& frame);
-  void showFirstFrame(quint64 ticket, int triesLeft);
   QCoro::Task<> convertFrames();
   void startSource(quint64 ticket, const QUrl& url, bool autoPlay);
 
