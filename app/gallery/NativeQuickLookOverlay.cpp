@@ -24,8 +24,13 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 constexpr qreal kRadius = 12;
+// The panel's wide shadow: its blur and how far down it falls.
+constexpr qreal kShadowBlur = 40;
+constexpr int kShadowDrop = 22;
 constexpr int kEntranceMs = 320;
 constexpr int kBackdropScale = 10;  // the snapshot is blurred at a tenth of its size
 
@@ -50,12 +55,26 @@ QPushButton* iconButton(const QString& symbol, qreal symbolSide, const QString& 
   return b;
 }
 
+// Set only when it differs: a style sheet set again, even an equal one, polishes the widget
+// anew and lays its row out again, which stepping through photos would do on every step.
+void setStyleSheetOnce(QWidget* w, const QString& css) {
+  if (w->styleSheet() != css) w->setStyleSheet(css);
+}
+
 void styleCapsule(QWidget* w, const QColor& fg, const QColor& bg, int height, int padH) {
   w->setFixedHeight(height);
-  w->setStyleSheet(QStringLiteral("%1 { color: %2; background: %3; border: none; border-radius: %4px; padding: 0 %5px; }")
-                       .arg(QString::fromLatin1(w->metaObject()->className()), rgba(fg), rgba(bg))
-                       .arg(height / 2)
-                       .arg(padH));
+  setStyleSheetOnce(w, QStringLiteral("%1 { color: %2; background: %3; border: none; border-radius: %4px; padding: 0 %5px; }")
+                           .arg(QString::fromLatin1(w->metaObject()->className()), rgba(fg), rgba(bg))
+                           .arg(height / 2)
+                           .arg(padH));
+}
+
+// Likewise for a button's symbol: a new icon re-lays the button out.
+void setSymbolOnce(QPushButton* b, const QString& symbol, qreal side, const QColor& color) {
+  const QString key = QStringLiteral("%1|%2").arg(symbol).arg(color.rgba(), 0, 16);
+  if (b->property("symbolKey").toString() == key) return;
+  b->setProperty("symbolKey", key);
+  b->setIcon(QIcon(SymbolRegistry::pixmap(symbol, side, color, 2)));
 }
 
 QColor withAlpha(QColor c, qreal alpha) {
@@ -90,6 +109,9 @@ NativeQuickLookOverlay::NativeQuickLookOverlay(NativeGalleryStore& store, Galler
     : QWidget(parent), store_(store), actions_(std::move(actions)), source_(std::move(source)) {
   setObjectName(QStringLiteral("quickLook.overlay"));
   setFocusPolicy(Qt::NoFocus);
+  // It covers the window with paint of its own: what changes beneath it (the grid's selection
+  // animating at each step, thumbnails arriving) is then neither painted nor paints it again.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   buildPanel();
   entrance_.setStartValue(0.0);
   entrance_.setEndValue(1.0);
@@ -129,8 +151,9 @@ void NativeQuickLookOverlay::buildPanel() {
   titleGroup->setSpacing(6);
   title_ = new QLabel;
   title_->setFont(DS::Font::system(12, QFont::DemiBold));
+  // As wide as the name where the row has room, down to 40 where it has not; the badges
+  // follow the name, not the far end of the row.
   title_->setMinimumWidth(40);
-  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   raw_ = new QLabel(QStringLiteral("RAW"));
   raw_->setFont(DS::Font::system(8, QFont::Bold, DS::Font::Design::Monospaced));
   video_ = new QLabel;
@@ -139,10 +162,11 @@ void NativeQuickLookOverlay::buildPanel() {
   live_->setFocusPolicy(Qt::NoFocus);
   live_->setFont(DS::Font::system(9.5, QFont::DemiBold));
   live_->setToolTip(QStringLiteral("在静态原图与已配对实况视频之间切换"));
-  titleGroup->addWidget(title_, 1);
+  titleGroup->addWidget(title_);
   titleGroup->addWidget(raw_);
   titleGroup->addWidget(video_);
   titleGroup->addWidget(live_);
+  titleGroup->addStretch(1);
   row->addLayout(titleGroup, 1);
   row->addSpacing(8);
 
@@ -194,6 +218,7 @@ void NativeQuickLookOverlay::buildPanel() {
 
 void NativeQuickLookOverlay::setBackdrop(const QImage& window) {
   backdrop_ = backdropFrom(window);
+  scaledBackdrop_ = QPixmap();
   update();
 }
 
@@ -232,8 +257,8 @@ void NativeQuickLookOverlay::refreshToolbar() {
   const QString name = stack_.fileName();
   title_->setToolTip(name);
   GalleryWidgetStyle::setTextColor(title_, DS::System::label);
-  elideTitle();
-  // The row settles its widths after this pass; the name is fitted again then.
+  title_->setText(name);
+  // The row settles its widths after this pass; the name is fitted to the room it got then.
   QMetaObject::invokeMethod(this, &NativeQuickLookOverlay::elideTitle, Qt::QueuedConnection);
 
   const QColor orange = DS::System::orange.current();
@@ -250,8 +275,7 @@ void NativeQuickLookOverlay::refreshToolbar() {
   live_->setVisible(live);
   live_->setText(playingLiveVideo_ ? QStringLiteral("静态原图") : QStringLiteral("播放实况"));
   const QColor liveFg = playingLiveVideo_ ? QColor(Qt::white) : accent;
-  live_->setIcon(QIcon(SymbolRegistry::pixmap(playingLiveVideo_ ? QStringLiteral("photo") : QStringLiteral("livephoto"),
-                                              10, liveFg, 2)));
+  setSymbolOnce(live_, playingLiveVideo_ ? QStringLiteral("photo") : QStringLiteral("livephoto"), 10, liveFg);
   styleCapsule(live_, liveFg, playingLiveVideo_ ? accent : withAlpha(accent, 0.12), 18, 7);
 
   const bool batch = store_.isBatchSelecting();
@@ -259,8 +283,7 @@ void NativeQuickLookOverlay::refreshToolbar() {
   if (batch) {
     const bool selected = store_.selectedIDs().contains(stack_.stackId);
     const QColor fg = selected ? accent : DS::System::secondaryLabel.current();
-    batch_->setIcon(QIcon(SymbolRegistry::pixmap(
-        selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), 10.5, fg, 2)));
+    setSymbolOnce(batch_, selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), 10.5, fg);
     batch_->setText(selected ? QStringLiteral("已选 ") + QLocale().toString(qint64(store_.selectedIDs().size()))
                              : QStringLiteral("选择"));
     batch_->setToolTip(selected ? QStringLiteral("从批量选择中移除当前照片（S）")
@@ -340,13 +363,20 @@ void NativeQuickLookOverlay::layoutPanel() {
   const qreal scale = 0.965 + 0.035 * t;
   const QSizeF size = rest.size() * scale;
   const QRectF now(rest.center() - QPointF(size.width() / 2, size.height() / 2), size);
+  const QRect before = panel_->geometry();
   panel_->setGeometry(now.toAlignedRect());
-  QPainterPath clip;
-  clip.addRoundedRect(QRectF(panel_->rect()), kRadius, kRadius);
-  panel_->setMask(QRegion(clip.toFillPolygon().toPolygon()));
+  if (panel_->size() != maskedSize_) {
+    maskedSize_ = panel_->size();
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(panel_->rect()), kRadius, kRadius);
+    panel_->setMask(QRegion(clip.toFillPolygon().toPolygon()));
+  }
   const bool wide = QuickLookPanelLayout::isWide(rest.width());
   if (open_->isVisible() != wide && hasStack_) open_->setVisible(wide);
-  update();
+  // The panel's old and new place with their shadows; the rest of the backdrop stays.
+  const int reach = int(std::ceil(DSShadowCache::extent(kShadowBlur))) + 1;
+  const QMargins shadow(reach, reach, reach, reach + kShadowDrop);
+  if (before != panel_->geometry()) update(QRegion(before + shadow) | QRegion(panel_->geometry() + shadow));
 }
 
 void NativeQuickLookOverlay::resizeEvent(QResizeEvent* event) {
@@ -367,15 +397,21 @@ void NativeQuickLookOverlay::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  if (!backdrop_.isNull()) {
-    p.drawImage(QRectF(rect()), backdrop_);
-  } else {
-    p.fillRect(rect(), QColor(18, 18, 20, 200));
+  // Scaled up once per size: smoothing the small snapshot over the whole window on every
+  // paint would cost each step through the photos several milliseconds.
+  if (scaledBackdrop_.size() != size() * devicePixelRatio()) {
+    scaledBackdrop_ = QPixmap(size() * devicePixelRatio());
+    scaledBackdrop_.setDevicePixelRatio(devicePixelRatio());
+    scaledBackdrop_.fill(QColor(18, 18, 20));
+    QPainter b(&scaledBackdrop_);
+    b.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!backdrop_.isNull()) b.drawImage(QRectF(rect()), backdrop_);
+    b.fillRect(rect(), QColor(0, 0, 0, int(0.18 * 255)));
   }
-  p.fillRect(rect(), QColor(0, 0, 0, int(0.18 * 255)));
+  p.drawPixmap(0, 0, scaledBackdrop_);
 
   const QRectF r = QRectF(panel_->geometry());
-  DSShadowCache::paint(p, r, kRadius, 40, QPointF(0, 22), QColor(0, 0, 0, int(0.38 * 255)));
+  DSShadowCache::paint(p, r, kRadius, kShadowBlur, QPointF(0, kShadowDrop), QColor(0, 0, 0, int(0.38 * 255)));
   DSShadowCache::paint(p, r, kRadius, 7, QPointF(0, 2), QColor(0, 0, 0, int(0.14 * 255)));
   QPainterPath shape;
   shape.addRoundedRect(r, kRadius, kRadius);

@@ -6,6 +6,7 @@
 #include "QuickLookInfoPopover.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -82,6 +83,8 @@ class NativeQuickLookOverlay : public QWidget {
   bool hasStack_ = false;
   bool playingLiveVideo_ = false;
   QImage backdrop_;
+  QPixmap scaledBackdrop_;  // backdrop_ over the whole overlay, darkened
+  QSize maskedSize_;
   QVariantAnimation entrance_;
   QList<QUrl> preloaded_;
 

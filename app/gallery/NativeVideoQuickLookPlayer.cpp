@@ -232,6 +232,9 @@ void NativeVideoQuickLookPlayer::refreshControls() {
   play_->setToolTip(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
   const qint64 duration = holder_->duration();
   const qint64 position = holder_->position();
+  QPalette palette = slider_->palette();
+  palette.setColor(QPalette::Highlight, DS::Color::accent.current());  // the played part, in either appearance
+  slider_->setPalette(palette);
   if (!slider_->isSliderDown()) {
     slider_->setRange(0, int(std::min<qint64>(duration, INT_MAX)));
     slider_->setValue(int(std::min<qint64>(position, INT_MAX)));
@@ -248,6 +251,11 @@ void NativeVideoQuickLookPlayer::showEvent(QShowEvent* event) {
 void NativeVideoQuickLookPlayer::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   holder_->stop();
+}
+
+void NativeVideoQuickLookPlayer::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  holder_->setFrameBound(size() * devicePixelRatio());
 }
 
 void NativeVideoQuickLookPlayer::paintEvent(QPaintEvent*) {

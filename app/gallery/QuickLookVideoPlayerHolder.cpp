@@ -1,33 +1,119 @@
 #include "QuickLookVideoPlayerHolder.h"
 
+#include "VideoFrameImage.h"
+
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QCoreApplication>
+#include <QFuture>
 #include <QMediaDevices>
 #include <QMediaPlayer>
-#include <QVideoFrame>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
 #include <QVideoSink>
+#include <QtConcurrent>
 
-QuickLookVideoPlayerHolder::QuickLookVideoPlayerHolder(QObject* parent)
-    : QObject(parent), player_(new QMediaPlayer(this)) {
-  auto* sink = new QVideoSink(this);
-  // Without an output device (a headless session) the picture still plays, silently.
-  if (!QMediaDevices::audioOutputs().isEmpty()) player_->setAudioOutput(new QAudioOutput(this));
-  player_->setVideoSink(sink);
-  connect(sink, &QVideoSink::videoFrameChanged, this, &QuickLookVideoPlayerHolder::takeFrame);
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotimer.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+// The one Qt player behind every holder, made at the first video and kept for the program's
+// life: building it costs a noticeable moment at each opening.
+struct SharedPlayer {
+  QPointer<QMediaPlayer> player;
+  QVideoSink* sink = nullptr;
+  QTimer* release = nullptr;
+  QPointer<QuickLookVideoPlayerHolder> owner;
+};
+
+// Frames are converted on a thread of their own: queued behind other work in the shared pool
+// they would arrive late.
+QThreadPool& framePool() {
+  static QThreadPool& instance = []() -> QThreadPool& {
+    auto* made = new QThreadPool;
+    made->setMaxThreadCount(1);
+    return *made;
+  }();
+  return instance;
+}
+
+SharedPlayer& shared() {
+  static SharedPlayer s;
+  if (!s.player) {
+    s.player = new QMediaPlayer(QCoreApplication::instance());
+    s.sink = new QVideoSink(s.player);
+    // Without an output device (a headless session) the picture still plays, silently.
+    if (!QMediaDevices::audioOutputs().isEmpty()) s.player->setAudioOutput(new QAudioOutput(s.player));
+    s.player->setVideoSink(s.sink);
+    s.release = new QTimer(s.player);
+    s.release->setSingleShot(true);
+    QObject::connect(s.release, &QTimer::timeout, s.player, [] {
+      // Nobody took it up meanwhile: let go of the file (a drive can be ejected again).
+      if (s.owner && s.owner->hasItem()) return;
+      if (!s.player->source().isEmpty()) s.player->setSource(QUrl());
+    });
+  }
+  return s;
+}
+}  // namespace
+
+QuickLookVideoPlayerHolder::QuickLookVideoPlayerHolder(QObject* parent) : QObject(parent) {}
+
+QuickLookVideoPlayerHolder::~QuickLookVideoPlayerHolder() {
+  // Quiet teardown: no frames or failures reach a view that is going away, and the shared
+  // player is paused, not destroyed while it plays.
+  disown();
+}
+
+bool QuickLookVideoPlayerHolder::sharedPlayerHoldsAFile() {
+  const SharedPlayer& s = shared();
+  return s.player && !s.player->source().isEmpty();
+}
+
+QMediaPlayer& QuickLookVideoPlayerHolder::own() {
+  SharedPlayer& s = shared();
+  if (player_ && s.owner == this) return *player_;
+  if (s.owner && s.owner != this) {
+    s.owner->stop();  // the previous view shows nothing more
+    s.owner->disown();
+  }
+  s.owner = this;
+  player_ = s.player;
+  connect(s.sink, &QVideoSink::videoFrameChanged, this, &QuickLookVideoPlayerHolder::takeFrame);
   connect(player_, &QMediaPlayer::playbackStateChanged, this, &QuickLookVideoPlayerHolder::report);
   connect(player_, &QMediaPlayer::mediaStatusChanged, this, &QuickLookVideoPlayerHolder::report);
   connect(player_, &QMediaPlayer::positionChanged, this, &QuickLookVideoPlayerHolder::report);
   connect(player_, &QMediaPlayer::durationChanged, this, &QuickLookVideoPlayerHolder::report);
   connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& text) {
-    if (error == QMediaPlayer::NoError || !loadedPath_ || player_->source().isEmpty()) return;
+    if (error == QMediaPlayer::NoError || !isCurrent()) return;
     setStatus(Status::failed);
     emit failed(text);
   });
+  return *player_;
 }
 
-QuickLookVideoPlayerHolder::~QuickLookVideoPlayerHolder() {
-  // Quiet teardown: no frames or failures reach a view that is going away.
+void QuickLookVideoPlayerHolder::disown() {
+  if (!player_) return;
+  SharedPlayer& s = shared();
   disconnect(player_, nullptr, this, nullptr);
+  disconnect(s.sink, nullptr, this, nullptr);
+  pauseShared();
+  s.release->start(kReleaseMs);
+  if (s.owner == this) s.owner = nullptr;
+  player_ = nullptr;
+}
+
+// A player that failed is left as it is: pausing it would only report the failure again.
+void QuickLookVideoPlayerHolder::pauseShared() {
+  if (player_->error() == QMediaPlayer::NoError) player_->pause();
+}
+
+// The player is ours and plays our file (not the one it is still letting go of).
+bool QuickLookVideoPlayerHolder::isCurrent() const {
+  return player_ && loadedPath_ && player_->source().toLocalFile() == *loadedPath_;
 }
 
 void QuickLookVideoPlayerHolder::setStatus(Status status) {
@@ -36,7 +122,7 @@ void QuickLookVideoPlayerHolder::setStatus(Status status) {
 }
 
 void QuickLookVideoPlayerHolder::report() {
-  if (player_->source().isEmpty() || status_ == Status::empty) return;
+  if (!isCurrent() || status_ == Status::empty) return;
   if (player_->duration() > 0) duration_ = player_->duration();
   const QMediaPlayer::MediaStatus media = player_->mediaStatus();
   // Rest on the last frame, which frame_ keeps, instead of rewinding.
@@ -54,40 +140,99 @@ void QuickLookVideoPlayerHolder::report() {
 
 void QuickLookVideoPlayerHolder::takeFrame(const QVideoFrame& frame) {
   // An empty frame at the end, or the player rewinding past it, would replace the last one.
-  if (!frame.isValid() || status_ == Status::empty || status_ == Status::ended) return;
-  const QImage image = frame.toImage();
-  if (image.isNull()) return;
-  frame_ = image;
-  emit frameChanged();
+  if (!frame.isValid() || !isCurrent() || status_ == Status::empty || status_ == Status::ended) return;
+  // Only kept here: the decoder waits for this handler to return.
+  pendingFrame_ = frame;
+  if (!converting_) convertFrames();
+}
+
+QCoro::Task<> QuickLookVideoPlayerHolder::convertFrames() {
+  QPointer<QuickLookVideoPlayerHolder> self(this);
+  converting_ = true;
+  while (self && pendingFrame_.isValid()) {
+    const QVideoFrame frame = std::exchange(pendingFrame_, QVideoFrame());
+    const quint64 ticket = ticket_;
+    const QSize bound = bound_;
+    QImage image;
+    if (VideoFrameImage::needsMainThread(frame)) {
+      co_await QCoro::sleepFor(0ms);
+      if (self) image = VideoFrameImage::fromFrame(frame, bound);
+    } else {
+      // Named: GCC 12 mishandles temporaries in co_await expressions.
+      QFuture<QImage> converting =
+          QtConcurrent::run(&framePool(), [frame, bound] { return VideoFrameImage::fromFrame(frame, bound); });
+      image = co_await converting;
+    }
+    // Frames of a file stopped or replaced meanwhile are dropped; a newer frame waits its turn.
+    if (!self || ticket != ticket_ || image.isNull()) continue;
+    frame_ = std::move(image);
+    emit frameChanged();
+  }
+  if (self) converting_ = false;
 }
 
 void QuickLookVideoPlayerHolder::load(const QUrl& url, bool autoPlay) {
-  if (loadedPath_ && *loadedPath_ == url.toLocalFile() && hasItem()) return;
-  loadedPath_ = url.toLocalFile();
+  const QString path = url.toLocalFile();
+  if (loadedPath_ && *loadedPath_ == path && hasItem() && player_) return;
+  QMediaPlayer& player = own();
+  const quint64 ticket = ++ticket_;
+  shared().release->stop();
+  loadedPath_ = path;
   frame_ = QImage();
+  pendingFrame_ = QVideoFrame();
   position_ = 0;
   duration_ = 0;
   setStatus(Status::loading);
-  player_->pause();
-  player_->setSource(url);
-  if (autoPlay) player_->play();
+  playing_ = autoPlay;  // asked for; the player's own state follows as it starts
   emit stateChanged();
   emit frameChanged();
+  if (player.source().isEmpty() || player.error() != QMediaPlayer::NoError) {
+    // Nothing is streaming: no frame to wait for.
+    startSource(ticket, url, autoPlay);
+    return;
+  }
+  // Still on another file: paused first, it lets go quickly once its last frame is served.
+  player.pause();
+  QTimer::singleShot(kSettleMs, this, [this, ticket, url] { startSource(ticket, url, playing_); });
+}
+
+void QuickLookVideoPlayerHolder::startSource(quint64 ticket, const QUrl& url, bool autoPlay) {
+  if (ticket != ticket_ || !player_) return;
+  // The same file again (reopened, or tried again after a failure) is read afresh: the player
+  // takes a source equal to its own as no change.
+  if (player_->source() == url) player_->setSource(QUrl());
+  player_->setSource(url);
+  // Paused rather than stopped: a stopped player shows black, a paused one its first frame.
+  if (autoPlay) {
+    player_->play();
+  } else {
+    player_->pause();
+  }
 }
 
 void QuickLookVideoPlayerHolder::stop() {
+  ++ticket_;
   loadedPath_.reset();
   setStatus(Status::empty);
   frame_ = QImage();
+  pendingFrame_ = QVideoFrame();
   position_ = 0;
-  player_->pause();
-  if (!player_->source().isEmpty()) player_->setSource(QUrl());
+  if (player_) {
+    pauseShared();
+    shared().release->start(kReleaseMs);
+  }
   emit stateChanged();
   emit frameChanged();
 }
 
 void QuickLookVideoPlayerHolder::togglePlay() {
   if (status_ != Status::loaded && status_ != Status::loading && status_ != Status::ended) return;
+  if (!isCurrent()) {
+    // The file is still waiting for the previous one to let go: it starts as asked.
+    playing_ = !playing_;
+    emit stateChanged();
+    return;
+  }
   if (playing_) {
     player_->pause();
     return;
@@ -100,6 +245,7 @@ void QuickLookVideoPlayerHolder::togglePlay() {
 }
 
 void QuickLookVideoPlayerHolder::seek(qint64 positionMs) {
+  if (!isCurrent()) return;
   if (status_ == Status::ended) setStatus(Status::loaded);
   player_->setPosition(positionMs);
 }

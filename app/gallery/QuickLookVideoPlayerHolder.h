@@ -2,22 +2,36 @@
 
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QUrl>
+#include <QVideoFrame>
+
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
 class QMediaPlayer;
-class QVideoFrame;
 
-// The one player of a video view: loads a file once (loading the same file again keeps its
+// The player of a video view: loads a file once (loading the same file again keeps its
 // position and whether it plays), stops on the last frame at the end, and keeps that last
 // frame for the view to paint.
+//
+// Every holder plays through one shared Qt player, the last one to load owns it. Qt's
+// GStreamer player waits on the main thread for every frame it shows, so a player torn down
+// or given a new file while it plays holds the main thread for up to a second; paused first
+// and left a moment, it lets go in a few milliseconds. So stopping pauses at once and lets go
+// of the file a little later, a new file waits for the old one to pause, and a closing quick
+// look never destroys a playing player. Frames are turned into pictures away from the
+// player's frame handler, which the decoder waits on: a slow one there ends the stream.
 // Main thread only.
 class QuickLookVideoPlayerHolder : public QObject {
   Q_OBJECT
  public:
   enum class Status { empty, loading, loaded, ended, failed };
+  // How long a new file waits for the old one to pause, and a stopped file stays open.
+  static constexpr int kSettleMs = 60;
+  static constexpr int kReleaseMs = 1200;
 
   explicit QuickLookVideoPlayerHolder(QObject* parent = nullptr);
   ~QuickLookVideoPlayerHolder() override;
@@ -31,13 +45,19 @@ class QuickLookVideoPlayerHolder : public QObject {
   Status status() const { return status_; }
   qint64 position() const { return position_; }
   qint64 duration() const { return duration_; }
+  // The size frames are shown at, in device pixels; they are decoded no larger than needed.
+  void setFrameBound(const QSize& bound) { bound_ = bound; }
 
   void load(const QUrl& url, bool autoPlay);
-  // Pauses, removes the item and forgets its path; the last frame goes too.
+  // Pauses and forgets the file (the shared player lets go of it a moment later); the last
+  // frame goes too.
   void stop();
   // Plays, from the start when the end was reached; pauses while playing.
   void togglePlay();
   void seek(qint64 positionMs);
+
+  // Whether the shared player still has a file open (tests: it lets go after a stop).
+  static bool sharedPlayerHoldsAFile();
 
  signals:
   void frameChanged();
@@ -46,13 +66,23 @@ class QuickLookVideoPlayerHolder : public QObject {
   void failed(const QString& reason);
 
  private:
+  QMediaPlayer& own();
+  void disown();
+  void pauseShared();
+  bool isCurrent() const;
   void setStatus(Status status);
   void report();
   void takeFrame(const QVideoFrame& frame);
+  QCoro::Task<> convertFrames();
+  void startSource(quint64 ticket, const QUrl& url, bool autoPlay);
 
-  QMediaPlayer* player_;
+  QMediaPlayer* player_ = nullptr;  // the shared player while this holder owns it
   std::optional<QString> loadedPath_;
   QImage frame_;
+  QVideoFrame pendingFrame_;
+  bool converting_ = false;
+  quint64 ticket_ = 0;  // each load and stop: frames and sources of an older one are dropped
+  QSize bound_;
   Status status_ = Status::empty;
   bool playing_ = false;
   qint64 position_ = 0;

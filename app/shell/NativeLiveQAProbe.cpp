@@ -71,6 +71,14 @@ std::vector<NativeTab> warmRoute() {
 
 QString snapshotPath(const QString& outDir, const QString& name) { return QDir(outDir).filePath(name); }
 
+void writeReport(const QString& outDir, const QJsonObject& report) {
+  QSaveFile file(QDir(outDir).filePath(QStringLiteral("qa_report.json")));
+  if (file.open(QIODevice::WriteOnly)) {
+    file.write(QJsonDocument(report).toJson(QJsonDocument::Indented));  // keys come out sorted
+    file.commit();
+  }
+}
+
 }  // namespace
 
 bool NativeLiveQAProbe::hasStarted() { return started; }
@@ -120,6 +128,15 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
   if (!window) co_return;
 
   QJsonObject report;
+  // ORVANE_QA_ONLY=quick_look runs the quick look round alone, for work on it.
+  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("quick_look")) {
+    co_await measureTabSwitch(NativeTab::gallery, window);
+    co_await clock.sleep(1500ms);
+    if (!window) co_return;
+    report.insert(QStringLiteral("quick_look"), co_await QuickLookQAProbe::run(window, outDir));
+    writeReport(outDir, report);
+    co_return;
+  }
   report.insert(QStringLiteral("dock_sweep"), co_await measureDockSweep(window, outDir));
 
   QJsonObject cold;
@@ -205,12 +222,7 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
   co_await clock.sleep(600ms);
   if (!window) co_return;
   report.insert(QStringLiteral("quick_look"), co_await QuickLookQAProbe::run(window, outDir));
-
-  QSaveFile file(QDir(outDir).filePath(QStringLiteral("qa_report.json")));
-  if (file.open(QIODevice::WriteOnly)) {
-    file.write(QJsonDocument(report).toJson(QJsonDocument::Indented));  // keys come out sorted
-    file.commit();
-  }
+  writeReport(outDir, report);
 }
 
 QCoro::Task<> NativeLiveQAProbe::captureHistoryAndTasks(QWidget* target, QString outDir) {

@@ -61,6 +61,14 @@ QCoro::Task<QJsonObject> QuickLookQAProbe::run(QWidget* window, QString outDir) 
   // Space from the grid, as a user opens it; the window may not be active under a bare X
   // server, in which case the grid's monitor stands aside and the presenter is asked.
   store.setSelection({store.stacks().front().stackId});
+  window->activateWindow();
+  co_await clock.sleep(300ms);
+  if (!root) co_return report;
+  const QWidget* focus = QApplication::focusWidget();
+  report.insert(QStringLiteral("space_context"),
+                QJsonObject{{QStringLiteral("app_active"), QGuiApplication::applicationState() == Qt::ApplicationActive},
+                            {QStringLiteral("window_active"), QApplication::activeWindow() == window},
+                            {QStringLiteral("focus"), focus ? QString::fromLatin1(focus->metaObject()->className()) : QString()}});
   pressSpace(window);
   co_await clock.sleep(300ms);
   if (!root) co_return report;
@@ -87,15 +95,25 @@ QCoro::Task<QJsonObject> QuickLookQAProbe::run(QWidget* window, QString outDir) 
   co_await clock.sleep(300ms);
 
   if (const auto video = firstStack(store, true); video && root) {
+    // Its first frame from opening, then playback from the play control.
+    const auto msSince = [](std::chrono::steady_clock::time_point t) {
+      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+    };
+    const auto opened = std::chrono::steady_clock::now();
     presenter.presentQuickLook(*video);
-    co_await clock.sleep(500ms);
+    const auto holder = [&]() -> QuickLookVideoPlayerHolder* {
+      NativeQuickLookOverlay* overlay = root ? overlayOf(presenter) : nullptr;
+      return overlay ? &overlay->video().holder() : nullptr;
+    };
+    for (int i = 0; i < 300 && holder() && holder()->frame().isNull(); ++i) co_await clock.sleep(10ms);
+    report.insert(QStringLiteral("video_first_frame_ms"), msSince(opened));
+    co_await clock.sleep(300ms);
     if (NativeQuickLookOverlay* overlay = root ? overlayOf(presenter) : nullptr) {
       const auto t0 = std::chrono::steady_clock::now();
       overlay->video().playButton().click();
-      for (int i = 0; i < 100 && overlayOf(presenter) && overlayOf(presenter)->video().holder().frame().isNull(); ++i)
+      for (int i = 0; i < 300 && holder() && !(holder()->isPlaying() && holder()->position() > 0); ++i)
         co_await clock.sleep(10ms);
-      report.insert(QStringLiteral("video_first_frame_ms"),
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      report.insert(QStringLiteral("video_playback_start_ms"), msSince(t0));
       co_await clock.sleep(900ms);
       if (!root) co_return report;
       NativeLiveQAProbe::captureWindowSnapshot(window, path(outDir, QStringLiteral("quicklook_03_video.png")));

@@ -60,6 +60,9 @@ TEST_F(NativeQuickLookOverlayTest, TheToolbarAndContentFollowTheStack) {
   q.showStack(at(0));
   EXPECT_EQ(q.titleLabel().toolTip(), "s0.jpg");
   EXPECT_TRUE(q.rawBadge().isVisible());
+  runFor(std::chrono::milliseconds(20));
+  EXPECT_EQ(q.titleLabel().text(), "s0.jpg");
+  EXPECT_LE(q.rawBadge().x() - q.titleLabel().geometry().right(), 8);  // the badge follows the name
   EXPECT_FALSE(q.videoBadge().isVisible());
   EXPECT_FALSE(q.liveToggle().isVisible());
   EXPECT_FALSE(q.isShowingVideo());
@@ -135,4 +138,47 @@ TEST_F(NativeQuickLookOverlayTest, PanelSizeOpenButtonBackdropAndNeighbours) {
   EXPECT_EQ(closes, 0);
   QTest::mouseClick(&q, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(closes, 1);
+}
+
+// Stepping restyles nothing that did not change, and what changes beneath quick look (the
+// grid's selection animating at each step) never paints the overlay again.
+TEST_F(NativeQuickLookOverlayTest, StepsAndChangesBeneathLeaveTheRestAlone) {
+  open();
+  NativeQuickLookOverlay& q = *overlay;
+  q.showStack(at(3));
+  const QString openStyle = q.openButton().styleSheet();
+  std::vector<QObject*> polished;
+  struct Watch : QObject {
+    int paints = 0;
+    std::vector<QObject*>* polished = nullptr;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      if (e->type() == QEvent::StyleChange) polished->push_back(o);
+      return false;
+    }
+  } watch;
+  watch.polished = &polished;
+  for (QWidget* w : std::initializer_list<QWidget*>{&q.rawBadge(), &q.videoBadge(), &q.liveToggle(), &q.openButton()})
+    w->installEventFilter(&watch);
+  q.showStack(at(4));
+  q.showStack(at(5));
+  EXPECT_TRUE(polished.empty());
+  EXPECT_EQ(q.openButton().styleSheet(), openStyle);
+
+  QWidget window;
+  window.resize(900, 600);
+  auto* beneath = new QWidget(&window);
+  beneath->setGeometry(window.rect());
+  q.setParent(&window);
+  q.setGeometry(window.rect());
+  window.show();
+  runFor(std::chrono::milliseconds(50));
+  q.installEventFilter(&watch);
+  watch.paints = 0;
+  for (int i = 0; i < 5; ++i) {
+    beneath->update(QRect(10, 10, 40, 40));
+    runFor(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(watch.paints, 0);
+  q.setParent(nullptr);
 }

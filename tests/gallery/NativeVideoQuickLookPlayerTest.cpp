@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
@@ -57,7 +58,9 @@ TEST_F(NativeVideoQuickLookPlayerTest, AVideoWaitsForPlayThenStopsOnItsLastFrame
   EXPECT_EQ(p.captionName().text(), "clip.mp4");
   ASSERT_TRUE(runUntil([&] { return h.status() == QuickLookVideoPlayerHolder::Status::loaded; }));
   runFor(100ms);
-  EXPECT_FALSE(h.isPlaying());  // a video waits for its play control
+  EXPECT_FALSE(h.isPlaying());  // a video waits for its play control, on its first frame
+  ASSERT_TRUE(runUntil([&] { return !h.frame().isNull(); }));
+  EXPECT_EQ(h.position(), 0);
 
   QElapsedTimer started;
   started.start();
@@ -125,4 +128,53 @@ TEST_F(NativeVideoQuickLookPlayerTest, AMissingOrDamagedVideoShowsItsPathAndStay
   ASSERT_TRUE(runUntil([&] { return cut.isShowingFallback(); }));
   EXPECT_EQ(cut.message().text(), "原视频文件已损坏或编码不受支持，无法播放");
   EXPECT_EQ(cut.pathLabel().text(), path);
+}
+
+// A view that is slow to take a frame (a long paint, a busy window) loses that frame, never
+// the stream: the player's frame handler only keeps the frame.
+TEST_F(NativeVideoQuickLookPlayerTest, ASlowFrameDoesNotEndTheStream) {
+  const QString path = clip("slow.mp4", 1);
+  NativeVideoQuickLookPlayer& p = open(path, true);
+  bool slept = false;
+  QObject::connect(&p.holder(), &QuickLookVideoPlayerHolder::frameChanged, &p, [&] {
+    if (slept || p.holder().frame().isNull()) return;
+    slept = true;
+    QThread::msleep(450);  // longer than the player waits for a frame to be taken
+  });
+  int failures = 0;  // the view's second try would hide one
+  QObject::connect(&p.holder(), &QuickLookVideoPlayerHolder::failed, &p, [&] { ++failures; });
+  ASSERT_TRUE(runUntil([&] { return p.holder().isAtEnd() || p.isShowingFallback(); }, 10s));
+  EXPECT_TRUE(slept);
+  EXPECT_EQ(failures, 0);
+  EXPECT_FALSE(p.isShowingFallback());
+  EXPECT_TRUE(p.holder().isAtEnd());
+}
+
+// One player serves every view: stopping pauses at once and lets go of the file a moment
+// later; a second view's file takes the player over from the first.
+TEST_F(NativeVideoQuickLookPlayerTest, StoppingLetsGoLaterAndASecondViewTakesThePlayerOver) {
+  const QString first = clip("first.mp4", 3);
+  const QString second = clip("second.mp4", 1);
+  NativeVideoQuickLookPlayer& p = open(first, true);
+  ASSERT_TRUE(runUntil([&] { return p.holder().isPlaying() && !p.holder().frame().isNull(); }));
+
+  QElapsedTimer timer;
+  timer.start();
+  p.hide();
+  RecordProperty("stopWhilePlayingMs", int(timer.elapsed()));
+  EXPECT_FALSE(p.holder().hasItem());
+  EXPECT_TRUE(p.holder().frame().isNull());
+  EXPECT_TRUE(QuickLookVideoPlayerHolder::sharedPlayerHoldsAFile());  // paused, not yet let go
+  ASSERT_TRUE(runUntil([&] { return !QuickLookVideoPlayerHolder::sharedPlayerHoldsAFile(); }, 5s));
+
+  p.show();
+  ASSERT_TRUE(runUntil([&] { return p.holder().isPlaying(); }));
+  NativeVideoQuickLookPlayer other;
+  other.resize(320, 240);
+  other.setVideo(QUrl::fromLocalFile(second), {}, true, QStringLiteral("second.mp4"));
+  other.show();
+  EXPECT_FALSE(p.holder().hasItem());  // the first view shows nothing more
+  ASSERT_TRUE(runUntil([&] { return other.holder().isAtEnd(); }, 10s));
+  EXPECT_FALSE(other.holder().frame().isNull());
+  EXPECT_FALSE(p.holder().isPlaying());
 }
