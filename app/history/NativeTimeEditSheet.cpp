@@ -29,6 +29,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -93,9 +94,13 @@ class TintedButton : public QPushButton {
     update();
   }
   QSize sizeHint() const override {
-    const int symbolWidth = symbol_.isEmpty() ? 0 : static_cast<int>(font().pixelSize() + 6);
-    return QSize(fontMetrics().horizontalAdvance(text()) + symbolWidth + 2 * padding_, height());
+    const qreal side = font().pixelSize() > 0 ? font().pixelSize() : 12;
+    const qreal symbolWidth = symbol_.isEmpty() ? 0 : side + 6;
+    // Measured with the painter's own font, CJK fallback included, and a little slack.
+    const qreal textWidth = HistoryPaint::textWidth(text(), font());
+    return QSize(static_cast<int>(std::ceil(textWidth + symbolWidth + 2 * padding_ + 4)), height());
   }
+  QSize minimumSizeHint() const override { return sizeHint(); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
