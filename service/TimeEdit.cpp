@@ -13,7 +13,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <functional>
+#include <thread>
 #include <iostream>
 #include <mutex>
 #include <set>
@@ -25,8 +28,8 @@ namespace {
 constexpr std::size_t kMaxPaths = 20000;
 constexpr std::size_t kSamples = 7;
 constexpr std::size_t kSkippedItems = 200;
-// Files written between two flushes to disk: the twins of a batch reach the disk together.
-constexpr std::size_t kBatch = 32;
+// Files written, each twin synced (in parallel), before the batch's renames and its record.
+constexpr std::size_t kBatch = 128;
 constexpr std::int64_t kMaxShift = 200LL * 366 * 86400;
 constexpr off_t kMaxFileBytes = off_t{4} << 30;
 constexpr off_t kMaxSidecarBytes = 32 << 20;
@@ -86,8 +89,8 @@ void finishIndex(Connection& db, const std::set<std::string>& groups) {
   Revision::bump(db, {"gallery"});
 }
 
-// The new bytes of one file (or its sidecar), written to its hidden twin; empty on success,
-// else why not.
+// The new bytes of one file (or its sidecar), written to its hidden twin and on disk before it
+// may replace the file; empty on success, else why not.
 std::string prepareWrite(const TimeEditPlan& plan, std::string& target, std::string& temp) {
   std::string error;
   std::string bytes;
@@ -116,7 +119,7 @@ std::string prepareWrite(const TimeEditPlan& plan, std::string& target, std::str
     if (plan.sidecarExisted && ::stat(plan.sidecar.c_str(), &st) == 0) mode = st.st_mode & 07777;
   }
   temp = tempTwin(target);
-  if (!writeNewFile(temp, bytes, mode, false, error)) return error;
+  if (!writeNewFile(temp, bytes, mode, true, error)) return error;
   return {};
 }
 
@@ -125,6 +128,20 @@ nlohmann::json sampleOf(const std::string& path, const std::string& before, cons
   nlohmann::json sample{{"path", path}, {"file_name", lastPathComponent(path)}, {"before", before}, {"after", after}};
   if (!status.empty()) sample["status"] = status;
   return sample;
+}
+
+// Runs work(i) for i in [begin, end) on a few threads; each file is read and written alone.
+void parallel(std::size_t begin, std::size_t end, const std::function<void(std::size_t)>& work) {
+  const std::size_t threads =
+      std::min<std::size_t>(end - begin, std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+  std::atomic<std::size_t> next{begin};
+  const auto loop = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < end;) work(i);
+  };
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(loop);
+  loop();
+  for (auto& t : pool) t.join();
 }
 
 std::string shown(const std::optional<std::int64_t>& seconds) {
@@ -264,8 +281,8 @@ nlohmann::json TimeEdit::preview(ServiceContext& context, const TimeEditRequest&
   std::int64_t valid = 0, skipped = 0, noTime = 0;
   nlohmann::json samples = nlohmann::json::array();
   nlohmann::json skippedItems = nlohmann::json::array();
+  parallel(0, plans.size(), [&](std::size_t i) { read(plans[i], request); });
   for (auto& plan : plans) {
-    read(plan, request);
     if (plan.skipped()) {
       ++skipped;
       if (skippedItems.size() < kSkippedItems) skippedItems.push_back({{"path", plan.path}, {"reason", plan.skipReason}});
@@ -291,10 +308,9 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
   job.setTotal(total);
   job.setExtra("mode", request.modeWord());
   job.setExtra("phase", "reading");
-  for (auto& plan : plans) {
-    if (job.stopRequested()) break;
-    read(plan, request);
-  }
+  parallel(0, plans.size(), [&](std::size_t i) {
+    if (!job.stopRequested()) read(plans[i], request);
+  });
 
   // On record before any file changes.
   Operation op{job.id(), "time_edit", "running", Operations::now(), Operations::now(), {}};
@@ -367,12 +383,20 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
       std::string target;
       std::string temp;
     };
+    std::vector<Written> prepared(end - start);
+    std::vector<std::string> errors(end - start);
+    parallel(start, end, [&](std::size_t k) {
+      const std::size_t i = pending[k];
+      prepared[k - start].index = i;
+      errors[k - start] = prepareWrite(plans[i], prepared[k - start].target, prepared[k - start].temp);
+    });
     std::vector<Written> written;
     std::set<std::string> folders;
     for (std::size_t k = start; k < end; ++k) {
       const std::size_t i = pending[k];
-      std::string target, temp;
-      const std::string error = prepareWrite(plans[i], target, temp);
+      const std::string& target = prepared[k - start].target;
+      const std::string& temp = prepared[k - start].temp;
+      const std::string& error = errors[k - start];
       if (!error.empty()) {
         op.entries[i].status = plans[i].stamp && FileStamp::of(plans[i].real) &&
                                        !FileStamp::of(plans[i].real)->sameContentKey(*plans[i].stamp)
@@ -384,8 +408,6 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
       written.push_back({i, target, temp});
       folders.insert(parentOf(target));
     }
-    // The twins reach the disk before any replaces its file.
-    if (!folders.empty()) syncFolderEntries(*folders.begin(), true);
     for (const auto& w : written) {
       OperationEntry& entry = op.entries[w.index];
       const TimeEditPlan& plan = plans[w.index];
@@ -448,10 +470,11 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
 nlohmann::json TimeEdit::reading(ServiceContext& context, const std::string& jobId) {
   auto job = context.jobs.find(jobId);
   if (job && job->kind() != "time_edit") job = nullptr;
-  const auto op = Operations::find(context.db.reader(), jobId);
-  if (!job && !op) return nullptr;
   const bool running = job && job->isRunning();
   nlohmann::json j = job ? job->toJson() : nlohmann::json::object();
+  // A running job is read from memory; its record is read once it has ended.
+  const auto op = running ? std::nullopt : Operations::find(context.db.reader(), jobId);
+  if (!job && !op) return nullptr;
   std::string status;
   std::int64_t total = 0, processed = 0, succeeded = 0, failed = 0, skipped = 0;
   bool canUndo = false;
@@ -459,7 +482,7 @@ nlohmann::json TimeEdit::reading(ServiceContext& context, const std::string& job
   nlohmann::json samples = nlohmann::json::array();
   std::string mode = j.contains("mode") ? j["mode"].get<std::string>() : "offset";
   if (running) {
-    status = op ? "applying" : j.value("phase", "queued");
+    status = j.value("phase", "queued");
     total = j.value("total", std::int64_t{0});
     processed = j.value("processed", std::int64_t{0});
     succeeded = j.value("succeeded", std::int64_t{0});
