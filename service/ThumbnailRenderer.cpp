@@ -1,5 +1,6 @@
 #include "ThumbnailRenderer.h"
 
+#include "JpegEmbeddedPreview.h"
 #include "PathText.h"
 
 #include <libraw/libraw.h>
@@ -20,6 +21,7 @@ extern "C" {
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string_view>
@@ -189,6 +191,36 @@ std::unique_ptr<AVFrame, FrameFree> frameAt(AVFormatContext* format, int stream,
   return last;
 }
 
+// A camera JPEG's embedded preview, when it is at least the asked size and shows the same
+// frame: decoding it skips entropy-decoding the whole main picture. The main picture's
+// orientation turns it, as cameras store both the same way up. A file with its own colour
+// profile is left to the main picture, whose colours the preview need not share.
+std::optional<Result> renderJpegPreview(const std::string& path, const VImage& main, int size) {
+  if (main.get_typeof("icc-profile-data") != 0) return std::nullopt;
+  const std::optional<std::string> bytes = JpegEmbeddedPreview::read(path);
+  if (!bytes) return std::nullopt;
+  try {
+    const std::unique_ptr<VipsBlob, BlobUnref> blob(vips_blob_new(nullptr, bytes->data(), bytes->size()));
+    const VImage header = VImage::new_from_buffer(blob->area.data, blob->area.length, "");
+    const int width = header.width(), height = header.height();
+    if (overBudget(width, height) || std::max(width, height) < size) return std::nullopt;
+    const double mainAspect = double(main.width()) / main.height();
+    if (std::abs(double(width) / height - mainAspect) > 0.01 * mainAspect) return std::nullopt;
+    VImage image = VImage::thumbnail_buffer(blob.get(), size, fitOptions(size)->set("no_rotate", true));
+    const int orientation = main.get_typeof("orientation") != 0 ? main.get_int("orientation") : 1;
+    if (orientation >= 2 && orientation <= 8) {
+      image = image.copy();
+      image.set("orientation", orientation);
+      image = image.autorot();
+    }
+    return rendered(encode(image));
+  } catch (const vips::VError&) {
+    // An unreadable preview: the main picture still makes one.
+    vips_error_clear();
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 void ThumbnailRenderer::initialise() {
@@ -249,6 +281,9 @@ ThumbnailRenderer::Result ThumbnailRenderer::renderImage(const std::string& path
   }
   const VImage header = VImage::new_from_file(path.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
   if (overBudget(header.width(), header.height())) return tooLarge(header.width(), header.height());
+  if (name.starts_with("VipsForeignLoadJpeg")) {
+    if (auto fromPreview = renderJpegPreview(path, header, size)) return std::move(*fromPreview);
+  }
   // thumbnail() shrinks while loading (JPEG DCT scaling, HEIC and WebP thumbnails) and turns
   // the image upright, dropping the orientation tag.
   return rendered(encode(VImage::thumbnail(path.c_str(), size, fitOptions(size))));

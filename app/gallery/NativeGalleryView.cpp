@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 #include <tuple>
 #include <utility>
 
@@ -258,8 +259,19 @@ void NativeGalleryView::handleDoubleClick(int index) {
   emit previewRequested(stacks_[index]);
 }
 
+int NativeGalleryView::thumbnailSize(qreal side, qreal devicePixelRatio) {
+  constexpr int kEdges[] = {240, 320, 480, 640, 960, 1280};
+  const qreal largestScale = std::max(GalleryCollectionItem::kSelectedScale, GalleryCollectionItem::kHoveredScale);
+  const qreal needed = side * std::max<qreal>(devicePixelRatio, 1) * largestScale;
+  for (const int edge : kEdges) {
+    if (edge >= needed) return edge;
+  }
+  return kEdges[std::size(kEdges) - 1];
+}
+
 QUrl NativeGalleryView::thumbnailURL(const GalleryStack& stack) const {
-  return store_.thumbnailURL(stack.filePath(), thumbnailSize(store_.gridColumns()));
+  return store_.thumbnailURL(stack.filePath(), thumbnailSize(collectionView_->gridLayout().itemSide(),
+                                                             collectionView_->devicePixelRatioF()));
 }
 
 void NativeGalleryView::configureItem(GalleryCollectionItem& item, int index) {

@@ -39,8 +39,10 @@ class NativeGalleryView : public QWidget {
   // Items [start, end) whose thumbnails to fetch when item `index` of `count` is shown, after
   // an earlier round that ended at `lastEnd`; empty when there is nothing to fetch.
   static std::pair<int, int> prefetchRange(int index, int count, int lastEnd);
-  // The thumbnail edge asked for at a column count: larger cards want larger images.
-  static int thumbnailSize(qint64 gridColumns) { return gridColumns < 6 ? 640 : 480; }
+  // The thumbnail edge asked for a card of `side` points on a screen of `devicePixelRatio`:
+  // the smallest of a few fixed edges that still covers the card at its largest hover or
+  // selection scale. Fixed edges keep the caches shared across window sizes.
+  static int thumbnailSize(qreal side, qreal devicePixelRatio);
 
   explicit NativeGalleryView(NativeGalleryStore& store, ThumbnailLoader& loader = ThumbnailLoader::shared(),
                              Clock& clock = Clock::system(), QWidget* parent = nullptr);

@@ -1,7 +1,7 @@
 // Scans a generated library of many small photos into a real orvane-core while the grid is
 // scrolled to row 50, the way the window follows a scan: the file watcher follows it and posts
 // index changes, and the gallery refreshes at the pace the window keeps. Reports whether the
-// grid ever emptied, whether the stack at the top of the view stayed there, how often the list
+// grid ever emptied, whether the stack at the top of the view kept its height, when the list
 // was read again, and whether the final total is right.
 //
 //   QT_QPA_PLATFORM=offscreen gallery-scan-bench [files]   (default 20000)
@@ -17,8 +17,10 @@
 
 #include "CoreServiceProcess.h"
 #include "EventLoop.h"
+#include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -63,6 +65,8 @@ int scanStatus(const QUrl& base) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The service's data and its access token where the client looks for them.
+  TestEnvironment::install();
   QApplication app(argc, argv);
   const int files = argc > 1 ? std::max(1200, std::atoi(argv[1])) : 20000;
   constexpr int kFirst = 1000;  // indexed before the measured scan
@@ -71,7 +75,7 @@ int main(int argc, char** argv) {
   std::printf("generating %d photos…\n", files);
   generate(library + "/A", 0, kFirst, 86400 * 30);
 
-  CoreServiceProcess service(dir.filePath("service"));
+  CoreServiceProcess service;
   if (!service.start() || !service.scanFolder(library)) {
     std::fprintf(stderr, "the service did not start or scan\n");
     return 1;
@@ -102,7 +106,12 @@ int main(int argc, char** argv) {
   NativeFileWatcher::shared().start(service.baseUrl());
 
   int refreshes = 0;
-  QObject::connect(&store, &NativeGalleryStore::reloadTokenChanged, [&] { ++refreshes; });
+  QElapsedTimer clock;
+  QStringList refreshTimes;
+  QObject::connect(&store, &NativeGalleryStore::reloadTokenChanged, [&] {
+    ++refreshes;
+    refreshTimes.append(QString::number(clock.isValid() ? clock.elapsed() / 1000.0 : 0.0, 'f', 1));
+  });
   const QJsonObject body{{"scan_mode", "custom"}, {"folder_path", library}, {"include_caches", false},
                          {"include_disk_images", false}};
   if (await(ServiceHttp::postJson(ServiceHttp::endpoint(service.baseUrl(), "api/scan/start"), body, 12s)).status != 200) {
@@ -110,7 +119,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   NativeFileWatcher::shared().followScan();
-  QElapsedTimer clock;
   clock.start();
   size_t fewestShown = view.stacks().size();
   int anchorMoves = 0;
@@ -123,10 +131,16 @@ int main(int argc, char** argv) {
   while (scanning || store.totalStacks() != files || store.isLoading()) {
     runFor(50ms);
     fewestShown = std::min(fewestShown, view.stacks().size());
-    if (const auto top = grid.topItem()) {
-      const QString id = view.stacks()[size_t(top->first)].stackId;
-      if (id != anchor) ++anchorMoves;
-      worstShift = std::max(worstShift, std::abs(top->second));
+    // New stacks above it move the anchor along its row, so its height on screen is what
+    // must stay: the row it sits in keeps its place at the top edge.
+    const auto& shown = view.stacks();
+    const auto at = std::find_if(shown.begin(), shown.end(), [&](const GalleryStack& s) { return s.stackId == anchor; });
+    if (at == shown.end()) {
+      ++anchorMoves;
+    } else {
+      const qreal shift = grid.itemFrame(int(at - shown.begin())).top() - grid.verticalScrollBar()->value();
+      if (std::abs(shift) > 1) ++anchorMoves;
+      worstShift = std::max(worstShift, std::abs(shift));
     }
     if (scanning && lastPoll.elapsed() > 500) {
       lastPoll.restart();
@@ -138,9 +152,9 @@ int main(int argc, char** argv) {
   const qint64 caughtUpMs = clock.elapsed();
   std::printf("files %d  scan %.1f s  list caught up %.1f s after the scan ended\n", files, scanMs / 1000.0,
               (caughtUpMs - scanMs) / 1000.0);
-  std::printf("refreshes %d (%.1f s apart on average)  fewest stacks shown %zu  top stack moved in %d samples  "
+  std::printf("refreshes %d, at %s s  fewest stacks shown %zu  anchor off its place in %d samples  "
               "largest offset %.0f px\n",
-              refreshes, refreshes ? scanMs / 1000.0 / refreshes : 0.0, fewestShown, anchorMoves, worstShift);
+              refreshes, qPrintable(refreshTimes.join(", ")), fewestShown, anchorMoves, worstShift);
   std::printf("final total %lld of %d: %s; grid never emptied: %s; place kept: %s\n", qlonglong(store.totalStacks()), files,
               store.totalStacks() == files ? "right" : "WRONG", fewestShown > 0 ? "yes" : "NO",
               anchorMoves == 0 ? "yes" : "NO");

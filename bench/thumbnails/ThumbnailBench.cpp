@@ -12,6 +12,7 @@
 #include "HttpServer.h"
 #include "JobRegistry.h"
 #include "LoopbackService.h"
+#include "MultiPictureJpeg.h"
 #include "Routes.h"
 #include "ServiceContext.h"
 #include "ThumbnailRenderer.h"
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,11 +82,23 @@ void parallelFor(int count, unsigned threads, F work) {
   for (auto& thread : pool) thread.join();
 }
 
-// Photo-like files: blurred colour noise (so the JPEGs carry real entropy), tinted per file.
+// The large preview cameras store after the main picture (Multi-Picture "large thumbnail").
+constexpr int kPreviewWidth = 1620;
+constexpr uint32_t kLargeThumbnailFullHd = 0x010002;
+
+std::string jpegBuffer(const VImage& image, int quality) {
+  VipsBlob* blob = image.jpegsave_buffer(VImage::option()->set("Q", quality));
+  std::string bytes(static_cast<const char*>(blob->area.data), blob->area.length);
+  vips_area_unref(VIPS_AREA(blob));
+  return bytes;
+}
+
+// Photo-like files: blurred colour noise (so the JPEGs carry real entropy), tinted per file,
+// each with a camera's 1620-pixel preview after it.
 std::vector<std::string> generatePhotos(const fs::path& folder, int count) {
   fs::create_directories(folder);
   std::vector<std::string> paths;
-  for (int i = 0; i < count; ++i) paths.push_back((folder / ("photo-" + std::to_string(i) + ".jpg")).string());
+  for (int i = 0; i < count; ++i) paths.push_back((folder / ("camera-" + std::to_string(i) + ".jpg")).string());
   const bool present = std::all_of(paths.begin(), paths.end(), [](const std::string& p) { return fs::exists(p); });
   if (present) return paths;
 
@@ -96,9 +110,11 @@ std::vector<std::string> generatePhotos(const fs::path& folder, int count) {
   const VImage base = VImage::bandjoin(std::vector<VImage>{noise(1), noise(2), noise(3)}).gaussblur(1.2).cast(VIPS_FORMAT_UCHAR).copy_memory();
   parallelFor(count, cores(), [&](int i) {
     const double tint = (i % 50) / 100.0;
-    base.linear({1.0 - tint, 0.8 + tint / 2, 1.0}, {10.0 * (i % 7), 0.0, 20.0 * tint})
-        .cast(VIPS_FORMAT_UCHAR)
-        .jpegsave(paths[i].c_str(), VImage::option()->set("Q", 90));
+    const VImage photo =
+        base.linear({1.0 - tint, 0.8 + tint / 2, 1.0}, {10.0 * (i % 7), 0.0, 20.0 * tint}).cast(VIPS_FORMAT_UCHAR);
+    const VImage preview = photo.resize(double(kPreviewWidth) / kWidth).cast(VIPS_FORMAT_UCHAR);
+    std::ofstream(paths[i], std::ios::binary)
+        << fixtures::withMultiPicturePreview(jpegBuffer(photo, 90), jpegBuffer(preview, 85), kLargeThumbnailFullHd);
   });
   std::printf("generated in %.1f s\n", secondsSince(start));
   return paths;
@@ -211,6 +227,29 @@ int main(int argc, char** argv) {
   runOurs();
   runVips();
   std::printf("api/thumbnail / vipsthumbnail: %.2fx wall, %.2fx CPU\n", ours.wall / vips.wall, ours.cpu / vips.cpu);
+
+  // Same picture: the service's thumbnails against vipsthumbnail's of the same files.
+  {
+    auto c = client(service->port());
+    double sum = 0;
+    int compared = 0;
+    for (int i = 0; i < std::min(count, 50); ++i) {
+      const auto res = c->Get("/api/thumbnail", httplib::Params{{"path", paths[i]}, {"size", std::to_string(kSize)}},
+                              httplib::Headers{});
+      const fs::path theirs = folder / "vipsthumbnail" / (fs::path(paths[i]).stem().string() + ".jpg");
+      if (!res || res->status != 200 || !fs::exists(theirs)) continue;
+      const VImage a = VImage::new_from_buffer(res->body.data(), res->body.size(), "");
+      const VImage b = VImage::new_from_file(theirs.c_str());
+      if (a.width() != b.width() || a.height() != b.height()) {
+        std::printf("size differs for %s: %dx%d against %dx%d\n", paths[i].c_str(), a.width(), a.height(), b.width(),
+                    b.height());
+        continue;
+      }
+      sum += (a.cast(VIPS_FORMAT_FLOAT) - b.cast(VIPS_FORMAT_FLOAT)).abs().avg();
+      ++compared;
+    }
+    if (compared > 0) std::printf("mean pixel difference against vipsthumbnail over %d photos: %.2f of 255\n", compared, sum / compared);
+  }
 
   // Warm: one client, one request after another, every answer from the service's cache.
   auto warmClient = client(service->port());

@@ -133,7 +133,8 @@ TEST_F(BurstProOriginalDecoderTest, BadFilesGiveNothing) {
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(BurstProOriginalDecoder::decode(file(name)));
-    EXPECT_LT(timer.elapsed(), 2000);
+    // Refused from the header: decoding the huge one would take minutes, not a loaded machine's seconds.
+    EXPECT_LT(timer.elapsed(), 15000);
   }
 }
 

@@ -74,8 +74,9 @@ TEST_F(FolderMergeViewTest, TheModeSwitchShowsThePairsWithTheRecommendedDirectio
 
   NotificationHub::shared().post(Notifications::QADuplicatesSubModeRequested, {{"mode", "folderMerge"}});
   ASSERT_TRUE(runUntil([&] { return view.subMode() == DuplicatesSubModeRow::Mode::folderMerge; }));
-  runFor(20ms);
   NativeFolderMergeSectionView* section = view.mergeSection();
+  // The section lays its list out after the switch; a loaded machine may take a while.
+  ASSERT_TRUE(runUntil([&] { return section->isVisible() && section->mergeButtons().size() == 2; }));
   EXPECT_TRUE(section->isVisible());
   EXPECT_FALSE(view.subModeRow()->showsHint());
   EXPECT_EQ(section->bannerTitle(), "自动发现 1 对高度相似文件夹");

@@ -54,6 +54,20 @@ TEST(NativeGalleryGridSyncTableTest, PrefetchWindow) {
   }
 }
 
+// A card asks for the smallest fixed edge that still covers it, scaled up, in device pixels.
+TEST(NativeGalleryGridSyncTableTest, ThumbnailEdgeCoversTheCardInDevicePixels) {
+  struct Row {
+    qreal side, dpr;
+    int expected;
+  };
+  for (const Row& row : {Row{165, 1, 240}, Row{165, 2, 480}, Row{240, 1, 320}, Row{300, 1, 320},
+                        Row{320, 1, 480}, Row{300, 2, 640}, Row{600, 2, 1280}, Row{2000, 3, 1280},
+                        Row{165, 0, 240}}) {
+    SCOPED_TRACE(testing::Message() << row.side << " @" << row.dpr);
+    EXPECT_EQ(NativeGalleryView::thumbnailSize(row.side, row.dpr), row.expected);
+  }
+}
+
 using NativeGalleryGridSyncTest = NativeGalleryGridFixture;
 
 TEST_F(NativeGalleryGridSyncTest, PageArrivingUnderTheSameTokenIsInsertedInPlace) {

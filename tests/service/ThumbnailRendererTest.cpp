@@ -1,6 +1,7 @@
 #include "ThumbnailRenderer.h"
 
 #include "DngWriter.h"
+#include "MultiPictureJpeg.h"
 
 #include <vips/vips8>
 
@@ -30,6 +31,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+using fixtures::withMultiPicturePreview;
 using fixtures::writeDng;
 using orvane::ThumbnailRenderer;
 using vips::VImage;
@@ -107,6 +109,16 @@ void expectUpright(const VImage& image, int tolerance = 45) {
 }
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+std::string jpegBytes(Pixels& pixels, int orientation = 1) {
+  VImage image = pixels.image().copy();
+  if (orientation != 1) image.set("orientation", orientation);
+  VipsBlob* blob = image.jpegsave_buffer(VImage::option()->set("Q", 95));
+  std::string bytes(static_cast<const char*>(blob->area.data), blob->area.length);
+  vips_area_unref(VIPS_AREA(blob));
+  return bytes;
+}
+
 
 // A short MPEG-4 video of `frame`, shown turned clockwise by `rotation` degrees: `count`
 // frames at 25 per second, the first `blackLead` of them black.
@@ -220,6 +232,44 @@ TEST_F(ThumbnailRendererTest, EveryPhotoFormatBecomesJpegOfTheAskedEdge) {
     EXPECT_EQ(thumb.width(), 120);
     EXPECT_EQ(thumb.height(), 80);
     expectUpright(thumb);
+  }
+}
+
+// A grey main picture and a quadrant preview: which one made the thumbnail shows.
+TEST_F(ThumbnailRendererTest, JpegTakesTheCameraPreviewOnlyWhenItServes) {
+  constexpr uint32_t kLarge = 0x010002, kDisparity = 0x020002;
+  struct Case {
+    std::string name;
+    int orientation, previewWidth, previewHeight, size;
+    uint32_t type;
+    int64_t offsetShift;
+    bool fromPreview;
+  };
+  const Case cases[] = {
+      {"large enough", 1, 600, 400, 300, kLarge, 0, true},
+      {"turned by the main picture's orientation", 6, 600, 400, 300, kLarge, 0, true},
+      {"smaller than asked", 1, 600, 400, 700, kLarge, 0, false},
+      {"another frame shape", 1, 600, 338, 300, kLarge, 0, false},
+      {"not a thumbnail", 1, 600, 400, 300, kDisparity, 0, false},
+      {"pointing past the end", 1, 600, 400, 300, kLarge, 1 << 20, false},
+      {"pointing into the main picture", 1, 600, 400, 300, kLarge, -40, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pixels grey{1200, 800, std::vector<uint8_t>(1200 * 800 * 3, 128)};
+    Pixels storedMain = storedFor(c.orientation, grey);
+    Pixels storedPreview = storedFor(c.orientation, quadrants(c.previewWidth, c.previewHeight));
+    const std::string path = file("camera.jpg");
+    std::ofstream(path, std::ios::binary) << withMultiPicturePreview(jpegBytes(storedMain, c.orientation),
+                                                                     jpegBytes(storedPreview), c.type, c.offsetShift);
+    const VImage thumb = decoded(ThumbnailRenderer::render(path, c.size));
+    EXPECT_EQ(thumb.width(), c.size);
+    EXPECT_NEAR(thumb.height(), c.size * 2 / 3, 1);
+    if (c.fromPreview) {
+      expectUpright(thumb);
+    } else {
+      EXPECT_TRUE(near(thumb.getpoint(thumb.width() / 4, thumb.height() / 4), {128, 128, 128}, 6));
+    }
   }
 }
 

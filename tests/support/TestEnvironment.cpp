@@ -1,5 +1,7 @@
 #include "TestEnvironment.h"
 
+#include <cstdlib>
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -9,6 +11,11 @@ QTemporaryDir* tree = nullptr;
 
 void TestEnvironment::install() {
   tree = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/orvane-test-XXXXXX"));
+  // Removed when the process ends normally; thousands of runs would otherwise fill /tmp.
+  std::atexit([] {
+    delete tree;
+    tree = nullptr;
+  });
   const QString home = tree->path() + QStringLiteral("/home");
   QDir().mkpath(home);
   qputenv("HOME", home.toUtf8());
