@@ -4,6 +4,8 @@
 #include "Operations.h"
 #include "PathGuard.h"
 #include "PathText.h"
+#include "SafeFiles.h"
+#include "XmpSidecar.h"
 
 #include <exiv2/exiv2.hpp>
 #include <fcntl.h>
@@ -24,107 +26,25 @@ namespace {
 constexpr std::size_t kSampleSelected = 12;
 // A sidecar larger than this is no sidecar.
 constexpr off_t kMaxSidecarBytes = 32 << 20;
-constexpr const char* kTempSuffix = ".orvane-tmp";
-
 const std::map<std::string, std::string> kLabels{
     {"red", "Red"}, {"yellow", "Yellow"}, {"green", "Green"}, {"blue", "Blue"}, {"purple", "Purple"}};
-
-std::string errnoText(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-      return "没有写入这个文件夹的权限。";
-    case EROFS:
-      return "磁盘是只读的。";
-    case ENOSPC:
-      return "磁盘已满。";
-    case ENOENT:
-      return "文件夹已不存在。";
-    default:
-      return std::strerror(error);
-  }
-}
 
 bool isFile(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The whole file, never through a symbolic link.
+// The whole sidecar, never through a symbolic link.
 bool readFile(const std::string& path, std::string& out, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
-    error = errno == ELOOP ? "旁车文件是一个链接，未改动。" : errnoText(errno);
-    return false;
-  }
+  if (readWholeFile(path, out, error, kMaxSidecarBytes)) return true;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxSidecarBytes) {
-    ::close(fd);
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  if (S_ISLNK(st.st_mode)) {
+    error = "旁车文件是一个链接，未改动。";
+  } else if (!S_ISREG(st.st_mode) || st.st_size > kMaxSidecarBytes) {
     error = "旁车文件不是普通文件，未改动。";
-    return false;
   }
-  out.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  out.resize(done);
-  return true;
-}
-
-// Writes a new file whole (a stale one of the same name is replaced); with `sync` it is
-// on disk when this returns.
-bool writeNew(const std::string& path, const std::string& bytes, mode_t mode, bool sync, std::string& error) {
-  ::unlink(path.c_str());
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-  if (fd < 0) {
-    error = errnoText(errno);
-    return false;
-  }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  const int writeErrno = errno;
-  const bool ok = done == bytes.size() && (!sync || ::fsync(fd) == 0);
-  ::close(fd);
-  if (!ok) {
-    error = errnoText(done == bytes.size() ? errno : writeErrno);
-    ::unlink(path.c_str());
-  }
-  return ok;
-}
-
-void syncFolder(const std::string& dir, bool wholeFileSystem) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  if (wholeFileSystem) ::syncfs(fd);
-  ::fsync(fd);
-  ::close(fd);
-}
-
-// A small file of the data folder, replaced in one step.
-bool replaceFile(const std::string& path, const std::string& bytes, std::string& error) {
-  const std::string temp = path + kTempSuffix;
-  if (!writeNew(temp, bytes, 0644, true, error)) return false;
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    error = errnoText(errno);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
-}
-
-std::string tempFor(const std::string& sidecar) {
-  return parentOf(sidecar) + "/." + lastPathComponent(sidecar) + kTempSuffix;
+  return false;
 }
 
 }  // namespace
@@ -168,13 +88,7 @@ std::string CullHandoff::updatedPacket(const std::string& packet, const CullDeci
   } else if (auto old = xmp.findKey(Exiv2::XmpKey("Xmp.xmp.Label")); old != xmp.end()) {
     xmp.erase(old);
   }
-  std::string out;
-  if (Exiv2::XmpParser::encode(out, xmp, Exiv2::XmpParser::omitPacketWrapper | Exiv2::XmpParser::useCompactFormat) !=
-      0) {
-    throw std::runtime_error("旁车文件无法写出。");
-  }
-  if (out.rfind("<?xml", 0) != 0) out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + out;
-  return out;
+  return encodeSidecarPacket(xmp);
 }
 
 CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& photos, const Options& options) const {
@@ -241,7 +155,7 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
               sidecar.rfind(folder_ + "/", 0) == 0 ? sidecar.substr(folder_.size() + 1) : lastPathComponent(sidecar);
           const std::string backup = backupDir + "/" + relative;
           std::filesystem::create_directories(parentOf(backup), ec);
-          if (!writeNew(backup, packet, 0644, false, error)) {
+          if (!writeNewFile(backup, packet, 0644, false, error)) {
             fail(photo.path, "旁车文件无法备份：" + error);
             continue;
           }
@@ -249,8 +163,8 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
         }
         struct stat st {};
         const mode_t mode = !fresh && ::stat(sidecar.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-        const std::string temp = tempFor(sidecar);
-        if (!writeNew(temp, updated, mode, false, error)) {
+        const std::string temp = tempTwin(sidecar);
+        if (!writeNewFile(temp, updated, mode, false, error)) {
           fail(photo.path, error);
           continue;
         }
@@ -269,8 +183,8 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
   }
 
   // Everything on disk first, then each sidecar replaced in one step.
-  syncFolder(backupDir, false);
-  for (const auto& dir : folders) syncFolder(dir, true);
+  syncFolderEntries(backupDir, false);
+  for (const auto& dir : folders) syncFolderEntries(dir, true);
   for (const auto& p : pending) {
     if (::rename(p.temp.c_str(), p.sidecar.c_str()) == 0) {
       ++report.xmpFiles;
@@ -279,7 +193,7 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
       ::unlink(p.temp.c_str());
     }
   }
-  for (const auto& dir : folders) syncFolder(dir, false);
+  for (const auto& dir : folders) syncFolderEntries(dir, false);
 
   report.manifestPath = dataDir_ + "/cull-manifest.json";
   report.selectedTxt = dataDir_ + "/selected.txt";
@@ -300,10 +214,10 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
                                 {"errors", std::move(errors)}};
   std::string error;
   if (!replaceFile(report.manifestPath, manifest.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
-                   error)) {
+                   0644, error)) {
     fail(report.manifestPath, error);
   }
-  if (!replaceFile(report.selectedTxt, selectedText, error)) fail(report.selectedTxt, error);
+  if (!replaceFile(report.selectedTxt, selectedText, 0644, error)) fail(report.selectedTxt, error);
   return report;
 }
 

@@ -2,6 +2,7 @@
 #include "Operations.h"
 #include "PathText.h"
 #include "Routes.h"
+#include "TimeEdit.h"
 #include "TrashBatch.h"
 
 #include <sys/stat.h>
@@ -118,7 +119,9 @@ constexpr std::array kKinds{
              "撤销把本次复制、之后未被改动的副本移入废纸篓；源文件夹中的文件不受影响。移入废纸篓的源文件夹请在对应的"
              "「废纸篓」记录中放回。",
              undoMerge},
-    KindText{"time_edit", "批量修改拍摄时间", "", nullptr},
+    KindText{"time_edit", "批量修改拍摄时间",
+             "只还原修改后未再被改动的文件（标签、旁车文件与文件时间）；其他程序改过的文件跳过，不会覆盖。",
+             TimeEdit::undo},
     KindText{"gps_edit", "GPS 补全", "", nullptr},
     KindText{"legacy_time_edit", "旧版改时间任务", "旧版记录只供查阅，不能撤销。", nullptr},
 };
@@ -145,7 +148,7 @@ void sendSummaries(httplib::Response& res, Connection& db, const std::string& ki
       COALESCE(SUM(e.status IN ('restorable', 'undone', 'undo_conflict', 'copied', 'success', 'restoring')), 0),
       COALESCE(SUM(e.status = 'failed'), 0), COALESCE(SUM(e.status = 'skipped'), 0),
       COALESCE(SUM(e.status = 'undone'), 0), COALESCE(SUM(e.status = 'undo_conflict'), 0),
-      COALESCE(SUM(e.status IN ('restorable', 'copied', 'undo_conflict')), 0),
+      COALESCE(SUM(e.status IN ('restorable', 'copied', 'success', 'undo_conflict')), 0),
       COALESCE(MIN(CASE WHEN e.status = 'failed' AND e.error <> '' THEN e.error END), '')
     FROM (SELECT rowid AS r, * FROM operations WHERE ?1 = 'all' OR kind = ?1
           ORDER BY created_at DESC, rowid DESC LIMIT ?2) AS o

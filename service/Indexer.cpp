@@ -1,5 +1,6 @@
 #include "Indexer.h"
 
+#include "CaptureTimes.h"
 #include "JobRegistry.h"
 #include "PathGuard.h"
 #include "PathText.h"
@@ -447,6 +448,11 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
   return summary;
 }
 
+void Indexer::restackGroups(Connection& db, const std::set<std::string>& groupKeys) {
+  Restacker restacker(db);
+  for (const auto& group : groupKeys) restacker.restack(group);
+}
+
 void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& summary) {
   // Reads one batch's metadata on all threads; batches touch disjoint parts of pending.
   auto probeBatch = [this, &pending](size_t start, size_t end) {
@@ -456,6 +462,12 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
         Probed& p = pending[i];
         p.kind = MediaProbe::kindOf(lastPathComponent(p.file.path));
         p.info = MediaProbe::probe(p.file.path, p.kind);
+        // A capture time edited into the sidecar of a file we do not rewrite wins.
+        if (p.info && CaptureTimes::writeModeOf(p.file.path) == CaptureTimes::WriteMode::Sidecar) {
+          if (const auto edited = CaptureTimes::sidecarTime(p.file.path)) {
+            p.info->captureTime = CaptureTimes::exifText(*edited);
+          }
+        }
       }
     };
     std::vector<std::thread> threads;

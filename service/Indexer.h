@@ -76,6 +76,9 @@ class Indexer {
   static std::string wallTime(double seconds);
   // The stack identity of a display file: stable for as long as that file leads its stack.
   static std::string stackIdFor(const std::string& displayPath);
+  // Rebuilds the stacks of the given shot groups after their files changed in place (a new
+  // capture time moves a stack on the timeline). Call inside a write transaction.
+  static void restackGroups(Connection& db, const std::set<std::string>& groupKeys);
 
  private:
   struct Probed;

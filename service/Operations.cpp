@@ -38,7 +38,8 @@ void Operations::record(Connection& db, const Operation& op) {
       .run();
   auto insert = db.prepare(
       "INSERT INTO operation_entries (op_id, seq, file_path, index_path, trash_path, info_path, status, error, "
-      "write_mode, source_path, changed_tags, size, mtime_ns, ctime_ns) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      "write_mode, source_path, changed_tags, size, mtime_ns, ctime_ns, before_values) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   for (size_t i = 0; i < op.entries.size(); ++i) {
     const OperationEntry& e = op.entries[i];
     insert.reset();
@@ -56,6 +57,7 @@ void Operations::record(Connection& db, const Operation& op) {
         .bind(12, e.size)
         .bind(13, e.mtimeNs)
         .bind(14, e.ctimeNs)
+        .bind(15, e.beforeValues)
         .run();
   }
 }
@@ -108,12 +110,12 @@ std::optional<Operation> Operations::find(Connection& db, const std::string& opI
   Operation op{opId, head.text(0), head.text(1), head.text(2), head.text(3), {}};
   auto entries = db.prepare(
       "SELECT file_path, index_path, trash_path, info_path, status, error, write_mode, source_path, changed_tags, "
-      "size, mtime_ns, ctime_ns FROM operation_entries WHERE op_id = ? ORDER BY seq");
+      "size, mtime_ns, ctime_ns, before_values FROM operation_entries WHERE op_id = ? ORDER BY seq");
   entries.bind(1, opId);
   while (entries.step()) {
     op.entries.push_back({entries.text(0), entries.text(1), entries.text(2), entries.text(3), entries.text(4),
                           entries.text(5), entries.text(6), entries.text(7), entries.text(8), entries.int64(9),
-                          entries.int64(10), entries.int64(11)});
+                          entries.int64(10), entries.int64(11), entries.text(12)});
   }
   return op;
 }

@@ -28,6 +28,8 @@ struct OperationEntry {
   std::int64_t size = -1;
   std::int64_t mtimeNs = 0;
   std::int64_t ctimeNs = 0;
+  // What an undo puts back, as a JSON object the operation's kind reads; empty when none.
+  std::string beforeValues;
 };
 
 // One library-changing operation, such as one Trash batch.

@@ -22,6 +22,7 @@ void installRoutes(httplib::Server& server, ServiceContext& context) {
   installBurstRoutes(server, context);
   installHistoryRoutes(server, context);
   installTaskRoutes(server, context);
+  installTimeEditRoutes(server, context);
 }
 
 }  // namespace orvane

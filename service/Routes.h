@@ -28,5 +28,6 @@ void installFolderMergeRoutes(httplib::Server& server, ServiceContext& context);
 void installBurstRoutes(httplib::Server& server, ServiceContext& context);
 void installHistoryRoutes(httplib::Server& server, ServiceContext& context);
 void installTaskRoutes(httplib::Server& server, ServiceContext& context);
+void installTimeEditRoutes(httplib::Server& server, ServiceContext& context);
 
 }  // namespace orvane

@@ -316,6 +316,11 @@ const std::vector<std::string>& schemaSteps() {
         ALTER TABLE operation_entries ADD COLUMN ctime_ns INTEGER NOT NULL DEFAULT 0;
         CREATE INDEX operations_created ON operations (created_at);
       )sql",
+      // 13: what an undo puts back besides the file itself (a capture-time edit's old tag
+      // values, file time and index time).
+      R"sql(
+        ALTER TABLE operation_entries ADD COLUMN before_values TEXT NOT NULL DEFAULT '';
+      )sql",
   };
   return steps;
 }

@@ -3,6 +3,7 @@
 #include "NativeOperationHistorySheet.h"
 #include "NativeTaskCenterButton.h"
 #include "NativeTaskCenterStore.h"
+#include "NativeTimeEditSheet.h"
 
 #include "core/NativeEngine.h"
 #include "core/WorkspacePresenter.h"
@@ -15,6 +16,14 @@ void NativeHistoryModule::registerModule(WorkspaceRegistry& registry) {
                           .build = [](WorkspaceContext& c, const QVariantMap&, std::function<void()> close) -> QWidget* {
                             return new NativeOperationHistorySheet(c.engine.baseURL(), std::move(close),
                                                                    [](const QString& path) { FileManager::reveal({path}); });
+                          }});
+  registry.registerSheet(Sheets::timeEdit,
+                         {.title = QStringLiteral("批量修改拍摄时间"),
+                          .build = [](WorkspaceContext& c, const QVariantMap& arguments,
+                                      std::function<void()> close) -> QWidget* {
+                            return new NativeTimeEditSheet(arguments.value(QStringLiteral("paths")).toStringList(),
+                                                           arguments.value(QStringLiteral("groupCount")).toInt(),
+                                                           c.engine.baseURL(), std::move(close));
                           }});
   registry.registerTaskCenterButton([](WorkspaceContext& c) -> QWidget* {
     NativeTaskCenterStore& store = NativeTaskCenterStore::shared();

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+// Writing files so that a cut-off leaves each one old or new, never half: the new bytes go
+// whole to a hidden twin in the same folder, reach the disk, and are renamed over the file.
+namespace orvane {
+
+// The user's words for a failed file call.
+std::string errnoText(int error);
+// The whole regular file, never through a symbolic link; at most maxBytes.
+bool readWholeFile(const std::string& path, std::string& out, std::string& error, off_t maxBytes);
+// Writes a new file whole (a stale one of the same name is replaced); with `sync` it is on
+// disk when this returns.
+bool writeNewFile(const std::string& path, const std::string& bytes, mode_t mode, bool sync, std::string& error);
+// Makes a folder's entries durable; with wholeFileSystem, first everything written on its file
+// system (one call for many unsynced files).
+void syncFolderEntries(const std::string& folder, bool wholeFileSystem);
+// The hidden twin a file's new bytes are written to: ".name.orvane-tmp" beside it.
+std::string tempTwin(const std::string& path);
+// Replaces a file in one step: the bytes to its twin, synced, renamed over it.
+bool replaceFile(const std::string& path, const std::string& bytes, mode_t mode, std::string& error);
+
+}  // namespace orvane
