@@ -18,6 +18,9 @@ class GalleryPhotoSurfaces {
     std::function<void(const GalleryStack&)> revealRaw;
     // Closes the preview, then asks to confirm moving the stack to the Trash.
     std::function<void(const GalleryStack&)> trash;
+    // Closes the preview, then opens the capture-time sheet for the stack; none while no
+    // module provides the sheet.
+    std::function<void(const GalleryStack&)> editTime;
     std::function<void()> close;
     // Whether the preview may act on keys now: no tour running, the program in front.
     std::function<bool()> keyGateOpen;

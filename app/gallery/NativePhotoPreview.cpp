@@ -119,6 +119,7 @@ void NativePhotoPreview::registerSurface(GalleryPhotoSurfaces& surfaces) {
                                   {.reveal = actions.reveal,
                                    .revealRaw = actions.revealRaw,
                                    .trash = actions.trash,
+                                   .editTime = actions.editTime,
                                    .close = actions.close,
                                    .keyGateOpen = actions.keyGateOpen});
   };
@@ -357,6 +358,13 @@ QMenu* NativePhotoPreview::buildContextMenu() {
     revealRaw->setObjectName(QStringLiteral("revealRaw"));
     connect(revealRaw, &QAction::triggered, this, [self] {
       if (self && self->callbacks_.revealRaw) self->callbacks_.revealRaw(self->currentStack_);
+    });
+  }
+  if (callbacks_.editTime) {
+    QAction* editTime = menu->addAction(QStringLiteral("修改拍摄时间…"));
+    editTime->setObjectName(QStringLiteral("editTime"));
+    connect(editTime, &QAction::triggered, this, [self] {
+      if (self && self->callbacks_.editTime) self->callbacks_.editTime(self->currentStack_);
     });
   }
   menu->addSeparator();

@@ -42,6 +42,7 @@ class NativePhotoPreview : public QWidget {
     std::function<void(const GalleryStack&)> reveal;
     std::function<void(const GalleryStack&)> revealRaw;  // may be none: the menu entry then does nothing
     std::function<void(const GalleryStack&)> trash;
+    std::function<void(const GalleryStack&)> editTime;  // none: the menu has no entry for it
     std::function<void()> close;
     // Whether keys may be acted on now (no tour running, the program in front); all may when none.
     std::function<bool()> keyGateOpen;

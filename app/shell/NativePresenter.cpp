@@ -10,6 +10,7 @@
 #include "core/WorkspaceRegistry.h"
 #include "gallery/GalleryFeedbackBanner.h"
 #include "gallery/GalleryPhotoSurfaces.h"
+#include "gallery/NativeGalleryFooter.h"
 #include "gallery/NativeGalleryStore.h"
 #include "onboarding/TabTourRuntime.h"
 
@@ -166,6 +167,18 @@ void NativePresenter::presentPreview(const GalleryStack& stack, bool initiallyRa
     dismissSheet(kPreviewSheet);
     QTimer::singleShot(kTrashAfterPreviewDelayMs, this, [this, s] { gallery_.requestTrash(std::vector{s}); });
   };
+  if (canPresentSheet(Sheets::timeEdit)) {
+    actions.editTime = [this](const GalleryStack& s) {
+      // One or two files (its RAW twin after it); like the Trash, the sheet follows once the
+      // preview has left.
+      const QStringList paths = NativeGalleryFooter::handoffPaths({s});
+      if (paths.isEmpty()) return;
+      dismissSheet(kPreviewSheet);
+      QTimer::singleShot(kTimeEditAfterPreviewDelayMs, this, [this, paths] {
+        presentSheet(Sheets::timeEdit, {{QStringLiteral("paths"), paths}, {QStringLiteral("groupCount"), 1}});
+      });
+    };
+  }
   actions.close = [this] { dismissSheet(kPreviewSheet); };
   actions.keyGateOpen = [this] {
     return !TabTourRuntime::isActive && (!actions_.applicationIsActive || actions_.applicationIsActive());

@@ -41,6 +41,7 @@ class NativePresenter : public QObject, public WorkspacePresenter {
   static inline const QString kPreviewSheet = QStringLiteral("photoPreview");
   static constexpr int kTimeEditReloadDelayMs = 150;
   static constexpr int kTrashAfterPreviewDelayMs = 240;
+  static constexpr int kTimeEditAfterPreviewDelayMs = 240;
   static constexpr int kCardPromptTrailing = 18;
   static constexpr int kCardPromptBottom = 58;
 

@@ -77,6 +77,7 @@ class NativePhotoPreviewTest : public GalleryPageFixture {
         .reveal = [this](const GalleryStack& st) { revealed << st.stackId; },
         .revealRaw = [this](const GalleryStack& st) { revealedRaw << st.stackId; },
         .trash = [this](const GalleryStack& st) { trashed << st.stackId; },
+        .editTime = [this](const GalleryStack& st) { timeEdited << st.stackId; },
         .close = [this] { ++closes; },
         .keyGateOpen = [this] { return gateOpen; }};
     preview = std::make_unique<NativePhotoPreview>(s.stacks()[size_t(stackIndex)], s, raw, callbacks, loaders);
@@ -95,7 +96,7 @@ class NativePhotoPreviewTest : public GalleryPageFixture {
 
   FakeImages images;
   std::vector<QString> exifAsked;
-  QStringList revealed, revealedRaw, trashed;
+  QStringList revealed, revealedRaw, trashed, timeEdited;
   int closes = 0;
   bool gateOpen = true;
   std::unique_ptr<NativePhotoPreview> preview;
@@ -329,6 +330,8 @@ TEST_F(NativePhotoPreviewTest, ContextMenuHintsAndCallbacksFollowTheCurrentStack
   QAction* trash = menu->findChild<QAction*>("trash");
   EXPECT_TRUE(trash->isEnabled());
   trash->trigger();
+  menu->findChild<QAction*>("editTime")->trigger();
+  EXPECT_EQ(timeEdited, QStringList{"s2"});
   EXPECT_EQ(revealedRaw, QStringList{"s2"});
   EXPECT_EQ(revealed, QStringList{"s2"});
   EXPECT_EQ(trashed, QStringList{"s2"});

@@ -213,6 +213,33 @@ TEST_F(NativePresenterTest, ThePreviewOpensOnTheStackAndTrashingFromItConfirmsAf
   EXPECT_FALSE(presenter().isSheetPresented(NativePresenter::kPreviewSheet));
 }
 
+// The preview offers the capture-time sheet only when a module provides it, and opens it for
+// the stack's files once the preview has left.
+TEST_F(NativePresenterTest, ThePreviewOpensTheCaptureTimeSheetForItsStackAfterItHasClosed) {
+  GalleryPhotoSurfaces::PreviewActions actions;
+  surfaces.preview = [&](const GalleryStack&, NativeGalleryStore&, bool, const GalleryPhotoSurfaces::PreviewActions& a) -> QWidget* {
+    actions = a;
+    return new QLabel("preview");
+  };
+  presenter().presentPreview(stack(2), false);
+  EXPECT_FALSE(actions.editTime);
+
+  QVariantMap seen;
+  registry.registerSheet(Sheets::timeEdit, {.title = "批量修改拍摄时间",
+                                            .build = [&](WorkspaceContext&, const QVariantMap& arguments, std::function<void()>) {
+                                              seen = arguments;
+                                              return new QLabel("time");
+                                            }});
+  presenter().presentPreview(stack(2), false);
+  ASSERT_TRUE(actions.editTime);
+  actions.editTime(stack(2));
+  EXPECT_FALSE(presenter().isSheetPresented(NativePresenter::kPreviewSheet));
+  EXPECT_FALSE(presenter().isSheetPresented(Sheets::timeEdit));  // not while the preview leaves
+  ASSERT_TRUE(runUntil([&] { return presenter().isSheetPresented(Sheets::timeEdit); }));
+  EXPECT_EQ(seen.value("paths").toStringList(), (QStringList{"/lib/s2.jpg", "/lib/s2.ARW"}));
+  EXPECT_EQ(seen.value("groupCount").toInt(), 1);
+}
+
 TEST_F(NativePresenterTest, SheetsOpenEmptyUntilAModuleFillsThemAndTheirClosingStepsRun) {
   // Capture time: empty, and closing it reloads the library shortly after.
   presenter().presentSheet(Sheets::timeEdit, {{"paths", QStringList{"/lib/s0.jpg"}}, {"groupCount", 1}});
