@@ -30,8 +30,11 @@ struct PollPlan {
 // `plan`'s schedule. `alive` is asked at the start, after every wait and after every step, so an
 // owner that is gone, or a poll of an old generation, ends at once; it must check its QPointer
 // before anything else.
+// Both callables must be trivially destructible (capture by reference, or plain values): GCC 12
+// destroys a closure passed by value to a coroutine inside a co_await twice, and a QPointer
+// or std::function captured by value would be released twice and corrupt the heap.
 template <class Alive, class Step>
-  requires std::predicate<Alive&>
+  requires std::predicate<Alive&> && std::is_trivially_destructible_v<Alive> && std::is_trivially_destructible_v<Step>
 QCoro::Task<PollEnd> pollUntil(Clock& clock, PollPlan plan, Alive alive, Step step) {
   const std::optional<Clock::TimePoint> deadline =
       plan.within ? std::optional(clock.now() + *plan.within) : std::nullopt;

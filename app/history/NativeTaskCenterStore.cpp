@@ -131,8 +131,9 @@ void NativeTaskCenterStore::ensurePollingState() {
 
 QCoro::Task<> NativeTaskCenterStore::runPoll(quint64 generation) {
   QPointer self(this);
-  const auto alive = [self, generation] { return self && self->pollGeneration_ == generation && self->pollingWanted(); };
-  co_await pollUntil(clock_, {.interval = kPollInterval, .firstDelay = kPollInterval}, alive, [self]() -> QCoro::Task<bool> {
+  // Both closures reach the guard in this frame by reference (see pollUntil).
+  const auto alive = [&] { return self && self->pollGeneration_ == generation && self->pollingWanted(); };
+  co_await pollUntil(clock_, {.interval = kPollInterval, .firstDelay = kPollInterval}, alive, [&]() -> QCoro::Task<bool> {
     co_await self->refreshOnce();
     co_return false;
   });
