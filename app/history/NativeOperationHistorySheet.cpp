@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -81,7 +82,16 @@ NativeOperationHistorySheet::NativeOperationHistorySheet(const QUrl& baseUrl, st
   leftColumn->setContentsMargins(0, 0, 0, 0);
   leftColumn->setSpacing(0);
   chips_ = new HistoryFilterChips([this] { return store_->filter(); }, [this](OperationKindFilter f) { store_->setFilter(f); });
-  leftColumn->addWidget(chips_);
+  // The chips keep their width and scroll sideways when the pane is narrower than their row.
+  auto* chipScroll = new QScrollArea;
+  chipScroll->setFrameShape(QFrame::NoFrame);
+  chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chipScroll->setFixedHeight(chips_->height());
+  chipScroll->setWidgetResizable(false);
+  chipScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  chipScroll->setWidget(chips_);
+  leftColumn->addWidget(chipScroll);
   auto* leftDivider = new QFrame;
   leftDivider->setFrameShape(QFrame::HLine);
   leftColumn->addWidget(leftDivider);
