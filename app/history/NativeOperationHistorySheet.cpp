@@ -25,6 +25,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kHeaderHeight = 58;
@@ -117,7 +119,9 @@ NativeOperationHistorySheet::NativeOperationHistorySheet(const QUrl& baseUrl, st
         if (reveal) reveal(path);
       });
   split->addWidget(detail_);
-  split->setSizes({380, 520});
+  // Wide enough for the whole row of chips where the pane's range allows it.
+  const int leftWidth = std::clamp(chips_->width(), leftPane->minimumWidth(), leftPane->maximumWidth());
+  split->setSizes({leftWidth, kSize.width() - leftWidth - split->handleWidth()});
   column->addWidget(split, 1);
 
   connect(store_, &NativeOperationHistoryStore::changed, this, &NativeOperationHistorySheet::sync);

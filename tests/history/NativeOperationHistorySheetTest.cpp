@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -99,7 +100,14 @@ TEST(OperationHistorySheet, FilterChipsWiderThanThePaneScrollSidewaysIntoView) {
   ASSERT_TRUE(runUntil([&] { return sheet.listState() == "empty"; }));
   HistoryFilterChips* chips = sheet.filterChips();
   QWidget* view = chips->parentWidget();
-  ASSERT_LT(view->width(), chips->width()) << "the case this covers: a row wider than its pane";
+  auto* area = qobject_cast<QScrollArea*>(view->parentWidget());
+  ASSERT_TRUE(area);
+  // The sheet gives the row all the room its left pane may take.
+  EXPECT_GE(area->width(), std::min(chips->width(), 440));
+  // A pane narrower than the row, as with wider fonts.
+  area->setFixedWidth(chips->width() / 2);
+  QApplication::processEvents();
+  ASSERT_LT(view->width(), chips->width());
   const auto wholeInView = [&](OperationKindFilter f) {
     const QRect r = chips->chipRect(f).toAlignedRect().translated(chips->pos());
     return view->rect().contains(r);
