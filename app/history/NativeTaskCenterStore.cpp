@@ -56,13 +56,18 @@ void NativeTaskCenterStore::rememberScan(const QString& mode, const QString& fol
 QCoro::Task<> NativeTaskCenterStore::refreshOnce() {
   if (!baseUrl_) co_return;
   QPointer self(this);
+  const quint64 asked = ++refreshesAsked_;
   isRefreshing_ = true;
   emit changed();
   const JsonReply<BackendTaskOverviewResponse> reply = co_await ServiceHttp::getJson<BackendTaskOverviewResponse>(
       ServiceHttp::endpoint(*baseUrl_, QStringLiteral("api/tasks/overview")), kRequestTimeout);
   if (!self) co_return;
-  // Anything but a readable answer keeps the service's items of the last one.
-  if (reply.value) backendTasks_ = reply.value->tasks;
+  // Anything but a readable answer keeps the service's items of the last one; an answer to an
+  // older request than the one shown is stale and dropped.
+  if (reply.value && asked > refreshShown_) {
+    refreshShown_ = asked;
+    backendTasks_ = reply.value->tasks;
+  }
   rebuildMergedTasks();
   ensurePollingState();
   isRefreshing_ = false;
