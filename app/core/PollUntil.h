@@ -30,6 +30,9 @@ struct PollPlan {
 // `plan`'s schedule. `alive` is asked at the start, after every wait and after every step, so an
 // owner that is gone, or a poll of an old generation, ends at once; it must check its QPointer
 // before anything else.
+// A closure written inside the co_await expression must capture by reference only: GCC 12
+// destroys such a temporary twice, and a QPointer or QString captured by value is then released
+// twice and corrupts the heap. Name it first when it must hold values.
 template <class Alive, class Step>
   requires std::predicate<Alive&>
 QCoro::Task<PollEnd> pollUntil(Clock& clock, PollPlan plan, Alive alive, Step step) {

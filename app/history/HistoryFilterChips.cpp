@@ -8,6 +8,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 namespace {
 constexpr qreal kHeight = 40;
@@ -18,7 +21,7 @@ QFont chipFont(bool selected) { return DS::Font::system(11.5, selected ? QFont::
 HistoryFilterChips::HistoryFilterChips(std::function<OperationKindFilter()> current,
                                        std::function<void(OperationKindFilter)> choose, QWidget* parent)
     : QWidget(parent), current_(std::move(current)), choose_(std::move(choose)) {
-  setFixedHeight(static_cast<int>(kHeight));
+  setFixedSize(sizeHint());
   connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
 }
 
@@ -36,9 +39,31 @@ QRectF HistoryFilterChips::chipRect(OperationKindFilter filter) const {
   return {};
 }
 
+QScrollArea* HistoryFilterChips::scrollArea() const {
+  return parentWidget() ? qobject_cast<QScrollArea*>(parentWidget()->parentWidget()) : nullptr;
+}
+
 void HistoryFilterChips::click(OperationKindFilter filter) {
   choose_(filter);
   update();
+  // A chip half under the edge comes fully into view once chosen.
+  if (QScrollArea* area = scrollArea()) {
+    const QRect r = chipRect(filter).toAlignedRect();
+    area->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 12, 0);
+  }
+}
+
+void HistoryFilterChips::wheelEvent(QWheelEvent* event) {
+  QScrollArea* area = scrollArea();
+  if (!area) return QWidget::wheelEvent(event);
+  // The row only scrolls sideways: an upright wheel moves it too.
+  const QPoint pixels = event->pixelDelta();
+  const QPoint angle = event->angleDelta();
+  const int delta = !pixels.isNull() ? (pixels.x() != 0 ? pixels.x() : pixels.y())
+                                     : (angle.x() != 0 ? angle.x() : angle.y()) / 2;
+  QScrollBar* bar = area->horizontalScrollBar();
+  bar->setValue(bar->value() - delta);
+  event->accept();
 }
 
 void HistoryFilterChips::paintEvent(QPaintEvent*) {

@@ -6,7 +6,10 @@
 
 #include <functional>
 
-// The history's kind filter: one capsule chip per kind, the chosen one accent-tinted.
+class QScrollArea;
+
+// The history's kind filter: one row of capsule chips per kind, the chosen one accent-tinted.
+// Its width is the row's; in a narrower pane it sits in a scroll area and scrolls sideways.
 class HistoryFilterChips : public QWidget {
   Q_OBJECT
  public:
@@ -20,8 +23,11 @@ class HistoryFilterChips : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
+  QScrollArea* scrollArea() const;
+
   std::function<OperationKindFilter()> current_;
   std::function<void(OperationKindFilter)> choose_;
 };

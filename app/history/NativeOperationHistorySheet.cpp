@@ -20,9 +20,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -81,7 +84,16 @@ NativeOperationHistorySheet::NativeOperationHistorySheet(const QUrl& baseUrl, st
   leftColumn->setContentsMargins(0, 0, 0, 0);
   leftColumn->setSpacing(0);
   chips_ = new HistoryFilterChips([this] { return store_->filter(); }, [this](OperationKindFilter f) { store_->setFilter(f); });
-  leftColumn->addWidget(chips_);
+  // The chips keep their width and scroll sideways when the pane is narrower than their row.
+  auto* chipScroll = new QScrollArea;
+  chipScroll->setFrameShape(QFrame::NoFrame);
+  chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chipScroll->setFixedHeight(chips_->height());
+  chipScroll->setWidgetResizable(false);
+  chipScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  chipScroll->setWidget(chips_);
+  leftColumn->addWidget(chipScroll);
   auto* leftDivider = new QFrame;
   leftDivider->setFrameShape(QFrame::HLine);
   leftColumn->addWidget(leftDivider);
@@ -107,7 +119,9 @@ NativeOperationHistorySheet::NativeOperationHistorySheet(const QUrl& baseUrl, st
         if (reveal) reveal(path);
       });
   split->addWidget(detail_);
-  split->setSizes({380, 520});
+  // Wide enough for the whole row of chips where the pane's range allows it.
+  const int leftWidth = std::clamp(chips_->width(), leftPane->minimumWidth(), leftPane->maximumWidth());
+  split->setSizes({leftWidth, kSize.width() - leftWidth - split->handleWidth()});
   column->addWidget(split, 1);
 
   connect(store_, &NativeOperationHistoryStore::changed, this, &NativeOperationHistorySheet::sync);

@@ -190,7 +190,7 @@ void NativeTaskCenterPopover::paintRow(QPainter& p, int row, const QRectF& r) {
     const QRectF a = action.rect.translated(r.topLeft());
     QPainterPath capsule;
     capsule.addRoundedRect(a, a.height() / 2, a.height() / 2);
-    const bool primary = action.title == QLatin1String("重试");
+    const bool primary = action.title == QStringLiteral("重试");
     if (primary) {
       p.fillPath(capsule, HistoryPaint::color(DS::Color::accent));
     } else {

@@ -56,13 +56,18 @@ void NativeTaskCenterStore::rememberScan(const QString& mode, const QString& fol
 QCoro::Task<> NativeTaskCenterStore::refreshOnce() {
   if (!baseUrl_) co_return;
   QPointer self(this);
+  const quint64 asked = ++refreshesAsked_;
   isRefreshing_ = true;
   emit changed();
   const JsonReply<BackendTaskOverviewResponse> reply = co_await ServiceHttp::getJson<BackendTaskOverviewResponse>(
       ServiceHttp::endpoint(*baseUrl_, QStringLiteral("api/tasks/overview")), kRequestTimeout);
   if (!self) co_return;
-  // Anything but a readable answer keeps the service's items of the last one.
-  if (reply.value) backendTasks_ = reply.value->tasks;
+  // Anything but a readable answer keeps the service's items of the last one; an answer to an
+  // older request than the one shown is stale and dropped.
+  if (reply.value && asked > refreshShown_) {
+    refreshShown_ = asked;
+    backendTasks_ = reply.value->tasks;
+  }
   rebuildMergedTasks();
   ensurePollingState();
   isRefreshing_ = false;
@@ -131,9 +136,9 @@ void NativeTaskCenterStore::ensurePollingState() {
 
 QCoro::Task<> NativeTaskCenterStore::runPoll(quint64 generation) {
   QPointer self(this);
-  const auto alive = [self, generation] { return self && self->pollGeneration_ == generation && self->pollingWanted(); };
-  // Named: GCC 12 destroys a lambda written inside a co_await expression twice (here its QPointer).
-  const auto step = [self]() -> QCoro::Task<bool> {
+  // Both closures are named and reach the guard in this frame by reference (see pollUntil).
+  const auto alive = [&] { return self && self->pollGeneration_ == generation && self->pollingWanted(); };
+  const auto step = [&]() -> QCoro::Task<bool> {
     co_await self->refreshOnce();
     co_return false;
   };

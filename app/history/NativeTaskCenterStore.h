@@ -91,4 +91,6 @@ class NativeTaskCenterStore : public QObject {
   std::vector<BackendTaskOverviewItem> backendTasks_;
   bool polling_ = false;
   quint64 pollGeneration_ = 0;
+  quint64 refreshesAsked_ = 0;
+  quint64 refreshShown_ = 0;  // the request whose answer the list shows
 };

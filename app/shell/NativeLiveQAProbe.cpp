@@ -16,14 +16,19 @@
 #include "gallery/NativeGalleryView.h"
 #include "gallery/NativePhotoPreview.h"
 #include "history/NativeOperationHistorySheet.h"
+#include "history/NativeOperationHistoryStore.h"
 #include "history/NativeTaskCenterButton.h"
 #include "history/NativeTaskCenterPopover.h"
 #include "history/NativeTaskCenterStore.h"
+#include "history/OperationDetailPane.h"
+#include "history/PaintedRowList.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QJsonDocument>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSaveFile>
 
@@ -197,7 +202,7 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
   }
   report.insert(QStringLiteral("cold_switch_ms"), cold);
   if (!window) co_return;
-  co_await captureHistoryAndTasks(window, outDir);
+  report.insert(QStringLiteral("history_and_tasks"), co_await captureHistoryAndTasks(window, outDir));
 
   QJsonObject scroll;
   for (NativeTab tab : scrollRoute()) {
@@ -225,9 +230,10 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
   writeReport(outDir, report);
 }
 
-QCoro::Task<> NativeLiveQAProbe::captureHistoryAndTasks(QWidget* target, QString outDir) {
+QCoro::Task<QJsonObject> NativeLiveQAProbe::captureHistoryAndTasks(QWidget* target, QString outDir) {
   QPointer<QWidget> window(target);
   Clock& clock = Clock::system();
+  QJsonObject walk;
   if (auto* toolbar = findFirstView<NativeToolbar>(contentOf(window))) toolbar->historyButton().click();
   co_await clock.sleep(1800ms);
   QPointer<NativeOperationHistorySheet> sheet;
@@ -236,19 +242,74 @@ QCoro::Task<> NativeLiveQAProbe::captureHistoryAndTasks(QWidget* target, QString
   }
   if (sheet) {
     sheet->grab().save(snapshotPath(outDir, QStringLiteral("sheet_operation_history.png")));
-    sheet->doneButton()->click();
+    const auto& ops = sheet->store().operations();
+    const std::optional<OperationHistorySummary> first = ops.empty() ? std::nullopt : std::optional(ops.front());
+    walk.insert(QStringLiteral("first_kind"), first ? first->kind : QString());
+    walk.insert(QStringLiteral("first_entries"), sheet->store().detail() ? int(sheet->store().detail()->entries.size()) : -1);
+    // The undo as a user makes it: the detail pane's button, then the sheet's confirmation.
+    if (first && first->canUndo && sheet->detailPane()->undoButton()->isVisible()) {
+      sheet->detailPane()->undoButton()->click();
+      co_await clock.sleep(400ms);
+      if (sheet && sheet->confirmation()) {
+        for (QAbstractButton* b : sheet->confirmation()->buttons()) {
+          if (b->text() == QStringLiteral("执行撤销")) b->click();
+        }
+      }
+      co_await pollUntil(clock, {.interval = 100ms, .within = 30s}, [&] { return !sheet.isNull(); },
+                         [&] { return !sheet->store().undoingOpID() && sheet->store().undoNotice().has_value(); });
+      if (sheet) {
+        walk.insert(QStringLiteral("undo_notice"), sheet->store().undoNotice().value_or(QString()));
+        sheet->grab().save(snapshotPath(outDir, QStringLiteral("sheet_operation_history_undone.png")));
+        // The same record again: the service finds it done.
+        co_await sheet->store().undo(*first);
+        if (sheet) walk.insert(QStringLiteral("second_undo_notice"), sheet->store().undoNotice().value_or(QString()));
+      }
+    }
+    if (sheet) sheet->doneButton()->click();
   }
   co_await clock.sleep(400ms);
-  if (!window) co_return;
+  if (!window) co_return walk;
   QPointer<NativeTaskCenterButton> button = findFirstView<NativeTaskCenterButton>(contentOf(window));
-  if (!button) co_return;
-  button->click();
-  co_await clock.sleep(900ms);
+  if (!button) co_return walk;
+  NativeTaskCenterStore& center = NativeTaskCenterStore::shared();
+  // A scan of the large folder the QA script prepared, seen on the button and stopped from the popover.
+  const QString large = QDir::homePath() + QStringLiteral("/Pictures/QA-Large");
+  if (QDir(large).exists()) {
+    NativeEngine::shared().startScan(QStringLiteral("custom"), large);
+    co_await pollUntil(clock, {.interval = 50ms, .within = 8s}, [&] { return !button.isNull(); },
+                       [&] { return center.runningCount() >= 1; });
+    if (!button) co_return walk;
+    walk.insert(QStringLiteral("button_while_scanning"), button->labelText() + QLatin1Char('/') + button->glyph());
+    button->click();
+    co_await clock.sleep(300ms);
+    if (!button || !button->popover()) co_return walk;
+    button->popover()->grab().save(snapshotPath(outDir, QStringLiteral("popover_task_center_running.png")));
+    const QSizeF row = button->popover()->list()->rowRect(0).size();
+    QStringList titles;
+    for (const auto& action : button->popover()->actions(0, row)) {
+      titles << action.title;
+      if (action.title == QStringLiteral("停止")) action.run();
+    }
+    walk.insert(QStringLiteral("running_row_actions"), titles.join(QLatin1Char(',')));
+    co_await pollUntil(clock, {.interval = 100ms, .within = 15s}, [&] { return !button.isNull(); }, [&] {
+      return center.runningCount() == 0 && !center.tasks().empty();
+    });
+    if (!center.tasks().empty()) {
+      const UnifiedTaskItem& scan = center.tasks().front();
+      walk.insert(QStringLiteral("scan_after_stop"),
+                  scan.status + QStringLiteral(" %1/%2").arg(scan.progress).arg(scan.total));
+    }
+    co_await clock.sleep(300ms);
+  } else {
+    button->click();
+    co_await clock.sleep(900ms);
+  }
   if (button && button->popover()) {
     button->popover()->grab().save(snapshotPath(outDir, QStringLiteral("popover_task_center.png")));
   }
-  NativeTaskCenterStore::shared().setPopoverOpen(false);
+  center.setPopoverOpen(false);
   co_await clock.sleep(200ms);
+  co_return walk;
 }
 
 QCoro::Task<double> NativeLiveQAProbe::measureTabSwitch(NativeTab tab, QWidget* target) {

@@ -49,6 +49,8 @@ class NativeLiveQAProbe {
   // Opens the photo preview from the grid (on a RAW twin when there is one), snapshots it, its
   // comparison and its 200 % zoom, steps through 200 stacks under the frame recorder, closes it.
   static QCoro::Task<QJsonObject> measurePreview(QWidget* window, QString outDir);
-  // Snapshots of the operation history sheet and the task center popover.
-  static QCoro::Task<> captureHistoryAndTasks(QWidget* window, QString outDir);
+  // Snapshots of the operation history sheet and the task center popover, on the way undoing the
+  // newest record through the sheet (and once more through its store) and stopping a scan of
+  // ~/Pictures/QA-Large from the popover, when that folder exists; what each step showed.
+  static QCoro::Task<QJsonObject> captureHistoryAndTasks(QWidget* window, QString outDir);
 };

@@ -1,4 +1,5 @@
 #include "history/HistoryBanner.h"
+#include "history/HistoryFilterChips.h"
 #include "history/NativeOperationHistorySheet.h"
 #include "history/NativeOperationHistoryStore.h"
 #include "history/OperationDetailPane.h"
@@ -9,11 +10,14 @@
 #include "EventLoop.h"
 #include "FakeService.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +88,44 @@ TEST(OperationHistorySheet, ListsSelectsAndConfirmsAnUndoBeforeSendingIt) {
 
   sheet.doneButton()->click();
   EXPECT_TRUE(dismissed);
+}
+
+// The sheet's left pane is narrower than the row of chips: the row scrolls sideways, so
+// every chip can be reached whole, by the wheel and by choosing it.
+TEST(OperationHistorySheet, FilterChipsWiderThanThePaneScrollSidewaysIntoView) {
+  FakeService fake;
+  fake.on("GET", "api/history/operations", {200, R"({"operations":[],"total":0})"});
+  NativeOperationHistorySheet sheet(fake.baseUrl(), [] {});
+  sheet.show();
+  ASSERT_TRUE(runUntil([&] { return sheet.listState() == "empty"; }));
+  HistoryFilterChips* chips = sheet.filterChips();
+  QWidget* view = chips->parentWidget();
+  auto* area = qobject_cast<QScrollArea*>(view->parentWidget());
+  ASSERT_TRUE(area);
+  // The sheet gives the row all the room its left pane may take.
+  EXPECT_GE(area->width(), std::min(chips->width(), 440));
+  // A pane narrower than the row, as with wider fonts.
+  area->setFixedWidth(chips->width() / 2);
+  QApplication::processEvents();
+  ASSERT_LT(view->width(), chips->width());
+  const auto wholeInView = [&](OperationKindFilter f) {
+    const QRect r = chips->chipRect(f).toAlignedRect().translated(chips->pos());
+    return view->rect().contains(r);
+  };
+  EXPECT_TRUE(wholeInView(OperationKindFilter::all));
+  EXPECT_FALSE(wholeInView(OperationKindFilter::legacyTimeEdit));
+
+  for (int i = 0; i < 10; ++i) {
+    QWheelEvent wheel(QPointF(20, 20), chips->mapToGlobal(QPointF(20, 20)), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chips, &wheel);
+  }
+  EXPECT_TRUE(wholeInView(OperationKindFilter::legacyTimeEdit)) << "an upright wheel scrolls the row to its end";
+  EXPECT_FALSE(wholeInView(OperationKindFilter::all));
+
+  chips->click(OperationKindFilter::all);
+  EXPECT_TRUE(wholeInView(OperationKindFilter::all)) << "a chosen chip comes into view";
+  EXPECT_EQ(sheet.store().filter(), OperationKindFilter::all);
 }
 
 }  // namespace

@@ -149,4 +149,20 @@ TEST_F(TaskCenterStoreTest, ThePopoverPollsWhileOpenAndListsTheJobs) {
   EXPECT_FALSE(store.isPolling());
 }
 
+// Refreshes overlap (the hint, the poll, the popover): a slow answer to an older request must
+// not replace the newer one that came first.
+TEST_F(TaskCenterStoreTest, AnOlderOverviewAnsweringLastIsDropped) {
+  fake.on("GET", "api/tasks/overview",
+          {200, overview({task("scan-1", "scan", "running", "2026-01-01T00:00:00.000Z", true)}), 400ms});
+  store.configure(fake.baseUrl(), nullptr);  // its refresh waits for the slow answer
+  ASSERT_TRUE(runUntil([&] { return fake.count("GET", "api/tasks/overview") == 1; }));
+  fake.on("GET", "api/tasks/overview", {200, overview({task("scan-1", "scan", "cancelled", "2026-01-01T00:00:01.000Z")})});
+  await(store.refreshOnce());
+  ASSERT_EQ(store.tasks().size(), 1u);
+  EXPECT_EQ(store.tasks()[0].status, "cancelled");
+  runFor(600ms);
+  EXPECT_EQ(store.tasks()[0].status, "cancelled") << "the stale running answer was dropped";
+  EXPECT_EQ(store.runningCount(), 0);
+}
+
 }  // namespace

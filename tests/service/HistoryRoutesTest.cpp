@@ -174,13 +174,17 @@ TEST_F(HistoryRoutesTest, TaskOverviewListsKnownJobsAndStopsAScanBetweenFiles) {
   EXPECT_EQ(post("api/scan/stop", {}, 409).value("detail").toString().isEmpty(), false);
 
   std::atomic<bool> release = false;
+  std::atomic<bool> counted = false;
   auto scan = service.jobs.start("scan", [&](orvane::Job& job) {
     job.setTotal(10);
+    counted = true;
     for (int i = 0; i < 10 && !job.stopRequested(); ++i) {
       while (!release && !job.stopRequested()) std::this_thread::sleep_for(5ms);
       job.addProcessed();
     }
   });
+  // The overview is read once the job has counted its files on its own thread.
+  for (int i = 0; i < 2000 && !counted; ++i) std::this_thread::sleep_for(5ms);
   // A job the task center does not know stays off its list.
   service.jobs.start("ai_scene", [](orvane::Job&) {});
   QJsonArray tasks = json("api/tasks/overview").value("tasks").toArray();

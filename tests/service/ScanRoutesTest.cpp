@@ -118,6 +118,9 @@ TEST_F(ScanRoutesTest, HostShowsRefusalThenTrueTotals) {
   engine.shutdown();
 }
 
+// The starts race while the first one to arrive is still registering its root: the index's
+// writer is held until every other start has its answer, so none of them can come after that
+// scan has already ended (which would rightly start a second one).
 TEST_F(ScanRoutesTest, OfRacingStartsOneScansAndOnlyItsRootIsRegistered) {
   QStringList folders;
   for (int i = 0; i < 8; ++i) {
@@ -127,16 +130,22 @@ TEST_F(ScanRoutesTest, OfRacingStartsOneScansAndOnlyItsRootIsRegistered) {
   std::atomic<int> started{0};
   std::atomic<int> refused{0};
   std::vector<std::thread> starters;
-  for (const QString& card : folders) {
-    starters.emplace_back([&, card] {
-      httplib::Client client("127.0.0.1", url({}).port());
-      client.set_default_headers({{"X-Orvane-Token", AccessToken::loadOrCreate(Paths::serviceDataDir().toStdString())}});
-      const std::string body = QJsonDocument(QJsonObject{{"scan_mode", "custom"}, {"folder_path", card}}).toJson().toStdString();
-      const auto res = client.Post("/api/scan/start", body, "application/json");
-      if (res && res->status == 200) ++started;
-      if (res && res->status == 409) ++refused;
-    });
-  }
+  db.write([&](orvane::Connection&) {
+    for (const QString& card : folders) {
+      starters.emplace_back([&, card] {
+        httplib::Client client("127.0.0.1", url({}).port());
+        client.set_default_headers({{"X-Orvane-Token", AccessToken::loadOrCreate(Paths::serviceDataDir().toStdString())}});
+        const std::string body = QJsonDocument(QJsonObject{{"scan_mode", "custom"}, {"folder_path", card}}).toJson().toStdString();
+        const auto res = client.Post("/api/scan/start", body, "application/json");
+        if (res && res->status == 200) ++started;
+        if (res && res->status == 409) ++refused;
+      });
+    }
+    // Seven answers while the writer is held: the eighth start waits for it to register its root.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (refused < 7 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(started.load(), 0);
+  });
   for (auto& starter : starters) starter.join();
   EXPECT_EQ(started.load(), 1);
   EXPECT_EQ(refused.load(), 7);
