@@ -160,7 +160,7 @@ void paintBars(QPainter& p, const QRectF& rect, const CullPhoto& photo, bool dar
     y += kRowHeight + kRowSpacing;
   };
   for (const BarRow& row : b.rows) {
-    if (row.title == QLatin1String("构图") && b.faceNote) {
+    if (row.title == QStringLiteral("构图") && b.faceNote) {
       cullpaint::text(p, QRectF(rect.left(), y, rect.width(), kRowHeight), kFaceNote, DS::Font::system(8.5), tertiary);
       y += kRowHeight + kRowSpacing;
     }
