@@ -3,12 +3,10 @@
 // DateCreated / DateTimeCreated.
 // Prints the share that agree to the second and each file that does not.
 #include "MediaProbe.h"
+#include "RunProgram.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,27 +18,9 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
-
-int runToFile(const std::vector<std::string>& args, const std::string& outFile) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // exiftool's text for a date, cut to "yyyy:MM:dd HH:mm:ss"; XMP and IPTC dates may lack the
 // seconds or carry a zone, which the index drops too.
@@ -91,7 +71,7 @@ int main(int argc, char** argv) {
   close(fd);
   // QuickTime times are UTC in the file; exiftool turns them into this machine's local time,
   // as the index does.
-  const int code = runToFile({"exiftool", "-json", "-r", "-q", "-q", "-api", "QuickTimeUTC", "-DateTimeOriginal",
+  const int code = support::runProgram({"exiftool", "-json", "-r", "-q", "-q", "-api", "QuickTimeUTC", "-DateTimeOriginal",
                               "-CreationDate", "-CreateDate", "-DateCreated", "-DateTimeCreated", root.string()},
                              outName);
   std::ifstream in(outName);
