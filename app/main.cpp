@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Orvane"));
   QApplication::setApplicationDisplayName(QStringLiteral("Orvane AI"));
   UiLocale::install(app);
+  MallocPolicy::releaseFreePagesEvery(std::chrono::seconds(20));
   TerminationSignals::quitApplicationOnSignals();
   registerWorkspaces(WorkspaceRegistry::shared());
   feedBurstShortcutConditions();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 // How the C library's allocator serves this program. Pictures (thumbnails, previews) are large
@@ -16,4 +17,7 @@ class MallocPolicy {
 
   // Call first thing in main(), before threads start.
   static void apply();
+  // From the running event loop on, hands the heaps' free pages back to the system every
+  // `interval`, on a worker thread; what a burst of work freed stops counting as resident.
+  static void releaseFreePagesEvery(std::chrono::milliseconds interval);
 };

@@ -38,7 +38,8 @@ class ThumbnailLoader : public QObject {
   Q_OBJECT
  public:
   static constexpr int kMemoryCountLimit = 1600;
-  static constexpr qint64 kMemoryCostLimit = 192LL * 1024 * 1024;
+  // About 870 thumbnails of a 165-point card (240 pixels), 25 screens of the grid.
+  static constexpr qint64 kMemoryCostLimit = 128LL * 1024 * 1024;
   // Room for a grid's screen and two more ahead of its scroll.
   static constexpr int kPrefetchQueueLimit = 128;
   static constexpr int kPrefetchConcurrencyLimit = 12;

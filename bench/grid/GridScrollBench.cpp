@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
   QApplication app(argc, argv);
+  if (mallocPolicy) MallocPolicy::releaseFreePagesEvery(std::chrono::seconds(20));
   const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
   const int step = argc > 2 ? std::atoi(argv[2]) : 240;
 
