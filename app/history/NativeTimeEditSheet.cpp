@@ -290,8 +290,7 @@ QWidget* NativeTimeEditSheet::buildContent() {
   connect(modeControl_, &DSSegmentedControl::selectionChanged, this,
           [this](const QVariant& v) { setMode(static_cast<TimeEditMode>(v.toInt())); });
   mode->addWidget(modeControl_);
-  modeDescription_ = text(QString(), 0, QFont::Normal, DS::System::secondaryLabel);
-  modeDescription_->setFont(DS::Font::caption());
+  modeDescription_ = text(QString(), 11, QFont::Normal, DS::System::secondaryLabel);  // the caption size
   mode->addWidget(modeDescription_);
   column->addLayout(mode);
 
