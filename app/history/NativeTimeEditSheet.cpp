@@ -226,14 +226,14 @@ NativeTimeEditSheet::NativeTimeEditSheet(QStringList paths, int groupCount, QUrl
   column->setSpacing(0);
   column->addWidget(buildHeader());
   column->addWidget(divider());
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(buildContent());
-  scroll->viewport()->setAutoFillBackground(false);
-  scroll->widget()->setAutoFillBackground(false);
-  column->addWidget(scroll, 1);
+  scroll_ = new QScrollArea;
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setWidget(buildContent());
+  scroll_->viewport()->setAutoFillBackground(false);
+  scroll_->widget()->setAutoFillBackground(false);
+  column->addWidget(scroll_, 1);
   column->addWidget(divider());
   column->addWidget(buildFooter());
 
@@ -290,8 +290,7 @@ QWidget* NativeTimeEditSheet::buildContent() {
   connect(modeControl_, &DSSegmentedControl::selectionChanged, this,
           [this](const QVariant& v) { setMode(static_cast<TimeEditMode>(v.toInt())); });
   mode->addWidget(modeControl_);
-  modeDescription_ = text(QString(), 0, QFont::Normal, DS::System::secondaryLabel);
-  modeDescription_->setFont(DS::Font::caption());
+  modeDescription_ = text(QString(), 11, QFont::Normal, DS::System::secondaryLabel);  // the caption size
   mode->addWidget(modeDescription_);
   column->addLayout(mode);
 
@@ -605,6 +604,25 @@ void NativeTimeEditSheet::refresh() {
   undo_->setEnabled(!s.isUndoing() && !s.isApplying());
   static_cast<TintedButton*>(undo_)->setSymbol(s.isUndoing() ? QString() : QStringLiteral("arrow.uturn.backward"));
 
+  // The samples, the result and the error line sit below the setting, out of view in a sheet of
+  // this height: what an operation brings shows once it arrives.
+  if (revealPreview_ && !s.isPreviewing()) {
+    revealPreview_ = false;
+    if (s.errorMessage()) {
+      reveal({error_});
+    } else if (preview) {
+      reveal({countLine_, samples_});
+    }
+  }
+  if (revealResult_ && (job || (!s.isApplying() && s.errorMessage()))) {
+    revealResult_ = false;
+    reveal({job ? result_ : error_});
+  }
+  if (revealUndo_ && !s.isUndoing()) {
+    revealUndo_ = false;
+    if (s.errorMessage()) reveal({error_});
+  }
+
   auto* apply = static_cast<TintedButton*>(apply_);
   apply->setText(s.isApplying() ? QStringLiteral("正在修改…")
                                 : QStringLiteral("开始修改 %1 个文件").arg(paths_.size()));
@@ -616,13 +634,28 @@ void NativeTimeEditSheet::refresh() {
 
 // ---- actions: each a task of its own, not awaited; the store's flags keep repeats out.
 
+void NativeTimeEditSheet::reveal(std::vector<QPointer<QWidget>> targets) {
+  // After the layout has taken the new sizes and visibilities in.
+  QTimer::singleShot(0, this, [this, targets = std::move(targets)] {
+    scroll_->widget()->layout()->activate();
+    for (const QPointer<QWidget>& target : targets) {
+      if (target && target->isVisibleTo(scroll_->widget())) scroll_->ensureWidgetVisible(target, 0, 24);
+    }
+  });
+}
+
 void NativeTimeEditSheet::startPreview() {
+  revealPreview_ = true;
   store_->previewEdit(paths_, mode_, effectiveDays(), effectiveHours(), effectiveMinutes(), 0, targetMoment(),
                       updateFileTime_);
 }
 
 void NativeTimeEditSheet::startApply() {
+  revealResult_ = true;
   store_->apply(paths_, mode_, effectiveDays(), effectiveHours(), effectiveMinutes(), 0, targetMoment(), updateFileTime_);
 }
 
-void NativeTimeEditSheet::startUndo() { store_->undo(); }
+void NativeTimeEditSheet::startUndo() {
+  revealUndo_ = true;
+  store_->undo();
+}

@@ -4,12 +4,14 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QPointer>
 #include <QStringList>
 #include <QTimeZone>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class Clock;
 class DSSegmentedControl;
@@ -93,6 +95,8 @@ class NativeTimeEditSheet : public QWidget {
   QWidget* buildFooter();
   void refresh();
   void refreshStateTexts();
+  // Scrolls the content so that the targets show, once the layout has placed them.
+  void reveal(std::vector<QPointer<QWidget>> targets);
 
   QStringList paths_;
   int groupCount_;
@@ -123,6 +127,11 @@ class NativeTimeEditSheet : public QWidget {
   QLabel* placeholder_ = nullptr;
   TimeEditSampleCard* samples_ = nullptr;
   QLabel* countLine_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  // What the next store change of a started operation brings into view.
+  bool revealPreview_ = false;
+  bool revealResult_ = false;
+  bool revealUndo_ = false;
   QWidget* result_ = nullptr;
   QLabel* resultTitle_ = nullptr;
   QLabel* resultPercent_ = nullptr;

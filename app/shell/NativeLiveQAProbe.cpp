@@ -13,6 +13,8 @@
 #include "core/NotificationHub.h"
 #include "core/PollUntil.h"
 #include "design/DSPillButton.h"
+#include "gallery/GalleryCollectionView.h"
+#include "gallery/NativeGalleryFooter.h"
 #include "gallery/NativeGalleryView.h"
 #include "gallery/NativePhotoPreview.h"
 #include "history/NativeOperationHistorySheet.h"
@@ -20,6 +22,9 @@
 #include "history/NativeTaskCenterButton.h"
 #include "history/NativeTaskCenterPopover.h"
 #include "history/NativeTaskCenterStore.h"
+#include "history/NativeOffsetWheelCard.h"
+#include "history/NativeTimeEditSheet.h"
+#include "history/NativeTimeEditStore.h"
 #include "history/OperationDetailPane.h"
 #include "history/PaintedRowList.h"
 
@@ -27,7 +32,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSaveFile>
@@ -81,6 +89,22 @@ void writeReport(const QString& outDir, const QJsonObject& report) {
   if (file.open(QIODevice::WriteOnly)) {
     file.write(QJsonDocument(report).toJson(QJsonDocument::Indented));  // keys come out sorted
     file.commit();
+  }
+}
+
+// A click on the first card, then Shift+Right until `count` cards are selected.
+void selectFirstCards(GalleryCollectionView& grid, int count) {
+  grid.verticalScrollBar()->setValue(0);
+  grid.layoutNow();
+  const QPointF first = grid.itemFrame(0).center();
+  const QPointF global = grid.viewport()->mapToGlobal(first);
+  QMouseEvent press(QEvent::MouseButtonPress, first, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid.viewport(), &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, first, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(grid.viewport(), &release);
+  for (int i = 1; i < count; ++i) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Right, Qt::ShiftModifier);
+    QApplication::sendEvent(&grid, &key);
   }
 }
 
@@ -203,6 +227,9 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
   report.insert(QStringLiteral("cold_switch_ms"), cold);
   if (!window) co_return;
   report.insert(QStringLiteral("history_and_tasks"), co_await captureHistoryAndTasks(window, outDir));
+  // After the history's round, whose undo takes the newest record.
+  if (!window) co_return;
+  report.insert(QStringLiteral("time_edit"), co_await captureTimeEdit(window, outDir));
 
   QJsonObject scroll;
   for (NativeTab tab : scrollRoute()) {
@@ -309,6 +336,66 @@ QCoro::Task<QJsonObject> NativeLiveQAProbe::captureHistoryAndTasks(QWidget* targ
   }
   center.setPopoverOpen(false);
   co_await clock.sleep(200ms);
+  co_return walk;
+}
+
+QCoro::Task<QJsonObject> NativeLiveQAProbe::captureTimeEdit(QWidget* target, QString outDir) {
+  QPointer<QWidget> window(target);
+  Clock& clock = Clock::system();
+  QJsonObject walk;
+  co_await measureTabSwitch(NativeTab::gallery, window);
+  co_await clock.sleep(600ms);
+  if (!window) co_return walk;
+  QPointer<NativeGalleryView> view = findFirstView<NativeGalleryView>(contentOf(window));
+  QPointer<NativeGalleryFooter> footer = findFirstView<NativeGalleryFooter>(contentOf(window));
+  if (!view || !footer || view->stacks().size() < 20) co_return walk;
+  selectFirstCards(view->collectionView(), 20);
+  co_await clock.sleep(300ms);
+  if (!footer) co_return walk;
+  footer->editTimeButton().click();
+  co_await clock.sleep(900ms);
+  QPointer<NativeTimeEditSheet> sheet;
+  for (QWidget* w : QApplication::allWidgets()) {
+    if (auto* found = qobject_cast<NativeTimeEditSheet*>(w); found && found->isVisible()) sheet = found;
+  }
+  if (!sheet) co_return walk;
+  const auto snap = [&](const QString& name) {
+    if (sheet) sheet->window()->grab().save(snapshotPath(outDir, name));
+  };
+  walk.insert(QStringLiteral("subtitle"), sheet->subtitle());
+  if (QPushButton* later = sheet->offsetCard().quickButton(QStringLiteral("+1 小时"))) later->click();
+  co_await clock.sleep(300ms);
+  snap(QStringLiteral("sheet_time_edit.png"));
+  if (!sheet) co_return walk;
+  sheet->previewButton().click();
+  const auto sheetGone = [&] { return !sheet.isNull(); };
+  const auto previewed = [&] { return sheet->store().preview().has_value() && !sheet->store().isPreviewing(); };
+  co_await pollUntil(clock, {.interval = 100ms, .within = 20s}, sheetGone, previewed);
+  co_await clock.sleep(300ms);
+  if (!sheet) co_return walk;
+  walk.insert(QStringLiteral("sample_rows"), sheet->sampleCard().rowCount());
+  walk.insert(QStringLiteral("count_line"), sheet->countLine().text());
+  snap(QStringLiteral("sheet_time_edit_preview.png"));
+  sheet->applyButton().click();
+  const auto applied = [&] { return sheet->store().job().has_value() && !sheet->store().isApplying(); };
+  co_await pollUntil(clock, {.interval = 100ms, .within = 60s}, sheetGone, applied);
+  co_await clock.sleep(300ms);
+  if (!sheet) co_return walk;
+  walk.insert(QStringLiteral("result"), sheet->resultTitle().text() + QLatin1Char(' ') + sheet->resultCounts().text());
+  walk.insert(QStringLiteral("error"), sheet->errorLine().text());
+  snap(QStringLiteral("sheet_time_edit_result.png"));
+  // The sheet's own undo gives the library its times back for the rounds after this one.
+  if (sheet->undoButton().isVisible()) {
+    sheet->undoButton().click();
+    const auto undone = [&] { return !sheet->store().isUndoing() && (sheet->store().notice() || sheet->store().errorMessage()); };
+    co_await pollUntil(clock, {.interval = 100ms, .within = 30s}, sheetGone, undone);
+    co_await clock.sleep(300ms);
+    if (!sheet) co_return walk;
+    walk.insert(QStringLiteral("undo"), sheet->store().notice().value_or(sheet->store().errorMessage().value_or(QString())));
+    snap(QStringLiteral("sheet_time_edit_undone.png"));
+  }
+  if (sheet) sheet->closeButton().click();
+  co_await clock.sleep(600ms);
   co_return walk;
 }
 

@@ -53,4 +53,8 @@ class NativeLiveQAProbe {
   // newest record through the sheet (and once more through its store) and stopping a scan of
   // ~/Pictures/QA-Large from the popover, when that folder exists; what each step showed.
   static QCoro::Task<QJsonObject> captureHistoryAndTasks(QWidget* window, QString outDir);
+  // The capture-time sheet over the gallery's first twenty stacks, as a user opens it from the
+  // footer: snapshots with the offset set, with its seven-sample preview, after the apply with
+  // its result panel and after its own undo; what each step showed.
+  static QCoro::Task<QJsonObject> captureTimeEdit(QWidget* window, QString outDir);
 };

@@ -254,4 +254,50 @@ TEST_F(NativeTimeEditSheetTest, ThePreviewShowsSevenSamplesAndTheResultFollowsTh
   EXPECT_TRUE(closed);
 }
 
+// The sheet is shorter than its content: the samples, the result and an error line appear
+// below the setting, and the sheet scrolls them into view when they arrive.
+TEST_F(NativeTimeEditSheetTest, WhatAnOperationBringsScrollsIntoView) {
+  NativeTimeEditSheet sheet({"/p0.jpg", "/p1.jpg"}, 2, fake.baseUrl(), {}, &clock);
+  sheet.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+  auto* scroll = sheet.findChild<QScrollArea*>();
+  ASSERT_TRUE(scroll);
+  const auto inView = [&](const QWidget& w) {
+    return w.isVisible() && scroll->viewport()->rect().contains(QRect(w.mapTo(scroll->viewport(), QPoint()), w.size()));
+  };
+  const auto settle = [&] {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  };
+
+  fake.on("POST", "api/photos/time/preview", {500, "preview down"});
+  sheet.offsetCard().quickButton(QStringLiteral("+1 小时"))->click();
+  sheet.previewButton().click();
+  ASSERT_TRUE(runUntil([&] { return sheet.store().errorMessage().has_value(); }));
+  settle();
+  EXPECT_TRUE(inView(sheet.errorLine()));
+
+  QJsonArray samples;
+  for (int i = 0; i < 7; ++i) {
+    samples.append(QJsonObject{{"path", QString("/p%1.jpg").arg(i)}, {"file_name", QString("p%1.jpg").arg(i)},
+                               {"before", "2024-01-01 10:00:00"}, {"after", "2024-01-01 11:00:00"}});
+  }
+  fake.on("POST", "api/photos/time/preview",
+          {200, QJsonDocument(QJsonObject{{"total", 7}, {"valid", 7}, {"skipped", 0}, {"samples", samples}}).toJson()});
+  scroll->verticalScrollBar()->setValue(0);
+  sheet.previewButton().click();
+  ASSERT_TRUE(runUntil([&] { return sheet.store().preview().has_value() && !sheet.store().isPreviewing(); }));
+  settle();
+  EXPECT_TRUE(inView(sheet.sampleCard()));
+  EXPECT_TRUE(inView(sheet.countLine()));
+
+  fake.on("POST", "api/photos/time/apply", {200, R"({"job_id":"j1","status":"queued","total":2,"skipped":0})"});
+  fake.on("GET", "api/photos/time/job/j1", {200, job("done", true, "2024-03-05T10:00:00")});
+  scroll->verticalScrollBar()->setValue(0);
+  sheet.applyButton().click();
+  ASSERT_TRUE(runUntil([&] { return sheet.store().job().has_value(); }));
+  settle();
+  EXPECT_TRUE(inView(sheet.resultPanel()));
+}
+
 }  // namespace
