@@ -47,6 +47,9 @@ class NativeVideoQuickLookPlayer : public QWidget {
   QLabel& timeLabel() const { return *time_; }
   // The still shown with the notice; null while it has not come (or for a plain video).
   const QImage& fallbackStill() const;
+  // What the player shows: the video's frame, or its still (the poster) until the first
+  // frame is decoded.
+  const QImage& shownPicture() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -60,6 +63,9 @@ class NativeVideoQuickLookPlayer : public QWidget {
   void showFallback(const QString& text);
   void refreshControls();
   QCoro::Task<> loadStill(QUrl url, quint64 ticket);
+  void showPoster();
+  void showFrame();
+  QCoro::Task<> loadPoster(QUrl url, quint64 ticket);
 
   QuickLookImage::Source stillSource_;
   QuickLookVideoPlayerHolder* holder_;
@@ -71,6 +77,9 @@ class NativeVideoQuickLookPlayer : public QWidget {
   bool retried_ = false;      // … once already
   quint64 stillTicket_ = 0;
   QUrl stillShownFor_;
+  QImage poster_;
+  QUrl posterFor_;
+  quint64 posterTicket_ = 0;
 
   QStackedLayout* pages_;
   QWidget* playerPage_;
