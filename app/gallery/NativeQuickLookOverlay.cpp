@@ -268,6 +268,8 @@ void NativeQuickLookOverlay::showStack(const GalleryStack& stack) {
   }
 }
 
+bool NativeQuickLookOverlay::opensVideoAheadSoon() const { return aheadTimer_->isActive(); }
+
 bool NativeQuickLookOverlay::isShowingVideo() const { return content_->currentWidget() == player_; }
 
 void NativeQuickLookOverlay::refreshToolbar() {

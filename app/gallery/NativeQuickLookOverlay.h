@@ -66,6 +66,7 @@ class NativeQuickLookOverlay : public QWidget {
   const QList<QUrl>& preloaded() const { return preloaded_; }
   // The neighbouring video opened ahead while a photo is shown (empty for none).
   const QUrl& videoAhead() const { return videoAhead_; }
+  bool opensVideoAheadSoon() const;
 
  protected:
   bool event(QEvent* event) override;
