@@ -3,9 +3,12 @@
 // player has it loaded, when the first frame reaches the video sink, when the view has it as
 // a picture and when that picture is first painted (and when a poster was painted before
 // it); then, from the play control, when the next frame reaches the sink. Each opening in a
-// process of its own (cold: the first video, 4 s after the program started), again in the same process (warm: quick look closed and opened again on the clip)
+// process of its own, 4 s after the program started (cold: the first quick look of the
+// process; first video: quick look was opened on a photo before, in every other process),
+// again in the same process (warm: quick look closed and opened again on the clip)
 // and stepping onto the clip from the photo before it after looking at that photo a second.
 // "First launch" rounds start with no GStreamer plug-in registry, as a new user's first run.
+// "Photo": quick look opened on a photo whose 480-px image is in memory, to that image painted.
 //
 //   QT_QPA_PLATFORM=offscreen quicklook-video-bench [processes, default 6] [warm rounds each, default 4]
 //
@@ -14,6 +17,7 @@
 #include "gallery/NativeGalleryStore.h"
 #include "gallery/NativeQuickLookOverlay.h"
 #include "gallery/NativeVideoQuickLookPlayer.h"
+#include "gallery/QuickLookImage.h"
 #include "gallery/QuickLookVideoFrameView.h"
 #include "gallery/QuickLookVideoPlayerHolder.h"
 #include "shell/NativeQuickLook.h"
@@ -63,10 +67,10 @@ double sinceOrigin() { return std::chrono::duration<double, std::milli>(Steady::
 
 // The moments of one opening, in ms from asking quick look for the clip; -1 for never.
 struct Marks {
-  std::atomic<double> source{-1}, loaded{-1}, sinkFrame{-1}, frame{-1}, poster{-1}, painted{-1};
+  std::atomic<double> source{-1}, loaded{-1}, sinkFrame{-1}, frame{-1}, poster{-1}, painted{-1}, photo{-1};
   double shown = -1;  // the call that showed it returned
   void reset() {
-    for (auto* m : {&source, &loaded, &sinkFrame, &frame, &poster, &painted}) m->store(-1);
+    for (auto* m : {&source, &loaded, &sinkFrame, &frame, &poster, &painted, &photo}) m->store(-1);
     shown = -1;
   }
   static void first(std::atomic<double>& mark) {
@@ -75,7 +79,10 @@ struct Marks {
   }
 };
 Marks marks;
-constexpr auto kColdAfter = 4000ms;
+// ORVANE_BENCH_COLD_AFTER_MS moves it.
+const std::chrono::milliseconds kColdAfter(qEnvironmentVariableIntValue("ORVANE_BENCH_COLD_AFTER_MS") > 0
+                                               ? qEnvironmentVariableIntValue("ORVANE_BENCH_COLD_AFTER_MS")
+                                               : 4000);
 QPointer<QuickLookVideoPlayerHolder> watchedHolder;
 
 // Paints are seen as they end: the frame view painted the holder's frame, or something else
@@ -86,6 +93,10 @@ class BenchApplication : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override {
     const bool isPaint = event->type() == QEvent::Paint;
     const bool handled = QApplication::notify(receiver, event);
+    if (isPaint) {
+      if (auto* image = qobject_cast<QuickLookImage*>(receiver); image && !image->image().isNull())
+        Marks::first(marks.photo);
+    }
     if (isPaint && watchedHolder) {
       if (auto* view = qobject_cast<QuickLookVideoFrameView*>(receiver); view && !view->image().isNull()) {
         const QImage& frame = watchedHolder->frame();
@@ -197,6 +208,7 @@ int child(int argc, char** argv) {
   NativeQuickLookOverlay::install(surfaces);
   const QUrl base(QString::fromLocal8Bit(argv[2]));
   const int warm = atoi(argv[3]);
+  const bool photoFirst = argc > 4 && QByteArray(argv[4]) == "photo-first";
   NativeGalleryStore store(base);
   store.reload();
   if (!runUntil([&] { return !store.stacks().empty() && !store.isLoading(); }, 30s)) return 1;
@@ -216,26 +228,40 @@ int child(int argc, char** argv) {
   window.resize(1480, 920);
   window.show();
   NativeQuickLook quickLook(store, window, surfaces, {});
-  // The first video is opened once the program has idled a moment after its start.
-  runFor(std::max(1000ms, kColdAfter - std::chrono::milliseconds(sinceStart.elapsed())));
-
-  const auto close = [&] {
-    quickLook.dismiss();
-    runFor(1500ms);  // past the player letting go of the file
-  };
   const auto print = [](const QJsonObject& row) {
     std::printf("%s\n", QJsonDocument(row).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
   };
-  print(measure(quickLook, "cold", [&] { quickLook.present(clip); }, true));
-  close();
+  if (photoFirst) {
+    // Quick look was opened on a photo before: what stays is the video's own cost. That
+    // opening is timed too, to its photo painted (the 480-px image is in memory, as the grid
+    // holds it).
+    runFor(1000ms);
+    marks.reset();
+    origin = Steady::now();
+    quickLook.present(photo);
+    runUntil([] { return marks.photo >= 0; }, 5s);
+    print(QJsonObject{{"kind", "photo"}, {"painted", marks.photo.load()}});
+    runFor(1000ms);
+    quickLook.dismiss();
+    runFor(1500ms);
+  }
+  // The first video is opened once the program has idled a moment after its start.
+  runFor(std::max(std::chrono::milliseconds(1000), kColdAfter - std::chrono::milliseconds(sinceStart.elapsed())));
+
+  const auto closeLook = [&] {
+    quickLook.dismiss();
+    runFor(1500ms);  // past the player letting go of the file
+  };
+  print(measure(quickLook, photoFirst ? "first video" : "cold", [&] { quickLook.present(clip); }, true));
+  closeLook();
   for (int i = 0; i < warm; ++i) {
     print(measure(quickLook, "warm", [&] { quickLook.present(clip); }, i == 0));
-    close();
+    closeLook();
     quickLook.present(photo);
     runFor(1000ms);  // looking at the photo before the clip
     print(measure(quickLook, "step", [&] { quickLook.move(towardClip); }, false));
-    close();
+    closeLook();
   }
   return 0;
 }
@@ -285,13 +311,15 @@ int main(int argc, char** argv) {
 
   // kind → binary → stage → values
   QMap<QString, QMap<QString, QMap<QString, std::vector<double>>>> figures;
-  const auto runChild = [&](const QString& binary, const QString& name, const QString& cache, bool keep) {
+  const auto runChild = [&](const QString& binary, const QString& name, const QString& cache, bool keep,
+                            bool photoFirst = false) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CACHE_HOME", cache);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(binary, {"--child", service.baseUrl().toString(), QString::number(warm)});
+    p.start(binary, {"--child", service.baseUrl().toString(), QString::number(warm),
+                     photoFirst ? "photo-first" : "video-first"});
     p.waitForFinished(300000);
     for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
       const QJsonObject row = QJsonDocument::fromJson(line).object();
@@ -315,13 +343,13 @@ int main(int argc, char** argv) {
     for (const auto& [name, binary] : binaries) {
       std::printf("round %d: %s\n", round + 1, qPrintable(name));
       std::fflush(stdout);
-      runChild(binary, name, root + "/cache-" + name, true);
+      runChild(binary, name, root + "/cache-" + name, true, round % 2 == 1);
     }
   }
 
   const QStringList stages{"shown", "source", "loaded", "sink", "frame", "poster", "painted", "playToFrame", "mainCpu", "mainGap"};
   std::printf("\nms from asking quick look for the clip (p50 / max over n openings; -1: never)\n");
-  for (const QString kind : {"first launch", "cold", "warm", "step"}) {
+  for (const QString kind : {"first launch", "cold", "first video", "warm", "step", "photo"}) {
     for (const auto& [name, binary] : binaries) {
       const auto& stageValues = figures[kind][name];
       if (stageValues.isEmpty()) continue;
