@@ -94,7 +94,10 @@ void NativeQuickLookOverlay::install(GalleryPhotoSurfaces& surfaces) {
   };
   // Starting GStreamer and its decoder costs the first video several hundred milliseconds;
   // paid here, when nothing waits for it.
-  QTimer::singleShot(kWarmUpDelayMs, QCoreApplication::instance(), &QuickLookVideoPlayerHolder::warmUp);
+  QTimer::singleShot(kWarmUpDelayMs, QCoreApplication::instance(), [] {
+    QuickLookVideoPlayerHolder::warmUp();
+    NativeVideoQuickLookPlayer::warmUp();
+  });
 }
 
 QImage NativeQuickLookOverlay::backdropFrom(const QImage& window) {

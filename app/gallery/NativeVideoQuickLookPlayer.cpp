@@ -9,6 +9,7 @@
 #include "design/SymbolRegistry.h"
 #include "thumbnails/ThumbnailLoader.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,6 +76,17 @@ NativeVideoQuickLookPlayer::NativeVideoQuickLookPlayer(QuickLookImage::Source st
 }
 
 NativeVideoQuickLookPlayer::~NativeVideoQuickLookPlayer() = default;
+
+void NativeVideoQuickLookPlayer::warmUp() {
+  NativeVideoQuickLookPlayer view([](QUrl) -> QCoro::Task<QImage> { co_return QImage(); });
+  view.resize(900, 600);
+  QImage canvas(view.size(), QImage::Format_ARGB32_Premultiplied);
+  // Any readable file shows the player's page; a view that is not shown never loads it.
+  view.setVideo(QUrl::fromLocalFile(QCoreApplication::applicationFilePath()), {}, false, {});
+  view.render(&canvas);
+  view.showFallback(offlineMessage(false));
+  view.render(&canvas);
+}
 
 QWidget* NativeVideoQuickLookPlayer::buildPlayerPage() {
   auto* page = new QWidget;

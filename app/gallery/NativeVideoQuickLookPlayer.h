@@ -30,6 +30,10 @@ class NativeVideoQuickLookPlayer : public QWidget {
   // Tests the file again and shows the player or the notice.
   void refresh();
 
+  // Lays a player out and paints it once off screen, with nothing loaded: the first video
+  // then finds its fonts, symbols and styles ready instead of waiting for them.
+  static void warmUp();
+
   static QString offlineMessage(bool isLivePhoto);
   static QString undecodableMessage(bool isLivePhoto);
   static QString timeText(qint64 positionMs, qint64 durationMs);

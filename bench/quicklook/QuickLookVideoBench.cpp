@@ -8,7 +8,8 @@
 // again in the same process (warm: quick look closed and opened again on the clip)
 // and stepping onto the clip from the photo before it after looking at that photo a second.
 // "First launch" rounds start with no GStreamer plug-in registry, as a new user's first run.
-// "Photo": quick look opened on a photo whose 480-px image is in memory, to that image painted.
+// "Photo": quick look opened on a photo whose 480-px image is in memory, to that image painted
+// (the first look of the process, then the second).
 //
 //   QT_QPA_PLATFORM=offscreen quicklook-video-bench [processes, default 6] [warm rounds each, default 4]
 //
@@ -236,19 +237,18 @@ int child(int argc, char** argv) {
     // Quick look was opened on a photo before: what stays is the video's own cost. That
     // opening is timed too, to its photo painted (the 480-px image is in memory, as the grid
     // holds it).
-    runFor(1000ms);
-    marks.reset();
-    origin = Steady::now();
-    quickLook.present(photo);
-    runUntil([] { return marks.photo >= 0; }, 5s);
-    print(QJsonObject{{"kind", "photo"}, {"painted", marks.photo.load()}});
-    runFor(1000ms);
-    quickLook.dismiss();
-    runFor(1500ms);
+    for (const QString kind : {"photo, first look", "photo"}) {
+      runFor(1000ms);
+      marks.reset();
+      origin = Steady::now();
+      quickLook.present(photo);
+      runUntil([] { return marks.photo >= 0; }, 5s);
+      print(QJsonObject{{"kind", kind}, {"painted", marks.photo.load()}});
+      runFor(1000ms);
+      quickLook.dismiss();
+      runFor(1500ms);
+    }
   }
-  // The first video is opened once the program has idled a moment after its start.
-  runFor(std::max(std::chrono::milliseconds(1000), kColdAfter - std::chrono::milliseconds(sinceStart.elapsed())));
-
   const auto closeLook = [&] {
     quickLook.dismiss();
     runFor(1500ms);  // past the player letting go of the file
@@ -349,7 +349,7 @@ int main(int argc, char** argv) {
 
   const QStringList stages{"shown", "source", "loaded", "sink", "frame", "poster", "painted", "playToFrame", "mainCpu", "mainGap"};
   std::printf("\nms from asking quick look for the clip (p50 / max over n openings; -1: never)\n");
-  for (const QString kind : {"first launch", "cold", "first video", "warm", "step", "photo"}) {
+  for (const QString kind : {"first launch", "cold", "first video", "warm", "step", "photo, first look", "photo"}) {
     for (const auto& [name, binary] : binaries) {
       const auto& stageValues = figures[kind][name];
       if (stageValues.isEmpty()) continue;

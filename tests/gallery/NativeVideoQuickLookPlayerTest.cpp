@@ -261,8 +261,11 @@ TEST_F(NativeVideoQuickLookPlayerTest, AViewGetsItsOwnFileWhileTheWarmUpRuns) {
   EXPECT_TRUE(runUntil([&] { return warmClips() == before; }, 6s));  // the clip is removed
 }
 
-// Alone, the warm-up runs its clip through and leaves the player empty, ready for a video.
+// Alone, the warm-up runs its clip through and leaves the player empty, ready for a video;
+// the view painted off screen beforehand loads nothing.
 TEST_F(NativeVideoQuickLookPlayerTest, TheWarmUpLeavesThePlayerEmptyAndReady) {
+  NativeVideoQuickLookPlayer::warmUp();
+  EXPECT_FALSE(QuickLookVideoPlayerHolder::sharedPlayerHoldsAFile());
   QuickLookVideoPlayerHolder::warmUp();
   ASSERT_TRUE(QuickLookVideoPlayerHolder::sharedPlayerHoldsAFile());
   ASSERT_TRUE(runUntil([&] { return !QuickLookVideoPlayerHolder::sharedPlayerHoldsAFile(); }, 6s));
