@@ -459,9 +459,12 @@ void NativeQuickLookOverlay::paintEvent(QPaintEvent*) {
   {
     // Blurred once at the resting size and scaled to the panel as it grows in: blurring
     // anew at every size of the entrance kept the main thread from the video's first frame.
+    // Unsmoothed: a blur scaled by a few percent looks the same, and smoothing a picture the
+    // size of the window would cost each frame more than blurring saved.
     const QRectF rest = panelRest();
     p.save();
     if (!rest.isEmpty() && rest.size() != r.size()) {
+      p.setRenderHint(QPainter::SmoothPixmapTransform, false);
       p.translate(r.center());
       p.scale(r.width() / rest.width(), r.height() / rest.height());
       p.translate(-rest.center());

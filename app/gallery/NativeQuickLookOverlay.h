@@ -30,8 +30,9 @@ class NativeQuickLookOverlay : public QWidget {
   static constexpr int kFallbackSize = 480;
   // The video player is warmed up this long after the program starts.
   static constexpr int kWarmUpDelayMs = 2500;
-  // A video next to the shown photo is opened ahead once the step has rested this long.
-  static constexpr int kOpenAheadDelayMs = 150;
+  // A video next to the shown photo is opened ahead once the step has rested this long: after
+  // the photo has come, whose first paint it would otherwise slow down.
+  static constexpr int kOpenAheadDelayMs = 500;
 
   NativeQuickLookOverlay(NativeGalleryStore& store, GalleryPhotoSurfaces::QuickLookActions actions,
                          QuickLookImage::Source source = QuickLookImage::loaderSource(), QWidget* parent = nullptr);

@@ -196,10 +196,10 @@ TEST_F(NativeQuickLookOverlayTest, TheVideoNextToTheShownPhotoIsOpenedAhead) {
   file.close();
   open({1600, 900}, clip);
   NativeQuickLookOverlay& q = *overlay;
-  const auto aheadAfterRest = [&](int i) {
-    q.showStack(at(i));
-    EXPECT_TRUE(runUntil([&] { return !q.opensVideoAheadSoon(); }));
-    return q.videoAhead();
+  const auto aheadAfterRest = [&](int i) {  // on the overlay of the moment
+    overlay->showStack(at(i));
+    EXPECT_TRUE(runUntil([&] { return !overlay->opensVideoAheadSoon(); }));
+    return overlay->videoAhead();
   };
   EXPECT_EQ(aheadAfterRest(0), QUrl::fromLocalFile(clip));  // the next one
   EXPECT_EQ(aheadAfterRest(2), QUrl::fromLocalFile(clip));  // the one before
