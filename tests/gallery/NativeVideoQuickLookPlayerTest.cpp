@@ -249,16 +249,18 @@ TEST_F(NativeVideoQuickLookPlayerTest, AViewGetsItsOwnFileWhileAnotherOpensAhead
 
 TEST_F(NativeVideoQuickLookPlayerTest, AViewGetsItsOwnFileWhileTheWarmUpRuns) {
   const QString own = clip("own.mp4", 1);
-  const auto warmClips = [] {
-    return QDir::temp().entryList({QStringLiteral("orvane-warm-up-*")}, QDir::Files).size();
+  QTemporaryDir temp;  // of this test alone: others warm up beside it
+  qputenv("TMPDIR", temp.path().toUtf8());
+  const auto warmClips = [&] {
+    return QDir(temp.path()).entryList({QStringLiteral("orvane-warm-up-*")}, QDir::Files).size();
   };
-  const qsizetype before = warmClips();
   QuickLookVideoPlayerHolder::warmUp();
-  EXPECT_EQ(warmClips(), before + 1);
+  qunsetenv("TMPDIR");
+  EXPECT_EQ(warmClips(), 1);
   NativeVideoQuickLookPlayer& p = open(own, true);
   ASSERT_TRUE(runUntil([&] { return p.holder().isAtEnd(); }, 10s));
   EXPECT_EQ(QuickLookVideoPlayerHolder::sharedPlayerSource(), QUrl::fromLocalFile(own));
-  EXPECT_TRUE(runUntil([&] { return warmClips() == before; }, 6s));  // the clip is removed
+  EXPECT_TRUE(runUntil([&] { return warmClips() == 0; }, 6s));  // the clip is removed
 }
 
 // Alone, the warm-up runs its clip through and leaves the player empty, ready for a video;
