@@ -17,19 +17,25 @@ QCache<QString, QImage>& cache() {
 }
 
 // One pass of a running-sum box blur over the rows (horizontal) or columns of an 8-bit image.
+// On the raw bits: a scanLine() per sample costs a detach check each, which made a large
+// shadow (quick look's panel) take a good part of a frame.
 void boxBlur(QImage& img, int radius, bool horizontal) {
   if (radius < 1) return;
   const int w = img.width(), h = img.height();
   const int lines = horizontal ? h : w, len = horizontal ? w : h;
+  uchar* bits = img.bits();
+  const qsizetype stride = img.bytesPerLine();
+  const qsizetype along = horizontal ? 1 : stride;   // from one sample of a line to the next
+  const qsizetype across = horizontal ? stride : 1;  // from one line to the next
   std::vector<int> src(len);
   const int window = 2 * radius + 1;
   for (int line = 0; line < lines; ++line) {
-    auto at = [&](int i) -> uchar& { return horizontal ? img.scanLine(line)[i] : img.scanLine(i)[line]; };
-    for (int i = 0; i < len; ++i) src[i] = at(i);
+    uchar* at = bits + line * across;
+    for (int i = 0; i < len; ++i) src[i] = at[i * along];
     int sum = 0;
     for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < len) ? src[i] : 0;
     for (int i = 0; i < len; ++i) {
-      at(i) = uchar(sum / window);
+      at[i * along] = uchar(sum / window);
       const int add = i + radius + 1, drop = i - radius;
       if (add < len) sum += src[add];
       if (drop >= 0) sum -= src[drop];

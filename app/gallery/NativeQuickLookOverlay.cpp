@@ -5,6 +5,7 @@
 #include "NativeVideoQuickLookPlayer.h"
 #include "QuickLookInfoPopover.h"
 #include "QuickLookPanelLayout.h"
+#include "QuickLookVideoPlayerHolder.h"
 
 #include "design/Appearance.h"
 #include "design/DS.h"
@@ -12,7 +13,9 @@
 #include "design/SymbolRegistry.h"
 #include "thumbnails/ThumbnailLoader.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +25,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -88,6 +92,12 @@ void NativeQuickLookOverlay::install(GalleryPhotoSurfaces& surfaces) {
     auto* overlay = new NativeQuickLookOverlay(store, actions);
     return GalleryPhotoSurfaces::QuickLookView{overlay, [overlay](const GalleryStack& s) { overlay->showStack(s); }};
   };
+  // Starting GStreamer and its decoder costs the first video several hundred milliseconds;
+  // paid here, when nothing waits for it.
+  QTimer::singleShot(kWarmUpDelayMs, QCoreApplication::instance(), [] {
+    QuickLookVideoPlayerHolder::warmUp();
+    NativeVideoQuickLookPlayer::warmUp();
+  });
 }
 
 QImage NativeQuickLookOverlay::backdropFrom(const QImage& window) {
@@ -124,10 +134,17 @@ NativeQuickLookOverlay::NativeQuickLookOverlay(NativeGalleryStore& store, Galler
     refreshToolbar();
     update();
   });
+  aheadTimer_ = new QTimer(this);
+  aheadTimer_->setSingleShot(true);
+  aheadTimer_->setInterval(kOpenAheadDelayMs);
+  connect(aheadTimer_, &QTimer::timeout, this, &NativeQuickLookOverlay::openVideoAhead);
 }
 
 NativeQuickLookOverlay::~NativeQuickLookOverlay() {
   if (popover_) popover_->deleteLater();
+  // Let go of the file opened ahead, unless a newer quick look has asked for another.
+  if (!videoAhead_.isEmpty() && QuickLookVideoPlayerHolder::openedAhead() == videoAhead_)
+    QuickLookVideoPlayerHolder::openAhead(QUrl());
 }
 
 void NativeQuickLookOverlay::buildPanel() {
@@ -247,8 +264,14 @@ void NativeQuickLookOverlay::showStack(const GalleryStack& stack) {
   refreshContent();
   layoutPanel();
   if (popover_ && popover_->isVisible()) popover_->setStack(stack_);
-  if (changed) preloadNeighbors();
+  if (changed) {
+    preloadNeighbors();
+    // Not at every step of a held arrow key: once the steps rest.
+    aheadTimer_->start();
+  }
 }
+
+bool NativeQuickLookOverlay::opensVideoAheadSoon() const { return aheadTimer_->isActive(); }
 
 bool NativeQuickLookOverlay::isShowingVideo() const { return content_->currentWidget() == player_; }
 
@@ -339,6 +362,28 @@ void NativeQuickLookOverlay::preloadNeighbors() {
   }
 }
 
+// While a photo is shown, the video next to it (the next one first) waits paused on its first
+// frame in the shared player; a video or live motion on screen has the player to itself.
+void NativeQuickLookOverlay::openVideoAhead() {
+  QUrl ahead;
+  const std::vector<GalleryStack>& stacks = store_.stacks();
+  const auto found = std::find_if(stacks.begin(), stacks.end(),
+                                  [&](const GalleryStack& s) { return s.stackId == stack_.stackId; });
+  if (found != stacks.end() && !isShowingVideo()) {
+    const qsizetype index = found - stacks.begin();
+    for (const int offset : {1, -1}) {
+      const qsizetype n = index + offset;
+      if (n < 0 || n >= qsizetype(stacks.size())) continue;
+      const GalleryPhoto& photo = stacks[size_t(n)].displayPhoto;
+      if (!photo.isVideo() || !QFileInfo(photo.filePath).isReadable()) continue;
+      ahead = QUrl::fromLocalFile(photo.filePath);
+      break;
+    }
+  }
+  videoAhead_ = ahead;
+  QuickLookVideoPlayerHolder::openAhead(ahead);
+}
+
 void NativeQuickLookOverlay::toggleInfo() {
   if (popover_ && popover_->isVisible()) {
     popover_->hide();
@@ -411,8 +456,24 @@ void NativeQuickLookOverlay::paintEvent(QPaintEvent*) {
   p.drawPixmap(0, 0, scaledBackdrop_);
 
   const QRectF r = QRectF(panel_->geometry());
-  DSShadowCache::paint(p, r, kRadius, kShadowBlur, QPointF(0, kShadowDrop), QColor(0, 0, 0, int(0.38 * 255)));
-  DSShadowCache::paint(p, r, kRadius, 7, QPointF(0, 2), QColor(0, 0, 0, int(0.14 * 255)));
+  {
+    // Blurred once at the resting size and scaled to the panel as it grows in: blurring
+    // anew at every size of the entrance kept the main thread from the video's first frame.
+    // Unsmoothed: a blur scaled by a few percent looks the same, and smoothing a picture the
+    // size of the window would cost each frame more than blurring saved.
+    const QRectF rest = panelRest();
+    p.save();
+    if (!rest.isEmpty() && rest.size() != r.size()) {
+      p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+      p.translate(r.center());
+      p.scale(r.width() / rest.width(), r.height() / rest.height());
+      p.translate(-rest.center());
+    }
+    const QRectF shape = rest.isEmpty() ? r : rest;
+    DSShadowCache::paint(p, shape, kRadius, kShadowBlur, QPointF(0, kShadowDrop), QColor(0, 0, 0, int(0.38 * 255)));
+    DSShadowCache::paint(p, shape, kRadius, 7, QPointF(0, 2), QColor(0, 0, 0, int(0.14 * 255)));
+    p.restore();
+  }
   QPainterPath shape;
   shape.addRoundedRect(r, kRadius, kRadius);
   const bool dark = Appearance::shared().isDark();

@@ -16,6 +16,7 @@ class NativeVideoQuickLookPlayer;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
+class QTimer;
 
 // Quick look of one stack over the whole window: a dark blur of the window behind a panel
 // sized to the photo, with a toolbar (close, file information, name and badges, the batch
@@ -27,12 +28,18 @@ class NativeQuickLookOverlay : public QWidget {
  public:
   static constexpr int kMainSize = 2400;
   static constexpr int kFallbackSize = 480;
+  // The video player is warmed up this long after the program starts.
+  static constexpr int kWarmUpDelayMs = 2500;
+  // A video next to the shown photo is opened ahead once the step has rested this long: after
+  // the photo has come, whose first paint it would otherwise slow down.
+  static constexpr int kOpenAheadDelayMs = 500;
 
   NativeQuickLookOverlay(NativeGalleryStore& store, GalleryPhotoSurfaces::QuickLookActions actions,
                          QuickLookImage::Source source = QuickLookImage::loaderSource(), QWidget* parent = nullptr);
   ~NativeQuickLookOverlay() override;
 
-  // Makes quick look of the photo library this view.
+  // Makes quick look of the photo library this view, and warms its video player up once the
+  // program has settled after start.
   static void install(GalleryPhotoSurfaces& surfaces);
   // The window's picture behind quick look: small, blurred and darkened.
   static QImage backdropFrom(const QImage& window);
@@ -58,6 +65,9 @@ class NativeQuickLookOverlay : public QWidget {
   bool isShowingVideo() const;
   // The addresses the two neighbours were warmed with at the last step.
   const QList<QUrl>& preloaded() const { return preloaded_; }
+  // The neighbouring video opened ahead while a photo is shown (empty for none).
+  const QUrl& videoAhead() const { return videoAhead_; }
+  bool opensVideoAheadSoon() const;
 
  protected:
   bool event(QEvent* event) override;
@@ -73,6 +83,7 @@ class NativeQuickLookOverlay : public QWidget {
   void elideTitle();
   void refreshContent();
   void preloadNeighbors();
+  void openVideoAhead();
   void toggleInfo();
   QRectF panelRest() const;
 
@@ -87,6 +98,8 @@ class NativeQuickLookOverlay : public QWidget {
   QSize maskedSize_;
   QVariantAnimation entrance_;
   QList<QUrl> preloaded_;
+  QUrl videoAhead_;
+  QTimer* aheadTimer_ = nullptr;
 
   QWidget* panel_ = nullptr;
   QPushButton* close_ = nullptr;

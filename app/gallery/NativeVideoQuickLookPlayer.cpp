@@ -9,6 +9,7 @@
 #include "design/SymbolRegistry.h"
 #include "thumbnails/ThumbnailLoader.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,7 +55,7 @@ NativeVideoQuickLookPlayer::NativeVideoQuickLookPlayer(QuickLookImage::Source st
   fallbackPage_ = buildFallbackPage();
   pages_->addWidget(playerPage_);
   pages_->addWidget(fallbackPage_);
-  connect(holder_, &QuickLookVideoPlayerHolder::frameChanged, this, [this] { frame_->setImage(holder_->frame()); });
+  connect(holder_, &QuickLookVideoPlayerHolder::frameChanged, this, &NativeVideoQuickLookPlayer::showFrame);
   connect(holder_, &QuickLookVideoPlayerHolder::stateChanged, this, &NativeVideoQuickLookPlayer::refreshControls);
   connect(holder_, &QuickLookVideoPlayerHolder::failed, this, [this] {
     if (undecodable_) return;
@@ -75,6 +76,17 @@ NativeVideoQuickLookPlayer::NativeVideoQuickLookPlayer(QuickLookImage::Source st
 }
 
 NativeVideoQuickLookPlayer::~NativeVideoQuickLookPlayer() = default;
+
+void NativeVideoQuickLookPlayer::warmUp() {
+  NativeVideoQuickLookPlayer view([](QUrl) -> QCoro::Task<QImage> { co_return QImage(); });
+  view.resize(900, 600);
+  QImage canvas(view.size(), QImage::Format_ARGB32_Premultiplied);
+  // Any readable file shows the player's page; a view that is not shown never loads it.
+  view.setVideo(QUrl::fromLocalFile(QCoreApplication::applicationFilePath()), {}, false, {});
+  view.render(&canvas);
+  view.showFallback(offlineMessage(false));
+  view.render(&canvas);
+}
 
 QWidget* NativeVideoQuickLookPlayer::buildPlayerPage() {
   auto* page = new QWidget;
@@ -173,6 +185,27 @@ bool NativeVideoQuickLookPlayer::isShowingFallback() const { return pages_->curr
 
 const QImage& NativeVideoQuickLookPlayer::fallbackStill() const { return still_->image(); }
 
+const QImage& NativeVideoQuickLookPlayer::shownPicture() const { return frame_->image(); }
+
+void NativeVideoQuickLookPlayer::showFrame() { frame_->setImage(holder_->frame().isNull() ? poster_ : holder_->frame()); }
+
+// The still (the grid's thumbnail of a video, a live photo's picture) stands in at once while
+// the first frame is decoded: from the loader's memory when the grid holds it.
+void NativeVideoQuickLookPlayer::showPoster() {
+  if (stillURL_ == posterFor_) return;
+  posterFor_ = stillURL_;
+  poster_ = stillURL_.isEmpty() ? QImage() : ThumbnailLoader::syncCachedImage(stillURL_);
+  if (poster_.isNull() && !stillURL_.isEmpty()) loadPoster(stillURL_, ++posterTicket_);
+}
+
+QCoro::Task<> NativeVideoQuickLookPlayer::loadPoster(QUrl url, quint64 ticket) {
+  QPointer<NativeVideoQuickLookPlayer> self(this);
+  const QImage image = co_await stillSource_(url);
+  if (!self || ticket != posterTicket_ || posterFor_ != url || image.isNull()) co_return;
+  poster_ = image;
+  showFrame();
+}
+
 void NativeVideoQuickLookPlayer::refresh() {
   const QString path = videoURL_.toLocalFile();
   if (undecodable_ || !readableFile(path)) {
@@ -186,7 +219,9 @@ void NativeVideoQuickLookPlayer::refresh() {
   captionName_->setText(QFontMetrics(captionName_->font()).elidedText(name, Qt::ElideMiddle, 360));
   captionName_->setToolTip(path);
   for (QLabel* l : {captionText_, captionName_}) GalleryWidgetStyle::setTextColor(l, DS::System::secondaryLabel);
+  showPoster();
   if (isVisible()) holder_->load(videoURL_, isLivePhoto_);
+  showFrame();
   refreshControls();
 }
 

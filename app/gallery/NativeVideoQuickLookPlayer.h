@@ -30,6 +30,10 @@ class NativeVideoQuickLookPlayer : public QWidget {
   // Tests the file again and shows the player or the notice.
   void refresh();
 
+  // Lays a player out and paints it once off screen, with nothing loaded: the first video
+  // then finds its fonts, symbols and styles ready instead of waiting for them.
+  static void warmUp();
+
   static QString offlineMessage(bool isLivePhoto);
   static QString undecodableMessage(bool isLivePhoto);
   static QString timeText(qint64 positionMs, qint64 durationMs);
@@ -47,6 +51,9 @@ class NativeVideoQuickLookPlayer : public QWidget {
   QLabel& timeLabel() const { return *time_; }
   // The still shown with the notice; null while it has not come (or for a plain video).
   const QImage& fallbackStill() const;
+  // What the player shows: the video's frame, or its still (the poster) until the first
+  // frame is decoded.
+  const QImage& shownPicture() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -60,6 +67,9 @@ class NativeVideoQuickLookPlayer : public QWidget {
   void showFallback(const QString& text);
   void refreshControls();
   QCoro::Task<> loadStill(QUrl url, quint64 ticket);
+  void showPoster();
+  void showFrame();
+  QCoro::Task<> loadPoster(QUrl url, quint64 ticket);
 
   QuickLookImage::Source stillSource_;
   QuickLookVideoPlayerHolder* holder_;
@@ -71,6 +81,9 @@ class NativeVideoQuickLookPlayer : public QWidget {
   bool retried_ = false;      // … once already
   quint64 stillTicket_ = 0;
   QUrl stillShownFor_;
+  QImage poster_;
+  QUrl posterFor_;
+  quint64 posterTicket_ = 0;
 
   QStackedLayout* pages_;
   QWidget* playerPage_;

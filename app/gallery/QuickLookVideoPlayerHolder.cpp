@@ -5,10 +5,13 @@
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFuture>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPointer>
+#include <QTemporaryFile>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVideoSink>
@@ -19,6 +22,9 @@
 
 using namespace std::chrono_literals;
 
+// The warm-up clip, linked from this module's static library.
+static void initQuickLookVideoResources() { Q_INIT_RESOURCE(quicklook_video); }
+
 namespace {
 // The one Qt player behind every holder, made at the first video and kept for the program's
 // life: building it costs a noticeable moment at each opening.
@@ -27,6 +33,8 @@ struct SharedPlayer {
   QVideoSink* sink = nullptr;
   QTimer* release = nullptr;
   QPointer<QuickLookVideoPlayerHolder> owner;
+  QUrl ahead;                          // opened before a view asked for it
+  QTemporaryFile* warmClip = nullptr;  // while the warm-up clip opens
 };
 
 // Frames are converted on a thread of their own: queued behind other work in the shared pool
@@ -53,10 +61,29 @@ SharedPlayer& shared() {
     QObject::connect(s.release, &QTimer::timeout, s.player, [] {
       // Nobody took it up meanwhile: let go of the file (a drive can be ejected again).
       if (s.owner && s.owner->hasItem()) return;
+      if (!s.ahead.isEmpty() && s.player->source() == s.ahead) return;
       if (!s.player->source().isEmpty()) s.player->setSource(QUrl());
     });
   }
   return s;
+}
+
+// A file is being opened for nobody yet (the warm-up clip, or one opened ahead): a new source
+// given meanwhile holds the main thread while the old one's first frame waits for it.
+bool opening(const SharedPlayer& s) {
+  return s.player->mediaStatus() == QMediaPlayer::LoadingMedia && s.player->error() == QMediaPlayer::NoError;
+}
+
+void openAheadNow() {
+  SharedPlayer& s = shared();
+  if (s.ahead.isEmpty() || (s.owner && s.owner->hasItem()) || s.player->source() == s.ahead) return;
+  if (s.warmClip || opening(s)) {
+    QTimer::singleShot(40, s.player, &openAheadNow);
+    return;
+  }
+  s.release->stop();
+  s.player->setSource(s.ahead);
+  s.player->pause();
 }
 }  // namespace
 
@@ -68,10 +95,61 @@ QuickLookVideoPlayerHolder::~QuickLookVideoPlayerHolder() {
   disown();
 }
 
-bool QuickLookVideoPlayerHolder::sharedPlayerHoldsAFile() {
+bool QuickLookVideoPlayerHolder::sharedPlayerHoldsAFile() { return !sharedPlayerSource().isEmpty(); }
+
+QUrl QuickLookVideoPlayerHolder::sharedPlayerSource() {
   const SharedPlayer& s = shared();
-  return s.player && !s.player->source().isEmpty();
+  return s.player ? s.player->source() : QUrl();
 }
+
+void QuickLookVideoPlayerHolder::warmUp() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  SharedPlayer& s = shared();
+  if (s.owner || !s.player->source().isEmpty()) return;  // a video came first
+  initQuickLookVideoResources();
+  auto* clip = new QTemporaryFile(QDir::temp().filePath(QStringLiteral("orvane-warm-up-XXXXXX.mp4")), s.player);
+  QFile resource(QStringLiteral(":/quicklook/resources/warmup.mp4"));
+  if (!resource.open(QIODevice::ReadOnly) || !clip->open() || clip->write(resource.readAll()) <= 0) {
+    delete clip;
+    return;
+  }
+  clip->close();
+  s.warmClip = clip;
+  const QUrl url = QUrl::fromLocalFile(clip->fileName());
+  // Once its first frame is through, the clip goes, unless a view or a file opened ahead has
+  // taken the player meanwhile. Outside the player's own signals, which a new source set
+  // inside them is not reported on.
+  const auto finish = [url] {
+    SharedPlayer& s = shared();
+    if (!s.warmClip) return;
+    if (s.player->source() == url) s.player->setSource(QUrl());
+    s.warmClip->deleteLater();
+    s.warmClip = nullptr;
+  };
+  const auto finishSoon = [clip, finish] { QTimer::singleShot(0, clip, finish); };
+  QObject::connect(s.player, &QMediaPlayer::mediaStatusChanged, clip, [finishSoon](QMediaPlayer::MediaStatus status) {
+    if (status != QMediaPlayer::LoadingMedia && status != QMediaPlayer::NoMedia) finishSoon();
+  });
+  QObject::connect(s.player, &QMediaPlayer::errorOccurred, clip, finishSoon);
+  QTimer::singleShot(5s, clip, finish);
+  s.player->setSource(url);
+  s.player->pause();
+}
+
+void QuickLookVideoPlayerHolder::openAhead(const QUrl& url) {
+  SharedPlayer& s = shared();
+  if (url == s.ahead) return;
+  s.ahead = url;
+  if (url.isEmpty()) {
+    if (!s.owner || !s.owner->hasItem()) s.release->start(kReleaseMs);
+    return;
+  }
+  openAheadNow();
+}
+
+QUrl QuickLookVideoPlayerHolder::openedAhead() { return shared().ahead; }
 
 QMediaPlayer& QuickLookVideoPlayerHolder::own() {
   SharedPlayer& s = shared();
@@ -175,8 +253,11 @@ void QuickLookVideoPlayerHolder::load(const QUrl& url, bool autoPlay) {
   const QString path = url.toLocalFile();
   if (loadedPath_ && *loadedPath_ == path && hasItem() && player_) return;
   QMediaPlayer& player = own();
+  SharedPlayer& s = shared();
   const quint64 ticket = ++ticket_;
-  shared().release->stop();
+  s.release->stop();
+  const bool openedAhead = s.ahead == url && player.source() == url && player.error() == QMediaPlayer::NoError;
+  s.ahead = QUrl();
   loadedPath_ = path;
   frame_ = QImage();
   pendingFrame_ = QVideoFrame();
@@ -186,24 +267,40 @@ void QuickLookVideoPlayerHolder::load(const QUrl& url, bool autoPlay) {
   playing_ = autoPlay;  // asked for; the player's own state follows as it starts
   emit stateChanged();
   emit frameChanged();
+  if (openedAhead) {
+    // Already paused on its first frame, or about to be: nothing to open again.
+    if (autoPlay) player.play();
+    report();
+    if (const QVideoFrame first = s.sink->videoFrame(); first.isValid()) takeFrame(first);
+    return;
+  }
   if (player.source().isEmpty() || player.error() != QMediaPlayer::NoError) {
     // Nothing is streaming: no frame to wait for.
-    startSource(ticket, url, autoPlay);
+    startSource(ticket, url, 0);
     return;
   }
   // Still on another file: paused first, it lets go quickly once its last frame is served.
   player.pause();
-  QTimer::singleShot(kSettleMs, this, [this, ticket, url] { startSource(ticket, url, playing_); });
+  QTimer::singleShot(kSettleMs, this, [this, ticket, url] { startSource(ticket, url, kSettleMs); });
 }
 
-void QuickLookVideoPlayerHolder::startSource(quint64 ticket, const QUrl& url, bool autoPlay) {
+void QuickLookVideoPlayerHolder::startSource(quint64 ticket, const QUrl& url, int waited) {
   if (ticket != ticket_ || !player_) return;
+  // A file still opening for nobody (the warm-up clip, one opened ahead) is let finish first,
+  // a moment at most.
+  if (player_->source() != url && opening(shared()) && waited < 1000) {
+    QTimer::singleShot(20, this, [this, ticket, url, waited] { startSource(ticket, url, waited + 20); });
+    return;
+  }
+  // As asked, or as the play control set it meanwhile; read before the player's own reports
+  // on the new source change it.
+  const bool play = playing_;
   // The same file again (reopened, or tried again after a failure) is read afresh: the player
   // takes a source equal to its own as no change.
   if (player_->source() == url) player_->setSource(QUrl());
   player_->setSource(url);
   // Paused rather than stopped: a stopped player shows black, a paused one its first frame.
-  if (autoPlay) {
+  if (play) {
     player_->play();
   } else {
     player_->pause();

@@ -56,8 +56,18 @@ class QuickLookVideoPlayerHolder : public QObject {
   void togglePlay();
   void seek(qint64 positionMs);
 
+  // Builds the shared player and opens a tiny clip through it, once: the first video then
+  // does not wait for GStreamer, its plug-ins and decoder to start. Does nothing after a video.
+  static void warmUp();
+  // Opens a file paused in the shared player before any view shows it (the video next to
+  // the shown photo): the view that loads it next starts on its first frame. An empty
+  // address, or another one, lets go of the file opened ahead. Nothing while a view plays.
+  static void openAhead(const QUrl& url);
+  static QUrl openedAhead();
+
   // Whether the shared player still has a file open (tests: it lets go after a stop).
   static bool sharedPlayerHoldsAFile();
+  static QUrl sharedPlayerSource();
 
  signals:
   void frameChanged();
@@ -74,7 +84,7 @@ class QuickLookVideoPlayerHolder : public QObject {
   void report();
   void takeFrame(const QVideoFrame& frame);
   QCoro::Task<> convertFrames();
-  void startSource(quint64 ticket, const QUrl& url, bool autoPlay);
+  void startSource(quint64 ticket, const QUrl& url, int waited);
 
   QMediaPlayer* player_ = nullptr;  // the shared player while this holder owns it
   std::optional<QString> loadedPath_;

@@ -1,12 +1,15 @@
 #include "gallery/NativeQuickLookOverlay.h"
 #include "gallery/NativeVideoQuickLookPlayer.h"
+#include "gallery/QuickLookVideoPlayerHolder.h"
 
 #include "GalleryPageFixture.h"
 
 #include "design/Appearance.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -21,13 +24,13 @@ QImage solid(QColor colour) {
 // as well), s2 a live photo, s3 to s5 photos.
 class NativeQuickLookOverlayTest : public GalleryPageFixture {
  protected:
-  void open(QSize window = {1600, 900}) {
+  void open(QSize window = {1600, 900}, QString videoPath = QStringLiteral("/lib/clip.mp4")) {
     Settings::shared().setValue(Appearance::kReduceMotionKey, true);  // no entrance: the panel at rest
-    const QJsonArray stacks = GalleryJson::stacks("s", 0, 6, [](GalleryJson::Stack& s, int i) {
+    const QJsonArray stacks = GalleryJson::stacks("s", 0, 6, [videoPath](GalleryJson::Stack& s, int i) {
       s.displayMore = {{"width", 6000}, {"height", 4000}};
       if (i == 0) s.rawInfo = {{"file_path", "/lib/s0.ARW"}, {"file_name", "s0.ARW"}};
       if (i == 1) {
-        s.path = "/lib/clip.mp4";
+        s.path = videoPath;
         s.displayMore = {{"media_type", "video"}, {"duration_sec", 75.2}};
         s.more = {{"is_live_photo", true}, {"live_photo_video_path", "/lib/x.mov"}};
       }
@@ -181,4 +184,41 @@ TEST_F(NativeQuickLookOverlayTest, StepsAndChangesBeneathLeaveTheRestAlone) {
   }
   EXPECT_EQ(watch.paints, 0);
   q.setParent(nullptr);
+}
+
+// While a photo is shown, the video next to it is opened ahead once the steps rest: not on
+// the video itself, not beside photos only, not when its file is offline; closing lets go.
+TEST_F(NativeQuickLookOverlayTest, TheVideoNextToTheShownPhotoIsOpenedAhead) {
+  QTemporaryDir dir;
+  const QString clip = dir.filePath("clip.mp4");
+  QFile file(clip);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("not really a video") > 0);
+  file.close();
+  open({1600, 900}, clip);
+  NativeQuickLookOverlay& q = *overlay;
+  const auto aheadAfterRest = [&](int i) {  // on the overlay of the moment
+    overlay->showStack(at(i));
+    EXPECT_TRUE(runUntil([&] { return !overlay->opensVideoAheadSoon(); }));
+    return overlay->videoAhead();
+  };
+  EXPECT_EQ(aheadAfterRest(0), QUrl::fromLocalFile(clip));  // the next one
+  EXPECT_EQ(aheadAfterRest(2), QUrl::fromLocalFile(clip));  // the one before
+  EXPECT_EQ(QuickLookVideoPlayerHolder::openedAhead(), QUrl::fromLocalFile(clip));
+  EXPECT_TRUE(aheadAfterRest(1).isEmpty());  // on screen: the view has the player
+  EXPECT_TRUE(aheadAfterRest(4).isEmpty());
+  EXPECT_TRUE(QuickLookVideoPlayerHolder::openedAhead().isEmpty());
+
+  // A held arrow key passing by opens nothing; the step it rests on does.
+  q.showStack(at(2));
+  q.showStack(at(3));
+  EXPECT_TRUE(q.videoAhead().isEmpty());
+  EXPECT_TRUE(runUntil([&] { return !q.opensVideoAheadSoon(); }));
+  EXPECT_TRUE(q.videoAhead().isEmpty());
+  EXPECT_EQ(aheadAfterRest(0), QUrl::fromLocalFile(clip));
+  overlay.reset();
+  EXPECT_TRUE(QuickLookVideoPlayerHolder::openedAhead().isEmpty());
+
+  ASSERT_TRUE(QFile::remove(clip));  // offline
+  open({1600, 900}, clip);
+  EXPECT_TRUE(aheadAfterRest(0).isEmpty());
 }

@@ -3,6 +3,7 @@
 
 #include "EventLoop.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -176,5 +177,102 @@ TEST_F(NativeVideoQuickLookPlayerTest, StoppingLetsGoLaterAndASecondViewTakesThe
   EXPECT_FALSE(p.holder().hasItem());  // the first view shows nothing more
   ASSERT_TRUE(runUntil([&] { return other.holder().isAtEnd(); }, 10s));
   EXPECT_FALSE(other.holder().frame().isNull());
+  EXPECT_FALSE(p.holder().isPlaying());
+}
+
+// The video's still stands in at once, until its own first frame is decoded; a new video
+// starts on its own still, never on the last frame of the one before.
+TEST_F(NativeVideoQuickLookPlayerTest, TheStillStandsInUntilTheFirstFrame) {
+  const QString first = clip("first.mp4", 1);
+  const QString second = clip("second.mp4", 1);
+  const auto solid = [](QColor colour) {
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+  };
+  const QImage green = solid(Qt::green), blue = solid(Qt::blue);
+  NativeVideoQuickLookPlayer& p = open(first, false, [&](QUrl url) -> QCoro::Task<QImage> {
+    co_return url.query().contains("second") ? blue : green;
+  });
+  QuickLookVideoPlayerHolder& h = p.holder();
+  EXPECT_EQ(p.shownPicture().cacheKey(), green.cacheKey());
+  ASSERT_TRUE(runUntil([&] { return !h.frame().isNull(); }));
+  EXPECT_EQ(p.shownPicture().cacheKey(), h.frame().cacheKey());
+
+  p.setVideo(QUrl::fromLocalFile(second), QUrl("http://127.0.0.1:1/api/thumbnail?path=second&size=480"), false,
+             QStringLiteral("second.mp4"));
+  EXPECT_EQ(p.shownPicture().cacheKey(), blue.cacheKey());
+  ASSERT_TRUE(runUntil([&] { return !h.frame().isNull(); }));
+  EXPECT_EQ(p.shownPicture().cacheKey(), h.frame().cacheKey());
+}
+
+// A file opened ahead (the video next to the shown photo) is taken up by the view that shows
+// it next, paused on its first frame; while a view plays nothing is opened ahead; a file no
+// longer wanted ahead is let go.
+TEST_F(NativeVideoQuickLookPlayerTest, AFileOpenedAheadIsTakenUpAndLetGoWhenNoLongerWanted) {
+  const QUrl first = QUrl::fromLocalFile(clip("first.mp4", 2));
+  const QUrl second = QUrl::fromLocalFile(clip("second.mp4", 1));
+  QuickLookVideoPlayerHolder::openAhead(first);
+  ASSERT_TRUE(runUntil([&] { return QuickLookVideoPlayerHolder::sharedPlayerSource() == first; }));
+  runFor(800ms);  // paused on its first frame by now
+
+  NativeVideoQuickLookPlayer& p = open(first.toLocalFile(), false);
+  QuickLookVideoPlayerHolder& h = p.holder();
+  EXPECT_TRUE(QuickLookVideoPlayerHolder::openedAhead().isEmpty());
+  ASSERT_TRUE(runUntil([&] { return !h.frame().isNull() && h.status() == QuickLookVideoPlayerHolder::Status::loaded; }));
+  EXPECT_FALSE(h.isPlaying());
+  EXPECT_EQ(h.position(), 0);
+  p.playButton().click();
+  ASSERT_TRUE(runUntil([&] { return h.isPlaying() && h.position() > 0; }));
+
+  QuickLookVideoPlayerHolder::openAhead(second);
+  runFor(300ms);
+  EXPECT_TRUE(h.isPlaying());
+  EXPECT_EQ(QuickLookVideoPlayerHolder::sharedPlayerSource(), first);
+
+  p.hide();
+  QuickLookVideoPlayerHolder::openAhead(QUrl());
+  ASSERT_TRUE(runUntil([&] { return !QuickLookVideoPlayerHolder::sharedPlayerHoldsAFile(); }, 5s));
+}
+
+// A view that asks for another file while one is still opening ahead, or while the warm-up
+// clip opens, plays its own file.
+TEST_F(NativeVideoQuickLookPlayerTest, AViewGetsItsOwnFileWhileAnotherOpensAhead) {
+  const QUrl ahead = QUrl::fromLocalFile(clip("ahead.mp4", 1));
+  const QString own = clip("own.mp4", 1);
+  QuickLookVideoPlayerHolder::openAhead(ahead);
+  NativeVideoQuickLookPlayer& p = open(own, true);
+  ASSERT_TRUE(runUntil([&] { return p.holder().isAtEnd(); }, 10s));
+  EXPECT_EQ(QuickLookVideoPlayerHolder::sharedPlayerSource(), QUrl::fromLocalFile(own));
+  EXPECT_TRUE(QuickLookVideoPlayerHolder::openedAhead().isEmpty());
+}
+
+TEST_F(NativeVideoQuickLookPlayerTest, AViewGetsItsOwnFileWhileTheWarmUpRuns) {
+  const QString own = clip("own.mp4", 1);
+  QTemporaryDir temp;  // of this test alone: others warm up beside it
+  qputenv("TMPDIR", temp.path().toUtf8());
+  const auto warmClips = [&] {
+    return QDir(temp.path()).entryList({QStringLiteral("orvane-warm-up-*")}, QDir::Files).size();
+  };
+  QuickLookVideoPlayerHolder::warmUp();
+  qunsetenv("TMPDIR");
+  EXPECT_EQ(warmClips(), 1);
+  NativeVideoQuickLookPlayer& p = open(own, true);
+  ASSERT_TRUE(runUntil([&] { return p.holder().isAtEnd(); }, 10s));
+  EXPECT_EQ(QuickLookVideoPlayerHolder::sharedPlayerSource(), QUrl::fromLocalFile(own));
+  EXPECT_TRUE(runUntil([&] { return warmClips() == 0; }, 6s));  // the clip is removed
+}
+
+// Alone, the warm-up runs its clip through and leaves the player empty, ready for a video;
+// the view painted off screen beforehand loads nothing.
+TEST_F(NativeVideoQuickLookPlayerTest, TheWarmUpLeavesThePlayerEmptyAndReady) {
+  NativeVideoQuickLookPlayer::warmUp();
+  EXPECT_FALSE(QuickLookVideoPlayerHolder::sharedPlayerHoldsAFile());
+  QuickLookVideoPlayerHolder::warmUp();
+  ASSERT_TRUE(QuickLookVideoPlayerHolder::sharedPlayerHoldsAFile());
+  ASSERT_TRUE(runUntil([&] { return !QuickLookVideoPlayerHolder::sharedPlayerHoldsAFile(); }, 6s));
+  NativeVideoQuickLookPlayer& p = open(clip("clip.mp4", 1), false);
+  ASSERT_TRUE(runUntil([&] { return !p.holder().frame().isNull(); }));
+  EXPECT_EQ(p.holder().position(), 0);
   EXPECT_FALSE(p.holder().isPlaying());
 }
