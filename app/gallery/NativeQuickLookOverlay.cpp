@@ -1,6 +1,7 @@
 #include "NativeQuickLookOverlay.h"
 
 #include "GalleryWidgetStyle.h"
+#include "InputRest.h"
 #include "NativeGalleryStore.h"
 #include "NativeVideoQuickLookPlayer.h"
 #include "QuickLookInfoPopover.h"
@@ -93,8 +94,9 @@ void NativeQuickLookOverlay::install(GalleryPhotoSurfaces& surfaces) {
     return GalleryPhotoSurfaces::QuickLookView{overlay, [overlay](const GalleryStack& s) { overlay->showStack(s); }};
   };
   // Starting GStreamer and its decoder costs the first video several hundred milliseconds;
-  // paid here, when nothing waits for it.
-  QTimer::singleShot(kWarmUpDelayMs, QCoreApplication::instance(), [] {
+  // paid here, when nothing waits for it. It holds the main thread for a moment, so it waits
+  // for the user's hands to rest.
+  InputRest::runOnce(std::chrono::milliseconds(kWarmUpDelayMs), std::chrono::milliseconds(kWarmUpRestMs), [] {
     QuickLookVideoPlayerHolder::warmUp();
     NativeVideoQuickLookPlayer::warmUp();
   });

@@ -30,6 +30,8 @@ class NativeQuickLookOverlay : public QWidget {
   static constexpr int kFallbackSize = 480;
   // The video player is warmed up this long after the program starts.
   static constexpr int kWarmUpDelayMs = 2500;
+  // How long keyboard and pointer must have been left alone before it starts.
+  static constexpr int kWarmUpRestMs = 1500;
   // A video next to the shown photo is opened ahead once the step has rested this long: after
   // the photo has come, whose first paint it would otherwise slow down.
   static constexpr int kOpenAheadDelayMs = 500;
