@@ -41,6 +41,13 @@ constexpr double kLiveVideoMaxSec = 10.0;
 // The "volumes" facet word of files on the machine's own disks.
 constexpr const char* kLocalVolume = "本机";
 
+// Thrown inside a batch's transaction when its scan is asked to stop: the batch is rolled
+// back (the next scan reads those files again) rather than finished, so a stop takes effect
+// within a fraction of a second even in a batch of thousands of files.
+struct ScanStopped {};
+// How many files a batch handles between looks at its scan's stop request.
+constexpr size_t kStopCheckEvery = 256;
+
 std::string envFolder(const char* variable, const std::string& fallbackUnderHome) {
   const char* value = std::getenv(variable);
   if (value && value[0] == '/') return withoutTrailingSlashes(value);
@@ -438,20 +445,22 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
   const auto roots = rootPaths();
   // Only a root itself may be a link the user chose.
   const bool isRoot = markRootScanned || std::find(roots.begin(), roots.end(), folder) != roots.end();
+  // What the index holds under the folder, to tell new, changed, unchanged and gone apart;
+  // read while the walk runs, as each takes a fair part of a re-scan.
+  auto knownReading = std::async(std::launch::async, [this, &folder] {
+    std::unordered_map<std::string, Known> known;
+    auto st = db_.reader().prepare(
+        "SELECT path, size, mtime, online FROM files WHERE path = ? OR (path > ? AND path < ?)");
+    st.bind(1, folder).bind(2, folder == "/" ? "/" : folder + "/").bind(3, folder == "/" ? "0" : folder + "0");
+    while (st.step()) known.emplace(st.text(0), Known{st.int64(1), st.real(2), st.int64(3) != 0});
+    return known;
+  });
   WalkResult walk = scanner_.walk(folder, stopped, isRoot);
   summary.seen = static_cast<std::int64_t>(walk.files.size());
   summary.nonUtf8Names = walk.nonUtf8Names;
   summary.emptyFiles = walk.emptyFiles;
   summary.tooLongPaths = walk.tooLongPaths;
-
-  // What the index holds under the folder, to tell new, changed, unchanged and gone apart.
-  std::unordered_map<std::string, Known> known;
-  {
-    auto st = db_.reader().prepare(
-        "SELECT path, size, mtime, online FROM files WHERE path = ? OR (path > ? AND path < ?)");
-    st.bind(1, folder).bind(2, folder == "/" ? "/" : folder + "/").bind(3, folder == "/" ? "0" : folder + "0");
-    while (st.step()) known.emplace(st.text(0), Known{st.int64(1), st.real(2), st.int64(3) != 0});
-  }
+  std::unordered_map<std::string, Known> known = knownReading.get();
   std::vector<Probed> pending;
   std::vector<std::string> backOnline;  // unchanged files of a volume that is mounted again
   for (auto& file : walk.files) {
@@ -507,10 +516,11 @@ void Indexer::restackGroups(Connection& db, const std::set<std::string>& groupKe
 
 void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& summary) {
   // Reads one batch's metadata on all threads; batches touch disjoint parts of pending.
-  auto probeBatch = [this, &pending](size_t start, size_t end) {
+  auto probeBatch = [this, &pending, job](size_t start, size_t end) {
     std::atomic<size_t> next{start};
     auto work = [&] {
       for (size_t i; (i = next.fetch_add(1)) < end;) {
+        if (job && i % kStopCheckEvery == 0 && job->stopRequested()) return;
         Probed& p = pending[i];
         p.kind = MediaProbe::kindOf(lastPathComponent(p.file.path));
         p.info = MediaProbe::probe(p.file.path, p.kind);
@@ -542,7 +552,12 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
     end = batchEnd(start);
     std::future<void> ahead;
     if (end < pending.size()) ahead = std::async(std::launch::async, probeBatch, end, batchEnd(end));
-    writeBatch(std::span<const Probed>(pending).subspan(start, end - start), summary, vanished);
+    try {
+      writeBatch(std::span<const Probed>(pending).subspan(start, end - start), summary, vanished);
+    } catch (const ScanStopped&) {
+      if (ahead.valid()) ahead.get();
+      break;
+    }
     if (job) job->addProcessed(static_cast<std::int64_t>(end - start));
     if (ahead.valid()) ahead.get();
   }
@@ -573,7 +588,11 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
     rows.reserve(batch.size());
     std::map<std::string, std::vector<size_t>> groups;  // group key → its rows in this batch
     bool gps = false;
+    const auto checkStop = [this](size_t done) {
+      if (activeJob_ && done % kStopCheckEvery == kStopCheckEvery - 1 && activeJob_->stopRequested()) throw ScanStopped{};
+    };
     for (const Probed& p : batch) {
+      checkStop(static_cast<size_t>(&p - batch.data()));
       // Looked at inside the transaction: a file deleted after this look raises a watcher
       // event whose removal is written after this batch.
       if (isGone(p.file.path)) {
@@ -641,6 +660,7 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
         live_photo_pair_path = excluded.live_photo_pair_path
     )sql");
     for (const Row& row : rows) {
+      checkStop(static_cast<size_t>(&row - rows.data()));
       const Probed& p = *row.probed;
       const MediaInfo& info = *p.info;
       upsert.reset();

@@ -403,12 +403,14 @@ int main(int argc, char** argv) {
   std::printf("first scan:            median %.2f s  %.0f files/s  (%lld batches)\n", median(firstWall),
               files_ / median(firstWall), static_cast<long long>(first.batches));
   std::printf("re-scan, unchanged:    median %.3f s\n", median(againWall));
-  std::printf("exiftool x8:           %.2f s (%.1f s CPU)  %.0f files/s\n", exiftoolWall, exiftoolCpu,
-              files_ / exiftoolWall);
+  if (exiftool) {
+    std::printf("exiftool x8:           %.2f s (%.1f s CPU)  %.0f files/s\n", exiftoolWall, exiftoolCpu,
+                files_ / exiftoolWall);
+  }
   std::printf("first scan / exiv2 x8: %.2f (per round:", median(firstWall) / median(exiv2Wall));
   for (int r = 0; r < rounds; ++r) std::printf(" %.2f", firstWall[size_t(r)] / exiv2Wall[size_t(r)]);
   std::printf(")\n");
-  std::printf("exiftool x8 / first scan: %.1fx\n", exiftoolWall / median(firstWall));
+  if (exiftool) std::printf("exiftool x8 / first scan: %.1fx\n", exiftoolWall / median(firstWall));
   const int fromExiv2 = differingFromExiv2(rows, exiv2Readings);
   const int fromExiftool = exiftool ? differingFromExiftool(rows, exiftoolReadings) : 0;
   std::printf("fields differing: from exiv2 %d, from exiftool %d of %zu files\n", fromExiv2, fromExiftool, rows.size());

@@ -137,8 +137,12 @@ class MemorySampler {
 
 bool scanRunning(const Service& service) {
   auto res = service.client().Get("/api/tasks/overview");
-  if (!res || res->status != 200) return false;
-  for (const auto& task : nlohmann::json::parse(res->body)["tasks"]) {
+  if (!res || res->status != 200) {
+    std::cerr << "overview: " << (res ? res->body : httplib::to_string(res.error())) << std::endl;
+    return false;
+  }
+  const auto overview = nlohmann::json::parse(res->body);
+  for (const auto& task : overview["tasks"]) {
     if (task.value("kind", "") == "scan" && task.value("status", "") == "running") return true;
   }
   return false;
@@ -147,19 +151,26 @@ bool scanRunning(const Service& service) {
 bool startScan(const Service& service, const std::string& folder) {
   auto res = service.client().Post("/api/scan/start", nlohmann::json{{"scan_mode", "custom"}, {"folder_path", folder}}.dump(),
                                    "application/json");
-  return res && res->status == 200;
+  if (!res || res->status != 200) {
+    std::cerr << "scan refused: " << (res ? res->body : httplib::to_string(res.error())) << std::endl;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: service-scan-bench <corpus folder written by bench_scan> [port] [thumbnail size]" << std::endl;
+    std::cerr << "usage: service-scan-bench <corpus folder written by bench_scan> [port] [thumbnail size] "
+                 "[thumbnails, default all]"
+              << std::endl;
     return 2;
   }
   const fs::path corpus = fs::absolute(argv[1]);
   const int port = argc > 2 ? std::atoi(argv[2]) : 18877;
   const int thumbSize = argc > 3 ? std::atoi(argv[3]) : 240;
+  const size_t thumbLimit = argc > 4 ? static_cast<size_t>(std::atol(argv[4])) : SIZE_MAX;
   const fs::path binary = fs::canonical("/proc/self/exe").parent_path().parent_path() / "share/orvane/orvane-core";
   const fs::path work = fs::temp_directory_path() / ("orvane-service-scan-" + std::to_string(::getpid()));
 
@@ -171,6 +182,9 @@ int main(int argc, char** argv) {
     if (!startScan(service, corpus.string())) return 1;
     while (scanRunning(service)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const double scanSec = seconds(Clock::now() - t0);
+    if (auto res = service.client().Get("/api/gallery?limit=1"); res) {
+      std::printf("indexed: %lld stacks\n", nlohmann::json::parse(res->body).value("total_stacks", 0LL));
+    }
     std::printf("scan through the service: %.2f s, peak %.0f MB resident, after it %.0f MB\n", scanSec,
                 scanMemory.finish(), residentMb(service.pid()));
     std::fflush(stdout);
@@ -187,6 +201,9 @@ int main(int argc, char** argv) {
       if (page["stacks"].size() < 120) break;
     }
     const double pagesSec = seconds(Clock::now() - t1);
+    std::printf("all pages: %zu stacks in %.1f s, %.0f MB resident\n", paths.size(), pagesSec, residentMb(service.pid()));
+    std::fflush(stdout);
+    paths.resize(std::min(paths.size(), thumbLimit));
     std::atomic<size_t> next{0};
     std::atomic<int> failed{0};
     std::vector<std::thread> clients;
