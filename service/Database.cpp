@@ -116,6 +116,10 @@ Connection::Connection(const std::string& path, bool readOnly) {
     throw DatabaseError("open " + path + ": " + message);
   }
   sqlite3_busy_timeout(db_, 5000);
+  // The last connection to close would copy the whole write-ahead log into the index first
+  // (a second or more after a large scan), holding up the service's end; the next start's
+  // checkpoints copy it instead.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   if (!readOnly) {
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=NORMAL");
@@ -161,6 +165,12 @@ Database::~Database() {
     stopping_ = true;
   }
   checkpointWake_.notify_all();
+  {
+    // A copy under way ends at its next page; what it leaves, the next start copies.
+    std::lock_guard lock(copyingMutex_);
+    cutShort_ = true;
+    if (copying_) sqlite3_interrupt(copying_);
+  }
   if (checkpointer_.joinable()) checkpointer_.join();
 }
 
@@ -179,9 +189,16 @@ void Database::runCheckpoints() {
     lock.unlock();
     try {
       if (!connection) connection = std::make_unique<Connection>(path_, false);
+      {
+        std::lock_guard copying(copyingMutex_);
+        if (cutShort_) return;
+        copying_ = connection->handle();
+      }
       // Passive: it never blocks the writer or a reader; what it cannot copy now, the round
       // after the next commit copies.
       sqlite3_wal_checkpoint_v2(connection->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      std::lock_guard copying(copyingMutex_);
+      copying_ = nullptr;
     } catch (const DatabaseError&) {
       // The next commit asks again.
     }
