@@ -73,3 +73,27 @@ TEST(Database, TheWalStaysBoundedUnderReadersThatNeverPause) {
   ASSERT_TRUE(count.step());
   EXPECT_EQ(count.int64(0), 2000);
 }
+
+// Closing leaves the write-ahead log for the next start instead of copying it (a second or
+// more after a large scan, which held up the service's end); nothing committed is lost.
+TEST(Database, ClosingLeavesTheLogToTheNextStartAndLosesNothing) {
+  QTemporaryDir dir;
+  const std::string path = (dir.path() + "/index.sqlite").toStdString();
+  {
+    Database db(path);
+    db.write([](Connection& c) {
+      c.exec("CREATE TABLE blobs (data BLOB)");
+      auto insert = c.prepare("INSERT INTO blobs (data) VALUES (zeroblob(1024))");
+      for (int i = 0; i < 500; ++i) {
+        insert.reset();
+        insert.run();
+      }
+    });
+  }
+  ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
+  EXPECT_GT(std::filesystem::file_size(path + "-wal"), 500u * 1024);
+  Database again(path);
+  auto count = again.reader().prepare("SELECT count(*) FROM blobs");
+  ASSERT_TRUE(count.step());
+  EXPECT_EQ(count.int64(0), 500);
+}
