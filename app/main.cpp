@@ -13,6 +13,7 @@
 #include "history/NativeHistoryModule.h"
 #include "onboarding/TabTourActivationState.h"
 #include "onboarding/TabTourRuntime.h"
+#include "platform/MallocPolicy.h"
 #include "platform/TerminationSignals.h"
 #include "shell/OrvaneNativeApp.h"
 #include "shell/WorkspaceVisibilityState.h"
@@ -50,10 +51,12 @@ static void registerCullViews(CullViewSlots& registry) {
 }
 
 int main(int argc, char** argv) {
+  MallocPolicy::apply();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvane"));
   QApplication::setApplicationDisplayName(QStringLiteral("Orvane AI"));
   UiLocale::install(app);
+  MallocPolicy::releaseFreePagesEvery(std::chrono::seconds(20));
   TerminationSignals::quitApplicationOnSignals();
   registerWorkspaces(WorkspaceRegistry::shared());
   feedBurstShortcutConditions();

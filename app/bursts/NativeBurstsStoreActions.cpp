@@ -21,10 +21,7 @@ constexpr ServiceHttp::Timeout kLongTimeout = 60s;
 
 // The service's own words for a refusal ({"detail": …}), else the HTTP error's.
 QString statusError(const HttpReply& reply) {
-  const QJsonObject body = QJsonDocument::fromJson(reply.body).object();
-  const QString detail = body.value(QStringLiteral("detail")).toString();
-  if (!detail.isEmpty()) return detail;
-  return QStringLiteral("本地服务返回了无效的响应（%1）").arg(reply.status);
+  return reply.detail().value_or(QStringLiteral("本地服务返回了无效的响应（%1）").arg(reply.status));
 }
 
 // A typed answer of a call that must succeed with 2xx; the error text otherwise.

@@ -23,10 +23,12 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kProbeTimeout = 3s;
-// A starting service answers within tens of milliseconds on a warm machine; the probe starts
-// close behind and backs off, so a slow start costs few probes and a fast one no waiting.
+// A starting service answers within tens of milliseconds on a warm machine, a few hundred over
+// a large index; the probe starts close behind and backs off only a little, since a probe of a
+// port nobody listens on yet costs microseconds and every step of back-off is time the first
+// screen waits.
 constexpr auto kProbeFirstInterval = 5ms;
-constexpr auto kProbeMaxInterval = 250ms;
+constexpr auto kProbeMaxInterval = 40ms;
 constexpr auto kBootDeadline = 180s;
 constexpr auto kStatsTimeout = 8s;
 constexpr auto kStatsInterval = 20s;

@@ -38,6 +38,14 @@ QString describeTransportError(QNetworkReply::NetworkError error, bool timedOut,
 
 }  // namespace
 
+std::optional<QString> HttpReply::detail() const {
+  const QJsonValue value = QJsonDocument::fromJson(body).object().value(QStringLiteral("detail"));
+  const QString text =
+      value.isObject() ? value.toObject().value(QStringLiteral("msg")).toString() : value.toString();
+  if (text.isEmpty()) return std::nullopt;
+  return text;
+}
+
 QUrl ServiceHttp::defaultBaseUrl() {
   QUrl url(QString::fromLatin1(kDefaultBaseUrl));
   // A second instance (the QA run beside a running app) picks its own port.

@@ -25,6 +25,9 @@ struct HttpReply {
 
   bool isHttp() const { return status >= 100; }
   bool isOk() const { return status == 200; }
+  // The service's own words for a refusal: the body's "detail" text (or its "msg" when detail is
+  // an object), when the body carries a non-empty one.
+  std::optional<QString> detail() const;
 };
 
 // A reply read as a record of type T. `value` holds the record when the reply carries one (status

@@ -27,16 +27,11 @@ QCoro::Task<HttpReply> send(Request request) {
 }
 
 QString errorDetail(const QByteArray& body) {
-  QJsonParseError parseError{};
-  const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
-  if (parseError.error == QJsonParseError::NoError && doc.isObject()) {
-    const QJsonValue detail = doc.object().value(QStringLiteral("detail"));
-    if (detail.isString()) return detail.toString();
-    if (detail.isObject()) {
-      const QJsonValue msg = detail.toObject().value(QStringLiteral("msg"));
-      if (msg.isString()) return msg.toString();
-    }
-  }
+  HttpReply reply;
+  reply.body = body;
+  if (auto detail = reply.detail()) return *detail;
+  // An empty "detail" says nothing; the status alone is shown.
+  if (QJsonDocument::fromJson(body).object().value(QStringLiteral("detail")).isString()) return {};
   QStringDecoder utf8(QStringDecoder::Utf8);
   const QString text = utf8.decode(body);
   return utf8.hasError() ? QString() : text;

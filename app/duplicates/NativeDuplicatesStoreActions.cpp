@@ -50,12 +50,6 @@ QStringList distinctNonEmpty(const QStringList& paths) {
   return out;
 }
 
-// The service's words for a refused call ({"detail": …}), or the status.
-QString detailOf(const HttpReply& reply) {
-  const QJsonValue detail = QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("detail"));
-  return detail.isString() && !detail.toString().isEmpty() ? detail.toString() : duplicates_reply::failureOf(reply);
-}
-
 }  // namespace
 
 void NativeDuplicatesStore::showToast(const QString& text) {
@@ -229,7 +223,7 @@ QCoro::Task<> NativeDuplicatesStore::undoLastTrash(std::function<void()> onSucce
                                                          restoreBody(*lastTrashBatchID_), timeout);
   if (!self) co_return;
   if (!duplicates_reply::succeeded(reply)) {
-    showToast(kUndoFailed + (reply.isHttp() ? detailOf(reply) : reply.errorText));
+    showToast(kUndoFailed + (reply.isHttp() ? reply.detail().value_or(duplicates_reply::failureOf(reply)) : reply.errorText));
     publish(isCleaning_, false, &NativeDuplicatesStore::isCleaningChanged);
     co_return;
   }

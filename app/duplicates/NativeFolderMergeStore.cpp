@@ -23,13 +23,6 @@ const QString kStartFailed = QStringLiteral("启动合并失败：");
 const QString kJobGone = QStringLiteral("合并任务已不存在（服务可能已重启），请重新检测后再合并。");
 const QString kJobUnreachable = QStringLiteral("多次无法读取合并进度，已停止等待；请确认服务运行后重新检测。");
 
-// The "detail" text of a refusal, when the body is an object that has one.
-std::optional<QString> detailOf(const QByteArray& body) {
-  const QJsonValue detail = QJsonDocument::fromJson(body).object().value(QStringLiteral("detail"));
-  if (!detail.isString()) return std::nullopt;
-  return detail.toString();
-}
-
 QJsonObject startBody(const FolderMergePlan& plan, bool trash, const DuplicateStoragePolicy& policy) {
   return {{QStringLiteral("target_folder"), plan.target.path},
           {QStringLiteral("source_folder"), plan.source.path},
@@ -148,7 +141,7 @@ QCoro::Task<> NativeFolderMergeStore::buildPlan(QString targetFolder, QString so
   HttpReply reply = co_await ServiceHttp::get(ServiceHttp::endpoint(baseUrl_, QStringLiteral("api/folders/merge/plan"), query), timeout);
   if (!self || revision != policyRevision_) co_return;
   if (reply.isHttp() && !reply.isOk()) {
-    planError_ = detailOf(reply.body).value_or(kPlanFailed);
+    planError_ = reply.detail().value_or(kPlanFailed);
   } else if (!reply.isHttp()) {
     planError_ = kPlanFailed + QStringLiteral("：") + reply.errorText;
   } else {
@@ -180,7 +173,7 @@ QCoro::Task<> NativeFolderMergeStore::startMerge(std::function<void()> onComplet
   if (!reply.isHttp()) {
     planError_ = kStartFailed + reply.errorText;
   } else if (!reply.isOk()) {
-    planError_ = detailOf(reply.body).value_or(kStartRefused);
+    planError_ = reply.detail().value_or(kStartRefused);
   } else if (auto status = json::decode<FolderMergeJobStatus>(reply.body)) {
     activeJob_ = *status;
     postTaskHint();
@@ -232,7 +225,7 @@ QCoro::Task<> NativeFolderMergeStore::pollStatus(QString jobId, std::function<vo
       FolderMergeJobStatus ended = activeJob_.value_or(FolderMergeJobStatus{});
       ended.jobId = jobId;
       ended.state = QStringLiteral("error");
-      ended.error = reply.status == 404 ? detailOf(reply.body).value_or(kJobGone) : kJobUnreachable;
+      ended.error = reply.status == 404 ? reply.detail().value_or(kJobGone) : kJobUnreachable;
       activeJob_ = ended;
       planError_.reset();
       emit changed();

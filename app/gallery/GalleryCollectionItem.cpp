@@ -169,10 +169,12 @@ void GalleryCollectionItem::configure(const GalleryStack& stack, const QUrl& thu
   updateSelectionBorder(false);
 
   if (thumbnailURL.isEmpty()) {
+    thumbnailKey_.clear();
     setImage({});
     return;
   }
   const QString key = ThumbnailLoader::keyFor(thumbnailURL);
+  thumbnailKey_ = key;
   std::optional<QImage> cached = memoryThumbnails().find(key);
   if (!cached) {
     const QImage fromLoader = loader_.cachedImage(thumbnailURL);
@@ -202,6 +204,14 @@ bool GalleryCollectionItem::startWaitingLoad(bool now) {
   return false;
 }
 
+void GalleryCollectionItem::offerImage(const QString& key, const QImage& image) {
+  if (image.isNull() || !image_.isNull() || key != thumbnailKey_ || !currentStackID_) return;
+  ++loadTicket_;  // a load of the same address still running has nothing left to add
+  waitingURL_.reset();
+  memoryThumbnails().insert(key, image);
+  setImage(image);
+}
+
 QCoro::Task<> GalleryCollectionItem::loadThumbnail(QUrl url, QString stackID, quint64 ticket) {
   QPointer<GalleryCollectionItem> self(this);
   const QImage image = co_await loader_.image(url);
@@ -214,6 +224,7 @@ void GalleryCollectionItem::prepareForReuse() {
   ++loadTicket_;
   waitingURL_.reset();
   currentStackID_.reset();
+  thumbnailKey_.clear();
   onOpenRaw_ = nullptr;
   setImage({});
   hasRaw_ = false;

@@ -40,7 +40,8 @@ class GalleryCollectionItem : public QObject {
   static constexpr qreal kDimmedAlpha = 0.72;
   static constexpr qreal kRestingTabAlpha = 0.96;
   static constexpr int kSharedCacheCount = 1400;
-  static constexpr qint64 kSharedCacheCost = 128LL * 1024 * 1024;
+  // Mostly the loader's own images, shared; what it adds is what the loader let go.
+  static constexpr qint64 kSharedCacheCost = 48LL * 1024 * 1024;
 
   struct BorderLook {
     qreal width = 0.5;
@@ -71,6 +72,8 @@ class GalleryCollectionItem : public QObject {
   // Starts a waiting load once the card has shown long enough, or at once with `now`; true
   // while a load is still waiting.
   bool startWaitingLoad(bool now);
+  // An image the loader just loaded: taken when it is this card's missing thumbnail.
+  void offerImage(const QString& key, const QImage& image);
 
   bool isSelected() const { return selected_; }
   // Set by the grid; the look follows, with animation unless the card is just being shown.
@@ -151,6 +154,7 @@ class GalleryCollectionItem : public QObject {
   QString tabToolTip_;
   std::optional<QString> mediaBadgeText_;
   QImage image_;
+  QString thumbnailKey_;  // the loader's key of the thumbnail shown or awaited
   quint64 loadTicket_ = 0;  // bumped on every configure and reuse; older loads are dropped
   std::optional<QUrl> waitingURL_;
   Clock::TimePoint waitingSince_{};

@@ -8,6 +8,8 @@
 #include "design/DSSpringValue.h"
 #include "design/DSFocusRing.h"
 
+#include "thumbnails/ThumbnailLoader.h"
+
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -47,6 +49,10 @@ GalleryCollectionView::GalleryCollectionView(ThumbnailLoader& loader, Clock& clo
   connect(&Appearance::shared(), &Appearance::changed, this, [this] {
     for (auto& [index, card] : visible_) card->updateSelectionBorder(false);
   });
+  // A thumbnail loaded for any reason (a prefetch, another view) fills the cards waiting for it.
+  connect(&loader_, &ThumbnailLoader::imageReady, this, [this](const QString& key, const QImage& image) {
+    for (auto& [index, card] : visible_) card->offerImage(key, image);
+  });
   loadTimer_.setInterval(50);
   connect(&loadTimer_, &QTimer::timeout, this, &GalleryCollectionView::startWaitingLoads);
 }
@@ -81,6 +87,7 @@ void GalleryCollectionView::applySelectionToCards(bool animated) {
 void GalleryCollectionView::reloadData() {
   while (!visible_.empty()) recycle(visible_.begin()->first);
   selection_.clear();
+  reportedRange_ = {-1, -1};
   knownCount_ = numberOfItems ? std::max(0, numberOfItems()) : 0;
   layoutNow();
   viewport()->update();
@@ -192,6 +199,10 @@ void GalleryCollectionView::updateVisibleItems() {
     shown.setSelected(selection_.count(index) > 0, false);
     if (willDisplay) willDisplay(shown, index);
   }
+  if (std::pair(first, last) != reportedRange_ && first < last) {
+    reportedRange_ = {first, last};
+    if (onVisibleRange) onVisibleRange(first, last, scrollDirection_);
+  }
 }
 
 void GalleryCollectionView::itemNeedsDisplay(const GalleryCollectionItem& card) {
@@ -264,8 +275,9 @@ void GalleryCollectionView::resizeEvent(QResizeEvent* event) {
   layoutNow();
 }
 
-void GalleryCollectionView::scrollContentsBy(int, int) {
+void GalleryCollectionView::scrollContentsBy(int, int dy) {
   GalleryScrollActivity::markScrolling();
+  if (dy != 0) scrollDirection_ = dy < 0 ? 1 : -1;
   updateVisibleItems();
   updateHover(pointer_);
   viewport()->update();

@@ -38,6 +38,9 @@ class GalleryCollectionView : public QAbstractScrollArea {
   // The user's clicks changed the selection.
   std::function<void()> onSelectionChanged;
   std::function<void()> onScroll;
+  // Items [first, last) came into view (cards' overhang included); direction is the way the
+  // grid last scrolled, 1 down or -1 up. Called when the range changes.
+  std::function<void(int, int, int)> onVisibleRange;
   std::function<void(int)> onDoubleClick;
 
   // The owner's callbacks.
@@ -134,6 +137,8 @@ class GalleryCollectionView : public QAbstractScrollArea {
   std::map<int, std::unique_ptr<GalleryCollectionItem>> visible_;
   std::vector<std::unique_ptr<GalleryCollectionItem>> reusePool_;
   int hoveredIndex_ = -1;
+  std::pair<int, int> reportedRange_{-1, -1};
+  int scrollDirection_ = 1;
   std::optional<QPoint> pointer_;  // last pointer position over the viewport
   QTimer animationTimer_;
   QTimer loadTimer_;

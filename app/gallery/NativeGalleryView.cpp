@@ -35,12 +35,22 @@ NativeGalleryView::ListSync NativeGalleryView::listSync(const std::vector<Galler
   return ListSync::reload;
 }
 
-std::pair<int, int> NativeGalleryView::prefetchRange(int index, int count, int lastEnd) {
-  if (lastEnd >= index + kPrefetchLookAhead) return {0, 0};
-  const int start = std::min(count, index + 1);
-  const int end = std::min(count, index + 1 + kPrefetchCount);
-  if (end <= start) return {0, 0};
-  return {start, end};
+std::vector<int> NativeGalleryView::prefetchOrder(int first, int last, int count, int direction, int ahead,
+                                                 int limit) {
+  first = std::clamp(first, 0, count);
+  last = std::clamp(last, first, count);
+  std::vector<int> order;
+  const auto add = [&](int index) {
+    if (int(order.size()) < limit) order.push_back(index);
+  };
+  if (direction >= 0) {
+    for (int i = last; i < std::min(count, last + ahead); ++i) add(i);
+    for (int i = last - 1; i >= first; --i) add(i);
+  } else {
+    for (int i = first - 1; i >= std::max(0, first - ahead); --i) add(i);
+    for (int i = first; i < last; ++i) add(i);
+  }
+  return order;
 }
 
 NativeGalleryView::NativeGalleryView(NativeGalleryStore& store, ThumbnailLoader& loader, Clock& clock, QWidget* parent)
@@ -57,6 +67,7 @@ NativeGalleryView::NativeGalleryView(NativeGalleryStore& store, ThumbnailLoader&
   view.numberOfItems = [this] { return int(stacks_.size()); };
   view.configureItem = [this](GalleryCollectionItem& item, int index) { configureItem(item, index); };
   view.willDisplay = [this](GalleryCollectionItem& item, int index) { willDisplay(item, index); };
+  view.onVisibleRange = [this](int first, int last, int direction) { prefetchAround(first, last, direction); };
   view.onSelectionChanged = [this] { syncSelectionFromCollectionView(); };
   view.onDoubleClick = [this](int index) { handleDoubleClick(index); };
   view.menuBuilder = [this](int index) { return menu(index); };
@@ -151,7 +162,6 @@ void NativeGalleryView::reloadAll() {
   const std::vector<GalleryStack> shown = std::exchange(stacks_, store_.stacks());
   lastReloadToken_ = store_.reloadToken();
   lastViewToken_ = store_.viewToken();
-  lastPrefetchMaxIndex_ = -1;
   view.reloadData();
   if (topIndex >= 0) {
     const int index = keptPlace(shown, topIndex, stacks_);
@@ -288,12 +298,17 @@ void NativeGalleryView::willDisplay(GalleryCollectionItem& item, int index) {
   if (!inList(index)) return;
   item.updateSelectionBorder(false);
   if (index >= count - kPagingDistance) store_.loadMore();
-  const auto [start, end] = prefetchRange(index, count, lastPrefetchMaxIndex_);
-  if (end <= start) return;
-  lastPrefetchMaxIndex_ = end;
+}
+
+// Cards are filled from memory as they scroll in only when their thumbnails were fetched
+// before: the screen in view and the next ones in the scroll's direction are asked for on
+// every change of the range, the newest asks first.
+void NativeGalleryView::prefetchAround(int first, int last, int direction) {
+  const int count = int(stacks_.size());
   QList<QUrl> urls;
-  for (int i = start; i < end; ++i)
-    if (const QUrl url = thumbnailURL(stacks_[i]); !url.isEmpty()) urls << url;
+  for (const int i : prefetchOrder(first, last, count, direction, kPrefetchScreens * (last - first),
+                                   ThumbnailLoader::kPrefetchQueueLimit))
+    if (const QUrl url = thumbnailURL(stacks_[size_t(i)]); !url.isEmpty()) urls << url;
   loader_.prefetch(urls);
 }
 

@@ -34,11 +34,14 @@ class NativeGalleryView : public QWidget {
                            qint64 lastToken, qint64 token);
 
   static constexpr int kPagingDistance = 30;     // items from the end that ask for the next page
-  static constexpr int kPrefetchCount = 25;      // thumbnails fetched ahead of a shown item
-  static constexpr int kPrefetchLookAhead = 12;  // how close to the fetched end a new round starts
-  // Items [start, end) whose thumbnails to fetch when item `index` of `count` is shown, after
-  // an earlier round that ended at `lastEnd`; empty when there is nothing to fetch.
-  static std::pair<int, int> prefetchRange(int index, int count, int lastEnd);
+  // Screens of thumbnails fetched ahead of the scroll, beyond the one in view.
+  static constexpr int kPrefetchScreens = 2;
+  // The items whose thumbnails to fetch while [first, last) of `count` are in view and the
+  // grid moves `direction` (1 down, -1 up): up to `ahead` items beyond the leading edge,
+  // nearest first, then those in view from that edge back; `limit` items at most. Those about
+  // to come in go first: while loads lag behind a fast scroll, a card loaded before it shows
+  // has a picture every frame it is in view, one loaded in view only for the rest.
+  static std::vector<int> prefetchOrder(int first, int last, int count, int direction, int ahead, int limit);
   // The thumbnail edge asked for a card of `side` points on a screen of `devicePixelRatio`:
   // the smallest of a few fixed edges that still covers the card at its largest hover or
   // selection scale. Fixed edges keep the caches shared across window sizes.
@@ -51,7 +54,6 @@ class NativeGalleryView : public QWidget {
   GalleryCollectionView& collectionView() const { return *collectionView_; }
   const std::vector<GalleryStack>& stacks() const { return stacks_; }
   qint64 lastReloadToken() const { return lastReloadToken_; }
-  int lastPrefetchMaxIndex() const { return lastPrefetchMaxIndex_; }
 
   // Where the stacks of `shown` from `from` on went in `current`: the first of them still
   // there, else the one before `from` nearest to it; -1 when none is left.
@@ -90,6 +92,7 @@ class NativeGalleryView : public QWidget {
   void handleDoubleClick(int index);
   void configureItem(GalleryCollectionItem& item, int index);
   void willDisplay(GalleryCollectionItem& item, int index);
+  void prefetchAround(int first, int last, int direction);
   QUrl thumbnailURL(const GalleryStack& stack) const;
   bool inList(int index) const { return index >= 0 && index < int(stacks_.size()); }
   bool spaceMonitorStandsAside() const;
@@ -101,6 +104,5 @@ class NativeGalleryView : public QWidget {
   qint64 lastReloadToken_ = -1;
   qint64 lastViewToken_ = -1;
   QSet<QString> lastSelectedIDs_;
-  int lastPrefetchMaxIndex_ = -1;
   bool updatePending_ = false;
 };

@@ -153,11 +153,7 @@ QCoro::Task<> NativeOperationHistoryStore::undo(OperationHistorySummary op) {
     co_return finish();
   }
   if (reply.http.status >= 400) {
-    QString text = QStringLiteral("撤销失败（HTTP %1）").arg(reply.http.status);
-    const QJsonDocument doc = QJsonDocument::fromJson(reply.http.body);
-    if (doc.isObject() && doc.object().value(QStringLiteral("detail")).isString()) {
-      text = doc.object().value(QStringLiteral("detail")).toString();
-    }
+    const QString text = reply.http.detail().value_or(QStringLiteral("撤销失败（HTTP %1）").arg(reply.http.status));
     co_await loadOperations();
     if (!self) co_return;
     errorMessage_ = text;

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QThread>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <limits>
@@ -29,9 +31,19 @@ QByteArray ThumbnailDiskCache::read(const QString& key, const QDateTime& sourceC
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Written beside its place under a hidden name of this thread's own, then renamed over it, so
+// a reader sees the whole file or none. Not synced: a file lost in a crash is only fetched
+// again, and a sync per thumbnail made a fast scroll wait on the disk.
 void ThumbnailDiskCache::write(const QString& key, const QByteArray& bytes) const {
-  QSaveFile file(fileFor(key));
-  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) file.commit();
+  const QString target = fileFor(key);
+  const QString part = directory_ + QStringLiteral("/.part-%1-").arg(quintptr(QThread::currentThreadId()), 0, 16) +
+                       QFileInfo(target).fileName();
+  QFile file(part);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  const bool written = file.write(bytes) == bytes.size() && file.flush();
+  file.close();
+  if (!written || ::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0)
+    QFile::remove(part);
 }
 
 void ThumbnailDiskCache::remove(const QString& key) const { QFile::remove(fileFor(key)); }

@@ -19,7 +19,7 @@ class ThumbnailDiskCache {
   // `sourceChangedAt`, after the file was written. An invalid time (no local photo, or one
   // that cannot be read) keeps the file usable.
   QByteArray read(const QString& key, const QDateTime& sourceChangedAt) const;
-  // Writes atomically; errors are ignored.
+  // Replaces the file atomically, without syncing it; errors are ignored.
   void write(const QString& key, const QByteArray& bytes) const;
   void remove(const QString& key) const;
 

@@ -43,7 +43,8 @@ QThreadPool& userPool() {
   return instance;
 }
 QThreadPool& prefetchPool() {
-  static QThreadPool& instance = pool(QThread::LowPriority, ThumbnailLoader::kPrefetchConcurrencyLimit);
+  // Most of a prefetch waits on the service; a few threads read, decode and write.
+  static QThreadPool& instance = pool(QThread::LowPriority, 4);
   return instance;
 }
 QThreadPool& trimPool() {
@@ -218,6 +219,7 @@ void ThumbnailLoader::finishLoad(const QImage& image, const QString& key, bool i
     --activePrefetch_;
     drainPrefetch();
   }
+  if (!image.isNull()) emit imageReady(key, image);
 }
 
 void ThumbnailLoader::scheduleDiskTrim() const {

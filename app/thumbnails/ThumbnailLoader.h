@@ -24,8 +24,9 @@ class QThreadPool;
 // The one source of thumbnail images for every view. Images come from memory, from the disk
 // cache, or from their source: the core service's "api/thumbnail" address, or a "phasset"
 // address of the system photo library. One load runs per address however many views ask, a
-// failed address is not asked for again for 300 s, and prefetches queue in a small bounded
-// list worked off three at a time.
+// failed address is not asked for again for 300 s, and prefetches queue in a bounded list,
+// newest first, worked off a few at a time. Every image loaded is announced, so views showing
+// a placeholder for its address take it at once.
 //
 // A thumbnail of a local photo is checked against the photo: one made before the photo was
 // edited or replaced in place, in memory or on disk, is loaded again; one whose photo cannot
@@ -37,9 +38,11 @@ class ThumbnailLoader : public QObject {
   Q_OBJECT
  public:
   static constexpr int kMemoryCountLimit = 1600;
-  static constexpr qint64 kMemoryCostLimit = 300LL * 1024 * 1024;
-  static constexpr int kPrefetchQueueLimit = 28;
-  static constexpr int kPrefetchConcurrencyLimit = 3;
+  // About 870 thumbnails of a 165-point card (240 pixels), 25 screens of the grid.
+  static constexpr qint64 kMemoryCostLimit = 128LL * 1024 * 1024;
+  // Room for a grid's screen and two more ahead of its scroll.
+  static constexpr int kPrefetchQueueLimit = 128;
+  static constexpr int kPrefetchConcurrencyLimit = 12;
   static constexpr int kDiskLimit = 5000;
   // 5000 preview-sized files would fill gigabytes; the trim keeps the folder under this too.
   static constexpr qint64 kDiskByteLimit = 1024LL * 1024 * 1024;
@@ -74,6 +77,10 @@ class ThumbnailLoader : public QObject {
   // The longer edge decoding produces for an address: twice its "size", at most 2400, never
   // less than the size itself; 1600 without a usable size.
   static int requestedMaxPixelSize(const QUrl& url);
+
+ signals:
+  // A load finished with an image, now in the memory tier; `key` is keyFor(its address).
+  void imageReady(const QString& key, const QImage& image);
 
  private:
   static ThumbnailMemoryCache& sharedMemory();

@@ -5,10 +5,15 @@
 
 #include "design/Appearance.h"
 
+#include <QBuffer>
 #include <QScrollBar>
+#include <QUrlQuery>
+
+#include <algorithm>
 
 namespace {
 
+using namespace std::chrono_literals;
 using Sync = NativeGalleryView::ListSync;
 
 std::vector<GalleryStack> list(std::initializer_list<const char*> ids) {
@@ -41,17 +46,25 @@ TEST(NativeGalleryGridSyncTableTest, ListChangesMapToInsertNothingOrReload) {
     EXPECT_EQ(NativeGalleryView::listSync(row.shown, row.current, row.lastToken, row.token), row.expected) << row.name;
 }
 
-TEST(NativeGalleryGridSyncTableTest, PrefetchWindow) {
+TEST(NativeGalleryGridSyncTableTest, PrefetchOrderGoesAheadInTheScrollDirectionThenBackOverTheScreen) {
   struct Row {
-    int index, count, lastEnd;
-    std::pair<int, int> expected;
+    const char* name;
+    int first, last, count, direction, ahead, limit;
+    std::vector<int> expected;
   };
-  for (const Row& row : {Row{0, 1000, -1, {1, 26}}, Row{1, 1000, 26, {0, 0}}, Row{14, 1000, 26, {0, 0}},
-                        Row{15, 1000, 26, {16, 41}}, Row{990, 1000, -1, {991, 1000}}, Row{999, 1000, -1, {0, 0}},
-                        Row{5, 1000, 80, {0, 0}}}) {
-    SCOPED_TRACE(row.index);
-    EXPECT_EQ(NativeGalleryView::prefetchRange(row.index, row.count, row.lastEnd), row.expected);
-  }
+  const std::vector<Row> rows = {
+      {"down: below, then the screen from its bottom", 4, 7, 100, 1, 3, 128, {7, 8, 9, 6, 5, 4}},
+      {"up: above, then the screen from its top", 4, 7, 100, -1, 3, 128, {3, 2, 1, 4, 5, 6}},
+      {"down at the end of the list", 96, 100, 100, 1, 8, 128, {99, 98, 97, 96}},
+      {"up at the top of the list", 0, 3, 100, -1, 8, 128, {0, 1, 2}},
+      {"a range past a shrunken list", 8, 12, 10, 1, 4, 128, {9, 8}},
+      {"the limit cuts the screen's far end", 0, 4, 100, 1, 3, 5, {4, 5, 6, 3, 2}},
+      {"an empty list", 0, 5, 0, 1, 5, 128, {}},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(NativeGalleryView::prefetchOrder(row.first, row.last, row.count, row.direction, row.ahead, row.limit),
+              row.expected)
+        << row.name;
 }
 
 // A card asks for the smallest fixed edge that still covers it, scaled up, in device pixels.
@@ -68,7 +81,25 @@ TEST(NativeGalleryGridSyncTableTest, ThumbnailEdgeCoversTheCardInDevicePixels) {
   }
 }
 
-using NativeGalleryGridSyncTest = NativeGalleryGridFixture;
+class NativeGalleryGridSyncTest : public NativeGalleryGridFixture {
+ protected:
+  static QByteArray picture() {
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+  }
+  // The photos whose thumbnails were asked of the service or wait in the loader's queue.
+  QSet<QString> askedPaths() const {
+    QSet<QString> paths;
+    for (const auto& request : fake.requests("GET", "api/thumbnail")) paths.insert(request.query.front().second);
+    for (const QUrl& url : loader->pendingPrefetch()) paths.insert(QUrlQuery(url).queryItemValue("path", QUrl::FullyDecoded));
+    return paths;
+  }
+};
 
 TEST_F(NativeGalleryGridSyncTest, PageArrivingUnderTheSameTokenIsInsertedInPlace) {
   fake.onSequence("GET", "api/gallery", {page("s", 0, 120, 240),
@@ -107,8 +138,10 @@ TEST_F(NativeGalleryGridSyncTest, PageArrivingUnderTheSameTokenIsInsertedInPlace
 }
 
 TEST_F(NativeGalleryGridSyncTest, ResetListReloadsAndRestartsPrefetching) {
+  fake.on("GET", "api/thumbnail", {200, picture(), 0ms, "image/png"});
   open(120);
-  EXPECT_EQ(view->lastPrefetchMaxIndex(), 56) << "items 0 and 30 of the first screen each fetched ahead";
+  ASSERT_TRUE(runUntil([&] { return askedPaths().contains(store->stacks()[40].filePath()); }))
+      << "the screen below the first one is fetched ahead";
   fake.on("GET", "api/gallery", page("t", 0, 30, 30));
   store->reload();
   settle();
@@ -116,8 +149,51 @@ TEST_F(NativeGalleryGridSyncTest, ResetListReloadsAndRestartsPrefetching) {
   ASSERT_EQ(view->stacks().size(), 30u);
   EXPECT_EQ(view->stacks().front().stackId, "t0");
   EXPECT_EQ(grid().itemCount(), 30);
-  EXPECT_EQ(view->lastPrefetchMaxIndex(), 30);
   EXPECT_EQ(grid().item(0)->currentStackID(), "t0");
+  ASSERT_TRUE(runUntil([&] { return askedPaths().contains(store->stacks()[29].filePath()); }))
+      << "the new list is fetched from its own screen";
+}
+
+// A scroll asks for the screen in view and the next ones in its direction, and a card that
+// scrolled in takes its thumbnail as soon as any load brings it, while the grid still moves.
+TEST_F(NativeGalleryGridSyncTest, ScrollFetchesAheadInItsDirectionAndCardsTakeWhatArrives) {
+  fake.on("GET", "api/thumbnail", {200, picture(), 0ms, "image/png"});
+  open(1400);
+  const auto shownWithPictures = [&] {
+    const auto cards = grid().visibleItems();
+    return !cards.empty() &&
+           std::none_of(cards.begin(), cards.end(), [](const auto& card) { return card.second->showsPlaceholder(); });
+  };
+  ASSERT_TRUE(runUntil(shownWithPictures));
+  const auto inView = [&] {
+    const auto cards = grid().visibleItems();
+    return std::pair(cards.front().first, cards.back().first + 1);
+  };
+
+  QScrollBar* bar = grid().verticalScrollBar();
+  bar->setValue(bar->maximum() / 2);
+  const auto [first, last] = inView();
+  const int screen = last - first;
+  // The manual clock never lets a card's own delayed load start: pictures come from the fetch ahead.
+  EXPECT_TRUE(runUntil([&] {
+    GalleryScrollActivity::markScrolling();
+    return shownWithPictures();
+  }));
+  ASSERT_TRUE(runUntil([&] { return askedPaths().contains(store->stacks()[size_t(last + screen)].filePath()); }));
+  EXPECT_FALSE(askedPaths().contains(store->stacks()[size_t(first - 1)].filePath())) << "nothing above on the way down";
+
+  bar->setValue(bar->value() - 3 * int(grid().gridLayout().itemSide()));
+  const int upFirst = inView().first;
+  EXPECT_TRUE(runUntil([&] {
+    GalleryScrollActivity::markScrolling();
+    return shownWithPictures();
+  }));
+  ASSERT_TRUE(runUntil([&] { return askedPaths().contains(store->stacks()[size_t(upFirst - screen)].filePath()); }));
+
+  QMap<QString, int> times;
+  for (const auto& request : fake.requests("GET", "api/thumbnail")) ++times[request.query.front().second];
+  for (auto it = times.cbegin(); it != times.cend(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+  ASSERT_TRUE(runUntil([] { return !GalleryScrollActivity::isScrolling(); }));
 }
 
 TEST_F(NativeGalleryGridSyncTest, ShowingItemsNearTheEndAsksForTheNextPage) {

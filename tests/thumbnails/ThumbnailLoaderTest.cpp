@@ -251,7 +251,9 @@ TEST_F(ThumbnailLoaderTest, PhotoEditedWhileItsThumbnailIsFetchedIsAskedForAgain
   EXPECT_EQ(diskFiles().size(), 1);
 }
 
-TEST_F(ThumbnailLoaderTest, PrefetchQueueKeepsTheNewestAndRunsThreeAtATime) {
+TEST_F(ThumbnailLoaderTest, PrefetchQueueKeepsTheNewestAndRunsAFewAtATime) {
+  constexpr int running = ThumbnailLoader::kPrefetchConcurrencyLimit;
+  constexpr int room = ThumbnailLoader::kPrefetchQueueLimit;
   service_.on("GET", "api/thumbnail", photoReply(Qt::red, 700ms));
   const auto urls = [&](const QString& prefix, int count) {
     QList<QUrl> list;
@@ -259,33 +261,33 @@ TEST_F(ThumbnailLoaderTest, PrefetchQueueKeepsTheNewestAndRunsThreeAtATime) {
     return list;
   };
   auto loader = makeLoader();
-  const QList<QUrl> a = urls("a", 13);
+  const QList<QUrl> a = urls("a", running + 10);
   loader->prefetch(a);
-  EXPECT_EQ(loader->activePrefetch(), 3);
-  EXPECT_EQ(loader->pendingPrefetch(), a.mid(3));
+  EXPECT_EQ(loader->activePrefetch(), running);
+  EXPECT_EQ(loader->pendingPrefetch(), a.mid(running));
 
   loader->prefetch({});
-  EXPECT_EQ(loader->pendingPrefetch(), a.mid(3));
+  EXPECT_EQ(loader->pendingPrefetch(), a.mid(running));
 
-  // Twenty new ones go first, then the first eight of the ten queued; running or repeated
+  // The new ones go first, then the first eight of the ten queued; running or repeated
   // addresses are not queued again.
-  const QList<QUrl> c = urls("c", 20);
+  const QList<QUrl> c = urls("c", room - 8);
   loader->prefetch(c + QList<QUrl>{a[0], c[0]});
-  EXPECT_EQ(loader->pendingPrefetch(), c + a.mid(3, 8));
+  EXPECT_EQ(loader->pendingPrefetch(), c + a.mid(running, 8));
 
-  // Forty new ones push every older request out.
-  const QList<QUrl> b = urls("b", 40);
+  // More new ones than the queue holds push every older request out.
+  const QList<QUrl> b = urls("b", room + 12);
   loader->prefetch(b);
-  EXPECT_EQ(loader->pendingPrefetch(), b.mid(0, 28));
-  EXPECT_EQ(loader->activePrefetch(), 3);
+  EXPECT_EQ(loader->pendingPrefetch(), b.mid(0, room));
+  EXPECT_EQ(loader->activePrefetch(), running);
 
   // Each finished prefetch starts the next queued one.
   ASSERT_TRUE(runUntil([&] {
-    return std::all_of(a.begin(), a.begin() + 3, [&](const QUrl& u) { return !loader->cachedImage(u).isNull(); });
+    return std::all_of(a.begin(), a.begin() + running, [&](const QUrl& u) { return !loader->cachedImage(u).isNull(); });
   }, 5s));
-  EXPECT_EQ(loader->activePrefetch(), 3);
-  EXPECT_EQ(loader->pendingPrefetch(), b.mid(3, 25));
-  ASSERT_TRUE(runUntil([&] { return requests() == 6; }, 5s));
+  EXPECT_EQ(loader->activePrefetch(), running);
+  EXPECT_EQ(loader->pendingPrefetch(), b.mid(running, room - running));
+  ASSERT_TRUE(runUntil([&] { return requests() == 2 * running; }, 5s));
 }
 
 TEST_F(ThumbnailLoaderTest, PhotoLibraryAddressesAskTheProvider) {
