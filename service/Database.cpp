@@ -19,6 +19,10 @@ constexpr auto kCheckpointLull = std::chrono::milliseconds(500);
 constexpr int kAutoCheckpointPages = 16384;
 // A WAL emptied by a checkpoint is cut back to this size instead of keeping its largest.
 constexpr std::int64_t kJournalSizeLimit = std::int64_t{64} << 20;
+// The writer's page cache. A scan's batch touches pages all over the files table's indexes;
+// with SQLite's default 2 MB they were read back from the OS and written again for every
+// batch, most of a first scan's time at 100,000 photos.
+constexpr int kWriterCacheKiB = 64 << 10;
 
 [[noreturn]] void fail(sqlite3* db, std::string_view what) {
   throw DatabaseError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no connection"),
@@ -112,6 +116,10 @@ Connection::Connection(const std::string& path, bool readOnly) {
     throw DatabaseError("open " + path + ": " + message);
   }
   sqlite3_busy_timeout(db_, 5000);
+  // The last connection to close would copy the whole write-ahead log into the index first
+  // (a second or more after a large scan), holding up the service's end; the next start's
+  // checkpoints copy it instead.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   if (!readOnly) {
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=NORMAL");
@@ -119,6 +127,7 @@ Connection::Connection(const std::string& path, bool readOnly) {
     // cost a system call per page and were most of a first scan's time.
     exec("PRAGMA temp_store=MEMORY");
     exec("PRAGMA journal_size_limit=" + std::to_string(kJournalSizeLimit));
+    exec("PRAGMA cache_size=" + std::to_string(-kWriterCacheKiB));
   }
   exec("PRAGMA foreign_keys=ON");
 }
@@ -156,6 +165,12 @@ Database::~Database() {
     stopping_ = true;
   }
   checkpointWake_.notify_all();
+  {
+    // A copy under way ends at its next page; what it leaves, the next start copies.
+    std::lock_guard lock(copyingMutex_);
+    cutShort_ = true;
+    if (copying_) sqlite3_interrupt(copying_);
+  }
   if (checkpointer_.joinable()) checkpointer_.join();
 }
 
@@ -174,9 +189,16 @@ void Database::runCheckpoints() {
     lock.unlock();
     try {
       if (!connection) connection = std::make_unique<Connection>(path_, false);
+      {
+        std::lock_guard copying(copyingMutex_);
+        if (cutShort_) return;
+        copying_ = connection->handle();
+      }
       // Passive: it never blocks the writer or a reader; what it cannot copy now, the round
       // after the next commit copies.
       sqlite3_wal_checkpoint_v2(connection->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      std::lock_guard copying(copyingMutex_);
+      copying_ = nullptr;
     } catch (const DatabaseError&) {
       // The next commit asks again.
     }

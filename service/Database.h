@@ -143,6 +143,11 @@ class Database {
   std::condition_variable checkpointWake_;
   bool checkpointDue_ = false;
   bool stopping_ = false;
+  // The checkpointer's connection while it copies, so that the end of the service can cut
+  // the copy short.
+  std::mutex copyingMutex_;
+  sqlite3* copying_ = nullptr;
+  bool cutShort_ = false;
   std::thread checkpointer_;
 };
 

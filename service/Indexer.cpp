@@ -20,6 +20,7 @@
 #include <future>
 #include <sstream>
 #include <thread>
+#include <map>
 #include <unordered_map>
 
 namespace orvane {
@@ -29,12 +30,23 @@ namespace {
 // Files read and written per transaction: small enough that the gallery sees a first scan
 // grow every fraction of a second, large enough that commits stay cheap.
 constexpr size_t kBatchSize = 1024;
+// A long scan's batches grow with what it has written (a quarter of it, up to this many):
+// each commit writes every index page its batch touched, and at 100,000 files a batch of
+// 1024 touched nearly one page per file in each of the files table's indexes.
+constexpr size_t kMaxScanBatch = 16384;
 // How often a scan on a full disk tries its write again.
 constexpr auto kDiskFullRetry = std::chrono::seconds(2);
 // A still's video twin of at most this length is its live-photo motion, not a clip of its own.
 constexpr double kLiveVideoMaxSec = 10.0;
 // The "volumes" facet word of files on the machine's own disks.
 constexpr const char* kLocalVolume = "本机";
+
+// Thrown inside a batch's transaction when its scan is asked to stop: the batch is rolled
+// back (the next scan reads those files again) rather than finished, so a stop takes effect
+// within a fraction of a second even in a batch of thousands of files.
+struct ScanStopped {};
+// How many files a batch handles between looks at its scan's stop request.
+constexpr size_t kStopCheckEvery = 256;
 
 std::string envFolder(const char* variable, const std::string& fallbackUnderHome) {
   const char* value = std::getenv(variable);
@@ -119,61 +131,43 @@ struct GroupFile {
   std::optional<std::string> captureTime;
   double mtime = 0;
   std::int64_t online = 1;
+  // What stacking gives the file: its stack, and for a still with a live video (or the video)
+  // the other half of the pair.
+  std::string stackId;
+  std::optional<std::string> pair;
+  // What the index holds of those for the file, so that an unchanged one is not written again.
+  std::string heldStackId;
+  std::optional<std::string> heldPair;
 };
 
-// Rebuilds the stacks of shot groups from their files: the best still leads, with the RAW
-// twin and a short video as live photo; every other file stands alone. Its statements are
-// prepared once per write transaction, not once per group.
-class Restacker {
- public:
-  explicit Restacker(Connection& db)
-      : select_(db.prepare("SELECT path, ext, is_raw, media_type, duration_sec, capture_time, mtime, online FROM files "
-                           "WHERE group_key = ? ORDER BY path")),
-        clear_(db.prepare("DELETE FROM stacks WHERE group_key = ?")),
-        setStack_(db.prepare("UPDATE files SET stack_id = ?, live_photo_pair_path = ? WHERE path = ?")),
-        insert_(db.prepare("INSERT OR REPLACE INTO stacks (stack_id, group_key, display_path, raw_path, live_video_path, "
-                           "sort_time, online) VALUES (?, ?, ?, ?, ?, ?, ?)")) {}
-
-  void restack(const std::string& groupKey);
-
- private:
-  void assign(const GroupFile* f, const std::string& id, const std::optional<std::string>& pair) {
-    setStack_.reset();
-    setStack_.bind(1, id).bind(2, pair).bind(3, f->path).run();
-  }
-
-  Statement select_;
-  Statement clear_;
-  Statement setStack_;
-  Statement insert_;
+// One row of the stacks table.
+struct StackRow {
+  std::string id;
+  std::string displayPath;
+  std::optional<std::string> rawPath;
+  std::optional<std::string> videoPath;
+  std::string sortTime;
+  std::int64_t online = 1;
 };
 
-void Restacker::restack(const std::string& groupKey) {
-  select_.reset();
-  select_.bind(1, groupKey);
-  std::vector<GroupFile> files;
-  while (select_.step()) {
-    files.push_back(GroupFile{select_.text(0), select_.text(1), select_.int64(2) != 0, select_.text(3) == "video",
-                              select_.optReal(4), select_.optText(5), select_.real(6), select_.int64(7)});
-  }
-  clear_.reset();
-  clear_.bind(1, groupKey).run();
-
-  std::vector<const GroupFile*> stills;
-  std::vector<const GroupFile*> raws;
-  std::vector<const GroupFile*> videos;
-  for (const auto& f : files) (f.isVideo ? videos : f.isRaw ? raws : stills).push_back(&f);
+// Stacks a shot group (its files in path order): the best still leads, with the RAW twin and
+// a short video as live photo; every other file stands alone. Fills each file's stack and pair.
+std::vector<StackRow> stackGroup(std::vector<GroupFile>& files) {
+  std::vector<GroupFile*> stills;
+  std::vector<GroupFile*> raws;
+  std::vector<GroupFile*> videos;
+  for (auto& f : files) (f.isVideo ? videos : f.isRaw ? raws : stills).push_back(&f);
   std::stable_sort(stills.begin(), stills.end(),
                    [](const GroupFile* a, const GroupFile* b) { return stillRank(a->ext) < stillRank(b->ext); });
 
   struct Stack {
-    const GroupFile* display;
-    const GroupFile* raw = nullptr;
-    const GroupFile* video = nullptr;
+    GroupFile* display;
+    GroupFile* raw = nullptr;
+    GroupFile* video = nullptr;
   };
   std::vector<Stack> stacks;
-  auto take = [](std::vector<const GroupFile*>& list) {
-    const GroupFile* first = list.front();
+  auto take = [](std::vector<GroupFile*>& list) {
+    GroupFile* first = list.front();
     list.erase(list.begin());
     return first;
   };
@@ -194,27 +188,92 @@ void Restacker::restack(const std::string& groupKey) {
     }
   }
   for (auto* list : {&stills, &raws, &videos}) {
-    for (const GroupFile* f : *list) stacks.push_back(Stack{f});
+    for (GroupFile* f : *list) stacks.push_back(Stack{f});
   }
 
+  std::vector<StackRow> rows;
   for (const auto& s : stacks) {
-    const std::string id = Indexer::stackIdFor(s.display->path);
-    std::optional<std::string> videoPath;
-    if (s.video) videoPath = s.video->path;
-    assign(s.display, id, videoPath);
-    if (s.raw) assign(s.raw, id, std::nullopt);
-    if (s.video) assign(s.video, id, s.display->path);
-    insert_.reset();
-    insert_.bind(1, id)
-        .bind(2, groupKey)
-        .bind(3, s.display->path)
-        .bind(4, s.raw ? std::optional<std::string>(s.raw->path) : std::nullopt)
-        .bind(5, videoPath)
-        .bind(6, s.display->captureTime ? *s.display->captureTime : Indexer::wallTime(s.display->mtime))
-        .bind(7, s.display->online)
-        .run();
+    StackRow row{Indexer::stackIdFor(s.display->path), s.display->path, std::nullopt, std::nullopt,
+                 s.display->captureTime ? *s.display->captureTime : Indexer::wallTime(s.display->mtime),
+                 s.display->online};
+    s.display->stackId = row.id;
+    s.display->pair = std::nullopt;
+    if (s.video) {
+      row.videoPath = s.video->path;
+      s.display->pair = s.video->path;
+      s.video->stackId = row.id;
+      s.video->pair = s.display->path;
+    }
+    if (s.raw) {
+      row.rawPath = s.raw->path;
+      s.raw->stackId = row.id;
+      s.raw->pair = std::nullopt;
+    }
+    rows.push_back(std::move(row));
   }
+  return rows;
 }
+
+// Rebuilds the stacks of shot groups from their files. Its statements are prepared once per
+// write transaction, not once per group.
+class Restacker {
+ public:
+  explicit Restacker(Connection& db)
+      : select_(db.prepare("SELECT path, ext, is_raw, media_type, duration_sec, capture_time, mtime, online, stack_id, "
+                           "live_photo_pair_path FROM files WHERE group_key = ? ORDER BY path")),
+        clear_(db.prepare("DELETE FROM stacks WHERE group_key = ?")),
+        setStack_(db.prepare("UPDATE files SET stack_id = ?, live_photo_pair_path = ? WHERE path = ?")),
+        insert_(db.prepare("INSERT OR REPLACE INTO stacks (stack_id, group_key, display_path, raw_path, live_video_path, "
+                           "sort_time, online) VALUES (?, ?, ?, ?, ?, ?, ?)")) {}
+
+  void restack(const std::string& groupKey) {
+    std::vector<GroupFile> files = members(groupKey);
+    const auto rows = stackGroup(files);
+    clear(groupKey);
+    for (const auto& f : files) assign(f);
+    insert(groupKey, rows);
+  }
+  // The group's files as the index holds them, in path order.
+  std::vector<GroupFile> members(const std::string& groupKey) {
+    select_.reset();
+    select_.bind(1, groupKey);
+    std::vector<GroupFile> files;
+    while (select_.step()) {
+      files.push_back(GroupFile{select_.text(0), select_.text(1), select_.int64(2) != 0, select_.text(3) == "video",
+                                select_.optReal(4), select_.optText(5), select_.real(6), select_.int64(7), {}, {},
+                                select_.text(8), select_.optText(9)});
+    }
+    return files;
+  }
+  void clear(const std::string& groupKey) {
+    clear_.reset();
+    clear_.bind(1, groupKey).run();
+  }
+  void assign(const GroupFile& f) {
+    if (f.stackId == f.heldStackId && f.pair == f.heldPair) return;
+    setStack_.reset();
+    setStack_.bind(1, f.stackId).bind(2, f.pair).bind(3, f.path).run();
+  }
+  void insert(const std::string& groupKey, const std::vector<StackRow>& rows) {
+    for (const auto& row : rows) {
+      insert_.reset();
+      insert_.bind(1, row.id)
+          .bind(2, groupKey)
+          .bind(3, row.displayPath)
+          .bind(4, row.rawPath)
+          .bind(5, row.videoPath)
+          .bind(6, row.sortTime)
+          .bind(7, row.online)
+          .run();
+    }
+  }
+
+ private:
+  Statement select_;
+  Statement clear_;
+  Statement setStack_;
+  Statement insert_;
+};
 
 std::set<std::string> domainsFor(bool touchedGps) {
   std::set<std::string> domains{"gallery", "bursts", "duplicates"};
@@ -386,20 +445,22 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
   const auto roots = rootPaths();
   // Only a root itself may be a link the user chose.
   const bool isRoot = markRootScanned || std::find(roots.begin(), roots.end(), folder) != roots.end();
+  // What the index holds under the folder, to tell new, changed, unchanged and gone apart;
+  // read while the walk runs, as each takes a fair part of a re-scan.
+  auto knownReading = std::async(std::launch::async, [this, &folder] {
+    std::unordered_map<std::string, Known> known;
+    auto st = db_.reader().prepare(
+        "SELECT path, size, mtime, online FROM files WHERE path = ? OR (path > ? AND path < ?)");
+    st.bind(1, folder).bind(2, folder == "/" ? "/" : folder + "/").bind(3, folder == "/" ? "0" : folder + "0");
+    while (st.step()) known.emplace(st.text(0), Known{st.int64(1), st.real(2), st.int64(3) != 0});
+    return known;
+  });
   WalkResult walk = scanner_.walk(folder, stopped, isRoot);
   summary.seen = static_cast<std::int64_t>(walk.files.size());
   summary.nonUtf8Names = walk.nonUtf8Names;
   summary.emptyFiles = walk.emptyFiles;
   summary.tooLongPaths = walk.tooLongPaths;
-
-  // What the index holds under the folder, to tell new, changed, unchanged and gone apart.
-  std::unordered_map<std::string, Known> known;
-  {
-    auto st = db_.reader().prepare(
-        "SELECT path, size, mtime, online FROM files WHERE path = ? OR (path > ? AND path < ?)");
-    st.bind(1, folder).bind(2, folder == "/" ? "/" : folder + "/").bind(3, folder == "/" ? "0" : folder + "0");
-    while (st.step()) known.emplace(st.text(0), Known{st.int64(1), st.real(2), st.int64(3) != 0});
-  }
+  std::unordered_map<std::string, Known> known = knownReading.get();
   std::vector<Probed> pending;
   std::vector<std::string> backOnline;  // unchanged files of a volume that is mounted again
   for (auto& file : walk.files) {
@@ -455,10 +516,11 @@ void Indexer::restackGroups(Connection& db, const std::set<std::string>& groupKe
 
 void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& summary) {
   // Reads one batch's metadata on all threads; batches touch disjoint parts of pending.
-  auto probeBatch = [this, &pending](size_t start, size_t end) {
+  auto probeBatch = [this, &pending, job](size_t start, size_t end) {
     std::atomic<size_t> next{start};
     auto work = [&] {
       for (size_t i; (i = next.fetch_add(1)) < end;) {
+        if (job && i % kStopCheckEvery == 0 && job->stopRequested()) return;
         Probed& p = pending[i];
         p.kind = MediaProbe::kindOf(lastPathComponent(p.file.path));
         p.info = MediaProbe::probe(p.file.path, p.kind);
@@ -476,17 +538,26 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
     work();
     for (auto& t : threads) t.join();
   };
-  const auto batchEnd = [&](size_t start) { return std::min(pending.size(), start + kBatchSize); };
+  const auto batchEnd = [&](size_t start) {
+    return std::min(pending.size(), start + std::clamp(start / 4, kBatchSize, kMaxScanBatch));
+  };
   if (pending.empty() || (job && job->stopRequested())) return;
+  // In path order a shot's files land in one batch, and the path index grows at its end.
+  std::sort(pending.begin(), pending.end(), [](const Probed& a, const Probed& b) { return a.file.path < b.file.path; });
   probeBatch(0, batchEnd(0));
   std::vector<std::string> vanished;
   // While one batch is written, the next one is read, so neither waits for the other.
-  for (size_t start = 0; start < pending.size(); start += kBatchSize) {
+  for (size_t start = 0, end = 0; start < pending.size(); start = end) {
     if (job && job->stopRequested()) break;
-    const size_t end = batchEnd(start);
+    end = batchEnd(start);
     std::future<void> ahead;
     if (end < pending.size()) ahead = std::async(std::launch::async, probeBatch, end, batchEnd(end));
-    writeBatch(std::span<const Probed>(pending).subspan(start, end - start), summary, vanished);
+    try {
+      writeBatch(std::span<const Probed>(pending).subspan(start, end - start), summary, vanished);
+    } catch (const ScanStopped&) {
+      if (ahead.valid()) ahead.get();
+      break;
+    }
     if (job) job->addProcessed(static_cast<std::int64_t>(end - start));
     if (ahead.valid()) ahead.get();
   }
@@ -500,27 +571,28 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
   std::int64_t updated = 0;
   std::int64_t unreadable = 0;
   const size_t vanishedBefore = vanished.size();
+  struct Row {
+    const Probed* probed;
+    std::string name;
+    std::string dir;
+    std::string month;
+    std::string year;
+    std::string stackId;
+    std::optional<std::string> pair;
+  };
   write([&](Connection& db) {
     // Counted afresh when a write is tried again.
     added = updated = unreadable = 0;
     vanished.resize(vanishedBefore);
-    auto upsert = db.prepare(R"sql(
-      INSERT INTO files (path, name, ext, dir, group_key, size, mtime, width, height, capture_time, capture_month,
-        capture_year, camera_model, lens_model, is_raw, is_panoramic, latitude, longitude, media_type, duration_sec,
-        content_identifier, source, volume, source_root, stack_id, online, indexed_at)
-      VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22,
-        ?23, ?24, '', 1, ?25)
-      ON CONFLICT(path) DO UPDATE SET size = excluded.size, mtime = excluded.mtime, width = excluded.width,
-        height = excluded.height, capture_time = excluded.capture_time, capture_month = excluded.capture_month,
-        capture_year = excluded.capture_year, camera_model = excluded.camera_model, lens_model = excluded.lens_model,
-        is_panoramic = excluded.is_panoramic, latitude = excluded.latitude, longitude = excluded.longitude,
-        duration_sec = excluded.duration_sec, content_identifier = excluded.content_identifier,
-        source = excluded.source, volume = excluded.volume, source_root = excluded.source_root, online = 1,
-        indexed_at = excluded.indexed_at
-    )sql");
-    std::set<std::string> groups;
+    std::vector<Row> rows;
+    rows.reserve(batch.size());
+    std::map<std::string, std::vector<size_t>> groups;  // group key → its rows in this batch
     bool gps = false;
+    const auto checkStop = [this](size_t done) {
+      if (activeJob_ && done % kStopCheckEvery == kStopCheckEvery - 1 && activeJob_->stopRequested()) throw ScanStopped{};
+    };
     for (const Probed& p : batch) {
+      checkStop(static_cast<size_t>(&p - batch.data()));
       // Looked at inside the transaction: a file deleted after this look raises a watcher
       // event whose removal is written after this batch.
       if (isGone(p.file.path)) {
@@ -532,27 +604,78 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
         continue;
       }
       const MediaInfo& info = *p.info;
-      const std::string name = lastPathComponent(p.file.path);
-      const std::string dir = parentOf(p.file.path);
-      const std::string group = groupKeyOf(dir, name);
+      Row row{&p, lastPathComponent(p.file.path), parentOf(p.file.path), {}, {}, {}, {}};
       // Month and year place a file on the timeline: its capture time, or its mtime when it
       // carries none. Month keys read "yyyy-MM", year keys "yyyy", as the facets use them.
       const std::string when = info.captureTime ? *info.captureTime : Indexer::wallTime(p.file.mtime);
-      const std::string year = when.substr(0, 4);
-      const std::string month = year + "-" + when.substr(5, 2);
+      row.year = when.substr(0, 4);
+      row.month = row.year + "-" + when.substr(5, 2);
+      groups[groupKeyOf(row.dir, row.name)].push_back(rows.size());
+      rows.push_back(std::move(row));
+      gps = gps || info.latitude.has_value() || p.existed;
+      ++(p.existed ? updated : added);
+    }
+    if (rows.empty()) return;
+
+    // Each group is stacked here, from the files the index holds and this batch's, so a
+    // file's row is written once with its stack rather than written and then restacked.
+    Restacker restacker(db);
+    std::vector<std::pair<const std::string*, std::vector<StackRow>>> stacks;
+    for (const auto& [group, members] : groups) {
+      std::vector<GroupFile> files = restacker.members(group);
+      std::unordered_map<std::string, size_t> fresh;  // path → row in this batch
+      for (size_t r : members) fresh.emplace(rows[r].probed->file.path, r);
+      std::erase_if(files, [&](const GroupFile& f) { return fresh.count(f.path) != 0; });
+      for (size_t r : members) {
+        const Probed& p = *rows[r].probed;
+        files.push_back(GroupFile{p.file.path, lowerExtension(rows[r].name), p.kind == MediaKind::Raw,
+                                  p.kind == MediaKind::Video, p.info->durationSec, p.info->captureTime, p.file.mtime, 1});
+      }
+      std::sort(files.begin(), files.end(), [](const GroupFile& a, const GroupFile& b) { return a.path < b.path; });
+      stacks.emplace_back(&group, stackGroup(files));
+      restacker.clear(group);
+      for (const GroupFile& f : files) {
+        if (const auto it = fresh.find(f.path); it != fresh.end()) {
+          rows[it->second].stackId = f.stackId;
+          rows[it->second].pair = f.pair;
+        } else {
+          restacker.assign(f);
+        }
+      }
+    }
+
+    auto upsert = db.prepare(R"sql(
+      INSERT INTO files (path, name, ext, dir, group_key, size, mtime, width, height, capture_time, capture_month,
+        capture_year, camera_model, lens_model, is_raw, is_panoramic, latitude, longitude, media_type, duration_sec,
+        content_identifier, source, volume, source_root, stack_id, live_photo_pair_path, online, indexed_at)
+      VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22,
+        ?23, ?24, ?26, ?27, 1, ?25)
+      ON CONFLICT(path) DO UPDATE SET size = excluded.size, mtime = excluded.mtime, width = excluded.width,
+        height = excluded.height, capture_time = excluded.capture_time, capture_month = excluded.capture_month,
+        capture_year = excluded.capture_year, camera_model = excluded.camera_model, lens_model = excluded.lens_model,
+        is_panoramic = excluded.is_panoramic, latitude = excluded.latitude, longitude = excluded.longitude,
+        duration_sec = excluded.duration_sec, content_identifier = excluded.content_identifier,
+        source = excluded.source, volume = excluded.volume, source_root = excluded.source_root, online = 1,
+        indexed_at = excluded.indexed_at, stack_id = excluded.stack_id,
+        live_photo_pair_path = excluded.live_photo_pair_path
+    )sql");
+    for (const Row& row : rows) {
+      checkStop(static_cast<size_t>(&row - rows.data()));
+      const Probed& p = *row.probed;
+      const MediaInfo& info = *p.info;
       upsert.reset();
       upsert.bind(1, p.file.path)
-          .bind(2, name)
-          .bind(3, lowerExtension(name))
-          .bind(4, dir)
-          .bind(5, group)
+          .bind(2, row.name)
+          .bind(3, lowerExtension(row.name))
+          .bind(4, row.dir)
+          .bind(5, groupKeyOf(row.dir, row.name))
           .bind(6, p.file.size)
           .bind(7, p.file.mtime)
           .bind(8, info.width)
           .bind(9, info.height)
           .bind(10, info.captureTime)
-          .bind(11, month)
-          .bind(12, year)
+          .bind(11, row.month)
+          .bind(12, row.year)
           .bind(13, info.cameraModel)
           .bind(14, info.lensModel)
           .bind(15, p.kind == MediaKind::Raw ? 1 : 0)
@@ -566,14 +689,11 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
           .bind(23, volumeFor(p.file.path, mounts))
           .bind(24, p.sourceRoot)
           .bind(25, now)
+          .bind(26, row.stackId)
+          .bind(27, row.pair)
           .run();
-      groups.insert(group);
-      gps = gps || info.latitude.has_value() || p.existed;
-      ++(p.existed ? updated : added);
     }
-    if (groups.empty()) return;
-    Restacker restacker(db);
-    for (const auto& group : groups) restacker.restack(group);
+    for (const auto& [group, rowsOfGroup] : stacks) restacker.insert(*group, rowsOfGroup);
     Revision::bump(db, domainsFor(gps));
   });
   summary.added += added;

@@ -186,6 +186,11 @@ bool JobRegistry::stop(const std::string& id) {
   return true;
 }
 
+void JobRegistry::requestStopAll() {
+  std::lock_guard lock(mutex_);
+  for (const auto& job : jobs_) job->requestStop();
+}
+
 void JobRegistry::stopAll() {
   std::map<std::string, std::thread> threads;
   {

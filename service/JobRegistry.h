@@ -85,6 +85,9 @@ class JobRegistry {
   bool stop(const std::string& id);
   // Asks every job to stop and waits for their threads (service shutdown).
   void stopAll();
+  // Asks every job to stop without waiting for any, so that they wind down together while
+  // the rest of the service stops.
+  void requestStopAll();
 
  private:
   // Called with the mutex held.

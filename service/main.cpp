@@ -55,10 +55,11 @@ int main(int argc, char** argv) {
     HttpServer server(options.host, options.port, AccessToken::loadOrCreate(options.dataDir));
     installRoutes(server.routes(), context);
 
-    std::thread([&server] {
+    std::thread([&server, &jobs] {
       char byte = 0;
       while (::read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
       }
+      jobs.requestStopAll();
       server.stop();
       // A stop waits for requests and jobs to finish, and a decoder deep in one file may not
       // notice for a while; the application kills the service soon after asking, so after

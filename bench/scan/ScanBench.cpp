@@ -1,12 +1,14 @@
 // Generates a corpus of photos with varied EXIF (sizes, cameras, lenses, GPS, RAW twins),
-// then times a first scan into an empty index, a re-scan of the unchanged folder, and
-// `exiftool -json -r` reading the same fields from the same folder, and checks that both
-// read the same values.
+// then times, in interleaved rounds, the `exiv2` command in 8 processes reading the fields the
+// index keeps, a first scan into an empty index and a re-scan of the unchanged folder; last
+// `exiftool` in 8 processes over the same files. Both tools' readings are compared with the
+// index's, file by file.
 #include "../BenchSupport.h"
 
 #include "Database.h"
 #include "Indexer.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,6 +21,7 @@
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,17 +42,21 @@ namespace {
 using bench::encode;
 using bench::writeFile;
 
+constexpr unsigned kProcesses = 8;
 const char* kCameras[] = {"ILCE-7M4", "EOS R5", "NIKON Z 8", "X-T5", "iPhone 15 Pro", "DC-S5M2"};
 const char* kLenses[] = {"FE 24-70mm F2.8 GM II", "RF24-70mm F2.8 L IS USM", "NIKKOR Z 24-120mm f/4 S",
                          "XF33mmF1.4 R LM WR", "iPhone 15 Pro back camera 6.765mm f/1.78", ""};
 const int kSizes[][2] = {{640, 480}, {800, 600}, {1200, 800}, {600, 900}, {1600, 1200}, {2400, 800}};
+// What the anchor reads: the same fields as the index (pixel size comes from the JPEG's frame
+// header, which exiv2 reads with the metadata whatever keys it prints).
+const char* kExiv2Keys[] = {"Exif.Photo.DateTimeOriginal", "Exif.Image.Model",  "Exif.Photo.LensModel",
+                            "Exif.Image.Orientation",      "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef",
+                            "Exif.GPSInfo.GPSLongitude",   "Exif.GPSInfo.GPSLongitudeRef"};
 
 struct Expected {
   std::string time;
   std::string camera;
   std::string lens;
-  int width = 0;
-  int height = 0;
   bool gps = false;
   double lat = 0;
   double lon = 0;
@@ -70,6 +77,7 @@ std::vector<unsigned char> withExif(const std::vector<unsigned char>& bytes, con
     data["Exif.Photo.DateTimeOriginal"] = e.time;
     data["Exif.Image.Model"] = e.camera;
     data["Exif.Image.Make"] = "Bench";
+    data["Exif.Image.Orientation"] = uint16_t(1);
     if (!e.lens.empty()) data["Exif.Photo.LensModel"] = e.lens;
     if (e.gps) {
       setRational3(data, "Exif.GPSInfo.GPSLatitude", e.lat);
@@ -82,28 +90,42 @@ std::vector<unsigned char> withExif(const std::vector<unsigned char>& bytes, con
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-}  // namespace
+// Processor time of this process and of its waited-for children, in seconds.
+double cpuSeconds(int who) {
+  rusage usage{};
+  ::getrusage(who, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
-int main(int argc, char** argv) {
-  const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
-  if (VIPS_INIT(argv[0])) return 1;
-  const fs::path work = fs::temp_directory_path() / ("orvane-bench-scan-" + std::to_string(::getpid()));
-  const fs::path corpus = work / "corpus";
+// Writes the corpus unless the folder already holds one of this size (a corpus of 100,000
+// photos takes minutes to write, and the figures want a warm page cache anyway).
+void writeCorpus(const fs::path& corpus, int count) {
+  const fs::path marker = corpus / ".bench-count";
+  if (std::ifstream in(marker); in) {
+    int written = 0;
+    in >> written;
+    if (written == count) {
+      std::cout << "reusing the corpus in " << corpus << std::endl;
+      return;
+    }
+  }
+  fs::remove_all(corpus);
   fs::create_directories(corpus);
-
-  // Base images: one JPEG and one TIFF per size; EXIF differs per file.
+  // Base images: one JPEG and one TIFF per size, smooth with mild grain so that 100,000 of
+  // them fit on a small disk; EXIF differs per file.
   std::vector<std::vector<unsigned char>> jpegs;
   std::vector<std::vector<unsigned char>> tiffs;
   for (const auto& size : kSizes) {
-    const vips::VImage image = vips::VImage::gaussnoise(size[0], size[1]).cast(VIPS_FORMAT_UCHAR).bandjoin({
-        vips::VImage::gaussnoise(size[0], size[1]).cast(VIPS_FORMAT_UCHAR),
-        vips::VImage::gaussnoise(size[0], size[1]).cast(VIPS_FORMAT_UCHAR)});
+    const vips::VImage grain = vips::VImage::gaussnoise(size[0], size[1], vips::VImage::option()->set("sigma", 6.0));
+    const vips::VImage ramp = vips::VImage::xyz(size[0], size[1])[0] * (200.0 / size[0]);
+    const vips::VImage image = (grain * 0.5 + ramp).cast(VIPS_FORMAT_UCHAR).bandjoin({grain.cast(VIPS_FORMAT_UCHAR),
+                                                                                    ramp.cast(VIPS_FORMAT_UCHAR)});
     jpegs.push_back(encode(image, ".jpg[Q=85]"));
     tiffs.push_back(encode(image.resize(0.25), ".tif"));
   }
 
   std::cout << "generating " << count << " photos in " << corpus << " …" << std::endl;
-  std::map<std::string, Expected> expected;
   std::vector<std::pair<fs::path, Expected>> plan;
   for (int i = 0; i < count; ++i) {
     Expected e;
@@ -118,7 +140,7 @@ int main(int argc, char** argv) {
     e.lon = -170 + (i % 3400) * 0.1;
     const fs::path dir = corpus / ("folder" + std::to_string(i / 250)) / ("sub" + std::to_string(i % 5));
     char name[32];
-    std::snprintf(name, sizeof name, "IMG_%05d", i);
+    std::snprintf(name, sizeof name, "IMG_%06d", i);
     // Every tenth shot is RAW+JPEG: the twin is a TIFF-structured DNG of the same shot.
     plan.emplace_back(dir / (std::string(name) + ".JPG"), e);
     if (i % 10 == 0) plan.emplace_back(dir / (std::string(name) + ".DNG"), e);
@@ -126,82 +148,272 @@ int main(int argc, char** argv) {
   for (const auto& [path, e] : plan) fs::create_directories(path.parent_path());
   std::atomic<size_t> next{0};
   std::vector<std::thread> writers;
-  std::mutex expectedMutex;
   for (unsigned t = 0; t < std::max(2u, std::thread::hardware_concurrency()); ++t) {
     writers.emplace_back([&] {
       for (size_t i; (i = next.fetch_add(1)) < plan.size();) {
-        auto [path, e] = plan[i];
+        const auto& [path, e] = plan[i];
         const bool raw = path.extension() == ".DNG";
         const size_t base = i % jpegs.size();
-        const auto bytes = withExif(raw ? tiffs[base] : jpegs[base], e);
-        writeFile(path, bytes);
-        e.width = raw ? kSizes[base][0] / 4 : kSizes[base][0];
-        e.height = raw ? kSizes[base][1] / 4 : kSizes[base][1];
-        std::lock_guard lock(expectedMutex);
-        expected[path.string()] = e;
+        writeFile(path, withExif(raw ? tiffs[base] : jpegs[base], e));
       }
     });
   }
   for (auto& w : writers) w.join();
+  std::ofstream(marker) << count;
   std::cout << plan.size() << " files written" << std::endl;
+}
 
-  orvane::Database db((work / "index.sqlite").string());
-  orvane::Indexer indexer(db, (work / "service").string());
+// Runs jobs(i) for i in [0, count) on kProcesses threads, each running one program at a time.
+template <class Job>
+void onEightProcesses(size_t count, Job job) {
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < kProcesses; ++t) {
+    threads.emplace_back([&] {
+      for (size_t i; (i = next.fetch_add(1)) < count;) job(i);
+    });
+  }
+  for (auto& t : threads) t.join();
+}
 
-  const auto t0 = Clock::now();
-  const auto first = indexer.scanRoot(corpus.string(), nullptr);
-  const double firstSec = seconds(Clock::now() - t0);
-  const auto t1 = Clock::now();
-  const auto again = indexer.scanRoot(corpus.string(), nullptr);
-  const double againSec = seconds(Clock::now() - t1);
+// The files split into kProcesses equal shares.
+std::vector<std::vector<std::string>> shares(const std::vector<std::string>& files) {
+  std::vector<std::vector<std::string>> out(kProcesses);
+  for (size_t i = 0; i < files.size(); ++i) out[i * kProcesses / files.size()].push_back(files[i]);
+  return out;
+}
 
-  const std::string exifOut = (work / "exiftool.json").string();
-  const auto t2 = Clock::now();
-  const int exitCode = bench::runProgram({"/usr/bin/exiftool", "-json", "-r", "-q", "-n", "-DateTimeOriginal", "-Model", "-LensModel",
-                            "-ImageWidth", "-ImageHeight", "-GPSLatitude", "-GPSLongitude", corpus.string()},
-                           exifOut);
-  const double exifSec = seconds(Clock::now() - t2);
+// exiv2 in 8 processes, each over its share of the files in runs of at most 2,000 paths on the
+// command line; the output of run i goes to outDir/exiv2-i.txt.
+void runExiv2(const std::vector<std::string>& files, const fs::path& outDir) {
+  onEightProcesses(kProcesses, [&](size_t share) {
+    const auto mine = shares(files)[share];
+    for (size_t start = 0, run = 0; start < mine.size(); start += 2000, ++run) {
+      std::vector<std::string> args{"exiv2", "-q", "-Pkv"};
+      for (const char* key : kExiv2Keys) args.insert(args.end(), {"-K", key});
+      args.insert(args.end(), mine.begin() + static_cast<long>(start),
+                  mine.begin() + static_cast<long>(std::min(mine.size(), start + 2000)));
+      bench::runProgram(args, (outDir / ("exiv2-" + std::to_string(share) + "-" + std::to_string(run) + ".txt")).string());
+    }
+  });
+}
 
-  // Both must read the same values.
-  std::ifstream in(exifOut);
-  const auto tool = nlohmann::json::parse(in, nullptr, false);
+// exiftool in 8 processes, each reading its share from an argument file.
+void runExiftool(const std::vector<std::string>& files, const fs::path& outDir) {
+  const auto parts = shares(files);
+  onEightProcesses(kProcesses, [&](size_t share) {
+    const fs::path list = outDir / ("exiftool-" + std::to_string(share) + ".args");
+    {
+      std::ofstream out(list);
+      for (const auto& f : parts[share]) out << f << '\n';
+    }
+    bench::runProgram({"exiftool", "-json", "-q", "-n", "-DateTimeOriginal", "-Model", "-LensModel", "-ImageWidth",
+                       "-ImageHeight", "-Orientation", "-GPSLatitude", "-GPSLongitude", "-@", list.string()},
+                      (outDir / ("exiftool-" + std::to_string(share) + ".json")).string());
+  });
+}
+
+double rationalDegrees(const std::string& text) {
+  std::istringstream in(text);
+  double total = 0;
+  double scale = 1;
+  std::string part;
+  while (in >> part) {
+    const auto slash = part.find('/');
+    const double value = std::atof(part.substr(0, slash).c_str()) /
+                         (slash == std::string::npos ? 1 : std::atof(part.substr(slash + 1).c_str()));
+    total += value / scale;
+    scale *= 60;
+  }
+  return total;
+}
+
+// exiv2's lines "path  key  value" as path → key → value.
+std::map<std::string, std::map<std::string, std::string>> readExiv2(const fs::path& outDir) {
+  std::map<std::string, std::map<std::string, std::string>> byPath;
+  for (const auto& entry : fs::directory_iterator(outDir)) {
+    if (entry.path().filename().string().rfind("exiv2-", 0) != 0) continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string path;
+      std::string key;
+      fields >> path >> key;
+      std::string value;
+      std::getline(fields >> std::ws, value);
+      byPath[path][key] = value;
+    }
+  }
+  return byPath;
+}
+
+std::map<std::string, nlohmann::json> readExiftool(const fs::path& outDir) {
   std::map<std::string, nlohmann::json> byPath;
-  if (tool.is_array()) {
+  for (unsigned share = 0; share < kProcesses; ++share) {
+    std::ifstream in(outDir / ("exiftool-" + std::to_string(share) + ".json"));
+    const auto tool = nlohmann::json::parse(in, nullptr, false);
+    if (!tool.is_array()) continue;
     for (const auto& item : tool) byPath[item.value("SourceFile", "")] = item;
   }
-  int mismatches = 0;
+  return byPath;
+}
+
+struct Row {
+  std::string path;
+  std::string time;
+  std::string camera;
+  std::string lens;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::optional<double> lat;
+  std::optional<double> lon;
+};
+
+std::vector<Row> indexRows(orvane::Database& db) {
+  std::vector<Row> rows;
   auto st = db.reader().prepare(
       "SELECT path, capture_time, camera_model, lens_model, width, height, latitude, longitude FROM files");
   while (st.step()) {
-    const auto it = byPath.find(st.text(0));
-    if (it == byPath.end()) {
-      ++mismatches;
-      continue;
-    }
-    const auto& t = it->second;
-    const bool same = t.value("DateTimeOriginal", "") == st.optText(1).value_or("") &&
-                      t.value("Model", "") == st.optText(2).value_or("") &&
-                      t.value("LensModel", "") == st.optText(3).value_or("") &&
-                      t.value("ImageWidth", 0) == st.optInt64(4).value_or(0) &&
-                      t.value("ImageHeight", 0) == st.optInt64(5).value_or(0) &&
-                      std::fabs(t.value("GPSLatitude", 0.0) - st.optReal(6).value_or(0)) < 1e-6 &&
-                      std::fabs(t.value("GPSLongitude", 0.0) - st.optReal(7).value_or(0)) < 1e-6;
-    if (!same) {
-      if (mismatches < 5) std::cout << "differs: " << st.text(0) << " " << t.dump() << std::endl;
-      ++mismatches;
+    rows.push_back(Row{st.text(0), st.optText(1).value_or(""), st.optText(2).value_or(""), st.optText(3).value_or(""),
+                       st.optInt64(4).value_or(0), st.optInt64(5).value_or(0), st.optReal(6), st.optReal(7)});
+  }
+  return rows;
+}
+
+bool near(double a, double b) { return std::fabs(a - b) < 1e-6; }
+
+int differingFromExiftool(const std::vector<Row>& rows, const std::map<std::string, nlohmann::json>& tool) {
+  int mismatches = 0;
+  for (const Row& r : rows) {
+    const auto it = tool.find(r.path);
+    const bool same = it != tool.end() && it->second.value("DateTimeOriginal", "") == r.time &&
+                      it->second.value("Model", "") == r.camera && it->second.value("LensModel", "") == r.lens &&
+                      it->second.value("ImageWidth", 0) == r.width && it->second.value("ImageHeight", 0) == r.height &&
+                      near(it->second.value("GPSLatitude", 0.0), r.lat.value_or(0)) &&
+                      near(it->second.value("GPSLongitude", 0.0), r.lon.value_or(0));
+    if (!same && mismatches++ < 5) {
+      std::cout << "exiftool differs: " << r.path << " " << (it == tool.end() ? "missing" : it->second.dump())
+                << std::endl;
     }
   }
+  return mismatches;
+}
 
-  const double files = static_cast<double>(first.added);
-  std::printf("files:                 %lld (%lld twins)\n", static_cast<long long>(first.added),
-              static_cast<long long>(plan.size()) - count);
-  std::printf("first scan:            %.2f s  %.0f files/s  (%lld batches)\n", firstSec, files / firstSec,
-              static_cast<long long>(first.batches));
-  std::printf("re-scan, unchanged:    %.3f s  %.0f files/s  (%lld unchanged)\n", againSec,
-              static_cast<double>(again.unchanged) / againSec, static_cast<long long>(again.unchanged));
-  std::printf("exiftool -json -r:     %.2f s  %.0f files/s  (exit %d)\n", exifSec, files / exifSec, exitCode);
-  std::printf("first scan speed-up:   %.1fx\n", exifSec / firstSec);
-  std::printf("fields differing from exiftool: %d of %zu files\n", mismatches, byPath.size());
+int differingFromExiv2(const std::vector<Row>& rows,
+                       const std::map<std::string, std::map<std::string, std::string>>& tool) {
+  int mismatches = 0;
+  for (const Row& r : rows) {
+    const auto it = tool.find(r.path);
+    bool same = it != tool.end();
+    if (same) {
+      const auto value = [&](const char* key) {
+        const auto v = it->second.find(key);
+        return v == it->second.end() ? std::string() : v->second;
+      };
+      const double sLat = value("Exif.GPSInfo.GPSLatitudeRef") == "S" ? -1 : 1;
+      const double sLon = value("Exif.GPSInfo.GPSLongitudeRef") == "W" ? -1 : 1;
+      same = value("Exif.Photo.DateTimeOriginal") == r.time && value("Exif.Image.Model") == r.camera &&
+             value("Exif.Photo.LensModel") == r.lens &&
+             near(sLat * rationalDegrees(value("Exif.GPSInfo.GPSLatitude")), r.lat.value_or(0)) &&
+             near(sLon * rationalDegrees(value("Exif.GPSInfo.GPSLongitude")), r.lon.value_or(0));
+    }
+    if (!same && mismatches++ < 5) std::cout << "exiv2 differs: " << r.path << std::endl;
+  }
+  return mismatches;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  if (VIPS_INIT(argv[0])) return 1;
+  const fs::path work = fs::temp_directory_path() / ("orvane-bench-scan-" + std::to_string(::getpid()));
+  // ORVANE_BENCH_CORPUS keeps the corpus for the next run (remove it by hand).
+  const char* kept = std::getenv("ORVANE_BENCH_CORPUS");
+  const fs::path corpus = kept && kept[0] == '/' ? fs::path(kept) : work / "corpus";
+  fs::create_directories(work);
+  writeCorpus(corpus, count);
+
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
+    if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+
+  std::vector<double> exiv2Wall;
+  std::vector<double> exiv2Cpu;
+  std::vector<double> firstWall;
+  std::vector<double> firstCpu;
+  std::vector<double> againWall;
+  std::vector<Row> rows;
+  orvane::IndexSummary first;
+  const fs::path toolOut = work / "tools";
+  for (int round = 0; round < rounds; ++round) {
+    fs::remove_all(toolOut);
+    fs::create_directories(toolOut);
+    double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
+    auto t0 = Clock::now();
+    runExiv2(files, toolOut);
+    exiv2Wall.push_back(seconds(Clock::now() - t0));
+    exiv2Cpu.push_back(cpuSeconds(RUSAGE_CHILDREN) - cpu0);
+
+    const fs::path roundDir = work / ("round" + std::to_string(round));
+    fs::create_directories(roundDir);
+    {
+      orvane::Database db((roundDir / "index.sqlite").string());
+      orvane::Indexer indexer(db, (roundDir / "service").string());
+      cpu0 = cpuSeconds(RUSAGE_SELF);
+      t0 = Clock::now();
+      first = indexer.scanRoot(corpus.string(), nullptr);
+      firstWall.push_back(seconds(Clock::now() - t0));
+      firstCpu.push_back(cpuSeconds(RUSAGE_SELF) - cpu0);
+      t0 = Clock::now();
+      const auto again = indexer.scanRoot(corpus.string(), nullptr);
+      againWall.push_back(seconds(Clock::now() - t0));
+      if (again.unchanged != first.added) std::cout << "re-scan found changes: " << again.unchanged << std::endl;
+      if (round == rounds - 1) rows = indexRows(db);
+    }
+    fs::remove_all(roundDir);
+    std::printf("round %d: exiv2 x8 %.2f s (%.1f s CPU), first scan %.2f s (%.1f s CPU), re-scan %.3f s\n", round + 1,
+                exiv2Wall.back(), exiv2Cpu.back(), firstWall.back(), firstCpu.back(), againWall.back());
+    std::fflush(stdout);
+  }
+  const auto exiv2Readings = readExiv2(toolOut);
+
+  // exiftool takes minutes over 100,000 files; ORVANE_BENCH_EXIFTOOL=0 leaves it out.
+  const char* withExiftool = std::getenv("ORVANE_BENCH_EXIFTOOL");
+  const bool exiftool = !withExiftool || std::string(withExiftool) != "0";
+  double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
+  auto t0 = Clock::now();
+  if (exiftool) runExiftool(files, toolOut);
+  const double exiftoolWall = seconds(Clock::now() - t0);
+  const double exiftoolCpu = cpuSeconds(RUSAGE_CHILDREN) - cpu0;
+  const auto exiftoolReadings = readExiftool(toolOut);
+
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const double files_ = static_cast<double>(first.added);
+  std::printf("files:                 %lld (%lld twins), %d rounds\n", static_cast<long long>(first.added),
+              static_cast<long long>(files.size()) - count, rounds);
+  std::printf("exiv2 x8:              median %.2f s  %.0f files/s\n", median(exiv2Wall), files_ / median(exiv2Wall));
+  std::printf("first scan:            median %.2f s  %.0f files/s  (%lld batches)\n", median(firstWall),
+              files_ / median(firstWall), static_cast<long long>(first.batches));
+  std::printf("re-scan, unchanged:    median %.3f s\n", median(againWall));
+  if (exiftool) {
+    std::printf("exiftool x8:           %.2f s (%.1f s CPU)  %.0f files/s\n", exiftoolWall, exiftoolCpu,
+                files_ / exiftoolWall);
+  }
+  std::printf("first scan / exiv2 x8: %.2f (per round:", median(firstWall) / median(exiv2Wall));
+  for (int r = 0; r < rounds; ++r) std::printf(" %.2f", firstWall[size_t(r)] / exiv2Wall[size_t(r)]);
+  std::printf(")\n");
+  if (exiftool) std::printf("exiftool x8 / first scan: %.1fx\n", exiftoolWall / median(firstWall));
+  const int fromExiv2 = differingFromExiv2(rows, exiv2Readings);
+  const int fromExiftool = exiftool ? differingFromExiftool(rows, exiftoolReadings) : 0;
+  std::printf("fields differing: from exiv2 %d, from exiftool %d of %zu files\n", fromExiv2, fromExiftool, rows.size());
   fs::remove_all(work);
-  return mismatches == 0 ? 0 : 1;
+  return fromExiv2 == 0 && fromExiftool == 0 ? 0 : 1;
 }

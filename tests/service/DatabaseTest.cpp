@@ -11,20 +11,29 @@
 
 using namespace orvane;
 
+namespace {
+
+// A table of `count` rows of 1 KB, in one write.
+void writeBlobs(Database& db, int count) {
+  db.write([count](Connection& c) {
+    c.exec("CREATE TABLE blobs (data BLOB)");
+    auto insert = c.prepare("INSERT INTO blobs (data) VALUES (zeroblob(1024))");
+    for (int i = 0; i < count; ++i) {
+      insert.reset();
+      insert.run();
+    }
+  });
+}
+
+}  // namespace
+
 // The writer leaves checkpoints to the database's own thread: once writes pause, committed
 // pages must reach the main file, or the WAL would only ever grow.
 TEST(Database, CommittedPagesReachTheMainFileAfterWritesPause) {
   QTemporaryDir dir;
   const std::string path = (dir.path() + "/index.sqlite").toStdString();
   Database db(path);
-  db.write([](Connection& c) {
-    c.exec("CREATE TABLE blobs (data BLOB)");
-    auto insert = c.prepare("INSERT INTO blobs (data) VALUES (zeroblob(1024))");
-    for (int i = 0; i < 2000; ++i) {
-      insert.reset();
-      insert.run();
-    }
-  });
+  writeBlobs(db, 2000);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::filesystem::file_size(path) < 2000 * 1024 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -72,4 +81,21 @@ TEST(Database, TheWalStaysBoundedUnderReadersThatNeverPause) {
   auto count = db.reader().prepare("SELECT count(*) FROM blobs");
   ASSERT_TRUE(count.step());
   EXPECT_EQ(count.int64(0), 2000);
+}
+
+// Closing leaves the write-ahead log for the next start instead of copying it (a second or
+// more after a large scan, which held up the service's end); nothing committed is lost.
+TEST(Database, ClosingLeavesTheLogToTheNextStartAndLosesNothing) {
+  QTemporaryDir dir;
+  const std::string path = (dir.path() + "/index.sqlite").toStdString();
+  {
+    Database db(path);
+    writeBlobs(db, 500);
+  }
+  ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
+  EXPECT_GT(std::filesystem::file_size(path + "-wal"), 500u * 1024);
+  Database again(path);
+  auto count = again.reader().prepare("SELECT count(*) FROM blobs");
+  ASSERT_TRUE(count.step());
+  EXPECT_EQ(count.int64(0), 500);
 }

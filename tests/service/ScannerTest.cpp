@@ -152,6 +152,42 @@ TEST_F(ScannerTest, RawTwinAndShortVideoJoinTheirStillInOneStack) {
   EXPECT_FALSE(after.count(at("IMG_1.JPG")));
 }
 
+// A batch stacks its files together with the ones of their shot the index already holds.
+TEST_F(ScannerTest, FilesArrivingLaterJoinTheStackTheIndexHolds) {
+  const QByteArray photo = fixtures::jpeg(60, 40, Exif{"2023:01:02 03:04:05", "X-T5"});
+  ASSERT_TRUE(fixtures::writeFile(file("DSC_5.NEF"), photo));
+  ASSERT_TRUE(fixtures::writeFile(file("DSC_6.JPG"), photo));
+  indexer.registerRoot(root.toStdString(), "custom", "Photos");
+  scan();
+  ASSERT_EQ(stacks().size(), 2u);
+
+  // A still and a short clip join the RAW that led alone; the still now leads.
+  ASSERT_TRUE(fixtures::writeFile(file("DSC_5.JPG"), photo));
+  ASSERT_TRUE(fixtures::writeVideo(file("DSC_5.MOV"), 2.0));
+  scan();
+  // A twin the watcher reports joins its still.
+  ASSERT_TRUE(fixtures::writeFile(file("DSC_6.CR2"), photo));
+  indexer.indexPaths({at("DSC_6.CR2")});
+
+  const auto s = stacks();
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s.at(at("DSC_5.JPG")), std::make_pair(std::optional(at("DSC_5.NEF")), std::optional(at("DSC_5.MOV"))));
+  EXPECT_EQ(s.at(at("DSC_6.JPG")), std::make_pair(std::optional(at("DSC_6.CR2")), std::optional<std::string>()));
+  const auto all = rows();
+  const std::string id5 = Indexer::stackIdFor(at("DSC_5.JPG"));
+  for (const char* name : {"DSC_5.JPG", "DSC_5.NEF", "DSC_5.MOV"}) EXPECT_EQ(all.at(at(name)).stackId, id5) << name;
+  EXPECT_EQ(all.at(at("DSC_6.CR2")).stackId, Indexer::stackIdFor(at("DSC_6.JPG")));
+  EXPECT_EQ(all.at(at("DSC_5.JPG")).livePair, at("DSC_5.MOV"));
+  EXPECT_EQ(all.at(at("DSC_5.MOV")).livePair, at("DSC_5.JPG"));
+  EXPECT_FALSE(all.at(at("DSC_5.NEF")).livePair);
+
+  // The gallery reads the display files alone: exactly the two leads, each with its RAW.
+  auto shown = db.reader().prepare("SELECT path, stack_has_raw FROM files WHERE display_sort IS NOT NULL ORDER BY path");
+  std::vector<std::pair<std::string, std::int64_t>> displays;
+  while (shown.step()) displays.emplace_back(shown.text(0), shown.int64(1));
+  EXPECT_EQ(displays, (std::vector<std::pair<std::string, std::int64_t>>{{at("DSC_5.JPG"), 1}, {at("DSC_6.JPG"), 1}}));
+}
+
 TEST_F(ScannerTest, RescanReadsOnlyWhatChangedAndDropsWhatVanished) {
   // More files than one batch holds, spread over three folders.
   constexpr int kFiles = 1100;

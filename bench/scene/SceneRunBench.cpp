@@ -1,0 +1,116 @@
+// The scene run as the gallery starts it ("api/ai/apple_refresh") over 24-megapixel camera
+// JPEGs that carry a 1620-pixel Multi-Picture preview, on a service in this process: photos a
+// second, the cores it keeps busy, and what that makes of 100,000 photos.
+#include "../BenchSupport.h"
+
+#include "Indexer.h"
+#include "MultiPictureJpeg.h"
+
+#include <sys/resource.h>
+
+#include <nlohmann/json.hpp>
+#include <vips/vips8>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using vips::VImage;
+
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+constexpr int kPreviewWidth = 1620;
+constexpr uint32_t kLargeThumbnailFullHd = 0x010002;
+
+std::string jpegBuffer(const VImage& image, int quality) {
+  VipsBlob* blob = image.jpegsave_buffer(VImage::option()->set("Q", quality));
+  std::string bytes(static_cast<const char*>(blob->area.data), blob->area.length);
+  vips_area_unref(VIPS_AREA(blob));
+  return bytes;
+}
+
+double cpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Writes the photos that are not there yet: blurred colour noise, tinted per file.
+void writePhotos(const fs::path& folder, int count) {
+  fs::create_directories(folder);
+  const VImage noise = VImage::bandjoin(std::vector<VImage>{
+      VImage::gaussnoise(kWidth, kHeight, VImage::option()->set("sigma", 40.0)->set("mean", 128.0)->set("seed", 1)),
+      VImage::gaussnoise(kWidth, kHeight, VImage::option()->set("sigma", 40.0)->set("mean", 128.0)->set("seed", 2)),
+      VImage::gaussnoise(kWidth, kHeight, VImage::option()->set("sigma", 40.0)->set("mean", 128.0)->set("seed", 3))})
+                           .gaussblur(1.2)
+                           .cast(VIPS_FORMAT_UCHAR)
+                           .copy_memory();
+  std::atomic<int> next{0};
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < std::max(2u, std::thread::hardware_concurrency()); ++t) {
+    threads.emplace_back([&] {
+      for (int i; (i = next.fetch_add(1)) < count;) {
+        const fs::path path = folder / ("scene-" + std::to_string(i) + ".jpg");
+        if (fs::exists(path)) continue;
+        const double tint = (i % 50) / 100.0;
+        const VImage photo =
+            noise.linear({1.0 - tint, 0.8 + tint / 2, 1.0}, {10.0 * (i % 7), 0.0, 20.0 * tint}).cast(VIPS_FORMAT_UCHAR);
+        const VImage preview = photo.resize(double(kPreviewWidth) / kWidth).cast(VIPS_FORMAT_UCHAR);
+        std::ofstream(path, std::ios::binary)
+            << fixtures::withMultiPicturePreview(jpegBuffer(photo, 90), jpegBuffer(preview, 85), kLargeThumbnailFullHd);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int count = argc > 1 ? std::atoi(argv[1]) : 200;
+  if (VIPS_INIT(argv[0])) return 1;
+  const fs::path work = fs::temp_directory_path() / ("orvane-scene-bench-" + std::to_string(::getpid()));
+  const fs::path folder = argc > 2 ? fs::path(argv[2]) : work / "photos";
+  fs::create_directories(work);
+  std::printf("writing %d photos of %dx%d in %s …\n", count, kWidth, kHeight, folder.c_str());
+  std::fflush(stdout);
+  writePhotos(folder, count);
+
+  orvane::Database db((work / "index.sqlite").string());
+  {
+    orvane::Indexer indexer(db, (work / "data").string());
+    indexer.registerRoot(folder.string(), "custom", "photos");
+    indexer.scanRoot(folder.string(), nullptr);
+  }
+  bench::LocalService service(db, (work / "data").string());
+  const double cpu0 = cpuSeconds();
+  const auto t0 = Clock::now();
+  auto started = service.client().Post("/api/ai/apple_refresh", "", "application/json");
+  if (!started || started->status != 200) return 1;
+  nlohmann::json status;
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto res = service.client().Get("/api/ai/apple_refresh/status");
+    if (!res) return 1;
+    status = nlohmann::json::parse(res->body);
+  } while (status.value("status", "") == "running");
+  const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double cpu = cpuSeconds() - cpu0;
+  const double rate = status.value("processed", 0) / wall;
+  std::printf("scene run: %d photos in %.2f s, %.1f photos/s, %.2f cores busy (%.1f s CPU), %lld updated\n",
+              status.value("processed", 0), wall, rate, cpu / wall, cpu, status.value("updated", 0LL));
+  std::printf("100,000 photos at this rate: %.1f min\n", 100000 / rate / 60);
+  fs::remove_all(work);
+  return 0;
+}
