@@ -138,6 +138,10 @@ QImage ThumbnailLoader::cachedImage(const QUrl& url) const { return memory_->fin
 
 QImage ThumbnailLoader::syncCachedImage(const QUrl& url) { return sharedMemory().find(keyFor(url)).value_or(QImage()); }
 
+ThumbnailLoader::MemoryUse ThumbnailLoader::sharedMemoryUse() {
+  return {sharedMemory().count(), sharedMemory().totalCost()};
+}
+
 QCoro::Task<QImage> ThumbnailLoader::image(QUrl url) {
   const QString key = keyFor(url);
   if (std::optional<QImage> hit = memory_->find(key)) co_return *hit;
