@@ -95,14 +95,7 @@ double percentile(std::vector<double> values, double p) {
   return FrameIntervalRecorder::percentile(values, p);
 }
 
-// A field of /proc/self/smaps_rollup in KiB.
-long rollupKiB(const char* field) {
-  QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
-  if (!rollup.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : rollup.readAll().split('\n'))
-    if (line.startsWith(field)) return line.mid(int(qstrlen(field))).trimmed().split(' ').front().toLong();
-  return -1;
-}
+long rollupKiB(const char* field) { return procFileKiB("/proc/self/smaps_rollup", field); }
 
 // The allocator's arenas: how many, and their heaps' sizes.
 int arenaCount() {
