@@ -9,7 +9,7 @@
 //  4. the 1:1 zoom sheet of a 24-MP JPEG, five times: time to a sharp 1:1 view and to the whole
 //     original decoded.
 //
-//   QT_QPA_PLATFORM=offscreen cull-views-bench [photos, default 500]
+//   QT_QPA_PLATFORM=offscreen cull-views-bench [photos, default 500] [parts, default hold,prefetch,memory,zoom]
 // CULL_VIEWS_BENCH_CACHE=<folder> keeps the generated photos there and links them into the
 // next run's folder, so side-by-side runs start sooner on the same files.
 #include "core/Paths.h"
@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
   TestEnvironment::install();
   QApplication app(argc, argv);
   const int count = argc > 1 ? std::max(atoi(argv[1]), 240) : 500;
+  const QStringList parts = QString::fromLocal8Bit(argc > 2 ? argv[2] : "hold,prefetch,memory,zoom").split(',');
 
   // Inside the home folder: the service only culls there, on external disks and in library folders.
   const QString folder = Paths::home() + "/Pictures/Bench Shoot";
@@ -165,72 +166,80 @@ int main(int argc, char** argv) {
   runFor(1s);
 
   // 1. Four holds of 50 steps, one step every 120 ms.
-  std::vector<double> toPicture, toRestSharp;
-  int noPicture = 0, sharpInStep = 0, steps = 0;
-  FrameIntervalRecorder recorder(&loupe);
-  recorder.start();
-  for (int hold = 0; hold < 4; ++hold) {
-    for (int step = 0; step < 50; ++step, ++steps) {
+  if (parts.contains("hold")) {
+    std::vector<double> toPicture, toRestSharp;
+    int noPicture = 0, sharpInStep = 0, steps = 0;
+    FrameIntervalRecorder recorder(&loupe);
+    recorder.start();
+    for (int hold = 0; hold < 4; ++hold) {
+      for (int step = 0; step < 50; ++step, ++steps) {
+        QElapsedTimer timer;
+        timer.start();
+        store.stepPhoto(1);
+        if (runUntil([&] { return pictureShown(loupe, store); }, 120ms)) {
+          toPicture.push_back(timer.nsecsElapsed() / 1e6);
+        } else {
+          ++noPicture;
+        }
+        const qint64 left = 120 - timer.elapsed();
+        if (left > 0 && runUntil([&] { return loupe.imageShown(); }, std::chrono::milliseconds(left))) ++sharpInStep;
+        const qint64 rest = 120 - timer.elapsed();
+        if (rest > 0) runFor(std::chrono::milliseconds(rest));
+      }
+      // The key rests: the sharp image of the photo it stopped on.
+      QElapsedTimer timer;
+      timer.start();
+      if (runUntil([&] { return loupe.imageShown(); }, 5s)) toRestSharp.push_back(timer.nsecsElapsed() / 1e6);
+      runFor(1s);
+    }
+    const QJsonObject frames = recorder.stopAndSummarize();
+    std::printf("\nheld → (4 × 50 steps at 120 ms): a picture at %d of %d steps, after p50 %.1f ms, p99 %.1f ms, max %.1f ms;"
+                " the sharp image within the step at %d\n",
+                steps - noPicture, steps, percentile(toPicture, 0.5), percentile(toPicture, 0.99),
+                percentile(toPicture, 1.0), sharpInStep);
+    std::printf("the key rests: sharp after");
+    for (double ms : toRestSharp) std::printf(" %.0f ms", ms);
+    std::printf(" (%zu of 4 within 5 s)\n", toRestSharp.size());
+    std::printf("frame recorder: %s\n", QJsonDocument(frames).toJson(QJsonDocument::Compact).constData());
+  }
+
+  // 2. Prefetched steps: a second's pause lets the photos ahead arrive before each step.
+  if (parts.contains("prefetch")) {
+    std::vector<double> prefetched;
+    for (int step = 0; step < 30; ++step) {
+      runFor(1000ms);
       QElapsedTimer timer;
       timer.start();
       store.stepPhoto(1);
-      if (runUntil([&] { return pictureShown(loupe, store); }, 120ms)) {
-        toPicture.push_back(timer.nsecsElapsed() / 1e6);
-      } else {
-        ++noPicture;
+      if (loupe.imageShown() || runUntil([&] { return loupe.imageShown(); }, 5s)) {
+        prefetched.push_back(timer.nsecsElapsed() / 1e6);
       }
-      const qint64 left = 120 - timer.elapsed();
-      if (left > 0 && runUntil([&] { return loupe.imageShown(); }, std::chrono::milliseconds(left))) ++sharpInStep;
-      const qint64 rest = 120 - timer.elapsed();
-      if (rest > 0) runFor(std::chrono::milliseconds(rest));
     }
-    // The key rests: the sharp image of the photo it stopped on.
-    QElapsedTimer timer;
-    timer.start();
-    if (runUntil([&] { return loupe.imageShown(); }, 5s)) toRestSharp.push_back(timer.nsecsElapsed() / 1e6);
-    runFor(1s);
+    std::printf("loupe, 30 prefetched steps: time to the sharp image p50 %.1f ms, p90 %.1f ms, max %.1f ms\n",
+                percentile(prefetched, 0.5), percentile(prefetched, 0.9), percentile(prefetched, 1.0));
   }
-  const QJsonObject frames = recorder.stopAndSummarize();
-  std::printf("\nheld → (4 × 50 steps at 120 ms): a picture at %d of %d steps, after p50 %.1f ms, p99 %.1f ms, max %.1f ms;"
-              " the sharp image within the step at %d\n",
-              steps - noPicture, steps, percentile(toPicture, 0.5), percentile(toPicture, 0.99),
-              percentile(toPicture, 1.0), sharpInStep);
-  std::printf("the key rests: sharp after");
-  for (double ms : toRestSharp) std::printf(" %.0f ms", ms);
-  std::printf(" (%zu of 4 within 5 s)\n", toRestSharp.size());
-  std::printf("frame recorder: %s\n", QJsonDocument(frames).toJson(QJsonDocument::Compact).constData());
-
-  // 2. Prefetched steps: a second's pause lets the photos ahead arrive before each step.
-  std::vector<double> prefetched;
-  for (int step = 0; step < 30; ++step) {
-    runFor(1000ms);
-    QElapsedTimer timer;
-    timer.start();
-    store.stepPhoto(1);
-    if (loupe.imageShown() || runUntil([&] { return loupe.imageShown(); }, 5s)) prefetched.push_back(timer.nsecsElapsed() / 1e6);
-  }
-  std::printf("loupe, 30 prefetched steps: time to the sharp image p50 %.1f ms, p90 %.1f ms, max %.1f ms\n",
-              percentile(prefetched, 0.5), percentile(prefetched, 0.9), percentile(prefetched, 1.0));
 
   // 3. Holding → through the rest of the session: memory stays bounded.
-  std::printf("\nmemory\n");
-  printMemory("before holding");
-  const int rest = static_cast<int>(store.allPhotos().size());
-  for (int step = 0; step < rest; ++step) {
-    store.stepPhoto(1);
-    runFor(33ms);  // the key repeat of a held arrow
+  if (parts.contains("memory")) {
+    std::printf("\nmemory\n");
+    printMemory("before holding");
+    const int rest = static_cast<int>(store.allPhotos().size());
+    for (int step = 0; step < rest; ++step) {
+      store.stepPhoto(1);
+      runFor(33ms);  // the key repeat of a held arrow
+    }
+    runFor(2s);
+    std::printf("holding → through %d photos:\n", rest);
+    printMemory("after");
+    std::printf("  peak resident %ld MiB\n", processStatusKiB("VmHWM:") / 1024);
+    malloc_trim(0);
+    printMemory("after malloc_trim (what the allocator kept but did not use)");
   }
-  runFor(2s);
-  std::printf("holding → through %d photos:\n", rest);
-  printMemory("after");
-  std::printf("  peak resident %ld MiB\n", processStatusKiB("VmHWM:") / 1024);
-  malloc_trim(0);
-  printMemory("after malloc_trim (what the allocator kept but did not use)");
 
   // 4. 1:1 of the 24-MP original, looked at in the loupe first, five times.
   const std::vector<CullPhoto> all = store.allPhotos();
   const auto big = std::find_if(all.begin(), all.end(), [](const CullPhoto& p) { return p.fileName == "BIG_24MP.JPG"; });
-  if (big != all.end()) {
+  if (big != all.end() && parts.contains("zoom")) {
     store.focusPhotoInSession(*big);
     runUntil([&] { return loupe.imageShown(); }, 30s);
     std::vector<double> sharp, whole;
