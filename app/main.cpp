@@ -1,4 +1,5 @@
 #include "bursts/BurstShortcutConditions.h"
+#include "core/AllocatorTuning.h"
 #include "bursts/NativeBurstsView.h"
 #include "core/UiLocale.h"
 #include "core/WorkspaceRegistry.h"
@@ -50,6 +51,7 @@ static void registerCullViews(CullViewSlots& registry) {
 }
 
 int main(int argc, char** argv) {
+  AllocatorTuning::apply();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvane"));
   QApplication::setApplicationDisplayName(QStringLiteral("Orvane AI"));

@@ -3,6 +3,7 @@
 #include "ThumbnailDecoder.h"
 #include "ThumbnailSourceStamp.h"
 
+#include "core/AllocatorTuning.h"
 #include "core/Paths.h"
 #include "core/ServiceHttp.h"
 #include "photolibrary/PhotoLibraryImageProvider.h"
@@ -211,6 +212,8 @@ QCoro::Task<> ThumbnailLoader::runLoad(QUrl url, QString key, bool isPrefetch,
 
 void ThumbnailLoader::finishLoad(const QImage& image, const QString& key, bool isPrefetch) {
   inFlight_.remove(key);
+  // Decoding leaves freed pictures in the allocator's arenas; a burst of loads ends with a trim.
+  AllocatorTuning::trimSoon();
   if (image.isNull()) {
     failures_.insert(key, clock_.now());
   } else {

@@ -12,6 +12,7 @@
 //   QT_QPA_PLATFORM=offscreen cull-views-bench [photos, default 500] [parts, default hold,prefetch,memory,zoom]
 // CULL_VIEWS_BENCH_CACHE=<folder> keeps the generated photos there and links them into the
 // next run's folder, so side-by-side runs start sooner on the same files.
+#include "core/AllocatorTuning.h"
 #include "core/Paths.h"
 #include "cull/CullLoupeView.h"
 #include "cull/CullShortcutSettings.h"
@@ -130,6 +131,8 @@ bool pictureShown(const CullLoupeView& loupe, NativeCullStore& store) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the application's main does.
+  AllocatorTuning::apply();
   TestEnvironment::install();
   QApplication app(argc, argv);
   const int count = argc > 1 ? std::max(atoi(argv[1]), 240) : 500;
@@ -232,8 +235,12 @@ int main(int argc, char** argv) {
     std::printf("holding → through %d photos:\n", rest);
     printMemory("after");
     std::printf("  peak resident %ld MiB\n", processStatusKiB("VmHWM:") / 1024);
+    std::printf("  trims the application ran: %d\n", AllocatorTuning::trimCount());
+    QElapsedTimer trimTimer;
+    trimTimer.start();
     malloc_trim(0);
-    printMemory("after malloc_trim (what the allocator kept but did not use)");
+    std::printf("  one more malloc_trim took %.1f ms\n", trimTimer.nsecsElapsed() / 1e6);
+    printMemory("after it (what the allocator still kept but did not use)");
   }
 
   // 4. 1:1 of the 24-MP original, looked at in the loupe first, five times.
