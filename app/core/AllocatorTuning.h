@@ -10,8 +10,9 @@
 // returns the free pages of every arena.
 class AllocatorTuning {
  public:
-  // Blocks from this size on are mapped on their own and unmapped when freed.
-  static constexpr int kMapThresholdBytes = 512 * 1024;
+  // Blocks from this size on (a 2600-pixel picture is 18 MB) are mapped on their own and
+  // unmapped when freed; smaller ones, such as the temporary pictures of painting, stay in the arenas.
+  static constexpr int kMapThresholdBytes = 4 * 1024 * 1024;
   // A trim runs this long after the first picture of a burst, and at most this often.
   static constexpr std::chrono::milliseconds kTrimDelay{2000};
 
