@@ -1,5 +1,4 @@
 #include "bursts/BurstShortcutConditions.h"
-#include "core/AllocatorTuning.h"
 #include "bursts/NativeBurstsView.h"
 #include "core/UiLocale.h"
 #include "core/WorkspaceRegistry.h"
@@ -51,7 +50,6 @@ static void registerCullViews(CullViewSlots& registry) {
 }
 
 int main(int argc, char** argv) {
-  AllocatorTuning::apply();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvane"));
   QApplication::setApplicationDisplayName(QStringLiteral("Orvane AI"));

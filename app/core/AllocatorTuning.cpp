@@ -17,13 +17,6 @@ std::atomic<int> trims{0};
 
 }  // namespace
 
-void AllocatorTuning::apply() {
-#if defined(__GLIBC__)
-  // Setting it also stops glibc from moving it (and the trim threshold) on its own.
-  mallopt(M_MMAP_THRESHOLD, kMapThresholdBytes);
-#endif
-}
-
 void AllocatorTuning::trimSoon() {
   if (pending || !QCoreApplication::instance()) return;
   pending = true;

@@ -131,8 +131,6 @@ bool pictureShown(const CullLoupeView& loupe, NativeCullStore& store) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // As the application's main does.
-  AllocatorTuning::apply();
   TestEnvironment::install();
   QApplication app(argc, argv);
   const int count = argc > 1 ? std::max(atoi(argv[1]), 240) : 500;
