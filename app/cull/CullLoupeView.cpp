@@ -45,6 +45,9 @@ CullLoupeView::CullLoupeView(NativeCullStore& store, CullShortcutSettings& short
   setFocusPolicy(Qt::NoFocus);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  rest_.setSingleShot(true);
+  rest_.setInterval(kRestDelay);
+  connect(&rest_, &QTimer::timeout, this, &CullLoupeView::keyRested);
   inspector_ = new CullRedesignedInspector(store, shortcuts, this);
   filmstrip_ = new CullCoverFlowFilmstrip(store, this);
   for (auto signal : {&NativeCullStore::currentChanged, &NativeCullStore::selectedGroupIDChanged,
@@ -64,27 +67,74 @@ QString CullLoupeView::keyHint() const {
 void CullLoupeView::refresh() {
   const CullPhoto* photo = store_ ? store_->currentPhoto() : nullptr;
   const bool wasShown = imageShown();
-  image_.setUrl(photo ? store_->thumbnailURL(photo->path, kImageSize) : QUrl());
-  if (photo) prefetchNeighbours(*photo);
+  const QUrl sharp = photo ? store_->thumbnailURL(photo->path, kImageSize) : QUrl();
+  if (sharp != wantedUrl_) {
+    wantedUrl_ = sharp;
+    // A step hard on the heels of the last one is a held key (or quick tapping): the service
+    // could not render each photo's sharp copy in time, and asking for them all would only
+    // delay the one the key stops on. So the small copy shows while stepping, and the sharp
+    // one is asked for once the key rests.
+    const bool quick = sinceStep_.isValid() && sinceStep_.elapsed() < kQuickStep.count();
+    sinceStep_.start();
+    const std::vector<CullPhoto> all = store_ ? store_->allPhotos() : std::vector<CullPhoto>();
+    const auto at = std::find_if(all.begin(), all.end(), [&](const CullPhoto& p) { return photo && p.path == photo->path; });
+    const std::optional<qsizetype> index = at == all.end() ? std::nullopt : std::optional<qsizetype>(at - all.begin());
+    if (index && lastIndex_ && *index != *lastIndex_) direction_ = *index > *lastIndex_ ? 1 : -1;
+    lastIndex_ = index;
+    if (quick && !sharp.isEmpty()) {
+      // Shown at once only when already in memory.
+      image_.setUrl(ThumbnailLoader::syncCachedImage(sharp).isNull() ? QUrl() : sharp);
+      if (index) prefetchSmallAhead(all, *index);
+      rest_.start();
+    } else {
+      rest_.stop();
+      image_.setUrl(sharp);
+      if (index) prefetchNeighbours(all, *index);
+    }
+  }
   update();
   if (wasShown != imageShown() || imageShown()) emit imageShownChanged();
 }
 
-void CullLoupeView::prefetchNeighbours(const CullPhoto& photo) {
-  // The photos the arrows lead to next, so stepping finds them in memory.
+void CullLoupeView::keyRested() {
+  if (wantedUrl_.isEmpty() || !store_) return;
+  const bool wasShown = imageShown();
+  image_.setUrl(wantedUrl_);
   const std::vector<CullPhoto> all = store_->allPhotos();
-  const auto it = std::find_if(all.begin(), all.end(), [&](const CullPhoto& p) { return p.path == photo.path; });
-  if (it == all.end()) return;
-  const qsizetype index = it - all.begin();
+  if (lastIndex_ && *lastIndex_ < static_cast<qsizetype>(all.size())) prefetchNeighbours(all, *lastIndex_);
+  update();
+  if (wasShown != imageShown() || imageShown()) emit imageShownChanged();
+}
+
+void CullLoupeView::prefetchNeighbours(const std::vector<CullPhoto>& all, qsizetype index) {
+  // The photos the arrows lead to next, so stepping finds them in memory; the way the user
+  // was going first.
   QList<QUrl> urls;
   for (int step = 1; step <= kPrefetchAhead; ++step) {
-    for (qsizetype i : {index + step, index - step}) {
+    for (qsizetype i : {index + direction_ * step, index - direction_ * step}) {
       if (i < 0 || i >= static_cast<qsizetype>(all.size())) continue;
-      const QUrl url = store_->thumbnailURL(all[i].path, kImageSize);
+      const QUrl url = store_->thumbnailURL(all[static_cast<size_t>(i)].path, kImageSize);
       if (!url.isEmpty() && ThumbnailLoader::syncCachedImage(url).isNull()) urls.append(url);
     }
   }
   if (!urls.isEmpty()) ThumbnailLoader::shared().prefetch(urls);
+}
+
+void CullLoupeView::prefetchSmallAhead(const std::vector<CullPhoto>& all, qsizetype index) {
+  // The small copies of the photos the held key reaches next, so each step has a picture.
+  QList<QUrl> urls;
+  for (int step = 1; step <= kStandInAhead; ++step) {
+    const qsizetype i = index + direction_ * step;
+    if (i < 0 || i >= static_cast<qsizetype>(all.size())) break;
+    const QUrl url = store_->thumbnailURL(all[static_cast<size_t>(i)].path, kStandInSize);
+    if (!url.isEmpty() && ThumbnailLoader::syncCachedImage(url).isNull()) urls.append(url);
+  }
+  if (!urls.isEmpty()) ThumbnailLoader::shared().prefetch(urls);
+}
+
+QImage CullLoupeView::standIn() const {
+  const CullPhoto* photo = store_ ? store_->currentPhoto() : nullptr;
+  return photo ? ThumbnailLoader::syncCachedImage(store_->thumbnailURL(photo->path, kStandInSize)) : QImage();
 }
 
 QRectF CullLoupeView::stageRect() const {
@@ -118,9 +168,8 @@ void CullLoupeView::paintEvent(QPaintEvent*) {
   const CullPhoto* photo = store_ ? store_->currentPhoto() : nullptr;
   if (photo) {
     const QRectF frame = stage.adjusted(14, 14, -14, -14);
-    QImage shown = image_.image();
     // Until the sharp image lands, the filmstrip's small copy stands in.
-    if (shown.isNull()) shown = ThumbnailLoader::syncCachedImage(store_->thumbnailURL(photo->path, 240));
+    const QImage shown = image_.image().isNull() ? standIn() : image_.image();
     if (!shown.isNull()) {
       const QRectF target = fitted(shown.size(), frame);
       QPainterPath imageClip;

@@ -3,8 +3,14 @@
 #include "CullHitMap.h"
 #include "CullImageSlot.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+
+#include <chrono>
+#include <optional>
+#include <vector>
 
 class CullCoverFlowFilmstrip;
 class CullRedesignedInspector;
@@ -24,6 +30,13 @@ class CullLoupeView : public QWidget {
   static constexpr qint64 kImageSize = 2600;
   // How many photos each side of the current one are fetched ahead.
   static constexpr int kPrefetchAhead = 2;
+  // The filmstrip's copy, which stands in until the sharp image lands.
+  static constexpr qint64 kStandInSize = 240;
+  // A step within this time of the last one is a held key: the sharp image waits until no
+  // step came for kRestDelay, and the small copies of this many photos ahead are fetched.
+  static constexpr std::chrono::milliseconds kQuickStep{250};
+  static constexpr std::chrono::milliseconds kRestDelay{180};
+  static constexpr int kStandInAhead = 12;
 
   CullLoupeView(NativeCullStore& store, CullShortcutSettings& shortcuts, QWidget* parent = nullptr);
   // Puts this view in the cull page's slot.
@@ -34,9 +47,12 @@ class CullLoupeView : public QWidget {
   // The stage rectangle (the dark rounded area), for tests and the frame.
   QRectF stageRect() const;
   const CullHitMap& hits() const { return hits_; }
-  // The address the stage shows, and whether its image is on screen yet.
-  QUrl imageUrl() const { return image_.url(); }
-  bool imageShown() const { return !image_.image().isNull(); }
+  // The address of the sharp image the stage shows (while a key is held: will show once the
+  // key rests), and whether that image is on screen yet.
+  QUrl imageUrl() const { return wantedUrl_; }
+  bool imageShown() const { return !image_.image().isNull() && image_.url() == wantedUrl_; }
+  // A picture of the current photo is on the stage: the sharp one or the small stand-in.
+  bool pictureShown() const { return imageShown() || !standIn().isNull(); }
   CullRedesignedInspector* inspector() const { return inspector_; }
   CullCoverFlowFilmstrip* filmstrip() const { return filmstrip_; }
 
@@ -54,7 +70,10 @@ class CullLoupeView : public QWidget {
 
  private:
   void refresh();
-  void prefetchNeighbours(const CullPhoto& photo);
+  void keyRested();
+  void prefetchNeighbours(const std::vector<CullPhoto>& all, qsizetype index);
+  void prefetchSmallAhead(const std::vector<CullPhoto>& all, qsizetype index);
+  QImage standIn() const;
   void paintOverlay(QPainter& p, const QRectF& stage, const CullPhoto& photo);
   qreal paintInfoCard(QPainter& p, const QPointF& topLeft, const CullPhoto& photo);
   void paintDecisionBadge(QPainter& p, qreal x, qreal bottom, const CullPhoto& photo);
@@ -64,5 +83,10 @@ class CullLoupeView : public QWidget {
   CullRedesignedInspector* inspector_ = nullptr;
   CullCoverFlowFilmstrip* filmstrip_ = nullptr;
   CullImageSlot image_;
+  QUrl wantedUrl_;
+  QElapsedTimer sinceStep_;  // since the shown photo last changed
+  QTimer rest_;
+  std::optional<qsizetype> lastIndex_;  // of the shown photo in the session's photos
+  int direction_ = 1;                    // of the last step: 1 onwards, -1 back
   CullHitMap hits_;
 };

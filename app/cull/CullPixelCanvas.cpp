@@ -67,6 +67,8 @@ qreal CullPixelCanvas::devicePixelRatio() const { return viewport()->devicePixel
 void CullPixelCanvas::setImage(const QImage& image, const QSize& pixelSize) {
   image_ = image;
   pixelSize_ = pixelSize;
+  detail_ = QImage();
+  detailRect_ = QRect();
   zoom_ = 1;
   measureFit();
   gestureBase_ = zoom_;
@@ -76,6 +78,19 @@ void CullPixelCanvas::setImage(const QImage& image, const QSize& pixelSize) {
   verticalScrollBar()->setValue((verticalScrollBar()->maximum() + verticalScrollBar()->minimum()) / 2);
   viewport()->update();
   emit zoomChanged(zoom_);
+}
+
+void CullPixelCanvas::setDetail(const QImage& detail, const QRect& where) {
+  detail_ = detail;
+  detailRect_ = detail.isNull() ? QRect() : where;
+  viewport()->update();
+}
+
+void CullPixelCanvas::setSharperImage(const QImage& image) {
+  image_ = image;
+  detail_ = QImage();
+  detailRect_ = QRect();
+  viewport()->update();
 }
 
 void CullPixelCanvas::setPreviewBadge(bool shown) {
@@ -133,18 +148,29 @@ void CullPixelCanvas::paintEvent(QPaintEvent*) {
   QPainter p(viewport());
   p.fillRect(viewport()->rect(), Qt::black);
   hud_.clear();
-  if (image_.isNull()) return;
+  if (image_.isNull() && detail_.isNull()) return;
   const QRectF target = imageRect();
-  const QRectF visible = target.intersected(QRectF(viewport()->rect()));
-  if (!visible.isEmpty()) {
-    // Draw only the part of the photo in view, from the matching part of the image.
-    const qreal sx = image_.width() / target.width();
-    const qreal sy = image_.height() / target.height();
-    const QRectF source((visible.left() - target.left()) * sx, (visible.top() - target.top()) * sy, visible.width() * sx,
+  const QRectF view(viewport()->rect());
+  // Draws only the part of `image` in view, `image` covering `rect` on screen.
+  auto draw = [&](const QImage& image, const QRectF& rect, bool fullResolution) {
+    const QRectF visible = rect.intersected(view);
+    if (visible.isEmpty() || image.isNull()) return;
+    const qreal sx = image.width() / rect.width();
+    const qreal sy = image.height() / rect.height();
+    const QRectF source((visible.left() - rect.left()) * sx, (visible.top() - rect.top()) * sy, visible.width() * sx,
                         visible.height() * sy);
-    // Pixel-exact at and above 100 %: no smoothing of the photographer's pixels.
-    p.setRenderHint(QPainter::SmoothPixmapTransform, zoom_ < 1);
-    p.drawImage(visible, image_, source);
+    // Pixel-exact at and above 100 %: no smoothing of the photographer's pixels; a smaller
+    // stand-in is smoothed, as its pixels are not the photo's.
+    p.setRenderHint(QPainter::SmoothPixmapTransform, zoom_ < 1 || !fullResolution);
+    p.drawImage(visible, image, source);
+  };
+  draw(image_, target, image_.width() >= pixelSize_.width());
+  if (!detail_.isNull() && !pixelSize_.isEmpty()) {
+    const qreal kx = target.width() / pixelSize_.width();
+    const qreal ky = target.height() / pixelSize_.height();
+    draw(detail_, QRectF(target.left() + detailRect_.x() * kx, target.top() + detailRect_.y() * ky,
+                         detailRect_.width() * kx, detailRect_.height() * ky),
+         true);
   }
   paintHud(p);
 }
@@ -194,7 +220,7 @@ void CullPixelCanvas::resizeEvent(QResizeEvent* event) {
 void CullPixelCanvas::scrollContentsBy(int, int) { viewport()->update(); }
 
 void CullPixelCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || image_.isNull()) return;
+  if (event->button() != Qt::LeftButton || (image_.isNull() && detail_.isNull())) return;
   if (hud_.at(event->position())) return;
   setZoom(afterDoubleClick(zoom_, fit_));
 }

@@ -27,8 +27,17 @@ class CullPixelCanvas : public QAbstractScrollArea {
 
   explicit CullPixelCanvas(QWidget* parent = nullptr);
 
-  // A new image opens at 100 %; the fit is measured for it.
+  // A new image opens at 100 %; the fit is measured for it. The image may be smaller than
+  // `pixelSize` (a preview standing in for the original), or null while only a sharp part is
+  // known; it is drawn scaled to the pixel size.
   void setImage(const QImage& image, const QSize& pixelSize);
+  // A sharp part of the photo at full resolution, drawn over the image at `where` (in pixels
+  // of the photo). The next image of either kind replaces it.
+  void setDetail(const QImage& detail, const QRect& where);
+  // The same photo in full resolution: the zoom and the place in view stay, the detail goes.
+  void setSharperImage(const QImage& image);
+  const QImage& detail() const { return detail_; }
+  QRect detailRect() const { return detailRect_; }
   void setPreviewBadge(bool shown);
   const QImage& image() const { return image_; }
   QSize pixelSize() const { return pixelSize_; }
@@ -62,6 +71,8 @@ class CullPixelCanvas : public QAbstractScrollArea {
 
   QImage image_;
   QSize pixelSize_;
+  QImage detail_;
+  QRect detailRect_;
   qreal zoom_ = 1;
   qreal fit_ = 1;
   qreal gestureBase_ = 1;

@@ -1,5 +1,6 @@
 #include "CullZoomSheet.h"
 
+#include "CullOriginalReader.h"
 #include "CullPainting.h"
 #include "CullPhotoMenu.h"
 #include "CullPixelCanvas.h"
@@ -9,12 +10,14 @@
 
 #include "core/ServiceHttp.h"
 #include "design/DS.h"
+#include "thumbnails/ThumbnailLoader.h"
 
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QImageReader>
 #include <QPainter>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -43,6 +46,17 @@ QImage decode(const QByteArray& bytes) {
 // twice, which released the captured bytes early and corrupted the heap.
 QFuture<QImage> decodeOffThread(const QByteArray& bytes) {
   return QtConcurrent::run([bytes] { return decode(bytes); });
+}
+
+// Whole originals decode one at a time (each holds ~100 MB at 24 MP); one queued for a photo
+// the sheet has left since is skipped.
+QThreadPool& wholeOriginalPool() {
+  static QThreadPool* pool = [] {
+    auto* made = new QThreadPool;
+    made->setMaxThreadCount(1);
+    return made;
+  }();
+  return *pool;
 }
 
 }  // namespace
@@ -93,6 +107,12 @@ CullZoomSheet::CullZoomSheet(NativeCullStore& store, QWidget* parent) : QDialog(
   photoMaybeChanged();
 }
 
+CullZoomSheet::~CullZoomSheet() { latest_->store(++generation_); }
+
+bool CullZoomSheet::replaced(const QPointer<CullZoomSheet>& self, quint64 generation) {
+  return !self || self->generation_ != generation || !self->store_;
+}
+
 void CullZoomSheet::presentOnRequest(NativeCullStore& store, QWidget* parent) {
   QObject::connect(&store, &NativeCullStore::showZoomChanged, parent, [&store, parent] {
     if (!store.showZoom()) return;
@@ -117,8 +137,8 @@ void CullZoomSheet::photoMaybeChanged() {
 QCoro::Task<> CullZoomSheet::load() {
   QPointer<CullZoomSheet> self(this);
   const quint64 generation = ++generation_;
-  // Only the newest load may write the sheet: a replaced one stops at its next step.
-  auto stale = [self, generation] { return !self || self->generation_ != generation || !self->store_; };
+  latest_->store(generation);
+  auto stale = [self, generation] { return replaced(self, generation); };
 
   const CullPhoto* current = store_ ? store_->currentPhoto() : nullptr;
   if (!current) {
@@ -138,6 +158,17 @@ QCoro::Task<> CullZoomSheet::load() {
   usedPreview_ = false;
   pixelSize_ = QSize();
   showState();
+
+  if (const std::optional<QString> file = CullOriginalReader::localFile(*store_->current(), photo)) {
+    QCoro::Task<DiskOutcome> reading = loadFromDisk(*file, photo.path, generation);
+    const DiskOutcome outcome = co_await reading;
+    if (outcome != DiskOutcome::failed || stale()) co_return;
+    // The file could not be read after all: the service may still deliver it.
+    image_ = QImage();
+    pixelSize_ = QSize();
+    loading_ = true;
+    showState();
+  }
 
   const QUrl original = store_->fullPhotoURL(photo.path);
   if (!original.isEmpty()) {
@@ -183,6 +214,57 @@ QCoro::Task<> CullZoomSheet::load() {
   }
   loading_ = false;
   showState();
+}
+
+QCoro::Task<CullZoomSheet::DiskOutcome> CullZoomSheet::loadFromDisk(QString file, QString path, quint64 generation) {
+  QPointer<CullZoomSheet> self(this);
+  auto stale = [self, generation] { return replaced(self, generation); };
+  QFuture<std::optional<QSize>> header = QtConcurrent::run([file] { return CullOriginalReader::jpegSize(file); });
+  const std::optional<QSize> size = co_await header;
+  if (stale()) co_return DiskOutcome::stale;
+  if (!size) co_return DiskOutcome::failed;
+
+  // The part in view at 100 %, centred as the canvas opens, and the whole after it.
+  const qreal dpr = devicePixelRatioF();
+  const QSize wanted = (canvasArea().size() * dpr).toSize() + QSize(2, 2) * kRegionMargin;
+  const bool inParts = CullOriginalReader::centredRect(*size, wanted).size() != *size;
+  QFuture<CullOriginalReader::Region> centre;
+  if (inParts) centre = QtConcurrent::run([file, size, wanted] { return CullOriginalReader::centre(file, *size, wanted); });
+  QFuture<QImage> wholeDecode = QtConcurrent::run(&wholeOriginalPool(), [file, latest = latest_, generation] {
+    return latest->load() == generation ? CullOriginalReader::whole(file) : QImage();
+  });
+
+  if (inParts) {
+    // Meanwhile the loupe's preview, scaled to the original's size, stands in under it.
+    image_ = ThumbnailLoader::syncCachedImage(store_->thumbnailURL(path, kPreviewSize));
+    pixelSize_ = *size;
+    canvas_->setImage(image_, pixelSize_);
+    canvas_->setPreviewBadge(false);
+    canvas_->setVisible(!image_.isNull());
+    const CullOriginalReader::Region region = co_await centre;
+    if (stale()) co_return DiskOutcome::stale;
+    if (!region.rect.isEmpty()) {
+      if (image_.isNull()) canvas_->setImage(QImage(), pixelSize_);
+      canvas_->setDetail(region.image, region.rect);
+      canvas_->show();
+      loading_ = false;
+      update();
+      emit loadFinished();
+    }
+  }
+  const QImage whole = co_await wholeDecode;
+  if (stale()) co_return DiskOutcome::stale;
+  if (whole.isNull() || whole.size() != *size) co_return DiskOutcome::failed;
+  image_ = whole;
+  pixelSize_ = *size;
+  if (loading_) {
+    loading_ = false;
+    showState();
+  } else {
+    // The user may have zoomed or scrolled meanwhile: the view stays.
+    canvas_->setSharperImage(whole);
+  }
+  co_return DiskOutcome::shown;
 }
 
 void CullZoomSheet::showState() {
@@ -279,7 +361,7 @@ void CullZoomSheet::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CullZoomSheet::done(int result) {
-  ++generation_;  // a load still running writes nothing after the sheet closed
+  latest_->store(++generation_);  // a load still running writes nothing after the sheet closed
   if (store_ && store_->showZoom()) store_->setShowZoom(false);
   QDialog::done(result);
 }

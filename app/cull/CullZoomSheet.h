@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QSize>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -15,10 +17,13 @@ struct CullViewSlots;
 class QPushButton;
 
 // The modal sheet in which the current photo is inspected at 1:1 against its original file.
-// It asks the service for the original (8 s idle time-out); when that fails in any way it
-// shows the service's 2600-pixel preview instead, marked "缓存预览" and "非原图". It follows
-// the store's current photo and loads again when that changes; a load that a newer one
-// replaced writes nothing. Closing (the button or Esc) clears the store's showZoom.
+// A JPEG the app may read itself comes from disk: the part in view at 100 % decodes first and
+// shows sharp over the loupe's 2600-pixel preview scaled up, then the whole original replaces
+// both for panning. Anything else it asks the service for (8 s idle time-out). When the
+// original fails in any way it shows the service's 2600-pixel preview instead, marked
+// "缓存预览" and "非原图". It follows the store's current photo and loads again when that
+// changes; a load that a newer one replaced writes nothing. Closing (the button or Esc)
+// clears the store's showZoom.
 class CullZoomSheet : public QDialog {
   Q_OBJECT
  public:
@@ -28,6 +33,7 @@ class CullZoomSheet : public QDialog {
   static inline const QString kNoPhoto = QStringLiteral("没有可检查的照片");
 
   explicit CullZoomSheet(NativeCullStore& store, QWidget* parent = nullptr);
+  ~CullZoomSheet() override;
   // Puts this view in the cull page's slot.
   static void registerSlot(CullViewSlots& registry);
   // Opens a sheet over `parent` each time the store's showZoom turns on; the page root's
@@ -47,6 +53,8 @@ class CullZoomSheet : public QDialog {
   const std::optional<QString>& loadedPath() const { return loadedPath_; }
 
   QCoro::Task<> load();
+  // Device pixels decoded around the view for the first sharp part, each side.
+  static constexpr int kRegionMargin = 128;
 
  signals:
   // A load reached its end state (shown, preview, failed or no photo).
@@ -59,6 +67,10 @@ class CullZoomSheet : public QDialog {
   void done(int result) override;
 
  private:
+  enum class DiskOutcome { shown, failed, stale };
+  // Only the newest load may write the sheet: a replaced one stops at its next step.
+  static bool replaced(const QPointer<CullZoomSheet>& self, quint64 generation);
+  QCoro::Task<DiskOutcome> loadFromDisk(QString file, QString path, quint64 generation);
   void photoMaybeChanged();
   void showState();
   QRectF canvasArea() const;
@@ -75,4 +87,6 @@ class CullZoomSheet : public QDialog {
   std::optional<QString> loadedPath_;
   bool started_ = false;
   quint64 generation_ = 0;
+  // The newest generation, for decodes queued on other threads: a replaced one never starts.
+  std::shared_ptr<std::atomic<quint64>> latest_ = std::make_shared<std::atomic<quint64>>(0);
 };

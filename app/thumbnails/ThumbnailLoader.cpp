@@ -3,6 +3,7 @@
 #include "ThumbnailDecoder.h"
 #include "ThumbnailSourceStamp.h"
 
+#include "core/AllocatorTuning.h"
 #include "core/Paths.h"
 #include "core/ServiceHttp.h"
 #include "photolibrary/PhotoLibraryImageProvider.h"
@@ -139,6 +140,10 @@ QImage ThumbnailLoader::cachedImage(const QUrl& url) const { return memory_->fin
 
 QImage ThumbnailLoader::syncCachedImage(const QUrl& url) { return sharedMemory().find(keyFor(url)).value_or(QImage()); }
 
+ThumbnailLoader::MemoryUse ThumbnailLoader::sharedMemoryUse() {
+  return {sharedMemory().count(), sharedMemory().totalCost()};
+}
+
 QCoro::Task<QImage> ThumbnailLoader::image(QUrl url) {
   const QString key = keyFor(url);
   if (std::optional<QImage> hit = memory_->find(key)) co_return *hit;
@@ -208,6 +213,8 @@ QCoro::Task<> ThumbnailLoader::runLoad(QUrl url, QString key, bool isPrefetch,
 
 void ThumbnailLoader::finishLoad(const QImage& image, const QString& key, bool isPrefetch) {
   inFlight_.remove(key);
+  // Decoding leaves freed pictures in the allocator's arenas; a burst of loads ends with a trim.
+  AllocatorTuning::trimSoon();
   if (image.isNull()) {
     failures_.insert(key, clock_.now());
   } else {

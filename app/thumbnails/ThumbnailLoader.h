@@ -69,6 +69,12 @@ class ThumbnailLoader : public QObject {
   QImage cachedImage(const QUrl& url) const;
   // The program-wide loader's memory look-up, from any thread.
   static QImage syncCachedImage(const QUrl& url);
+  // What the program-wide memory tier holds: images and their bytes.
+  struct MemoryUse {
+    int count = 0;
+    qint64 bytes = 0;
+  };
+  static MemoryUse sharedMemoryUse();
 
   const QList<QUrl>& pendingPrefetch() const { return pendingPrefetch_; }
   int activePrefetch() const { return activePrefetch_; }

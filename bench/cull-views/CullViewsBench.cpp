@@ -1,17 +1,25 @@
 // The cull loupe and zoom sheet over a real orvane-core on a generated shooting folder:
-//  1. stepping → through 200 photos of the loupe, one step every 120 ms (a held key): the time
-//     from each step to the sharp 2600-pixel image on screen (p50, p99), and the frame
-//     intervals of the main thread meanwhile (frame recorder);
-//  2. holding → through 500 photos: the resident memory before and after;
-//  3. the 1:1 zoom sheet of a 24-MP JPEG, cold (service cache empty): time to the original.
+//  1. a held → key: four holds of 50 steps, one step every 120 ms. Each step's time to a picture
+//     on the stage (the sharp 2600-pixel image or a smaller stand-in) and whether the sharp one
+//     came within the step; after each hold, the time to the sharp image once the key rests;
+//     the frame intervals of the main thread meanwhile (frame recorder);
+//  2. 30 single steps, each after a second's pause (the photos ahead prefetched);
+//  3. holding → through the rest of the session at 33 ms a step: the resident memory before and
+//     after, and what holds it (allocator, the loader's memory tier);
+//  4. the 1:1 zoom sheet of a 24-MP JPEG, five times: time to a sharp 1:1 view and to the whole
+//     original decoded.
 //
-//   QT_QPA_PLATFORM=offscreen cull-views-bench [photos, default 500]
+//   QT_QPA_PLATFORM=offscreen cull-views-bench [photos, default 500] [parts, default hold,prefetch,memory,zoom]
+// CULL_VIEWS_BENCH_CACHE=<folder> keeps the generated photos there and links them into the
+// next run's folder, so side-by-side runs start sooner on the same files.
+#include "core/AllocatorTuning.h"
 #include "core/Paths.h"
 #include "cull/CullLoupeView.h"
 #include "cull/CullShortcutSettings.h"
 #include "cull/CullZoomSheet.h"
 #include "cull/NativeCullStore.h"
 #include "shell/FrameIntervalRecorder.h"
+#include "thumbnails/ThumbnailLoader.h"
 
 #include "CoreServiceProcess.h"
 #include "EventLoop.h"
@@ -23,9 +31,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -54,10 +65,67 @@ QByteArray noiseJpeg(int width, int height, quint32 seed) {
   return bytes;
 }
 
+// Writes `name` into `folder`: linked from the cache folder when it holds it, else generated
+// (and kept there for the next run).
+void placePhoto(const QString& folder, const QString& name, int width, int height, quint32 seed) {
+  const QString target = folder + "/" + name;
+  const QString cacheDir = qEnvironmentVariable("CULL_VIEWS_BENCH_CACHE");
+  const QString cached = cacheDir.isEmpty() ? QString() : cacheDir + "/" + name;
+  if (!cached.isEmpty() && QFile::exists(cached) && (QFile::link(cached, target) || QFile::copy(cached, target))) {
+    // A symbolic link would take the photo out of the folder the service culls; a hard link keeps it in.
+    if (QFileInfo(target).isSymLink()) {
+      QFile::remove(target);
+      QFile::copy(cached, target);
+    }
+    return;
+  }
+  const QByteArray bytes = noiseJpeg(width, height, seed);
+  QFile file(target);
+  file.open(QIODevice::WriteOnly);
+  file.write(bytes);
+  if (!cached.isEmpty()) {
+    QDir().mkpath(cacheDir);
+    QFile keep(cached);
+    if (keep.open(QIODevice::WriteOnly)) keep.write(bytes);
+  }
+}
+
 double percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   return FrameIntervalRecorder::percentile(values, p);
+}
+
+long rollupKiB(const char* field) { return procFileKiB("/proc/self/smaps_rollup", field); }
+
+// The allocator's arenas: how many, and their heaps' sizes.
+int arenaCount() {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* stream = open_memstream(&text, &size);
+  if (!stream) return -1;
+  malloc_info(0, stream);
+  std::fclose(stream);
+  const QByteArray xml(text, static_cast<qsizetype>(size));
+  std::free(text);
+  return static_cast<int>(xml.count("<heap nr="));
+}
+
+void printMemory(const char* when) {
+  const struct mallinfo2 info = mallinfo2();
+  const ThumbnailLoader::MemoryUse tier = ThumbnailLoader::sharedMemoryUse();
+  std::printf("  %s: resident %ld MiB (anonymous %ld MiB, files %ld MiB); allocator %d arenas: in use %zu MiB, "
+              "free in arenas %zu MiB, mapped blocks %zu MiB; loader memory tier %d images, %lld MiB\n",
+              when, processStatusKiB("VmRSS:") / 1024, rollupKiB("Anonymous:") / 1024,
+              (rollupKiB("Rss:") - rollupKiB("Anonymous:")) / 1024, arenaCount(), info.uordblks >> 20,
+              info.fordblks >> 20, info.hblkhd >> 20, tier.count, static_cast<long long>(tier.bytes >> 20));
+}
+
+// A picture on the loupe's stage: the sharp image, or the stand-in the loupe paints until it lands.
+bool pictureShown(const CullLoupeView& loupe, NativeCullStore& store) {
+  if (loupe.imageShown()) return true;
+  const CullPhoto* photo = store.currentPhoto();
+  return photo && !ThumbnailLoader::syncCachedImage(store.thumbnailURL(photo->path, 240)).isNull();
 }
 
 }  // namespace
@@ -65,22 +133,15 @@ double percentile(std::vector<double> values, double p) {
 int main(int argc, char** argv) {
   TestEnvironment::install();
   QApplication app(argc, argv);
-  const int count = argc > 1 ? std::max(atoi(argv[1]), 210) : 500;
+  const int count = argc > 1 ? std::max(atoi(argv[1]), 240) : 500;
+  const QStringList parts = QString::fromLocal8Bit(argc > 2 ? argv[2] : "hold,prefetch,memory,zoom").split(',');
 
   // Inside the home folder: the service only culls there, on external disks and in library folders.
   const QString folder = Paths::home() + "/Pictures/Bench Shoot";
   QDir().mkpath(folder);
-  std::printf("generating %d photos of 3000 × 2000 and one of 6000 × 4000…\n", count);
-  for (int i = 0; i < count; ++i) {
-    QFile file(folder + QString("/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')));
-    file.open(QIODevice::WriteOnly);
-    file.write(noiseJpeg(3000, 2000, i));
-  }
-  {
-    QFile big(folder + "/BIG_24MP.JPG");
-    big.open(QIODevice::WriteOnly);
-    big.write(noiseJpeg(6000, 4000, 9999));
-  }
+  std::printf("placing %d photos of 3000 × 2000 and one of 6000 × 4000…\n", count);
+  for (int i = 0; i < count; ++i) placePhoto(folder, QString("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')), 3000, 2000, i);
+  placePhoto(folder, "BIG_24MP.JPG", 6000, 4000, 9999);
 
   CoreServiceProcess service;
   if (!service.start()) {
@@ -103,66 +164,111 @@ int main(int argc, char** argv) {
   loupe.show();
   store.focusPhotoInSession(store.allPhotos().front());
   runUntil([&] { return loupe.imageShown(); }, 30s);
+  runFor(1s);
 
-  // 1. 200 steps, one every 120 ms; each step's time to its sharp image.
-  std::vector<double> toSharp;
-  int late = 0;
-  FrameIntervalRecorder recorder(&loupe);
-  recorder.start();
-  for (int step = 0; step < 200; ++step) {
-    QElapsedTimer timer;
-    timer.start();
-    store.stepPhoto(1);
-    if (loupe.imageShown() || runUntil([&] { return loupe.imageShown(); }, 5s)) {
-      toSharp.push_back(timer.nsecsElapsed() / 1e6);
-    } else {
-      ++late;
+  // 1. Four holds of 50 steps, one step every 120 ms.
+  if (parts.contains("hold")) {
+    std::vector<double> toPicture, toRestSharp;
+    int noPicture = 0, sharpInStep = 0, steps = 0;
+    FrameIntervalRecorder recorder(&loupe);
+    recorder.start();
+    for (int hold = 0; hold < 4; ++hold) {
+      for (int step = 0; step < 50; ++step, ++steps) {
+        QElapsedTimer timer;
+        timer.start();
+        store.stepPhoto(1);
+        if (runUntil([&] { return pictureShown(loupe, store); }, 120ms)) {
+          toPicture.push_back(timer.nsecsElapsed() / 1e6);
+        } else {
+          ++noPicture;
+        }
+        const qint64 left = 120 - timer.elapsed();
+        if (left > 0 && runUntil([&] { return loupe.imageShown(); }, std::chrono::milliseconds(left))) ++sharpInStep;
+        const qint64 rest = 120 - timer.elapsed();
+        if (rest > 0) runFor(std::chrono::milliseconds(rest));
+      }
+      // The key rests: the sharp image of the photo it stopped on.
+      QElapsedTimer timer;
+      timer.start();
+      if (runUntil([&] { return loupe.imageShown(); }, 5s)) toRestSharp.push_back(timer.nsecsElapsed() / 1e6);
+      runFor(1s);
     }
-    const qint64 left = 120 - timer.elapsed();
-    if (left > 0) runFor(std::chrono::milliseconds(left));
+    const QJsonObject frames = recorder.stopAndSummarize();
+    std::printf("\nheld → (4 × 50 steps at 120 ms): a picture at %d of %d steps, after p50 %.1f ms, p99 %.1f ms, max %.1f ms;"
+                " the sharp image within the step at %d\n",
+                steps - noPicture, steps, percentile(toPicture, 0.5), percentile(toPicture, 0.99),
+                percentile(toPicture, 1.0), sharpInStep);
+    std::printf("the key rests: sharp after");
+    for (double ms : toRestSharp) std::printf(" %.0f ms", ms);
+    std::printf(" (%zu of 4 within 5 s)\n", toRestSharp.size());
+    std::printf("frame recorder: %s\n", QJsonDocument(frames).toJson(QJsonDocument::Compact).constData());
   }
-  const QJsonObject frames = recorder.stopAndSummarize();
-  std::printf("\nloupe, 200 steps at 120 ms: time to the sharp image p50 %.1f ms, p90 %.1f ms, p99 %.1f ms, max %.1f ms"
-              " (%d not within 5 s)\n",
-              percentile(toSharp, 0.5), percentile(toSharp, 0.9), percentile(toSharp, 0.99), percentile(toSharp, 1.0),
-              late);
-  std::printf("frame recorder: %s\n", QJsonDocument(frames).toJson(QJsonDocument::Compact).constData());
 
-  // 1b. Prefetched steps: a second's pause lets the two photos ahead arrive before each step.
-  std::vector<double> prefetched;
-  for (int step = 0; step < 30; ++step) {
-    runFor(1000ms);
-    QElapsedTimer timer;
-    timer.start();
-    store.stepPhoto(1);
-    if (loupe.imageShown() || runUntil([&] { return loupe.imageShown(); }, 5s)) prefetched.push_back(timer.nsecsElapsed() / 1e6);
+  // 2. Prefetched steps: a second's pause lets the photos ahead arrive before each step.
+  if (parts.contains("prefetch")) {
+    std::vector<double> prefetched;
+    for (int step = 0; step < 30; ++step) {
+      runFor(1000ms);
+      QElapsedTimer timer;
+      timer.start();
+      store.stepPhoto(1);
+      if (loupe.imageShown() || runUntil([&] { return loupe.imageShown(); }, 5s)) {
+        prefetched.push_back(timer.nsecsElapsed() / 1e6);
+      }
+    }
+    std::printf("loupe, 30 prefetched steps: time to the sharp image p50 %.1f ms, p90 %.1f ms, max %.1f ms\n",
+                percentile(prefetched, 0.5), percentile(prefetched, 0.9), percentile(prefetched, 1.0));
   }
-  std::printf("loupe, 30 prefetched steps: time to the sharp image p50 %.1f ms, p90 %.1f ms, max %.1f ms\n",
-              percentile(prefetched, 0.5), percentile(prefetched, 0.9), percentile(prefetched, 1.0));
 
-  // 2. Holding → through the rest of the session: memory stays bounded.
-  const long before = processStatusKiB("VmRSS:");
-  const int rest = static_cast<int>(store.allPhotos().size());
-  for (int step = 0; step < rest; ++step) {
-    store.stepPhoto(1);
-    runFor(33ms);  // the key repeat of a held arrow
+  // 3. Holding → through the rest of the session: memory stays bounded.
+  if (parts.contains("memory")) {
+    std::printf("\nmemory\n");
+    printMemory("before holding");
+    const int rest = static_cast<int>(store.allPhotos().size());
+    for (int step = 0; step < rest; ++step) {
+      store.stepPhoto(1);
+      runFor(33ms);  // the key repeat of a held arrow
+    }
+    runFor(2s);
+    std::printf("holding → through %d photos:\n", rest);
+    printMemory("after");
+    std::printf("  peak resident %ld MiB\n", processStatusKiB("VmHWM:") / 1024);
+    std::printf("  trims the application ran: %d\n", AllocatorTuning::trimCount());
+    QElapsedTimer trimTimer;
+    trimTimer.start();
+    malloc_trim(0);
+    std::printf("  one more malloc_trim took %.1f ms\n", trimTimer.nsecsElapsed() / 1e6);
+    printMemory("after it (what the allocator still kept but did not use)");
   }
-  runFor(2s);
-  std::printf("\nholding → through %d photos: resident %ld MiB before, %ld MiB after, peak %ld MiB\n", rest,
-              before / 1024, processStatusKiB("VmRSS:") / 1024, processStatusKiB("VmHWM:") / 1024);
 
-  // 3. 1:1 of the 24-MP original, cold.
+  // 4. 1:1 of the 24-MP original, looked at in the loupe first, five times.
   const std::vector<CullPhoto> all = store.allPhotos();
   const auto big = std::find_if(all.begin(), all.end(), [](const CullPhoto& p) { return p.fileName == "BIG_24MP.JPG"; });
-  if (big != all.end()) {
+  if (big != all.end() && parts.contains("zoom")) {
     store.focusPhotoInSession(*big);
-    QElapsedTimer timer;
-    timer.start();
-    CullZoomSheet sheet(store);
-    runUntil([&] { return !sheet.loading(); }, 30s);
-    std::printf("\n1:1 of a 24-MP JPEG, cold: %lld ms (%s, %d × %d)\n", static_cast<long long>(timer.elapsed()),
-                sheet.usedPreview() ? "preview" : "original", sheet.imagePixelSize().width(),
-                sheet.imagePixelSize().height());
+    runUntil([&] { return loupe.imageShown(); }, 30s);
+    std::vector<double> sharp, whole;
+    QString source;
+    for (int round = 0; round < 5; ++round) {
+      runFor(500ms);
+      QElapsedTimer timer;
+      timer.start();
+      auto* sheet = new CullZoomSheet(store);
+      sheet->show();
+      if (runUntil([&] { return !sheet->loading(); }, 30s)) sharp.push_back(timer.nsecsElapsed() / 1e6);
+      const auto complete = [&] {
+        return !sheet->loading() && !sheet->usedPreview() && sheet->image().size() == sheet->imagePixelSize();
+      };
+      if (runUntil(complete, 30s)) whole.push_back(timer.nsecsElapsed() / 1e6);
+      source = QString("%1, %2 × %3").arg(sheet->usedPreview() ? "preview" : "original")
+                   .arg(sheet->imagePixelSize().width()).arg(sheet->imagePixelSize().height());
+      delete sheet;
+    }
+    std::printf("\n1:1 of a 24-MP JPEG (%s), 5 openings: sharp 1:1 view after", qPrintable(source));
+    for (double ms : sharp) std::printf(" %.0f", ms);
+    std::printf(" ms (p50 %.0f); whole original after", percentile(sharp, 0.5));
+    for (double ms : whole) std::printf(" %.0f", ms);
+    std::printf(" ms (p50 %.0f)\n", percentile(whole, 0.5));
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "cull/CullLoupeView.h"
 #include "cull/CullCoverFlowFilmstrip.h"
 #include "cull/CullShortcutSettings.h"
+#include "thumbnails/ThumbnailLoader.h"
 
 #include "CullViewFixture.h"
 
@@ -78,6 +79,53 @@ TEST_F(CullLoupeViewTest, EmptyGroupShowsThePlaceholderWithoutOverlayOrMenu) {
   // Clicking does nothing without a photo.
   QTest::mouseClick(&loupe, Qt::LeftButton, {}, loupe.stageRect().center().toPoint());
   EXPECT_FALSE(store.currentPhoto());
+}
+
+TEST_F(CullLoupeViewTest, AHeldKeyShowsSmallCopiesAndAsksForTheSharpImageOnceItRests) {
+  open(sessionOf("L", {30}));
+  // Not shown: painting on a loaded machine could stall the steps past the rest delay.
+  CullLoupeView loupe(store, shortcuts);
+  const auto& photos = store.current()->groups[0].photos;
+  ASSERT_TRUE(runUntil([&] { return loupe.imageShown(); }));
+  auto asked = [&](int index, const char* size) {
+    int n = 0;
+    for (const auto& r : fake.requests("GET", "api/thumbnail")) {
+      n += r.query.value(0).second == photos[static_cast<size_t>(index)].path && r.query.value(1).second == size;
+    }
+    return n;
+  };
+  // The small copies are in memory, as the filmstrip's are.
+  for (const CullPhoto& photo : photos) await(ThumbnailLoader::shared().image(store.thumbnailURL(photo.path, 240)));
+  runFor(CullLoupeView::kQuickStep + 50ms);
+
+  // Twelve quick steps: each shows a picture at once; none of the photos passed is rendered sharp.
+  for (int step = 1; step <= 12; ++step) {
+    store.stepPhoto(1);
+    EXPECT_TRUE(loupe.pictureShown()) << step;
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(store.currentPhotoPath(), photos[12].path);
+  EXPECT_EQ(loupe.imageUrl(), store.thumbnailURL(photos[12].path, 2600));
+  for (int index = 4; index <= 12; ++index) EXPECT_EQ(asked(index, "2600"), 0) << index;
+
+  // The key rests: the photo it stopped on comes sharp, and the next ones are asked for.
+  ASSERT_TRUE(runUntil([&] { return loupe.imageShown(); }));
+  EXPECT_EQ(asked(12, "2600"), 1);
+  ASSERT_TRUE(runUntil([&] { return asked(13, "2600") == 1 && asked(14, "2600") == 1; }));
+  // So a single step after a pause finds the next photo sharp at once.
+  runFor(CullLoupeView::kQuickStep + 50ms);
+  store.stepPhoto(1);
+  EXPECT_TRUE(loupe.imageShown());
+
+  // Held back the other way: the same, the photos behind asked for once it rests.
+  runFor(CullLoupeView::kQuickStep + 50ms);
+  for (int step = 0; step < 5; ++step) {
+    store.stepPhoto(-1);
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(store.currentPhotoPath(), photos[8].path);
+  ASSERT_TRUE(runUntil([&] { return loupe.imageShown(); }));
+  ASSERT_TRUE(runUntil([&] { return asked(7, "2600") == 1 && asked(6, "2600") == 1; }));
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include "cull/CullPixelCanvas.h"
 #include "cull/CullZoomSheet.h"
 
+#include "thumbnails/ThumbnailLoader.h"
+
+#include "CullPhotoFiles.h"
 #include "CullViewFixture.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -83,7 +88,83 @@ class CullZoomSheetTest : public CullViewFixture {
                                    "g1", QJsonArray{culljson::photo("/z/a.jpg"), culljson::photo("/z/b.jpg")}, "/z/a.jpg")}));
   }
   QString photoPath(const QString& id) const { return "api/cull/session/" + id + "/photo"; }
+  // A session over JPEG files on disk, in a folder of its own.
+  void openOnDisk(const QString& id, const QStringList& names) {
+    QJsonArray photos;
+    for (const QString& name : names) photos.append(culljson::photo(folder.path() + "/" + name));
+    QJsonObject session = culljson::session(id, QJsonArray{culljson::group("g1", photos)});
+    session["folder_path"] = folder.path();
+    open(session);
+  }
+  QTemporaryDir folder;
 };
+
+TEST_F(CullZoomSheetTest, JpegOnDiskShowsThePartInViewSharpFirstThenTheWhole) {
+  // Larger than the sheet's view, so the part in view comes first.
+  ASSERT_TRUE(cullfiles::writePatternJpeg(folder.path() + "/a.jpg", {2400, 1600}, 6));
+  openOnDisk("d1", {"a.jpg"});
+  // The loupe's preview is in memory: it stands in under the sharp part.
+  const QImage preview = await(ThumbnailLoader::shared().image(store.thumbnailURL(folder.path() + "/a.jpg", 2600)));
+  ASSERT_FALSE(preview.isNull());
+  CullZoomSheet sheet(store);
+  QImage under, part;
+  QRect partRect;
+  QObject::connect(&sheet, &CullZoomSheet::loadFinished, &sheet, [&] {
+    if (!part.isNull()) return;
+    under = sheet.canvas()->image();
+    part = sheet.canvas()->detail();
+    partRect = sheet.canvas()->detailRect();
+  });
+  ASSERT_TRUE(runUntil([&] { return !sheet.loading(); }));
+  EXPECT_EQ(sheet.imagePixelSize(), QSize(2400, 1600));
+  EXPECT_EQ(under.size(), preview.size());
+  ASSERT_FALSE(part.isNull());
+  EXPECT_LT(partRect.width(), 2400);
+  EXPECT_EQ(partRect.center(), QRect(0, 0, 2400, 1600).center());
+
+  // Then the whole original replaces both, at the zoom the user chose meanwhile.
+  sheet.canvas()->setZoom(2);
+  ASSERT_TRUE(runUntil([&] { return sheet.image().size() == QSize(2400, 1600); }));
+  EXPECT_TRUE(sheet.canvas()->detail().isNull());
+  EXPECT_EQ(sheet.canvas()->zoom(), 2);
+  EXPECT_LT(cullfiles::meanDifference(part, sheet.image().copy(partRect)), 4.0);
+  EXPECT_FALSE(sheet.usedPreview());
+  EXPECT_EQ(fake.count("GET", photoPath("d1")), 0);  // nothing travelled through the service
+}
+
+TEST_F(CullZoomSheetTest, OnDiskASupersededPhotoNeverLandsAndAnUnreadableFileGoesToTheService) {
+  ASSERT_TRUE(cullfiles::writePatternJpeg(folder.path() + "/a.jpg", {4000, 2600}));
+  ASSERT_TRUE(cullfiles::writePatternJpeg(folder.path() + "/b.jpg", {1800, 1200}));
+  QFile junk(folder.path() + "/c.jpg");
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("not a picture");
+  junk.close();
+  openOnDisk("d2", {"a.jpg", "b.jpg", "c.jpg"});
+  const auto& photos = store.current()->groups[0].photos;
+
+  // Moved on to b while a still decodes: only b is ever shown.
+  CullZoomSheet sheet(store);
+  std::vector<QSize> shown;
+  QObject::connect(&sheet, &CullZoomSheet::loadFinished, &sheet, [&] { shown.push_back(sheet.imagePixelSize()); });
+  store.selectPhoto(photos[1]);
+  ASSERT_TRUE(runUntil([&] { return sheet.image().size() == QSize(1800, 1200); }));
+  runFor(400ms);
+  for (const QSize& size : shown) EXPECT_EQ(size, QSize(1800, 1200));
+  EXPECT_EQ(sheet.loadedPath(), photos[1].path);
+  EXPECT_EQ(sheet.imagePixelSize(), QSize(1800, 1200));
+  EXPECT_EQ(sheet.image().size(), QSize(1800, 1200));
+  EXPECT_TRUE(sheet.canvas()->detail().isNull());
+
+  // A file that does not decode: the service is asked for the original, as for any photo.
+  fake.on("GET", photoPath("d2"), {200, jpeg(320, 200), {}, "image/jpeg"});
+  store.selectPhoto(photos[2]);
+  ASSERT_TRUE(runUntil([&] { return !sheet.loading() && sheet.loadedPath() == photos[2].path; }));
+  EXPECT_EQ(sheet.imagePixelSize(), QSize(320, 200));
+  EXPECT_FALSE(sheet.usedPreview());
+  const auto sent = fake.requests("GET", photoPath("d2"));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].query.value(0).second, photos[2].path);
+}
 
 TEST_F(CullZoomSheetTest, OriginalShownAtItsHeaderSize) {
   openTwo("z1");
