@@ -1,5 +1,6 @@
 #include "bursts/BurstShortcutConditions.h"
 #include "bursts/NativeBurstsView.h"
+#include "core/AllocatorTuning.h"
 #include "core/UiLocale.h"
 #include "core/WorkspaceRegistry.h"
 #include "cull/CullCompareView.h"
@@ -13,7 +14,6 @@
 #include "history/NativeHistoryModule.h"
 #include "onboarding/TabTourActivationState.h"
 #include "onboarding/TabTourRuntime.h"
-#include "platform/MallocPolicy.h"
 #include "platform/TerminationSignals.h"
 #include "shell/OrvaneNativeApp.h"
 #include "shell/WorkspaceVisibilityState.h"
@@ -51,12 +51,11 @@ static void registerCullViews(CullViewSlots& registry) {
 }
 
 int main(int argc, char** argv) {
-  MallocPolicy::apply();
+  AllocatorTuning::capArenas();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvane"));
   QApplication::setApplicationDisplayName(QStringLiteral("Orvane AI"));
   UiLocale::install(app);
-  MallocPolicy::releaseFreePagesEvery(std::chrono::seconds(20));
   TerminationSignals::quitApplicationOnSignals();
   registerWorkspaces(WorkspaceRegistry::shared());
   feedBurstShortcutConditions();

@@ -367,7 +367,12 @@ bool FreedesktopTrash::holds(const TrashedItem& item) const {
 
 void FreedesktopTrash::dropClaim(const TrashedItem& item) const {
   struct stat st {};
-  if (namesOrigin(item) && ::lstat(item.trashedPath.c_str(), &st) != 0 && errno == ENOENT) ::unlink(item.infoPath.c_str());
+  if (::lstat(item.trashedPath.c_str(), &st) == 0 || errno != ENOENT) return;
+  // An empty info file is a claim cut short between creating it and writing its text (the
+  // journal named this slot just before): ours too.
+  struct stat info {};
+  const bool unwritten = ::lstat(item.infoPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
+  if (unwritten || namesOrigin(item)) ::unlink(item.infoPath.c_str());
 }
 
 bool FreedesktopTrash::restore(const TrashedItem& item, std::string& error) const {

@@ -42,7 +42,8 @@ class FreedesktopTrash {
                                                const BeforeMove& beforeMove = {}) const;
   // The slot holds this file or folder: its info file names the origin and it lies there.
   bool holds(const TrashedItem& item) const;
-  // Takes back the claim on a slot that the file never reached (its info file), if it is ours.
+  // Takes back the claim on a slot that the file never reached (its info file), if it is ours:
+  // it names this file, or it is still empty.
   void dropClaim(const TrashedItem& item) const;
   // Puts a trashed file back and removes its info file; never replaces what now stands at
   // the original path. Nothing is moved when it returns false.

@@ -17,6 +17,12 @@ std::atomic<int> trims{0};
 
 }  // namespace
 
+void AllocatorTuning::capArenas() {
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, kArenas);
+#endif
+}
+
 void AllocatorTuning::trimSoon() {
   if (pending || !QCoreApplication::instance()) return;
   pending = true;

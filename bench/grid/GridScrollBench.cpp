@@ -16,7 +16,7 @@
 #include "gallery/NativeGalleryView.h"
 
 #include "core/Settings.h"
-#include "platform/MallocPolicy.h"
+#include "core/AllocatorTuning.h"
 #include "photolibrary/PhotoLibraryImageProvider.h"
 #include "thumbnails/ThumbnailLoader.h"
 #include "thumbnails/ThumbnailMemoryCache.h"
@@ -108,7 +108,7 @@ QByteArray thumbnailJpeg(int edge) {
 int main(int argc, char** argv) {
   // As the application does, unless asked to measure without it.
   const bool mallocPolicy = qEnvironmentVariableIsEmpty("GRID_BENCH_DEFAULT_MALLOC");
-  if (mallocPolicy) MallocPolicy::apply();
+  if (mallocPolicy) AllocatorTuning::capArenas();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir home;
   qputenv("HOME", home.path().toUtf8());
@@ -116,7 +116,6 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
   QApplication app(argc, argv);
-  if (mallocPolicy) MallocPolicy::releaseFreePagesEvery(std::chrono::seconds(20));
   const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
   const int step = argc > 2 ? std::atoi(argv[2]) : 240;
 
@@ -140,9 +139,9 @@ int main(int argc, char** argv) {
   }
   const long rssStore = processStatusKiB("VmRSS:");
   std::printf("stacks loaded: %zu in %.1f s; RSS at start %ld MiB, with the stand-in's pages %ld MiB, with the "
-              "store %ld MiB (%zu bytes a stack record); malloc policy %s\n",
+              "store %ld MiB (%zu bytes a stack record); allocator arenas %s\n",
               store.stacks().size(), loading.elapsed() / 1000.0, rssStart / 1024, rssPages / 1024, rssStore / 1024,
-              sizeof(GalleryStack), mallocPolicy ? "on" : "off (glibc defaults)");
+              sizeof(GalleryStack), mallocPolicy ? "capped" : "uncapped (glibc default)");
 
   NativeGalleryView view(store, loader);
   view.resize(1280, 800);

@@ -18,7 +18,7 @@
 #include "gallery/NativeGalleryStore.h"
 #include "gallery/NativeGalleryView.h"
 #include "photolibrary/PhotoLibraryImageProvider.h"
-#include "platform/MallocPolicy.h"
+#include "core/AllocatorTuning.h"
 #include "thumbnails/ThumbnailLoader.h"
 
 #include <QApplication>
@@ -92,7 +92,7 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  MallocPolicy::apply();
+  AllocatorTuning::capArenas();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   const int photos = argc > 1 ? std::atoi(argv[1]) : 100000;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;

@@ -72,7 +72,9 @@ TEST_F(CullViewsEndToEndTest, ZoomShowsTheOriginalAtItsPixelSize) {
   EXPECT_FALSE(sheet.failure());
   EXPECT_FALSE(sheet.usedPreview());
   EXPECT_EQ(sheet.imagePixelSize(), QSize(2400, 1600));
-  EXPECT_EQ(sheet.image().size(), QSize(2400, 1600));
+  // The part in view comes first; the whole original follows for panning.
+  EXPECT_TRUE(runUntil([&] { return sheet.image().size() == QSize(2400, 1600); }, 30s));
+  EXPECT_FALSE(sheet.usedPreview());
 }
 
 TEST_F(CullViewsEndToEndTest, DecideInTheInspectorHandOffAndTrashFromTheLoupe) {

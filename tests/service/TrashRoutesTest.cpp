@@ -56,6 +56,41 @@ TEST(TrashInfo, PathsArePercentEncodedAndReadBack) {
       << info.toStdString();
 }
 
+// A move cut short leaves its claim on a slot (the info file) behind; only a claim that is ours
+// and whose file never arrived is taken back.
+TEST(TrashInfo, DropClaimTakesBackOnlyOurUnfinishedClaims) {
+  QTemporaryDir dir;
+  const std::string trash = dir.path().toStdString() + "/Trash";
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/Trash/files") && QDir().mkpath(dir.path() + "/Trash/info"));
+  const FreedesktopTrash bin(trash, ::getuid());
+  const std::string origin = dir.path().toStdString() + "/Pictures/a.jpg";
+  const struct {
+    const char* name;
+    std::string info;  // the info file's text
+    bool fileArrived;
+    bool dropped;
+  } cases[] = {
+      {"names this file", FreedesktopTrash::infoText(FreedesktopTrash::encodePath(origin), 1718000000), false, true},
+      {"created, not yet written", "", false, true},
+      {"another file's", FreedesktopTrash::infoText("/elsewhere/b.jpg", 1718000000), false, false},
+      {"file arrived", FreedesktopTrash::infoText(FreedesktopTrash::encodePath(origin), 1718000000), true, false},
+      {"empty, file arrived", "", true, false},
+  };
+  for (const auto& c : cases) {
+    const orvane::TrashedItem item{origin, trash + "/files/a.jpg", trash + "/info/a.jpg.trashinfo"};
+    QFile info(QString::fromStdString(item.infoPath));
+    ASSERT_TRUE(info.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    info.write(c.info.data(), static_cast<qint64>(c.info.size()));
+    info.close();
+    QFile::remove(QString::fromStdString(item.trashedPath));
+    if (c.fileArrived) {
+      ASSERT_TRUE(fixtures::writeFile(QString::fromStdString(item.trashedPath), "x"));
+    }
+    bin.dropClaim(item);
+    EXPECT_EQ(!QFileInfo::exists(QString::fromStdString(item.infoPath)), c.dropped) << c.name;
+  }
+}
+
 // A second file system for the volume Trash: a tmpfs when this process may mount one.
 class ScratchMount {
  public:
