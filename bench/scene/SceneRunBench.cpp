@@ -4,7 +4,7 @@
 #include "../BenchSupport.h"
 
 #include "Indexer.h"
-#include "MultiPictureJpeg.h"
+#include "CameraPhotos.h"
 
 #include <sys/resource.h>
 
@@ -27,18 +27,6 @@ using vips::VImage;
 
 namespace {
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
-constexpr int kPreviewWidth = 1620;
-constexpr uint32_t kLargeThumbnailFullHd = 0x010002;
-
-std::string jpegBuffer(const VImage& image, int quality) {
-  VipsBlob* blob = image.jpegsave_buffer(VImage::option()->set("Q", quality));
-  std::string bytes(static_cast<const char*>(blob->area.data), blob->area.length);
-  vips_area_unref(VIPS_AREA(blob));
-  return bytes;
-}
-
 double cpuSeconds() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
@@ -49,13 +37,7 @@ double cpuSeconds() {
 // Writes the photos that are not there yet: blurred colour noise, tinted per file.
 void writePhotos(const fs::path& folder, int count) {
   fs::create_directories(folder);
-  const VImage noise = VImage::bandjoin(std::vector<VImage>{
-      VImage::gaussnoise(kWidth, kHeight, VImage::option()->set("sigma", 40.0)->set("mean", 128.0)->set("seed", 1)),
-      VImage::gaussnoise(kWidth, kHeight, VImage::option()->set("sigma", 40.0)->set("mean", 128.0)->set("seed", 2)),
-      VImage::gaussnoise(kWidth, kHeight, VImage::option()->set("sigma", 40.0)->set("mean", 128.0)->set("seed", 3))})
-                           .gaussblur(1.2)
-                           .cast(VIPS_FORMAT_UCHAR)
-                           .copy_memory();
+  const VImage noise = bench::cameraNoise();
   std::atomic<int> next{0};
   std::vector<std::thread> threads;
   for (unsigned t = 0; t < std::max(2u, std::thread::hardware_concurrency()); ++t) {
@@ -63,12 +45,7 @@ void writePhotos(const fs::path& folder, int count) {
       for (int i; (i = next.fetch_add(1)) < count;) {
         const fs::path path = folder / ("scene-" + std::to_string(i) + ".jpg");
         if (fs::exists(path)) continue;
-        const double tint = (i % 50) / 100.0;
-        const VImage photo =
-            noise.linear({1.0 - tint, 0.8 + tint / 2, 1.0}, {10.0 * (i % 7), 0.0, 20.0 * tint}).cast(VIPS_FORMAT_UCHAR);
-        const VImage preview = photo.resize(double(kPreviewWidth) / kWidth).cast(VIPS_FORMAT_UCHAR);
-        std::ofstream(path, std::ios::binary)
-            << fixtures::withMultiPicturePreview(jpegBuffer(photo, 90), jpegBuffer(preview, 85), kLargeThumbnailFullHd);
+        std::ofstream(path, std::ios::binary) << bench::cameraJpeg(noise, i);
       }
     });
   }
@@ -83,7 +60,7 @@ int main(int argc, char** argv) {
   const fs::path work = fs::temp_directory_path() / ("orvane-scene-bench-" + std::to_string(::getpid()));
   const fs::path folder = argc > 2 ? fs::path(argv[2]) : work / "photos";
   fs::create_directories(work);
-  std::printf("writing %d photos of %dx%d in %s …\n", count, kWidth, kHeight, folder.c_str());
+  std::printf("writing %d photos of %dx%d in %s …\n", count, bench::kCameraWidth, bench::kCameraHeight, folder.c_str());
   std::fflush(stdout);
   writePhotos(folder, count);
 

@@ -8,11 +8,11 @@
 // the run favours neither side; CPU seconds are shown beside the wall time.
 
 #include "AccessToken.h"
+#include "CameraPhotos.h"
 #include "Database.h"
 #include "HttpServer.h"
 #include "JobRegistry.h"
 #include "LoopbackService.h"
-#include "MultiPictureJpeg.h"
 #include "Routes.h"
 #include "ServiceContext.h"
 #include "ThumbnailRenderer.h"
@@ -41,8 +41,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using vips::VImage;
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
 constexpr int kSize = 480;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -82,17 +80,6 @@ void parallelFor(int count, unsigned threads, F work) {
   for (auto& thread : pool) thread.join();
 }
 
-// The large preview cameras store after the main picture (Multi-Picture "large thumbnail").
-constexpr int kPreviewWidth = 1620;
-constexpr uint32_t kLargeThumbnailFullHd = 0x010002;
-
-std::string jpegBuffer(const VImage& image, int quality) {
-  VipsBlob* blob = image.jpegsave_buffer(VImage::option()->set("Q", quality));
-  std::string bytes(static_cast<const char*>(blob->area.data), blob->area.length);
-  vips_area_unref(VIPS_AREA(blob));
-  return bytes;
-}
-
 // Photo-like files: blurred colour noise (so the JPEGs carry real entropy), tinted per file,
 // each with a camera's 1620-pixel preview after it.
 std::vector<std::string> generatePhotos(const fs::path& folder, int count) {
@@ -102,19 +89,11 @@ std::vector<std::string> generatePhotos(const fs::path& folder, int count) {
   const bool present = std::all_of(paths.begin(), paths.end(), [](const std::string& p) { return fs::exists(p); });
   if (present) return paths;
 
-  std::printf("generating %d photos of %dx%d in %s …\n", count, kWidth, kHeight, folder.c_str());
+  std::printf("generating %d photos of %dx%d in %s …\n", count, bench::kCameraWidth, bench::kCameraHeight, folder.c_str());
   const auto start = Clock::now();
-  const auto noise = [](int seed) {
-    return VImage::gaussnoise(kWidth, kHeight, VImage::option()->set("sigma", 40.0)->set("mean", 128.0)->set("seed", seed));
-  };
-  const VImage base = VImage::bandjoin(std::vector<VImage>{noise(1), noise(2), noise(3)}).gaussblur(1.2).cast(VIPS_FORMAT_UCHAR).copy_memory();
+  const VImage base = bench::cameraNoise();
   parallelFor(count, cores(), [&](int i) {
-    const double tint = (i % 50) / 100.0;
-    const VImage photo =
-        base.linear({1.0 - tint, 0.8 + tint / 2, 1.0}, {10.0 * (i % 7), 0.0, 20.0 * tint}).cast(VIPS_FORMAT_UCHAR);
-    const VImage preview = photo.resize(double(kPreviewWidth) / kWidth).cast(VIPS_FORMAT_UCHAR);
-    std::ofstream(paths[i], std::ios::binary)
-        << fixtures::withMultiPicturePreview(jpegBuffer(photo, 90), jpegBuffer(preview, 85), kLargeThumbnailFullHd);
+    std::ofstream(paths[i], std::ios::binary) << bench::cameraJpeg(base, i);
   });
   std::printf("generated in %.1f s\n", secondsSince(start));
   return paths;
@@ -216,7 +195,7 @@ int main(int argc, char** argv) {
     std::printf("%-52s %7.2f s wall (%5.1f ms/photo)  %7.1f s CPU\n", what, t.wall, 1000 * t.wall / count, t.cpu);
   };
 
-  std::printf("\n%d photos %dx%d, thumbnails at %d, %u cores\n", count, kWidth, kHeight, kSize, cores());
+  std::printf("\n%d photos %dx%d, thumbnails at %d, %u cores\n", count, bench::kCameraWidth, bench::kCameraHeight, kSize, cores());
   const std::string vipsName = "vipsthumbnail, " + std::to_string(cores()) + " processes of one thread";
   const std::string serviceName = "api/thumbnail cold, " + std::to_string(2 * cores()) + " clients, " + std::to_string(cores()) + " renderers";
   Timing vips, ours;
