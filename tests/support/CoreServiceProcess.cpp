@@ -11,7 +11,6 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 
 CoreServiceProcess::CoreServiceProcess(QString dataDir)
     : dataDir_(dataDir.isEmpty() ? Paths::serviceDataDir() : std::move(dataDir)) {
@@ -52,11 +51,15 @@ bool CoreServiceProcess::start() {
   // Loading the service's libraries alone takes seconds on a busy machine.
   QDeadlineTimer deadline(30000);
   while (!deadline.hasExpired()) {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port_));
-    if (socket.waitForConnected(100)) return true;
+    process_.waitForReadyRead(25);
+    // Only the service's own word says it holds the port: a connection alone can reach another
+    // test's server that held the same free port for a moment while this one was loading.
+    if (process_.peek(process_.bytesAvailable()).contains("orvane-core listening on")) {
+      QTcpSocket socket;
+      socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port_));
+      if (socket.waitForConnected(100)) return true;
+    }
     if (process_.state() != QProcess::Running) return false;
-    QThread::msleep(25);
   }
   return false;
 }
