@@ -106,15 +106,17 @@ QLabel* PreviewInspectorView::label(const QFont& font, const DynamicColor& tone,
   if (selectable) l->setTextInteractionFlags(Qt::TextSelectableByMouse);
   l->setFocusPolicy(Qt::NoFocus);
   GalleryWidgetStyle::setTextColor(l, tone);
+  // A label removed with its row drops out by itself; a signal on its end would also fire
+  // while this view's members are already gone, as the view's children are deleted last.
+  std::erase_if(tones_, [](const auto& entry) { return entry.first.isNull(); });
   tones_.emplace_back(l, tone);
-  connect(l, &QObject::destroyed, this, [this, l] {
-    std::erase_if(tones_, [l](const auto& entry) { return entry.first == l; });
-  });
   return l;
 }
 
 void PreviewInspectorView::retone() {
-  for (auto& [l, tone] : tones_) GalleryWidgetStyle::setTextColor(l, tone);
+  for (auto& [l, tone] : tones_) {
+    if (l) GalleryWidgetStyle::setTextColor(l, tone);
+  }
   QPalette pal = rawLink_->palette();
   pal.setColor(QPalette::ButtonText, DS::Color::accent.current());
   rawLink_->setPalette(pal);

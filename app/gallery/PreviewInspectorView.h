@@ -6,6 +6,7 @@
 
 #include "design/DynamicColor.h"
 
+#include <QPointer>
 #include <QScrollArea>
 
 #include <functional>
@@ -68,6 +69,6 @@ class PreviewInspectorView : public QScrollArea {
   QVBoxLayout* rawRows_;
   QWidget* pathCard_;
   QLabel* path_;
-  std::vector<std::pair<QLabel*, DynamicColor>> tones_;
+  std::vector<std::pair<QPointer<QLabel>, DynamicColor>> tones_;
   std::vector<Row> shownRows_, shownRawRows_;
 };

@@ -64,6 +64,10 @@ QColor colorOf(const QImage& image) { return image.isNull() ? QColor() : image.p
 
 class NativePhotoPreviewTest : public GalleryPageFixture {
  protected:
+  // A step's settling wait ends on its own timer: let it, so that no load is left suspended
+  // when the test ends.
+  void TearDown() override { runFor(std::chrono::milliseconds(NativePhotoPreview::kSettleMs * 2)); }
+
   NativePhotoPreview& open(int stackIndex, bool raw = false, int count = 6, int total = -1) {
     NativeGalleryStore& s = openStore(count, total);
     NativePhotoPreview::Loaders loaders;

@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cmath>
 
 using namespace mapcanvas;
@@ -176,6 +180,14 @@ TEST(BaseMap, PlaceNamesNeverOverlapAtAnyLevel) {
 
 TEST(BaseMap, ASnapshotOfShanghaiIsARealPictureOfTheMap) {
   if (!hasWorldData()) GTEST_SKIP() << "marble-qt-data is not installed";
+  {
+#if defined(__SANITIZE_ADDRESS__)
+    // The names' widths are measured once per process, on the thread that first needs them,
+    // and Qt keeps the font face it opened for that thread until the process ends.
+    __lsan::ScopedDisabler fontFacesStay;
+#endif
+    PlaceLabels::prepareShared();
+  }
   SnapshotOptions options;
   options.camera = {{31.23, 121.47}, 20'000};
   options.size = QSize(1200, 800);
