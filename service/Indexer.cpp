@@ -447,12 +447,16 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
   const bool isRoot = markRootScanned || std::find(roots.begin(), roots.end(), folder) != roots.end();
   // What the index holds under the folder, to tell new, changed, unchanged and gone apart;
   // read while the walk runs, as each takes a fair part of a re-scan.
-  auto knownReading = std::async(std::launch::async, [this, &folder] {
+  // A stopped scan indexes nothing more, so what it read so far is enough.
+  auto knownReading = std::async(std::launch::async, [this, &folder, &stopped] {
     std::unordered_map<std::string, Known> known;
     auto st = db_.reader().prepare(
         "SELECT path, size, mtime, online FROM files WHERE path = ? OR (path > ? AND path < ?)");
     st.bind(1, folder).bind(2, folder == "/" ? "/" : folder + "/").bind(3, folder == "/" ? "0" : folder + "0");
-    while (st.step()) known.emplace(st.text(0), Known{st.int64(1), st.real(2), st.int64(3) != 0});
+    for (size_t row = 1; st.step(); ++row) {
+      known.emplace(st.text(0), Known{st.int64(1), st.real(2), st.int64(3) != 0});
+      if (row % 4096 == 0 && stopped()) break;
+    }
     return known;
   });
   WalkResult walk = scanner_.walk(folder, stopped, isRoot);

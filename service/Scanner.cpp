@@ -108,8 +108,8 @@ WalkResult Scanner::walk(const std::string& rootIn, const std::function<bool()>&
   if (isExcluded(root)) return {};
   state.folders.push_back(root);
 
-  auto listFolder = [this, &root, followRootLink](const std::string& folder, WalkResult& found,
-                                                 std::vector<std::string>& subfolders) {
+  auto listFolder = [this, &root, followRootLink, &stop](const std::string& folder, WalkResult& found,
+                                                        std::vector<std::string>& subfolders) {
     // The root may be a link the user chose; below it, links are never followed.
     const bool follow = folder == root && followRootLink;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
@@ -125,7 +125,10 @@ WalkResult Scanner::walk(const std::string& rootIn, const std::function<bool()>&
       return;
     }
     const std::string prefix = folder == "/" ? folder : folder + "/";
+    // A card's DCIM folder can hold tens of thousands of files: a stop may not wait for all of them.
+    size_t seen = 0;
     while (const dirent* entry = ::readdir(dir)) {
+      if (stop && ++seen % 256 == 0 && stop()) break;
       const char* name = entry->d_name;
       if (name[0] == '.') continue;  // hidden entries, and "." and ".."
       if (!isValidUtf8(name)) {

@@ -417,6 +417,21 @@ TEST_F(ScannerTest, FolderVanishingMidWalkIsPassedOver) {
   EXPECT_TRUE(result.unreadableFolders.empty());
 }
 
+// A card's folder of thousands of files: a stop takes effect inside it, not after it.
+TEST_F(ScannerTest, AStopTakesEffectWithinALargeFolder) {
+  constexpr int kFiles = 3000;
+  for (int i = 0; i < kFiles; ++i) {
+    QFile f(file(QStringLiteral("IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'))));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+  }
+  int calls = 0;
+  const Scanner scanner({}, 1);
+  const WalkResult result = scanner.walk(root.toStdString(), [&] { return ++calls > 1; });
+  EXPECT_GT(result.files.size(), 0u);
+  EXPECT_LT(result.files.size(), 1000u);
+}
+
 TEST(MediaProbeTest, TimeAndLocationTexts) {
   EXPECT_EQ(MediaProbe::normalizeExifTime("2024:06:01 08:30:15"), "2024:06:01 08:30:15");
   EXPECT_EQ(MediaProbe::normalizeExifTime("2024-06-01T08:30:15+0800"), "2024:06:01 08:30:15");
