@@ -12,6 +12,7 @@
 #include "design/DS.h"
 #include "design/DSShadowCache.h"
 #include "design/SymbolRegistry.h"
+#include "platform/MediaDecoderPreload.h"
 #include "thumbnails/ThumbnailLoader.h"
 
 #include <QCoreApplication>
@@ -93,9 +94,12 @@ void NativeQuickLookOverlay::install(GalleryPhotoSurfaces& surfaces) {
     auto* overlay = new NativeQuickLookOverlay(store, actions);
     return GalleryPhotoSurfaces::QuickLookView{overlay, [overlay](const GalleryStack& s) { overlay->showStack(s); }};
   };
-  // Starting GStreamer and its decoder costs the first video several hundred milliseconds;
-  // paid here, when nothing waits for it. It holds the main thread for a moment, so it waits
-  // for the user's hands to rest.
+  // Loading GStreamer's plug-ins, libav's decoders above all, costs the first video several
+  // hundred milliseconds: done at launch on a thread of its own.
+  MediaDecoderPreload::start();
+  // Building the player and starting its pipeline cost the first video more; paid here, when
+  // nothing waits for it. It holds the main thread for a moment, so it waits for the user's
+  // hands to rest.
   InputRest::runOnce(std::chrono::milliseconds(kWarmUpDelayMs), std::chrono::milliseconds(kWarmUpRestMs), [] {
     QuickLookVideoPlayerHolder::warmUp();
     NativeVideoQuickLookPlayer::warmUp();

@@ -4,22 +4,40 @@
 
 #include "design/Appearance.h"
 #include "gallery/GalleryPhotoSurfaces.h"
+#include "gallery/InputRest.h"
 #include "gallery/NativeGalleryStore.h"
+#include "gallery/NativeQuickLookOverlay.h"
 #include "gallery/NativeQuickLookVisibility.h"
 #include "onboarding/TabTourRuntime.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QUrl>
 
 NativeQuickLook::NativeQuickLook(NativeGalleryStore& gallery, QWidget& host, GalleryPhotoSurfaces& surfaces,
                                  Actions actions, QObject* parent)
-    : QObject(parent), gallery_(gallery), host_(host), surfaces_(surfaces), actions_(std::move(actions)) {}
+    : QObject(parent), gallery_(gallery), host_(host), surfaces_(surfaces), actions_(std::move(actions)) {
+  InputRest::runOnce(std::chrono::milliseconds(NativeQuickLookOverlay::kWarmUpDelayMs),
+                     std::chrono::milliseconds(NativeQuickLookOverlay::kWarmUpRestMs),
+                     [self = QPointer<NativeQuickLook>(this)] {
+                       if (self) self->warmUp();
+                     });
+}
 
 NativeQuickLook::~NativeQuickLook() { removeMonitor(); }
 
 NativeQuickLookHost* NativeQuickLook::overlay() const { return overlay_; }
+
+void NativeQuickLook::warmUp() {
+  if (overlay_ || !host_.isVisible() || host_.size().isEmpty()) return;
+  // A child made after its window is shown stays hidden until shown: painted only here.
+  NativeQuickLookHost warm(host_, gallery_, surfaces_, {});
+  QImage canvas(host_.size() * host_.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+  canvas.setDevicePixelRatio(host_.devicePixelRatio());
+  warm.render(&canvas);
+}
 
 bool NativeQuickLook::animates() const { return host_.isVisible() && !Appearance::shared().reduceMotion(); }
 

@@ -63,6 +63,9 @@ class NativeQuickLook : public QObject {
  private:
   void show(const GalleryStack& stack);
   bool animates() const;
+  // Builds and paints a quick look off screen once, so that the first one the user opens does
+  // not wait for its fonts, symbols and styles.
+  void warmUp();
 
   NativeGalleryStore& gallery_;
   QWidget& host_;

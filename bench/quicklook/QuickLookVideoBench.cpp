@@ -3,8 +3,9 @@
 // player has it loaded, when the first frame reaches the video sink, when the view has it as
 // a picture and when that picture is first painted (and when a poster was painted before
 // it); then, from the play control, when the next frame reaches the sink. Each opening in a
-// process of its own, 4 s after the program started (cold: the first quick look of the
-// process; first video: quick look was opened on a photo before, in every other process),
+// process of its own (cold: the first quick look of the process, as soon as the library has
+// loaded; rested: the same once the program has idled past its warm-ups after start; first
+// video: quick look was opened on a photo before),
 // again in the same process (warm: quick look closed and opened again on the clip)
 // and stepping onto the clip from the photo before it after looking at that photo a second.
 // "First launch" rounds start with no GStreamer plug-in registry, as a new user's first run.
@@ -210,6 +211,7 @@ int child(int argc, char** argv) {
   const QUrl base(QString::fromLocal8Bit(argv[2]));
   const int warm = atoi(argv[3]);
   const bool photoFirst = argc > 4 && QByteArray(argv[4]) == "photo-first";
+  const bool rested = argc > 4 && QByteArray(argv[4]) == "video-rested";
   NativeGalleryStore store(base);
   store.reload();
   if (!runUntil([&] { return !store.stacks().empty() && !store.isLoading(); }, 30s)) return 1;
@@ -253,7 +255,13 @@ int child(int argc, char** argv) {
     quickLook.dismiss();
     runFor(1500ms);  // past the player letting go of the file
   };
-  print(measure(quickLook, photoFirst ? "first video" : "cold", [&] { quickLook.present(clip); }, true));
+  if (rested) {
+    const auto warmUpsDone = std::chrono::milliseconds(NativeQuickLookOverlay::kWarmUpDelayMs +
+                                                       NativeQuickLookOverlay::kWarmUpRestMs + 1500);
+    runFor(std::max(std::chrono::milliseconds(0), warmUpsDone - std::chrono::milliseconds(sinceStart.elapsed())));
+  }
+  const char* firstKind = photoFirst ? "first video" : rested ? "cold, rested" : "cold";
+  print(measure(quickLook, firstKind, [&] { quickLook.present(clip); }, true));
   closeLook();
   for (int i = 0; i < warm; ++i) {
     print(measure(quickLook, "warm", [&] { quickLook.present(clip); }, i == 0));
@@ -312,14 +320,13 @@ int main(int argc, char** argv) {
   // kind → binary → stage → values
   QMap<QString, QMap<QString, QMap<QString, std::vector<double>>>> figures;
   const auto runChild = [&](const QString& binary, const QString& name, const QString& cache, bool keep,
-                            bool photoFirst = false) {
+                            const QString& mode = "video-first") {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CACHE_HOME", cache);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(binary, {"--child", service.baseUrl().toString(), QString::number(warm),
-                     photoFirst ? "photo-first" : "video-first"});
+    p.start(binary, {"--child", service.baseUrl().toString(), QString::number(warm), mode});
     p.waitForFinished(300000);
     for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
       const QJsonObject row = QJsonDocument::fromJson(line).object();
@@ -343,13 +350,15 @@ int main(int argc, char** argv) {
     for (const auto& [name, binary] : binaries) {
       std::printf("round %d: %s\n", round + 1, qPrintable(name));
       std::fflush(stdout);
-      runChild(binary, name, root + "/cache-" + name, true, round % 2 == 1);
+      const char* modes[] = {"video-first", "photo-first", "video-rested"};
+      runChild(binary, name, root + "/cache-" + name, true, modes[round % 3]);
     }
   }
 
   const QStringList stages{"shown", "source", "loaded", "sink", "frame", "poster", "painted", "playToFrame", "mainCpu", "mainGap"};
   std::printf("\nms from asking quick look for the clip (p50 / max over n openings; -1: never)\n");
-  for (const QString kind : {"first launch", "cold", "first video", "warm", "step", "photo, first look", "photo"}) {
+  for (const QString kind :
+       {"first launch", "cold", "cold, rested", "first video", "warm", "step", "photo, first look", "photo"}) {
     for (const auto& [name, binary] : binaries) {
       const auto& stageValues = figures[kind][name];
       if (stageValues.isEmpty()) continue;
