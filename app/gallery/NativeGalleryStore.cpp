@@ -1,6 +1,7 @@
 #include "NativeGalleryStore.h"
 
 #include "GalleryPage.h"
+#include "GalleryPageReader.h"
 
 #include "core/Settings.h"
 #include "platform/FileManager.h"
@@ -20,7 +21,6 @@ constexpr qint64 kMaxGridColumns = 10;
 constexpr qint64 kDefaultGridColumns = 7;
 const QString kUnclassified = QStringLiteral("未分类");
 
-constexpr ServiceHttp::Timeout kPageTimeout = 20s;
 constexpr Clock::Duration kFeedbackLifetime = 3500ms;
 constexpr Clock::Duration kErrorFeedbackLifetime = 6s;
 constexpr Clock::Duration kAISceneAutoStartDelay = 1200ms;
@@ -272,58 +272,23 @@ QUrl NativeGalleryStore::requestURL(qint64 offset, qint64 pageSize) const {
 QCoro::Task<> NativeGalleryStore::fetchPage(bool reset, quint64 generation, bool preserveVisible,
                                             bool keepSnapshotOnEmpty, qint64 cover, qint64 totalBefore) {
   QPointer<NativeGalleryStore> self(this);
-  // A refresh reads as far as the list was loaded, in turns of the largest request, and
-  // replaces it once: the stacks below the first page stay and the grid keeps its place.
-  std::optional<GalleryPage> whole;
-  qint64 offset = reset ? 0 : nextOffset_;
-  qint64 want = reset ? cover : kPageSize;
-  // Stacks that arrived meanwhile may sit above the ones shown (newer photos): a refresh
-  // (totalBefore given) reads that much further, so the stacks in view are still in the list.
-  while (true) {
-    const qint64 limit = std::min(kMaxRequestSize, want - (offset - (reset ? 0 : nextOffset_)));
-    const QUrl url = requestURL(offset, limit);
-    if (url.isEmpty()) {
-      failLoad(GalleryError::badURL(), preserveVisible);
-      co_return;
-    }
-    const JsonReply<GalleryPage> reply = co_await ServiceHttp::getJson<GalleryPage>(url, kPageTimeout);
-    if (!self || generation != generation_) co_return;
-    if (!reply.http.isHttp()) {
-      failLoad(GalleryError::other(reply.http.errorText), preserveVisible);
-      co_return;
-    }
-    if (!reply.http.isOk()) {
-      failLoad(GalleryError::http(reply.http.status), preserveVisible);
-      co_return;
-    }
-    if (!reply.value) {
-      failLoad(GalleryError::unreadable(), preserveVisible);
-      co_return;
-    }
-    const auto got = qint64(reply.value->stacks.size());
-    if (!whole) {
-      whole = *reply.value;
-    } else {
-      // The newest figures; the stacks of every turn, each once (the index may move on
-      // between turns).
-      std::vector<GalleryStack> held = std::move(whole->stacks);
-      QSet<QString> ids;
-      for (const GalleryStack& stack : held) ids.insert(stack.stackId);
-      whole = *reply.value;
-      for (GalleryStack& stack : whole->stacks) {
-        if (!ids.contains(stack.stackId)) held.push_back(std::move(stack));
-      }
-      whole->stacks = std::move(held);
-    }
-    offset += got;
-    if (totalBefore >= 0 && offset == got && reply.value->totalStacks) {
-      want += std::max<qint64>(0, *reply.value->totalStacks - totalBefore);
-    }
-    const qint64 read = qint64(whole->stacks.size());
-    const qint64 total = whole->totalStacks.value_or(read);
-    if (got < limit || read >= want || offset >= total) break;
+  // A refresh reads as far as the list was loaded and replaces it once: the stacks below the
+  // first page stay and the grid keeps its place.
+  GalleryPageReader::Request request;
+  request.url = [this](qint64 offset, qint64 limit) { return requestURL(offset, limit); };
+  request.stillWanted = [self, generation] { return self && generation == self->generation_; };
+  request.offset = reset ? 0 : nextOffset_;
+  request.want = reset ? cover : kPageSize;
+  request.totalBefore = totalBefore;
+  request.maxRequest = kMaxRequestSize;
+  QCoro::Task<GalleryPageReader::Result> reading = GalleryPageReader::read(std::move(request));
+  const GalleryPageReader::Result result = co_await std::move(reading);
+  if (!self || generation != generation_) co_return;
+  if (result.error) {
+    failLoad(*result.error, preserveVisible);
+  } else if (result.page) {
+    applyPage(*result.page, reset, preserveVisible, keepSnapshotOnEmpty);
   }
-  applyPage(*whole, reset, preserveVisible, keepSnapshotOnEmpty);
 }
 
 void NativeGalleryStore::failLoad(const GalleryError& error, bool preserveVisible) {
