@@ -69,7 +69,8 @@ std::optional<std::string> tagValue(const Exiv2::ExifData& exif, const Exiv2::Xm
   }
 }
 
-std::unique_ptr<Exiv2::Image> opened(Exiv2::Image::AutoPtr image) {
+// exiv2 0.27 hands back its own owning pointer type, which is deprecated; it is taken as it comes.
+std::unique_ptr<Exiv2::Image> opened(auto image) {
   if (!image.get()) throw std::runtime_error("无法读取这个文件的元数据。");
   return std::unique_ptr<Exiv2::Image>(image.release());
 }

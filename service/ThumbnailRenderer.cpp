@@ -367,7 +367,7 @@ ThumbnailRenderer::Result ThumbnailRenderer::renderVideo(const std::string& path
   std::unique_ptr<AVFrame, FrameFree> frame;
   const AVStream* video = format->streams[stream];
   if (format->duration > 0 && format->duration != AV_NOPTS_VALUE) {
-    int64_t target = av_rescale_q(format->duration / 10, AV_TIME_BASE_Q, video->time_base);
+    int64_t target = av_rescale_q(format->duration / 10, AVRational{1, AV_TIME_BASE}, video->time_base);
     if (video->start_time != AV_NOPTS_VALUE) target += video->start_time;
     if (av_seek_frame(format.get(), stream, target, AVSEEK_FLAG_BACKWARD) >= 0) {
       avcodec_flush_buffers(codec.get());
