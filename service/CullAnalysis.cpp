@@ -4,7 +4,6 @@
 #include "Operations.h"
 #include "PathText.h"
 #include "SceneClassifier.h"
-#include "ThumbnailRenderer.h"
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
@@ -105,7 +104,6 @@ void measureFaces(const cv::Mat& bgr, const cv::Mat& gray, const cv::Mat& small,
 // give their camera preview.
 cv::Mat loadFrame(const std::string& path, int edge) {
   if (MediaProbe::kindOf(lastPathComponent(path)) != MediaKind::Photo) return SceneClassifier::loadPixels(path, edge);
-  ThumbnailRenderer::initialise();
   try {
     vips::VImage image = vips::VImage::thumbnail(path.c_str(), edge, vips::VImage::option()->set("size", VIPS_SIZE_DOWN));
     image = image.colourspace(VIPS_INTERPRETATION_sRGB);

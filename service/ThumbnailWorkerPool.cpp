@@ -61,7 +61,6 @@ void ThumbnailWorkerPool::startWorker() {
 
 void ThumbnailWorkerPool::run(std::shared_ptr<State> state, std::shared_ptr<Worker> worker) {
   std::unique_lock lock(state->mutex);
-  bool rendered = false;
   for (;;) {
     state->wake.wait(lock, [&] { return state->stopping || !state->queue.empty(); });
     if (state->queue.empty()) break;
@@ -70,16 +69,14 @@ void ThumbnailWorkerPool::run(std::shared_ptr<State> state, std::shared_ptr<Work
     worker->busySince = nowNs();
     lock.unlock();
     job();
-    rendered = true;
     lock.lock();
     worker->busySince = 0;
     if (worker->abandoned) break;
   }
   if (worker->abandoned) --state->abandonedRunning;
   lock.unlock();
-  // libvips keeps per-thread buffers; a worker that never rendered may end before libvips has
-  // started at all, when its thread state does not exist yet.
-  if (rendered) vips_thread_shutdown();
+  // libvips keeps per-thread buffers.
+  vips_thread_shutdown();
 }
 
 void ThumbnailWorkerPool::watch() {

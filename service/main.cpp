@@ -3,7 +3,6 @@
 #include "HttpServer.h"
 #include "JobRegistry.h"
 #include "Routes.h"
-#include "ThumbnailRenderer.h"
 #include "ServiceOptions.h"
 
 #include <fcntl.h>
@@ -74,15 +73,6 @@ int main(int argc, char** argv) {
       std::cerr << "orvane-core: " << refused << std::endl;
       return 1;
     }
-    // libvips loads its modules for the better part of a second: the start-up probe and the
-    // first gallery page need none of it, and the first render waits for it.
-    std::jthread renderWarmUp([] {
-      try {
-        ThumbnailRenderer::initialise();
-      } catch (const std::exception& e) {
-        std::cerr << "orvane-core: " << e.what() << std::endl;
-      }
-    });
     std::cout << "orvane-core listening on " << options.host << ":" << options.port << " data "
               << options.dataDir << std::endl;
     server.listenAfterBind();
