@@ -15,6 +15,7 @@
 #include "NativeBurstsStore.h"
 #include "PortraitVisionAssistBar.h"
 
+#include "core/WorkerPool.h"
 #include "design/DS.h"
 #include "design/DSPillButton.h"
 #include "design/SymbolRegistry.h"
@@ -44,13 +45,8 @@ QWidget* divider(QWidget* parent) {
 }
 
 QThreadPool& analysisPool() {
-  static auto* pool = [] {
-    auto* p = new QThreadPool;
-    p->setMaxThreadCount(1);
-    p->setThreadPriority(QThread::LowPriority);
-    return p;
-  }();
-  return *pool;
+  static QThreadPool& pool = WorkerPool::make(1, QThread::LowPriority);
+  return pool;
 }
 
 QString orEmpty(const std::optional<QString>& s) { return s.value_or(QString()); }

@@ -1,6 +1,7 @@
 #include "BurstProOriginalDecoder.h"
 
 #include "bursts/BurstPairedFileResolver.h"
+#include "core/WorkerPool.h"
 
 #include <QFile>
 #include <QThreadPool>
@@ -203,13 +204,8 @@ Decoded decodeWithLibRaw(const QString& path, const QByteArray& native, const Ca
 }
 
 QThreadPool& decodePool() {
-  // Never destroyed: a decode may still run when the program ends.
-  static QThreadPool* pool = [] {
-    auto* made = new QThreadPool;
-    made->setMaxThreadCount(BurstProOriginalDecoder::kMaxConcurrentDecodes);
-    return made;
-  }();
-  return *pool;
+  static QThreadPool& pool = WorkerPool::make(BurstProOriginalDecoder::kMaxConcurrentDecodes);
+  return pool;
 }
 
 }  // namespace

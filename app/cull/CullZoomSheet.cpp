@@ -9,6 +9,7 @@
 #include "CullViewSlots.h"
 
 #include "core/ServiceHttp.h"
+#include "core/WorkerPool.h"
 #include "design/DS.h"
 #include "thumbnails/ThumbnailLoader.h"
 
@@ -51,12 +52,8 @@ QFuture<QImage> decodeOffThread(const QByteArray& bytes) {
 // Whole originals decode one at a time (each holds ~100 MB at 24 MP); one queued for a photo
 // the sheet has left since is skipped.
 QThreadPool& wholeOriginalPool() {
-  static QThreadPool* pool = [] {
-    auto* made = new QThreadPool;
-    made->setMaxThreadCount(1);
-    return made;
-  }();
-  return *pool;
+  static QThreadPool& pool = WorkerPool::make(1);
+  return pool;
 }
 
 }  // namespace

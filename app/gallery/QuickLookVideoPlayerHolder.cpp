@@ -2,6 +2,8 @@
 
 #include "VideoFrameImage.h"
 
+#include "core/WorkerPool.h"
+
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QCoreApplication>
@@ -40,11 +42,7 @@ struct SharedPlayer {
 // Frames are converted on a thread of their own: queued behind other work in the shared pool
 // they would arrive late.
 QThreadPool& framePool() {
-  static QThreadPool& instance = []() -> QThreadPool& {
-    auto* made = new QThreadPool;
-    made->setMaxThreadCount(1);
-    return *made;
-  }();
+  static QThreadPool& instance = WorkerPool::make(1);
   return instance;
 }
 

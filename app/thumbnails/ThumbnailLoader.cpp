@@ -6,6 +6,7 @@
 #include "core/AllocatorTuning.h"
 #include "core/Paths.h"
 #include "core/ServiceHttp.h"
+#include "core/WorkerPool.h"
 #include "photolibrary/PhotoLibraryImageProvider.h"
 
 #include <QDir>
@@ -33,23 +34,17 @@ constexpr int kImageAllocationLimitMiB = 2048;
 
 // Worker pools by urgency, standing in for task priorities: what a view waits for, prefetches,
 // and disk trims.
-QThreadPool& pool(QThread::Priority priority, int threads) {
-  auto* made = new QThreadPool;
-  made->setMaxThreadCount(threads);
-  made->setThreadPriority(priority);
-  return *made;
-}
 QThreadPool& userPool() {
-  static QThreadPool& instance = pool(QThread::NormalPriority, std::max(2, QThread::idealThreadCount()));
+  static QThreadPool& instance = WorkerPool::make(std::max(2, QThread::idealThreadCount()), QThread::NormalPriority);
   return instance;
 }
 QThreadPool& prefetchPool() {
   // Most of a prefetch waits on the service; a few threads read, decode and write.
-  static QThreadPool& instance = pool(QThread::LowPriority, 4);
+  static QThreadPool& instance = WorkerPool::make(4, QThread::LowPriority);
   return instance;
 }
 QThreadPool& trimPool() {
-  static QThreadPool& instance = pool(QThread::IdlePriority, 1);
+  static QThreadPool& instance = WorkerPool::make(1, QThread::IdlePriority);
   return instance;
 }
 

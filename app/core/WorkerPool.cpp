@@ -1,0 +1,40 @@
+#include "core/WorkerPool.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+
+#include <vector>
+
+namespace {
+
+QMutex& poolsMutex() {
+  static QMutex mutex;
+  return mutex;
+}
+
+std::vector<QThreadPool*>& pools() {
+  static std::vector<QThreadPool*> list;
+  return list;
+}
+
+}  // namespace
+
+QThreadPool& WorkerPool::make(int maxThreads, QThread::Priority priority) {
+  auto* pool = new QThreadPool;
+  pool->setMaxThreadCount(maxThreads);
+  pool->setThreadPriority(priority);
+  const QMutexLocker lock(&poolsMutex());
+  if (pools().empty()) qAddPostRoutine(&WorkerPool::drainAll);
+  pools().push_back(pool);
+  return *pool;
+}
+
+void WorkerPool::drainAll() {
+  std::vector<QThreadPool*> snapshot;
+  {
+    const QMutexLocker lock(&poolsMutex());
+    snapshot = pools();
+  }
+  for (QThreadPool* pool : snapshot) pool->clear();
+  for (QThreadPool* pool : snapshot) pool->waitForDone();
+}

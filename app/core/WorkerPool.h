@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QThread>
+#include <QThreadPool>
+
+// Worker pools that live as long as the process. Their work can still be running when the
+// program quits, and a worker that decodes or writes while the globals it uses are torn down
+// crashes. So when the application object ends, every pool made here drops the work it has not
+// started and waits for the work it has.
+class WorkerPool {
+ public:
+  static QThreadPool& make(int maxThreads, QThread::Priority priority = QThread::InheritPriority);
+
+  // What the application's end runs; exposed for tests.
+  static void drainAll();
+};
