@@ -2,6 +2,7 @@
 #include "Revision.h"
 #include "Routes.h"
 #include "SceneClassifier.h"
+#include "ThreadPriority.h"
 #include "ThumbnailWorkerPool.h"
 
 #include <algorithm>
@@ -90,11 +91,13 @@ void classifyLibrary(ServiceContext& context, Job& job, std::int64_t limit) {
   report(0);
   job.setMessage("正在识别场景…");
 
+  // Background work: at most half the cores, at a low priority. The job's own thread only hands
+  // out photos and writes, so the index's writer is never held at that priority.
   const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
   std::vector<std::unique_ptr<SceneClassifier>> classifiers;
   for (unsigned i = 0; i < workers; ++i) classifiers.push_back(std::make_unique<SceneClassifier>());
   // Pixels are read on renderers that are given up on when a file holds them too long.
-  ThumbnailWorkerPool renderers(workers, workers * 2, kPhotoLimit);
+  ThumbnailWorkerPool renderers(workers, workers * 2, kPhotoLimit, ThreadPriority::kBackground);
   const auto load = [&renderers](const std::string& path, int edge) {
     auto pixels = renderers.submit([path, edge] { return SceneClassifier::loadPixels(path, edge); });
     return pixels ? pixels->waitFor(kPhotoLimit).value_or(cv::Mat()) : cv::Mat();
@@ -105,13 +108,13 @@ void classifyLibrary(ServiceContext& context, Job& job, std::int64_t limit) {
     const size_t end = std::min(list.size(), start + kBatchSize);
     std::atomic<size_t> next{start};
     auto work = [&](SceneClassifier& classifier) {
+      ThreadPriority::setNiceness(ThreadPriority::kBackground);
       for (size_t i; (i = next.fetch_add(1)) < end;) {
         list[i].category = classifier.classifyFile(list[i].path, list[i].meta, load);
       }
     };
     std::vector<std::thread> threads;
-    for (unsigned t = 1; t < workers; ++t) threads.emplace_back(work, std::ref(*classifiers[t]));
-    work(*classifiers[0]);
+    for (unsigned t = 0; t < workers; ++t) threads.emplace_back(work, std::ref(*classifiers[t]));
     for (auto& t : threads) t.join();
 
     const std::vector<Candidate> batch(list.begin() + static_cast<std::ptrdiff_t>(start),

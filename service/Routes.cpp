@@ -1,8 +1,13 @@
 #include "Routes.h"
 
+#include <opencv2/core/utility.hpp>
+
 namespace orvane {
 
 void installRoutes(httplib::Server& server, ServiceContext& context) {
+  // Every analysis spreads its photos over threads of its own, one photo to a thread. OpenCV's
+  // pool under them would only contend, and would run the scene run's work at normal priority.
+  cv::setNumThreads(0);
   installProgressRoutes(server, context);
   installThumbnailRoutes(server, context);
   installCacheRoutes(server, context);

@@ -1,5 +1,7 @@
 #include "ThumbnailWorkerPool.h"
 
+#include "ThreadPriority.h"
+
 #include <vips/vips.h>
 
 #include <algorithm>
@@ -16,8 +18,9 @@ std::int64_t nowNs() {
 }  // namespace
 
 ThumbnailWorkerPool::ThumbnailWorkerPool(unsigned threads, std::size_t queueLimit,
-                                         std::chrono::milliseconds abandonAfter)
+                                         std::chrono::milliseconds abandonAfter, int niceness)
     : threads_(threads), queueLimit_(queueLimit), abandonAfter_(abandonAfter), state_(std::make_shared<State>()) {
+  state_->niceness = niceness;
   {
     const std::lock_guard lock(state_->mutex);
     for (unsigned i = 0; i < threads; ++i) startWorker();
@@ -60,6 +63,7 @@ void ThumbnailWorkerPool::startWorker() {
 }
 
 void ThumbnailWorkerPool::run(std::shared_ptr<State> state, std::shared_ptr<Worker> worker) {
+  if (state->niceness != 0) ThreadPriority::setNiceness(state->niceness);
   std::unique_lock lock(state->mutex);
   for (;;) {
     state->wake.wait(lock, [&] { return state->stopping || !state->queue.empty(); });

@@ -24,9 +24,12 @@ namespace orvane {
 // (its result is dropped) and a fresh thread takes its place, so one file that a decoder
 // cannot get through never takes a renderer for good. At most as many threads as the pool
 // has may be given up at once; past that the pool waits for one of them to end.
+//
+// A pool for background work gives its threads a nice value (see ThreadPriority).
 class ThumbnailWorkerPool {
  public:
-  ThumbnailWorkerPool(unsigned threads, std::size_t queueLimit, std::chrono::milliseconds abandonAfter);
+  ThumbnailWorkerPool(unsigned threads, std::size_t queueLimit, std::chrono::milliseconds abandonAfter,
+                      int niceness = 0);
   ~ThumbnailWorkerPool();
   ThumbnailWorkerPool(const ThumbnailWorkerPool&) = delete;
   ThumbnailWorkerPool& operator=(const ThumbnailWorkerPool&) = delete;
@@ -79,6 +82,7 @@ class ThumbnailWorkerPool {
     std::deque<std::function<void()>> queue;
     bool stopping = false;
     std::atomic<std::size_t> abandonedRunning{0};
+    int niceness = 0;
   };
 
   bool enqueue(std::function<void()> job);
