@@ -206,8 +206,21 @@ void Database::runCheckpoints() {
   }
 }
 
-void Database::write(const std::function<void(Connection&)>& fn) {
+void Database::write(const std::function<void(Connection&)>& fn, Abandon abandon) {
   std::lock_guard lock(writeMutex_);
+  struct Abandonable {
+    Database& db;
+    explicit Abandonable(Database& d, bool on) : db(d) {
+      const std::lock_guard guard(db.abandonMutex_);
+      db.abandonable_ = on;
+    }
+    // Cleared before the write lock goes: an interrupt meant for this write never reaches
+    // the next one. (One that lands between statements is dropped by SQLite.)
+    ~Abandonable() {
+      const std::lock_guard guard(db.abandonMutex_);
+      db.abandonable_ = false;
+    }
+  } abandonable(*this, abandon == Abandon::onInterrupt);
   writer_->exec("BEGIN IMMEDIATE");
   try {
     fn(*writer_);
@@ -224,6 +237,11 @@ void Database::write(const std::function<void(Connection&)>& fn) {
     checkpointDue_ = true;
   }
   checkpointWake_.notify_one();
+}
+
+void Database::interruptAbandonable() {
+  const std::lock_guard guard(abandonMutex_);
+  if (abandonable_) sqlite3_interrupt(writer_->handle());
 }
 
 void Database::truncateLongWal() {

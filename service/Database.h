@@ -120,8 +120,16 @@ class Database {
 
   const std::string& path() const { return path_; }
 
+  // Whether interruptAbandonable() may cut a write short.
+  enum class Abandon { never, onInterrupt };
+
   // Runs fn inside one write transaction; rolls back when fn throws.
-  void write(const std::function<void(Connection&)>& fn);
+  void write(const std::function<void(Connection&)>& fn, Abandon abandon = Abandon::never);
+  // Cuts short the abandonable write under way, from any thread: a statement it runs fails
+  // with SQLITE_INTERRUPT and its transaction rolls back, or, once committed, the copy of the
+  // log into the index that may follow the commit ends early (the next one goes on with it).
+  // Any other write is left alone.
+  void interruptAbandonable();
   // A read connection owned by the calling thread.
   Connection& reader();
 
@@ -138,6 +146,8 @@ class Database {
   std::int64_t walTruncateBytes_;
   std::mutex writeMutex_;
   std::unique_ptr<Connection> writer_;
+  std::mutex abandonMutex_;
+  bool abandonable_ = false;  // guarded by abandonMutex_
 
   std::mutex checkpointMutex_;
   std::condition_variable checkpointWake_;

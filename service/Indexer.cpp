@@ -386,20 +386,26 @@ std::vector<std::string> Indexer::rootPaths() {
 
 IndexSummary Indexer::scanRoot(const std::string& root, Job* job) {
   activeJob_ = job;
+  // A stop cuts short the batch being written, or the copy of the log that follows its commit.
+  if (job) job->setStopHook([this] { db_.interruptAbandonable(); });
   struct Done {
     Job*& job;
-    ~Done() { job = nullptr; }
+    ~Done() {
+      if (job) job->setStopHook({});
+      job = nullptr;
+    }
   } done{activeJob_};
   return walkAndIndex(withoutTrailingSlashes(root), job, true);
 }
 
-void Indexer::write(const std::function<void(Connection&)>& fn) {
+void Indexer::write(const std::function<void(Connection&)>& fn, Database::Abandon abandon) {
   bool waited = false;
   for (;;) {
     try {
-      db_.write(fn);
+      db_.write(fn, abandon);
       break;
     } catch (const DatabaseError& e) {
+      if ((e.code() & 0xff) == SQLITE_INTERRUPT && activeJob_ && activeJob_->stopRequested()) throw ScanStopped{};
       // A scan on a full disk waits for room and goes on where it stopped; nothing else can.
       if (!e.isDiskFull() || !activeJob_) throw;
       if (!waited) {
@@ -625,7 +631,9 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
     // file's row is written once with its stack rather than written and then restacked.
     Restacker restacker(db);
     std::vector<std::pair<const std::string*, std::vector<StackRow>>> stacks;
+    size_t stacked = 0;
     for (const auto& [group, members] : groups) {
+      checkStop(stacked++);
       std::vector<GroupFile> files = restacker.members(group);
       std::unordered_map<std::string, size_t> fresh;  // path → row in this batch
       for (size_t r : members) fresh.emplace(rows[r].probed->file.path, r);
@@ -697,9 +705,13 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
           .bind(27, row.pair)
           .run();
     }
-    for (const auto& [group, rowsOfGroup] : stacks) restacker.insert(*group, rowsOfGroup);
+    size_t inserted = 0;
+    for (const auto& [group, rowsOfGroup] : stacks) {
+      checkStop(inserted++);
+      restacker.insert(*group, rowsOfGroup);
+    }
     Revision::bump(db, domainsFor(gps));
-  });
+  }, Database::Abandon::onInterrupt);
   summary.added += added;
   summary.updated += updated;
   summary.unreadable += unreadable;

@@ -91,7 +91,7 @@ class Indexer {
   IndexSummary walkAndIndex(const std::string& folder, Job* job, bool markRootScanned);
   // One write transaction; during a scan, one that finds the disk full is tried again until
   // it succeeds or the scan is stopped.
-  void write(const std::function<void(Connection&)>& fn);
+  void write(const std::function<void(Connection&)>& fn, Database::Abandon abandon = Database::Abandon::never);
   void indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& summary);
   // Files that vanished since the walk are left out; known ones among them go to vanished.
   void writeBatch(std::span<const Probed> batch, IndexSummary& summary, std::vector<std::string>& vanished);

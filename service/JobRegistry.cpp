@@ -15,6 +15,19 @@ double unixNow() {
 Job::Job(std::string id, std::string kind, nlohmann::json params)
     : id_(std::move(id)), kind_(std::move(kind)), params_(std::move(params)), startedAt_(unixNow()) {}
 
+void Job::requestStop() {
+  // Under the hook's lock, so a job that clears its hook knows no call is still under way.
+  const std::lock_guard lock(stopHookMutex_);
+  if (stop_.exchange(true)) return;
+  if (stopHook_) stopHook_();
+}
+
+void Job::setStopHook(std::function<void()> hook) {
+  const std::lock_guard lock(stopHookMutex_);
+  stopHook_ = std::move(hook);
+  if (stopHook_ && stop_.load()) stopHook_();
+}
+
 void Job::setTotal(std::int64_t total) {
   std::lock_guard lock(mutex_);
   total_ = total;

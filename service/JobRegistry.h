@@ -25,7 +25,10 @@ class Job {
   const nlohmann::json& params() const { return params_; }
 
   bool stopRequested() const { return stop_.load(); }
-  void requestStop() { stop_.store(true); }
+  void requestStop();
+  // Called once on the thread that asks the job to stop (at once when it already has), for
+  // work the job cannot look in on while it waits; the job clears it before what it calls ends.
+  void setStopHook(std::function<void()> hook);
 
   // Progress, written by the job, read by status endpoints.
   void setTotal(std::int64_t total);
@@ -47,6 +50,8 @@ class Job {
   const std::string kind_;
   const nlohmann::json params_;
   std::atomic<bool> stop_{false};
+  std::mutex stopHookMutex_;
+  std::function<void()> stopHook_;  // guarded by stopHookMutex_
   mutable std::mutex mutex_;
   std::string status_ = "running";
   std::int64_t total_ = 0;

@@ -99,3 +99,54 @@ TEST(Database, ClosingLeavesTheLogToTheNextStartAndLosesNothing) {
   ASSERT_TRUE(count.step());
   EXPECT_EQ(count.int64(0), 500);
 }
+
+// A stop cuts short only the write that said it may be abandoned: its statement fails and
+// nothing of it stays. Any other write under way goes through, and so does the next write.
+TEST(Database, OnlyAnAbandonableWriteIsCutShortAndItLeavesNothing) {
+  QTemporaryDir dir;
+  Database db((dir.path() + "/index.sqlite").toStdString());
+  db.write([](Connection& c) { c.exec("CREATE TABLE n (x INTEGER)"); });
+  const auto rows = [&db] {
+    auto count = db.reader().prepare("SELECT count(*) FROM n");
+    count.step();
+    return count.int64(0);
+  };
+  // Long enough (seconds) that the interrupt lands while it runs.
+  const auto fill = [](std::int64_t limit, std::atomic<bool>& started) {
+    return [limit, &started](Connection& c) {
+      started = true;
+      c.exec("WITH RECURSIVE k(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM k LIMIT " + std::to_string(limit) +
+             ") INSERT INTO n SELECT x FROM k");
+    };
+  };
+  const auto interruptOnceStarted = [&db](std::atomic<bool>& started) {
+    return std::thread([&db, &started] {
+      while (!started) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      db.interruptAbandonable();
+    });
+  };
+
+  std::atomic<bool> started = false;
+  std::thread stopper = interruptOnceStarted(started);
+  int code = SQLITE_OK;
+  try {
+    db.write(fill(100'000'000, started), Database::Abandon::onInterrupt);
+  } catch (const DatabaseError& e) {
+    code = e.code() & 0xff;
+  }
+  stopper.join();
+  EXPECT_EQ(code, SQLITE_INTERRUPT);
+  EXPECT_EQ(rows(), 0);
+
+  started = false;
+  stopper = interruptOnceStarted(started);
+  EXPECT_NO_THROW(db.write(fill(500'000, started)));
+  stopper.join();
+  EXPECT_EQ(rows(), 500'000);
+
+  // An interrupt asked for while no write runs is not kept for the next one.
+  db.interruptAbandonable();
+  EXPECT_NO_THROW(db.write([](Connection& c) { c.exec("INSERT INTO n VALUES (0)"); }, Database::Abandon::onInterrupt));
+  EXPECT_EQ(rows(), 500'001);
+}

@@ -55,3 +55,28 @@ TEST(JobRegistry, TheLastEndedJobOfEachKindStaysReadable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stop hook runs once, on the asking thread, also when it is set after the stop; a cleared
+// hook is not called.
+TEST(Job, TheStopHookRunsOnceForTheFirstStop) {
+  Job job("j", "scan", nlohmann::json::object());
+  int calls = 0;
+  job.setStopHook([&calls] { ++calls; });
+  job.requestStop();
+  job.requestStop();
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(job.stopRequested());
+
+  job.setStopHook([&calls] { calls += 10; });
+  EXPECT_EQ(calls, 11);
+
+  Job other("k", "scan", nlohmann::json::object());
+  other.setStopHook([&calls] { ++calls; });
+  other.setStopHook({});
+  other.requestStop();
+  EXPECT_EQ(calls, 11);
+}
+
+}  // namespace
