@@ -12,9 +12,10 @@ QMutex& poolsMutex() {
   return mutex;
 }
 
+// Never destroyed, as the pools are not: work may still be handed to them while the program ends.
 std::vector<QThreadPool*>& pools() {
-  static std::vector<QThreadPool*> list;
-  return list;
+  static auto* list = new std::vector<QThreadPool*>;
+  return *list;
 }
 
 }  // namespace
