@@ -40,6 +40,15 @@ void CoreServiceProcess::launch(QProcess& process, const QString& dataDir, int p
 }
 
 bool CoreServiceProcess::start() {
+  // The free port can be taken in the moment before the service binds it (another test's
+  // client gets it as its own end): then the service says so, and another port is tried.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (const std::optional<bool> started = startOnFreePort()) return *started;
+  }
+  return false;
+}
+
+std::optional<bool> CoreServiceProcess::startOnFreePort() {
   port_ = freePort();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("ORVANE_HOST"), QStringLiteral("127.0.0.1"));
@@ -59,7 +68,11 @@ bool CoreServiceProcess::start() {
       socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port_));
       if (socket.waitForConnected(100)) return true;
     }
-    if (process_.state() != QProcess::Running) return false;
+    if (process_.state() != QProcess::Running) {
+      process_.waitForFinished(1000);
+      if (process_.peek(process_.bytesAvailable()).contains("is already in use")) return std::nullopt;
+      return false;
+    }
   }
   return false;
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 // A real orvane-core on a free loopback port with a data folder of its own, for service
 // and end-to-end tests: the build's own binary, or ORVANE_CORE_BIN when set.
 class CoreServiceProcess {
@@ -37,6 +39,9 @@ class CoreServiceProcess {
   static void launch(QProcess& process, const QString& dataDir, int port);
 
  private:
+  // Nothing when the port was taken before the service could bind it.
+  std::optional<bool> startOnFreePort();
+
   QString dataDir_;
   int port_ = 0;
   QProcess process_;
