@@ -111,7 +111,8 @@ TEST(Database, OnlyAnAbandonableWriteIsCutShortAndItLeavesNothing) {
     count.step();
     return count.int64(0);
   };
-  // Long enough (seconds) that the interrupt lands while it runs.
+  // Seconds long; interrupted again and again until it ends, as one interrupt that lands
+  // between statements is dropped.
   const auto fill = [](std::int64_t limit, std::atomic<bool>& started) {
     return [limit, &started](Connection& c) {
       started = true;
@@ -119,30 +120,36 @@ TEST(Database, OnlyAnAbandonableWriteIsCutShortAndItLeavesNothing) {
              ") INSERT INTO n SELECT x FROM k");
     };
   };
-  const auto interruptOnceStarted = [&db](std::atomic<bool>& started) {
-    return std::thread([&db, &started] {
-      while (!started) std::this_thread::yield();
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      db.interruptAbandonable();
-    });
+  struct Interrupter {
+    std::atomic<bool> started = false, ended = false;
+    std::thread thread;
+    explicit Interrupter(Database& db)
+        : thread([this, &db] {
+            while (!ended) {
+              if (started) db.interruptAbandonable();
+              std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+          }) {}
+    void end() {
+      ended = true;
+      thread.join();
+    }
   };
 
-  std::atomic<bool> started = false;
-  std::thread stopper = interruptOnceStarted(started);
+  Interrupter stopper(db);
   int code = SQLITE_OK;
   try {
-    db.write(fill(100'000'000, started), Database::Abandon::onInterrupt);
+    db.write(fill(100'000'000, stopper.started), Database::Abandon::onInterrupt);
   } catch (const DatabaseError& e) {
     code = e.code() & 0xff;
   }
-  stopper.join();
+  stopper.end();
   EXPECT_EQ(code, SQLITE_INTERRUPT);
   EXPECT_EQ(rows(), 0);
 
-  started = false;
-  stopper = interruptOnceStarted(started);
-  EXPECT_NO_THROW(db.write(fill(500'000, started)));
-  stopper.join();
+  Interrupter bystander(db);
+  EXPECT_NO_THROW(db.write(fill(500'000, bystander.started)));
+  bystander.end();
   EXPECT_EQ(rows(), 500'000);
 
   // An interrupt asked for while no write runs is not kept for the next one.
