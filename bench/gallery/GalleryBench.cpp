@@ -10,6 +10,7 @@
 #include "Revision.h"
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -111,8 +112,9 @@ int main(int argc, char** argv) {
 
     // Eight clients at once, as the grid's prefetch does, at fixed depths: the deep pages'
     // figures beside the first page's, read in the same rounds.
-    const int last = std::max(0, photos - 120);
-    const std::vector<int> depths = {0, photos / 2, last};
+    const auto totals = client.Get(page("ALL", "ALL", "ALL", "ALL", "ALL", 0, ""));
+    const int stacks = totals ? nlohmann::json::parse(totals->body).value("total_stacks", 0) : 0;
+    const std::vector<int> depths = {0, stacks / 2, std::max(0, stacks - 120)};
     std::map<int, bench::Figures> atDepth;
     std::mutex figuresMutex;
     for (int round = 0; round < 3; ++round) {
