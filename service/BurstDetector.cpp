@@ -167,19 +167,45 @@ nlohmann::json BurstDetector::groups(std::vector<BurstFrameInput> frames) {
   return result;
 }
 
-nlohmann::json BurstDetector::detect(Database& db, std::vector<BurstFrameInput> frames) {
-  const auto picked = candidates(frames);
-  std::vector<BurstMeasures::Stamp> stamps;
-  stamps.reserve(picked.size());
-  for (const auto i : picked) stamps.push_back({frames[i].path, frames[i].size.value_or(0), frames[i].mtime});
-  const auto measures = BurstMeasures::cached(db, stamps);
-  std::vector<BurstFrameInput> measured;
-  measured.reserve(picked.size());
-  for (std::size_t k = 0; k < picked.size(); ++k) {
-    measured.push_back(std::move(frames[picked[k]]));
-    measured.back().measure = measures[k];
+namespace {
+
+// The frames worth measuring, taken out of `frames`, with what their measures are stored by.
+std::vector<BurstFrameInput> takeCandidates(std::vector<BurstFrameInput>& frames,
+                                            std::vector<BurstMeasures::Stamp>& stamps) {
+  const auto picked = BurstDetector::candidates(frames);
+  std::vector<BurstFrameInput> chosen;
+  chosen.reserve(picked.size());
+  for (const auto i : picked) {
+    stamps.push_back({frames[i].path, frames[i].size.value_or(0), frames[i].mtime});
+    chosen.push_back(std::move(frames[i]));
   }
-  return groups(std::move(measured));
+  return chosen;
+}
+
+}  // namespace
+
+nlohmann::json BurstDetector::detect(Database& db, std::vector<BurstFrameInput> frames) {
+  std::vector<BurstMeasures::Stamp> stamps;
+  std::vector<BurstFrameInput> chosen = takeCandidates(frames, stamps);
+  const auto measures = BurstMeasures::cached(db, stamps);
+  for (std::size_t k = 0; k < chosen.size(); ++k) chosen[k].measure = measures[k];
+  return groups(std::move(chosen));
+}
+
+BurstDetector::Draft BurstDetector::draft(Database& db, std::vector<BurstFrameInput> frames) {
+  std::vector<BurstMeasures::Stamp> stamps;
+  std::vector<BurstFrameInput> chosen = takeCandidates(frames, stamps);
+  const auto known = BurstMeasures::stored(db, stamps);
+  Draft out;
+  for (std::size_t k = 0; k < chosen.size(); ++k) {
+    if (known[k]) {
+      chosen[k].measure = *known[k];
+    } else {
+      out.unmeasured.push_back(stamps[k]);
+    }
+  }
+  out.groups = groups(std::move(chosen));
+  return out;
 }
 
 std::vector<BurstFrameInput> BurstDetector::indexedFrames(Connection& db, const std::vector<std::string>* onlyPaths) {
