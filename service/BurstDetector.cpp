@@ -1,9 +1,12 @@
 #include "BurstDetector.h"
 
+#include "ContentHashes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 #include <tuple>
 
 namespace orvane {
@@ -206,6 +209,47 @@ BurstDetector::Draft BurstDetector::draft(Database& db, std::vector<BurstFrameIn
   }
   out.groups = groups(std::move(chosen));
   return out;
+}
+
+void BurstDetector::mergeBackupCopies(Connection& db, nlohmann::json& groups) {
+  const auto digests = ContentHashes::loadAll(db);
+  // A group's contents: the whole-file digests of its frames, in order; none when a frame has
+  // no such digest or has changed since it was taken.
+  const auto contentsOf = [&](const nlohmann::json& group) -> std::optional<std::string> {
+    std::vector<std::string> parts;
+    for (const auto& frame : group) {
+      const auto path = frame.value("file_path", std::string());
+      const auto it = digests.find(path);
+      if (it == digests.end() || !it->second.full) return std::nullopt;
+      const auto stamp = FileStamp::of(path);
+      if (!stamp || !stamp->sameContentKey(it->second.stamp)) return std::nullopt;
+      parts.emplace_back(it->second.full->begin(), it->second.full->end());
+    }
+    std::sort(parts.begin(), parts.end());
+    std::string key;
+    for (const auto& p : parts) key += p;
+    return key;
+  };
+  std::unordered_map<std::string, std::size_t> firstWith;  // contents → index in `kept`
+  std::vector<std::int64_t> copies;
+  nlohmann::json kept = nlohmann::json::array();
+  for (auto& group : groups) {
+    const auto contents = digests.empty() ? std::nullopt : contentsOf(group);
+    if (contents) {
+      if (const auto it = firstWith.find(*contents); it != firstWith.end()) {
+        ++copies[it->second];
+        continue;
+      }
+      firstWith.emplace(*contents, kept.size());
+    }
+    copies.push_back(0);
+    kept.push_back(std::move(group));
+  }
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (copies[i] == 0) continue;
+    for (auto& frame : kept[i]) frame["burst_backup_copies"] = copies[i];
+  }
+  groups = std::move(kept);
 }
 
 std::vector<BurstFrameInput> BurstDetector::indexedFrames(Connection& db, const std::vector<std::string>* onlyPaths) {

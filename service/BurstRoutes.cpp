@@ -53,11 +53,15 @@ class LibraryBursts {
  private:
   void ensureCurrent() {
     const std::int64_t revision = Revision::read(context_.db.reader()).dbRevision;
-    if (revision == revision_ && pending_ == 0 && !body_.empty()) return;
+    // The duplicate search adds digests without a new revision: backups merge once it has.
+    const std::int64_t digests = digestCount();
+    if (revision == revision_ && digests == digests_ && pending_ == 0 && !body_.empty()) return;
     auto frames = BurstDetector::indexedFrames(context_.db.reader());
     BurstDetector::Draft draft = BurstDetector::draft(context_.db, std::move(frames));
     groups_ = std::move(draft.groups);
+    BurstDetector::mergeBackupCopies(context_.db.reader(), groups_);
     revision_ = revision;
+    digests_ = digests;
     pending_ = draft.unmeasured.size();
     candidates_ = 0;
     for (const auto& group : groups_) candidates_ += group.size();
@@ -68,6 +72,11 @@ class LibraryBursts {
       return;
     }
     measureInBackground(std::move(draft.unmeasured));
+  }
+
+  std::int64_t digestCount() {
+    auto st = context_.db.reader().prepare("SELECT count(full_hash) FROM content_hashes");
+    return st.step() ? st.int64(0) : 0;
   }
 
   // One job at a time; frames it did not take are taken by the next one.
@@ -107,6 +116,7 @@ class LibraryBursts {
   ServiceContext& context_;
   std::mutex mutex_;
   std::int64_t revision_ = -1;
+  std::int64_t digests_ = -1;
   nlohmann::json groups_ = nlohmann::json::array();
   std::size_t candidates_ = 0;  // frames of the groups, measured or not
   std::size_t pending_ = 0;     // of them not measured yet

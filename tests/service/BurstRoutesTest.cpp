@@ -1,5 +1,6 @@
 #include "BurstDetector.h"
 #include "BurstMeasures.h"
+#include "DuplicateFinder.h"
 #include "Indexer.h"
 #include "Revision.h"
 
@@ -237,6 +238,40 @@ TEST_F(BurstRoutesTest, MeasuresAreSavedAsTheyAreDone) {
   EXPECT_TRUE(known.front().has_value());
   EXPECT_FALSE(known.back().has_value());
   EXPECT_EQ(known.front()->signature.size(), 64u);
+}
+
+// A burst copied byte for byte to a backup folder is listed once, counting its copy, as soon
+// as the duplicate search knows the files' digests.
+TEST_F(BurstRoutesTest, ABurstsBackupCopyIsMergedOnceTheDuplicateSearchKnowsIt) {
+  QDir().mkpath(path("Backup/Day"));
+  for (int i = 0; i < 3; ++i) {
+    const QString name = QStringLiteral("Day/IMG_%1.JPG").arg(i);
+    shoot(path(name), "2024:01:08 09:30:00", QString::number(i * 2));
+    ASSERT_TRUE(QFile::copy(path(name), path("Backup/" + name)));
+  }
+  scan();
+  const auto copiesOf = [](const QJsonObject& answer) {
+    QList<int> copies;
+    for (const auto& g : answer.value("burst_groups").toArray()) {
+      copies << g.toArray()[0].toObject().value("burst_backup_copies").toInt(0);
+    }
+    return copies;
+  };
+  const QJsonObject before = QJsonDocument::fromJson(settled().body).object();
+  EXPECT_EQ(copiesOf(before), (QList<int>{0, 0}));
+
+  orvane::DuplicateFinder::of(service.db).listing({});
+  const QJsonObject after = QJsonDocument::fromJson(settled().body).object();
+  ASSERT_EQ(copiesOf(after), (QList<int>{1}));
+  for (const auto& f : after.value("burst_groups")[0].toArray()) {
+    EXPECT_EQ(f.toObject().value("burst_backup_copies").toInt(), 1);
+  }
+
+  // A copy changed since its digest was taken is no copy.
+  ASSERT_TRUE(fixtures::writeJpeg(path("Backup/Day/IMG_1.JPG"), 90, 60,
+                                  {.dateTimeOriginal = "2024:01:08 09:30:00", .model = "EOS R5", .subSecTimeOriginal = "2"}));
+  scan();
+  EXPECT_EQ(copiesOf(QJsonDocument::fromJson(settled().body).object()), (QList<int>{0, 0}));
 }
 
 TEST_F(BurstRoutesTest, AFolderIsAnalysedWithoutTouchingTheIndexItsFramesShowAndCanGoToTheTrashAndBack) {
