@@ -18,8 +18,6 @@ namespace {
 
 constexpr int kSignatureSide = 8;
 constexpr unsigned kMeasureThreads = 4;
-// Stored measures of another way of measuring are dropped once (the meta table says which).
-constexpr const char* kMeasuresVersion = "2";
 
 std::string toHex(const std::vector<std::uint8_t>& bytes) {
   static constexpr char digits[] = "0123456789abcdef";
@@ -117,13 +115,13 @@ namespace {
 void dropOtherMeasures(Database& db) {
   {
     auto st = db.reader().prepare("SELECT value FROM meta WHERE key = 'burst_measures_version'");
-    if (st.step() && st.text(0) == kMeasuresVersion) return;
+    if (st.step() && st.text(0) == BurstMeasures::kVersion) return;
   }
   db.write([](Connection& c) {
     c.prepare("DELETE FROM burst_measures").run();
     c.prepare("INSERT INTO meta (key, value) VALUES ('burst_measures_version', ?) "
               "ON CONFLICT(key) DO UPDATE SET value = excluded.value")
-        .bind(1, std::string(kMeasuresVersion))
+        .bind(1, std::string(BurstMeasures::kVersion))
         .run();
   });
 }

@@ -31,6 +31,9 @@ struct BurstMeasure {
 class BurstMeasures {
  public:
   static constexpr int kRenderEdge = 192;
+  // The way of measuring the stored measures were taken with (meta "burst_measures_version");
+  // measures of another way are dropped once.
+  static constexpr const char* kVersion = "2";
 
   // Reads and renders the file; a file that cannot be decoded gets neutral measures.
   static BurstMeasure measure(const std::string& path);
