@@ -164,6 +164,7 @@ TEST_F(NativePhotoPreviewTest, FallsBackToTheSmallImageAndShowsTheHintWhenNothin
 // A video plays in the preview itself, and the inspector calls it a video, with its length,
 // its time as people write it, its size and where it was shot.
 TEST_F(NativePhotoPreviewTest, AVideoPlaysInPlaceWithTheRightLabels) {
+  images.replies["/lib/s0.jpg@2400"] = {Qt::red};
   NativePhotoPreview& p = open(0);
   settleAssets();
   EXPECT_FALSE(p.videoPlayer());
