@@ -364,12 +364,10 @@ std::shared_ptr<const DuplicateListing> DuplicateFinder::listing(const Duplicate
     if (members.size() < 2) continue;
     DuplicateGroup group;
     group.keep = members.front();
-    // Every user volume keeps one copy: the kept copy itself when it lies there.
-    std::set<std::string> backedUp;
-    if (group.keep->external()) backedUp.insert(group.keep->volume);
+    // With protection, every copy on a user volume is a backup the search never offers.
     for (std::size_t i = 1; i < members.size(); ++i) {
       const DuplicateFile* f = members[i];
-      if (policy.protectExternalBackups && f->external() && backedUp.insert(f->volume).second) {
+      if (policy.protectExternalBackups && f->external()) {
         group.protectedBackups.push_back(f);
       } else {
         group.toDelete.push_back(f);

@@ -16,7 +16,7 @@ namespace orvane {
 // Which copies a duplicate search covers and which of them it never offers for cleanup.
 struct DuplicatePolicy {
   bool allVolumes = false;             // "all": user volumes too; "local": this computer's own disks
-  bool protectExternalBackups = true;  // each user volume keeps one copy as its backup
+  bool protectExternalBackups = true;  // the copies on user volumes are backups, never offered
   bool photographyOnly = false;        // documents and screenshots left out
 
   std::string key() const;

@@ -193,9 +193,9 @@ TEST_F(DuplicateRoutesTest, StorageScopeAndProtectionDecideWhatMayGo) {
   } cases[] = {
       {policy("local", true), {"Home/a.jpg | Home2/a.jpg | "}},
       {policy("local", false), {"Home/a.jpg | Home2/a.jpg | "}},
-      // Each volume keeps its oldest copy as a backup; its other copies are redundant. Copies
-      // that are all backups make no group.
-      {policy("all", true), {"Home/a.jpg | Home2/a.jpg,Backup/b.jpg | Card/a.jpg,Backup/a.jpg"}},
+      // Every copy on a volume is a backup, never offered. Copies that are all backups make
+      // no group.
+      {policy("all", true), {"Home/a.jpg | Home2/a.jpg | Card/a.jpg,Backup/a.jpg,Backup/b.jpg"}},
       {policy("all", false),
        // A drive named as a backup gives way to the card, though its copy is older.
        {"Home/a.jpg | Home2/a.jpg,Card/a.jpg,Backup/a.jpg,Backup/b.jpg | ", "Card/only.jpg | Backup/only.jpg | "}},
