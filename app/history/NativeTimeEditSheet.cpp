@@ -397,7 +397,7 @@ QWidget* NativeTimeEditSheet::buildContent() {
   preview->addWidget(samples_);
   countLine_ = text(QString(), 9.5, QFont::Normal, DS::System::secondaryLabel);
   preview->addWidget(countLine_);
-  placeholder_ = text(QStringLiteral("先预览前 7 张样本，确认无误再修改（不改动苹果照片图库）。"), 10.5, QFont::Normal,
+  placeholder_ = text(QStringLiteral("先预览前 7 张样本，确认无误再修改（不改动系统相册）。"), 10.5, QFont::Normal,
                       DS::System::secondaryLabel);
   placeholder_->setWordWrap(true);
   placeholder_->setContentsMargins(14, 14, 14, 14);
