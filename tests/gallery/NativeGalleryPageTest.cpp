@@ -9,6 +9,7 @@
 #include "GalleryPageFixture.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
 
 using namespace std::chrono_literals;
 
@@ -53,11 +54,25 @@ TEST_F(NativeGalleryScreenTest, CardsFollowTheStoreOnlyWhileNothingIsLoaded) {
   EXPECT_EQ(cardKind(), NativeGalleryStateCard::Kind::error);
   EXPECT_EQ(screen->visibleCard()->hintText(), *store->errorMessage());
 
+  // Nothing indexed yet: no filter is to blame, the card asks for a first scan.
   fake.on("GET", "api/gallery", page(0));
   screen->visibleCard()->actionButton().click();  // retry reloads
   settle();
+  EXPECT_EQ(cardKind(), NativeGalleryStateCard::Kind::emptyLibrary);
+  EXPECT_EQ(screen->visibleCard()->titleText(), "照片库里还没有照片");
+  EXPECT_EQ(screen->visibleCard()->actionButton().text(), "选择文件夹并扫描…");
+  QSignalSpy scans(screen.get(), &NativeGalleryScreen::scanRequested);
+  screen->visibleCard()->actionButton().click();
+  EXPECT_EQ(scans.count(), 1);
+
+  // A library with photos, none under the filter: the filter is the reason.
+  fake.on("GET", "api/gallery",
+          GalleryJson::reply(GalleryJson::page({}, 0, {{"library_total_stacks", 40}, {"library_total_files", 52}})));
+  store->reload();
+  settle();
   EXPECT_EQ(cardKind(), NativeGalleryStateCard::Kind::emptyFilter);
   EXPECT_EQ(screen->visibleCard()->titleText(), "这个筛选下没有照片");
+  EXPECT_EQ(screen->visibleCard()->actionButton().text(), "清空筛选");
 
   fake.on("GET", "api/search", page(0));
   store->search("zzz");
