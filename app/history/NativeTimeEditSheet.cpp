@@ -7,6 +7,7 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSHairline.h"
 #include "design/DSSegmentedControl.h"
 #include "design/NativePageHeader.h"
 #include "design/SymbolRegistry.h"
@@ -51,12 +52,7 @@ QLabel* text(const QString& content, qreal size, QFont::Weight weight = QFont::N
 
 QLabel* sectionLabel(const QString& title) { return text(title, 10.5, QFont::DemiBold, DS::System::secondaryLabel); }
 
-QFrame* divider() {
-  auto* line = new QFrame;
-  line->setFrameShape(QFrame::HLine);
-  line->setFixedHeight(1);
-  return line;
-}
+QWidget* divider() { return new DSHairline; }
 
 // A panel filled with the primary text colour at a faint opacity.
 class Panel : public QWidget {
