@@ -194,7 +194,8 @@ void NativePresenter::presentQuickLook(const GalleryStack& stack) { quickLook_->
 // ---- alert and confirmation
 
 // The "扫描" alert: up while the engine has a scan message; however it is closed, the message
-// is cleared.
+// is cleared. It only informs, so it neither blocks the window nor takes the keyboard from it:
+// the user goes on browsing while the scan runs.
 void NativePresenter::showScanMessage() {
   const std::optional<QString>& message = engine_.scanMessage();
   if (!message) {
@@ -204,12 +205,13 @@ void NativePresenter::showScanMessage() {
   if (!scanAlert_) {
     scanAlert_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("扫描"), QString(), QMessageBox::NoButton, &host_);
     scanAlert_->setAttribute(Qt::WA_DeleteOnClose);
-    scanAlert_->setWindowModality(Qt::WindowModal);
+    scanAlert_->setWindowModality(Qt::NonModal);
+    scanAlert_->setAttribute(Qt::WA_ShowWithoutActivating);
     scanAlert_->addButton(QStringLiteral("好"), QMessageBox::AcceptRole);
     connect(scanAlert_, &QDialog::finished, &engine_, &NativeEngine::clearScanMessage);
   }
   scanAlert_->setText(*message);
-  scanAlert_->open();
+  scanAlert_->show();
 }
 
 // The Trash confirmation: up while the gallery store asks for it; the store may also take
