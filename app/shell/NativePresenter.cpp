@@ -3,6 +3,7 @@
 #include "NativeFeedbackOverlay.h"
 #include "NativeQuickLook.h"
 #include "NativeSheet.h"
+#include "SheetScrim.h"
 
 #include "core/CrossModuleHandoffCoordinator.h"
 #include "core/NativeEngine.h"
@@ -49,8 +50,11 @@ NativePresenter::NativePresenter(QWidget& host, NativeEngine& engine, NativeGall
       handoff_(handoff),
       actions_(std::move(actions)),
       quickLook_(new NativeQuickLook(gallery, host, surfaces, {actions_.openUrl, actions_.applicationIsActive}, this)),
-      feedback_(new NativeFeedbackOverlay(gallery, host)) {
+      feedback_(new NativeFeedbackOverlay(gallery, host)),
+      scrim_(new SheetScrim(host)) {
   host_.installEventFilter(this);
+  // While a sheet is up the page beneath it is shaded.
+  connect(this, &NativePresenter::sheetsChanged, this, [this] { scrim_->cover(!sheets_.empty()); });
   connect(quickLook_, &NativeQuickLook::requestChanged, this, &NativePresenter::raiseBanners);
   connect(&engine_, &NativeEngine::scanMessageChanged, this, &NativePresenter::showScanMessage);
   connect(&gallery_, &NativeGalleryStore::isConfirmingTrashChanged, this, [this] {
