@@ -25,7 +25,7 @@ const TargetRow kTargets[] = {
     {HandoffTarget::bursts, "bursts", "送去连拍精挑", "square.stack.3d.down.right", NativeTab::bursts, "bursts"},
     {HandoffTarget::duplicates, "duplicates", "检查重复照片", "doc.on.doc", NativeTab::duplicates, "duplicates"},
     {HandoffTarget::gps, "gps", "补全 GPS 定位", "mappin.and.ellipse", NativeTab::map, "gps"},
-    {HandoffTarget::applePhotos, "applePhotos", "导入苹果相册", "photo.on.rectangle.angled", NativeTab::applePhotos,
+    {HandoffTarget::applePhotos, "applePhotos", "导入系统相册", "photo.on.rectangle.angled", NativeTab::applePhotos,
      "apple_photos"},
     {HandoffTarget::portfolio, "portfolio", "制作与导出画册…", "book.closed", std::nullopt, "portfolio"},
 };

@@ -16,7 +16,7 @@ constexpr TabInfo kTabs[] = {
     {NativeTab::cull, "cull", "选片台", "checkmark.rectangle.stack"},
     {NativeTab::map, "map", "拍摄地图", "map"},
     {NativeTab::drives, "drives", "外接硬盘", "externaldrive"},
-    {NativeTab::applePhotos, "applePhotos", "苹果相册", "photo.on.rectangle.angled"},
+    {NativeTab::applePhotos, "applePhotos", "系统相册", "photo.on.rectangle.angled"},
     {NativeTab::duplicates, "duplicates", "重复照片", "square.on.square"},
     {NativeTab::bursts, "bursts", "连拍选片", "camera.badge.clock"},
 };

@@ -6,6 +6,7 @@
 #include "core/Paths.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
+#include "design/DSHairline.h"
 #include "design/DSPillButton.h"
 #include "design/SymbolRegistry.h"
 
@@ -109,9 +110,7 @@ CullFolderPreviewSheet::CullFolderPreviewSheet(NativeCullStore& store, QWidget* 
   headerRow->addLayout(titles, 1);
   headerRow->addWidget(close);
 
-  auto* divider = new QFrame(this);
-  divider->setFrameShape(QFrame::HLine);
-  divider->setFixedHeight(1);
+  auto* divider = new DSHairline(this);
 
   stack_ = new QStackedWidget(this);
   loading_ = new QWidget(stack_);

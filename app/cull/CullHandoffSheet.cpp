@@ -5,6 +5,7 @@
 #include "CullViewSlots.h"
 
 #include "design/DS.h"
+#include "design/DSHairline.h"
 #include "design/SymbolRegistry.h"
 
 #include <QCheckBox>
@@ -122,9 +123,7 @@ CullHandoffSheet::CullHandoffSheet(NativeCullStore& store, QWidget* parent) : QD
   connect(closeButton, &QPushButton::clicked, this, [this] { closeSheet(QDialog::Rejected); });
   header->addWidget(closeButton);
   root->addLayout(header);
-  auto* divider = new QFrame;
-  divider->setFrameShape(QFrame::HLine);
-  root->addWidget(divider);
+  root->addWidget(new DSHairline);
   stack_ = new QStackedWidget;
   root->addWidget(stack_, 1);
 

@@ -9,6 +9,7 @@
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
 #include "design/DSBorderBeamOverlay.h"
+#include "design/DSHairline.h"
 #include "design/DSPillButton.h"
 #include "design/DSSurface.h"
 #include "design/NativeOpenPanelHelper.h"
@@ -125,9 +126,7 @@ CullHomeView::CullHomeView(NativeCullStore& store, QWidget* parent) : QWidget(pa
   connect(choose, &QPushButton::clicked, this, &CullHomeView::chooseFolder);
   header->addTrailing(spinner_);
   header->addTrailing(choose);
-  auto* divider = new QFrame(this);
-  divider->setFrameShape(QFrame::HLine);
-  divider->setFixedHeight(1);
+  auto* divider = new DSHairline(this);
 
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("cull.home.scroll"));

@@ -1,5 +1,7 @@
 #include "NativeOpenPanelHelper.h"
 
+#include "LocalizedFileDialogModel.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -108,6 +110,7 @@ void NativeOpenPanelHelper::present(Configure configure, const std::optional<QSt
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setDirectory(start);
     if (configure) configure(*panel);
+    LocalizedFileDialogModel::install(*panel);
     QObject::connect(panel, &QDialog::finished, panel, [panel, completion](int result) {
       presenting = false;
       std::optional<QString> chosen;

@@ -5,10 +5,14 @@
 #include "design/DSSurface.h"
 
 #include <QHelpEvent>
+#include <QLinearGradient>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -18,6 +22,12 @@ constexpr qreal kInsetV = 5;
 constexpr qreal kSpacing = 8;
 constexpr qreal kPadH = 11.5;
 constexpr qreal kInnerSpacing = 5;
+constexpr qreal kEdgeFade = 28;  // chips running past an edge fade out over this width
+
+QScrollArea* enclosingScrollArea(const QWidget* strip) {
+  QWidget* viewport = strip->parentWidget();
+  return viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
+}
 }  // namespace
 
 GalleryChipStrip::GalleryChipStrip(QWidget* parent) : QWidget(parent) {
@@ -36,8 +46,28 @@ void GalleryChipStrip::setChips(std::vector<GalleryChip> chips) {
                                  GalleryHoverMagnification::chip(hovered_, int(magnifications_.size())));
   updateGeometry();
   adjustSize();
+  // The chosen filter stays in view, also when it is far along a long row of cameras.
+  if (QScrollArea* area = enclosingScrollArea(this)) {
+    const auto rects = chipRects();
+    for (size_t i = 0; i < chips_.size(); ++i) {
+      if (!chips_[i].selected) continue;
+      const QRect r = rects[i].toAlignedRect();
+      area->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + int(kEdgeFade), 0);
+      break;
+    }
+  }
   update();
 }
+
+QRect GalleryChipStrip::visibleArea() const {
+  const QScrollArea* area = enclosingScrollArea(this);
+  if (!area) return rect();
+  const QWidget* viewport = area->viewport();
+  return QRect(mapFrom(viewport, QPoint(0, 0)), viewport->size()).intersected(rect());
+}
+
+bool GalleryChipStrip::runsPastLeft() const { return visibleArea().left() > 0; }
+bool GalleryChipStrip::runsPastRight() const { return visibleArea().right() < width() - 1; }
 
 QFont GalleryChipStrip::labelFont(bool strong) const {
   return DS::Font::system(11, strong ? QFont::DemiBold : QFont::Medium);
@@ -81,7 +111,38 @@ QString GalleryChipStrip::toolTipFor(int index) const {
 }
 
 void GalleryChipStrip::paintEvent(QPaintEvent*) {
+  // The chips are drawn on a layer of the part in view, whose ends fade where more chips lie
+  // beyond them, so a row wider than the window shows it goes on instead of ending mid-word.
+  const QRect visible = visibleArea();
+  if (visible.isEmpty()) return;
+  const qreal dpr = devicePixelRatioF();
+  QImage layer((QSizeF(visible.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+  layer.setDevicePixelRatio(dpr);
+  layer.fill(Qt::transparent);
+  {
+    QPainter lp(&layer);
+    lp.translate(-visible.topLeft());
+    paintChips(lp);
+    const bool fadeLeft = runsPastLeft();
+    const bool fadeRight = runsPastRight();
+    if (fadeLeft || fadeRight) {
+      lp.resetTransform();
+      const qreal w = visible.width();
+      const qreal f = std::min(kEdgeFade / w, 0.5);
+      QLinearGradient mask(0, 0, w, 0);
+      mask.setColorAt(0, QColor(0, 0, 0, fadeLeft ? 0 : 255));
+      mask.setColorAt(f, Qt::black);
+      mask.setColorAt(1 - f, Qt::black);
+      mask.setColorAt(1, QColor(0, 0, 0, fadeRight ? 0 : 255));
+      lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+      lp.fillRect(QRectF(0, 0, w, visible.height()), mask);
+    }
+  }
   QPainter p(this);
+  p.drawImage(visible.topLeft(), layer);
+}
+
+void GalleryChipStrip::paintChips(QPainter& p) {
   p.setRenderHint(QPainter::Antialiasing);
   const auto rects = chipRects();
   // Lower z first, so a swollen chip lies over its neighbours.
@@ -127,6 +188,31 @@ void GalleryChipStrip::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void GalleryChipStrip::leaveEvent(QEvent*) { setHovered(std::nullopt); }
+
+void GalleryChipStrip::wheelEvent(QWheelEvent* event) {
+  // A mouse has only the vertical wheel: it moves the row sideways.
+  QScrollArea* area = enclosingScrollArea(this);
+  if (!area) return QWidget::wheelEvent(event);
+  const QPoint pixels = event->pixelDelta();
+  const QPoint angle = event->angleDelta();
+  int step = 0;
+  if (!pixels.isNull()) {
+    step = std::abs(pixels.x()) > std::abs(pixels.y()) ? pixels.x() : pixels.y();
+  } else {
+    step = (std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y()) / 2;  // 60 px a notch
+  }
+  QScrollBar* bar = area->horizontalScrollBar();
+  const int before = bar->value();
+  bar->setValue(before - step);
+  if (bar->value() == before) return event->ignore();
+  event->accept();
+}
+
+void GalleryChipStrip::moveEvent(QMoveEvent* event) {
+  // Scrolled: the fades move to the new ends of the part in view.
+  QWidget::moveEvent(event);
+  update();
+}
 
 void GalleryChipStrip::setHovered(std::optional<int> index) {
   hovered_ = index;

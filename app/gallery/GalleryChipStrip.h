@@ -10,7 +10,9 @@
 
 // The row of filter chips of the browse mode: glass capsules with label and count; the one
 // under the pointer and its neighbours swell, springing as the pointer moves. A click on a
-// chip that is not selected chooses it; a click on the selected chip does nothing.
+// chip that is not selected chooses it; a click on the selected chip does nothing. In a scroll
+// area narrower than the row, the wheel moves the row sideways, the ends that have more chips
+// beyond them fade out, and the selected chip is kept in view.
 class GalleryChipStrip : public QWidget {
   Q_OBJECT
  public:
@@ -24,6 +26,9 @@ class GalleryChipStrip : public QWidget {
   // Where each chip lies at rest.
   std::vector<QRectF> chipRects() const;
   QString toolTipFor(int index) const;
+  // Whether chips lie beyond the left or right end of the part in view.
+  bool runsPastLeft() const;
+  bool runsPastRight() const;
 
   QSize sizeHint() const override;
 
@@ -35,10 +40,15 @@ class GalleryChipStrip : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
   std::optional<int> indexAt(QPointF pos) const;
+  // The part of the row inside the scroll area's viewport, in the row's coordinates.
+  QRect visibleArea() const;
+  void paintChips(QPainter& p);
   void setHovered(std::optional<int> index);
   QFont labelFont(bool strong) const;
   QFont countFont(bool selected) const;

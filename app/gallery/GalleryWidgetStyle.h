@@ -13,6 +13,7 @@ namespace GalleryWidgetStyle {
 QString rgba(const QColor& color);
 // Draws the widget at an opacity below 1 through an effect; 1 removes the effect.
 void setOpacity(QWidget* widget, qreal opacity);
-// The text colour of a label-like widget, resolved for the appearance in effect now.
+// The text colour of a label-like widget, resolved for the appearance in effect now and again
+// whenever the appearance changes.
 void setTextColor(QWidget* widget, const DynamicColor& color);
 }  // namespace GalleryWidgetStyle

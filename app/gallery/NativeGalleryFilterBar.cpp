@@ -40,7 +40,7 @@ QString NativeGalleryFilterBar::aiTitle(bool running, double progress) {
 }
 
 QString NativeGalleryFilterBar::aiToolTip(bool running) {
-  return running ? QStringLiteral("正在用 Apple Vision 识别未分类照片") : QStringLiteral("用 Apple Vision + 本地模型识别未分类照片");
+  return running ? QStringLiteral("正在用本地模型识别未分类照片") : QStringLiteral("用本地模型识别未分类照片");
 }
 
 bool NativeGalleryFilterBar::aiEnabled(bool running, qint64 unclassified) { return !running && unclassified != 0; }
@@ -209,7 +209,7 @@ void NativeGalleryFilterBar::refresh() {
     const bool showAI = store_.isAISceneRunning() || store_.aiSceneMessage().has_value();
     aiRow_->setVisible(showAI);
     if (showAI) {
-      aiStatus_->setText(store_.aiSceneMessage().value_or(QStringLiteral("正在用 Apple Vision 识别未分类照片")));
+      aiStatus_->setText(store_.aiSceneMessage().value_or(QStringLiteral("正在用本地模型识别未分类照片")));
       aiStatus_->setProgress(store_.isAISceneRunning() ? std::optional<double>(store_.aiSceneProgress()) : std::nullopt);
       aiStatus_->setRunning(store_.isAISceneRunning());
     }

@@ -57,6 +57,7 @@ NativeGalleryPage::NativeGalleryPage(NativeEngine& engine, NativeGalleryStore& s
   layout->addWidget(footer_);
   filterBar_->setObjectName(QStringLiteral("gallery.filters"));
   screen_->setObjectName(QStringLiteral("gallery.grid"));
+  connect(screen_, &NativeGalleryScreen::scanRequested, scanBar_, &NativeGalleryScanBar::chooseFolder);
   connect(&screen_->grid(), &NativeGalleryView::revealRequested, &store, &NativeGalleryStore::reveal);
   if (presenter) {
     NativeGalleryView* grid = &screen_->grid();

@@ -86,7 +86,6 @@ NativeGalleryScanBar::NativeGalleryScanBar(NativeEngine& engine, NativeGallerySt
   search_ = new QLineEdit;
   search_->setFrame(false);
   search_->setFont(DS::Font::system(11.5));
-  search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
   field->addWidget(search_, 1);
   auto* clear = new QToolButton;
   clear->setAutoRaise(true);
@@ -127,6 +126,8 @@ NativeGalleryScanBar::NativeGalleryScanBar(NativeEngine& engine, NativeGallerySt
     if (store_.query().isEmpty() && !search_->text().isEmpty()) search_->clear();
   });
   connect(&Appearance::shared(), &Appearance::changed, this, &NativeGalleryScanBar::refreshScope);
+  connect(&Appearance::shared(), &Appearance::changed, this, &NativeGalleryScanBar::refreshSearchColors);
+  refreshSearchColors();
 
   clearButton_->setVisible(false);
   refreshScope();
@@ -175,6 +176,16 @@ void NativeGalleryScanBar::refreshReadiness() {
   const bool ready = engine_.phase().isReady();
   startButton_->setEnabled(ready);
   GalleryWidgetStyle::setOpacity(startButton_, ready ? 1 : 0.52);
+}
+
+// A style sheet fixes the field's palette when it is applied: the text colours are set from the
+// tokens again whenever the appearance changes.
+void NativeGalleryScanBar::refreshSearchColors() {
+  search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                             .arg(rgba(DS::System::label.current())));
+  QPalette pal = search_->palette();
+  pal.setColor(QPalette::PlaceholderText, DS::System::secondaryLabel.current());
+  search_->setPalette(pal);
 }
 
 void NativeGalleryScanBar::refreshPlaceholder() {

@@ -44,6 +44,7 @@ class NativeGalleryScanBar : public QWidget {
   void refreshScope();
   void refreshReadiness();
   void refreshPlaceholder();
+  void refreshSearchColors();
   void searchTextEdited(const QString& text);
 
   NativeEngine& engine_;

@@ -13,7 +13,8 @@ NativeGalleryScreen::NativeGalleryScreen(NativeGalleryStore& store, QWidget* par
   layout->addWidget(grid_);
   connect(card_, &NativeGalleryStateCard::actionTriggered, this, &NativeGalleryScreen::cardAction);
   for (auto signal : {&NativeGalleryStore::isLoadingChanged, &NativeGalleryStore::stacksChanged,
-                      &NativeGalleryStore::errorMessageChanged, &NativeGalleryStore::queryChanged}) {
+                      &NativeGalleryStore::errorMessageChanged, &NativeGalleryStore::queryChanged,
+                      &NativeGalleryStore::libraryTotalStacksChanged, &NativeGalleryStore::totalFilesChanged}) {
     connect(&store_, signal, this, &NativeGalleryScreen::refresh);
   }
   refresh();
@@ -31,9 +32,13 @@ void NativeGalleryScreen::refresh() {
     card_->present(NativeGalleryStateCard::Kind::loading);
   } else if (store_.errorMessage()) {
     card_->present(NativeGalleryStateCard::Kind::error, *store_.errorMessage());
+  } else if (!store_.query().isEmpty()) {
+    card_->present(NativeGalleryStateCard::Kind::emptySearch);
+  } else if (store_.libraryTotalStacks() == 0 && store_.totalFiles() == 0) {
+    // Nothing indexed yet: no filter can be the reason, so the card invites the first scan.
+    card_->present(NativeGalleryStateCard::Kind::emptyLibrary);
   } else {
-    card_->present(store_.query().isEmpty() ? NativeGalleryStateCard::Kind::emptyFilter
-                                         : NativeGalleryStateCard::Kind::emptySearch);
+    card_->present(NativeGalleryStateCard::Kind::emptyFilter);
   }
   card_->setVisible(true);
   card_->raise();
@@ -45,6 +50,7 @@ void NativeGalleryScreen::cardAction() {
     case NativeGalleryStateCard::Kind::error: store_.reload(); break;
     case NativeGalleryStateCard::Kind::emptySearch: store_.clearSearch(); break;
     case NativeGalleryStateCard::Kind::emptyFilter: store_.clearAllFilters(); break;
+    case NativeGalleryStateCard::Kind::emptyLibrary: emit scanRequested(); break;
     case NativeGalleryStateCard::Kind::loading: break;
   }
 }

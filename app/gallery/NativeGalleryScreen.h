@@ -7,7 +7,8 @@ class NativeGalleryStore;
 class NativeGalleryView;
 
 // The photo grid with, while the library has nothing to show, one card over it: loading,
-// a failed load with retry, or nothing under the search or filters.
+// a failed load with retry, nothing under the search or filters, or an empty library that
+// asks for a scan.
 class NativeGalleryScreen : public QWidget {
   Q_OBJECT
  public:
@@ -16,6 +17,10 @@ class NativeGalleryScreen : public QWidget {
   NativeGalleryView& grid() const { return *grid_; }
   // The card shown, or none.
   NativeGalleryStateCard* visibleCard() const;
+
+ signals:
+  // The empty library's card asks for a folder to scan.
+  void scanRequested();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -23,6 +23,10 @@ NativeGalleryStateCard::Texts NativeGalleryStateCard::texts(Kind kind, const QSt
     case Kind::emptyFilter:
       return {QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("这个筛选下没有照片"),
               QStringLiteral("试试切换其他来源、场景或时间。"), QStringLiteral("清空筛选")};
+    case Kind::emptyLibrary:
+      return {QStringLiteral("folder.badge.plus"), QStringLiteral("照片库里还没有照片"),
+              QStringLiteral("选一个放照片的文件夹，扫描后照片会出现在这里。只建立索引，不改动原文件。"),
+              QStringLiteral("选择文件夹并扫描…")};
   }
   return {};
 }
@@ -60,7 +64,7 @@ void NativeGalleryStateCard::present(Kind kind, const QString& message) {
   kind_ = kind;
   const Texts t = texts(kind, message);
   auto* column = static_cast<QVBoxLayout*>(layout());
-  column->setSpacing(kind == Kind::emptySearch || kind == Kind::emptyFilter ? 10 : 12);
+  column->setSpacing(kind == Kind::emptySearch || kind == Kind::emptyFilter || kind == Kind::emptyLibrary ? 10 : 12);
   spinner_->setVisible(kind == Kind::loading);
   symbol_->setVisible(!t.symbol.isEmpty());
   symbol_->setSymbol(t.symbol);

@@ -5,12 +5,12 @@
 class QLabel;
 class QPushButton;
 
-// The card laid over the empty photo grid: the library is loading, failed to load, or has
-// nothing to show under the search or filters.
+// The card laid over the empty photo grid: the library is loading, failed to load, has
+// nothing to show under the search or filters, or holds no photo at all yet.
 class NativeGalleryStateCard : public QWidget {
   Q_OBJECT
  public:
-  enum class Kind { loading, error, emptySearch, emptyFilter };
+  enum class Kind { loading, error, emptySearch, emptyFilter, emptyLibrary };
 
   explicit NativeGalleryStateCard(QWidget* parent = nullptr);
 
@@ -19,7 +19,8 @@ class NativeGalleryStateCard : public QWidget {
   Kind kind() const { return kind_; }
   QString titleText() const;
   QString hintText() const;
-  // The retry button of the error card, or the clearing button of the empty card.
+  // The retry button of the error card, the clearing button of the empty card, or the scan
+  // button of the empty library.
   QPushButton& actionButton() const { return *action_; }
 
   struct Texts {
@@ -31,7 +32,7 @@ class NativeGalleryStateCard : public QWidget {
   static Texts texts(Kind kind, const QString& message = {});
 
  signals:
-  // Retry (error card) or clear the search / filters (empty card).
+  // Retry (error card), clear the search / filters (empty card) or scan (empty library).
   void actionTriggered();
 
  protected:

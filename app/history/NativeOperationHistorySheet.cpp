@@ -11,6 +11,7 @@
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
+#include "design/DSHairline.h"
 #include "design/DSPillButton.h"
 
 #include <QFileInfo>
@@ -62,9 +63,7 @@ NativeOperationHistorySheet::NativeOperationHistorySheet(const QUrl& baseUrl, st
   headerRow->addWidget(refresh_);
   headerRow->addWidget(done_);
   column->addWidget(header);
-  auto* divider = new QFrame;
-  divider->setFrameShape(QFrame::HLine);
-  column->addWidget(divider);
+  column->addWidget(new DSHairline);
   connect(refresh_, &QPushButton::clicked, this, [this] { store_->loadOperations(); });
   connect(done_, &QPushButton::clicked, this, [this] {
     if (dismiss_) dismiss_();
@@ -94,9 +93,7 @@ NativeOperationHistorySheet::NativeOperationHistorySheet(const QUrl& baseUrl, st
   chipScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   chipScroll->setWidget(chips_);
   leftColumn->addWidget(chipScroll);
-  auto* leftDivider = new QFrame;
-  leftDivider->setFrameShape(QFrame::HLine);
-  leftColumn->addWidget(leftDivider);
+  leftColumn->addWidget(new DSHairline);
   left_ = new QStackedWidget;
   auto* loading = new QWidget;
   auto* loadingColumn = new QVBoxLayout(loading);

@@ -6,6 +6,7 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSHairline.h"
 #include "design/SymbolRegistry.h"
 
 #include <QHBoxLayout>
@@ -61,9 +62,7 @@ NativeTaskCenterPopover::NativeTaskCenterPopover(NativeTaskCenterStore& store, s
   row->addWidget(history_);
   row->addWidget(refresh_);
   column->addWidget(header);
-  auto* divider = new QFrame;
-  divider->setFrameShape(QFrame::HLine);
-  column->addWidget(divider);
+  column->addWidget(new DSHairline);
 
   body_ = new QStackedWidget;
   auto* empty = new QLabel(QStringLiteral("当前没有运行中或近期后台任务"));

@@ -7,6 +7,7 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSHairline.h"
 #include "design/DSSegmentedControl.h"
 #include "design/NativePageHeader.h"
 #include "design/SymbolRegistry.h"
@@ -51,12 +52,7 @@ QLabel* text(const QString& content, qreal size, QFont::Weight weight = QFont::N
 
 QLabel* sectionLabel(const QString& title) { return text(title, 10.5, QFont::DemiBold, DS::System::secondaryLabel); }
 
-QFrame* divider() {
-  auto* line = new QFrame;
-  line->setFrameShape(QFrame::HLine);
-  line->setFixedHeight(1);
-  return line;
-}
+QWidget* divider() { return new DSHairline; }
 
 // A panel filled with the primary text colour at a faint opacity.
 class Panel : public QWidget {
@@ -397,7 +393,7 @@ QWidget* NativeTimeEditSheet::buildContent() {
   preview->addWidget(samples_);
   countLine_ = text(QString(), 9.5, QFont::Normal, DS::System::secondaryLabel);
   preview->addWidget(countLine_);
-  placeholder_ = text(QStringLiteral("先预览前 7 张样本，确认无误再修改（不改动苹果照片图库）。"), 10.5, QFont::Normal,
+  placeholder_ = text(QStringLiteral("先预览前 7 张样本，确认无误再修改（不改动系统相册）。"), 10.5, QFont::Normal,
                       DS::System::secondaryLabel);
   placeholder_->setWordWrap(true);
   placeholder_->setContentsMargins(14, 14, 14, 14);

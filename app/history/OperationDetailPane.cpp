@@ -8,6 +8,7 @@
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
+#include "design/DSHairline.h"
 #include "design/DSPillButton.h"
 
 #include <QFileInfo>
@@ -72,9 +73,7 @@ OperationDetailPane::OperationDetailPane(NativeOperationHistoryStore& store,
     if (const OperationHistorySummary* op = store_.selectedOperation()) askUndo_(*op);
   });
   column->addWidget(header_);
-  auto* divider = new QFrame;
-  divider->setFrameShape(QFrame::HLine);
-  column->addWidget(divider);
+  column->addWidget(new DSHairline);
 
   body_ = new QStackedWidget;
   auto* loading = new QWidget;

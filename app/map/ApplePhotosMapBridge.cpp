@@ -124,7 +124,7 @@ MapTripArchive enrichArchive(const MapTripArchive& archive, const std::vector<Ma
     result.trips.push_back(MapTripArchiveTrip{
         QStringLiteral("icloud-trip-%1-%2").arg(run.front()).arg(index), first == last ? first : first + "–" + last,
         run.front(), run.back(), static_cast<qint64>(run.size()), photoCount, static_cast<qint64>(run.size()), peak,
-        static_cast<qint64>(days[peak].size()), peakPoint.latitude, peakPoint.longitude, QStringLiteral("iCloud 旅拍")});
+        static_cast<qint64>(days[peak].size()), peakPoint.latitude, peakPoint.longitude, QStringLiteral("系统相册旅拍")});
   }
   std::stable_sort(result.trips.begin(), result.trips.end(),
                    [](const MapTripArchiveTrip& a, const MapTripArchiveTrip& b) { return a.end > b.end; });

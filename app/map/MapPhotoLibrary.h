@@ -18,7 +18,7 @@ struct PhotoLibraryIndexError {
   QString message;  // of indexWriteFailed
 
   QString localizedDescription() const {
-    return kind == Kind::accessDenied ? QStringLiteral("没有苹果照片图库访问权限") : message;
+    return kind == Kind::accessDenied ? QStringLiteral("没有系统相册访问权限") : message;
   }
 };
 

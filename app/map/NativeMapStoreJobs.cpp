@@ -96,7 +96,7 @@ QCoro::Task<> NativeMapStore::importAppleLocations() {
   QPointer<NativeMapStore> self(this);
   publish(isImportingAppleLocations_, true, &NativeMapStore::isImportingAppleLocationsChanged);
   publish(appleLocationError_, std::nullopt, &NativeMapStore::appleLocationErrorChanged);
-  publish(appleLocationStatus_, std::optional<QString>(QStringLiteral("正在读取苹果相册里的地点…")),
+  publish(appleLocationStatus_, std::optional<QString>(QStringLiteral("正在读取系统相册里的地点…")),
           &NativeMapStore::appleLocationStatusChanged);
 
   // Reports come from the library's thread; each reaches the main thread on its own, and
@@ -119,7 +119,7 @@ QCoro::Task<> NativeMapStore::importAppleLocations() {
   if (!read.payload) co_return failAppleImport(read.error.value_or(PhotoLibraryIndexError{}).localizedDescription());
   const ApplePhotoLocationPayload& payload = *read.payload;
   if (payload.points.empty()) {
-    publish(appleLocationStatus_, std::optional<QString>(QStringLiteral("苹果相册里没有读到带地点的照片")),
+    publish(appleLocationStatus_, std::optional<QString>(QStringLiteral("系统相册里没有读到带地点的照片")),
             &NativeMapStore::appleLocationStatusChanged);
     co_return publish(isImportingAppleLocations_, false, &NativeMapStore::isImportingAppleLocationsChanged);
   }
@@ -138,13 +138,13 @@ QCoro::Task<> NativeMapStore::importAppleLocations() {
 
   QString status;
   if (result->updatedPhotos != 0) {
-    status = QStringLiteral("苹果相册找到 %1 个坐标，补上 %2 张 · 还剩 %3 张没有坐标")
+    status = QStringLiteral("系统相册找到 %1 个坐标，补上 %2 张 · 还剩 %3 张没有坐标")
                  .arg(found, grouped(result->updatedPhotos), grouped(result->remainingUnlocated));
   } else if (result->matchedPoints >= 1) {
-    status = QStringLiteral("苹果相册找到 %1 个坐标，匹配到 %2 个位置；这些照片已有 GPS")
+    status = QStringLiteral("系统相册找到 %1 个坐标，匹配到 %2 个位置；这些照片已有 GPS")
                  .arg(found, grouped(result->matchedPoints));
   } else {
-    status = QStringLiteral("苹果相册找到 %1 个坐标，本机图库没有可匹配的照片 · 还剩 %2 张没有坐标")
+    status = QStringLiteral("系统相册找到 %1 个坐标，本机图库没有可匹配的照片 · 还剩 %2 张没有坐标")
                  .arg(found, grouped(result->remainingUnlocated));
   }
   publish(appleLocationStatus_, std::optional<QString>(status), &NativeMapStore::appleLocationStatusChanged);

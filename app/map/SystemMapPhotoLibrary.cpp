@@ -42,9 +42,9 @@ std::vector<MapPhotoPoint> geotaggedPoints(const SystemPhotoLibrary& library, in
     const bool panorama = asset.mediaSubtypes & photolib::MediaSubtype::Panorama;
     points.push_back(MapPhotoPoint::make(
         QStringLiteral("phasset://") + asset.localIdentifier,
-        QStringLiteral("iCloud · ") + localText(*asset.creationDate, QStringLiteral("MM.dd HH:mm")),
-        localText(*asset.creationDate, QStringLiteral("yyyy-MM-dd HH:mm:ss")), QStringLiteral("iCloud 相册"),
-        QStringLiteral("iCloud"), at.latitude, at.longitude,
+        QStringLiteral("系统相册 · ") + localText(*asset.creationDate, QStringLiteral("MM.dd HH:mm")),
+        localText(*asset.creationDate, QStringLiteral("yyyy-MM-dd HH:mm:ss")), QStringLiteral("系统相册"),
+        QStringLiteral("系统相册"), at.latitude, at.longitude,
         panorama ? QStringLiteral("全景与风光") : QStringLiteral("风光与纪实"), asset.isFavorite ? 26.0 : 12.0,
         asset.pixelWidth, asset.pixelHeight, *asset.creationDate));
   }

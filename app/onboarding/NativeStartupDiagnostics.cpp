@@ -1,5 +1,7 @@
 #include "NativeStartupDiagnostics.h"
 
+#include "design/LocalizedFileDialogModel.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QFileDialog>
@@ -39,6 +41,7 @@ void NativeStartupDiagnostics::exportReport(const QString& phase, bool serverRea
   auto* dialog = new QFileDialog(QApplication::activeWindow(), QStringLiteral("导出启动诊断"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setOption(QFileDialog::DontUseNativeDialog);  // the explanation needs a place of its own
+  LocalizedFileDialogModel::install(*dialog);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setNameFilter(QStringLiteral("JSON (*.json)"));
   dialog->setDefaultSuffix(QStringLiteral("json"));

@@ -14,7 +14,9 @@
 #include "core/PollUntil.h"
 #include "design/DSPillButton.h"
 #include "gallery/GalleryCollectionView.h"
+#include "gallery/NativeGalleryFilterBar.h"
 #include "gallery/NativeGalleryFooter.h"
+#include "gallery/NativeGalleryScanBar.h"
 #include "gallery/NativeGalleryView.h"
 #include "gallery/NativePhotoPreview.h"
 #include "history/NativeOperationHistorySheet.h"
@@ -31,6 +33,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMainWindow>
@@ -39,6 +43,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSaveFile>
+#include <QScreen>
 
 #include <chrono>
 #include <cmath>
@@ -166,6 +171,13 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
     writeReport(outDir, report);
     co_return;
   }
+  // ORVANE_QA_ONLY=first_start: an empty library, then a scan of ~/Pictures/QA started the way
+  // the scan bar starts one.
+  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("first_start")) {
+    report.insert(QStringLiteral("first_start"), co_await captureFirstStart(window, outDir));
+    writeReport(outDir, report);
+    co_return;
+  }
   report.insert(QStringLiteral("dock_sweep"), co_await measureDockSweep(window, outDir));
 
   QJsonObject cold;
@@ -177,7 +189,10 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
     cold.insert(raw, FrameIntervalRecorder::twoDecimals(co_await measureTabSwitch(tab, window)));
     co_await clock.sleep(settleTime(tab));
     captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_%1_%2.png").arg(position, 2, 10, QLatin1Char('0')).arg(raw)));
-    if (tab == NativeTab::gallery) report.insert(QStringLiteral("preview_arrow_hold"), co_await measurePreview(window, outDir));
+    if (tab == NativeTab::gallery) {
+      report.insert(QStringLiteral("preview_arrow_hold"), co_await measurePreview(window, outDir));
+      co_await captureSearchAndBatch(window, outDir);
+    }
     if (tab == NativeTab::map) {
       NotificationHub::shared().post(Notifications::QAMapSelectDayRequested, info(QStringLiteral("dayID"), QStringLiteral("2024-01-08")));
       co_await clock.sleep(2200ms);
@@ -257,6 +272,80 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
   writeReport(outDir, report);
 }
 
+QCoro::Task<> NativeLiveQAProbe::captureSearchAndBatch(QWidget* target, QString outDir) {
+  QPointer<QWidget> window(target);
+  Clock& clock = Clock::system();
+  auto* scanBar = findFirstView<NativeGalleryScanBar>(contentOf(window));
+  auto* filterBar = findFirstView<NativeGalleryFilterBar>(contentOf(window));
+  if (!scanBar || !filterBar) co_return;
+  QPointer<NativeGalleryScanBar> scan(scanBar);
+  QPointer<NativeGalleryFilterBar> filters(filterBar);
+  scan->setSearchText(QStringLiteral("IMG"));
+  scan->submitSearch();
+  co_await clock.sleep(2500ms);
+  if (!window || !scan || !filters) co_return;
+  captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_01b_gallery_search.png")));
+  if (DSPillButton* batch = filters->searchTools().batch) batch->click();
+  co_await clock.sleep(800ms);
+  if (!window || !scan || !filters) co_return;
+  captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_01c_gallery_search_batch.png")));
+  if (DSPillButton* batch = filters->searchTools().batch) batch->click();
+  scan->clearSearchField();
+  co_await clock.sleep(1500ms);
+}
+
+QCoro::Task<QJsonObject> NativeLiveQAProbe::captureFirstStart(QWidget* target, QString outDir) {
+  QPointer<QWidget> window(target);
+  Clock& clock = Clock::system();
+  QJsonObject result;
+  co_await measureTabSwitch(NativeTab::gallery, window);
+  co_await clock.sleep(1500ms);
+  if (!window) co_return result;
+  captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("first_start_gallery.png")));
+
+  // The way a user scans a folder: the scan bar's folder button, then 选择并扫描 in the panel.
+  NativeEngine& engine = NativeEngine::shared();
+  auto* scanBar = findFirstView<NativeGalleryScanBar>(contentOf(window));
+  if (!scanBar) co_return result;
+  scanBar->folderButton().click();
+  const auto alive = [&] { return !window.isNull(); };
+  QPointer<QFileDialog> panel;
+  const auto panelShown = [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) panel = d;
+    }
+    return !panel.isNull();
+  };
+  co_await pollUntil(clock, {.interval = 50ms, .within = 5s}, alive, panelShown);
+  if (!window || !panel) co_return result;
+  co_await clock.sleep(600ms);
+  if (!window || !panel) co_return result;
+  captureWindowSnapshot(panel, snapshotPath(outDir, QStringLiteral("first_start_folder_panel.png")));
+  panel->setDirectory(QDir::homePath() + QStringLiteral("/Pictures/QA"));
+  QElapsedTimer sinceStart;
+  sinceStart.start();
+  QMetaObject::invokeMethod(panel, "accept");
+  const auto answered = [&] { return engine.scanMessage().has_value(); };
+  co_await pollUntil(clock, {.interval = 20ms, .within = 15s}, alive, answered);
+  if (!window) co_return result;
+  result.insert(QStringLiteral("scan_message"), engine.scanMessageText());
+  result.insert(QStringLiteral("scan_message_ms"), double(sinceStart.elapsed()));
+  co_await clock.sleep(300ms);
+  if (!window) co_return result;
+  QMessageBox* alert = nullptr;
+  for (QMessageBox* box : window->findChildren<QMessageBox*>()) {
+    if (box->isVisible()) alert = box;
+  }
+  result.insert(QStringLiteral("alert_shown"), alert != nullptr);
+  result.insert(QStringLiteral("window_blocked"), QApplication::activeModalWidget() != nullptr);
+  if (alert) alert->grab().save(snapshotPath(outDir, QStringLiteral("first_start_scan_alert.png")));
+  // The grid fills behind the alert while the scan runs.
+  co_await clock.sleep(6000ms);
+  if (!window) co_return result;
+  captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("first_start_scanned.png")));
+  co_return result;
+}
+
 QCoro::Task<QJsonObject> NativeLiveQAProbe::captureHistoryAndTasks(QWidget* target, QString outDir) {
   QPointer<QWidget> window(target);
   Clock& clock = Clock::system();
@@ -269,6 +358,10 @@ QCoro::Task<QJsonObject> NativeLiveQAProbe::captureHistoryAndTasks(QWidget* targ
   }
   if (sheet) {
     sheet->grab().save(snapshotPath(outDir, QStringLiteral("sheet_operation_history.png")));
+    // The screen as the user sees it: the sheet over the page.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      screen->grabWindow(0).save(snapshotPath(outDir, QStringLiteral("sheet_operation_history_screen.png")));
+    }
     const auto& ops = sheet->store().operations();
     const std::optional<OperationHistorySummary> first = ops.empty() ? std::nullopt : std::optional(ops.front());
     walk.insert(QStringLiteral("first_kind"), first ? first->kind : QString());

@@ -53,6 +53,13 @@ class NativeLiveQAProbe {
   // newest record through the sheet (and once more through its store) and stopping a scan of
   // ~/Pictures/QA-Large from the popover, when that folder exists; what each step showed.
   static QCoro::Task<QJsonObject> captureHistoryAndTasks(QWidget* window, QString outDir);
+  // A search in the gallery and batch selection over its result, each snapshotted; the search
+  // is cleared after.
+  static QCoro::Task<> captureSearchAndBatch(QWidget* window, QString outDir);
+  // The gallery of an empty library, then a scan of ~/Pictures/QA: how long its message took,
+  // whether the alert blocked the window; snapshots of the empty gallery, the alert and the
+  // gallery filling behind it.
+  static QCoro::Task<QJsonObject> captureFirstStart(QWidget* window, QString outDir);
   // The capture-time sheet over the gallery's first twenty stacks, as a user opens it from the
   // footer: snapshots with the offset set, with its seven-sample preview, after the apply with
   // its result panel and after its own undo; what each step showed.

@@ -3,6 +3,7 @@
 #include "NativeFeedbackOverlay.h"
 #include "NativeQuickLook.h"
 #include "NativeSheet.h"
+#include "SheetScrim.h"
 
 #include "core/CrossModuleHandoffCoordinator.h"
 #include "core/NativeEngine.h"
@@ -49,8 +50,11 @@ NativePresenter::NativePresenter(QWidget& host, NativeEngine& engine, NativeGall
       handoff_(handoff),
       actions_(std::move(actions)),
       quickLook_(new NativeQuickLook(gallery, host, surfaces, {actions_.openUrl, actions_.applicationIsActive}, this)),
-      feedback_(new NativeFeedbackOverlay(gallery, host)) {
+      feedback_(new NativeFeedbackOverlay(gallery, host)),
+      scrim_(new SheetScrim(host)) {
   host_.installEventFilter(this);
+  // While a sheet is up the page beneath it is shaded.
+  connect(this, &NativePresenter::sheetsChanged, this, [this] { scrim_->cover(!sheets_.empty()); });
   connect(quickLook_, &NativeQuickLook::requestChanged, this, &NativePresenter::raiseBanners);
   connect(&engine_, &NativeEngine::scanMessageChanged, this, &NativePresenter::showScanMessage);
   connect(&gallery_, &NativeGalleryStore::isConfirmingTrashChanged, this, [this] {
@@ -194,7 +198,8 @@ void NativePresenter::presentQuickLook(const GalleryStack& stack) { quickLook_->
 // ---- alert and confirmation
 
 // The "扫描" alert: up while the engine has a scan message; however it is closed, the message
-// is cleared.
+// is cleared. It only informs, so it neither blocks the window nor takes the keyboard from it:
+// the user goes on browsing while the scan runs.
 void NativePresenter::showScanMessage() {
   const std::optional<QString>& message = engine_.scanMessage();
   if (!message) {
@@ -204,12 +209,13 @@ void NativePresenter::showScanMessage() {
   if (!scanAlert_) {
     scanAlert_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("扫描"), QString(), QMessageBox::NoButton, &host_);
     scanAlert_->setAttribute(Qt::WA_DeleteOnClose);
-    scanAlert_->setWindowModality(Qt::WindowModal);
+    scanAlert_->setWindowModality(Qt::NonModal);
+    scanAlert_->setAttribute(Qt::WA_ShowWithoutActivating);
     scanAlert_->addButton(QStringLiteral("好"), QMessageBox::AcceptRole);
     connect(scanAlert_, &QDialog::finished, &engine_, &NativeEngine::clearScanMessage);
   }
   scanAlert_->setText(*message);
-  scanAlert_->open();
+  scanAlert_->show();
 }
 
 // The Trash confirmation: up while the gallery store asks for it; the store may also take

@@ -101,6 +101,7 @@ class NativePresenter : public QObject, public WorkspacePresenter {
   std::optional<std::pair<GalleryStack, bool>> previewRequest_;
   NativeQuickLook* quickLook_;
   NativeFeedbackOverlay* feedback_;
+  class SheetScrim* scrim_;
   QPointer<QMessageBox> scanAlert_;
   QPointer<QMessageBox> trashConfirmation_;
   QPointer<QWidget> cardPrompt_;

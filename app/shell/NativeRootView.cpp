@@ -216,6 +216,8 @@ QString NativeRootView::subtitle() const {
   if (const auto& custom = registry_.entry(selectedTab_).subtitle) {
     return custom(context_);
   }
+  // A workspace not built yet shows a placeholder: its title bar promises none of its features.
+  if (!registry_.entry(selectedTab_).build) return {};
   NativeDetailTitles::Gallery g;
   g.query = gallery_->query();
   g.rawOnly = gallery_->rawOnly();

@@ -1,6 +1,7 @@
 #include "OrvaneNativeApp.h"
 
 #include "AppDelegate.h"
+#include "FocusReturn.h"
 #include "NativeCommands.h"
 #include "NativeRootView.h"
 #include "NativeSettingsWindow.h"
@@ -17,6 +18,7 @@
 int OrvaneNativeApp::main() {
   NativeEngine& engine = NativeEngine::shared();
   QApplication::setWindowIcon(OrvaneAppIcon::icon());
+  FocusReturn::install();
   AppDelegate delegate(engine);
   WebBridge bridge;  // for the life of the program
 

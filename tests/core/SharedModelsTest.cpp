@@ -16,7 +16,7 @@ TEST(NativeTab, RawValuesTitlesAndOrder) {
     EXPECT_EQ(NativeTabs::id(all[i]), raws[i]);
     EXPECT_EQ(NativeTabs::fromRawValue(raws[i]), all[i]);
   }
-  EXPECT_EQ(NativeTabs::title(NativeTab::applePhotos), "苹果相册");
+  EXPECT_EQ(NativeTabs::title(NativeTab::applePhotos), "系统相册");
   EXPECT_EQ(NativeTabs::icon(NativeTab::bursts), "camera.badge.clock");
   EXPECT_FALSE(NativeTabs::fromRawValue("Gallery"));
   EXPECT_FALSE(NativeTabs::fromRawValue("apple_photos"));

@@ -1,9 +1,13 @@
 #include "design/NativeOpenPanelHelper.h"
 
+#include "design/LocalizedFileDialogModel.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -147,4 +151,29 @@ TEST_F(OpenPanel, WithoutAVisibleWindowThePanelStandsFree) {
   EXPECT_EQ(dialog->windowModality(), Qt::NonModal);
   dialog->reject();
   EXPECT_FALSE(result.has_value());
+}
+
+// Qt's dialog takes kinds and dates from the system locale, English on most machines; the
+// panel says them in Chinese.
+TEST_F(OpenPanel, KindsAndDatesReadInChinese) {
+  const QLocale previous;
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  Panel::present([](QFileDialog& d) { d.setOption(QFileDialog::DontUseNativeDialog); }, root, [](auto) {});
+  ASSERT_TRUE(QTest::qWaitFor([] { return openDialog() != nullptr; }, 2000));
+  QFileDialog* dialog = openDialog();
+  auto* shown = qobject_cast<LocalizedFileDialogModel*>(dialog->proxyModel());
+  ASSERT_NE(shown, nullptr);
+  auto* files = qobject_cast<QFileSystemModel*>(shown->sourceModel());
+  ASSERT_NE(files, nullptr);
+  const auto cell = [&](const QString& path, int column) {
+    return shown->mapFromSource(files->index(path, column)).data().toString();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !cell(root + "/plain folder", LocalizedFileDialogModel::kind).isEmpty(); }, 3000));
+  EXPECT_EQ(cell(root + "/plain folder", LocalizedFileDialogModel::kind), "文件夹");
+  EXPECT_EQ(cell(root + "/photo.jpg", LocalizedFileDialogModel::kind), "JPG 文件");
+  EXPECT_EQ(cell(root + "/photo.jpg", LocalizedFileDialogModel::modified),
+            QLocale().toString(QFileInfo(root + "/photo.jpg").lastModified(), QLocale::ShortFormat));
+  EXPECT_EQ(cell(root + "/photo.jpg", LocalizedFileDialogModel::name), "photo.jpg");
+  dialog->reject();
+  QLocale::setDefault(previous);
 }

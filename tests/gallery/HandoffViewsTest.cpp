@@ -47,7 +47,7 @@ TEST_F(HandoffViewsTest, TheMenuListsEveryTargetAndBuildsItsPathsOnlyWhenOneIsCh
 
   QStringList entries;
   for (QAction* a : menu.menu().actions()) entries << a->text();
-  EXPECT_EQ(entries, QStringList({"发送选中集合（2 项）至", "送去连拍精挑", "检查重复照片", "补全 GPS 定位", "导入苹果相册",
+  EXPECT_EQ(entries, QStringList({"发送选中集合（2 项）至", "送去连拍精挑", "检查重复照片", "补全 GPS 定位", "导入系统相册",
                                   "制作与导出画册…"}));
   EXPECT_EQ(built, 0);
 

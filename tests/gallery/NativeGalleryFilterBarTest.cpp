@@ -13,6 +13,9 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 
 namespace {
@@ -115,6 +118,49 @@ TEST_F(NativeGalleryFilterBarTest, LeavingAChipForItsNeighbourKeepsTheNeighbourH
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(&strip, &leave);
   EXPECT_EQ(strip.hoveredIndex(), std::nullopt);
+}
+
+// Twenty cameras in a narrow window: the row scrolls with a mouse's wheel, shows by its faded
+// ends that it goes on, and keeps the chosen camera in view.
+TEST(GalleryChipStripTest, ARowWiderThanTheWindowScrollsAndShowsItGoesOn) {
+  QScrollArea area;
+  area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area.setFixedSize(400, 40);
+  auto* strip = new GalleryChipStrip;
+  area.setWidget(strip);
+  area.show();
+  std::vector<GalleryChip> chips;
+  for (int i = 0; i < 20; ++i) chips.push_back({QString::number(i), QStringLiteral("Camera Model %1").arg(i), 10, i == 0});
+  strip->setChips(chips);
+  QScrollBar* bar = area.horizontalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_FALSE(strip->runsPastLeft());
+  EXPECT_TRUE(strip->runsPastRight());
+
+  const auto wheel = [&](int notches) {
+    const QPointF at(100, 20);
+    QWheelEvent event(at, area.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(strip, &event);
+  };
+  wheel(2);
+  EXPECT_GT(bar->value(), 0);
+  EXPECT_TRUE(strip->runsPastLeft());
+  EXPECT_TRUE(strip->runsPastRight());
+  wheel(1000);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_FALSE(strip->runsPastRight());
+
+  // Chosen far along, then from the far end: the chosen chip is in view each time.
+  for (int chosen : {14, 1}) {
+    for (size_t i = 0; i < chips.size(); ++i) chips[i].selected = int(i) == chosen;
+    strip->setChips(chips);
+    const QRect r = strip->chipRects()[size_t(chosen)].toAlignedRect();
+    const QRect visible(strip->mapFrom(area.viewport(), QPoint(0, 0)), area.viewport()->size());
+    EXPECT_TRUE(visible.contains(r)) << chosen;
+  }
 }
 
 TEST(GalleryChipStripTest, HoverSwellingSpringsToTheNewChipUnlessMotionIsReduced) {

@@ -1,14 +1,20 @@
 #include "gallery/GalleryFeedbackBanner.h"
+#include "gallery/NativeGalleryPage.h"
+#include "gallery/NativeGalleryScanBar.h"
 #include "gallery/NativeGalleryScreen.h"
 #include "gallery/NativeGalleryStateCard.h"
 #include "gallery/NativePermissionBanner.h"
 #include "gallery/SnapshotStatusBanner.h"
 
+#include "design/Appearance.h"
 #include "design/DS.h"
 
 #include "GalleryPageFixture.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 
 using namespace std::chrono_literals;
 
@@ -53,11 +59,25 @@ TEST_F(NativeGalleryScreenTest, CardsFollowTheStoreOnlyWhileNothingIsLoaded) {
   EXPECT_EQ(cardKind(), NativeGalleryStateCard::Kind::error);
   EXPECT_EQ(screen->visibleCard()->hintText(), *store->errorMessage());
 
+  // Nothing indexed yet: no filter is to blame, the card asks for a first scan.
   fake.on("GET", "api/gallery", page(0));
   screen->visibleCard()->actionButton().click();  // retry reloads
   settle();
+  EXPECT_EQ(cardKind(), NativeGalleryStateCard::Kind::emptyLibrary);
+  EXPECT_EQ(screen->visibleCard()->titleText(), "照片库里还没有照片");
+  EXPECT_EQ(screen->visibleCard()->actionButton().text(), "选择文件夹并扫描…");
+  QSignalSpy scans(screen.get(), &NativeGalleryScreen::scanRequested);
+  screen->visibleCard()->actionButton().click();
+  EXPECT_EQ(scans.count(), 1);
+
+  // A library with photos, none under the filter: the filter is the reason.
+  fake.on("GET", "api/gallery",
+          GalleryJson::reply(GalleryJson::page({}, 0, {{"library_total_stacks", 40}, {"library_total_files", 52}})));
+  store->reload();
+  settle();
   EXPECT_EQ(cardKind(), NativeGalleryStateCard::Kind::emptyFilter);
   EXPECT_EQ(screen->visibleCard()->titleText(), "这个筛选下没有照片");
+  EXPECT_EQ(screen->visibleCard()->actionButton().text(), "清空筛选");
 
   fake.on("GET", "api/search", page(0));
   store->search("zzz");
@@ -77,6 +97,54 @@ TEST_F(NativeGalleryScreenTest, CardsFollowTheStoreOnlyWhileNothingIsLoaded) {
   EXPECT_EQ(screen->visibleCard(), nullptr);
   settle();
   EXPECT_EQ(screen->visibleCard(), nullptr);
+}
+
+class GalleryAppearanceTest : public GalleryPageFixture {
+ protected:
+  void TearDown() override { Appearance::shared().setMode(QStringLiteral("system")); }
+  static QLabel* labelEndingWith(QWidget& root, const QString& end) {
+    for (QLabel* label : root.findChildren<QLabel*>()) {
+      if (label->isVisible() && label->text().endsWith(end)) return label;
+    }
+    return nullptr;
+  }
+};
+
+// Built in light and switched to dark (the desktop's answer often comes after the window): the
+// search text, the search's count and the batch bar's hint take the dark colours.
+TEST_F(GalleryAppearanceTest, TextsFollowASwitchToDark) {
+  Appearance::shared().setMode(QStringLiteral("light"));
+  NativeEngine& engine = readyEngine();
+  NativeGalleryStore& gallery = openStore(3);
+  NativeGalleryPage view(engine, gallery, nullptr);
+  view.resize(1100, 700);
+  view.show();
+  fake.on("GET", "api/search", page(3));
+  auto* scanBar = view.findChild<NativeGalleryScanBar*>();
+  ASSERT_NE(scanBar, nullptr);
+  scanBar->setSearchText(QStringLiteral("IMG"));
+  scanBar->submitSearch();
+  settle();
+  gallery.setIsBatchSelecting(true);
+  QCoreApplication::processEvents();
+
+  Appearance::shared().setMode(QStringLiteral("dark"));
+  QCoreApplication::processEvents();
+  const QColor label = DS::System::label.resolve(true);
+  const QColor secondary = DS::System::secondaryLabel.resolve(true);
+  // A style sheet's colour goes through eight bits.
+  const auto near = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
+           std::abs(a.blue() - b.blue()) <= 1 && std::abs(a.alpha() - b.alpha()) <= 1;
+  };
+  EXPECT_TRUE(near(scanBar->searchField().palette().color(QPalette::Text), label));
+  EXPECT_EQ(scanBar->searchField().palette().color(QPalette::PlaceholderText), secondary);
+  QLabel* count = labelEndingWith(view, QStringLiteral(" 组"));
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->palette().color(QPalette::WindowText), secondary) << count->text().toStdString();
+  QLabel* hint = labelEndingWith(view, QStringLiteral("开始多选"));
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->palette().color(QPalette::WindowText), secondary);
 }
 
 class GalleryFeedbackTest : public GalleryPageFixture {};

@@ -25,8 +25,8 @@ qint64 may(int day, int minute = 0) {
 }
 
 MapPhotoPoint cloud(const QString& id, qint64 epochSeconds, double lat, double lon = 121) {
-  return MapPhotoPoint::make("phasset://" + id, "phasset://" + id, std::nullopt, QStringLiteral("iCloud 相册"),
-                             QStringLiteral("iCloud"), lat, lon, QStringLiteral("风光与纪实"), 12.0, 4000, 3000,
+  return MapPhotoPoint::make("phasset://" + id, "phasset://" + id, std::nullopt, QStringLiteral("系统相册"),
+                             QStringLiteral("系统相册"), lat, lon, QStringLiteral("风光与纪实"), 12.0, 4000, 3000,
                              QDateTime::fromSecsSinceEpoch(epochSeconds, Qt::UTC));
 }
 

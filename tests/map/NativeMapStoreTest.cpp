@@ -207,8 +207,8 @@ TEST_F(NativeMapStoreTest, SnapshotIsPublishedOnlyWhenItChanged) {
 }
 
 TEST_F(NativeMapStoreTest, LibraryPointsJoinAnEmptyMapInASecondPublication) {
-  library.points = {MapPhotoPoint::make("phasset://L1", "iCloud · 05.02 10:00", QStringLiteral("2024-05-02 10:00:00"),
-                                        QStringLiteral("iCloud 相册"), QStringLiteral("iCloud"), 35, 135,
+  library.points = {MapPhotoPoint::make("phasset://L1", "系统相册 · 05.02 10:00", QStringLiteral("2024-05-02 10:00:00"),
+                                        QStringLiteral("系统相册"), QStringLiteral("系统相册"), 35, 135,
                                         QStringLiteral("风光与纪实"), 12.0, 4000, 3000, maptest::at(86400 + 7200))};
   fake.on("GET", kPhotos, {200, photos({"a.jpg"}, kArchive)});
   QSignalSpy published(store.get(), &NativeMapStore::photoSnapshotChanged);
@@ -319,14 +319,14 @@ TEST_F(NativeMapStoreTest, LibraryLocationImport) {
   // No access to the library.
   library.result = {std::nullopt, PhotoLibraryIndexError{}};
   await(store->importAppleLocations());
-  EXPECT_EQ(status(), "补地点失败：没有苹果照片图库访问权限");
-  EXPECT_EQ(store->appleLocationError(), "没有苹果照片图库访问权限");
+  EXPECT_EQ(status(), "补地点失败：没有系统相册访问权限");
+  EXPECT_EQ(store->appleLocationError(), "没有系统相册访问权限");
   EXPECT_FALSE(store->isImportingAppleLocations());
 
   // Nothing located: no request.
   library.result = {ApplePhotoLocationPayload{}, std::nullopt};
   await(store->importAppleLocations());
-  EXPECT_EQ(status(), "苹果相册里没有读到带地点的照片");
+  EXPECT_EQ(status(), "系统相册里没有读到带地点的照片");
   EXPECT_FALSE(store->appleLocationError());
   EXPECT_EQ(fake.count("POST", kImport), 0);
 
@@ -339,9 +339,9 @@ TEST_F(NativeMapStoreTest, LibraryLocationImport) {
   QStringList texts;
   QObject::connect(store.get(), &NativeMapStore::appleLocationStatusChanged, [&] { texts << status(); });
   await(store->importAppleLocations());
-  EXPECT_EQ(texts.first(), "正在读取苹果相册里的地点…");
+  EXPECT_EQ(texts.first(), "正在读取系统相册里的地点…");
   EXPECT_EQ(texts.mid(texts.size() - 2),
-            (QStringList{"找到 2 个坐标，正在匹配本机图库…", "苹果相册找到 2 个坐标，本机图库没有可匹配的照片 · 还剩 1,200 张没有坐标"}));
+            (QStringList{"找到 2 个坐标，正在匹配本机图库…", "系统相册找到 2 个坐标，本机图库没有可匹配的照片 · 还剩 1,200 张没有坐标"}));
   const auto sent = fake.requests("POST", kImport);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].headers.value("content-type"), "application/json");
@@ -353,10 +353,10 @@ TEST_F(NativeMapStoreTest, LibraryLocationImport) {
 
   fake.on("POST", kImport, {200, R"({"scanned":2,"matched_points":2,"updated_photos":1,"remaining_unlocated":0})"});
   await(store->importAppleLocations());
-  EXPECT_EQ(status(), "苹果相册找到 2 个坐标，补上 1 张 · 还剩 0 张没有坐标");
+  EXPECT_EQ(status(), "系统相册找到 2 个坐标，补上 1 张 · 还剩 0 张没有坐标");
   fake.on("POST", kImport, {200, R"({"scanned":2,"matched_points":2,"updated_photos":0,"remaining_unlocated":0})"});
   await(store->importAppleLocations());
-  EXPECT_EQ(status(), "苹果相册找到 2 个坐标，匹配到 2 个位置；这些照片已有 GPS");
+  EXPECT_EQ(status(), "系统相册找到 2 个坐标，匹配到 2 个位置；这些照片已有 GPS");
 
   // Refused or unreadable answers end the import without a refresh.
   for (const auto& [reply, text] : {std::pair<FakeService::Reply, QString>{{500, "{}"}, "补地点服务返回 500"},

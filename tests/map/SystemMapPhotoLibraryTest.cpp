@@ -83,11 +83,11 @@ TEST_F(SystemMapPhotoLibraryTest, GeotaggedStillsBecomeMapPointsNewestFirst) {
   ASSERT_EQ(points.size(), 3);
   const MapPhotoPoint& pano = points[0];
   EXPECT_EQ(pano.filePath, "phasset://" + ids[1]);
-  EXPECT_EQ(pano.fileName, "iCloud · 05.04 18:30");
+  EXPECT_EQ(pano.fileName, "系统相册 · 05.04 18:30");
   EXPECT_EQ(pano.captureTime, "2024-05-04 18:30:00");
   EXPECT_EQ(pano.captureDate, localTime(4, 18, 30));
-  EXPECT_EQ(pano.cameraModel, "iCloud 相册");
-  EXPECT_EQ(pano.sourceVolume, "iCloud");
+  EXPECT_EQ(pano.cameraModel, "系统相册");
+  EXPECT_EQ(pano.sourceVolume, "系统相册");
   EXPECT_EQ(pano.semanticCategory, "全景与风光");
   EXPECT_EQ(pano.sharpnessScore, 26.0);
   EXPECT_EQ(pano.width, 300);
@@ -100,7 +100,7 @@ TEST_F(SystemMapPhotoLibraryTest, GeotaggedStillsBecomeMapPointsNewestFirst) {
 
   // The limit counts the newest items read, not the points kept: days 7, 6 and 5 give none.
   EXPECT_TRUE(await(library.fetchGeotaggedPoints(3)).empty());
-  EXPECT_EQ(maptest::names(await(library.fetchGeotaggedPoints(4))), QStringList{"iCloud · 05.04 18:30"});
+  EXPECT_EQ(maptest::names(await(library.fetchGeotaggedPoints(4))), QStringList{"系统相册 · 05.04 18:30"});
 }
 
 TEST_F(SystemMapPhotoLibraryTest, WithoutAccessNothingIsRead) {
@@ -111,7 +111,7 @@ TEST_F(SystemMapPhotoLibraryTest, WithoutAccessNothingIsRead) {
     const PhotoLibraryLocationResult result = await(library.buildLocationPayload({}));
     EXPECT_FALSE(result.payload);
     ASSERT_TRUE(result.error);
-    EXPECT_EQ(result.error->localizedDescription(), "没有苹果照片图库访问权限");
+    EXPECT_EQ(result.error->localizedDescription(), "没有系统相册访问权限");
   }
   grant(AuthorizationStatus::Limited);
   EXPECT_EQ(await(library.fetchGeotaggedPoints()).size(), 1);

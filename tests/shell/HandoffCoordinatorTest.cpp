@@ -34,7 +34,7 @@ TEST(HandoffRecordsTest, RawValuesTitlesTabsAndResolveWords) {
       {HandoffTarget::bursts, "bursts", "送去连拍精挑", "bursts", NativeTab::bursts},
       {HandoffTarget::duplicates, "duplicates", "检查重复照片", "duplicates", NativeTab::duplicates},
       {HandoffTarget::gps, "gps", "补全 GPS 定位", "gps", NativeTab::map},
-      {HandoffTarget::applePhotos, "applePhotos", "导入苹果相册", "apple_photos", NativeTab::applePhotos},
+      {HandoffTarget::applePhotos, "applePhotos", "导入系统相册", "apple_photos", NativeTab::applePhotos},
       {HandoffTarget::portfolio, "portfolio", "制作与导出画册…", "portfolio", std::nullopt},
   };
   ASSERT_EQ(HandoffTargets::allCases().size(), std::size(targets));

@@ -4,6 +4,7 @@
 #include "shell/NativeQuickLook.h"
 #include "shell/NativeQuickLookHost.h"
 #include "shell/NativeSheet.h"
+#include "shell/SheetScrim.h"
 
 #include "core/CrossModuleHandoffCoordinator.h"
 #include "gallery/NativeQuickLookVisibility.h"
@@ -269,12 +270,18 @@ TEST_F(NativePresenterTest, SheetsOpenEmptyUntilAModuleFillsThemAndTheirClosingS
   sheet = presenter().sheet(Sheets::operationHistory);
   ASSERT_NE(sheet, nullptr);
   EXPECT_FALSE(sheet->isEmptySheet());
+  // The page beneath is shaded over its whole size while the sheet is up.
+  auto* scrim = root->findChild<SheetScrim*>();
+  ASSERT_NE(scrim, nullptr);
+  EXPECT_FALSE(scrim->isHidden());
+  EXPECT_EQ(scrim->geometry(), root->rect());
   presenter().presentSheet(Sheets::operationHistory, {{"again", true}});  // replaced: not a close
   EXPECT_EQ(closedHooks, 0);
   EXPECT_EQ(seen.value("again"), true);
   closeIt();
   EXPECT_FALSE(presenter().isSheetPresented(Sheets::operationHistory));
   EXPECT_EQ(closedHooks, 1);
+  EXPECT_TRUE(scrim->isHidden());
 
   // The portfolio sheet follows the hand-off coordinator's token both ways.
   CrossModuleHandoffCoordinator& handoff = CrossModuleHandoffCoordinator::shared();

@@ -36,6 +36,10 @@ TEST(NativeRootViewScanAlert, ShowsTheScanMessageUntilDismissed) {
   EXPECT_EQ(alert->text(), QStringLiteral("本地照片服务还没有准备好。"));
   ASSERT_EQ(alert->buttons().size(), 1);
   EXPECT_EQ(alert->buttons().first()->text(), QStringLiteral("好"));
+  // It informs without blocking: the window beneath goes on taking clicks and keys.
+  EXPECT_EQ(alert->windowModality(), Qt::NonModal);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(alert->testAttribute(Qt::WA_ShowWithoutActivating));
 
   alert->buttons().first()->click();
   QApplication::processEvents();

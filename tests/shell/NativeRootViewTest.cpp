@@ -81,7 +81,8 @@ TEST_F(NativeRootViewTest, TabRequestSelectsTheTabAndPublishesItAndOddValuesChan
   EXPECT_EQ(view.selectedTab(), NativeTab::review);
   EXPECT_EQ(WorkspaceVisibilityState::shared().activeTab(), NativeTab::review);
   EXPECT_EQ(view.title(), "去留");
-  EXPECT_EQ(view.subtitle(), "去留 · 等待图库");
+  // Not built here, so a placeholder stands in: the title bar promises none of its features.
+  EXPECT_EQ(view.subtitle(), "");
 
   for (const QVariant& odd : {QVariant(QStringLiteral("settings")), QVariant(QStringLiteral("Gallery")), QVariant(3),
                               QVariant(QStringList{"cull"}), QVariant()}) {

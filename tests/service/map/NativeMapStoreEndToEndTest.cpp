@@ -104,7 +104,7 @@ TEST_F(NativeMapStoreEndToEndTest, PhotoLibraryLocationsReachLocalPhotosWithoutO
   NativeMapStore store(service.baseUrl(), Clock::system(), library);
   await(store.importAppleLocations());
   EXPECT_FALSE(store.appleLocationError());
-  EXPECT_EQ(store.appleLocationStatus(), "苹果相册找到 2 个坐标，补上 1 张 · 还剩 1 张没有坐标");
+  EXPECT_EQ(store.appleLocationStatus(), "系统相册找到 2 个坐标，补上 1 张 · 还剩 1 张没有坐标");
   EXPECT_FALSE(store.isImportingAppleLocations());
 
   // The library's copy of IMG_0001 now lies where the local photo does, at the same time:
