@@ -29,12 +29,12 @@ constexpr std::size_t kQueueLimit = 1024;
 // ends before the application's own 20 s. A renderer busy this long on one file is replaced.
 constexpr std::chrono::seconds kRequestLimit{15};
 
-// A file may be shown when it really lies inside a registered root, or the index or a cull
-// session holds the very path it really is (a session's folder need not be indexed). Only
-// the resolved path counts: the path as asked may run through links anywhere.
+// A file may be shown when it really lies inside a registered root, or the index, a cull
+// session or a burst analysis holds the very path it really is (a session's folder need not
+// be indexed). Only the resolved path counts: the path as asked may run through links anywhere.
 bool isServable(Connection& db, const std::string& resolved) {
   if (PathGuard::ofLibrary(db).confines(resolved)) return true;
-  if (AnalyzedFolders::confines(resolved)) return true;
+  if (AnalyzedFolders::holds(resolved)) return true;
   auto indexed = db.prepare("SELECT 1 FROM files WHERE path = ?1 LIMIT 1");
   indexed.bind(1, resolved);
   if (indexed.step()) return true;
