@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -28,6 +29,9 @@ void TestEnvironment::install() {
   // tests' scratch folders lie in the home folder, hidden, so a scan of the whole home skips them.
   const QString scratch = home + QStringLiteral("/.tmp");
   QDir().mkpath(scratch);
+  // As under /tmp, a test that runs a step as another user reaches its own scratch folder.
+  QFile::setPermissions(tree->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ExeGroup | QFileDevice::ExeOther);
   qputenv("TMPDIR", scratch.toUtf8());
 }
 
