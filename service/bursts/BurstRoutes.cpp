@@ -174,8 +174,15 @@ void installBurstRoutes(httplib::Server& server, ServiceContext& context) {
     const std::string asked = PathGuard::requestPath(http::Body(req).text("folder_path"), "folder_path");
     const std::string folder = withoutTrailingSlashes(PathGuard::resolve(asked));
     if (!isListableFolder(folder)) return http::sendError(res, 400, "无法读取这个文件夹。");
-    AnalyzedFolders::add(folder);
-    auto groups = BurstDetector::detect(context.db, folderFrames(folder, context.dataDir));
+    if (!PathGuard::isUserPlace(context.db.reader(), context.dataDir, folder)) {
+      return http::sendError(res, 403, "只能分析个人文件夹、外接磁盘或图库里的文件夹。");
+    }
+    std::vector<BurstFrameInput> frames = folderFrames(folder, context.dataDir);
+    std::vector<std::string> shown;
+    shown.reserve(frames.size());
+    for (const auto& frame : frames) shown.push_back(frame.path);
+    AnalyzedFolders::add(folder, std::move(shown));
+    auto groups = BurstDetector::detect(context.db, std::move(frames));
     http::sendJson(res, {{"burst_groups", std::move(groups)}, {"folder_path", asked}, {"index_updated", false}});
   });
 }

@@ -136,19 +136,13 @@ std::optional<double> horizonLevel(const cv::Mat& small) {
 cv::Mat loadFrame(const std::string& path, int edge) {
   if (MediaProbe::kindOf(lastPathComponent(path)) != MediaKind::Photo) return SceneClassifier::loadPixels(path, edge);
   try {
-    vips::VImage image = vips::VImage::thumbnail(path.c_str(), edge, vips::VImage::option()->set("size", VIPS_SIZE_DOWN));
-    image = image.colourspace(VIPS_INTERPRETATION_sRGB);
-    if (image.bands() > 3) image = image.extract_band(0, vips::VImage::option()->set("n", 3));
-    image = image.cast(VIPS_FORMAT_UCHAR);
-    size_t size = 0;
-    void* memory = image.write_to_memory(&size);
-    cv::Mat bgr;
-    cv::cvtColor(cv::Mat(image.height(), image.width(), CV_8UC3, memory), bgr, cv::COLOR_RGB2BGR);
-    g_free(memory);
-    return bgr;
+    const cv::Mat bgr = SceneClassifier::bgrPixels(
+        vips::VImage::thumbnail(path.c_str(), edge, vips::VImage::option()->set("size", VIPS_SIZE_DOWN)));
+    if (!bgr.empty()) return bgr;
   } catch (const vips::VError&) {
-    return SceneClassifier::loadPixels(path, edge);
+    vips_error_clear();
   }
+  return SceneClassifier::loadPixels(path, edge);
 }
 
 }  // namespace

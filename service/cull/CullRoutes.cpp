@@ -45,11 +45,7 @@ std::string sessionFolder(Connection& db, const std::string& dataDir, const std:
     throw http::Refusal(404, "文件夹不存在。");
   }
   if (!S_ISDIR(st.st_mode)) throw http::Refusal(400, "这不是文件夹。");
-  std::vector<std::string> places = PathGuard::ofLibrary(db).roots();
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/') places.emplace_back(home);
-  for (const auto& mount : Indexer::userVolumeMounts()) places.push_back(mount);
-  const bool ours = PathGuard(Indexer::excludedFolders(dataDir)).confines(real);
-  if (ours || !PathGuard(std::move(places)).confines(real)) {
+  if (!PathGuard::isUserPlace(db, dataDir, real)) {
     throw http::Refusal(403, "只能从个人文件夹、外接磁盘或图库文件夹里选片。");
   }
   if (::access(real.c_str(), R_OK | X_OK) != 0) throw http::Refusal(403, "没有读取这个文件夹的权限。");
@@ -223,17 +219,23 @@ void installCullRoutes(httplib::Server& server, ServiceContext& context) {
     const std::string path = http::query(req, "path");
     if (path.empty()) return http::sendError(res, 400, "path is required");
     std::set<std::string> files;
+    std::string folder;
     {
       Connection& db = context.db.reader();
       ReadTransaction snapshot(db);
       if (!CullSessions::exists(db, id)) return http::sendError(res, 404, "找不到这个选片会话。");
       files = CullSessions::files(db, id);
+      folder = CullSessions::folder(db, id).value_or("");
     }
     if (!files.contains(path)) return http::sendError(res, 403, "这张照片不在这个选片会话里。");
+    // The file as it really is now: one swapped for a link that leads out of the session's
+    // folder is not read.
+    const auto real = PathGuard({folder}).resolvedInside(path);
+    if (!real) return http::sendError(res, 403, "这张照片已不在选片会话的文件夹里。");
     developing->acquire();
     ThumbnailRenderer::Result result;
     try {
-      result = ThumbnailRenderer::render(path, kFullResolutionEdge);
+      result = ThumbnailRenderer::render(*real, kFullResolutionEdge);
     } catch (...) {
       developing->release();
       throw;

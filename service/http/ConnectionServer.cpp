@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -181,6 +182,18 @@ void ConnectionServer::markCurrentProven() {
 void ConnectionServer::closeConnections() {
   const std::lock_guard lock(mutex_);
   for (auto& connection : connections_) ::shutdown(connection.socket, SHUT_RDWR);
+}
+
+int ConnectionServer::systemBacklog() {
+  int backlog = SOMAXCONN;
+  std::ifstream in("/proc/sys/net/core/somaxconn");
+  if (int system = 0; in >> system && system > backlog) backlog = system;
+  return backlog;
+}
+
+void ConnectionServer::widenBacklog() {
+  const socket_t sock = svr_sock_;
+  if (sock != INVALID_SOCKET) ::listen(sock, systemBacklog());
 }
 
 std::size_t ConnectionServer::openConnections() const {

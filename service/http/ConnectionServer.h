@@ -34,6 +34,10 @@ class ConnectionServer : public httplib::Server {
   // Closes every open connection (at stop, so their threads end at once).
   void closeConnections();
   std::size_t openConnections() const;
+  // Lets the kernel queue as many connections as the system allows, so that a crowd of clients
+  // connecting at once is not dropped (cpp-httplib asks for 5). Called once the port is bound.
+  void widenBacklog();
+  static int systemBacklog();
 
  private:
   struct Connection {

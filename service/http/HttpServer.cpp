@@ -81,7 +81,10 @@ bool HttpServer::admit(const httplib::Request& req, httplib::Response& res) cons
 }
 
 std::string HttpServer::bind() {
-  if (server_.bind_to_port(host_, port_)) return {};
+  if (server_.bind_to_port(host_, port_)) {
+    server_.widenBacklog();
+    return {};
+  }
   // The server keeps the reason to itself; a bind of our own tells a busy port apart.
   const int probe = ::socket(host_ == "::1" ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int error = 0;
@@ -111,6 +114,7 @@ std::string HttpServer::bind() {
 
 int HttpServer::bindToAnyPort() {
   port_ = server_.bind_to_any_port(host_);
+  if (port_ > 0) server_.widenBacklog();
   return port_;
 }
 

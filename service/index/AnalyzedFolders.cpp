@@ -1,39 +1,43 @@
 #include "index/AnalyzedFolders.h"
 
-#include "base/PathText.h"
-
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <set>
 
 namespace orvane {
 
 namespace {
+
+struct Analysed {
+  std::string folder;
+  std::set<std::string> photos;
+};
 
 std::mutex& lock() {
   static std::mutex m;
   return m;
 }
 
-std::deque<std::string>& folders() {
-  static std::deque<std::string> list;
+std::deque<Analysed>& folders() {
+  static std::deque<Analysed> list;
   return list;
 }
 
 }  // namespace
 
-void AnalyzedFolders::add(const std::string& resolvedFolder) {
+void AnalyzedFolders::add(const std::string& resolvedFolder, std::vector<std::string> photos) {
   std::lock_guard guard(lock());
   auto& list = folders();
-  list.erase(std::remove(list.begin(), list.end(), resolvedFolder), list.end());
-  list.push_front(resolvedFolder);
+  std::erase_if(list, [&](const Analysed& a) { return a.folder == resolvedFolder; });
+  list.push_front({resolvedFolder, {std::make_move_iterator(photos.begin()), std::make_move_iterator(photos.end())}});
   while (list.size() > kLimit) list.pop_back();
 }
 
-bool AnalyzedFolders::confines(const std::string& resolvedPath) {
+bool AnalyzedFolders::holds(const std::string& resolvedPath) {
   std::lock_guard guard(lock());
   const auto& list = folders();
-  return std::any_of(list.begin(), list.end(), [&](const std::string& f) { return isUnder(resolvedPath, f); });
+  return std::any_of(list.begin(), list.end(), [&](const Analysed& a) { return a.photos.contains(resolvedPath); });
 }
 
 void AnalyzedFolders::clear() {

@@ -1,17 +1,19 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace orvane {
 
-// Folders outside the library that the user had analysed for bursts in this run: their photos
-// may be shown as thumbnails like the library's own. The newest few are kept, resolved.
+// The photos of folders outside the library that the user had analysed for bursts in this run:
+// these very files (not the rest of their folders) may be shown and moved to the Trash like the
+// library's own. The newest few folders are kept, their paths resolved.
 class AnalyzedFolders {
  public:
   static constexpr std::size_t kLimit = 16;
-  static void add(const std::string& resolvedFolder);
-  // Whether a resolved path lies inside one of them.
-  static bool confines(const std::string& resolvedPath);
+  static void add(const std::string& resolvedFolder, std::vector<std::string> photos);
+  // Whether a resolved path is one of those photos.
+  static bool holds(const std::string& resolvedPath);
   static void clear();
 };
 

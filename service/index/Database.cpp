@@ -23,6 +23,7 @@ constexpr std::int64_t kJournalSizeLimit = std::int64_t{64} << 20;
 // with SQLite's default 2 MB they were read back from the OS and written again for every
 // batch, most of a first scan's time at 100,000 photos.
 constexpr int kWriterCacheKiB = 64 << 10;
+constexpr int kReaderCacheKiB = 512;
 
 [[noreturn]] void fail(sqlite3* db, std::string_view what) {
   throw DatabaseError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no connection"),
@@ -128,6 +129,10 @@ Connection::Connection(const std::string& path, bool readOnly) {
     exec("PRAGMA temp_store=MEMORY");
     exec("PRAGMA journal_size_limit=" + std::to_string(kJournalSizeLimit));
     exec("PRAGMA cache_size=" + std::to_string(-kWriterCacheKiB));
+  } else {
+    // Every request thread keeps a reader: at SQLite's default of 2 MB each, a crowd of
+    // clients held hundreds of MB of pages the system's file cache holds anyway.
+    exec("PRAGMA cache_size=" + std::to_string(-kReaderCacheKiB));
   }
   exec("PRAGMA foreign_keys=ON");
 }

@@ -2,6 +2,7 @@
 
 #include "base/PathText.h"
 #include "http/RequestBody.h"
+#include "index/Indexer.h"
 
 #include <climits>
 #include <cstdlib>
@@ -17,8 +18,27 @@ PathGuard::PathGuard(std::vector<std::string> roots) : roots_(std::move(roots)) 
 PathGuard PathGuard::ofLibrary(Connection& db) {
   std::vector<std::string> roots;
   auto st = db.prepare("SELECT root_path FROM roots");
-  while (st.step()) roots.push_back(st.text(0));
+  while (st.step()) {
+    if (!isSystemPlace(resolve(st.text(0)))) roots.push_back(st.text(0));
+  }
   return PathGuard(std::move(roots));
+}
+
+bool PathGuard::isSystemPlace(const std::string& resolvedPath) {
+  if (resolvedPath.empty() || resolvedPath == "/") return true;
+  for (const char* system : {"/proc", "/sys", "/dev"}) {
+    if (isUnder(resolvedPath, system)) return true;
+  }
+  return false;
+}
+
+bool PathGuard::isUserPlace(Connection& db, const std::string& dataDir, const std::string& resolvedFolder) {
+  if (isSystemPlace(resolvedFolder)) return false;
+  if (PathGuard(Indexer::excludedFolders(dataDir)).confines(resolvedFolder)) return false;
+  std::vector<std::string> places = ofLibrary(db).roots();
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') places.emplace_back(home);
+  for (const auto& mount : Indexer::userVolumeMounts()) places.push_back(mount);
+  return PathGuard(std::move(places)).confines(resolvedFolder);
 }
 
 const char* PathGuard::textFault(std::string_view path) {

@@ -26,7 +26,17 @@ class PathGuard {
  public:
   // The registered roots as they are stored; each is also resolved now.
   explicit PathGuard(std::vector<std::string> roots);
+  // The registered roots, but never a system folder (a root registered as "/" by an older
+  // version must not make every path "in the library").
   static PathGuard ofLibrary(Connection& db);
+
+  // Whether a resolved folder is one the user may hand the service (a new root, a folder to
+  // cull or to analyse for bursts): in the home folder, on a mounted user volume or in a root
+  // of the index; never in the Trash, the program's own folders, nor "/", /proc, /sys, /dev.
+  static bool isUserPlace(Connection& db, const std::string& dataDir, const std::string& resolvedFolder);
+  static bool isSystemPlace(const std::string& resolvedPath);
+  // The refusal of a root that fails that rule.
+  static constexpr const char* kNoRootHere = "只能把个人文件夹、外接磁盘或图库里的文件夹加入图库。";
 
   // Why the text of a path may not name a file (not absolute, a NUL byte, a ".." component);
   // nullptr when it may.

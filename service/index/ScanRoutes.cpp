@@ -60,6 +60,11 @@ void installScanRoutes(httplib::Server& server, ServiceContext& context) {
     std::string error;
     const std::vector<ScanRoot> roots = rootsFor(mode, folder, error);
     if (roots.empty()) return http::sendError(res, 400, error);
+    for (const auto& root : roots) {
+      if (!PathGuard::isUserPlace(context.db.reader(), context.dataDir, PathGuard::resolve(root.path))) {
+        return http::sendError(res, 403, PathGuard::kNoRootHere);
+      }
+    }
 
     nlohmann::json params{{"scan_mode", mode}, {"folder_path", folder}};
     for (const auto& root : roots) params["roots"].push_back(root.path);

@@ -28,9 +28,12 @@ void installWatcherRoutes(httplib::Server& server, ServiceContext& context) {
     http::sendJson(res, {{"roots", roots}, {"db_revision", Revision::read(context.db.reader()).dbRevision}});
   });
 
-  server.Post("/api/watcher/roots/register", [indexer](const httplib::Request& req, httplib::Response& res) {
+  server.Post("/api/watcher/roots/register", [&context, indexer](const httplib::Request& req, httplib::Response& res) {
     const http::Body body(req);
     const std::string path = PathGuard::requestPath(body.text("root_path"), "root_path");
+    if (!PathGuard::isUserPlace(context.db.reader(), context.dataDir, PathGuard::resolve(path))) {
+      throw http::Refusal(403, PathGuard::kNoRootHere);
+    }
     indexer->registerRoot(path, body.text("mode", "custom"), body.text("label", "custom"));
     http::sendJson(res, {{"ok", true}, {"root_path", path}});
   });

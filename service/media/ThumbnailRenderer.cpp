@@ -49,6 +49,10 @@ constexpr std::array<std::string_view, 6> kImageLoaders = {"VipsForeignLoadJpeg"
                                                            "VipsForeignLoadTiff", "VipsForeignLoadWebp",
                                                            "VipsForeignLoadNsgif", "VipsForeignLoadHeif"};
 
+bool isPhotoLoader(std::string_view loader) {
+  return std::any_of(kImageLoaders.begin(), kImageLoaders.end(), [&](auto prefix) { return loader.starts_with(prefix); });
+}
+
 Result rendered(std::string jpeg) { return {Outcome::Rendered, std::move(jpeg), {}}; }
 Result unsupported(std::string detail) { return {Outcome::Unsupported, {}, std::move(detail)}; }
 
@@ -269,19 +273,34 @@ ThumbnailRenderer::Result ThumbnailRenderer::render(const std::string& path, int
   return result;
 }
 
+std::int64_t ThumbnailRenderer::claimedPixels(const std::string& path) {
+  initialise();
+  const std::string ext = lowerExtension(path);
+  if (kRawExtensions.contains(ext) || kVideoExtensions.contains(ext)) return 0;
+  const char* loader = vips_foreign_find_load(path.c_str());
+  if (loader == nullptr || !isPhotoLoader(loader)) {
+    vips_error_clear();
+    return 0;
+  }
+  try {
+    const VImage header = VImage::new_from_file(path.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+    return std::int64_t{header.width()} * header.height();
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return 0;
+  }
+}
+
 ThumbnailRenderer::Result ThumbnailRenderer::renderImage(const std::string& path, int size) {
   const char* loader = vips_foreign_find_load(path.c_str());
   if (loader == nullptr) {
     vips_error_clear();
     return unsupported("not an image");
   }
-  const std::string_view name(loader);
-  if (std::none_of(kImageLoaders.begin(), kImageLoaders.end(), [&](auto prefix) { return name.starts_with(prefix); })) {
-    return unsupported("not a photo format");
-  }
+  if (!isPhotoLoader(loader)) return unsupported("not a photo format");
   const VImage header = VImage::new_from_file(path.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
   if (overBudget(header.width(), header.height())) return tooLarge(header.width(), header.height());
-  if (name.starts_with("VipsForeignLoadJpeg")) {
+  if (std::string_view(loader).starts_with("VipsForeignLoadJpeg")) {
     if (auto fromPreview = renderJpegPreview(path, header, size)) return std::move(*fromPreview);
   }
   // thumbnail() shrinks while loading (JPEG DCT scaling, HEIC and WebP thumbnails) and turns

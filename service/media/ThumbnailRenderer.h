@@ -27,6 +27,10 @@ class ThumbnailRenderer {
   // How long a render may take when the caller sets no deadline.
   static constexpr std::chrono::seconds kTimeLimit{10};
 
+  // Pixels a photo's header claims (0 for RAW and video files, and when there is no header to
+  // read); it reads no pixel, so a caller may look before it queues a render.
+  static std::int64_t claimedPixels(const std::string& path);
+
   // Starts libvips once per process; render() calls it too.
   static void initialise();
   // RAW and video decoders are asked to give up at the deadline as they go (libraw between

@@ -245,18 +245,40 @@ cv::Mat SceneClassifier::loadPixels(const std::string& path, int edge) {
   const auto rendered = ThumbnailRenderer::render(path, edge);
   if (rendered.outcome != ThumbnailRenderer::Outcome::Rendered) return {};
   try {
-    vips::VImage image = vips::VImage::new_from_buffer(rendered.jpeg.data(), rendered.jpeg.size(), "");
-    if (image.bands() == 1) image = image.bandjoin({image, image});
-    if (image.bands() > 3) image = image.extract_band(0, vips::VImage::option()->set("n", 3));
-    image = image.cast(VIPS_FORMAT_UCHAR);
+    return bgrPixels(vips::VImage::new_from_buffer(rendered.jpeg.data(), rendered.jpeg.size(), ""));
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return {};
+  }
+}
+
+cv::Mat SceneClassifier::bgrPixels(vips::VImage image) {
+  try {
+    try {
+      image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+    } catch (const vips::VError&) {
+      // No known way from what the file claims to be: its first bands are taken as they are.
+      vips_error_clear();
+    }
+    if (image.format() == VIPS_FORMAT_USHORT) image = image >> 8;
+    if (image.format() != VIPS_FORMAT_UCHAR) image = image.cast(VIPS_FORMAT_UCHAR);
+    if (image.bands() < 3) {
+      const vips::VImage grey = image.extract_band(0);
+      image = vips::VImage::bandjoin({grey, grey, grey});
+    } else if (image.bands() > 3) {
+      image = image.extract_band(0, vips::VImage::option()->set("n", 3));
+    }
     size_t size = 0;
     void* memory = image.write_to_memory(&size);
-    cv::Mat rgb(image.height(), image.width(), CV_8UC3, memory);
     cv::Mat bgr;
-    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+    // OpenCV is handed exactly as many bytes as it reads.
+    if (size == static_cast<size_t>(image.width()) * image.height() * 3) {
+      cv::cvtColor(cv::Mat(image.height(), image.width(), CV_8UC3, memory), bgr, cv::COLOR_RGB2BGR);
+    }
     g_free(memory);
     return bgr;
   } catch (const vips::VError&) {
+    vips_error_clear();
     return {};
   }
 }

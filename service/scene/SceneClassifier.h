@@ -2,6 +2,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/objdetect.hpp>
+#include <vips/vips8>
 
 #include <cstdint>
 #include <functional>
@@ -51,6 +52,9 @@ class SceneClassifier {
 
   // An upright picture of the file whose longer edge is at most `edge`; empty when unreadable.
   static cv::Mat loadPixels(const std::string& path, int edge);
+  // A decoded picture as the 8-bit, three-band BGR pixels OpenCV is given, whatever it holds:
+  // grey, grey with alpha, CMYK, 16 bits or a palette. Empty when it cannot be converted.
+  static cv::Mat bgrPixels(vips::VImage image);
 
  private:
   bool hasFace(const cv::Mat& gray);

@@ -28,13 +28,19 @@ constexpr std::size_t kQueueLimit = 1024;
 // A request answers within this time, waiting and rendering together (503 past it), so it
 // ends before the application's own 20 s. A renderer busy this long on one file is replaced.
 constexpr std::chrono::seconds kRequestLimit{15};
+// Photos of more pixels than any ordinary camera's (up to the renderer's limit) are rendered
+// apart, a few at a time: a crowd of them can neither keep the grid's thumbnails waiting nor
+// hold more memory than these renderers use.
+constexpr std::int64_t kLargePixels = 110'000'000;
+constexpr unsigned kLargeRenderers = 2;
+constexpr std::size_t kLargeQueueLimit = 64;
 
-// A file may be shown when it really lies inside a registered root, or the index or a cull
-// session holds the very path it really is (a session's folder need not be indexed). Only
-// the resolved path counts: the path as asked may run through links anywhere.
+// A file may be shown when it really lies inside a registered root, or the index, a cull
+// session or a burst analysis holds the very path it really is (a session's folder need not
+// be indexed). Only the resolved path counts: the path as asked may run through links anywhere.
 bool isServable(Connection& db, const std::string& resolved) {
   if (PathGuard::ofLibrary(db).confines(resolved)) return true;
-  if (AnalyzedFolders::confines(resolved)) return true;
+  if (AnalyzedFolders::holds(resolved)) return true;
   auto indexed = db.prepare("SELECT 1 FROM files WHERE path = ?1 LIMIT 1");
   indexed.bind(1, resolved);
   if (indexed.step()) return true;
@@ -58,8 +64,9 @@ void installThumbnailRoutes(httplib::Server& server, ServiceContext& context) {
   auto cache = std::make_shared<ThumbnailCache>(kCacheBytes);
   auto pool = std::make_shared<ThumbnailWorkerPool>(std::max(2u, std::thread::hardware_concurrency()), kQueueLimit,
                                                     kRequestLimit);
+  auto largePool = std::make_shared<ThumbnailWorkerPool>(kLargeRenderers, kLargeQueueLimit, kRequestLimit);
 
-  server.Get("/api/thumbnail", [&context, cache, pool](const httplib::Request& req, httplib::Response& res) {
+  server.Get("/api/thumbnail", [&context, cache, pool, largePool](const httplib::Request& req, httplib::Response& res) {
     const auto arrived = std::chrono::steady_clock::now();
     const std::string asked = PathGuard::requestPath(http::query(req, "path"), "path");
     const int size = askedSize(req);
@@ -78,7 +85,10 @@ void installThumbnailRoutes(httplib::Server& server, ServiceContext& context) {
     ThumbnailCache::Jpeg jpeg = cache->find(key);
     if (!jpeg) {
       const auto deadline = arrived + kRequestLimit;
-      auto job = pool->submit([path = resolved, size, deadline, decodeRaw] {
+      // An image over the renderer's limit is refused from its header at once, on the common lane.
+      const std::int64_t pixels = ThumbnailRenderer::claimedPixels(resolved);
+      const bool large = pixels > kLargePixels && pixels <= ThumbnailRenderer::kPixelBudget;
+      auto job = (large ? largePool : pool)->submit([path = resolved, size, deadline, decodeRaw] {
         return ThumbnailRenderer::render(
             path, size, std::min(deadline, std::chrono::steady_clock::now() + ThumbnailRenderer::kTimeLimit), decodeRaw);
       });

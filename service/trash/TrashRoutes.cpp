@@ -33,25 +33,30 @@ nlohmann::json failure(const std::string& path, const std::string& error) {
   return {{"path", path}, {"error", error}};
 }
 
-// Where a file the index knows really lies (its folder's symbolic links resolved), or the
-// reason it may not be moved. Only regular files of the index whose folder really lies in a
-// registered root are ever touched.
-std::optional<std::string> movablePath(Connection& db, const PathGuard& guard, const std::string& path,
-                                       std::string& error) {
-  if (PathGuard::textFault(path)) {
-    error = "图库中没有这个文件。";
-    return std::nullopt;
-  }
+// A Trash request may name only indexed photos and videos and the photos of a burst analysis
+// (a cull session's files go through the session's own route); any other path refuses the
+// whole request before anything moves, whatever route asks.
+struct TrashRight {
+  bool indexed = false;
+  std::string analysed;  // the photo's real path, for a burst analysis's photo
+};
+
+TrashRight trashRight(Connection& db, const std::string& path) {
+  if (PathGuard::textFault(path)) throw http::Refusal(403, "只能把图库或连拍分析中的照片和视频移到废纸篓：" + path);
   auto known = db.prepare("SELECT 1 FROM files WHERE path = ?");
   known.bind(1, path);
-  const bool indexed = known.step();
-  // A photo of a folder analysed for bursts may go too; its folder, resolved, must be that one.
-  const std::string analyzedReal = joinPath(PathGuard::resolve(parentOf(path)), lastPathComponent(path));
-  const bool analyzed = !indexed && AnalyzedFolders::confines(analyzedReal);
-  if (!indexed && !analyzed) {
-    error = "图库中没有这个文件。";
-    return std::nullopt;
-  }
+  if (known.step()) return {true, {}};
+  // A photo of a folder analysed for bursts, its folder resolved, must be one the analysis listed.
+  std::string real = joinPath(PathGuard::resolve(parentOf(path)), lastPathComponent(path));
+  if (!AnalyzedFolders::holds(real)) throw http::Refusal(403, "只能把图库或连拍分析中的照片和视频移到废纸篓：" + path);
+  return {false, std::move(real)};
+}
+
+// Where a file it may move really lies (its folder's symbolic links resolved), or the reason
+// it may not be moved. Only regular files whose folder really lies in a registered root, or
+// an analysis's photos, are ever touched.
+std::optional<std::string> movablePath(const PathGuard& guard, const std::string& path, const TrashRight& right,
+                                       std::string& error) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
     error = "文件不存在。";
@@ -61,7 +66,7 @@ std::optional<std::string> movablePath(Connection& db, const PathGuard& guard, c
     error = "不是普通文件，未移动。";
     return std::nullopt;
   }
-  auto real = analyzed ? std::optional<std::string>(analyzedReal) : guard.realFileInside(path);
+  auto real = right.indexed ? guard.realFileInside(path) : std::optional<std::string>(right.analysed);
   if (!real) error = "文件不在图库的文件夹中，未移动。";
   return real;
 }
@@ -229,9 +234,12 @@ nlohmann::json trashAsBatch(ServiceContext& context, const std::vector<std::stri
   std::vector<TrashTarget> targets;
   {
     const PathGuard guard = PathGuard::ofLibrary(context.db.reader());
-    for (const auto& path : paths) {
-      TrashTarget target{path, std::nullopt, "", false};
-      target.real = movablePath(context.db.reader(), guard, path, target.error);
+    std::vector<TrashRight> rights;
+    rights.reserve(paths.size());
+    for (const auto& path : paths) rights.push_back(trashRight(context.db.reader(), path));
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      TrashTarget target{paths[i], std::nullopt, "", false};
+      target.real = movablePath(guard, paths[i], rights[i], target.error);
       targets.push_back(std::move(target));
     }
   }
@@ -326,7 +334,7 @@ void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
 
   // Moves files to the desktop Trash as one batch that "api/trash/restore" can undo, and
   // takes them out of the index. Every file gets its own outcome; the call only fails as a
-  // whole when the body is not a list of paths.
+  // whole when the body is not a list of paths (400) or names a file no one may move here (403).
   server.Post("/api/macos/trash", [&context](const httplib::Request& req, httplib::Response& res) {
     const std::vector<std::string> paths =
         http::Body(req).texts("file_paths", {.required = true, .unique = true, .atMost = kMaxBatch});

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -24,6 +25,14 @@ void TestEnvironment::install() {
   qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
   qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
   qputenv("ORVANE_CORE_DATA_DIR", (home + QStringLiteral("/.local/share/orvane-core")).toUtf8());
+  // The service takes folders only from the home folder, a user volume or the library: the
+  // tests' scratch folders lie in the home folder, hidden, so a scan of the whole home skips them.
+  const QString scratch = home + QStringLiteral("/.tmp");
+  QDir().mkpath(scratch);
+  // As under /tmp, a test that runs a step as another user reaches its own scratch folder.
+  QFile::setPermissions(tree->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ExeGroup | QFileDevice::ExeOther);
+  qputenv("TMPDIR", scratch.toUtf8());
 }
 
 QString TestEnvironment::root() { return tree ? tree->path() : QString(); }

@@ -305,10 +305,8 @@ TEST_F(BurstRoutesTest, AFolderIsAnalysedWithoutTouchingTheIndexItsFramesShowAnd
             "无法读取这个文件夹。");
   ASSERT_TRUE(fixtures::writeJpeg(tmp.path() + "/Elsewhere/C.JPG", 40, 30));
   EXPECT_EQ(get("api/thumbnail", {{"path", tmp.path() + "/Elsewhere/C.JPG"}, {"size", "280"}}).status, 403);
-  EXPECT_EQ(post("api/macos/trash", {{"file_paths", QJsonArray{tmp.path() + "/Elsewhere/C.JPG"}}})
-                .value("trashed_count")
-                .toInt(),
-            0);
+  post("api/macos/trash", {{"file_paths", QJsonArray{tmp.path() + "/Elsewhere/C.JPG"}}}, 403);
+  EXPECT_TRUE(QFileInfo::exists(tmp.path() + "/Elsewhere/C.JPG"));
 }
 
 TEST_F(BurstRoutesTest, AHandOffToBurstsAnswersTheBurstsAmongTheHandedPhotos) {

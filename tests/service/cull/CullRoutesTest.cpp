@@ -11,6 +11,7 @@
 #include "EventLoop.h"
 #include "InProcessService.h"
 #include "MediaFixtures.h"
+#include "TestEnvironment.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -163,15 +164,16 @@ TEST_F(CullRoutesTest, PreviewShowsTheDays) {
 }
 
 TEST_F(CullRoutesTest, RefusesWhatDoesNotBelong) {
-  QDir().mkpath(tmp.path() + "/outside");
+  const QString outside = TestEnvironment::root() + "/outside";  // beside the home folder
+  QDir().mkpath(outside);
   QDir().mkpath(Paths::home() + "/.local/share/Trash/files");
-  QFile::link(tmp.path() + "/outside", Paths::home() + "/Pictures/link-out");
+  QFile::link(outside, Paths::home() + "/Pictures/link-out");
   const struct {
     QJsonObject body;
     int status;
   } cases[] = {
       {{{"folder_path", "/etc"}}, 403},
-      {{{"folder_path", tmp.path() + "/outside"}}, 403},
+      {{{"folder_path", outside}}, 403},
       {{{"folder_path", Paths::home() + "/Pictures/link-out"}}, 403},  // a link does not lead out
       {{{"folder_path", Paths::home() + "/.local/share/Trash"}}, 403},
       {{{"folder_path", root + "/../Shoot"}}, 400},
@@ -193,9 +195,8 @@ TEST_F(CullRoutesTest, RefusesWhatDoesNotBelong) {
   EXPECT_EQ(post("api/cull/sessions", {{"folder_path", root}, {"date", "2020-01-01"}}).status, 404);
 
   // A folder of an index root outside the home is fine.
-  orvane::Indexer(service.db, service.context.dataDir)
-      .registerRoot((tmp.path() + "/outside").toStdString(), "custom", "");
-  EXPECT_EQ(post("api/cull/preview", {{"folder_path", tmp.path() + "/outside"}}).status, 200);
+  orvane::Indexer(service.db, service.context.dataDir).registerRoot(outside.toStdString(), "custom", "");
+  EXPECT_EQ(post("api/cull/preview", {{"folder_path", outside}}).status, 200);
 }
 
 TEST_F(CullRoutesTest, SessionPairsRawsGroupsBurstsAndKeepsWhatItRead) {

@@ -249,14 +249,20 @@ TEST_F(DuplicateRoutesTest, TrashMovesOnlyRedundantCopiesThatStillMatchTheirKeep
   // Edited after the search, and a keep copy deleted behind the index's back.
   ASSERT_TRUE(fixtures::writeFile(path("B/edited.jpg"), photo(23)));
   ASSERT_TRUE(QFile::remove(path("A/gone.jpg")));
+  // A path the index does not hold refuses the whole request.
+  const HttpReply refused =
+      await(ServiceHttp::postJson(ServiceHttp::endpoint(service.url(""), "api/duplicates/trash", filters),
+                                  {{"file_paths", QJsonArray{path("B/copy.jpg"), "/not/indexed.jpg"}}}, 30s));
+  EXPECT_EQ(refused.status, 403) << refused.body.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(path("B/copy.jpg")));
   const QJsonObject reply = trash({path("B/copy.jpg"), path("C/copy.jpg"), path("A/keep.jpg"), path("Backup/keep.jpg"),
-                                   path("B/edited.jpg"), path("B/gone.jpg"), "/not/indexed.jpg"},
+                                   path("B/edited.jpg"), path("B/gone.jpg")},
                                   filters);
   EXPECT_EQ(reply.value("trashed_count").toInt(), 2);
   EXPECT_EQ(reply.value("trashed_files").toArray(), QJsonArray({path("B/copy.jpg"), path("C/copy.jpg")}));
   EXPECT_EQ(errors(reply), (QStringList{"这是要保留的母本，未移入废纸篓。", "这是受保护的外接硬盘备份，未移入废纸篓。",
                                         "文件在查找重复后已改动，未移入废纸篓。",
-                                        "保留的母本已不在原处，副本未移入废纸篓。", "图库中没有这个文件。"}));
+                                        "保留的母本已不在原处，副本未移入废纸篓。"}));
   EXPECT_FALSE(QFileInfo::exists(path("B/copy.jpg")));
   EXPECT_EQ(read(homeTrash + "/files/copy.jpg"), photo(20));
   EXPECT_TRUE(QFileInfo::exists(homeTrash + "/info/copy.jpg.trashinfo"));

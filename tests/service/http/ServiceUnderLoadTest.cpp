@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -198,6 +200,83 @@ TEST_F(ServiceUnderLoadTest, ASceneRunCutByTheServicesEndGoesOnWhenItIsBack) {
   service.stop();
   ASSERT_TRUE(service.start());
   EXPECT_EQ(sceneRun()["status"], "idle");
+}
+
+// Grey, grey with alpha, CMYK, 16-bit and paletted photos through the scene run: a grey
+// photo's pixels used to reach OpenCV as two bands read as three, and the service died.
+TEST_F(ServiceUnderLoadTest, ASceneRunOverGreyCmykSixteenBitAndPalettedPhotosFinishes) {
+  ASSERT_TRUE(QDir().mkpath(library));
+  const vips::VImage grey = vips::VImage::gaussnoise(900, 600, vips::VImage::option()->set("mean", 120)->set("sigma", 40))
+                                .cast(VIPS_FORMAT_UCHAR)
+                                .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W));
+  const vips::VImage colour = grey.bandjoin(grey.linear(0.5, 30).cast(VIPS_FORMAT_UCHAR))
+                                  .bandjoin(grey.linear(-1, 255).cast(VIPS_FORMAT_UCHAR))
+                                  .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+  const vips::VImage cmyk = colour.bandjoin(grey).copy(
+      vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_CMYK));
+  auto sixteen = [](const vips::VImage& image, VipsInterpretation as) {
+    return (image.cast(VIPS_FORMAT_USHORT) * 257).cast(VIPS_FORMAT_USHORT).copy(vips::VImage::option()->set("interpretation", as));
+  };
+  auto save = [&](const vips::VImage& image, const QString& name) {
+    image.write_to_file((library + "/" + name).toUtf8().constData());
+  };
+  save(grey, "grey.jpg");
+  save(grey, "grey.tif");
+  save(grey.bandjoin_const({255}), "grey-alpha.png");
+  save(cmyk, "cmyk.jpg");
+  save(cmyk, "cmyk.tif");
+  save(sixteen(colour, VIPS_INTERPRETATION_RGB16), "colour16.png");
+  save(sixteen(colour, VIPS_INTERPRETATION_RGB16), "colour16.tif");
+  save(sixteen(grey, VIPS_INTERPRETATION_GREY16), "grey16.png");
+  colour.pngsave((library + "/palette.png").toUtf8().constData(), vips::VImage::option()->set("palette", true));
+  constexpr int kPhotos = 9;
+  orvane::Database db((service.dataDir() + "/index.sqlite").toStdString());
+  orvane::Indexer(db, service.dataDir().toStdString()).scanRoot(library.toStdString(), nullptr);
+
+  ASSERT_EQ(sceneRun(true)["status"], "running");
+  ASSERT_TRUE(waitForSceneRun(60s)) << service.output().toStdString();
+  ASSERT_TRUE(service.isRunning()) << service.output().toStdString();
+  const QJsonObject run = sceneRun();
+  EXPECT_EQ(run["status"], "done");
+  EXPECT_EQ(run["processed"].toInt(), kPhotos);
+  EXPECT_EQ(run["unreadable"].toInt(), 0);
+  EXPECT_EQ(unclassified(), 0);
+}
+
+// Photos larger than any camera's are rendered on a lane of their own: an ordinary thumbnail
+// asked while two dozen of them wait is answered before they are, and memory stays low.
+TEST_F(ServiceUnderLoadTest, AnOrdinaryThumbnailIsNotKeptWaitingByHugeRenders) {
+  ASSERT_TRUE(QDir().mkpath(library));
+  const QString huge = library + "/huge.png";
+  vips::VImage::black(11000, 11000).pngsave(huge.toUtf8().constData(), vips::VImage::option()->set("compression", 1));
+  constexpr int kHuge = 24;
+  for (int i = 0; i < kHuge; ++i) {
+    // Names of their own (hard links), so that no render is answered from the cache.
+    ASSERT_EQ(::link(huge.toUtf8().constData(), (library + QStringLiteral("/huge%1.png").arg(i)).toUtf8().constData()), 0);
+  }
+  ASSERT_TRUE(fixtures::writeJpeg(library + "/small.jpg", 1200, 800));
+
+  std::atomic<int> hugeAnswered{0};
+  std::atomic<int> hugeFailed{0};
+  std::vector<std::thread> askers;
+  for (int i = 0; i < kHuge; ++i) {
+    askers.emplace_back([&, i] {
+      const auto res = thumbnail(QStringLiteral("huge%1.png").arg(i), 240);
+      // Past the request limit a waiting render answers 503; nothing else may fail.
+      if (!res || (res->status != 200 && res->status != 503)) ++hugeFailed;
+      ++hugeAnswered;
+    });
+  }
+  std::this_thread::sleep_for(300ms);
+  const auto small = thumbnail("small.jpg", 240);
+  const int answeredBefore = hugeAnswered;
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->status, 200);
+  EXPECT_LT(answeredBefore, kHuge / 2) << "the ordinary thumbnail waited behind the huge ones";
+  for (auto& asker : askers) asker.join();
+  EXPECT_EQ(hugeFailed, 0);
+  ASSERT_TRUE(service.isRunning());
+  EXPECT_LT(peakMemory(), std::int64_t{500} << 20);
 }
 
 }  // namespace

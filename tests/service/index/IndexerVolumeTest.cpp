@@ -117,7 +117,9 @@ TEST_F(IndexerVolumeTest, CardInsideARootGoesOfflineWhenUnpluggedAndComesBackOnl
   const QString one = card + "/DCIM/IMG_1.JPG";
   const QString two = card + "/DCIM/IMG_2.JPG";
 
-  registerRoot(home);
+  // A plain folder under /mnt is no user volume, so no request may make it a root; a root an
+  // older version took is still kept in step.
+  orvane::Indexer(service.db, service.context.dataDir).registerRoot(home.toStdString(), "custom", "home");
   registerRoot(card);
   reconcile();
   ASSERT_EQ(files(), (std::map<QString, int>{{home + "/local.jpg", 1}, {home + "/deleted.jpg", 1}, {one, 1}, {two, 1}}));

@@ -1,5 +1,6 @@
 #include "index/Indexer.h"
 #include "index/Revision.h"
+#include "media/ThumbnailRenderer.h"
 #include "scene/SceneClassifier.h"
 
 #include "core/ServiceHttp.h"
@@ -170,6 +171,60 @@ cv::Mat everyday(int seed) {
 
 SceneMetadata photo(const std::string& name = "IMG_0001.JPG") {
   return {name, std::string("ILCE-7M4"), "相机", 6000, 4000};
+}
+
+// Whatever a file holds (grey, grey with alpha, CMYK, 16 bits, a palette), OpenCV gets three
+// 8-bit bands of the whole picture: a grey ramp from top to bottom stays that ramp. A grey
+// photo's two bands used to be read as three, the last third from past their end.
+TEST(SceneClassifier, EveryBandLayoutAndDepthOfAFileReachesOpenCvAsItsPicture) {
+  using vips::VImage;
+  orvane::ThumbnailRenderer::initialise();
+  QTemporaryDir dir;
+  auto as = [](const VImage& image, VipsInterpretation interpretation) {
+    return image.copy(VImage::option()->set("interpretation", interpretation));
+  };
+  // 50 at the top to 200 at the bottom; a CMYK profile shifts the dark end by some 30.
+  const VImage grey = as(VImage::xyz(200, 300)[1].linear(0.5, 50).cast(VIPS_FORMAT_UCHAR), VIPS_INTERPRETATION_B_W);
+  const VImage colour = as(VImage::bandjoin({grey, grey, grey}), VIPS_INTERPRETATION_sRGB);
+  auto sixteen = [&](const VImage& image, VipsInterpretation interpretation) {
+    return as((image.cast(VIPS_FORMAT_USHORT) * 257).cast(VIPS_FORMAT_USHORT), interpretation);
+  };
+  const VImage cmyk = as(VImage::bandjoin({grey.linear(0, 0), grey.linear(0, 0), grey.linear(0, 0), grey.linear(-1, 255)})
+                             .cast(VIPS_FORMAT_UCHAR),
+                         VIPS_INTERPRETATION_CMYK);
+  const struct {
+    const char* name;
+    VImage image;
+    const char* saveOptions = "";
+  } cases[] = {
+      {"grey.jpg", grey},
+      {"grey.tif", grey},
+      {"grey-alpha.png", grey.bandjoin_const({255})},
+      {"colour-alpha.png", colour.bandjoin_const({255})},
+      {"cmyk.jpg", cmyk},
+      {"cmyk.tif", cmyk},
+      {"grey16.png", sixteen(grey, VIPS_INTERPRETATION_GREY16)},
+      {"colour16.tif", sixteen(colour, VIPS_INTERPRETATION_RGB16)},
+      {"palette.png", colour, "[palette]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir.path() + "/" + c.name).toStdString();
+    c.image.write_to_file((path + c.saveOptions).c_str());
+    const cv::Mat bgr = SceneClassifier::loadPixels(path, 320);
+    ASSERT_EQ(bgr.type(), CV_8UC3);
+    ASSERT_EQ(bgr.size(), cv::Size(200, 300));
+    for (const int row : {10, 150, 290}) {
+      const cv::Scalar mean = cv::mean(bgr.row(row));
+      for (int band = 0; band < 3; ++band) EXPECT_NEAR(mean[band], 50 + row / 2, 35) << "row " << row << " band " << band;
+    }
+  }
+  // Pictures no file gives as such: a grey one that calls itself colour, and two bands of no known kind.
+  for (const VImage& odd : {as(grey, VIPS_INTERPRETATION_sRGB), as(grey.bandjoin(grey), VIPS_INTERPRETATION_MULTIBAND)}) {
+    const cv::Mat bgr = SceneClassifier::bgrPixels(odd);
+    ASSERT_EQ(bgr.type(), CV_8UC3);
+    EXPECT_NEAR(cv::mean(bgr.row(290))[2], 195, 2);
+  }
 }
 
 TEST(SceneClassifier, GeneratedScenesGetTheirCategories) {

@@ -243,7 +243,7 @@ TEST_F(TrashRoutesTest, ABatchMovesToTheHomeTrashLeavesTheIndexAndComesBackWitho
   post("api/macos/trash", {{"file_paths", "not a list"}}, 400);
 }
 
-TEST_F(TrashRoutesTest, OnlyRegularFilesTheIndexKnowsAreMovedEachWithItsReason) {
+TEST_F(TrashRoutesTest, OnlyRegularFilesTheIndexKnowsAreMovedAndAStrangerRefusesTheRequest) {
   ASSERT_TRUE(fixtures::writeJpeg(path("a.jpg"), 20, 20));
   ASSERT_TRUE(fixtures::writeJpeg(path("gone.jpg"), 20, 20));
   ASSERT_TRUE(fixtures::writeJpeg(path("folder.jpg"), 20, 20));
@@ -253,16 +253,19 @@ TEST_F(TrashRoutesTest, OnlyRegularFilesTheIndexKnowsAreMovedEachWithItsReason) 
   ASSERT_TRUE(QFile::remove(path("folder.jpg")));
   ASSERT_TRUE(QDir().mkpath(path("folder.jpg")));
 
-  const QJsonObject reply = trash({path("unknown.jpg"), "Library/a.jpg", path("sub/../a.jpg"), path("gone.jpg"),
-                                   path("folder.jpg"), path("a.jpg")});
+  // A path the index does not hold refuses the whole request before anything moves.
+  for (const QString& stranger : {path("unknown.jpg"), QString("Library/a.jpg"), path("sub/../a.jpg")}) {
+    const QJsonObject refused =
+        post("api/macos/trash", {{"file_paths", QJsonArray{path("a.jpg"), stranger}}}, 403);
+    EXPECT_TRUE(refused.value("detail").toString().endsWith(stranger)) << stranger.toStdString();
+  }
+  EXPECT_TRUE(QFileInfo::exists(path("a.jpg")));
+  EXPECT_TRUE(QFileInfo::exists(path("unknown.jpg")));
+
+  const QJsonObject reply = trash({path("gone.jpg"), path("folder.jpg"), path("a.jpg")});
   EXPECT_EQ(strings(reply.value("trashed_files")), QStringList{path("a.jpg")});
   EXPECT_EQ(failures(reply.value("failed_files")),
-            (QMap<QString, QString>{{path("unknown.jpg"), "图库中没有这个文件。"},
-                                    {"Library/a.jpg", "图库中没有这个文件。"},
-                                    {path("sub/../a.jpg"), "图库中没有这个文件。"},
-                                    {path("gone.jpg"), "文件不存在。"},
-                                    {path("folder.jpg"), "不是普通文件，未移动。"}}));
-  EXPECT_TRUE(QFileInfo::exists(path("unknown.jpg")));
+            (QMap<QString, QString>{{path("gone.jpg"), "文件不存在。"}, {path("folder.jpg"), "不是普通文件，未移动。"}}));
   const auto op = orvane::Operations::find(service.db.reader(), reply.value("batch_id").toString().toStdString());
   ASSERT_TRUE(op);
   EXPECT_EQ(op->status, "partial");
