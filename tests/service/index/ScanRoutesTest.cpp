@@ -113,7 +113,8 @@ TEST_F(ScanRoutesTest, HostShowsRefusalThenTrueTotals) {
   EXPECT_EQ(engine.stats().totalFiles, 4);
   EXPECT_EQ(engine.stats().totalStacks, 3) << "the RAW joins its JPEG";
   EXPECT_EQ(engine.stats().sources.value("微信"), 1);
-  EXPECT_EQ(engine.stats().sources.value("相机"), 1);
+  // a.jpg names no camera, but a DCIM folder is a camera's.
+  EXPECT_EQ(engine.stats().sources.value("相机"), 2);
   EXPECT_EQ(engine.stats().categories.value("未分类"), 3);
   engine.shutdown();
 }
