@@ -101,9 +101,13 @@ TEST_F(NativeRootHandlersTest, AGalleryThatMissedAnIndexChangeReloadsWhenATabSho
   showReady();
   view.selectTab(NativeTab::map);
   runFor(20ms);
+  clearCalls();
   postIndexChanged({});
   EXPECT_TRUE(view.handlers().galleryIsStale());
+  // The change asks for the totals; the gallery behind waits.
   ASSERT_TRUE(runUntil([&] { return statsRequests() == 1; }));
+  runFor(30ms);
+  EXPECT_EQ(galleryRequests(), 0);
   clearCalls();
   view.selectTab(NativeTab::review);  // shows the gallery's stacks
   ASSERT_TRUE(runUntil([&] { return galleryRequests() == 1; }));
