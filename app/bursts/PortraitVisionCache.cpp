@@ -2,6 +2,7 @@
 
 #include "BurstVolumePaths.h"
 
+#include "core/WorkerPool.h"
 #include "platform/DlibFaceLandmarkDetector.h"
 
 #include <QDateTime>
@@ -31,19 +32,23 @@ QPointF mean(const QList<QPointF>& points) {
 
 }  // namespace
 
-PortraitVisionCache::PortraitVisionCache(FaceLandmarkDetection* detector)
-    : detector_(detector ? *detector : DlibFaceLandmarkDetector::shared()), pool_(new QThreadPool) {
-  pool_->setMaxThreadCount(2);
-  pool_->setThreadPriority(QThread::LowPriority);
+PortraitVisionCache::PortraitVisionCache(FaceLandmarkDetection* detector, QThreadPool* pool)
+    : detector_(detector ? *detector : DlibFaceLandmarkDetector::shared()),
+      ownPool_(pool ? nullptr : new QThreadPool),
+      pool_(pool ? pool : ownPool_.get()) {
+  if (ownPool_) {
+    ownPool_->setMaxThreadCount(kMaxConcurrentDetections);
+    ownPool_->setThreadPriority(QThread::LowPriority);
+  }
 }
 
 PortraitVisionCache::~PortraitVisionCache() {
-  pool_->waitForDone();
-  delete pool_;
+  if (ownPool_) ownPool_->waitForDone();
 }
 
 PortraitVisionCache& PortraitVisionCache::shared() {
-  static auto* cache = new PortraitVisionCache;
+  // Never destroyed, like its pool: a detection may still be running when the program ends.
+  static auto* cache = new PortraitVisionCache(nullptr, &WorkerPool::make(kMaxConcurrentDetections, QThread::LowPriority));
   return *cache;
 }
 

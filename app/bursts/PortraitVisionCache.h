@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -24,11 +25,15 @@ class QThreadPool;
 class PortraitVisionCache {
  public:
   static constexpr int kMaxEntries = 32;
+  static constexpr int kMaxConcurrentDetections = 2;
   static constexpr double kClosedEyeRatio = 0.19;
 
-  // detector: the dlib one when none is given.
-  explicit PortraitVisionCache(FaceLandmarkDetection* detector = nullptr);
+  // detector: the dlib one when none is given. pool: where detections run; without one the
+  // cache makes its own, and waits for it when destroyed.
+  explicit PortraitVisionCache(FaceLandmarkDetection* detector = nullptr, QThreadPool* pool = nullptr);
   ~PortraitVisionCache();
+  // The program's cache. Its detections run on a worker pool that the application's end drains,
+  // so none is still using the detector's models while the program's globals are torn down.
   static PortraitVisionCache& shared();
 
   // None only when `cancelled` said yes before the result was ready.
@@ -57,9 +62,10 @@ class PortraitVisionCache {
   void store(const QString& key, const PortraitVisionAnalysisResult& result);
 
   FaceLandmarkDetection& detector_;
+  std::unique_ptr<QThreadPool> ownPool_;
   QThreadPool* pool_;
   QHash<QString, PortraitVisionAnalysisResult> entries_;
   QStringList order_;
-  VisionConcurrencyLimiter limiter_{2};
+  VisionConcurrencyLimiter limiter_{kMaxConcurrentDetections};
   int detections_ = 0;
 };

@@ -22,11 +22,13 @@ struct Model {
   QString error;
 };
 
+// The models and the shelf below are never destroyed: a detection on a worker must not find
+// them freed under it if the program ends while it runs.
 Model& modelFor(const QString& path) {
   static std::mutex mutex;
-  static std::map<QString, std::unique_ptr<Model>> models;
+  static auto* models = new std::map<QString, std::unique_ptr<Model>>;
   std::lock_guard lock(mutex);
-  auto& slot = models[path];
+  auto& slot = (*models)[path];
   if (!slot) slot = std::make_unique<Model>();
   return *slot;
 }
@@ -39,8 +41,8 @@ class DetectorShelf {
   using Detector = dlib::frontal_face_detector;
 
   static DetectorShelf& shared() {
-    static DetectorShelf shelf;
-    return shelf;
+    static auto* shelf = new DetectorShelf;
+    return *shelf;
   }
 
   std::unique_ptr<Detector> take() {

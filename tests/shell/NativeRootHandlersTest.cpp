@@ -74,8 +74,12 @@ TEST_F(NativeRootHandlersTest, IndexChangeWaitsForTheServiceThenReachesEveryWork
     }
     EXPECT_EQ(callsFor("module"), 1u);
     ASSERT_TRUE(runUntil([&] { return statsRequests() == 1; }));
+    // The window's gallery reloads when it is in front only. The reload is awaited, not
+    // given a fixed time: on a busy machine it lands late, in the next case's count.
+    if (c.front == NativeTab::gallery) {
+      ASSERT_TRUE(runUntil([&] { return galleryRequests() >= 1 && !view.gallery().isLoading(); }));
+    }
     runFor(30ms);
-    // The window's gallery reloads when it is in front only.
     EXPECT_EQ(galleryRequests(), c.front == NativeTab::gallery ? 1 : 0);
   }
 }
@@ -158,9 +162,13 @@ TEST_F(NativeRootHandlersTest, AGalleryThatMissedAnIndexChangeReloadsWhenATabSho
   showReady();
   view.selectTab(NativeTab::map);
   runFor(20ms);
+  clearCalls();
   postIndexChanged({});
   EXPECT_TRUE(view.handlers().galleryIsStale());
+  // The change asks for the totals; the gallery behind waits.
   ASSERT_TRUE(runUntil([&] { return statsRequests() == 1; }));
+  runFor(30ms);
+  EXPECT_EQ(galleryRequests(), 0);
   clearCalls();
   view.selectTab(NativeTab::review);  // shows the gallery's stacks
   ASSERT_TRUE(runUntil([&] { return galleryRequests() == 1; }));

@@ -122,11 +122,14 @@ class RootViewFixture : public ::testing::Test {
     root->resize(1200, 800);
     return *root;
   }
+  // Also waits for readiness's own request of the totals to reach the service, so a test that
+  // counts the totals asked after this point does not count that one when the machine is slow.
   void showReady() {
     fake.on("GET", "api/gallery/progress", {200, "{}"});
     root->show();
     ASSERT_TRUE(runUntil([&] { return engine->phase().isReady(); }));
     ASSERT_TRUE(runUntil([&] { return !root->gallery().isLoading() && !root->gallery().stacks().empty(); }));
+    ASSERT_TRUE(runUntil([&] { return statsRequests() >= 1; }));
   }
 
   // Requests of the engine's totals, and of the gallery store's pages.
