@@ -24,7 +24,7 @@ const std::set<std::string> kKindWords{"all", "time_edit", "gps_edit", "trash", 
 
 // Entry words of a step the service is taking right now, shown as such.
 std::string shownStatus(const std::string& status) {
-  if (status == "pending" || status == "moving" || status == "restoring") return "writing";
+  if (status == "pending" || status == "moving" || status == "restoring" || status == "copying") return "writing";
   return status;
 }
 
