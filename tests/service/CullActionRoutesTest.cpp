@@ -107,6 +107,11 @@ class CullActionRoutesTest : public ::testing::Test {
     }
     return nullptr;
   }
+  CullHandoffReport handoff() {
+    const HttpReply reply = post(sessionRoute("/handoff"), {{"write_xmp", true}, {"include_rating_1", true}});
+    EXPECT_EQ(reply.status, 200) << reply.body.constData();
+    return json::decode<CullHandoffReport>(reply.body).value_or(CullHandoffReport{});
+  }
   QJsonObject decision(const QString& p, const QString& flag, int rating, const QString& color) {
     return {{"path", p}, {"flag", flag}, {"rating", rating}, {"color", color}};
   }
@@ -381,11 +386,6 @@ TEST_F(CullActionRoutesTest, HandoffWritesSidecarsARawEditorReads) {
 TEST_F(CullActionRoutesTest, HandoffReportsEachFileItCannotWrite) {
   ASSERT_EQ(patch(decision(path("DSC_0.JPG"), "pick", 3, "")).status, 200);
   ASSERT_EQ(patch(decision(path("single.jpg"), "pick", 2, "")).status, 200);
-  const auto handoff = [&] {
-    const HttpReply reply = post(sessionRoute("/handoff"), {{"write_xmp", true}, {"include_rating_1", true}});
-    EXPECT_EQ(reply.status, 200) << reply.body.constData();
-    return json::decode<CullHandoffReport>(reply.body).value_or(CullHandoffReport{});
-  };
   // A folder stands where the new sidecar would go: that photo fails, the other is written.
   ASSERT_TRUE(QDir().mkpath(path("DSC_0.xmp")));
   CullHandoffReport report = handoff();
@@ -424,11 +424,6 @@ TEST_F(CullActionRoutesTest, HandoffWritesOnlyDecisionsAndNeverOverwritesABackup
   ASSERT_EQ(patch(decision(path("DSC_0.JPG"), "none", 0, "blue")).status, 200);
   ASSERT_EQ(patch(decision(path("DSC_1.JPG"), "pick", 0, "")).status, 200);
 
-  const auto handoff = [&] {
-    const HttpReply reply = post(sessionRoute("/handoff"), {{"write_xmp", true}, {"include_rating_1", true}});
-    EXPECT_EQ(reply.status, 200) << reply.body.constData();
-    return json::decode<CullHandoffReport>(reply.body).value_or(CullHandoffReport{});
-  };
   const CullHandoffReport first = handoff();
   EXPECT_EQ(read(path("single.xmp")), existing) << "an undecided photo's sidecar is untouched";
   EXPECT_EQ(read(path("DSC_1.xmp")), existing) << "a pick without stars or colour changes no property";
