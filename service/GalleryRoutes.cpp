@@ -283,11 +283,51 @@ nlohmann::json facets(Connection& db, const Conditions& view) {
   return maps;
 }
 
-// One page of paths with the counts of the request.
+// One page of file ids with the counts of the request.
 struct Window {
-  std::vector<std::string> paths;
+  std::vector<std::int64_t> ids;
   std::int64_t total = 0;
   std::int64_t hidden = 0;
+};
+
+// The page order of each filter, as file ids, read from its index once per revision: a page
+// at any depth is then a slice, where SQL's OFFSET walks every row before it.
+class PageOrders {
+ public:
+  using Ids = std::vector<std::int64_t>;
+
+  // Call inside the read transaction the revision was read in.
+  std::shared_ptr<const Ids> get(Connection& db, std::int64_t revision, const GalleryRequest& request) {
+    const std::string key = request.filtersKey();
+    std::lock_guard lock(mutex_);
+    if (revision != revision_) {
+      orders_.clear();
+      held_ = 0;
+      revision_ = revision;
+    }
+    if (const auto it = orders_.find(key); it != orders_.end()) return it->second;
+    const Conditions page = request.page();
+    auto st = db.prepare(std::string("SELECT f.id FROM files f INDEXED BY ") + request.index() + page.where() +
+                         " ORDER BY f.display_sort DESC, f.path ASC");
+    page.bind(st);
+    auto ids = std::make_shared<Ids>();
+    while (st.step()) ids->push_back(st.int64(0));
+    // Many filters in one revision: start afresh rather than grow without bound.
+    if (held_ + ids->size() > kMaxHeldIds) {
+      orders_.clear();
+      held_ = 0;
+    }
+    held_ += ids->size();
+    orders_.emplace(key, ids);
+    return ids;
+  }
+
+ private:
+  static constexpr size_t kMaxHeldIds = 2'000'000;
+  std::mutex mutex_;
+  std::int64_t revision_ = -1;
+  size_t held_ = 0;
+  std::map<std::string, std::shared_ptr<const Ids>> orders_;
 };
 
 // The search text of every display file in page order, read from the index once per
@@ -296,7 +336,7 @@ struct Window {
 class SearchCorpus {
  public:
   struct Entry {
-    std::string path;
+    std::int64_t id;
     std::string text;
     bool online;
     bool raw;
@@ -310,12 +350,12 @@ class SearchCorpus {
     if (!entries_ || revision != revision_) {
       auto entries = std::make_shared<Entries>();
       auto st = db.prepare(
-          "SELECT f.path, f.search_text, f.online, f.stack_has_raw, (f.semantic_category = ? OR f.source = ?) "
+          "SELECT f.id, f.search_text, f.online, f.stack_has_raw, (f.semantic_category = ? OR f.source = ?) "
           "FROM files f INDEXED BY files_search WHERE f.display_sort IS NOT NULL "
           "ORDER BY f.display_sort DESC, f.path ASC");
       st.bind(1, kDocumentsCategory).bind(2, kScreenshotSource);
       while (st.step()) {
-        entries->push_back({st.text(0), st.text(1), st.int64(2) != 0, st.int64(3) != 0, st.int64(4) != 0});
+        entries->push_back({st.int64(0), st.text(1), st.int64(2) != 0, st.int64(3) != 0, st.int64(4) != 0});
       }
       entries_ = std::move(entries);
       revision_ = revision;
@@ -340,38 +380,38 @@ Window searchWindow(const SearchCorpus::Entries& corpus, const GalleryRequest& r
     if (!matches) continue;
     if (e.hidden) ++w.hidden;
     if (e.hidden && request.photographyOnly) continue;
-    if (w.total >= request.offset && w.total < request.offset + request.limit) w.paths.push_back(e.path);
+    if (w.total >= request.offset && w.total < request.offset + request.limit) w.ids.push_back(e.id);
     ++w.total;
   }
   return w;
 }
 
-// The gallery pages one index range; its counts are kept per revision for the next pages.
-Window galleryWindow(Connection& db, RevisionCache& cache, std::int64_t revision, const GalleryRequest& request) {
-  const Conditions page = request.page();
+// The gallery's page is a slice of its filter's order; the photographs-only switch's hidden
+// count is kept per revision for the next pages.
+Window galleryWindow(Connection& db, RevisionCache& cache, PageOrders& orders, std::int64_t revision,
+                     const GalleryRequest& request) {
+  const auto order = orders.get(db, revision, request);
   Window w;
-  auto st = db.prepare(std::string("SELECT f.path FROM files f INDEXED BY ") + request.index() + page.where() +
-                       " ORDER BY f.display_sort DESC, f.path ASC LIMIT ? OFFSET ?");
-  const int next = page.bind(st);
-  st.bind(next, static_cast<std::int64_t>(request.limit)).bind(next + 1, static_cast<std::int64_t>(request.offset));
-  while (st.step()) w.paths.push_back(st.text(0));
+  w.total = static_cast<std::int64_t>(order->size());
+  const auto first = std::min<std::int64_t>(request.offset, w.total);
+  const auto last = std::min<std::int64_t>(first + request.limit, w.total);
+  w.ids.assign(order->begin() + first, order->begin() + last);
 
-  const std::string countsKey = "counts" + request.filtersKey();
-  auto counts = cache.get(revision, countsKey);
-  if (!counts) {
-    Conditions hidden = request.narrowedWithoutPhotography();
-    hidden.add("(f.semantic_category = ? OR f.source = ?)", {kDocumentsCategory, kScreenshotSource});
-    counts = nlohmann::json{{"total", countOf(db, page, request.index())},
-                            {"hidden", countOf(db, hidden, request.index())}};
-    cache.put(revision, countsKey, *counts);
+  const std::string hiddenKey = "hidden" + request.filtersKey();
+  auto hidden = cache.get(revision, hiddenKey);
+  if (!hidden) {
+    Conditions narrowed = request.narrowedWithoutPhotography();
+    narrowed.add("(f.semantic_category = ? OR f.source = ?)", {kDocumentsCategory, kScreenshotSource});
+    hidden = nlohmann::json(countOf(db, narrowed, request.index()));
+    cache.put(revision, hiddenKey, *hidden);
   }
-  w.total = (*counts)["total"].get<std::int64_t>();
-  w.hidden = (*counts)["hidden"].get<std::int64_t>();
+  w.hidden = hidden->get<std::int64_t>();
   return w;
 }
 
 struct GalleryCaches {
   RevisionCache figures;
+  PageOrders orders;
   SearchCorpus corpus;
 };
 
@@ -379,17 +419,17 @@ nlohmann::json answer(Connection& db, GalleryCaches& caches, const GalleryReques
   RevisionCache& cache = caches.figures;
   ReadTransaction snapshot(db);
   const std::int64_t revision = Revision::read(db).dbRevision;
-  const Window window = request.terms.empty() ? galleryWindow(db, cache, revision, request)
+  const Window window = request.terms.empty() ? galleryWindow(db, cache, caches.orders, revision, request)
                                               : searchWindow(*caches.corpus.get(db, revision), request);
 
   nlohmann::json stacks = nlohmann::json::array();
   auto row = db.prepare(std::string("SELECT ") + kStackColumns +
                         " FROM files f JOIN stacks s ON s.stack_id = f.stack_id"
                         " LEFT JOIN files r ON r.path = s.raw_path LEFT JOIN files v ON v.path = s.live_video_path"
-                        " WHERE f.path = ?");
-  for (const auto& path : window.paths) {
+                        " WHERE f.id = ?");
+  for (const auto id : window.ids) {
     row.reset();
-    row.bind(1, path);
+    row.bind(1, id);
     if (row.step()) stacks.push_back(stackJson(row));
   }
 

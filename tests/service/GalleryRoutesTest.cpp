@@ -209,6 +209,40 @@ TEST_F(GalleryRoutesTest, PagesAreStableNewestFirstAndCarryTheStackRecords) {
   EXPECT_FALSE(all->stacks[3].displayPhoto.captureTime);
 }
 
+TEST_F(GalleryRoutesTest, PagesAtAnyDepthFollowTheIndexAsItChanges) {
+  ASSERT_EQ(startScan(root).status, 200);
+  ASSERT_TRUE(runUntil([&] { return scanIdle(); }, 20s));
+  auto walk = [&](int limit, const ServiceHttp::Query& filter = {}) {
+    QStringList order;
+    for (int offset = 0; offset < 12; offset += limit) {
+      ServiceHttp::Query query = filter;
+      query << std::pair<QString, QString>{"offset", QString::number(offset)};
+      const HttpReply reply = gallery(query << std::pair<QString, QString>{"limit", QString::number(limit)}
+                                            << std::pair<QString, QString>{"online_only", "1"});
+      const auto p = json::decode<GalleryPage>(reply.body);
+      if (!p) return QStringList{"<no page>"};
+      order << names(*p);
+    }
+    return order;
+  };
+  EXPECT_EQ(walk(1), (QStringList{"a.jpg", "IMG_2.JPG", "IMG_1.JPG", "mmexport1.jpg", "shot.jpg"}));
+  EXPECT_EQ(walk(2, {{"source", "相机"}}), (QStringList{"a.jpg", "IMG_2.JPG", "IMG_1.JPG"}));
+  // Past the end: no stacks, the true total.
+  const auto beyond = page(2, 40);
+  ASSERT_TRUE(beyond);
+  EXPECT_TRUE(beyond->stacks.empty());
+  EXPECT_EQ(beyond->totalStacks, 5);
+
+  // A change of the index is seen by the very next page, at every depth and filter.
+  editIndex([&](orvane::Connection& c) {
+    c.prepare("UPDATE files SET online = 0 WHERE dir = ?").bind(1, path("Phone").toStdString()).run();
+    c.prepare("UPDATE files SET source = '相机' WHERE name = 'mmexport1.jpg'").run();
+  });
+  EXPECT_EQ(walk(2), (QStringList{"a.jpg", "IMG_1.JPG", "mmexport1.jpg", "shot.jpg"}));
+  EXPECT_EQ(walk(1, {{"source", "相机"}}), (QStringList{"a.jpg", "IMG_1.JPG", "mmexport1.jpg"}));
+  EXPECT_EQ(page(1, 3)->totalStacks, 4);
+}
+
 TEST_F(GalleryRoutesTest, FiltersSwitchesAndSearchNarrowThePage) {
   // Two shots of one second: the tie is broken by path.
   ASSERT_TRUE(fixtures::writeJpeg(path("Trip/tie_b.jpg"), 40, 30, Exif{"2022:01:01 10:00:00", "ILCE-7M4"}));
