@@ -25,7 +25,9 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
   if (!QFileInfo::exists(Paths::serviceTokenFile())) {
     QDir().mkpath(QFileInfo(Paths::serviceTokenFile()).absolutePath());
     QFile token(Paths::serviceTokenFile());
-    if (token.open(QIODevice::WriteOnly)) token.write(QByteArray::number(QRandomGenerator::system()->generate64(), 16).repeated(4).left(64));
+    quint32 words[8];
+    QRandomGenerator::system()->fillRange(words);
+    if (token.open(QIODevice::WriteOnly)) token.write(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
     token.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
   }
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
