@@ -6,8 +6,8 @@
 #include "../BenchSupport.h"
 #include "../support/SyntheticLibrary.h"
 
-#include "Database.h"
-#include "Revision.h"
+#include "index/Database.h"
+#include "index/Revision.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>

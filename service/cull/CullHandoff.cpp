@@ -1,0 +1,263 @@
+#include "cull/CullHandoff.h"
+
+#include "base/PathText.h"
+#include "base/SafeFiles.h"
+#include "index/PathGuard.h"
+#include "journal/Operations.h"
+#include "media/MediaProbe.h"
+#include "media/XmpSidecar.h"
+
+#include <exiv2/exiv2.hpp>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+namespace orvane {
+
+namespace {
+
+constexpr std::size_t kSampleSelected = 12;
+// A sidecar larger than this is no sidecar.
+constexpr off_t kMaxSidecarBytes = 32 << 20;
+const std::map<std::string, std::string> kLabels{
+    {"red", "Red"}, {"yellow", "Yellow"}, {"green", "Green"}, {"blue", "Blue"}, {"purple", "Purple"}};
+
+bool isFile(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The whole sidecar, never through a symbolic link.
+bool readFile(const std::string& path, std::string& out, std::string& error) {
+  if (readWholeFile(path, out, error, kMaxSidecarBytes)) return true;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  if (S_ISLNK(st.st_mode)) {
+    error = "旁车文件是一个链接，未改动。";
+  } else if (!S_ISREG(st.st_mode) || st.st_size > kMaxSidecarBytes) {
+    error = "旁车文件不是普通文件，未改动。";
+  }
+  return false;
+}
+
+}  // namespace
+
+CullHandoff::CullHandoff(std::string sessionId, std::string sessionName, std::string folder, std::string dataDir)
+    : id_(std::move(sessionId)), name_(std::move(sessionName)), folder_(std::move(folder)), dataDir_(std::move(dataDir)) {}
+
+bool CullHandoff::kept(const CullDecisionValue& d) { return d.flag == "pick"; }
+
+CullHandoff::Written CullHandoff::written(const CullDecisionValue& d, bool includeRating1) {
+  Written w;
+  if (d.flag == "reject") {
+    w.rating = -1;
+    w.label = "Red";  // the sheet promises rejects a red label
+    return w;
+  }
+  if (d.rating >= (includeRating1 ? 1 : 2)) w.rating = static_cast<int>(d.rating);
+  if (const auto label = kLabels.find(d.color); label != kLabels.end()) w.label = label->second;
+  return w;
+}
+
+std::vector<std::string> CullHandoff::existingSidecars(const CullSessions::PhotoRow& photo, bool sharedStem) {
+  std::vector<std::string> found;
+  std::vector<std::string> candidates;
+  // A stem shared with another photo names no sidecar of this one alone.
+  for (const std::string& file : {photo.path, photo.rawPath}) {
+    if (file.empty()) continue;
+    if (!sharedStem) {
+      candidates.push_back(withoutExtension(file) + ".xmp");
+      candidates.push_back(withoutExtension(file) + ".XMP");
+    }
+    candidates.push_back(file + ".xmp");
+  }
+  std::set<std::string> seen;
+  for (const auto& c : candidates) {
+    if (seen.insert(c).second && isFile(c)) found.push_back(c);
+  }
+  return found;
+}
+
+std::string CullHandoff::newSidecar(const CullSessions::PhotoRow& photo, bool sharedStem) {
+  const bool raw = photo.isRaw || !photo.rawPath.empty();
+  return raw && !sharedStem ? withoutExtension(photo.path) + ".xmp" : photo.path + ".xmp";
+}
+
+std::string CullHandoff::updatedPacket(const std::string& packet, const Written& written) {
+  MediaProbe::initializeLibraries();
+  Exiv2::XmpData xmp;
+  if (!packet.empty() && Exiv2::XmpParser::decode(xmp, packet) != 0) {
+    throw std::runtime_error("旁车文件无法读取，未改动。");
+  }
+  if (written.rating) xmp["Xmp.xmp.Rating"] = std::to_string(*written.rating);
+  if (written.label) xmp["Xmp.xmp.Label"] = *written.label;
+  return encodeSidecarPacket(xmp);
+}
+
+CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& photos, const Options& options) const {
+  Report report;
+  const std::string at = Operations::now();
+  std::error_code ec;
+  std::filesystem::create_directories(dataDir_, ec);
+  std::string stamp = at;
+  for (char& c : stamp) {
+    if (c == ':') c = '-';
+  }
+  // Each hand-off backs up into a folder of its own, made when the first backup is due; a
+  // second hand-off in the same second gets the next free name.
+  std::string backupDir;
+  const auto reserveBackupDir = [&]() -> bool {
+    if (!backupDir.empty()) return true;
+    std::filesystem::create_directories(dataDir_ + "/backups", ec);
+    for (int n = 1; n < 1000; ++n) {
+      const std::string candidate = dataDir_ + "/backups/" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+      if (::mkdir(candidate.c_str(), 0755) == 0) {
+        backupDir = candidate;
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
+  };
+  const PathGuard inFolder({folder_});
+
+  // Stems of every photo's files, to tell a sidecar name two photos would share.
+  std::map<std::string, int> stemUse;
+  for (const auto& photo : photos) {
+    std::set<std::string> own{withoutExtension(photo.path)};
+    if (!photo.rawPath.empty()) own.insert(withoutExtension(photo.rawPath));
+    for (const auto& stem : own) ++stemUse[stem];
+  }
+
+  // What each sidecar becomes, written first to its hidden twin.
+  struct Pending {
+    std::string sidecar;
+    std::string temp;
+    std::string photo;
+  };
+  std::vector<Pending> pending;
+  std::set<std::string> folders;
+  nlohmann::json listed = nlohmann::json::array();
+  std::string selectedText;
+  const auto fail = [&](const std::string& path, const std::string& error) { report.errors.push_back({path, error}); };
+
+  for (const auto& photo : photos) {
+    const CullDecisionValue& d = photo.decision;
+    const bool keep = kept(d);
+    const Written write = written(d, options.includeRating1);
+    const bool sharedStem = stemUse[withoutExtension(photo.path)] > 1 ||
+                            (!photo.rawPath.empty() && stemUse[withoutExtension(photo.rawPath)] > 1);
+    if (keep) {
+      ++report.selected;
+      selectedText += photo.path + "\n";
+      if (!photo.rawPath.empty()) selectedText += photo.rawPath + "\n";
+      if (report.sampleSelected.size() < kSampleSelected) report.sampleSelected.push_back(photo.path);
+    }
+    if (d.flag == "reject") ++report.rejected;
+    nlohmann::json sidecars = nlohmann::json::array();
+    // A photo without a decision keeps whatever sidecar it has, byte for byte.
+    if (options.writeXmp && !write.empty()) {
+      std::vector<std::string> targets = existingSidecars(photo, sharedStem);
+      const bool fresh = targets.empty();
+      if (fresh) targets.push_back(newSidecar(photo, sharedStem));
+      for (const auto& sidecar : targets) {
+        if (!inFolder.realFileInside(sidecar)) {
+          fail(photo.path, "旁车文件不在会话的文件夹中，未改动。");
+          continue;
+        }
+        std::string packet;
+        std::string error;
+        if (!fresh && !readFile(sidecar, packet, error)) {
+          fail(photo.path, error);
+          continue;
+        }
+        std::string updated;
+        try {
+          updated = updatedPacket(packet, write);
+        } catch (const std::exception& e) {
+          fail(photo.path, e.what());
+          continue;
+        }
+        if (!fresh) {
+          const std::string relative =
+              sidecar.rfind(folder_ + "/", 0) == 0 ? sidecar.substr(folder_.size() + 1) : lastPathComponent(sidecar);
+          if (!reserveBackupDir()) {
+            fail(photo.path, "旁车文件无法备份：备份文件夹无法创建。");
+            continue;
+          }
+          const std::string backup = backupDir + "/" + relative;
+          std::filesystem::create_directories(parentOf(backup), ec);
+          if (!createFile(backup, packet, 0644, false, error)) {
+            fail(photo.path, "旁车文件无法备份：" + error);
+            continue;
+          }
+          ++report.backups;
+        }
+        struct stat st {};
+        const mode_t mode = !fresh && ::stat(sidecar.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+        const std::string temp = tempTwin(sidecar);
+        if (!writeNewFile(temp, updated, mode, false, error)) {
+          fail(photo.path, error);
+          continue;
+        }
+        pending.push_back({sidecar, temp, photo.path});
+        folders.insert(parentOf(sidecar));
+        sidecars.push_back(sidecar);
+      }
+    }
+    listed.push_back({{"path", photo.path},
+                      {"raw_path", photo.rawPath},
+                      {"flag", d.flag},
+                      {"rating", d.rating},
+                      {"color", d.color},
+                      {"kept", keep},
+                      {"sidecars", std::move(sidecars)}});
+  }
+
+  // Everything on disk first, then each sidecar replaced in one step.
+  if (!backupDir.empty()) syncFolderEntries(backupDir, false);
+  for (const auto& dir : folders) syncFolderEntries(dir, true);
+  for (const auto& p : pending) {
+    if (::rename(p.temp.c_str(), p.sidecar.c_str()) == 0) {
+      ++report.xmpFiles;
+    } else {
+      fail(p.photo, errnoText(errno));
+      ::unlink(p.temp.c_str());
+    }
+  }
+  for (const auto& dir : folders) syncFolderEntries(dir, false);
+
+  report.manifestPath = dataDir_ + "/cull-manifest.json";
+  report.selectedTxt = dataDir_ + "/selected.txt";
+  nlohmann::json errors = nlohmann::json::array();
+  for (const auto& e : report.errors) errors.push_back({{"path", e.path}, {"error", e.error}});
+  const nlohmann::json manifest{{"session_id", id_},
+                                {"name", name_},
+                                {"folder_path", folder_},
+                                {"handed_off_at", at},
+                                {"write_xmp", options.writeXmp},
+                                {"include_rating_1", options.includeRating1},
+                                {"selected", report.selected},
+                                {"rejected", report.rejected},
+                                {"xmp_files", report.xmpFiles},
+                                {"backups", report.backups},
+                                {"backup_folder", report.backups > 0 ? backupDir : ""},
+                                {"photos", std::move(listed)},
+                                {"errors", std::move(errors)}};
+  std::string error;
+  if (!replaceFile(report.manifestPath, manifest.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+                   0644, error)) {
+    fail(report.manifestPath, error);
+  }
+  if (!replaceFile(report.selectedTxt, selectedText, 0644, error)) fail(report.selectedTxt, error);
+  return report;
+}
+
+}  // namespace orvane
