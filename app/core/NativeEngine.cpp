@@ -7,6 +7,9 @@
 #include "core/Paths.h"
 #include "core/PollUntil.h"
 #include "core/ServiceHttp.h"
+#include "core/ServiceIdentity.h"
+#include "core/ServiceOrigin.h"
+#include "platform/ListeningSockets.h"
 #include "platform/FileManager.h"
 
 #include <QCoreApplication>
@@ -14,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QTcpServer>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -98,12 +102,29 @@ void NativeEngine::start() {
 
 QCoro::Task<> NativeEngine::boot(quint64 generation) {
   QPointer<NativeEngine> self(this);
-  const bool answered = co_await probeServer();
+  const ListeningSockets& sockets = options_.sockets ? *options_.sockets : ListeningSockets::system();
+  verifiedUrl_.clear();
+  ServiceOrigin::distrust(options_.baseUrl);
+  const ServiceIdentity::Verdict verdict = co_await ServiceIdentity::check(options_.baseUrl, sockets);
   if (!self || generation != bootGeneration_) co_return;
-  if (answered) {
-    ownsServer_ = false;  // adopted: used, never stopped
-    co_await becomeReady();
-    co_return;
+  if (verdict == ServiceIdentity::Verdict::ours) {
+    verifiedUrl_ = options_.baseUrl;
+    ServiceOrigin::trust(options_.baseUrl);
+    const bool answered = co_await probeServer();
+    if (!self || generation != bootGeneration_) co_return;
+    if (answered) {
+      ownsServer_ = false;  // adopted: used, never stopped
+      co_await becomeReady();
+      co_return;
+    }
+  } else if (verdict == ServiceIdentity::Verdict::stranger) {
+    // Whatever holds the port gets nothing of ours, the token least of all.
+    const QUrl taken = options_.baseUrl;
+    moveToFreePort();
+    appendToLog(QStringLiteral("orvane: %1 is held by a program that is not this user's orvane-core; not adopted, "
+                               "starting our own service on port %2")
+                    .arg(taken.authority())
+                    .arg(options_.baseUrl.port()));
   }
   if (!launchServerProcess()) co_return;
 
@@ -138,9 +159,34 @@ QCoro::Task<> NativeEngine::becomeReady() {
 }
 
 QCoro::Task<bool> NativeEngine::probeServer() {
+  if (verifiedUrl_ != options_.baseUrl) {
+    QPointer<NativeEngine> self(this);
+    const QUrl base = options_.baseUrl;
+    const ServiceIdentity::Verdict verdict =
+        co_await ServiceIdentity::check(base, options_.sockets ? *options_.sockets : ListeningSockets::system());
+    if (!self || verdict != ServiceIdentity::Verdict::ours || base != options_.baseUrl) co_return false;
+    verifiedUrl_ = base;
+    ServiceOrigin::trust(base);
+  }
   const HttpReply reply = co_await ServiceHttp::get(ServiceHttp::endpoint(options_.baseUrl, QStringLiteral("api/gallery/progress")),
                                                     kProbeTimeout);
   co_return reply.status == 200;
+}
+
+void NativeEngine::moveToFreePort() {
+  QTcpServer probe;
+  if (!probe.listen(QHostAddress::LocalHost, 0)) return;
+  QUrl moved = options_.baseUrl;
+  moved.setPort(probe.serverPort());
+  probe.close();
+  ServiceOrigin::moveService(options_.baseUrl, moved);
+  options_.baseUrl = moved;
+}
+
+void NativeEngine::appendToLog(const QString& line) {
+  qWarning().noquote() << line;
+  QFile log(options_.logFile);
+  if (log.open(QIODevice::Append)) log.write(line.toUtf8() + '\n');
 }
 
 bool NativeEngine::launchServerProcess() {
@@ -282,6 +328,9 @@ QCoro::Task<> NativeEngine::statsPollingLoop(quint64 pollGeneration) {
                        refusedPolls = statsRefused_ && serverReady_ && !ownsServer_ ? refusedPolls + 1 : 0;
                        if (refusedPolls < kAdoptedGonePolls) co_return false;
                        ++statsGeneration_;
+                       // Whatever answers on the port next proves itself again.
+                       ServiceOrigin::distrust(options_.baseUrl);
+                       verifiedUrl_.clear();
                        setServerReady(false);
                        setPhase(Phase::failed(kAdoptedGone));
                        co_return true;

@@ -13,8 +13,11 @@
 
 #include <qcoro/qcorotask.h>
 
-// Makes the local core service available: adopts one that already answers on the loopback
-// port, or launches orvane-core as a child, supervises it and stops it at quit. Once the
+class ListeningSockets;
+
+// Makes the local core service available: adopts this user's own service when it already
+// answers on the loopback port (proved before the token goes there), or launches orvane-core
+// as a child (on another port when a stranger holds ours), supervises it and stops it at quit. Once the
 // service is ready it keeps the library totals fresh and starts scans.
 class NativeEngine : public QObject {
   Q_OBJECT
@@ -50,6 +53,8 @@ class NativeEngine : public QObject {
     QString resourcesDir;  // holds the service executable; empty when there is none
     QString logFile;       // the service log, appended by every launch
     Clock* clock = nullptr;
+    // Who owns the listening sockets; the kernel's tables when null.
+    const ListeningSockets* sockets = nullptr;
   };
 
   static NativeEngine& shared();
@@ -105,6 +110,9 @@ class NativeEngine : public QObject {
  private:
   QCoro::Task<> boot(quint64 generation);
   QCoro::Task<bool> probeServer();
+  // Points the engine at a free loopback port, for a child of our own.
+  void moveToFreePort();
+  void appendToLog(const QString& line);
   bool launchServerProcess();
   void childFinished(quint64 launchId, int exitStatus);
   QCoro::Task<> becomeReady();
@@ -130,6 +138,7 @@ class NativeEngine : public QObject {
   quint64 serverLaunchId_ = 0;
   quint64 launchCounter_ = 0;
   bool ownsServer_ = false;
+  QUrl verifiedUrl_;  // where this user's service proved itself during this boot
   bool started_ = false;
   quint64 bootGeneration_ = 0;
   quint64 statsGeneration_ = 0;

@@ -136,6 +136,7 @@ void ServiceHttp::postEmptyDetached(const QUrl& url, Timeout timeout) {
 
 QCoro::Task<HttpReply> ServiceHttp::send(QUrl url, QByteArray verb, QByteArray body, QByteArray contentType,
                                          Timeout timeout, CachePolicy cache, std::optional<Timeout> whole) {
+  url = ServiceOrigin::resolved(std::move(url));
   QNetworkRequest request(url);
   if (ServiceOrigin::carriesToken(url)) request.setRawHeader(kTokenHeader, accessToken());
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,

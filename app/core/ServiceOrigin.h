@@ -6,7 +6,18 @@
 class ServiceOrigin {
  public:
   // Whether a request to url carries the access token: only plain HTTP to this machine's
-  // loopback, where the service listens, never any other address a caller hands in (a
-  // thumbnail's address, a link).
+  // loopback, on a port where this user's own service proved itself (trust), never any
+  // other address a caller hands in (a thumbnail's address, a link) nor whatever else
+  // answers on the port.
   static bool carriesToken(const QUrl& url);
+
+  // The service on base's port has proved it holds the token; distrust takes that back.
+  static void trust(const QUrl& base);
+  static void distrust(const QUrl& base);
+
+  // The service moved from `from` to `to` (the port was held by a stranger): requests
+  // addressed to the old port go to the new one.
+  static void moveService(const QUrl& from, const QUrl& to);
+  // url, addressed where the service answers now.
+  static QUrl resolved(QUrl url);
 };

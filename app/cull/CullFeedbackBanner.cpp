@@ -77,5 +77,7 @@ void CullFeedbackBanner::paintEvent(QPaintEvent*) {
   SymbolRegistry::paint(p, icon, symbol(feedback_.kind), tint);
   p.setFont(textFont());
   p.setPen(DS::System::label.current());
-  p.drawText(textRect(r), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, feedback_.text);
+  // The text gets the whole width it was measured for: the half-pixel inset of the outline
+  // would make a one-line text wrap after "：" and push the file name out of the banner.
+  p.drawText(textRect(QRectF(rect())), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, feedback_.text);
 }

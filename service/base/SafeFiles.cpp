@@ -54,6 +54,10 @@ bool readWholeFile(const std::string& path, std::string& out, std::string& error
 
 bool writeNewFile(const std::string& path, const std::string& bytes, mode_t mode, bool sync, std::string& error) {
   ::unlink(path.c_str());
+  return createFile(path, bytes, mode, sync, error);
+}
+
+bool createFile(const std::string& path, const std::string& bytes, mode_t mode, bool sync, std::string& error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
   if (fd < 0) {
     error = errnoText(errno);

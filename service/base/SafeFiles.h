@@ -15,6 +15,8 @@ bool readWholeFile(const std::string& path, std::string& out, std::string& error
 // Writes a new file whole (a stale one of the same name is replaced); with `sync` it is on
 // disk when this returns.
 bool writeNewFile(const std::string& path, const std::string& bytes, mode_t mode, bool sync, std::string& error);
+// Creates a file that must not exist yet (a backup): an existing one is never replaced.
+bool createFile(const std::string& path, const std::string& bytes, mode_t mode, bool sync, std::string& error);
 // Makes a folder's entries durable; with wholeFileSystem, first everything written on its file
 // system (one call for many unsynced files).
 void syncFolderEntries(const std::string& folder, bool wholeFileSystem);

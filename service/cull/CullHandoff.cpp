@@ -52,19 +52,31 @@ bool readFile(const std::string& path, std::string& out, std::string& error) {
 CullHandoff::CullHandoff(std::string sessionId, std::string sessionName, std::string folder, std::string dataDir)
     : id_(std::move(sessionId)), name_(std::move(sessionName)), folder_(std::move(folder)), dataDir_(std::move(dataDir)) {}
 
-bool CullHandoff::kept(const CullDecisionValue& d, bool includeRating1) {
-  if (d.flag == "reject") return false;
-  return d.flag == "pick" || d.rating >= (includeRating1 ? 1 : 2);
+bool CullHandoff::kept(const CullDecisionValue& d) { return d.flag == "pick"; }
+
+CullHandoff::Written CullHandoff::written(const CullDecisionValue& d, bool includeRating1) {
+  Written w;
+  if (d.flag == "reject") {
+    w.rating = -1;
+    w.label = "Red";  // the sheet promises rejects a red label
+    return w;
+  }
+  if (d.rating >= (includeRating1 ? 1 : 2)) w.rating = static_cast<int>(d.rating);
+  if (const auto label = kLabels.find(d.color); label != kLabels.end()) w.label = label->second;
+  return w;
 }
 
-std::vector<std::string> CullHandoff::existingSidecars(const CullSessions::PhotoRow& photo) {
+std::vector<std::string> CullHandoff::existingSidecars(const CullSessions::PhotoRow& photo, bool sharedStem) {
   std::vector<std::string> found;
-  const std::string stem = withoutExtension(photo.path);
-  std::vector<std::string> candidates{stem + ".xmp", stem + ".XMP", photo.path + ".xmp"};
-  if (!photo.rawPath.empty()) {
-    candidates.push_back(withoutExtension(photo.rawPath) + ".xmp");
-    candidates.push_back(withoutExtension(photo.rawPath) + ".XMP");
-    candidates.push_back(photo.rawPath + ".xmp");
+  std::vector<std::string> candidates;
+  // A stem shared with another photo names no sidecar of this one alone.
+  for (const std::string& file : {photo.path, photo.rawPath}) {
+    if (file.empty()) continue;
+    if (!sharedStem) {
+      candidates.push_back(withoutExtension(file) + ".xmp");
+      candidates.push_back(withoutExtension(file) + ".XMP");
+    }
+    candidates.push_back(file + ".xmp");
   }
   std::set<std::string> seen;
   for (const auto& c : candidates) {
@@ -73,21 +85,19 @@ std::vector<std::string> CullHandoff::existingSidecars(const CullSessions::Photo
   return found;
 }
 
-std::string CullHandoff::newSidecar(const CullSessions::PhotoRow& photo) { return withoutExtension(photo.path) + ".xmp"; }
+std::string CullHandoff::newSidecar(const CullSessions::PhotoRow& photo, bool sharedStem) {
+  const bool raw = photo.isRaw || !photo.rawPath.empty();
+  return raw && !sharedStem ? withoutExtension(photo.path) + ".xmp" : photo.path + ".xmp";
+}
 
-std::string CullHandoff::updatedPacket(const std::string& packet, const CullDecisionValue& decision) {
+std::string CullHandoff::updatedPacket(const std::string& packet, const Written& written) {
   MediaProbe::initializeLibraries();
   Exiv2::XmpData xmp;
   if (!packet.empty() && Exiv2::XmpParser::decode(xmp, packet) != 0) {
     throw std::runtime_error("旁车文件无法读取，未改动。");
   }
-  xmp["Xmp.xmp.Rating"] = std::to_string(decision.flag == "reject" ? -1 : decision.rating);
-  const auto label = kLabels.find(decision.color);
-  if (label != kLabels.end()) {
-    xmp["Xmp.xmp.Label"] = label->second;
-  } else if (auto old = xmp.findKey(Exiv2::XmpKey("Xmp.xmp.Label")); old != xmp.end()) {
-    xmp.erase(old);
-  }
+  if (written.rating) xmp["Xmp.xmp.Rating"] = std::to_string(*written.rating);
+  if (written.label) xmp["Xmp.xmp.Label"] = *written.label;
   return encodeSidecarPacket(xmp);
 }
 
@@ -100,8 +110,31 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
   for (char& c : stamp) {
     if (c == ':') c = '-';
   }
-  const std::string backupDir = dataDir_ + "/backups/" + stamp;
+  // Each hand-off backs up into a folder of its own, made when the first backup is due; a
+  // second hand-off in the same second gets the next free name.
+  std::string backupDir;
+  const auto reserveBackupDir = [&]() -> bool {
+    if (!backupDir.empty()) return true;
+    std::filesystem::create_directories(dataDir_ + "/backups", ec);
+    for (int n = 1; n < 1000; ++n) {
+      const std::string candidate = dataDir_ + "/backups/" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+      if (::mkdir(candidate.c_str(), 0755) == 0) {
+        backupDir = candidate;
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
+  };
   const PathGuard inFolder({folder_});
+
+  // Stems of every photo's files, to tell a sidecar name two photos would share.
+  std::map<std::string, int> stemUse;
+  for (const auto& photo : photos) {
+    std::set<std::string> own{withoutExtension(photo.path)};
+    if (!photo.rawPath.empty()) own.insert(withoutExtension(photo.rawPath));
+    for (const auto& stem : own) ++stemUse[stem];
+  }
 
   // What each sidecar becomes, written first to its hidden twin.
   struct Pending {
@@ -117,8 +150,10 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
 
   for (const auto& photo : photos) {
     const CullDecisionValue& d = photo.decision;
-    const bool keep = kept(d, options.includeRating1);
-    const bool decided = d.flag != "none" || d.rating > 0 || !d.color.empty();
+    const bool keep = kept(d);
+    const Written write = written(d, options.includeRating1);
+    const bool sharedStem = stemUse[withoutExtension(photo.path)] > 1 ||
+                            (!photo.rawPath.empty() && stemUse[withoutExtension(photo.rawPath)] > 1);
     if (keep) {
       ++report.selected;
       selectedText += photo.path + "\n";
@@ -127,11 +162,11 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
     }
     if (d.flag == "reject") ++report.rejected;
     nlohmann::json sidecars = nlohmann::json::array();
-    if (options.writeXmp) {
-      std::vector<std::string> targets = existingSidecars(photo);
+    // A photo without a decision keeps whatever sidecar it has, byte for byte.
+    if (options.writeXmp && !write.empty()) {
+      std::vector<std::string> targets = existingSidecars(photo, sharedStem);
       const bool fresh = targets.empty();
-      // A photo without a decision keeps whatever sidecar it has; one is only made for a decision.
-      if (fresh && decided) targets.push_back(newSidecar(photo));
+      if (fresh) targets.push_back(newSidecar(photo, sharedStem));
       for (const auto& sidecar : targets) {
         if (!inFolder.realFileInside(sidecar)) {
           fail(photo.path, "旁车文件不在会话的文件夹中，未改动。");
@@ -145,7 +180,7 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
         }
         std::string updated;
         try {
-          updated = updatedPacket(packet, d);
+          updated = updatedPacket(packet, write);
         } catch (const std::exception& e) {
           fail(photo.path, e.what());
           continue;
@@ -153,9 +188,13 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
         if (!fresh) {
           const std::string relative =
               sidecar.rfind(folder_ + "/", 0) == 0 ? sidecar.substr(folder_.size() + 1) : lastPathComponent(sidecar);
+          if (!reserveBackupDir()) {
+            fail(photo.path, "旁车文件无法备份：备份文件夹无法创建。");
+            continue;
+          }
           const std::string backup = backupDir + "/" + relative;
           std::filesystem::create_directories(parentOf(backup), ec);
-          if (!writeNewFile(backup, packet, 0644, false, error)) {
+          if (!createFile(backup, packet, 0644, false, error)) {
             fail(photo.path, "旁车文件无法备份：" + error);
             continue;
           }
@@ -183,7 +222,7 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
   }
 
   // Everything on disk first, then each sidecar replaced in one step.
-  syncFolderEntries(backupDir, false);
+  if (!backupDir.empty()) syncFolderEntries(backupDir, false);
   for (const auto& dir : folders) syncFolderEntries(dir, true);
   for (const auto& p : pending) {
     if (::rename(p.temp.c_str(), p.sidecar.c_str()) == 0) {

@@ -4,20 +4,25 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
 namespace orvane {
 
 // Hands a session's decisions to a RAW editor: XMP sidecars beside the photos, a manifest
-// and a list of the kept files in the session's data folder.
+// and a list of the picked files in the session's data folder.
 //
-// Sidecars: a photo's rating goes to xmp:Rating (a rejected photo is -1, as Lightroom reads
-// it) and its colour to xmp:Label ("Red" … "Purple"; no colour removes the label). Every
-// sidecar a photo already has — "name.xmp" (Lightroom, Capture One) or "name.ext.xmp"
-// (darktable, digiKam), for the still or its RAW twin — is backed up into the data folder,
-// then updated with every other property kept; a photo without one gets a new "name.xmp",
-// one for a RAW + JPEG pair. Photos without a decision and without a sidecar get none. The
+// Sidecars hold only what the user decided in the session: a rating goes to xmp:Rating, a
+// reject is Rating -1 with the red label, a colour goes to xmp:Label ("Red" … "Purple").
+// Nothing else is touched: a photo without a decision keeps its sidecar byte for byte, and
+// a property the user did not set (no rating, no colour) keeps its old value. Every sidecar
+// a photo already has — "name.xmp" (Lightroom, Capture One) or "name.ext.xmp" (darktable,
+// digiKam), for the still or its RAW twin — is backed up into a folder of this hand-off's
+// own, then updated with every other property kept. A photo without one gets "name.xmp"
+// when it is a RAW or a RAW + JPEG pair, else "name.ext.xmp"; when a file of another photo
+// shares its stem, "name.xmp" would be both photos' and only "name.ext.xmp" is its own. The
 // originals are never opened for writing.
 //
 // Every sidecar is first written whole to a hidden file in its folder; once all are on disk
@@ -26,7 +31,13 @@ class CullHandoff {
  public:
   struct Options {
     bool writeXmp = true;
-    bool includeRating1 = true;  // one-star photos count as kept
+    bool includeRating1 = true;  // a one-star rating counts as a rating
+  };
+  // What a sidecar gets for a photo; nothing at all when both are empty.
+  struct Written {
+    std::optional<int> rating;
+    std::optional<std::string> label;
+    bool empty() const { return !rating && !label; }
   };
   struct Error {
     std::string path;
@@ -48,14 +59,16 @@ class CullHandoff {
 
   Report run(const std::vector<CullSessions::PhotoRow>& photos, const Options& options) const;
 
-  // Whether a photo counts as kept.
-  static bool kept(const CullDecisionValue& d, bool includeRating1);
-  // The sidecars a photo has now, and the one it gets when it has none.
-  static std::vector<std::string> existingSidecars(const CullSessions::PhotoRow& photo);
-  static std::string newSidecar(const CullSessions::PhotoRow& photo);
+  // Whether a photo counts as kept: picked, as the sheet's "保留" counts.
+  static bool kept(const CullDecisionValue& d);
+  static Written written(const CullDecisionValue& d, bool includeRating1);
+  // The sidecars a photo has now, and the one it gets when it has none; `sharedStem` says a
+  // file of another photo has the same name before its extension.
+  static std::vector<std::string> existingSidecars(const CullSessions::PhotoRow& photo, bool sharedStem);
+  static std::string newSidecar(const CullSessions::PhotoRow& photo, bool sharedStem);
   // An XMP packet (empty for a new sidecar) with the decision written into it. Throws
   // std::runtime_error when the packet cannot be read.
-  static std::string updatedPacket(const std::string& packet, const CullDecisionValue& decision);
+  static std::string updatedPacket(const std::string& packet, const Written& written);
 
  private:
   std::string id_;

@@ -2,7 +2,9 @@
 #include "history/HistoryRoutes.h"
 #include "http/HttpServer.h"
 #include "journal/Operations.h"
+#include "map/LocationEdits.h"
 #include "timeedit/TimeEdit.h"
+#include "trash/FreedesktopTrash.h"
 #include "trash/TrashBatch.h"
 
 #include <sys/stat.h>
@@ -22,7 +24,7 @@ const std::set<std::string> kKindWords{"all", "time_edit", "gps_edit", "trash", 
 
 // Entry words of a step the service is taking right now, shown as such.
 std::string shownStatus(const std::string& status) {
-  if (status == "pending" || status == "moving" || status == "restoring") return "writing";
+  if (status == "pending" || status == "moving" || status == "restoring" || status == "copying") return "writing";
   return status;
 }
 
@@ -122,7 +124,8 @@ constexpr std::array kKinds{
     KindText{"time_edit", "批量修改拍摄时间",
              "只还原修改后未再被改动的文件（标签、旁车文件与文件时间）；其他程序改过的文件跳过，不会覆盖。",
              TimeEdit::undo},
-    KindText{"gps_edit", "GPS 补全", "", nullptr},
+    KindText{"gps_edit", "GPS 补全",
+             "只还原补全后未再改动位置的照片；之后在别处改过位置的照片跳过，不会覆盖。", LocationEdits::undo},
     KindText{"legacy_time_edit", "旧版改时间任务", "旧版记录只供查阅，不能撤销。", nullptr},
 };
 
@@ -131,6 +134,24 @@ const KindText* kindText(const std::string& kind) {
     if (kind == k.kind) return &k;
   }
   return nullptr;
+}
+
+// Whether anything of an operation is still there to undo: a Trash batch whose files left
+// the Trash for good, or a merge whose copies are all gone, has nothing left.
+bool somethingLeftToUndo(Connection& db, const std::string& opId, const std::string& kind) {
+  if (kind != "trash" && kind != "folder_merge") return true;
+  auto st = db.prepare(
+      "SELECT file_path, trash_path, info_path FROM operation_entries "
+      "WHERE op_id = ? AND status IN ('restorable', 'copied', 'undo_conflict')");
+  st.bind(1, opId);
+  const FreedesktopTrash trash;
+  while (st.step()) {
+    struct stat info {};
+    if (kind == "trash" ? trash.holds({st.text(0), st.text(1), st.text(2)}) : ::lstat(st.text(0).c_str(), &info) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Undos run one at a time: each must see the operation as the last one left it.
@@ -160,7 +181,8 @@ void sendSummaries(httplib::Response& res, Connection& db, const std::string& ki
     const std::string opKind = st.text(1);
     const std::string status = st.text(2);
     const KindText* text = kindText(opKind);
-    const bool canUndo = text && text->undo && status != "running" && st.int64(11) > 0;
+    const bool canUndo = text && text->undo && status != "running" && status != "uncertain" && st.int64(11) > 0 &&
+                         somethingLeftToUndo(db, st.text(0), opKind);
     operations.push_back({{"op_id", st.text(0)},
                           {"kind", opKind},
                           {"title", text ? text->title : opKind},
@@ -250,13 +272,30 @@ void installHistoryRoutes(httplib::Server& server, ServiceContext& context) {
                                   {"conflict_count", 0},
                                   {"message", "该记录已完成撤销"}});
     }
-    if (outcome.restored.empty() && outcome.conflicts.empty() && outcome.failures.empty()) {
-      return http::sendError(res, 409, "这次操作没有可以撤销的文件。");
-    }
     nlohmann::json conflicts = nlohmann::json::array();
     for (const auto& c : outcome.conflicts) conflicts.push_back({{"path", c.path}, {"reason", c.reason}});
     nlohmann::json failures = nlohmann::json::array();
     for (const auto& f : outcome.failures) failures.push_back({{"path", f.path}, {"error", f.reason}});
+    // Nothing put back is no success: 409 with the reason the first file gave.
+    if (outcome.restored.empty()) {
+      std::string reason = "这次操作没有可以撤销的文件。";
+      const std::string first = !outcome.conflicts.empty() ? outcome.conflicts.front().path
+                                : !outcome.failures.empty() ? outcome.failures.front().path : "";
+      for (const auto& entry : op->entries) {
+        if (!first.empty() && (entry.indexPath == first || entry.filePath == first) && !entry.error.empty()) {
+          reason = "没有文件被撤销：" + entry.error;
+          break;
+        }
+      }
+      const std::size_t refused = outcome.conflicts.size() + outcome.failures.size();
+      if (refused > 1) reason += "（共 " + std::to_string(refused) + " 个文件未能撤销）";
+      return http::sendJson(res, {{"detail", reason},
+                                  {"op_id", op->opId},
+                                  {"conflicts", std::move(conflicts)},
+                                  {"failures", std::move(failures)},
+                                  {"status", op->status}},
+                            409);
+    }
     std::cout << "orvane-core: undo of " << op->opId << ": " << outcome.restored.size() << " restored, "
               << outcome.conflicts.size() << " refused, " << outcome.failures.size() << " failed" << std::endl;
     http::sendJson(res, {{"op_id", op->opId},

@@ -1,9 +1,12 @@
 #include "http/AccessToken.h"
 
 #include <fcntl.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -74,6 +77,28 @@ bool AccessToken::matches(const std::string& expected, const std::string& given)
     diff |= static_cast<unsigned char>(expected[i] ^ given[i]);
   }
   return diff == 0;
+}
+
+std::string AccessToken::proof(const std::string& token, int port, const std::string& nonce) {
+  const std::string message = "orvane-core:" + std::to_string(port) + ":" + nonce;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!HMAC(EVP_sha256(), token.data(), static_cast<int>(token.size()), reinterpret_cast<const unsigned char*>(message.data()),
+            message.size(), digest, &length)) {
+    throw std::runtime_error("cannot compute the access proof");
+  }
+  static const char* digits = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += digits[digest[i] >> 4];
+    hex += digits[digest[i] & 15];
+  }
+  return hex;
+}
+
+bool AccessToken::isNonce(const std::string& nonce) {
+  if (nonce.size() < 32 || nonce.size() > 128) return false;
+  return std::all_of(nonce.begin(), nonce.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 }  // namespace orvane

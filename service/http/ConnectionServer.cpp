@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -22,6 +23,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 thread_local std::atomic<bool>* currentProven = nullptr;
+// The request head as it came off the wire, for the header values the parser trims.
+thread_local const std::string* currentHead = nullptr;
+constexpr std::size_t kMaxRecordedHead = 64 * 1024;
 
 // Waits until the socket can be read (or written); false on timeout, error or hang-up.
 bool waitFor(int sock, short events, std::chrono::milliseconds timeout) {
@@ -55,6 +59,12 @@ class DeadlineStream : public httplib::Stream {
   DeadlineStream(int sock, std::chrono::milliseconds writeTimeout) : sock_(sock), writeTimeout_(writeTimeout) {}
 
   void setReadDeadline(Clock::time_point deadline) { deadline_ = deadline; }
+  // Records the bytes of the next request head (request line and headers).
+  void recordHead() {
+    head_.clear();
+    recording_ = true;
+  }
+  const std::string& head() const { return head_; }
   bool hasBuffered() const { return begin_ < end_; }
 
   bool is_readable() const override { return hasBuffered() || waitFor(sock_, POLLIN, remaining()); }
@@ -73,6 +83,10 @@ class DeadlineStream : public httplib::Stream {
     }
     const size_t n = std::min(size, end_ - begin_);
     std::copy_n(buffer_ + begin_, n, ptr);
+    if (recording_) {
+      head_.append(ptr, n);
+      if (head_.size() >= kMaxRecordedHead || (head_.size() >= 4 && head_.ends_with("\r\n\r\n"))) recording_ = false;
+    }
     begin_ += n;
     return static_cast<ssize_t>(n);
   }
@@ -109,6 +123,8 @@ class DeadlineStream : public httplib::Stream {
   char buffer_[4096];
   size_t begin_ = 0;
   size_t end_ = 0;
+  std::string head_;
+  bool recording_ = false;
 };
 
 // Starts a thread for a connection when none is free, up to a bound; beyond it connections
@@ -179,6 +195,29 @@ void ConnectionServer::markCurrentProven() {
   if (currentProven) currentProven->store(true);
 }
 
+std::optional<std::string> ConnectionServer::currentRawHeader(std::string_view name) {
+  if (!currentHead) return std::nullopt;
+  const std::string& head = *currentHead;
+  std::optional<std::string> found;
+  // Header lines start after the request line; the head ends with an empty line.
+  for (size_t line = head.find("\r\n"); line != std::string::npos && line + 2 < head.size();) {
+    const size_t start = line + 2;
+    const size_t end = head.find("\r\n", start);
+    if (end == std::string::npos || end == start) break;
+    const size_t colon = head.find(':', start);
+    if (colon != std::string::npos && colon < end && colon - start == name.size() &&
+        std::equal(name.begin(), name.end(), head.begin() + static_cast<std::ptrdiff_t>(start),
+                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); })) {
+      if (found) return std::string();  // twice: neither counts
+      size_t value = colon + 1;
+      while (value < end && (head[value] == ' ' || head[value] == '\t')) ++value;
+      found = head.substr(value, end - value);
+    }
+    line = end;
+  }
+  return found ? found : std::optional<std::string>(std::string());
+}
+
 void ConnectionServer::closeConnections() {
   const std::lock_guard lock(mutex_);
   for (auto& connection : connections_) ::shutdown(connection.socket, SHUT_RDWR);
@@ -229,6 +268,7 @@ bool ConnectionServer::process_and_close_socket(int sock) {
   ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   currentProven = &connection->proven;
   DeadlineStream stream(sock, std::chrono::seconds(write_timeout_sec_));
+  currentHead = &stream.head();
   const auto keepAlive = std::chrono::seconds(keep_alive_timeout_sec_);
   bool served = false;
   for (std::size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
@@ -236,11 +276,13 @@ bool ConnectionServer::process_and_close_socket(int sock) {
       break;
     }
     stream.setReadDeadline(Clock::now() + (connection->proven ? kRequestLimit : kFirstRequestLimit));
+    stream.recordHead();
     bool closed = false;
     served = process_request(stream, left == 1, closed, nullptr);
     if (!served || closed) break;
   }
   currentProven = nullptr;
+  currentHead = nullptr;
   {
     const std::lock_guard lock(mutex_);
     connections_.erase(connection);

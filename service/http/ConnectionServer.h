@@ -7,6 +7,9 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace orvane {
 
@@ -31,6 +34,10 @@ class ConnectionServer : public httplib::Server {
 
   // The connection of the request this thread handles has shown the token.
   static void markCurrentProven();
+  // The value of header `name` in the request this thread handles, exactly as sent (the
+  // parser drops trailing blanks): empty when absent or sent more than once; nothing when the
+  // request did not come through this server.
+  static std::optional<std::string> currentRawHeader(std::string_view name);
   // Closes every open connection (at stop, so their threads end at once).
   void closeConnections();
   std::size_t openConnections() const;

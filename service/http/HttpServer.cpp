@@ -36,6 +36,11 @@ void HttpServer::install() {
   server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     return admit(req, res) ? httplib::Server::HandlerResponse::Unhandled : httplib::Server::HandlerResponse::Handled;
   });
+  server_.Get(AccessToken::kProofPath, [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string nonce = req.get_param_value("nonce");
+    if (req.method != "GET" || !AccessToken::isNonce(nonce)) return http::sendError(res, 400, "nonce must be 32 to 128 lower-case hex digits");
+    http::sendJson(res, {{"service", "orvane-core"}, {"proof", AccessToken::proof(token_, port_, nonce)}});
+  });
   server_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
     std::string detail = "internal error";
     try {
@@ -69,7 +74,11 @@ bool HttpServer::admit(const httplib::Request& req, httplib::Response& res) cons
     http::sendError(res, 403, "unexpected Host header");
     return false;
   }
-  if (!AccessToken::matches(token_, req.get_header_value(AccessToken::kHeader))) {
+  // The one route served without the token: the proof that this service holds it.
+  if (req.path == AccessToken::kProofPath) return true;
+  // The token as sent: the parser's trimming would let "token " pass for the token.
+  const std::optional<std::string> raw = ConnectionServer::currentRawHeader(AccessToken::kHeader);
+  if (!AccessToken::matches(token_, raw ? *raw : req.get_header_value(AccessToken::kHeader))) {
     http::sendError(res, 401, "missing or wrong access token");
     return false;
   }

@@ -36,30 +36,30 @@ void Operations::record(Connection& db, const Operation& op) {
       .bind(4, op.createdAt)
       .bind(5, op.finishedAt)
       .run();
-  auto insert = db.prepare(
-      "INSERT INTO operation_entries (op_id, seq, file_path, index_path, trash_path, info_path, status, error, "
-      "write_mode, source_path, changed_tags, size, mtime_ns, ctime_ns, before_values) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  for (size_t i = 0; i < op.entries.size(); ++i) {
-    const OperationEntry& e = op.entries[i];
-    insert.reset();
-    insert.bind(1, op.opId)
-        .bind(2, static_cast<std::int64_t>(i))
-        .bind(3, e.filePath)
-        .bind(4, e.indexPath)
-        .bind(5, e.trashPath)
-        .bind(6, e.infoPath)
-        .bind(7, e.status)
-        .bind(8, e.error)
-        .bind(9, e.writeMode)
-        .bind(10, e.sourcePath)
-        .bind(11, e.changedTags)
-        .bind(12, e.size)
-        .bind(13, e.mtimeNs)
-        .bind(14, e.ctimeNs)
-        .bind(15, e.beforeValues)
-        .run();
-  }
+  for (size_t i = 0; i < op.entries.size(); ++i) addEntry(db, op.opId, i, op.entries[i]);
+}
+
+void Operations::addEntry(Connection& db, const std::string& opId, std::size_t seq, const OperationEntry& e) {
+  db.prepare(
+        "INSERT INTO operation_entries (op_id, seq, file_path, index_path, trash_path, info_path, status, error, "
+        "write_mode, source_path, changed_tags, size, mtime_ns, ctime_ns, before_values) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+      .bind(1, opId)
+      .bind(2, static_cast<std::int64_t>(seq))
+      .bind(3, e.filePath)
+      .bind(4, e.indexPath)
+      .bind(5, e.trashPath)
+      .bind(6, e.infoPath)
+      .bind(7, e.status)
+      .bind(8, e.error)
+      .bind(9, e.writeMode)
+      .bind(10, e.sourcePath)
+      .bind(11, e.changedTags)
+      .bind(12, e.size)
+      .bind(13, e.mtimeNs)
+      .bind(14, e.ctimeNs)
+      .bind(15, e.beforeValues)
+      .run();
 }
 
 void Operations::update(Connection& db, const Operation& op) {
@@ -80,18 +80,20 @@ void Operations::update(Connection& db, const Operation& op) {
 }
 
 void Operations::updateEntry(Connection& db, const std::string& opId, std::size_t seq, const OperationEntry& e) {
-  db.prepare("UPDATE operation_entries SET file_path = ?, trash_path = ?, info_path = ?, status = ?, error = ?, "
-             "size = ?, mtime_ns = ?, ctime_ns = ? WHERE op_id = ? AND seq = ?")
+  db.prepare("UPDATE operation_entries SET file_path = ?, index_path = ?, trash_path = ?, info_path = ?, status = ?, "
+             "error = ?, size = ?, mtime_ns = ?, ctime_ns = ?, before_values = ? WHERE op_id = ? AND seq = ?")
       .bind(1, e.filePath)
-      .bind(2, e.trashPath)
-      .bind(3, e.infoPath)
-      .bind(4, e.status)
-      .bind(5, e.error)
-      .bind(6, e.size)
-      .bind(7, e.mtimeNs)
-      .bind(8, e.ctimeNs)
-      .bind(9, opId)
-      .bind(10, static_cast<std::int64_t>(seq))
+      .bind(2, e.indexPath)
+      .bind(3, e.trashPath)
+      .bind(4, e.infoPath)
+      .bind(5, e.status)
+      .bind(6, e.error)
+      .bind(7, e.size)
+      .bind(8, e.mtimeNs)
+      .bind(9, e.ctimeNs)
+      .bind(10, e.beforeValues)
+      .bind(11, opId)
+      .bind(12, static_cast<std::int64_t>(seq))
       .run();
 }
 

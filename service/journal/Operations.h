@@ -52,9 +52,11 @@ class Operations {
 
   // Call inside a write transaction.
   static void record(Connection& db, const Operation& op);
+  // Adds one entry to an operation on record (a copy as it lands); seq is its place.
+  static void addEntry(Connection& db, const std::string& opId, std::size_t seq, const OperationEntry& entry);
   // Writes back the statuses and errors of the operation and its entries.
   static void update(Connection& db, const Operation& op);
-  // Writes back one entry whole (its paths, status and error).
+  // Writes back one entry whole (its paths, status, error, stamp and before values).
   static void updateEntry(Connection& db, const std::string& opId, std::size_t seq, const OperationEntry& entry);
   // The operations of a kind that were still running when the service stopped.
   static std::vector<std::string> unfinished(Connection& db, const std::string& kind);

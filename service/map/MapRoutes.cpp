@@ -2,6 +2,7 @@
 #include "http/HttpServer.h"
 #include "http/RequestBody.h"
 #include "index/Revision.h"
+#include "map/LocationEdits.h"
 #include "map/MapArchive.h"
 #include "map/MapIndex.h"
 #include "map/MapReadings.h"
@@ -296,14 +297,25 @@ nlohmann::json importLibraryLocations(Database& database, const std::vector<Libr
   std::int64_t updated = 0;
   if (!updates.empty()) {
     database.write([&](Connection& db) {
-      auto locate = db.prepare(std::string("UPDATE files AS f SET latitude = ?, longitude = ? WHERE f.path = ? AND NOT ") +
-                               map::kLocated);
+      updated = 0;
+      // Like every write, on record in the history (and undoable there) in the same step.
+      Operation record{Operations::newId("gps"), "gps_edit", "done", Operations::now(), Operations::now(), {}};
+      auto old = db.prepare(std::string("SELECT f.latitude, f.longitude FROM files AS f WHERE f.path = ? AND NOT ") +
+                            map::kLocated);
+      auto locate = db.prepare("UPDATE files SET latitude = ?, longitude = ? WHERE path = ?");
       for (const auto& [path, point] : updates) {
+        old.reset();
+        old.bind(1, path);
+        if (!old.step()) continue;
+        record.entries.push_back(LocationEdits::entry(path, old.optReal(0), old.optReal(1), point->latitude, point->longitude));
         locate.reset();
         locate.bind(1, point->latitude).bind(2, point->longitude).bind(3, path).run();
         updated += db.changes();
       }
-      if (updated > 0) Revision::bump(db, {"gps", "gallery"});
+      if (updated > 0) {
+        Operations::record(db, record);
+        Revision::bump(db, {"gps", "gallery"});
+      }
     });
   }
   const map::MapCounts counts = map::countMap(database.reader());

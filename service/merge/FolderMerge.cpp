@@ -421,7 +421,7 @@ void FolderMerge::removeLeftovers(const std::string& folder) {
 }
 
 FolderMerge::Copy FolderMerge::copyVerified(const MergeFile& file, const std::string& folder, std::string& placed,
-                                            std::string& error) {
+                                            std::string& error, const Placing& placing) {
   Fd source(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   struct stat st {};
   if (!source.ok() || ::fstat(source.get(), &st) != 0) {
@@ -478,6 +478,7 @@ FolderMerge::Copy FolderMerge::copyVerified(const MergeFile& file, const std::st
   const std::string name = lastPathComponent(file.path);
   for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
     const std::string candidate = joinPath(folder, candidateName(name, attempt));
+    if (placing) placing(candidate, temp);
     const int err = linkNoReplace(temp, candidate);
     if (err == 0) {
       syncFolder(folder);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,9 +63,11 @@ class FolderMerge {
   // file has that name: written to a hidden temporary file, synced, read back and compared by
   // digest with what was read from the source, and only then renamed into place, never over
   // an existing file. A source that differs from `stamp` is refused. On Copied `placed` names
-  // the new file; on AlreadyThere the identical file that stood under the name.
+  // the new file; on AlreadyThere the identical file that stood under the name. `placing`, when
+  // given, hears each name right before the verified temporary is renamed to it.
+  using Placing = std::function<void(const std::string& name, const std::string& temp)>;
   static Copy copyVerified(const MergeFile& file, const std::string& folder, std::string& placed,
-                           std::string& error);
+                           std::string& error, const Placing& placing = {});
 
   // The hidden name prefix of copies in progress; leftovers of a killed merge are removed.
   static constexpr const char* kTempPrefix = ".orvane-merge-";

@@ -1,4 +1,5 @@
 #include "base/PathText.h"
+#include "base/SafeFiles.h"
 #include "http/HttpServer.h"
 #include "http/RequestBody.h"
 #include "index/Indexer.h"
@@ -11,9 +12,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <iostream>
 #include <mutex>
-#include <thread>
 #include <set>
+#include <thread>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvane {
 
@@ -74,6 +79,81 @@ std::optional<std::string> sourceStillCovered(Connection& db, const MergePlan& p
   return std::nullopt;
 }
 
+std::string journalPath(const ServiceContext& context, const std::string& opId) {
+  return context.dataDir + "/merges/" + opId + ".json";
+}
+
+void writeJournal(const ServiceContext& context, const std::string& opId, const std::string& target,
+                  const std::string& source) {
+  std::error_code ec;
+  std::filesystem::create_directories(context.dataDir + "/merges", ec);
+  std::string error;
+  replaceFile(journalPath(context, opId), nlohmann::json{{"target", target}, {"source", source}}.dump(), 0600, error);
+}
+
+void removeJournal(const ServiceContext& context, const std::string& opId) {
+  ::unlink(journalPath(context, opId).c_str());
+}
+
+// A merge the service's end cut short: its hidden temporaries go, the copies on record stay
+// counted and undoable, and those still in place are indexed.
+void recoverMerges(ServiceContext& context) {
+  const auto ids = Operations::unfinished(context.db.reader(), "folder_merge");
+  if (ids.empty()) return;
+  std::vector<std::string> copies;
+  for (const auto& id : ids) {
+    auto op = Operations::find(context.db.reader(), id);
+    if (!op) continue;
+    std::set<std::string> folders;
+    std::string text;
+    std::string error;
+    if (readWholeFile(journalPath(context, id), text, error, 1 << 20)) {
+      const auto journal = nlohmann::json::parse(text, nullptr, false);
+      if (journal.is_object()) folders.insert(journal.value("target", ""));
+    }
+    // A copy caught taking its name: the rename is one step, so its temporary still there
+    // means the copy never landed, and gone means it stands under its name.
+    for (auto& entry : op->entries) {
+      folders.insert(parentOf(entry.filePath));
+      if (entry.status != "copying") continue;
+      const auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
+      const std::string temp = before.is_object() ? before.value("temp", "") : "";
+      struct stat st {};
+      if (!temp.empty() && ::lstat(temp.c_str(), &st) != 0 && ::lstat(entry.filePath.c_str(), &st) == 0) {
+        entry.status = "copied";
+        Operations::stamp(entry, entry.filePath);
+      } else {
+        entry.status = "failed";
+        entry.error = "合并被中断，这个文件未复制。";
+      }
+      entry.beforeValues.clear();
+    }
+    for (const auto& folder : folders) {
+      if (!folder.empty()) FolderMerge::removeLeftovers(folder);
+    }
+    for (const auto& entry : op->entries) {
+      if (entry.status == "copied" && Operations::unchangedSince(entry, entry.filePath)) copies.push_back(entry.filePath);
+    }
+    op->status = "stopped";
+    op->finishedAt = Operations::now();
+    context.db.write([&](Connection& db) {
+      for (std::size_t seq = 0; seq < op->entries.size(); ++seq) Operations::updateEntry(db, id, seq, op->entries[seq]);
+      Operations::update(db, *op);
+    });
+    removeJournal(context, id);
+    std::cout << "orvane-core: folder merge " << id << " was cut short; " << op->entries.size()
+              << " files on record, temporaries removed" << std::endl;
+  }
+  if (copies.empty()) return;
+  // Indexing the copies can take a while: a job, so the service answers meanwhile.
+  context.jobs.start(
+      "folder_merge_recovery", [&context, copies](Job& job) {
+        job.setTotal(static_cast<std::int64_t>(copies.size()));
+        Indexer(context.db, context.dataDir).indexPaths(copies);
+        job.finish("done");
+      });
+}
+
 void runMerge(Job& job, ServiceContext& context, const std::string& target, const std::string& source,
               bool trashAfter, bool protect) {
   job.setExtra("state", "running");
@@ -91,10 +171,24 @@ void runMerge(Job& job, ServiceContext& context, const std::string& target, cons
   std::int64_t failed = plan.unverified;
   std::string firstError = plan.unverified > 0 ? std::to_string(plan.unverified) + " 个文件无法读取核验" : "";
   std::vector<std::string> placed;
-  // The history's record of the merge: on record from the start, so a merge the service's end
-  // cuts short shows as uncertain; each copy with its original and its stamp.
+  // The history's record of the merge: on record from the start, and each verified copy on
+  // record as soon as it lands, with its original and its stamp, so a merge the service's
+  // end cuts short still counts and can undo every copy it made. The journal names the
+  // folders, for the clean-up at the next start.
   Operation record{Operations::newId("merge"), "folder_merge", "running", Operations::now(), "", {}};
+  writeJournal(context, record.opId, target, source);
   context.db.write([&](Connection& db) { Operations::record(db, record); });
+  // Each copy is on record before it takes its name ("copying", with its hidden temporary)
+  // and told as it ends, so whatever a kill leaves is settled from the disk at the next start.
+  const auto addEntry = [&](OperationEntry entry) {
+    const std::size_t seq = record.entries.size();
+    record.entries.push_back(entry);
+    context.db.write([&](Connection& db) { Operations::addEntry(db, record.opId, seq, entry); });
+    return seq;
+  };
+  const auto updateEntry = [&](std::size_t seq) {
+    context.db.write([&](Connection& db) { Operations::updateEntry(db, record.opId, seq, record.entries[seq]); });
+  };
   // Every target file that holds the bytes of a source file, as verified.
   std::vector<std::pair<std::string, FileStamp>> covered;
   for (const auto& file : plan.duplicates) covered.emplace_back(file.twin, *file.twinStamp);
@@ -110,25 +204,44 @@ void runMerge(Job& job, ServiceContext& context, const std::string& target, cons
       const MergeFile& file = plan.toCopy[i];
       std::string where;
       std::string error;
-      const auto outcome = FolderMerge::copyVerified(file, parentOf(joinPath(target, file.relative)), where, error);
+      std::optional<std::size_t> seq;
+      const auto placing = [&](const std::string& name, const std::string& temp) {
+        std::lock_guard lock(progress);
+        OperationEntry entry{name, name, "", "", "copying", "", "copy", file.path};
+        entry.beforeValues = nlohmann::json{{"temp", temp}}.dump();
+        if (seq) {
+          record.entries[*seq] = std::move(entry);
+          updateEntry(*seq);
+        } else {
+          seq = addEntry(std::move(entry));
+        }
+      };
+      const auto outcome =
+          FolderMerge::copyVerified(file, parentOf(joinPath(target, file.relative)), where, error, placing);
       const auto stamp = outcome == FolderMerge::Copy::Failed ? std::nullopt : FileStamp::of(where);
       std::lock_guard lock(progress);
       job.setMessage("正在复制并核验 " + file.relative);
+      OperationEntry entry{joinPath(target, file.relative), "", "", "", "failed", error, "copy", file.path};
       if (outcome == FolderMerge::Copy::Failed) {
         ++failed;
         if (firstError.empty()) firstError = file.relative + "：" + error;
-        record.entries.push_back({joinPath(target, file.relative), "", "", "", "failed", error, "copy", file.path});
       } else {
         if (stamp) covered.emplace_back(where, *stamp);
+        entry = {where, where, "", "", outcome == FolderMerge::Copy::Copied ? "copied" : "skipped", "", "copy", file.path};
         if (outcome == FolderMerge::Copy::Copied) {
           ++copied;
           placed.push_back(where);
-          OperationEntry entry{where, where, "", "", "copied", "", "copy", file.path};
           if (stamp) entry.size = stamp->size, entry.mtimeNs = stamp->mtimeNs, entry.ctimeNs = stamp->ctimeNs;
-          record.entries.push_back(std::move(entry));
         } else {
           ++skipped;
+          entry.error = "目标文件夹中已有相同的文件。";
         }
+      }
+      if (seq) {
+        record.entries[*seq] = std::move(entry);
+        updateEntry(*seq);
+      } else if (outcome != FolderMerge::Copy::AlreadyThere) {
+        addEntry(std::move(entry));
       }
       job.addProcessed();
       job.setExtra("copied_files", copied);
@@ -174,11 +287,8 @@ void runMerge(Job& job, ServiceContext& context, const std::string& target, cons
   job.setExtra("phase", "done");
   record.status = failed > 0 ? (copied > 0 ? "partial" : "failed") : (job.stopRequested() ? "stopped" : "done");
   record.finishedAt = Operations::now();
-  context.db.write([&](Connection& db) {
-    db.prepare("DELETE FROM operation_entries WHERE op_id = ?").bind(1, record.opId).run();
-    db.prepare("DELETE FROM operations WHERE op_id = ?").bind(1, record.opId).run();
-    Operations::record(db, record);
-  });
+  context.db.write([&](Connection& db) { Operations::update(db, record); });
+  removeJournal(context, record.opId);
   job.setExtra("op_id", record.opId);
   if (failed > 0) {
     job.setMessage("合并未全部完成：已补齐 " + std::to_string(copied) + " 张，" + std::to_string(failed) + " 个文件失败");
@@ -209,6 +319,8 @@ void runMerge(Job& job, ServiceContext& context, const std::string& target, cons
 }  // namespace
 
 void installFolderMergeRoutes(httplib::Server& server, ServiceContext& context) {
+  recoverMerges(context);
+
   // Pairs of folders that hold the same photos, by the content digests of the duplicate search.
   server.Get("/api/folders/backup-pairs", [&context](const httplib::Request& req, httplib::Response& res) {
     const long long limit = std::clamp(http::queryInt(req, "limit", kDefaultPairs), 1LL, kMaxPairs);

@@ -2,6 +2,9 @@
 #include "core/NativeFileWatcher.h"
 #include "core/NotificationHub.h"
 #include "core/Paths.h"
+#include "core/ServiceHttp.h"
+#include "core/ServiceOrigin.h"
+#include "platform/ListeningSockets.h"
 
 #include "CoreServiceProcess.h"
 #include "EventLoop.h"
@@ -14,11 +17,14 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using Kind = NativeEngine::Phase::Kind;
@@ -413,6 +419,101 @@ TEST_F(EngineTest, ScanTransportErrorText) {
   e.startScan("custom", "/p");
   ASSERT_TRUE(runUntil([&] { return e.scanMessage().has_value(); }, 20s));
   EXPECT_EQ(e.scanMessage(), QStringLiteral("扫描启动失败：请求超时。"));
+}
+
+namespace {
+
+// A listener table with one owner for every port.
+class FakeSockets : public ListeningSockets {
+ public:
+  explicit FakeSockets(uint owner) : owner_(owner) {}
+  QList<uint> ownersOf(quint16) const override { return {owner_}; }
+
+ private:
+  uint owner_;
+};
+
+// Something on the port that answers every request with 200 and keeps what it was sent.
+class AnswersEverything : public QTcpServer {
+ public:
+  AnswersEverything() {
+    listen(QHostAddress::LocalHost, 0);
+    connect(this, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          received += socket->readAll();
+          socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
+          socket->disconnectFromHost();
+        });
+      }
+    });
+  }
+  QByteArray received;
+};
+
+NativeEngine::Options realServiceOptions(const QUrl& baseUrl, const QString& logFolder) {
+  NativeEngine::Options options;
+  options.baseUrl = baseUrl;
+  options.resourcesDir = QFileInfo(CoreServiceProcess::binary()).absolutePath();
+  options.logFile = logFolder + "/OrvaneNative.log";
+  return options;
+}
+
+}  // namespace
+
+// Whatever holds the port is adopted only when it is this user's orvane-core: a listener that
+// answers 200 to anything, or one owned by another user, never receives the token, and the
+// engine starts its own service on another port and says so in the log.
+TEST(EngineWithRealService, AStrangerOnThePortGetsNoTokenAndOurOwnServiceStartsElsewhere) {
+  QTemporaryDir logs;
+  {
+    AnswersEverything stranger;
+    ASSERT_TRUE(stranger.isListening());
+    const QUrl strangerUrl(QStringLiteral("http://127.0.0.1:%1").arg(stranger.serverPort()));
+    NativeEngine e(realServiceOptions(strangerUrl, logs.path()));
+    e.start();
+    ASSERT_TRUE(runUntil([&] { return e.phase().isReady(); }, 30s)) << e.phase().message().toStdString();
+    EXPECT_TRUE(e.ownsServer());
+    EXPECT_NE(e.baseURL().port(), strangerUrl.port());
+    EXPECT_FALSE(stranger.received.toLower().contains("x-orvane-token")) << stranger.received.toStdString();
+    EXPECT_FALSE(stranger.received.contains(ServiceHttp::accessToken()));
+    // Requests addressed to the old port reach our own service, with the token.
+    const HttpReply moved = await(ServiceHttp::get(ServiceHttp::endpoint(strangerUrl, "api/gallery/progress"), 5s));
+    EXPECT_EQ(moved.status, 200);
+    EXPECT_FALSE(stranger.received.toLower().contains("x-orvane-token"));
+    e.shutdown();
+  }
+  QFile log(logs.path() + "/OrvaneNative.log");
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains("not adopted"));
+
+  // A listener that proves the token but whose socket another user owns is not adopted either.
+  FakeService other;
+  other.on("GET", "api/gallery/progress", {200, "{}"});
+  FakeSockets foreign(::getuid() + 1);
+  NativeEngine::Options options = realServiceOptions(other.baseUrl(), logs.path());
+  options.sockets = &foreign;
+  NativeEngine e(options);
+  e.start();
+  ASSERT_TRUE(runUntil([&] { return e.ownsServer() && e.serverProcessId() > 0; }, 10s));
+  EXPECT_NE(e.baseURL().port(), other.port());
+  for (const auto& request : other.requests()) EXPECT_FALSE(request.headers.contains("x-orvane-token")) << request.path.toStdString();
+  e.shutdown();
+}
+
+// This user's own service is adopted once it proved itself.
+TEST(EngineWithRealService, AdoptsTheUsersOwnService) {
+  CoreServiceProcess service;
+  ASSERT_TRUE(service.start()) << service.output().toStdString();
+  QTemporaryDir logs;
+  NativeEngine::Options options = realServiceOptions(service.baseUrl(), logs.path());
+  options.resourcesDir = logs.path() + "/nowhere";
+  NativeEngine e(options);
+  e.start();
+  ASSERT_TRUE(runUntil([&] { return e.phase().isReady(); }, 30s)) << e.phase().message().toStdString();
+  EXPECT_FALSE(e.ownsServer());
+  EXPECT_EQ(e.baseURL(), service.baseUrl());
+  EXPECT_TRUE(ServiceOrigin::carriesToken(ServiceHttp::endpoint(service.baseUrl(), "api/gallery")));
 }
 
 // The real service as the engine's own child: kill -9 turns into the exit message, retry recovers.

@@ -87,12 +87,15 @@ TEST(ServiceHttp, WholeRequestCapEndsASlowReply) {
   EXPECT_EQ(capped.errorText, "请求超时。");
 }
 
-// The token goes to the service's own loopback address only, never to a URL a caller hands in.
+// The token goes to the service's own loopback address only, never to a URL a caller hands in,
+// and only to a port where the service proved itself.
 TEST(ServiceHttp, TheAccessTokenGoesToTheLoopbackServiceOnly) {
+  for (int port : {8792, 18000, 9000}) ServiceOrigin::trust(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
   const std::vector<std::pair<const char*, bool>> cases{
       {"http://127.0.0.1:8792/api/gallery", true},
       {"http://localhost:18000/api/thumbnail?path=/a.jpg", true},
       {"http://[::1]:9000/", true},
+      {"http://127.0.0.1:8793/api/gallery", false},
       {"https://127.0.0.1:8792/", false},
       {"http://example.com/a.jpg", false},
       {"http://127.0.0.1.example.com/a.jpg", false},
@@ -101,6 +104,8 @@ TEST(ServiceHttp, TheAccessTokenGoesToTheLoopbackServiceOnly) {
       {"file:///tmp/a.jpg", false},
   };
   for (const auto& [url, carries] : cases) EXPECT_EQ(ServiceOrigin::carriesToken(QUrl(url)), carries) << url;
+  ServiceOrigin::distrust(QUrl("http://127.0.0.1:8792"));
+  EXPECT_FALSE(ServiceOrigin::carriesToken(QUrl("http://127.0.0.1:8792/api/gallery")));
 }
 
 }  // namespace

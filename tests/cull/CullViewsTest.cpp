@@ -490,3 +490,24 @@ TEST_F(CullViewsTest, PageRootSwitchesPagesConfirmsAndFloatsTheToast) {
 }
 
 }  // namespace
+
+// A decision toast shows the whole text on its line: the file name after "保留：" was wrapped
+// out of the banner.
+TEST(CullFeedbackBanner, ShowsTheWholeTextItWasSizedFor) {
+  for (const char* text : {"保留：DSC_0001.JPG", "淘汰：IMG_20240601_100000.HEIC", "3 星：a.jpg", "你好"}) {
+    CullFeedbackBanner banner;
+    banner.setFeedback({CullFeedback::Kind::info, QString::fromUtf8(text)});
+    const QSize size = banner.sizeFor(560);
+    banner.resize(size);
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    banner.render(&image);
+    int inkRight = -1;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (qGray(image.pixel(x, y)) < 100) inkRight = std::max(inkRight, x);
+      }
+    }
+    EXPECT_GE(inkRight, size.width() - 13 - 10) << text << ": the text ends before its measured width";
+  }
+}

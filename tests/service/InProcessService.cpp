@@ -5,6 +5,7 @@
 
 #include "core/Paths.h"
 #include "core/ServiceHttp.h"
+#include "core/ServiceOrigin.h"
 
 #include <QDir>
 
@@ -41,6 +42,8 @@ bool InProcessService::start() {
   });
   // A stop that came before the listening loop started would be lost and the join would hang.
   while (!server_.routes().is_running() && !listenEnded_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Our own service: the tests' clients send it the token without an engine's proof.
+  ServiceOrigin::trust(url(QString()));
   return !listenEnded_;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Paths.h"
 #include "core/ServiceHttp.h"
+#include "core/ServiceOrigin.h"
 
 #include "EventLoop.h"
 
@@ -66,7 +67,11 @@ std::optional<bool> CoreServiceProcess::startOnFreePort() {
     if (process_.peek(process_.bytesAvailable()).contains("orvane-core listening on")) {
       QTcpSocket socket;
       socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port_));
-      if (socket.waitForConnected(100)) return true;
+      if (socket.waitForConnected(100)) {
+        // Our own build's service: tests' clients send it the token without an engine's proof.
+        ServiceOrigin::trust(baseUrl());
+        return true;
+      }
     }
     if (process_.state() != QProcess::Running) {
       process_.waitForFinished(1000);

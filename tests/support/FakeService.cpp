@@ -1,7 +1,15 @@
 #include "FakeService.h"
 
+#include "core/Paths.h"
+#include "core/ServiceHttp.h"
+#include "core/ServiceIdentity.h"
+
 #include <httplib.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QUrlQuery>
 
 #include <stdexcept>
@@ -13,6 +21,15 @@ QString key(const QString& method, const QString& path) { return method + QLatin
 }  // namespace
 
 FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
+  // Like the service, it has a token to prove it holds.
+  if (!QFileInfo::exists(Paths::serviceTokenFile())) {
+    QDir().mkpath(QFileInfo(Paths::serviceTokenFile()).absolutePath());
+    QFile token(Paths::serviceTokenFile());
+    quint32 words[8];
+    QRandomGenerator::system()->fillRange(words);
+    if (token.open(QIODevice::WriteOnly)) token.write(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
+    token.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  }
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
     Request record;
     record.method = QString::fromStdString(req.method);
@@ -41,6 +58,10 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
         size_t& index = served_[it->first];
         reply = it->second[std::min(index, it->second.size() - 1)];
         ++index;
+      } else if (record.path == QLatin1String("api/service/proof")) {
+        // Unless scripted, the fake proves it holds the user's token, as the service does.
+        const QByteArray nonce = QUrlQuery(QString::fromLatin1(target.mid(q + 1))).queryItemValue("nonce").toLatin1();
+        reply = {200, R"({"service":"orvane-core","proof":")" + ServiceIdentity::proof(ServiceHttp::accessToken(), port_, nonce) + R"("})"};
       }
     }
     if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);

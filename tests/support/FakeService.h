@@ -20,7 +20,8 @@ class Server;
 }
 
 // A scriptable stand-in for the core service on a free loopback port: per method and path
-// a status, a body and a delay (or a sequence of them), and a record of every request.
+// a status, a body and a delay (or a sequence of them), and a record of every request. Unless
+// scripted, it answers the service's proof of identity for the user's token.
 class FakeService {
  public:
   struct Reply {

@@ -12,6 +12,7 @@
 #include "MediaFixtures.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -46,6 +47,11 @@ QImage texture(int width, int height, quint32 seed) {
     }
   }
   return image;
+}
+
+QByteArray read(const QString& file) {
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QImage blurred(const QImage& image, int factor) {
@@ -100,6 +106,11 @@ class CullActionRoutesTest : public ::testing::Test {
       }
     }
     return nullptr;
+  }
+  CullHandoffReport handoff() {
+    const HttpReply reply = post(sessionRoute("/handoff"), {{"write_xmp", true}, {"include_rating_1", true}});
+    EXPECT_EQ(reply.status, 200) << reply.body.constData();
+    return json::decode<CullHandoffReport>(reply.body).value_or(CullHandoffReport{});
   }
   QJsonObject decision(const QString& p, const QString& flag, int rating, const QString& color) {
     return {{"path", p}, {"flag", flag}, {"rating", rating}, {"color", color}};
@@ -320,7 +331,7 @@ TEST_F(CullActionRoutesTest, HandoffWritesSidecarsARawEditorReads) {
   const auto report = json::decode<CullHandoffReport>(reply.body);
   ASSERT_TRUE(report) << reply.body.constData();
   EXPECT_EQ(report->status, "handoff");
-  EXPECT_EQ(report->selected, 2);  // the pick and the one-star photo
+  EXPECT_EQ(report->selected, 1);  // the pick alone, as the sheet's "保留" counts
   EXPECT_EQ(report->rejected, 1);
   EXPECT_EQ(report->xmpFiles, 3);  // the darktable sidecar updated, two new ones
   EXPECT_EQ(report->backups, 1);
@@ -331,7 +342,7 @@ TEST_F(CullActionRoutesTest, HandoffWritesSidecarsARawEditorReads) {
     QString sidecar;
     int rating;
     QString label;
-  } expected[] = {{path("DSC_0.NEF.xmp"), 5, "Green"}, {path("DSC_1.xmp"), -1, ""}, {path("DSC_2.xmp"), 1, "Purple"}};
+  } expected[] = {{path("DSC_0.NEF.xmp"), 5, "Green"}, {path("DSC_1.xmp"), -1, "Red"}, {path("DSC_2.xmp"), 1, "Purple"}};
   for (const auto& e : expected) {
     const QJsonObject tags = exiftool(e.sidecar, {"-XMP:Rating", "-XMP:Label"});
     EXPECT_EQ(tags.value("Rating").toInt(-9), e.rating) << e.sidecar.toStdString();
@@ -339,6 +350,7 @@ TEST_F(CullActionRoutesTest, HandoffWritesSidecarsARawEditorReads) {
   }
   EXPECT_FALSE(QFile::exists(path("DSC_0.xmp")));  // the existing sidecar is the one
   EXPECT_FALSE(QFile::exists(path("single.xmp")));  // no decision, no sidecar
+  EXPECT_FALSE(QFile::exists(path("single.jpg.xmp")));
   const QJsonObject kept = exiftool(path("DSC_0.NEF.xmp"), {"-XMP:Title", "-XMP-darktable:all"});
   EXPECT_EQ(kept.value("Title").toString(), "Sunrise");
   EXPECT_EQ(kept.value("History_end").toInt(), 3) << QJsonDocument(kept).toJson().constData();
@@ -361,7 +373,8 @@ TEST_F(CullActionRoutesTest, HandoffWritesSidecarsARawEditorReads) {
   QFile list(report->selectedTxt);
   ASSERT_TRUE(list.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(list.readAll()).split('\n', Qt::SkipEmptyParts),
-            (QStringList{path("DSC_0.JPG"), path("DSC_0.NEF"), path("DSC_2.JPG"), path("DSC_2.NEF")}));
+            (QStringList{path("DSC_0.JPG"), path("DSC_0.NEF")}))
+      << "the picks alone: a rated photo is not kept";
 
   const CullSession after = reload();
   EXPECT_EQ(after.status, "handoff");
@@ -372,12 +385,7 @@ TEST_F(CullActionRoutesTest, HandoffWritesSidecarsARawEditorReads) {
 
 TEST_F(CullActionRoutesTest, HandoffReportsEachFileItCannotWrite) {
   ASSERT_EQ(patch(decision(path("DSC_0.JPG"), "pick", 3, "")).status, 200);
-  ASSERT_EQ(patch(decision(path("single.jpg"), "pick", 0, "")).status, 200);
-  const auto handoff = [&] {
-    const HttpReply reply = post(sessionRoute("/handoff"), {{"write_xmp", true}, {"include_rating_1", true}});
-    EXPECT_EQ(reply.status, 200) << reply.body.constData();
-    return json::decode<CullHandoffReport>(reply.body).value_or(CullHandoffReport{});
-  };
+  ASSERT_EQ(patch(decision(path("single.jpg"), "pick", 2, "")).status, 200);
   // A folder stands where the new sidecar would go: that photo fails, the other is written.
   ASSERT_TRUE(QDir().mkpath(path("DSC_0.xmp")));
   CullHandoffReport report = handoff();
@@ -386,6 +394,7 @@ TEST_F(CullActionRoutesTest, HandoffReportsEachFileItCannotWrite) {
   EXPECT_EQ(report.errors[0].path, path("DSC_0.JPG"));
   EXPECT_FALSE(report.errors[0].error.isEmpty());
   EXPECT_EQ(report.selected, 2);
+  EXPECT_TRUE(QFile::exists(path("single.jpg.xmp"))) << "a lone JPEG's sidecar names its extension";
   EXPECT_TRUE(QFileInfo(path("DSC_0.xmp")).isDir());
   EXPECT_EQ(QDir(root).entryList(QStringList{"*.orvane-tmp"}, QDir::Hidden | QDir::Files).size(), 0);
 
@@ -397,6 +406,72 @@ TEST_F(CullActionRoutesTest, HandoffReportsEachFileItCannotWrite) {
   EXPECT_EQ(report.xmpFiles, 0);
   EXPECT_EQ(report.errors.size(), 2u);
   EXPECT_TRUE(QFile::exists(report.manifestPath));
+}
+
+// A hand-off writes only what the user decided: an undecided photo's sidecar stays byte for
+// byte, a property left unset keeps its value, and each hand-off backs up into a folder of
+// its own, two in the same second included.
+TEST_F(CullActionRoutesTest, HandoffWritesOnlyDecisionsAndNeverOverwritesABackup) {
+  const QByteArray existing =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"4\" xmp:Label=\"Red\"/>"
+      "</rdf:RDF></x:xmpmeta>\n";
+  // single.jpg is left "未标"; DSC_0 gets only a colour; DSC_1 only a pick.
+  ASSERT_TRUE(fixtures::writeFile(path("single.xmp"), existing));
+  ASSERT_TRUE(fixtures::writeFile(path("DSC_0.xmp"), existing));
+  ASSERT_TRUE(fixtures::writeFile(path("DSC_1.xmp"), existing));
+  ASSERT_EQ(patch(decision(path("DSC_0.JPG"), "none", 0, "blue")).status, 200);
+  ASSERT_EQ(patch(decision(path("DSC_1.JPG"), "pick", 0, "")).status, 200);
+
+  const CullHandoffReport first = handoff();
+  EXPECT_EQ(read(path("single.xmp")), existing) << "an undecided photo's sidecar is untouched";
+  EXPECT_EQ(read(path("DSC_1.xmp")), existing) << "a pick without stars or colour changes no property";
+  const QJsonObject tags = exiftool(path("DSC_0.xmp"), {"-XMP:Rating", "-XMP:Label"});
+  EXPECT_EQ(tags.value("Rating").toInt(-9), 4) << "the rating the user did not touch stays";
+  EXPECT_EQ(tags.value("Label").toString(), "Blue");
+  EXPECT_EQ(first.xmpFiles, 1);
+  EXPECT_EQ(first.backups, 1);
+  EXPECT_EQ(first.selected, 1);
+
+  // Twice more at once: every hand-off keeps its own backups.
+  ASSERT_EQ(patch(decision(path("DSC_0.JPG"), "none", 0, "green")).status, 200);
+  const CullHandoffReport second = handoff();
+  ASSERT_EQ(patch(decision(path("DSC_0.JPG"), "none", 0, "yellow")).status, 200);
+  const CullHandoffReport third = handoff();
+  EXPECT_EQ(second.backups + third.backups, 2);
+  const QString backups = QFileInfo(first.manifestPath).absolutePath() + "/backups";
+  QStringList labels;
+  QDirIterator it(backups, {"DSC_0.xmp"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) labels << exiftool(it.next(), {"-XMP:Label"}).value("Label").toString();
+  labels.sort();
+  EXPECT_EQ(labels, (QStringList{"Blue", "Green", "Red"})) << "each sidecar as each hand-off found it";
+}
+
+// Two different photos with one stem get a sidecar each, named with their extensions; a RAW +
+// JPEG pair shares "name.xmp".
+TEST_F(CullActionRoutesTest, HandoffGivesPhotosSharingAStemTheirOwnSidecars) {
+  ASSERT_TRUE(fixtures::writeJpeg(path("X.jpg"), 120, 80, Exif{"2024:06:01 12:00:00", "Z 8"}));
+  QImage still(100, 60, QImage::Format_RGB32);
+  still.fill(Qt::darkGreen);
+  ASSERT_TRUE(still.save(path("X.png")));
+  s = create();
+  const auto x = find(s, path("X.jpg"));
+  const auto t = find(s, path("X.png"));
+  ASSERT_TRUE(x && t) << "both stills are photos of the session";
+  ASSERT_EQ(patch(decision(path("X.jpg"), "pick", 3, "")).status, 200);
+  ASSERT_EQ(patch(decision(path("X.png"), "reject", 0, "")).status, 200);
+  ASSERT_EQ(patch(decision(path("DSC_2.JPG"), "none", 2, "")).status, 200);
+  const HttpReply reply = post(sessionRoute("/handoff"), {{"write_xmp", true}, {"include_rating_1", true}});
+  ASSERT_EQ(reply.status, 200) << reply.body.constData();
+  const auto report = json::decode<CullHandoffReport>(reply.body);
+  ASSERT_TRUE(report);
+  EXPECT_TRUE(report->errors.empty()) << reply.body.constData();
+  EXPECT_EQ(report->xmpFiles, 3);
+  EXPECT_FALSE(QFile::exists(path("X.xmp")));
+  EXPECT_EQ(exiftool(path("X.jpg.xmp"), {"-XMP:Rating"}).value("Rating").toInt(-9), 3);
+  EXPECT_EQ(exiftool(path("X.png.xmp"), {"-XMP:Rating"}).value("Rating").toInt(-9), -1);
+  EXPECT_EQ(exiftool(path("DSC_2.xmp"), {"-XMP:Rating"}).value("Rating").toInt(-9), 2) << "the pair's shared sidecar";
 }
 
 }  // namespace

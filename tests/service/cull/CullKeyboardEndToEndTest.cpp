@@ -196,21 +196,34 @@ TEST(CullKeyboardEndToEnd, CullThreeHundredPhotosByKeyboardHandOffAndReadTheSide
     QString label;
   };
   std::map<QString, Expected> expected;  // by sidecar path
-  int kept = 0, rejected = 0;
+  int decided = 0, picked = 0, rejected = 0;
+  const auto sidecarOf = [](const CullPhoto& p) {
+    // A RAW + JPEG pair shares "name.xmp"; a lone JPEG's names its extension.
+    return p.rawPath.isEmpty() ? p.path + ".xmp" : QFileInfo(p.path).path() + "/" + QFileInfo(p.path).completeBaseName() + ".xmp";
+  };
   for (const CullPhoto& p : store.allPhotos()) {
-    const bool decided = p.flag != "none" || p.rating > 0 || !p.color.isEmpty();
-    if (!decided) continue;
+    if (p.flag == "reject") {
+      expected[sidecarOf(p)] = {-1, "Red"};  // as the sheet promises
+      ++rejected;
+      continue;
+    }
+    if (p.flag == "pick") ++picked;
+    if (p.flag != "none" || p.rating > 0 || !p.color.isEmpty()) ++decided;
+    // Only what the user set: no rating leaves the tag out, as does no colour.
     const QString label = p.color.isEmpty() ? QString() : p.color.left(1).toUpper() + p.color.mid(1);
-    expected[QFileInfo(p.path).path() + "/" + QFileInfo(p.path).completeBaseName() + ".xmp"] = {
-        p.flag == "reject" ? -1 : static_cast<int>(p.rating), label};
-    p.flag == "reject" ? ++rejected : ++kept;
+    if (p.rating > 0 || !label.isEmpty()) expected[sidecarOf(p)] = {p.rating > 0 ? static_cast<int>(p.rating) : -9, label};
   }
-  EXPECT_EQ(kept, 14 + 3);  // the burst's pick and three stars, fourteen picks on the way, the labelled photo
+  EXPECT_EQ(decided, 14 + 3);  // the burst's pick and three stars, fourteen picks on the way, the labelled photo
   EXPECT_EQ(rejected, 26 + 2);
-  EXPECT_EQ(expected.at(QFileInfo(best).path() + "/" + QFileInfo(best).completeBaseName() + ".xmp").rating, 5);
-  EXPECT_FALSE(expected.contains(QFileInfo(takenBack).path() + "/" + QFileInfo(takenBack).completeBaseName() + ".xmp"));
-  EXPECT_EQ(expected.at(QFileInfo(labelled).path() + "/" + QFileInfo(labelled).completeBaseName() + ".xmp").label,
-            "Purple");
+  const auto at = [&](const QString& photo) {
+    for (const CullPhoto& p : store.allPhotos()) {
+      if (p.path == photo) return expected.contains(sidecarOf(p)) ? expected.at(sidecarOf(p)) : Expected{-99, {}};
+    }
+    return Expected{-99, {}};
+  };
+  EXPECT_EQ(at(best).rating, 5);
+  EXPECT_EQ(at(takenBack).rating, -99);
+  EXPECT_EQ(at(labelled).label, "Purple");
 
   // The hand-off, from the top bar.
   auto* workspace = page.findChild<CullWorkspaceView*>();
@@ -223,9 +236,9 @@ TEST(CullKeyboardEndToEnd, CullThreeHundredPhotosByKeyboardHandOffAndReadTheSide
   ASSERT_TRUE(runUntil([&] { return sheet->body() == "report"; }, 60s)) << store.errorMessage().value_or("").toStdString();
   ASSERT_TRUE(store.handoffReport());
   EXPECT_TRUE(store.handoffReport()->isClean());
-  EXPECT_EQ(store.handoffReport()->selected, kept);
+  EXPECT_EQ(store.handoffReport()->selected, picked) << "the picks, as the sheet counts them";
   EXPECT_EQ(store.handoffReport()->rejected, rejected);
-  EXPECT_EQ(store.handoffReport()->xmpFiles, kept + rejected);
+  EXPECT_EQ(store.handoffReport()->xmpFiles, static_cast<qint64>(expected.size()));
   EXPECT_EQ(workspace->handoffButton().text(), "再次交接");
 
   // exiftool reads every sidecar back: the ratings, the rejects as -1, and the label.

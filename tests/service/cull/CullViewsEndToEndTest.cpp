@@ -90,6 +90,13 @@ TEST_F(CullViewsEndToEndTest, DecideInTheInspectorHandOffAndTrashFromTheLoupe) {
     QTest::mouseClick(&inspector, Qt::LeftButton, {}, hit->rect.center().toPoint());
   };
   const QString kept = store().currentPhoto()->path;
+  // A RAW + JPEG pair shares "name.xmp"; a lone still's sidecar names its extension.
+  const auto sidecarOf = [&](const QString& photo) {
+    for (const CullPhoto& p : store().allPhotos()) {
+      if (p.path == photo && !p.rawPath.isEmpty()) return QFileInfo(photo).path() + "/" + QFileInfo(photo).completeBaseName() + ".xmp";
+    }
+    return photo + ".xmp";
+  };
   click("tile:pick");
   click("star:4");
   click("swatch:green");
@@ -107,10 +114,15 @@ TEST_F(CullViewsEndToEndTest, DecideInTheInspectorHandOffAndTrashFromTheLoupe) {
   EXPECT_EQ(store().handoffReport()->selected, 1);
   EXPECT_EQ(store().handoffReport()->rejected, 1);
   EXPECT_TRUE(store().current()->isHandedOff());
-  QFile sidecar(QFileInfo(kept).path() + "/" + QFileInfo(kept).completeBaseName() + ".xmp");
+  QFile sidecar(sidecarOf(kept));
   ASSERT_TRUE(sidecar.open(QIODevice::ReadOnly)) << sidecar.fileName().toStdString();
   const QByteArray xmp = sidecar.readAll();
   EXPECT_TRUE(xmp.contains("Rating=\"4\"") || xmp.contains("<xmp:Rating>4</xmp:Rating>")) << xmp.toStdString();
+  // The reject carries the red label the sheet promises.
+  QFile rejectedSidecar(sidecarOf(rejected));
+  ASSERT_TRUE(rejectedSidecar.open(QIODevice::ReadOnly)) << rejectedSidecar.fileName().toStdString();
+  const QByteArray rejectedXmp = rejectedSidecar.readAll();
+  EXPECT_TRUE(rejectedXmp.contains("Label=\"Red\"") || rejectedXmp.contains("<xmp:Label>Red</xmp:Label>")) << rejectedXmp.toStdString();
 
   // The loupe's context menu asks for the Trash; confirming moves the photo there.
   store().focusPhotoInSession(*store().current()->groups[0].photo(rejected));

@@ -226,9 +226,9 @@ TEST_F(NativeCullStoreEndToEndTest, TrashAnalysisHandoffAndResetThroughTheServic
   await(store.handoff(true));
   ASSERT_TRUE(store.handoffReport()) << store.errorMessage().value_or("").toStdString();
   EXPECT_EQ(store.handoffReport()->xmpFiles, 1);
-  EXPECT_EQ(store.feedback()->text, "已交接：1 张保留 · 1 个 XMP");
+  EXPECT_EQ(store.feedback()->text, "已交接：0 张保留 · 1 个 XMP") << "a rated photo is not a pick";
   EXPECT_TRUE(store.current()->isHandedOff());
-  QFile sidecar(path("IMG_01.xmp"));
+  QFile sidecar(path("IMG_01.JPG.xmp"));  // a lone JPEG's sidecar names its extension
   ASSERT_TRUE(sidecar.open(QIODevice::ReadOnly));
   EXPECT_TRUE(sidecar.readAll().contains("xmp:Rating=\"3\""));
   ASSERT_EQ(store.sessions().size(), 1u);

@@ -157,14 +157,46 @@ TEST_F(HistoryRoutesTest, RefusesWhatCannotBeUndoneWithAReason) {
   }
   EXPECT_FALSE(undo("nope", 404).value("detail").toString().isEmpty());
   const QJsonObject gps = only("gps_edit");
-  EXPECT_FALSE(gps.value("can_undo").toBool());
-  EXPECT_EQ(gps.value("undo_capability").toString(), "read_only");
+  EXPECT_FALSE(gps.value("can_undo").toBool()) << "a record without files has nothing to undo";
+  EXPECT_EQ(gps.value("undo_capability").toString(), "full");
   const QJsonObject failed = json("api/history/operations", {{"kind", "trash"}, {"limit", "1"}}).value("operations").toArray()[0].toObject();
   EXPECT_EQ(json("api/history/operations", {{"kind", "all"}, {"limit", "120"}}).value("total").toInt(), 3);
   EXPECT_FALSE(failed.value("can_undo").toBool());
   json("api/history/operations", {{"kind", "Trash"}, {"limit", "120"}}, 400);
   json("api/history/operations", {{"kind", "all"}, {"limit", "0"}}, 400);
   json("api/history/operations/nope", {}, 404);
+}
+
+// An undo that puts nothing back answers 409 with the reason, and a batch whose files left
+// the Trash for good stops offering an undo.
+TEST_F(HistoryRoutesTest, AnUndoThatRestoresNothingIsRefusedAndAnEmptiedBatchOffersNone) {
+  for (int i = 0; i < 2; ++i) write(QString("p%1.jpg").arg(i), photo(i));
+  scan();
+  const QStringList files{path("p0.jpg"), path("p1.jpg")};
+  const QString taken = post("api/macos/trash", {{"file_paths", QJsonArray{files[0]}}}).value("batch_id").toString();
+  const QString emptied = post("api/macos/trash", {{"file_paths", QJsonArray{files[1]}}}).value("batch_id").toString();
+
+  // Something else now stands at the first file's place: nothing can go back.
+  write("p0.jpg", photo(7));
+  const QJsonObject refused = undo(taken, 409);
+  EXPECT_TRUE(refused.value("detail").toString().contains("原位置已有同名文件")) << refused.value("detail").toString().toStdString();
+  EXPECT_EQ(refused.value("conflicts").toArray().size(), 1);
+  EXPECT_EQ(read(files[0]), photo(7));
+  QJsonObject op = json("api/history/operations/" + taken);
+  EXPECT_EQ(op.value("entries").toArray()[0].toObject().value("status").toString(), "undo_conflict");
+  const auto listed = [&](const QString& id) {
+    for (const auto& o : json("api/history/operations", {{"kind", "trash"}, {"limit", "120"}}).value("operations").toArray()) {
+      if (o.toObject().value("op_id").toString() == id) return o.toObject();
+    }
+    return QJsonObject();
+  };
+  EXPECT_TRUE(listed(taken).value("can_undo").toBool()) << "still in the Trash: may be retried";
+
+  // The Trash emptied: the record stops offering an undo, and one asked anyway is refused.
+  ASSERT_TRUE(QFile::remove(trashed(emptied, files[1])));
+  EXPECT_FALSE(listed(emptied).value("can_undo").toBool());
+  const QJsonObject gone = undo(emptied, 409);
+  EXPECT_TRUE(gone.value("detail").toString().contains("废纸篓中已找不到")) << gone.value("detail").toString().toStdString();
 }
 
 TEST_F(HistoryRoutesTest, TaskOverviewListsKnownJobsAndStopsAScanBetweenFiles) {

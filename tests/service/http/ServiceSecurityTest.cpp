@@ -1,6 +1,8 @@
 #include "CoreServiceProcess.h"
+#include "core/ServiceIdentity.h"
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,10 +48,38 @@ TEST(ServiceSecurity, TokenHostAndOriginChecks) {
     EXPECT_EQ(res->status, c.status) << c.host << " token=" << c.withToken << " origin=" << c.origin;
   }
 
-  httplib::Client wrong("127.0.0.1", service.port());
-  const auto res = wrong.Get("/api/gallery/progress", {{"X-Orvane-Token", std::string(64, 'a')}});
+  // Only the exact token: the HTTP parser's trimming must not make "token " pass.
+  for (const std::string& given : {std::string(64, 'a'), token + " ", token + "\t", token + "  ", token.substr(0, 63)}) {
+    httplib::Client wrong("127.0.0.1", service.port());
+    const auto res = wrong.Get("/api/gallery/progress", {{"X-Orvane-Token", given}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 401) << "[" << given << "]";
+  }
+  httplib::Client twice("127.0.0.1", service.port());
+  const auto doubled = twice.Get("/api/gallery/progress", {{"X-Orvane-Token", token}, {"X-Orvane-Token", token}});
+  ASSERT_TRUE(doubled);
+  EXPECT_EQ(doubled->status, 401);
+}
+
+// The service proves it holds the token without anyone sending it: an HMAC of the client's
+// nonce, bound to the service's port.
+TEST(ServiceSecurity, ProvesItHoldsTheTokenWithoutReceivingIt) {
+  QTemporaryDir data;
+  CoreServiceProcess service(data.path() + "/core");
+  ASSERT_TRUE(service.start()) << service.output().toStdString();
+  httplib::Client client("127.0.0.1", service.port());
+  const std::string nonce(64, 'c');
+  const auto res = client.Get("/api/service/proof?nonce=" + nonce);
   ASSERT_TRUE(res);
-  EXPECT_EQ(res->status, 401);
+  ASSERT_EQ(res->status, 200) << res->body;
+  const auto body = nlohmann::json::parse(res->body);
+  EXPECT_EQ(body.value("proof", ""), ServiceIdentity::proof(service.token(), service.port(), QByteArray::fromStdString(nonce)).toStdString());
+  EXPECT_NE(body.value("proof", ""), ServiceIdentity::proof(service.token(), service.port() + 1, QByteArray::fromStdString(nonce)).toStdString());
+  for (const std::string& bad : {std::string(), std::string(31, 'a'), std::string(64, 'G'), std::string(129, 'a'), std::string(64, 'A')}) {
+    const auto refused = client.Get("/api/service/proof?nonce=" + bad);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400) << bad;
+  }
 }
 
 TEST(ServiceSecurity, KeepsItsTokenAcrossRestartsAndRefusesNonLoopbackHosts) {

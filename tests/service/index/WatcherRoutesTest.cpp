@@ -6,6 +6,7 @@
 
 #include "core/Paths.h"
 #include "core/ServiceHttp.h"
+#include "core/ServiceOrigin.h"
 
 #include "EventLoop.h"
 #include "MediaFixtures.h"
@@ -32,6 +33,7 @@ class WatcherRoutesTest : public ::testing::Test {
     orvane::installRoutes(server.routes(), context);
     port = server.bindToAnyPort();
     ASSERT_GT(port, 0);
+    ServiceOrigin::trust(url(QString()));  // our own service, no engine to prove it
     thread = std::thread([this] { server.listenAfterBind(); });
     volume = tmp.path() + "/vol";
     root = volume + "/DCIM";

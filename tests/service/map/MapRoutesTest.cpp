@@ -211,6 +211,23 @@ TEST_F(MapRoutesTest, PhotoLibraryLocationsFillPhotosWithoutPosition) {
                                  QJsonObject{{"points", QJsonArray{fractional}}}}) {
     EXPECT_EQ(post("api/map/apple-locations", bad).status, 400);
   }
+
+  // Written into the index like any other write: on record in the history, and undoable.
+  const QJsonArray ops =
+      QJsonDocument::fromJson(get("api/history/operations", {{"kind", "gps_edit"}, {"limit", "10"}}).body)["operations"].toArray();
+  ASSERT_EQ(ops.size(), 1) << "one record for the import that changed a photo";
+  const QJsonObject op = ops[0].toObject();
+  EXPECT_EQ(op["succeeded"].toInt(), 1);
+  EXPECT_TRUE(op["can_undo"].toBool());
+  const QJsonObject entry =
+      QJsonDocument::fromJson(get("api/history/operations/" + op["op_id"].toString(), {}).body)["entries"][0].toObject();
+  EXPECT_TRUE(entry["file_path"].toString().endsWith("Lib/IMG_0001.JPG"));
+  EXPECT_EQ(entry["write_mode"].toString(), "db_only");
+  EXPECT_NEAR(entry["changed_tags"]["latitude"].toDouble(), 31.2, 1e-9);
+  const HttpReply undone = post("api/history/operations/" + op["op_id"].toString() + "/undo");
+  ASSERT_EQ(undone.status, 200) << undone.body.toStdString();
+  EXPECT_EQ(QJsonDocument::fromJson(undone.body)["restored"].toInt(), 1);
+  EXPECT_EQ(names(*photos()), QStringList{"IMG_0003.JPG"}) << "the position is taken back";
 }
 
 }  // namespace

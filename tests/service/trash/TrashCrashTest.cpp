@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -143,6 +144,98 @@ TEST_F(TrashCrashTest, AMoveOrUndoCutShortLeavesATruthfulUndoableBatch) {
   EXPECT_EQ(reply["status"], "undone");
   EXPECT_EQ(inPlace(), kFiles);
   EXPECT_EQ(inTrash(), 0);
+}
+
+// A real service killed (SIGKILL) in the middle of a folder merge, then started again: the
+// copies that landed are on record, counted, indexed and undoable, and no hidden temporary
+// of the merge is left in the target.
+class MergeCrashTest : public ::testing::Test {
+ protected:
+  static constexpr int kSources = 1500;
+
+  void SetUp() override {
+    library = tmp.path() + "/Library";
+    const QByteArray photo = fixtures::jpeg(64, 64);
+    for (int i = 0; i < kSources; ++i) ASSERT_TRUE(fixtures::writeFile(source() + QStringLiteral("/p%1.jpg").arg(i), photo));
+    ASSERT_TRUE(fixtures::writeFile(target() + "/kept.jpg", fixtures::jpeg(32, 32)));
+    {
+      QDir().mkpath(dataDir());
+      orvane::Database db((dataDir() + "/index.sqlite").toStdString());
+      orvane::Indexer indexer(db, dataDir().toStdString());
+      indexer.registerRoot(library.toStdString(), "custom", "library");
+      indexer.scanRoot(library.toStdString(), nullptr);
+    }
+    ASSERT_TRUE(service->start()) << service->output().toStdString();
+  }
+
+  QString dataDir() const { return tmp.path() + "/core"; }
+  QString source() const { return library + "/source"; }
+  QString target() const { return library + "/target"; }
+  QStringList copies() const { return QDir(target()).entryList({"p*.jpg"}, QDir::Files); }
+  QStringList temporaries() const {
+    QStringList found;
+    QDirIterator it(target(), {".orvane-merge-*"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) found << it.next();
+    return found;
+  }
+  httplib::Client client() const {
+    httplib::Client c("127.0.0.1", service->port());
+    c.set_default_headers({{"X-Orvane-Token", service->token().toStdString()}});
+    c.set_read_timeout(60, 0);
+    return c;
+  }
+  QJsonObject getJson(const std::string& route) const {
+    const auto res = client().Get(route);
+    EXPECT_TRUE(res && res->status == 200) << (res ? res->body : "no reply");
+    return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object() : QJsonObject();
+  }
+  int indexedCopies() const {
+    orvane::Database db((dataDir() + "/index.sqlite").toStdString());
+    auto st = db.reader().prepare("SELECT COUNT(*) FROM files WHERE dir = ? AND name LIKE 'p%'");
+    st.bind(1, target().toStdString());
+    st.step();
+    return static_cast<int>(st.int64(0));
+  }
+
+  QTemporaryDir tmp;
+  QString library;
+  std::unique_ptr<CoreServiceProcess> service = std::make_unique<CoreServiceProcess>(dataDir());
+};
+
+TEST_F(MergeCrashTest, AMergeCutShortKeepsItsCopiesOnRecordIndexedAndUndoable) {
+  const QJsonObject body{{"target_folder", target()}, {"source_folder", source()}, {"trash_source_after", false},
+                         {"scope", "local"}, {"protect_external_backups", true}};
+  const auto started = client().Post("/api/folders/merge/start", QJsonDocument(body).toJson().toStdString(), "application/json");
+  ASSERT_TRUE(started && started->status == 200) << (started ? started->body : "no reply");
+  for (int i = 0; i < 6000 && copies().size() < 150; ++i) QThread::msleep(5);
+  ASSERT_GE(copies().size(), 150) << "the merge did not get going";
+  ::kill(static_cast<pid_t>(service->processId()), SIGKILL);
+  ASSERT_TRUE(service->waitForStopped(5000));
+  const int landed = static_cast<int>(copies().size());
+  ASSERT_LT(landed, kSources) << "the merge ended before the kill";
+
+  service = std::make_unique<CoreServiceProcess>(dataDir());
+  ASSERT_TRUE(service->start()) << service->output().toStdString();
+  EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(", ").toStdString();
+
+  const QJsonArray listed = getJson("/api/history/operations?kind=folder_merge&limit=10")["operations"].toArray();
+  ASSERT_EQ(listed.size(), 1);
+  const QJsonObject op = listed[0].toObject();
+  EXPECT_EQ(op["succeeded"].toInt(), landed) << "every copy that landed is on record";
+  EXPECT_EQ(op["summary"].toString(), QStringLiteral("补齐复制 %1 个文件").arg(landed));
+  EXPECT_TRUE(op["can_undo"].toBool()) << QJsonDocument(op).toJson().toStdString();
+  EXPECT_NE(op["status"].toString(), "running");
+
+  for (int i = 0; i < 600 && indexedCopies() < landed; ++i) QThread::msleep(50);
+  EXPECT_EQ(indexedCopies(), landed) << "the copies are indexed";
+
+  const auto undone = client().Post("/api/history/operations/" + op["op_id"].toString().toStdString() + "/undo");
+  ASSERT_TRUE(undone);
+  ASSERT_EQ(undone->status, 200) << undone->body;
+  EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(undone->body))["restored"].toInt(), landed);
+  EXPECT_TRUE(copies().isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(target() + "/kept.jpg"));
+  EXPECT_EQ(QDir(source()).entryList({"p*.jpg"}, QDir::Files).size(), kSources) << "the source is untouched";
 }
 
 }  // namespace

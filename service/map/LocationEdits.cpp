@@ -1,0 +1,95 @@
+#include "map/LocationEdits.h"
+
+#include "index/Revision.h"
+
+#include <nlohmann/json.hpp>
+
+#include <mutex>
+
+namespace orvane {
+
+namespace {
+
+nlohmann::json position(std::optional<double> latitude, std::optional<double> longitude) {
+  return {{"latitude", latitude ? nlohmann::json(*latitude) : nlohmann::json(nullptr)},
+          {"longitude", longitude ? nlohmann::json(*longitude) : nlohmann::json(nullptr)}};
+}
+
+std::optional<double> number(const nlohmann::json& j, const char* key) {
+  const auto it = j.find(key);
+  if (it == j.end() || !it->is_number()) return std::nullopt;
+  return it->get<double>();
+}
+
+std::mutex undoMutex;
+
+}  // namespace
+
+OperationEntry LocationEdits::entry(const std::string& path, std::optional<double> beforeLatitude,
+                                    std::optional<double> beforeLongitude, double latitude, double longitude) {
+  OperationEntry e;
+  e.filePath = path;
+  e.indexPath = path;
+  e.status = "success";
+  e.writeMode = "db_only";
+  e.changedTags = position(latitude, longitude).dump();
+  e.beforeValues = position(beforeLatitude, beforeLongitude).dump();
+  return e;
+}
+
+RestoreOutcome LocationEdits::undo(ServiceContext& context, Operation& op) {
+  std::lock_guard lock(undoMutex);
+  RestoreOutcome outcome;
+  bool anyLeft = false;
+  bool anyUndone = false;
+  for (const auto& e : op.entries) {
+    anyLeft = anyLeft || e.status == "success" || e.status == "undo_conflict";
+    anyUndone = anyUndone || e.status == "undone";
+  }
+  if (!anyLeft) {
+    outcome.alreadyUndone = anyUndone;
+    return outcome;
+  }
+  context.db.write([&](Connection& db) {
+    auto read = db.prepare("SELECT latitude, longitude FROM files WHERE path = ?");
+    auto put = db.prepare("UPDATE files SET latitude = ?, longitude = ? WHERE path = ?");
+    for (auto& e : op.entries) {
+      if (e.status != "success" && e.status != "undo_conflict") continue;
+      const auto written = nlohmann::json::parse(e.changedTags, nullptr, false);
+      const auto before = nlohmann::json::parse(e.beforeValues, nullptr, false);
+      read.reset();
+      read.bind(1, e.indexPath);
+      if (!read.step()) {
+        e.status = "undo_conflict";
+        e.error = "照片已不在图库中，无需还原。";
+        outcome.conflicts.push_back({e.indexPath, "missing"});
+        continue;
+      }
+      if (read.optReal(0) != number(written, "latitude") || read.optReal(1) != number(written, "longitude")) {
+        e.status = "undo_conflict";
+        e.error = "位置在补全后又被改动过，为保护改动未还原。";
+        outcome.conflicts.push_back({e.indexPath, "modified"});
+        continue;
+      }
+      put.reset();
+      put.bind(1, number(before, "latitude")).bind(2, number(before, "longitude")).bind(3, e.indexPath).run();
+      e.status = "undone";
+      e.error.clear();
+      outcome.restored.push_back(e.indexPath);
+    }
+    std::size_t undone = 0;
+    std::size_t left = 0;
+    for (const auto& e : op.entries) {
+      undone += e.status == "undone";
+      left += e.status == "success" || e.status == "undo_conflict";
+    }
+    op.status = undone == 0 ? "undo_conflict" : (left == 0 ? "undone" : "partial_undone");
+    op.finishedAt = Operations::now();
+    for (std::size_t seq = 0; seq < op.entries.size(); ++seq) Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
+    Operations::update(db, op);
+    if (!outcome.restored.empty()) Revision::bump(db, {"gps", "gallery"});
+  });
+  return outcome;
+}
+
+}  // namespace orvane

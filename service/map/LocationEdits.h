@@ -1,0 +1,24 @@
+#pragma once
+
+#include "index/ServiceContext.h"
+#include "journal/Operations.h"
+#include "trash/TrashBatch.h"
+
+#include <optional>
+#include <string>
+
+namespace orvane {
+
+// Positions written into the index alone (no file changes), on record in the history as a
+// "gps_edit" operation and undoable like every other write.
+class LocationEdits {
+ public:
+  // The history entry of one photo's new position; `before` is what the index held.
+  static OperationEntry entry(const std::string& path, std::optional<double> beforeLatitude,
+                              std::optional<double> beforeLongitude, double latitude, double longitude);
+  // Puts back the old positions of photos whose position is still the one written; a photo
+  // gone from the index or placed elsewhere since is left alone and told.
+  static RestoreOutcome undo(ServiceContext& context, Operation& op);
+};
+
+}  // namespace orvane
