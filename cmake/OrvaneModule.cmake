@@ -101,15 +101,16 @@ endfunction()
 
 # orvane_test_dir(DEPS <libs...> [ALONE <files...>])
 # One test program per folder of tests/, from all its sources: a program per test file linked
-# Qt and every module once per file, which made most of a cold build. The label and the
-# program's name come from the folder's path under tests/ (tests/service/cull: label
-# "service/cull", program service_cull_tests). ALONE names test files that change their whole
-# process (a mount namespace made before main, say); each gets a program of its own, with the
-# folder's helpers.
+# Qt and every module once per file, which made most of a cold build. The tests carry the label
+# of their folder under tests/ (tests/service/cull: "service"); the program is named after the
+# whole path (service_cull_tests). ALONE names test files that change their whole process (a
+# mount namespace made before main, say); each gets a program of its own, with the folder's
+# helpers.
 function(orvane_test_dir)
   cmake_parse_arguments(ARG "" "" "DEPS;ALONE" ${ARGN})
-  file(RELATIVE_PATH _label ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
-  string(REPLACE "/" "_" _name ${_label})
+  file(RELATIVE_PATH _path ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" _label ${_path})
+  string(REPLACE "/" "_" _name ${_path})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   file(GLOB _helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(REMOVE_ITEM _helpers ${_tests})
