@@ -12,8 +12,16 @@ set(ORVANE_PCH_SERVICE <mutex> <set> <thread> <nlohmann/json.hpp>)
 set(ORVANE_PCH_TESTS <gtest/gtest.h> <QTest> <QSignalSpy> <QTemporaryDir>)
 
 # orvane_precompile(<target> <header lists...>)
+# Only for a target of four sources or more: for fewer, compiling the header costs more than
+# it saves.
 function(orvane_precompile target)
   if(NOT ORVANE_PCH)
+    return()
+  endif()
+  get_target_property(_sources ${target} SOURCES)
+  list(FILTER _sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH _sources _count)
+  if(_count LESS 4)
     return()
   endif()
   set(_headers "")
