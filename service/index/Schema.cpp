@@ -321,6 +321,12 @@ const std::vector<std::string>& schemaSteps() {
       R"sql(
         ALTER TABLE operation_entries ADD COLUMN before_values TEXT NOT NULL DEFAULT '';
       )sql",
+      // 14: the capture time's fraction of a second, which orders the frames of a burst; every
+      // file is read again by the next scan to fill it in.
+      R"sql(
+        ALTER TABLE files ADD COLUMN capture_subsec_ms INTEGER;
+        UPDATE files SET mtime = -1;
+      )sql",
   };
   return steps;
 }
