@@ -158,9 +158,11 @@ TEST_F(NativeRootHandlersTest, AGalleryThatMissedAnIndexChangeReloadsWhenATabSho
   showReady();
   view.selectTab(NativeTab::map);
   runFor(20ms);
+  // Only the change's own request of the totals counts: the start's may land before or after.
+  clearCalls();
   postIndexChanged({});
   EXPECT_TRUE(view.handlers().galleryIsStale());
-  ASSERT_TRUE(runUntil([&] { return statsRequests() == 1; }));
+  ASSERT_TRUE(runUntil([&] { return statsRequests() >= 1; }));
   clearCalls();
   view.selectTab(NativeTab::review);  // shows the gallery's stacks
   ASSERT_TRUE(runUntil([&] { return galleryRequests() == 1; }));
