@@ -1,3 +1,56 @@
+# Precompiled headers: the Qt, coroutine and standard headers most sources include, parsed once
+# per target instead of once per source. Only system headers go in, so a module's own includes
+# stay what scripts/check-module-order reads; ORVANE_PCH=OFF builds without them, to check that
+# every source still includes what it uses.
+option(ORVANE_PCH "Precompile the common Qt and standard headers" ON)
+set(ORVANE_PCH_STD <algorithm> <chrono> <functional> <map> <memory> <optional> <string> <vector>)
+set(ORVANE_PCH_QT_CORE <QObject> <QString> <QStringList> <QPointer> <QUrl> <QFileInfo> <QDir> <QFile>
+  <QHash> <QSet> <QList> <QTimer> <QDateTime> <QJsonObject> <QJsonArray> <QJsonDocument> <qcoro/qcorotask.h>)
+set(ORVANE_PCH_QT_WIDGETS <QApplication> <QWidget> <QPainter> <QPainterPath> <QImage> <QLabel> <QVBoxLayout>
+  <QHBoxLayout> <QMouseEvent> <QPushButton>)
+set(ORVANE_PCH_SERVICE <mutex> <set> <thread> <nlohmann/json.hpp>)
+set(ORVANE_PCH_TESTS <gtest/gtest.h> <QTest> <QSignalSpy> <QTemporaryDir>)
+
+# orvane_precompile(<target> <header lists...>)
+# Only for a target of four sources or more: for fewer, compiling the header costs more than
+# it saves.
+function(orvane_precompile target)
+  if(NOT ORVANE_PCH)
+    return()
+  endif()
+  get_target_property(_sources ${target} SOURCES)
+  list(FILTER _sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH _sources _count)
+  if(_count LESS 4)
+    return()
+  endif()
+  set(_headers "")
+  foreach(_list ${ARGN})
+    list(APPEND _headers ${${_list}})
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${_headers})
+endfunction()
+
+# orvane_targets_under(<dir> <out>): the targets made in <dir> and its subdirectories that
+# build something (no custom or imported targets).
+function(orvane_targets_under dir out)
+  set(_found "")
+  set(_dirs ${dir})
+  while(_dirs)
+    list(POP_FRONT _dirs _dir)
+    get_property(_targets DIRECTORY ${_dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_target ${_targets})
+      get_target_property(_type ${_target} TYPE)
+      if(_type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY)$")
+        list(APPEND _found ${_target})
+      endif()
+    endforeach()
+    get_property(_subdirs DIRECTORY ${_dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND _dirs ${_subdirs})
+  endwhile()
+  set(${out} ${_found} PARENT_SCOPE)
+endfunction()
+
 # orvane_module(<name> DEPS <libs...> [PRIVATE_DEPS <libs...>])
 # One static library per folder of app/, built from the folder's sources. DEPS are seen by the
 # module's dependants too; PRIVATE_DEPS only by its own sources.
@@ -6,6 +59,17 @@ function(orvane_module name)
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   file(GLOB _qrc CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER _sources INCLUDE REGEX "\\.cpp$")
+  # A module sees Widgets when it or a module it uses links them.
+  get_property(_widget_modules GLOBAL PROPERTY ORVANE_WIDGET_MODULES)
+  set(_widgets OFF)
+  foreach(_dep ${ARG_DEPS})
+    if(_dep STREQUAL "Qt6::Widgets" OR _dep IN_LIST _widget_modules)
+      set(_widgets ON)
+    endif()
+  endforeach()
+  if(_widgets)
+    set_property(GLOBAL APPEND PROPERTY ORVANE_WIDGET_MODULES orvane_${name})
+  endif()
   if(NOT _sources)
     # A module that has no code yet still links, so its dependants configure.
     add_library(orvane_${name} INTERFACE)
@@ -18,43 +82,60 @@ function(orvane_module name)
   target_include_directories(orvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/app)
   target_link_libraries(orvane_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   set_target_properties(orvane_${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+  if(_widgets)
+    orvane_precompile(orvane_${name} ORVANE_PCH_STD ORVANE_PCH_QT_CORE ORVANE_PCH_QT_WIDGETS)
+  else()
+    orvane_precompile(orvane_${name} ORVANE_PCH_STD ORVANE_PCH_QT_CORE)
+  endif()
 endfunction()
 
 # orvane_test(<name> SOURCES <files...> DEPS <libs...> [LABELS <labels>])
+# One test program. ctest still runs each of its tests alone, in a process of its own
+# (gtest_discover_tests lists them after every build).
 function(orvane_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} orvane_test_support GTest::gtest)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  # Line tables are enough to read a failing test's backtrace; full debug information for
+  # every test object made most of the compile and link time.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+  orvane_precompile(${name} ORVANE_PCH_STD ORVANE_PCH_QT_CORE ORVANE_PCH_QT_WIDGETS ORVANE_PCH_TESTS)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
   add_dependencies(${name} orvane-core)
 endfunction()
 
-# orvane_test_dir(DEPS <libs...>)
-# One test executable per *Test.cpp file of the folder, so a suite that does not build yet
-# keeps no other from running. The folder's other sources are its helpers, compiled once into
-# an object library that every test of the folder links. The tests carry the label of their
-# folder under tests/ (tests/service/cull: "service"); targets are named after the whole path.
+# orvane_test_dir(DEPS <libs...> [ALONE <files...>])
+# One test program per folder of tests/, from all its sources: a program per test file linked
+# Qt and every module once per file, which made most of a cold build. The tests carry the label
+# of their folder under tests/ (tests/service/cull: "service"); the program is named after the
+# whole path (service_cull_tests). ALONE names test files that change their whole process (a
+# mount namespace made before main, say); each gets a program of its own, with the folder's
+# helpers.
 function(orvane_test_dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;ALONE" ${ARGN})
   file(RELATIVE_PATH _path ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "/.*" "" _label ${_path})
-  string(REPLACE "/" "_" _prefix ${_path})
+  string(REPLACE "/" "_" _name ${_path})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   file(GLOB _helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(REMOVE_ITEM _helpers ${_tests})
-  set(_deps ${ARG_DEPS})
-  if(_helpers)
-    add_library(${_prefix}_test_helpers OBJECT ${_helpers})
-    target_link_libraries(${_prefix}_test_helpers PUBLIC ${ARG_DEPS} orvane_test_support GTest::gtest)
-    set_target_properties(${_prefix}_test_helpers PROPERTIES AUTOMOC ON)
-    list(APPEND _deps ${_prefix}_test_helpers)
+  set(_alone "")
+  foreach(_file ${ARG_ALONE})
+    get_filename_component(_file ${_file} ABSOLUTE)
+    list(APPEND _alone ${_file})
+  endforeach()
+  if(_alone)
+    list(REMOVE_ITEM _tests ${_alone})
   endif()
-  foreach(test ${_tests})
-    get_filename_component(_name ${test} NAME_WE)
-    orvane_test(${_prefix}_${_name} SOURCES ${test} DEPS ${_deps} LABELS ${_label})
+  if(_tests)
+    orvane_test(${_name}_tests SOURCES ${_tests} ${_helpers} DEPS ${ARG_DEPS} LABELS ${_label})
+  endif()
+  foreach(_file ${_alone})
+    get_filename_component(_alone_name ${_file} NAME_WE)
+    orvane_test(${_name}_${_alone_name} SOURCES ${_file} ${_helpers} DEPS ${ARG_DEPS} LABELS ${_label})
   endforeach()
 endfunction()
 

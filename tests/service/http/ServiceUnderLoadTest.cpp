@@ -1,4 +1,6 @@
-// libvips (glib) before Qt, whose "signals" keyword glib headers use as a name.
+// glib names struct fields "signals", which Qt defines as a keyword (the precompiled Qt
+// headers come first).
+#undef signals
 #include <vips/vips8>
 
 #include "CoreServiceProcess.h"

@@ -3,6 +3,8 @@
 #include "DngWriter.h"
 #include "MultiPictureJpeg.h"
 
+// glib names struct fields "signals", which Qt defines as a keyword.
+#undef signals
 #include <vips/vips8>
 
 extern "C" {
