@@ -1,3 +1,5 @@
+// glib names struct fields "signals", which the precompiled Qt headers define as a keyword.
+#undef signals
 #include "cull/CullAnalysis.h"
 #include "scene/SceneClassifier.h"
 
@@ -70,7 +72,9 @@ TEST(CullAnalysis, FindsTheFacesOfRealPortraits) {
     const CullAnalysis::Measure m = CullAnalysis::measure(bgr);
     EXPECT_GE(m.faces, c.minFaces);
     EXPECT_LE(m.faces, c.maxFaces);
-    if (m.faces > 0) EXPECT_FALSE(m.faceCut);
+    if (m.faces > 0) {
+      EXPECT_FALSE(m.faceCut);
+    }
   }
   EXPECT_GT(tried, 0) << "no test portraits installed";
 }

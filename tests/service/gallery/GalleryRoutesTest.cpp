@@ -233,7 +233,9 @@ TEST_F(GalleryRoutesTest, BurstFramesFollowTheirFractionsOfASecond) {
   EXPECT_EQ(frames, (QStringList{"IMG_0007.JPG", "IMG_0006.JPG", "IMG_0005.JPG", "IMG_0004.JPG", "IMG_0003.JPG",
                                  "IMG_0002.JPG", "IMG_0001.JPG", "IMG_0000.JPG"}));
   for (const GalleryStack& s : all->stacks) {
-    if (s.displayPhoto.fileName == "MVI_0001.MP4") EXPECT_EQ(s.source, "相机");
+    if (s.displayPhoto.fileName == "MVI_0001.MP4") {
+      EXPECT_EQ(s.source, "相机");
+    }
   }
 }
 
