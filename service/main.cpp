@@ -2,6 +2,7 @@
 #include "Database.h"
 #include "HttpServer.h"
 #include "JobRegistry.h"
+#include "MediaProbe.h"
 #include "Routes.h"
 #include "ServiceOptions.h"
 
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  // exiv2's XMP toolkit is set up (with its lock) before any thread of ours can parse a file.
+  MediaProbe::initializeLibraries();
 
   try {
     std::filesystem::create_directories(options.dataDir);
