@@ -11,6 +11,7 @@
 #include "cull/CullStatusBar.h"
 #include "cull/CullSuggestedFolderCard.h"
 #include "cull/CullWorkspaceView.h"
+#include "design/DSActivitySpinner.h"
 #include "cull/NativeCullView.h"
 
 #include "core/Paths.h"
@@ -340,6 +341,19 @@ TEST_F(CullViewsTest, WorkspaceFrameTopBar) {
   menu->actions().last()->trigger();
   EXPECT_EQ(asked, CullConfirmAction::del);
   delete menu;
+
+  // While the group is analysed the AI button's label is a spinner alone.
+  fake.on("POST", "api/cull/session/s1/analyze", {500, R"({"detail":"x"})", std::chrono::milliseconds(300)});
+  store.openGroup(store.current()->groups[2]);
+  EXPECT_EQ(frame.aiButton().text(), "AI 复核");
+  store.analyzeCurrentGroup();
+  ASSERT_TRUE(runUntil([&] { return store.isAnalyzing(); }));
+  EXPECT_EQ(frame.aiButton().text(), "");
+  EXPECT_TRUE(frame.aiSpinner().isVisible());
+  EXPECT_FALSE(frame.aiButton().isEnabled());
+  ASSERT_TRUE(runUntil([&] { return !store.isAnalyzing(); }));
+  EXPECT_FALSE(frame.aiSpinner().isVisible());
+  EXPECT_EQ(frame.aiButton().text(), "AI 复核");
 
   QJsonObject truncated = mixedSession();
   truncated["id"] = "s9";
