@@ -8,6 +8,7 @@
 
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
+#include "design/DSScaleEffect.h"
 #include "design/DSBorderBeamOverlay.h"
 #include "design/DSPillButton.h"
 #include "design/DSSurface.h"
@@ -85,6 +86,12 @@ class HoverStrip : public QWidget {
       QWidget* card = cards_[i];
       const CullHomeView::HoverLook look = CullHomeView::hoverLook(int(i), hovered_);
       card->move(x, 10 + 5 - int(std::round(look.lift)));
+      auto* scaled = qobject_cast<DSScaleEffect*>(card->graphicsEffect());
+      if (!scaled) {
+        scaled = new DSScaleEffect(card);
+        card->setGraphicsEffect(scaled);
+      }
+      scaled->setScale(look.scale);
       if (auto* s = qobject_cast<CullSessionCard*>(card)) s->setHovered(hovered_ == int(i));
       x += card->width() + 14;
       height = std::max(height, card->height());

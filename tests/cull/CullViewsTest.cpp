@@ -10,17 +10,20 @@
 #include "cull/CullStarRow.h"
 #include "cull/CullStatusBar.h"
 #include "cull/CullSuggestedFolderCard.h"
+#include "cull/CullSessionCard.h"
 #include "cull/CullWorkspaceView.h"
-#include "design/DSActivitySpinner.h"
 #include "cull/NativeCullView.h"
 
 #include "core/Paths.h"
+#include "design/DSActivitySpinner.h"
 #include "design/DSPillButton.h"
+#include "design/DSScaleEffect.h"
 
 #include "CullStoreFixture.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QEnterEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMenu>
@@ -442,6 +445,21 @@ TEST_F(CullViewsTest, HomePageListsAndHeroFromTheOverview) {
   EXPECT_EQ(CullHomeView::hoverLook(4, 3).order, 5);
   EXPECT_EQ(CullHomeView::hoverLook(0, 3).scale, 0.988);
   EXPECT_EQ(CullHomeView::hoverLook(0, std::nullopt).scale, 1.0);
+  // The strip paints its cards at that scale.
+  const QList<CullSessionCard*> cards = home.findChildren<CullSessionCard*>();
+  ASSERT_GE(cards.size(), 5);
+  const auto scaleOf = [](QWidget* card) {
+    auto* effect = qobject_cast<DSScaleEffect*>(card->graphicsEffect());
+    return effect ? effect->scale() : 1.0;
+  };
+  QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+  QApplication::sendEvent(cards[3], &enter);
+  EXPECT_EQ(scaleOf(cards[3]), 1.052);
+  EXPECT_EQ(scaleOf(cards[2]), 1.016);
+  EXPECT_EQ(scaleOf(cards[0]), 0.988);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(cards[3], &leave);
+  EXPECT_EQ(scaleOf(cards[3]), 1.0);
 
   CullFolderSuggestion f;
   f.folderPath = "/media/Card/DCIM/未命名文件夹 2";
