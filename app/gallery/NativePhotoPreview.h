@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QUrl>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -104,6 +105,8 @@ class NativePhotoPreview : public QWidget {
   QMenu* buildContextMenu();
 
   StudioPreviewCanvas& canvas() const { return *canvas_; }
+  // The last stack's picture still fading out over the new one (0.16 s after a change).
+  bool isFadingStack() const { return !stackFade_.isNull(); }
   PreviewFilmstripView& filmstrip() const { return *filmstrip_; }
   PreviewInspectorView& inspector() const { return *inspector_; }
   PreviewHeaderTitle& title() const { return *title_; }
@@ -139,6 +142,7 @@ class NativePhotoPreview : public QWidget {
   void sync();
   void syncHeader();
   void syncFilmstrip(bool stacksChanged);
+  void fadeOutStack();
 
   NativeGalleryStore& store_;
   Callbacks callbacks_;
@@ -165,6 +169,7 @@ class NativePhotoPreview : public QWidget {
   DSPillButton* closePill_ = nullptr;
   QWidget* imageArea_ = nullptr;
   StudioPreviewCanvas* canvas_ = nullptr;
+  QPointer<QWidget> stackFade_;
   PreviewNavButton* previous_ = nullptr;
   PreviewNavButton* next_ = nullptr;
   PreviewFilmstripView* filmstrip_ = nullptr;
