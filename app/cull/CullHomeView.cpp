@@ -8,7 +8,6 @@
 
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
-#include "design/DSScaleEffect.h"
 #include "design/DSBorderBeamOverlay.h"
 #include "design/DSPillButton.h"
 #include "design/DSSurface.h"
@@ -16,6 +15,7 @@
 #include "design/NativePageHeader.h"
 #include "design/NativeSectionHeader.h"
 #include "design/SymbolRegistry.h"
+#include "gallery/GalleryHoverMagnificationEffect.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -86,12 +86,13 @@ class HoverStrip : public QWidget {
       QWidget* card = cards_[i];
       const CullHomeView::HoverLook look = CullHomeView::hoverLook(int(i), hovered_);
       card->move(x, 10 + 5 - int(std::round(look.lift)));
-      auto* scaled = qobject_cast<DSScaleEffect*>(card->graphicsEffect());
+      // Painted at its hover scale about its centre; the lift is the card's own move above.
+      auto* scaled = qobject_cast<GalleryHoverMagnificationEffect*>(card->graphicsEffect());
       if (!scaled) {
-        scaled = new DSScaleEffect(card);
+        scaled = new GalleryHoverMagnificationEffect(card);
         card->setGraphicsEffect(scaled);
       }
-      scaled->setScale(look.scale);
+      scaled->setMagnification({.scale = look.scale});
       if (auto* s = qobject_cast<CullSessionCard*>(card)) s->setHovered(hovered_ == int(i));
       x += card->width() + 14;
       height = std::max(height, card->height());

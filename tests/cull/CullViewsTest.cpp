@@ -17,7 +17,7 @@
 #include "core/Paths.h"
 #include "design/DSActivitySpinner.h"
 #include "design/DSPillButton.h"
-#include "design/DSScaleEffect.h"
+#include "gallery/GalleryHoverMagnificationEffect.h"
 
 #include "CullStoreFixture.h"
 
@@ -449,8 +449,8 @@ TEST_F(CullViewsTest, HomePageListsAndHeroFromTheOverview) {
   const QList<CullSessionCard*> cards = home.findChildren<CullSessionCard*>();
   ASSERT_GE(cards.size(), 5);
   const auto scaleOf = [](QWidget* card) {
-    auto* effect = qobject_cast<DSScaleEffect*>(card->graphicsEffect());
-    return effect ? effect->scale() : 1.0;
+    auto* effect = qobject_cast<GalleryHoverMagnificationEffect*>(card->graphicsEffect());
+    return effect ? effect->target().scale : 1.0;
   };
   QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
   QApplication::sendEvent(cards[3], &enter);
