@@ -6,11 +6,11 @@
 #include "support/LoopbackService.h"
 #include "support/RunProgram.h"
 
-#include "AccessToken.h"
-#include "Database.h"
-#include "JobRegistry.h"
-#include "Routes.h"
-#include "ServiceContext.h"
+#include "http/AccessToken.h"
+#include "index/Database.h"
+#include "index/ServiceContext.h"
+#include "jobs/JobRegistry.h"
+#include "routes/Routes.h"
 
 #include <httplib.h>
 

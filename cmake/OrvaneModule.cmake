@@ -35,23 +35,26 @@ endfunction()
 # orvane_test_dir(DEPS <libs...>)
 # One test executable per *Test.cpp file of the folder, so a suite that does not build yet
 # keeps no other from running. The folder's other sources are its helpers, compiled once into
-# an object library that every test of the folder links.
+# an object library that every test of the folder links. The tests carry the label of their
+# folder under tests/ (tests/service/cull: "service"); targets are named after the whole path.
 function(orvane_test_dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  get_filename_component(_label ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  file(RELATIVE_PATH _path ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" _label ${_path})
+  string(REPLACE "/" "_" _prefix ${_path})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   file(GLOB _helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(REMOVE_ITEM _helpers ${_tests})
   set(_deps ${ARG_DEPS})
   if(_helpers)
-    add_library(${_label}_test_helpers OBJECT ${_helpers})
-    target_link_libraries(${_label}_test_helpers PUBLIC ${ARG_DEPS} orvane_test_support GTest::gtest)
-    set_target_properties(${_label}_test_helpers PROPERTIES AUTOMOC ON)
-    list(APPEND _deps ${_label}_test_helpers)
+    add_library(${_prefix}_test_helpers OBJECT ${_helpers})
+    target_link_libraries(${_prefix}_test_helpers PUBLIC ${ARG_DEPS} orvane_test_support GTest::gtest)
+    set_target_properties(${_prefix}_test_helpers PROPERTIES AUTOMOC ON)
+    list(APPEND _deps ${_prefix}_test_helpers)
   endif()
   foreach(test ${_tests})
     get_filename_component(_name ${test} NAME_WE)
-    orvane_test(${_label}_${_name} SOURCES ${test} DEPS ${_deps} LABELS ${_label})
+    orvane_test(${_prefix}_${_name} SOURCES ${test} DEPS ${_deps} LABELS ${_label})
   endforeach()
 endfunction()
 

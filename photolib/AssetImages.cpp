@@ -2,7 +2,7 @@
 
 #include "LibraryState.h"
 
-#include "ThumbnailRenderer.h"
+#include "media/ThumbnailRenderer.h"
 
 #include <QDir>
 #include <QFile>

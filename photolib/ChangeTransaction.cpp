@@ -4,7 +4,7 @@
 #include "FileLock.h"
 #include "LibraryState.h"
 
-#include "MediaProbe.h"
+#include "media/MediaProbe.h"
 
 #include <QDateTime>
 #include <QDir>

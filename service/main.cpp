@@ -1,10 +1,10 @@
-#include "AccessToken.h"
-#include "Database.h"
-#include "HttpServer.h"
-#include "JobRegistry.h"
-#include "MediaProbe.h"
-#include "Routes.h"
-#include "ServiceOptions.h"
+#include "http/AccessToken.h"
+#include "http/HttpServer.h"
+#include "http/ServiceOptions.h"
+#include "index/Database.h"
+#include "jobs/JobRegistry.h"
+#include "media/MediaProbe.h"
+#include "routes/Routes.h"
 
 #include <fcntl.h>
 #include <unistd.h>

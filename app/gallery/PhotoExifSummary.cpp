@@ -1,6 +1,6 @@
 #include "PhotoExifSummary.h"
 
-#include "MediaProbe.h"
+#include "media/MediaProbe.h"
 
 #include <QByteArray>
 #include <QColorSpace>

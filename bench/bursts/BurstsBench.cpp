@@ -2,12 +2,12 @@
 // taken, as after a first pass), serves it on a loopback port and times "api/bursts": warm
 // (the same revision), and the first answer after a revision change (grouping again, with
 // only the new photo to measure).
-#include "AccessToken.h"
-#include "Database.h"
-#include "HttpServer.h"
-#include "JobRegistry.h"
-#include "Revision.h"
-#include "Routes.h"
+#include "http/AccessToken.h"
+#include "http/HttpServer.h"
+#include "index/Database.h"
+#include "index/Revision.h"
+#include "jobs/JobRegistry.h"
+#include "routes/Routes.h"
 
 #include <httplib.h>
 

@@ -8,14 +8,14 @@
 //    the same sidecars in one process;
 //  - analysis of a burst of ten 24-MP frames.
 // Run by hand: bin/bench_cull [analysis]. Not a test: it reports figures only.
-#include "AccessToken.h"
-#include "CullSessions.h"
-#include "Database.h"
-#include "HttpServer.h"
-#include "Indexer.h"
-#include "JobRegistry.h"
-#include "Routes.h"
-#include "ServiceContext.h"
+#include "cull/CullSessions.h"
+#include "http/AccessToken.h"
+#include "http/HttpServer.h"
+#include "index/Database.h"
+#include "index/Indexer.h"
+#include "index/ServiceContext.h"
+#include "jobs/JobRegistry.h"
+#include "routes/Routes.h"
 
 #include <unistd.h>
 

@@ -13,10 +13,10 @@
 //   bin/bench_duplicates [photos, default 1000] [copies, default 300] [synthetic files, default 100000]
 #include "../BenchSupport.h"
 
-#include "Database.h"
-#include "DuplicateFinder.h"
-#include "Indexer.h"
-#include "Revision.h"
+#include "content/DuplicateFinder.h"
+#include "index/Database.h"
+#include "index/Indexer.h"
+#include "index/Revision.h"
 
 #include <unistd.h>
 

@@ -6,10 +6,11 @@
 #include "../BenchSupport.h"
 #include "../support/SyntheticLibrary.h"
 
-#include "Database.h"
-#include "Revision.h"
+#include "index/Database.h"
+#include "index/Revision.h"
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -106,6 +108,41 @@ int main(int argc, char** argv) {
     }
     for (auto& [group, figures] : groups) {
       std::printf("  %-32s p50 %7.2f ms  max %7.2f ms\n", group.c_str(), figures.at(0.5), figures.at(1.0));
+    }
+
+    // Eight clients at once, as the grid's prefetch does, at fixed depths: the deep pages'
+    // figures beside the first page's, read in the same rounds.
+    const auto totals = client.Get(page("ALL", "ALL", "ALL", "ALL", "ALL", 0, ""));
+    const int stacks = totals ? nlohmann::json::parse(totals->body).value("total_stacks", 0) : 0;
+    const std::vector<int> depths = {0, stacks / 2, std::max(0, stacks - 120)};
+    std::map<int, bench::Figures> atDepth;
+    std::mutex figuresMutex;
+    for (int round = 0; round < 3; ++round) {
+      for (const int depth : depths) {
+        std::vector<std::thread> clients;
+        for (int c = 0; c < 8; ++c) {
+          clients.emplace_back([&, depth] {
+            httplib::Client own("127.0.0.1", service.port());
+            own.set_default_headers({{AccessToken::kHeader, service.token()}});
+            own.set_keep_alive(true);
+            for (int i = 0; i < 25; ++i) {
+              const auto t0 = Clock::now();
+              const auto res = own.Get(page("ALL", "ALL", "ALL", "ALL", "ALL", depth, ""));
+              const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+              std::lock_guard lock(figuresMutex);
+              if (!res || res->status != 200) std::printf("failed at offset %d\n", depth);
+              atDepth[depth].add(ms);
+            }
+          });
+        }
+        for (auto& t : clients) t.join();
+      }
+    }
+    const double shallowP99 = atDepth[0].at(0.99);
+    for (const int depth : depths) {
+      std::printf("8 clients, offset %6d: p50 %7.2f ms  p99 %7.2f ms  (p99 %.2f× the first page's)\n", depth,
+                  atDepth[depth].at(0.5), atDepth[depth].at(0.99),
+                  shallowP99 > 0 ? atDepth[depth].at(0.99) / shallowP99 : 0.0);
     }
 
     std::printf("api/gallery: %zu requests, p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", pageFigures.ms.size(),

@@ -4,8 +4,8 @@
 //   bin/bench_history [operations, default 10000] [files to undo, default 1000] [idle seconds, default 60]
 #include "../BenchSupport.h"
 
-#include "Indexer.h"
-#include "Operations.h"
+#include "index/Indexer.h"
+#include "journal/Operations.h"
 
 #include <sys/resource.h>
 

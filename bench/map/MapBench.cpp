@@ -6,13 +6,13 @@
 //  3. the GPS reading of `files` generated photos whose positions lie in XMP sidecars, against
 //     the index's own reading of the same photos (a first scan), and both readers alone.
 #include "../BenchSupport.h"
-#include "Database.h"
-#include "Indexer.h"
-#include "JobRegistry.h"
-#include "MapReadings.h"
-#include "MapIndex.h"
-#include "MediaProbe.h"
-#include "Revision.h"
+#include "index/Database.h"
+#include "index/Indexer.h"
+#include "index/Revision.h"
+#include "jobs/JobRegistry.h"
+#include "map/MapIndex.h"
+#include "map/MapReadings.h"
+#include "media/MediaProbe.h"
 
 #include <httplib.h>
 

@@ -12,8 +12,8 @@
 //   bin/bench_merge [photos, default 800]
 #include "../BenchSupport.h"
 
-#include "Database.h"
-#include "Indexer.h"
+#include "index/Database.h"
+#include "index/Indexer.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>

@@ -5,15 +5,15 @@
 //
 //   preview-bench [rounds=5] [folder=/tmp/orvane-preview-bench]
 
-#include "AccessToken.h"
-#include "Database.h"
 #include "DngWriter.h"
-#include "HttpServer.h"
-#include "JobRegistry.h"
 #include "LoopbackService.h"
-#include "Routes.h"
-#include "ServiceContext.h"
-#include "ThumbnailRenderer.h"
+#include "http/AccessToken.h"
+#include "http/HttpServer.h"
+#include "index/Database.h"
+#include "index/ServiceContext.h"
+#include "jobs/JobRegistry.h"
+#include "media/ThumbnailRenderer.h"
+#include "routes/Routes.h"
 
 #include <httplib.h>
 #include <spawn.h>

@@ -5,8 +5,8 @@
 // index's, file by file.
 #include "../BenchSupport.h"
 
-#include "Database.h"
-#include "Indexer.h"
+#include "index/Database.h"
+#include "index/Indexer.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 // whole gallery and asks for every stack's thumbnail, sampling the service's
 // resident memory all along; then times how long SIGTERM takes to end it, idle
 // and in the middle of a scan.
-#include "AccessToken.h"
+#include "http/AccessToken.h"
 
 #include <signal.h>
 #include <spawn.h>

@@ -3,8 +3,8 @@
 // second, the cores it keeps busy, and what that makes of 100,000 photos.
 #include "../BenchSupport.h"
 
-#include "Indexer.h"
 #include "CameraPhotos.h"
+#include "index/Indexer.h"
 
 #include <sys/resource.h>
 

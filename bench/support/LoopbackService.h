@@ -3,9 +3,9 @@
 // A real service on a free loopback port over a context the benchmark built, each instance
 // with its own empty thumbnail cache.
 
-#include "HttpServer.h"
-#include "Routes.h"
-#include "ServiceContext.h"
+#include "http/HttpServer.h"
+#include "index/ServiceContext.h"
+#include "routes/Routes.h"
 
 #include <string>
 #include <thread>

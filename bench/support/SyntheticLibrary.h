@@ -2,8 +2,8 @@
 
 // A synthetic library of the given size in an index (cameras, years, categories, sources, RAW
 // twins, live videos, an unmounted drive), for the benchmarks that time the service's replies.
-#include "Database.h"
-#include "Revision.h"
+#include "index/Database.h"
+#include "index/Revision.h"
 
 #include <cctype>
 #include <cstdio>

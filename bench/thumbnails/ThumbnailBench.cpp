@@ -7,15 +7,15 @@
 // vipsthumbnail, service, service, vipsthumbnail, so that a machine whose load drifts during
 // the run favours neither side; CPU seconds are shown beside the wall time.
 
-#include "AccessToken.h"
 #include "CameraPhotos.h"
-#include "Database.h"
-#include "HttpServer.h"
-#include "JobRegistry.h"
 #include "LoopbackService.h"
-#include "Routes.h"
-#include "ServiceContext.h"
-#include "ThumbnailRenderer.h"
+#include "http/AccessToken.h"
+#include "http/HttpServer.h"
+#include "index/Database.h"
+#include "index/ServiceContext.h"
+#include "jobs/JobRegistry.h"
+#include "media/ThumbnailRenderer.h"
+#include "routes/Routes.h"
 
 #include <httplib.h>
 #include <spawn.h>

@@ -10,8 +10,8 @@
 //   bin/bench_time_edit [photos, default 1000]
 #include "../BenchSupport.h"
 
-#include "Database.h"
-#include "Indexer.h"
+#include "index/Database.h"
+#include "index/Indexer.h"
 
 #include <exiv2/exiv2.hpp>
 #include <httplib.h>

@@ -3,9 +3,9 @@
 
 #include "photolibrary/LocalSystemPhotoLibrary.h"
 
-#include "Database.h"
-#include "Indexer.h"
 #include "MediaFixtures.h"
+#include "index/Database.h"
+#include "index/Indexer.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "InProcessService.h"
 
-#include "AccessToken.h"
-#include "Routes.h"
+#include "http/AccessToken.h"
+#include "routes/Routes.h"
 
 #include "core/Paths.h"
 #include "core/ServiceHttp.h"

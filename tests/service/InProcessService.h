@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Database.h"
-#include "HttpServer.h"
-#include "JobRegistry.h"
-#include "ServiceContext.h"
+#include "http/HttpServer.h"
+#include "index/Database.h"
+#include "index/ServiceContext.h"
+#include "jobs/JobRegistry.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Indexer.h"
-#include "Revision.h"
+#include "index/Indexer.h"
+#include "index/Revision.h"
 
 #include "core/ServiceHttp.h"
 

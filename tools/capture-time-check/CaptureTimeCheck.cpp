@@ -2,8 +2,8 @@
 // time with exiftool's: DateTimeOriginal, then a video's CreationDate and CreateDate, then
 // DateCreated / DateTimeCreated.
 // Prints the share that agree to the second and each file that does not.
-#include "MediaProbe.h"
 #include "RunProgram.h"
+#include "media/MediaProbe.h"
 
 #include <nlohmann/json.hpp>
 

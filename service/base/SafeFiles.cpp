@@ -1,0 +1,104 @@
+#include "base/SafeFiles.h"
+
+#include "base/PathText.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace orvane {
+
+std::string errnoText(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return "没有写入这个文件夹的权限。";
+    case EROFS:
+      return "磁盘是只读的。";
+    case ENOSPC:
+      return "磁盘已满。";
+    case ENOENT:
+      return "文件夹已不存在。";
+    default:
+      return std::strerror(error);
+  }
+}
+
+bool readWholeFile(const std::string& path, std::string& out, std::string& error, off_t maxBytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    error = errno == ELOOP ? "文件是一个链接，未改动。" : errnoText(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
+    ::close(fd);
+    error = "不是普通文件，未改动。";
+    return false;
+  }
+  out.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  out.resize(done);
+  return true;
+}
+
+bool writeNewFile(const std::string& path, const std::string& bytes, mode_t mode, bool sync, std::string& error) {
+  ::unlink(path.c_str());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+  if (fd < 0) {
+    error = errnoText(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  const int writeErrno = errno;
+  const bool ok = done == bytes.size() && (!sync || ::fsync(fd) == 0);
+  ::close(fd);
+  if (!ok) {
+    error = errnoText(done == bytes.size() ? errno : writeErrno);
+    ::unlink(path.c_str());
+  }
+  return ok;
+}
+
+void syncFolderEntries(const std::string& folder, bool wholeFileSystem) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (wholeFileSystem) ::syncfs(fd);
+  ::fsync(fd);
+  ::close(fd);
+}
+
+std::string tempTwin(const std::string& path) {
+  return parentOf(path) + "/." + lastPathComponent(path) + ".orvane-tmp";
+}
+
+bool replaceFile(const std::string& path, const std::string& bytes, mode_t mode, std::string& error) {
+  const std::string temp = tempTwin(path);
+  if (!writeNewFile(temp, bytes, mode, true, error)) return false;
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    error = errnoText(errno);
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace orvane

@@ -1,0 +1,20 @@
+#include "base/ThreadPriority.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace orvane::ThreadPriority {
+
+bool setNiceness(int niceness) {
+  return ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), niceness) == 0;
+}
+
+int niceness() {
+  errno = 0;
+  const int value = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  return errno == 0 ? value : 0;
+}
+
+}  // namespace orvane::ThreadPriority

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "index/Database.h"
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace orvane {
+
+// What a file looks like from outside: while all of it stays the same, a hash taken of the
+// file still holds. The change time moves with every write and cannot be set back by a
+// program, so an edit that restores the modification time is still seen.
+struct FileStamp {
+  std::int64_t size = 0;
+  std::int64_t mtimeNs = 0;
+  std::int64_t ctimeNs = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
+
+  // The stamp of a regular file (links are not followed); empty for anything else.
+  static std::optional<FileStamp> of(const std::string& path);
+  // Size and times: what a stored hash is keyed by besides the path.
+  bool sameContentKey(const FileStamp& other) const {
+    return size == other.size && mtimeNs == other.mtimeNs && ctimeNs == other.ctimeNs;
+  }
+};
+
+// XXH3-128 digests of file contents, and the byte comparison that confirms them. Hashes are
+// kept in the index, keyed by path, size, modification and change time, so a new search
+// reads only files that changed since the last one.
+class ContentHashes {
+ public:
+  using Digest = std::array<unsigned char, 16>;
+
+  // A file's first bytes, which tell most same-sized files apart for the price of one read.
+  static constexpr std::int64_t kHeadBytes = 16 * 1024;
+
+  // The digest of the first min(size, kHeadBytes) bytes; empty when the file cannot be read
+  // that far.
+  static std::optional<Digest> headDigest(const std::string& path, std::int64_t size);
+
+  enum class Comparison { Same, Different, Unreadable };
+  // Reads both files side by side; the digests, when asked for, are taken on the same read
+  // and are whole only when the files are the same.
+  static Comparison compare(const std::string& a, const std::string& b, Digest* digestOfA = nullptr,
+                            Digest* digestOfB = nullptr);
+
+  // One stored row.
+  struct Entry {
+    FileStamp stamp;  // size and times only
+    Digest head{};
+    std::optional<Digest> full;
+  };
+  // Every stored row (the table holds one row per hashed file of the index).
+  static std::unordered_map<std::string, Entry> loadAll(Connection& db);
+  static std::optional<Entry> find(Connection& db, const std::string& path);
+  // Writes rows in one transaction; a row replaces the path's earlier one.
+  static void store(Database& db, const std::vector<std::pair<std::string, Entry>>& rows);
+};
+
+}  // namespace orvane

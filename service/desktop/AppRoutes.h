@@ -1,0 +1,12 @@
+#pragma once
+
+#include "index/ServiceContext.h"
+
+#include <httplib.h>
+
+namespace orvane {
+
+// The applications a photo can be opened with: /api/macos/apps.
+void installAppRoutes(httplib::Server& server, ServiceContext& context);
+
+}  // namespace orvane

@@ -1,0 +1,189 @@
+#include "bursts/BurstDetector.h"
+#include "content/DuplicateFinder.h"
+#include "duplicates/DuplicateReplies.h"
+#include "handoff/HandoffRoutes.h"
+#include "http/HttpServer.h"
+#include "http/RequestBody.h"
+#include "index/Revision.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+
+namespace orvane {
+
+namespace {
+
+// The targets a set can be handed to, by the word the resolve call uses.
+const std::array<std::string, 5> kTargets{"bursts", "duplicates", "gps", "apple_photos", "portfolio"};
+const std::set<std::string> kSources{"gallerySelection", "burstKeptSet", "cullKeptSet", "reviewKeptSet"};
+
+// Shots this close together in one folder make a burst.
+constexpr double kBurstWindowSeconds = 2.0;
+
+// What the index knows of a handed file.
+struct IndexedFile {
+  std::string path;
+  std::string mediaType;
+  bool hasGps = false;
+  bool online = false;
+  bool local = true;  // on this computer, not on a removable volume
+  std::int64_t size = 0;
+};
+
+// Capture times are stored as "YYYY:MM:DD HH:MM:SS"; SQLite's date functions want dashes.
+std::string julian(const std::string& table) {
+  return "julianday(replace(substr(" + table + ".capture_time, 1, 10), ':', '-') || substr(" + table +
+         ".capture_time, 11))";
+}
+
+class Resolver {
+ public:
+  Resolver(Connection& db, DuplicateFinder& finder, DuplicatePolicy policy) : db_(db), finder_(finder), policy_(policy) {}
+
+  std::optional<IndexedFile> lookUp(const std::string& path) {
+    auto st = db_.prepare(
+        "SELECT media_type, latitude IS NOT NULL AND longitude IS NOT NULL, online, volume, size FROM files "
+        "WHERE path = ?");
+    st.bind(1, path);
+    if (!st.step()) return std::nullopt;
+    return IndexedFile{path, st.text(0), st.int64(1) != 0, st.int64(2) != 0, st.text(3) == "本机", st.int64(4)};
+  }
+
+  // Whether the target can work on the file, or why not.
+  bool accepts(const std::string& target, const IndexedFile& f, std::string& reason) {
+    const bool photo = f.mediaType == "photo";
+    if (target == "gps") {
+      if (!photo) return (reason = "视频"), false;
+      if (f.hasGps) return (reason = "已有定位"), false;
+      return true;
+    }
+    if (target == "apple_photos") {
+      // There is no Photos library here, so every photo of the index is missing from it.
+      if (!f.online) return (reason = "所在磁盘未连接"), false;
+      return true;
+    }
+    if (target == "portfolio") {
+      if (!photo) return (reason = "视频"), false;
+      if (!f.online) return (reason = "所在磁盘未连接"), false;
+      return true;
+    }
+    if (target == "bursts") {
+      if (!photo) return (reason = "视频"), false;
+      if (!inBurst(f.path)) return (reason = "前后没有连拍"), false;
+      return true;
+    }
+    // duplicates
+    if (!f.online) return (reason = "所在磁盘未连接"), false;
+    if (!f.local && !policy_.allVolumes) return (reason = "不在本机范围"), false;
+    const auto place = duplicates().placeOf(f.path);
+    if (!place) return (reason = "没有完全相同的副本"), false;
+    if (place->role == DuplicateListing::Role::Backup) return (reason = "外置备份受保护"), false;
+    return true;
+  }
+
+  // The duplicate groups under the request's storage policy, searched once per request.
+  const DuplicateListing& duplicates() {
+    if (!duplicates_) duplicates_ = finder_.listing(policy_);
+    return *duplicates_;
+  }
+
+ private:
+  bool inBurst(const std::string& path) {
+    const std::string sql = "SELECT 1 FROM files a JOIN files b ON b.dir = a.dir AND b.path <> a.path "
+                            "AND b.media_type = 'photo' AND b.online = 1 WHERE a.path = ? AND a.capture_time IS NOT NULL "
+                            "AND b.capture_time IS NOT NULL AND abs(" +
+                            julian("a") + " - " + julian("b") + ") * 86400.0 <= ? LIMIT 1";
+    auto st = db_.prepare(sql);
+    st.bind(1, path).bind(2, kBurstWindowSeconds);
+    return st.step();
+  }
+
+  Connection& db_;
+  DuplicateFinder& finder_;
+  DuplicatePolicy policy_;
+  std::shared_ptr<const DuplicateListing> duplicates_;
+};
+
+// "3 项未收录在图库中 · 2 项已有定位": the reasons by how often they were given, most first.
+std::string excludedSummary(std::size_t notIndexed, const std::map<std::string, std::size_t>& reasons) {
+  std::vector<std::pair<std::size_t, std::string>> parts;
+  if (notIndexed > 0) parts.emplace_back(notIndexed, "未收录在图库中");
+  for (const auto& [reason, count] : reasons) parts.emplace_back(count, reason);
+  std::stable_sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::string text;
+  for (const auto& [count, reason] : parts) {
+    if (!text.empty()) text += " · ";
+    text += std::to_string(count) + " 项" + reason;
+  }
+  return text.empty() ? text : "已排除：" + text;
+}
+
+}  // namespace
+
+// Narrows a handed-off set to what the receiving workspace can work on. Read-only: only
+// paths of the index are looked at, and the files themselves only to compare bytes.
+void installHandoffRoutes(httplib::Server& server, ServiceContext& context) {
+  server.Post("/api/handoff/resolve", [&context](const httplib::Request& req, httplib::Response& res) {
+    const http::Body body(req);
+    const std::string target = body.text("target");
+    if (std::find(kTargets.begin(), kTargets.end(), target) == kTargets.end()) throw http::Refusal(400, "unknown target");
+    if (!kSources.count(body.text("source"))) throw http::Refusal(400, "unknown source");
+    // Looked up by the exact path the index holds; only those paths are ever opened.
+    const std::vector<std::string> paths = body.texts("paths", {.required = true, .unique = true});
+    if (paths.empty()) throw http::Refusal(400, "paths must be a non-empty list");
+    DuplicatePolicy policy;
+    const std::string scope = body.text("scope", "local");
+    if (scope != "local" && scope != "all") throw http::Refusal(400, "scope must be local or all");
+    policy.allVolumes = scope == "all";
+    policy.protectExternalBackups = body.boolean("protect_external_backups", true);
+
+    Resolver resolver(context.db.reader(), DuplicateFinder::of(context.db), policy);
+    std::vector<IndexedFile> indexed;
+    for (const auto& path : paths) {
+      if (auto f = resolver.lookUp(path)) indexed.push_back(std::move(*f));
+    }
+    const std::size_t notIndexed = paths.size() - indexed.size();
+
+    nlohmann::json counts = nlohmann::json::object();
+    nlohmann::json accepted = nlohmann::json::array();
+    std::map<std::string, std::size_t> reasons;
+    for (const auto& word : kTargets) {
+      std::size_t count = 0;
+      for (const auto& f : indexed) {
+        std::string reason;
+        const bool ok = resolver.accepts(word, f, reason);
+        count += ok ? 1 : 0;
+        if (word != target) continue;
+        if (ok) {
+          accepted.push_back(f.path);
+        } else {
+          ++reasons[reason];
+        }
+      }
+      counts[word] = count;
+    }
+    nlohmann::json reply{{"target", target},
+                         {"input_count", paths.size()},
+                         {"accepted_count", accepted.size()},
+                         {"accepted_paths", accepted},
+                         {"excluded_count", paths.size() - accepted.size()},
+                         {"excluded_summary", excludedSummary(notIndexed, reasons)},
+                         {"target_counts", counts}};
+    // The duplicates workspace shows the groups of the accepted paths in place of the library's.
+    if (target == "duplicates") {
+      reply.update(duplicates::groupsTouching(resolver.duplicates(), accepted.get<std::set<std::string>>()));
+    }
+    if (target == "bursts") {
+      // The bursts the handed photos form among themselves, at the revision they were read at.
+      reply["db_revision"] = Revision::read(context.db.reader()).dbRevision;
+      const auto acceptedPaths = accepted.get<std::vector<std::string>>();
+      reply["burst_groups"] =
+          BurstDetector::detect(context.db, BurstDetector::indexedFrames(context.db.reader(), &acceptedPaths));
+    }
+    http::sendJson(res, reply);
+  });
+}
+
+}  // namespace orvane

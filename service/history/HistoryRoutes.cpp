@@ -1,0 +1,273 @@
+#include "base/PathText.h"
+#include "history/HistoryRoutes.h"
+#include "http/HttpServer.h"
+#include "journal/Operations.h"
+#include "timeedit/TimeEdit.h"
+#include "trash/TrashBatch.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <iostream>
+#include <mutex>
+#include <set>
+
+namespace orvane {
+
+namespace {
+
+constexpr long long kDefaultLimit = 120;
+constexpr long long kMaxLimit = 500;
+const std::set<std::string> kKindWords{"all", "time_edit", "gps_edit", "trash", "folder_merge", "legacy_time_edit"};
+
+// Entry words of a step the service is taking right now, shown as such.
+std::string shownStatus(const std::string& status) {
+  if (status == "pending" || status == "moving" || status == "restoring") return "writing";
+  return status;
+}
+
+std::string summaryOf(const std::string& kind, std::int64_t total, std::int64_t succeeded, std::int64_t failed,
+                      std::int64_t undone) {
+  std::string text;
+  if (kind == "trash") {
+    text = std::to_string(succeeded) + " 个项目移入废纸篓";
+  } else if (kind == "folder_merge") {
+    text = "补齐复制 " + std::to_string(succeeded) + " 个文件";
+  } else {
+    text = "共 " + std::to_string(total) + " 个文件，成功 " + std::to_string(succeeded) + " 个";
+  }
+  if (failed > 0) text += "，" + std::to_string(failed) + " 个失败";
+  if (undone > 0) text += "，已撤销 " + std::to_string(undone) + " 个";
+  return text;
+}
+
+// Takes back the unchanged copies of a merge by moving them to the Trash: a copy changed since
+// the merge, or gone, is left alone and told.
+RestoreOutcome undoMerge(ServiceContext& context, Operation& op) {
+  RestoreOutcome outcome;
+  std::vector<std::size_t> todo;
+  std::vector<TrashTarget> targets;
+  for (std::size_t seq = 0; seq < op.entries.size(); ++seq) {
+    OperationEntry& entry = op.entries[seq];
+    if (entry.status != "copied" && entry.status != "undo_conflict") continue;
+    struct stat st {};
+    if (::lstat(entry.filePath.c_str(), &st) != 0) {
+      entry.status = "undo_conflict";
+      entry.error = "副本已不在原处，无需撤销。";
+      outcome.conflicts.push_back({entry.indexPath, "missing"});
+    } else if (!Operations::unchangedSince(entry, entry.filePath)) {
+      entry.status = "undo_conflict";
+      entry.error = "副本在合并后被改动或替换过，为保护改动未移走。";
+      outcome.conflicts.push_back({entry.indexPath, "modified"});
+    } else {
+      todo.push_back(seq);
+      targets.push_back({entry.indexPath, entry.filePath, "", false});
+    }
+  }
+  if (todo.empty() && outcome.conflicts.empty()) {
+    outcome.alreadyUndone = true;
+    return outcome;
+  }
+  const Operation moved = trashJournaled(context, targets);
+  for (std::size_t i = 0; i < todo.size(); ++i) {
+    OperationEntry& entry = op.entries[todo[i]];
+    const OperationEntry& result = moved.entries[i];
+    if (result.status == "restorable") {
+      entry.status = "undone";
+      entry.trashPath = result.trashPath;
+      entry.error.clear();
+      outcome.restored.push_back(entry.indexPath);
+    } else {
+      entry.error = result.error;
+      outcome.failures.push_back({entry.indexPath, result.error});
+    }
+  }
+  std::size_t undone = 0;
+  std::size_t left = 0;
+  for (const auto& entry : op.entries) {
+    undone += entry.status == "undone";
+    left += entry.status == "copied" || entry.status == "undo_conflict";
+  }
+  if (undone > 0 || !outcome.conflicts.empty()) {
+    op.status = undone == 0 ? "undo_conflict" : (left == 0 ? "undone" : "partial_undone");
+  }
+  op.finishedAt = Operations::now();
+  context.db.write([&](Connection& db) {
+    for (std::size_t seq = 0; seq < op.entries.size(); ++seq) Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
+    Operations::update(db, op);
+  });
+  return outcome;
+}
+
+// What the history says of each kind of operation and how it is undone. A kind without an
+// undo is listed read-only. Every undo keeps the same promises: only files unchanged since the
+// operation are touched, nothing standing now is overwritten, and each file refused is told
+// with its reason ("missing", "replaced", "modified"). A new kind (the capture-time edit) adds
+// its undo here.
+using Undo = RestoreOutcome (*)(ServiceContext&, Operation&);
+struct KindText {
+  const char* kind;
+  const char* title;
+  const char* limitation;
+  Undo undo;
+};
+constexpr std::array kKinds{
+    KindText{"trash", "移到废纸篓",
+             "只放回仍在废纸篓中的文件；原位置已有同名文件、或文件在废纸篓中被改动过时跳过，不会覆盖。",
+             restoreTrashOperation},
+    KindText{"folder_merge", "文件夹合并",
+             "撤销把本次复制、之后未被改动的副本移入废纸篓；源文件夹中的文件不受影响。移入废纸篓的源文件夹请在对应的"
+             "「废纸篓」记录中放回。",
+             undoMerge},
+    KindText{"time_edit", "批量修改拍摄时间",
+             "只还原修改后未再被改动的文件（标签、旁车文件与文件时间）；其他程序改过的文件跳过，不会覆盖。",
+             TimeEdit::undo},
+    KindText{"gps_edit", "GPS 补全", "", nullptr},
+    KindText{"legacy_time_edit", "旧版改时间任务", "旧版记录只供查阅，不能撤销。", nullptr},
+};
+
+const KindText* kindText(const std::string& kind) {
+  for (const auto& k : kKinds) {
+    if (kind == k.kind) return &k;
+  }
+  return nullptr;
+}
+
+// Undos run one at a time: each must see the operation as the last one left it.
+std::mutex undoMutex;
+
+void sendSummaries(httplib::Response& res, Connection& db, const std::string& kind, long long limit) {
+  ReadTransaction snapshot(db);
+  auto count = db.prepare("SELECT COUNT(*) FROM operations WHERE ?1 = 'all' OR kind = ?1");
+  count.bind(1, kind);
+  count.step();
+  const std::int64_t total = count.int64(0);
+  // The newest operations first, then their entries counted by state.
+  auto st = db.prepare(R"sql(
+    SELECT o.op_id, o.kind, o.status, o.created_at, o.finished_at, COUNT(e.seq),
+      COALESCE(SUM(e.status IN ('restorable', 'undone', 'undo_conflict', 'copied', 'success', 'restoring')), 0),
+      COALESCE(SUM(e.status = 'failed'), 0), COALESCE(SUM(e.status = 'skipped'), 0),
+      COALESCE(SUM(e.status = 'undone'), 0), COALESCE(SUM(e.status = 'undo_conflict'), 0),
+      COALESCE(SUM(e.status IN ('restorable', 'copied', 'success', 'undo_conflict')), 0),
+      COALESCE(MIN(CASE WHEN e.status = 'failed' AND e.error <> '' THEN e.error END), '')
+    FROM (SELECT rowid AS r, * FROM operations WHERE ?1 = 'all' OR kind = ?1
+          ORDER BY created_at DESC, rowid DESC LIMIT ?2) AS o
+    LEFT JOIN operation_entries AS e ON e.op_id = o.op_id
+    GROUP BY o.op_id ORDER BY o.created_at DESC, o.r DESC)sql");
+  st.bind(1, kind).bind(2, static_cast<std::int64_t>(limit));
+  nlohmann::json operations = nlohmann::json::array();
+  while (st.step()) {
+    const std::string opKind = st.text(1);
+    const std::string status = st.text(2);
+    const KindText* text = kindText(opKind);
+    const bool canUndo = text && text->undo && status != "running" && st.int64(11) > 0;
+    operations.push_back({{"op_id", st.text(0)},
+                          {"kind", opKind},
+                          {"title", text ? text->title : opKind},
+                          {"summary", summaryOf(opKind, st.int64(5), st.int64(6), st.int64(7), st.int64(9))},
+                          {"created_at", st.text(3)},
+                          {"finished_at", st.text(4)},
+                          {"status", status},
+                          {"total", st.int64(5)},
+                          {"succeeded", st.int64(6)},
+                          {"failed", st.int64(7)},
+                          {"skipped", st.int64(8)},
+                          {"undone", st.int64(9)},
+                          {"conflict_count", st.int64(10)},
+                          {"undo_capability", text && text->undo ? "full" : "read_only"},
+                          {"can_undo", canUndo},
+                          {"limitation", status == "uncertain" ? "服务在这次操作进行中停止，已完成的部分以磁盘上的文件为准。"
+                                                               : (text ? text->limitation : "")},
+                          {"error", st.text(12)}});
+  }
+  http::sendJson(res, {{"operations", std::move(operations)}, {"total", total}});
+}
+
+nlohmann::json detailOf(const Operation& op) {
+  nlohmann::json entries = nlohmann::json::array();
+  for (const auto& e : op.entries) {
+    nlohmann::json entry{{"file_path", e.indexPath.empty() ? e.filePath : e.indexPath},
+                         {"status", shownStatus(e.status)},
+                         {"write_mode", e.writeMode},
+                         {"error", e.error}};
+    if (!e.sourcePath.empty()) entry["source_path"] = e.sourcePath;
+    if (!e.trashPath.empty()) entry["trash_path"] = e.trashPath;
+    if (!e.changedTags.empty()) {
+      const auto tags = nlohmann::json::parse(e.changedTags, nullptr, false);
+      if (tags.is_object()) entry["changed_tags"] = tags;
+    }
+    entries.push_back(std::move(entry));
+  }
+  return {{"op_id", op.opId}, {"kind", op.kind}, {"entries", std::move(entries)}};
+}
+
+}  // namespace
+
+void installHistoryRoutes(httplib::Server& server, ServiceContext& context) {
+  // A merge the service stopped in cannot be told file by file: it shows as uncertain.
+  for (const auto& id : Operations::unfinished(context.db.reader(), "folder_merge")) {
+    context.db.write([&](Connection& db) {
+      db.prepare("UPDATE operations SET status = 'uncertain', finished_at = ? WHERE op_id = ?")
+          .bind(1, Operations::now())
+          .bind(2, id)
+          .run();
+    });
+  }
+
+  // The newest operations of one kind ("all": every kind), with their counts and what an
+  // undo can do for them.
+  server.Get("/api/history/operations", [&context](const httplib::Request& req, httplib::Response& res) {
+    const std::string kind = http::query(req, "kind", "all");
+    if (!kKindWords.contains(kind)) return http::sendError(res, 400, "未知的操作类型。");
+    const long long limit = http::queryInt(req, "limit", kDefaultLimit);
+    if (limit < 1 || limit > kMaxLimit) return http::sendError(res, 400, "limit 超出范围。");
+    sendSummaries(res, context.db.reader(), kind, limit);
+  });
+
+  const std::string one = R"(/api/history/operations/([A-Za-z0-9_-]{1,120}))";
+  server.Get(one, [&context](const httplib::Request& req, httplib::Response& res) {
+    const auto op = Operations::find(context.db.reader(), req.matches[1]);
+    if (!op) return http::sendError(res, 404, "找不到这条操作记录。");
+    http::sendJson(res, detailOf(*op));
+  });
+
+  // The safe undo: 409 with the reason when nothing can be undone now; a repeat of a finished
+  // undo answers already_undone.
+  server.Post(one + "/undo", [&context](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(undoMutex);
+    auto op = Operations::find(context.db.reader(), req.matches[1]);
+    if (!op) return http::sendError(res, 404, "找不到这条操作记录。");
+    const KindText* text = kindText(op->kind);
+    if (!text || !text->undo) return http::sendError(res, 409, "这类操作只有记录，不能撤销。");
+    if (op->status == "running") return http::sendError(res, 409, "这次操作仍在进行，请等它结束后再撤销。");
+    if (op->status == "uncertain") return http::sendError(res, 409, "这次操作被中断，无法逐个核对文件，不能自动撤销。");
+    const RestoreOutcome outcome = text->undo(context, *op);
+    if (outcome.alreadyUndone) {
+      return http::sendJson(res, {{"op_id", op->opId},
+                                  {"already_undone", true},
+                                  {"restored", 0},
+                                  {"failed", 0},
+                                  {"conflict_count", 0},
+                                  {"message", "该记录已完成撤销"}});
+    }
+    if (outcome.restored.empty() && outcome.conflicts.empty() && outcome.failures.empty()) {
+      return http::sendError(res, 409, "这次操作没有可以撤销的文件。");
+    }
+    nlohmann::json conflicts = nlohmann::json::array();
+    for (const auto& c : outcome.conflicts) conflicts.push_back({{"path", c.path}, {"reason", c.reason}});
+    nlohmann::json failures = nlohmann::json::array();
+    for (const auto& f : outcome.failures) failures.push_back({{"path", f.path}, {"error", f.reason}});
+    std::cout << "orvane-core: undo of " << op->opId << ": " << outcome.restored.size() << " restored, "
+              << outcome.conflicts.size() << " refused, " << outcome.failures.size() << " failed" << std::endl;
+    http::sendJson(res, {{"op_id", op->opId},
+                         {"already_undone", false},
+                         {"restored", static_cast<std::int64_t>(outcome.restored.size())},
+                         {"failed", static_cast<std::int64_t>(outcome.failures.size())},
+                         {"conflict_count", static_cast<std::int64_t>(outcome.conflicts.size())},
+                         {"conflicts", std::move(conflicts)},
+                         {"failures", std::move(failures)},
+                         {"status", op->status}});
+  });
+}
+
+}  // namespace orvane

@@ -1,0 +1,240 @@
+#include "http/ConnectionServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <thread>
+#include <vector>
+
+namespace orvane {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+thread_local std::atomic<bool>* currentProven = nullptr;
+
+// Waits until the socket can be read (or written); false on timeout, error or hang-up.
+bool waitFor(int sock, short events, std::chrono::milliseconds timeout) {
+  pollfd fd{sock, events, 0};
+  int ready;
+  do {
+    ready = ::poll(&fd, 1, static_cast<int>(std::max<std::int64_t>(0, timeout.count())));
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0 && (fd.revents & (events | POLLHUP | POLLERR)) != 0;
+}
+
+void addressOf(const sockaddr_storage& address, std::string& ip, int& port) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (address.ss_family == AF_INET) {
+    const auto& in = reinterpret_cast<const sockaddr_in&>(address);
+    ::inet_ntop(AF_INET, &in.sin_addr, text, sizeof text);
+    port = ntohs(in.sin_port);
+  } else if (address.ss_family == AF_INET6) {
+    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(address);
+    ::inet_ntop(AF_INET6, &in6.sin6_addr, text, sizeof text);
+    port = ntohs(in6.sin6_port);
+  }
+  ip = text;
+}
+
+// One connection's byte stream. Every read waits at most until the request's deadline, so a
+// request whose bytes trickle in ends at its limit; reads are buffered, since the request
+// line and headers are read one byte at a time.
+class DeadlineStream : public httplib::Stream {
+ public:
+  DeadlineStream(int sock, std::chrono::milliseconds writeTimeout) : sock_(sock), writeTimeout_(writeTimeout) {}
+
+  void setReadDeadline(Clock::time_point deadline) { deadline_ = deadline; }
+  bool hasBuffered() const { return begin_ < end_; }
+
+  bool is_readable() const override { return hasBuffered() || waitFor(sock_, POLLIN, remaining()); }
+  bool is_writable() const override { return waitFor(sock_, POLLOUT, writeTimeout_); }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (!hasBuffered()) {
+      if (!waitFor(sock_, POLLIN, remaining())) return -1;
+      ssize_t n;
+      do {
+        n = ::recv(sock_, buffer_, sizeof buffer_, 0);
+      } while (n < 0 && errno == EINTR);
+      if (n <= 0) return n;
+      begin_ = 0;
+      end_ = static_cast<size_t>(n);
+    }
+    const size_t n = std::min(size, end_ - begin_);
+    std::copy_n(buffer_ + begin_, n, ptr);
+    begin_ += n;
+    return static_cast<ssize_t>(n);
+  }
+
+  ssize_t write(const char* ptr, size_t size) override {
+    if (!is_writable()) return -1;
+    ssize_t n;
+    do {
+      n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    return n;
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(sock_, reinterpret_cast<sockaddr*>(&address), &length) == 0) addressOf(address, ip, port);
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(sock_, reinterpret_cast<sockaddr*>(&address), &length) == 0) addressOf(address, ip, port);
+  }
+  socket_t socket() const override { return sock_; }
+
+ private:
+  std::chrono::milliseconds remaining() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
+  }
+
+  int sock_;
+  std::chrono::milliseconds writeTimeout_;
+  Clock::time_point deadline_ = Clock::now();
+  char buffer_[4096];
+  size_t begin_ = 0;
+  size_t end_ = 0;
+};
+
+// Starts a thread for a connection when none is free, up to a bound; beyond it connections
+// wait their turn.
+class GrowingPool : public httplib::TaskQueue {
+ public:
+  explicit GrowingPool(std::size_t maxThreads) : maxThreads_(maxThreads) {}
+
+  void enqueue(std::function<void()> fn) override {
+    {
+      const std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(fn));
+      if (idle_ < jobs_.size() && threads_.size() < maxThreads_) threads_.emplace_back([this] { work(); });
+    }
+    wake_.notify_one();
+  }
+
+  void shutdown() override {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    // No thread starts once stopping is set, so the list no longer changes.
+    for (auto& thread : threads_) thread.join();
+  }
+
+ private:
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++idle_;
+      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      --idle_;
+      if (jobs_.empty()) return;
+      auto job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+
+  const std::size_t maxThreads_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  std::size_t idle_ = 0;
+  bool stopping_ = false;
+};
+
+}  // namespace
+
+ConnectionServer::ConnectionServer() {
+  new_task_queue = [] { return new GrowingPool(kMaxWorkers); };
+  // One listener per port: without SO_REUSEPORT a second service on the port fails to bind
+  // instead of silently taking a share of the connections.
+  set_socket_options([](socket_t sock) {
+    const int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+}
+
+ConnectionServer::~ConnectionServer() = default;
+
+void ConnectionServer::markCurrentProven() {
+  if (currentProven) currentProven->store(true);
+}
+
+void ConnectionServer::closeConnections() {
+  const std::lock_guard lock(mutex_);
+  for (auto& connection : connections_) ::shutdown(connection.socket, SHUT_RDWR);
+}
+
+std::size_t ConnectionServer::openConnections() const {
+  const std::lock_guard lock(mutex_);
+  return connections_.size();
+}
+
+std::list<ConnectionServer::Connection>::iterator ConnectionServer::admit(int sock) {
+  const std::lock_guard lock(mutex_);
+  std::size_t unproven = 0;
+  auto oldest = connections_.end();
+  for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+    if (it->proven || it->evicted) continue;
+    ++unproven;
+    if (oldest == connections_.end()) oldest = it;  // the list is in order of arrival
+  }
+  if (unproven >= kMaxUnproven) {
+    oldest->evicted = true;
+    ::shutdown(oldest->socket, SHUT_RDWR);
+  }
+  connections_.emplace_back();
+  auto it = std::prev(connections_.end());
+  it->socket = sock;
+  it->since = Clock::now();
+  return it;
+}
+
+bool ConnectionServer::process_and_close_socket(int sock) {
+  const auto connection = admit(sock);
+  // A reply goes out as head and body in two writes; with Nagle's algorithm the body would wait
+  // for the client's delayed acknowledgement of the head, 40 ms on Linux.
+  const int on = 1;
+  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  currentProven = &connection->proven;
+  DeadlineStream stream(sock, std::chrono::seconds(write_timeout_sec_));
+  const auto keepAlive = std::chrono::seconds(keep_alive_timeout_sec_);
+  bool served = false;
+  for (std::size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
+    if (!stream.hasBuffered() && !waitFor(sock, POLLIN, left == keep_alive_max_count_ ? kFirstRequestLimit : keepAlive)) {
+      break;
+    }
+    stream.setReadDeadline(Clock::now() + (connection->proven ? kRequestLimit : kFirstRequestLimit));
+    bool closed = false;
+    served = process_request(stream, left == 1, closed, nullptr);
+    if (!served || closed) break;
+  }
+  currentProven = nullptr;
+  {
+    const std::lock_guard lock(mutex_);
+    connections_.erase(connection);
+  }
+  ::shutdown(sock, SHUT_RDWR);
+  ::close(sock);
+  return served;
+}
+
+}  // namespace orvane

@@ -1,0 +1,868 @@
+#include "index/Indexer.h"
+
+#include "base/PathText.h"
+#include "index/PathGuard.h"
+#include "index/Revision.h"
+#include "jobs/JobRegistry.h"
+#include "media/CaptureTimes.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <future>
+#include <sstream>
+#include <thread>
+#include <map>
+#include <unordered_map>
+
+namespace orvane {
+
+namespace {
+
+// Files read and written per transaction: small enough that the gallery sees a first scan
+// grow every fraction of a second, large enough that commits stay cheap.
+constexpr size_t kBatchSize = 1024;
+// A long scan's batches grow with what it has written (a quarter of it, up to this many):
+// each commit writes every index page its batch touched, and at 100,000 files a batch of
+// 1024 touched nearly one page per file in each of the files table's indexes.
+constexpr size_t kMaxScanBatch = 16384;
+// How often a scan on a full disk tries its write again.
+constexpr auto kDiskFullRetry = std::chrono::seconds(2);
+// A still's video twin of at most this length is its live-photo motion, not a clip of its own.
+constexpr double kLiveVideoMaxSec = 10.0;
+// The "volumes" facet word of files on the machine's own disks.
+constexpr const char* kLocalVolume = "本机";
+
+// Thrown inside a batch's transaction when its scan is asked to stop: the batch is rolled
+// back (the next scan reads those files again) rather than finished, so a stop takes effect
+// within a fraction of a second even in a batch of thousands of files.
+struct ScanStopped {};
+// How many files a batch handles between looks at its scan's stop request.
+constexpr size_t kStopCheckEvery = 256;
+
+std::string envFolder(const char* variable, const std::string& fallbackUnderHome) {
+  const char* value = std::getenv(variable);
+  if (value && value[0] == '/') return withoutTrailingSlashes(value);
+  const char* home = std::getenv("HOME");
+  return withoutTrailingSlashes(std::string(home ? home : "") + "/" + fallbackUnderHome);
+}
+
+// Files of one shot share their folder and base name: IMG_1.JPG, IMG_1.CR2 and IMG_1.MOV.
+std::string groupKeyOf(const std::string& dir, const std::string& name) {
+  const auto dot = name.rfind('.');
+  return dir + "/" + lowerAscii(dot == std::string::npos ? name : name.substr(0, dot));
+}
+
+// The root a path belongs to: the deepest registered root that holds it.
+std::string rootFor(const std::string& path, const std::vector<std::string>& roots, const std::string& fallback) {
+  const std::string* best = nullptr;
+  for (const auto& root : roots) {
+    if (isUnder(path, root) && (!best || root.size() > best->size())) best = &root;
+  }
+  return best ? *best : fallback;
+}
+
+}  // namespace
+
+std::vector<std::string> Indexer::userVolumeMounts() {
+  std::vector<std::string> mounts;
+  std::ifstream in("/proc/self/mounts");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string device;
+    std::string mountPoint;
+    fields >> device >> mountPoint;
+    // /proc/self/mounts writes spaces in paths as \040.
+    for (size_t at; (at = mountPoint.find("\\040")) != std::string::npos;) mountPoint.replace(at, 4, " ");
+    if (mountPoint.rfind("/media/", 0) == 0 || mountPoint.rfind("/run/media/", 0) == 0 ||
+        mountPoint.rfind("/mnt/", 0) == 0) {
+      mounts.push_back(mountPoint);
+    }
+  }
+  std::sort(mounts.begin(), mounts.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+  return mounts;
+}
+
+namespace {
+
+// The "volumes" facet word: the name of the user volume a file lies on, or "本机".
+std::string volumeFor(const std::string& path, const std::vector<std::string>& mounts) {
+  for (const auto& mount : mounts) {
+    if (isUnder(path, mount)) return lastPathComponent(mount);
+  }
+  return kLocalVolume;
+}
+
+// Whether a missing file was indexed on a user volume that is not mounted now. Unplugging a
+// card usually leaves its empty mount-point folder behind, so its files look deleted to a
+// walk of a folder that holds the mount point; they are only out of reach.
+bool onUnmountedVolume(const std::string& path, const std::string& volume, const std::vector<std::string>& mounts) {
+  if (volume.empty() || volume == kLocalVolume) return false;
+  return std::none_of(mounts.begin(), mounts.end(),
+                      [&](const std::string& mount) { return isUnder(path, mount) && lastPathComponent(mount) == volume; });
+}
+
+bool isGone(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+int stillRank(const std::string& ext) {
+  if (ext == "jpg" || ext == "jpeg") return 0;
+  if (ext == "heic" || ext == "heif" || ext == "hif" || ext == "avif") return 1;
+  return 2;
+}
+
+struct GroupFile {
+  std::string path;
+  std::string ext;
+  bool isRaw = false;
+  bool isVideo = false;
+  std::optional<double> duration;
+  std::optional<std::string> captureTime;
+  double mtime = 0;
+  std::int64_t online = 1;
+  // What stacking gives the file: its stack, and for a still with a live video (or the video)
+  // the other half of the pair.
+  std::string stackId;
+  std::optional<std::string> pair;
+  // What the index holds of those for the file, so that an unchanged one is not written again.
+  std::string heldStackId;
+  std::optional<std::string> heldPair;
+};
+
+// One row of the stacks table.
+struct StackRow {
+  std::string id;
+  std::string displayPath;
+  std::optional<std::string> rawPath;
+  std::optional<std::string> videoPath;
+  std::string sortTime;
+  std::int64_t online = 1;
+};
+
+// Stacks a shot group (its files in path order): the best still leads, with the RAW twin and
+// a short video as live photo; every other file stands alone. Fills each file's stack and pair.
+std::vector<StackRow> stackGroup(std::vector<GroupFile>& files) {
+  std::vector<GroupFile*> stills;
+  std::vector<GroupFile*> raws;
+  std::vector<GroupFile*> videos;
+  for (auto& f : files) (f.isVideo ? videos : f.isRaw ? raws : stills).push_back(&f);
+  std::stable_sort(stills.begin(), stills.end(),
+                   [](const GroupFile* a, const GroupFile* b) { return stillRank(a->ext) < stillRank(b->ext); });
+
+  struct Stack {
+    GroupFile* display;
+    GroupFile* raw = nullptr;
+    GroupFile* video = nullptr;
+  };
+  std::vector<Stack> stacks;
+  auto take = [](std::vector<GroupFile*>& list) {
+    GroupFile* first = list.front();
+    list.erase(list.begin());
+    return first;
+  };
+  if (!stills.empty()) {
+    Stack lead{take(stills)};
+    if (!raws.empty()) lead.raw = take(raws);
+    stacks.push_back(lead);
+  } else if (!raws.empty()) {
+    stacks.push_back(Stack{take(raws)});
+  }
+  if (!stacks.empty()) {
+    const auto live = std::find_if(videos.begin(), videos.end(), [](const GroupFile* v) {
+      return v->duration && *v->duration > 0 && *v->duration <= kLiveVideoMaxSec;
+    });
+    if (live != videos.end()) {
+      stacks.front().video = *live;
+      videos.erase(live);
+    }
+  }
+  for (auto* list : {&stills, &raws, &videos}) {
+    for (GroupFile* f : *list) stacks.push_back(Stack{f});
+  }
+
+  std::vector<StackRow> rows;
+  for (const auto& s : stacks) {
+    StackRow row{Indexer::stackIdFor(s.display->path), s.display->path, std::nullopt, std::nullopt,
+                 s.display->captureTime ? *s.display->captureTime : Indexer::wallTime(s.display->mtime),
+                 s.display->online};
+    s.display->stackId = row.id;
+    s.display->pair = std::nullopt;
+    if (s.video) {
+      row.videoPath = s.video->path;
+      s.display->pair = s.video->path;
+      s.video->stackId = row.id;
+      s.video->pair = s.display->path;
+    }
+    if (s.raw) {
+      row.rawPath = s.raw->path;
+      s.raw->stackId = row.id;
+      s.raw->pair = std::nullopt;
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// Rebuilds the stacks of shot groups from their files. Its statements are prepared once per
+// write transaction, not once per group.
+class Restacker {
+ public:
+  explicit Restacker(Connection& db)
+      : select_(db.prepare("SELECT path, ext, is_raw, media_type, duration_sec, capture_time, mtime, online, stack_id, "
+                           "live_photo_pair_path FROM files WHERE group_key = ? ORDER BY path")),
+        clear_(db.prepare("DELETE FROM stacks WHERE group_key = ?")),
+        setStack_(db.prepare("UPDATE files SET stack_id = ?, live_photo_pair_path = ? WHERE path = ?")),
+        insert_(db.prepare("INSERT OR REPLACE INTO stacks (stack_id, group_key, display_path, raw_path, live_video_path, "
+                           "sort_time, online) VALUES (?, ?, ?, ?, ?, ?, ?)")) {}
+
+  void restack(const std::string& groupKey) {
+    std::vector<GroupFile> files = members(groupKey);
+    const auto rows = stackGroup(files);
+    clear(groupKey);
+    for (const auto& f : files) assign(f);
+    insert(groupKey, rows);
+  }
+  // The group's files as the index holds them, in path order.
+  std::vector<GroupFile> members(const std::string& groupKey) {
+    select_.reset();
+    select_.bind(1, groupKey);
+    std::vector<GroupFile> files;
+    while (select_.step()) {
+      files.push_back(GroupFile{select_.text(0), select_.text(1), select_.int64(2) != 0, select_.text(3) == "video",
+                                select_.optReal(4), select_.optText(5), select_.real(6), select_.int64(7), {}, {},
+                                select_.text(8), select_.optText(9)});
+    }
+    return files;
+  }
+  void clear(const std::string& groupKey) {
+    clear_.reset();
+    clear_.bind(1, groupKey).run();
+  }
+  void assign(const GroupFile& f) {
+    if (f.stackId == f.heldStackId && f.pair == f.heldPair) return;
+    setStack_.reset();
+    setStack_.bind(1, f.stackId).bind(2, f.pair).bind(3, f.path).run();
+  }
+  void insert(const std::string& groupKey, const std::vector<StackRow>& rows) {
+    for (const auto& row : rows) {
+      insert_.reset();
+      insert_.bind(1, row.id)
+          .bind(2, groupKey)
+          .bind(3, row.displayPath)
+          .bind(4, row.rawPath)
+          .bind(5, row.videoPath)
+          .bind(6, row.sortTime)
+          .bind(7, row.online)
+          .run();
+    }
+  }
+
+ private:
+  Statement select_;
+  Statement clear_;
+  Statement setStack_;
+  Statement insert_;
+};
+
+std::set<std::string> domainsFor(bool touchedGps) {
+  std::set<std::string> domains{"gallery", "bursts", "duplicates"};
+  if (touchedGps) domains.insert("gps");
+  return domains;
+}
+
+}  // namespace
+
+IndexSummary& IndexSummary::operator+=(const IndexSummary& other) {
+  seen += other.seen;
+  added += other.added;
+  updated += other.updated;
+  unchanged += other.unchanged;
+  removed += other.removed;
+  wentOffline += other.wentOffline;
+  backOnline += other.backOnline;
+  unreadable += other.unreadable;
+  nonUtf8Names += other.nonUtf8Names;
+  emptyFiles += other.emptyFiles;
+  tooLongPaths += other.tooLongPaths;
+  batches += other.batches;
+  return *this;
+}
+
+struct Indexer::Probed {
+  FoundFile file;
+  bool existed = false;
+  std::string sourceRoot;
+  MediaKind kind = MediaKind::None;
+  std::optional<MediaInfo> info;  // empty: the file could not be opened
+};
+
+Indexer::Indexer(Database& db, const std::string& serviceDataDir)
+    : db_(db),
+      scanner_(excludedFolders(serviceDataDir)),
+      threads_(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)) {}
+
+std::vector<std::string> Indexer::excludedFolders(const std::string& serviceDataDir) {
+  const std::string data = envFolder("XDG_DATA_HOME", ".local/share");
+  const std::string state = envFolder("XDG_STATE_HOME", ".local/state");
+  const std::string cache = envFolder("XDG_CACHE_HOME", ".cache");
+  std::vector<std::string> folders{data + "/Trash", data + "/Orvane", data + "/orvane-core", state + "/Orvane",
+                                   cache + "/Orvane"};
+  if (!serviceDataDir.empty()) folders.push_back(withoutTrailingSlashes(serviceDataDir));
+  // The system photo library where it is moved away from its package name.
+  if (const char* library = std::getenv("ORVANE_PHOTOS_LIBRARY"); library && library[0] == '/') {
+    folders.push_back(withoutTrailingSlashes(library));
+  }
+  return folders;
+}
+
+std::string Indexer::sourceFor(const std::string& path, const std::optional<std::string>& cameraModel) {
+  const std::string lower = lowerAscii(path);
+  if (lower.find("wechat") != std::string::npos || lower.find("微信") != std::string::npos) return "微信";
+  const std::string name = lastPathComponent(lower);
+  const std::string dir = parentOf(lower);
+  if (name.rfind("screenshot", 0) == 0 || name.rfind("screen shot", 0) == 0 || name.find("截屏") != std::string::npos ||
+      name.find("截图") != std::string::npos || lastPathComponent(dir) == "screenshots" || lastPathComponent(dir) == "截图" ||
+      lastPathComponent(dir) == "截屏") {
+    return "截图";
+  }
+  if (cameraModel) return "相机";
+  return "其他";
+}
+
+std::string Indexer::wallTime(double seconds) {
+  const auto t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y:%m:%d %H:%M:%S", &tm);
+  return buf;
+}
+
+std::string Indexer::stackIdFor(const std::string& displayPath) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (unsigned char c : displayPath) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "st_%016llx", static_cast<unsigned long long>(hash));
+  return buf;
+}
+
+void Indexer::registerRoot(const std::string& pathIn, const std::string& mode, const std::string& label) {
+  const std::string path = withoutTrailingSlashes(pathIn);
+  const double now = unixNow();
+  db_.write([&](Connection& db) {
+    db.prepare(
+          "INSERT INTO roots (root_path, mode, label, availability, added_at, updated_at) "
+          "VALUES (?, ?, ?, 'online', ?, ?) ON CONFLICT(root_path) DO UPDATE SET mode = excluded.mode, "
+          "label = excluded.label, availability = 'online', updated_at = excluded.updated_at")
+        .bind(1, path)
+        .bind(2, mode)
+        .bind(3, label)
+        .bind(4, now)
+        .bind(5, now)
+        .run();
+  });
+}
+
+std::vector<std::string> Indexer::rootPaths() {
+  std::vector<std::string> roots;
+  auto st = db_.reader().prepare("SELECT root_path FROM roots ORDER BY root_path");
+  while (st.step()) roots.push_back(st.text(0));
+  return roots;
+}
+
+IndexSummary Indexer::scanRoot(const std::string& root, Job* job) {
+  activeJob_ = job;
+  // A stop cuts short the batch being written, or the copy of the log that follows its commit.
+  if (job) job->setStopHook([this] { db_.interruptAbandonable(); });
+  struct Done {
+    Job*& job;
+    ~Done() {
+      if (job) job->setStopHook({});
+      job = nullptr;
+    }
+  } done{activeJob_};
+  return walkAndIndex(withoutTrailingSlashes(root), job, true);
+}
+
+void Indexer::write(const std::function<void(Connection&)>& fn, Database::Abandon abandon) {
+  bool waited = false;
+  for (;;) {
+    try {
+      db_.write(fn, abandon);
+      break;
+    } catch (const DatabaseError& e) {
+      if ((e.code() & 0xff) == SQLITE_INTERRUPT && activeJob_ && activeJob_->stopRequested()) throw ScanStopped{};
+      // A scan on a full disk waits for room and goes on where it stopped; nothing else can.
+      if (!e.isDiskFull() || !activeJob_) throw;
+      if (!waited) {
+        std::cerr << "orvane-core: scan waits for disk space: " << e.what() << std::endl;
+        activeJob_->setMessage("磁盘空间不足，腾出空间后扫描会继续…");
+        activeJob_->setExtra("disk_full", true);
+        waited = true;
+      }
+      for (auto slept = std::chrono::milliseconds(0); slept < kDiskFullRetry; slept += std::chrono::milliseconds(100)) {
+        if (activeJob_->stopRequested()) throw;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+  }
+  if (waited) {
+    activeJob_->setMessage("正在读取照片信息…");
+    activeJob_->setExtra("disk_full", false);
+  }
+}
+
+IndexSummary Indexer::rescanFolder(const std::string& folderIn) {
+  const std::string folder = withoutTrailingSlashes(folderIn);
+  const PathGuard guard(rootPaths());
+  // Only what lies in the roots belongs to the index.
+  if (std::none_of(guard.roots().begin(), guard.roots().end(), [&](const auto& root) { return isUnder(folder, root); })) {
+    return {};
+  }
+  // A folder in a root that no walk comes to (a link, a hidden folder) holds nothing of the
+  // library; what the index may still hold under it goes.
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) == 0 && !guard.walkReaches(folder, true, scanner_)) {
+    IndexSummary summary;
+    removePathsNow({folder}, true, summary);
+    return summary;
+  }
+  return walkAndIndex(folder, nullptr, false);
+}
+
+IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool markRootScanned) {
+  IndexSummary summary;
+  const auto stopped = [job] { return job && job->stopRequested(); };
+  if (job) job->setMessage("正在查找照片…");
+  const auto roots = rootPaths();
+  // Only a root itself may be a link the user chose.
+  const bool isRoot = markRootScanned || std::find(roots.begin(), roots.end(), folder) != roots.end();
+  // What the index holds under the folder, to tell new, changed, unchanged and gone apart;
+  // read while the walk runs, as each takes a fair part of a re-scan.
+  // A stopped scan indexes nothing more, so what it read so far is enough.
+  auto knownReading = std::async(std::launch::async, [this, &folder, &stopped] {
+    std::unordered_map<std::string, Known> known;
+    auto st = db_.reader().prepare(
+        "SELECT path, size, mtime, online FROM files WHERE path = ? OR (path > ? AND path < ?)");
+    st.bind(1, folder).bind(2, folder == "/" ? "/" : folder + "/").bind(3, folder == "/" ? "0" : folder + "0");
+    for (size_t row = 1; st.step(); ++row) {
+      known.emplace(st.text(0), Known{st.int64(1), st.real(2), st.int64(3) != 0});
+      if (row % 4096 == 0 && stopped()) break;
+    }
+    return known;
+  });
+  WalkResult walk = scanner_.walk(folder, stopped, isRoot);
+  summary.seen = static_cast<std::int64_t>(walk.files.size());
+  summary.nonUtf8Names = walk.nonUtf8Names;
+  summary.emptyFiles = walk.emptyFiles;
+  summary.tooLongPaths = walk.tooLongPaths;
+  std::unordered_map<std::string, Known> known = knownReading.get();
+  std::vector<Probed> pending;
+  std::vector<std::string> backOnline;  // unchanged files of a volume that is mounted again
+  for (auto& file : walk.files) {
+    const auto it = known.find(file.path);
+    const bool existed = it != known.end();
+    if (existed) {
+      const bool same = it->second.size == file.size && it->second.mtime == file.mtime;
+      if (same && !it->second.online) backOnline.push_back(file.path);
+      known.erase(it);
+      if (same) {
+        ++summary.unchanged;
+        continue;
+      }
+    }
+    Probed p;
+    p.existed = existed;
+    p.sourceRoot = rootFor(file.path, roots, folder);
+    p.file = std::move(file);
+    pending.push_back(std::move(p));
+  }
+  if (job) {
+    job->setTotal(summary.seen);
+    job->addProcessed(summary.unchanged);
+    job->setExtra("root", folder);
+    job->setMessage("正在读取照片信息…");
+  }
+  setOnline(backOnline, true, summary);
+  indexProbed(pending, job, summary);
+
+  // A stopped walk saw only part of the tree, so nothing may be taken as gone.
+  if (!stopped()) {
+    std::vector<std::string> gone;
+    for (const auto& entry : known) {
+      const std::string& path = entry.first;
+      const bool keep = std::any_of(walk.unreadableFolders.begin(), walk.unreadableFolders.end(),
+                                    [&](const std::string& f) { return isUnder(path, f); });
+      if (!keep) gone.push_back(path);
+    }
+    removeGone(gone, summary);
+  }
+  if (markRootScanned) {
+    write([&](Connection& db) {
+      db.prepare("UPDATE roots SET last_scan_at = ? WHERE root_path = ?").bind(1, unixNow()).bind(2, folder).run();
+    });
+  }
+  return summary;
+}
+
+void Indexer::restackGroups(Connection& db, const std::set<std::string>& groupKeys) {
+  Restacker restacker(db);
+  for (const auto& group : groupKeys) restacker.restack(group);
+}
+
+void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& summary) {
+  // Reads one batch's metadata on all threads; batches touch disjoint parts of pending.
+  auto probeBatch = [this, &pending, job](size_t start, size_t end) {
+    std::atomic<size_t> next{start};
+    auto work = [&] {
+      for (size_t i; (i = next.fetch_add(1)) < end;) {
+        if (job && i % kStopCheckEvery == 0 && job->stopRequested()) return;
+        Probed& p = pending[i];
+        p.kind = MediaProbe::kindOf(lastPathComponent(p.file.path));
+        p.info = MediaProbe::probe(p.file.path, p.kind);
+        // A capture time edited into the sidecar of a file we do not rewrite wins.
+        if (p.info && CaptureTimes::writeModeOf(p.file.path) == CaptureTimes::WriteMode::Sidecar) {
+          if (const auto edited = CaptureTimes::sidecarTime(p.file.path)) {
+            p.info->captureTime = CaptureTimes::exifText(*edited);
+          }
+        }
+      }
+    };
+    std::vector<std::thread> threads;
+    const size_t count = std::min<size_t>(threads_, end - start);
+    for (size_t t = 1; t < count; ++t) threads.emplace_back(work);
+    work();
+    for (auto& t : threads) t.join();
+  };
+  const auto batchEnd = [&](size_t start) {
+    return std::min(pending.size(), start + std::clamp(start / 4, kBatchSize, kMaxScanBatch));
+  };
+  if (pending.empty() || (job && job->stopRequested())) return;
+  // In path order a shot's files land in one batch, and the path index grows at its end.
+  std::sort(pending.begin(), pending.end(), [](const Probed& a, const Probed& b) { return a.file.path < b.file.path; });
+  probeBatch(0, batchEnd(0));
+  std::vector<std::string> vanished;
+  // While one batch is written, the next one is read, so neither waits for the other.
+  for (size_t start = 0, end = 0; start < pending.size(); start = end) {
+    if (job && job->stopRequested()) break;
+    end = batchEnd(start);
+    std::future<void> ahead;
+    if (end < pending.size()) ahead = std::async(std::launch::async, probeBatch, end, batchEnd(end));
+    try {
+      writeBatch(std::span<const Probed>(pending).subspan(start, end - start), summary, vanished);
+    } catch (const ScanStopped&) {
+      if (ahead.valid()) ahead.get();
+      break;
+    }
+    if (job) job->addProcessed(static_cast<std::int64_t>(end - start));
+    if (ahead.valid()) ahead.get();
+  }
+  removeGone(vanished, summary);
+}
+
+void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, std::vector<std::string>& vanished) {
+  const auto mounts = userVolumeMounts();
+  const double now = unixNow();
+  std::int64_t added = 0;
+  std::int64_t updated = 0;
+  std::int64_t unreadable = 0;
+  const size_t vanishedBefore = vanished.size();
+  struct Row {
+    const Probed* probed;
+    std::string name;
+    std::string dir;
+    std::string month;
+    std::string year;
+    std::string stackId;
+    std::optional<std::string> pair;
+  };
+  write([&](Connection& db) {
+    // Counted afresh when a write is tried again.
+    added = updated = unreadable = 0;
+    vanished.resize(vanishedBefore);
+    std::vector<Row> rows;
+    rows.reserve(batch.size());
+    std::map<std::string, std::vector<size_t>> groups;  // group key → its rows in this batch
+    bool gps = false;
+    const auto checkStop = [this](size_t done) {
+      if (activeJob_ && done % kStopCheckEvery == kStopCheckEvery - 1 && activeJob_->stopRequested()) throw ScanStopped{};
+    };
+    for (const Probed& p : batch) {
+      checkStop(static_cast<size_t>(&p - batch.data()));
+      // Looked at inside the transaction: a file deleted after this look raises a watcher
+      // event whose removal is written after this batch.
+      if (isGone(p.file.path)) {
+        if (p.existed) vanished.push_back(p.file.path);
+        continue;
+      }
+      if (!p.info) {
+        ++unreadable;
+        continue;
+      }
+      const MediaInfo& info = *p.info;
+      Row row{&p, lastPathComponent(p.file.path), parentOf(p.file.path), {}, {}, {}, {}};
+      // Month and year place a file on the timeline: its capture time, or its mtime when it
+      // carries none. Month keys read "yyyy-MM", year keys "yyyy", as the facets use them.
+      const std::string when = info.captureTime ? *info.captureTime : Indexer::wallTime(p.file.mtime);
+      row.year = when.substr(0, 4);
+      row.month = row.year + "-" + when.substr(5, 2);
+      groups[groupKeyOf(row.dir, row.name)].push_back(rows.size());
+      rows.push_back(std::move(row));
+      gps = gps || info.latitude.has_value() || p.existed;
+      ++(p.existed ? updated : added);
+    }
+    if (rows.empty()) return;
+
+    // Each group is stacked here, from the files the index holds and this batch's, so a
+    // file's row is written once with its stack rather than written and then restacked.
+    Restacker restacker(db);
+    std::vector<std::pair<const std::string*, std::vector<StackRow>>> stacks;
+    size_t stacked = 0;
+    for (const auto& [group, members] : groups) {
+      checkStop(stacked++);
+      std::vector<GroupFile> files = restacker.members(group);
+      std::unordered_map<std::string, size_t> fresh;  // path → row in this batch
+      for (size_t r : members) fresh.emplace(rows[r].probed->file.path, r);
+      std::erase_if(files, [&](const GroupFile& f) { return fresh.count(f.path) != 0; });
+      for (size_t r : members) {
+        const Probed& p = *rows[r].probed;
+        files.push_back(GroupFile{p.file.path, lowerExtension(rows[r].name), p.kind == MediaKind::Raw,
+                                  p.kind == MediaKind::Video, p.info->durationSec, p.info->captureTime, p.file.mtime, 1});
+      }
+      std::sort(files.begin(), files.end(), [](const GroupFile& a, const GroupFile& b) { return a.path < b.path; });
+      stacks.emplace_back(&group, stackGroup(files));
+      restacker.clear(group);
+      for (const GroupFile& f : files) {
+        if (const auto it = fresh.find(f.path); it != fresh.end()) {
+          rows[it->second].stackId = f.stackId;
+          rows[it->second].pair = f.pair;
+        } else {
+          restacker.assign(f);
+        }
+      }
+    }
+
+    auto upsert = db.prepare(R"sql(
+      INSERT INTO files (path, name, ext, dir, group_key, size, mtime, width, height, capture_time, capture_month,
+        capture_year, camera_model, lens_model, is_raw, is_panoramic, latitude, longitude, media_type, duration_sec,
+        content_identifier, source, volume, source_root, stack_id, live_photo_pair_path, online, indexed_at)
+      VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22,
+        ?23, ?24, ?26, ?27, 1, ?25)
+      ON CONFLICT(path) DO UPDATE SET size = excluded.size, mtime = excluded.mtime, width = excluded.width,
+        height = excluded.height, capture_time = excluded.capture_time, capture_month = excluded.capture_month,
+        capture_year = excluded.capture_year, camera_model = excluded.camera_model, lens_model = excluded.lens_model,
+        is_panoramic = excluded.is_panoramic, latitude = excluded.latitude, longitude = excluded.longitude,
+        duration_sec = excluded.duration_sec, content_identifier = excluded.content_identifier,
+        source = excluded.source, volume = excluded.volume, source_root = excluded.source_root, online = 1,
+        indexed_at = excluded.indexed_at, stack_id = excluded.stack_id,
+        live_photo_pair_path = excluded.live_photo_pair_path
+    )sql");
+    for (const Row& row : rows) {
+      checkStop(static_cast<size_t>(&row - rows.data()));
+      const Probed& p = *row.probed;
+      const MediaInfo& info = *p.info;
+      upsert.reset();
+      upsert.bind(1, p.file.path)
+          .bind(2, row.name)
+          .bind(3, lowerExtension(row.name))
+          .bind(4, row.dir)
+          .bind(5, groupKeyOf(row.dir, row.name))
+          .bind(6, p.file.size)
+          .bind(7, p.file.mtime)
+          .bind(8, info.width)
+          .bind(9, info.height)
+          .bind(10, info.captureTime)
+          .bind(11, row.month)
+          .bind(12, row.year)
+          .bind(13, info.cameraModel)
+          .bind(14, info.lensModel)
+          .bind(15, p.kind == MediaKind::Raw ? 1 : 0)
+          .bind(16, info.isPanoramic ? 1 : 0)
+          .bind(17, info.latitude)
+          .bind(18, info.longitude)
+          .bind(19, p.kind == MediaKind::Video ? "video" : "photo")
+          .bind(20, info.durationSec)
+          .bind(21, info.contentIdentifier)
+          .bind(22, sourceFor(p.file.path, info.cameraModel))
+          .bind(23, volumeFor(p.file.path, mounts))
+          .bind(24, p.sourceRoot)
+          .bind(25, now)
+          .bind(26, row.stackId)
+          .bind(27, row.pair)
+          .run();
+    }
+    size_t inserted = 0;
+    for (const auto& [group, rowsOfGroup] : stacks) {
+      checkStop(inserted++);
+      restacker.insert(*group, rowsOfGroup);
+    }
+    Revision::bump(db, domainsFor(gps));
+  }, Database::Abandon::onInterrupt);
+  summary.added += added;
+  summary.updated += updated;
+  summary.unreadable += unreadable;
+  if (added + updated > 0) ++summary.batches;
+}
+
+void Indexer::removeGone(const std::vector<std::string>& candidates, IndexSummary& summary) {
+  if (candidates.empty()) return;
+  const auto mounts = userVolumeMounts();
+  std::vector<std::string> gone;
+  std::vector<std::string> offline;
+  const PathGuard guard(rootPaths());
+  auto volume = db_.reader().prepare("SELECT volume FROM files WHERE path = ?");
+  for (const auto& path : candidates) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+      // Still on disk but behind a link or in a hidden folder, where no walk of the roots
+      // comes: not the library's.
+      if (!guard.walkReaches(path, false, scanner_)) gone.push_back(path);
+      continue;
+    }
+    if (errno != ENOENT && errno != ENOTDIR) continue;
+    volume.reset();
+    volume.bind(1, path);
+    const bool known = volume.step();
+    (known && onUnmountedVolume(path, volume.optText(0).value_or(""), mounts) ? offline : gone).push_back(path);
+  }
+  setOnline(offline, false, summary);
+  removePathsNow(gone, false, summary);
+}
+
+void Indexer::setOnline(const std::vector<std::string>& paths, bool online, IndexSummary& summary) {
+  for (size_t start = 0; start < paths.size(); start += kBatchSize) {
+    const size_t end = std::min(paths.size(), start + kBatchSize);
+    std::int64_t changed = 0;
+    write([&](Connection& db) {
+      changed = 0;
+      auto update = db.prepare("UPDATE files SET online = ?1 WHERE path = ?2 AND online <> ?1 RETURNING group_key");
+      std::set<std::string> groups;
+      for (size_t i = start; i < end; ++i) {
+        update.reset();
+        update.bind(1, online ? 1 : 0).bind(2, paths[i]);
+        while (update.step()) {
+          groups.insert(update.text(0));
+          ++changed;
+        }
+      }
+      if (groups.empty()) return;
+      Restacker restacker(db);
+      for (const auto& group : groups) restacker.restack(group);
+      Revision::bump(db, {"gallery", "drives"});
+    });
+    (online ? summary.backOnline : summary.wentOffline) += changed;
+    if (changed > 0) ++summary.batches;
+  }
+}
+
+IndexSummary Indexer::removePaths(const std::vector<std::string>& paths) {
+  IndexSummary summary;
+  std::vector<std::string> cleaned;
+  for (const auto& p : paths) cleaned.push_back(withoutTrailingSlashes(p));
+  removePathsNow(cleaned, true, summary);
+  return summary;
+}
+
+void Indexer::removePathsNow(const std::vector<std::string>& paths, bool withContents, IndexSummary& summary) {
+  for (size_t start = 0; start < paths.size(); start += kBatchSize) {
+    const size_t end = std::min(paths.size(), start + kBatchSize);
+    std::int64_t removed = 0;
+    write([&](Connection& db) {
+      removed = 0;
+      auto remove = db.prepare(withContents
+                                   ? "DELETE FROM files WHERE path = ?1 OR (path > ?2 AND path < ?3) "
+                                     "RETURNING group_key, latitude IS NOT NULL"
+                                   : "DELETE FROM files WHERE path = ?1 RETURNING group_key, latitude IS NOT NULL");
+      std::set<std::string> groups;
+      bool gps = false;
+      for (size_t i = start; i < end; ++i) {
+        const std::string& path = paths[i];
+        remove.reset();
+        remove.bind(1, path);
+        if (withContents) remove.bind(2, path + "/").bind(3, path + "0");
+        while (remove.step()) {
+          groups.insert(remove.text(0));
+          gps = gps || remove.int64(1) != 0;
+          ++removed;
+        }
+      }
+      if (groups.empty()) return;
+      Restacker restacker(db);
+      for (const auto& group : groups) restacker.restack(group);
+      Revision::bump(db, domainsFor(gps));
+    });
+    summary.removed += removed;
+    if (removed > 0) ++summary.batches;
+  }
+}
+
+IndexSummary Indexer::indexPaths(const std::vector<std::string>& paths) {
+  IndexSummary summary;
+  const auto roots = rootPaths();
+  const PathGuard guard(roots);
+  std::vector<Probed> pending;
+  std::vector<std::string> missing;
+  std::vector<std::string> emptied;
+  std::vector<std::string> backOnline;
+  auto known = db_.reader().prepare("SELECT size, mtime, online FROM files WHERE path = ?");
+  for (const auto& raw : paths) {
+    const std::string path = withoutTrailingSlashes(raw);
+    if (path.empty() || path[0] != '/') continue;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) missing.push_back(path);
+      continue;
+    }
+    // The index takes in from here only what a walk of the roots would find.
+    if (!guard.walkReaches(path, S_ISDIR(st.st_mode), scanner_)) continue;
+    if (S_ISDIR(st.st_mode)) {
+      summary += walkAndIndex(path, nullptr, false);
+      continue;
+    }
+    if (!S_ISREG(st.st_mode) || MediaProbe::kindOf(lastPathComponent(path)) == MediaKind::None) continue;
+    if (!Scanner::isValidUtf8(path.c_str())) {
+      ++summary.nonUtf8Names;
+      continue;
+    }
+    ++summary.seen;
+    if (st.st_size == 0) {
+      ++summary.emptyFiles;
+      emptied.push_back(path);
+      continue;
+    }
+    Probed p;
+    p.file = FoundFile{path, static_cast<std::int64_t>(st.st_size),
+                       static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9};
+    known.reset();
+    known.bind(1, path);
+    p.existed = known.step();
+    if (p.existed && known.int64(0) == p.file.size && known.real(1) == p.file.mtime) {
+      if (known.int64(2) == 0) backOnline.push_back(path);
+      ++summary.unchanged;
+      continue;
+    }
+    p.sourceRoot = rootFor(path, roots, parentOf(path));
+    pending.push_back(std::move(p));
+  }
+  setOnline(backOnline, true, summary);
+  indexProbed(pending, nullptr, summary);
+  removeGone(missing, summary);
+  removePathsNow(emptied, false, summary);
+  return summary;
+}
+
+}  // namespace orvane

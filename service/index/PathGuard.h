@@ -1,0 +1,61 @@
+#pragma once
+
+#include "index/Database.h"
+#include "index/Scanner.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+// Path confinement: where a path named by a request may lead. Every route that takes a path
+// checks its text first with requestPath() (absolute, no NUL byte, no ".." component), and
+// everything it then opens, moves or indexes is judged by where it really lies:
+//   - a file to read or move: its resolved path (links and all) against the registered roots,
+//     themselves resolved — never the path as written (resolvedInside, realFileInside);
+//   - a path a file watcher names: the walker's rule, so the index takes in from there exactly
+//     what a scan of the roots would (walkReaches).
+// A new route that takes a path:
+//
+//   const std::string asked = PathGuard::requestPath(body.text("path"), "path");
+//   const auto real = PathGuard::ofLibrary(context.db.reader()).resolvedInside(asked);
+//   if (!real) return http::sendError(res, 403, "path is outside the library");
+class PathGuard {
+ public:
+  // The registered roots as they are stored; each is also resolved now.
+  explicit PathGuard(std::vector<std::string> roots);
+  static PathGuard ofLibrary(Connection& db);
+
+  // Why the text of a path may not name a file (not absolute, a NUL byte, a ".." component);
+  // nullptr when it may.
+  static const char* textFault(std::string_view path);
+  // The path when its text may name a file; else throws http::Refusal (400).
+  static std::string requestPath(std::string path, std::string_view key);
+  static std::vector<std::string> requestPaths(std::vector<std::string> paths, std::string_view key);
+
+  // The path with every link and ".." resolved as far as it exists; the rest as written.
+  static std::string resolve(const std::string& path);
+
+  const std::vector<std::string>& roots() const { return roots_; }
+  // Whether a resolved path is a resolved root or lies inside one.
+  bool confines(const std::string& resolvedPath) const;
+  // The resolved path when it lies inside a root.
+  std::optional<std::string> resolvedInside(const std::string& path) const;
+  // A file's real path with its folder resolved and the file itself not followed (so a link
+  // stays the link), when that folder lies inside a root; for moving the file.
+  std::optional<std::string> realFileInside(const std::string& path) const;
+
+  // Whether a walk of the roots comes to the path: it is a root, or lies inside one with
+  // every folder on the way below the root a real folder (no symbolic link, nothing hidden
+  // or excluded) and, for a file, a name that is not hidden. The walker follows a link only
+  // when the user chose it as the root itself.
+  bool walkReaches(const std::string& path, bool isFolder, const Scanner& walker) const;
+
+ private:
+  std::vector<std::string> roots_;
+  std::vector<std::string> resolvedRoots_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,95 @@
+#include "base/PathText.h"
+#include "http/HttpServer.h"
+#include "http/RequestBody.h"
+#include "index/Indexer.h"
+#include "index/PathGuard.h"
+#include "index/ScanRoutes.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+namespace orvane {
+
+namespace {
+
+struct ScanRoot {
+  std::string path;
+  std::string label;
+};
+
+bool isFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folders a scan mode covers. On Linux "full_mac" is the home folder (its hidden cache,
+// Trash and application folders are skipped by the walk) and "full_disk" adds the mounted
+// user volumes. Empty with an error text when the request names no usable folder.
+std::vector<ScanRoot> rootsFor(const std::string& mode, std::string folder, std::string& error) {
+  if (mode == "custom") {
+    folder = withoutTrailingSlashes(PathGuard::requestPath(std::move(folder), "folder_path"));
+    if (!isFolder(folder)) {
+      error = "扫描文件夹不存在。";
+      return {};
+    }
+    return {{folder, lastPathComponent(folder)}};
+  }
+  if (mode != "full_mac" && mode != "full_disk") {
+    error = "未知的扫描模式。";
+    return {};
+  }
+  const char* home = std::getenv("HOME");
+  std::vector<ScanRoot> roots;
+  if (home && home[0] == '/' && isFolder(home)) roots.push_back({home, lastPathComponent(home)});
+  if (mode == "full_disk") {
+    for (const auto& mount : Indexer::userVolumeMounts()) roots.push_back({mount, lastPathComponent(mount)});
+  }
+  if (roots.empty()) error = "没有可以扫描的文件夹。";
+  return roots;
+}
+
+}  // namespace
+
+void installScanRoutes(httplib::Server& server, ServiceContext& context) {
+  // Starts a scan job and answers at once with its record; 409 while a scan runs.
+  server.Post("/api/scan/start", [&context](const httplib::Request& req, httplib::Response& res) {
+    const http::Body body(req);
+    const std::string mode = body.text("scan_mode");
+    const std::string folder = body.text("folder_path", "");
+    std::string error;
+    const std::vector<ScanRoot> roots = rootsFor(mode, folder, error);
+    if (roots.empty()) return http::sendError(res, 400, error);
+
+    nlohmann::json params{{"scan_mode", mode}, {"folder_path", folder}};
+    for (const auto& root : roots) params["roots"].push_back(root.path);
+    auto work = [&context, roots](Job& job) {
+      Indexer indexer(context.db, context.dataDir);
+      IndexSummary total;
+      for (const auto& root : roots) {
+        if (job.stopRequested()) break;
+        total += indexer.scanRoot(root.path, &job);
+      }
+      job.setExtra("summary", {{"seen", total.seen},
+                               {"added", total.added},
+                               {"updated", total.updated},
+                               {"unchanged", total.unchanged},
+                               {"removed", total.removed},
+                               {"unreadable", total.unreadable},
+                               {"non_utf8_names", total.nonUtf8Names},
+                               {"empty_files", total.emptyFiles},
+                               {"too_long_paths", total.tooLongPaths}});
+      job.setMessage(job.stopRequested() ? "扫描已停止" : "扫描完成");
+    };
+    // The roots are registered before the job starts, so the job sees them, and only when it
+    // does start: a refused request leaves no root behind.
+    const auto job = context.jobs.start("scan", work, params, [&] {
+      Indexer indexer(context.db, context.dataDir);
+      for (const auto& root : roots) indexer.registerRoot(root.path, mode, root.label);
+    });
+    if (!job) return http::sendError(res, 409, "已有扫描任务在运行。");
+    http::sendJson(res, job->toJson());
+  });
+}
+
+}  // namespace orvane

@@ -1,0 +1,136 @@
+#include "journal/Operations.h"
+
+#include "content/ContentHashes.h"
+
+#include <ctime>
+#include <random>
+
+namespace orvane {
+
+std::string Operations::newId(const std::string& kind) {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::random_device random;
+  char tail[16];
+  std::snprintf(tail, sizeof tail, "%08x", static_cast<unsigned>(random()));
+  return kind + "-" + stamp + "-" + tail;
+}
+
+std::string Operations::now() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
+  return text;
+}
+
+void Operations::record(Connection& db, const Operation& op) {
+  db.prepare("INSERT INTO operations (op_id, kind, status, created_at, finished_at) VALUES (?, ?, ?, ?, ?)")
+      .bind(1, op.opId)
+      .bind(2, op.kind)
+      .bind(3, op.status)
+      .bind(4, op.createdAt)
+      .bind(5, op.finishedAt)
+      .run();
+  auto insert = db.prepare(
+      "INSERT INTO operation_entries (op_id, seq, file_path, index_path, trash_path, info_path, status, error, "
+      "write_mode, source_path, changed_tags, size, mtime_ns, ctime_ns, before_values) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  for (size_t i = 0; i < op.entries.size(); ++i) {
+    const OperationEntry& e = op.entries[i];
+    insert.reset();
+    insert.bind(1, op.opId)
+        .bind(2, static_cast<std::int64_t>(i))
+        .bind(3, e.filePath)
+        .bind(4, e.indexPath)
+        .bind(5, e.trashPath)
+        .bind(6, e.infoPath)
+        .bind(7, e.status)
+        .bind(8, e.error)
+        .bind(9, e.writeMode)
+        .bind(10, e.sourcePath)
+        .bind(11, e.changedTags)
+        .bind(12, e.size)
+        .bind(13, e.mtimeNs)
+        .bind(14, e.ctimeNs)
+        .bind(15, e.beforeValues)
+        .run();
+  }
+}
+
+void Operations::update(Connection& db, const Operation& op) {
+  db.prepare("UPDATE operations SET status = ?, finished_at = ? WHERE op_id = ?")
+      .bind(1, op.status)
+      .bind(2, op.finishedAt)
+      .bind(3, op.opId)
+      .run();
+  auto entry = db.prepare("UPDATE operation_entries SET status = ?, error = ? WHERE op_id = ? AND seq = ?");
+  for (size_t i = 0; i < op.entries.size(); ++i) {
+    entry.reset();
+    entry.bind(1, op.entries[i].status)
+        .bind(2, op.entries[i].error)
+        .bind(3, op.opId)
+        .bind(4, static_cast<std::int64_t>(i))
+        .run();
+  }
+}
+
+void Operations::updateEntry(Connection& db, const std::string& opId, std::size_t seq, const OperationEntry& e) {
+  db.prepare("UPDATE operation_entries SET file_path = ?, trash_path = ?, info_path = ?, status = ?, error = ?, "
+             "size = ?, mtime_ns = ?, ctime_ns = ? WHERE op_id = ? AND seq = ?")
+      .bind(1, e.filePath)
+      .bind(2, e.trashPath)
+      .bind(3, e.infoPath)
+      .bind(4, e.status)
+      .bind(5, e.error)
+      .bind(6, e.size)
+      .bind(7, e.mtimeNs)
+      .bind(8, e.ctimeNs)
+      .bind(9, opId)
+      .bind(10, static_cast<std::int64_t>(seq))
+      .run();
+}
+
+std::vector<std::string> Operations::unfinished(Connection& db, const std::string& kind) {
+  auto st = db.prepare("SELECT op_id FROM operations WHERE kind = ? AND status = 'running' ORDER BY created_at");
+  st.bind(1, kind);
+  std::vector<std::string> ids;
+  while (st.step()) ids.push_back(st.text(0));
+  return ids;
+}
+
+std::optional<Operation> Operations::find(Connection& db, const std::string& opId) {
+  auto head = db.prepare("SELECT kind, status, created_at, finished_at FROM operations WHERE op_id = ?");
+  head.bind(1, opId);
+  if (!head.step()) return std::nullopt;
+  Operation op{opId, head.text(0), head.text(1), head.text(2), head.text(3), {}};
+  auto entries = db.prepare(
+      "SELECT file_path, index_path, trash_path, info_path, status, error, write_mode, source_path, changed_tags, "
+      "size, mtime_ns, ctime_ns, before_values FROM operation_entries WHERE op_id = ? ORDER BY seq");
+  entries.bind(1, opId);
+  while (entries.step()) {
+    op.entries.push_back({entries.text(0), entries.text(1), entries.text(2), entries.text(3), entries.text(4),
+                          entries.text(5), entries.text(6), entries.text(7), entries.text(8), entries.int64(9),
+                          entries.int64(10), entries.int64(11), entries.text(12)});
+  }
+  return op;
+}
+
+void Operations::stamp(OperationEntry& entry, const std::string& path) {
+  const auto stamp = FileStamp::of(path);
+  entry.size = stamp ? stamp->size : -1;
+  entry.mtimeNs = stamp ? stamp->mtimeNs : 0;
+  entry.ctimeNs = stamp ? stamp->ctimeNs : 0;
+}
+
+bool Operations::unchangedSince(const OperationEntry& entry, const std::string& path) {
+  if (entry.size < 0) return true;
+  const auto now = FileStamp::of(path);
+  return now && now->size == entry.size && now->mtimeNs == entry.mtimeNs && now->ctimeNs == entry.ctimeNs;
+}
+
+}  // namespace orvane

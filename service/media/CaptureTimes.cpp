@@ -1,0 +1,294 @@
+#include "media/CaptureTimes.h"
+
+#include "base/PathText.h"
+#include "base/SafeFiles.h"
+#include "media/MediaProbe.h"
+#include "media/XmpSidecar.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+#include <cstdio>
+#include <ctime>
+#include <stdexcept>
+
+// exiv2 0.27 still names std::auto_ptr in its headers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+#pragma GCC diagnostic pop
+
+namespace orvane::CaptureTimes {
+
+namespace {
+
+constexpr const char* kOriginal = "Exif.Photo.DateTimeOriginal";
+constexpr std::array<const char*, 9> kTimeTags{
+    "Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized", "Exif.Image.DateTime",
+    "Xmp.exif.DateTimeOriginal",   "Xmp.xmp.CreateDate",           "Xmp.photoshop.DateCreated",
+    "Xmp.exif.DateTimeDigitized",  "Xmp.xmp.ModifyDate",           nullptr};
+// The EXIF times exiftool's AllDates names: set whole in the set mode.
+constexpr std::array<const char*, 3> kExifDates{"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized",
+                                                "Exif.Image.DateTime"};
+constexpr off_t kMaxSidecarBytes = 32 << 20;
+
+bool isXmpKey(const std::string& key) { return key.rfind("Xmp.", 0) == 0; }
+
+int digits(std::string_view text, std::size_t at, std::size_t count) {
+  int value = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+// An XMP date moved to a new wall time: its fraction and zone are kept when it has them.
+std::string xmpText(const std::string& old, std::int64_t seconds) {
+  std::string text = shownText(seconds);
+  text[10] = 'T';
+  if (old.size() > 19 && wallSeconds(old)) text += old.substr(19);
+  return text;
+}
+
+std::optional<std::string> tagValue(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, const std::string& key) {
+  try {
+    if (isXmpKey(key)) {
+      const auto it = xmp.findKey(Exiv2::XmpKey(key));
+      if (it == xmp.end()) return std::nullopt;
+      return it->toString();
+    }
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end()) return std::nullopt;
+    return it->toString();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// exiv2 0.27 hands back its own owning pointer type, which is deprecated; it is taken as it comes.
+std::unique_ptr<Exiv2::Image> opened(auto image) {
+  if (!image.get()) throw std::runtime_error("无法读取这个文件的元数据。");
+  return std::unique_ptr<Exiv2::Image>(image.release());
+}
+
+}  // namespace
+
+std::optional<std::int64_t> wallSeconds(std::string_view text) {
+  if (text.size() < 19) return std::nullopt;
+  const int year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
+  const int hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
+  if ((text[4] != ':' && text[4] != '-') || text[7] != text[4] || (text[10] != ' ' && text[10] != 'T') ||
+      text[13] != ':' || text[16] != ':') {
+    return std::nullopt;
+  }
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
+      minute > 59 || second < 0 || second > 59) {
+    return std::nullopt;
+  }
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  const std::int64_t seconds = ::timegm(&tm);
+  // 31 February comes back as 3 March: no such day.
+  if (tm.tm_mday != day || tm.tm_mon != month - 1) return std::nullopt;
+  return seconds;
+}
+
+std::string exifText(std::int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  ::gmtime_r(&t, &tm);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return text;
+}
+
+std::string shownText(std::int64_t seconds) {
+  std::string text = exifText(seconds);
+  text[4] = text[7] = '-';
+  return text;
+}
+
+bool inRange(std::int64_t seconds) { return seconds >= kEarliest && seconds <= kLatest; }
+
+std::int64_t wallOfEpoch(std::int64_t epochSeconds) {
+  const std::time_t t = static_cast<std::time_t>(epochSeconds);
+  std::tm tm{};
+  ::localtime_r(&t, &tm);
+  return epochSeconds + tm.tm_gmtoff;
+}
+
+std::int64_t epochOfWall(std::int64_t wall, const std::optional<std::string>& offset) {
+  // "+02:00" as the camera wrote it, else this machine's zone at that time.
+  if (offset && offset->size() == 6 && ((*offset)[0] == '+' || (*offset)[0] == '-') && (*offset)[3] == ':') {
+    const int h = digits(*offset, 1, 2), m = digits(*offset, 4, 2);
+    if (h >= 0 && m >= 0) return wall - ((*offset)[0] == '-' ? -1 : 1) * (h * 3600 + m * 60);
+  }
+  const std::time_t t = static_cast<std::time_t>(wall);
+  std::tm tm{};
+  ::gmtime_r(&t, &tm);
+  tm.tm_isdst = -1;
+  return ::mktime(&tm);
+}
+
+WriteMode writeModeOf(const std::string& path) {
+  const std::string ext = lowerExtension(path);
+  if (ext == "jpg" || ext == "jpeg" || ext == "tif" || ext == "tiff" || ext == "png" || ext == "dng") {
+    return WriteMode::Embedded;
+  }
+  const MediaKind kind = MediaProbe::kindOf(lastPathComponent(path));
+  if (kind == MediaKind::Raw || kind == MediaKind::Video || ext == "heic" || ext == "heif" || ext == "hif" ||
+      ext == "avif") {
+    return WriteMode::Sidecar;
+  }
+  return WriteMode::Unsupported;
+}
+
+const char* const* timeTagKeys() { return kTimeTags.data(); }
+
+TagValues readTags(const std::string& path) {
+  MediaProbe::initializeLibraries();
+  TagValues tags;
+  try {
+    auto image = opened(Exiv2::ImageFactory::open(path, false));
+    image->readMetadata();
+    for (const char* const* key = timeTagKeys(); *key; ++key) {
+      tags[*key] = tagValue(image->exifData(), image->xmpData(), *key);
+    }
+    tags["Exif.Photo.OffsetTimeOriginal"] = tagValue(image->exifData(), image->xmpData(), "Exif.Photo.OffsetTimeOriginal");
+  } catch (const std::runtime_error&) {
+    throw;
+  } catch (const std::exception&) {
+    throw std::runtime_error("文件已损坏或格式无法识别，未改动。");
+  }
+  return tags;
+}
+
+std::optional<std::int64_t> captureTime(const std::string& path, const TagValues& tags) {
+  const auto original = tags.find(kOriginal);
+  if (original != tags.end() && original->second) {
+    if (auto seconds = wallSeconds(*original->second)) return seconds;
+  }
+  const auto info = MediaProbe::probe(path, MediaProbe::kindOf(lastPathComponent(path)));
+  if (info && info->captureTime) return wallSeconds(*info->captureTime);
+  return std::nullopt;
+}
+
+TagValues shiftedTags(const TagValues& tags, std::optional<std::int64_t> shift, std::optional<std::int64_t> target,
+                      std::int64_t after) {
+  TagValues changes;
+  for (const char* const* key = timeTagKeys(); *key; ++key) {
+    const auto it = tags.find(*key);
+    const std::optional<std::string> old = it == tags.end() ? std::nullopt : it->second;
+    const auto oldSeconds = old ? wallSeconds(*old) : std::nullopt;
+    std::optional<std::int64_t> next;
+    if (target) {
+      const bool exifDate = std::find(kExifDates.begin(), kExifDates.end(), std::string(*key)) != kExifDates.end();
+      if (exifDate || old) next = *target;
+    } else if (oldSeconds) {
+      next = *oldSeconds + *shift;
+    }
+    if (std::string(*key) == kOriginal && (!oldSeconds || !next)) next = after;
+    if (!next) continue;
+    const std::string value = isXmpKey(*key) ? xmpText(old.value_or(""), *next) : exifText(*next);
+    if (value != old) changes[*key] = value;
+  }
+  return changes;
+}
+
+std::string rewritten(const std::string& bytes, const TagValues& values) {
+  MediaProbe::initializeLibraries();
+  try {
+    auto image = opened(Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
+                                                  static_cast<long>(bytes.size())));
+    image->readMetadata();
+    Exiv2::ExifData& exif = image->exifData();
+    Exiv2::XmpData& xmp = image->xmpData();
+    for (const auto& [key, value] : values) {
+      if (isXmpKey(key)) {
+        auto it = xmp.findKey(Exiv2::XmpKey(key));
+        if (value) {
+          xmp[key] = *value;
+        } else if (it != xmp.end()) {
+          xmp.erase(it);
+        }
+      } else {
+        auto it = exif.findKey(Exiv2::ExifKey(key));
+        if (value) {
+          exif[key] = *value;
+        } else if (it != exif.end()) {
+          exif.erase(it);
+        }
+      }
+    }
+    image->writeMetadata();
+    Exiv2::BasicIo& io = image->io();
+    io.seek(0, Exiv2::BasicIo::beg);
+    const Exiv2::DataBuf data = io.read(static_cast<long>(io.size()));
+    if (data.size_ <= 0) throw std::runtime_error("写入后的文件为空，未改动。");
+    return std::string(reinterpret_cast<const char*>(data.pData_), static_cast<std::size_t>(data.size_));
+  } catch (const std::runtime_error&) {
+    throw;
+  } catch (const std::exception&) {
+    throw std::runtime_error("文件已损坏，exiv2 无法写入拍摄时间，未改动。");
+  }
+}
+
+std::string sidecarOf(const std::string& path) {
+  const std::string stem = withoutExtension(path);
+  const bool raw = MediaProbe::kindOf(lastPathComponent(path)) == MediaKind::Raw;
+  std::vector<std::string> candidates{path + ".xmp", path + ".XMP"};
+  if (raw) candidates = {stem + ".xmp", stem + ".XMP", path + ".xmp"};
+  for (const auto& c : candidates) {
+    struct stat st {};
+    if (::lstat(c.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return c;
+  }
+  return raw ? stem + ".xmp" : path + ".xmp";
+}
+
+std::optional<std::int64_t> sidecarTime(const std::string& path) {
+  std::string packet;
+  std::string error;
+  if (!readWholeFile(sidecarOf(path), packet, error, kMaxSidecarBytes)) return std::nullopt;
+  MediaProbe::initializeLibraries();
+  try {
+    Exiv2::XmpData xmp;
+    if (Exiv2::XmpParser::decode(xmp, packet) != 0) return std::nullopt;
+    Exiv2::ExifData none;
+    if (auto text = tagValue(none, xmp, "Xmp.exif.DateTimeOriginal")) return wallSeconds(*text);
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+std::string sidecarPacket(const std::string& packet, std::int64_t after, const std::optional<std::string>& offset) {
+  MediaProbe::initializeLibraries();
+  Exiv2::XmpData xmp;
+  try {
+    if (!packet.empty() && Exiv2::XmpParser::decode(xmp, packet) != 0) {
+      throw std::runtime_error("旁车文件无法读取，未改动。");
+    }
+    std::string text = shownText(after);
+    text[10] = 'T';
+    if (offset && offset->size() == 6) text += *offset;
+    xmp["Xmp.exif.DateTimeOriginal"] = text;
+    xmp["Xmp.xmp.CreateDate"] = text;
+    if (xmp.findKey(Exiv2::XmpKey("Xmp.photoshop.DateCreated")) != xmp.end()) xmp["Xmp.photoshop.DateCreated"] = text;
+    return encodeSidecarPacket(xmp);
+  } catch (const std::runtime_error&) {
+    throw;
+  } catch (const std::exception&) {
+    throw std::runtime_error("旁车文件无法读取，未改动。");
+  }
+}
+
+}  // namespace orvane::CaptureTimes

@@ -1,0 +1,406 @@
+#include "media/ThumbnailRenderer.h"
+
+#include "base/PathText.h"
+#include "media/JpegEmbeddedPreview.h"
+
+#include <libraw/libraw.h>
+#include <vips/vips8>
+#include <vips/vector.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+namespace {
+
+using vips::VImage;
+using Result = ThumbnailRenderer::Result;
+using Outcome = ThumbnailRenderer::Outcome;
+
+const std::set<std::string, std::less<>> kRawExtensions = {
+    "3fr", "ari", "arw", "cr2", "cr3", "crw", "dcr", "dng", "erf", "fff", "iiq", "k25", "kdc", "mef",
+    "mos", "mrw", "nef", "nrw", "orf", "pef", "raf", "raw", "rw2", "rwl", "sr2", "srf", "srw", "x3f"};
+const std::set<std::string, std::less<>> kVideoExtensions = {"3gp", "avi", "m2ts", "m4v", "mkv", "mov",
+                                                             "mp4", "mpeg", "mpg", "mts", "webm", "wmv"};
+// Only container readers: libavformat can also read playlists, image sequences and text,
+// which would let a crafted file pull in or render other files.
+constexpr const char* kVideoFormats = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mpegts,mpeg,asf";
+// libvips loaders that decode photos; the others (CSV, matrix, PDF, SVG, FITS …) could turn
+// arbitrary files into pixels.
+constexpr std::array<std::string_view, 6> kImageLoaders = {"VipsForeignLoadJpeg", "VipsForeignLoadPng",
+                                                           "VipsForeignLoadTiff", "VipsForeignLoadWebp",
+                                                           "VipsForeignLoadNsgif", "VipsForeignLoadHeif"};
+
+Result rendered(std::string jpeg) { return {Outcome::Rendered, std::move(jpeg), {}}; }
+Result unsupported(std::string detail) { return {Outcome::Unsupported, {}, std::move(detail)}; }
+
+bool overBudget(std::int64_t width, std::int64_t height) {
+  return width <= 0 || height <= 0 || width * height > ThumbnailRenderer::kPixelBudget;
+}
+
+Result tooLarge(std::int64_t width, std::int64_t height) {
+  return unsupported("image too large: " + std::to_string(width) + " × " + std::to_string(height) +
+                     " pixels (the limit is " + std::to_string(ThumbnailRenderer::kPixelBudget / 1000000) +
+                     " megapixels)");
+}
+
+bool pastDeadline(const ThumbnailRenderer::Deadline& deadline) { return std::chrono::steady_clock::now() > deadline; }
+
+int cancelRawAfterDeadline(void* deadline, LibRaw_progress, int, int) {
+  return pastDeadline(*static_cast<const ThumbnailRenderer::Deadline*>(deadline)) ? 1 : 0;
+}
+
+int interruptVideoAfterDeadline(void* deadline) {
+  return pastDeadline(*static_cast<const ThumbnailRenderer::Deadline*>(deadline)) ? 1 : 0;
+}
+
+struct BlobUnref {
+  void operator()(VipsBlob* blob) const { vips_area_unref(VIPS_AREA(blob)); }
+};
+
+vips::VOption* fitOptions(int size) {
+  return VImage::option()->set("height", size)->set("size", VIPS_SIZE_DOWN);
+}
+
+std::string encode(VImage image) {
+  if (image.has_alpha()) {
+    const double opaque = image.format() == VIPS_FORMAT_USHORT ? 65535 : 255;
+    image = image.flatten(VImage::option()
+                              ->set("background", std::vector<double>{opaque, opaque, opaque})
+                              ->set("max_alpha", opaque));
+  }
+  const std::unique_ptr<VipsBlob, BlobUnref> blob(
+      image.jpegsave_buffer(VImage::option()->set("Q", ThumbnailRenderer::kJpegQuality)->set("strip", true)));
+  return std::string(static_cast<const char*>(blob->area.data), blob->area.length);
+}
+
+// Rotates clockwise by a multiple of 90 degrees.
+VImage rotateClockwise(const VImage& image, int degrees) {
+  switch (((degrees % 360) + 360) % 360) {
+    case 90:
+      return image.rot(VIPS_ANGLE_D90);
+    case 180:
+      return image.rot(VIPS_ANGLE_D180);
+    case 270:
+      return image.rot(VIPS_ANGLE_D270);
+    default:
+      return image;
+  }
+}
+
+// libraw's flip code as a clockwise rotation (3: 180°, 5: 90° anticlockwise, 6: 90° clockwise).
+int flipDegrees(int flip) {
+  switch (flip) {
+    case 3:
+      return 180;
+    case 5:
+      return 270;
+    case 6:
+      return 90;
+    default:
+      return 0;
+  }
+}
+
+// Wraps 8- or 16-bit interleaved pixels that outlive the returned image's use.
+VImage fromPixels(const void* data, size_t length, int width, int height, int bands, int bits) {
+  VImage image = VImage::new_from_memory(const_cast<void*>(data), length, width, height, bands,
+                                         bits == 16 ? VIPS_FORMAT_USHORT : VIPS_FORMAT_UCHAR);
+  const bool colour = bands >= 3;
+  return image.copy(VImage::option()->set(
+      "interpretation", bits == 16 ? (colour ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_GREY16)
+                                   : (colour ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W)));
+}
+
+struct LibRawImageFree {
+  void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
+};
+using LibRawImage = std::unique_ptr<libraw_processed_image_t, LibRawImageFree>;
+
+std::string encodeLibRawBitmap(const libraw_processed_image_t& bitmap, int size, int degrees) {
+  VImage image = fromPixels(bitmap.data, bitmap.data_size, bitmap.width, bitmap.height, bitmap.colors, bitmap.bits);
+  return encode(rotateClockwise(image.thumbnail_image(size, fitOptions(size)), degrees));
+}
+
+struct FormatClose {
+  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecFree {
+  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameFree {
+  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketFree {
+  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct ScalerFree {
+  void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+
+// The first frame that decodes at or after `target` (in the stream's time base; none: the
+// first frame at all), the last one decoded when the stream ends before it, or nothing.
+std::unique_ptr<AVFrame, FrameFree> frameAt(AVFormatContext* format, int stream, AVCodecContext* codec,
+                                            int64_t target) {
+  std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+  std::unique_ptr<AVFrame, FrameFree> last;
+  std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+  if (!frame || !packet) return nullptr;
+  // A file whose frames do not decode is not worth reading to its end.
+  constexpr int kPacketLimit = 4000;
+  bool draining = false;
+  for (int read = 0; read < kPacketLimit; ++read) {
+    if (!draining) {
+      const int status = av_read_frame(format, packet.get());
+      if (status >= 0 && packet->stream_index != stream) {
+        av_packet_unref(packet.get());
+        continue;
+      }
+      draining = status < 0;
+      avcodec_send_packet(codec, draining ? nullptr : packet.get());
+      av_packet_unref(packet.get());
+    }
+    for (;;) {
+      const int received = avcodec_receive_frame(codec, frame.get());
+      if (received == AVERROR(EAGAIN)) break;
+      if (received < 0) return last;  // the end, or a decoder that gave up
+      const int64_t pts = frame->best_effort_timestamp;
+      if (target == AV_NOPTS_VALUE || pts == AV_NOPTS_VALUE || pts >= target) return frame;
+      last.reset(av_frame_clone(frame.get()));
+      av_frame_unref(frame.get());
+    }
+  }
+  return last;
+}
+
+// A camera JPEG's embedded preview, when it is at least the asked size and shows the same
+// frame: decoding it skips entropy-decoding the whole main picture. The main picture's
+// orientation turns it, as cameras store both the same way up. A file with its own colour
+// profile is left to the main picture, whose colours the preview need not share.
+std::optional<Result> renderJpegPreview(const std::string& path, const VImage& main, int size) {
+  if (main.get_typeof("icc-profile-data") != 0) return std::nullopt;
+  const std::optional<std::string> bytes = JpegEmbeddedPreview::read(path);
+  if (!bytes) return std::nullopt;
+  try {
+    const std::unique_ptr<VipsBlob, BlobUnref> blob(vips_blob_new(nullptr, bytes->data(), bytes->size()));
+    const VImage header = VImage::new_from_buffer(blob->area.data, blob->area.length, "");
+    const int width = header.width(), height = header.height();
+    if (overBudget(width, height) || std::max(width, height) < size) return std::nullopt;
+    const double mainAspect = double(main.width()) / main.height();
+    if (std::abs(double(width) / height - mainAspect) > 0.01 * mainAspect) return std::nullopt;
+    VImage image = VImage::thumbnail_buffer(blob.get(), size, fitOptions(size)->set("no_rotate", true));
+    const int orientation = main.get_typeof("orientation") != 0 ? main.get_int("orientation") : 1;
+    if (orientation >= 2 && orientation <= 8) {
+      image = image.copy();
+      image.set("orientation", orientation);
+      image = image.autorot();
+    }
+    return rendered(encode(image));
+  } catch (const vips::VError&) {
+    // An unreadable preview: the main picture still makes one.
+    vips_error_clear();
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void ThumbnailRenderer::initialise() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (VIPS_INIT("orvane-core") != 0) throw std::runtime_error("libvips cannot start");
+    // Each pool thread renders one image; libvips' own threads per image would only contend.
+    vips_concurrency_set(1);
+    // The operation cache would hold whole images and could answer for a file changed in place.
+    vips_cache_set_max(0);
+    // libvips compiles small vector programs with liborc for each resize and frees them with
+    // the image. liborc (0.4.33) frees compiled code without its lock, so renders on several
+    // threads corrupt its list of code chunks and, sooner or later, the heap; without them
+    // libvips uses its plain C loops.
+    vips_vector_set_enabled(FALSE);
+    av_log_set_level(AV_LOG_ERROR);
+  });
+}
+
+ThumbnailRenderer::Result ThumbnailRenderer::render(const std::string& path, int size) {
+  return render(path, size, std::chrono::steady_clock::now() + kTimeLimit);
+}
+
+ThumbnailRenderer::Result ThumbnailRenderer::render(const std::string& path, int size, Deadline deadline,
+                                                   bool decodeRaw) {
+  initialise();
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status)) return {Outcome::Missing, {}, "file not found"};
+  if (!std::filesystem::is_regular_file(status)) return unsupported("not a file");
+  const std::string ext = lowerExtension(path);
+  Result result;
+  try {
+    result = kRawExtensions.contains(ext)     ? renderRaw(path, size, deadline, decodeRaw)
+             : kVideoExtensions.contains(ext) ? renderVideo(path, size, deadline)
+                                              : renderImage(path, size);
+  } catch (const vips::VError&) {
+    // libvips keeps one error text for the whole process, which holds what other threads'
+    // renders wrote too: it is no reason to give for this file.
+    vips_error_clear();
+    result = unsupported("the image cannot be decoded");
+  }
+  if (result.outcome == Outcome::Unsupported && pastDeadline(deadline)) {
+    return {Outcome::TimedOut, {}, "the thumbnail took too long to render"};
+  }
+  return result;
+}
+
+ThumbnailRenderer::Result ThumbnailRenderer::renderImage(const std::string& path, int size) {
+  const char* loader = vips_foreign_find_load(path.c_str());
+  if (loader == nullptr) {
+    vips_error_clear();
+    return unsupported("not an image");
+  }
+  const std::string_view name(loader);
+  if (std::none_of(kImageLoaders.begin(), kImageLoaders.end(), [&](auto prefix) { return name.starts_with(prefix); })) {
+    return unsupported("not a photo format");
+  }
+  const VImage header = VImage::new_from_file(path.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+  if (overBudget(header.width(), header.height())) return tooLarge(header.width(), header.height());
+  if (name.starts_with("VipsForeignLoadJpeg")) {
+    if (auto fromPreview = renderJpegPreview(path, header, size)) return std::move(*fromPreview);
+  }
+  // thumbnail() shrinks while loading (JPEG DCT scaling, HEIC and WebP thumbnails) and turns
+  // the image upright, dropping the orientation tag.
+  return rendered(encode(VImage::thumbnail(path.c_str(), size, fitOptions(size))));
+}
+
+ThumbnailRenderer::Result ThumbnailRenderer::renderRaw(const std::string& path, int size, const Deadline& deadline,
+                                                      bool decodeRaw) {
+  auto raw = std::make_unique<LibRaw>();
+  raw->set_progress_handler(cancelRawAfterDeadline, const_cast<Deadline*>(&deadline));
+  if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return unsupported("not a readable RAW file");
+  const auto& sizes = raw->imgdata.sizes;
+  if (overBudget(sizes.raw_width, sizes.raw_height)) return tooLarge(sizes.raw_width, sizes.raw_height);
+  const int degrees = flipDegrees(sizes.flip);
+
+  // The camera's own preview is fast and looks as the camera showed it.
+  const auto& thumbnail = raw->imgdata.thumbnail;
+  const bool previewServes = !decodeRaw || std::max<int>(thumbnail.twidth, thumbnail.theight) >= size;
+  if (previewServes && !overBudget(thumbnail.twidth, thumbnail.theight) && raw->unpack_thumb() == LIBRAW_SUCCESS) {
+    int error = 0;
+    LibRawImage preview(raw->dcraw_make_mem_thumb(&error));
+    if (preview) {
+      try {
+        if (preview->type == LIBRAW_IMAGE_JPEG) {
+          // Its pixels are stored unrotated; the RAW's flip turns them, not a tag of its own.
+          const std::unique_ptr<VipsBlob, BlobUnref> blob(vips_blob_new(nullptr, preview->data, preview->data_size));
+          const VImage header = VImage::new_from_buffer(blob->area.data, blob->area.length, "");
+          if (overBudget(header.width(), header.height())) throw vips::VError("preview too large");
+          VImage image = VImage::thumbnail_buffer(blob.get(), size, fitOptions(size)->set("no_rotate", true));
+          return rendered(encode(rotateClockwise(image, degrees)));
+        }
+        if (preview->type == LIBRAW_IMAGE_BITMAP) return rendered(encodeLibRawBitmap(*preview, size, degrees));
+      } catch (const vips::VError&) {
+        // An unreadable preview: the sensor data below still makes a picture.
+        vips_error_clear();
+      }
+    }
+  }
+
+  // Half size skips the demosaic's interpolation: a quarter of the work, and a 24-megapixel
+  // sensor still gives 3000 pixels.
+  raw->imgdata.params.half_size = 1;
+  raw->imgdata.params.use_camera_wb = 1;
+  raw->imgdata.params.output_bps = 8;
+  if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS) {
+    return unsupported("RAW data cannot be decoded");
+  }
+  int error = 0;
+  LibRawImage bitmap(raw->dcraw_make_mem_image(&error));
+  if (!bitmap || bitmap->type != LIBRAW_IMAGE_BITMAP) return unsupported("RAW data cannot be decoded");
+  // dcraw_make_mem_image has already applied the flip.
+  return rendered(encodeLibRawBitmap(*bitmap, size, 0));
+}
+
+ThumbnailRenderer::Result ThumbnailRenderer::renderVideo(const std::string& path, int size, const Deadline& deadline) {
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "format_whitelist", kVideoFormats, 0);
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  AVFormatContext* opened = avformat_alloc_context();
+  if (!opened) return unsupported("not a readable video");
+  opened->interrupt_callback.callback = interruptVideoAfterDeadline;
+  opened->interrupt_callback.opaque = const_cast<Deadline*>(&deadline);
+  const int openStatus = avformat_open_input(&opened, ("file:" + path).c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (openStatus < 0) return unsupported("not a readable video");
+  std::unique_ptr<AVFormatContext, FormatClose> format(opened);
+  if (avformat_find_stream_info(format.get(), nullptr) < 0) return unsupported("not a readable video");
+
+  const AVCodec* decoder = nullptr;
+  const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  if (stream < 0 || decoder == nullptr) return unsupported("no video stream");
+  const AVCodecParameters* parameters = format->streams[stream]->codecpar;
+  if (overBudget(parameters->width, parameters->height)) return tooLarge(parameters->width, parameters->height);
+  std::unique_ptr<AVCodecContext, CodecFree> codec(avcodec_alloc_context3(decoder));
+  if (!codec || avcodec_parameters_to_context(codec.get(), format->streams[stream]->codecpar) < 0) {
+    return unsupported("no video decoder");
+  }
+  codec->thread_count = 1;
+  if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return unsupported("no video decoder");
+
+  // A frame a tenth of the way in: past the fade-in or the black first frame of many clips.
+  std::unique_ptr<AVFrame, FrameFree> frame;
+  const AVStream* video = format->streams[stream];
+  if (format->duration > 0 && format->duration != AV_NOPTS_VALUE) {
+    int64_t target = av_rescale_q(format->duration / 10, AVRational{1, AV_TIME_BASE}, video->time_base);
+    if (video->start_time != AV_NOPTS_VALUE) target += video->start_time;
+    if (av_seek_frame(format.get(), stream, target, AVSEEK_FLAG_BACKWARD) >= 0) {
+      avcodec_flush_buffers(codec.get());
+      frame = frameAt(format.get(), stream, codec.get(), target);
+    }
+    if (!frame && av_seek_frame(format.get(), stream, 0, AVSEEK_FLAG_BACKWARD) >= 0) avcodec_flush_buffers(codec.get());
+  }
+  if (!frame) frame = frameAt(format.get(), stream, codec.get(), AV_NOPTS_VALUE);
+  if (!frame || frame->width <= 0 || frame->height <= 0) return unsupported("no decodable video frame");
+
+  // Scale straight to the thumbnail size, honouring non-square pixels.
+  const AVRational aspect = frame->sample_aspect_ratio.num > 0 ? frame->sample_aspect_ratio : AVRational{1, 1};
+  const double displayWidth = frame->width * av_q2d(aspect);
+  const double scale = std::min(1.0, size / std::max(displayWidth, static_cast<double>(frame->height)));
+  const int width = std::max(1, static_cast<int>(std::lround(displayWidth * scale)));
+  const int height = std::max(1, static_cast<int>(std::lround(frame->height * scale)));
+  std::unique_ptr<SwsContext, ScalerFree> scaler(
+      sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width, height,
+                     AV_PIX_FMT_RGB24, SWS_AREA, nullptr, nullptr, nullptr));
+  if (!scaler) return unsupported("unsupported video pixel format");
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+  uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
+  const int strides[4] = {width * 3, 0, 0, 0};
+  sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+
+  // Phones store portrait video as landscape frames plus a display rotation.
+  int degrees = 0;
+  if (const auto* matrix = reinterpret_cast<const int32_t*>(
+          av_stream_get_side_data(format->streams[stream], AV_PKT_DATA_DISPLAYMATRIX, nullptr))) {
+    const double rotation = -av_display_rotation_get(matrix);
+    if (std::isfinite(rotation)) degrees = static_cast<int>(std::lround(rotation / 90.0)) * 90;
+  }
+  return rendered(encode(rotateClockwise(fromPixels(pixels.data(), pixels.size(), width, height, 3, 8), degrees)));
+}
+
+}  // namespace orvane

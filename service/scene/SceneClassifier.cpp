@@ -1,0 +1,264 @@
+#include "scene/SceneClassifier.h"
+
+#include "base/PathText.h"
+#include "media/ThumbnailRenderer.h"
+
+#include <opencv2/imgproc.hpp>
+#include <vips/vips8>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+namespace orvane {
+
+namespace {
+
+// Pictures are judged at this size: enough for faces that fill a fair part of the frame and
+// for the statistics, small enough to decode and measure in a few milliseconds.
+constexpr int kAnalysisEdge = 320;
+
+// A screen grab's size: at least a small laptop's, in a screen's proportions either way up.
+bool isScreenShaped(const SceneMetadata& meta) {
+  if (!meta.width || !meta.height) return false;
+  const auto shortSide = std::min(*meta.width, *meta.height);
+  const auto longSide = std::max(*meta.width, *meta.height);
+  if (longSide < 800 || shortSide < 320) return false;
+  const double aspect = static_cast<double>(longSide) / static_cast<double>(shortSide);
+  return aspect >= 1.25 && aspect <= 2.4;
+}
+
+// The measurements the rules read, each a fraction of the picture (or of the named part).
+struct Measures {
+  double meanLuma = 0;
+  double meanSaturation = 0;
+  double paper = 0;      // bright and colourless
+  double ink = 0;        // dark
+  double deepDark = 0;   // very dark
+  double flat = 0;       // the same brightness as the next pixels: drawn, not photographed
+  int textLines = 0;     // bands of dark rows parted by blank rows
+  double skyTop = 0;     // sky in the top third
+  double skyBottom = 0;  // sky in the bottom half
+  double green = 0;
+  double warmCentre = 0;  // warm, saturated colour in the middle half
+  double edges = 0;       // strong brightness steps
+  double straightEdges = 0;  // of those, running level or upright
+  // Against the paper's own brightness (the picture's 90th percentile), for scanned and
+  // photographed pages whose paper is grey and whose small print turns grey when scaled down.
+  double paperLevel = 0;
+  double paperLike = 0;     // colourless and near the paper's brightness
+  double printed = 0;       // clearly darker than the paper
+  int printedMarks = 0;     // small separate marks of print: letters and words
+  double printedRows = 0;   // rows with print, of all rows
+  double printedColumns = 0;
+};
+
+void measurePrint(const cv::Mat& gray, const cv::Mat& hsv, Measures& m) {
+  std::array<int, 256> histogram{};
+  for (int y = 0; y < gray.rows; ++y) {
+    const auto* g = gray.ptr<std::uint8_t>(y);
+    for (int x = 0; x < gray.cols; ++x) ++histogram[g[x]];
+  }
+  const double n = static_cast<double>(gray.rows) * gray.cols;
+  int level = 255;
+  for (double above = 0; level > 0 && (above += histogram[static_cast<size_t>(level)]) < n * 0.1;) --level;
+  m.paperLevel = level;
+  cv::Mat ink(gray.size(), CV_8U, cv::Scalar(0));
+  std::int64_t paperLike = 0, printed = 0;
+  std::vector<int> rows(static_cast<size_t>(gray.rows), 0), columns(static_cast<size_t>(gray.cols), 0);
+  for (int y = 0; y < gray.rows; ++y) {
+    const auto* g = gray.ptr<std::uint8_t>(y);
+    const auto* p = hsv.ptr<cv::Vec3b>(y);
+    auto* mark = ink.ptr<std::uint8_t>(y);
+    for (int x = 0; x < gray.cols; ++x) {
+      paperLike += std::abs(g[x] - level) <= 25 && p[x][1] <= 40;
+      if (g[x] < level - 40) {
+        ++printed;
+        mark[x] = 255;
+        ++rows[static_cast<size_t>(y)];
+        ++columns[static_cast<size_t>(x)];
+      }
+    }
+  }
+  m.paperLike = paperLike / n;
+  m.printed = printed / n;
+  m.printedRows = std::count_if(rows.begin(), rows.end(), [](int c) { return c > 0; }) / double(gray.rows);
+  m.printedColumns = std::count_if(columns.begin(), columns.end(), [](int c) { return c > 0; }) / double(gray.cols);
+  cv::Mat labels, stats, centroids;
+  const int count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8);
+  const int largest = static_cast<int>(n * 0.002) + 4;
+  for (int i = 1; i < count; ++i) {
+    const int area = stats.at<int>(i, cv::CC_STAT_AREA);
+    m.printedMarks += area >= 2 && area <= largest;
+  }
+}
+
+Measures measure(const cv::Mat& bgr, const cv::Mat& gray) {
+  cv::Mat hsv;
+  cv::cvtColor(bgr, hsv, cv::COLOR_BGR2HSV);
+  const int rows = bgr.rows;
+  const int cols = bgr.cols;
+  Measures m;
+  double luma = 0;
+  double saturation = 0;
+  std::int64_t paper = 0, ink = 0, deepDark = 0, flat = 0, green = 0;
+  std::int64_t skyTop = 0, skyTopCount = 0, skyBottom = 0, skyBottomCount = 0, warm = 0, centreCount = 0;
+  std::vector<double> rowInk(static_cast<size_t>(rows), 0);
+  for (int y = 0; y < rows; ++y) {
+    const auto* g = gray.ptr<std::uint8_t>(y);
+    const auto* p = hsv.ptr<cv::Vec3b>(y);
+    for (int x = 0; x < cols; ++x) {
+      const int h = p[x][0], s = p[x][1], v = p[x][2], l = g[x];
+      luma += l;
+      saturation += s;
+      paper += l >= 185 && s <= 50;
+      if (l < 100) {
+        ++ink;
+        rowInk[static_cast<size_t>(y)] += 1;
+      }
+      deepDark += l < 50;
+      if (x + 1 < cols && y + 1 < rows) flat += l == g[x + 1] && l == gray.at<std::uint8_t>(y + 1, x);
+      green += h >= 33 && h <= 85 && s >= 60 && v >= 40;
+      const bool sky = (h >= 90 && h <= 130 && s >= 40 && v >= 110) || (s < 25 && v >= 190);
+      if (y < rows / 3) {
+        ++skyTopCount;
+        skyTop += sky;
+      }
+      if (y >= rows / 2) {
+        ++skyBottomCount;
+        skyBottom += sky;
+      }
+      if (y >= rows / 4 && y < rows - rows / 4 && x >= cols / 4 && x < cols - cols / 4) {
+        ++centreCount;
+        warm += (h <= 22 || h >= 165) && s >= 90 && v >= 70;
+      }
+    }
+  }
+  const double n = static_cast<double>(rows) * cols;
+  m.meanLuma = luma / n;
+  m.meanSaturation = saturation / n;
+  m.paper = paper / n;
+  m.ink = ink / n;
+  m.deepDark = deepDark / n;
+  m.flat = flat / std::max(1.0, static_cast<double>(rows - 1) * (cols - 1));
+  m.green = green / n;
+  m.skyTop = skyTopCount ? static_cast<double>(skyTop) / skyTopCount : 0;
+  m.skyBottom = skyBottomCount ? static_cast<double>(skyBottom) / skyBottomCount : 0;
+  m.warmCentre = centreCount ? static_cast<double>(warm) / centreCount : 0;
+
+  // Lines of text: rows with ink, then blank rows, again and again.
+  bool inLine = false;
+  for (const double count : rowInk) {
+    const double share = count / cols;
+    if (!inLine && share > 0.03) {
+      inLine = true;
+      ++m.textLines;
+    } else if (inLine && share < 0.005) {
+      inLine = false;
+    }
+  }
+
+  measurePrint(gray, hsv, m);
+
+  cv::Mat gx, gy;
+  cv::Sobel(gray, gx, CV_32F, 1, 0);
+  cv::Sobel(gray, gy, CV_32F, 0, 1);
+  std::int64_t edges = 0, straight = 0;
+  for (int y = 1; y + 1 < rows; ++y) {
+    const auto* dx = gx.ptr<float>(y);
+    const auto* dy = gy.ptr<float>(y);
+    for (int x = 1; x + 1 < cols; ++x) {
+      const float ax = std::abs(dx[x]), ay = std::abs(dy[x]);
+      if (ax + ay < 160) continue;
+      ++edges;
+      straight += ax > 4 * ay || ay > 4 * ax;
+    }
+  }
+  m.edges = edges / n;
+  m.straightEdges = edges ? static_cast<double>(straight) / edges : 0;
+  return m;
+}
+
+}  // namespace
+
+SceneClassifier::SceneClassifier(const std::string& cascadeFolder) {
+  // Without the cascade file faces go unseen; every other rule still works.
+  faces_.load(cascadeFolder + "/haarcascade_frontalface_default.xml");
+}
+
+bool SceneClassifier::hasFace(const cv::Mat& gray) {
+  if (faces_.empty()) return false;
+  cv::Mat equalized;
+  cv::equalizeHist(gray, equalized);
+  std::vector<cv::Rect> found;
+  const int shortSide = std::min(gray.rows, gray.cols);
+  const int smallest = std::max(24, shortSide / 12);
+  faces_.detectMultiScale(equalized, found, 1.1, 5, 0, cv::Size(smallest, smallest));
+  return !found.empty();
+}
+
+std::string SceneClassifier::classify(const SceneMetadata& meta, const cv::Mat& picture) {
+  if (meta.source == "截图") return kDocuments;
+  cv::Mat bgr = picture;
+  const int longSide = std::max(picture.rows, picture.cols);
+  if (longSide > kAnalysisEdge) {
+    const double scale = static_cast<double>(kAnalysisEdge) / longSide;
+    cv::resize(picture, bgr, cv::Size(), scale, scale, cv::INTER_AREA);
+  }
+  cv::Mat gray;
+  cv::cvtColor(bgr, gray, cv::COLOR_BGR2GRAY);
+  const Measures m = measure(bgr, gray);
+
+  // Screen grabs: a PNG of a screen's size, no camera, large areas of one flat colour.
+  const bool screenGrab =
+      lowerExtension(meta.fileName) == "png" && !meta.cameraModel && isScreenShaped(meta) && m.flat >= 0.3;
+  // Pages: colourless paper with lines of dark text.
+  const bool page = m.meanSaturation < 35 && m.paper >= 0.5 && m.ink >= 0.02 && m.ink <= 0.4 && m.textLines >= 3;
+  // Scanned or photographed pages: grey paper, uneven light, small print spread over the page.
+  const bool printedPage = m.paperLevel >= 150 && m.meanSaturation < 30 && m.paperLike >= 0.45 && m.printed >= 0.01 &&
+                           m.printed <= 0.35 && m.printedMarks >= 40 && m.printedRows >= 0.5 && m.printedColumns >= 0.5;
+  if (screenGrab || page || printedPage) return kDocuments;
+  if (hasFace(gray)) return kPeople;
+  if (m.meanLuma < 60 && m.deepDark >= 0.55) return kNight;
+  if (m.edges >= 0.05 && m.straightEdges >= 0.55 && m.meanSaturation < 100) return kCity;
+  if (m.skyTop >= 0.45 && m.skyBottom < 0.8) return kLandscape;
+  if (m.green >= 0.35) return kPlants;
+  if (m.warmCentre >= 0.35) return kFood;
+  return kEveryday;
+}
+
+std::optional<std::string> SceneClassifier::classifyFile(const std::string& path, const SceneMetadata& meta) {
+  return classifyFile(path, meta, loadPixels);
+}
+
+std::optional<std::string> SceneClassifier::classifyFile(const std::string& path, const SceneMetadata& meta,
+                                                         const PixelLoader& load) {
+  if (meta.source == "截图") return kDocuments;
+  const cv::Mat pixels = load(path, kAnalysisEdge);
+  if (pixels.empty()) return std::nullopt;
+  return classify(meta, pixels);
+}
+
+cv::Mat SceneClassifier::loadPixels(const std::string& path, int edge) {
+  // The thumbnail renderer already reads every kind of file the library holds, upright.
+  const auto rendered = ThumbnailRenderer::render(path, edge);
+  if (rendered.outcome != ThumbnailRenderer::Outcome::Rendered) return {};
+  try {
+    vips::VImage image = vips::VImage::new_from_buffer(rendered.jpeg.data(), rendered.jpeg.size(), "");
+    if (image.bands() == 1) image = image.bandjoin({image, image});
+    if (image.bands() > 3) image = image.extract_band(0, vips::VImage::option()->set("n", 3));
+    image = image.cast(VIPS_FORMAT_UCHAR);
+    size_t size = 0;
+    void* memory = image.write_to_memory(&size);
+    cv::Mat rgb(image.height(), image.width(), CV_8UC3, memory);
+    cv::Mat bgr;
+    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+    g_free(memory);
+    return bgr;
+  } catch (const vips::VError&) {
+    return {};
+  }
+}
+
+}  // namespace orvane

@@ -1,0 +1,101 @@
+#include "http/HttpServer.h"
+#include "index/AnalyzedFolders.h"
+#include "index/PathGuard.h"
+#include "media/ThumbnailRenderer.h"
+#include "media/ThumbnailWorkerPool.h"
+#include "thumbnails/ThumbnailCache.h"
+#include "thumbnails/ThumbnailRoutes.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace orvane {
+
+namespace {
+
+constexpr int kDefaultSize = 480;
+// Larger asks are served at this edge; it bounds the work one request can cause.
+constexpr int kMaxSize = 4096;
+// The application keeps its own tiers of thumbnails; this one spares a render when a card
+// comes back into view. 128 MB holds about 20,000 grid-sized thumbnails and keeps the
+// service within 300 MB after a scroll through 100,000 photos.
+constexpr std::size_t kCacheBytes = 128u << 20;
+constexpr std::size_t kQueueLimit = 1024;
+// A request answers within this time, waiting and rendering together (503 past it), so it
+// ends before the application's own 20 s. A renderer busy this long on one file is replaced.
+constexpr std::chrono::seconds kRequestLimit{15};
+
+// A file may be shown when it really lies inside a registered root, or the index or a cull
+// session holds the very path it really is (a session's folder need not be indexed). Only
+// the resolved path counts: the path as asked may run through links anywhere.
+bool isServable(Connection& db, const std::string& resolved) {
+  if (PathGuard::ofLibrary(db).confines(resolved)) return true;
+  if (AnalyzedFolders::confines(resolved)) return true;
+  auto indexed = db.prepare("SELECT 1 FROM files WHERE path = ?1 LIMIT 1");
+  indexed.bind(1, resolved);
+  if (indexed.step()) return true;
+  auto culled = db.prepare("SELECT 1 FROM cull_photos WHERE path = ?1 OR raw_path = ?1 LIMIT 1");
+  culled.bind(1, resolved);
+  return culled.step();
+}
+
+int askedSize(const httplib::Request& req) {
+  if (!req.has_param("size")) return kDefaultSize;
+  const long long size = http::queryInt(req, "size", 0);
+  return size > 0 ? static_cast<int>(std::min<long long>(size, kMaxSize)) : 0;
+}
+
+}  // namespace
+
+// GET "api/thumbnail" "path", "size" (the longer edge, in pixels) and the preview's "rawfix":
+// "2" asks for a RAW file's own sensor data, not a camera preview smaller than the size.
+void installThumbnailRoutes(httplib::Server& server, ServiceContext& context) {
+  ThumbnailRenderer::initialise();
+  auto cache = std::make_shared<ThumbnailCache>(kCacheBytes);
+  auto pool = std::make_shared<ThumbnailWorkerPool>(std::max(2u, std::thread::hardware_concurrency()), kQueueLimit,
+                                                    kRequestLimit);
+
+  server.Get("/api/thumbnail", [&context, cache, pool](const httplib::Request& req, httplib::Response& res) {
+    const auto arrived = std::chrono::steady_clock::now();
+    const std::string asked = PathGuard::requestPath(http::query(req, "path"), "path");
+    const int size = askedSize(req);
+    if (size <= 0) return http::sendError(res, 400, "size must be a positive integer");
+    const bool decodeRaw = http::query(req, "rawfix") == "2";
+
+    const std::string resolved = PathGuard::resolve(asked);
+    if (resolved.empty() || !isServable(context.db.reader(), resolved)) {
+      return http::sendError(res, 403, "path is outside the library");
+    }
+    struct stat info {};
+    if (::stat(resolved.c_str(), &info) != 0) return http::sendError(res, 404, "file not found");
+    if (!S_ISREG(info.st_mode)) return http::sendError(res, 415, "not a media file");
+
+    const std::string key = ThumbnailCache::keyFor(resolved, info, size) + (decodeRaw ? "|rawfix" : "");
+    ThumbnailCache::Jpeg jpeg = cache->find(key);
+    if (!jpeg) {
+      const auto deadline = arrived + kRequestLimit;
+      auto job = pool->submit([path = resolved, size, deadline, decodeRaw] {
+        return ThumbnailRenderer::render(
+            path, size, std::min(deadline, std::chrono::steady_clock::now() + ThumbnailRenderer::kTimeLimit), decodeRaw);
+      });
+      if (!job) return http::sendError(res, 503, "too many thumbnails waiting");
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      std::optional<ThumbnailRenderer::Result> result = job->waitFor(waited);
+      if (!result || result->outcome == ThumbnailRenderer::Outcome::TimedOut) {
+        return http::sendError(res, 503, "the thumbnail took too long to render");
+      }
+      if (result->outcome == ThumbnailRenderer::Outcome::Missing) return http::sendError(res, 404, "file not found");
+      if (result->outcome != ThumbnailRenderer::Outcome::Rendered) return http::sendError(res, 415, result->detail);
+      jpeg = std::make_shared<const std::string>(std::move(result->jpeg));
+      cache->insert(key, jpeg);
+    }
+    res.status = 200;
+    res.set_content(*jpeg, "image/jpeg");
+  });
+}
+
+}  // namespace orvane

@@ -1,0 +1,669 @@
+#include "timeedit/TimeEdit.h"
+
+#include "base/PathText.h"
+#include "base/SafeFiles.h"
+#include "index/Indexer.h"
+#include "index/PathGuard.h"
+#include "index/Revision.h"
+#include "jobs/JobRegistry.h"
+#include "journal/Operations.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <functional>
+#include <thread>
+#include <iostream>
+#include <mutex>
+#include <set>
+
+namespace orvane {
+
+namespace {
+
+constexpr std::size_t kMaxPaths = 20000;
+constexpr std::size_t kSamples = 7;
+constexpr std::size_t kSkippedItems = 200;
+// Files written, each twin synced (in parallel), before the batch's renames and its record.
+constexpr std::size_t kBatch = 128;
+constexpr std::int64_t kMaxShift = 200LL * 366 * 86400;
+constexpr off_t kMaxFileBytes = off_t{4} << 30;
+constexpr off_t kMaxSidecarBytes = 32 << 20;
+constexpr const char* kStopped = "任务已停止，这个文件未修改。";
+constexpr const char* kInterrupted = "服务在任务进行中停止，这个文件未修改。";
+
+// Undos and the settling after a restart run one at a time.
+std::mutex undoMutex;
+
+std::string shortTag(const std::string& key) {
+  const auto dot = key.rfind('.');
+  const std::string name = dot == std::string::npos ? key : key.substr(dot + 1);
+  return key.rfind("Xmp.", 0) == 0 ? "XMP-" + key.substr(4, key.find('.', 4) - 4) + ":" + name : name;
+}
+
+std::string targetOf(const OperationEntry& entry, const nlohmann::json& before) {
+  return entry.writeMode == "sidecar" ? before.value("sidecar", std::string()) : entry.filePath;
+}
+
+nlohmann::json beforeOf(const OperationEntry& entry) {
+  auto json = nlohmann::json::parse(entry.beforeValues, nullptr, false);
+  return json.is_object() ? json : nlohmann::json::object();
+}
+
+bool setFileTime(const std::string& path, std::int64_t ns) {
+  timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+  times[1].tv_nsec = static_cast<long>(ns % 1'000'000'000);
+  return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool writableFolder(const std::string& path) { return ::access(parentOf(path).c_str(), W_OK) == 0; }
+
+// The index's capture time of a file, and its place on the timeline, after an edit.
+void indexTime(Connection& db, const std::string& path, const std::optional<std::string>& exifTime,
+               std::set<std::string>& groups) {
+  std::string when;
+  if (exifTime) {
+    when = *exifTime;
+  } else {
+    auto mtime = db.prepare("SELECT mtime FROM files WHERE path = ?");
+    mtime.bind(1, path);
+    if (!mtime.step()) return;
+    when = Indexer::wallTime(mtime.real(0));
+  }
+  auto st = db.prepare(
+      "UPDATE files SET capture_time = ?, capture_month = ?, capture_year = ? WHERE path = ? RETURNING group_key");
+  st.bind(1, exifTime).bind(2, when.substr(0, 4) + "-" + when.substr(5, 2)).bind(3, when.substr(0, 4)).bind(4, path);
+  while (st.step()) groups.insert(st.text(0));
+}
+
+void finishIndex(Connection& db, const std::set<std::string>& groups) {
+  if (groups.empty()) return;
+  Indexer::restackGroups(db, groups);
+  Revision::bump(db, {"gallery"});
+}
+
+// The new bytes of one file (or its sidecar), written to its hidden twin and on disk before it
+// may replace the file; empty on success, else why not.
+std::string prepareWrite(const TimeEditPlan& plan, std::string& target, std::string& temp) {
+  std::string error;
+  std::string bytes;
+  mode_t mode = 0644;
+  if (plan.mode == CaptureTimes::WriteMode::Embedded) {
+    target = plan.real;
+    const auto now = FileStamp::of(plan.real);
+    if (!now || !plan.stamp || !now->sameContentKey(*plan.stamp)) return "文件在读取后被其他程序改动，未修改。";
+    std::string original;
+    if (!readWholeFile(plan.real, original, error, kMaxFileBytes)) return error;
+    try {
+      bytes = CaptureTimes::rewritten(original, plan.newTags);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    struct stat st {};
+    if (::stat(plan.real.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  } else {
+    target = plan.sidecar;
+    try {
+      bytes = CaptureTimes::sidecarPacket(plan.oldSidecar, plan.after, plan.offset);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    struct stat st {};
+    if (plan.sidecarExisted && ::stat(plan.sidecar.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  }
+  temp = tempTwin(target);
+  if (!writeNewFile(temp, bytes, mode, true, error)) return error;
+  return {};
+}
+
+nlohmann::json sampleOf(const std::string& path, const std::string& before, const std::string& after,
+                        const std::string& status) {
+  nlohmann::json sample{{"path", path}, {"file_name", lastPathComponent(path)}, {"before", before}, {"after", after}};
+  if (!status.empty()) sample["status"] = status;
+  return sample;
+}
+
+// Runs work(i) for i in [begin, end) on a few threads; each file is read and written alone.
+void parallel(std::size_t begin, std::size_t end, const std::function<void(std::size_t)>& work) {
+  const std::size_t threads =
+      std::min<std::size_t>(end - begin, std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+  std::atomic<std::size_t> next{begin};
+  const auto loop = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < end;) work(i);
+  };
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(loop);
+  loop();
+  for (auto& t : pool) t.join();
+}
+
+std::string shown(const std::optional<std::int64_t>& seconds) {
+  return seconds ? CaptureTimes::shownText(*seconds) : std::string();
+}
+
+}  // namespace
+
+TimeEditRequest TimeEditRequest::fromBody(const http::Body& body) {
+  TimeEditRequest request;
+  request.paths = PathGuard::requestPaths(body.texts("paths", {.required = true, .unique = true, .atMost = kMaxPaths}),
+                                          "paths");
+  const std::string mode = body.text("mode");
+  if (mode != "offset" && mode != "set") throw http::Refusal(400, "mode must be \"offset\" or \"set\"");
+  request.setMode = mode == "set";
+  request.allowNoExif = body.boolean("allow_no_exif", true);
+  request.updateFileTime = body.boolean("update_file_time", false);
+  if (request.setMode) {
+    const auto target = CaptureTimes::wallSeconds(body.text("target_datetime"));
+    if (!target || body.text("target_datetime").size() != 19) {
+      throw http::Refusal(400, "目标时间的格式应为 yyyy-MM-dd HH:mm:ss。");
+    }
+    if (!CaptureTimes::inRange(*target)) throw http::Refusal(400, "目标时间必须在 1970 年到 2100 年之间。");
+    request.target = *target;
+  } else {
+    const std::int64_t days = body.integer("days"), hours = body.integer("hours");
+    const std::int64_t minutes = body.integer("minutes"), seconds = body.integer("seconds");
+    for (const std::int64_t v : {days, hours, minutes, seconds}) {
+      if (v < -kMaxShift || v > kMaxShift) throw http::Refusal(400, "偏移量超出范围。");
+    }
+    request.shift = ((days * 24 + hours) * 60 + minutes) * 60 + seconds;
+    if (request.shift < -kMaxShift || request.shift > kMaxShift) throw http::Refusal(400, "偏移量超出范围。");
+  }
+  return request;
+}
+
+std::vector<TimeEditPlan> TimeEdit::admitted(ServiceContext& context, const TimeEditRequest& request) {
+  Connection& db = context.db.reader();
+  ReadTransaction snapshot(db);
+  const PathGuard library = PathGuard::ofLibrary(db);
+  auto known = db.prepare("SELECT 1 FROM files WHERE path = ?");
+  std::vector<TimeEditPlan> plans;
+  plans.reserve(request.paths.size());
+  for (const auto& path : request.paths) {
+    TimeEditPlan plan;
+    plan.path = path;
+    known.reset();
+    known.bind(1, path);
+    const auto real = library.realFileInside(path);
+    if (!known.step()) {
+      plan.skipReason = "不在照片库的索引中，未改动。";
+    } else if (!real) {
+      plan.skipReason = "不在照片库的文件夹中，未改动。";
+    } else {
+      plan.real = *real;
+    }
+    plans.push_back(std::move(plan));
+  }
+  return plans;
+}
+
+void TimeEdit::read(TimeEditPlan& plan, const TimeEditRequest& request) {
+  if (plan.skipped()) return;
+  struct stat st {};
+  if (::lstat(plan.real.c_str(), &st) != 0) {
+    plan.skipReason = "文件已不存在或外接盘未连接。";
+    return;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    plan.skipReason = "不是普通文件（可能是链接），未改动。";
+    return;
+  }
+  plan.mode = CaptureTimes::writeModeOf(plan.real);
+  plan.stamp = FileStamp::of(plan.real);
+  plan.oldMtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  if (plan.mode == CaptureTimes::WriteMode::Unsupported) {
+    plan.skipReason = "这种格式不能写入拍摄时间。";
+    return;
+  }
+  try {
+    if (plan.mode == CaptureTimes::WriteMode::Embedded) {
+      // Read-only by its mode bits too: a service running as root must respect them as well.
+      if (::access(plan.real.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0) {
+        plan.skipReason = "文件是只读的，未改动。";
+        return;
+      }
+      if (!writableFolder(plan.real)) {
+        plan.skipReason = "没有写入这个文件夹的权限，未改动。";
+        return;
+      }
+      plan.oldTags = CaptureTimes::readTags(plan.real);
+      plan.offset = plan.oldTags["Exif.Photo.OffsetTimeOriginal"];
+      plan.oldTags.erase("Exif.Photo.OffsetTimeOriginal");
+      plan.before = CaptureTimes::captureTime(plan.real, plan.oldTags);
+    } else {
+      plan.sidecar = CaptureTimes::sidecarOf(plan.real);
+      struct stat sidecar {};
+      plan.sidecarExisted = ::lstat(plan.sidecar.c_str(), &sidecar) == 0;
+      std::string error;
+      if (plan.sidecarExisted && (!readWholeFile(plan.sidecar, plan.oldSidecar, error, kMaxSidecarBytes) ||
+                                  ::access(plan.sidecar.c_str(), W_OK) != 0)) {
+        plan.skipReason = "旁车文件不可读写，未改动。";
+        return;
+      }
+      if (!writableFolder(plan.sidecar)) {
+        plan.skipReason = "没有写入这个文件夹的权限，未改动。";
+        return;
+      }
+      plan.before = CaptureTimes::sidecarTime(plan.real);
+      if (!plan.before) {
+        const auto info = MediaProbe::probe(plan.real, MediaProbe::kindOf(lastPathComponent(plan.real)));
+        if (info && info->captureTime) plan.before = CaptureTimes::wallSeconds(*info->captureTime);
+      }
+    }
+  } catch (const std::exception& e) {
+    plan.skipReason = e.what();
+    return;
+  }
+  if (!plan.before && !request.allowNoExif) {
+    plan.skipReason = "没有可读的拍摄时间，未改动。";
+    return;
+  }
+  const std::int64_t base = plan.before ? *plan.before : CaptureTimes::wallOfEpoch(st.st_mtim.tv_sec);
+  plan.after = request.setMode ? request.target : base + request.shift;
+  if (!CaptureTimes::inRange(plan.after)) {
+    plan.skipReason = "修改后的时间不在 1970 年到 2100 年之间，未改动。";
+    return;
+  }
+  if (plan.mode == CaptureTimes::WriteMode::Embedded) {
+    plan.newTags = CaptureTimes::shiftedTags(plan.oldTags, request.setMode ? std::nullopt : std::optional(request.shift),
+                                             request.setMode ? std::optional(request.target) : std::nullopt, plan.after);
+  }
+}
+
+nlohmann::json TimeEdit::preview(ServiceContext& context, const TimeEditRequest& request) {
+  std::vector<TimeEditPlan> plans = admitted(context, request);
+  std::int64_t valid = 0, skipped = 0, noTime = 0;
+  nlohmann::json samples = nlohmann::json::array();
+  nlohmann::json skippedItems = nlohmann::json::array();
+  parallel(0, plans.size(), [&](std::size_t i) { read(plans[i], request); });
+  for (auto& plan : plans) {
+    if (plan.skipped()) {
+      ++skipped;
+      if (skippedItems.size() < kSkippedItems) skippedItems.push_back({{"path", plan.path}, {"reason", plan.skipReason}});
+    } else {
+      ++valid;
+      if (!plan.before) ++noTime;
+    }
+    if (samples.size() < kSamples) {
+      samples.push_back(sampleOf(plan.path, shown(plan.before), plan.skipped() ? "" : shown(plan.after),
+                                 plan.skipped() ? "skipped" : ""));
+    }
+  }
+  return {{"total", static_cast<std::int64_t>(plans.size())},
+          {"valid", valid},
+          {"skipped", skipped},
+          {"will_skip", noTime},
+          {"samples", std::move(samples)},
+          {"skipped_items", std::move(skippedItems)}};
+}
+
+void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& request, std::vector<TimeEditPlan> plans) {
+  const auto total = static_cast<std::int64_t>(plans.size());
+  job.setTotal(total);
+  job.setExtra("mode", request.modeWord());
+  job.setExtra("phase", "reading");
+  parallel(0, plans.size(), [&](std::size_t i) {
+    if (!job.stopRequested()) read(plans[i], request);
+  });
+
+  // On record before any file changes.
+  Operation op{job.id(), "time_edit", "running", Operations::now(), Operations::now(), {}};
+  for (const auto& plan : plans) {
+    OperationEntry entry;
+    entry.filePath = plan.real.empty() ? plan.path : plan.real;
+    entry.indexPath = plan.path;
+    entry.writeMode = plan.mode == CaptureTimes::WriteMode::Sidecar ? "sidecar" : "embedded";
+    const bool read = plan.stamp.has_value() || plan.skipped();
+    entry.status = plan.skipped() ? "skipped" : (read ? "pending" : "skipped");
+    entry.error = plan.skipped() ? plan.skipReason : (read ? "" : kStopped);
+    nlohmann::json tags = nlohmann::json::object();
+    nlohmann::json changed = nlohmann::json::object();
+    for (const auto& [key, value] : plan.oldTags) tags[key] = value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+    for (const auto& [key, value] : plan.newTags) {
+      if (value) changed[shortTag(key)] = *value;
+    }
+    if (plan.mode == CaptureTimes::WriteMode::Sidecar && !plan.skipped()) {
+      changed["XMP-exif:DateTimeOriginal"] = CaptureTimes::shownText(plan.after);
+      changed["XMP-xmp:CreateDate"] = CaptureTimes::shownText(plan.after);
+    }
+    if (!changed.empty() && entry.status == "pending") entry.changedTags = changed.dump();
+    nlohmann::json before{{"mode", request.modeWord()},
+                          {"before", shown(plan.before)},
+                          {"after", entry.status == "pending" ? shown(plan.after) : ""},
+                          {"tags", std::move(tags)},
+                          {"mtime_ns", plan.oldMtimeNs},
+                          {"update_file_time", request.updateFileTime}};
+    if (!plan.sidecar.empty()) {
+      before["sidecar"] = plan.sidecar;
+      before["sidecar_existed"] = plan.sidecarExisted;
+      if (plan.sidecarExisted) before["sidecar_old"] = plan.oldSidecar;
+    }
+    entry.beforeValues = before.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    op.entries.push_back(std::move(entry));
+  }
+  {
+    Connection& db = context.db.reader();
+    auto st = db.prepare("SELECT capture_time FROM files WHERE path = ?");
+    for (auto& entry : op.entries) {
+      st.reset();
+      st.bind(1, entry.indexPath);
+      nlohmann::json before = beforeOf(entry);
+      before["index_time"] = st.step() && !st.isNull(0) ? nlohmann::json(st.text(0)) : nlohmann::json(nullptr);
+      entry.beforeValues = before.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+  }
+  context.db.write([&](Connection& db) { Operations::record(db, op); });
+  job.setExtra("op_id", op.opId);
+  job.setExtra("phase", "applying");
+
+  std::int64_t succeeded = 0, failed = 0, skipped = 0;
+  for (const auto& entry : op.entries) skipped += entry.status == "skipped";
+  const auto publish = [&] {
+    job.setExtra("succeeded", succeeded);
+    job.setExtra("failed", failed);
+    job.setExtra("skipped", skipped);
+  };
+  publish();
+  job.addProcessed(skipped);
+
+  std::vector<std::size_t> pending;
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    if (op.entries[i].status == "pending") pending.push_back(i);
+  }
+  for (std::size_t start = 0; start < pending.size() && !job.stopRequested(); start += kBatch) {
+    const std::size_t end = std::min(pending.size(), start + kBatch);
+    struct Written {
+      std::size_t index;
+      std::string target;
+      std::string temp;
+    };
+    std::vector<Written> prepared(end - start);
+    std::vector<std::string> errors(end - start);
+    parallel(start, end, [&](std::size_t k) {
+      const std::size_t i = pending[k];
+      prepared[k - start].index = i;
+      errors[k - start] = prepareWrite(plans[i], prepared[k - start].target, prepared[k - start].temp);
+    });
+    std::vector<Written> written;
+    std::set<std::string> folders;
+    for (std::size_t k = start; k < end; ++k) {
+      const std::size_t i = pending[k];
+      const std::string& target = prepared[k - start].target;
+      const std::string& temp = prepared[k - start].temp;
+      const std::string& error = errors[k - start];
+      if (!error.empty()) {
+        op.entries[i].status = plans[i].stamp && FileStamp::of(plans[i].real) &&
+                                       !FileStamp::of(plans[i].real)->sameContentKey(*plans[i].stamp)
+                                   ? "skipped"
+                                   : "failed";
+        op.entries[i].error = error;
+        continue;
+      }
+      written.push_back({i, target, temp});
+      folders.insert(parentOf(target));
+    }
+    for (const auto& w : written) {
+      OperationEntry& entry = op.entries[w.index];
+      const TimeEditPlan& plan = plans[w.index];
+      if (::rename(w.temp.c_str(), w.target.c_str()) != 0) {
+        entry.status = "failed";
+        entry.error = errnoText(errno);
+        ::unlink(w.temp.c_str());
+        continue;
+      }
+      if (plan.mode == CaptureTimes::WriteMode::Embedded) {
+        // The file keeps its file time unless asked to take the new capture time.
+        const std::int64_t ns = request.updateFileTime
+                                    ? CaptureTimes::epochOfWall(plan.after, plan.offset) * 1'000'000'000
+                                    : plan.oldMtimeNs;
+        setFileTime(w.target, ns);
+      }
+      entry.status = "success";
+      Operations::stamp(entry, w.target);
+    }
+    for (const auto& dir : folders) syncFolderEntries(dir, false);
+    context.db.write([&](Connection& db) {
+      std::set<std::string> groups;
+      for (std::size_t k = start; k < end; ++k) {
+        const std::size_t i = pending[k];
+        Operations::updateEntry(db, op.opId, i, op.entries[i]);
+        if (op.entries[i].status == "success") indexTime(db, plans[i].path, CaptureTimes::exifText(plans[i].after), groups);
+      }
+      finishIndex(db, groups);
+    });
+    for (std::size_t k = start; k < end; ++k) {
+      const std::string& status = op.entries[pending[k]].status;
+      succeeded += status == "success";
+      failed += status == "failed";
+      skipped += status == "skipped";
+    }
+    job.addProcessed(static_cast<std::int64_t>(end - start));
+    publish();
+  }
+  for (auto& entry : op.entries) {
+    if (entry.status == "pending") {
+      entry.status = "skipped";
+      entry.error = kStopped;
+      ++skipped;
+    }
+  }
+  publish();
+  if (job.stopRequested()) {
+    op.status = "stopped";
+  } else if (failed > 0 && succeeded == 0) {
+    op.status = "failed";
+  } else {
+    op.status = failed > 0 ? "partial" : "done";
+  }
+  op.finishedAt = Operations::now();
+  context.db.write([&](Connection& db) { Operations::update(db, op); });
+  std::cout << "orvane-core: capture-time edit " << op.opId << ": " << succeeded << " changed, " << failed
+            << " failed, " << skipped << " skipped" << std::endl;
+}
+
+nlohmann::json TimeEdit::reading(ServiceContext& context, const std::string& jobId) {
+  auto job = context.jobs.find(jobId);
+  if (job && job->kind() != "time_edit") job = nullptr;
+  const bool running = job && job->isRunning();
+  nlohmann::json j = job ? job->toJson() : nlohmann::json::object();
+  // A running job is read from memory; its record is read once it has ended.
+  const auto op = running ? std::nullopt : Operations::find(context.db.reader(), jobId);
+  if (!job && !op) return nullptr;
+  std::string status;
+  std::int64_t total = 0, processed = 0, succeeded = 0, failed = 0, skipped = 0;
+  bool canUndo = false;
+  std::string error = j.value("error", "");
+  nlohmann::json samples = nlohmann::json::array();
+  std::string mode = j.contains("mode") ? j["mode"].get<std::string>() : "offset";
+  if (running) {
+    status = j.value("phase", "queued");
+    total = j.value("total", std::int64_t{0});
+    processed = j.value("processed", std::int64_t{0});
+    succeeded = j.value("succeeded", std::int64_t{0});
+    failed = j.value("failed", std::int64_t{0});
+    skipped = j.value("skipped", std::int64_t{0});
+  } else if (!op) {
+    status = j.value("status", "") == "stopped" ? "stopped" : "failed";
+  } else {
+    status = op->status;
+    if (status == "partial") status = "done";
+    if (status == "running") status = "applying";  // being written right now, by the recorder
+    total = static_cast<std::int64_t>(op->entries.size());
+    for (const auto& e : op->entries) {
+      succeeded += e.status == "success" || e.status == "undone" || e.status == "undo_conflict";
+      failed += e.status == "failed";
+      skipped += e.status == "skipped";
+      canUndo = canUndo || e.status == "success" || e.status == "undo_conflict";
+      if (error.empty() && op->status == "failed" && !e.error.empty()) error = e.error;
+    }
+    processed = succeeded + failed + skipped;
+    canUndo = canUndo && op->status != "running";
+  }
+  if (op) {
+    for (const auto& e : op->entries) {
+      if (samples.size() >= kSamples) break;
+      const nlohmann::json before = beforeOf(e);
+      mode = before.value("mode", mode);
+      samples.push_back(sampleOf(e.indexPath, before.value("before", ""), before.value("after", ""),
+                                 e.status == "skipped" ? "skipped" : e.status));
+    }
+  }
+  const bool finished = !running && status != "applying";
+  std::int64_t percent = total > 0 ? std::min<std::int64_t>(100, processed * 100 / total) : 0;
+  if (finished && (status == "done" || status.rfind("undo", 0) == 0 || status == "partial_undone")) percent = 100;
+  return {{"job_id", jobId},
+          {"status", status},
+          {"mode", mode},
+          {"total", total},
+          {"processed", processed},
+          {"succeeded", succeeded},
+          {"failed", failed},
+          {"skipped", skipped},
+          {"percent", percent},
+          {"error", error},
+          {"finished_at", finished && op ? op->finishedAt : std::string()},
+          {"can_undo", canUndo},
+          {"samples", std::move(samples)}};
+}
+
+RestoreOutcome TimeEdit::undo(ServiceContext& context, Operation& op) {
+  std::lock_guard lock(undoMutex);
+  RestoreOutcome outcome;
+  std::vector<std::size_t> todo;
+  for (std::size_t i = op.entries.size(); i-- > 0;) {
+    const std::string& status = op.entries[i].status;
+    if (status == "success" || status == "undo_conflict") todo.push_back(i);
+  }
+  if (todo.empty()) {
+    outcome.alreadyUndone = true;
+    return outcome;
+  }
+  std::set<std::string> groups;
+  std::vector<std::pair<std::string, std::optional<std::string>>> indexed;
+  for (const std::size_t i : todo) {
+    OperationEntry& entry = op.entries[i];
+    const nlohmann::json before = beforeOf(entry);
+    const std::string target = targetOf(entry, before);
+    struct stat st {};
+    if (target.empty() || ::lstat(target.c_str(), &st) != 0) {
+      entry.status = "undo_conflict";
+      entry.error = "文件已不在原处，未还原。";
+      outcome.conflicts.push_back({entry.indexPath, "missing"});
+      continue;
+    }
+    if (!Operations::unchangedSince(entry, target)) {
+      entry.status = "undo_conflict";
+      entry.error = "文件在修改后又被改动或替换过，为保护改动未还原。";
+      outcome.conflicts.push_back({entry.indexPath, "modified"});
+      continue;
+    }
+    std::string error;
+    bool ok = false;
+    if (entry.writeMode == "sidecar") {
+      if (before.value("sidecar_existed", false)) {
+        ok = replaceFile(target, before.value("sidecar_old", std::string()), st.st_mode & 07777, error);
+      } else {
+        ok = ::unlink(target.c_str()) == 0;
+        if (!ok) error = errnoText(errno);
+        syncFolderEntries(parentOf(target), false);
+      }
+    } else {
+      CaptureTimes::TagValues old;
+      if (before.contains("tags") && before["tags"].is_object()) {
+        for (const auto& [key, value] : before["tags"].items()) {
+          old[key] = value.is_string() ? std::optional(value.get<std::string>()) : std::nullopt;
+        }
+      }
+      std::string bytes;
+      if (readWholeFile(target, bytes, error, kMaxFileBytes)) {
+        try {
+          ok = replaceFile(target, CaptureTimes::rewritten(bytes, old), st.st_mode & 07777, error);
+        } catch (const std::exception& e) {
+          error = e.what();
+        }
+      }
+      if (ok) {
+        setFileTime(target, before.value("mtime_ns", std::int64_t{0}));
+        syncFolderEntries(parentOf(target), false);
+      }
+    }
+    if (!ok) {
+      entry.error = error;
+      outcome.failures.push_back({entry.indexPath, error});
+      continue;
+    }
+    entry.status = "undone";
+    entry.error.clear();
+    outcome.restored.push_back(entry.indexPath);
+    const auto& indexBefore = before.contains("index_time") ? before["index_time"] : nlohmann::json();
+    indexed.emplace_back(entry.indexPath,
+                         indexBefore.is_string() ? std::optional(indexBefore.get<std::string>()) : std::nullopt);
+  }
+  std::size_t undone = 0, left = 0;
+  for (const auto& entry : op.entries) {
+    undone += entry.status == "undone";
+    left += entry.status == "success" || entry.status == "undo_conflict";
+  }
+  if (undone == 0) {
+    op.status = outcome.conflicts.empty() ? "undo_failed" : "undo_conflict";
+  } else {
+    op.status = left == 0 ? "undone" : "partial_undone";
+  }
+  op.finishedAt = Operations::now();
+  context.db.write([&](Connection& db) {
+    for (const auto& [path, time] : indexed) indexTime(db, path, time, groups);
+    finishIndex(db, groups);
+    Operations::update(db, op);
+  });
+  return outcome;
+}
+
+void TimeEdit::recover(ServiceContext& context) {
+  std::lock_guard lock(undoMutex);
+  for (const auto& id : Operations::unfinished(context.db.reader(), "time_edit")) {
+    auto op = Operations::find(context.db.reader(), id);
+    if (!op) continue;
+    std::set<std::string> groups;
+    std::vector<std::pair<std::string, std::string>> indexed;
+    for (auto& entry : op->entries) {
+      if (entry.status != "pending") continue;
+      const nlohmann::json before = beforeOf(entry);
+      const std::string target = targetOf(entry, before);
+      ::unlink(tempTwin(target).c_str());
+      // A file renamed into place before the record caught up holds the new time.
+      std::optional<std::int64_t> now;
+      try {
+        now = entry.writeMode == "sidecar"
+                  ? CaptureTimes::sidecarTime(entry.filePath)
+                  : CaptureTimes::captureTime(entry.filePath, CaptureTimes::readTags(entry.filePath));
+      } catch (const std::exception&) {
+      }
+      const auto after = CaptureTimes::wallSeconds(before.value("after", ""));
+      if (now && after && *now == *after) {
+        entry.status = "success";
+        Operations::stamp(entry, target);
+        indexed.emplace_back(entry.indexPath, CaptureTimes::exifText(*after));
+      } else {
+        entry.status = "skipped";
+        entry.error = kInterrupted;
+      }
+    }
+    op->status = "failed";
+    op->finishedAt = Operations::now();
+    context.db.write([&](Connection& db) {
+      for (std::size_t seq = 0; seq < op->entries.size(); ++seq) Operations::updateEntry(db, op->opId, seq, op->entries[seq]);
+      for (const auto& [path, time] : indexed) indexTime(db, path, time, groups);
+      finishIndex(db, groups);
+      Operations::update(db, *op);
+    });
+    std::cout << "orvane-core: capture-time edit " << op->opId << " was cut short; settled as failed" << std::endl;
+  }
+}
+
+}  // namespace orvane

@@ -1,0 +1,407 @@
+#include "trash/FreedesktopTrash.h"
+
+#include "base/PathText.h"
+#include "base/PosixFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace orvane {
+
+namespace {
+
+constexpr const char* kConflict = "原位置已有同名文件，未覆盖。";
+// Enough for any real pile of same-named files, and a bound on a folder full of leftovers.
+constexpr int kMaxNameAttempts = 10000;
+
+// What the user reads when the system refused a step.
+std::string reasonFor(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM:
+      return "没有权限：所在文件夹只读或受保护。";
+    case EROFS:
+      return "所在磁盘为只读，无法移动文件。";
+    case EBUSY:
+    case ETXTBSY:
+      return "文件正在使用中，无法移动。";
+    case ENOSPC:
+    case EDQUOT:
+      return "磁盘空间不足，无法移到废纸篓。";
+    case ENOENT:
+    case ENOTDIR:
+      return "文件不存在。";
+    case EIO:
+      return "读写磁盘时出错。";
+    default:
+      return std::string("无法移动文件：") + std::strerror(err);
+  }
+}
+
+bool isDirNotLink(const std::string& path, struct stat& st) {
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Creates a private folder when it is missing; true when a real folder stands there.
+bool ensurePrivateDir(const std::string& path) {
+  struct stat st {};
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return isDirNotLink(path, st);
+}
+
+bool sameContent(int a, int b) {
+  if (::lseek(a, 0, SEEK_SET) != 0 || ::lseek(b, 0, SEEK_SET) != 0) return false;
+  std::vector<char> left(1 << 20), right(1 << 20);
+  for (;;) {
+    const ssize_t n = readFull(a, left.data(), left.size());
+    const ssize_t m = readFull(b, right.data(), right.size());
+    if (n < 0 || m < 0 || n != m) return false;
+    if (n == 0) return true;
+    if (std::memcmp(left.data(), right.data(), static_cast<size_t>(n)) != 0) return false;
+  }
+}
+
+// Creates the missing folders above and at path; false with errno set when one cannot be made.
+bool makeFolders(const std::string& path, mode_t mode) {
+  std::vector<std::string> missing;
+  struct stat st {};
+  for (std::string p = path; p != "/" && ::lstat(p.c_str(), &st) != 0 && errno == ENOENT; p = parentOf(p)) {
+    missing.push_back(p);
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), mode) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+enum class Move { Done, Conflict, Failed };
+
+// Renames without replacing; a file system that cannot promise that gets a look first.
+Move renameNoReplace(const std::string& from, const std::string& to, int& err) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Move::Done;
+  err = errno;
+  if (err == EEXIST) return Move::Conflict;
+  if (err != EINVAL && err != ENOSYS) return Move::Failed;
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) return Move::Conflict;
+  if (::rename(from.c_str(), to.c_str()) == 0) return Move::Done;
+  err = errno;
+  return Move::Failed;
+}
+
+// Across devices: a hidden copy beside the target, synced and compared with the source,
+// takes the target's name; only then does the source go. Any failure removes the copy.
+Move copyAcross(const std::string& from, const std::string& to, std::string& error) {
+  Fd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (!source.ok() || ::fstat(source.get(), &st) != 0) {
+    error = reasonFor(errno);
+    return Move::Failed;
+  }
+  std::string temp = joinPath(parentOf(to), ".orvane-move-XXXXXX");
+  Fd copy(::mkostemp(temp.data(), O_CLOEXEC));
+  if (!copy.ok()) {
+    error = reasonFor(errno);
+    return Move::Failed;
+  }
+  auto fail = [&](int err) {
+    ::unlink(temp.c_str());
+    error = reasonFor(err);
+    return Move::Failed;
+  };
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    const ssize_t n = readSome(source.get(), buffer.data(), buffer.size());
+    if (n < 0) return fail(errno);
+    if (n == 0) break;
+    if (!writeAll(copy.get(), buffer.data(), static_cast<size_t>(n))) return fail(errno);
+  }
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  if (::fchmod(copy.get(), st.st_mode & 07777) != 0 || ::futimens(copy.get(), times) != 0 ||
+      ::fsync(copy.get()) != 0) {
+    return fail(errno);
+  }
+  struct stat written {};
+  if (::fstat(copy.get(), &written) != 0 || written.st_size != st.st_size || !sameContent(source.get(), copy.get())) {
+    ::unlink(temp.c_str());
+    error = "复制后校验不一致，原文件未移动。";
+    return Move::Failed;
+  }
+  int err = 0;
+  const Move placed = renameNoReplace(temp, to, err);
+  if (placed != Move::Done) {
+    ::unlink(temp.c_str());
+    if (placed == Move::Failed) error = reasonFor(err);
+    return placed;
+  }
+  syncFolder(parentOf(to));
+  if (::unlink(from.c_str()) != 0) {
+    const int unlinkErr = errno;
+    ::unlink(to.c_str());
+    error = reasonFor(unlinkErr);
+    return Move::Failed;
+  }
+  return Move::Done;
+}
+
+// Moves a file without ever replacing what stands at `to`.
+Move moveFile(const std::string& from, const std::string& to, std::string& error) {
+  int err = 0;
+  const Move moved = renameNoReplace(from, to, err);
+  if (moved == Move::Failed && err == EXDEV) return copyAcross(from, to, error);
+  if (moved == Move::Failed) error = reasonFor(err);
+  return moved;
+}
+
+// "IMG_1.JPG", then "IMG_1.2.JPG", "IMG_1.3.JPG" …
+std::string candidateName(const std::string& name, int attempt) {
+  if (attempt == 1) return name;
+  const auto dot = name.rfind('.');
+  const std::string number = "." + std::to_string(attempt);
+  if (dot == std::string::npos || dot == 0) return name + number;
+  return name.substr(0, dot) + number + name.substr(dot);
+}
+
+std::optional<std::string> infoPathValue(const std::string& infoPath) {
+  std::ifstream in(infoPath);
+  std::string line;
+  bool inSection = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '[') inSection = line == "[Trash Info]";
+    if (inSection && line.rfind("Path=", 0) == 0) return FreedesktopTrash::decodePath(line.substr(5));
+  }
+  return std::nullopt;
+}
+
+std::string homeTrashFromEnvironment() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && data[0] == '/') return joinPath(data, "Trash");
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "") + "/.local/share/Trash";
+}
+
+}  // namespace
+
+FreedesktopTrash::FreedesktopTrash() : FreedesktopTrash(homeTrashFromEnvironment(), ::getuid()) {}
+
+FreedesktopTrash::FreedesktopTrash(std::string homeTrash, uid_t uid) : homeTrash_(std::move(homeTrash)), uid_(uid) {}
+
+std::string FreedesktopTrash::encodePath(const std::string& path) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : path) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> FreedesktopTrash::decodePath(const std::string& encoded) {
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (size_t i = 0; i < encoded.size(); ++i) {
+    if (encoded[i] != '%') {
+      out += encoded[i];
+      continue;
+    }
+    if (i + 2 >= encoded.size()) return std::nullopt;
+    const int high = digit(encoded[i + 1]);
+    const int low = digit(encoded[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return out;
+}
+
+std::string FreedesktopTrash::infoText(const std::string& encodedPath, std::time_t deletedAt) {
+  std::tm tm{};
+  localtime_r(&deletedAt, &tm);
+  char date[32];
+  std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &tm);
+  return "[Trash Info]\nPath=" + encodedPath + "\nDeletionDate=" + date + "\n";
+}
+
+bool FreedesktopTrash::usableTrashDir(const std::string& dir) const {
+  struct stat st {};
+  if (!ensurePrivateDir(dir) || !isDirNotLink(dir, st) || st.st_uid != uid_) return false;
+  return ensurePrivateDir(joinPath(dir, "files")) && ensurePrivateDir(joinPath(dir, "info")) &&
+         ::access(joinPath(dir, "files").c_str(), W_OK | X_OK) == 0 && ::access(joinPath(dir, "info").c_str(), W_OK | X_OK) == 0;
+}
+
+std::optional<std::string> FreedesktopTrash::volumeTrash(const std::string& topdir) const {
+  // A shared ".Trash" counts only when an administrator made it a real, sticky folder.
+  const std::string shared = joinPath(topdir, ".Trash");
+  struct stat st {};
+  if (isDirNotLink(shared, st) && (st.st_mode & S_ISVTX)) {
+    const std::string mine = joinPath(shared, std::to_string(uid_));
+    if (usableTrashDir(mine)) return mine;
+  }
+  const std::string own = joinPath(topdir, ".Trash-" + std::to_string(uid_));
+  if (usableTrashDir(own)) return own;
+  return std::nullopt;
+}
+
+std::optional<FreedesktopTrash::Target> FreedesktopTrash::targetFor(const std::string& path, dev_t device,
+                                                                    std::string& error) const {
+  makeFolders(parentOf(homeTrash_), 0700);
+  const bool home = usableTrashDir(homeTrash_);
+  struct stat homeSt {};
+  if (home && ::stat(homeTrash_.c_str(), &homeSt) == 0 && homeSt.st_dev == device) return Target{homeTrash_, {}};
+
+  // The volume's top: the highest folder above the file on the same device.
+  std::string topdir = parentOf(path);
+  while (topdir != "/") {
+    struct stat up {};
+    if (::stat(parentOf(topdir).c_str(), &up) != 0 || up.st_dev != device) break;
+    topdir = parentOf(topdir);
+  }
+  if (auto dir = volumeTrash(topdir)) return Target{*dir, topdir};
+  if (home) return Target{homeTrash_, {}};
+  error = "找不到可用的废纸篓。";
+  return std::nullopt;
+}
+
+std::optional<TrashedItem> FreedesktopTrash::moveToTrash(const std::string& path, std::string& error,
+                                                         const BeforeMove& beforeMove) const {
+  return move(path, false, error, beforeMove);
+}
+
+std::optional<TrashedItem> FreedesktopTrash::moveFolderToTrash(const std::string& path, std::string& error,
+                                                               const BeforeMove& beforeMove) const {
+  return move(path, true, error, beforeMove);
+}
+
+std::optional<TrashedItem> FreedesktopTrash::move(const std::string& path, bool folder, std::string& error,
+                                                  const BeforeMove& beforeMove) const {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    error = reasonFor(errno);
+    return std::nullopt;
+  }
+  if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) {
+    error = folder ? "不是文件夹，未移动。" : "不是普通文件，未移动。";
+    return std::nullopt;
+  }
+  // A folder that refuses changes would at best leave a copy behind; ask before touching anything.
+  if (::access(parentOf(path).c_str(), W_OK | X_OK) != 0) {
+    error = reasonFor(errno);
+    return std::nullopt;
+  }
+  const auto target = targetFor(path, st.st_dev, error);
+  if (!target) return std::nullopt;
+  struct stat trashSt {};
+  if (folder && (::stat(target->dir.c_str(), &trashSt) != 0 || trashSt.st_dev != st.st_dev)) {
+    error = "文件夹所在磁盘没有可用的废纸篓，未移动。";
+    return std::nullopt;
+  }
+  return place(path, *target, error, beforeMove);
+}
+
+std::optional<TrashedItem> FreedesktopTrash::place(const std::string& path, const Target& target,
+                                                   std::string& error, const BeforeMove& beforeMove) const {
+  const std::string encoded =
+      encodePath(target.topdir.empty() ? path
+                                       : path.substr(target.topdir == "/" ? 1 : target.topdir.size() + 1));
+  const std::string text = infoText(encoded, std::time(nullptr));
+  const std::string name = lastPathComponent(path);
+  for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
+    const std::string candidate = candidateName(name, attempt);
+    TrashedItem item{path, joinPath(target.dir, "files/" + candidate), joinPath(target.dir, "info/" + candidate + ".trashinfo")};
+    if (beforeMove && !beforeMove(item, error)) return std::nullopt;
+    // The info file claims the name before the file moves, so no other program takes it.
+    Fd info(::open(item.infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!info.ok()) {
+      if (errno == EEXIST) continue;
+      error = reasonFor(errno);
+      return std::nullopt;
+    }
+    if (!writeAll(info.get(), text.data(), text.size()) || ::fsync(info.get()) != 0) {
+      error = reasonFor(errno);
+      ::unlink(item.infoPath.c_str());
+      return std::nullopt;
+    }
+    const Move moved = moveFile(path, item.trashedPath, error);
+    if (moved == Move::Done) return item;
+    ::unlink(item.infoPath.c_str());
+    if (moved == Move::Failed) return std::nullopt;
+  }
+  error = "废纸篓中同名文件过多。";
+  return std::nullopt;
+}
+
+bool FreedesktopTrash::namesOrigin(const TrashedItem& item) const {
+  // Relative values name a place under the volume top: the folder above ".Trash-<uid>", or
+  // two above "<uid>" inside ".Trash".
+  const auto recorded = infoPathValue(item.infoPath);
+  const std::string trashDir = parentOf(parentOf(item.infoPath));
+  const std::string topdir = lastPathComponent(parentOf(trashDir)) == ".Trash" ? parentOf(parentOf(trashDir)) : parentOf(trashDir);
+  return recorded && !recorded->empty() &&
+         ((*recorded)[0] == '/' ? *recorded : joinPath(topdir, *recorded)) == item.originalPath;
+}
+
+bool FreedesktopTrash::holds(const TrashedItem& item) const {
+  struct stat st {};
+  return namesOrigin(item) && ::lstat(item.trashedPath.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+}
+
+void FreedesktopTrash::dropClaim(const TrashedItem& item) const {
+  struct stat st {};
+  if (::lstat(item.trashedPath.c_str(), &st) == 0 || errno != ENOENT) return;
+  // An empty info file is a claim cut short between creating it and writing its text (the
+  // journal named this slot just before): ours too.
+  struct stat info {};
+  const bool unwritten = ::lstat(item.infoPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
+  if (unwritten || namesOrigin(item)) ::unlink(item.infoPath.c_str());
+}
+
+bool FreedesktopTrash::restore(const TrashedItem& item, std::string& error) const {
+  // The info file must still name this file's origin: after a restore in the file manager
+  // the slot may hold another file by now.
+  struct stat st {};
+  if (!holds(item) || ::lstat(item.trashedPath.c_str(), &st) != 0) {
+    error = "废纸篓中已找不到此文件。";
+    return false;
+  }
+  const bool folder = S_ISDIR(st.st_mode);
+  if (::lstat(item.originalPath.c_str(), &st) == 0) {
+    error = kConflict;
+    return false;
+  }
+  // The original folder may have gone meanwhile; put it back as it was named.
+  if (!makeFolders(parentOf(item.originalPath), 0755)) {
+    error = reasonFor(errno);
+    return false;
+  }
+  // A folder goes back by one rename only, as it came.
+  int err = 0;
+  const Move moved = folder ? renameNoReplace(item.trashedPath, item.originalPath, err)
+                            : moveFile(item.trashedPath, item.originalPath, error);
+  if (folder && moved == Move::Failed) error = reasonFor(err);
+  if (moved == Move::Conflict) error = kConflict;
+  if (moved != Move::Done) return false;
+  ::unlink(item.infoPath.c_str());
+  return true;
+}
+
+}  // namespace orvane

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "index/ServiceContext.h"
+#include "journal/Operations.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// Asked right before an indexed file is moved: the reason it must stay, or nothing.
+using TrashCheck = std::function<std::optional<std::string>(const std::string& indexPath)>;
+
+// One thing a caller wants in the Trash: a file or a whole folder, or why it may not go.
+struct TrashTarget {
+  std::string indexPath;            // the path as the caller and the index name it
+  std::optional<std::string> real;  // the path to move, its links resolved; none when refused
+  std::string error;                // why it is refused
+  bool folder = false;
+};
+
+// Moves the targets to the desktop Trash as one journaled batch: the batch is on record before
+// any file moves and each file's Trash slot before it moves, so a service that stops midway
+// leaves a batch that is settled truthfully on the next start. Moved files (a folder with its
+// contents) leave the index and the revision rises. One batch at a time, never beside a
+// restore. The operation comes back with every entry's outcome; "restorable" entries moved.
+Operation trashJournaled(ServiceContext& context, const std::vector<TrashTarget>& targets,
+                         const TrashCheck& check = {});
+
+// Moves indexed files to the Trash as one batch (trashJournaled over the files the index knows
+// and the library's folders hold). The answer is the Trash reply: trashed_count,
+// trashed_files, failed_files [{path, error}], batch_id, restorable_count.
+nlohmann::json trashAsBatch(ServiceContext& context, const std::vector<std::string>& paths,
+                            const TrashCheck& check = {});
+
+// What putting a Trash batch back did.
+struct RestoreOutcome {
+  bool alreadyUndone = false;      // nothing was left in the Trash to put back
+  std::vector<std::string> restored;  // index paths now back
+  struct Item {
+    std::string path;
+    std::string reason;  // "missing", "replaced", "modified" for conflicts; the error text for failures
+  };
+  std::vector<Item> conflicts;  // refused, to protect what is there now or what changed
+  std::vector<Item> failures;   // could not move back; still in the Trash
+};
+
+// Puts the files of a Trash operation back where they were: never over a file that stands at
+// the original path, never a file that changed in the Trash, and not what the Trash no longer
+// holds. Each refusal is told per file; the operation and its entries are updated, the index
+// and revision follow. Serialised with trashJournaled.
+RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op);
+
+}  // namespace orvane

@@ -1,0 +1,358 @@
+#include "base/PathText.h"
+#include "http/HttpServer.h"
+#include "http/RequestBody.h"
+#include "index/AnalyzedFolders.h"
+#include "index/Indexer.h"
+#include "index/PathGuard.h"
+#include "index/Revision.h"
+#include "journal/Operations.h"
+#include "trash/FreedesktopTrash.h"
+#include "trash/TrashBatch.h"
+#include "trash/TrashRoutes.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <set>
+
+namespace orvane {
+
+namespace {
+
+// The domains whose views list files: a file that leaves or returns changes all of them.
+const std::set<std::string> kFileDomains{"gallery", "bursts", "duplicates", "gps"};
+// Files one call may move: every photo of a large library at once, and a bound on the work
+// and memory one request can cause (a larger list is refused with 413).
+constexpr std::size_t kMaxBatch = 100000;
+
+nlohmann::json failure(const std::string& path, const std::string& error) {
+  return {{"path", path}, {"error", error}};
+}
+
+// Where a file the index knows really lies (its folder's symbolic links resolved), or the
+// reason it may not be moved. Only regular files of the index whose folder really lies in a
+// registered root are ever touched.
+std::optional<std::string> movablePath(Connection& db, const PathGuard& guard, const std::string& path,
+                                       std::string& error) {
+  if (PathGuard::textFault(path)) {
+    error = "图库中没有这个文件。";
+    return std::nullopt;
+  }
+  auto known = db.prepare("SELECT 1 FROM files WHERE path = ?");
+  known.bind(1, path);
+  const bool indexed = known.step();
+  // A photo of a folder analysed for bursts may go too; its folder, resolved, must be that one.
+  const std::string analyzedReal = joinPath(PathGuard::resolve(parentOf(path)), lastPathComponent(path));
+  const bool analyzed = !indexed && AnalyzedFolders::confines(analyzedReal);
+  if (!indexed && !analyzed) {
+    error = "图库中没有这个文件。";
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    error = "文件不存在。";
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = "不是普通文件，未移动。";
+    return std::nullopt;
+  }
+  auto real = analyzed ? std::optional<std::string>(analyzedReal) : guard.realFileInside(path);
+  if (!real) error = "文件不在图库的文件夹中，未移动。";
+  return real;
+}
+
+std::string operationStatus(std::size_t done, std::size_t failed, const char* allDone, const char* someDone,
+                            const char* noneDone) {
+  if (failed == 0) return allDone;
+  return done > 0 ? someDone : noneDone;
+}
+
+// Records where a file is about to go before it moves; a file the journal cannot record stays.
+bool journalMove(Database& db, const std::string& opId, std::size_t seq, OperationEntry& entry,
+                 const TrashedItem& slot, std::string& error) {
+  entry.trashPath = slot.trashedPath;
+  entry.infoPath = slot.infoPath;
+  entry.status = "moving";
+  try {
+    db.write([&](Connection& c) { Operations::updateEntry(c, opId, seq, entry); });
+    return true;
+  } catch (const DatabaseError& e) {
+    std::cerr << "orvane-core: the Trash batch " << opId << " cannot be recorded: " << e.what() << std::endl;
+    error = e.isDiskFull() ? "磁盘已满，无法记录这次移动，文件未移动。" : "无法记录这次移动，文件未移动。";
+    return false;
+  }
+}
+
+bool regularFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A batch the service stopped in, each file as it really is now. A file journaled as moving
+// either lies in its Trash slot (restorable) or never left; one not yet journaled never moved.
+// A file being restored either still lies in the Trash or stands where it came from.
+void settle(ServiceContext& context, Operation& op) {
+  const FreedesktopTrash trash;
+  std::vector<std::string> leaving;
+  std::vector<std::string> returning;
+  std::size_t moved = 0;
+  std::size_t failed = 0;
+  std::size_t undone = 0;
+  for (auto& entry : op.entries) {
+    const TrashedItem item{entry.filePath, entry.trashPath, entry.infoPath};
+    if (entry.status == "restoring") {
+      if (trash.holds(item)) {
+        entry.status = "restorable";
+      } else if (regularFile(entry.filePath)) {
+        ::unlink(entry.infoPath.c_str());
+        entry.status = "undone";
+        returning.push_back(entry.indexPath);
+      } else {
+        entry.status = "undo_conflict";
+        entry.error = "废纸篓中已找不到此文件。";
+      }
+    }
+    if (entry.status == "undone") ++undone;
+    if (entry.status == "moving") {
+      if (trash.holds(item)) {
+        entry.status = "restorable";
+        leaving.push_back(entry.indexPath);
+      } else {
+        // At most the claim on the slot was made.
+        trash.dropClaim(item);
+        entry.trashPath.clear();
+        entry.infoPath.clear();
+      }
+    }
+    if (entry.status == "pending" || entry.status == "moving") {
+      entry.status = "failed";
+      entry.error = "移动被中断，文件未移动。";
+    }
+    if (entry.status == "restorable" || entry.status == "undo_conflict") ++moved;
+    if (entry.status == "failed") ++failed;
+  }
+  if (!leaving.empty()) Indexer(context.db, context.dataDir).removePaths(leaving);
+  if (!returning.empty()) Indexer(context.db, context.dataDir).indexPaths(returning);
+  op.status = undone > 0 ? operationStatus(undone, moved, "undone", "partial_undone", "undo_conflict")
+                         : operationStatus(moved, failed, "done", "partial", "failed");
+  op.finishedAt = Operations::now();
+  context.db.write([&](Connection& db) {
+    for (std::size_t seq = 0; seq < op.entries.size(); ++seq) Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
+    Operations::update(db, op);
+    if (!leaving.empty() || !returning.empty()) Revision::bump(db, kFileDomains);
+  });
+  std::cerr << "orvane-core: the Trash batch " << op.opId << " was interrupted: " << moved << " files lie in the Trash, "
+            << failed << " did not move, " << undone << " are back" << std::endl;
+}
+
+// Trash moves and restores run one at a time: a restore must see the batch as it was left.
+std::mutex trashMutex;
+
+std::size_t countStatus(const Operation& op, const char* status) {
+  return static_cast<std::size_t>(
+      std::count_if(op.entries.begin(), op.entries.end(), [&](const OperationEntry& e) { return e.status == status; }));
+}
+
+// Walks folders that came back again as a whole and indexes the files.
+void indexReturned(ServiceContext& context, const std::vector<std::string>& returning) {
+  Indexer indexer(context.db, context.dataDir);
+  std::vector<std::string> files;
+  for (const auto& path : returning) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      indexer.rescanFolder(path);
+    } else {
+      files.push_back(path);
+    }
+  }
+  indexer.indexPaths(files);
+  context.db.write([](Connection& db) { Revision::bump(db, kFileDomains); });
+}
+
+}  // namespace
+
+Operation trashJournaled(ServiceContext& context, const std::vector<TrashTarget>& targets, const TrashCheck& check) {
+  std::lock_guard lock(trashMutex);
+  const FreedesktopTrash trash;
+  Operation op{Operations::newId("trash"), "trash", "running", Operations::now(), "", {}};
+  for (const auto& target : targets) {
+    op.entries.push_back({target.real.value_or(target.indexPath), target.indexPath, "", "",
+                          target.real ? "pending" : "failed", target.real ? "" : target.error});
+  }
+  if (targets.empty()) return op;
+  context.db.write([&](Connection& db) { Operations::record(db, op); });
+  std::vector<std::string> leaving;
+  for (std::size_t seq = 0; seq < op.entries.size(); ++seq) {
+    OperationEntry& entry = op.entries[seq];
+    if (entry.status != "pending") continue;
+    std::string error;
+    // The caller's check runs right before its file moves, not when the batch is recorded.
+    std::optional<std::string> refusal = check ? check(entry.indexPath) : std::nullopt;
+    const auto journal = [&](const TrashedItem& slot, std::string& why) {
+      return journalMove(context.db, op.opId, seq, entry, slot, why);
+    };
+    std::optional<TrashedItem> item;
+    if (!refusal) {
+      item = targets[seq].folder ? trash.moveFolderToTrash(entry.filePath, error, journal)
+                                 : trash.moveToTrash(entry.filePath, error, journal);
+    }
+    if (refusal) error = std::move(*refusal);
+    entry.status = item ? "restorable" : "failed";
+    entry.error = error;
+    if (item) {
+      Operations::stamp(entry, entry.trashPath);
+      leaving.push_back(entry.indexPath);
+    } else {
+      entry.trashPath.clear();
+      entry.infoPath.clear();
+    }
+  }
+  if (!leaving.empty()) Indexer(context.db, context.dataDir).removePaths(leaving);
+  op.status = operationStatus(leaving.size(), countStatus(op, "failed"), "done", "partial", "failed");
+  op.finishedAt = Operations::now();
+  context.db.write([&](Connection& db) {
+    for (std::size_t seq = 0; seq < op.entries.size(); ++seq) {
+      if (op.entries[seq].status == "restorable") Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
+    }
+    Operations::update(db, op);
+    if (!leaving.empty()) Revision::bump(db, kFileDomains);
+  });
+  return op;
+}
+
+nlohmann::json trashAsBatch(ServiceContext& context, const std::vector<std::string>& paths, const TrashCheck& check) {
+  std::vector<TrashTarget> targets;
+  {
+    const PathGuard guard = PathGuard::ofLibrary(context.db.reader());
+    for (const auto& path : paths) {
+      TrashTarget target{path, std::nullopt, "", false};
+      target.real = movablePath(context.db.reader(), guard, path, target.error);
+      targets.push_back(std::move(target));
+    }
+  }
+  const Operation op = trashJournaled(context, targets, check);
+  nlohmann::json trashed = nlohmann::json::array();
+  nlohmann::json failed = nlohmann::json::array();
+  for (const auto& entry : op.entries) {
+    if (entry.status == "restorable") trashed.push_back(entry.indexPath);
+    if (entry.status == "failed") failed.push_back(failure(entry.indexPath, entry.error));
+  }
+  const auto moved = static_cast<std::int64_t>(trashed.size());
+  return {{"trashed_count", moved},
+          {"trashed_files", std::move(trashed)},
+          {"failed_files", std::move(failed)},
+          {"batch_id", paths.empty() ? "" : op.opId},
+          {"restorable_count", moved}};
+}
+
+RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
+  std::lock_guard lock(trashMutex);
+  // Read again under the lock: a restore through the other route may have just ended.
+  if (auto fresh = Operations::find(context.db.reader(), op.opId)) op = std::move(*fresh);
+  RestoreOutcome outcome;
+  std::vector<std::size_t> todo;
+  for (std::size_t seq = 0; seq < op.entries.size(); ++seq) {
+    const auto& status = op.entries[seq].status;
+    if (status == "restorable" || status == "undo_conflict") todo.push_back(seq);
+  }
+  if (todo.empty()) {
+    outcome.alreadyUndone = countStatus(op, "undone") > 0;
+    return outcome;
+  }
+  // The intent first, in one step, so a restore the service's end cuts short is settled from
+  // what lies on disk on the next start.
+  op.status = "running";
+  context.db.write([&](Connection& db) {
+    db.prepare("UPDATE operations SET status = 'running' WHERE op_id = ?").bind(1, op.opId).run();
+    for (const auto seq : todo) {
+      OperationEntry intent = op.entries[seq];
+      intent.status = "restoring";
+      Operations::updateEntry(db, op.opId, seq, intent);
+    }
+  });
+  const FreedesktopTrash trash;
+  for (const auto seq : todo) {
+    OperationEntry& entry = op.entries[seq];
+    const TrashedItem item{entry.filePath, entry.trashPath, entry.infoPath};
+    struct stat st {};
+    const auto conflict = [&](const char* reason, const char* error) {
+      entry.status = "undo_conflict";
+      entry.error = error;
+      outcome.conflicts.push_back({entry.indexPath, reason});
+    };
+    std::string error;
+    if (!trash.holds(item)) {
+      conflict("missing", "废纸篓中已找不到此文件（可能已清空），无法放回。");
+    } else if (::lstat(entry.filePath.c_str(), &st) == 0) {
+      conflict("replaced", "原位置已有同名文件，未覆盖。");
+    } else if (!Operations::unchangedSince(entry, entry.trashPath)) {
+      conflict("modified", "废纸篓中的文件移入后被改动过，为保护改动未放回。");
+    } else if (trash.restore(item, error)) {
+      entry.status = "undone";
+      entry.error.clear();
+      outcome.restored.push_back(entry.indexPath);
+    } else if (error == "原位置已有同名文件，未覆盖。") {
+      // Taken between the check and the move: the move refused to replace it.
+      conflict("replaced", "原位置已有同名文件，未覆盖。");
+    } else {
+      entry.status = "restorable";
+      entry.error = error;
+      outcome.failures.push_back({entry.indexPath, error});
+    }
+  }
+  const std::size_t undone = countStatus(op, "undone");
+  const std::size_t left = countStatus(op, "restorable") + countStatus(op, "undo_conflict");
+  op.status = undone == 0 ? "undo_conflict" : (left == 0 ? "undone" : "partial_undone");
+  if (undone == 0 && countStatus(op, "undo_conflict") == 0) op.status = countStatus(op, "failed") > 0 ? "partial" : "done";
+  op.finishedAt = Operations::now();
+  context.db.write([&](Connection& db) {
+    for (const auto seq : todo) Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
+    Operations::update(db, op);
+  });
+  if (!outcome.restored.empty()) indexReturned(context, outcome.restored);
+  return outcome;
+}
+
+void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
+  // A batch the service stopped in is settled from what lies on disk before any request.
+  for (const auto& id : Operations::unfinished(context.db.reader(), "trash")) {
+    if (auto op = Operations::find(context.db.reader(), id)) settle(context, *op);
+  }
+
+  // Moves files to the desktop Trash as one batch that "api/trash/restore" can undo, and
+  // takes them out of the index. Every file gets its own outcome; the call only fails as a
+  // whole when the body is not a list of paths.
+  server.Post("/api/macos/trash", [&context](const httplib::Request& req, httplib::Response& res) {
+    const std::vector<std::string> paths =
+        http::Body(req).texts("file_paths", {.required = true, .unique = true, .atMost = kMaxBatch});
+    http::sendJson(res, trashAsBatch(context, paths));
+  });
+
+  // Puts the files of a Trash batch back where they were, never over a file that stands
+  // there now, and indexes them again. Files that cannot go back stay restorable.
+  server.Post("/api/trash/restore", [&context](const httplib::Request& req, httplib::Response& res) {
+    const std::string batchId = http::Body(req).text("batch_id");
+    auto op = Operations::find(context.db.reader(), batchId);
+    if (!op || op->kind != "trash") return http::sendError(res, 404, "找不到这批移到废纸篓的记录。");
+    const RestoreOutcome outcome = restoreTrashOperation(context, *op);
+    std::set<std::string> refused;
+    for (const auto& item : outcome.conflicts) refused.insert(item.path);
+    for (const auto& item : outcome.failures) refused.insert(item.path);
+    nlohmann::json failed = nlohmann::json::array();
+    for (const auto& entry : op->entries) {
+      if (refused.contains(entry.indexPath)) failed.push_back(failure(entry.indexPath, entry.error));
+    }
+    http::sendJson(res, {{"batch_id", op->opId},
+                         {"status", op->status},
+                         {"restored_count", static_cast<std::int64_t>(outcome.restored.size())},
+                         {"restored_files", outcome.restored},
+                         {"failed_files", std::move(failed)}});
+  });
+}
+
+}  // namespace orvane

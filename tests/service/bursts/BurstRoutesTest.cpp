@@ -1,0 +1,229 @@
+#include "bursts/BurstDetector.h"
+#include "index/Indexer.h"
+#include "index/Revision.h"
+
+#include "core/ServiceHttp.h"
+
+#include "EventLoop.h"
+#include "InProcessService.h"
+#include "MediaFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using orvane::BurstDetector;
+using orvane::BurstFrameInput;
+
+BurstFrameInput frame(const std::string& name, const std::string& time, int subSec, double sharpness,
+                      const std::string& folder = "/p", const std::string& camera = "R5") {
+  BurstFrameInput f;
+  f.path = folder + "/" + name;
+  f.name = name;
+  f.folder = folder;
+  f.camera = camera;
+  f.captureTime = time;
+  f.measure.subSecMs = subSec;
+  f.measure.sharpness = sharpness;
+  f.measure.signature.assign(64, 100);
+  return f;
+}
+
+TEST(BurstDetector, GroupsByGapCameraAndFolderScoresSharpnessAndPutsTheNewestFirst) {
+  std::vector<BurstFrameInput> frames{
+      frame("a1.jpg", "2024:05:01 10:00:00", 0, 40),
+      frame("a2.jpg", "2024:05:01 10:00:00", 200, 100),
+      frame("a3.jpg", "2024:05:01 10:00:00", 400, 50),
+      frame("single.jpg", "2024:05:01 10:00:02", 0, 10),   // 1.6 s after a3: alone
+      frame("other.jpg", "2024:05:01 10:00:00", 300, 10, "/p", "X-T5"),  // another camera
+      frame("b1.jpg", "2024:05:01 23:59:59", 500, 10, "/q"),
+      frame("b2.jpg", "2024:05:02 00:00:00", 300, 10, "/q"),  // 0.8 s later, across midnight
+      frame("c1.jpg", "2024:05:01 10:00:00", 100, 10, "/r"),   // a folder of its own
+  };
+  const auto groups = BurstDetector::groups(frames);
+  ASSERT_EQ(groups.size(), 2u);
+
+  const auto& newest = groups[0];
+  ASSERT_EQ(newest.size(), 2u);
+  EXPECT_EQ(newest[0]["file_path"], "/q/b1.jpg");
+  EXPECT_EQ(newest[0]["capture_time"], "2024-05-01 23:59:59.500");
+  EXPECT_NEAR(newest[0]["burst_avg_gap_sec"].get<double>(), 0.8, 1e-9);
+  EXPECT_EQ(newest[0]["burst_verify_mode"], "visual");
+
+  const auto& burst = groups[1];
+  ASSERT_EQ(burst.size(), 3u);
+  std::vector<std::string> paths;
+  int recommended = 0;
+  for (const auto& f : burst) {
+    paths.push_back(f["file_path"]);
+    recommended += f["recommend_keep"].get<int>();
+    EXPECT_GE(f["total_culling_score"].get<double>(), 0);
+    EXPECT_LE(f["total_culling_score"].get<double>(), 100);
+    EXPECT_EQ(f["camera_model"], "R5");
+  }
+  EXPECT_EQ(paths, (std::vector<std::string>{"/p/a1.jpg", "/p/a2.jpg", "/p/a3.jpg"}));
+  EXPECT_EQ(recommended, 1);
+  EXPECT_EQ(burst[1]["recommend_keep"], 1);  // the sharpest
+  EXPECT_GT(burst[1]["total_culling_score"].get<double>(), burst[2]["total_culling_score"].get<double>());
+  EXPECT_GT(burst[2]["total_culling_score"].get<double>(), burst[0]["total_culling_score"].get<double>());
+  EXPECT_NE(std::find(burst[0]["culling_reasons"].begin(), burst[0]["culling_reasons"].end(), "相对模糊"),
+            burst[0]["culling_reasons"].end());
+  EXPECT_NEAR(burst[0]["burst_avg_gap_sec"].get<double>(), 0.2, 1e-9);
+  EXPECT_EQ(burst[0]["burst_verify_mode"], "cadence");
+  EXPECT_DOUBLE_EQ(burst[0]["burst_visual_sim"].get<double>(), 100.0);
+}
+
+TEST(BurstDetector, OnlyFramesWithANeighbourWithinReachAreMeasured) {
+  const std::vector<BurstFrameInput> frames{
+      frame("a.jpg", "2024:05:01 10:00:00", 0, 0), frame("b.jpg", "2024:05:01 10:00:02", 0, 0),
+      frame("c.jpg", "2024:05:01 10:00:09", 0, 0), frame("d.jpg", "not a time", 0, 0),
+      frame("e.jpg", "2024:05:01 10:00:10", 0, 0, "/p", "")};
+  EXPECT_EQ(BurstDetector::candidates(frames), (std::vector<std::size_t>{0, 1}));
+  EXPECT_FALSE(BurstDetector::wallSeconds("2024:13:01 10:00:00"));
+  EXPECT_EQ(BurstDetector::wallSeconds("1970:01:02 00:00:01"), 86401);
+}
+
+class BurstRoutesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service.start());
+    root = tmp.path() + "/Library";
+  }
+  QString path(const QString& relative) const { return root + "/" + relative; }
+  void shoot(const QString& file, const QString& time, const QString& subSec, const QString& model = "EOS R5") {
+    ASSERT_TRUE(fixtures::writeJpeg(file, 96 + int(subSec.toInt() % 7), 64, {.dateTimeOriginal = time,
+                                                                             .model = model,
+                                                                             .subSecTimeOriginal = subSec}));
+  }
+  void scan() {
+    orvane::Indexer indexer(service.db, service.context.dataDir);
+    indexer.registerRoot(root.toStdString(), "custom", "library");
+    indexer.scanRoot(root.toStdString(), nullptr);
+  }
+  HttpReply get(const QString& endpoint, const ServiceHttp::Query& query = {}) {
+    return await(ServiceHttp::get(ServiceHttp::endpoint(service.url(""), endpoint, query), 30s));
+  }
+  QJsonObject post(const QString& endpoint, const QJsonObject& body, int expectedStatus = 200) {
+    const HttpReply reply = await(ServiceHttp::postJson(service.url(endpoint), body, 30s));
+    EXPECT_EQ(reply.status, expectedStatus) << reply.body.toStdString();
+    return QJsonDocument::fromJson(reply.body).object();
+  }
+  static QList<QStringList> groupPaths(const QJsonObject& answer) {
+    QList<QStringList> groups;
+    for (const auto& g : answer.value("burst_groups").toArray()) {
+      QStringList paths;
+      for (const auto& f : g.toArray()) paths << f.toObject().value("file_path").toString();
+      groups << paths;
+    }
+    return groups;
+  }
+  QJsonObject bursts(bool refresh = false) {
+    const HttpReply reply = get("api/bursts", refresh ? ServiceHttp::Query{{"refresh", "1"}} : ServiceHttp::Query{});
+    EXPECT_EQ(reply.status, 200);
+    return QJsonDocument::fromJson(reply.body).object();
+  }
+  std::int64_t revision() { return orvane::Revision::read(service.db.reader()).dbRevision; }
+
+  QTemporaryDir tmp;
+  InProcessService service{tmp.path()};
+  QString root;
+};
+
+TEST_F(BurstRoutesTest, TheLibraryAnswerIsStableWhileUnchangedFollowsNewPhotosAndRefreshDropsGoneFiles) {
+  shoot(path("Day/IMG_1.JPG"), "2024:01:08 09:30:00", "0");
+  shoot(path("Day/IMG_2.JPG"), "2024:01:08 09:30:00", "2");
+  shoot(path("Day/IMG_3.JPG"), "2024:01:08 09:30:00", "4");
+  shoot(path("Day/IMG_9.JPG"), "2024:01:08 11:00:00", "0");  // a single
+  shoot(path("Day/Other.JPG"), "2024:01:08 09:30:00", "1", "X-T5");
+  ASSERT_TRUE(fixtures::writeJpeg(path("Day/NoCamera.JPG"), 50, 40, {.dateTimeOriginal = "2024:01:08 09:30:00"}));
+  scan();
+
+  const HttpReply first = get("api/bursts");
+  const QJsonObject answer = QJsonDocument::fromJson(first.body).object();
+  EXPECT_EQ(groupPaths(answer), (QList<QStringList>{{path("Day/IMG_1.JPG"), path("Day/IMG_2.JPG"), path("Day/IMG_3.JPG")}}));
+  EXPECT_FALSE(answer.value("index_updated").toBool());
+  const QJsonObject lead = answer.value("burst_groups")[0][0].toObject();
+  EXPECT_EQ(lead.value("capture_time").toString(), "2024-01-08 09:30:00.000");
+  EXPECT_EQ(lead.value("camera_model").toString(), "EOS R5");
+  EXPECT_EQ(lead.value("width").toInt(), 96);
+  EXPECT_GT(lead.value("file_size").toInt(), 0);
+  EXPECT_EQ(get("api/bursts").body, first.body);  // unchanged library, same bytes
+
+  shoot(path("Day/IMG_4.JPG"), "2024:01:08 09:30:01", "0");
+  scan();
+  EXPECT_EQ(groupPaths(bursts()).value(0).size(), 4);
+
+  // Files removed behind the index's back leave with a refresh, which says so.
+  ASSERT_TRUE(QFile::remove(path("Day/IMG_4.JPG")));
+  ASSERT_TRUE(QFile::remove(path("Day/IMG_3.JPG")));
+  const auto before = revision();
+  const QJsonObject refreshed = bursts(true);
+  EXPECT_TRUE(refreshed.value("index_updated").toBool());
+  EXPECT_EQ(groupPaths(refreshed), (QList<QStringList>{{path("Day/IMG_1.JPG"), path("Day/IMG_2.JPG")}}));
+  EXPECT_GT(revision(), before);
+  EXPECT_FALSE(bursts(true).value("index_updated").toBool());
+}
+
+TEST_F(BurstRoutesTest, AFolderIsAnalysedWithoutTouchingTheIndexItsFramesShowAndCanGoToTheTrashAndBack) {
+  const QString card = tmp.path() + "/Card/DCIM/100CANON";
+  shoot(card + "/A.JPG", "2024:02:02 08:00:00", "1");
+  shoot(card + "/B.JPG", "2024:02:02 08:00:00", "5");
+  scan();  // the library root holds nothing
+  const auto before = revision();
+
+  const QJsonObject answer = post("api/bursts/from_folder", {{"folder_path", tmp.path() + "/Card"}});
+  EXPECT_EQ(groupPaths(answer), (QList<QStringList>{{card + "/A.JPG", card + "/B.JPG"}}));
+  EXPECT_EQ(revision(), before);
+  EXPECT_TRUE(groupPaths(bursts()).isEmpty());
+  EXPECT_EQ(get("api/thumbnail", {{"path", card + "/A.JPG"}, {"size", "280"}, {"v", "2"}}).status, 200);
+
+  QFile original(card + "/B.JPG");
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  const QByteArray bytes = original.readAll();
+  original.close();
+  const QJsonObject moved = post("api/macos/trash", {{"file_paths", QJsonArray{card + "/B.JPG"}}});
+  EXPECT_EQ(moved.value("trashed_count").toInt(), 1) << QJsonDocument(moved).toJson().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(card + "/B.JPG"));
+  const QJsonObject back = post("api/trash/restore", {{"batch_id", moved.value("batch_id").toString()}});
+  EXPECT_EQ(back.value("restored_count").toInt(), 1);
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  EXPECT_EQ(original.readAll(), bytes);
+  EXPECT_TRUE(groupPaths(bursts()).isEmpty());  // restored, still not indexed
+
+  // A folder that cannot be read, and one outside every analysed folder.
+  EXPECT_EQ(post("api/bursts/from_folder", {{"folder_path", tmp.path() + "/Nowhere"}}, 400).value("detail").toString(),
+            "无法读取这个文件夹。");
+  ASSERT_TRUE(fixtures::writeJpeg(tmp.path() + "/Elsewhere/C.JPG", 40, 30));
+  EXPECT_EQ(get("api/thumbnail", {{"path", tmp.path() + "/Elsewhere/C.JPG"}, {"size", "280"}}).status, 403);
+  EXPECT_EQ(post("api/macos/trash", {{"file_paths", QJsonArray{tmp.path() + "/Elsewhere/C.JPG"}}})
+                .value("trashed_count")
+                .toInt(),
+            0);
+}
+
+TEST_F(BurstRoutesTest, AHandOffToBurstsAnswersTheBurstsAmongTheHandedPhotos) {
+  shoot(path("S/1.JPG"), "2024:03:03 12:00:00", "0");
+  shoot(path("S/2.JPG"), "2024:03:03 12:00:00", "3");
+  shoot(path("S/3.JPG"), "2024:03:03 12:00:00", "6");
+  shoot(path("S/Lone.JPG"), "2024:03:03 15:00:00", "0");
+  scan();
+  const QJsonObject reply = post("api/handoff/resolve", {{"target", "bursts"},
+                                                         {"source", "gallerySelection"},
+                                                         {"paths", QJsonArray{path("S/1.JPG"), path("S/2.JPG"),
+                                                                              path("S/Lone.JPG"), "/not/indexed.jpg"}}});
+  EXPECT_EQ(reply.value("accepted_count").toInt(), 2);
+  EXPECT_FALSE(reply.value("excluded_summary").toString().isEmpty());
+  EXPECT_EQ(reply.value("db_revision").toInteger(), revision());
+  EXPECT_EQ(groupPaths(reply), (QList<QStringList>{{path("S/1.JPG"), path("S/2.JPG")}}));
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include "index/Indexer.h"
+
+#include "core/ServiceHttp.h"
+
+#include "EventLoop.h"
+#include "InProcessService.h"
+#include "MediaFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class HandoffRoutesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service.start());
+    root = tmp.path() + "/Library";
+    QDir().mkpath(root + "/Burst");
+    QDir().mkpath(root + "/Solo");
+    QDir().mkpath(root + "/Copies");
+    // A burst of three frames a second apart; the first has a location.
+    const char* times[] = {"2024:01:08 10:00:01", "2024:01:08 10:00:02", "2024:01:08 10:00:03"};
+    for (int i = 0; i < 3; ++i) {
+      fixtures::Exif exif{.dateTimeOriginal = QString::fromLatin1(times[i]), .model = QStringLiteral("X-T5")};
+      if (i == 0) {
+        exif.latitude = 31.23;
+        exif.longitude = 121.47;
+      }
+      ASSERT_TRUE(fixtures::writeJpeg(path("Burst/B%1.jpg").arg(i), 64 + i, 48, exif));
+    }
+    // A lone shot an hour later and its byte-exact copy elsewhere.
+    ASSERT_TRUE(fixtures::writeJpeg(path("Solo/S.jpg"), 80, 60, {.dateTimeOriginal = QStringLiteral("2024:01:08 11:00:00")}));
+    ASSERT_TRUE(QFile::copy(path("Solo/S.jpg"), path("Copies/S.jpg")));
+    ASSERT_TRUE(fixtures::writeVideo(path("Solo/clip.mov"), 1.0));
+    orvane::Indexer(service.db, service.context.dataDir).scanRoot(root.toStdString(), nullptr);
+  }
+
+  QString path(const QString& relative) const { return root + "/" + relative; }
+
+  HttpReply resolve(const QJsonObject& body) {
+    return await(ServiceHttp::postJson(service.url("api/handoff/resolve"), body, 30s));
+  }
+  QJsonObject resolveOk(const QString& target, const QStringList& paths) {
+    const HttpReply reply =
+        resolve({{"target", target}, {"source", "gallerySelection"}, {"paths", QJsonArray::fromStringList(paths)}});
+    EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+    return QJsonDocument::fromJson(reply.body).object();
+  }
+
+  QTemporaryDir tmp;
+  InProcessService service{tmp.path()};
+  QString root;
+};
+
+TEST_F(HandoffRoutesTest, EachTargetAcceptsWhatItCanWorkOnAndCountsEveryTarget) {
+  const QStringList handed{path("Burst/B0.jpg"), path("Burst/B1.jpg"), path("Solo/S.jpg"), path("Solo/clip.mov"),
+                           "/not/indexed.jpg"};
+  const QJsonObject gps = resolveOk("gps", handed);
+  // Photos without a location: B1 and S; B0 has one, the video is no photo, one path is unknown.
+  EXPECT_EQ(gps.value("accepted_count").toInt(), 2);
+  EXPECT_EQ(gps.value("accepted_paths").toArray(), QJsonArray::fromStringList({path("Burst/B1.jpg"), path("Solo/S.jpg")}));
+  EXPECT_EQ(gps.value("input_count").toInt(), 5);
+  EXPECT_EQ(gps.value("excluded_count").toInt(), 3);
+  const QString summary = gps.value("excluded_summary").toString();
+  for (const char* part : {"1 项未收录在图库中", "1 项已有定位", "1 项视频"}) {
+    EXPECT_TRUE(summary.contains(QString::fromUtf8(part))) << summary.toStdString();
+  }
+
+  const QJsonObject counts = gps.value("target_counts").toObject();
+  EXPECT_EQ(counts.value("gps").toInt(), 2);
+  EXPECT_EQ(counts.value("bursts").toInt(), 2);        // the two burst frames, not the lone shot
+  EXPECT_EQ(counts.value("duplicates").toInt(), 1);    // S has a byte-exact copy
+  EXPECT_EQ(counts.value("apple_photos").toInt(), 4);  // every indexed file
+  EXPECT_EQ(counts.value("portfolio").toInt(), 3);     // photos only
+
+  const QJsonObject bursts = resolveOk("bursts", handed);
+  EXPECT_EQ(bursts.value("accepted_count").toInt(), 2);
+  EXPECT_EQ(bursts.value("target_counts").toObject(), counts);
+}
+
+TEST_F(HandoffRoutesTest, NothingLeftOutGivesAnEmptySummary) {
+  const QJsonObject reply = resolveOk("portfolio", {path("Burst/B0.jpg"), path("Burst/B0.jpg")});
+  EXPECT_EQ(reply.value("accepted_count").toInt(), 1);
+  EXPECT_EQ(reply.value("excluded_summary").toString(), QString());
+}
+
+TEST_F(HandoffRoutesTest, DuplicatesHonourTheStoragePolicy) {
+  const QJsonObject body{{"target", "duplicates"},
+                         {"source", "cullKeptSet"},
+                         {"paths", QJsonArray{path("Solo/S.jpg"), path("Burst/B2.jpg")}},
+                         {"scope", "all"},
+                         {"protect_external_backups", false}};
+  const HttpReply reply = resolve(body);
+  ASSERT_EQ(reply.status, 200);
+  const QJsonObject object = QJsonDocument::fromJson(reply.body).object();
+  EXPECT_EQ(object.value("accepted_count").toInt(), 1);
+  EXPECT_TRUE(object.value("excluded_summary").toString().contains(QStringLiteral("没有完全相同的副本")));
+}
+
+TEST_F(HandoffRoutesTest, MalformedRequestsAreRefused) {
+  const QJsonArray one{path("Solo/S.jpg")};
+  const QJsonObject cases[] = {
+      {{"target", "applePhotos"}, {"source", "gallerySelection"}, {"paths", one}},  // the raw value, not the word
+      {{"target", "gps"}, {"source", "somewhere"}, {"paths", one}},
+      {{"target", "gps"}, {"source", "gallerySelection"}, {"paths", QJsonArray{}}},
+      {{"target", "gps"}, {"source", "gallerySelection"}, {"paths", QJsonArray{1}}},
+      {{"target", "duplicates"}, {"source", "gallerySelection"}, {"paths", one}, {"scope", "everywhere"}},
+      {{"target", "duplicates"}, {"source", "gallerySelection"}, {"paths", one}, {"protect_external_backups", "yes"}},
+  };
+  for (const auto& body : cases) {
+    EXPECT_EQ(resolve(body).status, 400) << QJsonDocument(body).toJson().toStdString();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+#include "core/FullDiskAccessStatus.h"
+#include "core/Json.h"
+#include "core/NativeEngine.h"
+#include "core/Paths.h"
+#include "core/ServiceHttp.h"
+
+#include "EventLoop.h"
+#include "InProcessService.h"
+#include "MediaFixtures.h"
+#include "http/AccessToken.h"
+
+#include <httplib.h>
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using orvane::AccessToken;
+
+// The scan and platform routes on an in-process service, so a test can hold the scan slot.
+class ScanRoutesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service.start());
+    folder = tmp.path() + "/DCIM";
+    ASSERT_TRUE(fixtures::writeJpeg(folder + "/a.jpg", 16, 16));
+  }
+
+  QUrl url(const QString& path) const { return service.url(path); }
+  HttpReply startScan(const QJsonObject& body) { return await(ServiceHttp::postJson(url("api/scan/start"), body, 12s)); }
+  std::optional<FullDiskAccessStatus> fdaStatus() {
+    const HttpReply reply = await(ServiceHttp::get(url("api/macos/fda_status"), 6s));
+    EXPECT_EQ(reply.status, 200);
+    return json::decode<FullDiskAccessStatus>(reply.body);
+  }
+  std::int64_t rootCount() {
+    auto st = db.reader().prepare("SELECT COUNT(*) FROM roots");
+    return st.step() ? st.int64(0) : -1;
+  }
+
+  QTemporaryDir tmp;
+  InProcessService service{tmp.path()};
+  orvane::Database& db = service.db;
+  orvane::JobRegistry& jobs = service.jobs;
+  QString folder;
+};
+
+TEST_F(ScanRoutesTest, ASecondScanWhileOneRunsIsRefused) {
+  std::atomic<bool> release{false};
+  ASSERT_TRUE(jobs.start("scan", [&](orvane::Job&) {
+    while (!release) std::this_thread::sleep_for(5ms);
+  }));
+  const HttpReply refused = startScan({{"scan_mode", "custom"}, {"folder_path", folder}});
+  EXPECT_EQ(refused.status, 409);
+  EXPECT_EQ(rootCount(), 0);  // a refused scan registers nothing
+  release = true;
+
+  ASSERT_TRUE(runUntil([&] { return !jobs.running("scan"); }, 5s));
+  const HttpReply started = startScan({{"scan_mode", "custom"},
+                                       {"folder_path", folder + "/"},
+                                       {"include_caches", false},
+                                       {"include_disk_images", false}});
+  ASSERT_EQ(started.status, 200);
+  const QJsonObject job = QJsonDocument::fromJson(started.body).object();
+  EXPECT_EQ(job.value("kind").toString(), "scan");
+  EXPECT_FALSE(job.value("job_id").toString().isEmpty());
+  EXPECT_EQ(rootCount(), 1);
+  ASSERT_TRUE(runUntil([&] { return !jobs.running("scan"); }, 10s));
+  const auto done = jobs.latest("scan")->toJson();
+  EXPECT_EQ(done["status"], "done");
+  EXPECT_EQ(done["summary"]["added"], 1);
+}
+
+// The host against the real routes: a refused scan shows its text, a started one ends in
+// library totals that match the folder.
+TEST_F(ScanRoutesTest, HostShowsRefusalThenTrueTotals) {
+  ASSERT_TRUE(fixtures::writeJpeg(folder + "/IMG_1.JPG", 40, 30, fixtures::Exif{"2024:01:02 03:04:05", "X-T5"}));
+  ASSERT_TRUE(fixtures::writeFile(folder + "/IMG_1.RAF", fixtures::jpeg(40, 30)));
+  ASSERT_TRUE(fixtures::writeJpeg(folder + "/WeChat/w.jpg", 16, 16));
+  NativeEngine::Options options;
+  options.baseUrl = url(QString()).adjusted(QUrl::RemovePath);
+  NativeEngine engine(options);
+  engine.start();
+  ASSERT_TRUE(runUntil([&] { return engine.serverReady() && engine.fdaGranted() == true; }));
+
+  std::atomic<bool> release{false};
+  ASSERT_TRUE(jobs.start("scan", [&](orvane::Job&) {
+    while (!release) std::this_thread::sleep_for(5ms);
+  }));
+  engine.startScan("custom", folder);
+  ASSERT_TRUE(runUntil([&] { return engine.scanMessage().has_value(); }));
+  EXPECT_EQ(engine.scanMessage(), QStringLiteral("扫描没有启动，请稍后重试。"));
+  release = true;
+  ASSERT_TRUE(runUntil([&] { return !jobs.running("scan"); }, 5s));
+
+  engine.startScan("custom", folder);
+  ASSERT_TRUE(runUntil([&] { return engine.scanMessage() == QStringLiteral("扫描任务已在后台开始，可继续浏览照片。"); }));
+  ASSERT_TRUE(runUntil([&] { return jobs.latest("scan")->status() == "done"; }));
+  await(engine.refreshStats());
+  EXPECT_EQ(engine.stats().totalFiles, 4);
+  EXPECT_EQ(engine.stats().totalStacks, 3) << "the RAW joins its JPEG";
+  EXPECT_EQ(engine.stats().sources.value("微信"), 1);
+  EXPECT_EQ(engine.stats().sources.value("相机"), 1);
+  EXPECT_EQ(engine.stats().categories.value("未分类"), 3);
+  engine.shutdown();
+}
+
+// The starts race while the first one to arrive is still registering its root: the index's
+// writer is held until every other start has its answer, so none of them can come after that
+// scan has already ended (which would rightly start a second one).
+TEST_F(ScanRoutesTest, OfRacingStartsOneScansAndOnlyItsRootIsRegistered) {
+  QStringList folders;
+  for (int i = 0; i < 8; ++i) {
+    folders << tmp.path() + QStringLiteral("/Card%1").arg(i);
+    ASSERT_TRUE(fixtures::writeJpeg(folders.last() + "/a.jpg", 16, 16));
+  }
+  std::atomic<int> started{0};
+  std::atomic<int> refused{0};
+  std::vector<std::thread> starters;
+  db.write([&](orvane::Connection&) {
+    for (const QString& card : folders) {
+      starters.emplace_back([&, card] {
+        httplib::Client client("127.0.0.1", url({}).port());
+        client.set_default_headers({{"X-Orvane-Token", AccessToken::loadOrCreate(Paths::serviceDataDir().toStdString())}});
+        const std::string body = QJsonDocument(QJsonObject{{"scan_mode", "custom"}, {"folder_path", card}}).toJson().toStdString();
+        const auto res = client.Post("/api/scan/start", body, "application/json");
+        if (res && res->status == 200) ++started;
+        if (res && res->status == 409) ++refused;
+      });
+    }
+    // Seven answers while the writer is held: the eighth start waits for it to register its root.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (refused < 7 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(started.load(), 0);
+  });
+  for (auto& starter : starters) starter.join();
+  EXPECT_EQ(started.load(), 1);
+  EXPECT_EQ(refused.load(), 7);
+  EXPECT_EQ(rootCount(), 1);
+  ASSERT_TRUE(runUntil([&] { return !jobs.running("scan"); }, 10s));
+}
+
+// A path longer than the system takes cannot be opened by any program: it is counted, not read.
+TEST_F(ScanRoutesTest, PathsLongerThanTheSystemTakesAreCountedInTheSummary) {
+  const QByteArray part(200, 'd');
+  int fd = ::open(folder.toUtf8().constData(), O_RDONLY | O_DIRECTORY);
+  std::vector<int> chain{fd};
+  for (qsizetype length = folder.size(); length < PATH_MAX - 300; length += part.size() + 1) {
+    ASSERT_EQ(::mkdirat(fd, part.constData(), 0755), 0);
+    fd = ::openat(fd, part.constData(), O_RDONLY | O_DIRECTORY);
+    chain.push_back(fd);
+  }
+  const QByteArray photo = fixtures::jpeg(16, 16);
+  const QByteArray deepName = QByteArray(250, 'p') + ".jpg";
+  const int file = ::openat(fd, deepName.constData(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(::write(file, photo.constData(), photo.size()), photo.size());
+  ::close(file);
+
+  ASSERT_EQ(startScan({{"scan_mode", "custom"}, {"folder_path", folder}}).status, 200);
+  ASSERT_TRUE(runUntil([&] { return !jobs.running("scan"); }, 10s));
+  const auto summary = jobs.latest("scan")->toJson()["summary"];
+  EXPECT_EQ(summary["added"], 1);
+  EXPECT_EQ(summary["too_long_paths"], 1);
+
+  // Taken down the way it was built: its paths are too long to remove by name.
+  ::unlinkat(fd, deepName.constData(), 0);
+  for (size_t i = chain.size() - 1; i > 0; --i) {
+    ::close(chain[i]);
+    ::unlinkat(chain[i - 1], part.constData(), AT_REMOVEDIR);
+  }
+  ::close(chain[0]);
+}
+
+TEST_F(ScanRoutesTest, RequestsWithoutAUsableFolderOrModeAreBadRequests) {
+  const QJsonObject cases[] = {
+      {{"scan_mode", "custom"}, {"folder_path", ""}},
+      {{"scan_mode", "custom"}, {"folder_path", "relative/path"}},
+      {{"scan_mode", "custom"}, {"folder_path", folder + "/a.jpg"}},
+      {{"scan_mode", "custom"}, {"folder_path", tmp.path() + "/missing"}},
+      {{"scan_mode", "everything_else"}, {"folder_path", folder}},
+      {{"folder_path", folder}},
+  };
+  for (const auto& body : cases) {
+    const HttpReply reply = startScan(body);
+    EXPECT_EQ(reply.status, 400) << QJsonDocument(body).toJson().constData();
+    EXPECT_TRUE(QJsonDocument::fromJson(reply.body).object().value("detail").isString());
+  }
+  EXPECT_EQ(rootCount(), 0);
+  EXPECT_FALSE(jobs.latest("scan"));
+}
+
+TEST_F(ScanRoutesTest, FullMacScansTheHomeFolder) {
+  // The test's home holds the generated photos and a hidden application folder.
+  const QString home = QDir::homePath();
+  ASSERT_TRUE(fixtures::writeJpeg(home + "/Pictures/h.jpg", 16, 16));
+  ASSERT_TRUE(fixtures::writeJpeg(home + "/.cache/thumbs/t.jpg", 16, 16));
+  ASSERT_EQ(startScan({{"scan_mode", "full_mac"}, {"folder_path", ""}}).status, 200);
+  ASSERT_TRUE(runUntil([&] { return !jobs.running("scan"); }, 20s));
+  auto st = db.reader().prepare("SELECT path FROM files WHERE path = ? OR path LIKE '%/.cache/%'");
+  st.bind(1, (home + "/Pictures/h.jpg").toStdString());
+  ASSERT_TRUE(st.step());
+  EXPECT_EQ(st.text(0), (home + "/Pictures/h.jpg").toStdString());
+  EXPECT_FALSE(st.step());
+  auto roots = db.reader().prepare("SELECT root_path, mode FROM roots");
+  ASSERT_TRUE(roots.step());
+  EXPECT_EQ(roots.text(0), home.toStdString());
+  EXPECT_EQ(roots.text(1), "full_mac");
+}
+
+TEST_F(ScanRoutesTest, FullDiskAccessIsGrantedAndOpeningSettingsIsANoOp) {
+  ASSERT_EQ(startScan({{"scan_mode", "custom"}, {"folder_path", folder}}).status, 200);
+  const auto granted = fdaStatus();
+  ASSERT_TRUE(granted);
+  EXPECT_TRUE(granted->fullDiskAccess);
+  EXPECT_EQ(await(ServiceHttp::postEmpty(url("api/macos/open_fda"), 5s)).status, 200);
+}
+
+TEST_F(ScanRoutesTest, AnUnreadableRootWithdrawsFullDiskAccess) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  ASSERT_EQ(startScan({{"scan_mode", "custom"}, {"folder_path", folder}}).status, 200);
+  ASSERT_TRUE(runUntil([&] { return !jobs.running("scan"); }, 10s));
+  ASSERT_EQ(::chmod(folder.toUtf8().constData(), 0), 0);
+  const auto blocked = fdaStatus();
+  ::chmod(folder.toUtf8().constData(), 0755);
+  ASSERT_TRUE(blocked);
+  EXPECT_FALSE(blocked->fullDiskAccess);
+  EXPECT_TRUE(blocked->hint && blocked->hint->contains(folder));
+}
+
+}  // namespace

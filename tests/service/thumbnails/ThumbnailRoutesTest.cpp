@@ -1,0 +1,233 @@
+#include "CoreServiceProcess.h"
+#include "DngWriter.h"
+#include "EventLoop.h"
+#include "core/ServiceHttp.h"
+#include "index/Database.h"
+
+#include <httplib.h>
+
+#include <QBuffer>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class ThumbnailRoutesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service_.start()) << service_.output().toStdString();
+    ASSERT_TRUE(QDir().mkpath(library()) && QDir().mkpath(outside()));
+    orvane::Database db((service_.dataDir() + "/index.sqlite").toStdString());
+    db.write([&](orvane::Connection& c) {
+      c.prepare("INSERT INTO roots (root_path, added_at, updated_at) VALUES (?1, 0, 0)").bind(1, library().toStdString()).run();
+      // An indexed file outside the roots, a photo of the library, and an entry a watcher
+      // once took in through a folder link.
+      for (const QString& path : {outside() + "/indexed.jpg", library() + "/photo.jpg", library() + "/linkdir/secret.jpg"}) {
+        c.prepare("INSERT INTO files (path, name, ext, dir, group_key, size, mtime, stack_id, indexed_at) "
+                  "VALUES (?1, 'x.jpg', 'jpg', ?2, ?1, 1, 0, 's', 0)")
+            .bind(1, path.toStdString())
+            .bind(2, QFileInfo(path).path().toStdString())
+            .run();
+      }
+    });
+  }
+
+  // An open keep-alive connection holds the service's shutdown for seconds.
+  void TearDown() override { ServiceHttp::network().clearConnectionCache(); }
+
+  QString library() const { return dir_.filePath(QStringLiteral("library")); }
+  QString outside() const { return dir_.filePath(QStringLiteral("outside")); }
+
+  static void writePhoto(const QString& path, QColor colour, QSize size = {600, 400}) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(path, "JPEG")) << path.toStdString();
+  }
+
+  HttpReply thumbnail(const ServiceHttp::Query& query) {
+    return await(ServiceHttp::get(ServiceHttp::endpoint(service_.baseUrl(), QStringLiteral("api/thumbnail"), query), 20s));
+  }
+
+  QTemporaryDir dir_;
+  CoreServiceProcess service_;
+};
+
+TEST_F(ThumbnailRoutesTest, ServesRenderedPicturesOfLibraryFilesOnly) {
+  writePhoto(library() + "/photo.jpg", Qt::red);
+  writePhoto(outside() + "/secret.jpg", Qt::green);
+  writePhoto(outside() + "/indexed.jpg", Qt::blue);
+  QFile notes(library() + "/notes.txt");
+  ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+  notes.write("private words\n");
+  notes.close();
+  ASSERT_TRUE(QFile::link(outside() + "/secret.jpg", library() + "/link.jpg"));
+  // A folder link whose ".." leads outside, beside a photo of the library's name.
+  ASSERT_TRUE(QDir().mkpath(outside() + "/deep"));
+  writePhoto(outside() + "/deep/secret.jpg", Qt::green);
+  writePhoto(outside() + "/photo.jpg", Qt::green);
+  ASSERT_TRUE(QFile::link(outside() + "/deep", library() + "/linkdir"));
+
+  struct Case {
+    QString path;
+    QString size;  // empty: no "size" item
+    int status;
+    int longerEdge = 0;
+  };
+  const Case cases[] = {
+      {library() + "/photo.jpg", "200", 200, 200},
+      {library() + "/photo.jpg", "", 200, 480},
+      {library() + "/photo.jpg", "5000", 200, 600},
+      {outside() + "/indexed.jpg", "100", 200, 100},
+      {library() + "/missing.jpg", "100", 404},
+      {library() + "/notes.txt", "100", 415},
+      {outside() + "/secret.jpg", "100", 403},
+      {library() + "/../outside/secret.jpg", "100", 400},
+      {library() + "/link.jpg", "100", 403},
+      {library() + "/linkdir/../photo.jpg", "100", 400},
+      {library() + QStringLiteral("/link.jpg%1/../photo.jpg").arg(QChar(0)), "100", 400},
+      {library() + "/linkdir/secret.jpg", "100", 403},
+      {"/etc/passwd", "100", 403},
+      {"photo.jpg", "100", 400},
+      {library() + "/photo.jpg", "0", 400},
+      {library() + "/photo.jpg", "-3", 400},
+      {library() + "/photo.jpg", "big", 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.path + " size " + c.size).toStdString());
+    ServiceHttp::Query query = {{"path", c.path}};
+    if (!c.size.isEmpty()) query.append({"size", c.size});
+    const HttpReply reply = thumbnail(query);
+    EXPECT_EQ(reply.status, c.status) << reply.body.toStdString();
+    EXPECT_FALSE(reply.body.contains("private words"));
+    EXPECT_FALSE(reply.body.contains("root:"));
+    if (c.status == 200) {
+      const QImage image = QImage::fromData(reply.body, "JPEG");
+      EXPECT_EQ(std::max(image.width(), image.height()), c.longerEdge);
+      EXPECT_LT(image.pixelColor(image.width() / 2, image.height() / 2).green(), 128) << "a file outside the library";
+    }
+  }
+}
+
+TEST_F(ThumbnailRoutesTest, RawfixDevelopsTheSensorDataAndIsCachedApart) {
+  writePhoto(library() + "/photo.jpg", Qt::red);
+  EXPECT_EQ(thumbnail({{"path", library() + "/photo.jpg"}, {"size", "2400"}, {"rawfix", "2"}}).status, 200);
+
+  // A RAW whose camera preview (red, 60 × 40) is smaller than asked, over a grey sensor.
+  QImage preview(60, 40, QImage::Format_RGB888);
+  preview.fill(Qt::red);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && preview.save(&buffer, "JPEG", 95));
+  const QString raw = library() + "/shot.dng";
+  ASSERT_TRUE(fixtures::writeDng(raw.toStdString(), 320, 240, 1, jpeg.toStdString(), 60, 40));
+  const auto picture = [&](const ServiceHttp::Query& query) {
+    const HttpReply reply = thumbnail(query);
+    EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+    return QImage::fromData(reply.body, "JPEG");
+  };
+  for (int round = 0; round < 2; ++round) {
+    const QImage camera = picture({{"path", raw}, {"size", "200"}});
+    EXPECT_EQ(camera.width(), 60);
+    EXPECT_GT(camera.pixelColor(30, 20).red(), 200);
+    const QImage developed = picture({{"path", raw}, {"size", "200"}, {"rawfix", "2"}});
+    EXPECT_EQ(developed.width(), 160);  // the sensor at half size
+    const QColor grey = developed.pixelColor(80, 60);
+    EXPECT_LT(std::abs(grey.red() - grey.green()), 20);
+  }
+}
+
+TEST_F(ThumbnailRoutesTest, AnyCharacterOfAFileNameArrivesIntact) {
+  const QStringList names = {"a+b.jpg", "a&size=9.jpg", "#1.jpg", "100%.jpg", "%41.jpg", "with space.jpg",
+                             "中文 照片.jpg", "mixed +&#%?= 名字.jpg"};
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    const QString path = library() + "/" + name;
+    writePhoto(path, Qt::red, {300, 200});
+    const HttpReply reply = thumbnail({{"path", path}, {"size", "150"}});
+    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+    EXPECT_EQ(QImage::fromData(reply.body, "JPEG").width(), 150);
+  }
+}
+
+TEST_F(ThumbnailRoutesTest, FileChangedOrReplacedInPlaceIsRenderedAgain) {
+  const QString path = library() + "/edited.jpg";
+  const QDateTime taken = QDateTime::currentDateTime().addSecs(-3600);
+  // Writes a photo of one colour, padded to one length after its end marker, taken at one time.
+  const auto writeAs = [&](QColor colour, QDateTime modified) {
+    writePhoto(path, colour);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Append));
+    file.write(QByteArray(20000 - file.size(), '\0'));
+    ASSERT_TRUE(file.flush());
+    ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+  };
+  const auto colourOf = [&] {
+    return QImage::fromData(thumbnail({{"path", path}, {"size", "100"}}).body, "JPEG").pixelColor(50, 30);
+  };
+  writeAs(Qt::red, taken);
+  EXPECT_GT(colourOf().red(), 200);
+
+  writeAs(Qt::blue, QDateTime::currentDateTime().addSecs(5));
+  EXPECT_GT(colourOf().blue(), 200);
+
+  // A replacement of the same length that keeps the old modification time.
+  writeAs(Qt::green, taken);
+  EXPECT_GT(colourOf().green(), 200);
+}
+
+TEST_F(ThumbnailRoutesTest, StartupProbeAnswersWhileManyThumbnailsRender) {
+  // Large photos so that rendering keeps every pool thread busy for a while.
+  constexpr int kPhotos = 8;
+  for (int i = 0; i < kPhotos; ++i) writePhoto(library() + QStringLiteral("/big%1.jpg").arg(i), QColor::fromHsv(i * 40, 200, 200), {6000, 4000});
+
+  const std::string token = service_.token().toStdString();
+  const auto client = [&] {
+    auto c = std::make_unique<httplib::Client>("127.0.0.1", service_.port());
+    c->set_default_headers({{"X-Orvane-Token", token}});
+    c->set_read_timeout(60, 0);
+    return c;
+  };
+  std::atomic<int> ok{0};
+  std::mutex finishedMutex;
+  auto lastRenderDone = std::chrono::steady_clock::time_point::min();
+  std::vector<std::thread> askers;
+  for (int i = 0; i < 48; ++i) {
+    askers.emplace_back([&, i] {
+      const std::string path = (library() + QStringLiteral("/big%1.jpg").arg(i % kPhotos)).toStdString();
+      const auto res = client()->Get("/api/thumbnail", {{"path", path}, {"size", std::to_string(200 + i)}}, httplib::Headers{});
+      if (res && res->status == 200) ++ok;
+      const std::lock_guard lock(finishedMutex);
+      lastRenderDone = std::max(lastRenderDone, std::chrono::steady_clock::now());
+    });
+  }
+  std::this_thread::sleep_for(100ms);
+  const auto start = std::chrono::steady_clock::now();
+  const auto probe = client()->Get("/api/gallery/progress");
+  const auto probeDone = std::chrono::steady_clock::now();
+  for (auto& asker : askers) asker.join();
+
+  ASSERT_TRUE(probe);
+  EXPECT_EQ(probe->status, 200);
+  // The probe did not queue behind the renders: it came back before the last of them, or
+  // within a second on a machine fast enough to finish them all first.
+  EXPECT_TRUE(probeDone < lastRenderDone || probeDone - start < 1s)
+      << std::chrono::duration_cast<std::chrono::milliseconds>(probeDone - start).count() << " ms";
+  EXPECT_EQ(ok.load(), 48);
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+#include "LibraryRoutesTest.h"
+#include "journal/Operations.h"
+#include "timeedit/TimeEdit.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <exiv2/exiv2.hpp>
+#include <sys/stat.h>
+
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Every time tag of a file, as exiv2 reads it; a key absent from the file is absent here.
+std::map<std::string, std::string> timeTags(const QString& file) {
+  std::map<std::string, std::string> tags;
+  auto image = Exiv2::ImageFactory::open(file.toStdString());
+  image->readMetadata();
+  for (const auto& d : image->exifData()) {
+    if (d.key().find("DateTime") != std::string::npos || d.key().find("OffsetTime") != std::string::npos) {
+      tags[d.key()] = d.toString();
+    }
+  }
+  for (const auto& d : image->xmpData()) {
+    if (d.key().find("Date") != std::string::npos) tags[d.key()] = d.toString();
+  }
+  return tags;
+}
+
+std::int64_t mtimeNs(const QString& file) {
+  struct stat st {};
+  ::stat(file.toUtf8().constData(), &st);
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+class TimeEditRoutesTest : public LibraryRoutesTest {
+ protected:
+  QJsonObject post(const QString& endpoint, const QJsonObject& body, int expected = 200) {
+    const HttpReply reply = await(ServiceHttp::postJson(service.url(endpoint), body, 60s));
+    EXPECT_EQ(reply.status, expected) << endpoint.toStdString() << " " << reply.body.toStdString();
+    return QJsonDocument::fromJson(reply.body).object();
+  }
+  QJsonObject job(const QString& id, int expected = 200) {
+    const HttpReply reply = get("api/photos/time/job/" + id, {});
+    EXPECT_EQ(reply.status, expected) << reply.body.toStdString();
+    return QJsonDocument::fromJson(reply.body).object();
+  }
+  static QJsonObject offset(const QStringList& paths, int hours, bool fileTime = false) {
+    return {{"paths", QJsonArray::fromStringList(paths)}, {"mode", "offset"}, {"days", 0}, {"hours", hours},
+            {"minutes", 0}, {"seconds", 0}, {"allow_no_exif", true}, {"update_file_time", fileTime}};
+  }
+  static QJsonObject setTo(const QStringList& paths, const QString& target) {
+    return {{"paths", QJsonArray::fromStringList(paths)}, {"mode", "set"}, {"days", 0}, {"hours", 0}, {"minutes", 0},
+            {"seconds", 0}, {"target_datetime", target}, {"allow_no_exif", true}, {"update_file_time", false}};
+  }
+  // Applies and follows the job to its final reading.
+  QJsonObject applied(const QJsonObject& body) {
+    const QJsonObject started = post("api/photos/time/apply", body);
+    const QString id = started.value("job_id").toString();
+    for (int i = 0; i < 400; ++i) {
+      const QJsonObject reading = job(id);
+      const QString status = reading.value("status").toString();
+      if (status != "queued" && status != "reading" && status != "applying") return reading;
+      std::this_thread::sleep_for(25ms);
+    }
+    ADD_FAILURE() << "the job did not end";
+    return {};
+  }
+  std::optional<std::string> indexTime(const QString& file) {
+    auto st = service.db.reader().prepare("SELECT capture_time FROM files WHERE path = ?");
+    st.bind(1, file.toStdString());
+    return st.step() ? st.optText(0) : std::nullopt;
+  }
+};
+
+TEST_F(TimeEditRoutesTest, OffsetPreviewsAppliesEveryDateAndUndoesToTheSameTags) {
+  write("a.jpg", fixtures::jpegTagged(40, 30, {{"Exif.Photo.DateTimeOriginal", "2024:03:05 10:00:00"},
+                                               {"Exif.Photo.DateTimeDigitized", "2024:03:05 10:00:00"},
+                                               {"Exif.Image.DateTime", "2024:03:06 08:00:00"},
+                                               {"Exif.Photo.OffsetTimeOriginal", "+01:00"},
+                                               {"Xmp.xmp.CreateDate", "2024-03-05T10:00:00+01:00"}}));
+  write("b.jpg", fixtures::jpeg(41, 30, {.dateTimeOriginal = "2023:12:31 23:30:00"}));
+  write("none.jpg", fixtures::jpeg(42, 30), 3);
+  scan();
+  const QStringList files{path("a.jpg"), path("b.jpg"), path("none.jpg")};
+  const auto tagsBefore = timeTags(files[0]);
+  const std::int64_t mtimeBefore = mtimeNs(files[0]);
+
+  const QJsonObject preview = post("api/photos/time/preview", offset(files, 1));
+  EXPECT_EQ(preview.value("total").toInt(), 3);
+  EXPECT_EQ(preview.value("valid").toInt(), 3);
+  EXPECT_EQ(preview.value("will_skip").toInt(), 1);
+  const QJsonArray samples = preview.value("samples").toArray();
+  ASSERT_EQ(samples.size(), 3);
+  EXPECT_EQ(samples[0].toObject().value("before").toString(), "2024-03-05 10:00:00");
+  EXPECT_EQ(samples[0].toObject().value("after").toString(), "2024-03-05 11:00:00");
+  EXPECT_EQ(samples[1].toObject().value("after").toString(), "2024-01-01 00:30:00");
+  EXPECT_EQ(samples[2].toObject().value("before").toString(), "");
+  EXPECT_EQ(timeTags(files[0]), tagsBefore) << "a preview changes nothing";
+
+  const QJsonObject done = applied(offset(files, 1));
+  EXPECT_EQ(done.value("status").toString(), "done");
+  EXPECT_EQ(done.value("succeeded").toInt(), 3);
+  EXPECT_EQ(done.value("percent").toInt(), 100);
+  EXPECT_TRUE(done.value("can_undo").toBool());
+  EXPECT_FALSE(done.value("finished_at").toString().isEmpty());
+  auto tags = timeTags(files[0]);
+  EXPECT_EQ(tags["Exif.Photo.DateTimeOriginal"], "2024:03:05 11:00:00");
+  EXPECT_EQ(tags["Exif.Photo.DateTimeDigitized"], "2024:03:05 11:00:00");
+  EXPECT_EQ(tags["Exif.Image.DateTime"], "2024:03:06 09:00:00");
+  EXPECT_EQ(tags["Exif.Photo.OffsetTimeOriginal"], "+01:00");
+  EXPECT_EQ(tags["Xmp.xmp.CreateDate"], "2024-03-05T11:00:00+01:00");
+  EXPECT_EQ(timeTags(files[1])["Exif.Photo.DateTimeOriginal"], "2024:01:01 00:30:00");
+  EXPECT_FALSE(timeTags(files[2])["Exif.Photo.DateTimeOriginal"].empty()) << "a file without a time gets one";
+  EXPECT_EQ(mtimeNs(files[0]), mtimeBefore) << "the file time stays unless asked";
+  EXPECT_EQ(indexTime(files[1]), "2024:01:01 00:30:00");
+  // The history lists the edit as undoable.
+  const HttpReply history = get("api/history/operations", {{"kind", "time_edit"}, {"limit", "120"}});
+  const QJsonObject op = QJsonDocument::fromJson(history.body).object().value("operations").toArray()[0].toObject();
+  EXPECT_EQ(op.value("op_id").toString(), done.value("job_id").toString());
+  EXPECT_TRUE(op.value("can_undo").toBool());
+
+  const QString id = done.value("job_id").toString();
+  const QJsonObject undone = post("api/photos/time/undo/" + id, {});
+  EXPECT_EQ(undone.value("restored").toInt(), 3);
+  EXPECT_EQ(undone.value("conflict_count").toInt(), 0);
+  EXPECT_EQ(timeTags(files[0]), tagsBefore);
+  EXPECT_TRUE(timeTags(files[2]).empty()) << "the added time is taken away again";
+  EXPECT_EQ(mtimeNs(files[0]), mtimeBefore);
+  EXPECT_EQ(indexTime(files[1]), "2023:12:31 23:30:00");
+  const QJsonObject after = job(id);
+  EXPECT_EQ(after.value("status").toString(), "undone");
+  EXPECT_FALSE(after.value("can_undo").toBool());
+  EXPECT_TRUE(post("api/photos/time/undo/" + id, {}).value("already_undone").toBool());
+}
+
+TEST_F(TimeEditRoutesTest, SetModeWritesTheTargetAndTheFileTimeWhenAsked) {
+  write("c.jpg", fixtures::jpeg(40, 30, {.dateTimeOriginal = "2020:01:01 00:00:00"}));
+  scan();
+  QJsonObject body = setTo({path("c.jpg")}, "2022-07-08 09:10:00");
+  body["update_file_time"] = true;
+  EXPECT_EQ(applied(body).value("status").toString(), "done");
+  const auto tags = timeTags(path("c.jpg"));
+  EXPECT_EQ(tags.at("Exif.Photo.DateTimeOriginal"), "2022:07:08 09:10:00");
+  EXPECT_EQ(tags.at("Exif.Photo.DateTimeDigitized"), "2022:07:08 09:10:00");
+  EXPECT_EQ(QFileInfo(path("c.jpg")).lastModified().toString("yyyy-MM-dd HH:mm:ss"), "2022-07-08 09:10:00");
+}
+
+TEST_F(TimeEditRoutesTest, ARawGetsASidecarAndKeepsItsBytes) {
+  const QByteArray raw = QByteArray("II*\0", 4) + QByteArray(30000, 'r');
+  write("d.nef", raw);
+  scan();
+  ASSERT_TRUE(indexTime(path("d.nef")).has_value() || true);
+  const QJsonObject done = applied(setTo({path("d.nef")}, "2021-05-06 07:08:09"));
+  EXPECT_EQ(done.value("status").toString(), "done") << QJsonDocument(done).toJson().toStdString();
+  EXPECT_EQ(read(path("d.nef")), raw);
+  const QByteArray sidecar = read(path("d.xmp"));
+  EXPECT_TRUE(sidecar.contains("2021-05-06T07:08:09")) << sidecar.toStdString();
+  EXPECT_EQ(orvane::CaptureTimes::sidecarTime(path("d.nef").toStdString()),
+            orvane::CaptureTimes::wallSeconds("2021:05:06 07:08:09"));
+  // A rescan keeps the edited time.
+  scan();
+  EXPECT_EQ(indexTime(path("d.nef")), "2021:05:06 07:08:09");
+  EXPECT_EQ(post("api/photos/time/undo/" + done.value("job_id").toString(), {}).value("restored").toInt(), 1);
+  EXPECT_FALSE(QFileInfo::exists(path("d.xmp")));
+  EXPECT_EQ(read(path("d.nef")), raw);
+}
+
+TEST_F(TimeEditRoutesTest, UndoLeavesAFileChangedSinceAndReportsTheConflict) {
+  write("e.jpg", fixtures::jpeg(40, 30, {.dateTimeOriginal = "2020:01:01 00:00:00"}));
+  write("f.jpg", fixtures::jpeg(41, 30, {.dateTimeOriginal = "2020:01:01 00:00:00"}));
+  scan();
+  const QJsonObject done = applied(offset({path("e.jpg"), path("f.jpg")}, 2));
+  // Another program edits e.jpg after the change.
+  const QByteArray edited = fixtures::jpeg(40, 30, {.dateTimeOriginal = "2019:09:09 09:09:09"});
+  std::this_thread::sleep_for(20ms);
+  write("e.jpg", edited);
+  const QJsonObject undone = post("api/photos/time/undo/" + done.value("job_id").toString(), {});
+  EXPECT_EQ(undone.value("restored").toInt(), 1);
+  EXPECT_EQ(undone.value("conflict_count").toInt(), 1);
+  EXPECT_EQ(undone.value("conflicts").toArray()[0].toObject().value("path").toString(), path("e.jpg"));
+  EXPECT_EQ(read(path("e.jpg")), edited);
+  EXPECT_EQ(timeTags(path("f.jpg"))["Exif.Photo.DateTimeOriginal"], "2020:01:01 00:00:00");
+  EXPECT_EQ(job(done.value("job_id").toString()).value("status").toString(), "partial_undone");
+}
+
+TEST_F(TimeEditRoutesTest, BadFilesAreSkippedWithTheirReasonAndBadTargetsRefused) {
+  write("ro.jpg", fixtures::jpeg(40, 30, {.dateTimeOriginal = "2020:01:01 00:00:00"}));
+  // A JPEG cut off inside its EXIF block.
+  const QByteArray broken = fixtures::jpegTagged(40, 30, {{"Exif.Photo.DateTimeOriginal", "2020:01:01 00:00:00"},
+                                                          {"Exif.Image.Make", std::string(3000, 'm')}})
+                                .left(200);
+  write("broken.jpg", broken);
+  write("ok.jpg", fixtures::jpeg(41, 30, {.dateTimeOriginal = "2020:01:01 00:00:00"}));
+  write("early.jpg", fixtures::jpeg(42, 30, {.dateTimeOriginal = "1970:01:01 00:30:00"}));
+  scan();
+  ::chmod(path("ro.jpg").toUtf8().constData(), 0444);
+  const QByteArray readOnly = read(path("ro.jpg"));
+  const QStringList files{path("ro.jpg"), path("broken.jpg"), path("ok.jpg"), path("early.jpg"), "/elsewhere/x.jpg"};
+  const QJsonObject preview = post("api/photos/time/preview", offset(files, -1));
+  EXPECT_EQ(preview.value("valid").toInt(), 1);
+  EXPECT_EQ(preview.value("skipped").toInt(), 4);
+  QStringList reasons;
+  for (const auto& item : preview.value("skipped_items").toArray()) reasons << item.toObject().value("reason").toString();
+  ASSERT_EQ(reasons.size(), 4) << reasons.join("|").toStdString();
+  EXPECT_TRUE(reasons[0].contains("只读")) << reasons.join("|").toStdString();
+  EXPECT_TRUE(reasons[1].contains("损坏")) << reasons.join("|").toStdString();
+  EXPECT_TRUE(reasons[2].contains("1970")) << reasons.join("|").toStdString();
+  EXPECT_TRUE(reasons[3].contains("索引")) << reasons.join("|").toStdString();
+
+  const QJsonObject done = applied(offset(files, -1));
+  EXPECT_EQ(done.value("status").toString(), "done");
+  EXPECT_EQ(done.value("succeeded").toInt(), 1);
+  EXPECT_EQ(done.value("skipped").toInt(), 4);
+  EXPECT_EQ(read(path("ro.jpg")), readOnly);
+  EXPECT_EQ(read(path("broken.jpg")), broken);
+
+  for (const char* target : {"1969-12-31 23:59:59", "2101-01-01 00:00:00", "2024-02-30 10:00:00", "tomorrow"}) {
+    const QJsonObject refused = post("api/photos/time/preview", setTo({path("ok.jpg")}, target), 400);
+    EXPECT_FALSE(refused.value("detail").toString().isEmpty()) << target;
+  }
+  EXPECT_TRUE(post("api/photos/time/apply", setTo({path("ok.jpg")}, "2101-01-01 00:00:00"), 400)
+                  .value("detail").toString().contains("2100"));
+}
+
+TEST_F(TimeEditRoutesTest, AnEditCutShortReadsFailedAndUndoesWhatItHadWritten) {
+  write("g.jpg", fixtures::jpeg(40, 30, {.dateTimeOriginal = "2020:01:01 00:00:00"}));
+  write("h.jpg", fixtures::jpeg(41, 30, {.dateTimeOriginal = "2020:01:01 00:00:00"}));
+  scan();
+  const QJsonObject done = applied(offset({path("g.jpg"), path("h.jpg")}, 1));
+  const std::string id = done.value("job_id").toString().toStdString();
+  // As if the service died after g.jpg was renamed into place but before either was on record,
+  // with h.jpg's new bytes still in their twin.
+  const auto before = timeTags(path("h.jpg"));
+  service.db.write([&](orvane::Connection& db) {
+    db.prepare("UPDATE operations SET status = 'running' WHERE op_id = ?").bind(1, id).run();
+    db.prepare("UPDATE operation_entries SET status = 'pending', size = -1 WHERE op_id = ?").bind(1, id).run();
+  });
+  write("h.jpg", fixtures::jpeg(41, 30, {.dateTimeOriginal = "2020:01:01 00:00:00"}));
+  write(".h.jpg.orvane-tmp", "half");
+  orvane::TimeEdit::recover(service.context);
+  EXPECT_FALSE(QFileInfo::exists(path(".h.jpg.orvane-tmp")));
+  const QJsonObject reading = job(QString::fromStdString(id));
+  EXPECT_EQ(reading.value("status").toString(), "failed");
+  EXPECT_EQ(reading.value("succeeded").toInt(), 1);
+  EXPECT_TRUE(reading.value("can_undo").toBool());
+  EXPECT_EQ(post("api/photos/time/undo/" + QString::fromStdString(id), {}).value("restored").toInt(), 1);
+  EXPECT_EQ(timeTags(path("g.jpg"))["Exif.Photo.DateTimeOriginal"], "2020:01:01 00:00:00");
+}
+
+TEST(CaptureTimesTest, WallTimesParseOnlyRealDatesAndShiftAcrossYears) {
+  using namespace orvane::CaptureTimes;
+  EXPECT_EQ(wallSeconds("1970:01:01 00:00:00"), 0);
+  EXPECT_EQ(wallSeconds("2024-02-29T12:00:00+02:00"), wallSeconds("2024:02:29 12:00:00"));
+  for (const char* bad : {"2023:02:29 00:00:00", "2024:13:01 00:00:00", "0000:00:00 00:00:00", "2024:01:01", "    "}) {
+    EXPECT_FALSE(wallSeconds(bad)) << bad;
+  }
+  EXPECT_EQ(exifText(*wallSeconds("2023:12:31 23:30:00") + 3600), "2024:01:01 00:30:00");
+  EXPECT_TRUE(inRange(*wallSeconds("2100:12:31 23:59:59")));
+  EXPECT_FALSE(inRange(*wallSeconds("2101:01:01 00:00:00")));
+}
+
+}  // namespace

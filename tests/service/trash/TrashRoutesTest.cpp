@@ -1,0 +1,332 @@
+#include "index/Indexer.h"
+#include "index/Revision.h"
+#include "journal/Operations.h"
+#include "trash/FreedesktopTrash.h"
+
+#include "core/ServiceHttp.h"
+
+#include "EventLoop.h"
+#include "InProcessService.h"
+#include "MediaFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using orvane::FreedesktopTrash;
+
+TEST(TrashInfo, PathsArePercentEncodedAndReadBack) {
+  const struct {
+    std::string path;
+    std::string encoded;
+  } cases[] = {
+      {"/home/u/Pictures/a b.jpg", "/home/u/Pictures/a%20b.jpg"},
+      {"/home/u/100%.jpg", "/home/u/100%25.jpg"},
+      {"/照片/夏天.jpg", "/%E7%85%A7%E7%89%87/%E5%A4%8F%E5%A4%A9.jpg"},
+      {"/x/a+b#1&c=d.jpg", "/x/a%2Bb%231%26c%3Dd.jpg"},
+      // A line break in a name must not start a new key of the info file.
+      {"/x/two\nlines.jpg", "/x/two%0Alines.jpg"},
+      {"DCIM/IMG_1.JPG", "DCIM/IMG_1.JPG"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FreedesktopTrash::encodePath(c.path), c.encoded);
+    EXPECT_EQ(FreedesktopTrash::decodePath(c.encoded), c.path);
+  }
+  EXPECT_EQ(FreedesktopTrash::decodePath("/x/%e5%a4%8f.jpg"), "/x/夏.jpg");
+  for (const char* broken : {"/x/%ZZ.jpg", "/x/%4", "/x/%"}) EXPECT_FALSE(FreedesktopTrash::decodePath(broken)) << broken;
+
+  const QString info = QString::fromStdString(FreedesktopTrash::infoText("/a%20b.jpg", 1718000000));
+  EXPECT_TRUE(QRegularExpression(R"(^\[Trash Info\]\nPath=/a%20b\.jpg\nDeletionDate=\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\n$)")
+                  .match(info)
+                  .hasMatch())
+      << info.toStdString();
+}
+
+// A move cut short leaves its claim on a slot (the info file) behind; only a claim that is ours
+// and whose file never arrived is taken back.
+TEST(TrashInfo, DropClaimTakesBackOnlyOurUnfinishedClaims) {
+  QTemporaryDir dir;
+  const std::string trash = dir.path().toStdString() + "/Trash";
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/Trash/files") && QDir().mkpath(dir.path() + "/Trash/info"));
+  const FreedesktopTrash bin(trash, ::getuid());
+  const std::string origin = dir.path().toStdString() + "/Pictures/a.jpg";
+  const struct {
+    const char* name;
+    std::string info;  // the info file's text
+    bool fileArrived;
+    bool dropped;
+  } cases[] = {
+      {"names this file", FreedesktopTrash::infoText(FreedesktopTrash::encodePath(origin), 1718000000), false, true},
+      {"created, not yet written", "", false, true},
+      {"another file's", FreedesktopTrash::infoText("/elsewhere/b.jpg", 1718000000), false, false},
+      {"file arrived", FreedesktopTrash::infoText(FreedesktopTrash::encodePath(origin), 1718000000), true, false},
+      {"empty, file arrived", "", true, false},
+  };
+  for (const auto& c : cases) {
+    const orvane::TrashedItem item{origin, trash + "/files/a.jpg", trash + "/info/a.jpg.trashinfo"};
+    QFile info(QString::fromStdString(item.infoPath));
+    ASSERT_TRUE(info.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    info.write(c.info.data(), static_cast<qint64>(c.info.size()));
+    info.close();
+    QFile::remove(QString::fromStdString(item.trashedPath));
+    if (c.fileArrived) {
+      ASSERT_TRUE(fixtures::writeFile(QString::fromStdString(item.trashedPath), "x"));
+    }
+    bin.dropClaim(item);
+    EXPECT_EQ(!QFileInfo::exists(QString::fromStdString(item.infoPath)), c.dropped) << c.name;
+  }
+}
+
+// A second file system for the volume Trash: a tmpfs when this process may mount one.
+class ScratchMount {
+ public:
+  explicit ScratchMount(const QString& path) : path_(path) {
+    QDir().mkpath(path);
+    mounted_ = ::mount("tmpfs", path.toUtf8().constData(), "tmpfs", 0, "mode=0755") == 0;
+  }
+  ~ScratchMount() {
+    if (mounted_) ::umount2(path_.toUtf8().constData(), MNT_DETACH);
+  }
+  ScratchMount(const ScratchMount&) = delete;
+  ScratchMount& operator=(const ScratchMount&) = delete;
+  bool mounted() const { return mounted_; }
+  bool remountReadOnly() {
+    return ::mount("tmpfs", path_.toUtf8().constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "mode=0755") == 0;
+  }
+
+ private:
+  QString path_;
+  bool mounted_ = false;
+};
+
+class TrashRoutesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service.start());
+    root = tmp.path() + "/Library";
+    homeTrash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash";
+    QDir(homeTrash).removeRecursively();
+  }
+
+  QString path(const QString& relative) const { return root + "/" + relative; }
+  // Registers the folder as a root, as a scan started by the user does, and scans it.
+  void scan(const QString& folder) {
+    orvane::Indexer indexer(service.db, service.context.dataDir);
+    indexer.registerRoot(folder.toStdString(), "custom", "library");
+    indexer.scanRoot(folder.toStdString(), nullptr);
+  }
+  bool indexed(const QString& file) {
+    auto st = service.db.reader().prepare("SELECT 1 FROM files WHERE path = ?");
+    st.bind(1, file.toStdString());
+    return st.step();
+  }
+  QJsonObject post(const QString& endpoint, const QJsonObject& body, int expectedStatus = 200) {
+    const HttpReply reply = await(ServiceHttp::postJson(service.url(endpoint), body, 30s));
+    EXPECT_EQ(reply.status, expectedStatus) << reply.body.toStdString();
+    return QJsonDocument::fromJson(reply.body).object();
+  }
+  QJsonObject trash(const QStringList& files) { return post("api/macos/trash", {{"file_paths", QJsonArray::fromStringList(files)}}); }
+  QJsonObject restore(const QString& batch) { return post("api/trash/restore", {{"batch_id", batch}}); }
+  static QStringList strings(const QJsonValue& list) {
+    QStringList out;
+    for (const auto& v : list.toArray()) out << v.toString();
+    return out;
+  }
+  static QMap<QString, QString> failures(const QJsonValue& list) {
+    QMap<QString, QString> out;
+    for (const auto& v : list.toArray()) out[v.toObject().value("path").toString()] = v.toObject().value("error").toString();
+    return out;
+  }
+  static QByteArray read(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  QTemporaryDir tmp;
+  InProcessService service{tmp.path()};
+  QString root;
+  QString homeTrash;
+};
+
+TEST_F(TrashRoutesTest, ABatchMovesToTheHomeTrashLeavesTheIndexAndComesBackWithoutOverwriting) {
+  const QByteArray twin = fixtures::jpeg(120, 80, {"2023:05:05 09:00:00", "EOS R5"});
+  ASSERT_TRUE(fixtures::writeJpeg(path("Trip/夏天 100%.jpg"), 60, 40));
+  ASSERT_TRUE(fixtures::writeFile(path("Trip/IMG_1.JPG"), twin));
+  ASSERT_TRUE(fixtures::writeFile(path("Trip/IMG_1.CR2"), twin + "raw"));
+  ASSERT_TRUE(fixtures::writeJpeg(path("Other/夏天 100%.jpg"), 30, 20));
+  scan(root);
+  const auto before = orvane::Revision::read(service.db.reader());
+  const QStringList moved{path("Trip/夏天 100%.jpg"), path("Trip/IMG_1.JPG"), path("Trip/IMG_1.CR2")};
+  const QByteArray summer = read(moved[0]);
+
+  const QJsonObject reply = trash(moved + QStringList{path("Trip/IMG_1.JPG")});  // a repeat counts once
+  EXPECT_EQ(reply.value("trashed_count").toInt(), 3);
+  EXPECT_EQ(strings(reply.value("trashed_files")), moved);
+  EXPECT_TRUE(reply.value("failed_files").toArray().isEmpty());
+  EXPECT_EQ(reply.value("restorable_count").toInt(), 3);
+  const QString batch = reply.value("batch_id").toString();
+  ASSERT_FALSE(batch.isEmpty());
+
+  for (const auto& file : moved) {
+    EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+    EXPECT_FALSE(indexed(file)) << file.toStdString();
+  }
+  EXPECT_TRUE(indexed(path("Other/夏天 100%.jpg")));
+  EXPECT_EQ(read(homeTrash + "/files/夏天 100%.jpg"), summer);
+  const QString info = QString::fromUtf8(read(homeTrash + "/info/夏天 100%.jpg.trashinfo"));
+  EXPECT_TRUE(info.contains("Path=" + QString::fromStdString(FreedesktopTrash::encodePath(moved[0].toStdString())) + "\n"))
+      << info.toStdString();
+  EXPECT_TRUE(info.contains("DeletionDate="));
+  const auto after = orvane::Revision::read(service.db.reader());
+  EXPECT_GT(after.dbRevision, before.dbRevision);
+  EXPECT_EQ(after.changedDomains, (std::vector<std::string>{"bursts", "duplicates", "gallery", "gps"}));
+  const auto op = orvane::Operations::find(service.db.reader(), batch.toStdString());
+  ASSERT_TRUE(op);
+  EXPECT_EQ(op->kind, "trash");
+  EXPECT_EQ(op->status, "done");
+  EXPECT_EQ(op->entries.size(), 3u);
+
+  // A second file of the same name takes the next free name in the Trash.
+  const QJsonObject other = trash({path("Other/夏天 100%.jpg")});
+  EXPECT_EQ(other.value("trashed_count").toInt(), 1);
+  EXPECT_TRUE(QFileInfo::exists(homeTrash + "/files/夏天 100%.2.jpg"));
+  EXPECT_TRUE(QFileInfo::exists(homeTrash + "/info/夏天 100%.2.jpg.trashinfo"));
+  EXPECT_NE(other.value("batch_id").toString(), batch);
+
+  // Something new stands at one original path: that file stays in the Trash, the rest return.
+  ASSERT_TRUE(fixtures::writeFile(moved[0], "new"));
+  const QJsonObject partly = restore(batch);
+  EXPECT_EQ(partly.value("restored_count").toInt(), 2);
+  EXPECT_EQ(strings(partly.value("restored_files")), (QStringList{moved[1], moved[2]}));
+  EXPECT_EQ(failures(partly.value("failed_files")), (QMap<QString, QString>{{moved[0], "原位置已有同名文件，未覆盖。"}}));
+  EXPECT_EQ(read(moved[0]), "new");
+  EXPECT_EQ(read(moved[1]), twin);
+  EXPECT_EQ(read(moved[2]), twin + "raw");
+  EXPECT_FALSE(QFileInfo::exists(homeTrash + "/info/IMG_1.JPG.trashinfo"));
+  EXPECT_TRUE(QFileInfo::exists(homeTrash + "/info/夏天 100%.jpg.trashinfo"));
+  EXPECT_TRUE(indexed(moved[1]) && indexed(moved[2]));
+  {
+    auto st = service.db.reader().prepare("SELECT raw_path FROM stacks WHERE display_path = ?");
+    st.bind(1, moved[1].toStdString());
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.text(0), moved[2].toStdString());  // the twins are one stack again
+  }
+
+  // Once the way is clear the rest comes back; then nothing is left to restore.
+  ASSERT_TRUE(QFile::remove(moved[0]));
+  const QJsonObject rest = restore(batch);
+  EXPECT_EQ(rest.value("restored_count").toInt(), 1);
+  EXPECT_TRUE(rest.value("failed_files").toArray().isEmpty());
+  EXPECT_EQ(rest.value("status").toString(), "undone");
+  EXPECT_EQ(read(moved[0]), summer);
+  EXPECT_TRUE(indexed(moved[0]));
+  const QJsonObject again = restore(batch);
+  EXPECT_EQ(again.value("restored_count").toInt(), 0);
+  EXPECT_TRUE(again.value("failed_files").toArray().isEmpty());
+
+  post("api/trash/restore", {{"batch_id", "trash-unknown"}}, 404);
+  post("api/trash/restore", {{"batch", batch}}, 400);
+  post("api/macos/trash", {{"file_paths", "not a list"}}, 400);
+}
+
+TEST_F(TrashRoutesTest, OnlyRegularFilesTheIndexKnowsAreMovedEachWithItsReason) {
+  ASSERT_TRUE(fixtures::writeJpeg(path("a.jpg"), 20, 20));
+  ASSERT_TRUE(fixtures::writeJpeg(path("gone.jpg"), 20, 20));
+  ASSERT_TRUE(fixtures::writeJpeg(path("folder.jpg"), 20, 20));
+  scan(root);
+  ASSERT_TRUE(fixtures::writeJpeg(path("unknown.jpg"), 20, 20));
+  ASSERT_TRUE(QFile::remove(path("gone.jpg")));
+  ASSERT_TRUE(QFile::remove(path("folder.jpg")));
+  ASSERT_TRUE(QDir().mkpath(path("folder.jpg")));
+
+  const QJsonObject reply = trash({path("unknown.jpg"), "Library/a.jpg", path("sub/../a.jpg"), path("gone.jpg"),
+                                   path("folder.jpg"), path("a.jpg")});
+  EXPECT_EQ(strings(reply.value("trashed_files")), QStringList{path("a.jpg")});
+  EXPECT_EQ(failures(reply.value("failed_files")),
+            (QMap<QString, QString>{{path("unknown.jpg"), "图库中没有这个文件。"},
+                                    {"Library/a.jpg", "图库中没有这个文件。"},
+                                    {path("sub/../a.jpg"), "图库中没有这个文件。"},
+                                    {path("gone.jpg"), "文件不存在。"},
+                                    {path("folder.jpg"), "不是普通文件，未移动。"}}));
+  EXPECT_TRUE(QFileInfo::exists(path("unknown.jpg")));
+  const auto op = orvane::Operations::find(service.db.reader(), reply.value("batch_id").toString().toStdString());
+  ASSERT_TRUE(op);
+  EXPECT_EQ(op->status, "partial");
+}
+
+TEST_F(TrashRoutesTest, AFileInAReadOnlyFolderStaysWithItsReason) {
+  ScratchMount volume(tmp.path() + "/ro");
+  const bool asRoot = ::geteuid() == 0;
+  if (asRoot && !volume.mounted()) GTEST_SKIP() << "root ignores folder permissions and may not mount here";
+  const QString folder = asRoot ? tmp.path() + "/ro/DCIM" : path("locked");
+  ASSERT_TRUE(fixtures::writeJpeg(folder + "/a.jpg", 20, 20));
+  scan(folder);
+  ASSERT_TRUE(asRoot ? volume.remountReadOnly() : ::chmod(folder.toUtf8().constData(), 0555) == 0);
+
+  const QJsonObject reply = trash({folder + "/a.jpg"});
+  if (!asRoot) ::chmod(folder.toUtf8().constData(), 0755);
+  EXPECT_EQ(reply.value("trashed_count").toInt(), 0);
+  const auto failed = failures(reply.value("failed_files"));
+  ASSERT_EQ(failed.size(), 1);
+  EXPECT_EQ(failed.value(folder + "/a.jpg"),
+            asRoot ? "所在磁盘为只读，无法移动文件。" : "没有权限：所在文件夹只读或受保护。");
+  EXPECT_TRUE(QFileInfo::exists(folder + "/a.jpg"));
+  EXPECT_TRUE(indexed(folder + "/a.jpg"));
+}
+
+TEST_F(TrashRoutesTest, FilesOnAnotherVolumeUseThatVolumesTrash) {
+  ScratchMount volume(tmp.path() + "/vol");
+  if (!volume.mounted()) GTEST_SKIP() << "no permission to mount a tmpfs";
+  const QString top = tmp.path() + "/vol";
+  const QString uid = QString::number(::getuid());
+  ASSERT_TRUE(fixtures::writeJpeg(top + "/DCIM/one.jpg", 20, 20));
+  ASSERT_TRUE(fixtures::writeJpeg(top + "/DCIM/two.jpg", 20, 20));
+  ASSERT_TRUE(fixtures::writeJpeg(top + "/DCIM/three.jpg", 20, 20));
+  scan(top + "/DCIM");
+
+  // No shared Trash: the volume gets a Trash of this user at its top, with relative paths.
+  const QJsonObject first = trash({top + "/DCIM/one.jpg"});
+  EXPECT_EQ(first.value("trashed_count").toInt(), 1);
+  EXPECT_TRUE(QFileInfo::exists(top + "/.Trash-" + uid + "/files/one.jpg"));
+  EXPECT_TRUE(read(top + "/.Trash-" + uid + "/info/one.jpg.trashinfo").contains("\nPath=DCIM/one.jpg\n"));
+  EXPECT_FALSE(QFileInfo::exists(homeTrash + "/files/one.jpg"));
+
+  // A shared, sticky .Trash made by the administrator takes precedence.
+  ASSERT_TRUE(QDir().mkpath(top + "/.Trash"));
+  ASSERT_EQ(::chmod((top + "/.Trash").toUtf8().constData(), 01777), 0);
+  const QJsonObject second = trash({top + "/DCIM/two.jpg"});
+  EXPECT_EQ(second.value("trashed_count").toInt(), 1);
+  EXPECT_TRUE(QFileInfo::exists(top + "/.Trash/" + uid + "/files/two.jpg"));
+
+  // Neither usable (a file blocks both names): the home Trash, copied across and checked.
+  ASSERT_TRUE(QDir(top + "/.Trash").removeRecursively());
+  ASSERT_TRUE(QDir(top + "/.Trash-" + uid).removeRecursively());
+  ASSERT_TRUE(fixtures::writeFile(top + "/.Trash-" + uid, "not a folder"));
+  const QByteArray bytes = read(top + "/DCIM/three.jpg");
+  const QJsonObject third = trash({top + "/DCIM/three.jpg"});
+  EXPECT_EQ(third.value("trashed_count").toInt(), 1);
+  EXPECT_FALSE(QFileInfo::exists(top + "/DCIM/three.jpg"));
+  EXPECT_EQ(read(homeTrash + "/files/three.jpg"), bytes);
+
+  // Restores go back across the devices too.
+  EXPECT_EQ(restore(third.value("batch_id").toString()).value("restored_count").toInt(), 1);
+  EXPECT_EQ(read(top + "/DCIM/three.jpg"), bytes);
+  EXPECT_FALSE(QFileInfo::exists(homeTrash + "/files/three.jpg"));
+  EXPECT_TRUE(indexed(top + "/DCIM/three.jpg"));
+}
+
+}  // namespace
