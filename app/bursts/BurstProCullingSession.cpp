@@ -174,23 +174,25 @@ void BurstProCullingSession::undo(const std::optional<BurstSequenceGroup>& group
 
 void BurstProCullingSession::syncFromMachine() {
   if (!machine_) return;
+  // Every mirror is written before any is announced: a view that reacts to the mode must
+  // already see the group it was entered on, or it shows (and selects) another one.
   mode_ = machine_->mode;
-  emit modeChanged();
   layoutMode_ = machine_->layoutMode;
-  emit layoutModeChanged();
   activeGroupID_ = machine_->activeGroupID;
-  emit activeGroupIDChanged();
   focusedPath_ = machine_->focusedPath;
-  emit focusedPathChanged();
   referencePath_ = machine_->referencePath;
-  emit referencePathChanged();
   candidatePath_ = machine_->candidatePath;
-  emit candidatePathChanged();
   surveyPaths_ = machine_->surveyPaths;
-  emit surveyPathsChanged();
   viewport_ = machine_->viewport;
-  emit viewportChanged();
   canUndo_ = !machine_->undoStack.isEmpty();
+  emit modeChanged();
+  emit layoutModeChanged();
+  emit activeGroupIDChanged();
+  emit focusedPathChanged();
+  emit referencePathChanged();
+  emit candidatePathChanged();
+  emit surveyPathsChanged();
+  emit viewportChanged();
   emit canUndoChanged();
 }
 

@@ -10,15 +10,28 @@
 // The service's answers that carry burst groups or Trash results, as the bursts store reads them.
 
 // The burst list and the folder analysis.
+// How far the service is with measuring the library's frames; absent once all are measured.
+struct BurstMeasuringProgress {
+  qint64 total = 0;
+  qint64 measured = 0;
+  template <class F>
+  void fields(F& f) {
+    f.required("total", total);
+    f.required("measured", measured);
+  }
+};
+
 struct BurstsAPIResponse {
   std::vector<std::vector<BurstFrameItem>> burstGroups;
   std::optional<QString> folderPath;
   std::optional<bool> indexUpdated;
+  std::optional<BurstMeasuringProgress> measuring;
   template <class F>
   void fields(F& f) {
     f.required("burstGroups", burstGroups);
     f.optional("folderPath", folderPath);
     f.optional("indexUpdated", indexUpdated);
+    f.optional("measuring", measuring);
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/Json.h"
 #include "core/NativeColdCache.h"
+#include "core/PollUntil.h"
 
 #include <QPointer>
 
@@ -10,6 +11,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr ServiceHttp::Timeout kListTimeout = 30s;
+// While the service measures the library's frames, the list is read again this often.
+constexpr auto kMeasuringPoll = 2s;
 const QString kCacheModule = QStringLiteral("bursts");
 const QString kCacheFilter = QStringLiteral("library");
 
@@ -47,10 +50,15 @@ void NativeBurstsStore::setLoading(bool loading) {
   emit stateChanged();
 }
 
-quint64 NativeBurstsStore::beginScope() { return ++scopeGeneration_; }
+quint64 NativeBurstsStore::beginScope() {
+  measuring_.reset();
+  return ++scopeGeneration_;
+}
 
 QString NativeBurstsStore::failureText(const HttpReply& reply, const QString& decodeError) {
   if (!reply.isHttp()) return reply.errorText.isEmpty() ? QStringLiteral("无法连接本地服务") : reply.errorText;
+  // A refusal carries the service's own words; the decoder's complaint about its body is noise.
+  if (const auto detail = reply.detail(); detail && !detail->isEmpty()) return *detail;
   return decodeError;
 }
 
@@ -115,11 +123,22 @@ QCoro::Task<> NativeBurstsStore::loadLibraryBursts(bool forceRefresh, Callback o
     isValidatingCache_ = false;
     if (revision > 0) {
       liveDBRevision_ = revision;
-      co_await NativeColdCache::save(kCacheModule, revision, kCacheFilter, reply.body);
+      // A list still being measured is not kept for the next start: its picks are provisional.
+      if (!answer->measuring) co_await NativeColdCache::save(kCacheModule, revision, kCacheFilter, reply.body);
       if (!self || !isCurrent(scope)) co_return;
     }
     applyGroups(answer->burstGroups);
     hasLoadedOnce_ = true;
+    measuring_ = answer->measuring;
+    if (measuring_) {
+      // Read again a little later, unless another load or a clean-up has come in between.
+      const auto alive = [self, scope] { return self && self->isCurrent(scope); };
+      const auto reload = [self, onIndexUpdated] {
+        if (!self->isLoading_ && !self->isCleaning_) self->loadLibraryBursts(false, onIndexUpdated);
+        return true;
+      };
+      pollUntil(clock_, {.firstDelay = kMeasuringPoll, .attempts = 1}, alive, reload);
+    }
     const auto count = QString::number(groups_.size());
     if (answer->indexUpdated.value_or(false)) {
       if (onIndexUpdated) onIndexUpdated();
@@ -148,6 +167,19 @@ QCoro::Task<> NativeBurstsStore::loadLibraryBursts(bool forceRefresh, Callback o
 
 void NativeBurstsStore::invalidateForIndexChange() { hasLoadedOnce_ = false; }
 
+std::optional<QString> NativeBurstsStore::measuringText() const {
+  if (!measuring_) return std::nullopt;
+  return QStringLiteral("正在测量连拍帧 %1 / %2，推荐保留会随之更新").arg(measuring_->measured).arg(measuring_->total);
+}
+
+void NativeBurstsStore::indexChanged(bool inFront, bool touchesBursts, Callback onIndexUpdated) {
+  if (!inFront || activeFolderPath_ || activeHandoffToken_) {
+    if (touchesBursts) invalidateForIndexChange();
+    return;
+  }
+  loadLibraryBursts(true, std::move(onIndexUpdated));
+}
+
 void NativeBurstsStore::assignGroups(std::vector<BurstSequenceGroup> groups) {
   groups_ = std::move(groups);
   totalFrameCount_ = 0;
@@ -163,7 +195,12 @@ void NativeBurstsStore::applyGroups(const std::vector<std::vector<BurstFrameItem
   }
   QHash<QString, QSet<QString>> kept;
   for (const auto& g : groups) {
-    if (const auto it = keptPathsByGroup_.constFind(g.id); it != keptPathsByGroup_.constEnd()) {
+    const auto it = keptPathsByGroup_.constFind(g.id);
+    const BurstSequenceGroup* before = group(g.id);
+    // A kept set the user never touched follows the new recommendation (frames measured since).
+    if (it != keptPathsByGroup_.constEnd() && before && *it == defaultKeptPaths(*before)) {
+      kept.insert(g.id, defaultKeptPaths(g));
+    } else if (it != keptPathsByGroup_.constEnd()) {
       QSet<QString> carried;
       for (const auto& f : g.frames) {
         if (it->contains(f.filePath)) carried.insert(f.filePath);

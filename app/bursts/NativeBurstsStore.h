@@ -61,6 +61,8 @@ class NativeBurstsStore : public QObject {
   quint64 groupsRevision() const { return groupsRevision_; }
   qint64 totalFrameCount() const { return totalFrameCount_; }
   bool hasLoadedOnce() const { return hasLoadedOnce_; }
+  // While the service still measures the library's frames: how far it is, as the page says it.
+  std::optional<QString> measuringText() const;
   bool isShowingStaleCache() const;
   const BurstSequenceGroup* group(const QString& id) const;
 
@@ -70,6 +72,10 @@ class NativeBurstsStore : public QObject {
   void loadIfNeeded(Callback onIndexUpdated = {});
   QCoro::Task<> loadLibraryBursts(bool forceRefresh, Callback onIndexUpdated = {});
   void invalidateForIndexChange();
+  // The library's index changed. In front the library's bursts are read again now (forced);
+  // a folder or hand-off scope on screen stays, as a library load would end it, and is only
+  // marked stale. Behind, a change that touches the bursts makes the next visit reload.
+  void indexChanged(bool inFront, bool touchesBursts, Callback onIndexUpdated = {});
 
   // Kept sets.
   QSet<QString> keptPaths(const BurstSequenceGroup& group) const;
@@ -128,6 +134,7 @@ class NativeBurstsStore : public QObject {
   quint64 groupsRevision_ = 0;
   qint64 totalFrameCount_ = 0;
   bool hasLoadedOnce_ = false;
+  std::optional<BurstMeasuringProgress> measuring_;
   QHash<QString, QUrl> thumbURLCache_;
   quint64 toastGeneration_ = 0;
   quint64 scopeGeneration_ = 0;

@@ -23,6 +23,7 @@
 #include "design/NativePageHeader.h"
 #include "design/SymbolRegistry.h"
 #include "gallery/HandoffScopeBanner.h"
+#include "gallery/NativeGalleryStore.h"
 #include "gallery/NextStepHandoffMenu.h"
 
 #include <QFileDialog>
@@ -80,24 +81,24 @@ QWidget* centred(QWidget* card, QWidget* parent, qreal top = DS::Layout::pageV) 
 }  // namespace
 
 NativeBurstsStore& NativeBurstsView::storeOf(WorkspaceContext& context) {
-  return context.store<NativeBurstsStore>([&context] {
-    auto* store = new NativeBurstsStore(context.engine.baseURL());
-    // The service lists "bursts" among an index change's domains when the groups may differ.
-    NotificationHub::shared().observe(Notifications::IndexChanged, store, [store](const QVariantMap& info) {
-      if (info.value(Notifications::ChangedDomainsKey).toStringList().contains(QStringLiteral("bursts"))) {
-        store->invalidateForIndexChange();
-      }
-    });
-    return store;
-  });
+  return context.store<NativeBurstsStore>([&context] { return new NativeBurstsStore(context.engine.baseURL()); });
 }
 
 void NativeBurstsView::registerWorkspace(WorkspaceRegistry& registry) {
-  registry.registerWorkspace(NativeTab::bursts, {.build = [](WorkspaceContext& c) -> QWidget* {
-                                                   return new NativeBurstsView(storeOf(c), [] {
-                                                     NotificationHub::shared().post(Notifications::RefreshGallery);
-                                                   });
-                                                 }});
+  registry.registerWorkspace(
+      NativeTab::bursts,
+      {.build = [](WorkspaceContext& c) -> QWidget* {
+         return new NativeBurstsView(storeOf(c), [] { NotificationHub::shared().post(Notifications::RefreshGallery); });
+       },
+       .indexChanged =
+           [](WorkspaceContext& c, const WorkspaceRegistry::IndexChange& change) {
+             // The service lists "bursts" among the domains when the groups may differ.
+             if (auto* store = c.existingStore<NativeBurstsStore>()) {
+               NativeGalleryStore* gallery = &c.gallery;
+               store->indexChanged(change.inFront, change.touches(QStringLiteral("bursts")),
+                                   [gallery] { gallery->reload(); });
+             }
+           }});
 }
 
 NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void()> onRefreshGallery, QWidget* parent)
@@ -360,6 +361,14 @@ QWidget* NativeBurstsView::makeSummary() {
   second->setAlignment(Qt::AlignRight);
   tips->addWidget(first);
   tips->addWidget(second);
+  measuring_ = label(QString(), DS::Font::system(10.5, QFont::Medium), card);
+  measuring_->setObjectName(QStringLiteral("bursts.measuring"));
+  measuring_->setAlignment(Qt::AlignRight);
+  QPalette pal = measuring_->palette();
+  pal.setColor(QPalette::WindowText, DS::Color::accent.current());
+  measuring_->setPalette(pal);
+  measuring_->hide();
+  tips->addWidget(measuring_);
   row->addLayout(tips);
   return card;
 }
@@ -409,6 +418,11 @@ void NativeBurstsView::refresh() {
   if (errorMessage_) errorMessage_->setText(store_.errorMessage().value_or(QString()));
   if (groupCount_) groupCount_->setText(QStringLiteral("%1 组").arg(store_.groups().size()));
   if (frameCount_) frameCount_->setText(QStringLiteral("%1 张").arg(store_.totalFrameCount()));
+  if (measuring_) {
+    const auto text = store_.measuringText();
+    measuring_->setText(text.value_or(QString()));
+    measuring_->setVisible(text.has_value());
+  }
   refreshTable();
   refreshToast();
 }
@@ -532,6 +546,7 @@ void NativeBurstsView::chooseBurstFolder() {
   NativeOpenPanelHelper::present(
       [](QFileDialog& panel) {
         panel.setWindowTitle(QStringLiteral("选择要分析连拍的文件夹"));
+        NativeOpenPanelHelper::setMessage(panel, QStringLiteral("临时分析该文件夹里的连拍序列，不修改图库。"));
         panel.setLabelText(QFileDialog::Accept, QStringLiteral("开始分析"));
         panel.setFileMode(QFileDialog::Directory);
         panel.setOption(QFileDialog::ShowDirsOnly);
@@ -544,7 +559,9 @@ void NativeBurstsView::chooseBurstFolder() {
 
 QString NativeBurstsView::handoffPromptText() const {
   if (!pendingIncomingHandoff_) return {};
-  return QStringLiteral("当前处于清理确认状态。确认切换将只分析来自%1的 %2 项照片（不会修改你的磁盘文件）。")
+  const bool pro = proSession_->mode() == BurstWorkspaceMode::pro;
+  return QStringLiteral("当前处于%1。确认切换将只分析来自%2的 %3 项照片（不会修改你的磁盘文件）。")
+      .arg(pro ? QStringLiteral("精挑对比模式") : QStringLiteral("清理确认状态"))
       .arg(HandoffSources::title(pendingIncomingHandoff_->source))
       .arg(pendingIncomingHandoff_->inputCount);
 }
@@ -555,7 +572,9 @@ void NativeBurstsView::handleIncomingHandoffIfNeeded() {
   const auto token = CrossModuleHandoffCoordinator::shared().token(HandoffTarget::bursts);
   if (!token) return;
   if (store_.activeHandoffToken() && store_.activeHandoffToken()->id == token->id) return;
-  if (store_.isCleaning() || pendingTrash_ || store_.hasCustomKeptEdits()) {
+  // Pro culling over groups is work in progress too: its groups must not change under it unasked.
+  const bool pro = proSession_->mode() == BurstWorkspaceMode::pro;
+  if ((pro && !store_.groups().empty()) || store_.isCleaning() || pendingTrash_ || store_.hasCustomKeptEdits()) {
     pendingIncomingHandoff_ = token;
     if (!showsDialogs_) return;
     if (alert_ && alert_->property("handoff").toBool()) alert_->close();
@@ -579,6 +598,7 @@ void NativeBurstsView::handleIncomingHandoffIfNeeded() {
     box->open();
     return;
   }
+  if (pro) proSession_->exitToBrowse();
   startHandoffLoad(*token);
 }
 
@@ -586,6 +606,7 @@ void NativeBurstsView::answerHandoffPrompt(bool loadNew) {
   const auto token = std::exchange(pendingIncomingHandoff_, std::nullopt);
   if (!token) return;
   if (loadNew) {
+    if (proSession_->mode() == BurstWorkspaceMode::pro) proSession_->exitToBrowse();
     startHandoffLoad(*token);
   } else {
     CrossModuleHandoffCoordinator::shared().clear(HandoffTarget::bursts);

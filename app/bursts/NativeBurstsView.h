@@ -56,6 +56,7 @@ class NativeBurstsView : public QWidget {
   BurstKeyFilter& browseKeyMonitor() { return browseKeys_; }
   QWidget* toastWidget() const { return toast_; }
   DSPillButton* undoButton() const { return undo_; }
+  QLabel* measuringLabel() const { return measuring_; }
 
   // The Trash confirmation's texts; and its choice, as its buttons make it.
   QString trashConfirmationText() const;
@@ -113,6 +114,7 @@ class NativeBurstsView : public QWidget {
   QWidget* summary_;
   QLabel* groupCount_ = nullptr;
   QLabel* frameCount_ = nullptr;
+  QLabel* measuring_ = nullptr;
   NativeBurstsTableView* table_;
   QWidget* toast_;
   QLabel* toastLabel_;

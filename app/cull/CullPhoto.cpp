@@ -1,5 +1,9 @@
 #include "CullPhoto.h"
 
+#include "core/DisplayText.h"
+
+#include <algorithm>
+
 namespace {
 
 constexpr double kEyeWeakAtOrBelow = 0.2;
@@ -14,21 +18,11 @@ QString CullPhoto::pixelText() const {
   return QStringLiteral("%1 × %2").arg(width).arg(height);
 }
 
-QString CullPhoto::fileSizeText() const {
-  constexpr double kMiB = 1048576.0;
-  if (static_cast<double>(fileSize) < kMiB) {
-    return QString::asprintf("%.0f KB", std::max(static_cast<double>(fileSize) / 1024.0, 1.0));
-  }
-  return QString::asprintf("%.1f MB", static_cast<double>(fileSize) / kMiB);
-}
+QString CullPhoto::fileSizeText() const { return displaytext::fileSize(std::max<qint64>(fileSize, 1)); }
 
 QString CullPhoto::captureText() const {
   if (captureTime.isEmpty()) return QStringLiteral("未知时间");
-  const QStringList parts = captureTime.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  if (parts.size() != 2) return captureTime;
-  QString date = parts[0];
-  date.replace(QLatin1Char(':'), QLatin1Char('-'));
-  return date + QLatin1Char(' ') + parts[1];
+  return displaytext::captureTime(captureTime);
 }
 
 CullAIVerdict CullPhoto::aiVerdict() const {

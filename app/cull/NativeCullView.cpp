@@ -12,6 +12,7 @@
 #include "core/WorkspaceRegistry.h"
 #include "design/DS.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
 #include <QMessageBox>
@@ -19,6 +20,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 NativeCullStore& NativeCullView::storeOf(WorkspaceContext& context) {
@@ -104,7 +106,26 @@ void NativeCullView::syncPage() {
     fade->start();
   }
   if (!session && isVisible()) store_.loadOverviewIfNeeded();
+  if (session && changed) reclaimKeys();
   layoutBanner();
+}
+
+void NativeCullView::reclaimKeys() {
+  // After the closing window's own deactivation has been handled.
+  QTimer::singleShot(0, this, [this] {
+    if (!isVisible() || QApplication::activePopupWidget()) return;
+    // A sheet still in front (the folder preview that opened the session closes right after
+    // it): once it is gone.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+        connect(dialog, &QDialog::finished, this, &NativeCullView::reclaimKeys, Qt::SingleShotConnection);
+      }
+      return;
+    }
+    QWidget* active = QApplication::activeWindow();
+    if (active == window() || (active && active->isVisible())) return;
+    window()->activateWindow();
+  });
 }
 
 void NativeCullView::syncFeedback() {
@@ -152,7 +173,10 @@ void NativeCullView::requestConfirm(CullConfirmAction action) {
   box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
   box->setWindowModality(Qt::WindowModal);
   box->setAttribute(Qt::WA_DeleteOnClose);
-  connect(box, &QMessageBox::finished, this, [this, box, destroy] { answerConfirm(box->clickedButton() == destroy); });
+  connect(box, &QMessageBox::finished, this, [this, box, destroy] {
+    reclaimKeys();
+    answerConfirm(box->clickedButton() == destroy);
+  });
   confirmBox_ = box;
   box->open();
 }
@@ -181,7 +205,10 @@ void NativeCullView::syncTrashDialog() {
   box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
   box->setWindowModality(Qt::WindowModal);
   box->setAttribute(Qt::WA_DeleteOnClose);
-  connect(box, &QMessageBox::finished, this, [this, box, move] { answerTrash(box->clickedButton() == move); });
+  connect(box, &QMessageBox::finished, this, [this, box, move] {
+    reclaimKeys();
+    answerTrash(box->clickedButton() == move);
+  });
   trashBox_ = box;
   box->open();
 }
@@ -200,6 +227,7 @@ void NativeCullView::presentHandoff() {
   QDialog* sheet = slots_.handoffSheet(store_, this);
   if (!sheet) return;
   sheet->setAttribute(Qt::WA_DeleteOnClose);
+  connect(sheet, &QDialog::finished, this, &NativeCullView::reclaimKeys);
   handoffSheet_ = sheet;
   sheet->open();
 }
@@ -214,8 +242,9 @@ void NativeCullView::syncZoom() {
   if (!sheet) return;
   sheet->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<NativeCullStore> store(&store_);
-  connect(sheet, &QDialog::finished, this, [store] {
+  connect(sheet, &QDialog::finished, this, [this, store] {
     if (store) store->setShowZoom(false);
+    reclaimKeys();
   });
   zoomSheet_ = sheet;
   sheet->open();

@@ -67,6 +67,10 @@ class NativeCullView : public QWidget {
   void layoutBanner();
   void syncTrashDialog();
   void syncZoom();
+  // Gives the keyboard back to the page's window once nothing of ours is active any more: a
+  // sheet that closed, or the folder preview that opened a session, may leave it so, and the
+  // culling keys must act without a click first.
+  void reclaimKeys();
   QCoro::Task<> openFolderForQA(QString folder);
   void showViewForQA(const QString& view);
 

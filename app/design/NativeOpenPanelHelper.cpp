@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTimer>
@@ -81,6 +83,16 @@ QString NativeOpenPanelHelper::safeInitialDirectory(const std::optional<QString>
   }
   if (QFileInfo(path).isDir()) return path;
   return fallbackDirectory();
+}
+
+void NativeOpenPanelHelper::setMessage(QFileDialog& panel, const QString& message) {
+  panel.setOption(QFileDialog::DontUseNativeDialog, true);
+  auto* grid = qobject_cast<QGridLayout*>(panel.layout());
+  if (!grid) return;
+  auto* label = new QLabel(message, &panel);
+  label->setObjectName(QStringLiteral("openPanel.message"));
+  label->setWordWrap(true);
+  grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 void NativeOpenPanelHelper::present(Configure configure, const std::optional<QString>& preferredDirectory,

@@ -22,6 +22,9 @@ class NativeOpenPanelHelper {
   // are dropped: neither function is ever called for them.
   static void present(Configure configure, const std::optional<QString>& preferredDirectory, Completion completion);
   static bool isPresenting();
+  // A line under the panel's file list saying what the choice is for (the panel then uses
+  // Qt's own dialog, which can hold it). The label is named "openPanel.message".
+  static void setMessage(QFileDialog& panel, const QString& message);
 
   // The folder a panel starts in: the preferred one when it is an existing folder (on a
   // removable volume only while that volume is mounted), else Pictures, else home.

@@ -1,5 +1,10 @@
 #include "DuplicateExactGroup.h"
 
+#include "DistinctFolderLabel.h"
+#include "DuplicateStoragePolicy.h"
+
+#include <algorithm>
+
 QString DuplicateExactGroup::id() const { return keep.filePath + QLatin1Char('|') + QString::number(toDelete.size()); }
 
 qint64 DuplicateExactGroup::protectedBackupCount() const {
@@ -20,4 +25,15 @@ QString DuplicateExactGroup::reclaimableText() const {
   if (mb >= 1024) return QString::asprintf("%.2f GB", mb / 1024.0);
   if (mb >= 0.1) return QString::asprintf("%.1f MB", mb);
   return QString::asprintf("%.0f KB", static_cast<double>(bytes) / 1024.0);
+}
+
+QString DuplicateExactGroup::distinctLocationLabel(const DuplicatePhotoItem& item) const {
+  const auto folderOf = [](const QString& path) { return path.left(std::max<qsizetype>(0, path.lastIndexOf(QLatin1Char('/')))); };
+  QStringList others{folderOf(keep.filePath)};
+  for (const DuplicatePhotoItem& other : toDelete) others << folderOf(other.filePath);
+  if (protectedBackups) {
+    for (const DuplicatePhotoItem& other : *protectedBackups) others << folderOf(other.filePath);
+  }
+  return DuplicateStoragePolicy::sourceLabel(item.filePath) + QStringLiteral(" · ") +
+         distinctFolderLabel(folderOf(item.filePath), others);
 }

@@ -41,4 +41,8 @@ struct DuplicateExactGroup {
   qint64 reclaimableBytes() const;
   // "%.2f GB" from 1024 MB on, "%.1f MB" from 0.1 MB on, else "%.0f KB".
   QString reclaimableText() const;
+  // Where a copy of this group lies, told apart from the group's other copies: the volume,
+  // then as many of its folders, from the one holding it upwards, as it takes to differ from
+  // every other copy's ("本机 · 相机/2024-10-02 外滩" beside "本机 · 备份/2024-10-02 外滩").
+  QString distinctLocationLabel(const DuplicatePhotoItem& item) const;
 };

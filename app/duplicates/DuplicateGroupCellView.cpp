@@ -95,7 +95,7 @@ void DuplicateGroupCellView::configure(const DuplicateExactGroup& group, const Q
     std::optional<QString> extra;
     if (i + 1 == picks.size() && hidden > 0) extra = QStringLiteral("+%1 份").arg(hidden);
     tile->configure(
-        item, picks[i].role, extra, NativeDuplicatesStore::makeThumbnailURL(baseURL, item.filePath),
+        item, group.distinctLocationLabel(item), picks[i].role, extra, NativeDuplicatesStore::makeThumbnailURL(baseURL, item.filePath),
         [onPreview, item] {
           if (onPreview) onPreview(item);
         },

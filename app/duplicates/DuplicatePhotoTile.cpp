@@ -59,7 +59,8 @@ DuplicatePhotoTile::DuplicatePhotoTile(QWidget* parent)
 
 QRect DuplicatePhotoTile::thumbRect() const { return QRect(8, 8, std::max(width() - 16, 60), kThumbHeight); }
 
-void DuplicatePhotoTile::configure(const DuplicatePhotoItem& item, Role role, const std::optional<QString>& extraCountBadge,
+void DuplicatePhotoTile::configure(const DuplicatePhotoItem& item, const QString& location, Role role,
+                                   const std::optional<QString>& extraCountBadge,
                                    const QUrl& thumbURL, std::function<void()> onPreview, std::function<void()> onReveal,
                                    std::function<void()> onTrashSingle) {
   ++loadGeneration_;  // a load still on its way paints nothing any more
@@ -74,8 +75,8 @@ void DuplicatePhotoTile::configure(const DuplicatePhotoItem& item, Role role, co
   if (extraCountBadge) extraBadge_->setText(*extraCountBadge);
   nameLabel_->setText(item.displayName());
   metaLabel_->setText(item.sizeText() + QStringLiteral(" · ") + item.pixelText());
-  folderBtn_->setText(QStringLiteral(" ") + item.locationLabel());
-  folderBtn_->setAccessibleName(item.locationLabel());
+  folderBtn_->setText(QStringLiteral(" ") + location);
+  folderBtn_->setAccessibleName(location);
   folderBtn_->setToolTip(item.filePath);
   applyRoleColors();
   layoutParts();

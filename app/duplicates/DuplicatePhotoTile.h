@@ -30,7 +30,9 @@ class DuplicatePhotoTile : public QWidget {
 
   explicit DuplicatePhotoTile(QWidget* parent = nullptr);
 
-  void configure(const DuplicatePhotoItem& item, Role role, const std::optional<QString>& extraCountBadge,
+  // `location` names the copy's folder, enough of it to tell it from the group's other copies.
+  void configure(const DuplicatePhotoItem& item, const QString& location, Role role,
+                 const std::optional<QString>& extraCountBadge,
                  const QUrl& thumbURL, std::function<void()> onPreview, std::function<void()> onReveal,
                  std::function<void()> onTrashSingle);
   // Forgets the thumbnail and any load on its way (a hidden tile keeps none running).

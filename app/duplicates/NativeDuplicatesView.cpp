@@ -475,24 +475,8 @@ void NativeDuplicatesView::presentHandoffDialog() {
 
 namespace {
 
-// The page of the window, once built: index changes reload it while it is in front.
-QPointer<NativeDuplicatesView>& builtPage() {
-  static QPointer<NativeDuplicatesView> page;
-  return page;
-}
-
 NativeDuplicatesStore& duplicatesStore(WorkspaceContext& c) {
-  return c.store<NativeDuplicatesStore>([&c] {
-    auto* store = new NativeDuplicatesStore(c.engine.baseURL());
-    NotificationHub::shared().observe(Notifications::IndexChanged, store, [store](const QVariantMap& info) {
-      if (const QPointer<NativeDuplicatesView>& page = builtPage(); page && page->isVisible()) {
-        store->load(true);
-      } else if (info.value(Notifications::ChangedDomainsKey).toStringList().contains(QStringLiteral("duplicates"))) {
-        store->invalidateForIndexChange();
-      }
-    });
-    return store;
-  });
+  return c.store<NativeDuplicatesStore>([&c] { return new NativeDuplicatesStore(c.engine.baseURL()); });
 }
 
 }  // namespace
@@ -502,10 +486,8 @@ void NativeDuplicatesView::registerWorkspace(WorkspaceRegistry& registry) {
       NativeTab::duplicates,
       {.build =
            [](WorkspaceContext& c) -> QWidget* {
-             auto* page = new NativeDuplicatesView(duplicatesStore(c), c.gallery.photographyOnly(),
-                                                   [] { NotificationHub::shared().post(Notifications::RefreshGallery); });
-             builtPage() = page;
-             return page;
+             return new NativeDuplicatesView(duplicatesStore(c), c.gallery.photographyOnly(),
+                                             [] { NotificationHub::shared().post(Notifications::RefreshGallery); });
            },
        .ready =
            [](WorkspaceContext& c) {
@@ -513,6 +495,18 @@ void NativeDuplicatesView::registerWorkspace(WorkspaceRegistry& registry) {
              NativeGalleryStore* gallery = &c.gallery;
              QTimer::singleShot(std::chrono::seconds(2), &store,
                                 [&store, gallery] { store.prewarmIfNeeded(gallery->photographyOnly()); });
+           },
+       .indexChanged =
+           [](WorkspaceContext& c, const WorkspaceRegistry::IndexChange& change) {
+             // In front the groups are read again now; behind, a change the service says
+             // touches the duplicates makes the next visit reload.
+             auto* store = c.existingStore<NativeDuplicatesStore>();
+             if (!store) return;
+             if (change.inFront) {
+               store->load(true);
+             } else if (change.touches(QStringLiteral("duplicates"))) {
+               store->invalidateForIndexChange();
+             }
            },
        .showsWhileOffline =
            [](WorkspaceContext& c) {

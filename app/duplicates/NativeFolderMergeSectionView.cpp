@@ -1,5 +1,7 @@
 #include "NativeFolderMergeSectionView.h"
 
+#include "DistinctFolderLabel.h"
+
 #include "DuplicatesSpinner.h"
 #include "FolderMergeBox.h"
 #include "FolderMergePlanSheet.h"
@@ -289,8 +291,12 @@ QWidget* NativeFolderMergeSectionView::pairCard(const FolderBackupPair& pair) {
   const QString b = pair.folderB.path;
   for (const bool toB : {false, true}) {
     const BackupFolderInfo& target = toB ? pair.folderB : pair.folderA;
+    const BackupFolderInfo& source = toB ? pair.folderA : pair.folderB;
     const bool recommended = toB == targetIsB;
-    auto* button = DSPillButton::scroll(QStringLiteral("智能合并到「") + target.name + QStringLiteral("」") +
+    // Folders of one name ("2024-10-02 外滩" in the camera's folder and in a backup) are
+    // named by as much of their paths as tells the two directions apart.
+    const QString name = target.name != source.name ? target.name : distinctFolderLabel(target.path, {source.path});
+    auto* button = DSPillButton::scroll(QStringLiteral("智能合并到「") + name + QStringLiteral("」") +
                                             (recommended ? QStringLiteral("（推荐）") : QString()),
                                         nullptr, 29, recommended);
     button->setSymbol(QStringLiteral("arrow.triangle.merge"));

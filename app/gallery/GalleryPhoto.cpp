@@ -2,7 +2,7 @@
 
 #include "MediaSupportHelper.h"
 
-#include "core/UiLocale.h"
+#include "core/DisplayText.h"
 
 namespace {
 const QString kNoValue = QStringLiteral("—");
@@ -12,19 +12,21 @@ bool GalleryPhoto::isVideo() const { return MediaSupportHelper::isVideo(mediaTyp
 
 std::optional<QString> GalleryPhoto::durationText() const { return MediaSupportHelper::formatDuration(durationSec); }
 
+std::optional<QString> GalleryPhoto::positionText() const {
+  if (!latitude || !longitude) return std::nullopt;
+  return displaytext::coordinate(*latitude, *longitude);
+}
+
 QString GalleryPhoto::pixelText() const {
   if (!width || !height || *width < 1 || *height < 1) return kNoValue;
   return QStringLiteral("%1 × %2").arg(*width).arg(*height);
 }
 
-QString GalleryPhoto::fileSizeText() const {
-  if (!fileSize || *fileSize < 1) return kNoValue;
-  const double megabytes = static_cast<double>(*fileSize) / 1048576.0;
-  if (megabytes < 1024) return UiLocale::fixed(megabytes, 1) + QStringLiteral(" MB");
-  return UiLocale::fixed(megabytes / 1024, 1) + QStringLiteral(" GB");
-}
+QString GalleryPhoto::fileSizeText() const { return displaytext::fileSize(fileSize.value_or(0)); }
 
 QString GalleryPhoto::captureText() const {
-  if (captureTime && !captureTime->isEmpty() && !captureTime->contains(QStringLiteral("未知"))) return *captureTime;
+  if (captureTime && !captureTime->isEmpty() && !captureTime->contains(QStringLiteral("未知"))) {
+    return displaytext::captureTime(*captureTime);
+  }
   return QStringLiteral("时间未知");
 }

@@ -57,10 +57,13 @@ struct GalleryPhoto {
   std::optional<QString> durationText() const;
   // "6000 × 4000", or "—" without a positive width and height.
   QString pixelText() const;
-  // "12.3 MB", "1.0 GB" from 1024 MB up, or "—" without a positive size.
+  // "48 KB" below 1 MB, "12.3 MB", "1.0 GB" from 1024 MB up, or "—" without a positive size.
   QString fileSizeText() const;
-  // The capture time as it stands, or "时间未知" when it is absent, empty or says "未知".
+  // The capture time as people write it ("2025-03-30 11:49:58"), or "时间未知" when it is
+  // absent, empty or says "未知".
   QString captureText() const;
+  // "31.2304°N  121.4737°E" for a photo with a position.
+  std::optional<QString> positionText() const;
 
   bool operator==(const GalleryPhoto&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "NativePhotoPreview.h"
 
 #include "NativeGalleryStore.h"
+#include "NativeVideoQuickLookPlayer.h"
 #include "PreviewFilmstripView.h"
 #include "PreviewHeaderTitle.h"
 #include "PreviewInspectorView.h"
@@ -9,6 +10,7 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "core/ServiceHttp.h"
 #include "design/DSAnimation.h"
 #include "design/DSPillButton.h"
 #include "platform/LocalKeyMonitor.h"
@@ -74,6 +76,12 @@ NativePhotoPreview::NativePhotoPreview(GalleryStack stack, NativeGalleryStore& s
   if (!loaders_.image) loaders_.image = [](QUrl url) { return ThumbnailLoader::shared().image(std::move(url)); };
   if (!loaders_.cachedImage) loaders_.cachedImage = [](QUrl url) { return ThumbnailLoader::shared().cachedImage(url); };
   if (!loaders_.exif) loaders_.exif = [](QString path) { return PhotoExifSummary::load(std::move(path)); };
+  if (!loaders_.status) {
+    loaders_.status = [](QUrl url) -> QCoro::Task<int> {
+      const HttpReply reply = co_await ServiceHttp::get(std::move(url), std::chrono::seconds(20));
+      co_return reply.status;
+    };
+  }
   setMinimumSize(1040, 720);
   setFocusPolicy(Qt::NoFocus);
 
@@ -189,6 +197,11 @@ void NativePhotoPreview::placeOverlays() {
   if (!imageArea_) return;
   const QRect area = imageArea_->rect();
   canvas_->setGeometry(area);
+  if (video_) {
+    // The player's own controls stay clear of the filmstrip.
+    const int strip = filmstrip_->isVisible() ? PreviewFilmstripView::kHeight + 24 : 0;
+    video_->setGeometry(area.adjusted(0, 0, 0, -strip));
+  }
   const int navY = area.height() / 2 - PreviewNavButton::kSide / 2;
   previous_->move(16, navY);
   next_->move(area.width() - 16 - PreviewNavButton::kSide, navY);
@@ -265,6 +278,7 @@ QString NativePhotoPreview::failureHint() const {
     return QStringLiteral("需要完全磁盘访问权限才能读取微信图片");
   }
   if (showingRaw_) return QStringLiteral("RAW 原片暂时无法解码；可以返回 JPG 预览。");
+  if (!imageFailure_.isEmpty()) return imageFailure_;
   return QStringLiteral("文件可能已被移动或删除，无法读取原图");
 }
 
@@ -312,7 +326,9 @@ void NativePhotoPreview::selectPreviewStack(const GalleryStack& stack) {
   jpgImage_ = {};
   rawImage_ = {};
   usedFallback_ = false;
+  imageFailure_.clear();
   histogram_ = RGBHistogramData::empty();
+  inspector_->setHistogramUnavailable(false);
   currentStack_ = stack;
   restartAssetsIfNeeded(true);
   sync();
@@ -348,6 +364,7 @@ void NativePhotoPreview::setZoom(qreal scale, bool animated) {
 }
 
 void NativePhotoPreview::toggleZoom() {
+  if (showsVideo()) return;
   setZoom(zoomScale_ > kZoomThreshold ? 1.0 : 2.0);
   syncHeader();
 }
@@ -506,6 +523,21 @@ QCoro::Task<> NativePhotoPreview::loadPreviewAssets(quint64 run, bool settle) {
     }
   }
 
+  // No picture at all: ask the service why, so the hint says it rather than guessing.
+  QString failure;
+  if (jpg.isNull()) {
+    if (const QUrl full = store_.thumbnailURL(filePath, kFullSize); !full.isEmpty()) {
+      QCoro::Task<int> asking = loaders_.status(full);
+      const int status = co_await std::move(asking);
+      if (!self) {
+        co_await std::move(exifRead);
+        co_return;
+      }
+      if (status == 415) failure = QStringLiteral("这个文件无法解码，可能已损坏或不是受支持的格式");
+      if (status == 403) failure = QStringLiteral("这个文件不在图库的文件夹中，无法读取原图");
+    }
+  }
+
   QImage raw;
   if (currentStack_.hasRaw && (showingRaw_ || comparing_) && currentStack_.stackId == stackId) {
     if (const std::optional<QUrl> url = rawPreviewURL()) {
@@ -524,11 +556,14 @@ QCoro::Task<> NativePhotoPreview::loadPreviewAssets(quint64 run, bool settle) {
   jpgImage_ = jpg;
   rawImage_ = raw;
   usedFallback_ = fromFallback;
+  imageFailure_ = failure;
   exif_ = exif;
   loading_ = false;
   sync();
 
   const QImage source = showingRaw_ && !raw.isNull() ? raw : jpg;
+  // Nothing to measure: the histogram says so instead of waiting for ever.
+  inspector_->setHistogramUnavailable(source.isNull());
   QCoro::Task<RGBHistogramData> computing = RGBHistogramData::compute(source);
   RGBHistogramData histogram = co_await std::move(computing);
   if (!self || !isCurrentRun(run) || currentStack_.stackId != stackId) co_return;
@@ -539,7 +574,31 @@ QCoro::Task<> NativePhotoPreview::loadPreviewAssets(quint64 run, bool settle) {
 
 // ---- view state
 
+bool NativePhotoPreview::showsVideo() const { return currentStack_.displayPhoto.isVideo(); }
+
+void NativePhotoPreview::syncVideo() {
+  const bool video = showsVideo();
+  canvas_->setVisible(!video);
+  if (!video) {
+    if (video_) video_->hide();
+    return;
+  }
+  if (!video_) {
+    video_ = new NativeVideoQuickLookPlayer(loaders_.image, imageArea_);
+    placeOverlays();
+    previous_->raise();
+    next_->raise();
+    filmstrip_->raise();
+  }
+  const QUrl url = QUrl::fromLocalFile(currentStack_.filePath());
+  if (video_->videoURL() != url) {
+    video_->setVideo(url, store_.thumbnailURL(currentStack_.filePath(), kFallbackSize), false, currentStack_.fileName());
+  }
+  video_->show();
+}
+
 void NativePhotoPreview::sync() {
+  syncVideo();
   canvas_->setImages(jpgImage_, rawImage_);
   canvas_->setShowingRaw(showingRaw_);
   canvas_->setComparingRaw(comparing_);
@@ -556,7 +615,9 @@ void NativePhotoPreview::syncHeader() {
   const QString rawName = currentStack_.rawInfo ? currentStack_.rawInfo->fileName.value_or(QString()) : QString();
   const QString name = showingRaw_ && !rawName.isEmpty() ? rawName : currentStack_.fileName();
   std::optional<QString> badge;
-  if (hasRaw) {
+  if (showsVideo()) {
+    badge = currentStack_.mediaBadgeText();
+  } else if (hasRaw) {
     badge = comparing_    ? QStringLiteral("JPG ⇄ RAW")
             : showingRaw_ ? QStringLiteral("RAW")
                           : QStringLiteral("JPG + RAW");
@@ -566,7 +627,7 @@ void NativePhotoPreview::syncHeader() {
                          noun(currentStack_.category, QStringLiteral("未分类")));
 
   const bool zoomed = zoomScale_ > kZoomThreshold;
-  zoomPill_->setVisible(!comparing_);
+  zoomPill_->setVisible(!comparing_ && !showsVideo());
   zoomPill_->setText(zoomed ? QStringLiteral("适应") : QStringLiteral("放大 200%"));
   zoomPill_->setSymbol(zoomed ? QStringLiteral("arrow.down.right.and.arrow.up.left") : QStringLiteral("plus.magnifyingglass"));
   zoomPill_->setActive(zoomed);

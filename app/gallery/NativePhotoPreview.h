@@ -17,6 +17,7 @@
 
 class DSPillButton;
 class NativeGalleryStore;
+class NativeVideoQuickLookPlayer;
 class PreviewFilmstripView;
 class PreviewHeaderTitle;
 class PreviewInspectorView;
@@ -54,6 +55,8 @@ class NativePhotoPreview : public QWidget {
     std::function<QCoro::Task<QImage>(QUrl)> image;
     std::function<QImage(QUrl)> cachedImage;
     std::function<QCoro::Task<PhotoExifSummary>(QString)> exif;
+    // The service's answer to an address that gave no image: its HTTP status, -1 without one.
+    std::function<QCoro::Task<int>(QUrl)> status;
   };
   static constexpr int kFullSize = 2400;
   static constexpr int kFallbackSize = 480;
@@ -80,6 +83,10 @@ class NativePhotoPreview : public QWidget {
   bool isLoadingImage() const { return loading_; }
   const PhotoExifSummary& exifSummary() const { return exif_; }
   const RGBHistogramData& histogramData() const { return histogram_; }
+  // A video plays in place of the picture.
+  bool showsVideo() const;
+  // None until the first video was shown.
+  NativeVideoQuickLookPlayer* videoPlayer() const { return video_; }
   bool hasKeyMonitor() const { return monitor_.has_value(); }
 
   QString activeFilePath() const;
@@ -142,6 +149,7 @@ class NativePhotoPreview : public QWidget {
   void sync();
   void syncHeader();
   void syncFilmstrip(bool stacksChanged);
+  void syncVideo();
   void fadeOutStack();
 
   NativeGalleryStore& store_;
@@ -154,6 +162,8 @@ class NativePhotoPreview : public QWidget {
   QImage jpgImage_, rawImage_;
   bool usedFallback_ = false;
   bool loading_ = true;
+  // Why the picture could not be had, in the service's terms; empty when that is not known.
+  QString imageFailure_;
   PhotoExifSummary exif_;
   RGBHistogramData histogram_;
   std::optional<quint64> monitor_;
@@ -169,6 +179,7 @@ class NativePhotoPreview : public QWidget {
   DSPillButton* closePill_ = nullptr;
   QWidget* imageArea_ = nullptr;
   StudioPreviewCanvas* canvas_ = nullptr;
+  NativeVideoQuickLookPlayer* video_ = nullptr;
   QPointer<QWidget> stackFade_;
   PreviewNavButton* previous_ = nullptr;
   PreviewNavButton* next_ = nullptr;

@@ -12,6 +12,7 @@
 #include "design/DS.h"
 #include "design/DSShadowCache.h"
 #include "design/SymbolRegistry.h"
+#include "platform/DefaultApplication.h"
 #include "platform/MediaDecoderPreload.h"
 #include "thumbnails/ThumbnailLoader.h"
 
@@ -319,6 +320,8 @@ void NativeQuickLookOverlay::refreshToolbar() {
                                 : QStringLiteral("把当前照片加入批量选择（S）"));
     styleCapsule(batch_, fg, selected ? withAlpha(accent, 0.13) : primary(0.06), 22, 8);
   }
+  open_->setText(openButtonText(stack_));
+  open_->setToolTip(isVideo ? QStringLiteral("用桌面默认的播放器打开这个视频") : QStringLiteral("用系统的图像查看器打开这张照片"));
   styleCapsule(open_, DS::System::label.current(), primary(0.065), 22, 9);
   open_->setVisible(QuickLookPanelLayout::isWide(panelRest().width()));
 }
@@ -488,4 +491,11 @@ void NativeQuickLookOverlay::paintEvent(QPaintEvent*) {
   p.drawPath(shape);
   if (const QWidget* hairline = panel_->findChild<QWidget*>(QStringLiteral("hairline")))
     p.fillRect(QRectF(hairline->mapTo(this, QPoint(0, 0)), QSizeF(hairline->size())), primary(0.075));
+}
+
+QString NativeQuickLookOverlay::openButtonText(const GalleryStack& stack) {
+  if (!stack.displayPhoto.isVideo()) return QStringLiteral("通过“图像查看器”打开");
+  // A video opens in the desktop's own player, as the file manager would open it.
+  const std::optional<QString> player = DefaultApplication::nameFor(stack.filePath());
+  return player ? QStringLiteral("通过“%1”打开").arg(*player) : QStringLiteral("通过默认播放器打开");
 }

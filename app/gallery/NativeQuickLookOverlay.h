@@ -45,6 +45,8 @@ class NativeQuickLookOverlay : public QWidget {
   static void install(GalleryPhotoSurfaces& surfaces);
   // The window's picture behind quick look: small, blurred and darkened.
   static QImage backdropFrom(const QImage& window);
+  // "通过“图像查看器”打开" for a photo; for a video the desktop's default player by name.
+  static QString openButtonText(const GalleryStack& stack);
 
   void showStack(const GalleryStack& stack);
   const GalleryStack& stack() const { return stack_; }

@@ -23,6 +23,16 @@ void PhotoRGBHistogramView::setData(RGBHistogramData data) {
   update();
 }
 
+void PhotoRGBHistogramView::setUnavailable(bool unavailable) {
+  if (unavailable == unavailable_) return;
+  unavailable_ = unavailable;
+  update();
+}
+
+QString PhotoRGBHistogramView::placeholderText() const {
+  return unavailable_ ? QStringLiteral("无法分析曝光分布") : QStringLiteral("分析曝光分布…");
+}
+
 QList<QPointF> PhotoRGBHistogramView::curvePoints(const QList<qreal>& heights, qreal width, qreal height) {
   QList<QPointF> points;
   const qsizetype step = std::max<qsizetype>(heights.size(), 2) - 1;
@@ -90,7 +100,7 @@ void PhotoRGBHistogramView::paintEvent(QPaintEvent*) {
   } else {
     p.setFont(DS::Font::system(9.5, QFont::Normal, DS::Font::Design::Monospaced));
     p.setPen(QColor(255, 255, 255, int(0.38 * 255)));
-    p.drawText(panel, Qt::AlignCenter, QStringLiteral("分析曝光分布…"));
+    p.drawText(panel, Qt::AlignCenter, placeholderText());
   }
   p.restore();
   DSSurface::strokeInside(p, panel, 10, DS::Color::hairline.current(), 0.7);

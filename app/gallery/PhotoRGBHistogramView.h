@@ -17,6 +17,10 @@ class PhotoRGBHistogramView : public QWidget {
 
   const RGBHistogramData& data() const { return data_; }
   void setData(RGBHistogramData data);
+  // Without data: "无法分析曝光分布" instead of the waiting text, when no picture came.
+  void setUnavailable(bool unavailable);
+  // The text the panel shows without data.
+  QString placeholderText() const;
 
   // The outline points of one curve in a panel of width × height: a zero bin stands 1 above
   // the bottom, a full one 6 below the top.
@@ -29,4 +33,5 @@ class PhotoRGBHistogramView : public QWidget {
 
  private:
   RGBHistogramData data_;
+  bool unavailable_ = false;
 };

@@ -135,10 +135,16 @@ std::vector<PreviewInspectorView::Row> PreviewInspectorView::captureRows(const G
                                                                         bool comparing, const PhotoExifSummary& exif) {
   const GalleryPhoto& photo = stack.displayPhoto;
   std::vector<Row> rows;
-  rows.push_back({QStringLiteral("正在查看"), comparing    ? QStringLiteral("JPG ⇄ RAW 对比")
-                                          : showingRaw ? QStringLiteral("RAW 原片")
-                                                       : QStringLiteral("JPG 预览")});
+  if (photo.isVideo()) {
+    rows.push_back({QStringLiteral("正在查看"), QStringLiteral("视频")});
+    if (const std::optional<QString> duration = photo.durationText()) rows.push_back({QStringLiteral("时长"), *duration});
+  } else {
+    rows.push_back({QStringLiteral("正在查看"), comparing    ? QStringLiteral("JPG ⇄ RAW 对比")
+                                            : showingRaw ? QStringLiteral("RAW 原片")
+                                                         : QStringLiteral("JPG 预览")});
+  }
   rows.push_back({QStringLiteral("拍摄时间"), photo.captureText()});
+  if (const std::optional<QString> position = photo.positionText()) rows.push_back({QStringLiteral("拍摄位置"), *position});
   rows.push_back({QStringLiteral("像素尺寸"), photo.pixelText()});
   rows.push_back({QStringLiteral("文件大小"), photo.fileSizeText()});
   if (exif.colorProfile) rows.push_back({QStringLiteral("色彩空间"), *exif.colorProfile});
@@ -202,6 +208,8 @@ void PreviewInspectorView::setContent(const GalleryStack& stack, bool showingRaw
 }
 
 void PreviewInspectorView::setHistogram(const RGBHistogramData& data) { histogram_->setData(data); }
+
+void PreviewInspectorView::setHistogramUnavailable(bool unavailable) { histogram_->setUnavailable(unavailable); }
 
 QString PreviewInspectorView::pathText() const { return path_->text(); }
 

@@ -627,8 +627,11 @@ void NativeTimeEditSheet::refresh() {
   apply->setText(s.isApplying() ? QStringLiteral("正在修改…")
                                 : QStringLiteral("开始修改 %1 个文件").arg(paths_.size()));
   apply->setSymbol(s.isApplying() ? QString() : QStringLiteral("checkmark"));
+  if (appliedKey_ && *appliedKey_ != settingKey()) appliedKey_.reset();
+  const bool applied = appliedKey_ && job && job->isFinished() && job->succeeded > 0;
   apply_->setEnabled(!paths_.isEmpty() && !s.isApplying() && !s.isPreviewing() &&
-                     (mode_ == TimeEditMode::set || !isNeutral()));
+                     (mode_ == TimeEditMode::set || !isNeutral()) && !applied);
+  apply_->setToolTip(applied ? QStringLiteral("这次修改已经完成；改动设置后可以再次修改") : QString());
   apply_->updateGeometry();
 }
 
@@ -650,12 +653,21 @@ void NativeTimeEditSheet::startPreview() {
                       updateFileTime_);
 }
 
+QString NativeTimeEditSheet::settingKey() const {
+  if (mode_ == TimeEditMode::set) {
+    return QStringLiteral("set|%1|%2").arg(targetMoment().toString(Qt::ISODate)).arg(updateFileTime_);
+  }
+  return QStringLiteral("offset|%1|%2|%3|%4").arg(effectiveDays()).arg(effectiveHours()).arg(effectiveMinutes()).arg(updateFileTime_);
+}
+
 void NativeTimeEditSheet::startApply() {
+  appliedKey_ = settingKey();
   revealResult_ = true;
   store_->apply(paths_, mode_, effectiveDays(), effectiveHours(), effectiveMinutes(), 0, targetMoment(), updateFileTime_);
 }
 
 void NativeTimeEditSheet::startUndo() {
+  appliedKey_.reset();
   revealUndo_ = true;
   store_->undo();
 }

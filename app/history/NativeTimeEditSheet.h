@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class Clock;
@@ -97,6 +98,8 @@ class NativeTimeEditSheet : public QWidget {
   void refreshStateTexts();
   // Scrolls the content so that the targets show, once the layout has placed them.
   void reveal(std::vector<QPointer<QWidget>> targets);
+  // The change the settings ask for, as one comparable text.
+  QString settingKey() const;
 
   QStringList paths_;
   int groupCount_;
@@ -132,6 +135,9 @@ class NativeTimeEditSheet : public QWidget {
   bool revealPreview_ = false;
   bool revealResult_ = false;
   bool revealUndo_ = false;
+  // The change last applied to these files: applying it again would shift them twice. An undo,
+  // or any change of the settings, offers the button again.
+  std::optional<QString> appliedKey_;
   QWidget* result_ = nullptr;
   QLabel* resultTitle_ = nullptr;
   QLabel* resultPercent_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include "MapDateParser.h"
 
+#include "core/DisplayText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -95,8 +97,7 @@ QString MapPhotoPoint::timeLabel() const {
 }
 
 QString MapPhotoPoint::coordinateLabel() const {
-  return QString::asprintf("%.4f°%s  %.4f°%s", std::fabs(latitude), latitude >= 0 ? "N" : "S", std::fabs(longitude),
-                           longitude >= 0 ? "E" : "W");
+  return displaytext::coordinate(latitude, longitude);
 }
 
 QString MapPhotoPoint::cameraLabel() const {

@@ -12,8 +12,9 @@
 
 namespace {
 
-// Detections scoring down to this are kept, as unsure faces.
-constexpr double kAdjustThreshold = -0.3;
+// Only what the detector itself stands behind: below its own threshold it finds faces in
+// badges, patches and foliage, and those must never take the place of the face.
+constexpr double kAdjustThreshold = 0.0;
 
 struct Model {
   std::once_flag once;
@@ -115,7 +116,9 @@ DlibFaceLandmarkDetector& DlibFaceLandmarkDetector::shared() {
 }
 
 float DlibFaceLandmarkDetector::confidenceOfScore(double score) {
-  return float(1 / (1 + std::exp(-(2.5 * score + 1.2))));
+  // A detection just over the threshold is not sure enough to judge eyes by (below 0.7); a
+  // clear one (score 0.5 and up, as faces of any size give) is.
+  return float(1 / (1 + std::exp(-4.0 * (score - 0.2))));
 }
 
 std::variant<FaceDetectionReport, QString> DlibFaceLandmarkDetector::detect(const QImage& image) {

@@ -4,8 +4,9 @@
 
 // Faces with dlib's frontal HOG detector and its 68-point landmark model (Debian's
 // libdlib-data), on a copy of the picture at most kDetectionEdge pixels on its longer side.
-// Confidence is the logistic of the detector's score, so a plain detection (score 0) reads
-// 0.77 and a weak one let through below the threshold reads below 0.7. Capture quality is our
+// Only detections at or above the detector's own threshold (score 0) are kept. Confidence is
+// the logistic of the score: one just over the threshold reads below 0.7, so its eyes are not
+// judged; a clear one (score 0.5 and up) reads above 0.75. Capture quality is our
 // own measure of the face crop's sharpness and size. Both models load once, on first use.
 class DlibFaceLandmarkDetector final : public FaceLandmarkDetection {
  public:

@@ -1,7 +1,9 @@
 // Fills an index with a synthetic library of singles and bursts (their measures already
 // taken, as after a first pass), serves it on a loopback port and times "api/bursts": warm
-// (the same revision), and the first answer after a revision change (grouping again, with
-// only the new photo to measure).
+// (the same revision), the first answer after a revision change (grouping again, with only
+// the new photo to measure), and the first answer over a library measured not at all (which
+// must not wait for the measuring: that runs in the background).
+#include "bursts/BurstMeasures.h"
 #include "http/AccessToken.h"
 #include "http/HttpServer.h"
 #include "index/Database.h"
@@ -62,6 +64,9 @@ void fill(Database& db, int photos, int bursts) {
         }
       }
     }
+    c.prepare("INSERT INTO meta (key, value) VALUES ('burst_measures_version', ?)")
+        .bind(1, std::string(BurstMeasures::kVersion))
+        .run();
     Revision::bump(c, {"bursts"});
   });
 }
@@ -110,6 +115,12 @@ int main(int argc, char** argv) {
     changed.push_back(timed());
   }
   std::printf("after a revision change: p50 %.0f ms, p99 %.0f ms\n", percentile(changed, 0.5), percentile(changed, 0.99));
+  db.write([](Connection& c) {
+    c.prepare("DELETE FROM burst_measures").run();
+    Revision::bump(c, {"bursts"});
+  });
+  std::printf("first answer with nothing measured yet: %.0f ms\n", timed());
+  jobs.stopAll();
   server.stop();
   thread.join();
   fs::remove_all(dir);

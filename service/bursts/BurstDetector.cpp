@@ -1,9 +1,12 @@
 #include "bursts/BurstDetector.h"
 
+#include "content/ContentHashes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 #include <tuple>
 
 namespace orvane {
@@ -167,19 +170,86 @@ nlohmann::json BurstDetector::groups(std::vector<BurstFrameInput> frames) {
   return result;
 }
 
-nlohmann::json BurstDetector::detect(Database& db, std::vector<BurstFrameInput> frames) {
-  const auto picked = candidates(frames);
-  std::vector<BurstMeasures::Stamp> stamps;
-  stamps.reserve(picked.size());
-  for (const auto i : picked) stamps.push_back({frames[i].path, frames[i].size.value_or(0), frames[i].mtime});
-  const auto measures = BurstMeasures::cached(db, stamps);
-  std::vector<BurstFrameInput> measured;
-  measured.reserve(picked.size());
-  for (std::size_t k = 0; k < picked.size(); ++k) {
-    measured.push_back(std::move(frames[picked[k]]));
-    measured.back().measure = measures[k];
+namespace {
+
+// The frames worth measuring, taken out of `frames`, with what their measures are stored by.
+std::vector<BurstFrameInput> takeCandidates(std::vector<BurstFrameInput>& frames,
+                                            std::vector<BurstMeasures::Stamp>& stamps) {
+  const auto picked = BurstDetector::candidates(frames);
+  std::vector<BurstFrameInput> chosen;
+  chosen.reserve(picked.size());
+  for (const auto i : picked) {
+    stamps.push_back({frames[i].path, frames[i].size.value_or(0), frames[i].mtime});
+    chosen.push_back(std::move(frames[i]));
   }
-  return groups(std::move(measured));
+  return chosen;
+}
+
+}  // namespace
+
+nlohmann::json BurstDetector::detect(Database& db, std::vector<BurstFrameInput> frames) {
+  std::vector<BurstMeasures::Stamp> stamps;
+  std::vector<BurstFrameInput> chosen = takeCandidates(frames, stamps);
+  const auto measures = BurstMeasures::cached(db, stamps);
+  for (std::size_t k = 0; k < chosen.size(); ++k) chosen[k].measure = measures[k];
+  return groups(std::move(chosen));
+}
+
+BurstDetector::Draft BurstDetector::draft(Database& db, std::vector<BurstFrameInput> frames) {
+  std::vector<BurstMeasures::Stamp> stamps;
+  std::vector<BurstFrameInput> chosen = takeCandidates(frames, stamps);
+  const auto known = BurstMeasures::stored(db, stamps);
+  Draft out;
+  for (std::size_t k = 0; k < chosen.size(); ++k) {
+    if (known[k]) {
+      chosen[k].measure = *known[k];
+    } else {
+      out.unmeasured.push_back(stamps[k]);
+    }
+  }
+  out.groups = groups(std::move(chosen));
+  return out;
+}
+
+void BurstDetector::mergeBackupCopies(Connection& db, nlohmann::json& groups) {
+  const auto digests = ContentHashes::loadAll(db);
+  // A group's contents: the whole-file digests of its frames, in order; none when a frame has
+  // no such digest or has changed since it was taken.
+  const auto contentsOf = [&](const nlohmann::json& group) -> std::optional<std::string> {
+    std::vector<std::string> parts;
+    for (const auto& frame : group) {
+      const auto path = frame.value("file_path", std::string());
+      const auto it = digests.find(path);
+      if (it == digests.end() || !it->second.full) return std::nullopt;
+      const auto stamp = FileStamp::of(path);
+      if (!stamp || !stamp->sameContentKey(it->second.stamp)) return std::nullopt;
+      parts.emplace_back(it->second.full->begin(), it->second.full->end());
+    }
+    std::sort(parts.begin(), parts.end());
+    std::string key;
+    for (const auto& p : parts) key += p;
+    return key;
+  };
+  std::unordered_map<std::string, std::size_t> firstWith;  // contents → index in `kept`
+  std::vector<std::int64_t> copies;
+  nlohmann::json kept = nlohmann::json::array();
+  for (auto& group : groups) {
+    const auto contents = digests.empty() ? std::nullopt : contentsOf(group);
+    if (contents) {
+      if (const auto it = firstWith.find(*contents); it != firstWith.end()) {
+        ++copies[it->second];
+        continue;
+      }
+      firstWith.emplace(*contents, kept.size());
+    }
+    copies.push_back(0);
+    kept.push_back(std::move(group));
+  }
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (copies[i] == 0) continue;
+    for (auto& frame : kept[i]) frame["burst_backup_copies"] = copies[i];
+  }
+  groups = std::move(kept);
 }
 
 std::vector<BurstFrameInput> BurstDetector::indexedFrames(Connection& db, const std::vector<std::string>* onlyPaths) {

@@ -50,6 +50,20 @@ class BurstDetector {
   // Candidates of the frames measured (through the measure cache) and grouped.
   static nlohmann::json detect(Database& db, std::vector<BurstFrameInput> frames);
 
+  // The same without measuring: candidates not measured yet take neutral measures (their
+  // fraction of a second unknown) and are handed back, to be measured in the background.
+  struct Draft {
+    nlohmann::json groups;
+    std::vector<BurstMeasures::Stamp> unmeasured;
+  };
+  static Draft draft(Database& db, std::vector<BurstFrameInput> frames);
+
+  // Bursts that are byte-exact copies of a burst listed before them (the card copied to a
+  // backup disk) leave the list; the one they copy counts them in "burst_backup_copies" on
+  // its frames. Copies are known from the duplicate search's digests (whose files have not
+  // changed since), so nothing is read here but the index.
+  static void mergeBackupCopies(Connection& db, nlohmann::json& groups);
+
   // The index's photos that can form bursts, all of them or those of the given paths.
   static std::vector<BurstFrameInput> indexedFrames(Connection& db, const std::vector<std::string>* onlyPaths = nullptr);
 };

@@ -1,6 +1,7 @@
 #include "bursts/BurstMeasures.h"
 
 #include "base/PathText.h"
+#include "scene/FrameQuality.h"
 #include "media/MediaProbe.h"
 #include "media/ThumbnailRenderer.h"
 
@@ -72,9 +73,7 @@ std::optional<double> BurstMeasure::similarity(const BurstMeasure& a, const Burs
 }
 
 double BurstMeasure::exposureQuality() const {
-  const double offCentre = std::abs(brightness - 0.5) * 2;  // 0 centred … 1 black or white
-  const double q = 1.0 - 0.5 * offCentre - 1.5 * highlights - 1.0 * shadows;
-  return std::clamp(q, 0.0, 1.0);
+  return FrameQuality::exposure({.median = brightness, .highClip = highlights, .lowClip = shadows});
 }
 
 BurstMeasure BurstMeasures::measure(const std::string& path) {
@@ -87,36 +86,12 @@ BurstMeasure BurstMeasures::measure(const std::string& path) {
   int h = 0;
   if (!greyPixels(path, grey, w, h)) return m;
 
-  double sum = 0;
-  std::size_t bright = 0;
-  std::size_t dark = 0;
-  for (const auto v : grey) {
-    sum += v;
-    bright += v >= 250 ? 1 : 0;
-    dark += v <= 5 ? 1 : 0;
-  }
-  const double n = double(grey.size());
-  m.brightness = sum / n / 255.0;
-  m.highlights = double(bright) / n;
-  m.shadows = double(dark) / n;
-
-  // Variance of the 4-neighbour Laplacian over the inner pixels.
-  double lapSum = 0;
-  double lapSq = 0;
-  std::size_t count = 0;
-  for (int y = 1; y + 1 < h; ++y) {
-    for (int x = 1; x + 1 < w; ++x) {
-      const auto at = [&](int xx, int yy) { return double(grey[std::size_t(yy) * w + xx]); };
-      const double lap = 4 * at(x, y) - at(x - 1, y) - at(x + 1, y) - at(x, y - 1) - at(x, y + 1);
-      lapSum += lap;
-      lapSq += lap * lap;
-      ++count;
-    }
-  }
-  if (count > 0) {
-    const double mean = lapSum / double(count);
-    m.sharpness = lapSq / double(count) - mean * mean;
-  }
+  const cv::Mat pixels(h, w, CV_8UC1, grey.data());
+  const FrameTones tones = FrameQuality::tones(pixels);
+  m.brightness = tones.median;
+  m.highlights = tones.highClip;
+  m.shadows = tones.lowClip;
+  m.sharpness = FrameQuality::sharpness(pixels);
 
   m.signature.assign(kSignatureSide * kSignatureSide, 0);
   for (int by = 0; by < kSignatureSide; ++by) {
@@ -135,47 +110,30 @@ BurstMeasure BurstMeasures::measure(const std::string& path) {
   return m;
 }
 
-std::vector<BurstMeasure> BurstMeasures::cached(Database& db, const std::vector<Stamp>& files) {
-  std::vector<BurstMeasure> result(files.size());
-  std::vector<std::size_t> missing;
+namespace {
+
+void dropOtherMeasures(Database& db) {
   {
-    auto st = db.reader().prepare(
-        "SELECT subsec_ms, sharpness, brightness, highlights, shadows, signature FROM burst_measures "
-        "WHERE path = ? AND size = ? AND mtime = ?");
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      st.reset();
-      st.bind(1, files[i].path).bind(2, files[i].size).bind(3, files[i].mtime);
-      if (!st.step()) {
-        missing.push_back(i);
-        continue;
-      }
-      auto& m = result[i];
-      if (const auto ms = st.optInt64(0)) m.subSecMs = static_cast<int>(*ms);
-      m.sharpness = st.real(1);
-      m.brightness = st.real(2);
-      m.highlights = st.real(3);
-      m.shadows = st.real(4);
-      m.signature = fromHex(st.text(5));
-    }
+    auto st = db.reader().prepare("SELECT value FROM meta WHERE key = 'burst_measures_version'");
+    if (st.step() && st.text(0) == BurstMeasures::kVersion) return;
   }
-  if (missing.empty()) return result;
+  db.write([](Connection& c) {
+    c.prepare("DELETE FROM burst_measures").run();
+    c.prepare("INSERT INTO meta (key, value) VALUES ('burst_measures_version', ?) "
+              "ON CONFLICT(key) DO UPDATE SET value = excluded.value")
+        .bind(1, std::string(BurstMeasures::kVersion))
+        .run();
+  });
+}
 
-  std::atomic<std::size_t> next{0};
-  std::vector<std::thread> workers;
-  const unsigned threads = std::min<unsigned>(kMeasureThreads, static_cast<unsigned>(missing.size()));
-  for (unsigned t = 0; t < threads; ++t) {
-    workers.emplace_back([&] {
-      for (std::size_t k = next++; k < missing.size(); k = next++) result[missing[k]] = measure(files[missing[k]].path);
-    });
-  }
-  for (auto& w : workers) w.join();
-
+void save(Database& db, const std::vector<BurstMeasures::Stamp>& files, const std::vector<BurstMeasure>& measures,
+          std::size_t from, std::size_t to) {
   db.write([&](Connection& c) {
     auto st = c.prepare(
         "INSERT OR REPLACE INTO burst_measures (path, size, mtime, subsec_ms, sharpness, brightness, highlights, "
         "shadows, signature) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    for (const auto i : missing) {
-      const auto& m = result[i];
+    for (std::size_t i = from; i < to; ++i) {
+      const auto& m = measures[i];
       st.reset();
       st.bind(1, files[i].path).bind(2, files[i].size).bind(3, files[i].mtime);
       if (m.subSecMs) {
@@ -187,6 +145,71 @@ std::vector<BurstMeasure> BurstMeasures::cached(Database& db, const std::vector<
       st.run();
     }
   });
+}
+
+}  // namespace
+
+std::vector<std::optional<BurstMeasure>> BurstMeasures::stored(Database& db, const std::vector<Stamp>& files) {
+  dropOtherMeasures(db);
+  std::vector<std::optional<BurstMeasure>> result(files.size());
+  auto st = db.reader().prepare(
+      "SELECT subsec_ms, sharpness, brightness, highlights, shadows, signature FROM burst_measures "
+      "WHERE path = ? AND size = ? AND mtime = ?");
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    st.reset();
+    st.bind(1, files[i].path).bind(2, files[i].size).bind(3, files[i].mtime);
+    if (!st.step()) continue;
+    BurstMeasure m;
+    if (const auto ms = st.optInt64(0)) m.subSecMs = static_cast<int>(*ms);
+    m.sharpness = st.real(1);
+    m.brightness = st.real(2);
+    m.highlights = st.real(3);
+    m.shadows = st.real(4);
+    m.signature = fromHex(st.text(5));
+    result[i] = std::move(m);
+  }
+  return result;
+}
+
+std::vector<BurstMeasure> BurstMeasures::measureAndStore(Database& db, const std::vector<Stamp>& files,
+                                                         const std::function<void(std::size_t)>& progress,
+                                                         const std::function<bool()>& stop) {
+  dropOtherMeasures(db);
+  std::vector<BurstMeasure> result(files.size());
+  for (std::size_t from = 0; from < files.size(); from += kBatch) {
+    if (stop && stop()) break;
+    const std::size_t to = std::min(files.size(), from + kBatch);
+    std::atomic<std::size_t> next{from};
+    std::vector<std::thread> workers;
+    const unsigned threads = std::min<unsigned>(kMeasureThreads, static_cast<unsigned>(to - from));
+    for (unsigned t = 0; t < threads; ++t) {
+      workers.emplace_back([&] {
+        for (std::size_t k = next++; k < to; k = next++) result[k] = measure(files[k].path);
+      });
+    }
+    for (auto& w : workers) w.join();
+    save(db, files, result, from, to);
+    if (progress) progress(to - from);
+  }
+  return result;
+}
+
+std::vector<BurstMeasure> BurstMeasures::cached(Database& db, const std::vector<Stamp>& files) {
+  const auto known = stored(db, files);
+  std::vector<BurstMeasure> result(files.size());
+  std::vector<Stamp> missing;
+  std::vector<std::size_t> at;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (known[i]) {
+      result[i] = *known[i];
+    } else {
+      missing.push_back(files[i]);
+      at.push_back(i);
+    }
+  }
+  if (missing.empty()) return result;
+  auto measured = measureAndStore(db, missing);
+  for (std::size_t k = 0; k < at.size(); ++k) result[at[k]] = std::move(measured[k]);
   return result;
 }
 

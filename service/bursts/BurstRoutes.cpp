@@ -8,6 +8,7 @@
 #include "index/PathGuard.h"
 #include "index/Revision.h"
 #include "index/Scanner.h"
+#include "jobs/JobRegistry.h"
 #include "media/MediaProbe.h"
 
 #include <dirent.h>
@@ -25,9 +26,14 @@ constexpr std::size_t kMaxFolderPhotos = 20000;
 
 // The whole library's bursts, worked out once per index revision: while the revision stays,
 // every call gets the same bytes. Measures of photos survive revisions (BurstMeasures), so a
-// new revision only measures what is new.
+// new revision only measures what is new. Measuring is slow (a large frame takes tens of
+// milliseconds), so it never runs in a request: a job measures in the background and saves
+// as it goes, and until it is done each answer groups what is measured so far (the rest with
+// neutral measures) and says how far it is ("measuring").
 class LibraryBursts {
  public:
+  static constexpr const char* kJobKind = "burst_measures";
+
   explicit LibraryBursts(ServiceContext& context) : context_(context) {}
 
   std::string answer(bool refresh) {
@@ -38,17 +44,53 @@ class LibraryBursts {
       indexUpdated = dropGoneFrames();
     }
     ensureCurrent();
-    if (!indexUpdated) return body_;
-    return R"({"burst_groups":)" + groups_.dump() + R"(,"index_updated":true})";
+    if (!indexUpdated && !body_.empty()) return body_;
+    nlohmann::json reply{{"burst_groups", groups_}, {"index_updated", indexUpdated}};
+    if (pending_ > 0) reply["measuring"] = {{"total", candidates_}, {"measured", candidates_ - pending_}};
+    return reply.dump();
   }
 
  private:
   void ensureCurrent() {
     const std::int64_t revision = Revision::read(context_.db.reader()).dbRevision;
-    if (revision == revision_ && !body_.empty()) return;
-    groups_ = BurstDetector::detect(context_.db, BurstDetector::indexedFrames(context_.db.reader()));
-    body_ = R"({"burst_groups":)" + groups_.dump() + R"(,"index_updated":false})";
+    // The duplicate search adds digests without a new revision: backups merge once it has.
+    const std::int64_t digests = digestCount();
+    if (revision == revision_ && digests == digests_ && pending_ == 0 && !body_.empty()) return;
+    auto frames = BurstDetector::indexedFrames(context_.db.reader());
+    BurstDetector::Draft draft = BurstDetector::draft(context_.db, std::move(frames));
+    groups_ = std::move(draft.groups);
+    BurstDetector::mergeBackupCopies(context_.db.reader(), groups_);
     revision_ = revision;
+    digests_ = digests;
+    pending_ = draft.unmeasured.size();
+    candidates_ = 0;
+    for (const auto& group : groups_) candidates_ += group.size();
+    candidates_ = std::max(candidates_, pending_);
+    body_.clear();
+    if (pending_ == 0) {
+      body_ = R"({"burst_groups":)" + groups_.dump() + R"(,"index_updated":false})";
+      return;
+    }
+    measureInBackground(std::move(draft.unmeasured));
+  }
+
+  std::int64_t digestCount() {
+    auto st = context_.db.reader().prepare("SELECT count(full_hash) FROM content_hashes");
+    return st.step() ? st.int64(0) : 0;
+  }
+
+  // One job at a time; frames it did not take are taken by the next one.
+  void measureInBackground(std::vector<BurstMeasures::Stamp> stamps) {
+    if (context_.jobs.running(kJobKind)) return;
+    Database& db = context_.db;
+    context_.jobs.start(kJobKind, [&db, stamps = std::move(stamps)](Job& job) {
+      job.setTotal(static_cast<std::int64_t>(stamps.size()));
+      job.setMessage("正在测量连拍帧");
+      BurstMeasures::measureAndStore(
+          db, stamps, [&job](std::size_t n) { job.addProcessed(static_cast<std::int64_t>(n)); },
+          [&job] { return job.stopRequested(); });
+      job.finish(job.stopRequested() ? "stopped" : "done");
+    });
   }
 
   // Rescans the folders of frames whose files are gone, which takes them out of the index
@@ -74,8 +116,11 @@ class LibraryBursts {
   ServiceContext& context_;
   std::mutex mutex_;
   std::int64_t revision_ = -1;
+  std::int64_t digests_ = -1;
   nlohmann::json groups_ = nlohmann::json::array();
-  std::string body_;  // the answer while the revision stays
+  std::size_t candidates_ = 0;  // frames of the groups, measured or not
+  std::size_t pending_ = 0;     // of them not measured yet
+  std::string body_;            // the answer while the revision stays and all is measured
 };
 
 bool isListableFolder(const std::string& path) {

@@ -1,9 +1,11 @@
 #include "content/DuplicateFinder.h"
 
+#include "base/PathText.h"
 #include "content/ContentHashes.h"
 #include "index/Revision.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <set>
@@ -107,10 +109,33 @@ DuplicateFinder& DuplicateFinder::of(Database& db) {
   return *slot;
 }
 
+bool DuplicateFinder::inBackupFolder(const std::string& path) {
+  static const std::array<std::string_view, 5> kWithin{"备份", "副本", "拷贝", "复制", "backup"};
+  static const std::array<std::string_view, 3> kWhole{"bak", "copy", "copies"};
+  const std::string lower = lowerAscii(path);
+  std::size_t start = 0;
+  for (std::size_t slash; (slash = lower.find('/', start)) != std::string::npos; start = slash + 1) {
+    const std::string_view folder = std::string_view(lower).substr(start, slash - start);
+    if (folder.empty()) continue;
+    for (const auto word : kWithin) {
+      if (folder.find(word) != std::string_view::npos) return true;
+    }
+    for (const auto word : kWhole) {
+      if (folder == word) return true;
+    }
+  }
+  return false;
+}
+
 bool DuplicateFinder::keepsBefore(const DuplicateFile& a, const DuplicateFile& b) {
   if (a.external() != b.external()) return !a.external();
   if (a.besideRawTwin != b.besideRawTwin) return a.besideRawTwin;
+  // Copies in a backup keep the name and often the time of the file they copy.
+  const bool aBackup = inBackupFolder(a.path);
+  const bool bBackup = inBackupFolder(b.path);
+  if (aBackup != bBackup) return bBackup;
   if (a.mtime != b.mtime) return a.mtime < b.mtime;
+  if (a.indexOrder != b.indexOrder) return a.indexOrder < b.indexOrder;
   const int da = depthOf(a.path);
   const int db = depthOf(b.path);
   if (da != db) return da < db;
@@ -134,7 +159,7 @@ std::shared_ptr<const DuplicateFinder::Analysis> DuplicateFinder::analyse(bool a
     // Only sizes shared by two files can hold duplicates; both the sizes and the candidates
     // come from indexes alone. The rest of a file's record is read once it is in a set.
     auto st = db.prepare(
-        "SELECT f.path, f.size, f.volume, f.mtime, (f.semantic_category = ?1 OR f.source = ?2), "
+        "SELECT f.path, f.size, f.volume, f.mtime, (f.semantic_category = ?1 OR f.source = ?2), f.id, "
         "EXISTS (SELECT 1 FROM stacks s WHERE s.stack_id = f.stack_id AND s.raw_path IS NOT NULL AND s.raw_path <> f.path "
         "AND s.display_path = f.path) "
         "FROM files f INDEXED BY files_duplicates WHERE f.online = 1 AND f.size IN (SELECT size FROM files INDEXED BY "
@@ -148,7 +173,8 @@ std::shared_ptr<const DuplicateFinder::Analysis> DuplicateFinder::analyse(bool a
       c.file.volume = volume == kLocalVolume ? "" : volume;
       c.file.mtime = st.real(3);
       c.file.notPhotography = st.int64(4) != 0;
-      c.file.besideRawTwin = st.int64(5) != 0;
+      c.file.indexOrder = st.int64(5);
+      c.file.besideRawTwin = st.int64(6) != 0;
       if (!allVolumes && c.file.external()) continue;
       candidates.push_back(std::move(c));
     }
@@ -338,12 +364,10 @@ std::shared_ptr<const DuplicateListing> DuplicateFinder::listing(const Duplicate
     if (members.size() < 2) continue;
     DuplicateGroup group;
     group.keep = members.front();
-    // Every user volume keeps one copy: the kept copy itself when it lies there.
-    std::set<std::string> backedUp;
-    if (group.keep->external()) backedUp.insert(group.keep->volume);
+    // With protection, every copy on a user volume is a backup the search never offers.
     for (std::size_t i = 1; i < members.size(); ++i) {
       const DuplicateFile* f = members[i];
-      if (policy.protectExternalBackups && f->external() && backedUp.insert(f->volume).second) {
+      if (policy.protectExternalBackups && f->external()) {
         group.protectedBackups.push_back(f);
       } else {
         group.toDelete.push_back(f);

@@ -16,7 +16,7 @@ namespace orvane {
 // Which copies a duplicate search covers and which of them it never offers for cleanup.
 struct DuplicatePolicy {
   bool allVolumes = false;             // "all": user volumes too; "local": this computer's own disks
-  bool protectExternalBackups = true;  // each user volume keeps one copy as its backup
+  bool protectExternalBackups = true;  // the copies on user volumes are backups, never offered
   bool photographyOnly = false;        // documents and screenshots left out
 
   std::string key() const;
@@ -36,6 +36,7 @@ struct DuplicateFile {
   bool notPhotography = false;
   bool besideRawTwin = false;  // the still of a RAW + still pair
   double mtime = 0;
+  std::int64_t indexOrder = 0;  // the index's row id: lower was indexed first
 
   bool external() const { return !volume.empty(); }
 };
@@ -88,9 +89,12 @@ class DuplicateFinder {
   // Forgets every search: the disk was found to differ from what they saw.
   void invalidate();
 
-  // The order in which copies are chosen to stay: this computer's disks first, then the
-  // still of a RAW pair, the oldest, the shallowest, the first by path.
+  // The order in which copies are chosen to stay, the copy a photographer calls the original
+  // first: on this computer's disks, the still of a RAW pair, outside a folder named as a
+  // backup, the oldest, the first indexed, the shallowest, the first by path.
   static bool keepsBefore(const DuplicateFile& a, const DuplicateFile& b);
+  // Whether a folder of the path is named as a backup or a copy ("备份", "Backup", "副本" …).
+  static bool inBackupFolder(const std::string& path);
 
  private:
   struct Analysis;

@@ -2,6 +2,7 @@
 
 #include "base/PathText.h"
 #include "journal/Operations.h"
+#include "scene/FrameQuality.h"
 #include "media/MediaProbe.h"
 #include "scene/SceneClassifier.h"
 
@@ -28,6 +29,9 @@ constexpr int kJudgedFace = 80;
 // The long edge faces are looked for at.
 constexpr int kFaceEdge = 640;
 constexpr int kMeasuringThreads = 4;
+// Straight edges this near level are taken for a horizon; at this tilt its score is 0.
+constexpr double kHorizonSearchDegrees = 20.0;
+constexpr double kHorizonZeroDegrees = 5.0;
 
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 double round3(double v) { return std::round(v * 1000.0) / 1000.0; }
@@ -99,6 +103,33 @@ void measureFaces(const cv::Mat& bgr, const cv::Mat& gray, const cv::Mat& small,
   if (judged > 0) m.eyesOpen = open / judged;
 }
 
+// How level the horizon is, where the frame shows one: the longest straight edge running
+// across most of the frame within 20° of level. 1 when level, falling to 0 at 5° of tilt;
+// none without such an edge (a portrait, a close-up).
+std::optional<double> horizonLevel(const cv::Mat& small) {
+  cv::Mat edges;
+  cv::Canny(small, edges, 50, 150);
+  const double minLength = small.cols * 0.4;
+  std::vector<cv::Vec4i> lines;
+  cv::HoughLinesP(edges, lines, 1, CV_PI / 720, std::max(20, static_cast<int>(minLength / 2)), minLength,
+                  small.cols * 0.02);
+  double longest = 0;
+  std::optional<double> tilt;
+  for (const cv::Vec4i& l : lines) {
+    const double dx = l[2] - l[0];
+    const double dy = l[3] - l[1];
+    double degrees = std::atan2(dy, dx) * 180.0 / CV_PI;
+    if (degrees > 90) degrees -= 180;
+    if (degrees < -90) degrees += 180;
+    const double length = std::hypot(dx, dy);
+    if (std::abs(degrees) > kHorizonSearchDegrees || length <= longest) continue;
+    longest = length;
+    tilt = std::abs(degrees);
+  }
+  if (!tilt) return std::nullopt;
+  return clamp01(1.0 - *tilt / kHorizonZeroDegrees);
+}
+
 // The frame's pixels, upright, long edge at most `edge`. Stills are shrunk while they are
 // decoded, never through a second compression that would blur what is measured; RAW files
 // give their camera preview.
@@ -129,24 +160,8 @@ CullAnalysis::Measure CullAnalysis::measure(const cv::Mat& bgr) {
   cv::Mat gray;
   cv::cvtColor(bgr, gray, cv::COLOR_BGR2GRAY);
 
-  // Detail: the Laplacian's variance in the sharpest tiles, so a sharp subject before a soft
-  // background counts as sharp.
-  cv::Mat lap;
-  cv::Laplacian(gray, lap, CV_16S, 3);
-  std::vector<double> tiles;
-  constexpr int kTiles = 4;
-  for (int ty = 0; ty < kTiles; ++ty) {
-    for (int tx = 0; tx < kTiles; ++tx) {
-      const cv::Rect r(tx * gray.cols / kTiles, ty * gray.rows / kTiles, gray.cols / kTiles, gray.rows / kTiles);
-      if (r.width < 4 || r.height < 4) continue;
-      cv::Scalar mean, dev;
-      cv::meanStdDev(lap(r), mean, dev);
-      tiles.push_back(dev[0] * dev[0]);
-    }
-  }
-  std::sort(tiles.rbegin(), tiles.rend());
-  const std::size_t top = std::min<std::size_t>(3, tiles.size());
-  for (std::size_t i = 0; i < top; ++i) m.detail += tiles[i] / static_cast<double>(top);
+  // Detail at the measuring size: a subject sharp before a soft background counts as sharp.
+  m.detail = FrameQuality::sharpness(gray);
 
   // Tones and composition need no detail: a small copy is read, and the faces are found in it.
   const double scale = std::min(1.0, static_cast<double>(kFaceEdge) / std::max(gray.rows, gray.cols));
@@ -154,26 +169,10 @@ CullAnalysis::Measure CullAnalysis::measure(const cv::Mat& bgr) {
   cv::resize(gray, small, cv::Size(), scale, scale, cv::INTER_AREA);
 
   // Exposure: clipping at both ends and the median's distance from the middle grey.
-  int channels[] = {0};
-  int bins[] = {256};
-  float range[] = {0, 256};
-  const float* ranges[] = {range};
-  cv::Mat hist;
-  cv::calcHist(&small, 1, channels, cv::Mat(), hist, 1, bins, ranges);
-  const double total = static_cast<double>(small.total());
-  double low = 0, high = 0, running = 0;
-  int median = -1;
-  for (int i = 0; i < 256; ++i) {
-    const double n = hist.at<float>(i);
-    if (i <= 5) low += n;
-    if (i >= 250) high += n;
-    running += n;
-    if (median < 0 && running >= total / 2) median = i;
-  }
-  m.lowClip = low / total;
-  m.highClip = high / total;
-  const double midTones = 1.0 - std::min(1.0, std::abs(median - 118.0) / 118.0);
-  m.exposure = clamp01(midTones - 3.0 * std::max(0.0, m.highClip - 0.005) - 2.0 * std::max(0.0, m.lowClip - 0.01));
+  const FrameTones tones = FrameQuality::tones(small);
+  m.lowClip = tones.lowClip;
+  m.highClip = tones.highClip;
+  m.exposure = FrameQuality::exposure(tones);
 
   // Composition: the centre of the detail against the centre and the third lines.
   cv::Mat smallLap;
@@ -189,6 +188,7 @@ CullAnalysis::Measure CullAnalysis::measure(const cv::Mat& bgr) {
     m.composition = clamp01(1.0 - nearest / 0.3);
   }
 
+  m.horizonLevel = horizonLevel(small);
   measureFaces(bgr, gray, small, scale, m);
   return m;
 }
@@ -246,6 +246,7 @@ std::vector<CullSessions::PhotoAnalysis> CullAnalysis::score(const std::vector<F
     }
     if (m.eyesOpen) a.metrics["eye_open_score"] = round3(*m.eyesOpen);
     if (m.faces > 0) a.metrics["edge_cut_penalty"] = m.faceCut ? 0.5 : 0.0;
+    if (m.horizonLevel) a.metrics["horizon_level_score"] = round3(*m.horizonLevel);
 
     // Weighted mean of the signals present, less a cut face.
     double sum = 0.45 * sharp + 0.25 * m.exposure + 0.1 * m.composition;
@@ -264,6 +265,7 @@ std::vector<CullSessions::PhotoAnalysis> CullAnalysis::score(const std::vector<F
     if (m.faces > 0) a.reasons.push_back(m.faces == 1 ? "有人脸" : std::to_string(m.faces) + " 张人脸");
     if (m.eyesOpen && *m.eyesOpen < 0.25) a.reasons.push_back("可能闭眼");
     if (m.faceCut) a.reasons.push_back("人脸被裁切");
+    if (m.horizonLevel && *m.horizonLevel < 0.5) a.reasons.push_back("水平线倾斜");
     if (!best || a.score > out[*best].score) best = i;
     out.push_back(std::move(a));
   }

@@ -25,7 +25,8 @@ namespace orvane {
 //   - resolution_score: megapixels over 20;
 //   - composition_score: how near the centre of detail lies to the centre or a third line;
 //   - has_face, and with a face large enough to judge, eye_open_score (eyes found per face)
-//     and edge_cut_penalty (a face cut by the frame's edge).
+//     and edge_cut_penalty (a face cut by the frame's edge);
+//   - horizon_level_score, where the frame shows a horizon: how level it is (informs only).
 class CullAnalysis {
  public:
   static constexpr const char* kVersion = "orvane-cull-1";
@@ -51,6 +52,7 @@ class CullAnalysis {
     int faces = 0;
     std::optional<double> eyesOpen;
     bool faceCut = false;
+    std::optional<double> horizonLevel;
   };
 
   // Measures the pixels of a picture (8-bit BGR).

@@ -164,6 +164,30 @@ void installHandoffRoutes(httplib::Server& server, ServiceContext& context) {
       }
       counts[word] = count;
     }
+    nlohmann::json burstGroups;
+    nlohmann::json burstRevision;
+    if (target == "bursts") {
+      burstRevision = Revision::read(context.db.reader()).dbRevision;
+      // The bursts the handed photos form among themselves. A photo with a neighbour in the
+      // index may still form none with the others handed (another camera, a longer gap, another
+      // scene): it is not shown, so it is not counted as taken, and the summary says why.
+      const auto candidates = accepted.get<std::vector<std::string>>();
+      burstGroups = BurstDetector::detect(context.db, BurstDetector::indexedFrames(context.db.reader(), &candidates));
+      std::set<std::string> grouped;
+      for (const auto& group : burstGroups) {
+        for (const auto& frame : group) grouped.insert(frame.value("file_path", std::string()));
+      }
+      nlohmann::json shown = nlohmann::json::array();
+      for (const auto& path : candidates) {
+        if (grouped.count(path)) {
+          shown.push_back(path);
+        } else {
+          ++reasons["未与同批照片组成连拍"];
+        }
+      }
+      accepted = std::move(shown);
+      counts["bursts"] = accepted.size();
+    }
     nlohmann::json reply{{"target", target},
                          {"input_count", paths.size()},
                          {"accepted_count", accepted.size()},
@@ -176,11 +200,8 @@ void installHandoffRoutes(httplib::Server& server, ServiceContext& context) {
       reply.update(duplicates::groupsTouching(resolver.duplicates(), accepted.get<std::set<std::string>>()));
     }
     if (target == "bursts") {
-      // The bursts the handed photos form among themselves, at the revision they were read at.
-      reply["db_revision"] = Revision::read(context.db.reader()).dbRevision;
-      const auto acceptedPaths = accepted.get<std::vector<std::string>>();
-      reply["burst_groups"] =
-          BurstDetector::detect(context.db, BurstDetector::indexedFrames(context.db.reader(), &acceptedPaths));
+      reply["db_revision"] = std::move(burstRevision);
+      reply["burst_groups"] = std::move(burstGroups);
     }
     http::sendJson(res, reply);
   });

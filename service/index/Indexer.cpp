@@ -138,6 +138,7 @@ struct GroupFile {
   // What the index holds of those for the file, so that an unchanged one is not written again.
   std::string heldStackId;
   std::optional<std::string> heldPair;
+  std::optional<int> subSecMs;  // the capture time's fraction of a second
 };
 
 // One row of the stacks table.
@@ -149,6 +150,20 @@ struct StackRow {
   std::string sortTime;
   std::int64_t online = 1;
 };
+
+// What orders the library, newest first: the capture time with its fraction of a second, so
+// that the frames of a burst keep their order within a second ("…:11.050" after "…:11"), or
+// the file time for a file without one.
+std::string sortTimeOf(const GroupFile& f) {
+  if (!f.captureTime) return Indexer::wallTime(f.mtime);
+  std::string time = *f.captureTime;
+  if (f.subSecMs && *f.subSecMs > 0) {
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, ".%03d", std::clamp(*f.subSecMs, 0, 999));
+    time += fraction;
+  }
+  return time;
+}
 
 // Stacks a shot group (its files in path order): the best still leads, with the RAW twin and
 // a short video as live photo; every other file stands alone. Fills each file's stack and pair.
@@ -194,8 +209,7 @@ std::vector<StackRow> stackGroup(std::vector<GroupFile>& files) {
   std::vector<StackRow> rows;
   for (const auto& s : stacks) {
     StackRow row{Indexer::stackIdFor(s.display->path), s.display->path, std::nullopt, std::nullopt,
-                 s.display->captureTime ? *s.display->captureTime : Indexer::wallTime(s.display->mtime),
-                 s.display->online};
+                 sortTimeOf(*s.display), s.display->online};
     s.display->stackId = row.id;
     s.display->pair = std::nullopt;
     if (s.video) {
@@ -220,7 +234,7 @@ class Restacker {
  public:
   explicit Restacker(Connection& db)
       : select_(db.prepare("SELECT path, ext, is_raw, media_type, duration_sec, capture_time, mtime, online, stack_id, "
-                           "live_photo_pair_path FROM files WHERE group_key = ? ORDER BY path")),
+                           "live_photo_pair_path, capture_subsec_ms FROM files WHERE group_key = ? ORDER BY path")),
         clear_(db.prepare("DELETE FROM stacks WHERE group_key = ?")),
         setStack_(db.prepare("UPDATE files SET stack_id = ?, live_photo_pair_path = ? WHERE path = ?")),
         insert_(db.prepare("INSERT OR REPLACE INTO stacks (stack_id, group_key, display_path, raw_path, live_video_path, "
@@ -242,6 +256,7 @@ class Restacker {
       files.push_back(GroupFile{select_.text(0), select_.text(1), select_.int64(2) != 0, select_.text(3) == "video",
                                 select_.optReal(4), select_.optText(5), select_.real(6), select_.int64(7), {}, {},
                                 select_.text(8), select_.optText(9)});
+      if (const auto ms = select_.optInt64(10)) files.back().subSecMs = static_cast<int>(*ms);
     }
     return files;
   }
@@ -337,6 +352,11 @@ std::string Indexer::sourceFor(const std::string& path, const std::optional<std:
     return "截图";
   }
   if (cameraModel) return "相机";
+  // A file that names no camera (most camera videos) in a camera's own folder.
+  for (std::string folder = dir; folder.size() > 1; folder = parentOf(folder)) {
+    const std::string name = lastPathComponent(folder);
+    if (name == "dcim" || name == "相机" || name == "camera" || name == "相机胶卷") return "相机";
+  }
   return "其他";
 }
 
@@ -642,6 +662,7 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
         const Probed& p = *rows[r].probed;
         files.push_back(GroupFile{p.file.path, lowerExtension(rows[r].name), p.kind == MediaKind::Raw,
                                   p.kind == MediaKind::Video, p.info->durationSec, p.info->captureTime, p.file.mtime, 1});
+        files.back().subSecMs = p.info->subSecMs;
       }
       std::sort(files.begin(), files.end(), [](const GroupFile& a, const GroupFile& b) { return a.path < b.path; });
       stacks.emplace_back(&group, stackGroup(files));
@@ -659,11 +680,13 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
     auto upsert = db.prepare(R"sql(
       INSERT INTO files (path, name, ext, dir, group_key, size, mtime, width, height, capture_time, capture_month,
         capture_year, camera_model, lens_model, is_raw, is_panoramic, latitude, longitude, media_type, duration_sec,
-        content_identifier, source, volume, source_root, stack_id, live_photo_pair_path, online, indexed_at)
+        content_identifier, source, volume, source_root, stack_id, live_photo_pair_path, online, indexed_at,
+        capture_subsec_ms)
       VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22,
-        ?23, ?24, ?26, ?27, 1, ?25)
+        ?23, ?24, ?26, ?27, 1, ?25, ?28)
       ON CONFLICT(path) DO UPDATE SET size = excluded.size, mtime = excluded.mtime, width = excluded.width,
-        height = excluded.height, capture_time = excluded.capture_time, capture_month = excluded.capture_month,
+        height = excluded.height, capture_time = excluded.capture_time, capture_subsec_ms = excluded.capture_subsec_ms,
+        capture_month = excluded.capture_month,
         capture_year = excluded.capture_year, camera_model = excluded.camera_model, lens_model = excluded.lens_model,
         is_panoramic = excluded.is_panoramic, latitude = excluded.latitude, longitude = excluded.longitude,
         duration_sec = excluded.duration_sec, content_identifier = excluded.content_identifier,
@@ -703,6 +726,7 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
           .bind(25, now)
           .bind(26, row.stackId)
           .bind(27, row.pair)
+          .bind(28, info.subSecMs ? std::optional<std::int64_t>(*info.subSecMs) : std::nullopt)
           .run();
     }
     size_t inserted = 0;

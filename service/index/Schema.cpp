@@ -321,7 +321,13 @@ const std::vector<std::string>& schemaSteps() {
       R"sql(
         ALTER TABLE operation_entries ADD COLUMN before_values TEXT NOT NULL DEFAULT '';
       )sql",
-      // 14: a still's size is now its upright size, and a capture time is also found in an EXIF
+      // 14: the capture time's fraction of a second, which orders the frames of a burst; every
+      // file is read again by the next scan to fill it in.
+      R"sql(
+        ALTER TABLE files ADD COLUMN capture_subsec_ms INTEGER;
+        UPDATE files SET mtime = -1;
+      )sql",
+      // 15: a still's size is now its upright size, and a capture time is also found in an EXIF
       // directory exiv2 gives up on: the next scan reads again the stills that may be turned
       // (stored wider than tall) or had no capture time.
       R"sql(

@@ -682,7 +682,10 @@ MediaInfo MediaProbe::probeVideo(const std::string& path) {
     info.height = stream->codecpar->height;
   }
   info.captureTime = videoCaptureTime(ctx->metadata);
-  info.cameraModel = avTag(ctx->metadata, "com.apple.quicktime.model");
+  // Phones and cameras name themselves under their own keys.
+  for (const char* key : {"com.apple.quicktime.model", "com.android.model", "model"}) {
+    if ((info.cameraModel = avTag(ctx->metadata, key))) break;
+  }
   info.contentIdentifier = avTag(ctx->metadata, "com.apple.quicktime.content.identifier");
   auto location = avTag(ctx->metadata, "com.apple.quicktime.location.ISO6709");
   if (!location) location = avTag(ctx->metadata, "location");

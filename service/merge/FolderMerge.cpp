@@ -253,10 +253,17 @@ nlohmann::json FolderMerge::backupPairs(Database& db, DuplicateFinder& finder, b
   for (const auto& [folders, pair] : pairs) {
     if (pair.shared < minShared) continue;
     Found f{&folders, &pair, countsOf(reader, folders.first), countsOf(reader, folders.second), false};
-    // Keep the fuller folder; on a tie the one on this computer, then the first by path.
+    // Keep the folder not named as a backup, as duplicates keep their copies; then the fuller
+    // folder; on a tie the one on this computer, then the first by path.
+    const bool aBackup = DuplicateFinder::inBackupFolder(folders.first + "/");
+    const bool bBackup = DuplicateFinder::inBackupFolder(folders.second + "/");
     const bool aExternal = !driveOf(reader, folders.first).empty();
     const bool bExternal = !driveOf(reader, folders.second).empty();
-    f.targetIsB = f.b.photos != f.a.photos ? f.b.photos > f.a.photos : (aExternal && !bExternal);
+    if (aBackup != bBackup) {
+      f.targetIsB = aBackup;
+    } else {
+      f.targetIsB = f.b.photos != f.a.photos ? f.b.photos > f.a.photos : (aExternal && !bExternal);
+    }
     found.push_back(f);
   }
   std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) {

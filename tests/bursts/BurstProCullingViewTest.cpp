@@ -1,4 +1,6 @@
+#include "bursts/BurstCapsuleButtonView.h"
 #include "bursts/BurstExposureAssistBar.h"
+#include "bursts/BurstGroupCellView.h"
 #include "bursts/BurstMediaResolutionCoordinator.h"
 #include "bursts/BurstProCompareStage.h"
 #include "bursts/BurstProCullingSession.h"
@@ -10,7 +12,9 @@
 #include "bursts/BurstShortcutConditions.h"
 #include "bursts/NativeBurstsProStore.h"
 #include "bursts/NativeBurstsStore.h"
+#include "bursts/NativeBurstsTableView.h"
 #include "bursts/NativeBurstsView.h"
+#include "core/CrossModuleHandoffCoordinator.h"
 #include "core/NativeColdCache.h"
 #include "core/Paths.h"
 #include "design/DSPillButton.h"
@@ -27,6 +31,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QScrollArea>
@@ -174,10 +179,14 @@ TEST_F(BurstProCullingViewTest, GroupChipStepsWithinTheListAndTheViewFollowsTheS
   v.toolbar().chip().previousButton().click();
   EXPECT_EQ(session.activeGroupID(), group(1).id);
 
-  // The session's group vanishes from the store: the view shows the first group.
+  // The session's group vanishes from the store: the view goes to the group now at its
+  // place, selects it in the session and says so, never silently to the first group.
   load({framePaths("a", 3), framePaths("c", 2)});
+  QCoreApplication::processEvents();
   v.refreshNow();
-  EXPECT_EQ(v.activeGroup()->id, group(0).id);
+  EXPECT_EQ(session.activeGroupID(), group(1).id);
+  EXPECT_EQ(v.activeGroup()->id, group(1).id);
+  EXPECT_TRUE(store.toastText().contains("原连拍组已不在列表中，已转到第 2 组")) << store.toastText().toStdString();
   load({});
   v.refreshNow();
   EXPECT_TRUE(v.isShowingEmptyState());
@@ -429,4 +438,90 @@ TEST_F(BurstProCullingViewTest, KeyboardCullThroughTheBurstsPage) {
   emit page.modeSwitch().selectionChanged(QVariant::fromValue(int(BurstWorkspaceMode::pro)));
   EXPECT_EQ(page.content(), NativeBurstsView::Content::Pro);
   EXPECT_EQ(page.proSession().activeGroupID(), g.id);
+}
+
+// "专业对比" on a group other than the first opens that group, from a fresh page: the pro
+// view comes on screen only once the session holds the chosen group.
+TEST_F(BurstProCullingViewTest, ProButtonOfTheSecondGroupOpensTheSecondGroup) {
+  load({framePaths("a", 3), framePaths("b", 4), framePaths("c", 2)});
+  NativeBurstsView page(store, {});
+  page.setShowsDialogs(false);
+  page.resize(1500, 900);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  ASSERT_TRUE(runUntil([&] { return page.table().cellForRow(1) != nullptr; }));
+  BurstGroupCellView* cell = page.table().cellForRow(1);
+  ASSERT_EQ(cell->currentGroup()->id, group(1).id);
+  ASSERT_TRUE(cell->proButton()->isVisible());
+  QTest::mouseClick(cell->proButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(page.content(), NativeBurstsView::Content::Pro);
+  EXPECT_EQ(page.proSession().activeGroupID(), group(1).id);
+  page.proView().refreshNow();
+  EXPECT_EQ(page.proView().activeGroup()->id, group(1).id);
+  EXPECT_EQ(page.proView().toolbar().chip().positionText(), "2/3 组 · 4 张");
+  EXPECT_EQ(page.proSession().referencePath(), framePaths("b", 4)[0]);
+}
+
+// A hand-off arriving during pro culling over groups waits for the user, and the prompt names
+// the pro mode; loading it leaves pro culling first. In browse mode with custom kept edits the
+// prompt names the clean-up state.
+TEST_F(BurstProCullingViewTest, HandoffDuringProCullingAsksFirstAndNamesTheMode) {
+  load({framePaths("a", 3), framePaths("b", 4)});
+  service.on("POST", "api/handoff/resolve",
+             {.body = R"({"accepted_count": 1, "excluded_summary": "", "burst_groups": []})"});
+  NativeBurstsView page(store, {});
+  page.setShowsDialogs(false);
+  page.resize(1500, 900);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  page.enterPro(group(1), std::nullopt);
+  ASSERT_EQ(page.content(), NativeBurstsView::Content::Pro);
+  const auto before = store.groupsRevision();
+
+  auto& handoffs = CrossModuleHandoffCoordinator::shared();
+  handoffs.dispatch(HandoffSource::gallerySelection, HandoffTarget::bursts, {}, {"/shots/x/IMG_1.JPG", "/shots/x/IMG_2.JPG"});
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(page.pendingIncomingHandoff());
+  EXPECT_EQ(page.handoffPromptText(),
+            "当前处于精挑对比模式。确认切换将只分析来自照片库选中的 2 项照片（不会修改你的磁盘文件）。");
+  EXPECT_EQ(store.groupsRevision(), before);
+  EXPECT_EQ(page.proSession().mode(), BurstWorkspaceMode::pro);
+
+  page.answerHandoffPrompt(true);
+  EXPECT_EQ(page.proSession().mode(), BurstWorkspaceMode::browse);
+  ASSERT_TRUE(runUntil([&] { return store.activeHandoffToken().has_value() && !store.isResolvingHandoff(); }));
+
+  // Browse mode with an edited kept set: the clean-up state is named.
+  handoffs.clear(HandoffTarget::bursts);
+  load({framePaths("a", 3)});
+  store.toggleKeep(group(0).id, framePaths("a", 3)[2]);
+  handoffs.dispatch(HandoffSource::gallerySelection, HandoffTarget::bursts, {}, {"/shots/y/IMG_1.JPG"});
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(page.pendingIncomingHandoff());
+  EXPECT_TRUE(page.handoffPromptText().startsWith("当前处于清理确认状态。"));
+  page.answerHandoffPrompt(false);
+  EXPECT_FALSE(handoffs.token(HandoffTarget::bursts));
+}
+
+// The folder panel says what the analysis does and does not do.
+TEST_F(BurstProCullingViewTest, FolderPanelSaysTheLibraryIsNotChanged) {
+  NativeBurstsView page(store, {});
+  page.setShowsDialogs(false);
+  page.show();
+  page.chooseBurstFolder();
+  QFileDialog* panel = nullptr;
+  ASSERT_TRUE(runUntil([&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) panel = d;
+    }
+    return panel != nullptr;
+  }));
+  EXPECT_EQ(panel->windowTitle(), "选择要分析连拍的文件夹");
+  auto* message = panel->findChild<QLabel*>("openPanel.message");
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->text(), "临时分析该文件夹里的连拍序列，不修改图库。");
+  EXPECT_TRUE(message->isVisible());
+  panel->reject();
+  QCoreApplication::processEvents();
 }

@@ -275,6 +275,41 @@ TEST_F(NativeBurstsStoreTest, AHandOffNeverMixesWithALibraryLoadThatWasStillOut)
   shared.clear(HandoffTarget::bursts);
 }
 
+// While the service still measures the frames, the list shows at once, is not kept as the
+// offline copy, is read again shortly, and an untouched pick follows the new recommendation.
+TEST_F(NativeBurstsStoreTest, WhileTheServiceMeasuresTheListIsReadAgainAndUntouchedPicksFollow) {
+  const auto answer = [](int recommended, bool measuring) {
+    QJsonArray frames;
+    for (int i = 1; i <= 2; ++i) frames.append(QJsonObject{{"file_path", QStringLiteral("/m/%1").arg(i)}, {"recommend_keep", i == recommended ? 1 : 0}});
+    QJsonObject body{{"burst_groups", QJsonArray{frames}}};
+    if (measuring) body.insert("measuring", QJsonObject{{"total", 2}, {"measured", 0}});
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+  };
+  service.on("GET", "api/bursts", {.body = answer(1, true)});
+  await(store.loadLibraryBursts(false));
+  ASSERT_EQ(store.groups().size(), 1u);
+  EXPECT_EQ(store.measuringText(), "正在测量连拍帧 0 / 2，推荐保留会随之更新");
+  EXPECT_EQ(store.keptPaths(store.groups()[0]), QSet<QString>({"/m/1"}));
+  EXPECT_FALSE(await(NativeColdCache::loadLatest("bursts", "library")));
+
+  service.on("GET", "api/bursts", {.body = answer(2, false)});
+  ASSERT_TRUE(runUntil([&] { return clock.sleepers() > 0; }));
+  clock.advance(std::chrono::seconds(2));
+  ASSERT_TRUE(runUntil([&] { return service.count("GET", "api/bursts") == 2 && !store.isLoading(); }));
+  EXPECT_FALSE(store.measuringText());
+  EXPECT_EQ(store.keptPaths(store.groups()[0]), QSet<QString>({"/m/2"}));
+  EXPECT_TRUE(await(NativeColdCache::loadLatest("bursts", "library")));
+  // Settled: no further reading.
+  runFor(std::chrono::milliseconds(30));
+  EXPECT_EQ(clock.sleepers(), 0);
+}
+
+TEST_F(NativeBurstsStoreTest, AFailedLibraryLoadShowsTheServicesDetail) {
+  service.on("GET", "api/bursts", {.status = 503, .body = R"({"detail": "图库索引正在重建，请稍后再试"})"});
+  await(store.loadLibraryBursts(false));
+  EXPECT_EQ(store.errorMessage(), "读取连拍序列失败：图库索引正在重建，请稍后再试");
+}
+
 TEST_F(NativeBurstsStoreTest, FolderAnalysisShowsTheServicesRefusal) {
   service.on("POST", "api/bursts/from_folder", {.status = 400, .body = R"({"detail": "无法读取这个文件夹。"})"});
   await(store.analyzeFolder("/nowhere"));

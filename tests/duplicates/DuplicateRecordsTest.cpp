@@ -104,6 +104,40 @@ TEST(DuplicateExactGroup, CountsIdentityAndReclaimableText) {
   }
 }
 
+// Every copy of a group is named by as much of its folder as tells it from the other copies.
+TEST(DuplicateExactGroup, DistinctLocationLabelsTellTheCopiesApart) {
+  struct Case {
+    QString keep;
+    std::vector<QString> others;
+    std::vector<QString> labels;  // the keep's, then the others'
+  };
+  const Case cases[] = {
+      // A camera folder and its backup, one name below two folders.
+      {"/home/u/相机/2024-10-02 外滩/IMG_0120.JPG",
+       {"/home/u/备份/2024-10-02 外滩/IMG_0120.JPG"},
+       {"本机 · 相机/2024-10-02 外滩", "本机 · 备份/2024-10-02 外滩"}},
+      // Folders of different names need no more than their names.
+      {"/p/2023/a.jpg", {"/p/Inbox/a.jpg"}, {"本机 · 2023", "本机 · Inbox"}},
+      // Copies in one folder differ by their names, which the tiles show.
+      {"/p/2023/a.jpg", {"/p/2023/b.jpg"}, {"本机 · 2023", "本机 · 2023"}},
+      // A folder whose path ends another's reads in full.
+      {"/a/b/x.jpg", {"/z/a/b/x.jpg"}, {"本机 · /a/b", "本机 · z/a/b"}},
+      // Three copies: the label grows only as far as the copy needs.
+      {"/p/相机/day/x.jpg",
+       {"/p/备份/day/x.jpg", "/p/相机/other/x.jpg"},
+       {"本机 · 相机/day", "本机 · 备份/day", "本机 · other"}},
+  };
+  for (const Case& c : cases) {
+    DuplicateExactGroup group;
+    group.keep = item(c.keep);
+    for (const QString& path : c.others) group.toDelete.push_back(item(path));
+    EXPECT_EQ(group.distinctLocationLabel(group.keep), c.labels[0]) << c.keep.toStdString();
+    for (size_t i = 0; i < c.others.size(); ++i) {
+      EXPECT_EQ(group.distinctLocationLabel(group.toDelete[i]), c.labels[i + 1]) << c.others[i].toStdString();
+    }
+  }
+}
+
 TEST(DuplicateRecords, RepliesDecodeStrictly) {
   EXPECT_FALSE(json::decode<StrictDuplicatesResponse>(R"({"total_exact_groups": 3})"));
   const auto minimal = json::decode<StrictDuplicatesResponse>(R"({"exact_duplicates": []})");

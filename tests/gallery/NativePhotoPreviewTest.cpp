@@ -1,8 +1,11 @@
 #include "gallery/NativePhotoPreview.h"
 
+#include "gallery/NativeVideoQuickLookPlayer.h"
+
 #include "gallery/PreviewFilmstripView.h"
 #include "gallery/PreviewHeaderTitle.h"
 #include "gallery/PreviewInspectorView.h"
+#include "gallery/PhotoRGBHistogramView.h"
 #include "gallery/PreviewNavButton.h"
 #include "gallery/StudioPreviewCanvas.h"
 #include "design/DSPillButton.h"
@@ -73,6 +76,10 @@ class NativePhotoPreviewTest : public GalleryPageFixture {
     NativePhotoPreview::Loaders loaders;
     loaders.image = [this](QUrl url) { return images.load(std::move(url)); };
     loaders.cachedImage = [this](QUrl url) { return images.cachedImage(url); };
+    loaders.status = [this](QUrl url) -> QCoro::Task<int> {
+      const auto it = statuses.find(FakeImages::key(url));
+      co_return it == statuses.end() ? 404 : it->second;
+    };
     loaders.exif = [this](QString path) -> QCoro::Task<PhotoExifSummary> {
       exifAsked.push_back(path);
       co_return PhotoExifSummary{.lensModel = path};
@@ -99,6 +106,7 @@ class NativePhotoPreviewTest : public GalleryPageFixture {
   }
 
   FakeImages images;
+  std::map<QString, int> statuses;  // the service's answer where no image came; 404 when not set
   std::vector<QString> exifAsked;
   QStringList revealed, revealedRaw, trashed, timeEdited;
   int closes = 0;
@@ -141,6 +149,62 @@ TEST_F(NativePhotoPreviewTest, FallsBackToTheSmallImageAndShowsTheHintWhenNothin
   EXPECT_EQ(p.canvas().content(), StudioPreviewCanvas::Content::Failure);
   EXPECT_EQ(p.canvas().failureHint(), "文件可能已被移动或删除，无法读取原图");
   ASSERT_TRUE(runUntil([&] { return images.count("/lib/s1.jpg@480") == 1; }));
+  // No picture, no histogram: the panel stops waiting.
+  EXPECT_EQ(p.inspector().histogram().placeholderText(), "无法分析曝光分布");
+
+  // A file the service cannot decode says so.
+  statuses["/lib/s2.jpg@2400"] = 415;
+  p.selectPreviewStack(store->stacks()[2]);
+  EXPECT_EQ(p.inspector().histogram().placeholderText(), "分析曝光分布…");
+  ASSERT_TRUE(runUntil([&] { return !p.isLoadingImage(); }));
+  EXPECT_EQ(p.canvas().failureHint(), "这个文件无法解码，可能已损坏或不是受支持的格式");
+  EXPECT_EQ(p.inspector().histogram().placeholderText(), "无法分析曝光分布");
+}
+
+// A video plays in the preview itself, and the inspector calls it a video, with its length,
+// its time as people write it, its size and where it was shot.
+TEST_F(NativePhotoPreviewTest, AVideoPlaysInPlaceWithTheRightLabels) {
+  images.replies["/lib/s0.jpg@2400"] = {Qt::red};
+  NativePhotoPreview& p = open(0);
+  settleAssets();
+  EXPECT_FALSE(p.videoPlayer());
+  GalleryStack clip;
+  clip.stackId = "clip";
+  clip.displayPhoto.filePath = "/lib/clip.MP4";
+  clip.displayPhoto.fileName = "clip.MP4";
+  clip.displayPhoto.mediaType = "video";
+  clip.displayPhoto.durationSec = 65;
+  clip.displayPhoto.fileSize = 49152;
+  clip.displayPhoto.captureTime = "2025:03:30 11:49:58";
+  clip.displayPhoto.latitude = 31.2304;
+  clip.displayPhoto.longitude = 121.4737;
+  clip.source = "相机";
+  p.selectPreviewStack(clip);
+  ASSERT_TRUE(p.videoPlayer());
+  EXPECT_TRUE(p.videoPlayer()->isVisibleTo(&p));
+  EXPECT_EQ(p.videoPlayer()->videoURL(), QUrl::fromLocalFile("/lib/clip.MP4"));
+  EXPECT_FALSE(p.canvas().isVisibleTo(&p));
+  EXPECT_FALSE(p.zoomPill().isVisibleTo(&p));
+  EXPECT_EQ(p.title().badge(), "▶ 1:05");
+  const auto rows = PreviewInspectorView::captureRows(clip, false, false, {});
+  auto value = [&](const QString& label) {
+    for (const auto& row : rows) {
+      if (row.label == label) return row.value;
+    }
+    return QString("(none)");
+  };
+  EXPECT_EQ(value("正在查看"), "视频");
+  EXPECT_EQ(value("时长"), "1:05");
+  EXPECT_EQ(value("拍摄时间"), "2025-03-30 11:49:58");
+  EXPECT_EQ(value("拍摄位置"), "31.2304°N  121.4737°E");
+  EXPECT_EQ(value("文件大小"), "48 KB");
+  EXPECT_EQ(value("来源"), "相机");
+
+  // Back on a photo, the player goes and the picture returns.
+  p.selectPreviewStack(store->stacks()[1]);
+  EXPECT_FALSE(p.videoPlayer()->isVisibleTo(&p));
+  EXPECT_TRUE(p.canvas().isVisibleTo(&p));
+  EXPECT_EQ(PreviewInspectorView::captureRows(store->stacks()[1], false, false, {})[0].value, "JPG 预览");
 }
 
 TEST_F(NativePhotoPreviewTest, RawIsAskedForOnlyWhenShownOrComparedWithRawFixLast) {

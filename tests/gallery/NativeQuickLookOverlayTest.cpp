@@ -6,6 +6,7 @@
 
 #include "design/Appearance.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -141,6 +142,36 @@ TEST_F(NativeQuickLookOverlayTest, PanelSizeOpenButtonBackdropAndNeighbours) {
   EXPECT_EQ(closes, 0);
   QTest::mouseClick(&q, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(closes, 1);
+}
+
+// The open button names what opens the file: for a video the desktop's default player, as
+// mimeapps.list and the desktop entries name it.
+TEST_F(NativeQuickLookOverlayTest, TheOpenButtonOfAVideoNamesTheDefaultPlayer) {
+  const QString apps = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
+  ASSERT_TRUE(QDir().mkpath(apps));
+  QFile entry(apps + "/orvane-test-player.desktop");
+  ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+  entry.write("[Desktop Entry]\nType=Application\nName=Test Player\nName[zh_CN]=测试播放器\nExec=true %U\n"
+              "MimeType=video/mp4;video/quicktime;\n");
+  entry.close();
+  const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+  ASSERT_TRUE(QDir().mkpath(config));
+  QFile mimeapps(config + "/mimeapps.list");
+  ASSERT_TRUE(mimeapps.open(QIODevice::WriteOnly));
+  mimeapps.write("[Default Applications]\nvideo/mp4=orvane-test-player.desktop\n");
+  mimeapps.close();
+
+  GalleryStack photo;
+  photo.stackId = "s0";
+  photo.displayPhoto.filePath = "/lib/s0.jpg";
+  GalleryStack clip = photo;
+  clip.displayPhoto.filePath = "/lib/clip.mp4";
+  clip.displayPhoto.mediaType = "video";
+  const QString text = NativeQuickLookOverlay::openButtonText(clip);
+  EXPECT_TRUE(text == "通过“Test Player”打开" || text == "通过“测试播放器”打开") << text.toStdString();
+  EXPECT_EQ(NativeQuickLookOverlay::openButtonText(photo), "通过“图像查看器”打开");
+  QFile::remove(apps + "/orvane-test-player.desktop");
+  QFile::remove(config + "/mimeapps.list");
 }
 
 // Stepping restyles nothing that did not change, and what changes beneath quick look (the

@@ -275,6 +275,11 @@ TEST_F(NativeTimeEditSheetTest, ThePreviewShowsSevenSamplesAndTheResultFollowsTh
   EXPECT_TRUE(sheet.resultCounts().text().contains("2024-03-05 10:00:00"));
   EXPECT_TRUE(sheet.resultCounts().text().contains("跳过 1"));
   EXPECT_TRUE(sheet.undoButton().isVisibleTo(&sheet));
+  // Done: the same change is not offered a second time, until a setting changes.
+  EXPECT_FALSE(sheet.applyButton().isEnabled());
+  EXPECT_EQ(sheet.applyButton().text(), "开始修改 2 个文件");
+  sheet.setTarget(QDate(2024, 5, 1), 9, 30);
+  EXPECT_TRUE(sheet.applyButton().isEnabled());
 
   fake.on("POST", "api/photos/time/undo/j1", {200, R"({"job_id":"j1","restored":2,"failed":0})"});
   fake.on("GET", "api/photos/time/job/j1", {200, job("undone", false, "2024-03-05T10:01:00")});

@@ -3,6 +3,10 @@
 #include "shell/NativeRootHandlers.h"
 #include "shell/NativeTabTour.h"
 
+#include "bursts/NativeBurstsStore.h"
+#include "bursts/NativeBurstsView.h"
+#include "duplicates/NativeDuplicatesStore.h"
+#include "duplicates/NativeDuplicatesView.h"
 #include "gallery/GalleryLiveRefresh.h"
 #include "onboarding/TabTourActivationState.h"
 
@@ -74,6 +78,59 @@ TEST_F(NativeRootHandlersTest, IndexChangeWaitsForTheServiceThenReachesEveryWork
     // The window's gallery reloads when it is in front only.
     EXPECT_EQ(galleryRequests(), c.front == NativeTab::gallery ? 1 : 0);
   }
+}
+
+// The bursts and duplicates workspaces hear of index changes through their hooks, as the
+// others do: the one in front reads its list again (forced), the one behind is marked stale
+// only when its domain is named, and nothing reaches them before the service is ready.
+TEST_F(NativeRootHandlersTest, BurstsAndDuplicatesFollowTheIndexThroughTheirHooks) {
+  NativeBurstsView::registerWorkspace(registry);
+  NativeDuplicatesView::registerWorkspace(registry);
+  fake.on("GET", "api/bursts", {200, R"({"burst_groups": [[{"file_path": "/b/1"}, {"file_path": "/b/2"}]]})"});
+  fake.on("GET", "api/cache/revision-state", {200, R"({"db_revision": 3})"});
+  NativeRootView& view = makeRoot();
+  const auto forcedBursts = [&] {
+    int n = 0;
+    for (const auto& r : fake.requests("GET", "api/bursts")) n += r.query.contains(std::pair<QString, QString>("refresh", "1"));
+    return n;
+  };
+  postIndexChanged({{Notifications::ChangedDomainsKey, QStringList{"bursts"}}});
+  runFor(20ms);
+  EXPECT_EQ(fake.count("GET", "api/bursts"), 0);
+
+  showReady();
+  view.selectTab(NativeTab::bursts);
+  auto* bursts = view.findChild<NativeBurstsStore*>();
+  ASSERT_TRUE(bursts);
+  ASSERT_TRUE(runUntil([&] { return bursts->hasLoadedOnce() && !bursts->isLoading(); }));
+  fake.clearRequests();
+
+  // In front: a forced reload, whatever the domains say (none named here).
+  postIndexChanged({});
+  ASSERT_TRUE(runUntil([&] { return forcedBursts() == 1; }));
+  ASSERT_TRUE(runUntil([&] { return !bursts->isLoading(); }));
+  EXPECT_TRUE(bursts->hasLoadedOnce());
+
+  // Behind: no request; stale only when "bursts" is named as a list of strings.
+  view.selectTab(NativeTab::gallery);
+  runFor(20ms);
+  fake.clearRequests();
+  postIndexChanged({{Notifications::ChangedDomainsKey, QString("bursts")}});
+  runFor(30ms);
+  EXPECT_TRUE(bursts->hasLoadedOnce());
+  postIndexChanged({{Notifications::ChangedDomainsKey, QStringList{"bursts"}}});
+  runFor(30ms);
+  EXPECT_FALSE(bursts->hasLoadedOnce());
+  EXPECT_EQ(fake.count("GET", "api/bursts"), 0);
+
+  // Duplicates: its store, once made, is marked stale behind and reloaded in front.
+  view.selectTab(NativeTab::duplicates);
+  auto* duplicates = view.findChild<NativeDuplicatesStore*>();
+  ASSERT_TRUE(duplicates);
+  ASSERT_TRUE(runUntil([&] { return !duplicates->isLoading(); }));
+  fake.clearRequests();
+  postIndexChanged({});
+  ASSERT_TRUE(runUntil([&] { return fake.count("GET", "api/duplicates/strict") == 1; }));
 }
 
 // During a scan the watcher reports about once a second: the gallery in front keeps its list

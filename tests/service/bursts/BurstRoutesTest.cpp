@@ -1,4 +1,6 @@
 #include "bursts/BurstDetector.h"
+#include "bursts/BurstMeasures.h"
+#include "content/DuplicateFinder.h"
 #include "index/Indexer.h"
 #include "index/Revision.h"
 
@@ -132,6 +134,20 @@ class BurstRoutesTest : public ::testing::Test {
     return QJsonDocument::fromJson(reply.body).object();
   }
   std::int64_t revision() { return orvane::Revision::read(service.db.reader()).dbRevision; }
+  // The library's answer once every frame is measured (the measuring runs in the background).
+  HttpReply settled() {
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    HttpReply reply = get("api/bursts");
+    while (QJsonDocument::fromJson(reply.body).object().contains("measuring") && std::chrono::steady_clock::now() < until) {
+      runFor(20ms);
+      reply = get("api/bursts");
+    }
+    return reply;
+  }
+  std::int64_t storedMeasures() {
+    auto st = service.db.reader().prepare("SELECT count(*) FROM burst_measures");
+    return st.step() ? st.int64(0) : -1;
+  }
 
   QTemporaryDir tmp;
   InProcessService service{tmp.path()};
@@ -147,7 +163,7 @@ TEST_F(BurstRoutesTest, TheLibraryAnswerIsStableWhileUnchangedFollowsNewPhotosAn
   ASSERT_TRUE(fixtures::writeJpeg(path("Day/NoCamera.JPG"), 50, 40, {.dateTimeOriginal = "2024:01:08 09:30:00"}));
   scan();
 
-  const HttpReply first = get("api/bursts");
+  const HttpReply first = settled();
   const QJsonObject answer = QJsonDocument::fromJson(first.body).object();
   EXPECT_EQ(groupPaths(answer), (QList<QStringList>{{path("Day/IMG_1.JPG"), path("Day/IMG_2.JPG"), path("Day/IMG_3.JPG")}}));
   EXPECT_FALSE(answer.value("index_updated").toBool());
@@ -160,7 +176,7 @@ TEST_F(BurstRoutesTest, TheLibraryAnswerIsStableWhileUnchangedFollowsNewPhotosAn
 
   shoot(path("Day/IMG_4.JPG"), "2024:01:08 09:30:01", "0");
   scan();
-  EXPECT_EQ(groupPaths(bursts()).value(0).size(), 4);
+  EXPECT_EQ(groupPaths(QJsonDocument::fromJson(settled().body).object()).value(0).size(), 4);
 
   // Files removed behind the index's back leave with a refresh, which says so.
   ASSERT_TRUE(QFile::remove(path("Day/IMG_4.JPG")));
@@ -171,6 +187,91 @@ TEST_F(BurstRoutesTest, TheLibraryAnswerIsStableWhileUnchangedFollowsNewPhotosAn
   EXPECT_EQ(groupPaths(refreshed), (QList<QStringList>{{path("Day/IMG_1.JPG"), path("Day/IMG_2.JPG")}}));
   EXPECT_GT(revision(), before);
   EXPECT_FALSE(bursts(true).value("index_updated").toBool());
+}
+
+// The first answer over a library not measured yet comes at once, with every burst (their
+// frames not measured yet neutral) and how far the measuring is; a job measures in the
+// background, and the answer settles with the recommendations once it is done.
+TEST_F(BurstRoutesTest, TheFirstAnswerDoesNotWaitForTheMeasuringWhichRunsInTheBackground) {
+  constexpr int kBursts = 40;
+  for (int b = 0; b < kBursts; ++b) {
+    const QString time = QStringLiteral("2024:01:08 09:%1:00").arg(b, 2, 10, QLatin1Char('0'));
+    for (int i = 0; i < 4; ++i) shoot(path(QStringLiteral("Day/B%1_%2.JPG").arg(b).arg(i)), time, QString::number(i * 2));
+  }
+  scan();
+  const QJsonObject first = bursts();
+  EXPECT_EQ(groupPaths(first).size(), kBursts);
+  ASSERT_TRUE(first.contains("measuring")) << QJsonDocument(first).toJson().toStdString();
+  const QJsonObject measuring = first.value("measuring").toObject();
+  EXPECT_EQ(measuring.value("total").toInt(), kBursts * 4);
+  EXPECT_LT(measuring.value("measured").toInt(), kBursts * 4);
+  EXPECT_TRUE(service.context.jobs.running("burst_measures") || service.context.jobs.latest("burst_measures"));
+
+  const QJsonObject done = QJsonDocument::fromJson(settled().body).object();
+  ASSERT_FALSE(done.contains("measuring"));
+  EXPECT_EQ(storedMeasures(), kBursts * 4);
+  EXPECT_EQ(groupPaths(done).size(), kBursts);
+  for (const auto& g : done.value("burst_groups").toArray()) {
+    int recommended = 0;
+    for (const auto& f : g.toArray()) recommended += f.toObject().value("recommend_keep").toInt();
+    EXPECT_EQ(recommended, 1);
+    // The fraction of a second is known now: frames 0.2 s apart.
+    EXPECT_TRUE(g.toArray()[1].toObject().value("capture_time").toString().endsWith(".200"));
+  }
+}
+
+// Measures are saved batch by batch: work stopped after the first batch keeps that batch.
+TEST_F(BurstRoutesTest, MeasuresAreSavedAsTheyAreDone) {
+  std::vector<orvane::BurstMeasures::Stamp> stamps;
+  const int count = int(orvane::BurstMeasures::kBatch) + 10;
+  for (int i = 0; i < count; ++i) {
+    const QString file = path(QStringLiteral("Batch/F%1.JPG").arg(i));
+    shoot(file, "2024:01:08 09:30:00", QString::number(i));
+    stamps.push_back({file.toStdString(), QFileInfo(file).size(), double(i)});
+  }
+  std::size_t reported = 0;
+  const auto measures = orvane::BurstMeasures::measureAndStore(
+      service.db, stamps, [&](std::size_t n) { reported += n; }, [&] { return reported > 0; });
+  EXPECT_EQ(reported, orvane::BurstMeasures::kBatch);
+  EXPECT_EQ(storedMeasures(), std::int64_t(orvane::BurstMeasures::kBatch));
+  const auto known = orvane::BurstMeasures::stored(service.db, stamps);
+  EXPECT_TRUE(known.front().has_value());
+  EXPECT_FALSE(known.back().has_value());
+  EXPECT_EQ(known.front()->signature.size(), 64u);
+}
+
+// A burst copied byte for byte to a backup folder is listed once, counting its copy, as soon
+// as the duplicate search knows the files' digests.
+TEST_F(BurstRoutesTest, ABurstsBackupCopyIsMergedOnceTheDuplicateSearchKnowsIt) {
+  QDir().mkpath(path("Backup/Day"));
+  for (int i = 0; i < 3; ++i) {
+    const QString name = QStringLiteral("Day/IMG_%1.JPG").arg(i);
+    shoot(path(name), "2024:01:08 09:30:00", QString::number(i * 2));
+    ASSERT_TRUE(QFile::copy(path(name), path("Backup/" + name)));
+  }
+  scan();
+  const auto copiesOf = [](const QJsonObject& answer) {
+    QList<int> copies;
+    for (const auto& g : answer.value("burst_groups").toArray()) {
+      copies << g.toArray()[0].toObject().value("burst_backup_copies").toInt(0);
+    }
+    return copies;
+  };
+  const QJsonObject before = QJsonDocument::fromJson(settled().body).object();
+  EXPECT_EQ(copiesOf(before), (QList<int>{0, 0}));
+
+  orvane::DuplicateFinder::of(service.db).listing({});
+  const QJsonObject after = QJsonDocument::fromJson(settled().body).object();
+  ASSERT_EQ(copiesOf(after), (QList<int>{1}));
+  for (const auto& f : after.value("burst_groups")[0].toArray()) {
+    EXPECT_EQ(f.toObject().value("burst_backup_copies").toInt(), 1);
+  }
+
+  // A copy changed since its digest was taken is no copy.
+  ASSERT_TRUE(fixtures::writeJpeg(path("Backup/Day/IMG_1.JPG"), 90, 60,
+                                  {.dateTimeOriginal = "2024:01:08 09:30:00", .model = "EOS R5", .subSecTimeOriginal = "2"}));
+  scan();
+  EXPECT_EQ(copiesOf(QJsonDocument::fromJson(settled().body).object()), (QList<int>{0, 0}));
 }
 
 TEST_F(BurstRoutesTest, AFolderIsAnalysedWithoutTouchingTheIndexItsFramesShowAndCanGoToTheTrashAndBack) {

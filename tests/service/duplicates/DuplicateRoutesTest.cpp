@@ -93,7 +93,7 @@ TEST_F(DuplicateRoutesTest, GroupsOnlyByteIdenticalFilesAndKeepsTheOldestCopy) {
   scan();
 
   const QJsonObject page = strict(policy("local", true));
-  EXPECT_EQ(shapes(page), (QStringList{"2023/a.jpg | Backup/2023/a.jpg,Inbox/a copy.jpg | ",
+  EXPECT_EQ(shapes(page), (QStringList{"2023/a.jpg | Inbox/a copy.jpg,Backup/2023/a.jpg | ",
                                        "Small/s2.jpg | Small/s1.jpg | "}));
   const qint64 bytes = original.size() * 2 + photo(2, 0).size();
   EXPECT_NEAR(page.value("reclaimable_mb").toDouble(), bytes / 1048576.0, 1e-9);
@@ -105,6 +105,45 @@ TEST_F(DuplicateRoutesTest, GroupsOnlyByteIdenticalFilesAndKeepsTheOldestCopy) {
   EXPECT_EQ(keep.value("file_size").toInteger(), original.size());
   EXPECT_EQ(keep.value("width").toInt(), 41);
   EXPECT_EQ(page.value("exact_duplicates")[0].toObject().value("keep_folder").toString(), path("2023"));
+}
+
+// Which of two identical copies stays: the one a photographer would call the original.
+TEST(DuplicateKeepRule, TheOriginalStaysBeforeItsBackups) {
+  using orvane::DuplicateFile;
+  using orvane::DuplicateFinder;
+  auto file = [](std::string path, double mtime, std::int64_t order, std::string volume = "") {
+    DuplicateFile f;
+    f.path = std::move(path);
+    f.mtime = mtime;
+    f.indexOrder = order;
+    f.volume = std::move(volume);
+    return f;
+  };
+  struct Case {
+    DuplicateFile kept;
+    DuplicateFile other;
+  };
+  const Case cases[] = {
+      // A backup made with its times kept, indexed first, and earlier by path.
+      {file("/p/相机/2024-10-02 外滩/IMG_0120.JPG", 100, 9), file("/p/备份/2024-10-02 外滩/IMG_0120.JPG", 100, 1)},
+      {file("/p/2023/a.jpg", 100, 5), file("/p/Photos Backup/2023/a.jpg", 50, 1)},
+      {file("/p/2023/a.jpg", 100, 5), file("/p/bak/a.jpg", 100, 1)},
+      // Neither is a backup: the older copy, then the first indexed, then the shallower.
+      {file("/p/b/a.jpg", 50, 9), file("/p/a/a.jpg", 100, 1)},
+      {file("/p/b/a.jpg", 100, 1), file("/p/a/a.jpg", 100, 2)},
+      {file("/p/z/a.jpg", 100, 3), file("/p/a/deep/a.jpg", 100, 3)},
+      // This computer's disks before a drive, even for a backup.
+      {file("/home/u/备份/a.jpg", 100, 9), file("/media/u/Disk/相机/a.jpg", 50, 1, "Disk")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(DuplicateFinder::keepsBefore(c.kept, c.other)) << c.kept.path << " before " << c.other.path;
+    EXPECT_FALSE(DuplicateFinder::keepsBefore(c.other, c.kept)) << c.other.path << " after " << c.kept.path;
+  }
+  // A file's own name is no folder: "a copy.jpg" is no backup.
+  EXPECT_FALSE(DuplicateFinder::inBackupFolder("/p/Inbox/a copy.jpg"));
+  EXPECT_FALSE(DuplicateFinder::inBackupFolder("/p/copyright/a.jpg"));
+  EXPECT_TRUE(DuplicateFinder::inBackupFolder("/p/Copy/a.jpg"));
+  EXPECT_TRUE(DuplicateFinder::inBackupFolder("/p/2024 副本/a.jpg"));
 }
 
 TEST_F(DuplicateRoutesTest, ASearchAfterAChangeReadsOnlyTheFilesThatChanged) {
@@ -154,11 +193,12 @@ TEST_F(DuplicateRoutesTest, StorageScopeAndProtectionDecideWhatMayGo) {
   } cases[] = {
       {policy("local", true), {"Home/a.jpg | Home2/a.jpg | "}},
       {policy("local", false), {"Home/a.jpg | Home2/a.jpg | "}},
-      // Each volume keeps its oldest copy as a backup; its other copies are redundant. Copies
-      // that are all backups make no group.
-      {policy("all", true), {"Home/a.jpg | Home2/a.jpg,Backup/b.jpg | Card/a.jpg,Backup/a.jpg"}},
+      // Every copy on a volume is a backup, never offered. Copies that are all backups make
+      // no group.
+      {policy("all", true), {"Home/a.jpg | Home2/a.jpg | Card/a.jpg,Backup/a.jpg,Backup/b.jpg"}},
       {policy("all", false),
-       {"Home/a.jpg | Home2/a.jpg,Card/a.jpg,Backup/a.jpg,Backup/b.jpg | ", "Backup/only.jpg | Card/only.jpg | "}},
+       // A drive named as a backup gives way to the card, though its copy is older.
+       {"Home/a.jpg | Home2/a.jpg,Card/a.jpg,Backup/a.jpg,Backup/b.jpg | ", "Card/only.jpg | Backup/only.jpg | "}},
   };
   for (const auto& c : cases) EXPECT_EQ(shapes(strict(c.filters)), c.groups) << c.filters[0].second.toStdString() << c.filters[1].second.toStdString();
 }

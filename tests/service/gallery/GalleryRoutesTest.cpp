@@ -209,6 +209,34 @@ TEST_F(GalleryRoutesTest, PagesAreStableNewestFirstAndCarryTheStackRecords) {
   EXPECT_FALSE(all->stacks[3].displayPhoto.captureTime);
 }
 
+// A burst of eight frames 0.15 s apart spans two seconds: the library shows them newest first
+// by their fractions of a second, not by name within a second. A camera's video, which names
+// no camera, is the camera's by its folder.
+TEST_F(GalleryRoutesTest, BurstFramesFollowTheirFractionsOfASecond) {
+  const QString burst = tmp.path() + "/Burst/DCIM/100CANON";
+  for (int i = 0; i < 8; ++i) {
+    const int ms = 150 * i;
+    const QString time = QString("2024:10:02 18:00:%1").arg(10 + ms / 1000, 2, 10, QLatin1Char('0'));
+    ASSERT_TRUE(fixtures::writeJpeg(burst + QString("/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')), 60, 40,
+                                    Exif{.dateTimeOriginal = time,
+                                         .model = "EOS R5",
+                                         .subSecTimeOriginal = QString("%1").arg(ms % 1000, 3, 10, QLatin1Char('0'))}));
+  }
+  ASSERT_TRUE(fixtures::writeVideo(burst + "/MVI_0001.MP4", 1.0));
+  ASSERT_EQ(startScan(tmp.path() + "/Burst").status, 200);
+  ASSERT_TRUE(runUntil([&] { return scanIdle(); }, 20s));
+
+  const auto all = page(120, 0);
+  ASSERT_TRUE(all);
+  QStringList frames = names(*all);
+  frames.removeAll("MVI_0001.MP4");
+  EXPECT_EQ(frames, (QStringList{"IMG_0007.JPG", "IMG_0006.JPG", "IMG_0005.JPG", "IMG_0004.JPG", "IMG_0003.JPG",
+                                 "IMG_0002.JPG", "IMG_0001.JPG", "IMG_0000.JPG"}));
+  for (const GalleryStack& s : all->stacks) {
+    if (s.displayPhoto.fileName == "MVI_0001.MP4") EXPECT_EQ(s.source, "相机");
+  }
+}
+
 TEST_F(GalleryRoutesTest, PagesAtAnyDepthFollowTheIndexAsItChanges) {
   ASSERT_EQ(startScan(root).status, 200);
   ASSERT_TRUE(runUntil([&] { return scanIdle(); }, 20s));

@@ -87,6 +87,27 @@ TEST_F(HandoffRoutesTest, EachTargetAcceptsWhatItCanWorkOnAndCountsEveryTarget) 
   EXPECT_EQ(bursts.value("target_counts").toObject(), counts);
 }
 
+// The bursts' count is what their groups show: two frames two seconds apart each have a
+// neighbour in the index, but form no burst with each other, and the summary says so.
+TEST_F(HandoffRoutesTest, BurstsCountOnlyTheFramesTheirGroupsShow) {
+  const QJsonObject apart = resolveOk("bursts", {path("Burst/B0.jpg"), path("Burst/B2.jpg"), path("Solo/S.jpg")});
+  EXPECT_EQ(apart.value("burst_groups").toArray().size(), 0);
+  EXPECT_EQ(apart.value("accepted_count").toInt(), 0);
+  EXPECT_EQ(apart.value("accepted_paths").toArray().size(), 0);
+  EXPECT_EQ(apart.value("excluded_count").toInt(), 3);
+  EXPECT_EQ(apart.value("target_counts").toObject().value("bursts").toInt(), 0);
+  const QString summary = apart.value("excluded_summary").toString();
+  EXPECT_TRUE(summary.contains(QStringLiteral("2 项未与同批照片组成连拍"))) << summary.toStdString();
+  EXPECT_TRUE(summary.contains(QStringLiteral("1 项前后没有连拍"))) << summary.toStdString();
+
+  const QJsonObject whole = resolveOk("bursts", {path("Burst/B0.jpg"), path("Burst/B1.jpg"), path("Burst/B2.jpg")});
+  int shown = 0;
+  for (const auto& group : whole.value("burst_groups").toArray()) shown += int(group.toArray().size());
+  EXPECT_EQ(shown, 3);
+  EXPECT_EQ(whole.value("accepted_count").toInt(), shown);
+  EXPECT_EQ(whole.value("excluded_summary").toString(), QString());
+}
+
 TEST_F(HandoffRoutesTest, NothingLeftOutGivesAnEmptySummary) {
   const QJsonObject reply = resolveOk("portfolio", {path("Burst/B0.jpg"), path("Burst/B0.jpg")});
   EXPECT_EQ(reply.value("accepted_count").toInt(), 1);

@@ -130,7 +130,7 @@ TEST_F(ScannerTest, TurnedPhotosAreIndexedUprightAndOldRowsAreReadAgain) {
     Database old(dbPath);
     old.write([](Connection& c) {
       c.exec("UPDATE files SET width = 600, height = 400 WHERE name = 'portrait.jpg'");
-      c.exec("PRAGMA user_version = 13");
+      c.exec("PRAGMA user_version = 14");
     });
   }
   Database upgraded(dbPath);
