@@ -320,9 +320,9 @@ Result<QStringList> ChangeTransaction::commit() {
       const Resource& primary = creation.resources.front();
       const bool video = primary.type == ResourceType::Video;
       const bool live = creation.resources.size() == 2;
-      qint64 width = primary.info.width.value_or(0);
-      qint64 height = primary.info.height.value_or(0);
-      if (!video && primary.info.orientation >= 5) std::swap(width, height);
+      // The probe's size is the upright picture's, as the asset is shown.
+      const qint64 width = primary.info.width.value_or(0);
+      const qint64 height = primary.info.height.value_or(0);
       quint32 subtypes = spec.mediaSubtypes;
       if (live) subtypes |= MediaSubtype::Live;
       if (!video && primary.info.isPanoramic) subtypes |= MediaSubtype::Panorama;
@@ -361,13 +361,17 @@ Result<QStringList> ChangeTransaction::commit() {
       const qint64 seq = db.lastInsertId();
       for (size_t k = 0; k < creation.resources.size(); ++k) {
         const Resource& resource = creation.resources[k];
+        // A resource keeps the size its file stores, before the orientation turns it.
+        qint64 storedWidth = resource.info.width.value_or(0);
+        qint64 storedHeight = resource.info.height.value_or(0);
+        if (resource.type != ResourceType::Video && resource.info.orientation >= 5) std::swap(storedWidth, storedHeight);
         insertResource.reset();
         insertResource.bind(1, seq)
             .bind(2, static_cast<qint64>(k))
             .bind(3, static_cast<qint64>(resource.type))
             .bind(4, resource.originalFilename)
-            .bind(5, static_cast<qint64>(resource.info.width.value_or(0)))
-            .bind(6, static_cast<qint64>(resource.info.height.value_or(0)))
+            .bind(5, storedWidth)
+            .bind(6, storedHeight)
             .bind(7, uniformTypeFor(resource.originalFilename))
             .bind(8, resource.size)
             .bind(9, resource.sha256)

@@ -3,6 +3,7 @@
 #include "http/ServiceOptions.h"
 #include "index/Database.h"
 #include "jobs/JobRegistry.h"
+#include "media/MediaProbe.h"
 #include "routes/Routes.h"
 
 #include <fcntl.h>
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  // exiv2's XMP toolkit is set up (with its lock) before any thread of ours can parse a file.
+  MediaProbe::initializeLibraries();
 
   try {
     std::filesystem::create_directories(options.dataDir);

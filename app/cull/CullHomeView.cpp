@@ -16,6 +16,7 @@
 #include "design/NativePageHeader.h"
 #include "design/NativeSectionHeader.h"
 #include "design/SymbolRegistry.h"
+#include "gallery/GalleryHoverMagnificationEffect.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -86,6 +87,13 @@ class HoverStrip : public QWidget {
       QWidget* card = cards_[i];
       const CullHomeView::HoverLook look = CullHomeView::hoverLook(int(i), hovered_);
       card->move(x, 10 + 5 - int(std::round(look.lift)));
+      // Painted at its hover scale about its centre; the lift is the card's own move above.
+      auto* scaled = qobject_cast<GalleryHoverMagnificationEffect*>(card->graphicsEffect());
+      if (!scaled) {
+        scaled = new GalleryHoverMagnificationEffect(card);
+        card->setGraphicsEffect(scaled);
+      }
+      scaled->setMagnification({.scale = look.scale});
       if (auto* s = qobject_cast<CullSessionCard*>(card)) s->setHovered(hovered_ == int(i));
       x += card->width() + 14;
       height = std::max(height, card->height());

@@ -7,6 +7,7 @@
 
 #include "core/Paths.h"
 #include "design/DS.h"
+#include "design/DSActivitySpinner.h"
 #include "design/DSSurface.h"
 
 #include <QFileInfo>
@@ -95,7 +96,8 @@ QString formatText(const QString& path, bool hasRaw) {
   return suffix.isEmpty() ? QStringLiteral("—") : suffix.toUpper();
 }
 
-qreal aiTechnicalCard(QPainter* p, const QRectF& rect, NativeCullStore& store, CullHitMap& hits, bool dark) {
+qreal aiTechnicalCard(QPainter* p, const QRectF& rect, NativeCullStore& store, CullHitMap& hits, bool dark,
+                      int spinLead) {
   const qreal left = rect.left() + kPad;
   const qreal width = rect.width() - 2 * kPad;
   const QColor secondary = DS::System::secondaryLabel.resolve(dark);
@@ -185,9 +187,12 @@ qreal aiTechnicalCard(QPainter* p, const QRectF& rect, NativeCullStore& store, C
                                     : QStringLiteral("立即 AI 复核此组（%1 张）").arg(group->count);
           const qreal tw = cullpaint::textWidth(font, text) + 1;
           const qreal x = button.center().x() - (tw + 16) / 2;
-          cullpaint::symbol(*painter, QPointF(x + 5, button.center().y()), 11,
-                            busy ? QStringLiteral("arrow.triangle.2.circlepath") : QStringLiteral("wand.and.stars"),
-                            Qt::white);
+          if (busy) {
+            DSActivitySpinner::paint(*painter, QRectF(x - 1, button.center().y() - 6, 12, 12), Qt::white, spinLead);
+          } else {
+            cullpaint::symbol(*painter, QPointF(x + 5, button.center().y()), 11, QStringLiteral("wand.and.stars"),
+                              Qt::white);
+          }
           cullpaint::text(*painter, QRectF(x + 16, button.top(), tw, 28), text, font, Qt::white);
           painter->restore();
         }

@@ -14,7 +14,9 @@ class QPainter;
 // records its clickable places and returns its height.
 namespace cullinspector {
 
-qreal aiTechnicalCard(QPainter* p, const QRectF& rect, NativeCullStore& store, CullHitMap& hits, bool dark);
+// `spinLead`: the spinner's leading spoke while the group is analysed.
+qreal aiTechnicalCard(QPainter* p, const QRectF& rect, NativeCullStore& store, CullHitMap& hits, bool dark,
+                      int spinLead = 0);
 qreal opticalMetadataCard(QPainter* p, const QRectF& rect, NativeCullStore& store, CullHitMap& hits, bool dark);
 
 // The text trimmed, or "—" when nothing is left.

@@ -8,6 +8,7 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSActivitySpinner.h"
 #include "design/DSSurface.h"
 
 #include <QHelpEvent>
@@ -71,6 +72,18 @@ CullRedesignedInspector::CullRedesignedInspector(NativeCullStore& store, CullSho
                       &NativeCullStore::currentPhotoPathChanged, &NativeCullStore::isAnalyzingChanged}) {
     connect(&store, signal, this, qOverload<>(&QWidget::update));
   }
+  // The analyse button's spinner turns only while an analysis runs.
+  DSActivitySpinner::configure(spin_);
+  connect(&spin_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+  const auto spinWhileAnalysing = [this] {
+    if (store_ && store_->isAnalyzing()) {
+      if (spin_.state() != QAbstractAnimation::Running) spin_.start();
+    } else {
+      spin_.stop();
+    }
+  };
+  connect(&store, &NativeCullStore::isAnalyzingChanged, this, spinWhileAnalysing);
+  spinWhileAnalysing();
   connect(&shortcuts, &CullShortcutSettings::keysChanged, this, qOverload<>(&QWidget::update));
   connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
 }
@@ -92,7 +105,9 @@ qreal CullRedesignedInspector::layout(QPainter* p, bool dark) {
   y += sessionHeaderCard(p, QRectF(column.left(), y, column.width(), 0), dark) + kCardGap;
   y += decisionCard(p, QRectF(column.left(), y, column.width(), 0), dark) + kCardGap;
   if (store_) {
-    y += cullinspector::aiTechnicalCard(p, QRectF(column.left(), y, column.width(), 0), *store_, hits_, dark) + kCardGap;
+    y += cullinspector::aiTechnicalCard(p, QRectF(column.left(), y, column.width(), 0), *store_, hits_, dark,
+                                        spin_.currentValue().toInt()) +
+         kCardGap;
     y += cullinspector::opticalMetadataCard(p, QRectF(column.left(), y, column.width(), 0), *store_, hits_, dark);
   }
   return y + kPadBottom + scrollY_;

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <optional>
@@ -41,6 +42,8 @@ class CullRedesignedInspector : public QWidget {
   // The star value shown: the hovered star while there is one, else the current rating.
   qint64 shownRating() const;
   qreal contentHeight() const;
+  // Whether the analyse button's spinner is turning.
+  bool isSpinning() const { return spin_.state() == QAbstractAnimation::Running; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -63,4 +66,5 @@ class CullRedesignedInspector : public QWidget {
   std::optional<int> hoveredStar_;
   std::optional<QString> hoveredColor_;
   qreal scrollY_ = 0;
+  QVariantAnimation spin_;
 };

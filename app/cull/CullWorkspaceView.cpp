@@ -6,6 +6,7 @@
 #include "core/Handoff.h"
 #include "core/Paths.h"
 #include "design/DS.h"
+#include "design/DSActivitySpinner.h"
 #include "design/DSPillButton.h"
 #include "design/DSSegmentedControl.h"
 #include "design/SymbolRegistry.h"
@@ -162,6 +163,9 @@ CullWorkspaceView::CullWorkspaceView(NativeCullStore& store, std::function<void(
   ai_->setSymbol(QStringLiteral("wand.and.stars"));
   ai_->setToolTip(QStringLiteral("只评估清晰度、曝光、眼睛、构图和 RAW/分辨率，不做审美判断"));
   connect(ai_, &QPushButton::clicked, this, [this] { store_.analyzeCurrentGroup(); });
+  // While the group is analysed the button's label is a spinner alone.
+  aiSpinner_ = new DSActivitySpinner(14, DS::System::secondaryLabel.current(), ai_);
+  aiSpinner_->hide();
 
   handoff_ = DSPillButton::primary(QStringLiteral("交接"), topBar_, 26);
   handoff_->setObjectName(QStringLiteral("cull.workspace.handoff"));
@@ -331,9 +335,18 @@ void CullWorkspaceView::refresh() {
   const CullGroup* group = store_.currentGroup();
   ai_->setVisible(group != nullptr);
   ai_->setEnabled(!store_.isAnalyzing());
-  ai_->setText(store_.isAnalyzing() ? QStringLiteral("复核中…")
+  const bool analyzing = store_.isAnalyzing();
+  ai_->setText(analyzing                  ? QString()
                : group && group->analysis ? QStringLiteral("重新复核")
                                           : QStringLiteral("AI 复核"));
+  ai_->setSymbol(analyzing ? QString() : QStringLiteral("wand.and.stars"));
+  ai_->setMinimumWidth(analyzing ? 44 : 0);
+  aiSpinner_->setVisible(analyzing);
+  if (analyzing) {
+    aiSpinner_->resize(aiSpinner_->sizeHint());
+    aiSpinner_->move(QRect(QPoint(0, 0), ai_->sizeHint().expandedTo(ai_->minimumSize())).center() -
+                     aiSpinner_->rect().center());
+  }
   more_->setIcon(QIcon(SymbolRegistry::pixmap(QStringLiteral("ellipsis.circle"), 16,
                                               DS::System::secondaryLabel.current(), devicePixelRatioF())));
   QVariantList options;

@@ -10,6 +10,7 @@
 #include <functional>
 
 class CullGridView;
+class DSActivitySpinner;
 class DSPillButton;
 class DSSegmentedControl;
 class NativeCullStore;
@@ -49,6 +50,7 @@ class CullWorkspaceView : public QWidget {
   bool showsTruncationBanner() const;
   DSPillButton& handoffButton() const { return *handoff_; }
   DSPillButton& aiButton() const { return *ai_; }
+  DSActivitySpinner& aiSpinner() const { return *aiSpinner_; }
   NextStepHandoffMenu& nextStepMenu() const { return *nextStep_; }
   QWidget& topBar() const { return *topBar_; }
 
@@ -68,6 +70,7 @@ class CullWorkspaceView : public QWidget {
   QWidget* rejectedChip_;
   DSSegmentedControl* modeSwitch_;
   DSPillButton* ai_;
+  DSActivitySpinner* aiSpinner_;
   DSPillButton* handoff_;
   NextStepHandoffMenu* nextStep_;
   QPushButton* more_;

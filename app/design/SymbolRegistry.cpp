@@ -73,7 +73,7 @@ const QHash<QString, QString>& table() {
       {"chevron.right", "go-next-symbolic.svg"},
       {"chevron.right.2", "go-last-symbolic.svg"},
       {"chevron.up", "pan-up-symbolic.svg"},
-      {"chevron.up.chevron.down", "view-sort-ascending-symbolic.svg"},
+      {"chevron.up.chevron.down", "chevron-up-chevron-down.svg"},
       {"circle.dashed", "content-loading-symbolic.svg"},
       {"circle", "circle.svg"},
       {"circle.fill", "radio-checked-symbolic.svg"},

@@ -64,6 +64,13 @@ NativeGalleryScanBar::NativeGalleryScanBar(NativeEngine& engine, NativeGallerySt
   scopeButton_ = new QToolButton;
   scopeButton_->setPopupMode(QToolButton::InstantPopup);
   scopeButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // The chevrons after the label, in the room the right padding leaves.
+  scopeChevron_ = new QLabel;
+  scopeChevron_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* chevronRow = new QHBoxLayout(scopeButton_);
+  chevronRow->setContentsMargins(0, 0, 11, 0);
+  chevronRow->addStretch();
+  chevronRow->addWidget(scopeChevron_);
   scopeButton_->setFocusPolicy(Qt::NoFocus);
   scopeButton_->setFixedHeight(28);
   scopeButton_->setFont(DS::Font::system(11.5, QFont::Medium));
@@ -141,10 +148,12 @@ QString NativeGalleryScanBar::descriptionText() const { return description_->too
 
 void NativeGalleryScanBar::refreshScope() {
   const GalleryScanScope scope = GalleryScanScope::current();
-  scopeButton_->setText(QStringLiteral("●  %1  ⌃⌄").arg(scope.label()));
+  scopeButton_->setText(QStringLiteral("●  %1").arg(scope.label()));
+  scopeChevron_->setPixmap(SymbolRegistry::pixmap(QStringLiteral("chevron.up.chevron.down"), 9,
+                                                  DS::System::secondaryLabel.current(), devicePixelRatioF()));
   scopeButton_->setToolTip(scope.menuTooltip());
   scopeButton_->setStyleSheet(
-      QStringLiteral("QToolButton { padding: 0 11px; border-radius: 14px; background: %1; border: 1px solid %2; color: %3; }"
+      QStringLiteral("QToolButton { padding: 0 26px 0 11px; border-radius: 14px; background: %1; border: 1px solid %2; color: %3; }"
                      "QToolButton::menu-indicator { image: none; width: 0; }")
           .arg(rgba(DS::Color::controlFill.current()), rgba(DS::Color::hairline.current()),
                rgba(DS::System::label.current())));

@@ -50,6 +50,7 @@ class NativeGalleryScanBar : public QWidget {
   NativeEngine& engine_;
   NativeGalleryStore& store_;
   QToolButton* scopeButton_;
+  QLabel* scopeChevron_;
   QLabel* description_;
   QLineEdit* search_;
   QWidget* clearButton_;

@@ -11,6 +11,7 @@
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "core/ServiceHttp.h"
+#include "design/DSAnimation.h"
 #include "design/DSPillButton.h"
 #include "platform/LocalKeyMonitor.h"
 #include "thumbnails/ThumbnailLoader.h"
@@ -18,13 +19,16 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QTextEdit>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -315,6 +319,7 @@ void NativePhotoPreview::navigatePreview(int step) {
 
 void NativePhotoPreview::selectPreviewStack(const GalleryStack& stack) {
   if (stack.stackId == currentStack_.stackId) return;
+  fadeOutStack();
   showingRaw_ = false;
   comparing_ = false;
   setZoom(1, false);
@@ -328,6 +333,29 @@ void NativePhotoPreview::selectPreviewStack(const GalleryStack& stack) {
   restartAssetsIfNeeded(true);
   sync();
   syncFilmstrip(false);
+}
+
+// The stack change eases out over 0.16 s: the old picture fades away over the new one.
+void NativePhotoPreview::fadeOutStack() {
+  if (!canvas_->isVisible()) return;
+  delete stackFade_;
+  auto* fade = new QLabel(imageArea_);
+  fade->setAttribute(Qt::WA_TransparentForMouseEvents);
+  fade->setPixmap(canvas_->grab());
+  fade->setGeometry(canvas_->geometry());
+  auto* opacity = new QGraphicsOpacityEffect(fade);
+  fade->setGraphicsEffect(opacity);
+  fade->show();
+  fade->raise();
+  auto* animation = new QPropertyAnimation(opacity, "opacity", fade);
+  const DSAnimation motion = DSAnimation::easeOut(0.16);
+  animation->setDuration(motion.durationMs());
+  animation->setEasingCurve(motion.easing());
+  animation->setStartValue(1.0);
+  animation->setEndValue(0.0);
+  connect(animation, &QAbstractAnimation::finished, fade, &QObject::deleteLater);
+  animation->start();
+  stackFade_ = fade;
 }
 
 void NativePhotoPreview::setZoom(qreal scale, bool animated) {

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QUrl>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -111,6 +112,8 @@ class NativePhotoPreview : public QWidget {
   QMenu* buildContextMenu();
 
   StudioPreviewCanvas& canvas() const { return *canvas_; }
+  // The last stack's picture still fading out over the new one (0.16 s after a change).
+  bool isFadingStack() const { return !stackFade_.isNull(); }
   PreviewFilmstripView& filmstrip() const { return *filmstrip_; }
   PreviewInspectorView& inspector() const { return *inspector_; }
   PreviewHeaderTitle& title() const { return *title_; }
@@ -147,6 +150,7 @@ class NativePhotoPreview : public QWidget {
   void syncHeader();
   void syncFilmstrip(bool stacksChanged);
   void syncVideo();
+  void fadeOutStack();
 
   NativeGalleryStore& store_;
   Callbacks callbacks_;
@@ -176,6 +180,7 @@ class NativePhotoPreview : public QWidget {
   QWidget* imageArea_ = nullptr;
   StudioPreviewCanvas* canvas_ = nullptr;
   NativeVideoQuickLookPlayer* video_ = nullptr;
+  QPointer<QWidget> stackFade_;
   PreviewNavButton* previous_ = nullptr;
   PreviewNavButton* next_ = nullptr;
   PreviewFilmstripView* filmstrip_ = nullptr;

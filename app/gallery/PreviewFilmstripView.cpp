@@ -5,6 +5,7 @@
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSAnimation.h"
+#include "design/DSSpringValue.h"
 #include "design/DSSurface.h"
 #include "thumbnails/ThumbnailLoader.h"
 
@@ -30,6 +31,8 @@ PreviewFilmstripView::PreviewFilmstripView(NativeGalleryStore& store, ImageLoade
   setFixedHeight(kHeight);
   setFocusPolicy(Qt::NoFocus);
   connect(&scroll_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setOffset(v.toReal()); });
+  // The mark (width, outline and scale) springs from the old current tile to the new one.
+  mark_ = new DSSpringValue(DSAnimation::spring(0.18, 0.85), [this] { update(); }, this, 1);
   connect(&Appearance::shared(), &Appearance::changed, this, [this] {
     tiles_.clear();
     update();
@@ -44,6 +47,7 @@ void PreviewFilmstripView::setStacks(const std::vector<GalleryStack>& stacks, co
 
 void PreviewFilmstripView::setCurrentStackID(const QString& currentStackID) {
   const bool moved = currentStackID != current_;
+  const int before = currentIndex_;
   current_ = currentStackID;
   currentIndex_ = -1;
   for (size_t i = 0; i < stacks_.size(); ++i) {
@@ -52,6 +56,10 @@ void PreviewFilmstripView::setCurrentStackID(const QString& currentStackID) {
       break;
     }
   }
+  const bool spring = moved && centredOnce_ && isVisible() && before >= 0 && currentIndex_ >= 0;
+  previousIndex_ = spring ? before : -1;
+  mark_->setTarget(0, false);
+  mark_->setTarget(1, spring);
   if (moved || !centredOnce_) {
     centreCurrent(centredOnce_);
   } else {
@@ -60,23 +68,37 @@ void PreviewFilmstripView::setCurrentStackID(const QString& currentStackID) {
   update();
 }
 
-QRectF PreviewFilmstripView::tileRect(int index) const {
-  if (index < 0 || index >= int(stacks_.size())) return {};
-  qreal x = kPadding + index * (kTileWidth + kSpacing);
-  if (currentIndex_ >= 0 && index > currentIndex_) x += kCurrentTileWidth - kTileWidth;
-  const qreal w = index == currentIndex_ ? kCurrentTileWidth : kTileWidth;
-  return {x, (kHeight - kTileHeight) / 2.0, w, kTileHeight};
+qreal PreviewFilmstripView::markProgress() const { return mark_->value(); }
+
+qreal PreviewFilmstripView::markWeight(int index, bool atRest) const {
+  const qreal progress = atRest ? 1.0 : std::clamp(mark_->value(), 0.0, 1.0);
+  if (index == currentIndex_) return progress;
+  if (index == previousIndex_) return 1.0 - progress;
+  return 0;
 }
+
+QRectF PreviewFilmstripView::layoutRect(int index, bool atRest) const {
+  if (index < 0 || index >= int(stacks_.size())) return {};
+  constexpr qreal kWider = kCurrentTileWidth - kTileWidth;
+  qreal x = kPadding + index * (kTileWidth + kSpacing);
+  for (int marked : {currentIndex_, previousIndex_}) {
+    if (marked >= 0 && index > marked) x += kWider * markWeight(marked, atRest);
+  }
+  return {x, (kHeight - kTileHeight) / 2.0, kTileWidth + kWider * markWeight(index, atRest), kTileHeight};
+}
+
+QRectF PreviewFilmstripView::tileRect(int index) const { return layoutRect(index, false); }
 
 qreal PreviewFilmstripView::contentWidth() const {
   if (stacks_.empty()) return 2 * kPadding;
-  return tileRect(int(stacks_.size()) - 1).right() + kPadding;
+  return layoutRect(int(stacks_.size()) - 1, true).right() + kPadding;
 }
 
 qreal PreviewFilmstripView::maxOffset() const { return std::max(0.0, contentWidth() - width()); }
 
 qreal PreviewFilmstripView::centredOffset() const {
-  const QRectF tile = tileRect(currentIndex_);
+  // Where the current tile will be once the mark has sprung onto it.
+  const QRectF tile = layoutRect(currentIndex_, true);
   if (tile.isEmpty()) return offset_;
   return std::clamp(tile.center().x() - width() / 2.0, 0.0, maxOffset());
 }
@@ -213,16 +235,25 @@ void PreviewFilmstripView::paintEvent(QPaintEvent*) {
   const auto [first, last] = visibleRange();
   for (int i = first; i <= last; ++i) {
     const GalleryStack& stack = stacks_[size_t(i)];
-    const bool selected = i == currentIndex_;
+    const qreal weight = markWeight(i, false);
+    // The outline goes with the greater half of the spring.
+    const bool selected = weight > 0.5 || (i == currentIndex_ && weight >= 0.5);
     QRectF tile = tileRect(i);
-    if (selected) {
-      const QPointF c = tile.center();
-      tile = QRectF(c - QPointF(tile.width(), tile.height()) * kSelectedScale / 2, tile.size() * kSelectedScale);
+    if (weight > 0) {
+      const qreal scale = 1 + (kSelectedScale - 1) * weight;
+      tile = QRectF(tile.center() - QPointF(tile.width(), tile.height()) * scale / 2, tile.size() * scale);
     }
     const QString key = selected ? stack.stackId + QStringLiteral("|current") : stack.stackId;
     auto it = tiles_.find(key);
     if (it == tiles_.end()) it = tiles_.insert(key, renderTile(stack, selected));
-    p.drawImage(QPointF(std::round(tile.x() - offset_), std::round(tile.y())), *it);
+    if (weight > 0 && weight < 1) {
+      p.save();
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(tile.translated(-offset_, 0), *it);
+      p.restore();
+    } else {
+      p.drawImage(QPointF(std::round(tile.x() - offset_), std::round(tile.y())), *it);
+    }
   }
 }
 

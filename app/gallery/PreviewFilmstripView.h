@@ -13,6 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class DSSpringValue;
 class NativeGalleryStore;
 
 // The strip of the loaded stacks under the preview's picture: painted tiles of 180-pixel
@@ -42,7 +43,10 @@ class PreviewFilmstripView : public QWidget {
   qreal scrollOffset() const { return offset_; }
   bool isScrollAnimating() const { return scroll_.state() == QAbstractAnimation::Running; }
   // A tile's rectangle in content coordinates (before scrolling); empty for an unknown index.
+  // While the mark springs from one tile to the next, both are between their two widths.
   QRectF tileRect(int index) const;
+  // How far the mark has sprung onto the current tile (0 to 1).
+  qreal markProgress() const;
   int tileAt(QPointF point) const;
   // The indexes of the tiles in view.
   std::pair<int, int> visibleRange() const;
@@ -60,6 +64,9 @@ class PreviewFilmstripView : public QWidget {
   qreal contentWidth() const;
   qreal maxOffset() const;
   qreal centredOffset() const;
+  // How much of the current tile's width and scale a tile has now (0 to 1), and at rest.
+  qreal markWeight(int index, bool atRest) const;
+  QRectF layoutRect(int index, bool atRest) const;
   void setOffset(qreal offset);
   void centreCurrent(bool animated);
   void loadVisible();
@@ -73,6 +80,8 @@ class PreviewFilmstripView : public QWidget {
   std::vector<GalleryStack> stacks_;
   QString current_;
   int currentIndex_ = -1;
+  int previousIndex_ = -1;  // the tile the mark springs away from
+  DSSpringValue* mark_;
   qreal offset_ = 0;
   bool centredOnce_ = false;
   QVariantAnimation scroll_;

@@ -90,7 +90,30 @@ NativeDurationWheel::NativeDurationWheel(const QString& title, int minimum, int 
   connect(up_, &QPushButton::clicked, this, [this] { step(1); });
   connect(down_, &QPushButton::clicked, this, [this] { step(-1); });
   connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
+  for (QVariantAnimation* a : {&stepRoll_, &hoverFade_}) {
+    a->setEasingCurve(QEasingCurve::OutCubic);
+    connect(a, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  }
+  stepRoll_.setDuration(kStepMs);
+  hoverFade_.setDuration(kHoverMs);
   refreshButtons();
+}
+
+// The numbers start where the old value left them and roll to rest.
+void NativeDurationWheel::rollFrom(qreal offset) {
+  stepRoll_.stop();
+  if (std::abs(offset) < 0.5) return;
+  stepRoll_.setStartValue(std::clamp(offset, -kDragRows * kRowHeight, kDragRows * kRowHeight));
+  stepRoll_.setEndValue(0.0);
+  stepRoll_.start();
+}
+
+void NativeDurationWheel::fadeHover(bool in) {
+  const qreal from = hoverAmount();
+  hoverFade_.stop();
+  hoverFade_.setStartValue(from);
+  hoverFade_.setEndValue(in ? 1.0 : 0.0);
+  hoverFade_.start();
 }
 
 qreal NativeDurationWheel::captionHeight() const { return std::ceil(DS::Font::lineHeight(DS::Font::system(10.5))); }
@@ -118,6 +141,8 @@ QString NativeDurationWheel::rowText(int k) const {
 void NativeDurationWheel::step(int delta) {
   const long long next = std::clamp<long long>(static_cast<long long>(value_) + delta, minimum_, maximum_);
   if (next == value_) return;
+  // The new value was drawn (next − value) rows below the centre (less what a drag moved).
+  rollFrom(stepOffset() + dragOffset_ + static_cast<qreal>(next - value_) * kRowHeight);
   setValue(static_cast<int>(next));
   emit valueChanged(value_);
 }
@@ -147,12 +172,13 @@ void NativeDurationWheel::paintEvent(QPaintEvent*) {
   const QRectF body = bodyRect();
   QPainterPath shape;
   shape.addRoundedRect(body, 12, 12);
-  p.fillPath(shape, withAlpha(primary, hovering_ ? 0.065 : 0.04));
+  const qreal hover = hoverAmount();
+  p.fillPath(shape, withAlpha(primary, 0.04 + 0.025 * hover));
   // Selection band.
   const QRectF band(body.left() + 9, body.center().y() - kRowHeight / 2, body.width() - 18, kRowHeight);
   QColor control = palette().color(QPalette::Base);
   control.setAlphaF(0.62);
-  p.setPen(QPen(withAlpha(color(DS::Color::accent), hovering_ ? 0.32 : 0.16), 1));
+  p.setPen(QPen(withAlpha(color(DS::Color::accent), 0.16 + 0.16 * hover), 1));
   p.setBrush(control);
   p.drawRoundedRect(band, 7, 7);
 
@@ -165,7 +191,7 @@ void NativeDurationWheel::paintEvent(QPaintEvent*) {
     numbers.setRenderHint(QPainter::TextAntialiasing);
     const qreal rowWidth = body.width() - 30;
     for (int k = -2; k <= 2; ++k) {
-      const QRectF row((body.width() - rowWidth) / 2 - 8, body.height() / 2 - kRowHeight / 2 + k * kRowHeight + dragOffset_,
+      const QRectF row((body.width() - rowWidth) / 2 - 8, body.height() / 2 - kRowHeight / 2 + k * kRowHeight + dragOffset_ + stepOffset(),
                        rowWidth, kRowHeight);
       const bool centre = k == 0;
       numbers.setOpacity(centre ? 1.0 : std::max(0.9 - 0.13 * std::abs(k), 0.25) * 0.72);
@@ -207,9 +233,9 @@ void NativeDurationWheel::mouseReleaseEvent(QMouseEvent* event) {
   const qreal translation = event->position().y() - dragStartY_;
   // Halves away from zero; the whole drag counts, not the limited offset.
   const int n = static_cast<int>(std::round(-translation / kRowHeight));
+  if (n != 0) step(n);  // rolls on from where the drag left the numbers
   dragOffset_ = 0;
   update();
-  if (n != 0) step(n);
 }
 
 void NativeDurationWheel::wheelEvent(QWheelEvent* event) {
@@ -227,14 +253,14 @@ void NativeDurationWheel::wheelEvent(QWheelEvent* event) {
 
 void NativeDurationWheel::enterEvent(QEnterEvent* event) {
   hovering_ = true;
-  update();
+  fadeHover(true);
   QWidget::enterEvent(event);
 }
 
 void NativeDurationWheel::leaveEvent(QEvent* event) {
   hovering_ = false;
   scrollAccum_ = 0;
-  update();
+  fadeHover(false);
   QWidget::leaveEvent(event);
 }
 

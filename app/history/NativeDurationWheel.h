@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 #include <QString>
+#include <QVariantAnimation>
 #include <QWidget>
 
 // A vertical wheel for one integer in a closed range: the value between its two neighbours
@@ -14,6 +15,9 @@ class NativeDurationWheel : public QWidget {
  public:
   static constexpr qreal kRowHeight = 30;
   static constexpr qreal kCaptionGap = 6;
+  // A step rolls the numbers into place; the hover look fades in and out.
+  static constexpr int kStepMs = 120;
+  static constexpr int kHoverMs = 160;
 
   NativeDurationWheel(const QString& title, int minimum, int maximum, QWidget* parent = nullptr,
                       qreal bodyWidth = 104, qreal bodyHeight = 150);
@@ -30,6 +34,10 @@ class NativeDurationWheel : public QWidget {
   qreal dragOffset() const { return dragOffset_; }
   qreal scrollAccum() const { return scrollAccum_; }
   bool isHovering() const { return hovering_; }
+  // How far the numbers still are from their rest (points, rolling to 0 after a step), and how
+  // far the hover look has come in (0 to 1).
+  qreal stepOffset() const { return stepRoll_.state() == QAbstractAnimation::Running ? stepRoll_.currentValue().toReal() : 0; }
+  qreal hoverAmount() const { return hoverFade_.currentValue().isValid() ? hoverFade_.currentValue().toReal() : 0; }
   QPushButton& upButton() const { return *up_; }
   QPushButton& downButton() const { return *down_; }
   QRectF bodyRect() const;
@@ -55,6 +63,8 @@ class NativeDurationWheel : public QWidget {
 
  private:
   void refreshButtons();
+  void rollFrom(qreal offset);
+  void fadeHover(bool in);
   qreal captionHeight() const;
 
   QString title_;
@@ -70,4 +80,6 @@ class NativeDurationWheel : public QWidget {
   qreal dragStartY_ = 0;
   QPushButton* up_;
   QPushButton* down_;
+  QVariantAnimation stepRoll_;
+  QVariantAnimation hoverFade_;
 };

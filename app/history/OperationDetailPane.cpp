@@ -12,11 +12,16 @@
 #include "design/DSPillButton.h"
 
 #include <QFileInfo>
+#include <QFuture>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <qcoro/qcorofuture.h>
 
 namespace {
 
@@ -92,8 +97,14 @@ OperationDetailPane::OperationDetailPane(NativeOperationHistoryStore& store,
                                        if (!store_.detail() || row >= int(store_.detail()->entries.size())) return;
                                        const QString path = store_.detail()->entries[size_t(row)].filePath;
                                        const QRectF local(QPointF(0, 0), entries_->rowRect(row).size());
-                                       if (revealRect(local).contains(point) && QFileInfo::exists(path)) reveal_(path);
-                                     }});
+                                       if (revealRect(local).contains(point) && presentFiles_.contains(path)) reveal_(path);
+                                     },
+                                 .toolTip = [this](int row, const QPointF& point) {
+                                   const QRectF local(QPointF(0, 0), entries_->rowRect(row).size());
+                                   return canReveal(row) && revealRect(local).contains(point)
+                                              ? QStringLiteral("在文件管理器中显示")
+                                              : QString();
+                                 }});
   body_->addWidget(entries_);
   body_->addWidget(centredText(QStringLiteral("无逐文件明细")));
   column->addWidget(body_, 1);
@@ -120,6 +131,28 @@ QRectF OperationDetailPane::revealRect(const QRectF& rowRect) const {
   return QRectF(rowRect.right() - 30, rowRect.top() + 10, 20, 20);
 }
 
+bool OperationDetailPane::canReveal(int row) const {
+  const auto& detail = store_.detail();
+  return detail && row >= 0 && row < int(detail->entries.size()) &&
+         presentFiles_.contains(detail->entries[size_t(row)].filePath);
+}
+
+QCoro::Task<> OperationDetailPane::checkFilesExist(QStringList paths) {
+  QPointer<OperationDetailPane> self(this);
+  const quint64 check = ++existenceCheck_;
+  QFuture<QSet<QString>> looking = QtConcurrent::run([paths = std::move(paths)] {
+    QSet<QString> present;
+    for (const QString& path : paths) {
+      if (QFileInfo::exists(path)) present.insert(path);
+    }
+    return present;
+  });
+  QSet<QString> present = co_await looking;
+  if (!self || check != existenceCheck_) co_return;
+  presentFiles_ = std::move(present);
+  entries_->viewport()->update();
+}
+
 void OperationDetailPane::sync() {
   const OperationHistorySummary* op = store_.selectedOperation();
   pages_->setCurrentIndex(op ? 1 : 0);
@@ -136,6 +169,19 @@ void OperationDetailPane::sync() {
     body_->setCurrentIndex(1);
   } else {
     body_->setCurrentIndex(2);
+  }
+  // A new detail, or an undo that changed its statuses, may have moved files.
+  QStringList paths;
+  if (detail) {
+    for (const auto& entry : detail->entries) paths.push_back(entry.id());
+  }
+  if (paths != checkedPaths_) {
+    checkedPaths_ = paths;
+    QStringList files;
+    if (detail) {
+      for (const auto& entry : detail->entries) files.push_back(entry.filePath);
+    }
+    checkFilesExist(std::move(files));
   }
   entries_->reload();
   header_->update();
@@ -205,7 +251,7 @@ void OperationDetailPane::paintEntry(QPainter& p, int row, const QRectF& r) {
     HistoryPaint::text(p, QPointF(x, y), entry.error, DS::Font::system(11),
                        HistoryPaint::color(conflict ? DS::System::orange : DS::Color::danger), w);
   }
-  if (QFileInfo::exists(entry.filePath)) {
+  if (presentFiles_.contains(entry.filePath)) {
     HistoryPaint::symbol(p, revealRect(r).adjusted(2, 2, -2, -2), QStringLiteral("finder"), secondary);
   }
 }

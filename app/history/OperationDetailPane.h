@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QSet>
+#include <QString>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 
@@ -26,11 +30,15 @@ class OperationDetailPane : public QWidget {
   PaintedRowList* entryList() const { return entries_; }
   QWidget* header() const { return header_; }
   QRectF revealRect(const QRectF& rowRect) const;
+  // Whether the row's file was there when the detail was last read (checked off the UI thread
+  // once per detail, so painting never touches the disk).
+  bool canReveal(int row) const;
 
  private:
   void sync();
   void paintHeader(QPainter& painter);
   void paintEntry(QPainter& painter, int row, const QRectF& rect);
+  QCoro::Task<> checkFilesExist(QStringList paths);
 
   NativeOperationHistoryStore& store_;
   std::function<void(const OperationHistorySummary&)> askUndo_;
@@ -41,4 +49,7 @@ class OperationDetailPane : public QWidget {
   QStackedWidget* body_;
   DSActivitySpinner* spinner_;
   PaintedRowList* entries_;
+  QStringList checkedPaths_;
+  QSet<QString> presentFiles_;
+  quint64 existenceCheck_ = 0;
 };

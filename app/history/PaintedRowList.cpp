@@ -1,8 +1,10 @@
 #include "PaintedRowList.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -87,4 +89,25 @@ void PaintedRowList::mouseMoveEvent(QMouseEvent* event) {
 void PaintedRowList::leaveEvent(QEvent*) {
   hovered_ = -1;
   viewport()->update();
+}
+
+QString PaintedRowList::toolTipAt(const QPointF& point) const {
+  const int row = rowAt(point);
+  if (row < 0 || !callbacks_.toolTip) return {};
+  return callbacks_.toolTip(row, point - rowRect(row).topLeft());
+}
+
+bool PaintedRowList::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = toolTipAt(help->pos());
+    if (text.isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), text, viewport());
+    }
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
 }

@@ -14,6 +14,8 @@ class PaintedRowList : public QAbstractScrollArea {
     std::function<void(QPainter&, int row, const QRectF& rect, bool hovered)> paintRow;
     // A click at `point` (row coordinates).
     std::function<void(int row, const QPointF& point)> clicked;
+    // The tooltip at `point` (row coordinates); empty for none.
+    std::function<QString(int row, const QPointF& point)> toolTip = {};
   };
 
   PaintedRowList(qreal rowHeight, qreal spacing, Callbacks callbacks, QWidget* parent = nullptr);
@@ -27,6 +29,8 @@ class PaintedRowList : public QAbstractScrollArea {
   void scrollToRow(int row);
   // Sends a click as the user would (tests).
   void clickRow(int row, const QPointF& point);
+  // The tooltip shown at a viewport point.
+  QString toolTipAt(const QPointF& viewportPoint) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -34,6 +38,7 @@ class PaintedRowList : public QAbstractScrollArea {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   qreal rowHeight_;

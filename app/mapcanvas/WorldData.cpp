@@ -1,5 +1,7 @@
 #include "WorldData.h"
 
+#include "PlaceNames.h"
+
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtEndian>
@@ -231,6 +233,8 @@ std::shared_ptr<const WorldData> WorldData::load(const QString& directory) {
   data->borders_ = lines("PDIFFBORDER.PNT");
   data->stateBorders_ = lines("PUSA48.DIFF.PNT");
   data->places_ = readPlacemarkCache(directory + QStringLiteral("/placemarks/cityplacemarks.cache"));
+  // The interface is Chinese: so are the cities the gazetteer knows.
+  PlaceNames::useChinese(data->places_);
   std::stable_sort(data->places_.begin(), data->places_.end(),
                    [](const Place& a, const Place& b) { return a.population > b.population; });
   data->dayRelief_ = day.result();

@@ -342,7 +342,15 @@ void NativeRootView::showEvent(QShowEvent* event) {
   if (appeared_) return;
   appeared_ = true;
   appear();
+  connect(&engine_, &NativeEngine::phaseChanged, this, &NativeRootView::runLaunchTask);
   engine_.start();
+  runLaunchTask();
+}
+
+void NativeRootView::runLaunchTask() {
+  if (launched_ || !dependencies_.launchTask || !engine_.phase().isReady()) return;
+  launched_ = true;
+  dependencies_.launchTask();
 }
 
 void NativeRootView::chooseAppearance(const QString& mode) {

@@ -55,6 +55,9 @@ class NativeRootView : public QWidget {
     std::function<bool()> applicationIsActive;
     // Tells the file watcher of a volume.
     std::function<void(bool mounted, const QString& name, const QString& mountPath)> reportVolume;
+    // The window content's launch task (the map store's first load): run once, when the content
+    // has been shown and the service is ready.
+    std::function<void()> launchTask;
   };
   static inline const QString kOnboardingCompletedKey = QStringLiteral("OrvaneOnboardingCompleted.v1");
 
@@ -119,6 +122,7 @@ class NativeRootView : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void runLaunchTask();
 
  private:
   void appear();
@@ -165,6 +169,7 @@ class NativeRootView : public QWidget {
   QString selectedSource_ = kAll;
   QString selectedCategory_ = kAll;
   bool appeared_ = false;
+  bool launched_ = false;
   NativeEngine::Phase lastPhase_;
   QTimer refreshTimer_;
 };

@@ -10,6 +10,7 @@
 
 #include "core/NativeEngine.h"
 #include "core/WorkspaceRegistry.h"
+#include "map/NativeMapStore.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -26,7 +27,9 @@ int OrvaneNativeApp::main() {
   window.setWindowTitle(QStringLiteral("Orvane AI"));
   window.setMinimumSize(kMinimumWidth, kMinimumHeight);
   window.resize(kDefaultWidth, kDefaultHeight);
-  auto* root = new NativeRootView(engine, WorkspaceRegistry::shared(), {.bridge = &bridge});
+  // The map store starts its first load as the window shows, before the map is ever opened.
+  auto* root = new NativeRootView(engine, WorkspaceRegistry::shared(),
+                                  {.bridge = &bridge, .launchTask = [] { NativeMapStore::shared().load(); }});
   window.setCentralWidget(root);
 
   QPointer<NativeSettingsWindow> settings;

@@ -327,6 +327,13 @@ const std::vector<std::string>& schemaSteps() {
         ALTER TABLE files ADD COLUMN capture_subsec_ms INTEGER;
         UPDATE files SET mtime = -1;
       )sql",
+      // 15: a still's size is now its upright size, and a capture time is also found in an EXIF
+      // directory exiv2 gives up on: the next scan reads again the stills that may be turned
+      // (stored wider than tall) or had no capture time.
+      R"sql(
+        UPDATE files SET mtime = -1
+          WHERE media_type = 'photo' AND (capture_time IS NULL OR width IS NULL OR width > height);
+      )sql",
   };
   return steps;
 }

@@ -1,5 +1,6 @@
 #include "media/MediaProbe.h"
 
+#include "media/ExifDateWalk.h"
 #include "base/PathText.h"
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <stdexcept>
 
 // exiv2 0.27 still names std::auto_ptr in its headers.
 #pragma GCC diagnostic push
@@ -343,11 +345,21 @@ std::optional<CaptureTime> makerTime(const Exiv2::ExifData& exif) {
   return std::nullopt;
 }
 
+// The date tags by a walk of the file's own TIFF structure: what exiv2 could not reach.
+std::optional<CaptureTime> walkedTime(const std::string& path, bool modified) {
+  const ExifDates dates = ExifDateWalk::read(path);
+  for (const auto& text : {dates.original, dates.digitized, modified ? dates.modified : std::nullopt}) {
+    if (text) return CaptureTime{*text, std::nullopt};
+  }
+  return std::nullopt;
+}
+
 // The first original time anywhere wins; digitized times come next, and the file's modify
 // time (IFD0 DateTime) only when the file holds nothing better. Exiv2 reads Canon CIFF's
-// capture time into DateTimeOriginal.
-std::optional<CaptureTime> captureTimeOf(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp,
-                                         const Exiv2::IptcData& iptc) {
+// capture time into DateTimeOriginal. When exiv2 found no better time than the modify time,
+// the EXIF directory may be one it could not reach: a tolerant walk of it has the last word.
+std::optional<CaptureTime> captureTimeOf(const std::string& path, const Exiv2::ExifData& exif,
+                                         const Exiv2::XmpData& xmp, const Exiv2::IptcData& iptc) {
   const std::function<std::optional<CaptureTime>()> readers[] = {
       [&] { return exifTime(exif, "Exif.Photo.DateTimeOriginal", "Exif.Photo.SubSecTimeOriginal"); },
       [&] { return exifTime(exif, "Exif.Image.DateTimeOriginal", "Exif.Photo.SubSecTimeOriginal"); },
@@ -358,7 +370,9 @@ std::optional<CaptureTime> captureTimeOf(const Exiv2::ExifData& exif, const Exiv
       [&] { return xmpTime(xmp, "Xmp.exif.DateTimeDigitized"); },
       [&] { return iptcTime(iptc); },
       [&] { return makerTime(exif); },
+      [&] { return walkedTime(path, false); },
       [&] { return exifTime(exif, "Exif.Image.DateTime", "Exif.Photo.SubSecTime"); },
+      [&] { return walkedTime(path, true); },
   };
   for (const auto& read : readers) {
     if (auto time = read()) return time;
@@ -387,12 +401,14 @@ std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> heifSize(con
   return size;
 }
 
-// A RAW file's picture as the decoder develops it, before its orientation.
+// A RAW file's picture as the decoder develops it, turned the way the decoder turns it.
 std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> rawSize(const std::string& path) {
   auto raw = std::make_unique<LibRaw>();
   if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return {};
-  // Before the orientation is applied, like every other still's size.
-  return checkedSize(raw->imgdata.sizes.width, raw->imgdata.sizes.height);
+  const auto& sizes = raw->imgdata.sizes;
+  // libraw's flip 5 and 6 are the quarter turns.
+  if (sizes.flip & 4) return checkedSize(sizes.height, sizes.width);
+  return checkedSize(sizes.width, sizes.height);
 }
 
 bool isHeif(const std::string& path) {
@@ -400,14 +416,18 @@ bool isHeif(const std::string& path) {
   return ext == "heic" || ext == "heif" || ext == "hif" || ext == "avif";
 }
 
+// The picture's size as it is shown, upright: a HEIF container and the RAW decoder turn it
+// themselves; any other still is turned by its EXIF orientation (5 to 8 are quarter turns).
 std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> pixelSize(const std::string& path,
-                                                                             const Exiv2::Image& image) {
+                                                                             const Exiv2::Image& image,
+                                                                             int orientation) {
   if (isHeif(path)) {
     if (auto size = heifSize(path); size.first) return size;
   } else if (MediaProbe::kindOf(path) == MediaKind::Raw) {
     if (auto size = rawSize(path); size.first) return size;
   }
   // JPEG SOF, PNG IHDR, TIFF's first image, WebP and GIF headers.
+  if (orientation >= 5) return checkedSize(image.pixelHeight(), image.pixelWidth());
   return checkedSize(image.pixelWidth(), image.pixelHeight());
 }
 }  // namespace
@@ -567,21 +587,28 @@ std::optional<MediaInfo> MediaProbe::probe(const std::string& path, MediaKind ki
     return kind == MediaKind::Video ? probeVideo(path) : probeStill(path);
   } catch (...) {
     // Any failure inside the libraries (bad offsets, allocation limits) leaves the file
-    // indexed without metadata.
-    return MediaInfo{};
+    // indexed without metadata, but for the dates a tolerant walk still finds.
   }
+  MediaInfo info;
+  if (kind == MediaKind::Video) return info;
+  if (auto capture = walkedTime(path, true)) info.captureTime = std::move(capture->time);
+  return info;
 }
 
 MediaInfo MediaProbe::probeStill(const std::string& path) {
   MediaInfo info;
   auto image = Exiv2::ImageFactory::open(path, false);
-  if (!image.get()) return info;
+  if (!image.get()) throw std::runtime_error("no image");
   image->readMetadata();
   const Exiv2::ExifData& exif = image->exifData();
   const Exiv2::XmpData& xmp = image->xmpData();
 
+  if (const auto orientation = positiveInt(exif, "Exif.Image.Orientation"); orientation && *orientation <= 8) {
+    info.orientation = static_cast<int>(*orientation);
+  }
+
   // The picture's own header: EXIF's PixelXDimension goes stale when an editor crops.
-  const auto [width, height] = pixelSize(path, *image);
+  const auto [width, height] = pixelSize(path, *image, info.orientation);
   if (width && height) {
     info.width = width;
     info.height = height;
@@ -589,13 +616,10 @@ MediaInfo MediaProbe::probeStill(const std::string& path) {
     info.width = positiveInt(exif, "Exif.Photo.PixelXDimension");
     info.height = positiveInt(exif, "Exif.Photo.PixelYDimension");
     if (!info.width || !info.height) info.width = info.height = std::nullopt;
+    if (info.width && info.orientation >= 5) std::swap(info.width, info.height);
   }
 
-  if (const auto orientation = positiveInt(exif, "Exif.Image.Orientation"); orientation && *orientation <= 8) {
-    info.orientation = static_cast<int>(*orientation);
-  }
-
-  if (auto capture = captureTimeOf(exif, xmp, image->iptcData())) {
+  if (auto capture = captureTimeOf(path, exif, xmp, image->iptcData())) {
     info.captureTime = std::move(capture->time);
     info.subSecMs = capture->subSecMs;
   }

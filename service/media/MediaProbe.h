@@ -24,8 +24,8 @@ struct MediaInfo {
   std::optional<double> durationSec;
   std::optional<std::string> contentIdentifier;
   bool isPanoramic = false;
-  // EXIF orientation, 1 to 8; width and height above are as stored, before it is applied (a
-  // HEIF container's own rotation and crop are applied).
+  // EXIF orientation, 1 to 8; width and height above are the upright picture's, with it (or a
+  // HEIF container's own rotation and crop, or the RAW decoder's turn) applied.
   int orientation = 1;
 };
 

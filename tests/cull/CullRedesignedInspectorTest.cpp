@@ -113,4 +113,23 @@ TEST_F(CullRedesignedInspectorTest, AnalyseButtonOnlyForUnanalysedBursts) {
   EXPECT_GT(inspector.contentHeight(), 500);
 }
 
+// While the group is analysed the analyse button turns a spinner (and takes no second
+// press); it stops when the analysis ends.
+TEST_F(CullRedesignedInspectorTest, AnalyseButtonSpinsWhileTheGroupIsAnalysed) {
+  fake.on("POST", "api/cull/session/I/analyze", {500, R"({"detail":"x"})", std::chrono::milliseconds(300)});
+  open(sessionOf("I", {12, 1}));
+  Inspector inspector(store, shortcuts);
+  inspector.resize(318, 1400);
+  inspector.show();
+  QApplication::processEvents();
+  EXPECT_FALSE(inspector.isSpinning());
+  store.analyzeCurrentGroup();
+  ASSERT_TRUE(runUntil([&] { return store.isAnalyzing(); }));
+  EXPECT_TRUE(inspector.isSpinning());
+  QApplication::processEvents();
+  EXPECT_FALSE(inspector.hits().find("analyze"));
+  ASSERT_TRUE(runUntil([&] { return !store.isAnalyzing(); }));
+  EXPECT_FALSE(inspector.isSpinning());
+}
+
 }  // namespace

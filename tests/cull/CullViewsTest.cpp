@@ -10,16 +10,20 @@
 #include "cull/CullStarRow.h"
 #include "cull/CullStatusBar.h"
 #include "cull/CullSuggestedFolderCard.h"
+#include "cull/CullSessionCard.h"
 #include "cull/CullWorkspaceView.h"
 #include "cull/NativeCullView.h"
 
 #include "core/Paths.h"
+#include "design/DSActivitySpinner.h"
 #include "design/DSPillButton.h"
+#include "gallery/GalleryHoverMagnificationEffect.h"
 
 #include "CullStoreFixture.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QEnterEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMenu>
@@ -341,6 +345,19 @@ TEST_F(CullViewsTest, WorkspaceFrameTopBar) {
   EXPECT_EQ(asked, CullConfirmAction::del);
   delete menu;
 
+  // While the group is analysed the AI button's label is a spinner alone.
+  fake.on("POST", "api/cull/session/s1/analyze", {500, R"({"detail":"x"})", std::chrono::milliseconds(300)});
+  store.openGroup(store.current()->groups[2]);
+  EXPECT_EQ(frame.aiButton().text(), "AI 复核");
+  store.analyzeCurrentGroup();
+  ASSERT_TRUE(runUntil([&] { return store.isAnalyzing(); }));
+  EXPECT_EQ(frame.aiButton().text(), "");
+  EXPECT_TRUE(frame.aiSpinner().isVisible());
+  EXPECT_FALSE(frame.aiButton().isEnabled());
+  ASSERT_TRUE(runUntil([&] { return !store.isAnalyzing(); }));
+  EXPECT_FALSE(frame.aiSpinner().isVisible());
+  EXPECT_EQ(frame.aiButton().text(), "AI 复核");
+
   QJsonObject truncated = mixedSession();
   truncated["id"] = "s9";
   truncated["truncated"] = 1;
@@ -428,6 +445,21 @@ TEST_F(CullViewsTest, HomePageListsAndHeroFromTheOverview) {
   EXPECT_EQ(CullHomeView::hoverLook(4, 3).order, 5);
   EXPECT_EQ(CullHomeView::hoverLook(0, 3).scale, 0.988);
   EXPECT_EQ(CullHomeView::hoverLook(0, std::nullopt).scale, 1.0);
+  // The strip paints its cards at that scale.
+  const QList<CullSessionCard*> cards = home.findChildren<CullSessionCard*>();
+  ASSERT_GE(cards.size(), 5);
+  const auto scaleOf = [](QWidget* card) {
+    auto* effect = qobject_cast<GalleryHoverMagnificationEffect*>(card->graphicsEffect());
+    return effect ? effect->target().scale : 1.0;
+  };
+  QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+  QApplication::sendEvent(cards[3], &enter);
+  EXPECT_EQ(scaleOf(cards[3]), 1.052);
+  EXPECT_EQ(scaleOf(cards[2]), 1.016);
+  EXPECT_EQ(scaleOf(cards[0]), 0.988);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(cards[3], &leave);
+  EXPECT_EQ(scaleOf(cards[3]), 1.0);
 
   CullFolderSuggestion f;
   f.folderPath = "/media/Card/DCIM/未命名文件夹 2";

@@ -8,6 +8,7 @@
 #include "GalleryPageFixture.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
@@ -75,6 +76,11 @@ TEST_F(NativeGalleryScanBarTest, ChoosingAScopeOnlyStoresItAndTheStartButtonScan
   EXPECT_EQ(Settings::shared().stringValue("OrvaneScanMode"), "full_disk");
   EXPECT_EQ(b.descriptionText(), "扫描全盘用户文件，跳过应用缓存");
   EXPECT_TRUE(b.scopeMenuButton().text().contains("全盘用户文件"));
+  // The menu's chevrons are a drawn symbol, not the Control-key glyph in the text.
+  EXPECT_FALSE(b.scopeMenuButton().text().contains(QChar(0x2303)));
+  const auto* chevron = b.scopeMenuButton().findChild<QLabel*>();
+  ASSERT_TRUE(chevron);
+  EXPECT_FALSE(chevron->pixmap().isNull());
   QCoreApplication::processEvents();
   EXPECT_EQ(scans(), 0);
 

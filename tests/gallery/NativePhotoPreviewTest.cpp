@@ -430,9 +430,20 @@ TEST_F(NativePhotoPreviewTest, FilmstripShowsFromTwoStacksAndSelects) {
   const QPointF tile = strip.tileRect(3).center() - QPointF(strip.scrollOffset(), 0);
   QTest::mouseClick(&strip, Qt::LeftButton, {}, tile.toPoint());
   EXPECT_EQ(p.currentStack().stackId, "s3");
-  // The new current tile is scrolled to the middle.
+  // The mark springs from the old tile to the new one: both between their widths at first.
+  EXPECT_LT(strip.markProgress(), 1);
+  EXPECT_LT(strip.tileRect(3).width(), PreviewFilmstripView::kCurrentTileWidth);
+  EXPECT_GT(strip.tileRect(0).width(), PreviewFilmstripView::kTileWidth);
+  ASSERT_TRUE(runUntil([&] { return strip.markProgress() == 1; }, std::chrono::milliseconds(2000)));
+  EXPECT_EQ(strip.tileRect(3).width(), PreviewFilmstripView::kCurrentTileWidth);
+  EXPECT_EQ(strip.tileRect(0).width(), PreviewFilmstripView::kTileWidth);
+  // The new current tile is scrolled to the middle, and the old picture fades out.
+  ASSERT_TRUE(runUntil([&] { return !p.isFadingStack(); }));
   p.selectPreviewStack(store->stacks()[20]);
-  ASSERT_TRUE(runUntil([&] { return !strip.isScrollAnimating(); }));
+  EXPECT_TRUE(strip.isScrollAnimating());
+  EXPECT_TRUE(p.isFadingStack());
+  ASSERT_TRUE(runUntil([&] { return !p.isFadingStack(); }, std::chrono::milliseconds(2000)));
+  ASSERT_TRUE(runUntil([&] { return !strip.isScrollAnimating() && strip.markProgress() == 1; }));
   EXPECT_NEAR(strip.tileRect(20).center().x() - strip.scrollOffset(), strip.width() / 2.0, 1.0);
 }
 

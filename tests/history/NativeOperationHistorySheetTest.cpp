@@ -11,6 +11,8 @@
 #include "FakeService.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -126,6 +128,48 @@ TEST(OperationHistorySheet, FilterChipsWiderThanThePaneScrollSidewaysIntoView) {
   chips->click(OperationKindFilter::all);
   EXPECT_TRUE(wholeInView(OperationKindFilter::all)) << "a chosen chip comes into view";
   EXPECT_EQ(sheet.store().filter(), OperationKindFilter::all);
+}
+
+
+// Each file's reveal button shows only for a file that is there, with its tooltip; whether it
+// is there is looked up once for the detail, not by each paint.
+TEST(OperationHistorySheet, DetailRevealsFilesThatExistWithATooltip) {
+  QTemporaryDir dir;
+  const QString present = dir.filePath("a.jpg");
+  QFile file(present);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  const QString missing = dir.filePath("gone.jpg");
+  FakeService fake;
+  fake.on("GET", "api/history/operations",
+          {200, QJsonDocument(QJsonObject{{"operations", QJsonArray{summary("g1", "gps_edit", false)}}, {"total", 1}}).toJson()});
+  const QJsonArray entries{QJsonObject{{"file_path", present}, {"status", "success"}, {"write_mode", "embedded"}, {"error", ""}},
+                           QJsonObject{{"file_path", missing}, {"status", "success"}, {"write_mode", "embedded"}, {"error", ""}}};
+  fake.on("GET", "api/history/operations/g1",
+          {200, QJsonDocument(QJsonObject{{"op_id", "g1"}, {"kind", "gps_edit"}, {"entries", entries}}).toJson()});
+  QStringList revealed;
+  NativeOperationHistorySheet sheet(fake.baseUrl(), [] {}, [&](const QString& path) { revealed.push_back(path); });
+  sheet.resize(NativeOperationHistorySheet::kSize);
+  sheet.show();
+  ASSERT_TRUE(runUntil([&] { return sheet.listState() == "list"; }));
+  sheet.operationList()->clickRow(0, {20, 20});
+  OperationDetailPane* pane = sheet.detailPane();
+  ASSERT_TRUE(runUntil([&] { return pane->bodyState() == "entries" && pane->canReveal(0); }));
+  EXPECT_FALSE(pane->canReveal(1));
+
+  PaintedRowList* list = pane->entryList();
+  const auto revealPoint = [&](int row) { return pane->revealRect(QRectF(QPointF(0, 0), list->rowRect(row).size())).center(); };
+  EXPECT_EQ(list->toolTipAt(list->rowRect(0).topLeft() + revealPoint(0)), "在文件管理器中显示");
+  EXPECT_EQ(list->toolTipAt(list->rowRect(1).topLeft() + revealPoint(1)), "");
+  EXPECT_EQ(list->toolTipAt(list->rowRect(0).topLeft() + QPointF(40, 20)), "") << "only over the button";
+  list->clickRow(1, revealPoint(1));
+  list->clickRow(0, revealPoint(0));
+  EXPECT_EQ(revealed, QStringList{present});
+
+  // Painting after the file went keeps the answer read with the detail.
+  ASSERT_TRUE(QFile::remove(present));
+  list->viewport()->repaint();
+  EXPECT_TRUE(pane->canReveal(0));
 }
 
 }  // namespace

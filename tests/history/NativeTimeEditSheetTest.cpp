@@ -10,6 +10,7 @@
 #include "ManualClock.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,6 +73,37 @@ TEST(NativeDurationWheelTest, DragRoundsTheWholeTranslationAndClampsToTheRange) 
   QApplication::sendEvent(&wheel, &release);
   EXPECT_EQ(wheel.value(), 0) << "-6.67 rounds to -7, clamped at the bound";
   EXPECT_EQ(wheel.dragOffset(), 0);
+}
+
+// A step rolls the new value in from where it was drawn, in 0.12 s; the hover look fades in and
+// out in 0.16 s. The value itself changes at once.
+TEST(NativeDurationWheelTest, StepsRollIntoPlaceAndHoverFades) {
+  NativeDurationWheel wheel("分钟", 0, 59);
+  wheel.setValue(10);
+  wheel.show();
+  wheel.upButton().click();
+  EXPECT_EQ(wheel.value(), 11);
+  EXPECT_GT(wheel.stepOffset(), 0) << "11 was the row below the centre";
+  EXPECT_LE(wheel.stepOffset(), NativeDurationWheel::kRowHeight);
+  ASSERT_TRUE(runUntil([&] { return wheel.stepOffset() == 0; }, std::chrono::milliseconds(1000)));
+  wheel.downButton().click();
+  EXPECT_LT(wheel.stepOffset(), 0);
+  ASSERT_TRUE(runUntil([&] { return wheel.stepOffset() == 0; }, std::chrono::milliseconds(1000)));
+  // A drag of exactly two rows leaves nothing to roll.
+  drag(wheel, -60);
+  EXPECT_EQ(wheel.value(), 12);
+  EXPECT_EQ(wheel.stepOffset(), 0);
+
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&wheel, &leave);
+  ASSERT_TRUE(runUntil([&] { return wheel.hoverAmount() == 0; }, std::chrono::milliseconds(1000)));
+  QEnterEvent enter(QPointF(10, 60), QPointF(10, 60), QPointF(10, 60));
+  QApplication::sendEvent(&wheel, &enter);
+  EXPECT_LT(wheel.hoverAmount(), 1) << "fades in";
+  ASSERT_TRUE(runUntil([&] { return wheel.hoverAmount() == 1; }, std::chrono::milliseconds(1000)));
+  QApplication::sendEvent(&wheel, &leave);
+  EXPECT_GT(wheel.hoverAmount(), 0) << "fades out";
+  ASSERT_TRUE(runUntil([&] { return wheel.hoverAmount() == 0; }, std::chrono::milliseconds(1000)));
 }
 
 TEST(NativeDurationWheelTest, ScrollingStepsByPreciseNinePointsOrByLinesAndNeverScrollsThePage) {

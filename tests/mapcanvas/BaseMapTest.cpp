@@ -8,6 +8,7 @@
 #include "mapcanvas/MapSnapshotter.h"
 #include "mapcanvas/OfflineWorldProvider.h"
 #include "mapcanvas/PlaceLabels.h"
+#include "mapcanvas/PlaceNames.h"
 #include "mapcanvas/WorldData.h"
 #include "mapcanvas/WorldTileRenderer.h"
 
@@ -112,6 +113,28 @@ TEST(BaseMap, OutlinesStayConnectedAcross180AndClosePolarRingsBeyondThePole) {
   EXPECT_EQ(straight.significance.front(), GeoLine::kAlways);
   EXPECT_EQ(straight.significance.back(), GeoLine::kAlways);
   EXPECT_LT(straight.significance[1], straight.significance[2]);
+}
+
+// The interface is Chinese, and so are the names of the cities the gazetteer knows; a city
+// it does not know keeps the name the map data gives.
+TEST(BaseMap, CityNamesAreChineseWhereTheGazetteerHasThem) {
+  EXPECT_EQ(PlaceNames::chinese("JP", "Tokyo"), "东京");
+  EXPECT_EQ(PlaceNames::chinese("fr", "paris"), "巴黎");
+  EXPECT_EQ(PlaceNames::chinese("CN", "Beijing"), "北京");
+  EXPECT_EQ(PlaceNames::chinese("US", "Paris"), "") << "a Paris elsewhere is another city";
+  std::vector<Place> places{{"Tokyo", {35.68, 139.69}, "JP"}, {"Smalltown", {0, 0}, "XX"}};
+  PlaceNames::useChinese(places);
+  EXPECT_EQ(places[0].name, "东京");
+  EXPECT_EQ(places[1].name, "Smalltown");
+
+  if (!hasWorldData()) GTEST_SKIP() << "marble-qt-data is not installed";
+  const auto world = WorldData::load(WorldData::defaultDirectory());
+  QStringList names;
+  for (const Place& p : world->places()) names.push_back(p.name);
+  for (const char* city : {"东京", "巴黎", "伦敦", "纽约", "上海", "北京"}) {
+    EXPECT_TRUE(names.contains(QString::fromUtf8(city))) << city;
+  }
+  EXPECT_FALSE(names.contains("Tokyo"));
 }
 
 TEST(BaseMap, TilesShowLandAndSeaWhereTheyAre) {

@@ -171,6 +171,15 @@ QByteArray jpegTagged(int width, int height, const Tags& tags) {
   return written(*img);
 }
 
+QByteArray jpegWithXmpPacket(int width, int height, const Tags& tags, const QByteArray& packet) {
+  const QByteArray bytes = jpegTagged(width, height, tags);
+  const QByteArray payload = QByteArray("http://ns.adobe.com/xap/1.0/", 29) + packet;
+  const int length = static_cast<int>(payload.size()) + 2;
+  QByteArray segment("\xff\xe1", 2);
+  segment.append(static_cast<char>(length >> 8)).append(static_cast<char>(length & 0xff)).append(payload);
+  return bytes.left(2) + segment + bytes.mid(2);
+}
+
 namespace {
 heif_error appendBytes(heif_context*, const void* data, size_t size, void* userdata) {
   static_cast<QByteArray*>(userdata)->append(static_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -30,6 +30,9 @@ QByteArray jpegWithXmpPosition(int width, int height, const Exif& exif, double l
 // A JPEG with any EXIF, XMP and IPTC values, by exiv2 key ("Exif.Image.DateTime", "Xmp.xmp.CreateDate", …).
 using Tags = std::map<std::string, std::string>;
 QByteArray jpegTagged(int width, int height, const Tags& tags);
+// jpegTagged's JPEG with an XMP segment of exactly this packet, which the writing process
+// never parses.
+QByteArray jpegWithXmpPacket(int width, int height, const Tags& tags, const QByteArray& packet);
 // A HEIC of the given coded size, turned by its container (EXIF orientation 1, 6 or 8 as
 // irot), with the given EXIF values inside; empty when no HEVC encoder is present.
 QByteArray heic(int width, int height, int orientation, const Tags& exif);

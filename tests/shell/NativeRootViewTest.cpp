@@ -10,6 +10,7 @@
 #include "core/NotificationHub.h"
 #include "core/WorkspaceRegistry.h"
 #include "gallery/NativeGalleryStore.h"
+#include "map/NativeMapStore.h"
 #include "EventLoop.h"
 #include "FakeService.h"
 #include "TestEngine.h"
@@ -47,8 +48,8 @@ class NativeRootViewTest : public ::testing::Test {
     }
   }
 
-  NativeRootView& makeRoot() {
-    root = std::make_unique<NativeRootView>(*engine, registry);
+  NativeRootView& makeRoot(NativeRootView::Dependencies dependencies = {}) {
+    root = std::make_unique<NativeRootView>(*engine, registry, std::move(dependencies));
     root->resize(1200, 800);
     return *root;
   }
@@ -114,6 +115,31 @@ TEST_F(NativeRootViewTest, StartingShowsTheStartupViewAndEveryTabWaitsForTheServ
   // Facet lists wait for the service; the workspace list does not.
   EXPECT_FALSE(view.sidebar()->sourceList()->isListEnabled());
   EXPECT_TRUE(view.sidebar()->workspaceList()->isListEnabled());
+}
+
+// The window content's launch task, the map store's first load, runs once the window shows
+// and the service is ready, before the map is ever opened; showing the window again does not
+// run it again.
+TEST_F(NativeRootViewTest, TheLaunchTaskLoadsTheMapStoreOnceTheServiceIsReady) {
+  fake.on("GET", "api/map/stats", {200, R"({"total_photos":0,"located":0,"pending":0,"is_backfilling":false})"});
+  fake.on("GET", "api/map/photos", {200, R"({"photos":[],"total":0})"});
+  NativeMapStore store(fake.baseUrl());
+  int launches = 0;
+  NativeRootView& view = makeRoot({.launchTask = [&] {
+    ++launches;
+    store.load();
+  }});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(launches, 0) << "not before the window shows";
+  showAndWaitForReady();
+  ASSERT_TRUE(runUntil([&] { return launches == 1; }));
+  ASSERT_TRUE(runUntil([&] { return fake.count("GET", "api/map/photos") == 1 && !store.isLoading(); }));
+  EXPECT_EQ(fake.count("GET", "api/map/stats"), 1);
+  EXPECT_NE(view.selectedTab(), NativeTab::map);
+  view.hide();
+  view.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(launches, 1);
 }
 
 TEST_F(NativeRootViewTest, FailureShowsTheReasonAndRetryRecovers) {

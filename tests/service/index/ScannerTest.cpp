@@ -111,6 +111,39 @@ TEST_F(ScannerTest, IndexesTheFieldsOfEachPhoto) {
   EXPECT_EQ(all.at(at("Screenshots/Screenshot 2024.png.jpg")).source, "截图");
 }
 
+// A photo taken upright is indexed at its upright size; rows an older version may have written
+// on their side (stored wider than tall) or without a capture time are read again by the
+// first scan after the upgrade, and only those.
+TEST_F(ScannerTest, TurnedPhotosAreIndexedUprightAndOldRowsAreReadAgain) {
+  ASSERT_TRUE(fixtures::writeFile(file("portrait.jpg"),
+                                  fixtures::jpegTagged(600, 400, {{"Exif.Image.Orientation", "6"},
+                                                                  {"Exif.Photo.DateTimeOriginal", "2024:06:01 08:30:15"}})));
+  ASSERT_TRUE(fixtures::writeJpeg(file("landscape.jpg"), 300, 200, Exif{"2024:06:01 09:00:00"}));
+  ASSERT_TRUE(fixtures::writeJpeg(file("tall.jpg"), 200, 300, Exif{"2024:06:01 10:00:00"}));
+  scan();
+  EXPECT_EQ(rows().at(at("portrait.jpg")).width, 400);
+  EXPECT_EQ(rows().at(at("portrait.jpg")).height, 600);
+
+  // What the older version kept, then the upgrade's step as it runs at the next start.
+  const std::string dbPath = (tmp.path() + "/index.sqlite").toStdString();
+  {
+    Database old(dbPath);
+    old.write([](Connection& c) {
+      c.exec("UPDATE files SET width = 600, height = 400 WHERE name = 'portrait.jpg'");
+      c.exec("PRAGMA user_version = 14");
+    });
+  }
+  Database upgraded(dbPath);
+  Indexer again(upgraded, (tmp.path() + "/service").toStdString());
+  const IndexSummary summary = again.scanRoot(root.toStdString(), nullptr);
+  EXPECT_EQ(summary.updated, 2) << "the portrait and the landscape row, not the tall one";
+  EXPECT_EQ(summary.unchanged, 1);
+  auto st = upgraded.reader().prepare("SELECT width, height FROM files WHERE name = 'portrait.jpg'");
+  ASSERT_TRUE(st.step());
+  EXPECT_EQ(st.int64(0), 400);
+  EXPECT_EQ(st.int64(1), 600);
+}
+
 TEST_F(ScannerTest, RawTwinAndShortVideoJoinTheirStillInOneStack) {
   const QByteArray photo = fixtures::jpeg(60, 40, Exif{"2023:01:02 03:04:05", "X-T5"});
   ASSERT_TRUE(fixtures::writeFile(file("IMG_1.JPG"), photo));

@@ -5,6 +5,9 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,6 +87,15 @@ TEST(MediaProbeReadingTest, PixelSizeComesFromThePictureItself) {
   };
   std::vector<Case> cases{
       {"cropped JPEG", "crop.jpg", fixtures::jpegTagged(300, 120, stale), MediaKind::Photo, 300, 120},
+      // A camera held upright stores the picture on its side and says so: reported upright.
+      {"JPEG turned a quarter (6)", "turned6.jpg", fixtures::jpegTagged(600, 400, {{"Exif.Image.Orientation", "6"}}),
+       MediaKind::Photo, 400, 600},
+      {"JPEG turned a quarter (8)", "turned8.jpg", fixtures::jpegTagged(600, 400, {{"Exif.Image.Orientation", "8"}}),
+       MediaKind::Photo, 400, 600},
+      {"JPEG mirrored and turned (5)", "turned5.jpg",
+       fixtures::jpegTagged(600, 400, {{"Exif.Image.Orientation", "5"}}), MediaKind::Photo, 400, 600},
+      {"JPEG upside down (3) keeps its size", "turned3.jpg",
+       fixtures::jpegTagged(600, 400, {{"Exif.Image.Orientation", "3"}}), MediaKind::Photo, 600, 400},
   };
   const QByteArray heic = fixtures::heic(128, 64, 6, stale);
   if (!heic.isEmpty()) {
@@ -108,6 +120,12 @@ TEST(MediaProbeReadingTest, PixelSizeComesFromThePictureItself) {
   ASSERT_TRUE(raw);
   EXPECT_EQ(raw->width, 96);
   EXPECT_EQ(raw->height, 64);
+  const std::string turnedDng = dir.filePath("turned.dng").toStdString();
+  ASSERT_TRUE(fixtures::writeDng(turnedDng, 96, 64, 6, fixtures::jpeg(32, 20).toStdString(), 32, 20));
+  const auto turnedRaw = MediaProbe::probe(turnedDng, MediaKind::Raw);
+  ASSERT_TRUE(turnedRaw);
+  EXPECT_EQ(turnedRaw->width, 64);
+  EXPECT_EQ(turnedRaw->height, 96);
 }
 
 TEST(MediaProbeReadingTest, XmpTimeTexts) {
@@ -122,6 +140,49 @@ TEST(MediaProbeReadingTest, XmpTimeTexts) {
       {"junk", std::nullopt},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(MediaProbe::normalizeXmpTime(text), expected) << text;
+}
+
+// A capture time only in XMP beside an IFD0 modify time reads the same on every thread, every
+// time, while the files bring a namespace the XMP toolkit has not seen yet.
+TEST(MediaProbeReadingTest, XmpTimesReadTheSameOnManyThreads) {
+  QTemporaryDir dir;
+  constexpr int kRounds = 40;
+  constexpr int kFiles = 24;
+  constexpr int kThreads = 8;
+  std::atomic<int> wrong{0};
+  std::string sample;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < kFiles; ++i) {
+      // Every file of a round names the same namespace, new to the process.
+      const QByteArray ns = QByteArray::number(round);
+      const QByteArray packet =
+          "<?xpacket begin=\"\xef\xbb\xbf\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+          "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+          "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:v" + ns +
+          "=\"http://example.com/vendor" + ns + "/\" xmp:CreateDate=\"2013-09-23T10:09:46+02:00\" v" + ns +
+          ":Note=\"x\"/></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+      const QString path = dir.filePath(QStringLiteral("r%1-%2.jpg").arg(round).arg(i));
+      ASSERT_TRUE(fixtures::writeFile(
+          path, fixtures::jpegWithXmpPacket(32, 24, {{"Exif.Image.DateTime", "2014:09:22 08:00:00"}}, packet)));
+      paths.push_back(path.toStdString());
+    }
+    std::vector<std::thread> threads;
+    std::atomic<int> ready{0};
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        // All start at once, so the first readings of the new namespace overlap.
+        ++ready;
+        while (ready.load() < kThreads) std::this_thread::yield();
+        for (int i = 0; i < kFiles; ++i) {
+          const auto info = MediaProbe::probe(paths[(i + t * 3) % kFiles], MediaKind::Photo);
+          if (!info || info->captureTime != std::optional<std::string>("2013:09:23 10:09:46")) ++wrong;
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+  }
+  EXPECT_EQ(wrong.load(), 0) << "of " << kRounds * kFiles * kThreads << " readings";
 }
 
 }  // namespace
