@@ -81,8 +81,8 @@ TEST_F(ServiceConfinementTest, RootsAndAnalysedFoldersAreTheUsersOwnFolders) {
 
 TEST_F(ServiceConfinementTest, AnAnalysedFolderLetsOnlyItsPhotosBeShownOrMovedToTheTrash) {
   const QString card = home + "/Card/DCIM";
-  for (const QString& subSec : {"1", "5"}) {
-    ASSERT_TRUE(fixtures::writeJpeg(card + "/" + (subSec == "1" ? "A.JPG" : "B.JPG"), 96, 64,
+  for (const char* subSec : {"1", "5"}) {
+    ASSERT_TRUE(fixtures::writeJpeg(card + "/" + (QString(subSec) == "1" ? "A.JPG" : "B.JPG"), 96, 64,
                                     {.dateTimeOriginal = "2024:02:02 08:00:00", .model = "EOS R5", .subSecTimeOriginal = subSec}));
   }
   ASSERT_TRUE(fixtures::writeJpeg(card + "/plain.jpg", 96, 64));  // no camera, no time: not a burst frame

@@ -141,7 +141,9 @@ TEST(ExifDateWalkTest, TruncatedFilesEndTheWalkCleanly) {
     const ExifDates dates = ExifDateWalk::read(path);
     // A date is read whole or not at all.
     for (const auto& d : {dates.original, dates.digitized, dates.modified}) {
-      if (d) EXPECT_EQ(d->size(), 19u);
+      if (d) {
+        EXPECT_EQ(d->size(), 19u);
+      }
     }
     sawDates = sawDates || dates.original.has_value();
   }
