@@ -3,7 +3,18 @@
 #include "portfoliobook/PortfolioBookSpec.h"
 #include "portfoliobook/PortfolioPage.h"
 
+#include <QStringList>
+
+#include <ostream>
 #include <vector>
+
+// Readable failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+  *os << '{';
+  for (const QString& s : list) *os << "\n  \"" << s.toStdString() << '"';
+  *os << '}';
+}
 
 // Works and books for the layout tests: orders from 0 like the export sheet makes them, sizes
 // cycling through landscape, portrait and square, every caption field present.
