@@ -51,7 +51,7 @@ const Resolved& resolved() {
   static const Resolved value{firstInstalled(candidates(FontFamily::songti)),
                               firstInstalled(candidates(FontFamily::sans)),
                               firstInstalled(candidates(FontFamily::latin)),
-                              firstInstalled({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")})};
+                              firstInstalled({QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC")})};
   return value;
 }
 

@@ -4,9 +4,10 @@
 // lists none, the photos of the folder in file-name order with their size, capture time,
 // camera, lens and position read from the files. Prints the plan of each direction (index,
 // kind, what stands on the page) and the self-check's findings, and writes book.json (one per
-// direction with "all") into DIR. Exit 2 when the specification cannot make a book.
+// direction with "all") into DIR, and with --pdf the book's PDF beside it. Exit 2 when the specification cannot make a book.
 #include "media/MediaProbe.h"
 #include "portfoliobook/PortfolioLayoutEngine.h"
+#include "portfoliobook/PortfolioPdfRenderer.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
   parser.addOption({QStringLiteral("direction"), QStringLiteral("whitespace, cinematic, editorial or all"),
                     QStringLiteral("direction")});
   parser.addOption({QStringLiteral("out"), QStringLiteral("folder for book.json"), QStringLiteral("dir")});
+  parser.addOption({QStringLiteral("pdf"), QStringLiteral("also write the book's PDF into the --out folder")});
   parser.process(app);
   const QStringList args = parser.positionalArguments();
   if (args.size() != 2) parser.showHelp(1);
@@ -155,6 +157,13 @@ int main(int argc, char** argv) {
       return 1;
     }
     out(u"   wrote "_s + save.fileName());
+    if (!parser.isSet(QStringLiteral("pdf"))) continue;
+    const QString pdf = QDir(outDir).filePath(QFileInfo(name).completeBaseName() + u".pdf"_s);
+    if (const auto why = PortfolioPdfRenderer(book).render(pages, pdf)) {
+      std::fprintf(stderr, "%s\n", qPrintable(*why));
+      return 1;
+    }
+    out(u"   wrote "_s + pdf);
   }
   return 0;
 }

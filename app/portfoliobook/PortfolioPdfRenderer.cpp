@@ -1,0 +1,138 @@
+#include "portfoliobook/PortfolioPdfRenderer.h"
+
+#include "portfoliobook/PainterCanvas.h"
+#include "portfoliobook/PortfolioPagePainter.h"
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cmath>
+
+namespace {
+
+QPDFObjectHandle box(double llx, double lly, double urx, double ury) {
+  return QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(llx, lly, urx, ury));
+}
+
+// Qt embeds only the glyphs a book uses but names the fonts as whole faces; readers and
+// preflight tools know a subset by the six-letter tag before its name.
+QString subsetTag(const std::string& name) {
+  quint32 hash = 2166136261u;
+  for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
+  QString tag;
+  for (int i = 0; i < 6; ++i, hash /= 26) tag += QChar(u'A' + static_cast<char16_t>(hash % 26));
+  return tag;
+}
+
+void tagFontSubsets(QPDF& pdf) {
+  for (QPDFObjectHandle object : pdf.getAllObjects()) {
+    if (!object.isDictionary()) continue;
+    const char* key = object.getKey("/Type").isNameAndEquals("/FontDescriptor") ? "/FontName"
+                      : object.getKey("/Type").isNameAndEquals("/Font")         ? "/BaseFont"
+                                                                                : nullptr;
+    if (!key || !object.getKey(key).isName()) continue;
+    const std::string name = object.getKey(key).getName().substr(1);
+    if (name.find('+') != std::string::npos) continue;
+    // Type 0 fonts and their descendants are subsets here; standard fonts are never embedded.
+    QPDFObjectHandle subtype = object.getKey("/Subtype");
+    if (key == std::string("/BaseFont") && !subtype.isNameAndEquals("/Type0") &&
+        !subtype.isNameAndEquals("/CIDFontType2") && !subtype.isNameAndEquals("/TrueType"))
+      continue;
+    object.replaceKey(key, QPDFObjectHandle::newName("/" + subsetTag(name).toStdString() + "+" + name));
+  }
+}
+
+bool writeEmptyPdf(const QString& path) {
+  try {
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFWriter writer(pdf, QFile::encodeName(path).constData());
+    writer.write();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool PortfolioPdfRenderer::setPrintBoxes(const QString& path, const PortfolioTrim& trim) {
+  const MMSize m = trim.mediaMM();
+  const MMRect b = trim.bleedRect();
+  const MMRect t = trim.trimRect();
+  const double k = kMMToPt;
+  const QString temp = path + QStringLiteral(".boxes");
+  try {
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(path).constData());
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+      QPDFObjectHandle object = page.getObjectHandle();
+      object.replaceKey("/MediaBox", box(0, 0, m.width * k, m.height * k));
+      object.replaceKey("/BleedBox", box(b.x * k, (m.height - b.maxY()) * k, b.maxX() * k, (m.height - b.y) * k));
+      object.replaceKey("/TrimBox", box(t.x * k, (m.height - t.maxY()) * k, t.maxX() * k, (m.height - t.y) * k));
+      object.removeKey("/CropBox");
+    }
+    tagFontSubsets(pdf);
+    QPDFWriter writer(pdf, QFile::encodeName(temp).constData());
+    writer.write();
+  } catch (const std::exception&) {
+    QFile::remove(temp);
+    return false;
+  }
+  if (!QFile::exists(temp)) return false;
+  QFile::remove(path);
+  return QFile::rename(temp, path);
+}
+
+std::optional<QString> PortfolioPdfRenderer::render(const std::vector<PortfolioPage>& pages, const QString& path,
+                                                    const Progress& progress) const {
+  {
+    QFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      return QStringLiteral("写入失败：无法创建文件写入器：") + path;
+  }
+  if (pages.empty()) {
+    if (!writeEmptyPdf(path)) return QStringLiteral("写入失败：无法创建文件写入器：") + path;
+    return std::nullopt;
+  }
+  const MMSize media = spec_.trim.mediaMM();
+  // Qt keeps page sizes in whole points; the page is made a little taller, drawn from its
+  // bottom up, and the box pass then sets the exact media box.
+  const double widthPt = media.width * kMMToPt;
+  const double heightPt = media.height * kMMToPt;
+  const QSizeF qtSize(std::ceil(widthPt), std::ceil(heightPt));
+  QPdfWriter writer(path);
+  writer.setResolution(72);
+  writer.setCreator(QString());
+  writer.setPageLayout(QPageLayout(QPageSize(qtSize, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                   QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+  QPainter painter;
+  if (!painter.begin(&writer)) return QStringLiteral("PDF 上下文失败：无法创建 PDF 上下文");
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  const int total = static_cast<int>(pages.size());
+  const int lastIndex = pages.back().index;
+  for (int i = 0; i < total; ++i) {
+    if (i > 0) writer.newPage();
+    painter.save();
+    painter.translate(0, qtSize.height() - heightPt);
+    PainterCanvas canvas(painter, media);
+    PortfolioPagePainter::draw(pages[static_cast<size_t>(i)], spec_, lastIndex, canvas);
+    painter.restore();
+    if (progress && !progress(i + 1, total)) {
+      painter.end();
+      QFile::remove(path);
+      return QStringLiteral("任务已取消");
+    }
+  }
+  if (!painter.end()) return QStringLiteral("写入失败：") + path;
+  setPrintBoxes(path, spec_.trim);
+  return std::nullopt;
+}
