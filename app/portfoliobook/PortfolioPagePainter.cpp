@@ -81,8 +81,10 @@ void draw(const PortfolioPage& page, const PortfolioBookSpec& spec, int totalPag
   for (const PageElement& e : page.elements) {
     switch (e.kind) {
       case PageElement::Kind::image: {
+        // A photo gone since the hand-off keeps its place as a quiet placeholder.
         const QImage image = printImage(e, spec);
-        if (!image.isNull()) canvas.drawImage(image, e.rect);
+        if (image.isNull()) canvas.fill(pageNumberHex(spec), e.rect, 0.18);
+        else canvas.drawImage(image, e.rect);
         break;
       }
       case PageElement::Kind::text:
