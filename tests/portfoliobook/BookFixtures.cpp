@@ -1,5 +1,7 @@
 #include "BookFixtures.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 namespace BookFixtures {
@@ -59,6 +61,12 @@ const PageElement* firstOf(const PortfolioPage& page, PageElement::Kind kind) {
     if (e.kind == kind) return &e;
   }
   return nullptr;
+}
+
+QString readText(const QString& path) {
+  QFile f(path);
+  f.open(QIODevice::ReadOnly);
+  return QString::fromUtf8(f.readAll());
 }
 
 }  // namespace BookFixtures

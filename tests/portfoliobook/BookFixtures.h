@@ -28,5 +28,6 @@ std::vector<PageKind> kinds(const std::vector<PortfolioPage>& pages);
 // The defects of every page, in order.
 QStringList allDefects(const std::vector<PortfolioPage>& pages);
 const PageElement* firstOf(const PortfolioPage& page, PageElement::Kind kind);
+QString readText(const QString& path);
 
 }  // namespace BookFixtures

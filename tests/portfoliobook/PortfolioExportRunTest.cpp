@@ -33,12 +33,6 @@ QStringList entries(const QString& dir) {
   return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-QString readAll(const QString& path) {
-  QFile f(path);
-  f.open(QIODevice::ReadOnly);
-  return QString::fromUtf8(f.readAll());
-}
-
 }  // namespace
 
 TEST(PortfolioExportRun, Slugs) {
@@ -70,7 +64,7 @@ TEST(PortfolioExportRun, DeliversOneFolderWithProgressThatEndsWhenDone) {
   EXPECT_EQ(entries(end.folder), (QStringList{QStringLiteral("assets"), QStringLiteral("book.json"),
                                               QStringLiteral("book.pdf"), QStringLiteral("preview")}));
   EXPECT_TRUE(QFile::exists(QDir(end.folder).filePath(QStringLiteral("preview/index.html"))));
-  EXPECT_FALSE(readAll(QDir(end.folder).filePath(QStringLiteral("book.json"))).contains(QStringLiteral(".tmp-")));
+  EXPECT_FALSE(BookFixtures::readText(QDir(end.folder).filePath(QStringLiteral("book.json"))).contains(QStringLiteral(".tmp-")));
 
   ASSERT_GE(seen.size(), 3u);
   EXPECT_EQ(seen.front().phase, ExportStatus::Phase::preparing);
@@ -105,7 +99,7 @@ TEST(PortfolioExportRun, CancelLeavesOnlyTheLog) {
   EXPECT_EQ(end.phase, ExportStatus::Phase::failed);
   EXPECT_EQ(end.message, QStringLiteral("任务已取消"));
   EXPECT_EQ(entries(root), QStringList{QStringLiteral("orvane-精选画册-20250301-081530.export.log")});
-  EXPECT_TRUE(readAll(QDir(root).filePath(entries(root).front()))
+  EXPECT_TRUE(BookFixtures::readText(QDir(root).filePath(entries(root).front()))
                   .contains(QRegularExpression(QStringLiteral(
                       "^\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\\] 导出失败：任务已取消\\n$"))));
 }
@@ -137,7 +131,7 @@ TEST(PortfolioExportRun, FailuresAndVanishedPhotos) {
   QFile::remove(gone.works[1].path);
   const ExportStatus end = PortfolioExportRun(gone, root, kStart).run(cancelled, {});
   ASSERT_EQ(end.phase, ExportStatus::Phase::done) << end.message.toStdString();
-  EXPECT_TRUE(readAll(QDir(end.folder).filePath(QStringLiteral("export.log"))).contains(gone.works[1].path));
-  EXPECT_TRUE(readAll(QDir(end.folder).filePath(QStringLiteral("book.json")))
+  EXPECT_TRUE(BookFixtures::readText(QDir(end.folder).filePath(QStringLiteral("export.log"))).contains(gone.works[1].path));
+  EXPECT_TRUE(BookFixtures::readText(QDir(end.folder).filePath(QStringLiteral("book.json")))
                   .contains(QStringLiteral("照片无法读取，已用占位：")));
 }

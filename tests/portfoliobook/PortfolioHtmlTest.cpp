@@ -18,12 +18,6 @@ QString writePhoto(const QString& path, int w = 400, int h = 300) {
   return path;
 }
 
-QString readAll(const QString& path) {
-  QFile f(path);
-  f.open(QIODevice::ReadOnly);
-  return QString::fromUtf8(f.readAll());
-}
-
 }  // namespace
 
 TEST(PortfolioHtml, AssetsAreNamedSafelyAndOncePerPhotoAndCrop) {
@@ -100,7 +94,7 @@ TEST(PortfolioHtml, WholePreview) {
   int reported = 0;
   ASSERT_FALSE(PortfolioHtmlRenderer(spec).render(pages, preview, [&](int, int) { return ++reported > 0; }));
   EXPECT_EQ(reported, static_cast<int>(pages.size()));
-  const QString html = readAll(QDir(preview).filePath(QStringLiteral("index.html")));
+  const QString html = BookFixtures::readText(QDir(preview).filePath(QStringLiteral("index.html")));
   EXPECT_TRUE(html.startsWith(QStringLiteral("<!doctype html>\n<html lang=\"zh-Hans\">\n<head>\n")));
   EXPECT_TRUE(html.contains(QStringLiteral("<title>光 &amp; &lt;影&gt; &quot;集&quot; · Orvane Portfolio</title>")));
   EXPECT_TRUE(html.contains(QStringLiteral("<span class=\"title\">光 &amp; &lt;影&gt; &quot;集&quot;</span>")));
