@@ -108,6 +108,7 @@ ExportStatus PortfolioExportRun::run(const std::atomic<bool>& cancelled, const R
     if (report) report(s);
   };
   if (const auto why = PortfolioLayout::refusal(spec_)) return fail({}, *why, report, 0);
+  if (cancelled) return fail({}, cancelledText, report, 0);  // cancelled while it waited its turn
   const QString work = QDir(root_).filePath(QStringLiteral(".tmp-") + slug_ + u'-' +
                                             QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
   if (!QDir().mkpath(work) || !QDir().mkpath(QDir(work).filePath(QStringLiteral("assets"))))
