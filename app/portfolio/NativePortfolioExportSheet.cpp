@@ -58,11 +58,9 @@ class Card : public QWidget {
   qreal radius_;
 };
 
-DSPillButton* pill(DSPillButton::Kind kind, const QString& title, int height) {
-  auto* b = new DSPillButton(kind, title);
-  b->setFixedHeight(height);
-  b->setFocusPolicy(Qt::NoFocus);
-  return b;
+DSPillButton* pill(DSPillButton::Kind kind, const QString& title, qreal height) {
+  return kind == DSPillButton::Kind::Primary ? DSPillButton::primary(title, nullptr, height)
+                                             : DSPillButton::secondary(title, nullptr, height);
 }
 
 QString homeRelative(const QString& path) {
@@ -282,7 +280,9 @@ QWidget* NativePortfolioExportSheet::buildFooter() {
     if (onClose_) onClose_();
   });
   row->addWidget(closeButton_);
-  exportButton_ = pill(DSPillButton::Kind::Primary, QStringLiteral("生成并导出画册"), 28);
+  auto* exportPill = pill(DSPillButton::Kind::Primary, QStringLiteral("生成并导出画册"), 28);
+  exportPill->setSymbol(QStringLiteral("square.and.arrow.up"));
+  exportButton_ = exportPill;
   connect(exportButton_, &QPushButton::clicked, this, [this] { form_->startExport(); });
   row->addWidget(exportButton_);
   return bar;
