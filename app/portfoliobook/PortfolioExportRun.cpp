@@ -1,5 +1,6 @@
 #include "portfoliobook/PortfolioExportRun.h"
 
+#include "portfoliobook/PortfolioBackgroundEngine.h"
 #include "portfoliobook/PortfolioHtmlRenderer.h"
 #include "portfoliobook/PortfolioLayoutEngine.h"
 #include "portfoliobook/PortfolioPdfRenderer.h"
@@ -116,6 +117,9 @@ ExportStatus PortfolioExportRun::run(const std::atomic<bool>& cancelled, const R
   post(ExportStatus::Phase::preparing, 0.05);
 
   std::vector<PortfolioPage> pages = PortfolioLayout::makePages(spec_);
+  if (const auto why = PortfolioBackgroundEngine::prepareDerivedBackgrounds(
+          pages, spec_, QDir(work).filePath(QStringLiteral("assets")), 240))
+    return fail(work, *why, report, 0.05);
   const QStringList missing = markUnreadablePhotos(pages);
   if (cancelled) return fail(work, cancelledText, report, 0.05);
 
