@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -66,14 +68,22 @@ QString PortfolioHtmlRenderer::renderTextLine(const TextLine& line) {
   return QStringLiteral("<div class=\"ln\" style=\"%1\">%2</div>").arg(style.toHtmlEscaped(), line.string.toHtmlEscaped());
 }
 
+QString PortfolioHtmlRenderer::cacheKey(const QString& sourcePath, const std::optional<MMRect>& crop) {
+  return sourcePath + u'|' +
+         (crop ? n(crop->x) + u',' + n(crop->y) + u',' + n(crop->width) + u',' + n(crop->height) : QStringLiteral("nil"));
+}
+
+QByteArray PortfolioHtmlRenderer::assetBytes(const QString& sourcePath, const std::optional<MMRect>& crop) {
+  return PortfolioImageLoader::jpegData(PortfolioImageLoader::decoded(sourcePath, crop, 1200), 0.82);
+}
+
 QString PortfolioHtmlRenderer::webAsset(const QString& sourcePath, const std::optional<MMRect>& crop,
-                                        const QString& assetsDir, AssetCache& cache) {
-  const QString key = sourcePath + u'|' +
-                      (crop ? n(crop->x) + u',' + n(crop->y) + u',' + n(crop->width) + u',' + n(crop->height)
-                            : QStringLiteral("nil"));
+                                        const QString& assetsDir, AssetCache& cache, const Prepared* prepared) {
+  const QString key = cacheKey(sourcePath, crop);
   if (const auto it = cache.constFind(key); it != cache.constEnd()) return *it;
   const QString number = QString::number(cache.size());
-  const QByteArray data = PortfolioImageLoader::jpegData(PortfolioImageLoader::decoded(sourcePath, crop, 1200), 0.82);
+  const auto ahead = prepared ? prepared->constFind(key) : Prepared::const_iterator();
+  const QByteArray data = prepared && ahead != prepared->constEnd() ? ahead->result() : assetBytes(sourcePath, crop);
   QString name = QStringLiteral("missing.jpg");
   if (!data.isEmpty()) {
     // A camera's, a card's or a download's file name never reaches the markup as it stands.
@@ -94,7 +104,7 @@ QString PortfolioHtmlRenderer::webAsset(const QString& sourcePath, const std::op
 }
 
 QString PortfolioHtmlRenderer::renderPage(const PortfolioPage& page, const QString& assetsDir, int totalPages,
-                                          AssetCache& cache) const {
+                                          AssetCache& cache, const Prepared* prepared) const {
   QStringList items;
   if (page.background.kind == BackgroundSpec::Kind::solid) {
     items << QStringLiteral("<div class=\"page-bg\" style=\"background:%1\"></div>").arg(page.background.hex.toHtmlEscaped());
@@ -116,7 +126,7 @@ QString PortfolioHtmlRenderer::renderPage(const PortfolioPage& page, const QStri
     switch (e.kind) {
       case PageElement::Kind::image:
         items << QStringLiteral("<img class=\"plate\" src=\"assets/%1\" style=\"left:%2;top:%3;width:%4;height:%5\">")
-                     .arg(webAsset(e.sourcePath, e.crop, assetsDir, cache).toHtmlEscaped(), mm(e.rect.x), mm(e.rect.y),
+                     .arg(webAsset(e.sourcePath, e.crop, assetsDir, cache, prepared).toHtmlEscaped(), mm(e.rect.x), mm(e.rect.y),
                           mm(e.rect.width), mm(e.rect.height));
         break;
       case PageElement::Kind::text:
@@ -155,10 +165,27 @@ std::optional<QString> PortfolioHtmlRenderer::render(const std::vector<Portfolio
   AssetCache cache;
   const int total = static_cast<int>(pages.size());
   const int lastIndex = pages.empty() ? 0 : pages.back().index;
+  // Every distinct photo and crop is made on all cores at once; names follow in page order.
+  QThreadPool pool;
+  pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+  Prepared prepared;
+  for (const PortfolioPage& page : pages) {
+    for (const PageElement& e : page.elements) {
+      const QString key = cacheKey(e.sourcePath, e.crop);
+      if (e.kind != PageElement::Kind::image || prepared.contains(key)) continue;
+      const QString path = e.sourcePath;
+      const std::optional<MMRect> crop = e.crop;
+      prepared.insert(key, QtConcurrent::run(&pool, [path, crop] { return assetBytes(path, crop); }));
+    }
+  }
   QStringList sections;
   for (int i = 0; i < total; ++i) {
-    sections << renderPage(pages[static_cast<size_t>(i)], assetsDir, lastIndex, cache);
-    if (progress && !progress(i + 1, total)) return QStringLiteral("任务已取消");
+    sections << renderPage(pages[static_cast<size_t>(i)], assetsDir, lastIndex, cache, &prepared);
+    if (progress && !progress(i + 1, total)) {
+      pool.clear();
+      pool.waitForDone();
+      return QStringLiteral("任务已取消");
+    }
   }
   const MMSize m = spec_.trim.mediaMM();
   const MMRect b = spec_.trim.bleedRect();

@@ -70,7 +70,8 @@ QImage printImage(const PageElement& e, const PortfolioBookSpec& spec) {
   return trip.isNull() ? image : trip;
 }
 
-void draw(const PortfolioPage& page, const PortfolioBookSpec& spec, int totalPages, PortfolioCanvas& canvas) {
+void draw(const PortfolioPage& page, const PortfolioBookSpec& spec, int totalPages, PortfolioCanvas& canvas,
+          const ImageSource& images) {
   const MMSize size = canvas.sizeMM();
   canvas.fill(paperHex(page, spec), {0, 0, size.width, size.height}, 1);
   if (page.background.kind == BackgroundSpec::Kind::photoDerived) {
@@ -82,7 +83,7 @@ void draw(const PortfolioPage& page, const PortfolioBookSpec& spec, int totalPag
     switch (e.kind) {
       case PageElement::Kind::image: {
         // A photo gone since the hand-off keeps its place as a quiet placeholder.
-        const QImage image = printImage(e, spec);
+        const QImage image = images ? images(e) : printImage(e, spec);
         if (image.isNull()) canvas.fill(pageNumberHex(spec), e.rect, 0.18);
         else canvas.drawImage(image, e.rect);
         break;

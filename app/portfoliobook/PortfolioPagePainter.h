@@ -3,12 +3,18 @@
 #include "portfoliobook/PortfolioCanvas.h"
 #include "portfoliobook/PortfolioBookSpec.h"
 
+#include <functional>
+
 // Paints one laid-out page: paper, a photo background, the frame direction's shade, the
 // elements in order, the crop marks.
 namespace PortfolioPagePainter {
 
+// The decoded photo of an image element of the page being drawn.
+using ImageSource = std::function<QImage(const PageElement& image)>;
 // totalPages is the "NN / total" of frame and grid page numbers: the pages the book really has.
-void draw(const PortfolioPage& page, const PortfolioBookSpec& spec, int totalPages, PortfolioCanvas& canvas);
+// Photos come from `images` when given (decoded ahead, in parallel), else from printImage.
+void draw(const PortfolioPage& page, const PortfolioBookSpec& spec, int totalPages, PortfolioCanvas& canvas,
+          const ImageSource& images = {});
 QString paperHex(const PortfolioPage& page, const PortfolioBookSpec& spec);
 QString pageNumberHex(const PortfolioBookSpec& spec);
 // "07 / 24" for frame and grid, "07" for folio.

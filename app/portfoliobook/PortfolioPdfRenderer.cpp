@@ -8,12 +8,15 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -119,14 +122,38 @@ std::optional<QString> PortfolioPdfRenderer::render(const std::vector<PortfolioP
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   const int total = static_cast<int>(pages.size());
   const int lastIndex = pages.back().index;
+  // Photos are decoded a few pages ahead on all cores while the writer, which is serial, paints.
+  QThreadPool pool;
+  pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+  std::map<const PageElement*, QFuture<QImage>> decoding;
+  const PortfolioBookSpec& spec = spec_;
+  auto schedule = [&](int page) {
+    if (page >= total) return;
+    for (const PageElement& e : pages[static_cast<size_t>(page)].elements) {
+      if (e.kind == PageElement::Kind::image)
+        decoding.emplace(&e, QtConcurrent::run(&pool, [&e, &spec] { return PortfolioPagePainter::printImage(e, spec); }));
+    }
+  };
+  constexpr int kAhead = 6;
+  for (int i = 0; i < kAhead; ++i) schedule(i);
+  const auto takeImage = [&](const PageElement& e) {
+    const auto it = decoding.find(&e);
+    if (it == decoding.end()) return PortfolioPagePainter::printImage(e, spec);
+    QImage image = it->second.result();
+    decoding.erase(it);
+    return image;
+  };
   for (int i = 0; i < total; ++i) {
+    schedule(i + kAhead);
     if (i > 0) writer.newPage();
     painter.save();
     painter.translate(0, qtSize.height() - heightPt);
     PainterCanvas canvas(painter, media);
-    PortfolioPagePainter::draw(pages[static_cast<size_t>(i)], spec_, lastIndex, canvas);
+    PortfolioPagePainter::draw(pages[static_cast<size_t>(i)], spec_, lastIndex, canvas, takeImage);
     painter.restore();
     if (progress && !progress(i + 1, total)) {
+      pool.clear();
+      pool.waitForDone();
       painter.end();
       QFile::remove(path);
       return QStringLiteral("任务已取消");
