@@ -34,10 +34,11 @@ MapAIPersistedCache MapAICache::load() const {
     const QByteArray bytes = file.readAll();
     file.close();
     if (auto cache = json::decode<MapAIPersistedCache>(bytes, json::Keys::Fields)) return *cache;
-    // Kept for a look later; the name carries the time so an earlier one is never replaced.
+    // Kept for a look later under a name of its own: an earlier one is never replaced.
     const QString aside = cachePath() + QStringLiteral(".unreadable-") +
                           QString::number(QDateTime::currentMSecsSinceEpoch());
-    QFile::rename(cachePath(), aside);
+    for (int n = 0; !QFile::rename(cachePath(), n ? aside + QLatin1Char('-') + QString::number(n) : aside) && n < 100; ++n) {
+    }
   }
   MapAIPersistedCache cache;
   QFile legacy(legacyPath());
