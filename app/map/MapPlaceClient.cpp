@@ -37,7 +37,7 @@ QCoro::Task<std::optional<QString>> MapPlaceClient::serviceLabel(double latitude
 }
 
 std::optional<MapPlacemark> MapPlaceClient::geocodeNow(double latitude, double longitude) {
-  const auto match = orvane::Gazetteer::shared().nearest(latitude, longitude);
+  const auto match = orvane::Gazetteer::shared().place(latitude, longitude);
   if (!match) return std::nullopt;
   MapPlacemark placemark;
   placemark.locality = QString::fromStdString(match->place->label());

@@ -149,11 +149,27 @@ int Gazetteer::cellOf(double latitude, double longitude) {
   return row * kColumns + column;
 }
 
+double Gazetteer::reach(double distanceKm, std::uint32_t population) {
+  // The table starts at about 15,000 people: those keep their distance, a city of 1.5 million
+  // has its distances cut to a third.
+  return distanceKm / (1.0 + std::log10(std::max(1.0, population / 15000.0)));
+}
+
 std::optional<GazetteerMatch> Gazetteer::nearest(double latitude, double longitude, double radiusKm) const {
+  return best(latitude, longitude, radiusKm, [](const GazetteerPlace&, double km) { return km; });
+}
+
+std::optional<GazetteerMatch> Gazetteer::place(double latitude, double longitude, double radiusKm) const {
+  return best(latitude, longitude, radiusKm, [](const GazetteerPlace& p, double km) { return reach(km, p.population); });
+}
+
+template <class Score>
+std::optional<GazetteerMatch> Gazetteer::best(double latitude, double longitude, double radiusKm, Score score) const {
   if (!usableCoordinate(latitude, longitude) || places_.empty()) return std::nullopt;
   const int rowSpan = static_cast<int>(std::ceil(radiusKm / kKmPerDegree));
   const double rowCentre = std::floor(latitude + 90);
-  std::optional<GazetteerMatch> best;
+  std::optional<GazetteerMatch> found;
+  double foundScore = 0;
   for (int dr = -rowSpan; dr <= rowSpan; ++dr) {
     const int row = static_cast<int>(rowCentre) + dr;
     if (row < 0 || row >= kRows) continue;
@@ -172,15 +188,20 @@ std::optional<GazetteerMatch> Gazetteer::nearest(double latitude, double longitu
         const GazetteerPlace& p = places_[order_[k]];
         const double d = distanceKm(latitude, longitude, p.latitude, p.longitude);
         if (d > radiusKm) continue;
-        if (!best || d < best->distanceKm) best = GazetteerMatch{&p, d};
+        const double value = score(p, d);
+        // Equal scores go to the town listed first, so the answer never depends on the cell order.
+        if (!found || value < foundScore || (value == foundScore && &p < found->place)) {
+          found = GazetteerMatch{&p, d};
+          foundScore = value;
+        }
       }
     }
   }
-  return best;
+  return found;
 }
 
 std::optional<std::string> Gazetteer::label(double latitude, double longitude) const {
-  const auto match = nearest(latitude, longitude);
+  const auto match = place(latitude, longitude);
   if (!match) return std::nullopt;
   return match->place->label();
 }

@@ -44,15 +44,24 @@ class Gazetteer {
   // Finite, within ±90/±180 and not the (0, 0) that stands for a missing position.
   static bool usableCoordinate(double latitude, double longitude);
 
+  // The nearest town within the radius.
   std::optional<GazetteerMatch> nearest(double latitude, double longitude, double radiusKm = kRadiusKm) const;
-  // The nearest town's label, none when the coordinate is unusable or nothing is near.
+  // The town a person there would name: of the towns within the radius, the one nearest when
+  // distances are shrunk by the town's size (a city 6 km away over a small town 5 km away), so
+  // a suburb keeps its own name and a city's edge its city's.
+  std::optional<GazetteerMatch> place(double latitude, double longitude, double radiusKm = kRadiusKm) const;
+  // That town's label, none when the coordinate is unusable or nothing is near.
   std::optional<std::string> label(double latitude, double longitude) const;
+  // The distance a town's size makes of a real one (the ordering place() uses).
+  static double reach(double distanceKm, std::uint32_t population);
 
   size_t size() const { return places_.size(); }
   const std::vector<GazetteerPlace>& places() const { return places_; }
 
  private:
   static int cellOf(double latitude, double longitude);
+  template <class Score>
+  std::optional<GazetteerMatch> best(double latitude, double longitude, double radiusKm, Score score) const;
 
   std::vector<GazetteerPlace> places_;
   std::vector<std::uint32_t> cellStart_;  // 180 × 360 cells + 1, offsets into order_

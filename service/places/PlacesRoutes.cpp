@@ -33,7 +33,7 @@ void installPlacesRoutes(httplib::Server& server) {
     if (!lat || std::abs(*lat) > 90) return http::sendError(res, 400, "lat must be a number from -90 to 90");
     if (!lon || std::abs(*lon) > 180) return http::sendError(res, 400, "lon must be a number from -180 to 180");
     nlohmann::json body = {{"label", nullptr}};
-    if (const auto match = Gazetteer::shared().nearest(*lat, *lon)) {
+    if (const auto match = Gazetteer::shared().place(*lat, *lon)) {
       body["label"] = match->place->label();
       body["name"] = match->place->name;
       body["country_code"] = match->place->countryCode;

@@ -28,7 +28,8 @@ TEST(Gazetteer, ChineseNamesOfRealTowns) {
     double lat, lon;
     const char* label;
   } towns[] = {{31.230416, 121.473701, "上海"}, {35.0116, 135.7681, "京都"}, {39.9042, 116.4074, "北京"},
-               {25.0330, 121.5654, "台北市"},   {48.8566, 2.3522, "巴黎"},    {22.5431, 114.0579, "深圳市"}};
+               {25.0330, 121.5654, "台北市"},   {48.8566, 2.3522, "巴黎"},    {22.5431, 114.0579, "深圳市"},
+               {34.9671, 135.7727, "京都"}};  // a shrine on the city's edge, a small town nearer
   for (const auto& t : towns) EXPECT_EQ(g.label(t.lat, t.lon), std::string(t.label)) << t.label;
   // Traditional forms of the catalogue come out simplified.
   size_t chinese = 0;
@@ -53,15 +54,18 @@ TEST(Gazetteer, UnusablePositionsAndEmptyPlaces) {
 
 // The grid finds what a look at every town finds, across the date line and near the poles too.
 TEST(Gazetteer, GridAgreesWithEveryTown) {
-  const auto brute = [](const std::vector<GazetteerPlace>& places, double lat, double lon) -> const GazetteerPlace* {
+  // The town of the best score within the radius, by a look at every town.
+  const auto brute = [](const std::vector<GazetteerPlace>& places, double lat, double lon, bool sized) -> const GazetteerPlace* {
     const GazetteerPlace* best = nullptr;
-    double bestKm = Gazetteer::kRadiusKm;
+    double bestScore = 0;
     for (const GazetteerPlace& p : places) {
       if (std::abs(p.latitude - lat) > 0.3) continue;  // 30 km is 0.27° of latitude
       const double r = M_PI / 180;
       const double s1 = std::sin((p.latitude - lat) * r / 2), s2 = std::sin((p.longitude - lon) * r / 2);
       const double km = 12742 * std::asin(std::min(1.0, std::sqrt(s1 * s1 + std::cos(lat * r) * std::cos(p.latitude * r) * s2 * s2)));
-      if (km <= bestKm && (!best || km < bestKm)) best = &p, bestKm = km;
+      if (km > Gazetteer::kRadiusKm) continue;
+      const double score = sized ? Gazetteer::reach(km, p.population) : km;
+      if (!best || score < bestScore) best = &p, bestScore = score;
     }
     return best;
   };
@@ -87,12 +91,13 @@ TEST(Gazetteer, GridAgreesWithEveryTown) {
       qlat = std::clamp(near.latitude + (lat(random) / 130) * 0.3, -90.0, 90.0);
       qlon = std::clamp(near.longitude + (lon(random) / 180) * 0.3, -180.0, 180.0);
     }
-    const auto match = g.nearest(qlat, qlon);
-    const GazetteerPlace* expected = brute(g.places(), qlat, qlon);
-    ASSERT_EQ(match.has_value(), expected != nullptr) << qlat << "," << qlon;
-    if (expected) {
-      ++found;
-      EXPECT_EQ(match->place, expected) << qlat << "," << qlon;
+    for (const bool sized : {false, true}) {
+      const auto match = sized ? g.place(qlat, qlon) : g.nearest(qlat, qlon);
+      const GazetteerPlace* expected = brute(g.places(), qlat, qlon, sized);
+      ASSERT_EQ(match.has_value(), expected != nullptr) << qlat << "," << qlon;
+      if (!expected) continue;
+      found += sized;
+      EXPECT_EQ(match->place, expected) << qlat << "," << qlon << " sized " << sized;
     }
   }
   EXPECT_GT(found, 500);
