@@ -51,10 +51,8 @@ std::vector<Query> queries(const orvane::Gazetteer& g, int n) {
 const orvane::GazetteerPlace* everyTown(const orvane::Gazetteer& g, double lat, double lon) {
   const orvane::GazetteerPlace* best = nullptr;
   double bestScore = 0;
-  constexpr double r = M_PI / 180;
   for (const auto& p : g.places()) {
-    const double s1 = std::sin((p.latitude - lat) * r / 2), s2 = std::sin((p.longitude - lon) * r / 2);
-    const double km = 12742 * std::asin(std::min(1.0, std::sqrt(s1 * s1 + std::cos(lat * r) * std::cos(p.latitude * r) * s2 * s2)));
+    const double km = orvane::Gazetteer::distanceKm(lat, lon, p.latitude, p.longitude);
     if (km > orvane::Gazetteer::kRadiusKm) continue;
     const double score = orvane::Gazetteer::reach(km, p.population);
     if (!best || score < bestScore) best = &p, bestScore = score;

@@ -20,14 +20,6 @@ constexpr int kColumns = 360;
 constexpr double kKmPerDegree = 111.32;
 constexpr double kEarthDiameterKm = 12742.0;
 
-double distanceKm(double lat1, double lon1, double lat2, double lon2) {
-  constexpr double r = std::numbers::pi / 180.0;
-  const double s1 = std::sin((lat2 - lat1) * r / 2);
-  const double s2 = std::sin((lon2 - lon1) * r / 2);
-  const double h = s1 * s1 + std::cos(lat1 * r) * std::cos(lat2 * r) * s2 * s2;
-  return kEarthDiameterKm * std::asin(std::min(std::sqrt(h), 1.0));
-}
-
 // A gettext catalogue (.mo): original text to translation. Empty when unreadable.
 std::unordered_map<std::string, std::string> readCatalogue(const std::string& path) {
   std::unordered_map<std::string, std::string> entries;
@@ -84,6 +76,14 @@ class Simplifier {
 };
 
 }  // namespace
+
+double Gazetteer::distanceKm(double lat1, double lon1, double lat2, double lon2) {
+  constexpr double r = std::numbers::pi / 180.0;
+  const double s1 = std::sin((lat2 - lat1) * r / 2);
+  const double s2 = std::sin((lon2 - lon1) * r / 2);
+  const double h = s1 * s1 + std::cos(lat1 * r) * std::cos(lat2 * r) * s2 * s2;
+  return kEarthDiameterKm * std::asin(std::min(std::sqrt(h), 1.0));
+}
 
 Gazetteer::Gazetteer(std::vector<GazetteerPlace> places) : places_(std::move(places)) {
   std::vector<std::uint32_t> counts(static_cast<size_t>(kRows) * kColumns + 1, 0);

@@ -41,6 +41,8 @@ class Gazetteer {
   // Reads the table and the catalogues afresh.
   static std::vector<GazetteerPlace> loadSystemTable();
 
+  // The service's great-circle distance (haversine on a 6,371 km sphere), in kilometres.
+  static double distanceKm(double latitude1, double longitude1, double latitude2, double longitude2);
   // Finite, within ±90/±180 and not the (0, 0) that stands for a missing position.
   static bool usableCoordinate(double latitude, double longitude);
 

@@ -9,7 +9,7 @@ namespace {
 using curationtest::day;
 using maptest::P;
 
-QString t(const char* s) { return QString::fromUtf8(s); }
+using curationtest::t;
 
 MapPathWaypoint waypoint(const char* place, bool key, double dwell = 0, qint64 count = 1, QStringList tags = {},
                          const char* scene = "城市") {

@@ -15,6 +15,9 @@ namespace curationtest {
 
 using maptest::P;
 
+// The expected texts are written as UTF-8 literals.
+inline QString t(const char* s) { return QString::fromUtf8(s); }
+
 inline MapDay day(const std::vector<P>& photos, double distanceKm = 0) {
   MapDay d;
   d.id = QStringLiteral("2024-05-01");

@@ -11,7 +11,7 @@ using curationtest::S;
 using curationtest::withStops;
 using maptest::P;
 
-QString t(const char* s) { return QString::fromUtf8(s); }
+using curationtest::t;
 
 // Seconds after 08:00 of a local wall time that day.
 double clock(int hour, int minute) { return (hour - 8) * 3600.0 + minute * 60.0; }

@@ -12,7 +12,7 @@ using curationtest::S;
 using curationtest::withStops;
 using maptest::P;
 
-QString t(const char* s) { return QString::fromUtf8(s); }
+using curationtest::t;
 
 MapPathFacts facts(const MapDay& d, std::vector<std::optional<QString>> places = {}, std::vector<QStringList> tags = {},
                    std::optional<QString> dayPlace = std::nullopt) {

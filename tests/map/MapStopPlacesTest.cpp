@@ -19,7 +19,7 @@ using curationtest::day;
 using curationtest::S;
 using curationtest::withStops;
 
-QString t(const char* s) { return QString::fromUtf8(s); }
+using curationtest::t;
 
 // A day of n stops, each with one photo, the given distances (km north) and dwell minutes.
 MapDay stopsAt(const std::vector<double>& km, const std::vector<double>& dwell = {}, const std::vector<int>& photos = {}) {

@@ -60,9 +60,7 @@ TEST(Gazetteer, GridAgreesWithEveryTown) {
     double bestScore = 0;
     for (const GazetteerPlace& p : places) {
       if (std::abs(p.latitude - lat) > 0.3) continue;  // 30 km is 0.27° of latitude
-      const double r = M_PI / 180;
-      const double s1 = std::sin((p.latitude - lat) * r / 2), s2 = std::sin((p.longitude - lon) * r / 2);
-      const double km = 12742 * std::asin(std::min(1.0, std::sqrt(s1 * s1 + std::cos(lat * r) * std::cos(p.latitude * r) * s2 * s2)));
+      const double km = Gazetteer::distanceKm(lat, lon, p.latitude, p.longitude);
       if (km > Gazetteer::kRadiusKm) continue;
       const double score = sized ? Gazetteer::reach(km, p.population) : km;
       if (!best || score < bestScore) best = &p, bestScore = score;
