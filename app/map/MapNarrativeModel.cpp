@@ -1,5 +1,6 @@
 #include "MapNarrativeModel.h"
 
+#include "MapAICurationEngine.h"
 #include "MapText.h"
 
 #include <QRegularExpression>
@@ -139,6 +140,15 @@ bool accepts(const MapTripNarrative& narrative, const MapPathFacts& memory, MapA
     if (narrative.title.contains(place) || body.contains(place)) return true;
   }
   return false;
+}
+
+QCoro::Task<MapTripNarrative> narrate(ondevice::LanguageModel& model, MapDay day, MapPathFacts memory,
+                                      MapAIDayAnalysis analysis, MapAINarrativeStyle style, qint64 variant, bool forced) {
+  const QString facts = MapAICurationEngine::enrichedPromptFacts(day, memory, analysis, style);
+  const std::optional<MapTripNarrative> written =
+      co_await generate(model, facts, style, forced ? kForcedTemperature : kTemperature);
+  if (written && accepts(*written, memory, style)) co_return *written;
+  co_return MapAICurationEngine::synthesizeNarrative(day, memory, analysis, style, variant);
 }
 
 }  // namespace MapNarrativeModel

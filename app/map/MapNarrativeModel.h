@@ -1,6 +1,8 @@
 #pragma once
 
+#include "MapAIDayAnalysis.h"
 #include "MapAINarrativeStyle.h"
+#include "MapDay.h"
 #include "MapPathFacts.h"
 #include "MapTripNarrative.h"
 
@@ -34,5 +36,11 @@ QCoro::Task<std::optional<MapTripNarrative>> generate(ondevice::LanguageModel& m
 std::optional<MapTripNarrative> parse(const QString& answer);
 // Too short, stock phrases, or none of the day's real places: refused. The style is not read.
 bool accepts(const MapTripNarrative& narrative, const MapPathFacts& memory, MapAINarrativeStyle style);
+
+// The narrative a day gets: the model's when it writes one that may stand, else the template's
+// (a model that is off, fails, times out or answers garbage leaves nothing else behind). A
+// forced regeneration asks warmer; the variant turns the template's journal title.
+QCoro::Task<MapTripNarrative> narrate(ondevice::LanguageModel& model, MapDay day, MapPathFacts memory,
+                                      MapAIDayAnalysis analysis, MapAINarrativeStyle style, qint64 variant, bool forced);
 
 }  // namespace MapNarrativeModel

@@ -1,9 +1,11 @@
+#include "map/MapAICurationEngine.h"
 #include "map/MapNarrativeModel.h"
 
 #include "core/LoopbackChatModel.h"
 
 #include "EventLoop.h"
 #include "FakeService.h"
+#include "MapCurationTestDays.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -192,6 +194,43 @@ TEST(LoopbackChatModelTest, UnreachableServerIsNotReady) {
                                                  {std::chrono::milliseconds(500), std::chrono::milliseconds(500)});
   ASSERT_TRUE(model);
   EXPECT_EQ(await(model->availability()), ondevice::Availability::ModelNotReady);
+}
+
+// The narrative a day gets: the model's only when it may stand; the template otherwise.
+TEST(MapNarrativeModelTest, NarrateFallsBackToTheTemplate) {
+  MapDay d = curationtest::withStops(curationtest::day({{"a", 0, 0}, {"b", 5, 3600}}, 5),
+                                     {{{0}, 0, 10}, {{1}, 60, 70, QStringLiteral("城市"), 5}});
+  const std::vector<std::optional<QString>> places{t("外滩"), t("豫园")};
+  const MapPathFacts memory = MapPathFacts::make(d, std::nullopt, places, {});
+  const MapAIDayAnalysis analysis = MapAIDayAnalysis::analyze(d, memory, places, {});
+  const MapTripNarrative templated =
+      MapAICurationEngine::synthesizeNarrative(d, memory, analysis, MapAINarrativeStyle::Journal, 1);
+  const auto narrate = [&](ondevice::LanguageModel& model, bool forced) {
+    return await(MapNarrativeModel::narrate(model, d, memory, analysis, MapAINarrativeStyle::Journal, 1, forced));
+  };
+
+  ScriptedLanguageModel model;
+  const QString good = t("外滩到豫园\n清晨从外滩出发，江风很轻，沿着老街一路走到豫园，屋檐和灯笼在午后的光里层层叠叠，脚步也慢了下来。");
+  model.answers = {good, t("别处\n这一段文字足够长但是没有提到任何一个真实的地点名称所以不能用，只好换成模板。"), std::nullopt};
+  const MapTripNarrative written = narrate(model, true);
+  EXPECT_EQ(written.title, t("外滩到豫园"));
+  EXPECT_EQ(written.engineLabel, t(MapNarrativeModel::kEngineLabel));
+  EXPECT_EQ(model.calls.back().options.temperature, MapNarrativeModel::kForcedTemperature);
+  EXPECT_EQ(narrate(model, false), templated);  // names none of the day's places
+  EXPECT_EQ(model.calls.back().options.temperature, MapNarrativeModel::kTemperature);
+  EXPECT_EQ(narrate(model, false), templated);  // the call failed
+
+  // The platform's default and a local server that answers garbage or hangs: the template.
+  ondevice::UnavailableLanguageModel none;
+  EXPECT_EQ(narrate(none, false), templated);
+  FakeService server;
+  server.on("GET", "v1/models", {200, "{}"});
+  server.on("POST", "v1/chat/completions", {200, "\x01\x02 garbage"});
+  auto local = ondevice::LoopbackChatModel::make(server.baseUrl().toString(), {},
+                                                 {std::chrono::milliseconds(1000), std::chrono::milliseconds(400)});
+  EXPECT_EQ(narrate(*local, false), templated);
+  server.on("POST", "v1/chat/completions", {200, "{}", std::chrono::milliseconds(2000)});
+  EXPECT_EQ(narrate(*local, false), templated);
 }
 
 }  // namespace
