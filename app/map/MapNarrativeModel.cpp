@@ -29,14 +29,6 @@ QString stripLabels(QString line) {
   return line.trimmed();
 }
 
-QString trimChars(QString text, const QString& chars) {
-  qsizetype start = 0;
-  qsizetype end = text.size();
-  while (start < end && chars.contains(text.at(start))) ++start;
-  while (end > start && chars.contains(text.at(end - 1))) --end;
-  return text.mid(start, end - start);
-}
-
 }  // namespace
 
 QString instructions(MapAINarrativeStyle style) {
@@ -102,7 +94,7 @@ std::optional<MapTripNarrative> parse(const QString& answer) {
   }
   if (lines.isEmpty()) return std::nullopt;
 
-  const QString title = trimChars(lines.front(), QStringLiteral(" \u201C\u201D\"#\u300C\u300D"));
+  const QString title = MapText::trimmed(lines.front(), QStringLiteral(" \u201C\u201D\"#\u300C\u300D"));
   QString body = lines.mid(1).join(QLatin1Char('\n'));
   if (body.isEmpty()) {
     const QStringList parts = cleaned.split(QStringLiteral("。"));
@@ -114,7 +106,7 @@ std::optional<MapTripNarrative> parse(const QString& answer) {
   }
   body = stripLabels(body);
   if (!title.isEmpty() && body.startsWith(title)) {
-    body = trimChars(body.mid(title.size()), QStringLiteral("\uFF0C\u3002\uFF1B \n"));
+    body = MapText::trimmed(body.mid(title.size()), QStringLiteral("\uFF0C\u3002\uFF1B \n"));
   }
   if (title.isEmpty() || body.isEmpty()) return std::nullopt;
   return MapTripNarrative{MapText::prefix(title, 26), MapText::prefix(body, 280), std::nullopt,

@@ -22,6 +22,14 @@ qsizetype length(const QString& text) {
   return count;
 }
 
+QString trimmed(const QString& text, const QString& characters) {
+  qsizetype start = 0;
+  qsizetype end = text.size();
+  while (start < end && characters.contains(text.at(start))) ++start;
+  while (end > start && characters.contains(text.at(end - 1))) --end;
+  return text.mid(start, end - start);
+}
+
 QString beforeDot(const QString& text) {
   const qsizetype at = text.indexOf(QStringLiteral(" · "));
   return at < 0 ? text : text.left(at);

@@ -9,6 +9,8 @@ namespace MapText {
 QString prefix(const QString& text, qsizetype n);
 // The number of user-perceived characters.
 qsizetype length(const QString& text);
+// The text without the given characters at either end.
+QString trimmed(const QString& text, const QString& characters);
 // The text before the first " · ", or all of it.
 QString beforeDot(const QString& text);
 

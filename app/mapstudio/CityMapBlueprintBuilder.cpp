@@ -46,12 +46,7 @@ const QStringList& noiseSceneWords() {
 QString cleanPlaceName(const QString& name) {
   QString text = name.trimmed();
   for (const QString& word : noiseSceneWords()) text.remove(word);
-  const QString separators = QStringLiteral(" ·、,/|-");
-  qsizetype start = 0;
-  qsizetype end = text.size();
-  while (start < end && separators.contains(text.at(start))) ++start;
-  while (end > start && separators.contains(text.at(end - 1))) --end;
-  text = text.mid(start, end - start);
+  text = MapText::trimmed(text, QStringLiteral(" ·、,/|-"));
   if (MapText::length(text) >= 15) text = MapText::prefix(text, 13) + QStringLiteral("…");
   return text;
 }
@@ -59,11 +54,7 @@ QString cleanPlaceName(const QString& name) {
 QString compactCityToken(const QString& text) {
   const QStringList parts = text.split(QStringLiteral("·"), Qt::SkipEmptyParts);
   for (auto it = parts.crbegin(); it != parts.crend(); ++it) {
-    QString segment = *it;
-    qsizetype start = 0, end = segment.size();
-    while (start < end && segment.at(start) == QLatin1Char(' ')) ++start;
-    while (end > start && segment.at(end - 1) == QLatin1Char(' ')) --end;
-    segment = segment.mid(start, end - start);
+    const QString segment = MapText::trimmed(*it, QStringLiteral(" "));
     if (!segment.isEmpty()) return segment;
   }
   return text;
