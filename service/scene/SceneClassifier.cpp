@@ -192,19 +192,25 @@ Measures measure(const cv::Mat& bgr, const cv::Mat& gray) {
 
 }  // namespace
 
-SceneClassifier::SceneClassifier(const std::string& cascadeFolder) {
+SceneClassifier::SceneClassifier(const std::string& faceCascade) {
   // Without the cascade file faces go unseen; every other rule still works.
-  faces_.load(cascadeFolder + "/haarcascade_frontalface_default.xml");
+  faces_.load(faceCascade);
 }
 
-bool SceneClassifier::hasFace(const cv::Mat& gray) {
+bool SceneClassifier::hasFace(const cv::Mat& bgr, const cv::Mat& gray) {
   if (faces_.empty()) return false;
+  // A face shows some skin-coloured pixels whatever its complexion and light; a picture
+  // without any is not searched at all.
+  cv::Mat ycrcb, skin;
+  cv::cvtColor(bgr, ycrcb, cv::COLOR_BGR2YCrCb);
+  cv::inRange(ycrcb, cv::Scalar(0, 133, 77), cv::Scalar(255, 173, 127), skin);
+  if (static_cast<size_t>(cv::countNonZero(skin)) < skin.total() / 200) return false;
   cv::Mat equalized;
   cv::equalizeHist(gray, equalized);
   std::vector<cv::Rect> found;
   const int shortSide = std::min(gray.rows, gray.cols);
   const int smallest = std::max(24, shortSide / 12);
-  faces_.detectMultiScale(equalized, found, 1.1, 5, 0, cv::Size(smallest, smallest));
+  faces_.detectMultiScale(equalized, found, 1.2, 3, 0, cv::Size(smallest, smallest));
   return !found.empty();
 }
 
@@ -254,7 +260,7 @@ std::string SceneClassifier::classify(const SceneMetadata& meta, const cv::Mat& 
   const Prepared p = prepare(picture);
   const Measures& m = p.m;
   if (isScreenGrab(meta, m) || isPage(m)) return kDocuments;
-  if (hasFace(p.gray)) return kPeople;
+  if (hasFace(p.bgr, p.gray)) return kPeople;
   if (isNight(m)) return kNight;
   if (isCity(m)) return kCity;
   if (m.skyTop >= 0.45 && m.skyBottom < 0.8) return kLandscape;
@@ -276,7 +282,7 @@ std::vector<SceneObservation> SceneClassifier::observe(const SceneMetadata& meta
     add("document", 0.85);
     add("text", 0.7);
   }
-  if (hasFace(p.gray)) {
+  if (hasFace(p.bgr, p.gray)) {
     add("portrait", 0.8);
     add("person", 0.7);
   }
