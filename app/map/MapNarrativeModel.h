@@ -22,8 +22,8 @@ namespace MapNarrativeModel {
 inline constexpr double kTemperature = 0.36;
 inline constexpr double kForcedTemperature = 0.58;
 inline constexpr int kMaximumTokens = 300;
-// The engine label of a narrative the model wrote.
-inline constexpr const char* kEngineLabel = "Apple Intelligence";
+// The engine label of a narrative the model wrote: a local model, whatever server runs it.
+inline constexpr const char* kEngineLabel = "本地语言模型";
 
 QString instructions(MapAINarrativeStyle style);
 QString request(MapAINarrativeStyle style);
