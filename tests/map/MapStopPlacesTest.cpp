@@ -64,12 +64,12 @@ TEST(MapStopPlacesTest, FirstFourteenAndTheLast) {
 TEST(MapStopPlacesTest, CacheAndNearbyReuse) {
   // 100 m from a named stop reuses its name; 150 m is looked up; a cached stop names its
   // neighbours too.
-  const MapDay d = stopsAt({0, 0.1, 0.25, 5, 5.05});
+  const MapDay d = stopsAt({0, 0.1, 0.15, 5, 5.05});
   QMap<QString, QString> cache;
   cache.insert(MapAICache::placeKey(d.stops[3].center.latitude, d.stops[3].center.longitude), t("缓存"));
   Lookups lookups;
   const auto places = await(MapStopResolver::resolveStopPlaces(d, cache, lookups.lookup(), {}, std::chrono::milliseconds(0)));
-  EXPECT_EQ(lookups.kmAsked, (std::vector<double>{0, 0.25}));
+  EXPECT_EQ(lookups.kmAsked, (std::vector<double>{0, 0.15}));
   EXPECT_EQ(places, (std::vector<std::optional<QString>>{t("P1"), t("P1"), t("P2"), t("缓存"), t("缓存")}));
 
   // A lookup that finds nothing is not remembered; the pause follows each lookup.
