@@ -5,6 +5,7 @@
 #include "http/HttpServer.h"
 #include "http/RequestBody.h"
 #include "index/Revision.h"
+#include "places/Gazetteer.h"
 
 #include <algorithm>
 #include <array>
@@ -129,7 +130,7 @@ std::string excludedSummary(std::size_t notIndexed, const std::map<std::string, 
 
 // The book's works in the order handed: sizes and what the index read of each photo. Capture
 // times go out as "YYYY-MM-DDTHH:MM:SS"; focal length, aperture and ISO are not indexed yet and
-// stay null; the place name stays empty until the index has one.
+// stay null; the place is the offline gazetteer's town for the photo's position, "" without one.
 nlohmann::json portfolioWorks(Connection& db, const std::vector<std::string>& paths) {
   nlohmann::json works = nlohmann::json::array();
   auto st = db.prepare(
@@ -165,6 +166,7 @@ nlohmann::json portfolioWorks(Connection& db, const std::vector<std::string>& pa
     if (!st.isNull(6) && !st.isNull(7)) {
       work["latitude"] = st.real(6);
       work["longitude"] = st.real(7);
+      if (const auto label = Gazetteer::shared().label(st.real(6), st.real(7))) work["location_name"] = *label;
     }
     works.push_back(std::move(work));
   }

@@ -167,5 +167,7 @@ TEST_F(HandoffRoutesTest, PortfolioGetsItsWorksInTheOrderHanded) {
   const QJsonObject located = works[1].toObject();
   EXPECT_EQ(located.value("camera_model").toString(), QStringLiteral("X-T5"));
   EXPECT_NEAR(located.value("latitude").toDouble(), 31.23, 1e-3);
+  EXPECT_EQ(located.value("location_name").toString(), QStringLiteral("上海")) << "the gazetteer's town";
+  EXPECT_EQ(first.value("location_name").toString(), QString()) << "no position, no place";
   EXPECT_EQ(located.value("order").toInt(), 1);
 }
