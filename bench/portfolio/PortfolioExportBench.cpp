@@ -53,8 +53,15 @@ int main(int argc, char** argv) {
   int pages = 0;
   QElapsedTimer ours;
   ours.start();
+  // When the PDF's pages start, the preview's start (progress 0.8) and the folder's move begins.
+  qint64 pdfStart = -1, previewStart = -1, writing = -1;
   const ExportStatus end = PortfolioExportRun(spec, dir.path(), QDateTime::currentDateTime())
-                               .run(cancelled, [&](const ExportStatus& s) { pages = std::max(pages, s.pages); });
+                               .run(cancelled, [&](const ExportStatus& s) {
+                                 pages = std::max(pages, s.pages);
+                                 if (s.phase == ExportStatus::Phase::rendering && pdfStart < 0) pdfStart = ours.elapsed();
+                                 if (s.progress > 0.8 && previewStart < 0) previewStart = ours.elapsed();
+                                 if (s.phase == ExportStatus::Phase::writing) writing = ours.elapsed();
+                               });
   const double oursS = static_cast<double>(ours.elapsed()) / 1000;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -74,6 +81,9 @@ int main(int argc, char** argv) {
   std::printf("%lld photos (%.1f MB), %d pages\n", static_cast<long long>(paths.size()), photoBytes / 1e6, pages);
   std::printf("export (PDF, preview, book.json): %.2f s; img2pdf: %.2f s (exit %d); ratio %.2fx (target <= 2x)\n", oursS,
               anchorS, img2pdf.exitCode(), oursS / std::max(anchorS, 0.001));
+  std::printf("  layout and first page %.2f s, PDF %.2f s, preview %.2f s, book.json and the move %.2f s\n",
+              pdfStart / 1000.0, (previewStart - pdfStart) / 1000.0, (writing - previewStart) / 1000.0,
+              oursS - writing / 1000.0);
   std::printf("peak memory: %.0f MB (target <= 1024)\n", usage.ru_maxrss / 1024.0);
   std::printf("book.pdf: %.1f MB = %.2fx the photos' bytes (target <= 1.5x)\n", pdfBytes / 1e6,
               static_cast<double>(pdfBytes) / static_cast<double>(std::max<qint64>(photoBytes, 1)));
