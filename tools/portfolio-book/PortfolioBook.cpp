@@ -4,8 +4,9 @@
 // lists none, the photos of the folder in file-name order with their size, capture time,
 // camera, lens and position read from the files. Prints the plan of each direction (index,
 // kind, what stands on the page) and the self-check's findings, and writes book.json (one per
-// direction with "all") into DIR, and with --pdf the book's PDF beside it. Exit 2 when the specification cannot make a book.
+// direction with "all") into DIR, and with --pdf and --preview the book's PDF and HTML preview beside it. Exit 2 when the specification cannot make a book.
 #include "media/MediaProbe.h"
+#include "portfoliobook/PortfolioHtmlRenderer.h"
 #include "portfoliobook/PortfolioLayoutEngine.h"
 #include "portfoliobook/PortfolioPdfRenderer.h"
 
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
                     QStringLiteral("direction")});
   parser.addOption({QStringLiteral("out"), QStringLiteral("folder for book.json"), QStringLiteral("dir")});
   parser.addOption({QStringLiteral("pdf"), QStringLiteral("also write the book's PDF into the --out folder")});
+  parser.addOption({QStringLiteral("preview"), QStringLiteral("also write the HTML preview into the --out folder")});
   parser.process(app);
   const QStringList args = parser.positionalArguments();
   if (args.size() != 2) parser.showHelp(1);
@@ -157,6 +159,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     out(u"   wrote "_s + save.fileName());
+    if (parser.isSet(QStringLiteral("preview"))) {
+      const QString preview = QDir(outDir).filePath(QFileInfo(name).completeBaseName() + u"-preview"_s);
+      if (const auto why = PortfolioHtmlRenderer(book).render(pages, preview)) {
+        std::fprintf(stderr, "%s\n", qPrintable(*why));
+        return 1;
+      }
+      out(u"   wrote "_s + preview + u"/index.html"_s);
+    }
     if (!parser.isSet(QStringLiteral("pdf"))) continue;
     const QString pdf = QDir(outDir).filePath(QFileInfo(name).completeBaseName() + u".pdf"_s);
     if (const auto why = PortfolioPdfRenderer(book).render(pages, pdf)) {
