@@ -53,7 +53,7 @@ std::optional<MMRect> shadeBand(const PortfolioPage& page, const PortfolioBookSp
   return MMRect{b.x, b.maxY() - c, b.width, c};
 }
 
-QImage printImage(const PageElement& e, const PortfolioBookSpec& spec) {
+QByteArray printJpeg(const PageElement& e, const PortfolioBookSpec& spec) {
   int w = 4000;
   int h = 6000;
   for (const PortfolioWork& work : spec.works) {
@@ -66,8 +66,11 @@ QImage printImage(const PageElement& e, const PortfolioBookSpec& spec) {
   const int target = PortfolioImageLoader::decodeCap(w, h, e.rect, spec.trim.dpi);
   const QImage image = PortfolioImageLoader::decoded(e.sourcePath, e.crop, target);
   if (image.isNull()) return {};
-  const QImage trip = PortfolioImageLoader::fromJpeg(PortfolioImageLoader::jpegData(image, 0.86));
-  return trip.isNull() ? image : trip;
+  return PortfolioImageLoader::jpegData(image.convertToFormat(QImage::Format_RGB32), 0.86);
+}
+
+QImage printImage(const PageElement& e, const PortfolioBookSpec& spec) {
+  return PortfolioImageLoader::fromJpeg(printJpeg(e, spec));
 }
 
 void draw(const PortfolioPage& page, const PortfolioBookSpec& spec, int totalPages, PortfolioCanvas& canvas,

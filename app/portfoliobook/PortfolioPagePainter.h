@@ -3,6 +3,8 @@
 #include "portfoliobook/PortfolioCanvas.h"
 #include "portfoliobook/PortfolioBookSpec.h"
 
+#include <QByteArray>
+
 #include <functional>
 
 // Paints one laid-out page: paper, a photo background, the frame direction's shade, the
@@ -26,5 +28,8 @@ std::optional<MMRect> shadeBand(const PortfolioPage& page, const PortfolioBookSp
 // The photo of an image element, decoded for print at the book's dpi and round-tripped
 // through JPEG; null when the file is missing or cannot be read.
 QImage printImage(const PageElement& image, const PortfolioBookSpec& spec);
+// The same photo as the JPEG (quality 0.86, three channels) that the PDF embeds; empty when the
+// file is missing or cannot be read.
+QByteArray printJpeg(const PageElement& image, const PortfolioBookSpec& spec);
 
 }  // namespace PortfolioPagePainter

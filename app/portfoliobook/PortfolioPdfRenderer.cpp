@@ -3,7 +3,9 @@
 #include "portfoliobook/PainterCanvas.h"
 #include "portfoliobook/PortfolioPagePainter.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -15,6 +17,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -52,6 +55,47 @@ void tagFontSubsets(QPDF& pdf) {
   }
 }
 
+// The stand-in of a photo: an image of 4 × 1 pixels, which no photo of a book is drawn as.
+// Qt writes each drawn image once, in drawing order, so the n-th stand-in object is photo n.
+QImage standIn() {
+  QImage image(4, 1, QImage::Format_RGB32);
+  image.fill(Qt::gray);
+  return image;
+}
+
+// Replaces the stand-in images, in object order, with the photos' JPEGs; false unless every
+// photo found its stand-in.
+bool embedJpegs(QPDF& pdf, const std::vector<QByteArray>& jpegs) {
+  std::vector<QPDFObjectHandle> standIns;
+  for (QPDFObjectHandle object : pdf.getAllObjects()) {
+    if (!object.isStream()) continue;
+    QPDFObjectHandle dict = object.getDict();
+    if (dict.getKey("/Subtype").isNameAndEquals("/Image") && dict.getKey("/Width").isInteger() &&
+        dict.getKey("/Width").getIntValue() == 4 && dict.getKey("/Height").isInteger() &&
+        dict.getKey("/Height").getIntValue() == 1)
+      standIns.push_back(object);
+  }
+  if (standIns.size() != jpegs.size()) return false;
+  std::sort(standIns.begin(), standIns.end(),
+            [](QPDFObjectHandle& a, QPDFObjectHandle& b) { return a.getObjectID() < b.getObjectID(); });
+  for (size_t id = 0; id < jpegs.size(); ++id) {
+    QBuffer buffer(const_cast<QByteArray*>(&jpegs[id]));
+    buffer.open(QIODevice::ReadOnly);
+    const QSize size = QImageReader(&buffer, "jpeg").size();
+    if (!size.isValid()) return false;
+    QPDFObjectHandle dict = standIns[id].getDict();
+    standIns[id].replaceStreamData(std::string(jpegs[id].constData(), static_cast<size_t>(jpegs[id].size())),
+                                   QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(size.width()));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(size.height()));
+    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    dict.removeKey("/SMask");
+    dict.removeKey("/Decode");
+  }
+  return true;
+}
+
 bool writeEmptyPdf(const QString& path) {
   try {
     QPDF pdf;
@@ -66,7 +110,8 @@ bool writeEmptyPdf(const QString& path) {
 
 }  // namespace
 
-bool PortfolioPdfRenderer::setPrintBoxes(const QString& path, const PortfolioTrim& trim) {
+bool PortfolioPdfRenderer::setPrintBoxes(const QString& path, const PortfolioTrim& trim,
+                                         const std::vector<QByteArray>* jpegs) {
   const MMSize m = trim.mediaMM();
   const MMRect b = trim.bleedRect();
   const MMRect t = trim.trimRect();
@@ -83,6 +128,7 @@ bool PortfolioPdfRenderer::setPrintBoxes(const QString& path, const PortfolioTri
       object.removeKey("/CropBox");
     }
     tagFontSubsets(pdf);
+    if (jpegs && !embedJpegs(pdf, *jpegs)) return false;
     QPDFWriter writer(pdf, QFile::encodeName(temp).constData());
     writer.write();
   } catch (const std::exception&) {
@@ -122,26 +168,30 @@ std::optional<QString> PortfolioPdfRenderer::render(const std::vector<PortfolioP
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   const int total = static_cast<int>(pages.size());
   const int lastIndex = pages.back().index;
-  // Photos are decoded a few pages ahead on all cores while the writer, which is serial, paints.
+  // Photos are decoded and made JPEGs a few pages ahead on all cores while the writer, which is
+  // serial, paints. The writer draws each as a tiny marked stand-in; the box pass puts the JPEG
+  // itself in its place, so the photo is compressed once and never again by the PDF engine.
   QThreadPool pool;
   pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
-  std::map<const PageElement*, QFuture<QImage>> decoding;
+  std::map<const PageElement*, QFuture<QByteArray>> decoding;
+  std::vector<QByteArray> jpegs;
   const PortfolioBookSpec& spec = spec_;
   auto schedule = [&](int page) {
     if (page >= total) return;
     for (const PageElement& e : pages[static_cast<size_t>(page)].elements) {
       if (e.kind == PageElement::Kind::image)
-        decoding.emplace(&e, QtConcurrent::run(&pool, [&e, &spec] { return PortfolioPagePainter::printImage(e, spec); }));
+        decoding.emplace(&e, QtConcurrent::run(&pool, [&e, &spec] { return PortfolioPagePainter::printJpeg(e, spec); }));
     }
   };
   constexpr int kAhead = 6;
   for (int i = 0; i < kAhead; ++i) schedule(i);
   const auto takeImage = [&](const PageElement& e) {
     const auto it = decoding.find(&e);
-    if (it == decoding.end()) return PortfolioPagePainter::printImage(e, spec);
-    QImage image = it->second.result();
-    decoding.erase(it);
-    return image;
+    const QByteArray jpeg = it == decoding.end() ? PortfolioPagePainter::printJpeg(e, spec) : it->second.result();
+    if (it != decoding.end()) decoding.erase(it);
+    if (jpeg.isEmpty()) return QImage();
+    jpegs.push_back(jpeg);
+    return standIn();
   };
   for (int i = 0; i < total; ++i) {
     schedule(i + kAhead);
@@ -160,6 +210,9 @@ std::optional<QString> PortfolioPdfRenderer::render(const std::vector<PortfolioP
     }
   }
   if (!painter.end()) return QStringLiteral("写入失败：") + path;
-  setPrintBoxes(path, spec_.trim);
+  if (!setPrintBoxes(path, spec_.trim, &jpegs)) {
+    QFile::remove(path);
+    return QStringLiteral("写入失败：") + path;
+  }
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include "portfoliobook/PortfolioBookSpec.h"
 #include "portfoliobook/PortfolioPage.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -22,9 +23,10 @@ class PortfolioPdfRenderer {
   std::optional<QString> render(const std::vector<PortfolioPage>& pages, const QString& path,
                                 const Progress& progress = {}) const;
 
-  // Sets MediaBox, BleedBox and TrimBox of every page of the file at path; false when the file
-  // cannot be read or written back.
-  static bool setPrintBoxes(const QString& path, const PortfolioTrim& trim);
+  // Sets MediaBox, BleedBox and TrimBox of every page of the file at path, and puts each
+  // photo's JPEG in place of its stand-in; false when the file cannot be read or written back.
+  static bool setPrintBoxes(const QString& path, const PortfolioTrim& trim,
+                            const std::vector<QByteArray>* jpegs = nullptr);
 
  private:
   PortfolioBookSpec spec_;

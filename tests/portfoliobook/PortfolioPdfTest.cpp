@@ -161,6 +161,26 @@ TEST(PortfolioPdf, BookPdfHasPrintBoxesEmbeddedFontsAndText) {
   EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("TrimBox:\\s+22\\.68\\s+22\\.68\\s+617\\.95\\s+759\\.69"))))
       << info.toStdString();
 
+  // Each photo is embedded once, as its own JPEG, and shows in its box.
+  const QString images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+  int imageElements = 0;
+  for (const PortfolioPage& p : pages) {
+    for (const PageElement& e : p.elements) imageElements += e.kind == PageElement::Kind::image;
+  }
+  EXPECT_EQ(images.count(QRegularExpression(QStringLiteral(" rgb +3 +8 +jpeg "))), imageElements) << images.toStdString();
+  run(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), QStringLiteral("6"), QStringLiteral("-l"), QStringLiteral("6"),
+                                   QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"), pdf,
+                                   dir.filePath(QStringLiteral("plate"))});
+  const QImage plate(dir.filePath(QStringLiteral("plate-06.png")));
+  ASSERT_FALSE(plate.isNull());
+  const MMRect box = pages[5].elements.front().rect;
+  const QColor shown = plate.pixelColor(static_cast<int>((box.x + box.width / 2) / 25.4 * 40),
+                                        static_cast<int>((box.y + box.height / 2) / 25.4 * 40));
+  const QColor expected = QColor::fromHsv(0, 120, 200);  // the photo of order 0
+  EXPECT_NEAR(shown.red(), expected.red(), 12);
+  EXPECT_NEAR(shown.green(), expected.green(), 12);
+  EXPECT_NEAR(shown.blue(), expected.blue(), 12);
+
   const QString fonts = run(QStringLiteral("pdffonts"), {pdf});
   EXPECT_FALSE(fonts.contains(QStringLiteral("Type 3"))) << fonts.toStdString();
   EXPECT_TRUE(fonts.contains(QStringLiteral("CID TrueType"))) << fonts.toStdString();
