@@ -43,12 +43,17 @@ QCoro::Task<PhotoLibraryIndexer::Result<ApplePhotosManifest>> PhotoLibraryIndexe
 PhotoLibraryIndexer::Result<ApplePhotosManifest> PhotoLibraryIndexer::scanManifest(const Progress& progress) const {
   if (!photolib::isGranted(library_.authorizationStatus())) return PhotoLibraryIndexerError::accessDenied();
   const std::vector<photolib::Asset> assets = MediaPhotoKitSupport::fetchAllMediaAssets(library_);
+  QStringList identifiers;
+  identifiers.reserve(static_cast<qsizetype>(assets.size()));
+  for (const photolib::Asset& asset : assets) identifiers << asset.localIdentifier;
+  // Read in one pass: a lookup per asset is most of a scan's time.
+  const std::vector<std::vector<photolib::AssetResource>> resources = library_.resources(identifiers);
   ApplePhotosManifest manifest;
   manifest.version = 1;
   manifest.keys.reserve(static_cast<qsizetype>(assets.size() * 2));
   qint64 reported = 0;
   for (size_t i = 0; i < assets.size(); ++i) {
-    manifest.keys << MediaPhotoKitSupport::mediaAssetKeys(library_, assets[i], normalizedName);
+    manifest.keys << MediaPhotoKitSupport::mediaAssetKeys(assets[i], resources[i], normalizedName);
     const auto position = static_cast<qint64>(i);
     if (progress && position - reported >= 500) {
       progress(position);

@@ -227,6 +227,20 @@ TEST_F(ImportLibraryTest, IndexerScansWritesAndPatchesTheIndexFile) {
   EXPECT_FALSE(manifest.appliedBatchIDs);
   ASSERT_EQ(indexer.writeManifest(manifest), std::nullopt);
 
+  // The scan reads resources in one pass; it gives what the lookups one by one give, and no
+  // more than the application may see.
+  QStringList ids;
+  for (const Asset& asset : library.fetchAssets(FetchOptions{})) ids << asset.localIdentifier;
+  ids.prepend("NOPE/L0/001");
+  const auto bulk = library.resources(ids);
+  ASSERT_EQ(bulk.size(), 1002u);
+  EXPECT_TRUE(bulk[0].empty());
+  for (qsizetype i = 1; i < ids.size(); i += 97) EXPECT_EQ(bulk[static_cast<size_t>(i)], library.resources(ids[i]));
+  ASSERT_TRUE(AccessStore(options.accessFile).setGrant(PhotoLibrary::kApplicationId, {AuthorizationStatus::Denied, {}}));
+  const auto hidden = library.resources(ids);
+  EXPECT_TRUE(std::all_of(hidden.begin(), hidden.end(), [](const auto& r) { return r.empty(); }));
+  ASSERT_TRUE(AccessStore(options.accessFile).setGrant(PhotoLibrary::kApplicationId, {AuthorizationStatus::Authorized, {}}));
+
   const ApplePhotoPendingIndexBatch batch{"run-b0-40", 2, {"new.jpg|1|1", "same_0.jpg|32|24"}, {"/x"}};
   ASSERT_EQ(indexer.appendImportedBatches({batch}), std::nullopt);
   QFile file(indexPath);
