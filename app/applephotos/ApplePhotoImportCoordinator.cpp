@@ -15,11 +15,6 @@ using BlockReason = ApplePhotoImportBlockReason;
 
 namespace {
 
-QDateTime wholeSecondsNow() {
-  const QDateTime now = QDateTime::currentDateTimeUtc();
-  return now.addMSecs(-now.time().msec());
-}
-
 QStringList sorted(const QSet<QString>& set) {
   QStringList list(set.begin(), set.end());
   std::sort(list.begin(), list.end());
@@ -51,7 +46,7 @@ ApplePhotoImportCoordinator::ApplePhotoImportCoordinator(std::shared_ptr<ApplePh
       indexStore_(std::move(indexStore)),
       journalStore_(std::move(journalStore)),
       chunkSize_(std::max(chunkSize, 1)),
-      now_(now ? std::move(now) : Now(wholeSecondsNow)) {}
+      now_(now ? std::move(now) : Now(json::nowInWholeSeconds)) {}
 
 ApplePhotoImportCoordinator::~ApplePhotoImportCoordinator() = default;
 
@@ -275,52 +270,63 @@ ApplePhotoImportCoordinator::RunOutcome ApplePhotoImportCoordinator::runLocked(
   return {false, std::nullopt, journal, runCommitted};
 }
 
-ApplePhotoImportCoordinator::RecoveryState ApplePhotoImportCoordinator::recoverJournalOnLaunch() {
-  std::lock_guard lock(operation_);
+std::variant<Journal, ApplePhotoImportCoordinator::RecoveryState> ApplePhotoImportCoordinator::loadStored() const {
   const ApplePhotoImportJournalLoadResult loaded = journalStore_->loadResult();
   if (const auto* corrupted = std::get_if<ApplePhotoImportJournalCorrupted>(&loaded)) {
-    return {std::nullopt, BlockReason::corruptedJournal(corrupted->reason)};
+    return RecoveryState{std::nullopt, BlockReason::corruptedJournal(corrupted->reason)};
   }
-  const auto* stored = std::get_if<Journal>(&loaded);
-  if (!stored) return {};
-  Journal journal = *stored;
+  if (const auto* stored = std::get_if<Journal>(&loaded)) return *stored;
+  return RecoveryState{};
+}
+
+bool ApplePhotoImportCoordinator::flushInto(Journal& journal) {
+  if (journal.pendingIndexBatches.empty()) return false;
+  if (auto error = indexStore_->appendImportedBatches(journal.pendingIndexBatches)) {
+    journal.indexSyncError = *error;
+    return true;
+  }
+  journal.pendingIndexBatches.clear();
+  journal.indexSyncError.reset();
+  if (journal.status == Status::CompletedWithIndexPending) {
+    journal.status = journal.failures.empty() ? Status::Completed : Status::CompletedWithFailures;
+  }
+  return true;
+}
+
+ApplePhotoImportCoordinator::RecoveryState ApplePhotoImportCoordinator::stateOf(const Journal& journal) {
+  std::optional<BlockReason> block;
+  if (!journal.inFlightBatchPaths.isEmpty()) block = BlockReason::uncertainInFlightBatch(journal.inFlightBatchPaths);
+  return {journal, block};
+}
+
+ApplePhotoImportCoordinator::RecoveryState ApplePhotoImportCoordinator::recoverJournalOnLaunch() {
+  std::lock_guard lock(operation_);
+  auto loaded = loadStored();
+  if (auto* early = std::get_if<RecoveryState>(&loaded)) return *early;
+  Journal& journal = std::get<Journal>(loaded);
   bool changed = false;
   if (journal.status == Status::Running) {
     // A run that never finished: settled unless a write was in flight.
     journal.status = journal.inFlightBatchPaths.isEmpty() ? Status::Interrupted : Status::BlockedNeedsReconciliation;
     changed = true;
   }
-  if (!journal.pendingIndexBatches.empty()) {
-    changed = true;
-    if (auto error = indexStore_->appendImportedBatches(journal.pendingIndexBatches)) {
-      journal.indexSyncError = *error;
-    } else {
-      journal.pendingIndexBatches.clear();
-      journal.indexSyncError.reset();
-      if (journal.status == Status::CompletedWithIndexPending) {
-        journal.status = journal.failures.empty() ? Status::Completed : Status::CompletedWithFailures;
-      }
-    }
-  }
+  if (flushInto(journal)) changed = true;
   if (changed) {
     journal.updatedAt = now_();
     if (auto error = save(journal)) journal.journalWriteError = QStringLiteral("恢复时保存导入账本失败：") + *error;
   }
-  std::optional<BlockReason> block;
-  if (!journal.inFlightBatchPaths.isEmpty()) block = BlockReason::uncertainInFlightBatch(journal.inFlightBatchPaths);
-  return {journal, block};
+  return stateOf(journal);
 }
 
 ApplePhotoImportCoordinator::RecoveryState ApplePhotoImportCoordinator::reconcileAfterAuthoritativeRescan() {
   std::lock_guard lock(operation_);
-  const ApplePhotoImportJournalLoadResult loaded = journalStore_->loadResult();
-  if (std::holds_alternative<ApplePhotoImportJournalCorrupted>(loaded)) {
-    journalStore_->clear();  // the rescan holds the truth; a failed removal shows up again next time
+  auto loaded = loadStored();
+  if (auto* early = std::get_if<RecoveryState>(&loaded)) {
+    // The rescan holds the truth; a failed removal shows up again next time.
+    if (early->blockReason) journalStore_->clear();
     return {};
   }
-  const auto* stored = std::get_if<Journal>(&loaded);
-  if (!stored) return {};
-  Journal journal = *stored;
+  Journal& journal = std::get<Journal>(loaded);
   // The rebuilt index already holds whatever the library holds.
   journal.inFlightBatchID.reset();
   journal.inFlightBatchPaths.clear();
@@ -337,30 +343,15 @@ ApplePhotoImportCoordinator::RecoveryState ApplePhotoImportCoordinator::reconcil
 
 ApplePhotoImportCoordinator::RecoveryState ApplePhotoImportCoordinator::flushPendingIndex() {
   std::lock_guard lock(operation_);
-  const ApplePhotoImportJournalLoadResult loaded = journalStore_->loadResult();
-  if (const auto* corrupted = std::get_if<ApplePhotoImportJournalCorrupted>(&loaded)) {
-    return {std::nullopt, BlockReason::corruptedJournal(corrupted->reason)};
-  }
-  const auto* stored = std::get_if<Journal>(&loaded);
-  if (!stored) return {};
-  Journal journal = *stored;
-  if (!journal.pendingIndexBatches.empty()) {
-    if (auto error = indexStore_->appendImportedBatches(journal.pendingIndexBatches)) {
-      journal.indexSyncError = *error;
-    } else {
-      journal.pendingIndexBatches.clear();
-      journal.indexSyncError.reset();
-      if (journal.status == Status::CompletedWithIndexPending) {
-        journal.status = journal.failures.empty() ? Status::Completed : Status::CompletedWithFailures;
-      }
-    }
+  auto loaded = loadStored();
+  if (auto* early = std::get_if<RecoveryState>(&loaded)) return *early;
+  Journal& journal = std::get<Journal>(loaded);
+  if (flushInto(journal)) {
     journal.updatedAt = now_();
     if (auto error = save(journal)) journal.journalWriteError = QStringLiteral("保存导入进度记录失败：") + *error;
   } else {
     journal.indexSyncError.reset();
     save(journal);  // nothing depends on it
   }
-  std::optional<BlockReason> block;
-  if (!journal.inFlightBatchPaths.isEmpty()) block = BlockReason::uncertainInFlightBatch(journal.inFlightBatchPaths);
-  return {journal, block};
+  return stateOf(journal);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <variant>
 #include <vector>
 
 class ApplePhotoImportingBackend;
@@ -74,6 +75,13 @@ class ApplePhotoImportCoordinator {
   RunOutcome runLocked(const std::vector<ApplePhotoImportCandidate>& candidates, const QString& label,
                        const std::optional<ApplePhotoImportJournal>& priorJournal, const BatchCallback& onBatchCommitted);
   std::optional<QString> save(const ApplePhotoImportJournal& journal);
+  // The stored journal, or what to answer at once: nothing when missing, a block when unreadable.
+  std::variant<ApplePhotoImportJournal, RecoveryState> loadStored() const;
+  // Hands the pending batches to the index; a journal that waited only for them is settled.
+  // False when there was nothing to hand over.
+  bool flushInto(ApplePhotoImportJournal& journal);
+  // The journal, blocked while a write is in flight.
+  static RecoveryState stateOf(const ApplePhotoImportJournal& journal);
 
   std::shared_ptr<ApplePhotoImportingBackend> backend_;
   std::shared_ptr<ApplePhotoIndexPersisting> indexStore_;

@@ -41,6 +41,11 @@ namespace json {
 
 QString isoSecondsText(const QDateTime& date) { return date.toUTC().toString(Qt::ISODate); }
 
+QDateTime nowInWholeSeconds() {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  return now.addMSecs(-now.time().msec());
+}
+
 std::optional<QDateTime> dateFromIsoSeconds(const QString& text) {
   // Qt reads more forms than the journal writes; only the written one is accepted.
   static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"));

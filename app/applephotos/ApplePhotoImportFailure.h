@@ -39,6 +39,8 @@ struct IsoSeconds {
   QDateTime* target = nullptr;
 };
 QString isoSecondsText(const QDateTime& date);
+// Now, as a journal date keeps it.
+QDateTime nowInWholeSeconds();
 std::optional<QDateTime> dateFromIsoSeconds(const QString& text);
 
 template <>

@@ -8,11 +8,6 @@ using Kind = MediaImportTransactionError::Kind;
 
 namespace {
 
-QDateTime wholeSecondsNow() {
-  const QDateTime now = QDateTime::currentDateTimeUtc();
-  return now.addMSecs(-now.time().msec());
-}
-
 // The pre-check names its reason; reading problems and missing files are told apart by it.
 Category preCheckCategory(const QString& message) {
   if (message == QStringLiteral("无权读取原文件") || message.contains(QStringLiteral("权限")) ||
@@ -25,7 +20,7 @@ Category preCheckCategory(const QString& message) {
 }  // namespace
 
 LivePhotoKitImportBackend::LivePhotoKitImportBackend(PhotoLibraryIndexer indexer, Now now)
-    : indexer_(std::move(indexer)), now_(now ? std::move(now) : Now(wholeSecondsNow)) {}
+    : indexer_(std::move(indexer)), now_(now ? std::move(now) : Now(json::nowInWholeSeconds)) {}
 
 ApplePhotoBatchExecutionResult LivePhotoKitImportBackend::importBatch(const std::vector<ApplePhotoImportCandidate>& items,
                                                                       const CancelProbe& isCancelled) {

@@ -46,7 +46,7 @@ double runShell(const QString& script) {
 // Blurred colour noise as a JPEG of about 2 MB: real entropy for the copy and the probe.
 QByteArray basePhoto(int seed) {
   const auto noise = [seed](int band) {
-    return vips::VImage::gaussnoise(2400, 1600, vips::VImage::option()->set("sigma", 40.0)->set("mean", 128.0)->set("seed", seed * 3 + band));
+    return vips::VImage::gaussnoise(3264, 2176, vips::VImage::option()->set("sigma", 40.0)->set("mean", 128.0)->set("seed", seed * 3 + band));
   };
   const vips::VImage image =
       vips::VImage::bandjoin(std::vector<vips::VImage>{noise(0), noise(1), noise(2)}).gaussblur(1.0).cast(VIPS_FORMAT_UCHAR);
@@ -79,14 +79,14 @@ void benchImport(const QString& root, int count) {
     file.write(bases[static_cast<size_t>(i) % bases.size()]);
     file.write(QByteArray::number(i));
     bytes += file.size();
-    candidates.push_back({file.fileName(), name, file.size(), 2400, 1600});
+    candidates.push_back({file.fileName(), name, file.size(), 3264, 2176});
   }
   runShell(QStringLiteral("sync"));
   std::printf("%d photos, %.1f MB, average %.2f MB\n", count, bytes / 1e6, bytes / 1e6 / count);
   AccessStore(root + "/access.json").setGrant(PhotoLibrary::kApplicationId, {AuthorizationStatus::Authorized, {}});
 
   // Alternating, so that a drifting machine load favours neither side.
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < 3; ++round) {
     const QString copies = QStringLiteral("%1/cp-%2").arg(root).arg(round);
     QDir().mkpath(copies);
     const double cp = runShell(QStringLiteral("cp -- '%1'/*.JPG '%2'/ && sync -- '%2'/*.JPG").arg(sources, copies));

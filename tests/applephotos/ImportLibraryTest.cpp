@@ -172,6 +172,16 @@ TEST_F(ImportLibraryTest, BackendWritesTheGoodFilesAndReportsEachBadOneOnce) {
   EXPECT_EQ(result.failures[0].message, "文件格式不受系统照片支持或原图已损坏");
   EXPECT_EQ(result.failures[0].rawError, PlatformError::photos(3302).description);
 
+  // A file changed into something else after the preflight costs only itself.
+  qunsetenv(LibraryLocation::kFaultsVariable);
+  std::vector<ApplePhotoImportCandidate> changed{jpeg("m.jpg"), jpeg("n.jpg")};
+  ASSERT_TRUE(fixtures::writeFile(local("m.jpg"), "no longer a photo"));
+  result = backend.importBatch(changed, {});
+  EXPECT_EQ(result.importedPaths, QStringList{local("n.jpg")});
+  ASSERT_EQ(result.failures.size(), 1u);
+  EXPECT_EQ(result.failures[0].category, Category::UnsupportedFormat);
+  qputenv(LibraryLocation::kFaultsVariable, (root + "/faults.json").toUtf8());
+
   // A stop during the one-by-one writes keeps what went in and reports nothing of the rest.
   int asked = 0;
   result = backend.importBatch({jpeg("p.jpg"), jpeg("bad2.jpg"), jpeg("q.jpg")}, [&] { return ++asked > 5; });
@@ -199,7 +209,7 @@ TEST_F(ImportLibraryTest, BackendWritesTheGoodFilesAndReportsEachBadOneOnce) {
   EXPECT_EQ(result.failures[0].message, "系统拒绝访问或写入系统相册");
   EXPECT_EQ(library.fetchAssets(FetchOptions{}).size(), 0u);  // nothing visible without access
   ASSERT_TRUE(AccessStore(options.accessFile).setGrant(PhotoLibrary::kApplicationId, {AuthorizationStatus::Authorized, {}}));
-  EXPECT_EQ(library.fetchAssets(FetchOptions{}).size(), 6u);
+  EXPECT_EQ(library.fetchAssets(FetchOptions{}).size(), 7u);
 }
 
 TEST_F(ImportLibraryTest, IndexerScansWritesAndPatchesTheIndexFile) {
