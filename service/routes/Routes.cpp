@@ -1,5 +1,6 @@
 #include "routes/Routes.h"
 
+#include "applephotos/ApplePhotosRoutes.h"
 #include "bursts/BurstRoutes.h"
 #include "cull/CullActionRoutes.h"
 #include "cull/CullRoutes.h"
@@ -49,6 +50,7 @@ void installRoutes(httplib::Server& server, ServiceContext& context) {
   installHistoryRoutes(server, context);
   installTaskRoutes(server, context);
   installTimeEditRoutes(server, context);
+  installApplePhotosRoutes(server, context);
 }
 
 }  // namespace orvane
