@@ -48,6 +48,8 @@ class NativeApplePhotosStore : public QObject {
   // Over the program's library, index file and journal.
   static NativeApplePhotosStore* forProgram(QUrl baseUrl, QObject* parent = nullptr);
 
+  const QUrl& baseUrl() const { return baseUrl_; }
+
   // Lists.
   const std::vector<ApplePhotoItem>& items() const { return items_; }
   const std::vector<ApplePhotoItem>& allItems() const { return allItems_; }

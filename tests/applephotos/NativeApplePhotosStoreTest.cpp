@@ -2,7 +2,9 @@
 #include "applephotos/FileApplePhotoImportJournalStore.h"
 #include "applephotos/LiveApplePhotoIndexStore.h"
 #include "applephotos/LivePhotoKitImportBackend.h"
+#include "applephotos/ApplePhotoGroupCard.h"
 #include "applephotos/NativeApplePhotosStore.h"
+#include "applephotos/NativeApplePhotosView.h"
 
 #include "index/Indexer.h"
 #include "photolib/AccessStore.h"
@@ -16,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -165,6 +169,36 @@ TEST_F(NativeApplePhotosStoreTest, PagesAndTheFullListFeedTwelveGroups) {
   ASSERT_TRUE(runUntil([&] { return !store->isLoadingMore(); }));
   EXPECT_EQ(store->items().size(), 130u);
   EXPECT_FALSE(store->hasMore());
+}
+
+// The page over a scanned gap: a card limits the list to its group, the mode switch shows the
+// other grouping, and the panel folds while the list is scrolled.
+TEST_F(NativeApplePhotosStoreTest, ThePageListsTheGapByGroup) {
+  for (int i = 0; i < 60; ++i) ASSERT_TRUE(fixtures::writeJpeg(local(QString("F%1/p%2.jpg").arg(i % 3).arg(i)), 16, 12));
+  scanLocal();
+  auto store = makeStore();
+  NativeApplePhotosView view(*store);
+  view.resize(1100, 800);
+  view.show();
+  await(store->scanPhotoLibrary());
+  ASSERT_TRUE(runUntil([&] { return !store->isAnalyzingAll(); }));
+  auto* list = view.findChild<QListWidget*>("applePhotos.list");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->count(), 60);
+  view.setMode(ApplePhotoGroupMode::Folder);
+  const auto cards = view.findChildren<ApplePhotoGroupCard*>();
+  ASSERT_EQ(cards.size(), 3);
+  view.openGroup(cards[0]->group().id);
+  EXPECT_EQ(list->count(), 20);
+  EXPECT_TRUE(cards[0]->isSelected());
+  view.openGroup(cards[0]->group().id);
+  EXPECT_EQ(list->count(), 60);
+  EXPECT_FALSE(view.isGroupPanelFolded());
+  runFor(std::chrono::milliseconds(50));  // the list lays its rows out
+  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+  EXPECT_TRUE(view.isGroupPanelFolded());
+  list->verticalScrollBar()->setValue(0);
+  EXPECT_FALSE(view.isGroupPanelFolded());
 }
 
 }  // namespace

@@ -1,0 +1,225 @@
+#include "NativeApplePhotosView.h"
+
+#include "applephotos/ApplePhotoGroupCard.h"
+#include "applephotos/NativeApplePhotosStore.h"
+
+#include "core/NativeEngine.h"
+#include "core/ServiceHttp.h"
+#include "core/UiLocale.h"
+#include "core/WorkspaceRegistry.h"
+#include "design/DS.h"
+#include "design/DSPillButton.h"
+#include "design/DSSegmentedControl.h"
+#include "design/NativePageHeader.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kThumbnailSize = 280;
+// The list scrolled this far folds the group panel away; back at the top it opens again.
+constexpr int kFoldOffset = 40;
+
+}  // namespace
+
+NativeApplePhotosStore& NativeApplePhotosView::storeOf(WorkspaceContext& context) {
+  return context.store<NativeApplePhotosStore>(
+      [&context] { return NativeApplePhotosStore::forProgram(context.engine.baseURL()); });
+}
+
+void NativeApplePhotosView::registerWorkspace(WorkspaceRegistry& registry) {
+  registry.registerWorkspace(
+      NativeTab::applePhotos,
+      {.build = [](WorkspaceContext& c) -> QWidget* { return new NativeApplePhotosView(storeOf(c)); },
+       .load = [](WorkspaceContext& c) { storeOf(c).loadInitialIfNeeded(); },
+       .ready = [](WorkspaceContext& c) { storeOf(c).loadInitialIfNeeded(); },
+       .subtitle = [](WorkspaceContext& c) { return storeOf(c).statusText(); },
+       .indexChanged =
+           [](WorkspaceContext& c, const WorkspaceRegistry::IndexChange& change) {
+             if (auto* store = c.existingStore<NativeApplePhotosStore>(); store && change.inFront) store->refreshAll();
+           }});
+}
+
+NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+  setObjectName(QStringLiteral("applePhotos.page"));
+  header_ = new NativePageHeader(QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("系统相册"), store_.subtitle(), {}, this);
+  scanButton_ = DSPillButton::primary(QStringLiteral("开始扫描"), this, 29);
+  scanButton_->setSymbol(QStringLiteral("arrow.clockwise"));
+  rawButton_ = DSPillButton::secondary(QStringLiteral("跳过 RAW"), this, 29, store_.skipsRAW());
+  modeSwitch_ = new DSSegmentedControl(QStringList{title(ApplePhotoGroupMode::Month), title(ApplePhotoGroupMode::Folder)}, this);
+  modeSwitch_->setControlHeight(28);
+  modeSwitch_->setEqualWidth(true);
+  modeSwitch_->setSelection(title(ApplePhotoGroupMode::Month));
+  for (QWidget* control : std::initializer_list<QWidget*>{scanButton_, rawButton_, modeSwitch_}) control->setFocusPolicy(Qt::NoFocus);
+
+  summary_ = new QLabel(this);
+  summary_->setObjectName(QStringLiteral("applePhotos.summary"));
+  summary_->setFont(DS::Font::system(13, QFont::DemiBold));
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("applePhotos.message"));
+  message_->setWordWrap(true);
+  message_->setFont(DS::Font::system(12));
+  scope_ = new QLabel(this);
+  scope_->setFont(DS::Font::system(12));
+
+  groupStrip_ = new QWidget;
+  groupLayout_ = new QHBoxLayout(groupStrip_);
+  groupLayout_->setContentsMargins(0, 0, 0, 0);
+  groupLayout_->setSpacing(12);
+  groupArea_ = new QScrollArea(this);
+  groupArea_->setObjectName(QStringLiteral("applePhotos.groupPanel"));
+  groupArea_->setWidget(groupStrip_);
+  groupArea_->setWidgetResizable(true);
+  groupArea_->setFrameShape(QFrame::NoFrame);
+  groupArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  groupArea_->setFixedHeight(ApplePhotoGroupCard::kHeight + 18);
+  groupArea_->setFocusPolicy(Qt::NoFocus);
+
+  list_ = new QListWidget(this);
+  list_->setObjectName(QStringLiteral("applePhotos.list"));
+  list_->setUniformItemSizes(true);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setFont(DS::Font::system(12.5));
+
+  auto* tools = new QHBoxLayout;
+  tools->addWidget(scanButton_);
+  tools->addWidget(rawButton_);
+  tools->addStretch();
+  tools->addWidget(modeSwitch_);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 18, 24, 12);
+  layout->setSpacing(10);
+  layout->addWidget(header_);
+  layout->addLayout(tools);
+  layout->addWidget(summary_);
+  layout->addWidget(message_);
+  layout->addWidget(groupArea_);
+  layout->addWidget(scope_);
+  layout->addWidget(list_, 1);
+
+  connect(scanButton_, &DSPillButton::clicked, this, [this] { store_.scanPhotoLibraryTask(); });
+  connect(rawButton_, &DSPillButton::clicked, this, [this] { store_.setSkipsRAW(!store_.skipsRAW()); });
+  connect(modeSwitch_, &DSSegmentedControl::selectionChanged, this, [this](const QVariant& option) {
+    setMode(option.toString() == title(ApplePhotoGroupMode::Folder) ? ApplePhotoGroupMode::Folder : ApplePhotoGroupMode::Month);
+  });
+  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    if (value > kFoldOffset) groupArea_->setVisible(false);
+    if (value == 0) groupArea_->setVisible(!cards_.empty());
+    // Near the end the next page is asked for.
+    if (openedGroupId_.isEmpty() && value >= list_->verticalScrollBar()->maximum() - 4) store_.loadMore();
+  });
+  connect(&store_, &NativeApplePhotosStore::changed, this, &NativeApplePhotosView::refresh);
+  refresh();
+}
+
+bool NativeApplePhotosView::isGroupPanelFolded() const { return groupArea_->isHidden(); }
+
+void NativeApplePhotosView::setMode(ApplePhotoGroupMode mode) {
+  if (mode_ == mode) return;
+  mode_ = mode;
+  modeSwitch_->setSelection(title(mode));
+  openedGroupId_.clear();
+  rebuildGroups();
+  rebuildList();
+}
+
+void NativeApplePhotosView::openGroup(const QString& groupId) {
+  // A second click on the open card shows everything again.
+  openedGroupId_ = openedGroupId_ == groupId ? QString() : groupId;
+  for (ApplePhotoGroupCard* card : cards_) card->setSelected(card->group().id == openedGroupId_);
+  rebuildList();
+}
+
+void NativeApplePhotosView::refresh() {
+  header_->setSubtitle(store_.subtitle());
+  scanButton_->setText(store_.isScanning() ? QStringLiteral("正在扫描…")
+                                           : (store_.ready() ? QStringLiteral("重新扫描") : QStringLiteral("开始扫描")));
+  scanButton_->setEnabled(!store_.isScanning() && !store_.isImporting());
+  rawButton_->setActive(store_.skipsRAW());
+  const QLocale locale = UiLocale::locale();
+  summary_->setText(store_.ready() ? QStringLiteral("系统相册 %1 张 · 本地 %2 张，其中 %3% 已在系统相册 · 待导入 %4 张")
+                                         .arg(locale.toString(store_.assetCount()), locale.toString(store_.localCount()))
+                                         .arg(store_.matchedPercent())
+                                         .arg(locale.toString(store_.allImportCount().value_or(store_.total())))
+                                   : store_.statusText());
+  QString message;
+  QColor color = DS::System::secondaryLabel.current();
+  if (const auto& block = store_.importBlockReason()) {
+    message = block->message();
+    color = DS::System::orange.current();
+  } else if (const auto& error = store_.errorMessage()) {
+    message = *error;
+    color = DS::Color::danger.current();
+  } else if (const auto& notice = store_.notice()) {
+    message = *notice;
+  }
+  message_->setText(message);
+  message_->setVisible(!message.isEmpty());
+  QPalette palette = message_->palette();
+  palette.setColor(QPalette::WindowText, color);
+  message_->setPalette(palette);
+
+  if (store_.gridRevision() != shownRevision_ || store_.skipsRAW() != shownSkipsRAW_) {
+    shownRevision_ = store_.gridRevision();
+    shownSkipsRAW_ = store_.skipsRAW();
+    rebuildGroups();
+    rebuildList();
+  }
+}
+
+void NativeApplePhotosView::rebuildGroups() {
+  for (ApplePhotoGroupCard* card : cards_) {
+    card->hide();
+    card->setParent(nullptr);
+    card->deleteLater();
+  }
+  cards_.clear();
+  while (QLayoutItem* item = groupLayout_->takeAt(0)) delete item;
+  const auto& groups = mode_ == ApplePhotoGroupMode::Month ? store_.monthGroups() : store_.folderGroups();
+  const QUrl base = store_.baseUrl();
+  const auto thumbnailUrl = [base](const QString& path) {
+    return ServiceHttp::endpoint(base, QStringLiteral("api/thumbnail"),
+                                 {{QStringLiteral("path"), path}, {QStringLiteral("size"), QString::number(kThumbnailSize)}});
+  };
+  for (const ApplePhotoGroup& group : groups) {
+    auto* card = new ApplePhotoGroupCard(group, store_.importCount(group), thumbnailUrl, groupStrip_);
+    card->setSelected(group.id == openedGroupId_);
+    connect(card, &ApplePhotoGroupCard::clicked, this, &NativeApplePhotosView::openGroup);
+    groupLayout_->addWidget(card);
+    cards_.push_back(card);
+  }
+  groupLayout_->addStretch();
+  if (!openedGroupId_.isEmpty() && !store_.group(openedGroupId_, mode_)) openedGroupId_.clear();
+  groupArea_->setVisible(!cards_.empty() && list_->verticalScrollBar()->value() <= kFoldOffset);
+}
+
+std::vector<ApplePhotoItem> NativeApplePhotosView::listedItems() const {
+  const ApplePhotoGroup* group = openedGroupId_.isEmpty() ? nullptr : store_.group(openedGroupId_, mode_);
+  if (!group) return store_.visibleItems();
+  std::vector<ApplePhotoItem> items;
+  for (const ApplePhotoItem& item : group->items) {
+    if (!store_.skipsRAW() || !item.isRAWFile()) items.push_back(item);
+  }
+  return items;
+}
+
+void NativeApplePhotosView::rebuildList() {
+  const ApplePhotoGroup* group = openedGroupId_.isEmpty() ? nullptr : store_.group(openedGroupId_, mode_);
+  scope_->setText(group ? QStringLiteral("仅显示「%1」· 再次点击卡片显示全部").arg(group->title)
+                        : QStringLiteral("全部未导入的照片"));
+  const int keep = list_->verticalScrollBar()->value();
+  list_->clear();
+  for (const ApplePhotoItem& item : listedItems()) {
+    QStringList parts{item.fileName, item.pixelText(), item.sizeText(), item.timeText(), item.sourceText()};
+    if (const auto badge = item.mediaBadgeText()) parts.insert(1, *badge);
+    auto* row = new QListWidgetItem(parts.join(QStringLiteral("  ·  ")), list_);
+    row->setToolTip(item.filePath);
+  }
+  list_->verticalScrollBar()->setValue(keep);
+}
