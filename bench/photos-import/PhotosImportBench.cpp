@@ -18,6 +18,8 @@
 #include "photolib/PhotoLibrary.h"
 #include "photolibrary/LocalSystemPhotoLibrary.h"
 
+#include "CopyAnchor.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -33,15 +35,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double runShell(const QString& script) {
-  const auto start = Clock::now();
-  QProcess shell;
-  shell.start("sh", {"-c", script});
-  shell.waitForFinished(-1);
-  if (shell.exitCode() != 0) std::printf("shell failed: %s\n", shell.readAllStandardError().constData());
-  return secondsSince(start);
-}
 
 // Blurred colour noise as a JPEG of about 2 MB: real entropy for the copy and the probe.
 QByteArray basePhoto(int seed) {
@@ -81,7 +74,7 @@ void benchImport(const QString& root, int count) {
     bytes += file.size();
     candidates.push_back({file.fileName(), name, file.size(), 3264, 2176});
   }
-  runShell(QStringLiteral("sync"));
+  bench::timedShell(QStringLiteral("sync"));
   std::printf("%d photos, %.1f MB, average %.2f MB\n", count, bytes / 1e6, bytes / 1e6 / count);
   AccessStore(root + "/access.json").setGrant(PhotoLibrary::kApplicationId, {AuthorizationStatus::Authorized, {}});
 
@@ -89,7 +82,7 @@ void benchImport(const QString& root, int count) {
   for (int round = 0; round < 3; ++round) {
     const QString copies = QStringLiteral("%1/cp-%2").arg(root).arg(round);
     QDir().mkpath(copies);
-    const double cp = runShell(QStringLiteral("cp -- '%1'/*.JPG '%2'/ && sync -- '%2'/*.JPG").arg(sources, copies));
+    const double cp = bench::copyAndSync(sources, copies);
     std::printf("round %d  cp + sync                      %7.2f s  %7.1f MB/s\n", round + 1, cp, bytes / 1e6 / cp);
     QDir(copies).removeRecursively();
 
