@@ -37,6 +37,9 @@ double cpuSeconds() {
 // Writes the photos that are not there yet: blurred colour noise, tinted per file.
 void writePhotos(const fs::path& folder, int count) {
   fs::create_directories(folder);
+  bool present = true;
+  for (int i = 0; i < count && present; ++i) present = fs::exists(folder / ("scene-" + std::to_string(i) + ".jpg"));
+  if (present) return;
   const VImage noise = bench::cameraNoise();
   std::atomic<int> next{0};
   std::vector<std::thread> threads;
@@ -88,6 +91,12 @@ int main(int argc, char** argv) {
   std::printf("scene run: %d photos in %.2f s, %.1f photos/s, %.2f cores busy (%.1f s CPU), %lld updated\n",
               status.value("processed", 0), wall, rate, cpu / wall, cpu, status.value("updated", 0LL));
   std::printf("100,000 photos at this rate: %.1f min\n", 100000 / rate / 60);
+  // What the figure would be with the run's workers never waiting for a core: the CPU a photo
+  // takes, on half the cores (the run's share), which a loaded machine does not show.
+  const double cpuPerPhoto = cpu / std::max(1, status.value("processed", 0));
+  const unsigned half = std::max(1u, std::thread::hardware_concurrency() / 2);
+  std::printf("CPU a photo %.1f ms; 100,000 photos on %u cores: %.1f min\n", 1000 * cpuPerPhoto, half,
+              100000 * cpuPerPhoto / half / 60);
   fs::remove_all(work);
   return 0;
 }

@@ -1,8 +1,9 @@
 // Cold thumbnails of many 24-megapixel JPEGs through GET "api/thumbnail", side by side with
 // Debian's vipsthumbnail on the same files, then warm-cache latency of the endpoint.
 //
-//   thumbnail-bench [count=1000] [folder=/tmp/orvane-thumbnail-bench]
+//   thumbnail-bench [count=1000] [folder=/tmp/orvane-thumbnail-bench] [preview|plain]
 //
+// "plain" photos carry no embedded preview, so both sides decode the main picture.
 // The photos are generated once into the folder and reused by later runs. The cold runs go
 // vipsthumbnail, service, service, vipsthumbnail, so that a machine whose load drifts during
 // the run favours neither side; CPU seconds are shown beside the wall time.
@@ -81,8 +82,8 @@ void parallelFor(int count, unsigned threads, F work) {
 }
 
 // Photo-like files: blurred colour noise (so the JPEGs carry real entropy), tinted per file,
-// each with a camera's 1620-pixel preview after it.
-std::vector<std::string> generatePhotos(const fs::path& folder, int count) {
+// each with a camera's 1620-pixel preview after it unless `plain`.
+std::vector<std::string> generatePhotos(const fs::path& folder, int count, bool plain) {
   fs::create_directories(folder);
   std::vector<std::string> paths;
   for (int i = 0; i < count; ++i) paths.push_back((folder / ("camera-" + std::to_string(i) + ".jpg")).string());
@@ -93,7 +94,7 @@ std::vector<std::string> generatePhotos(const fs::path& folder, int count) {
   const auto start = Clock::now();
   const VImage base = bench::cameraNoise();
   parallelFor(count, cores(), [&](int i) {
-    std::ofstream(paths[i], std::ios::binary) << bench::cameraJpeg(base, i);
+    std::ofstream(paths[i], std::ios::binary) << (plain ? bench::plainCameraJpeg(base, i) : bench::cameraJpeg(base, i));
   });
   std::printf("generated in %.1f s\n", secondsSince(start));
   return paths;
@@ -149,8 +150,9 @@ double percentile(std::vector<double> values, double p) {
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
   const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "orvane-thumbnail-bench";
+  const bool plain = argc > 3 && std::string(argv[3]) == "plain";
   orvane::ThumbnailRenderer::initialise();
-  const std::vector<std::string> paths = generatePhotos(folder / "photos", count);
+  const std::vector<std::string> paths = generatePhotos(folder / (plain ? "plain" : "photos"), count, plain);
 
   // The service's index knows the photo folder as its one root.
   const fs::path data = folder / "service";
@@ -158,7 +160,7 @@ int main(int argc, char** argv) {
   fs::create_directories(data);
   orvane::Database db((data / "index.sqlite").string());
   db.write([&](orvane::Connection& c) {
-    c.prepare("INSERT INTO roots (root_path, added_at, updated_at) VALUES (?1, 0, 0)").bind(1, (folder / "photos").string()).run();
+    c.prepare("INSERT INTO roots (root_path, added_at, updated_at) VALUES (?1, 0, 0)").bind(1, (folder / (plain ? "plain" : "photos")).string()).run();
   });
   orvane::JobRegistry jobs;
   orvane::ServiceContext context{db, jobs, data.string()};
@@ -195,7 +197,8 @@ int main(int argc, char** argv) {
     std::printf("%-52s %7.2f s wall (%5.1f ms/photo)  %7.1f s CPU\n", what, t.wall, 1000 * t.wall / count, t.cpu);
   };
 
-  std::printf("\n%d photos %dx%d, thumbnails at %d, %u cores\n", count, bench::kCameraWidth, bench::kCameraHeight, kSize, cores());
+  std::printf("\n%d photos %dx%d %s, thumbnails at %d, %u cores\n", count, bench::kCameraWidth, bench::kCameraHeight,
+              plain ? "without a preview" : "with a 1620-px preview", kSize, cores());
   const std::string vipsName = "vipsthumbnail, " + std::to_string(cores()) + " processes of one thread";
   const std::string serviceName = "api/thumbnail cold, " + std::to_string(2 * cores()) + " clients, " + std::to_string(cores()) + " renderers";
   Timing vips, ours;
@@ -230,18 +233,30 @@ int main(int argc, char** argv) {
     if (compared > 0) std::printf("mean pixel difference against vipsthumbnail over %d photos: %.2f of 255\n", compared, sum / compared);
   }
 
-  // Warm: one client, one request after another, every answer from the service's cache.
-  auto warmClient = client(service->port());
-  std::vector<double> latencies;
-  for (int round = 0; round < 3; ++round) {
-    for (const auto& path : paths) {
-      const auto t = Clock::now();
-      ask(*warmClient, path);
-      latencies.push_back(1000 * secondsSince(t));
+  // Warm: 8 clients at once, every answer from the service's cache.
+  {
+    constexpr int kWarmClients = 8;
+    std::vector<std::vector<double>> perClient(kWarmClients);
+    std::vector<std::thread> clients;
+    for (int k = 0; k < kWarmClients; ++k) {
+      clients.emplace_back([&, k] {
+        auto c = client(service->port());
+        for (int round = 0; round < 3; ++round) {
+          for (size_t i = k; i < paths.size() + k; ++i) {
+            const auto t = Clock::now();
+            ask(*c, paths[i % paths.size()]);
+            perClient[k].push_back(1000 * secondsSince(t));
+          }
+        }
+      });
     }
+    for (auto& t : clients) t.join();
+    std::vector<double> latencies;
+    for (const auto& l : perClient) latencies.insert(latencies.end(), l.begin(), l.end());
+    std::printf("api/thumbnail warm, %d clients, %zu requests: p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", kWarmClients,
+                latencies.size(), percentile(latencies, 0.50), percentile(latencies, 0.99),
+                *std::max_element(latencies.begin(), latencies.end()));
   }
-  std::printf("api/thumbnail warm, %zu requests: p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", latencies.size(),
-              percentile(latencies, 0.50), percentile(latencies, 0.99), *std::max_element(latencies.begin(), latencies.end()));
   if (failures > 0) std::printf("FAILED requests: %d\n", failures.load());
   return failures > 0 ? 1 : 0;
 }
