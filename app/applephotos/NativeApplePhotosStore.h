@@ -8,6 +8,7 @@
 #include "applephotos/ApplePhotosStatus.h"
 #include "applephotos/PhotoLibraryIndexer.h"
 
+#include "core/Handoff.h"
 #include "core/ServiceHttp.h"
 
 #include "photolib/AuthorizationStatus.h"
@@ -105,6 +106,15 @@ class NativeApplePhotosStore : public QObject {
   QString statusText() const;
   QString subtitle() const;
 
+  // The scope of a set handed from another workspace: the photos of it the library lacks.
+  const std::optional<HandoffToken>& activeHandoffToken() const { return activeHandoffToken_; }
+  const std::optional<std::vector<ApplePhotoItem>>& handoffScopedItems() const { return handoffScopedItems_; }
+  qint64 handoffAcceptedCount() const { return handoffAcceptedCount_; }
+  const QString& handoffExcludedSummary() const { return handoffExcludedSummary_; }
+  bool isResolvingHandoff() const { return isResolvingHandoff_; }
+  QCoro::Task<> loadHandoffScope(HandoffToken token);
+  void clearHandoffScope();
+
   // Loading.
   void loadInitialIfNeeded();
   void refreshAll();
@@ -175,4 +185,10 @@ class NativeApplePhotosStore : public QObject {
   bool skipsRAW_ = false;
   std::optional<QString> errorMessage_;
   std::optional<QString> notice_;
+  std::optional<HandoffToken> activeHandoffToken_;
+  std::optional<std::vector<ApplePhotoItem>> handoffScopedItems_;
+  qint64 handoffAcceptedCount_ = 0;
+  QString handoffExcludedSummary_;
+  bool isResolvingHandoff_ = false;
+  quint64 handoffGeneration_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "applephotos/ApplePhotoGroupCard.h"
 #include "applephotos/NativeApplePhotosStore.h"
 
+#include "core/CrossModuleHandoffCoordinator.h"
 #include "core/NativeEngine.h"
 #include "core/ServiceHttp.h"
 #include "core/UiLocale.h"
@@ -67,6 +68,19 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
   scope_ = new QLabel(this);
   scope_->setFont(DS::Font::system(12));
 
+  handoffBanner_ = new QWidget(this);
+  handoffBanner_->setObjectName(QStringLiteral("applePhotos.handoffBanner"));
+  handoffText_ = new QLabel(handoffBanner_);
+  handoffText_->setWordWrap(true);
+  handoffText_->setFont(DS::Font::system(12.5, QFont::DemiBold));
+  auto* leave = DSPillButton::secondary(QStringLiteral("退出流转"), handoffBanner_, 26);
+  leave->setFocusPolicy(Qt::NoFocus);
+  auto* bannerLayout = new QHBoxLayout(handoffBanner_);
+  bannerLayout->setContentsMargins(0, 0, 0, 0);
+  bannerLayout->addWidget(handoffText_, 1);
+  bannerLayout->addWidget(leave);
+  connect(leave, &DSPillButton::clicked, this, [this] { store_.clearHandoffScope(); });
+
   groupStrip_ = new QWidget;
   groupLayout_ = new QHBoxLayout(groupStrip_);
   groupLayout_->setContentsMargins(0, 0, 0, 0);
@@ -99,6 +113,7 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
   layout->addLayout(tools);
   layout->addWidget(summary_);
   layout->addWidget(message_);
+  layout->addWidget(handoffBanner_);
   layout->addWidget(groupArea_);
   layout->addWidget(scope_);
   layout->addWidget(list_, 1);
@@ -110,12 +125,21 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
   });
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
     if (value > kFoldOffset) groupArea_->setVisible(false);
-    if (value == 0) groupArea_->setVisible(!cards_.empty());
+    if (value == 0) groupArea_->setVisible(!cards_.empty() && !store_.activeHandoffToken());
     // Near the end the next page is asked for.
     if (openedGroupId_.isEmpty() && value >= list_->verticalScrollBar()->maximum() - 4) store_.loadMore();
   });
   connect(&store_, &NativeApplePhotosStore::changed, this, &NativeApplePhotosView::refresh);
+  connect(&CrossModuleHandoffCoordinator::shared(), &CrossModuleHandoffCoordinator::activeHandoffsChanged, this,
+          &NativeApplePhotosView::takeIncomingHandoff);
   refresh();
+  takeIncomingHandoff();
+}
+
+void NativeApplePhotosView::takeIncomingHandoff() {
+  const auto token = CrossModuleHandoffCoordinator::shared().token(HandoffTarget::applePhotos);
+  if (!token || (store_.activeHandoffToken() && store_.activeHandoffToken()->id == token->id)) return;
+  store_.loadHandoffScope(*token);
 }
 
 bool NativeApplePhotosView::isGroupPanelFolded() const { return groupArea_->isHidden(); }
@@ -165,6 +189,15 @@ void NativeApplePhotosView::refresh() {
   palette.setColor(QPalette::WindowText, color);
   message_->setPalette(palette);
 
+  const auto& token = store_.activeHandoffToken();
+  handoffBanner_->setVisible(token.has_value());
+  if (token) {
+    const qint64 scoped = store_.handoffScopedItems() ? store_.importCount(*store_.handoffScopedItems()) : 0;
+    QString text = QStringLiteral("流转集合 · 来自%1 · %2 张待导入").arg(HandoffSources::title(token->source)).arg(scoped);
+    if (!store_.handoffExcludedSummary().isEmpty()) text += QStringLiteral(" · ") + store_.handoffExcludedSummary();
+    handoffText_->setText(text);
+  }
+
   if (store_.gridRevision() != shownRevision_ || store_.skipsRAW() != shownSkipsRAW_) {
     shownRevision_ = store_.gridRevision();
     shownSkipsRAW_ = store_.skipsRAW();
@@ -196,23 +229,29 @@ void NativeApplePhotosView::rebuildGroups() {
   }
   groupLayout_->addStretch();
   if (!openedGroupId_.isEmpty() && !store_.group(openedGroupId_, mode_)) openedGroupId_.clear();
-  groupArea_->setVisible(!cards_.empty() && list_->verticalScrollBar()->value() <= kFoldOffset);
+  groupArea_->setVisible(!cards_.empty() && !store_.activeHandoffToken() && list_->verticalScrollBar()->value() <= kFoldOffset);
 }
 
 std::vector<ApplePhotoItem> NativeApplePhotosView::listedItems() const {
+  const auto withoutHiddenRAW = [this](const std::vector<ApplePhotoItem>& all) {
+    std::vector<ApplePhotoItem> items;
+    for (const ApplePhotoItem& item : all) {
+      if (!store_.skipsRAW() || !item.isRAWFile()) items.push_back(item);
+    }
+    return items;
+  };
+  // A handed set shows alone.
+  if (const auto& scoped = store_.handoffScopedItems()) return withoutHiddenRAW(*scoped);
   const ApplePhotoGroup* group = openedGroupId_.isEmpty() ? nullptr : store_.group(openedGroupId_, mode_);
   if (!group) return store_.visibleItems();
-  std::vector<ApplePhotoItem> items;
-  for (const ApplePhotoItem& item : group->items) {
-    if (!store_.skipsRAW() || !item.isRAWFile()) items.push_back(item);
-  }
-  return items;
+  return withoutHiddenRAW(group->items);
 }
 
 void NativeApplePhotosView::rebuildList() {
   const ApplePhotoGroup* group = openedGroupId_.isEmpty() ? nullptr : store_.group(openedGroupId_, mode_);
-  scope_->setText(group ? QStringLiteral("仅显示「%1」· 再次点击卡片显示全部").arg(group->title)
-                        : QStringLiteral("全部未导入的照片"));
+  scope_->setText(store_.activeHandoffToken() ? QStringLiteral("流转集合中尚未导入的照片")
+                  : group                     ? QStringLiteral("仅显示「%1」· 再次点击卡片显示全部").arg(group->title)
+                                              : QStringLiteral("全部未导入的照片"));
   const int keep = list_->verticalScrollBar()->value();
   list_->clear();
   for (const ApplePhotoItem& item : listedItems()) {

@@ -36,6 +36,7 @@ class NativeApplePhotosView : public QWidget {
 
  private:
   void refresh();
+  void takeIncomingHandoff();
   void rebuildGroups();
   void rebuildList();
   std::vector<ApplePhotoItem> listedItems() const;
@@ -48,6 +49,8 @@ class NativeApplePhotosView : public QWidget {
   QLabel* summary_ = nullptr;
   QLabel* message_ = nullptr;
   QLabel* scope_ = nullptr;
+  QWidget* handoffBanner_ = nullptr;
+  QLabel* handoffText_ = nullptr;
   QScrollArea* groupArea_ = nullptr;
   QWidget* groupStrip_ = nullptr;
   QHBoxLayout* groupLayout_ = nullptr;

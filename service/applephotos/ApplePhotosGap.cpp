@@ -37,6 +37,11 @@ std::string ApplePhotosGap::defaultIndexPath() {
   return base + "/Orvane/apple_photos_index.json";
 }
 
+ApplePhotosGap& ApplePhotosGap::shared() {
+  static ApplePhotosGap gap;
+  return gap;
+}
+
 ApplePhotosGap::ApplePhotosGap(std::string indexPath) : indexPath_(std::move(indexPath)) {}
 
 bool ApplePhotosGap::readIndexLocked(const std::string& path) {
@@ -78,6 +83,8 @@ void ApplePhotosGap::refreshLocked(Connection& db, bool force) {
   stamp_ = now;
   ready_ = readIndexLocked(now.path);
   missing_.clear();
+  missingAt_.clear();
+  compared_.clear();
   localCount_ = 0;
   missingRaw_ = 0;
 
@@ -93,6 +100,7 @@ void ApplePhotosGap::refreshLocked(Connection& db, bool force) {
       "ORDER BY coalesce(capture_time, '') DESC, path");
   while (st.step()) {
     ++localCount_;
+    compared_.insert(st.text(0));
     Missing row;
     row.name = st.text(1);
     row.width = st.optInt64(3);
@@ -116,6 +124,7 @@ void ApplePhotosGap::refreshLocked(Connection& db, bool force) {
     row.contentIdentifier = st.optText(13);
     row.pairPath = st.optText(14);
     if (row.raw) ++missingRaw_;
+    missingAt_.emplace(row.path, missing_.size());
     missing_.push_back(std::move(row));
   }
 }
@@ -133,26 +142,56 @@ nlohmann::json ApplePhotosGap::page(Connection& db, std::int64_t limit, std::int
   nlohmann::json items = nlohmann::json::array();
   const auto total = static_cast<std::int64_t>(missing_.size());
   for (std::int64_t i = std::max<std::int64_t>(offset, 0); i < total && i < offset + limit; ++i) {
-    const Missing& m = missing_[static_cast<size_t>(i)];
-    nlohmann::json item{{"file_path", m.path}, {"file_name", m.name}, {"is_raw", m.raw ? 1 : 0}};
-    const auto put = [&item](const char* key, const auto& value) {
-      if (value) item[key] = *value;
-    };
-    put("file_size", m.size);
-    put("width", m.width);
-    put("height", m.height);
-    put("capture_time", m.captureTime);
-    put("capture_month", m.captureMonth);
-    put("camera_model", m.cameraModel);
-    put("mtime", m.mtime);
-    put("source_volume", m.volume);
-    put("media_type", m.mediaType);
-    put("duration_sec", m.duration);
-    put("content_identifier", m.contentIdentifier);
-    put("live_photo_pair_path", m.pairPath);
-    items.push_back(std::move(item));
+    items.push_back(itemJson(static_cast<std::size_t>(i)));
   }
   return items;
+}
+
+std::vector<ApplePhotosGap::Standing> ApplePhotosGap::standings(Connection& db, const std::vector<std::string>& paths) {
+  std::lock_guard lock(mutex_);
+  refreshLocked(db, false);
+  std::vector<Standing> result;
+  result.reserve(paths.size());
+  for (const std::string& path : paths) {
+    if (!ready_) {
+      result.push_back(Standing::NotReady);
+    } else if (missingAt_.count(path)) {
+      result.push_back(Standing::Missing);
+    } else {
+      result.push_back(compared_.count(path) ? Standing::InLibrary : Standing::NotCompared);
+    }
+  }
+  return result;
+}
+
+nlohmann::json ApplePhotosGap::items(const std::vector<std::string>& paths) {
+  std::lock_guard lock(mutex_);
+  nlohmann::json items = nlohmann::json::array();
+  for (const std::string& path : paths) {
+    if (const auto at = missingAt_.find(path); at != missingAt_.end()) items.push_back(itemJson(at->second));
+  }
+  return items;
+}
+
+nlohmann::json ApplePhotosGap::itemJson(std::size_t index) const {
+  const Missing& m = missing_[index];
+  nlohmann::json item{{"file_path", m.path}, {"file_name", m.name}, {"is_raw", m.raw ? 1 : 0}};
+  const auto put = [&item](const char* key, const auto& value) {
+    if (value) item[key] = *value;
+  };
+  put("file_size", m.size);
+  put("width", m.width);
+  put("height", m.height);
+  put("capture_time", m.captureTime);
+  put("capture_month", m.captureMonth);
+  put("camera_model", m.cameraModel);
+  put("mtime", m.mtime);
+  put("source_volume", m.volume);
+  put("media_type", m.mediaType);
+  put("duration_sec", m.duration);
+  put("content_identifier", m.contentIdentifier);
+  put("live_photo_pair_path", m.pairPath);
+  return item;
 }
 
 }  // namespace orvane

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -21,6 +22,9 @@ class ApplePhotosGap {
  public:
   // The index file's place: $ORVANE_APPLE_PHOTOS_INDEX, else the application's data folder.
   static std::string defaultIndexPath();
+
+  // The service's one comparison, shared by its routes and the hand-off.
+  static ApplePhotosGap& shared();
 
   // Without a path the default one, looked up at every refresh.
   explicit ApplePhotosGap(std::string indexPath = {});
@@ -41,6 +45,13 @@ class ApplePhotosGap {
   // One page of the missing photos, in a stable order, as reply items.
   nlohmann::json page(Connection& db, std::int64_t limit, std::int64_t offset, bool refresh, Summary& summary);
 
+  // Where handed paths stand: missing (a reply item each), in the library, or not compared
+  // (a live photo's video, which goes with its still).
+  enum class Standing { NotReady, Missing, InLibrary, NotCompared };
+  std::vector<Standing> standings(Connection& db, const std::vector<std::string>& paths);
+  // Reply items of missing paths, in the order given; other paths give nothing.
+  nlohmann::json items(const std::vector<std::string>& paths);
+
  private:
   struct Missing {
     std::string path, name;
@@ -58,6 +69,7 @@ class ApplePhotosGap {
   };
 
   void refreshLocked(Connection& db, bool force);
+  nlohmann::json itemJson(std::size_t index) const;
   bool readIndexLocked(const std::string& path);
 
   std::string indexPath_;
@@ -68,6 +80,8 @@ class ApplePhotosGap {
   std::string generatedAt_;
   std::unordered_set<std::string> keys_;
   std::vector<Missing> missing_;
+  std::unordered_map<std::string, std::size_t> missingAt_;  // path → index in missing_
+  std::unordered_set<std::string> compared_;
   std::int64_t localCount_ = 0;
   std::int64_t missingRaw_ = 0;
   std::int64_t skippedLibrary_ = 0;

@@ -3,7 +3,6 @@
 #include "applephotos/ApplePhotosGap.h"
 #include "http/HttpServer.h"
 
-#include <memory>
 
 namespace orvane {
 
@@ -15,7 +14,7 @@ constexpr long long kMaxPageSize = 1000;
 }  // namespace
 
 void installApplePhotosRoutes(httplib::Server& server, ServiceContext& context) {
-  auto gap = std::make_shared<ApplePhotosGap>();
+  ApplePhotosGap* gap = &ApplePhotosGap::shared();
   server.Get("/api/apple/photos/status", [&context, gap](const httplib::Request&, httplib::Response& res) {
     const ApplePhotosGap::Summary s = gap->summary(context.db.reader());
     http::sendJson(res, {{"ready", s.ready},

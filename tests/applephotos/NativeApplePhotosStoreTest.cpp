@@ -6,6 +6,7 @@
 #include "applephotos/NativeApplePhotosStore.h"
 #include "applephotos/NativeApplePhotosView.h"
 
+#include "core/CrossModuleHandoffCoordinator.h"
 #include "index/Indexer.h"
 #include "photolib/AccessStore.h"
 #include "photolib/PhotoLibrary.h"
@@ -169,6 +170,43 @@ TEST_F(NativeApplePhotosStoreTest, PagesAndTheFullListFeedTwelveGroups) {
   ASSERT_TRUE(runUntil([&] { return !store->isLoadingMore(); }));
   EXPECT_EQ(store->items().size(), 130u);
   EXPECT_FALSE(store->hasMore());
+}
+
+// A set handed from the gallery narrows to the photos the library lacks; an expired one is an
+// empty scope, never the whole list; leaving the scope shows the whole list again.
+TEST_F(NativeApplePhotosStoreTest, AHandedSetBecomesTheScope) {
+  ASSERT_TRUE(fixtures::writeJpeg(local("Trip/a.jpg"), 64, 48));
+  ASSERT_TRUE(fixtures::writeJpeg(local("Trip/b.jpg"), 80, 60));
+  scanLocal();
+  ChangeSet changes;
+  changes.creations.push_back({{{ResourceType::Photo, local("Trip/a.jpg"), {}}}});
+  ASSERT_TRUE(library->performChangesAndWait(changes).ok());
+  auto store = makeStore();
+  await(store->scanPhotoLibrary());
+  NativeApplePhotosView view(*store);
+
+  auto& handoffs = CrossModuleHandoffCoordinator::shared();
+  handoffs.dispatch(HandoffSource::gallerySelection, HandoffTarget::applePhotos, "选择", {local("Trip/a.jpg"), local("Trip/b.jpg")});
+  ASSERT_TRUE(runUntil([&] { return store->handoffScopedItems().has_value() && !store->isResolvingHandoff(); }));
+  EXPECT_EQ(names(*store->handoffScopedItems()), QStringList{"b.jpg"});
+  EXPECT_EQ(store->handoffAcceptedCount(), 1);
+  EXPECT_TRUE(store->handoffExcludedSummary().contains("1 项已在系统相册"));
+  auto* banner = view.findChild<QWidget*>("applePhotos.handoffBanner");
+  ASSERT_NE(banner, nullptr);
+  EXPECT_FALSE(banner->isHidden());
+  EXPECT_EQ(view.findChild<QListWidget*>("applePhotos.list")->count(), 1);
+
+  HandoffToken expired = *store->activeHandoffToken();
+  expired.id = QUuid::createUuid();
+  await(store->loadHandoffScope(expired));
+  EXPECT_TRUE(store->handoffScopedItems()->empty());
+  EXPECT_EQ(store->handoffExcludedSummary(), "流转会话引用已失效或为空，未回退加载整库");
+
+  store->clearHandoffScope();
+  EXPECT_FALSE(store->handoffScopedItems());
+  EXPECT_FALSE(handoffs.token(HandoffTarget::applePhotos));
+  EXPECT_TRUE(banner->isHidden());
+  EXPECT_EQ(view.findChild<QListWidget*>("applePhotos.list")->count(), 1);  // the whole gap: b.jpg
 }
 
 // The page over a scanned gap: a card limits the list to its group, the mode switch shows the

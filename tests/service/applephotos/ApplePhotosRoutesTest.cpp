@@ -115,4 +115,23 @@ TEST_F(ApplePhotosRoutesTest, PagesThePhotosTheIndexLacksAndFollowsItsPatches) {
   get("api/apple/photos/missing", {{"refresh", "maybe"}}, 400);
 }
 
+// A set handed to the Photos-gap workspace narrows to what the library lacks, with the items
+// the workspace lists.
+TEST_F(ApplePhotosRoutesTest, AHandedSetNarrowsToThePhotosTheLibraryLacks) {
+  writeIndex({"a.jpg|64|48"});
+  const QStringList handed{root + "/Trip/A.JPG", root + "/Trip/b.jpg", root + "/Trip/IMG_0003.MOV", "/not/indexed.jpg"};
+  const HttpReply reply = await(ServiceHttp::postJson(
+      service.url("api/handoff/resolve"),
+      {{"target", "apple_photos"}, {"source", "gallerySelection"}, {"paths", QJsonArray::fromStringList(handed)}}, 30s));
+  ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+  const QJsonObject answer = QJsonDocument::fromJson(reply.body).object();
+  EXPECT_EQ(answer["accepted_count"].toInt(), 1);
+  EXPECT_EQ(answer["items"].toArray().size(), 1);
+  EXPECT_EQ(answer["items"][0]["file_name"].toString(), "b.jpg");
+  const QString summary = answer["excluded_summary"].toString();
+  for (const char* part : {"1 项已在系统相册", "1 项随实况照片一起导入", "1 项未收录在图库中"}) {
+    EXPECT_TRUE(summary.contains(QString::fromUtf8(part))) << summary.toStdString();
+  }
+}
+
 }  // namespace
