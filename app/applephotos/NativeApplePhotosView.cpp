@@ -1,5 +1,6 @@
 #include "NativeApplePhotosView.h"
 
+#include "applephotos/ApplePhotoGapHeroCard.h"
 #include "applephotos/ApplePhotoGroupCard.h"
 #include "applephotos/NativeApplePhotosStore.h"
 
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr int kThumbnailSize = 280;
 // The list scrolled this far folds the group panel away; back at the top it opens again.
 constexpr int kFoldOffset = 40;
 
@@ -85,14 +85,39 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
   groupLayout_ = new QHBoxLayout(groupStrip_);
   groupLayout_->setContentsMargins(0, 0, 0, 0);
   groupLayout_->setSpacing(12);
-  groupArea_ = new QScrollArea(this);
-  groupArea_->setObjectName(QStringLiteral("applePhotos.groupPanel"));
+  groupPanel_ = new QWidget(this);
+  groupPanel_->setObjectName(QStringLiteral("applePhotos.groupPanel"));
+  auto* panelTitle = new QLabel(QStringLiteral("按组补齐"), groupPanel_);
+  panelTitle->setFont(DS::Font::system(12, QFont::DemiBold));
+  auto* panelCaption = new QLabel(QStringLiteral("支持按时间段或文件夹整组导入"), groupPanel_);
+  panelCaption->setFont(DS::Font::system(10));
+  analysis_ = new QLabel(groupPanel_);
+  analysis_->setFont(DS::Font::system(9.5, QFont::Medium, DS::Font::Design::Monospaced));
+  noGroups_ = new QLabel(groupPanel_);
+  noGroups_->setFont(DS::Font::system(10.5));
+  noGroups_->setFixedHeight(100);
+  noGroups_->setContentsMargins(13, 0, 13, 0);
+  groupArea_ = new QScrollArea(groupPanel_);
   groupArea_->setWidget(groupStrip_);
   groupArea_->setWidgetResizable(true);
   groupArea_->setFrameShape(QFrame::NoFrame);
   groupArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  groupArea_->setFixedHeight(ApplePhotoGroupCard::kHeight + 18);
+  groupArea_->setFixedHeight(ApplePhotoGroupCard::kHeight + 6);
   groupArea_->setFocusPolicy(Qt::NoFocus);
+  auto* panelHeader = new QHBoxLayout;
+  panelHeader->setSpacing(9);
+  panelHeader->addWidget(panelTitle);
+  panelHeader->addWidget(panelCaption);
+  panelHeader->addStretch();
+  panelHeader->addWidget(analysis_);
+  panelHeader->addWidget(modeSwitch_);
+  auto* panelLayout = new QVBoxLayout(groupPanel_);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  panelLayout->setSpacing(9);
+  panelLayout->addLayout(panelHeader);
+  panelLayout->addWidget(groupArea_);
+  panelLayout->addWidget(noGroups_);
+  hero_ = new ApplePhotoGapHeroCard(store_, this);
 
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("applePhotos.list"));
@@ -105,16 +130,16 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
   tools->addWidget(scanButton_);
   tools->addWidget(rawButton_);
   tools->addStretch();
-  tools->addWidget(modeSwitch_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 18, 24, 12);
   layout->setSpacing(10);
   layout->addWidget(header_);
   layout->addLayout(tools);
+  layout->addWidget(hero_);
   layout->addWidget(summary_);
   layout->addWidget(message_);
   layout->addWidget(handoffBanner_);
-  layout->addWidget(groupArea_);
+  layout->addWidget(groupPanel_);
   layout->addWidget(scope_);
   layout->addWidget(list_, 1);
 
@@ -124,8 +149,8 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
     setMode(option.toString() == title(ApplePhotoGroupMode::Folder) ? ApplePhotoGroupMode::Folder : ApplePhotoGroupMode::Month);
   });
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-    if (value > kFoldOffset) groupArea_->setVisible(false);
-    if (value == 0) groupArea_->setVisible(!cards_.empty() && !store_.activeHandoffToken());
+    if (value > kFoldOffset) groupPanel_->setVisible(false);
+    if (value == 0) groupPanel_->setVisible(store_.ready() && !store_.activeHandoffToken());
     // Near the end the next page is asked for.
     if (openedGroupId_.isEmpty() && value >= list_->verticalScrollBar()->maximum() - 4) store_.loadMore();
   });
@@ -142,7 +167,7 @@ void NativeApplePhotosView::takeIncomingHandoff() {
   store_.loadHandoffScope(*token);
 }
 
-bool NativeApplePhotosView::isGroupPanelFolded() const { return groupArea_->isHidden(); }
+bool NativeApplePhotosView::isGroupPanelFolded() const { return groupPanel_->isHidden(); }
 
 void NativeApplePhotosView::setMode(ApplePhotoGroupMode mode) {
   if (mode_ == mode) return;
@@ -167,6 +192,14 @@ void NativeApplePhotosView::refresh() {
   scanButton_->setEnabled(!store_.isScanning() && !store_.isImporting());
   rawButton_->setActive(store_.skipsRAW());
   const QLocale locale = UiLocale::locale();
+  const bool normal = store_.ready() && !store_.isScanning() && !store_.activeHandoffToken() &&
+                      (!store_.items().empty() || store_.total() != 0);
+  hero_->setVisible(normal);
+  hero_->update();
+  summary_->setVisible(!normal);
+  analysis_->setVisible(store_.isAnalyzingAll());
+  analysis_->setText(QStringLiteral("分析 %1 / %2").arg(locale.toString(store_.analysisProgress()), locale.toString(store_.total())));
+  noGroups_->setText(store_.isAnalyzingAll() ? QStringLiteral("正在按时间和文件夹分组…") : QStringLiteral("暂无可用分组"));
   summary_->setText(store_.ready() ? QStringLiteral("系统相册 %1 张 · 本地 %2 张，其中 %3% 已在系统相册 · 待导入 %4 张")
                                          .arg(locale.toString(store_.assetCount()), locale.toString(store_.localCount()))
                                          .arg(store_.matchedPercent())
@@ -218,7 +251,7 @@ void NativeApplePhotosView::rebuildGroups() {
   const QUrl base = store_.baseUrl();
   const auto thumbnailUrl = [base](const QString& path) {
     return ServiceHttp::endpoint(base, QStringLiteral("api/thumbnail"),
-                                 {{QStringLiteral("path"), path}, {QStringLiteral("size"), QString::number(kThumbnailSize)}});
+                                 {{QStringLiteral("path"), path}, {QStringLiteral("size"), QString::number(ApplePhotoGroupCard::kThumbnailSize)}});
   };
   for (const ApplePhotoGroup& group : groups) {
     auto* card = new ApplePhotoGroupCard(group, store_.importCount(group), thumbnailUrl, groupStrip_);
@@ -229,7 +262,9 @@ void NativeApplePhotosView::rebuildGroups() {
   }
   groupLayout_->addStretch();
   if (!openedGroupId_.isEmpty() && !store_.group(openedGroupId_, mode_)) openedGroupId_.clear();
-  groupArea_->setVisible(!cards_.empty() && !store_.activeHandoffToken() && list_->verticalScrollBar()->value() <= kFoldOffset);
+  groupArea_->setVisible(!cards_.empty());
+  noGroups_->setVisible(cards_.empty());
+  groupPanel_->setVisible(store_.ready() && !store_.activeHandoffToken() && list_->verticalScrollBar()->value() <= kFoldOffset);
 }
 
 std::vector<ApplePhotoItem> NativeApplePhotosView::listedItems() const {

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class ApplePhotoGapHeroCard;
 class ApplePhotoGroupCard;
 class DSPillButton;
 class DSSegmentedControl;
@@ -51,6 +52,10 @@ class NativeApplePhotosView : public QWidget {
   QLabel* scope_ = nullptr;
   QWidget* handoffBanner_ = nullptr;
   QLabel* handoffText_ = nullptr;
+  ApplePhotoGapHeroCard* hero_ = nullptr;
+  QWidget* groupPanel_ = nullptr;  // header row and cards; folds away while the list scrolls
+  QLabel* analysis_ = nullptr;
+  QLabel* noGroups_ = nullptr;
   QScrollArea* groupArea_ = nullptr;
   QWidget* groupStrip_ = nullptr;
   QHBoxLayout* groupLayout_ = nullptr;

@@ -1,3 +1,4 @@
+#include "applephotos/ApplePhotoGapHeroCard.h"
 #include "applephotos/ApplePhotoGrouping.h"
 #include "applephotos/ApplePhotoItem.h"
 #include "applephotos/ApplePhotosPage.h"
@@ -146,6 +147,25 @@ TEST(GapGroupingTest, MonthsAndFolders) {
   EXPECT_EQ(groupModeFromRaw("folder"), ApplePhotoGroupMode::Folder);
   EXPECT_FALSE(groupModeFromRaw("year"));
   EXPECT_EQ(title(ApplePhotoGroupMode::Month), "按时间");
+}
+
+TEST(GapGroupingTest, HeroBreakdownNamesTheLargestMonthAndFolder) {
+  const auto group = [](const QString& title, qint64 count) {
+    ApplePhotoGroup made;
+    made.title = title;
+    made.count = count;
+    return made;
+  };
+  using Hero = ApplePhotoGapHeroCard;
+  EXPECT_EQ(Hero::breakdown({group("2024年3月", 1234), group("2024年4月", 9)}, {group("DCIM", 30)}, 1300, false),
+            "2024年3月 1,234 张 · DCIM 文件夹 30 张");
+  EXPECT_EQ(Hero::breakdown({group("2024年3月", 5)}, {group("A", 7), group("B", 7)}, 12, false), "A 文件夹 7 张 · 2024年3月 5 张");
+  EXPECT_EQ(Hero::breakdown({group("2024年3月", 7)}, {group("A", 7)}, 7, false), "2024年3月 7 张 · A 文件夹 7 张");
+  EXPECT_EQ(Hero::breakdown({}, {}, 0, true), "已隐藏 RAW 照片");
+  EXPECT_EQ(Hero::breakdown({}, {}, std::nullopt, true), "正在分析缺口分布…");
+  EXPECT_EQ(Hero::breakdown({}, {group("A", 1)}, 0, false), "正在分析缺口分布…");
+  EXPECT_EQ(Hero::titleSuffix(true), "张可补进系统相册");
+  EXPECT_EQ(Hero::titleSuffix(false), "张还没进系统相册");
 }
 
 }  // namespace

@@ -229,6 +229,7 @@ TEST_F(NativeApplePhotosStoreTest, ThePageListsTheGapByGroup) {
   view.openGroup(cards[0]->group().id);
   EXPECT_EQ(list->count(), 20);
   EXPECT_TRUE(cards[0]->isSelected());
+  EXPECT_EQ(cards[0]->importText(), "待导入 20 张");
   view.openGroup(cards[0]->group().id);
   EXPECT_EQ(list->count(), 60);
   EXPECT_FALSE(view.isGroupPanelFolded());
