@@ -8,6 +8,7 @@
 
 #include "core/Settings.h"
 #include "photolibrary/SystemPhotoLibrary.h"
+#include "photolibrary/SystemSettingsOpener.h"
 #include "core/UiLocale.h"
 #include "thumbnails/ThumbnailLoader.h"
 
@@ -390,6 +391,11 @@ QCoro::Task<> NativeApplePhotosStore::scanPhotoLibrary() {
 }
 
 void NativeApplePhotosStore::recoverImportJournalIfNeeded() { recoverImportJournal(); }
+
+void NativeApplePhotosStore::openSystemPhotoSettings() {
+  const QUrl url(SystemSettingsOpener::kPhotosPrivacyUrl);
+  if (url.isValid()) SystemSettingsOpener::open(url);
+}
 
 QCoro::Task<> NativeApplePhotosStore::recoverImportJournal() {
   QPointer<NativeApplePhotosStore> self(this);

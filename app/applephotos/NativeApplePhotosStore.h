@@ -129,6 +129,9 @@ class NativeApplePhotosStore : public QObject {
   void scanPhotoLibraryTask();
   QCoro::Task<> scanPhotoLibrary();
   void recoverImportJournalIfNeeded();
+  // The system settings' page where the user grants access to the photo library, whatever
+  // the access is now.
+  static void openSystemPhotoSettings();
   QCoro::Task<> recoverImportJournal();
 
  signals:

@@ -52,6 +52,9 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
   scanButton_ = DSPillButton::primary(QStringLiteral("开始扫描"), this, 29);
   scanButton_->setSymbol(QStringLiteral("arrow.clockwise"));
   rawButton_ = DSPillButton::secondary(QStringLiteral("跳过 RAW"), this, 29, store_.skipsRAW());
+  settingsButton_ = DSPillButton::secondary(QStringLiteral("打开系统设置"), this, 29);
+  settingsButton_->setObjectName(QStringLiteral("applePhotos.openSettings"));
+  settingsButton_->setFocusPolicy(Qt::NoFocus);
   modeSwitch_ = new DSSegmentedControl(QStringList{title(ApplePhotoGroupMode::Month), title(ApplePhotoGroupMode::Folder)}, this);
   modeSwitch_->setControlHeight(28);
   modeSwitch_->setEqualWidth(true);
@@ -129,6 +132,7 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
   auto* tools = new QHBoxLayout;
   tools->addWidget(scanButton_);
   tools->addWidget(rawButton_);
+  tools->addWidget(settingsButton_);
   tools->addStretch();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 18, 24, 12);
@@ -144,6 +148,7 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
   layout->addWidget(list_, 1);
 
   connect(scanButton_, &DSPillButton::clicked, this, [this] { store_.scanPhotoLibraryTask(); });
+  connect(settingsButton_, &DSPillButton::clicked, this, [] { NativeApplePhotosStore::openSystemPhotoSettings(); });
   connect(rawButton_, &DSPillButton::clicked, this, [this] { store_.setSkipsRAW(!store_.skipsRAW()); });
   connect(modeSwitch_, &DSSegmentedControl::selectionChanged, this, [this](const QVariant& option) {
     setMode(option.toString() == title(ApplePhotoGroupMode::Folder) ? ApplePhotoGroupMode::Folder : ApplePhotoGroupMode::Month);
@@ -191,6 +196,7 @@ void NativeApplePhotosView::refresh() {
                                            : (store_.ready() ? QStringLiteral("重新扫描") : QStringLiteral("开始扫描")));
   scanButton_->setEnabled(!store_.isScanning() && !store_.isImporting());
   rawButton_->setActive(store_.skipsRAW());
+  settingsButton_->setVisible(store_.permissionDenied());
   const QLocale locale = UiLocale::locale();
   const bool normal = store_.ready() && !store_.isScanning() && !store_.activeHandoffToken() &&
                       (!store_.items().empty() || store_.total() != 0);

@@ -46,6 +46,7 @@ class NativeApplePhotosView : public QWidget {
   NativePageHeader* header_ = nullptr;
   DSPillButton* scanButton_ = nullptr;
   DSPillButton* rawButton_ = nullptr;
+  DSPillButton* settingsButton_ = nullptr;
   DSSegmentedControl* modeSwitch_ = nullptr;
   QLabel* summary_ = nullptr;
   QLabel* message_ = nullptr;

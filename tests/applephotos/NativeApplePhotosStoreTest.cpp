@@ -131,6 +131,8 @@ TEST_F(NativeApplePhotosStoreTest, AScanWritesTheIndexAndTheListShowsWhatTheLibr
   EXPECT_TRUE(store->permissionDenied());
   EXPECT_FALSE(store->canStartImport());
   EXPECT_EQ(QFileInfo(indexPath).lastModified(), written);
+  NativeApplePhotosView view(*store);
+  EXPECT_FALSE(view.findChild<QWidget*>("applePhotos.openSettings")->isHidden());
 }
 
 TEST_F(NativeApplePhotosStoreTest, RecoveryShowsTheJournalAndAScanLiftsItsBlock) {
