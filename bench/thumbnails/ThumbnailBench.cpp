@@ -10,6 +10,7 @@
 
 #include "CameraPhotos.h"
 #include "LoopbackService.h"
+#include "VipsThumbnailRun.h"
 #include "http/AccessToken.h"
 #include "http/HttpServer.h"
 #include "index/Database.h"
@@ -19,7 +20,6 @@
 #include "routes/Routes.h"
 
 #include <httplib.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <vips/vips8>
@@ -34,7 +34,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
 
 namespace {
 
@@ -46,25 +45,13 @@ constexpr int kSize = 480;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-double cpuSeconds(const rusage& usage) {
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 double processCpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return cpuSeconds(usage);
+  return support::cpuSecondsOf(usage);
 }
 
-struct Timing {
-  double wall = 0;
-  double cpu = 0;
-  Timing& operator+=(const Timing& other) {
-    wall += other.wall;
-    cpu += other.cpu;
-    return *this;
-  }
-};
+using support::Timing;
 
 unsigned cores() { return std::max(2u, std::thread::hardware_concurrency()); }
 
@@ -99,46 +86,6 @@ std::vector<std::string> generatePhotos(const fs::path& folder, int count, bool 
   std::printf("generated in %.1f s\n", secondsSince(start));
   return paths;
 }
-
-// vipsthumbnail on the files, split over `processes` processes run at once, each with one
-// libvips thread.
-Timing runVipsthumbnail(const std::vector<std::string>& paths, const fs::path& out, unsigned processes) {
-  fs::create_directories(out);
-  const std::string output = (out / "%s.jpg").string() + "[Q=" + std::to_string(orvane::ThumbnailRenderer::kJpegQuality) + ",strip]";
-  std::vector<std::string> environment;
-  for (char** e = environ; *e; ++e) environment.emplace_back(*e);
-  environment.emplace_back("VIPS_CONCURRENCY=1");
-  std::vector<char*> envp;
-  for (auto& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  const auto start = Clock::now();
-  std::vector<pid_t> children;
-  for (unsigned p = 0; p < processes; ++p) {
-    std::vector<std::string> args = {"vipsthumbnail", "-s", std::to_string(kSize), "-o", output};
-    for (size_t i = p; i < paths.size(); i += processes) args.push_back(paths[i]);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "vipsthumbnail", nullptr, nullptr, argv.data(), envp.data()) != 0) {
-      std::fprintf(stderr, "cannot run vipsthumbnail (package libvips-tools)\n");
-      std::exit(1);
-    }
-    children.push_back(pid);
-  }
-  Timing timing;
-  for (pid_t pid : children) {
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    timing.cpu += cpuSeconds(usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "vipsthumbnail failed\n");
-  }
-  timing.wall = secondsSince(start);
-  return timing;
-}
-
 
 double percentile(std::vector<double> values, double p) {
   std::sort(values.begin(), values.end());
@@ -192,7 +139,10 @@ int main(int argc, char** argv) {
     });
     return Timing{secondsSince(start), processCpuSeconds() - cpuBefore};
   };
-  const auto vipsthumbnail = [&] { return runVipsthumbnail(paths, folder / "vipsthumbnail", cores()); };
+  const auto vipsthumbnail = [&] {
+    return support::runVipsthumbnail(paths, folder / "vipsthumbnail", cores(), kSize,
+                                     orvane::ThumbnailRenderer::kJpegQuality);
+  };
   const auto show = [&](const char* what, const Timing& t) {
     std::printf("%-52s %7.2f s wall (%5.1f ms/photo)  %7.1f s CPU\n", what, t.wall, 1000 * t.wall / count, t.cpu);
   };

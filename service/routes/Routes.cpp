@@ -17,6 +17,7 @@
 #include "index/WatcherRoutes.h"
 #include "map/MapRoutes.h"
 #include "merge/FolderMergeRoutes.h"
+#include "places/PlacesRoutes.h"
 #include "scene/AiRoutes.h"
 #include "thumbnails/ThumbnailRoutes.h"
 #include "timeedit/TimeEditRoutes.h"
@@ -50,6 +51,7 @@ void installRoutes(httplib::Server& server, ServiceContext& context) {
   installHistoryRoutes(server, context);
   installTaskRoutes(server, context);
   installTimeEditRoutes(server, context);
+  installPlacesRoutes(server);
   installApplePhotosRoutes(server, context);
 }
 
