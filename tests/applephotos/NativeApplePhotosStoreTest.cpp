@@ -151,6 +151,13 @@ TEST_F(NativeApplePhotosStoreTest, RecoveryShowsTheJournalAndAScanLiftsItsBlock)
   EXPECT_FALSE(store->canStartImport());
   EXPECT_EQ(store->lastImportJournal()->status, ApplePhotoImportRunStatus::BlockedNeedsReconciliation);
 
+  // A scan that sees only part of the library proves nothing about the uncertain write.
+  grant(AuthorizationStatus::Limited);
+  await(store->scanPhotoLibrary());
+  EXPECT_TRUE(store->importBlockReason());
+  EXPECT_EQ(store->notice(), "已扫描 0 张系统相册照片（受限访问：比对结果不完整）");
+
+  grant(AuthorizationStatus::Authorized);
   await(store->scanPhotoLibrary());
   EXPECT_FALSE(store->importBlockReason());
   EXPECT_TRUE(store->canStartImport());
