@@ -298,7 +298,7 @@ std::variant<Asset, QString> render(const QString& photoPath, BackgroundMode mod
   RGB base = palette.dominant;
   for (double& v : base) v = std::clamp(v, 0.0, 1.0);
   const QImage rendered = renderMode(source, mode, w, h, base);
-  if (rendered.isNull()) return QStringLiteral("背景渲染失败：CIContext.createCGImage");
+  if (rendered.isNull()) return QStringLiteral("背景渲染失败：render");
   const QImage finished = postProcess(rendered, mode, intensity, base);
   QDir().mkpath(QFileInfo(outPath).absolutePath());
   QImageWriter writer(outPath, "jpeg");
