@@ -16,6 +16,7 @@
 #include "onboarding/TabTourActivationState.h"
 #include "onboarding/TabTourRuntime.h"
 #include "platform/TerminationSignals.h"
+#include "portfolio/NativePortfolioModule.h"
 #include "shell/OrvaneNativeApp.h"
 #include "shell/WorkspaceVisibilityState.h"
 
@@ -29,6 +30,7 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativeHistoryModule::registerModule(registry);
   NativeCullView::registerWorkspace(registry);
   NativeApplePhotosView::registerWorkspace(registry);
+  NativePortfolioModule::registerModule(registry);
 }
 
 // The burst screens sit below the window's modules; they learn the tab in front and the tour here.
