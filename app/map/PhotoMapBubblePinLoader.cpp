@@ -96,7 +96,9 @@ QCoro::Task<> PhotoMapBubblePinLoader::run(QString path, std::shared_ptr<Load> l
   const bool library = ApplePhotosMapBridge::isCloudAsset(path);
   QImage image;
   if (!library) {
-    image = co_await QtConcurrent::run(&pool_, [this, path] { return countedDecode(path); });
+    auto decode = [this, path] { return countedDecode(path); };  // named: GCC 12 destroys a lambda inside co_await twice
+    QFuture<QImage> decoded = QtConcurrent::run(&pool_, decode);
+    image = co_await decoded;
     if (!self) co_return;
   }
   if (image.isNull() && !load->isCancelled()) {
