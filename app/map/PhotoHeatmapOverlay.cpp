@@ -13,6 +13,9 @@ PhotoHeatmapOverlay::PhotoHeatmapOverlay(const std::vector<MapPhotoPoint>& photo
     const MapPoint p = mapPointFor(c);
     if (std::isfinite(p.x) && std::isfinite(p.y)) points_.push_back(p);
   }
+  byX_.resize(points_.size());
+  for (size_t i = 0; i < points_.size(); ++i) byX_[i] = int(i);
+  std::stable_sort(byX_.begin(), byX_.end(), [this](int a, int b) { return points_[size_t(a)].x < points_[size_t(b)].x; });
   if (points_.empty()) {
     bounds_ = {0, 0, kWorldSize, kWorldSize};
     return;

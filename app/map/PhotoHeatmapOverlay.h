@@ -13,12 +13,15 @@ class PhotoHeatmapOverlay : public mapcanvas::Overlay {
   explicit PhotoHeatmapOverlay(const std::vector<MapPhotoPoint>& photos);
 
   const std::vector<mapcanvas::MapPoint>& points() const { return points_; }
+  // The indexes of points() ordered by x, so a tile finds its points without looking at all.
+  const std::vector<int>& orderByX() const { return byX_; }
   mapcanvas::MapRect boundingMapRect() const override { return bounds_; }
   // The rectangle's centre; 31.2° N, 121.5° E without points.
   mapcanvas::Coordinate coordinate() const override { return center_; }
 
  private:
   std::vector<mapcanvas::MapPoint> points_;
+  std::vector<int> byX_;
   mapcanvas::MapRect bounds_;
   mapcanvas::Coordinate center_{31.2, 121.5};
 };

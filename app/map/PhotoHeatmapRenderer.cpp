@@ -16,6 +16,38 @@ double PhotoHeatmapRenderer::glowRadius(double zoomScale) {
   return std::min(std::max(2.2 * roadWidthAtZoomScale(zoomScale), 28 / zoomScale), 4'000'000.0);
 }
 
+namespace {
+
+std::vector<size_t> strided(std::vector<size_t> inside) {
+  const size_t stride = inside.size() < 150 ? 1 : inside.size() / 150;
+  if (stride == 1) return inside;
+  std::vector<size_t> chosen;
+  chosen.reserve(inside.size() / stride + 1);
+  for (size_t i = 0; i < inside.size(); i += stride) chosen.push_back(inside[i]);
+  return chosen;
+}
+
+// A glow of radius r pixels on a transparent square, for screen blending.
+QImage glowSprite(double r) {
+  const int side = std::max(2, int(std::ceil(2 * r)));
+  QImage sprite(side, side, QImage::Format_ARGB32_Premultiplied);
+  sprite.fill(Qt::transparent);
+  QPainter p(&sprite);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QPointF c(side / 2.0, side / 2.0);
+  QRadialGradient gradient(c, r);
+  gradient.setColorAt(0, QColor::fromRgbF(1.0f, 0.32f, 0.16f, 0.62f));
+  gradient.setColorAt(0.36, QColor::fromRgbF(0.96f, 0.56f, 0.22f, 0.36f));
+  gradient.setColorAt(0.72, QColor::fromRgbF(0.98f, 0.78f, 0.32f, 0.14f));
+  gradient.setColorAt(1, QColor::fromRgbF(0.98f, 0.78f, 0.32f, 0));
+  p.setPen(Qt::NoPen);
+  p.setBrush(gradient);
+  p.drawEllipse(c, r, r);
+  return sprite;
+}
+
+}  // namespace
+
 std::vector<size_t> PhotoHeatmapRenderer::glowsForTile(const std::vector<MapPoint>& points, const MapRect& tile,
                                                        double radius) {
   const MapRect reach = tile.insetBy(-1.5 * radius, -1.5 * radius);
@@ -23,11 +55,20 @@ std::vector<size_t> PhotoHeatmapRenderer::glowsForTile(const std::vector<MapPoin
   for (size_t i = 0; i < points.size(); ++i) {
     if (reach.contains(points[i])) inside.push_back(i);
   }
-  const size_t stride = inside.size() < 150 ? 1 : inside.size() / 150;
-  std::vector<size_t> chosen;
-  chosen.reserve(inside.size() / stride + 1);
-  for (size_t i = 0; i < inside.size(); i += stride) chosen.push_back(inside[i]);
-  return chosen;
+  return strided(std::move(inside));
+}
+
+std::vector<size_t> PhotoHeatmapRenderer::glowsForTile(const std::vector<MapPoint>& points, const std::vector<int>& byX,
+                                                       const MapRect& tile, double radius) {
+  const MapRect reach = tile.insetBy(-1.5 * radius, -1.5 * radius);
+  auto first = std::lower_bound(byX.begin(), byX.end(), reach.minX(),
+                                [&](int i, double x) { return points[size_t(i)].x < x; });
+  std::vector<size_t> inside;
+  for (auto it = first; it != byX.end() && points[size_t(*it)].x <= reach.maxX(); ++it) {
+    if (reach.contains(points[size_t(*it)])) inside.push_back(size_t(*it));
+  }
+  std::sort(inside.begin(), inside.end());  // back in the photos' order
+  return strided(std::move(inside));
 }
 
 void PhotoHeatmapRenderer::draw(QPainter& painter, const RenderContext& context) const {
@@ -35,7 +76,6 @@ void PhotoHeatmapRenderer::draw(QPainter& painter, const RenderContext& context)
   if (!heat_ || heat_->points().empty() || !(zoomScale > 0) || !std::isfinite(zoomScale)) return;
   const double r = glowRadius(zoomScale);
   if (!(r > 0)) return;
-  const double rPixels = r * zoomScale;
 
   // Tiles of the map's own grid at this zoom, over the area the frame draws.
   const double tile = kTilePixels / zoomScale;
@@ -45,34 +85,39 @@ void PhotoHeatmapRenderer::draw(QPainter& painter, const RenderContext& context)
   const double minX = topLeft.x - context.worldOffset, maxX = bottomRight.x - context.worldOffset;
   const double minY = std::max(topLeft.y, 0.0), maxY = std::min(bottomRight.y, kWorldSize);
   if (!(maxX > minX) || !(maxY > minY)) return;
+  const MapRect heatReach = heat_->boundingMapRect().insetBy(-1.5 * r, -1.5 * r);
 
-  QRadialGradient gradient(QPointF(0, 0), rPixels);
-  gradient.setColorAt(0, QColor::fromRgbF(1.0f, 0.32f, 0.16f, 0.62f));
-  gradient.setColorAt(0.36, QColor::fromRgbF(0.96f, 0.56f, 0.22f, 0.36f));
-  gradient.setColorAt(0.72, QColor::fromRgbF(0.98f, 0.78f, 0.32f, 0.14f));
-  gradient.setColorAt(1, QColor::fromRgbF(0.98f, 0.78f, 0.32f, 0));
-
-  painter.save();
-  painter.setCompositionMode(QPainter::CompositionMode_Screen);
-  painter.setPen(Qt::NoPen);
-  const auto& points = heat_->points();
-  for (double ty = std::floor(minY / tile) * tile; ty < maxY; ty += tile) {
-    for (double tx = std::floor(minX / tile) * tile; tx < maxX; tx += tile) {
-      const MapRect tileRect{tx, ty, tile, tile};
-      if (!tileRect.intersects(heat_->boundingMapRect().insetBy(-1.5 * r, -1.5 * r))) continue;
-      const std::vector<size_t> glows = glowsForTile(points, tileRect, r);
-      if (glows.empty()) continue;
-      const QPointF a = context.toScreen({tx, ty}), b = context.toScreen({tx + tile, ty + tile});
-      painter.setClipRect(QRectF(a, b), Qt::ReplaceClip);
-      for (size_t i : glows) {
-        const QPointF at = context.toScreen(points[i]);
-        if (!std::isfinite(at.x()) || !std::isfinite(at.y())) continue;
-        gradient.setCenter(at);
-        gradient.setFocalPoint(at);
-        painter.setBrush(gradient);
-        painter.drawEllipse(at, rPixels, rPixels);
+  const double scale = 1.0 / kDownscale;
+  QImage layer(QSize(int(std::ceil(clip.width() * scale)) + 1, int(std::ceil(clip.height() * scale)) + 1),
+               QImage::Format_ARGB32_Premultiplied);
+  layer.fill(Qt::transparent);
+  const QImage sprite = glowSprite(r * zoomScale * scale);
+  const QPointF spriteHalf(sprite.width() / 2.0, sprite.height() / 2.0);
+  bool drew = false;
+  {
+    QPainter small(&layer);
+    small.setCompositionMode(QPainter::CompositionMode_Screen);
+    auto toLayer = [&](MapPoint p) { return (context.toScreen(p) - clip.topLeft()) * scale; };
+    const auto& points = heat_->points();
+    for (double ty = std::floor(minY / tile) * tile; ty < maxY; ty += tile) {
+      for (double tx = std::floor(minX / tile) * tile; tx < maxX; tx += tile) {
+        const MapRect tileRect{tx, ty, tile, tile};
+        if (!tileRect.intersects(heatReach)) continue;
+        const std::vector<size_t> glows = glowsForTile(points, heat_->orderByX(), tileRect, r);
+        if (glows.empty()) continue;
+        small.setClipRect(QRectF(toLayer({tx, ty}), toLayer({tx + tile, ty + tile})), Qt::ReplaceClip);
+        for (size_t i : glows) {
+          const QPointF at = toLayer(points[i]);
+          if (!std::isfinite(at.x()) || !std::isfinite(at.y())) continue;
+          small.drawImage(at - spriteHalf, sprite);
+          drew = true;
+        }
       }
     }
   }
+  if (!drew) return;
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRectF(clip.topLeft(), QSizeF(layer.width() / scale, layer.height() / scale)), layer);
   painter.restore();
 }

@@ -26,6 +26,11 @@ class PhotoHeatmapRenderer : public mapcanvas::OverlayRenderer {
   // under 150 of them, else every (count / 150)th from the first.
   static std::vector<size_t> glowsForTile(const std::vector<mapcanvas::MapPoint>& points, const mapcanvas::MapRect& tile,
                                           double radius);
+  // The same, finding the candidates through the points' order by x.
+  static std::vector<size_t> glowsForTile(const std::vector<mapcanvas::MapPoint>& points, const std::vector<int>& byX,
+                                          const mapcanvas::MapRect& tile, double radius);
+  // Glows are soft, so they are drawn at a quarter of the resolution and enlarged.
+  static constexpr int kDownscale = 4;
 
  private:
   std::shared_ptr<PhotoHeatmapOverlay> heat_;

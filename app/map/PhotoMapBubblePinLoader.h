@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+#include <qcoro/qcorotask.h>
+
 class ThumbnailLoader;
 
 // The small thumbnails of the map's photo bubbles, kept in memory (800) and decoded off the main

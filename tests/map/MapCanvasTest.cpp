@@ -320,3 +320,18 @@ TEST(NativeMapCanvas, MapEventsReachTheTrackerAndThePage) {
   c.map().setCamera({{10.0, 10.0}, 5'000}, false);
   EXPECT_TRUE(runUntil([&] { return tracker.statusBanner() == MapTileReadinessTracker::kFailedBanner; }));
 }
+
+TEST(NativeMapCanvas, HeatGlowsWhereThePhotosAre) {
+  Canvas c({31.5, 121.5}, 150'000);
+  c.input.visualLayerMode = MapVisualLayerMode::heatmap;
+  for (int i = 0; i < 40; ++i) c.input.photos.push_back(photoAt(QString("/h/%1.jpg").arg(i), 31.3, 121.2 + i * 1e-5));
+  c.apply();
+  runFor(std::chrono::milliseconds(200));
+  const QImage image = c.grab();
+  const QPointF hot = c.map().pointFor({31.3, 121.2});
+  // Beside the pins (drawn as dots), warm light over the dark base map; none far away.
+  const QColor base = image.pixelColor((hot + QPointF(200, 120)).toPoint());
+  const QColor glow = image.pixelColor((hot + QPointF(22, 0)).toPoint());
+  EXPECT_LT(std::abs(base.red() - base.blue()), 10);
+  EXPECT_GT(glow.red(), glow.blue() + 30);
+}
