@@ -93,7 +93,7 @@ void PhotoHeatmapRenderer::draw(QPainter& painter, const RenderContext& context)
   layer.fill(Qt::transparent);
   const QImage sprite = glowSprite(r * zoomScale * scale);
   const QPointF spriteHalf(sprite.width() / 2.0, sprite.height() / 2.0);
-  bool drew = false;
+  QRectF drawn;  // in the layer, to enlarge only what holds glows
   {
     QPainter small(&layer);
     small.setCompositionMode(QPainter::CompositionMode_Screen);
@@ -109,15 +109,18 @@ void PhotoHeatmapRenderer::draw(QPainter& painter, const RenderContext& context)
         for (size_t i : glows) {
           const QPointF at = toLayer(points[i]);
           if (!std::isfinite(at.x()) || !std::isfinite(at.y())) continue;
-          small.drawImage(at - spriteHalf, sprite);
-          drew = true;
+          const QRectF spot(at - spriteHalf, QSizeF(sprite.size()));
+          small.drawImage(spot.topLeft(), sprite);
+          drawn |= spot;
         }
       }
     }
   }
-  if (!drew) return;
+  const QRect source = drawn.toAlignedRect().intersected(layer.rect());
+  if (source.isEmpty()) return;
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRectF(clip.topLeft(), QSizeF(layer.width() / scale, layer.height() / scale)), layer);
+  const QRectF target(clip.topLeft() + QPointF(source.topLeft()) / scale, QSizeF(source.size()) / scale);
+  painter.drawImage(target, layer, source);
   painter.restore();
 }

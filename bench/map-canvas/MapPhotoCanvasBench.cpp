@@ -5,9 +5,13 @@
 //  3. grouping 100,000 points of one city into what a view shows;
 //  4. an update that repeats the previous snapshot.
 //
-//   QT_QPA_PLATFORM=offscreen map-photo-canvas-bench [--routes | --heatmap] [--no-pins]
+//   QT_QPA_PLATFORM=offscreen map-photo-canvas-bench [--routes | --heatmap] [--no-pins] [--all-pins]
+//
+// The page hands the canvas 220 of the library's photos and at most 36 trips of 40; --all-pins
+// hands it all 30,000 instead.
 
 #include "map/MapPerf.h"
+#include "map/MapPhotoDecimation.h"
 #include "map/NativeMapCanvas.h"
 #include "map/PhotoMapBubblePinLoader.h"
 #include "map/PhotoPointAnnotation.h"
@@ -46,7 +50,7 @@ struct Stats {
 
 double nowMs(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
 
-// 30,000 photos around eight East Asian cities, newest first, and 36 trips of 40 of them.
+// 30,000 photos around eight East Asian cities, 800 at a time, and 36 trips of 800 of them.
 MapCanvasInput snapshot() {
   const MapCoordinate cities[] = {{31.23, 121.47}, {39.91, 116.40}, {22.54, 114.06}, {30.66, 104.07},
                                   {34.26, 108.94}, {35.68, 139.69}, {37.57, 126.98}, {25.03, 121.56}};
@@ -57,7 +61,7 @@ MapCanvasInput snapshot() {
   input.usePhotoBubbles = false;
   const QDateTime start(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC);
   for (int i = 0; i < 30'000; ++i) {
-    const MapCoordinate& c = cities[i % std::size(cities)];
+    const MapCoordinate& c = cities[(i / 800) % std::size(cities)];  // a trip stays around one city
     const QDateTime when = start.addSecs(qint64(i) * 600);
     const QString path = QStringLiteral("/photos/%1/IMG_%2.jpg").arg(i / 1000).arg(i);
     input.photos.push_back(MapPhotoPoint::make(path, path.section('/', -1), when.toString("yyyy-MM-dd HH:mm:ss"), {}, {},
@@ -66,8 +70,20 @@ MapCanvasInput snapshot() {
   }
   for (int t = 0; t < 36; ++t) {
     MapTrip trip{QStringLiteral("trip-%1").arg(t), {}};
-    for (int k = 0; k < 40; ++k) trip.photos.push_back(input.photos[size_t(t * 800 + k * 20)]);
+    for (int k = 0; k < 800; ++k) trip.photos.push_back(input.photos[size_t(t * 800 + k)]);
     input.trips.push_back(trip);
+  }
+  return input;
+}
+
+// What the page hands the canvas of a whole library: 220 photos and at most 36 trips of 40.
+MapCanvasInput visible(const MapCanvasInput& all) {
+  MapCanvasInput input = all;
+  input.photos = decimatePhotos(all.photos, 220);
+  input.trips.clear();
+  for (const MapTrip& trip : all.trips) {
+    if (input.trips.size() == 36) break;
+    input.trips.push_back({trip.id, decimatePhotos(trip.photos, 40)});
   }
   return input;
 }
@@ -142,13 +158,17 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   PlaceLabels::prepareShared();
   auto tiles = std::make_shared<TileCache>(std::make_shared<OfflineWorldProvider>());
-  MapCanvasInput input = snapshot();
+  const MapCanvasInput all = snapshot();
   const QStringList args = app.arguments();
+  const bool allPins = args.contains("--all-pins");
+  MapCanvasInput input = allPins ? all : visible(all);
   if (args.contains("--routes")) input.visualLayerMode = MapVisualLayerMode::routes;
   if (args.contains("--heatmap")) input.visualLayerMode = MapVisualLayerMode::heatmap;
   if (args.contains("--no-pins")) input.photos.resize(args.contains("--heatmap") ? input.photos.size() : 0);
-  std::printf("1600 x 1000 over the offline world; %zu photos, %zu trips, layers \"双层\", clustering on\n",
-              input.photos.size(), input.trips.size());
+  std::printf("1600 x 1000 over the offline world; %zu located photos, %zu handed to the canvas with %zu trips, layers "
+              "\"%s\", clustering on\n",
+              all.photos.size(), input.photos.size(), input.trips.size(),
+              qPrintable(MapVisualLayer::title(input.visualLayerMode)));
 
   // Anchor: the same canvas with the base map only.
   Canvas anchor(tiles);
@@ -160,6 +180,7 @@ int main(int argc, char** argv) {
 
   Canvas ours(tiles);
   clock.restart();
+  if (!allPins) input = visible(all);  // the page's thinning is part of the way to the first frame
   ours.canvas.apply(input);
   const double applied = nowMs(clock);
   ours.canvas.mapView().layoutAnnotationsNow();
