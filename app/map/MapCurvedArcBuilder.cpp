@@ -12,10 +12,7 @@ namespace MapCurvedArcBuilder {
 
 namespace {
 
-bool usable(const MapCoordinate& c) {
-  return std::isfinite(c.latitude) && std::isfinite(c.longitude) && std::abs(c.latitude) <= 90 &&
-         std::abs(c.longitude) <= 180;
-}
+bool usable(const MapCoordinate& c) { return mapcanvas::Coordinate{c.latitude, c.longitude}.isValid(); }
 
 MapPoint project(const MapCoordinate& c) { return mapcanvas::mapPointFor({c.latitude, c.longitude}); }
 

@@ -1,5 +1,7 @@
 #include "MapNeighborTilePrewarmer.h"
 
+#include "mapcanvas/Geo.h"
+
 #include <QPointer>
 
 #include <algorithm>
@@ -9,10 +11,7 @@
 using namespace mapcanvas;
 
 namespace {
-bool validCenter(MapCoordinate c) {
-  return std::isfinite(c.latitude) && std::isfinite(c.longitude) && std::abs(c.latitude) <= 90 &&
-         std::abs(c.longitude) <= 180;
-}
+bool validCenter(MapCoordinate c) { return mapcanvas::Coordinate{c.latitude, c.longitude}.isValid(); }
 }  // namespace
 
 MapNeighborTilePrewarmer::MapNeighborTilePrewarmer(std::shared_ptr<TileCache> tiles, QObject* parent)

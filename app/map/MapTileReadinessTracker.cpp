@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 #include <QFuture>
+#include "mapcanvas/Geo.h"
+
 #include <QPointer>
 #include <QPromise>
 
@@ -14,10 +16,7 @@
 
 namespace {
 
-bool validCenter(MapCoordinate c) {
-  return std::isfinite(c.latitude) && std::isfinite(c.longitude) && std::abs(c.latitude) <= 90 &&
-         std::abs(c.longitude) <= 180;
-}
+bool validCenter(MapCoordinate c) { return mapcanvas::Coordinate{c.latitude, c.longitude}.isValid(); }
 
 double mediaSeconds() {
   static QElapsedTimer clock = [] {
