@@ -12,6 +12,7 @@
 #include "duplicates/NativeDuplicatesView.h"
 #include "gallery/NativeGalleryPage.h"
 #include "history/NativeHistoryModule.h"
+#include "map/NativePhotoMapView.h"
 #include "onboarding/TabTourActivationState.h"
 #include "onboarding/TabTourRuntime.h"
 #include "platform/TerminationSignals.h"
@@ -27,6 +28,7 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativeBurstsView::registerWorkspace(registry);
   NativeHistoryModule::registerModule(registry);
   NativeCullView::registerWorkspace(registry);
+  NativePhotoMapView::registerWorkspace(registry);
 }
 
 // The burst screens sit below the window's modules; they learn the tab in front and the tour here.

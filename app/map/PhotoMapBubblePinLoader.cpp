@@ -5,6 +5,7 @@
 
 #include "thumbnails/ThumbnailLoader.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
@@ -29,7 +30,8 @@ PhotoMapBubblePinLoader::~PhotoMapBubblePinLoader() {
 }
 
 PhotoMapBubblePinLoader& PhotoMapBubblePinLoader::shared() {
-  static PhotoMapBubblePinLoader* loader = new PhotoMapBubblePinLoader;  // lives as long as the process
+  // Lives as long as the application object, which ends its decode threads before Qt goes away.
+  static PhotoMapBubblePinLoader* loader = new PhotoMapBubblePinLoader(nullptr, QCoreApplication::instance());
   return *loader;
 }
 

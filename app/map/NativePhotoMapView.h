@@ -1,0 +1,73 @@
+#pragma once
+
+#include "MapCanvasInput.h"
+#include "MapVisibleData.h"
+
+#include "mapcanvas/TileCache.h"
+
+#include <QUuid>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class DSSegmentedControl;
+class MapTileReadinessTracker;
+class NativeMapCanvas;
+class NativeMapStore;
+class NativePageHeader;
+class QLabel;
+class WorkspaceRegistry;
+
+// The shooting map workspace ("拍摄地图"): the library's located photos on the offline map as
+// pins, trip arcs and a heat glow, a header pill with the GPS reading or the archive's size, and
+// a status line. The first snapshot flies to the newest day; a pin click selects its photo and
+// flies to it. The canvas gets the whole picture once per turn of the event loop after any change.
+class NativePhotoMapView : public QWidget {
+  Q_OBJECT
+ public:
+  // tiles: the base map's cache, the program's when none.
+  explicit NativePhotoMapView(NativeMapStore& store, QWidget* parent = nullptr,
+                              std::shared_ptr<mapcanvas::TileCache> tiles = nullptr);
+  ~NativePhotoMapView() override;
+
+  static void registerWorkspace(WorkspaceRegistry& registry);
+
+  void selectDay(const QString& dayID);
+  void selectPhoto(const MapPhotoPoint& photo);
+  void setVisualLayerMode(MapVisualLayerMode mode);
+
+  // State, also for tests.
+  const MapVisibleData::Selection& selection() const { return selection_; }
+  MapVisualLayerMode visualLayerMode() const { return mode_; }
+  QString pillText() const;
+  QString statusText() const;
+  // What the canvas was last given.
+  const MapCanvasInput& canvasInput() const { return input_; }
+  NativeMapCanvas& canvas() { return *canvas_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void snapshotArrived();
+  void scheduleSync();
+  void syncCanvas();
+  void refreshTexts();
+
+  NativeMapStore& store_;
+  NativePageHeader* header_;
+  QLabel* pill_;
+  QLabel* status_;
+  QLabel* emptyState_;
+  DSSegmentedControl* layers_;
+  NativeMapCanvas* canvas_;
+  MapTileReadinessTracker* tracker_;
+  MapVisibleData::Selection selection_;
+  MapVisualLayerMode mode_ = MapVisualLayerMode::routes;
+  std::optional<MapCameraMove> cameraMove_;
+  QString cameraLabel_ = QStringLiteral("全部路线");
+  std::optional<QUuid> seenRevision_;
+  MapCanvasInput input_;
+  bool syncPending_ = false;
+};

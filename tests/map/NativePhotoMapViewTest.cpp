@@ -1,0 +1,110 @@
+#include "MapCanvasTestSupport.h"
+
+#include "map/MapPhotoLibrary.h"
+#include "map/NativeMapCanvas.h"
+#include "map/NativeMapStore.h"
+#include "map/NativePhotoMapView.h"
+
+#include "core/NotificationHub.h"
+
+#include "EventLoop.h"
+#include "FakeService.h"
+#include "ManualClock.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class NoMapLibrary final : public MapPhotoLibrary {
+ public:
+  QCoro::Task<std::vector<MapPhotoPoint>> fetchGeotaggedPoints(int) override {
+    std::vector<MapPhotoPoint> none;
+    co_return none;
+  }
+  QCoro::Task<PhotoLibraryLocationResult> buildLocationPayload(std::function<void(qint64)>) override {
+    PhotoLibraryLocationResult none{ApplePhotoLocationPayload{}, std::nullopt};
+    co_return none;
+  }
+};
+
+// Two days: Shanghai on 1 May, Hangzhou on 2 May, three photos each.
+QByteArray twoDays() {
+  QJsonArray list;
+  auto add = [&](const QString& name, const QString& time, double lat, double lon) {
+    list.append(QJsonObject{{"file_path", "/p/" + name}, {"file_name", name}, {"capture_time", time},
+                            {"latitude", lat}, {"longitude", lon}, {"sharpness_score", 10}});
+  };
+  for (int i = 0; i < 3; ++i) {
+    add(QString("hz%1.jpg").arg(i), QString("2024:05:02 1%1:00:00").arg(i), 30.25 + i * 0.01, 120.15);
+    add(QString("sh%1.jpg").arg(i), QString("2024:05:01 1%1:00:00").arg(i), 31.23 + i * 0.01, 121.47);
+  }
+  return QJsonDocument(QJsonObject{{"photos", list}}).toJson(QJsonDocument::Compact);
+}
+
+struct Page {
+  FakeService fake;
+  ManualClock clock;
+  NoMapLibrary library;
+  std::unique_ptr<NativeMapStore> store;
+  std::unique_ptr<NativePhotoMapView> page;
+
+  explicit Page(const QByteArray& photos) {
+    fake.on("GET", "api/map/stats", {200, R"({"total_photos":6,"geotagged":6,"pending":0,"ai_pending":0})"});
+    fake.on("GET", "api/map/photos", {200, photos});
+    fake.on("POST", "api/map/backfill", {200, R"({"status":"started"})"});
+    fake.on("POST", "api/map/ai-enrich", {200, R"({"status":"started"})"});
+    store = std::make_unique<NativeMapStore>(fake.baseUrl(), clock, library);
+    page = std::make_unique<NativePhotoMapView>(*store, nullptr, FlatTiles::cache());
+    page->canvas().mapView().setAnimationsEnabled(false);
+    page->resize(1000, 700);
+    page->show();
+    await(store->load());
+  }
+};
+
+}  // namespace
+
+TEST(NativePhotoMapView, FirstSnapshotFliesToTheNewestDay) {
+  Page p(twoDays());
+  ASSERT_TRUE(runUntil([&] { return !p.page->canvasInput().photos.empty(); }));
+  EXPECT_TRUE(p.page->selection().didIntro);
+  EXPECT_EQ(p.page->selection().dayID, "2024-05-02");
+  ASSERT_TRUE(p.page->canvasInput().cameraMove.has_value());
+  EXPECT_GE(p.page->canvasInput().cameraMove->altitude, 1100);
+  EXPECT_NEAR(p.page->canvasInput().cameraMove->center.latitude, 30.26, 0.02);
+  // The day's photos and its one route, the route selected.
+  EXPECT_EQ(p.page->canvasInput().photos.size(), 3u);
+  ASSERT_EQ(p.page->canvasInput().trips.size(), 1u);
+  EXPECT_EQ(p.page->canvasInput().selectedTripID, "2024-05-02");
+  EXPECT_TRUE(p.page->pillText().startsWith("2 天有路线 · 共 "));
+  EXPECT_TRUE(p.page->statusText().contains("2 天 · "));
+  ASSERT_TRUE(runUntil([&] { return p.page->canvas().coordinator().pinCount() == 3; }));
+
+  // The QA probe's request selects the other day.
+  NotificationHub::shared().post(Notifications::QAMapSelectDayRequested, {{"dayID", "2024-05-01"}});
+  ASSERT_TRUE(runUntil([&] { return p.page->canvasInput().selectedTripID == "2024-05-01"; }));
+  EXPECT_NEAR(p.page->canvasInput().cameraMove->center.latitude, 31.24, 0.02);
+  // A pin click selects its photo and flies close.
+  p.page->selectPhoto(p.store->points().front());
+  ASSERT_TRUE(runUntil([&] { return p.page->canvasInput().cameraMove->altitude == 620; }));
+  EXPECT_EQ(p.page->canvasInput().selectedPhotoID, p.store->points().front().filePath);
+  // Layer modes reach the canvas.
+  p.page->setVisualLayerMode(MapVisualLayerMode::both);
+  ASSERT_TRUE(runUntil([&] { return p.page->canvas().mapView().overlays().size() == 2; }));
+}
+
+TEST(NativePhotoMapView, EmptyLibraryShowsItsState) {
+  Page p(R"({"photos":[]})");
+  runFor(std::chrono::milliseconds(100));
+  EXPECT_FALSE(p.page->selection().didIntro);
+  EXPECT_TRUE(p.page->canvasInput().photos.empty());
+  const auto labels = p.page->findChildren<QLabel*>();
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
+    return l->isVisible() && l->text().startsWith("暂无带定位的照片");
+  }));
+}
