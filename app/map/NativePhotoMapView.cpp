@@ -1,5 +1,7 @@
 #include "NativePhotoMapView.h"
 
+#include "MapGeometry.h"
+#include "MapRouteTimeline.h"
 #include "MapTileReadinessTracker.h"
 #include "NativeMapCanvas.h"
 #include "NativeMapStore.h"
@@ -59,6 +61,12 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   canvas_->setTileTracker(tracker_);
   connect(canvas_, &NativeMapCanvas::photoSelected, this, &NativePhotoMapView::selectPhoto);
 
+  timeline_ = new MapRouteTimeline(this);
+  timeline_->setPlaybackAvailable(false, QStringLiteral("路线回放还未接入，稍后提供"));
+  layout->addWidget(timeline_);
+  connect(timeline_, &MapRouteTimeline::selectDay, this, &NativePhotoMapView::selectDay);
+  connect(timeline_, &MapRouteTimeline::selectAll, this, &NativePhotoMapView::selectAll);
+
   emptyState_ = new QLabel(canvas_);
   emptyState_->setAlignment(Qt::AlignCenter);
   emptyState_->setTextFormat(Qt::PlainText);
@@ -101,6 +109,18 @@ void NativePhotoMapView::selectDay(const QString& dayID) {
     scheduleSync();
     return;
   }
+}
+
+void NativePhotoMapView::selectAll() {
+  const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  selection_.dayID.reset();
+  selection_.photoID.reset();
+  selection_.tripID.reset();
+  cameraLabel_ = QStringLiteral("全部路线");
+  cameraMove_ = MapCameraMove(MapGeometry::center(snapshot.points), MapGeometry::overviewAltitude(snapshot.points), 0, 0,
+                              2.1, cameraLabel_);
+  refreshTexts();
+  scheduleSync();
 }
 
 void NativePhotoMapView::selectPhoto(const MapPhotoPoint& photo) {
@@ -158,6 +178,9 @@ QString NativePhotoMapView::statusText() const {
 }
 
 void NativePhotoMapView::refreshTexts() {
+  timeline_->setDays(store_.photoSnapshot().days);
+  timeline_->setLoading(store_.isLoading());
+  timeline_->setSelectedDayID(selection_.dayID);
   pill_->setText(pillText());
   status_->setText(statusText());
   const bool empty = store_.photoSnapshot().points.empty();

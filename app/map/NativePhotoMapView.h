@@ -12,6 +12,7 @@
 #include <optional>
 
 class DSSegmentedControl;
+class MapRouteTimeline;
 class MapTileReadinessTracker;
 class NativeMapCanvas;
 class NativeMapStore;
@@ -34,6 +35,8 @@ class NativePhotoMapView : public QWidget {
   static void registerWorkspace(WorkspaceRegistry& registry);
 
   void selectDay(const QString& dayID);
+  // Back to the whole world: no day, photo or trip selected.
+  void selectAll();
   void selectPhoto(const MapPhotoPoint& photo);
   void setVisualLayerMode(MapVisualLayerMode mode);
 
@@ -45,6 +48,7 @@ class NativePhotoMapView : public QWidget {
   // What the canvas was last given.
   const MapCanvasInput& canvasInput() const { return input_; }
   NativeMapCanvas& canvas() { return *canvas_; }
+  MapRouteTimeline& timeline() { return *timeline_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -62,6 +66,7 @@ class NativePhotoMapView : public QWidget {
   QLabel* emptyState_;
   DSSegmentedControl* layers_;
   NativeMapCanvas* canvas_;
+  MapRouteTimeline* timeline_;
   MapTileReadinessTracker* tracker_;
   MapVisibleData::Selection selection_;
   MapVisualLayerMode mode_ = MapVisualLayerMode::routes;

@@ -3,6 +3,8 @@
 #include "map/MapPhotoLibrary.h"
 #include "map/NativeMapCanvas.h"
 #include "map/NativeMapStore.h"
+#include "map/MapDayChip.h"
+#include "map/MapRouteTimeline.h"
 #include "map/NativePhotoMapView.h"
 
 #include "core/NotificationHub.h"
@@ -15,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -93,9 +96,20 @@ TEST(NativePhotoMapView, FirstSnapshotFliesToTheNewestDay) {
   p.page->selectPhoto(p.store->points().front());
   ASSERT_TRUE(runUntil([&] { return p.page->canvasInput().cameraMove->altitude == 620; }));
   EXPECT_EQ(p.page->canvasInput().selectedPhotoID, p.store->points().front().filePath);
+  // A timeline chip selects its day and flies there; "世界全图" goes back to the whole world.
+  ASSERT_EQ(p.page->timeline().chips().size(), 2u);
+  QTest::mouseClick(p.page->timeline().chips().front(), Qt::LeftButton);
+  ASSERT_TRUE(runUntil([&] { return p.page->canvasInput().selectedTripID == "2024-05-02"; }));
+  EXPECT_NEAR(p.page->canvasInput().cameraMove->center.latitude, 30.26, 0.02);
+  p.page->selectAll();
+  ASSERT_TRUE(runUntil([&] { return !p.page->canvasInput().selectedTripID; }));
+  EXPECT_EQ(p.page->canvasInput().photos.size(), 6u);
   // Layer modes reach the canvas.
   p.page->setVisualLayerMode(MapVisualLayerMode::both);
-  ASSERT_TRUE(runUntil([&] { return p.page->canvas().mapView().overlays().size() == 2; }));
+  ASSERT_TRUE(runUntil([&] {
+    const auto overlays = p.page->canvas().mapView().overlays();
+    return !overlays.empty() && !overlays.front()->title().startsWith("/");  // the glow first, under the arcs
+  }));
 }
 
 TEST(NativePhotoMapView, EmptyLibraryShowsItsState) {
