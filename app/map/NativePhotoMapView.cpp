@@ -11,8 +11,13 @@
 #include "core/WorkspaceRegistry.h"
 #include "design/DSSegmentedControl.h"
 #include "design/NativePageHeader.h"
+#include "design/SymbolRegistry.h"
 
+#include <QFrame>
+#include <QIcon>
 #include <QLabel>
+#include <QShortcut>
+#include <QToolButton>
 #include <QResizeEvent>
 #include <QLocale>
 #include <QTimer>
@@ -20,7 +25,12 @@
 
 namespace {
 constexpr double kPhotoAltitude = 620;
+
+// The whole earth over a place: the library framed loosely, 9,000–26,000 km up.
+double globeAltitude(const std::vector<MapPhotoPoint>& points) {
+  return std::clamp(MapGeometry::altitude(points, 3.6) * 0.92, 9'000'000.0, 26'000'000.0);
 }
+}  // namespace
 
 void NativePhotoMapView::registerWorkspace(WorkspaceRegistry& registry) {
   registry.registerWorkspace(NativeTab::map, {
@@ -67,6 +77,12 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   connect(timeline_, &MapRouteTimeline::selectDay, this, &NativePhotoMapView::selectDay);
   connect(timeline_, &MapRouteTimeline::selectAll, this, &NativePhotoMapView::selectAll);
 
+  mapControls_ = makeMapControls();
+  canvas_->installEventFilter(this);
+  auto* globeKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+G")), this);
+  globeKey->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(globeKey, &QShortcut::activated, this, &NativePhotoMapView::playGlobeIntro);
+
   emptyState_ = new QLabel(canvas_);
   emptyState_->setAlignment(Qt::AlignCenter);
   emptyState_->setTextFormat(Qt::PlainText);
@@ -90,7 +106,10 @@ void NativePhotoMapView::snapshotArrived() {
   if (!selection_.didIntro && !snapshot.days.empty() && seenRevision_ != snapshot.indexRevision) {
     seenRevision_ = snapshot.indexRevision;
     selection_.didIntro = true;
-    selectDay(snapshot.days.front().id);
+    const MapDay& newest = snapshot.days.front();
+    selectDay(newest.id);
+    cameraLabel_ = newest.dateLabel();
+    cameraMove_ = MapCameraMove(newest.center, std::max(newest.altitude * 0.62, 2600.0), 0, 0, 0.9, cameraLabel_, true);
   }
   refreshTexts();
   scheduleSync();
@@ -109,6 +128,87 @@ void NativePhotoMapView::selectDay(const QString& dayID) {
     scheduleSync();
     return;
   }
+}
+
+void NativePhotoMapView::playGlobeIntro() {
+  const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  if (snapshot.points.empty()) return;
+  const MapDay* target = MapVisibleData::selectedDay(snapshot, selection_);
+  if (!target && !snapshot.days.empty()) target = &snapshot.days.front();
+  const std::optional<QString> targetID = target ? std::optional(target->id) : std::nullopt;
+  selection_.dayID = targetID;
+  selection_.tripID.reset();
+  selection_.photoID = target && target->bestPhoto ? std::optional(target->bestPhoto->filePath) : std::nullopt;
+  cameraLabel_ = QStringLiteral("地球");
+  globePending_ = true;
+  const MapCoordinate center = target ? target->center : MapGeometry::center(snapshot.points);
+  cameraMove_ = MapCameraMove(center, globeAltitude(snapshot.points), 0, 0, 0.01, cameraLabel_, true);
+  refreshTexts();
+  scheduleSync();
+  // The first pending step to fire flies, with its own target; later ones find the gate closed.
+  QTimer::singleShot(500, this, [this, targetID] {
+    if (globePending_) startGlobeFlight(targetID);
+  });
+}
+
+void NativePhotoMapView::startGlobeFlight(std::optional<QString> targetDayID) {
+  globePending_ = false;
+  const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  const MapDay* target = nullptr;
+  for (const MapDay& day : snapshot.days) {
+    if (targetDayID && day.id == *targetDayID) target = &day;
+  }
+  if (!target) {
+    if (snapshot.points.empty()) return;
+    cameraLabel_ = QStringLiteral("世界全图");
+    cameraMove_ = MapCameraMove(MapGeometry::center(snapshot.points), MapGeometry::altitude(snapshot.points, 3.6), 0, 0,
+                                2.8, cameraLabel_);
+  } else {
+    cameraLabel_ = QStringLiteral("AI 行程");
+    selection_.dayID = target->id;
+    selection_.tripID.reset();
+    selection_.photoID = target->bestPhoto ? std::optional(target->bestPhoto->filePath) : std::nullopt;
+    cameraMove_ = MapCameraMove(target->center, std::max(target->altitude * 0.62, 2600.0), 0, 0, 3.0, cameraLabel_, true);
+  }
+  refreshTexts();
+  scheduleSync();
+}
+
+void NativePhotoMapView::zoom(MapZoomDirection direction) {
+  zoomCommand_ = MapZoomCommand(direction);
+  scheduleSync();
+}
+
+QWidget* NativePhotoMapView::makeMapControls() {
+  auto* panel = new QFrame(canvas_);
+  panel->setObjectName(QStringLiteral("map.controls"));
+  panel->setStyleSheet(QStringLiteral("#map\\.controls { background: rgba(255,255,255,0.82); border-radius: 12px; }"));
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(5, 5, 5, 5);
+  column->setSpacing(0);
+  auto add = [&](const QString& symbol, const QString& help, std::function<void()> action) {
+    auto* button = new QToolButton(panel);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFixedSize(28, 28);
+    button->setIcon(QIcon(SymbolRegistry::pixmap(symbol, 16, QColor(40, 40, 40), devicePixelRatioF())));
+    button->setToolTip(help);
+    button->setAccessibleName(help);
+    connect(button, &QToolButton::clicked, this, std::move(action));
+    if (column->count() > 0) {
+      auto* line = new QFrame(panel);
+      line->setFrameShape(QFrame::HLine);
+      line->setFixedWidth(22);
+      column->addWidget(line, 0, Qt::AlignHCenter);
+    }
+    column->addWidget(button, 0, Qt::AlignHCenter);
+  };
+  add(QStringLiteral("globe.asia.australia"), QStringLiteral("从地球重新开场"), [this] { playGlobeIntro(); });
+  add(QStringLiteral("plus.magnifyingglass"), QStringLiteral("放大"), [this] { zoom(MapZoomDirection::zoomIn); });
+  add(QStringLiteral("minus.magnifyingglass"), QStringLiteral("缩小"), [this] { zoom(MapZoomDirection::zoomOut); });
+  add(QStringLiteral("scope"), QStringLiteral("回到当前路线"), [this] { zoom(MapZoomDirection::reset); });
+  panel->adjustSize();
+  return panel;
 }
 
 void NativePhotoMapView::selectAll() {
@@ -155,6 +255,7 @@ void NativePhotoMapView::syncCanvas() {
   input_.visualLayerMode = mode_;
   input_.usePhotoBubbles = true;
   input_.cameraMove = cameraMove_;
+  input_.zoomCommand = zoomCommand_;
   input_.mapAlpha = 1;
   canvas_->apply(input_);
 }
@@ -195,7 +296,10 @@ void NativePhotoMapView::refreshTexts() {
   emptyState_->setVisible(empty);
 }
 
-void NativePhotoMapView::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  emptyState_->setGeometry(canvas_->rect());
+bool NativePhotoMapView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == canvas_ && event->type() == QEvent::Resize) {
+    emptyState_->setGeometry(canvas_->rect());
+    mapControls_->move(canvas_->width() - mapControls_->width() - 14, 14);
+  }
+  return QWidget::eventFilter(watched, event);
 }

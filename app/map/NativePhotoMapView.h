@@ -39,6 +39,12 @@ class NativePhotoMapView : public QWidget {
   void selectAll();
   void selectPhoto(const MapPhotoPoint& photo);
   void setVisualLayerMode(MapVisualLayerMode mode);
+  // The whole earth at once, then 0.5 s later a flight to the selected (or newest) day, or to the
+  // whole archive without days. Ctrl+Alt+G and the globe button.
+  void playGlobeIntro();
+  void zoom(MapZoomDirection direction);
+  bool isGlobeFlightPending() const { return globePending_; }
+  QString cameraLabel() const { return cameraLabel_; }
 
   // State, also for tests.
   const MapVisibleData::Selection& selection() const { return selection_; }
@@ -51,13 +57,15 @@ class NativePhotoMapView : public QWidget {
   MapRouteTimeline& timeline() { return *timeline_; }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void snapshotArrived();
   void scheduleSync();
   void syncCanvas();
   void refreshTexts();
+  void startGlobeFlight(std::optional<QString> targetDayID);
+  QWidget* makeMapControls();
 
   NativeMapStore& store_;
   NativePageHeader* header_;
@@ -71,6 +79,9 @@ class NativePhotoMapView : public QWidget {
   MapVisibleData::Selection selection_;
   MapVisualLayerMode mode_ = MapVisualLayerMode::routes;
   std::optional<MapCameraMove> cameraMove_;
+  std::optional<MapZoomCommand> zoomCommand_;
+  bool globePending_ = false;
+  QWidget* mapControls_ = nullptr;
   QString cameraLabel_ = QStringLiteral("全部路线");
   std::optional<QUuid> seenRevision_;
   MapCanvasInput input_;

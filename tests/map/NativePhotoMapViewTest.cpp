@@ -112,6 +112,28 @@ TEST(NativePhotoMapView, FirstSnapshotFliesToTheNewestDay) {
   }));
 }
 
+TEST(NativePhotoMapView, GlobeIntroJumpsOutThenFliesOnceAndZoomsGoToTheCanvas) {
+  Page p(twoDays());
+  ASSERT_TRUE(runUntil([&] { return p.page->selection().didIntro; }));
+  p.page->selectDay("2024-05-01");
+  p.page->playGlobeIntro();
+  QTest::qWait(300);
+  p.page->playGlobeIntro();  // a second click within 0.5 s: one flight, the first's target
+  EXPECT_EQ(p.page->cameraLabel(), "地球");
+  EXPECT_GE(p.page->canvasInput().cameraMove->altitude, 9'000'000);
+  EXPECT_LE(p.page->canvasInput().cameraMove->duration, 0.05);
+  ASSERT_TRUE(runUntil([&] { return p.page->cameraLabel() == "AI 行程"; }, std::chrono::seconds(2)));
+  runFor(std::chrono::milliseconds(50));
+  EXPECT_FALSE(p.page->isGlobeFlightPending());
+  EXPECT_EQ(p.page->selection().dayID, "2024-05-01");
+  EXPECT_NEAR(p.page->canvasInput().cameraMove->altitude, 2600, 1e-6);
+  EXPECT_DOUBLE_EQ(p.page->canvasInput().cameraMove->duration, 3.0);
+
+  p.page->zoom(MapZoomDirection::zoomOut);
+  ASSERT_TRUE(runUntil([&] { return p.page->canvasInput().zoomCommand.has_value(); }));
+  EXPECT_EQ(p.page->canvasInput().zoomCommand->direction, MapZoomDirection::zoomOut);
+}
+
 TEST(NativePhotoMapView, EmptyLibraryShowsItsState) {
   Page p(R"({"photos":[]})");
   runFor(std::chrono::milliseconds(100));
