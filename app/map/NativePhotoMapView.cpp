@@ -1,6 +1,7 @@
 #include "NativePhotoMapView.h"
 
 #include "MapGeometry.h"
+#include "MapPhotoPreviewSheet.h"
 #include "MapRouteTimeline.h"
 #include "MapTileReadinessTracker.h"
 #include "NativeMapCanvas.h"
@@ -14,6 +15,8 @@
 #include "design/SymbolRegistry.h"
 
 #include <QFrame>
+
+#include <algorithm>
 #include <QIcon>
 #include <QLabel>
 #include <QShortcut>
@@ -82,6 +85,9 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   auto* globeKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+G")), this);
   globeKey->setContext(Qt::WidgetWithChildrenShortcut);
   connect(globeKey, &QShortcut::activated, this, &NativePhotoMapView::playGlobeIntro);
+  auto* previewKey = new QShortcut(QKeySequence(Qt::Key_Space), this);
+  previewKey->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(previewKey, &QShortcut::activated, this, &NativePhotoMapView::previewSelectedPhoto);
 
   emptyState_ = new QLabel(canvas_);
   emptyState_->setAlignment(Qt::AlignCenter);
@@ -174,6 +180,15 @@ void NativePhotoMapView::startGlobeFlight(std::optional<QString> targetDayID) {
   scheduleSync();
 }
 
+void NativePhotoMapView::previewSelectedPhoto() {
+  const MapPhotoPoint* photo = MapVisibleData::selectedPhoto(store_.photoSnapshot(), selection_);
+  if (!photo || preview_ || !isVisible()) return;
+  preview_ = new MapPhotoPreviewSheet(*photo, this);
+  preview_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(preview_, &QDialog::finished, this, [this] { preview_ = nullptr; });
+  preview_->open();
+}
+
 void NativePhotoMapView::zoom(MapZoomDirection direction) {
   zoomCommand_ = MapZoomCommand(direction);
   scheduleSync();
@@ -216,16 +231,38 @@ void NativePhotoMapView::selectAll() {
   selection_.dayID.reset();
   selection_.photoID.reset();
   selection_.tripID.reset();
-  cameraLabel_ = QStringLiteral("全部路线");
-  cameraMove_ = MapCameraMove(MapGeometry::center(snapshot.points), MapGeometry::overviewAltitude(snapshot.points), 0, 0,
-                              2.1, cameraLabel_);
+  cameraLabel_ = QStringLiteral("世界全图");
+  if (!snapshot.points.empty()) {
+    cameraMove_ = MapCameraMove(MapGeometry::center(snapshot.points), MapGeometry::altitude(snapshot.points, 3.6), 0, 0,
+                                2.0, cameraLabel_);
+  }
   refreshTexts();
   scheduleSync();
 }
 
 void NativePhotoMapView::selectPhoto(const MapPhotoPoint& photo) {
+  const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  auto holds = [&](const std::vector<MapPhotoPoint>& photos) {
+    return std::any_of(photos.begin(), photos.end(), [&](const MapPhotoPoint& p) { return p.filePath == photo.filePath; });
+  };
+  selection_.dayID.reset();
+  for (const MapDay& day : snapshot.days) {
+    if (holds(day.photos)) {
+      selection_.dayID = day.id;
+      break;
+    }
+  }
+  selection_.tripID.reset();
+  for (const MapTrip& trip : snapshot.trips) {
+    if (holds(trip.photos)) {
+      selection_.tripID = trip.id;
+      break;
+    }
+  }
   selection_.photoID = photo.filePath;
-  cameraMove_ = MapCameraMove(photo.coordinate(), kPhotoAltitude, 0, 0, 1.2, QStringLiteral("照片"));
+  cameraLabel_ = QStringLiteral("照片");
+  cameraMove_ = MapCameraMove(photo.coordinate(), kPhotoAltitude, 0, 0, 1.8, cameraLabel_);
+  refreshTexts();
   scheduleSync();
 }
 

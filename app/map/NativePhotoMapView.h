@@ -43,6 +43,9 @@ class NativePhotoMapView : public QWidget {
   // whole archive without days. Ctrl+Alt+G and the globe button.
   void playGlobeIntro();
   void zoom(MapZoomDirection direction);
+  // Space: the selected photo large, in its preview sheet.
+  void previewSelectedPhoto();
+  class MapPhotoPreviewSheet* previewSheet() const { return preview_; }
   bool isGlobeFlightPending() const { return globePending_; }
   QString cameraLabel() const { return cameraLabel_; }
 
@@ -82,7 +85,8 @@ class NativePhotoMapView : public QWidget {
   std::optional<MapZoomCommand> zoomCommand_;
   bool globePending_ = false;
   QWidget* mapControls_ = nullptr;
-  QString cameraLabel_ = QStringLiteral("全部路线");
+  class MapPhotoPreviewSheet* preview_ = nullptr;
+  QString cameraLabel_ = QStringLiteral("世界视角");
   std::optional<QUuid> seenRevision_;
   MapCanvasInput input_;
   bool syncPending_ = false;

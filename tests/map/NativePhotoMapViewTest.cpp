@@ -5,6 +5,7 @@
 #include "map/NativeMapStore.h"
 #include "map/MapDayChip.h"
 #include "map/MapRouteTimeline.h"
+#include "map/MapPhotoPreviewSheet.h"
 #include "map/NativePhotoMapView.h"
 
 #include "core/NotificationHub.h"
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QShortcut>
 #include <QLabel>
 #include <QTest>
 
@@ -96,6 +98,13 @@ TEST(NativePhotoMapView, FirstSnapshotFliesToTheNewestDay) {
   p.page->selectPhoto(p.store->points().front());
   ASSERT_TRUE(runUntil([&] { return p.page->canvasInput().cameraMove->altitude == 620; }));
   EXPECT_EQ(p.page->canvasInput().selectedPhotoID, p.store->points().front().filePath);
+  // Space previews the selected photo.
+  const auto keys = p.page->findChildren<QShortcut*>();
+  ASSERT_TRUE(std::any_of(keys.begin(), keys.end(), [](QShortcut* k) { return k->key() == QKeySequence(Qt::Key_Space); }));
+  p.page->previewSelectedPhoto();
+  ASSERT_TRUE(runUntil([&] { return p.page->previewSheet() != nullptr; }));
+  p.page->previewSheet()->reject();
+  ASSERT_TRUE(runUntil([&] { return p.page->previewSheet() == nullptr; }));
   // A timeline chip selects its day and flies there; "世界全图" goes back to the whole world.
   ASSERT_EQ(p.page->timeline().chips().size(), 2u);
   QTest::mouseClick(p.page->timeline().chips().front(), Qt::LeftButton);
