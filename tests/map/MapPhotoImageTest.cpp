@@ -1,3 +1,5 @@
+#include "MapCanvasTestSupport.h"
+
 #include "map/MapPhotoImage.h"
 #include "map/MapThumbnail.h"
 
@@ -13,18 +15,7 @@
 
 namespace {
 
-class NoLibrary : public PhotoLibraryImageProvider {
- public:
-  std::optional<QByteArray> jpegData(const QString&, int) override { return std::nullopt; }
-};
-
-struct Loader {
-  QTemporaryDir dir;
-  ManualClock clock;
-  NoLibrary library;
-  std::shared_ptr<ThumbnailMemoryCache> memory = std::make_shared<ThumbnailMemoryCache>(100, 64 << 20);
-  ThumbnailLoader loader{dir.filePath("thumbs"), clock, library, memory};
-
+struct Loader : TestThumbnails {
   void remember(const QString& path, double size, QColor color) {
     QImage image(240, 160, QImage::Format_RGB32);
     image.fill(color);

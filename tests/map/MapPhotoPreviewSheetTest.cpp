@@ -17,22 +17,7 @@
 
 namespace {
 
-class CountingLibrary : public PhotoLibraryImageProvider {
- public:
-  std::atomic<int> asked{0};
-  std::optional<QByteArray> jpegData(const QString&, int) override {
-    ++asked;
-    return std::nullopt;
-  }
-};
-
-struct Loader {
-  QTemporaryDir dir;
-  ManualClock clock;
-  CountingLibrary library;
-  std::shared_ptr<ThumbnailMemoryCache> memory = std::make_shared<ThumbnailMemoryCache>(100, 64 << 20);
-  ThumbnailLoader loader{dir.filePath("thumbs"), clock, library, memory};
-};
+using Loader = TestThumbnails;
 
 }  // namespace
 
