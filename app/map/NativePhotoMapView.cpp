@@ -197,7 +197,8 @@ void NativePhotoMapView::zoom(MapZoomDirection direction) {
 QWidget* NativePhotoMapView::makeMapControls() {
   auto* panel = new QFrame(canvas_);
   panel->setObjectName(QStringLiteral("map.controls"));
-  panel->setStyleSheet(QStringLiteral("#map\\.controls { background: rgba(255,255,255,0.82); border-radius: 12px; }"));
+  panel->setAutoFillBackground(false);
+  panel->setStyleSheet(QStringLiteral("#map\\.controls { background: palette(window); border-radius: 12px; }"));
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(5, 5, 5, 5);
   column->setSpacing(0);
@@ -206,7 +207,7 @@ QWidget* NativePhotoMapView::makeMapControls() {
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(28, 28);
-    button->setIcon(QIcon(SymbolRegistry::pixmap(symbol, 16, QColor(40, 40, 40), devicePixelRatioF())));
+    button->setIcon(QIcon(SymbolRegistry::pixmap(symbol, 16, palette().color(QPalette::WindowText), devicePixelRatioF())));
     button->setToolTip(help);
     button->setAccessibleName(help);
     connect(button, &QToolButton::clicked, this, std::move(action));
