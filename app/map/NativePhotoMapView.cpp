@@ -4,6 +4,7 @@
 #include "MapPhotoPreviewSheet.h"
 #include "MapRouteTimeline.h"
 #include "MapTileReadinessTracker.h"
+#include "MapYearGrowthScrubber.h"
 #include "NativeMapCanvas.h"
 #include "NativeMapStore.h"
 
@@ -81,6 +82,10 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   connect(timeline_, &MapRouteTimeline::selectAll, this, &NativePhotoMapView::selectAll);
 
   mapControls_ = makeMapControls();
+  years_ = new MapYearGrowthScrubber(canvas_);
+  years_->setAutoFillBackground(true);
+  years_->onSelectYear = [this](std::optional<int> year) { setSelectedMaxYear(year); };
+  years_->onToggleGrow = [this] { toggleYearGrowth(); };
   canvas_->installEventFilter(this);
   auto* globeKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+G")), this);
   globeKey->setContext(Qt::WidgetWithChildrenShortcut);
@@ -320,6 +325,10 @@ void NativePhotoMapView::refreshTexts() {
   timeline_->setDays(store_.photoSnapshot().days);
   timeline_->setLoading(store_.isLoading());
   timeline_->setSelectedDayID(selection_.dayID);
+  const std::vector<int> years = MapVisibleData::availableYears(store_.photoSnapshot());
+  const bool showYears = years.size() >= 2 && !MapVisibleData::selectedDay(store_.photoSnapshot(), selection_);
+  years_->setState(showYears ? years : std::vector<int>{}, selection_.maxYear, growTimer_ != nullptr);
+  placeOverlays();
   pill_->setText(pillText());
   status_->setText(statusText());
   const bool empty = store_.photoSnapshot().points.empty();
@@ -335,9 +344,56 @@ void NativePhotoMapView::refreshTexts() {
 }
 
 bool NativePhotoMapView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == canvas_ && event->type() == QEvent::Resize) {
-    emptyState_->setGeometry(canvas_->rect());
-    mapControls_->move(canvas_->width() - mapControls_->width() - 14, 14);
-  }
+  if (watched == canvas_ && event->type() == QEvent::Resize) placeOverlays();
   return QWidget::eventFilter(watched, event);
+}
+
+void NativePhotoMapView::placeOverlays() {
+  emptyState_->setGeometry(canvas_->rect());
+  mapControls_->move(canvas_->width() - mapControls_->width() - 14, 14);
+  years_->adjustSize();
+  years_->move((canvas_->width() - years_->width()) / 2, canvas_->height() - years_->height() - 14);
+}
+
+void NativePhotoMapView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  stopYearGrowth();  // leaving the map ends the growth
+}
+
+void NativePhotoMapView::setSelectedMaxYear(std::optional<int> year) {
+  selection_.maxYear = year;
+  refreshTexts();
+  scheduleSync();
+}
+
+void NativePhotoMapView::stopYearGrowth() {
+  if (!growTimer_) return;
+  growTimer_->stop();
+  growTimer_->deleteLater();  // it may be the one calling
+  growTimer_ = nullptr;
+  refreshTexts();
+}
+
+void NativePhotoMapView::toggleYearGrowth() {
+  if (growTimer_) {
+    stopYearGrowth();  // the year reached stays
+    return;
+  }
+  const std::vector<int> years = MapVisibleData::availableYears(store_.photoSnapshot());
+  if (years.size() < 2) return;
+  growIndex_ = 0;
+  growTimer_ = new QTimer(this);
+  growTimer_->setInterval(1250);
+  auto step = [this, years] {
+    if (growIndex_ >= years.size()) {
+      stopYearGrowth();
+      return;
+    }
+    const bool last = growIndex_ + 1 == years.size();
+    setSelectedMaxYear(last ? std::nullopt : std::optional(years[growIndex_]));
+    ++growIndex_;
+  };
+  connect(growTimer_, &QTimer::timeout, this, step);
+  step();  // the first year at once
+  growTimer_->start();
 }

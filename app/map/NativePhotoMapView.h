@@ -13,6 +13,7 @@
 
 class DSSegmentedControl;
 class MapRouteTimeline;
+class MapYearGrowthScrubber;
 class MapTileReadinessTracker;
 class NativeMapCanvas;
 class NativeMapStore;
@@ -43,6 +44,12 @@ class NativePhotoMapView : public QWidget {
   // whole archive without days. Ctrl+Alt+G and the globe button.
   void playGlobeIntro();
   void zoom(MapZoomDirection direction);
+  // Lights the years one after another, 1.25 s apart, the last one as all years; again stops at
+  // the year reached.
+  void toggleYearGrowth();
+  void setSelectedMaxYear(std::optional<int> year);
+  bool isGrowingYears() const { return growTimer_ != nullptr; }
+  MapYearGrowthScrubber& yearScrubber() { return *years_; }
   // Space: the selected photo large, in its preview sheet.
   void previewSelectedPhoto();
   class MapPhotoPreviewSheet* previewSheet() const { return preview_; }
@@ -61,6 +68,7 @@ class NativePhotoMapView : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void snapshotArrived();
@@ -68,6 +76,8 @@ class NativePhotoMapView : public QWidget {
   void syncCanvas();
   void refreshTexts();
   void startGlobeFlight(std::optional<QString> targetDayID);
+  void stopYearGrowth();
+  void placeOverlays();
   QWidget* makeMapControls();
 
   NativeMapStore& store_;
@@ -78,6 +88,9 @@ class NativePhotoMapView : public QWidget {
   DSSegmentedControl* layers_;
   NativeMapCanvas* canvas_;
   MapRouteTimeline* timeline_;
+  MapYearGrowthScrubber* years_;
+  class QTimer* growTimer_ = nullptr;
+  size_t growIndex_ = 0;
   MapTileReadinessTracker* tracker_;
   MapVisibleData::Selection selection_;
   MapVisualLayerMode mode_ = MapVisualLayerMode::routes;

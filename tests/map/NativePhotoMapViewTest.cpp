@@ -6,6 +6,7 @@
 #include "map/MapDayChip.h"
 #include "map/MapRouteTimeline.h"
 #include "map/MapPhotoPreviewSheet.h"
+#include "map/MapYearGrowthScrubber.h"
 #include "map/NativePhotoMapView.h"
 
 #include "core/NotificationHub.h"
@@ -141,6 +142,27 @@ TEST(NativePhotoMapView, GlobeIntroJumpsOutThenFliesOnceAndZoomsGoToTheCanvas) {
   p.page->zoom(MapZoomDirection::zoomOut);
   ASSERT_TRUE(runUntil([&] { return p.page->canvasInput().zoomCommand.has_value(); }));
   EXPECT_EQ(p.page->canvasInput().zoomCommand->direction, MapZoomDirection::zoomOut);
+}
+
+TEST(NativePhotoMapView, YearGrowthLightsTheYearsOneAfterAnother) {
+  QByteArray body = twoDays();
+  body.replace("2024:05:01", "2022:05:01");  // Shanghai two years earlier
+  Page p(body);
+  ASSERT_TRUE(runUntil([&] { return p.page->selection().didIntro; }));
+  EXPECT_TRUE(p.page->yearScrubber().isHidden());  // a day is selected
+  p.page->selectAll();
+  ASSERT_FALSE(p.page->yearScrubber().isHidden());
+  p.page->toggleYearGrowth();
+  EXPECT_EQ(p.page->selection().maxYear, 2022);
+  ASSERT_TRUE(runUntil([&] { return p.page->canvasInput().photos.size() == 3; }));  // 2022 only
+  ASSERT_TRUE(runUntil([&] { return !p.page->selection().maxYear; }, std::chrono::seconds(3)));
+  EXPECT_TRUE(p.page->isGrowingYears());  // all years shown for a last 1.25 s
+  ASSERT_TRUE(runUntil([&] { return !p.page->isGrowingYears(); }, std::chrono::seconds(3)));
+  // Stopping midway keeps the year reached.
+  p.page->toggleYearGrowth();
+  p.page->toggleYearGrowth();
+  EXPECT_FALSE(p.page->isGrowingYears());
+  EXPECT_EQ(p.page->selection().maxYear, 2022);
 }
 
 TEST(NativePhotoMapView, EmptyLibraryShowsItsState) {
