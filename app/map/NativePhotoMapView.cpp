@@ -103,6 +103,7 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   connect(&store_, &NativeMapStore::photoSnapshotChanged, this, &NativePhotoMapView::snapshotArrived);
   connect(&store_, &NativeMapStore::statsChanged, this, &NativePhotoMapView::refreshTexts);
   connect(&store_, &NativeMapStore::isLoadingChanged, this, &NativePhotoMapView::refreshTexts);
+  connect(&store_, &NativeMapStore::errorMessageChanged, this, &NativePhotoMapView::refreshTexts);
   connect(&NotificationHub::shared(), &NotificationHub::posted, this, [this](const QString& name, const QVariantMap& info) {
     if (name == Notifications::QAMapSelectDayRequested) selectDay(info.value(QStringLiteral("dayID")).toString());
   });
@@ -305,6 +306,7 @@ void NativePhotoMapView::syncCanvas() {
 
 QString NativePhotoMapView::pillText() const {
   if (store_.isBackfilling()) return store_.progressLabel();
+  if (store_.isAIEnriching()) return store_.aiProgressLabel();
   const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
   return QString::number(snapshot.days.size()) + QStringLiteral(" 天有路线 · 共 ") +
          QString::number(snapshot.archive.totalDays) + QStringLiteral(" 天 · ") +
@@ -334,10 +336,18 @@ void NativePhotoMapView::refreshTexts() {
   const bool empty = store_.photoSnapshot().points.empty();
   if (empty) {
     const bool reading = store_.isBackfilling();
-    emptyState_->setText(reading ? QStringLiteral("正在读取拍摄位置\n正在离线读取原片 EXIF 定位，完成后自动生成路线。\n") +
-                                       store_.progressLabel()
-                                 : store_.isLoading() ? QStringLiteral("正在读拍摄位置…")
-                                                      : QStringLiteral("暂无带定位的照片\n仅显示原片 EXIF 中包含 GPS 的照片，重新扫描后会自动出现。"));
+    QString text;
+    if (reading) {
+      text = QStringLiteral("正在读取拍摄位置\n正在离线读取原片 EXIF 定位，完成后自动生成路线。\n") + store_.progressLabel();
+    } else if (store_.isLoading()) {
+      text = QStringLiteral("正在读拍摄位置…");
+    } else if (store_.errorMessage()) {
+      // A failed read is not an empty library: say what went wrong.
+      text = QStringLiteral("未能读取带定位的照片\n") + *store_.errorMessage();
+    } else {
+      text = QStringLiteral("暂无带定位的照片\n仅显示原片 EXIF 中包含 GPS 的照片，重新扫描后会自动出现。");
+    }
+    emptyState_->setText(text);
     emptyState_->setGeometry(canvas_->rect());
   }
   emptyState_->setVisible(empty);

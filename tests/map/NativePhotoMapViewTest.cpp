@@ -175,3 +175,17 @@ TEST(NativePhotoMapView, EmptyLibraryShowsItsState) {
     return l->isVisible() && l->text().startsWith("暂无带定位的照片");
   }));
 }
+
+TEST(NativePhotoMapView, AServiceThatStopsIsShownAsSuchNotAsAnEmptyLibrary) {
+  ManualClock clock;
+  NoMapLibrary library;
+  NativeMapStore store(QUrl("http://127.0.0.1:1"), clock, library);
+  NativePhotoMapView page(store, nullptr, FlatTiles::cache());
+  page.show();
+  await(store.load());
+  ASSERT_TRUE(store.errorMessage().has_value());
+  const auto labels = page.findChildren<QLabel*>();
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
+    return l->isVisible() && l->text().startsWith("未能读取带定位的照片");
+  }));
+}
