@@ -1,5 +1,6 @@
 #include "NativePhotoMapView.h"
 
+#include "MapFloatingGlassOrbMenu.h"
 #include "MapGeometry.h"
 #include "MapPhotoPreviewSheet.h"
 #include "MapRouteTimeline.h"
@@ -82,6 +83,13 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   connect(timeline_, &MapRouteTimeline::selectAll, this, &NativePhotoMapView::selectAll);
 
   mapControls_ = makeMapControls();
+  toolbox_ = new MapFloatingGlassOrbMenu(canvas_);
+  // Tools that come with later parts of the map: visible, off, saying why.
+  toolbox_->setToolUnavailable(QStringLiteral("archive"), QStringLiteral("行程档案还未接入，稍后提供"));
+  toolbox_->setToolUnavailable(QStringLiteral("gps"), QStringLiteral("GPS 补全工作室还未接入，稍后提供"));
+  toolbox_->setToolUnavailable(QStringLiteral("studio"), QStringLiteral("手绘回忆地图还未接入，稍后提供"));
+  toolbox_->setToolUnavailable(QStringLiteral("play"), QStringLiteral("路线回放还未接入，稍后提供"));
+  connect(toolbox_, &MapFloatingGlassOrbMenu::sizeChanged, this, &NativePhotoMapView::placeOverlays);
   years_ = new MapYearGrowthScrubber(canvas_);
   years_->setAutoFillBackground(true);
   years_->onSelectYear = [this](std::optional<int> year) { setSelectedMaxYear(year); };
@@ -330,6 +338,8 @@ void NativePhotoMapView::refreshTexts() {
   const std::vector<int> years = MapVisibleData::availableYears(store_.photoSnapshot());
   const bool showYears = years.size() >= 2 && !MapVisibleData::selectedDay(store_.photoSnapshot(), selection_);
   years_->setState(showYears ? years : std::vector<int>{}, selection_.maxYear, growTimer_ != nullptr);
+  toolbox_->setInputs({.archiveTripCount = int(store_.photoSnapshot().archive.tripCount),
+                       .hasDays = !store_.photoSnapshot().days.empty()});
   placeOverlays();
   pill_->setText(pillText());
   status_->setText(statusText());
@@ -361,6 +371,7 @@ bool NativePhotoMapView::eventFilter(QObject* watched, QEvent* event) {
 void NativePhotoMapView::placeOverlays() {
   emptyState_->setGeometry(canvas_->rect());
   mapControls_->move(canvas_->width() - mapControls_->width() - 14, 14);
+  toolbox_->move(canvas_->width() - toolbox_->width() - 14, canvas_->height() - toolbox_->height() - 30);
   years_->adjustSize();
   years_->move((canvas_->width() - years_->width()) / 2, canvas_->height() - years_->height() - 14);
 }

@@ -12,6 +12,7 @@
 #include <optional>
 
 class DSSegmentedControl;
+class MapFloatingGlassOrbMenu;
 class MapRouteTimeline;
 class MapYearGrowthScrubber;
 class MapTileReadinessTracker;
@@ -50,6 +51,7 @@ class NativePhotoMapView : public QWidget {
   void setSelectedMaxYear(std::optional<int> year);
   bool isGrowingYears() const { return growTimer_ != nullptr; }
   MapYearGrowthScrubber& yearScrubber() { return *years_; }
+  MapFloatingGlassOrbMenu& toolbox() { return *toolbox_; }
   // Space: the selected photo large, in its preview sheet.
   void previewSelectedPhoto();
   class MapPhotoPreviewSheet* previewSheet() const { return preview_; }
@@ -89,6 +91,7 @@ class NativePhotoMapView : public QWidget {
   NativeMapCanvas* canvas_;
   MapRouteTimeline* timeline_;
   MapYearGrowthScrubber* years_;
+  MapFloatingGlassOrbMenu* toolbox_;
   class QTimer* growTimer_ = nullptr;
   size_t growIndex_ = 0;
   MapTileReadinessTracker* tracker_;
