@@ -72,11 +72,8 @@ void MapDayChip::paintEvent(QPaintEvent*) {
   shade.setColorAt(1, QColor(0, 0, 0, int(255 * 0.68)));
   p.fillRect(box, shade);
 
-  QFont date = font();
-  date.setPointSizeF(12);
-  date.setWeight(QFont::DemiBold);
-  QFont small = font();
-  small.setPointSizeF(9.5);
+  const QFont date = DS::Font::system(12, QFont::DemiBold);
+  const QFont small = DS::Font::system(9.5);
   const double left = 8, bottom = box.height() - 8;
   p.setPen(QColor(255, 255, 255, int(255 * 0.78)));
   p.setFont(small);
@@ -88,8 +85,7 @@ void MapDayChip::paintEvent(QPaintEvent*) {
   p.setFont(date);
   p.drawText(QPointF(left, dateBaseline), dateLabel_);
   if (!placeName_.isEmpty()) {
-    QFont place = font();
-    place.setPointSizeF(9);
+    const QFont place = DS::Font::system(9);
     p.setFont(place);
     p.setPen(QColor(255, 255, 255, int(255 * 0.7)));
     const double x = left + QFontMetricsF(date).horizontalAdvance(dateLabel_) + 5;

@@ -41,10 +41,7 @@ MapFloatingGlassOrbMenu::MapFloatingGlassOrbMenu(QWidget* parent) : QWidget(pare
   column->setContentsMargins(10, 10, 10, 10);
   column->setSpacing(8);
   auto* title = new QLabel(QStringLiteral("地图工具箱"));
-  QFont titleFont = title->font();
-  titleFont.setPointSizeF(12);
-  titleFont.setWeight(QFont::DemiBold);
-  title->setFont(titleFont);
+  title->setFont(DS::Font::system(12, QFont::DemiBold, DS::Font::Design::Rounded));
   column->addWidget(title);
   for (const QString& id : kToolIDs) {
     auto* tool = new QPushButton;

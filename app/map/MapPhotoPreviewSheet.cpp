@@ -3,6 +3,7 @@
 #include "ApplePhotosMapBridge.h"
 #include "MapThumbnail.h"
 
+#include "design/DS.h"
 #include "design/DSActivitySpinner.h"
 #include "design/DSPillButton.h"
 #include "platform/FileManager.h"
@@ -10,7 +11,6 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeDatabase>
@@ -34,11 +34,8 @@ MapPhotoPreviewSheet::MapPhotoPreviewSheet(const MapPhotoPoint& photo, QWidget* 
   texts->setSpacing(3);
   auto* title = new QLabel;
   title->setTextFormat(Qt::PlainText);
-  QFont titleFont = title->font();
-  titleFont.setPointSizeF(14);
-  titleFont.setWeight(QFont::DemiBold);
-  title->setFont(titleFont);
-  title->setText(QFontMetrics(titleFont).elidedText(photo.fileName, Qt::ElideMiddle, 640));
+  title->setFont(DS::Font::system(14, QFont::DemiBold));
+  title->setText(QFontMetrics(title->font()).elidedText(photo.fileName, Qt::ElideMiddle, 640));
   auto* subtitle = new QLabel(this->subtitle());
   subtitle->setTextFormat(Qt::PlainText);
   subtitle->setForegroundRole(QPalette::PlaceholderText);
@@ -70,9 +67,7 @@ MapPhotoPreviewSheet::MapPhotoPreviewSheet(const MapPhotoPoint& photo, QWidget* 
   footer->setContentsMargins(18, 10, 18, 10);
   footer->setSpacing(6);
   auto* where = new QLabel(photo.coordinateLabel());
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPointSizeF(10.5);
-  where->setFont(mono);
+  where->setFont(DS::Font::system(10.5, QFont::Normal, DS::Font::Design::Monospaced));
   footer->addWidget(where);
   footer->addStretch(1);
   if (ApplePhotosMapBridge::isCloudAsset(photo.filePath)) {

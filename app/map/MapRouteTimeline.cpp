@@ -2,6 +2,8 @@
 
 #include "MapDayChip.h"
 
+#include "design/DS.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -19,10 +21,7 @@ MapRouteTimeline::MapRouteTimeline(QWidget* parent, ThumbnailLoader* loader) : Q
   header->setContentsMargins(18, 0, 18, 0);
   header->setSpacing(10);
   auto* title = new QLabel(QStringLiteral("AI 行程时间轴"));
-  QFont titleFont = title->font();
-  titleFont.setPointSizeF(11.5);
-  titleFont.setWeight(QFont::DemiBold);
-  title->setFont(titleFont);
+  title->setFont(DS::Font::system(11.5, QFont::DemiBold));
   count_ = new QLabel;
   world_ = new QPushButton(QStringLiteral("世界全图"));
   world_->setFlat(true);

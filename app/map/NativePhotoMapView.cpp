@@ -17,16 +17,15 @@
 #include "design/SymbolRegistry.h"
 
 #include <QFrame>
-
-#include <algorithm>
 #include <QIcon>
 #include <QLabel>
-#include <QShortcut>
-#include <QToolButton>
-#include <QResizeEvent>
 #include <QLocale>
+#include <QShortcut>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 constexpr double kPhotoAltitude = 620;

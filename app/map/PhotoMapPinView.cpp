@@ -1,5 +1,7 @@
 #include "PhotoMapPinView.h"
 
+#include "design/DS.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -139,10 +141,7 @@ void PhotoMapPinView::paint(QPainter& painter) const {
       painter.setPen(QPen(edge, 1));
       painter.setBrush(fill);
       painter.drawRoundedRect(badge, 8, 8);
-      QFont font = painter.font();
-      font.setPointSizeF(countFontSize());
-      font.setBold(true);
-      painter.setFont(font);
+      painter.setFont(DS::Font::system(countFontSize(), QFont::Bold));
       painter.setPen(Qt::white);
       painter.drawText(QRectF(badge.x(), badge.y() + 1.5, w, 14), Qt::AlignCenter, countText_);
     }
@@ -159,10 +158,7 @@ void PhotoMapPinView::paint(QPainter& painter) const {
   painter.setBrush(dotColor());
   painter.drawEllipse(box.adjusted(width / 2, width / 2, -width / 2, -width / 2));
   if (!countText_.isEmpty()) {
-    QFont font = painter.font();
-    font.setPointSizeF(countFontSize());
-    font.setBold(true);
-    painter.setFont(font);
+    painter.setFont(DS::Font::system(countFontSize(), QFont::Bold));
     painter.setPen(Qt::white);
     const double inset = std::max((side_ - 14) / 2, 1.0);
     painter.drawText(box.adjusted(1, inset, -1, -inset), Qt::AlignCenter, countText_);
