@@ -63,14 +63,15 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   header_->addTrailing(layers_);
   header_->addTrailing(pill_);
   layout->addWidget(header_);
-  status_ = new QLabel;
-  status_->setObjectName(QStringLiteral("map.status"));
-  status_->setContentsMargins(16, 4, 16, 6);
-  status_->setTextFormat(Qt::PlainText);
-  layout->addWidget(status_);
-
   canvas_ = new NativeMapCanvas(this, std::move(tiles));
   layout->addWidget(canvas_, 1);
+  // The status panel floats at the map's bottom-left corner.
+  status_ = new QLabel(canvas_);
+  status_->setObjectName(QStringLiteral("map.status"));
+  status_->setTextFormat(Qt::PlainText);
+  status_->setContentsMargins(18, 11, 18, 11);
+  status_->setAttribute(Qt::WA_StyledBackground);
+  status_->setStyleSheet(QStringLiteral("#map\\.status { background: palette(window); border-radius: 18px; }"));
   tracker_ = new MapTileReadinessTracker(this);
   canvas_->setTileTracker(tracker_);
   connect(canvas_, &NativeMapCanvas::photoSelected, this, &NativePhotoMapView::selectPhoto);
@@ -342,6 +343,7 @@ void NativePhotoMapView::refreshTexts() {
   placeOverlays();
   pill_->setText(pillText());
   status_->setText(statusText());
+  status_->adjustSize();
   const bool empty = store_.photoSnapshot().points.empty();
   if (empty) {
     const bool reading = store_.isBackfilling();
@@ -371,6 +373,8 @@ void NativePhotoMapView::placeOverlays() {
   emptyState_->setGeometry(canvas_->rect());
   mapControls_->move(canvas_->width() - mapControls_->width() - 14, 14);
   toolbox_->move(canvas_->width() - toolbox_->width() - 14, canvas_->height() - toolbox_->height() - 30);
+  status_->adjustSize();
+  status_->move(14, canvas_->height() - status_->height() - 30);
   years_->adjustSize();
   years_->move((canvas_->width() - years_->width()) / 2, canvas_->height() - years_->height() - 14);
 }
