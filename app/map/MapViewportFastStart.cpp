@@ -22,8 +22,8 @@ mapcanvas::Camera initialCamera() {
   bool latOk = false, lonOk = false, altOk = false;
   const mapcanvas::Coordinate center{settings.value(kLat).toDouble(&latOk), settings.value(kLon).toDouble(&lonOk)};
   if (!latOk || !lonOk || !center.isValid()) return fallback;
-  double altitude = settings.value(kAlt).toDouble(&altOk);
-  if (!altOk || !std::isfinite(altitude)) altitude = fallback.altitude;
+  double altitude = settings.value(kAlt, 0.0).toDouble(&altOk);  // a missing altitude reads as 0
+  if (!altOk || !std::isfinite(altitude)) altitude = 0;
   return {center, std::clamp(altitude, 1'200.0, 25'000'000.0)};
 }
 
