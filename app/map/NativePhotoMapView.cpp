@@ -8,6 +8,7 @@
 #include "MapYearGrowthScrubber.h"
 #include "NativeMapCanvas.h"
 #include "NativeMapStore.h"
+#include "PhotoMapBubblePinLoader.h"
 
 #include "core/NotificationHub.h"
 #include "core/WorkspaceContext.h"
@@ -122,6 +123,12 @@ NativePhotoMapView::~NativePhotoMapView() = default;
 
 void NativePhotoMapView::snapshotArrived() {
   const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  // The bubbles of the newest days first, decoded before the user goes there.
+  QStringList covers;
+  for (size_t i = 0; i < std::min<size_t>(40, snapshot.days.size()); ++i) {
+    if (snapshot.days[i].cover) covers << snapshot.days[i].cover->filePath;
+  }
+  if (!covers.isEmpty()) PhotoMapBubblePinLoader::shared().prewarm(covers);
   // The first snapshot with days runs the intro: the newest day, flown to.
   if (!selection_.didIntro && !snapshot.days.empty() && seenRevision_ != snapshot.indexRevision) {
     seenRevision_ = snapshot.indexRevision;
