@@ -4,6 +4,7 @@
 #include "MapGeometry.h"
 #include "MapPhotoPreviewSheet.h"
 #include "MapRouteTimeline.h"
+#include "MapStageState.h"
 #include "MapTileReadinessTracker.h"
 #include "MapYearGrowthScrubber.h"
 #include "NativeMapCanvas.h"
@@ -103,11 +104,8 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   previewKey->setContext(Qt::WidgetWithChildrenShortcut);
   connect(previewKey, &QShortcut::activated, this, &NativePhotoMapView::previewSelectedPhoto);
 
-  emptyState_ = new QLabel(canvas_);
-  emptyState_->setAlignment(Qt::AlignCenter);
-  emptyState_->setTextFormat(Qt::PlainText);
-  emptyState_->setWordWrap(true);
-  emptyState_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  emptyState_ = new MapStageState(canvas_);
+  emptyState_->onRetry = [this] { store_.refresh(); };
 
   connect(&store_, &NativeMapStore::photoSnapshotChanged, this, &NativePhotoMapView::snapshotArrived);
   connect(&store_, &NativeMapStore::statsChanged, this, &NativePhotoMapView::refreshTexts);
@@ -353,19 +351,18 @@ void NativePhotoMapView::refreshTexts() {
   status_->adjustSize();
   const bool empty = store_.photoSnapshot().points.empty();
   if (empty) {
-    const bool reading = store_.isBackfilling();
-    QString text;
-    if (reading) {
-      text = QStringLiteral("正在读取拍摄位置\n正在离线读取原片 EXIF 定位，完成后自动生成路线。\n") + store_.progressLabel();
+    const MapStats& stats = store_.stats();
+    if (store_.isBackfilling()) {
+      const MapGpsIndexProgress& gps = *stats.gpsIndex;
+      emptyState_->setState(MapStageState::Kind::reading, gps.total > 0 ? double(gps.processed) / double(gps.total) : 0,
+                        store_.progressLabel());
     } else if (store_.isLoading()) {
-      text = QStringLiteral("正在读拍摄位置…");
+      emptyState_->setState(MapStageState::Kind::loading);
     } else if (store_.errorMessage()) {
-      // A failed read is not an empty library: say what went wrong.
-      text = QStringLiteral("未能读取带定位的照片\n") + *store_.errorMessage();
+      emptyState_->setState(MapStageState::Kind::failed, 0, {}, *store_.errorMessage(), true);
     } else {
-      text = QStringLiteral("暂无带定位的照片\n仅显示原片 EXIF 中包含 GPS 的照片，重新扫描后会自动出现。");
+      emptyState_->setState(MapStageState::Kind::empty, 0, {}, {}, stats.totalPhotos >= 1);
     }
-    emptyState_->setText(text);
     emptyState_->setGeometry(canvas_->rect());
   }
   emptyState_->setVisible(empty);

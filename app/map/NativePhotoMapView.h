@@ -14,6 +14,7 @@
 class DSSegmentedControl;
 class MapFloatingGlassOrbMenu;
 class MapRouteTimeline;
+class MapStageState;
 class MapYearGrowthScrubber;
 class MapTileReadinessTracker;
 class NativeMapCanvas;
@@ -52,6 +53,7 @@ class NativePhotoMapView : public QWidget {
   bool isGrowingYears() const { return growTimer_ != nullptr; }
   MapYearGrowthScrubber& yearScrubber() { return *years_; }
   MapFloatingGlassOrbMenu& toolbox() { return *toolbox_; }
+  MapStageState& stageState() { return *emptyState_; }
   // Space: the selected photo large, in its preview sheet.
   void previewSelectedPhoto();
   class MapPhotoPreviewSheet* previewSheet() const { return preview_; }
@@ -86,7 +88,7 @@ class NativePhotoMapView : public QWidget {
   NativePageHeader* header_;
   QLabel* pill_;
   QLabel* status_;
-  QLabel* emptyState_;
+  MapStageState* emptyState_;
   DSSegmentedControl* layers_;
   NativeMapCanvas* canvas_;
   MapRouteTimeline* timeline_;

@@ -5,6 +5,7 @@
 #include "map/NativeMapStore.h"
 #include "map/MapDayChip.h"
 #include "map/MapRouteTimeline.h"
+#include "map/MapStageState.h"
 #include "map/MapPhotoPreviewSheet.h"
 #include "map/MapYearGrowthScrubber.h"
 #include "map/NativePhotoMapView.h"
@@ -59,8 +60,9 @@ struct Page {
   std::unique_ptr<NativeMapStore> store;
   std::unique_ptr<NativePhotoMapView> page;
 
-  explicit Page(const QByteArray& photos) {
-    fake.on("GET", "api/map/stats", {200, R"({"total_photos":6,"geotagged":6,"pending":0,"ai_pending":0})"});
+  explicit Page(const QByteArray& photos,
+                const QByteArray& stats = R"({"total_photos":6,"geotagged":6,"pending":0,"ai_pending":0})") {
+    fake.on("GET", "api/map/stats", {200, stats});
     fake.on("GET", "api/map/photos", {200, photos});
     fake.on("POST", "api/map/backfill", {200, R"({"status":"started"})"});
     fake.on("POST", "api/map/ai-enrich", {200, R"({"status":"started"})"});
@@ -174,6 +176,16 @@ TEST(NativePhotoMapView, EmptyLibraryShowsItsState) {
   EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
     return l->isVisible() && l->text().startsWith("暂无带定位的照片");
   }));
+  EXPECT_TRUE(p.page->stageState().retryShown());  // the library has photos: read GPS again
+}
+
+TEST(NativePhotoMapView, GpsReadingShowsItsProgressInTheStage) {
+  Page p(R"({"photos":[]})",
+         R"({"total_photos":10,"geotagged":0,"pending":7,"gps_index":{"running":true,"processed":3,"total":10,"found":1}})");
+  ASSERT_TRUE(runUntil([&] { return p.page->stageState().kind() == MapStageState::Kind::reading; }));
+  EXPECT_EQ(p.page->stageState().title(), "正在读取拍摄位置");
+  EXPECT_FALSE(p.page->stageState().retryShown());
+  EXPECT_EQ(p.page->pillText(), p.store->progressLabel());
 }
 
 TEST(NativePhotoMapView, AServiceThatStopsIsShownAsSuchNotAsAnEmptyLibrary) {
