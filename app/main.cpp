@@ -13,6 +13,7 @@
 #include "duplicates/NativeDuplicatesView.h"
 #include "gallery/NativeGalleryPage.h"
 #include "history/NativeHistoryModule.h"
+#include "map/NativePhotoMapView.h"
 #include "onboarding/TabTourActivationState.h"
 #include "onboarding/TabTourRuntime.h"
 #include "platform/TerminationSignals.h"
@@ -31,6 +32,7 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativeCullView::registerWorkspace(registry);
   NativeApplePhotosView::registerWorkspace(registry);
   NativePortfolioModule::registerModule(registry);
+  NativePhotoMapView::registerWorkspace(registry);
 }
 
 // The burst screens sit below the window's modules; they learn the tab in front and the tour here.
