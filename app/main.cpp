@@ -12,6 +12,7 @@
 #include "duplicates/NativeDuplicatesView.h"
 #include "gallery/NativeGalleryPage.h"
 #include "history/NativeHistoryModule.h"
+#include "onboarding/NativeOnboardingView.h"
 #include "onboarding/TabTourActivationState.h"
 #include "onboarding/TabTourRuntime.h"
 #include "platform/TerminationSignals.h"
@@ -27,6 +28,7 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativeBurstsView::registerWorkspace(registry);
   NativeHistoryModule::registerModule(registry);
   NativeCullView::registerWorkspace(registry);
+  NativeOnboardingView::registerSheet(registry);
 }
 
 // The burst screens sit below the window's modules; they learn the tab in front and the tour here.
@@ -55,6 +57,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvane"));
   QApplication::setApplicationDisplayName(QStringLiteral("Orvane AI"));
+  QApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
+  app.setProperty("orvaneBuild", QStringLiteral(ORVANE_BUILD_ID));
   UiLocale::install(app);
   TerminationSignals::quitApplicationOnSignals();
   registerWorkspaces(WorkspaceRegistry::shared());

@@ -206,6 +206,8 @@ const QHash<QString, QString>& table() {
       {"xmark.circle", "window-close-symbolic.svg"},
       {"xmark.circle.fill", "window-close-symbolic.svg"},
       {"xmark.octagon.fill", "process-stop-symbolic.svg"},
+      {"scope", "find-location-symbolic.svg"},
+      {"internaldrive", "drive-harddisk-symbolic.svg"},
     };
   }();
   return files;
