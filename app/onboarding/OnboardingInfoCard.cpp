@@ -2,6 +2,7 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
 
 #include <QEnterEvent>
@@ -52,13 +53,13 @@ OnboardingInfoCard::Style OnboardingInfoCard::workspaceStyle() {
 
 OnboardingInfoCard::OnboardingInfoCard(const Style& style, const QString& icon, const QString& title,
                                        const QString& detail, const QString& pill, QWidget* parent)
-    : DSSurfaceFrame(DSSurface::card(DS::Radius::card, false), parent),
+    : QWidget(parent),
       style_(style),
       icon_(icon),
       title_(title),
       detail_(detail),
       pill_(pill) {
-  setPadding(QMargins(style.padding, style.padding, style.padding, style.padding));
+  setContentsMargins(kRoom + style.padding, kRoom + style.padding, kRoom + style.padding, kRoom + style.padding);
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
@@ -124,7 +125,7 @@ qreal OnboardingInfoCard::contentHeight(qreal width) const {
 
 int OnboardingInfoCard::heightForWidth(int width) const {
   const QMargins m = contentsMargins();
-  const int room = m.top() + m.bottom() - 2 * style_.padding;
+  const int room = 2 * kRoom;
   const qreal card = std::max(style_.minHeight, contentHeight(width - m.left() - m.right()) + 2 * style_.padding);
   return int(std::ceil(card)) + room;
 }
@@ -152,25 +153,27 @@ void OnboardingInfoCard::setHovered(bool hovered) {
 }
 
 void OnboardingInfoCard::enterEvent(QEnterEvent* event) {
-  DSSurfaceFrame::enterEvent(event);
+  QWidget::enterEvent(event);
   setHovered(true);
 }
 
 void OnboardingInfoCard::leaveEvent(QEvent* event) {
-  DSSurfaceFrame::leaveEvent(event);
+  QWidget::leaveEvent(event);
   setHovered(false);
 }
+
+QRectF OnboardingInfoCard::cardRect() const { return QRectF(rect()).adjusted(kRoom, kRoom, -kRoom, -kRoom); }
 
 void OnboardingInfoCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF card = surfaceRect();
+  const QRectF card = cardRect();
   if (scale_ != 1) {
     p.translate(card.center());
     p.scale(scale_, scale_);
     p.translate(-card.center());
   }
-  surface().paint(p, card);
+  DSSurface::card(DS::Radius::card, false).paint(p, card);
 
   const QRectF content = card.adjusted(style_.padding, style_.padding, -style_.padding, -style_.padding);
   const QColor accent = DS::Color::accent.current();

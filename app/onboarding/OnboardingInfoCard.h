@@ -1,6 +1,6 @@
 #pragma once
 
-#include "design/DSSurfaceFrame.h"
+#include <QWidget>
 
 #include <QString>
 #include <QVariantAnimation>
@@ -12,7 +12,7 @@ class QTextLayout;
 // a line of its own), an optional accent pill, and a paragraph that wraps, on the standard
 // card surface. Cards that grow under the pointer scale about their centre, unless the
 // program reduces motion. Clicks do nothing.
-class OnboardingInfoCard : public DSSurfaceFrame {
+class OnboardingInfoCard : public QWidget {
   Q_OBJECT
  public:
   struct Style {
@@ -27,6 +27,8 @@ class OnboardingInfoCard : public DSSurfaceFrame {
     qreal minHeight = 118;  // the card's, padding included
     qreal hoverScale = 1;   // 1: no hover effect
   };
+  // Around the card inside the widget, for the card's growth under the pointer.
+  static constexpr int kRoom = 3;
   // The shortcuts page's card, with its space-bar pill.
   static Style shortcutStyle();
   // The safety page's card.
@@ -65,6 +67,7 @@ class OnboardingInfoCard : public DSSurfaceFrame {
   qreal headerHeight() const;
   qreal pillHeight() const;
   void setHovered(bool hovered);
+  QRectF cardRect() const;
 
   Style style_;
   QString icon_;

@@ -1,7 +1,7 @@
 #include "OnboardingPanel.h"
 
 #include "design/Appearance.h"
-#include "design/DSSurface.h"
+#include "design/DS.h"
 
 #include <QPainter>
 
@@ -10,9 +10,18 @@ OnboardingPanel::OnboardingPanel(qreal radius, DynamicColor fill, DynamicColor b
   connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
 }
 
+OnboardingPanel::OnboardingPanel(const DSSurface& surface, QWidget* parent)
+    : OnboardingPanel(surface.radius(), DS::Color::cardFill, DS::Color::hairline, 0.75, parent) {
+  surface_ = surface;
+}
+
 void OnboardingPanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  if (surface_) {
+    surface_->paint(p, QRectF(rect()));
+    return;
+  }
   p.setPen(Qt::NoPen);
   p.setBrush(fill_.current());
   p.drawRoundedRect(QRectF(rect()), radius_, radius_);

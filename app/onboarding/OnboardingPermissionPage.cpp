@@ -2,11 +2,11 @@
 
 #include "OnboardingGuideModel.h"
 #include "OnboardingPageParts.h"
+#include "OnboardingPanel.h"
 #include "OnboardingPill.h"
 
 #include "design/DS.h"
 #include "design/DSPillButton.h"
-#include "design/DSSurfaceFrame.h"
 #include "design/ToneLabel.h"
 #include "gallery/GallerySymbolView.h"
 
@@ -20,12 +20,12 @@ namespace {
 
 // One kind of access: its symbol on a tinted square, title, state badge, optional settings
 // button and explanation.
-DSSurfaceFrame* permissionRow(const QString& icon, const QString& title, const QString& badge,
+OnboardingPanel* permissionRow(const QString& icon, const QString& title, const QString& badge,
                               const DynamicColor& badgeColor, const QString& detail, const QString& actionTitle,
                               QPushButton** action) {
-  auto* card = new DSSurfaceFrame(DSSurface::card(DS::Radius::card, false));
-  card->setPadding(QMargins(13, 13, 13, 13));
+  auto* card = new OnboardingPanel(DSSurface::card(DS::Radius::card, false));
   auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(13, 13, 13, 13);
   row->setSpacing(12);
   auto* symbol = new GallerySymbolView(icon, 16, badgeColor, QSize(34, 34));
   symbol->setBadge(GallerySymbolView::Badge::RoundedRect, badgeColor.withOpacity(0.11), 9);
@@ -41,9 +41,7 @@ DSSurfaceFrame* permissionRow(const QString& icon, const QString& title, const Q
   head->addStretch(1);
   head->addSpacing(4);
   if (!actionTitle.isEmpty()) {
-    auto* button = new QPushButton(actionTitle);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setFont(DS::Font::system(11));
+    auto* button = DSPillButton::scroll(actionTitle, nullptr, 24);
     head->addWidget(button);
     *action = button;
   }
@@ -72,13 +70,13 @@ OnboardingPermissionPage::OnboardingPermissionPage(OnboardingGuideModel& model, 
                                 QStringLiteral("通过「选择文件夹…」指定的目录或外接盘普通目录可直接读取，无需先开启完全磁盘访问。"),
                                 {}, nullptr));
   const OnboardingGuideModel::Badge fda = model.fdaBadge();
-  DSSurfaceFrame* fdaRow = permissionRow(QStringLiteral("lock.shield"), QStringLiteral("完全磁盘访问（按需开启）"), fda.text,
+  OnboardingPanel* fdaRow = permissionRow(QStringLiteral("lock.shield"), QStringLiteral("完全磁盘访问（按需开启）"), fda.text,
                                          toneColor(fda.tone), model.fdaDetail(), QStringLiteral("打开磁盘访问设置"),
                                          &fdaSettings_);
   fdaRow->setObjectName(QStringLiteral("onboarding.fdaRow"));
   rows->addWidget(fdaRow);
   const OnboardingGuideModel::Badge photos = model.photosBadge();
-  DSSurfaceFrame* photosRow = permissionRow(
+  OnboardingPanel* photosRow = permissionRow(
       QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("照片图库权限（PhotoKit，按需开启）"), photos.text,
       toneColor(photos.tone), QStringLiteral("仅在「苹果相册」对比/导入漏导照片，或在「拍摄地图」融合系统相册与 iCloud 定位时需要。"),
       QStringLiteral("打开照片权限设置"), &photosSettings_);

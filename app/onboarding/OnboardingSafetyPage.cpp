@@ -30,8 +30,10 @@ OnboardingSafetyPage::OnboardingSafetyPage(QWidget* parent) : QWidget(parent) {
        "选中照片按空格预览大图；回放时底部两侧收为圆形按钮（左回世界全图、右开工具箱），展开工具箱或窄窗口时回放条自动上移防遮挡。"},
   };
   auto* grid = new QGridLayout;
-  grid->setHorizontalSpacing(10);
-  grid->setVerticalSpacing(10);
+  // The cards keep room for their growth: 10 between the visible cards.
+  grid->setHorizontalSpacing(4);
+  grid->setVerticalSpacing(4);
+  grid->setContentsMargins(-OnboardingInfoCard::kRoom, 0, -OnboardingInfoCard::kRoom, 0);
   int i = 0;
   for (const auto& card : cards) {
     grid->addWidget(new OnboardingInfoCard(OnboardingInfoCard::highlightStyle(), QString::fromUtf8(card.icon),

@@ -2,11 +2,11 @@
 
 #include "OnboardingGuideModel.h"
 #include "OnboardingPageParts.h"
+#include "OnboardingPanel.h"
 #include "OnboardingScopeCard.h"
 
 #include "design/DS.h"
 #include "design/DSPillButton.h"
-#include "design/DSSurfaceFrame.h"
 #include "design/ToneLabel.h"
 
 #include <QHBoxLayout>
@@ -48,9 +48,9 @@ OnboardingScanScopePage::OnboardingScanScopePage(OnboardingGuideModel& model, st
   }
   page->addLayout(row);
 
-  auto* action = new DSSurfaceFrame(DSSurface::card(DS::Radius::card, false));
-  action->setPadding(QMargins(14, 14, 14, 14));
+  auto* action = new OnboardingPanel(DSSurface::card(DS::Radius::card, false));
   auto* column = new QVBoxLayout(action);
+  column->setContentsMargins(14, 14, 14, 14);
   column->setSpacing(10);
   auto* line = new QHBoxLayout;
   line->setSpacing(10);

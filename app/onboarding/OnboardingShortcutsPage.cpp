@@ -34,8 +34,10 @@ OnboardingShortcutsPage::OnboardingShortcutsPage(QWidget* parent) : QWidget(pare
        "单击卡片打开动作面板，点右上角圆圈或按回车切换保留；双击亦可预览，支持「清空保留」与「展开挑选」方格。"},
   };
   auto* grid = new QGridLayout;
-  grid->setHorizontalSpacing(10);
-  grid->setVerticalSpacing(10);
+  // The cards keep room for their growth: 10 between the visible cards.
+  grid->setHorizontalSpacing(4);
+  grid->setVerticalSpacing(4);
+  grid->setContentsMargins(-OnboardingInfoCard::kRoom, 0, -OnboardingInfoCard::kRoom, 0);
   int i = 0;
   for (const auto& card : cards) {
     grid->addWidget(new OnboardingInfoCard(OnboardingInfoCard::shortcutStyle(), QString::fromUtf8(card.icon),

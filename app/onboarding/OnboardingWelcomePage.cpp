@@ -7,7 +7,6 @@
 
 #include "design/DS.h"
 #include "design/DSPillButton.h"
-#include "design/DSSurfaceFrame.h"
 #include "design/ToneLabel.h"
 #include "gallery/GallerySymbolView.h"
 
@@ -41,9 +40,9 @@ OnboardingWelcomePage::OnboardingWelcomePage(OnboardingGuideModel& model, std::f
   page->addLayout(hero);
 
   // Trial card.
-  auto* card = new DSSurfaceFrame(DSSurface::card(DS::Radius::card, false));
-  card->setPadding(QMargins(16, 16, 16, 16));
+  auto* card = new OnboardingPanel(DSSurface::card(DS::Radius::card, false));
   auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(11);
   auto* title = new QHBoxLayout;
   title->setSpacing(8);

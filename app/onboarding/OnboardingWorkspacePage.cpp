@@ -51,8 +51,10 @@ OnboardingWorkspacePage::OnboardingWorkspacePage(const OnboardingGuideModel& mod
                           QStringLiteral("首次进入各工作区时会显示简短的页内锚点提示，按 Esc 可立即关闭，也可在「设置 → 新手引导」中重播本引导或重置页内提示。"),
                           12));
   auto* grid = new QGridLayout;
-  grid->setHorizontalSpacing(9);
-  grid->setVerticalSpacing(9);
+  // The cards keep room for their growth: 9 between the visible cards.
+  grid->setHorizontalSpacing(3);
+  grid->setVerticalSpacing(3);
+  grid->setContentsMargins(-OnboardingInfoCard::kRoom, 0, -OnboardingInfoCard::kRoom, 0);
   int i = 0;
   for (NativeTab tab : NativeTabs::allCases()) {
     grid->addWidget(new OnboardingInfoCard(OnboardingInfoCard::workspaceStyle(), NativeTabs::icon(tab),

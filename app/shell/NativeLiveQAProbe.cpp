@@ -29,6 +29,7 @@
 #include "history/NativeTimeEditStore.h"
 #include "history/OperationDetailPane.h"
 #include "history/PaintedRowList.h"
+#include "onboarding/NativeOnboardingView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -162,6 +163,13 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
   if (!window) co_return;
 
   QJsonObject report;
+  // A first run's guide is up over the window: its pages first, then skipped.
+  report.insert(QStringLiteral("onboarding"), co_await captureOnboarding(outDir));
+  if (!window) co_return;
+  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("onboarding")) {
+    writeReport(outDir, report);
+    co_return;
+  }
   // ORVANE_QA_ONLY=quick_look runs the quick look round alone, for work on it.
   if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("quick_look")) {
     co_await measureTabSwitch(NativeTab::gallery, window);
@@ -270,6 +278,34 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
   if (!window) co_return;
   report.insert(QStringLiteral("quick_look"), co_await QuickLookQAProbe::run(window, outDir));
   writeReport(outDir, report);
+}
+
+QCoro::Task<QJsonObject> NativeLiveQAProbe::captureOnboarding(QString outDir) {
+  Clock& clock = Clock::system();
+  QJsonObject result;
+  const auto findGuide = [] {
+    NativeOnboardingView* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && !found) found = findFirstView<NativeOnboardingView>(w);
+    }
+    return found;
+  };
+  QPointer<NativeOnboardingView> guide = findGuide();
+  result.insert(QStringLiteral("shown"), !guide.isNull());
+  if (!guide) co_return result;
+  int captured = 0;
+  for (int page = 0; page < NativeOnboardingView::kPageCount; ++page) {
+    guide->jumpToPage(page);
+    co_await clock.sleep(600ms);
+    if (!guide) co_return result;
+    captureWindowSnapshot(guide->window(), snapshotPath(outDir, QStringLiteral("onboarding_%1.png").arg(page + 1)));
+    ++captured;
+  }
+  result.insert(QStringLiteral("pages"), captured);
+  guide->skipButton()->click();
+  co_await clock.sleep(800ms);
+  result.insert(QStringLiteral("closed"), guide.isNull() || !guide->isVisible());
+  co_return result;
 }
 
 QCoro::Task<> NativeLiveQAProbe::captureSearchAndBatch(QWidget* target, QString outDir) {
