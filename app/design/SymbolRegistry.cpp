@@ -208,6 +208,7 @@ const QHash<QString, QString>& table() {
       {"xmark.octagon.fill", "process-stop-symbolic.svg"},
       {"scope", "find-location-symbolic.svg"},
       {"internaldrive", "drive-harddisk-symbolic.svg"},
+      {"sparkles.rectangle.stack", "sparkles.svg"},
     };
   }();
   return files;

@@ -33,9 +33,9 @@ int OrvaneNativeApp::main() {
   window.setCentralWidget(root);
 
   QPointer<NativeSettingsWindow> settings;
-  const auto openSettings = [&settings] {
+  const auto openSettings = [&settings, &engine] {
     if (!settings) {
-      settings = new NativeSettingsWindow;
+      settings = new NativeSettingsWindow(engine);
       settings->setAttribute(Qt::WA_DeleteOnClose);
     }
     settings->present();

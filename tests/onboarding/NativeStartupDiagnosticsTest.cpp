@@ -57,7 +57,7 @@ TEST(StartupDiagnostics, AnInstalledTreeReportsEveryMemberTrueAndAChangedFileFal
   QProcess install;
   install.setProcessChannelMode(QProcess::MergedChannels);
   install.start(QStringLiteral(ORVANE_CMAKE_COMMAND),
-                {"--install", QStringLiteral(ORVANE_BUILD_TREE), "--prefix", prefix.path()});
+                {"--install", QStringLiteral(ORVANE_BUILD_TREE), "--prefix", prefix.path(), "--strip"});
   ASSERT_TRUE(install.waitForFinished(120000));
   ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
   ASSERT_TRUE(QFile::exists(prefix.path() + "/" + BundleIntegrity::kManifest));
