@@ -11,7 +11,7 @@ const QList<NativeOnboardingStepSummary>& NativeOnboardingCatalog::steps() {
       {3, QStringLiteral("keyboard"), QStringLiteral("筛选、动作面板与快捷键"),
        QStringLiteral("区分照片库、去留、选片台、连拍选片的空格键与常用快捷键语义")},
       {4, QStringLiteral("checkmark.shield"), QStringLiteral("安全整理与近期新功能"),
-       QStringLiteral("外接盘默认备份保护、硬盘用途标记、苹果相册跳过 RAW、连拍清空保留与地图圆形入口")},
+       QStringLiteral("外接盘默认备份保护、硬盘用途标记、系统相册跳过 RAW、连拍清空保留与地图圆形入口")},
       {5, QStringLiteral("square.grid.2x2"), QStringLiteral("九大工作区与开始使用"),
        QStringLiteral("快速了解各工作区定位，后续可在「设置 → 新手引导」随时重播或重置页内提示")},
   };

@@ -94,7 +94,7 @@ QString NativeSettingsModel::fdaHintLine() const {
   }
   if (!engine_.fdaGranted()) return QStringLiteral("无法从本地服务读取完全磁盘访问状态，请点击「重新检查」。");
   if (!engine_.fdaHint().isEmpty()) return engine_.fdaHint();
-  return QStringLiteral("仅扫描系统「照片」图库文件、微信原图或全盘用户文件时需要；普通选目录试用可直接读取。");
+  return QStringLiteral("仅扫描系统相册图库文件、微信原图或全盘用户文件时需要；普通选目录试用可直接读取。");
 }
 
 NativeSettingsModel::Badge NativeSettingsModel::photosValue() const {

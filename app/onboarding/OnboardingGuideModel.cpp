@@ -160,7 +160,7 @@ OnboardingGuideModel::Badge OnboardingGuideModel::fdaBadge() const {
 QString OnboardingGuideModel::fdaDetail() const {
   if (!engine_.serverReady()) {
     return QStringLiteral(
-        "仅在扫描系统「照片」图库文件目录、微信原图或全盘用户文件时需要。当前本地服务尚未就绪，暂无法查询授权状态。");
+        "仅在扫描系统相册图库文件目录、微信原图或全盘用户文件时需要。当前本地服务尚未就绪，暂无法查询授权状态。");
   }
   if (!engine_.fdaGranted()) {
     return QStringLiteral("无法从本地服务获取完全磁盘访问状态，请点击下方「重新检查状态」重试。");

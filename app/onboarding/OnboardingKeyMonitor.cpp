@@ -19,16 +19,15 @@ bool isTextInput(const QWidget* focus) {
   return false;
 }
 
-// A dialog that blocks the window, open over it.
-bool hasSheetAttached(const QWidget* window) {
+}  // namespace
+
+bool OnboardingKeyMonitor::hasSheetAttached(const QWidget* window) {
   for (const QObject* child : window->children()) {
     const auto* dialog = qobject_cast<const QDialog*>(child);
     if (dialog && dialog->isVisible() && dialog->isModal()) return true;
   }
   return false;
 }
-
-}  // namespace
 
 OnboardingKeyMonitor::~OnboardingKeyMonitor() {
   if (token_) LocalKeyMonitor::remove(*token_);

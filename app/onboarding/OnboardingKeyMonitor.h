@@ -31,6 +31,9 @@ class OnboardingKeyMonitor {
   // Acts on a press as the monitor would; true when the press is to be kept from the window.
   bool handle(QKeyEvent& event, QWidget* eventWindow);
 
+  // Whether a blocking dialog (a sheet) is open over the window; key monitors then stand aside.
+  static bool hasSheetAttached(const QWidget* window);
+
   QPointer<QWidget> targetWindow;
   bool canGoBack = false;
   bool canGoNext = false;

@@ -60,7 +60,7 @@ OnboardingPermissionPage::OnboardingPermissionPage(OnboardingGuideModel& model, 
   page->setContentsMargins(0, 0, 0, 0);
   page->setSpacing(14);
   page->addWidget(heading(QStringLiteral("第 2 步 · 按需授权"), QStringLiteral("三类访问权限各司其职，无需一次全开"),
-                          QStringLiteral("普通选目录试用不依赖完全磁盘访问；只有扫描受保护系统目录或读取系统「照片」图库时，才需要对应权限。"),
+                          QStringLiteral("普通选目录试用不依赖完全磁盘访问；只有扫描受保护系统目录或读取系统相册图库时，才需要对应权限。"),
                           12.5));
 
   auto* rows = new QVBoxLayout;
@@ -78,7 +78,7 @@ OnboardingPermissionPage::OnboardingPermissionPage(OnboardingGuideModel& model, 
   const OnboardingGuideModel::Badge photos = model.photosBadge();
   OnboardingPanel* photosRow = permissionRow(
       QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("照片图库权限（PhotoKit，按需开启）"), photos.text,
-      toneColor(photos.tone), QStringLiteral("仅在「苹果相册」对比/导入漏导照片，或在「拍摄地图」融合系统相册与 iCloud 定位时需要。"),
+      toneColor(photos.tone), QStringLiteral("仅在「系统相册」对比/导入漏导照片，或在「拍摄地图」融合系统相册中的定位时需要。"),
       QStringLiteral("打开照片权限设置"), &photosSettings_);
   photosRow->setObjectName(QStringLiteral("onboarding.photosRow"));
   rows->addWidget(photosRow);

@@ -113,7 +113,7 @@ OnboardingWelcomePage::OnboardingWelcomePage(OnboardingGuideModel& model, std::f
   auto* localText = new QVBoxLayout;
   localText->setSpacing(3);
   localText->addWidget(text(QStringLiteral("本地处理与联网边界"), 12, QFont::DemiBold, DS::System::label, false));
-  localText->addWidget(text(QStringLiteral("照片库扫描、缩略图、重复与连拍分析都在这台电脑上完成，不会上传照片文件本身；只有地图的全球地点搜索，以及读取系统相册中的 iCloud 资源时，可能需要联网。"),
+  localText->addWidget(text(QStringLiteral("照片库扫描、缩略图、重复与连拍分析都在这台电脑上完成，不会上传照片文件本身；只有地图的全球地点搜索，以及读取系统相册中尚未下载到本机的原图时，可能需要联网。"),
                             11.5, QFont::Normal, DS::System::secondaryLabel));
   localRow->addLayout(localText, 1);
   page->addWidget(local);

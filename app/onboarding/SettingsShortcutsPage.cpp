@@ -137,10 +137,10 @@ SettingsShortcutsPage::SettingsShortcutsPage(NativeSettingsModel& model, NativeA
   buttons->setSpacing(10);
   add_ = DSPillButton::scroll(QStringLiteral("添加快捷应用…"), nullptr, 26);
   add_->setSymbol(QStringLiteral("plus.circle"));
-  add_->setEnabled(int(apps.size()) < kMax);
+  enableOrDim(add_, int(apps.size()) < kMax);
   connect(add_, &QPushButton::clicked, this, &SettingsShortcutsPage::chooseApplication);
   restore_ = DSPillButton::scroll(QStringLiteral("恢复默认应用"), nullptr, 26);
-  restore_->setEnabled(!launcher.shortcutPaths().isEmpty());
+  enableOrDim(restore_, !launcher.shortcutPaths().isEmpty());
   connect(restore_, &QPushButton::clicked, this, [&launcher] { launcher.resetShortcutSelection(); });
   buttons->addWidget(add_);
   buttons->addStretch(1);

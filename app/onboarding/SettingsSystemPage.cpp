@@ -84,7 +84,7 @@ SettingsSystemPage::SettingsSystemPage(NativeSettingsModel& model, QWidget* pare
 
   auto* data = new SettingsFormSection(
       QStringLiteral("数据"),
-      QStringLiteral("照片索引、缩略图与设置都保存在这台电脑上；只有地图的地点搜索，以及读取系统相册保存在 iCloud 中的原图时，可能需要联网。"));
+      QStringLiteral("照片索引、缩略图与设置都保存在这台电脑上；只有地图的地点搜索，以及读取系统相册中尚未下载到本机的原图时，可能需要联网。"));
   auto* dataButtons = new QHBoxLayout;
   dataButtons->setSpacing(10);
   NativeEngine& engine = model.engine();

@@ -30,6 +30,11 @@
 #include "history/OperationDetailPane.h"
 #include "history/PaintedRowList.h"
 #include "onboarding/NativeOnboardingView.h"
+#include "onboarding/NativeSettingsView.h"
+#include "onboarding/SettingsKeyCap.h"
+#include "onboarding/TabTourProgress.h"
+#include "onboarding/SettingsKeyboardPage.h"
+#include "NativeRootView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -165,6 +170,10 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
   QJsonObject report;
   // A first run's guide is up over the window: its pages first, then skipped.
   report.insert(QStringLiteral("onboarding"), co_await captureOnboarding(outDir));
+  if (!window) co_return;
+  report.insert(QStringLiteral("tour"), co_await captureTour(window, outDir));
+  if (!window) co_return;
+  report.insert(QStringLiteral("settings"), co_await captureSettings(window, outDir));
   if (!window) co_return;
   if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("onboarding")) {
     writeReport(outDir, report);
@@ -305,6 +314,70 @@ QCoro::Task<QJsonObject> NativeLiveQAProbe::captureOnboarding(QString outDir) {
   guide->skipButton()->click();
   co_await clock.sleep(800ms);
   result.insert(QStringLiteral("closed"), guide.isNull() || !guide->isVisible());
+  co_return result;
+}
+
+QCoro::Task<QJsonObject> NativeLiveQAProbe::captureTour(QWidget* target, QString outDir) {
+  QPointer<QWidget> window(target);
+  Clock& clock = Clock::system();
+  QJsonObject result;
+  QPointer<NativeRootView> root = findFirstView<NativeRootView>(window);
+  if (!root) co_return result;
+  co_await pollUntil(clock, {.interval = 50ms, .within = 4s}, [&] { return !root.isNull(); },
+                     [&] { return root->tourOverlay() != nullptr; });
+  if (!root || !root->tourOverlay()) co_return result;
+  int captured = 0;
+  for (int step = 0; step < 2 && root && root->tourOverlay(); ++step) {
+    co_await clock.sleep(700ms);  // the anchored views report their frames
+    if (!root || !root->tourOverlay()) break;
+    captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tour_gallery_%1.png").arg(step + 1)));
+    ++captured;
+    root->tourOverlay()->advance();
+  }
+  result.insert(QStringLiteral("steps"), captured);
+  // The rounds after this one see the workspaces without their tours.
+  for (NativeTab tab : NativeTabs::allCases()) TabTourProgress::markSeen(tab);
+  if (root && root->tourOverlay()) root->tourOverlay()->finish();
+  co_await clock.sleep(300ms);
+  co_return result;
+}
+
+QCoro::Task<QJsonObject> NativeLiveQAProbe::captureSettings(QWidget* target, QString outDir) {
+  QPointer<QWidget> window(target);
+  Clock& clock = Clock::system();
+  QJsonObject result;
+  auto* root = findFirstView<NativeRootView>(window);
+  if (!root) co_return result;
+  emit root->settingsRequested();  // as the toolbar's gear asks
+  QPointer<NativeSettingsView> settings;
+  const auto shown = [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!settings && w->isVisible()) settings = findFirstView<NativeSettingsView>(w);
+    }
+    return !settings.isNull();
+  };
+  co_await pollUntil(clock, {.interval = 50ms, .within = 5s}, [&] { return !window.isNull(); }, shown);
+  if (!settings) co_return result;
+  QJsonArray tabs;
+  for (SettingsTab tab : SettingsTabs::allCases()) {
+    settings->selectTab(tab);
+    co_await clock.sleep(tab == SettingsTab::shortcuts ? 1500ms : 600ms);  // the applications load first
+    if (!settings) co_return result;
+    const QString raw = SettingsTabs::rawValue(tab);
+    captureWindowSnapshot(settings->window(), snapshotPath(outDir, QStringLiteral("settings_%1.png").arg(raw)));
+    tabs.append(raw);
+    if (tab == SettingsTab::keyboard) {
+      if (auto* keys = qobject_cast<SettingsKeyboardPage*>(settings->page()); keys && !keys->caps().isEmpty()) {
+        keys->caps().front()->click();
+        co_await clock.sleep(500ms);
+        if (!settings) co_return result;
+        captureWindowSnapshot(settings->window(), snapshotPath(outDir, QStringLiteral("settings_keyboard_recording.png")));
+      }
+    }
+  }
+  result.insert(QStringLiteral("tabs"), tabs);
+  settings->selectTab(SettingsTab::shortcuts);  // ends a recording
+  settings->window()->close();
   co_return result;
 }
 

@@ -5,6 +5,8 @@
 
 #include "design/DSPillButton.h"
 #include "onboarding/NativeOnboardingView.h"
+#include "onboarding/NativeTabTourOverlay.h"
+#include "onboarding/TabTourBubble.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -79,6 +81,33 @@ TEST_F(FirstRunGuideTest, QuittingMidGuideStoresNothingSoItComesBack) {
   EXPECT_FALSE(completed());
   showGuide();
   EXPECT_EQ(guide()->page(), 0);
+}
+
+// After the guide, each workspace's tour shows once over the window; a tour left for another
+// tab comes again, a finished one only after a reset.
+TEST_F(FirstRunGuideTest, TheGuideIsFollowedByTheToursOfTheWorkspaces) {
+  showGuide();
+  guide()->skipButton()->click();
+  ASSERT_TRUE(runUntil([&] { return root->tourOverlay() != nullptr; }));
+  NativeTabTourOverlay* overlay = root->tourOverlay();
+  EXPECT_EQ(overlay->tab(), NativeTab::gallery);
+  EXPECT_EQ(overlay->geometry(), root->rect());
+  overlay->advance();
+  EXPECT_EQ(root->tour().activeStep(), 1);
+  root->selectTab(NativeTab::cull);  // another tab: the gallery's tour ends unseen
+  EXPECT_FALSE(TabTourProgress::hasSeen(NativeTab::gallery));
+  ASSERT_TRUE(runUntil([&] { return root->tourOverlay() && root->tourOverlay()->tab() == NativeTab::cull; }));
+  root->tourOverlay()->finish();
+  ASSERT_TRUE(runUntil([&] { return !root->tourOverlay(); }));
+  EXPECT_TRUE(TabTourProgress::hasSeen(NativeTab::cull));
+
+  root->selectTab(NativeTab::map);
+  ASSERT_TRUE(runUntil([&] { return root->tourOverlay() != nullptr; }));
+  root->tourOverlay()->bubble()->exitButton()->click();
+  ASSERT_TRUE(runUntil([&] { return !root->tourOverlay(); }));
+  TabTourProgress::resetAll();  // as the settings window does
+  ASSERT_TRUE(runUntil([&] { return root->tourOverlay() && root->tourOverlay()->tab() == NativeTab::map; }));
+  root->tourOverlay()->finish();
 }
 
 }  // namespace
