@@ -138,6 +138,10 @@ NativeRootView::NativeRootView(NativeEngine& engine, WorkspaceRegistry& registry
 
   connect(sidebar_, &NativeSidebar::tabChosen, this, &NativeRootView::selectTab);
   connect(tour_, &NativeTabTour::changed, this, &NativeRootView::followTour);
+  // An appearance chosen elsewhere (the settings window) reaches the web views too.
+  connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
+    if (key == Appearance::kModeKey) bridge_->setTheme(Settings::shared().stringValue(Appearance::kModeKey, QStringLiteral("system")));
+  });
   TabTourAnchorStore::mark(sidebar_->workspaceList(), QStringLiteral("sidebar.workspaces"));
   connect(sidebar_, &NativeSidebar::sourceChosen, this, &NativeRootView::chooseSource);
   connect(sidebar_, &NativeSidebar::categoryChosen, this, &NativeRootView::chooseCategory);
