@@ -4,6 +4,7 @@
 
 #include "core/NativeEngine.h"
 #include "core/NativeTab.h"
+#include "core/NotificationHub.h"
 #include "core/Settings.h"
 
 #include <QPointer>
@@ -52,8 +53,9 @@ QString NativeSettingsModel::guideStatusLine() const {
 }
 
 void NativeSettingsModel::resetTabTours() {
-  // Also tells the main window, which ends a running tour and offers the tab's tour again.
   TabTourProgress::resetAll();
+  // The main window ends a running tour and offers the tab's tour again.
+  NotificationHub::shared().post(Notifications::TabTourReset);
   seenTabTourCount_ = 0;
   const auto count = NativeTabs::allCases().size();
   tabTourResetNotice_ =

@@ -1,6 +1,7 @@
 #include "RootViewFixture.h"
 
 #include "shell/NativePresenter.h"
+#include "shell/NativeQuickLook.h"
 #include "shell/NativeSheet.h"
 
 #include "design/DSPillButton.h"
@@ -92,6 +93,11 @@ TEST_F(FirstRunGuideTest, TheGuideIsFollowedByTheToursOfTheWorkspaces) {
   NativeTabTourOverlay* overlay = root->tourOverlay();
   EXPECT_EQ(overlay->tab(), NativeTab::gallery);
   EXPECT_EQ(overlay->geometry(), root->rect());
+  // Space and Return step the tour: the library's quick look and preview stay shut meanwhile.
+  root->presenter().presentQuickLook(root->gallery().stacks().front());
+  root->presenter().presentPreview(root->gallery().stacks().front(), false);
+  EXPECT_FALSE(root->presenter().quickLook().request());
+  EXPECT_FALSE(root->presenter().isSheetPresented(NativePresenter::kPreviewSheet));
   overlay->advance();
   EXPECT_EQ(root->tour().activeStep(), 1);
   root->selectTab(NativeTab::cull);  // another tab: the gallery's tour ends unseen
@@ -106,6 +112,7 @@ TEST_F(FirstRunGuideTest, TheGuideIsFollowedByTheToursOfTheWorkspaces) {
   root->tourOverlay()->bubble()->exitButton()->click();
   ASSERT_TRUE(runUntil([&] { return !root->tourOverlay(); }));
   TabTourProgress::resetAll();  // as the settings window does
+  NotificationHub::shared().post(Notifications::TabTourReset);
   ASSERT_TRUE(runUntil([&] { return root->tourOverlay() && root->tourOverlay()->tab() == NativeTab::map; }));
   root->tourOverlay()->finish();
 }
