@@ -31,6 +31,14 @@ OnboardingGuideModel::OnboardingGuideModel(NativeEngine& engine, Dependencies de
   connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
     if (key == kScanModeKey || key == kScanFolderKey) emit changed();
   });
+  connect(&engine_, &NativeEngine::scanStarted, this, [this] { awaitingScanOutcome_ = false; });
+  connect(&engine_, &NativeEngine::scanMessageChanged, this, [this] {
+    // A message before the start was confirmed is the refusal.
+    if (!awaitingScanOutcome_ || !engine_.scanMessage()) return;
+    awaitingScanOutcome_ = false;
+    didStartScanInSession_ = false;
+    setFolderStatus(*engine_.scanMessage(), true);
+  });
 }
 
 bool OnboardingGuideModel::serviceIsReady() const { return engine_.phase().isReady(); }
@@ -112,6 +120,7 @@ void OnboardingGuideModel::startExplicitScan(const QString& mode, const QString&
   }
   Settings::shared().setValue(kScanModeKey, mode);
   if (mode == kCustom) Settings::shared().setValue(kScanFolderKey, folderPath);
+  awaitingScanOutcome_ = true;
   engine_.startScan(mode, mode == kCustom ? folderPath : QString());
   didStartScanInSession_ = true;
   QString scope;

@@ -61,7 +61,8 @@ class OnboardingGuideModel : public QObject {
   void chooseScope(const QString& mode);
   // The folder panel closed with a folder or with nothing; no scan starts either way.
   void folderChosen(const std::optional<QString>& path);
-  // The only way the guide starts a scan.
+  // The only way the guide starts a scan. When the service then refuses it, the message line
+  // says so instead of reporting a start.
   void startExplicitScan(const QString& mode, const QString& folderPath);
   // Whether the scope page's start button may be pressed.
   bool canStartScopeScan() const;
@@ -96,6 +97,8 @@ class OnboardingGuideModel : public QObject {
   bool folderStatusIsWarning_ = false;
   bool didStartScanInSession_ = false;
   photolib::AuthorizationStatus photoKitStatus_;
+  // A start was sent and the service has not answered yet.
+  bool awaitingScanOutcome_ = false;
   bool isCheckingPermissions_ = false;
   std::optional<QString> permissionFeedback_;
 };

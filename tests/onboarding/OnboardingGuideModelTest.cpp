@@ -102,6 +102,22 @@ TEST_F(OnboardingGuideModelTest, RefusedStartsSendNothingAndWarn) {
   EXPECT_EQ(scanStarts(), 0);
 }
 
+TEST_F(OnboardingGuideModelTest, AStartTheServiceRefusesIsNotReportedAsStarted) {
+  OnboardingGuideModel model(*engine, dependencies());
+  makeReady();
+  fake.on("POST", "api/scan/start", {500, R"({"detail":"busy"})"});
+  model.startExplicitScan("full_mac", "");
+  ASSERT_TRUE(runUntil([&] { return model.folderStatusIsWarning(); }));
+  EXPECT_EQ(*model.folderStatusText(), "扫描没有启动，请稍后重试。");
+  EXPECT_FALSE(model.didStartScanInSession());
+  engine->clearScanMessage();
+  fake.on("POST", "api/scan/start", {200, R"({"ok":true})"});
+  model.startExplicitScan("full_mac", "");
+  ASSERT_TRUE(runUntil([&] { return engine->scanMessage().has_value(); }));
+  EXPECT_FALSE(model.folderStatusIsWarning());
+  EXPECT_TRUE(model.didStartScanInSession());
+}
+
 TEST_F(OnboardingGuideModelTest, FailedServiceIsNamedInTheHintAndTheRefusal) {
   OnboardingGuideModel model(*engine, dependencies());
   engine->start();  // nothing answers and nothing can be launched
