@@ -3,33 +3,39 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTextStream>
 
 namespace {
 
-// The entry's display name: Name[zh_CN], Name[zh], Name of its [Desktop Entry] group.
-QString desktopEntryName(const QString& path) {
+// The keys of an entry's [Desktop Entry] group.
+QHash<QString, QString> desktopEntry(const QString& path) {
+  QHash<QString, QString> values;
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return values;
   QTextStream in(&file);
   bool inEntry = false;
-  QString zhCN, zh, plain;
   while (!in.atEnd()) {
     const QString line = in.readLine().trimmed();
     if (line.startsWith(QLatin1Char('['))) {
       inEntry = line == QLatin1String("[Desktop Entry]");
       continue;
     }
-    if (!inEntry) continue;
     const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq < 0) continue;
-    const QString key = line.left(eq).trimmed();
-    const QString value = line.mid(eq + 1).trimmed();
-    if (key == QLatin1String("Name[zh_CN]")) zhCN = value;
-    if (key == QLatin1String("Name[zh]")) zh = value;
-    if (key == QLatin1String("Name")) plain = value;
+    if (inEntry && eq > 0 && !values.contains(line.left(eq).trimmed())) {
+      values.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
   }
-  return !zhCN.isEmpty() ? zhCN : !zh.isEmpty() ? zh : plain;
+  return values;
+}
+
+// The entry's display name: Name[zh_CN], Name[zh], Name.
+QString desktopEntryName(const QString& path) {
+  const QHash<QString, QString> entry = desktopEntry(path);
+  for (const char* key : {"Name[zh_CN]", "Name[zh]", "Name"}) {
+    if (const QString value = entry.value(QString::fromLatin1(key)); !value.isEmpty()) return value;
+  }
+  return {};
 }
 
 }  // namespace
@@ -58,5 +64,7 @@ std::optional<QColor> NativeLauncherApp::colorFromHex(const QString& text) {
   if (!ok || hex.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) return std::nullopt;
   return QColor::fromRgbF(((value >> 16) & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, (value & 0xFF) / 255.0, 1.0);
 }
+
+QString NativeLauncherApp::iconName() const { return desktopEntry(resolvedBundlePath()).value(QStringLiteral("Icon")); }
 
 QColor NativeLauncherApp::color() const { return colorFromHex(themeColor).value_or(QColor(0, 122, 255)); }

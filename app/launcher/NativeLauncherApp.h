@@ -36,6 +36,8 @@ struct NativeLauncherApp {
   // The tile colour, system blue when the text does not parse.
   QColor color() const;
   QString resolvedBundlePath() const { return standardizedPath(bundlePath); }
+  // The entry's Icon: a theme icon name or an absolute image path; empty when it names none.
+  QString iconName() const;
 };
 
 struct NativeLauncherAppsResponse {

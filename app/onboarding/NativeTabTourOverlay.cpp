@@ -16,10 +16,12 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QPushButton>
 
 namespace {
 constexpr int kPulseMs = 1400;
+constexpr int kFadeMs = 180;
 }  // namespace
 
 NativeTabTourOverlay::NativeTabTourOverlay(NativeTab tab, int stepIndex, Actions actions, QWidget* parent)
@@ -66,6 +68,16 @@ NativeTabTourOverlay::NativeTabTourOverlay(NativeTab tab, int stepIndex, Actions
   rebuildBubble();
   raise();
   show();
+  if (Appearance::shared().reduceMotion()) return;
+  auto* fade = new QGraphicsOpacityEffect(this);
+  fade->setOpacity(0);
+  setGraphicsEffect(fade);
+  auto* in = new QPropertyAnimation(fade, "opacity", fade);
+  in->setDuration(kFadeMs);
+  in->setEndValue(1.0);
+  // Gone once in: the effect would slow every repaint of the pulse.
+  connect(in, &QAbstractAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
+  in->start();
 }
 
 NativeTabTourOverlay::~NativeTabTourOverlay() { shutDown(); }

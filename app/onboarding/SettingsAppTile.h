@@ -2,10 +2,11 @@
 
 #include "launcher/NativeLauncherApp.h"
 
+#include <QIcon>
 #include <QWidget>
 
-// A quick application's tile in the settings window: its theme colour with its short label,
-// rounded at a quarter of its side.
+// A quick application's tile in the settings window: its icon, or, when the desktop has none
+// for it, its theme colour with its short label; rounded at a quarter of its side.
 class SettingsAppTile : public QWidget {
   Q_OBJECT
  public:
@@ -18,4 +19,5 @@ class SettingsAppTile : public QWidget {
  private:
   NativeLauncherApp app_;
   int side_;
+  QIcon icon_;
 };

@@ -39,6 +39,7 @@ class NativeAppLauncherStoreTest : public ::testing::Test {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=true %f\n");
+    if (name == "Seventh") file.write("Icon=image-viewer\n[Desktop Action New]\nIcon=other\n");
     return path;
   }
   QStringList entries(int n, const QString& prefix) {
@@ -136,7 +137,9 @@ TEST_F(NativeAppLauncherStoreTest, ColoursAndNamesOfRecords) {
   EXPECT_EQ((NativeLauncherApp{"a", "A", "A", "/x", "bad"}).color(), QColor(0, 122, 255));
 
   EXPECT_EQ(NativeLauncherApp::fromApplicationPath(entry("Ab")).abbr, "Ab");
+  EXPECT_EQ(NativeLauncherApp::fromApplicationPath(entry("Ab")).iconName(), "");
   EXPECT_EQ(NativeLauncherApp::fromApplicationPath(entry("Seventh")).abbr, "Se");
+  EXPECT_EQ(NativeLauncherApp::fromApplicationPath(dir.path() + "/Seventh.desktop").iconName(), "image-viewer");
   const NativeLauncherApp unnamed = NativeLauncherApp::fromApplicationPath(dir.path() + "/./viewer.desktop");
   EXPECT_EQ(unnamed.name, "viewer");
   EXPECT_EQ(unnamed.bundlePath, dir.path() + "/viewer.desktop");
