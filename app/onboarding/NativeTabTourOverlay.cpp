@@ -9,6 +9,7 @@
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSPillButton.h"
+#include "design/DSShadowCache.h"
 #include "design/DSSurface.h"
 
 #include <QApplication>
@@ -134,6 +135,7 @@ void NativeTabTourOverlay::rebuildBubble() {
   const QList<TabTourCatalog::Step> steps = TabTourCatalog::steps(tab_);
   if (steps.isEmpty()) return;
   const int index = safeIndex();
+  const bool hadBubble = bubble_;
   if (bubble_) bubble_->deleteLater();
   const QSizeF bubbleSize = TabTourGeometry::bubbleSize(size(), measuredBubbleHeight_);
   auto* bubble = new TabTourBubble(tab_, steps[index], index, int(steps.size()), bubbleSize.width(), this);
@@ -146,6 +148,17 @@ void NativeTabTourOverlay::rebuildBubble() {
   if (TabTourGeometry::acceptsMeasuredHeight(measuredBubbleHeight_, measured)) measuredBubbleHeight_ = measured;
   relayout();
   bubble->show();
+  if (Appearance::shared().reduceMotion() || !hadBubble) return;
+  // A new step's bubble eases in.
+  auto* fade = new QGraphicsOpacityEffect(bubble);
+  fade->setOpacity(0);
+  bubble->setGraphicsEffect(fade);
+  auto* in = new QPropertyAnimation(fade, "opacity", fade);
+  in->setDuration(kFadeMs);
+  in->setEasingCurve(QEasingCurve::OutQuad);
+  in->setEndValue(1.0);
+  connect(in, &QAbstractAnimation::finished, bubble, [bubble] { bubble->setGraphicsEffect(nullptr); });
+  in->start();
 }
 
 void NativeTabTourOverlay::relayout() {
@@ -204,6 +217,11 @@ void NativeTabTourOverlay::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(r.adjusted(-2, -2, 2, 2), c + 2, c + 2);
   accent.setAlphaF(area ? 0.65f : 0.95f);
   DSSurface::strokeInside(p, r, c, accent, area ? 1.25 : 1.75);
+
+  if (bubble_) {
+    DSShadowCache::paint(p, QRectF(bubble_->geometry()), TabTourBubble::kRadius, 22, QPointF(0, 10),
+                         QColor::fromRgbF(0, 0, 0, 0.42f));
+  }
 
   if (!area && pulse_.state() == QAbstractAnimation::Running) {
     const qreal scale = 0.995 + (1.03 - 0.995) * pulseProgress_;

@@ -8,7 +8,6 @@
 #include "design/ToneLabel.h"
 #include "gallery/GallerySymbolView.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -80,11 +79,6 @@ TabTourBubble::TabTourBubble(NativeTab tab, const TabTourCatalog::Step& step, in
   connect(forward_, &QPushButton::clicked, this, &TabTourBubble::forwardClicked);
   buttons->addWidget(forward_);
   column->addLayout(buttons);
-  auto* shadow = new QGraphicsDropShadowEffect(this);
-  shadow->setBlurRadius(44);
-  shadow->setOffset(0, 10);
-  shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.42f));
-  setGraphicsEffect(shadow);
 }
 
 void TabTourBubble::paintEvent(QPaintEvent*) {
@@ -93,6 +87,6 @@ void TabTourBubble::paintEvent(QPaintEvent*) {
   const QRectF r = rect();
   p.setPen(Qt::NoPen);
   p.setBrush(QColor::fromRgbF(0.09f, 0.088f, 0.084f, 0.95f));
-  p.drawRoundedRect(r, 16, 16);
-  DSSurface::strokeInside(p, r, 16, QColor::fromRgbF(1, 1, 1, 0.16f), 0.8);
+  p.drawRoundedRect(r, kRadius, kRadius);
+  DSSurface::strokeInside(p, r, kRadius, QColor::fromRgbF(1, 1, 1, 0.16f), 0.8);
 }

@@ -8,10 +8,12 @@ class DSPillButton;
 class QPushButton;
 
 // The explanation of one tour step: the workspace and the step counter, the step's title and
-// text, and exit, back and forward.
+// text, and exit, back and forward. Its shadow is the overlay's to draw.
 class TabTourBubble : public QWidget {
   Q_OBJECT
  public:
+  static constexpr qreal kRadius = 16;
+
   TabTourBubble(NativeTab tab, const TabTourCatalog::Step& step, int index, int count, qreal width,
                 QWidget* parent = nullptr);
   QPushButton* exitButton() const { return exit_; }
