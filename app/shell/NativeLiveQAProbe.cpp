@@ -38,6 +38,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -155,9 +156,13 @@ QWidget* NativeLiveQAProbe::chooseWindow(const QList<QWidget*>& windows) {
 }
 
 QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
+  QJsonObject report;
+  // A first run's guide is up over the main window: its pages first, then skipped, so the
+  // window chosen next is the main one and not the guide's sheet.
+  report.insert(QStringLiteral("onboarding"), co_await captureOnboarding(outDir));
   QList<QWidget*> windows;
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->isWindow() && w->windowType() != Qt::Popup) windows << w;
+    if (w->isWindow() && w->windowType() != Qt::Popup && !qobject_cast<QDialog*>(w)) windows << w;
   }
   QPointer<QWidget> window = chooseWindow(windows);
   if (!window) co_return;
@@ -167,10 +172,6 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
   co_await clock.sleep(400ms);
   if (!window) co_return;
 
-  QJsonObject report;
-  // A first run's guide is up over the window: its pages first, then skipped.
-  report.insert(QStringLiteral("onboarding"), co_await captureOnboarding(outDir));
-  if (!window) co_return;
   report.insert(QStringLiteral("tour"), co_await captureTour(window, outDir));
   if (!window) co_return;
   report.insert(QStringLiteral("settings"), co_await captureSettings(window, outDir));
