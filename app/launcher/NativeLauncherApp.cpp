@@ -1,39 +1,16 @@
 #include "NativeLauncherApp.h"
 
+#include "platform/DesktopEntryLauncher.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QTextStream>
 
 namespace {
 
-// The keys of an entry's [Desktop Entry] group.
-QHash<QString, QString> desktopEntry(const QString& path) {
-  QHash<QString, QString> values;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return values;
-  QTextStream in(&file);
-  bool inEntry = false;
-  while (!in.atEnd()) {
-    const QString line = in.readLine().trimmed();
-    if (line.startsWith(QLatin1Char('['))) {
-      inEntry = line == QLatin1String("[Desktop Entry]");
-      continue;
-    }
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (inEntry && eq > 0 && !values.contains(line.left(eq).trimmed())) {
-      values.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
-    }
-  }
-  return values;
-}
-
 // The entry's display name: Name[zh_CN], Name[zh], Name.
 QString desktopEntryName(const QString& path) {
-  const QHash<QString, QString> entry = desktopEntry(path);
   for (const char* key : {"Name[zh_CN]", "Name[zh]", "Name"}) {
-    if (const QString value = entry.value(QString::fromLatin1(key)); !value.isEmpty()) return value;
+    if (const QString value = DesktopEntryLauncher::value(path, QString::fromLatin1(key)); !value.isEmpty()) return value;
   }
   return {};
 }
@@ -65,6 +42,8 @@ std::optional<QColor> NativeLauncherApp::colorFromHex(const QString& text) {
   return QColor::fromRgbF(((value >> 16) & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, (value & 0xFF) / 255.0, 1.0);
 }
 
-QString NativeLauncherApp::iconName() const { return desktopEntry(resolvedBundlePath()).value(QStringLiteral("Icon")); }
+QString NativeLauncherApp::iconName() const {
+  return DesktopEntryLauncher::value(resolvedBundlePath(), QStringLiteral("Icon"));
+}
 
 QColor NativeLauncherApp::color() const { return colorFromHex(themeColor).value_or(QColor(0, 122, 255)); }

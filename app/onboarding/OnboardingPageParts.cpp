@@ -1,11 +1,14 @@
 #include "OnboardingPageParts.h"
 
+#include "OnboardingInfoCard.h"
+
 #include "design/DS.h"
 #include "design/ToneLabel.h"
 #include "gallery/GallerySymbolView.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -98,6 +101,17 @@ QWidget* messageLine(const OnboardingGuideModel& model) {
     return hint;
   }
   return nullptr;
+}
+
+QGridLayout* cardGrid(const QList<QWidget*>& cards, int columns, int spacing) {
+  auto* grid = new QGridLayout;
+  const int room = OnboardingInfoCard::kRoom;
+  grid->setHorizontalSpacing(spacing - 2 * room);
+  grid->setVerticalSpacing(spacing - 2 * room);
+  grid->setContentsMargins(-room, 0, -room, 0);
+  for (int i = 0; i < cards.size(); ++i) grid->addWidget(cards[i], i / columns, i % columns);
+  for (int c = 0; c < columns; ++c) grid->setColumnStretch(c, 1);
+  return grid;
 }
 
 void enableOrDim(QWidget* button, bool enabled) {

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QString>
 
+class QGridLayout;
 class QWidget;
 class ToneLabel;
 
@@ -28,6 +29,10 @@ QWidget* appIcon(qreal side, qreal radius);
 // Under the scan buttons: the folder message when one is set, else why the service is not
 // ready, else nothing (none).
 QWidget* messageLine(const OnboardingGuideModel& model);
+
+// The read-only cards of a page in `columns` equal columns, `spacing` apart as seen (the cards
+// keep room for their growth under the pointer).
+QGridLayout* cardGrid(const QList<QWidget*>& cards, int columns, int spacing);
 
 // Enables the button, or disables it and draws it at half opacity.
 void enableOrDim(QWidget* button, bool enabled);

@@ -3,7 +3,6 @@
 #include "OnboardingInfoCard.h"
 #include "OnboardingPageParts.h"
 
-#include <QGridLayout>
 #include <QVBoxLayout>
 
 using namespace OnboardingPageParts;
@@ -29,20 +28,11 @@ OnboardingSafetyPage::OnboardingSafetyPage(QWidget* parent) : QWidget(parent) {
       {"map", "拍摄地图与回放入口",
        "选中照片按空格预览大图；回放时底部两侧收为圆形按钮（左回世界全图、右开工具箱），展开工具箱或窄窗口时回放条自动上移防遮挡。"},
   };
-  auto* grid = new QGridLayout;
-  // The cards keep room for their growth: 10 between the visible cards.
-  grid->setHorizontalSpacing(4);
-  grid->setVerticalSpacing(4);
-  grid->setContentsMargins(-OnboardingInfoCard::kRoom, 0, -OnboardingInfoCard::kRoom, 0);
-  int i = 0;
+  QList<QWidget*> widgets;
   for (const auto& card : cards) {
-    grid->addWidget(new OnboardingInfoCard(OnboardingInfoCard::highlightStyle(), QString::fromUtf8(card.icon),
-                                           QString::fromUtf8(card.title), QString::fromUtf8(card.detail)),
-                    i / 2, i % 2);
-    ++i;
+    widgets << new OnboardingInfoCard(OnboardingInfoCard::highlightStyle(), QString::fromUtf8(card.icon),
+                                      QString::fromUtf8(card.title), QString::fromUtf8(card.detail));
   }
-  grid->setColumnStretch(0, 1);
-  grid->setColumnStretch(1, 1);
-  page->addLayout(grid);
+  page->addLayout(cardGrid(widgets, 2, 10));
   page->addStretch(1);
 }

@@ -6,7 +6,6 @@
 #include "design/DS.h"
 #include "design/ToneLabel.h"
 
-#include <QGridLayout>
 #include <QVBoxLayout>
 
 using namespace OnboardingPageParts;
@@ -33,22 +32,13 @@ OnboardingShortcutsPage::OnboardingShortcutsPage(QWidget* parent) : QWidget(pare
       {"camera.badge.clock", "连拍选片", "聚焦按空格 = 预览（←/→ 切图、回车/S 勾选）",
        "单击卡片打开动作面板，点右上角圆圈或按回车切换保留；双击亦可预览，支持「清空保留」与「展开挑选」方格。"},
   };
-  auto* grid = new QGridLayout;
-  // The cards keep room for their growth: 10 between the visible cards.
-  grid->setHorizontalSpacing(4);
-  grid->setVerticalSpacing(4);
-  grid->setContentsMargins(-OnboardingInfoCard::kRoom, 0, -OnboardingInfoCard::kRoom, 0);
-  int i = 0;
+  QList<QWidget*> widgets;
   for (const auto& card : cards) {
-    grid->addWidget(new OnboardingInfoCard(OnboardingInfoCard::shortcutStyle(), QString::fromUtf8(card.icon),
-                                           QString::fromUtf8(card.title), QString::fromUtf8(card.keys),
-                                           QString::fromUtf8(card.space)),
-                    i / 2, i % 2);
-    ++i;
+    widgets << new OnboardingInfoCard(OnboardingInfoCard::shortcutStyle(), QString::fromUtf8(card.icon),
+                                      QString::fromUtf8(card.title), QString::fromUtf8(card.keys),
+                                      QString::fromUtf8(card.space));
   }
-  grid->setColumnStretch(0, 1);
-  grid->setColumnStretch(1, 1);
-  page->addLayout(grid);
+  page->addLayout(cardGrid(widgets, 2, 10));
   page->addWidget(text(QStringLiteral("提示：动作面板快捷应用（最多 6 个）和选片台按键可在「设置」中自定义。"), 11, QFont::Normal,
                        DS::System::tertiaryLabel));
   page->addStretch(1);

@@ -9,7 +9,6 @@
 #include "design/ToneLabel.h"
 #include "gallery/GallerySymbolView.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -50,20 +49,12 @@ OnboardingWorkspacePage::OnboardingWorkspacePage(const OnboardingGuideModel& mod
   page->addWidget(heading(QStringLiteral("第 6 步 · 工作区一览"), QStringLiteral("九大工作区随时切换"),
                           QStringLiteral("首次进入各工作区时会显示简短的页内锚点提示，按 Esc 可立即关闭，也可在「设置 → 新手引导」中重播本引导或重置页内提示。"),
                           12));
-  auto* grid = new QGridLayout;
-  // The cards keep room for their growth: 9 between the visible cards.
-  grid->setHorizontalSpacing(3);
-  grid->setVerticalSpacing(3);
-  grid->setContentsMargins(-OnboardingInfoCard::kRoom, 0, -OnboardingInfoCard::kRoom, 0);
-  int i = 0;
+  QList<QWidget*> tiles;
   for (NativeTab tab : NativeTabs::allCases()) {
-    grid->addWidget(new OnboardingInfoCard(OnboardingInfoCard::workspaceStyle(), NativeTabs::icon(tab),
-                                           NativeTabs::title(tab), subtitle(tab)),
-                    i / 3, i % 3);
-    ++i;
+    tiles << new OnboardingInfoCard(OnboardingInfoCard::workspaceStyle(), NativeTabs::icon(tab), NativeTabs::title(tab),
+                                    subtitle(tab));
   }
-  for (int c = 0; c < 3; ++c) grid->setColumnStretch(c, 1);
-  page->addLayout(grid);
+  page->addLayout(cardGrid(tiles, 3, 9));
 
   auto* closing = new QHBoxLayout;
   closing->setContentsMargins(0, 2, 0, 0);

@@ -13,13 +13,12 @@
 #include "design/ToneLabel.h"
 #include "gallery/GallerySymbolView.h"
 #include "launcher/NativeAppLauncherStore.h"
+#include "platform/DesktopEntryLauncher.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 using namespace OnboardingPageParts;
@@ -30,22 +29,11 @@ constexpr int kMax = NativeAppLauncherStore::kMaxShortcutApps;
 
 // An installed application: a Type=Application entry inside one of the applications folders.
 bool isInstalledApplication(const QString& path) {
-  const QString standard = NativeLauncherApp::standardizedPath(path);
-  bool inside = false;
-  for (const QString& folder : SettingsShortcutsPage::applicationFolders()) {
-    inside |= standard.startsWith(NativeLauncherApp::standardizedPath(folder) + QLatin1Char('/'));
-  }
-  if (!inside || !standard.endsWith(QLatin1String(".desktop"))) return false;
-  QFile file(standard);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
-  return QString::fromUtf8(file.readAll()).contains(QLatin1String("\nType=Application"));
+  return DesktopEntryLauncher::isInstalledEntry(path) &&
+         DesktopEntryLauncher::value(path, QStringLiteral("Type")) == QLatin1String("Application");
 }
 
 }  // namespace
-
-QStringList SettingsShortcutsPage::applicationFolders() {
-  return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-}
 
 QStringList SettingsShortcutsPage::currentPaths(const NativeAppLauncherStore& launcher) {
   // The shown ones, not the stored ones: a stored application that was uninstalled is not shown,
@@ -152,7 +140,7 @@ SettingsShortcutsPage::SettingsShortcutsPage(NativeSettingsModel& model, NativeA
 
 void SettingsShortcutsPage::chooseApplication() {
   if (int(launcher_.apps().size()) >= kMax) return;
-  const QStringList folders = applicationFolders();
+  const QStringList folders = DesktopEntryLauncher::applicationFolders();
   NativeSettingsModel* model = &model_;
   NativeAppLauncherStore* launcher = &launcher_;
   QPointer<NativeSettingsModel> alive(model);

@@ -27,8 +27,6 @@ class SettingsShortcutsPage : public QWidget {
   static void addApplication(NativeSettingsModel& model, NativeAppLauncherStore& launcher, const QString& path);
   // Removes the shown application with that entry path; the last one stays.
   static void removeApplication(NativeAppLauncherStore& launcher, const QString& bundlePath);
-  // Where installed applications' entries are.
-  static QStringList applicationFolders();
 
  private:
   void chooseApplication();
