@@ -5,6 +5,7 @@
 #include "cull/CullRoutes.h"
 #include "desktop/AppRoutes.h"
 #include "desktop/MacosRoutes.h"
+#include "drives/DriveRoutes.h"
 #include "duplicates/DuplicateRoutes.h"
 #include "gallery/GalleryRoutes.h"
 #include "handoff/HandoffRoutes.h"
@@ -49,6 +50,7 @@ void installRoutes(httplib::Server& server, ServiceContext& context) {
   installHistoryRoutes(server, context);
   installTaskRoutes(server, context);
   installTimeEditRoutes(server, context);
+  installDriveRoutes(server, context);
 }
 
 }  // namespace orvane
