@@ -129,7 +129,12 @@ int DriveVolumeCard::contentHeight() const {
     if (!v.lastIndexed.isEmpty()) h += kRowGap + kTextRow;
   }
   if (inputs_.scanning) h += kRowGap + kTextRow;
-  return static_cast<int>(std::ceil(kInset * 2 + std::max(h, kTile + 30)));
+  qreal actions = -7;
+  for (QWidget* w : {static_cast<QWidget*>(roleMenu_), static_cast<QWidget*>(roleLabel_), static_cast<QWidget*>(stop_),
+                     static_cast<QWidget*>(scan_), static_cast<QWidget*>(eject_)}) {
+    if (w->isVisibleTo(this)) actions += (w == roleLabel_ ? 20 : w->sizeHint().height()) + 7;
+  }
+  return static_cast<int>(std::ceil(kInset * 2 + std::max({h, kTile + 30, actions + 4})));
 }
 
 QSize DriveVolumeCard::sizeHint() const { return {760, contentHeight()}; }
@@ -139,20 +144,21 @@ void DriveVolumeCard::resizeEvent(QResizeEvent*) { relayout(); }
 void DriveVolumeCard::relayout() {
   const qreal x = width() - kInset - kActionWidth;
   qreal y = kInset;
-  auto place = [&](QWidget* w, int h) {
+  auto place = [&](QWidget* w) {
     if (!w->isVisibleTo(this)) return;
-    const int wWidth = std::min(static_cast<int>(kActionWidth), w->sizeHint().width());
-    w->setGeometry(static_cast<int>(x + kActionWidth - wWidth), static_cast<int>(y), wWidth, h);
-    y += h + 7;
+    const QSize size = w->sizeHint();
+    const int wWidth = std::min(static_cast<int>(kActionWidth), size.width());
+    w->setGeometry(static_cast<int>(x + kActionWidth - wWidth), static_cast<int>(y), wWidth, size.height());
+    y += size.height() + 7;
   };
-  place(roleMenu_, 24);
+  place(roleMenu_);
   if (roleLabel_->isVisibleTo(this)) {
     roleLabel_->setGeometry(static_cast<int>(x), static_cast<int>(y), static_cast<int>(kActionWidth), 20);
     y += 27;
   }
-  place(stop_, 26);
-  place(scan_, 26);
-  place(eject_, 24);
+  place(stop_);
+  place(scan_);
+  place(eject_);
 }
 
 void DriveVolumeCard::enterEvent(QEnterEvent*) {

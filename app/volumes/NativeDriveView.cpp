@@ -42,17 +42,25 @@ QWidget* section(QWidget* parent, QVBoxLayout*& layout) {
   return widget;
 }
 
-// A section's fade-in after the page's first load, `delay` after the page's own.
+// Hides a section until its entrance.
+void hideForEntrance(QWidget* widget) {
+  auto* effect = new QGraphicsOpacityEffect(widget);
+  effect->setOpacity(0);
+  widget->setGraphicsEffect(effect);
+}
+
+// A section's fade-in after the page's first load, `delay` after the page's own; the effect
+// goes when it is done, so the section draws (and grows) as any other widget.
 void fadeIn(QWidget* widget, int delayMs) {
   auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
   if (!effect) return;
-  effect->setOpacity(0);
-  auto* animation = new QPropertyAnimation(effect, "opacity", widget);
+  auto* animation = new QPropertyAnimation(effect, "opacity", effect);
   animation->setDuration(400);
   animation->setStartValue(0.0);
   animation->setEndValue(1.0);
   animation->setEasingCurve(QEasingCurve::OutCubic);
-  QTimer::singleShot(delayMs, animation, [animation] { animation->start(QAbstractAnimation::DeleteWhenStopped); });
+  QObject::connect(animation, &QPropertyAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
+  QTimer::singleShot(delayMs, animation, [animation] { animation->start(); });
 }
 
 }  // namespace
@@ -147,12 +155,6 @@ NativeDriveView::NativeDriveView(NativeDriveStore& store, Actions actions, QWidg
   methodology_ = new DriveNoteCard(DriveNoteCard::Kind::Methodology, content_);
   stack->addWidget(methodology_);
   stack->addStretch(1);
-
-  for (QWidget* w : {static_cast<QWidget*>(health_), volumesSection_, gapSection_, static_cast<QWidget*>(callout_)}) {
-    auto* effect = new QGraphicsOpacityEffect(w);
-    effect->setOpacity(1);
-    w->setGraphicsEffect(effect);
-  }
 
   toast_ = new DriveActionToast(this);
   toast_->hide();
@@ -340,7 +342,7 @@ void NativeDriveView::enter() {
   appeared_ = true;
   QPointer<NativeDriveView> self(this);
   for (QWidget* w : {static_cast<QWidget*>(health_), volumesSection_, gapSection_, static_cast<QWidget*>(callout_)}) {
-    if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect())) effect->setOpacity(0);
+    hideForEntrance(w);
   }
   auto start = [](QPointer<NativeDriveView> page) -> QCoro::Task<> {
     co_await page->store_.load(false);

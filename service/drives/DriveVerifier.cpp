@@ -151,7 +151,11 @@ class Run {
 
 std::shared_ptr<Job> DriveVerifier::start(ServiceContext& context) {
   auto work = [&context](Job& job) { Run(context, job)(); };
-  if (auto job = context.jobs.start(kKind, work)) return job;
+  if (auto job = context.jobs.start(kKind, work)) {
+    // The reply that starts the job already has something to say.
+    if (job->status() == "running") job->setMessage("正在准备核对…");
+    return job;
+  }
   return context.jobs.running(kKind);
 }
 
