@@ -16,6 +16,31 @@ namespace {
 // The index's volume word of files on the machine's own disks.
 constexpr const char* kLocalVolume = "本机";
 
+// A stored digest as two numbers: the overview files and compares some 100,000 of them.
+struct DigestKey {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  bool operator==(const DigestKey&) const = default;
+};
+struct DigestHash {
+  std::size_t operator()(const DigestKey& k) const { return k.low ^ (k.high * 0x9E3779B97F4A7C15ull); }
+};
+using DigestSet = std::unordered_set<DigestKey, DigestHash>;
+
+// 32 lower-case hex digits; empty for anything else.
+std::optional<DigestKey> parseDigest(std::string_view text) {
+  if (text.size() != 32) return std::nullopt;
+  DigestKey key;
+  for (std::size_t i = 0; i < 32; ++i) {
+    const char c = text[i];
+    const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (v < 0) return std::nullopt;
+    std::uint64_t& half = i < 16 ? key.high : key.low;
+    half = (half << 4) | static_cast<std::uint64_t>(v);
+  }
+  return key;
+}
+
 struct VolumeTally {
   std::string id;
   std::string name;
@@ -28,14 +53,13 @@ struct VolumeTally {
   std::int64_t bytes = 0;
   double lastIndexed = 0;
   std::string sample;
-  std::unordered_set<std::string> hashes;
+  DigestSet hashes;
 };
 
 struct LocalFile {
-  std::string dir;
   std::string path;
   std::int64_t size;
-  std::string hash;
+  DigestKey hash;
 };
 
 // Where a volume known only from the index was mounted: the path up to the component that
@@ -46,7 +70,7 @@ std::string mountOfHistory(const std::string& path, const std::string& volume) {
   return at == std::string::npos ? parentOf(path) : path.substr(0, at + needle.size() - 1);
 }
 
-nlohmann::json volumeJson(const VolumeTally& v, const std::unordered_set<std::string>& localHashes) {
+nlohmann::json volumeJson(const VolumeTally& v, const DigestSet& localHashes) {
   std::int64_t matched = 0;
   for (const auto& hash : v.hashes) matched += localHashes.count(hash);
   nlohmann::json j{{"id", v.id},
@@ -104,31 +128,50 @@ nlohmann::json buildDriveOverview(Connection& db, const DriveOverviewInput& inpu
   std::int64_t indexed = 0;
   std::int64_t hashed = 0;
   std::vector<LocalFile> localHashed;
-  std::unordered_map<std::string, std::int64_t> localGroupSize;
+  std::unordered_map<DigestKey, std::int64_t, DigestHash> localGroupSize;
 
   {
     ReadTransaction read(db);
-    auto st = db.prepare(
-        "SELECT f.path, f.dir, f.size, f.volume, f.indexed_at, c.full_hash FROM files f "
-        "LEFT JOIN content_hashes c ON c.path = f.path AND c.size = f.size");
+    // The digests first, by path, then one pass over the files: two scans in table order
+    // instead of an index lookup per file.
+    std::unordered_map<std::string, std::pair<std::int64_t, DigestKey>> digests;
+    {
+      auto count = db.prepare("SELECT COUNT(*) FROM content_hashes");
+      if (count.step()) digests.reserve(static_cast<std::size_t>(count.int64(0)));
+      auto st = db.prepare("SELECT path, size, full_hash FROM content_hashes WHERE full_hash IS NOT NULL");
+      while (st.step()) {
+        if (const auto key = parseDigest(st.view(2))) digests.emplace(st.text(0), std::make_pair(st.int64(1), *key));
+      }
+    }
+    // What every mount point starts with: most files of a large library lie elsewhere.
+    std::string common = tallies.empty() ? std::string() : tallies.front().mountPath;
+    for (const VolumeTally& t : tallies) {
+      std::size_t n = 0;
+      while (n < common.size() && n < t.mountPath.size() && common[n] == t.mountPath[n]) ++n;
+      common.resize(n);
+    }
+    auto st = db.prepare("SELECT path, size, volume, indexed_at FROM files");
+    std::string path;
     while (st.step()) {
       ++indexed;
-      std::string path = st.text(0);
-      const std::int64_t size = st.int64(2);
-      const std::string volume = st.optText(3).value_or(kLocalVolume);
-      const double indexedAt = st.real(4);
-      std::optional<std::string> hash = st.optText(5);
+      path.assign(st.view(0));
+      const std::int64_t size = st.int64(1);
+      const std::string_view volume = st.isNull(2) ? std::string_view(kLocalVolume) : st.view(2);
+      const double indexedAt = st.real(3);
+      std::optional<DigestKey> hash;
+      if (const auto it = digests.find(path); it != digests.end() && it->second.first == size) hash = it->second.second;
       if (hash) ++hashed;
 
       VolumeTally* tally = nullptr;
       for (VolumeTally& t : tallies) {
+        if (path.compare(0, common.size(), common) != 0) break;
         if (isUnder(path, t.mountPath)) {
           tally = &t;
           break;
         }
       }
       if (!tally && volume != kLocalVolume && !volume.empty()) {
-        const std::string mount = mountOfHistory(path, volume);
+        const std::string mount = mountOfHistory(path, std::string(volume));
         VolumeTally& t = history[mount];
         if (t.id.empty()) {
           t.id = "history:" + mount;
@@ -143,12 +186,12 @@ nlohmann::json buildDriveOverview(Connection& db, const DriveOverviewInput& inpu
         tally->bytes += size;
         tally->lastIndexed = std::max(tally->lastIndexed, indexedAt);
         if (tally->sample.empty()) tally->sample = path;
-        if (hash) tally->hashes.insert(std::move(*hash));
+        if (hash) tally->hashes.insert(*hash);
         continue;
       }
       if (!hash) continue;
       localGroupSize.emplace(*hash, size);
-      localHashed.push_back({st.text(1), std::move(path), size, std::move(*hash)});
+      localHashed.push_back({path, size, *hash});
     }
   }
 
@@ -171,13 +214,13 @@ nlohmann::json buildDriveOverview(Connection& db, const DriveOverviewInput& inpu
     saved.push_back(std::move(t));
   }
 
-  std::unordered_set<std::string> connectedHashes;
-  std::unordered_set<std::string> offlineHashes;
+  DigestSet connectedHashes;
+  DigestSet offlineHashes;
   for (const auto& t : tallies) connectedHashes.insert(t.hashes.begin(), t.hashes.end());
   for (const auto& t : saved) offlineHashes.insert(t.hashes.begin(), t.hashes.end());
   for (const auto& [mount, t] : history) offlineHashes.insert(t.hashes.begin(), t.hashes.end());
 
-  std::unordered_set<std::string> localHashes;
+  DigestSet localHashes;
   std::int64_t connectedMatch = 0, historyOnly = 0, protectedBytes = 0, localOnlyBytes = 0;
   for (const auto& [hash, size] : localGroupSize) {
     localHashes.insert(hash);
@@ -193,7 +236,7 @@ nlohmann::json buildDriveOverview(Connection& db, const DriveOverviewInput& inpu
   }
   const auto localGroups = static_cast<std::int64_t>(localGroupSize.size());
   const std::int64_t protectedGroups = connectedMatch + historyOnly;
-  std::unordered_set<std::string> external = connectedHashes;
+  DigestSet external = connectedHashes;
   external.insert(offlineHashes.begin(), offlineHashes.end());
   std::int64_t externalOnly = 0;
   for (const auto& hash : external) externalOnly += localHashes.count(hash) ? 0 : 1;
@@ -212,7 +255,7 @@ nlohmann::json buildDriveOverview(Connection& db, const DriveOverviewInput& inpu
       crossBytes += f.size;
       continue;
     }
-    Risk& r = risks[f.dir];
+    Risk& r = risks[parentOf(f.path)];
     ++r.photos;
     r.bytes += f.size;
     if (r.sample.empty()) r.sample = f.path;
