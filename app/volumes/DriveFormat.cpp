@@ -40,4 +40,10 @@ QString date(const QString& text) {
 
 QString grouped(qint64 count, const QLocale& locale) { return locale.toString(count); }
 
+QString detailSubtitle(qint64 mountedVolumes, qint64 localOnlyGroups, const QLocale& locale) {
+  if (mountedVolumes < 1) return QStringLiteral("备份健康 · 等待外接硬盘");
+  return QString::number(mountedVolumes) + QStringLiteral(" 块已连接 · ") + locale.toString(localOnlyGroups) +
+         QStringLiteral(" 张仅一份");
+}
+
 }  // namespace DriveFormat

@@ -31,7 +31,14 @@
 namespace {
 
 NativeDriveStore& driveStore(WorkspaceContext& c) {
-  return c.store<NativeDriveStore>([&c] { return new NativeDriveStore(c.engine.baseURL(), Clock::system()); });
+  return c.store<NativeDriveStore>([&c] {
+    auto* store = new NativeDriveStore(c.engine.baseURL(), Clock::system());
+    // The window's subtitle counts the connected drives.
+    QObject::connect(store, &NativeDriveStore::changed, &c.storeOwner, [refresh = c.refreshTitles] {
+      if (refresh) refresh();
+    });
+    return store;
+  });
 }
 
 QWidget* section(QWidget* parent, QVBoxLayout*& layout) {
@@ -374,6 +381,11 @@ void NativeDriveView::registerWorkspace(WorkspaceRegistry& registry) {
              store.verifyIfNeeded();
            },
        .ready = [](WorkspaceContext& c) { driveStore(c).load(true); },
+       .subtitle =
+           [](WorkspaceContext& c) {
+             const DriveSummary s = driveStore(c).summary();
+             return DriveFormat::detailSubtitle(s.mountedVolumes, s.localOnlyGroups);
+           },
        .volumeChanged =
            [](WorkspaceContext& c, const WorkspaceRegistry::VolumeChange& change) {
              auto* store = c.existingStore<NativeDriveStore>();
