@@ -15,6 +15,7 @@
 #include "index/ProgressRoutes.h"
 #include "index/ScanRoutes.h"
 #include "index/WatcherRoutes.h"
+#include "ingest/IngestRoutes.h"
 #include "map/MapRoutes.h"
 #include "merge/FolderMergeRoutes.h"
 #include "scene/AiRoutes.h"
@@ -51,6 +52,7 @@ void installRoutes(httplib::Server& server, ServiceContext& context) {
   installTaskRoutes(server, context);
   installTimeEditRoutes(server, context);
   installDriveRoutes(server, context);
+  installIngestRoutes(server, context);
 }
 
 }  // namespace orvane

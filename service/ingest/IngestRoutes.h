@@ -1,0 +1,12 @@
+#pragma once
+
+#include "index/ServiceContext.h"
+
+#include <httplib.h>
+
+namespace orvane {
+
+// The memory-card ingest: api/ingest/cards lists the mounted volumes as ingest sources.
+void installIngestRoutes(httplib::Server& server, ServiceContext& context);
+
+}  // namespace orvane
