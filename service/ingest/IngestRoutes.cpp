@@ -1,7 +1,9 @@
 #include "ingest/IngestRoutes.h"
 
 #include "http/HttpServer.h"
+#include "http/RequestBody.h"
 #include "ingest/CameraCards.h"
+#include "ingest/IngestPlan.h"
 
 namespace orvane {
 
@@ -25,6 +27,12 @@ void installIngestRoutes(httplib::Server& server, ServiceContext&) {
     // The list follows the mounts of this moment, never a cache.
     res.set_header("Cache-Control", "no-store");
     http::sendJson(res, {{"cards", std::move(cards)}});
+  });
+
+  // What an ingest would copy where, and whether it fits; creates and copies nothing.
+  server.Post("/api/ingest/plan", [](const httplib::Request& req, httplib::Response& res) {
+    const IngestRequest request = IngestRequest::read(http::Body(req));
+    http::sendJson(res, IngestPlanner::planJson(request));
   });
 }
 

@@ -6,7 +6,8 @@
 
 namespace orvane {
 
-// The memory-card ingest: api/ingest/cards lists the mounted volumes as ingest sources.
+// The memory-card ingest: api/ingest/cards lists the mounted volumes as ingest sources;
+// api/ingest/plan says what an ingest would copy where.
 void installIngestRoutes(httplib::Server& server, ServiceContext& context);
 
 }  // namespace orvane
