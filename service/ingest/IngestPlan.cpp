@@ -51,11 +51,12 @@ std::string localDate(std::time_t seconds) {
   return text;
 }
 
-// "IMG_1.JPG" → "IMG_1_2.JPG" for n = 2.
+// "IMG_1.JPG" → "IMG_1 (2).JPG" for n = 2: the names the folder merge's copier gives.
 std::string numbered(const std::string& name, int n) {
   const auto dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return name + "_" + std::to_string(n);
-  return name.substr(0, dot) + "_" + std::to_string(n) + name.substr(dot);
+  const std::string number = " (" + std::to_string(n) + ")";
+  if (dot == std::string::npos || dot == 0) return name + number;
+  return name.substr(0, dot) + number + name.substr(dot);
 }
 
 bool exists(const std::string& path) {
@@ -137,7 +138,7 @@ DestinationPlan IngestPlanner::plan(const std::vector<IngestItem>& items, const 
     std::optional<std::string> final;
     bool renamed = false;
     for (int n = 0; n < 10000 && !final; ++n) {
-      const std::string candidate = joinPath(folder, n == 0 ? item.name : numbered(item.name, n));
+      const std::string candidate = joinPath(folder, n == 0 ? item.name : numbered(item.name, n + 1));
       if (taken.count(candidate)) {
         renamed = true;
         continue;

@@ -55,8 +55,8 @@ class IngestPlanner {
   // "2024/01/2024-01-08".
   static std::string dateFolder(const std::string& folderTemplate, const std::string& date);
   // Each file's final path in `target`: a file already there with the same content is
-  // skipped; a different file of the same name makes the copy "name_1.ext" (or _2, …), never
-  // an overwrite. Names taken earlier in the same plan count as taken.
+  // skipped; a different file of the same name makes the copy "name (2).ext" (or (3), …),
+  // never an overwrite. Names taken earlier in the same plan count as taken.
   static DestinationPlan plan(const std::vector<IngestItem>& items, const std::string& target,
                               const std::string& folderTemplate);
   // Free bytes where `path` would be created: the nearest folder of it that exists.

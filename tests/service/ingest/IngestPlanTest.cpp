@@ -123,7 +123,7 @@ TEST(IngestPlannerTest, ClashingNamesWithinOnePlanAreNumbered) {
   const auto plan = orvane::IngestPlanner::plan(items, (tmp.path() + "/out").toStdString(), "flat_ymd");
   ASSERT_EQ(plan.targets.size(), 2u);
   EXPECT_EQ(*plan.targets[0], (tmp.path() + "/out/2024-05-20/IMG_1.JPG").toStdString());
-  EXPECT_EQ(*plan.targets[1], (tmp.path() + "/out/2024-05-20/IMG_1_1.JPG").toStdString());
+  EXPECT_EQ(*plan.targets[1], (tmp.path() + "/out/2024-05-20/IMG_1 (2).JPG").toStdString());
   EXPECT_EQ(plan.conflictRenameCount, 1);
 }
 
