@@ -1,6 +1,7 @@
 #include "volumes/DriveVolumeCard.h"
 
 #include "design/DS.h"
+#include "design/DSActivitySpinner.h"
 #include "design/DSPillButton.h"
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
@@ -57,6 +58,8 @@ DriveVolumeCard::DriveVolumeCard(Callbacks callbacks, QWidget* parent)
   scan_ = DSPillButton::primary(QString(), this, 26);
   stop_ = DSPillButton::secondary(QStringLiteral("停止扫描"), this, 26);
   eject_ = DSPillButton::secondary(QStringLiteral("安全推出"), this, 24);
+  ejecting_ = new DSActivitySpinner(12, DrivePaint::color(DS::System::secondaryLabel), this);
+  ejecting_->hide();
   connect(scan_, &QPushButton::clicked, this, [this] {
     if (callbacks_.onScan) callbacks_.onScan();
   });
@@ -90,9 +93,10 @@ void DriveVolumeCard::setInputs(const Inputs& inputs) {
   scan_->setText(scanButtonText());
   scan_->setVisible(scanButtonShown());
   stop_->setVisible(stopButtonShown());
-  eject_->setVisible(ejectShown());
-  eject_->setText(inputs_.ejecting ? QStringLiteral("推出中…") : QStringLiteral("安全推出"));
+  // While the eject runs a spinner stands in the button's place.
+  eject_->setVisible(ejectShown() && !inputs_.ejecting);
   eject_->setEnabled(ejectEnabled());
+  ejecting_->setVisible(ejectShown() && inputs_.ejecting);
   setFixedHeight(contentHeight());
   relayout();
   update();
@@ -134,6 +138,7 @@ int DriveVolumeCard::contentHeight() const {
                      static_cast<QWidget*>(scan_), static_cast<QWidget*>(eject_)}) {
     if (w->isVisibleTo(this)) actions += (w == roleLabel_ ? 20 : w->sizeHint().height()) + 7;
   }
+  if (ejecting_->isVisibleTo(this)) actions += 24 + 7;
   return static_cast<int>(std::ceil(kInset * 2 + std::max({h, kTile + 30, actions + 4})));
 }
 
@@ -158,6 +163,11 @@ void DriveVolumeCard::relayout() {
   }
   place(stop_);
   place(scan_);
+  if (ejecting_->isVisibleTo(this)) {
+    const QSize size = ejecting_->sizeHint();
+    ejecting_->setGeometry(static_cast<int>(x + kActionWidth - size.width() - 8), static_cast<int>(y + 4), size.width(),
+                           size.height());
+  }
   place(eject_);
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class DSActivitySpinner;
 class DSPillButton;
 class QToolButton;
 class QLabel;
@@ -66,4 +67,5 @@ class DriveVolumeCard : public QWidget {
   DSPillButton* scan_;
   DSPillButton* stop_;
   DSPillButton* eject_;
+  DSActivitySpinner* ejecting_;
 };
