@@ -173,6 +173,36 @@ std::int64_t IngestPlanner::freeBytesFor(const std::string& path) {
   return static_cast<std::int64_t>(st.f_bavail) * static_cast<std::int64_t>(st.f_frsize ? st.f_frsize : st.f_bsize);
 }
 
+bool IngestPlanner::backupOffline(const IngestRequest& request) {
+  if (request.backup.empty() || isFolder(request.backup)) return false;
+  const auto mounts = Volumes::mountPoints();
+  const bool onMountedVolume =
+      std::any_of(mounts.begin(), mounts.end(), [&](const std::string& m) { return isUnder(request.backup, m); });
+  const auto folders = Volumes::sources().userFolders;
+  const bool underVolumeFolders = std::any_of(folders.begin(), folders.end(), [&](const std::string& f) {
+    return isUnder(request.backup, withoutTrailingSlashes(f));
+  });
+  return underVolumeFolders && !onMountedVolume;
+}
+
+nlohmann::json IngestRequest::toJson() const {
+  return {{"source_path", source},
+          {"primary_target", primary},
+          {"backup_target", backup},
+          {"template", folderTemplate},
+          {"allow_offline_backup_degrade", allowOfflineBackupDegrade}};
+}
+
+IngestRequest IngestRequest::fromJson(const nlohmann::json& j) {
+  IngestRequest r;
+  r.source = j.value("source_path", "");
+  r.primary = j.value("primary_target", "");
+  r.backup = j.value("backup_target", "");
+  r.folderTemplate = j.value("template", "");
+  r.allowOfflineBackupDegrade = j.value("allow_offline_backup_degrade", false);
+  return r;
+}
+
 nlohmann::json IngestPlanner::planJson(const IngestRequest& request) {
   const std::vector<IngestItem> items = walk(request.source);
   const std::int64_t fallbacks = std::count_if(items.begin(), items.end(), [](const auto& i) { return i.dateFallback; });
@@ -185,14 +215,7 @@ nlohmann::json IngestPlanner::planJson(const IngestRequest& request) {
   std::string reason = backupConfigured ? "" : "未设置备份目标";
   DestinationPlan backup;
   if (backupConfigured) {
-    const auto mounts = Volumes::mountPoints();
-    const bool onMountedVolume = std::any_of(mounts.begin(), mounts.end(),
-                                             [&](const std::string& m) { return isUnder(request.backup, m); });
-    const auto folders = Volumes::sources().userFolders;
-    const bool underVolumeFolders = std::any_of(folders.begin(), folders.end(), [&](const std::string& f) {
-      return isUnder(request.backup, withoutTrailingSlashes(f));
-    });
-    backupOffline = !isFolder(request.backup) && underVolumeFolders && !onMountedVolume;
+    backupOffline = IngestPlanner::backupOffline(request);
     if (backupOffline) {
       reason = request.allowOfflineBackupDegrade ? "备份盘未连接，将只写入主目标并标记为降级。"
                                                  : "备份盘未连接。";

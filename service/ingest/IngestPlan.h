@@ -24,6 +24,8 @@ struct IngestRequest {
   // Read and checked before anything is touched; a request that cannot be served as sent
   // throws http::Refusal (400) with the reason.
   static IngestRequest read(const http::Body& body);
+  nlohmann::json toJson() const;
+  static IngestRequest fromJson(const nlohmann::json& j);
   static bool isTemplate(const std::string& word);
 };
 
@@ -61,6 +63,9 @@ class IngestPlanner {
                               const std::string& folderTemplate);
   // Free bytes where `path` would be created: the nearest folder of it that exists.
   static std::int64_t freeBytesFor(const std::string& path);
+
+  // Whether the backup destination is offline: a folder on a user volume that is not mounted.
+  static bool backupOffline(const IngestRequest& request);
 
   static nlohmann::json planJson(const IngestRequest& request);
 };
