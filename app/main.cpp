@@ -17,6 +17,7 @@
 #include "platform/TerminationSignals.h"
 #include "shell/OrvaneNativeApp.h"
 #include "shell/WorkspaceVisibilityState.h"
+#include "volumes/CardIngestModule.h"
 #include "volumes/NativeDriveView.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativeHistoryModule::registerModule(registry);
   NativeCullView::registerWorkspace(registry);
   NativeDriveView::registerWorkspace(registry);
+  CardIngestModule::registerModule(registry);
 }
 
 // The burst screens sit below the window's modules; they learn the tab in front and the tour here.

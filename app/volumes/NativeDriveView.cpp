@@ -10,6 +10,7 @@
 #include "design/DSPillButton.h"
 #include "design/NativePageHeader.h"
 #include "design/NativeSectionHeader.h"
+#include "volumes/CardIngestModule.h"
 #include "volumes/DriveActionToast.h"
 #include "volumes/DriveFormat.h"
 #include "volumes/DriveHealthCard.h"
@@ -371,7 +372,7 @@ void NativeDriveView::registerWorkspace(WorkspaceRegistry& registry) {
            [](WorkspaceContext& c) -> QWidget* {
              WorkspaceContext* context = &c;
              Actions actions{.openDuplicates = [context] { context->selectTab(NativeTab::duplicates); },
-                             .openCardIngest = [context] { context->presenter.presentSheet(Sheets::cardIngest); }};
+                             .openCardIngest = [context] { CardIngestModule::openSheet(*context); }};
              return new NativeDriveView(driveStore(c), std::move(actions));
            },
        .load =
