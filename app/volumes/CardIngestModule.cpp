@@ -5,6 +5,7 @@
 #include "core/WorkspacePresenter.h"
 #include "core/WorkspaceRegistry.h"
 #include "volumes/CardIngestMountPromptBanner.h"
+#include "volumes/CardIngestSheet.h"
 #include "volumes/CardIngestStore.h"
 
 namespace CardIngestModule {
@@ -47,6 +48,9 @@ void registerModule(WorkspaceRegistry& registry) {
   }});
   registry.registerSheet(Sheets::cardIngest,
                          {.title = QStringLiteral("SD / CFexpress 储存卡双写入库"),
+                          .build = [](WorkspaceContext& c, const QVariantMap&, std::function<void()> close) -> QWidget* {
+                            return new CardIngestSheet(store(c), std::move(close));
+                          },
                           .closed = [](WorkspaceContext& c) { store(c).setSheetPresented(false); }});
 }
 
