@@ -8,7 +8,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <ctime>
 
@@ -17,6 +21,7 @@ namespace orvane {
 namespace {
 
 constexpr const char* kLastRequestFile = "ingest_last_request.json";
+constexpr unsigned kCopiers = 4;
 
 std::string utcNow() {
   const std::time_t now = std::time(nullptr);
@@ -104,48 +109,58 @@ void run(ServiceContext& context, const IngestRequest& request, Job& job) {
   job.setTotal(c.total);
   nlohmann::json failures = nlohmann::json::array();
   std::vector<std::string> committed;
-  for (std::size_t i = 0; i < items.size() && !job.stopRequested(); ++i) {
-    const IngestItem& item = items[i];
-    std::string placed, primaryError;
-    const std::string primaryStatus = copyTo(item, primary.targets[i], placed, primaryError);
-    if (primaryStatus == "copied") {
-      ++c.primaryCopied;
-      committed.push_back(placed);
-    } else if (primaryStatus == "skipped") {
-      ++c.primarySkipped;
-    } else {
-      ++c.primaryFailed;
-    }
-    std::string backupStatus = "none", backupError;
-    if (backupActive) {
-      std::string placedBackup;
-      backupStatus = copyTo(item, backup.targets[i], placedBackup, backupError);
-      // A backup volume that went away meanwhile is degraded when the user allowed it.
-      if (backupStatus == "failed" && request.allowOfflineBackupDegrade && IngestPlanner::backupOffline(request)) {
+  std::mutex mutex;  // guards the counters, failures and committed paths
+  // A few files at once: each copy waits on its own sync and read-back, which keeps one
+  // thread mostly idle.
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    for (std::size_t i; !job.stopRequested() && (i = next.fetch_add(1)) < items.size();) {
+      const IngestItem& item = items[i];
+      std::string placed, primaryError;
+      const std::string primaryStatus = copyTo(item, primary.targets[i], placed, primaryError);
+      std::string backupStatus = "none", backupError;
+      if (backupActive) {
+        std::string placedBackup;
+        backupStatus = copyTo(item, backup.targets[i], placedBackup, backupError);
+        // A backup volume that went away meanwhile is degraded when the user allowed it.
+        if (backupStatus == "failed" && request.allowOfflineBackupDegrade && IngestPlanner::backupOffline(request)) {
+          backupStatus = "offline";
+        }
+      } else if (offline) {
         backupStatus = "offline";
+      }
+      std::lock_guard lock(mutex);
+      if (primaryStatus == "copied") {
+        ++c.primaryCopied;
+        committed.push_back(placed);
+      } else if (primaryStatus == "skipped") {
+        ++c.primarySkipped;
+      } else {
+        ++c.primaryFailed;
       }
       if (backupStatus == "copied") ++c.backupCopied;
       if (backupStatus == "skipped") ++c.backupSkipped;
       if (backupStatus == "failed") ++c.backupFailed;
       if (backupStatus == "offline") ++c.backupOffline;
-    } else if (offline) {
-      backupStatus = "offline";
-      ++c.backupOffline;
+      if (primaryStatus == "failed" || backupStatus == "failed") {
+        failures.push_back({{"file_name", item.name},
+                            {"primary_status", primaryStatus},
+                            {"primary_error", primaryError},
+                            {"backup_status", backupStatus},
+                            {"backup_error", backupError}});
+        job.setExtra("failures", failures);
+      }
+      ++c.processed;
+      job.addProcessed();
+      job.setExtra("summary", c.toJson());
+      job.setExtra("updated_at", utcNow());
+      job.setMessage("正在复制 " + std::to_string(c.processed) + " / " + std::to_string(c.total));
     }
-    if (primaryStatus == "failed" || backupStatus == "failed") {
-      failures.push_back({{"file_name", item.name},
-                          {"primary_status", primaryStatus},
-                          {"primary_error", primaryError},
-                          {"backup_status", backupStatus},
-                          {"backup_error", backupError}});
-      job.setExtra("failures", failures);
-    }
-    ++c.processed;
-    job.addProcessed();
-    job.setExtra("summary", c.toJson());
-    job.setExtra("updated_at", utcNow());
-    job.setMessage("正在复制 " + std::to_string(c.processed) + " / " + std::to_string(c.total));
-  }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned n = 0; n < kCopiers; ++n) threads.emplace_back(worker);
+  for (auto& t : threads) t.join();
+  std::sort(committed.begin(), committed.end());
   job.setExtra("summary", c.toJson());
 
   // The new files join the index under the primary destination.
