@@ -1,5 +1,6 @@
 #include "routes/Routes.h"
 
+#include "applephotos/ApplePhotosRoutes.h"
 #include "bursts/BurstRoutes.h"
 #include "cull/CullActionRoutes.h"
 #include "cull/CullRoutes.h"
@@ -18,6 +19,7 @@
 #include "ingest/IngestRoutes.h"
 #include "map/MapRoutes.h"
 #include "merge/FolderMergeRoutes.h"
+#include "places/PlacesRoutes.h"
 #include "scene/AiRoutes.h"
 #include "thumbnails/ThumbnailRoutes.h"
 #include "timeedit/TimeEditRoutes.h"
@@ -51,6 +53,8 @@ void installRoutes(httplib::Server& server, ServiceContext& context) {
   installHistoryRoutes(server, context);
   installTaskRoutes(server, context);
   installTimeEditRoutes(server, context);
+  installPlacesRoutes(server);
+  installApplePhotosRoutes(server, context);
   installDriveRoutes(server, context);
   installIngestRoutes(server, context);
 }
