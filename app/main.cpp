@@ -21,6 +21,8 @@
 #include "portfolio/NativePortfolioModule.h"
 #include "shell/OrvaneNativeApp.h"
 #include "shell/WorkspaceVisibilityState.h"
+#include "volumes/CardIngestModule.h"
+#include "volumes/NativeDriveView.h"
 
 #include <QApplication>
 
@@ -35,6 +37,8 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativePortfolioModule::registerModule(registry);
   NativePhotoMapView::registerWorkspace(registry);
   NativeOnboardingView::registerSheet(registry);
+  NativeDriveView::registerWorkspace(registry);
+  CardIngestModule::registerModule(registry);
 }
 
 // The burst screens sit below the window's modules; they learn the tab in front and the tour here.
