@@ -65,7 +65,7 @@ StatusPanel statusPanel(const CardIngestStatusDTO& s) {
       const char* label;
     } offers[] = {{s.postIngest->burstPaths, "连拍精挑 (%1)", HandoffTarget::bursts, "储存卡入库连拍"},
                   {s.postIngest->missingGpsPaths, "补全 GPS (%1)", HandoffTarget::gps, "储存卡入库缺 GPS"},
-                  {s.postIngest->committedPaths, "导入苹果相册 (%1)", HandoffTarget::applePhotos, "本次储存卡入库"}};
+                  {s.postIngest->committedPaths, "导入系统相册 (%1)", HandoffTarget::applePhotos, "本次储存卡入库"}};
     for (const auto& offer : offers) {
       if (!offer.paths || offer.paths->isEmpty()) continue;
       panel.handoffs.push_back({QString::fromUtf8(offer.text).arg(offer.paths->size()), offer.target,

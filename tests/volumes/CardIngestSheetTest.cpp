@@ -117,7 +117,7 @@ TEST(CardIngestPanelTextTest, StatusPanelCountersBadgeHandoffsAndFailures) {
   EXPECT_EQ(panel.lines[1].tone, CardIngestPanelText::Tone::Warning);
   ASSERT_EQ(panel.handoffs.size(), 2u);
   EXPECT_EQ(panel.handoffs[0].text, "连拍精挑 (37)");
-  EXPECT_EQ(panel.handoffs[1].text, "导入苹果相册 (2)");
+  EXPECT_EQ(panel.handoffs[1].text, "导入系统相册 (2)");
   EXPECT_EQ(panel.failures.size(), 8u);
   EXPECT_EQ(panel.failures[0].text, "• IMG.JPG：主[failed 读取失败] 备[none ]");
 
