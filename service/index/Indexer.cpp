@@ -611,7 +611,7 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
   // times what it held: the builds add up to about a third more than the last one.
   const std::int64_t heldBefore = bulk ? fileCount() : 0;
   const auto batchEnd = [&](size_t start) {
-    const size_t size = bulk ? std::max(kBulkMinFiles, 3 * (static_cast<size_t>(heldBefore) + start))
+    const size_t size = bulk ? std::max(kBatchSize, 3 * (static_cast<size_t>(heldBefore) + start))
                              : std::clamp(start / 4, kBatchSize, kMaxScanBatch);
     return std::min(pending.size(), start + size);
   };

@@ -24,7 +24,7 @@ using namespace orvane;
 // Enough files for the bulk path, and a shot (a JPEG and its PNG twin) cut by the first
 // batch's end.
 constexpr int kShots = 4400;
-constexpr int kFirstBatch = 4096;
+constexpr int kFirstBatch = 1024;
 
 class IndexerBulkTest : public ::testing::Test {
  protected:
