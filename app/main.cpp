@@ -1,3 +1,4 @@
+#include "applephotos/NativeApplePhotosView.h"
 #include "bursts/BurstShortcutConditions.h"
 #include "bursts/NativeBurstsView.h"
 #include "core/AllocatorTuning.h"
@@ -15,6 +16,7 @@
 #include "onboarding/TabTourActivationState.h"
 #include "onboarding/TabTourRuntime.h"
 #include "platform/TerminationSignals.h"
+#include "portfolio/NativePortfolioModule.h"
 #include "shell/OrvaneNativeApp.h"
 #include "shell/WorkspaceVisibilityState.h"
 
@@ -27,6 +29,8 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativeBurstsView::registerWorkspace(registry);
   NativeHistoryModule::registerModule(registry);
   NativeCullView::registerWorkspace(registry);
+  NativeApplePhotosView::registerWorkspace(registry);
+  NativePortfolioModule::registerModule(registry);
 }
 
 // The burst screens sit below the window's modules; they learn the tab in front and the tour here.
