@@ -740,7 +740,9 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
       }
     }
 
-    auto upsert = db.prepare(R"sql(
+    // Without the trigger (a bulk batch), the row carries its stack's sort time; otherwise the
+    // trigger writes it as the stacks go in.
+    auto upsert = db.prepare(std::string(R"sql(
       INSERT INTO files (path, name, ext, dir, group_key, size, mtime, width, height, capture_time, capture_month,
         capture_year, camera_model, lens_model, is_raw, is_panoramic, latitude, longitude, media_type, duration_sec,
         content_identifier, source, volume, source_root, stack_id, live_photo_pair_path, online, indexed_at,
@@ -755,9 +757,8 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
         duration_sec = excluded.duration_sec, content_identifier = excluded.content_identifier,
         source = excluded.source, volume = excluded.volume, source_root = excluded.source_root, online = 1,
         indexed_at = excluded.indexed_at, stack_id = excluded.stack_id,
-        live_photo_pair_path = excluded.live_photo_pair_path, display_sort = excluded.display_sort,
-        stack_has_raw = excluded.stack_has_raw
-    )sql");
+        live_photo_pair_path = excluded.live_photo_pair_path
+    )sql") + (bulk ? ", display_sort = excluded.display_sort, stack_has_raw = excluded.stack_has_raw" : ""));
     for (const Row& row : rows) {
       checkStop(static_cast<size_t>(&row - rows.data()));
       const Probed& p = *row.probed;
