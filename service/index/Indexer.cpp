@@ -584,12 +584,21 @@ void Indexer::restackGroups(Connection& db, const std::set<std::string>& groupKe
 }
 
 void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& summary, bool bulk) {
-  // Reads one batch's metadata on all threads; batches touch disjoint parts of pending.
-  auto probeBatch = [this, &pending, job](size_t start, size_t end) {
+  // Reads one batch's metadata on all threads; batches touch disjoint parts of pending. A bulk
+  // scan's batches grow large, so its progress counts the files read rather than those written.
+  auto probeBatch = [this, &pending, job, bulk](size_t start, size_t end) {
     std::atomic<size_t> next{start};
     auto work = [&] {
-      for (size_t i; (i = next.fetch_add(1)) < end;) {
-        if (job && i % kStopCheckEvery == 0 && job->stopRequested()) return;
+      std::int64_t read = 0;
+      const auto count = [&] {
+        if (job && bulk && read > 0) job->addProcessed(read);
+        read = 0;
+      };
+      for (size_t i; (i = next.fetch_add(1)) < end; ++read) {
+        if (job && i % kStopCheckEvery == 0) {
+          count();
+          if (job->stopRequested()) return;
+        }
         Probed& p = pending[i];
         p.kind = MediaProbe::kindOf(lastPathComponent(p.file.path));
         p.info = MediaProbe::probe(p.file.path, p.kind);
@@ -600,6 +609,7 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
           }
         }
       }
+      count();
     };
     std::vector<std::thread> threads;
     const size_t count = std::min<size_t>(threads_, end - start);
@@ -632,7 +642,7 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
       if (ahead.valid()) ahead.get();
       break;
     }
-    if (job) job->addProcessed(static_cast<std::int64_t>(end - start));
+    if (job && !bulk) job->addProcessed(static_cast<std::int64_t>(end - start));
     if (ahead.valid()) ahead.get();
   }
   removeGone(vanished, summary);

@@ -139,7 +139,11 @@ TEST_F(IndexerBulkTest, AStopInTheMiddleLeavesEveryIndexAndTheNextScanFinishes) 
     // Stopped as soon as the first batch is in: the second is then read or written.
     std::atomic<bool> done{false};
     std::thread stopper([&] {
-      while (!done && job.toJson().value("processed", 0) == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      const auto held = [&db] {
+        auto st = db.reader().prepare("SELECT count(*) FROM files");
+        return st.step() ? st.int64(0) : 0;
+      };
+      while (!done && held() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
       job.requestStop();
     });
     indexer.scanRoot(root.toStdString(), &job);
