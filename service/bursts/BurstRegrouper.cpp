@@ -2,19 +2,31 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <tuple>
 
 namespace orvane {
 
 namespace {
 
-bool sameFrame(const BurstFrameInput& a, const BurstFrameInput& b) {
-  return std::tie(a.path, a.name, a.camera, a.captureTime, a.size, a.width, a.height, a.mtime) ==
-         std::tie(b.path, b.name, b.camera, b.captureTime, b.size, b.width, b.height, b.mtime);
-}
-
-bool sameFrames(const std::vector<BurstFrameInput>& a, const std::vector<BurstFrameInput>& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameFrame);
+// What grouping reads of a folder's frames (in path order), as one string to compare with the
+// next revision's. Each text goes in with its length, so no two readings give the same string.
+std::string fingerprint(const std::vector<BurstFrameInput>& frames) {
+  std::string key;
+  const auto number = [&key](const std::optional<std::int64_t>& value) {
+    key += value ? '1' : '0';
+    const std::int64_t v = value.value_or(0);
+    key.append(reinterpret_cast<const char*>(&v), sizeof v);
+  };
+  for (const auto& f : frames) {
+    for (const std::string* text : {&f.path, &f.name, &f.camera, &f.captureTime}) {
+      number(static_cast<std::int64_t>(text->size()));
+      key += *text;
+    }
+    number(f.size);
+    number(f.width);
+    number(f.height);
+    key.append(reinterpret_cast<const char*>(&f.mtime), sizeof f.mtime);
+  }
+  return key;
 }
 
 // A summary of the stored measures that moves whenever one is added, replaced or dropped: the
@@ -48,13 +60,14 @@ BurstRegrouper::Result BurstRegrouper::regroup(Database& db, std::vector<BurstFr
   std::map<std::string, Folder> next;
   for (auto& [name, list] : byFolder) {
     std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+    std::string read = fingerprint(list);
     if (const auto it = folders_.find(name); it != folders_.end() && it->second.complete &&
-                                             sameFrames(it->second.frames, list)) {
+                                             it->second.frames == read) {
       next.emplace(name, std::move(it->second));
       continue;
     }
     Folder folder;
-    folder.frames = list;
+    folder.frames = std::move(read);
     BurstDetector::Draft draft = BurstDetector::draft(db, std::move(list));
     folder.complete = draft.unmeasured.empty();
     for (auto& stamp : draft.unmeasured) result.unmeasured.push_back(std::move(stamp));

@@ -34,7 +34,7 @@ class BurstRegrouper {
 
  private:
   struct Folder {
-    std::vector<BurstFrameInput> frames;  // in path order
+    std::string frames;  // what grouping read of its frames, in path order, as one string
     std::vector<std::shared_ptr<const Group>> groups;
     bool complete = false;  // every candidate had its stored measures
   };
