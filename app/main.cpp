@@ -13,12 +13,16 @@
 #include "duplicates/NativeDuplicatesView.h"
 #include "gallery/NativeGalleryPage.h"
 #include "history/NativeHistoryModule.h"
+#include "map/NativePhotoMapView.h"
+#include "onboarding/NativeOnboardingView.h"
 #include "onboarding/TabTourActivationState.h"
 #include "onboarding/TabTourRuntime.h"
 #include "platform/TerminationSignals.h"
 #include "portfolio/NativePortfolioModule.h"
 #include "shell/OrvaneNativeApp.h"
 #include "shell/WorkspaceVisibilityState.h"
+#include "volumes/CardIngestModule.h"
+#include "volumes/NativeDriveView.h"
 
 #include <QApplication>
 
@@ -31,6 +35,10 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativeCullView::registerWorkspace(registry);
   NativeApplePhotosView::registerWorkspace(registry);
   NativePortfolioModule::registerModule(registry);
+  NativePhotoMapView::registerWorkspace(registry);
+  NativeOnboardingView::registerSheet(registry);
+  NativeDriveView::registerWorkspace(registry);
+  CardIngestModule::registerModule(registry);
 }
 
 // The burst screens sit below the window's modules; they learn the tab in front and the tour here.
@@ -59,6 +67,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvane"));
   QApplication::setApplicationDisplayName(QStringLiteral("Orvane AI"));
+  QApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
+  app.setProperty("orvaneBuild", QStringLiteral(ORVANE_BUILD_ID));
   UiLocale::install(app);
   TerminationSignals::quitApplicationOnSignals();
   registerWorkspaces(WorkspaceRegistry::shared());

@@ -101,6 +101,7 @@ const QHash<QString, QString>& table() {
       {"externaldrive.fill", "drive-harddisk-usb-symbolic.svg"},
       {"eye", "eye.svg"},
       {"faceid", "faceid.svg"},
+      {"fingerprint", "document-properties-symbolic.svg"},
       {"film.stack", "video-x-generic-symbolic.svg"},
       {"flame.fill", "weather-clear-symbolic.svg"},
       {"folder", "folder-symbolic.svg"},
@@ -125,6 +126,7 @@ const QHash<QString, QString>& table() {
       {"iphone.radiowaves.left.and.right", "phone-apple-iphone-symbolic.svg"},
       {"keyboard", "input-keyboard-symbolic.svg"},
       {"keyboard.badge.ellipsis", "input-keyboard-symbolic.svg"},
+      {"laptopcomputer", "macwindow.svg"},
       {"leaf", "leaf.svg"},
       {"line.3.horizontal", "open-menu-symbolic.svg"},
       {"line.3.horizontal.decrease.circle", "view-sort-descending-symbolic.svg"},
@@ -178,6 +180,7 @@ const QHash<QString, QString>& table() {
       {"rectangle.split.2x1", "view-dual-symbolic.svg"},
       {"rectangle.stack", "view-paged-symbolic.svg"},
       {"rectangle.stack.badge.minus", "view-paged-symbolic.svg"},
+      {"sdcard", "media-flash-symbolic.svg"},
       {"sdcard.fill", "media-flash-symbolic.svg"},
       {"slider.horizontal.3", "preferences-system-symbolic.svg"},
       {"sparkles", "sparkles.svg"},
@@ -206,6 +209,12 @@ const QHash<QString, QString>& table() {
       {"xmark.circle", "window-close-symbolic.svg"},
       {"xmark.circle.fill", "window-close-symbolic.svg"},
       {"xmark.octagon.fill", "process-stop-symbolic.svg"},
+      // The map's buttons and toolbox.
+      {"scope", "find-location-symbolic.svg"},
+      {"safari", "web-browser-symbolic.svg"},
+      {"figure.walk", "avatar-default-symbolic.svg"},
+      {"internaldrive", "drive-harddisk-symbolic.svg"},
+      {"sparkles.rectangle.stack", "sparkles.svg"},
     };
   }();
   return files;

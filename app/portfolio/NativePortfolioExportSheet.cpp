@@ -91,7 +91,7 @@ NativePortfolioExportSheet::NativePortfolioExportSheet(HandoffToken token, QUrl 
   errorLabel_ = text(QString(), 12, QFont::Normal, DS::Color::danger);
   errorLabel_->setWordWrap(true);
   inner->addWidget(errorLabel_);
-  emptyLabel_ = text(QStringLiteral("当前选中范围中没有可用于画册排版的本地静态摄影图片（视频/离线/苹果相册内部文件已自动排除）。"),
+  emptyLabel_ = text(QStringLiteral("当前选中范围中没有可用于画册排版的本地静态摄影图片（视频/离线/系统相册内部文件已自动排除）。"),
                      12, QFont::Normal, DS::System::secondaryLabel);
   emptyLabel_->setWordWrap(true);
   inner->addWidget(emptyLabel_);
