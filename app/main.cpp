@@ -15,6 +15,8 @@
 #include "onboarding/TabTourActivationState.h"
 #include "onboarding/TabTourRuntime.h"
 #include "platform/TerminationSignals.h"
+#include "review/NativeReviewView.h"
+#include "review/ReviewInputMonitor.h"
 #include "shell/OrvaneNativeApp.h"
 #include "shell/WorkspaceVisibilityState.h"
 
@@ -27,6 +29,8 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativeBurstsView::registerWorkspace(registry);
   NativeHistoryModule::registerModule(registry);
   NativeCullView::registerWorkspace(registry);
+  NativeReviewView::registerWorkspace(registry);
+  ReviewInputMonitor::tourActive = [] { return TabTourRuntime::isActive; };
 }
 
 // The burst screens sit below the window's modules; they learn the tab in front and the tour here.

@@ -1,0 +1,391 @@
+#include "NativeReviewView.h"
+
+#include "NativeReviewStore.h"
+#include "ReviewCardStage.h"
+#include "ReviewInputMonitor.h"
+#include "ReviewPoolCoordinator.h"
+
+#include "design/DSActivitySpinner.h"
+#include "design/DSPillButton.h"
+#include "design/DSShutterSparkBurstView.h"
+#include "design/ReviewPalette.h"
+#include "design/SymbolRegistry.h"
+#include "gallery/NativeGalleryStore.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The position within the group as a warm capsule over a faint track.
+class ReviewProgressBar : public QWidget {
+ public:
+  ReviewProgressBar(NativeReviewStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+    setObjectName(QStringLiteral("review.header.progress"));
+    setFixedSize(160, 5);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ReviewPalette palette(store_.isLightMode());
+    const QRectF track = rect();
+    const qreal r = track.height() / 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette.divider());
+    painter.drawRoundedRect(track, r, r);
+    const int count = static_cast<int>(store_.items().size());
+    const qreal fraction = count == 0 ? 0 : (store_.index() + 1.0) / count;
+    const QRectF fill(0, 0, std::max(track.width() * fraction, 4.0), track.height());
+    QColor from = palette.warm();
+    from.setAlphaF(0.6f);
+    QColor to = palette.warm();
+    to.setAlphaF(0.96f);
+    QLinearGradient gradient(fill.topLeft(), fill.topRight());
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    painter.setBrush(gradient);
+    painter.drawRoundedRect(fill, r, r);
+  }
+
+ private:
+  NativeReviewStore& store_;
+};
+
+QString css(const QColor& color) { return color.name(QColor::HexArgb); }
+
+QFont reviewFont(int pixelSize, QFont::Weight weight, bool mono = false) {
+  QFont f = QApplication::font();
+  if (mono) f.setFamilies({QStringLiteral("monospace")});
+  f.setPixelSize(pixelSize);
+  f.setWeight(weight);
+  return f;
+}
+
+}  // namespace
+
+void NativeReviewView::registerWorkspace(WorkspaceRegistry& registry) {
+  registry.registerWorkspace(
+      NativeTab::review,
+      {.build = [](WorkspaceContext& c) -> QWidget* { return new NativeReviewView(storeOf(c)); },
+       .volumeChanged =
+           [](WorkspaceContext& c, const WorkspaceRegistry::VolumeChange& change) {
+             auto* store = c.existingStore<NativeReviewStore>();
+             if (!store) return;
+             if (change.mounted) {
+               store->handleVolumeMount();
+             } else {
+               store->handleVolumeUnmount();
+             }
+           }});
+}
+
+NativeReviewStore& NativeReviewView::storeOf(WorkspaceContext& context) {
+  return context.store<NativeReviewStore>([&] { return new NativeReviewStore(context.gallery); });
+}
+
+NativeReviewView::NativeReviewView(NativeReviewStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+  setObjectName(QStringLiteral("review.page"));
+  setFocusPolicy(Qt::NoFocus);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(buildHeader());
+  layout->addSpacing(12);
+  body_ = new QStackedWidget(this);
+  stage_ = new ReviewCardStage(store_, nullptr, body_);
+  body_->addWidget(stage_);
+  body_->addWidget(buildEmpty());
+  body_->addWidget(buildSummary());
+  layout->addWidget(body_, 1);
+  layout->addSpacing(12);
+  hint_ = new QLabel(kGestureHint, this);
+  hint_->setObjectName(QStringLiteral("review.keys"));
+  hint_->setAlignment(Qt::AlignCenter);
+  hint_->setFont(reviewFont(13, QFont::Medium));
+  hint_->setContentsMargins(22, 0, 22, 36);
+  layout->addWidget(hint_);
+
+  notice_ = new QLabel(this);
+  notice_->setObjectName(QStringLiteral("review.notice"));
+  notice_->setAlignment(Qt::AlignCenter);
+  notice_->setFont(reviewFont(14, QFont::DemiBold));
+  notice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  notice_->hide();
+  spark_ = new DSShutterSparkBurstView(this);
+  spark_->setSparkCount(10);
+  spark_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  spark_->resize(260, 260);
+
+  input_ = new ReviewInputMonitor(store_, this);
+
+  connect(&store_, &NativeReviewStore::deckChanged, this, &NativeReviewView::syncDeck);
+  connect(&store_, &NativeReviewStore::loadingChanged, this, &NativeReviewView::syncEmpty);
+  connect(&store_, &NativeReviewStore::noticeChanged, this, &NativeReviewView::syncNotice);
+  connect(&store_, &NativeReviewStore::lightModeChanged, this, &NativeReviewView::syncPalette);
+  connect(&store_, &NativeReviewStore::filterChanged, this, &NativeReviewView::rebuildCategoryMenu);
+  connect(&store_, &NativeReviewStore::sparkFired, this, [this] {
+    spark_->fire(store_.decisionSparkColor(), 10);
+    spark_->raise();
+  });
+  syncPalette();
+  syncDeck();
+  syncNotice();
+}
+
+NativeReviewView::~NativeReviewView() = default;
+
+QWidget* NativeReviewView::buildHeader() {
+  auto* header = new QWidget(this);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(70, 18, 22, 0);
+  row->setSpacing(12);
+  auto* block = new QVBoxLayout();
+  block->setSpacing(3);
+  title_ = new QLabel(QStringLiteral("去留"), header);
+  title_->setObjectName(QStringLiteral("review.header.title"));
+  title_->setFont(reviewFont(30, QFont::DemiBold));
+  group_ = new QLabel(header);
+  group_->setObjectName(QStringLiteral("review.header.group"));
+  group_->setFont(reviewFont(13, QFont::Normal, true));
+  block->addWidget(title_);
+  block->addWidget(group_);
+  row->addLayout(block);
+  row->addStretch(1);
+
+  categoryButton_ = new QToolButton(header);
+  categoryButton_->setObjectName(QStringLiteral("review.header.category"));
+  categoryButton_->setPopupMode(QToolButton::InstantPopup);
+  categoryButton_->setFocusPolicy(Qt::NoFocus);
+  categoryButton_->setFont(reviewFont(13, QFont::DemiBold));
+  categoryButton_->setFixedHeight(32);
+  categoryMenu_ = new QMenu(categoryButton_);
+  categoryButton_->setMenu(categoryMenu_);
+  connect(categoryMenu_, &QMenu::aboutToShow, this, &NativeReviewView::rebuildCategoryMenu);
+  row->addWidget(categoryButton_);
+  counter_ = new QLabel(header);
+  counter_->setObjectName(QStringLiteral("review.header.counter"));
+  counter_->setFont(reviewFont(13, QFont::DemiBold, true));
+  row->addWidget(counter_);
+  progress_ = new ReviewProgressBar(store_, header);
+  row->addWidget(progress_);
+  row->addStretch(1);
+  return header;
+}
+
+QWidget* NativeReviewView::buildEmpty() {
+  empty_ = new QWidget(this);
+  auto* column = new QVBoxLayout(empty_);
+  column->setSpacing(14);
+  column->addStretch(1);
+  emptySymbol_ = new QLabel(empty_);
+  emptySymbol_->setAlignment(Qt::AlignCenter);
+  emptyTitle_ = new QLabel(empty_);
+  emptyTitle_->setObjectName(QStringLiteral("review.empty.title"));
+  emptyTitle_->setAlignment(Qt::AlignCenter);
+  emptyTitle_->setFont(reviewFont(16, QFont::Medium));
+  emptyHint_ = new QLabel(empty_);
+  emptyHint_->setAlignment(Qt::AlignCenter);
+  emptyHint_->setFont(reviewFont(13, QFont::Normal));
+  emptyHint_->setWordWrap(true);
+  reloadButton_ = DSPillButton::primary(QStringLiteral("重新载入"), empty_);
+  connect(reloadButton_, &QPushButton::clicked, this, [this] { store_.syncSourcePoolAndValidateDeck(true); });
+  column->addWidget(emptySymbol_);
+  column->addWidget(emptyTitle_);
+  column->addWidget(emptyHint_);
+  column->addWidget(reloadButton_, 0, Qt::AlignHCenter);
+  column->addStretch(1);
+  return empty_;
+}
+
+QWidget* NativeReviewView::buildSummary() {
+  // The group's end: the counts, back to the first card, or a new group.
+  summary_ = new QWidget(this);
+  summary_->setObjectName(QStringLiteral("review.summary"));
+  auto* column = new QVBoxLayout(summary_);
+  column->setSpacing(14);
+  column->addStretch(1);
+  auto* heading = new QLabel(QStringLiteral("这一组看完了"), summary_);
+  heading->setObjectName(QStringLiteral("review.summary.title"));
+  heading->setAlignment(Qt::AlignCenter);
+  heading->setFont(reviewFont(18, QFont::DemiBold));
+  summaryCounts_ = new QLabel(summary_);
+  summaryCounts_->setObjectName(QStringLiteral("review.summary.counts"));
+  summaryCounts_->setAlignment(Qt::AlignCenter);
+  summaryCounts_->setFont(reviewFont(14, QFont::Medium, true));
+  auto* buttons = new QHBoxLayout();
+  buttons->setSpacing(10);
+  auto* back = DSPillButton::secondary(QStringLiteral("返回检查"), summary_);
+  auto* next = DSPillButton::primary(QStringLiteral("换一组"), summary_);
+  connect(back, &QPushButton::clicked, this, [this] { store_.resetAfterSummary(); });
+  connect(next, &QPushButton::clicked, this, [this] { store_.buildDeck(); });
+  buttons->addStretch(1);
+  buttons->addWidget(back);
+  buttons->addWidget(next);
+  buttons->addStretch(1);
+  column->addWidget(heading);
+  column->addWidget(summaryCounts_);
+  column->addLayout(buttons);
+  column->addStretch(1);
+  return summary_;
+}
+
+QString NativeReviewView::counterText() const {
+  const int count = static_cast<int>(store_.items().size());
+  return QStringLiteral("%1 / %2").arg(count == 0 ? 0 : store_.index() + 1).arg(count);
+}
+
+QString NativeReviewView::groupLine() const {
+  return QStringLiteral("%1 · %2 张").arg(store_.groupTitle()).arg(store_.items().size());
+}
+
+QString NativeReviewView::emptyTitle() const { return body_->currentWidget() == empty_ ? emptyTitle_->text() : QString(); }
+
+void NativeReviewView::syncDeck() {
+  group_->setText(groupLine());
+  counter_->setText(counterText());
+  progress_->update();
+  if (store_.items().empty()) {
+    syncEmpty();
+    body_->setCurrentWidget(empty_);
+  } else if (store_.phase() == ReviewPhase::summary) {
+    summaryCounts_->setText(QStringLiteral("保留 %1 张 · 剪掉 %2 张")
+                                .arg(store_.deck().keepCount())
+                                .arg(store_.deck().deleteItems().size()));
+    body_->setCurrentWidget(summary_);
+  } else {
+    body_->setCurrentWidget(stage_);
+  }
+  const ReviewCategory category = store_.categoryFilter();
+  categoryButton_->setText(ReviewCategories::title(category));
+}
+
+void NativeReviewView::syncEmpty() {
+  const ReviewPalette palette(store_.isLightMode());
+  const bool photos = store_.sourceMode() == ReviewSourceMode::applePhotos;
+  const bool loading = store_.gallery().isLoading() || store_.pool().isLoadingLocal() || store_.pool().isLoadingApple();
+  const qreal dpr = devicePixelRatioF();
+  if (loading) {
+    emptySymbol_->setPixmap(SymbolRegistry::pixmap(QStringLiteral("arrow.clockwise"), 30, palette.warm(), dpr));
+    emptyTitle_->setText(photos ? QStringLiteral("正在读取系统相册…") : QStringLiteral("正在读取本机在线图库…"));
+    emptyHint_->clear();
+    reloadButton_->hide();
+    return;
+  }
+  emptySymbol_->setPixmap(SymbolRegistry::pixmap(photos ? QStringLiteral("icloud.slash") : QStringLiteral("rectangle.stack"),
+                                                 34, palette.subtleText(), dpr));
+  emptyTitle_->setText(photos ? QStringLiteral("系统相册里暂无可回顾的照片")
+                              : QStringLiteral("当前本机图库里暂无可回顾的照片"));
+  emptyHint_->setText(photos ? QStringLiteral("可切换到「本地」查看本机目录照片。")
+                             : QStringLiteral("已自动过滤未连接的外接硬盘；你也可以切到右上角「系统相册」。"));
+  reloadButton_->show();
+}
+
+void NativeReviewView::syncNotice() {
+  if (store_.notice().isEmpty()) {
+    notice_->hide();
+    return;
+  }
+  notice_->setText(store_.notice());
+  notice_->adjustSize();
+  notice_->resize(notice_->sizeHint().width() + 28, 34);
+  placeOverlays();
+  notice_->show();
+  notice_->raise();
+}
+
+void NativeReviewView::syncPalette() {
+  const ReviewPalette palette(store_.isLightMode());
+  title_->setStyleSheet(QStringLiteral("color: %1;").arg(css(palette.text())));
+  group_->setStyleSheet(QStringLiteral("color: %1;").arg(css(palette.muted())));
+  counter_->setStyleSheet(QStringLiteral("color: %1;").arg(css(palette.secondaryText())));
+  hint_->setStyleSheet(QStringLiteral("color: %1;").arg(css(palette.subtleText())));
+  emptyTitle_->setStyleSheet(QStringLiteral("color: %1;").arg(css(palette.text())));
+  emptyHint_->setStyleSheet(QStringLiteral("color: %1;").arg(css(palette.muted())));
+  summaryCounts_->setStyleSheet(QStringLiteral("color: %1;").arg(css(palette.secondaryText())));
+  for (QLabel* label : summary_->findChildren<QLabel*>(QStringLiteral("review.summary.title"))) {
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(css(palette.text())));
+  }
+  categoryButton_->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3;"
+                                                " border-radius: 16px; padding: 0 14px; }"
+                                                "QToolButton::menu-indicator { image: none; }")
+                                     .arg(css(palette.text()), css(palette.pillFill()), css(palette.pillStroke())));
+  notice_->setStyleSheet(QStringLiteral("color: white; background: rgba(0,0,0,184); border: 1px solid rgba(255,255,255,41);"
+                                        " border-radius: 17px; padding: 0 14px;"));
+  syncEmpty();
+  update();
+}
+
+void NativeReviewView::rebuildCategoryMenu() {
+  categoryMenu_->clear();
+  categoryMenu_->addSection(QStringLiteral("相簿分类"));
+  for (ReviewCategory category : ReviewCategories::allCases) {
+    const int count = store_.filterCounts().value(category, 0);
+    QAction* action = categoryMenu_->addAction(QStringLiteral("%1 · %2").arg(ReviewCategories::title(category)).arg(count));
+    action->setCheckable(true);
+    action->setChecked(category == store_.categoryFilter());
+    action->setEnabled(category == ReviewCategory::all || count > 0);
+    connect(action, &QAction::triggered, this, [this, category] { store_.setCategoryFilter(category); });
+  }
+  categoryMenu_->addSection(QStringLiteral("每组数量"));
+  for (int size : {10, 20, 30, 50}) {
+    QAction* action = categoryMenu_->addAction(QStringLiteral("%1 张").arg(size));
+    action->setCheckable(true);
+    action->setChecked(size == store_.groupSize());
+    connect(action, &QAction::triggered, this, [this, size] { store_.setGroupSize(size); });
+  }
+  categoryMenu_->addSection(QStringLiteral("按月份换一组"));
+  connect(categoryMenu_->addAction(QStringLiteral("换一组（随机）")), &QAction::triggered, this, [this] { store_.buildDeck(); });
+  connect(categoryMenu_->addAction(QStringLiteral("换一批（同月）")), &QAction::triggered, this,
+          [this] { store_.reshuffleCurrent(); });
+  const std::vector<ReviewMonthOption> months = store_.monthOptions();
+  for (size_t i = 0; i < months.size() && i < 8; ++i) {
+    const ReviewMonthOption option = months[i];
+    QAction* action = categoryMenu_->addAction(QStringLiteral("%1 · %2 张").arg(option.label).arg(option.count));
+    action->setCheckable(true);
+    action->setChecked(option.key == store_.deck().groupKey());
+    connect(action, &QAction::triggered, this, [this, key = option.key] { store_.loadGroup(key); });
+  }
+  categoryMenu_->addSeparator();
+  connect(categoryMenu_->addAction(QStringLiteral("结束回顾")), &QAction::triggered, this, [this] { store_.showSummary(); });
+  categoryMenu_->addSeparator();
+  connect(categoryMenu_->addAction(QStringLiteral("重新载入图库")), &QAction::triggered, this,
+          [this] { store_.gallery().loadInitialIfNeeded(); });
+}
+
+void NativeReviewView::placeOverlays() {
+  notice_->move((width() - notice_->width()) / 2, 18);
+  spark_->move((width() - spark_->width()) / 2, (height() - spark_->height()) / 2);
+}
+
+void NativeReviewView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), ReviewPalette(store_.isLightMode()).canvas());
+}
+
+void NativeReviewView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeOverlays();
+}
+
+void NativeReviewView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  input_->start();
+  // No text field of the window keeps the keys.
+  if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == window()) focus->clearFocus();
+  store_.pageShown();
+}
+
+void NativeReviewView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  input_->stop();
+  store_.pageHidden();
+}
