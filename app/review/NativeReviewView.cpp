@@ -111,8 +111,8 @@ NativeReviewView::NativeReviewView(NativeReviewStore& store, QWidget* parent) : 
   hint_->setObjectName(QStringLiteral("review.keys"));
   hint_->setAlignment(Qt::AlignCenter);
   hint_->setFont(reviewFont(13, QFont::Medium));
-  hint_->setContentsMargins(22, 0, 22, 36);
   layout->addWidget(hint_);
+  layout->addSpacing(36);
 
   notice_ = new QLabel(this);
   notice_->setObjectName(QStringLiteral("review.notice"));
@@ -145,6 +145,7 @@ NativeReviewView::~NativeReviewView() = default;
 
 QWidget* NativeReviewView::buildHeader() {
   auto* header = new QWidget(this);
+  header_ = header;
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(70, 18, 22, 0);
   row->setSpacing(12);
@@ -362,7 +363,8 @@ void NativeReviewView::rebuildCategoryMenu() {
 }
 
 void NativeReviewView::placeOverlays() {
-  notice_->move((width() - notice_->width()) / 2, 18);
+  // Just under the top bar, so that the counter stays readable while a notice shows.
+  notice_->move((width() - notice_->width()) / 2, header_->geometry().bottom() + 8);
   spark_->move((width() - spark_->width()) / 2, (height() - spark_->height()) / 2);
 }
 

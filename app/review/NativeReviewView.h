@@ -57,6 +57,7 @@ class NativeReviewView : public QWidget {
 
   NativeReviewStore& store_;
   ReviewInputMonitor* input_ = nullptr;
+  QWidget* header_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* group_ = nullptr;
   QLabel* counter_ = nullptr;

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -178,13 +179,43 @@ ReviewCardPose ReviewCardStage::poseAt(const Motion& m, qint64 nowMs) const {
 }
 
 QTransform ReviewCardStage::transformFor(const ReviewCardPose& pose) const {
+  // The turn about the (nearly) vertical axis shows as the card narrowing and leaning a
+  // little; an affine stand-in for the perspective keeps painting cheap.
+  const qreal turn = qDegreesToRadians(pose.rotation3d);
   QTransform t;
   t.translate(width() / 2.0 + pose.x, height() / 2.0 + pose.y);
-  t.rotate(pose.rotation3d, Qt::YAxis);
-  t.rotate(pose.rotation3d * 0.16, Qt::XAxis);
+  t.shear(0, std::sin(turn) * 0.16);
+  t.scale(std::cos(turn), 1);
   t.rotate(pose.rotation);
   t.scale(pose.scale, pose.scale);
   return t;
+}
+
+const QPixmap& ReviewCardStage::faceFor(Card& card, const ReviewDeckCard::Face& face) {
+  const bool spinning = face.photo.isNull() && face.status.kind != ReviewPhotoStatus::Kind::unavailable;
+  const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7x%8|%9")
+                          .arg(face.photo.cacheKey())
+                          .arg(face.isFront)
+                          .arg(face.isDelete)
+                          .arg(face.isLightMode)
+                          .arg(static_cast<int>(face.status.kind))
+                          .arg(spinning ? face.spinnerLead : -1)
+                          .arg(face.size.width())
+                          .arg(face.size.height())
+                          .arg(face.offlineVolume.value_or(QString()));
+  if (key == card.faceKey && !card.face.isNull()) return card.face;
+  const qreal margin = DSShadowCache::extent(24) + 14;
+  const qreal dpr = devicePixelRatioF();
+  QPixmap pixmap((QSizeF(face.size.width() + 2 * margin, face.size.height() + 2 * margin) * dpr).toSize());
+  pixmap.setDevicePixelRatio(dpr);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.translate(face.size.width() / 2 + margin, face.size.height() / 2 + margin);
+  ReviewDeckCard::paint(painter, face);
+  painter.end();
+  card.face = pixmap;
+  card.faceKey = key;
+  return card.face;
 }
 
 QPixmap ReviewCardStage::pixmapFor(Card& card) {
@@ -192,7 +223,7 @@ QPixmap ReviewCardStage::pixmapFor(Card& card) {
   if (!frame) return {};
   const QSize pixels = (cardSize() * devicePixelRatioF()).toSize();
   if (card.scaledFor != frame->image.cacheKey() || card.scaledSize != pixels || card.scaled.isNull()) {
-    card.scaled = ReviewDeckCard::filled(*frame, pixels);
+    card.scaled = ReviewDeckCard::filled(*frame, pixels, devicePixelRatioF());
     card.scaledFor = frame->image.cacheKey();
     card.scaledSize = pixels;
   }
@@ -202,9 +233,17 @@ QPixmap ReviewCardStage::pixmapFor(Card& card) {
 void ReviewCardStage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   const qint64 now = clock_.elapsed();
   const QSizeF size = cardSize();
+  // Cards in motion are drawn without filtering: the eye cannot tell, and the last frame of a
+  // move, at rest, is drawn smooth.
+  const bool moving = std::any_of(cards_.cbegin(), cards_.cend(), [&](const Card& card) {
+    const ReviewMotion& m = card.motion.motion;
+    const qreal settle = m.spring ? DSAnimation::springSettleTime(m.response, m.damping) : m.duration;
+    return (now - card.motion.startMs) < settle * 1000;
+  });
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, !moving);
+  painter.setRenderHint(QPainter::Antialiasing, !moving);
   struct Drawn {
     QString id;
     ReviewCardPose pose;
@@ -235,8 +274,11 @@ void ReviewCardStage::paintEvent(QPaintEvent*) {
     }
     spinning = spinning || (face.photo.isNull() && face.status.kind != ReviewPhotoStatus::Kind::unavailable);
     face.spinnerLead = spinner_.currentValue().toInt();
-    ReviewDeckCard::paint(painter, face);
+    const QPixmap& pixmap = faceFor(card, face);
+    const QSizeF logical = pixmap.deviceIndependentSize();
+    painter.drawPixmap(QPointF(-logical.width() / 2, -logical.height() / 2), pixmap);
     const bool leaving = store_.swipeExit() && store_.swipeExit()->stackId == d.id && !isFront;
+    painter.setRenderHint(QPainter::Antialiasing);
     if (isFront && !leaving && store_.verticalHint()) paintHint(painter, size, *store_.verticalHint());
     if (leaving && store_.swipeExit()->direction == DeckSwipeDirection::down) paintKeepStamp(painter);
     painter.restore();
@@ -274,6 +316,7 @@ void ReviewCardStage::paintKeepStamp(QPainter& painter) const {
 void ReviewCardStage::paintSink(QPainter& painter) const {
   const qreal v = sink_->value();
   painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
   painter.setOpacity(std::clamp<qreal>(v, 0, 1));
   painter.translate(width() / 2.0, 22);
   painter.scale(0.72 + 0.28 * v, 0.72 + 0.28 * v);

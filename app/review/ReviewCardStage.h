@@ -63,13 +63,16 @@ class ReviewCardStage : public QWidget {
     QPixmap scaled;
     qint64 scaledFor = 0;  // cacheKey of the image the pixmap was made from
     QSize scaledSize;
-    bool degraded = false;
+    // The whole face with its shadow, drawn once per look and then only moved.
+    QPixmap face;
+    QString faceKey;
   };
 
   void sync(const ReviewMotion& motion);
   ReviewCardPose poseAt(const Motion& motion, qint64 nowMs) const;
   ReviewCardPose currentTarget(int position) const;
   QPixmap pixmapFor(Card& card);
+  const QPixmap& faceFor(Card& card, const ReviewDeckCard::Face& face);
   QTransform transformFor(const ReviewCardPose& pose) const;
   void paintHint(QPainter& painter, QSizeF card, ReviewDecision hint) const;
   void paintKeepStamp(QPainter& painter) const;

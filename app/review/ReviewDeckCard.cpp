@@ -14,12 +14,22 @@ QString ReviewDeckCard::unavailableText(const ReviewPhotoStatus& status, const s
   return status.reason;
 }
 
-QPixmap ReviewDeckCard::filled(const ReviewDecodedFrame& frame, QSize pixels) {
+QPixmap ReviewDeckCard::filled(const ReviewDecodedFrame& frame, QSize pixels, qreal devicePixelRatio) {
   if (frame.image.isNull() || pixels.isEmpty()) return {};
   const QImage scaled = frame.image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-  const QRect crop((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2, pixels.width(),
-                   pixels.height());
-  return QPixmap::fromImage(scaled.copy(crop));
+  const QPointF offset((scaled.width() - pixels.width()) / 2.0, (scaled.height() - pixels.height()) / 2.0);
+  // Cropped and rounded once here, so a card's face is drawn without a clip path.
+  QImage rounded(pixels, QImage::Format_ARGB32_Premultiplied);
+  rounded.fill(Qt::transparent);
+  QPainter painter(&rounded);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const qreal radius = kCornerRadius * devicePixelRatio;
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(pixels)), radius, radius);
+  painter.setClipPath(shape);
+  painter.drawImage(-offset, scaled);
+  painter.end();
+  return QPixmap::fromImage(std::move(rounded));
 }
 
 void ReviewDeckCard::paint(QPainter& painter, const Face& face) {
@@ -37,7 +47,6 @@ void ReviewDeckCard::paint(QPainter& painter, const Face& face) {
   painter.fillPath(shape, palette.cardPlaceholder());
 
   painter.save();
-  painter.setClipPath(shape);
   if (!face.photo.isNull()) {
     painter.drawPixmap(rect, face.photo, QRectF(face.photo.rect()));
   } else if (face.status.kind == ReviewPhotoStatus::Kind::unavailable) {

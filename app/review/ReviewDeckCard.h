@@ -40,8 +40,8 @@ class ReviewDeckCard {
   // The rectangle of size `size` centred on the origin.
   static QRectF cardRect(QSizeF size) { return {-size.width() / 2, -size.height() / 2, size.width(), size.height()}; }
   static void paint(QPainter& painter, const Face& face);
-  // The frame scaled to fill `pixels` and cropped to it.
-  static QPixmap filled(const ReviewDecodedFrame& frame, QSize pixels);
+  // The frame scaled to fill `pixels`, cropped to it and rounded at the card's corners.
+  static QPixmap filled(const ReviewDecodedFrame& frame, QSize pixels, qreal devicePixelRatio);
   // The message drawn for an unavailable photo.
   static QString unavailableText(const ReviewPhotoStatus& status, const std::optional<QString>& offlineVolume);
 };

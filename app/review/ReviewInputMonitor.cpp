@@ -34,7 +34,10 @@ bool ReviewInputMonitor::pageHasAttention(QObject* receiver, bool requireFirstRe
   // A hidden page (another workspace in front) never acts.
   if (!widget || !page_ || !page_->isVisible()) return false;
   QWidget* window = page_->window();
-  if (widget->window() != window || QApplication::activeWindow() != window) return false;
+  // Another window of ours in front (settings, a sheet) keeps its keys; without a window
+  // manager no window counts as active, and events reach us only while ours has the input.
+  QWidget* active = QApplication::activeWindow();
+  if (widget->window() != window || (active && active != window)) return false;
   if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
   if (tourActive && tourActive()) return false;
   if (requireFirstReceiver) {

@@ -74,6 +74,13 @@ QCoro::Task<QJsonObject> ReviewQAProbe::run(QWidget* window, QString outDir, boo
   for (int i = 0; i < 60 && view && !frontIsSharp(*view); ++i) co_await clock.sleep(100ms);
   if (!view) co_return noReview();
   report.insert(QStringLiteral("group"), view->groupLine());
+  // A dialog another workspace left open (the photo library's consent) holds the keys, as it
+  // should; it steps aside for the round and comes back unanswered.
+  QPointer<QWidget> modal = QApplication::activeModalWidget();
+  if (modal) {
+    report.insert(QStringLiteral("set_aside"), QString::fromLatin1(modal->metaObject()->className()));
+    modal->hide();
+  }
   report.insert(QStringLiteral("front_sharp"), frontIsSharp(*view));
   snap(QStringLiteral("review_01_deck.png"));
 
@@ -174,5 +181,6 @@ QCoro::Task<QJsonObject> ReviewQAProbe::run(QWidget* window, QString outDir, boo
     report.insert(QStringLiteral("unmount_notice"), view->store().notice());
     snap(QStringLiteral("review_09_unmounted.png"));
   }
+  if (modal) modal->show();
   co_return report;
 }
