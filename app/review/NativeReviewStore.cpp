@@ -9,6 +9,7 @@
 #include "design/ReviewPalette.h"
 #include "gallery/NativeGalleryStore.h"
 #include "platform/VolumePaths.h"
+#include "thumbnails/ThumbnailLoader.h"
 
 #include <QPointer>
 
@@ -379,6 +380,8 @@ QCoro::Task<> NativeReviewStore::refreshAfterUnmount(bool offline) {
 
 void NativeReviewStore::handleVolumeMount() {
   if (sourceMode() == ReviewSourceMode::applePhotos) return;
+  // Thumbnails that failed while the drive was away may load now.
+  ThumbnailLoader::shared().clearFailures();
   refreshAfterMount();
 }
 

@@ -24,6 +24,7 @@
 
 #include "CoreServiceProcess.h"
 #include "EventLoop.h"
+#include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -103,6 +104,8 @@ bool frontSharp(const NativeReviewStore& store, const ReviewCardStage& stage) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A home of its own: the service's index, token and caches never touch the user's.
+  TestEnvironment::install();
   QApplication app(argc, argv);
   const int count = argc > 1 ? std::max(40, atoi(argv[1])) : 120;
   QTemporaryDir library;
