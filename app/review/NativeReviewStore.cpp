@@ -41,7 +41,8 @@ NativeReviewStore::NativeReviewStore(NativeGalleryStore& gallery, Clock& clock, 
       galleryCount_(gallery.stacks().size()),
       exitTimer_(clock),
       sinkTimer_(clock),
-      noticeTimer_(clock) {
+      noticeTimer_(clock),
+      commitTimer_(clock) {
   connect(&gallery_, &NativeGalleryStore::stacksChanged, this, &NativeReviewStore::onGalleryCountChanged);
   connect(&gallery_, &NativeGalleryStore::isLoadingChanged, this, &NativeReviewStore::loadingChanged);
   connect(pool_, &ReviewPoolCoordinator::isLoadingLocalChanged, this, &NativeReviewStore::loadingChanged);
@@ -261,6 +262,56 @@ void NativeReviewStore::resetAfterSummary() {
   deck_.clearUndo();
   lastMotion_ = kSummarySpring;
   emit deckChanged();
+}
+
+void NativeReviewStore::commitDeletion() {
+  const std::vector<GalleryStack> cuts = deck_.deleteItems();
+  if (cuts.empty()) return;
+  if (sourceMode() == ReviewSourceMode::applePhotos) return;  // the photo library deletes through its own layer
+  if (!gallery_.trashImmediately(cuts)) {
+    // Nothing moved: the marks and the summary stay, and the user learns why.
+    showNotice(gallery_.isShowingSnapshot() ? kTrashOfflineNotice : kTrashBusyNotice);
+    return;
+  }
+  deck_.setPhase(ReviewPhase::deck);
+  deck_.setIndex(0);
+  deck_.clearDecisions();
+  lastMotion_ = ReviewMotion::springOf(0.34, 0.88);
+  emit deckChanged();
+  showNotice(QStringLiteral("正在把 %1 张照片移到废纸篓…").arg(cuts.size()));
+  commitTimer_.start(kRedrawAfterCommit, [this] {
+    if (!gallery_.isTrashing()) {
+      redrawAfterCommit();
+      return;
+    }
+    // A long move: the new group comes when it ends.
+    disconnect(trashEnded_);
+    trashEnded_ = connect(&gallery_, &NativeGalleryStore::isTrashingChanged, this, [this] {
+      if (gallery_.isTrashing()) return;
+      disconnect(trashEnded_);
+      redrawAfterCommit();
+    });
+  });
+}
+
+QCoro::Task<> NativeReviewStore::redrawAfterCommit() {
+  QPointer<NativeReviewStore> self(this);
+  co_await pool_->refreshOnlineLocalPool(gallery_.baseUrl());
+  if (!self) co_return;
+  refreshFilterCounts();
+  buildDeck();
+}
+
+qint64 NativeReviewStore::freedBytes() const {
+  qint64 bytes = 0;
+  for (const GalleryStack& stack : deck_.deleteItems()) {
+    bytes += std::max<qint64>(0, stack.displayPhoto.fileSize.value_or(0));
+    // The RAW twin goes to the Trash with its photo.
+    if (stack.rawInfo && stack.rawInfo->fileSizeMb && stack.rawInfo->filePath != stack.displayPhoto.filePath) {
+      bytes += static_cast<qint64>(std::max(0.0, *stack.rawInfo->fileSizeMb) * 1048576.0);
+    }
+  }
+  return bytes;
 }
 
 // ---- Feedback ----

@@ -53,6 +53,9 @@ class NativeReviewStore : public QObject {
   static inline const QString kKeptNotice = QStringLiteral("已保留 · Ctrl+Z 撤回");
   static inline const QString kMissingDriveNotice = QStringLiteral("外接硬盘未连接，已自动切换为本机照片组");
   static inline const QString kUnmountedNotice = QStringLiteral("外接硬盘已断开，已自动刷新为本机照片组");
+  static inline const QString kTrashBusyNotice = QStringLiteral("另一批照片正在移到废纸篓，完成后再确认删除。");
+  static inline const QString kTrashOfflineNotice = QStringLiteral("照片引擎尚未连接，标记已保留，连接后再确认删除。");
+  static constexpr Clock::Duration kRedrawAfterCommit{1200};
   static constexpr Clock::Duration kNoticeDuration{2400};
   static constexpr Clock::Duration kKeptNoticeDuration{1400};
   static constexpr Clock::Duration kQuickStepWindow{220};
@@ -102,6 +105,11 @@ class NativeReviewStore : public QObject {
   void undoLastAction();
   void showSummary();
   void resetAfterSummary();
+  // Moves the cut photos to the Trash through the gallery; a move the gallery refuses keeps
+  // the decisions and the summary and says why.
+  void commitDeletion();
+  // The bytes the cut photos free: display files and their RAW twins, where known.
+  qint64 freedBytes() const;
   const ReviewMotion& lastMotion() const { return lastMotion_; }
 
   // The swipe feedback the cards draw.
@@ -150,6 +158,7 @@ class NativeReviewStore : public QObject {
   QCoro::Task<> refreshAndRedraw(bool isInitial, bool offline);
   QCoro::Task<> refreshAfterUnmount(bool offline);
   QCoro::Task<> refreshAfterMount();
+  QCoro::Task<> redrawAfterCommit();
   void onGalleryCountChanged();
 
   NativeGalleryStore& gallery_;
@@ -181,4 +190,6 @@ class NativeReviewStore : public QObject {
   ReviewTimer exitTimer_;
   ReviewTimer sinkTimer_;
   ReviewTimer noticeTimer_;
+  ReviewTimer commitTimer_;
+  QMetaObject::Connection trashEnded_;
 };

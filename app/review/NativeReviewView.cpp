@@ -4,6 +4,7 @@
 #include "ReviewCardStage.h"
 #include "ReviewInputMonitor.h"
 #include "ReviewPoolCoordinator.h"
+#include "ReviewSummaryView.h"
 
 #include "design/DSActivitySpinner.h"
 #include "design/DSPillButton.h"
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -208,35 +211,22 @@ QWidget* NativeReviewView::buildEmpty() {
 }
 
 QWidget* NativeReviewView::buildSummary() {
-  // The group's end: the counts, back to the first card, or a new group.
-  summary_ = new QWidget(this);
-  summary_->setObjectName(QStringLiteral("review.summary"));
-  auto* column = new QVBoxLayout(summary_);
-  column->setSpacing(14);
-  column->addStretch(1);
-  auto* heading = new QLabel(QStringLiteral("这一组看完了"), summary_);
-  heading->setObjectName(QStringLiteral("review.summary.title"));
-  heading->setAlignment(Qt::AlignCenter);
-  heading->setFont(reviewFont(18, QFont::DemiBold));
-  summaryCounts_ = new QLabel(summary_);
-  summaryCounts_->setObjectName(QStringLiteral("review.summary.counts"));
-  summaryCounts_->setAlignment(Qt::AlignCenter);
-  summaryCounts_->setFont(reviewFont(14, QFont::Medium, true));
-  auto* buttons = new QHBoxLayout();
-  buttons->setSpacing(10);
-  auto* back = DSPillButton::secondary(QStringLiteral("返回检查"), summary_);
-  auto* next = DSPillButton::primary(QStringLiteral("换一组"), summary_);
-  connect(back, &QPushButton::clicked, this, [this] { store_.resetAfterSummary(); });
-  connect(next, &QPushButton::clicked, this, [this] { store_.buildDeck(); });
-  buttons->addStretch(1);
-  buttons->addWidget(back);
-  buttons->addWidget(next);
-  buttons->addStretch(1);
-  column->addWidget(heading);
-  column->addWidget(summaryCounts_);
-  column->addLayout(buttons);
-  column->addStretch(1);
+  summary_ = new ReviewSummaryView(store_, this);
+  connect(summary_, &ReviewSummaryView::deleteRequested, this, &NativeReviewView::confirmDeletion);
   return summary_;
+}
+
+void NativeReviewView::confirmDeletion() {
+  const size_t cut = store_.deck().deleteItems().size();
+  if (cut == 0) return;
+  auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("移到废纸篓？"),
+                                QStringLiteral("%1 张照片将移至废纸篓，可随时恢复。").arg(cut), QMessageBox::NoButton, this);
+  alert->setObjectName(QStringLiteral("review.confirm"));
+  alert->setAttribute(Qt::WA_DeleteOnClose);
+  alert->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+  QPushButton* remove = alert->addButton(QStringLiteral("删除"), QMessageBox::DestructiveRole);
+  connect(remove, &QPushButton::clicked, this, [this] { store_.commitDeletion(); });
+  alert->open();
 }
 
 QString NativeReviewView::counterText() const {
@@ -258,9 +248,7 @@ void NativeReviewView::syncDeck() {
     syncEmpty();
     body_->setCurrentWidget(empty_);
   } else if (store_.phase() == ReviewPhase::summary) {
-    summaryCounts_->setText(QStringLiteral("保留 %1 张 · 剪掉 %2 张")
-                                .arg(store_.deck().keepCount())
-                                .arg(store_.deck().deleteItems().size()));
+    summary_->sync();
     body_->setCurrentWidget(summary_);
   } else {
     body_->setCurrentWidget(stage_);
@@ -311,10 +299,7 @@ void NativeReviewView::syncPalette() {
   hint_->setStyleSheet(QStringLiteral("color: %1;").arg(css(palette.subtleText())));
   emptyTitle_->setStyleSheet(QStringLiteral("color: %1;").arg(css(palette.text())));
   emptyHint_->setStyleSheet(QStringLiteral("color: %1;").arg(css(palette.muted())));
-  summaryCounts_->setStyleSheet(QStringLiteral("color: %1;").arg(css(palette.secondaryText())));
-  for (QLabel* label : summary_->findChildren<QLabel*>(QStringLiteral("review.summary.title"))) {
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(css(palette.text())));
-  }
+  if (store_.phase() == ReviewPhase::summary) summary_->sync();
   categoryButton_->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3;"
                                                 " border-radius: 16px; padding: 0 14px; }"
                                                 "QToolButton::menu-indicator { image: none; }")

@@ -14,6 +14,7 @@ class QStackedWidget;
 class QToolButton;
 class ReviewCardStage;
 class ReviewInputMonitor;
+class ReviewSummaryView;
 
 // The review workspace ("去留"): a random group of one month's photos as a fanned card stack,
 // kept or cut card by card from the keyboard, the wheel or a swipe, with undo. The top bar
@@ -33,6 +34,7 @@ class NativeReviewView : public QWidget {
   NativeReviewStore& store() const { return store_; }
   ReviewCardStage* stage() const { return stage_; }
   ReviewInputMonitor* input() const { return input_; }
+  ReviewSummaryView* summary() const { return summary_; }
   QString counterText() const;
   QString groupLine() const;
   // What the empty deck says now ("" while the stage shows).
@@ -48,6 +50,8 @@ class NativeReviewView : public QWidget {
   QWidget* buildHeader();
   QWidget* buildEmpty();
   QWidget* buildSummary();
+  // The alert before the Trash: "移到废纸篓？", then "删除" commits.
+  void confirmDeletion();
   void syncDeck();
   void syncEmpty();
   void syncNotice();
@@ -71,8 +75,7 @@ class NativeReviewView : public QWidget {
   QLabel* emptyTitle_ = nullptr;
   QLabel* emptyHint_ = nullptr;
   DSPillButton* reloadButton_ = nullptr;
-  QWidget* summary_ = nullptr;
-  QLabel* summaryCounts_ = nullptr;
+  ReviewSummaryView* summary_ = nullptr;
   QLabel* hint_ = nullptr;
   QLabel* notice_ = nullptr;
   DSShutterSparkBurstView* spark_ = nullptr;

@@ -9,11 +9,14 @@
 #include "review/ReviewCardStage.h"
 #include "review/ReviewImageMemory.h"
 #include "review/ReviewPhotoImage.h"
+#include "review/ReviewSummaryView.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QProcess>
 #include <QWheelEvent>
@@ -160,6 +163,38 @@ QCoro::Task<QJsonObject> ReviewQAProbe::run(QWidget* window, QString outDir, boo
   snap(QStringLiteral("review_07_light.png"));
   if (!view) co_return noReview();
   view->store().setLightMode(false);
+
+  // A group to its end: six cuts, a jump to the last card, a keep, and the summary.
+  view->store().buildDeck();
+  co_await clock.sleep(800ms);
+  for (int i = 0; i < 6; ++i) {
+    press(window, Qt::Key_Delete);
+    co_await clock.sleep(120ms);
+  }
+  for (int i = 0; i < 4; ++i) press(window, Qt::Key_Down);
+  press(window, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  co_await clock.sleep(1500ms);
+  if (!view) co_return noReview();
+  report.insert(QStringLiteral("summary_shown"), view->store().phase() == ReviewPhase::summary);
+  snap(QStringLiteral("review_07b_summary.png"));
+  if (unmountVolume && view->summary() && view->summary()->confirmButton()) {
+    // Confirmed: the six go to the Trash and a new group comes.
+    view->summary()->confirmButton()->click();
+    co_await clock.sleep(300ms);
+    if (auto* alert = view->findChild<QMessageBox*>(QStringLiteral("review.confirm"))) {
+      snap(QStringLiteral("review_07c_confirm.png"));
+      for (QAbstractButton* button : alert->buttons()) {
+        if (button->text() == QStringLiteral("删除")) button->click();
+      }
+    }
+    co_await clock.sleep(300ms);
+    if (!view) co_return noReview();
+    report.insert(QStringLiteral("commit_notice"), view->store().notice());
+    snap(QStringLiteral("review_07d_committed.png"));
+    co_await clock.sleep(2000ms);
+  } else if (view) {
+    view->store().resetAfterSummary();
+  }
 
   if (unmountVolume) {
     // A group with photos on the second volume, then the volume goes away under it.

@@ -34,8 +34,10 @@ class ReviewStoreFixture : public ::testing::Test {
         QFile file(path);
         file.open(QIODevice::WriteOnly);
       }
-      GalleryJson::Stack s{QStringLiteral("s%1").arg(i), path};
+      GalleryJson::Stack s{QStringLiteral("s%1").arg(i), path, 2000000};
       s.displayMore = QJsonObject{{"capture_month", month}};
+      // Every other photo has a RAW twin of 1 MiB.
+      if (i % 2 == 1) s.rawInfo = QJsonObject{{"file_path", path + ".CR3"}, {"file_size_mb", 1.0}};
       stacks.append(GalleryJson::stack(s));
       GalleryStack stack = reviewStack(s.id, month, path);
       stack.displayPhoto.fileName = QFileInfo(path).fileName();
