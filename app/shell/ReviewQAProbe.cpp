@@ -179,6 +179,8 @@ QCoro::Task<QJsonObject> ReviewQAProbe::run(QWidget* window, QString outDir, boo
   snap(QStringLiteral("review_07b_summary.png"));
   if (unmountVolume && view->summary() && view->summary()->confirmButton()) {
     // Confirmed: the six go to the Trash and a new group comes.
+    const QDir trash(QDir::homePath() + QStringLiteral("/.local/share/Trash/files"));
+    const qsizetype trashedBefore = trash.entryList(QDir::Files | QDir::NoDotAndDotDot).size();
     view->summary()->confirmButton()->click();
     co_await clock.sleep(300ms);
     if (auto* alert = view->findChild<QMessageBox*>(QStringLiteral("review.confirm"))) {
@@ -192,6 +194,9 @@ QCoro::Task<QJsonObject> ReviewQAProbe::run(QWidget* window, QString outDir, boo
     report.insert(QStringLiteral("commit_notice"), view->store().notice());
     snap(QStringLiteral("review_07d_committed.png"));
     co_await clock.sleep(2000ms);
+    report.insert(QStringLiteral("trashed_files"),
+                  static_cast<int>(trash.entryList(QDir::Files | QDir::NoDotAndDotDot).size() - trashedBefore));
+    snap(QStringLiteral("review_07e_next_group.png"));
   } else if (view) {
     view->store().resetAfterSummary();
   }
