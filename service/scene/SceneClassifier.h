@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -20,9 +21,16 @@ struct SceneMetadata {
   std::optional<std::int64_t> height;
 };
 
+// Something seen in a picture, in lower-case English words ("sky", "sunset", "person"), with
+// how sure the classifier is (0…1).
+struct SceneObservation {
+  std::string identifier;
+  double confidence = 0;
+};
+
 // An offline, deterministic scene classifier: screenshots by their file and screen shape,
 // documents by the contrast structure of text, people by face detection (OpenCV's Haar
-// cascade), the other scenes by colour, brightness and line statistics. The same file always
+// cascade, only where skin-like colour is seen), the other scenes by colour, brightness and line statistics. The same file always
 // gets the same category. Not thread-safe (the face detector keeps state): one per thread.
 class SceneClassifier {
  public:
@@ -36,13 +44,19 @@ class SceneClassifier {
   static constexpr const char* kFood = "静物与美食";
   static constexpr const char* kEveryday = "静物与日常";
 
-  // Loads the frontal face cascade from the given folder (Debian's opencv-data by default).
-  explicit SceneClassifier(const std::string& cascadeFolder = "/usr/share/opencv4/haarcascades");
+  // Debian's opencv-data. Of its frontal cascades this tree-based one still finds faces on a
+  // coarse scale pyramid, which a library-wide run over 100,000 photos needs.
+  static constexpr const char* kFaceCascade = "/usr/share/opencv4/haarcascades/haarcascade_frontalface_alt2.xml";
+
+  explicit SceneClassifier(const std::string& faceCascade = kFaceCascade);
 
   bool detectsFaces() const { return !faces_.empty(); }
 
   // The category of a picture (8-bit BGR, any size) with its metadata.
   std::string classify(const SceneMetadata& meta, const cv::Mat& bgr);
+  // What the same measures see in a picture, strongest first; the stop places' scene tags map
+  // these words onto their vocabulary. Empty when nothing stands out.
+  std::vector<SceneObservation> observe(const SceneMetadata& meta, const cv::Mat& bgr);
   // Reads the pixels of a file for classifyFile (loadPixels, or a guarded way to it).
   using PixelLoader = std::function<cv::Mat(const std::string& path, int edge)>;
   // The same for a file: a photo, a RAW file's preview or a video's first frame. Empty when
@@ -57,7 +71,7 @@ class SceneClassifier {
   static cv::Mat bgrPixels(vips::VImage image);
 
  private:
-  bool hasFace(const cv::Mat& gray);
+  bool hasFace(const cv::Mat& bgr, const cv::Mat& gray);
 
   cv::CascadeClassifier faces_;
 };
