@@ -1,6 +1,7 @@
 #include "NativeReviewStore.h"
 
 #include "ReviewCardLayout.h"
+#include "ReviewLocalStarStore.h"
 #include "ReviewMediaLoader.h"
 #include "ReviewPoolCoordinator.h"
 #include "ReviewStackPaths.h"
@@ -38,6 +39,7 @@ NativeReviewStore::NativeReviewStore(NativeGalleryStore& gallery, Clock& clock, 
       isLightMode_(Settings::shared().boolValue(kLightModeKey, false)),
       sourceModeRaw_(Settings::shared().stringValue(kSourceModeKey, QStringLiteral("local"))),
       sparkColor_(ReviewPalette(false).keep()),
+      localStarredPaths_(ReviewLocalStarStore::load()),
       galleryCount_(gallery.stacks().size()),
       exitTimer_(clock),
       sinkTimer_(clock),
@@ -300,6 +302,28 @@ QCoro::Task<> NativeReviewStore::redrawAfterCommit() {
   if (!self) co_return;
   refreshFilterCounts();
   buildDeck();
+}
+
+void NativeReviewStore::keepAllAndSummarize() {
+  deck_.clearDecisions();
+  emit deckChanged();
+  showSummary();
+}
+
+void NativeReviewStore::toggleLocalStar(const GalleryStack& stack) {
+  const QString key = stack.displayPhoto.filePath;
+  if (key.isEmpty()) return;
+  if (localStarredPaths_.remove(key)) {
+    showNotice(QStringLiteral("已取消本地精选星标"));
+  } else {
+    localStarredPaths_.insert(key);
+    sparkColor_ = starGold();
+    ++sparkToken_;
+    emit sparkFired();
+    showNotice(QStringLiteral("已加入本地精选星标 ★（共 %1 张）").arg(localStarredPaths_.size()));
+  }
+  ReviewLocalStarStore::save(localStarredPaths_);
+  emit starsChanged();
 }
 
 qint64 NativeReviewStore::freedBytes() const {

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QSizeF>
 
 #include <optional>
@@ -108,6 +109,14 @@ class NativeReviewStore : public QObject {
   // Moves the cut photos to the Trash through the gallery; a move the gallery refuses keeps
   // the decisions and the summary and says why.
   void commitDeletion();
+  // Every card counts as kept, and the summary opens.
+  void keepAllAndSummarize();
+
+  // Local stars: the display paths of the photos starred as picks, kept across launches.
+  const QSet<QString>& localStarredPaths() const { return localStarredPaths_; }
+  bool isStarred(const GalleryStack& stack) const { return localStarredPaths_.contains(stack.displayPhoto.filePath); }
+  void toggleLocalStar(const GalleryStack& stack);
+  static QColor starGold() { return QColor::fromRgbF(0.96f, 0.68f, 0.16f); }
   // The bytes the cut photos free: display files and their RAW twins, where known.
   qint64 freedBytes() const;
   const ReviewMotion& lastMotion() const { return lastMotion_; }
@@ -151,6 +160,7 @@ class NativeReviewStore : public QObject {
   void sourceModeChanged();
   void filterChanged();
   void loadingChanged();
+  void starsChanged();
 
  private:
   void stepTo(int index, const ReviewMotion& spring);
@@ -184,6 +194,7 @@ class NativeReviewStore : public QObject {
   QColor sparkColor_;
   QString notice_;
   QSizeF stageSize_;
+  QSet<QString> localStarredPaths_;
   qreal displayScale_ = 1;
   size_t galleryCount_ = 0;
 

@@ -1,6 +1,7 @@
 #include "NativeReviewView.h"
 
 #include "NativeReviewStore.h"
+#include "ReviewActionDock.h"
 #include "ReviewCardStage.h"
 #include "ReviewInputMonitor.h"
 #include "ReviewPoolCoordinator.h"
@@ -9,9 +10,11 @@
 #include "design/DSActivitySpinner.h"
 #include "design/DSPillButton.h"
 #include "design/DSShutterSparkBurstView.h"
+#include "design/DS.h"
 #include "design/ReviewPalette.h"
 #include "design/SymbolRegistry.h"
 #include "gallery/NativeGalleryStore.h"
+#include "gallery/NextStepHandoffMenu.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -65,13 +68,6 @@ class ReviewProgressBar : public QWidget {
 
 QString css(const QColor& color) { return color.name(QColor::HexArgb); }
 
-QFont reviewFont(int pixelSize, QFont::Weight weight, bool mono = false) {
-  QFont f = QApplication::font();
-  if (mono) f.setFamilies({QStringLiteral("monospace")});
-  f.setPixelSize(pixelSize);
-  f.setWeight(weight);
-  return f;
-}
 
 }  // namespace
 
@@ -110,17 +106,20 @@ NativeReviewView::NativeReviewView(NativeReviewStore& store, QWidget* parent) : 
   body_->addWidget(buildSummary());
   layout->addWidget(body_, 1);
   layout->addSpacing(12);
+  dock_ = new ReviewActionDock(store_, this);
+  layout->addWidget(dock_, 0, Qt::AlignHCenter);
+  layout->addSpacing(10);
   hint_ = new QLabel(kGestureHint, this);
   hint_->setObjectName(QStringLiteral("review.keys"));
   hint_->setAlignment(Qt::AlignCenter);
-  hint_->setFont(reviewFont(13, QFont::Medium));
+  hint_->setFont(DS::Font::system(13, QFont::Medium));
   layout->addWidget(hint_);
   layout->addSpacing(36);
 
   notice_ = new QLabel(this);
   notice_->setObjectName(QStringLiteral("review.notice"));
   notice_->setAlignment(Qt::AlignCenter);
-  notice_->setFont(reviewFont(14, QFont::DemiBold));
+  notice_->setFont(DS::Font::system(14, QFont::DemiBold));
   notice_->setAttribute(Qt::WA_TransparentForMouseEvents);
   notice_->hide();
   spark_ = new DSShutterSparkBurstView(this);
@@ -156,10 +155,10 @@ QWidget* NativeReviewView::buildHeader() {
   block->setSpacing(3);
   title_ = new QLabel(QStringLiteral("去留"), header);
   title_->setObjectName(QStringLiteral("review.header.title"));
-  title_->setFont(reviewFont(30, QFont::DemiBold));
+  title_->setFont(DS::Font::system(30, QFont::DemiBold));
   group_ = new QLabel(header);
   group_->setObjectName(QStringLiteral("review.header.group"));
-  group_->setFont(reviewFont(13, QFont::Normal, true));
+  group_->setFont(DS::Font::system(13, QFont::Normal, DS::Font::Design::Monospaced));
   block->addWidget(title_);
   block->addWidget(group_);
   row->addLayout(block);
@@ -169,7 +168,7 @@ QWidget* NativeReviewView::buildHeader() {
   categoryButton_->setObjectName(QStringLiteral("review.header.category"));
   categoryButton_->setPopupMode(QToolButton::InstantPopup);
   categoryButton_->setFocusPolicy(Qt::NoFocus);
-  categoryButton_->setFont(reviewFont(13, QFont::DemiBold));
+  categoryButton_->setFont(DS::Font::system(13, QFont::DemiBold));
   categoryButton_->setFixedHeight(32);
   categoryMenu_ = new QMenu(categoryButton_);
   categoryButton_->setMenu(categoryMenu_);
@@ -177,11 +176,18 @@ QWidget* NativeReviewView::buildHeader() {
   row->addWidget(categoryButton_);
   counter_ = new QLabel(header);
   counter_->setObjectName(QStringLiteral("review.header.counter"));
-  counter_->setFont(reviewFont(13, QFont::DemiBold, true));
+  counter_->setFont(DS::Font::system(13, QFont::DemiBold, DS::Font::Design::Monospaced));
   row->addWidget(counter_);
   progress_ = new ReviewProgressBar(store_, header);
   row->addWidget(progress_);
   row->addStretch(1);
+  lightSwitch_ = new QToolButton(header);
+  lightSwitch_->setObjectName(QStringLiteral("review.header.trailing"));
+  lightSwitch_->setFocusPolicy(Qt::NoFocus);
+  lightSwitch_->setFixedSize(32, 32);
+  connect(lightSwitch_, &QToolButton::clicked, this, [this] { store_.setLightMode(!store_.isLightMode()); });
+  row->addWidget(lightSwitch_);
+  headerRow_ = row;
   return header;
 }
 
@@ -195,10 +201,10 @@ QWidget* NativeReviewView::buildEmpty() {
   emptyTitle_ = new QLabel(empty_);
   emptyTitle_->setObjectName(QStringLiteral("review.empty.title"));
   emptyTitle_->setAlignment(Qt::AlignCenter);
-  emptyTitle_->setFont(reviewFont(16, QFont::Medium));
+  emptyTitle_->setFont(DS::Font::system(16, QFont::Medium));
   emptyHint_ = new QLabel(empty_);
   emptyHint_->setAlignment(Qt::AlignCenter);
-  emptyHint_->setFont(reviewFont(13, QFont::Normal));
+  emptyHint_->setFont(DS::Font::system(13, QFont::Normal));
   emptyHint_->setWordWrap(true);
   reloadButton_ = DSPillButton::primary(QStringLiteral("重新载入"), empty_);
   connect(reloadButton_, &QPushButton::clicked, this, [this] { store_.syncSourcePoolAndValidateDeck(true); });
@@ -255,6 +261,16 @@ void NativeReviewView::syncDeck() {
   }
   const ReviewCategory category = store_.categoryFilter();
   categoryButton_->setText(ReviewCategories::title(category));
+  dock_->setVisible(store_.current() && store_.phase() == ReviewPhase::deck);
+  // The hand-off names the group, so a new group gets a new menu.
+  if (!handoff_ || handoffTitle_ != store_.groupTitle()) {
+    delete handoff_;
+    handoffTitle_ = store_.groupTitle();
+    handoff_ = new NextStepHandoffMenu(HandoffSource::reviewKeptSet, handoffTitle_,
+                                       [this] { return store_.deck().keptStackFilePaths(); }, true, this, 32);
+    headerRow_->addWidget(handoff_);
+  }
+  handoff_->setCount(store_.deck().keepCount());
 }
 
 void NativeReviewView::syncEmpty() {
@@ -306,6 +322,11 @@ void NativeReviewView::syncPalette() {
                                      .arg(css(palette.text()), css(palette.pillFill()), css(palette.pillStroke())));
   notice_->setStyleSheet(QStringLiteral("color: white; background: rgba(0,0,0,184); border: 1px solid rgba(255,255,255,41);"
                                         " border-radius: 17px; padding: 0 14px;"));
+  const QString mode = store_.isLightMode() ? QStringLiteral("moon.fill") : QStringLiteral("sun.max.fill");
+  lightSwitch_->setIcon(QIcon(SymbolRegistry::pixmap(mode, 14, palette.secondaryText(), devicePixelRatioF())));
+  lightSwitch_->setToolTip(store_.isLightMode() ? QStringLiteral("切换到深色") : QStringLiteral("切换到浅色"));
+  lightSwitch_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                                  .arg(css(palette.pillFill()), css(palette.pillStroke())));
   syncEmpty();
   update();
 }
@@ -341,6 +362,8 @@ void NativeReviewView::rebuildCategoryMenu() {
     connect(action, &QAction::triggered, this, [this, key = option.key] { store_.loadGroup(key); });
   }
   categoryMenu_->addSeparator();
+  connect(categoryMenu_->addAction(QStringLiteral("全部留下")), &QAction::triggered, this,
+          [this] { store_.keepAllAndSummarize(); });
   connect(categoryMenu_->addAction(QStringLiteral("结束回顾")), &QAction::triggered, this, [this] { store_.showSummary(); });
   categoryMenu_->addSeparator();
   connect(categoryMenu_->addAction(QStringLiteral("重新载入图库")), &QAction::triggered, this,

@@ -8,10 +8,13 @@
 class DSPillButton;
 class DSShutterSparkBurstView;
 class NativeReviewStore;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QStackedWidget;
 class QToolButton;
+class NextStepHandoffMenu;
+class ReviewActionDock;
 class ReviewCardStage;
 class ReviewInputMonitor;
 class ReviewSummaryView;
@@ -35,6 +38,7 @@ class NativeReviewView : public QWidget {
   ReviewCardStage* stage() const { return stage_; }
   ReviewInputMonitor* input() const { return input_; }
   ReviewSummaryView* summary() const { return summary_; }
+  ReviewActionDock* dock() const { return dock_; }
   QString counterText() const;
   QString groupLine() const;
   // What the empty deck says now ("" while the stage shows).
@@ -77,6 +81,11 @@ class NativeReviewView : public QWidget {
   DSPillButton* reloadButton_ = nullptr;
   ReviewSummaryView* summary_ = nullptr;
   QLabel* hint_ = nullptr;
+  ReviewActionDock* dock_ = nullptr;
+  QToolButton* lightSwitch_ = nullptr;
+  NextStepHandoffMenu* handoff_ = nullptr;
+  QString handoffTitle_;
+  QHBoxLayout* headerRow_ = nullptr;
   QLabel* notice_ = nullptr;
   DSShutterSparkBurstView* spark_ = nullptr;
 };

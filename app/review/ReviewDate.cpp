@@ -45,4 +45,25 @@ QString relativeText(const GalleryStack& stack, const QDate& today) {
 
 QString relativeText(const GalleryStack& stack) { return relativeText(stack, QDate::currentDate()); }
 
+QString dateText(const GalleryStack& stack) {
+  const QString t = stack.displayPhoto.captureTime.value_or(QString());
+  if (t.trimmed().isEmpty() || t.contains(QStringLiteral("未知"))) return QStringLiteral("时间未知");
+  const auto month = [](const QString& part) {
+    bool ok = false;
+    const int m = part.toInt(&ok);
+    return ok ? m : 0;
+  };
+  const QStringList colon = t.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+  if (colon.size() >= 3) {
+    return QStringLiteral("%1 年 %2 月 %3 日").arg(colon[0]).arg(month(colon[1])).arg(colon[2].left(2));
+  }
+  const QStringList dash = t.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+  bool ok = false;
+  if (dash.size() < 2) return t;
+  const int m = dash[1].toInt(&ok);
+  if (!ok) return t;
+  if (dash.size() == 2) return QStringLiteral("%1 年 %2 月").arg(dash[0]).arg(m);
+  return QStringLiteral("%1 年 %2 月 %3 日").arg(dash[0]).arg(m).arg(dash[2].left(2));
+}
+
 }  // namespace ReviewDate

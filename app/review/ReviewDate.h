@@ -21,4 +21,6 @@ std::optional<QString> dayTitle(const GalleryStack& stack);  // "yyyy/MM/dd"
 // "今天", "昨天", "N 天前", "N 年前", "未来" or "时间未知".
 QString relativeText(const GalleryStack& stack, const QDate& today);
 QString relativeText(const GalleryStack& stack);
+// The capture date in words: "2024 年 5 月 17 日", "2024 年 5 月" for a month, "时间未知".
+QString dateText(const GalleryStack& stack);
 }  // namespace ReviewDate

@@ -3,6 +3,7 @@
 #include "NativeReviewStore.h"
 #include "ReviewCutTiles.h"
 
+#include "design/DS.h"
 #include "design/ReviewPalette.h"
 #include "gallery/NextStepHandoffMenu.h"
 
@@ -16,12 +17,6 @@
 
 namespace {
 
-QFont summaryFont(int pixelSize, QFont::Weight weight) {
-  QFont f = QApplication::font();
-  f.setPixelSize(pixelSize);
-  f.setWeight(weight);
-  return f;
-}
 
 QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 
@@ -30,7 +25,7 @@ QPushButton* capsule(const QString& text, QWidget* parent) {
   button->setFocusPolicy(Qt::NoFocus);
   button->setFixedHeight(38);
   button->setCursor(Qt::PointingHandCursor);
-  button->setFont(summaryFont(14, QFont::DemiBold));
+  button->setFont(DS::Font::system(14, QFont::DemiBold));
   return button;
 }
 
@@ -52,10 +47,10 @@ ReviewSummaryView::ReviewSummaryView(NativeReviewStore& store, QWidget* parent) 
   column->addStretch(1);
   heading_ = new QLabel(QStringLiteral("回顾完毕"), this);
   heading_->setObjectName(QStringLiteral("review.summary.title"));
-  heading_->setFont(summaryFont(32, QFont::DemiBold));
+  heading_->setFont(DS::Font::system(32, QFont::DemiBold));
   heading_->setAlignment(Qt::AlignCenter);
   subheading_ = new QLabel(QStringLiteral("请确认需要删除的照片"), this);
-  subheading_->setFont(summaryFont(14, QFont::Normal));
+  subheading_->setFont(DS::Font::system(14, QFont::Normal));
   subheading_->setAlignment(Qt::AlignCenter);
   auto* headingBlock = new QVBoxLayout();
   headingBlock->setSpacing(5);
@@ -76,9 +71,9 @@ ReviewSummaryView::ReviewSummaryView(NativeReviewStore& store, QWidget* parent) 
     auto* pair = new QHBoxLayout();
     pair->setSpacing(6);
     value = new QLabel(card_);
-    value->setFont(summaryFont(24, QFont::Bold));
+    value->setFont(DS::Font::system(24, QFont::Bold));
     title = new QLabel(text, card_);
-    title->setFont(summaryFont(12, QFont::DemiBold));
+    title->setFont(DS::Font::system(12, QFont::DemiBold));
     pair->addWidget(value, 0, Qt::AlignBaseline);
     pair->addWidget(title, 0, Qt::AlignBaseline);
     counts->addLayout(pair);
@@ -89,17 +84,17 @@ ReviewSummaryView::ReviewSummaryView(NativeReviewStore& store, QWidget* parent) 
   cutValue_->setObjectName(QStringLiteral("review.summary.cut"));
   counts->addStretch(1);
   group_ = new QLabel(card_);
-  group_->setFont(summaryFont(13, QFont::Medium));
+  group_->setFont(DS::Font::system(13, QFont::Medium));
   counts->addWidget(group_);
   rows->addLayout(counts);
   tiles_ = new ReviewCutTiles(card_);
   rows->addWidget(tiles_, 0, Qt::AlignLeft);
   allKept_ = new QLabel(QStringLiteral("✓  本组照片已全部保留。"), card_);
-  allKept_->setFont(summaryFont(14, QFont::Medium));
+  allKept_->setFont(DS::Font::system(14, QFont::Medium));
   rows->addWidget(allKept_);
   footnote_ = new QLabel(card_);
   footnote_->setObjectName(QStringLiteral("review.summary.footnote"));
-  footnote_->setFont(summaryFont(13, QFont::Normal));
+  footnote_->setFont(DS::Font::system(13, QFont::Normal));
   rows->addWidget(footnote_);
   column->addWidget(card_, 0, Qt::AlignHCenter);
 
