@@ -1,3 +1,4 @@
+#include "applephotos/NativeApplePhotosView.h"
 #include "bursts/BurstShortcutConditions.h"
 #include "bursts/NativeBurstsView.h"
 #include "core/AllocatorTuning.h"
@@ -29,6 +30,7 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativeBurstsView::registerWorkspace(registry);
   NativeHistoryModule::registerModule(registry);
   NativeCullView::registerWorkspace(registry);
+  NativeApplePhotosView::registerWorkspace(registry);
   NativeReviewView::registerWorkspace(registry);
   ReviewInputMonitor::tourActive = [] { return TabTourRuntime::isActive; };
 }

@@ -126,7 +126,7 @@ MapTripNarrative journal(const Shared& s, const MapPathFacts& memory, qint64 var
     body += QStringLiteral("带着 ") + *s.camera + QStringLiteral(" 记录下这一天的 ") + n(s.photos) +
             QStringLiteral(" 次快门，挑出 ") + n(s.highlights) + QStringLiteral(" 张高光瞬间值得重温。");
   }
-  return {MapText::prefix(title, 22), body, std::nullopt, QStringLiteral("Neural Engine · 本地策展")};
+  return {MapText::prefix(title, 22), body, std::nullopt, QStringLiteral("本机 · 本地策展")};
 }
 
 MapTripNarrative critique(const Shared& s, const MapDay& day, const MapPathFacts& memory,
@@ -150,7 +150,7 @@ MapTripNarrative critique(const Shared& s, const MapDay& day, const MapPathFacts
             QStringLiteral("）") + camera + QStringLiteral("；已按机位分布精选 ") + n(s.highlights) +
             QStringLiteral(" 张代表作供快速定稿。");
   }
-  return {MapText::prefix(title, 22), body, std::nullopt, QStringLiteral("Neural Engine · 摄影复盘")};
+  return {MapText::prefix(title, 22), body, std::nullopt, QStringLiteral("本机 · 摄影复盘")};
 }
 
 MapTripNarrative social(const Shared& s, const MapPathFacts& memory, const MapAIDayAnalysis& analysis) {
@@ -183,7 +183,7 @@ MapTripNarrative social(const Shared& s, const MapPathFacts& memory, const MapAI
     if (!word.isEmpty()) tags << QStringLiteral("#") + word;
   }
   body += QStringLiteral("\n") + tags.mid(0, 4).join(QLatin1Char(' '));
-  return {MapText::prefix(title, 26), body, std::nullopt, QStringLiteral("Neural Engine · 社交配文")};
+  return {MapText::prefix(title, 26), body, std::nullopt, QStringLiteral("本机 · 社交配文")};
 }
 
 }  // namespace

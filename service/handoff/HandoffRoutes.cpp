@@ -1,3 +1,4 @@
+#include "applephotos/ApplePhotosGap.h"
 #include "bursts/BurstDetector.h"
 #include "content/DuplicateFinder.h"
 #include "duplicates/DuplicateReplies.h"
@@ -60,9 +61,14 @@ class Resolver {
       return true;
     }
     if (target == "apple_photos") {
-      // There is no Photos library here, so every photo of the index is missing from it.
       if (!f.online) return (reason = "所在磁盘未连接"), false;
-      return true;
+      switch (applePhotos_.count(f.path) ? applePhotos_.at(f.path) : ApplePhotosGap::Standing::NotReady) {
+        case ApplePhotosGap::Standing::Missing: return true;
+        case ApplePhotosGap::Standing::InLibrary: return (reason = "已在系统相册"), false;
+        case ApplePhotosGap::Standing::NotCompared: return (reason = "随实况照片一起导入"), false;
+        case ApplePhotosGap::Standing::NotReady: return (reason = "系统相册尚未扫描"), false;
+      }
+      return false;
     }
     if (target == "portfolio") {
       if (!photo) return (reason = "视频"), false;
@@ -81,6 +87,14 @@ class Resolver {
     if (!place) return (reason = "没有完全相同的副本"), false;
     if (place->role == DuplicateListing::Role::Backup) return (reason = "外置备份受保护"), false;
     return true;
+  }
+
+  // Where each handed file stands against the system photo library, looked up once.
+  void setApplePhotoStandings(const std::vector<IndexedFile>& files) {
+    std::vector<std::string> paths;
+    for (const auto& f : files) paths.push_back(f.path);
+    const auto standings = ApplePhotosGap::shared().standings(db_, paths);
+    for (std::size_t i = 0; i < paths.size(); ++i) applePhotos_[paths[i]] = standings[i];
   }
 
   // The duplicate groups under the request's storage policy, searched once per request.
@@ -104,6 +118,7 @@ class Resolver {
   DuplicateFinder& finder_;
   DuplicatePolicy policy_;
   std::shared_ptr<const DuplicateListing> duplicates_;
+  std::map<std::string, ApplePhotosGap::Standing> applePhotos_;
 };
 
 // "3 项未收录在图库中 · 2 项已有定位": the reasons by how often they were given, most first.
@@ -145,6 +160,7 @@ void installHandoffRoutes(httplib::Server& server, ServiceContext& context) {
       if (auto f = resolver.lookUp(path)) indexed.push_back(std::move(*f));
     }
     const std::size_t notIndexed = paths.size() - indexed.size();
+    resolver.setApplePhotoStandings(indexed);
 
     nlohmann::json counts = nlohmann::json::object();
     nlohmann::json accepted = nlohmann::json::array();
@@ -195,6 +211,8 @@ void installHandoffRoutes(httplib::Server& server, ServiceContext& context) {
                          {"excluded_count", paths.size() - accepted.size()},
                          {"excluded_summary", excludedSummary(notIndexed, reasons)},
                          {"target_counts", counts}};
+    // The Photos-gap workspace shows the accepted photos as its list items.
+    if (target == "apple_photos") reply["items"] = ApplePhotosGap::shared().items(accepted.get<std::vector<std::string>>());
     // The duplicates workspace shows the groups of the accepted paths in place of the library's.
     if (target == "duplicates") {
       reply.update(duplicates::groupsTouching(resolver.duplicates(), accepted.get<std::set<std::string>>()));

@@ -26,7 +26,7 @@ TEST(MapAICacheTest, RoundTripAndCompactKeys) {
   const MapAICache cache(dir.path() + "/Orvane");
   EXPECT_TRUE(QDir(dir.path() + "/Orvane").exists());
   MapAIPersistedCache c;
-  c.narratives.insert("2024-05-01|journal", {t("从外滩到豫园"), t("正文"), t("sig|journal"), t("Neural Engine · 本地策展")});
+  c.narratives.insert("2024-05-01|journal", {t("从外滩到豫园"), t("正文"), t("sig|journal"), t("本机 · 本地策展")});
   c.narratives.insert("2024-05-02|social", {t("标题"), t("正文"), std::nullopt, std::nullopt});
   c.places.insert(MapAICache::placeKey(31.23041, 121.47369), t("上海"));
   c.sceneTags.insert("/photos/a.jpg", {t("晴空云朵"), t("街巷漫步")});

@@ -73,7 +73,7 @@ TEST(MapCurationEngineTest, JournalVariantsAndSentences) {
   EXPECT_EQ(v0.body, t("从外滩出发，途经豫园、新天地，最后在武康路收尾，一路走过约 3.2 km。"
                        "在豫园驻足最久，镜头反复停留在街巷漫步、建筑几何这些细碎的瞬间里。"
                        "带着 Sony A7 IV 记录下这一天的 20 次快门，挑出 4 张高光瞬间值得重温。"));
-  EXPECT_EQ(v0.engineLabel, t("Neural Engine · 本地策展"));
+  EXPECT_EQ(v0.engineLabel, t("本机 · 本地策展"));
   EXPECT_FALSE(v0.signature);
   const auto title = [&](qint64 variant) {
     return MapAICurationEngine::synthesizeNarrative(s.day, m, s.analysis, MapAINarrativeStyle::Journal, variant).title;
@@ -142,7 +142,7 @@ TEST(MapCurationEngineTest, Critique) {
   EXPECT_EQ(critique.body, t("当日共拍摄 20 张（4 段停留，全程 3.2 km），日间光影主导（100%）。"
                              "出片最集中的窗口在 10:00–10:12（连续 5 张），核心题材围绕街巷漫步、建筑几何、桥梁展开。"
                              "主图落于 10:00（锐度指数 87），主力机身为 Sony A7 IV；已按机位分布精选 4 张代表作供快速定稿。"));
-  EXPECT_EQ(critique.engineLabel, t("Neural Engine · 摄影复盘"));
+  EXPECT_EQ(critique.engineLabel, t("本机 · 摄影复盘"));
 
   // A burst of 3, a best photo without sharpness, no camera.
   m.longestBurst->count = 3;
@@ -163,7 +163,7 @@ TEST(MapCurationEngineTest, Social) {
   EXPECT_EQ(social.title, t("外滩 → 武康路｜一日光影录"));
   EXPECT_EQ(social.body, t("从外滩走到武康路，全程 3.2 km，沿途把街巷漫步、建筑几何、桥梁一一收进相册。"
                            "翻回这 20 张照片，当时站在豫园的风和光好像又回来了。\n#外滩 #街巷漫步 #建筑几何 #扫街旅拍"));
-  EXPECT_EQ(social.engineLabel, t("Neural Engine · 社交配文"));
+  EXPECT_EQ(social.engineLabel, t("本机 · 社交配文"));
 
   // One place at night, no themes, a two-word camera: start, night tag, camera's first word.
   const Scene night = scene(6, MapLightPeriod::BlueNight, {}, QStringLiteral("Leica Q3"));

@@ -79,7 +79,7 @@ TEST_F(HandoffRoutesTest, EachTargetAcceptsWhatItCanWorkOnAndCountsEveryTarget) 
   EXPECT_EQ(counts.value("gps").toInt(), 2);
   EXPECT_EQ(counts.value("bursts").toInt(), 2);        // the two burst frames, not the lone shot
   EXPECT_EQ(counts.value("duplicates").toInt(), 1);    // S has a byte-exact copy
-  EXPECT_EQ(counts.value("apple_photos").toInt(), 4);  // every indexed file
+  EXPECT_EQ(counts.value("apple_photos").toInt(), 0);  // the system photo library is not scanned yet
   EXPECT_EQ(counts.value("portfolio").toInt(), 3);     // photos only
 
   const QJsonObject bursts = resolveOk("bursts", handed);
