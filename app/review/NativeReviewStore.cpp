@@ -12,6 +12,7 @@
 #include "platform/VolumePaths.h"
 #include "thumbnails/ThumbnailLoader.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 #include <algorithm>
@@ -324,6 +325,19 @@ void NativeReviewStore::toggleLocalStar(const GalleryStack& stack) {
   }
   ReviewLocalStarStore::save(localStarredPaths_);
   emit starsChanged();
+}
+
+QString NativeReviewStore::shareableFile(const GalleryStack& stack) {
+  if (ReviewStackPaths::isApplePhotoAsset(stack)) {
+    showNotice(QStringLiteral("暂时无法从系统相册导出该照片"));
+    return {};
+  }
+  const QString path = stack.displayPhoto.filePath;
+  if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    showNotice(QStringLiteral("原片文件不可用或外接盘未连接"));
+    return {};
+  }
+  return path;
 }
 
 qint64 NativeReviewStore::freedBytes() const {

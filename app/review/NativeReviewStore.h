@@ -117,6 +117,10 @@ class NativeReviewStore : public QObject {
   bool isStarred(const GalleryStack& stack) const { return localStarredPaths_.contains(stack.displayPhoto.filePath); }
   void toggleLocalStar(const GalleryStack& stack);
   static QColor starGold() { return QColor::fromRgbF(0.96f, 0.68f, 0.16f); }
+
+  // The full-size file to share: a local photo's own file while it can be read. Without one the
+  // deck says why and the result is empty.
+  QString shareableFile(const GalleryStack& stack);
   // The bytes the cut photos free: display files and their RAW twins, where known.
   qint64 freedBytes() const;
   const ReviewMotion& lastMotion() const { return lastMotion_; }

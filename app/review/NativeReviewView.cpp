@@ -5,6 +5,7 @@
 #include "ReviewCardStage.h"
 #include "ReviewInputMonitor.h"
 #include "ReviewPoolCoordinator.h"
+#include "ReviewSharePresenter.h"
 #include "ReviewSummaryView.h"
 
 #include "design/DSActivitySpinner.h"
@@ -187,6 +188,18 @@ QWidget* NativeReviewView::buildHeader() {
   lightSwitch_->setFixedSize(32, 32);
   connect(lightSwitch_, &QToolButton::clicked, this, [this] { store_.setLightMode(!store_.isLightMode()); });
   row->addWidget(lightSwitch_);
+  shareButton_ = new QToolButton(header);
+  shareButton_->setObjectName(QStringLiteral("review.header.share"));
+  shareButton_->setFocusPolicy(Qt::NoFocus);
+  shareButton_->setFixedSize(32, 32);
+  shareButton_->setToolTip(QStringLiteral("分享原片"));
+  connect(shareButton_, &QToolButton::clicked, this, [this] {
+    const GalleryStack* front = store_.current();
+    if (!front) return;
+    const QString file = store_.shareableFile(*front);
+    if (!file.isEmpty()) ReviewSharePresenter::showPicker(this, file, store_.gallery());
+  });
+  row->addWidget(shareButton_);
   headerRow_ = row;
   return header;
 }
@@ -262,6 +275,7 @@ void NativeReviewView::syncDeck() {
   const ReviewCategory category = store_.categoryFilter();
   categoryButton_->setText(ReviewCategories::title(category));
   dock_->setVisible(store_.current() && store_.phase() == ReviewPhase::deck);
+  shareButton_->setEnabled(store_.current() != nullptr);
   // The hand-off names the group, so a new group gets a new menu.
   if (!handoff_ || handoffTitle_ != store_.groupTitle()) {
     delete handoff_;
@@ -325,6 +339,10 @@ void NativeReviewView::syncPalette() {
   const QString mode = store_.isLightMode() ? QStringLiteral("moon.fill") : QStringLiteral("sun.max.fill");
   lightSwitch_->setIcon(QIcon(SymbolRegistry::pixmap(mode, 14, palette.secondaryText(), devicePixelRatioF())));
   lightSwitch_->setToolTip(store_.isLightMode() ? QStringLiteral("切换到深色") : QStringLiteral("切换到浅色"));
+  shareButton_->setIcon(QIcon(SymbolRegistry::pixmap(QStringLiteral("square.and.arrow.up"), 14, palette.secondaryText(),
+                                                     devicePixelRatioF())));
+  shareButton_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                                  .arg(css(palette.pillFill()), css(palette.pillStroke())));
   lightSwitch_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 16px; }")
                                   .arg(css(palette.pillFill()), css(palette.pillStroke())));
   syncEmpty();

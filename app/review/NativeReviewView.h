@@ -83,6 +83,7 @@ class NativeReviewView : public QWidget {
   QLabel* hint_ = nullptr;
   ReviewActionDock* dock_ = nullptr;
   QToolButton* lightSwitch_ = nullptr;
+  QToolButton* shareButton_ = nullptr;
   NextStepHandoffMenu* handoff_ = nullptr;
   QString handoffTitle_;
   QHBoxLayout* headerRow_ = nullptr;
