@@ -13,9 +13,12 @@
 #include "duplicates/NativeDuplicatesView.h"
 #include "gallery/NativeGalleryPage.h"
 #include "history/NativeHistoryModule.h"
+#include "map/NativePhotoMapView.h"
+#include "onboarding/NativeOnboardingView.h"
 #include "onboarding/TabTourActivationState.h"
 #include "onboarding/TabTourRuntime.h"
 #include "platform/TerminationSignals.h"
+#include "portfolio/NativePortfolioModule.h"
 #include "review/NativeReviewView.h"
 #include "review/ReviewInputMonitor.h"
 #include "shell/OrvaneNativeApp.h"
@@ -31,6 +34,9 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativeHistoryModule::registerModule(registry);
   NativeCullView::registerWorkspace(registry);
   NativeApplePhotosView::registerWorkspace(registry);
+  NativePortfolioModule::registerModule(registry);
+  NativePhotoMapView::registerWorkspace(registry);
+  NativeOnboardingView::registerSheet(registry);
   NativeReviewView::registerWorkspace(registry);
   ReviewInputMonitor::tourActive = [] { return TabTourRuntime::isActive; };
 }
@@ -61,6 +67,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvane"));
   QApplication::setApplicationDisplayName(QStringLiteral("Orvane AI"));
+  QApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
+  app.setProperty("orvaneBuild", QStringLiteral(ORVANE_BUILD_ID));
   UiLocale::install(app);
   TerminationSignals::quitApplicationOnSignals();
   registerWorkspaces(WorkspaceRegistry::shared());
