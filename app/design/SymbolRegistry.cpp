@@ -190,6 +190,7 @@ const QHash<QString, QString>& table() {
       {"square.on.square", "edit-copy-symbolic.svg"},
       {"square.stack.3d.down.right", "square-stack-3d-down-right.svg"},
       {"square.stack.3d.up", "view-paged-symbolic.svg"},
+      {"scissors", "edit-cut-symbolic.svg"},
       {"square.stack.3d.up.fill", "view-paged-symbolic.svg"},
       {"star", "non-starred-symbolic.svg"},
       {"star.fill", "starred-symbolic.svg"},

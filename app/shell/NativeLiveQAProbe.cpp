@@ -5,6 +5,7 @@
 #include "NativeToolbar.h"
 #include "NativeToolbarButton.h"
 #include "QuickLookQAProbe.h"
+#include "ReviewQAProbe.h"
 #include "ScrollBenchmark.h"
 
 #include "bursts/BurstsQARequests.h"
@@ -200,6 +201,16 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
     writeReport(outDir, report);
     co_return;
   }
+  // ORVANE_QA_ONLY=review runs the review deck's round alone, and unmounts the QA volume in it.
+  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("review")) {
+    co_await measureTabSwitch(NativeTab::review, window);
+    co_await clock.sleep(1500ms);
+    if (!window) co_return;
+    captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_03_review.png")));
+    report.insert(QStringLiteral("review"), co_await ReviewQAProbe::run(window, outDir, true));
+    writeReport(outDir, report);
+    co_return;
+  }
   // ORVANE_QA_ONLY=first_start: an empty library, then a scan of ~/Pictures/QA started the way
   // the scan bar starts one.
   if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("first_start")) {
@@ -222,6 +233,7 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
       report.insert(QStringLiteral("preview_arrow_hold"), co_await measurePreview(window, outDir));
       co_await captureSearchAndBatch(window, outDir);
     }
+    if (tab == NativeTab::review) report.insert(QStringLiteral("review"), co_await ReviewQAProbe::run(window, outDir, false));
     if (tab == NativeTab::map) {
       NotificationHub::shared().post(Notifications::QAMapSelectDayRequested, info(QStringLiteral("dayID"), QStringLiteral("2024-01-08")));
       co_await clock.sleep(2200ms);
