@@ -1,3 +1,4 @@
+#include "atlas/NativeLumenAtlasView.h"
 #include "bursts/BurstShortcutConditions.h"
 #include "bursts/NativeBurstsView.h"
 #include "core/AllocatorTuning.h"
@@ -27,6 +28,7 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativeBurstsView::registerWorkspace(registry);
   NativeHistoryModule::registerModule(registry);
   NativeCullView::registerWorkspace(registry);
+  NativeLumenAtlasView::registerWorkspace(registry);
 }
 
 // The burst screens sit below the window's modules; they learn the tab in front and the tour here.
