@@ -6,6 +6,7 @@
 #include "OpticalVernierDial.h"
 
 #include "design/Appearance.h"
+#include "design/ColorMix.h"
 #include "design/DS.h"
 #include "design/DSAnimation.h"
 #include "design/DSShutterSparkBurstView.h"
@@ -27,11 +28,6 @@
 namespace {
 
 constexpr qreal kDialSide = 416;
-
-QColor alpha(QColor color, qreal a) {
-  color.setAlphaF(static_cast<float>(color.alphaF() * a));
-  return color;
-}
 
 qreal lerp(qreal a, qreal b, qreal t) { return a + (b - a) * t; }
 
@@ -285,7 +281,7 @@ void LumenAstrolabeStage::paintArcs(QPainter& p) {
       // A soft glow in the arc's colour: wider, fainter strokes under the arc.
       const qreal passes[][2] = {{22, 0.05}, {14, 0.09}, {8, 0.14}, {3, 0.2}};
       for (const auto& pass : passes) {
-        p.strokePath(arc, QPen(alpha(s.color, 0.45 * pass[1] * glow * 2.2), width + pass[0], Qt::SolidLine, Qt::RoundCap));
+        p.strokePath(arc, QPen(ColorMix::faded(s.color, 0.45 * pass[1] * glow * 2.2), width + pass[0], Qt::SolidLine, Qt::RoundCap));
       }
     }
     QConicalGradient gradient(c, 0);
@@ -305,7 +301,7 @@ void LumenAstrolabeStage::paintDisc(QPainter& p, bool dark, const QColor& tint) 
   QRadialGradient shadow(c + QPointF(0, 10), r + 24);
   const QColor shade = QColor::fromRgbF(0, 0, 0, dark ? 0.55f : 0.22f);
   shadow.setColorAt(0, shade);
-  shadow.setColorAt(r / (r + 24) * 0.92, alpha(shade, 0.8));
+  shadow.setColorAt(r / (r + 24) * 0.92, ColorMix::faded(shade, 0.8));
   shadow.setColorAt(1, Qt::transparent);
   p.setPen(Qt::NoPen);
   p.setBrush(shadow);
@@ -347,7 +343,7 @@ void LumenAstrolabeStage::paintDisc(QPainter& p, bool dark, const QColor& tint) 
   QLinearGradient ring(c - QPointF(r, r), c + QPointF(r, r));
   ring.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.45f));
   ring.setColorAt(0.5, QColor::fromRgbF(0, 0, 0, 0.45f));
-  ring.setColorAt(1, alpha(tint, 0.45));
+  ring.setColorAt(1, ColorMix::faded(tint, 0.45));
   p.setBrush(Qt::NoBrush);
   p.setPen(QPen(QBrush(ring), 2));
   p.drawEllipse(c, r - 1, r - 1);

@@ -1,6 +1,7 @@
 #include "LumenAtlasHeaderBar.h"
 
 #include "LumenDimensionSwitcher.h"
+#include "LumenLabelTint.h"
 #include "NativeLumenAtlasStore.h"
 
 #include "core/UiLocale.h"
@@ -17,12 +18,6 @@ namespace {
 
 QString rgba(const QColor& c) {
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
-}
-
-void setColor(QLabel* label, const QColor& color) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
 }
 
 }  // namespace
@@ -69,12 +64,12 @@ QString LumenAtlasHeaderBar::totalsText() const { return totals_->text(); }
 
 void LumenAtlasHeaderBar::refresh() {
   const bool dark = Appearance::shared().isDark();
-  setColor(title_, DS::System::label.resolve(dark));
+  LumenLabelTint::apply(title_, DS::System::label.resolve(dark));
   tag_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 2px 7px; }")
                           .arg(rgba(DS::Color::accent.resolve(dark)), rgba(DS::Color::accentSoft.resolve(dark))));
   totals_->setText(UiLocale::locale().toString(store_.totalPhotos()) + QStringLiteral(" 次快门凝结 · ") + store_.sizeText() +
                    QStringLiteral(" 本地图库记忆光谱 · 100% 离线光学绘制"));
-  setColor(totals_, DS::System::secondaryLabel.resolve(dark));
+  LumenLabelTint::apply(totals_, DS::System::secondaryLabel.resolve(dark));
   const bool busy = store_.isExportingPoster();
   export_->setEnabled(!busy);
   export_->setText(busy ? QStringLiteral("渲染展签中…") : QStringLiteral("导出光影年鉴海报"));

@@ -3,6 +3,7 @@
 #include "LumenPalette.h"
 
 #include "core/ServiceHttp.h"
+#include "design/ColorMix.h"
 
 #include <algorithm>
 
@@ -20,11 +21,6 @@ std::vector<Entry> keep(const Counts& counts, bool dropEmptyKey, const QString& 
     kept.push_back({it.key(), it.value()});
   }
   return kept;
-}
-
-QColor withAlpha(QColor color, qreal alpha) {
-  color.setAlphaF(static_cast<float>(alpha));
-  return color;
 }
 
 }  // namespace
@@ -106,11 +102,11 @@ std::optional<LumenSegment> LumenAtlasModel::activeSegment(const std::vector<Lum
 std::array<QColor, 3> LumenAtlasModel::ambientColors(const std::optional<LumenSegment>& active, bool dark) {
   if (dark) {
     const QColor c = QColor::fromRgbF(0.10f, 0.08f, 0.14f);
-    if (active) return {withAlpha(active->color, 0.45), withAlpha(active->secondaryColor, 0.28), c};
+    if (active) return {ColorMix::withAlpha(active->color, 0.45), ColorMix::withAlpha(active->secondaryColor, 0.28), c};
     return {QColor::fromRgbF(0.28f, 0.14f, 0.06f), QColor::fromRgbF(0.14f, 0.18f, 0.28f), c};
   }
   const QColor c = QColor::fromRgbF(0.96f, 0.93f, 0.88f);
-  if (active) return {withAlpha(active->secondaryColor, 0.42), withAlpha(active->color, 0.22), c};
+  if (active) return {ColorMix::withAlpha(active->secondaryColor, 0.42), ColorMix::withAlpha(active->color, 0.22), c};
   return {QColor::fromRgbF(0.98f, 0.88f, 0.78f), QColor::fromRgbF(0.92f, 0.94f, 0.98f), c};
 }
 

@@ -6,6 +6,7 @@
 #include "OpticalVernierDial.h"
 
 #include "core/UiLocale.h"
+#include "design/ColorMix.h"
 #include "design/DS.h"
 
 #include <QFontMetricsF>
@@ -15,11 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-QColor alpha(QColor color, qreal a) {
-  color.setAlphaF(static_cast<float>(color.alphaF() * a));
-  return color;
-}
 
 // Draws `image` scaled to fill `frame`, cut to `clip`.
 void fillImage(QPainter& p, const QImage& image, const QRectF& frame, const QPainterPath& clip) {
@@ -59,7 +55,7 @@ void LumenExhibitionPoster::paint(QPainter& p, const Content& c) {
   p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
   const QColor background = c.isDark ? QColor::fromRgbF(0.06f, 0.06f, 0.075f) : QColor::fromRgbF(0.96f, 0.945f, 0.922f);
   const QColor ink = c.isDark ? QColor(Qt::white) : QColor::fromRgbF(0.11f, 0.10f, 0.095f);
-  const QColor secondary = alpha(ink, 0.56);
+  const QColor secondary = ColorMix::faded(ink, 0.56);
   const QColor accent = DS::Color::accent.resolve(c.isDark);
   const QLocale locale = UiLocale::locale();
   p.fillRect(QRectF(0, 0, kWidth, kHeight), background);
@@ -121,7 +117,7 @@ void LumenExhibitionPoster::paint(QPainter& p, const Content& c) {
       const QRectF cell(pad + static_cast<qreal>(i) * (cellW + 12), y, cellW, cellH);
       QPainterPath back;
       back.addRoundedRect(cell, 10, 10);
-      p.fillPath(back, alpha(ink, 0.045));
+      p.fillPath(back, ColorMix::faded(ink, 0.045));
       const qreal rowY = cell.top() + 10;
       p.setPen(Qt::NoPen);
       p.setBrush(s.color);

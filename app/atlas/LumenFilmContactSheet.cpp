@@ -2,6 +2,7 @@
 
 #include "FilmSprocketStrip.h"
 #include "LumenFilmFrameTile.h"
+#include "LumenLabelTint.h"
 #include "NativeLumenAtlasStore.h"
 
 #include "design/Appearance.h"
@@ -25,12 +26,6 @@ namespace {
 constexpr qreal kSprocket = 14;
 constexpr qreal kShadowBlur = 14;
 
-void setColor(QLabel* label, const QColor& color) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-}
-
 }  // namespace
 
 // The film base: a dark rounded band with sprocket holes along both edges and its shadow,
@@ -38,8 +33,8 @@ void setColor(QLabel* label, const QColor& color) {
 class LumenFilmContactSheet::Strip : public QWidget {
  public:
   explicit Strip(QWidget* parent) : QWidget(parent) {
-    const int room = static_cast<int>(std::ceil(DSShadowCache::extent(kShadowBlur)));
-    DSLayoutStyle::giveRoom(this, QMargins(room, room, room, room + 6));
+    const int room = shadowRoom();
+    DSLayoutStyle::giveRoom(this, QMargins(room, room - 6, room, room + 6));
     setContentsMargins(DSLayoutStyle::room(this) + QMargins(0, static_cast<int>(kSprocket), 0, static_cast<int>(kSprocket)));
   }
   QRectF band() const { return QRectF(rect().marginsRemoved(DSLayoutStyle::room(this))); }
@@ -88,10 +83,12 @@ LumenFilmContactSheet::LumenFilmContactSheet(NativeLumenAtlasStore& store, std::
     : QWidget(parent), store_(store), onPreview_(std::move(onPreview)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setSpacing(0);  // the film base's shadow room above it makes the gap
 
   auto* header = new QHBoxLayout;
   header->setSpacing(7);
+  // In line with the film base, which keeps room around it for its shadow.
+  header->setContentsMargins(shadowRoom(), 0, shadowRoom(), 0);
   kicker_ = new QLabel(QStringLiteral("35MM CONTACT SHEET"), this);
   kicker_->setFont(DS::Font::tracked(DS::Font::system(10, QFont::Bold, DS::Font::Design::Monospaced), 1.6));
   dot_ = new QLabel(QStringLiteral("·"), this);
@@ -124,6 +121,7 @@ LumenFilmContactSheet::LumenFilmContactSheet(NativeLumenAtlasStore& store, std::
   rowLayout_->setSpacing(12);
   rowLayout_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   scroll_->setWidget(row_);
+  row_->setAutoFillBackground(false);  // setWidget turns it on; the film base shows through
   const int rowHeight = static_cast<int>(LumenFilmFrameTile::kPictureHeight + 5 + 12 + 8) + 20;
   scroll_->setFixedHeight(rowHeight);
   stripLayout->addWidget(scroll_);
@@ -137,6 +135,8 @@ LumenFilmContactSheet::LumenFilmContactSheet(NativeLumenAtlasStore& store, std::
   refreshHeader();
   rebuildFrames();
 }
+
+int LumenFilmContactSheet::shadowRoom() { return static_cast<int>(std::ceil(DSShadowCache::extent(kShadowBlur))); }
 
 QString LumenFilmContactSheet::titleText() const { return title_->text(); }
 
@@ -156,10 +156,10 @@ void LumenFilmContactSheet::refreshHeader() {
   const bool dark = Appearance::shared().isDark();
   const auto segment = store_.filmSegment();
   title_->setText(segment ? QStringLiteral("「") + segment->label + QStringLiteral("」实拍底片印样") : QStringLiteral("精选胶片底片"));
-  setColor(kicker_, DS::Color::accent.resolve(dark));
-  setColor(dot_, DS::System::secondaryLabel.resolve(dark));
-  setColor(title_, DS::System::label.resolve(dark));
-  setColor(note_, DS::System::tertiaryLabel.resolve(dark));
+  LumenLabelTint::apply(kicker_, DS::Color::accent.resolve(dark));
+  LumenLabelTint::apply(dot_, DS::System::secondaryLabel.resolve(dark));
+  LumenLabelTint::apply(title_, DS::System::label.resolve(dark));
+  LumenLabelTint::apply(note_, DS::System::tertiaryLabel.resolve(dark));
 }
 
 void LumenFilmContactSheet::rebuildFrames() {

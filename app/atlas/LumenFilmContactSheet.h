@@ -27,6 +27,8 @@ class LumenFilmContactSheet : public QWidget {
   std::vector<LumenFilmFrameTile*> tiles() const;
   int emptyFrameCount() const;
   QScrollArea* scrollArea() const { return scroll_; }
+  // How far the film base's shadow reaches past its left, right and bottom edges.
+  static int shadowRoom();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

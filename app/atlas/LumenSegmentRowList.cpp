@@ -4,6 +4,7 @@
 
 #include "core/UiLocale.h"
 #include "design/Appearance.h"
+#include "design/ColorMix.h"
 #include "design/DS.h"
 
 #include <QFontMetricsF>
@@ -11,15 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-
-namespace {
-
-QColor alpha(QColor color, qreal a) {
-  color.setAlphaF(static_cast<float>(color.alphaF() * a));
-  return color;
-}
-
-}  // namespace
 
 LumenSegmentRowList::LumenSegmentRowList(NativeLumenAtlasStore& store, QWidget* parent) : QWidget(parent), store_(store) {
   setMouseTracking(true);
@@ -95,7 +87,7 @@ void LumenSegmentRowList::paintEvent(QPaintEvent*) {
     if (isActive) {
       QPainterPath back;
       back.addRoundedRect(row, 9, 9);
-      p.fillPath(back, alpha(s.color, dark ? 0.14 : 0.09));
+      p.fillPath(back, ColorMix::faded(s.color, dark ? 0.14 : 0.09));
     }
     const QRectF content = row.adjusted(10, 6, -10, -6);
     const qreal mid = content.center().y();
@@ -116,10 +108,10 @@ void LumenSegmentRowList::paintEvent(QPaintEvent*) {
     const QRectF bar(countBox.left() - 10 - 74, mid - 2.5, 74, 5);
     QPainterPath track;
     track.addRoundedRect(bar, 2.5, 2.5);
-    p.fillPath(track, alpha(primary, 0.06 / primary.alphaF()));
+    p.fillPath(track, ColorMix::faded(primary, 0.06 / primary.alphaF()));
     QPainterPath fill;
     fill.addRoundedRect(QRectF(bar.topLeft(), QSizeF(std::min(bar.width(), barWidth(s.share)), bar.height())), 2.5, 2.5);
-    p.fillPath(fill, alpha(s.color, isActive ? 0.92 : 0.45));
+    p.fillPath(fill, ColorMix::faded(s.color, isActive ? 0.92 : 0.45));
 
     QFont countFont = DS::Font::system(11.5, isActive ? QFont::DemiBold : QFont::Normal, DS::Font::Design::Monospaced);
     p.setFont(countFont);

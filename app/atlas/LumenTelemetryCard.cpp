@@ -1,13 +1,16 @@
 #include "LumenTelemetryCard.h"
 
 #include "LumenSegmentRowList.h"
+#include "LumenLabelTint.h"
 #include "NativeLumenAtlasStore.h"
 
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSBorderBeamOverlay.h"
 #include "design/DSOdometerCounter.h"
+#include "design/DSLayoutStyle.h"
 #include "design/DSPillButton.h"
+#include "design/DSSurface.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -15,15 +18,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace {
-
-void setColor(QLabel* label, const QColor& color) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-}
-
-}  // namespace
+#include <cmath>
 
 // One line of the active arc's name that shrinks to 0.72 of its size before it is cut.
 class LumenTelemetryCard::Title : public QWidget {
@@ -67,10 +62,16 @@ class LumenTelemetryCard::Title : public QWidget {
 LumenTelemetryCard::LumenTelemetryCard(NativeLumenAtlasStore& store,
                                        std::function<void(LumenDimension, const QString&)> onOpenInGallery,
                                        std::function<void()> onOpenReview, QWidget* parent)
-    : DSSurfaceFrame(DSSurface::card(20, true), parent), store_(store), onOpenInGallery_(std::move(onOpenInGallery)) {
-  setPadding(QMargins(22, 22, 22, 22));
+    : QWidget(parent), store_(store), onOpenInGallery_(std::move(onOpenInGallery)) {
+  // The card's shadow stays inside the widget; the beam and the content keep to the shape.
+  const QMarginsF shadow = surface().shadowMargins();
+  const QMargins room(int(std::ceil(shadow.left())), int(std::ceil(shadow.top())), int(std::ceil(shadow.right())),
+                      int(std::ceil(shadow.bottom())));
+  DSLayoutStyle::giveRoom(this, room);
+  setContentsMargins(room + QMargins(22, 22, 22, 22));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(18);
 
   auto* heading = new QVBoxLayout;
@@ -132,6 +133,13 @@ LumenTelemetryCard::LumenTelemetryCard(NativeLumenAtlasStore& store,
   refresh();
 }
 
+DSSurface LumenTelemetryCard::surface() { return DSSurface::card(20, true); }
+
+void LumenTelemetryCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  surface().paint(p, QRectF(rect().marginsRemoved(DSLayoutStyle::room(this))));
+}
+
 QString LumenTelemetryCard::titleText() const { return title_->text(); }
 
 QString LumenTelemetryCard::shareText() const { return share_->text(); }
@@ -145,18 +153,18 @@ void LumenTelemetryCard::refresh() {
   const auto active = store_.activeSegment();
   const QColor accent = active ? active->color : DS::Color::accent.resolve(dark);
   kicker_->setText(LumenDimensions::subtitle(store_.dimension()).toUpper());
-  setColor(kicker_, accent);
+  LumenLabelTint::apply(kicker_, accent);
   title_->setText(active ? active->label : QStringLiteral("全部记忆"), DS::System::label.resolve(dark));
   counter_->setColor(DynamicColor::fixed(accent));
   counter_->setValue(store_.telemetryCount());
-  setColor(unit_, DS::System::secondaryLabel.resolve(dark));
+  LumenLabelTint::apply(unit_, DS::System::secondaryLabel.resolve(dark));
   if (active) {
     share_->setText(QStringLiteral("占此维度的 ") + active->percentText() + QStringLiteral(" · 点击条目切换底片"));
   } else {
     share_->clear();
   }
   share_->setVisible(active.has_value());
-  setColor(share_, DS::System::secondaryLabel.resolve(dark));
+  LumenLabelTint::apply(share_, DS::System::secondaryLabel.resolve(dark));
   galleryButton_->setVisible(active.has_value());
   if (active) galleryButton_->setText(QStringLiteral("在照片库中查看「") + active->label + QStringLiteral("」"));
   beam_->configure(20, 1.4, DynamicColor::fixed(accent));

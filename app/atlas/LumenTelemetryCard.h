@@ -2,11 +2,12 @@
 
 #include "LumenDimension.h"
 
-#include "design/DSSurfaceFrame.h"
+#include <QWidget>
 
 #include <functional>
 
 class DSBorderBeamOverlay;
+class DSSurface;
 class DSOdometerCounter;
 class DSPillButton;
 class LumenSegmentRowList;
@@ -16,7 +17,7 @@ class QLabel;
 // The card beside the astrolabe: the active arc's name, its photo groups on a rolling
 // counter and its share, the list of every arc, and the ways out: the library filtered to
 // the arc, and the review deck.
-class LumenTelemetryCard : public DSSurfaceFrame {
+class LumenTelemetryCard : public QWidget {
   Q_OBJECT
  public:
   static constexpr qreal kTitleSize = 26;
@@ -34,8 +35,12 @@ class LumenTelemetryCard : public DSSurfaceFrame {
   // The title's point size after shrinking to fit its width (down to 0.72 of 26).
   qreal titleFontSize() const;
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   class Title;
+  static DSSurface surface();
   void refresh();
 
   NativeLumenAtlasStore& store_;

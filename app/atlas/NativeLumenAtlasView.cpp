@@ -11,6 +11,7 @@
 #include "core/WorkspacePresenter.h"
 #include "core/WorkspaceRegistry.h"
 #include "design/Appearance.h"
+#include "design/DSLayoutStyle.h"
 #include "design/DSPhotoFluidBackdropView.h"
 #include "design/DSStaticGrainOverlay.h"
 #include "gallery/NativeGalleryStore.h"
@@ -34,7 +35,7 @@ qreal grainOpacity(bool dark) { return dark ? 0.038 : 0.028; }
 
 NativeLumenAtlasView::NativeLumenAtlasView(NativeLumenAtlasStore& store, OpenInGallery onOpenInGallery,
                                            OpenReview onOpenReview, PreviewStack onPreviewStack, QWidget* parent)
-    : QWidget(parent), store_(store) {
+    : QWidget(parent), store_(store), reveal_([](const QString& path) { FileManager::reveal({path}); }) {
   const bool dark = Appearance::shared().isDark();
   backdrop_ = new DSPhotoFluidBackdropView(false, this);
   grain_ = new DSStaticGrainOverlay(grainOpacity(dark), this);
@@ -67,22 +68,27 @@ NativeLumenAtlasView::NativeLumenAtlasView(NativeLumenAtlasStore& store, OpenInG
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(22);
 
+  // The card and the film base keep room for their shadows inside their own rectangles; the
+  // margins give it back so their visible edges sit 26 points in.
   auto* topRow = new QHBoxLayout;
-  topRow->setContentsMargins(26, 18, 26, 0);
-  topRow->setSpacing(26);
   stage_ = new LumenAstrolabeStage(store_, onPreviewStack, sheetPage);
   card_ = new LumenTelemetryCard(store_, std::move(onOpenInGallery), std::move(onOpenReview), sheetPage);
   topRow->addWidget(stage_, 0, Qt::AlignVCenter);
   topRow->addWidget(card_, 1, Qt::AlignVCenter);
+  const QMargins card = DSLayoutStyle::room(card_);
+  topRow->setContentsMargins(26, 18 - std::min(18, card.top()), 26 - card.right(), 0);
+  topRow->setSpacing(26 - card.left());
   stack->addLayout(topRow);
 
   auto* sheetRow = new QHBoxLayout;
-  sheetRow->setContentsMargins(26, 0, 26, 26);
   sheet_ = new LumenFilmContactSheet(store_, std::move(onPreviewStack), sheetPage);
+  const int film = sheet_->shadowRoom();
+  sheetRow->setContentsMargins(26 - film, 0, 26 - film, std::max(0, 26 - film));
   sheetRow->addWidget(sheet_);
   stack->addLayout(sheetRow);
   stack->addStretch(1);
   page_->setWidget(canvas);
+  canvas->setAutoFillBackground(false);  // setWidget turns it on; the backdrop shows through
   column->addWidget(page_, 1);
 
   banner_ = new LumenExportBanner(this);
@@ -164,7 +170,7 @@ void NativeLumenAtlasView::savePoster(const QString& path, const QByteArray& png
     store_.showExportBanner(QStringLiteral("导出失败：") + *error);
     return;
   }
-  FileManager::reveal({path});
+  if (reveal_) reveal_(path);
   store_.showExportBanner(NativeLumenAtlasStore::kExportedBanner);
 }
 

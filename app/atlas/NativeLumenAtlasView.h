@@ -50,6 +50,9 @@ class NativeLumenAtlasView : public QWidget {
   // The poster's save dialog while it is open.
   QFileDialog* saveDialog() const { return saveDialog_; }
 
+  // Shows a written poster in the file manager; the desktop's file manager by default.
+  void setRevealer(std::function<void(const QString&)> reveal) { reveal_ = std::move(reveal); }
+
   // Renders the poster and offers it in a save dialog; the outcome shows in the banner.
   QCoro::Task<> exportExhibitionPoster();
 
@@ -73,4 +76,5 @@ class NativeLumenAtlasView : public QWidget {
   LumenFilmContactSheet* sheet_;
   LumenExportBanner* banner_;
   QPointer<QFileDialog> saveDialog_;
+  std::function<void(const QString&)> reveal_;
 };

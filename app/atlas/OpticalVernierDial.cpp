@@ -1,20 +1,12 @@
 #include "OpticalVernierDial.h"
 
+#include "design/ColorMix.h"
 #include "design/DS.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
-
-namespace {
-
-QColor alpha(QColor color, qreal a) {
-  color.setAlphaF(static_cast<float>(a));
-  return color;
-}
-
-}  // namespace
 
 void OpticalVernierDial::paint(QPainter& p, const QRectF& frame, bool isDark, const QColor& accent) {
   p.save();
@@ -24,26 +16,26 @@ void OpticalVernierDial::paint(QPainter& p, const QRectF& frame, bool isDark, co
   const QColor base = isDark ? QColor(Qt::white) : QColor(Qt::black);
 
   p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(alpha(base, isDark ? 0.14 : 0.12), 0.8));
+  p.setPen(QPen(ColorMix::withAlpha(base, isDark ? 0.14 : 0.12), 0.8));
   p.drawEllipse(c, R, R);
 
   for (int i = 0; i < 72; ++i) {
     const qreal theta = (i * 5.0 - 90.0) * M_PI / 180.0;
     qreal length = 4;
-    QPen pen(alpha(base, 0.14), 0.75);
+    QPen pen(ColorMix::withAlpha(base, 0.14), 0.75);
     if (i % 9 == 0) {
       length = 10;
-      pen = QPen(alpha(accent, 0.85), 1.4);
+      pen = QPen(ColorMix::withAlpha(accent, 0.85), 1.4);
     } else if (i % 3 == 0) {
       length = 6.5;
-      pen = QPen(alpha(base, 0.28), 0.75);
+      pen = QPen(ColorMix::withAlpha(base, 0.28), 0.75);
     }
     const QPointF direction(std::cos(theta), std::sin(theta));
     p.setPen(pen);
     p.drawLine(c + direction * (R - length), c + direction * R);
   }
 
-  QPen dashed(alpha(base, 0.08), 0.7);
+  QPen dashed(ColorMix::withAlpha(base, 0.08), 0.7);
   dashed.setCapStyle(Qt::FlatCap);
   dashed.setDashPattern({2 / 0.7, 5 / 0.7});  // Qt's dashes are in units of the pen width
   p.setPen(dashed);
@@ -51,7 +43,7 @@ void OpticalVernierDial::paint(QPainter& p, const QRectF& frame, bool isDark, co
 
   const QFont font = DS::Font::system(8.5, QFont::DemiBold, DS::Font::Design::Monospaced);
   p.setFont(font);
-  p.setPen(alpha(base, isDark ? 0.38 : 0.34));
+  p.setPen(ColorMix::withAlpha(base, isDark ? 0.38 : 0.34));
   const QFontMetricsF metrics(font);
   const qreal r = R - 14.5;
   const qreal h = metrics.height();
