@@ -44,9 +44,9 @@ LumenAstrolabeStage::LumenAstrolabeStage(NativeLumenAtlasStore& store, std::func
     : QWidget(parent),
       store_(store),
       onPreview_(std::move(onPreview)),
-      rotation_(new DSSpringValue(DSAnimation::spring(0.62, 0.8), [this] { update(); }, this)),
-      iris_(new DSSpringValue(DSAnimation::spring(0.42, 0.78), [this] { update(); }, this, 0.85)),
-      heroScale_(new DSSpringValue(DSAnimation::spring(0.45, 0.82), [this] { update(); }, this, 1.0)),
+      rotation_(new DSSpringValue(DSAnimation::spring(0.62, 0.8), [this] { markDirty(); }, this)),
+      iris_(new DSSpringValue(DSAnimation::spring(0.42, 0.78), [this] { markDirty(); }, this, 0.85)),
+      heroScale_(new DSSpringValue(DSAnimation::spring(0.45, 0.82), [this] { markDirty(); }, this, 1.0)),
       sparks_(new DSShutterSparkBurstView(this)) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -59,7 +59,7 @@ LumenAstrolabeStage::LumenAstrolabeStage(NativeLumenAtlasStore& store, std::func
 
   const auto sync = [this] {
     syncTargets();
-    update();
+    markDirty();
   };
   connect(&store_, &NativeLumenAtlasStore::segmentsChanged, this, sync);
   connect(&store_, &NativeLumenAtlasStore::dimensionChanged, this, sync);
@@ -67,12 +67,12 @@ LumenAstrolabeStage::LumenAstrolabeStage(NativeLumenAtlasStore& store, std::func
   connect(&store_, &NativeLumenAtlasStore::hoveredSegmentIdChanged, this, sync);
   connect(&store_, &NativeLumenAtlasStore::irisHoverChanged, this, sync);
   connect(&store_, &NativeLumenAtlasStore::shutterPulseChanged, this, sync);
-  connect(&store_, &NativeLumenAtlasStore::heroImageChanged, this, qOverload<>(&QWidget::update));
+  connect(&store_, &NativeLumenAtlasStore::heroImageChanged, this, &LumenAstrolabeStage::markDirty);
   connect(&store_, &NativeLumenAtlasStore::sparkTokenChanged, this, [this] {
     sparks_->setColor(DynamicColor::fixed(accent()));
     sparks_->setTriggerToken(store_.sparkToken());
   });
-  connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+  connect(&Appearance::shared(), &Appearance::changed, this, &LumenAstrolabeStage::markDirty);
   syncTargets();
   // The first frame shows the settled state, not a spring from zero.
   rotation_->setTarget(rotation_->target(), false);
@@ -123,8 +123,8 @@ void LumenAstrolabeStage::syncTargets() {
       arcs_.erase(it);
     } else {
       // Hover moves on a quicker spring than the active arc.
-      motion.level = new DSSpringValue(DSAnimation::spring(0.34, 0.78), [this] { update(); }, this);
-      motion.lit = new DSSpringValue(DSAnimation::spring(0.24, 0.8), [this] { update(); }, this, 1);
+      motion.level = new DSSpringValue(DSAnimation::spring(0.34, 0.78), [this] { markDirty(); }, this);
+      motion.lit = new DSSpringValue(DSAnimation::spring(0.24, 0.8), [this] { markDirty(); }, this, 1);
     }
     const ArcState state = stateOf(s.id);
     const bool lit = !active || state != ArcState::rest;
@@ -214,30 +214,32 @@ bool LumenAstrolabeStage::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+void LumenAstrolabeStage::markDirty() {
+  frameValid_ = false;
+  update();
+}
+
 void LumenAstrolabeStage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  frameValid_ = false;
   sparks_->move((stageCentre() - QPointF(140, 140)).toPoint());
 }
 
-const QPixmap& LumenAstrolabeStage::dialPixmap(bool dark, const QColor& accent) {
+void LumenAstrolabeStage::paintEvent(QPaintEvent*) {
   const qreal dpr = devicePixelRatioF();
-  const QString key = QStringLiteral("%1/%2/%3").arg(dark).arg(accent.rgba()).arg(dpr);
-  if (key != dialKey_) {
-    // The dial only turns while the pointer moves; drawing its ticks once keeps hovering cheap.
-    QPixmap pixmap(QSize(static_cast<int>(std::ceil(kDialSide * dpr)), static_cast<int>(std::ceil(kDialSide * dpr))));
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    OpticalVernierDial::paint(p, QRectF(0, 0, kDialSide, kDialSide), dark, accent);
-    p.end();
-    dial_ = pixmap;
-    dialKey_ = key;
+  const QSize pixels(static_cast<int>(std::ceil(width() * dpr)), static_cast<int>(std::ceil(height() * dpr)));
+  if (!frameValid_ || frame_.size() != pixels || frame_.devicePixelRatio() != dpr) {
+    if (frame_.size() != pixels) frame_ = QPixmap(pixels);
+    frame_.setDevicePixelRatio(dpr);
+    frame_.fill(Qt::transparent);
+    QPainter layer(&frame_);
+    renderStage(layer);
+    frameValid_ = true;
   }
-  return dial_;
+  QPainter(this).drawPixmap(0, 0, frame_);
 }
 
-void LumenAstrolabeStage::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+void LumenAstrolabeStage::renderStage(QPainter& p) {
   p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
   const bool dark = Appearance::shared().isDark();
   const QColor tint = accent();
@@ -246,7 +248,8 @@ void LumenAstrolabeStage::paintEvent(QPaintEvent*) {
   p.save();
   p.translate(c);
   p.rotate(rotation_->value());
-  p.drawPixmap(QPointF(-kDialSide / 2, -kDialSide / 2), dialPixmap(dark, tint));
+  // Drawn as lines each time: cheaper than turning an image of the dial.
+  OpticalVernierDial::paint(p, QRectF(-kDialSide / 2, -kDialSide / 2, kDialSide, kDialSide), dark, tint);
   p.restore();
 
   // The pointer at 12 o'clock, which never turns.
@@ -279,7 +282,7 @@ void LumenAstrolabeStage::paintArcs(QPainter& p) {
     p.setOpacity(opacity);
     if (glow > 0.01) {
       // A soft glow in the arc's colour: wider, fainter strokes under the arc.
-      const qreal passes[][2] = {{22, 0.05}, {14, 0.09}, {8, 0.14}, {3, 0.2}};
+      const qreal passes[][2] = {{18, 0.08}, {8, 0.18}};
       for (const auto& pass : passes) {
         p.strokePath(arc, QPen(ColorMix::faded(s.color, 0.45 * pass[1] * glow * 2.2), width + pass[0], Qt::SolidLine, Qt::RoundCap));
       }
@@ -293,8 +296,23 @@ void LumenAstrolabeStage::paintArcs(QPainter& p) {
   }
 }
 
-void LumenAstrolabeStage::paintDisc(QPainter& p, bool dark, const QColor& tint) {
-  const QPointF c = stageCentre();
+const QPixmap& LumenAstrolabeStage::discPixmap(bool dark) {
+  const qreal dpr = devicePixelRatioF();
+  const QImage& hero = store_.heroImage();
+  const QString key = QStringLiteral("%1/%2/%3/%4/%5")
+                          .arg(dark)
+                          .arg(hero.cacheKey())
+                          .arg(qRound(iris_->value() * 1000))
+                          .arg(qRound(heroScale_->value() * 1000))
+                          .arg(dpr);
+  if (key == discKey_) return disc_;
+  const qreal side = 2 * (kDiscRadius + 24) + 20;
+  QPixmap pixmap(QSize(static_cast<int>(std::ceil(side * dpr)), static_cast<int>(std::ceil(side * dpr))));
+  pixmap.setDevicePixelRatio(dpr);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+  const QPointF c(side / 2, side / 2 - 10);
   const qreal r = kDiscRadius;
 
   // The disc's shadow: black, blur 24, 10 points down.
@@ -311,7 +329,6 @@ void LumenAstrolabeStage::paintDisc(QPainter& p, bool dark, const QColor& tint) 
   disc.addEllipse(c, r, r);
   p.fillPath(disc, dark ? QColor::fromRgbF(0.08f, 0.08f, 0.10f) : QColor::fromRgbF(0.12f, 0.12f, 0.14f));
 
-  const QImage& hero = store_.heroImage();
   if (!hero.isNull()) {
     const qreal scale = heroScale_->value();
     const qreal half = 106 * scale;
@@ -339,6 +356,17 @@ void LumenAstrolabeStage::paintDisc(QPainter& p, bool dark, const QColor& tint) 
   p.setClipPath(disc);
   MechanicalApertureIris::paint(p, c, iris_->value());
   p.restore();
+  p.end();
+  disc_ = pixmap;
+  discKey_ = key;
+  return disc_;
+}
+
+void LumenAstrolabeStage::paintDisc(QPainter& p, bool dark, const QColor& tint) {
+  const QPointF c = stageCentre();
+  const qreal r = kDiscRadius;
+  const qreal side = 2 * (kDiscRadius + 24) + 20;
+  p.drawPixmap(c - QPointF(side / 2, side / 2 - 10), discPixmap(dark));
 
   QLinearGradient ring(c - QPointF(r, r), c + QPointF(r, r));
   ring.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.45f));

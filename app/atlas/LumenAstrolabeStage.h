@@ -60,8 +60,12 @@ class LumenAstrolabeStage : public QWidget {
   QRectF arcFrame(ArcState state) const;
   void syncTargets();
   void pointerAt(const QPointF& point);
-  const QPixmap& dialPixmap(bool dark, const QColor& accent);
   QColor accent() const;
+  // The disc's photo, iris and shadow change only with the photo, the iris and the hover
+  // scale; drawn once per change, the pointer's sweep over the arcs costs a blit.
+  const QPixmap& discPixmap(bool dark);
+  void markDirty();
+  void renderStage(QPainter& p);
   void paintArcs(QPainter& p);
   void paintDisc(QPainter& p, bool dark, const QColor& accent);
   void paintCaption(QPainter& p);
@@ -76,6 +80,9 @@ class LumenAstrolabeStage : public QWidget {
   std::optional<QString> pointerSegment_;
   std::optional<QString> pressedSegment_;
   bool pressedDisc_ = false;
-  QPixmap dial_;
-  QString dialKey_;
+  QPixmap disc_;
+  QString discKey_;
+  // The whole stage as last drawn; the backdrop's motion under it repaints it every frame.
+  QPixmap frame_;
+  bool frameValid_ = false;
 };

@@ -41,9 +41,24 @@ class LumenFilmContactSheet::Strip : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+    // Drawn once per size and appearance: the backdrop's motion repaints the strip every frame.
     const bool dark = Appearance::shared().isDark();
+    const qreal dpr = devicePixelRatioF();
+    const QString key = QStringLiteral("%1x%2/%3/%4").arg(width()).arg(height()).arg(dark).arg(dpr);
+    if (key != cacheKey_) {
+      cache_ = QPixmap(QSize(qRound(width() * dpr), qRound(height() * dpr)));
+      cache_.setDevicePixelRatio(dpr);
+      cache_.fill(Qt::transparent);
+      QPainter layer(&cache_);
+      render(layer, dark);
+      cacheKey_ = key;
+    }
+    QPainter(this).drawPixmap(0, 0, cache_);
+  }
+
+ private:
+  void render(QPainter& p, bool dark) const {
+    p.setRenderHint(QPainter::Antialiasing);
     const QRectF shape = band();
     DSShadowCache::paint(p, shape, 14, kShadowBlur, QPointF(0, 6), QColor::fromRgbF(0, 0, 0, dark ? 0.45f : 0.14f));
     QPainterPath path;
@@ -55,6 +70,9 @@ class LumenFilmContactSheet::Strip : public QWidget {
     FilmSprocketStrip::paint(p, QRectF(shape.left(), shape.top(), shape.width(), kSprocket));
     FilmSprocketStrip::paint(p, QRectF(shape.left(), shape.bottom() - kSprocket, shape.width(), kSprocket));
   }
+
+  QPixmap cache_;
+  QString cacheKey_;
 };
 
 // A frame with nothing on it yet: its code on a faint plate.

@@ -91,14 +91,32 @@ void LumenFilmFrameTile::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void LumenFilmFrameTile::paintEvent(QPaintEvent*) {
+  const bool dark = Appearance::shared().isDark();
+  const qreal dpr = devicePixelRatioF();
+  const QString key = QStringLiteral("%1/%2/%3/%4").arg(image_.cacheKey()).arg(hovering_).arg(dark).arg(dpr);
+  if (key != cacheKey_) {
+    cache_ = QPixmap(QSize(qRound(width() * dpr), qRound(height() * dpr)));
+    cache_.setDevicePixelRatio(dpr);
+    cache_.fill(Qt::transparent);
+    QPainter layer(&cache_);
+    render(layer);
+    cacheKey_ = key;
+  }
   QPainter p(this);
+  const qreal scale = 1 + 0.03 * lift_->value();
+  if (scale != 1) {
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPointF centre = QRectF(rect()).center();
+    p.translate(centre);
+    p.scale(scale, scale);
+    p.translate(-centre);
+  }
+  p.drawPixmap(0, 0, cache_);
+}
+
+void LumenFilmFrameTile::render(QPainter& p) {
   p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
   const QColor accent = DS::Color::accent.resolve(Appearance::shared().isDark());
-  const qreal scale = 1 + 0.03 * lift_->value();
-  const QPointF centre = QRectF(rect()).center();
-  p.translate(centre);
-  p.scale(scale, scale);
-  p.translate(-centre);
 
   const QRectF picture(kRoom, kRoom, kPictureWidth, kPictureHeight);
   QPainterPath shape;

@@ -3,6 +3,7 @@
 #include "gallery/GalleryStack.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QUrl>
 #include <QWidget>
 
@@ -42,6 +43,7 @@ class LumenFilmFrameTile : public QWidget {
 
  private:
   void load();
+  void render(QPainter& p);
   void setHovering(bool hovering);
 
   GalleryStack stack_;
@@ -49,6 +51,9 @@ class LumenFilmFrameTile : public QWidget {
   QUrl baseUrl_;
   std::function<void()> onTap_;
   QImage image_;
+  // The frame as last drawn; the backdrop's motion repaints the strip every frame.
+  QPixmap cache_;
+  QString cacheKey_;
   bool hovering_ = false;
   DSSpringValue* lift_;
 };

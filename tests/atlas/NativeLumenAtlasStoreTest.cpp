@@ -5,6 +5,7 @@
 #include "gallery/NativeGalleryStore.h"
 #include "thumbnails/ThumbnailLoader.h"
 
+#include "AtlasHarness.h"
 #include "EventLoop.h"
 #include "FakeService.h"
 #include "GalleryJson.h"
@@ -28,16 +29,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QByteArray jpeg(const QColor& color) {
-  QImage image(32, 24, QImage::Format_RGB32);
-  image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPEG");
-  return bytes;
-}
-
 QJsonObject facets(const QJsonObject& cameras, const QJsonObject& sources = {}) {
   QJsonObject f{{"years", QJsonObject{{"2023", 2}, {"2024", 2}}}, {"categories", QJsonObject{{"风景", 4}}}};
   if (!cameras.isEmpty()) f["cameras"] = cameras;
@@ -58,7 +49,7 @@ QJsonArray loadedStacks(bool withCameras = true) {
 class NativeLumenAtlasStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    service.on("GET", "api/thumbnail", {200, jpeg(QColor(200, 30, 30)), 0ms, "image/jpeg"});
+    service.on("GET", "api/thumbnail", {200, AtlasHarness::jpeg(QColor(200, 30, 30)), 0ms, "image/jpeg"});
   }
   void loadGallery(const QJsonArray& stacks, const QJsonObject& facetSet) {
     service.on("GET", "api/gallery",
@@ -74,14 +65,10 @@ class NativeLumenAtlasStoreTest : public ::testing::Test {
     return list;
   }
 
-  // The gallery restores a snapshot an earlier test saved unless it is gone first.
-  struct NoSnapshot {
-    NoSnapshot() { QFile::remove(Paths::dataDir() + "/native-gallery-snapshot.json"); }
-  } noSnapshot;
-  FakeService service;
-  QTemporaryDir logs;
-  NativeEngine engine{engineOptionsOver(service.baseUrl(), logs.path())};
-  NativeGalleryStore gallery{service.baseUrl()};
+  AtlasHarness harness;
+  FakeService& service = harness.service;
+  NativeEngine& engine = harness.engine;
+  NativeGalleryStore& gallery = harness.gallery;
   ManualClock clock;
   NativeLumenAtlasStore store{engine, gallery, clock};
 };

@@ -14,6 +14,7 @@
 #include "design/DSPillButton.h"
 #include "gallery/NativeGalleryStore.h"
 
+#include "AtlasHarness.h"
 #include "EventLoop.h"
 #include "FakeService.h"
 #include "GalleryJson.h"
@@ -39,16 +40,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QByteArray jpeg() {
-  QImage image(48, 32, QImage::Format_RGB32);
-  image.fill(QColor(40, 160, 90));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPEG");
-  return bytes;
-}
-
 void mouse(QWidget* target, QEvent::Type type, QPointF at) {
   const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
   const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
@@ -68,7 +59,7 @@ void leave(QWidget* target) {
 
 class NativeLumenAtlasViewTest : public ::testing::Test {
  protected:
-  void SetUp() override { service.on("GET", "api/thumbnail", {200, jpeg(), 0ms, "image/jpeg"}); }
+  void SetUp() override { service.on("GET", "api/thumbnail", {200, AtlasHarness::jpeg(QColor(40, 160, 90)), 0ms, "image/jpeg"}); }
   void loadLibrary() {
     const QJsonArray stacks = GalleryJson::stacks("s", 0, 4, [](GalleryJson::Stack& s, int i) {
       s.more["camera"] = i < 2 ? "Canon EOS R5" : "X-T5";
@@ -98,13 +89,10 @@ class NativeLumenAtlasViewTest : public ::testing::Test {
     return {};
   }
 
-  struct NoSnapshot {
-    NoSnapshot() { QFile::remove(Paths::dataDir() + "/native-gallery-snapshot.json"); }
-  } noSnapshot;
-  FakeService service;
-  QTemporaryDir logs;
-  NativeEngine engine{engineOptionsOver(service.baseUrl(), logs.path())};
-  NativeGalleryStore gallery{service.baseUrl()};
+  AtlasHarness harness;
+  FakeService& service = harness.service;
+  NativeEngine& engine = harness.engine;
+  NativeGalleryStore& gallery = harness.gallery;
   NativeLumenAtlasStore store{engine, gallery};
   std::vector<std::pair<LumenDimension, QString>> opened;
   int reviews = 0;
