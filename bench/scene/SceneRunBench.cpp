@@ -1,9 +1,12 @@
 // The scene run as the gallery starts it ("api/ai/apple_refresh") over 24-megapixel camera
 // JPEGs that carry a 1620-pixel Multi-Picture preview, on a service in this process: photos a
-// second, the cores it keeps busy, and what that makes of 100,000 photos.
+// second, the cores it keeps busy, and what that makes of 100,000 photos. The anchor, in the
+// same run: vipsthumbnail making the run's 320-pixel pictures of the same photos on as many
+// processes as the run has workers, which is the reading the run cannot do without.
 #include "../BenchSupport.h"
 
 #include "CameraPhotos.h"
+#include "VipsThumbnailRun.h"
 #include "index/Indexer.h"
 
 #include <sys/resource.h>
@@ -11,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <vips/vips8>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -37,6 +41,9 @@ double cpuSeconds() {
 // Writes the photos that are not there yet: blurred colour noise, tinted per file.
 void writePhotos(const fs::path& folder, int count) {
   fs::create_directories(folder);
+  bool present = true;
+  for (int i = 0; i < count && present; ++i) present = fs::exists(folder / ("scene-" + std::to_string(i) + ".jpg"));
+  if (present) return;
   const VImage noise = bench::cameraNoise();
   std::atomic<int> next{0};
   std::vector<std::thread> threads;
@@ -84,10 +91,22 @@ int main(int argc, char** argv) {
   } while (status.value("status", "") == "running");
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
   const double cpu = cpuSeconds() - cpu0;
+  std::vector<std::string> paths;
+  for (int i = 0; i < count; ++i) paths.push_back((folder / ("scene-" + std::to_string(i) + ".jpg")).string());
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+  const support::Timing anchor = support::runVipsthumbnail(paths, work / "vipsthumbnail", workers, 320, 90);
   const double rate = status.value("processed", 0) / wall;
   std::printf("scene run: %d photos in %.2f s, %.1f photos/s, %.2f cores busy (%.1f s CPU), %lld updated\n",
               status.value("processed", 0), wall, rate, cpu / wall, cpu, status.value("updated", 0LL));
   std::printf("100,000 photos at this rate: %.1f min\n", 100000 / rate / 60);
+  // What the figure would be with the run's workers never waiting for a core: the CPU a photo
+  // takes, on half the cores (the run's share), which a loaded machine does not show.
+  const double cpuPerPhoto = cpu / std::max(1, status.value("processed", 0));
+  const unsigned half = std::max(1u, std::thread::hardware_concurrency() / 2);
+  std::printf("CPU a photo %.1f ms; 100,000 photos on %u cores: %.1f min\n", 1000 * cpuPerPhoto, half,
+              100000 * cpuPerPhoto / half / 60);
+  std::printf("anchor: vipsthumbnail -s 320 x%u: %.2f s wall, %.1f s CPU; scene run / anchor: %.2fx wall, %.2fx CPU\n",
+              workers, anchor.wall, anchor.cpu, wall / anchor.wall, cpu / anchor.cpu);
   fs::remove_all(work);
   return 0;
 }

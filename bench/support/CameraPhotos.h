@@ -38,13 +38,19 @@ inline vips::VImage cameraNoise() {
       .copy_memory();
 }
 
+inline vips::VImage cameraPhoto(const vips::VImage& noise, int index) {
+  const double tint = (index % 50) / 100.0;
+  return noise.linear({1.0 - tint, 0.8 + tint / 2, 1.0}, {10.0 * (index % 7), 0.0, 20.0 * tint}).cast(VIPS_FORMAT_UCHAR);
+}
+
 // Photo number `index`: the noise tinted, encoded with its preview after it.
 inline std::string cameraJpeg(const vips::VImage& noise, int index) {
-  const double tint = (index % 50) / 100.0;
-  const vips::VImage photo =
-      noise.linear({1.0 - tint, 0.8 + tint / 2, 1.0}, {10.0 * (index % 7), 0.0, 20.0 * tint}).cast(VIPS_FORMAT_UCHAR);
+  const vips::VImage photo = cameraPhoto(noise, index);
   const vips::VImage preview = photo.resize(double(kCameraPreviewWidth) / kCameraWidth).cast(VIPS_FORMAT_UCHAR);
   return fixtures::withMultiPicturePreview(jpegBuffer(photo, 90), jpegBuffer(preview, 85), kLargeThumbnailFullHd);
 }
+
+// The same photo as a camera that stores no preview writes it.
+inline std::string plainCameraJpeg(const vips::VImage& noise, int index) { return jpegBuffer(cameraPhoto(noise, index), 90); }
 
 }  // namespace bench

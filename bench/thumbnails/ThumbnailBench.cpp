@@ -1,14 +1,16 @@
 // Cold thumbnails of many 24-megapixel JPEGs through GET "api/thumbnail", side by side with
 // Debian's vipsthumbnail on the same files, then warm-cache latency of the endpoint.
 //
-//   thumbnail-bench [count=1000] [folder=/tmp/orvane-thumbnail-bench]
+//   thumbnail-bench [count=1000] [folder=/tmp/orvane-thumbnail-bench] [preview|plain]
 //
+// "plain" photos carry no embedded preview, so both sides decode the main picture.
 // The photos are generated once into the folder and reused by later runs. The cold runs go
 // vipsthumbnail, service, service, vipsthumbnail, so that a machine whose load drifts during
 // the run favours neither side; CPU seconds are shown beside the wall time.
 
 #include "CameraPhotos.h"
 #include "LoopbackService.h"
+#include "VipsThumbnailRun.h"
 #include "http/AccessToken.h"
 #include "http/HttpServer.h"
 #include "index/Database.h"
@@ -18,7 +20,6 @@
 #include "routes/Routes.h"
 
 #include <httplib.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <vips/vips8>
@@ -33,7 +34,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
 
 namespace {
 
@@ -45,25 +45,13 @@ constexpr int kSize = 480;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-double cpuSeconds(const rusage& usage) {
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 double processCpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return cpuSeconds(usage);
+  return support::cpuSecondsOf(usage);
 }
 
-struct Timing {
-  double wall = 0;
-  double cpu = 0;
-  Timing& operator+=(const Timing& other) {
-    wall += other.wall;
-    cpu += other.cpu;
-    return *this;
-  }
-};
+using support::Timing;
 
 unsigned cores() { return std::max(2u, std::thread::hardware_concurrency()); }
 
@@ -81,8 +69,8 @@ void parallelFor(int count, unsigned threads, F work) {
 }
 
 // Photo-like files: blurred colour noise (so the JPEGs carry real entropy), tinted per file,
-// each with a camera's 1620-pixel preview after it.
-std::vector<std::string> generatePhotos(const fs::path& folder, int count) {
+// each with a camera's 1620-pixel preview after it unless `plain`.
+std::vector<std::string> generatePhotos(const fs::path& folder, int count, bool plain) {
   fs::create_directories(folder);
   std::vector<std::string> paths;
   for (int i = 0; i < count; ++i) paths.push_back((folder / ("camera-" + std::to_string(i) + ".jpg")).string());
@@ -93,51 +81,11 @@ std::vector<std::string> generatePhotos(const fs::path& folder, int count) {
   const auto start = Clock::now();
   const VImage base = bench::cameraNoise();
   parallelFor(count, cores(), [&](int i) {
-    std::ofstream(paths[i], std::ios::binary) << bench::cameraJpeg(base, i);
+    std::ofstream(paths[i], std::ios::binary) << (plain ? bench::plainCameraJpeg(base, i) : bench::cameraJpeg(base, i));
   });
   std::printf("generated in %.1f s\n", secondsSince(start));
   return paths;
 }
-
-// vipsthumbnail on the files, split over `processes` processes run at once, each with one
-// libvips thread.
-Timing runVipsthumbnail(const std::vector<std::string>& paths, const fs::path& out, unsigned processes) {
-  fs::create_directories(out);
-  const std::string output = (out / "%s.jpg").string() + "[Q=" + std::to_string(orvane::ThumbnailRenderer::kJpegQuality) + ",strip]";
-  std::vector<std::string> environment;
-  for (char** e = environ; *e; ++e) environment.emplace_back(*e);
-  environment.emplace_back("VIPS_CONCURRENCY=1");
-  std::vector<char*> envp;
-  for (auto& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  const auto start = Clock::now();
-  std::vector<pid_t> children;
-  for (unsigned p = 0; p < processes; ++p) {
-    std::vector<std::string> args = {"vipsthumbnail", "-s", std::to_string(kSize), "-o", output};
-    for (size_t i = p; i < paths.size(); i += processes) args.push_back(paths[i]);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "vipsthumbnail", nullptr, nullptr, argv.data(), envp.data()) != 0) {
-      std::fprintf(stderr, "cannot run vipsthumbnail (package libvips-tools)\n");
-      std::exit(1);
-    }
-    children.push_back(pid);
-  }
-  Timing timing;
-  for (pid_t pid : children) {
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    timing.cpu += cpuSeconds(usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "vipsthumbnail failed\n");
-  }
-  timing.wall = secondsSince(start);
-  return timing;
-}
-
 
 double percentile(std::vector<double> values, double p) {
   std::sort(values.begin(), values.end());
@@ -149,8 +97,9 @@ double percentile(std::vector<double> values, double p) {
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
   const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "orvane-thumbnail-bench";
+  const bool plain = argc > 3 && std::string(argv[3]) == "plain";
   orvane::ThumbnailRenderer::initialise();
-  const std::vector<std::string> paths = generatePhotos(folder / "photos", count);
+  const std::vector<std::string> paths = generatePhotos(folder / (plain ? "plain" : "photos"), count, plain);
 
   // The service's index knows the photo folder as its one root.
   const fs::path data = folder / "service";
@@ -158,7 +107,7 @@ int main(int argc, char** argv) {
   fs::create_directories(data);
   orvane::Database db((data / "index.sqlite").string());
   db.write([&](orvane::Connection& c) {
-    c.prepare("INSERT INTO roots (root_path, added_at, updated_at) VALUES (?1, 0, 0)").bind(1, (folder / "photos").string()).run();
+    c.prepare("INSERT INTO roots (root_path, added_at, updated_at) VALUES (?1, 0, 0)").bind(1, (folder / (plain ? "plain" : "photos")).string()).run();
   });
   orvane::JobRegistry jobs;
   orvane::ServiceContext context{db, jobs, data.string()};
@@ -190,12 +139,16 @@ int main(int argc, char** argv) {
     });
     return Timing{secondsSince(start), processCpuSeconds() - cpuBefore};
   };
-  const auto vipsthumbnail = [&] { return runVipsthumbnail(paths, folder / "vipsthumbnail", cores()); };
+  const auto vipsthumbnail = [&] {
+    return support::runVipsthumbnail(paths, folder / "vipsthumbnail", cores(), kSize,
+                                     orvane::ThumbnailRenderer::kJpegQuality);
+  };
   const auto show = [&](const char* what, const Timing& t) {
     std::printf("%-52s %7.2f s wall (%5.1f ms/photo)  %7.1f s CPU\n", what, t.wall, 1000 * t.wall / count, t.cpu);
   };
 
-  std::printf("\n%d photos %dx%d, thumbnails at %d, %u cores\n", count, bench::kCameraWidth, bench::kCameraHeight, kSize, cores());
+  std::printf("\n%d photos %dx%d %s, thumbnails at %d, %u cores\n", count, bench::kCameraWidth, bench::kCameraHeight,
+              plain ? "without a preview" : "with a 1620-px preview", kSize, cores());
   const std::string vipsName = "vipsthumbnail, " + std::to_string(cores()) + " processes of one thread";
   const std::string serviceName = "api/thumbnail cold, " + std::to_string(2 * cores()) + " clients, " + std::to_string(cores()) + " renderers";
   Timing vips, ours;
@@ -230,18 +183,30 @@ int main(int argc, char** argv) {
     if (compared > 0) std::printf("mean pixel difference against vipsthumbnail over %d photos: %.2f of 255\n", compared, sum / compared);
   }
 
-  // Warm: one client, one request after another, every answer from the service's cache.
-  auto warmClient = client(service->port());
-  std::vector<double> latencies;
-  for (int round = 0; round < 3; ++round) {
-    for (const auto& path : paths) {
-      const auto t = Clock::now();
-      ask(*warmClient, path);
-      latencies.push_back(1000 * secondsSince(t));
+  // Warm: 8 clients at once, every answer from the service's cache.
+  {
+    constexpr int kWarmClients = 8;
+    std::vector<std::vector<double>> perClient(kWarmClients);
+    std::vector<std::thread> clients;
+    for (int k = 0; k < kWarmClients; ++k) {
+      clients.emplace_back([&, k] {
+        auto c = client(service->port());
+        for (int round = 0; round < 3; ++round) {
+          for (size_t i = k; i < paths.size() + k; ++i) {
+            const auto t = Clock::now();
+            ask(*c, paths[i % paths.size()]);
+            perClient[k].push_back(1000 * secondsSince(t));
+          }
+        }
+      });
     }
+    for (auto& t : clients) t.join();
+    std::vector<double> latencies;
+    for (const auto& l : perClient) latencies.insert(latencies.end(), l.begin(), l.end());
+    std::printf("api/thumbnail warm, %d clients, %zu requests: p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", kWarmClients,
+                latencies.size(), percentile(latencies, 0.50), percentile(latencies, 0.99),
+                *std::max_element(latencies.begin(), latencies.end()));
   }
-  std::printf("api/thumbnail warm, %zu requests: p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", latencies.size(),
-              percentile(latencies, 0.50), percentile(latencies, 0.99), *std::max_element(latencies.begin(), latencies.end()));
   if (failures > 0) std::printf("FAILED requests: %d\n", failures.load());
   return failures > 0 ? 1 : 0;
 }

@@ -137,33 +137,47 @@ const KindText* kindText(const std::string& kind) {
 }
 
 // Whether anything of an operation is still there to undo: a Trash batch whose files left
-// the Trash for good, or a merge whose copies are all gone, has nothing left.
-bool somethingLeftToUndo(Connection& db, const std::string& opId, const std::string& kind) {
-  if (kind != "trash" && kind != "folder_merge") return true;
-  auto st = db.prepare(
-      "SELECT file_path, trash_path, info_path FROM operation_entries "
-      "WHERE op_id = ? AND status IN ('restorable', 'copied', 'undo_conflict')");
-  st.bind(1, opId);
-  const FreedesktopTrash trash;
-  while (st.step()) {
-    struct stat info {};
-    if (kind == "trash" ? trash.holds({st.text(0), st.text(1), st.text(2)}) : ::lstat(st.text(0).c_str(), &info) == 0) {
-      return true;
+// the Trash for good, or a merge whose copies are all gone, has nothing left. One per listing,
+// so its statement is prepared once for all the rows.
+class LeftToUndo {
+ public:
+  explicit LeftToUndo(Connection& db)
+      : entries_(db.prepare("SELECT file_path, trash_path, info_path FROM operation_entries "
+                            "WHERE op_id = ? AND status IN ('restorable', 'copied', 'undo_conflict')")) {}
+
+  bool operator()(const std::string& opId, const std::string& kind) {
+    if (kind != "trash" && kind != "folder_merge") return true;
+    entries_.reset();
+    entries_.bind(1, opId);
+    while (entries_.step()) {
+      struct stat info {};
+      if (kind == "trash" ? trash_.holds({entries_.text(0), entries_.text(1), entries_.text(2)})
+                          : ::lstat(entries_.text(0).c_str(), &info) == 0) {
+        return true;
+      }
     }
+    return false;
   }
-  return false;
-}
+
+ private:
+  Statement entries_;
+  const FreedesktopTrash trash_;
+};
 
 // Undos run one at a time: each must see the operation as the last one left it.
 std::mutex undoMutex;
 
 void sendSummaries(httplib::Response& res, Connection& db, const std::string& kind, long long limit) {
   ReadTransaction snapshot(db);
-  auto count = db.prepare("SELECT COUNT(*) FROM operations WHERE ?1 = 'all' OR kind = ?1");
-  count.bind(1, kind);
+  const bool every = kind == "all";
+  auto count = db.prepare(every ? "SELECT COUNT(*) FROM operations" : "SELECT COUNT(*) FROM operations WHERE kind = ?1");
+  if (!every) count.bind(1, kind);
   count.step();
   const std::int64_t total = count.int64(0);
-  // The newest operations first, then their entries counted by state.
+  // The newest operations first, read in the order of an index, then their entries counted by
+  // state.
+  const std::string newest = every ? "SELECT rowid AS r, * FROM operations INDEXED BY operations_created"
+                                   : "SELECT rowid AS r, * FROM operations INDEXED BY operations_kind WHERE kind = ?1";
   auto st = db.prepare(R"sql(
     SELECT o.op_id, o.kind, o.status, o.created_at, o.finished_at, COUNT(e.seq),
       COALESCE(SUM(e.status IN ('restorable', 'undone', 'undo_conflict', 'copied', 'success', 'restoring')), 0),
@@ -171,18 +185,19 @@ void sendSummaries(httplib::Response& res, Connection& db, const std::string& ki
       COALESCE(SUM(e.status = 'undone'), 0), COALESCE(SUM(e.status = 'undo_conflict'), 0),
       COALESCE(SUM(e.status IN ('restorable', 'copied', 'success', 'undo_conflict')), 0),
       COALESCE(MIN(CASE WHEN e.status = 'failed' AND e.error <> '' THEN e.error END), '')
-    FROM (SELECT rowid AS r, * FROM operations WHERE ?1 = 'all' OR kind = ?1
-          ORDER BY created_at DESC, rowid DESC LIMIT ?2) AS o
+    FROM ()sql" + newest + R"sql( ORDER BY created_at DESC, rowid DESC LIMIT ?2) AS o
     LEFT JOIN operation_entries AS e ON e.op_id = o.op_id
     GROUP BY o.op_id ORDER BY o.created_at DESC, o.r DESC)sql");
-  st.bind(1, kind).bind(2, static_cast<std::int64_t>(limit));
+  if (!every) st.bind(1, kind);
+  st.bind(2, static_cast<std::int64_t>(limit));
+  LeftToUndo leftToUndo(db);
   nlohmann::json operations = nlohmann::json::array();
   while (st.step()) {
     const std::string opKind = st.text(1);
     const std::string status = st.text(2);
     const KindText* text = kindText(opKind);
     const bool canUndo = text && text->undo && status != "running" && status != "uncertain" && st.int64(11) > 0 &&
-                         somethingLeftToUndo(db, st.text(0), opKind);
+                         leftToUndo(st.text(0), opKind);
     operations.push_back({{"op_id", st.text(0)},
                           {"kind", opKind},
                           {"title", text ? text->title : opKind},

@@ -4,6 +4,7 @@
 #include "media/JpegEmbeddedPreview.h"
 
 #include <libraw/libraw.h>
+#include <opencv2/imgproc.hpp>
 #include <vips/vips8>
 #include <vips/vector.h>
 
@@ -195,6 +196,41 @@ std::unique_ptr<AVFrame, FrameFree> frameAt(AVFormatContext* format, int stream,
   return last;
 }
 
+// The largest JPEG scale-down (1/2, 1/4, 1/8) that still leaves the longer edge at least `size`.
+int jpegShrinkFor(int width, int height, int size) {
+  int shrink = 1;
+  while (shrink < 8 && std::max(width, height) / (shrink * 2) >= size) shrink *= 2;
+  return shrink;
+}
+
+// Brings a decoded 8-bit picture down to fit a size × size box with OpenCV's area filter:
+// with its vector code off, libvips' resampling costs more than a scaled JPEG decode itself.
+// Nothing for pictures that need libvips' colour handling (a profile, alpha, 16 bits, CMYK).
+std::optional<VImage> fittedByArea(const VImage& decoded, int size) {
+  const int bands = decoded.bands();
+  const bool plain = decoded.format() == VIPS_FORMAT_UCHAR && (bands == 1 || bands == 3) &&
+                     (decoded.interpretation() == VIPS_INTERPRETATION_sRGB ||
+                      decoded.interpretation() == VIPS_INTERPRETATION_B_W) &&
+                     decoded.get_typeof("icc-profile-data") == 0;
+  if (!plain) return std::nullopt;
+  const int width = decoded.width(), height = decoded.height();
+  const double scale = std::min(1.0, double(size) / std::max(width, height));
+  if (scale >= 1.0) return decoded;
+  const int outWidth = std::max(1, static_cast<int>(std::lround(width * scale)));
+  const int outHeight = std::max(1, static_cast<int>(std::lround(height * scale)));
+  size_t length = 0;
+  std::unique_ptr<void, decltype(&g_free)> pixels(decoded.write_to_memory(&length), g_free);
+  if (length != static_cast<size_t>(width) * height * bands) return std::nullopt;
+  const cv::Mat in(height, width, bands == 3 ? CV_8UC3 : CV_8UC1, pixels.get());
+  cv::Mat out;
+  cv::resize(in, out, cv::Size(outWidth, outHeight), 0, 0, cv::INTER_AREA);
+  VipsImage* image = vips_image_new_from_memory_copy(out.data, out.total() * out.elemSize(), outWidth, outHeight,
+                                                      bands, VIPS_FORMAT_UCHAR);
+  if (!image) throw vips::VError();
+  VImage fitted(image, vips::STEAL);
+  return fitted.copy(VImage::option()->set("interpretation", decoded.interpretation()));
+}
+
 // A camera JPEG's embedded preview, when it is at least the asked size and shows the same
 // frame: decoding it skips entropy-decoding the whole main picture. The main picture's
 // orientation turns it, as cameras store both the same way up. A file with its own colour
@@ -210,7 +246,10 @@ std::optional<Result> renderJpegPreview(const std::string& path, const VImage& m
     if (overBudget(width, height) || std::max(width, height) < size) return std::nullopt;
     const double mainAspect = double(main.width()) / main.height();
     if (std::abs(double(width) / height - mainAspect) > 0.01 * mainAspect) return std::nullopt;
-    VImage image = VImage::thumbnail_buffer(blob.get(), size, fitOptions(size)->set("no_rotate", true));
+    const VImage decoded = VImage::jpegload_buffer(
+        blob.get(), VImage::option()->set("shrink", jpegShrinkFor(width, height, size))->set("autorotate", false));
+    const std::optional<VImage> fitted = fittedByArea(decoded, size);
+    VImage image = fitted ? *fitted : VImage::thumbnail_buffer(blob.get(), size, fitOptions(size)->set("no_rotate", true));
     const int orientation = main.get_typeof("orientation") != 0 ? main.get_int("orientation") : 1;
     if (orientation >= 2 && orientation <= 8) {
       image = image.copy();
@@ -302,6 +341,14 @@ ThumbnailRenderer::Result ThumbnailRenderer::renderImage(const std::string& path
   if (overBudget(header.width(), header.height())) return tooLarge(header.width(), header.height());
   if (std::string_view(loader).starts_with("VipsForeignLoadJpeg")) {
     if (auto fromPreview = renderJpegPreview(path, header, size)) return std::move(*fromPreview);
+  }
+  if (std::string_view(loader).starts_with("VipsForeignLoadJpeg")) {
+    const VImage decoded = VImage::jpegload(
+        path.c_str(), VImage::option()
+                          ->set("shrink", jpegShrinkFor(header.width(), header.height(), size))
+                          ->set("autorotate", true)
+                          ->set("access", VIPS_ACCESS_SEQUENTIAL));
+    if (auto fitted = fittedByArea(decoded, size)) return rendered(encode(*fitted));
   }
   // thumbnail() shrinks while loading (JPEG DCT scaling, HEIC and WebP thumbnails) and turns
   // the image upright, dropping the orientation tag.

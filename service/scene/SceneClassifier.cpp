@@ -182,19 +182,25 @@ Measures measure(const cv::Mat& bgr, const cv::Mat& gray) {
 
 }  // namespace
 
-SceneClassifier::SceneClassifier(const std::string& cascadeFolder) {
+SceneClassifier::SceneClassifier(const std::string& faceCascade) {
   // Without the cascade file faces go unseen; every other rule still works.
-  faces_.load(cascadeFolder + "/haarcascade_frontalface_default.xml");
+  faces_.load(faceCascade);
 }
 
-bool SceneClassifier::hasFace(const cv::Mat& gray) {
+bool SceneClassifier::hasFace(const cv::Mat& bgr, const cv::Mat& gray) {
   if (faces_.empty()) return false;
+  // A face shows some skin-coloured pixels whatever its complexion and light; a picture
+  // without any is not searched at all.
+  cv::Mat ycrcb, skin;
+  cv::cvtColor(bgr, ycrcb, cv::COLOR_BGR2YCrCb);
+  cv::inRange(ycrcb, cv::Scalar(0, 133, 77), cv::Scalar(255, 173, 127), skin);
+  if (static_cast<size_t>(cv::countNonZero(skin)) < skin.total() / 200) return false;
   cv::Mat equalized;
   cv::equalizeHist(gray, equalized);
   std::vector<cv::Rect> found;
   const int shortSide = std::min(gray.rows, gray.cols);
   const int smallest = std::max(24, shortSide / 12);
-  faces_.detectMultiScale(equalized, found, 1.1, 5, 0, cv::Size(smallest, smallest));
+  faces_.detectMultiScale(equalized, found, 1.2, 3, 0, cv::Size(smallest, smallest));
   return !found.empty();
 }
 
@@ -219,7 +225,7 @@ std::string SceneClassifier::classify(const SceneMetadata& meta, const cv::Mat& 
   const bool printedPage = m.paperLevel >= 150 && m.meanSaturation < 30 && m.paperLike >= 0.45 && m.printed >= 0.01 &&
                            m.printed <= 0.35 && m.printedMarks >= 40 && m.printedRows >= 0.5 && m.printedColumns >= 0.5;
   if (screenGrab || page || printedPage) return kDocuments;
-  if (hasFace(gray)) return kPeople;
+  if (hasFace(bgr, gray)) return kPeople;
   if (m.meanLuma < 60 && m.deepDark >= 0.55) return kNight;
   if (m.edges >= 0.05 && m.straightEdges >= 0.55 && m.meanSaturation < 100) return kCity;
   if (m.skyTop >= 0.45 && m.skyBottom < 0.8) return kLandscape;

@@ -22,7 +22,7 @@ struct SceneMetadata {
 
 // An offline, deterministic scene classifier: screenshots by their file and screen shape,
 // documents by the contrast structure of text, people by face detection (OpenCV's Haar
-// cascade), the other scenes by colour, brightness and line statistics. The same file always
+// cascade, only where skin-like colour is seen), the other scenes by colour, brightness and line statistics. The same file always
 // gets the same category. Not thread-safe (the face detector keeps state): one per thread.
 class SceneClassifier {
  public:
@@ -36,8 +36,11 @@ class SceneClassifier {
   static constexpr const char* kFood = "静物与美食";
   static constexpr const char* kEveryday = "静物与日常";
 
-  // Loads the frontal face cascade from the given folder (Debian's opencv-data by default).
-  explicit SceneClassifier(const std::string& cascadeFolder = "/usr/share/opencv4/haarcascades");
+  // Debian's opencv-data. Of its frontal cascades this tree-based one still finds faces on a
+  // coarse scale pyramid, which a library-wide run over 100,000 photos needs.
+  static constexpr const char* kFaceCascade = "/usr/share/opencv4/haarcascades/haarcascade_frontalface_alt2.xml";
+
+  explicit SceneClassifier(const std::string& faceCascade = kFaceCascade);
 
   bool detectsFaces() const { return !faces_.empty(); }
 
@@ -57,7 +60,7 @@ class SceneClassifier {
   static cv::Mat bgrPixels(vips::VImage image);
 
  private:
-  bool hasFace(const cv::Mat& gray);
+  bool hasFace(const cv::Mat& bgr, const cv::Mat& gray);
 
   cv::CascadeClassifier faces_;
 };

@@ -229,7 +229,7 @@ TEST(SceneClassifier, EveryBandLayoutAndDepthOfAFileReachesOpenCvAsItsPicture) {
 
 TEST(SceneClassifier, GeneratedScenesGetTheirCategories) {
   SceneClassifier classifier;
-  ASSERT_TRUE(classifier.detectsFaces()) << "opencv-data's Haar cascades are missing";
+  ASSERT_TRUE(classifier.detectsFaces()) << "opencv-data's face cascade is missing";
   const struct {
     const char* name;
     cv::Mat picture;
@@ -258,6 +258,32 @@ TEST(SceneClassifier, GeneratedScenesGetTheirCategories) {
     // Deterministic: the same picture, the same answer, also from a second classifier.
     EXPECT_EQ(SceneClassifier().classify(photo(), c.picture), classifier.classify(photo(), c.picture)) << c.name;
   }
+}
+
+// Photos of real people and of none, as Debian packages install them (python3-skimage,
+// opencv-doc): the face search finds the astronaut and nothing in a cup, a cat or a building.
+TEST(SceneClassifier, RealPortraitsAreFoundAndOtherPhotosAreNot) {
+  const std::string skimage = "/usr/lib/python3/dist-packages/skimage/data/";
+  const std::string opencvDoc = "/usr/share/doc/opencv-doc/examples/data/";
+  const struct {
+    std::string path;
+    bool person;
+  } cases[] = {
+      {skimage + "astronaut.png", true},
+      {skimage + "coffee.png", false},
+      {skimage + "chelsea.png", false},
+      {opencvDoc + "building.jpg", false},
+      {opencvDoc + "fruits.jpg", false},
+  };
+  SceneClassifier classifier;
+  int tried = 0;
+  for (const auto& c : cases) {
+    const cv::Mat pixels = SceneClassifier::loadPixels(c.path, 320);
+    if (pixels.empty()) continue;
+    ++tried;
+    EXPECT_EQ(classifier.classify(photo(), pixels) == SceneClassifier::kPeople, c.person) << c.path;
+  }
+  EXPECT_GT(tried, 0) << "no test photos installed";
 }
 
 TEST(SceneClassifier, ScreenGrabsAreKnownByFileShapeAndSource) {
