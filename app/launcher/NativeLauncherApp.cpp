@@ -1,6 +1,6 @@
 #include "NativeLauncherApp.h"
 
-#include "platform/DesktopEntryName.h"
+#include "platform/DesktopEntryInfo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,7 +35,8 @@ QString NativeLauncherApp::abbreviation(const QString& name) {
 
 NativeLauncherApp NativeLauncherApp::fromDesktopEntry(const QString& path) {
   const QString standardized = standardizedPath(path);
-  QString name = DesktopEntryName::read(standardized).value_or(QFileInfo(standardized).fileName());
+  const std::optional<DesktopEntryInfo> info = DesktopEntryInfo::read(standardized);
+  QString name = info && !info->name.isEmpty() ? info->name : QFileInfo(standardized).fileName();
   name.remove(QStringLiteral(".desktop"));
   return {standardized, name, abbreviation(name), standardized, kDefaultThemeColor};
 }
