@@ -37,7 +37,7 @@ struct ActionSpec {
 };
 constexpr ActionSpec kActions[] = {
     {AppWheelActionPanel::Action::airDrop, "AirDrop", "square.and.arrow.up"},
-    {AppWheelActionPanel::Action::finder, "Finder", "folder"},
+    {AppWheelActionPanel::Action::finder, "文件管理器", "folder"},
     {AppWheelActionPanel::Action::otherApps, "其他应用", "square.grid.2x2"},
     {AppWheelActionPanel::Action::copyPath, "复制路径", "doc.on.doc"},
 };
