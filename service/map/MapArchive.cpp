@@ -1,5 +1,7 @@
 #include "map/MapArchive.h"
 
+#include "places/Gazetteer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -12,7 +14,6 @@ namespace {
 
 constexpr int kRunDays = 3;
 constexpr double kRunKm = 300;
-constexpr double kEarthDiameterKm = 12742;
 constexpr const char* kUnclassified = "未分类";
 
 struct Day {
@@ -24,11 +25,7 @@ struct Day {
 };
 
 double distanceKm(const std::pair<double, double>& a, const std::pair<double, double>& b) {
-  constexpr double rad = std::numbers::pi / 180;
-  const double s1 = std::sin((b.first - a.first) * rad / 2);
-  const double s2 = std::sin((b.second - a.second) * rad / 2);
-  const double h = s1 * s1 + std::cos(a.first * rad) * std::cos(b.first * rad) * s2 * s2;
-  return kEarthDiameterKm * std::asin(std::min(std::sqrt(h), 1.0));
+  return Gazetteer::distanceKm(a.first, a.second, b.first, b.second);
 }
 
 // Days since 1970-01-01 of a proleptic Gregorian date.

@@ -16,6 +16,7 @@
 #include "index/WatcherRoutes.h"
 #include "map/MapRoutes.h"
 #include "merge/FolderMergeRoutes.h"
+#include "places/PlacesRoutes.h"
 #include "scene/AiRoutes.h"
 #include "thumbnails/ThumbnailRoutes.h"
 #include "timeedit/TimeEditRoutes.h"
@@ -49,6 +50,7 @@ void installRoutes(httplib::Server& server, ServiceContext& context) {
   installHistoryRoutes(server, context);
   installTaskRoutes(server, context);
   installTimeEditRoutes(server, context);
+  installPlacesRoutes(server);
 }
 
 }  // namespace orvane

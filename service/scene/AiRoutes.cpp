@@ -1,5 +1,6 @@
 #include "base/ThreadPriority.h"
 #include "http/HttpServer.h"
+#include "index/PathGuard.h"
 #include "index/Revision.h"
 #include "media/ThumbnailWorkerPool.h"
 #include "scene/AiRoutes.h"
@@ -13,6 +14,8 @@
 #include <iostream>
 #include <memory>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace orvane {
 
@@ -152,6 +155,16 @@ nlohmann::json sceneReply(const Job& job) {
 // short goes on when the service is back.
 std::string runMark(const ServiceContext& context) { return context.dataDir + "/scene-run"; }
 
+// The photo's metadata when the index holds it; only its name otherwise. None when the file
+// is neither inside a registered root nor in the index.
+std::optional<SceneMetadata> libraryPhoto(Connection& db, const std::string& resolved) {
+  auto st = db.prepare("SELECT name, camera_model, source, width, height FROM files WHERE path = ?1 LIMIT 1");
+  st.bind(1, resolved);
+  if (st.step()) return SceneMetadata{st.text(0), st.optText(1), st.text(2), st.optInt64(3), st.optInt64(4)};
+  if (!PathGuard::ofLibrary(db).confines(resolved)) return std::nullopt;
+  return SceneMetadata{std::filesystem::path(resolved).filename().string(), std::nullopt, "", std::nullopt, std::nullopt};
+}
+
 std::shared_ptr<Job> startRun(ServiceContext& context, std::int64_t limit) {
   return context.jobs.start(
       kJobKind,
@@ -188,6 +201,27 @@ void installAiRoutes(httplib::Server& server, ServiceContext& context) {
     if (!job) job = context.jobs.running(kJobKind);  // another request started one meanwhile
     if (!job) return http::sendError(res, 409, "场景识别没有启动，请稍后重试。");
     http::sendJson(res, sceneReply(*job));
+  });
+
+  // GET "api/scene/observations" "path": what the classifier sees in one photo of the library,
+  // {"observations": [{"identifier": "sky", "confidence": 0.8}, …]}, strongest first.
+  server.Get("/api/scene/observations", [&context](const httplib::Request& req, httplib::Response& res) {
+    const std::string asked = PathGuard::requestPath(http::query(req, "path"), "path");
+    const std::string resolved = PathGuard::resolve(asked);
+    const auto meta = resolved.empty() ? std::nullopt : libraryPhoto(context.db.reader(), resolved);
+    if (!meta) return http::sendError(res, 403, "path is outside the library");
+    struct stat info {};
+    if (::stat(resolved.c_str(), &info) != 0) return http::sendError(res, 404, "file not found");
+    if (!S_ISREG(info.st_mode)) return http::sendError(res, 415, "not a media file");
+    // A picture of at most 512 pixels a side; the classifier keeps state, so one per thread.
+    const cv::Mat pixels = SceneClassifier::loadPixels(resolved, 512);
+    if (pixels.empty()) return http::sendError(res, 415, "the picture cannot be read");
+    thread_local SceneClassifier classifier;
+    nlohmann::json list = nlohmann::json::array();
+    for (const SceneObservation& o : classifier.observe(*meta, pixels)) {
+      list.push_back({{"identifier", o.identifier}, {"confidence", std::round(o.confidence * 1000) / 1000}});
+    }
+    http::sendJson(res, {{"observations", list}});
   });
 
   // The running or last run; "idle" before the first.

@@ -42,6 +42,8 @@ struct Measures {
   double skyBottom = 0;  // sky in the bottom half
   double green = 0;
   double warmCentre = 0;  // warm, saturated colour in the middle half
+  double warmTop = 0;     // warm, saturated colour in the top half: a sky at sunset
+  double bright = 0;      // near-white points: lamps, windows, signs
   double edges = 0;       // strong brightness steps
   double straightEdges = 0;  // of those, running level or upright
   // Against the paper's own brightness (the picture's 90th percentile), for scanned and
@@ -104,6 +106,7 @@ Measures measure(const cv::Mat& bgr, const cv::Mat& gray) {
   double saturation = 0;
   std::int64_t paper = 0, ink = 0, deepDark = 0, flat = 0, green = 0;
   std::int64_t skyTop = 0, skyTopCount = 0, skyBottom = 0, skyBottomCount = 0, warm = 0, centreCount = 0;
+  std::int64_t warmTop = 0, topCount = 0, bright = 0;
   std::vector<double> rowInk(static_cast<size_t>(rows), 0);
   for (int y = 0; y < rows; ++y) {
     const auto* g = gray.ptr<std::uint8_t>(y);
@@ -118,12 +121,17 @@ Measures measure(const cv::Mat& bgr, const cv::Mat& gray) {
         rowInk[static_cast<size_t>(y)] += 1;
       }
       deepDark += l < 50;
+      bright += l >= 235;
       if (x + 1 < cols && y + 1 < rows) flat += l == g[x + 1] && l == gray.at<std::uint8_t>(y + 1, x);
       green += h >= 33 && h <= 85 && s >= 60 && v >= 40;
       const bool sky = (h >= 90 && h <= 130 && s >= 40 && v >= 110) || (s < 25 && v >= 190);
       if (y < rows / 3) {
         ++skyTopCount;
         skyTop += sky;
+      }
+      if (y < rows / 2) {
+        ++topCount;
+        warmTop += (h <= 22 || h >= 165) && s >= 90 && v >= 70;
       }
       if (y >= rows / 2) {
         ++skyBottomCount;
@@ -146,6 +154,8 @@ Measures measure(const cv::Mat& bgr, const cv::Mat& gray) {
   m.skyTop = skyTopCount ? static_cast<double>(skyTop) / skyTopCount : 0;
   m.skyBottom = skyBottomCount ? static_cast<double>(skyBottom) / skyBottomCount : 0;
   m.warmCentre = centreCount ? static_cast<double>(warm) / centreCount : 0;
+  m.warmTop = topCount ? static_cast<double>(warmTop) / topCount : 0;
+  m.bright = bright / n;
 
   // Lines of text: rows with ink, then blank rows, again and again.
   bool inLine = false;
@@ -204,34 +214,96 @@ bool SceneClassifier::hasFace(const cv::Mat& bgr, const cv::Mat& gray) {
   return !found.empty();
 }
 
-std::string SceneClassifier::classify(const SceneMetadata& meta, const cv::Mat& picture) {
-  if (meta.source == "截图") return kDocuments;
-  cv::Mat bgr = picture;
+namespace {
+
+// The picture at the size it is judged at, its grey levels and its measures.
+struct Prepared {
+  cv::Mat bgr;
+  cv::Mat gray;
+  Measures m;
+};
+
+Prepared prepare(const cv::Mat& picture) {
+  Prepared p;
+  p.bgr = picture;
   const int longSide = std::max(picture.rows, picture.cols);
   if (longSide > kAnalysisEdge) {
     const double scale = static_cast<double>(kAnalysisEdge) / longSide;
-    cv::resize(picture, bgr, cv::Size(), scale, scale, cv::INTER_AREA);
+    cv::resize(picture, p.bgr, cv::Size(), scale, scale, cv::INTER_AREA);
   }
-  cv::Mat gray;
-  cv::cvtColor(bgr, gray, cv::COLOR_BGR2GRAY);
-  const Measures m = measure(bgr, gray);
+  cv::cvtColor(p.bgr, p.gray, cv::COLOR_BGR2GRAY);
+  p.m = measure(p.bgr, p.gray);
+  return p;
+}
 
-  // Screen grabs: a PNG of a screen's size, no camera, large areas of one flat colour.
-  const bool screenGrab =
-      lowerExtension(meta.fileName) == "png" && !meta.cameraModel && isScreenShaped(meta) && m.flat >= 0.3;
-  // Pages: colourless paper with lines of dark text.
+bool isScreenGrab(const SceneMetadata& meta, const Measures& m) {
+  // A PNG of a screen's size, no camera, large areas of one flat colour.
+  return lowerExtension(meta.fileName) == "png" && !meta.cameraModel && isScreenShaped(meta) && m.flat >= 0.3;
+}
+
+bool isPage(const Measures& m) {
+  // Colourless paper with lines of dark text.
   const bool page = m.meanSaturation < 35 && m.paper >= 0.5 && m.ink >= 0.02 && m.ink <= 0.4 && m.textLines >= 3;
   // Scanned or photographed pages: grey paper, uneven light, small print spread over the page.
   const bool printedPage = m.paperLevel >= 150 && m.meanSaturation < 30 && m.paperLike >= 0.45 && m.printed >= 0.01 &&
                            m.printed <= 0.35 && m.printedMarks >= 40 && m.printedRows >= 0.5 && m.printedColumns >= 0.5;
-  if (screenGrab || page || printedPage) return kDocuments;
-  if (hasFace(bgr, gray)) return kPeople;
-  if (m.meanLuma < 60 && m.deepDark >= 0.55) return kNight;
-  if (m.edges >= 0.05 && m.straightEdges >= 0.55 && m.meanSaturation < 100) return kCity;
+  return page || printedPage;
+}
+
+bool isNight(const Measures& m) { return m.meanLuma < 60 && m.deepDark >= 0.55; }
+bool isCity(const Measures& m) { return m.edges >= 0.05 && m.straightEdges >= 0.55 && m.meanSaturation < 100; }
+
+}  // namespace
+
+std::string SceneClassifier::classify(const SceneMetadata& meta, const cv::Mat& picture) {
+  if (meta.source == "截图") return kDocuments;
+  const Prepared p = prepare(picture);
+  const Measures& m = p.m;
+  if (isScreenGrab(meta, m) || isPage(m)) return kDocuments;
+  if (hasFace(p.bgr, p.gray)) return kPeople;
+  if (isNight(m)) return kNight;
+  if (isCity(m)) return kCity;
   if (m.skyTop >= 0.45 && m.skyBottom < 0.8) return kLandscape;
   if (m.green >= 0.35) return kPlants;
   if (m.warmCentre >= 0.35) return kFood;
   return kEveryday;
+}
+
+std::vector<SceneObservation> SceneClassifier::observe(const SceneMetadata& meta, const cv::Mat& picture) {
+  std::vector<SceneObservation> seen;
+  if (meta.source == "截图") return {{"screenshot", 0.95}};
+  const Prepared p = prepare(picture);
+  const Measures& m = p.m;
+  const auto add = [&seen](const char* identifier, double confidence) {
+    seen.push_back({identifier, std::clamp(confidence, 0.0, 0.99)});
+  };
+  if (isScreenGrab(meta, m)) add("screenshot", 0.9);
+  if (isPage(m)) {
+    add("document", 0.85);
+    add("text", 0.7);
+  }
+  if (hasFace(p.bgr, p.gray)) {
+    add("portrait", 0.8);
+    add("person", 0.7);
+  }
+  if (isNight(m)) {
+    add("night", 0.5 + 0.4 * m.deepDark);
+    if (m.bright >= 0.003) add("lamp", 0.3 + 20 * m.bright);
+  }
+  // A warm sky over a darker ground.
+  if (m.warmTop >= 0.25 && m.meanLuma < 150) add("sunset", 0.3 + m.warmTop);
+  if (m.skyTop >= 0.45) add("sky", 0.2 + 0.7 * m.skyTop);
+  // Bright, colourless ground under the sky line: snow.
+  if (m.skyBottom >= 0.6 && m.meanSaturation < 40 && m.meanLuma >= 170) add("snow", 0.2 + 0.5 * m.skyBottom);
+  if (isCity(m)) {
+    add("building", 0.3 + 4 * m.edges);
+    add("architecture", 0.2 + 3 * m.edges);
+  }
+  if (m.green >= 0.2) add("foliage", 0.2 + m.green);
+  if (m.green >= 0.35) add("tree", m.green);
+  if (m.warmCentre >= 0.35) add("food", 0.3 + 0.5 * m.warmCentre);
+  std::stable_sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.confidence > b.confidence; });
+  return seen;
 }
 
 std::optional<std::string> SceneClassifier::classifyFile(const std::string& path, const SceneMetadata& meta) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -18,6 +19,13 @@ struct SceneMetadata {
   std::string source;  // the "sources" facet word
   std::optional<std::int64_t> width;
   std::optional<std::int64_t> height;
+};
+
+// Something seen in a picture, in lower-case English words ("sky", "sunset", "person"), with
+// how sure the classifier is (0…1).
+struct SceneObservation {
+  std::string identifier;
+  double confidence = 0;
 };
 
 // An offline, deterministic scene classifier: screenshots by their file and screen shape,
@@ -46,6 +54,9 @@ class SceneClassifier {
 
   // The category of a picture (8-bit BGR, any size) with its metadata.
   std::string classify(const SceneMetadata& meta, const cv::Mat& bgr);
+  // What the same measures see in a picture, strongest first; the stop places' scene tags map
+  // these words onto their vocabulary. Empty when nothing stands out.
+  std::vector<SceneObservation> observe(const SceneMetadata& meta, const cv::Mat& bgr);
   // Reads the pixels of a file for classifyFile (loadPixels, or a guarded way to it).
   using PixelLoader = std::function<cv::Mat(const std::string& path, int edge)>;
   // The same for a file: a photo, a RAW file's preview or a video's first frame. Empty when

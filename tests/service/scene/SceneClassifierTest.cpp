@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -406,6 +407,75 @@ TEST(SceneClassifier, TheSceneJobSkipsImageBombsAndGoesOn) {
   EXPECT_EQ(job.value("available").toInt(), 4);
   EXPECT_EQ(job.value("updated").toInt(), 2);
   EXPECT_EQ(job.value("unreadable").toInt(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> identifiers(const std::vector<orvane::SceneObservation>& seen, double atLeast = 0.16) {
+  std::vector<std::string> list;
+  for (const auto& o : seen) {
+    if (o.confidence >= atLeast) list.push_back(o.identifier);
+  }
+  return list;
+}
+
+bool sees(const std::vector<orvane::SceneObservation>& seen, const std::string& what) {
+  const auto ids = identifiers(seen);
+  return std::find(ids.begin(), ids.end(), what) != ids.end();
+}
+
+// What the measures see, in the words the stop places' scene tags read: each drawn scene is
+// seen as what it shows, strongest first, and not as what it does not.
+TEST(SceneClassifier, ObservationsNameWhatThePictureShows) {
+  SceneClassifier classifier;
+  const struct {
+    const char* name;
+    cv::Mat picture;
+    std::string expected;
+    std::string absent;
+  } cases[] = {{"landscape", landscape(0), "sky", "night"}, {"night", night(1), "night", "sky"},
+               {"plants", plants(1), "foliage", "document"}, {"food", food(1), "food", "night"},
+               {"page", page(900, 1), "document", "foliage"}, {"city", city(1), "building", "night"}};
+  for (const auto& c : cases) {
+    const auto seen = classifier.observe(photo(), c.picture);
+    EXPECT_TRUE(sees(seen, c.expected)) << c.name;
+    EXPECT_FALSE(sees(seen, c.absent)) << c.name;
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end(), [](auto& a, auto& b) { return a.confidence > b.confidence; }))
+        << c.name;
+    for (const auto& o : seen) EXPECT_TRUE(o.confidence > 0 && o.confidence < 1) << c.name;
+  }
+  EXPECT_EQ(identifiers(classifier.observe({"a.png", std::nullopt, "截图", 1920, 1080}, everyday(0))),
+            std::vector<std::string>{"screenshot"});
+  // A featureless grey picture stands out in nothing.
+  EXPECT_TRUE(identifiers(classifier.observe(photo(), everyday(0)), 0.3).empty());
+}
+
+TEST(SceneClassifier, ObservationsRouteReadsOnlyLibraryFiles) {
+  QTemporaryDir tmp;
+  InProcessService service(tmp.path());
+  ASSERT_TRUE(service.start());
+  const QString root = tmp.path() + "/Library";
+  ASSERT_TRUE(savePicture(landscape(0), root + "/hills.jpg"));
+  ASSERT_TRUE(savePicture(night(1), tmp.path() + "/outside.jpg"));
+  ASSERT_TRUE(fixtures::writeFile(root + "/broken.jpg", "not a picture"));
+  orvane::Indexer(service.db, service.context.dataDir).scanRoot(root.toStdString(), nullptr);
+  const auto ask = [&](const QString& path) {
+    return await(ServiceHttp::get(ServiceHttp::endpoint(service.url(""), "api/scene/observations", {{"path", path}}), 8s));
+  };
+  const HttpReply hills = ask(root + "/hills.jpg");
+  ASSERT_EQ(hills.status, 200) << hills.body.toStdString();
+  const QJsonArray seen = QJsonDocument::fromJson(hills.body).object().value("observations").toArray();
+  ASSERT_FALSE(seen.isEmpty());
+  EXPECT_EQ(seen[0].toObject().value("identifier").toString(), "sky");
+  EXPECT_GT(seen[0].toObject().value("confidence").toDouble(), 0.5);
+
+  EXPECT_EQ(ask(tmp.path() + "/outside.jpg").status, 403);
+  EXPECT_EQ(ask(root + "/../outside.jpg").status, 400);
+  EXPECT_EQ(ask("relative.jpg").status, 400);
+  EXPECT_EQ(ask(root + "/gone.jpg").status, 403);  // no such file in the library
+  EXPECT_EQ(ask(root + "/broken.jpg").status, 415);
 }
 
 }  // namespace

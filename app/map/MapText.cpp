@@ -1,0 +1,38 @@
+#include "MapText.h"
+
+#include <QTextBoundaryFinder>
+
+namespace MapText {
+
+QString prefix(const QString& text, qsizetype n) {
+  if (n <= 0) return {};
+  if (text.size() <= n) return text;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  qsizetype count = 0;
+  while (finder.toNextBoundary() != -1) {
+    if (++count == n) return text.left(finder.position());
+  }
+  return text;
+}
+
+qsizetype length(const QString& text) {
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  qsizetype count = 0;
+  while (finder.toNextBoundary() != -1) ++count;
+  return count;
+}
+
+QString trimmed(const QString& text, const QString& characters) {
+  qsizetype start = 0;
+  qsizetype end = text.size();
+  while (start < end && characters.contains(text.at(start))) ++start;
+  while (end > start && characters.contains(text.at(end - 1))) --end;
+  return text.mid(start, end - start);
+}
+
+QString beforeDot(const QString& text) {
+  const qsizetype at = text.indexOf(QStringLiteral(" · "));
+  return at < 0 ? text : text.left(at);
+}
+
+}  // namespace MapText

@@ -1,0 +1,135 @@
+#include "places/Gazetteer.h"
+
+#include "core/ServiceHttp.h"
+
+#include "EventLoop.h"
+#include "InProcessService.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace {
+
+using namespace std::chrono_literals;
+using orvane::Gazetteer;
+using orvane::GazetteerPlace;
+
+TEST(Gazetteer, ChineseNamesOfRealTowns) {
+  const Gazetteer& g = Gazetteer::shared();
+  EXPECT_GT(g.size(), 20000u);
+  const struct {
+    double lat, lon;
+    const char* label;
+  } towns[] = {{31.230416, 121.473701, "上海"}, {35.0116, 135.7681, "京都"}, {39.9042, 116.4074, "北京"},
+               {25.0330, 121.5654, "台北市"},   {48.8566, 2.3522, "巴黎"},    {22.5431, 114.0579, "深圳市"},
+               {34.9671, 135.7727, "京都"}};  // a shrine on the city's edge, a small town nearer
+  for (const auto& t : towns) EXPECT_EQ(g.label(t.lat, t.lon), std::string(t.label)) << t.label;
+  // Traditional forms of the catalogue come out simplified.
+  size_t chinese = 0;
+  for (const GazetteerPlace& p : g.places()) chinese += !p.localName.empty();
+  EXPECT_GT(chinese, 5000u);
+  for (const GazetteerPlace& p : g.places()) {
+    EXPECT_EQ(p.localName.find("鎮"), std::string::npos) << p.localName;
+    EXPECT_EQ(p.localName.find("臺"), std::string::npos) << p.localName;
+  }
+}
+
+TEST(Gazetteer, UnusablePositionsAndEmptyPlaces) {
+  const Gazetteer& g = Gazetteer::shared();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::pair<double, double> none[] = {{0, 0}, {nan, 10}, {10, nan}, {inf, 0}, {91, 0}, {0, 181}, {-90.5, 0},
+                                            {10, -140}, {-60, -30}};  // the last two: open sea
+  for (const auto& [lat, lon] : none) EXPECT_FALSE(g.label(lat, lon)) << lat << "," << lon;
+  EXPECT_TRUE(Gazetteer::usableCoordinate(90, 180));
+  EXPECT_FALSE(Gazetteer(std::vector<GazetteerPlace>{}).nearest(31, 121));
+}
+
+// The grid finds what a look at every town finds, across the date line and near the poles too.
+TEST(Gazetteer, GridAgreesWithEveryTown) {
+  // The town of the best score within the radius, by a look at every town.
+  const auto brute = [](const std::vector<GazetteerPlace>& places, double lat, double lon, bool sized) -> const GazetteerPlace* {
+    const GazetteerPlace* best = nullptr;
+    double bestScore = 0;
+    for (const GazetteerPlace& p : places) {
+      if (std::abs(p.latitude - lat) > 0.3) continue;  // 30 km is 0.27° of latitude
+      const double km = Gazetteer::distanceKm(lat, lon, p.latitude, p.longitude);
+      if (km > Gazetteer::kRadiusKm) continue;
+      const double score = sized ? Gazetteer::reach(km, p.population) : km;
+      if (!best || score < bestScore) best = &p, bestScore = score;
+    }
+    return best;
+  };
+  const Gazetteer edges({{"east", "", "", 0.5, 179.95, 1}, {"pole", "", "", 89.9, 0, 1}, {"south", "", "", -89.95, 100, 1}});
+  const struct {
+    double lat, lon;
+    const char* name;
+  } across[] = {{0.5, -179.95, "east"}, {89.9, 180, "pole"}, {89.95, -90, "pole"}, {-89.99, -80, "south"}};
+  for (const auto& a : across) {
+    const auto match = edges.nearest(a.lat, a.lon);
+    ASSERT_TRUE(match) << a.name;
+    EXPECT_EQ(match->place->name, a.name);
+  }
+  const Gazetteer& g = Gazetteer::shared();
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> lat(-60, 70), lon(-180, 180);
+  int found = 0;
+  for (int i = 0; i < 1500; ++i) {
+    // Half the queries a few kilometres from a real town, so most of them find one.
+    double qlat = lat(random), qlon = lon(random);
+    if (i % 2) {
+      const GazetteerPlace& near = g.places()[random() % g.size()];
+      qlat = std::clamp(near.latitude + (lat(random) / 130) * 0.3, -90.0, 90.0);
+      qlon = std::clamp(near.longitude + (lon(random) / 180) * 0.3, -180.0, 180.0);
+    }
+    for (const bool sized : {false, true}) {
+      const auto match = sized ? g.place(qlat, qlon) : g.nearest(qlat, qlon);
+      const GazetteerPlace* expected = brute(g.places(), qlat, qlon, sized);
+      ASSERT_EQ(match.has_value(), expected != nullptr) << qlat << "," << qlon;
+      if (!expected) continue;
+      found += sized;
+      EXPECT_EQ(match->place, expected) << qlat << "," << qlon << " sized " << sized;
+    }
+  }
+  EXPECT_GT(found, 500);
+}
+
+TEST(PlacesRoutes, ReverseAnswersOfflineAndChecksInput) {
+  QTemporaryDir tmp;
+  InProcessService service(tmp.path());
+  ASSERT_TRUE(service.start());
+  const auto ask = [&](const QList<std::pair<QString, QString>>& query) {
+    return await(ServiceHttp::get(ServiceHttp::endpoint(service.url(""), "api/places/reverse", query), 8s));
+  };
+  const HttpReply shanghai = ask({{"lat", "31.230416"}, {"lon", "121.473701"}});
+  ASSERT_EQ(shanghai.status, 200);
+  const QJsonObject body = QJsonDocument::fromJson(shanghai.body).object();
+  EXPECT_EQ(body.value("label").toString(), QString::fromUtf8("上海"));
+  EXPECT_EQ(body.value("country_code").toString(), "CN");
+  EXPECT_LT(body.value("distance_km").toDouble(), 5);
+
+  for (const auto& q : {std::pair<QString, QString>{"0", "0"}, {"10.0", "-140.0"}}) {
+    const HttpReply nothing = ask({{"lat", q.first}, {"lon", q.second}});
+    ASSERT_EQ(nothing.status, 200);
+    const QJsonObject o = QJsonDocument::fromJson(nothing.body).object();
+    EXPECT_TRUE(o.contains("label") && o.value("label").isNull()) << nothing.body.toStdString();
+  }
+  const QList<std::pair<QString, QString>> bad[] = {
+      {{"lat", "abc"}, {"lon", "1"}}, {{"lat", "91"}, {"lon", "1"}},   {{"lat", "nan"}, {"lon", "1"}},
+      {{"lat", "1"}, {"lon", "-180.5"}}, {{"lat", "1"}},               {{"lat", "1e2"}, {"lon", "1"}},
+      {{"lat", "1"}, {"lon", "inf"}},  {{"lat", " 1"}, {"lon", "1"}}, {{"lat", "0x10"}, {"lon", "1"}}};
+  for (const auto& query : bad) {
+    const HttpReply refused = ask(query);
+    EXPECT_EQ(refused.status, 400) << query.value(0).second.toStdString();
+    EXPECT_TRUE(refused.detail());
+  }
+}
+
+}  // namespace
