@@ -1,3 +1,4 @@
+#include "applephotos/NativeApplePhotosView.h"
 #include "atlas/NativeLumenAtlasView.h"
 #include "bursts/BurstShortcutConditions.h"
 #include "bursts/NativeBurstsView.h"
@@ -13,9 +14,11 @@
 #include "duplicates/NativeDuplicatesView.h"
 #include "gallery/NativeGalleryPage.h"
 #include "history/NativeHistoryModule.h"
+#include "map/NativePhotoMapView.h"
 #include "onboarding/TabTourActivationState.h"
 #include "onboarding/TabTourRuntime.h"
 #include "platform/TerminationSignals.h"
+#include "portfolio/NativePortfolioModule.h"
 #include "shell/OrvaneNativeApp.h"
 #include "shell/WorkspaceVisibilityState.h"
 
@@ -28,6 +31,9 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativeBurstsView::registerWorkspace(registry);
   NativeHistoryModule::registerModule(registry);
   NativeCullView::registerWorkspace(registry);
+  NativeApplePhotosView::registerWorkspace(registry);
+  NativePortfolioModule::registerModule(registry);
+  NativePhotoMapView::registerWorkspace(registry);
   NativeLumenAtlasView::registerWorkspace(registry);
 }
 

@@ -121,7 +121,15 @@ struct ChangeTransaction::Creation {
 };
 
 ChangeTransaction::ChangeTransaction(LibraryState& state, const ChangeSet& changes)
-    : state_(state), changes_(changes), faults_(FaultPlan::current().value_or(FaultPlan{})) {}
+    : state_(state), changes_(changes), faults_(FaultPlan::current().value_or(FaultPlan{})) {
+  QStringList names;
+  for (const AssetCreation& creation : changes_.creations) {
+    for (const ResourceCreation& resource : creation.resources) {
+      names << (resource.originalFilename.isEmpty() ? QFileInfo(resource.filePath).fileName() : resource.originalFilename);
+    }
+  }
+  if (!faults_.hitsBlock(names)) faults_ = FaultPlan{};
+}
 
 ChangeTransaction::~ChangeTransaction() = default;
 

@@ -10,17 +10,30 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace photolib {
 
 bool FaultPlan::isEmpty() const {
   return failName.isEmpty() && delayMs <= 0 && !diskFull && !crashBeforeCommit && !crashAfterCommit;
 }
 
-bool FaultPlan::failsName(const QString& originalFilename) const {
-  if (failName.isEmpty()) return false;
-  const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(failName),
+namespace {
+bool matches(const QString& wildcard, const QString& name) {
+  const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(wildcard),
                                    QRegularExpression::CaseInsensitiveOption);
-  return pattern.match(originalFilename).hasMatch();
+  return pattern.match(name).hasMatch();
+}
+}  // namespace
+
+bool FaultPlan::failsName(const QString& originalFilename) const {
+  return !failName.isEmpty() && matches(failName, originalFilename);
+}
+
+bool FaultPlan::hitsBlock(const QStringList& originalFilenames) const {
+  if (blockName.isEmpty()) return true;
+  return std::any_of(originalFilenames.begin(), originalFilenames.end(),
+                     [this](const QString& name) { return matches(blockName, name); });
 }
 
 std::optional<PlatformError> FaultPlan::errorFromText(const QString& text) {
@@ -71,6 +84,7 @@ std::optional<FaultPlan> FaultPlan::read(const QString& path, QString* error) {
   plan.diskFull = object.value(QStringLiteral("diskFull")).toBool();
   plan.crashBeforeCommit = object.value(QStringLiteral("crashBeforeCommit")).toBool();
   plan.crashAfterCommit = object.value(QStringLiteral("crashAfterCommit")).toBool();
+  plan.blockName = object.value(QStringLiteral("blockName")).toString();
   return plan;
 }
 
@@ -82,6 +96,7 @@ bool FaultPlan::write(const QString& path, QString* error) const {
       {QStringLiteral("diskFull"), diskFull},
       {QStringLiteral("crashBeforeCommit"), crashBeforeCommit},
       {QStringLiteral("crashAfterCommit"), crashAfterCommit},
+      {QStringLiteral("blockName"), blockName},
   };
   QDir().mkpath(QFileInfo(path).absolutePath());
   QSaveFile file(path);

@@ -3,6 +3,7 @@
 #include "photolib/PlatformError.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -11,7 +12,9 @@ namespace photolib {
 // Faults injected into change blocks for acceptance tests. Read from the file that
 // ORVANE_PHOTOS_FAULTS names before every change block; without that variable there are none.
 //   {"failName": "bad*", "error": "PHPhotosErrorDomain:3302", "delayMs": 0, "diskFull": false,
-//    "crashBeforeCommit": false, "crashAfterCommit": false}
+//    "crashBeforeCommit": false, "crashAfterCommit": false, "blockName": ""}
+// With blockName set, the faults hit only change blocks that add a resource of that name, so
+// a test can end a process in the middle of a series of blocks.
 struct FaultPlan {
   // The exit status of a process that a crash fault ended.
   static constexpr int kCrashExitStatus = 86;
@@ -22,9 +25,12 @@ struct FaultPlan {
   bool diskFull = false;   // copies stop half-way with "no space left on device"
   bool crashBeforeCommit = false;
   bool crashAfterCommit = false;
+  QString blockName;  // wildcard like failName; empty: every change block
 
   bool isEmpty() const;
   bool failsName(const QString& originalFilename) const;
+  // Whether the faults hit a change block adding resources of these names.
+  bool hitsBlock(const QStringList& originalFilenames) const;
 
   // The plan in force: none while faults are off or the file is missing or malformed.
   static std::optional<FaultPlan> current();

@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QUuid>
 
@@ -185,6 +186,38 @@ std::vector<Asset> PhotoLibrary::fetchAssets(const QStringList& localIdentifiers
     qWarning() << "photo library: fetch failed:" << error.what();
   }
   return assets;
+}
+
+std::vector<std::vector<AssetResource>> PhotoLibrary::resources(const QStringList& localIdentifiers) const {
+  std::vector<std::vector<AssetResource>> all(static_cast<size_t>(localIdentifiers.size()));
+  // A few are looked up one by one; many are read in one pass instead of a lookup each.
+  if (localIdentifiers.size() < 256) {
+    for (qsizetype i = 0; i < localIdentifiers.size(); ++i) all[static_cast<size_t>(i)] = resources(localIdentifiers[i]);
+    return all;
+  }
+  const Visibility visibility = state_->visibility();
+  if (visibility.seesNothing()) return all;
+  QHash<QString, size_t> wanted;
+  wanted.reserve(localIdentifiers.size());
+  for (qsizetype i = 0; i < localIdentifiers.size(); ++i) wanted.insert(localIdentifiers[i], static_cast<size_t>(i));
+  try {
+    std::lock_guard guard(state_->readMutex);
+    SqlQuery select = state_->reader->query(
+        "SELECT a.local_id, a.creator_client, r.type, r.original_filename, r.pixel_width, r.pixel_height, r.uti, "
+        "r.byte_size FROM resource r JOIN asset a ON a.seq = r.asset_seq WHERE a.trashed_date IS NULL "
+        "ORDER BY r.asset_seq, r.ordinal");
+    while (select.next()) {
+      const QString id = select.text(0);
+      const auto at = wanted.constFind(id);
+      if (at == wanted.constEnd() || !visibility.sees(id, select.text(1))) continue;
+      all[*at].push_back(AssetResource{static_cast<ResourceType>(select.integer(2)), select.text(3),
+                                       static_cast<int>(select.integer(4)), static_cast<int>(select.integer(5)),
+                                       select.text(6), select.integer(7)});
+    }
+  } catch (const DatabaseError& error) {
+    qWarning() << "photo library: resources failed:" << error.what();
+  }
+  return all;
 }
 
 std::vector<AssetResource> PhotoLibrary::resources(const QString& localIdentifier) const {

@@ -82,6 +82,9 @@ class PhotoLibrary {
   // In the order asked, each once; unknown or hidden identifiers give nothing.
   std::vector<Asset> fetchAssets(const QStringList& localIdentifiers) const;
   std::vector<AssetResource> resources(const QString& localIdentifier) const;
+  // The resources of many assets at once, in the order asked; an unknown or hidden asset has
+  // none. A long list is read in one pass over the library.
+  std::vector<std::vector<AssetResource>> resources(const QStringList& localIdentifiers) const;
 
   // One change block, all or nothing. The identifiers of the created assets, in order.
   Result<QStringList> performChangesAndWait(const ChangeSet& changes);

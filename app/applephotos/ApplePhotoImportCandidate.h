@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Json.h"
+
 #include <QString>
 
 #include <optional>
@@ -26,4 +28,18 @@ struct ApplePhotoImportCandidate {
   QString photoIndexKey() const;
 
   bool operator==(const ApplePhotoImportCandidate&) const = default;
+
+  template <class Fields>
+  void fields(Fields& f) {
+    f.required("filePath", filePath);
+    f.required("fileName", fileName);
+    f.optional("fileSize", fileSize);
+    f.optional("width", width);
+    f.optional("height", height);
+    f.required("isRAW", isRAW);
+    f.optional("mediaType", mediaType);
+    f.optional("durationSec", durationSec);
+    f.optional("contentIdentifier", contentIdentifier);
+    f.optional("livePhotoPairPath", livePhotoPairPath);
+  }
 };

@@ -207,6 +207,10 @@ const QHash<QString, QString>& table() {
       {"xmark.circle", "window-close-symbolic.svg"},
       {"xmark.circle.fill", "window-close-symbolic.svg"},
       {"xmark.octagon.fill", "process-stop-symbolic.svg"},
+      // The map's buttons and toolbox.
+      {"scope", "find-location-symbolic.svg"},
+      {"safari", "web-browser-symbolic.svg"},
+      {"figure.walk", "avatar-default-symbolic.svg"},
     };
   }();
   return files;

@@ -1,10 +1,12 @@
 #include "NativeTaskCenterStore.h"
 
+#include "PortfolioExportTaskJob.h"
 #include "core/Clock.h"
 #include "core/NativeEngine.h"
 #include "core/NotificationHub.h"
 #include "core/PollUntil.h"
 #include "core/ServiceHttp.h"
+#include "portfolio/PortfolioExportStore.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,7 +19,11 @@ constexpr auto kRequestTimeout = 10s;
 }  // namespace
 
 NativeTaskCenterStore& NativeTaskCenterStore::shared() {
-  static NativeTaskCenterStore* store = new NativeTaskCenterStore(Clock::system());  // lives as long as the process
+  static NativeTaskCenterStore* store = [] {
+    auto* center = new NativeTaskCenterStore(Clock::system());  // lives as long as the process
+    center->addAppJob(BackgroundTaskKind::portfolioExport, PortfolioExportTaskJob::make(PortfolioExportStore::shared()));
+    return center;
+  }();
   return *store;
 }
 

@@ -69,6 +69,12 @@ std::vector<photolib::AssetResource> LocalSystemPhotoLibrary::resources(const QS
   return open ? open->resources(localIdentifier) : std::vector<photolib::AssetResource>();
 }
 
+std::vector<std::vector<photolib::AssetResource>> LocalSystemPhotoLibrary::resources(const QStringList& localIdentifiers) const {
+  const PhotoLibrary* open = library(false);
+  return open ? open->resources(localIdentifiers)
+              : std::vector<std::vector<photolib::AssetResource>>(static_cast<size_t>(localIdentifiers.size()));
+}
+
 photolib::Result<QStringList> LocalSystemPhotoLibrary::performChangesAndWait(const photolib::ChangeSet& changes) {
   // The system asks before anything leaves the library, whoever requested it.
   if (!changes.deletions.isEmpty() && photolib::isGranted(authorizationStatus()) &&

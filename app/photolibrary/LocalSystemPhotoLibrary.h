@@ -37,6 +37,7 @@ class LocalSystemPhotoLibrary final : public QObject, public SystemPhotoLibrary 
   std::vector<photolib::Asset> fetchAssets(const photolib::FetchOptions& options) const override;
   std::vector<photolib::Asset> fetchAssets(const QStringList& localIdentifiers) const override;
   std::vector<photolib::AssetResource> resources(const QString& localIdentifier) const override;
+  std::vector<std::vector<photolib::AssetResource>> resources(const QStringList& localIdentifiers) const override;
   photolib::Result<QStringList> performChangesAndWait(const photolib::ChangeSet& changes) override;
   photolib::ImageResult requestImage(const QString& localIdentifier, QSize targetSize,
                                      const photolib::ImageRequestOptions& options, std::stop_token stop) const override;

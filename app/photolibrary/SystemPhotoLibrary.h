@@ -33,6 +33,13 @@ class SystemPhotoLibrary {
   // In the order asked, each once; identifiers that name no visible asset give nothing.
   virtual std::vector<photolib::Asset> fetchAssets(const QStringList& localIdentifiers) const = 0;
   virtual std::vector<photolib::AssetResource> resources(const QString& localIdentifier) const = 0;
+  // Many assets' resources in the order asked, for walks over the whole library.
+  virtual std::vector<std::vector<photolib::AssetResource>> resources(const QStringList& localIdentifiers) const {
+    std::vector<std::vector<photolib::AssetResource>> all;
+    all.reserve(static_cast<size_t>(localIdentifiers.size()));
+    for (const QString& id : localIdentifiers) all.push_back(resources(id));
+    return all;
+  }
 
   // One change block, all or nothing, durable once it returns; the created assets'
   // identifiers in order. Deleting asks the user first (refused: PHPhotosErrorDomain 3072).

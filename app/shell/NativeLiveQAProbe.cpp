@@ -30,6 +30,7 @@
 #include "history/NativeTaskCenterStore.h"
 #include "history/NativeOffsetWheelCard.h"
 #include "history/NativeTimeEditSheet.h"
+#include "portfolio/PortfolioQAProbe.h"
 #include "history/NativeTimeEditStore.h"
 #include "history/OperationDetailPane.h"
 #include "history/PaintedRowList.h"
@@ -175,6 +176,16 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
     writeReport(outDir, report);
     co_return;
   }
+  // ORVANE_QA_ONLY=portfolio runs the portfolio export round alone.
+  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("portfolio")) {
+    co_await measureTabSwitch(NativeTab::gallery, window);
+    co_await clock.sleep(1500ms);
+    if (!window) co_return;
+    report.insert(QStringLiteral("portfolio"),
+                  co_await PortfolioQAProbe::run(QDir::homePath() + QStringLiteral("/Pictures/QA/Camera"), outDir));
+    writeReport(outDir, report);
+    co_return;
+  }
   // ORVANE_QA_ONLY=first_start: an empty library, then a scan of ~/Pictures/QA started the way
   // the scan bar starts one.
   if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("first_start")) {
@@ -251,6 +262,9 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
   // After the history's round, whose undo takes the newest record.
   if (!window) co_return;
   report.insert(QStringLiteral("time_edit"), co_await captureTimeEdit(window, outDir));
+  if (!window) co_return;
+  report.insert(QStringLiteral("portfolio"),
+                co_await PortfolioQAProbe::run(QDir::homePath() + QStringLiteral("/Pictures/QA/Camera"), outDir));
 
   QJsonObject scroll;
   for (NativeTab tab : scrollRoute()) {

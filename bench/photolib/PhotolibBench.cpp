@@ -9,6 +9,8 @@
 #include "photolib/PhotoLibrary.h"
 
 #include <QBuffer>
+#include "CopyAnchor.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -62,15 +64,6 @@ QByteArray makePhoto(int seed, int width, int height) {
   return bytes;
 }
 
-double runShell(const QString& script) {
-  const auto start = Clock::now();
-  QProcess shell;
-  shell.start("sh", {"-c", script});
-  shell.waitForFinished(-1);
-  if (shell.exitCode() != 0) std::printf("shell failed: %s\n", shell.readAllStandardError().constData());
-  return secondsSince(start);
-}
-
 void report(const char* what, std::vector<double> millis) {
   std::sort(millis.begin(), millis.end());
   std::printf("%-44s p50 %8.3f ms  p99 %8.3f ms  max %8.3f ms\n", what, millis[millis.size() / 2],
@@ -108,7 +101,7 @@ void benchImport(const QString& root, int count) {
     bytes += file.size();
     files << path;
   }
-  runShell(QStringLiteral("sync"));
+  bench::timedShell(QStringLiteral("sync"));
   std::printf("%d photos, %.1f MB, average %.2f MB\n", count, bytes / 1e6, bytes / 1e6 / count);
 
   ChangeSet changes;
@@ -117,7 +110,7 @@ void benchImport(const QString& root, int count) {
   for (int round = 0; round < 2; ++round) {
     const QString copies = QStringLiteral("%1/cp-%2").arg(root).arg(round);
     QDir().mkpath(copies);
-    const double cp = runShell(QStringLiteral("cp -- '%1'/*.JPG '%2'/ && sync -- '%2'/*.JPG").arg(sources, copies));
+    const double cp = bench::copyAndSync(sources, copies);
     std::printf("round %d  cp + fsync                   %7.2f s  %7.1f MB/s\n", round + 1, cp, bytes / 1e6 / cp);
     QDir(copies).removeRecursively();
 

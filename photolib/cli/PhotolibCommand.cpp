@@ -388,6 +388,7 @@ int PhotolibCommand::run(QStringList list) {
       plan.diskFull = args.flag(QStringLiteral("--disk-full"));
       plan.crashBeforeCommit = args.flag(QStringLiteral("--crash-before-commit"));
       plan.crashAfterCommit = args.flag(QStringLiteral("--crash-after-commit"));
+      plan.blockName = args.option(QStringLiteral("--block-name"), missingValue).value_or(QString());
       if (missingValue || !args.rest().isEmpty()) return usage(QStringLiteral("fault set takes the options above"));
       QString error;
       if (!plan.write(file, &error)) {

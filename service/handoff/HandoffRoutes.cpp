@@ -1,3 +1,4 @@
+#include "applephotos/ApplePhotosGap.h"
 #include "bursts/BurstDetector.h"
 #include "content/DuplicateFinder.h"
 #include "duplicates/DuplicateReplies.h"
@@ -5,6 +6,7 @@
 #include "http/HttpServer.h"
 #include "http/RequestBody.h"
 #include "index/Revision.h"
+#include "places/Gazetteer.h"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +19,9 @@ namespace {
 
 // The targets a set can be handed to, by the word the resolve call uses.
 const std::array<std::string, 5> kTargets{"bursts", "duplicates", "gps", "apple_photos", "portfolio"};
-const std::set<std::string> kSources{"gallerySelection", "burstKeptSet", "cullKeptSet", "reviewKeptSet"};
+const std::set<std::string> kSources{"gallerySelection", "burstKeptSet", "cullKeptSet", "reviewKeptSet",
+                                     // the portfolio sheet sends the sources' titles
+                                     "照片库选中", "连拍保留", "选片台保留", "去留保留"};
 
 // Shots this close together in one folder make a burst.
 constexpr double kBurstWindowSeconds = 2.0;
@@ -30,6 +34,8 @@ struct IndexedFile {
   bool online = false;
   bool local = true;  // on this computer, not on a removable volume
   std::int64_t size = 0;
+  bool raw = false;
+  std::string ext;
 };
 
 // Capture times are stored as "YYYY:MM:DD HH:MM:SS"; SQLite's date functions want dashes.
@@ -44,11 +50,12 @@ class Resolver {
 
   std::optional<IndexedFile> lookUp(const std::string& path) {
     auto st = db_.prepare(
-        "SELECT media_type, latitude IS NOT NULL AND longitude IS NOT NULL, online, volume, size FROM files "
-        "WHERE path = ?");
+        "SELECT media_type, latitude IS NOT NULL AND longitude IS NOT NULL, online, volume, size, is_raw, lower(ext) "
+        "FROM files WHERE path = ?");
     st.bind(1, path);
     if (!st.step()) return std::nullopt;
-    return IndexedFile{path, st.text(0), st.int64(1) != 0, st.int64(2) != 0, st.text(3) == "本机", st.int64(4)};
+    return IndexedFile{path,          st.text(0),         st.int64(1) != 0, st.int64(2) != 0, st.text(3) == "本机",
+                       st.int64(4),   st.int64(5) != 0,   st.text(6)};
   }
 
   // Whether the target can work on the file, or why not.
@@ -60,13 +67,20 @@ class Resolver {
       return true;
     }
     if (target == "apple_photos") {
-      // There is no Photos library here, so every photo of the index is missing from it.
       if (!f.online) return (reason = "所在磁盘未连接"), false;
-      return true;
+      switch (applePhotos_.count(f.path) ? applePhotos_.at(f.path) : ApplePhotosGap::Standing::NotReady) {
+        case ApplePhotosGap::Standing::Missing: return true;
+        case ApplePhotosGap::Standing::InLibrary: return (reason = "已在系统相册"), false;
+        case ApplePhotosGap::Standing::NotCompared: return (reason = "随实况照片一起导入"), false;
+        case ApplePhotosGap::Standing::NotReady: return (reason = "系统相册尚未扫描"), false;
+      }
+      return false;
     }
     if (target == "portfolio") {
       if (!photo) return (reason = "视频"), false;
       if (!f.online) return (reason = "所在磁盘未连接"), false;
+      // The book's writers decode stills themselves: RAW and HEIF would print as empty plates.
+      if (f.raw || f.ext == "heic" || f.ext == "heif" || f.ext == "avif") return (reason = "格式暂不支持排版"), false;
       return true;
     }
     if (target == "bursts") {
@@ -81,6 +95,14 @@ class Resolver {
     if (!place) return (reason = "没有完全相同的副本"), false;
     if (place->role == DuplicateListing::Role::Backup) return (reason = "外置备份受保护"), false;
     return true;
+  }
+
+  // Where each handed file stands against the system photo library, looked up once.
+  void setApplePhotoStandings(const std::vector<IndexedFile>& files) {
+    std::vector<std::string> paths;
+    for (const auto& f : files) paths.push_back(f.path);
+    const auto standings = ApplePhotosGap::shared().standings(db_, paths);
+    for (std::size_t i = 0; i < paths.size(); ++i) applePhotos_[paths[i]] = standings[i];
   }
 
   // The duplicate groups under the request's storage policy, searched once per request.
@@ -104,6 +126,7 @@ class Resolver {
   DuplicateFinder& finder_;
   DuplicatePolicy policy_;
   std::shared_ptr<const DuplicateListing> duplicates_;
+  std::map<std::string, ApplePhotosGap::Standing> applePhotos_;
 };
 
 // "3 项未收录在图库中 · 2 项已有定位": the reasons by how often they were given, most first.
@@ -118,6 +141,51 @@ std::string excludedSummary(std::size_t notIndexed, const std::map<std::string, 
     text += std::to_string(count) + " 项" + reason;
   }
   return text.empty() ? text : "已排除：" + text;
+}
+
+// The book's works in the order handed: sizes and what the index read of each photo. Capture
+// times go out as "YYYY-MM-DDTHH:MM:SS"; focal length, aperture and ISO are not indexed yet and
+// stay null; the place is the offline gazetteer's town for the photo's position, "" without one.
+nlohmann::json portfolioWorks(Connection& db, const std::vector<std::string>& paths) {
+  nlohmann::json works = nlohmann::json::array();
+  auto st = db.prepare(
+      "SELECT name, coalesce(width, 0), coalesce(height, 0), coalesce(capture_time, ''), coalesce(camera_model, ''), "
+      "coalesce(lens_model, ''), latitude, longitude FROM files WHERE path = ?");
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    st.reset();
+    st.bind(1, paths[i]);
+    if (!st.step()) continue;
+    std::string capture = st.text(3);
+    if (capture.size() >= 19) {
+      capture = capture.substr(0, 19);
+      capture[4] = '-';
+      capture[7] = '-';
+      capture[10] = 'T';
+    } else {
+      capture.clear();
+    }
+    nlohmann::json work{{"file_path", paths[i]},
+                        {"file_name", st.text(0)},
+                        {"order", static_cast<int>(i)},
+                        {"capture_time", capture},
+                        {"camera_model", st.text(4)},
+                        {"lens", st.text(5)},
+                        {"width", st.int64(1)},
+                        {"height", st.int64(2)},
+                        {"location_name", ""},
+                        {"focal_mm", nullptr},
+                        {"aperture", nullptr},
+                        {"iso", nullptr},
+                        {"latitude", nullptr},
+                        {"longitude", nullptr}};
+    if (!st.isNull(6) && !st.isNull(7)) {
+      work["latitude"] = st.real(6);
+      work["longitude"] = st.real(7);
+      if (const auto label = Gazetteer::shared().label(st.real(6), st.real(7))) work["location_name"] = *label;
+    }
+    works.push_back(std::move(work));
+  }
+  return works;
 }
 
 }  // namespace
@@ -145,6 +213,7 @@ void installHandoffRoutes(httplib::Server& server, ServiceContext& context) {
       if (auto f = resolver.lookUp(path)) indexed.push_back(std::move(*f));
     }
     const std::size_t notIndexed = paths.size() - indexed.size();
+    resolver.setApplePhotoStandings(indexed);
 
     nlohmann::json counts = nlohmann::json::object();
     nlohmann::json accepted = nlohmann::json::array();
@@ -195,6 +264,12 @@ void installHandoffRoutes(httplib::Server& server, ServiceContext& context) {
                          {"excluded_count", paths.size() - accepted.size()},
                          {"excluded_summary", excludedSummary(notIndexed, reasons)},
                          {"target_counts", counts}};
+    // The Photos-gap workspace shows the accepted photos as its list items.
+    if (target == "apple_photos") reply["items"] = ApplePhotosGap::shared().items(accepted.get<std::vector<std::string>>());
+    if (target == "portfolio") {
+      reply["source"] = body.text("source");
+      reply["works"] = portfolioWorks(context.db.reader(), accepted.get<std::vector<std::string>>());
+    }
     // The duplicates workspace shows the groups of the accepted paths in place of the library's.
     if (target == "duplicates") {
       reply.update(duplicates::groupsTouching(resolver.duplicates(), accepted.get<std::set<std::string>>()));

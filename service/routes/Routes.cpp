@@ -1,5 +1,6 @@
 #include "routes/Routes.h"
 
+#include "applephotos/ApplePhotosRoutes.h"
 #include "bursts/BurstRoutes.h"
 #include "cull/CullActionRoutes.h"
 #include "cull/CullRoutes.h"
@@ -51,6 +52,7 @@ void installRoutes(httplib::Server& server, ServiceContext& context) {
   installTaskRoutes(server, context);
   installTimeEditRoutes(server, context);
   installPlacesRoutes(server);
+  installApplePhotosRoutes(server, context);
 }
 
 }  // namespace orvane

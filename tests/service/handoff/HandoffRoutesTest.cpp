@@ -79,7 +79,7 @@ TEST_F(HandoffRoutesTest, EachTargetAcceptsWhatItCanWorkOnAndCountsEveryTarget) 
   EXPECT_EQ(counts.value("gps").toInt(), 2);
   EXPECT_EQ(counts.value("bursts").toInt(), 2);        // the two burst frames, not the lone shot
   EXPECT_EQ(counts.value("duplicates").toInt(), 1);    // S has a byte-exact copy
-  EXPECT_EQ(counts.value("apple_photos").toInt(), 4);  // every indexed file
+  EXPECT_EQ(counts.value("apple_photos").toInt(), 0);  // the system photo library is not scanned yet
   EXPECT_EQ(counts.value("portfolio").toInt(), 3);     // photos only
 
   const QJsonObject bursts = resolveOk("bursts", handed);
@@ -143,3 +143,31 @@ TEST_F(HandoffRoutesTest, MalformedRequestsAreRefused) {
 }
 
 }  // namespace
+
+TEST_F(HandoffRoutesTest, PortfolioGetsItsWorksInTheOrderHanded) {
+  const QStringList handed{path("Solo/S.jpg"), path("Burst/B0.jpg"), path("Solo/clip.mov")};
+  // The portfolio sheet names its source by the source's title.
+  const HttpReply reply = resolve(
+      {{"target", "portfolio"}, {"source", QStringLiteral("照片库选中")}, {"paths", QJsonArray::fromStringList(handed)}});
+  ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+  const QJsonObject body = QJsonDocument::fromJson(reply.body).object();
+  EXPECT_EQ(body.value("source").toString(), QStringLiteral("照片库选中"));
+  EXPECT_EQ(body.value("excluded_count").toInt(), 1);
+  const QJsonArray works = body.value("works").toArray();
+  ASSERT_EQ(works.size(), 2);
+  const QJsonObject first = works[0].toObject();
+  EXPECT_EQ(first.value("file_path").toString(), path("Solo/S.jpg"));
+  EXPECT_EQ(first.value("file_name").toString(), QStringLiteral("S.jpg"));
+  EXPECT_EQ(first.value("order").toInt(), 0);
+  EXPECT_EQ(first.value("capture_time").toString(), QStringLiteral("2024-01-08T11:00:00"));
+  EXPECT_EQ(first.value("width").toInt(), 80);
+  EXPECT_EQ(first.value("height").toInt(), 60);
+  for (const char* key : {"camera_model", "lens", "location_name"}) EXPECT_TRUE(first.value(key).isString()) << key;
+  for (const char* key : {"focal_mm", "aperture", "iso", "latitude", "longitude"}) EXPECT_TRUE(first.contains(key)) << key;
+  const QJsonObject located = works[1].toObject();
+  EXPECT_EQ(located.value("camera_model").toString(), QStringLiteral("X-T5"));
+  EXPECT_NEAR(located.value("latitude").toDouble(), 31.23, 1e-3);
+  EXPECT_EQ(located.value("location_name").toString(), QStringLiteral("上海")) << "the gazetteer's town";
+  EXPECT_EQ(first.value("location_name").toString(), QString()) << "no position, no place";
+  EXPECT_EQ(located.value("order").toInt(), 1);
+}

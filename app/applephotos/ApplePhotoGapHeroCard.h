@@ -1,0 +1,32 @@
+#pragma once
+
+#include "applephotos/ApplePhotoGroup.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class NativeApplePhotosStore;
+
+// The summary at the top of the Photos-gap page: how many local photos can still go into the
+// system photo library, where most of them are, and how much is matched already.
+class ApplePhotoGapHeroCard : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ApplePhotoGapHeroCard(const NativeApplePhotosStore& store, QWidget* parent = nullptr);
+
+  // "张可补进系统相册" with RAW files skipped, else "张还没进系统相册".
+  static QString titleSuffix(bool skipsRAW);
+  // The largest month and the largest folder, the larger first; or why there is none yet.
+  static QString breakdown(const std::vector<ApplePhotoGroup>& months, const std::vector<ApplePhotoGroup>& folders,
+                           std::optional<qint64> importCount, bool skipsRAW);
+
+  QSize sizeHint() const override { return {900, 112}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  const NativeApplePhotosStore& store_;
+};

@@ -1,0 +1,140 @@
+#include "MapPhotoPreviewSheet.h"
+
+#include "ApplePhotosMapBridge.h"
+#include "MapThumbnail.h"
+
+#include "design/DS.h"
+#include "design/DSActivitySpinner.h"
+#include "design/DSPillButton.h"
+#include "platform/FileManager.h"
+#include "thumbnails/ThumbnailLoader.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeDatabase>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+MapPhotoPreviewSheet::MapPhotoPreviewSheet(const MapPhotoPoint& photo, QWidget* parent, ThumbnailLoader* loader)
+    : QDialog(parent), photo_(photo), loader_(loader) {
+  setObjectName(QStringLiteral("map.preview"));
+  setWindowTitle(photo.fileName);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* header = new QHBoxLayout;
+  header->setContentsMargins(18, 12, 18, 12);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(3);
+  auto* title = new QLabel;
+  title->setTextFormat(Qt::PlainText);
+  title->setFont(DS::Font::system(14, QFont::DemiBold));
+  title->setText(QFontMetrics(title->font()).elidedText(photo.fileName, Qt::ElideMiddle, 640));
+  auto* subtitle = new QLabel(this->subtitle());
+  subtitle->setTextFormat(Qt::PlainText);
+  subtitle->setForegroundRole(QPalette::PlaceholderText);
+  texts->addWidget(title);
+  texts->addWidget(subtitle);
+  auto* close = new QToolButton;
+  close->setText(QStringLiteral("✕"));
+  close->setAutoRaise(true);
+  close->setFixedSize(26, 26);
+  close->setFocusPolicy(Qt::NoFocus);
+  connect(close, &QToolButton::clicked, this, &QDialog::reject);
+  header->addLayout(texts);
+  header->addStretch(1);
+  header->addWidget(close);
+  column->addLayout(header);
+
+  stage_ = new QLabel;
+  stage_->setObjectName(QStringLiteral("map.preview.stage"));
+  stage_->setMinimumSize(760, 480);
+  stage_->setAlignment(Qt::AlignCenter);
+  stage_->setTextFormat(Qt::PlainText);
+  stage_->setStyleSheet(QStringLiteral("background: black; color: rgba(255,255,255,0.7);"));
+  column->addWidget(stage_, 1);
+  auto* stageLayout = new QVBoxLayout(stage_);
+  spinner_ = new DSActivitySpinner(22, Qt::white);
+  stageLayout->addWidget(spinner_, 0, Qt::AlignCenter);
+
+  auto* footer = new QHBoxLayout;
+  footer->setContentsMargins(18, 10, 18, 10);
+  footer->setSpacing(6);
+  auto* where = new QLabel(photo.coordinateLabel());
+  where->setFont(DS::Font::system(10.5, QFont::Normal, DS::Font::Design::Monospaced));
+  footer->addWidget(where);
+  footer->addStretch(1);
+  if (ApplePhotosMapBridge::isCloudAsset(photo.filePath)) {
+    auto* library = DSPillButton::secondary(QStringLiteral("在系统相册打开"), nullptr, 28);
+    library->setEnabled(false);
+    library->setToolTip(QStringLiteral("这台电脑上没有可以打开系统相册的应用"));
+    footer->addWidget(library);
+  } else {
+    auto* open = DSPillButton::primary(QStringLiteral("打开原图"), nullptr, 28);
+    auto* reveal = DSPillButton::secondary(QStringLiteral("在文件管理器显示"), nullptr, 28);
+    const QString path = photo.filePath;
+    connect(open, &QPushButton::clicked, this, [path] {
+      if (canOpen(path)) QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).canonicalFilePath()));
+    });
+    connect(reveal, &QPushButton::clicked, this, [path] { FileManager::reveal({path}); });
+    footer->addWidget(open);
+    footer->addWidget(reveal);
+  }
+  for (DSPillButton* b : findChildren<DSPillButton*>()) b->setFocusPolicy(Qt::NoFocus);
+  column->addLayout(footer);
+  showState();
+  load();
+}
+
+QString MapPhotoPreviewSheet::subtitle() const {
+  return photo_.dateLabel() + QStringLiteral(" · ") + photo_.timeLabel() + QStringLiteral(" · ") + photo_.cameraLabel();
+}
+
+QList<DSPillButton*> MapPhotoPreviewSheet::actions() const { return findChildren<DSPillButton*>(); }
+
+bool MapPhotoPreviewSheet::canOpen(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists() || !info.isFile()) return false;
+  const QString canonical = info.canonicalFilePath();
+  if (canonical.isEmpty() || !QFileInfo(canonical).isFile()) return false;
+  const QString type = QMimeDatabase().mimeTypeForFile(canonical, QMimeDatabase::MatchContent).name();
+  return type.startsWith(QLatin1String("image/")) || type.startsWith(QLatin1String("video/"));
+}
+
+QCoro::Task<> MapPhotoPreviewSheet::load() {
+  QPointer<MapPhotoPreviewSheet> self(this);
+  ThumbnailLoader& loader = loader_ ? *loader_ : ThumbnailLoader::shared();
+  failed_ = false;
+  // A library item is asked for once, large; a file from the largest thumbnail down.
+  const QList<int> sizes = ApplePhotosMapBridge::isCloudAsset(photo_.filePath) ? QList<int>{1800} : QList<int>{1600, 600, 420};
+  for (int size : sizes) {
+    const QUrl url = mapThumbnailURL(photo_.filePath, size);
+    if (url.isEmpty()) continue;
+    const QImage image = co_await loader.image(url);
+    if (!self) co_return;
+    if (!image.isNull()) {
+      image_ = image;
+      showState();
+      co_return;
+    }
+  }
+  failed_ = true;
+  showState();
+}
+
+void MapPhotoPreviewSheet::showState() {
+  if (!image_.isNull()) {
+    const QSize area = stage_->size().expandedTo(QSize(760, 480));
+    stage_->setPixmap(QPixmap::fromImage(image_.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    spinner_->hide();
+    return;
+  }
+  stage_->setText(failed_ ? kFailureText : QString());
+  spinner_->setVisible(!failed_);
+}

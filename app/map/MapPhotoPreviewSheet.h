@@ -1,0 +1,43 @@
+#pragma once
+
+#include "MapPhotoPoint.h"
+
+#include <QDialog>
+#include <QImage>
+
+#include <qcoro/qcorotask.h>
+
+class DSActivitySpinner;
+class DSPillButton;
+class QLabel;
+class ThumbnailLoader;
+
+// One map photo large on a dark stage, with its name, date, time, camera and coordinates, and the
+// actions that fit where it lives: a file opens in its default application or shows in the file
+// manager; a photo library item has no application here to hand over to. A photo that cannot be
+// read (a drive not connected) says so in place of the picture.
+class MapPhotoPreviewSheet : public QDialog {
+  Q_OBJECT
+ public:
+  static inline const QString kFailureText = QStringLiteral("无法读取原图（如在外接盘，请先连接硬盘）");
+
+  explicit MapPhotoPreviewSheet(const MapPhotoPoint& photo, QWidget* parent = nullptr, ThumbnailLoader* loader = nullptr);
+
+  const QImage& image() const { return image_; }
+  bool failed() const { return failed_; }
+  QString subtitle() const;
+  QList<DSPillButton*> actions() const;
+  // Opens only an existing regular file whose content is a picture or a video.
+  static bool canOpen(const QString& path);
+
+ private:
+  QCoro::Task<> load();
+  void showState();
+
+  MapPhotoPoint photo_;
+  ThumbnailLoader* loader_;
+  QImage image_;
+  bool failed_ = false;
+  QLabel* stage_;
+  DSActivitySpinner* spinner_;
+};

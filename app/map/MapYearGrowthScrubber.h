@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QSlider;
+
+// The year capsule at the bottom of the map: "逐年点亮" starts or stops the page's year-by-year
+// growth, "全部" shows every year, the slider limits the map to the years up to one, and a label
+// names the range. Holds no state of its own: the chosen year and the growth live in the page.
+// Draws nothing with fewer than two years.
+class MapYearGrowthScrubber : public QWidget {
+  Q_OBJECT
+ public:
+  std::function<void(std::optional<int>)> onSelectYear;  // none: all years
+  std::function<void()> onToggleGrow;
+
+  explicit MapYearGrowthScrubber(QWidget* parent = nullptr);
+
+  void setState(const std::vector<int>& years, std::optional<int> selectedMaxYear, bool isGrowingYears);
+  // A slider position as a choice: the nearest year (halves up); the last year means all years.
+  static std::optional<int> yearForSliderValue(double value, const std::vector<int>& years);
+
+  QString growText() const;
+  QString rangeText() const;
+  int sliderValue() const;
+  bool allSelected() const { return !selected_; }
+
+ private:
+  void refresh();
+
+  std::vector<int> years_;
+  std::optional<int> selected_;
+  bool growing_ = false;
+  QPushButton* grow_;
+  QPushButton* all_;
+  QSlider* slider_;
+  QLabel* range_;
+  bool updating_ = false;
+};

@@ -1,0 +1,427 @@
+#include "NativePhotoMapView.h"
+
+#include "MapFloatingGlassOrbMenu.h"
+#include "MapGeometry.h"
+#include "MapPhotoPreviewSheet.h"
+#include "MapRouteTimeline.h"
+#include "MapStageState.h"
+#include "MapTileReadinessTracker.h"
+#include "MapYearGrowthScrubber.h"
+#include "NativeMapCanvas.h"
+#include "NativeMapStore.h"
+#include "PhotoMapBubblePinLoader.h"
+
+#include "core/NotificationHub.h"
+#include "core/WorkspaceContext.h"
+#include "core/WorkspaceRegistry.h"
+#include "design/DSSegmentedControl.h"
+#include "design/NativePageHeader.h"
+#include "design/SymbolRegistry.h"
+
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QLocale>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+constexpr double kPhotoAltitude = 620;
+
+// The whole earth over a place: the library framed loosely, 9,000–26,000 km up.
+double globeAltitude(const std::vector<MapPhotoPoint>& points) {
+  return std::clamp(MapGeometry::altitude(points, 3.6) * 0.92, 9'000'000.0, 26'000'000.0);
+}
+}  // namespace
+
+void NativePhotoMapView::registerWorkspace(WorkspaceRegistry& registry) {
+  registry.registerWorkspace(NativeTab::map, {
+                                                 .build = [](WorkspaceContext&) -> QWidget* {
+                                                   return new NativePhotoMapView(NativeMapStore::shared());
+                                                 },
+                                             });
+}
+
+NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, std::shared_ptr<mapcanvas::TileCache> tiles)
+    : QWidget(parent), store_(store) {
+  setObjectName(QStringLiteral("map.page"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  header_ = new NativePageHeader(QStringLiteral("map"), QStringLiteral("拍摄地图"), QStringLiteral("EXIF GPS · 路线回览"));
+  layers_ = new DSSegmentedControl(
+      QVariantList{int(MapVisualLayerMode::routes), int(MapVisualLayerMode::heatmap), int(MapVisualLayerMode::both)},
+      [](const QVariant& v) { return MapVisualLayer::title(MapVisualLayerMode(v.toInt())); });
+  layers_->setFocusPolicy(Qt::NoFocus);
+  layers_->setSelection(int(mode_));
+  connect(layers_, &DSSegmentedControl::selectionChanged, this,
+          [this](const QVariant& v) { setVisualLayerMode(MapVisualLayerMode(v.toInt())); });
+  pill_ = new QLabel;
+  pill_->setObjectName(QStringLiteral("map.pill"));
+  header_->addTrailing(layers_);
+  header_->addTrailing(pill_);
+  layout->addWidget(header_);
+  canvas_ = new NativeMapCanvas(this, std::move(tiles));
+  layout->addWidget(canvas_, 1);
+  // The status panel floats at the map's bottom-left corner.
+  status_ = new QLabel(canvas_);
+  status_->setObjectName(QStringLiteral("map.status"));
+  status_->setTextFormat(Qt::PlainText);
+  status_->setContentsMargins(18, 11, 18, 11);
+  status_->setAttribute(Qt::WA_StyledBackground);
+  status_->setStyleSheet(QStringLiteral("#map\\.status { background: palette(window); border-radius: 18px; }"));
+  tracker_ = new MapTileReadinessTracker(this);
+  canvas_->setTileTracker(tracker_);
+  connect(canvas_, &NativeMapCanvas::photoSelected, this, &NativePhotoMapView::selectPhoto);
+
+  timeline_ = new MapRouteTimeline(this);
+  timeline_->setPlaybackAvailable(false, QStringLiteral("路线回放还未接入，稍后提供"));
+  layout->addWidget(timeline_);
+  connect(timeline_, &MapRouteTimeline::selectDay, this, &NativePhotoMapView::selectDay);
+  connect(timeline_, &MapRouteTimeline::selectAll, this, &NativePhotoMapView::selectAll);
+
+  mapControls_ = makeMapControls();
+  toolbox_ = new MapFloatingGlassOrbMenu(canvas_);
+  // Tools that come with later parts of the map: visible, off, saying why.
+  toolbox_->setToolUnavailable(QStringLiteral("archive"), QStringLiteral("行程档案还未接入，稍后提供"));
+  toolbox_->setToolUnavailable(QStringLiteral("gps"), QStringLiteral("GPS 补全工作室还未接入，稍后提供"));
+  toolbox_->setToolUnavailable(QStringLiteral("studio"), QStringLiteral("手绘回忆地图还未接入，稍后提供"));
+  toolbox_->setToolUnavailable(QStringLiteral("play"), QStringLiteral("路线回放还未接入，稍后提供"));
+  connect(toolbox_, &MapFloatingGlassOrbMenu::sizeChanged, this, &NativePhotoMapView::placeOverlays);
+  years_ = new MapYearGrowthScrubber(canvas_);
+  years_->setAutoFillBackground(true);
+  years_->onSelectYear = [this](std::optional<int> year) { setSelectedMaxYear(year); };
+  years_->onToggleGrow = [this] { toggleYearGrowth(); };
+  canvas_->installEventFilter(this);
+  auto* globeKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+G")), this);
+  globeKey->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(globeKey, &QShortcut::activated, this, &NativePhotoMapView::playGlobeIntro);
+  auto* previewKey = new QShortcut(QKeySequence(Qt::Key_Space), this);
+  previewKey->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(previewKey, &QShortcut::activated, this, &NativePhotoMapView::previewSelectedPhoto);
+
+  emptyState_ = new MapStageState(canvas_);
+  emptyState_->onRetry = [this] { store_.refresh(); };
+
+  connect(&store_, &NativeMapStore::photoSnapshotChanged, this, &NativePhotoMapView::snapshotArrived);
+  connect(&store_, &NativeMapStore::statsChanged, this, &NativePhotoMapView::refreshTexts);
+  connect(&store_, &NativeMapStore::isLoadingChanged, this, &NativePhotoMapView::refreshTexts);
+  connect(&store_, &NativeMapStore::errorMessageChanged, this, &NativePhotoMapView::refreshTexts);
+  connect(&NotificationHub::shared(), &NotificationHub::posted, this, [this](const QString& name, const QVariantMap& info) {
+    if (name == Notifications::QAMapSelectDayRequested) selectDay(info.value(QStringLiteral("dayID")).toString());
+  });
+  snapshotArrived();
+}
+
+NativePhotoMapView::~NativePhotoMapView() = default;
+
+void NativePhotoMapView::snapshotArrived() {
+  const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  // The bubbles of the newest days first, decoded before the user goes there.
+  QStringList covers;
+  for (size_t i = 0; i < std::min<size_t>(40, snapshot.days.size()); ++i) {
+    if (snapshot.days[i].cover) covers << snapshot.days[i].cover->filePath;
+  }
+  if (!covers.isEmpty()) PhotoMapBubblePinLoader::shared().prewarm(covers);
+  // The first snapshot with days runs the intro: the newest day, flown to.
+  if (!selection_.didIntro && !snapshot.days.empty() && seenRevision_ != snapshot.indexRevision) {
+    seenRevision_ = snapshot.indexRevision;
+    selection_.didIntro = true;
+    const MapDay& newest = snapshot.days.front();
+    selectDay(newest.id);
+    cameraLabel_ = newest.dateLabel();
+    cameraMove_ = MapCameraMove(newest.center, std::max(newest.altitude * 0.62, 2600.0), 0, 0, 0.9, cameraLabel_, true);
+  }
+  refreshTexts();
+  scheduleSync();
+}
+
+void NativePhotoMapView::selectDay(const QString& dayID) {
+  for (const MapDay& day : store_.photoSnapshot().days) {
+    if (day.id != dayID) continue;
+    selection_.didIntro = true;
+    selection_.dayID = day.id;
+    selection_.tripID.reset();
+    selection_.photoID = day.bestPhoto ? std::optional(day.bestPhoto->filePath) : std::nullopt;
+    cameraLabel_ = QStringLiteral("AI 行程");
+    cameraMove_ = MapCameraMove(day.center, std::max(day.altitude, 1100.0), 0, 0, 2.1, cameraLabel_);
+    refreshTexts();
+    scheduleSync();
+    return;
+  }
+}
+
+void NativePhotoMapView::playGlobeIntro() {
+  const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  if (snapshot.points.empty()) return;
+  const MapDay* target = MapVisibleData::selectedDay(snapshot, selection_);
+  if (!target && !snapshot.days.empty()) target = &snapshot.days.front();
+  const std::optional<QString> targetID = target ? std::optional(target->id) : std::nullopt;
+  selection_.dayID = targetID;
+  selection_.tripID.reset();
+  selection_.photoID = target && target->bestPhoto ? std::optional(target->bestPhoto->filePath) : std::nullopt;
+  cameraLabel_ = QStringLiteral("地球");
+  globePending_ = true;
+  const MapCoordinate center = target ? target->center : MapGeometry::center(snapshot.points);
+  cameraMove_ = MapCameraMove(center, globeAltitude(snapshot.points), 0, 0, 0.01, cameraLabel_, true);
+  refreshTexts();
+  scheduleSync();
+  // The first pending step to fire flies, with its own target; later ones find the gate closed.
+  QTimer::singleShot(500, this, [this, targetID] {
+    if (globePending_) startGlobeFlight(targetID);
+  });
+}
+
+void NativePhotoMapView::startGlobeFlight(std::optional<QString> targetDayID) {
+  globePending_ = false;
+  const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  const MapDay* target = nullptr;
+  for (const MapDay& day : snapshot.days) {
+    if (targetDayID && day.id == *targetDayID) target = &day;
+  }
+  if (!target) {
+    if (snapshot.points.empty()) return;
+    cameraLabel_ = QStringLiteral("世界全图");
+    cameraMove_ = MapCameraMove(MapGeometry::center(snapshot.points), MapGeometry::altitude(snapshot.points, 3.6), 0, 0,
+                                2.8, cameraLabel_);
+  } else {
+    cameraLabel_ = QStringLiteral("AI 行程");
+    selection_.dayID = target->id;
+    selection_.tripID.reset();
+    selection_.photoID = target->bestPhoto ? std::optional(target->bestPhoto->filePath) : std::nullopt;
+    cameraMove_ = MapCameraMove(target->center, std::max(target->altitude * 0.62, 2600.0), 0, 0, 3.0, cameraLabel_, true);
+  }
+  refreshTexts();
+  scheduleSync();
+}
+
+void NativePhotoMapView::previewSelectedPhoto() {
+  const MapPhotoPoint* photo = MapVisibleData::selectedPhoto(store_.photoSnapshot(), selection_);
+  if (!photo || preview_ || !isVisible()) return;
+  preview_ = new MapPhotoPreviewSheet(*photo, this);
+  preview_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(preview_, &QDialog::finished, this, [this] { preview_ = nullptr; });
+  preview_->open();
+}
+
+void NativePhotoMapView::zoom(MapZoomDirection direction) {
+  zoomCommand_ = MapZoomCommand(direction);
+  scheduleSync();
+}
+
+QWidget* NativePhotoMapView::makeMapControls() {
+  auto* panel = new QFrame(canvas_);
+  panel->setObjectName(QStringLiteral("map.controls"));
+  panel->setAutoFillBackground(false);
+  panel->setStyleSheet(QStringLiteral("#map\\.controls { background: palette(window); border-radius: 12px; }"));
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(5, 5, 5, 5);
+  column->setSpacing(0);
+  auto add = [&](const QString& symbol, const QString& help, std::function<void()> action) {
+    auto* button = new QToolButton(panel);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFixedSize(28, 28);
+    button->setIcon(QIcon(SymbolRegistry::pixmap(symbol, 16, palette().color(QPalette::WindowText), devicePixelRatioF())));
+    button->setToolTip(help);
+    button->setAccessibleName(help);
+    connect(button, &QToolButton::clicked, this, std::move(action));
+    if (column->count() > 0) {
+      auto* line = new QFrame(panel);
+      line->setFrameShape(QFrame::HLine);
+      line->setFixedWidth(22);
+      column->addWidget(line, 0, Qt::AlignHCenter);
+    }
+    column->addWidget(button, 0, Qt::AlignHCenter);
+  };
+  add(QStringLiteral("globe.asia.australia"), QStringLiteral("从地球重新开场"), [this] { playGlobeIntro(); });
+  add(QStringLiteral("plus.magnifyingglass"), QStringLiteral("放大"), [this] { zoom(MapZoomDirection::zoomIn); });
+  add(QStringLiteral("minus.magnifyingglass"), QStringLiteral("缩小"), [this] { zoom(MapZoomDirection::zoomOut); });
+  add(QStringLiteral("scope"), QStringLiteral("回到当前路线"), [this] { zoom(MapZoomDirection::reset); });
+  panel->adjustSize();
+  return panel;
+}
+
+void NativePhotoMapView::selectAll() {
+  const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  selection_.dayID.reset();
+  selection_.photoID.reset();
+  selection_.tripID.reset();
+  cameraLabel_ = QStringLiteral("世界全图");
+  if (!snapshot.points.empty()) {
+    cameraMove_ = MapCameraMove(MapGeometry::center(snapshot.points), MapGeometry::altitude(snapshot.points, 3.6), 0, 0,
+                                2.0, cameraLabel_);
+  }
+  refreshTexts();
+  scheduleSync();
+}
+
+void NativePhotoMapView::selectPhoto(const MapPhotoPoint& photo) {
+  const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  auto holds = [&](const std::vector<MapPhotoPoint>& photos) {
+    return std::any_of(photos.begin(), photos.end(), [&](const MapPhotoPoint& p) { return p.filePath == photo.filePath; });
+  };
+  selection_.dayID.reset();
+  for (const MapDay& day : snapshot.days) {
+    if (holds(day.photos)) {
+      selection_.dayID = day.id;
+      break;
+    }
+  }
+  selection_.tripID.reset();
+  for (const MapTrip& trip : snapshot.trips) {
+    if (holds(trip.photos)) {
+      selection_.tripID = trip.id;
+      break;
+    }
+  }
+  selection_.photoID = photo.filePath;
+  cameraLabel_ = QStringLiteral("照片");
+  cameraMove_ = MapCameraMove(photo.coordinate(), kPhotoAltitude, 0, 0, 1.8, cameraLabel_);
+  refreshTexts();
+  scheduleSync();
+}
+
+void NativePhotoMapView::setVisualLayerMode(MapVisualLayerMode mode) {
+  if (mode == mode_) return;
+  mode_ = mode;
+  layers_->setSelection(int(mode));
+  scheduleSync();
+}
+
+void NativePhotoMapView::scheduleSync() {
+  if (syncPending_) return;
+  syncPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    syncPending_ = false;
+    syncCanvas();
+  });
+}
+
+void NativePhotoMapView::syncCanvas() {
+  const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  input_.photos = MapVisibleData::visiblePhotos(snapshot, selection_);
+  input_.trips = MapVisibleData::visibleTrips(snapshot, selection_);
+  input_.indexRevision = snapshot.indexRevision;
+  input_.selectedPhotoID = selection_.photoID;
+  input_.selectedTripID = selection_.dayID ? selection_.dayID : selection_.tripID;
+  input_.visualLayerMode = mode_;
+  input_.usePhotoBubbles = true;
+  input_.cameraMove = cameraMove_;
+  input_.zoomCommand = zoomCommand_;
+  input_.mapAlpha = 1;
+  canvas_->apply(input_);
+}
+
+QString NativePhotoMapView::pillText() const {
+  if (store_.isBackfilling()) return store_.progressLabel();
+  if (store_.isAIEnriching()) return store_.aiProgressLabel();
+  const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  return QString::number(snapshot.days.size()) + QStringLiteral(" 天有路线 · 共 ") +
+         QString::number(snapshot.archive.totalDays) + QStringLiteral(" 天 · ") +
+         QString::number(snapshot.archive.totalPhotos) + QStringLiteral(" 张");
+}
+
+QString NativePhotoMapView::statusText() const {
+  const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  QString text = cameraLabel_ + QStringLiteral("  ");
+  if (store_.isBackfilling()) return text + QStringLiteral("正在从原片 EXIF 读取拍摄位置…");
+  const QLocale locale;
+  return text + locale.toString(qlonglong(snapshot.days.size())) + QStringLiteral(" 天 · ") +
+         locale.toString(qlonglong(snapshot.trips.size())) + QStringLiteral(" 段路线 · ") +
+         locale.toString(qlonglong(snapshot.points.size())) + QStringLiteral(" 个定位点");
+}
+
+void NativePhotoMapView::refreshTexts() {
+  timeline_->setDays(store_.photoSnapshot().days);
+  timeline_->setLoading(store_.isLoading());
+  timeline_->setSelectedDayID(selection_.dayID);
+  const std::vector<int> years = MapVisibleData::availableYears(store_.photoSnapshot());
+  const bool showYears = years.size() >= 2 && !MapVisibleData::selectedDay(store_.photoSnapshot(), selection_);
+  years_->setState(showYears ? years : std::vector<int>{}, selection_.maxYear, growTimer_ != nullptr);
+  toolbox_->setInputs({.archiveTripCount = int(store_.photoSnapshot().archive.tripCount),
+                       .hasDays = !store_.photoSnapshot().days.empty()});
+  placeOverlays();
+  pill_->setText(pillText());
+  status_->setText(statusText());
+  status_->adjustSize();
+  const bool empty = store_.photoSnapshot().points.empty();
+  if (empty) {
+    const MapStats& stats = store_.stats();
+    if (store_.isBackfilling()) {
+      const MapGpsIndexProgress& gps = *stats.gpsIndex;
+      emptyState_->setState(MapStageState::Kind::reading, gps.total > 0 ? double(gps.processed) / double(gps.total) : 0,
+                        store_.progressLabel());
+    } else if (store_.isLoading()) {
+      emptyState_->setState(MapStageState::Kind::loading);
+    } else if (store_.errorMessage()) {
+      emptyState_->setState(MapStageState::Kind::failed, 0, {}, *store_.errorMessage(), true);
+    } else {
+      emptyState_->setState(MapStageState::Kind::empty, 0, {}, {}, stats.totalPhotos >= 1);
+    }
+    emptyState_->setGeometry(canvas_->rect());
+  }
+  emptyState_->setVisible(empty);
+}
+
+bool NativePhotoMapView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == canvas_ && event->type() == QEvent::Resize) placeOverlays();
+  return QWidget::eventFilter(watched, event);
+}
+
+void NativePhotoMapView::placeOverlays() {
+  emptyState_->setGeometry(canvas_->rect());
+  mapControls_->move(canvas_->width() - mapControls_->width() - 14, 14);
+  toolbox_->move(canvas_->width() - toolbox_->width() - 14, canvas_->height() - toolbox_->height() - 30);
+  status_->adjustSize();
+  status_->move(14, canvas_->height() - status_->height() - 30);
+  years_->adjustSize();
+  years_->move((canvas_->width() - years_->width()) / 2, canvas_->height() - years_->height() - 14);
+}
+
+void NativePhotoMapView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  stopYearGrowth();  // leaving the map ends the growth
+}
+
+void NativePhotoMapView::setSelectedMaxYear(std::optional<int> year) {
+  selection_.maxYear = year;
+  refreshTexts();
+  scheduleSync();
+}
+
+void NativePhotoMapView::stopYearGrowth() {
+  if (!growTimer_) return;
+  growTimer_->stop();
+  growTimer_->deleteLater();  // it may be the one calling
+  growTimer_ = nullptr;
+  refreshTexts();
+}
+
+void NativePhotoMapView::toggleYearGrowth() {
+  if (growTimer_) {
+    stopYearGrowth();  // the year reached stays
+    return;
+  }
+  const std::vector<int> years = MapVisibleData::availableYears(store_.photoSnapshot());
+  if (years.size() < 2) return;
+  growIndex_ = 0;
+  growTimer_ = new QTimer(this);
+  growTimer_->setInterval(1250);
+  auto step = [this, years] {
+    if (growIndex_ >= years.size()) {
+      stopYearGrowth();
+      return;
+    }
+    const bool last = growIndex_ + 1 == years.size();
+    setSelectedMaxYear(last ? std::nullopt : std::optional(years[growIndex_]));
+    ++growIndex_;
+  };
+  connect(growTimer_, &QTimer::timeout, this, step);
+  step();  // the first year at once
+  growTimer_->start();
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "MapCanvasInput.h"
+#include "MapVisibleData.h"
+
+#include "mapcanvas/TileCache.h"
+
+#include <QUuid>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class DSSegmentedControl;
+class MapFloatingGlassOrbMenu;
+class MapRouteTimeline;
+class MapStageState;
+class MapYearGrowthScrubber;
+class MapTileReadinessTracker;
+class NativeMapCanvas;
+class NativeMapStore;
+class NativePageHeader;
+class QLabel;
+class WorkspaceRegistry;
+
+// The shooting map workspace ("拍摄地图"): the library's located photos on the offline map as
+// pins, trip arcs and a heat glow, a header pill with the GPS reading or the archive's size, and
+// a status line. The first snapshot flies to the newest day; a pin click selects its photo and
+// flies to it. The canvas gets the whole picture once per turn of the event loop after any change.
+class NativePhotoMapView : public QWidget {
+  Q_OBJECT
+ public:
+  // tiles: the base map's cache, the program's when none.
+  explicit NativePhotoMapView(NativeMapStore& store, QWidget* parent = nullptr,
+                              std::shared_ptr<mapcanvas::TileCache> tiles = nullptr);
+  ~NativePhotoMapView() override;
+
+  static void registerWorkspace(WorkspaceRegistry& registry);
+
+  void selectDay(const QString& dayID);
+  // Back to the whole world: no day, photo or trip selected.
+  void selectAll();
+  void selectPhoto(const MapPhotoPoint& photo);
+  void setVisualLayerMode(MapVisualLayerMode mode);
+  // The whole earth at once, then 0.5 s later a flight to the selected (or newest) day, or to the
+  // whole archive without days. Ctrl+Alt+G and the globe button.
+  void playGlobeIntro();
+  void zoom(MapZoomDirection direction);
+  // Lights the years one after another, 1.25 s apart, the last one as all years; again stops at
+  // the year reached.
+  void toggleYearGrowth();
+  void setSelectedMaxYear(std::optional<int> year);
+  bool isGrowingYears() const { return growTimer_ != nullptr; }
+  MapYearGrowthScrubber& yearScrubber() { return *years_; }
+  MapFloatingGlassOrbMenu& toolbox() { return *toolbox_; }
+  MapStageState& stageState() { return *emptyState_; }
+  // Space: the selected photo large, in its preview sheet.
+  void previewSelectedPhoto();
+  class MapPhotoPreviewSheet* previewSheet() const { return preview_; }
+  bool isGlobeFlightPending() const { return globePending_; }
+  QString cameraLabel() const { return cameraLabel_; }
+
+  // State, also for tests.
+  const MapVisibleData::Selection& selection() const { return selection_; }
+  MapVisualLayerMode visualLayerMode() const { return mode_; }
+  QString pillText() const;
+  QString statusText() const;
+  // What the canvas was last given.
+  const MapCanvasInput& canvasInput() const { return input_; }
+  NativeMapCanvas& canvas() { return *canvas_; }
+  MapRouteTimeline& timeline() { return *timeline_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void snapshotArrived();
+  void scheduleSync();
+  void syncCanvas();
+  void refreshTexts();
+  void startGlobeFlight(std::optional<QString> targetDayID);
+  void stopYearGrowth();
+  void placeOverlays();
+  QWidget* makeMapControls();
+
+  NativeMapStore& store_;
+  NativePageHeader* header_;
+  QLabel* pill_;
+  QLabel* status_;
+  MapStageState* emptyState_;
+  DSSegmentedControl* layers_;
+  NativeMapCanvas* canvas_;
+  MapRouteTimeline* timeline_;
+  MapYearGrowthScrubber* years_;
+  MapFloatingGlassOrbMenu* toolbox_;
+  class QTimer* growTimer_ = nullptr;
+  size_t growIndex_ = 0;
+  MapTileReadinessTracker* tracker_;
+  MapVisibleData::Selection selection_;
+  MapVisualLayerMode mode_ = MapVisualLayerMode::routes;
+  std::optional<MapCameraMove> cameraMove_;
+  std::optional<MapZoomCommand> zoomCommand_;
+  bool globePending_ = false;
+  QWidget* mapControls_ = nullptr;
+  class MapPhotoPreviewSheet* preview_ = nullptr;
+  QString cameraLabel_ = QStringLiteral("世界视角");
+  std::optional<QUuid> seenRevision_;
+  MapCanvasInput input_;
+  bool syncPending_ = false;
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/Handoff.h"
+
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+class PortfolioExportForm;
+class PortfolioExportStore;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+class DSSegmentedControl;
+
+// The sheet that turns a handed-off set into a portfolio book: where the photos come from, the
+// book form, the export's progress, and the finished folder with "打开目录" and "打开 PDF".
+// Closing it never stops an export: the job belongs to the shared store.
+class NativePortfolioExportSheet : public QWidget {
+  Q_OBJECT
+ public:
+  NativePortfolioExportSheet(HandoffToken token, QUrl baseUrl, PortfolioExportStore& store,
+                             std::function<void()> onClose, QWidget* parent = nullptr);
+
+  PortfolioExportForm& form() const { return *form_; }
+  // "正在渲染印刷页面 3/24…" and friends; "" when nothing runs.
+  QString statusDescription() const;
+  // Starts the resolve (the sheet does so when first shown).
+  void resolve();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QWidget* buildHeader();
+  QWidget* buildScopeCard();
+  QWidget* buildFormCard();
+  QWidget* buildProgressPanel();
+  QWidget* buildFooter();
+  void refresh();
+
+  PortfolioExportForm* form_;
+  PortfolioExportStore& store_;
+  std::function<void()> onClose_;
+  bool resolveStarted_ = false;
+
+  QLabel* sourceLine_ = nullptr;
+  QLabel* countLine_ = nullptr;
+  QLabel* excludedLine_ = nullptr;
+  QLabel* errorLabel_ = nullptr;
+  QLabel* emptyLabel_ = nullptr;
+  QWidget* formCard_ = nullptr;
+  QLineEdit* titleField_ = nullptr;
+  QLineEdit* subtitleField_ = nullptr;
+  QLineEdit* authorField_ = nullptr;
+  QLineEdit* placeField_ = nullptr;
+  QComboBox* trimPicker_ = nullptr;
+  DSSegmentedControl* directionControl_ = nullptr;
+  QComboBox* coverPicker_ = nullptr;
+  QWidget* runningPanel_ = nullptr;
+  QProgressBar* progressBar_ = nullptr;
+  QLabel* statusLabel_ = nullptr;
+  QWidget* donePanel_ = nullptr;
+  QLabel* donePath_ = nullptr;
+  QPushButton* openPdf_ = nullptr;
+  QWidget* failedPanel_ = nullptr;
+  QLabel* failedMessage_ = nullptr;
+  QPushButton* closeButton_ = nullptr;
+  QPushButton* exportButton_ = nullptr;
+};

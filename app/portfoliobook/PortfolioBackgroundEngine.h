@@ -1,0 +1,57 @@
+#pragma once
+
+#include "portfoliobook/BookEnums.h"
+#include "portfoliobook/PortfolioBookSpec.h"
+#include "portfoliobook/PortfolioPage.h"
+
+#include <QImage>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <variant>
+#include <vector>
+
+// Backgrounds derived from a photo: a soft field of its regional colours, its edges mirrored
+// outward over a wash, or a blurred texture tinted with its dominant colour; then one pixel pass
+// (saturation toward the dominant colour, a fixed grain, a luminance floor) and a JPEG.
+namespace PortfolioBackgroundEngine {
+
+using RGB = std::array<double, 3>;
+
+struct Palette {
+  RGB dominant{0.2, 0.2, 0.2};
+  RGB secondary{0.2, 0.2, 0.2};
+  RGB deep{0.2, 0.2, 0.2};
+  RGB accent{0.2, 0.2, 0.2};
+  double averageLuma = 0.2;
+};
+
+struct Asset {
+  BackgroundMode mode = BackgroundMode::colorField;
+  QString filePath;
+  int widthPx = 0;
+  int heightPx = 0;
+  Palette palette;
+};
+
+double luminance(const RGB& c);
+// The 24 regions (6 columns, 4 rows, row by row) of a picture, each its per-channel median.
+std::vector<RGB> regionColors(const QImage& image);
+Palette computePalette(const QImage& image);
+// The final pass on a rendered picture; the grain restarts for every picture.
+QImage postProcess(const QImage& rendered, BackgroundMode mode, double intensity, const RGB& base);
+// The picture before the final pass, w × h pixels.
+QImage renderMode(const QImage& source, BackgroundMode mode, int w, int h, const RGB& base);
+
+// The asset, or the user's description of why not ("无法打开照片：…", "尺寸参数无效：…").
+std::variant<Asset, QString> render(const QString& photoPath, BackgroundMode mode, MMSize pageSizeMM, double bleedMM,
+                                    int dpi, const QString& outPath, double intensity);
+
+// For every page with a photo-derived background: bg_p<index>.jpg in assetsDir and its path in
+// the page, or the direction's paper and the defect "背景派生失败：…". Fails only when assetsDir
+// cannot be made.
+std::optional<QString> prepareDerivedBackgrounds(std::vector<PortfolioPage>& pages, const PortfolioBookSpec& spec,
+                                                 const QString& assetsDir, int dpi);
+
+}  // namespace PortfolioBackgroundEngine

@@ -1,0 +1,60 @@
+#include "portfoliobook/PortfolioImageLoader.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace PortfolioImageLoader {
+
+QImage decoded(const QString& path, const std::optional<MMRect>& crop, int targetLongEdgePx) {
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  const QSize raw = reader.size();
+  const int longEdge = std::max(raw.width(), raw.height());
+  if (raw.isValid() && targetLongEdgePx > 0 && longEdge > targetLongEdgePx) {
+    // Scaling keeps the long edge whatever the orientation turns, so the stored size serves.
+    const double s = static_cast<double>(targetLongEdgePx) / longEdge;
+    reader.setScaledSize(QSize(std::max(1, static_cast<int>(std::lround(raw.width() * s))),
+                               std::max(1, static_cast<int>(std::lround(raw.height() * s)))));
+  }
+  QImage image = reader.read();
+  if (image.isNull()) return {};
+  if (!crop) return image;
+  const QRect cut(static_cast<int>(std::floor(crop->x * image.width())),
+                  static_cast<int>(std::floor(crop->y * image.height())),
+                  static_cast<int>(std::lround(crop->width * image.width())),
+                  static_cast<int>(std::lround(crop->height * image.height())));
+  const QRect inside = cut.intersected(image.rect());
+  if (inside.isEmpty()) return image;
+  return image.copy(inside);
+}
+
+int decodeCap(int sourceW, int sourceH, const MMRect& target, int dpi, int hardCap) {
+  const double needW = target.width / 25.4 * dpi;
+  const double needH = target.height / 25.4 * dpi;
+  const double s = std::max(needW / std::max(sourceW, 1), needH / std::max(sourceH, 1));
+  return static_cast<int>(std::ceil(std::min(s * std::max(sourceW, sourceH), static_cast<double>(hardCap))));
+}
+
+int targetLongEdge(double lengthMM, int dpi, int cap) {
+  return static_cast<int>(std::ceil(std::min(lengthMM / 25.4 * dpi, static_cast<double>(cap))));
+}
+
+QByteArray jpegData(const QImage& image, double quality) {
+  if (image.isNull()) return {};
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100)));
+  const QImage rgb = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image;
+  if (!writer.write(rgb)) return {};
+  return data;
+}
+
+QImage fromJpeg(const QByteArray& data) { return QImage::fromData(data, "JPEG"); }
+
+}  // namespace PortfolioImageLoader

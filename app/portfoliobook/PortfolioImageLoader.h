@@ -1,0 +1,24 @@
+#pragma once
+
+#include "portfoliobook/BookUnits.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+// Photos decoded at the size the print or the preview needs, never larger.
+namespace PortfolioImageLoader {
+
+// The photo upright, its long edge at most targetLongEdgePx (for the whole photo, before the
+// crop is cut out); a null image when the file cannot be read.
+QImage decoded(const QString& path, const std::optional<MMRect>& crop, int targetLongEdgePx);
+// The long edge to decode a sourceW × sourceH photo at so that it fills target at dpi.
+int decodeCap(int sourceW, int sourceH, const MMRect& target, int dpi, int hardCap = 6000);
+int targetLongEdge(double lengthMM, int dpi, int cap = 4200);
+// Empty when the encoder fails.
+QByteArray jpegData(const QImage& image, double quality);
+QImage fromJpeg(const QByteArray& data);
+
+}  // namespace PortfolioImageLoader

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "portfoliobook/PortfolioCanvas.h"
+#include "portfoliobook/PortfolioBookSpec.h"
+
+#include <QByteArray>
+
+#include <functional>
+
+// Paints one laid-out page: paper, a photo background, the frame direction's shade, the
+// elements in order, the crop marks.
+namespace PortfolioPagePainter {
+
+// The decoded photo of an image element of the page being drawn.
+using ImageSource = std::function<QImage(const PageElement& image)>;
+// totalPages is the "NN / total" of frame and grid page numbers: the pages the book really has.
+// Photos come from `images` when given (decoded ahead, in parallel), else from printImage.
+void draw(const PortfolioPage& page, const PortfolioBookSpec& spec, int totalPages, PortfolioCanvas& canvas,
+          const ImageSource& images = {});
+QString paperHex(const PortfolioPage& page, const PortfolioBookSpec& spec);
+QString pageNumberHex(const PortfolioBookSpec& spec);
+// "07 / 24" for frame and grid, "07" for folio.
+QString pageNumberLabel(int number, const QString& style, int totalPages);
+// The eight marks in the slug, 1 to 5 mm off the media edge, in line with the trim edges.
+std::vector<std::pair<MMPoint, MMPoint>> cropMarks(const PortfolioBookSpec& spec);
+// The band of the frame direction's shade on cover, divider and plate pages, if the page has one.
+std::optional<MMRect> shadeBand(const PortfolioPage& page, const PortfolioBookSpec& spec);
+// The photo of an image element, decoded for print at the book's dpi and round-tripped
+// through JPEG; null when the file is missing or cannot be read.
+QImage printImage(const PageElement& image, const PortfolioBookSpec& spec);
+// The same photo as the JPEG (quality 0.86, three channels) that the PDF embeds; empty when the
+// file is missing or cannot be read.
+QByteArray printJpeg(const PageElement& image, const PortfolioBookSpec& spec);
+
+}  // namespace PortfolioPagePainter

@@ -1,0 +1,252 @@
+#include "applephotos/ApplePhotoImportCoordinator.h"
+#include "applephotos/FileApplePhotoImportJournalStore.h"
+#include "applephotos/LiveApplePhotoIndexStore.h"
+#include "applephotos/LivePhotoKitImportBackend.h"
+#include "applephotos/ApplePhotoGroupCard.h"
+#include "applephotos/NativeApplePhotosStore.h"
+#include "applephotos/NativeApplePhotosView.h"
+
+#include "core/CrossModuleHandoffCoordinator.h"
+#include "index/Indexer.h"
+#include "photolib/AccessStore.h"
+#include "photolib/PhotoLibrary.h"
+#include "photolibrary/LocalSystemPhotoLibrary.h"
+
+#include "EventLoop.h"
+#include "InProcessService.h"
+#include "MediaFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace photolib;
+
+namespace {
+
+class NativeApplePhotosStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    indexPath = tmp.filePath("data/apple_photos_index.json");
+    qputenv("ORVANE_APPLE_PHOTOS_INDEX", indexPath.toUtf8());
+    ASSERT_TRUE(service.start());
+    options.path = tmp.filePath("Photos Library.photoslibrary");
+    options.accessFile = tmp.filePath("access.json");
+    grant(AuthorizationStatus::Authorized);
+    library = std::make_unique<LocalSystemPhotoLibrary>(options);
+    indexer = std::make_unique<PhotoLibraryIndexer>(*library, indexPath);
+    coordinator = std::make_shared<ApplePhotoImportCoordinator>(
+        std::make_shared<LivePhotoKitImportBackend>(*indexer), std::make_shared<LiveApplePhotoIndexStore>(*indexer), journal);
+  }
+  void TearDown() override { qunsetenv("ORVANE_APPLE_PHOTOS_INDEX"); }
+
+  void grant(AuthorizationStatus status) {
+    ASSERT_TRUE(AccessStore(options.accessFile).setGrant(PhotoLibrary::kApplicationId, {status, {}}));
+  }
+  QString local(const QString& relative) {
+    const QString path = tmp.filePath("Local/" + relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return path;
+  }
+  void scanLocal() { orvane::Indexer(service.db, service.context.dataDir).scanRoot(tmp.filePath("Local").toStdString(), nullptr); }
+  std::unique_ptr<NativeApplePhotosStore> makeStore() {
+    return std::make_unique<NativeApplePhotosStore>(service.url(""), *indexer, coordinator);
+  }
+  static QStringList names(const std::vector<ApplePhotoItem>& items) {
+    QStringList list;
+    for (const auto& item : items) list << item.fileName;
+    list.sort();
+    return list;
+  }
+
+  QTemporaryDir tmp;
+  InProcessService service{tmp.path()};
+  QString indexPath;
+  PhotoLibrary::Options options;
+  std::unique_ptr<LocalSystemPhotoLibrary> library;
+  std::unique_ptr<PhotoLibraryIndexer> indexer;
+  std::shared_ptr<FileApplePhotoImportJournalStore> journal =
+      std::make_shared<FileApplePhotoImportJournalStore>(tmp.filePath("data/apple_photos_import_journal.json"));
+  std::shared_ptr<ApplePhotoImportCoordinator> coordinator;
+};
+
+TEST_F(NativeApplePhotosStoreTest, BeforeAScanTheGapWaitsForIt) {
+  ASSERT_TRUE(fixtures::writeJpeg(local("Trip/a.jpg"), 64, 48));
+  scanLocal();
+  auto store = makeStore();
+  store->loadInitialIfNeeded();
+  store->loadInitialIfNeeded();
+  ASSERT_TRUE(runUntil([&] { return !store->isLoading(); }));
+  EXPECT_FALSE(store->ready());
+  EXPECT_TRUE(store->items().empty());
+  EXPECT_EQ(store->statusText(), "等待扫描系统相册");
+  EXPECT_EQ(store->subtitle(), "扫描系统相册，找出尚未导入的照片");
+  EXPECT_FALSE(store->hasMore());
+}
+
+TEST_F(NativeApplePhotosStoreTest, AScanWritesTheIndexAndTheListShowsWhatTheLibraryLacks) {
+  ASSERT_TRUE(fixtures::writeJpeg(local("Trip/a.jpg"), 64, 48, {.dateTimeOriginal = QStringLiteral("2024:03:01 10:00:00")}));
+  ASSERT_TRUE(fixtures::writeJpeg(local("Trip/b.jpg"), 80, 60, {.dateTimeOriginal = QStringLiteral("2024:02:01 10:00:00")}));
+  ASSERT_TRUE(fixtures::writeFile(local("Raw/c.NEF"), fixtures::jpeg(640, 480)));
+  scanLocal();
+  // a.jpg is already in the library, written there by another application.
+  ChangeSet changes;
+  changes.creations.push_back({{{ResourceType::Photo, local("Trip/a.jpg"), {}}}});
+  ASSERT_TRUE(library->performChangesAndWait(changes).ok());
+
+  auto store = makeStore();
+  await(store->scanPhotoLibrary());
+  EXPECT_FALSE(store->errorMessage()) << store->errorMessage()->toStdString();
+  EXPECT_TRUE(QFileInfo::exists(indexPath));
+  EXPECT_EQ(store->notice(), "已扫描 1 张系统相册照片");
+  EXPECT_FALSE(store->isScanning());
+  EXPECT_EQ(names(store->items()), (QStringList{"b.jpg", "c.NEF"}));
+  EXPECT_EQ(store->statusText(), "本地 3 张 · 系统相册之外 2 张");
+  EXPECT_EQ(store->subtitle(), "按时间段和文件夹整理未导入的照片");
+  EXPECT_EQ(store->matchedPercent(), 0);  // the matched count comes with the status
+  await(store->refreshStatusAndList(true));
+  EXPECT_EQ(store->matchedPercent(), 33);
+  ASSERT_TRUE(runUntil([&] { return !store->isAnalyzingAll(); }));
+  EXPECT_EQ(store->folderCount(), 2);
+  ASSERT_NE(store->group("folder:" + tmp.filePath("Local/Raw"), ApplePhotoGroupMode::Folder), nullptr);
+  EXPECT_EQ(store->allImportCount(), 2);
+
+  // Hiding RAW files leaves the JPEG.
+  store->setSkipsRAW(true);
+  EXPECT_EQ(names(store->visibleItems()), QStringList{"b.jpg"});
+  EXPECT_EQ(store->allImportCount(), 1);
+  EXPECT_EQ(store->folderCount(), 1);
+  store->setSkipsRAW(false);
+
+  // Refused access: a clear message, the index file untouched.
+  const QDateTime written = QFileInfo(indexPath).lastModified();
+  grant(AuthorizationStatus::Denied);
+  await(store->scanPhotoLibrary());
+  EXPECT_EQ(store->errorMessage(), "没有系统相册权限。请在系统设置中允许 Orvane 访问照片。");
+  EXPECT_TRUE(store->permissionDenied());
+  EXPECT_FALSE(store->canStartImport());
+  EXPECT_EQ(QFileInfo(indexPath).lastModified(), written);
+  NativeApplePhotosView view(*store);
+  EXPECT_FALSE(view.findChild<QWidget*>("applePhotos.openSettings")->isHidden());
+}
+
+TEST_F(NativeApplePhotosStoreTest, RecoveryShowsTheJournalAndAScanLiftsItsBlock) {
+  ApplePhotoImportJournal left;
+  left.runID = "R";
+  left.status = ApplePhotoImportRunStatus::Running;
+  left.startedAt = left.updatedAt = QDateTime::currentDateTimeUtc().addMSecs(-QDateTime::currentDateTimeUtc().time().msec());
+  left.inFlightBatchID = "R-b0-1";
+  left.inFlightBatchPaths = {"/x.jpg"};
+  ASSERT_EQ(journal->save(left), std::nullopt);
+
+  auto store = makeStore();
+  await(store->recoverImportJournal());
+  ASSERT_TRUE(store->importBlockReason());
+  EXPECT_TRUE(store->showImportReportBanner());
+  EXPECT_FALSE(store->canStartImport());
+  EXPECT_EQ(store->lastImportJournal()->status, ApplePhotoImportRunStatus::BlockedNeedsReconciliation);
+
+  // A scan that sees only part of the library proves nothing about the uncertain write.
+  grant(AuthorizationStatus::Limited);
+  await(store->scanPhotoLibrary());
+  EXPECT_TRUE(store->importBlockReason());
+  EXPECT_EQ(store->notice(), "已扫描 0 张系统相册照片（受限访问：比对结果不完整）");
+
+  grant(AuthorizationStatus::Authorized);
+  await(store->scanPhotoLibrary());
+  EXPECT_FALSE(store->importBlockReason());
+  EXPECT_TRUE(store->canStartImport());
+  EXPECT_EQ(store->lastImportJournal()->status, ApplePhotoImportRunStatus::Failed);
+}
+
+TEST_F(NativeApplePhotosStoreTest, PagesAndTheFullListFeedTwelveGroups) {
+  // 130 photos in 13 folders: two pages of the paged list, all of them for the groups.
+  for (int i = 0; i < 130; ++i) ASSERT_TRUE(fixtures::writeJpeg(local(QString("F%1/p%2.jpg").arg(i % 13).arg(i)), 16, 12));
+  scanLocal();
+  auto store = makeStore();
+  await(store->scanPhotoLibrary());
+  EXPECT_EQ(store->items().size(), 120u);
+  EXPECT_TRUE(store->hasMore());
+  ASSERT_TRUE(runUntil([&] { return !store->isAnalyzingAll() && store->allItems().size() == 130; }));
+  EXPECT_EQ(store->folderCount(), 13);
+  EXPECT_EQ(store->folderGroups().size(), 12u);
+  store->loadMore();
+  ASSERT_TRUE(runUntil([&] { return !store->isLoadingMore(); }));
+  EXPECT_EQ(store->items().size(), 130u);
+  EXPECT_FALSE(store->hasMore());
+}
+
+// A set handed from the gallery narrows to the photos the library lacks; an expired one is an
+// empty scope, never the whole list; leaving the scope shows the whole list again.
+TEST_F(NativeApplePhotosStoreTest, AHandedSetBecomesTheScope) {
+  ASSERT_TRUE(fixtures::writeJpeg(local("Trip/a.jpg"), 64, 48));
+  ASSERT_TRUE(fixtures::writeJpeg(local("Trip/b.jpg"), 80, 60));
+  scanLocal();
+  ChangeSet changes;
+  changes.creations.push_back({{{ResourceType::Photo, local("Trip/a.jpg"), {}}}});
+  ASSERT_TRUE(library->performChangesAndWait(changes).ok());
+  auto store = makeStore();
+  await(store->scanPhotoLibrary());
+  NativeApplePhotosView view(*store);
+
+  auto& handoffs = CrossModuleHandoffCoordinator::shared();
+  handoffs.dispatch(HandoffSource::gallerySelection, HandoffTarget::applePhotos, "选择", {local("Trip/a.jpg"), local("Trip/b.jpg")});
+  ASSERT_TRUE(runUntil([&] { return store->handoffScopedItems().has_value() && !store->isResolvingHandoff(); }));
+  EXPECT_EQ(names(*store->handoffScopedItems()), QStringList{"b.jpg"});
+  EXPECT_EQ(store->handoffAcceptedCount(), 1);
+  EXPECT_TRUE(store->handoffExcludedSummary().contains("1 项已在系统相册"));
+  auto* banner = view.findChild<QWidget*>("applePhotos.handoffBanner");
+  ASSERT_NE(banner, nullptr);
+  EXPECT_FALSE(banner->isHidden());
+  EXPECT_EQ(view.findChild<QListWidget*>("applePhotos.list")->count(), 1);
+
+  HandoffToken expired = *store->activeHandoffToken();
+  expired.id = QUuid::createUuid();
+  await(store->loadHandoffScope(expired));
+  EXPECT_TRUE(store->handoffScopedItems()->empty());
+  EXPECT_EQ(store->handoffExcludedSummary(), "流转会话引用已失效或为空，未回退加载整库");
+
+  store->clearHandoffScope();
+  EXPECT_FALSE(store->handoffScopedItems());
+  EXPECT_FALSE(handoffs.token(HandoffTarget::applePhotos));
+  EXPECT_TRUE(banner->isHidden());
+  EXPECT_EQ(view.findChild<QListWidget*>("applePhotos.list")->count(), 1);  // the whole gap: b.jpg
+}
+
+// The page over a scanned gap: a card limits the list to its group, the mode switch shows the
+// other grouping, and the panel folds while the list is scrolled.
+TEST_F(NativeApplePhotosStoreTest, ThePageListsTheGapByGroup) {
+  for (int i = 0; i < 60; ++i) ASSERT_TRUE(fixtures::writeJpeg(local(QString("F%1/p%2.jpg").arg(i % 3).arg(i)), 16, 12));
+  scanLocal();
+  auto store = makeStore();
+  NativeApplePhotosView view(*store);
+  view.resize(1100, 800);
+  view.show();
+  await(store->scanPhotoLibrary());
+  ASSERT_TRUE(runUntil([&] { return !store->isAnalyzingAll(); }));
+  auto* list = view.findChild<QListWidget*>("applePhotos.list");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->count(), 60);
+  view.setMode(ApplePhotoGroupMode::Folder);
+  const auto cards = view.findChildren<ApplePhotoGroupCard*>();
+  ASSERT_EQ(cards.size(), 3);
+  view.openGroup(cards[0]->group().id);
+  EXPECT_EQ(list->count(), 20);
+  EXPECT_TRUE(cards[0]->isSelected());
+  EXPECT_EQ(cards[0]->importText(), "待导入 20 张");
+  view.openGroup(cards[0]->group().id);
+  EXPECT_EQ(list->count(), 60);
+  EXPECT_FALSE(view.isGroupPanelFolded());
+  runFor(std::chrono::milliseconds(50));  // the list lays its rows out
+  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+  EXPECT_TRUE(view.isGroupPanelFolded());
+  list->verticalScrollBar()->setValue(0);
+  EXPECT_FALSE(view.isGroupPanelFolded());
+}
+
+}  // namespace

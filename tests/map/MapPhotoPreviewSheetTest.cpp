@@ -1,0 +1,66 @@
+#include "MapCanvasTestSupport.h"
+
+#include "map/MapPhotoPreviewSheet.h"
+#include "map/MapThumbnail.h"
+
+#include "design/DSPillButton.h"
+#include "photolibrary/PhotoLibraryImageProvider.h"
+#include "thumbnails/ThumbnailLoader.h"
+
+#include "EventLoop.h"
+#include "ManualClock.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Loader = TestThumbnails;
+
+}  // namespace
+
+TEST(MapPhotoPreviewSheet, FileFallsBackToASmallerThumbnail) {
+  Loader l;
+  const MapPhotoPoint photo = maptest::photoAt("/nowhere/IMG_1.jpg", 31.2, 121.4);
+  QImage small(600, 400, QImage::Format_RGB32);
+  small.fill(Qt::darkCyan);
+  l.memory->insert(ThumbnailLoader::keyFor(mapThumbnailURL(photo.filePath, 600)), small);
+  MapPhotoPreviewSheet sheet(photo, nullptr, &l.loader);
+  ASSERT_TRUE(runUntil([&] { return !sheet.image().isNull() || sheet.failed(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(sheet.image().size(), QSize(600, 400));
+  QStringList titles;
+  for (DSPillButton* b : sheet.actions()) titles << b->text();
+  titles.sort();
+  EXPECT_EQ(titles, (QStringList{"在文件管理器显示", "打开原图"}));
+  EXPECT_TRUE(sheet.subtitle().startsWith("2024.05.01 · "));
+}
+
+TEST(MapPhotoPreviewSheet, LibraryItemHasOneActionAndNeverAsksTheService) {
+  Loader l;
+  MapPhotoPoint photo = MapPhotoPoint::make("phasset://ABC", "iCloud · 05.01 08:00", std::nullopt, std::nullopt,
+                                            QStringLiteral("iCloud"), 31.2, 121.4, std::nullopt, 12.0, std::nullopt,
+                                            std::nullopt, std::nullopt);
+  MapPhotoPreviewSheet sheet(photo, nullptr, &l.loader);
+  ASSERT_TRUE(runUntil([&] { return sheet.failed(); }));
+  EXPECT_EQ(l.library.asked.load(), 1);
+  ASSERT_EQ(sheet.actions().size(), 1);
+  EXPECT_FALSE(sheet.actions().front()->isEnabled());
+  EXPECT_EQ(sheet.subtitle(), "时间未知 · — · 相机未知");
+}
+
+TEST(MapPhotoPreviewSheet, OpensOnlyRealPicturesAndVideos) {
+  QTemporaryDir dir;
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(dir.filePath("real.jpg")));
+  QFile fake(dir.filePath("script.jpg"));
+  ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+  fake.write("#!/bin/sh\necho hi\n");
+  fake.close();
+  EXPECT_TRUE(MapPhotoPreviewSheet::canOpen(dir.filePath("real.jpg")));
+  EXPECT_FALSE(MapPhotoPreviewSheet::canOpen(dir.filePath("script.jpg")));
+  EXPECT_FALSE(MapPhotoPreviewSheet::canOpen(dir.filePath("missing.jpg")));
+  EXPECT_FALSE(MapPhotoPreviewSheet::canOpen(dir.path()));
+}

@@ -1,0 +1,203 @@
+#include "MapCanvasTestSupport.h"
+
+#include "map/MapPhotoLibrary.h"
+#include "map/NativeMapCanvas.h"
+#include "map/NativeMapStore.h"
+#include "map/MapDayChip.h"
+#include "map/MapRouteTimeline.h"
+#include "map/MapStageState.h"
+#include "map/MapPhotoPreviewSheet.h"
+#include "map/MapYearGrowthScrubber.h"
+#include "map/NativePhotoMapView.h"
+
+#include "core/NotificationHub.h"
+
+#include "EventLoop.h"
+#include "FakeService.h"
+#include "ManualClock.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QShortcut>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class NoMapLibrary final : public MapPhotoLibrary {
+ public:
+  QCoro::Task<std::vector<MapPhotoPoint>> fetchGeotaggedPoints(int) override {
+    std::vector<MapPhotoPoint> none;
+    co_return none;
+  }
+  QCoro::Task<PhotoLibraryLocationResult> buildLocationPayload(std::function<void(qint64)>) override {
+    PhotoLibraryLocationResult none{ApplePhotoLocationPayload{}, std::nullopt};
+    co_return none;
+  }
+};
+
+// Two days: Shanghai on 1 May, Hangzhou on 2 May, three photos each.
+QByteArray twoDays() {
+  QJsonArray list;
+  auto add = [&](const QString& name, const QString& time, double lat, double lon) {
+    list.append(QJsonObject{{"file_path", "/p/" + name}, {"file_name", name}, {"capture_time", time},
+                            {"latitude", lat}, {"longitude", lon}, {"sharpness_score", 10}});
+  };
+  for (int i = 0; i < 3; ++i) {
+    add(QString("hz%1.jpg").arg(i), QString("2024:05:02 1%1:00:00").arg(i), 30.25 + i * 0.01, 120.15);
+    add(QString("sh%1.jpg").arg(i), QString("2024:05:01 1%1:00:00").arg(i), 31.23 + i * 0.01, 121.47);
+  }
+  return QJsonDocument(QJsonObject{{"photos", list}}).toJson(QJsonDocument::Compact);
+}
+
+struct Page {
+  FakeService fake;
+  ManualClock clock;
+  NoMapLibrary library;
+  std::unique_ptr<NativeMapStore> store;
+  std::unique_ptr<NativePhotoMapView> page;
+
+  explicit Page(const QByteArray& photos,
+                const QByteArray& stats = R"({"total_photos":6,"geotagged":6,"pending":0,"ai_pending":0})") {
+    fake.on("GET", "api/map/stats", {200, stats});
+    fake.on("GET", "api/map/photos", {200, photos});
+    fake.on("POST", "api/map/backfill", {200, R"({"status":"started"})"});
+    fake.on("POST", "api/map/ai-enrich", {200, R"({"status":"started"})"});
+    store = std::make_unique<NativeMapStore>(fake.baseUrl(), clock, library);
+    page = std::make_unique<NativePhotoMapView>(*store, nullptr, FlatTiles::cache());
+    page->canvas().mapView().setAnimationsEnabled(false);
+    page->resize(1000, 700);
+    page->show();
+    await(store->load());
+  }
+};
+
+}  // namespace
+
+TEST(NativePhotoMapView, FirstSnapshotFliesToTheNewestDay) {
+  Page p(twoDays());
+  ASSERT_TRUE(runUntil([&] { return !p.page->canvasInput().photos.empty(); }));
+  EXPECT_TRUE(p.page->selection().didIntro);
+  EXPECT_EQ(p.page->selection().dayID, "2024-05-02");
+  ASSERT_TRUE(p.page->canvasInput().cameraMove.has_value());
+  EXPECT_GE(p.page->canvasInput().cameraMove->altitude, 1100);
+  EXPECT_NEAR(p.page->canvasInput().cameraMove->center.latitude, 30.26, 0.02);
+  // The day's photos and its one route, the route selected.
+  EXPECT_EQ(p.page->canvasInput().photos.size(), 3u);
+  ASSERT_EQ(p.page->canvasInput().trips.size(), 1u);
+  EXPECT_EQ(p.page->canvasInput().selectedTripID, "2024-05-02");
+  EXPECT_TRUE(p.page->pillText().startsWith("2 天有路线 · 共 "));
+  EXPECT_TRUE(p.page->statusText().contains("2 天 · "));
+  ASSERT_TRUE(runUntil([&] { return p.page->canvas().coordinator().pinCount() == 3; }));
+
+  // The QA probe's request selects the other day.
+  NotificationHub::shared().post(Notifications::QAMapSelectDayRequested, {{"dayID", "2024-05-01"}});
+  ASSERT_TRUE(runUntil([&] { return p.page->canvasInput().selectedTripID == "2024-05-01"; }));
+  EXPECT_NEAR(p.page->canvasInput().cameraMove->center.latitude, 31.24, 0.02);
+  // A pin click selects its photo and flies close.
+  p.page->selectPhoto(p.store->points().front());
+  ASSERT_TRUE(runUntil([&] { return p.page->canvasInput().cameraMove->altitude == 620; }));
+  EXPECT_EQ(p.page->canvasInput().selectedPhotoID, p.store->points().front().filePath);
+  // Space previews the selected photo.
+  const auto keys = p.page->findChildren<QShortcut*>();
+  ASSERT_TRUE(std::any_of(keys.begin(), keys.end(), [](QShortcut* k) { return k->key() == QKeySequence(Qt::Key_Space); }));
+  p.page->previewSelectedPhoto();
+  ASSERT_TRUE(runUntil([&] { return p.page->previewSheet() != nullptr; }));
+  p.page->previewSheet()->reject();
+  ASSERT_TRUE(runUntil([&] { return p.page->previewSheet() == nullptr; }));
+  // A timeline chip selects its day and flies there; "世界全图" goes back to the whole world.
+  ASSERT_EQ(p.page->timeline().chips().size(), 2u);
+  QTest::mouseClick(p.page->timeline().chips().front(), Qt::LeftButton);
+  ASSERT_TRUE(runUntil([&] { return p.page->canvasInput().selectedTripID == "2024-05-02"; }));
+  EXPECT_NEAR(p.page->canvasInput().cameraMove->center.latitude, 30.26, 0.02);
+  p.page->selectAll();
+  ASSERT_TRUE(runUntil([&] { return !p.page->canvasInput().selectedTripID; }));
+  EXPECT_EQ(p.page->canvasInput().photos.size(), 6u);
+  // Layer modes reach the canvas.
+  p.page->setVisualLayerMode(MapVisualLayerMode::both);
+  ASSERT_TRUE(runUntil([&] {
+    const auto overlays = p.page->canvas().mapView().overlays();
+    return !overlays.empty() && !overlays.front()->title().startsWith("/");  // the glow first, under the arcs
+  }));
+}
+
+TEST(NativePhotoMapView, GlobeIntroJumpsOutThenFliesOnceAndZoomsGoToTheCanvas) {
+  Page p(twoDays());
+  ASSERT_TRUE(runUntil([&] { return p.page->selection().didIntro; }));
+  p.page->selectDay("2024-05-01");
+  p.page->playGlobeIntro();
+  QTest::qWait(300);
+  p.page->playGlobeIntro();  // a second click within 0.5 s: one flight, the first's target
+  EXPECT_EQ(p.page->cameraLabel(), "地球");
+  EXPECT_GE(p.page->canvasInput().cameraMove->altitude, 9'000'000);
+  EXPECT_LE(p.page->canvasInput().cameraMove->duration, 0.05);
+  ASSERT_TRUE(runUntil([&] { return p.page->cameraLabel() == "AI 行程"; }, std::chrono::seconds(2)));
+  runFor(std::chrono::milliseconds(50));
+  EXPECT_FALSE(p.page->isGlobeFlightPending());
+  EXPECT_EQ(p.page->selection().dayID, "2024-05-01");
+  EXPECT_NEAR(p.page->canvasInput().cameraMove->altitude, 2600, 1e-6);
+  EXPECT_DOUBLE_EQ(p.page->canvasInput().cameraMove->duration, 3.0);
+
+  p.page->zoom(MapZoomDirection::zoomOut);
+  ASSERT_TRUE(runUntil([&] { return p.page->canvasInput().zoomCommand.has_value(); }));
+  EXPECT_EQ(p.page->canvasInput().zoomCommand->direction, MapZoomDirection::zoomOut);
+}
+
+TEST(NativePhotoMapView, YearGrowthLightsTheYearsOneAfterAnother) {
+  QByteArray body = twoDays();
+  body.replace("2024:05:01", "2022:05:01");  // Shanghai two years earlier
+  Page p(body);
+  ASSERT_TRUE(runUntil([&] { return p.page->selection().didIntro; }));
+  EXPECT_TRUE(p.page->yearScrubber().isHidden());  // a day is selected
+  p.page->selectAll();
+  ASSERT_FALSE(p.page->yearScrubber().isHidden());
+  p.page->toggleYearGrowth();
+  EXPECT_EQ(p.page->selection().maxYear, 2022);
+  ASSERT_TRUE(runUntil([&] { return p.page->canvasInput().photos.size() == 3; }));  // 2022 only
+  ASSERT_TRUE(runUntil([&] { return !p.page->selection().maxYear; }, std::chrono::seconds(3)));
+  EXPECT_TRUE(p.page->isGrowingYears());  // all years shown for a last 1.25 s
+  ASSERT_TRUE(runUntil([&] { return !p.page->isGrowingYears(); }, std::chrono::seconds(3)));
+  // Stopping midway keeps the year reached.
+  p.page->toggleYearGrowth();
+  p.page->toggleYearGrowth();
+  EXPECT_FALSE(p.page->isGrowingYears());
+  EXPECT_EQ(p.page->selection().maxYear, 2022);
+}
+
+TEST(NativePhotoMapView, EmptyLibraryShowsItsState) {
+  Page p(R"({"photos":[]})");
+  runFor(std::chrono::milliseconds(100));
+  EXPECT_FALSE(p.page->selection().didIntro);
+  EXPECT_TRUE(p.page->canvasInput().photos.empty());
+  const auto labels = p.page->findChildren<QLabel*>();
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
+    return l->isVisible() && l->text().startsWith("暂无带定位的照片");
+  }));
+  EXPECT_TRUE(p.page->stageState().retryShown());  // the library has photos: read GPS again
+}
+
+TEST(NativePhotoMapView, GpsReadingShowsItsProgressInTheStage) {
+  Page p(R"({"photos":[]})",
+         R"({"total_photos":10,"geotagged":0,"pending":7,"gps_index":{"running":true,"processed":3,"total":10,"found":1}})");
+  ASSERT_TRUE(runUntil([&] { return p.page->stageState().kind() == MapStageState::Kind::reading; }));
+  EXPECT_EQ(p.page->stageState().title(), "正在读取拍摄位置");
+  EXPECT_FALSE(p.page->stageState().retryShown());
+  EXPECT_EQ(p.page->pillText(), p.store->progressLabel());
+}
+
+TEST(NativePhotoMapView, AServiceThatStopsIsShownAsSuchNotAsAnEmptyLibrary) {
+  ManualClock clock;
+  NoMapLibrary library;
+  NativeMapStore store(QUrl("http://127.0.0.1:1"), clock, library);
+  NativePhotoMapView page(store, nullptr, FlatTiles::cache());
+  page.show();
+  await(store.load());
+  ASSERT_TRUE(store.errorMessage().has_value());
+  const auto labels = page.findChildren<QLabel*>();
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
+    return l->isVisible() && l->text().startsWith("未能读取带定位的照片");
+  }));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "portfoliobook/PortfolioBookSpec.h"
+#include "portfoliobook/PortfolioPage.h"
+
+#include <QStringList>
+
+#include <ostream>
+#include <vector>
+
+// Readable failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+  *os << '{';
+  for (const QString& s : list) *os << "\n  \"" << s.toStdString() << '"';
+  *os << '}';
+}
+
+// Works and books for the layout tests: orders from 0 like the export sheet makes them, sizes
+// cycling through landscape, portrait and square, every caption field present.
+namespace BookFixtures {
+
+PortfolioWork work(int order, int width = 6000, int height = 4000);
+std::vector<PortfolioWork> works(int count);
+PortfolioBookSpec book(int count, LayoutDirection direction, PortfolioTrim trim = {});
+std::vector<int> indices(const std::vector<PortfolioPage>& pages);
+std::vector<PageKind> kinds(const std::vector<PortfolioPage>& pages);
+// The defects of every page, in order.
+QStringList allDefects(const std::vector<PortfolioPage>& pages);
+const PageElement* firstOf(const PortfolioPage& page, PageElement::Kind kind);
+QString readText(const QString& path);
+
+}  // namespace BookFixtures

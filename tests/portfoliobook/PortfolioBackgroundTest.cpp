@@ -1,0 +1,125 @@
+#include "BookFixtures.h"
+
+#include "portfoliobook/PortfolioBackgroundEngine.h"
+#include "portfoliobook/PortfolioLayoutEngine.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace BG = PortfolioBackgroundEngine;
+
+namespace {
+
+QString photo(const QString& path, const QColor& color, int w = 600, int h = 400) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(color);
+  // A warmer band at the top, so edges and regions differ.
+  for (int y = 0; y < h / 5; ++y) {
+    for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgb(220, 140, 60));
+  }
+  image.save(path, "JPEG", 95);
+  return path;
+}
+
+}  // namespace
+
+TEST(PortfolioBackground, BlackStaysAtTheLuminanceFloorAndTheGrainIsFixed) {
+  QImage black(64, 64, QImage::Format_RGB32);
+  black.fill(Qt::black);
+  const QImage out = BG::postProcess(black, BackgroundMode::colorField, 1.0, {0, 0, 0});
+  for (const QPoint at : {QPoint(0, 0), QPoint(31, 17), QPoint(63, 63)}) {
+    EXPECT_EQ(out.pixelColor(at), QColor(21, 21, 21)) << at.x() << "," << at.y();
+  }
+  QImage grey(32, 32, QImage::Format_RGB32);
+  grey.fill(QColor(128, 128, 128));
+  const QImage a = BG::postProcess(grey, BackgroundMode::textureField, 0.4, {0.5, 0.4, 0.3});
+  const QImage b = BG::postProcess(grey, BackgroundMode::textureField, 0.4, {0.5, 0.4, 0.3});
+  EXPECT_EQ(a, b);
+  EXPECT_LT(a.pixelColor(5, 0).red(), a.pixelColor(5, 1).red() + 3) << "every fourth row is a little darker";
+  // Intensity beyond 1 is clamped: the same picture as at 1.
+  EXPECT_EQ(BG::postProcess(grey, BackgroundMode::colorField, 1.7, {0, 0, 1}),
+            BG::postProcess(grey, BackgroundMode::colorField, 1.0, {0, 0, 1}));
+}
+
+TEST(PortfolioBackground, PaletteOfTwentyFourRegions) {
+  // One colour per region: 24 greys from dark to light, and one saturated red region.
+  QImage image(60, 40, QImage::Format_RGB32);
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 6; ++c) {
+      const int i = r * 6 + c;
+      const QColor color = i == 23 ? QColor(255, 0, 0) : QColor(i * 10, i * 10, i * 10);
+      for (int y = r * 10; y < r * 10 + 10; ++y) {
+        for (int x = c * 10; x < c * 10 + 10; ++x) image.setPixelColor(x, y, color);
+      }
+    }
+  }
+  const std::vector<BG::RGB> regions = BG::regionColors(image);
+  ASSERT_EQ(regions.size(), 24u);
+  EXPECT_NEAR(regions[5][0], 50 / 255.0, 1e-9);
+  const BG::Palette palette = BG::computePalette(image);
+  EXPECT_NEAR(palette.deep[1], (0 + 10 + 20 + 30 + 40 + 50) / 6.0 / 255.0, 1e-9) << "the six darkest";
+  EXPECT_NEAR(palette.accent[0], (255 + 0 + 10 + 20 + 30) / 5.0 / 255.0, 1e-9) << "the five most colourful, ties in order";
+  EXPECT_GT(palette.secondary[1], palette.deep[1]);
+}
+
+TEST(PortfolioBackground, RenderSizesAndRefusals) {
+  QTemporaryDir dir;
+  const QString source = photo(dir.filePath(QStringLiteral("p.jpg")), QColor(40, 90, 120));
+  const auto a4 = BG::render(source, BackgroundMode::colorField, {210, 297}, 3, 240,
+                             dir.filePath(QStringLiteral("a4.jpg")), 0.72);
+  ASSERT_TRUE(std::holds_alternative<BG::Asset>(a4)) << std::get<QString>(a4).toStdString();
+  EXPECT_EQ(QImage(dir.filePath(QStringLiteral("a4.jpg"))).size(), QSize(2041, 2863));
+
+  struct Case {
+    MMSize size;
+    int dpi;
+    const char* error;  // "" when it renders
+  };
+  for (const Case& c : {Case{{5, 5}, 240, "尺寸参数无效：输出尺寸过小：47×47"}, Case{{6.7, 20}, 240, "尺寸参数无效：输出尺寸过小：63×189"},
+                        Case{{6.8, 20}, 240, ""}, Case{{0, 20}, 240, "尺寸参数无效：pageSizeMM/dpi 必须为正数"},
+                        Case{{20, 20}, 0, "尺寸参数无效：pageSizeMM/dpi 必须为正数"}}) {
+    const auto made = BG::render(source, BackgroundMode::textureField, c.size, 0, c.dpi, dir.filePath(QStringLiteral("x.jpg")), 0.5);
+    const QString error = std::holds_alternative<QString>(made) ? std::get<QString>(made) : QString();
+    EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.size.width;
+  }
+  // The same photo and settings give the same pixels, in every mode.
+  for (BackgroundMode mode : {BackgroundMode::colorField, BackgroundMode::edgeExtension, BackgroundMode::textureField}) {
+    const QString one = dir.filePath(QStringLiteral("one.jpg"));
+    const QString two = dir.filePath(QStringLiteral("two.jpg"));
+    ASSERT_TRUE(std::holds_alternative<BG::Asset>(BG::render(source, mode, {60, 80}, 3, 150, one, 0.5)));
+    ASSERT_TRUE(std::holds_alternative<BG::Asset>(BG::render(source, mode, {60, 80}, 3, 150, two, 0.5)));
+    EXPECT_EQ(QImage(one), QImage(two)) << rawValue(mode).toStdString();
+  }
+}
+
+TEST(PortfolioBackground, StepOnSyntheticPages) {
+  QTemporaryDir dir;
+  PortfolioBookSpec spec = BookFixtures::book(4, LayoutDirection::cinematic);
+  spec.trim = {60, 80, 3, 300};
+  std::vector<PortfolioPage> pages = PortfolioLayout::makePages(spec);
+  const std::vector<PortfolioPage> solid = pages;
+  const QString assets = dir.filePath(QStringLiteral("assets"));
+  ASSERT_FALSE(BG::prepareDerivedBackgrounds(pages, spec, assets, 240));
+  EXPECT_EQ(pages, solid) << "the directions' books keep their paper";
+  EXPECT_TRUE(QDir(assets).isEmpty());
+  ASSERT_FALSE(BG::prepareDerivedBackgrounds(pages, spec, assets, 240)) << "an existing folder is no error";
+
+  const QString source = photo(dir.filePath(QStringLiteral("p.jpg")), QColor(30, 60, 40));
+  pages[3].index = 12;
+  pages[3].background = BackgroundSpec::photoDerived({}, source);
+  pages[4].background = BackgroundSpec::photoDerived({}, dir.filePath(QStringLiteral("gone.jpg")));
+  const int defectsBefore = static_cast<int>(pages[4].defects.size());
+  ASSERT_FALSE(BG::prepareDerivedBackgrounds(pages, spec, assets, 240));
+  EXPECT_EQ(pages[3].background, BackgroundSpec::photoDerived(QDir(assets).filePath(QStringLiteral("bg_p12.jpg")), source));
+  EXPECT_TRUE(QFile::exists(QDir(assets).filePath(QStringLiteral("bg_p12.jpg"))));
+  EXPECT_EQ(pages[4].background, BackgroundSpec::solid(QStringLiteral("#121312")));
+  ASSERT_EQ(pages[4].defects.size(), defectsBefore + 1);
+  EXPECT_EQ(pages[4].defects.back(), QStringLiteral("背景派生失败：无法打开照片：") + dir.filePath(QStringLiteral("gone.jpg")));
+
+  QFile blocker(dir.filePath(QStringLiteral("file")));
+  blocker.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(BG::prepareDerivedBackgrounds(pages, spec, dir.filePath(QStringLiteral("file/assets")), 240));
+}

@@ -1,0 +1,212 @@
+#include "BookFixtures.h"
+
+#include "portfoliobook/PortfolioImageLoader.h"
+#include "portfoliobook/PortfolioLayoutEngine.h"
+#include "portfoliobook/PortfolioPagePainter.h"
+#include "portfoliobook/PortfolioPdfRenderer.h"
+#include "portfoliobook/PainterCanvas.h"
+#include "portfoliobook/PortfolioFontResolver.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// What a page paints, one line per call.
+class RecordingCanvas : public PortfolioCanvas {
+ public:
+  explicit RecordingCanvas(MMSize size) : size_(size) {}
+  QStringList calls;
+  std::vector<std::pair<MMPoint, MMPoint>> strokes;
+  std::vector<TextLine> lines;
+
+  MMSize sizeMM() const override { return size_; }
+  void fill(const QString& hex, const MMRect& r, double) override { calls << QStringLiteral("fill ") + hex + u' ' + BookFile::describe(r); }
+  void drawImage(const QImage& image, const MMRect& r) override {
+    calls << QStringLiteral("image %1x%2 ").arg(image.width()).arg(image.height()) + BookFile::describe(r);
+  }
+  void strokeLine(const QString&, MMPoint from, MMPoint to, double) override { strokes.push_back({from, to}); }
+  void drawLine(const TextLine& line) override { lines.push_back(line); }
+  void fillVerticalGradient(const QString& hex, const MMRect& r, double, double) override {
+    calls << QStringLiteral("shade ") + hex + u' ' + BookFile::describe(r);
+  }
+
+ private:
+  MMSize size_;
+};
+
+QString run(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(program, args);
+  p.waitForFinished(60000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Photos of the fixture's sizes scaled down, written where the works point.
+PortfolioBookSpec bookWithPhotos(const QString& dir, int count, LayoutDirection direction) {
+  PortfolioBookSpec spec = BookFixtures::book(count, direction);
+  for (PortfolioWork& w : spec.works) {
+    w.path = dir + QStringLiteral("/IMG_%1.jpg").arg(w.order);
+    w.id = w.path;
+    QImage image(w.pixelWidth / 10, w.pixelHeight / 10, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(w.order * 40 % 360, 120, 200));
+    image.save(w.path, "JPEG", 85);
+    w.pixelWidth = image.width();
+    w.pixelHeight = image.height();
+  }
+  return spec;
+}
+
+}  // namespace
+
+TEST(PortfolioPdf, DecodeSizes) {
+  EXPECT_EQ(PortfolioImageLoader::decodeCap(6000, 4000, {0, 0, 100, 80}, 300), 1418);
+  EXPECT_EQ(PortfolioImageLoader::decodeCap(4000, 6000, {5, 5, 216, 266}, 300), 3827);
+  EXPECT_EQ(PortfolioImageLoader::decodeCap(60000, 40000, {5, 5, 2160, 2660}, 300), 6000);
+  EXPECT_EQ(PortfolioImageLoader::targetLongEdge(216, 240), 2041);
+
+  QTemporaryDir dir;
+  QImage big(3000, 1000, QImage::Format_RGB32);
+  big.fill(Qt::red);
+  ASSERT_TRUE(big.save(dir.filePath(QStringLiteral("a.jpg")), "JPEG"));
+  const QImage whole = PortfolioImageLoader::decoded(dir.filePath(QStringLiteral("a.jpg")), std::nullopt, 600);
+  EXPECT_EQ(whole.size(), QSize(600, 200));
+  const QImage cut = PortfolioImageLoader::decoded(dir.filePath(QStringLiteral("a.jpg")), MMRect{0.25, 0, 0.5, 1}, 600);
+  EXPECT_EQ(cut.size(), QSize(300, 200));
+  EXPECT_TRUE(PortfolioImageLoader::decoded(dir.filePath(QStringLiteral("none.jpg")), std::nullopt, 600).isNull());
+}
+
+TEST(PortfolioPdf, PainterOrderShadeMarksAndNumbers) {
+  QTemporaryDir dir;
+  PortfolioBookSpec spec = bookWithPhotos(dir.path(), 16, LayoutDirection::cinematic);
+  const auto pages = PortfolioLayout::makePages(spec);
+  const MMSize media = spec.trim.mediaMM();
+
+  RecordingCanvas plate(media);
+  PortfolioPagePainter::draw(pages[5], spec, 24, plate);
+  ASSERT_GE(plate.calls.size(), 3);
+  EXPECT_EQ(plate.calls[0], QStringLiteral("fill #121312 MMRect(x: 0.0, y: 0.0, width: 226.0, height: 276.0)"));
+  EXPECT_EQ(plate.calls[1], QStringLiteral("shade #121312 MMRect(x: 5.0, y: 219.0, width: 216.0, height: 52.0)"));
+  EXPECT_TRUE(plate.calls[2].startsWith(QStringLiteral("image "))) << plate.calls[2].toStdString();
+  // Eight corner ticks, then eight crop marks; the top-right horizontal mark runs 221 → 225 at y 8.
+  ASSERT_EQ(plate.strokes.size(), 16u);
+  EXPECT_EQ(plate.strokes[8 + 3].first, (MMPoint{221, 8}));
+  EXPECT_EQ(plate.strokes[8 + 3].second, (MMPoint{225, 8}));
+  EXPECT_EQ(plate.strokes[8 + 4].first, (MMPoint{8, 271}));
+  EXPECT_EQ(plate.strokes[8 + 4].second, (MMPoint{8, 275}));
+  EXPECT_EQ(plate.lines.back().string, QStringLiteral("06 / 24")) << "the pages the book has";
+
+  RecordingCanvas cover(media);
+  PortfolioPagePainter::draw(pages[0], spec, 24, cover);
+  EXPECT_EQ(cover.calls[1], QStringLiteral("shade #121312 MMRect(x: 5.0, y: 209.0, width: 216.0, height: 62.0)"));
+  RecordingCanvas colophon(media);
+  PortfolioPagePainter::draw(pages[1], spec, 24, colophon);
+  EXPECT_TRUE(colophon.calls.filter(QStringLiteral("shade")).isEmpty());
+
+  // Folio: no shade, "03" numbers; a derived background whose file is gone shows the paper only.
+  PortfolioBookSpec folio = spec;
+  folio.direction = LayoutDirection::whitespace;
+  PortfolioPage page = PortfolioLayout::makePages(folio)[2];
+  page.background = BackgroundSpec::photoDerived(dir.filePath(QStringLiteral("gone.jpg")), spec.works[0].path);
+  RecordingCanvas half(media);
+  PortfolioPagePainter::draw(page, folio, 24, half);
+  EXPECT_EQ(half.calls, QStringList{QStringLiteral("fill #F5F1E8 MMRect(x: 0.0, y: 0.0, width: 226.0, height: 276.0)")});
+  EXPECT_EQ(half.lines.back().string, QStringLiteral("03"));
+  EXPECT_EQ(half.lines.back().trackingPT, 0.96);
+
+  // A photo that is no work of the book is decoded as if it were 4000 × 6000; a missing one is skipped.
+  RecordingCanvas stray(media);
+  PortfolioPage strayPage = pages[5];
+  strayPage.elements = {PageElement::image({5, 5, 216, 266}, spec.works[1].path, std::nullopt),
+                        PageElement::image({5, 5, 216, 266}, dir.filePath(QStringLiteral("gone.jpg")), std::nullopt)};
+  spec.works[1].path = QStringLiteral("/elsewhere.jpg");
+  PortfolioPagePainter::draw(strayPage, spec, 24, stray);
+  EXPECT_EQ(stray.calls.filter(QStringLiteral("image")).size(), 1);
+}
+
+TEST(PortfolioPdf, FallbackFaceForMissingCharacters) {
+  TextLine line{QStringLiteral("Orvane"), 0, 0, 10, 400, 0, QStringLiteral("#000000"), Align::left, FontFamily::latin};
+  EXPECT_EQ(PainterCanvas::resolveFont(line).family(), PortfolioFontResolver::installedFamily(FontFamily::latin));
+  line.string = QStringLiteral("Orvane 画册");
+  if (PortfolioFontResolver::installedFamily(FontFamily::latin) != PortfolioFontResolver::installedFallbackFamily()) {
+    EXPECT_EQ(PainterCanvas::resolveFont(line).family(), PortfolioFontResolver::installedFallbackFamily());
+  }
+}
+
+TEST(PortfolioPdf, BookPdfHasPrintBoxesEmbeddedFontsAndText) {
+  if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()) GTEST_SKIP() << "poppler-utils missing";
+  QTemporaryDir dir;
+  const PortfolioBookSpec spec = bookWithPhotos(dir.path(), 16, LayoutDirection::whitespace);
+  const auto pages = PortfolioLayout::makePages(spec);
+  const QString pdf = dir.filePath(QStringLiteral("book.pdf"));
+  std::vector<int> seen;
+  ASSERT_FALSE(PortfolioPdfRenderer(spec).render(pages, pdf, [&](int done, int) {
+    seen.push_back(done);
+    return true;
+  }));
+  EXPECT_EQ(seen.size(), pages.size());
+
+  const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-box"), pdf});
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+24\\n")))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("MediaBox:\\s+0\\.00\\s+0\\.00\\s+640\\.63\\s+782\\.36"))))
+      << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("BleedBox:\\s+14\\.17\\s+14\\.17\\s+626\\.46\\s+768\\.19"))))
+      << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("TrimBox:\\s+22\\.68\\s+22\\.68\\s+617\\.95\\s+759\\.69"))))
+      << info.toStdString();
+
+  // Each photo is embedded once, as its own JPEG, and shows in its box.
+  const QString images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+  int imageElements = 0;
+  for (const PortfolioPage& p : pages) {
+    for (const PageElement& e : p.elements) imageElements += e.kind == PageElement::Kind::image;
+  }
+  EXPECT_EQ(images.count(QRegularExpression(QStringLiteral(" rgb +3 +8 +jpeg "))), imageElements) << images.toStdString();
+  run(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), QStringLiteral("6"), QStringLiteral("-l"), QStringLiteral("6"),
+                                   QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"), pdf,
+                                   dir.filePath(QStringLiteral("plate"))});
+  const QImage plate(dir.filePath(QStringLiteral("plate-06.png")));
+  ASSERT_FALSE(plate.isNull());
+  const MMRect box = pages[5].elements.front().rect;
+  const QColor shown = plate.pixelColor(static_cast<int>((box.x + box.width / 2) / 25.4 * 40),
+                                        static_cast<int>((box.y + box.height / 2) / 25.4 * 40));
+  const QColor expected = QColor::fromHsv(0, 120, 200);  // the photo of order 0
+  EXPECT_NEAR(shown.red(), expected.red(), 12);
+  EXPECT_NEAR(shown.green(), expected.green(), 12);
+  EXPECT_NEAR(shown.blue(), expected.blue(), 12);
+
+  const QString fonts = run(QStringLiteral("pdffonts"), {pdf});
+  EXPECT_FALSE(fonts.contains(QStringLiteral("Type 3"))) << fonts.toStdString();
+  EXPECT_TRUE(fonts.contains(QStringLiteral("CID TrueType"))) << fonts.toStdString();
+  EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("[A-Z]{6}\\+WenQuanYiZenHei +CID TrueType +Identity-H +yes yes"))))
+      << "the Chinese face embedded as a subset";
+  EXPECT_FALSE(fonts.contains(QRegularExpression(QStringLiteral(" no +(yes|no) +(yes|no) +\\d")))) << "every font embedded";
+
+  const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                         QStringLiteral("1"), pdf, QStringLiteral("-")});
+  EXPECT_TRUE(text.contains(spec.title)) << text.toStdString();
+
+  // A cancel from the progress stops the writing and leaves no file.
+  const QString cancelled = dir.filePath(QStringLiteral("cancelled.pdf"));
+  const auto why = PortfolioPdfRenderer(spec).render(pages, cancelled, [](int done, int) { return done < 3; });
+  EXPECT_EQ(why.value_or(QString()), QStringLiteral("任务已取消"));
+  EXPECT_FALSE(QFile::exists(cancelled));
+
+  const QString empty = dir.filePath(QStringLiteral("empty.pdf"));
+  ASSERT_FALSE(PortfolioPdfRenderer(spec).render({}, empty));
+  QFile emptyFile(empty);
+  ASSERT_TRUE(emptyFile.open(QIODevice::ReadOnly));
+  const QByteArray emptyBytes = emptyFile.readAll();
+  EXPECT_TRUE(emptyBytes.startsWith("%PDF-"));
+  EXPECT_TRUE(emptyBytes.contains("/Count 0"));
+  EXPECT_TRUE(emptyBytes.trimmed().endsWith("%%EOF"));
+
+  EXPECT_EQ(PortfolioPdfRenderer(spec).render(pages, dir.filePath(QStringLiteral("no/such/dir/book.pdf"))).value_or(QString()),
+            QStringLiteral("写入失败：无法创建文件写入器：") + dir.filePath(QStringLiteral("no/such/dir/book.pdf")));
+}
