@@ -15,6 +15,7 @@
 #include "gallery/NativeGalleryPage.h"
 #include "history/NativeHistoryModule.h"
 #include "map/NativePhotoMapView.h"
+#include "onboarding/NativeOnboardingView.h"
 #include "onboarding/TabTourActivationState.h"
 #include "onboarding/TabTourRuntime.h"
 #include "platform/TerminationSignals.h"
@@ -34,6 +35,7 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativeApplePhotosView::registerWorkspace(registry);
   NativePortfolioModule::registerModule(registry);
   NativePhotoMapView::registerWorkspace(registry);
+  NativeOnboardingView::registerSheet(registry);
   NativeLumenAtlasView::registerWorkspace(registry);
 }
 
@@ -63,6 +65,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvane"));
   QApplication::setApplicationDisplayName(QStringLiteral("Orvane AI"));
+  QApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
+  app.setProperty("orvaneBuild", QStringLiteral(ORVANE_BUILD_ID));
   UiLocale::install(app);
   TerminationSignals::quitApplicationOnSignals();
   registerWorkspaces(WorkspaceRegistry::shared());

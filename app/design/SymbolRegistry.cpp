@@ -211,6 +211,8 @@ const QHash<QString, QString>& table() {
       {"scope", "find-location-symbolic.svg"},
       {"safari", "web-browser-symbolic.svg"},
       {"figure.walk", "avatar-default-symbolic.svg"},
+      {"internaldrive", "drive-harddisk-symbolic.svg"},
+      {"sparkles.rectangle.stack", "sparkles.svg"},
     };
   }();
   return files;

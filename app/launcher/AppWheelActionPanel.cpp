@@ -1,7 +1,5 @@
 #include "AppWheelActionPanel.h"
 
-#include "platform/DesktopEntryInfo.h"
-
 #include "design/DS.h"
 #include "design/DSAnimation.h"
 #include "design/DSShadowCache.h"
@@ -107,10 +105,10 @@ AppWheelActionPanel::AppWheelActionPanel(QWidget* parent) : QWidget(parent) {
 qreal AppWheelActionPanel::abbreviationSize(const QString& abbr) { return abbr.toUcs4().size() <= 2 ? 17 : 13.5; }
 
 QIcon AppWheelActionPanel::iconFor(const NativeLauncherApp& app) {
-  const std::optional<DesktopEntryInfo> info = DesktopEntryInfo::read(app.resolvedBundlePath());
-  if (!info || info->icon.isEmpty()) return {};
-  if (QFileInfo(info->icon).isAbsolute()) return QFileInfo::exists(info->icon) ? QIcon(info->icon) : QIcon();
-  return QIcon::fromTheme(info->icon);
+  const QString icon = app.iconName();
+  if (icon.isEmpty()) return {};
+  if (QFileInfo(icon).isAbsolute()) return QFileInfo::exists(icon) ? QIcon(icon) : QIcon();
+  return QIcon::fromTheme(icon);
 }
 
 void AppWheelActionPanel::configure(const std::vector<NativeLauncherApp>& apps, const QString& fileName,

@@ -1,28 +1,13 @@
 #include "NativeAppLauncherStore.h"
 
+#include "core/ServiceHttp.h"
 #include "core/Settings.h"
 
 #include <QFileInfo>
-#include <QJsonObject>
 #include <QPointer>
 
-namespace {
-
-// The service's "success" answer of an open.
-struct OpenReply {
-  bool success = false;
-  template <class F>
-  void fields(F& f) {
-    f.required("success", success);
-  }
-};
-
-bool isSuccess(const HttpReply& reply) { return reply.status >= 200 && reply.status <= 299; }
-
-}  // namespace
-
 NativeAppLauncherStore& NativeAppLauncherStore::shared() {
-  static NativeAppLauncherStore* store = new NativeAppLauncherStore();
+  static NativeAppLauncherStore* store = new NativeAppLauncherStore(ServiceHttp::defaultBaseUrl(), Clock::system());
   return *store;
 }
 
@@ -35,23 +20,20 @@ QCoro::Task<> NativeAppLauncherStore::load() {
   if (loaded_ || loading_) co_return;
   loading_ = true;
   QPointer<NativeAppLauncherStore> self(this);
-  const QUrl url = ServiceHttp::endpoint(baseUrl_, QStringLiteral("api/macos/apps"));
   for (int attempt = 0; attempt < kLoadAttempts; ++attempt) {
-    const HttpReply reply = co_await ServiceHttp::get(url, kAppsTimeout, ServiceHttp::CachePolicy::UseLocalCache);
+    const JsonReply<NativeLauncherAppsResponse> reply = co_await ServiceHttp::getJson<NativeLauncherAppsResponse>(
+        ServiceHttp::endpoint(baseUrl_, QStringLiteral("api/macos/apps")), kListTimeout, {.anyStatus = true});
     if (!self) co_return;
-    if (isSuccess(reply)) {
-      const auto decoded = json::decode<NativeLauncherAppsResponse>(reply.body, json::Keys::Wire);
-      if (decoded && !decoded->apps.empty()) {
-        availableApps_ = decoded->apps;
-        emit availableAppsChanged();
-        loaded_ = true;
-        emit loadedChanged();
-        rebuildVisibleApps();
-        loading_ = false;
-        co_return;
-      }
+    const bool ok = reply.http.status >= 200 && reply.http.status <= 299 && reply.value && !reply.value->apps.empty();
+    if (ok) {
+      availableApps_ = reply.value->apps;
+      loaded_ = true;
+      rebuildVisibleApps();
+      loading_ = false;
+      emit loadedChanged();
+      co_return;
     }
-    if (attempt + 1 == kLoadAttempts) break;
+    if (attempt == kLoadAttempts - 1) break;
     co_await clock_.sleep(kRetryPause);
     if (!self) co_return;
   }
@@ -61,21 +43,21 @@ QCoro::Task<> NativeAppLauncherStore::load() {
 void NativeAppLauncherStore::rebuildVisibleApps() {
   QStringList candidates = shortcutPaths_;
   if (candidates.isEmpty()) {
-    for (size_t i = 0; i < availableApps_.size() && i < size_t(kDefaultVisible); ++i) candidates << availableApps_[i].bundlePath;
+    for (size_t i = 0; i < std::min<size_t>(3, availableApps_.size()); ++i) candidates << availableApps_[i].bundlePath;
   }
   std::vector<NativeLauncherApp> visible;
   for (const QString& candidate : candidates) {
     const QString path = NativeLauncherApp::standardizedPath(candidate);
     const auto reported = std::find_if(availableApps_.begin(), availableApps_.end(),
-                                       [&path](const NativeLauncherApp& app) { return app.resolvedBundlePath() == path; });
+                                       [&](const NativeLauncherApp& a) { return a.resolvedBundlePath() == path; });
     if (reported != availableApps_.end()) {
       visible.push_back(*reported);
     } else if (QFileInfo::exists(path)) {
-      visible.push_back(NativeLauncherApp::fromDesktopEntry(path));
+      visible.push_back(NativeLauncherApp::fromApplicationPath(path));
     }
   }
   if (visible.empty()) {
-    visible.assign(availableApps_.begin(), availableApps_.begin() + std::min<std::ptrdiff_t>(kDefaultVisible, availableApps_.size()));
+    visible.assign(availableApps_.begin(), availableApps_.begin() + std::min<size_t>(3, availableApps_.size()));
   }
   apps_ = std::move(visible);
   emit appsChanged();
@@ -84,44 +66,52 @@ void NativeAppLauncherStore::rebuildVisibleApps() {
 void NativeAppLauncherStore::setShortcutPaths(const QStringList& paths) {
   QStringList kept;
   for (const QString& path : paths) {
-    const QString standardized = NativeLauncherApp::standardizedPath(path);
-    if (standardized.isEmpty() || !QFileInfo::exists(standardized) || kept.contains(standardized)) continue;
-    kept << standardized;
+    const QString standard = NativeLauncherApp::standardizedPath(path);
+    if (!QFileInfo::exists(standard) || kept.contains(standard)) continue;
+    kept << standard;
     if (kept.size() == kMaxShortcutApps) break;
   }
   shortcutPaths_ = kept;
-  emit shortcutPathsChanged();
   Settings::shared().setValue(kShortcutPathsKey, kept);
   rebuildVisibleApps();
 }
 
 void NativeAppLauncherStore::resetShortcutSelection() {
   shortcutPaths_.clear();
-  emit shortcutPathsChanged();
   Settings::shared().remove(kShortcutPathsKey);
   rebuildVisibleApps();
 }
 
 void NativeAppLauncherStore::moveShortcut(const QString& sourceId, const QString& targetId) {
   const auto indexOf = [this](const QString& id) {
-    const auto it = std::find_if(apps_.begin(), apps_.end(), [&id](const NativeLauncherApp& app) { return app.id == id; });
-    return it == apps_.end() ? -1 : static_cast<int>(it - apps_.begin());
+    const auto it = std::find_if(apps_.begin(), apps_.end(), [&](const NativeLauncherApp& a) { return a.id == id; });
+    return it == apps_.end() ? -1 : int(it - apps_.begin());
   };
-  const int from = indexOf(sourceId);
-  const int to = indexOf(targetId);
-  if (from < 0 || to < 0 || from == to) return;
-  QStringList order;
-  for (const NativeLauncherApp& app : apps_) order << app.bundlePath;
-  const QString moved = order.takeAt(from);
-  order.insert(std::min<qsizetype>(to, order.size()), moved);
-  setShortcutPaths(order);
+  const int source = indexOf(sourceId);
+  const int target = indexOf(targetId);
+  if (source < 0 || target < 0 || source == target) return;
+  QStringList paths;
+  for (const NativeLauncherApp& app : apps_) paths << app.bundlePath;
+  const QString moved = paths.takeAt(source);
+  paths.insert(std::min<qsizetype>(target, paths.size()), moved);
+  setShortcutPaths(paths);
 }
+
+namespace {
+// The reply of "api/macos/open".
+struct OpenReply {
+  bool success = false;
+  template <class F>
+  void fields(F& f) {
+    f.required("success", success);
+  }
+};
+}  // namespace
 
 QCoro::Task<bool> NativeAppLauncherStore::launch(NativeLauncherApp app, QString filePath) {
   const QJsonObject body{{QStringLiteral("file_path"), filePath}, {QStringLiteral("app_bundle_path"), app.bundlePath}};
-  const HttpReply reply =
-      co_await ServiceHttp::postJson(ServiceHttp::endpoint(baseUrl_, QStringLiteral("api/macos/open")), body, kOpenTimeout);
-  if (!isSuccess(reply)) co_return false;
-  const auto decoded = json::decode<OpenReply>(reply.body, json::Keys::Wire);
-  co_return decoded && decoded->success;
+  const JsonReply<OpenReply> reply = co_await ServiceHttp::postJson<OpenReply>(
+      ServiceHttp::endpoint(baseUrl_, QStringLiteral("api/macos/open")), body, kOpenTimeout, {.anyStatus = true});
+  if (reply.http.status < 200 || reply.http.status > 299 || !reply.value) co_return false;
+  co_return reply.value->success;
 }

@@ -3,7 +3,6 @@
 #include "NativeLauncherApp.h"
 
 #include "core/Clock.h"
-#include "core/ServiceHttp.h"
 
 #include <QObject>
 #include <QStringList>
@@ -13,52 +12,45 @@
 
 #include <qcoro/qcorotask.h>
 
-// The app wheel's quick applications: every application the service says can open photos,
-// the user's own choice of up to six (kept in "OrvaneShortcutAppPaths"), and the list the
-// wheel shows: the choice, else the service's first three. One per program; lives on the
-// main thread.
+// The applications a photo can be opened with: every one the service reports ("api/macos/apps")
+// and the user's quick applications, at most six, kept in "OrvaneShortcutAppPaths". `apps` is
+// what the wheel and the settings window show: the chosen ones that still exist, or the first
+// three the service reported while none are chosen. One instance for the program.
 class NativeAppLauncherStore : public QObject {
   Q_OBJECT
-  Q_PROPERTY(std::vector<NativeLauncherApp> apps READ apps NOTIFY appsChanged)
-  Q_PROPERTY(std::vector<NativeLauncherApp> availableApps READ availableApps NOTIFY availableAppsChanged)
-  Q_PROPERTY(QStringList shortcutPaths READ shortcutPaths NOTIFY shortcutPathsChanged)
   Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
 
  public:
-  static constexpr int kMaxShortcutApps = 6;
-  static constexpr int kDefaultVisible = 3;
-  static constexpr int kLoadAttempts = 64;
-  static constexpr Clock::Duration kRetryPause{1200};
-  static constexpr ServiceHttp::Timeout kAppsTimeout{8000};
-  static constexpr ServiceHttp::Timeout kOpenTimeout{20000};
   static inline const QString kShortcutPathsKey = QStringLiteral("OrvaneShortcutAppPaths");
+  static constexpr int kMaxShortcutApps = 6;
+  static constexpr int kLoadAttempts = 64;
+  static constexpr std::chrono::milliseconds kRetryPause{1200};
+  static constexpr std::chrono::milliseconds kListTimeout{8000};
+  static constexpr std::chrono::milliseconds kOpenTimeout{20000};
 
   static NativeAppLauncherStore& shared();
-  explicit NativeAppLauncherStore(QUrl baseUrl = ServiceHttp::defaultBaseUrl(), Clock& clock = Clock::system(),
-                                  QObject* parent = nullptr);
+  NativeAppLauncherStore(QUrl baseUrl, Clock& clock, QObject* parent = nullptr);
 
   const std::vector<NativeLauncherApp>& apps() const { return apps_; }
   const std::vector<NativeLauncherApp>& availableApps() const { return availableApps_; }
   const QStringList& shortcutPaths() const { return shortcutPaths_; }
   bool loaded() const { return loaded_; }
-  bool isLoading() const { return loading_; }
+  void setBaseUrl(const QUrl& url) { baseUrl_ = url; }
 
-  // Asks the service for its list until a non-empty one comes, 64 times 1.2 s apart; at once
-  // when a load succeeded before or one is running. Failures show nothing.
+  // Fetches the service's list, retrying 1.2 s apart up to 64 times; at once when a load ran
+  // successfully or runs.
   QCoro::Task<> load();
-  // The user's choice: standardized, existing, without repeats, at most six; stored.
+  // Replaces the choice: standardized, existing, without repeats, at most six.
   void setShortcutPaths(const QStringList& paths);
-  // Forgets the choice: the wheel falls back to the service's first three.
+  // Forgets the choice; the service's first three show again.
   void resetShortcutSelection();
-  // Puts the visible application `sourceId` where `targetId` is, and stores the visible order.
+  // Moves one shown application to the place of another (by id) and stores the shown order.
   void moveShortcut(const QString& sourceId, const QString& targetId);
-  // Asks the service to open the file with the application; false on any failure.
+  // Asks the service to open the file with the application; true when it says it did.
   QCoro::Task<bool> launch(NativeLauncherApp app, QString filePath);
 
  signals:
   void appsChanged();
-  void availableAppsChanged();
-  void shortcutPathsChanged();
   void loadedChanged();
 
  private:

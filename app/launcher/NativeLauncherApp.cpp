@@ -1,42 +1,49 @@
 #include "NativeLauncherApp.h"
 
-#include "platform/DesktopEntryInfo.h"
+#include "platform/DesktopEntryLauncher.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-QColor NativeLauncherApp::color() const {
-  // The desktop's blue, as the tiles' fallback.
-  return colorFromHex(themeColor).value_or(QColor::fromRgbF(0.0f, 0.478f, 1.0f));
+namespace {
+
+// The entry's display name: Name[zh_CN], Name[zh], Name.
+QString desktopEntryName(const QString& path) {
+  for (const char* key : {"Name[zh_CN]", "Name[zh]", "Name"}) {
+    if (const QString value = DesktopEntryLauncher::value(path, QString::fromLatin1(key)); !value.isEmpty()) return value;
+  }
+  return {};
+}
+
+}  // namespace
+
+QString NativeLauncherApp::standardizedPath(const QString& path) { return QDir::cleanPath(path); }
+
+NativeLauncherApp NativeLauncherApp::fromApplicationPath(const QString& path) {
+  const QString standard = standardizedPath(path);
+  QString name = desktopEntryName(standard);
+  if (name.isEmpty()) name = QFileInfo(standard).fileName();
+  name.remove(QStringLiteral(".desktop"));
+  NativeLauncherApp app;
+  app.id = standard;
+  app.name = name;
+  app.abbr = name.size() < 4 ? name : name.left(2);
+  app.bundlePath = standard;
+  return app;
 }
 
 std::optional<QColor> NativeLauncherApp::colorFromHex(const QString& text) {
-  QString digits = text.trimmed();
-  digits.remove(QLatin1Char('#'));
-  if (digits.size() != 6) return std::nullopt;
+  QString hex = text.trimmed();
+  hex.remove(QLatin1Char('#'));
+  if (hex.size() != 6) return std::nullopt;
   bool ok = false;
-  // Base 16 with an optional sign, and no "0x" (six characters leave no room for one anyway).
-  const qint64 value = digits.toLongLong(&ok, 16);
-  if (!ok || digits.contains(QLatin1Char('x'), Qt::CaseInsensitive)) return std::nullopt;
-  const auto channel = [value](int shift) { return static_cast<float>((value >> shift) & 0xFF) / 255.0f; };
-  return QColor::fromRgbF(channel(16), channel(8), channel(0), 1.0f);
+  const qint64 value = hex.toLongLong(&ok, 16);
+  if (!ok || hex.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) return std::nullopt;
+  return QColor::fromRgbF(((value >> 16) & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, (value & 0xFF) / 255.0, 1.0);
 }
 
-QString NativeLauncherApp::standardizedPath(const QString& path) {
-  if (path.isEmpty()) return {};
-  return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+QString NativeLauncherApp::iconName() const {
+  return DesktopEntryLauncher::value(resolvedBundlePath(), QStringLiteral("Icon"));
 }
 
-QString NativeLauncherApp::abbreviation(const QString& name) {
-  const QList<uint> characters = name.toUcs4();
-  if (characters.size() < 4) return name;
-  return QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()), 2);
-}
-
-NativeLauncherApp NativeLauncherApp::fromDesktopEntry(const QString& path) {
-  const QString standardized = standardizedPath(path);
-  const std::optional<DesktopEntryInfo> info = DesktopEntryInfo::read(standardized);
-  QString name = info && !info->name.isEmpty() ? info->name : QFileInfo(standardized).fileName();
-  name.remove(QStringLiteral(".desktop"));
-  return {standardized, name, abbreviation(name), standardized, kDefaultThemeColor};
-}
+QColor NativeLauncherApp::color() const { return colorFromHex(themeColor).value_or(QColor(0, 122, 255)); }

@@ -6,17 +6,16 @@
 #include <optional>
 #include <vector>
 
-// One quick application of the app wheel, as the service lists it. bundlePath is the
-// application's desktop entry file; two records name one application when their
-// standardized paths are equal.
+// An application a photo can be opened with: the service's identifier, its name and a short
+// label for a tile without an icon, its desktop entry file ("bundle path") and a tile colour.
 struct NativeLauncherApp {
-  static inline const QString kDefaultThemeColor = QStringLiteral("#FF9500");
-
   QString id;
   QString name;
   QString abbr;
   QString bundlePath;
-  QString themeColor = kDefaultThemeColor;
+  QString themeColor = QStringLiteral("#FF9500");
+
+  bool operator==(const NativeLauncherApp&) const = default;
 
   template <class F>
   void fields(F& f) {
@@ -27,25 +26,20 @@ struct NativeLauncherApp {
     f.required("themeColor", themeColor);
   }
 
-  // The tile colour without an icon; the desktop's blue when themeColor does not parse.
+  // The record of an application file the service did not report: named after its entry's
+  // Name (the Chinese one first), else its file name.
+  static NativeLauncherApp fromApplicationPath(const QString& path);
+  // The path with "." and ".." resolved and repeated separators removed; links are kept.
+  static QString standardizedPath(const QString& path);
+  // "#RRGGBB" (white space around it and any "#" ignored); nothing for other forms.
+  static std::optional<QColor> colorFromHex(const QString& text);
+  // The tile colour, system blue when the text does not parse.
   QColor color() const;
   QString resolvedBundlePath() const { return standardizedPath(bundlePath); }
-
-  // "#RRGGBB" (the "#" anywhere, white space around): exactly six hexadecimal digits, an
-  // optional sign before them; anything else is no colour.
-  static std::optional<QColor> colorFromHex(const QString& text);
-  // Absolute with "." and ".." resolved and separators single; links are not followed.
-  static QString standardizedPath(const QString& path);
-  // The whole name below four characters, else its first two.
-  static QString abbreviation(const QString& name);
-  // A record for an application's desktop entry on disk: its Chinese name, else the file's
-  // name without ".desktop".
-  static NativeLauncherApp fromDesktopEntry(const QString& path);
-
-  bool operator==(const NativeLauncherApp&) const = default;
+  // The entry's Icon: a theme icon name or an absolute image path; empty when it names none.
+  QString iconName() const;
 };
 
-// The reply of "api/macos/apps".
 struct NativeLauncherAppsResponse {
   std::vector<NativeLauncherApp> apps;
 

@@ -1,6 +1,5 @@
 #include "TabTourProgress.h"
 
-#include "core/NotificationHub.h"
 #include "core/Settings.h"
 
 QString TabTourProgress::key(NativeTab tab) {
@@ -14,5 +13,4 @@ void TabTourProgress::markSeen(NativeTab tab) { Settings::shared().setValue(key(
 
 void TabTourProgress::resetAll() {
   for (NativeTab tab : NativeTabs::allCases()) Settings::shared().remove(key(tab));
-  NotificationHub::shared().post(Notifications::TabTourReset);
 }

@@ -12,6 +12,6 @@ class TabTourProgress {
   static QString key(NativeTab tab);
   static bool hasSeen(NativeTab tab);
   static void markSeen(NativeTab tab);
-  // Forgets every finished tour and posts "OrvaneTabTourReset".
+  // Forgets every finished tour; whoever resets tells the window ("OrvaneTabTourReset").
   static void resetAll();
 };

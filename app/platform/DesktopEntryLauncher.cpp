@@ -89,6 +89,8 @@ QStringList splitExec(const QString& exec, bool& ok) {
 
 }  // namespace
 
+QString DesktopEntryLauncher::value(const QString& desktopFile, const QString& key) { return entryValue(desktopFile, key); }
+
 QStringList DesktopEntryLauncher::applicationFolders() {
   return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
 }

@@ -10,6 +10,9 @@ class DesktopEntryLauncher {
  public:
   // $XDG_DATA_HOME/applications, then each $XDG_DATA_DIRS/applications.
   static QStringList applicationFolders();
+  // The [Desktop Entry] group's value of a key ("Name[zh_CN]", "Icon", …), escapes undone;
+  // empty when absent.
+  static QString value(const QString& desktopFile, const QString& key);
   // Whether the file is a desktop entry that really lies in one of those folders.
   static bool isInstalledEntry(const QString& desktopFile);
   // The program and its arguments for opening the files; empty when the entry has no

@@ -1,6 +1,6 @@
 #include "NativeFailureView.h"
 
-#include "ToneLabel.h"
+#include "design/ToneLabel.h"
 
 #include "core/NativeEngine.h"
 #include "design/Appearance.h"

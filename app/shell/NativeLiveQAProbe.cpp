@@ -34,9 +34,16 @@
 #include "history/NativeTimeEditStore.h"
 #include "history/OperationDetailPane.h"
 #include "history/PaintedRowList.h"
+#include "onboarding/NativeOnboardingView.h"
+#include "onboarding/NativeSettingsView.h"
+#include "onboarding/SettingsKeyCap.h"
+#include "onboarding/TabTourProgress.h"
+#include "onboarding/SettingsKeyboardPage.h"
+#include "NativeRootView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -154,9 +161,13 @@ QWidget* NativeLiveQAProbe::chooseWindow(const QList<QWidget*>& windows) {
 }
 
 QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
+  QJsonObject report;
+  // A first run's guide is up over the main window: its pages first, then skipped, so the
+  // window chosen next is the main one and not the guide's sheet.
+  report.insert(QStringLiteral("onboarding"), co_await captureOnboarding(outDir));
   QList<QWidget*> windows;
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->isWindow() && w->windowType() != Qt::Popup) windows << w;
+    if (w->isWindow() && w->windowType() != Qt::Popup && !qobject_cast<QDialog*>(w)) windows << w;
   }
   QPointer<QWidget> window = chooseWindow(windows);
   if (!window) co_return;
@@ -166,7 +177,14 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
   co_await clock.sleep(400ms);
   if (!window) co_return;
 
-  QJsonObject report;
+  report.insert(QStringLiteral("tour"), co_await captureTour(window, outDir));
+  if (!window) co_return;
+  report.insert(QStringLiteral("settings"), co_await captureSettings(window, outDir));
+  if (!window) co_return;
+  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("onboarding")) {
+    writeReport(outDir, report);
+    co_return;
+  }
   // ORVANE_QA_ONLY=quick_look runs the quick look round alone, for work on it.
   if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("quick_look")) {
     co_await measureTabSwitch(NativeTab::gallery, window);
@@ -290,6 +308,98 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
   if (!window) co_return;
   report.insert(QStringLiteral("quick_look"), co_await QuickLookQAProbe::run(window, outDir));
   writeReport(outDir, report);
+}
+
+QCoro::Task<QJsonObject> NativeLiveQAProbe::captureOnboarding(QString outDir) {
+  Clock& clock = Clock::system();
+  QJsonObject result;
+  const auto findGuide = [] {
+    NativeOnboardingView* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && !found) found = findFirstView<NativeOnboardingView>(w);
+    }
+    return found;
+  };
+  QPointer<NativeOnboardingView> guide = findGuide();
+  result.insert(QStringLiteral("shown"), !guide.isNull());
+  if (!guide) co_return result;
+  int captured = 0;
+  for (int page = 0; page < NativeOnboardingView::kPageCount; ++page) {
+    guide->jumpToPage(page);
+    co_await clock.sleep(600ms);
+    if (!guide) co_return result;
+    captureWindowSnapshot(guide->window(), snapshotPath(outDir, QStringLiteral("onboarding_%1.png").arg(page + 1)));
+    ++captured;
+  }
+  result.insert(QStringLiteral("pages"), captured);
+  guide->skipButton()->click();
+  co_await clock.sleep(800ms);
+  result.insert(QStringLiteral("closed"), guide.isNull() || !guide->isVisible());
+  co_return result;
+}
+
+QCoro::Task<QJsonObject> NativeLiveQAProbe::captureTour(QWidget* target, QString outDir) {
+  QPointer<QWidget> window(target);
+  Clock& clock = Clock::system();
+  QJsonObject result;
+  QPointer<NativeRootView> root = findFirstView<NativeRootView>(window);
+  if (!root) co_return result;
+  co_await pollUntil(clock, {.interval = 50ms, .within = 4s}, [&] { return !root.isNull(); },
+                     [&] { return root->tourOverlay() != nullptr; });
+  if (!root || !root->tourOverlay()) co_return result;
+  int captured = 0;
+  for (int step = 0; step < 2 && root && root->tourOverlay(); ++step) {
+    co_await clock.sleep(700ms);  // the anchored views report their frames
+    if (!root || !root->tourOverlay()) break;
+    captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tour_gallery_%1.png").arg(step + 1)));
+    ++captured;
+    root->tourOverlay()->advance();
+  }
+  result.insert(QStringLiteral("steps"), captured);
+  // The rounds after this one see the workspaces without their tours.
+  for (NativeTab tab : NativeTabs::allCases()) TabTourProgress::markSeen(tab);
+  if (root && root->tourOverlay()) root->tourOverlay()->finish();
+  co_await clock.sleep(300ms);
+  co_return result;
+}
+
+QCoro::Task<QJsonObject> NativeLiveQAProbe::captureSettings(QWidget* target, QString outDir) {
+  QPointer<QWidget> window(target);
+  Clock& clock = Clock::system();
+  QJsonObject result;
+  auto* root = findFirstView<NativeRootView>(window);
+  if (!root) co_return result;
+  emit root->settingsRequested();  // as the toolbar's gear asks
+  QPointer<NativeSettingsView> settings;
+  const auto shown = [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!settings && w->isVisible()) settings = findFirstView<NativeSettingsView>(w);
+    }
+    return !settings.isNull();
+  };
+  co_await pollUntil(clock, {.interval = 50ms, .within = 5s}, [&] { return !window.isNull(); }, shown);
+  if (!settings) co_return result;
+  QJsonArray tabs;
+  for (SettingsTab tab : SettingsTabs::allCases()) {
+    settings->selectTab(tab);
+    co_await clock.sleep(tab == SettingsTab::shortcuts ? 1500ms : 600ms);  // the applications load first
+    if (!settings) co_return result;
+    const QString raw = SettingsTabs::rawValue(tab);
+    captureWindowSnapshot(settings->window(), snapshotPath(outDir, QStringLiteral("settings_%1.png").arg(raw)));
+    tabs.append(raw);
+    if (tab == SettingsTab::keyboard) {
+      if (auto* keys = qobject_cast<SettingsKeyboardPage*>(settings->page()); keys && !keys->caps().isEmpty()) {
+        keys->caps().front()->click();
+        co_await clock.sleep(500ms);
+        if (!settings) co_return result;
+        captureWindowSnapshot(settings->window(), snapshotPath(outDir, QStringLiteral("settings_keyboard_recording.png")));
+      }
+    }
+  }
+  result.insert(QStringLiteral("tabs"), tabs);
+  settings->selectTab(SettingsTab::shortcuts);  // ends a recording
+  settings->window()->close();
+  co_return result;
 }
 
 QCoro::Task<> NativeLiveQAProbe::captureSearchAndBatch(QWidget* target, QString outDir) {

@@ -160,6 +160,8 @@ void NativePresenter::followPortfolioToken() {
 // ---- photo surfaces
 
 void NativePresenter::presentPreview(const GalleryStack& stack, bool initiallyRaw) {
+  // While a workspace's tour is shown, Return and Space step the tour; the photo waits.
+  if (TabTourRuntime::isActive) return;
   GalleryPhotoSurfaces::PreviewActions actions;
   actions.reveal = [this](const GalleryStack& s) { gallery_.reveal({s}); };
   actions.revealRaw = [this](const GalleryStack& s) {
@@ -193,7 +195,10 @@ void NativePresenter::presentPreview(const GalleryStack& stack, bool initiallyRa
   previewRequest_ = std::make_pair(stack, initiallyRaw);
 }
 
-void NativePresenter::presentQuickLook(const GalleryStack& stack) { quickLook_->present(stack); }
+void NativePresenter::presentQuickLook(const GalleryStack& stack) {
+  if (TabTourRuntime::isActive) return;
+  quickLook_->present(stack);
+}
 
 // ---- alert and confirmation
 

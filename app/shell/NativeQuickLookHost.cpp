@@ -1,6 +1,6 @@
 #include "NativeQuickLookHost.h"
 
-#include "ToneLabel.h"
+#include "design/ToneLabel.h"
 
 #include "design/Appearance.h"
 #include "design/DS.h"

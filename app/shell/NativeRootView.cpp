@@ -1,6 +1,7 @@
 #include "NativeRootView.h"
 
 #include "NativeDetailTitleBar.h"
+#include "NativeDockMagnificationList.h"
 #include "NativeDetailTitles.h"
 #include "NativeFailureView.h"
 #include "NativeFeedbackOverlay.h"
@@ -27,7 +28,14 @@
 #include "gallery/GalleryLiveRefresh.h"
 #include "gallery/GalleryPhotoSurfaces.h"
 #include "gallery/NativeGalleryStore.h"
+#include "design/DSPillButton.h"
+#include "gallery/NativeGalleryFilterBar.h"
+#include "gallery/NativeGalleryPage.h"
+#include "gallery/NativeGalleryScanBar.h"
+#include "gallery/NativeGalleryScreen.h"
+#include "onboarding/NativeTabTourOverlay.h"
 #include "onboarding/TabTourActivationState.h"
+#include "onboarding/TabTourAnchorStore.h"
 #include "onboarding/TabTourRuntime.h"
 #include "platform/VolumeMonitor.h"
 #include "thumbnails/ThumbnailLoader.h"
@@ -129,6 +137,12 @@ NativeRootView::NativeRootView(NativeEngine& engine, WorkspaceRegistry& registry
   connect(&refreshTimer_, &QTimer::timeout, this, &NativeRootView::refreshSidebarAndTitles);
 
   connect(sidebar_, &NativeSidebar::tabChosen, this, &NativeRootView::selectTab);
+  connect(tour_, &NativeTabTour::changed, this, &NativeRootView::followTour);
+  // An appearance chosen elsewhere (the settings window) reaches the web views too.
+  connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
+    if (key == Appearance::kModeKey) bridge_->setTheme(Settings::shared().stringValue(Appearance::kModeKey, QStringLiteral("system")));
+  });
+  TabTourAnchorStore::mark(sidebar_->workspaceList(), QStringLiteral("sidebar.workspaces"));
   connect(sidebar_, &NativeSidebar::sourceChosen, this, &NativeRootView::chooseSource);
   connect(sidebar_, &NativeSidebar::categoryChosen, this, &NativeRootView::chooseCategory);
   connect(&engine_, &NativeEngine::phaseChanged, this, &NativeRootView::phaseChanged);
@@ -474,10 +488,40 @@ void NativeRootView::updateDetail() {
 }
 
 QWidget* NativeRootView::buildWorkspace(NativeTab tab) {
-  if (const auto& build = registry_.entry(tab).build) {
-    if (QWidget* page = build(context_)) return page;
+  QWidget* page = nullptr;
+  if (const auto& build = registry_.entry(tab).build) page = build(context_);
+  if (!page) page = new WorkspacePlaceholderPage(tab);
+  // What the workspace's tour spotlights.
+  if (auto* gallery = qobject_cast<NativeGalleryPage*>(page)) {
+    TabTourAnchorStore::mark(&gallery->scanBar().folderButton(), QStringLiteral("gallery.scan"),
+                             &gallery->scanBar().startButton());
+    TabTourAnchorStore::mark(&gallery->filterBar(), QStringLiteral("gallery.filters"));
+    TabTourAnchorStore::mark(&gallery->screen(), QStringLiteral("gallery.grid"));
+  } else {
+    TabTourAnchorStore::mark(page, QStringLiteral("content.") + NativeTabs::rawValue(tab));
   }
-  return new WorkspacePlaceholderPage(tab);
+  return page;
+}
+
+void NativeRootView::followTour() {
+  const std::optional<NativeTab>& tab = tour_->activeTab();
+  if (!tab) {
+    if (tourOverlay_) {
+      // Possibly from inside the overlay's own click or key.
+      tourOverlay_->hide();
+      tourOverlay_->deleteLater();
+      tourOverlay_ = nullptr;
+    }
+    return;
+  }
+  if (tourOverlay_) {
+    tourOverlay_->setStep(*tab, tour_->activeStep());
+    return;
+  }
+  tourOverlay_ = new NativeTabTourOverlay(*tab, tour_->activeStep(),
+                                          {.onStep = [this](int index) { tour_->step(index); },
+                                           .onFinish = [this] { tour_->finish(); }},
+                                          this);
 }
 
 // ---- keeping in line with the stores

@@ -4,6 +4,7 @@
 #include "core/NativeEngine.h"
 #include "core/NativeTab.h"
 #include "core/WorkspaceContext.h"
+#include "onboarding/NativeTabTourOverlay.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -98,6 +99,8 @@ class NativeRootView : public QWidget {
   NativePresenter& presenter() const { return *presenter_; }
   NativeRootHandlers& handlers() const { return *handlers_; }
   NativeTabTour& tour() const { return *tour_; }
+  // The tour's overlay while a tour is shown.
+  NativeTabTourOverlay* tourOverlay() const { return tourOverlay_; }
   NativeToolbar& toolbar() const { return *toolbar_; }
   WebBridge& bridge() const { return *bridge_; }
   NativeDetailTitleBar& titleBar() const { return *titleBar_; }
@@ -142,6 +145,8 @@ class NativeRootView : public QWidget {
   NativePresenter* makePresenter();
   void buildToolbar();
   void startFirstRunOrTour();
+  // Shows, moves on or removes the tour's overlay as the tour says.
+  void followTour();
 
   NativeEngine& engine_;
   WorkspaceRegistry& registry_;
@@ -153,6 +158,7 @@ class NativeRootView : public QWidget {
   NativePresenter* presenter_;
   mutable WorkspaceContext context_;  // handed to workspace hooks, also from const readers
   NativeTabTour* tour_;
+  QPointer<NativeTabTourOverlay> tourOverlay_;
   NativeRootHandlers* handlers_;
 
   NativeSidebar* sidebar_;

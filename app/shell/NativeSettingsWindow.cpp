@@ -1,35 +1,27 @@
 #include "NativeSettingsWindow.h"
 
-#include "ToneLabel.h"
+#include "core/NativeEngine.h"
+#include "cull/CullShortcutSettings.h"
+#include "launcher/NativeAppLauncherStore.h"
+#include "onboarding/NativeOnboardingView.h"
+#include "onboarding/NativeSettingsView.h"
 
-#include "design/Appearance.h"
-#include "design/DS.h"
-#include "design/NativePageHeader.h"
-
-#include <QPainter>
 #include <QVBoxLayout>
 
-NativeSettingsWindow::NativeSettingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+NativeSettingsWindow::NativeSettingsWindow(NativeEngine& engine, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      view_(new NativeSettingsView(engine, NativeOnboardingView::systemDependencies(), CullShortcutSettings::shared(),
+                                   NativeAppLauncherStore::shared())) {
   setWindowTitle(QStringLiteral("设置"));
   setAttribute(Qt::WA_QuitOnClose, false);
-  resize(560, 420);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new NativePageHeader(QStringLiteral("slider.horizontal.3"), QStringLiteral("设置")));
-  auto* note = new ToneLabel(QStringLiteral("设置项会随各个工作区一起提供。"), DS::Font::caption(),
-                             DS::System::secondaryLabel);
-  note->setAlignment(Qt::AlignCenter);
-  layout->addWidget(note, 1);
-  connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
+  layout->addWidget(view_);
+  setFixedSize(NativeSettingsView::kSize);
 }
 
 void NativeSettingsWindow::present() {
   show();
   raise();
   activateWindow();
-}
-
-void NativeSettingsWindow::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), DS::Color::canvas.current());
 }

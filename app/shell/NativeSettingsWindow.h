@@ -2,14 +2,18 @@
 
 #include <QWidget>
 
-// The settings window: one instance, opened from the menu, never keeping the program alive
-// on its own.
+class NativeEngine;
+class NativeSettingsView;
+
+// The settings window: one instance, opened from the menu (Ctrl+,) or the toolbar's gear,
+// never keeping the program alive on its own.
 class NativeSettingsWindow : public QWidget {
   Q_OBJECT
  public:
-  explicit NativeSettingsWindow(QWidget* parent = nullptr);
+  explicit NativeSettingsWindow(NativeEngine& engine, QWidget* parent = nullptr);
   void present();
+  NativeSettingsView& view() const { return *view_; }
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
+ private:
+  NativeSettingsView* view_;
 };

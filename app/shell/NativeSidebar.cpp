@@ -3,7 +3,7 @@
 #include "NativeDockMagnificationList.h"
 #include "OrvaneAppIcon.h"
 #include "SidebarStorageFooter.h"
-#include "ToneLabel.h"
+#include "design/ToneLabel.h"
 
 #include "core/NativeEngine.h"
 #include "design/Appearance.h"

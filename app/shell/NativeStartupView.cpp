@@ -1,7 +1,7 @@
 #include "NativeStartupView.h"
 
 #include "OrvaneAppIcon.h"
-#include "ToneLabel.h"
+#include "design/ToneLabel.h"
 
 #include "design/Appearance.h"
 #include "design/DS.h"

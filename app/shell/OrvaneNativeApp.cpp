@@ -10,6 +10,7 @@
 
 #include "core/NativeEngine.h"
 #include "core/WorkspaceRegistry.h"
+#include "launcher/NativeAppLauncherStore.h"
 #include "map/NativeMapStore.h"
 
 #include <QApplication>
@@ -28,14 +29,19 @@ int OrvaneNativeApp::main() {
   window.setMinimumSize(kMinimumWidth, kMinimumHeight);
   window.resize(kDefaultWidth, kDefaultHeight);
   // The map store starts its first load as the window shows, before the map is ever opened.
-  auto* root = new NativeRootView(engine, WorkspaceRegistry::shared(),
-                                  {.bridge = &bridge, .launchTask = [] { NativeMapStore::shared().load(); }});
+  // And the quick applications of the open-with wheel and the settings window.
+  const auto launchTask = [&engine] {
+    NativeMapStore::shared().load();
+    NativeAppLauncherStore::shared().setBaseUrl(engine.baseURL());
+    NativeAppLauncherStore::shared().load();
+  };
+  auto* root = new NativeRootView(engine, WorkspaceRegistry::shared(), {.bridge = &bridge, .launchTask = launchTask});
   window.setCentralWidget(root);
 
   QPointer<NativeSettingsWindow> settings;
-  const auto openSettings = [&settings] {
+  const auto openSettings = [&settings, &engine] {
     if (!settings) {
-      settings = new NativeSettingsWindow;
+      settings = new NativeSettingsWindow(engine);
       settings->setAttribute(Qt::WA_DeleteOnClose);
     }
     settings->present();

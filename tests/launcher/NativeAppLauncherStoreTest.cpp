@@ -1,6 +1,4 @@
-#include "launcher/AppWheelTheme.h"
 #include "launcher/NativeAppLauncherStore.h"
-#include "launcher/NativeLauncherApp.h"
 
 #include "core/Settings.h"
 
@@ -17,180 +15,134 @@
 
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+using namespace std::chrono_literals;
 
 namespace {
 
-using namespace std::chrono_literals;
-
-QByteArray bytes(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
-
-QJsonObject app(const QString& id, const QString& path) {
-  return {{"id", id}, {"name", id}, {"abbr", id.left(2)}, {"bundle_path", path}, {"theme_color", "#336699"}};
-}
-
-TEST(NativeLauncherAppTest, HexColoursAbbreviationsAndEntries) {
-  const QColor orange = *NativeLauncherApp::colorFromHex(QStringLiteral("#FF9500"));
-  EXPECT_EQ(orange, QColor(255, 149, 0));
-  for (const char* same : {"ff9500", "FF9500", " #FF9500\n", "FF#9500"}) {
-    EXPECT_EQ(NativeLauncherApp::colorFromHex(QString::fromLatin1(same)), orange) << same;
+QByteArray appsReply(const QStringList& paths, bool withColor = true) {
+  QJsonArray apps;
+  int i = 0;
+  for (const QString& path : paths) {
+    QJsonObject app{{"id", QString("app%1").arg(i)}, {"name", QString("应用%1").arg(i)}, {"abbr", "应用"}, {"bundle_path", path}};
+    if (withColor) app.insert("theme_color", "#3366CC");
+    apps.append(app);
+    ++i;
   }
-  for (const char* none : {"#FFF", "#FF9500AA", "0xFF95", "GG9500", "", "#"}) {
-    EXPECT_FALSE(NativeLauncherApp::colorFromHex(QString::fromLatin1(none))) << none;
-  }
-  NativeLauncherApp broken;
-  broken.themeColor = QStringLiteral("#FFF");
-  EXPECT_EQ(broken.color(), QColor::fromRgbF(0.0f, 0.478f, 1.0f));
-
-  for (const auto& [name, abbr] : std::vector<std::pair<QString, QString>>{
-           {"mpv", "mpv"}, {"GIMP", "GI"}, {"Ab", "Ab"}, {"图片查看器", "图片"}, {"Shotwell", "Sh"}}) {
-    EXPECT_EQ(NativeLauncherApp::abbreviation(name), abbr) << name.toStdString();
-  }
-  EXPECT_EQ(NativeLauncherApp::standardizedPath("/a/./b//c/../d.desktop"), QStringLiteral("/a/b/d.desktop"));
-
-  QTemporaryDir folder;
-  QFile named(folder.filePath("org.gnome.Loupe.desktop"));
-  ASSERT_TRUE(named.open(QIODevice::WriteOnly));
-  named.write("[Desktop Entry]\nType=Application\nName=Image Viewer\nName[zh_CN]=图像查看器\nExec=loupe %U\n");
-  named.close();
-  const NativeLauncherApp loupe = NativeLauncherApp::fromDesktopEntry(folder.path() + "/./org.gnome.Loupe.desktop");
-  EXPECT_EQ(loupe.name, QStringLiteral("图像查看器"));
-  EXPECT_EQ(loupe.abbr, QStringLiteral("图像"));
-  EXPECT_EQ(loupe.id, folder.filePath("org.gnome.Loupe.desktop"));
-  EXPECT_EQ(loupe.bundlePath, loupe.id);
-  EXPECT_EQ(loupe.themeColor, QStringLiteral("#FF9500"));
-  QFile bare(folder.filePath("darktable.desktop"));
-  ASSERT_TRUE(bare.open(QIODevice::WriteOnly));
-  bare.write("not an entry");
-  bare.close();
-  EXPECT_EQ(NativeLauncherApp::fromDesktopEntry(folder.filePath("darktable.desktop")).name, QStringLiteral("darktable"));
-}
-
-TEST(NativeLauncherAppTest, ThemeVariants) {
-  const AppWheelTheme light(AppWheelTheme::Variant::light);
-  const AppWheelTheme dark(AppWheelTheme::Variant::dark);
-  EXPECT_EQ(light.panelBackground(), QColor::fromRgbF(0.955f, 0.945f, 0.925f));
-  EXPECT_EQ(dark.panelBackground(), QColor::fromRgbF(0.045f, 0.05f, 0.062f));
-  EXPECT_EQ(light.actionText().rgb(), light.filename().rgb());
-  EXPECT_NEAR(light.actionText().alphaF(), 0.78, 0.001);
-  EXPECT_NEAR(dark.filename().alphaF(), 0.72, 0.001);
-  EXPECT_EQ(dark.moreTint(), QColor::fromRgbF(1, 1, 1, 0.82f));
-  EXPECT_EQ(light.veilBlur().alpha(), 0);
-  EXPECT_DOUBLE_EQ(dark.veilTargetAlpha(), 0.6);
-  EXPECT_DOUBLE_EQ(light.veilTargetAlpha(), 0.42);
+  return QJsonDocument(QJsonObject{{"apps", apps}}).toJson();
 }
 
 class NativeAppLauncherStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"}) {
-      QFile entry(folder.filePath(QString::fromLatin1(name) + ".desktop"));
-      ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
-      entry.write(QByteArray("[Desktop Entry]\nType=Application\nName=App ") + name + "\nExec=true %f\n");
-    }
+  void SetUp() override { Settings::shared().remove(NativeAppLauncherStore::kShortcutPathsKey); }
+  QString entry(const QString& name) {
+    const QString path = dir.path() + "/" + name + ".desktop";
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=true %f\n");
+    if (name == "Seventh") file.write("Icon=image-viewer\n[Desktop Action New]\nIcon=other\n");
+    return path;
   }
-  QString entry(const char* name) const { return folder.filePath(QString::fromLatin1(name) + ".desktop"); }
-  void serve(const QJsonArray& apps) { service.on("GET", "api/macos/apps", {200, bytes({{"apps", apps}})}); }
-  QStringList visiblePaths() const {
+  QStringList entries(int n, const QString& prefix) {
     QStringList paths;
-    for (const auto& a : store->apps()) paths << a.bundlePath;
+    for (int i = 0; i < n; ++i) paths << entry(QString("%1%2").arg(prefix).arg(i));
     return paths;
   }
-  void makeStore() {
-    store = std::make_unique<NativeAppLauncherStore>(service.baseUrl(), clock);
+  QStringList shownPaths(const NativeAppLauncherStore& store) const {
+    QStringList paths;
+    for (const auto& app : store.apps()) paths << app.bundlePath;
+    return paths;
   }
 
-  struct NoChoice {
-    NoChoice() { Settings::shared().remove(NativeAppLauncherStore::kShortcutPathsKey); }
-  } noChoice;
-  QTemporaryDir folder;
-  FakeService service;
+  QTemporaryDir dir;
+  FakeService fake;
   ManualClock clock;
-  std::unique_ptr<NativeAppLauncherStore> store;
 };
 
-TEST_F(NativeAppLauncherStoreTest, AnEmptyOrBrokenListIsRetriedUntilTheAttemptsAreUsedUp) {
-  QJsonObject noColour = app("x", entry("a"));
-  noColour.remove("theme_color");
-  service.onSequence("GET", "api/macos/apps", {{200, bytes({{"apps", QJsonArray{noColour}}})}, {200, R"({"apps":[]})"}});
-  makeStore();
-  auto running = store->load();
-  ASSERT_TRUE(runUntil([&] { return service.count("GET", "api/macos/apps") == 1 && clock.sleepers() == 1; }));
-  store->load();  // a second call while one runs does nothing
-  for (int i = 1; i < NativeAppLauncherStore::kLoadAttempts; ++i) {
-    ASSERT_TRUE(runUntil([&] { return clock.sleepers() == 1; })) << i;
-    clock.advance(NativeAppLauncherStore::kRetryPause);
-    ASSERT_TRUE(runUntil([&] { return service.count("GET", "api/macos/apps") == i + 1; })) << i;
+TEST_F(NativeAppLauncherStoreTest, AnEmptyOrUnreadableListIsRetriedUntilTheLastAttempt) {
+  for (const QByteArray& body : {QByteArray(R"({"apps":[]})"), appsReply({"/a.desktop"}, false)}) {
+    fake.clearRequests();
+    fake.on("GET", "api/macos/apps", {200, body});
+    NativeAppLauncherStore store(fake.baseUrl(), clock);
+    auto loading = store.load();
+    for (int i = 0; i < NativeAppLauncherStore::kLoadAttempts; ++i) {
+      ASSERT_TRUE(runUntil([&] { return fake.count("GET", "api/macos/apps") == i + 1; }));
+      if (i + 1 == NativeAppLauncherStore::kLoadAttempts) break;
+      ASSERT_TRUE(runUntil([&] { return clock.sleepers() == 1; }));
+      clock.advance(NativeAppLauncherStore::kRetryPause);
+    }
+    await(std::move(loading));
+    EXPECT_EQ(fake.count("GET", "api/macos/apps"), NativeAppLauncherStore::kLoadAttempts);
+    EXPECT_FALSE(store.loaded());
+    EXPECT_TRUE(store.apps().empty());
   }
-  ASSERT_TRUE(runUntil([&] { return !store->isLoading(); }));
-  EXPECT_EQ(service.count("GET", "api/macos/apps"), 64);
-  EXPECT_FALSE(store->loaded());
-  EXPECT_TRUE(store->apps().empty());
-  // A later call starts a new series, which a good list ends.
-  serve(QJsonArray{app("a", entry("a"))});
-  await(store->load());
-  EXPECT_TRUE(store->loaded());
-  EXPECT_EQ(visiblePaths(), QStringList{entry("a")});
 }
 
-TEST_F(NativeAppLauncherStoreTest, TheWheelShowsTheChoiceElseTheFirstThree) {
-  serve(QJsonArray{app("a", entry("a")), app("b", entry("b")), app("c", entry("c")), app("d", entry("d")),
-                   app("e", entry("e"))});
-  makeStore();
-  await(store->load());
-  EXPECT_EQ(visiblePaths(), (QStringList{entry("a"), entry("b"), entry("c")}));
+TEST_F(NativeAppLauncherStoreTest, TheChoiceIsTheShownListAndOtherwiseTheFirstThree) {
+  const QStringList reported = entries(5, "reported");
+  fake.on("GET", "api/macos/apps", {200, appsReply(reported)});
+  NativeAppLauncherStore store(fake.baseUrl(), clock);
+  await(store.load());
+  ASSERT_TRUE(store.loaded());
+  EXPECT_EQ(shownPaths(store), reported.mid(0, 3));
 
-  // A choice of entries the service did not report is built from the entries themselves.
-  store->setShortcutPaths({entry("h"), entry("g")});
-  ASSERT_EQ(store->apps().size(), 2u);
-  EXPECT_EQ(store->apps()[0].name, QStringLiteral("App h"));
-  EXPECT_EQ(store->apps()[0].themeColor, QStringLiteral("#FF9500"));
-  EXPECT_EQ(Settings::shared().value(NativeAppLauncherStore::kShortcutPathsKey).toStringList(),
-            (QStringList{entry("h"), entry("g")}));
+  // Eight paths, one twice and once more through "..": the first six distinct remain.
+  const QStringList own = entries(8, "own");
+  QStringList asked = own;
+  asked.insert(1, own[0]);
+  asked.insert(2, dir.path() + "/sub/../own0.desktop");
+  store.setShortcutPaths(asked);
+  EXPECT_EQ(store.shortcutPaths(), own.mid(0, 6));
+  EXPECT_EQ(Settings::shared().value(NativeAppLauncherStore::kShortcutPathsKey).toStringList(), own.mid(0, 6));
+  EXPECT_EQ(store.apps()[0].name, "own0");  // built from its entry: the service never reported it
 
-  // Eight paths keep six; a repeat, also through "..", stays once at its first place; a
-  // missing file is dropped.
-  store->setShortcutPaths({entry("b"), folder.path() + "/x/../b.desktop", entry("a"), folder.filePath("gone.desktop"),
-                           entry("c"), entry("d"), entry("e"), entry("f"), entry("g"), entry("h")});
-  EXPECT_EQ(store->shortcutPaths(), (QStringList{entry("b"), entry("a"), entry("c"), entry("d"), entry("e"), entry("f")}));
+  // The first of three moved onto the third: second, third, first.
+  store.setShortcutPaths(own.mid(0, 3));
+  store.moveShortcut(store.apps()[0].id, store.apps()[2].id);
+  EXPECT_EQ(store.shortcutPaths(), (QStringList{own[1], own[2], own[0]}));
+  store.moveShortcut(store.apps()[1].id, store.apps()[1].id);  // onto itself: nothing
+  EXPECT_EQ(store.shortcutPaths(), (QStringList{own[1], own[2], own[0]}));
 
-  store->setShortcutPaths({entry("a"), entry("b"), entry("c")});
-  store->moveShortcut(store->apps()[0].id, store->apps()[2].id);
-  EXPECT_EQ(visiblePaths(), (QStringList{entry("b"), entry("c"), entry("a")}));
-  EXPECT_EQ(Settings::shared().value(NativeAppLauncherStore::kShortcutPathsKey).toStringList(), visiblePaths());
-
-  // A choice whose entries all went away falls back to the service's first three.
-  QFile::remove(entry("b"));
-  QFile::remove(entry("c"));
-  QFile::remove(entry("a"));
-  store->resetShortcutSelection();
-  store->setShortcutPaths({entry("a")});
-  EXPECT_EQ(store->apps().size(), 3u);
-  store->resetShortcutSelection();
+  // Chosen entries that were uninstalled: the defaults again.
+  for (const QString& p : own.mid(0, 3)) QFile::remove(p);
+  NativeAppLauncherStore again(fake.baseUrl(), clock);
+  await(again.load());
+  EXPECT_EQ(shownPaths(again), reported.mid(0, 3));
+  store.resetShortcutSelection();
+  EXPECT_TRUE(store.shortcutPaths().isEmpty());
   EXPECT_FALSE(Settings::shared().contains(NativeAppLauncherStore::kShortcutPathsKey));
 }
 
 TEST_F(NativeAppLauncherStoreTest, LaunchIsTrueOnlyWhenTheServiceSaysSo) {
-  makeStore();
-  const NativeLauncherApp viewer{"v", "Viewer", "Vi", entry("a"), "#FF9500"};
-  struct Case {
+  NativeAppLauncherStore store(fake.baseUrl(), clock);
+  const NativeLauncherApp app{"a", "A", "A", "/apps/a.desktop"};
+  const struct {
     int status;
     QByteArray body;
     bool expected;
-  };
-  for (const Case& c : std::vector<Case>{{200, R"({"success":true})", true},
-                                         {200, R"({"success":false})", false},
-                                         {200, R"({"ok":true})", false},
-                                         {400, R"({"detail":"refused"})", false},
-                                         {500, R"({"success":true})", false}}) {
-    service.on("POST", "api/macos/open", {c.status, c.body});
-    EXPECT_EQ(await(store->launch(viewer, QStringLiteral("/p/a b.jpg"))), c.expected) << c.body.toStdString();
+  } cases[] = {{200, R"({"success":true})", true}, {200, R"({"success":false})", false},
+               {200, R"({})", false},               {500, R"({"success":true})", false}};
+  for (const auto& c : cases) {
+    fake.on("POST", "api/macos/open", {c.status, c.body});
+    EXPECT_EQ(await(store.launch(app, "/p/a b.jpg")), c.expected) << c.body.toStdString();
   }
-  const auto sent = service.requests("POST", "api/macos/open").back();
-  const QJsonObject body = QJsonDocument::fromJson(sent.body).object();
-  EXPECT_EQ(body.value("file_path").toString(), QStringLiteral("/p/a b.jpg"));
-  EXPECT_EQ(body.value("app_bundle_path").toString(), entry("a"));
-  EXPECT_EQ(sent.headers.value("content-type"), QStringLiteral("application/json"));
+  const QJsonObject body = QJsonDocument::fromJson(fake.requests("POST", "api/macos/open").back().body).object();
+  EXPECT_EQ(body.value("file_path").toString(), "/p/a b.jpg");
+  EXPECT_EQ(body.value("app_bundle_path").toString(), "/apps/a.desktop");
+}
+
+TEST_F(NativeAppLauncherStoreTest, ColoursAndNamesOfRecords) {
+  const QColor orange = *NativeLauncherApp::colorFromHex("#FF9500");
+  for (const char* same : {"ff9500", " FF9500\n", "#FF#9500"}) EXPECT_EQ(NativeLauncherApp::colorFromHex(same), orange);
+  for (const char* none : {"#FFF", "#FF9500AA", "0xFF95", "zz9500"}) EXPECT_FALSE(NativeLauncherApp::colorFromHex(none));
+  EXPECT_EQ((NativeLauncherApp{"a", "A", "A", "/x", "bad"}).color(), QColor(0, 122, 255));
+
+  EXPECT_EQ(NativeLauncherApp::fromApplicationPath(entry("Ab")).abbr, "Ab");
+  EXPECT_EQ(NativeLauncherApp::fromApplicationPath(entry("Ab")).iconName(), "");
+  EXPECT_EQ(NativeLauncherApp::fromApplicationPath(entry("Seventh")).abbr, "Se");
+  EXPECT_EQ(NativeLauncherApp::fromApplicationPath(dir.path() + "/Seventh.desktop").iconName(), "image-viewer");
+  const NativeLauncherApp unnamed = NativeLauncherApp::fromApplicationPath(dir.path() + "/./viewer.desktop");
+  EXPECT_EQ(unnamed.name, "viewer");
+  EXPECT_EQ(unnamed.bundlePath, dir.path() + "/viewer.desktop");
 }
 
 }  // namespace

@@ -285,7 +285,9 @@ TEST(NativeMapCanvas, OddPlacesAndACrowdedCityDrawOnTheCanvas) {
   EXPECT_FALSE(c.grab().isNull());
   // The Pacific arc spans a few degrees, not the world.
   for (const OverlayPtr& o : c.map().overlays()) {
-    if (o->title() == "pacific") EXPECT_LT(o->boundingMapRect().width, kWorldSize / 20);
+    if (o->title() == "pacific") {
+      EXPECT_LT(o->boundingMapRect().width, kWorldSize / 20);
+    }
   }
 
   // 100,000 photos in one city.

@@ -53,7 +53,9 @@ TEST(PhotoMapPinView, BubbleAndDotLooks) {
     EXPECT_EQ(view.isBubble(), c.bubble) << c.name;
     EXPECT_DOUBLE_EQ(view.side(), c.side) << c.name;
     EXPECT_EQ(view.countText(), c.countText) << c.name;
-    if (!c.countText.isEmpty()) EXPECT_DOUBLE_EQ(view.badgeWidth(), c.badgeWidth) << c.name;
+    if (!c.countText.isEmpty()) {
+      EXPECT_DOUBLE_EQ(view.badgeWidth(), c.badgeWidth) << c.name;
+    }
   }
   view.configure(150, false, true, QStringLiteral("/missing/a.jpg"), false);
   EXPECT_DOUBLE_EQ(view.countFontSize(), 9.5);

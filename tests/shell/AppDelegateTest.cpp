@@ -2,6 +2,7 @@
 
 #include "core/NativeEngine.h"
 #include "history/NativeTaskCenterStore.h"
+#include "onboarding/NativeStartupDiagnostics.h"
 
 #include "EventLoop.h"
 #include "TestEngine.h"
@@ -28,6 +29,8 @@ TEST(AppDelegate, HandsTheEnginesRequestsToTheirModules) {
   EXPECT_EQ(NativeTaskCenterStore::shared().lastScanMode(), "custom");
   EXPECT_EQ(NativeTaskCenterStore::shared().lastScanFolder(), "/media/card/DCIM");
 
+  QStringList revealed;
+  NativeStartupDiagnostics::setReveal([&](const QString& path) { revealed << path; });
   emit engine.startupDiagnosticsRequested(QStringLiteral("本地照片服务已退出（code 3）。"), false, 3);
   QFileDialog* dialog = nullptr;
   ASSERT_TRUE(runUntil([&] {
@@ -48,6 +51,11 @@ TEST(AppDelegate, HandsTheEnginesRequestsToTheirModules) {
   EXPECT_EQ(report.value("startup_state").toString(), "本地照片服务已退出（code 3）。");
   EXPECT_EQ(report.value("service_ready").toBool(true), false);
   EXPECT_EQ(report.value("service_exit_code").toInt(), 3);
+  EXPECT_EQ(report.size(), 13);
+  // Shown in the file manager once written.
+  ASSERT_TRUE(runUntil([&] { return !revealed.isEmpty(); }));
+  EXPECT_EQ(revealed, QStringList{target});
+  NativeStartupDiagnostics::setReveal({});
 }
 
 }  // namespace

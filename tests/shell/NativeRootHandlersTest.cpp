@@ -244,11 +244,13 @@ TEST_F(NativeRootHandlersTest, ATourProgressResetEndsTheShownTourAndStartsTheTab
   runFor(400ms);
   EXPECT_FALSE(view.tour().activeTab());
 
-  TabTourProgress::resetAll();
+  TabTourProgress::resetAll();  // as the settings window resets the tours
+  NotificationHub::shared().post(Notifications::TabTourReset);
   EXPECT_FALSE(view.tour().activeTab());
   ASSERT_TRUE(runUntil([&] { return view.tour().activeTab() == NativeTab::cull; }));
   EXPECT_EQ(view.tour().activeStep(), 0);
   TabTourProgress::resetAll();  // while shown: ends it, unseen, and offers it again
+  NotificationHub::shared().post(Notifications::TabTourReset);
   EXPECT_FALSE(view.tour().activeTab());
   EXPECT_FALSE(TabTourActivationState::shared().isActive());
   ASSERT_TRUE(runUntil([&] { return view.tour().activeTab() == NativeTab::cull; }));

@@ -1,0 +1,236 @@
+#include "NativeTabTourOverlay.h"
+
+#include "TabTourActivationState.h"
+#include "TabTourAnchorStore.h"
+#include "TabTourBubble.h"
+#include "OnboardingKeyMonitor.h"
+#include "TabTourRuntime.h"
+
+#include "design/Appearance.h"
+#include "design/DS.h"
+#include "design/DSPillButton.h"
+#include "design/DSShadowCache.h"
+#include "design/DSSurface.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QPushButton>
+
+namespace {
+constexpr int kPulseMs = 1400;
+constexpr int kFadeMs = 180;
+}  // namespace
+
+NativeTabTourOverlay::NativeTabTourOverlay(NativeTab tab, int stepIndex, Actions actions, QWidget* parent)
+    : QWidget(parent), tab_(tab), stepIndex_(stepIndex), actions_(std::move(actions)) {
+  setAttribute(Qt::WA_NoSystemBackground);
+  if (parent) {
+    setGeometry(parent->rect());
+    parent->installEventFilter(this);
+  }
+  TabTourRuntime::isActive = true;
+  TabTourActivationState::shared().setActive(true);
+  connect(&TabTourAnchorStore::shared(), &TabTourAnchorStore::framesChanged, this, &NativeTabTourOverlay::relayout);
+  pulse_.setStartValue(0.0);
+  pulse_.setEndValue(1.0);
+  pulse_.setDuration(kPulseMs);
+  pulse_.setEasingCurve(QEasingCurve::OutQuad);
+  pulse_.setLoopCount(-1);
+  connect(&pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    pulseProgress_ = v.toReal();
+    update();
+  });
+  if (!Appearance::shared().reduceMotion()) pulse_.start();
+  QPointer<NativeTabTourOverlay> self(this);
+  keys_ = LocalKeyMonitor::add([self](QKeyEvent& event) {
+    if (!self || !self->keysApply(event)) return false;
+    switch (event.key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Space:
+      case Qt::Key_Right:
+        self->advance();
+        break;
+      case Qt::Key_Left:
+        self->back();
+        break;
+      case Qt::Key_Escape:
+        self->finish();
+        break;
+      default:
+        break;
+    }
+    return false;  // the window sees every key too
+  });
+  rebuildBubble();
+  raise();
+  show();
+  if (Appearance::shared().reduceMotion()) return;
+  auto* fade = new QGraphicsOpacityEffect(this);
+  fade->setOpacity(0);
+  setGraphicsEffect(fade);
+  auto* in = new QPropertyAnimation(fade, "opacity", fade);
+  in->setDuration(kFadeMs);
+  in->setEndValue(1.0);
+  // Gone once in: the effect would slow every repaint of the pulse.
+  connect(in, &QAbstractAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
+  in->start();
+}
+
+NativeTabTourOverlay::~NativeTabTourOverlay() { shutDown(); }
+
+void NativeTabTourOverlay::shutDown() {
+  if (keys_) LocalKeyMonitor::remove(*keys_);
+  keys_.reset();
+  pulse_.stop();
+  TabTourRuntime::isActive = false;
+  TabTourActivationState::shared().setActive(false);  // also empties the anchor store
+}
+
+int NativeTabTourOverlay::safeIndex() const {
+  const int count = int(TabTourCatalog::steps(tab_).size());
+  return std::clamp(stepIndex_, 0, std::max(count - 1, 0));
+}
+
+void NativeTabTourOverlay::setStep(NativeTab tab, int stepIndex) {
+  if (tab == tab_ && stepIndex == stepIndex_) return;
+  tab_ = tab;
+  stepIndex_ = stepIndex;
+  rebuildBubble();
+}
+
+bool NativeTabTourOverlay::keysApply(const QKeyEvent& event) const {
+  if (!TabTourRuntime::isActive || finished_) return false;
+  QWidget* focus = QApplication::focusWidget();
+  QWidget* eventWindow = focus ? focus->window() : QApplication::activeWindow();
+  if (!eventWindow || eventWindow != window() || OnboardingKeyMonitor::hasSheetAttached(eventWindow)) return false;
+  return !(event.modifiers() & Qt::ControlModifier);
+}
+
+void NativeTabTourOverlay::advance() {
+  const int count = int(TabTourCatalog::steps(tab_).size());
+  if (stepIndex_ < count - 1) {
+    if (actions_.onStep) actions_.onStep(stepIndex_ + 1);
+  } else {
+    finish();
+  }
+}
+
+void NativeTabTourOverlay::back() {
+  if (stepIndex_ >= 1 && actions_.onStep) actions_.onStep(stepIndex_ - 1);
+}
+
+void NativeTabTourOverlay::finish() {
+  if (finished_) return;
+  finished_ = true;
+  shutDown();
+  if (actions_.onFinish) actions_.onFinish();
+}
+
+void NativeTabTourOverlay::rebuildBubble() {
+  const QList<TabTourCatalog::Step> steps = TabTourCatalog::steps(tab_);
+  if (steps.isEmpty()) return;
+  const int index = safeIndex();
+  const bool hadBubble = bubble_;
+  if (bubble_) bubble_->deleteLater();
+  const QSizeF bubbleSize = TabTourGeometry::bubbleSize(size(), measuredBubbleHeight_);
+  auto* bubble = new TabTourBubble(tab_, steps[index], index, int(steps.size()), bubbleSize.width(), this);
+  connect(bubble, &TabTourBubble::exitClicked, this, &NativeTabTourOverlay::finish);
+  connect(bubble, &TabTourBubble::backClicked, this, &NativeTabTourOverlay::back);
+  connect(bubble, &TabTourBubble::forwardClicked, this, &NativeTabTourOverlay::advance);
+  bubble_ = bubble;
+  bubble->adjustSize();
+  const qreal measured = bubble->sizeHint().height();
+  if (TabTourGeometry::acceptsMeasuredHeight(measuredBubbleHeight_, measured)) measuredBubbleHeight_ = measured;
+  relayout();
+  bubble->show();
+  if (Appearance::shared().reduceMotion() || !hadBubble) return;
+  // A new step's bubble eases in.
+  auto* fade = new QGraphicsOpacityEffect(bubble);
+  fade->setOpacity(0);
+  bubble->setGraphicsEffect(fade);
+  auto* in = new QPropertyAnimation(fade, "opacity", fade);
+  in->setDuration(kFadeMs);
+  in->setEasingCurve(QEasingCurve::OutQuad);
+  in->setEndValue(1.0);
+  connect(in, &QAbstractAnimation::finished, bubble, [bubble] { bubble->setGraphicsEffect(nullptr); });
+  in->start();
+}
+
+void NativeTabTourOverlay::relayout() {
+  const QList<TabTourCatalog::Step> steps = TabTourCatalog::steps(tab_);
+  if (steps.isEmpty()) return;
+  const TabTourCatalog::Step& step = steps[safeIndex()];
+  // Anchor frames are in window coordinates; the overlay may sit below a menu bar.
+  const QPoint origin = parentWidget() ? mapTo(window(), QPoint(0, 0)) : QPoint();
+  QHash<QString, QRectF> local;
+  const QHash<QString, QRectF>& frames = TabTourAnchorStore::shared().windowFrames();
+  for (auto it = frames.begin(); it != frames.end(); ++it) local.insert(it.key(), it.value().translated(-origin));
+  const QRectF target = TabTourGeometry::targetRect(step.anchorId, tab_, local, size());
+  layout_ = TabTourGeometry::layout(step, target, size(), measuredBubbleHeight_);
+  if (bubble_) {
+    const QSizeF bubbleSize = TabTourGeometry::bubbleSize(size(), measuredBubbleHeight_);
+    const QSize hint = bubble_->sizeHint();
+    // Centred on the placed rectangle, as tall as it needs.
+    bubble_->setGeometry(int(layout_.bubble.x()), int(layout_.bubble.y() + (bubbleSize.height() - hint.height()) / 2),
+                         int(bubbleSize.width()), hint.height());
+  }
+  update();
+}
+
+void NativeTabTourOverlay::resizeEvent(QResizeEvent*) { relayout(); }
+
+bool NativeTabTourOverlay::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  return QWidget::eventFilter(watched, event);
+}
+
+void NativeTabTourOverlay::mousePressEvent(QMouseEvent*) {
+  // Anywhere outside the bubble, the spotlighted control too: the next step.
+  advance();
+}
+
+void NativeTabTourOverlay::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = layout_.spotlight;
+  const qreal c = layout_.cornerRadius;
+  const bool area = layout_.area;
+  QPainterPath scrim;
+  scrim.setFillRule(Qt::OddEvenFill);
+  scrim.addRect(rect());
+  if (r.width() > 1 && r.height() > 1) {
+    const qreal radius = std::min(c, std::min(r.width(), r.height()) / 2);
+    scrim.addRoundedRect(r, radius, radius);
+  }
+  p.fillPath(scrim, QColor::fromRgbF(0, 0, 0, area ? 0.44f : 0.56f));
+
+  QColor accent = DS::Color::accent.current();
+  QColor glow = accent;
+  glow.setAlphaF(area ? 0.18f : 0.36f);
+  p.setPen(QPen(glow, 6));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(r.adjusted(-2, -2, 2, 2), c + 2, c + 2);
+  accent.setAlphaF(area ? 0.65f : 0.95f);
+  DSSurface::strokeInside(p, r, c, accent, area ? 1.25 : 1.75);
+
+  if (bubble_) {
+    DSShadowCache::paint(p, QRectF(bubble_->geometry()), TabTourBubble::kRadius, 22, QPointF(0, 10),
+                         QColor::fromRgbF(0, 0, 0, 0.42f));
+  }
+
+  if (!area && pulse_.state() == QAbstractAnimation::Running) {
+    const qreal scale = 0.995 + (1.03 - 0.995) * pulseProgress_;
+    const qreal opacity = 0.44 + (0.08 - 0.44) * pulseProgress_;
+    QRectF ring(0, 0, (r.width() + 10) * scale, (r.height() + 10) * scale);
+    ring.moveCenter(r.center());
+    QColor pulse = DS::Color::accent.current();
+    pulse.setAlphaF(float(0.32 * opacity / 0.44));
+    p.setPen(QPen(pulse, 1));
+    p.drawRoundedRect(ring, c + 3, c + 3);
+  }
+}

@@ -1,0 +1,249 @@
+#include "OnboardingFixture.h"
+
+#include "onboarding/NativeOnboardingView.h"
+#include "onboarding/NativeSettingsModel.h"
+#include "onboarding/NativeSettingsView.h"
+#include "onboarding/SettingsGuidePage.h"
+#include "onboarding/SettingsKeyCap.h"
+#include "onboarding/SettingsKeyboardPage.h"
+#include "onboarding/SettingsShortcutRow.h"
+#include "onboarding/SettingsShortcutsPage.h"
+#include "onboarding/SettingsSystemPage.h"
+#include "onboarding/TabTourProgress.h"
+
+#include "core/NativeTab.h"
+#include "core/NotificationHub.h"
+#include "cull/CullShortcutCapture.h"
+#include "cull/CullShortcutSettings.h"
+#include "design/DSPillButton.h"
+#include "design/DSSegmentedControl.h"
+#include "design/DSThemePreviewSelector.h"
+#include "launcher/NativeAppLauncherStore.h"
+
+#include "ManualClock.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QStandardPaths>
+#include <QTest>
+#include <QToolButton>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class NativeSettingsViewTest : public OnboardingFixture {
+ protected:
+  void SetUp() override {
+    OnboardingFixture::SetUp();
+    for (const QString& key : {CullShortcutSettings::kSettingsKey, NativeAppLauncherStore::kShortcutPathsKey,
+                               Appearance::kModeKey}) {
+      Settings::shared().remove(key);
+    }
+    for (NativeTab tab : NativeTabs::allCases()) Settings::shared().remove(TabTourProgress::key(tab));
+    appsFolder = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    QDir().mkpath(appsFolder);
+    QJsonArray apps;
+    for (int i = 0; i < 4; ++i) {
+      const QString path = entry(appsFolder, QString("viewer%1").arg(i));
+      apps.append(QJsonObject{{"id", path}, {"name", QString("viewer%1").arg(i)}, {"abbr", "vi"},
+                              {"bundle_path", path}, {"theme_color", "#3366CC"}});
+    }
+    fake.on("GET", "api/macos/apps", {200, QJsonDocument(QJsonObject{{"apps", apps}}).toJson()});
+    keys = std::make_unique<CullShortcutSettings>();
+    launcher = std::make_unique<NativeAppLauncherStore>(fake.baseUrl(), clock);
+    view = std::make_unique<NativeSettingsView>(*engine, dependencies(), *keys, *launcher);
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  }
+  void TearDown() override {
+    view.reset();
+    Settings::shared().remove(Appearance::kModeKey);
+    Settings::shared().remove(CullShortcutSettings::kSettingsKey);
+    OnboardingFixture::TearDown();
+  }
+  static QString entry(const QString& folder, const QString& name) {
+    const QString path = folder + "/" + name + ".desktop";
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=true %f\nMimeType=image/jpeg;\n");
+    return path;
+  }
+  template <class Page>
+  Page* page() {
+    runFor(20ms);
+    return qobject_cast<Page*>(view->page());
+  }
+  QString labelText(const char* name) {
+    runFor(20ms);
+    auto* label = view->page()->findChild<QLabel*>(name);
+    return label ? label->text() : QString();
+  }
+  QStringList shown() const {
+    QStringList names;
+    for (const auto& app : launcher->apps()) names << app.name;
+    return names;
+  }
+
+  ManualClock clock;
+  QString appsFolder;
+  std::unique_ptr<CullShortcutSettings> keys;
+  std::unique_ptr<NativeAppLauncherStore> launcher;
+  std::unique_ptr<NativeSettingsView> view;
+};
+
+TEST_F(NativeSettingsViewTest, OneFixedWindowWhoseTabsEachBuildTheirOwnPage) {
+  EXPECT_EQ(NativeSettingsView::versionText("", ""), "7D.9 · Build 30");
+  EXPECT_EQ(NativeSettingsView::versionText("0.1.0", "ad7fc76"), "0.1.0 · Build ad7fc76");
+  EXPECT_TRUE(page<SettingsShortcutsPage>());
+  for (SettingsTab tab : {SettingsTab::keyboard, SettingsTab::onboarding, SettingsTab::system, SettingsTab::shortcuts}) {
+    view->selectTab(tab);
+    runFor(20ms);
+    EXPECT_EQ(view->size(), NativeSettingsView::kSize);
+    EXPECT_EQ(view->tabBar()->selectedIndex(), int(tab));
+  }
+  EXPECT_TRUE(page<SettingsShortcutsPage>());
+  EXPECT_FALSE(SettingsTabs::fromRaw("general"));
+  EXPECT_EQ(SettingsTabs::fromRaw("system"), SettingsTab::system);
+}
+
+TEST_F(NativeSettingsViewTest, ACullKeyIsRecordedRefusedWhenTakenAndResetToTheDefaults) {
+  view->selectTab(SettingsTab::keyboard);
+  auto* keyboard = page<SettingsKeyboardPage>();
+  ASSERT_EQ(keyboard->caps().size(), 11);
+  EXPECT_EQ(keyboard->caps()[0]->text(), "P");
+  keyboard->caps()[0]->click();
+  EXPECT_TRUE(CullShortcutCapture::isRecording());
+  keyboard = page<SettingsKeyboardPage>();
+  EXPECT_EQ(keyboard->caps()[0]->text(), "按下新键");
+  EXPECT_EQ(labelText("settings.recordingStatus"), "正在录制：请按下新的单个字母或数字键，Esc 取消。");
+
+  QTest::keyClick(view.get(), Qt::Key_X);  // the reject key
+  EXPECT_EQ(labelText("settings.recordingStatus"), "这个键已被“标记淘汰”使用，请换一个。");
+  QTest::keyClick(view.get(), Qt::Key_F1);
+  EXPECT_EQ(labelText("settings.recordingStatus"), "只支持单个字母或数字键。按 Esc 取消。");
+  QTest::keyClick(view.get(), Qt::Key_K, Qt::ShiftModifier);
+  EXPECT_EQ(keys->key(CullShortcutAction::pick), "k");
+  EXPECT_FALSE(CullShortcutCapture::isRecording());
+  keyboard = page<SettingsKeyboardPage>();
+  EXPECT_EQ(keyboard->caps()[0]->text(), "K");
+  EXPECT_TRUE(labelText("settings.recordingStatus").isEmpty());
+  EXPECT_EQ(Settings::shared().value(CullShortcutSettings::kSettingsKey).toMap().value("pick").toString(), "k");
+
+  // A recording ends with a change of tab, without a change of key.
+  keyboard->caps()[1]->click();
+  view->selectTab(SettingsTab::system);
+  EXPECT_FALSE(CullShortcutCapture::isRecording());
+  view->selectTab(SettingsTab::keyboard);
+  page<SettingsKeyboardPage>()->resetButton()->click();
+  EXPECT_EQ(keys->key(CullShortcutAction::pick), "p");
+}
+
+TEST_F(NativeSettingsViewTest, TheGuideTabSwitchesReplaysAndResetsTheTours) {
+  Settings::shared().setValue(NativeSettingsModel::kOnboardingCompletedKey, true);
+  for (NativeTab tab : {NativeTab::gallery, NativeTab::cull, NativeTab::map, NativeTab::review}) {
+    TabTourProgress::markSeen(tab);
+  }
+  view->selectTab(SettingsTab::onboarding);
+  EXPECT_EQ(labelText("settings.guideStatus"), "当前状态：已完成（下次启动不自动弹出；已查看 4/9 个页内提示）");
+  int resets = 0;
+  QObject context;
+  NotificationHub::shared().observe(Notifications::TabTourReset, &context, [&](const QVariantMap&) { ++resets; });
+  page<SettingsGuidePage>()->resetButton()->click();
+  runFor(20ms);
+  EXPECT_EQ(resets, 1);
+  EXPECT_FALSE(TabTourProgress::hasSeen(NativeTab::gallery));
+  EXPECT_EQ(labelText("settings.tourResetNotice"), "已重置全部 9 个工作区的首次提示，回到主窗口后会重新显示。");
+  EXPECT_EQ(labelText("settings.guideStatus"), "当前状态：已完成（下次启动不自动弹出；已查看 0/9 个页内提示）");
+
+  page<SettingsGuidePage>()->showAtLaunch()->setChecked(true);
+  EXPECT_FALSE(Settings::shared().boolValue(NativeSettingsModel::kOnboardingCompletedKey, true));
+  EXPECT_TRUE(labelText("settings.tourResetNotice").isEmpty());
+  page<SettingsGuidePage>()->resetButton()->click();
+  EXPECT_EQ(labelText("settings.tourResetNotice"), "已重置全部 9 个工作区的首次提示；完成新手引导后进入各工作区将重新显示。");
+
+  page<SettingsGuidePage>()->replayButton()->click();
+  ASSERT_TRUE(runUntil([&] { return view->guideSheet() && view->guideSheet()->isVisible(); }));
+  auto* guide = view->guideSheet()->findChild<NativeOnboardingView*>();
+  ASSERT_TRUE(guide);
+  EXPECT_EQ(guide->page(), 0);
+  guide->skipButton()->click();
+  ASSERT_TRUE(runUntil([&] { return !view->guideSheet(); }));
+  EXPECT_TRUE(Settings::shared().boolValue(NativeSettingsModel::kOnboardingCompletedKey, false));
+  EXPECT_TRUE(labelText("settings.guideStatus").startsWith("当前状态：已完成"));
+}
+
+TEST_F(NativeSettingsViewTest, TheSystemTabSwitchesTheAppearanceAtOnceAndShowsTheServiceAndPermissions) {
+  view->selectTab(SettingsTab::system);
+  auto* system = page<SettingsSystemPage>();
+  EXPECT_EQ(labelText("settings.fdaValue"), "服务启动中（暂未检查）");
+  EXPECT_EQ(labelText("settings.serviceLine"), fake.baseUrl().toString() + " · 未就绪");
+  system->recheckButton()->click();
+  ASSERT_TRUE(runUntil([&] { return labelText("settings.permissionNotice") == "照片权限已刷新；本地服务仍在启动中，就绪后可再次检查。"; }));
+
+  QWidget* main = new QWidget;  // another window of the program
+  main->show();
+  system = page<SettingsSystemPage>();
+  const QPoint middle = system->themeSelector()->tile(2)->rect().center();
+  QTest::mouseClick(system->themeSelector()->tile(2), Qt::LeftButton, {}, middle);
+  EXPECT_EQ(Settings::shared().stringValue(Appearance::kModeKey), "dark");
+  EXPECT_TRUE(Appearance::shared().isDark());
+  EXPECT_TRUE(runUntil([&] { return main->palette().color(QPalette::Window).lightness() < 128; }));
+  QTest::mouseClick(page<SettingsSystemPage>()->themeSelector()->tile(1), Qt::LeftButton, {}, middle);
+  EXPECT_FALSE(Appearance::shared().isDark());
+  delete main;
+
+  makeReady();
+  EXPECT_EQ(labelText("settings.fdaValue"), "已授权");
+  EXPECT_EQ(labelText("settings.serviceLine"), fake.baseUrl().toString() + " · 已就绪");
+  photoAccess = photolib::AuthorizationStatus::Limited;
+  view->model().refresh();
+  view->model().selectTab(SettingsTab::keyboard);
+  view->selectTab(SettingsTab::system);
+  EXPECT_EQ(labelText("settings.photosValue"), "仅所选照片");
+}
+
+TEST_F(NativeSettingsViewTest, QuickApplicationsAreAddedRefusedRemovedAndRestored) {
+  makeReady();
+  ASSERT_TRUE(runUntil([&] { return launcher->loaded(); }));
+  EXPECT_EQ(shown(), (QStringList{"viewer0", "viewer1", "viewer2"}));
+  auto* shortcuts = page<SettingsShortcutsPage>();
+  EXPECT_FALSE(shortcuts->restoreButton()->isEnabled());
+  EXPECT_EQ(labelText("settings.quickAppCount"), "3 / 6 个快捷应用");
+
+  // The same entry through a ".." path is one already shown.
+  SettingsShortcutsPage::addApplication(view->model(), *launcher, appsFolder + "/x/../viewer1.desktop");
+  ASSERT_TRUE(runUntil([&] { return view->errorAlert() != nullptr; }));
+  EXPECT_EQ(view->errorAlert()->informativeText(), "“viewer1”已经在快捷栏里了。可以先把原来那个移除，再添加。");
+  view->errorAlert()->button(QMessageBox::Ok) ? view->errorAlert()->button(QMessageBox::Ok)->click()
+                                              : view->errorAlert()->buttons().first()->click();
+  ASSERT_TRUE(runUntil([&] { return !view->model().errorMessage(); }));
+  // An entry file outside the applications folders is no installed application.
+  SettingsShortcutsPage::addApplication(view->model(), *launcher, entry(photos.path(), "stray"));
+  EXPECT_EQ(*view->model().errorMessage(), "只能添加已安装的应用。");
+  view->model().setErrorMessage(std::nullopt);
+
+  SettingsShortcutsPage::addApplication(view->model(), *launcher, appsFolder + "/viewer3.desktop");
+  EXPECT_EQ(shown(), (QStringList{"viewer0", "viewer1", "viewer2", "viewer3"}));  // the defaults, then the new one
+  shortcuts = page<SettingsShortcutsPage>();
+  ASSERT_EQ(shortcuts->rows().size(), 4);
+  // Removing by what is shown: an uninstalled stored entry does not shift the rows.
+  QStringList stored = launcher->shortcutPaths();
+  stored.insert(1, appsFolder + "/gone.desktop");
+  Settings::shared().setValue(NativeAppLauncherStore::kShortcutPathsKey, stored);
+  shortcuts->rows()[2]->removeButton()->click();
+  EXPECT_EQ(shown(), (QStringList{"viewer0", "viewer1", "viewer3"}));
+  emit page<SettingsShortcutsPage>()->rows()[0]->moveRequested(launcher->apps()[0].id, launcher->apps()[2].id);
+  EXPECT_EQ(shown(), (QStringList{"viewer1", "viewer3", "viewer0"}));
+  shortcuts = page<SettingsShortcutsPage>();
+  ASSERT_TRUE(shortcuts->restoreButton()->isEnabled());
+  shortcuts->restoreButton()->click();
+  EXPECT_EQ(shown(), (QStringList{"viewer0", "viewer1", "viewer2"}));
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+#include "RootViewFixture.h"
+
+#include "shell/NativePresenter.h"
+#include "shell/NativeQuickLook.h"
+#include "shell/NativeSheet.h"
+
+#include "design/DSPillButton.h"
+#include "onboarding/NativeOnboardingView.h"
+#include "onboarding/NativeTabTourOverlay.h"
+#include "onboarding/TabTourBubble.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The guide as the program registers it, over the real main window.
+class FirstRunGuideTest : public RootViewFixture {
+ protected:
+  void SetUp() override {
+    RootViewFixture::SetUp();
+    NativeOnboardingView::registerSheet(registry);
+  }
+  NativeSheet* guideSheet() const { return root->presenter().sheet(Sheets::onboarding); }
+  NativeOnboardingView* guide() const {
+    NativeSheet* sheet = guideSheet();
+    return sheet ? qobject_cast<NativeOnboardingView*>(sheet->content()) : nullptr;
+  }
+  bool completed() const { return Settings::shared().boolValue(NativeRootView::kOnboardingCompletedKey, false); }
+  void showGuide() {
+    makeRoot();
+    QElapsedTimer shown;
+    shown.start();
+    showReady();
+    ASSERT_TRUE(runUntil([&] { return guide() != nullptr; }));
+    EXPECT_GE(shown.elapsed(), 500);
+  }
+};
+
+TEST_F(FirstRunGuideTest, AFirstRunShowsTheGuideWhichSkipEndsForGood) {
+  showGuide();
+  EXPECT_EQ(guide()->page(), 0);
+  guide()->jumpToPage(2);
+  runFor(100ms);
+  EXPECT_EQ(fake.count("POST", "api/scan/start"), 0);
+  guide()->skipButton()->click();
+  ASSERT_TRUE(runUntil([&] { return !guideSheet(); }));
+  EXPECT_TRUE(completed());
+
+  // The next start shows no guide.
+  root.reset();
+  makeRoot();
+  root->show();
+  runFor(900ms);
+  EXPECT_FALSE(guideSheet());
+}
+
+TEST_F(FirstRunGuideTest, EscapeAndClosingTheSheetFinishItToo) {
+  for (const bool escape : {true, false}) {
+    SCOPED_TRACE(escape);
+    Settings::shared().remove(NativeRootView::kOnboardingCompletedKey);
+    root.reset();
+    showGuide();
+    NativeSheet* sheet = guideSheet();
+    QApplication::setActiveWindow(sheet);
+    if (escape) {
+      QTest::keyClick(sheet, Qt::Key_Escape);
+    } else {
+      sheet->close();
+    }
+    ASSERT_TRUE(runUntil([&] { return !guideSheet(); }));
+    EXPECT_TRUE(completed());
+  }
+}
+
+TEST_F(FirstRunGuideTest, QuittingMidGuideStoresNothingSoItComesBack) {
+  showGuide();
+  guide()->jumpToPage(3);
+  root.reset();  // the window goes with the program
+  EXPECT_FALSE(completed());
+  showGuide();
+  EXPECT_EQ(guide()->page(), 0);
+}
+
+// After the guide, each workspace's tour shows once over the window; a tour left for another
+// tab comes again, a finished one only after a reset.
+TEST_F(FirstRunGuideTest, TheGuideIsFollowedByTheToursOfTheWorkspaces) {
+  showGuide();
+  guide()->skipButton()->click();
+  ASSERT_TRUE(runUntil([&] { return root->tourOverlay() != nullptr; }));
+  NativeTabTourOverlay* overlay = root->tourOverlay();
+  EXPECT_EQ(overlay->tab(), NativeTab::gallery);
+  EXPECT_EQ(overlay->geometry(), root->rect());
+  // Space and Return step the tour: the library's quick look and preview stay shut meanwhile.
+  root->presenter().presentQuickLook(root->gallery().stacks().front());
+  root->presenter().presentPreview(root->gallery().stacks().front(), false);
+  EXPECT_FALSE(root->presenter().quickLook().request());
+  EXPECT_FALSE(root->presenter().isSheetPresented(NativePresenter::kPreviewSheet));
+  overlay->advance();
+  EXPECT_EQ(root->tour().activeStep(), 1);
+  root->selectTab(NativeTab::cull);  // another tab: the gallery's tour ends unseen
+  EXPECT_FALSE(TabTourProgress::hasSeen(NativeTab::gallery));
+  ASSERT_TRUE(runUntil([&] { return root->tourOverlay() && root->tourOverlay()->tab() == NativeTab::cull; }));
+  root->tourOverlay()->finish();
+  ASSERT_TRUE(runUntil([&] { return !root->tourOverlay(); }));
+  EXPECT_TRUE(TabTourProgress::hasSeen(NativeTab::cull));
+
+  root->selectTab(NativeTab::map);
+  ASSERT_TRUE(runUntil([&] { return root->tourOverlay() != nullptr; }));
+  root->tourOverlay()->bubble()->exitButton()->click();
+  ASSERT_TRUE(runUntil([&] { return !root->tourOverlay(); }));
+  TabTourProgress::resetAll();  // as the settings window does
+  NotificationHub::shared().post(Notifications::TabTourReset);
+  ASSERT_TRUE(runUntil([&] { return root->tourOverlay() && root->tourOverlay()->tab() == NativeTab::map; }));
+  root->tourOverlay()->finish();
+}
+
+}  // namespace
