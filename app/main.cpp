@@ -22,6 +22,8 @@
 #include "portfolio/NativePortfolioModule.h"
 #include "shell/OrvaneNativeApp.h"
 #include "shell/WorkspaceVisibilityState.h"
+#include "volumes/CardIngestModule.h"
+#include "volumes/NativeDriveView.h"
 
 #include <QApplication>
 
@@ -36,6 +38,8 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativePortfolioModule::registerModule(registry);
   NativePhotoMapView::registerWorkspace(registry);
   NativeOnboardingView::registerSheet(registry);
+  NativeDriveView::registerWorkspace(registry);
+  CardIngestModule::registerModule(registry);
   NativeLumenAtlasView::registerWorkspace(registry);
 }
 

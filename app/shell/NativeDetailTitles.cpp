@@ -1,4 +1,5 @@
 #include "NativeDetailTitles.h"
+#include "volumes/DriveFormat.h"
 
 QString NativeDetailTitles::title(NativeTab tab, const QString& galleryQuery) {
   if (tab == NativeTab::gallery && !galleryQuery.isEmpty()) return QStringLiteral("搜索结果");
@@ -39,9 +40,7 @@ QString NativeDetailTitles::reviewSubtitle(qint64 loadedStacks) {
 }
 
 QString NativeDetailTitles::drivesSubtitle(qint64 mountedVolumes, qint64 localOnlyGroups, const QLocale& locale) {
-  if (mountedVolumes < 1) return QStringLiteral("备份健康 · 等待外接硬盘");
-  return QString::number(mountedVolumes) + QStringLiteral(" 块已连接 · ") + locale.toString(localOnlyGroups) +
-         QStringLiteral(" 张仅一份");
+  return DriveFormat::detailSubtitle(mountedVolumes, localOnlyGroups, locale);
 }
 
 QString NativeDetailTitles::cullSubtitle(const std::optional<CullProgress>& current) {

@@ -114,6 +114,30 @@ std::optional<ContentHashes::Digest> ContentHashes::headDigest(const std::string
   return digestOf(path, std::min(size, kHeadBytes));
 }
 
+std::optional<ContentHashes::Digests> ContentHashes::wholeFile(const std::string& path, std::int64_t size) {
+  Fd fd(openForReading(path));
+  if (!fd.ok() || size < 0) return std::nullopt;
+  XXH3_state_t head;
+  XXH3_128bits_reset(&head);
+  XXH3_state_t full;
+  XXH3_128bits_reset(&full);
+  char* data = buffer(0);
+  std::int64_t read = 0;
+  for (;;) {
+    const ssize_t n = readFull(fd.get(), data, kChunk);
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    if (read < kHeadBytes) {
+      XXH3_128bits_update(&head, data, static_cast<std::size_t>(std::min<std::int64_t>(n, kHeadBytes - read)));
+    }
+    XXH3_128bits_update(&full, data, static_cast<std::size_t>(n));
+    read += n;
+    if (read > size) return std::nullopt;
+  }
+  if (read != size) return std::nullopt;
+  return Digests{toDigest(XXH3_128bits_digest(&head)), toDigest(XXH3_128bits_digest(&full))};
+}
+
 ContentHashes::Comparison ContentHashes::compare(const std::string& a, const std::string& b, Digest* digestOfA,
                                                  Digest* digestOfB) {
   Fd fa(openForReading(a));

@@ -45,6 +45,14 @@ class ContentHashes {
   // that far.
   static std::optional<Digest> headDigest(const std::string& path, std::int64_t size);
 
+  // The head digest and the digest of the whole file, taken on one read; empty when the file
+  // cannot be read to its end or its length is not `size` (it changed, or its volume went away).
+  struct Digests {
+    Digest head{};
+    Digest full{};
+  };
+  static std::optional<Digests> wholeFile(const std::string& path, std::int64_t size);
+
   enum class Comparison { Same, Different, Unreadable };
   // Reads both files side by side; the digests, when asked for, are taken on the same read
   // and are whole only when the files are the same.

@@ -1,6 +1,7 @@
 #include "index/Indexer.h"
 
 #include "base/PathText.h"
+#include "base/Volumes.h"
 #include "index/PathGuard.h"
 #include "index/Revision.h"
 #include "jobs/JobRegistry.h"
@@ -71,26 +72,6 @@ std::string rootFor(const std::string& path, const std::vector<std::string>& roo
 }
 
 }  // namespace
-
-std::vector<std::string> Indexer::userVolumeMounts() {
-  std::vector<std::string> mounts;
-  std::ifstream in("/proc/self/mounts");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string device;
-    std::string mountPoint;
-    fields >> device >> mountPoint;
-    // /proc/self/mounts writes spaces in paths as \040.
-    for (size_t at; (at = mountPoint.find("\\040")) != std::string::npos;) mountPoint.replace(at, 4, " ");
-    if (mountPoint.rfind("/media/", 0) == 0 || mountPoint.rfind("/run/media/", 0) == 0 ||
-        mountPoint.rfind("/mnt/", 0) == 0) {
-      mounts.push_back(mountPoint);
-    }
-  }
-  std::sort(mounts.begin(), mounts.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
-  return mounts;
-}
 
 namespace {
 
@@ -595,7 +576,7 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
 }
 
 void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, std::vector<std::string>& vanished) {
-  const auto mounts = userVolumeMounts();
+  const auto mounts = Volumes::mountPoints();
   const double now = unixNow();
   std::int64_t added = 0;
   std::int64_t updated = 0;
@@ -744,7 +725,7 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
 
 void Indexer::removeGone(const std::vector<std::string>& candidates, IndexSummary& summary) {
   if (candidates.empty()) return;
-  const auto mounts = userVolumeMounts();
+  const auto mounts = Volumes::mountPoints();
   std::vector<std::string> gone;
   std::vector<std::string> offline;
   const PathGuard guard(rootPaths());

@@ -67,8 +67,6 @@ class Indexer {
   IndexSummary indexPaths(const std::vector<std::string>& paths);
   IndexSummary removePaths(const std::vector<std::string>& paths);
 
-  // Mount points of removable and user volumes (/media, /run/media, /mnt), deepest first.
-  static std::vector<std::string> userVolumeMounts();
   // The word of the "sources" facet for a file: "微信", "截图", "相机" or "其他".
   static std::string sourceFor(const std::string& path, const std::optional<std::string>& cameraModel);
   // A modification time (seconds since 1970) in the capture-time form, local wall time: what

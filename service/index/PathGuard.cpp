@@ -1,6 +1,7 @@
 #include "index/PathGuard.h"
 
 #include "base/PathText.h"
+#include "base/Volumes.h"
 #include "http/RequestBody.h"
 #include "index/Indexer.h"
 
@@ -37,7 +38,7 @@ bool PathGuard::isUserPlace(Connection& db, const std::string& dataDir, const st
   if (PathGuard(Indexer::excludedFolders(dataDir)).confines(resolvedFolder)) return false;
   std::vector<std::string> places = ofLibrary(db).roots();
   if (const char* home = std::getenv("HOME"); home && home[0] == '/') places.emplace_back(home);
-  for (const auto& mount : Indexer::userVolumeMounts()) places.push_back(mount);
+  for (const auto& mount : Volumes::mountPoints()) places.push_back(mount);
   return PathGuard(std::move(places)).confines(resolvedFolder);
 }
 

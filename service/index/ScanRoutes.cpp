@@ -1,8 +1,10 @@
 #include "base/PathText.h"
+#include "base/Volumes.h"
 #include "http/HttpServer.h"
 #include "http/RequestBody.h"
 #include "index/Indexer.h"
 #include "index/PathGuard.h"
+#include "index/ScanJob.h"
 #include "index/ScanRoutes.h"
 
 #include <sys/stat.h>
@@ -12,11 +14,6 @@
 namespace orvane {
 
 namespace {
-
-struct ScanRoot {
-  std::string path;
-  std::string label;
-};
 
 bool isFolder(const std::string& path) {
   struct stat st {};
@@ -43,7 +40,7 @@ std::vector<ScanRoot> rootsFor(const std::string& mode, std::string folder, std:
   std::vector<ScanRoot> roots;
   if (home && home[0] == '/' && isFolder(home)) roots.push_back({home, lastPathComponent(home)});
   if (mode == "full_disk") {
-    for (const auto& mount : Indexer::userVolumeMounts()) roots.push_back({mount, lastPathComponent(mount)});
+    for (const auto& mount : Volumes::mountPoints()) roots.push_back({mount, lastPathComponent(mount)});
   }
   if (roots.empty()) error = "没有可以扫描的文件夹。";
   return roots;
@@ -66,32 +63,7 @@ void installScanRoutes(httplib::Server& server, ServiceContext& context) {
       }
     }
 
-    nlohmann::json params{{"scan_mode", mode}, {"folder_path", folder}};
-    for (const auto& root : roots) params["roots"].push_back(root.path);
-    auto work = [&context, roots](Job& job) {
-      Indexer indexer(context.db, context.dataDir);
-      IndexSummary total;
-      for (const auto& root : roots) {
-        if (job.stopRequested()) break;
-        total += indexer.scanRoot(root.path, &job);
-      }
-      job.setExtra("summary", {{"seen", total.seen},
-                               {"added", total.added},
-                               {"updated", total.updated},
-                               {"unchanged", total.unchanged},
-                               {"removed", total.removed},
-                               {"unreadable", total.unreadable},
-                               {"non_utf8_names", total.nonUtf8Names},
-                               {"empty_files", total.emptyFiles},
-                               {"too_long_paths", total.tooLongPaths}});
-      job.setMessage(job.stopRequested() ? "扫描已停止" : "扫描完成");
-    };
-    // The roots are registered before the job starts, so the job sees them, and only when it
-    // does start: a refused request leaves no root behind.
-    const auto job = context.jobs.start("scan", work, params, [&] {
-      Indexer indexer(context.db, context.dataDir);
-      for (const auto& root : roots) indexer.registerRoot(root.path, mode, root.label);
-    });
+    const auto job = startScanJob(context, roots, mode, {{"scan_mode", mode}, {"folder_path", folder}});
     if (!job) return http::sendError(res, 409, "已有扫描任务在运行。");
     http::sendJson(res, job->toJson());
   });

@@ -1,6 +1,7 @@
 #include "index/WatcherQueue.h"
 
 #include "base/PathText.h"
+#include "base/Volumes.h"
 #include "index/Revision.h"
 
 #include <iostream>
@@ -50,7 +51,7 @@ bool isReachable(const std::string& root) {
   struct stat info {};
   if (::stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
   if (!isUserVolumePath(root)) return true;
-  if (isUnderAny(root, Indexer::userVolumeMounts())) return true;
+  if (isUnderAny(root, Volumes::mountPoints())) return true;
   return !isEmptyFolder(root);
 }
 

@@ -1,6 +1,7 @@
 #include "merge/FolderMerge.h"
 
 #include "base/PathText.h"
+#include "base/Volumes.h"
 #include "base/PosixFile.h"
 #include "http/RequestBody.h"
 #include "index/Indexer.h"
@@ -45,7 +46,7 @@ std::string driveOf(Connection& db, const std::string& folder) {
   if (st.step()) {
     volume = st.optText(0).value_or("");
   } else {
-    for (const auto& mount : Indexer::userVolumeMounts()) {
+    for (const auto& mount : Volumes::mountPoints()) {
       if (isUnder(folder, mount)) {
         volume = lastPathComponent(mount);
         break;

@@ -6,6 +6,7 @@
 #include "cull/CullRoutes.h"
 #include "desktop/AppRoutes.h"
 #include "desktop/MacosRoutes.h"
+#include "drives/DriveRoutes.h"
 #include "duplicates/DuplicateRoutes.h"
 #include "gallery/GalleryRoutes.h"
 #include "handoff/HandoffRoutes.h"
@@ -15,6 +16,7 @@
 #include "index/ProgressRoutes.h"
 #include "index/ScanRoutes.h"
 #include "index/WatcherRoutes.h"
+#include "ingest/IngestRoutes.h"
 #include "map/MapRoutes.h"
 #include "merge/FolderMergeRoutes.h"
 #include "places/PlacesRoutes.h"
@@ -53,6 +55,8 @@ void installRoutes(httplib::Server& server, ServiceContext& context) {
   installTimeEditRoutes(server, context);
   installPlacesRoutes(server);
   installApplePhotosRoutes(server, context);
+  installDriveRoutes(server, context);
+  installIngestRoutes(server, context);
 }
 
 }  // namespace orvane

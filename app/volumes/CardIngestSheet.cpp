@@ -1,0 +1,336 @@
+#include "volumes/CardIngestSheet.h"
+
+#include "core/CrossModuleHandoffCoordinator.h"
+#include "design/DS.h"
+#include "design/DSHairline.h"
+#include "design/DSPillButton.h"
+#include "design/NativeOpenPanelHelper.h"
+#include "design/SymbolRegistry.h"
+#include "volumes/CardIngestPanelText.h"
+#include "volumes/CardIngestStore.h"
+#include "volumes/DrivePaint.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QToolButton>
+
+namespace {
+
+using CardIngestPanelText::Tone;
+
+QColor toneColor(Tone tone) {
+  switch (tone) {
+    case Tone::Secondary:
+      return DrivePaint::color(DS::System::secondaryLabel);
+    case Tone::Warning:
+      return DrivePaint::color(DS::System::orange);
+    case Tone::Error:
+      return DrivePaint::color(DS::Color::danger);
+    case Tone::Success:
+      return DrivePaint::color(DS::Color::success);
+    case Tone::Default:
+      break;
+  }
+  return DrivePaint::color(DS::System::label);
+}
+
+QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setFont(font);
+  QPalette palette = l->palette();
+  palette.setColor(QPalette::WindowText, color);
+  l->setPalette(palette);
+  return l;
+}
+
+QFont mono(qreal size) {
+  QFont f = DS::Font::system(size, QFont::Normal, DS::Font::Design::Monospaced);
+  return f;
+}
+
+void defaultChooseFolder(const QString& initial, const QString& title, std::function<void(std::optional<QString>)> done) {
+  NativeOpenPanelHelper::present(
+      [title](QFileDialog& panel) {
+        panel.setFileMode(QFileDialog::Directory);
+        panel.setOption(QFileDialog::ShowDirsOnly, true);
+        panel.setLabelText(QFileDialog::Accept, title);
+      },
+      initial.isEmpty() ? std::nullopt : std::optional(initial), std::move(done));
+}
+
+}  // namespace
+
+const QStringList& CardIngestSheet::templateWords() {
+  static const QStringList words{QStringLiteral("yyyy_ymd"), QStringLiteral("yyyy_mm_ymd"), QStringLiteral("flat_ymd")};
+  return words;
+}
+
+CardIngestSheet::CardIngestSheet(CardIngestStore& store, std::function<void()> close, ChooseFolder chooseFolder,
+                                 QWidget* parent)
+    : QWidget(parent),
+      store_(store),
+      close_(std::move(close)),
+      chooseFolder_(chooseFolder ? std::move(chooseFolder) : ChooseFolder(defaultChooseFolder)) {
+  setMinimumSize(720, 560);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(18, 18, 18, 18);
+  column->setSpacing(14);
+
+  auto* header = new QHBoxLayout;
+  auto* icon = new QLabel(this);
+  icon->setPixmap(SymbolRegistry::pixmap(QStringLiteral("sdcard"), 16, DrivePaint::color(DS::System::label), devicePixelRatioF()));
+  header->addWidget(icon);
+  header->addWidget(label(QStringLiteral("SD / CFexpress 储存卡双写入库"), DS::Font::system(16, QFont::DemiBold),
+                          DrivePaint::color(DS::System::label), this));
+  header->addStretch(1);
+  header->addWidget(label(QStringLiteral("只读源卡 · 哈希跳过 · 临时落盘校验后原子替换"), DS::Font::system(10.5),
+                          DrivePaint::color(DS::System::secondaryLabel), this));
+  auto* closeButton = new QToolButton(this);
+  closeButton->setAutoRaise(true);
+  closeButton->setFocusPolicy(Qt::NoFocus);
+  closeButton->setIcon(QIcon(SymbolRegistry::pixmap(QStringLiteral("xmark.circle.fill"), 16,
+                                                    DrivePaint::color(DS::System::secondaryLabel), devicePixelRatioF())));
+  connect(closeButton, &QToolButton::clicked, this, [this] {
+    if (close_) close_();
+  });
+  header->addWidget(closeButton);
+  column->addLayout(header);
+  column->addWidget(new DSHairline(this));
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* content = new QWidget;
+  auto* stack = new QVBoxLayout(content);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(12);
+  scroll->setWidget(content);
+  scroll->viewport()->setAutoFillBackground(false);
+  content->setAutoFillBackground(false);
+  column->addWidget(scroll, 1);
+
+  mediaRow_ = new QWidget(content);
+  new QHBoxLayout(mediaRow_);
+  mediaRow_->layout()->setContentsMargins(0, 0, 0, 0);
+  mediaRow_->layout()->setSpacing(6);
+  stack->addWidget(mediaRow_);
+
+  const struct {
+    const char* title;
+    const char* placeholder;
+  } rows[] = {{"源储存卡/文件夹", "选择 SD / CFexpress 卡路径"},
+              {"主归档目录 (本地)", "必选：按 EXIF 日期归档目录"},
+              {"双写备份盘 (可选)", "留空则单写主目录；填写即可双写校验"}};
+  for (int row = 0; row < 3; ++row) {
+    auto* line = new QHBoxLayout;
+    line->setSpacing(8);
+    auto* title = label(QString::fromUtf8(rows[row].title), DS::Font::system(11.5, QFont::Medium),
+                        DrivePaint::color(DS::System::label), content);
+    title->setFixedWidth(116);
+    line->addWidget(title);
+    fields_[row] = new QLineEdit(content);
+    fields_[row]->setFont(mono(11));
+    fields_[row]->setPlaceholderText(QString::fromUtf8(rows[row].placeholder));
+    line->addWidget(fields_[row], 1);
+    choose_[row] = DSPillButton::secondary(QStringLiteral("选择…"), content, 24);
+    line->addWidget(choose_[row]);
+    connect(choose_[row], &QPushButton::clicked, this, [this, row] { chooseFor(row); });
+    connect(fields_[row], &QLineEdit::textEdited, this, [this, row](const QString& text) {
+      (row == 0 ? store_.sourcePath : row == 1 ? store_.primaryTarget : store_.backupTarget) = text;
+      sync();
+    });
+    if (row == 2) {
+      clear_ = DSPillButton::scroll(QStringLiteral("清除"), content, 24);
+      line->addWidget(clear_);
+      connect(clear_, &QPushButton::clicked, this, [this] {
+        store_.backupTarget.clear();
+        sync();
+        store_.refreshPlan();
+      });
+    }
+    stack->addLayout(line);
+  }
+
+  auto* options = new QHBoxLayout;
+  options->setSpacing(16);
+  options->addWidget(label(QStringLiteral("日期目录模板"), DS::Font::system(11.5), DrivePaint::color(DS::System::label), content));
+  template_ = new QComboBox(content);
+  template_->setFont(DS::Font::system(11.5));
+  template_->setMaximumWidth(280);
+  template_->setFocusPolicy(Qt::NoFocus);
+  template_->addItems({QStringLiteral("YYYY / YYYY-MM-DD"), QStringLiteral("YYYY / MM / YYYY-MM-DD"), QStringLiteral("YYYY-MM-DD")});
+  connect(template_, &QComboBox::activated, this, [this](int index) { store_.templateWord = templateWords().value(index); });
+  options->addWidget(template_);
+  degrade_ = new QCheckBox(QStringLiteral("备份盘离线时允许先写主目录并降级告警"), content);
+  degrade_->setFont(DS::Font::system(11.5));
+  degrade_->setFocusPolicy(Qt::NoFocus);
+  connect(degrade_, &QCheckBox::toggled, this, [this](bool on) { store_.allowOfflineBackupDegrade = on; });
+  options->addWidget(degrade_);
+  options->addStretch(1);
+  stack->addLayout(options);
+
+  auto* actions = new QHBoxLayout;
+  plan_ = DSPillButton::secondary(QString(), content, 28);
+  plan_->setSymbol(QStringLiteral("checklist"));
+  stop_ = DSPillButton::secondary(QStringLiteral("安全停止"), content, 28);
+  start_ = DSPillButton::primary(QStringLiteral("开始原子入库"), content, 28);
+  resume_ = DSPillButton::secondary(QStringLiteral("断点继续 / 补传失败"), content, 28);
+  for (DSPillButton* b : {plan_, stop_, start_, resume_}) actions->addWidget(b);
+  actions->addStretch(1);
+  connect(plan_, &QPushButton::clicked, this, [this] { store_.refreshPlan(); });
+  connect(stop_, &QPushButton::clicked, this, [this] { store_.stopIngest(); });
+  connect(start_, &QPushButton::clicked, this, [this] { store_.startIngest(); });
+  connect(resume_, &QPushButton::clicked, this, [this] { store_.resumeIngest(); });
+  stack->addLayout(actions);
+
+  error_ = label({}, DS::Font::system(11, QFont::Medium), DrivePaint::color(DS::Color::danger), content);
+  error_->setWordWrap(true);
+  stack->addWidget(error_);
+  panels_ = new QWidget(content);
+  panelsLayout_ = new QVBoxLayout(panels_);
+  panelsLayout_->setContentsMargins(0, 0, 0, 0);
+  panelsLayout_->setSpacing(12);
+  stack->addWidget(panels_);
+  stack->addStretch(1);
+
+  connect(&store_, &CardIngestStore::changed, this, &CardIngestSheet::sync);
+  sync();
+}
+
+void CardIngestSheet::chooseFor(int row) {
+  QString& bound = row == 0 ? store_.sourcePath : row == 1 ? store_.primaryTarget : store_.backupTarget;
+  const QString titles[] = {QStringLiteral("源储存卡/文件夹"), QStringLiteral("主归档目录 (本地)"), QStringLiteral("双写备份盘 (可选)")};
+  QPointer<CardIngestSheet> self(this);
+  CardIngestStore* store = &store_;
+  chooseFolder_(bound, titles[row], [self, store, row](std::optional<QString> path) {
+    if (!self || !path) return;
+    (row == 0 ? store->sourcePath : row == 1 ? store->primaryTarget : store->backupTarget) = *path;
+    self->sync();
+    store->refreshPlan();
+  });
+}
+
+void CardIngestSheet::sync() {
+  const QString* texts[] = {&store_.sourcePath, &store_.primaryTarget, &store_.backupTarget};
+  for (int row = 0; row < 3; ++row) {
+    if (fields_[row]->text() != *texts[row]) fields_[row]->setText(*texts[row]);
+  }
+  clear_->setVisible(!store_.backupTarget.isEmpty());
+  template_->setCurrentIndex(std::max<qsizetype>(0, templateWords().indexOf(store_.templateWord)));
+  degrade_->setChecked(store_.allowOfflineBackupDegrade);
+
+  plan_->setText(store_.isPlanning() ? QStringLiteral("正在预检哈希与容量…") : QStringLiteral("预检规划与容量"));
+  plan_->setEnabled(!store_.isPlanning() && !store_.sourcePath.isEmpty() && !store_.primaryTarget.isEmpty());
+  const QString word = store_.status() ? store_.status()->status : QString();
+  const bool running = word == QLatin1String("running");
+  stop_->setVisible(running);
+  start_->setVisible(!running);
+  const auto& plan = store_.plan();
+  start_->setEnabled(plan && plan->totalFiles > 0 && plan->primarySpaceOk);
+  resume_->setVisible(!running && (word == QLatin1String("stopped") || word == QLatin1String("partial_warning") ||
+                                   word == QLatin1String("failed")));
+  error_->setVisible(store_.errorMessage().has_value());
+  error_->setText(store_.errorMessage().value_or(QString()));
+  rebuildPills();
+  rebuildPanels();
+}
+
+void CardIngestSheet::rebuildPills() {
+  QLayout* row = mediaRow_->layout();
+  while (QLayoutItem* item = row->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  const auto& cards = store_.detectedCards();
+  mediaRow_->setVisible(!cards.empty());
+  if (cards.empty()) return;
+  row->addWidget(label(QStringLiteral("已挂载介质："), DS::Font::system(11, QFont::Medium),
+                       DrivePaint::color(DS::System::secondaryLabel), mediaRow_));
+  for (const DetectedCameraCard& card : cards) {
+    QString text = card.name;
+    if (card.hasDcim.value_or(false)) text += QStringLiteral(" (DCIM)");
+    auto* pill = DSPillButton::scroll(text, mediaRow_, 24, store_.sourcePath == card.mountPath);
+    pill->setSymbol(card.isCameraCard.value_or(false) ? QStringLiteral("sdcard") : QStringLiteral("externaldrive"));
+    const QString path = card.mountPath;
+    connect(pill, &QPushButton::clicked, this, [this, path] {
+      store_.sourcePath = path;
+      sync();
+      store_.refreshPlan();
+    });
+    row->addWidget(pill);
+  }
+  static_cast<QHBoxLayout*>(row)->addStretch(1);
+}
+
+void CardIngestSheet::rebuildPanels() {
+  while (QLayoutItem* item = panelsLayout_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  auto panel = [this](int spacing) {
+    auto* frame = new QFrame(panels_);
+    frame->setObjectName(QStringLiteral("ingestPanel"));
+    const QColor fill = DrivePaint::color(DS::Color::subtleFill);
+    frame->setStyleSheet(QStringLiteral("#ingestPanel { background: rgba(%1,%2,%3,%4); border-radius: 10px; }")
+                             .arg(fill.red())
+                             .arg(fill.green())
+                             .arg(fill.blue())
+                             .arg(fill.alphaF()));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(spacing);
+    panelsLayout_->addWidget(frame);
+    return std::make_pair(frame, layout);
+  };
+  if (const auto& plan = store_.plan()) {
+    auto [frame, layout] = panel(6);
+    bool first = true;
+    for (const auto& line : CardIngestPanelText::planLines(*plan)) {
+      layout->addWidget(label(line.text, first ? DS::Font::system(11.5, QFont::DemiBold) : mono(10.5), toneColor(line.tone), frame));
+      first = false;
+    }
+  }
+  const auto& status = store_.status();
+  if (!status || status->idle) return;
+  const CardIngestPanelText::StatusPanel text = CardIngestPanelText::statusPanel(*status);
+  auto [frame, layout] = panel(8);
+  auto* header = new QHBoxLayout;
+  header->addWidget(label(text.header, DS::Font::system(12, QFont::DemiBold), DrivePaint::color(DS::System::label), frame));
+  header->addStretch(1);
+  if (text.badge) header->addWidget(label(text.badge->text, DS::Font::system(10.5, QFont::Bold), toneColor(text.badge->tone), frame));
+  layout->addLayout(header);
+  for (const auto& line : text.lines) layout->addWidget(label(line.text, mono(10.5), toneColor(line.tone), frame));
+  if (text.indexed) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(label(text.indexed->text, DS::Font::system(10.5, QFont::Medium), toneColor(text.indexed->tone), frame));
+    for (const auto& offer : text.handoffs) {
+      auto* button = DSPillButton::scroll(offer.text, frame, 22);
+      connect(button, &QPushButton::clicked, this, [this, offer] {
+        CrossModuleHandoffCoordinator::shared().dispatch(HandoffSource::gallerySelection, offer.target, offer.label,
+                                                         offer.paths);
+        if (close_) close_();
+      });
+      row->addWidget(button);
+    }
+    row->addStretch(1);
+    layout->addLayout(row);
+  }
+  for (const auto& line : text.failures) {
+    auto* l = label(line.text, mono(10), toneColor(line.tone), frame);
+    l->setTextFormat(Qt::PlainText);
+    layout->addWidget(l);
+  }
+}
+
+QStringList CardIngestSheet::panelTexts() const {
+  QStringList texts;
+  for (const QLabel* l : panels_->findChildren<QLabel*>()) texts << l->text();
+  for (const QPushButton* b : panels_->findChildren<QPushButton*>()) texts << b->text();
+  return texts;
+}

@@ -1,0 +1,102 @@
+#include "volumes/DriveRiskRow.h"
+
+#include "design/DS.h"
+#include "design/DSFolderPalette.h"
+#include "design/DSPhotoFolderView.h"
+#include "design/SymbolRegistry.h"
+#include "platform/FileManager.h"
+#include "volumes/DriveFormat.h"
+#include "volumes/DrivePaint.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QToolButton>
+
+DriveRiskRow::DriveRiskRow(DriveFolderRisk folder, int index, QWidget* parent)
+    : QWidget(parent), folder_(std::move(folder)), index_(index) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setFixedHeight(68);
+  setAttribute(Qt::WA_Hover);
+  illustration_ = new DSPhotoFolderView(folder_.samplePath.isEmpty() ? QStringList() : QStringList{folder_.samplePath},
+                                        QSizeF(58, 46), this);
+  illustration_->setInteractiveHover(false);
+  illustration_->setFolderPalette(index_ == 1 ? DSFolderPalette(DSFolderPalette::AmberGlass)
+                                              : DSFolderPalette::forSeed(folder_.path, false));
+  open_ = new QToolButton(this);
+  open_->setAutoRaise(true);
+  open_->setFocusPolicy(Qt::NoFocus);
+  open_->setToolTip(QStringLiteral("在文件管理器中打开这个文件夹"));
+  open_->setIcon(QIcon(SymbolRegistry::pixmap(QStringLiteral("arrow.up.right"), 10,
+                                              DrivePaint::color(DS::System::label), devicePixelRatioF())));
+  open_->setFixedSize(24, 24);
+  connect(open_, &QToolButton::clicked, this, [this] { openFolder(folder_.path); });
+}
+
+bool DriveRiskRow::openFolder(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isAbsolute() || !info.isDir()) return false;
+  return FileManager::openFolder(info.canonicalFilePath());
+}
+
+void DriveRiskRow::resizeEvent(QResizeEvent*) {
+  illustration_->setGeometry(16, 11 + 2, 58, 46);
+  open_->move(width() - 16 - 24, (height() - 24) / 2);
+}
+
+void DriveRiskRow::enterEvent(QEnterEvent*) {
+  hovering_ = true;
+  illustration_->setOpen(true);
+  update();
+}
+
+void DriveRiskRow::leaveEvent(QEvent*) {
+  hovering_ = false;
+  illustration_->setOpen(false);
+  update();
+}
+
+void DriveRiskRow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const auto [primary, secondary, tertiary, orange] = DrivePaint::ink();
+  if (hovering_) {
+    QColor fill = primary;
+    fill.setAlphaF(0.028);
+    p.fillRect(rect(), fill);
+  }
+  // Open button circle.
+  QColor circle = primary;
+  circle.setAlphaF(hovering_ ? 0.07 : 0.04);
+  p.setPen(Qt::NoPen);
+  p.setBrush(circle);
+  p.drawEllipse(QRectF(open_->geometry()));
+
+  const qreal sizeRight = width() - 16 - 24 - 13;
+  const QRectF sizeBox(sizeRight - 72, 0, 72, height());
+  DrivePaint::line(p, sizeBox, DS::Font::system(10.5, QFont::Medium), secondary, DriveFormat::bytes(folder_.bytes),
+                   Qt::ElideNone, Qt::AlignRight);
+  const QFont countFont = DS::Font::system(12, QFont::DemiBold, DS::Font::Design::Rounded);
+  const QString count = DriveFormat::grouped(folder_.photos) + QStringLiteral(" 张");
+  const qreal countWidth = DrivePaint::width(countFont, count);
+  const QRectF countBox(sizeBox.left() - 13 - countWidth, 0, countWidth + 1, height());
+  DrivePaint::line(p, countBox, countFont, primary, count, Qt::ElideNone);
+
+  const qreal left = 16 + 58 + 13;
+  const qreal textRight = countBox.left() - 10;
+  const qreal textWidth = std::max<qreal>(20, textRight - left);
+  const QFont nameFont = DS::Font::system(12.5, QFont::DemiBold);
+  const qreal nameWidth = DrivePaint::line(p, QRectF(left, 14, textWidth - (index_ == 1 ? 50 : 0), 18), nameFont,
+                                           primary, folder_.name);
+  if (index_ == 1) {
+    const QFont badgeFont = DS::Font::system(8.5, QFont::DemiBold);
+    const QString badge = QStringLiteral("优先");
+    const QRectF pill(left + nameWidth + 7, 14 + 0.5, DrivePaint::width(badgeFont, badge) + 12, 17);
+    QColor fill = orange;
+    fill.setAlphaF(0.13);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(pill, 8.5, 8.5);
+    DrivePaint::line(p, pill, badgeFont, orange, badge, Qt::ElideNone, Qt::AlignHCenter);
+  }
+  DrivePaint::line(p, QRectF(left, 35, textWidth, 16), DS::Font::system(9.5), tertiary, folder_.path, Qt::ElideMiddle);
+}

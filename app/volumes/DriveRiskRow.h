@@ -1,0 +1,36 @@
+#pragma once
+
+#include "volumes/DriveRecords.h"
+
+#include <QWidget>
+
+class DSPhotoFolderView;
+class QToolButton;
+
+// One folder of the backup gap: its illustration with a sample photo, name, path, photo count
+// and size, and a button that opens it in the file manager. The first row is marked "优先".
+class DriveRiskRow : public QWidget {
+  Q_OBJECT
+ public:
+  DriveRiskRow(DriveFolderRisk folder, int index, QWidget* parent = nullptr);
+  const DriveFolderRisk& folder() const { return folder_; }
+
+  // Opens only a folder that exists as a folder: a path naming a file (or a launcher) is
+  // never handed to the desktop to open.
+  static bool openFolder(const QString& path);
+
+  QSize sizeHint() const override { return {760, 68}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  DriveFolderRisk folder_;
+  int index_;
+  bool hovering_ = false;
+  DSPhotoFolderView* illustration_;
+  QToolButton* open_;
+};

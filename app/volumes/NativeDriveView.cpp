@@ -1,0 +1,405 @@
+#include "volumes/NativeDriveView.h"
+
+#include "core/Clock.h"
+#include "core/NativeEngine.h"
+#include "core/WorkspacePresenter.h"
+#include "core/WorkspaceRegistry.h"
+#include "design/Appearance.h"
+#include "design/DS.h"
+#include "design/DSHairline.h"
+#include "design/DSPillButton.h"
+#include "design/NativePageHeader.h"
+#include "design/NativeSectionHeader.h"
+#include "volumes/CardIngestModule.h"
+#include "volumes/DriveActionToast.h"
+#include "volumes/DriveFormat.h"
+#include "volumes/DriveHealthCard.h"
+#include "volumes/DriveNoteCard.h"
+#include "volumes/DrivePaint.h"
+#include "volumes/DriveRiskList.h"
+#include "volumes/DriveVolumeCard.h"
+#include "volumes/NativeDriveStore.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+NativeDriveStore& driveStore(WorkspaceContext& c) {
+  return c.store<NativeDriveStore>([&c] {
+    auto* store = new NativeDriveStore(c.engine.baseURL(), Clock::system());
+    // The window's subtitle counts the connected drives.
+    QObject::connect(store, &NativeDriveStore::changed, &c.storeOwner, [refresh = c.refreshTitles] {
+      if (refresh) refresh();
+    });
+    return store;
+  });
+}
+
+QWidget* section(QWidget* parent, QVBoxLayout*& layout) {
+  auto* widget = new QWidget(parent);
+  layout = new QVBoxLayout(widget);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(12);
+  return widget;
+}
+
+// Hides a section until its entrance.
+void hideForEntrance(QWidget* widget) {
+  auto* effect = new QGraphicsOpacityEffect(widget);
+  effect->setOpacity(0);
+  widget->setGraphicsEffect(effect);
+}
+
+// A section's fade-in after the page's first load, `delay` after the page's own; the effect
+// goes when it is done, so the section draws (and grows) as any other widget.
+void fadeIn(QWidget* widget, int delayMs) {
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+  if (!effect) return;
+  auto* animation = new QPropertyAnimation(effect, "opacity", effect);
+  animation->setDuration(400);
+  animation->setStartValue(0.0);
+  animation->setEndValue(1.0);
+  animation->setEasingCurve(QEasingCurve::OutCubic);
+  QObject::connect(animation, &QPropertyAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
+  QTimer::singleShot(delayMs, animation, [animation] { animation->start(); });
+}
+
+}  // namespace
+
+NativeDriveView::NativeDriveView(NativeDriveStore& store, Actions actions, QWidget* parent)
+    : QWidget(parent), store_(store), actions_(std::move(actions)) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  header_ = new NativePageHeader(QStringLiteral("externaldrive"), QStringLiteral("外接硬盘"),
+                                 QStringLiteral("设置硬盘用途，查看照片索引与内容匹配"));
+  ingest_ = DSPillButton::primary(QStringLiteral("储存卡入库"), header_, 28);
+  ingest_->setSymbol(QStringLiteral("sdcard"));
+  verify_ = DSPillButton::secondary(QStringLiteral("核对内容"), header_, 28);
+  verify_->setSymbol(QStringLiteral("checkmark.seal"));
+  refresh_ = DSPillButton::secondary(QStringLiteral("刷新"), header_, 28);
+  refresh_->setSymbol(QStringLiteral("arrow.clockwise"));
+  header_->addTrailing(ingest_);
+  header_->addTrailing(verify_);
+  header_->addTrailing(refresh_);
+  connect(ingest_, &QPushButton::clicked, this, [this] {
+    if (actions_.openCardIngest) actions_.openCardIngest();
+  });
+  connect(verify_, &QPushButton::clicked, this, [this] { store_.verifyContent(); });
+  connect(refresh_, &QPushButton::clicked, this, [this] { store_.refresh(); });
+  column->addWidget(header_);
+  column->addWidget(new DSHairline(this));
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* outer = new QWidget;
+  auto* centring = new QHBoxLayout(outer);
+  centring->setContentsMargins(static_cast<int>(DS::Layout::pageH), static_cast<int>(DS::Layout::pageV),
+                               static_cast<int>(DS::Layout::pageH), 34);
+  content_ = new QWidget(outer);
+  content_->setMaximumWidth(static_cast<int>(DS::Layout::maxContentWidth));
+  centring->addWidget(content_);
+  auto* stack = new QVBoxLayout(content_);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(static_cast<int>(DS::Layout::sectionSpacing));
+  scroll->setWidget(outer);
+  scroll->viewport()->setAutoFillBackground(false);
+  outer->setAutoFillBackground(false);
+  column->addWidget(scroll, 1);
+
+  health_ = new DriveHealthCard(content_);
+  stack->addWidget(health_);
+
+  QVBoxLayout* volumes = nullptr;
+  volumesSection_ = section(content_, volumes);
+  volumes->addWidget(new NativeSectionHeader(QStringLiteral("硬盘"), QStringLiteral("容量与索引"),
+                                             QStringLiteral("硬盘用途会随卷标识保存。扫描为只读，不改动原文件。")));
+  roleError_ = new QLabel(volumesSection_);
+  roleError_->setFont(DS::Font::body());
+  roleError_->setWordWrap(true);
+  volumes->addWidget(roleError_);
+  auto* cards = new QWidget(volumesSection_);
+  cardsLayout_ = new QVBoxLayout(cards);
+  cardsLayout_->setContentsMargins(0, 0, 0, 0);
+  cardsLayout_->setSpacing(10);
+  volumes->addWidget(cards);
+  emptyDrive_ = new DriveNoteCard(DriveNoteCard::Kind::EmptyDrive, volumesSection_);
+  emptyDrive_->setTexts({}, QStringLiteral("未检测到外接硬盘"), QStringLiteral("接入后可查看容量、扫描索引与备份状态。"));
+  volumes->addWidget(emptyDrive_);
+  loadError_ = new DriveNoteCard(DriveNoteCard::Kind::LoadError, volumesSection_);
+  connect(loadError_->button(), &QPushButton::clicked, this, [this] { store_.refresh(); });
+  volumes->addWidget(loadError_);
+  stack->addWidget(volumesSection_);
+
+  QVBoxLayout* gap = nullptr;
+  gapSection_ = section(content_, gap);
+  gapHeader_ = new NativeSectionHeader(QStringLiteral("缺口"), QStringLiteral("外接盘无索引匹配的照片"),
+                                       QStringLiteral("根据现有内容哈希按文件夹汇总，最多显示 8 个。"));
+  gapTrailing_ = new QLabel(gapHeader_);
+  gapTrailing_->setFont(DS::Font::system(11, QFont::Medium));
+  gapHeader_->addTrailing(gapTrailing_);
+  gap->addWidget(gapHeader_);
+  gapEmpty_ = new DriveNoteCard(DriveNoteCard::Kind::GapEmpty, gapSection_);
+  gap->addWidget(gapEmpty_);
+  riskList_ = new DriveRiskList(gapSection_);
+  gap->addWidget(riskList_);
+  stack->addWidget(gapSection_);
+
+  callout_ = new DriveNoteCard(DriveNoteCard::Kind::Callout, content_);
+  connect(callout_->button(), &QPushButton::clicked, this, [this] {
+    if (actions_.openDuplicates) actions_.openDuplicates();
+  });
+  stack->addWidget(callout_);
+  methodology_ = new DriveNoteCard(DriveNoteCard::Kind::Methodology, content_);
+  stack->addWidget(methodology_);
+  stack->addStretch(1);
+
+  toast_ = new DriveActionToast(this);
+  toast_->hide();
+
+  connect(&store_, &NativeDriveStore::changed, this, &NativeDriveView::sync);
+  connect(&Appearance::shared(), &Appearance::changed, this, [this] {
+    syncVolumes();
+    update();
+  });
+  sync();
+}
+
+QString NativeDriveView::headerBadge() const {
+  const qint64 mounted = store_.summary().mountedVolumes;
+  return mounted >= 1 ? QString::number(mounted) + QStringLiteral(" 块已连接") : QString();
+}
+
+QString NativeDriveView::gapTrailingText() const {
+  const DriveSummary s = store_.summary();
+  return DriveFormat::grouped(s.localOnlyGroups) + QStringLiteral(" 张唯一照片 · ") + DriveFormat::bytes(s.localOnlyBytes);
+}
+
+QString NativeDriveView::roleErrorText() const {
+  if (store_.roleSaveError()) return *store_.roleSaveError();
+  if (store_.overview() && store_.overview()->roleError) return *store_.overview()->roleError;
+  return {};
+}
+
+void NativeDriveView::sync() {
+  const DriveSummary s = store_.summary();
+  header_->setBadge(headerBadge());
+  verify_->setEnabled(!store_.isVerifying() && !store_.scanningVolumeId() && s.mountedVolumes != 0);
+  refresh_->setEnabled(!store_.isLoading() && !store_.scanningVolumeId());
+
+  health_->setState({s, store_.isVerifying(), store_.verifyProgress(), store_.verifyMessage()});
+
+  const QString roleError = roleErrorText();
+  roleError_->setVisible(!roleError.isEmpty());
+  roleError_->setText(QStringLiteral("⚠ ") + roleError);
+  syncVolumes();
+
+  gapTrailing_->setText(gapTrailingText());
+  const std::vector<DriveFolderRisk> risks = store_.atRiskFolders();
+  if (s.hashedPhotos == 0) {
+    gapEmpty_->setTexts(QStringLiteral("checkmark.seal"), QStringLiteral("尚未完成比对"),
+                        QStringLiteral("这里会列出索引中没有外接盘哈希匹配的本机照片。"));
+  } else {
+    gapEmpty_->setTexts(QStringLiteral("checkmark.seal.fill"), QStringLiteral("没有发现本机匹配缺口"),
+                        QStringLiteral("外接盘匹配包括离线索引历史。上方概览显示已连接路径的匹配数。"));
+  }
+  const bool showRisks = s.hashedPhotos != 0 && !risks.empty();
+  gapEmpty_->setVisible(!showRisks);
+  riskList_->setVisible(showRisks);
+  if (showRisks) riskList_->setFolders(risks);
+
+  callout_->setVisible(s.crossDeviceDuplicateFiles >= 1);
+  callout_->setTexts(QStringLiteral("square.on.square"), QStringLiteral("本机照片在外接盘索引中有匹配"),
+                     DriveFormat::grouped(s.crossDeviceDuplicateFiles) + QStringLiteral(" 个本机副本 · ") +
+                         DriveFormat::bytes(s.crossDeviceDuplicateBytes) +
+                         QStringLiteral("。在「重复照片」中可切换核对范围。"));
+  methodology_->setTexts(QStringLiteral("info.circle"), {},
+                         QStringLiteral("索引中的内容哈希覆盖 %1 / %2 张照片（缺少哈希 %3 张）。匹配来自上次索引，显示连接状态时不会重新读取文件内容。")
+                             .arg(DriveFormat::grouped(s.hashedPhotos), DriveFormat::grouped(s.indexedPhotos),
+                                  DriveFormat::grouped(s.unhashedPhotos)));
+
+  if (store_.actionMessage()) {
+    toast_->setMessage(*store_.actionMessage(), store_.scanningVolumeId().has_value() || store_.isVerifying());
+    toast_->show();
+    toast_->raise();
+    placeToast();
+  } else {
+    toast_->hide();
+  }
+}
+
+void NativeDriveView::syncVolumes() {
+  const std::vector<DriveVolume> volumes = store_.volumes();
+  // A card per volume, kept while the list of ids stays the same.
+  bool sameIds = volumes.size() == cards_.size();
+  for (size_t i = 0; sameIds && i < volumes.size(); ++i) sameIds = cards_[i]->inputs().volume.id == volumes[i].id;
+  if (!sameIds) {
+    for (DriveVolumeCard* card : cards_) delete card;
+    cards_.clear();
+    for (const DriveVolume& volume : volumes) {
+      const QString id = volume.id;
+      auto find = [this, id]() -> std::optional<DriveVolume> {
+        for (const DriveVolume& v : store_.volumes()) {
+          if (v.id == id) return v;
+        }
+        return std::nullopt;
+      };
+      DriveVolumeCard::Callbacks callbacks{
+          .onRoleChange = [this, find](DriveRole role) {
+            if (const auto v = find()) store_.saveRole(role, *v);
+          },
+          .onScan = [this, find] {
+            if (const auto v = find()) store_.scan(*v);
+          },
+          .onStop = [this] { store_.stopScan(); },
+          .onEject = [this, find] {
+            if (const auto v = find()) askEject(*v);
+          }};
+      auto* card = new DriveVolumeCard(std::move(callbacks));
+      cardsLayout_->addWidget(card);
+      cards_.push_back(card);
+    }
+  }
+  for (size_t i = 0; i < volumes.size(); ++i) {
+    const DriveVolume& v = volumes[i];
+    const bool scanning = store_.scanningVolumeId() == v.id;
+    cards_[i]->setInputs({v, scanning, scanning ? store_.scanProgress() : 0, store_.ejectingVolumeId() == v.id,
+                          store_.savingRoleVolumeId() == v.id, store_.savingRoleVolumeId().has_value()});
+  }
+  // An overview that could not be read is not an empty machine.
+  const bool failed = !store_.overview() && store_.loadError();
+  loadError_->setVisible(failed);
+  if (failed) {
+    loadError_->setTexts(QStringLiteral("exclamationmark.circle"), QStringLiteral("读取硬盘概览失败"), *store_.loadError());
+  }
+  emptyDrive_->setVisible(volumes.empty() && !failed);
+  QPalette palette = roleError_->palette();
+  palette.setColor(QPalette::WindowText, DrivePaint::color(DS::System::secondaryLabel));
+  roleError_->setPalette(palette);
+  palette = gapTrailing_->palette();
+  palette.setColor(QPalette::WindowText, DrivePaint::color(DS::System::secondaryLabel));
+  gapTrailing_->setPalette(palette);
+}
+
+void NativeDriveView::askEject(const DriveVolume& volume) {
+  if (ejectDialog_) ejectDialog_->deleteLater();
+  auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("安全推出「%1」？").arg(volume.name),
+                              QStringLiteral("安全推出「%1」？").arg(volume.name), QMessageBox::NoButton, this);
+  box->setInformativeText(
+      QStringLiteral("会先等待读写结束，再卸载「%1」。正在复制或编辑时请先完成操作。").arg(volume.name));
+  QPushButton* run = box->addButton(QStringLiteral("安全推出"), QMessageBox::AcceptRole);
+  box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  ejectDialog_ = box;
+  QPointer<NativeDriveView> self(this);
+  connect(box, &QMessageBox::finished, this, [this, box, run, volume] {
+    if (box->clickedButton() != run) return;
+    QPointer<NativeDriveView> page(this);
+    store_.eject(volume, [page](bool success, const QString& message) {
+      if (page && !success) page->showEjectError(message);
+    });
+  });
+  box->open();
+}
+
+void NativeDriveView::showEjectError(const QString& message) {
+  if (ejectAlert_) ejectAlert_->deleteLater();
+  auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("无法推出硬盘"), QStringLiteral("无法推出硬盘"),
+                                QMessageBox::NoButton, this);
+  alert->setInformativeText(message);
+  alert->addButton(QStringLiteral("好"), QMessageBox::AcceptRole);
+  alert->setAttribute(Qt::WA_DeleteOnClose);
+  ejectAlert_ = alert;
+  alert->open();
+}
+
+void NativeDriveView::placeToast() {
+  const QSize size = toast_->sizeHint();
+  toast_->setGeometry((width() - size.width()) / 2, height() - 24 - size.height(), size.width(), size.height());
+}
+
+void NativeDriveView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeToast();
+}
+
+void NativeDriveView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  store_.setTabVisible(true);
+  enter();
+}
+
+void NativeDriveView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  appeared_ = false;
+  store_.setTabVisible(false);
+}
+
+void NativeDriveView::enter() {
+  if (appeared_) return;
+  appeared_ = true;
+  QPointer<NativeDriveView> self(this);
+  for (QWidget* w : {static_cast<QWidget*>(health_), volumesSection_, gapSection_, static_cast<QWidget*>(callout_)}) {
+    hideForEntrance(w);
+  }
+  auto start = [](QPointer<NativeDriveView> page) -> QCoro::Task<> {
+    co_await page->store_.load(false);
+    if (!page) co_return;
+    fadeIn(page->health_, 0);
+    fadeIn(page->volumesSection_, 50);
+    fadeIn(page->gapSection_, 100);
+    fadeIn(page->callout_, 140);
+    if (!page->store_.isTabVisible()) co_return;
+    co_await page->store_.verifyIfNeeded();
+  };
+  start(self);
+}
+
+void NativeDriveView::registerWorkspace(WorkspaceRegistry& registry) {
+  registry.registerWorkspace(
+      NativeTab::drives,
+      {.build =
+           [](WorkspaceContext& c) -> QWidget* {
+             WorkspaceContext* context = &c;
+             Actions actions{.openDuplicates = [context] { context->selectTab(NativeTab::duplicates); },
+                             .openCardIngest = [context] { CardIngestModule::openSheet(*context); }};
+             return new NativeDriveView(driveStore(c), std::move(actions));
+           },
+       .load =
+           [](WorkspaceContext& c) {
+             NativeDriveStore& store = driveStore(c);
+             store.setTabVisible(true);
+             store.verifyIfNeeded();
+           },
+       .ready = [](WorkspaceContext& c) { driveStore(c).load(true); },
+       .subtitle =
+           [](WorkspaceContext& c) {
+             const DriveSummary s = driveStore(c).summary();
+             return DriveFormat::detailSubtitle(s.mountedVolumes, s.localOnlyGroups);
+           },
+       .volumeChanged =
+           [](WorkspaceContext& c, const WorkspaceRegistry::VolumeChange& change) {
+             auto* store = c.existingStore<NativeDriveStore>();
+             if (!store) return;
+             QPointer<NativeDriveStore> guard(store);
+             auto follow = [](QPointer<NativeDriveStore> s, bool mounted) -> QCoro::Task<> {
+               if (!mounted) {
+                 co_await s->load(false);
+                 co_return;
+               }
+               co_await s->load(!s->isTabVisible());
+               if (s && s->isTabVisible()) co_await s->verifyIfNeeded();
+             };
+             follow(guard, change.mounted);
+           }});
+}

@@ -1,0 +1,36 @@
+#include "index/ScanJob.h"
+
+#include "index/Indexer.h"
+
+namespace orvane {
+
+std::shared_ptr<Job> startScanJob(ServiceContext& context, const std::vector<ScanRoot>& roots, const std::string& mode,
+                                  nlohmann::json params) {
+  for (const auto& root : roots) params["roots"].push_back(root.path);
+  auto work = [&context, roots](Job& job) {
+    Indexer indexer(context.db, context.dataDir);
+    IndexSummary total;
+    for (const auto& root : roots) {
+      if (job.stopRequested()) break;
+      total += indexer.scanRoot(root.path, &job);
+    }
+    job.setExtra("summary", {{"seen", total.seen},
+                             {"added", total.added},
+                             {"updated", total.updated},
+                             {"unchanged", total.unchanged},
+                             {"removed", total.removed},
+                             {"unreadable", total.unreadable},
+                             {"non_utf8_names", total.nonUtf8Names},
+                             {"empty_files", total.emptyFiles},
+                             {"too_long_paths", total.tooLongPaths}});
+    job.setMessage(job.stopRequested() ? "扫描已停止" : "扫描完成");
+  };
+  // The roots are registered before the job starts, so the job sees them, and only when it
+  // does start: a refused request leaves no root behind.
+  return context.jobs.start("scan", work, params, [&] {
+    Indexer indexer(context.db, context.dataDir);
+    for (const auto& root : roots) indexer.registerRoot(root.path, mode, root.label);
+  });
+}
+
+}  // namespace orvane

@@ -1,0 +1,128 @@
+#include "volumes/CardIngestSheet.h"
+
+#include "design/DSPillButton.h"
+#include "volumes/CardIngestPanelText.h"
+#include "volumes/CardIngestStore.h"
+
+#include "EventLoop.h"
+#include "FakeService.h"
+#include "ManualClock.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray planReply(int files, bool spaceOk, bool backup) {
+  return QByteArray(R"({"source_path":"/media/me/EOS","primary_target":"/home/me/A","backup_target":"","template":"yyyy_ymd",)") +
+         R"("total_files":)" + QByteArray::number(files) +
+         R"(,"date_fallback_count":1,"primary_need_bytes":3000000,"primary_free_bytes":-5,"primary_space_ok":)" +
+         (spaceOk ? "true" : "false") +
+         R"(,"primary_skip_count":2,"conflict_rename_count":0,"backup_configured":)" + (backup ? "true" : "false") +
+         R"(,"backup_available":false,"backup_offline":true,"backup_reason":"备份盘未连接。","backup_need_bytes":0,)"
+         R"("backup_free_bytes":0,"backup_space_ok":true,"backup_skip_count":0})";
+}
+
+class CardIngestSheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store.sourcePath = "/media/me/EOS";
+    sheet = std::make_unique<CardIngestSheet>(store, [this] { ++closed; }, [this](const QString&, const QString&, auto done) {
+      done(nextFolder);
+    });
+    sheet->show();
+  }
+  FakeService service;
+  ManualClock clock;
+  CardIngestStore store{service.baseUrl(), clock};
+  std::unique_ptr<CardIngestSheet> sheet;
+  std::optional<QString> nextFolder;
+  int closed = 0;
+};
+
+TEST_F(CardIngestSheetTest, FoldersTemplateAndTheActionRowFollowTheStore) {
+  EXPECT_FALSE(sheet->mediaRow()->isVisible());
+  EXPECT_EQ(sheet->field(0)->text(), "/media/me/EOS");
+  EXPECT_FALSE(sheet->clearButton()->isVisible());
+  EXPECT_FALSE(sheet->startButton()->isEnabled());
+  EXPECT_EQ(sheet->templatePicker()->currentText(), "YYYY / YYYY-MM-DD");
+
+  // A cancelled folder panel asks for nothing; a chosen folder asks for one plan.
+  service.on("POST", "api/ingest/plan", {200, planReply(0, true, false)});
+  nextFolder.reset();
+  sheet->chooseButton(2)->click();
+  runFor(50ms);
+  EXPECT_EQ(service.count("POST", "api/ingest/plan"), 0);
+  nextFolder = "/media/me/Backup";
+  sheet->chooseButton(2)->click();
+  ASSERT_TRUE(runUntil([&] { return store.plan().has_value(); }));
+  EXPECT_EQ(service.count("POST", "api/ingest/plan"), 1);
+  EXPECT_EQ(store.backupTarget, "/media/me/Backup");
+  EXPECT_TRUE(sheet->clearButton()->isVisible());
+  EXPECT_FALSE(sheet->startButton()->isEnabled());  // a plan without files
+
+  service.on("POST", "api/ingest/plan", {200, planReply(5, true, true)});
+  sheet->clearButton()->click();
+  ASSERT_TRUE(runUntil([&] { return service.count("POST", "api/ingest/plan") == 2 && !store.isPlanning(); }));
+  EXPECT_TRUE(store.backupTarget.isEmpty());
+  EXPECT_TRUE(sheet->startButton()->isEnabled());
+  EXPECT_TRUE(sheet->panelTexts().contains("备份盘降级：备份盘未连接。"));
+  EXPECT_TRUE(sheet->panelTexts().contains(QStringLiteral("主目标：需写入 %1 / 可用 %2（哈希增量跳过 2 项）")
+                                               .arg(CardIngestPanelText::bytes(3000000), CardIngestPanelText::bytes(0))));
+
+  // A running job shows the stop button only; a stopped one offers the resume.
+  service.on("POST", "api/ingest/start", {200, R"({"idle":false,"job_id":"j1","status":"running"})"});
+  sheet->startButton()->click();
+  ASSERT_TRUE(runUntil([&] { return store.status().has_value(); }));
+  EXPECT_TRUE(sheet->stopButton()->isVisible());
+  EXPECT_FALSE(sheet->startButton()->isVisible());
+  EXPECT_FALSE(sheet->resumeButton()->isVisible());
+  service.on("POST", "api/ingest/stop", {200, R"({"idle":true,"job_id":"j1","status":"stopped"})"});
+  sheet->stopButton()->click();
+  ASSERT_TRUE(runUntil([&] { return store.status()->status == "stopped"; }));
+  EXPECT_TRUE(sheet->resumeButton()->isVisible());
+  EXPECT_TRUE(sheet->startButton()->isVisible());
+  // The sheet as a picture, for a look by eye: <build>/design-gallery/card-ingest-sheet.png.
+  QDir().mkpath("design-gallery");
+  sheet->grab().save("design-gallery/card-ingest-sheet.png");
+}
+
+TEST(CardIngestPanelTextTest, StatusPanelCountersBadgeHandoffsAndFailures) {
+  CardIngestStatusDTO bare{false, "j", "running"};
+  auto panel = CardIngestPanelText::statusPanel(bare);
+  EXPECT_EQ(panel.header, "任务状态：running（0/0）");
+  EXPECT_FALSE(panel.badge);
+  ASSERT_EQ(panel.lines.size(), 1u);
+  EXPECT_EQ(panel.lines[0].text, "主目录：已校验落盘 0 · 跳过 0 · 失败 0");
+
+  CardIngestStatusDTO s = bare;
+  s.summary = CardIngestSummaryDTO{.total = 10, .primaryCopied = 9, .backupConfigured = true, .backupOffline = 1,
+                                   .backupFullyCompleted = false, .processed = 10};
+  s.postIngest = CardIngestPostSummaryDTO{.indexedCount = 9,
+                                          .committedPaths = QStringList{"/a/1.jpg", "/a/2.jpg"},
+                                          .burstPaths = QStringList(37, "/a/b.jpg"),
+                                          .missingGpsPaths = QStringList{}};
+  s.failures = std::vector<CardIngestFailureItemDTO>(12, {"IMG.JPG", "failed", "读取失败", "none", ""});
+  panel = CardIngestPanelText::statusPanel(s);
+  EXPECT_EQ(panel.header, "任务状态：running（10/10）");
+  ASSERT_TRUE(panel.badge);
+  EXPECT_EQ(panel.badge->text, "备份未完成（请勿格式化卡）");
+  ASSERT_EQ(panel.lines.size(), 2u);
+  EXPECT_EQ(panel.lines[1].tone, CardIngestPanelText::Tone::Warning);
+  ASSERT_EQ(panel.handoffs.size(), 2u);
+  EXPECT_EQ(panel.handoffs[0].text, "连拍精挑 (37)");
+  EXPECT_EQ(panel.handoffs[1].text, "导入系统相册 (2)");
+  EXPECT_EQ(panel.failures.size(), 8u);
+  EXPECT_EQ(panel.failures[0].text, "• IMG.JPG：主[failed 读取失败] 备[none ]");
+
+  s.postIngest->indexedCount = 0;
+  EXPECT_TRUE(CardIngestPanelText::statusPanel(s).handoffs.empty());
+}
+
+}  // namespace

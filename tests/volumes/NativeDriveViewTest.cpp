@@ -1,0 +1,150 @@
+#include "volumes/NativeDriveView.h"
+
+#include "design/DSPillButton.h"
+#include "volumes/DriveActionToast.h"
+#include "volumes/DriveHealthCard.h"
+#include "volumes/DriveNoteCard.h"
+#include "volumes/DriveRiskList.h"
+#include "volumes/DriveRiskRow.h"
+#include "volumes/DriveVolumeCard.h"
+#include "volumes/NativeDriveStore.h"
+
+#include "DriveJson.h"
+#include "EventLoop.h"
+#include "FakeService.h"
+#include "ManualClock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class NativeDriveViewTest : public ::testing::Test {
+ protected:
+  void show(const QJsonObject& overview) {
+    service.on("GET", "api/drives/overview", {200, driveJson::bytes(overview)});
+    service.on("POST", "api/drives/verify", {200, R"({"running":false,"processed":0,"total":0,"hashed":0,"failed":0,"message":"核对完成。"})"});
+    view = std::make_unique<NativeDriveView>(store, NativeDriveView::Actions{[this] { ++duplicatesOpened; }, {}});
+    view->resize(1200, 1400);
+    view->show();
+    ASSERT_TRUE(runUntil([&] { return store.overview() || store.loadError(); }));
+    runFor(700ms);  // past the entrance
+  }
+  // The page as a picture, for a look by eye: <build>/design-gallery/drives-<name>.png.
+  void keepPicture(const QString& name) {
+    QDir().mkpath("design-gallery");
+    view->grab().save("design-gallery/drives-" + name + ".png");
+  }
+
+  FakeService service;
+  ManualClock clock;
+  NativeDriveStore store{service.baseUrl(), clock};
+  std::unique_ptr<NativeDriveView> view;
+  int duplicatesOpened = 0;
+};
+
+TEST_F(NativeDriveViewTest, NothingConnectedShowsTheWaitingRingTheEmptyDriveAndNoComparison) {
+  show(driveJson::overview({}, {}, driveJson::summary(0, 0, 0)));
+  keepPicture("empty");
+  EXPECT_EQ(view->headerBadge(), "");
+  EXPECT_EQ(view->healthCard()->ringText(), "等待外接硬盘");
+  EXPECT_EQ(view->healthCard()->metrics()[0].second, "0 块");
+  EXPECT_TRUE(view->emptyDriveCard()->isVisible());
+  EXPECT_FALSE(view->loadErrorCard()->isVisible());
+  EXPECT_TRUE(view->gapEmptyCard()->isVisible());
+  EXPECT_EQ(view->gapEmptyCard()->title(), "尚未完成比对");
+  EXPECT_FALSE(view->riskList()->isVisible());
+  EXPECT_FALSE(view->verifyButton()->isEnabled());
+  EXPECT_TRUE(view->refreshButton()->isEnabled());
+  EXPECT_TRUE(view->methodology()->text().startsWith("索引中的内容哈希覆盖 0 / 9 张照片"));
+}
+
+TEST_F(NativeDriveViewTest, AConnectedVolumeWithMatchesAndAGap) {
+  QJsonObject sum = driveJson::summary(3, 12345);
+  sum["local_index_hash_groups"] = 8;
+  sum["connected_index_match_groups"] = 1;
+  show(driveJson::overview({driveJson::volume("T7"), driveJson::volume("Old", "history")},
+                           {driveJson::risk("/home/me/Only"), driveJson::risk("/home/me/Trip", 1),
+                            driveJson::risk("/home/me/More", 1)},
+                           sum));
+  keepPicture("volumes");
+  EXPECT_EQ(view->headerBadge(), "3 块已连接");
+  EXPECT_EQ(view->healthCard()->ringText(), "13%");
+  EXPECT_EQ(view->healthCard()->metrics()[1].second, QLocale().toString(12345));
+  EXPECT_TRUE(view->gapTrailingText().startsWith(QLocale().toString(12345) + " 张唯一照片 · "));
+
+  ASSERT_EQ(view->volumeCards().size(), 2u);
+  const DriveVolumeCard* t7 = view->volumeCards()[0];
+  EXPECT_EQ(t7->scanButtonText(), "重新扫描");
+  EXPECT_TRUE(t7->roleMenuShown());
+  EXPECT_TRUE(t7->ejectShown());
+  EXPECT_TRUE(t7->ejectEnabled());
+  const DriveVolumeCard* old = view->volumeCards()[1];
+  EXPECT_FALSE(old->scanButtonShown());
+  EXPECT_FALSE(old->ejectShown());
+  EXPECT_EQ(old->roleText(), "");
+  // Cards get all the height they ask for and never overlap.
+  EXPECT_EQ(t7->height(), t7->sizeHint().height());
+  EXPECT_LE(t7->geometry().bottom(), old->geometry().top());
+  EXPECT_EQ(old->height(), old->sizeHint().height());
+
+  ASSERT_TRUE(view->riskList()->isVisible());
+  ASSERT_EQ(view->riskList()->rows().size(), 3u);
+  EXPECT_EQ(view->riskList()->rows()[0]->folder().path, "/home/me/Only");
+  EXPECT_TRUE(view->callout()->isVisible());
+  view->callout()->button()->click();
+  EXPECT_EQ(duplicatesOpened, 1);
+  ASSERT_TRUE(runUntil([&] { return !store.isVerifying(); }));  // the page verifies what is new
+  EXPECT_TRUE(view->verifyButton()->isEnabled());
+}
+
+TEST_F(NativeDriveViewTest, AnOverviewThatCannotBeReadIsShownAsAnError) {
+  service.on("GET", "api/drives/overview", {500, R"({"detail":"索引数据库被锁定"})"});
+  view = std::make_unique<NativeDriveView>(store, NativeDriveView::Actions{});
+  view->resize(1200, 900);
+  view->show();
+  ASSERT_TRUE(runUntil([&] { return store.loadError().has_value(); }));
+  runFor(30ms);
+  EXPECT_TRUE(view->loadErrorCard()->isVisible());
+  EXPECT_EQ(view->loadErrorCard()->text(), "索引数据库被锁定");
+  EXPECT_FALSE(view->emptyDriveCard()->isVisible());
+}
+
+TEST_F(NativeDriveViewTest, ARefusedEjectEndsInTheAlertWithTheServicesWords) {
+  show(driveJson::overview());
+  service.on("POST", "api/drives/eject", {200, R"({"success":false,"message":"「T7」仍在被其他程序使用"})"});
+  view->askEject(store.volumes().front());
+  ASSERT_TRUE(view->ejectDialog());
+  EXPECT_EQ(view->ejectDialog()->text(), "安全推出「T7」？");
+  view->ejectDialog()->buttons().front()->click();
+  ASSERT_TRUE(runUntil([&] { return view->ejectAlert() != nullptr; }));
+  EXPECT_EQ(view->ejectAlert()->text(), "无法推出硬盘");
+  EXPECT_EQ(view->ejectAlert()->informativeText(), "「T7」仍在被其他程序使用");
+  EXPECT_EQ(service.requests("POST", "api/drives/eject").front().body, R"({"mount_path":"/media/me/T7"})");
+}
+
+TEST(DriveRiskRowTest, OnlyAnExistingFolderIsOpened) {
+  QTemporaryDir tmp;
+  QFile file(tmp.path() + "/launcher.desktop");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  EXPECT_FALSE(DriveRiskRow::openFolder(tmp.path() + "/launcher.desktop"));
+  EXPECT_FALSE(DriveRiskRow::openFolder(tmp.path() + "/missing"));
+  EXPECT_FALSE(DriveRiskRow::openFolder("relative/folder"));
+}
+
+TEST(DriveVolumeCardTest, PercentLabelsRoundHalvesAway) {
+  EXPECT_EQ(DriveVolumeCard::percentText(0), "0%");
+  EXPECT_EQ(DriveVolumeCard::percentText(42.4), "42%");
+  EXPECT_EQ(DriveVolumeCard::percentText(99.5), "100%");
+  EXPECT_EQ(DriveHealthCard::percentText(0.125), "13%");
+  EXPECT_EQ(DriveHealthCard::percentText(1.5), "150%");
+}
+
+}  // namespace
