@@ -1,4 +1,5 @@
 #include "applephotos/NativeApplePhotosView.h"
+#include "atlas/NativeLumenAtlasView.h"
 #include "bursts/BurstShortcutConditions.h"
 #include "bursts/NativeBurstsView.h"
 #include "core/AllocatorTuning.h"
@@ -43,6 +44,7 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   CardIngestModule::registerModule(registry);
   NativeReviewView::registerWorkspace(registry);
   ReviewInputMonitor::tourActive = [] { return TabTourRuntime::isActive; };
+  NativeLumenAtlasView::registerWorkspace(registry);
 }
 
 // The burst screens sit below the window's modules; they learn the tab in front and the tour here.

@@ -184,6 +184,7 @@ const QHash<QString, QString>& table() {
       {"sdcard.fill", "media-flash-symbolic.svg"},
       {"slider.horizontal.3", "preferences-system-symbolic.svg"},
       {"sparkles", "sparkles.svg"},
+      {"sparkles.rectangle.stack", "sparkles.svg"},
       {"square.and.arrow.down", "document-save-symbolic.svg"},
       {"square.and.arrow.up", "document-send-symbolic.svg"},
       {"square.grid.2x2", "view-grid-symbolic.svg"},
