@@ -156,7 +156,7 @@ void LumenExhibitionPoster::paint(QPainter& p, const Content& c) {
   const QFont sign = DS::Font::tracked(DS::Font::system(9.5, QFont::Bold, DS::Font::Design::Monospaced), 1.6);
   const qreal footH = DS::Font::lineHeight(sign);
   const QRectF foot(pad, kHeight - pad - footH, inner, footH);
-  text(p, foot, note, secondary, QStringLiteral("100% ON-DEVICE APPLE SILICON · ZERO CLOUD UPLOAD"), Qt::AlignLeft | Qt::AlignVCenter);
+  text(p, foot, note, secondary, QStringLiteral("100% ON-DEVICE · ZERO CLOUD UPLOAD"), Qt::AlignLeft | Qt::AlignVCenter);
   text(p, foot, sign, accent, QStringLiteral("ORVANE AI NATIVE"), Qt::AlignRight | Qt::AlignVCenter);
   p.restore();
 }
