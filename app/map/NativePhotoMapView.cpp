@@ -1,6 +1,9 @@
 #include "NativePhotoMapView.h"
 
+#include "MapAIDayCuratorSection.h"
 #include "MapFloatingGlassOrbMenu.h"
+#include "MapPathFacts.h"
+#include "MapTripSummaryStore.h"
 #include "MapGeometry.h"
 #include "MapPhotoPreviewSheet.h"
 #include "MapRouteTimeline.h"
@@ -22,6 +25,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLocale>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
@@ -103,6 +107,33 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   auto* previewKey = new QShortcut(QKeySequence(Qt::Key_Space), this);
   previewKey->setContext(Qt::WidgetWithChildrenShortcut);
   connect(previewKey, &QShortcut::activated, this, &NativePhotoMapView::previewSelectedPhoto);
+
+  // The route inspector: the selected day's curator, floating at the map's left.
+  narratives_ = new MapTripSummaryStore(this);
+  inspector_ = new QScrollArea(canvas_);
+  inspector_->setObjectName(QStringLiteral("map.inspector"));
+  inspector_->setFrameShape(QFrame::NoFrame);
+  inspector_->setWidgetResizable(true);
+  inspector_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  inspector_->setFixedWidth(372);
+  inspector_->setStyleSheet(QStringLiteral("#map\\.inspector { background: palette(window); border-radius: 18px; }"));
+  curator_ = new MapAIDayCuratorSection;
+  curator_->setContentsMargins(10, 10, 10, 10);
+  inspector_->setWidget(curator_);
+  inspector_->hide();
+  curator_->onStyleChange = [this](MapAINarrativeStyle style) { setNarrativeStyle(style); };
+  curator_->onSelectPhoto = [this](const MapPhotoPoint& photo) {
+    const std::optional<QString> day = selection_.dayID;
+    selectPhoto(photo);
+    if (day) selection_.dayID = day;  // the day stays open in the inspector
+    refreshTexts();
+  };
+  curator_->onRegenerate = [this] {
+    const MapDay* day = MapVisibleData::selectedDay(store_.photoSnapshot(), selection_);
+    if (!day) return;
+    narratives_->request(*day, std::nullopt, day->id + QLatin1Char('#') + QString::number(day->photos.size()), style_, true);
+  };
+  connect(narratives_, &MapTripSummaryStore::changed, this, &NativePhotoMapView::refreshCurator);
 
   emptyState_ = new MapStageState(canvas_);
   emptyState_->onRetry = [this] { store_.refresh(); };
@@ -345,6 +376,7 @@ void NativePhotoMapView::refreshTexts() {
   years_->setState(showYears ? years : std::vector<int>{}, selection_.maxYear, growTimer_ != nullptr);
   toolbox_->setInputs({.archiveTripCount = int(store_.photoSnapshot().archive.tripCount),
                        .hasDays = !store_.photoSnapshot().days.empty()});
+  refreshCurator();
   placeOverlays();
   pill_->setText(pillText());
   status_->setText(statusText());
@@ -381,6 +413,37 @@ void NativePhotoMapView::placeOverlays() {
   status_->move(14, canvas_->height() - status_->height() - 30);
   years_->adjustSize();
   years_->move((canvas_->width() - years_->width()) / 2, canvas_->height() - years_->height() - 14);
+  inspector_->setGeometry(14, 14, inspector_->width(), std::max(120, canvas_->height() - 28 - status_->height() - 30));
+  status_->raise();
+}
+
+bool NativePhotoMapView::curatorVisible() const { return !inspector_->isHidden(); }
+
+void NativePhotoMapView::setNarrativeStyle(MapAINarrativeStyle style) {
+  style_ = style;
+  refreshCurator();
+}
+
+void NativePhotoMapView::refreshCurator() {
+  const MapDay* day = MapVisibleData::selectedDay(store_.photoSnapshot(), selection_);
+  inspector_->setVisible(day != nullptr);
+  if (!day) return;
+  const QString signature = day->id + QLatin1Char('#') + QString::number(day->photos.size());
+  const QString requested = signature + QLatin1Char('|') + MapNarrativeStyle::rawValue(style_);
+  if (requested != requested_) {
+    requested_ = requested;
+    narratives_->request(*day, std::nullopt, signature, style_, false);  // may publish at once
+  }
+  MapAIDayCuratorSection::Inputs in;
+  in.day = *day;
+  in.stopPlaces = narratives_->stopPlaces(*day);
+  in.stopTags = narratives_->stopTags(*day);
+  in.memory = MapPathFacts::make(*day, std::nullopt, in.stopPlaces, in.stopTags);
+  if (const MapPhotoPoint* photo = MapVisibleData::selectedPhoto(store_.photoSnapshot(), selection_)) in.selectedPhoto = *photo;
+  in.narrative = narratives_->narrative(day->id, style_);
+  in.isLoading = narratives_->isLoading(day->id, style_);
+  in.style = style_;
+  curator_->setInputs(std::move(in));
 }
 
 void NativePhotoMapView::hideEvent(QHideEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MapAINarrativeStyle.h"
 #include "MapCanvasInput.h"
 #include "MapVisibleData.h"
 
@@ -12,6 +13,9 @@
 #include <optional>
 
 class DSSegmentedControl;
+class MapAIDayCuratorSection;
+class MapTripSummaryStore;
+class QScrollArea;
 class MapFloatingGlassOrbMenu;
 class MapRouteTimeline;
 class MapStageState;
@@ -69,6 +73,11 @@ class NativePhotoMapView : public QWidget {
   const MapCanvasInput& canvasInput() const { return input_; }
   NativeMapCanvas& canvas() { return *canvas_; }
   MapRouteTimeline& timeline() { return *timeline_; }
+  MapTripSummaryStore& narratives() { return *narratives_; }
+  MapAIDayCuratorSection& curator() { return *curator_; }
+  bool curatorVisible() const;
+  MapAINarrativeStyle narrativeStyle() const { return style_; }
+  void setNarrativeStyle(MapAINarrativeStyle style);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,6 +92,8 @@ class NativePhotoMapView : public QWidget {
   void stopYearGrowth();
   void placeOverlays();
   QWidget* makeMapControls();
+  // The selected day's curator, and a narrative request whenever the day or the style changed.
+  void refreshCurator();
 
   NativeMapStore& store_;
   NativePageHeader* header_;
@@ -108,4 +119,9 @@ class NativePhotoMapView : public QWidget {
   std::optional<QUuid> seenRevision_;
   MapCanvasInput input_;
   bool syncPending_ = false;
+  MapTripSummaryStore* narratives_;
+  QScrollArea* inspector_;
+  MapAIDayCuratorSection* curator_;
+  MapAINarrativeStyle style_ = MapAINarrativeStyle::Journal;
+  QString requested_;  // the day, photos and style last asked for
 };
