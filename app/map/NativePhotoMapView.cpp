@@ -3,6 +3,7 @@
 #include "MapAIDayCuratorSection.h"
 #include "MapFloatingGlassOrbMenu.h"
 #include "MapPathFacts.h"
+#include "MapTripArchiveSheet.h"
 #include "MapTripSummaryStore.h"
 #include "MapGeometry.h"
 #include "MapPhotoPreviewSheet.h"
@@ -91,7 +92,7 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   mapControls_ = makeMapControls();
   toolbox_ = new MapFloatingGlassOrbMenu(canvas_);
   // Tools that come with later parts of the map: visible, off, saying why.
-  toolbox_->setToolUnavailable(QStringLiteral("archive"), QStringLiteral("行程档案还未接入，稍后提供"));
+  toolbox_->onOpenArchive = [this] { openArchive(); };
   toolbox_->setToolUnavailable(QStringLiteral("gps"), QStringLiteral("GPS 补全工作室还未接入，稍后提供"));
   toolbox_->setToolUnavailable(QStringLiteral("studio"), QStringLiteral("手绘回忆地图还未接入，稍后提供"));
   toolbox_->setToolUnavailable(QStringLiteral("play"), QStringLiteral("路线回放还未接入，稍后提供"));
@@ -415,6 +416,26 @@ void NativePhotoMapView::placeOverlays() {
   years_->move((canvas_->width() - years_->width()) / 2, canvas_->height() - years_->height() - 14);
   inspector_->setGeometry(14, 14, inspector_->width(), std::max(120, canvas_->height() - 28 - status_->height() - 30));
   status_->raise();
+}
+
+void NativePhotoMapView::openArchive() {
+  if (archive_ || !isVisible()) return;
+  const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  // The first named stop of each day the narratives have seen.
+  QHash<QString, QString> places;
+  for (const MapDay& day : snapshot.days) {
+    for (const auto& place : narratives_->stopPlaces(day)) {
+      if (place && !place->isEmpty()) {
+        places.insert(day.id, *place);
+        break;
+      }
+    }
+  }
+  archive_ = new MapTripArchiveSheet(snapshot.archive, qint64(snapshot.days.size()), snapshot.days, places,
+                                     [this](const MapDay& day) { selectDay(day.id); }, this);
+  archive_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(archive_, &QDialog::finished, this, [this] { archive_ = nullptr; });
+  archive_->open();
 }
 
 bool NativePhotoMapView::curatorVisible() const { return !inspector_->isHidden(); }

@@ -76,6 +76,9 @@ class NativePhotoMapView : public QWidget {
   MapTripSummaryStore& narratives() { return *narratives_; }
   MapAIDayCuratorSection& curator() { return *curator_; }
   bool curatorVisible() const;
+  // "行程档案": the library's trips, a day of one opened on the map.
+  void openArchive();
+  class MapTripArchiveSheet* archiveSheet() const { return archive_; }
   MapAINarrativeStyle narrativeStyle() const { return style_; }
   void setNarrativeStyle(MapAINarrativeStyle style);
 
@@ -123,5 +126,6 @@ class NativePhotoMapView : public QWidget {
   QScrollArea* inspector_;
   MapAIDayCuratorSection* curator_;
   MapAINarrativeStyle style_ = MapAINarrativeStyle::Journal;
+  class MapTripArchiveSheet* archive_ = nullptr;
   QString requested_;  // the day, photos and style last asked for
 };
