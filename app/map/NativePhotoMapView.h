@@ -40,6 +40,8 @@ class NativePhotoMapView : public QWidget {
   ~NativePhotoMapView() override;
 
   static void registerWorkspace(WorkspaceRegistry& registry);
+  // Posted by the QA probe: opens the trip archive sheet.
+  static inline const QString kQAOpenArchiveRequested = QStringLiteral("OrvaneQAMapOpenArchiveRequested");
 
   void selectDay(const QString& dayID);
   // Back to the whole world: no day, photo or trip selected.
