@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 namespace {
 
@@ -54,6 +55,9 @@ QCoro::Task<> runRequest(QPointer<MapTripSummaryStore> store, std::function<void
                          qint64 variant, QMap<QString, QString> placeCache, QMap<QString, QStringList> tagCache,
                          std::optional<Places> knownPlaces, std::optional<Tags> knownTags,
                          MapTripSummaryStore::Services services, std::shared_ptr<std::atomic_bool> cancelled) {
+  // Starts on the next turn of the event loop: a request never completes before it returns.
+  co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+  if (!store) co_return;
   const size_t stops = day.stops.size();
   const MapStopResolver::Cancelled isCancelled = [cancelled] { return cancelled->load(); };
   Places places;

@@ -454,7 +454,7 @@ void NativePhotoMapView::refreshCurator() {
   const QString requested = signature + QLatin1Char('|') + MapNarrativeStyle::rawValue(style_);
   if (requested != requested_) {
     requested_ = requested;
-    narratives_->request(*day, std::nullopt, signature, style_, false);  // may publish at once
+    narratives_->request(*day, std::nullopt, signature, style_, false);
   }
   MapAIDayCuratorSection::Inputs in;
   in.day = *day;
