@@ -1,6 +1,7 @@
 #include "NativePhotoMapView.h"
 
 #include "MapAIDayCuratorSection.h"
+#include "MapAIOverviewCard.h"
 #include "MapFloatingGlassOrbMenu.h"
 #include "MapPathFacts.h"
 #include "MapTripArchiveSheet.h"
@@ -118,9 +119,16 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   inspector_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   inspector_->setFixedWidth(372);
   inspector_->setStyleSheet(QStringLiteral("#map\\.inspector { background: palette(window); border-radius: 18px; }"));
+  auto* inspected = new QWidget;
+  auto* inspectedLayout = new QVBoxLayout(inspected);
+  inspectedLayout->setContentsMargins(10, 10, 10, 10);
+  overview_ = new MapAIOverviewCard;
+  overview_->onSelectDay = [this](const MapDay& day) { selectDay(day.id); };
+  inspectedLayout->addWidget(overview_);
   curator_ = new MapAIDayCuratorSection;
-  curator_->setContentsMargins(10, 10, 10, 10);
-  inspector_->setWidget(curator_);
+  inspectedLayout->addWidget(curator_);
+  inspectedLayout->addStretch(1);
+  inspector_->setWidget(inspected);
   inspector_->hide();
   curator_->onStyleChange = [this](MapAINarrativeStyle style) { setNarrativeStyle(style); };
   curator_->onSelectPhoto = [this](const MapPhotoPoint& photo) {
@@ -422,9 +430,20 @@ void NativePhotoMapView::placeOverlays() {
 void NativePhotoMapView::openArchive() {
   if (archive_ || !isVisible()) return;
   const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  archive_ = new MapTripArchiveSheet(snapshot.archive, qint64(snapshot.days.size()), snapshot.days, dayPlaceNames(),
+                                     [this](const MapDay& day) { selectDay(day.id); }, this);
+  archive_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(archive_, &QDialog::finished, this, [this] { archive_ = nullptr; });
+  archive_->open();
+}
+
+bool NativePhotoMapView::curatorVisible() const { return !inspector_->isHidden() && !curator_->isHidden(); }
+bool NativePhotoMapView::overviewVisible() const { return !inspector_->isHidden() && !overview_->isHidden(); }
+
+QHash<QString, QString> NativePhotoMapView::dayPlaceNames() const {
   // The first named stop of each day the narratives have seen.
   QHash<QString, QString> places;
-  for (const MapDay& day : snapshot.days) {
+  for (const MapDay& day : store_.photoSnapshot().days) {
     for (const auto& place : narratives_->stopPlaces(day)) {
       if (place && !place->isEmpty()) {
         places.insert(day.id, *place);
@@ -432,14 +451,8 @@ void NativePhotoMapView::openArchive() {
       }
     }
   }
-  archive_ = new MapTripArchiveSheet(snapshot.archive, qint64(snapshot.days.size()), snapshot.days, places,
-                                     [this](const MapDay& day) { selectDay(day.id); }, this);
-  archive_->setAttribute(Qt::WA_DeleteOnClose);
-  connect(archive_, &QDialog::finished, this, [this] { archive_ = nullptr; });
-  archive_->open();
+  return places;
 }
-
-bool NativePhotoMapView::curatorVisible() const { return !inspector_->isHidden(); }
 
 void NativePhotoMapView::setNarrativeStyle(MapAINarrativeStyle style) {
   style_ = style;
@@ -447,9 +460,19 @@ void NativePhotoMapView::setNarrativeStyle(MapAINarrativeStyle style) {
 }
 
 void NativePhotoMapView::refreshCurator() {
-  const MapDay* day = MapVisibleData::selectedDay(store_.photoSnapshot(), selection_);
-  inspector_->setVisible(day != nullptr);
-  if (!day) return;
+  const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  const MapDay* day = MapVisibleData::selectedDay(snapshot, selection_);
+  // All days: the overview and its featured day; one day: its curator.
+  inspector_->setVisible(day != nullptr || !snapshot.days.empty());
+  curator_->setVisible(day != nullptr);
+  overview_->setVisible(day == nullptr && !snapshot.days.empty());
+  if (!day) {
+    if (overview_->isVisibleTo(inspector_) && overviewDays_ != snapshot.indexRevision) {
+      overviewDays_ = snapshot.indexRevision;
+      overview_->setDays(snapshot.days, dayPlaceNames());
+    }
+    return;
+  }
   const QString signature = day->id + QLatin1Char('#') + QString::number(day->photos.size());
   const QString requested = signature + QLatin1Char('|') + MapNarrativeStyle::rawValue(style_);
   if (requested != requested_) {

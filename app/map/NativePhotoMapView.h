@@ -6,6 +6,7 @@
 
 #include "mapcanvas/TileCache.h"
 
+#include <QHash>
 #include <QUuid>
 #include <QWidget>
 
@@ -78,6 +79,8 @@ class NativePhotoMapView : public QWidget {
   MapTripSummaryStore& narratives() { return *narratives_; }
   MapAIDayCuratorSection& curator() { return *curator_; }
   bool curatorVisible() const;
+  bool overviewVisible() const;
+  class MapAIOverviewCard& overview() { return *overview_; }
   // "行程档案": the library's trips, a day of one opened on the map.
   void openArchive();
   class MapTripArchiveSheet* archiveSheet() const { return archive_; }
@@ -99,6 +102,7 @@ class NativePhotoMapView : public QWidget {
   QWidget* makeMapControls();
   // The selected day's curator, and a narrative request whenever the day or the style changed.
   void refreshCurator();
+  QHash<QString, QString> dayPlaceNames() const;
 
   NativeMapStore& store_;
   NativePageHeader* header_;
@@ -127,6 +131,8 @@ class NativePhotoMapView : public QWidget {
   MapTripSummaryStore* narratives_;
   QScrollArea* inspector_;
   MapAIDayCuratorSection* curator_;
+  class MapAIOverviewCard* overview_;
+  std::optional<QUuid> overviewDays_;  // the index revision the overview was built from
   MapAINarrativeStyle style_ = MapAINarrativeStyle::Journal;
   class MapTripArchiveSheet* archive_ = nullptr;
   QString requested_;  // the day, photos and style last asked for

@@ -1,4 +1,5 @@
 #include "map/MapAIDayCuratorSection.h"
+#include "map/MapAIOverviewCard.h"
 
 #include "MapCurationTestDays.h"
 
@@ -99,4 +100,25 @@ TEST(MapAIDayCuratorSectionTest, HighlightsHiddenBelowTwo) {
   section.setInputs(inputsFor(stopsDay(), {t("外滩"), t("豫园"), t("武康路")}));
   EXPECT_EQ(section.highlightsVisible(), section.analysis().highlights.size() >= 2);
   EXPECT_GE(section.analysis().highlights.size(), 2u);
+}
+
+TEST(MapAIOverviewCardTest, TotalsAndTheFeaturedDay) {
+  // No days: nothing featured, "0%" and no camera tile.
+  const auto none = MapAIOverviewCard::stats({});
+  EXPECT_FALSE(none.featuredDay);
+  EXPECT_EQ(MapAIOverviewCard::tiles(none).size(), 2u);
+  EXPECT_EQ(MapAIOverviewCard::tiles(none)[1].first, "0%");
+
+  // Equal scores keep the earlier day; stops and distance raise a day.
+  MapDay a = day({{"a", 0, 0}});
+  a.id = "2024-05-01";
+  MapDay b = a;
+  b.id = "2024-05-02";
+  EXPECT_EQ(MapAIOverviewCard::stats({a, b}).featuredDay->id, "2024-05-01");
+  b.distanceKm = 12.4;
+  const auto s = MapAIOverviewCard::stats({a, b});
+  EXPECT_EQ(s.featuredDay->id, "2024-05-02");
+  EXPECT_EQ(MapAIOverviewCard::tiles(s)[0].first, "12 km");
+  b.distanceKm = 2.35;
+  EXPECT_EQ(MapAIOverviewCard::tiles(MapAIOverviewCard::stats({b}))[0].first, "2.4 km");
 }

@@ -2,6 +2,7 @@
 
 #include "map/MapAICache.h"
 #include "map/MapAIDayCuratorSection.h"
+#include "map/MapAIOverviewCard.h"
 #include "map/MapPhotoLibrary.h"
 #include "map/MapTripSummaryStore.h"
 #include "map/NativeMapCanvas.h"
@@ -241,6 +242,14 @@ TEST(NativePhotoMapView, SelectedDayShowsItsCuratorAndStoresTheNarrative) {
   const MapPhotoPoint photo = p.store->points().front();
   curator.onSelectPhoto(photo);
   EXPECT_EQ(p.page->selection().photoID, photo.filePath);
+  // All days: the overview recommends one, and its button opens it.
   p.page->selectAll();
   EXPECT_FALSE(p.page->curatorVisible());
+  EXPECT_TRUE(p.page->overviewVisible());
+  ASSERT_TRUE(p.page->overview().currentStats().featuredDay);
+  auto* featured = p.page->overview().findChild<QPushButton*>("map.overview.featured");
+  ASSERT_TRUE(featured);
+  QTest::mouseClick(featured, Qt::LeftButton);
+  EXPECT_EQ(p.page->selection().dayID, p.page->overview().currentStats().featuredDay->id);
+  EXPECT_TRUE(p.page->curatorVisible());
 }
