@@ -318,6 +318,10 @@ QWidget* MapAIDayCuratorSection::narrativeCard(const MapTripNarrative& narrative
   }
   rowLayout->addStretch(1);
   strip->setWidget(row);
+  strip->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  strip->viewport()->setAutoFillBackground(false);
+  row->setAutoFillBackground(false);
+  row->setAttribute(Qt::WA_TranslucentBackground);
   v->addWidget(strip);
 
   title_ = plainLabel(narrative.title, 11.5, true, QStringLiteral("map.curator.title"));
