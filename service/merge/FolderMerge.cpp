@@ -438,7 +438,7 @@ FolderMerge::Copy FolderMerge::copyVerified(const MergeFile& file, const std::st
   Fd source(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   struct stat st {};
   if (!source.ok() || ::fstat(source.get(), &st) != 0) {
-    error = reasonFor(errno);
+    error = kSourceUnreadable;
     return Copy::Failed;
   }
   const auto changed = [&] {
