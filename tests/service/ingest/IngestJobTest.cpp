@@ -198,7 +198,9 @@ TEST_F(IngestJobTest, ACardPulledMidCopyStopsTheJobNamesTheUnreadFilesAndPlacesN
   std::atomic<bool> pulled{false};
   // The card goes away while the first file's copy is being checked.
   orvane::FolderMerge::setSourceReadHookForTests([&](const std::string&) {
-    if (!pulled.exchange(true)) ASSERT_EQ(::rename(card.toUtf8().constData(), away.toUtf8().constData()), 0);
+    if (!pulled.exchange(true)) {
+      ASSERT_EQ(::rename(card.toUtf8().constData(), away.toUtf8().constData()), 0);
+    }
   });
   post("api/ingest/start", body("flat_ymd", ""));
   const QJsonObject status = waitForEnd();
