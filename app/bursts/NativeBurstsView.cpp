@@ -25,14 +25,17 @@
 #include "gallery/HandoffScopeBanner.h"
 #include "gallery/NativeGalleryStore.h"
 #include "gallery/NextStepHandoffMenu.h"
+#include "launcher/NativeAppLauncherStore.h"
+#include "launcher/NativeAppWheelOverlay.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -261,6 +264,7 @@ NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void(
   table_->onActionPanel = [this](const BurstSequenceGroup& g, const BurstFrameItem& f, const QRect& r) {
     presentActionPanel(g, f, r);
   };
+  setUpWheel();
   table_->onPreview = [this](const BurstSequenceGroup& g, const BurstFrameItem& f) { openPreview(g.id, f.filePath); };
   table_->onToggleKeep = [this](const BurstSequenceGroup& g, const BurstFrameItem& f) { store_.toggleKeep(g.id, f.filePath); };
   table_->onKeepRecommended = [this](const BurstSequenceGroup& g) { store_.keepOnlyRecommended(g); };
@@ -479,6 +483,7 @@ void NativeBurstsView::enterPro(const std::optional<BurstSequenceGroup>& group, 
 }
 
 void NativeBurstsView::openPreview(const QString& groupID, const QString& framePath) {
+  if (wheel_) wheel_->dismiss();
   if (preview_) preview_->close();
   preview_ = new BurstFramePreviewSheet(store_, groupID, framePath, this);
   preview_->setWindowModality(Qt::WindowModal);
@@ -492,22 +497,37 @@ void NativeBurstsView::openPreview(const QString& groupID, const QString& frameP
   syncBrowseKeyMonitor();
 }
 
+// A click on a frame opens the open-with wheel beside it; a second click closes it again.
 void NativeBurstsView::presentActionPanel(const BurstSequenceGroup& group, const BurstFrameItem& frame,
                                           const QRect& screenRect) {
   refreshTable();
-  // The open-with wheel is not built yet; the panel offers what the frame itself allows.
-  auto* menu = new QMenu(this);
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  const bool kept = store_.keptPaths(group).contains(frame.filePath);
-  const QString groupID = group.id;
-  const QString path = frame.filePath;
-  menu->addAction(QStringLiteral("放大查看"), this, [this, groupID, path] { openPreview(groupID, path); });
-  menu->addAction(kept ? QStringLiteral("取消保留") : QStringLiteral("标记保留"), this,
-                  [this, groupID, path] { store_.toggleKeep(groupID, path); });
-  menu->addSeparator();
-  menu->addAction(QStringLiteral("在文件管理器中显示"), this, [this, path] { store_.revealInFileManager(path); });
-  const QPoint at = screenRect.width() > 10 && screenRect.height() > 10 ? screenRect.center() : QCursor::pos();
-  menu->popup(at);
+  const std::vector<NativeLauncherApp>& apps = NativeAppLauncherStore::shared().apps();
+  if (apps.empty()) {
+    store_.showToast(QStringLiteral("应用列表还在加载，请稍候再试。"));
+    return;
+  }
+  const QString id = group.id + QLatin1Char('\n') + frame.filePath;
+  if (wheel_->presentedStackID() == id) {
+    wheel_->dismiss();
+    return;
+  }
+  const QRect anchor(mapFromGlobal(screenRect.topLeft()), screenRect.size());
+  wheel_->present(anchor, {id, frame.filePath, frame.fileName.value_or(QFileInfo(frame.filePath).fileName())}, apps);
+}
+
+void NativeBurstsView::setUpWheel() {
+  wheel_ = new NativeAppWheelOverlay(this);
+  wheel_->onLaunch = [this](const NativeLauncherApp& app, const WheelPhoto& photo) { launchWith(app, photo.filePath); };
+  wheel_->onReveal = [this](const WheelPhoto& photo) { store_.revealInFileManager(photo.filePath); };
+  wheel_->onFeedback = [this](NativeAppWheelOverlay::FeedbackKind, const QString& text) { store_.showToast(text); };
+  connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, wheel_, &NativeAppWheelOverlay::dismiss);
+}
+
+QCoro::Task<> NativeBurstsView::launchWith(NativeLauncherApp app, QString filePath) {
+  QPointer<NativeBurstsView> self(this);
+  const bool started = co_await NativeAppLauncherStore::shared().launch(app, filePath);
+  if (!self || started) co_return;
+  store_.showToast(QStringLiteral("无法用 ") + app.name + QStringLiteral(" 打开这张照片。"));
 }
 
 QString NativeBurstsView::trashConfirmationText() const {

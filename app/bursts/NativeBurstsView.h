@@ -5,6 +5,7 @@
 #include "BurstSequenceGroup.h"
 
 #include "core/Handoff.h"
+#include "launcher/NativeLauncherApp.h"
 
 #include <QPointer>
 #include <QSet>
@@ -12,6 +13,10 @@
 
 #include <functional>
 #include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class NativeAppWheelOverlay;
 
 class BurstProCullingSession;
 class BurstProCullingView;
@@ -68,6 +73,8 @@ class NativeBurstsView : public QWidget {
   void chooseBurstFolder();
   void openPreview(const QString& groupID, const QString& framePath);
   void presentActionPanel(const BurstSequenceGroup& group, const BurstFrameItem& frame, const QRect& screenRect);
+  void setUpWheel();
+  QCoro::Task<> launchWith(NativeLauncherApp app, QString filePath);
   // Pro culling: the session the page owns, its view, and the header's mode switch.
   BurstProCullingSession& proSession() const { return *proSession_; }
   BurstProCullingView& proView() const { return *proView_; }
@@ -116,6 +123,7 @@ class NativeBurstsView : public QWidget {
   QLabel* frameCount_ = nullptr;
   QLabel* measuring_ = nullptr;
   NativeBurstsTableView* table_;
+  NativeAppWheelOverlay* wheel_ = nullptr;
   QWidget* toast_;
   QLabel* toastLabel_;
   DSPillButton* undo_;
