@@ -1,5 +1,8 @@
 #include "NativeBurstsView.h"
 
+#include "launcher/NativeAppLauncherStore.h"
+#include "launcher/NativeAppWheelOverlay.h"
+
 #include "BurstFramePreviewSheet.h"
 #include "BurstProCullingSession.h"
 #include "BurstProCullingView.h"
@@ -25,17 +28,14 @@
 #include "gallery/HandoffScopeBanner.h"
 #include "gallery/NativeGalleryStore.h"
 #include "gallery/NextStepHandoffMenu.h"
-#include "launcher/NativeAppLauncherStore.h"
-#include "launcher/NativeAppWheelOverlay.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -264,7 +264,6 @@ NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void(
   table_->onActionPanel = [this](const BurstSequenceGroup& g, const BurstFrameItem& f, const QRect& r) {
     presentActionPanel(g, f, r);
   };
-  setUpWheel();
   table_->onPreview = [this](const BurstSequenceGroup& g, const BurstFrameItem& f) { openPreview(g.id, f.filePath); };
   table_->onToggleKeep = [this](const BurstSequenceGroup& g, const BurstFrameItem& f) { store_.toggleKeep(g.id, f.filePath); };
   table_->onKeepRecommended = [this](const BurstSequenceGroup& g) { store_.keepOnlyRecommended(g); };
@@ -274,6 +273,14 @@ NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void(
   table_->onEnterPro = [this](const BurstSequenceGroup& g) { enterPro(g, focusedPath_); };
   table_->setProAvailable(true);
   table_->onReveal = [this](const QString& path) { store_.revealInFileManager(path); };
+
+  // The open-with wheel over the whole page; its card opens photos through the launcher.
+  wheel_ = new NativeAppWheelOverlay(this);
+  wheel_->onLaunch = [this](const NativeLauncherApp& app, const NativeAppWheelOverlay::Photo& photo) {
+    launchWithApp(app, photo.filePath);
+  };
+  wheel_->onReveal = [this](const NativeAppWheelOverlay::Photo& photo) { store_.revealInFileManager(photo.filePath); };
+  wheel_->onFeedback = [this](NativeAppWheelOverlay::Feedback, const QString& text) { store_.showToast(text); };
 
   connect(&store_, &NativeBurstsStore::groupsChanged, this, [this] {
     QSet<QString> ids;
@@ -460,6 +467,7 @@ void NativeBurstsView::layoutToast() {
 
 void NativeBurstsView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  wheel_->setGeometry(rect());
   layoutToast();
 }
 
@@ -483,7 +491,7 @@ void NativeBurstsView::enterPro(const std::optional<BurstSequenceGroup>& group, 
 }
 
 void NativeBurstsView::openPreview(const QString& groupID, const QString& framePath) {
-  if (wheel_) wheel_->dismiss();
+  wheel_->dismiss(false);
   if (preview_) preview_->close();
   preview_ = new BurstFramePreviewSheet(store_, groupID, framePath, this);
   preview_->setWindowModality(Qt::WindowModal);
@@ -497,36 +505,53 @@ void NativeBurstsView::openPreview(const QString& groupID, const QString& frameP
   syncBrowseKeyMonitor();
 }
 
-// A click on a frame opens the open-with wheel beside it; a second click closes it again.
-void NativeBurstsView::presentActionPanel(const BurstSequenceGroup& group, const BurstFrameItem& frame,
-                                          const QRect& screenRect) {
+void NativeBurstsView::presentActionPanel(const BurstSequenceGroup&, const BurstFrameItem& frame, const QRect& screenRect) {
   refreshTable();
-  const std::vector<NativeLauncherApp>& apps = NativeAppLauncherStore::shared().apps();
-  if (apps.empty()) {
-    store_.showToast(QStringLiteral("应用列表还在加载，请稍候再试。"));
+  if (!NativeAppLauncherStore::shared().apps().empty()) {
+    presentWheel(frame, screenRect);
     return;
   }
-  const QString id = group.id + QLatin1Char('\n') + frame.filePath;
-  if (wheel_->presentedStackID() == id) {
-    wheel_->dismiss();
-    return;
-  }
-  const QRect anchor(mapFromGlobal(screenRect.topLeft()), screenRect.size());
-  wheel_->present(anchor, {id, frame.filePath, frame.fileName.value_or(QFileInfo(frame.filePath).fileName())}, apps);
+  loadAppsThenPresent(frame, screenRect);
 }
 
-void NativeBurstsView::setUpWheel() {
-  wheel_ = new NativeAppWheelOverlay(this);
-  wheel_->onLaunch = [this](const NativeLauncherApp& app, const WheelPhoto& photo) { launchWith(app, photo.filePath); };
-  wheel_->onReveal = [this](const WheelPhoto& photo) { store_.revealInFileManager(photo.filePath); };
-  wheel_->onFeedback = [this](NativeAppWheelOverlay::FeedbackKind, const QString& text) { store_.showToast(text); };
-  connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, wheel_, &NativeAppWheelOverlay::dismiss);
-}
-
-QCoro::Task<> NativeBurstsView::launchWith(NativeLauncherApp app, QString filePath) {
+QCoro::Task<> NativeBurstsView::loadAppsThenPresent(BurstFrameItem frame, QRect screenRect) {
   QPointer<NativeBurstsView> self(this);
-  const bool started = co_await NativeAppLauncherStore::shared().launch(app, filePath);
-  if (!self || started) co_return;
+  co_await NativeAppLauncherStore::shared().load();
+  if (!self) co_return;
+  if (NativeAppLauncherStore::shared().apps().empty()) {
+    store_.showToast(QStringLiteral("正在加载常用修图应用，请稍后再试。"));
+    co_return;
+  }
+  presentWheel(frame, screenRect);
+}
+
+void NativeBurstsView::presentWheel(const BurstFrameItem& frame, const QRect& screenRect) {
+  // The frame it already shows: a second click closes the wheel.
+  if (wheel_->presentedStackID() == frame.filePath) {
+    wheel_->dismiss(true);
+    return;
+  }
+  wheel_->setGeometry(rect());
+  const QSizeF area = wheel_->size();
+  QRectF anchor(QPointF(area.width() / 2 - 87, area.height() / 2 - 64), QSizeF(174, 128));
+  if (window()) {
+    if (screenRect.width() > 10 && screenRect.height() > 10) {
+      anchor = QRectF(wheel_->mapFromGlobal(screenRect.topLeft()), QSizeF(screenRect.size()));
+    } else {
+      // Tiles that give no usable rectangle: at the pointer, kept clear of the edges.
+      const QPointF at = wheel_->mapFromGlobal(QCursor::pos());
+      const auto clamp = [](qreal v, qreal low, qreal high) { return high < low ? low : std::clamp(v, low, high); };
+      const QPointF centre(clamp(at.x(), 96, area.width() - 96), clamp(at.y(), 72, area.height() - 72));
+      anchor = QRectF(centre - QPointF(87, 64), QSizeF(174, 128));
+    }
+  }
+  wheel_->present(anchor, {frame.filePath, frame.filePath, frame.displayName()}, NativeAppLauncherStore::shared().apps());
+}
+
+QCoro::Task<> NativeBurstsView::launchWithApp(NativeLauncherApp app, QString path) {
+  QPointer<NativeBurstsView> self(this);
+  const bool opened = co_await NativeAppLauncherStore::shared().launch(app, path);
+  if (!self || opened) co_return;
   store_.showToast(QStringLiteral("无法用 ") + app.name + QStringLiteral(" 打开这张照片。"));
 }
 

@@ -272,33 +272,38 @@ void NativeGalleryView::activateCard(int index, bool wasSelected) {
   }
   const GalleryStack& stack = stacks_[index];
   if (!wasSelected && wheel_->presentedStackID() != stack.stackId) {
+    wheel_->setGeometry(rect());
     const QRectF frame = collectionView_->itemFrame(index).translated(0, -collectionView_->verticalScrollBar()->value());
-    const QRect anchor(collectionView_->viewport()->mapTo(this, frame.topLeft().toPoint()), frame.size().toSize());
+    const QPoint topLeft = wheel_->mapFrom(this, collectionView_->viewport()->mapTo(this, frame.topLeft().toPoint()));
+    const QRectF anchor(topLeft, frame.size());
     wheel_->present(anchor, {stack.stackId, stack.filePath(), stack.fileName()}, apps);
     return;
   }
-  wheel_->dismiss();
+  wheel_->dismiss(true);
   store_.clearSelection();
 }
 
 void NativeGalleryView::setUpWheel() {
   wheel_ = new NativeAppWheelOverlay(this);
-  wheel_->onLaunch = [this](const NativeLauncherApp& app, const WheelPhoto& photo) { launchWith(app, photo.filePath); };
-  wheel_->onReveal = [this](const WheelPhoto& photo) {
+  wheel_->onLaunch = [this](const NativeLauncherApp& app, const NativeAppWheelOverlay::Photo& photo) {
+    launchWith(app, photo.filePath);
+  };
+  wheel_->onReveal = [this](const NativeAppWheelOverlay::Photo& photo) {
     for (const GalleryStack& stack : stacks_) {
-      if (stack.stackId == photo.stackId) return emit revealRequested({stack});
+      if (stack.stackId == photo.id) return emit revealRequested({stack});
     }
   };
-  wheel_->onFeedback = [this](NativeAppWheelOverlay::FeedbackKind kind, const QString& text) {
-    store_.notify(kind == NativeAppWheelOverlay::FeedbackKind::success ? GalleryFeedback::Kind::success
+  wheel_->onFeedback = [this](NativeAppWheelOverlay::Feedback kind, const QString& text) {
+    store_.notify(kind == NativeAppWheelOverlay::Feedback::success ? GalleryFeedback::Kind::success
                                                                        : GalleryFeedback::Kind::warning,
                   text);
   };
   // Scrolling and every preview close the wheel at once.
-  connect(collectionView_->verticalScrollBar(), &QScrollBar::valueChanged, wheel_, &NativeAppWheelOverlay::dismiss);
+  const auto close = [this] { wheel_->dismiss(false); };
+  connect(collectionView_->verticalScrollBar(), &QScrollBar::valueChanged, wheel_, close);
   for (auto signal : {&NativeGalleryView::previewRequested, &NativeGalleryView::quickLookRequested,
                       &NativeGalleryView::rawPreviewRequested}) {
-    connect(this, signal, wheel_, &NativeAppWheelOverlay::dismiss);
+    connect(this, signal, wheel_, close);
   }
 }
 

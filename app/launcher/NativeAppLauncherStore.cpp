@@ -2,7 +2,7 @@
 
 #include "core/ServiceHttp.h"
 #include "core/Settings.h"
-#include "platform/DesktopApplicationsQt.h"
+#include "platform/DesktopApplications.h"
 
 #include <QPointer>
 
@@ -52,7 +52,7 @@ void NativeAppLauncherStore::rebuildVisibleApps() {
                                        [&](const NativeLauncherApp& a) { return a.resolvedBundlePath() == path; });
     if (reported != availableApps_.end()) {
       visible.push_back(*reported);
-    } else if (DesktopApplicationsQt::installed(path)) {
+    } else if (DesktopApplications::installed(path)) {
       visible.push_back(NativeLauncherApp::fromApplicationPath(path));
     }
   }
@@ -68,7 +68,7 @@ void NativeAppLauncherStore::setShortcutPaths(const QStringList& paths) {
   for (const QString& path : paths) {
     const QString standard = NativeLauncherApp::standardizedPath(path);
     // Only installed applications: an entry in Downloads would be a one-click program.
-    if (!DesktopApplicationsQt::installed(standard) || kept.contains(standard)) continue;
+    if (!DesktopApplications::installed(standard) || kept.contains(standard)) continue;
     kept << standard;
     if (kept.size() == kMaxShortcutApps) break;
   }

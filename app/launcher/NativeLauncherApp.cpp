@@ -1,6 +1,6 @@
 #include "NativeLauncherApp.h"
 
-#include "platform/DesktopApplicationsQt.h"
+#include "platform/DesktopApplications.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,7 +9,7 @@ QString NativeLauncherApp::standardizedPath(const QString& path) { return QDir::
 
 NativeLauncherApp NativeLauncherApp::fromApplicationPath(const QString& path) {
   const QString standard = standardizedPath(path);
-  const auto installed = DesktopApplicationsQt::installed(standard);
+  const auto installed = DesktopApplications::installed(standard);
   QString name = installed ? installed->name : QString();
   if (name.isEmpty()) name = QFileInfo(standard).fileName();
   name.remove(QStringLiteral(".desktop"));
@@ -32,7 +32,7 @@ std::optional<QColor> NativeLauncherApp::colorFromHex(const QString& text) {
 }
 
 QString NativeLauncherApp::iconName() const {
-  const auto installed = DesktopApplicationsQt::installed(resolvedBundlePath());
+  const auto installed = DesktopApplications::installed(resolvedBundlePath());
   return installed ? installed->icon : QString();
 }
 

@@ -331,7 +331,23 @@ std::vector<DesktopApplication> DesktopApplications::applicationsFor(const std::
   const std::string type = contentTypeOf(filePath);
   if (type.empty()) return {};
   std::unique_ptr<GAppInfo, Unref> preferred(g_app_info_get_default_for_type(type.c_str(), FALSE));
-  return collect(g_app_info_get_all_for_type(type.c_str()), preferred.get(), nullptr);
+  // The associations of mimeapps.list, and every entry whose MimeType names the type or a
+  // parent of it: GIO's own lookup misses entries of folders without a MIME cache.
+  GList* apps = g_app_info_get_all_for_type(type.c_str());
+  GList* all = g_app_info_get_all();
+  for (GList* item = all; item; item = item->next) {
+    GAppInfo* info = G_APP_INFO(item->data);
+    bool opens = false;
+    for (const char* const* t = g_app_info_get_supported_types(info); !opens && t && *t; ++t) {
+      opens = g_content_type_is_a(type.c_str(), *t);
+    }
+    const bool listed = g_list_find_custom(apps, info, [](gconstpointer a, gconstpointer b) {
+                          return g_app_info_equal(G_APP_INFO(a), G_APP_INFO(b)) ? 0 : 1;
+                        }) != nullptr;
+    if (opens && !listed) apps = g_list_append(apps, g_object_ref(info));
+  }
+  g_list_free_full(all, g_object_unref);
+  return collect(apps, preferred.get(), nullptr);
 }
 
 std::optional<DesktopApplication> DesktopApplications::defaultFor(const std::string& filePath) {

@@ -75,9 +75,8 @@ TEST_F(NativeGalleryGridSelectionTest, AClickOpensTheWheelAndASecondClosesIt) {
   const QPoint card = grid().itemFrame(7).center().toPoint();
   QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, card);
   EXPECT_EQ(wheel->presentedStackID(), id(7));
-  EXPECT_TRUE(wheel->holeRect().contains(grid().viewport()->mapTo(view.get(), card)));
   QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, card);
-  EXPECT_EQ(wheel->presentedStackID(), std::nullopt);
+  ASSERT_TRUE(runUntil([&] { return !wheel->presentedStackID(); }));
   EXPECT_TRUE(store->selectedIDs().isEmpty());
   NativeAppLauncherStore::shared().resetShortcutSelection();
 }

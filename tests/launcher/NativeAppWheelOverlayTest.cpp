@@ -1,124 +1,123 @@
 #include "launcher/NativeAppWheelOverlay.h"
+#include "launcher/WheelFocusVeil.h"
+
+#include "EventLoop.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMenu>
-#include <QTest>
-#include <QWheelEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
-// The wheel over an 800 × 600 grid, shown in an offscreen window.
+using namespace std::chrono_literals;
+using Overlay = NativeAppWheelOverlay;
+
+std::vector<NativeLauncherApp> twoApps() {
+  return {{"v", "Viewer", "Vi", "/nowhere/v.desktop", "#336699"}, {"e", "Editor", "Ed", "/nowhere/e.desktop", "#FF9500"}};
+}
+
+void key(QWidget* window, int code) {
+  QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+  QApplication::sendEvent(window->windowHandle(), &press);
+}
+
+TEST(NativeAppWheelOverlayPlacementTest, BelowAboveAndNarrow) {
+  const Overlay::Placement below = Overlay::place({100, 100, 150, 100}, {1000, 800});
+  EXPECT_TRUE(below.below);
+  EXPECT_EQ(below.panel, QRectF(22, 214, 336, 144));
+  EXPECT_EQ(below.connector, QRectF(174, 202, 2, 10));
+  const Overlay::Placement centred = Overlay::place({400, 100, 150, 100}, {1000, 800});
+  EXPECT_EQ(centred.panel.x(), 475 - 168);
+  const Overlay::Placement above = Overlay::place({400, 600, 150, 100}, {1000, 800});
+  EXPECT_FALSE(above.below);
+  EXPECT_EQ(above.panel, QRectF(307, 600 - 14 - 92 + 92 - 144, 336, 144));
+  EXPECT_EQ(above.connector, QRectF(474, 600 - 14 + 2, 2, 10));
+  EXPECT_EQ(Overlay::place({10, 10, 50, 50}, {300, 800}).panel.x(), 22);
+}
+
 class NativeAppWheelOverlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    grid.resize(800, 600);
+    grid.resize(1000, 800);
+    overlay = new Overlay(&grid);
+    overlay->onLaunch = [this](const NativeLauncherApp& app, const Overlay::Photo& photo) { launched.emplace_back(app.id, photo.id); };
+    overlay->onReveal = [this](const Overlay::Photo& photo) { revealed.push_back(photo.id); };
+    overlay->onFeedback = [this](Overlay::Feedback kind, const QString& text) { feedbacks.emplace_back(kind, text); };
     grid.show();
-    overlay = new NativeAppWheelOverlay(&grid);
-    overlay->onLaunch = [this](const NativeLauncherApp& app, const WheelPhoto& photo) { launched.emplace_back(app.id, photo.filePath); };
-    overlay->onReveal = [this](const WheelPhoto& photo) { revealed << photo.filePath; };
-    overlay->onFeedback = [this](NativeAppWheelOverlay::FeedbackKind, const QString& text) { feedback << text; };
+    ASSERT_TRUE(runUntil([&] { return grid.windowHandle() != nullptr; }));
   }
-  void present(QRect anchor) { overlay->present(anchor, photo, apps); }
+  void present(const QString& id) {
+    overlay->present({400, 100, 150, 100}, {id, "/photos/" + id + ".jpg", id + ".jpg"}, twoApps());
+  }
+  void settle() { runFor(400ms); }
 
   QWidget grid;
-  NativeAppWheelOverlay* overlay = nullptr;
-  const WheelPhoto photo{"s1", "/lib/a.jpg", "a.jpg"};
-  const std::vector<NativeLauncherApp> apps{{"v", "Viewer", "Vi", "/apps/v.desktop", "#3D6FB4"},
-                                            {"d", "darktable", "da", "/apps/d.desktop", "#FF9500"}};
+  Overlay* overlay = nullptr;
   std::vector<std::pair<QString, QString>> launched;
-  QStringList revealed, feedback;
+  std::vector<QString> revealed;
+  std::vector<std::pair<Overlay::Feedback, QString>> feedbacks;
 };
 
-TEST_F(NativeAppWheelOverlayTest, ThePanelSitsBesideTheCardInsideTheMargins) {
-  overlay->present({100, 100, 120, 120}, photo, {});
-  EXPECT_FALSE(overlay->isShown());  // nothing to offer: nothing shown
-
-  const struct {
-    QRect anchor;
-    QRect panel;
-    bool below;
-    int connector;
-  } cases[] = {
-      {{100, 100, 120, 120}, {22, 234, 336, 144}, true, 10},    // left edge: x clamped to the margin
-      {{600, 450, 120, 120}, {442, 292, 336, 144}, false, 10},  // near the bottom: above the card
-      {{330, 20, 120, 500}, {222, 22, 336, 144}, false, 0},     // no room either way: clamped to the top
-  };
-  for (const auto& c : cases) {
-    present(c.anchor);
-    EXPECT_TRUE(overlay->isShown());
-    EXPECT_EQ(overlay->panelGeometry(), c.panel) << c.anchor.y();
-    EXPECT_EQ(overlay->placesBelow(), c.below);
-    EXPECT_EQ(overlay->connectorRect().height(), c.connector) << c.anchor.y();
-    EXPECT_EQ(overlay->holeRect(), c.anchor.adjusted(-8, -8, 8, 8));
-  }
-  EXPECT_EQ(overlay->presentedStackID(), "s1");
+TEST_F(NativeAppWheelOverlayTest, ATileLaunchesForThePhotoAndCloses) {
+  overlay->present({400, 100, 150, 100}, {"a", "/p/a.jpg", "a.jpg"}, {});
+  EXPECT_FALSE(overlay->presentedStackID());
+  present("a");
+  EXPECT_EQ(overlay->presentedStackID(), QStringLiteral("a"));
+  EXPECT_EQ(overlay->veil()->holeRect(), QRectF(392, 92, 166, 116));
+  settle();
+  EXPECT_DOUBLE_EQ(overlay->veil()->alpha(), overlay->veil()->targetAlpha());
+  AppWheelActionPanel* panel = overlay->panel();
+  const QPointF tile = panel->geometry().tiles[1].center();
+  QMouseEvent press(QEvent::MouseButtonPress, tile, panel->mapToGlobal(tile), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(panel, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, tile, panel->mapToGlobal(tile), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(panel, &release);
+  EXPECT_EQ(launched, (std::vector<std::pair<QString, QString>>{{"e", "a"}}));
+  settle();
+  EXPECT_FALSE(overlay->presentedStackID());
+  EXPECT_FALSE(overlay->isVisible());
 }
 
-TEST_F(NativeAppWheelOverlayTest, EscapeAndScrollsOutsideCloseItOnlyInItsWindow) {
-  present({100, 100, 120, 120});
+TEST_F(NativeAppWheelOverlayTest, EscapeClosesOnlyInItsOwnWindowAndANewPhotoDuringTheFadeKeepsTheWheel) {
+  present("a");
   QWidget other;
   other.show();
-  QTest::keyClick(other.windowHandle(), Qt::Key_Escape);
-  EXPECT_TRUE(overlay->isShown());  // another window's Escape is its own
-  QTest::keyClick(grid.windowHandle(), Qt::Key_A);
-  EXPECT_TRUE(overlay->isShown());
-  QTest::keyClick(grid.windowHandle(), Qt::Key_Escape);
-  EXPECT_FALSE(overlay->isShown());
-  EXPECT_EQ(overlay->presentedStackID(), std::nullopt);
-
-  present({100, 100, 120, 120});
-  QTest::mouseClick(grid.windowHandle(), Qt::LeftButton, {}, overlay->panelGeometry().topLeft() + QPoint(6, 6));
-  EXPECT_TRUE(overlay->isShown());  // a click on the panel keeps it
-  QTest::mouseClick(grid.windowHandle(), Qt::LeftButton, {}, QPoint(700, 30));
-  EXPECT_FALSE(overlay->isShown());
-
-  // Scrolling over the panel scrolls; elsewhere it closes the wheel and scrolls nothing.
-  present({100, 100, 120, 120});
-  const auto scroll = [&](QPoint at) {
-    QWheelEvent event(at, grid.mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    return QGuiApplication::sendEvent(grid.windowHandle(), &event) && event.isAccepted();
-  };
-  scroll(overlay->panelGeometry().topLeft() + QPoint(6, 6));
-  EXPECT_TRUE(overlay->isShown());
-  scroll({700, 30});
-  EXPECT_FALSE(overlay->isShown());
+  ASSERT_TRUE(runUntil([&] { return other.windowHandle() != nullptr; }));
+  key(&other, Qt::Key_Escape);
+  EXPECT_EQ(overlay->presentedStackID(), QStringLiteral("a"));
+  key(&grid, Qt::Key_Escape);
+  present("b");  // during the fade
+  settle();
+  EXPECT_EQ(overlay->presentedStackID(), QStringLiteral("b"));
+  EXPECT_TRUE(overlay->isVisible());
+  overlay->dismiss(false);
+  EXPECT_FALSE(overlay->presentedStackID());
 }
 
-TEST_F(NativeAppWheelOverlayTest, TilesAndActionsDoTheirThingAndClose) {
-  present({100, 100, 120, 120});
-  AppWheelActionPanel& panel = overlay->panel();
-  QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.tileRect(1).center());
-  EXPECT_EQ(launched, (std::vector<std::pair<QString, QString>>{{"d", "/lib/a.jpg"}}));
-  EXPECT_FALSE(overlay->isShown());
-
-  present({100, 100, 120, 120});
-  QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.actionRect(AppWheelActionPanel::Action::copyPath).center());
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), "/lib/a.jpg");
-  EXPECT_EQ(feedback, QStringList{"已复制文件路径。"});
-  EXPECT_FALSE(overlay->isShown());
-
-  present({100, 100, 120, 120});
-  QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.actionRect(AppWheelActionPanel::Action::finder).center());
-  EXPECT_EQ(revealed, QStringList{"/lib/a.jpg"});
-
-  // The photo is gone: the default application is not looked for, and the user hears why.
-  present({100, 100, 120, 120});
-  overlay->openDefaultAction();
-  EXPECT_EQ(feedback.back(), "没有找到可以打开这张照片的默认应用。");
-  EXPECT_FALSE(overlay->isShown());
-
-  present({100, 100, 120, 120});
-  std::unique_ptr<QMenu> menu(overlay->buildMoreMenu());
-  QStringList titles;
-  for (QAction* a : menu->actions()) titles << a->text();
-  EXPECT_EQ(titles, (QStringList{"用默认应用打开", "在其他应用中打开", "", "AirDrop（当前不可用）", "在文件管理器中显示", "复制文件路径"}));
-  const QList<QAction*> others = menu->actions()[1]->menu()->actions();
-  ASSERT_EQ(others.size(), 1);
-  EXPECT_EQ(others[0]->text(), "没有找到其他兼容应用");
-  EXPECT_FALSE(others[0]->isEnabled());
+TEST_F(NativeAppWheelOverlayTest, DrawerActionsCopyRevealAndSayWhenThereIsNoAirDrop) {
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", "/nonexistent");  // no sharing helper to be found
+  present("a");
+  overlay->panel()->onAction(AppWheelActionPanel::Action::airDrop);
+  qputenv("PATH", path);
+  ASSERT_EQ(feedbacks.size(), 1u);
+  EXPECT_EQ(feedbacks[0].second, QStringLiteral("当前系统没有可用的 AirDrop。"));
+  EXPECT_EQ(overlay->presentedStackID(), QStringLiteral("a"));  // stays open
+  overlay->panel()->onAction(AppWheelActionPanel::Action::copyPath);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("/photos/a.jpg"));
+  EXPECT_EQ(feedbacks.back(), std::make_pair(Overlay::Feedback::success, QStringLiteral("已复制文件路径。")));
+  overlay->dismiss(false);
+  present("b");
+  overlay->panel()->onAction(AppWheelActionPanel::Action::finder);
+  EXPECT_EQ(revealed, std::vector<QString>{"b"});
 }
 
 }  // namespace

@@ -38,6 +38,9 @@ TEST_F(AppRoutesTest, OpenStartsTheEntrysProgramWithTheFileAsOneArgument) {
   ASSERT_EQ(reply.status, 200) << reply.body.constData();
   EXPECT_EQ(QJsonDocument::fromJson(reply.body).object().value("success"), true);
   EXPECT_EQ(recorded(), QStringList{photo});
+  QFile env(record + ".env");
+  ASSERT_TRUE(env.open(QIODevice::ReadOnly));
+  EXPECT_EQ(env.readAll(), "unsetunset");  // without our own environment variables
 
   QFile::remove(record + ".out");
   ASSERT_EQ(open(photo, apps + "/atlas.desktop").status, 200);

@@ -22,7 +22,8 @@ class DesktopFixture : public ::testing::Test {
     ASSERT_TRUE(tmp.isValid());
     apps = tmp.path() + "/xdg/applications";
     record = tmp.path() + "/bin/record";
-    ASSERT_TRUE(fixtures::writeFile(record, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.out\"\n"));
+    ASSERT_TRUE(fixtures::writeFile(record, "#!/bin/sh\nprintf '%s' \"${PYTHONPATH-unset}${ORVANE_PORT-unset}\" > \"$0.env\"\n"
+                                            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.out\"\n"));
     QFile::setPermissions(record, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     entry("org.example.Viewer.desktop", "Name=Viewer\nName[zh_CN]=看图\nExec=" + record.toUtf8() + " %f\nMimeType=image/jpeg;image/png;\n");
     entry("atlas.desktop", "Name=Atlas Editor\nExec=" + record.toUtf8() + " --open %U\nMimeType=image/x-sony-arw;\n");
@@ -48,7 +49,12 @@ class DesktopFixture : public ::testing::Test {
     photo = library + "/a b'c;$(x).jpg";
     ASSERT_TRUE(fixtures::writeJpeg(photo, 16, 16));
     ASSERT_TRUE(fixtures::writeFile(library + "/notes.txt", "text"));
+    // Ours, not the launched program's business.
+    qputenv("PYTHONPATH", "/opt/orvane/python");
+    qputenv("ORVANE_PORT", "1");
     ASSERT_TRUE(service.start());
+    qunsetenv("PYTHONPATH");
+    qunsetenv("ORVANE_PORT");
     ASSERT_TRUE(service.scanFolder(library));
   }
 

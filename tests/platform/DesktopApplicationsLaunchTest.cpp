@@ -1,4 +1,4 @@
-#include "platform/DesktopApplicationsQt.h"
+#include "platform/DesktopApplications.h"
 
 #include "EventLoop.h"
 
@@ -25,7 +25,7 @@ QString writeText(const QString& path, const QByteArray& text) {
   return path;
 }
 
-class DesktopApplicationsQtTest : public ::testing::Test {
+class DesktopApplicationsLaunchTest : public ::testing::Test {
  protected:
   QString entry(const QString& name, const QByteArray& exec, const QString& folder = {}) {
     const QString dir =
@@ -40,7 +40,7 @@ class DesktopApplicationsQtTest : public ::testing::Test {
   QTemporaryDir tmp;
 };
 
-TEST_F(DesktopApplicationsQtTest, ExecLinesBecomeArgumentLists) {
+TEST_F(DesktopApplicationsLaunchTest, ExecLinesBecomeArgumentLists) {
   const QString file = "/p/a b/x;y.jpg";
   const QString spaced = program(tmp.path() + "/My App/run", "#!/bin/sh\n");
   const struct {
@@ -62,25 +62,26 @@ TEST_F(DesktopApplicationsQtTest, ExecLinesBecomeArgumentLists) {
   };
   for (const auto& c : cases) {
     const QString path = entry("t.desktop", c.exec);
-    EXPECT_EQ(DesktopApplicationsQt::command(path, file), c.command) << c.exec.constData();
+    EXPECT_EQ(DesktopApplications::command(path, file), c.command) << c.exec.constData();
   }
-  const QStringList uri = DesktopApplicationsQt::command(entry("u.desktop", "cat %U"), file);
+  const QStringList uri = DesktopApplications::command(entry("u.desktop", "cat %U"), file);
   ASSERT_EQ(uri.size(), 2);
   EXPECT_TRUE(uri[1].startsWith("file:///p/a%20b/"));
   EXPECT_EQ(QUrl(uri[1]).toLocalFile(), file);
 }
 
-TEST_F(DesktopApplicationsQtTest, OnlyInstalledEntriesStartAndNeverThroughAShell) {
+TEST_F(DesktopApplicationsLaunchTest, OnlyInstalledEntriesStartAndNeverThroughAShell) {
   // A program that writes the arguments it was given, one per line.
   const QString out = tmp.path() + "/args.txt";
   const QString record = program(tmp.path() + "/record.sh",
                                  "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + out.toUtf8() + "'\n");
   const QString folder = tmp.path() + "/Shoot $(touch pwned); ok";
+  QDir().mkpath(folder);
   const QString installed = entry("record.desktop", record.toUtf8() + " %f");
 
-  ASSERT_TRUE(DesktopApplicationsQt::installed(installed));
-  EXPECT_EQ(DesktopApplicationsQt::installed(installed)->name, "Editor");
-  ASSERT_EQ(DesktopApplicationsQt::launch(installed, folder), std::nullopt);
+  ASSERT_TRUE(DesktopApplications::installed(installed));
+  EXPECT_EQ(DesktopApplications::installed(installed)->name, "Editor");
+  ASSERT_EQ(DesktopApplications::openFolder(installed, folder), std::nullopt);
   ASSERT_TRUE(runUntil([&] { return QFileInfo(out).size() > 0; }, 10s));
   QFile written(out);
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -91,15 +92,15 @@ TEST_F(DesktopApplicationsQtTest, OnlyInstalledEntriesStartAndNeverThroughAShell
   // an exec that fails says why.
   QFile::remove(out);
   const QString stray = entry("record.desktop", record.toUtf8() + " %f", tmp.path() + "/elsewhere");
-  EXPECT_FALSE(DesktopApplicationsQt::installed(stray));
-  EXPECT_TRUE(DesktopApplicationsQt::launch(stray, folder));
-  EXPECT_TRUE(DesktopApplicationsQt::launch(entry("gone.desktop", "/no/such/program %f"), folder));
-  EXPECT_TRUE(DesktopApplicationsQt::launch(tmp.path() + "/record.sh", folder));
+  EXPECT_FALSE(DesktopApplications::installed(stray));
+  EXPECT_TRUE(DesktopApplications::openFolder(stray, folder));
+  EXPECT_TRUE(DesktopApplications::openFolder(entry("gone.desktop", "/no/such/program %f"), folder));
+  EXPECT_TRUE(DesktopApplications::openFolder(tmp.path() + "/record.sh", folder));
   const QString linked = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation) + "/linked.desktop";
   QFile::link(stray, linked);  // a link into the folder does not make an outside entry installed
-  EXPECT_TRUE(DesktopApplicationsQt::launch(linked, folder));
+  EXPECT_TRUE(DesktopApplications::openFolder(linked, folder));
   const QString broken = program(tmp.path() + "/broken", "#!/no/such/interpreter\n");
-  const auto failed = DesktopApplicationsQt::launch(entry("broken.desktop", broken.toUtf8() + " %f"), folder);
+  const auto failed = DesktopApplications::openFolder(entry("broken.desktop", broken.toUtf8() + " %f"), folder);
   ASSERT_TRUE(failed);
   EXPECT_FALSE(failed->isEmpty());
   runFor(300ms);
