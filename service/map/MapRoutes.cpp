@@ -7,11 +7,14 @@
 #include "map/MapIndex.h"
 #include "map/MapReadings.h"
 #include "map/MapRoutes.h"
+#include "map/MissingGps.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <string_view>
 #include <map>
 #include <mutex>
@@ -397,6 +400,33 @@ void installMapRoutes(httplib::Server& server, ServiceContext& context) {
   server.Post("/api/map/apple-locations", [&context](const httplib::Request& req, httplib::Response& res) {
     const auto points = libraryPoints(http::Body(req));
     http::sendJson(res, importLibraryLocations(context.db, points));
+  });
+
+  // Photos without a position in day clusters between the located photos around them, with a
+  // proposed position each. "limit" counts clusters; nothing is cached, so "refresh" needs no
+  // handling of its own.
+  server.Get("/api/map/missing-gps", [&context](const httplib::Request& req, httplib::Response& res) {
+    map::MissingGpsOptions options;
+    options.limit = std::clamp(http::queryInt(req, "limit", 150), 0LL, 5000LL);
+    options.exists = [](const std::string& path) {
+      std::error_code error;
+      return std::filesystem::exists(path, error);
+    };
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y:%m:%d %H:%M:%S", &local);
+    map::TimedPhoto clock;
+    map::parseCaptureTime(text, clock);
+    Connection& db = context.db.reader();
+    nlohmann::json body;
+    {
+      ReadTransaction snapshot(db);
+      body = map::readMissingGps(db, options, clock.seconds);
+      body["db_revision"] = Revision::read(db).dbRevision;
+    }
+    http::sendJson(res, body);
   });
 }
 
