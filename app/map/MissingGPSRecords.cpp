@@ -51,8 +51,8 @@ std::optional<MissingGPSCluster> cluster(const QJsonValue& value) {
   if (!value.isObject()) return std::nullopt;
   const QJsonObject o = value.toObject();
   MissingGPSCluster c;
+  if (!o.value(QLatin1String("id")).isString()) return std::nullopt;
   c.id = text(o, "id");
-  if (c.id.isEmpty() && !o.value(QLatin1String("id")).isString()) return std::nullopt;
   for (const QJsonValue& p : o.value(QLatin1String("photos")).toArray()) {
     if (auto item = photo(p)) c.photos.push_back(std::move(*item));
   }
@@ -89,10 +89,10 @@ std::optional<MissingGPSCluster> cluster(const QJsonValue& value) {
 }  // namespace
 
 QString MissingGPSCluster::confidenceTitle() const {
-  if (confidence == u"high") return QStringLiteral("高置信");
-  if (confidence == u"medium") return QStringLiteral("中置信");
-  if (confidence == u"low") return QStringLiteral("低置信");
-  return QStringLiteral("需手动");
+  if (confidence == u"high") return QStringLiteral("高置信推断");
+  if (confidence == u"medium") return QStringLiteral("AI 路线关联");
+  if (confidence == u"low") return QStringLiteral("范围参考");
+  return QStringLiteral("手动选点");
 }
 
 QColor MissingGPSCluster::confidenceColor() const {
