@@ -32,7 +32,7 @@ MapGPSTaggingPanel::MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent
   auto* header = new QHBoxLayout;
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
-  auto* title = new QLabel(QStringLiteral("⌖ 智能补全定位"));
+  auto* title = new QLabel(QStringLiteral("智能补全定位"));
   QFont titleFont = title->font();
   titleFont.setPointSizeF(12);
   titleFont.setBold(true);
@@ -65,7 +65,7 @@ MapGPSTaggingPanel::MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent
   dayScroll->setFrameShape(QFrame::NoFrame);
   dayScroll->setWidgetResizable(true);
   dayScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  dayScroll->setFixedHeight(38);
+  dayScroll->setFixedHeight(44);
   days_ = new QWidget;
   daysLayout_ = new QHBoxLayout(days_);
   daysLayout_->setContentsMargins(0, 0, 0, 0);
