@@ -1,4 +1,5 @@
 #include "applephotos/NativeApplePhotosView.h"
+#include "atlas/NativeLumenAtlasView.h"
 #include "bursts/BurstShortcutConditions.h"
 #include "bursts/NativeBurstsView.h"
 #include "core/AllocatorTuning.h"
@@ -19,6 +20,8 @@
 #include "onboarding/TabTourRuntime.h"
 #include "platform/TerminationSignals.h"
 #include "portfolio/NativePortfolioModule.h"
+#include "review/NativeReviewView.h"
+#include "review/ReviewInputMonitor.h"
 #include "shell/OrvaneNativeApp.h"
 #include "shell/WorkspaceVisibilityState.h"
 #include "volumes/CardIngestModule.h"
@@ -39,6 +42,9 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativeOnboardingView::registerSheet(registry);
   NativeDriveView::registerWorkspace(registry);
   CardIngestModule::registerModule(registry);
+  NativeReviewView::registerWorkspace(registry);
+  ReviewInputMonitor::tourActive = [] { return TabTourRuntime::isActive; };
+  NativeLumenAtlasView::registerWorkspace(registry);
 }
 
 // The burst screens sit below the window's modules; they learn the tab in front and the tour here.

@@ -1,5 +1,8 @@
 #include "NativeBurstsView.h"
 
+#include "launcher/NativeAppLauncherStore.h"
+#include "launcher/NativeAppWheelOverlay.h"
+
 #include "BurstFramePreviewSheet.h"
 #include "BurstProCullingSession.h"
 #include "BurstProCullingView.h"
@@ -271,6 +274,14 @@ NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void(
   table_->setProAvailable(true);
   table_->onReveal = [this](const QString& path) { store_.revealInFileManager(path); };
 
+  // The open-with wheel over the whole page; its card opens photos through the launcher.
+  wheel_ = new NativeAppWheelOverlay(this);
+  wheel_->onLaunch = [this](const NativeLauncherApp& app, const NativeAppWheelOverlay::Photo& photo) {
+    launchWithApp(app, photo.filePath);
+  };
+  wheel_->onReveal = [this](const NativeAppWheelOverlay::Photo& photo) { store_.revealInFileManager(photo.filePath); };
+  wheel_->onFeedback = [this](NativeAppWheelOverlay::Feedback, const QString& text) { store_.showToast(text); };
+
   connect(&store_, &NativeBurstsStore::groupsChanged, this, [this] {
     QSet<QString> ids;
     for (const auto& g : store_.groups()) ids.insert(g.id);
@@ -456,6 +467,7 @@ void NativeBurstsView::layoutToast() {
 
 void NativeBurstsView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  wheel_->setGeometry(rect());
   layoutToast();
 }
 
@@ -479,6 +491,7 @@ void NativeBurstsView::enterPro(const std::optional<BurstSequenceGroup>& group, 
 }
 
 void NativeBurstsView::openPreview(const QString& groupID, const QString& framePath) {
+  wheel_->dismiss(false);
   if (preview_) preview_->close();
   preview_ = new BurstFramePreviewSheet(store_, groupID, framePath, this);
   preview_->setWindowModality(Qt::WindowModal);
@@ -492,22 +505,54 @@ void NativeBurstsView::openPreview(const QString& groupID, const QString& frameP
   syncBrowseKeyMonitor();
 }
 
-void NativeBurstsView::presentActionPanel(const BurstSequenceGroup& group, const BurstFrameItem& frame,
-                                          const QRect& screenRect) {
+void NativeBurstsView::presentActionPanel(const BurstSequenceGroup&, const BurstFrameItem& frame, const QRect& screenRect) {
   refreshTable();
-  // The open-with wheel is not built yet; the panel offers what the frame itself allows.
-  auto* menu = new QMenu(this);
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  const bool kept = store_.keptPaths(group).contains(frame.filePath);
-  const QString groupID = group.id;
-  const QString path = frame.filePath;
-  menu->addAction(QStringLiteral("放大查看"), this, [this, groupID, path] { openPreview(groupID, path); });
-  menu->addAction(kept ? QStringLiteral("取消保留") : QStringLiteral("标记保留"), this,
-                  [this, groupID, path] { store_.toggleKeep(groupID, path); });
-  menu->addSeparator();
-  menu->addAction(QStringLiteral("在文件管理器中显示"), this, [this, path] { store_.revealInFileManager(path); });
-  const QPoint at = screenRect.width() > 10 && screenRect.height() > 10 ? screenRect.center() : QCursor::pos();
-  menu->popup(at);
+  if (!NativeAppLauncherStore::shared().apps().empty()) {
+    presentWheel(frame, screenRect);
+    return;
+  }
+  loadAppsThenPresent(frame, screenRect);
+}
+
+QCoro::Task<> NativeBurstsView::loadAppsThenPresent(BurstFrameItem frame, QRect screenRect) {
+  QPointer<NativeBurstsView> self(this);
+  co_await NativeAppLauncherStore::shared().load();
+  if (!self) co_return;
+  if (NativeAppLauncherStore::shared().apps().empty()) {
+    store_.showToast(QStringLiteral("正在加载常用修图应用，请稍后再试。"));
+    co_return;
+  }
+  presentWheel(frame, screenRect);
+}
+
+void NativeBurstsView::presentWheel(const BurstFrameItem& frame, const QRect& screenRect) {
+  // The frame it already shows: a second click closes the wheel.
+  if (wheel_->presentedStackID() == frame.filePath) {
+    wheel_->dismiss(true);
+    return;
+  }
+  wheel_->setGeometry(rect());
+  const QSizeF area = wheel_->size();
+  QRectF anchor(QPointF(area.width() / 2 - 87, area.height() / 2 - 64), QSizeF(174, 128));
+  if (window()) {
+    if (screenRect.width() > 10 && screenRect.height() > 10) {
+      anchor = QRectF(wheel_->mapFromGlobal(screenRect.topLeft()), QSizeF(screenRect.size()));
+    } else {
+      // Tiles that give no usable rectangle: at the pointer, kept clear of the edges.
+      const QPointF at = wheel_->mapFromGlobal(QCursor::pos());
+      const auto clamp = [](qreal v, qreal low, qreal high) { return high < low ? low : std::clamp(v, low, high); };
+      const QPointF centre(clamp(at.x(), 96, area.width() - 96), clamp(at.y(), 72, area.height() - 72));
+      anchor = QRectF(centre - QPointF(87, 64), QSizeF(174, 128));
+    }
+  }
+  wheel_->present(anchor, {frame.filePath, frame.filePath, frame.displayName()}, NativeAppLauncherStore::shared().apps());
+}
+
+QCoro::Task<> NativeBurstsView::launchWithApp(NativeLauncherApp app, QString path) {
+  QPointer<NativeBurstsView> self(this);
+  const bool opened = co_await NativeAppLauncherStore::shared().launch(app, path);
+  if (!self || opened) co_return;
+  store_.showToast(QStringLiteral("无法用 ") + app.name + QStringLiteral(" 打开这张照片。"));
 }
 
 QString NativeBurstsView::trashConfirmationText() const {

@@ -7,6 +7,8 @@
 #include "core/Handoff.h"
 
 #include <QPointer>
+
+#include <qcoro/qcorotask.h>
 #include <QSet>
 #include <QWidget>
 
@@ -18,6 +20,9 @@ class BurstProCullingView;
 class ColdCacheStatusBanner;
 class DSSegmentedControl;
 class NativeBurstsProStore;
+class NativeAppLauncherStore;
+class NativeAppWheelOverlay;
+struct NativeLauncherApp;
 class DSPillButton;
 class HandoffScopeBanner;
 class NativeBurstsStore;
@@ -67,7 +72,10 @@ class NativeBurstsView : public QWidget {
   void handleIncomingHandoffIfNeeded();
   void chooseBurstFolder();
   void openPreview(const QString& groupID, const QString& framePath);
+  // The open-with wheel for a frame, from the tile's screen rectangle; a second time for the
+  // same frame closes it. Without quick applications the launcher loads them first.
   void presentActionPanel(const BurstSequenceGroup& group, const BurstFrameItem& frame, const QRect& screenRect);
+  NativeAppWheelOverlay* wheel() const { return wheel_; }
   // Pro culling: the session the page owns, its view, and the header's mode switch.
   BurstProCullingSession& proSession() const { return *proSession_; }
   BurstProCullingView& proView() const { return *proView_; }
@@ -84,6 +92,9 @@ class NativeBurstsView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  QCoro::Task<> loadAppsThenPresent(BurstFrameItem frame, QRect screenRect);
+  void presentWheel(const BurstFrameItem& frame, const QRect& screenRect);
+  QCoro::Task<> launchWithApp(NativeLauncherApp app, QString path);
   void refresh();
   void refreshTable(bool forceReload = false);
   void refreshToast();
@@ -121,6 +132,7 @@ class NativeBurstsView : public QWidget {
   DSPillButton* undo_;
   BurstKeyFilter browseKeys_;
   QPointer<BurstFramePreviewSheet> preview_;
+  NativeAppWheelOverlay* wheel_;
   QPointer<QMessageBox> alert_;
   std::optional<BurstSequenceGroup> pendingTrash_;
   std::optional<HandoffToken> pendingIncomingHandoff_;

@@ -51,8 +51,12 @@ QString flag(bool value) { return value ? QStringLiteral("true") : QStringLitera
 DSPhotoFluidBackdropView::DSPhotoFluidBackdropView(bool showSilkRibbons, QWidget* parent)
     : QWidget(parent), showSilkRibbons_(showSilkRibbons), motion_(new DSMotionClock(this)) {
   motion_->setEnabled(false);
-  DSSilkRibbonTexture::ribbonA();  // made once, on the first backdrop
-  DSSilkRibbonTexture::ribbonB();
+  if (showSilkRibbons) {
+    // Made once, on the first backdrop with ribbons; they take seconds, which a backdrop
+    // without ribbons need not spend.
+    DSSilkRibbonTexture::ribbonA();
+    DSSilkRibbonTexture::ribbonB();
+  }
   blend_.setStartValue(0.0);
   blend_.setEndValue(1.0);
   blend_.setDuration(750);

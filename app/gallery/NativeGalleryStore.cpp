@@ -553,9 +553,10 @@ void NativeGalleryStore::cancelTrash() { trash_->cancel(); }
 
 void NativeGalleryStore::confirmTrash() { trash_->confirm(); }
 
-void NativeGalleryStore::trashImmediately(const std::vector<GalleryStack>& stacks) {
-  if (stacks.empty() || trash_->isTrashing() || refuseTrashBehindSnapshot()) return;
+bool NativeGalleryStore::trashImmediately(const std::vector<GalleryStack>& stacks) {
+  if (stacks.empty() || trash_->isTrashing() || refuseTrashBehindSnapshot()) return false;
   trash_->moveNow(stacks);
+  return true;
 }
 
 QString NativeGalleryStore::normalizedPath(const QString& path) { return GalleryTrashFlow::normalizedPath(path); }

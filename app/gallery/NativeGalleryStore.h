@@ -211,8 +211,9 @@ class NativeGalleryStore : public QObject {
   void requestTrash(std::optional<std::vector<GalleryStack>> stacks = std::nullopt);
   void cancelTrash();
   void confirmTrash();
-  // Moves the stacks without asking.
-  void trashImmediately(const std::vector<GalleryStack>& stacks);
+  // Moves the stacks without asking. False, and nothing starts, for an empty list, while a
+  // move is in flight or while the restored snapshot is shown; callers keep what they hold.
+  bool trashImmediately(const std::vector<GalleryStack>& stacks);
 
   // A banner that lives 3.5 s, or 6 s for an error, after it was last replaced.
   void notify(GalleryFeedback::Kind kind, const QString& text);

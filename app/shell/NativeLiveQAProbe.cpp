@@ -5,13 +5,18 @@
 #include "NativeToolbar.h"
 #include "NativeToolbarButton.h"
 #include "QuickLookQAProbe.h"
+#include "ReviewQAProbe.h"
 #include "ScrollBenchmark.h"
 
+#include "atlas/LumenAstrolabeStage.h"
+#include "atlas/NativeLumenAtlasStore.h"
+#include "atlas/NativeLumenAtlasView.h"
 #include "bursts/BurstsQARequests.h"
 #include "core/Clock.h"
 #include "core/NativeEngine.h"
 #include "core/NotificationHub.h"
 #include "core/PollUntil.h"
+#include "design/Appearance.h"
 #include "design/DSPillButton.h"
 #include "gallery/GalleryCollectionView.h"
 #include "gallery/NativeGalleryFilterBar.h"
@@ -201,6 +206,16 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
     writeReport(outDir, report);
     co_return;
   }
+  // ORVANE_QA_ONLY=review runs the review deck's round alone, and unmounts the QA volume in it.
+  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("review")) {
+    co_await measureTabSwitch(NativeTab::review, window);
+    co_await clock.sleep(1500ms);
+    if (!window) co_return;
+    captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_03_review.png")));
+    report.insert(QStringLiteral("review"), co_await ReviewQAProbe::run(window, outDir, true));
+    writeReport(outDir, report);
+    co_return;
+  }
   // ORVANE_QA_ONLY=map_gps runs the GPS tagging studio round alone.
   if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("map_gps")) {
     co_await measureTabSwitch(NativeTab::map, window);
@@ -232,6 +247,7 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
       report.insert(QStringLiteral("preview_arrow_hold"), co_await measurePreview(window, outDir));
       co_await captureSearchAndBatch(window, outDir);
     }
+    if (tab == NativeTab::review) report.insert(QStringLiteral("review"), co_await ReviewQAProbe::run(window, outDir, false));
     if (tab == NativeTab::map) {
       NotificationHub::shared().post(Notifications::QAMapSelectDayRequested, info(QStringLiteral("dayID"), QStringLiteral("2024-01-08")));
       co_await clock.sleep(2200ms);
@@ -263,6 +279,8 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
                                      info(QStringLiteral("folder"), QDir::homePath() + QStringLiteral("/Pictures/QA/Camera/2024-01-08")));
       co_await clock.sleep(5000ms);
       captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_%1b_cull_workspace.png").arg(position, 2, 10, QLatin1Char('0'))));
+    } else if (tab == NativeTab::lumenAtlas) {
+      report.insert(QStringLiteral("lumen_atlas"), co_await measureLumenAtlas(window, outDir));
     } else if (tab == NativeTab::duplicates) {
       NotificationHub::shared().post(Notifications::QADuplicatesSubModeRequested, info(QStringLiteral("mode"), QStringLiteral("folderMerge")));
       co_await clock.sleep(3600ms);
@@ -706,6 +724,62 @@ QCoro::Task<QJsonObject> NativeLiveQAProbe::measureDockSweep(QWidget* window, QS
   if (dock) dock->simulateHoverForQA(std::nullopt);
   co_await clock.sleep(220ms);
   co_return summary;
+}
+
+QCoro::Task<QJsonObject> NativeLiveQAProbe::measureLumenAtlas(QWidget* window, QString outDir) {
+  QPointer<NativeLumenAtlasView> view = findFirstView<NativeLumenAtlasView>(contentOf(window));
+  QPointer<LumenAstrolabeStage> stage = view ? view->stage() : nullptr;
+  QJsonObject result;
+  if (!view || !stage) {
+    result.insert(QStringLiteral("error"), QStringLiteral("NativeLumenAtlasView not found"));
+    co_return result;
+  }
+  QPointer<QWidget> live(window);
+  Clock& clock = Clock::system();
+  const auto moveTo = [](QWidget* target, QPointF at) {
+    QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+  };
+  // Two turns round the dial along the arcs' band, one step every 10 ms.
+  FrameIntervalRecorder recorder(stage);
+  recorder.start();
+  for (int i = 0; i <= 144; ++i) {
+    if (!stage) break;
+    const double angle = (i * 5.0 - 90.0) * M_PI / 180.0;
+    moveTo(stage, stage->stageCentre() + QPointF(std::cos(angle), std::sin(angle)) * 150);
+    co_await clock.sleep(10ms);
+  }
+  result.insert(QStringLiteral("hover_sweep"), recorder.stopAndSummarize());
+  if (!view || !stage) co_return result;
+  NativeLumenAtlasStore& store = view->store();
+  const std::vector<LumenSegment> arcs = store.segments();
+  result.insert(QStringLiteral("segments"), static_cast<int>(arcs.size()));
+  if (arcs.size() > 1) {
+    const double angle = arcs[1].midAngle() * M_PI / 180.0;
+    moveTo(stage, stage->stageCentre() + QPointF(std::cos(angle), std::sin(angle)) * 150);
+    co_await clock.sleep(500ms);
+    if (live) captureWindowSnapshot(live, snapshotPath(outDir, QStringLiteral("tab_02b_lumenAtlas_hover.png")));
+    if (!view) co_return result;
+    store.clickSegment(arcs[1].id);
+  }
+  co_await clock.sleep(300ms);
+  if (!view) co_return result;
+  store.setHoveredSegment(std::nullopt);
+  store.setDimension(LumenDimension::camera);
+  co_await clock.sleep(1500ms);
+  if (live) captureWindowSnapshot(live, snapshotPath(outDir, QStringLiteral("tab_02c_lumenAtlas_camera.png")));
+  if (!view) co_return result;
+  QElapsedTimer timer;
+  timer.start();
+  const std::optional<QByteArray> png = co_await view->store().renderPoster(Appearance::shared().isDark());
+  result.insert(QStringLiteral("poster_ms"), static_cast<double>(timer.elapsed()));
+  if (view) view->store().finishPosterExport();
+  if (png) {
+    QSaveFile file(snapshotPath(outDir, QStringLiteral("lumen_atlas_poster.png")));
+    if (file.open(QIODevice::WriteOnly) && file.write(*png) == png->size()) file.commit();
+  }
+  result.insert(QStringLiteral("poster_bytes"), png ? static_cast<double>(png->size()) : 0.0);
+  co_return result;
 }
 
 void NativeLiveQAProbe::captureWindowSnapshot(QWidget* window, const QString& path) {

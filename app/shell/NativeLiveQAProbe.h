@@ -73,4 +73,8 @@ class NativeLiveQAProbe {
   // footer: snapshots with the offset set, with its seven-sample preview, after the apply with
   // its result panel and after its own undo; what each step showed.
   static QCoro::Task<QJsonObject> captureTimeEdit(QWidget* window, QString outDir);
+  // The yearbook: the pointer swept over the astrolabe's arcs under the frame recorder, a
+  // click on the second arc, the camera dimension, each snapshotted, and its poster rendered
+  // into the output folder.
+  static QCoro::Task<QJsonObject> measureLumenAtlas(QWidget* window, QString outDir);
 };

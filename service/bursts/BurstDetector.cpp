@@ -132,7 +132,13 @@ std::vector<std::size_t> BurstDetector::candidates(const std::vector<BurstFrameI
   return picked;
 }
 
-nlohmann::json BurstDetector::groups(std::vector<BurstFrameInput> frames) {
+namespace {
+
+// The groups, newest first, and (when asked) each one's first frame: what orders them.
+nlohmann::json groupsOf(std::vector<BurstFrameInput> frames, std::vector<BurstDetector::First>* firsts) {
+  constexpr auto kMinFrames = BurstDetector::kMinFrames;
+  constexpr auto kMaxGapMs = BurstDetector::kMaxGapMs;
+  const auto wallSeconds = BurstDetector::wallSeconds;
   std::vector<Timed> timed;
   timed.reserve(frames.size());
   for (auto& f : frames) {
@@ -163,12 +169,23 @@ nlohmann::json BurstDetector::groups(std::vector<BurstFrameInput> frames) {
 
   // Newest burst first; the same library always gives the same order.
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    return std::tie(b.front().ms, a.front().frame.path) < std::tie(a.front().ms, b.front().frame.path);
+    return BurstDetector::First{a.front().ms, a.front().frame.path}.newerThan({b.front().ms, b.front().frame.path});
   });
   nlohmann::json result = nlohmann::json::array();
-  for (const auto& g : found) result.push_back(groupJson(g));
+  for (const auto& g : found) {
+    result.push_back(groupJson(g));
+    if (firsts) firsts->push_back({g.front().ms, g.front().frame.path});
+  }
   return result;
 }
+
+}  // namespace
+
+bool BurstDetector::First::newerThan(const First& other) const {
+  return std::tie(other.ms, path) < std::tie(ms, other.path);
+}
+
+nlohmann::json BurstDetector::groups(std::vector<BurstFrameInput> frames) { return groupsOf(std::move(frames), nullptr); }
 
 namespace {
 
@@ -207,11 +224,12 @@ BurstDetector::Draft BurstDetector::draft(Database& db, std::vector<BurstFrameIn
       out.unmeasured.push_back(stamps[k]);
     }
   }
-  out.groups = groups(std::move(chosen));
+  out.groups = groupsOf(std::move(chosen), &out.firsts);
   return out;
 }
 
-void BurstDetector::mergeBackupCopies(Connection& db, nlohmann::json& groups) {
+std::vector<std::int64_t> BurstDetector::backupCopies(Connection& db,
+                                                     const std::vector<const nlohmann::json*>& groups) {
   const auto digests = ContentHashes::loadAll(db);
   // A group's contents: the whole-file digests of its frames, in order; none when a frame has
   // no such digest or has changed since it was taken.
@@ -230,24 +248,32 @@ void BurstDetector::mergeBackupCopies(Connection& db, nlohmann::json& groups) {
     for (const auto& p : parts) key += p;
     return key;
   };
-  std::unordered_map<std::string, std::size_t> firstWith;  // contents → index in `kept`
-  std::vector<std::int64_t> copies;
-  nlohmann::json kept = nlohmann::json::array();
-  for (auto& group : groups) {
-    const auto contents = digests.empty() ? std::nullopt : contentsOf(group);
-    if (contents) {
-      if (const auto it = firstWith.find(*contents); it != firstWith.end()) {
-        ++copies[it->second];
-        continue;
-      }
-      firstWith.emplace(*contents, kept.size());
+  std::unordered_map<std::string, std::size_t> firstWith;  // contents → index of the group
+  std::vector<std::int64_t> copies(groups.size(), 0);
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const auto contents = digests.empty() ? std::nullopt : contentsOf(*groups[i]);
+    if (!contents) continue;
+    if (const auto it = firstWith.find(*contents); it != firstWith.end()) {
+      ++copies[it->second];
+      copies[i] = -1;
+      continue;
     }
-    copies.push_back(0);
-    kept.push_back(std::move(group));
+    firstWith.emplace(*contents, i);
   }
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (copies[i] == 0) continue;
-    for (auto& frame : kept[i]) frame["burst_backup_copies"] = copies[i];
+  return copies;
+}
+
+void BurstDetector::mergeBackupCopies(Connection& db, nlohmann::json& groups) {
+  std::vector<const nlohmann::json*> list;
+  for (const auto& group : groups) list.push_back(&group);
+  const auto copies = backupCopies(db, list);
+  nlohmann::json kept = nlohmann::json::array();
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    if (copies[i] < 0) continue;
+    if (copies[i] > 0) {
+      for (auto& frame : groups[i]) frame["burst_backup_copies"] = copies[i];
+    }
+    kept.push_back(std::move(groups[i]));
   }
   groups = std::move(kept);
 }

@@ -43,6 +43,14 @@ class BurstDetector {
   // precision of whole seconds: only these need measuring. Any order in; indexes out.
   static std::vector<std::size_t> candidates(const std::vector<BurstFrameInput>& frames);
 
+  // A group's first frame, when it was taken (ms) and its path: what orders the groups.
+  struct First {
+    std::int64_t ms = 0;
+    std::string path;
+    // Listed before other: taken later, or at the same time with the lesser path.
+    bool newerThan(const First& other) const;
+  };
+
   // The "burst_groups" of an answer: lists of frame objects, newest burst first, frames in
   // the order they were taken. The frames' measures must be filled.
   static nlohmann::json groups(std::vector<BurstFrameInput> frames);
@@ -54,6 +62,7 @@ class BurstDetector {
   // fraction of a second unknown) and are handed back, to be measured in the background.
   struct Draft {
     nlohmann::json groups;
+    std::vector<First> firsts;  // of each group
     std::vector<BurstMeasures::Stamp> unmeasured;
   };
   static Draft draft(Database& db, std::vector<BurstFrameInput> frames);
@@ -63,6 +72,9 @@ class BurstDetector {
   // its frames. Copies are known from the duplicate search's digests (whose files have not
   // changed since), so nothing is read here but the index.
   static void mergeBackupCopies(Connection& db, nlohmann::json& groups);
+  // The same, told rather than done: for each group, -1 when it copies one listed before it,
+  // else how many later groups copy it.
+  static std::vector<std::int64_t> backupCopies(Connection& db, const std::vector<const nlohmann::json*>& groups);
 
   // The index's photos that can form bursts, all of them or those of the given paths.
   static std::vector<BurstFrameInput> indexedFrames(Connection& db, const std::vector<std::string>* onlyPaths = nullptr);

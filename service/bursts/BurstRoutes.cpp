@@ -1,5 +1,6 @@
 #include "base/PathText.h"
 #include "bursts/BurstDetector.h"
+#include "bursts/BurstRegrouper.h"
 #include "bursts/BurstRoutes.h"
 #include "http/HttpServer.h"
 #include "http/RequestBody.h"
@@ -45,9 +46,9 @@ class LibraryBursts {
     }
     ensureCurrent();
     if (!indexUpdated && !body_.empty()) return body_;
-    nlohmann::json reply{{"burst_groups", groups_}, {"index_updated", indexUpdated}};
-    if (pending_ > 0) reply["measuring"] = {{"total", candidates_}, {"measured", candidates_ - pending_}};
-    return reply.dump();
+    nlohmann::json rest{{"index_updated", indexUpdated}};
+    if (pending_ > 0) rest["measuring"] = {{"total", candidates_}, {"measured", candidates_ - pending_}};
+    return withGroups(rest);
   }
 
  private:
@@ -57,21 +58,59 @@ class LibraryBursts {
     const std::int64_t digests = digestCount();
     if (revision == revision_ && digests == digests_ && pending_ == 0 && !body_.empty()) return;
     auto frames = BurstDetector::indexedFrames(context_.db.reader());
-    BurstDetector::Draft draft = BurstDetector::draft(context_.db, std::move(frames));
-    groups_ = std::move(draft.groups);
-    BurstDetector::mergeBackupCopies(context_.db.reader(), groups_);
+    BurstRegrouper::Result regrouped = regrouper_.regroup(context_.db, std::move(frames));
+    mergeBackupCopies(regrouped.groups);
     revision_ = revision;
     digests_ = digests;
-    pending_ = draft.unmeasured.size();
+    pending_ = regrouped.unmeasured.size();
     candidates_ = 0;
-    for (const auto& group : groups_) candidates_ += group.size();
+    for (const auto& group : groups_) candidates_ += group->frames.size();
     candidates_ = std::max(candidates_, pending_);
     body_.clear();
     if (pending_ == 0) {
-      body_ = R"({"burst_groups":)" + groups_.dump() + R"(,"index_updated":false})";
+      body_ = withGroups(nlohmann::json{{"index_updated", false}});
       return;
     }
-    measureInBackground(std::move(draft.unmeasured));
+    measureInBackground(std::move(regrouped.unmeasured));
+  }
+
+  // Bursts that copy one listed before them leave; the one they copy counts them on its frames.
+  void mergeBackupCopies(std::vector<std::shared_ptr<const BurstRegrouper::Group>>& groups) {
+    std::vector<const nlohmann::json*> list;
+    list.reserve(groups.size());
+    for (const auto& group : groups) list.push_back(&group->frames);
+    const auto copies = BurstDetector::backupCopies(context_.db.reader(), list);
+    groups_.clear();
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+      if (copies[i] < 0) continue;
+      if (copies[i] > 0) {
+        auto merged = std::make_shared<BurstRegrouper::Group>(*groups[i]);
+        for (auto& frame : merged->frames) frame["burst_backup_copies"] = copies[i];
+        merged->text = merged->frames.dump();
+        groups_.push_back(std::move(merged));
+      } else {
+        groups_.push_back(std::move(groups[i]));
+      }
+    }
+  }
+
+  // The reply: "burst_groups" (written from the groups' own texts) and the other members,
+  // in the order of their names as a whole JSON object is written.
+  std::string withGroups(const nlohmann::json& rest) const {
+    std::size_t size = 64;
+    for (const auto& group : groups_) size += group->text.size() + 1;
+    std::string text;
+    text.reserve(size);
+    text += R"({"burst_groups":[)";
+    for (std::size_t i = 0; i < groups_.size(); ++i) {
+      if (i > 0) text += ',';
+      text += groups_[i]->text;
+    }
+    text += ']';
+    const std::string others = rest.dump();  // "{...}", names after "burst_groups"
+    if (others.size() > 2) text += ',' + others.substr(1);
+    else text += '}';
+    return text;
   }
 
   std::int64_t digestCount() {
@@ -98,7 +137,7 @@ class LibraryBursts {
   bool dropGoneFrames() {
     std::set<std::string> folders;
     for (const auto& group : groups_) {
-      for (const auto& frame : group) {
+      for (const auto& frame : group->frames) {
         const std::string path = frame.at("file_path").get<std::string>();
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) folders.insert(parentOf(path));
@@ -117,7 +156,8 @@ class LibraryBursts {
   std::mutex mutex_;
   std::int64_t revision_ = -1;
   std::int64_t digests_ = -1;
-  nlohmann::json groups_ = nlohmann::json::array();
+  BurstRegrouper regrouper_;
+  std::vector<std::shared_ptr<const BurstRegrouper::Group>> groups_;
   std::size_t candidates_ = 0;  // frames of the groups, measured or not
   std::size_t pending_ = 0;     // of them not measured yet
   std::string body_;            // the answer while the revision stays and all is measured

@@ -5,13 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <set>
 #include <sstream>
 
@@ -115,40 +115,37 @@ std::vector<std::string> DesktopApps::applicationFolders() {
 }
 
 std::optional<DesktopApp> DesktopApps::read(const std::string& desktopFile, const std::string& desktopId) {
-  std::ifstream in(desktopFile);
-  if (!in) return std::nullopt;
-  std::map<std::string, std::string> entry;
-  bool inEntry = false;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    if (line[0] == '[') {
-      inEntry = line == "[Desktop Entry]";
-      continue;
-    }
-    const auto eq = line.find('=');
-    if (!inEntry || eq == std::string::npos) continue;
-    std::string key = line.substr(0, eq);
-    while (!key.empty() && key.back() == ' ') key.pop_back();
-    std::string value = line.substr(eq + 1);
-    value.erase(0, value.find_first_not_of(' '));
-    entry.emplace(key, value);  // the first of a repeated key counts
-  }
-  const auto get = [&](const char* key) { return entry.contains(key) ? entry.at(key) : std::string(); };
-  if (get("Type") != "Application" || get("Exec").empty() || get("NoDisplay") == "true" || get("Hidden") == "true") {
-    return std::nullopt;
-  }
-  if (const std::string tryExec = get("TryExec"); !tryExec.empty() && !executableOnPath(tryExec)) return std::nullopt;
-  std::istringstream types(get("MimeType"));
-  bool image = false;
-  for (std::string type; std::getline(types, type, ';');) image = image || type.rfind("image/", 0) == 0;
+  // GLib's key-file parser reads the entry: groups, escapes, localized keys and booleans.
+  GKeyFile* file = g_key_file_new();
+  const bool loaded = g_key_file_load_from_file(file, desktopFile.c_str(), G_KEY_FILE_KEEP_TRANSLATIONS, nullptr);
+  const auto text = [file](const char* key, const char* locale = nullptr) {
+    gchar* value = locale ? g_key_file_get_locale_string(file, G_KEY_FILE_DESKTOP_GROUP, key, locale, nullptr)
+                          : g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, key, nullptr);
+    std::string result = value ? value : "";
+    g_free(value);
+    return result;
+  };
+  const auto flag = [file](const char* key) { return g_key_file_get_boolean(file, G_KEY_FILE_DESKTOP_GROUP, key, nullptr) == TRUE; };
+  std::vector<std::string> types;
+  gchar** list = loaded ? g_key_file_get_string_list(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_MIME_TYPE, nullptr, nullptr) : nullptr;
+  for (gchar** it = list; it && *it; ++it) types.emplace_back(*it);
+  g_strfreev(list);
+  const std::string type = loaded ? text(G_KEY_FILE_DESKTOP_KEY_TYPE) : "";
+  const std::string exec = loaded ? text(G_KEY_FILE_DESKTOP_KEY_EXEC) : "";
+  const std::string tryExec = loaded ? text(G_KEY_FILE_DESKTOP_KEY_TRY_EXEC) : "";
+  const bool hidden = loaded && (flag(G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY) || flag(G_KEY_FILE_DESKTOP_KEY_HIDDEN));
+  // Name[zh_CN], else Name[zh], else Name.
+  const std::string localName = loaded ? text(G_KEY_FILE_DESKTOP_KEY_NAME, "zh_CN") : "";
+  const std::string plainName = loaded ? text(G_KEY_FILE_DESKTOP_KEY_NAME) : "";
+  g_key_file_free(file);
+  if (!loaded || type != "Application" || exec.empty() || hidden) return std::nullopt;
+  if (!tryExec.empty() && !executableOnPath(tryExec)) return std::nullopt;
+  const bool image = std::any_of(types.begin(), types.end(), [](const std::string& t) { return t.rfind("image/", 0) == 0; });
   if (!image) return std::nullopt;
 
   DesktopApp app;
   app.desktopFile = desktopFile;
-  app.name = get("Name[zh_CN]");
-  if (app.name.empty()) app.name = get("Name[zh]");
-  if (app.name.empty()) app.name = get("Name");
+  app.name = localName;
   if (app.name.empty()) return std::nullopt;
   const std::string lowerId = lowerAscii(desktopId);
   const Known* known = nullptr;
@@ -159,7 +156,7 @@ std::optional<DesktopApp> DesktopApps::read(const std::string& desktopFile, cons
     }
   }
   app.id = known ? known->id : shortWord(desktopId);
-  app.abbr = known ? known->abbr : abbreviation(get("Name"));
+  app.abbr = known ? known->abbr : abbreviation(plainName);
   app.themeColor = known ? known->color : colourFor(app.id);
   return app;
 }

@@ -18,7 +18,8 @@ using http::put;
 
 constexpr double kBytesPerMb = 1048576.0;
 constexpr long long kDefaultPageSize = 120;
-constexpr long long kMaxPageSize = 1000;
+// The review deck reads its whole online pool, 1200 stacks, in one page.
+constexpr long long kMaxPageSize = 1200;
 constexpr const char* kDocumentsCategory = "文档与截屏";
 constexpr const char* kScreenshotSource = "截图";
 

@@ -48,6 +48,12 @@ constexpr const char* kLocalVolume = "本机";
 struct ScanStopped {};
 // How many files a batch handles between looks at its scan's stop request.
 constexpr size_t kStopCheckEvery = 256;
+// A root new to the index with at least this many files (and as many as the index holds
+// already) is written in bulk: see Indexer::writeBatch.
+constexpr size_t kBulkMinFiles = 4096;
+// The indexes a batch's own statements read (the shot groups of its files and their stacks):
+// they stay while a bulk batch writes.
+constexpr const char* kKeptInBulk[] = {"files_group", "stacks_group"};
 
 std::string envFolder(const char* variable, const std::string& fallbackUnderHome) {
   const char* value = std::getenv(variable);
@@ -271,6 +277,31 @@ class Restacker {
   Statement insert_;
 };
 
+// Drops the secondary indexes of files and stacks (but those a batch reads) and the trigger
+// that copies a new stack's sort time to its display file (a bulk batch writes it with the
+// row), and hands back their definitions. Entering 100,000 rows one by one into some fifteen
+// indexes costs far more than building the indexes again from the sorted table; the drop and
+// the build are in one transaction, so no reader and no restart ever sees the index without them.
+std::vector<std::string> dropForBulk(Connection& db) {
+  std::vector<std::tuple<std::string, std::string, std::string>> dropped;
+  auto list = db.prepare(
+      "SELECT type, name, sql FROM sqlite_master WHERE ((type = 'index' AND tbl_name IN ('files', 'stacks')) OR "
+      "(type = 'trigger' AND name = 'stacks_display_added')) AND sql IS NOT NULL ORDER BY type, name");
+  while (list.step()) {
+    std::string name = list.text(1);
+    if (std::find(std::begin(kKeptInBulk), std::end(kKeptInBulk), name) == std::end(kKeptInBulk)) {
+      dropped.emplace_back(list.text(0), std::move(name), list.text(2));
+    }
+  }
+  std::vector<std::string> definitions;
+  for (auto& [type, name, sql] : dropped) {
+    // Names are the schema's own, never a double quote among them.
+    db.exec("DROP " + std::string(type == "index" ? "INDEX" : "TRIGGER") + " \"" + name + "\"");
+    definitions.push_back(std::move(sql));
+  }
+  return definitions;
+}
+
 std::set<std::string> domainsFor(bool touchedGps) {
   std::set<std::string> domains{"gallery", "bursts", "duplicates"};
   if (touchedGps) domains.insert("gps");
@@ -472,6 +503,7 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
   summary.emptyFiles = walk.emptyFiles;
   summary.tooLongPaths = walk.tooLongPaths;
   std::unordered_map<std::string, Known> known = knownReading.get();
+  const bool newToIndex = known.empty();
   std::vector<Probed> pending;
   std::vector<std::string> backOnline;  // unchanged files of a volume that is mounted again
   for (auto& file : walk.files) {
@@ -499,7 +531,9 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
     job->setMessage("正在读取照片信息…");
   }
   setOnline(backOnline, true, summary);
-  indexProbed(pending, job, summary);
+  const bool bulk = newToIndex && pending.size() >= kBulkMinFiles &&
+                    static_cast<std::int64_t>(pending.size()) >= fileCount();
+  indexProbed(pending, job, summary, bulk);
 
   // A stopped walk saw only part of the tree, so nothing may be taken as gone.
   if (!stopped()) {
@@ -520,18 +554,32 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
   return summary;
 }
 
+std::int64_t Indexer::fileCount() {
+  auto st = db_.reader().prepare("SELECT count(*) FROM files");
+  return st.step() ? st.int64(0) : 0;
+}
+
 void Indexer::restackGroups(Connection& db, const std::set<std::string>& groupKeys) {
   Restacker restacker(db);
   for (const auto& group : groupKeys) restacker.restack(group);
 }
 
-void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& summary) {
-  // Reads one batch's metadata on all threads; batches touch disjoint parts of pending.
-  auto probeBatch = [this, &pending, job](size_t start, size_t end) {
+void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& summary, bool bulk) {
+  // Reads one batch's metadata on all threads; batches touch disjoint parts of pending. A bulk
+  // scan's batches grow large, so its progress counts the files read rather than those written.
+  auto probeBatch = [this, &pending, job, bulk](size_t start, size_t end) {
     std::atomic<size_t> next{start};
     auto work = [&] {
-      for (size_t i; (i = next.fetch_add(1)) < end;) {
-        if (job && i % kStopCheckEvery == 0 && job->stopRequested()) return;
+      std::int64_t read = 0;
+      const auto count = [&] {
+        if (job && bulk && read > 0) job->addProcessed(read);
+        read = 0;
+      };
+      for (size_t i; (i = next.fetch_add(1)) < end; ++read) {
+        if (job && i % kStopCheckEvery == 0) {
+          count();
+          if (job->stopRequested()) return;
+        }
         Probed& p = pending[i];
         p.kind = MediaProbe::kindOf(lastPathComponent(p.file.path));
         p.info = MediaProbe::probe(p.file.path, p.kind);
@@ -542,6 +590,7 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
           }
         }
       }
+      count();
     };
     std::vector<std::thread> threads;
     const size_t count = std::min<size_t>(threads_, end - start);
@@ -549,8 +598,13 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
     work();
     for (auto& t : threads) t.join();
   };
+  // A bulk batch builds the indexes over the whole table, so each one makes the table four
+  // times what it held: the builds add up to about a third more than the last one.
+  const std::int64_t heldBefore = bulk ? fileCount() : 0;
   const auto batchEnd = [&](size_t start) {
-    return std::min(pending.size(), start + std::clamp(start / 4, kBatchSize, kMaxScanBatch));
+    const size_t size = bulk ? std::max(kBatchSize, 3 * (static_cast<size_t>(heldBefore) + start))
+                             : std::clamp(start / 4, kBatchSize, kMaxScanBatch);
+    return std::min(pending.size(), start + size);
   };
   if (pending.empty() || (job && job->stopRequested())) return;
   // In path order a shot's files land in one batch, and the path index grows at its end.
@@ -564,18 +618,19 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
     std::future<void> ahead;
     if (end < pending.size()) ahead = std::async(std::launch::async, probeBatch, end, batchEnd(end));
     try {
-      writeBatch(std::span<const Probed>(pending).subspan(start, end - start), summary, vanished);
+      writeBatch(std::span<const Probed>(pending).subspan(start, end - start), summary, vanished, bulk);
     } catch (const ScanStopped&) {
       if (ahead.valid()) ahead.get();
       break;
     }
-    if (job) job->addProcessed(static_cast<std::int64_t>(end - start));
+    if (job && !bulk) job->addProcessed(static_cast<std::int64_t>(end - start));
     if (ahead.valid()) ahead.get();
   }
   removeGone(vanished, summary);
 }
 
-void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, std::vector<std::string>& vanished) {
+void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, std::vector<std::string>& vanished,
+                         bool bulk) {
   const auto mounts = Volumes::mountPoints();
   const double now = unixNow();
   std::int64_t added = 0;
@@ -590,6 +645,8 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
     std::string year;
     std::string stackId;
     std::optional<std::string> pair;
+    std::optional<std::string> displaySort;  // the stack's sort time, for its display file
+    bool stackHasRaw = false;
   };
   write([&](Connection& db) {
     // Counted afresh when a write is tried again.
@@ -615,7 +672,7 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
         continue;
       }
       const MediaInfo& info = *p.info;
-      Row row{&p, lastPathComponent(p.file.path), parentOf(p.file.path), {}, {}, {}, {}};
+      Row row{&p, lastPathComponent(p.file.path), parentOf(p.file.path), {}, {}, {}, {}, {}, false};
       // Month and year place a file on the timeline: its capture time, or its mtime when it
       // carries none. Month keys read "yyyy-MM", year keys "yyyy", as the facets use them.
       const std::string when = info.captureTime ? *info.captureTime : Indexer::wallTime(p.file.mtime);
@@ -627,11 +684,16 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
       ++(p.existed ? updated : added);
     }
     if (rows.empty()) return;
+    const std::vector<std::string> rebuild = bulk ? dropForBulk(db) : std::vector<std::string>{};
 
     // Each group is stacked here, from the files the index holds and this batch's, so a
     // file's row is written once with its stack rather than written and then restacked.
     Restacker restacker(db);
     std::vector<std::pair<const std::string*, std::vector<StackRow>>> stacks;
+    stacks.reserve(groups.size());
+    // Stacks led by a file an earlier batch wrote: without the trigger, a bulk batch gives
+    // them their sort time itself.
+    std::vector<const StackRow*> heldDisplays;
     size_t stacked = 0;
     for (const auto& [group, members] : groups) {
       checkStop(stacked++);
@@ -647,6 +709,17 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
       }
       std::sort(files.begin(), files.end(), [](const GroupFile& a, const GroupFile& b) { return a.path < b.path; });
       stacks.emplace_back(&group, stackGroup(files));
+      // A bulk batch writes a display file's sort time with its row (the trigger is gone);
+      // otherwise the trigger does as the stacks go in.
+      for (const StackRow& stack : stacks.back().second) {
+        if (!bulk) break;
+        if (const auto it = fresh.find(stack.displayPath); it != fresh.end()) {
+          rows[it->second].displaySort = stack.sortTime;
+          rows[it->second].stackHasRaw = stack.rawPath.has_value();
+        } else {
+          heldDisplays.push_back(&stack);
+        }
+      }
       restacker.clear(group);
       for (const GroupFile& f : files) {
         if (const auto it = fresh.find(f.path); it != fresh.end()) {
@@ -658,13 +731,15 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
       }
     }
 
-    auto upsert = db.prepare(R"sql(
+    // Without the trigger (a bulk batch), the row carries its stack's sort time; otherwise the
+    // trigger writes it as the stacks go in.
+    auto upsert = db.prepare(std::string(R"sql(
       INSERT INTO files (path, name, ext, dir, group_key, size, mtime, width, height, capture_time, capture_month,
         capture_year, camera_model, lens_model, is_raw, is_panoramic, latitude, longitude, media_type, duration_sec,
         content_identifier, source, volume, source_root, stack_id, live_photo_pair_path, online, indexed_at,
-        capture_subsec_ms)
+        capture_subsec_ms, display_sort, stack_has_raw)
       VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22,
-        ?23, ?24, ?26, ?27, 1, ?25, ?28)
+        ?23, ?24, ?26, ?27, 1, ?25, ?28, ?29, ?30)
       ON CONFLICT(path) DO UPDATE SET size = excluded.size, mtime = excluded.mtime, width = excluded.width,
         height = excluded.height, capture_time = excluded.capture_time, capture_subsec_ms = excluded.capture_subsec_ms,
         capture_month = excluded.capture_month,
@@ -674,7 +749,7 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
         source = excluded.source, volume = excluded.volume, source_root = excluded.source_root, online = 1,
         indexed_at = excluded.indexed_at, stack_id = excluded.stack_id,
         live_photo_pair_path = excluded.live_photo_pair_path
-    )sql");
+    )sql") + (bulk ? ", display_sort = excluded.display_sort, stack_has_raw = excluded.stack_has_raw" : ""));
     for (const Row& row : rows) {
       checkStop(static_cast<size_t>(&row - rows.data()));
       const Probed& p = *row.probed;
@@ -708,6 +783,8 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
           .bind(26, row.stackId)
           .bind(27, row.pair)
           .bind(28, info.subSecMs ? std::optional<std::int64_t>(*info.subSecMs) : std::nullopt)
+          .bind(29, bulk ? row.displaySort : std::nullopt)
+          .bind(30, bulk && row.stackHasRaw ? 1 : 0)
           .run();
     }
     size_t inserted = 0;
@@ -715,6 +792,14 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
       checkStop(inserted++);
       restacker.insert(*group, rowsOfGroup);
     }
+    if (!heldDisplays.empty()) {
+      auto display = db.prepare("UPDATE files SET display_sort = ?, stack_has_raw = ? WHERE path = ?");
+      for (const StackRow* stack : heldDisplays) {
+        display.reset();
+        display.bind(1, stack->sortTime).bind(2, stack->rawPath ? 1 : 0).bind(3, stack->displayPath).run();
+      }
+    }
+    for (const auto& definition : rebuild) db.exec(definition);
     Revision::bump(db, domainsFor(gps));
   }, Database::Abandon::onInterrupt);
   summary.added += added;

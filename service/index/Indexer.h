@@ -90,9 +90,14 @@ class Indexer {
   // One write transaction; during a scan, one that finds the disk full is tried again until
   // it succeeds or the scan is stopped.
   void write(const std::function<void(Connection&)>& fn, Database::Abandon abandon = Database::Abandon::never);
-  void indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& summary);
+  // bulk: the files are new to the index and at least as many as it holds (see writeBatch).
+  void indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& summary, bool bulk = false);
+  std::int64_t fileCount();
   // Files that vanished since the walk are left out; known ones among them go to vanished.
-  void writeBatch(std::span<const Probed> batch, IndexSummary& summary, std::vector<std::string>& vanished);
+  // A bulk batch drops the secondary indexes, writes its rows and builds them again, all in
+  // its one transaction.
+  void writeBatch(std::span<const Probed> batch, IndexSummary& summary, std::vector<std::string>& vanished,
+                  bool bulk);
   // Takes the candidates that are really gone from the disk out of the index, or marks them
   // offline when they lie on a user volume that is not mounted now.
   void removeGone(const std::vector<std::string>& candidates, IndexSummary& summary);

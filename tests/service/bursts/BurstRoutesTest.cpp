@@ -221,6 +221,43 @@ TEST_F(BurstRoutesTest, TheFirstAnswerDoesNotWaitForTheMeasuringWhichRunsInTheBa
 }
 
 // Measures are saved batch by batch: work stopped after the first batch keeps that batch.
+// After a revision only the folders that changed are grouped again; the answer is, byte for
+// byte, the one a grouping of the whole library from nothing gives, also when stored measures
+// change without a revision.
+TEST_F(BurstRoutesTest, ARevisionRegroupsWhatChangedAndAnswersAsAWholeGrouping) {
+  const auto whole = [this] {
+    auto draft = BurstDetector::draft(service.db, BurstDetector::indexedFrames(service.db.reader()));
+    BurstDetector::mergeBackupCopies(service.db.reader(), draft.groups);
+    return R"({"burst_groups":)" + draft.groups.dump() + R"(,"index_updated":false})";
+  };
+  for (const QString folder : {"A", "B", "C"}) {
+    for (int i = 0; i < 3; ++i) shoot(path(folder + QStringLiteral("/IMG_%1.JPG").arg(i)), "2024:01:08 09:30:00", QString::number(i * 3));
+  }
+  scan();
+  const std::string first = settled().body.toStdString();
+  EXPECT_EQ(first, whole());
+
+  // One folder's burst grows by a frame, another's loses one, a third folder is new.
+  shoot(path("B/IMG_3.JPG"), "2024:01:08 09:30:01", "1");
+  ASSERT_TRUE(QFile::remove(path("C/IMG_2.JPG")));
+  shoot(path("D/IMG_0.JPG"), "2024:01:08 10:00:00", "0");
+  shoot(path("D/IMG_1.JPG"), "2024:01:08 10:00:00", "5");
+  scan();
+  const std::string changed = settled().body.toStdString();
+  EXPECT_NE(changed, first);
+  EXPECT_EQ(changed, whole());
+
+  // Measures dropped behind the index's back: the answer goes back to neutral measures.
+  service.db.write([](orvane::Connection& c) {
+    c.prepare("DELETE FROM burst_measures WHERE path LIKE '%/A/%'").run();
+    orvane::Revision::bump(c, {"bursts"});
+  });
+  const QJsonObject measuring = bursts();
+  EXPECT_TRUE(measuring.contains("measuring"));
+  const std::string again = settled().body.toStdString();
+  EXPECT_EQ(again, whole());
+}
+
 TEST_F(BurstRoutesTest, MeasuresAreSavedAsTheyAreDone) {
   std::vector<orvane::BurstMeasures::Stamp> stamps;
   const int count = int(orvane::BurstMeasures::kBatch) + 10;

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+class NativeReviewStore;
+class QFrame;
+
+// The dock under the card stack, for the front photo: its local star (a right click reveals
+// the file or flips the star), its day in words with a capture-information panel, and undo.
+class ReviewActionDock : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ReviewActionDock(NativeReviewStore& store, QWidget* parent = nullptr);
+
+  QSize sizeHint() const override;
+  QString starHelp() const;
+  // The capture-information panel of the front photo (null while closed).
+  QFrame* infoPanel() const { return info_; }
+  void toggleInfo();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+
+ private:
+  struct Layout {
+    QRectF star, date, info, undo, capsule;
+  };
+  Layout layout() const;
+  void starMenu(QPoint global);
+
+  NativeReviewStore& store_;
+  QPointer<QFrame> info_;
+};

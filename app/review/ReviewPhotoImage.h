@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ReviewDecodedFrame.h"
+#include "ReviewMediaTarget.h"
+#include "ReviewPhotoStatus.h"
+
+#include "gallery/GalleryStack.h"
+
+#include <QObject>
+#include <QSizeF>
+
+#include <optional>
+
+class ReviewMediaLoader;
+
+// One review photo, loaded progressively for a pane: at once from whatever the review memory
+// (or the thumbnail memory) holds for the stack, then sharp through the media loader. It
+// never hands out a frame of another stack, and a result of a load that was superseded (the
+// stack, the pane's bucket or a retry changed) is dropped. A photo that could not be read is
+// tried again when the application becomes active. Views paint frameToDraw() and status().
+class ReviewPhotoImage : public QObject {
+  Q_OBJECT
+ public:
+  static inline const QString kUnreadable = QStringLiteral("无法读取该照片");
+  static inline const QString kDriveOffline = QStringLiteral("外接盘未连接");
+
+  ReviewPhotoImage(const GalleryStack& stack, QSizeF paneSize, qreal displayScale,
+                   ReviewMediaTarget::ContentMode mode = ReviewMediaTarget::ContentMode::fill,
+                   ReviewMediaLoader* loader = nullptr, QObject* parent = nullptr);
+  ~ReviewPhotoImage() override;
+
+  const GalleryStack& stack() const { return stack_; }
+  void setStack(const GalleryStack& stack);
+  void setPaneSize(QSizeF paneSize, qreal displayScale);
+  // Starts the load of the current identity unless one runs or has finished.
+  void load();
+  void retry();
+
+  int bucket() const;
+  QSize targetPixels() const;
+  // The frame to draw now: the loaded one of this stack, else memory's; never another stack's.
+  std::optional<ReviewDecodedFrame> frameToDraw() const;
+  const ReviewPhotoStatus& status() const { return status_; }
+  // The volume's name when the photo lies on a drive that is not mounted.
+  std::optional<QString> offlineVolumeName() const;
+
+ signals:
+  void changed();
+
+ private:
+  void seed();
+  void setStatus(const ReviewPhotoStatus& status);
+  void cancelRequest();
+
+  ReviewMediaLoader* loader_;
+  GalleryStack stack_;
+  QSizeF paneSize_;
+  qreal displayScale_;
+  ReviewMediaTarget::ContentMode mode_;
+  std::optional<ReviewDecodedFrame> displayedFrame_;
+  QString displayedStackId_;
+  ReviewPhotoStatus status_;
+  // Every change of identity draws a new generation; a load's result counts only while its
+  // generation is the newest, and load() starts one load per generation.
+  quint64 generation_ = 1;
+  quint64 loadedGeneration_ = 0;
+  quint64 requestId_ = 0;
+};

@@ -1,0 +1,182 @@
+#include "ReviewSummaryView.h"
+
+#include "NativeReviewStore.h"
+#include "ReviewCutTiles.h"
+
+#include "design/DS.h"
+#include "design/ReviewPalette.h"
+#include "gallery/NextStepHandoffMenu.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+
+QString css(const QColor& c) { return c.name(QColor::HexArgb); }
+
+QPushButton* capsule(const QString& text, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setFixedHeight(38);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFont(DS::Font::system(14, QFont::DemiBold));
+  return button;
+}
+
+}  // namespace
+
+QString ReviewSummaryView::byteText(qint64 bytes) {
+  const double b = static_cast<double>(std::max<qint64>(0, bytes));
+  if (b < 1000) return QStringLiteral("%1 字节").arg(bytes);
+  if (b < 1e6) return QStringLiteral("%1 KB").arg(qRound(b / 1e3));
+  if (b < 1e9) return QStringLiteral("%1 MB").arg(b / 1e6, 0, 'f', 1);
+  return QStringLiteral("%1 GB").arg(b / 1e9, 0, 'f', 2);
+}
+
+ReviewSummaryView::ReviewSummaryView(NativeReviewStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+  setObjectName(QStringLiteral("review.summary"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 26, 24, 30);
+  column->setSpacing(20);
+  column->addStretch(1);
+  heading_ = new QLabel(QStringLiteral("回顾完毕"), this);
+  heading_->setObjectName(QStringLiteral("review.summary.title"));
+  heading_->setFont(DS::Font::system(32, QFont::DemiBold));
+  heading_->setAlignment(Qt::AlignCenter);
+  subheading_ = new QLabel(QStringLiteral("请确认需要删除的照片"), this);
+  subheading_->setFont(DS::Font::system(14, QFont::Normal));
+  subheading_->setAlignment(Qt::AlignCenter);
+  auto* headingBlock = new QVBoxLayout();
+  headingBlock->setSpacing(5);
+  headingBlock->addWidget(heading_);
+  headingBlock->addWidget(subheading_);
+  column->addLayout(headingBlock);
+
+  card_ = new QWidget(this);
+  card_->setObjectName(QStringLiteral("review.summary.card"));
+  card_->setMaximumWidth(640);
+  card_->setAttribute(Qt::WA_StyledBackground);
+  auto* rows = new QVBoxLayout(card_);
+  rows->setContentsMargins(18, 18, 18, 18);
+  rows->setSpacing(14);
+  auto* counts = new QHBoxLayout();
+  counts->setSpacing(18);
+  const auto stat = [&](QLabel*& value, QLabel*& title, const QString& text) {
+    auto* pair = new QHBoxLayout();
+    pair->setSpacing(6);
+    value = new QLabel(card_);
+    value->setFont(DS::Font::system(24, QFont::Bold));
+    title = new QLabel(text, card_);
+    title->setFont(DS::Font::system(12, QFont::DemiBold));
+    pair->addWidget(value, 0, Qt::AlignBaseline);
+    pair->addWidget(title, 0, Qt::AlignBaseline);
+    counts->addLayout(pair);
+  };
+  stat(keepValue_, keepTitle_, QStringLiteral("留下"));
+  stat(cutValue_, cutTitle_, QStringLiteral("剪掉"));
+  keepValue_->setObjectName(QStringLiteral("review.summary.keep"));
+  cutValue_->setObjectName(QStringLiteral("review.summary.cut"));
+  counts->addStretch(1);
+  group_ = new QLabel(card_);
+  group_->setFont(DS::Font::system(13, QFont::Medium));
+  counts->addWidget(group_);
+  rows->addLayout(counts);
+  tiles_ = new ReviewCutTiles(card_);
+  rows->addWidget(tiles_, 0, Qt::AlignLeft);
+  allKept_ = new QLabel(QStringLiteral("✓  本组照片已全部保留。"), card_);
+  allKept_->setFont(DS::Font::system(14, QFont::Medium));
+  rows->addWidget(allKept_);
+  footnote_ = new QLabel(card_);
+  footnote_->setObjectName(QStringLiteral("review.summary.footnote"));
+  footnote_->setFont(DS::Font::system(13, QFont::Normal));
+  rows->addWidget(footnote_);
+  column->addWidget(card_, 0, Qt::AlignHCenter);
+
+  buttons_ = new QHBoxLayout();
+  buttons_->setSpacing(12);
+  buttons_->addStretch(1);
+  back_ = capsule(QStringLiteral("放弃，再来一组"), this);
+  confirm_ = capsule(QString(), this);
+  confirm_->setObjectName(QStringLiteral("review.summary.confirm"));
+  connect(back_, &QPushButton::clicked, this, [this] { store_.resetAfterSummary(); });
+  connect(confirm_, &QPushButton::clicked, this, [this] {
+    if (store_.deck().deleteItems().empty()) {
+      store_.resetAfterSummary();
+    } else {
+      emit deleteRequested();
+    }
+  });
+  buttons_->addWidget(back_);
+  buttons_->addWidget(confirm_);
+  buttons_->addStretch(1);
+  column->addLayout(buttons_);
+  column->addStretch(1);
+}
+
+QString ReviewSummaryView::footnote() const {
+  if (store_.deck().deleteItems().empty()) return QStringLiteral("删除仅移入废纸篓，可随时恢复。");
+  return QStringLiteral("预计释放 %1 · 仅移入废纸篓，可随时恢复。").arg(byteText(store_.freedBytes()));
+}
+
+QString ReviewSummaryView::confirmText() const {
+  const size_t cut = store_.deck().deleteItems().size();
+  return cut == 0 ? QStringLiteral("全部留下") : QStringLiteral("确认删除 %1 张").arg(cut);
+}
+
+void ReviewSummaryView::sync() {
+  const ReviewPalette palette(store_.isLightMode());
+  const std::vector<GalleryStack> cuts = store_.deck().deleteItems();
+  keepValue_->setText(QString::number(store_.deck().keepCount()));
+  cutValue_->setText(QString::number(cuts.size()));
+  group_->setText(store_.groupTitle());
+  tiles_->setCuts(cuts, store_.isLightMode());
+  tiles_->setVisible(!cuts.empty());
+  allKept_->setVisible(cuts.empty());
+  footnote_->setText(footnote());
+  confirm_->setText(confirmText());
+
+  const auto color = [](QLabel* label, const QColor& c) { label->setStyleSheet(QStringLiteral("color: %1;").arg(css(c))); };
+  color(heading_, palette.text());
+  color(subheading_, palette.muted());
+  color(keepValue_, palette.keep());
+  color(cutValue_, palette.danger());
+  color(keepTitle_, palette.muted());
+  color(cutTitle_, palette.muted());
+  color(group_, palette.muted());
+  color(allKept_, palette.secondaryText());
+  color(footnote_, palette.muted());
+  const QString pill = QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 19px;"
+                                      " padding: 0 18px; }");
+  back_->setStyleSheet(pill.arg(css(palette.secondaryText()), css(palette.pillFill()), css(palette.pillStroke())));
+  QColor fill = cuts.empty() ? palette.keep() : palette.danger();
+  fill.setAlphaF(cuts.empty() ? 0.92f : 0.94f);
+  confirm_->setStyleSheet(pill.arg(QStringLiteral("white"), css(fill), css(fill)));
+
+  // The hand-off carries the group's title, so it is made for each summary.
+  delete handoff_;
+  handoff_ = new NextStepHandoffMenu(HandoffSource::reviewKeptSet, store_.groupTitle(),
+                                     [this] { return store_.deck().keptStackFilePaths(); }, false, this, 38);
+  handoff_->setCount(store_.deck().keepCount());
+  buttons_->insertWidget(buttons_->count() - 1, handoff_);
+  update();
+}
+
+void ReviewSummaryView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const ReviewPalette palette(store_.isLightMode());
+  painter.fillRect(rect(), palette.canvas());
+  // The card's glass: a soft fill and a fine stroke.
+  const QRectF card = QRectF(card_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+  QPainterPath shape;
+  shape.addRoundedRect(card, 18, 18);
+  painter.fillPath(shape, palette.isLight() ? QColor::fromRgbF(1, 1, 1, 0.86f) : QColor::fromRgbF(0, 0, 0, 0.46f));
+  painter.setPen(QPen(palette.isLight() ? QColor::fromRgbF(0, 0, 0, 0.09f) : QColor::fromRgbF(1, 1, 1, 0.14f), 1));
+  painter.drawPath(shape);
+}

@@ -1,0 +1,228 @@
+#include "atlas/LumenAstrolabeStage.h"
+#include "atlas/LumenAtlasHeaderBar.h"
+#include "atlas/LumenDimensionSwitcher.h"
+#include "atlas/LumenExportBanner.h"
+#include "atlas/LumenFilmContactSheet.h"
+#include "atlas/LumenFilmFrameTile.h"
+#include "atlas/LumenSegmentRowList.h"
+#include "atlas/LumenTelemetryCard.h"
+#include "atlas/NativeLumenAtlasStore.h"
+#include "atlas/NativeLumenAtlasView.h"
+
+#include "core/NativeEngine.h"
+#include "core/Paths.h"
+#include "design/DSPillButton.h"
+#include "gallery/NativeGalleryStore.h"
+
+#include "AtlasHarness.h"
+#include "EventLoop.h"
+#include "FakeService.h"
+#include "GalleryJson.h"
+#include "TestEngine.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <unistd.h>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void mouse(QWidget* target, QEvent::Type type, QPointF at) {
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+  QMouseEvent event(type, at, target->mapToGlobal(at), button, held, Qt::NoModifier);
+  QApplication::sendEvent(target, &event);
+}
+
+void click(QWidget* target, QPointF at) {
+  mouse(target, QEvent::MouseButtonPress, at);
+  mouse(target, QEvent::MouseButtonRelease, at);
+}
+
+void leave(QWidget* target) {
+  QEvent event(QEvent::Leave);
+  QApplication::sendEvent(target, &event);
+}
+
+class NativeLumenAtlasViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override { service.on("GET", "api/thumbnail", {200, AtlasHarness::jpeg(QColor(40, 160, 90)), 0ms, "image/jpeg"}); }
+  void loadLibrary() {
+    const QJsonArray stacks = GalleryJson::stacks("s", 0, 4, [](GalleryJson::Stack& s, int i) {
+      s.more["camera"] = i < 2 ? "Canon EOS R5" : "X-T5";
+      if (i == 3) s.rawInfo = QJsonObject{{"path", "/lib/s3.dng"}, {"name", "s3.dng"}, {"ext", "dng"}, {"size_mb", 20.0}};
+    });
+    const QJsonObject facets{{"cameras", QJsonObject{{"Canon EOS R5", 2}, {"X-T5", 2}}}};
+    service.on("GET", "api/gallery",
+               GalleryJson::reply(GalleryJson::page(stacks, 4, {{"facets", facets}, {"total_files", 4}})));
+    gallery.reload();
+    ASSERT_TRUE(runUntil([&] { return gallery.stacks().size() == 4; }));
+    store.setDimension(LumenDimension::camera);
+    settle();
+  }
+  void show() {
+    view.resize(1300, 900);
+    view.show();
+    settle();
+  }
+  static void settle() { runFor(30ms); }
+  // A point on an arc's band, at its middle angle and resting radius.
+  QPointF onArc(const QString& id) const {
+    for (const LumenSegment& s : store.segments()) {
+      if (s.id != id) continue;
+      const double r = s.midAngle() * M_PI / 180;
+      return view.stage()->stageCentre() + QPointF(std::cos(r), std::sin(r)) * 150;
+    }
+    return {};
+  }
+
+  AtlasHarness harness;
+  FakeService& service = harness.service;
+  NativeEngine& engine = harness.engine;
+  NativeGalleryStore& gallery = harness.gallery;
+  NativeLumenAtlasStore store{engine, gallery};
+  std::vector<std::pair<LumenDimension, QString>> opened;
+  int reviews = 0;
+  std::vector<QString> previewed;
+  std::vector<QString> revealed;
+  NativeLumenAtlasView view{store,
+                            [this](LumenDimension d, const QString& id) { opened.emplace_back(d, id); },
+                            [this] { ++reviews; },
+                            [this](const GalleryStack& stack) { previewed.push_back(stack.stackId); }};
+};
+
+TEST_F(NativeLumenAtlasViewTest, HoveringAnArcMakesItActiveEverywhereAndAClickSelectsIt) {
+  loadLibrary();
+  show();
+  LumenAstrolabeStage* stage = view.stage();
+  EXPECT_EQ(view.card()->titleText(), QStringLiteral("Canon EOS R5"));
+  EXPECT_EQ(view.contactSheet()->titleText(), QStringLiteral("「Canon EOS R5」实拍底片印样"));
+
+  mouse(stage, QEvent::MouseMove, onArc("X-T5"));
+  EXPECT_EQ(store.hoveredSegmentId(), QStringLiteral("X-T5"));
+  EXPECT_EQ(view.card()->titleText(), QStringLiteral("X-T5"));
+  EXPECT_EQ(view.card()->shareText(), QStringLiteral("占此维度的 50.0% · 点击条目切换底片"));
+  EXPECT_EQ(view.contactSheet()->titleText(), QStringLiteral("「Canon EOS R5」实拍底片印样"));  // the sheet follows clicks only
+  ASSERT_TRUE(runUntil([&] { return std::abs(stage->dialRotation() - LumenAstrolabeStage::dialRotationTarget(store.activeSegment()->midAngle())) < 0.05; }, 3s));
+
+  // The inside of the arc's square is no hit; the disc there is.
+  mouse(stage, QEvent::MouseMove, stage->stageCentre() + QPointF(0, 60));
+  EXPECT_FALSE(store.hoveredSegmentId());
+  EXPECT_TRUE(store.irisHover());
+
+  click(stage, onArc("X-T5"));
+  EXPECT_EQ(store.selectedSegmentId(), QStringLiteral("X-T5"));
+  EXPECT_EQ(store.sparkToken(), 1);
+  settle();
+  EXPECT_EQ(view.contactSheet()->titleText(), QStringLiteral("「X-T5」实拍底片印样"));
+  const auto tiles = view.contactSheet()->tiles();
+  ASSERT_EQ(tiles.size(), 2u);
+  EXPECT_EQ(tiles[0]->frameCode(), QStringLiteral("01A"));
+  EXPECT_EQ(tiles[1]->stack().stackId, QStringLiteral("s3"));
+  EXPECT_TRUE(tiles[1]->stack().hasRaw);
+  ASSERT_TRUE(runUntil([&] { return !tiles[0]->image().isNull(); }));
+
+  leave(stage);
+  EXPECT_FALSE(store.hoveredSegmentId());
+  EXPECT_FALSE(store.irisHover());
+
+  // The disc previews the sheet's first stack; a frame its own.
+  click(stage, stage->stageCentre());
+  click(tiles[1], QPointF(20, 20));
+  EXPECT_EQ(previewed, (std::vector<QString>{"s2", "s3"}));
+}
+
+TEST_F(NativeLumenAtlasViewTest, CardRowsSelectAndItsButtonsLeaveForTheLibraryAndTheDeck) {
+  loadLibrary();
+  show();
+  LumenSegmentRowList* rows = view.card()->rows();
+  mouse(rows, QEvent::MouseMove, rows->rowRect(1).center());
+  EXPECT_EQ(store.hoveredSegmentId(), QStringLiteral("X-T5"));
+  EXPECT_EQ(view.card()->galleryButton()->text(), QStringLiteral("在照片库中查看「X-T5」"));
+  click(rows, rows->rowRect(1).center());
+  EXPECT_EQ(store.selectedSegmentId(), QStringLiteral("X-T5"));
+  EXPECT_FALSE(store.hoveredSegmentId());
+  leave(rows);
+  view.card()->galleryButton()->click();
+  view.card()->reviewButton()->click();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].first, LumenDimension::camera);
+  EXPECT_EQ(opened[0].second, QStringLiteral("X-T5"));
+  EXPECT_EQ(reviews, 1);
+  EXPECT_EQ(LumenSegmentRowList::barWidth(0.001), 8);
+
+  // The chips switch the dimension and select its first arc.
+  auto* chips = view.header()->switcher();
+  click(chips, chips->chipRect(LumenDimension::scene).center());
+  EXPECT_EQ(store.dimension(), LumenDimension::scene);
+}
+
+TEST_F(NativeLumenAtlasViewTest, AnEmptyLibraryClaimsNoData) {
+  service.on("GET", "api/gallery", GalleryJson::reply(GalleryJson::page({})));
+  show();
+  ASSERT_TRUE(runUntil([&] { return service.count("GET", "api/gallery") > 0; }));
+  settle();
+  EXPECT_EQ(view.card()->titleText(), QStringLiteral("全部记忆"));
+  EXPECT_FALSE(view.card()->galleryButton()->isVisible());
+  EXPECT_TRUE(view.card()->reviewButton()->isVisible());
+  EXPECT_EQ(view.card()->counterValue(), 0);
+  EXPECT_EQ(view.contactSheet()->titleText(), QStringLiteral("精选胶片底片"));
+  EXPECT_EQ(view.contactSheet()->emptyFrameCount(), 6);
+  EXPECT_FALSE(view.stage()->segmentAt(view.stage()->stageCentre() + QPointF(150, 0)));
+  click(view.stage(), view.stage()->stageCentre());
+  EXPECT_TRUE(previewed.empty());
+  EXPECT_TRUE(view.header()->totalsText().startsWith(QStringLiteral("0 次快门凝结 · ")));
+}
+
+TEST_F(NativeLumenAtlasViewTest, ExportSavesWhereChosenAndSaysWhenItCannot) {
+  loadLibrary();
+  show();
+  view.setRevealer([this](const QString& path) { revealed.push_back(path); });
+  QTemporaryDir folder;
+  QDir(folder.path()).mkdir("locked");
+  QFile::setPermissions(folder.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner);
+  // Root writes into any folder; a folder whose place a file takes refuses everyone.
+  const QString unwritable = ::geteuid() != 0 ? folder.filePath("locked") : folder.filePath("blocker");
+  QFile blocker(folder.filePath("blocker"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+
+  const auto exportTo = [&](const QString& path) {
+    view.header()->exportButton()->click();
+    EXPECT_FALSE(view.header()->exportButton()->isEnabled());
+    EXPECT_EQ(view.header()->exportButton()->text(), QStringLiteral("渲染展签中…"));
+    ASSERT_TRUE(runUntil([&] { return view.saveDialog() != nullptr; }));
+    QFileDialog* dialog = view.saveDialog();
+    EXPECT_TRUE(dialog->selectedFiles().front().endsWith(QStringLiteral("Orvane-光影年鉴-镜头铭牌.png")));
+    dialog->setDirectory(QFileInfo(path).absolutePath());
+    dialog->selectFile(QFileInfo(path).fileName());
+    static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+    settle();
+    EXPECT_TRUE(view.header()->exportButton()->isEnabled());
+  };
+
+  exportTo(unwritable + "/poster.png");
+  ASSERT_TRUE(store.exportBanner());
+  EXPECT_TRUE(store.exportBanner()->startsWith(QStringLiteral("导出失败：")));
+  EXPECT_TRUE(revealed.empty());
+  exportTo(folder.filePath("poster.png"));
+  EXPECT_EQ(store.exportBanner(), NativeLumenAtlasStore::kExportedBanner);
+  EXPECT_EQ(view.banner()->text(), NativeLumenAtlasStore::kExportedBanner);
+  EXPECT_EQ(revealed, std::vector<QString>{folder.filePath("poster.png")});
+  EXPECT_EQ(QImage(folder.filePath("poster.png")).size(), QSize(1200, 1600));
+}
+
+}  // namespace

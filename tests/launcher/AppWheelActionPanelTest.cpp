@@ -1,0 +1,121 @@
+#include "launcher/AppWheelActionPanel.h"
+
+#include "EventLoop.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+using namespace std::chrono_literals;
+using Action = AppWheelActionPanel::Action;
+
+std::vector<NativeLauncherApp> apps(int count) {
+  std::vector<NativeLauncherApp> list;
+  for (int i = 0; i < count; ++i) {
+    const QString id = QStringLiteral("app%1").arg(i);
+    list.push_back({id, QStringLiteral("App %1").arg(i), QStringLiteral("A%1").arg(i), "/nowhere/" + id + ".desktop", "#336699"});
+  }
+  return list;
+}
+
+void send(QWidget* target, QEvent::Type type, QPointF at) {
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+  QMouseEvent event(type, at, target->mapToGlobal(at), button, held, Qt::NoModifier);
+  QApplication::sendEvent(target, &event);
+}
+
+void click(QWidget* target, QPointF at) {
+  send(target, QEvent::MouseButtonPress, at);
+  send(target, QEvent::MouseButtonRelease, at);
+}
+
+class AppWheelActionPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    panel.resize(336, 144);
+    panel.onPlusClick = [this] { ++plusClicks; };
+    panel.onPlusHover = [this](bool on) { plusHovers.push_back(on); };
+    panel.onAction = [this](Action action) { actions.push_back(action); };
+    panel.show();
+  }
+  void configure(int count) {
+    panel.configure(apps(count), QStringLiteral("IMG_0001.JPG"),
+                    [this](const NativeLauncherApp& app) { launched.push_back(app.id); });
+  }
+
+  AppWheelActionPanel panel;
+  std::vector<QString> launched;
+  int plusClicks = 0;
+  std::vector<bool> plusHovers;
+  std::vector<Action> actions;
+};
+
+TEST_F(AppWheelActionPanelTest, TilesLaunchTheirApplicationAndThePlusReportsItsHover) {
+  configure(7);
+  EXPECT_EQ(panel.apps().size(), 7u);
+  ASSERT_EQ(panel.tiles().size(), 6u);
+  EXPECT_TRUE(panel.tiles()[0].icon.isNull());  // no entry: the abbreviation tile
+  click(&panel, panel.geometry().tiles[4].center());
+  EXPECT_EQ(launched, std::vector<QString>{"app4"});
+
+  const QPointF plus = panel.geometry().plus.center();
+  send(&panel, QEvent::MouseMove, plus);
+  click(&panel, plus);
+  EXPECT_EQ(plusClicks, 1);
+  ASSERT_TRUE(runUntil([&] { return panel.plusTurn() == 45; }, 2s));
+  send(&panel, QEvent::MouseMove, QPointF(5, 80));
+  EXPECT_EQ(plusHovers, (std::vector<bool>{true, false}));
+  ASSERT_TRUE(runUntil([&] { return panel.plusTurn() == 0; }, 2s));
+
+  EXPECT_EQ(AppWheelActionPanel::tileToolTip(apps(1)[0]), QStringLiteral("用 App 0 打开"));
+  EXPECT_EQ(AppWheelActionPanel::abbreviationSize(QStringLiteral("Ab")), 17);
+  EXPECT_EQ(AppWheelActionPanel::abbreviationSize(QStringLiteral("图片")), 17);
+  EXPECT_EQ(AppWheelActionPanel::abbreviationSize(QStringLiteral("GIM")), 13.5);
+}
+
+TEST_F(AppWheelActionPanelTest, TheDrawerTakesClicksOnlyWhileOpen) {
+  configure(3);
+  for (Action a : {Action::airDrop, Action::finder, Action::otherApps, Action::copyPath}) {
+    EXPECT_EQ(panel.actionRect(a), QRectF(27 + 72 * int(a), 98, 66, 40));
+  }
+  click(&panel, panel.actionRect(Action::otherApps).center());
+  EXPECT_TRUE(actions.empty());
+  EXPECT_EQ(panel.hitFrame(), QRectF(0, 0, 336, 92));
+
+  panel.setExpanded(true, false, true);
+  ASSERT_TRUE(runUntil([&] { return panel.cardRect().height() == 144 && panel.drawerOpacity() == 1; }, 2s));
+  EXPECT_EQ(panel.cardRadius(), 24);
+  click(&panel, panel.actionRect(Action::otherApps).center());
+  click(&panel, panel.actionRect(Action::copyPath).center());
+  EXPECT_EQ(actions, (std::vector<Action>{Action::otherApps, Action::copyPath}));
+
+  // Upwards: the drawer above the tiles; closing settles the card over the tiles.
+  panel.setExpanded(false, true, false);
+  EXPECT_EQ(panel.cardRect(), QRectF(0, 52, 336, 92));
+  EXPECT_EQ(panel.cardRadius(), 46);
+  EXPECT_EQ(panel.hitFrame(), QRectF(0, 52, 336, 92));
+  EXPECT_EQ(panel.geometry().tiles[0].top(), 61);
+}
+
+TEST_F(AppWheelActionPanelTest, EntranceSettlesAndTheLightThemeApplies) {
+  configure(2);
+  panel.animateEntrance();
+  runFor(600ms);
+  panel.prepareForSwitch();
+  panel.applyTheme(AppWheelTheme(AppWheelTheme::Variant::light));
+  const QPointF plus = panel.geometry().plus.center();
+  send(&panel, QEvent::MouseMove, plus);
+  send(&panel, QEvent::MouseMove, QPointF(5, 80));
+  const QImage shot = panel.grab().toImage();
+  EXPECT_FALSE(shot.isNull());
+  EXPECT_EQ(panel.theme(), AppWheelTheme(AppWheelTheme::Variant::light));
+  EXPECT_EQ(plusHovers, (std::vector<bool>{true, false}));
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "review/NativeReviewView.h"
+#include "review/ReviewCutTiles.h"
+#include "review/ReviewSummaryView.h"
+
+#include "ReviewStoreFixture.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+using namespace std::chrono_literals;
+
+namespace {
+QJsonObject trashed(const QStringList& paths) {
+  return QJsonObject{{"trashed_count", paths.size()},
+                     {"trashed_files", QJsonArray::fromStringList(paths)},
+                     {"failed_files", QJsonArray()},
+                     {"batch_id", "b1"},
+                     {"restorable_count", paths.size()}};
+}
+}  // namespace
+
+TEST_F(ReviewStoreFixture, ConfirmedCutsGoToTheTrashAndTheNextGroupLeavesThemOut) {
+  servePool(8);
+  showPage();
+  decide(ReviewDecision::remove);
+  decide(ReviewDecision::remove);
+  const std::vector<GalleryStack> cut = store.deck().deleteItems();
+  ASSERT_EQ(cut.size(), 2u);
+  // Display files and the RAW twins that go with them.
+  qint64 expected = 0;
+  for (const GalleryStack& s : cut) expected += 2000000 + (s.rawInfo ? 1048576 : 0);
+  EXPECT_EQ(store.freedBytes(), expected);
+  store.showSummary();
+  QStringList paths;
+  for (const GalleryStack& s : cut) paths << s.displayPhoto.filePath;
+  fake.on("POST", "api/macos/trash", GalleryJson::reply(trashed(paths)));
+
+  store.commitDeletion();
+  EXPECT_EQ(store.notice(), "正在把 2 张照片移到废纸篓…");
+  EXPECT_EQ(store.phase(), ReviewPhase::deck);
+  EXPECT_TRUE(store.deck().decisions().isEmpty());
+  ASSERT_TRUE(runUntil([&] { return fake.count("POST", "api/macos/trash") == 1 && !gallery.isTrashing(); }));
+  for (const QString& p : paths) QFile::remove(p);  // as the service moved them
+  clock.advance(1200ms);
+  ASSERT_TRUE(runUntil([&] { return fake.count("GET", "api/gallery") >= 2 && !store.pool().isLoadingLocal(); }));
+  EXPECT_EQ(store.items().size(), 6u);
+  for (const GalleryStack& s : store.items()) EXPECT_FALSE(paths.contains(s.displayPhoto.filePath));
+}
+
+TEST_F(ReviewStoreFixture, ARefusedTrashMoveKeepsTheMarksAndTheSummaryAndSaysWhy) {
+  servePool(8);
+  showPage();
+  decide(ReviewDecision::remove);
+  store.showSummary();
+  // Another move of the gallery is still on its way.
+  fake.on("POST", "api/macos/trash", {200, GalleryJson::compact(trashed({})), 2000ms});
+  ASSERT_TRUE(gallery.trashImmediately({store.items().back()}));
+  ASSERT_TRUE(gallery.isTrashing());
+  store.commitDeletion();
+  EXPECT_EQ(store.notice(), NativeReviewStore::kTrashBusyNotice);
+  EXPECT_EQ(store.phase(), ReviewPhase::summary);
+  EXPECT_EQ(store.deck().deleteItems().size(), 1u);
+  ASSERT_TRUE(runUntil([&] { return !gallery.isTrashing(); }));
+  EXPECT_EQ(fake.count("POST", "api/macos/trash"), 1);  // the gallery's own move only
+}
+
+TEST_F(ReviewStoreFixture, TheSummaryShowsCountsTilesTheFreedSpaceAndAsksBeforeTheTrash) {
+  servePool(20);
+  NativeReviewView view(store);
+  view.resize(1380, 880);
+  view.show();
+  ASSERT_TRUE(runUntil([&] { return store.items().size() == 20; }));
+  for (int i = 0; i < 6; ++i) decide(ReviewDecision::remove);
+  store.showSummary();
+  ReviewSummaryView& summary = *view.summary();
+  ASSERT_TRUE(summary.isVisible());
+  EXPECT_EQ(summary.findChild<QLabel*>("review.summary.keep")->text(), "14");
+  EXPECT_EQ(summary.findChild<QLabel*>("review.summary.cut")->text(), "6");
+  EXPECT_EQ(summary.tiles()->tileCount(), 5);
+  EXPECT_EQ(summary.tiles()->moreText(), "+1");
+  EXPECT_EQ(summary.confirmText(), "确认删除 6 张");
+  EXPECT_EQ(summary.footnote(), "预计释放 " + ReviewSummaryView::byteText(store.freedBytes()) + " · 仅移入废纸篓，可随时恢复。");
+
+  summary.confirmButton()->click();
+  auto* alert = view.findChild<QMessageBox*>("review.confirm");
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->text(), "6 张照片将移至废纸篓，可随时恢复。");
+  for (QAbstractButton* button : alert->buttons()) {
+    if (button->text() == "取消") button->click();
+  }
+  EXPECT_EQ(store.phase(), ReviewPhase::summary);
+  EXPECT_EQ(fake.count("POST", "api/macos/trash"), 0);
+
+  store.buildDeck();
+  store.showSummary();
+  EXPECT_EQ(summary.confirmText(), "全部留下");
+  EXPECT_EQ(summary.footnote(), "删除仅移入废纸篓，可随时恢复。");
+  EXPECT_EQ(ReviewSummaryView::byteText(12345678), "12.3 MB");
+}

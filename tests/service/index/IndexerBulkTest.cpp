@@ -1,0 +1,169 @@
+#include "index/Database.h"
+#include "index/Indexer.h"
+#include "jobs/JobRegistry.h"
+
+#include "MediaFixtures.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+// A root new to the index with thousands of files is written in bulk (the indexes dropped and
+// built again inside each batch's transaction); what it leaves must be what a file-by-file
+// write leaves, however the batches cut the shot groups and wherever a stop lands.
+namespace {
+
+using namespace orvane;
+
+// Enough files for the bulk path, and a shot (a JPEG and its PNG twin) cut by the first
+// batch's end.
+constexpr int kShots = 4400;
+constexpr int kFirstBatch = 1024;
+
+class IndexerBulkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp.isValid());
+    root = tmp.path() + "/Photos";
+    std::vector<QByteArray> looks;
+    for (int i = 0; i < 6; ++i) {
+      fixtures::Exif exif;
+      exif.dateTimeOriginal = QStringLiteral("2024:0%1:1%2 10:00:0%3").arg(1 + i % 3).arg(i).arg(i);
+      if (i % 2 == 0) exif.model = QStringLiteral("EOS R%1").arg(i);
+      looks.push_back(fixtures::jpeg(16, 12, exif));
+    }
+    const QByteArray png = fixtures::pngClaiming(32, 24);
+    int written = 0;
+    for (int i = 0; i < kShots; ++i) {
+      const QString base = root + QStringLiteral("/%1/f%2").arg(i / 1000).arg(i, 5, 10, QChar('0'));
+      ASSERT_TRUE(fixtures::writeFile(base + ".jpg", looks[size_t(i) % looks.size()]));
+      ++written;
+      // In path order the twin follows its JPEG; one of them is the first file after the first batch.
+      if (i % 9 == 0 || written == kFirstBatch) {
+        ASSERT_TRUE(fixtures::writeFile(base + ".png", png));
+        ++written;
+      }
+    }
+  }
+
+  // What a scan leaves of every file and stack, and the index's schema (indexes, triggers).
+  static std::string contents(Database& db) {
+    const auto rows = [&db](const char* sql) {
+      std::string text;
+      auto st = db.reader().prepare(sql);
+      while (st.step()) {
+        for (int c = 0; c < 7; ++c) text += st.optText(c).value_or("∅") + "|";
+        text += "\n";
+      }
+      return text;
+    };
+    return rows("SELECT path, stack_id, live_photo_pair_path, display_sort, stack_has_raw, capture_month, camera_model "
+                "FROM files ORDER BY path") +
+           rows("SELECT stack_id, group_key, display_path, raw_path, live_video_path, sort_time, online FROM stacks "
+                "ORDER BY stack_id") +
+           schema(db);
+  }
+  static std::string schema(Database& db) {
+    std::string text;
+    auto st = db.reader().prepare("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY name");
+    while (st.step()) text += st.text(0) + " " + st.text(1) + ": " + st.text(2) + "\n";
+    return text;
+  }
+  // The first line where two contents differ, empty when they are the same.
+  static std::string firstDifference(const std::string& a, const std::string& b) {
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    if (at == a.size() && at == b.size()) return {};
+    const auto line = [at](const std::string& text) {
+      const size_t start = text.rfind('\n', at == 0 ? 0 : at - 1);
+      const size_t from = start == std::string::npos ? 0 : start + 1;
+      return text.substr(from, text.find('\n', from) - from);
+    };
+    return line(a) + "\n   vs\n" + line(b);
+  }
+  static std::string integrity(Database& db) {
+    auto st = db.reader().prepare("PRAGMA integrity_check");
+    return st.step() ? st.text(0) : "";
+  }
+
+  // The same files written one batch at a time into indexes that stay (as the watcher does).
+  std::string filewise() {
+    Database other((tmp.path() + "/filewise.sqlite").toStdString());
+    Indexer indexer(other, (tmp.path() + "/service").toStdString());
+    indexer.registerRoot(root.toStdString(), "custom", "");
+    std::vector<std::string> paths;
+    for (const QString& folder : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      for (const QString& name : QDir(root + "/" + folder).entryList(QDir::Files)) {
+        paths.push_back((root + "/" + folder + "/" + name).toStdString());
+      }
+    }
+    indexer.indexPaths(paths);
+    return contents(other);
+  }
+
+  QTemporaryDir tmp;
+  QString root;
+};
+
+TEST_F(IndexerBulkTest, ANewRootWrittenInBulkEndsAsAFileByFileWrite) {
+  Database db((tmp.path() + "/index.sqlite").toStdString());
+  const std::string before = schema(db);
+  Indexer indexer(db, (tmp.path() + "/service").toStdString());
+  const IndexSummary summary = indexer.scanRoot(root.toStdString(), nullptr);
+  EXPECT_GT(summary.added, kFirstBatch);
+  EXPECT_EQ(summary.unreadable, 0);
+  EXPECT_EQ(schema(db), before);
+  EXPECT_EQ(integrity(db), "ok");
+  EXPECT_EQ(firstDifference(contents(db), filewise()), "");
+  // The gallery's pages read the indexes by name.
+  auto page = db.reader().prepare(
+      "SELECT count(*) FROM files INDEXED BY files_page WHERE online = 1 AND display_sort IS NOT NULL");
+  ASSERT_TRUE(page.step());
+  auto stacks = db.reader().prepare("SELECT count(*) FROM stacks");
+  ASSERT_TRUE(stacks.step());
+  EXPECT_EQ(page.int64(0), stacks.int64(0));
+}
+
+TEST_F(IndexerBulkTest, AStopInTheMiddleLeavesEveryIndexAndTheNextScanFinishes) {
+  Database db((tmp.path() + "/index.sqlite").toStdString());
+  const std::string before = schema(db);
+  {
+    Indexer indexer(db, (tmp.path() + "/service").toStdString());
+    Job job("scan-1", "scan", nlohmann::json::object());
+    // Stopped as soon as the first batch is in: the second is then read or written.
+    std::atomic<bool> done{false};
+    std::thread stopper([&] {
+      const auto held = [&db] {
+        auto st = db.reader().prepare("SELECT count(*) FROM files");
+        return st.step() ? st.int64(0) : 0;
+      };
+      while (!done && held() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      job.requestStop();
+    });
+    indexer.scanRoot(root.toStdString(), &job);
+    done = true;
+    stopper.join();
+  }
+  EXPECT_EQ(schema(db), before);
+  EXPECT_EQ(integrity(db), "ok");
+  {
+    auto unstacked = db.reader().prepare(
+        "SELECT count(*) FROM files WHERE NOT EXISTS (SELECT 1 FROM stacks s WHERE s.stack_id = files.stack_id)");
+    ASSERT_TRUE(unstacked.step());
+    EXPECT_EQ(unstacked.int64(0), 0) << "files without their stack";
+  }
+
+  Indexer indexer(db, (tmp.path() + "/service").toStdString());
+  const IndexSummary again = indexer.scanRoot(root.toStdString(), nullptr);
+  EXPECT_EQ(again.unchanged + again.added, again.seen);
+  EXPECT_EQ(integrity(db), "ok");
+  EXPECT_EQ(firstDifference(contents(db), filewise()), "");
+}
+
+}  // namespace
