@@ -45,6 +45,14 @@ MapGPSClusterCard::MapGPSClusterCard(MissingGPSCluster cluster, QWidget* parent)
 void MapGPSClusterCard::setOpen(bool open) {
   if (open_ == open) return;
   open_ = open;
+  if (!open) expanded_ = false;
+  updateGeometry();
+  update();
+}
+
+void MapGPSClusterCard::setExpanded(bool expanded) {
+  if (expanded_ == expanded) return;
+  expanded_ = expanded;
   updateGeometry();
   update();
 }
@@ -69,7 +77,7 @@ QStringList MapGPSClusterCard::visiblePaths() const {
 }
 
 int MapGPSClusterCard::shownPhotos() const {
-  return std::min<int>(static_cast<int>(cluster_.photos.size()), kClosedGridLimit);
+  return std::min<int>(static_cast<int>(cluster_.photos.size()), expanded_ ? kExpandedGridLimit : kClosedGridLimit);
 }
 
 std::vector<MapGPSClusterCard::Cell> MapGPSClusterCard::cells(int width) const {
@@ -86,6 +94,10 @@ std::vector<MapGPSClusterCard::Cell> MapGPSClusterCard::cells(int width) const {
 
 QRectF MapGPSClusterCard::selectAllRect() const {
   return QRectF(width() - kPadding - 70, kHeaderHeight, 70, kToolbarHeight - 6);
+}
+
+QRectF MapGPSClusterCard::expandRect() const {
+  return QRectF(width() - kPadding - 70 - 96, kHeaderHeight, 90, kToolbarHeight - 6);
 }
 
 int MapGPSClusterCard::heightForWidth(int width) const {
@@ -168,6 +180,12 @@ void MapGPSClusterCard::paintEvent(QPaintEvent*) {
   p.setPen(accent);
   p.drawText(selectAllRect(), Qt::AlignRight | Qt::AlignVCenter, all ? QStringLiteral("已全选") : QStringLiteral("全选本组"));
 
+  if (canExpand()) {
+    p.setFont(small);
+    p.setPen(secondary);
+    p.drawText(expandRect(), Qt::AlignRight | Qt::AlignVCenter,
+               expanded_ ? QStringLiteral("收起部分") : QStringLiteral("展开全部 %1 张").arg(cluster_.photos.size()));
+  }
   for (const Cell& cell : cells(width())) {
     drawThumb(p, cell.frame, thumbs_.value(cell.photo->filePath), 10);
     if (cell.photo->filePath == focused_) {
@@ -210,6 +228,11 @@ void MapGPSClusterCard::mousePressEvent(QMouseEvent* event) {
   const QPointF at = event->position();
   if (open_ && selectAllRect().contains(at)) {
     emit selectAllClicked();
+    return;
+  }
+  if (open_ && canExpand() && expandRect().contains(at)) {
+    setExpanded(!expanded_);
+    emit expandToggled();
     return;
   }
   for (const Cell& cell : cells(width())) {

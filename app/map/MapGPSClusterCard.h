@@ -16,10 +16,14 @@ class MapGPSClusterCard : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kClosedGridLimit = 24;
+  static constexpr int kExpandedGridLimit = 60;
 
   explicit MapGPSClusterCard(MissingGPSCluster cluster, QWidget* parent = nullptr);
   const MissingGPSCluster& cluster() const { return cluster_; }
   void setOpen(bool open);
+  // Shows up to 60 photos instead of 24 (from 25 photos on).
+  void setExpanded(bool expanded);
+  bool isExpanded() const { return expanded_; }
   bool isOpen() const { return open_; }
   void setMarks(const QSet<QString>& selected, const QString& focused);
   void setThumbnail(const QString& path, const QImage& image);
@@ -36,6 +40,7 @@ class MapGPSClusterCard : public QWidget {
   void photoMarkClicked(const QString& path);
   void photoDoubleClicked(const QString& path);
   void selectAllClicked();
+  void expandToggled();
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -50,10 +55,13 @@ class MapGPSClusterCard : public QWidget {
   };
   std::vector<Cell> cells(int width) const;
   QRectF selectAllRect() const;
+  QRectF expandRect() const;
+  bool canExpand() const { return cluster_.photos.size() > size_t(kClosedGridLimit); }
   int shownPhotos() const;
 
   MissingGPSCluster cluster_;
   bool open_ = false;
+  bool expanded_ = false;
   QSet<QString> selected_;
   QString focused_;
   QHash<QString, QImage> thumbs_;

@@ -178,6 +178,7 @@ void MapGPSTaggingPanel::refreshCards() {
       openQuickLook();
     });
     connect(card, &MapGPSClusterCard::selectAllClicked, this, [this] { store_.selectAll(); });
+    connect(card, &MapGPSClusterCard::expandToggled, this, [this, card] { loadThumbnails(card); });
     listLayout_->addWidget(card);
   }
   listLayout_->addStretch();
