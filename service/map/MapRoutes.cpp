@@ -403,11 +403,18 @@ void installMapRoutes(httplib::Server& server, ServiceContext& context) {
   });
 
   // Photos without a position in day clusters between the located photos around them, with a
-  // proposed position each. "limit" counts clusters; nothing is cached, so "refresh" needs no
-  // handling of its own.
-  server.Get("/api/map/missing-gps", [&context](const httplib::Request& req, httplib::Response& res) {
+  // proposed position each. "limit" counts clusters. Answers are kept per index revision;
+  // "refresh=1" computes afresh (and so looks at the disk again for deleted files).
+  struct MissingCache {
+    std::mutex mutex;
+    std::int64_t revision = -1;
+    std::map<long long, std::string> bodies;
+  };
+  auto missingCache = std::make_shared<MissingCache>();
+  server.Get("/api/map/missing-gps", [&context, missingCache](const httplib::Request& req, httplib::Response& res) {
     map::MissingGpsOptions options;
     options.limit = std::clamp(http::queryInt(req, "limit", 150), 0LL, 5000LL);
+    const bool refresh = http::queryInt(req, "refresh", 0) != 0;
     options.exists = [](const std::string& path) {
       std::error_code error;
       return std::filesystem::exists(path, error);
@@ -420,13 +427,29 @@ void installMapRoutes(httplib::Server& server, ServiceContext& context) {
     map::TimedPhoto clock;
     map::parseCaptureTime(text, clock);
     Connection& db = context.db.reader();
-    nlohmann::json body;
+    std::string body;
     {
       ReadTransaction snapshot(db);
-      body = map::readMissingGps(db, options, clock.seconds);
-      body["db_revision"] = Revision::read(db).dbRevision;
+      const std::int64_t revision = Revision::read(db).dbRevision;
+      {
+        std::lock_guard lock(missingCache->mutex);
+        if (missingCache->revision != revision) {
+          missingCache->bodies.clear();
+          missingCache->revision = revision;
+        }
+        const auto found = missingCache->bodies.find(options.limit);
+        if (!refresh && found != missingCache->bodies.end()) body = found->second;
+      }
+      if (body.empty()) {
+        nlohmann::json reply = map::readMissingGps(db, options, clock.seconds);
+        reply["db_revision"] = revision;
+        body = http::dumpJson(reply);
+        std::lock_guard lock(missingCache->mutex);
+        if (missingCache->revision == revision) missingCache->bodies[options.limit] = body;
+      }
     }
-    http::sendJson(res, body);
+    res.status = 200;
+    res.set_content(body, "application/json");
   });
 }
 

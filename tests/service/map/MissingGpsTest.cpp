@@ -129,6 +129,15 @@ TEST_F(MissingGpsRouteTest, ClustersFromTheIndexWithoutDeletedOrFutureOrUndatedP
   EXPECT_FALSE(body.value("excluded_summary").toString().isEmpty());
   // The null-island photo has no anchor of its own day apart from itself: nothing at 0°, 0°.
   EXPECT_NE(first.value("suggested_lat").toDouble(-1), 0.0);
+
+  // Answers are kept per revision; a forced reload looks at the disk again.
+  ASSERT_TRUE(QFile::remove(path("Trips/no-gps-2.jpg")));
+  const auto countOf = [&](const ServiceHttp::Query& query) {
+    const QJsonObject again = QJsonDocument::fromJson(get("api/map/missing-gps", query).body).object();
+    return again.value("total_missing_photos").toInt();
+  };
+  EXPECT_EQ(countOf({{"limit", "150"}}), 5);
+  EXPECT_EQ(countOf({{"limit", "150"}, {"refresh", "1"}}), 4);
 }
 
 }  // namespace
