@@ -191,6 +191,11 @@ void MapGPSAssistStore::pickCoordinateOnMap(MapCoordinate coordinate) {
   emit pickedCoordinateChanged();
 }
 
+void MapGPSAssistStore::setTrackpadPanPickMode(bool on) {
+  trackpadPanPickMode_ = on;
+  emit trackpadPanPickModeChanged();
+}
+
 std::optional<MapCoordinate> MapGPSAssistStore::initialPosition(const MissingGPSCluster& cluster) {
   if (cluster.suggested) return cluster.suggested;
   if (cluster.prevAnchor) return cluster.prevAnchor->coordinate;

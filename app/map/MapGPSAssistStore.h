@@ -24,6 +24,7 @@ class MapGPSAssistStore : public QObject {
   Q_PROPERTY(QString selectedDate READ selectedDate NOTIFY selectedDateChanged)
   Q_PROPERTY(QString selectedClusterID READ selectedClusterID NOTIFY selectedClusterIDChanged)
   Q_PROPERTY(QString focusedPhotoPath READ focusedPhotoPath NOTIFY focusedPhotoPathChanged)
+  Q_PROPERTY(bool trackpadPanPickMode READ trackpadPanPickMode WRITE setTrackpadPanPickMode NOTIFY trackpadPanPickModeChanged)
 
  public:
   static constexpr int kLoadLimit = 150;
@@ -47,6 +48,10 @@ class MapGPSAssistStore : public QObject {
   const QSet<QString>& selectedPhotoPaths() const { return selectedPhotoPaths_; }
   QString focusedPhotoPath() const { return focusedPhotoPath_; }
   std::optional<MapCoordinate> pickedCoordinate() const { return picked_; }
+  // On: the map's centre under a crosshair becomes the position after each pan; off: a click
+  // or a drag of the target card sets it.
+  bool trackpadPanPickMode() const { return trackpadPanPickMode_; }
+  void setTrackpadPanPickMode(bool on);
   bool isWholeClusterSelected() const;
   QString excludedSummary() const { return excludedSummary_; }
   // The offline copy on show and the live revision, once known.
@@ -83,6 +88,7 @@ class MapGPSAssistStore : public QObject {
   void focusedPhotoPathChanged();
   void pickedCoordinateChanged();
   void cacheStateChanged();
+  void trackpadPanPickModeChanged();
   // The map should fly there.
   void cameraRequested(MapCoordinate center, double altitude);
 
@@ -108,6 +114,7 @@ class MapGPSAssistStore : public QObject {
   QSet<QString> selectedPhotoPaths_;
   QString focusedPhotoPath_;
   std::optional<MapCoordinate> picked_;
+  bool trackpadPanPickMode_ = false;
   std::optional<qint64> cachedRevision_;
   qint64 liveRevision_ = 0;
   bool liveArrived_ = false;

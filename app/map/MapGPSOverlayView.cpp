@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -90,15 +91,86 @@ MapGPSOverlayView::MapGPSOverlayView(mapcanvas::MapView& map, MapGPSAssistStore&
   setAttribute(Qt::WA_NoSystemBackground);
   setGeometry(map.rect());
   map.installEventFilter(this);
-  connect(&map, &mapcanvas::MapView::cameraChanged, this, qOverload<>(&QWidget::update));
+  // A pan ends when the camera has been still for a moment with no gesture under way; on X11
+  // nothing tells the end of a two-finger scroll.
+  settle_ = new QTimer(this);
+  settle_->setSingleShot(true);
+  settle_->setInterval(150);
+  connect(settle_, &QTimer::timeout, this, &MapGPSOverlayView::panSettled);
+  connect(&map, &mapcanvas::MapView::cameraChanged, this, &MapGPSOverlayView::cameraMoved);
+  connect(&store_, &MapGPSAssistStore::trackpadPanPickModeChanged, this, qOverload<>(&QWidget::update));
   connect(&map, &mapcanvas::MapView::clicked, this, [this](QPointF at) {
-    if (!isVisible() || !store_.selectedCluster()) return;
+    if (!isVisible() || !store_.selectedCluster() || store_.trackpadPanPickMode()) return;
     store_.pickCoordinateOnMap({map_.coordinateFor(at).latitude, map_.coordinateFor(at).longitude});
   });
   for (auto changed : {&MapGPSAssistStore::selectedClusterIDChanged, &MapGPSAssistStore::pickedCoordinateChanged,
                        &MapGPSAssistStore::focusedPhotoPathChanged})
     connect(&store_, changed, this, &MapGPSOverlayView::refresh);
   refresh();
+}
+
+void MapGPSOverlayView::cameraMoved() {
+  update();
+  if (!store_.trackpadPanPickMode() || !isVisible()) return;
+  if (map_.isUserInteracting()) userPanned_ = true;
+  if (userPanned_) settle_->start();
+}
+
+void MapGPSOverlayView::panSettled() {
+  if (map_.isUserInteracting()) {
+    settle_->start();
+    return;
+  }
+  if (!userPanned_ || !store_.trackpadPanPickMode() || !store_.selectedCluster()) return;
+  userPanned_ = false;
+  const mapcanvas::Coordinate centre = map_.coordinateFor(QRectF(map_.rect()).center());
+  store_.pickCoordinateOnMap({centre.latitude, centre.longitude});
+}
+
+std::optional<QPointF> MapGPSOverlayView::crosshairPoint() const {
+  if (!store_.trackpadPanPickMode() || !store_.selectedCluster()) return std::nullopt;
+  return QRectF(map_.rect()).center();
+}
+
+void MapGPSOverlayView::drawCrosshair(QPainter& p, QPointF dot) const {
+  const QColor accent = kTargetColor;
+  // Dot, stem, photo and label, stacked upwards from the centre.
+  p.setPen(Qt::NoPen);
+  p.setBrush(accent);
+  p.drawEllipse(dot, 4.5, 4.5);
+  p.setPen(QPen(Qt::white, 2));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(dot, 3.5, 3.5);
+  p.setPen(Qt::NoPen);
+  p.setBrush(accent);
+  p.drawRect(QRectF(dot.x() - 1.1, dot.y() - 4.5 - 10, 2.2, 10));
+  const QRectF photo(dot.x() - 24, dot.y() - 4.5 - 10 - 48, 48, 48);
+  QPainterPath clip;
+  clip.addRoundedRect(photo, 11, 11);
+  p.save();
+  p.setClipPath(clip);
+  p.fillRect(photo, QColor::fromRgbF(0.94f, 0.915f, 0.875f));
+  const QImage image = thumbs_.value(state_.targetPath);
+  if (!image.isNull()) {
+    const QSizeF s = QSizeF(image.size()).scaled(photo.size(), Qt::KeepAspectRatioByExpanding);
+    p.drawImage(QRectF(photo.center().x() - s.width() / 2, photo.center().y() - s.height() / 2, s.width(), s.height()), image);
+  }
+  p.restore();
+  p.setPen(QPen(accent, 2.6));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(photo.adjusted(1.3, 1.3, -1.3, -1.3), 10, 10);
+  QFont f = p.font();
+  f.setPointSizeF(8.5);
+  f.setBold(true);
+  p.setFont(f);
+  const QString label = QStringLiteral("双指拖动地图对准落点");
+  const qreal w = QFontMetricsF(f).horizontalAdvance(label) + 18;
+  const QRectF pill(dot.x() - w / 2, photo.top() - 3 - 20, w, 20);
+  p.setPen(Qt::NoPen);
+  p.setBrush(accent);
+  p.drawRoundedRect(pill, 10, 10);
+  p.setPen(Qt::white);
+  p.drawText(pill, Qt::AlignCenter, label);
 }
 
 void MapGPSOverlayView::refresh() {
@@ -125,6 +197,7 @@ QPointF MapGPSOverlayView::cardTip(const MapCoordinate& at) const { return map_.
 
 std::optional<QPointF> MapGPSOverlayView::targetPoint() const {
   if (dragging_) return dragPoint_;
+  if (store_.trackpadPanPickMode()) return std::nullopt;  // the crosshair stands for it
   if (!state_.target) return std::nullopt;
   return cardTip(*state_.target);
 }
@@ -172,6 +245,7 @@ void MapGPSOverlayView::paintEvent(QPaintEvent*) {
   if (prev) drawCard(p, *prev, kAnchorSize, kPrevColor, thumbs_.value(state_.prevPath), QStringLiteral("前"));
   if (next) drawCard(p, *next, kAnchorSize, kNextColor, thumbs_.value(state_.nextPath), QStringLiteral("后"));
   if (target) drawCard(p, *target, kTargetSize, kTargetColor, thumbs_.value(state_.targetPath), QStringLiteral("落点"));
+  if (const auto dot = crosshairPoint()) drawCrosshair(p, *dot);
 }
 
 bool MapGPSOverlayView::eventFilter(QObject* watched, QEvent* event) {

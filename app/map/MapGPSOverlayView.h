@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QPainter;
+
 #include <optional>
 
 class MapGPSAssistStore;
@@ -48,6 +50,8 @@ class MapGPSOverlayView : public QWidget {
   // Card centres in the map's pixels, for tests and hit testing.
   std::optional<QPointF> targetPoint() const;
   std::optional<QPointF> anchorPoint(bool previous) const;
+  // The crosshair's dot: the map's centre, while the pan pick mode is on.
+  std::optional<QPointF> crosshairPoint() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -55,6 +59,9 @@ class MapGPSOverlayView : public QWidget {
 
  private:
   void refresh();
+  void cameraMoved();
+  void panSettled();
+  void drawCrosshair(QPainter& p, QPointF dot) const;
   void loadThumbs();
   QPointF cardTip(const MapCoordinate& at) const;
 
@@ -63,6 +70,8 @@ class MapGPSOverlayView : public QWidget {
   MapGPSOverlayState state_;
   QHash<QString, QImage> thumbs_;
   bool dragging_ = false;
+  bool userPanned_ = false;
+  class QTimer* settle_;
   QPointF dragPoint_;
   QPointF grabOffset_;  // from the pointer to the card's tip
 };

@@ -76,5 +76,12 @@ QCoro::Task<QJsonObject> MapGPSQAProbe::run(QPointer<QWidget> window, QString ou
   if (!window || !page) co_return report;
   report.insert(QStringLiteral("picked_on_click"), store.pickedCoordinate().has_value() && store.pickedCoordinate() != before);
   snapshot(window, outDir, QStringLiteral("map_gps_04_picked.png"));
+
+  // The crosshair mode: the card gives way to the marker at the map's centre.
+  store.setTrackpadPanPickMode(true);
+  co_await clock.sleep(600ms);
+  if (!window || !page) co_return report;
+  snapshot(window, outDir, QStringLiteral("map_gps_05_crosshair.png"));
+  store.setTrackpadPanPickMode(false);
   co_return report;
 }

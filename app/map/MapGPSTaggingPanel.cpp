@@ -8,6 +8,7 @@
 #include "design/DSSegmentedControl.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -94,6 +95,39 @@ MapGPSTaggingPanel::MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent
   scroll->setWidget(list_);
   layout->addWidget(scroll, 1);
 
+  // The chosen position and how the map sets it.
+  pickBlock_ = new QWidget;
+  pickBlock_->setObjectName(QStringLiteral("map.gps.pick"));
+  auto* pick = new QVBoxLayout(pickBlock_);
+  pick->setContentsMargins(0, 0, 0, 0);
+  pick->setSpacing(4);
+  pickTitle_ = new QLabel;
+  pickTitle_->setObjectName(QStringLiteral("map.gps.pick.title"));
+  pickTitle_->setWordWrap(true);
+  pickDetail_ = new QLabel;
+  pickDetail_->setObjectName(QStringLiteral("map.gps.pick.detail"));
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  mono.setPointSizeF(8.5);
+  pickDetail_->setFont(mono);
+  pick->addWidget(pickTitle_);
+  pick->addWidget(pickDetail_);
+  auto* modes = new QHBoxLayout;
+  modes->setSpacing(8);
+  panMode_ = new QPushButton(QStringLiteral("触控板拖图定中心"));
+  clickMode_ = new QPushButton(QStringLiteral("点击地图落点"));
+  for (QPushButton* b : {panMode_, clickMode_}) {
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCheckable(true);
+    b->setMinimumHeight(32);
+    b->setStyleSheet(QStringLiteral("QPushButton { border-radius: 12px; background: rgba(128,128,128,28); }"
+                                    "QPushButton:checked { background: #F18B3E; color: white; font-weight: bold; }"));
+    modes->addWidget(b, 1);
+  }
+  pick->addLayout(modes);
+  layout->addWidget(pickBlock_);
+  connect(panMode_, &QPushButton::clicked, this, [this] { store_.setTrackpadPanPickMode(true); });
+  connect(clickMode_, &QPushButton::clicked, this, [this] { store_.setTrackpadPanPickMode(false); });
+
   quickLook_ = new MapGPSQuickLookSheet(this);
   connect(quickLook_, &MapGPSQuickLookSheet::photoChanged, this, [this](const QString& path) { store_.focusSinglePhoto(path); });
 
@@ -110,7 +144,11 @@ MapGPSTaggingPanel::MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent
   connect(&store_, &MapGPSAssistStore::focusedPhotoPathChanged, this, &MapGPSTaggingPanel::refreshMarks);
   connect(&store_, &MapGPSAssistStore::statusMessageChanged, this, &MapGPSTaggingPanel::refreshBanners);
   connect(&store_, &MapGPSAssistStore::cacheStateChanged, this, &MapGPSTaggingPanel::refreshBanners);
+  connect(&store_, &MapGPSAssistStore::selectedClusterIDChanged, this, &MapGPSTaggingPanel::refreshPick);
+  connect(&store_, &MapGPSAssistStore::pickedCoordinateChanged, this, &MapGPSTaggingPanel::refreshPick);
+  connect(&store_, &MapGPSAssistStore::trackpadPanPickModeChanged, this, &MapGPSTaggingPanel::refreshPick);
   qApp->installEventFilter(this);
+  refreshPick();
   refreshCounts();
   refreshDays();
   refreshCards();
@@ -217,6 +255,24 @@ void MapGPSTaggingPanel::refreshBanners() {
                      message.contains(QStringLiteral("未授予"));
   status_->setText((error ? QStringLiteral("⚠ ") : QStringLiteral("✓ ")) + message);
   status_->setStyleSheet(error ? QStringLiteral("color: #E5484D;") : QStringLiteral("color: #2E9E5B;"));
+}
+
+void MapGPSTaggingPanel::refreshPick() {
+  pickBlock_->setVisible(store_.selectedCluster() != nullptr);
+  const bool pan = store_.trackpadPanPickMode();
+  panMode_->setChecked(pan);
+  clickMode_->setChecked(!pan);
+  const std::optional<MapCoordinate> at = store_.pickedCoordinate();
+  if (!at) {
+    pickTitle_->setText(pan ? QStringLiteral("双指拖动左侧地图对准中心准星") : QStringLiteral("点击左侧地图或上方推荐地标落位"));
+    pickDetail_->clear();
+    pickDetail_->hide();
+    return;
+  }
+  pickTitle_->setText(QStringLiteral("AI 已为您选定建议落点"));
+  pickDetail_->setText(QString::asprintf("%.5f, %.5f · ", at->latitude, at->longitude) +
+                       (pan ? QStringLiteral("双指滑图对准中心") : QStringLiteral("点击地图或拖标微调")));
+  pickDetail_->show();
 }
 
 bool MapGPSTaggingPanel::openQuickLook() {

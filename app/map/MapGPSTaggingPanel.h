@@ -43,6 +43,7 @@ class MapGPSTaggingPanel : public QWidget {
   void refreshMarks();
   void refreshBanners();
   void loadThumbnails(MapGPSClusterCard* card);
+  void refreshPick();
 
   MapGPSAssistStore& store_;
   QLabel* counts_;
@@ -58,4 +59,9 @@ class MapGPSTaggingPanel : public QWidget {
   QVBoxLayout* listLayout_;
   QHash<QString, MapGPSClusterCard*> cards_;
   MapGPSQuickLookSheet* quickLook_;
+  QWidget* pickBlock_;
+  QLabel* pickTitle_;
+  QLabel* pickDetail_;
+  class QPushButton* panMode_;
+  class QPushButton* clickMode_;
 };

@@ -71,6 +71,31 @@ TEST_F(MapGPSOverlayViewTest, AnchorsTargetClickAndPinDragSetThePosition) {
   const QPointF moved = map.pointFor({store.pickedCoordinate()->latitude, store.pickedCoordinate()->longitude});
   EXPECT_NEAR(moved.x(), tip.x() + 100, 1.5);
   EXPECT_NEAR(moved.y(), tip.y() - 50, 1.5);
+
+  // In the crosshair mode the card gives way to the crosshair, clicks pick nothing, and the
+  // centre becomes the position once a pan by hand has settled; a programmatic move does not.
+  store.setTrackpadPanPickMode(true);
+  EXPECT_FALSE(overlay.targetPoint());
+  ASSERT_TRUE(overlay.crosshairPoint());
+  EXPECT_EQ(*overlay.crosshairPoint(), QRectF(map.rect()).center());
+  const auto held = store.pickedCoordinate();
+  QTest::mouseClick(&map, Qt::LeftButton, {}, QPoint(600, 100));
+  EXPECT_EQ(store.pickedCoordinate(), held);
+  map.setCenterCoordinate({kShanghai[0] + 0.01, kShanghai[1]}, false);
+  QTest::qWait(300);
+  EXPECT_EQ(store.pickedCoordinate(), held);
+  const auto drag = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), map.mapToGlobal(QPointF(at)), button, buttons, {});
+    QApplication::sendEvent(&map, &event);
+  };
+  drag(QEvent::MouseButtonPress, QPoint(400, 300), Qt::LeftButton, Qt::LeftButton);
+  for (int step = 1; step <= 8; ++step) drag(QEvent::MouseMove, QPoint(400 - step * 20, 300), Qt::NoButton, Qt::LeftButton);
+  drag(QEvent::MouseButtonRelease, QPoint(240, 300), Qt::LeftButton, Qt::NoButton);
+  QTest::qWait(400);
+  ASSERT_TRUE(store.pickedCoordinate());
+  const mapcanvas::Coordinate centre = map.coordinateFor(QRectF(map.rect()).center());
+  EXPECT_NEAR(store.pickedCoordinate()->longitude, centre.longitude, 1e-6);
+  EXPECT_NE(store.pickedCoordinate(), held);
 }
 
 }  // namespace

@@ -40,6 +40,11 @@ TEST_F(MapGPSTaggingPanelTest, CountsDayPillsCardsAndTheQuickLookKeys) {
   EXPECT_TRUE(cards[0]->isOpen());
   EXPECT_GT(cards[0]->heightForWidth(340), closedHeight);
   EXPECT_EQ(store.selectedPhotoPaths().size(), 2);
+  EXPECT_EQ(panel.findChild<QLabel*>("map.gps.pick.title")->text(), "AI 已为您选定建议落点");
+  EXPECT_TRUE(panel.findChild<QLabel*>("map.gps.pick.detail")->text().endsWith("· 点击地图或拖标微调"));
+  store.setTrackpadPanPickMode(true);
+  EXPECT_TRUE(panel.findChild<QLabel*>("map.gps.pick.detail")->text().endsWith("· 双指滑图对准中心"));
+  store.setTrackpadPanPickMode(false);
 
   // Space opens the focused photo large; the arrows step through the cluster, not past its ends.
   QTest::keyClick(&panel, Qt::Key_Space);
