@@ -2,6 +2,9 @@
 
 #include "MapAIDayCuratorSection.h"
 #include "MapAIOverviewCard.h"
+#include "MapGPSAssistStore.h"
+#include "MapGPSOverlayView.h"
+#include "MapGPSTaggingPanel.h"
 #include "MapFloatingGlassOrbMenu.h"
 #include "MapPathFacts.h"
 #include "MapTripArchiveSheet.h"
@@ -72,7 +75,12 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   header_->addTrailing(pill_);
   layout->addWidget(header_);
   canvas_ = new NativeMapCanvas(this, std::move(tiles));
-  layout->addWidget(canvas_, 1);
+  // The map shares its row with the GPS studio's side panel when that is open.
+  stage_ = new QHBoxLayout;
+  stage_->setContentsMargins(0, 0, 0, 0);
+  stage_->setSpacing(0);
+  stage_->addWidget(canvas_, 1);
+  layout->addLayout(stage_, 1);
   // The status panel floats at the map's bottom-left corner.
   status_ = new QLabel(canvas_);
   status_->setObjectName(QStringLiteral("map.status"));
@@ -94,7 +102,7 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   toolbox_ = new MapFloatingGlassOrbMenu(canvas_);
   // Tools that come with later parts of the map: visible, off, saying why.
   toolbox_->onOpenArchive = [this] { openArchive(); };
-  toolbox_->setToolUnavailable(QStringLiteral("gps"), QStringLiteral("GPS 补全工作室还未接入，稍后提供"));
+  toolbox_->onToggleGPS = [this] { toggleGPSTagging(); };
   toolbox_->setToolUnavailable(QStringLiteral("studio"), QStringLiteral("手绘回忆地图还未接入，稍后提供"));
   toolbox_->setToolUnavailable(QStringLiteral("play"), QStringLiteral("路线回放还未接入，稍后提供"));
   connect(toolbox_, &MapFloatingGlassOrbMenu::sizeChanged, this, &NativePhotoMapView::placeOverlays);
@@ -159,6 +167,31 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
 }
 
 NativePhotoMapView::~NativePhotoMapView() = default;
+
+bool NativePhotoMapView::isGPSTagging() const { return gpsPanel_ && !gpsPanel_->isHidden(); }
+
+void NativePhotoMapView::toggleGPSTagging() {
+  if (!gpsStore_) gpsStore_ = &MapGPSAssistStore::shared();
+  if (!gpsPanel_) {
+    gpsPanel_ = new MapGPSTaggingPanel(*gpsStore_, this);
+    gpsPanel_->hide();
+    stage_->addWidget(gpsPanel_);
+    gpsOverlay_ = new MapGPSOverlayView(canvas_->mapView(), *gpsStore_);
+    gpsOverlay_->hide();
+    connect(gpsPanel_, &MapGPSTaggingPanel::closeRequested, this, &NativePhotoMapView::toggleGPSTagging);
+    connect(gpsStore_, &MapGPSAssistStore::cameraRequested, this, [this](MapCoordinate center, double altitude) {
+      if (!isGPSTagging()) return;
+      cameraMove_ = MapCameraMove(center, altitude, 0, 0, 0.9, QStringLiteral("补定位"), true);
+      scheduleSync();
+    });
+  }
+  const bool open = !isGPSTagging();
+  gpsPanel_->setVisible(open);
+  gpsOverlay_->setVisible(open);
+  if (open) gpsOverlay_->raise();
+  if (open) gpsStore_->load();
+  refreshTexts();
+}
 
 void NativePhotoMapView::snapshotArrived() {
   const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
@@ -385,6 +418,7 @@ void NativePhotoMapView::refreshTexts() {
   const bool showYears = years.size() >= 2 && !MapVisibleData::selectedDay(store_.photoSnapshot(), selection_);
   years_->setState(showYears ? years : std::vector<int>{}, selection_.maxYear, growTimer_ != nullptr);
   toolbox_->setInputs({.archiveTripCount = int(store_.photoSnapshot().archive.tripCount),
+                       .isGPSTagging = isGPSTagging(),
                        .hasDays = !store_.photoSnapshot().days.empty()});
   refreshCurator();
   placeOverlays();

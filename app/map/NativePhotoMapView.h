@@ -91,6 +91,15 @@ class NativePhotoMapView : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
+ public:
+  // The GPS tagging studio's store; the shared one unless a test gives its own first.
+  void setGPSStore(class MapGPSAssistStore& store) { gpsStore_ = &store; }
+  // Opens or closes the studio's side panel; opening loads the photos without GPS.
+  void toggleGPSTagging();
+  class MapGPSTaggingPanel* gpsPanel() const { return gpsPanel_; }
+  class MapGPSOverlayView* gpsOverlay() const { return gpsOverlay_; }
+  bool isGPSTagging() const;
+
  private:
   void snapshotArrived();
   void scheduleSync();
@@ -128,6 +137,10 @@ class NativePhotoMapView : public QWidget {
   std::optional<QUuid> seenRevision_;
   MapCanvasInput input_;
   bool syncPending_ = false;
+  class MapGPSAssistStore* gpsStore_ = nullptr;
+  class MapGPSTaggingPanel* gpsPanel_ = nullptr;
+  class MapGPSOverlayView* gpsOverlay_ = nullptr;
+  class QHBoxLayout* stage_ = nullptr;
   MapTripSummaryStore* narratives_;
   QScrollArea* inspector_;
   MapAIDayCuratorSection* curator_;

@@ -34,6 +34,7 @@
 #include "portfolio/PortfolioQAProbe.h"
 #include "history/NativeTimeEditStore.h"
 #include "history/OperationDetailPane.h"
+#include "map/MapGPSQAProbe.h"
 #include "history/PaintedRowList.h"
 #include "onboarding/NativeOnboardingView.h"
 #include "onboarding/NativeSettingsView.h"
@@ -216,6 +217,15 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
     writeReport(outDir, report);
     co_return;
   }
+  // ORVANE_QA_ONLY=map_gps runs the GPS tagging studio round alone.
+  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("map_gps")) {
+    co_await measureTabSwitch(NativeTab::map, window);
+    co_await clock.sleep(2500ms);
+    if (!window) co_return;
+    report.insert(QStringLiteral("map_gps"), co_await MapGPSQAProbe::run(window, outDir));
+    writeReport(outDir, report);
+    co_return;
+  }
   // ORVANE_QA_ONLY=first_start: an empty library, then a scan of ~/Pictures/QA started the way
   // the scan bar starts one.
   if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("first_start")) {
@@ -251,6 +261,8 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
         captureWindowSnapshot(sheet, snapshotPath(outDir, QStringLiteral("tab_04c_map_archive.png")));
         sheet->close();
       }
+      report.insert(QStringLiteral("map_gps"), co_await MapGPSQAProbe::run(window, outDir));
+      if (!window) co_return;
     } else if (tab == NativeTab::cull) {
       // A day of bursts in the loupe, the two-up compare and the 1:1 sheet (a window of its own).
       NotificationHub::shared().post(Notifications::QACullOpenFolderRequested,

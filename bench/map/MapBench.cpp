@@ -145,6 +145,16 @@ void feedAndStore(const fs::path& dir, int photos) {
               warm.ms.size(), warm.at(0.5), warm.at(0.9), warm.at(0.99), warm.at(1.0), static_cast<double>(replyBytes) / 1e6);
   std::printf("api/map/photos?limit=30000 after a revision change: p50 %.1f ms, max %.1f ms\n", cold.at(0.5), cold.at(1.0));
   std::printf("api/map/stats: p50 %.2f ms, p99 %.2f ms\n", stats.at(0.5), stats.at(0.99));
+  // The GPS studio's list: 60 % of the photos have no position (their files are not on disk
+  // here, so every listed one is also checked and left out, the slowest path).
+  bench::Figures missingCold;
+  for (int i = 0; i < 5; ++i) missingCold.add(timed("/api/map/missing-gps?limit=150&refresh=1"));
+  bench::Figures missing;
+  for (int i = 0; i < 200; ++i) missing.add(timed("/api/map/missing-gps?limit=150"));
+  std::printf("api/map/missing-gps?limit=150 warm: %zu requests, p50 %.2f ms, p99 %.2f ms (%.1f KB); refresh=1: p50 %.1f ms, "
+              "max %.1f ms\n",
+              missing.ms.size(), missing.at(0.5), missing.at(0.99), static_cast<double>(body.size()) / 1e3,
+              missingCold.at(0.5), missingCold.at(1.0));
   timed("/api/map/photos?limit=30000");  // the reply the store works on below
   served.reset();
 

@@ -7,11 +7,14 @@
 #include "map/MapIndex.h"
 #include "map/MapReadings.h"
 #include "map/MapRoutes.h"
+#include "map/MissingGps.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <string_view>
 #include <map>
 #include <mutex>
@@ -420,6 +423,56 @@ void installMapRoutes(httplib::Server& server, ServiceContext& context) {
   server.Post("/api/map/apple-locations", [&context](const httplib::Request& req, httplib::Response& res) {
     const auto points = libraryPoints(http::Body(req));
     http::sendJson(res, importLibraryLocations(context.db, points));
+  });
+
+  // Photos without a position in day clusters between the located photos around them, with a
+  // proposed position each. "limit" counts clusters. Answers are kept per index revision;
+  // "refresh=1" computes afresh (and so looks at the disk again for deleted files).
+  struct MissingCache {
+    std::mutex mutex;
+    std::int64_t revision = -1;
+    std::map<long long, std::string> bodies;
+  };
+  auto missingCache = std::make_shared<MissingCache>();
+  server.Get("/api/map/missing-gps", [&context, missingCache](const httplib::Request& req, httplib::Response& res) {
+    map::MissingGpsOptions options;
+    options.limit = std::clamp(http::queryInt(req, "limit", 150), 0LL, 5000LL);
+    const bool refresh = http::queryInt(req, "refresh", 0) != 0;
+    options.exists = [](const std::string& path) {
+      std::error_code error;
+      return std::filesystem::exists(path, error);
+    };
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y:%m:%d %H:%M:%S", &local);
+    map::TimedPhoto clock;
+    map::parseCaptureTime(text, clock);
+    Connection& db = context.db.reader();
+    std::string body;
+    {
+      ReadTransaction snapshot(db);
+      const std::int64_t revision = Revision::read(db).dbRevision;
+      {
+        std::lock_guard lock(missingCache->mutex);
+        if (missingCache->revision != revision) {
+          missingCache->bodies.clear();
+          missingCache->revision = revision;
+        }
+        const auto found = missingCache->bodies.find(options.limit);
+        if (!refresh && found != missingCache->bodies.end()) body = found->second;
+      }
+      if (body.empty()) {
+        nlohmann::json reply = map::readMissingGps(db, options, clock.seconds);
+        reply["db_revision"] = revision;
+        body = http::dumpJson(reply);
+        std::lock_guard lock(missingCache->mutex);
+        if (missingCache->revision == revision) missingCache->bodies[options.limit] = body;
+      }
+    }
+    res.status = 200;
+    res.set_content(body, "application/json");
   });
 }
 

@@ -1,6 +1,9 @@
 #include "index/Database.h"
 #include "index/Revision.h"
+// vips pulls in GLib, whose structs have a member named like Qt's "signals" keyword.
+#undef signals
 #include "scene/SceneClassifier.h"
+#define signals Q_SIGNALS
 
 #include "map/MapDateParser.h"
 

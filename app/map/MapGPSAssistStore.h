@@ -1,0 +1,122 @@
+#pragma once
+
+#include "MissingGPSRecords.h"
+#include "core/ServiceHttp.h"
+
+#include <QObject>
+#include <QSet>
+#include <QUrl>
+
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+// The GPS tagging studio's state: photos without GPS in day clusters (the offline copy
+// first, then the service's live answer), the chosen day and cluster, the checked photos and
+// the position picked for them. The side panel and the map overlay are drawn from it.
+class MapGPSAssistStore : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(int totalMissing READ totalMissing NOTIFY countsChanged)
+  Q_PROPERTY(int inferable READ inferable NOTIFY countsChanged)
+  Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+  Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
+  Q_PROPERTY(QString selectedDate READ selectedDate NOTIFY selectedDateChanged)
+  Q_PROPERTY(QString selectedClusterID READ selectedClusterID NOTIFY selectedClusterIDChanged)
+  Q_PROPERTY(QString focusedPhotoPath READ focusedPhotoPath NOTIFY focusedPhotoPathChanged)
+  Q_PROPERTY(bool trackpadPanPickMode READ trackpadPanPickMode WRITE setTrackpadPanPickMode NOTIFY trackpadPanPickModeChanged)
+
+ public:
+  static constexpr int kLoadLimit = 150;
+  static constexpr const char* kCacheModule = "gps_missing";
+  static constexpr const char* kCacheKey = "local-150";
+
+  explicit MapGPSAssistStore(QUrl baseUrl = ServiceHttp::defaultBaseUrl(), QObject* parent = nullptr);
+  static MapGPSAssistStore& shared();
+
+  int totalMissing() const { return totalMissing_; }
+  int inferable() const { return inferable_; }
+  bool isLoading() const { return isLoading_; }
+  QString statusMessage() const { return statusMessage_; }
+  const std::vector<MissingGPSCluster>& clusters() const { return clusters_; }
+  const std::vector<MissingGPSDaySummary>& days() const { return days_; }
+  QString selectedDate() const { return selectedDate_; }
+  // The clusters of the selected day, in the service's order.
+  const std::vector<MissingGPSCluster>& visibleClusters() const { return visibleClusters_; }
+  QString selectedClusterID() const { return selectedClusterID_; }
+  const MissingGPSCluster* selectedCluster() const;
+  const QSet<QString>& selectedPhotoPaths() const { return selectedPhotoPaths_; }
+  QString focusedPhotoPath() const { return focusedPhotoPath_; }
+  std::optional<MapCoordinate> pickedCoordinate() const { return picked_; }
+  // On: the map's centre under a crosshair becomes the position after each pan; off: a click
+  // or a drag of the target card sets it.
+  bool trackpadPanPickMode() const { return trackpadPanPickMode_; }
+  void setTrackpadPanPickMode(bool on);
+  bool isWholeClusterSelected() const;
+  QString excludedSummary() const { return excludedSummary_; }
+  // The offline copy on show and the live revision, once known.
+  std::optional<qint64> cachedRevision() const { return cachedRevision_; }
+  qint64 liveRevision() const { return liveRevision_; }
+  bool isShowingStaleCache() const { return cachedRevision_.has_value() && !liveArrived_; }
+  bool liveCheckFailed() const { return liveCheckFailed_; }
+
+  // The offline copy first (when nothing is shown yet), then the live answer. A newer load
+  // supersedes an older one; an error reply keeps what is shown and is never cached.
+  QCoro::Task<> load(bool refresh = false);
+
+  void selectDay(const QString& date);
+  void selectCluster(const QString& id);
+  void clearActiveSelection();
+  void focusSinglePhoto(const QString& path);
+  void togglePhotoSelection(const QString& path);
+  void selectAll();
+  void pickCoordinateOnMap(MapCoordinate coordinate);
+
+  // Where the camera should show a cluster from: higher for anchors further apart.
+  static double cameraAltitude(const MissingGPSCluster& cluster);
+  // The first position a cluster proposes: the service's, else an anchor's.
+  static std::optional<MapCoordinate> initialPosition(const MissingGPSCluster& cluster);
+
+ signals:
+  void countsChanged();
+  void clustersChanged();
+  void isLoadingChanged();
+  void statusMessageChanged();
+  void selectedDateChanged();
+  void selectedClusterIDChanged();
+  void selectedPhotosChanged();
+  void focusedPhotoPathChanged();
+  void pickedCoordinateChanged();
+  void cacheStateChanged();
+  void trackpadPanPickModeChanged();
+  // The map should fly there.
+  void cameraRequested(MapCoordinate center, double altitude);
+
+ private:
+  void apply(MissingGPSReply reply);
+  void rebuildDays();
+  void rebuildVisible();
+  void setLoading(bool on);
+  void setStatus(QString text);
+
+  const QUrl baseUrl_;
+  quint64 generation_ = 0;
+  int totalMissing_ = 0;
+  int inferable_ = 0;
+  QString excludedSummary_;
+  bool isLoading_ = false;
+  QString statusMessage_;
+  std::vector<MissingGPSCluster> clusters_;
+  std::vector<MissingGPSDaySummary> days_;
+  QString selectedDate_;
+  std::vector<MissingGPSCluster> visibleClusters_;
+  QString selectedClusterID_;
+  QSet<QString> selectedPhotoPaths_;
+  QString focusedPhotoPath_;
+  std::optional<MapCoordinate> picked_;
+  bool trackpadPanPickMode_ = false;
+  std::optional<qint64> cachedRevision_;
+  qint64 liveRevision_ = 0;
+  bool liveArrived_ = false;
+  bool liveCheckFailed_ = false;
+};

@@ -1,0 +1,87 @@
+#include "MapGPSQAProbe.h"
+
+#include "MapGPSAssistStore.h"
+#include "MapGPSOverlayView.h"
+#include "MapGPSQuickLookSheet.h"
+#include "MapGPSTaggingPanel.h"
+#include "NativeMapCanvas.h"
+#include "NativePhotoMapView.h"
+#include "core/Clock.h"
+#include "mapcanvas/MapView.h"
+
+#include <QDir>
+#include <QMouseEvent>
+#include <QApplication>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+void snapshot(QWidget* widget, const QString& outDir, const QString& name) {
+  widget->grab().save(QDir(outDir).filePath(name));
+}
+
+}  // namespace
+
+QCoro::Task<QJsonObject> MapGPSQAProbe::run(QPointer<QWidget> window, QString outDir) {
+  QJsonObject report;
+  Clock& clock = Clock::system();
+  auto* view = window ? window->findChild<NativePhotoMapView*>() : nullptr;
+  if (!view) {
+    report.insert(QStringLiteral("error"), QStringLiteral("no map page"));
+    co_return report;
+  }
+  QPointer<NativePhotoMapView> page(view);
+  if (!page->isGPSTagging()) page->toggleGPSTagging();
+  MapGPSAssistStore& store = MapGPSAssistStore::shared();
+  for (int i = 0; i < 40 && store.isLoading(); ++i) co_await clock.sleep(250ms);
+  co_await clock.sleep(800ms);
+  if (!window || !page) co_return report;
+  report.insert(QStringLiteral("total_missing"), store.totalMissing());
+  report.insert(QStringLiteral("inferable"), store.inferable());
+  report.insert(QStringLiteral("days"), int(store.days().size()));
+  report.insert(QStringLiteral("stale_copy_shown"), store.isShowingStaleCache());
+  snapshot(window, outDir, QStringLiteral("map_gps_01_panel.png"));
+  if (store.visibleClusters().empty()) co_return report;
+
+  store.selectCluster(store.visibleClusters().front().id);
+  co_await clock.sleep(1800ms);
+  if (!window || !page) co_return report;
+  report.insert(QStringLiteral("cluster"), store.selectedClusterID());
+  report.insert(QStringLiteral("target_drawn"), page->gpsOverlay() && page->gpsOverlay()->targetPoint().has_value());
+  snapshot(window, outDir, QStringLiteral("map_gps_02_cluster.png"));
+
+  if (page->gpsPanel()->openQuickLook()) {
+    co_await clock.sleep(1200ms);
+    if (!window || !page) co_return report;
+    snapshot(page->gpsPanel()->quickLook(), outDir, QStringLiteral("map_gps_03_quicklook.png"));
+    page->gpsPanel()->quickLook()->step(1);
+    co_await clock.sleep(800ms);
+    if (!window || !page) co_return report;
+    report.insert(QStringLiteral("quick_look_stepped"), page->gpsPanel()->quickLook()->currentPath() == store.focusedPhotoPath());
+    page->gpsPanel()->quickLook()->hide();
+  }
+
+  // A click on the map away from the proposal moves the picked position there.
+  mapcanvas::MapView& map = page->findChild<NativeMapCanvas*>()->mapView();
+  const QPointF spot(map.width() * 0.35, map.height() * 0.6);
+  const auto before = store.pickedCoordinate();
+  QMouseEvent press(QEvent::MouseButtonPress, spot, map.mapToGlobal(spot), Qt::LeftButton, Qt::LeftButton, {});
+  QApplication::sendEvent(&map, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, spot, map.mapToGlobal(spot), Qt::LeftButton, Qt::NoButton, {});
+  QApplication::sendEvent(&map, &release);
+  co_await clock.sleep(800ms);
+  if (!window || !page) co_return report;
+  report.insert(QStringLiteral("picked_on_click"), store.pickedCoordinate().has_value() && store.pickedCoordinate() != before);
+  snapshot(window, outDir, QStringLiteral("map_gps_04_picked.png"));
+
+  // The crosshair mode: the card gives way to the marker at the map's centre.
+  store.setTrackpadPanPickMode(true);
+  co_await clock.sleep(600ms);
+  if (!window || !page) co_return report;
+  snapshot(window, outDir, QStringLiteral("map_gps_05_crosshair.png"));
+  store.setTrackpadPanPickMode(false);
+  co_return report;
+}

@@ -1,0 +1,306 @@
+#include "MapGPSTaggingPanel.h"
+
+#include "MapGPSAssistStore.h"
+#include "MapGPSClusterCard.h"
+#include "MapGPSQuickLookSheet.h"
+#include "PhotoMapBubblePinLoader.h"
+#include "design/ColdCacheStatusBanner.h"
+#include "design/DSSegmentedControl.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+MapGPSTaggingPanel::MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+  setObjectName(QStringLiteral("map.gps.panel"));
+  setFixedWidth(kWidth);
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("#map\\.gps\\.panel { background: palette(window); border-left: 1px solid rgba(128,128,128,60); }"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(14, 12, 14, 10);
+  layout->setSpacing(10);
+
+  auto* header = new QHBoxLayout;
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(2);
+  auto* title = new QLabel(QStringLiteral("智能补全定位"));
+  QFont titleFont = title->font();
+  titleFont.setPointSizeF(12);
+  titleFont.setBold(true);
+  title->setFont(titleFont);
+  counts_ = new QLabel;
+  counts_->setObjectName(QStringLiteral("map.gps.counts"));
+  titles->addWidget(title);
+  titles->addWidget(counts_);
+  header->addLayout(titles, 1);
+  reload_ = new QToolButton;
+  reload_->setText(QStringLiteral("↻"));
+  reload_->setToolTip(QStringLiteral("重新扫描"));
+  close_ = new QToolButton;
+  close_->setText(QStringLiteral("✕"));
+  for (QToolButton* b : {reload_, close_}) {
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    header->addWidget(b);
+  }
+  layout->addLayout(header);
+
+  source_ = new DSSegmentedControl(QStringList{QStringLiteral("本地文件夹"), QStringLiteral("iCloud 相册")});
+  source_->setFocusPolicy(Qt::NoFocus);
+  source_->setSelection(0);
+  source_->setToolTip(QStringLiteral("「iCloud 相册」来源还未接入，当前列出本地文件夹"));
+  connect(source_, &DSSegmentedControl::selectionChanged, this, [this] { source_->setSelection(0); });
+  layout->addWidget(source_);
+
+  auto* dayScroll = new QScrollArea;
+  dayScroll->setFrameShape(QFrame::NoFrame);
+  dayScroll->setWidgetResizable(true);
+  dayScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  dayScroll->setFixedHeight(44);
+  days_ = new QWidget;
+  daysLayout_ = new QHBoxLayout(days_);
+  daysLayout_->setContentsMargins(0, 0, 0, 0);
+  daysLayout_->setSpacing(6);
+  dayScroll->setWidget(days_);
+  layout->addWidget(dayScroll);
+
+  cacheBanner_ = new ColdCacheStatusBanner;
+  layout->addWidget(cacheBanner_);
+  connect(cacheBanner_, &ColdCacheStatusBanner::refreshRequested, this, [this] { store_.load(true); });
+  status_ = new QLabel;
+  status_->setObjectName(QStringLiteral("map.gps.status"));
+  status_->setWordWrap(true);
+  layout->addWidget(status_);
+
+  dayTitle_ = new QLabel;
+  layout->addWidget(dayTitle_);
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_ = new QWidget;
+  listLayout_ = new QVBoxLayout(list_);
+  listLayout_->setContentsMargins(0, 0, 0, 0);
+  listLayout_->setSpacing(10);
+  scroll->setWidget(list_);
+  layout->addWidget(scroll, 1);
+
+  // The chosen position and how the map sets it.
+  pickBlock_ = new QWidget;
+  pickBlock_->setObjectName(QStringLiteral("map.gps.pick"));
+  auto* pick = new QVBoxLayout(pickBlock_);
+  pick->setContentsMargins(0, 0, 0, 0);
+  pick->setSpacing(4);
+  pickTitle_ = new QLabel;
+  pickTitle_->setObjectName(QStringLiteral("map.gps.pick.title"));
+  pickTitle_->setWordWrap(true);
+  pickDetail_ = new QLabel;
+  pickDetail_->setObjectName(QStringLiteral("map.gps.pick.detail"));
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  mono.setPointSizeF(8.5);
+  pickDetail_->setFont(mono);
+  pick->addWidget(pickTitle_);
+  pick->addWidget(pickDetail_);
+  auto* modes = new QHBoxLayout;
+  modes->setSpacing(8);
+  panMode_ = new QPushButton(QStringLiteral("触控板拖图定中心"));
+  clickMode_ = new QPushButton(QStringLiteral("点击地图落点"));
+  for (QPushButton* b : {panMode_, clickMode_}) {
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCheckable(true);
+    b->setMinimumHeight(32);
+    b->setStyleSheet(QStringLiteral("QPushButton { border-radius: 12px; background: rgba(128,128,128,28); }"
+                                    "QPushButton:checked { background: #F18B3E; color: white; font-weight: bold; }"));
+    modes->addWidget(b, 1);
+  }
+  pick->addLayout(modes);
+  layout->addWidget(pickBlock_);
+  connect(panMode_, &QPushButton::clicked, this, [this] { store_.setTrackpadPanPickMode(true); });
+  connect(clickMode_, &QPushButton::clicked, this, [this] { store_.setTrackpadPanPickMode(false); });
+
+  quickLook_ = new MapGPSQuickLookSheet(this);
+  connect(quickLook_, &MapGPSQuickLookSheet::photoChanged, this, [this](const QString& path) { store_.focusSinglePhoto(path); });
+
+  connect(reload_, &QToolButton::clicked, this, [this] { store_.load(true); });
+  connect(close_, &QToolButton::clicked, this, &MapGPSTaggingPanel::closeRequested);
+  connect(&store_, &MapGPSAssistStore::countsChanged, this, &MapGPSTaggingPanel::refreshCounts);
+  connect(&store_, &MapGPSAssistStore::clustersChanged, this, [this] {
+    refreshDays();
+    refreshCards();
+  });
+  connect(&store_, &MapGPSAssistStore::isLoadingChanged, this, &MapGPSTaggingPanel::refreshCards);
+  connect(&store_, &MapGPSAssistStore::selectedClusterIDChanged, this, &MapGPSTaggingPanel::refreshMarks);
+  connect(&store_, &MapGPSAssistStore::selectedPhotosChanged, this, &MapGPSTaggingPanel::refreshMarks);
+  connect(&store_, &MapGPSAssistStore::focusedPhotoPathChanged, this, &MapGPSTaggingPanel::refreshMarks);
+  connect(&store_, &MapGPSAssistStore::statusMessageChanged, this, &MapGPSTaggingPanel::refreshBanners);
+  connect(&store_, &MapGPSAssistStore::cacheStateChanged, this, &MapGPSTaggingPanel::refreshBanners);
+  connect(&store_, &MapGPSAssistStore::selectedClusterIDChanged, this, &MapGPSTaggingPanel::refreshPick);
+  connect(&store_, &MapGPSAssistStore::pickedCoordinateChanged, this, &MapGPSTaggingPanel::refreshPick);
+  connect(&store_, &MapGPSAssistStore::trackpadPanPickModeChanged, this, &MapGPSTaggingPanel::refreshPick);
+  qApp->installEventFilter(this);
+  refreshPick();
+  refreshCounts();
+  refreshDays();
+  refreshCards();
+  refreshBanners();
+}
+
+MapGPSTaggingPanel::~MapGPSTaggingPanel() { qApp->removeEventFilter(this); }
+
+void MapGPSTaggingPanel::refreshCounts() {
+  const QLocale locale;
+  counts_->setText(QStringLiteral("待补 %1 张 · AI 可推断 %2 张")
+                       .arg(locale.toString(store_.totalMissing()), locale.toString(store_.inferable())));
+}
+
+void MapGPSTaggingPanel::refreshDays() {
+  while (QLayoutItem* item = daysLayout_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  for (const MissingGPSDaySummary& day : store_.days()) {
+    auto* pill = new QPushButton(QStringLiteral("%1  %2").arg(day.date.mid(5), QString::number(day.photoCount)));
+    pill->setObjectName(QStringLiteral("map.gps.day"));
+    pill->setCheckable(true);
+    pill->setChecked(day.date == store_.selectedDate());
+    pill->setFocusPolicy(Qt::NoFocus);
+    pill->setToolTip(day.date);
+    pill->setStyleSheet(QStringLiteral("QPushButton { border-radius: 13px; padding: 5px 11px; background: rgba(128,128,128,40); }"
+                                       "QPushButton:checked { background: #F18B3E; color: white; font-weight: bold; }"));
+    const QString date = day.date;
+    connect(pill, &QPushButton::clicked, this, [this, date] { store_.selectDay(date); });
+    daysLayout_->addWidget(pill);
+  }
+  daysLayout_->addStretch();
+}
+
+void MapGPSTaggingPanel::refreshCards() {
+  while (QLayoutItem* item = listLayout_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  cards_.clear();
+  const QString date = store_.selectedDate();
+  dayTitle_->setText(date.isEmpty() ? QStringLiteral("当天待补时段")
+                                    : QStringLiteral("%1 待补时段 · %2 组").arg(date).arg(store_.visibleClusters().size()));
+  if (store_.visibleClusters().empty()) {
+    auto* empty = new QLabel(store_.isLoading() ? QStringLiteral("正在按天聚合无定位照片…") : QStringLiteral("✓ 当天已全部补全定位"));
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setMinimumHeight(80);
+    listLayout_->addWidget(empty);
+  }
+  for (const MissingGPSCluster& cluster : store_.visibleClusters()) {
+    auto* card = new MapGPSClusterCard(cluster);
+    cards_.insert(cluster.id, card);
+    connect(card, &MapGPSClusterCard::toggled, this, [this](const QString& id) {
+      if (store_.selectedClusterID() == id) {
+        store_.clearActiveSelection();
+      } else {
+        store_.selectCluster(id);
+      }
+    });
+    connect(card, &MapGPSClusterCard::photoClicked, this, [this](const QString& path) { store_.focusSinglePhoto(path); });
+    connect(card, &MapGPSClusterCard::photoMarkClicked, this, [this](const QString& path) { store_.togglePhotoSelection(path); });
+    connect(card, &MapGPSClusterCard::photoDoubleClicked, this, [this](const QString& path) {
+      store_.focusSinglePhoto(path);
+      openQuickLook();
+    });
+    connect(card, &MapGPSClusterCard::selectAllClicked, this, [this] { store_.selectAll(); });
+    connect(card, &MapGPSClusterCard::expandToggled, this, [this, card] { loadThumbnails(card); });
+    listLayout_->addWidget(card);
+  }
+  listLayout_->addStretch();
+  refreshMarks();
+}
+
+void MapGPSTaggingPanel::refreshMarks() {
+  for (MapGPSClusterCard* card : std::as_const(cards_)) {
+    const bool open = card->cluster().id == store_.selectedClusterID();
+    card->setOpen(open);
+    card->setMarks(open ? store_.selectedPhotoPaths() : QSet<QString>{}, store_.focusedPhotoPath());
+    loadThumbnails(card);
+  }
+}
+
+void MapGPSTaggingPanel::loadThumbnails(MapGPSClusterCard* card) {
+  QPointer<MapGPSClusterCard> target(card);
+  for (const QString& path : card->visiblePaths()) {
+    if (path.isEmpty()) continue;
+    PhotoMapBubblePinLoader::shared().loadThumbnail(path, [target, path](const QImage& image) {
+      if (target) target->setThumbnail(path, image);
+    });
+  }
+}
+
+void MapGPSTaggingPanel::refreshBanners() {
+  ColdCacheStatusBanner::Inputs inputs;
+  inputs.cachedRevision = store_.isShowingStaleCache() ? store_.cachedRevision() : std::nullopt;
+  inputs.liveRevision = store_.liveRevision();
+  inputs.isValidating = store_.isLoading() && store_.isShowingStaleCache();
+  inputs.checkFailed = store_.liveCheckFailed();
+  cacheBanner_->setInputs(inputs);
+  const QString message = store_.statusMessage();
+  status_->setVisible(!message.isEmpty());
+  const bool error = message.contains(QStringLiteral("失败")) || message.contains(QStringLiteral("请先")) ||
+                     message.contains(QStringLiteral("未授予"));
+  status_->setText((error ? QStringLiteral("⚠ ") : QStringLiteral("✓ ")) + message);
+  status_->setStyleSheet(error ? QStringLiteral("color: #E5484D;") : QStringLiteral("color: #2E9E5B;"));
+}
+
+void MapGPSTaggingPanel::refreshPick() {
+  pickBlock_->setVisible(store_.selectedCluster() != nullptr);
+  const bool pan = store_.trackpadPanPickMode();
+  panMode_->setChecked(pan);
+  clickMode_->setChecked(!pan);
+  const std::optional<MapCoordinate> at = store_.pickedCoordinate();
+  if (!at) {
+    pickTitle_->setText(pan ? QStringLiteral("双指拖动左侧地图对准中心准星") : QStringLiteral("点击左侧地图或上方推荐地标落位"));
+    pickDetail_->clear();
+    pickDetail_->hide();
+    return;
+  }
+  pickTitle_->setText(QStringLiteral("AI 已为您选定建议落点"));
+  pickDetail_->setText(QString::asprintf("%.5f, %.5f · ", at->latitude, at->longitude) +
+                       (pan ? QStringLiteral("双指滑图对准中心") : QStringLiteral("点击地图或拖标微调")));
+  pickDetail_->show();
+}
+
+bool MapGPSTaggingPanel::openQuickLook() {
+  const MissingGPSCluster* cluster = store_.selectedCluster();
+  const QString path = store_.focusedPhotoPath();
+  if (!cluster || path.isEmpty()) return false;
+  quickLook_->show(cluster->photos, path);
+  return true;
+}
+
+bool MapGPSTaggingPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  // Only while the panel is on screen: a hidden map page must not take Space from the others.
+  if (!isVisible()) return false;
+  QWidget* focus = QApplication::focusWidget();
+  if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus)) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (key->isAutoRepeat() && key->key() == Qt::Key_Space) return true;
+  if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+    if (quickLook_->isVisible()) {
+      quickLook_->hide();
+      return true;
+    }
+    return openQuickLook();
+  }
+  if (quickLook_->isVisible() && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
+    quickLook_->step(key->key() == Qt::Key_Left ? -1 : 1);
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QHash>
+#include <QWidget>
+
+#include <memory>
+
+class ColdCacheStatusBanner;
+class DSSegmentedControl;
+class MapGPSAssistStore;
+class MapGPSClusterCard;
+class MapGPSQuickLookSheet;
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+// The GPS tagging studio's side panel on the map: counts, reload and close, the source switch,
+// day pills, the offline-copy and status banners, and the day's cluster cards. Space and the
+// arrow keys drive the quick look while the panel is on screen.
+class MapGPSTaggingPanel : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kWidth = 372;
+
+  explicit MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent = nullptr);
+  ~MapGPSTaggingPanel() override;
+
+  MapGPSQuickLookSheet* quickLook() const { return quickLook_; }
+  // Opens the quick look on the focused photo; false when there is none.
+  bool openQuickLook();
+
+ signals:
+  void closeRequested();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void refreshCounts();
+  void refreshDays();
+  void refreshCards();
+  void refreshMarks();
+  void refreshBanners();
+  void loadThumbnails(MapGPSClusterCard* card);
+  void refreshPick();
+
+  MapGPSAssistStore& store_;
+  QLabel* counts_;
+  QToolButton* reload_;
+  QToolButton* close_;
+  DSSegmentedControl* source_;
+  QWidget* days_;
+  QHBoxLayout* daysLayout_;
+  ColdCacheStatusBanner* cacheBanner_;
+  QLabel* status_;
+  QLabel* dayTitle_;
+  QWidget* list_;
+  QVBoxLayout* listLayout_;
+  QHash<QString, MapGPSClusterCard*> cards_;
+  MapGPSQuickLookSheet* quickLook_;
+  QWidget* pickBlock_;
+  QLabel* pickTitle_;
+  QLabel* pickDetail_;
+  class QPushButton* panMode_;
+  class QPushButton* clickMode_;
+};
