@@ -1,6 +1,11 @@
 #include "NativePhotoMapView.h"
 
+#include "MapAIDayCuratorSection.h"
+#include "MapAIOverviewCard.h"
 #include "MapFloatingGlassOrbMenu.h"
+#include "MapPathFacts.h"
+#include "MapTripArchiveSheet.h"
+#include "MapTripSummaryStore.h"
 #include "MapGeometry.h"
 #include "MapPhotoPreviewSheet.h"
 #include "MapRouteTimeline.h"
@@ -22,6 +27,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLocale>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
@@ -87,7 +93,7 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   mapControls_ = makeMapControls();
   toolbox_ = new MapFloatingGlassOrbMenu(canvas_);
   // Tools that come with later parts of the map: visible, off, saying why.
-  toolbox_->setToolUnavailable(QStringLiteral("archive"), QStringLiteral("行程档案还未接入，稍后提供"));
+  toolbox_->onOpenArchive = [this] { openArchive(); };
   toolbox_->setToolUnavailable(QStringLiteral("gps"), QStringLiteral("GPS 补全工作室还未接入，稍后提供"));
   toolbox_->setToolUnavailable(QStringLiteral("studio"), QStringLiteral("手绘回忆地图还未接入，稍后提供"));
   toolbox_->setToolUnavailable(QStringLiteral("play"), QStringLiteral("路线回放还未接入，稍后提供"));
@@ -104,6 +110,40 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   previewKey->setContext(Qt::WidgetWithChildrenShortcut);
   connect(previewKey, &QShortcut::activated, this, &NativePhotoMapView::previewSelectedPhoto);
 
+  // The route inspector: the selected day's curator, floating at the map's left.
+  narratives_ = new MapTripSummaryStore(this);
+  inspector_ = new QScrollArea(canvas_);
+  inspector_->setObjectName(QStringLiteral("map.inspector"));
+  inspector_->setFrameShape(QFrame::NoFrame);
+  inspector_->setWidgetResizable(true);
+  inspector_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  inspector_->setFixedWidth(372);
+  inspector_->setStyleSheet(QStringLiteral("#map\\.inspector { background: palette(window); border-radius: 18px; }"));
+  auto* inspected = new QWidget;
+  auto* inspectedLayout = new QVBoxLayout(inspected);
+  inspectedLayout->setContentsMargins(10, 10, 10, 10);
+  overview_ = new MapAIOverviewCard;
+  overview_->onSelectDay = [this](const MapDay& day) { selectDay(day.id); };
+  inspectedLayout->addWidget(overview_);
+  curator_ = new MapAIDayCuratorSection;
+  inspectedLayout->addWidget(curator_);
+  inspectedLayout->addStretch(1);
+  inspector_->setWidget(inspected);
+  inspector_->hide();
+  curator_->onStyleChange = [this](MapAINarrativeStyle style) { setNarrativeStyle(style); };
+  curator_->onSelectPhoto = [this](const MapPhotoPoint& photo) {
+    const std::optional<QString> day = selection_.dayID;
+    selectPhoto(photo);
+    if (day) selection_.dayID = day;  // the day stays open in the inspector
+    refreshTexts();
+  };
+  curator_->onRegenerate = [this] {
+    const MapDay* day = MapVisibleData::selectedDay(store_.photoSnapshot(), selection_);
+    if (!day) return;
+    narratives_->request(*day, std::nullopt, day->id + QLatin1Char('#') + QString::number(day->photos.size()), style_, true);
+  };
+  connect(narratives_, &MapTripSummaryStore::changed, this, &NativePhotoMapView::refreshCurator);
+
   emptyState_ = new MapStageState(canvas_);
   emptyState_->onRetry = [this] { store_.refresh(); };
 
@@ -113,6 +153,7 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   connect(&store_, &NativeMapStore::errorMessageChanged, this, &NativePhotoMapView::refreshTexts);
   connect(&NotificationHub::shared(), &NotificationHub::posted, this, [this](const QString& name, const QVariantMap& info) {
     if (name == Notifications::QAMapSelectDayRequested) selectDay(info.value(QStringLiteral("dayID")).toString());
+    if (name == kQAOpenArchiveRequested) openArchive();
   });
   snapshotArrived();
 }
@@ -345,6 +386,7 @@ void NativePhotoMapView::refreshTexts() {
   years_->setState(showYears ? years : std::vector<int>{}, selection_.maxYear, growTimer_ != nullptr);
   toolbox_->setInputs({.archiveTripCount = int(store_.photoSnapshot().archive.tripCount),
                        .hasDays = !store_.photoSnapshot().days.empty()});
+  refreshCurator();
   placeOverlays();
   pill_->setText(pillText());
   status_->setText(statusText());
@@ -381,6 +423,72 @@ void NativePhotoMapView::placeOverlays() {
   status_->move(14, canvas_->height() - status_->height() - 30);
   years_->adjustSize();
   years_->move((canvas_->width() - years_->width()) / 2, canvas_->height() - years_->height() - 14);
+  inspector_->setGeometry(14, 14, inspector_->width(), std::max(120, canvas_->height() - 28 - status_->height() - 30));
+  status_->raise();
+}
+
+void NativePhotoMapView::openArchive() {
+  if (archive_ || !isVisible()) return;
+  const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  archive_ = new MapTripArchiveSheet(snapshot.archive, qint64(snapshot.days.size()), snapshot.days, dayPlaceNames(),
+                                     [this](const MapDay& day) { selectDay(day.id); }, this);
+  archive_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(archive_, &QDialog::finished, this, [this] { archive_ = nullptr; });
+  archive_->open();
+}
+
+bool NativePhotoMapView::curatorVisible() const { return !inspector_->isHidden() && !curator_->isHidden(); }
+bool NativePhotoMapView::overviewVisible() const { return !inspector_->isHidden() && !overview_->isHidden(); }
+
+QHash<QString, QString> NativePhotoMapView::dayPlaceNames() const {
+  // The first named stop of each day the narratives have seen.
+  QHash<QString, QString> places;
+  for (const MapDay& day : store_.photoSnapshot().days) {
+    for (const auto& place : narratives_->stopPlaces(day)) {
+      if (place && !place->isEmpty()) {
+        places.insert(day.id, *place);
+        break;
+      }
+    }
+  }
+  return places;
+}
+
+void NativePhotoMapView::setNarrativeStyle(MapAINarrativeStyle style) {
+  style_ = style;
+  refreshCurator();
+}
+
+void NativePhotoMapView::refreshCurator() {
+  const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  const MapDay* day = MapVisibleData::selectedDay(snapshot, selection_);
+  // All days: the overview and its featured day; one day: its curator.
+  inspector_->setVisible(day != nullptr || !snapshot.days.empty());
+  curator_->setVisible(day != nullptr);
+  overview_->setVisible(day == nullptr && !snapshot.days.empty());
+  if (!day) {
+    if (overview_->isVisibleTo(inspector_) && overviewDays_ != snapshot.indexRevision) {
+      overviewDays_ = snapshot.indexRevision;
+      overview_->setDays(snapshot.days, dayPlaceNames());
+    }
+    return;
+  }
+  const QString signature = day->id + QLatin1Char('#') + QString::number(day->photos.size());
+  const QString requested = signature + QLatin1Char('|') + MapNarrativeStyle::rawValue(style_);
+  if (requested != requested_) {
+    requested_ = requested;
+    narratives_->request(*day, std::nullopt, signature, style_, false);
+  }
+  MapAIDayCuratorSection::Inputs in;
+  in.day = *day;
+  in.stopPlaces = narratives_->stopPlaces(*day);
+  in.stopTags = narratives_->stopTags(*day);
+  in.memory = MapPathFacts::make(*day, std::nullopt, in.stopPlaces, in.stopTags);
+  if (const MapPhotoPoint* photo = MapVisibleData::selectedPhoto(store_.photoSnapshot(), selection_)) in.selectedPhoto = *photo;
+  in.narrative = narratives_->narrative(day->id, style_);
+  in.isLoading = narratives_->isLoading(day->id, style_);
+  in.style = style_;
+  curator_->setInputs(std::move(in));
 }
 
 void NativePhotoMapView::hideEvent(QHideEvent* event) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "MapAINarrativeStyle.h"
 #include "MapCanvasInput.h"
 #include "MapVisibleData.h"
 
 #include "mapcanvas/TileCache.h"
 
+#include <QHash>
 #include <QUuid>
 #include <QWidget>
 
@@ -12,6 +14,9 @@
 #include <optional>
 
 class DSSegmentedControl;
+class MapAIDayCuratorSection;
+class MapTripSummaryStore;
+class QScrollArea;
 class MapFloatingGlassOrbMenu;
 class MapRouteTimeline;
 class MapStageState;
@@ -36,6 +41,8 @@ class NativePhotoMapView : public QWidget {
   ~NativePhotoMapView() override;
 
   static void registerWorkspace(WorkspaceRegistry& registry);
+  // Posted by the QA probe: opens the trip archive sheet.
+  static inline const QString kQAOpenArchiveRequested = QStringLiteral("OrvaneQAMapOpenArchiveRequested");
 
   void selectDay(const QString& dayID);
   // Back to the whole world: no day, photo or trip selected.
@@ -69,6 +76,16 @@ class NativePhotoMapView : public QWidget {
   const MapCanvasInput& canvasInput() const { return input_; }
   NativeMapCanvas& canvas() { return *canvas_; }
   MapRouteTimeline& timeline() { return *timeline_; }
+  MapTripSummaryStore& narratives() { return *narratives_; }
+  MapAIDayCuratorSection& curator() { return *curator_; }
+  bool curatorVisible() const;
+  bool overviewVisible() const;
+  class MapAIOverviewCard& overview() { return *overview_; }
+  // "行程档案": the library's trips, a day of one opened on the map.
+  void openArchive();
+  class MapTripArchiveSheet* archiveSheet() const { return archive_; }
+  MapAINarrativeStyle narrativeStyle() const { return style_; }
+  void setNarrativeStyle(MapAINarrativeStyle style);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,6 +100,9 @@ class NativePhotoMapView : public QWidget {
   void stopYearGrowth();
   void placeOverlays();
   QWidget* makeMapControls();
+  // The selected day's curator, and a narrative request whenever the day or the style changed.
+  void refreshCurator();
+  QHash<QString, QString> dayPlaceNames() const;
 
   NativeMapStore& store_;
   NativePageHeader* header_;
@@ -108,4 +128,12 @@ class NativePhotoMapView : public QWidget {
   std::optional<QUuid> seenRevision_;
   MapCanvasInput input_;
   bool syncPending_ = false;
+  MapTripSummaryStore* narratives_;
+  QScrollArea* inspector_;
+  MapAIDayCuratorSection* curator_;
+  class MapAIOverviewCard* overview_;
+  std::optional<QUuid> overviewDays_;  // the index revision the overview was built from
+  MapAINarrativeStyle style_ = MapAINarrativeStyle::Journal;
+  class MapTripArchiveSheet* archive_ = nullptr;
+  QString requested_;  // the day, photos and style last asked for
 };

@@ -166,7 +166,7 @@ QWidget* NativeReviewView::buildHeader() {
   row->addStretch(1);
 
   categoryButton_ = new QToolButton(header);
-  categoryButton_->setObjectName(QStringLiteral("review.header.category"));
+  categoryButton_->setObjectName(QStringLiteral("review.month"));
   categoryButton_->setPopupMode(QToolButton::InstantPopup);
   categoryButton_->setFocusPolicy(Qt::NoFocus);
   categoryButton_->setFont(DS::Font::system(13, QFont::DemiBold));

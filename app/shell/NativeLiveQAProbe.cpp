@@ -40,6 +40,7 @@
 #include "onboarding/SettingsKeyCap.h"
 #include "onboarding/TabTourProgress.h"
 #include "onboarding/SettingsKeyboardPage.h"
+#include "map/NativePhotoMapView.h"
 #include "NativeRootView.h"
 
 #include <QAbstractButton>
@@ -242,6 +243,14 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
       NotificationHub::shared().post(Notifications::QAMapSelectDayRequested, info(QStringLiteral("dayID"), QStringLiteral("2024-01-08")));
       co_await clock.sleep(2200ms);
       captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_04b_map_2024_01_08.png")));
+      // The trip archive sheet, a window of its own.
+      NotificationHub::shared().post(NativePhotoMapView::kQAOpenArchiveRequested, {});
+      co_await clock.sleep(2500ms);
+      for (QWidget* sheet : QApplication::topLevelWidgets()) {
+        if (sheet->objectName() != QStringLiteral("map.archive") || !sheet->isVisible()) continue;
+        captureWindowSnapshot(sheet, snapshotPath(outDir, QStringLiteral("tab_04c_map_archive.png")));
+        sheet->close();
+      }
     } else if (tab == NativeTab::cull) {
       // A day of bursts in the loupe, the two-up compare and the 1:1 sheet (a window of its own).
       NotificationHub::shared().post(Notifications::QACullOpenFolderRequested,

@@ -36,6 +36,7 @@
 #include "onboarding/NativeTabTourOverlay.h"
 #include "onboarding/TabTourActivationState.h"
 #include "onboarding/TabTourAnchorStore.h"
+#include "onboarding/TabTourCatalog.h"
 #include "onboarding/TabTourRuntime.h"
 #include "platform/VolumeMonitor.h"
 #include "thumbnails/ThumbnailLoader.h"
@@ -499,6 +500,10 @@ QWidget* NativeRootView::buildWorkspace(NativeTab tab) {
     TabTourAnchorStore::mark(&gallery->screen(), QStringLiteral("gallery.grid"));
   } else {
     TabTourAnchorStore::mark(page, QStringLiteral("content.") + NativeTabs::rawValue(tab));
+    // Other workspaces name the controls their tour points at after its anchors.
+    for (const TabTourCatalog::Step& step : TabTourCatalog::builtIn(tab)) {
+      if (auto* view = page->findChild<QWidget*>(step.anchorId)) TabTourAnchorStore::mark(view, step.anchorId);
+    }
   }
   return page;
 }

@@ -3,10 +3,12 @@
 #include "places/Gazetteer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <numbers>
+#include <set>
 
 namespace orvane {
 
@@ -138,6 +140,56 @@ nlohmann::json buildTripArchive(std::vector<ArchivePhoto> photos) {
           {"loose_photo_count", loosePhotos},
           {"undated_photo_count", undated},
           {"trips", std::move(trips)}};
+}
+
+namespace {
+
+// Raw files come after their developed twins and other pictures.
+bool isRaw(const std::string& path) {
+  const auto dot = path.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = path.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  static const std::set<std::string> raws{"arw", "cr2", "cr3", "nef", "nrw", "orf", "raf", "rw2", "dng", "pef", "srw", "x3f", "3fr", "iiq"};
+  return raws.count(ext) > 0;
+}
+
+}  // namespace
+
+nlohmann::json buildArchiveCovers(const nlohmann::json& archive, std::vector<CoverCandidate> candidates) {
+  std::vector<std::pair<std::string, std::string>> ranges;  // start, end of each trip
+  if (archive.contains("trips") && archive["trips"].is_array()) {
+    for (const auto& trip : archive["trips"]) {
+      if (trip.contains("start") && trip.contains("end") && trip["start"].is_string() && trip["end"].is_string()) {
+        ranges.emplace_back(trip["start"].get<std::string>(), trip["end"].get<std::string>());
+      }
+    }
+  }
+  std::map<std::string, std::vector<const CoverCandidate*>> byDay;
+  for (const CoverCandidate& c : candidates) {
+    const std::string& time = c.captureTime.value_or("");
+    if (time.size() < 10) continue;
+    std::string key = time.substr(0, 10);
+    std::replace(key.begin(), key.end(), ':', '-');
+    const bool inTrip = std::any_of(ranges.begin(), ranges.end(),
+                                    [&](const auto& r) { return key >= r.first && key <= r.second; });
+    if (inTrip) byDay[key].push_back(&c);
+  }
+  nlohmann::json covers = nlohmann::json::object();
+  for (auto& [key, list] : byDay) {
+    std::sort(list.begin(), list.end(), [](const CoverCandidate* a, const CoverCandidate* b) {
+      const bool rawA = isRaw(a->path), rawB = isRaw(b->path);
+      if (rawA != rawB) return !rawA;
+      const double sa = a->sharpness.value_or(-1), sb = b->sharpness.value_or(-1);
+      if (sa != sb) return sa > sb;
+      if (a->pixels != b->pixels) return a->pixels > b->pixels;
+      return a->path < b->path;
+    });
+    nlohmann::json paths = nlohmann::json::array();
+    for (size_t i = 0; i < list.size() && i < kCoversPerDay; ++i) paths.push_back(list[i]->path);
+    covers[key] = std::move(paths);
+  }
+  return nlohmann::json{{"covers_by_date", std::move(covers)}};
 }
 
 }  // namespace orvane

@@ -381,6 +381,29 @@ void installMapRoutes(httplib::Server& server, ServiceContext& context) {
                              });
   });
 
+  // A few photos for every shooting day of the archive's trips, located or not: what the trip
+  // archive shows for days the map has no photos of. Indexed, online files only.
+  server.Get("/api/map/archive-covers", [&context, caches](const httplib::Request&, httplib::Response& res) {
+    Connection& db = context.db.reader();
+    nlohmann::json covers;
+    {
+      ReadTransaction snapshot(db);
+      const auto feed = caches->feed(db, Revision::read(db).dbRevision, kDefaultLimit);
+      std::vector<CoverCandidate> candidates;
+      auto st = db.prepare(std::string("SELECT f.path, f.capture_time, (SELECT a.sharpness FROM map_ai_reads a "
+                                       "WHERE a.path = f.path AND a.size = f.size AND a.mtime = f.mtime), "
+                                       "COALESCE(f.width, 0) * COALESCE(f.height, 0) FROM files f WHERE ") +
+                           map::kMapPhotos + " AND f.online = 1 AND f.capture_time IS NOT NULL");
+      while (st.step()) {
+        CoverCandidate c{st.text(0), st.optText(1), std::nullopt, st.int64(3)};
+        if (!st.isNull(2)) c.sharpness = st.real(2);
+        candidates.push_back(std::move(c));
+      }
+      covers = buildArchiveCovers(nlohmann::json::parse(feed->archive), std::move(candidates));
+    }
+    http::sendJson(res, covers);
+  });
+
   // Starts reading the positions of photos whose GPS has not been read; one run at a time.
   server.Post("/api/map/backfill", [&context](const httplib::Request&, httplib::Response& res) {
     const std::int64_t pending = map::countMap(context.db.reader()).pending;

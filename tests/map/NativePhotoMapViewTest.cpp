@@ -1,6 +1,10 @@
 #include "MapCanvasTestSupport.h"
 
+#include "map/MapAICache.h"
+#include "map/MapAIDayCuratorSection.h"
+#include "map/MapAIOverviewCard.h"
 #include "map/MapPhotoLibrary.h"
+#include "map/MapTripSummaryStore.h"
 #include "map/NativeMapCanvas.h"
 #include "map/NativeMapStore.h"
 #include "map/MapDayChip.h"
@@ -19,6 +23,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPushButton>
 #include <QShortcut>
 #include <QLabel>
 #include <QTest>
@@ -200,4 +208,48 @@ TEST(NativePhotoMapView, AServiceThatStopsIsShownAsSuchNotAsAnEmptyLibrary) {
   EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
     return l->isVisible() && l->text().startsWith("未能读取带定位的照片");
   }));
+}
+
+TEST(NativePhotoMapView, SelectedDayShowsItsCuratorAndStoresTheNarrative) {
+  Page p(twoDays());
+  ASSERT_TRUE(runUntil([&] { return p.page->selection().dayID == "2024-05-02"; }));
+  EXPECT_TRUE(p.page->curatorVisible());
+  auto& store = p.page->narratives();
+  ASSERT_TRUE(runUntil([&] { return store.narrative("2024-05-02", MapAINarrativeStyle::Journal).has_value() &&
+                                    store.loading().isEmpty(); }));
+  MapAIDayCuratorSection& curator = p.page->curator();
+  ASSERT_TRUE(runUntil([&] { return !curator.loadingRowVisible(); }));
+  const MapTripNarrative stored = *store.narrative("2024-05-02", MapAINarrativeStyle::Journal);
+  EXPECT_EQ(curator.titleText(), stored.title);
+  EXPECT_EQ(curator.bodyText(), stored.body);
+  EXPECT_EQ(curator.badgeText(), QString::fromUtf8("端侧 AI"));
+  EXPECT_TRUE(QFile::exists(MapAICache().cachePath()));
+
+  // Another style shows its text at once and is asked for.
+  auto* social = curator.findChild<QPushButton*>("map.curator.style.social");
+  ASSERT_TRUE(social);
+  QTest::mouseClick(social, Qt::LeftButton);
+  EXPECT_EQ(p.page->narrativeStyle(), MapAINarrativeStyle::Social);
+  EXPECT_NE(curator.bodyText(), stored.body);
+  ASSERT_TRUE(runUntil([&] { return store.narrative("2024-05-02", MapAINarrativeStyle::Social).has_value(); }));
+
+  // Copy: title, a blank line, body.
+  curator.copyNarrative();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), curator.titleText() + "\n\n" + curator.bodyText());
+  EXPECT_TRUE(curator.copiedFeedback());
+
+  // A highlight or chip hands its photo to the map; the whole world closes the inspector.
+  const MapPhotoPoint photo = p.store->points().front();
+  curator.onSelectPhoto(photo);
+  EXPECT_EQ(p.page->selection().photoID, photo.filePath);
+  // All days: the overview recommends one, and its button opens it.
+  p.page->selectAll();
+  EXPECT_FALSE(p.page->curatorVisible());
+  EXPECT_TRUE(p.page->overviewVisible());
+  ASSERT_TRUE(p.page->overview().currentStats().featuredDay);
+  auto* featured = p.page->overview().findChild<QPushButton*>("map.overview.featured");
+  ASSERT_TRUE(featured);
+  QTest::mouseClick(featured, Qt::LeftButton);
+  EXPECT_EQ(p.page->selection().dayID, p.page->overview().currentStats().featuredDay->id);
+  EXPECT_TRUE(p.page->curatorVisible());
 }

@@ -1,6 +1,7 @@
 #include "review/NativeReviewView.h"
 #include "review/ReviewCardStage.h"
 #include "review/ReviewInputMonitor.h"
+#include "onboarding/TabTourCatalog.h"
 
 #include "ReviewStoreFixture.h"
 
@@ -41,4 +42,18 @@ TEST_F(ReviewStoreFixture, AnEmptyLibraryShowsTheEmptyDeck) {
   ASSERT_TRUE(runUntil([&] { return !store.pool().isLoadingLocal() && !view.emptyTitle().isEmpty(); }));
   EXPECT_EQ(view.emptyTitle(), "当前本机图库里暂无可回顾的照片");
   EXPECT_EQ(view.counterText(), "0 / 0");
+}
+
+// The shell spotlights the page's controls by the anchors of the review tour: each is a child
+// of the page under that name.
+TEST_F(ReviewStoreFixture, ThePageNamesTheControlsItsTourPointsAt) {
+  servePool(8);
+  NativeReviewView view(store);
+  int named = 0;
+  for (const TabTourCatalog::Step& step : TabTourCatalog::builtIn(NativeTab::review)) {
+    if (step.anchorId.startsWith("sidebar.") || step.anchorId.startsWith("content.")) continue;
+    EXPECT_NE(view.findChild<QWidget*>(step.anchorId), nullptr) << step.anchorId.toStdString();
+    ++named;
+  }
+  EXPECT_GE(named, 4);
 }

@@ -231,3 +231,21 @@ TEST_F(MapRoutesTest, PhotoLibraryLocationsFillPhotosWithoutPosition) {
 }
 
 }  // namespace
+
+TEST_F(MapRoutesTest, ArchiveCoversListEveryTripDayLocatedOrNot) {
+  writeTrips();
+  // Five more on 1 May: eight that day, six covers at most.
+  for (int i = 0; i < 5; ++i) photo(QStringLiteral("Trips/extra/more%1.jpg").arg(i), QStringLiteral("2024:05:01 1%1:30:00").arg(i), kShanghai);
+  scan();
+  const HttpReply reply = get("api/map/archive-covers");
+  ASSERT_EQ(reply.status, 200);
+  const QJsonObject covers = QJsonDocument::fromJson(reply.body).object().value("covers_by_date").toObject();
+  // The days of the two trips only: not Beijing's loose day, nor June's.
+  EXPECT_EQ(covers.keys(), (QStringList{"2024-05-01", "2024-05-02", "2024-05-03", "2024-07-10", "2024-07-11"}));
+  EXPECT_EQ(covers.value("2024-05-01").toArray().size(), 6);
+  // The day's photo without GPS is a cover like the others.
+  QStringList second;
+  for (const auto& value : covers.value("2024-05-02").toArray()) second << QFileInfo(value.toString()).fileName();
+  EXPECT_TRUE(second.contains("no-gps.jpg")) << second.join(",").toStdString();
+  EXPECT_EQ(second.size(), 3);
+}

@@ -158,3 +158,19 @@ TEST(MapReadingsTest, SharpnessScore) {
 }
 
 }  // namespace
+
+TEST(MapArchiveTest, CoversPreferDevelopedSharpLargePhotosOfTripDays) {
+  const nlohmann::json archive{{"trips", nlohmann::json::array({{{"start", "2024-05-01"}, {"end", "2024-05-02"}}})}};
+  std::vector<orvane::CoverCandidate> candidates{
+      {"/p/a.ARW", "2024:05:01 09:00:00", 90.0, 100},   {"/p/b.jpg", "2024:05:01 10:00:00", 20.0, 100},
+      {"/p/c.jpg", "2024:05:01 11:00:00", std::nullopt, 900}, {"/p/d.heic", "2024:05:01 12:00:00", 20.0, 400},
+      {"/p/e.jpg", "2024:05:02 09:00:00", std::nullopt, 10},  {"/p/loose.jpg", "2024:05:09 09:00:00", 99.0, 10},
+      {"/p/undated.jpg", std::nullopt, 99.0, 10},
+  };
+  const nlohmann::json covers = orvane::buildArchiveCovers(archive, candidates)["covers_by_date"];
+  EXPECT_EQ(covers.size(), 2u);
+  EXPECT_EQ(covers["2024-05-01"], (nlohmann::json{"/p/d.heic", "/p/b.jpg", "/p/c.jpg", "/p/a.ARW"}));
+  EXPECT_EQ(covers["2024-05-02"], (nlohmann::json{"/p/e.jpg"}));
+  // No trips: nothing to cover, still a well-formed object.
+  EXPECT_TRUE(orvane::buildArchiveCovers(nlohmann::json::object(), candidates)["covers_by_date"].is_object());
+}
