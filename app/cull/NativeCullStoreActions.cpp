@@ -2,7 +2,7 @@
 #include "CullAnalyzeResponse.h"
 #include "NativeCullStore.h"
 
-#include "platform/DesktopEntryLauncher.h"
+#include "platform/DesktopApplications.h"
 #include "platform/FileManager.h"
 
 #include <QPointer>
@@ -153,5 +153,5 @@ void NativeCullStore::openManifest() {
 void NativeCullStore::openSessionFolder(const CullApp& app) {
   // The entry comes from the service: only an application installed on this desktop is
   // started, never a program the reply names. A refusal is silent, as a failed open is.
-  if (current_) DesktopEntryLauncher::open(app.bundlePath, {current_->folderPath});
+  if (current_) DesktopApplications::openFolder(app.bundlePath, current_->folderPath);
 }

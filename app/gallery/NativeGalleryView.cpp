@@ -5,6 +5,9 @@
 #include "NativeGalleryStore.h"
 #include "NativeQuickLookVisibility.h"
 
+#include "launcher/NativeAppLauncherStore.h"
+#include "launcher/NativeAppWheelOverlay.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
@@ -58,6 +61,7 @@ NativeGalleryView::NativeGalleryView(NativeGalleryStore& store, ThumbnailLoader&
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(collectionView_);
+  setUpWheel();
 
   GalleryCollectionView& view = *collectionView_;
   view.batchSelectionEnabled = store_.isBatchSelecting();
@@ -258,10 +262,56 @@ void NativeGalleryView::previewRaw(int index) {
   if (inList(index) && stacks_[index].hasRaw) emit rawPreviewRequested(stacks_[index]);
 }
 
-// Without the open-with panel a click on a card opens its preview.
-void NativeGalleryView::activateCard(int index, bool) {
+// A click on a card opens the open-with wheel beside it; a second click closes it again.
+void NativeGalleryView::activateCard(int index, bool wasSelected) {
   if (!inList(index) || store_.isBatchSelecting()) return;
-  emit previewRequested(stacks_[index]);
+  const std::vector<NativeLauncherApp>& apps = NativeAppLauncherStore::shared().apps();
+  if (apps.empty()) {
+    store_.notify(GalleryFeedback::Kind::warning, QStringLiteral("应用列表还在加载，请稍候再试。"));
+    return;
+  }
+  const GalleryStack& stack = stacks_[index];
+  if (!wasSelected && wheel_->presentedStackID() != stack.stackId) {
+    wheel_->setGeometry(rect());
+    const QRectF frame = collectionView_->itemFrame(index).translated(0, -collectionView_->verticalScrollBar()->value());
+    const QPoint topLeft = wheel_->mapFrom(this, collectionView_->viewport()->mapTo(this, frame.topLeft().toPoint()));
+    const QRectF anchor(topLeft, frame.size());
+    wheel_->present(anchor, {stack.stackId, stack.filePath(), stack.fileName()}, apps);
+    return;
+  }
+  wheel_->dismiss(true);
+  store_.clearSelection();
+}
+
+void NativeGalleryView::setUpWheel() {
+  wheel_ = new NativeAppWheelOverlay(this);
+  wheel_->onLaunch = [this](const NativeLauncherApp& app, const NativeAppWheelOverlay::Photo& photo) {
+    launchWith(app, photo.filePath);
+  };
+  wheel_->onReveal = [this](const NativeAppWheelOverlay::Photo& photo) {
+    for (const GalleryStack& stack : stacks_) {
+      if (stack.stackId == photo.id) return emit revealRequested({stack});
+    }
+  };
+  wheel_->onFeedback = [this](NativeAppWheelOverlay::Feedback kind, const QString& text) {
+    store_.notify(kind == NativeAppWheelOverlay::Feedback::success ? GalleryFeedback::Kind::success
+                                                                       : GalleryFeedback::Kind::warning,
+                  text);
+  };
+  // Scrolling and every preview close the wheel at once.
+  const auto close = [this] { wheel_->dismiss(false); };
+  connect(collectionView_->verticalScrollBar(), &QScrollBar::valueChanged, wheel_, close);
+  for (auto signal : {&NativeGalleryView::previewRequested, &NativeGalleryView::quickLookRequested,
+                      &NativeGalleryView::rawPreviewRequested}) {
+    connect(this, signal, wheel_, close);
+  }
+}
+
+QCoro::Task<> NativeGalleryView::launchWith(NativeLauncherApp app, QString filePath) {
+  QPointer<NativeGalleryView> self(this);
+  const bool started = co_await NativeAppLauncherStore::shared().launch(app, filePath);
+  if (!self || started) co_return;
+  store_.notify(GalleryFeedback::Kind::warning, QStringLiteral("无法用 ") + app.name + QStringLiteral(" 打开这张照片。"));
 }
 
 void NativeGalleryView::handleDoubleClick(int index) {

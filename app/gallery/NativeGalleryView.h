@@ -3,6 +3,7 @@
 #include "GalleryStack.h"
 
 #include "core/Clock.h"
+#include "launcher/NativeLauncherApp.h"
 #include "thumbnails/ThumbnailLoader.h"
 
 #include <QPointer>
@@ -11,6 +12,10 @@
 #include <QWidget>
 
 #include <vector>
+
+#include <qcoro/qcorotask.h>
+
+class NativeAppWheelOverlay;
 
 class GalleryCollectionItem;
 class GalleryCollectionView;
@@ -89,6 +94,8 @@ class NativeGalleryView : public QWidget {
   void quickLook(int index);
   void previewRaw(int index);
   void activateCard(int index, bool wasSelected);
+  void setUpWheel();
+  QCoro::Task<> launchWith(NativeLauncherApp app, QString filePath);
   void handleDoubleClick(int index);
   void configureItem(GalleryCollectionItem& item, int index);
   void willDisplay(GalleryCollectionItem& item, int index);
@@ -100,6 +107,7 @@ class NativeGalleryView : public QWidget {
   NativeGalleryStore& store_;
   ThumbnailLoader& loader_;
   GalleryCollectionView* collectionView_;
+  NativeAppWheelOverlay* wheel_ = nullptr;
   std::vector<GalleryStack> stacks_;
   qint64 lastReloadToken_ = -1;
   qint64 lastViewToken_ = -1;

@@ -12,7 +12,7 @@
 #include "design/DS.h"
 #include "design/DSShadowCache.h"
 #include "design/SymbolRegistry.h"
-#include "platform/DefaultApplication.h"
+#include "platform/DesktopApplications.h"
 #include "platform/MediaDecoderPreload.h"
 #include "thumbnails/ThumbnailLoader.h"
 
@@ -496,6 +496,6 @@ void NativeQuickLookOverlay::paintEvent(QPaintEvent*) {
 QString NativeQuickLookOverlay::openButtonText(const GalleryStack& stack) {
   if (!stack.displayPhoto.isVideo()) return QStringLiteral("通过“图像查看器”打开");
   // A video opens in the desktop's own player, as the file manager would open it.
-  const std::optional<QString> player = DefaultApplication::nameFor(stack.filePath());
-  return player ? QStringLiteral("通过“%1”打开").arg(*player) : QStringLiteral("通过默认播放器打开");
+  const auto player = DesktopApplications::defaultFor(stack.filePath());
+  return player ? QStringLiteral("通过“%1”打开").arg(player->name) : QStringLiteral("通过默认播放器打开");
 }

@@ -2,8 +2,8 @@
 
 #include "core/ServiceHttp.h"
 #include "core/Settings.h"
+#include "platform/DesktopApplications.h"
 
-#include <QFileInfo>
 #include <QPointer>
 
 NativeAppLauncherStore& NativeAppLauncherStore::shared() {
@@ -52,7 +52,7 @@ void NativeAppLauncherStore::rebuildVisibleApps() {
                                        [&](const NativeLauncherApp& a) { return a.resolvedBundlePath() == path; });
     if (reported != availableApps_.end()) {
       visible.push_back(*reported);
-    } else if (QFileInfo::exists(path)) {
+    } else if (DesktopApplications::installed(path)) {
       visible.push_back(NativeLauncherApp::fromApplicationPath(path));
     }
   }
@@ -67,7 +67,8 @@ void NativeAppLauncherStore::setShortcutPaths(const QStringList& paths) {
   QStringList kept;
   for (const QString& path : paths) {
     const QString standard = NativeLauncherApp::standardizedPath(path);
-    if (!QFileInfo::exists(standard) || kept.contains(standard)) continue;
+    // Only installed applications: an entry in Downloads would be a one-click program.
+    if (!DesktopApplications::installed(standard) || kept.contains(standard)) continue;
     kept << standard;
     if (kept.size() == kMaxShortcutApps) break;
   }

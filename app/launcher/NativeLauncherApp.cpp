@@ -1,27 +1,16 @@
 #include "NativeLauncherApp.h"
 
-#include "platform/DesktopEntryLauncher.h"
+#include "platform/DesktopApplications.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-namespace {
-
-// The entry's display name: Name[zh_CN], Name[zh], Name.
-QString desktopEntryName(const QString& path) {
-  for (const char* key : {"Name[zh_CN]", "Name[zh]", "Name"}) {
-    if (const QString value = DesktopEntryLauncher::value(path, QString::fromLatin1(key)); !value.isEmpty()) return value;
-  }
-  return {};
-}
-
-}  // namespace
 
 QString NativeLauncherApp::standardizedPath(const QString& path) { return QDir::cleanPath(path); }
 
 NativeLauncherApp NativeLauncherApp::fromApplicationPath(const QString& path) {
   const QString standard = standardizedPath(path);
-  QString name = desktopEntryName(standard);
+  const auto installed = DesktopApplications::installed(standard);
+  QString name = installed ? installed->name : QString();
   if (name.isEmpty()) name = QFileInfo(standard).fileName();
   name.remove(QStringLiteral(".desktop"));
   NativeLauncherApp app;
@@ -43,7 +32,8 @@ std::optional<QColor> NativeLauncherApp::colorFromHex(const QString& text) {
 }
 
 QString NativeLauncherApp::iconName() const {
-  return DesktopEntryLauncher::value(resolvedBundlePath(), QStringLiteral("Icon"));
+  const auto installed = DesktopApplications::installed(resolvedBundlePath());
+  return installed ? installed->icon : QString();
 }
 
 QColor NativeLauncherApp::color() const { return colorFromHex(themeColor).value_or(QColor(0, 122, 255)); }

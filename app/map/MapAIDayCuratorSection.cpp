@@ -1,6 +1,7 @@
 #include "MapAIDayCuratorSection.h"
 
 #include "MapAICurationEngine.h"
+#include "MapNarrativeModel.h"
 #include "MapPhotoImage.h"
 
 #include "design/DS.h"
@@ -149,8 +150,8 @@ MapAIDayCuratorSection::MapAIDayCuratorSection(QWidget* parent) : QWidget(parent
 
 QString MapAIDayCuratorSection::shortEnginePill(const std::optional<QString>& engineLabel) {
   const QString label = engineLabel.value_or(QString()).trimmed();
-  return label.contains(QStringLiteral("apple"), Qt::CaseInsensitive) ? QStringLiteral("Apple AI")
-                                                                        : QStringLiteral("端侧 AI");
+  // A narrative a language model wrote says so; the template is this machine's own.
+  return label.contains(QString::fromUtf8(MapNarrativeModel::kEngineLabel)) ? QStringLiteral("本地模型") : QStringLiteral("端侧 AI");
 }
 
 QString MapAIDayCuratorSection::analysisSignature(const Inputs& in) {

@@ -13,7 +13,7 @@
 #include "design/ToneLabel.h"
 #include "gallery/GallerySymbolView.h"
 #include "launcher/NativeAppLauncherStore.h"
-#include "platform/DesktopEntryLauncher.h"
+#include "platform/DesktopApplications.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -28,10 +28,7 @@ namespace {
 constexpr int kMax = NativeAppLauncherStore::kMaxShortcutApps;
 
 // An installed application: a Type=Application entry inside one of the applications folders.
-bool isInstalledApplication(const QString& path) {
-  return DesktopEntryLauncher::isInstalledEntry(path) &&
-         DesktopEntryLauncher::value(path, QStringLiteral("Type")) == QLatin1String("Application");
-}
+bool isInstalledApplication(const QString& path) { return DesktopApplications::installed(path).has_value(); }
 
 }  // namespace
 
@@ -140,7 +137,7 @@ SettingsShortcutsPage::SettingsShortcutsPage(NativeSettingsModel& model, NativeA
 
 void SettingsShortcutsPage::chooseApplication() {
   if (int(launcher_.apps().size()) >= kMax) return;
-  const QStringList folders = DesktopEntryLauncher::applicationFolders();
+  const QStringList folders = DesktopApplications::applicationFolders();
   NativeSettingsModel* model = &model_;
   NativeAppLauncherStore* launcher = &launcher_;
   QPointer<NativeSettingsModel> alive(model);

@@ -50,6 +50,20 @@ bool isRemovableMediaPoint(const QByteArray& point) {
   return point.startsWith("/media/") || point.startsWith("/run/media/") || point.startsWith("/mnt/");
 }
 
+// A whole file system of the user's: not a folder bound from another file system, not the
+// system's root file system bound again, not a kernel file system, and not a read-only memory
+// file system (what a sandbox puts under /mnt in place of a system folder).
+bool isWholeUserFileSystem(const QList<QByteArray>& fields, const QByteArray& type, const QByteArray& rootDevice) {
+  static const QByteArrayList kKernel = {"proc",    "sysfs",   "devtmpfs", "devpts",     "cgroup",
+                                         "cgroup2", "debugfs", "tracefs",  "securityfs", "pstore",
+                                         "bpf",     "configfs", "mqueue",  "hugetlbfs",  "nsfs",
+                                         "autofs",  "efivarfs", "binfmt_misc", "fusectl"};
+  static const QByteArrayList kMemory = {"tmpfs", "ramfs", "overlay"};
+  if (fields[3] != "/" || (!rootDevice.isEmpty() && fields[2] == rootDevice) || kKernel.contains(type)) return false;
+  const bool readOnly = fields[5].split(',').contains("ro");
+  return !(readOnly && kMemory.contains(type));
+}
+
 struct CachedTable {
   QList<QByteArray> network;
   QList<QByteArray> external;
@@ -130,14 +144,36 @@ bool MountTable::liesUnder(const QByteArray& path, const QList<QByteArray>& moun
 
 QList<QByteArray> MountTable::externalMountPoints(const QByteArray& mountInfo) {
   QList<QByteArray> points = networkMountPoints(mountInfo);
-  for (const QByteArray& line : mountInfo.split('\n')) {
-    const QList<QByteArray> fields = line.split(' ');
-    if (fields.size() < 5) continue;
-    const QByteArray point = unescape(fields[4]);
-    if (isRemovableMediaPoint(point) && !points.contains(point)) points.append(point);
+  for (const QString& volume : userVolumePoints(mountInfo)) {
+    const QByteArray point = QFile::encodeName(volume);
+    if (!points.contains(point)) points.append(point);
   }
   return points;
 }
+
+QStringList MountTable::userVolumePoints(const QByteArray& mountInfo) {
+  const QList<QByteArray> lines = mountInfo.split('\n');
+  QByteArray rootDevice;
+  for (const QByteArray& line : lines) {
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() > 4 && fields[4] == "/") rootDevice = fields[2];
+  }
+  QStringList points;
+  for (const QByteArray& line : lines) {
+    const QList<QByteArray> fields = line.split(' ');
+    const QByteArray type = fileSystemOf(line);
+    if (fields.size() < 6 || type.isEmpty()) continue;
+    const QByteArray point = unescape(fields[4]);
+    if (!isRemovableMediaPoint(point)) continue;
+    // A later mount on the same point hides the earlier one.
+    const QString name = QFile::decodeName(point);
+    points.removeAll(name);
+    if (isWholeUserFileSystem(fields, type, rootDevice)) points.append(name);
+  }
+  return points;
+}
+
+QStringList MountTable::userVolumePoints() { return userVolumePoints(readMountInfo()); }
 
 bool MountTable::isOnNetworkFileSystem(const QByteArray& path) {
   return liesUnder(path, cachedTable().network);

@@ -34,6 +34,10 @@ class MountTable : public QObject {
   static QByteArray externalMountPointOf(const QByteArray& path);
   // The mount points of such volumes in a given mountinfo text.
   static QList<QByteArray> externalMountPoints(const QByteArray& mountInfo);
+  // The user's volumes: whole file systems mounted below /media, /run/media or /mnt, in table
+  // order; a bound system folder or a sandbox's read-only tmpfs there is none.
+  static QStringList userVolumePoints();
+  static QStringList userVolumePoints(const QByteArray& mountInfo);
 
  signals:
   void changed();

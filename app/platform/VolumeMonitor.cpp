@@ -9,7 +9,7 @@ namespace {
 
 QMap<QString, QString> currentUserVolumes(const QMap<QString, QString>& known) {
   QMap<QString, QString> volumes;
-  for (const QString& point : MountTable::mountPoints()) {
+  for (const QString& point : MountTable::userVolumePoints()) {
     if (!VolumeMonitor::isUserVolume(point) || volumes.contains(point)) continue;
     if (known.contains(point)) {
       volumes.insert(point, known.value(point));

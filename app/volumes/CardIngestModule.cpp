@@ -13,12 +13,21 @@ namespace CardIngestModule {
 namespace {
 
 // Shows the prompt while a card is offered and the sheet is not up.
+// The banner is built again only when what it shows changes: the store changes with every
+// status poll while a card is offered, and a new banner each time would flicker.
 void followPrompt(WorkspaceContext& c, CardIngestStore& s) {
   const auto& card = s.promptCard();
+  const char* kShown = "orvaneShownCardPrompt";
   if (!card || s.isSheetPresented()) {
-    c.presenter.showCardPrompt(nullptr);
+    if (!s.property(kShown).toString().isEmpty()) c.presenter.showCardPrompt(nullptr);
+    s.setProperty(kShown, QString());
     return;
   }
+  const QString shown = card->mountPath + QLatin1Char('|') + card->name + QLatin1Char('|') +
+                        QString::number(card->mediaCountHint.value_or(-1)) + QLatin1Char('|') +
+                        QString::number(card->freeBytes.value_or(-1));
+  if (s.property(kShown).toString() == shown) return;
+  s.setProperty(kShown, shown);
   WorkspaceContext* context = &c;
   CardIngestStore* store = &s;
   const QString path = card->mountPath;

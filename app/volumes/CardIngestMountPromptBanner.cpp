@@ -8,6 +8,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 constexpr int kShadow = 14;  // room for the shadow around the banner
 }
@@ -39,9 +41,19 @@ QString CardIngestMountPromptBanner::subtitleText(const DetectedCameraCard& card
 QSize CardIngestMountPromptBanner::sizeHint() const {
   const qreal text = std::max(DrivePaint::width(DS::Font::system(12, QFont::DemiBold), titleText(card_)),
                               DrivePaint::width(DS::Font::system(10.5), subtitleText(card_)));
-  const int width = static_cast<int>(14 + 18 + 12 + text + 12 + open_->sizeHint().width() + 12 +
-                                     dismiss_->sizeHint().width() + 14);
+  // Whole pixels up, and one more since a QRect's right edge is its last pixel: the texts fit
+  // unelided at this width.
+  const int width = static_cast<int>(std::ceil(14 + 18 + 12 + text + 12)) + open_->sizeHint().width() + 12 +
+                    dismiss_->sizeHint().width() + 14 + 1;
   return {width + 2 * kShadow, 58 + 2 * kShadow};
+}
+
+QRectF CardIngestMountPromptBanner::textRect() const {
+  const QRect inner = rect().adjusted(kShadow, kShadow, -kShadow, -kShadow);
+  const qreal left = inner.left() + 14 + 18 + 12;
+  // The open button's place as resizeEvent() sets it, so this holds before the first layout.
+  const int openX = inner.right() - 14 - dismiss_->sizeHint().width() - 12 - open_->sizeHint().width();
+  return {left, qreal(inner.top()), std::max<qreal>(20, openX - 12 - left), qreal(inner.height())};
 }
 
 void CardIngestMountPromptBanner::resizeEvent(QResizeEvent*) {
@@ -63,8 +75,9 @@ void CardIngestMountPromptBanner::paintEvent(QPaintEvent*) {
   const qreal mid = banner.center().y();
   SymbolRegistry::paint(p, QRectF(banner.left() + 14, mid - 9, 18, 18), QStringLiteral("sdcard.fill"),
                         DrivePaint::color(DS::Color::accent));
-  const qreal left = banner.left() + 14 + 18 + 12;
-  const qreal width = std::max<qreal>(20, open_->x() - 12 - left);
+  const QRectF text = textRect();
+  const qreal left = text.left();
+  const qreal width = text.width();
   DrivePaint::line(p, QRectF(left, mid - 17, width, 16), DS::Font::system(12, QFont::DemiBold),
                    DrivePaint::color(DS::System::label), titleText(card_));
   DrivePaint::line(p, QRectF(left, mid + 1, width, 15), DS::Font::system(10.5), DrivePaint::color(DS::System::secondaryLabel),

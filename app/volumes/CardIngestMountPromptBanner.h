@@ -21,6 +21,8 @@ class CardIngestMountPromptBanner : public QWidget {
   DSPillButton* openButton() const { return open_; }
   DSPillButton* dismissButton() const { return dismiss_; }
   QSize sizeHint() const override;
+  // Where the title and the subtitle are drawn, beside the symbol and before the buttons.
+  QRectF textRect() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

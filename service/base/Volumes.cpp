@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 namespace orvane {
@@ -116,13 +117,19 @@ std::vector<Volumes::MountLine> userMountLines(const Volumes::Sources& sources) 
   std::vector<Volumes::MountLine> lines;
   std::ifstream in(sources.mountInfo);
   std::string text;
+  std::vector<Volumes::MountLine> table;
+  Volumes::MountLine systemRoot;
   while (std::getline(in, text)) {
-    Volumes::MountLine m = Volumes::parseMountLine(text);
+    table.push_back(Volumes::parseMountLine(text));
+    if (table.back().mountPath == "/") systemRoot = table.back();
+  }
+  for (Volumes::MountLine& m : table) {
     if (m.mountPath.empty() || m.mountPath == "/") continue;
-    const bool userFolder = isUserFolderMount(m.mountPath, sources);
-    if (!userFolder && !(m.major != 0 && deviceFacts(m, sources).removable)) continue;
     // A later mount on the same point hides the earlier one.
     std::erase_if(lines, [&](const Volumes::MountLine& seen) { return seen.mountPath == m.mountPath; });
+    if (!Volumes::isUserVolumeMount(m, systemRoot)) continue;
+    const bool userFolder = isUserFolderMount(m.mountPath, sources);
+    if (!userFolder && !(m.major != 0 && deviceFacts(m, sources).removable)) continue;
     lines.push_back(std::move(m));
   }
   std::stable_sort(lines.begin(), lines.end(),
@@ -155,10 +162,27 @@ Volumes::MountLine Volumes::parseMountLine(const std::string& line) {
   std::string fsType, source;
   if (!(fields >> fsType >> source)) return m;
   if (std::sscanf(numbers.c_str(), "%u:%u", &m.major, &m.minor) != 2) return m;
+  m.root = unescaped(root);
+  m.readOnly = ("," + options + ",").find(",ro,") != std::string::npos;
   m.mountPath = unescaped(mountPoint);
   m.fsType = fsType;
   m.source = unescaped(source);
   return m;
+}
+
+bool Volumes::isUserVolumeMount(const MountLine& m, const MountLine& systemRoot) {
+  if (m.root != "/") return false;
+  const bool sameAsSystem = !systemRoot.mountPath.empty() && m.major == systemRoot.major && m.minor == systemRoot.minor;
+  if (sameAsSystem) return false;
+  // The kernel's own file systems never hold photos; a memory file system only when writable
+  // (a read-only one is something the system put there, a test card is writable).
+  static const std::set<std::string> kKernel = {"proc",   "sysfs",  "devtmpfs", "devpts",     "cgroup",
+                                                "cgroup2", "debugfs", "tracefs", "securityfs", "pstore",
+                                                "bpf",    "configfs", "mqueue", "hugetlbfs", "nsfs",
+                                                "autofs", "efivarfs", "binfmt_misc", "fusectl"};
+  static const std::set<std::string> kMemory = {"tmpfs", "ramfs", "overlay"};
+  if (kKernel.count(m.fsType)) return false;
+  return !(m.readOnly && kMemory.count(m.fsType));
 }
 
 std::string Volumes::formatName(const std::string& fsType) {

@@ -51,11 +51,17 @@ class Volumes {
   struct MountLine {
     unsigned major = 0;
     unsigned minor = 0;
+    std::string root;  // the folder of the file system mounted here: "/" unless a bind mount
     std::string mountPath;
     std::string fsType;
     std::string source;
+    bool readOnly = false;
   };
   static MountLine parseMountLine(const std::string& line);
+  // Whether a mount below a user folder is a volume of the user's: a whole file system that
+  // is not the system's own (no folder bound from another file system, nothing on the root's
+  // device, no read-only virtual file system such as a sandbox's tmpfs under /mnt).
+  static bool isUserVolumeMount(const MountLine& m, const MountLine& systemRoot);
   // Display word of a file-system type ("exfat" → "ExFAT").
   static std::string formatName(const std::string& fsType);
 };

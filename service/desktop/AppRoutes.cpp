@@ -1,35 +1,50 @@
 #include "desktop/AppRoutes.h"
-#include "desktop/AppLaunch.h"
-#include "desktop/DesktopApps.h"
-#include "http/RequestBody.h"
+#include "base/DesktopApplications.h"
 #include "http/HttpServer.h"
+#include "http/RequestBody.h"
+#include "index/PathGuard.h"
 
 namespace orvane {
 
-// The applications a folder or photo can be handed to: the installed desktop entries that
-// open images. bundle_path is the entry's file, which clients launch through the desktop.
-void installAppRoutes(httplib::Server& server, ServiceContext&) {
+// The applications a photo can be opened with, and the opening itself. A request names an
+// application only by its installed entry and a file only by its path: the command line is
+// always the entry's own, with the file as one argument.
+void installAppRoutes(httplib::Server& server, ServiceContext& context) {
   server.Get("/api/macos/apps", [](const httplib::Request&, httplib::Response& res) {
     nlohmann::json apps = nlohmann::json::array();
-    for (const auto& app : DesktopApps::imageApplications()) {
+    for (const auto& app : DesktopApplications::imageApplications()) {
       apps.push_back({{"id", app.id},
                       {"name", app.name},
                       {"abbr", app.abbr},
-                      {"bundle_path", app.desktopFile},
+                      {"bundle_path", app.entryPath},
                       {"theme_color", app.themeColor}});
     }
     http::sendJson(res, {{"apps", std::move(apps)}});
   });
 
-  // Opens one photo with one of those applications; {"success": false} when either is not
-  // what it should be or the program did not start.
-  server.Post("/api/macos/open", [](const httplib::Request& req, httplib::Response& res) {
+  server.Post("/api/macos/open", [&context](const httplib::Request& req, httplib::Response& res) {
+    // A form a web page may post without asking first is no request of ours.
+    if (!req.get_header_value("Content-Type").starts_with("application/json")) {
+      return http::sendError(res, 415, "Content-Type must be application/json");
+    }
     const http::Body body(req);
-    const std::string file = body.text("file_path");
-    const std::string app = body.text("app_bundle_path");
-    const auto refusal = AppLaunch::open(app, file);
-    nlohmann::json reply{{"success", !refusal.has_value()}};
-    if (refusal) reply["detail"] = *refusal;
+    const std::string asked = PathGuard::requestPath(body.text("file_path"), "file_path");
+    const std::string entry = body.text("app_bundle_path");
+
+    const std::string real = PathGuard::resolve(asked);
+    Connection& db = context.db.reader();
+    if (!PathGuard::ofLibrary(db).confines(real) && !PathGuard::isUserPlace(db, context.dataDir, real)) {
+      return http::sendError(res, 403, "file_path is outside the library and the user's places");
+    }
+    if (!DesktopApplications::isMediaFile(real)) {
+      return http::sendError(res, 400, "file_path must be an existing photo or video");
+    }
+    if (!DesktopApplications::installed(entry)) {
+      return http::sendError(res, 400, "app_bundle_path must be an installed application");
+    }
+    const LaunchOutcome outcome = DesktopApplications::launch(entry, real);
+    nlohmann::json reply{{"success", outcome.started}};
+    if (!outcome.started) reply["detail"] = outcome.error;
     http::sendJson(res, reply);
   });
 }

@@ -6,7 +6,8 @@
 
 namespace orvane {
 
-// The applications a photo can be opened with: /api/macos/apps.
+// The applications a photo can be opened with (api/macos/apps) and opening it with one
+// (api/macos/open).
 void installAppRoutes(httplib::Server& server, ServiceContext& context);
 
 }  // namespace orvane

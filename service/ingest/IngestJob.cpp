@@ -37,6 +37,12 @@ bool isFolder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Whether the card is gone: its folder cannot be listed, or only the empty mount point is left.
+bool cardRemoved(const std::string& source) {
+  std::error_code error;
+  return std::filesystem::is_empty(source, error) || error;
+}
+
 struct Counters {
   std::int64_t total = 0, processed = 0;
   std::int64_t primaryCopied = 0, primarySkipped = 0, primaryFailed = 0;
@@ -67,7 +73,7 @@ std::string copyTo(const IngestItem& item, const std::optional<std::string>& tar
   if (!target) return "skipped";
   const auto stamp = FileStamp::of(item.source);
   if (!stamp) {
-    error = "无法读取源文件（储存卡可能已拔出）。";
+    error = "无法读取源文件（储存卡可能已拔出），未复制。";
     return "failed";
   }
   const FolderMerge::Copy copy = FolderMerge::copyVerified({item.source, item.name, *stamp, {}, std::nullopt},
@@ -113,8 +119,10 @@ void run(ServiceContext& context, const IngestRequest& request, Job& job) {
   // A few files at once: each copy waits on its own sync and read-back, which keeps one
   // thread mostly idle.
   std::atomic<std::size_t> next{0};
+  // A card pulled out mid-copy: the files already taken fail by name, the rest are not tried.
+  std::atomic<bool> cardGone{false};
   auto worker = [&] {
-    for (std::size_t i; !job.stopRequested() && (i = next.fetch_add(1)) < items.size();) {
+    for (std::size_t i; !job.stopRequested() && !cardGone && (i = next.fetch_add(1)) < items.size();) {
       const IngestItem& item = items[i];
       std::string placed, primaryError;
       const std::string primaryStatus = copyTo(item, primary.targets[i], placed, primaryError);
@@ -129,6 +137,7 @@ void run(ServiceContext& context, const IngestRequest& request, Job& job) {
       } else if (offline) {
         backupStatus = "offline";
       }
+      if ((primaryStatus == "failed" || backupStatus == "failed") && cardRemoved(request.source)) cardGone = true;
       std::lock_guard lock(mutex);
       if (primaryStatus == "copied") {
         ++c.primaryCopied;
@@ -187,6 +196,10 @@ void run(ServiceContext& context, const IngestRequest& request, Job& job) {
   }
   job.setExtra("post_ingest", post);
 
+  if (cardGone) {
+    return end("failed", "储存卡已移除，入库已停止：" + std::to_string(failures.size()) +
+                             " 个文件未能读取，已校验的文件保留，插回后可继续入库。");
+  }
   if (job.stopRequested()) return end("stopped", "已安全停止，已校验的文件保留，可继续入库。");
   if (c.primaryFailed == c.total && c.total > 0) return end("failed", "入库失败：没有文件写入主目标。");
   if (c.primaryFailed > 0 || c.backupFailed > 0 || c.backupOffline > 0) {

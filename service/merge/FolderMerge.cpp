@@ -36,6 +36,14 @@ constexpr std::size_t kMaxPreviews = 4;
 constexpr int kMaxNameAttempts = 10000;
 
 constexpr const char* kLocalVolume = "本机";
+// A source that can no longer be read or found: on a card, most often one pulled out.
+constexpr const char* kSourceUnreadable = "无法读取源文件（储存卡可能已拔出），未复制。";
+
+FolderMerge::SourceReadHook& sourceReadHookSlot() {
+  static FolderMerge::SourceReadHook hook;
+  return hook;
+}
+FolderMerge::SourceReadHook sourceReadHook() { return sourceReadHookSlot(); }
 
 // The user volume a folder lies on, as the index names it ("" on this computer's own disks):
 // the volume of its indexed files, else that of the mount table.
@@ -421,12 +429,16 @@ void FolderMerge::removeLeftovers(const std::string& folder) {
   for (const auto& path : leftovers) ::unlink(path.c_str());
 }
 
+void FolderMerge::setSourceReadHookForTests(SourceReadHook hook) { sourceReadHookSlot() = std::move(hook); }
+
 FolderMerge::Copy FolderMerge::copyVerified(const MergeFile& file, const std::string& folder, std::string& placed,
                                             std::string& error, const Placing& placing) {
-  Fd source(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  // Without O_NONBLOCK a FIFO put where the file was would hold the copier until a writer
+  // comes; a regular file reads the same either way.
+  Fd source(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   struct stat st {};
   if (!source.ok() || ::fstat(source.get(), &st) != 0) {
-    error = reasonFor(errno);
+    error = kSourceUnreadable;
     return Copy::Failed;
   }
   const auto changed = [&] {
@@ -458,7 +470,7 @@ FolderMerge::Copy FolderMerge::copyVerified(const MergeFile& file, const std::st
   auto buffer = std::make_unique<char[]>(kChunk);
   for (;;) {
     const ssize_t n = readSome(source.get(), buffer.get(), kChunk);
-    if (n < 0) return fail(reasonFor(errno));
+    if (n < 0) return fail(kSourceUnreadable);
     if (n == 0) break;
     XXH3_128bits_update(&state, buffer.get(), static_cast<std::size_t>(n));
     if (!writeAll(copy.get(), buffer.get(), static_cast<std::size_t>(n))) return fail(reasonFor(errno));
@@ -468,6 +480,8 @@ FolderMerge::Copy FolderMerge::copyVerified(const MergeFile& file, const std::st
   if (::fchmod(copy.get(), st.st_mode & 0777) != 0 || ::futimens(copy.get(), times) != 0 || ::fsync(copy.get()) != 0) {
     return fail(reasonFor(errno));
   }
+  if (const auto hook = sourceReadHook()) hook(file.path);
+  if (!FileStamp::of(file.path)) return fail(kSourceUnreadable);
   if (changed()) return fail("源文件在复制过程中被改动，未复制。");
   // Read back what reached the disk: the synced pages are dropped first, so the check reads
   // the disk rather than what was just written to memory.

@@ -69,6 +69,11 @@ class FolderMerge {
   static Copy copyVerified(const MergeFile& file, const std::string& folder, std::string& placed,
                            std::string& error, const Placing& placing = {});
 
+  // Tests only: hears each source path once it has been read through and its copy synced,
+  // before the source is checked again and the copy read back. Set while no copy runs.
+  using SourceReadHook = std::function<void(const std::string& source)>;
+  static void setSourceReadHookForTests(SourceReadHook hook);
+
   // The hidden name prefix of copies in progress; leftovers of a killed merge are removed.
   static constexpr const char* kTempPrefix = ".orvane-merge-";
   static void removeLeftovers(const std::string& folder);

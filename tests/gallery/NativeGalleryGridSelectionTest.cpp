@@ -1,9 +1,15 @@
 #include "NativeGalleryGridFixture.h"
 
+#include "launcher/NativeAppLauncherStore.h"
+#include "launcher/NativeAppWheelOverlay.h"
+
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -46,11 +52,33 @@ TEST_F(NativeGalleryGridSelectionTest, SelectionIsMirroredBothWays) {
   EXPECT_TRUE(grid().selectionIndexes().empty());
   EXPECT_EQ(grid().item(0)->alpha(), 1);
 
-  // Grid to store: a plain click selects one card and, without the open-with panel, previews it.
+  // Grid to store: a plain click selects one card; while the applications are still loading
+  // the user is told so.
   QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, grid().itemFrame(7).center().toPoint());
   EXPECT_EQ(store->selectedIDs(), ids({7}));
-  ASSERT_EQ(previews.size(), 1);
-  EXPECT_EQ(previews[0][0].value<GalleryStack>().stackId, id(7));
+  ASSERT_TRUE(store->feedback());
+  EXPECT_EQ(store->feedback()->text, "应用列表还在加载，请稍候再试。");
+  EXPECT_EQ(previews.size(), 0);
+}
+
+TEST_F(NativeGalleryGridSelectionTest, AClickOpensTheWheelAndASecondClosesIt) {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+  QDir().mkpath(folder);
+  QFile entry(folder + "/viewer.desktop");
+  ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+  entry.write("[Desktop Entry]\nType=Application\nName=Viewer\nExec=true %f\n");
+  entry.close();
+  NativeAppLauncherStore::shared().setShortcutPaths({entry.fileName()});
+  open(40);
+  auto* wheel = view->findChild<NativeAppWheelOverlay*>();
+  ASSERT_TRUE(wheel);
+  const QPoint card = grid().itemFrame(7).center().toPoint();
+  QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, card);
+  EXPECT_EQ(wheel->presentedStackID(), id(7));
+  QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, card);
+  ASSERT_TRUE(runUntil([&] { return !wheel->presentedStackID(); }));
+  EXPECT_TRUE(store->selectedIDs().isEmpty());
+  NativeAppLauncherStore::shared().resetShortcutSelection();
 }
 
 TEST_F(NativeGalleryGridSelectionTest, KeyboardAndBatchSelection) {

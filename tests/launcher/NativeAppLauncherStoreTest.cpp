@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -53,7 +54,13 @@ class NativeAppLauncherStoreTest : public ::testing::Test {
     return paths;
   }
 
-  QTemporaryDir dir;
+  // Inside the applications folder: only installed entries have a name and an icon.
+  static QString applications() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    QDir().mkpath(folder);
+    return folder + "/t-XXXXXX";
+  }
+  QTemporaryDir dir{applications()};
   FakeService fake;
   ManualClock clock;
 };

@@ -27,7 +27,7 @@ MapAIDayCuratorSection::Inputs inputsFor(const MapDay& d, std::vector<std::optio
 
 TEST(MapAIDayCuratorSectionTest, EngineBadge) {
   const std::vector<std::pair<std::optional<QString>, const char*>> cases{
-      {QString("Apple Intelligence"), "Apple AI"}, {QString("  apple ai\n"), "Apple AI"},
+      {t("本地语言模型"), "本地模型"},             {t("  本地语言模型\n"), "本地模型"},
       {t("本机 · 本地策展"), "端侧 AI"},           {QString("   "), "端侧 AI"},
       {std::nullopt, "端侧 AI"},
   };
@@ -48,10 +48,10 @@ TEST(MapAIDayCuratorSectionTest, NarrativeShownRejectedOrTemplate) {
   EXPECT_NE(section.bodyText(), journal.body);
 
   // A stored narrative stands, unless its body says "都在" on a day of several waypoints.
-  in.narrative = MapTripNarrative{t("江边"), t("从外滩走到武康路，风很轻。"), QString("s|critique"), QString("Apple Intelligence")};
+  in.narrative = MapTripNarrative{t("江边"), t("从外滩走到武康路，风很轻。"), QString("s|critique"), t("本地语言模型")};
   section.setInputs(in);
   EXPECT_EQ(section.titleText(), t("江边"));
-  EXPECT_EQ(section.badgeText(), t("Apple AI"));
+  EXPECT_EQ(section.badgeText(), t("本地模型"));
   in.narrative->body = t("我们都在外滩。");
   section.setInputs(in);
   EXPECT_NE(section.titleText(), t("江边"));

@@ -1,6 +1,9 @@
 #include "volumes/CardIngestMountPromptBanner.h"
 
+#include "design/DS.h"
 #include "design/DSPillButton.h"
+
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +30,24 @@ TEST(CardIngestMountPromptBannerTest, TextsAndButtons) {
   banner.dismissButton()->click();
   EXPECT_EQ(dismissed, 1);
   EXPECT_EQ(opened, 1);
+}
+
+// The window shows the prompt at its size hint; both lines fit there unelided.
+TEST(CardIngestMountPromptBannerTest, TheTextsFitAtTheSizeHint) {
+  for (const auto& [name, count] : {std::pair<QString, qint64>{"EOS_DIGITAL", 3}, {"NIKON Z 8 CFEXPRESS", 12345},
+                                    {"", 0}}) {
+    DetectedCameraCard card;
+    card.name = name;
+    card.mediaCountHint = count;
+    CardIngestMountPromptBanner banner(card, [] {}, [] {});
+    banner.resize(banner.sizeHint());
+    const qreal room = banner.textRect().width();
+    EXPECT_GE(room, QFontMetricsF(DS::Font::system(12, QFont::DemiBold))
+                        .horizontalAdvance(CardIngestMountPromptBanner::titleText(card)))
+        << name.toStdString();
+    EXPECT_GE(room, QFontMetricsF(DS::Font::system(10.5)).horizontalAdvance(CardIngestMountPromptBanner::subtitleText(card)))
+        << name.toStdString();
+  }
 }
 
 }  // namespace

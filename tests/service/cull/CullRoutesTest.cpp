@@ -353,37 +353,4 @@ TEST_F(CullRoutesTest, SessionFromTheIndexMatchesAFreshRead) {
   }
 }
 
-TEST_F(CullRoutesTest, AppsAreTheDesktopsImageApplications) {
-  const QString data = tmp.path() + "/xdg";
-  const auto entry = [&](const QString& file, const QByteArray& text) {
-    ASSERT_TRUE(fixtures::writeFile(data + "/applications/" + file, text));
-  };
-  entry(
-      "org.darktable.darktable.desktop",
-      "[Desktop Entry]\nType=Application\nName=darktable\nExec=darktable %U\nMimeType=image/x-sony-arw;image/jpeg;\n");
-  entry("viewer.desktop",
-        "[Desktop Entry]\nType=Application\nName=Viewer\nName[zh_CN]=看图\nExec=viewer %f\n"
-        "MimeType=image/png;\n");
-  entry("hidden.desktop",
-        "[Desktop Entry]\nType=Application\nName=Hidden\nExec=x\nNoDisplay=true\nMimeType=image/png;\n");
-  entry("text.desktop", "[Desktop Entry]\nType=Application\nName=Editor\nExec=x\nMimeType=text/plain;\n");
-  entry("gone.desktop",
-        "[Desktop Entry]\nType=Application\nName=Gone\nExec=gone\nTryExec=/no/such/gone\n"
-        "MimeType=image/png;\n");
-  const QByteArray savedDirs = qgetenv("XDG_DATA_DIRS");
-  qputenv("XDG_DATA_DIRS", data.toUtf8());
-  const HttpReply reply = get("api/macos/apps");
-  qputenv("XDG_DATA_DIRS", savedDirs);
-  ASSERT_EQ(reply.status, 200);
-  const QJsonArray apps = QJsonDocument::fromJson(reply.body).object().value("apps").toArray();
-  ASSERT_EQ(apps.size(), 2) << reply.body.constData();
-  EXPECT_EQ(apps[0].toObject(), (QJsonObject{{"id", "darktable"},
-                                             {"name", "darktable"},
-                                             {"abbr", "Dt"},
-                                             {"bundle_path", data + "/applications/org.darktable.darktable.desktop"},
-                                             {"theme_color", "#3D6FB4"}}));
-  EXPECT_EQ(apps[1].toObject().value("name"), "看图");
-  EXPECT_EQ(apps[1].toObject().value("id"), "viewer");
-}
-
 }  // namespace

@@ -1,5 +1,6 @@
 #include "base/Volumes.h"
 #include "ingest/IngestJob.h"
+#include "merge/FolderMerge.h"
 
 #include "core/ServiceHttp.h"
 
@@ -17,6 +18,9 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+
+#include <atomic>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +190,50 @@ TEST_F(IngestJobTest, AStopEndsBetweenFilesAndKeepsWhatWasVerified) {
   EXPECT_EQ(done["status"].toString(), "completed");
   EXPECT_EQ(filesUnder(primary).size(), 80u);
   EXPECT_EQ(filesUnder(backup).size(), 80u);
+}
+
+TEST_F(IngestJobTest, ACardPulledMidCopyStopsTheJobNamesTheUnreadFilesAndPlacesNoneOfThem) {
+  writeCard(20);
+  const QString away = root + "/pulled";
+  std::atomic<bool> pulled{false};
+  // The card goes away while the first file's copy is being checked.
+  orvane::FolderMerge::setSourceReadHookForTests([&](const std::string&) {
+    if (!pulled.exchange(true)) {
+      ASSERT_EQ(::rename(card.toUtf8().constData(), away.toUtf8().constData()), 0);
+    }
+  });
+  post("api/ingest/start", body("flat_ymd", ""));
+  const QJsonObject status = waitForEnd();
+  orvane::FolderMerge::setSourceReadHookForTests({});
+  ASSERT_TRUE(pulled);
+  ASSERT_EQ(::rename(away.toUtf8().constData(), card.toUtf8().constData()), 0);  // put back
+
+  EXPECT_EQ(status["status"].toString(), "failed");
+  const QJsonObject summary = status["summary"].toObject();
+  EXPECT_LT(summary["processed"].toInt(), summary["total"].toInt());  // the rest not tried
+  const std::map<QString, QByteArray> placed = filesUnder(primary);
+  std::set<QString> placedNames;
+  for (const auto& [name, bytes] : placed) placedNames.insert(QFileInfo(name).fileName());
+  const QJsonArray failures = status["failures"].toArray();
+  ASSERT_FALSE(failures.isEmpty());
+  EXPECT_EQ(summary["primary_failed"].toInt(), failures.size());
+  for (const auto& f : failures) {
+    const QString name = f.toObject()["file_name"].toString();
+    EXPECT_TRUE(name.startsWith("A_") || name.startsWith("B_")) << name.toStdString();
+    EXPECT_EQ(f.toObject()["primary_status"].toString(), "failed");
+    EXPECT_EQ(f.toObject()["primary_error"].toString(), "无法读取源文件（储存卡可能已拔出），未复制。");
+    EXPECT_FALSE(placedNames.count(name)) << name.toStdString();
+  }
+  for (const auto& [name, bytes] : placed) {
+    const QString file = QFileInfo(name).fileName();
+    EXPECT_FALSE(file.startsWith('.')) << name.toStdString();
+    EXPECT_EQ(bytes, cardFile((file.startsWith('A') ? "DCIM/100CANON/" : "DCIM/101CANON/") + file));
+  }
+
+  // With the card back, the resume copies the rest.
+  post("api/ingest/resume", {{"job_id", status["job_id"].toString()}});
+  EXPECT_EQ(waitForEnd()["status"].toString(), "completed");
+  EXPECT_EQ(filesUnder(primary).size(), 40u);
 }
 
 TEST_F(IngestJobTest, AnOfflineBackupIsRefusedUnlessTheUserAllowedTheDegrade) {
