@@ -132,7 +132,10 @@ ExportStatus PortfolioExportRun::run(const std::atomic<bool>& cancelled, const R
     post(ExportStatus::Phase::rendering, last, done, total);
     return true;
   };
-  if (const auto why = PortfolioPdfRenderer(spec_).render(pages, QDir(work).filePath(QStringLiteral("book.pdf")), pdfStep))
+  // The preview's photos come out of the PDF's decodes: each original is read once.
+  PortfolioPdfRenderer::Previews previews;
+  if (const auto why =
+          PortfolioPdfRenderer(spec_).render(pages, QDir(work).filePath(QStringLiteral("book.pdf")), pdfStep, &previews))
     return fail(work, *why, report, last);
   auto htmlStep = [&](int done, int total) {
     if (cancelled) return false;
@@ -141,7 +144,7 @@ ExportStatus PortfolioExportRun::run(const std::atomic<bool>& cancelled, const R
     return true;
   };
   if (const auto why =
-          PortfolioHtmlRenderer(spec_).render(pages, QDir(work).filePath(QStringLiteral("preview")), htmlStep))
+          PortfolioHtmlRenderer(spec_).render(pages, QDir(work).filePath(QStringLiteral("preview")), htmlStep, &previews))
     return fail(work, *why, report, last);
   if (cancelled) return fail(work, cancelledText, report, last);
 

@@ -74,7 +74,7 @@ QString PortfolioHtmlRenderer::cacheKey(const QString& sourcePath, const std::op
 }
 
 QByteArray PortfolioHtmlRenderer::assetBytes(const QString& sourcePath, const std::optional<MMRect>& crop) {
-  return PortfolioImageLoader::jpegData(PortfolioImageLoader::decoded(sourcePath, crop, 1200), 0.82);
+  return PortfolioImageLoader::jpegData(PortfolioImageLoader::decoded(sourcePath, crop, PortfolioPagePainter::kPreviewLongEdge), 0.82);
 }
 
 QString PortfolioHtmlRenderer::webAsset(const QString& sourcePath, const std::optional<MMRect>& crop,
@@ -159,7 +159,8 @@ QString PortfolioHtmlRenderer::renderPage(const PortfolioPage& page, const QStri
 }
 
 std::optional<QString> PortfolioHtmlRenderer::render(const std::vector<PortfolioPage>& pages, const QString& previewDir,
-                                                     const Progress& progress) const {
+                                                     const Progress& progress,
+                                                     const QHash<QString, QByteArray>* made) const {
   const QString assetsDir = QDir(previewDir).filePath(QStringLiteral("assets"));
   if (!QDir().mkpath(assetsDir)) return QStringLiteral("无法创建预览目录：") + assetsDir;
   AssetCache cache;
@@ -173,6 +174,12 @@ std::optional<QString> PortfolioHtmlRenderer::render(const std::vector<Portfolio
     for (const PageElement& e : page.elements) {
       const QString key = cacheKey(e.sourcePath, e.crop);
       if (e.kind != PageElement::Kind::image || prepared.contains(key)) continue;
+      if (made) {
+        if (const auto it = made->constFind(key); it != made->constEnd()) {
+          prepared.insert(key, QtFuture::makeReadyFuture(*it));
+          continue;
+        }
+      }
       const QString path = e.sourcePath;
       const std::optional<MMRect> crop = e.crop;
       prepared.insert(key, QtConcurrent::run(&pool, [path, crop] { return assetBytes(path, crop); }));

@@ -23,9 +23,10 @@ class PortfolioHtmlRenderer {
 
   explicit PortfolioHtmlRenderer(PortfolioBookSpec spec) : spec_(std::move(spec)) {}
 
-  // Nothing on success, else the user's message.
+  // Nothing on success, else the user's message. made holds asset bytes already made by cache
+  // key (the PDF's decodes make them); the rest are made here.
   std::optional<QString> render(const std::vector<PortfolioPage>& pages, const QString& previewDir,
-                                const Progress& progress = {}) const;
+                                const Progress& progress = {}, const QHash<QString, QByteArray>* made = nullptr) const;
   QString renderPage(const PortfolioPage& page, const QString& assetsDir, int totalPages, AssetCache& cache,
                      const Prepared* prepared = nullptr) const;
   // The asset's file name: the photo's name up to its first dot with only letters, digits, "-"

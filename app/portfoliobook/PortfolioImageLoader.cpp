@@ -9,7 +9,7 @@
 
 namespace PortfolioImageLoader {
 
-QImage decoded(const QString& path, const std::optional<MMRect>& crop, int targetLongEdgePx) {
+QImage decoded(const QString& path, const std::optional<MMRect>& crop, int targetLongEdgePx, int* wholeLongEdge) {
   QImageReader reader(path);
   reader.setAutoTransform(true);
   const QSize raw = reader.size();
@@ -22,6 +22,7 @@ QImage decoded(const QString& path, const std::optional<MMRect>& crop, int targe
   }
   QImage image = reader.read();
   if (image.isNull()) return {};
+  if (wholeLongEdge) *wholeLongEdge = std::max(image.width(), image.height());
   if (!crop) return image;
   const QRect cut(static_cast<int>(std::floor(crop->x * image.width())),
                   static_cast<int>(std::floor(crop->y * image.height())),
@@ -30,6 +31,14 @@ QImage decoded(const QString& path, const std::optional<MMRect>& crop, int targe
   const QRect inside = cut.intersected(image.rect());
   if (inside.isEmpty()) return image;
   return image.copy(inside);
+}
+
+QImage rescaled(const QImage& image, int fromLongEdge, int toLongEdge) {
+  if (image.isNull() || fromLongEdge <= 0 || toLongEdge <= 0 || toLongEdge >= fromLongEdge) return image;
+  const double s = static_cast<double>(toLongEdge) / fromLongEdge;
+  return image.scaled(std::max(1, static_cast<int>(std::lround(image.width() * s))),
+                      std::max(1, static_cast<int>(std::lround(image.height() * s))), Qt::IgnoreAspectRatio,
+                      Qt::SmoothTransformation);
 }
 
 int decodeCap(int sourceW, int sourceH, const MMRect& target, int dpi, int hardCap) {

@@ -13,7 +13,12 @@ namespace PortfolioImageLoader {
 
 // The photo upright, its long edge at most targetLongEdgePx (for the whole photo, before the
 // crop is cut out); a null image when the file cannot be read.
-QImage decoded(const QString& path, const std::optional<MMRect>& crop, int targetLongEdgePx);
+// wholeLongEdge, when given, receives the long edge the whole photo was decoded at.
+QImage decoded(const QString& path, const std::optional<MMRect>& crop, int targetLongEdgePx,
+               int* wholeLongEdge = nullptr);
+// An image cut from a photo decoded with a long edge of fromLongEdge, as if the photo had been
+// decoded at toLongEdge instead; unchanged when that is not smaller.
+QImage rescaled(const QImage& image, int fromLongEdge, int toLongEdge);
 // The long edge to decode a sourceW × sourceH photo at so that it fills target at dpi.
 int decodeCap(int sourceW, int sourceH, const MMRect& target, int dpi, int hardCap = 6000);
 int targetLongEdge(double lengthMM, int dpi, int cap = 4200);

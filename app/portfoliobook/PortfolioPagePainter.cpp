@@ -53,7 +53,8 @@ std::optional<MMRect> shadeBand(const PortfolioPage& page, const PortfolioBookSp
   return MMRect{b.x, b.maxY() - c, b.width, c};
 }
 
-QByteArray printJpeg(const PageElement& e, const PortfolioBookSpec& spec) {
+namespace {
+int printCap(const PageElement& e, const PortfolioBookSpec& spec) {
   int w = 4000;
   int h = 6000;
   for (const PortfolioWork& work : spec.works) {
@@ -63,10 +64,27 @@ QByteArray printJpeg(const PageElement& e, const PortfolioBookSpec& spec) {
       break;
     }
   }
-  const int target = PortfolioImageLoader::decodeCap(w, h, e.rect, spec.trim.dpi);
-  const QImage image = PortfolioImageLoader::decoded(e.sourcePath, e.crop, target);
+  return PortfolioImageLoader::decodeCap(w, h, e.rect, spec.trim.dpi);
+}
+}  // namespace
+
+QByteArray printJpeg(const PageElement& e, const PortfolioBookSpec& spec) {
+  const QImage image = PortfolioImageLoader::decoded(e.sourcePath, e.crop, printCap(e, spec));
   if (image.isNull()) return {};
   return PortfolioImageLoader::jpegData(image.convertToFormat(QImage::Format_RGB32), 0.86);
+}
+
+PrintAndPreview printAndPreviewJpegs(const PageElement& e, const PortfolioBookSpec& spec) {
+  // Decoding a 24-MP original is most of an export's time: it is done once, at whichever of the
+  // two sizes is larger, and the other is scaled from it.
+  const int print = printCap(e, spec);
+  int whole = 0;
+  const QImage image =
+      PortfolioImageLoader::decoded(e.sourcePath, e.crop, std::max(print, kPreviewLongEdge), &whole);
+  if (image.isNull()) return {};
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  return {PortfolioImageLoader::jpegData(PortfolioImageLoader::rescaled(rgb, whole, print), 0.86),
+          PortfolioImageLoader::jpegData(PortfolioImageLoader::rescaled(rgb, whole, kPreviewLongEdge), 0.82)};
 }
 
 QImage printImage(const PageElement& e, const PortfolioBookSpec& spec) {

@@ -31,5 +31,14 @@ QImage printImage(const PageElement& image, const PortfolioBookSpec& spec);
 // The same photo as the JPEG (quality 0.86, three channels) that the PDF embeds; empty when the
 // file is missing or cannot be read.
 QByteArray printJpeg(const PageElement& image, const PortfolioBookSpec& spec);
+// printJpeg and the preview's JPEG of the same photo (1200 px on the long edge before the crop,
+// quality 0.82) from one decode of the original; both empty when it cannot be read.
+struct PrintAndPreview {
+  QByteArray print;
+  QByteArray preview;
+};
+PrintAndPreview printAndPreviewJpegs(const PageElement& image, const PortfolioBookSpec& spec);
+// The preview's long edge for the whole photo.
+inline constexpr int kPreviewLongEdge = 1200;
 
 }  // namespace PortfolioPagePainter

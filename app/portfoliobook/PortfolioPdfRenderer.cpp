@@ -1,6 +1,7 @@
 #include "portfoliobook/PortfolioPdfRenderer.h"
 
 #include "portfoliobook/PainterCanvas.h"
+#include "portfoliobook/PortfolioHtmlRenderer.h"
 #include "portfoliobook/PortfolioPagePainter.h"
 
 #include <QBuffer>
@@ -10,6 +11,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -141,7 +143,7 @@ bool PortfolioPdfRenderer::setPrintBoxes(const QString& path, const PortfolioTri
 }
 
 std::optional<QString> PortfolioPdfRenderer::render(const std::vector<PortfolioPage>& pages, const QString& path,
-                                                    const Progress& progress) const {
+                                                    const Progress& progress, Previews* previews) const {
   {
     QFile probe(path);
     if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -173,22 +175,37 @@ std::optional<QString> PortfolioPdfRenderer::render(const std::vector<PortfolioP
   // itself in its place, so the photo is compressed once and never again by the PDF engine.
   QThreadPool pool;
   pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
-  std::map<const PageElement*, QFuture<QByteArray>> decoding;
+  using Decoded = PortfolioPagePainter::PrintAndPreview;
+  std::map<const PageElement*, QFuture<Decoded>> decoding;
   std::vector<QByteArray> jpegs;
   const PortfolioBookSpec& spec = spec_;
+  QSet<QString> previewsAsked;
   auto schedule = [&](int page) {
     if (page >= total) return;
     for (const PageElement& e : pages[static_cast<size_t>(page)].elements) {
-      if (e.kind == PageElement::Kind::image)
-        decoding.emplace(&e, QtConcurrent::run(&pool, [&e, &spec] { return PortfolioPagePainter::printJpeg(e, spec); }));
+      if (e.kind != PageElement::Kind::image) continue;
+      // The first plate of each photo and crop also makes its preview.
+      bool withPreview = false;
+      if (previews) {
+        const QString key = PortfolioHtmlRenderer::cacheKey(e.sourcePath, e.crop);
+        withPreview = !previewsAsked.contains(key);
+        previewsAsked.insert(key);
+      }
+      decoding.emplace(&e, QtConcurrent::run(&pool, [&e, &spec, withPreview]() -> Decoded {
+                         if (withPreview) return PortfolioPagePainter::printAndPreviewJpegs(e, spec);
+                         return {PortfolioPagePainter::printJpeg(e, spec), {}};
+                       }));
     }
   };
   constexpr int kAhead = 6;
   for (int i = 0; i < kAhead; ++i) schedule(i);
   const auto takeImage = [&](const PageElement& e) {
     const auto it = decoding.find(&e);
-    const QByteArray jpeg = it == decoding.end() ? PortfolioPagePainter::printJpeg(e, spec) : it->second.result();
+    const Decoded decoded = it == decoding.end() ? Decoded{PortfolioPagePainter::printJpeg(e, spec), {}} : it->second.result();
     if (it != decoding.end()) decoding.erase(it);
+    if (previews && !decoded.preview.isEmpty())
+      previews->insert(PortfolioHtmlRenderer::cacheKey(e.sourcePath, e.crop), decoded.preview);
+    const QByteArray& jpeg = decoded.print;
     if (jpeg.isEmpty()) return QImage();
     jpegs.push_back(jpeg);
     return standIn();

@@ -4,6 +4,7 @@
 #include "portfoliobook/PortfolioPage.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -19,9 +20,13 @@ class PortfolioPdfRenderer {
 
   explicit PortfolioPdfRenderer(PortfolioBookSpec spec) : spec_(std::move(spec)) {}
 
-  // Nothing on success, else the user's message ("写入失败：…", "任务已取消").
+  // The preview's JPEGs by the preview's cache key ("path|crop"), made from the same decodes.
+  using Previews = QHash<QString, QByteArray>;
+
+  // Nothing on success, else the user's message ("写入失败：…", "任务已取消"). With previews,
+  // each photo's preview JPEG is made from the decode the print needs and kept there.
   std::optional<QString> render(const std::vector<PortfolioPage>& pages, const QString& path,
-                                const Progress& progress = {}) const;
+                                const Progress& progress = {}, Previews* previews = nullptr) const;
 
   // Sets MediaBox, BleedBox and TrimBox of every page of the file at path, and puts each
   // photo's JPEG in place of its stand-in; false when the file cannot be read or written back.

@@ -6,6 +6,7 @@
 #include "http/HttpServer.h"
 #include "http/RequestBody.h"
 #include "index/Revision.h"
+#include "media/MediaProbe.h"
 #include "places/Gazetteer.h"
 
 #include <algorithm>
@@ -144,8 +145,8 @@ std::string excludedSummary(std::size_t notIndexed, const std::map<std::string, 
 }
 
 // The book's works in the order handed: sizes and what the index read of each photo. Capture
-// times go out as "YYYY-MM-DDTHH:MM:SS"; focal length, aperture and ISO are not indexed yet and
-// stay null; the place is the offline gazetteer's town for the photo's position, "" without one.
+// times go out as "YYYY-MM-DDTHH:MM:SS"; focal length, aperture and ISO, which the index does
+// not keep, are read from the file itself (null when it has none); the place is the offline gazetteer's town for the photo's position, "" without one.
 nlohmann::json portfolioWorks(Connection& db, const std::vector<std::string>& paths) {
   nlohmann::json works = nlohmann::json::array();
   auto st = db.prepare(
@@ -178,6 +179,16 @@ nlohmann::json portfolioWorks(Connection& db, const std::vector<std::string>& pa
                         {"iso", nullptr},
                         {"latitude", nullptr},
                         {"longitude", nullptr}};
+    // Only a path the index holds gets here, and only that path is opened.
+    if (const auto info = MediaProbe::probe(paths[i], MediaProbe::kindOf(st.text(0)))) {
+      if (info->focalMm) work["focal_mm"] = *info->focalMm;
+      if (info->aperture) work["aperture"] = *info->aperture;
+      if (info->iso) work["iso"] = *info->iso;
+      if (work["camera_model"].get_ref<const std::string&>().empty() && info->cameraModel) {
+        work["camera_model"] = *info->cameraModel;
+      }
+      if (work["lens"].get_ref<const std::string&>().empty() && info->lensModel) work["lens"] = *info->lensModel;
+    }
     if (!st.isNull(6) && !st.isNull(7)) {
       work["latitude"] = st.real(6);
       work["longitude"] = st.real(7);

@@ -111,7 +111,7 @@ bool parseCaptureTime(const std::string& text, TimedPhoto& photo) {
     return false;
   if (a != b || (a != ':' && a != '-') || c != ':' || e != ':') return false;
   if (!validDate(y, mo, d) || h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0) return false;
-  char day[16], time[48];
+  char day[40], time[64];  // room for any int, though the parse bounds each field
   std::snprintf(day, sizeof day, "%04d-%02d-%02d", y, mo, d);
   std::snprintf(time, sizeof time, "%s %02d:%02d:%02d", day, h, mi, s);
   photo.day = day;

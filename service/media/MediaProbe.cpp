@@ -122,6 +122,33 @@ std::optional<std::int64_t> positiveInt(const Exiv2::ExifData& exif, const char*
   return value;
 }
 
+// A rational tag's value when it is a finite number in (0, limit].
+std::optional<double> positiveRational(const Exiv2::ExifData& exif, const char* key, double limit) {
+  const auto it = exif.findKey(Exiv2::ExifKey(key));
+  if (it == exif.end() || it->count() == 0) return std::nullopt;
+  const auto [num, den] = it->toRational(0);
+  if (den == 0) return std::nullopt;
+  const double value = static_cast<double>(num) / den;
+  if (!std::isfinite(value) || value <= 0 || value > limit) return std::nullopt;
+  return value;
+}
+
+// An XMP rational ("56/10") or decimal, within (0, limit].
+std::optional<double> xmpNumber(const Exiv2::XmpData& xmp, const char* key, double limit) {
+  const auto text = textOf(xmp, key);
+  if (!text) return std::nullopt;
+  double value = 0;
+  const auto slash = text->find('/');
+  try {
+    value = slash == std::string::npos ? std::stod(*text)
+                                       : std::stod(text->substr(0, slash)) / std::stod(text->substr(slash + 1));
+  } catch (...) {
+    return std::nullopt;
+  }
+  if (!std::isfinite(value) || value <= 0 || value > limit) return std::nullopt;
+  return value;
+}
+
 // Degrees from the three rationals of a GPS coordinate and its N/S/E/W reference.
 std::optional<double> gpsCoordinate(const Exiv2::ExifData& exif, const char* key, const char* refKey,
                                     char negativeRef, double limit) {
@@ -629,6 +656,20 @@ MediaInfo MediaProbe::probeStill(const std::string& path) {
   info.lensModel = textOf(exif, "Exif.Photo.LensModel");
   if (!info.lensModel) info.lensModel = textOf(xmp, "Xmp.exifEX.LensModel");
   if (!info.lensModel) info.lensModel = textOf(xmp, "Xmp.aux.Lens");
+
+  info.focalMm = positiveRational(exif, "Exif.Photo.FocalLength", 10'000);
+  if (!info.focalMm) info.focalMm = xmpNumber(xmp, "Xmp.exif.FocalLength", 10'000);
+  info.aperture = positiveRational(exif, "Exif.Photo.FNumber", 1'000);
+  if (!info.aperture) info.aperture = xmpNumber(xmp, "Xmp.exif.FNumber", 1'000);
+  if (!info.aperture) {
+    // The APEX aperture value Av gives the f-number 2^(Av/2).
+    if (const auto av = positiveRational(exif, "Exif.Photo.ApertureValue", 64)) info.aperture = std::exp2(*av / 2);
+  }
+  auto iso = positiveInt(exif, "Exif.Photo.ISOSpeedRatings");
+  if (!iso) {
+    if (const auto value = xmpNumber(xmp, "Xmp.exif.ISOSpeedRatings", 1'000'000)) iso = std::llround(*value);
+  }
+  if (iso) info.iso = static_cast<int>(*iso);
 
   const auto lat = gpsCoordinate(exif, "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef", 'S', 90);
   const auto lon = gpsCoordinate(exif, "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef", 'W', 180);

@@ -22,6 +22,10 @@ struct MediaInfo {
   std::optional<double> latitude;
   std::optional<double> longitude;
   std::optional<double> durationSec;
+  // How the photo was taken, for captions: focal length in mm, f-number, ISO speed.
+  std::optional<double> focalMm;
+  std::optional<double> aperture;
+  std::optional<int> iso;
   std::optional<std::string> contentIdentifier;
   bool isPanoramic = false;
   // EXIF orientation, 1 to 8; width and height above are the upright picture's, with it (or a

@@ -6,6 +6,7 @@
 #include "portfoliobook/PortfolioPdfRenderer.h"
 #include "portfoliobook/PainterCanvas.h"
 #include "portfoliobook/PortfolioFontResolver.h"
+#include "portfoliobook/PortfolioHtmlRenderer.h"
 
 #include <QImage>
 #include <QProcess>
@@ -80,6 +81,52 @@ TEST(PortfolioPdf, DecodeSizes) {
   const QImage cut = PortfolioImageLoader::decoded(dir.filePath(QStringLiteral("a.jpg")), MMRect{0.25, 0, 0.5, 1}, 600);
   EXPECT_EQ(cut.size(), QSize(300, 200));
   EXPECT_TRUE(PortfolioImageLoader::decoded(dir.filePath(QStringLiteral("none.jpg")), std::nullopt, 600).isNull());
+}
+
+// The export decodes each original once for the print and the preview: both come out as the
+// two separate decodes would make them, for plates above and below the preview's size.
+TEST(PortfolioPdf, OneDecodeGivesThePrintAndThePreview) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("p.jpg"));
+  QImage photo(3000, 2000, QImage::Format_RGB32);
+  photo.fill(QColor(30, 120, 200));
+  ASSERT_TRUE(photo.save(path, "JPEG", 90));
+  PortfolioBookSpec spec = BookFixtures::book(1, LayoutDirection::whitespace);
+  spec.works[0].path = path;
+  spec.works[0].pixelWidth = 3000;
+  spec.works[0].pixelHeight = 2000;
+  struct Case {
+    MMRect rect;
+    std::optional<MMRect> crop;
+  };
+  for (const Case& c : {Case{{10, 10, 200, 133}, std::nullopt}, Case{{10, 10, 200, 200}, MMRect{0.1, 0, 0.6, 1}},
+                        Case{{10, 10, 40, 30}, std::nullopt}, Case{{10, 10, 30, 30}, MMRect{0.25, 0, 0.5, 1}}}) {
+    PageElement e;
+    e.kind = PageElement::Kind::image;
+    e.rect = c.rect;
+    e.sourcePath = path;
+    e.crop = c.crop;
+    SCOPED_TRACE(BookFile::describe(c.rect).toStdString());
+    const auto both = PortfolioPagePainter::printAndPreviewJpegs(e, spec);
+    const QImage print = PortfolioImageLoader::fromJpeg(both.print);
+    const QImage preview = PortfolioImageLoader::fromJpeg(both.preview);
+    const QImage printAlone = PortfolioImageLoader::fromJpeg(PortfolioPagePainter::printJpeg(e, spec));
+    const QImage previewAlone = PortfolioImageLoader::fromJpeg(PortfolioHtmlRenderer::assetBytes(path, c.crop));
+    ASSERT_FALSE(print.isNull());
+    ASSERT_FALSE(preview.isNull());
+    EXPECT_LE(std::abs(print.width() - printAlone.width()), 1);
+    EXPECT_LE(std::abs(print.height() - printAlone.height()), 1);
+    EXPECT_LE(std::abs(preview.width() - previewAlone.width()), 1);
+    EXPECT_LE(std::abs(preview.height() - previewAlone.height()), 1);
+    EXPECT_LE(std::abs(qBlue(preview.pixel(preview.width() / 2, preview.height() / 2)) - 200), 4);
+  }
+  PageElement gone;
+  gone.kind = PageElement::Kind::image;
+  gone.rect = {10, 10, 50, 50};
+  gone.sourcePath = dir.filePath(QStringLiteral("gone.jpg"));
+  const auto none = PortfolioPagePainter::printAndPreviewJpegs(gone, spec);
+  EXPECT_TRUE(none.print.isEmpty());
+  EXPECT_TRUE(none.preview.isEmpty());
 }
 
 TEST(PortfolioPdf, PainterOrderShadeMarksAndNumbers) {

@@ -171,3 +171,56 @@ TEST_F(HandoffRoutesTest, PortfolioGetsItsWorksInTheOrderHanded) {
   EXPECT_EQ(first.value("location_name").toString(), QString()) << "no position, no place";
   EXPECT_EQ(located.value("order").toInt(), 1);
 }
+
+// The index keeps no exposure data: the resolve reads focal length, aperture and ISO from each
+// file, wherever the camera or an editor put them.
+TEST_F(HandoffRoutesTest, PortfolioWorksCarryTheExposureReadFromEachFile) {
+  struct Case {
+    const char* name;
+    fixtures::Tags tags;
+    std::optional<double> focal;
+    std::optional<double> aperture;
+    std::optional<int> iso;
+  };
+  const std::vector<Case> cases{
+      {"exif.jpg",
+       {{"Exif.Photo.FocalLength", "56/1"}, {"Exif.Photo.FNumber", "28/10"}, {"Exif.Photo.ISOSpeedRatings", "400"},
+        {"Exif.Image.Model", "X-T5"}, {"Exif.Photo.LensModel", "XF56mmF1.2 R WR"}},
+       56.0, 2.8, 400},
+      {"apex.jpg", {{"Exif.Photo.FocalLength", "235/10"}, {"Exif.Photo.ApertureValue", "4/1"}}, 23.5, 4.0, std::nullopt},
+      {"xmp.jpg",
+       {{"Xmp.exif.FocalLength", "35/1"}, {"Xmp.exif.FNumber", "8/1"}, {"Xmp.exif.ISOSpeedRatings", "3200"}},
+       35.0, 8.0, 3200},
+      {"zero.jpg", {{"Exif.Photo.FocalLength", "0/0"}, {"Exif.Photo.FNumber", "0/1"}, {"Exif.Photo.ISOSpeedRatings", "0"}},
+       std::nullopt, std::nullopt, std::nullopt},
+      {"damaged.jpg", {{"Exif.Photo.FocalLength", "50/1"}}, std::nullopt, std::nullopt, std::nullopt},
+  };
+  QDir().mkpath(path("Taken"));
+  QStringList handed;
+  for (const Case& c : cases) {
+    handed << path("Taken/%1").arg(QString::fromLatin1(c.name));
+    ASSERT_TRUE(fixtures::writeFile(handed.back(), fixtures::jpegTagged(96, 64, c.tags)));
+  }
+  orvane::Indexer(service.db, service.context.dataDir).scanRoot(root.toStdString(), nullptr);
+  // Broken since it was indexed: the book still gets the work, without exposure.
+  ASSERT_TRUE(fixtures::writeFile(handed.back(), QByteArray(2048, '\xff')));
+
+  const QJsonObject reply = resolveOk("portfolio", handed);
+  const QJsonArray works = reply.value("works").toArray();
+  ASSERT_EQ(works.size(), static_cast<qsizetype>(cases.size())) << QJsonDocument(reply).toJson().toStdString();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const QJsonObject work = works[static_cast<qsizetype>(i)].toObject();
+    SCOPED_TRACE(c.name);
+    for (const char* key : {"focal_mm", "aperture", "iso"}) EXPECT_TRUE(work.contains(key)) << key;
+    if (c.focal) EXPECT_NEAR(work.value("focal_mm").toDouble(), *c.focal, 1e-6);
+    else EXPECT_TRUE(work.value("focal_mm").isNull());
+    if (c.aperture) EXPECT_NEAR(work.value("aperture").toDouble(), *c.aperture, 1e-6);
+    else EXPECT_TRUE(work.value("aperture").isNull());
+    if (c.iso) EXPECT_EQ(work.value("iso").toInt(), *c.iso);
+    else EXPECT_TRUE(work.value("iso").isNull());
+  }
+  const QJsonObject first = works[0].toObject();
+  EXPECT_EQ(first.value("camera_model").toString(), QStringLiteral("X-T5"));
+  EXPECT_EQ(first.value("lens").toString(), QStringLiteral("XF56mmF1.2 R WR"));
+}
