@@ -55,10 +55,10 @@ MapGPSTaggingPanel::MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent
   }
   layout->addLayout(header);
 
-  source_ = new DSSegmentedControl(QStringList{QStringLiteral("本地文件夹"), QStringLiteral("iCloud 相册")});
+  source_ = new DSSegmentedControl(QStringList{QStringLiteral("本地文件夹"), QStringLiteral("系统相册")});
   source_->setFocusPolicy(Qt::NoFocus);
   source_->setSelection(0);
-  source_->setToolTip(QStringLiteral("「iCloud 相册」来源还未接入，当前列出本地文件夹"));
+  source_->setToolTip(QStringLiteral("「系统相册」来源还未接入，当前列出本地文件夹"));
   connect(source_, &DSSegmentedControl::selectionChanged, this, [this] { source_->setSelection(0); });
   layout->addWidget(source_);
 
