@@ -83,7 +83,10 @@ NativeTabTourOverlay::NativeTabTourOverlay(NativeTab tab, int stepIndex, Actions
 
 NativeTabTourOverlay::~NativeTabTourOverlay() { shutDown(); }
 
+// Once: an overlay fading out must not end the tour of the one that replaced it.
 void NativeTabTourOverlay::shutDown() {
+  if (shutDown_) return;
+  shutDown_ = true;
   if (keys_) LocalKeyMonitor::remove(*keys_);
   keys_.reset();
   pulse_.stop();
@@ -131,12 +134,50 @@ void NativeTabTourOverlay::finish() {
   if (actions_.onFinish) actions_.onFinish();
 }
 
+void NativeTabTourOverlay::leave() {
+  finished_ = true;
+  shutDown();
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  if (Appearance::shared().reduceMotion() || !isVisible()) {
+    hide();
+    deleteLater();
+    return;
+  }
+  auto* fade = new QGraphicsOpacityEffect(this);
+  setGraphicsEffect(fade);
+  auto* out = new QPropertyAnimation(fade, "opacity", fade);
+  out->setDuration(kFadeMs);
+  out->setStartValue(1.0);
+  out->setEndValue(0.0);
+  connect(out, &QAbstractAnimation::finished, this, [this] {
+    hide();
+    deleteLater();
+  });
+  out->start();
+}
+
+// The step's bubble fades in while the old one fades out where it stood.
 void NativeTabTourOverlay::rebuildBubble() {
   const QList<TabTourCatalog::Step> steps = TabTourCatalog::steps(tab_);
   if (steps.isEmpty()) return;
   const int index = safeIndex();
   const bool hadBubble = bubble_;
-  if (bubble_) bubble_->deleteLater();
+  if (QPointer<TabTourBubble> old = bubble_.data()) {
+    old->disconnect(this);
+    old->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (Appearance::shared().reduceMotion()) {
+      old->deleteLater();
+    } else {
+      auto* fade = new QGraphicsOpacityEffect(old);
+      old->setGraphicsEffect(fade);
+      auto* out = new QPropertyAnimation(fade, "opacity", fade);
+      out->setDuration(kFadeMs);
+      out->setStartValue(1.0);
+      out->setEndValue(0.0);
+      connect(out, &QAbstractAnimation::finished, old, &QObject::deleteLater);
+      out->start();
+    }
+  }
   const QSizeF bubbleSize = TabTourGeometry::bubbleSize(size(), measuredBubbleHeight_);
   auto* bubble = new TabTourBubble(tab_, steps[index], index, int(steps.size()), bubbleSize.width(), this);
   connect(bubble, &TabTourBubble::exitClicked, this, &NativeTabTourOverlay::finish);

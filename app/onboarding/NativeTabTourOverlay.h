@@ -42,6 +42,9 @@ class NativeTabTourOverlay : public QWidget {
   void advance();
   void back();
   void finish();
+  // Takes the overlay off the screen: it stops taking keys and clicks at once, fades out and
+  // deletes itself (at once with reduce motion).
+  void leave();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -61,6 +64,7 @@ class NativeTabTourOverlay : public QWidget {
   TabTourGeometry::Layout layout_;
   qreal measuredBubbleHeight_ = TabTourGeometry::kDefaultBubbleHeight;
   QPointer<TabTourBubble> bubble_;
+  bool shutDown_ = false;
   QVariantAnimation pulse_;
   qreal pulseProgress_ = 0;
   std::optional<LocalKeyMonitor::Token> keys_;

@@ -512,9 +512,8 @@ void NativeRootView::followTour() {
   const std::optional<NativeTab>& tab = tour_->activeTab();
   if (!tab) {
     if (tourOverlay_) {
-      // Possibly from inside the overlay's own click or key.
-      tourOverlay_->hide();
-      tourOverlay_->deleteLater();
+      // Possibly from inside the overlay's own click or key: it fades out and goes by itself.
+      tourOverlay_->leave();
       tourOverlay_ = nullptr;
     }
     return;

@@ -192,3 +192,25 @@ TEST_F(TabTourOverlayTest, KeysAndClicksStepAndEveryWayOutFinishesOnce) {
 }
 
 }  // namespace
+
+// A step's old bubble fades out unclickable; an overlay taken away stops taking clicks at
+// once, fades out and goes, and never ends the tour of the overlay shown after it.
+TEST_F(TabTourOverlayTest, BubblesAndOverlaysComeAndGoWithoutTouchingTheNextTour) {
+  show(NativeTab::gallery, 0);
+  QPointer<TabTourBubble> first = overlay->bubble();
+  overlay->setStep(NativeTab::gallery, 1);
+  ASSERT_NE(overlay->bubble(), first.data());
+  ASSERT_TRUE(first);  // still fading out, and no longer clickable
+  EXPECT_TRUE(first->testAttribute(Qt::WA_TransparentForMouseEvents));
+  ASSERT_TRUE(runUntil([&] { return !first; }));
+
+  QPointer<NativeTabTourOverlay> leaving = overlay.data();
+  leaving->leave();
+  EXPECT_TRUE(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_FALSE(TabTourRuntime::isActive);
+  show(NativeTab::cull, 0);
+  EXPECT_TRUE(TabTourRuntime::isActive);
+  ASSERT_TRUE(runUntil([&] { return !leaving; }));
+  EXPECT_TRUE(TabTourRuntime::isActive);
+  EXPECT_EQ(finishes, 0);
+}
