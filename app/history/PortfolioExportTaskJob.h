@@ -9,7 +9,7 @@ class PortfolioExportStore;
 struct ExportStatus;
 
 // The portfolio export as a row of the task center: read from the export store, stopped with
-// its cancel, run again with the specification it last started.
+// its cancel, run again with the book form it last started.
 namespace PortfolioExportTaskJob {
 
 NativeTaskCenterStore::AppJob make(PortfolioExportStore& store);

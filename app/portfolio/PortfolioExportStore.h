@@ -33,7 +33,7 @@ class PortfolioExportStore : public QObject {
   QString outputPath() const { return status_.folder; }
   QString error() const { return status_.message; }
   bool isActive() const { return status_.isActive(); }
-  // The last specification started, for the task center's retry.
+  // The last book form started, for the task center's retry.
   const std::optional<PortfolioBookSpec>& lastSpec() const { return lastSpec_; }
   QString root() const { return root_; }
 

@@ -1,10 +1,10 @@
-// portfolio-book <spec.json> <photo folder> [--direction whitespace|cinematic|editorial|all] [--out DIR]
+// portfolio-book <book form JSON> <photo folder> [--direction whitespace|cinematic|editorial|all] [--out DIR]
 //
-// Lays a portfolio book out without the application: the specification's works, or, when it
+// Lays a portfolio book out without the application: the form's works, or, when it
 // lists none, the photos of the folder in file-name order with their size, capture time,
 // camera, lens and position read from the files. Prints the plan of each direction (index,
 // kind, what stands on the page) and the self-check's findings, and writes book.json (one per
-// direction with "all") into DIR, and with --pdf and --preview the book's PDF and HTML preview beside it. Exit 2 when the specification cannot make a book.
+// direction with "all") into DIR, and with --pdf and --preview the book's PDF and HTML preview beside it. Exit 2 when the form cannot make a book.
 #include "media/MediaProbe.h"
 #include "portfoliobook/PortfolioHtmlRenderer.h"
 #include "portfoliobook/PortfolioLayoutEngine.h"
@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Lays a portfolio book out and prints its plan."));
   parser.addHelpOption();
-  parser.addPositionalArgument(QStringLiteral("spec"), QStringLiteral("book specification JSON"));
-  parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("photos, used when the spec lists no works"));
+  parser.addPositionalArgument(QStringLiteral("form"), QStringLiteral("the book form as JSON: title, trim, works"));
+  parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("photos, used when the book form lists no works"));
   parser.addOption({QStringLiteral("direction"), QStringLiteral("whitespace, cinematic, editorial or all"),
                     QStringLiteral("direction")});
   parser.addOption({QStringLiteral("out"), QStringLiteral("folder for book.json"), QStringLiteral("dir")});
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   QString error;
   auto spec = json::decode<PortfolioBookSpec>(file.readAll(), json::Keys::Fields, &error);
   if (!spec) {
-    std::fprintf(stderr, "not a book specification: %s\n", qPrintable(error));
+    std::fprintf(stderr, "not a book form: %s\n", qPrintable(error));
     return 1;
   }
   if (spec->works.empty()) spec->works = worksOf(args[1]);
