@@ -99,6 +99,11 @@ TEST_F(IngestPlanTest, RequestsThatCannotBeServedAreRefusedWithTheirReason) {
       {"flat_ymd", primary, "", "不能是同一个文件夹"},
       {"flat_ymd", "", "Archive", "绝对路径"},
       {"flat_ymd", "", primary + "/../x", "绝对路径"},
+      // Copies land only in the user's places: not elsewhere on the system, not in the service's
+      // own folder, not in the Trash.
+      {"flat_ymd", "", "/etc/orvane-ingest", "不在个人文件夹"},
+      {"flat_ymd", "", root + "/service/core/copies", "不在个人文件夹"},
+      {"flat_ymd", "", qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/copies", "不在个人文件夹"},
   };
   for (const auto& c : cases) {
     const HttpReply reply = plan(c.templ, c.backup, c.target);
