@@ -23,7 +23,9 @@ class DesktopFixture : public ::testing::Test {
     apps = tmp.path() + "/xdg/applications";
     record = tmp.path() + "/bin/record";
     ASSERT_TRUE(fixtures::writeFile(record, "#!/bin/sh\nprintf '%s' \"${PYTHONPATH-unset}${ORVANE_PORT-unset}\" > \"$0.env\"\n"
-                                            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.out\"\n"));
+                                            // Renamed into place: a reader that sees the file sees it whole.
+                                            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\"\n"
+                                            "mv \"$0.part\" \"$0.out\"\n"));
     QFile::setPermissions(record, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     entry("org.example.Viewer.desktop", "Name=Viewer\nName[zh_CN]=看图\nExec=" + record.toUtf8() + " %f\nMimeType=image/jpeg;image/png;\n");
     entry("atlas.desktop", "Name=Atlas Editor\nExec=" + record.toUtf8() + " --open %U\nMimeType=image/x-sony-arw;\n");
