@@ -15,6 +15,7 @@
 #include "gallery/NativeGalleryPage.h"
 #include "history/NativeHistoryModule.h"
 #include "map/NativePhotoMapView.h"
+#include "mapstudio/MapHandDrawnStudioSheet.h"
 #include "onboarding/NativeOnboardingView.h"
 #include "onboarding/TabTourActivationState.h"
 #include "onboarding/TabTourRuntime.h"
@@ -39,6 +40,10 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
   NativeApplePhotosView::registerWorkspace(registry);
   NativePortfolioModule::registerModule(registry);
   NativePhotoMapView::registerWorkspace(registry);
+  NativePhotoMapView::setStudioOpener([](const std::vector<MapDay>& days, std::optional<MapDay> day,
+                                         const QHash<QString, QString>& names, QWidget* parent) -> QDialog* {
+    return new MapHandDrawnStudioSheet(days, std::move(day), names, parent);
+  });
   NativeOnboardingView::registerSheet(registry);
   NativeDriveView::registerWorkspace(registry);
   CardIngestModule::registerModule(registry);

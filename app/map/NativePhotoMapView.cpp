@@ -26,6 +26,7 @@
 #include "design/NativePageHeader.h"
 #include "design/SymbolRegistry.h"
 
+#include <QDialog>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -37,6 +38,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+NativePhotoMapView::StudioOpener& studioOpener() {
+  static NativePhotoMapView::StudioOpener opener;
+  return opener;
+}
+}  // namespace
 
 namespace {
 constexpr double kPhotoAltitude = 620;
@@ -103,7 +111,8 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   // Tools that come with later parts of the map: visible, off, saying why.
   toolbox_->onOpenArchive = [this] { openArchive(); };
   toolbox_->onToggleGPS = [this] { toggleGPSTagging(); };
-  toolbox_->setToolUnavailable(QStringLiteral("studio"), QStringLiteral("手绘回忆地图还未接入，稍后提供"));
+  if (studioOpener()) toolbox_->onOpenStudio = [this] { openStudio(); };
+  else toolbox_->setToolUnavailable(QStringLiteral("studio"), QStringLiteral("手绘回忆地图还未接入，稍后提供"));
   toolbox_->setToolUnavailable(QStringLiteral("play"), QStringLiteral("路线回放还未接入，稍后提供"));
   connect(toolbox_, &MapFloatingGlassOrbMenu::sizeChanged, this, &NativePhotoMapView::placeOverlays);
   years_ = new MapYearGrowthScrubber(canvas_);
@@ -459,6 +468,18 @@ void NativePhotoMapView::placeOverlays() {
   years_->move((canvas_->width() - years_->width()) / 2, canvas_->height() - years_->height() - 14);
   inspector_->setGeometry(14, 14, inspector_->width(), std::max(120, canvas_->height() - 28 - status_->height() - 30));
   status_->raise();
+}
+
+void NativePhotoMapView::setStudioOpener(StudioOpener opener) { studioOpener() = std::move(opener); }
+QDialog* NativePhotoMapView::studioSheet() const { return studio_; }
+
+void NativePhotoMapView::openStudio() {
+  if (studio_ || !isVisible() || !studioOpener()) return;
+  const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  const MapDay* day = MapVisibleData::selectedDay(snapshot, selection_);
+  studio_ = studioOpener()(snapshot.days, day ? std::optional<MapDay>(*day) : std::nullopt, dayPlaceNames(), this);
+  studio_->setAttribute(Qt::WA_DeleteOnClose);
+  studio_->open();
 }
 
 void NativePhotoMapView::openArchive() {

@@ -7,9 +7,11 @@
 #include "mapcanvas/TileCache.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,6 +43,12 @@ class NativePhotoMapView : public QWidget {
   ~NativePhotoMapView() override;
 
   static void registerWorkspace(WorkspaceRegistry& registry);
+  // The hand-drawn studio sits in a module above the map; the program says how to open its sheet.
+  using StudioOpener = std::function<class QDialog*(const std::vector<MapDay>& days, std::optional<MapDay> selectedDay,
+                                                    const QHash<QString, QString>& dayPlaceNames, QWidget* parent)>;
+  static void setStudioOpener(StudioOpener opener);
+  void openStudio();
+  class QDialog* studioSheet() const;
   // Posted by the QA probe: opens the trip archive sheet.
   static inline const QString kQAOpenArchiveRequested = QStringLiteral("OrvaneQAMapOpenArchiveRequested");
 
@@ -137,6 +145,7 @@ class NativePhotoMapView : public QWidget {
   std::optional<QUuid> seenRevision_;
   MapCanvasInput input_;
   bool syncPending_ = false;
+  QPointer<class QDialog> studio_;
   class MapGPSAssistStore* gpsStore_ = nullptr;
   class MapGPSTaggingPanel* gpsPanel_ = nullptr;
   class MapGPSOverlayView* gpsOverlay_ = nullptr;

@@ -1,0 +1,230 @@
+#include "IllustratedCityMemoryMapView.h"
+
+#include "IllustratedMapLayout.h"
+#include "StudioPosterArt.h"
+#include "StudioWalkerController.h"
+
+#include <QLineF>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <cmath>
+
+using namespace IllustratedMapLayout;
+
+IllustratedCityMemoryMapView::IllustratedCityMemoryMapView(PosterScene& scene, StudioWalkerController& walker,
+                                                           QWidget* parent)
+    : QWidget(parent), scene_(scene), walker_(walker) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  connect(&walker_, &StudioWalkerController::changed, this, qOverload<>(&QWidget::update));
+  refreshGeometry();
+}
+
+void IllustratedCityMemoryMapView::setInteractive(bool interactive) {
+  interactive_ = interactive;
+  update();
+}
+
+double IllustratedCityMemoryMapView::previewScale() const { return MapPosterAspects::previewScale(scene_.aspect); }
+
+void IllustratedCityMemoryMapView::refreshGeometry() {
+  const QSizeF canvas = MapPosterAspects::canvasSize(scene_.aspect);
+  setFixedSize((canvas * previewScale()).toSize());
+  update();
+}
+
+QPointF IllustratedCityMemoryMapView::canvasPoint(QPointF widgetPoint) const { return widgetPoint / previewScale(); }
+
+QPointF IllustratedCityMemoryMapView::widgetPointForStagePoint(QPointF canvasPoint) const {
+  const QSizeF canvas = MapPosterAspects::canvasSize(scene_.aspect);
+  return stageTransform(scene_.camera, interactive_ && scene_.is3DMode, canvas).map(canvasPoint) * previewScale();
+}
+
+std::optional<QString> IllustratedCityMemoryMapView::itemAt(QPointF widgetPoint) const {
+  const QSizeF canvas = MapPosterAspects::canvasSize(scene_.aspect);
+  bool invertible = false;
+  const QTransform inverse =
+      stageTransform(scene_.camera, interactive_ && scene_.is3DMode, canvas).inverted(&invertible);
+  if (!invertible) return std::nullopt;
+  const QPointF p = inverse.map(canvasPoint(widgetPoint));
+  const auto stops = placeStops(scene_.blueprint.stops, scene_.stopScreenPoints, canvas);
+  const auto landmarks = placeLandmarks(scene_.landmarks, stops, canvas);
+  const auto active = [&](const QString& id) {
+    return (scene_.selectedItem && scene_.selectedItem->id == id) || hovered_ == id;
+  };
+  // Front to back, as they are drawn: raised pins, raised landmarks, pins, landmarks.
+  for (int pass = 0; pass < 4; ++pass) {
+    const bool raised = pass < 2;
+    if (pass % 2 == 0) {
+      for (auto it = stops.rbegin(); it != stops.rend(); ++it)
+        if (active(it->first.id) == raised && StudioPosterArt::pictogramHitRect(it->second, 1.05).contains(p))
+          return it->first.id;
+    } else {
+      for (auto it = landmarks.rbegin(); it != landmarks.rend(); ++it)
+        if (active(it->first.id) == raised && StudioPosterArt::pictogramHitRect(it->second, 0.9).contains(p))
+          return it->first.id;
+    }
+  }
+  return std::nullopt;
+}
+
+void IllustratedCityMemoryMapView::changed() {
+  update();
+  if (onChanged) onChanged();
+}
+
+void IllustratedCityMemoryMapView::tapAt(QPointF widgetPoint) {
+  if (!interactive_) return;
+  const QSizeF canvas = MapPosterAspects::canvasSize(scene_.aspect);
+  const QPointF c = canvasPoint(widgetPoint);
+  const IllustratedMapPainter::Chrome chrome = IllustratedMapPainter::layoutChrome(scene_, true);
+  if (scene_.selectedItem && chrome.popoverClose.contains(c)) {
+    scene_.selectedItem.reset();
+    changed();
+    return;
+  }
+  if (scene_.selectedItem && chrome.popover.contains(c)) return;
+  if (chrome.dayButton.contains(c) || chrome.nightButton.contains(c)) {
+    const bool night = chrome.nightButton.contains(c);
+    if (scene_.isNightMode != night) {
+      scene_.isNightMode = night;
+      changed();
+    }
+    return;
+  }
+  const auto stops = placeStops(scene_.blueprint.stops, scene_.stopScreenPoints, canvas);
+  for (const auto& [index, card] : chrome.chips) {
+    if (!card.contains(c)) continue;
+    const auto& [stop, point] = stops[size_t(index)];
+    const auto popover = stopPopover(scene_.blueprint, stop, index, point, scene_.stopAIMemories, StopTap::Chip);
+    const Camera focused = chipFocus(scene_.camera, point, canvas);
+    scene_.camera = focused;
+    changed();
+    if (onWalkToPoint) onWalkToPoint(point, popover);
+    return;
+  }
+  if (chrome.titleCard.contains(c) || chrome.caption.contains(c) || chrome.seal.contains(c) ||
+      chrome.compass.contains(c))
+    return;
+  if (const auto id = itemAt(widgetPoint)) {
+    for (size_t i = 0; i < stops.size(); ++i) {
+      if (stops[i].first.id != *id) continue;
+      const auto popover =
+          stopPopover(scene_.blueprint, stops[i].first, int(i), stops[i].second, scene_.stopAIMemories, StopTap::Pin);
+      if (onWalkToPoint) onWalkToPoint(stops[i].second, popover);
+      return;
+    }
+    for (const auto& [landmark, point] : placeLandmarks(scene_.landmarks, stops, canvas)) {
+      if (landmark.id != *id) continue;
+      if (onWalkToPoint) onWalkToPoint(point, landmarkPopover(scene_.blueprint, landmark, point));
+      return;
+    }
+  }
+  if (scene_.selectedItem) {
+    scene_.selectedItem.reset();
+    changed();
+  }
+}
+
+void IllustratedCityMemoryMapView::hoverAt(std::optional<QPointF> widgetPoint) {
+  if (!interactive_) return;
+  const std::optional<QString> under = widgetPoint ? itemAt(*widgetPoint) : std::nullopt;
+  if (under == hovered_) return;
+  hovered_ = under;
+  setCursor(under ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  update();
+}
+
+void IllustratedCityMemoryMapView::dragBy(QPointF widgetTranslation, bool ended) {
+  if (ended) {
+    dragging_ = false;
+    return;
+  }
+  if (!interactive_) return;
+  if (!dragging_) {
+    dragging_ = true;
+    dragStartOffset_ = scene_.camera.offset;
+  }
+  scene_.camera.offset = dragOffset(dragStartOffset_, widgetTranslation / previewScale(), scene_.camera.zoom,
+                                    MapPosterAspects::canvasSize(scene_.aspect));
+  changed();
+}
+
+void IllustratedCityMemoryMapView::magnify(double factorDelta) {
+  if (!interactive_) return;
+  scene_.camera = IllustratedMapLayout::magnify(scene_.camera, factorDelta);
+  changed();
+}
+
+void IllustratedCityMemoryMapView::panBy(QPointF delta) {
+  if (!interactive_) return;
+  scene_.camera = pan(scene_.camera, delta, MapPosterAspects::canvasSize(scene_.aspect));
+  changed();
+}
+
+void IllustratedCityMemoryMapView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.scale(previewScale(), previewScale());
+  PosterScene scene = scene_;
+  scene.hoveredID = hovered_;
+  scene.walkerPosition = walker_.position();
+  scene.walkerPhase = walker_.phase();
+  scene.walkerFacingLeft = walker_.facingLeft();
+  IllustratedMapPainter::paint(painter, scene, interactive_);
+}
+
+void IllustratedCityMemoryMapView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  pressAt_ = event->position();
+  dragging_ = false;
+}
+
+void IllustratedCityMemoryMapView::mouseMoveEvent(QMouseEvent* event) {
+  if (pressAt_ && (event->buttons() & Qt::LeftButton)) {
+    const QPointF translation = event->position() - *pressAt_;
+    // A drag starts after 4 points on the poster.
+    if (dragging_ || QLineF(QPointF(), translation / previewScale()).length() >= 4) dragBy(translation, false);
+    return;
+  }
+  hoverAt(event->position());
+}
+
+void IllustratedCityMemoryMapView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !pressAt_) return;
+  const bool wasDragging = dragging_;
+  dragBy({}, true);
+  pressAt_.reset();
+  if (!wasDragging) tapAt(event->position());
+}
+
+void IllustratedCityMemoryMapView::leaveEvent(QEvent*) { hoverAt(std::nullopt); }
+
+void IllustratedCityMemoryMapView::wheelEvent(QWheelEvent* event) {
+  if (!interactive_) return;
+  const QPoint pixels = event->pixelDelta();
+  const QPoint angle = event->angleDelta();
+  if (event->modifiers() & Qt::ControlModifier) {
+    const double dy = !pixels.isNull() ? pixels.y() : angle.y() / 120.0 * 10;
+    magnify(dy * 0.012);
+  } else if (!pixels.isNull()) {
+    panBy(QPointF(pixels.x() * 1.15, pixels.y() * 1.15));  // trackpad: two fingers glide the map
+  } else {
+    magnify(angle.y() / 120.0 * 0.04);  // a mouse wheel zooms
+  }
+  event->accept();
+}
+
+bool IllustratedCityMemoryMapView::event(QEvent* event) {
+  if (event->type() == QEvent::NativeGesture) {
+    auto* gesture = static_cast<QNativeGestureEvent*>(event);
+    if (gesture->gestureType() == Qt::ZoomNativeGesture && std::abs(gesture->value()) > 0.001) {
+      magnify(gesture->value());
+      return true;
+    }
+  }
+  return QWidget::event(event);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "IllustratedMapPainter.h"
+
+#include <QPointF>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class StudioWalkerController;
+
+// The poster on screen, at the aspect's preview scale: draws the sheet's poster state and takes
+// hover, taps, drags, the wheel and trackpad. Clicks are mapped back through the stage's camera
+// (zoom, pan and the 3D tilt) before they are tested against pins and landmarks, so what is under
+// the pointer on the tilted map is what gets it. The view writes only the bindings it is given.
+class IllustratedCityMemoryMapView : public QWidget {
+  Q_OBJECT
+ public:
+  IllustratedCityMemoryMapView(PosterScene& scene, StudioWalkerController& walker, QWidget* parent = nullptr);
+
+  // Asks the sheet to walk the figure to a place and open its popover there.
+  std::function<void(QPointF point, InteractiveLandmarkPopoverData popover)> onWalkToPoint;
+  // A binding changed here (camera, popover, night mode).
+  std::function<void()> onChanged;
+
+  void setInteractive(bool interactive);
+  bool isInteractive() const { return interactive_; }
+  // Follows the scene's aspect.
+  void refreshGeometry();
+  double previewScale() const;
+
+  // What is under a point of the widget: a stop's or landmark's id.
+  std::optional<QString> itemAt(QPointF widgetPoint) const;
+  std::optional<QString> hoveredID() const { return hovered_; }
+  // Canvas point ↔ widget point, through the preview scale and the stage's camera.
+  QPointF widgetPointForStagePoint(QPointF canvasPoint) const;
+
+  // The gestures, also for tests.
+  void tapAt(QPointF widgetPoint);
+  void hoverAt(std::optional<QPointF> widgetPoint);
+  void dragBy(QPointF widgetTranslation, bool ended);
+  void magnify(double factorDelta);
+  void panBy(QPointF delta);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  QPointF canvasPoint(QPointF widgetPoint) const;
+  void changed();
+
+  PosterScene& scene_;
+  StudioWalkerController& walker_;
+  bool interactive_ = true;
+  std::optional<QString> hovered_;
+  std::optional<QPointF> pressAt_;
+  bool dragging_ = false;
+  QPointF dragStartOffset_;
+};

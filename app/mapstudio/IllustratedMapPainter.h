@@ -1,0 +1,64 @@
+#pragma once
+
+#include "CityMapBlueprint.h"
+#include "IllustratedMapLayout.h"
+#include "InteractiveLandmarkPopoverData.h"
+#include "MapPosterAspect.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+// Everything one illustrated memory-map poster shows, as the studio sheet holds it.
+struct PosterScene {
+  CityMapBlueprint blueprint;
+  MapPosterAspect aspect = MapPosterAspect::Landscape16x10;
+  QImage stylizedMap;
+  QHash<QString, QPointF> stopScreenPoints;  // unit points by stop id
+  std::vector<QPointF> routeScreenPoints;    // unit points
+  std::vector<DiscoveredRegionalLandmark> landmarks;
+  QHash<QString, QImage> stopImages;  // by photo path
+  QHash<QString, QString> stopAIMemories;
+  std::optional<InteractiveLandmarkPopoverData> selectedItem;
+  IllustratedMapLayout::Camera camera;
+  bool is3DMode = false;
+  bool isNightMode = false;
+  std::optional<QPointF> walkerPosition;
+  double walkerPhase = 0;
+  bool walkerFacingLeft = false;
+  std::optional<QString> hoveredID;
+};
+
+// Paints a poster in its canvas points: the stage (base map, paper, backdrop, route, landmarks,
+// pins, the walking figure) under the camera, and the fixed chrome over it. The preview and the
+// export use the same painting; the export is drawn flat, without the switch, popover and figure.
+namespace IllustratedMapPainter {
+
+// Where the chrome's parts sit; the interactive view hit-tests them.
+struct Chrome {
+  QRectF titleCard;
+  QRectF dayButton;
+  QRectF nightButton;
+  QRectF seal;
+  QRectF compass;
+  QRectF caption;
+  QRectF popover;
+  QRectF popoverClose;
+  std::vector<std::pair<int, QRectF>> chips;  // stop index and its card
+};
+Chrome layoutChrome(const PosterScene& scene, bool interactive);
+
+void paint(QPainter& painter, const PosterScene& scene, bool interactive);
+// The poster alone, flat, at `scale` pixels per canvas point.
+QImage render(const PosterScene& scene, double scale);
+
+QColor routeColor(const PosterScene& scene);
+
+}  // namespace IllustratedMapPainter

@@ -1,0 +1,655 @@
+#include "MapHandDrawnStudioSheet.h"
+
+#include "CityMapBlueprintBuilder.h"
+#include "IllustratedCityMemoryMapView.h"
+#include "IllustratedMapLayout.h"
+#include "MapRegionStyleResolver.h"
+#include "StudioPosterExport.h"
+#include "StudioWalkerController.h"
+
+#include "core/Settings.h"
+#include "design/Appearance.h"
+#include "design/DS.h"
+#include "design/DSSegmentedControl.h"
+#include "design/DSSurfaceFrame.h"
+#include "design/SymbolRegistry.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace {
+
+QFont sized(double pixels, QFont::Weight weight = QFont::Normal) {
+  QFont f;
+  f.setPixelSize(int(std::lround(pixels)));
+  f.setWeight(weight);
+  return f;
+}
+
+QLabel* label(const QString& text, double size, QFont::Weight weight, bool secondary, QWidget* parent = nullptr) {
+  auto* l = new QLabel(text, parent);
+  l->setTextFormat(Qt::PlainText);  // names come from outside
+  l->setFont(sized(size, weight));
+  if (secondary) l->setForegroundRole(QPalette::PlaceholderText);
+  return l;
+}
+
+QFrame* divider() {
+  auto* line = new QFrame;
+  line->setFixedSize(QWIDGETSIZE_MAX, 1);
+  line->setStyleSheet(QStringLiteral("background: rgba(128,128,128,0.28);"));
+  return line;
+}
+
+QIcon symbol(const QString& name, double side, const QColor& color) {
+  return SymbolRegistry::contains(name) ? QIcon(SymbolRegistry::pixmap(name, side, color, 2.0)) : QIcon();
+}
+
+QString css(const QColor& c) { return c.name(QColor::HexArgb); }
+
+// The stage's backdrop: the page colour under the poster, and the poster's shadow.
+class StageBackdrop : public QWidget {
+ public:
+  explicit StageBackdrop(QWidget* poster) : poster_(poster) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QColor page = palette().color(QPalette::Window).darker(106);
+    page.setAlphaF(0.72f);
+    p.fillRect(rect(), page);
+    if (!poster_) return;
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(poster_->geometry()).translated(0, 10);
+    for (int i = 6; i >= 1; --i) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(0, 0, 0, int(255 * 0.2 / 6)));
+      p.drawRoundedRect(r.adjusted(-i * 3, -i * 3, i * 3, i * 3), 12 + i * 3, 12 + i * 3);
+    }
+  }
+
+ private:
+  QWidget* poster_;
+};
+
+}  // namespace
+
+MapHandDrawnStudioSheet::MapHandDrawnStudioSheet(std::vector<MapDay> days, std::optional<MapDay> selectedDay,
+                                                 QHash<QString, QString> dayPlaceNames, QWidget* parent,
+                                                 StudioAssetServices services)
+    : QDialog(parent),
+      days_(std::move(days)),
+      selectedDay_(std::move(selectedDay)),
+      dayPlaceNames_(std::move(dayPlaceNames)),
+      services_(std::move(services)),
+      walker_(new StudioWalkerController(this)) {
+  setWindowTitle(QStringLiteral("可走进去的 3D 手绘回忆地图"));
+  setFixedSize(1100, 740);
+  connect(walker_, &StudioWalkerController::strollingChanged, this, [this](bool strolling) {
+    state_.isStrollingAll = strolling;
+    stateChanged();
+  });
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+    if (s == Qt::ApplicationActive) walker_->resume();
+    else walker_->pause();
+  });
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(makeHeader());
+  layout->addWidget(divider());
+  auto* row = new QHBoxLayout;
+  row->setSpacing(0);
+  row->addWidget(makeStage(), 1);
+  auto* vline = new QFrame;
+  vline->setFixedWidth(1);
+  vline->setStyleSheet(QStringLiteral("background: rgba(128,128,128,0.28);"));
+  row->addWidget(vline);
+  row->addWidget(makeSidePanel());
+  layout->addLayout(row, 1);
+  stateChanged();
+}
+
+MapHandDrawnStudioSheet::~MapHandDrawnStudioSheet() { ++generation_; }
+
+CityMapBlueprint MapHandDrawnStudioSheet::cityBlueprint() const {
+  return CityMapBlueprintBuilder::build({.days = days_,
+                                         .selectedDay = selectedDay_,
+                                         .useAllTrips = state_.useAllTrips || !selectedDay_,
+                                         .dayPlaceNames = dayPlaceNames_,
+                                         .resolvedStopNames = state_.resolvedStopNames,
+                                         .regionCityHint = state_.regionCityHint,
+                                         .regionISOCountryCode = state_.regionISOCountryCode});
+}
+
+QString MapHandDrawnStudioSheet::activePlaceLabel() const {
+  const QString title = cityBlueprint().title;
+  if (!selectedDay_) return title;
+  QString name;
+  if (state_.resolvedStopNames.contains(selectedDay_->id)) name = state_.resolvedStopNames.value(selectedDay_->id);
+  else if (dayPlaceNames_.contains(selectedDay_->id)) name = dayPlaceNames_.value(selectedDay_->id);
+  else return title;
+  const QString cleaned = CityMapBlueprintBuilder::cleanPlaceName(name);
+  return cleaned.isEmpty() ? title : cleaned;
+}
+
+QString MapHandDrawnStudioSheet::assetTaskIdentity() const {
+  return QStringLiteral("map-") + (state_.useAllTrips ? QStringLiteral("true") : QStringLiteral("false")) +
+         QStringLiteral("-") + (selectedDay_ ? selectedDay_->id : QStringLiteral("all")) + QStringLiteral("-") +
+         MapPosterAspects::rawValue(state_.poster.aspect);
+}
+
+bool MapHandDrawnStudioSheet::reduceMotion() const {
+  return reduceMotionOverride_.value_or(Appearance::shared().reduceMotion());
+}
+
+void MapHandDrawnStudioSheet::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  MapRegionStyleResolver::purgeLegacyManualPreferences(Settings::shared());
+  if (!state_.didSyncColorScheme) {
+    state_.didSyncColorScheme = true;
+    setNightMode(Appearance::shared().isDark());
+  }
+  if (runningIdentity_ != assetTaskIdentity()) restartBuild();
+}
+
+void MapHandDrawnStudioSheet::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  walker_->stopAll();
+  state_.isStrollingAll = false;
+  ++generation_;  // the build goes with the sheet
+  runningIdentity_.clear();
+}
+
+void MapHandDrawnStudioSheet::restartBuild() {
+  runningIdentity_ = assetTaskIdentity();
+  const std::uint64_t generation = ++generation_;
+  StudioAssetPipeline::build(this, generation, services_);
+}
+
+void MapHandDrawnStudioSheet::setAspect(MapPosterAspect aspect) {
+  if (state_.poster.aspect == aspect) return;
+  state_.poster.aspect = aspect;
+  map_->refreshGeometry();
+  if (isVisible()) restartBuild();
+  stateChanged();
+}
+
+void MapHandDrawnStudioSheet::setUseAllTrips(bool all) {
+  if (state_.useAllTrips == all) return;
+  state_.useAllTrips = all;
+  // Another scope is another region: the old city must not choose its theme.
+  state_.regionCityHint.clear();
+  if (isVisible()) restartBuild();
+  stateChanged();
+}
+
+void MapHandDrawnStudioSheet::setNightMode(bool night) {
+  if (state_.poster.isNightMode == night) return;
+  state_.poster.isNightMode = night;
+  restylize();
+  stateChanged();
+}
+
+void MapHandDrawnStudioSheet::restylize() {
+  if (state_.rawSnapshot.isNull()) return;
+  const std::uint64_t restyle = ++restyleGeneration_;
+  auto paint = services_.stylize;
+  const QImage raw = state_.rawSnapshot;
+  const MapRegionTheme theme = cityBlueprint().regionTheme;
+  const bool night = state_.poster.isNightMode;
+  const QString key = state_.rawSnapshotCacheKey;
+  QPointer<MapHandDrawnStudioSheet> self(this);
+  auto job = [paint, raw, theme, night, key] { return paint(raw, theme, night, key); };
+  auto future = QtConcurrent::run(job);
+  auto* watcher = new QFutureWatcher<QImage>(this);
+  connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, restyle] {
+    watcher->deleteLater();
+    if (restyle != restyleGeneration_) return;  // a later switch wins
+    state_.poster.stylizedMap = watcher->result();
+    stateChanged();
+  });
+  watcher->setFuture(future);
+}
+
+void MapHandDrawnStudioSheet::walkMiniTraveler(QPointF point, std::optional<InteractiveLandmarkPopoverData> popover) {
+  QPointer<MapHandDrawnStudioSheet> self(this);
+  walker_->walk(point, reduceMotion(), [self, popover] {
+    if (!self || !popover) return;
+    self->state_.poster.selectedItem = popover;
+    self->stateChanged();
+  });
+}
+
+void MapHandDrawnStudioSheet::toggleFullRouteStroll() {
+  if (state_.isStrollingAll) {
+    walker_->stopAll();
+    state_.isStrollingAll = false;
+    stateChanged();
+    return;
+  }
+  const CityMapBlueprint blueprint = cityBlueprint();
+  const QSizeF canvas = MapPosterAspects::canvasSize(state_.poster.aspect);
+  std::vector<StudioWalkerController::RouteStop> stops;
+  for (const CityMapStopPin& pin : blueprint.stops) {
+    const QPointF unit = state_.poster.stopScreenPoints.value(pin.id, QPointF(0.5, 0.5));
+    stops.push_back({pin.id, QPointF(unit.x() * canvas.width(), unit.y() * canvas.height())});
+  }
+  if (stops.empty()) return;
+  QPointer<MapHandDrawnStudioSheet> self(this);
+  walker_->startRouteStroll(stops, reduceMotion(), [self, blueprint, stops](int i) {
+    if (!self || i < 0 || size_t(i) >= blueprint.stops.size()) return;
+    self->state_.poster.selectedItem =
+        IllustratedMapLayout::stopPopover(blueprint, blueprint.stops[size_t(i)], i, stops[size_t(i)].point,
+                                          self->state_.poster.stopAIMemories, IllustratedMapLayout::StopTap::Stroll);
+    self->stateChanged();
+  });
+}
+
+void MapHandDrawnStudioSheet::selectLandmarkChip(const DiscoveredRegionalLandmark& landmark) {
+  const auto popover = IllustratedMapLayout::landmarkChipPopover(cityBlueprint(), landmark,
+                                                                  MapPosterAspects::canvasSize(state_.poster.aspect));
+  walkMiniTraveler(popover.screenPoint, popover);
+}
+
+void MapHandDrawnStudioSheet::zoomIn() {
+  state_.poster.camera = IllustratedMapLayout::zoomIn(state_.poster.camera);
+  stateChanged();
+}
+
+void MapHandDrawnStudioSheet::zoomOut() {
+  state_.poster.camera = IllustratedMapLayout::zoomOut(state_.poster.camera);
+  stateChanged();
+}
+
+void MapHandDrawnStudioSheet::resetView() {
+  state_.poster.camera = {};
+  state_.poster.selectedItem.reset();
+  stateChanged();
+}
+
+void MapHandDrawnStudioSheet::toggle3D() {
+  state_.poster.is3DMode = !state_.poster.is3DMode;
+  stateChanged();
+}
+
+void MapHandDrawnStudioSheet::exportHDPoster() {
+  state_.isExporting = true;
+  state_.statusBanner.reset();
+  stateChanged();
+  PosterScene scene = state_.poster;
+  scene.blueprint = cityBlueprint();
+  const std::optional<QByteArray> png = StudioPosterExport::renderPNG(scene);
+  if (!png) {
+    state_.isExporting = false;
+    state_.statusBanner = QStringLiteral("渲染失败");
+    state_.statusIsFailure = true;
+    stateChanged();
+    return;
+  }
+  pendingPNG_ = *png;
+  auto* dialog = new QFileDialog(this, QStringLiteral("导出 2x 高清手绘地图 PNG"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setNameFilter(QStringLiteral("PNG (*.png)"));
+  dialog->setDefaultSuffix(QStringLiteral("png"));
+  const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+  if (!desktop.isEmpty() && QDir(desktop).exists()) dialog->setDirectory(desktop);
+  dialog->selectFile(StudioPosterExport::proposedFileName(activePlaceLabel()));
+  connect(dialog, &QFileDialog::finished, this, [this, dialog](int result) {
+    state_.isExporting = false;
+    const QStringList chosen = dialog->selectedFiles();
+    if (result != QDialog::Accepted || chosen.isEmpty()) {
+      pendingPNG_.clear();
+      stateChanged();
+      return;
+    }
+    const QString path = chosen.front();
+    const auto error = StudioPosterExport::write(pendingPNG_, path);
+    pendingPNG_.clear();
+    if (error) {
+      state_.statusBanner = QStringLiteral("保存失败：") + *error;
+      state_.statusIsFailure = true;
+    } else {
+      StudioPosterExport::reveal(path);
+      state_.statusBanner = QStringLiteral("已导出 2x 高清手绘地图 PNG ✓");
+      state_.statusIsFailure = false;
+      emit exported(path);
+    }
+    stateChanged();
+  });
+  dialog->open();
+}
+
+void MapHandDrawnStudioSheet::exportTo(const QString& path) {
+  state_.statusBanner.reset();
+  PosterScene scene = state_.poster;
+  scene.blueprint = cityBlueprint();
+  const std::optional<QByteArray> png = StudioPosterExport::renderPNG(scene);
+  if (!png) {
+    state_.statusBanner = QStringLiteral("渲染失败");
+    state_.statusIsFailure = true;
+  } else if (const auto error = StudioPosterExport::write(*png, path)) {
+    state_.statusBanner = QStringLiteral("保存失败：") + *error;
+    state_.statusIsFailure = true;
+  } else {
+    state_.statusBanner = QStringLiteral("已导出 2x 高清手绘地图 PNG ✓");
+    state_.statusIsFailure = false;
+    emit exported(path);
+  }
+  stateChanged();
+}
+
+QWidget* MapHandDrawnStudioSheet::makeHeader() {
+  auto* header = new QWidget;
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(20, 12, 20, 12);
+  row->setSpacing(12);
+  const QColor accent = DS::Color::accent.current();
+  auto* badge = new QLabel;
+  badge->setFixedSize(34, 34);
+  badge->setAlignment(Qt::AlignCenter);
+  badge->setPixmap(SymbolRegistry::pixmap(QStringLiteral("map.fill"), 15, accent, devicePixelRatioF()));
+  badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(css(DS::Color::accentSoft.current())));
+  row->addWidget(badge);
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(2);
+  titles->addWidget(label(QStringLiteral("可走进去的 3D 手绘回忆地图"), 15.5, QFont::DemiBold, false));
+  titles->addWidget(label(QStringLiteral("粉彩手绘街区 · 20+ 地域专属立体贴纸地标 · 点击任意地标让小人漫步走进端侧 AI 记忆"),
+                          11, QFont::Normal, true));
+  row->addLayout(titles);
+  row->addStretch(1);
+  strollButton_ = new QPushButton;
+  strollButton_->setFocusPolicy(Qt::NoFocus);
+  strollButton_->setFixedHeight(30);
+  strollButton_->setFont(sized(11.5, QFont::DemiBold));
+  strollButton_->setStyleSheet(
+      QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 15px; padding: 0 14px; }")
+          .arg(css(accent)));
+  connect(strollButton_, &QPushButton::clicked, this, &MapHandDrawnStudioSheet::toggleFullRouteStroll);
+  row->addWidget(strollButton_);
+  auto* close = new QPushButton;
+  close->setObjectName(QStringLiteral("studioClose"));
+  close->setFocusPolicy(Qt::NoFocus);
+  close->setFixedSize(28, 28);
+  close->setIcon(symbol(QStringLiteral("xmark"), 11, palette().color(QPalette::WindowText)));
+  if (close->icon().isNull()) close->setText(QStringLiteral("✕"));
+  close->setStyleSheet(QStringLiteral("QPushButton { background: rgba(128,128,128,0.16); border: none; border-radius: 14px; }"));
+  connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  row->addWidget(close);
+  return header;
+}
+
+QWidget* MapHandDrawnStudioSheet::makeStage() {
+  map_ = new IllustratedCityMemoryMapView(state_.poster, *walker_);
+  map_->onWalkToPoint = [this](QPointF point, InteractiveLandmarkPopoverData popover) {
+    state_.isStrollingAll = false;
+    walkMiniTraveler(point, popover);
+  };
+  map_->onChanged = [this] {
+    // The map's own day/night switch re-paints the base map.
+    if (!state_.rawSnapshot.isNull() && lastNight_ != state_.poster.isNightMode) restylize();
+    lastNight_ = state_.poster.isNightMode;
+    stateChanged();
+  };
+  stage_ = new StageBackdrop(map_);
+  auto* grid = new QGridLayout(stage_);
+  grid->setContentsMargins(18, 18, 18, 18);
+  grid->addWidget(map_, 0, 0, Qt::AlignCenter);
+
+  auto* capsule = new DSSurfaceFrame(DSSurface::glassCapsule(std::nullopt, false));
+  capsule->setPadding(QMargins(6, 6, 6, 6));
+  auto* controls = new QHBoxLayout(capsule);
+  controls->setSpacing(6);
+  const QColor ink = palette().color(QPalette::WindowText);
+  modeButton_ = new QPushButton;
+  modeButton_->setFocusPolicy(Qt::NoFocus);
+  modeButton_->setFixedHeight(28);
+  modeButton_->setFont(sized(11, QFont::DemiBold));
+  connect(modeButton_, &QPushButton::clicked, this, &MapHandDrawnStudioSheet::toggle3D);
+  controls->addWidget(modeButton_);
+  const auto round = [&](const QString& name, const QString& fallback, auto action, const QString& tip = {}) {
+    auto* b = new QPushButton;
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedSize(28, 28);
+    b->setIcon(symbol(name, 11, ink));
+    if (b->icon().isNull()) b->setText(fallback);
+    b->setToolTip(tip);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: rgba(128,128,128,0.14); border: none; border-radius: 14px; }"));
+    connect(b, &QPushButton::clicked, this, action);
+    return b;
+  };
+  controls->addWidget(round(QStringLiteral("plus"), QStringLiteral("+"), &MapHandDrawnStudioSheet::zoomIn));
+  zoomReadout_ = label(QString(), 10.5, QFont::DemiBold, true);
+  zoomReadout_->setMinimumWidth(38);
+  zoomReadout_->setAlignment(Qt::AlignCenter);
+  controls->addWidget(zoomReadout_);
+  controls->addWidget(round(QStringLiteral("minus"), QStringLiteral("−"), &MapHandDrawnStudioSheet::zoomOut));
+  controls->addWidget(round(QStringLiteral("house"), QStringLiteral("⌂"), &MapHandDrawnStudioSheet::resetView,
+                            QStringLiteral("重置画卷视角")));
+  controls_ = capsule;
+  grid->addWidget(capsule, 0, 0, Qt::AlignRight | Qt::AlignBottom);
+
+  auto* loading = new DSSurfaceFrame(DSSurface::glassRect(14, std::nullopt, false));
+  loading->setPadding(QMargins(18, 12, 18, 12));
+  auto* loadingColumn = new QVBoxLayout(loading);
+  loadingColumn->setSpacing(8);
+  auto* spinner = new QProgressBar;
+  spinner->setRange(0, 0);
+  spinner->setTextVisible(false);
+  spinner->setFixedHeight(6);
+  loadingColumn->addWidget(spinner);
+  loadingColumn->addWidget(label(QStringLiteral("正在联网检索当地标志性 3D 地标并手绘粉彩街区…"), 11.5, QFont::Medium, true));
+  loadingCard_ = loading;
+  grid->addWidget(loading, 0, 0, Qt::AlignCenter);
+  return stage_;
+}
+
+QWidget* MapHandDrawnStudioSheet::makeSidePanel() {
+  auto* scroll = new QScrollArea;
+  scroll->setFixedWidth(288);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);
+  auto* panel = new QWidget;
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(15);
+
+  scopeSection_ = new QWidget;
+  auto* scopeColumn = new QVBoxLayout(scopeSection_);
+  scopeColumn->setContentsMargins(0, 0, 0, 0);
+  scopeColumn->setSpacing(6);
+  scopeColumn->addWidget(label(QStringLiteral("回忆范围（同区域 260km 自动聚合）"), 11.5, QFont::DemiBold, true));
+  scope_ = new DSSegmentedControl({false, true}, [](const QVariant& v) {
+    return v.toBool() ? QStringLiteral("同区域多日总览") : QStringLiteral("当前拍摄日");
+  });
+  scope_->setAccessibilityLabel(QStringLiteral("回忆范围"));
+  scope_->setControlHeight(28);
+  scope_->setEqualWidth(true);
+  scope_->setAccentSelection(false);
+  connect(scope_, &DSSegmentedControl::selectionChanged, this, [this](const QVariant& v) { setUseAllTrips(v.toBool()); });
+  scopeColumn->addWidget(scope_);
+  scopeSection_->setVisible(selectedDay_.has_value());
+  column->addWidget(scopeSection_);
+
+  auto* style = new DSSurfaceFrame(DSSurface::scrollCard(14));
+  style->setPadding(QMargins(11, 11, 11, 11));
+  auto* styleColumn = new QVBoxLayout(style);
+  styleColumn->setSpacing(6);
+  auto* styleHead = new QHBoxLayout;
+  styleHead->setSpacing(6);
+  styleHead->addWidget(label(QStringLiteral("自动地域水彩风格"), 11.5, QFont::DemiBold, false));
+  styleHead->addStretch(1);
+  styleBadge_ = label(QString(), 9.5, QFont::DemiBold, false);
+  styleHead->addWidget(styleBadge_);
+  styleColumn->addLayout(styleHead);
+  auto* styleLine = new QHBoxLayout;
+  styleLine->setSpacing(6);
+  styleSwatches_ = new QLabel;
+  styleLine->addWidget(styleSwatches_);
+  styleName_ = label(QString(), 11, QFont::Medium, false);
+  styleLine->addWidget(styleName_, 1);
+  styleColumn->addLayout(styleLine);
+  styleBasis_ = label(QString(), 10, QFont::Normal, true);
+  styleBasis_->setWordWrap(true);
+  styleColumn->addWidget(styleBasis_);
+  column->addWidget(style);
+
+  auto* aspectColumn = new QVBoxLayout;
+  aspectColumn->setSpacing(6);
+  aspectColumn->addWidget(label(QStringLiteral("画卷比例"), 11.5, QFont::DemiBold, true));
+  QVariantList aspects;
+  for (MapPosterAspect a : MapPosterAspects::kAll) aspects << int(a);
+  aspectPicker_ = new DSSegmentedControl(
+      aspects, [](const QVariant& v) { return MapPosterAspects::title(MapPosterAspect(v.toInt())); });
+  aspectPicker_->setAccessibilityLabel(QStringLiteral("画卷比例"));
+  aspectPicker_->setControlHeight(28);
+  aspectPicker_->setEqualWidth(true);
+  aspectPicker_->setAccentSelection(false);
+  connect(aspectPicker_, &DSSegmentedControl::selectionChanged, this,
+          [this](const QVariant& v) { setAspect(MapPosterAspect(v.toInt())); });
+  aspectColumn->addWidget(aspectPicker_);
+  column->addLayout(aspectColumn);
+
+  auto* guide = new DSSurfaceFrame(DSSurface::scrollCard(16));
+  guide->setPadding(QMargins(12, 12, 12, 12));
+  auto* guideColumn = new QVBoxLayout(guide);
+  guideColumn->setSpacing(6);
+  guideColumn->addWidget(label(QStringLiteral("互动指南 · 走进去的回忆"), 11.5, QFont::DemiBold, false));
+  auto* guideText = label(QStringLiteral("• 触控板双指捏合无极缩放、双指丝滑漫游平移\n"
+                                         "• 点击任意 3D 贴纸地标或站点，手绘小人会沿着地图走到该处并展开端侧 AI 光影记忆\n"
+                                         "• 右上角 ☀️ / 🌙 可切换晨曦粉彩与星夜蓝调手绘"),
+                          10.5, QFont::Normal, true);
+  guideText->setWordWrap(true);
+  guideColumn->addWidget(guideText);
+  column->addWidget(guide);
+
+  landmarkCard_ = new DSSurfaceFrame(DSSurface::scrollCard(16));
+  static_cast<DSSurfaceFrame*>(landmarkCard_)->setPadding(QMargins(12, 12, 12, 12));
+  auto* landmarkColumn = new QVBoxLayout(landmarkCard_);
+  landmarkColumn->setSpacing(6);
+  landmarkColumn->addWidget(label(QStringLiteral("已绘制当地 3D 地标（点击可漫步前往）"), 10.5, QFont::DemiBold, true));
+  landmarkGrid_ = new QWidget;
+  new QGridLayout(landmarkGrid_);
+  landmarkColumn->addWidget(landmarkGrid_);
+  column->addWidget(landmarkCard_);
+
+  column->addWidget(divider());
+  exportButton_ = new QPushButton;
+  exportButton_->setObjectName(QStringLiteral("studioExport"));
+  exportButton_->setFocusPolicy(Qt::NoFocus);
+  exportButton_->setFixedHeight(36);
+  exportButton_->setFont(sized(12, QFont::DemiBold));
+  exportButton_->setStyleSheet(
+      QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 12px; }"
+                     "QPushButton:disabled { background: %2; }")
+          .arg(css(DS::Color::accent.current()), css(DS::Color::accent.current().lighter(130))));
+  connect(exportButton_, &QPushButton::clicked, this, &MapHandDrawnStudioSheet::exportHDPoster);
+  column->addWidget(exportButton_);
+  status_ = label(QString(), 11, QFont::Medium, false);
+  status_->setWordWrap(true);
+  column->addWidget(status_);
+  column->addStretch(1);
+  scroll->setWidget(panel);
+  return scroll;
+}
+
+void MapHandDrawnStudioSheet::refreshSidePanel() {
+  const CityMapBlueprint blueprint = cityBlueprint();
+  state_.poster.blueprint = blueprint;
+  const QColor route = IllustratedMapPainter::routeColor(state_.poster);
+  scope_->setSelection(state_.useAllTrips);
+  aspectPicker_->setSelection(int(state_.poster.aspect));
+  const ResolvedMapRegionStyle& style = blueprint.resolvedStyle;
+  styleBadge_->setText(style.regionBadge);
+  styleBadge_->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 2px 7px;")
+                                 .arg(css(route), css(QColor(route.red(), route.green(), route.blue(), 31))));
+  styleName_->setText(style.displayName);
+  styleBasis_->setText(style.basisDescription);
+  const auto& palette = MapRegionThemes::paintPalette(blueprint.regionTheme);
+  QPixmap swatches(QSize(9 * 3 + 4 * 2, 9) * 2);
+  swatches.setDevicePixelRatio(2);
+  swatches.fill(Qt::transparent);
+  {
+    QPainter p(&swatches);
+    p.setRenderHint(QPainter::Antialiasing);
+    const MapPaintColor colors[] = {palette.land, palette.water, palette.park};
+    for (int i = 0; i < 3; ++i) {
+      p.setPen(i == 0 ? QPen(QColor(0, 0, 0, 38), 0.6) : Qt::NoPen);
+      p.setBrush(StudioPosterArt::color(colors[i]));
+      p.drawEllipse(QRectF(i * 13 + 0.3, 0.3, 8.4, 8.4));
+    }
+  }
+  static_cast<QLabel*>(styleSwatches_)->setPixmap(swatches);
+  styleSwatches_->parentWidget()->setAccessibleName(QStringLiteral("自动地域水彩风格，") + style.displayName +
+                                                    QStringLiteral("，") + style.basisDescription);
+
+  // Landmark chips: the first eight, two a row.
+  auto* grid = static_cast<QGridLayout*>(landmarkGrid_->layout());
+  while (QLayoutItem* item = grid->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setHorizontalSpacing(6);
+  grid->setVerticalSpacing(6);
+  const auto& landmarks = state_.poster.landmarks;
+  for (size_t i = 0; i < std::min<size_t>(8, landmarks.size()); ++i) {
+    const DiscoveredRegionalLandmark landmark = landmarks[i];
+    auto* chip = new QPushButton(QStringLiteral("⌖ ") + landmark.name);
+    chip->setFocusPolicy(Qt::NoFocus);
+    chip->setFont(sized(10, QFont::Medium));
+    chip->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 5px 8px; border: none; border-radius: 9px;"
+                                       " background: %1; }")
+                            .arg(css(DS::Color::accentSoft.current())));
+    connect(chip, &QPushButton::clicked, this, [this, landmark] { selectLandmarkChip(landmark); });
+    grid->addWidget(chip, int(i / 2), int(i % 2));
+  }
+  landmarkCard_->setVisible(!landmarks.empty());
+
+  exportButton_->setEnabled(!state_.isExporting && !state_.isLoadingMap);
+  exportButton_->setText(state_.isExporting ? QStringLiteral("正在渲染 2x 高清画卷…")
+                                            : QStringLiteral("导出 2x 高清手绘地图 PNG"));
+  exportButton_->setIcon(state_.isExporting ? QIcon() : symbol(QStringLiteral("square.and.arrow.down"), 12, Qt::white));
+  status_->setVisible(state_.statusBanner.has_value());
+  status_->setText(state_.statusBanner.value_or(QString()));
+  const QColor tone = state_.statusIsFailure ? DS::Color::danger.current() : DS::Color::success.current();
+  status_->setStyleSheet(QStringLiteral("color: %1;").arg(css(tone)));
+}
+
+void MapHandDrawnStudioSheet::stateChanged() {
+  if (!map_) return;
+  refreshSidePanel();
+  const bool strolling = state_.isStrollingAll;
+  strollButton_->setText(strolling ? QStringLiteral("停止漫步") : QStringLiteral("漫步重走这一天"));
+  strollButton_->setIcon(symbol(strolling ? QStringLiteral("stop.fill") : QStringLiteral("figure.walk"), 12, Qt::white));
+  const bool threeD = state_.poster.is3DMode;
+  modeButton_->setText(threeD ? QStringLiteral("3D 俯视") : QStringLiteral("2D 画卷"));
+  modeButton_->setIcon(symbol(threeD ? QStringLiteral("cube.fill") : QStringLiteral("map"), 11,
+                              threeD ? QColor(Qt::white) : palette().color(QPalette::WindowText)));
+  modeButton_->setStyleSheet(
+      threeD ? QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 14px; padding: 0 10px; }")
+                   .arg(css(DS::Color::accent.current()))
+             : QStringLiteral("QPushButton { background: rgba(128,128,128,0.14); border: none; border-radius: 14px; padding: 0 10px; }"));
+  zoomReadout_->setText(IllustratedMapLayout::zoomReadout(state_.poster.camera.zoom));
+  loadingCard_->setVisible(state_.isLoadingMap);
+  lastNight_ = state_.poster.isNightMode;
+  map_->update();
+  stage_->update();
+}

@@ -1,0 +1,261 @@
+#include "mapstudio/IllustratedCityMemoryMapView.h"
+#include "mapstudio/MapHandDrawnStudioSheet.h"
+#include "mapstudio/StudioPosterExport.h"
+#include "mapstudio/StudioWalkerController.h"
+
+#include "EventLoop.h"
+
+#include <QDir>
+#include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotimer.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double kKmPerDegree = 12742.0 * 3.141592653589793 / 360.0;
+
+// One day in Kyoto: stops 1 km apart northwards, each with a photo of its own.
+MapDay kyotoDay(const QString& photoDir, int stops = 3) {
+  MapDay day;
+  day.id = QStringLiteral("2024-05-12");
+  day.date = QDateTime(QDate(2024, 5, 12), QTime(0, 0));
+  day.center = {35.0116, 135.7681};
+  for (int i = 0; i < stops; ++i) {
+    MapDayStop stop;
+    stop.id = day.id + QStringLiteral("-stop-") + QString::number(i);
+    stop.center = {35.0116 + i / kKmPerDegree, 135.7681};
+    MapPhotoPoint photo;
+    photo.filePath = photoDir + QStringLiteral("/stop%1.jpg").arg(i);
+    photo.fileName = QStringLiteral("stop%1.jpg").arg(i);
+    photo.latitude = stop.center.latitude;
+    photo.longitude = stop.center.longitude;
+    stop.photos.push_back(photo);
+    stop.bestPhoto = photo;
+    stop.startDate = day.date->addSecs(9 * 3600 + i * 3600);
+    day.photos.push_back(photo);
+    day.stops.push_back(stop);
+  }
+  day.bestPhoto = day.photos.front();
+  return day;
+}
+
+// What the fake world was asked.
+struct World {
+  int loads = 0;
+  int snapshots = 0;
+  std::vector<bool> stylizedNight;
+  std::chrono::milliseconds snapshotDelay{0};
+};
+
+StudioAssetServices fakeServices(std::shared_ptr<World> world) {
+  StudioAssetServices s;
+  s.reverseGeocode = [](MapCoordinate c) -> QCoro::Task<std::optional<StudioAssetServices::Placemark>> {
+    StudioAssetServices::Placemark p;
+    const int index = int(std::lround((c.latitude - 35.0116) * kKmPerDegree));
+    p.locality = QStringLiteral("地点%1").arg(index);
+    p.isoCountryCode = QStringLiteral("JP");
+    co_return p;
+  };
+  s.snapshot = [world](MapCoordinateRegion region, QSizeF size) -> QCoro::Task<StudioAssetServices::Snapshot> {
+    ++world->snapshots;
+    if (world->snapshotDelay.count() > 0) co_await QCoro::sleepFor(world->snapshotDelay);
+    StudioAssetServices::Snapshot shot;
+    shot.image = QImage(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+    shot.image.fill(QColor(200, 220, 240));
+    shot.size = size;
+    shot.pointFor = [region, size](const MapCoordinate& c) {
+      return QPointF((c.longitude - region.center.longitude) / region.longitudeDelta * size.width() + size.width() / 2,
+                     (region.center.latitude - c.latitude) / region.latitudeDelta * size.height() + size.height() / 2);
+    };
+    co_return shot;
+  };
+  s.landmarks = [](MapCoordinate center, double, MapRegionTheme, int) -> QCoro::Task<std::vector<StudioAssetServices::OnlineLandmark>> {
+    co_return std::vector<StudioAssetServices::OnlineLandmark>{
+        {.id = "near", .name = QStringLiteral("一二三四五六七八九十甲乙"), .subtitle = QStringLiteral("寺院"),
+         .source = QStringLiteral("维基百科"), .coordinate = {center.latitude + 0.001, center.longitude + 0.004}},
+        {.id = "edge", .name = QStringLiteral("远方"), .source = QStringLiteral("维基百科"),
+         .coordinate = {center.latitude + 10, center.longitude}}};
+  };
+  s.loadImage = [world](QString, int maxPixel) {
+    ++world->loads;
+    QImage image(QSize(maxPixel, maxPixel * 2 / 3), QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    return image;
+  };
+  s.stylize = [world](QImage snapshot, MapRegionTheme, bool night, QString) {
+    world->stylizedNight.push_back(night);
+    return snapshot;
+  };
+  s.clues = [](QImage) {
+    return StudioPosterArt::Clues{.texts = {QStringLiteral("京都駅")}, .sceneTags = {}, .zhTags = {QStringLiteral("寺庙"), QStringLiteral("树木")}};
+  };
+  return s;
+}
+
+struct Studio {
+  QTemporaryDir dir;
+  std::shared_ptr<World> world = std::make_shared<World>();
+  std::unique_ptr<MapHandDrawnStudioSheet> sheet;
+
+  explicit Studio(int stops = 3, std::chrono::milliseconds delay = 0ms) {
+    world->snapshotDelay = delay;
+    const MapDay day = kyotoDay(dir.path(), stops);
+    sheet = std::make_unique<MapHandDrawnStudioSheet>(std::vector<MapDay>{day}, day, QHash<QString, QString>{}, nullptr,
+                                                      fakeServices(world));
+    sheet->setReduceMotionOverride(true);
+  }
+  bool built() {
+    sheet->show();
+    return runUntil([&] { return !sheet->state().isLoadingMap && sheet->state().poster.stopAIMemories.size() == 3; });
+  }
+};
+
+}  // namespace
+
+TEST(MapHandDrawnStudioSheet, BuildFillsThePosterFromTheDay) {
+  Studio studio;
+  EXPECT_EQ(studio.sheet->assetTaskIdentity(), QStringLiteral("map-false-2024-05-12-landscape16x10"));
+  ASSERT_TRUE(studio.built());
+  const StudioSheetState& s = studio.sheet->state();
+  EXPECT_EQ(s.regionISOCountryCode, QStringLiteral("JP"));
+  EXPECT_EQ(s.regionCityHint, QStringLiteral("地点0"));
+  EXPECT_TRUE(s.rawSnapshotCacheKey.endsWith(QStringLiteral("_1344x868")));
+  const CityMapBlueprint bp = studio.sheet->cityBlueprint();
+  EXPECT_EQ(bp.regionTheme, MapRegionTheme::JapanWashi);
+  ASSERT_EQ(bp.stops.size(), 3u);
+  EXPECT_EQ(bp.stops[1].label, QStringLiteral("地点1"));  // the placeholder got the gazetteer's name
+  EXPECT_EQ(s.poster.stopScreenPoints.size(), 3);
+  // Stops run north: each projected higher on the poster than the one before.
+  EXPECT_GT(s.poster.stopScreenPoints.value(bp.stops[0].id).y(), s.poster.stopScreenPoints.value(bp.stops[2].id).y());
+  ASSERT_EQ(s.poster.landmarks.size(), 1u);  // the far one falls outside the poster's window
+  EXPECT_EQ(s.poster.landmarks[0].name, QStringLiteral("一二三四五六七八九十…"));
+  const QPointF first = s.poster.stopScreenPoints.value(bp.stops[0].id);
+  EXPECT_EQ(studio.sheet->walker().position(), QPointF(first.x() * 960, first.y() * 620));
+  EXPECT_EQ(s.poster.stopImages.size(), 3);
+  EXPECT_EQ(s.poster.stopAIMemories.value(bp.stops[0].id),
+            QStringLiteral("端侧 Vision 记忆：09:00 漫步至此，镜头捕捉到寺庙、树木 · 画面印记「京都駅」（共 1 张实拍）。"));
+}
+
+TEST(MapHandDrawnStudioSheet, AspectSwitchRebuildsAndKeepsTheCardUntilTheNewPassEnds) {
+  Studio studio(3, 100ms);
+  studio.sheet->show();
+  ASSERT_TRUE(runUntil([&] { return studio.world->snapshots == 1; }));
+  studio.world->snapshotDelay = 700ms;
+  studio.sheet->setAspect(MapPosterAspect::Portrait3x4);
+  EXPECT_EQ(studio.sheet->assetTaskIdentity(), QStringLiteral("map-false-2024-05-12-portrait3x4"));
+  // The first pass ends while the second runs: the card stays.
+  runFor(300ms);
+  EXPECT_TRUE(studio.sheet->state().isLoadingMap);
+  studio.world->snapshotDelay = 0ms;
+  ASSERT_TRUE(runUntil([&] { return !studio.sheet->state().isLoadingMap; }));
+  EXPECT_TRUE(studio.sheet->state().rawSnapshotCacheKey.endsWith(QStringLiteral("_1008x1344")));
+  const int loads = studio.world->loads;
+  studio.sheet->setAspect(MapPosterAspect::Square1x1);
+  ASSERT_TRUE(runUntil([&] { return studio.world->snapshots == 3 && !studio.sheet->state().isLoadingMap; }));
+  EXPECT_EQ(studio.world->loads, loads);  // photos are kept across passes
+}
+
+TEST(MapHandDrawnStudioSheet, NightModeRepaintsTheKeptSnapshot) {
+  Studio studio;
+  studio.sheet->setNightMode(true);  // before any snapshot: only the flag
+  EXPECT_TRUE(studio.world->stylizedNight.empty());
+  studio.sheet->setNightMode(false);
+  ASSERT_TRUE(studio.built());
+  const size_t before = studio.world->stylizedNight.size();
+  studio.sheet->setNightMode(true);
+  ASSERT_TRUE(runUntil([&] { return studio.world->stylizedNight.size() == before + 1; }));
+  EXPECT_TRUE(studio.world->stylizedNight.back());
+  EXPECT_EQ(studio.world->snapshots, 1);  // no rebuild
+}
+
+TEST(MapHandDrawnStudioSheet, PinClickWalksThereThenOpensItsStop) {
+  Studio studio;
+  ASSERT_TRUE(studio.built());
+  IllustratedCityMemoryMapView& view = studio.sheet->mapView();
+  const CityMapBlueprint bp = studio.sheet->cityBlueprint();
+  const QPointF unit = studio.sheet->state().poster.stopScreenPoints.value(bp.stops[1].id);
+  const QPointF canvasPoint(unit.x() * 960, unit.y() * 620);
+  for (bool tilted : {false, true}) {
+    studio.sheet->state().poster.is3DMode = tilted;
+    studio.sheet->state().poster.selectedItem.reset();
+    studio.sheet->walker().setInitialPosition(QPointF(40, 40));
+    // Just above the pin's foot, where its picture stands.
+    const QPointF click = view.widgetPointForStagePoint(canvasPoint + QPointF(0, -20));
+    EXPECT_EQ(view.itemAt(click), bp.stops[1].id);
+    view.tapAt(click);
+    EXPECT_FALSE(studio.sheet->state().poster.selectedItem.has_value());  // opens on arrival
+    ASSERT_TRUE(runUntil([&] { return studio.sheet->state().poster.selectedItem.has_value(); }, 3s));
+    EXPECT_EQ(studio.sheet->state().poster.selectedItem->badge, QStringLiteral("漫步第 2 站"));
+    EXPECT_EQ(studio.sheet->walker().position(), canvasPoint);
+  }
+}
+
+TEST(MapHandDrawnStudioSheet, StrollOpensEachStopAndTogglesOff) {
+  Studio studio;
+  ASSERT_TRUE(studio.built());
+  studio.sheet->toggleFullRouteStroll();
+  EXPECT_TRUE(studio.sheet->state().isStrollingAll);
+  ASSERT_TRUE(studio.sheet->state().poster.selectedItem.has_value());
+  EXPECT_EQ(studio.sheet->state().poster.selectedItem->badge, QStringLiteral("漫步第 1 站"));
+  ASSERT_TRUE(runUntil([&] { return studio.sheet->state().poster.selectedItem->badge == QStringLiteral("漫步第 2 站"); }, 4s));
+  studio.sheet->toggleFullRouteStroll();
+  EXPECT_FALSE(studio.sheet->state().isStrollingAll);
+  EXPECT_FALSE(studio.sheet->walker().isDriving());
+}
+
+TEST(MapHandDrawnStudioSheet, ExportWritesTheTwiceSizedPosterAtomically) {
+  Studio studio;
+  ASSERT_TRUE(studio.built());
+  struct Case {
+    MapPosterAspect aspect;
+    QSize pixels;
+  } cases[] = {{MapPosterAspect::Landscape16x10, {1920, 1240}}, {MapPosterAspect::Square1x1, {1600, 1600}}};
+  for (const Case& c : cases) {
+    studio.sheet->state().poster.aspect = c.aspect;
+    const QString path = studio.dir.filePath(QStringLiteral("poster.png"));
+    studio.sheet->exportTo(path);  // the second one replaces the first
+    EXPECT_EQ(studio.sheet->state().statusBanner, QStringLiteral("已导出 2x 高清手绘地图 PNG ✓"));
+    EXPECT_EQ(QImageReader(path).size(), c.pixels);
+  }
+  EXPECT_EQ(QDir(studio.dir.path()).entryList({QStringLiteral("*.png")}).size(), 1);
+  studio.sheet->exportTo(studio.dir.filePath(QStringLiteral("missing/poster.png")));
+  ASSERT_TRUE(studio.sheet->state().statusBanner.has_value());
+  EXPECT_TRUE(studio.sheet->state().statusBanner->startsWith(QStringLiteral("保存失败：")));
+}
+
+TEST(MapHandDrawnStudioSheet, ProposedNamesAndPlaceLabel) {
+  EXPECT_EQ(StudioPosterExport::proposedFileName(QString()), QStringLiteral("Orvane-手绘回忆地图-旅途.png"));
+  EXPECT_EQ(StudioPosterExport::proposedFileName(QStringLiteral("京都 a/b:c")), QStringLiteral("Orvane-手绘回忆地图-京都 a-b-c.png"));
+  Studio studio;
+  EXPECT_EQ(studio.sheet->activePlaceLabel(), studio.sheet->cityBlueprint().title);
+  studio.sheet->state().resolvedStopNames.insert(QStringLiteral("2024-05-12"), QStringLiteral("  祇園 · "));
+  EXPECT_EQ(studio.sheet->activePlaceLabel(), QStringLiteral("祇園"));
+}
+
+TEST(StudioAssetPipeline, MemoryLinesAndNames) {
+  using StudioAssetPipeline::memoryLine;
+  EXPECT_EQ(memoryLine({}, QStringLiteral("10:00"), 4), QStringLiteral("端侧 AI 记忆：在此驻足留下 4 次快门，定格旅途光影。"));
+  EXPECT_EQ(memoryLine({.texts = {}, .sceneTags = {}, .zhTags = {"海", "桥", "云", "山"}}, QString(), 2),
+            QStringLiteral("端侧 Vision 记忆：在此处，镜头捕捉到海、桥、云（共 2 张实拍）。"));
+  EXPECT_EQ(StudioAssetPipeline::shortLandmarkName(QStringLiteral("一二三四五六七八九十甲")), QStringLiteral("一二三四五六七八九十甲"));
+  EXPECT_EQ(StudioAssetPipeline::localSearchQuery(MapRegionTheme::JapanWashi), QStringLiteral("名所 神社 城 寺 公園 駅"));
+  EXPECT_EQ(StudioAssetPipeline::snapshotKey({{35.0116, 135.7681}, 0.05, 0.06}, {1344, 868}),
+            QStringLiteral("35.012_135.768_0.050_1344x868"));
+  const auto kept = StudioAssetPipeline::placeLandmarks(
+      {{.id = "a", .name = "a"}, {.id = "b", .name = "b"}, {.id = "c", .name = "c"}},
+      [](const MapCoordinate&) {
+        static int i = 0;
+        const QPointF points[] = {{0.07, 0.5}, {0.0701, 0.5}, {0.5, 0.9}};
+        return points[i++ % 3];
+      });
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].id, QStringLiteral("b"));
+}
