@@ -9,8 +9,9 @@
 #include "mapcanvas/MapSnapshotter.h"
 #include "places/Gazetteer.h"
 #include "thumbnails/ThumbnailLoader.h"
+#include "vision/ServiceSceneObservations.h"
+#include "vision/TesseractTextRecognizer.h"
 
-#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextBoundaryFinder>
@@ -82,17 +83,11 @@ QCoro::Task<Services::Snapshot> standardSnapshot(MapCoordinateRegion region, QSi
   co_return result;
 }
 
-QImage standardLoadImage(const QString& path, int maxPixel) {
-  if (path.startsWith(QLatin1String("phasset://"))) return {};  // the library's pictures come as thumbnails
-  QImageReader reader(path);
-  reader.setAutoTransform(true);
-  const QSize size = reader.size();
-  if (size.isValid() && std::max(size.width(), size.height()) > maxPixel)
-    reader.setScaledSize(size.scaled(maxPixel, maxPixel, Qt::KeepAspectRatio));
-  QImage image = reader.read();
-  if (!image.isNull() && std::max(image.width(), image.height()) > maxPixel)
-    image = image.scaled(maxPixel, maxPixel, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  return image;
+QCoro::Task<OnDeviceArtEngine::LandmarkClues> standardClues(QImage image, QString path) {
+  // One reader for the program: tesseract loads its languages once.
+  static const TesseractTextRecognizer reader;
+  static const ServiceSceneObservations scenes(ServiceHttp::defaultBaseUrl());
+  co_return co_await OnDeviceArtEngine::extractLandmarkClues(image, path, scenes, reader);
 }
 
 QCoro::Task<QImage> standardThumbnail(QString path, int size) {
@@ -129,12 +124,12 @@ StudioAssetServices StudioAssetServices::standard() {
   s.landmarks = [](MapCoordinate, double, MapRegionTheme, int) -> QCoro::Task<std::vector<OnlineLandmark>> {
     co_return std::vector<OnlineLandmark>{};  // the online search is not wired in yet
   };
-  s.loadImage = standardLoadImage;
+  s.loadImage = [](QString path, int maxPixel) { return OnDeviceArtEngine::loadHighResImage(path, maxPixel); };
   s.thumbnail = standardThumbnail;
   s.stylize = [](QImage snapshot, MapRegionTheme theme, bool night, QString key) {
     return StudioPosterArt::stylize(snapshot, theme, night, key);
   };
-  s.clues = [](QImage image) { return StudioPosterArt::extractClues(image); };
+  s.clues = standardClues;
   return s;
 }
 
@@ -150,7 +145,7 @@ QString localSearchQuery(MapRegionTheme theme) {
                                              : QStringLiteral("landmark attraction park station beach");
 }
 
-QString memoryLine(const StudioPosterArt::Clues& clues, const QString& dateOrTime, qint64 photoCount) {
+QString memoryLine(const OnDeviceArtEngine::LandmarkClues& clues, const QString& dateOrTime, qint64 photoCount) {
   const QString tags = clues.zhTags.mid(0, 3).join(QStringLiteral("、"));
   const QString count = QString::number(photoCount);
   if (tags.isEmpty())
@@ -328,12 +323,9 @@ QCoro::Task<> build(QPointer<MapHandDrawnStudioSheet> sheet, std::uint64_t gener
       }
     }
     if (image.isNull() || sheet->state().poster.stopAIMemories.contains(stop.id)) continue;
-    const auto clues = services.clues;
-    const auto compose = [clues, image, when = stop.dateOrTime, count = stop.photoCount] {
-      return memoryLine(clues(image), when, count);
-    };
-    const QString line = co_await QtConcurrent::run(compose);
+    const OnDeviceArtEngine::LandmarkClues clues = co_await services.clues(image, path);
     if (!sheet) co_return;
+    const QString line = memoryLine(clues, stop.dateOrTime, stop.photoCount);
     sheet->state().poster.stopAIMemories.insert(stop.id, line);
     sheet->stateChanged();
   }

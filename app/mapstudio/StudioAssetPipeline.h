@@ -3,6 +3,8 @@
 #include "CityMapBlueprint.h"
 #include "StudioPosterArt.h"
 
+#include "vision/OnDeviceArtEngine.h"
+
 #include <QImage>
 #include <QPointF>
 #include <QPointer>
@@ -60,7 +62,8 @@ struct StudioAssetServices {
   // The core service's thumbnail of a photo (RAW and the rest QImageReader cannot read).
   std::function<QCoro::Task<QImage>(QString path, int size)> thumbnail;
   std::function<QImage(QImage snapshot, MapRegionTheme theme, bool night, QString key)> stylize;
-  std::function<StudioPosterArt::Clues(QImage image)> clues;
+  // What the photo at `path` shows: sign texts and Chinese scene words.
+  std::function<QCoro::Task<OnDeviceArtEngine::LandmarkClues>(QImage image, QString path)> clues;
 
   static StudioAssetServices standard();
 };
@@ -78,7 +81,7 @@ QString snapshotKey(const MapCoordinateRegion& region, QSizeF size);
 // The search text for names of placeholder stops.
 QString localSearchQuery(MapRegionTheme theme);
 // The one line a stop's photo gives.
-QString memoryLine(const StudioPosterArt::Clues& clues, const QString& dateOrTime, qint64 photoCount);
+QString memoryLine(const OnDeviceArtEngine::LandmarkClues& clues, const QString& dateOrTime, qint64 photoCount);
 // Landmarks inside the poster's inner window, in order, with short names.
 std::vector<DiscoveredRegionalLandmark> placeLandmarks(const std::vector<StudioAssetServices::OnlineLandmark>& found,
                                                        const std::function<QPointF(const MapCoordinate&)>& unitPoint);

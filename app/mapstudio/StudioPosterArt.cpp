@@ -1,15 +1,18 @@
 #include "StudioPosterArt.h"
 
+#include "WatercolorMapStylizer.h"
+#include "WatercolorPaperAtmosphereOverlay.h"
+
 #include <QFont>
 #include <QFontMetricsF>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
 
-// Stand-ins until the studio's drawing pieces are in: plain shapes in the right places and
-// sizes, so the composition, hit areas and export can be built and checked around them.
+// The marker, figure, backdrop and compass are stand-ins until the studio's drawing pieces are
+// in: plain shapes in the right places and sizes, so the composition, hit areas and export can be
+// built and checked around them.
 namespace StudioPosterArt {
 
 QColor color(const MapPaintColor& paint, double opacity) {
@@ -131,28 +134,13 @@ void drawCompass(QPainter& painter, const QRectF& rect, const QColor& accent) {
 }
 
 void drawPaperAtmosphere(QPainter& painter, QSizeF size, bool dark, double intensity) {
-  painter.save();
-  QLinearGradient wash(QPointF(0, 0), QPointF(size.width(), size.height()));
-  const QColor tone = dark ? QColor(20, 28, 60) : QColor(240, 226, 196);
-  QColor a = tone, b = tone;
-  a.setAlphaF(float(std::min(1.0, intensity * (dark ? 3.2 : 1.6))));
-  b.setAlphaF(float(std::min(1.0, intensity * (dark ? 4.0 : 0.6))));
-  wash.setColorAt(0, a);
-  wash.setColorAt(1, b);
-  painter.fillRect(QRectF(QPointF(), size), wash);
-  painter.restore();
+  WatercolorPaperAtmosphereOverlay::paint(painter, QRectF(QPointF(), size), dark, intensity);
 }
 
-QImage stylize(const QImage& snapshot, MapRegionTheme theme, bool night, const QString&) {
-  if (snapshot.isNull()) return {};
-  // A flat glaze of the theme's land colour over the snapshot.
-  QImage out = snapshot.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  QPainter painter(&out);
-  painter.fillRect(out.rect(), color(MapRegionThemes::paintPalette(theme).land, 0.35));
-  if (night) painter.fillRect(out.rect(), QColor(16, 22, 52, 110));
-  return out;
+QImage stylize(const QImage& snapshot, MapRegionTheme theme, bool night, const QString& cacheKey) {
+  return WatercolorMapStylizer::stylize(snapshot, theme, night,
+                                        cacheKey.isEmpty() ? std::nullopt : std::optional<QString>(cacheKey));
 }
 
-Clues extractClues(const QImage&) { return {}; }
 
 }  // namespace StudioPosterArt

@@ -10,16 +10,15 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 #include <vector>
 
 class QPainter;
 
-// The drawing and image work the poster borrows from the studio's art pieces (pictograms, the
-// walking figure, backdrops, compass, paper, the watercolour stylizer, landmark search, photo
-// clues), behind one small surface so the poster's composition does not depend on how they draw.
+// The drawing the poster borrows from the studio's art pieces (pictograms, the walking figure,
+// backdrops, compass, paper) and the watercolour stylizer, behind one small surface so the
+// poster's composition does not depend on how they draw.
 namespace StudioPosterArt {
 
 QColor color(const MapPaintColor& paint, double opacity = 1);
@@ -47,13 +46,5 @@ void drawPaperAtmosphere(QPainter& painter, QSizeF size, bool dark, double inten
 // The watercolour painting of a base-map snapshot; null when it yields nothing. Slow: run it off
 // the GUI thread.
 QImage stylize(const QImage& snapshot, MapRegionTheme theme, bool night, const QString& cacheKey);
-
-// What a photo shows: recognised texts and Chinese scene words. Slow: off the GUI thread.
-struct Clues {
-  QStringList texts;
-  QStringList sceneTags;
-  QStringList zhTags;
-};
-Clues extractClues(const QImage& image);
 
 }  // namespace StudioPosterArt

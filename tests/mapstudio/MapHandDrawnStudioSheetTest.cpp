@@ -94,8 +94,9 @@ StudioAssetServices fakeServices(std::shared_ptr<World> world) {
     world->stylizedNight.push_back(night);
     return snapshot;
   };
-  s.clues = [](QImage) {
-    return StudioPosterArt::Clues{.texts = {QStringLiteral("京都駅")}, .sceneTags = {}, .zhTags = {QStringLiteral("寺庙"), QStringLiteral("树木")}};
+  s.clues = [](QImage, QString) -> QCoro::Task<OnDeviceArtEngine::LandmarkClues> {
+    co_return OnDeviceArtEngine::LandmarkClues{
+        .texts = {QStringLiteral("京都駅")}, .sceneTags = {}, .zhTags = {QStringLiteral("寺庙"), QStringLiteral("树木")}};
   };
   return s;
 }
