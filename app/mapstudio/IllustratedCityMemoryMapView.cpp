@@ -61,11 +61,15 @@ std::optional<QString> IllustratedCityMemoryMapView::itemAt(QPointF widgetPoint)
     const bool raised = pass < 2;
     if (pass % 2 == 0) {
       for (auto it = stops.rbegin(); it != stops.rend(); ++it)
-        if (active(it->first.id) == raised && StudioPosterArt::pictogramHitRect(it->second, 1.05).contains(p))
+        if (active(it->first.id) == raised &&
+            StudioPosterArt::markerHitRect(it->second + QPointF(0, -18), {.label = pinLabel(it->first), .scale = 1.05})
+                .contains(p))
           return it->first.id;
     } else {
       for (auto it = landmarks.rbegin(); it != landmarks.rend(); ++it)
-        if (active(it->first.id) == raised && StudioPosterArt::pictogramHitRect(it->second, 0.9).contains(p))
+        if (active(it->first.id) == raised &&
+            StudioPosterArt::markerHitRect(it->second + QPointF(0, -16), {.label = it->first.name, .scale = 0.9})
+                .contains(p))
           return it->first.id;
     }
   }

@@ -133,8 +133,8 @@ void paintStage(QPainter& p, const PosterScene& scene, bool interactive, const Q
       for (const auto& [landmark, point] : landmarks) {
         if (isActive(landmark.id) != raised) continue;
         const bool selected = scene.selectedItem && scene.selectedItem->id == landmark.id;
-        StudioPosterArt::drawPictogram(
-            p, point,
+        StudioPosterArt::drawMarker(
+            p, point + QPointF(0, -16),
             {.kind = landmark.kind, .label = landmark.name, .badgeNumber = std::nullopt, .highlighted = selected,
              .hovered = interactive && scene.hoveredID == landmark.id, .accent = kLandmarkAccent, .scale = 0.9});
       }
@@ -151,17 +151,16 @@ void paintStage(QPainter& p, const PosterScene& scene, bool interactive, const Q
           p.drawEllipse(point + QPointF(0, -2), 12, 12);
           p.restore();
         }
-        StudioPosterArt::drawPictogram(
-            p, point,
+        StudioPosterArt::drawMarker(
+            p, point + QPointF(0, -18),
             {.kind = stop.landmark, .label = IllustratedMapLayout::pinLabel(stop),
              .badgeNumber = IllustratedMapLayout::badgeNumber(int(i), int(stops.size())), .highlighted = selected,
              .hovered = interactive && scene.hoveredID == stop.id, .accent = accent, .scale = 1.05});
       }
     }
   }
-  if (interactive && scene.walkerPosition) {
-    StudioPosterArt::drawStroller(p, *scene.walkerPosition + QPointF(24, -8), scene.walkerPhase, scene.walkerFacingLeft,
-                                  accent);
+  if (interactive) {
+    StudioPosterArt::drawWalker(p, scene.walkerPosition, scene.walkerPhase, scene.walkerFacingLeft, accent);
   }
 }
 

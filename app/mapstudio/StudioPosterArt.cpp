@@ -19,11 +19,13 @@ QColor color(const MapPaintColor& paint, double opacity) {
   return QColor::fromRgbF(float(paint.red), float(paint.green), float(paint.blue), float(opacity));
 }
 
-QRectF pictogramHitRect(QPointF base, double scale) {
-  return QRectF(base.x() - 34 * scale, base.y() - 48 * scale, 68 * scale, 64 * scale);
+QRectF markerHitRect(QPointF centre, const Marker& marker) {
+  const double s = marker.scale;
+  return QRectF(centre.x() - 34 * s, centre.y() - 30 * s, 68 * s, 64 * s);
 }
 
-void drawPictogram(QPainter& painter, QPointF base, const Pictogram& p) {
+void drawMarker(QPainter& painter, QPointF centre, const Marker& p) {
+  const QPointF base = centre + QPointF(0, 18 * p.scale);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   const double lift = p.highlighted ? 6 : p.hovered ? 4 : 0;
@@ -73,7 +75,10 @@ void drawPictogram(QPainter& painter, QPointF base, const Pictogram& p) {
   painter.restore();
 }
 
-void drawStroller(QPainter& painter, QPointF center, double stepPhase, bool facingLeft, const QColor& accent) {
+void drawWalker(QPainter& painter, const std::optional<QPointF>& position, double stepPhase, bool facingLeft,
+                const QColor& accent) {
+  if (!position) return;
+  const QPointF center = *position + QPointF(24, -8);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   const double c = center.x(), g = center.y() - 24 + 0.84 * 48;

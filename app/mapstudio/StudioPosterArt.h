@@ -23,7 +23,8 @@ namespace StudioPosterArt {
 
 QColor color(const MapPaintColor& paint, double opacity = 1);
 
-struct Pictogram {
+// A stop's or landmark's marker: pictogram, plate, badge and name.
+struct Marker {
   HandDrawnLandmarkKind kind = HandDrawnLandmarkKind::StationDome;
   QString label;
   std::optional<int> badgeNumber;
@@ -32,13 +33,14 @@ struct Pictogram {
   QColor accent;
   double scale = 1;
 };
-// A marker standing on `base` (the point it marks).
-void drawPictogram(QPainter& painter, QPointF base, const Pictogram& pictogram);
-// Where a marker on `base` takes clicks.
-QRectF pictogramHitRect(QPointF base, double scale);
+// A marker whose column (picture over name) is centred on `centre`.
+void drawMarker(QPainter& painter, QPointF centre, const Marker& marker);
+// Where that marker takes clicks.
+QRectF markerHitRect(QPointF centre, const Marker& marker);
 
-// The 42 × 48 walking figure centred on `center`.
-void drawStroller(QPainter& painter, QPointF center, double stepPhase, bool facingLeft, const QColor& accent);
+// The walking figure for the walker standing at `position` (nothing without one).
+void drawWalker(QPainter& painter, const std::optional<QPointF>& position, double stepPhase, bool facingLeft,
+                const QColor& accent);
 void drawBackdrop(QPainter& painter, QSizeF size, MapRegionTheme theme, const QColor& accent);
 void drawCompass(QPainter& painter, const QRectF& rect, const QColor& accent);
 void drawPaperAtmosphere(QPainter& painter, QSizeF size, bool dark, double intensity);
