@@ -26,6 +26,12 @@ IllustratedCityMemoryMapView::IllustratedCityMemoryMapView(PosterScene& scene, S
 
 void IllustratedCityMemoryMapView::setInteractive(bool interactive) {
   interactive_ = interactive;
+  invalidate();
+}
+
+void IllustratedCityMemoryMapView::invalidate() {
+  stageCache_ = {};
+  chromeCache_ = {};
   update();
 }
 
@@ -34,7 +40,7 @@ double IllustratedCityMemoryMapView::previewScale() const { return MapPosterAspe
 void IllustratedCityMemoryMapView::refreshGeometry() {
   const QSizeF canvas = MapPosterAspects::canvasSize(scene_.aspect);
   setFixedSize((canvas * previewScale()).toSize());
-  update();
+  invalidate();
 }
 
 QPointF IllustratedCityMemoryMapView::canvasPoint(QPointF widgetPoint) const { return widgetPoint / previewScale(); }
@@ -77,7 +83,7 @@ std::optional<QString> IllustratedCityMemoryMapView::itemAt(QPointF widgetPoint)
 }
 
 void IllustratedCityMemoryMapView::changed() {
-  update();
+  invalidate();
   if (onChanged) onChanged();
 }
 
@@ -140,7 +146,7 @@ void IllustratedCityMemoryMapView::hoverAt(std::optional<QPointF> widgetPoint) {
   if (under == hovered_) return;
   hovered_ = under;
   setCursor(under ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  update();
+  invalidate();
 }
 
 void IllustratedCityMemoryMapView::dragBy(QPointF widgetTranslation, bool ended) {
@@ -171,14 +177,31 @@ void IllustratedCityMemoryMapView::panBy(QPointF delta) {
 }
 
 void IllustratedCityMemoryMapView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.scale(previewScale(), previewScale());
+  using namespace IllustratedMapPainter;
   PosterScene scene = scene_;
   scene.hoveredID = hovered_;
   scene.walkerPosition = walker_.position();
   scene.walkerPhase = walker_.phase();
   scene.walkerFacingLeft = walker_.facingLeft();
-  IllustratedMapPainter::paint(painter, scene, interactive_);
+  const qreal dpr = devicePixelRatioF();
+  const auto cached = [&](QPixmap& cache, Layers layers) {
+    if (!cache.isNull() && cache.size() == size() * dpr) return;
+    cache = QPixmap(size() * dpr);
+    cache.setDevicePixelRatio(dpr);
+    cache.fill(Qt::transparent);
+    QPainter p(&cache);
+    p.scale(previewScale(), previewScale());
+    paintLayers(p, scene, interactive_, layers);
+  };
+  cached(stageCache_, Stage);
+  cached(chromeCache_, ChromeLayer);
+  QPainter painter(this);
+  painter.drawPixmap(0, 0, stageCache_);
+  painter.save();
+  painter.scale(previewScale(), previewScale());
+  paintLayers(painter, scene, interactive_, Walker);
+  painter.restore();
+  painter.drawPixmap(0, 0, chromeCache_);
 }
 
 void IllustratedCityMemoryMapView::mousePressEvent(QMouseEvent* event) {

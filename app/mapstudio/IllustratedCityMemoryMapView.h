@@ -2,6 +2,7 @@
 
 #include "IllustratedMapPainter.h"
 
+#include <QPixmap>
 #include <QPointF>
 #include <QWidget>
 
@@ -25,6 +26,8 @@ class IllustratedCityMemoryMapView : public QWidget {
   std::function<void()> onChanged;
 
   void setInteractive(bool interactive);
+  // The scene changed: everything is drawn again (a step of the figure alone redraws only it).
+  void invalidate();
   bool isInteractive() const { return interactive_; }
   // Follows the scene's aspect.
   void refreshGeometry();
@@ -63,4 +66,6 @@ class IllustratedCityMemoryMapView : public QWidget {
   std::optional<QPointF> pressAt_;
   bool dragging_ = false;
   QPointF dragStartOffset_;
+  QPixmap stageCache_;   // the stage under the figure, at the widget's size
+  QPixmap chromeCache_;  // the chrome over it
 };

@@ -159,9 +159,6 @@ void paintStage(QPainter& p, const PosterScene& scene, bool interactive, const Q
       }
     }
   }
-  if (interactive) {
-    StudioPosterArt::drawWalker(p, scene.walkerPosition, scene.walkerPhase, scene.walkerFacingLeft, accent);
-  }
 }
 
 void paintPopover(QPainter& p, const PosterScene& scene, const Chrome& chrome, const QColor& accent) {
@@ -403,7 +400,7 @@ Chrome layoutChrome(const PosterScene& scene, bool interactive) {
   return chrome;
 }
 
-void paint(QPainter& painter, const PosterScene& scene, bool interactive) {
+void paintLayers(QPainter& painter, const PosterScene& scene, bool interactive, Layers layers) {
   const QSizeF canvas = MapPosterAspects::canvasSize(scene.aspect);
   const QColor accent = routeColor(scene);
   painter.save();
@@ -412,16 +409,25 @@ void paint(QPainter& painter, const PosterScene& scene, bool interactive) {
   QPainterPath clip;
   clip.addRoundedRect(QRectF(QPointF(), canvas), 12, 12);
   painter.setClipPath(clip, Qt::IntersectClip);
-  painter.fillRect(QRectF(QPointF(), canvas), kPaper);
+  if (layers & Stage) painter.fillRect(QRectF(QPointF(), canvas), kPaper);
   painter.save();
   if (interactive) {
     painter.setWorldTransform(IllustratedMapLayout::stageTransform(scene.camera, scene.is3DMode, canvas) *
                               painter.worldTransform());
   }
-  paintStage(painter, scene, interactive, accent);
+  if (layers & Stage) {
+    paintStage(painter, scene, interactive, accent);
+  }
+  if ((layers & Walker) && interactive) {
+    StudioPosterArt::drawWalker(painter, scene.walkerPosition, scene.walkerPhase, scene.walkerFacingLeft, accent);
+  }
   painter.restore();
-  paintChrome(painter, scene, interactive, accent);
+  if (layers & ChromeLayer) paintChrome(painter, scene, interactive, accent);
   painter.restore();
+}
+
+void paint(QPainter& painter, const PosterScene& scene, bool interactive) {
+  paintLayers(painter, scene, interactive, Layers(Stage | Walker | ChromeLayer));
 }
 
 QImage render(const PosterScene& scene, double scale) {

@@ -56,6 +56,10 @@ struct Chrome {
 Chrome layoutChrome(const PosterScene& scene, bool interactive);
 
 void paint(QPainter& painter, const PosterScene& scene, bool interactive);
+// Parts of it, so a view can keep what does not move while the figure walks: the stage under
+// the figure, the figure, and the chrome over both (each clipped to the poster's corners).
+enum Layers { Stage = 1, Walker = 2, ChromeLayer = 4 };
+void paintLayers(QPainter& painter, const PosterScene& scene, bool interactive, Layers layers);
 // The poster alone, flat, at `scale` pixels per canvas point.
 QImage render(const PosterScene& scene, double scale);
 

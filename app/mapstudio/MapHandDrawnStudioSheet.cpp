@@ -650,6 +650,6 @@ void MapHandDrawnStudioSheet::stateChanged() {
   zoomReadout_->setText(IllustratedMapLayout::zoomReadout(state_.poster.camera.zoom));
   loadingCard_->setVisible(state_.isLoadingMap);
   lastNight_ = state_.poster.isNightMode;
-  map_->update();
+  map_->invalidate();
   stage_->update();
 }
