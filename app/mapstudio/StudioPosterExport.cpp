@@ -3,6 +3,7 @@
 #include "platform/FileManager.h"
 
 #include <QBuffer>
+#include <QImageWriter>
 #include <QSaveFile>
 
 namespace StudioPosterExport {
@@ -13,7 +14,10 @@ std::optional<QByteArray> renderPNG(const PosterScene& scene) {
   QByteArray data;
   QBuffer buffer(&data);
   buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG") || data.isEmpty()) return std::nullopt;
+  QImageWriter writer(&buffer, "png");
+  // A middle zlib level: half the time of the default for a file about a tenth larger.
+  writer.setQuality(kPNGQuality);
+  if (!writer.write(image) || data.isEmpty()) return std::nullopt;
   return data;
 }
 

@@ -12,6 +12,7 @@
 namespace StudioPosterExport {
 
 inline constexpr double kScale = 2.0;
+inline constexpr int kPNGQuality = 50;
 
 // None when nothing could be drawn or encoded.
 std::optional<QByteArray> renderPNG(const PosterScene& scene);
