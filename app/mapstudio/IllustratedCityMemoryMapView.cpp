@@ -4,6 +4,8 @@
 #include "StudioPosterArt.h"
 #include "StudioWalkerController.h"
 
+#include "design/DSSpringValue.h"
+
 #include <QLineF>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -28,6 +30,35 @@ void IllustratedCityMemoryMapView::setInteractive(bool interactive) {
   interactive_ = interactive;
   invalidate();
 }
+
+void IllustratedCityMemoryMapView::animateCamera(Camera target, double response, double dampingFraction,
+                                                 bool reduceMotion) {
+  stopCameraAnimation();
+  if (reduceMotion || target == scene_.camera) {
+    scene_.camera = target;
+    changed();
+    return;
+  }
+  cameraFrom_ = scene_.camera;
+  cameraTo_ = target;
+  cameraSpring_ = new DSSpringValue(DSAnimation::spring(response, dampingFraction), [this] {
+    if (!cameraSpring_) return;
+    const double t = cameraSpring_->value();
+    scene_.camera = {cameraFrom_.zoom + (cameraTo_.zoom - cameraFrom_.zoom) * t,
+                     cameraFrom_.offset + (cameraTo_.offset - cameraFrom_.offset) * t};
+    if (!cameraSpring_->isAnimating()) scene_.camera = cameraTo_;
+    changed();
+  }, this);
+  cameraSpring_->setTarget(1);
+}
+
+void IllustratedCityMemoryMapView::stopCameraAnimation() {
+  if (!cameraSpring_) return;
+  delete cameraSpring_;  // never called from the spring's own step
+  cameraSpring_ = nullptr;
+}
+
+bool IllustratedCityMemoryMapView::isAnimatingCamera() const { return cameraSpring_ && cameraSpring_->isAnimating(); }
 
 void IllustratedCityMemoryMapView::invalidate() {
   stageCache_ = {};
@@ -111,9 +142,7 @@ void IllustratedCityMemoryMapView::tapAt(QPointF widgetPoint) {
     if (!card.contains(c)) continue;
     const auto& [stop, point] = stops[size_t(index)];
     const auto popover = stopPopover(scene_.blueprint, stop, index, point, scene_.stopAIMemories, StopTap::Chip);
-    const Camera focused = chipFocus(scene_.camera, point, canvas);
-    scene_.camera = focused;
-    changed();
+    animateCamera(chipFocus(scene_.camera, point, canvas), 0.42, 0.82, reduceMotion && reduceMotion());
     if (onWalkToPoint) onWalkToPoint(point, popover);
     return;
   }
@@ -155,6 +184,7 @@ void IllustratedCityMemoryMapView::dragBy(QPointF widgetTranslation, bool ended)
     return;
   }
   if (!interactive_) return;
+  stopCameraAnimation();
   if (!dragging_) {
     dragging_ = true;
     dragStartOffset_ = scene_.camera.offset;
@@ -166,12 +196,14 @@ void IllustratedCityMemoryMapView::dragBy(QPointF widgetTranslation, bool ended)
 
 void IllustratedCityMemoryMapView::magnify(double factorDelta) {
   if (!interactive_) return;
+  stopCameraAnimation();
   scene_.camera = IllustratedMapLayout::magnify(scene_.camera, factorDelta);
   changed();
 }
 
 void IllustratedCityMemoryMapView::panBy(QPointF delta) {
   if (!interactive_) return;
+  stopCameraAnimation();
   scene_.camera = pan(scene_.camera, delta, MapPosterAspects::canvasSize(scene_.aspect));
   changed();
 }

@@ -24,6 +24,8 @@ class IllustratedCityMemoryMapView : public QWidget {
   std::function<void(QPointF point, InteractiveLandmarkPopoverData popover)> onWalkToPoint;
   // A binding changed here (camera, popover, night mode).
   std::function<void()> onChanged;
+  // The reduce-motion setting.
+  std::function<bool()> reduceMotion;
 
   void setInteractive(bool interactive);
   // The scene changed: everything is drawn again (a step of the figure alone redraws only it).
@@ -38,6 +40,10 @@ class IllustratedCityMemoryMapView : public QWidget {
   std::optional<QString> hoveredID() const { return hovered_; }
   // Canvas point ↔ widget point, through the preview scale and the stage's camera.
   QPointF widgetPointForStagePoint(QPointF canvasPoint) const;
+
+  // Moves the camera there along a spring (at once with reduced motion).
+  void animateCamera(IllustratedMapLayout::Camera target, double response, double dampingFraction, bool reduceMotion);
+  bool isAnimatingCamera() const;
 
   // The gestures, also for tests.
   void tapAt(QPointF widgetPoint);
@@ -58,6 +64,7 @@ class IllustratedCityMemoryMapView : public QWidget {
  private:
   QPointF canvasPoint(QPointF widgetPoint) const;
   void changed();
+  void stopCameraAnimation();
 
   PosterScene& scene_;
   StudioWalkerController& walker_;
@@ -66,6 +73,9 @@ class IllustratedCityMemoryMapView : public QWidget {
   std::optional<QPointF> pressAt_;
   bool dragging_ = false;
   QPointF dragStartOffset_;
+  class DSSpringValue* cameraSpring_ = nullptr;
+  IllustratedMapLayout::Camera cameraFrom_;
+  IllustratedMapLayout::Camera cameraTo_;
   QPixmap stageCache_;   // the stage under the figure, at the widget's size
   QPixmap chromeCache_;  // the chrome over it
 };

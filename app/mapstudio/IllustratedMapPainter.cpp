@@ -2,6 +2,8 @@
 
 #include "StudioPosterArt.h"
 
+#include "design/SymbolRegistry.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -86,6 +88,20 @@ void drawImageFill(QPainter& p, const QImage& image, const QRectF& target) {
   const QSizeF cut(target.width() / s, target.height() / s);
   const QRectF source(QPointF((src.width() - cut.width()) / 2, (src.height() - cut.height()) / 2), cut);
   p.drawImage(target, image, source);
+}
+
+// A symbol of the icon set, or a glyph where the set has none.
+void symbol(QPainter& p, const QRectF& rect, const QString& name, const QString& glyph, const QColor& color,
+            double size) {
+  if (SymbolRegistry::contains(name)) {
+    SymbolRegistry::paint(p, rect, name, color);
+    return;
+  }
+  p.save();
+  p.setPen(color);
+  p.setFont(font(size, QFont::Bold));
+  p.drawText(rect.adjusted(-10, -10, 10, 10), Qt::AlignCenter, glyph);
+  p.restore();
 }
 
 void paintStage(QPainter& p, const PosterScene& scene, bool interactive, const QColor& accent) {
@@ -184,9 +200,7 @@ void paintPopover(QPainter& p, const PosterScene& scene, const Chrome& chrome, c
     p.setPen(Qt::NoPen);
     p.setBrush(withAlpha(accent, 0.14));
     p.drawPath(rounded(box, 12));
-    p.setPen(accent);
-    p.setFont(font(19, QFont::DemiBold));
-    p.drawText(box, Qt::AlignCenter, QStringLiteral("✦"));
+    symbol(p, box.adjusted(18, 18, -18, -18), QStringLiteral("sparkles"), QStringLiteral("✦"), accent, 19);
     x += 56 + 12;
   }
   const double textRight = chrome.popoverClose.left() - 6;
@@ -271,12 +285,10 @@ void paintChrome(QPainter& p, const PosterScene& scene, bool interactive, const 
     p.drawEllipse(chrome.dayButton);
     p.setBrush(night ? QColor::fromRgbF(0.22f, 0.30f, 0.52f) : QColor(Qt::transparent));
     p.drawEllipse(chrome.nightButton);
-    p.setFont(font(12, QFont::Bold));
-    p.setPen(night ? QColor(120, 120, 120) : QColor::fromRgbF(0.92f, 0.55f, 0.14f));
-    p.drawText(chrome.dayButton, Qt::AlignCenter, QStringLiteral("☀"));
-    p.setFont(font(11.5, QFont::Bold));
-    p.setPen(night ? QColor(Qt::white) : QColor(120, 120, 120));
-    p.drawText(chrome.nightButton, Qt::AlignCenter, QStringLiteral("☾"));
+    symbol(p, chrome.dayButton.adjusted(8, 8, -8, -8), QStringLiteral("sun.max.fill"), QStringLiteral("☀"),
+           night ? QColor(120, 120, 120) : QColor::fromRgbF(0.92f, 0.55f, 0.14f), 12);
+    symbol(p, chrome.nightButton.adjusted(8, 8, -8, -8), QStringLiteral("moon.stars.fill"), QStringLiteral("☾"),
+           night ? QColor(Qt::white) : QColor(120, 120, 120), 11.5);
   }
 
   // Seal, turned a little as if stamped by hand.

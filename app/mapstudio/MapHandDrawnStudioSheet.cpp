@@ -268,18 +268,16 @@ void MapHandDrawnStudioSheet::selectLandmarkChip(const DiscoveredRegionalLandmar
 }
 
 void MapHandDrawnStudioSheet::zoomIn() {
-  state_.poster.camera = IllustratedMapLayout::zoomIn(state_.poster.camera);
-  stateChanged();
+  map_->animateCamera(IllustratedMapLayout::zoomIn(state_.poster.camera), 0.32, 0.82, reduceMotion());
 }
 
 void MapHandDrawnStudioSheet::zoomOut() {
-  state_.poster.camera = IllustratedMapLayout::zoomOut(state_.poster.camera);
-  stateChanged();
+  map_->animateCamera(IllustratedMapLayout::zoomOut(state_.poster.camera), 0.32, 0.82, reduceMotion());
 }
 
 void MapHandDrawnStudioSheet::resetView() {
-  state_.poster.camera = {};
   state_.poster.selectedItem.reset();
+  map_->animateCamera({}, 0.36, 0.82, reduceMotion());
   stateChanged();
 }
 
@@ -397,6 +395,7 @@ QWidget* MapHandDrawnStudioSheet::makeHeader() {
 
 QWidget* MapHandDrawnStudioSheet::makeStage() {
   map_ = new IllustratedCityMemoryMapView(state_.poster, *walker_);
+  map_->reduceMotion = [this] { return reduceMotion(); };
   map_->onWalkToPoint = [this](QPointF point, InteractiveLandmarkPopoverData popover) {
     state_.isStrollingAll = false;
     walkMiniTraveler(point, popover);
@@ -612,7 +611,9 @@ void MapHandDrawnStudioSheet::refreshSidePanel() {
   const auto& landmarks = state_.poster.landmarks;
   for (size_t i = 0; i < std::min<size_t>(8, landmarks.size()); ++i) {
     const DiscoveredRegionalLandmark landmark = landmarks[i];
-    auto* chip = new QPushButton(QStringLiteral("⌖ ") + landmark.name);
+    auto* chip = new QPushButton(landmark.name);
+    chip->setIcon(symbol(QStringLiteral("mappin.and.ellipse"), 9, DS::Color::accent.current()));
+    chip->setIconSize(QSize(9, 9));
     chip->setFocusPolicy(Qt::NoFocus);
     chip->setFont(sized(10, QFont::Medium));
     chip->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 5px 8px; border: none; border-radius: 9px;"

@@ -260,3 +260,39 @@ TEST(StudioAssetPipeline, MemoryLinesAndNames) {
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept[0].id, QStringLiteral("b"));
 }
+
+TEST(IllustratedCityMemoryMapView, GesturesMoveTheCameraOnlyWhenInteractive) {
+  Studio studio;
+  ASSERT_TRUE(studio.built());
+  IllustratedCityMemoryMapView& view = studio.sheet->mapView();
+  PosterScene& scene = studio.sheet->state().poster;
+  const double scale = view.previewScale();
+  view.dragBy(QPointF(10000, 0) * scale, false);
+  view.dragBy({}, true);
+  EXPECT_NEAR(scene.camera.offset.x(), 403.2, 1e-9);  // the drag stops at 0.42 of the width
+  view.panBy({10000, 0});
+  EXPECT_NEAR(scene.camera.offset.x(), 460.8, 1e-9);  // the trackpad goes further
+  view.magnify(-0.5);
+  EXPECT_EQ(scene.camera.zoom, 0.85);
+  EXPECT_EQ(scene.camera.offset, QPointF());  // zoomed out past 1.02: back to the centre
+
+  // A photo chip zooms onto its stop (at once with reduced motion) and walks there.
+  const IllustratedMapPainter::Chrome chrome = IllustratedMapPainter::layoutChrome(scene, true);
+  ASSERT_FALSE(chrome.chips.empty());
+  view.tapAt(chrome.chips.front().second.center() * scale);
+  EXPECT_EQ(scene.camera.zoom, 1.28);
+  ASSERT_TRUE(runUntil([&] { return scene.selectedItem.has_value(); }, 3s));
+  EXPECT_EQ(scene.selectedItem->aiMemoryLine, scene.stopAIMemories.value(scene.blueprint.stops.front().id));
+
+  view.setInteractive(false);
+  const IllustratedMapLayout::Camera before = scene.camera;
+  const auto selected = scene.selectedItem;
+  view.dragBy({50, 50}, false);
+  view.panBy({50, 50});
+  view.magnify(0.5);
+  view.hoverAt(view.widgetPointForStagePoint({480, 310}));
+  view.tapAt({10, 10});
+  EXPECT_EQ(scene.camera, before);
+  EXPECT_EQ(scene.selectedItem, selected);
+  EXPECT_FALSE(view.hoveredID().has_value());
+}
