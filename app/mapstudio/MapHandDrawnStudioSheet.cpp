@@ -97,6 +97,7 @@ MapHandDrawnStudioSheet::MapHandDrawnStudioSheet(std::vector<MapDay> days, std::
       dayPlaceNames_(std::move(dayPlaceNames)),
       services_(std::move(services)),
       walker_(new StudioWalkerController(this)) {
+  revealFile = &StudioPosterExport::reveal;
   setWindowTitle(QStringLiteral("可走进去的 3D 手绘回忆地图"));
   setFixedSize(1100, 740);
   connect(walker_, &StudioWalkerController::strollingChanged, this, [this](bool strolling) {
@@ -324,7 +325,7 @@ void MapHandDrawnStudioSheet::exportHDPoster() {
       state_.statusBanner = QStringLiteral("保存失败：") + *error;
       state_.statusIsFailure = true;
     } else {
-      StudioPosterExport::reveal(path);
+      if (revealFile) revealFile(path);
       state_.statusBanner = QStringLiteral("已导出 2x 高清手绘地图 PNG ✓");
       state_.statusIsFailure = false;
       emit exported(path);

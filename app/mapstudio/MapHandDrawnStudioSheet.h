@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -62,6 +63,8 @@ class MapHandDrawnStudioSheet : public QDialog {
 
   // Called by the build pass after it wrote the state; refreshes what shows it.
   void stateChanged();
+  // Shows a saved poster in the file manager; tests record it instead.
+  std::function<void(const QString& path)> revealFile;
   // The reduce-motion setting; tests may force it.
   bool reduceMotion() const;
   void setReduceMotionOverride(std::optional<bool> value) { reduceMotionOverride_ = value; }

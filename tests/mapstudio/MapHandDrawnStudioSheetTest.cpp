@@ -6,6 +6,8 @@
 #include "EventLoop.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -295,4 +297,33 @@ TEST(IllustratedCityMemoryMapView, GesturesMoveTheCameraOnlyWhenInteractive) {
   EXPECT_EQ(scene.camera, before);
   EXPECT_EQ(scene.selectedItem, selected);
   EXPECT_FALSE(view.hoveredID().has_value());
+}
+
+TEST(MapHandDrawnStudioSheet, ExportAsksWhereThenSavesOrNothing) {
+  Studio studio;
+  QStringList revealed;
+  studio.sheet->revealFile = [&](const QString& path) { revealed << path; };
+  ASSERT_TRUE(studio.built());
+  for (bool save : {false, true}) {
+    studio.sheet->exportHDPoster();
+    EXPECT_TRUE(studio.sheet->state().isExporting);
+    EXPECT_FALSE(studio.sheet->state().statusBanner.has_value());
+    auto* dialog = studio.sheet->findChild<QFileDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith(QStringLiteral("Orvane-手绘回忆地图-") + studio.sheet->activePlaceLabel() +
+                                                          QStringLiteral(".png")));
+    const QString path = studio.dir.filePath(QStringLiteral("chosen.png"));
+    if (save) {
+      dialog->selectFile(path);
+      static_cast<QDialog*>(dialog)->accept();
+    } else {
+      dialog->reject();
+    }
+    ASSERT_TRUE(runUntil([&] { return !studio.sheet->state().isExporting; }));
+    EXPECT_EQ(studio.sheet->state().statusBanner.has_value(), save);
+    EXPECT_EQ(QFileInfo::exists(path), save);
+    runFor(50ms);  // the dialog goes
+  }
+  EXPECT_EQ(QImageReader(studio.dir.filePath(QStringLiteral("chosen.png"))).size(), QSize(1920, 1240));
+  EXPECT_EQ(revealed, QStringList{studio.dir.filePath(QStringLiteral("chosen.png"))});
 }
