@@ -23,6 +23,7 @@ IllustratedCityMemoryMapView::IllustratedCityMemoryMapView(PosterScene& scene, S
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   connect(&walker_, &StudioWalkerController::changed, this, qOverload<>(&QWidget::update));
+  tiltSpring_ = new DSSpringValue(DSAnimation::spring(0.44, 0.82), [this] { invalidate(); }, this);
   refreshGeometry();
 }
 
@@ -76,16 +77,22 @@ void IllustratedCityMemoryMapView::refreshGeometry() {
 
 QPointF IllustratedCityMemoryMapView::canvasPoint(QPointF widgetPoint) const { return widgetPoint / previewScale(); }
 
-QPointF IllustratedCityMemoryMapView::widgetPointForStagePoint(QPointF canvasPoint) const {
-  const QSizeF canvas = MapPosterAspects::canvasSize(scene_.aspect);
-  return stageTransform(scene_.camera, interactive_ && scene_.is3DMode, canvas).map(canvasPoint) * previewScale();
+double IllustratedCityMemoryMapView::tilt() {
+  if (!interactive_) return 0;
+  const double target = scene_.is3DMode ? 1 : 0;
+  if (tiltSpring_->target() != target) tiltSpring_->setTarget(target, !(reduceMotion && reduceMotion()));
+  return tiltSpring_->value();
 }
 
-std::optional<QString> IllustratedCityMemoryMapView::itemAt(QPointF widgetPoint) const {
+QPointF IllustratedCityMemoryMapView::widgetPointForStagePoint(QPointF canvasPoint) {
+  const QSizeF canvas = MapPosterAspects::canvasSize(scene_.aspect);
+  return stageTransform(scene_.camera, tilt(), canvas).map(canvasPoint) * previewScale();
+}
+
+std::optional<QString> IllustratedCityMemoryMapView::itemAt(QPointF widgetPoint) {
   const QSizeF canvas = MapPosterAspects::canvasSize(scene_.aspect);
   bool invertible = false;
-  const QTransform inverse =
-      stageTransform(scene_.camera, interactive_ && scene_.is3DMode, canvas).inverted(&invertible);
+  const QTransform inverse = stageTransform(scene_.camera, tilt(), canvas).inverted(&invertible);
   if (!invertible) return std::nullopt;
   const QPointF p = inverse.map(canvasPoint(widgetPoint));
   const auto stops = placeStops(scene_.blueprint.stops, scene_.stopScreenPoints, canvas);
@@ -215,6 +222,7 @@ void IllustratedCityMemoryMapView::paintEvent(QPaintEvent*) {
   scene.walkerPosition = walker_.position();
   scene.walkerPhase = walker_.phase();
   scene.walkerFacingLeft = walker_.facingLeft();
+  scene.tilt = tilt();
   const qreal dpr = devicePixelRatioF();
   const auto cached = [&](QPixmap& cache, Layers layers) {
     if (!cache.isNull() && cache.size() == size() * dpr) return;

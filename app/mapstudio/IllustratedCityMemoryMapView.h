@@ -36,10 +36,10 @@ class IllustratedCityMemoryMapView : public QWidget {
   double previewScale() const;
 
   // What is under a point of the widget: a stop's or landmark's id.
-  std::optional<QString> itemAt(QPointF widgetPoint) const;
+  std::optional<QString> itemAt(QPointF widgetPoint);
   std::optional<QString> hoveredID() const { return hovered_; }
   // Canvas point ↔ widget point, through the preview scale and the stage's camera.
-  QPointF widgetPointForStagePoint(QPointF canvasPoint) const;
+  QPointF widgetPointForStagePoint(QPointF canvasPoint);
 
   // Moves the camera there along a spring (at once with reduced motion).
   void animateCamera(IllustratedMapLayout::Camera target, double response, double dampingFraction, bool reduceMotion);
@@ -65,6 +65,8 @@ class IllustratedCityMemoryMapView : public QWidget {
   QPointF canvasPoint(QPointF widgetPoint) const;
   void changed();
   void stopCameraAnimation();
+  // The tilt shown now, springing towards the scene's 3D mode.
+  double tilt();
 
   PosterScene& scene_;
   StudioWalkerController& walker_;
@@ -74,6 +76,7 @@ class IllustratedCityMemoryMapView : public QWidget {
   bool dragging_ = false;
   QPointF dragStartOffset_;
   class DSSpringValue* cameraSpring_ = nullptr;
+  class DSSpringValue* tiltSpring_;
   IllustratedMapLayout::Camera cameraFrom_;
   IllustratedMapLayout::Camera cameraTo_;
   QPixmap stageCache_;   // the stage under the figure, at the widget's size

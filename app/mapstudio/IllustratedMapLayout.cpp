@@ -178,13 +178,13 @@ Camera zoomOut(Camera camera) {
 
 QString zoomReadout(double zoom) { return QString::number(std::lround(zoom * 100)) + QStringLiteral("%"); }
 
-QTransform stageTransform(const Camera& camera, bool tilted, QSizeF canvas) {
+QTransform stageTransform(const Camera& camera, double tilt, QSizeF canvas) {
   const double cx = canvas.width() / 2, cy = canvas.height() / 2;
   QTransform t = QTransform::fromTranslate(-cx, -cy) * QTransform::fromScale(camera.zoom, camera.zoom) *
                  QTransform::fromTranslate(camera.offset.x(), camera.offset.y());
-  if (tilted) {
+  if (tilt > 0) {
     // Perspective 0.52: the eye stands max(W, H) / 0.52 in front of the plane.
-    const double angle = std::numbers::pi / 10;
+    const double angle = std::numbers::pi / 10 * tilt;
     const double distance = std::max(canvas.width(), canvas.height()) / 0.52;
     t *= QTransform(1, 0, 0, 0, std::cos(angle), -std::sin(angle) / distance, 0, 0, 1);
   }

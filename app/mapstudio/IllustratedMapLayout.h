@@ -67,7 +67,8 @@ Camera zoomOut(Camera camera);
 QString zoomReadout(double zoom);
 
 // Canvas point → where the stage draws it: zoom about the centre, offset, then for 3D a tilt of
-// 18° about the horizontal axis with perspective. Its inverse maps clicks back onto the map.
-QTransform stageTransform(const Camera& camera, bool tilted, QSizeF canvas);
+// up to 18° (tilt 0 … 1) about the horizontal axis with perspective. Its inverse maps clicks back
+// onto the map.
+QTransform stageTransform(const Camera& camera, double tilt, QSizeF canvas);
 
 }  // namespace IllustratedMapLayout

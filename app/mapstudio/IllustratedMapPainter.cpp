@@ -424,7 +424,8 @@ void paintLayers(QPainter& painter, const PosterScene& scene, bool interactive, 
   if (layers & Stage) painter.fillRect(QRectF(QPointF(), canvas), kPaper);
   painter.save();
   if (interactive) {
-    painter.setWorldTransform(IllustratedMapLayout::stageTransform(scene.camera, scene.is3DMode, canvas) *
+    const double tilt = scene.tilt.value_or(scene.is3DMode ? 1.0 : 0.0);
+    painter.setWorldTransform(IllustratedMapLayout::stageTransform(scene.camera, tilt, canvas) *
                               painter.worldTransform());
   }
   if (layers & Stage) {

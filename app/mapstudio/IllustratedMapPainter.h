@@ -29,6 +29,8 @@ struct PosterScene {
   std::optional<InteractiveLandmarkPopoverData> selectedItem;
   IllustratedMapLayout::Camera camera;
   bool is3DMode = false;
+  // How far the 3D tilt has come while it springs, 0 … 1; none: as is3DMode says.
+  std::optional<double> tilt;
   bool isNightMode = false;
   std::optional<QPointF> walkerPosition;
   double walkerPhase = 0;
