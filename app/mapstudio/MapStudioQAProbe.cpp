@@ -32,6 +32,18 @@ QCoro::Task<bool> waitForPoster(QPointer<MapHandDrawnStudioSheet> sheet) {
   co_return sheet && !sheet->state().isLoadingMap;
 }
 
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
 void click(QWidget* widget, QPointF at) {
   QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
   QApplication::sendEvent(widget, &press);
@@ -81,12 +93,21 @@ QCoro::Task<QJsonObject> MapStudioQAProbe::run(QPointer<QWidget> window, QString
     const QPointF unit = sheet->state().poster.stopScreenPoints.value(blueprint.stops.back().id, QPointF(0.5, 0.5));
     const QSizeF canvas = MapPosterAspects::canvasSize(sheet->state().poster.aspect);
     const QPointF target(unit.x() * canvas.width(), unit.y() * canvas.height());
+    sheet->walker().setInitialPosition(QPointF(canvas.width() * 0.1, canvas.height() * 0.9));  // a long walk
+    PaintCounter counter;
+    view.installEventFilter(&counter);
     click(&view, view.widgetPointForStagePoint(target + QPointF(0, -20)));
+    QElapsedTimer walking;
+    walking.start();
     co_await clock.sleep(400ms);
     if (!sheet) co_return report;
     report.insert(QStringLiteral("walking"), sheet->walker().isDriving());
+    co_await clock.sleep(600ms);
+    if (!sheet) co_return report;
+    report.insert(QStringLiteral("walk_paints_per_second"), qRound(counter.paints * 1000.0 / double(walking.elapsed())));
+    sheet->mapView().removeEventFilter(&counter);
     snapshot(sheet, outDir, QStringLiteral("map_studio_02_walking.png"));
-    co_await clock.sleep(2600ms);
+    co_await clock.sleep(2000ms);
     if (!sheet) co_return report;
     const auto& item = sheet->state().poster.selectedItem;
     report.insert(QStringLiteral("pin_popover"), item ? item->badge : QString());

@@ -55,6 +55,8 @@ struct World {
   int snapshots = 0;
   std::vector<bool> stylizedNight;
   std::chrono::milliseconds snapshotDelay{0};
+  bool unreadableFiles = false;  // RAW and the like: only the service's thumbnail has them
+  int thumbnails = 0;
 };
 
 StudioAssetServices fakeServices(std::shared_ptr<World> world) {
@@ -86,8 +88,15 @@ StudioAssetServices fakeServices(std::shared_ptr<World> world) {
         {.id = "edge", .name = QStringLiteral("远方"), .source = QStringLiteral("维基百科"),
          .coordinate = {center.latitude + 10, center.longitude}}};
   };
+  s.thumbnail = [world](QString, int size) -> QCoro::Task<QImage> {
+    ++world->thumbnails;
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    co_return image;
+  };
   s.loadImage = [world](QString, int maxPixel) {
     ++world->loads;
+    if (world->unreadableFiles) return QImage();
     QImage image(QSize(maxPixel, maxPixel * 2 / 3), QImage::Format_RGB32);
     image.fill(Qt::darkGreen);
     return image;
@@ -108,8 +117,9 @@ struct Studio {
   std::shared_ptr<World> world = std::make_shared<World>();
   std::unique_ptr<MapHandDrawnStudioSheet> sheet;
 
-  explicit Studio(int stops = 3, std::chrono::milliseconds delay = 0ms) {
+  explicit Studio(int stops = 3, std::chrono::milliseconds delay = 0ms, bool unreadable = false) {
     world->snapshotDelay = delay;
+    world->unreadableFiles = unreadable;
     const MapDay day = kyotoDay(dir.path(), stops);
     sheet = std::make_unique<MapHandDrawnStudioSheet>(std::vector<MapDay>{day}, day, QHash<QString, QString>{}, nullptr,
                                                       fakeServices(world));
@@ -145,6 +155,14 @@ TEST(MapHandDrawnStudioSheet, BuildFillsThePosterFromTheDay) {
   EXPECT_EQ(s.poster.stopImages.size(), 3);
   EXPECT_EQ(s.poster.stopAIMemories.value(bp.stops[0].id),
             QStringLiteral("端侧 Vision 记忆：09:00 漫步至此，镜头捕捉到寺庙、树木 · 画面印记「京都駅」（共 1 张实拍）。"));
+}
+
+TEST(MapHandDrawnStudioSheet, PhotosTheFileReaderCannotReadComeFromTheService) {
+  Studio studio(3, 0ms, true);
+  ASSERT_TRUE(studio.built());
+  EXPECT_EQ(studio.world->thumbnails, 3);
+  EXPECT_EQ(studio.sheet->state().poster.stopImages.size(), 3);
+  EXPECT_EQ(studio.world->loads, 3);
 }
 
 TEST(MapHandDrawnStudioSheet, AspectSwitchRebuildsAndKeepsTheCardUntilTheNewPassEnds) {
