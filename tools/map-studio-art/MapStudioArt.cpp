@@ -1,6 +1,10 @@
 // The memory-map studio's drawing, by hand: each command writes pictures to look at.
 
+#include "mapstudio/HandDrawnLandmarkKind.h"
+#include "mapstudio/LandmarkMarkerPainter.h"
 #include "mapstudio/MapRegionTheme.h"
+#include "mapstudio/MiniStrollerFigure.h"
+#include "mapstudio/RegionalBackdropPainter.h"
 #include "mapstudio/WatercolorMapStylizer.h"
 #include "mapstudio/WatercolorPaperAtmosphereOverlay.h"
 
@@ -134,10 +138,101 @@ QCoro::Task<int> stylize(const QStringList& args, const QCommandLineParser& pars
   co_return 0;
 }
 
+
+// Every pictogram in every state, the five backdrops, the compass and the stroller.
+int sheet(const QStringList& args) {
+  if (args.size() < 2) {
+    out() << "usage: map-studio-art sheet <out.png>\n";
+    return 2;
+  }
+  const QColor accent = colour(MapRegionThemes::routeColor(MapRegionTheme::JapanWashi));
+  const auto kinds = HandDrawnLandmarkKinds::all();
+  constexpr int kCell = 150, kColumns = 5;
+  const int half = (int(kinds.size()) + 1) / 2;
+  const int gridH = 40 + half * kCell;
+  const int backdropsY = gridH + 40;
+  const int figuresY = backdropsY + 2 * 330 + 40;
+  QImage image(2 * kColumns * kCell + 60, figuresY + 200, QImage::Format_ARGB32_Premultiplied);
+  image.fill(QColor(236, 232, 222));
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QFont font(QStringLiteral("Noto Sans CJK SC"));
+  font.setPixelSize(11);
+  const char* states[] = {"plain", "badge+label", "hovered", "highlighted", "scale 2"};
+  for (int half_i = 0; half_i < 2; ++half_i) {
+    for (int c = 0; c < kColumns; ++c) {
+      painter.setFont(font);
+      painter.setPen(Qt::black);
+      painter.drawText(QRectF(20 + (half_i * kColumns + c) * kCell, 10, kCell, 20), Qt::AlignCenter, states[c]);
+    }
+  }
+  for (int i = 0; i < int(kinds.size()); ++i) {
+    const int row = i % half, group = i / half;
+    const HandDrawnLandmarkKind kind = kinds[size_t(i)];
+    for (int c = 0; c < kColumns; ++c) {
+      const QRectF cell(20 + (group * kColumns + c) * kCell, 40 + row * kCell, kCell, kCell);
+      painter.fillRect(cell.adjusted(2, 2, -2, -2), QColor(250, 248, 242));
+      LandmarkMarkerStyle style;
+      style.accent = accent;
+      LandmarkMarkerPose pose;
+      switch (c) {
+        case 1: style.badgeNumber = i + 1; style.label = HandDrawnLandmarkKinds::rawValue(kind); break;
+        case 2: pose = LandmarkMarkerPose::of(true, false); style.label = QStringLiteral("悬停"); break;
+        case 3:
+          pose = LandmarkMarkerPose::of(false, true);
+          style.highlighted = true;
+          style.label = QStringLiteral("第 %1 站").arg(i + 1);
+          style.badgeNumber = 12;
+          break;
+        case 4: style.scale = 2; break;
+        default: break;
+      }
+      LandmarkMarkerPainter::paint(painter, cell.center() + QPointF(0, 8), kind, style, pose);
+    }
+  }
+  // The backdrops at their poster size, shown at half size.
+  int b = 0;
+  for (MapRegionTheme theme : MapRegionThemes::kAll) {
+    painter.save();
+    painter.translate(20 + (b % 3) * 500, backdropsY + (b / 3) * 330);
+    painter.scale(0.5, 0.5);
+    painter.fillRect(QRectF(0, 0, 960, 620), QColor(248, 244, 234));
+    RegionalBackdropPainter::paint(painter, QSizeF(960, 620), theme, colour(MapRegionThemes::routeColor(theme)));
+    painter.restore();
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(24 + (b % 3) * 500, backdropsY + (b / 3) * 330 + 326), MapRegionThemes::rawValue(theme));
+    ++b;
+  }
+  CompassRoseBadge::paint(painter, QRectF(1040, backdropsY + 400, 46, 46), accent);
+  CompassRoseBadge::paint(painter, QRectF(1110, backdropsY + 390, 92, 92), accent);
+  // The stroller at phases 0, π/2, 3π/2, facing right then left, at twice its size.
+  const qreal phases[] = {0, M_PI / 2, 3 * M_PI / 2};
+  int f = 0;
+  for (bool left : {false, true}) {
+    for (qreal phase : phases) {
+      painter.save();
+      painter.translate(20 + f * 120, figuresY);
+      painter.scale(2, 2);
+      MiniStrollerFigure::paint(painter, QRectF(4, 4, MiniStrollerFigure::kWidth, MiniStrollerFigure::kHeight), phase,
+                                left, accent);
+      painter.restore();
+      ++f;
+    }
+  }
+  painter.end();
+  if (!image.save(args[1])) {
+    out() << "cannot write " << args[1] << "\n";
+    return 1;
+  }
+  out() << "wrote " << args[1] << " (" << image.width() << "x" << image.height() << ")\n";
+  return 0;
+}
+
 QCoro::Task<int> run(QStringList args, const QCommandLineParser* parser) {
   const QString command = args.value(0);
   if (command == "stylize") co_return co_await stylize(args, *parser);
-  out() << "commands: stylize\n";
+  if (command == "sheet") co_return sheet(args);
+  out() << "commands: stylize, sheet\n";
   co_return 2;
 }
 
@@ -154,8 +249,11 @@ int main(int argc, char** argv) {
   parser.addOption({"night", "night mode"});
   parser.addHelpOption();
   parser.process(app);
+  const QStringList args = parser.positionalArguments();
+  // Commands that wait for nothing run before the event loop.
+  if (args.value(0) != "stylize") return QCoro::waitFor(run(args, &parser));
   int status = 2;
-  auto task = run(parser.positionalArguments(), &parser);
+  auto task = run(args, &parser);
   auto finish = [&](int s) {
     status = s;
     QCoreApplication::quit();
