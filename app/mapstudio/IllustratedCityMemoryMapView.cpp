@@ -24,6 +24,7 @@ IllustratedCityMemoryMapView::IllustratedCityMemoryMapView(PosterScene& scene, S
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   connect(&walker_, &StudioWalkerController::changed, this, qOverload<>(&QWidget::update));
   tiltSpring_ = new DSSpringValue(DSAnimation::spring(0.44, 0.82), [this] { invalidate(); }, this);
+  popoverSpring_ = new DSSpringValue(DSAnimation::spring(0.34, 0.8), [this] { invalidate(); }, this);
   refreshGeometry();
 }
 
@@ -82,6 +83,19 @@ double IllustratedCityMemoryMapView::tilt() {
   const double target = scene_.is3DMode ? 1 : 0;
   if (tiltSpring_->target() != target) tiltSpring_->setTarget(target, !(reduceMotion && reduceMotion()));
   return tiltSpring_->value();
+}
+
+std::pair<std::optional<InteractiveLandmarkPopoverData>, double> IllustratedCityMemoryMapView::popover() {
+  const bool animated = !(reduceMotion && reduceMotion());
+  if (scene_.selectedItem) {
+    if (!shownPopover_) popoverSpring_->setTarget(0, false);  // a new card starts below the edge
+    shownPopover_ = scene_.selectedItem;
+    if (popoverSpring_->target() != 1) popoverSpring_->setTarget(1, animated);
+  } else if (shownPopover_) {
+    if (popoverSpring_->target() != 0) popoverSpring_->setTarget(0, animated);
+    if (!popoverSpring_->isAnimating() && popoverSpring_->value() <= 0.001) shownPopover_.reset();
+  }
+  return {shownPopover_, popoverSpring_->value()};
 }
 
 QPointF IllustratedCityMemoryMapView::widgetPointForStagePoint(QPointF canvasPoint) {
@@ -223,6 +237,7 @@ void IllustratedCityMemoryMapView::paintEvent(QPaintEvent*) {
   scene.walkerPhase = walker_.phase();
   scene.walkerFacingLeft = walker_.facingLeft();
   scene.tilt = tilt();
+  std::tie(scene.selectedItem, scene.popoverPresence) = popover();
   const qreal dpr = devicePixelRatioF();
   const auto cached = [&](QPixmap& cache, Layers layers) {
     if (!cache.isNull() && cache.size() == size() * dpr) return;

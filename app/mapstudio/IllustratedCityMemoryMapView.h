@@ -67,6 +67,8 @@ class IllustratedCityMemoryMapView : public QWidget {
   void stopCameraAnimation();
   // The tilt shown now, springing towards the scene's 3D mode.
   double tilt();
+  // The popover card drawn now and how far in it is, following the scene's selection.
+  std::pair<std::optional<InteractiveLandmarkPopoverData>, double> popover();
 
   PosterScene& scene_;
   StudioWalkerController& walker_;
@@ -77,6 +79,8 @@ class IllustratedCityMemoryMapView : public QWidget {
   QPointF dragStartOffset_;
   class DSSpringValue* cameraSpring_ = nullptr;
   class DSSpringValue* tiltSpring_;
+  class DSSpringValue* popoverSpring_;
+  std::optional<InteractiveLandmarkPopoverData> shownPopover_;  // the card drawn, also while it leaves
   IllustratedMapLayout::Camera cameraFrom_;
   IllustratedMapLayout::Camera cameraTo_;
   QPixmap stageCache_;   // the stage under the figure, at the widget's size

@@ -351,7 +351,15 @@ void paintChrome(QPainter& p, const PosterScene& scene, bool interactive, const 
     p.restore();
   }
 
-  if (interactive && scene.selectedItem) paintPopover(p, scene, chrome, accent);
+  if (interactive && scene.selectedItem && scene.popoverPresence > 0) {
+    // Entering and leaving: up from the bottom edge, fading.
+    const double presence = std::clamp(scene.popoverPresence, 0.0, 1.0);
+    p.save();
+    p.setOpacity(presence);
+    p.translate(0, (1 - presence) * (MapPosterAspects::canvasSize(scene.aspect).height() - chrome.popover.top()));
+    paintPopover(p, scene, chrome, accent);
+    p.restore();
+  }
   p.restore();
 }
 

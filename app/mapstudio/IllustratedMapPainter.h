@@ -36,6 +36,8 @@ struct PosterScene {
   double walkerPhase = 0;
   bool walkerFacingLeft = false;
   std::optional<QString> hoveredID;
+  // How far the popover card has come in from the bottom edge (0 … 1) as it enters or leaves.
+  double popoverPresence = 1;
 };
 
 // Paints a poster in its canvas points: the stage (base map, paper, backdrop, route, landmarks,
