@@ -29,6 +29,19 @@ qreal pill(QPainter& p, qreal x, qreal bottom, const QString& text, const QFont&
   return w;
 }
 
+// Fonts are made once: building one per card per frame costs more than painting the card.
+struct Fonts {
+  QFont raw = DS::Font::system(8, QFont::Bold, DS::Font::Design::Monospaced);
+  QFont badge = DS::Font::system(8, QFont::Medium);
+  QFont name = DS::Font::system(11, QFont::Medium);
+  QFont line1 = DS::Font::system(9, QFont::Normal, DS::Font::Design::Monospaced);
+  QFont line2 = DS::Font::system(9);
+};
+const Fonts& fonts() {
+  static const Fonts f;
+  return f;
+}
+
 }  // namespace
 
 ApplePhotoGridCard::Colors ApplePhotoGridCard::Colors::resolve(bool dark) {
@@ -100,11 +113,11 @@ void ApplePhotoGridCard::paint(QPainter& p, const QRectF& cell, const ApplePhoto
   // Badges: RAW, then the source 5 points after it (7 from the edge alone); media at the right.
   qreal x = box.left() + 7;
   if (item.isRAWFile()) {
-    x += pill(p, x, box.bottom() - 7, QStringLiteral(" RAW "), DS::Font::system(8, QFont::Bold, DS::Font::Design::Monospaced), 0.56) + 5;
+    x += pill(p, x, box.bottom() - 7, QStringLiteral(" RAW "), fonts().raw, 0.56) + 5;
   }
-  pill(p, x, box.bottom() - 7, QLatin1Char(' ') + item.sourceText() + QLatin1Char(' '), DS::Font::system(8, QFont::Medium), 0.44);
+  pill(p, x, box.bottom() - 7, QLatin1Char(' ') + item.sourceText() + QLatin1Char(' '), fonts().badge, 0.44);
   if (const auto badge = item.mediaBadgeText()) {
-    pill(p, box.right() - 7, box.bottom() - 7, QLatin1Char(' ') + *badge + QLatin1Char(' '), DS::Font::system(8, QFont::Medium), 0.5, true);
+    pill(p, box.right() - 7, box.bottom() - 7, QLatin1Char(' ') + *badge + QLatin1Char(' '), fonts().badge, 0.5, true);
   }
   if (state.selected) {
     const QRectF check(box.right() - 8 - 26, box.top() + 8, 26, 26);
@@ -116,7 +129,7 @@ void ApplePhotoGridCard::paint(QPainter& p, const QRectF& cell, const ApplePhoto
 
   // Name and the import button on one line; two detail lines under it.
   const QRectF button = importButton(cell);
-  const QFont nameFont = DS::Font::system(11, QFont::Medium);
+  const QFont& nameFont = fonts().name;
   const QRectF nameRect(s.left() + 9, box.bottom() + 8, button.left() - 5 - (s.left() + 9), QFontMetricsF(nameFont).height());
   p.setFont(nameFont);
   p.setPen(c.label);
@@ -129,8 +142,8 @@ void ApplePhotoGridCard::paint(QPainter& p, const QRectF& cell, const ApplePhoto
     SymbolRegistry::paint(p, QRectF(button.center() - QPointF(4.5, 4.5), QSizeF(9, 9)), QStringLiteral("arrow.down.to.line.compact"),
                           state.importEnabled ? c.secondary : c.tertiary);
   }
-  const QFont line1 = DS::Font::system(9, QFont::Normal, DS::Font::Design::Monospaced);
-  const QFont line2 = DS::Font::system(9);
+  const QFont& line1 = fonts().line1;
+  const QFont& line2 = fonts().line2;
   const QRectF meta1(s.left() + 9, nameRect.bottom() + 5, s.width() - 18, QFontMetricsF(line1).height());
   const QRectF meta2(s.left() + 9, meta1.bottom() + 4, s.width() - 18, QFontMetricsF(line2).height());
   p.setFont(line1);
@@ -142,4 +155,14 @@ void ApplePhotoGridCard::paint(QPainter& p, const QRectF& cell, const ApplePhoto
   p.drawText(meta2, Qt::AlignLeft | Qt::AlignVCenter,
              QFontMetricsF(line2).elidedText(item.folderName() + QStringLiteral(" · ") + item.sizeText(), Qt::ElideRight, meta2.width()));
   p.restore();
+}
+
+QPixmap ApplePhotoGridCard::render(const QSizeF& cellSize, qreal dpr, const ApplePhotoItem& item, const QImage& thumbnail,
+                                   const State& state, const Colors& colors) {
+  QPixmap pixmap((cellSize * dpr).toSize());
+  pixmap.setDevicePixelRatio(dpr);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  paint(p, QRectF(QPointF(0, 0), cellSize), item, thumbnail, state, colors);
+  return pixmap;
 }

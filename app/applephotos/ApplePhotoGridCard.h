@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPixmap>
 #include <QRectF>
 
 class QPainter;
@@ -33,6 +34,9 @@ class ApplePhotoGridCard {
   // The import button grown by 4 points: clicks there belong to the button.
   static QRectF importHitArea(const QRectF& cell);
 
+  // The card drawn once into a pixmap, for the grid's cache of cards at rest.
+  static QPixmap render(const QSizeF& cellSize, qreal devicePixelRatio, const ApplePhotoItem& item, const QImage& thumbnail,
+                        const State& state, const Colors& colors);
   static void paint(QPainter& painter, const QRectF& cell, const ApplePhotoItem& item, const QImage& thumbnail,
                     const State& state, const Colors& colors);
 };

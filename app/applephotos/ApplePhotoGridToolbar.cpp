@@ -1,6 +1,7 @@
 #include "ApplePhotoGridToolbar.h"
 
 #include "applephotos/ApplePhotoCircleButton.h"
+#include "applephotos/ApplePhotoSheetParts.h"
 #include "applephotos/ApplePhotoSheetSurface.h"
 
 #include "core/UiLocale.h"
@@ -41,8 +42,6 @@ ApplePhotoGridToolbar::ApplePhotoGridToolbar(QWidget* parent) : QWidget(parent) 
   selectAll_->setFocusPolicy(Qt::NoFocus);
   selectAll_->setCursor(Qt::PointingHandCursor);
   selectAll_->setFont(DS::Font::system(10, QFont::Medium));
-  selectAll_->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: palette(link); padding: 0 2px; }"
-                                           "QPushButton:disabled { color: palette(mid); }"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(22, 0, 22, 0);
   row->setSpacing(8);
@@ -68,6 +67,7 @@ void ApplePhotoGridToolbar::setState(const State& s) {
   selection_->setTone(s.selected > 0 ? DS::System::secondaryLabel : DS::System::tertiaryLabel);
   selectAll_->setText(s.allVisibleSelected ? QStringLiteral("取消全选") : QStringLiteral("全选当前"));
   selectAll_->setEnabled(s.selectAllEnabled);
+  if (const QString sheet = ApplePhotoSheetParts::linkStyleSheet(); selectAll_->styleSheet() != sheet) selectAll_->setStyleSheet(sheet);
 }
 
 QString ApplePhotoGridToolbar::selectionLabelText() const { return selection_->text(); }

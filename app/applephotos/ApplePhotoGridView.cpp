@@ -260,7 +260,21 @@ void ApplePhotoGridView::paintEvent(QPaintEvent* event) {
     state.scale = hoverScales_.value(item->filePath, 1.0);
     const QUrl url = thumbnailURL(*item);
     const QImage thumb = url.isValid() ? ThumbnailLoader::syncCachedImage(url) : QImage();
-    ApplePhotoGridCard::paint(p, frame.translated(0, -offset), *item, thumb, state, colors_);
+    const QRectF target = frame.translated(0, -offset);
+    if (state.hovered || state.scale != 1.0) {
+      ApplePhotoGridCard::paint(p, target, *item, thumb, state, colors_);
+      continue;
+    }
+    const QString key = item->filePath + QLatin1Char('|') + QString::number(frame.width()) + QLatin1Char('|') +
+                        QString::number(int(state.selected) | int(state.importVisible) << 1 | int(state.importEnabled) << 2 |
+                                        int(colorsDark_) << 3) +
+                        QLatin1Char('|') + QString::number(thumb.cacheKey());
+    auto cached = cardCache_.constFind(key);
+    if (cached == cardCache_.constEnd()) {
+      if (cardCache_.size() >= kCardCacheLimit) cardCache_.clear();
+      cached = cardCache_.insert(key, ApplePhotoGridCard::render(frame.size(), devicePixelRatioF(), *item, thumb, state, colors_));
+    }
+    p.drawPixmap(target.topLeft(), *cached);
   }
   // Thumbnails still missing on screen are asked for after the frame.
   QMetaObject::invokeMethod(this, [this, first, last] { requestVisibleThumbnails(first, last); }, Qt::QueuedConnection);

@@ -30,6 +30,7 @@ class ApplePhotoGridView : public QAbstractScrollArea {
   static constexpr qreal kLoadMoreDistance = 920;
   static constexpr int kPrewarmCount = 24;
   static constexpr int kThumbnailSize = 420;
+  static constexpr int kCardCacheLimit = 160;
 
   struct Input {
     std::vector<ApplePhotoItem> items;
@@ -107,6 +108,8 @@ class ApplePhotoGridView : public QAbstractScrollArea {
   QHash<QString, qreal> hoverScales_;
   QHash<QString, QVariantAnimation*> hoverAnimations_;
   ApplePhotoGridCard::Colors colors_;
+  // Cards at rest, drawn once: a frame of scrolling only copies them.
+  QHash<QString, QPixmap> cardCache_;
   bool colorsDark_ = false;
   Stats stats_;
 };

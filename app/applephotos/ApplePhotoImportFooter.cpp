@@ -1,5 +1,6 @@
 #include "ApplePhotoImportFooter.h"
 
+#include "applephotos/ApplePhotoSheetParts.h"
 #include "applephotos/NativeApplePhotosStore.h"
 
 #include "core/UiLocale.h"
@@ -55,7 +56,6 @@ ApplePhotoImportFooter::ApplePhotoImportFooter(NativeApplePhotosStore& store, QW
   loadMore_->setFont(DS::Font::system(10, QFont::Medium));
   loadMore_->setCursor(Qt::PointingHandCursor);
   loadMore_->setFocusPolicy(Qt::NoFocus);
-  loadMore_->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: palette(link); padding: 0 2px; }"));
   notice_ = new ToneLabel(QString(), DS::Font::system(10), DS::System::secondaryLabel, this);
   notice_->setObjectName(QStringLiteral("applePhotos.footer.notice"));
   error_ = new ToneLabel(QString(), DS::Font::system(10), DS::Color::danger, this);
@@ -115,6 +115,7 @@ void ApplePhotoImportFooter::refresh(Context context) {
                                    l.toString(store_.importTotal())
                              : statusText(store_, context_));
   status_->setTone(importing ? DS::System::label : DS::System::secondaryLabel);
+  if (const QString sheet = ApplePhotoSheetParts::linkStyleSheet(); loadMore_->styleSheet() != sheet) loadMore_->setStyleSheet(sheet);
   loadMore_->setVisible(!importing && !handoff && !context_.activeGroupID && store_.hasMore() && !store_.isLoadingMore());
   notice_->setVisible(!importing && store_.notice().has_value());
   notice_->setText(store_.notice().value_or(QString()));

@@ -48,6 +48,12 @@ QWidget* advisoryBox(const QString& symbol, const DynamicColor& tint, const QStr
   return box;
 }
 
+QString linkStyleSheet() {
+  return QStringLiteral("QPushButton { border: none; background: transparent; padding: 0 2px; color: %1; }"
+                        "QPushButton:disabled { color: %2; }")
+      .arg(DS::Color::accent.current().name(QColor::HexArgb), DS::System::tertiaryLabel.current().name(QColor::HexArgb));
+}
+
 QWidget* closeCircle(QWidget* parent) { return new ApplePhotoCircleButton(24, 10.5, DS::Color::subtleFill, parent); }
 
 }  // namespace ApplePhotoSheetParts

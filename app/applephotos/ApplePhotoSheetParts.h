@@ -16,5 +16,7 @@ QWidget* figureTile(const QString& caption, const QString& value, const DynamicC
 QWidget* advisoryBox(const QString& symbol, const DynamicColor& tint, const QString& text, QWidget* parent);
 // The 24-point circle with an "xmark".
 QWidget* closeCircle(QWidget* parent);
+// A flat text button in the accent colour of the appearance in effect (tertiary when disabled).
+QString linkStyleSheet();
 
 }  // namespace ApplePhotoSheetParts

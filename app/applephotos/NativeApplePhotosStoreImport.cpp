@@ -170,6 +170,8 @@ QCoro::Task<> NativeApplePhotosStore::executeImport(std::vector<ApplePhotoImport
   isImporting_ = false;
   importCancelRequested_ = false;
   postTaskHint();
+  // A reload during the run (an index change) left the groups on a partial list.
+  loadAllForGroups();
   if (outcome.ignoredAlreadyRunning) {
     emit changed();
     co_return;

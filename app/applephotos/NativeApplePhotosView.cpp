@@ -207,7 +207,6 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
     panelLayout->addWidget(groupArea_);
     panelLayout->addWidget(noGroups_);
   }
-  groupPanel_->setMaximumHeight(kGroupPanelHeight);
   panelAnimation_ = new QPropertyAnimation(groupPanel_, "maximumHeight", this);
   panelAnimation_->setDuration(220);
   panelAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
@@ -283,7 +282,7 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
   layout->addWidget(main_, 1);
 
   connect(&store_, &NativeApplePhotosStore::changed, this, &NativeApplePhotosView::refresh);
-  connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
+  connect(&Appearance::shared(), &Appearance::changed, this, &NativeApplePhotosView::refresh);
   connect(&CrossModuleHandoffCoordinator::shared(), &CrossModuleHandoffCoordinator::activeHandoffsChanged, this,
           &NativeApplePhotosView::handleIncomingHandoffIfNeeded);
   refresh();
@@ -415,7 +414,7 @@ void NativeApplePhotosView::setGroupPanelCollapsed(bool collapsed) {
   if (isGroupPanelCollapsed_ == collapsed) return;
   isGroupPanelCollapsed_ = collapsed;
   panelAnimation_->stop();
-  const int target = collapsed ? 0 : kGroupPanelHeight;
+  const int target = collapsed ? 0 : expandedPanelHeight();
   if (Appearance::shared().reduceMotion() || !isVisible()) {
     groupPanel_->setMaximumHeight(target);
   } else {
@@ -426,11 +425,16 @@ void NativeApplePhotosView::setGroupPanelCollapsed(bool collapsed) {
   refresh();
 }
 
+int NativeApplePhotosView::expandedPanelHeight() const {
+  // The row of cards and its scroll bar, whatever the style makes of them.
+  return std::max(kGroupPanelHeight, groupPanel_->sizeHint().height());
+}
+
 void NativeApplePhotosView::expandGroupPanel(bool animated) {
   if (!animated && isGroupPanelCollapsed_) {
     isGroupPanelCollapsed_ = false;
     panelAnimation_->stop();
-    groupPanel_->setMaximumHeight(kGroupPanelHeight);
+    groupPanel_->setMaximumHeight(expandedPanelHeight());
     return;
   }
   setGroupPanelCollapsed(false);

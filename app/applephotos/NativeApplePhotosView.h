@@ -50,6 +50,7 @@ class NativeApplePhotosView : public QWidget {
   ~NativeApplePhotosView() override;
 
   static NativeApplePhotosStore& storeOf(WorkspaceContext& context);
+  NativeApplePhotosStore& store() const { return store_; }
   static void registerWorkspace(WorkspaceRegistry& registry);
 
   // View state.
@@ -85,6 +86,7 @@ class NativeApplePhotosView : public QWidget {
   void rebuildGroupCards();
   void syncSheets();
   void expandGroupPanel(bool animated);
+  int expandedPanelHeight() const;
   QWidget* emptyState(const QString& icon, const QString& title, QLabel** body, const QString& action);
 
   NativeApplePhotosStore& store_;
