@@ -466,10 +466,10 @@ void NativeApplePhotosView::handleIncomingHandoffIfNeeded() {
       pendingIncomingHandoff_.reset();
       CrossModuleHandoffCoordinator::shared().clear(HandoffTarget::applePhotos);
     });
-    connect(load, &QPushButton::clicked, this, [this] {
-      const auto chosen = pendingIncomingHandoff_;
+    // The box closes (and forgets the pending set) before this runs: the token comes along.
+    connect(load, &QPushButton::clicked, this, [this, chosen = *token] {
       pendingIncomingHandoff_.reset();
-      if (chosen) takeHandoff(*chosen);
+      takeHandoff(chosen);
     });
     connect(handoffAlert_, &QMessageBox::finished, this, [this] { pendingIncomingHandoff_.reset(); });
     handoffAlert_->open();
