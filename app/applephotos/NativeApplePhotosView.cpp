@@ -35,6 +35,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -190,7 +191,8 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
   groupArea_->setWidgetResizable(true);
   groupArea_->setFrameShape(QFrame::NoFrame);
   groupArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  groupArea_->setFixedHeight(ApplePhotoGroupCard::kHeight + 6);
+  // Room for the cards and, under them, the row's own scroll bar.
+  groupArea_->setFixedHeight(ApplePhotoGroupCard::kHeight + 6 + groupArea_->horizontalScrollBar()->sizeHint().height());
   groupArea_->setFocusPolicy(Qt::NoFocus);
   {
     auto* panelHeader = new QHBoxLayout;

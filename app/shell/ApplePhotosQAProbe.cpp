@@ -148,11 +148,14 @@ QCoro::Task<QJsonObject> ApplePhotosQAProbe::run(QWidget* window, QString outDir
 
   // The whole gap paged in, then scrolled.
   view->openGroup(view->openedGroupId());  // back to everything
+  // Index changes from the files put back may reload the list meanwhile: page until all is in.
   QElapsedTimer paging;
   paging.start();
-  while (alive() && store.hasMore() && paging.elapsed() < 120000) {
-    store.loadMore();
-    co_await pollUntil(clock, {.interval = 30ms, .within = 30s}, alive, [&] { return !store.isLoadingMore(); });
+  while (alive() && paging.elapsed() < 180000 &&
+         (store.hasMore() || store.isLoading() || store.isLoadingMore() ||
+          static_cast<qint64>(view->grid()->currentItemIDs().size()) < store.total())) {
+    if (!store.isLoading() && !store.isLoadingMore() && store.hasMore()) store.loadMore();
+    co_await clock.sleep(60ms);
   }
   if (!alive()) co_return result;
   result.insert(QStringLiteral("grid_items"), static_cast<qint64>(view->grid()->currentItemIDs().size()));
