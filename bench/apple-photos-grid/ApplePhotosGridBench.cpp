@@ -65,6 +65,19 @@ Figures scroll(View& view, int frames) {
   return f;
 }
 
+// The anchor's view: icon mode, fixed cells of the grid's pitch, shown at the grid's size.
+void setUpAnchor(QListView& list, QStandardItemModel& model) {
+  list.setViewMode(QListView::IconMode);
+  list.setUniformItemSizes(true);
+  list.setGridSize(QSize(200, 236));
+  list.setResizeMode(QListView::Adjust);
+  list.setMovement(QListView::Static);
+  list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list.setModel(&model);
+  list.resize(1280, 800);
+  list.show();
+}
+
 void print(const char* what, Figures ours, Figures anchor) {
   std::printf("%-28s ours mean %.2f ms p95 %.2f ms (%.0f fps) | anchor mean %.2f ms p95 %.2f ms (%.0f fps) | ratio %.2fx\n", what,
               ours.mean(), ours.at(0.95), 1000.0 / std::max(ours.at(0.95), 0.001), anchor.mean(), anchor.at(0.95),
@@ -93,16 +106,7 @@ int main(int argc, char** argv) {
   // Anchor: Qt's icon-mode list over the same names.
   QStandardItemModel model;
   QListView list;
-  list.setViewMode(QListView::IconMode);
-  list.setUniformItemSizes(true);
-  list.setGridSize(QSize(200, 236));
-  list.setResizeMode(QListView::Adjust);
-  list.setMovement(QListView::Static);
-  list.setLayoutMode(QListView::SinglePass);
-  list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  list.setModel(&model);
-  list.resize(1280, 800);
-  list.show();
+  setUpAnchor(list, model);
   for (const ApplePhotoItem& item : all) model.appendRow(new QStandardItem(item.fileName));
   app.processEvents();
   Figures anchorScroll = scroll(list, frames);
@@ -133,15 +137,7 @@ int main(int argc, char** argv) {
   }
   QStandardItemModel pagedModel;
   QListView pagedList;
-  pagedList.setViewMode(QListView::IconMode);
-  pagedList.setUniformItemSizes(true);
-  pagedList.setGridSize(QSize(200, 236));
-  pagedList.setResizeMode(QListView::Adjust);
-  pagedList.setMovement(QListView::Static);
-  pagedList.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  pagedList.setModel(&pagedModel);
-  pagedList.resize(1280, 800);
-  pagedList.show();
+  setUpAnchor(pagedList, pagedModel);
   for (int i = 0; i < 120; ++i) pagedModel.appendRow(new QStandardItem(all[static_cast<size_t>(i)].fileName));
   app.processEvents();
   pagedList.verticalScrollBar()->setValue(600);
