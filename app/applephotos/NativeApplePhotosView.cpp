@@ -610,7 +610,7 @@ void NativeApplePhotosView::refresh() {
   syncedBody_->setText(QStringLiteral("已收录的 ") + l.toString(store_.localCount()) + QStringLiteral(" 张照片均在系统相册中。"));
   scopeHint_->setVisible(scoped && !store_.ready());
   hero_->setVisible(normal);
-  hero_->update();
+  hero_->refresh(allImportTitle());
   groupPanel_->setVisible(normal);
   if (normal && store_.gridRevision() != cardsRevision_) {
     cardsRevision_ = store_.gridRevision();

@@ -2,6 +2,7 @@
 // opened group and the handed-over set; a set handed over while photos are selected asks first.
 #include "GapStoreFixture.h"
 
+#include "applephotos/ApplePhotoGapHeroCard.h"
 #include "applephotos/ApplePhotoGridToolbar.h"
 #include "applephotos/ApplePhotoGridView.h"
 #include "applephotos/ApplePhotoGroupCard.h"
@@ -31,8 +32,15 @@ TEST_F(GapPageTest, TheFooterImportsWhatTheUserLooksAt) {
   ApplePhotoImportFooter* footer = view.footer();
   auto* toolbar = view.findChild<ApplePhotoGridToolbar*>();
 
-  // Nothing chosen: everything.
+  // Nothing chosen: everything, in the footer and on the hero card, whose switch skips RAW files.
   EXPECT_EQ(footer->primaryButton()->text(), "全部导入 8 张");
+  auto* hero = view.findChild<ApplePhotoGapHeroCard*>();
+  EXPECT_EQ(hero->importButton()->text(), "全部导入 8 张");
+  hero->rawSwitch()->click();
+  EXPECT_TRUE(store->skipsRAW());
+  EXPECT_EQ(hero->importButton()->text(), "全部导入 6 张");
+  hero->rawSwitch()->click();
+  EXPECT_FALSE(store->skipsRAW());
   EXPECT_TRUE(footer->importAllButton()->isHidden());
   // A group opened: the whole group, with import-all beside it.
   view.setMode(ApplePhotoGroupMode::Folder);
