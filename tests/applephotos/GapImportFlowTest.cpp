@@ -7,6 +7,7 @@
 #include "applephotos/ApplePhotoImportReportBanner.h"
 #include "applephotos/ApplePhotoImportBlockBanner.h"
 #include "core/Json.h"
+#include "history/AppleImportTaskJob.h"
 #include "core/NotificationHub.h"
 #include "photolib/FaultPlan.h"
 #include "photolib/LibraryLocation.h"
@@ -151,7 +152,15 @@ TEST_F(GapImportFlowTest, StopEndsTheRunAfterTheCurrentBatch) {
   EXPECT_EQ(store->pendingPreflight()->label, "全部缺口");
   store->confirmPendingPreflight();
   ASSERT_TRUE(runUntil([&] { return store->importProcessedCount() >= 40; }, std::chrono::seconds(60)));
-  store->cancelImport();
+  // Stopped from the task center's row of the run.
+  const NativeTaskCenterStore::AppJob job = AppleImportTaskJob::make(*store);
+  const auto row = job.item();
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->id, "apple_import:live");
+  EXPECT_EQ(row->status, "running");
+  EXPECT_TRUE(row->canCancel);
+  job.cancel();
+  EXPECT_FALSE(job.item()->canCancel);
   EXPECT_TRUE(store->importCancelRequested());
   EXPECT_EQ(store->notice(), "正在停止，已写入的照片与索引进度会自动保留");
   ASSERT_TRUE(runUntil([&] { return idle(*store); }, std::chrono::seconds(60)));
