@@ -13,7 +13,7 @@ std::optional<UnifiedTaskItem> item(const Counters& c) {
   UnifiedTaskItem row;
   row.id = QStringLiteral("apple_import:live");
   row.kind = BackgroundTaskKind::appleImport;
-  row.title = QStringLiteral("苹果相册原生导入");
+  row.title = QStringLiteral("系统相册原生导入");
   if (c.isImporting) {
     row.status = QStringLiteral("running");
   } else if (c.cancelRequested) {
@@ -31,7 +31,7 @@ std::optional<UnifiedTaskItem> item(const Counters& c) {
   if (row.total >= 1) row.fraction = std::min(1.0, static_cast<double>(c.processed) / static_cast<double>(row.total));
   row.canCancel = c.isImporting && !c.cancelRequested;
   row.canRetry = !c.isImporting && c.failed >= 1;
-  row.honestLimitation = QStringLiteral("已导入系统的原图保留在苹果相册中，不支持从任务中心直接撤销移除。");
+  row.honestLimitation = QStringLiteral("已导入系统的原图保留在系统相册中，不支持从任务中心直接撤销移除。");
   return row;
 }
 

@@ -27,7 +27,7 @@ TEST(AppleImportTaskJobTest, TheRowFollowsTheCounters) {
     ASSERT_TRUE(row);
     EXPECT_EQ(row->id, "apple_import:live");
     EXPECT_EQ(row->kind, BackgroundTaskKind::appleImport);
-    EXPECT_EQ(row->title, "苹果相册原生导入");
+    EXPECT_EQ(row->title, "系统相册原生导入");
     EXPECT_EQ(row->status, c.status);
     EXPECT_EQ(row->detail, c.detail);
     EXPECT_EQ(row->canCancel, c.canCancel);
