@@ -276,8 +276,11 @@ void ApplePhotoGridView::paintEvent(QPaintEvent* event) {
     }
     p.drawPixmap(target.topLeft(), *cached);
   }
-  // Thumbnails still missing on screen are asked for after the frame.
-  QMetaObject::invokeMethod(this, [this, first, last] { requestVisibleThumbnails(first, last); }, Qt::QueuedConnection);
+  // Thumbnails still missing on screen, and a row either side of it, are asked for after the frame.
+  const int ahead = layout_.columnCount();
+  QMetaObject::invokeMethod(
+      this, [this, first = std::max(0, first - ahead), last = last + 2 * ahead] { requestVisibleThumbnails(first, last); },
+      Qt::QueuedConnection);
 }
 
 // ---- pointer

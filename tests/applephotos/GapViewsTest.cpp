@@ -181,6 +181,21 @@ TEST_F(GapGridViewTest, ScrollingFoldsThePanelAndAsksForPages) {
   EXPECT_EQ(loadMores, 2);
 }
 
+// The card under the pointer grows to 1.025 over 0.16 s; reduce motion sets it back to 1 at once.
+TEST_F(GapGridViewTest, HoverScalesTheCardUnlessMotionIsReduced) {
+  auto in = input(photos(3), 1);
+  grid.applyData(in);
+  QTest::mouseMove(grid.viewport(), grid.itemFrame(1).center().toPoint());
+  ASSERT_TRUE(runUntil([&] { return grid.hoverScale("/photos/p1.jpg") == 1.025; }, std::chrono::seconds(2)));
+  EXPECT_EQ(grid.hoverScale("/photos/p0.jpg"), 1.0);
+  in.reduceMotion = true;
+  grid.applyData(in);
+  EXPECT_EQ(grid.hoverScale("/photos/p1.jpg"), 1.0);
+  in.reduceMotion = false;
+  grid.applyData(in);
+  EXPECT_EQ(grid.hoverScale("/photos/p1.jpg"), 1.025);
+}
+
 TEST(GapBannersTest, ProgressBannerCountsAndRing) {
   EXPECT_EQ(ApplePhotoImportProgressBanner::percent(1, 3), 33);
   EXPECT_EQ(ApplePhotoImportProgressBanner::percent(2, 3), 66);
