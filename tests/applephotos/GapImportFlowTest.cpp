@@ -142,6 +142,21 @@ TEST_F(GapImportFlowTest, FortyNineRunAtOnceAndFiftyAsk) {
   EXPECT_EQ(store->notice(), "没有可导入的照片");
 }
 
+// Access withdrawn since the store last looked: the run stops before any write, with the reason.
+TEST_F(GapImportFlowTest, AccessWithdrawnStopsTheRunBeforeAnyWrite) {
+  writePhotos(2);
+  auto store = scannedStore();
+  grant(photolib::AuthorizationStatus::Denied);
+  await(store->requestImport(store->allItems(), "选中照片"));
+  ASSERT_TRUE(runUntil([&] { return idle(*store); }));
+  EXPECT_EQ(store->errorMessage(), "需要允许 Orvane 访问并添加照片到照片图库。");
+  EXPECT_TRUE(store->permissionDenied());
+  EXPECT_FALSE(store->canStartImport());
+  EXPECT_FALSE(store->lastImportJournal());
+  EXPECT_TRUE(libraryNames().isEmpty());
+  EXPECT_EQ(store->allItems().size(), 2u);
+}
+
 // A stop ends the run after the batch under way; what was written stays written and leaves the gap.
 TEST_F(GapImportFlowTest, StopEndsTheRunAfterTheCurrentBatch) {
   writePhotos(120);
