@@ -157,6 +157,42 @@ TEST_F(GapImportFlowTest, AccessWithdrawnStopsTheRunBeforeAnyWrite) {
   EXPECT_EQ(store->allItems().size(), 2u);
 }
 
+// A run whose last batch never reached the index file: the flush writes it, the report says
+// so, and the photo leaves the gap once the service reads the index again.
+TEST_F(GapImportFlowTest, FlushingThePendingIndexSettlesTheRun) {
+  writePhotos(2);
+  auto store = scannedStore();
+  const ApplePhotoItem written = store->allItems()[0];
+  ApplePhotoImportJournal left;
+  left.runID = "R";
+  left.label = "选中照片";
+  left.status = ApplePhotoImportRunStatus::CompletedWithIndexPending;
+  left.startedAt = left.updatedAt = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+  left.totalRequested = left.processedCount = 1;
+  left.succeededPaths = {written.filePath};
+  left.confirmedPhotoKitPaths = {written.filePath};
+  left.pendingIndexBatches = {{"R-b0-1", 1, {written.photoIndexKey()}, {written.filePath}}};
+  left.indexSyncError = "磁盘已满";
+  ASSERT_EQ(journal->save(left), std::nullopt);
+
+  store->scanPhotoLibraryTask();  // a flush while the library is read does nothing
+  EXPECT_TRUE(store->isScanning());
+  await(store->flushPendingIndex());
+  EXPECT_FALSE(store->lastImportJournal() && store->lastImportJournal()->pendingIndexBatches.empty());
+  ASSERT_TRUE(runUntil([&] { return !store->isScanning() && !store->isLoading() && !store->isAnalyzingAll(); }));
+  ASSERT_EQ(journal->save(left), std::nullopt);  // the scan settled the journal; leave it pending again
+
+  await(store->flushPendingIndex());
+  ASSERT_TRUE(store->lastImportJournal());
+  EXPECT_FALSE(store->lastImportJournal()->hasPendingIndexSync());
+  EXPECT_EQ(store->lastImportJournal()->status, ApplePhotoImportRunStatus::Completed);
+  EXPECT_TRUE(store->showImportReportBanner());
+  EXPECT_EQ(store->notice(), store->lastImportJournal()->headline());
+  EXPECT_FALSE(store->errorMessage());
+  EXPECT_EQ(store->total(), 1);  // the list was read again
+  EXPECT_NE(store->allItems().front().filePath, written.filePath);
+}
+
 // A stop ends the run after the batch under way; what was written stays written and leaves the gap.
 TEST_F(GapImportFlowTest, StopEndsTheRunAfterTheCurrentBatch) {
   writePhotos(120);
