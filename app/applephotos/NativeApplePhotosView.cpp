@@ -95,6 +95,7 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
   header_->addTrailing(statusPill_);
   header_->addTrailing(scanButton_);
   connect(scanButton_, &DSPillButton::clicked, this, [this] { store_.scanPhotoLibraryTask(); });
+  scanButtons_.push_back(scanButton_);
 
   // Banners.
   permissionBanner_ = new ApplePhotoSheetSurface(DS::Color::accentAmbient, DynamicColor::fixed(Qt::transparent), 0, 0, this);
@@ -159,6 +160,7 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
     scan->setObjectName(QStringLiteral("applePhotos.scopeHint.scan"));
     scan->setFocusPolicy(Qt::NoFocus);
     connect(scan, &DSPillButton::clicked, this, [this] { store_.scanPhotoLibraryTask(); });
+    scanButtons_.push_back(scan);
     row->addWidget(scan);
   }
   hero_ = new ApplePhotoGapHeroCard(store_, main_);
@@ -318,6 +320,7 @@ QWidget* NativeApplePhotosView::emptyState(const QString& icon, const QString& t
   auto* button = DSPillButton::primary(action, state, 32);
   button->setFocusPolicy(Qt::NoFocus);
   connect(button, &DSPillButton::clicked, this, [this] { store_.scanPhotoLibraryTask(); });
+  scanButtons_.push_back(button);
   column->addWidget(button, 0, Qt::AlignHCenter);
   column->addStretch();
   return state;
@@ -583,7 +586,7 @@ void NativeApplePhotosView::refresh() {
     dot->setTone(store_.permissionDenied() ? DS::Color::danger : store_.ready() ? DS::Color::success : DS::Color::accent);
   }
   scanButton_->setText(store_.ready() ? QStringLiteral("重新扫描") : QStringLiteral("开始扫描"));
-  scanButton_->setEnabled(!store_.isScanning() && !store_.isImporting());
+  for (DSPillButton* scan : scanButtons_) scan->setEnabled(!store_.isScanning() && !store_.isImporting());
 
   // Banners.
   const auto& token = store_.activeHandoffToken();

@@ -108,6 +108,8 @@ class NativeApplePhotosView : public QWidget {
   ToneLabel* statusText_ = nullptr;
   QWidget* statusPill_ = nullptr;
   DSPillButton* scanButton_ = nullptr;
+  // Every button that starts a library scan: none may start one while a run writes.
+  std::vector<DSPillButton*> scanButtons_;
   HandoffScopeBanner* handoffBanner_ = nullptr;
   QWidget* permissionBanner_ = nullptr;
   ApplePhotoImportBlockBanner* blockBanner_ = nullptr;
