@@ -4,18 +4,28 @@
 #include "mapstudio/LandmarkMarkerPainter.h"
 #include "mapstudio/MapRegionTheme.h"
 #include "mapstudio/MiniStrollerFigure.h"
+#include "mapstudio/PhotoArtLab.h"
 #include "mapstudio/RegionalBackdropPainter.h"
 #include "mapstudio/WatercolorMapStylizer.h"
 #include "mapstudio/WatercolorPaperAtmosphereOverlay.h"
 
+#include "vision/OnDeviceArtEngine.h"
+#include "vision/ServiceSceneObservations.h"
+#include "vision/TextRecognizer.h"
+
+#include "core/ServiceHttp.h"
 #include "mapcanvas/Geo.h"
 #include "mapcanvas/MapSnapshotter.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QTextStream>
 
@@ -228,11 +238,59 @@ int sheet(const QStringList& args) {
   return 0;
 }
 
+// The art lab's pieces for one photo, with what the service's scene classifier sees in it when
+// the service runs and the photo is in its library.
+QCoro::Task<int> artlab(QStringList args, const QCommandLineParser* parser) {
+  if (args.size() < 3) {
+    out() << "usage: map-studio-art artlab <photo> <outdir> [--place name]\n";
+    co_return 2;
+  }
+  const QString photoPath = args[1];
+  const QDir dir(args[2]);
+  QDir().mkpath(dir.path());
+  const QImage photo = co_await OnDeviceArtEngine::loadPhoto(photoPath, 4096, ServiceHttp::defaultBaseUrl());
+  if (photo.isNull()) {
+    out() << "cannot read " << photoPath << "\n";
+    co_return 1;
+  }
+  const ServiceSceneObservations scenes(ServiceHttp::defaultBaseUrl());
+  const std::vector<SceneObservation> seen = co_await scenes.observe(QFileInfo(photoPath).absoluteFilePath());
+  QElapsedTimer timer;
+  timer.start();
+  const OnDeviceArtArtifacts a = PhotoArtLab::process(photo, parser->value("place"), seen, TextRecognizer::shared());
+  const qint64 ms = timer.elapsed();
+  a.originalImage.save(dir.filePath("original.png"));
+  if (a.subjectCutout) a.subjectCutout->save(dir.filePath("cutout.png"));
+  a.focalCropImage.save(dir.filePath("focal-crop.png"));
+  a.watercolorMiniImage.save(dir.filePath("mini.png"));
+  a.pencilSketchImage.save(dir.filePath("sketch.png"));
+  if (a.silhouetteBackground) a.silhouetteBackground->save(dir.filePath("silhouettes.png"));
+  const auto rect = a.subjectBoundingRect;
+  const QJsonObject json{
+      {"archetype", PhotoArtLab::rawValue(a.archetype)},
+      {"labels", QJsonArray::fromStringList(a.semanticLabels)},
+      {"texts", QJsonArray::fromStringList(a.recognizedTexts)},
+      {"title", a.poeticTitle},
+      {"caption", a.poeticCaption},
+      {"hasTrueSubjectCutout", a.hasTrueSubjectCutout},
+      {"subjectBoundingRect", QJsonArray{rect.x(), rect.y(), rect.width(), rect.height()}},
+      {"paperTint", a.dominantPaperTint.name()},
+      {"accent", a.accentColor.name()},
+      {"sceneObservations", int(seen.size())},
+      {"milliseconds", ms},
+  };
+  QFile file(dir.filePath("artifacts.json"));
+  if (file.open(QIODevice::WriteOnly)) file.write(QJsonDocument(json).toJson());
+  out() << QJsonDocument(json).toJson();
+  co_return 0;
+}
+
 QCoro::Task<int> run(QStringList args, const QCommandLineParser* parser) {
   const QString command = args.value(0);
   if (command == "stylize") co_return co_await stylize(args, *parser);
   if (command == "sheet") co_return sheet(args);
-  out() << "commands: stylize, sheet\n";
+  if (command == "artlab") co_return co_await artlab(args, parser);
+  out() << "commands: stylize, sheet, artlab\n";
   co_return 2;
 }
 
@@ -247,11 +305,12 @@ int main(int argc, char** argv) {
   parser.addOption({"span-km", "north-south span of the snapshot", "km", "9"});
   parser.addOption({"theme", "region theme", "raw", "japanWashi"});
   parser.addOption({"night", "night mode"});
+  parser.addOption({"place", "the art lab's place name", "name"});
   parser.addHelpOption();
   parser.process(app);
   const QStringList args = parser.positionalArguments();
   // Commands that wait for nothing run before the event loop.
-  if (args.value(0) != "stylize") return QCoro::waitFor(run(args, &parser));
+  if (args.value(0) == "sheet") return QCoro::waitFor(run(args, &parser));
   int status = 2;
   auto task = run(args, &parser);
   auto finish = [&](int s) {
