@@ -4,6 +4,8 @@
 #include "mapstudio/LandmarkMarkerPainter.h"
 #include "mapstudio/MapRegionTheme.h"
 #include "mapstudio/MiniStrollerFigure.h"
+#include "mapstudio/HttpLocalSearchProvider.h"
+#include "mapstudio/OnlineLandmarkEnricher.h"
 #include "mapstudio/PhotoArtLab.h"
 #include "mapstudio/RegionalBackdropPainter.h"
 #include "mapstudio/WatercolorMapStylizer.h"
@@ -285,12 +287,46 @@ QCoro::Task<int> artlab(QStringList args, const QCommandLineParser* parser) {
   co_return 0;
 }
 
+// The enricher's merged list for a place: from the settings, or from the addresses given.
+QCoro::Task<int> landmarks(const QCommandLineParser* parser) {
+  const MapCoordinate center{parser->value("lat").toDouble(), parser->value("lon").toDouble()};
+  const double radius = parser->value("radius").toDouble();
+  const auto theme = MapRegionThemes::fromRawValue(parser->value("theme")).value_or(MapRegionTheme::JapanWashi);
+  OnlineLandmarkSources sources;
+  const bool given = parser->isSet("zh") || parser->isSet("en") || parser->isSet("osm") || parser->isSet("local");
+  if (given) {
+    sources.encyclopediaZh = OnlineLandmarkSources::usableBase(parser->value("zh"));
+    sources.encyclopediaEn = OnlineLandmarkSources::usableBase(parser->value("en"));
+    sources.mapFeatures = OnlineLandmarkSources::usableBase(parser->value("osm"));
+    sources.localSearch = OnlineLandmarkSources::usableBase(parser->value("local"));
+  } else {
+    sources = OnlineLandmarkSources::fromSettings();
+  }
+  std::unique_ptr<LocalSearchProvider> local;
+  if (!sources.localSearch.isEmpty()) local = std::make_unique<HttpLocalSearchProvider>(sources.localSearch);
+  QElapsedTimer timer;
+  timer.start();
+  const auto found = co_await OnlineLandmarkEnricher::fetchRegionalLandmarks(center, radius, theme,
+                                                                            parser->value("limit").toInt(), sources,
+                                                                            local.get());
+  QJsonArray list;
+  for (const auto& l : found) {
+    list.append(QJsonObject{{"id", l.id()}, {"name", l.name}, {"subtitle", l.subtitle}, {"latitude", l.latitude},
+                            {"longitude", l.longitude}, {"kind", HandDrawnLandmarkKinds::rawValue(l.kind)},
+                            {"source", l.source}});
+  }
+  out() << QJsonDocument(list).toJson();
+  out() << "(" << found.size() << " in " << timer.elapsed() << " ms)\n";
+  co_return 0;
+}
+
 QCoro::Task<int> run(QStringList args, const QCommandLineParser* parser) {
   const QString command = args.value(0);
   if (command == "stylize") co_return co_await stylize(args, *parser);
   if (command == "sheet") co_return sheet(args);
   if (command == "artlab") co_return co_await artlab(args, parser);
-  out() << "commands: stylize, sheet, artlab\n";
+  if (command == "landmarks") co_return co_await landmarks(parser);
+  out() << "commands: stylize, sheet, artlab, landmarks\n";
   co_return 2;
 }
 
@@ -306,18 +342,14 @@ int main(int argc, char** argv) {
   parser.addOption({"theme", "region theme", "raw", "japanWashi"});
   parser.addOption({"night", "night mode"});
   parser.addOption({"place", "the art lab's place name", "name"});
+  parser.addOption({"radius", "landmarks: search radius", "m", "5000"});
+  parser.addOption({"limit", "landmarks: how many", "n", "12"});
+  parser.addOption({"zh", "landmarks: Chinese encyclopedia base address", "url"});
+  parser.addOption({"en", "landmarks: English encyclopedia base address", "url"});
+  parser.addOption({"osm", "landmarks: map-features service base address", "url"});
+  parser.addOption({"local", "landmarks: local-search geocoder base address", "url"});
   parser.addHelpOption();
   parser.process(app);
-  const QStringList args = parser.positionalArguments();
-  // Commands that wait for nothing run before the event loop.
-  if (args.value(0) == "sheet") return QCoro::waitFor(run(args, &parser));
-  int status = 2;
-  auto task = run(args, &parser);
-  auto finish = [&](int s) {
-    status = s;
-    QCoreApplication::quit();
-  };
-  task.then(finish);
-  app.exec();
-  return status;
+  // Runs the command in a local event loop until it ends.
+  return QCoro::waitFor(run(parser.positionalArguments(), &parser));
 }
