@@ -4,6 +4,7 @@
 #include "SceneLabelDictionary.h"
 #include "SceneObservationSource.h"
 #include "TextRecognizer.h"
+#include "core/ServiceHttp.h"
 #include "photolibrary/PhotoLibraryImageProvider.h"
 
 #include <QFileInfo>
@@ -54,6 +55,21 @@ QImage OnDeviceArtEngine::loadHighResImage(const QString& path, int maxPixel) {
     image = image.scaled(maxPixel, maxPixel, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   }
   return image;
+}
+
+QCoro::Task<QImage> OnDeviceArtEngine::loadPhoto(QString path, int maxPixel, QUrl serviceBase) {
+  QFuture<QImage> decoding = QtConcurrent::run([path, maxPixel] { return loadHighResImage(path, maxPixel); });
+  QImage image = co_await decoding;
+  if (!image.isNull() || path.startsWith(kAssetScheme) || !QFileInfo(path).isFile()) co_return image;
+  const QUrl url = ServiceHttp::endpoint(serviceBase, QStringLiteral("api/thumbnail"),
+                                         {{QStringLiteral("path"), path}, {QStringLiteral("size"), QString::number(maxPixel)}});
+  const HttpReply reply = co_await ServiceHttp::get(url, std::chrono::seconds(20));
+  if (!reply.isOk()) co_return QImage();
+  image = QImage::fromData(reply.body);
+  if (!image.isNull() && std::max(image.width(), image.height()) > maxPixel) {
+    image = image.scaled(maxPixel, maxPixel, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  co_return image;
 }
 
 QStringList OnDeviceArtEngine::sceneLabels(const std::vector<SceneObservation>& observations) {

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QUrl>
 #include <QStringList>
 
 #include <optional>
@@ -35,6 +36,9 @@ class OnDeviceArtEngine {
   // ("phasset://<id>") from the library, a file decoded at that size; null when the source
   // cannot be read or the path is empty or names no file.
   static QImage loadHighResImage(const QString& path, int maxPixel = 2048);
+  // The same off the calling thread; a file Qt cannot decode (RAW, HEIC) comes as the core
+  // service's thumbnail at that size ("api/thumbnail"). Null when neither gives a picture.
+  static QCoro::Task<QImage> loadPhoto(QString path, int maxPixel, QUrl serviceBase);
 
   // The scene labels kept from a classifier's observations: confidence at least 0.24 in the
   // given order, at most 12, "_" turned into a blank.

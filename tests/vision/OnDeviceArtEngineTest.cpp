@@ -8,6 +8,7 @@
 #include "FakeService.h"
 #include "FakeTextRecognizer.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFont>
 #include <QImageWriter>
@@ -122,6 +123,32 @@ TEST(ArtEngineLoading, BoundedUprightAndMissing) {
   broken.write("not a picture");
   broken.close();
   EXPECT_TRUE(OnDeviceArtEngine::loadHighResImage(broken.fileName()).isNull());
+}
+
+TEST(ArtEngineLoading, RawComesFromTheService) {
+  QTemporaryDir dir;
+  const QString raw = dir.path() + "/a+b.dng";
+  QFile file(raw);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("not decodable here");
+  file.close();
+  QImage thumb(600, 400, QImage::Format_RGB32);
+  thumb.fill(Qt::green);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  thumb.save(&buffer, "JPEG");
+  FakeService service;
+  service.on("GET", "api/thumbnail", {200, jpeg, std::chrono::milliseconds(0), "image/jpeg"});
+  const QImage image = await(OnDeviceArtEngine::loadPhoto(raw, 300, service.baseUrl()));
+  EXPECT_EQ(image.size(), QSize(300, 200));
+  const auto request = service.requests("GET", "api/thumbnail").at(0);
+  EXPECT_EQ(request.query.value(0).second, raw);
+  EXPECT_EQ(request.query.value(1).second, "300");
+  // A missing file or a library item never asks the service.
+  EXPECT_TRUE(await(OnDeviceArtEngine::loadPhoto(dir.path() + "/none.dng", 300, service.baseUrl())).isNull());
+  EXPECT_TRUE(await(OnDeviceArtEngine::loadPhoto("phasset://", 300, service.baseUrl())).isNull());
+  EXPECT_EQ(service.count("GET", "api/thumbnail"), 1);
 }
 
 TEST(ArtEngineDistance, FeaturePrints) {

@@ -4,18 +4,30 @@
 #include "mapstudio/LandmarkMarkerPainter.h"
 #include "mapstudio/MapRegionTheme.h"
 #include "mapstudio/MiniStrollerFigure.h"
+#include "mapstudio/HttpLocalSearchProvider.h"
+#include "mapstudio/OnlineLandmarkEnricher.h"
+#include "mapstudio/PhotoArtLab.h"
 #include "mapstudio/RegionalBackdropPainter.h"
 #include "mapstudio/WatercolorMapStylizer.h"
 #include "mapstudio/WatercolorPaperAtmosphereOverlay.h"
 
+#include "vision/OnDeviceArtEngine.h"
+#include "vision/ServiceSceneObservations.h"
+#include "vision/TextRecognizer.h"
+
+#include "core/ServiceHttp.h"
 #include "mapcanvas/Geo.h"
 #include "mapcanvas/MapSnapshotter.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QTextStream>
 
@@ -228,11 +240,93 @@ int sheet(const QStringList& args) {
   return 0;
 }
 
+// The art lab's pieces for one photo, with what the service's scene classifier sees in it when
+// the service runs and the photo is in its library.
+QCoro::Task<int> artlab(QStringList args, const QCommandLineParser* parser) {
+  if (args.size() < 3) {
+    out() << "usage: map-studio-art artlab <photo> <outdir> [--place name]\n";
+    co_return 2;
+  }
+  const QString photoPath = args[1];
+  const QDir dir(args[2]);
+  QDir().mkpath(dir.path());
+  const QImage photo = co_await OnDeviceArtEngine::loadPhoto(photoPath, 4096, ServiceHttp::defaultBaseUrl());
+  if (photo.isNull()) {
+    out() << "cannot read " << photoPath << "\n";
+    co_return 1;
+  }
+  const ServiceSceneObservations scenes(ServiceHttp::defaultBaseUrl());
+  const std::vector<SceneObservation> seen = co_await scenes.observe(QFileInfo(photoPath).absoluteFilePath());
+  QElapsedTimer timer;
+  timer.start();
+  const OnDeviceArtArtifacts a = PhotoArtLab::process(photo, parser->value("place"), seen, TextRecognizer::shared());
+  const qint64 ms = timer.elapsed();
+  a.originalImage.save(dir.filePath("original.png"));
+  if (a.subjectCutout) a.subjectCutout->save(dir.filePath("cutout.png"));
+  a.focalCropImage.save(dir.filePath("focal-crop.png"));
+  a.watercolorMiniImage.save(dir.filePath("mini.png"));
+  a.pencilSketchImage.save(dir.filePath("sketch.png"));
+  if (a.silhouetteBackground) a.silhouetteBackground->save(dir.filePath("silhouettes.png"));
+  const auto rect = a.subjectBoundingRect;
+  const QJsonObject json{
+      {"archetype", PhotoArtLab::rawValue(a.archetype)},
+      {"labels", QJsonArray::fromStringList(a.semanticLabels)},
+      {"texts", QJsonArray::fromStringList(a.recognizedTexts)},
+      {"title", a.poeticTitle},
+      {"caption", a.poeticCaption},
+      {"hasTrueSubjectCutout", a.hasTrueSubjectCutout},
+      {"subjectBoundingRect", QJsonArray{rect.x(), rect.y(), rect.width(), rect.height()}},
+      {"paperTint", a.dominantPaperTint.name()},
+      {"accent", a.accentColor.name()},
+      {"sceneObservations", int(seen.size())},
+      {"milliseconds", ms},
+  };
+  QFile file(dir.filePath("artifacts.json"));
+  if (file.open(QIODevice::WriteOnly)) file.write(QJsonDocument(json).toJson());
+  out() << QJsonDocument(json).toJson();
+  co_return 0;
+}
+
+// The enricher's merged list for a place: from the settings, or from the addresses given.
+QCoro::Task<int> landmarks(const QCommandLineParser* parser) {
+  const MapCoordinate center{parser->value("lat").toDouble(), parser->value("lon").toDouble()};
+  const double radius = parser->value("radius").toDouble();
+  const auto theme = MapRegionThemes::fromRawValue(parser->value("theme")).value_or(MapRegionTheme::JapanWashi);
+  OnlineLandmarkSources sources;
+  const bool given = parser->isSet("zh") || parser->isSet("en") || parser->isSet("osm") || parser->isSet("local");
+  if (given) {
+    sources.encyclopediaZh = OnlineLandmarkSources::usableBase(parser->value("zh"));
+    sources.encyclopediaEn = OnlineLandmarkSources::usableBase(parser->value("en"));
+    sources.mapFeatures = OnlineLandmarkSources::usableBase(parser->value("osm"));
+    sources.localSearch = OnlineLandmarkSources::usableBase(parser->value("local"));
+  } else {
+    sources = OnlineLandmarkSources::fromSettings();
+  }
+  std::unique_ptr<LocalSearchProvider> local;
+  if (!sources.localSearch.isEmpty()) local = std::make_unique<HttpLocalSearchProvider>(sources.localSearch);
+  QElapsedTimer timer;
+  timer.start();
+  const auto found = co_await OnlineLandmarkEnricher::fetchRegionalLandmarks(center, radius, theme,
+                                                                            parser->value("limit").toInt(), sources,
+                                                                            local.get());
+  QJsonArray list;
+  for (const auto& l : found) {
+    list.append(QJsonObject{{"id", l.id()}, {"name", l.name}, {"subtitle", l.subtitle}, {"latitude", l.latitude},
+                            {"longitude", l.longitude}, {"kind", HandDrawnLandmarkKinds::rawValue(l.kind)},
+                            {"source", l.source}});
+  }
+  out() << QJsonDocument(list).toJson();
+  out() << "(" << found.size() << " in " << timer.elapsed() << " ms)\n";
+  co_return 0;
+}
+
 QCoro::Task<int> run(QStringList args, const QCommandLineParser* parser) {
   const QString command = args.value(0);
   if (command == "stylize") co_return co_await stylize(args, *parser);
   if (command == "sheet") co_return sheet(args);
-  out() << "commands: stylize, sheet\n";
+  if (command == "artlab") co_return co_await artlab(args, parser);
+  if (command == "landmarks") co_return co_await landmarks(parser);
+  out() << "commands: stylize, sheet, artlab, landmarks\n";
   co_return 2;
 }
 
@@ -247,18 +341,15 @@ int main(int argc, char** argv) {
   parser.addOption({"span-km", "north-south span of the snapshot", "km", "9"});
   parser.addOption({"theme", "region theme", "raw", "japanWashi"});
   parser.addOption({"night", "night mode"});
+  parser.addOption({"place", "the art lab's place name", "name"});
+  parser.addOption({"radius", "landmarks: search radius", "m", "5000"});
+  parser.addOption({"limit", "landmarks: how many", "n", "12"});
+  parser.addOption({"zh", "landmarks: Chinese encyclopedia base address", "url"});
+  parser.addOption({"en", "landmarks: English encyclopedia base address", "url"});
+  parser.addOption({"osm", "landmarks: map-features service base address", "url"});
+  parser.addOption({"local", "landmarks: local-search geocoder base address", "url"});
   parser.addHelpOption();
   parser.process(app);
-  const QStringList args = parser.positionalArguments();
-  // Commands that wait for nothing run before the event loop.
-  if (args.value(0) != "stylize") return QCoro::waitFor(run(args, &parser));
-  int status = 2;
-  auto task = run(args, &parser);
-  auto finish = [&](int s) {
-    status = s;
-    QCoreApplication::quit();
-  };
-  task.then(finish);
-  app.exec();
-  return status;
+  // Runs the command in a local event loop until it ends.
+  return QCoro::waitFor(run(parser.positionalArguments(), &parser));
 }
