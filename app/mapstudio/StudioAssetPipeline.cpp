@@ -1,6 +1,9 @@
 #include "StudioAssetPipeline.h"
 
 #include "MapHandDrawnStudioSheet.h"
+#include "HttpLocalSearchProvider.h"
+#include "OnlineLandmarkEnricher.h"
+#include "OnlineLandmarkSources.h"
 #include "StudioWalkerController.h"
 
 #include "core/ServiceHttp.h"
@@ -119,11 +122,21 @@ QString firstGraphemes(const QString& text, int n) {
 StudioAssetServices StudioAssetServices::standard() {
   StudioAssetServices s;
   s.reverseGeocode = standardReverseGeocode;
-  s.localSearch = nullptr;  // no place search offline: placeholder stops take the gazetteer's name
-  s.snapshot = standardSnapshot;
-  s.landmarks = [](MapCoordinate, double, MapRegionTheme, int) -> QCoro::Task<std::vector<OnlineLandmark>> {
-    co_return std::vector<OnlineLandmark>{};  // the online search is not wired in yet
+  s.localSearch = [](QString query, MapCoordinate center,
+                     double meters) -> QCoro::Task<std::optional<std::vector<MapItem>>> {
+    // Only a local search the user configured; offline the stop takes the gazetteer's name.
+    const QUrl base = OnlineLandmarkSources::fromSettings().localSearch;
+    if (base.isEmpty()) co_return std::nullopt;
+    const HttpLocalSearchProvider provider(base);
+    const auto items = co_await provider.search(query, center, meters);
+    if (!items) co_return std::nullopt;
+    std::vector<MapItem> found;
+    for (const LocalSearchItem& item : *items) found.push_back({item.name, item.coordinate});
+    co_return found;
   };
+  s.snapshot = standardSnapshot;
+  s.landmarks = static_cast<QCoro::Task<std::vector<OnlineDiscoveredLandmark>> (*)(MapCoordinate, double, MapRegionTheme, int)>(
+      &OnlineLandmarkEnricher::fetchRegionalLandmarks);
   s.loadImage = [](QString path, int maxPixel) { return OnDeviceArtEngine::loadHighResImage(path, maxPixel); };
   s.thumbnail = standardThumbnail;
   s.stylize = [](QImage snapshot, MapRegionTheme theme, bool night, QString key) {
@@ -162,17 +175,17 @@ QString shortLandmarkName(const QString& name) {
   return firstGraphemes(name, 10) + QStringLiteral("…");
 }
 
-std::vector<DiscoveredRegionalLandmark> placeLandmarks(const std::vector<StudioAssetServices::OnlineLandmark>& found,
+std::vector<DiscoveredRegionalLandmark> placeLandmarks(const std::vector<OnlineDiscoveredLandmark>& found,
                                                        const std::function<QPointF(const MapCoordinate&)>& unitPoint) {
   std::vector<DiscoveredRegionalLandmark> kept;
   for (const auto& landmark : found) {
-    const QPointF p = unitPoint(landmark.coordinate);
+    const QPointF p = unitPoint(landmark.coordinate());
     if (!(p.x() > 0.07 && p.x() < 0.93 && p.y() > 0.13 && p.y() < 0.87)) continue;
-    kept.push_back({.id = landmark.id,
+    kept.push_back({.id = landmark.id(),
                     .name = shortLandmarkName(landmark.name),
                     .subtitle = landmark.subtitle,
                     .source = landmark.source,
-                    .coordinate = landmark.coordinate,
+                    .coordinate = landmark.coordinate(),
                     .normalizedPoint = p,
                     .kind = landmark.kind});
   }
@@ -283,7 +296,7 @@ QCoro::Task<> build(QPointer<MapHandDrawnStudioSheet> sheet, std::uint64_t gener
     for (const CityMapStopPin& stop : blueprint.stops) stopPoints.insert(stop.id, unit(stop.coordinate));
     std::vector<QPointF> route;
     for (const MapCoordinate& c : blueprint.routeCoords) route.push_back(unit(c));
-    const std::vector<Services::OnlineLandmark> online = co_await std::move(landmarkTask);
+    const std::vector<OnlineDiscoveredLandmark> online = co_await std::move(landmarkTask);
     if (!current()) co_return;
     StudioSheetState& s = sheet->state();
     s.rawSnapshot = shot.image;

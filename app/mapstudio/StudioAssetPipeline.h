@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CityMapBlueprint.h"
+#include "OnlineDiscoveredLandmark.h"
 #include "StudioPosterArt.h"
 
 #include "vision/OnDeviceArtEngine.h"
@@ -22,7 +23,8 @@ class MapHandDrawnStudioSheet;
 
 // What the pass asks of the world: places, a base map, landmarks and photos. The standard set
 // works offline (the gazetteer, the offline base map, the photo files and the service's
-// thumbnails); tests give their own.
+// thumbnails); landmarks and the local search come from the online sources only when the user
+// switched them on. Tests give their own.
 struct StudioAssetServices {
   struct Placemark {
     std::optional<QString> name;
@@ -40,22 +42,14 @@ struct StudioAssetServices {
     QSizeF size;   // in points
     std::function<QPointF(const MapCoordinate&)> pointFor;
   };
-  struct OnlineLandmark {
-    QString id;
-    QString name;
-    QString subtitle;
-    QString source;
-    MapCoordinate coordinate;
-    HandDrawnLandmarkKind kind = HandDrawnLandmarkKind::StationDome;
-  };
 
   std::function<QCoro::Task<std::optional<Placemark>>(MapCoordinate)> reverseGeocode;
   // None when the search fails (or there is no search).
   std::function<QCoro::Task<std::optional<std::vector<MapItem>>>(QString query, MapCoordinate center, double meters)>
       localSearch;
   std::function<QCoro::Task<Snapshot>(MapCoordinateRegion region, QSizeF size)> snapshot;
-  std::function<QCoro::Task<std::vector<OnlineLandmark>>(MapCoordinate center, double radiusMeters,
-                                                         MapRegionTheme theme, int limit)>
+  std::function<QCoro::Task<std::vector<OnlineDiscoveredLandmark>>(MapCoordinate center, double radiusMeters,
+                                                                   MapRegionTheme theme, int limit)>
       landmarks;
   // A photo decoded to at most maxPixel on its longer side; runs on a worker thread.
   std::function<QImage(QString path, int maxPixel)> loadImage;
@@ -83,7 +77,7 @@ QString localSearchQuery(MapRegionTheme theme);
 // The one line a stop's photo gives.
 QString memoryLine(const OnDeviceArtEngine::LandmarkClues& clues, const QString& dateOrTime, qint64 photoCount);
 // Landmarks inside the poster's inner window, in order, with short names.
-std::vector<DiscoveredRegionalLandmark> placeLandmarks(const std::vector<StudioAssetServices::OnlineLandmark>& found,
+std::vector<DiscoveredRegionalLandmark> placeLandmarks(const std::vector<OnlineDiscoveredLandmark>& found,
                                                        const std::function<QPointF(const MapCoordinate&)>& unitPoint);
 // Names of 12 characters or more keep their first 10 and "…".
 QString shortLandmarkName(const QString& name);

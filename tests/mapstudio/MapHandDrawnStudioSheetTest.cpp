@@ -81,12 +81,12 @@ StudioAssetServices fakeServices(std::shared_ptr<World> world) {
     };
     co_return shot;
   };
-  s.landmarks = [](MapCoordinate center, double, MapRegionTheme, int) -> QCoro::Task<std::vector<StudioAssetServices::OnlineLandmark>> {
-    co_return std::vector<StudioAssetServices::OnlineLandmark>{
-        {.id = "near", .name = QStringLiteral("一二三四五六七八九十甲乙"), .subtitle = QStringLiteral("寺院"),
-         .source = QStringLiteral("维基百科"), .coordinate = {center.latitude + 0.001, center.longitude + 0.004}},
-        {.id = "edge", .name = QStringLiteral("远方"), .source = QStringLiteral("维基百科"),
-         .coordinate = {center.latitude + 10, center.longitude}}};
+  s.landmarks = [](MapCoordinate center, double, MapRegionTheme, int) -> QCoro::Task<std::vector<OnlineDiscoveredLandmark>> {
+    co_return std::vector<OnlineDiscoveredLandmark>{
+        {.name = QStringLiteral("一二三四五六七八九十甲乙"), .subtitle = QStringLiteral("寺院"),
+         .latitude = center.latitude + 0.001, .longitude = center.longitude + 0.004, .source = QStringLiteral("Wikipedia")},
+        {.name = QStringLiteral("远方"), .latitude = center.latitude + 10, .longitude = center.longitude,
+         .source = QStringLiteral("Wikipedia")}};
   };
   s.thumbnail = [world](QString, int size) -> QCoro::Task<QImage> {
     ++world->thumbnails;
@@ -271,14 +271,14 @@ TEST(StudioAssetPipeline, MemoryLinesAndNames) {
   EXPECT_EQ(StudioAssetPipeline::snapshotKey({{35.0116, 135.7681}, 0.05, 0.06}, {1344, 868}),
             QStringLiteral("35.012_135.768_0.050_1344x868"));
   const auto kept = StudioAssetPipeline::placeLandmarks(
-      {{.id = "a", .name = "a"}, {.id = "b", .name = "b"}, {.id = "c", .name = "c"}},
+      {{.name = "a"}, {.name = "b"}, {.name = "c"}},
       [](const MapCoordinate&) {
         static int i = 0;
         const QPointF points[] = {{0.07, 0.5}, {0.0701, 0.5}, {0.5, 0.9}};
         return points[i++ % 3];
       });
   ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept[0].id, QStringLiteral("b"));
+  EXPECT_EQ(kept[0].name, QStringLiteral("b"));
 }
 
 TEST(IllustratedCityMemoryMapView, GesturesMoveTheCameraOnlyWhenInteractive) {
