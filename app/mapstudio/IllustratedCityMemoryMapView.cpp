@@ -194,6 +194,15 @@ void IllustratedCityMemoryMapView::hoverAt(std::optional<QPointF> widgetPoint) {
   if (!interactive_) return;
   const std::optional<QString> under = widgetPoint ? itemAt(*widgetPoint) : std::nullopt;
   if (under == hovered_) return;
+  // The marker left settles and the one entered lifts, each on its own spring.
+  const bool animated = !(reduceMotion && reduceMotion());
+  const auto spring = [&](const QString& id, double target) {
+    DSSpringValue*& s = hoverSprings_[id];
+    if (!s) s = new DSSpringValue(DSAnimation::spring(0.28, 0.72), [this] { invalidate(); }, this, 1 - target);
+    s->setTarget(target, animated);
+  };
+  if (hovered_) spring(*hovered_, 0);
+  if (under) spring(*under, 1);
   hovered_ = under;
   setCursor(under ? Qt::PointingHandCursor : Qt::ArrowCursor);
   invalidate();
@@ -237,6 +246,7 @@ void IllustratedCityMemoryMapView::paintEvent(QPaintEvent*) {
   scene.walkerPhase = walker_.phase();
   scene.walkerFacingLeft = walker_.facingLeft();
   scene.tilt = tilt();
+  for (auto it = hoverSprings_.cbegin(); it != hoverSprings_.cend(); ++it) scene.hoverAmounts.insert(it.key(), it.value()->value());
   std::tie(scene.selectedItem, scene.popoverPresence) = popover();
   const qreal dpr = devicePixelRatioF();
   const auto cached = [&](QPixmap& cache, Layers layers) {

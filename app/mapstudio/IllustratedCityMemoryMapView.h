@@ -2,6 +2,7 @@
 
 #include "IllustratedMapPainter.h"
 
+#include <QHash>
 #include <QPixmap>
 #include <QPointF>
 #include <QWidget>
@@ -80,7 +81,8 @@ class IllustratedCityMemoryMapView : public QWidget {
   class DSSpringValue* cameraSpring_ = nullptr;
   class DSSpringValue* tiltSpring_;
   class DSSpringValue* popoverSpring_;
-  std::optional<InteractiveLandmarkPopoverData> shownPopover_;  // the card drawn, also while it leaves
+  std::optional<InteractiveLandmarkPopoverData> shownPopover_;
+  QHash<QString, class DSSpringValue*> hoverSprings_;  // markers lifting or settling  // the card drawn, also while it leaves
   IllustratedMapLayout::Camera cameraFrom_;
   IllustratedMapLayout::Camera cameraTo_;
   QPixmap stageCache_;   // the stage under the figure, at the widget's size

@@ -104,6 +104,12 @@ void symbol(QPainter& p, const QRectF& rect, const QString& name, const QString&
   p.restore();
 }
 
+std::optional<double> hoverAmount(const PosterScene& scene, const QString& id) {
+  const auto found = scene.hoverAmounts.constFind(id);
+  if (found == scene.hoverAmounts.constEnd()) return std::nullopt;
+  return *found;
+}
+
 void paintStage(QPainter& p, const PosterScene& scene, bool interactive, const QColor& accent) {
   const QSizeF canvas = MapPosterAspects::canvasSize(scene.aspect);
   const QRectF full(QPointF(), canvas);
@@ -152,7 +158,9 @@ void paintStage(QPainter& p, const PosterScene& scene, bool interactive, const Q
         StudioPosterArt::drawMarker(
             p, point + QPointF(0, -16),
             {.kind = landmark.kind, .label = landmark.name, .badgeNumber = std::nullopt, .highlighted = selected,
-             .hovered = interactive && scene.hoveredID == landmark.id, .accent = kLandmarkAccent, .scale = 0.9});
+             .hovered = interactive && scene.hoveredID == landmark.id,
+             .hoverAmount = interactive ? hoverAmount(scene, landmark.id) : std::nullopt, .accent = kLandmarkAccent,
+             .scale = 0.9});
       }
     } else {
       for (size_t i = 0; i < stops.size(); ++i) {
@@ -171,7 +179,8 @@ void paintStage(QPainter& p, const PosterScene& scene, bool interactive, const Q
             p, point + QPointF(0, -18),
             {.kind = stop.landmark, .label = IllustratedMapLayout::pinLabel(stop),
              .badgeNumber = IllustratedMapLayout::badgeNumber(int(i), int(stops.size())), .highlighted = selected,
-             .hovered = interactive && scene.hoveredID == stop.id, .accent = accent, .scale = 1.05});
+             .hovered = interactive && scene.hoveredID == stop.id,
+             .hoverAmount = interactive ? hoverAmount(scene, stop.id) : std::nullopt, .accent = accent, .scale = 1.05});
       }
     }
   }

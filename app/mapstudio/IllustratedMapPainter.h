@@ -36,6 +36,8 @@ struct PosterScene {
   double walkerPhase = 0;
   bool walkerFacingLeft = false;
   std::optional<QString> hoveredID;
+  // Markers whose hover lift is still springing, by id (0 … 1).
+  QHash<QString, double> hoverAmounts;
   // How far the popover card has come in from the bottom edge (0 … 1) as it enters or leaves.
   double popoverPresence = 1;
 };

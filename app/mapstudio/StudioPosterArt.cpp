@@ -33,8 +33,13 @@ QRectF markerHitRect(QPointF centre, const Marker& marker) {
 }
 
 void drawMarker(QPainter& painter, QPointF centre, const Marker& marker) {
-  LandmarkMarkerPainter::paint(painter, centre, marker.kind, styleOf(marker),
-                               LandmarkMarkerPose::of(marker.hovered, marker.highlighted));
+  const double hover = marker.hoverAmount.value_or(marker.hovered ? 1.0 : 0.0);
+  const LandmarkMarkerPose pose =
+      hover <= 0 ? LandmarkMarkerPose::of(false, marker.highlighted)
+      : hover >= 1 ? LandmarkMarkerPose::of(true, marker.highlighted)
+                   : LandmarkMarkerPose::interpolated(LandmarkMarkerPose::of(false, marker.highlighted),
+                                                      LandmarkMarkerPose::of(true, marker.highlighted), hover);
+  LandmarkMarkerPainter::paint(painter, centre, marker.kind, styleOf(marker), pose);
 }
 
 void drawWalker(QPainter& painter, const std::optional<QPointF>& position, double stepPhase, bool facingLeft,

@@ -30,6 +30,8 @@ struct Marker {
   std::optional<int> badgeNumber;
   bool highlighted = false;
   bool hovered = false;
+  // How far the hover lift has come while it springs (0 … 1); none: as `hovered` says.
+  std::optional<double> hoverAmount;
   QColor accent;
   double scale = 1;
 };
