@@ -1,0 +1,256 @@
+#include "GlobeRenderer.h"
+
+#include "mapcanvas/WorldData.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace mapcanvas {
+
+namespace {
+
+constexpr double kDegrees = std::numbers::pi / 180;
+
+std::mutex textureMutex;
+std::shared_ptr<const QImage> processTexture;
+
+struct Vec {
+  float x, y, z;
+};
+
+Vec normalized(Vec v) {
+  const float n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return {v.x / n, v.y / n, v.z / n};
+}
+
+// The key light's direction towards the surface it lights: the light looks down its -z axis,
+// pitched by -0.36 rad and turned by 0.3 rad about y.
+Vec keyLightTowards() {
+  const double pitch = -0.36, yaw = 0.3;
+  const double y = std::sin(pitch), zp = -std::cos(pitch);
+  const double x = zp * std::sin(yaw), z = zp * std::cos(yaw);
+  return normalized({float(-x), float(-y), float(-z)});
+}
+
+// v turned by the inverse of q.
+inline Vec unrotate(const GlobeOrientation& q, Vec v) {
+  // t = 2 · cross(-q.xyz, v); v' = v + w·t + cross(-q.xyz, t)
+  const float qx = -q.x, qy = -q.y, qz = -q.z;
+  const float tx = 2 * (qy * v.z - qz * v.y);
+  const float ty = 2 * (qz * v.x - qx * v.z);
+  const float tz = 2 * (qx * v.y - qy * v.x);
+  return {v.x + q.w * tx + (qy * tz - qz * ty), v.y + q.w * ty + (qz * tx - qx * tz),
+          v.z + q.w * tz + (qx * ty - qy * tx)};
+}
+
+// atan2 to about 1e-5 rad: a seventh-order odd polynomial on [0, 1] and the usual folding.
+inline float fastAtan2(float y, float x) {
+  const float ax = std::fabs(x), ay = std::fabs(y);
+  const float mx = std::max(ax, ay), mn = std::min(ax, ay);
+  const float a = mx > 0 ? mn / mx : 0.0f;
+  const float s = a * a;
+  float r = ((((-0.0046496475f * s + 0.0241728003f) * s - 0.0584510809f) * s + 0.1003782693f) * s - 0.1427627390f) * s;
+  r = (r + 0.1999013615f) * s - 0.3332995169f;
+  r = r * s * a + a;
+  if (ay > ax) r = 1.57079637f - r;
+  if (x < 0) r = 3.14159274f - r;
+  return y < 0 ? -r : r;
+}
+
+// The picture's colour at a point of the globe's own frame (y north, x east of the 0° meridian
+// at +z), bilinear, wrapping east-west.
+inline void lookup(const QImage& texture, Vec p, float& r, float& g, float& b) {
+  const int w = texture.width(), h = texture.height();
+  const float longitude = fastAtan2(p.x, p.z);                                      // -π…π
+  const float latitude = fastAtan2(p.y, std::sqrt(p.x * p.x + p.z * p.z));          // -π/2…π/2
+  const float u = (longitude + 3.14159274f) * (float(w) / 6.28318548f) - 0.5f;
+  const float v = (1.57079637f - latitude) * (float(h) / 3.14159274f) - 0.5f;
+  const float fu = std::floor(u), fv = std::floor(v);
+  const float du = u - fu, dv = v - fv;
+  int x0 = int(fu) % w;
+  if (x0 < 0) x0 += w;
+  const int x1 = x0 + 1 == w ? 0 : x0 + 1;
+  const int y0 = std::clamp(int(fv), 0, h - 1), y1 = std::clamp(int(fv) + 1, 0, h - 1);
+  const auto* row0 = reinterpret_cast<const QRgb*>(texture.constScanLine(y0));
+  const auto* row1 = reinterpret_cast<const QRgb*>(texture.constScanLine(y1));
+  const QRgb a = row0[x0], bb = row0[x1], c = row1[x0], d = row1[x1];
+  const float w00 = (1 - du) * (1 - dv), w10 = du * (1 - dv), w01 = (1 - du) * dv, w11 = du * dv;
+  r = w00 * qRed(a) + w10 * qRed(bb) + w01 * qRed(c) + w11 * qRed(d);
+  g = w00 * qGreen(a) + w10 * qGreen(bb) + w01 * qGreen(c) + w11 * qGreen(d);
+  b = w00 * qBlue(a) + w10 * qBlue(bb) + w01 * qBlue(c) + w11 * qBlue(d);
+}
+
+inline uchar toByte(float v) { return uchar(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
+
+// Two loads may race; the first one kept wins so every globe shares one picture.
+std::shared_ptr<const QImage> keepTexture(QImage image) {
+  std::lock_guard lock(textureMutex);
+  if (!processTexture) processTexture = std::make_shared<const QImage>(std::move(image));
+  return processTexture;
+}
+
+}  // namespace
+
+QColor GlobeRenderer::fallbackColor() { return QColor::fromRgbF(0.06f, 0.12f, 0.22f); }
+
+double GlobeRenderer::fieldOfViewForProgress(double progress) {
+  double t = progress / 0.3;
+  if (!(t > 0)) t = 0;
+  t = std::min(t, 1.0);
+  const double s = t * t * (3 - 2 * t);
+  return 40 - 32.4 * s;
+}
+
+GlobeOrientation GlobeRenderer::orientation(double latitude, double longitude) {
+  // First the place's meridian to the front (about y by -longitude), then its parallel to the
+  // middle (about x by +latitude): q = q_x(latitude) · q_y(-longitude).
+  const float hx = float(latitude * kDegrees / 2), hy = float(-longitude * kDegrees / 2);
+  const float sx = std::sin(hx), cx = std::cos(hx), sy = std::sin(hy), cy = std::cos(hy);
+  // (sx, 0, 0, cx) · (0, sy, 0, cy)
+  return {sx * cy, cx * sy, sx * sy, cx * cy};
+}
+
+QString GlobeRenderer::orientationKey(double latitude, double longitude) {
+  return QString::asprintf("%.4f_%.4f", latitude, longitude);
+}
+
+QStringList GlobeRenderer::texturePaths() {
+  QStringList paths;
+  if (QCoreApplication::instance())
+    paths << QCoreApplication::applicationDirPath() + QStringLiteral("/earth_equirect_2048.png");
+  paths << WorldData::defaultDirectory() + QStringLiteral("/maps/earth/bluemarble/bluemarble.jpg");
+  return paths;
+}
+
+QImage GlobeRenderer::loadTexture(const QStringList& paths) {
+  for (const QString& path : paths) {
+    if (!QFileInfo(path).isFile()) continue;
+    QImageReader reader(path);
+    QImage image = reader.read();
+    if (image.isNull() || image.width() < 2 || image.height() < 2) continue;
+    return image.convertToFormat(QImage::Format_RGB32);
+  }
+  return {};
+}
+
+std::shared_ptr<const QImage> GlobeRenderer::sharedTexture() {
+  std::lock_guard lock(textureMutex);
+  return processTexture;
+}
+
+QCoro::Task<std::shared_ptr<const QImage>> GlobeRenderer::loadSharedTexture() {
+  if (auto texture = sharedTexture()) co_return texture;
+  QFuture<QImage> reading = QtConcurrent::run([] { return loadTexture(); });
+  QImage image = co_await reading;
+  if (image.isNull()) co_return std::shared_ptr<const QImage>();
+  co_return keepTexture(std::move(image));
+}
+
+GlobeRenderer::GlobeRenderer(std::shared_ptr<const QImage> texture) : texture_(std::move(texture)) {}
+
+const GlobeRenderer::Geometry& GlobeRenderer::geometryFor(QSize size, const View& view) {
+  if (geometry_.size == size && geometry_.view.projection == view.projection &&
+      geometry_.view.fieldOfView == view.fieldOfView && geometry_.view.lit == view.lit && !geometry_.samples.empty())
+    return geometry_;
+  geometry_.size = size;
+  geometry_.view = view;
+  geometry_.samples.clear();
+  const int w = size.width(), h = size.height();
+  const double cx = w / 2.0, cy = h / 2.0;
+  const bool ortho = view.projection == Projection::orthographic;
+  const double D = kCameraDistance;
+  const double tanHalf = std::tan(std::clamp(view.fieldOfView, 0.5, 170.0) * kDegrees / 2);
+  // The rim's radius on screen, in pixels.
+  const double rim = ortho ? std::min(w, h) / 2.0 : std::tan(std::asin(1 / D)) / tanHalf * (h / 2.0);
+  const Vec key = keyLightTowards();
+  // Light: ambient 0.26 of a cool blue, the key 0.92 of a warm white; a broad faint sheen.
+  const float ambient[3] = {0.26f * 0.58f, 0.26f * 0.72f, 0.26f * 0.92f};
+  const float keyColor[3] = {0.92f * 1.0f, 0.92f * 0.985f, 0.92f * 0.955f};
+  geometry_.samples.reserve(size_t(std::min(double(w) * h, 3.2 * rim * rim + 4 * rim + 4)));
+  const int y0 = std::max(0, int(std::floor(cy - rim - 1))), y1 = std::min(h, int(std::ceil(cy + rim + 1)));
+  const int x0 = std::max(0, int(std::floor(cx - rim - 1))), x1 = std::min(w, int(std::ceil(cx + rim + 1)));
+  for (int py = y0; py < y1; ++py) {
+    for (int px = x0; px < x1; ++px) {
+      const double dx = px + 0.5 - cx, dy = cy - (py + 0.5);
+      const double r = std::sqrt(dx * dx + dy * dy);
+      const double alpha = std::clamp(rim - r + 0.5, 0.0, 1.0);
+      if (alpha <= 0) continue;
+      Vec n;
+      if (ortho) {
+        double x = dx / rim, y = dy / rim;
+        const double len2 = x * x + y * y;
+        if (len2 > 1) {
+          const double len = std::sqrt(len2);
+          x /= len, y /= len;
+        }
+        n = {float(x), float(y), float(std::sqrt(std::max(0.0, 1 - x * x - y * y)))};
+      } else {
+        // The ray from the camera at (0, 0, D) through the pixel, hitting the unit sphere; pixels
+        // just past the rim take its edge.
+        const double rx = dx / (h / 2.0) * tanHalf, ry = dy / (h / 2.0) * tanHalf;
+        const double len = std::sqrt(rx * rx + ry * ry + 1);
+        const double ux = rx / len, uy = ry / len, uz = -1 / len;
+        const double b = D * uz;
+        const double disc = std::max(0.0, b * b - (D * D - 1));
+        const double t = -b - std::sqrt(disc);
+        n = normalized({float(ux * t), float(uy * t), float(D + uz * t)});
+      }
+      Sample s{py * w + px, n.x, n.y, n.z, float(alpha), 1, 1, 1, 0};
+      if (view.lit) {
+        const float diffuse = std::max(0.0f, n.x * key.x + n.y * key.y + n.z * key.z);
+        s.r = ambient[0] + keyColor[0] * diffuse;
+        s.g = ambient[1] + keyColor[1] * diffuse;
+        s.b = ambient[2] + keyColor[2] * diffuse;
+        // Blinn: the half vector of the light and the view (the camera looks down -z).
+        const Vec half = normalized({key.x, key.y, key.z + 1});
+        const float nh = std::max(0.0f, n.x * half.x + n.y * half.y + n.z * half.z);
+        s.sheen = diffuse > 0 ? 255 * 0.1f * 0.92f * std::pow(nh, 0.18f * 128) : 0;
+      }
+      geometry_.samples.push_back(s);
+    }
+  }
+  return geometry_;
+}
+
+QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const View& view) {
+  QImage frame(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+  frame.fill(Qt::transparent);
+  const Geometry& geometry = geometryFor(frame.size(), view);
+  const std::vector<Sample>& samples = geometry.samples;
+  auto* pixels = reinterpret_cast<QRgb*>(frame.bits());
+  const QImage* texture = hasTexture() ? texture_.get() : nullptr;
+  const QColor fallback = fallbackColor();
+  const float fr = fallback.red(), fg = fallback.green(), fb = fallback.blue();
+  auto band = [&](std::pair<size_t, size_t> range) {
+    for (size_t i = range.first; i < range.second; ++i) {
+      const Sample& s = samples[i];
+      float r = fr, g = fg, b = fb;
+      if (texture) lookup(*texture, unrotate(orientation, {s.nx, s.ny, s.nz}), r, g, b);
+      r = r * s.r + s.sheen, g = g * s.g + s.sheen, b = b * s.b + s.sheen;
+      const float a = s.alpha;
+      pixels[s.offset] = qRgba(toByte(r * a), toByte(g * a), toByte(b * a), toByte(255 * a));
+    }
+  };
+  // Bands of about 40,000 pixels on the worker threads; small frames stay on this one.
+  constexpr size_t kBand = 40'000;
+  if (samples.size() <= kBand) {
+    band({0, samples.size()});
+  } else {
+    std::vector<std::pair<size_t, size_t>> bands;
+    for (size_t at = 0; at < samples.size(); at += kBand) bands.emplace_back(at, std::min(samples.size(), at + kBand));
+    QtConcurrent::blockingMap(bands, band);
+  }
+  return frame;
+}
+
+}  // namespace mapcanvas
