@@ -10,6 +10,7 @@
 #include "MapTripArchiveSheet.h"
 #include "MapTripSummaryStore.h"
 #include "MapGeometry.h"
+#include "MapGlobeIntro.h"
 #include "MapPhotoPreviewSheet.h"
 #include "MapRouteTimeline.h"
 #include "MapStageState.h"
@@ -74,7 +75,7 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   header_->addTrailing(layers_);
   header_->addTrailing(pill_);
   layout->addWidget(header_);
-  canvas_ = new NativeMapCanvas(this, std::move(tiles));
+  canvas_ = new NativeMapCanvas(this, tiles);
   // The map shares its row with the GPS studio's side panel when that is open.
   stage_ = new QHBoxLayout;
   stage_->setContentsMargins(0, 0, 0, 0);
@@ -114,6 +115,7 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   auto* globeKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+G")), this);
   globeKey->setContext(Qt::WidgetWithChildrenShortcut);
   connect(globeKey, &QShortcut::activated, this, &NativePhotoMapView::playGlobeIntro);
+  connect(this, &NativePhotoMapView::globeIntroRequested, new MapGlobeIntro(canvas_, tiles), &MapGlobeIntro::play);
   auto* previewKey = new QShortcut(QKeySequence(Qt::Key_Space), this);
   previewKey->setContext(Qt::WidgetWithChildrenShortcut);
   connect(previewKey, &QShortcut::activated, this, &NativePhotoMapView::previewSelectedPhoto);
@@ -244,6 +246,9 @@ void NativePhotoMapView::playGlobeIntro() {
   cameraMove_ = MapCameraMove(center, globeAltitude(snapshot.points), 0, 0, 0.01, cameraLabel_, true);
   refreshTexts();
   scheduleSync();
+  const QString place = target ? dayPlaceNames().value(target->id) : QString();
+  emit globeIntroRequested(center, target ? std::max(target->altitude * 0.62, 2600.0) : MapGeometry::altitude(snapshot.points, 3.6),
+                           target ? (place.isEmpty() ? target->dateLabel() : place + QStringLiteral(" · ") + target->dateLabel()) : QString());
   // The first pending step to fire flies, with its own target; later ones find the gate closed.
   QTimer::singleShot(500, this, [this, targetID] {
     if (globePending_) startGlobeFlight(targetID);

@@ -2,6 +2,7 @@
 
 #include "MapAINarrativeStyle.h"
 #include "MapCanvasInput.h"
+#include "MapCoordinate.h"
 #include "MapVisibleData.h"
 
 #include "mapcanvas/TileCache.h"
@@ -86,6 +87,10 @@ class NativePhotoMapView : public QWidget {
   class MapTripArchiveSheet* archiveSheet() const { return archive_; }
   MapAINarrativeStyle narrativeStyle() const { return style_; }
   void setNarrativeStyle(MapAINarrativeStyle style);
+
+ signals:
+  // The globe intro starts: where the flight ends, how high, and the place's name.
+  void globeIntroRequested(MapCoordinate target, double finalAltitude, const QString& label);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

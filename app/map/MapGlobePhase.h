@@ -1,0 +1,9 @@
+#pragma once
+
+// Where the fly-in intro is: not shown, the globe waiting with the place named, or flying.
+enum class MapGlobePhase { hidden, idle, flying };
+
+// Whether the intro curtain was raised in this run; never kept across runs.
+struct MapGlobeIntroFlag {
+  static inline bool hasShown = false;
+};
