@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace mapcanvas {
 
@@ -67,23 +68,43 @@ inline float fastAtan2(float y, float x) {
   return y < 0 ? -r : r;
 }
 
+// The earth picture as the inner loop reads it.
+struct Texels {
+  const uchar* bits;
+  qsizetype stride;
+  int w, h;
+  float uScale, vScale;
+  // Several texels fall on a pixel: the nearest serves as well as a blend and costs a quarter.
+  bool nearest;
+
+  explicit Texels(const QImage& image, bool nearest)
+      : bits(image.constBits()), stride(image.bytesPerLine()), w(image.width()), h(image.height()),
+        uScale(float(image.width()) / 6.28318548f), vScale(float(image.height()) / 3.14159274f), nearest(nearest) {}
+  QRgb at(int x, int y) const { return reinterpret_cast<const QRgb*>(bits + y * stride)[x]; }
+};
+
 // The picture's colour at a point of the globe's own frame (y north, x east of the 0° meridian
-// at +z), bilinear, wrapping east-west.
-inline void lookup(const QImage& texture, Vec p, float& r, float& g, float& b) {
-  const int w = texture.width(), h = texture.height();
-  const float longitude = fastAtan2(p.x, p.z);                                      // -π…π
-  const float latitude = fastAtan2(p.y, std::sqrt(p.x * p.x + p.z * p.z));          // -π/2…π/2
-  const float u = (longitude + 3.14159274f) * (float(w) / 6.28318548f) - 0.5f;
-  const float v = (1.57079637f - latitude) * (float(h) / 3.14159274f) - 0.5f;
+// at +z), wrapping east-west.
+inline void lookup(const Texels& t, Vec p, float& r, float& g, float& b) {
+  const float longitude = fastAtan2(p.x, p.z);                              // -π…π
+  const float latitude = fastAtan2(p.y, std::sqrt(p.x * p.x + p.z * p.z));  // -π/2…π/2
+  const float u = (longitude + 3.14159274f) * t.uScale - 0.5f;
+  const float v = (1.57079637f - latitude) * t.vScale - 0.5f;
+  if (t.nearest) {
+    int x = int(u + 0.5f);
+    if (x >= t.w) x -= t.w;
+    const QRgb c = t.at(std::max(x, 0), std::clamp(int(v + 0.5f), 0, t.h - 1));
+    r = qRed(c), g = qGreen(c), b = qBlue(c);
+    return;
+  }
   const float fu = std::floor(u), fv = std::floor(v);
   const float du = u - fu, dv = v - fv;
-  int x0 = int(fu) % w;
-  if (x0 < 0) x0 += w;
-  const int x1 = x0 + 1 == w ? 0 : x0 + 1;
-  const int y0 = std::clamp(int(fv), 0, h - 1), y1 = std::clamp(int(fv) + 1, 0, h - 1);
-  const auto* row0 = reinterpret_cast<const QRgb*>(texture.constScanLine(y0));
-  const auto* row1 = reinterpret_cast<const QRgb*>(texture.constScanLine(y1));
-  const QRgb a = row0[x0], bb = row0[x1], c = row1[x0], d = row1[x1];
+  int x0 = int(fu);
+  if (x0 < 0) x0 += t.w;
+  if (x0 >= t.w) x0 -= t.w;
+  const int x1 = x0 + 1 == t.w ? 0 : x0 + 1;
+  const int y0 = std::clamp(int(fv), 0, t.h - 1), y1 = std::clamp(int(fv) + 1, 0, t.h - 1);
+  const QRgb a = t.at(x0, y0), bb = t.at(x1, y0), c = t.at(x0, y1), d = t.at(x1, y1);
   const float w00 = (1 - du) * (1 - dv), w10 = du * (1 - dv), w01 = (1 - du) * dv, w11 = du * dv;
   r = w00 * qRed(a) + w10 * qRed(bb) + w01 * qRed(c) + w11 * qRed(d);
   g = w00 * qGreen(a) + w10 * qGreen(bb) + w01 * qGreen(c) + w11 * qGreen(d);
@@ -160,11 +181,10 @@ GlobeRenderer::GlobeRenderer(std::shared_ptr<const QImage> texture) : texture_(s
 
 const GlobeRenderer::Geometry& GlobeRenderer::geometryFor(QSize size, const View& view) {
   if (geometry_.size == size && geometry_.view.projection == view.projection &&
-      geometry_.view.fieldOfView == view.fieldOfView && geometry_.view.lit == view.lit && !geometry_.samples.empty())
+      geometry_.view.fieldOfView == view.fieldOfView && geometry_.view.lit == view.lit && !geometry_.bands.empty())
     return geometry_;
   geometry_.size = size;
   geometry_.view = view;
-  geometry_.samples.clear();
   const int w = size.width(), h = size.height();
   const double cx = w / 2.0, cy = h / 2.0;
   const bool ortho = view.projection == Projection::orthographic;
@@ -173,13 +193,13 @@ const GlobeRenderer::Geometry& GlobeRenderer::geometryFor(QSize size, const View
   // The rim's radius on screen, in pixels.
   const double rim = ortho ? std::min(w, h) / 2.0 : std::tan(std::asin(1 / D)) / tanHalf * (h / 2.0);
   const Vec key = keyLightTowards();
+  const Vec half = normalized({key.x, key.y, key.z + 1});  // Blinn: between the light and the camera (down -z)
   // Light: ambient 0.26 of a cool blue, the key 0.92 of a warm white; a broad faint sheen.
   const float ambient[3] = {0.26f * 0.58f, 0.26f * 0.72f, 0.26f * 0.92f};
   const float keyColor[3] = {0.92f * 1.0f, 0.92f * 0.985f, 0.92f * 0.955f};
-  geometry_.samples.reserve(size_t(std::min(double(w) * h, 3.2 * rim * rim + 4 * rim + 4)));
   const int y0 = std::max(0, int(std::floor(cy - rim - 1))), y1 = std::min(h, int(std::ceil(cy + rim + 1)));
   const int x0 = std::max(0, int(std::floor(cx - rim - 1))), x1 = std::min(w, int(std::ceil(cx + rim + 1)));
-  for (int py = y0; py < y1; ++py) {
+  auto row = [&](int py, std::vector<Sample>& out) {
     for (int px = x0; px < x1; ++px) {
       const double dx = px + 0.5 - cx, dy = cy - (py + 0.5);
       const double r = std::sqrt(dx * dx + dy * dy);
@@ -211,13 +231,28 @@ const GlobeRenderer::Geometry& GlobeRenderer::geometryFor(QSize size, const View
         s.r = ambient[0] + keyColor[0] * diffuse;
         s.g = ambient[1] + keyColor[1] * diffuse;
         s.b = ambient[2] + keyColor[2] * diffuse;
-        // Blinn: the half vector of the light and the view (the camera looks down -z).
-        const Vec half = normalized({key.x, key.y, key.z + 1});
+        // A shininess of 0.18 of SceneKit's scale: an exponent of about 24, taken by squaring.
         const float nh = std::max(0.0f, n.x * half.x + n.y * half.y + n.z * half.z);
-        s.sheen = diffuse > 0 ? 255 * 0.1f * 0.92f * std::pow(nh, 0.18f * 128) : 0;
+        const float n2 = nh * nh, n4 = n2 * n2, n8 = n4 * n4;
+        s.sheen = diffuse > 0 ? 255 * 0.1f * 0.92f * (n8 * n8 * n8) : 0;
       }
-      geometry_.samples.push_back(s);
+      out.push_back(s);
     }
+  };
+  // Bands of rows of about 20,000 pixels, filled on the worker threads.
+  const int rowsPerBand = std::max(1, 20'000 / std::max(1, x1 - x0));
+  std::vector<std::pair<int, int>> ranges;
+  for (int y = y0; y < y1; y += rowsPerBand) ranges.emplace_back(y, std::min(y1, y + rowsPerBand));
+  geometry_.bands.assign(ranges.size(), {});
+  auto fill = [&](const std::pair<int, int>& range) {
+    std::vector<Sample>& band = geometry_.bands[size_t(&range - ranges.data())];
+    band.reserve(size_t(range.second - range.first) * size_t(x1 - x0));
+    for (int py = range.first; py < range.second; ++py) row(py, band);
+  };
+  if (ranges.size() == 1) {
+    fill(ranges.front());
+  } else {
+    QtConcurrent::blockingMap(ranges, fill);
   }
   return geometry_;
 }
@@ -226,29 +261,29 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
   QImage frame(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
   frame.fill(Qt::transparent);
   const Geometry& geometry = geometryFor(frame.size(), view);
-  const std::vector<Sample>& samples = geometry.samples;
   auto* pixels = reinterpret_cast<QRgb*>(frame.bits());
   const QImage* texture = hasTexture() ? texture_.get() : nullptr;
+  // Texels per pixel at the middle of the globe, where they are fewest.
+  double arc = 2.0 / std::max(1, std::min(frame.width(), frame.height()));
+  if (view.projection == Projection::perspective)
+    arc = 2 * std::tan(std::clamp(view.fieldOfView, 0.5, 170.0) * kDegrees / 2) / frame.height() * (kCameraDistance - 1);
+  const std::optional<Texels> texels =
+      texture ? std::optional<Texels>(std::in_place, *texture, arc * texture->height() / std::numbers::pi > 1.5) : std::nullopt;
   const QColor fallback = fallbackColor();
   const float fr = fallback.red(), fg = fallback.green(), fb = fallback.blue();
-  auto band = [&](std::pair<size_t, size_t> range) {
-    for (size_t i = range.first; i < range.second; ++i) {
-      const Sample& s = samples[i];
+  auto draw = [&](const std::vector<Sample>& band) {
+    for (const Sample& s : band) {
       float r = fr, g = fg, b = fb;
-      if (texture) lookup(*texture, unrotate(orientation, {s.nx, s.ny, s.nz}), r, g, b);
+      if (texels) lookup(*texels, unrotate(orientation, {s.nx, s.ny, s.nz}), r, g, b);
       r = r * s.r + s.sheen, g = g * s.g + s.sheen, b = b * s.b + s.sheen;
       const float a = s.alpha;
       pixels[s.offset] = qRgba(toByte(r * a), toByte(g * a), toByte(b * a), toByte(255 * a));
     }
   };
-  // Bands of about 40,000 pixels on the worker threads; small frames stay on this one.
-  constexpr size_t kBand = 40'000;
-  if (samples.size() <= kBand) {
-    band({0, samples.size()});
+  if (geometry.bands.size() == 1) {
+    draw(geometry.bands.front());
   } else {
-    std::vector<std::pair<size_t, size_t>> bands;
-    for (size_t at = 0; at < samples.size(); at += kBand) bands.emplace_back(at, std::min(samples.size(), at + kBand));
-    QtConcurrent::blockingMap(bands, band);
+    QtConcurrent::blockingMap(geometry_.bands, draw);
   }
   return frame;
 }

@@ -73,7 +73,8 @@ class GlobeRenderer {
   struct Geometry {
     QSize size;
     View view;
-    std::vector<Sample> samples;
+    // Bands of rows, each filled and drawn by one worker.
+    std::vector<std::vector<Sample>> bands;
   };
   const Geometry& geometryFor(QSize size, const View& view);
 
