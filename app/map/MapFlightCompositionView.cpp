@@ -149,17 +149,6 @@ bool MapFlightCompositionView::hasFinished() const {
   return didAnimate_ && flightSeconds() >= MapFlightTimeline::kDuration;
 }
 
-void MapFlightCompositionView::tick() {
-  update();
-  if (hasFinished() && !held_) {
-    frames_->stop();
-    if (!finishedSent_) {
-      finishedSent_ = true;
-      emit finished();
-    }
-  }
-}
-
 QRectF MapFlightCompositionView::globeRect() const {
   const double g = 0.94 * std::min(width(), height());
   return QRectF(width() / 2.0 - g / 2, height() / 2.0 - g / 2, g, g);
@@ -207,6 +196,20 @@ QImage MapFlightCompositionView::drawStars(QSize size) {
     painter.drawEllipse(QRectF(x, y, d, d));
   }
   return image;
+}
+
+void MapFlightCompositionView::tick() {
+  update();
+  // While the sky is whole nothing beneath shows: the map under the view is not drawn again.
+  setAttribute(Qt::WA_OpaquePaintEvent, currentSample().blackOpacity >= 1);
+  if (hasFinished() && !held_) {
+    frames_->stop();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    if (!finishedSent_) {
+      finishedSent_ = true;
+      emit finished();
+    }
+  }
 }
 
 void MapFlightCompositionView::paintEvent(QPaintEvent*) {

@@ -16,6 +16,16 @@
 MapGlobeIntro::MapGlobeIntro(QWidget* map, std::shared_ptr<mapcanvas::TileCache> tiles, QString cacheDirectory)
     : QObject(map), map_(map), stills_(new MapFlightSnapshotService(std::move(cacheDirectory), std::move(tiles), this)) {
   map->installEventFilter(this);
+  // The map's own floating panels are raised as the page refreshes; the intro stays above them.
+  auto* above = new QTimer(this);
+  above->setInterval(50);
+  connect(above, &QTimer::timeout, this, [this] {
+    if (overlay_ && map_ && !map_->children().isEmpty() && map_->children().constLast() != overlay_) overlay_->raise();
+  });
+  connect(this, &MapGlobeIntro::phaseChanged, above, [above](MapGlobePhase phase) {
+    if (phase == MapGlobePhase::hidden) above->stop();
+    else above->start();
+  });
   connect(stills_, &MapFlightSnapshotService::stillsChanged, this, [this] {
     if (phase_ != MapGlobePhase::hidden) apply();
   });

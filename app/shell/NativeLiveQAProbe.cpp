@@ -35,6 +35,7 @@
 #include "history/NativeTimeEditStore.h"
 #include "history/OperationDetailPane.h"
 #include "map/MapGPSQAProbe.h"
+#include "map/MapFlightQAProbe.h"
 #include "history/PaintedRowList.h"
 #include "onboarding/NativeOnboardingView.h"
 #include "onboarding/NativeSettingsView.h"
@@ -223,6 +224,18 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
     co_await clock.sleep(2500ms);
     if (!window) co_return;
     report.insert(QStringLiteral("map_gps"), co_await MapGPSQAProbe::run(window, outDir));
+    writeReport(outDir, report);
+    co_return;
+  }
+  // ORVANE_QA_ONLY=map_flight runs the fly-in's round alone over the located camera day.
+  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("map_flight")) {
+    co_await measureTabSwitch(NativeTab::map, window);
+    co_await clock.sleep(2500ms);
+    if (!window) co_return;
+    NotificationHub::shared().post(Notifications::QAMapSelectDayRequested, info(QStringLiteral("dayID"), QStringLiteral("2024-01-08")));
+    co_await clock.sleep(2200ms);
+    if (!window) co_return;
+    report.insert(QStringLiteral("map_flight"), co_await MapFlightQAProbe::run(window, outDir));
     writeReport(outDir, report);
     co_return;
   }
