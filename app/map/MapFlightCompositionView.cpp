@@ -217,26 +217,42 @@ void MapFlightCompositionView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   const QRectF view = rect();
-  if (s.blackOpacity > 0) {
-    painter.setOpacity(s.blackOpacity);
-    painter.fillRect(view, Qt::black);
-  }
-  if (s.starOpacity > 0) {
-    painter.setOpacity(s.starOpacity);
-    painter.drawImage(view, stars_);
-  }
-  // Highest first, so the finest still lies on top.
-  for (const StillLayer& layer : stillLayers_) {
+  // What to draw, bottom to top, and which opaque layer hides everything beneath it: the grown
+  // globe, or a still that fills the view. Nothing hidden is drawn, which halves a mid-flight frame.
+  struct Layer {
+    const QImage* image;
+    double opacity;
+    double scale;  // view units per picture pixel
+  };
+  std::vector<Layer> layers;
+  size_t firstVisible = 0;  // in layers; black and stars come before the first
+  bool skyHidden = false;
+  for (const StillLayer& layer : stillLayers_) {  // highest first, so the finest still lies on top
     const auto opacity = s.stillOpacity.find(layer.altitude);
     if (opacity == s.stillOpacity.end() || opacity->second <= 0 || layer.image.isNull()) continue;
     const auto scale = s.stillScale.find(layer.altitude);
+    const double k = scale == s.stillScale.end() ? 1 : scale->second;
     const double fill = std::max(view.width() / layer.image.width(), view.height() / layer.image.height());
-    painter.setOpacity(opacity->second);
-    drawCentred(painter, view, layer.image, fill * (scale == s.stillScale.end() ? 1 : scale->second));
+    if (opacity->second >= 1 && k >= 1) firstVisible = layers.size(), skyHidden = true;
+    layers.push_back({&layer.image, opacity->second, fill * k});
   }
   if (s.globeOpacity > 0 && !globe_.isNull()) {
-    painter.setOpacity(s.globeOpacity);
-    drawCentred(painter, view, globe_, globeRect().width() * s.globeScale / globe_.width());
+    const double side = globeRect().width() * s.globeScale;
+    if (s.globeOpacity >= 1 && side / 2 - 2 >= std::hypot(view.width(), view.height()) / 2)
+      firstVisible = layers.size(), skyHidden = true;
+    layers.push_back({&globe_, s.globeOpacity, side / globe_.width()});
+  }
+  if (!skyHidden && s.blackOpacity > 0) {
+    painter.setOpacity(s.blackOpacity);
+    painter.fillRect(view, Qt::black);
+  }
+  if (!skyHidden && s.starOpacity > 0) {
+    painter.setOpacity(s.starOpacity);
+    painter.drawImage(view, stars_);
+  }
+  for (size_t i = firstVisible; i < layers.size(); ++i) {
+    painter.setOpacity(layers[i].opacity);
+    drawCentred(painter, view, *layers[i].image, layers[i].scale);
   }
   if (s.countryOpacity > 0 && !countryName_.isEmpty()) {
     painter.setOpacity(s.countryOpacity);

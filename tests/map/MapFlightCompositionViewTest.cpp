@@ -95,7 +95,7 @@ TEST(MapFlightComposition, FliesOncePerEntryAndAReplayShowsStillsThatCameDuringT
   for (const auto& [h, opacity] : mid.stillOpacity) shown = std::max(shown, opacity);
   EXPECT_GT(shown, 0.99);
   const QImage frame = view.grab().toImage();
-  EXPECT_EQ(qAlpha(frame.pixel(320, 200)), 255);  // a still fills the view
+  EXPECT_EQ(qAlpha(frame.pixel(320, 200)), 255) << std::hex << frame.pixel(320, 200) << " " << frame.pixel(5, 5);  // a still fills the view
   // Flying again changes nothing; at the end the view is clear.
   view.configure(MapGlobePhase::flying, std::nullopt, 35.0116, 135.7681, {}, 2600);
   EXPECT_EQ(view.layerAltitudes().size(), 9u);
