@@ -198,10 +198,26 @@ QImage MapFlightCompositionView::drawStars(QSize size) {
   return image;
 }
 
+bool MapFlightCompositionView::globeCovers(const MapFlightTimeline::Sample& s) const {
+  const double side = globeRect().width() * s.globeScale;
+  return s.globeOpacity >= 1 && !globe_.isNull() && side / 2 - 2 >= std::hypot(width(), height()) / 2.0;
+}
+
+bool MapFlightCompositionView::coversView(const MapFlightTimeline::Sample& s) const {
+  if (s.blackOpacity >= 1 || globeCovers(s)) return true;
+  for (const auto& [h, opacity] : s.stillOpacity) {
+    const auto scale = s.stillScale.find(h);
+    const bool hasLayer = std::any_of(stillLayers_.begin(), stillLayers_.end(),
+                                      [h](const StillLayer& layer) { return layer.altitude == h && !layer.image.isNull(); });
+    if (opacity >= 1 && scale != s.stillScale.end() && scale->second >= 1 && hasLayer) return true;
+  }
+  return false;
+}
+
 void MapFlightCompositionView::tick() {
   update();
   // While the sky is whole nothing beneath shows: the map under the view is not drawn again.
-  setAttribute(Qt::WA_OpaquePaintEvent, currentSample().blackOpacity >= 1);
+  setAttribute(Qt::WA_OpaquePaintEvent, coversView(currentSample()));
   if (hasFinished() && !held_) {
     frames_->stop();
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -238,8 +254,7 @@ void MapFlightCompositionView::paintEvent(QPaintEvent*) {
   }
   if (s.globeOpacity > 0 && !globe_.isNull()) {
     const double side = globeRect().width() * s.globeScale;
-    if (s.globeOpacity >= 1 && side / 2 - 2 >= std::hypot(view.width(), view.height()) / 2)
-      firstVisible = layers.size(), skyHidden = true;
+    if (globeCovers(s)) firstVisible = layers.size(), skyHidden = true;
     layers.push_back({&globe_, s.globeOpacity, side / globe_.width()});
   }
   if (!skyHidden && s.blackOpacity > 0) {

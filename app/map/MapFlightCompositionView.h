@@ -61,6 +61,10 @@ class MapFlightCompositionView : public QWidget {
   void layoutCountry();
   double flightSeconds() const;
   void tick();
+  // Whether the frame at `s` hides everything beneath the view: then the map under it is not
+  // drawn again for it.
+  bool coversView(const MapFlightTimeline::Sample& s) const;
+  bool globeCovers(const MapFlightTimeline::Sample& s) const;
 
   struct StillLayer {
     double altitude;

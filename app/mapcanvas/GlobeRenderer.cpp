@@ -225,17 +225,21 @@ const GlobeRenderer::Geometry& GlobeRenderer::geometryFor(QSize size, const View
         const double t = -b - std::sqrt(disc);
         n = normalized({float(ux * t), float(uy * t), float(D + uz * t)});
       }
-      Sample s{py * w + px, n.x, n.y, n.z, float(alpha), 1, 1, 1, 0};
+      float lr = 1, lg = 1, lb = 1, sheen = 0;
       if (view.lit) {
         const float diffuse = std::max(0.0f, n.x * key.x + n.y * key.y + n.z * key.z);
-        s.r = ambient[0] + keyColor[0] * diffuse;
-        s.g = ambient[1] + keyColor[1] * diffuse;
-        s.b = ambient[2] + keyColor[2] * diffuse;
+        lr = ambient[0] + keyColor[0] * diffuse;
+        lg = ambient[1] + keyColor[1] * diffuse;
+        lb = ambient[2] + keyColor[2] * diffuse;
         // A shininess of 0.18 of SceneKit's scale: an exponent of about 24, taken by squaring.
         const float nh = std::max(0.0f, n.x * half.x + n.y * half.y + n.z * half.z);
         const float n2 = nh * nh, n4 = n2 * n2, n8 = n4 * n4;
-        s.sheen = diffuse > 0 ? 255 * 0.1f * 0.92f * (n8 * n8 * n8) : 0;
+        sheen = diffuse > 0 ? 255 * 0.1f * 0.92f * (n8 * n8 * n8) : 0;
       }
+      const auto unit = [](float v) { return qint16(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767)); };
+      const auto byte = [](float v) { return quint8(std::clamp(std::lround(v), 0L, 255L)); };
+      const Sample s{py * w + px, unit(n.x), unit(n.y), unit(n.z), byte(float(alpha) * 255),
+                     byte(lr * kLightUnit), byte(lg * kLightUnit), byte(lb * kLightUnit), byte(sheen * 10)};
       out.push_back(s);
     }
   };
@@ -272,12 +276,18 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
   const QColor fallback = fallbackColor();
   const float fr = fallback.red(), fg = fallback.green(), fb = fallback.blue();
   auto draw = [&](const std::vector<Sample>& band) {
+    constexpr float kNormal = 1.0f / 32767, kLight = 1.0f / kLightUnit;
     for (const Sample& s : band) {
       float r = fr, g = fg, b = fb;
-      if (texels) lookup(*texels, unrotate(orientation, {s.nx, s.ny, s.nz}), r, g, b);
-      r = r * s.r + s.sheen, g = g * s.g + s.sheen, b = b * s.b + s.sheen;
-      const float a = s.alpha;
-      pixels[s.offset] = qRgba(toByte(r * a), toByte(g * a), toByte(b * a), toByte(255 * a));
+      if (texels) lookup(*texels, unrotate(orientation, {s.nx * kNormal, s.ny * kNormal, s.nz * kNormal}), r, g, b);
+      const float sheen = s.sheen * 0.1f;
+      r = r * s.lr * kLight + sheen, g = g * s.lg * kLight + sheen, b = b * s.lb * kLight + sheen;
+      if (s.alpha == 255) {
+        pixels[s.offset] = qRgb(toByte(r), toByte(g), toByte(b));
+      } else {
+        const float a = s.alpha * (1.0f / 255);
+        pixels[s.offset] = qRgba(toByte(r * a), toByte(g * a), toByte(b * a), s.alpha);
+      }
     }
   };
   if (geometry.bands.size() == 1) {

@@ -63,13 +63,17 @@ class GlobeRenderer {
   QImage render(QSize size, GlobeOrientation orientation, const View& view);
 
  private:
+  // One pixel of the disk, packed to 16 bytes: the frame reads some 300,000 of them.
   struct Sample {
-    int offset;        // pixel index in the frame
-    float nx, ny, nz;  // the sphere point seen, in the camera's frame
-    float alpha;       // coverage at the rim
-    float r, g, b;     // light on the picture's colour
-    float sheen;       // added white
+    qint32 offset;           // pixel index in the frame
+    qint16 nx, ny, nz;       // the sphere point seen, in the camera's frame, × 32767
+    quint8 alpha;            // coverage at the rim, × 255
+    quint8 lr, lg, lb;       // light on the picture's colour, × kLightUnit
+    quint8 sheen;            // added white, × 10
+    quint8 unused = 0;
   };
+  static constexpr float kLightUnit = 200;
+
   struct Geometry {
     QSize size;
     View view;

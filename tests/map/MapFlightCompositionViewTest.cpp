@@ -149,7 +149,9 @@ TEST(MapGlobePictures, OnePicturePerFourDecimalPlace) {
   MapGlobePictures::preload(12.34561, 56.7);
   const int drawn = MapGlobePictures::drawn();
   const QImage a = MapGlobePictures::image(12.34564, 56.7);
-  if (mapcanvas::GlobeRenderer::sharedTexture()) EXPECT_EQ(MapGlobePictures::drawn(), drawn);
+  if (mapcanvas::GlobeRenderer::sharedTexture()) {
+    EXPECT_EQ(MapGlobePictures::drawn(), drawn);
+  }
   EXPECT_EQ(a.size(), QSize(MapGlobePictures::kSide, MapGlobePictures::kSide));
   EXPECT_EQ(qAlpha(a.pixel(0, 0)), 0);
   EXPECT_EQ(qAlpha(a.pixel(MapGlobePictures::kSide / 2, MapGlobePictures::kSide / 2)), 255);
