@@ -78,28 +78,26 @@ void MapFlightSnapshotService::prepare(MapCoordinate center, double finalAltitud
 
 QCoro::Task<> MapFlightSnapshotService::run(Request request) {
   QPointer<MapFlightSnapshotService> self(this);
-  // Stills of earlier runs first, read on a worker; a file that does not decode is not a still
-  // (it came from elsewhere: ours are written whole) and is drawn again.
-  QFuture<CachedPass> reading = QtConcurrent::run([dir = cacheDirectory_, request] {
-    CachedPass pass;
-    for (double altitude : request.ladder) {
-      const QString path = dir + QLatin1Char('/') + fileName(request.center, altitude, request.dark);
-      if (!QFile::exists(path)) {
-        pass.missing.push_back(altitude);
-        continue;
-      }
+  // Stills of earlier runs first, each read on a worker of its own; a file that does not decode
+  // is not a still (it came from elsewhere: ours are written whole) and is drawn again.
+  std::vector<QFuture<std::optional<QImage>>> reads;
+  for (double altitude : request.ladder) {
+    const QString path = cacheDirectory_ + QLatin1Char('/') + fileName(request.center, altitude, request.dark);
+    reads.push_back(QtConcurrent::run([path]() -> std::optional<QImage> {
+      if (!QFile::exists(path)) return std::nullopt;
       QImage image = QImageReader(path).read();
-      if (image.isNull()) {
-        QFile::remove(path);
-        pass.missing.push_back(altitude);
-        continue;
-      }
-      pass.found.push_back({altitude, std::move(image)});
-    }
-    return pass;
-  });
-  CachedPass pass = co_await reading;
-  if (!self || !isCurrent(request.generation)) co_return;
+      if (image.isNull()) QFile::remove(path);
+      return image;
+    }));
+  }
+  CachedPass pass;
+  for (size_t i = 0; i < reads.size(); ++i) {
+    std::optional<QImage> image = co_await reads[i];
+    if (!self) co_return;
+    if (image && !image->isNull()) pass.found.push_back({request.ladder[i], std::move(*image)});
+    else pass.missing.push_back(request.ladder[i]);
+  }
+  if (!isCurrent(request.generation)) co_return;
   if (!pass.found.empty()) publish(request.generation, std::move(pass.found));
   // Every missing still at once; each publishes itself when drawn.
   std::vector<QCoro::Task<>> renders;

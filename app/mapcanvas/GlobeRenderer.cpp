@@ -199,31 +199,32 @@ const GlobeRenderer::Geometry& GlobeRenderer::geometryFor(QSize size, const View
   const float keyColor[3] = {0.92f * 1.0f, 0.92f * 0.985f, 0.92f * 0.955f};
   const int y0 = std::max(0, int(std::floor(cy - rim - 1))), y1 = std::min(h, int(std::ceil(cy + rim + 1)));
   const int x0 = std::max(0, int(std::floor(cx - rim - 1))), x1 = std::min(w, int(std::ceil(cx + rim + 1)));
+  const float fcx = float(cx), fcy = float(cy), frim = float(rim), fD = float(D), ftan = float(tanHalf), halfH = h / 2.0f;
   auto row = [&](int py, std::vector<Sample>& out) {
     for (int px = x0; px < x1; ++px) {
-      const double dx = px + 0.5 - cx, dy = cy - (py + 0.5);
-      const double r = std::sqrt(dx * dx + dy * dy);
-      const double alpha = std::clamp(rim - r + 0.5, 0.0, 1.0);
+      const float dx = px + 0.5f - fcx, dy = fcy - (py + 0.5f);
+      const float r = std::sqrt(dx * dx + dy * dy);
+      const float alpha = std::clamp(frim - r + 0.5f, 0.0f, 1.0f);
       if (alpha <= 0) continue;
       Vec n;
       if (ortho) {
-        double x = dx / rim, y = dy / rim;
-        const double len2 = x * x + y * y;
+        float x = dx / frim, y = dy / frim;
+        const float len2 = x * x + y * y;
         if (len2 > 1) {
-          const double len = std::sqrt(len2);
+          const float len = std::sqrt(len2);
           x /= len, y /= len;
         }
-        n = {float(x), float(y), float(std::sqrt(std::max(0.0, 1 - x * x - y * y)))};
+        n = {x, y, std::sqrt(std::max(0.0f, 1 - x * x - y * y))};
       } else {
         // The ray from the camera at (0, 0, D) through the pixel, hitting the unit sphere; pixels
         // just past the rim take its edge.
-        const double rx = dx / (h / 2.0) * tanHalf, ry = dy / (h / 2.0) * tanHalf;
-        const double len = std::sqrt(rx * rx + ry * ry + 1);
-        const double ux = rx / len, uy = ry / len, uz = -1 / len;
-        const double b = D * uz;
-        const double disc = std::max(0.0, b * b - (D * D - 1));
-        const double t = -b - std::sqrt(disc);
-        n = normalized({float(ux * t), float(uy * t), float(D + uz * t)});
+        const float rx = dx / halfH * ftan, ry = dy / halfH * ftan;
+        const float inv = 1 / std::sqrt(rx * rx + ry * ry + 1);
+        const float ux = rx * inv, uy = ry * inv, uz = -inv;
+        const float b = fD * uz;
+        const float disc = std::max(0.0f, b * b - (fD * fD - 1));
+        const float t = -b - std::sqrt(disc);
+        n = normalized({ux * t, uy * t, fD + uz * t});
       }
       float lr = 1, lg = 1, lb = 1, sheen = 0;
       if (view.lit) {
@@ -236,9 +237,12 @@ const GlobeRenderer::Geometry& GlobeRenderer::geometryFor(QSize size, const View
         const float n2 = nh * nh, n4 = n2 * n2, n8 = n4 * n4;
         sheen = diffuse > 0 ? 255 * 0.1f * 0.92f * (n8 * n8 * n8) : 0;
       }
-      const auto unit = [](float v) { return qint16(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767)); };
-      const auto byte = [](float v) { return quint8(std::clamp(std::lround(v), 0L, 255L)); };
-      const Sample s{py * w + px, unit(n.x), unit(n.y), unit(n.z), byte(float(alpha) * 255),
+      const auto unit = [](float v) {
+        const float scaled = std::clamp(v, -1.0f, 1.0f) * 32767;
+        return qint16(scaled >= 0 ? scaled + 0.5f : scaled - 0.5f);
+      };
+      const auto byte = [](float v) { return quint8(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
+      const Sample s{py * w + px, unit(n.x), unit(n.y), unit(n.z), byte(alpha * 255),
                      byte(lr * kLightUnit), byte(lg * kLightUnit), byte(lb * kLightUnit), byte(sheen * 10)};
       out.push_back(s);
     }
