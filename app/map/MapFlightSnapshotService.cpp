@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPointer>
@@ -47,6 +48,24 @@ MapFlightSnapshotService::MapFlightSnapshotService(QString cacheDirectory, std::
       cacheDirectory_(cacheDirectory.isEmpty() ? defaultCacheDirectory() : std::move(cacheDirectory)),
       tiles_(std::move(tiles)) {
   QDir().mkpath(cacheDirectory_);
+  // Each place costs a few megabytes: without a bound the folder only grows.
+  [[maybe_unused]] QFuture<int> trimming = QtConcurrent::run([dir = cacheDirectory_] { return trimCache(dir, kCacheBytes); });
+}
+
+int MapFlightSnapshotService::trimCache(const QString& directory, qint64 maxBytes) {
+  QFileInfoList files = QDir(directory).entryInfoList({QStringLiteral("*.png")}, QDir::Files, QDir::Time | QDir::Reversed);
+  qint64 total = 0;
+  for (const QFileInfo& file : files) total += file.size();
+  if (total <= maxBytes) return 0;
+  int removed = 0;
+  for (const QFileInfo& file : files) {  // oldest first
+    if (total <= maxBytes / 4 * 3) break;
+    if (QFile::remove(file.filePath())) {
+      total -= file.size();
+      ++removed;
+    }
+  }
+  return removed;
 }
 
 MapFlightSnapshotService::~MapFlightSnapshotService() = default;

@@ -36,6 +36,11 @@ class MapFlightSnapshotService : public QObject {
   ~MapFlightSnapshotService() override;
 
   static QString defaultCacheDirectory();
+  // The cache is kept under this many bytes: a new service trims it, oldest stills first.
+  static constexpr qint64 kCacheBytes = 512LL << 20;
+  // Removes the oldest stills of `directory` until what is left holds at most three quarters of
+  // `maxBytes`, when it holds more than `maxBytes`; gives how many went.
+  static int trimCache(const QString& directory, qint64 maxBytes);
   // "39.9042_116.4074_8000000.png"; the dark map's stills end in "_dark".
   static QString fileName(MapCoordinate center, double altitude, bool dark);
 

@@ -35,7 +35,6 @@ MapGlobeIntro::~MapGlobeIntro() = default;
 
 void MapGlobeIntro::play(MapCoordinate target, double finalAltitude, const QString& label) {
   if (!map_ || Appearance::shared().reduceMotion()) return;
-  MapGlobeIntroFlag::hasShown = true;
   target_ = target;
   finalAltitude_ = finalAltitude;
   label_ = label;

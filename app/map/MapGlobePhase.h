@@ -3,7 +3,7 @@
 // Where the fly-in intro is: not shown, the globe waiting with the place named, or flying.
 enum class MapGlobePhase { hidden, idle, flying };
 
-// Whether the intro curtain was raised in this run; never kept across runs.
+// Whether the page raised its intro curtain in this run (the page sets it); never kept across runs.
 struct MapGlobeIntroFlag {
   static inline bool hasShown = false;
 };

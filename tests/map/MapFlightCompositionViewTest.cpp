@@ -165,7 +165,6 @@ TEST(MapGlobeIntro, PlaysOverTheMapAndSkipEndsIt) {
   MapGlobeIntro intro(&map, FlatTiles::cache(), dir.filePath("stills"));
   QSignalSpy phases(&intro, &MapGlobeIntro::phaseChanged);
   intro.play({35.0116, 135.7681}, 2600, QStringLiteral("京都"));
-  EXPECT_TRUE(MapGlobeIntroFlag::hasShown);
   ASSERT_NE(intro.overlay(), nullptr);
   EXPECT_TRUE(intro.overlay()->isVisible());
   EXPECT_EQ(intro.overlay()->geometry(), map.rect());

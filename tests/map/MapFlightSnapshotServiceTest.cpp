@@ -125,3 +125,23 @@ TEST(MapFlightSnapshotService, ANewPlaceDropsTheStillsOfTheOldOne) {
   runFor(std::chrono::milliseconds(300));
   EXPECT_EQ(s.service->stills().size(), 2u);
 }
+
+TEST(MapFlightSnapshotService, TheCacheIsTrimmedOldestFirst) {
+  QTemporaryDir dir;
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  for (int i = 0; i < 8; ++i) {
+    QFile file(dir.filePath(QStringLiteral("%1.png").arg(i)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1000, 'x'));
+    file.flush();
+    file.setFileTime(now.addSecs(-100 + i), QFileDevice::FileModificationTime);  // 0 the oldest
+  }
+  QFile other(dir.filePath("notes.txt"));
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.write(QByteArray(5000, 'y'));
+  other.close();
+  EXPECT_EQ(MapFlightSnapshotService::trimCache(dir.path(), 8000), 0);  // at the bound: kept
+  EXPECT_EQ(MapFlightSnapshotService::trimCache(dir.path(), 7000), 3);  // down to 5,250 bytes
+  const QStringList left = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+  EXPECT_EQ(left, (QStringList{"3.png", "4.png", "5.png", "6.png", "7.png", "notes.txt"}));
+}
