@@ -130,6 +130,11 @@ void MapFlightCompositionView::startFlight(std::optional<QDateTime> start) {
   update();
 }
 
+void MapFlightCompositionView::reloadGlobe() {
+  globe_ = MapGlobePictures::image(currentLatitude_, currentLongitude_);
+  update();
+}
+
 void MapFlightCompositionView::holdAt(std::optional<double> seconds) {
   held_ = seconds;
   update();

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -30,6 +31,8 @@ class MapFlightCompositionView : public QWidget {
   void configure(MapGlobePhase phase, std::optional<QDateTime> flightStart, double latitude, double longitude,
                  const std::vector<MapFlightStill>& stills, double finalAltitude);
 
+  // Draws the place's globe picture again (the earth picture arrived after it was drawn).
+  void reloadGlobe();
   // Holds the flight at `seconds` from its start instead of the clock (QA snapshots, tests);
   // none gives the clock back.
   void holdAt(std::optional<double> seconds);

@@ -63,9 +63,8 @@ void MapGlobeIntro::play(MapCoordinate target, double finalAltitude, const QStri
     [](QPointer<MapGlobeIntro> self, quint64 play) -> QCoro::Task<> {
       QCoro::Task<std::shared_ptr<const QImage>> loading = mapcanvas::GlobeRenderer::loadSharedTexture();
       auto texture = co_await std::move(loading);
-      if (!self || !texture || play != self->plays_ || self->phase_ != MapGlobePhase::idle) co_return;
-      self->overlay_->composition().configure(MapGlobePhase::idle, std::nullopt, qQNaN(), qQNaN(), {}, 0);
-      self->apply();
+      if (!self || !texture || play != self->plays_ || self->phase_ == MapGlobePhase::hidden) co_return;
+      self->overlay_->composition().reloadGlobe();
     }(this, play);
   }
 }

@@ -60,8 +60,8 @@ void MapGlobeOverlay::configure(MapGlobePhase phase, std::optional<QDateTime> fl
   label_->setVisible(!targetLabel.isEmpty());
   placeChrome();
   // The chrome answers changes of phase, not the first phase it is given.
-  const bool changed = phase_seen_ && *phase_seen_ != phase;
-  phase_seen_ = phase;
+  const bool changed = seenPhase_ && *seenPhase_ != phase;
+  seenPhase_ = phase;
   phase_ = phase;
   if (!changed) return;
   const quint64 change = ++phaseChanges_;

@@ -52,7 +52,7 @@ class MapGlobeOverlay : public QWidget {
   QGraphicsOpacityEffect* labelFade_;
   QGraphicsOpacityEffect* skipFade_;
   QVariantAnimation* chromeFade_;
-  std::optional<MapGlobePhase> phase_seen_;
+  std::optional<MapGlobePhase> seenPhase_;
   MapGlobePhase phase_ = MapGlobePhase::hidden;
   double chromeOpacity_ = 1;
   quint64 phaseChanges_ = 0;

@@ -7,16 +7,18 @@
 namespace MapGlobePictures {
 
 namespace {
-// About 2.3 MB each; the intro needs one or two.
+// About 5.8 MB each; the intro needs one or two.
 QCache<QString, QImage>& cache() {
-  static QCache<QString, QImage> pictures(8);
+  static QCache<QString, QImage> pictures(4);
   return pictures;
 }
 int drawnCount = 0;
 
 QImage draw(double latitude, double longitude, std::shared_ptr<const QImage> texture) {
   ++drawnCount;
-  mapcanvas::GlobeRenderer renderer(std::move(texture));
+  // One renderer keeps the disk's geometry from picture to picture (main thread only).
+  static mapcanvas::GlobeRenderer renderer;
+  renderer.setTexture(std::move(texture));
   mapcanvas::GlobeRenderer::View view;
   view.projection = mapcanvas::GlobeRenderer::Projection::orthographic;
   return renderer.render(QSize(kSide, kSide), mapcanvas::GlobeRenderer::orientation(latitude, longitude), view);

@@ -8,7 +8,7 @@
 // decimals), so the intro decodes nothing in its first frames.
 namespace MapGlobePictures {
 
-constexpr int kSide = 760;
+constexpr int kSide = 1200;
 
 QString key(double latitude, double longitude);
 // Draws the picture for the place now, if it is not held.
