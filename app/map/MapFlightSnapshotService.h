@@ -20,7 +20,7 @@ class TileCache;
 // ladder of altitudes down to the flight's end. Stills drawn in an earlier run come from the disk
 // cache, all in one step; missing ones are drawn together and published as each arrives, then
 // written to the cache whole (a file is either complete or absent). Only the newest request may
-// publish: an older one's results are dropped and its remaining work stops.
+// publish: an older one's stills are dropped (those it was drawing are still kept on disk).
 class MapFlightSnapshotService : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool isPreparing READ isPreparing NOTIFY isPreparingChanged)
