@@ -6,6 +6,7 @@
 #include "MapPhotoImage.h"
 
 #include "design/DS.h"
+#include "design/DSActivitySpinner.h"
 #include "design/DSAnimation.h"
 #include "design/SymbolRegistry.h"
 
@@ -383,9 +384,15 @@ QWidget* MapAIDayCuratorSection::narrativeCard(const MapTripNarrative& narrative
 
   loadingRow_ = nullptr;
   if (inputs_.isLoading) {
-    loadingRow_ = plainLabel(QStringLiteral("⏳ 端侧 Vision 与语言模型正在精修路线回忆…"), 8.5, false,
-                             QStringLiteral("map.curator.loading"));
-    loadingRow_->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
+    loadingRow_ = new QWidget;
+    loadingRow_->setObjectName(QStringLiteral("map.curator.loading"));
+    auto* row = new QHBoxLayout(loadingRow_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(new DSActivitySpinner(11, QGuiApplication::palette().color(QPalette::PlaceholderText)));
+    auto* text = plainLabel(QStringLiteral("端侧 Vision 与语言模型正在精修路线回忆…"), 8.5, false);
+    text->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
+    row->addWidget(text, 1);
     v->addWidget(loadingRow_);
   }
   return card(box, orange(0.06), orange(0.18), QStringLiteral("map.curator.narrative"));
@@ -492,9 +499,15 @@ QWidget* MapAIDayCuratorSection::insightsCard() {
   if (!analysis_.cameras.empty()) {
     QStringList cams;
     for (const auto& [camera, count] : analysis_.cameras) cams << camera + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')');
-    auto* line = plainLabel(QStringLiteral("📷 ") + cams.join(QStringLiteral(" · ")), 8, false, QStringLiteral("map.curator.cameras"));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(5);
+    auto* symbol = new QLabel;
+    symbol->setPixmap(SymbolRegistry::pixmap(QStringLiteral("camera"), 10, QGuiApplication::palette().color(QPalette::PlaceholderText), 2));
+    row->addWidget(symbol);
+    auto* line = plainLabel(cams.join(QStringLiteral(" · ")), 8, false, QStringLiteral("map.curator.cameras"));
     line->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
-    v->addWidget(line);
+    row->addWidget(line, 1);
+    v->addLayout(row);
   }
   return card(box, QColor(128, 128, 128, 14), QColor(128, 128, 128, 40), QStringLiteral("map.curator.insights"));
 }

@@ -35,6 +35,7 @@
 #include "history/NativeTimeEditStore.h"
 #include "history/OperationDetailPane.h"
 #include "map/MapGPSQAProbe.h"
+#include "map/MapPageQAProbe.h"
 #include "history/PaintedRowList.h"
 #include "onboarding/NativeOnboardingView.h"
 #include "onboarding/NativeSettingsView.h"
@@ -223,6 +224,14 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
     co_await clock.sleep(2500ms);
     if (!window) co_return;
     report.insert(QStringLiteral("map_gps"), co_await MapGPSQAProbe::run(window, outDir));
+    writeReport(outDir, report);
+    co_return;
+  }
+  // ORVANE_QA_ONLY=map runs the map page's round alone.
+  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("map")) {
+    co_await measureTabSwitch(NativeTab::map, window);
+    if (!window) co_return;
+    report.insert(QStringLiteral("map"), co_await MapPageQAProbe::run(window, outDir));
     writeReport(outDir, report);
     co_return;
   }
