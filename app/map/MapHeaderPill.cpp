@@ -50,9 +50,11 @@ void MapHeaderPill::showProgress(double fraction, int barWidth, const QString& l
   dot_->hide();
   detail_->hide();
   main_->setText(label);
-  main_->setFont(DS::Font::mono());
-  tinted_ = true;
-  restyle();
+  if (!tinted_) {
+    main_->setFont(DS::Font::mono());
+    tinted_ = true;
+    restyle();
+  }
 }
 
 void MapHeaderPill::showSummary(qint64 routeDays, qint64 totalDays, qint64 totalPhotos) {
@@ -62,12 +64,14 @@ void MapHeaderPill::showSummary(qint64 routeDays, qint64 totalDays, qint64 total
   detail_->show();
   // Plain numbers, no digit grouping: the pill is read at a glance.
   main_->setText(QString::number(routeDays) + QStringLiteral(" 天有路线"));
-  main_->setFont(DS::Font::system(11, QFont::Medium));
   detail_->setText(QStringLiteral("共 ") + QString::number(totalDays) + QStringLiteral(" 天 · ") +
                    QString::number(totalPhotos) + QStringLiteral(" 张"));
-  detail_->setFont(DS::Font::system(11));
-  tinted_ = false;
-  restyle();
+  if (tinted_ || !styled_) {
+    main_->setFont(DS::Font::system(11, QFont::Medium));
+    detail_->setFont(DS::Font::system(11));
+    tinted_ = false;
+    restyle();
+  }
 }
 
 QString MapHeaderPill::text() const {
@@ -85,7 +89,9 @@ void MapHeaderPill::changeEvent(QEvent* event) {
 }
 
 void MapHeaderPill::restyle() {
+  // Style sheets are dear to apply: only when the look changes, not with every new figure.
   restyling_ = true;
+  styled_ = true;
   const QColor accent = DS::Color::accent.current();
   symbol_->setPixmap(SymbolRegistry::pixmap(QStringLiteral("calendar.day.timeline.left"), 12, accent, devicePixelRatioF()));
   const QColor fill = tinted_ ? DS::Color::accentSoft.current() : DS::Color::subtleFill.current();

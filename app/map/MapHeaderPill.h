@@ -34,4 +34,5 @@ class MapHeaderPill : public QFrame {
   QLabel* detail_;
   bool tinted_ = false;
   bool restyling_ = false;
+  bool styled_ = false;
 };

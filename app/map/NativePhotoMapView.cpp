@@ -179,7 +179,10 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
     if (!day) return;
     narratives_->request(*day, std::nullopt, day->id + QLatin1Char('#') + QString::number(day->photos.size()), style_, true);
   };
-  connect(narratives_, &MapTripSummaryStore::changed, this, &NativePhotoMapView::refreshCurator);
+  connect(narratives_, &MapTripSummaryStore::changed, this, [this] {
+    refreshCurator();
+    if (compact_) placeOverlays();  // the floating panel follows its content's height
+  });
 
   emptyState_ = new MapStageState(canvas_);
   emptyState_->onRetry = [this] { store_.refresh(); };
@@ -256,8 +259,9 @@ void NativePhotoMapView::selectDay(const QString& dayID) {
     selection_.tripID.reset();
     selection_.photoID = day.bestPhoto ? std::optional(day.bestPhoto->filePath) : std::nullopt;
     cameraLabel_ = QStringLiteral("AI 行程");
-    // A chosen day is reached within 0.9 s, however far: a longer flight reads as a slow map.
-    cameraMove_ = MapCameraMove(day.center, std::max(day.altitude, 1100.0), 0, 0, 0.9, cameraLabel_);
+    // A chosen day is reached within 0.8 s, however far: a longer flight reads as a slow map,
+    // and the click itself takes some of the second a user waits.
+    cameraMove_ = MapCameraMove(day.center, std::max(day.altitude, 1100.0), 0, 0, 0.8, cameraLabel_);
     refreshTexts();
     scheduleSync();
     return;
@@ -558,9 +562,12 @@ void NativePhotoMapView::placeOverlays() {
   years_->adjustSize();
   years_->move((canvas_->width() - years_->width()) / 2, canvas_->height() - years_->height() - 14);
   if (compact_) {
-    // Floating at the map's left, clear of the status panel below it.
-    sidePanel_->setGeometry(14, 14, sidePanel_->sizeHint().width(),
-                            std::max(120, canvas_->height() - 28 - status_->height() - 30));
+    // Floating at the map's left, clear of the status panel below it, and no taller than what
+    // it holds: a short overview leaves the map free under it.
+    const int room = std::max(120, canvas_->height() - 28 - status_->height() - 30);
+    int height = room;
+    if (!isGPSTagging()) height = std::min(room, inspector_->widget()->sizeHint().height() + 2 * inspector_->frameWidth());
+    sidePanel_->setGeometry(14, 14, sidePanel_->sizeHint().width(), height);
     sidePanel_->raise();
   }
   status_->raise();
