@@ -15,23 +15,13 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-void snapshot(QWidget* widget, const QString& outDir, const QString& name) {
-  widget->grab().save(QDir(outDir).filePath(name));
-}
-
-}  // namespace
-
 QCoro::Task<QJsonObject> MapPageQAProbe::run(QPointer<QWidget> window, QString outDir) {
   QJsonObject report;
   Clock& clock = Clock::system();
-  auto* view = window ? window->findChild<NativePhotoMapView*>() : nullptr;
-  if (!view) {
-    report.insert(QStringLiteral("error"), QStringLiteral("no map page"));
-    co_return report;
-  }
-  QPointer<NativePhotoMapView> page(view);
+  QPointer<NativePhotoMapView> page(window ? window->findChild<NativePhotoMapView*>() : nullptr);
+  if (!page) co_return QJsonObject{{QStringLiteral("error"), QStringLiteral("no map page")}};
+  const QDir out(outDir);
+  auto snapshot = [&out](QWidget* widget, const QString& name) { widget->grab().save(out.filePath(name)); };
   NativeMapStore& store = NativeMapStore::shared();
   for (int i = 0; i < 60 && (store.isLoading() || store.isImportingAppleLocations()); ++i) co_await clock.sleep(250ms);
   co_await clock.sleep(1500ms);
@@ -51,19 +41,19 @@ QCoro::Task<QJsonObject> MapPageQAProbe::run(QPointer<QWidget> window, QString o
   report.insert(QStringLiteral("days"), days);
   report.insert(QStringLiteral("pill"), page->pillText());
   report.insert(QStringLiteral("caption"), page->cameraLabel());
-  snapshot(window, outDir, QStringLiteral("map_01_newest_day.png"));
+  snapshot(window, QStringLiteral("map_01_newest_day.png"));
 
   // Every day in turn, the last one kept for its snapshot; each flight ends within a second.
   for (const MapDay& day : shot.days) {
     NotificationHub::shared().post(Notifications::QAMapSelectDayRequested, {{QStringLiteral("dayID"), day.id}});
     co_await clock.sleep(1400ms);
     if (!window || !page) co_return report;
-    snapshot(window, outDir, QStringLiteral("map_02_day_%1.png").arg(day.id));
+    snapshot(window, QStringLiteral("map_02_day_%1.png").arg(day.id));
   }
   page->selectAll();
   co_await clock.sleep(2600ms);
   if (!window || !page) co_return report;
-  snapshot(window, outDir, QStringLiteral("map_03_all_days.png"));
+  snapshot(window, QStringLiteral("map_03_all_days.png"));
 
   // The narrow layout: the panel over the map, the toolbox folded.
   const QSize wide = window->size();
@@ -71,7 +61,7 @@ QCoro::Task<QJsonObject> MapPageQAProbe::run(QPointer<QWidget> window, QString o
   co_await clock.sleep(1200ms);
   if (!window || !page) co_return report;
   report.insert(QStringLiteral("compact"), page->isCompactLayout());
-  snapshot(window, outDir, QStringLiteral("map_04_narrow.png"));
+  snapshot(window, QStringLiteral("map_04_narrow.png"));
   window->resize(wide);
   co_await clock.sleep(800ms);
   if (!window || !page) co_return report;
@@ -80,7 +70,7 @@ QCoro::Task<QJsonObject> MapPageQAProbe::run(QPointer<QWidget> window, QString o
   co_await clock.sleep(2500ms);
   if (!window || !page) co_return report;
   if (MapTripArchiveSheet* sheet = page->archiveSheet()) {
-    snapshot(sheet, outDir, QStringLiteral("map_05_archive.png"));
+    snapshot(sheet, QStringLiteral("map_05_archive.png"));
     sheet->close();
   }
   co_return report;

@@ -181,7 +181,8 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   };
   connect(narratives_, &MapTripSummaryStore::changed, this, [this] {
     refreshCurator();
-    if (compact_) placeOverlays();  // the floating panel follows its content's height
+    status_->setText(statusText());  // the day's place, once its stops are named
+    placeOverlays();  // the status panel and the floating side panel follow their contents
   });
 
   emptyState_ = new MapStageState(canvas_);
@@ -499,7 +500,11 @@ QString NativePhotoMapView::pillText() const {
 
 QString NativePhotoMapView::statusText() const {
   const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
-  QString text = cameraLabel_ + QStringLiteral("  ");
+  QString text = cameraLabel_;
+  if (const MapDay* day = MapVisibleData::selectedDay(snapshot, selection_)) {
+    if (const auto place = placeOf(*day)) text += QStringLiteral(" · ") + *place;
+  }
+  text += QStringLiteral("  ");
   if (store_.isBackfilling()) return text + QStringLiteral("正在从原片 EXIF 读取拍摄位置…");
   const QLocale locale;
   return text + locale.toString(qlonglong(snapshot.days.size())) + QStringLiteral(" 天 · ") +
@@ -586,16 +591,18 @@ void NativePhotoMapView::openArchive() {
 bool NativePhotoMapView::curatorVisible() const { return !inspector_->isHidden() && !curator_->isHidden(); }
 bool NativePhotoMapView::overviewVisible() const { return !inspector_->isHidden() && !overview_->isHidden(); }
 
+std::optional<QString> NativePhotoMapView::placeOf(const MapDay& day) const {
+  // The first named stop, once the narratives have seen the day.
+  for (const auto& place : narratives_->stopPlaces(day)) {
+    if (place && !place->isEmpty()) return place;
+  }
+  return std::nullopt;
+}
+
 QHash<QString, QString> NativePhotoMapView::dayPlaceNames() const {
-  // The first named stop of each day the narratives have seen.
   QHash<QString, QString> places;
   for (const MapDay& day : store_.photoSnapshot().days) {
-    for (const auto& place : narratives_->stopPlaces(day)) {
-      if (place && !place->isEmpty()) {
-        places.insert(day.id, *place);
-        break;
-      }
-    }
+    if (const auto place = placeOf(day)) places.insert(day.id, *place);
   }
   return places;
 }

@@ -131,6 +131,7 @@ class NativePhotoMapView : public QWidget {
   // The selected day's curator, and a narrative request whenever the day or the style changed.
   void refreshCurator();
   QHash<QString, QString> dayPlaceNames() const;
+  std::optional<QString> placeOf(const MapDay& day) const;
 
   NativeMapStore& store_;
   NativePageHeader* header_;
