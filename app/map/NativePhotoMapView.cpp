@@ -6,6 +6,7 @@
 #include "MapGPSOverlayView.h"
 #include "MapGPSTaggingPanel.h"
 #include "MapHeaderPill.h"
+#include "MapStageBorder.h"
 #include "MapStageCurtain.h"
 #include "MapFloatingGlassOrbMenu.h"
 #include "MapPathFacts.h"
@@ -88,15 +89,18 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   canvas_ = new NativeMapCanvas(this, std::move(tiles));
   // Made first of the map's overlays, so the controls stay above it.
   curtain_ = new MapStageCurtain(canvas_);
+  border_ = new MapStageBorder(canvas_);
   connect(canvas_, &NativeMapCanvas::mapReady, this, &NativePhotoMapView::mapDidBecomeReady);
   // The map shares its row with the side panel: the route inspector, or the GPS studio's panel.
+  // The map is a rounded stage inset from the page: 14 at the leading edge, 12 above and below,
+  // 10 before the side panel, which keeps 14 from the trailing edge.
   stage_ = new QHBoxLayout;
-  stage_->setContentsMargins(0, 0, 0, 0);
+  stage_->setContentsMargins(14, 12, 0, 12);
   stage_->setSpacing(0);
   stage_->addWidget(canvas_, 1);
   sideHost_ = new QWidget;
   auto* hostLayout = new QVBoxLayout(sideHost_);
-  hostLayout->setContentsMargins(0, 12, 14, 12);
+  hostLayout->setContentsMargins(10, 0, 14, 0);
   sidePanel_ = new QFrame(sideHost_);
   sidePanel_->setObjectName(QStringLiteral("map.sidePanel"));
   sidePanel_->setAttribute(Qt::WA_StyledBackground);
@@ -560,6 +564,7 @@ bool NativePhotoMapView::eventFilter(QObject* watched, QEvent* event) {
 void NativePhotoMapView::placeOverlays() {
   emptyState_->setGeometry(canvas_->rect());
   curtain_->setGeometry(canvas_->rect());
+  border_->clipToShape();
   mapControls_->move(canvas_->width() - mapControls_->width() - 14, 14);
   toolbox_->move(canvas_->width() - toolbox_->width() - 14, canvas_->height() - toolbox_->height() - 30);
   status_->adjustSize();
@@ -663,9 +668,11 @@ void NativePhotoMapView::setCompactLayout(bool compact) {
   if (compact) {
     sideHost_->layout()->removeWidget(sidePanel_);
     sidePanel_->setParent(canvas_);
+    stage_->setContentsMargins(14, 12, 10, 12);
     inspector_->setFixedWidth(320);
   } else {
     sidePanel_->setParent(sideHost_);
+    stage_->setContentsMargins(14, 12, 0, 12);
     sideHost_->layout()->addWidget(sidePanel_);
     inspector_->setFixedWidth(368);
   }

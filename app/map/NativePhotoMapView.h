@@ -137,6 +137,7 @@ class NativePhotoMapView : public QWidget {
   NativePageHeader* header_;
   MapHeaderPill* pill_;
   MapStageCurtain* curtain_;
+  class MapStageBorder* border_;
   bool mapReady_ = false;
   bool awaitingMap_ = false;
   std::optional<QString> globeTargetDayID_;
