@@ -37,6 +37,8 @@
 #include "history/NativeTimeEditStore.h"
 #include "history/OperationDetailPane.h"
 #include "map/MapGPSQAProbe.h"
+#include "map/MapFlightQAProbe.h"
+#include "map/MapPageQAProbe.h"
 #include "history/PaintedRowList.h"
 #include "onboarding/NativeOnboardingView.h"
 #include "onboarding/NativeSettingsView.h"
@@ -234,6 +236,26 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
     co_await clock.sleep(2500ms);
     if (!window) co_return;
     report.insert(QStringLiteral("apple_photos"), co_await ApplePhotosQAProbe::run(window, outDir));
+    writeReport(outDir, report);
+    co_return;
+  }
+  // ORVANE_QA_ONLY=map runs the map page's round alone.
+  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("map")) {
+    co_await measureTabSwitch(NativeTab::map, window);
+    if (!window) co_return;
+    report.insert(QStringLiteral("map"), co_await MapPageQAProbe::run(window, outDir));
+    writeReport(outDir, report);
+    co_return;
+  }
+  // ORVANE_QA_ONLY=map_flight runs the fly-in's round alone over the located camera day.
+  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("map_flight")) {
+    co_await measureTabSwitch(NativeTab::map, window);
+    co_await clock.sleep(2500ms);
+    if (!window) co_return;
+    NotificationHub::shared().post(Notifications::QAMapSelectDayRequested, info(QStringLiteral("dayID"), QStringLiteral("2024-01-08")));
+    co_await clock.sleep(2200ms);
+    if (!window) co_return;
+    report.insert(QStringLiteral("map_flight"), co_await MapFlightQAProbe::run(window, outDir));
     writeReport(outDir, report);
     co_return;
   }
