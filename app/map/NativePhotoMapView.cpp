@@ -11,6 +11,7 @@
 #include "MapTripSummaryStore.h"
 #include "MapGeometry.h"
 #include "MapPhotoPreviewSheet.h"
+#include "MapRoutePlayback.h"
 #include "MapRouteTimeline.h"
 #include "MapStageState.h"
 #include "MapTileReadinessTracker.h"
@@ -93,7 +94,6 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   connect(canvas_, &NativeMapCanvas::photoSelected, this, &NativePhotoMapView::selectPhoto);
 
   timeline_ = new MapRouteTimeline(this);
-  timeline_->setPlaybackAvailable(false, QStringLiteral("路线回放还未接入，稍后提供"));
   layout->addWidget(timeline_);
   connect(timeline_, &MapRouteTimeline::selectDay, this, &NativePhotoMapView::selectDay);
   connect(timeline_, &MapRouteTimeline::selectAll, this, &NativePhotoMapView::selectAll);
@@ -104,7 +104,6 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   toolbox_->onOpenArchive = [this] { openArchive(); };
   toolbox_->onToggleGPS = [this] { toggleGPSTagging(); };
   toolbox_->setToolUnavailable(QStringLiteral("studio"), QStringLiteral("手绘回忆地图还未接入，稍后提供"));
-  toolbox_->setToolUnavailable(QStringLiteral("play"), QStringLiteral("路线回放还未接入，稍后提供"));
   connect(toolbox_, &MapFloatingGlassOrbMenu::sizeChanged, this, &NativePhotoMapView::placeOverlays);
   years_ = new MapYearGrowthScrubber(canvas_);
   years_->setAutoFillBackground(true);
@@ -163,6 +162,7 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
     if (name == Notifications::QAMapSelectDayRequested) selectDay(info.value(QStringLiteral("dayID")).toString());
     if (name == kQAOpenArchiveRequested) openArchive();
   });
+  setUpRoute();  // route inspector and playback
   snapshotArrived();
 }
 
@@ -217,6 +217,7 @@ void NativePhotoMapView::snapshotArrived() {
 void NativePhotoMapView::selectDay(const QString& dayID) {
   for (const MapDay& day : store_.photoSnapshot().days) {
     if (day.id != dayID) continue;
+    playback_->stopPlayback(false);
     selection_.didIntro = true;
     selection_.dayID = day.id;
     selection_.tripID.reset();
@@ -232,6 +233,7 @@ void NativePhotoMapView::selectDay(const QString& dayID) {
 void NativePhotoMapView::playGlobeIntro() {
   const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
   if (snapshot.points.empty()) return;
+  playback_->stopPlayback(false);
   const MapDay* target = MapVisibleData::selectedDay(snapshot, selection_);
   if (!target && !snapshot.days.empty()) target = &snapshot.days.front();
   const std::optional<QString> targetID = target ? std::optional(target->id) : std::nullopt;
@@ -322,6 +324,7 @@ QWidget* NativePhotoMapView::makeMapControls() {
 
 void NativePhotoMapView::selectAll() {
   const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  playback_->stopPlayback(false);
   selection_.dayID.reset();
   selection_.photoID.reset();
   selection_.tripID.reset();
@@ -419,8 +422,10 @@ void NativePhotoMapView::refreshTexts() {
   years_->setState(showYears ? years : std::vector<int>{}, selection_.maxYear, growTimer_ != nullptr);
   toolbox_->setInputs({.archiveTripCount = int(store_.photoSnapshot().archive.tripCount),
                        .isGPSTagging = isGPSTagging(),
+                       .isPlaying = playback_ && playback_->isPlaying(),
                        .hasDays = !store_.photoSnapshot().days.empty()});
   refreshCurator();
+  refreshRoute();
   placeOverlays();
   pill_->setText(pillText());
   status_->setText(statusText());
@@ -528,6 +533,7 @@ void NativePhotoMapView::refreshCurator() {
 void NativePhotoMapView::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   stopYearGrowth();  // leaving the map ends the growth
+  routeHidden(event);
 }
 
 void NativePhotoMapView::setSelectedMaxYear(std::optional<int> year) {
