@@ -2,6 +2,7 @@
 
 #include "MapAIDayCuratorSection.h"
 #include "MapAIOverviewCard.h"
+#include "MapDayContext.h"
 #include "MapGPSAssistStore.h"
 #include "MapGPSOverlayView.h"
 #include "MapGPSTaggingPanel.h"
@@ -480,11 +481,11 @@ bool NativePhotoMapView::curatorVisible() const { return !inspector_->isHidden()
 bool NativePhotoMapView::overviewVisible() const { return !inspector_->isHidden() && !overview_->isHidden(); }
 
 QHash<QString, QString> NativePhotoMapView::dayPlaceNames() const {
-  // The first named stop of each day the narratives have seen.
-  QHash<QString, QString> places;
+  // The name found for each day, else the first named stop the narratives have seen.
+  QHash<QString, QString> places = dayContext_ ? dayContext_->placeNames() : QHash<QString, QString>();
   for (const MapDay& day : store_.photoSnapshot().days) {
     for (const auto& place : narratives_->stopPlaces(day)) {
-      if (place && !place->isEmpty()) {
+      if (place && !place->isEmpty() && !places.contains(day.id)) {
         places.insert(day.id, *place);
         break;
       }
@@ -515,8 +516,9 @@ void NativePhotoMapView::refreshCurator() {
   const QString signature = day->id + QLatin1Char('#') + QString::number(day->photos.size());
   const QString requested = signature + QLatin1Char('|') + MapNarrativeStyle::rawValue(style_);
   if (requested != requested_) {
+    const bool styleOnly = requested_.startsWith(signature + QLatin1Char('|'));
     requested_ = requested;
-    narratives_->request(*day, std::nullopt, signature, style_, false);
+    requestNarrative(styleOnly);
   }
   MapAIDayCuratorSection::Inputs in;
   in.day = *day;

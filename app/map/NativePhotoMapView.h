@@ -164,6 +164,9 @@ class NativePhotoMapView : public QWidget {
   void refreshRoute();
   void placePlaybackControls();
   void routeHidden(QHideEvent* event);
+  // The selected day's narrative: held back while the selection moves, at once for a new style.
+  void requestNarrative(bool styleOnly);
+  class MapDayContext* dayContext_ = nullptr;
   class MapTravelerLegCoordinator* legCoordinator_ = nullptr;
   class MapRoutePlayback* playback_ = nullptr;
   class MapRouteInspector* routeInspector_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include "MapAIDayCuratorSection.h"
 #include "MapAIOverviewCard.h"
+#include "MapDayContext.h"
 #include "MapFlightShowcaseCard.h"
 #include "MapFloatingGlassOrbMenu.h"
 #include "MapNeighborTilePrewarmer.h"
@@ -52,6 +53,12 @@ class EventWatcher : public QObject {
 }  // namespace
 
 void NativePhotoMapView::setUpRoute() {
+  dayContext_ = new MapDayContext(this);
+  connect(dayContext_, &MapDayContext::placeNameResolved, this, [this](const QString& dayID, const QString&) {
+    refreshTexts();
+    // The narrative of the selected day is asked again with its place.
+    if (selection_.dayID == dayID) requestNarrative(false);
+  });
   legCoordinator_ = new MapTravelerLegCoordinator(this);
   MapRoutePlayback::Host host;
   host.snapshot = [this]() -> const MapPhotoSnapshot& { return store_.photoSnapshot(); };
@@ -166,6 +173,8 @@ void NativePhotoMapView::refreshRoute() {
   if (!in.placeName && day && places.contains(day->id)) in.placeName = places.value(day->id);
   routeInspector_->setInputs(std::move(in));
   timeline_->setPlaying(playback_->isPlaying());
+  timeline_->setPlaceNames(places);
+  dayContext_->geocodeIfNeeded(snapshot.days, day);
 
   // The card while playing with a photo; the status panel and the years step aside for it.
   const bool showcase = showsPlaybackControls();
@@ -198,5 +207,22 @@ void NativePhotoMapView::routeHidden(QHideEvent* event) {
     playback_->pauseForBackground();
   } else {
     playback_->stopPlayback(false);
+  }
+}
+
+void NativePhotoMapView::requestNarrative(bool styleOnly) {
+  auto send = [this] {
+    const MapDay* day = MapVisibleData::selectedDay(store_.photoSnapshot(), selection_);
+    if (!day) return;
+    const QHash<QString, QString> found = dayContext_ ? dayContext_->placeNames() : QHash<QString, QString>();
+    const std::optional<QString> place = found.contains(day->id) ? std::optional(found.value(day->id)) : std::nullopt;
+    QString signature = day->id + QLatin1Char('#') + QString::number(day->photos.size());
+    if (place) signature += QLatin1Char('@') + *place;
+    narratives_->request(*day, place, signature, style_, false);
+  };
+  if (styleOnly || !dayContext_) {
+    send();
+  } else {
+    dayContext_->scheduleTripSummary(send);
   }
 }
