@@ -4,10 +4,8 @@
 
 #include "design/DS.h"
 #include "design/DSSurface.h"
-#include "design/DSSurfaceFrame.h"
 #include "design/SymbolRegistry.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -39,23 +37,13 @@ QToolButton* roundButton(const QString& name, int side, QWidget* parent) {
 
 }  // namespace
 
-MapFlightShowcaseCard::MapFlightShowcaseCard(QWidget* parent) : QWidget(parent) {
+MapFlightShowcaseCard::MapFlightShowcaseCard(QWidget* parent) : DSSurfaceFrame(DSSurface::glassRect(16), parent) {
   setObjectName(QStringLiteral("map.showcase"));
-  auto* outer = new QHBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* frame = new DSSurfaceFrame(DSSurface::glassRect(16), this);
-  frame->setPadding(QMargins(12, 9, 12, 9));
-  auto* shadow = new QGraphicsDropShadowEffect(frame);
-  shadow->setColor(QColor(0, 0, 0, 61));
-  shadow->setBlurRadius(18);
-  shadow->setOffset(0, 8);
-  frame->setGraphicsEffect(shadow);
-  outer->addWidget(frame);
-  auto* row = new QHBoxLayout(frame);
-  row->setContentsMargins(12, 9, 12, 9);
+  setPadding(QMargins(12, 9, 12, 9));
+  auto* row = new QHBoxLayout(this);
   row->setSpacing(12);
 
-  photoButton_ = roundButton(QStringLiteral("map.showcase.photo"), 0, frame);
+  photoButton_ = roundButton(QStringLiteral("map.showcase.photo"), 0, this);
   photoButton_->setFixedSize(78, 58);
   photoButton_->setToolTip(QStringLiteral("预览照片（空格）"));
   photoButton_->setAccessibleName(QStringLiteral("预览照片"));
@@ -69,8 +57,8 @@ MapFlightShowcaseCard::MapFlightShowcaseCard(QWidget* parent) : QWidget(parent) 
   });
   row->addWidget(photoButton_);
 
-  auto* texts = new QWidget(frame);
-  texts->setMaximumWidth(230);
+  auto* texts = new QWidget(this);
+  texts->setFixedWidth(230);
   auto* column = new QVBoxLayout(texts);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(3);
@@ -94,9 +82,9 @@ MapFlightShowcaseCard::MapFlightShowcaseCard(QWidget* parent) : QWidget(parent) 
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(5);
-  prev_ = roundButton(QStringLiteral("map.showcase.prev"), 28, frame);
-  play_ = roundButton(QStringLiteral("map.showcase.play"), 30, frame);
-  next_ = roundButton(QStringLiteral("map.showcase.next"), 28, frame);
+  prev_ = roundButton(QStringLiteral("map.showcase.prev"), 28, this);
+  play_ = roundButton(QStringLiteral("map.showcase.play"), 30, this);
+  next_ = roundButton(QStringLiteral("map.showcase.next"), 28, this);
   for (auto [button, text] : {std::pair{prev_, QStringLiteral("上一站")}, std::pair{next_, QStringLiteral("下一站")}}) {
     button->setToolTip(text);
     button->setAccessibleName(text);

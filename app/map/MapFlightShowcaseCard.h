@@ -2,7 +2,7 @@
 
 #include "MapPhotoPoint.h"
 
-#include <QWidget>
+#include "design/DSSurfaceFrame.h"
 
 #include <functional>
 #include <optional>
@@ -14,7 +14,7 @@ class QToolButton;
 // The glass card at the bottom of the map while a route plays: the stop's photo (click to preview),
 // "徒步回放 · 第 n/N 站" with the scene chip, the place, and either a status hint or the capture
 // time and camera; then ◀, play/stop and ▶. Shows what it is given; actions go to the callbacks.
-class MapFlightShowcaseCard : public QWidget {
+class MapFlightShowcaseCard : public DSSurfaceFrame {
   Q_OBJECT
  public:
   struct Inputs {

@@ -51,9 +51,16 @@ QLabel* oneLine(QLabel* l) {
   return l;
 }
 
+// Empties a section for rebuilding. A button of it may be the one whose click got us here, so
+// the widgets go at the next turn of the event loop.
 void clear(QWidget* box) {
-  for (QObject* child : box->children()) {
-    if (child->isWidgetType()) delete child;
+  const QObjectList children = box->children();
+  for (QObject* child : children) {
+    if (!child->isWidgetType()) continue;
+    auto* widget = static_cast<QWidget*>(child);
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
   }
   delete box->layout();
 }

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -149,3 +150,24 @@ TEST(MapRouteInspector, LargeDayMakesOnlyTheCellsInView) {
 }
 
 }  // namespace
+
+TEST(MapRouteInspector, RebuildingLeavesOneHeaderAndSurvivesItsOwnButton) {
+  MapRouteInspector inspector;
+  inspector.resize(372, 900);
+  inspector.show();
+  MapRouteInspector::Inputs in;
+  in.selectedDay = threeStops();
+  // The play button's click rebuilds the inspector while the click is still being delivered.
+  inspector.onPlay = [&] { inspector.setInputs(in); };
+  inspector.setInputs(in);
+  for (int i = 0; i < 3; ++i) {
+    QApplication::processEvents();
+    auto* play = inspector.findChild<QToolButton*>("map.inspector.play");
+    ASSERT_NE(play, nullptr);
+    QTest::mouseClick(play, Qt::LeftButton);
+  }
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(inspector.findChildren<QToolButton*>("map.inspector.play").size(), 1);
+  EXPECT_EQ(inspector.stopRowTitles().size(), 3);
+}
