@@ -76,5 +76,20 @@ QCoro::Task<QJsonObject> MapRouteQAProbe::run(QPointer<QWidget> window, QString 
   }
   report.insert(QStringLiteral("step_after_walk"), page->playback().stepIndex());
   page->playback().stopPlayback(true);
+
+  // All days: the hop from Shanghai to Hangzhou says it is crossing regions.
+  page->selectAll();
+  co_await clock.sleep(2500ms);
+  if (!window || !page) co_return report;
+  page->playback().togglePlayback();
+  for (int i = 0; i < 80 && page && page->playback().statusNote() != MapRoutePlayback::kLongHopNote; ++i) {
+    co_await clock.sleep(100ms);
+  }
+  if (!window || !page) co_return report;
+  co_await clock.sleep(1200ms);
+  if (!window || !page) co_return report;
+  report.insert(QStringLiteral("long_hop_note"), page->playback().statusNote().value_or(QString()));
+  window->grab().save(QDir(outDir).filePath(QStringLiteral("map_route_03_long_hop.png")));
+  page->playback().stopPlayback(true);
   co_return report;
 }

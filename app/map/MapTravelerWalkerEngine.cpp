@@ -123,7 +123,8 @@ void MapTravelerWalkerEngine::stopAndHide() {
 void MapTravelerWalkerEngine::startDrivers() {
   frames_.stop();
   if (manualFrames_ || isExternallyPaused_) return;
-  frames_.start(int(std::lround(DisplayFramePacer::frameInterval() * 1000)));
+  // Rounded down: a timer a little early steps a little less, one late would drop a frame.
+  frames_.start(int(std::floor(DisplayFramePacer::frameInterval() * 1000)));
 }
 
 void MapTravelerWalkerEngine::stopDrivers() { frames_.stop(); }
