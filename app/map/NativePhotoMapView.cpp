@@ -424,6 +424,7 @@ void NativePhotoMapView::refreshTexts() {
   toolbox_->setInputs({.archiveTripCount = int(store_.photoSnapshot().archive.tripCount),
                        .isGPSTagging = isGPSTagging(),
                        .isPlaying = playback_ && playback_->isPlaying(),
+                       .isCompact = playback_ && showsPlaybackControls(),
                        .hasDays = !store_.photoSnapshot().days.empty()});
   refreshCurator();
   refreshRoute();

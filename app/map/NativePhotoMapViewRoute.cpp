@@ -86,6 +86,7 @@ void NativePhotoMapView::setUpRoute() {
   });
   connect(playback_, &MapRoutePlayback::changed, this, [this] { refreshTexts(); });
   connect(tracker_, &MapTileReadinessTracker::changed, this, [this] { refreshRoute(); });
+  connect(narratives_, &MapTripSummaryStore::changed, this, [this] { refreshRoute(); });  // stop places and tags
   timeline_->setPlaybackAvailable(true);
   connect(timeline_, &MapRouteTimeline::play, playback_, &MapRoutePlayback::togglePlayback);
   toolbox_->onTogglePlayback = [this] { playback_->togglePlayback(); };
