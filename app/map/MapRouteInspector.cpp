@@ -200,8 +200,30 @@ QString MapRouteInspector::daySummary(const MapDay& day) {
          QStringLiteral(" 段 · ") + day.timeRangeLabel();
 }
 
+namespace {
+// What the inspector shows of its inputs, to skip rebuilding for the same picture.
+QString signatureOf(const MapRouteInspector::Inputs& in) {
+  QString s;
+  if (in.selectedDay) {
+    const MapDay& day = *in.selectedDay;
+    s = day.id + QLatin1Char('#') + QString::number(day.photos.size()) + QLatin1Char('#') +
+        QString::number(day.stops.size()) + QLatin1Char('|') + in.placeName.value_or(QStringLiteral("\x01"));
+    for (const auto& place : in.tripStopPlaces) s += QLatin1Char('|') + place.value_or(QStringLiteral("\x01"));
+    for (const QStringList& tags : in.tripStopTags) s += QLatin1Char('|') + tags.join(QLatin1Char(','));
+    s += QLatin1Char('|') + (in.selectedPhoto ? in.selectedPhoto->filePath : QString());
+  } else {
+    s = in.daysRevision.toString() + QString::number(in.days.size());
+    for (const MapDay& day : in.days) s += QLatin1Char('|') + day.id + in.dayPlaceNames.value(day.id);
+  }
+  return s;
+}
+}  // namespace
+
 void MapRouteInspector::setInputs(Inputs inputs) {
+  const QString signature = signatureOf(inputs);
   inputs_ = std::move(inputs);
+  if (signature == shownSignature_ && !shownSignature_.isEmpty()) return;
+  shownSignature_ = signature;
   const bool day = inputs_.selectedDay.has_value();
   dayContent_->setVisible(day);
   allDaysContent_->setVisible(!day);

@@ -96,4 +96,5 @@ class MapRouteInspector : public QWidget {
   QWidget* dayCards_;
   QString cardsSignature_;
   QString daySignature_;
+  QString shownSignature_;
 };

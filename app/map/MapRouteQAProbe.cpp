@@ -28,6 +28,20 @@ QCoro::Task<QJsonObject> MapRouteQAProbe::run(QPointer<QWidget> window, QString 
     report.insert(QStringLiteral("error"), QStringLiteral("no map page"));
     co_return report;
   }
+  // All days: the heading, the overview and, further down, a card per day.
+  page->selectAll();
+  co_await clock.sleep(2000ms);
+  if (!window || !page) co_return report;
+  report.insert(QStringLiteral("day_cards"), int(page->routeInspector().dayCardTitles().size()));
+  if (auto* area = page->findChild<QScrollArea*>(QStringLiteral("map.inspector"))) {
+    if (auto* card = page->routeInspector().findChild<QWidget*>(QStringLiteral("map.inspector.dayCard"))) {
+      area->verticalScrollBar()->setValue(card->mapTo(&page->routeInspector(), QPoint(0, 0)).y() - 200);
+    }
+    co_await clock.sleep(600ms);
+    if (!window || !page) co_return report;
+    window->grab().save(QDir(outDir).filePath(QStringLiteral("map_route_00_all_days.png")));
+    area->verticalScrollBar()->setValue(0);
+  }
   page->selectDay(kDayID);
   co_await clock.sleep(2500ms);
   if (!window || !page) co_return report;

@@ -85,7 +85,7 @@ void NativePhotoMapView::setUpRoute() {
     walker_->sync(leg);
   });
   connect(playback_, &MapRoutePlayback::changed, this, [this] { refreshTexts(); });
-  connect(tracker_, &MapTileReadinessTracker::changed, this, [this] { refreshRoute(); });
+  connect(tracker_, &MapTileReadinessTracker::changed, this, [this] { refreshRoute(); });  // the card's banner
   connect(narratives_, &MapTripSummaryStore::changed, this, [this] { refreshRoute(); });  // stop places and tags
   timeline_->setPlaybackAvailable(true);
   connect(timeline_, &MapRouteTimeline::play, playback_, &MapRoutePlayback::togglePlayback);
