@@ -28,6 +28,7 @@
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -149,7 +150,14 @@ void NativePhotoMapView::placePlaybackControls() {
   if (!playbackControls_) return;
   const int width = canvas_->width() - 28;
   const int height = playbackControls_->layout()->heightForWidth(width);
-  playbackControls_->setGeometry(14, canvas_->height() - 16 - height, width, height);
+  const QRect place(14, canvas_->height() - 16 - height, width, height);
+  auto* slide = playbackControls_->findChild<QPropertyAnimation*>();
+  if (slide && slide->state() == QAbstractAnimation::Running) {
+    playbackControls_->resize(place.size());
+    slide->setEndValue(place.topLeft());  // still rising; it ends where the controls belong now
+  } else {
+    playbackControls_->setGeometry(place);
+  }
   playbackControls_->raise();
 }
 
@@ -193,11 +201,23 @@ void NativePhotoMapView::refreshRoute() {
     card.statusHint = tracker_->statusBanner() ? tracker_->statusBanner() : playback_->statusNote();
     showcase_->setInputs(std::move(card));
   }
+  const bool appearing = showcase && playbackControls_->isHidden();
   playbackControls_->setVisible(showcase);
   status_->setVisible(!showcase);
   if (showcase) {
     years_->hide();
     placePlaybackControls();
+  }
+  // The controls rise in from the bottom edge; at once with reduced motion.
+  if (appearing && !Appearance::shared().reduceMotion()) {
+    auto* slide = playbackControls_->findChild<QPropertyAnimation*>();
+    if (!slide) slide = new QPropertyAnimation(playbackControls_, "pos", playbackControls_);
+    slide->stop();
+    slide->setDuration(360);
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    slide->setStartValue(playbackControls_->pos() + QPoint(0, playbackControls_->height() + 16));
+    slide->setEndValue(playbackControls_->pos());
+    slide->start();
   }
 }
 
