@@ -272,4 +272,26 @@ TEST(MapRoutePlayback, ManualStepsBetweenStopsAt950Metres) {
   EXPECT_FALSE(all.legs.back().active);  // not playing: no traveller
 }
 
+TEST(MapRoutePlayback, AllDaysWithoutPointsEndsOnTheWorldWithoutAMove) {
+  const double lat = maptest::kShanghaiLat, lon = maptest::kShanghaiLon;
+  std::vector<MapPhotoPoint> photos = {at("a.jpg", 0, lat, lon), at("b.jpg", 24 * 60, 39.9, 116.4)};
+  std::vector<MapDay> days = MapDayBuilder::days(photos);
+  days[1].bestPhoto.reset();  // a step without a photo keeps the one shown before
+  Harness h({}, days);
+  h.playback->togglePlayback();
+  EXPECT_EQ(h.selection.photoID, days[0].bestPhoto->filePath);
+  settle();
+  h.clock.advance(std::chrono::milliseconds(1600));
+  settle();
+  EXPECT_EQ(h.playback->stepIndex(), 1);
+  EXPECT_EQ(h.selection.dayID, days[1].id);
+  EXPECT_EQ(h.selection.photoID, days[0].bestPhoto->filePath);
+  const size_t moves = h.moves.size();
+  EXPECT_GT(h.runToEnd(), 0);
+  EXPECT_EQ(h.moves.size(), moves);  // nothing to frame
+  EXPECT_EQ(h.label, "世界全图");
+  EXPECT_FALSE(h.selection.dayID);
+  EXPECT_FALSE(h.selection.photoID);
+}
+
 }  // namespace
