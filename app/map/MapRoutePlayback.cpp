@@ -85,6 +85,7 @@ void MapRoutePlayback::togglePlayback() {
 }
 
 void MapRoutePlayback::stopPlayback(bool resetLabel) {
+  const bool idle = !taskCancelled_ && !isPlaying_ && !paused_ && !statusNote_ && !leg_.active;
   if (taskCancelled_) *taskCancelled_ = true;
   taskCancelled_.reset();
   coordinator_.cancelAll();
@@ -95,7 +96,7 @@ void MapRoutePlayback::stopPlayback(bool resetLabel) {
   statusNote_.reset();
   setLeg(WalkingTravelerLeg::hidden());
   if (resetLabel) host_.setCameraLabel(selectedDay() ? kDayLabel : kWorldLabel);
-  emit changed();
+  if (!idle || resetLabel) emit changed();  // selecting a day stops playback each time; idle, nothing to redraw
 }
 
 void MapRoutePlayback::pauseForBackground() {

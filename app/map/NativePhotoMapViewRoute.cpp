@@ -180,7 +180,10 @@ void NativePhotoMapView::refreshRoute() {
   in.dayPlaceNames = places;
   in.placeName = playback_->placeName();
   if (!in.placeName && day && places.contains(day->id)) in.placeName = places.value(day->id);
+  const bool wasDay = routeInspector_->showsDay();
   routeInspector_->setInputs(std::move(in));
+  // Back to all days: the overview is in view only now, so it gets its days now.
+  if (wasDay && !routeInspector_->showsDay()) refreshCurator();
   timeline_->setPlaying(playback_->isPlaying());
   timeline_->setPlaceNames(places);
   dayContext_->geocodeIfNeeded(snapshot.days, day);
