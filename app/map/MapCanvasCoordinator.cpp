@@ -343,7 +343,8 @@ void MapCanvasCoordinator::animate(const MapCameraMove& move) {
                       move.heading};
   MapPerf::increment(QStringLiteral("cameraCalls"));
   MapPerf::event(QStringLiteral("setCamera alt=") + QString::number(qint64(camera.altitude)));
-  map_->setCamera(camera, move.duration >= 0.08);
+  // The move's length is the longest the flight may take; a short hop stays shorter.
+  map_->setCamera(camera, move.duration >= 0.08, move.duration);
 }
 
 void MapCanvasCoordinator::apply(const MapZoomCommand& command) {

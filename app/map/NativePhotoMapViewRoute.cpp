@@ -103,6 +103,7 @@ void NativePhotoMapView::setUpRoute() {
   // The inspector takes the curator and the overview into its column.
   routeInspector_ = new MapRouteInspector(overview_, curator_);
   inspector_->setWidget(routeInspector_);
+  routeInspector_->setAutoFillBackground(false);  // the side panel draws the surface
   routeInspector_->onSelectDay = [this](const MapDay& day) { selectDay(day.id); };
   routeInspector_->onSelectAll = [this] { selectAll(); };
   routeInspector_->onSelectPhoto = curator_->onSelectPhoto;

@@ -1,5 +1,7 @@
 #include "NativeLiveQAProbe.h"
 
+#include "ApplePhotosQAProbe.h"
+
 #include "FrameIntervalRecorder.h"
 #include "NativeDockMagnificationList.h"
 #include "NativeToolbar.h"
@@ -35,6 +37,7 @@
 #include "history/NativeTimeEditStore.h"
 #include "history/OperationDetailPane.h"
 #include "map/MapGPSQAProbe.h"
+#include "map/MapPageQAProbe.h"
 #include "map/MapRouteQAProbe.h"
 #include "history/PaintedRowList.h"
 #include "onboarding/NativeOnboardingView.h"
@@ -224,6 +227,23 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
     co_await clock.sleep(2500ms);
     if (!window) co_return;
     report.insert(QStringLiteral("map_gps"), co_await MapGPSQAProbe::run(window, outDir));
+    writeReport(outDir, report);
+    co_return;
+  }
+  // ORVANE_QA_ONLY=apple_photos runs the Photos-gap workspace's round alone.
+  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("apple_photos")) {
+    co_await measureTabSwitch(NativeTab::applePhotos, window);
+    co_await clock.sleep(2500ms);
+    if (!window) co_return;
+    report.insert(QStringLiteral("apple_photos"), co_await ApplePhotosQAProbe::run(window, outDir));
+    writeReport(outDir, report);
+    co_return;
+  }
+  // ORVANE_QA_ONLY=map runs the map page's round alone.
+  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("map")) {
+    co_await measureTabSwitch(NativeTab::map, window);
+    if (!window) co_return;
+    report.insert(QStringLiteral("map"), co_await MapPageQAProbe::run(window, outDir));
     writeReport(outDir, report);
     co_return;
   }
