@@ -2,6 +2,7 @@
 
 #include "MapAIDayCuratorSection.h"
 #include "MapAIOverviewCard.h"
+#include "MapDayContext.h"
 #include "MapGPSAssistStore.h"
 #include "MapGPSOverlayView.h"
 #include "MapGPSTaggingPanel.h"
@@ -15,6 +16,7 @@
 #include "MapGeometry.h"
 #include "MapGlobeIntro.h"
 #include "MapPhotoPreviewSheet.h"
+#include "MapRoutePlayback.h"
 #include "MapRouteTimeline.h"
 #include "MapStageState.h"
 #include "MapTileReadinessTracker.h"
@@ -124,7 +126,6 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   connect(canvas_, &NativeMapCanvas::photoSelected, this, &NativePhotoMapView::selectPhoto);
 
   timeline_ = new MapRouteTimeline(this);
-  timeline_->setPlaybackAvailable(false, QStringLiteral("路线回放还未接入，稍后提供"));
   layout->addWidget(timeline_);
   connect(timeline_, &MapRouteTimeline::selectDay, this, &NativePhotoMapView::selectDay);
   connect(timeline_, &MapRouteTimeline::selectAll, this, &NativePhotoMapView::selectAll);
@@ -135,7 +136,6 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   toolbox_->onOpenArchive = [this] { openArchive(); };
   toolbox_->onToggleGPS = [this] { toggleGPSTagging(); };
   toolbox_->setToolUnavailable(QStringLiteral("studio"), QStringLiteral("手绘回忆地图还未接入，稍后提供"));
-  toolbox_->setToolUnavailable(QStringLiteral("play"), QStringLiteral("路线回放还未接入，稍后提供"));
   connect(toolbox_, &MapFloatingGlassOrbMenu::sizeChanged, this, &NativePhotoMapView::placeOverlays);
   years_ = new MapYearGrowthScrubber(canvas_);
   years_->setAutoFillBackground(true);
@@ -202,6 +202,7 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
     if (name == Notifications::QAMapSelectDayRequested) selectDay(info.value(QStringLiteral("dayID")).toString());
     if (name == kQAOpenArchiveRequested) openArchive();
   });
+  setUpRoute();  // route inspector and playback
   snapshotArrived();
 }
 
@@ -261,6 +262,7 @@ void NativePhotoMapView::snapshotArrived() {
 void NativePhotoMapView::selectDay(const QString& dayID) {
   for (const MapDay& day : store_.photoSnapshot().days) {
     if (day.id != dayID) continue;
+    playback_->stopPlayback(false);
     selection_.didIntro = true;
     selection_.dayID = day.id;
     selection_.tripID.reset();
@@ -278,6 +280,7 @@ void NativePhotoMapView::selectDay(const QString& dayID) {
 void NativePhotoMapView::playGlobeIntro() {
   const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
   if (snapshot.points.empty()) return;
+  playback_->stopPlayback(false);
   const MapDay* target = MapVisibleData::selectedDay(snapshot, selection_);
   if (!target && !snapshot.days.empty()) target = &snapshot.days.front();
   const std::optional<QString> targetID = target ? std::optional(target->id) : std::nullopt;
@@ -429,6 +432,7 @@ QWidget* NativePhotoMapView::makeMapControls() {
 
 void NativePhotoMapView::selectAll() {
   const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  playback_->stopPlayback(false);
   selection_.dayID.reset();
   selection_.photoID.reset();
   selection_.tripID.reset();
@@ -530,9 +534,11 @@ void NativePhotoMapView::refreshTexts() {
   years_->setState(showYears ? years : std::vector<int>{}, selection_.maxYear, growTimer_ != nullptr);
   toolbox_->setInputs({.archiveTripCount = int(store_.photoSnapshot().archive.tripCount),
                        .isGPSTagging = isGPSTagging(),
-                       .isCompact = compact_,
+                       .isPlaying = playback_ && playback_->isPlaying(),
+                       .isCompact = compact_ || (playback_ && showsPlaybackControls()),
                        .hasDays = !store_.photoSnapshot().days.empty()});
   refreshCurator();
+  refreshRoute();
   placeOverlays();
   if (store_.isBackfilling()) {
     pill_->showProgress(readingFraction(store_.stats().gpsIndex), 62, store_.progressLabel());
@@ -610,8 +616,10 @@ std::optional<QString> NativePhotoMapView::placeOf(const MapDay& day) const {
 }
 
 QHash<QString, QString> NativePhotoMapView::dayPlaceNames() const {
-  QHash<QString, QString> places;
+  // The name found for each day, else the first named stop the narratives have seen.
+  QHash<QString, QString> places = dayContext_ ? dayContext_->placeNames() : QHash<QString, QString>();
   for (const MapDay& day : store_.photoSnapshot().days) {
+    if (places.contains(day.id)) continue;
     if (const auto place = placeOf(day)) places.insert(day.id, *place);
   }
   return places;
@@ -646,8 +654,9 @@ void NativePhotoMapView::refreshCurator() {
   const QString signature = day->id + QLatin1Char('#') + QString::number(day->photos.size());
   const QString requested = signature + QLatin1Char('|') + MapNarrativeStyle::rawValue(style_);
   if (requested != requested_) {
+    const bool styleOnly = requested_.startsWith(signature + QLatin1Char('|'));
     requested_ = requested;
-    narratives_->request(*day, std::nullopt, signature, style_, false);
+    requestNarrative(styleOnly);
   }
   MapAIDayCuratorSection::Inputs in;
   in.day = *day;
@@ -687,6 +696,7 @@ void NativePhotoMapView::setCompactLayout(bool compact) {
 void NativePhotoMapView::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   stopYearGrowth();  // leaving the map ends the growth
+  routeHidden(event);
 }
 
 void NativePhotoMapView::setSelectedMaxYear(std::optional<int> year) {

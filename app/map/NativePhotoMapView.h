@@ -183,4 +183,28 @@ class NativePhotoMapView : public QWidget {
   MapAINarrativeStyle style_ = MapAINarrativeStyle::Journal;
   class MapTripArchiveSheet* archive_ = nullptr;
   QString requested_;  // the day, photos and style last asked for
+
+  // Route inspector and playback (NativePhotoMapViewRoute.cpp).
+ public:
+  class MapRoutePlayback& playback() { return *playback_; }
+  class MapRouteInspector& routeInspector() { return *routeInspector_; }
+  class MapTravelerWalkerEngine& walker() { return *walker_; }
+  class MapFlightShowcaseCard& showcaseCard() { return *showcase_; }
+  // The playback card and its neighbours are up: playing with a photo selected.
+  bool showsPlaybackControls() const;
+
+ private:
+  void setUpRoute();
+  void refreshRoute();
+  void placePlaybackControls();
+  void routeHidden(QHideEvent* event);
+  // The selected day's narrative: held back while the selection moves, at once for a new style.
+  void requestNarrative(bool styleOnly);
+  class MapDayContext* dayContext_ = nullptr;
+  class MapTravelerLegCoordinator* legCoordinator_ = nullptr;
+  class MapRoutePlayback* playback_ = nullptr;
+  class MapRouteInspector* routeInspector_ = nullptr;
+  class MapTravelerWalkerEngine* walker_ = nullptr;
+  QWidget* playbackControls_ = nullptr;
+  class MapFlightShowcaseCard* showcase_ = nullptr;
 };

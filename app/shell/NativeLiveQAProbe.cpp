@@ -39,6 +39,7 @@
 #include "map/MapGPSQAProbe.h"
 #include "map/MapFlightQAProbe.h"
 #include "map/MapPageQAProbe.h"
+#include "map/MapRouteQAProbe.h"
 #include "history/PaintedRowList.h"
 #include "onboarding/NativeOnboardingView.h"
 #include "onboarding/NativeSettingsView.h"
@@ -259,6 +260,15 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
     writeReport(outDir, report);
     co_return;
   }
+  // ORVANE_QA_ONLY=map_route runs the route inspector and playback round alone.
+  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("map_route")) {
+    co_await measureTabSwitch(NativeTab::map, window);
+    co_await clock.sleep(2500ms);
+    if (!window) co_return;
+    report.insert(QStringLiteral("map_route"), co_await MapRouteQAProbe::run(window, outDir));
+    writeReport(outDir, report);
+    co_return;
+  }
   // ORVANE_QA_ONLY=first_start: an empty library, then a scan of ~/Pictures/QA started the way
   // the scan bar starts one.
   if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("first_start")) {
@@ -295,6 +305,8 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
         sheet->close();
       }
       report.insert(QStringLiteral("map_gps"), co_await MapGPSQAProbe::run(window, outDir));
+      if (!window) co_return;
+      report.insert(QStringLiteral("map_route"), co_await MapRouteQAProbe::run(window, outDir));
       if (!window) co_return;
     } else if (tab == NativeTab::cull) {
       // A day of bursts in the loupe, the two-up compare and the 1:1 sheet (a window of its own).

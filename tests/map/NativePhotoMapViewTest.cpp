@@ -38,17 +38,7 @@
 
 namespace {
 
-class NoMapLibrary final : public MapPhotoLibrary {
- public:
-  QCoro::Task<std::vector<MapPhotoPoint>> fetchGeotaggedPoints(int) override {
-    std::vector<MapPhotoPoint> none;
-    co_return none;
-  }
-  QCoro::Task<PhotoLibraryLocationResult> buildLocationPayload(std::function<void(qint64)>) override {
-    PhotoLibraryLocationResult none{ApplePhotoLocationPayload{}, std::nullopt};
-    co_return none;
-  }
-};
+using NoMapLibrary = NoMapPhotoLibrary;  // from MapCanvasTestSupport.h
 
 // Two days: Shanghai on 1 May, Hangzhou on 2 May, three photos each.
 QByteArray twoDays() {
