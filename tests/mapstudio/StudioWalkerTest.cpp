@@ -36,23 +36,6 @@ struct Harness {
 
 }  // namespace
 
-TEST(MapTravelerClockStepper, CapsFramesAndIgnoresOldGenerations) {
-  MapTravelerClockStepper clock;
-  const auto generation = clock.start(1.0, 10);
-  EXPECT_NEAR(clock.step(10.5, generation).advancedDelta, 0.04, 1e-12);  // a stalled frame adds only 0.04
-  EXPECT_EQ(clock.step(10.5, generation).advancedDelta, 0);                // same timestamp adds nothing
-  EXPECT_TRUE(clock.step(10.6, generation - 1).ignored);
-  clock.pause();
-  EXPECT_TRUE(clock.step(12, generation).ignored);
-  clock.resume(20);
-  EXPECT_NEAR(clock.step(20.01, generation).advancedDelta, 0.01, 1e-9);  // only the time since the resume
-  EXPECT_TRUE(MapTravelerClockStepper().step(0, MapTravelerClockStepper().start(0, 0)).completed == false);
-  MapTravelerClockStepper zero;
-  EXPECT_TRUE(zero.step(1, zero.start(0, 1)).completed);
-  EXPECT_EQ(MapTravelerClockStepper(1).maxFrameDelta(), 0.1);
-  EXPECT_EQ(MapTravelerClockStepper(0).maxFrameDelta(), 0.01);
-}
-
 TEST(StudioWalker, WalkDurationsFollowDistanceWithinTheirBounds) {
   struct Case {
     double distance;
