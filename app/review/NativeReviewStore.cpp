@@ -1,6 +1,7 @@
 #include "NativeReviewStore.h"
 
 #include "ReviewCardLayout.h"
+#include "ReviewDate.h"
 #include "ReviewLocalStarStore.h"
 #include "ReviewMediaLoader.h"
 #include "ReviewPoolCoordinator.h"
@@ -63,6 +64,7 @@ void NativeReviewStore::setSourceMode(ReviewSourceMode mode) {
   if (raw == sourceModeRaw_) return;
   sourceModeRaw_ = raw;
   Settings::shared().setValue(kSourceModeKey, raw);
+  clearDayContext();
   emit sourceModeChanged();
   syncSourcePoolAndValidateDeck(true);
 }
@@ -121,6 +123,7 @@ void NativeReviewStore::refreshFilterCounts() {
 // ---- Drawing groups ----
 
 void NativeReviewStore::buildDeck() {
+  clearDayContext();
   clearSwipeFeedback();
   const std::vector<GalleryStack> available = availableStacks();
   deck_.build(available, groupSize_);
@@ -138,6 +141,7 @@ void NativeReviewStore::reshuffleCurrent() {
 }
 
 void NativeReviewStore::loadGroup(const QString& monthKey) {
+  clearDayContext();
   clearSwipeFeedback();
   if (!deck_.loadMonth(monthKey, availableStacks(), groupSize_)) return;
   lastMotion_ = ReviewMotion::springOf(0.38, 0.88);
@@ -259,6 +263,7 @@ void NativeReviewStore::showSummary() {
 }
 
 void NativeReviewStore::resetAfterSummary() {
+  clearDayContext();
   clearSwipeFeedback();
   deck_.setPhase(ReviewPhase::deck);
   deck_.setIndex(0);
@@ -350,6 +355,39 @@ qint64 NativeReviewStore::freedBytes() const {
     }
   }
   return bytes;
+}
+
+// ---- Day grid ----
+
+void NativeReviewStore::openDayGrid(const GalleryStack& stack) {
+  if (dayContext_) return;
+  const std::optional<QString> key = ReviewDate::dayKey(stack);
+  if (!key) {
+    showNotice(ReviewDayGrid::kNoDateNotice);
+    return;
+  }
+  std::vector<GalleryStack> items = ReviewDayGrid::dayItems(activeSourcePool(), *key, categoryFilter_);
+  if (items.empty()) return;
+  dayContext_ = ReviewDayContext{nextDayId_++, *key, QString(*key).replace(QLatin1Char('-'), QLatin1Char('/')), std::move(items),
+                                 stack.stackId};
+  emit dayContextChanged();
+}
+
+void NativeReviewStore::selectDayStack(const GalleryStack& stack) {
+  deck_.bringToFront(stack);
+  lastMotion_ = ReviewMotion::springOf(0.3, 0.9);
+  dayContext_.reset();
+  emit dayContextChanged();
+  emit deckChanged();
+  prewarmAroundCurrent();
+}
+
+void NativeReviewStore::closeDayGrid() { clearDayContext(); }
+
+void NativeReviewStore::clearDayContext() {
+  if (!dayContext_) return;
+  dayContext_.reset();
+  emit dayContextChanged();
 }
 
 // ---- Feedback ----

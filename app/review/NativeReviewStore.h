@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReviewCategory.h"
+#include "ReviewDayGrid.h"
 #include "ReviewDeck.h"
 #include "ReviewSourceMode.h"
 #include "ReviewTimer.h"
@@ -112,6 +113,12 @@ class NativeReviewStore : public QObject {
   // Every card counts as kept, and the summary opens.
   void keepAllAndSummarize();
 
+  // The day grid: every photo of the front card's day; choosing one brings it into the group.
+  const std::optional<ReviewDayContext>& dayContext() const { return dayContext_; }
+  void openDayGrid(const GalleryStack& stack);
+  void selectDayStack(const GalleryStack& stack);
+  void closeDayGrid();
+
   // Local stars: the display paths of the photos starred as picks, kept across launches.
   const QSet<QString>& localStarredPaths() const { return localStarredPaths_; }
   bool isStarred(const GalleryStack& stack) const { return localStarredPaths_.contains(stack.displayPhoto.filePath); }
@@ -165,9 +172,11 @@ class NativeReviewStore : public QObject {
   void filterChanged();
   void loadingChanged();
   void starsChanged();
+  void dayContextChanged();
 
  private:
   void stepTo(int index, const ReviewMotion& spring);
+  void clearDayContext();
   bool anyOffline() const;
   QCoro::Task<> refreshAndRedraw(bool isInitial, bool offline);
   QCoro::Task<> refreshAfterUnmount(bool offline);
@@ -201,6 +210,8 @@ class NativeReviewStore : public QObject {
   QSet<QString> localStarredPaths_;
   qreal displayScale_ = 1;
   size_t galleryCount_ = 0;
+  std::optional<ReviewDayContext> dayContext_;
+  quint64 nextDayId_ = 1;
 
   ReviewTimer exitTimer_;
   ReviewTimer sinkTimer_;

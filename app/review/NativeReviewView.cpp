@@ -3,6 +3,7 @@
 #include "NativeReviewStore.h"
 #include "ReviewActionDock.h"
 #include "ReviewCardStage.h"
+#include "ReviewDayGridOverlay.h"
 #include "ReviewInputMonitor.h"
 #include "ReviewPoolCoordinator.h"
 #include "ReviewSharePresenter.h"
@@ -18,6 +19,7 @@
 #include "gallery/NextStepHandoffMenu.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -25,6 +27,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -135,6 +138,7 @@ NativeReviewView::NativeReviewView(NativeReviewStore& store, QWidget* parent) : 
   connect(&store_, &NativeReviewStore::noticeChanged, this, &NativeReviewView::syncNotice);
   connect(&store_, &NativeReviewStore::lightModeChanged, this, &NativeReviewView::syncPalette);
   connect(&store_, &NativeReviewStore::filterChanged, this, &NativeReviewView::rebuildCategoryMenu);
+  connect(&store_, &NativeReviewStore::dayContextChanged, this, &NativeReviewView::syncDayGrid);
   connect(&store_, &NativeReviewStore::sparkFired, this, [this] {
     spark_->fire(store_.decisionSparkColor(), 10);
     spark_->raise();
@@ -388,7 +392,45 @@ void NativeReviewView::rebuildCategoryMenu() {
           [this] { store_.gallery().loadInitialIfNeeded(); });
 }
 
+void NativeReviewView::syncDayGrid() {
+  const std::optional<ReviewDayContext>& context = store_.dayContext();
+  if (dayGrid_ && (!context || context->id != dayGrid_->context().id)) {
+    // Closing fades the grid out; the deck comes back at once.
+    ReviewDayGridOverlay* closing = dayGrid_;
+    dayGrid_ = nullptr;
+    closing->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* fade = new QGraphicsOpacityEffect(closing);
+    closing->setGraphicsEffect(fade);
+    auto* out = new QPropertyAnimation(fade, "opacity", closing);
+    out->setDuration(180);
+    out->setStartValue(1.0);
+    out->setEndValue(0.0);
+    out->setEasingCurve(QEasingCurve::OutCubic);
+    connect(out, &QPropertyAnimation::finished, closing, &QObject::deleteLater);
+    out->start();
+  }
+  const bool open = context.has_value();
+  for (QWidget* deck : {static_cast<QWidget*>(body_), static_cast<QWidget*>(dock_), static_cast<QWidget*>(hint_)}) {
+    if (open) {
+      auto* hidden = new QGraphicsOpacityEffect(deck);
+      hidden->setOpacity(0);
+      deck->setGraphicsEffect(hidden);
+    } else {
+      deck->setGraphicsEffect(nullptr);
+    }
+    deck->setAttribute(Qt::WA_TransparentForMouseEvents, open);
+  }
+  if (!open || dayGrid_) return;
+  const QRectF stage(stage_->mapTo(this, QPoint(0, 0)), QSizeF(stage_->size()));
+  dayGrid_ = new ReviewDayGridOverlay(store_, *context, ReviewDayGrid::heroRect(stage), nullptr, this);
+  dayGrid_->setGeometry(rect());
+  dayGrid_->show();
+  dayGrid_->raise();
+  notice_->raise();
+}
+
 void NativeReviewView::placeOverlays() {
+  if (dayGrid_) dayGrid_->setGeometry(rect());
   // Just under the top bar, so that the counter stays readable while a notice shows.
   notice_->move((width() - notice_->width()) / 2, header_->geometry().bottom() + 8);
   spark_->move((width() - spark_->width()) / 2, (height() - spark_->height()) / 2);

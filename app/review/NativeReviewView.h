@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReviewDayGridOverlay.h"
+
 #include "core/WorkspaceRegistry.h"
 
 #include <QPointer>
@@ -39,6 +41,8 @@ class NativeReviewView : public QWidget {
   ReviewInputMonitor* input() const { return input_; }
   ReviewSummaryView* summary() const { return summary_; }
   ReviewActionDock* dock() const { return dock_; }
+  // The day grid while it is open.
+  ReviewDayGridOverlay* dayGrid() const { return dayGrid_; }
   QString counterText() const;
   QString groupLine() const;
   // What the empty deck says now ("" while the stage shows).
@@ -62,6 +66,7 @@ class NativeReviewView : public QWidget {
   void syncPalette();
   void rebuildCategoryMenu();
   void placeOverlays();
+  void syncDayGrid();
 
   NativeReviewStore& store_;
   ReviewInputMonitor* input_ = nullptr;
@@ -89,4 +94,5 @@ class NativeReviewView : public QWidget {
   QHBoxLayout* headerRow_ = nullptr;
   QLabel* notice_ = nullptr;
   DSShutterSparkBurstView* spark_ = nullptr;
+  QPointer<ReviewDayGridOverlay> dayGrid_;
 };

@@ -140,6 +140,8 @@ void ReviewActionDock::mousePressEvent(QMouseEvent* event) {
     } else {
       store_.toggleLocalStar(GalleryStack(*front));
     }
+  } else if (l.date.contains(p) && event->button() == Qt::LeftButton) {
+    store_.openDayGrid(GalleryStack(*front));
   } else if (l.info.contains(p) && event->button() == Qt::LeftButton) {
     toggleInfo();
   } else if (l.undo.contains(p) && event->button() == Qt::LeftButton) {

@@ -77,6 +77,13 @@ void ReviewPhotoImage::setPaneSize(QSizeF paneSize, qreal displayScale) {
   ++generation_;
 }
 
+void ReviewPhotoImage::setAllowCloudDownload(bool allow) {
+  if (allow == allowCloudDownload_) return;
+  allowCloudDownload_ = allow;
+  cancelRequest();
+  ++generation_;
+}
+
 void ReviewPhotoImage::retry() {
   cancelRequest();
   ++generation_;

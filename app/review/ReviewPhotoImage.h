@@ -32,6 +32,9 @@ class ReviewPhotoImage : public QObject {
   const GalleryStack& stack() const { return stack_; }
   void setStack(const GalleryStack& stack);
   void setPaneSize(QSizeF paneSize, qreal displayScale);
+  // Whether a system-library photo kept only in the cloud may be downloaded (default yes).
+  void setAllowCloudDownload(bool allow);
+  bool allowsCloudDownload() const { return allowCloudDownload_; }
   // Starts the load of the current identity unless one runs or has finished.
   void load();
   void retry();
@@ -65,4 +68,5 @@ class ReviewPhotoImage : public QObject {
   quint64 generation_ = 1;
   quint64 loadedGeneration_ = 0;
   quint64 requestId_ = 0;
+  bool allowCloudDownload_ = true;
 };
