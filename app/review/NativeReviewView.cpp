@@ -2,6 +2,7 @@
 
 #include "NativeReviewStore.h"
 #include "ReviewActionDock.h"
+#include "ReviewBackdrop.h"
 #include "ReviewCardStage.h"
 #include "ReviewDayGridOverlay.h"
 #include "ReviewInputMonitor.h"
@@ -98,6 +99,9 @@ NativeReviewStore& NativeReviewView::storeOf(WorkspaceContext& context) {
 NativeReviewView::NativeReviewView(NativeReviewStore& store, QWidget* parent) : QWidget(parent), store_(store) {
   setObjectName(QStringLiteral("review.page"));
   setFocusPolicy(Qt::NoFocus);
+  // Behind everything: the current photo's colours, blurred.
+  backdrop_ = new ReviewBackdrop(0.46, nullptr, &store_.pool().library(), this);
+  backdrop_->setLightMode(store_.isLightMode());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -264,6 +268,7 @@ QString NativeReviewView::groupLine() const {
 QString NativeReviewView::emptyTitle() const { return body_->currentWidget() == empty_ ? emptyTitle_->text() : QString(); }
 
 void NativeReviewView::syncDeck() {
+  backdrop_->setStack(store_.current() ? std::optional<GalleryStack>(*store_.current()) : std::nullopt);
   group_->setText(groupLine());
   counter_->setText(counterText());
   progress_->update();
@@ -327,6 +332,7 @@ void NativeReviewView::syncNotice() {
 
 void NativeReviewView::syncPalette() {
   const ReviewPalette palette(store_.isLightMode());
+  backdrop_->setLightMode(store_.isLightMode());
   title_->setStyleSheet(QStringLiteral("color: %1;").arg(css(palette.text())));
   group_->setStyleSheet(QStringLiteral("color: %1;").arg(css(palette.muted())));
   counter_->setStyleSheet(QStringLiteral("color: %1;").arg(css(palette.secondaryText())));
@@ -430,6 +436,8 @@ void NativeReviewView::syncDayGrid() {
 }
 
 void NativeReviewView::placeOverlays() {
+  backdrop_->setGeometry(rect());
+  backdrop_->lower();
   if (dayGrid_) dayGrid_->setGeometry(rect());
   // Just under the top bar, so that the counter stays readable while a notice shows.
   notice_->move((width() - notice_->width()) / 2, header_->geometry().bottom() + 8);

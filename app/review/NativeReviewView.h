@@ -17,6 +17,7 @@ class QStackedWidget;
 class QToolButton;
 class NextStepHandoffMenu;
 class ReviewActionDock;
+class ReviewBackdrop;
 class ReviewCardStage;
 class ReviewInputMonitor;
 class ReviewSummaryView;
@@ -41,6 +42,7 @@ class NativeReviewView : public QWidget {
   ReviewInputMonitor* input() const { return input_; }
   ReviewSummaryView* summary() const { return summary_; }
   ReviewActionDock* dock() const { return dock_; }
+  ReviewBackdrop* backdrop() const { return backdrop_; }
   // The day grid while it is open.
   ReviewDayGridOverlay* dayGrid() const { return dayGrid_; }
   QString counterText() const;
@@ -87,6 +89,7 @@ class NativeReviewView : public QWidget {
   ReviewSummaryView* summary_ = nullptr;
   QLabel* hint_ = nullptr;
   ReviewActionDock* dock_ = nullptr;
+  ReviewBackdrop* backdrop_ = nullptr;
   QToolButton* lightSwitch_ = nullptr;
   QToolButton* shareButton_ = nullptr;
   NextStepHandoffMenu* handoff_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include "core/ServiceHttp.h"
 #include "gallery/GalleryPage.h"
+#include "photolibrary/SystemPhotoLibrary.h"
 #include "platform/VolumePaths.h"
 
 #include <QPointer>
@@ -57,4 +58,8 @@ void ReviewPoolCoordinator::setLoadingLocal(bool loading) {
 void ReviewPoolCoordinator::setOnlineLocalStacks(std::vector<GalleryStack> stacks) {
   onlineLocalStacks_ = std::move(stacks);
   emit onlineLocalStacksChanged();
+}
+
+SystemPhotoLibrary& ReviewPoolCoordinator::library() const {
+  return library_ ? *library_ : SystemPhotoLibrary::shared();
 }

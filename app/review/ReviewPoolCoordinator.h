@@ -13,6 +13,8 @@
 // The review deck's photo pools. The local pool is one page of the library's online files
 // ("api/gallery" with online_only), pruned to what can be reached now; a failed reload keeps
 // the last pool. Main thread only.
+class SystemPhotoLibrary;
+
 class ReviewPoolCoordinator : public QObject {
   Q_OBJECT
   Q_PROPERTY(std::vector<GalleryStack> onlineLocalStacks READ onlineLocalStacks NOTIFY onlineLocalStacksChanged)
@@ -26,6 +28,10 @@ class ReviewPoolCoordinator : public QObject {
   static constexpr std::chrono::seconds kLocalTimeout{15};
 
   explicit ReviewPoolCoordinator(QObject* parent = nullptr);
+
+  // The system photo library the second pool reads; the program's own unless a test sets one.
+  SystemPhotoLibrary& library() const;
+  void setLibrary(SystemPhotoLibrary* library) { library_ = library; }
 
   const std::vector<GalleryStack>& onlineLocalStacks() const { return onlineLocalStacks_; }
   const std::vector<GalleryStack>& applePhotoStacks() const { return applePhotoStacks_; }
@@ -51,6 +57,7 @@ class ReviewPoolCoordinator : public QObject {
   void setLoadingLocal(bool loading);
   void setOnlineLocalStacks(std::vector<GalleryStack> stacks);
 
+  SystemPhotoLibrary* library_ = nullptr;
   std::vector<GalleryStack> onlineLocalStacks_;
   std::vector<GalleryStack> applePhotoStacks_;
   bool isLoadingLocal_ = false;
