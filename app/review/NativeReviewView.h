@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 class DSPillButton;
 class DSShutterSparkBurstView;
 class NativeReviewStore;
@@ -49,6 +51,8 @@ class NativeReviewView : public QWidget {
   QString groupLine() const;
   // What the empty deck says now ("" while the stage shows).
   QString emptyTitle() const;
+  // The buttons of the source switch, local first.
+  const std::vector<QToolButton*>& sourceButtons() const { return sourceButtons_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -66,9 +70,11 @@ class NativeReviewView : public QWidget {
   void syncEmpty();
   void syncNotice();
   void syncPalette();
+  void syncSourcePill();
   void rebuildCategoryMenu();
   void placeOverlays();
   void syncDayGrid();
+  QCoro::Task<> share();
 
   NativeReviewStore& store_;
   ReviewInputMonitor* input_ = nullptr;
@@ -78,6 +84,8 @@ class NativeReviewView : public QWidget {
   QLabel* counter_ = nullptr;
   QWidget* progress_ = nullptr;
   QToolButton* categoryButton_ = nullptr;
+  QWidget* sourcePill_ = nullptr;
+  std::vector<QToolButton*> sourceButtons_;
   QMenu* categoryMenu_ = nullptr;
   QStackedWidget* body_ = nullptr;
   ReviewCardStage* stage_ = nullptr;
@@ -98,4 +106,5 @@ class NativeReviewView : public QWidget {
   QLabel* notice_ = nullptr;
   DSShutterSparkBurstView* spark_ = nullptr;
   QPointer<ReviewDayGridOverlay> dayGrid_;
+  bool preparingShare_ = false;
 };

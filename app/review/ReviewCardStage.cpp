@@ -1,5 +1,7 @@
 #include "ReviewCardStage.h"
 
+#include "ReviewStackPaths.h"
+
 #include "ReviewMediaLoader.h"
 #include "ReviewPhotoImage.h"
 
@@ -203,7 +205,8 @@ const QPixmap& ReviewCardStage::faceFor(Card& card, const ReviewDeckCard::Face& 
                           .arg(face.size.width())
                           .arg(face.size.height())
                           .arg(face.offlineVolume.value_or(QString()));
-  if (key == card.faceKey && !card.face.isNull()) return card.face;
+  const QString fullKey = key + QLatin1Char('|') + QString::number(face.status.progress) + (face.isLibraryPhoto ? "L" : "");
+  if (fullKey == card.faceKey && !card.face.isNull()) return card.face;
   const qreal margin = DSShadowCache::extent(24) + 14;
   const qreal dpr = devicePixelRatioF();
   QPixmap pixmap((QSizeF(face.size.width() + 2 * margin, face.size.height() + 2 * margin) * dpr).toSize());
@@ -214,7 +217,7 @@ const QPixmap& ReviewCardStage::faceFor(Card& card, const ReviewDeckCard::Face& 
   ReviewDeckCard::paint(painter, face);
   painter.end();
   card.face = pixmap;
-  card.faceKey = key;
+  card.faceKey = fullKey;
   return card.face;
 }
 
@@ -269,6 +272,7 @@ void ReviewCardStage::paintEvent(QPaintEvent*) {
     face.isLightMode = store_.isLightMode();
     face.photo = pixmapFor(card);
     face.status = card.photo->status();
+    face.isLibraryPhoto = ReviewStackPaths::isApplePhotoAsset(card.photo->stack());
     if (face.photo.isNull() && face.status.kind == ReviewPhotoStatus::Kind::unavailable) {
       face.offlineVolume = card.photo->offlineVolumeName();
     }

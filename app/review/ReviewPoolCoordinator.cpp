@@ -7,9 +7,15 @@
 #include "photolibrary/SystemPhotoLibrary.h"
 #include "platform/VolumePaths.h"
 
+#include <QDir>
 #include <QPointer>
 
 ReviewPoolCoordinator::ReviewPoolCoordinator(QObject* parent) : QObject(parent) {}
+
+ReviewPoolCoordinator::~ReviewPoolCoordinator() {
+  // Shared copies of private photos do not outlive the deck.
+  if (!shareFolder_.isEmpty()) QDir(shareFolder_).removeRecursively();
+}
 
 std::vector<GalleryStack> ReviewPoolCoordinator::reachable(const std::vector<GalleryStack>& stacks) {
   const QStringList mounts = VolumePaths::currentMountPoints();
