@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QGraphicsEffect>
+#include "design/DSScaleFadeEffect.h"
+
 #include <QVariantAnimation>
 
 // How a tour bubble enters or leaves on a step change: a fade combined with a scale from 0.985
 // about its centre, easing out over 0.18 s. Set on the bubble; an entering bubble drops it at
 // the end, a leaving one is deleted then.
-class TabTourBubbleTransition : public QGraphicsEffect {
+class TabTourBubbleTransition : public DSScaleFadeEffect {
   Q_OBJECT
  public:
   static constexpr qreal kFromScale = 0.985;
@@ -17,21 +18,16 @@ class TabTourBubbleTransition : public QGraphicsEffect {
   // Starts on the widget the effect is set on.
   void start();
   Direction direction() const { return direction_; }
-  qreal progress() const { return progress_; }
   // Where the transition stands: opacity and scale at a progress from 0 to 1.
   static qreal opacityAt(Direction direction, qreal progress);
   static qreal scaleAt(Direction direction, qreal progress);
-  qreal opacity() const { return opacityAt(direction_, progress_); }
-  qreal scale() const { return scaleAt(direction_, progress_); }
 
  signals:
   void finished();
 
- protected:
-  void draw(QPainter* painter) override;
-
  private:
+  void step(qreal progress);
+
   Direction direction_;
-  qreal progress_ = 0;
   QVariantAnimation animation_;
 };

@@ -1,7 +1,6 @@
 #include "ReviewBackdropBlur.h"
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
+#include "design/DSImageBlur.h"
 
 #include <cmath>
 
@@ -17,19 +16,10 @@ QSize reducedSize(QSize source) {
 
 QImage makePreblurredBackdrop(const QImage& image) {
   if (image.isNull()) return {};
-  const QImage small = image.scaled(reducedSize(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                           .convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+  const QImage small = image.scaled(reducedSize(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   if (small.isNull()) return {};
-  QImage blurred(small.size(), small.format());
-  try {
-    const cv::Mat in(small.height(), small.width(), CV_8UC4, const_cast<uchar*>(small.constBits()),
-                     static_cast<size_t>(small.bytesPerLine()));
-    cv::Mat out(blurred.height(), blurred.width(), CV_8UC4, blurred.bits(), static_cast<size_t>(blurred.bytesPerLine()));
-    cv::GaussianBlur(in, out, cv::Size(), kSigma, kSigma, cv::BORDER_REPLICATE);
-  } catch (const cv::Exception&) {
-    return small;
-  }
-  return blurred;
+  const QImage blurred = DSImageBlur::gaussian(small, kSigma);
+  return blurred.isNull() ? small : blurred;
 }
 
 }  // namespace ReviewBackdropBlur
