@@ -278,18 +278,35 @@ qreal NativeAppWheelOverlay::entranceScaleAt(qreal seconds) {
 QImage NativeAppWheelOverlay::snapshotBelow(qreal scale) const {
   QWidget* below = parentWidget();
   if (!below || size().isEmpty()) return {};
+  // Never while something below is being painted (a snapshot of the window can run the event
+  // loop): a second painter on a widget that is painting breaks it.
+  for (QObject* child : below->children()) {
+    if (child == this) break;
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (widget && (widget->paintingActive() || (widget->isVisible() && widget->window()->paintingActive()))) return {};
+  }
   QImage image((QSizeF(size()) * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
   image.fill(below->palette().window().color());
   QPainter painter(&image);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.scale(scale, scale);
-  // The siblings under the overlay, bottom first; never the overlay or its card.
+  // The siblings under the overlay, bottom first, each grabbed as itself; never the overlay
+  // or its card.
   for (QObject* child : below->children()) {
     if (child == this) break;
     auto* widget = qobject_cast<QWidget*>(child);
     if (!widget || widget == panel_ || widget->isWindow() || !widget->isVisible()) continue;
-    widget->render(&painter, widget->pos() - pos(), QRegion(), QWidget::DrawChildren | QWidget::DrawWindowBackground);
+    const QRect area = widget->geometry().intersected(geometry());
+    if (area.isEmpty()) continue;
+    painter.drawPixmap(QRectF(area.topLeft() - pos(), area.size()), widget->grab(area.translated(-widget->pos())),
+                       QRectF());
   }
   return image;
+}
+
+std::optional<NativeAppWheelOverlay::Photo> NativeAppWheelOverlay::presentedPhoto() const {
+  if (!shown_) return std::nullopt;
+  return photo_;
 }
 
 std::optional<QString> NativeAppWheelOverlay::presentedStackID() const {

@@ -52,6 +52,8 @@ class NativeAppWheelOverlay : public QWidget {
   void dismiss(bool animated);
   // The shown photo's id, or none when hidden.
   std::optional<QString> presentedStackID() const;
+  // The shown photo, or none when hidden.
+  std::optional<Photo> presentedPhoto() const;
 
   // Where the card goes for a cell in an area of that size, and whether it sits below.
   struct Placement {

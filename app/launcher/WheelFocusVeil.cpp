@@ -28,9 +28,14 @@ WheelFocusVeil::WheelFocusVeil(QWidget* parent) : QWidget(parent) {
 void WheelFocusVeil::setSnapshotSource(SnapshotSource source) { source_ = std::move(source); }
 
 void WheelFocusVeil::refreshBackdrop() {
-  if (!source_) return;
+  // One refresh at a time, and none from inside a paint; a refused snapshot keeps the last.
+  if (!source_ || refreshing_ || paintingActive()) return;
+  refreshing_ = true;
+  const QImage snapshot = source_(kSnapshotScale);
+  refreshing_ = false;
+  if (snapshot.isNull()) return;
   ++refreshes_;
-  setBackdrop(source_(kSnapshotScale));
+  setBackdrop(snapshot);
 }
 
 void WheelFocusVeil::showEvent(QShowEvent* event) {

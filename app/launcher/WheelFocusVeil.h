@@ -62,4 +62,5 @@ class WheelFocusVeil : public QWidget {
   SnapshotSource source_;
   QTimer refresh_;
   int refreshes_ = 0;
+  bool refreshing_ = false;
 };

@@ -202,6 +202,11 @@ TEST_F(NativeAppWheelOverlayTest, OtherApplicationsLeaveOutTheTilesAndAreSortedB
   }
   EXPECT_EQ(ours, (std::vector<QString>{"alpha", "Viewer 2", "viewer 10"}));
   EXPECT_LE(overlay->otherApplications().size(), size_t(Overlay::kMaxOtherApps));
+  overlay->panel()->onAction(AppWheelActionPanel::Action::otherApps);
+  ASSERT_NE(overlay->moreMenu(), nullptr);
+  runFor(300ms);
+  EXPECT_FALSE(grid.grab().isNull());
+  overlay->moreMenu()->close();
 }
 
 }  // namespace
