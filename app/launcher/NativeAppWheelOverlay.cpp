@@ -357,7 +357,8 @@ void NativeAppWheelOverlay::finishDismiss(QUuid token) {
 }
 
 bool NativeAppWheelOverlay::onCard(const QPointF& point) const {
-  const QPointF inPanel = panel_->mapFrom(this, point.toPoint());
+  // The card is the overlay's sibling, not its child: map through the screen.
+  const QPointF inPanel = panel_->mapFromGlobal(mapToGlobal(point));
   return panel_->isVisible() && panel_->hitFrame().contains(inPanel);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
@@ -123,6 +124,23 @@ TEST_F(NativeAppWheelOverlayTest, DrawerActionsCopyRevealAndSayWhenThereIsNoAirD
   present("b");
   overlay->panel()->onAction(AppWheelActionPanel::Action::finder);
   EXPECT_EQ(revealed, std::vector<QString>{"b"});
+}
+
+// The card is a sibling of the overlay: the pointer tests that close the drawer or the wheel
+// map through the screen, from the collapse timer and from a click beside the card alike.
+TEST_F(NativeAppWheelOverlayTest, TheDrawerClosesWhenThePointerHasLeftAndAClickBesideClosesTheWheel) {
+  present("a");
+  settle();
+  overlay->panel()->setExpanded(true, false, false);
+  QCursor::setPos(grid.mapToGlobal(QPoint(5, 5)));
+  overlay->panel()->onPanelHover(false);
+  ASSERT_TRUE(runUntil([&] { return !overlay->panel()->isExpanded(); }, 2s));
+  EXPECT_EQ(overlay->presentedStackID(), QStringLiteral("a"));
+  const QPointF beside(5, 5);
+  QMouseEvent press(QEvent::MouseButtonPress, beside, grid.mapToGlobal(beside), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid.windowHandle(), &press);
+  settle();
+  EXPECT_FALSE(overlay->presentedStackID());
 }
 
 TEST_F(NativeAppWheelOverlayTest, TheCardSpringsUpFromSmallerWhileItFadesIn) {
