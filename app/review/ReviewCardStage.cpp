@@ -11,6 +11,7 @@
 #include "design/DSSpringValue.h"
 #include "design/SymbolRegistry.h"
 
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -342,6 +343,29 @@ void ReviewCardStage::resizeEvent(QResizeEvent* event) {
     if (isVisible()) card.photo->load();
   }
   sync(ReviewMotion::easeOut(0));
+}
+
+bool ReviewCardStage::event(QEvent* event) {
+  if (event->type() != QEvent::NativeGesture) return QWidget::event(event);
+  auto* gesture = static_cast<QNativeGestureEvent*>(event);
+  switch (gesture->gestureType()) {
+    case Qt::BeginNativeGesture:
+      pinchScale_ = 1;
+      pinchOnFront_ = frontContains(gesture->position());
+      break;
+    case Qt::ZoomNativeGesture:
+      pinchScale_ *= 1 + gesture->value();
+      break;
+    case Qt::EndNativeGesture:
+      // The pinch does not scale the card while it lasts; only its end counts.
+      if (pinchOnFront_ && pinchScale_ < 0.86 && store_.current()) store_.openDayGrid(GalleryStack(*store_.current()));
+      pinchScale_ = 1;
+      pinchOnFront_ = false;
+      break;
+    default:
+      return QWidget::event(event);
+  }
+  return true;
 }
 
 void ReviewCardStage::showEvent(QShowEvent* event) {

@@ -8,7 +8,9 @@
 
 #include "ReviewStoreFixture.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPointingDevice>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
@@ -220,4 +222,33 @@ TEST_F(ReviewDayGridFixture, EscapeAndTheCloseButtonLeaveTheDeckAsItWasAndAPhoto
   store.openDayGrid(reviewStack("undated", QString()));
   EXPECT_FALSE(store.dayContext());
   EXPECT_EQ(store.notice(), "这张照片没有可用的拍摄日期");
+}
+
+// A pinch in on the front card opens its day; a small one does nothing.
+TEST_F(ReviewDayGridFixture, APinchInOnTheFrontCardOpensItsDay) {
+  serveDays(4, 6);
+  store.setGroupSize(10);
+  NativeReviewView view(store);
+  view.resize(1280, 860);
+  view.show();
+  ASSERT_TRUE(runUntil([&] { return !store.items().empty(); }));
+  frontOnTheDay();
+  ReviewCardStage* stage = view.stage();
+  ASSERT_TRUE(runUntil([&] { return !stage->isAnimating(); }));
+  const QPointF centre(stage->width() / 2.0, stage->height() / 2.0);
+  const auto pinch = [&](std::initializer_list<qreal> steps) {
+    const auto send = [&](Qt::NativeGestureType type, qreal value) {
+      QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, centre, centre,
+                                stage->mapToGlobal(centre), value, QPointF());
+      QApplication::sendEvent(stage, &event);
+    };
+    send(Qt::BeginNativeGesture, 0);
+    for (qreal step : steps) send(Qt::ZoomNativeGesture, step);
+    send(Qt::EndNativeGesture, 0);
+  };
+  pinch({-0.05});  // to 0.95
+  EXPECT_FALSE(store.dayContext());
+  pinch({-0.1, -0.1});  // to 0.81
+  ASSERT_TRUE(store.dayContext());
+  EXPECT_EQ(store.dayContext()->currentStackId, store.current()->stackId);
 }
