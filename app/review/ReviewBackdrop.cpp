@@ -155,23 +155,43 @@ void ReviewBackdrop::show(const QImage& image, const ReviewAmbientPalette& dark,
 }
 
 void ReviewBackdrop::paintPhoto(QPainter& painter) {
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  const qreal opacity = photoOpacity(intensity_, isLight_);
-  const qreal t = fade_.state() == QAbstractAnimation::Running ? fade_.currentValue().toReal() : 1.0;
-  const auto fill = [&](const QImage& image, qreal alpha) {
-    if (image.isNull() || alpha <= 0) return;
-    // Scaled to fill, centred and cropped.
-    const QSizeF size = QSizeF(image.size()).scaled(QSizeF(this->size()), Qt::KeepAspectRatioByExpanding);
-    const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-    painter.setOpacity(alpha);
-    painter.drawImage(target, image);
-  };
-  fill(previous_, opacity * (1 - t));
-  fill(image_, opacity * t);
-  painter.setOpacity(1);
-  QColor veil = ReviewPalette(isLight_).backdropVeil();
-  veil.setAlphaF(veil.alphaF() * (isLight_ ? 0.38f : 0.24f));
-  painter.fillRect(rect(), veil);
+  const bool fading = fade_.state() == QAbstractAnimation::Running;
+  const qreal t = fading ? fade_.currentValue().toReal() : 1.0;
+  // At rest the layer is one prepared picture: the fluid backdrop below it moves on every
+  // frame, and stretching the small blurred copy to the whole page each time would cost more.
+  const qreal dpr = devicePixelRatioF();
+  const QString key = QStringLiteral("%1|%2|%3x%4|%5").arg(image_.cacheKey()).arg(isLight_).arg(width()).arg(height()).arg(dpr);
+  if (!fading && key == restKey_ && !rest_.isNull()) {
+    painter.drawPixmap(0, 0, rest_);
+    return;
+  }
+  QPixmap layer((QSizeF(size()) * dpr).toSize());
+  layer.setDevicePixelRatio(dpr);
+  layer.fill(Qt::transparent);
+  {
+    QPainter p(&layer);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const qreal opacity = photoOpacity(intensity_, isLight_);
+    const auto fill = [&](const QImage& image, qreal alpha) {
+      if (image.isNull() || alpha <= 0) return;
+      // Scaled to fill, centred and cropped.
+      const QSizeF fitted = QSizeF(image.size()).scaled(QSizeF(this->size()), Qt::KeepAspectRatioByExpanding);
+      const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+      p.setOpacity(alpha);
+      p.drawImage(target, image);
+    };
+    fill(previous_, opacity * (1 - t));
+    fill(image_, opacity * t);
+    p.setOpacity(1);
+    QColor veil = ReviewPalette(isLight_).backdropVeil();
+    veil.setAlphaF(veil.alphaF() * (isLight_ ? 0.38f : 0.24f));
+    p.fillRect(QRectF(QPointF(0, 0), QSizeF(size())), veil);
+  }
+  if (!fading) {
+    rest_ = layer;
+    restKey_ = key;
+  }
+  painter.drawPixmap(0, 0, layer);
 }
 
 void ReviewBackdrop::resizeEvent(QResizeEvent* event) {

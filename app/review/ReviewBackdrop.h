@@ -5,6 +5,7 @@
 #include "gallery/GalleryStack.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -72,4 +73,6 @@ class ReviewBackdrop : public QWidget {
   ReviewAmbientPalette dark_ = ReviewAmbientPalette::defaultDark();
   ReviewAmbientPalette light_ = ReviewAmbientPalette::defaultLight();
   QVariantAnimation fade_;
+  QPixmap rest_;  // the photo layer at rest, for restKey_
+  QString restKey_;
 };
