@@ -8,6 +8,7 @@
 #include "ReviewInputMonitor.h"
 #include "ReviewPoolCoordinator.h"
 #include "ReviewSharePresenter.h"
+#include "ReviewStackPaths.h"
 #include "ReviewSummaryView.h"
 
 #include "design/DSActivitySpinner.h"
@@ -329,6 +330,9 @@ void NativeReviewView::syncDeck() {
   categoryButton_->setText(ReviewCategories::title(category));
   dock_->setVisible(store_.current() && store_.phase() == ReviewPhase::deck);
   shareButton_->setEnabled(store_.current() != nullptr);
+  shareButton_->setToolTip(store_.current() && ReviewStackPaths::isApplePhotoAsset(*store_.current())
+                               ? QStringLiteral("分享系统相册照片")
+                               : QStringLiteral("分享原片"));
   // The hand-off names the group, so a new group gets a new menu.
   if (!handoff_ || handoffTitle_ != store_.groupTitle()) {
     delete handoff_;
