@@ -239,8 +239,9 @@ QCoro::Task<QJsonObject> ReviewQAProbe::run(QWidget* window, QString outDir, boo
 
   // The system photo library as the source: its photos, a cloud-only one downloading, the
   // heart, and a commit to its Recently Deleted (the library's own question answered yes).
+  // Only in the review round of its own: the commit changes the library other rounds read.
   if (!view) co_return noReview();
-  {
+  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("review")) {
     NativeReviewStore& store = view->store();
     store.setSourceMode(ReviewSourceMode::applePhotos);
     for (int i = 0; i < 100 && view && (store.pool().isLoadingApple() || store.items().empty()); ++i) {
