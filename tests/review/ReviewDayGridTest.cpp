@@ -9,6 +9,7 @@
 #include "ReviewStoreFixture.h"
 
 #include <QApplication>
+#include <memory>
 #include <QLabel>
 #include <QPointingDevice>
 #include <QScrollArea>
@@ -43,6 +44,16 @@ class ReviewDayGridFixture : public ReviewStoreFixture {
     }
     fake.on("GET", "api/gallery", GalleryJson::reply(GalleryJson::page(stacks)));
   }
+  // The page on a group of ten, its front card on a photo of 5 March.
+  void showPageOnTheDay(int sameDay, int otherDays) {
+    serveDays(sameDay, otherDays);
+    store.setGroupSize(10);
+    view = std::make_unique<NativeReviewView>(store);
+    view->resize(1280, 860);
+    view->show();
+    ASSERT_TRUE(runUntil([&] { return !store.items().empty(); }));
+    frontOnTheDay();
+  }
   // The front card's index moved onto a photo of 5 March.
   void frontOnTheDay() {
     for (int i = 0; i < static_cast<int>(store.items().size()); ++i) {
@@ -53,6 +64,7 @@ class ReviewDayGridFixture : public ReviewStoreFixture {
     }
     FAIL() << "no photo of the day in the group";
   }
+  std::unique_ptr<NativeReviewView> view;
 };
 
 }  // namespace
@@ -122,21 +134,16 @@ TEST(ReviewDayGridRules, ATileBringsItsPhotoToTheFrontInsertingItAfterTheFrontCa
 }
 
 TEST_F(ReviewDayGridFixture, ThePageOpensTheDayOnReturnFliesTheCardToItsTileAndATileJoinsTheGroup) {
-  serveDays(7, 10);
-  store.setGroupSize(10);
-  NativeReviewView view(store);
-  view.resize(1280, 860);
-  view.show();
-  ASSERT_TRUE(runUntil([&] { return !store.items().empty(); }));
-  frontOnTheDay();
+  showPageOnTheDay(7, 10);
+  ASSERT_FALSE(HasFatalFailure());
   const QString front = store.current()->stackId;
   const size_t groupSize = store.items().size();
   store.advanceWithExit(GalleryStack(*store.current()), ReviewDecision::remove, DeckSwipeDirection::up);
   store.goPrevious();
   ASSERT_EQ(store.current()->stackId, front);
 
-  EXPECT_TRUE(view.input()->handleKey(Qt::Key_Return, Qt::NoModifier));
-  ReviewDayGridOverlay* grid = view.dayGrid();
+  EXPECT_TRUE(view->input()->handleKey(Qt::Key_Return, Qt::NoModifier));
+  ReviewDayGridOverlay* grid = view->dayGrid();
   ASSERT_NE(grid, nullptr);
   EXPECT_EQ(grid->findChild<QLabel*>("review.day.title")->text(), "回到那天");
   EXPECT_EQ(grid->findChild<QLabel*>("review.day.subtitle")->text(), "2024/03/05 · 7 张");
@@ -144,7 +151,7 @@ TEST_F(ReviewDayGridFixture, ThePageOpensTheDayOnReturnFliesTheCardToItsTileAndA
   const quint64 id = store.dayContext()->id;
   store.openDayGrid(GalleryStack(*store.current()));
   EXPECT_EQ(store.dayContext()->id, id);
-  EXPECT_FALSE(view.input()->handleKey(Qt::Key_Right, Qt::NoModifier));
+  EXPECT_FALSE(view->input()->handleKey(Qt::Key_Right, Qt::NoModifier));
 
   // Earliest first: the pool's photo 6 (14:00) leads, and item i stands in column i mod 3.
   ASSERT_EQ(grid->tiles().size(), 7u);
@@ -162,7 +169,7 @@ TEST_F(ReviewDayGridFixture, ThePageOpensTheDayOnReturnFliesTheCardToItsTileAndA
   EXPECT_TRUE(grid->isHeroActive());
   EXPECT_TRUE(grid->selectedTile()->isConcealed());
   const QRectF start = grid->heroRect();
-  EXPECT_EQ(start.width(), std::clamp(view.stage()->width() * 0.34, 300.0, 380.0));
+  EXPECT_EQ(start.width(), std::clamp(view->stage()->width() * 0.34, 300.0, 380.0));
 
   ASSERT_TRUE(runUntil([&] { return grid->isRevealed() && !grid->isHeroActive() && !grid->isInputLocked(); }));
   EXPECT_FALSE(grid->selectedTile()->isConcealed());
@@ -187,34 +194,29 @@ TEST_F(ReviewDayGridFixture, ThePageOpensTheDayOnReturnFliesTheCardToItsTileAndA
 }
 
 TEST_F(ReviewDayGridFixture, EscapeAndTheCloseButtonLeaveTheDeckAsItWasAndAPhotoWithoutADateOpensNothing) {
-  serveDays(4, 6);
-  store.setGroupSize(10);
-  NativeReviewView view(store);
-  view.resize(1280, 860);
-  view.show();
-  ASSERT_TRUE(runUntil([&] { return !store.items().empty(); }));
-  frontOnTheDay();
+  showPageOnTheDay(4, 6);
+  ASSERT_FALSE(HasFatalFailure());
   const int index = store.index();
   const QString front = store.current()->stackId;
 
-  view.input()->handleKey(Qt::Key_Return, Qt::NoModifier);
+  view->input()->handleKey(Qt::Key_Return, Qt::NoModifier);
   ASSERT_TRUE(store.dayContext());
   // Clicks during the lock do nothing.
-  view.dayGrid()->closeButton()->click();
+  view->dayGrid()->closeButton()->click();
   EXPECT_TRUE(store.dayContext());
-  EXPECT_TRUE(view.input()->handleKey(Qt::Key_Escape, Qt::NoModifier));
+  EXPECT_TRUE(view->input()->handleKey(Qt::Key_Escape, Qt::NoModifier));
   EXPECT_FALSE(store.dayContext());
   EXPECT_EQ(store.index(), index);
   EXPECT_EQ(store.current()->stackId, front);
 
-  view.input()->handleKey(Qt::Key_Return, Qt::NoModifier);
-  ASSERT_TRUE(runUntil([&] { return view.dayGrid() && view.dayGrid()->acceptsInput(); }));
-  view.dayGrid()->closeButton()->click();
+  view->input()->handleKey(Qt::Key_Return, Qt::NoModifier);
+  ASSERT_TRUE(runUntil([&] { return view->dayGrid() && view->dayGrid()->acceptsInput(); }));
+  view->dayGrid()->closeButton()->click();
   EXPECT_FALSE(store.dayContext());
   EXPECT_EQ(store.current()->stackId, front);
 
   // A change of category closes an open grid.
-  view.input()->handleKey(Qt::Key_Return, Qt::NoModifier);
+  view->input()->handleKey(Qt::Key_Return, Qt::NoModifier);
   ASSERT_TRUE(store.dayContext());
   store.setCategoryFilter(ReviewCategory::recent);
   EXPECT_FALSE(store.dayContext());
@@ -226,14 +228,9 @@ TEST_F(ReviewDayGridFixture, EscapeAndTheCloseButtonLeaveTheDeckAsItWasAndAPhoto
 
 // A pinch in on the front card opens its day; a small one does nothing.
 TEST_F(ReviewDayGridFixture, APinchInOnTheFrontCardOpensItsDay) {
-  serveDays(4, 6);
-  store.setGroupSize(10);
-  NativeReviewView view(store);
-  view.resize(1280, 860);
-  view.show();
-  ASSERT_TRUE(runUntil([&] { return !store.items().empty(); }));
-  frontOnTheDay();
-  ReviewCardStage* stage = view.stage();
+  showPageOnTheDay(4, 6);
+  ASSERT_FALSE(HasFatalFailure());
+  ReviewCardStage* stage = view->stage();
   ASSERT_TRUE(runUntil([&] { return !stage->isAnimating(); }));
   const QPointF centre(stage->width() / 2.0, stage->height() / 2.0);
   const auto pinch = [&](std::initializer_list<qreal> steps) {
