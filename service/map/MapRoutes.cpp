@@ -2,6 +2,7 @@
 #include "http/HttpServer.h"
 #include "http/RequestBody.h"
 #include "index/Revision.h"
+#include "map/GpsWriter.h"
 #include "map/LocationEdits.h"
 #include "map/MapArchive.h"
 #include "map/MapIndex.h"
@@ -332,6 +333,7 @@ nlohmann::json importLibraryLocations(Database& database, const std::vector<Libr
 
 void installMapRoutes(httplib::Server& server, ServiceContext& context) {
   auto caches = std::make_shared<MapCaches>();
+  GpsWriter::recover(context);
 
   // The map's counters and the progress of its two jobs.
   server.Get("/api/map/stats", [&context, caches](const httplib::Request&, httplib::Response& res) {
@@ -473,6 +475,13 @@ void installMapRoutes(httplib::Server& server, ServiceContext& context) {
     }
     res.status = 200;
     res.set_content(body, "application/json");
+  });
+
+  // The position the user chose for photos: into the index, and with "write_exif" into the
+  // files; undoable from the history. 200 means the index took it; the counters tell the files.
+  server.Post("/api/map/assign-gps", [&context](const httplib::Request& req, httplib::Response& res) {
+    const GpsWriteRequest request = GpsWriteRequest::fromRequest(req);
+    http::sendJson(res, GpsWriter::write(context, request));
   });
 }
 
