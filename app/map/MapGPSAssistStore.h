@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QUrl>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -25,11 +26,15 @@ class MapGPSAssistStore : public QObject {
   Q_PROPERTY(QString selectedClusterID READ selectedClusterID NOTIFY selectedClusterIDChanged)
   Q_PROPERTY(QString focusedPhotoPath READ focusedPhotoPath NOTIFY focusedPhotoPathChanged)
   Q_PROPERTY(bool trackpadPanPickMode READ trackpadPanPickMode WRITE setTrackpadPanPickMode NOTIFY trackpadPanPickModeChanged)
+  Q_PROPERTY(bool writeEXIFToDisk READ writeEXIFToDisk WRITE setWriteEXIFToDisk NOTIFY writeOptionsChanged)
+  Q_PROPERTY(bool isWriting READ isWriting NOTIFY writingChanged)
+  Q_PROPERTY(bool justSavedPulse READ justSavedPulse NOTIFY writingChanged)
 
  public:
   static constexpr int kLoadLimit = 150;
   static constexpr const char* kCacheModule = "gps_missing";
   static constexpr const char* kCacheKey = "local-150";
+  static constexpr int kBadgeLimit = 220;
 
   explicit MapGPSAssistStore(QUrl baseUrl = ServiceHttp::defaultBaseUrl(), QObject* parent = nullptr);
   static MapGPSAssistStore& shared();
@@ -60,6 +65,25 @@ class MapGPSAssistStore : public QObject {
   bool isShowingStaleCache() const { return cachedRevision_.has_value() && !liveArrived_; }
   bool liveCheckFailed() const { return liveCheckFailed_; }
 
+  // Writing the picked position: into the files too (EXIF in place, XMP sidecars for RAW),
+  // not only into the index.
+  bool writeEXIFToDisk() const { return writeEXIFToDisk_; }
+  void setWriteEXIFToDisk(bool on);
+  bool isWriting() const { return isWriting_; }
+  // On for a moment after a write of the selection went through.
+  bool justSavedPulse() const { return justSavedPulse_; }
+  // The photos a write of the current selection touches.
+  int activeWriteCount() const;
+  // Writes the picked position to the selected photos of the selected cluster; the written
+  // photos leave their cluster (the whole cluster when all of it was written). True when the
+  // service took it.
+  QCoro::Task<bool> writeSelectedPhotos();
+
+  // The map's badge: photos still without GPS per day, counted quietly.
+  QCoro::Task<> silentPrefetchMissingSummary();
+  std::optional<QString> missingBadgeText(const QString& date) const;
+  int totalMissingAllSources() const { return totalMissingAllSources_; }
+
   // The offline copy first (when nothing is shown yet), then the live answer. A newer load
   // supersedes an older one; an error reply keeps what is shown and is never cached.
   QCoro::Task<> load(bool refresh = false);
@@ -89,6 +113,11 @@ class MapGPSAssistStore : public QObject {
   void pickedCoordinateChanged();
   void cacheStateChanged();
   void trackpadPanPickModeChanged();
+  void writeOptionsChanged();
+  void writingChanged();
+  void badgeChanged();
+  // A write of positions went through.
+  void didWriteGPS();
   // The map should fly there.
   void cameraRequested(MapCoordinate center, double altitude);
 
@@ -98,6 +127,9 @@ class MapGPSAssistStore : public QObject {
   void rebuildVisible();
   void setLoading(bool on);
   void setStatus(QString text);
+  void setWriting(bool on);
+  // After a write: the day stays when it still has clusters, and the next cluster is chosen.
+  void selectAfterWrite(const MissingGPSCluster& written);
 
   const QUrl baseUrl_;
   quint64 generation_ = 0;
@@ -119,4 +151,9 @@ class MapGPSAssistStore : public QObject {
   qint64 liveRevision_ = 0;
   bool liveArrived_ = false;
   bool liveCheckFailed_ = false;
+  bool writeEXIFToDisk_ = true;
+  bool isWriting_ = false;
+  bool justSavedPulse_ = false;
+  std::map<QString, int> missingByDateAllSources_;
+  int totalMissingAllSources_ = 0;
 };

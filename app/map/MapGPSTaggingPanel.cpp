@@ -1,5 +1,6 @@
 #include "MapGPSTaggingPanel.h"
 
+#include "MapGPSActionControls.h"
 #include "MapGPSAssistStore.h"
 #include "MapGPSClusterCard.h"
 #include "MapGPSQuickLookSheet.h"
@@ -8,7 +9,6 @@
 #include "design/DSSegmentedControl.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -95,38 +95,9 @@ MapGPSTaggingPanel::MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent
   scroll->setWidget(list_);
   layout->addWidget(scroll, 1);
 
-  // The chosen position and how the map sets it.
-  pickBlock_ = new QWidget;
-  pickBlock_->setObjectName(QStringLiteral("map.gps.pick"));
-  auto* pick = new QVBoxLayout(pickBlock_);
-  pick->setContentsMargins(0, 0, 0, 0);
-  pick->setSpacing(4);
-  pickTitle_ = new QLabel;
-  pickTitle_->setObjectName(QStringLiteral("map.gps.pick.title"));
-  pickTitle_->setWordWrap(true);
-  pickDetail_ = new QLabel;
-  pickDetail_->setObjectName(QStringLiteral("map.gps.pick.detail"));
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPointSizeF(8.5);
-  pickDetail_->setFont(mono);
-  pick->addWidget(pickTitle_);
-  pick->addWidget(pickDetail_);
-  auto* modes = new QHBoxLayout;
-  modes->setSpacing(8);
-  panMode_ = new QPushButton(QStringLiteral("触控板拖图定中心"));
-  clickMode_ = new QPushButton(QStringLiteral("点击地图落点"));
-  for (QPushButton* b : {panMode_, clickMode_}) {
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setCheckable(true);
-    b->setMinimumHeight(32);
-    b->setStyleSheet(QStringLiteral("QPushButton { border-radius: 12px; background: rgba(128,128,128,28); }"
-                                    "QPushButton:checked { background: #F18B3E; color: white; font-weight: bold; }"));
-    modes->addWidget(b, 1);
-  }
-  pick->addLayout(modes);
-  layout->addWidget(pickBlock_);
-  connect(panMode_, &QPushButton::clicked, this, [this] { store_.setTrackpadPanPickMode(true); });
-  connect(clickMode_, &QPushButton::clicked, this, [this] { store_.setTrackpadPanPickMode(false); });
+  // The chosen position, how the map sets it and the write: inside the opened card.
+  controls_ = new MapGPSActionControls(store_, this);
+  controls_->hide();
 
   quickLook_ = new MapGPSQuickLookSheet(this);
   connect(quickLook_, &MapGPSQuickLookSheet::photoChanged, this, [this](const QString& path) { store_.focusSinglePhoto(path); });
@@ -144,11 +115,7 @@ MapGPSTaggingPanel::MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent
   connect(&store_, &MapGPSAssistStore::focusedPhotoPathChanged, this, &MapGPSTaggingPanel::refreshMarks);
   connect(&store_, &MapGPSAssistStore::statusMessageChanged, this, &MapGPSTaggingPanel::refreshBanners);
   connect(&store_, &MapGPSAssistStore::cacheStateChanged, this, &MapGPSTaggingPanel::refreshBanners);
-  connect(&store_, &MapGPSAssistStore::selectedClusterIDChanged, this, &MapGPSTaggingPanel::refreshPick);
-  connect(&store_, &MapGPSAssistStore::pickedCoordinateChanged, this, &MapGPSTaggingPanel::refreshPick);
-  connect(&store_, &MapGPSAssistStore::trackpadPanPickModeChanged, this, &MapGPSTaggingPanel::refreshPick);
   qApp->installEventFilter(this);
-  refreshPick();
   refreshCounts();
   refreshDays();
   refreshCards();
@@ -185,6 +152,7 @@ void MapGPSTaggingPanel::refreshDays() {
 }
 
 void MapGPSTaggingPanel::refreshCards() {
+  parkControls();
   while (QLayoutItem* item = listLayout_->takeAt(0)) {
     delete item->widget();
     delete item;
@@ -224,9 +192,12 @@ void MapGPSTaggingPanel::refreshCards() {
 }
 
 void MapGPSTaggingPanel::refreshMarks() {
+  MapGPSClusterCard* opened = cards_.value(store_.selectedClusterID());
+  if (!opened || opened->controls() != controls_) parkControls();
   for (MapGPSClusterCard* card : std::as_const(cards_)) {
-    const bool open = card->cluster().id == store_.selectedClusterID();
+    const bool open = card == opened;
     card->setOpen(open);
+    if (open) card->setControls(controls_);
     card->setMarks(open ? store_.selectedPhotoPaths() : QSet<QString>{}, store_.focusedPhotoPath());
     loadThumbnails(card);
   }
@@ -257,22 +228,11 @@ void MapGPSTaggingPanel::refreshBanners() {
   status_->setStyleSheet(error ? QStringLiteral("color: #E5484D;") : QStringLiteral("color: #2E9E5B;"));
 }
 
-void MapGPSTaggingPanel::refreshPick() {
-  pickBlock_->setVisible(store_.selectedCluster() != nullptr);
-  const bool pan = store_.trackpadPanPickMode();
-  panMode_->setChecked(pan);
-  clickMode_->setChecked(!pan);
-  const std::optional<MapCoordinate> at = store_.pickedCoordinate();
-  if (!at) {
-    pickTitle_->setText(pan ? QStringLiteral("双指拖动左侧地图对准中心准星") : QStringLiteral("点击左侧地图或上方推荐地标落位"));
-    pickDetail_->clear();
-    pickDetail_->hide();
-    return;
-  }
-  pickTitle_->setText(QStringLiteral("AI 已为您选定建议落点"));
-  pickDetail_->setText(QString::asprintf("%.5f, %.5f · ", at->latitude, at->longitude) +
-                       (pan ? QStringLiteral("双指滑图对准中心") : QStringLiteral("点击地图或拖标微调")));
-  pickDetail_->show();
+void MapGPSTaggingPanel::parkControls() {
+  if (controls_->parentWidget() == this) return;
+  if (auto* card = qobject_cast<MapGPSClusterCard*>(controls_->parentWidget())) card->setControls(nullptr);
+  controls_->hide();
+  controls_->setParent(this);
 }
 
 bool MapGPSTaggingPanel::openQuickLook() {

@@ -6,6 +6,7 @@
 #include <memory>
 
 class ColdCacheStatusBanner;
+class MapGPSActionControls;
 class DSSegmentedControl;
 class MapGPSAssistStore;
 class MapGPSClusterCard;
@@ -27,6 +28,7 @@ class MapGPSTaggingPanel : public QWidget {
   ~MapGPSTaggingPanel() override;
 
   MapGPSQuickLookSheet* quickLook() const { return quickLook_; }
+  MapGPSActionControls* actionControls() const { return controls_; }
   // Opens the quick look on the focused photo; false when there is none.
   bool openQuickLook();
 
@@ -43,7 +45,8 @@ class MapGPSTaggingPanel : public QWidget {
   void refreshMarks();
   void refreshBanners();
   void loadThumbnails(MapGPSClusterCard* card);
-  void refreshPick();
+  // The position controls go back to the panel, hidden, before their card goes.
+  void parkControls();
 
   MapGPSAssistStore& store_;
   QLabel* counts_;
@@ -59,9 +62,5 @@ class MapGPSTaggingPanel : public QWidget {
   QVBoxLayout* listLayout_;
   QHash<QString, MapGPSClusterCard*> cards_;
   MapGPSQuickLookSheet* quickLook_;
-  QWidget* pickBlock_;
-  QLabel* pickTitle_;
-  QLabel* pickDetail_;
-  class QPushButton* panMode_;
-  class QPushButton* clickMode_;
+  MapGPSActionControls* controls_;
 };

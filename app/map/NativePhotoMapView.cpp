@@ -103,6 +103,9 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   // Tools that come with later parts of the map: visible, off, saying why.
   toolbox_->onOpenArchive = [this] { openArchive(); };
   toolbox_->onToggleGPS = [this] { toggleGPSTagging(); };
+  toolbox_->onOpenGPSDirect = [this] {
+    if (!isGPSTagging()) toggleGPSTagging();
+  };
   toolbox_->setToolUnavailable(QStringLiteral("studio"), QStringLiteral("手绘回忆地图还未接入，稍后提供"));
   toolbox_->setToolUnavailable(QStringLiteral("play"), QStringLiteral("路线回放还未接入，稍后提供"));
   connect(toolbox_, &MapFloatingGlassOrbMenu::sizeChanged, this, &NativePhotoMapView::placeOverlays);
@@ -418,6 +421,8 @@ void NativePhotoMapView::refreshTexts() {
   const bool showYears = years.size() >= 2 && !MapVisibleData::selectedDay(store_.photoSnapshot(), selection_);
   years_->setState(showYears ? years : std::vector<int>{}, selection_.maxYear, growTimer_ != nullptr);
   toolbox_->setInputs({.archiveTripCount = int(store_.photoSnapshot().archive.tripCount),
+                       .missingGPSBadgeText = gpsStore_ ? gpsStore_->missingBadgeText(selection_.dayID.value_or(QString()))
+                                                        : std::nullopt,
                        .isGPSTagging = isGPSTagging(),
                        .hasDays = !store_.photoSnapshot().days.empty()});
   refreshCurator();
@@ -523,6 +528,17 @@ void NativePhotoMapView::refreshCurator() {
   in.isLoading = narratives_->isLoading(day->id, style_);
   in.style = style_;
   curator_->setInputs(std::move(in));
+}
+
+void NativePhotoMapView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The badge of the GPS button: photos still without a position, recounted quietly.
+  if (!gpsStore_) gpsStore_ = &MapGPSAssistStore::shared();
+  if (!gpsBadgeHooked_) {
+    gpsBadgeHooked_ = true;
+    connect(gpsStore_, &MapGPSAssistStore::badgeChanged, this, &NativePhotoMapView::refreshTexts);
+  }
+  gpsStore_->silentPrefetchMissingSummary();
 }
 
 void NativePhotoMapView::hideEvent(QHideEvent* event) {

@@ -90,6 +90,7 @@ class NativePhotoMapView : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  public:
   // The GPS tagging studio's store; the shared one unless a test gives its own first.
@@ -140,6 +141,7 @@ class NativePhotoMapView : public QWidget {
   class MapGPSAssistStore* gpsStore_ = nullptr;
   class MapGPSTaggingPanel* gpsPanel_ = nullptr;
   class MapGPSOverlayView* gpsOverlay_ = nullptr;
+  bool gpsBadgeHooked_ = false;
   class QHBoxLayout* stage_ = nullptr;
   MapTripSummaryStore* narratives_;
   QScrollArea* inspector_;

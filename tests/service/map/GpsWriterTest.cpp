@@ -2,14 +2,13 @@
 #include "base/SafeFiles.h"
 #include "map/GpsWriter.h"
 
-#include "CoreServiceProcess.h"
+#include "MapServiceFixture.h"
 
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -25,16 +24,6 @@ std::int64_t mtimeNs(const QString& file) {
   struct stat st {};
   ::stat(file.toUtf8().constData(), &st);
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-}
-
-// The position an independent reader finds in a file: exiftool's numeric GPS values.
-std::optional<std::pair<double, double>> exiftoolPosition(const QString& file) {
-  QProcess exiftool;
-  exiftool.start("exiftool", {"-n", "-s3", "-GPSLatitude", "-GPSLongitude", file});
-  if (!exiftool.waitForFinished(20000)) return std::nullopt;
-  const QStringList lines = QString::fromUtf8(exiftool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-  if (lines.size() != 2) return std::nullopt;
-  return std::pair(lines[0].toDouble(), lines[1].toDouble());
 }
 
 constexpr double kLat = 31.2304;
