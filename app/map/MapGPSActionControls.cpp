@@ -92,7 +92,8 @@ void MapGPSActionControls::refresh() {
   const bool writing = store_.isWriting();
   const bool enabled = !writing && at.has_value();
   QString text = count < 1 ? QStringLiteral("写入 GPS") : QStringLiteral("确认写入已选 %1 张").arg(count);
-  text.prepend(writing ? QStringLiteral("… ") : store_.justSavedPulse() ? QStringLiteral("✔ ") : QStringLiteral("⌖ "));
+  if (writing) text.prepend(QStringLiteral("正在写入… "));
+  if (!writing && store_.justSavedPulse()) text.prepend(QStringLiteral("✓ "));
   write_->setText(text);
   write_->setEnabled(enabled);
   const QColor fill = store_.justSavedPulse() ? DS::Color::success.current() : DS::Color::accent.current();

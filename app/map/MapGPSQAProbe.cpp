@@ -88,7 +88,11 @@ QCoro::Task<QJsonObject> MapGPSQAProbe::run(QPointer<QWidget> window, QString ou
   co_await clock.sleep(300ms);
   if (!window || !page) co_return report;
 
-  // The write from the opened card: the files take the position and the cluster leaves.
+  // The write from the opened card, the whole cluster checked: the files take the position
+  // and the cluster leaves.
+  if (!store.isWholeClusterSelected()) store.selectAll();
+  co_await clock.sleep(300ms);
+  if (!window || !page) co_return report;
   const QString written = store.selectedClusterID();
   const int before_missing = store.totalMissing();
   report.insert(QStringLiteral("badge_before"), store.missingBadgeText(QString()).value_or(QString()));

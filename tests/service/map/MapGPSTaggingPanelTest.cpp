@@ -98,11 +98,11 @@ TEST_F(MapGPSTaggingPanelTest, TheOpenedCardWritesThePositionAndTheClusterLeaves
   auto* write = panel.findChild<QPushButton*>("map.gps.write");
   ASSERT_TRUE(write);
   EXPECT_TRUE(write->isVisible()) << "the controls sit in the opened card";
-  EXPECT_EQ(write->text().mid(2), "确认写入已选 2 张");
+  EXPECT_EQ(write->text(), "确认写入已选 2 张");
 
   // One photo of two: the cluster stays with the other.
   store.togglePhotoSelection(path("Day/c.jpg"));
-  EXPECT_EQ(write->text().mid(2), "确认写入已选 1 张");
+  EXPECT_EQ(write->text(), "确认写入已选 1 张");
   store.pickCoordinateOnMap({31.2, 121.5});
   ASSERT_TRUE(await(store.writeSelectedPhotos()));
   EXPECT_EQ(store.statusMessage(), "无损写入 EXIF 1 张 ✓");
