@@ -107,6 +107,11 @@ QCoro::Task<HttpReply> ServiceHttp::get(QUrl url, Timeout timeout, CachePolicy c
   co_return co_await send(std::move(url), QByteArrayLiteral("GET"), {}, {}, timeout, cache, whole);
 }
 
+QCoro::Task<HttpReply> ServiceHttp::get(QUrl url, Timeout timeout, Headers headers, std::optional<Timeout> whole) {
+  co_return co_await send(std::move(url), QByteArrayLiteral("GET"), {}, {}, timeout, CachePolicy::ReloadIgnoringLocalCache,
+                          whole, std::move(headers));
+}
+
 QCoro::Task<HttpReply> ServiceHttp::postJson(QUrl url, QJsonObject body, Timeout timeout,
                                              std::optional<Timeout> whole) {
   co_return co_await send(std::move(url), QByteArrayLiteral("POST"), QJsonDocument(body).toJson(QJsonDocument::Compact),
@@ -135,9 +140,13 @@ void ServiceHttp::postEmptyDetached(const QUrl& url, Timeout timeout) {
 }
 
 QCoro::Task<HttpReply> ServiceHttp::send(QUrl url, QByteArray verb, QByteArray body, QByteArray contentType,
-                                         Timeout timeout, CachePolicy cache, std::optional<Timeout> whole) {
+                                         Timeout timeout, CachePolicy cache, std::optional<Timeout> whole,
+                                         Headers headers) {
   url = ServiceOrigin::resolved(std::move(url));
   QNetworkRequest request(url);
+  for (const auto& [name, value] : headers) {
+    if (name.compare(kTokenHeader, Qt::CaseInsensitive) != 0) request.setRawHeader(name, value);
+  }
   if (ServiceOrigin::carriesToken(url)) request.setRawHeader(kTokenHeader, accessToken());
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                        cache == CachePolicy::ReloadIgnoringLocalCache ? QNetworkRequest::AlwaysNetwork

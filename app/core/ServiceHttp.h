@@ -74,6 +74,10 @@ class ServiceHttp {
   static QCoro::Task<HttpReply> get(QUrl url, Timeout timeout,
                                     CachePolicy cache = CachePolicy::ReloadIgnoringLocalCache,
                                     std::optional<Timeout> whole = std::nullopt);
+  // A GET with headers of its own (an outside service's "User-Agent", its languages); the
+  // service's token still goes only to the service.
+  using Headers = QList<std::pair<QByteArray, QByteArray>>;
+  static QCoro::Task<HttpReply> get(QUrl url, Timeout timeout, Headers headers, std::optional<Timeout> whole);
   // A JSON body with "Content-Type: application/json".
   static QCoro::Task<HttpReply> postJson(QUrl url, QJsonObject body, Timeout timeout,
                                          std::optional<Timeout> whole = std::nullopt);
@@ -103,7 +107,8 @@ class ServiceHttp {
   template <class T>
   static JsonReply<T> decoded(HttpReply reply, JsonOptions options);
   static QCoro::Task<HttpReply> send(QUrl url, QByteArray verb, QByteArray body, QByteArray contentType,
-                                     Timeout timeout, CachePolicy cache, std::optional<Timeout> whole);
+                                     Timeout timeout, CachePolicy cache, std::optional<Timeout> whole,
+                                     Headers headers = {});
 };
 
 template <class T>

@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -46,6 +47,38 @@ MapGPSActionControls::MapGPSActionControls(MapGPSAssistStore& store, QWidget* pa
   connect(panMode_, &QPushButton::clicked, this, [this] { store_.setTrackpadPanPickMode(true); });
   connect(clickMode_, &QPushButton::clicked, this, [this] { store_.setTrackpadPanPickMode(false); });
 
+  // The place search: typing searches after a pause, Return at once; a result is the position.
+  auto* searchRow = new QHBoxLayout;
+  searchRow->setSpacing(7);
+  searching_ = new QLabel(QStringLiteral("🌏"));
+  searching_->setObjectName(QStringLiteral("map.gps.search.state"));
+  search_ = new QLineEdit;
+  search_->setObjectName(QStringLiteral("map.gps.search"));
+  search_->setPlaceholderText(QStringLiteral("全球搜索景点、街道、城市（支持中/英/日文）…"));
+  search_->setClearButtonEnabled(true);
+  search_->setMinimumHeight(34);
+  searchRow->addWidget(searching_);
+  searchRow->addWidget(search_, 1);
+  layout->addLayout(searchRow);
+  connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    store_.setSearchQuery(text);
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() > 1) {
+      store_.performPlaceSearch(true);
+    } else if (trimmed.isEmpty()) {
+      store_.performPlaceSearch(false);
+    }
+  });
+  connect(search_, &QLineEdit::returnPressed, this, [this] { store_.performPlaceSearch(false); });
+  results_ = new QWidget;
+  results_->setObjectName(QStringLiteral("map.gps.search.results"));
+  resultsLayout_ = new QVBoxLayout(results_);
+  resultsLayout_->setContentsMargins(5, 5, 5, 5);
+  resultsLayout_->setSpacing(2);
+  results_->hide();
+  layout->addWidget(results_);
+  connect(&store_, &MapGPSAssistStore::searchChanged, this, &MapGPSActionControls::refreshResults);
+
   writeFiles_ = new QCheckBox(QStringLiteral("同步无损写入原图 EXIF（RAW 自动生成 .xmp）"));
   writeFiles_->setObjectName(QStringLiteral("map.gps.write.exif"));
   writeFiles_->setFocusPolicy(Qt::NoFocus);
@@ -63,10 +96,40 @@ MapGPSActionControls::MapGPSActionControls(MapGPSAssistStore& store, QWidget* pa
 
   for (auto signal : {&MapGPSAssistStore::pickedCoordinateChanged, &MapGPSAssistStore::trackpadPanPickModeChanged,
                       &MapGPSAssistStore::selectedPhotosChanged, &MapGPSAssistStore::selectedClusterIDChanged,
-                      &MapGPSAssistStore::writingChanged, &MapGPSAssistStore::writeOptionsChanged}) {
+                      &MapGPSAssistStore::writingChanged, &MapGPSAssistStore::writeOptionsChanged,
+                      &MapGPSAssistStore::pickedPlaceNameChanged}) {
     connect(&store_, signal, this, &MapGPSActionControls::refresh);
   }
   refresh();
+  refreshResults();
+}
+
+QList<QPushButton*> MapGPSActionControls::resultButtons() const {
+  return results_->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void MapGPSActionControls::refreshResults() {
+  searching_->setText(store_.isSearchingPlaces() ? QStringLiteral("…") : QStringLiteral("🌏"));
+  if (search_->text() != store_.searchQuery()) search_->setText(store_.searchQuery());
+  while (QLayoutItem* item = resultsLayout_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  for (const GPSGlobalPlaceResult& result : store_.searchResults()) {
+    QString text = result.title;
+    if (!result.subtitle.isEmpty()) text += QStringLiteral("\n") + result.subtitle;
+    auto* row = new QPushButton(text + QStringLiteral("    ") + result.sourceTag);
+    row->setObjectName(QStringLiteral("map.gps.search.result"));
+    row->setFocusPolicy(Qt::NoFocus);
+    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 10px; border: none; border-radius: 8px; }"
+                                      "QPushButton:hover { background: rgba(241,139,62,40); }"));
+    connect(row, &QPushButton::clicked, this, [this, result] {
+      store_.chooseSearchResult(result);
+      store_.flyTo(result.coordinate(), 1100);
+    });
+    resultsLayout_->addWidget(row);
+  }
+  results_->setVisible(!store_.searchResults().empty());
 }
 
 void MapGPSActionControls::refresh() {
@@ -79,7 +142,7 @@ void MapGPSActionControls::refresh() {
     detail_->clear();
     detail_->hide();
   } else {
-    title_->setText(QStringLiteral("AI 已为您选定建议落点"));
+    title_->setText(store_.pickedPlaceName().isEmpty() ? QStringLiteral("AI 已为您选定建议落点") : store_.pickedPlaceName());
     detail_->setText(QString::asprintf("%.5f, %.5f · ", at->latitude, at->longitude) +
                      (pan ? QStringLiteral("双指滑图对准中心") : QStringLiteral("点击地图或拖标微调")));
     detail_->show();

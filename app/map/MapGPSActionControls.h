@@ -5,7 +5,9 @@
 class MapGPSAssistStore;
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 // The controls of the opened cluster card: the chosen position, how the map sets it (a click
 // or the crosshair), the write options and the write button. Holds no state: everything is
@@ -16,15 +18,23 @@ class MapGPSActionControls : public QWidget {
   explicit MapGPSActionControls(MapGPSAssistStore& store, QWidget* parent = nullptr);
 
   QPushButton* writeButton() const { return write_; }
+  QLineEdit* searchField() const { return search_; }
+  // The result rows on show, in the store's order.
+  QList<QPushButton*> resultButtons() const;
 
  private:
   void refresh();
+  void refreshResults();
 
   MapGPSAssistStore& store_;
   QLabel* title_;
   QLabel* detail_;
   QPushButton* panMode_;
   QPushButton* clickMode_;
+  QLineEdit* search_;
+  QLabel* searching_;
+  QWidget* results_;
+  QVBoxLayout* resultsLayout_;
   QCheckBox* writeFiles_;
   QPushButton* write_;
 };

@@ -2,6 +2,8 @@
 
 #include "MapGPSAssignClient.h"
 #include "MapGeometry.h"
+#include "MapPlaceClient.h"
+#include "core/Clock.h"
 #include "core/NotificationHub.h"
 #include "core/NativeColdCache.h"
 
@@ -153,11 +155,12 @@ void MapGPSAssistStore::selectCluster(const QString& id) {
     for (const MissingGPSPhotoItem& p : c->photos) selectedPhotoPaths_.insert(p.filePath);
   }
   focusedPhotoPath_ = c && !c->photos.empty() ? c->photos.front().filePath : QString();
-  picked_ = c ? initialPosition(*c) : std::nullopt;
+  userManuallyPicked_ = false;
+  setPicked(c ? initialPosition(*c) : std::nullopt);
   emit selectedClusterIDChanged();
   emit selectedPhotosChanged();
   emit focusedPhotoPathChanged();
-  emit pickedCoordinateChanged();
+  if (picked_) reverseGeocode(*picked_, false);
   if (c) {
     const std::optional<MapCoordinate> center = picked_;
     if (center) emit cameraRequested(*center, cameraAltitude(*c));
@@ -168,11 +171,11 @@ void MapGPSAssistStore::clearActiveSelection() {
   selectedClusterID_.clear();
   selectedPhotoPaths_.clear();
   focusedPhotoPath_.clear();
-  picked_.reset();
+  userManuallyPicked_ = false;
+  setPicked(std::nullopt);
   emit selectedClusterIDChanged();
   emit selectedPhotosChanged();
   emit focusedPhotoPathChanged();
-  emit pickedCoordinateChanged();
 }
 
 void MapGPSAssistStore::focusSinglePhoto(const QString& path) {
@@ -206,7 +209,20 @@ void MapGPSAssistStore::selectAll() {
 
 void MapGPSAssistStore::pickCoordinateOnMap(MapCoordinate coordinate) {
   if (std::abs(coordinate.latitude) > 90 || std::abs(coordinate.longitude) > 180) return;
+  userManuallyPicked_ = true;
+  setPicked(coordinate);
+  clearSearchResults();
+  reverseGeocode(coordinate, true);
+}
+
+void MapGPSAssistStore::setPicked(std::optional<MapCoordinate> coordinate) {
+  // A name being looked up for the old position is no longer wanted.
+  ++geocodeGeneration_;
   picked_ = coordinate;
+  if (!coordinate && !pickedPlaceName_.isEmpty()) {
+    pickedPlaceName_.clear();
+    emit pickedPlaceNameChanged();
+  }
   emit pickedCoordinateChanged();
 }
 
@@ -389,4 +405,76 @@ std::optional<QString> MapGPSAssistStore::missingBadgeText(const QString& date) 
   }
   if (totalMissingAllSources_ > 0) return QStringLiteral("待补 %1 张 GPS").arg(locale.toString(totalMissingAllSources_));
   return std::nullopt;
+}
+
+void MapGPSAssistStore::setSearchQuery(QString query) {
+  searchQuery_ = std::move(query);
+  emit searchChanged();
+}
+
+void MapGPSAssistStore::clearSearchResults() {
+  if (searchResults_.empty()) return;
+  searchResults_.clear();
+  emit searchChanged();
+}
+
+std::optional<MapCoordinate> MapGPSAssistStore::searchBias() const {
+  if (picked_) return picked_;
+  const MissingGPSCluster* c = selectedCluster();
+  if (!c) return std::nullopt;
+  return initialPosition(*c);
+}
+
+QCoro::Task<> MapGPSAssistStore::performPlaceSearch(bool debounced) {
+  QPointer<MapGPSAssistStore> self(this);
+  const quint64 generation = ++searchGeneration_;
+  const QString query = searchQuery_.trimmed();
+  if (query.isEmpty()) {
+    searchResults_.clear();
+    isSearchingPlaces_ = false;
+    emit searchChanged();
+    co_return;
+  }
+  const std::optional<MapCoordinate> bias = searchBias();
+  if (debounced) {
+    co_await Clock::system().sleep(std::chrono::milliseconds(280));
+    if (!self || generation != searchGeneration_) co_return;
+  }
+  isSearchingPlaces_ = true;
+  emit searchChanged();
+  std::vector<GPSGlobalPlaceResult> results =
+      co_await GPSPlaceSearchEngine::search(GPSPlaceProviders::fromSettings(baseUrl_), query, bias);
+  if (!self || generation != searchGeneration_) co_return;
+  isSearchingPlaces_ = false;
+  searchResults_ = std::move(results);
+  emit searchChanged();
+}
+
+void MapGPSAssistStore::chooseSearchResult(const GPSGlobalPlaceResult& result) {
+  userManuallyPicked_ = true;
+  setPicked(result.coordinate());
+  pickedPlaceName_ = result.subtitle.isEmpty()
+                         ? result.title
+                         : result.title + QStringLiteral(" · ") + result.subtitle.split(QStringLiteral(" · ")).front();
+  emit pickedPlaceNameChanged();
+  ++searchGeneration_;
+  isSearchingPlaces_ = false;
+  searchResults_.clear();
+  searchQuery_ = result.title;
+  emit searchChanged();
+}
+
+QCoro::Task<> MapGPSAssistStore::reverseGeocode(MapCoordinate coordinate, bool debounced) {
+  QPointer<MapGPSAssistStore> self(this);
+  const quint64 generation = geocodeGeneration_;
+  if (debounced) {
+    co_await Clock::system().sleep(std::chrono::milliseconds(260));
+    if (!self || generation != geocodeGeneration_) co_return;
+  }
+  const MapPlaceClient client(baseUrl_);
+  const std::optional<QString> name = co_await client.reverse(coordinate.latitude, coordinate.longitude);
+  // A failure keeps the name shown; a newer position makes this answer stale.
+  if (!self || generation != geocodeGeneration_ || !name) co_return;
+  pickedPlaceName_ = *name;
+  emit pickedPlaceNameChanged();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GPSPlaceSearchEngine.h"
 #include "MissingGPSRecords.h"
 #include "core/ServiceHttp.h"
 
@@ -28,6 +29,9 @@ class MapGPSAssistStore : public QObject {
   Q_PROPERTY(bool trackpadPanPickMode READ trackpadPanPickMode WRITE setTrackpadPanPickMode NOTIFY trackpadPanPickModeChanged)
   Q_PROPERTY(bool writeEXIFToDisk READ writeEXIFToDisk WRITE setWriteEXIFToDisk NOTIFY writeOptionsChanged)
   Q_PROPERTY(bool isWriting READ isWriting NOTIFY writingChanged)
+  Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchChanged)
+  Q_PROPERTY(bool isSearchingPlaces READ isSearchingPlaces NOTIFY searchChanged)
+  Q_PROPERTY(QString pickedPlaceName READ pickedPlaceName NOTIFY pickedPlaceNameChanged)
   Q_PROPERTY(bool justSavedPulse READ justSavedPulse NOTIFY writingChanged)
 
  public:
@@ -79,6 +83,22 @@ class MapGPSAssistStore : public QObject {
   // service took it.
   QCoro::Task<bool> writeSelectedPhotos();
 
+  // Place search: the offline gazetteer, and the outside services the user configured.
+  QString searchQuery() const { return searchQuery_; }
+  void setSearchQuery(QString query);
+  const std::vector<GPSGlobalPlaceResult>& searchResults() const { return searchResults_; }
+  void clearSearchResults();
+  bool isSearchingPlaces() const { return isSearchingPlaces_; }
+  // Searches for the query (after a pause while typing); a newer search supersedes it.
+  QCoro::Task<> performPlaceSearch(bool debounced);
+  // The result becomes the picked position; the map is flown there by the panel.
+  void chooseSearchResult(const GPSGlobalPlaceResult& result);
+  // A short name of the picked position; empty until one is known.
+  QString pickedPlaceName() const { return pickedPlaceName_; }
+  bool userManuallyPicked() const { return userManuallyPicked_; }
+  // Asks the map to fly to a position (a chosen place, a clue).
+  void flyTo(MapCoordinate center, double altitude) { emit cameraRequested(center, altitude); }
+
   // The map's badge: photos still without GPS per day, counted quietly.
   QCoro::Task<> silentPrefetchMissingSummary();
   std::optional<QString> missingBadgeText(const QString& date) const;
@@ -115,6 +135,8 @@ class MapGPSAssistStore : public QObject {
   void trackpadPanPickModeChanged();
   void writeOptionsChanged();
   void writingChanged();
+  void searchChanged();
+  void pickedPlaceNameChanged();
   void badgeChanged();
   // A write of positions went through.
   void didWriteGPS();
@@ -128,6 +150,10 @@ class MapGPSAssistStore : public QObject {
   void setLoading(bool on);
   void setStatus(QString text);
   void setWriting(bool on);
+  // The name of a picked position (after a pause while the map is clicked or slid).
+  QCoro::Task<> reverseGeocode(MapCoordinate coordinate, bool debounced);
+  void setPicked(std::optional<MapCoordinate> coordinate);
+  std::optional<MapCoordinate> searchBias() const;
   // After a write: the day stays when it still has clusters, and the next cluster is chosen.
   void selectAfterWrite(const MissingGPSCluster& written);
 
@@ -154,6 +180,13 @@ class MapGPSAssistStore : public QObject {
   bool writeEXIFToDisk_ = true;
   bool isWriting_ = false;
   bool justSavedPulse_ = false;
+  QString searchQuery_;
+  std::vector<GPSGlobalPlaceResult> searchResults_;
+  bool isSearchingPlaces_ = false;
+  quint64 searchGeneration_ = 0;
+  QString pickedPlaceName_;
+  quint64 geocodeGeneration_ = 0;
+  bool userManuallyPicked_ = false;
   std::map<QString, int> missingByDateAllSources_;
   int totalMissingAllSources_ = 0;
 };

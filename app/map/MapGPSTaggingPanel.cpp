@@ -224,7 +224,9 @@ void MapGPSTaggingPanel::refreshBanners() {
   status_->setVisible(!message.isEmpty());
   const bool error = message.contains(QStringLiteral("失败")) || message.contains(QStringLiteral("请先")) ||
                      message.contains(QStringLiteral("未授予"));
-  status_->setText((error ? QStringLiteral("⚠ ") : QStringLiteral("✓ ")) + message);
+  // A success text that ends in its own check mark gets no second one.
+  const QString mark = error ? QStringLiteral("⚠ ") : message.endsWith(QStringLiteral("✓")) ? QString() : QStringLiteral("✓ ");
+  status_->setText(mark + message);
   status_->setStyleSheet(error ? QStringLiteral("color: #E5484D;") : QStringLiteral("color: #2E9E5B;"));
 }
 
