@@ -9,7 +9,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 MapGPSActionControls::MapGPSActionControls(MapGPSAssistStore& store, QWidget* parent) : QWidget(parent), store_(store) {
   setObjectName(QStringLiteral("map.gps.pick"));
@@ -46,6 +49,36 @@ MapGPSActionControls::MapGPSActionControls(MapGPSAssistStore& store, QWidget* pa
   layout->addLayout(modes);
   connect(panMode_, &QPushButton::clicked, this, [this] { store_.setTrackpadPanPickMode(true); });
   connect(clickMode_, &QPushButton::clicked, this, [this] { store_.setTrackpadPanPickMode(false); });
+
+  // The slider along the way between the anchors.
+  route_ = new QWidget;
+  route_->setObjectName(QStringLiteral("map.gps.route"));
+  route_->setStyleSheet(QStringLiteral("#map\\.gps\\.route { background: rgba(241,139,62,30); border-radius: 12px; }"));
+  auto* routeLayout = new QVBoxLayout(route_);
+  routeLayout->setContentsMargins(11, 8, 11, 8);
+  routeLayout->setSpacing(5);
+  auto* ends = new QHBoxLayout;
+  routeBefore_ = new QLabel;
+  routeBefore_->setStyleSheet(QStringLiteral("color: rgb(36,166,122); font-weight: bold;"));
+  routeAfter_ = new QLabel;
+  routeAfter_->setStyleSheet(QStringLiteral("color: rgb(51,122,217); font-weight: bold;"));
+  auto* hint = new QLabel(QStringLiteral("沿 AI 推测路线滑动微调"));
+  hint->setStyleSheet(QStringLiteral("color: palette(mid);"));
+  ends->addWidget(routeBefore_);
+  ends->addStretch();
+  ends->addWidget(hint);
+  ends->addStretch();
+  ends->addWidget(routeAfter_);
+  routeLayout->addLayout(ends);
+  routeSlider_ = new QSlider(Qt::Horizontal);
+  routeSlider_->setObjectName(QStringLiteral("map.gps.route.slider"));
+  routeSlider_->setRange(0, 1000);
+  routeSlider_->setFocusPolicy(Qt::NoFocus);
+  routeLayout->addWidget(routeSlider_);
+  layout->addWidget(route_);
+  // The store's progress is shown with signals blocked, so every change here is the user's.
+  connect(routeSlider_, &QSlider::valueChanged, this, [this](int value) { store_.scrubAlongInferredRoute(value / 1000.0); });
+  connect(&store_, &MapGPSAssistStore::routeChanged, this, &MapGPSActionControls::refreshRoute);
 
   // The place search: typing searches after a pause, Return at once; a result is the position.
   auto* searchRow = new QHBoxLayout;
@@ -102,6 +135,20 @@ MapGPSActionControls::MapGPSActionControls(MapGPSAssistStore& store, QWidget* pa
   }
   refresh();
   refreshResults();
+  refreshRoute();
+}
+
+void MapGPSActionControls::refreshRoute() {
+  const MissingGPSCluster* c = store_.selectedCluster();
+  const bool shown = c && c->prevAnchor && c->nextAnchor && store_.inferredRouteCoords().size() > 1;
+  route_->setVisible(shown);
+  if (!shown) return;
+  const auto shortTime = [](const QString& time) { return time.mid(11, 5); };
+  routeBefore_->setText(QStringLiteral("● 前 ") + shortTime(c->prevAnchor->captureTime));
+  routeAfter_->setText(QStringLiteral("● 后 ") + shortTime(c->nextAnchor->captureTime));
+  routeSlider_->blockSignals(true);
+  routeSlider_->setValue(int(std::lround(store_.routeProgress() * 1000)));
+  routeSlider_->blockSignals(false);
 }
 
 QList<QPushButton*> MapGPSActionControls::resultButtons() const {

@@ -7,6 +7,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSlider;
 class QVBoxLayout;
 
 // The controls of the opened cluster card: the chosen position, how the map sets it (a click
@@ -19,18 +20,24 @@ class MapGPSActionControls : public QWidget {
 
   QPushButton* writeButton() const { return write_; }
   QLineEdit* searchField() const { return search_; }
+  QSlider* routeSlider() const { return routeSlider_; }
   // The result rows on show, in the store's order.
   QList<QPushButton*> resultButtons() const;
 
  private:
   void refresh();
   void refreshResults();
+  void refreshRoute();
 
   MapGPSAssistStore& store_;
   QLabel* title_;
   QLabel* detail_;
   QPushButton* panMode_;
   QPushButton* clickMode_;
+  QWidget* route_;
+  QLabel* routeBefore_;
+  QLabel* routeAfter_;
+  QSlider* routeSlider_;
   QLineEdit* search_;
   QLabel* searching_;
   QWidget* results_;

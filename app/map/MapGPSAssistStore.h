@@ -99,6 +99,17 @@ class MapGPSAssistStore : public QObject {
   // Asks the map to fly to a position (a chosen place, a clue).
   void flyTo(MapCoordinate center, double altitude) { emit cameraRequested(center, altitude); }
 
+  // The way between the selected cluster's anchors: a road route from the configured router,
+  // else a bowed arc between them; empty without both anchors.
+  const std::vector<MapCoordinate>& inferredRouteCoords() const { return routeCoords_; }
+  // Where on that way the picked position lies, 0 to 1.
+  double routeProgress() const { return routeProgress_; }
+  // The slider: moves the picked position along the way.
+  void scrubAlongInferredRoute(double progress);
+  // The focused photo's place in time between the anchors (0.03 to 0.97); none without both
+  // anchors or readable times.
+  std::optional<double> computeTimeRatioForFocusedPhoto() const;
+
   // The map's badge: photos still without GPS per day, counted quietly.
   QCoro::Task<> silentPrefetchMissingSummary();
   std::optional<QString> missingBadgeText(const QString& date) const;
@@ -136,6 +147,7 @@ class MapGPSAssistStore : public QObject {
   void writeOptionsChanged();
   void writingChanged();
   void searchChanged();
+  void routeChanged();
   void pickedPlaceNameChanged();
   void badgeChanged();
   // A write of positions went through.
@@ -154,6 +166,9 @@ class MapGPSAssistStore : public QObject {
   QCoro::Task<> reverseGeocode(MapCoordinate coordinate, bool debounced);
   void setPicked(std::optional<MapCoordinate> coordinate);
   std::optional<MapCoordinate> searchBias() const;
+  void setRoute(std::vector<MapCoordinate> route);
+  // The selected cluster's way: the road route (asked once per anchor pair), else the arc.
+  QCoro::Task<> loadRoute();
   // After a write: the day stays when it still has clusters, and the next cluster is chosen.
   void selectAfterWrite(const MissingGPSCluster& written);
 
@@ -180,6 +195,11 @@ class MapGPSAssistStore : public QObject {
   bool writeEXIFToDisk_ = true;
   bool isWriting_ = false;
   bool justSavedPulse_ = false;
+  std::vector<MapCoordinate> routeCoords_;
+  std::vector<double> routeCumDist_;
+  double routeProgress_ = 0.5;
+  std::map<QString, std::vector<MapCoordinate>> routeCache_;
+  quint64 routeGeneration_ = 0;
   QString searchQuery_;
   std::vector<GPSGlobalPlaceResult> searchResults_;
   bool isSearchingPlaces_ = false;

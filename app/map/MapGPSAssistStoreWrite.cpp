@@ -1,0 +1,168 @@
+// The store's writes of positions and the badge's counts: what leaves the studio.
+#include "MapGPSAssignClient.h"
+#include "MapGPSAssistStore.h"
+#include "core/NotificationHub.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+void MapGPSAssistStore::setWriteEXIFToDisk(bool on) {
+  writeEXIFToDisk_ = on;
+  emit writeOptionsChanged();
+}
+
+void MapGPSAssistStore::setWriting(bool on) {
+  isWriting_ = on;
+  emit writingChanged();
+}
+
+int MapGPSAssistStore::activeWriteCount() const {
+  const MissingGPSCluster* c = selectedCluster();
+  if (!c) return 0;
+  const int k = int(std::count_if(c->photos.begin(), c->photos.end(),
+                                  [&](const MissingGPSPhotoItem& p) { return selectedPhotoPaths_.contains(p.filePath); }));
+  if (k == 0) return c->photoCount;
+  // A cluster can list more files than it carries as photos.
+  if (k == int(c->photos.size()) && c->photoCount >= k) return c->photoCount;
+  return k;
+}
+
+QCoro::Task<bool> MapGPSAssistStore::writeSelectedPhotos() {
+  const MissingGPSCluster* selected = selectedCluster();
+  if (!selected || !picked_) {
+    setStatus(QStringLiteral("请先在左侧地图点击或拖动确定落点"));
+    co_return false;
+  }
+  QPointer<MapGPSAssistStore> self(this);
+  const MissingGPSCluster cluster = *selected;
+  const MapCoordinate where = *picked_;
+  setWriting(true);
+  setStatus(QString());
+  NotificationHub::shared().post(Notifications::TaskActivityHint);
+  const bool whole = cluster.photos.empty() ||
+                     std::all_of(cluster.photos.begin(), cluster.photos.end(),
+                                 [&](const MissingGPSPhotoItem& p) { return selectedPhotoPaths_.contains(p.filePath); });
+  QStringList paths;
+  if (whole) {
+    paths = cluster.filePaths;
+    if (paths.isEmpty()) {
+      for (const MissingGPSPhotoItem& p : cluster.photos) paths << p.filePath;
+    }
+  } else {
+    for (const MissingGPSPhotoItem& p : cluster.photos) {
+      if (selectedPhotoPaths_.contains(p.filePath) && !p.filePath.isEmpty()) paths << p.filePath;
+    }
+  }
+  bool ok = false;
+  if (!paths.isEmpty()) {
+    const GPSWriteOutcome outcome = co_await MapGPSAssignClient::assign(baseUrl_, paths, where, writeEXIFToDisk_, {});
+    if (!self) co_return false;
+    setStatus(outcome.message);
+    ok = outcome.ok;
+  }
+  if (ok) {
+    const int n = int(paths.size());
+    justSavedPulse_ = true;
+    QTimer::singleShot(1200, this, [this] {
+      justSavedPulse_ = false;
+      emit writingChanged();
+    });
+    totalMissing_ = std::max(0, totalMissing_ - n);
+    totalMissingAllSources_ = std::max(0, totalMissingAllSources_ - n);
+    if (auto it = missingByDateAllSources_.find(cluster.date); it != missingByDateAllSources_.end()) {
+      it->second -= n;
+      if (it->second <= 0) missingByDateAllSources_.erase(it);
+    }
+    emit countsChanged();
+    emit badgeChanged();
+    const QSet<QString> written(paths.begin(), paths.end());
+    auto stored = std::find_if(clusters_.begin(), clusters_.end(), [&](const auto& c) { return c.id == cluster.id; });
+    if (stored != clusters_.end() && !whole) {
+      std::erase_if(stored->photos, [&](const MissingGPSPhotoItem& p) { return written.contains(p.filePath); });
+      stored->filePaths.removeIf([&](const QString& p) { return written.contains(p); });
+      stored->photoCount = std::max(0, stored->photoCount - n);
+      stored->coverPath = !stored->photos.empty() && !stored->photos.front().filePath.isEmpty()
+                              ? stored->photos.front().filePath
+                              : stored->filePaths.value(0);
+    }
+    if (stored != clusters_.end() && (whole || stored->photoCount == 0 || stored->photos.empty())) {
+      clusters_.erase(stored);
+      selectAfterWrite(cluster);
+    } else if (stored != clusters_.end()) {
+      const QString first = stored->photos.front().filePath;
+      rebuildDays();
+      rebuildVisible();
+      focusSinglePhoto(first);
+    }
+    emit didWriteGPS();
+  }
+  setWriting(false);
+  NotificationHub::shared().post(Notifications::TaskActivityHint);
+  co_return ok;
+}
+
+void MapGPSAssistStore::selectAfterWrite(const MissingGPSCluster& written) {
+  // The cluster that came after the written one on its day, else the day's first, else the
+  // first day's.
+  const auto after = std::find_if(visibleClusters_.begin(), visibleClusters_.end(),
+                                  [&](const auto& c) { return c.id == written.id; });
+  QString next;
+  if (after != visibleClusters_.end() && std::next(after) != visibleClusters_.end()) next = std::next(after)->id;
+  rebuildDays();
+  const bool dayKept = std::any_of(days_.begin(), days_.end(), [&](const auto& d) { return d.date == selectedDate_; });
+  if (!dayKept) {
+    selectedDate_ = days_.empty() ? QString() : days_.front().date;
+    emit selectedDateChanged();
+  }
+  rebuildVisible();
+  if (next.isEmpty() && !visibleClusters_.empty()) next = visibleClusters_.front().id;
+  selectedClusterID_.clear();
+  if (next.isEmpty()) {
+    clearActiveSelection();
+  } else {
+    selectCluster(next);
+  }
+}
+
+QCoro::Task<> MapGPSAssistStore::silentPrefetchMissingSummary() {
+  QPointer<MapGPSAssistStore> self(this);
+  const ServiceHttp::Query query{{QStringLiteral("limit"), QString::number(kBadgeLimit)}};
+  const QUrl url = ServiceHttp::endpoint(baseUrl_, QStringLiteral("api/map/missing-gps"), query);
+  const HttpReply reply = co_await ServiceHttp::get(url, 15s);
+  if (!self) co_return;
+  // An error reply is no count: the badge keeps what it showed.
+  if (!reply.isOk()) co_return;
+  const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
+  if (!doc.isObject()) co_return;
+  const QJsonObject root = doc.object();
+  std::map<QString, int> counts;
+  for (const QJsonValue& v : root.value(QStringLiteral("clusters")).toArray()) {
+    const QJsonObject c = v.toObject();
+    const QJsonValue date = c.value(QStringLiteral("date")), count = c.value(QStringLiteral("photo_count"));
+    if (date.isString() && count.isDouble()) counts[date.toString()] += count.toInt();
+  }
+  missingByDateAllSources_ = std::move(counts);
+  totalMissingAllSources_ = root.value(QStringLiteral("total_missing_photos")).toInt();
+  emit badgeChanged();
+}
+
+std::optional<QString> MapGPSAssistStore::missingBadgeText(const QString& date) const {
+  const QLocale locale;
+  if (!date.isEmpty()) {
+    const auto it = missingByDateAllSources_.find(date);
+    if (it != missingByDateAllSources_.end() && it->second > 0) {
+      return QStringLiteral("当天 %1 张待补 GPS").arg(locale.toString(it->second));
+    }
+  }
+  if (totalMissingAllSources_ > 0) return QStringLiteral("待补 %1 张 GPS").arg(locale.toString(totalMissingAllSources_));
+  return std::nullopt;
+}
