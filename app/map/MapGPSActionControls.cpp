@@ -4,6 +4,8 @@
 #include "design/DS.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -118,6 +120,24 @@ MapGPSActionControls::MapGPSActionControls(MapGPSAssistStore& store, QWidget* pa
   connect(writeFiles_, &QCheckBox::toggled, this, [this](bool on) { store_.setWriteEXIFToDisk(on); });
   layout->addWidget(writeFiles_);
 
+  filmTimes_ = new QCheckBox;
+  filmTimes_->setObjectName(QStringLiteral("map.gps.write.film"));
+  filmTimes_->setFocusPolicy(Qt::NoFocus);
+  filmTimes_->setStyleSheet(QStringLiteral("color: #F18B3E; font-weight: 500;"));
+  connect(filmTimes_, &QCheckBox::toggled, this, [this](bool on) { store_.setSyncFilmCaptureTime(on); });
+  layout->addWidget(filmTimes_);
+  importFilm_ = new QPushButton(QStringLiteral("导入胶片混排"));
+  importFilm_->setObjectName(QStringLiteral("map.gps.film.import"));
+  importFilm_->setFocusPolicy(Qt::NoFocus);
+  importFilm_->setToolTip(QStringLiteral("从任意文件夹选择胶片扫描，混入这一组，写入时同步位置与拍摄时间"));
+  connect(importFilm_, &QPushButton::clicked, this, [this] {
+    const QStringList files = QFileDialog::getOpenFileNames(
+        this, QStringLiteral("选择胶片扫描照片（将混入当前组定位与拍摄时段）"), QDir::homePath(),
+        QStringLiteral("图片 (*.jpg *.jpeg *.png *.tif *.tiff *.dng *.heic *.heif)"));
+    if (!files.isEmpty()) store_.importFilmScans(files);
+  });
+  layout->addWidget(importFilm_);
+
   write_ = new QPushButton;
   write_->setObjectName(QStringLiteral("map.gps.write"));
   write_->setFocusPolicy(Qt::NoFocus);
@@ -197,6 +217,17 @@ void MapGPSActionControls::refresh() {
   writeFiles_->blockSignals(true);
   writeFiles_->setChecked(store_.writeEXIFToDisk());
   writeFiles_->blockSignals(false);
+  const MissingGPSCluster* cluster = store_.selectedCluster();
+  const size_t films = store_.externalFilmPhotosInSelectedCluster().size();
+  filmTimes_->setVisible(films > 0 && cluster);
+  if (films > 0 && cluster) {
+    filmTimes_->setText(QStringLiteral("将 %1 张胶片拍摄时间改至本组时段（%2）")
+                            .arg(films)
+                            .arg(cluster->timeLabel.isEmpty() ? cluster->date : cluster->timeLabel));
+  }
+  filmTimes_->blockSignals(true);
+  filmTimes_->setChecked(store_.syncFilmCaptureTime());
+  filmTimes_->blockSignals(false);
 
   const int count = store_.activeWriteCount();
   const bool writing = store_.isWriting();

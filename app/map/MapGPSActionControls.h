@@ -21,6 +21,7 @@ class MapGPSActionControls : public QWidget {
   QPushButton* writeButton() const { return write_; }
   QLineEdit* searchField() const { return search_; }
   QSlider* routeSlider() const { return routeSlider_; }
+  QCheckBox* filmTimesOption() const { return filmTimes_; }
   // The result rows on show, in the store's order.
   QList<QPushButton*> resultButtons() const;
 
@@ -43,5 +44,7 @@ class MapGPSActionControls : public QWidget {
   QWidget* results_;
   QVBoxLayout* resultsLayout_;
   QCheckBox* writeFiles_;
+  QCheckBox* filmTimes_;
+  QPushButton* importFilm_;
   QPushButton* write_;
 };

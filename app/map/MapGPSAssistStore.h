@@ -73,6 +73,15 @@ class MapGPSAssistStore : public QObject {
   // not only into the index.
   bool writeEXIFToDisk() const { return writeEXIFToDisk_; }
   void setWriteEXIFToDisk(bool on);
+  // Film scans of the write take the capture time they were given in the cluster's span.
+  bool syncFilmCaptureTime() const { return syncFilmCaptureTime_; }
+  void setSyncFilmCaptureTime(bool on);
+  // The checked film scans of the selected cluster.
+  std::vector<MissingGPSPhotoItem> externalFilmPhotosInSelectedCluster() const;
+  // Mixes film scans into the selected cluster, first, checked, with capture times spread
+  // over its span in name order; files already in it are skipped. Nothing is written until
+  // the next write.
+  void importFilmScans(QStringList paths);
   bool isWriting() const { return isWriting_; }
   // On for a moment after a write of the selection went through.
   bool justSavedPulse() const { return justSavedPulse_; }
@@ -193,6 +202,7 @@ class MapGPSAssistStore : public QObject {
   bool liveArrived_ = false;
   bool liveCheckFailed_ = false;
   bool writeEXIFToDisk_ = true;
+  bool syncFilmCaptureTime_ = true;
   bool isWriting_ = false;
   bool justSavedPulse_ = false;
   std::vector<MapCoordinate> routeCoords_;

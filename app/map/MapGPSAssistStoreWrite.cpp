@@ -1,6 +1,7 @@
 // The store's writes of positions and the badge's counts: what leaves the studio.
 #include "MapGPSAssignClient.h"
 #include "MapGPSAssistStore.h"
+#include "MapDateParser.h"
 #include "core/NotificationHub.h"
 
 #include <QJsonArray>
@@ -18,6 +19,71 @@ using namespace std::chrono_literals;
 void MapGPSAssistStore::setWriteEXIFToDisk(bool on) {
   writeEXIFToDisk_ = on;
   emit writeOptionsChanged();
+}
+
+void MapGPSAssistStore::setSyncFilmCaptureTime(bool on) {
+  syncFilmCaptureTime_ = on;
+  emit writeOptionsChanged();
+}
+
+std::vector<MissingGPSPhotoItem> MapGPSAssistStore::externalFilmPhotosInSelectedCluster() const {
+  std::vector<MissingGPSPhotoItem> out;
+  if (const MissingGPSCluster* c = selectedCluster()) {
+    for (const MissingGPSPhotoItem& p : c->photos) {
+      if (p.isExternalFilm && selectedPhotoPaths_.contains(p.filePath)) out.push_back(p);
+    }
+  }
+  return out;
+}
+
+void MapGPSAssistStore::importFilmScans(QStringList paths) {
+  const auto stored = std::find_if(clusters_.begin(), clusters_.end(), [&](const auto& c) { return c.id == selectedClusterID_; });
+  if (stored == clusters_.end() || paths.isEmpty()) return;
+  // Name order, as plain text.
+  std::stable_sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) {
+    return a.section(QLatin1Char('/'), -1) < b.section(QLatin1Char('/'), -1);
+  });
+  std::vector<QDateTime> times;
+  for (const MissingGPSPhotoItem& p : stored->photos) {
+    if (auto t = MapDateParser::date(p.captureTime)) times.push_back(*t);
+  }
+  std::sort(times.begin(), times.end());
+  QDateTime start, end;
+  if (!times.empty()) {
+    start = times.front();
+    end = times.back();
+  } else {
+    start = MapDateParser::date(stored->date + QStringLiteral(" 12:00:00")).value_or(QDateTime::currentDateTimeUtc());
+    end = start.addSecs(600);
+  }
+  const qint64 span = std::max<qint64>(0, start.secsTo(end));
+  const qsizetype n = paths.size();
+  int m = 0;
+  for (qsizetype k = 0; k < n; ++k) {
+    const QString& path = paths[k];
+    if (std::any_of(stored->photos.begin(), stored->photos.end(), [&](const auto& p) { return p.filePath == path; })) continue;
+    const qint64 offset = n < 2 ? span / 2 : span * k / (n - 1);
+    MissingGPSPhotoItem item;
+    item.filePath = path;
+    item.fileName = path.section(QLatin1Char('/'), -1);
+    item.captureTime = start.addSecs(offset).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    item.cameraModel = QStringLiteral("胶片扫描");
+    item.aiCategory = QStringLiteral("胶片");
+    item.isExternalFilm = true;
+    stored->photos.insert(stored->photos.begin() + m, item);
+    if (!stored->filePaths.contains(path)) stored->filePaths.insert(m, path);
+    selectedPhotoPaths_.insert(path);
+    ++m;
+  }
+  if (m == 0) return;
+  stored->photoCount += m;
+  const QString label = stored->timeLabel.isEmpty() ? stored->date : stored->timeLabel;
+  rebuildDays();
+  rebuildVisible();
+  focusedPhotoPath_ = stored->photos.front().filePath;
+  emit focusedPhotoPathChanged();
+  emit selectedPhotosChanged();
+  setStatus(QStringLiteral("已混入 %1 张外部胶片，写入时将同步位置并修正拍摄时间至 %2 ✓").arg(m).arg(label));
 }
 
 void MapGPSAssistStore::setWriting(bool on) {
@@ -62,9 +128,20 @@ QCoro::Task<bool> MapGPSAssistStore::writeSelectedPhotos() {
       if (selectedPhotoPaths_.contains(p.filePath) && !p.filePath.isEmpty()) paths << p.filePath;
     }
   }
+  // Film scans of the write take the time they were given, sent as they are.
+  QMap<QString, QString> captureTimes;
+  if (syncFilmCaptureTime_) {
+    const QSet<QString> sent(paths.begin(), paths.end());
+    for (const MissingGPSPhotoItem& p : cluster.photos) {
+      if (p.isExternalFilm && sent.contains(p.filePath) && MapDateParser::date(p.captureTime)) {
+        captureTimes.insert(p.filePath, p.captureTime);
+      }
+    }
+  }
   bool ok = false;
   if (!paths.isEmpty()) {
-    const GPSWriteOutcome outcome = co_await MapGPSAssignClient::assign(baseUrl_, paths, where, writeEXIFToDisk_, {});
+    const GPSWriteOutcome outcome =
+        co_await MapGPSAssignClient::assign(baseUrl_, paths, where, writeEXIFToDisk_, captureTimes);
     if (!self) co_return false;
     setStatus(outcome.message);
     ok = outcome.ok;

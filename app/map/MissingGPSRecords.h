@@ -25,6 +25,9 @@ struct MissingGPSPhotoItem {
   QString captureTime;
   QString cameraModel;
   QString aiCategory;
+  // A film scan the user mixed into the cluster from any folder; it takes the cluster's
+  // position and a capture time within its span.
+  bool isExternalFilm = false;
   bool operator==(const MissingGPSPhotoItem&) const = default;
 };
 
