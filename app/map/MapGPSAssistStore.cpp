@@ -45,6 +45,14 @@ bool MapGPSAssistStore::isWholeClusterSelected() const {
 }
 
 QCoro::Task<> MapGPSAssistStore::load(bool refresh) {
+  // A handed-over set stays on show until the user leaves it or asks for a fresh list.
+  if (activeHandoffToken_ && !refresh) co_return;
+  if (activeHandoffToken_) {
+    activeHandoffToken_.reset();
+    handoffAcceptedCount_ = 0;
+    handoffExcludedSummary_.clear();
+    emit handoffChanged();
+  }
   QPointer<MapGPSAssistStore> self(this);
   const quint64 generation = ++generation_;
   setLoading(true);

@@ -2,6 +2,7 @@
 
 #include "GPSPlaceSearchEngine.h"
 #include "MissingGPSRecords.h"
+#include "core/Handoff.h"
 #include "core/ServiceHttp.h"
 
 #include <QObject>
@@ -119,6 +120,19 @@ class MapGPSAssistStore : public QObject {
   // anchors or readable times.
   std::optional<double> computeTimeRatioForFocusedPhoto() const;
 
+  // A photo set handed over from another workspace: only its photos without GPS are listed
+  // until the user leaves the scope.
+  const std::optional<HandoffToken>& activeHandoffToken() const { return activeHandoffToken_; }
+  int handoffAcceptedCount() const { return handoffAcceptedCount_; }
+  QString handoffExcludedSummary() const { return handoffExcludedSummary_; }
+  bool isResolvingHandoff() const { return isResolvingHandoff_; }
+  // Unsaved: a position the user chose that is not written yet.
+  bool hasUnsavedEdits() const { return userManuallyPicked_ && !isWriting_; }
+  QCoro::Task<> loadHandoffScope(HandoffToken token);
+  // Leaves the scope (and the coordinator's record of it); with reload, lists the whole
+  // library again.
+  void clearHandoffScope(bool reload);
+
   // The map's badge: photos still without GPS per day, counted quietly.
   QCoro::Task<> silentPrefetchMissingSummary();
   std::optional<QString> missingBadgeText(const QString& date) const;
@@ -157,6 +171,7 @@ class MapGPSAssistStore : public QObject {
   void writingChanged();
   void searchChanged();
   void routeChanged();
+  void handoffChanged();
   void pickedPlaceNameChanged();
   void badgeChanged();
   // A write of positions went through.
@@ -205,6 +220,10 @@ class MapGPSAssistStore : public QObject {
   bool syncFilmCaptureTime_ = true;
   bool isWriting_ = false;
   bool justSavedPulse_ = false;
+  std::optional<HandoffToken> activeHandoffToken_;
+  int handoffAcceptedCount_ = 0;
+  QString handoffExcludedSummary_;
+  bool isResolvingHandoff_ = false;
   std::vector<MapCoordinate> routeCoords_;
   std::vector<double> routeCumDist_;
   double routeProgress_ = 0.5;

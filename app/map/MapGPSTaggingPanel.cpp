@@ -6,6 +6,7 @@
 #include "MapGPSQuickLookSheet.h"
 #include "PhotoMapBubblePinLoader.h"
 #include "design/ColdCacheStatusBanner.h"
+#include "gallery/HandoffScopeBanner.h"
 #include "design/DSSegmentedControl.h"
 
 #include <QApplication>
@@ -73,6 +74,13 @@ MapGPSTaggingPanel::MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent
   daysLayout_->setSpacing(6);
   dayScroll->setWidget(days_);
   layout->addWidget(dayScroll);
+
+  handoffBanner_ = new HandoffScopeBanner(HandoffToken{}, QStringLiteral("查看全部无定位"));
+  handoffBanner_->setObjectName(QStringLiteral("map.gps.handoff"));
+  handoffBanner_->hide();
+  layout->addWidget(handoffBanner_);
+  connect(handoffBanner_, &HandoffScopeBanner::exitRequested, this, [this] { store_.clearHandoffScope(true); });
+  connect(&store_, &MapGPSAssistStore::handoffChanged, this, &MapGPSTaggingPanel::refreshHandoff);
 
   cacheBanner_ = new ColdCacheStatusBanner;
   layout->addWidget(cacheBanner_);
@@ -228,6 +236,13 @@ void MapGPSTaggingPanel::refreshBanners() {
   const QString mark = error ? QStringLiteral("⚠ ") : message.endsWith(QStringLiteral("✓")) ? QString() : QStringLiteral("✓ ");
   status_->setText(mark + message);
   status_->setStyleSheet(error ? QStringLiteral("color: #E5484D;") : QStringLiteral("color: #2E9E5B;"));
+}
+
+void MapGPSTaggingPanel::refreshHandoff() {
+  const std::optional<HandoffToken>& token = store_.activeHandoffToken();
+  handoffBanner_->setVisible(token.has_value() || store_.isResolvingHandoff());
+  if (token) handoffBanner_->setToken(*token);
+  handoffBanner_->setResolved(store_.isResolvingHandoff(), store_.handoffAcceptedCount(), store_.handoffExcludedSummary());
 }
 
 void MapGPSTaggingPanel::parkControls() {

@@ -6,6 +6,7 @@
 #include <memory>
 
 class ColdCacheStatusBanner;
+class HandoffScopeBanner;
 class MapGPSActionControls;
 class DSSegmentedControl;
 class MapGPSAssistStore;
@@ -29,6 +30,7 @@ class MapGPSTaggingPanel : public QWidget {
 
   MapGPSQuickLookSheet* quickLook() const { return quickLook_; }
   MapGPSActionControls* actionControls() const { return controls_; }
+  HandoffScopeBanner* handoffBanner() const { return handoffBanner_; }
   // Opens the quick look on the focused photo; false when there is none.
   bool openQuickLook();
 
@@ -44,6 +46,7 @@ class MapGPSTaggingPanel : public QWidget {
   void refreshCards();
   void refreshMarks();
   void refreshBanners();
+  void refreshHandoff();
   void loadThumbnails(MapGPSClusterCard* card);
   // The position controls go back to the panel, hidden, before their card goes.
   void parkControls();
@@ -56,6 +59,7 @@ class MapGPSTaggingPanel : public QWidget {
   QWidget* days_;
   QHBoxLayout* daysLayout_;
   ColdCacheStatusBanner* cacheBanner_;
+  HandoffScopeBanner* handoffBanner_;
   QLabel* status_;
   QLabel* dayTitle_;
   QWidget* list_;

@@ -66,6 +66,7 @@ struct MissingGPSReply {
   int totalMissing = 0;
   int inferable = 0;
   QString excludedSummary;
+  int acceptedCount = 0;  // of a handed-over set; the total when absent
   qint64 dbRevision = 0;
   std::vector<MissingGPSCluster> clusters;
 

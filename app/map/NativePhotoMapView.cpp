@@ -3,6 +3,7 @@
 #include "MapAIDayCuratorSection.h"
 #include "MapAIOverviewCard.h"
 #include "MapGPSAssistStore.h"
+#include "MapGPSHandoffReceiver.h"
 #include "MapGPSOverlayView.h"
 #include "MapGPSTaggingPanel.h"
 #include "MapFloatingGlassOrbMenu.h"
@@ -103,6 +104,10 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   // Tools that come with later parts of the map: visible, off, saying why.
   toolbox_->onOpenArchive = [this] { openArchive(); };
   toolbox_->onToggleGPS = [this] { toggleGPSTagging(); };
+  // Photo sets handed to the GPS studio open the panel on their photos without GPS.
+  if (!gpsStore_) gpsStore_ = &MapGPSAssistStore::shared();
+  gpsReceiver_ = new MapGPSHandoffReceiver(*gpsStore_, {[this] { return isGPSTagging(); }, [this] { toggleGPSTagging(); }}, this);
+  QTimer::singleShot(0, gpsReceiver_, &MapGPSHandoffReceiver::handleIncomingIfNeeded);
   toolbox_->onOpenGPSDirect = [this] {
     if (!isGPSTagging()) toggleGPSTagging();
   };

@@ -142,6 +142,7 @@ class NativePhotoMapView : public QWidget {
   class MapGPSTaggingPanel* gpsPanel_ = nullptr;
   class MapGPSOverlayView* gpsOverlay_ = nullptr;
   bool gpsBadgeHooked_ = false;
+  class MapGPSHandoffReceiver* gpsReceiver_ = nullptr;
   class QHBoxLayout* stage_ = nullptr;
   MapTripSummaryStore* narratives_;
   QScrollArea* inspector_;

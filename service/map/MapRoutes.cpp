@@ -444,13 +444,7 @@ void installMapRoutes(httplib::Server& server, ServiceContext& context) {
       std::error_code error;
       return std::filesystem::exists(path, error);
     };
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y:%m:%d %H:%M:%S", &local);
-    map::TimedPhoto clock;
-    map::parseCaptureTime(text, clock);
+    const std::int64_t now = map::wallClockNow();
     Connection& db = context.db.reader();
     std::string body;
     {
@@ -466,7 +460,7 @@ void installMapRoutes(httplib::Server& server, ServiceContext& context) {
         if (!refresh && found != missingCache->bodies.end()) body = found->second;
       }
       if (body.empty()) {
-        nlohmann::json reply = map::readMissingGps(db, options, clock.seconds);
+        nlohmann::json reply = map::readMissingGps(db, options, now);
         reply["db_revision"] = revision;
         body = http::dumpJson(reply);
         std::lock_guard lock(missingCache->mutex);
