@@ -4,7 +4,9 @@
 #include "GPSRouteInterpolator.h"
 #include "MapCurvedArcBuilder.h"
 #include "MapDateParser.h"
+#include "MapGPSSystemLibrarySource.h"
 #include "MapGeometry.h"
+#include "photolibrary/SystemPhotoLibrary.h"
 #include "MapPlaceClient.h"
 #include "core/Clock.h"
 #include "core/NotificationHub.h"
@@ -52,6 +54,10 @@ QCoro::Task<> MapGPSAssistStore::load(bool refresh) {
     handoffAcceptedCount_ = 0;
     handoffExcludedSummary_.clear();
     emit handoffChanged();
+  }
+  if (source_ == Source::system) {
+    co_await loadSystemLibrary();
+    co_return;
   }
   QPointer<MapGPSAssistStore> self(this);
   const quint64 generation = ++generation_;
@@ -423,4 +429,36 @@ void MapGPSAssistStore::scrubAlongInferredRoute(double progress) {
   userManuallyPicked_ = true;
   setPicked(position);
   reverseGeocode(*position, true);
+}
+
+SystemPhotoLibrary& MapGPSAssistStore::systemLibrary() const {
+  return systemLibrary_ ? *systemLibrary_ : SystemPhotoLibrary::shared();
+}
+
+void MapGPSAssistStore::setSource(Source source) {
+  if (source == source_) return;
+  source_ = source;
+  emit sourceChanged();
+  clearActiveSelection();
+  clusters_.clear();
+  load(true);
+}
+
+QCoro::Task<> MapGPSAssistStore::loadSystemLibrary() {
+  QPointer<MapGPSAssistStore> self(this);
+  const quint64 generation = ++generation_;
+  setLoading(true);
+  setStatus(QString());
+  std::optional<MissingGPSReply> reply =
+      co_await MapGPSSystemLibrarySource::scan(baseUrl_, systemLibrary(), kLoadLimit, true);
+  // A newer load, or a switch back to local folders, makes this answer stale.
+  if (!self || generation != generation_ || source_ != Source::system) co_return;
+  setLoading(false);
+  if (!reply) {
+    const bool granted = MapGPSSystemLibrarySource::isGranted(systemLibrary());
+    setStatus(granted ? QStringLiteral("读取系统相册失败") : QStringLiteral("未授予「照片」读写权限"));
+    apply(MissingGPSReply{});
+    co_return;
+  }
+  apply(std::move(*reply));
 }

@@ -18,6 +18,8 @@
 // The GPS tagging studio's state: photos without GPS in day clusters (the offline copy
 // first, then the service's live answer), the chosen day and cluster, the checked photos and
 // the position picked for them. The side panel and the map overlay are drawn from it.
+class SystemPhotoLibrary;
+
 class MapGPSAssistStore : public QObject {
   Q_OBJECT
   Q_PROPERTY(int totalMissing READ totalMissing NOTIFY countsChanged)
@@ -40,9 +42,20 @@ class MapGPSAssistStore : public QObject {
   static constexpr const char* kCacheModule = "gps_missing";
   static constexpr const char* kCacheKey = "local-150";
   static constexpr int kBadgeLimit = 220;
+  static constexpr int kBadgeLibraryLimit = 160;
 
   explicit MapGPSAssistStore(QUrl baseUrl = ServiceHttp::defaultBaseUrl(), QObject* parent = nullptr);
   static MapGPSAssistStore& shared();
+
+  // Where the photos without GPS come from: local folders (the service's index) or the
+  // system photo library ("系统相册").
+  enum class Source { local, system };
+  Source source() const { return source_; }
+  // Switches and lists that source's photos.
+  void setSource(Source source);
+  // The system photo library the studio reads and writes (the program's own by default).
+  void setSystemLibrary(SystemPhotoLibrary& library) { systemLibrary_ = &library; }
+  SystemPhotoLibrary& systemLibrary() const;
 
   int totalMissing() const { return totalMissing_; }
   int inferable() const { return inferable_; }
@@ -172,6 +185,7 @@ class MapGPSAssistStore : public QObject {
   void searchChanged();
   void routeChanged();
   void handoffChanged();
+  void sourceChanged();
   void pickedPlaceNameChanged();
   void badgeChanged();
   // A write of positions went through.
@@ -193,10 +207,13 @@ class MapGPSAssistStore : public QObject {
   void setRoute(std::vector<MapCoordinate> route);
   // The selected cluster's way: the road route (asked once per anchor pair), else the arc.
   QCoro::Task<> loadRoute();
+  QCoro::Task<> loadSystemLibrary();
   // After a write: the day stays when it still has clusters, and the next cluster is chosen.
   void selectAfterWrite(const MissingGPSCluster& written);
 
   const QUrl baseUrl_;
+  Source source_ = Source::local;
+  SystemPhotoLibrary* systemLibrary_ = nullptr;
   quint64 generation_ = 0;
   int totalMissing_ = 0;
   int inferable_ = 0;

@@ -1,5 +1,6 @@
 // The store's writes of positions and the badge's counts: what leaves the studio.
 #include "MapGPSAssignClient.h"
+#include "MapGPSSystemLibrarySource.h"
 #include "MapGPSAssistStore.h"
 #include "MapDateParser.h"
 #include "core/NotificationHub.h"
@@ -139,9 +140,17 @@ QCoro::Task<bool> MapGPSAssistStore::writeSelectedPhotos() {
     }
   }
   bool ok = false;
+  const bool library = cluster.id.startsWith(QStringLiteral("library-"));
   if (!paths.isEmpty()) {
-    const GPSWriteOutcome outcome =
-        co_await MapGPSAssignClient::assign(baseUrl_, paths, where, writeEXIFToDisk_, captureTimes);
+    QStringList assetIDs;
+    for (const QString& path : paths) assetIDs << MapGPSSystemLibrarySource::assetIDOf(path);
+    // The system photo library's assets are changed there; the index is not told.
+    GPSWriteOutcome outcome;
+    if (library) {
+      outcome = co_await MapGPSSystemLibrarySource::write(systemLibrary(), assetIDs, where);
+    } else {
+      outcome = co_await MapGPSAssignClient::assign(baseUrl_, paths, where, writeEXIFToDisk_, captureTimes);
+    }
     if (!self) co_return false;
     setStatus(outcome.message);
     ok = outcome.ok;
@@ -227,8 +236,19 @@ QCoro::Task<> MapGPSAssistStore::silentPrefetchMissingSummary() {
     const QJsonValue date = c.value(QStringLiteral("date")), count = c.value(QStringLiteral("photo_count"));
     if (date.isString() && count.isDouble()) counts[date.toString()] += count.toInt();
   }
+  int total = root.value(QStringLiteral("total_missing_photos")).toInt();
+  // The system photo library counts too, when access is already granted (never asked here).
+  if (MapGPSSystemLibrarySource::isGranted(systemLibrary())) {
+    const std::optional<MissingGPSReply> library =
+        co_await MapGPSSystemLibrarySource::scan(baseUrl_, systemLibrary(), kBadgeLibraryLimit, false);
+    if (!self) co_return;
+    if (library) {
+      for (const MissingGPSCluster& c : library->clusters) counts[c.date] += c.photoCount;
+      total += library->totalMissing;
+    }
+  }
   missingByDateAllSources_ = std::move(counts);
-  totalMissingAllSources_ = root.value(QStringLiteral("total_missing_photos")).toInt();
+  totalMissingAllSources_ = total;
   emit badgeChanged();
 }
 

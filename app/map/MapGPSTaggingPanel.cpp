@@ -58,9 +58,22 @@ MapGPSTaggingPanel::MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent
 
   source_ = new DSSegmentedControl(QStringList{QStringLiteral("本地文件夹"), QStringLiteral("系统相册")});
   source_->setFocusPolicy(Qt::NoFocus);
-  source_->setSelection(0);
-  source_->setToolTip(QStringLiteral("「系统相册」来源还未接入，当前列出本地文件夹"));
-  connect(source_, &DSSegmentedControl::selectionChanged, this, [this] { source_->setSelection(0); });
+  const auto shownSource = [this] {
+    source_->setSelection(store_.source() == MapGPSAssistStore::Source::system ? QStringLiteral("系统相册")
+                                                                               : QStringLiteral("本地文件夹"));
+  };
+  shownSource();
+  source_->setToolTip(QStringLiteral("本地文件夹：图库索引里的照片；系统相册：系统照片库里的照片"));
+  connect(source_, &DSSegmentedControl::selectionChanged, this, [this] {
+    store_.setSource(source_->selection() == 1 ? MapGPSAssistStore::Source::system : MapGPSAssistStore::Source::local);
+  });
+  connect(&store_, &MapGPSAssistStore::sourceChanged, this, [this] {
+    const auto shownSource = [this] {
+    source_->setSelection(store_.source() == MapGPSAssistStore::Source::system ? QStringLiteral("系统相册")
+                                                                               : QStringLiteral("本地文件夹"));
+  };
+  shownSource();
+  });
   layout->addWidget(source_);
 
   auto* dayScroll = new QScrollArea;

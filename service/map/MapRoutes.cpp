@@ -471,6 +471,38 @@ void installMapRoutes(httplib::Server& server, ServiceContext& context) {
     res.set_content(body, "application/json");
   });
 
+  // The same clusters for the system photo library, whose photos the application reads:
+  // {"located": [{"id", "time", "latitude", "longitude"}], "missing": [{"id", "time"}],
+  // "limit"}; times "yyyy-MM-dd HH:mm:ss" of the local clock. Cluster ids begin "library-"
+  // and a photo's "file_path" is the library's identifier of it.
+  server.Post("/api/map/missing-gps/library", [](const httplib::Request& req, httplib::Response& res) {
+    const http::Body body(req);
+    const auto read = [](const std::vector<http::Body>& items, bool located) {
+      std::vector<map::TimedPhoto> photos;
+      for (const http::Body& item : items) {
+        map::TimedPhoto p;
+        p.path = item.text("id");
+        p.name = p.path;
+        if (!map::parseCaptureTime(item.text("time"), p)) continue;
+        if (located) {
+          const double lat = item.number("latitude"), lon = item.number("longitude");
+          if (std::abs(lat) > 90 || std::abs(lon) > 180 || (std::abs(lat) < 1e-6 && std::abs(lon) < 1e-6)) continue;
+          p.latitude = lat;
+          p.longitude = lon;
+        }
+        photos.push_back(std::move(p));
+      }
+      return photos;
+    };
+    map::MissingGpsOptions options;
+    options.limit = std::clamp<long long>(body.has("limit") ? body.integer("limit") : 140, 0, 5000);
+    options.idPrefix = "library";
+    std::vector<map::TimedPhoto> missing = read(body.objects("missing", {.atMost = 20000}), false);
+    const std::int64_t undated = static_cast<std::int64_t>(body.objects("missing", {.atMost = 20000}).size() - missing.size());
+    http::sendJson(res, map::missingGpsClusters(read(body.objects("located", {.atMost = 20000}), true), std::move(missing),
+                                                undated, options));
+  });
+
   // The position the user chose for photos: into the index, and with "write_exif" into the
   // files; undoable from the history. 200 means the index took it; the counters tell the files.
   server.Post("/api/map/assign-gps", [&context](const httplib::Request& req, httplib::Response& res) {

@@ -193,7 +193,7 @@ nlohmann::json missingGpsClusters(std::vector<TimedPhoto> located, std::vector<T
       }
       std::string timeLabel = hourMinute(first);
       if (hourMinute(last) != timeLabel) timeLabel += "–" + hourMinute(last);
-      nlohmann::json cluster = {{"id", "local-" + day + "-" + std::to_string(groupIndex)},
+      nlohmann::json cluster = {{"id", options.idPrefix + "-" + day + "-" + std::to_string(groupIndex)},
                                 {"date", day},
                                 {"time_label", timeLabel},
                                 {"photo_count", group.size()},

@@ -39,6 +39,8 @@ struct MissingGpsOptions {
   // When set, only these photos are listed (a handed-over set); anchors still come from the
   // whole index.
   std::optional<std::set<std::string>> only;
+  // The first word of cluster ids: "local" for the index, another for another library.
+  std::string idPrefix = "local";
 };
 
 // The clock the missing photos' times are judged by: now on this machine's wall clock, in
