@@ -4,6 +4,7 @@
 
 #include "core/UiLocale.h"
 #include "design/DS.h"
+#include "design/DSPillButton.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -22,10 +23,50 @@ const ApplePhotoGroup* largest(const std::vector<ApplePhotoGroup>& groups) {
 
 }  // namespace
 
-ApplePhotoGapHeroCard::ApplePhotoGapHeroCard(const NativeApplePhotosStore& store, QWidget* parent)
-    : QWidget(parent), store_(store) {
+ApplePhotoGapHeroCard::ApplePhotoGapHeroCard(NativeApplePhotosStore& store, QWidget* parent) : QWidget(parent), store_(store) {
   setObjectName(QStringLiteral("applePhotos.hero"));
   setFixedHeight(112);
+  import_ = DSPillButton::primary(QStringLiteral("全部导入"), this, 32);
+  import_->setObjectName(QStringLiteral("applePhotos.hero.import"));
+  import_->setSymbol(QStringLiteral("arrow.down.to.line.compact"));
+  import_->setToolTip(QStringLiteral("批量写入系统相册，不移动原文件，可随时停止"));
+  raw_ = DSPillButton::secondary(QStringLiteral("跳过 RAW"), this, 24, store_.skipsRAW());
+  raw_->setObjectName(QStringLiteral("applePhotos.hero.skipRAW"));
+  raw_->setToolTip(QStringLiteral("在照片和分组中隐藏 RAW，并从导入中跳过"));
+  for (DSPillButton* b : {import_, raw_}) b->setFocusPolicy(Qt::NoFocus);
+  // While importing the button stops the run.
+  connect(import_, &DSPillButton::clicked, this, [this] {
+    if (store_.isImporting()) {
+      store_.cancelImport();
+    } else {
+      store_.importAllMissing();
+    }
+  });
+  connect(raw_, &DSPillButton::clicked, this, [this] { store_.setSkipsRAW(!store_.skipsRAW()); });
+}
+
+void ApplePhotoGapHeroCard::refresh(const QString& allImportTitle) {
+  const QLocale locale = UiLocale::locale();
+  if (store_.isImporting()) {
+    import_->setText(QStringLiteral("正在导入 ") + locale.toString(store_.importedCount()) + QLatin1Char('/') +
+                     locale.toString(store_.importTotal()));
+    import_->setEnabled(!store_.importCancelRequested());
+  } else {
+    import_->setText(allImportTitle);
+    import_->setEnabled(store_.canStartImport() && store_.allImportCount() != 0);
+  }
+  raw_->setActive(store_.skipsRAW());
+  raw_->setEnabled(!store_.isImporting());
+  resizeEvent(nullptr);
+  update();
+}
+
+void ApplePhotoGapHeroCard::resizeEvent(QResizeEvent*) {
+  const int right = width() - 22;
+  import_->resize(import_->sizeHint());
+  raw_->resize(raw_->sizeHint());
+  import_->move(right - import_->width(), 22);
+  raw_->move(right - raw_->width(), 22 + import_->height() + 8);
 }
 
 QString ApplePhotoGapHeroCard::titleSuffix(bool skipsRAW) {
@@ -57,7 +98,7 @@ void ApplePhotoGapHeroCard::paintEvent(QPaintEvent*) {
   p.drawPath(outline);
 
   const qreal left = card.left() + 22;
-  const qreal metricsLeft = card.right() - 22 - 112;
+  const qreal metricsLeft = card.right() - 22 - kActionsWidth - 24 - 112;
   const qreal summaryWidth = metricsLeft - 24 - left;
 
   // Title row: the count, its wording and the "待补" tag.

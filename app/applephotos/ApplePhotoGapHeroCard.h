@@ -7,14 +7,20 @@
 #include <optional>
 #include <vector>
 
+class DSPillButton;
 class NativeApplePhotosStore;
 
 // The summary at the top of the Photos-gap page: how many local photos can still go into the
-// system photo library, where most of them are, and how much is matched already.
+// system photo library, where most of them are, and how much is matched already; its button
+// imports everything (and stops a running import), its switch skips RAW files.
 class ApplePhotoGapHeroCard : public QWidget {
   Q_OBJECT
  public:
-  explicit ApplePhotoGapHeroCard(const NativeApplePhotosStore& store, QWidget* parent = nullptr);
+  explicit ApplePhotoGapHeroCard(NativeApplePhotosStore& store, QWidget* parent = nullptr);
+  // The button's label when idle: "全部导入" or "全部导入 N 张", as the page names it.
+  void refresh(const QString& allImportTitle);
+  DSPillButton* importButton() const { return import_; }
+  DSPillButton* rawSwitch() const { return raw_; }
 
   // "张可补进系统相册" with RAW files skipped, else "张还没进系统相册".
   static QString titleSuffix(bool skipsRAW);
@@ -26,7 +32,11 @@ class ApplePhotoGapHeroCard : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  const NativeApplePhotosStore& store_;
+  static constexpr int kActionsWidth = 178;
+  NativeApplePhotosStore& store_;
+  DSPillButton* import_;
+  DSPillButton* raw_;
 };

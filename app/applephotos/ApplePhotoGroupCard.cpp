@@ -2,8 +2,10 @@
 
 #include "core/UiLocale.h"
 #include "design/DS.h"
+#include "design/SymbolRegistry.h"
 #include "thumbnails/ThumbnailLoader.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,11 +33,30 @@ void ApplePhotoGroupCard::setSelected(bool selected) {
 }
 
 void ApplePhotoGroupCard::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked(group_.id);
+  if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+  // The import button is a control of its own: a click there never opens the group.
+  if (importButtonRect().contains(event->position())) {
+    if (importEnabled()) emit importRequested(group_.id);
+    return;
+  }
+  emit clicked(group_.id);
 }
 
 QString ApplePhotoGroupCard::importText() const {
-  return QStringLiteral("待导入 %1 张").arg(UiLocale::locale().toString(importCount_));
+  if (importCount_ == group_.count) return QStringLiteral("整组导入");
+  return QStringLiteral("整组导入 %1 张").arg(UiLocale::locale().toString(importCount_));
+}
+
+void ApplePhotoGroupCard::setCanImport(bool canImport) {
+  if (canImport_ == canImport) return;
+  canImport_ = canImport;
+  update();
+}
+
+QRectF ApplePhotoGroupCard::importButtonRect() const {
+  const qreal textWidth = QFontMetricsF(DS::Font::system(9, QFont::DemiBold)).horizontalAdvance(importText());
+  const qreal width = 8 + 11 + textWidth + 8;
+  return {rect().right() - 9 - width, rect().bottom() - 9 - 22, width, 22};
 }
 
 void ApplePhotoGroupCard::enterEvent(QEnterEvent*) {
@@ -129,14 +150,18 @@ void ApplePhotoGroupCard::paintEvent(QPaintEvent*) {
   const QString detail = group_.subtitle + QStringLiteral(" · ") + group_.sizeText();
   p.drawText(QPointF(left, card.top() + 64), QFontMetricsF(p.font()).elidedText(detail, Qt::ElideRight, width));
 
-  // What importing the group would take, in the corner the import action will use.
-  p.setFont(DS::Font::system(9, QFont::DemiBold));
-  const QString text = importText();
-  const qreal textWidth = QFontMetricsF(p.font()).horizontalAdvance(text);
-  const QRectF capsule(card.right() - 9 - textWidth - 16, card.bottom() - 9 - 20, textWidth + 16, 20);
+  // The import button in the bottom trailing corner.
+  const QRectF capsule = importButtonRect();
   QPainterPath capsulePath;
-  capsulePath.addRoundedRect(capsule, 10, 10);
-  p.fillPath(capsulePath, DS::Color::accentSoft.current());
-  p.setPen(DS::Color::accent.current());
-  p.drawText(capsule, Qt::AlignCenter, text);
+  capsulePath.addRoundedRect(capsule, 11, 11);
+  p.fillPath(capsulePath, DS::Color::controlFill.current());
+  QColor capsuleLine = DS::System::label.current();
+  capsuleLine.setAlphaF(0.09f);
+  p.setPen(QPen(capsuleLine, 1));
+  p.drawPath(capsulePath);
+  const QColor ink = importEnabled() ? DS::System::label.current() : DS::System::tertiaryLabel.current();
+  SymbolRegistry::paint(p, QRectF(capsule.left() + 8, capsule.center().y() - 4.25, 8.5, 8.5), QStringLiteral("arrow.down.to.line.compact"), ink);
+  p.setFont(DS::Font::system(9, QFont::DemiBold));
+  p.setPen(ink);
+  p.drawText(QRectF(capsule.left() + 19, capsule.top(), capsule.width() - 27, capsule.height()), Qt::AlignCenter, importText());
 }

@@ -9,7 +9,7 @@
 
 // One month or folder of missing photos in the group panel: a mosaic of up to three covers,
 // the title (with a RAW mark), the count, the detail line and how many photos an import of the
-// group would take. A click opens the group in the list.
+// group would take. A click opens the group in the grid; its "整组导入" button imports it.
 class ApplePhotoGroupCard : public QWidget {
   Q_OBJECT
  public:
@@ -24,11 +24,15 @@ class ApplePhotoGroupCard : public QWidget {
   void setSelected(bool selected);
   bool isSelected() const { return selected_; }
   QSize sizeHint() const override { return {kWidth, kHeight}; }
-  // "待导入 12 张": the group's count, less its RAW files while they are skipped.
+  // "整组导入", or "整组导入 12 张" when skipped RAW files make the import smaller.
   QString importText() const;
+  void setCanImport(bool canImport);
+  bool importEnabled() const { return canImport_ && importCount_ > 0; }
+  QRectF importButtonRect() const;
 
  signals:
   void clicked(const QString& groupId);
+  void importRequested(const QString& groupId);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -42,4 +46,5 @@ class ApplePhotoGroupCard : public QWidget {
   std::vector<QUrl> coverUrls_;
   bool selected_ = false;
   bool hovered_ = false;
+  bool canImport_ = true;
 };

@@ -3,6 +3,7 @@
 #include "applephotos/ApplePhotoGroup.h"
 #include "applephotos/ApplePhotoImportBlockReason.h"
 #include "applephotos/ApplePhotoImportJournal.h"
+#include "applephotos/ApplePhotoImportPreflight.h"
 #include "applephotos/ApplePhotoItem.h"
 #include "applephotos/ApplePhotosPage.h"
 #include "applephotos/ApplePhotosStatus.h"
@@ -82,11 +83,20 @@ class NativeApplePhotosStore : public QObject {
   bool isImporting() const { return isImporting_; }
   bool isPreparingPreflight() const { return isPreparingPreflight_; }
   qint64 importTotal() const { return importTotal_; }
+  qint64 importedCount() const { return importedCount_; }
+  qint64 importProcessedCount() const { return importProcessedCount_; }
+  qint64 importFailedCount() const { return importFailedCount_; }
+  const QString& importLabel() const { return importLabel_; }
+  bool importCancelRequested() const { return importCancelRequested_; }
+  // A checked request waiting for the user's word; the page shows the preflight sheet for it.
+  const std::optional<ApplePhotoImportPreflight>& pendingPreflight() const { return pendingPreflight_; }
+  void clearPendingPreflight();
 
   // The import journal as recovery and scans leave it.
   const std::optional<ApplePhotoImportJournal>& lastImportJournal() const { return lastImportJournal_; }
   const std::optional<ApplePhotoImportBlockReason>& importBlockReason() const { return importBlockReason_; }
   bool showImportReportBanner() const { return showImportReportBanner_; }
+  void dismissImportReport();
 
   bool skipsRAW() const { return skipsRAW_; }
   void setSkipsRAW(bool skips);
@@ -134,6 +144,21 @@ class NativeApplePhotosStore : public QObject {
   static void openSystemPhotoSettings();
   QCoro::Task<> recoverImportJournal();
 
+  // Imports into the system photo library. Every entry point does nothing while
+  // canStartImport() is false. Small clean requests (49 photos or fewer, none missing or
+  // unreadable, room enough) run at once; the others wait in pendingPreflight().
+  QCoro::Task<> importItems(std::vector<ApplePhotoItem> items, QString label = QStringLiteral("选中照片"));
+  QCoro::Task<> importGroup(ApplePhotoGroup group);
+  QCoro::Task<> importAllMissing();
+  QCoro::Task<> requestImport(std::vector<ApplePhotoItem> items, QString label);
+  void confirmPendingPreflight();
+  QCoro::Task<> retryFailedImports();
+  QCoro::Task<> flushPendingIndex();
+  // Stops the run after its current batch.
+  void cancelImport();
+  static void reveal(const QString& path);
+  static void reveal(const ApplePhotoItem& item) { reveal(item.filePath); }
+
  signals:
   void changed();
 
@@ -144,6 +169,9 @@ class NativeApplePhotosStore : public QObject {
   QCoro::Task<JsonReply<ApplePhotosPage>> fetchMissing(int limit, qint64 offset, bool force);
   static QString failureText(const HttpReply& reply);
   static std::vector<ApplePhotoItem> withoutRAW(const std::vector<ApplePhotoItem>& items);
+  QCoro::Task<> executeImport(std::vector<ApplePhotoImportCandidate> candidates, QString label,
+                              std::optional<ApplePhotoImportJournal> priorJournal);
+  void applyCommittedBatch(const std::vector<ApplePhotoImportCandidate>& committed, const ApplePhotoImportProgress& progress);
 
   QUrl baseUrl_;
   PhotoLibraryIndexer indexer_;
@@ -182,6 +210,12 @@ class NativeApplePhotosStore : public QObject {
   bool isPreparingPreflight_ = false;
   bool isImporting_ = false;
   qint64 importTotal_ = 0;
+  qint64 importedCount_ = 0;
+  qint64 importProcessedCount_ = 0;
+  qint64 importFailedCount_ = 0;
+  QString importLabel_;
+  bool importCancelRequested_ = false;
+  std::optional<ApplePhotoImportPreflight> pendingPreflight_;
   std::optional<ApplePhotoImportJournal> lastImportJournal_;
   std::optional<ApplePhotoImportBlockReason> importBlockReason_;
   bool showImportReportBanner_ = false;

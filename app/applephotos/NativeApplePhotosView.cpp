@@ -1,7 +1,17 @@
 #include "NativeApplePhotosView.h"
 
 #include "applephotos/ApplePhotoGapHeroCard.h"
+#include "applephotos/ApplePhotoGridToolbar.h"
+#include "applephotos/ApplePhotoGridView.h"
 #include "applephotos/ApplePhotoGroupCard.h"
+#include "applephotos/ApplePhotoImportBlockBanner.h"
+#include "applephotos/ApplePhotoImportFooter.h"
+#include "applephotos/ApplePhotoImportPreflightSheet.h"
+#include "applephotos/ApplePhotoImportProgressBanner.h"
+#include "applephotos/ApplePhotoImportReportBanner.h"
+#include "applephotos/ApplePhotoImportReportSheet.h"
+#include "applephotos/ApplePhotoSheetSurface.h"
+#include "applephotos/ApplePhotoSymbolView.h"
 #include "applephotos/NativeApplePhotosStore.h"
 
 #include "core/CrossModuleHandoffCoordinator.h"
@@ -9,22 +19,38 @@
 #include "core/ServiceHttp.h"
 #include "core/UiLocale.h"
 #include "core/WorkspaceRegistry.h"
+#include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSActivitySpinner.h"
 #include "design/DSPillButton.h"
 #include "design/DSSegmentedControl.h"
 #include "design/NativePageHeader.h"
+#include "design/ToneLabel.h"
+#include "gallery/HandoffScopeBanner.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QMessageBox>
+#include <QPropertyAnimation>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
 
-// The list scrolled this far folds the group panel away; back at the top it opens again.
-constexpr int kFoldOffset = 40;
+QWidget* divider(QWidget* parent) {
+  auto* line = new ApplePhotoSheetSurface(DS::Color::hairline, DynamicColor::fixed(Qt::transparent), 0, 0, parent);
+  line->setFixedHeight(1);
+  return line;
+}
+
+std::vector<ApplePhotoItem> withoutRAW(const std::vector<ApplePhotoItem>& items) {
+  std::vector<ApplePhotoItem> kept;
+  std::copy_if(items.begin(), items.end(), std::back_inserter(kept), [](const ApplePhotoItem& i) { return !i.isRAWFile(); });
+  return kept;
+}
 
 }  // namespace
 
@@ -48,52 +74,114 @@ void NativeApplePhotosView::registerWorkspace(WorkspaceRegistry& registry) {
 
 NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWidget* parent) : QWidget(parent), store_(store) {
   setObjectName(QStringLiteral("applePhotos.page"));
+  seenSkipsRAW_ = store_.skipsRAW();
+
+  // Header: the status pill and the scan button.
   header_ = new NativePageHeader(QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("系统相册"), store_.subtitle(), {}, this);
-  scanButton_ = DSPillButton::primary(QStringLiteral("开始扫描"), this, 29);
+  statusPill_ = new ApplePhotoSheetSurface(DS::Color::controlFill, DS::Color::hairline, 14, 0.75, this);
+  statusPill_->setFixedHeight(28);
+  auto* dot = new ToneLabel(QStringLiteral("●"), DS::Font::system(8), DS::Color::accent, statusPill_);
+  dot->setObjectName(QStringLiteral("applePhotos.statusDot"));
+  statusText_ = new ToneLabel(QString(), DS::Font::system(10.5, QFont::Medium), DS::System::secondaryLabel, statusPill_);
+  auto* pillRow = new QHBoxLayout(statusPill_);
+  pillRow->setContentsMargins(10, 0, 10, 0);
+  pillRow->setSpacing(6);
+  pillRow->addWidget(dot);
+  pillRow->addWidget(statusText_);
+  scanButton_ = DSPillButton::secondary(QStringLiteral("开始扫描"), this, 29);
+  scanButton_->setObjectName(QStringLiteral("applePhotos.scan"));
   scanButton_->setSymbol(QStringLiteral("arrow.clockwise"));
-  rawButton_ = DSPillButton::secondary(QStringLiteral("跳过 RAW"), this, 29, store_.skipsRAW());
-  settingsButton_ = DSPillButton::secondary(QStringLiteral("打开系统设置"), this, 29);
-  settingsButton_->setObjectName(QStringLiteral("applePhotos.openSettings"));
-  settingsButton_->setFocusPolicy(Qt::NoFocus);
-  modeSwitch_ = new DSSegmentedControl(QStringList{title(ApplePhotoGroupMode::Month), title(ApplePhotoGroupMode::Folder)}, this);
-  modeSwitch_->setControlHeight(28);
-  modeSwitch_->setEqualWidth(true);
-  modeSwitch_->setSelection(title(ApplePhotoGroupMode::Month));
-  for (QWidget* control : std::initializer_list<QWidget*>{scanButton_, rawButton_, modeSwitch_}) control->setFocusPolicy(Qt::NoFocus);
+  scanButton_->setFocusPolicy(Qt::NoFocus);
+  header_->addTrailing(statusPill_);
+  header_->addTrailing(scanButton_);
+  connect(scanButton_, &DSPillButton::clicked, this, [this] { store_.scanPhotoLibraryTask(); });
+  scanButtons_.push_back(scanButton_);
 
-  summary_ = new QLabel(this);
-  summary_->setObjectName(QStringLiteral("applePhotos.summary"));
-  summary_->setFont(DS::Font::system(13, QFont::DemiBold));
-  message_ = new QLabel(this);
-  message_->setObjectName(QStringLiteral("applePhotos.message"));
-  message_->setWordWrap(true);
-  message_->setFont(DS::Font::system(12));
-  scope_ = new QLabel(this);
-  scope_->setFont(DS::Font::system(12));
+  // Banners.
+  permissionBanner_ = new ApplePhotoSheetSurface(DS::Color::accentAmbient, DynamicColor::fixed(Qt::transparent), 0, 0, this);
+  permissionBanner_->setObjectName(QStringLiteral("applePhotos.permissionBanner"));
+  {
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(new ToneLabel(QStringLiteral("未开启系统相册写入权限"), DS::Font::system(11.5, QFont::DemiBold), DS::System::label, permissionBanner_));
+    texts->addWidget(new ToneLabel(QStringLiteral("可先浏览分组，授权后才能批量导入系统相册。"), DS::Font::caption(), DS::System::secondaryLabel, permissionBanner_));
+    auto* settings = DSPillButton::primary(QStringLiteral("打开系统设置"), permissionBanner_, 26);
+    settings->setObjectName(QStringLiteral("applePhotos.openSettings"));
+    settings->setFocusPolicy(Qt::NoFocus);
+    connect(settings, &DSPillButton::clicked, this, [] { NativeApplePhotosStore::openSystemPhotoSettings(); });
+    auto* row = new QHBoxLayout(permissionBanner_);
+    row->setContentsMargins(static_cast<int>(DS::Layout::headerH), 9, static_cast<int>(DS::Layout::headerH), 9);
+    row->setSpacing(10);
+    row->addWidget(new ApplePhotoSymbolView(QStringLiteral("lock.shield.fill"), 14, DS::Color::accent, permissionBanner_));
+    row->addLayout(texts, 1);
+    row->addWidget(settings);
+  }
+  blockBanner_ = new ApplePhotoImportBlockBanner(this);
+  connect(blockBanner_, &ApplePhotoImportBlockBanner::rescanRequested, this, [this] { store_.scanPhotoLibraryTask(); });
+  reportBanner_ = new ApplePhotoImportReportBanner(this);
+  connect(reportBanner_, &ApplePhotoImportReportBanner::openDetails, this, &NativeApplePhotosView::openImportReport);
+  connect(reportBanner_, &ApplePhotoImportReportBanner::retryFailed, this, [this] { store_.retryFailedImports(); });
+  connect(reportBanner_, &ApplePhotoImportReportBanner::flushIndex, this, [this] { store_.flushPendingIndex(); });
+  connect(reportBanner_, &ApplePhotoImportReportBanner::rescanLibrary, this, [this] { store_.scanPhotoLibraryTask(); });
+  connect(reportBanner_, &ApplePhotoImportReportBanner::dismissed, this, [this] { store_.dismissImportReport(); });
 
-  handoffBanner_ = new QWidget(this);
-  handoffBanner_->setObjectName(QStringLiteral("applePhotos.handoffBanner"));
-  handoffText_ = new QLabel(handoffBanner_);
-  handoffText_->setWordWrap(true);
-  handoffText_->setFont(DS::Font::system(12.5, QFont::DemiBold));
-  auto* leave = DSPillButton::secondary(QStringLiteral("退出流转"), handoffBanner_, 26);
-  leave->setFocusPolicy(Qt::NoFocus);
-  auto* bannerLayout = new QHBoxLayout(handoffBanner_);
-  bannerLayout->setContentsMargins(0, 0, 0, 0);
-  bannerLayout->addWidget(handoffText_, 1);
-  bannerLayout->addWidget(leave);
-  connect(leave, &DSPillButton::clicked, this, [this] { store_.clearHandoffScope(); });
+  // The scanning and empty states.
+  scanningState_ = new QWidget(this);
+  {
+    auto* column = new QVBoxLayout(scanningState_);
+    column->setSpacing(18);
+    column->addStretch();
+    auto* circle = new ApplePhotoSheetSurface(DS::System::ultraThinMaterial, DynamicColor::fixed(Qt::transparent), 42, 0, scanningState_);
+    circle->setFixedSize(84, 84);
+    auto* circleLayout = new QVBoxLayout(circle);
+    circleLayout->addWidget(new DSActivitySpinner(28, DS::System::secondaryLabel.current(), circle), 0, Qt::AlignCenter);
+    column->addWidget(circle, 0, Qt::AlignHCenter);
+    column->addWidget(new ToneLabel(QStringLiteral("正在读取系统相册图库"), DS::Font::system(18, QFont::DemiBold), DS::System::label, scanningState_), 0, Qt::AlignHCenter);
+    scanningCount_ = new ToneLabel(QString(), DS::Font::system(11.5), DS::System::secondaryLabel, scanningState_);
+    column->addWidget(scanningCount_, 0, Qt::AlignHCenter);
+    column->addWidget(new ToneLabel(QStringLiteral("图库较大时首次扫描需要几分钟，后续会复用本地索引。"), DS::Font::system(10.5), DS::System::tertiaryLabel, scanningState_), 0, Qt::AlignHCenter);
+    column->addStretch();
+  }
+  neverScanned_ = emptyState(QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("尚未扫描系统相册图库"), nullptr,
+                             QStringLiteral("扫描系统相册图库"));
+  synced_ = emptyState(QStringLiteral("checkmark.seal"), QStringLiteral("全部已同步"), &syncedBody_, QStringLiteral("重新扫描"));
 
+  // The main region: scope hint, hero, group panel, toolbar, grid, footer.
+  main_ = new QWidget(this);
+  scopeHint_ = new ApplePhotoSheetSurface(DS::Color::subtleFill, DynamicColor::fixed(Qt::transparent), 0, 0, main_);
+  {
+    auto* row = new QHBoxLayout(scopeHint_);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(10);
+    row->addWidget(new ApplePhotoSymbolView(QStringLiteral("info.circle"), 13, DS::Color::accent, scopeHint_));
+    row->addWidget(new ToneLabel(QStringLiteral("提示：也可先扫描系统相册图库比对重复，或直接导入当前流转集合。"), DS::Font::system(11.5),
+                                 DS::System::secondaryLabel, scopeHint_), 1);
+    auto* scan = DSPillButton::secondary(QStringLiteral("扫描系统图库"), scopeHint_, 24);
+    scan->setObjectName(QStringLiteral("applePhotos.scopeHint.scan"));
+    scan->setFocusPolicy(Qt::NoFocus);
+    connect(scan, &DSPillButton::clicked, this, [this] { store_.scanPhotoLibraryTask(); });
+    scanButtons_.push_back(scan);
+    row->addWidget(scan);
+  }
+  hero_ = new ApplePhotoGapHeroCard(store_, main_);
+  auto* heroRow = new QHBoxLayout;
+  heroRow->setContentsMargins(static_cast<int>(DS::Layout::headerH), 16, static_cast<int>(DS::Layout::headerH), 6);
+  heroRow->addWidget(hero_);
+
+  groupPanel_ = new QWidget(main_);
+  groupPanel_->setObjectName(QStringLiteral("applePhotos.groupPanel"));
   groupStrip_ = new QWidget;
   groupLayout_ = new QHBoxLayout(groupStrip_);
   groupLayout_->setContentsMargins(0, 0, 0, 0);
   groupLayout_->setSpacing(12);
-  groupPanel_ = new QWidget(this);
-  groupPanel_->setObjectName(QStringLiteral("applePhotos.groupPanel"));
-  auto* panelTitle = new QLabel(QStringLiteral("按组补齐"), groupPanel_);
-  panelTitle->setFont(DS::Font::system(12, QFont::DemiBold));
-  auto* panelCaption = new QLabel(QStringLiteral("支持按时间段或文件夹整组导入"), groupPanel_);
-  panelCaption->setFont(DS::Font::system(10));
+  modeSwitch_ = new DSSegmentedControl(QStringList{title(ApplePhotoGroupMode::Month), title(ApplePhotoGroupMode::Folder)}, groupPanel_);
+  modeSwitch_->setControlHeight(28);
+  modeSwitch_->setEqualWidth(true);
+  modeSwitch_->setSelection(title(ApplePhotoGroupMode::Month));
+  modeSwitch_->setFocusPolicy(Qt::NoFocus);
+  connect(modeSwitch_, &DSSegmentedControl::selectionChanged, this, [this](const QVariant& option) {
+    setMode(option.toString() == title(ApplePhotoGroupMode::Folder) ? ApplePhotoGroupMode::Folder : ApplePhotoGroupMode::Month);
+  });
   analysis_ = new QLabel(groupPanel_);
   analysis_->setFont(DS::Font::system(9.5, QFont::Medium, DS::Font::Design::Monospaced));
   noGroups_ = new QLabel(groupPanel_);
@@ -105,147 +193,340 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
   groupArea_->setWidgetResizable(true);
   groupArea_->setFrameShape(QFrame::NoFrame);
   groupArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  groupArea_->setFixedHeight(ApplePhotoGroupCard::kHeight + 6);
+  // Room for the cards and, under them, the row's own scroll bar.
+  groupArea_->setFixedHeight(ApplePhotoGroupCard::kHeight + 6 + groupArea_->horizontalScrollBar()->sizeHint().height());
   groupArea_->setFocusPolicy(Qt::NoFocus);
-  auto* panelHeader = new QHBoxLayout;
-  panelHeader->setSpacing(9);
-  panelHeader->addWidget(panelTitle);
-  panelHeader->addWidget(panelCaption);
-  panelHeader->addStretch();
-  panelHeader->addWidget(analysis_);
-  panelHeader->addWidget(modeSwitch_);
-  auto* panelLayout = new QVBoxLayout(groupPanel_);
-  panelLayout->setContentsMargins(0, 0, 0, 0);
-  panelLayout->setSpacing(9);
-  panelLayout->addLayout(panelHeader);
-  panelLayout->addWidget(groupArea_);
-  panelLayout->addWidget(noGroups_);
-  hero_ = new ApplePhotoGapHeroCard(store_, this);
+  {
+    auto* panelHeader = new QHBoxLayout;
+    panelHeader->setSpacing(9);
+    panelHeader->addWidget(new ToneLabel(QStringLiteral("按组补齐"), DS::Font::system(12, QFont::DemiBold), DS::System::label, groupPanel_));
+    panelHeader->addWidget(new ToneLabel(QStringLiteral("支持按时间段或文件夹整组导入"), DS::Font::system(10), DS::System::tertiaryLabel, groupPanel_));
+    panelHeader->addStretch();
+    panelHeader->addWidget(analysis_);
+    panelHeader->addWidget(modeSwitch_);
+    auto* panelLayout = new QVBoxLayout(groupPanel_);
+    panelLayout->setContentsMargins(static_cast<int>(DS::Layout::headerH), 8, static_cast<int>(DS::Layout::headerH), 10);
+    panelLayout->setSpacing(9);
+    panelLayout->addLayout(panelHeader);
+    panelLayout->addWidget(groupArea_);
+    panelLayout->addWidget(noGroups_);
+  }
+  panelAnimation_ = new QPropertyAnimation(groupPanel_, "maximumHeight", this);
+  panelAnimation_->setDuration(220);
+  panelAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
 
-  list_ = new QListWidget(this);
-  list_->setObjectName(QStringLiteral("applePhotos.list"));
-  list_->setUniformItemSizes(true);
-  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setFont(DS::Font::system(12.5));
+  toolbar_ = new ApplePhotoGridToolbar(main_);
+  connect(toolbar_, &ApplePhotoGridToolbar::closeGroup, this, [this] {
+    activeGroupID_.clear();
+    selectedIDs_.clear();
+    expandGroupPanel(true);
+    refresh();
+  });
+  connect(toolbar_, &ApplePhotoGridToolbar::toggleSelectAll, this, &NativeApplePhotosView::toggleSelectAll);
 
-  auto* tools = new QHBoxLayout;
-  tools->addWidget(scanButton_);
-  tools->addWidget(rawButton_);
-  tools->addWidget(settingsButton_);
-  tools->addStretch();
+  gridHost_ = new QWidget(main_);
+  grid_ = new ApplePhotoGridView(gridHost_);
+  progress_ = new ApplePhotoImportProgressBanner(store_, gridHost_);
+  gridOverlay_ = new ToneLabel(QString(), DS::Font::system(11), DS::System::secondaryLabel, gridHost_);
+  gridOverlay_->setObjectName(QStringLiteral("applePhotos.gridOverlay"));
+  auto* stack = new QGridLayout(gridHost_);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->addWidget(grid_, 0, 0);
+  auto* progressRow = new QVBoxLayout;
+  progressRow->setContentsMargins(0, 10, 0, 0);
+  progressRow->addWidget(progress_, 0, Qt::AlignHCenter);
+  progressRow->addStretch();
+  progress_->setMinimumWidth(380);
+  stack->addLayout(progressRow, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
+  stack->addWidget(gridOverlay_, 0, 0, Qt::AlignCenter);
+  grid_->onGroupPanelScrollChange = [this](bool collapse) { setGroupPanelCollapsed(collapse); };
+  grid_->onToggleSelect = [this](const QString& path) { toggleSelection(path); };
+  grid_->onImportSingle = [this](const ApplePhotoItem& item) { store_.requestImport({item}, item.fileName); };
+  grid_->onReveal = [](const ApplePhotoItem& item) { NativeApplePhotosStore::reveal(item); };
+  grid_->onLoadMore = [this] {
+    if (!store_.handoffScopedItems() && activeGroupID_.isEmpty() && store_.hasMore()) store_.loadMore();
+  };
+  footer_ = new ApplePhotoImportFooter(store_, main_);
+
+  auto* mainColumn = new QVBoxLayout(main_);
+  mainColumn->setContentsMargins(0, 0, 0, 0);
+  mainColumn->setSpacing(0);
+  mainColumn->addWidget(scopeHint_);
+  mainColumn->addLayout(heroRow);
+  mainColumn->addWidget(groupPanel_);
+  mainColumn->addWidget(divider(main_));
+  mainColumn->addWidget(toolbar_);
+  mainColumn->addWidget(gridHost_, 1);
+  mainColumn->addWidget(footer_);
+
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(24, 18, 24, 12);
-  layout->setSpacing(10);
-  layout->addWidget(header_);
-  layout->addLayout(tools);
-  layout->addWidget(hero_);
-  layout->addWidget(summary_);
-  layout->addWidget(message_);
-  layout->addWidget(handoffBanner_);
-  layout->addWidget(groupPanel_);
-  layout->addWidget(scope_);
-  layout->addWidget(list_, 1);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* headerRow = new QHBoxLayout;
+  headerRow->setContentsMargins(static_cast<int>(DS::Layout::headerH), 14, static_cast<int>(DS::Layout::headerH), 10);
+  headerRow->addWidget(header_);
+  layout->addLayout(headerRow);
+  handoffBanner_ = new HandoffScopeBanner(HandoffToken{}, QStringLiteral("查看全部待导入"), this);
+  handoffBanner_->setObjectName(QStringLiteral("applePhotos.handoffBanner"));
+  connect(handoffBanner_, &HandoffScopeBanner::exitRequested, this, [this] {
+    selectedIDs_.clear();
+    store_.clearHandoffScope();
+  });
+  auto* handoffRow = new QHBoxLayout;
+  handoffRow->setContentsMargins(static_cast<int>(DS::Layout::pageH), 0, static_cast<int>(DS::Layout::pageH), 0);
+  handoffRow->addWidget(handoffBanner_);
+  layout->addLayout(handoffRow);
+  layout->addWidget(permissionBanner_);
+  layout->addWidget(blockBanner_);
+  layout->addWidget(reportBanner_);
+  layout->addWidget(divider(this));
+  layout->addWidget(scanningState_, 1);
+  layout->addWidget(neverScanned_, 1);
+  layout->addWidget(synced_, 1);
+  layout->addWidget(main_, 1);
 
-  connect(scanButton_, &DSPillButton::clicked, this, [this] { store_.scanPhotoLibraryTask(); });
-  connect(settingsButton_, &DSPillButton::clicked, this, [] { NativeApplePhotosStore::openSystemPhotoSettings(); });
-  connect(rawButton_, &DSPillButton::clicked, this, [this] { store_.setSkipsRAW(!store_.skipsRAW()); });
-  connect(modeSwitch_, &DSSegmentedControl::selectionChanged, this, [this](const QVariant& option) {
-    setMode(option.toString() == title(ApplePhotoGroupMode::Folder) ? ApplePhotoGroupMode::Folder : ApplePhotoGroupMode::Month);
-  });
-  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-    if (value > kFoldOffset) groupPanel_->setVisible(false);
-    if (value == 0) groupPanel_->setVisible(store_.ready() && !store_.activeHandoffToken());
-    // Near the end the next page is asked for.
-    if (openedGroupId_.isEmpty() && value >= list_->verticalScrollBar()->maximum() - 4) store_.loadMore();
-  });
   connect(&store_, &NativeApplePhotosStore::changed, this, &NativeApplePhotosView::refresh);
+  connect(&Appearance::shared(), &Appearance::changed, this, &NativeApplePhotosView::refresh);
   connect(&CrossModuleHandoffCoordinator::shared(), &CrossModuleHandoffCoordinator::activeHandoffsChanged, this,
-          &NativeApplePhotosView::takeIncomingHandoff);
+          &NativeApplePhotosView::handleIncomingHandoffIfNeeded);
   refresh();
-  takeIncomingHandoff();
+  handleIncomingHandoffIfNeeded();
 }
 
-void NativeApplePhotosView::takeIncomingHandoff() {
-  const auto token = CrossModuleHandoffCoordinator::shared().token(HandoffTarget::applePhotos);
-  if (!token || (store_.activeHandoffToken() && store_.activeHandoffToken()->id == token->id)) return;
-  store_.loadHandoffScope(*token);
+NativeApplePhotosView::~NativeApplePhotosView() {
+  delete preflightSheet_.data();
+  delete reportSheet_.data();
+  delete handoffAlert_.data();
 }
 
-bool NativeApplePhotosView::isGroupPanelFolded() const { return groupPanel_->isHidden(); }
+QWidget* NativeApplePhotosView::emptyState(const QString& icon, const QString& titleText, QLabel** body, const QString& action) {
+  auto* state = new QWidget(this);
+  auto* column = new QVBoxLayout(state);
+  column->setSpacing(16);
+  column->addStretch();
+  auto* circle = new ApplePhotoSheetSurface(DS::System::ultraThinMaterial, DynamicColor::fixed(Qt::transparent), 38, 0, state);
+  circle->setFixedSize(76, 76);
+  auto* circleLayout = new QVBoxLayout(circle);
+  circleLayout->addWidget(new ApplePhotoSymbolView(icon, 28, DS::System::secondaryLabel, circle), 0, Qt::AlignCenter);
+  column->addWidget(circle, 0, Qt::AlignHCenter);
+  column->addWidget(new ToneLabel(titleText, DS::Font::system(18, QFont::DemiBold), DS::System::label, state), 0, Qt::AlignHCenter);
+  auto* text = new ToneLabel(body ? QString() : QStringLiteral("扫描系统相册图库后，即可对比出本机和硬盘里尚未导入的照片。"), DS::Font::system(11.5),
+                             DS::System::secondaryLabel, state);
+  text->setWordWrap(true);
+  text->setAlignment(Qt::AlignCenter);
+  text->setMaximumWidth(360);
+  column->addWidget(text, 0, Qt::AlignHCenter);
+  if (body) *body = text;
+  auto* button = DSPillButton::primary(action, state, 32);
+  button->setFocusPolicy(Qt::NoFocus);
+  connect(button, &DSPillButton::clicked, this, [this] { store_.scanPhotoLibraryTask(); });
+  scanButtons_.push_back(button);
+  column->addWidget(button, 0, Qt::AlignHCenter);
+  column->addStretch();
+  return state;
+}
+
+ApplePhotoImportReportSheet* NativeApplePhotosView::reportSheet() const { return reportSheet_.data(); }
+ApplePhotoImportPreflightSheet* NativeApplePhotosView::preflightSheet() const { return preflightSheet_.data(); }
+
+// ---- derived values
+
+const ApplePhotoGroup* NativeApplePhotosView::activeGroup() const {
+  return activeGroupID_.isEmpty() ? nullptr : store_.group(activeGroupID_, groupMode_);
+}
+
+std::vector<ApplePhotoItem> NativeApplePhotosView::visibleItems() const {
+  if (const auto& scoped = store_.handoffScopedItems()) return store_.skipsRAW() ? withoutRAW(*scoped) : *scoped;
+  if (!activeGroupID_.isEmpty()) {
+    const ApplePhotoGroup* group = activeGroup();
+    return group ? group->items : std::vector<ApplePhotoItem>{};
+  }
+  return store_.visibleItems();
+}
+
+std::optional<qint64> NativeApplePhotosView::visibleTotal() const {
+  if (const auto& scoped = store_.handoffScopedItems()) return store_.importCount(*scoped);
+  if (!activeGroupID_.isEmpty()) {
+    const ApplePhotoGroup* group = activeGroup();
+    return group ? group->count : 0;
+  }
+  return store_.allImportCount();
+}
+
+QString NativeApplePhotosView::gridCountText() const {
+  const QLocale l = UiLocale::locale();
+  QString text = l.toString(static_cast<qint64>(visibleItems().size()));
+  if (const auto total = visibleTotal()) text += QStringLiteral(" / ") + l.toString(*total);
+  return text + QStringLiteral(" 张已载入");
+}
+
+std::vector<ApplePhotoItem> NativeApplePhotosView::selectedItems() const {
+  std::vector<ApplePhotoItem> selected;
+  if (selectedIDs_.isEmpty()) return selected;
+  for (const ApplePhotoItem& item : visibleItems()) {
+    if (selectedIDs_.contains(item.filePath)) selected.push_back(item);
+  }
+  return selected;
+}
+
+QString NativeApplePhotosView::allImportTitle() const {
+  const auto count = store_.allImportCount();
+  return count ? QStringLiteral("全部导入 ") + UiLocale::locale().toString(*count) + QStringLiteral(" 张") : QStringLiteral("全部导入");
+}
+
+// ---- view state
+
+void NativeApplePhotosView::toggleSelection(const QString& path) {
+  if (!selectedIDs_.remove(path)) selectedIDs_.insert(path);
+  refresh();
+}
+
+void NativeApplePhotosView::toggleSelectAll() {
+  const std::vector<ApplePhotoItem> visible = visibleItems();
+  const bool all = !visible.empty() && std::all_of(visible.begin(), visible.end(),
+                                                   [this](const ApplePhotoItem& i) { return selectedIDs_.contains(i.filePath); });
+  for (const ApplePhotoItem& item : visible) {
+    if (all) {
+      selectedIDs_.remove(item.filePath);
+    } else {
+      selectedIDs_.insert(item.filePath);
+    }
+  }
+  refresh();
+}
 
 void NativeApplePhotosView::setMode(ApplePhotoGroupMode mode) {
-  if (mode_ == mode) return;
-  mode_ = mode;
+  if (groupMode_ == mode) return;
+  groupMode_ = mode;
   modeSwitch_->setSelection(title(mode));
-  openedGroupId_.clear();
-  rebuildGroups();
-  rebuildList();
+  activeGroupID_.clear();
+  selectedIDs_.clear();
+  cardsRevision_ = static_cast<quint64>(-1);
+  refresh();
 }
 
 void NativeApplePhotosView::openGroup(const QString& groupId) {
   // A second click on the open card shows everything again.
-  openedGroupId_ = openedGroupId_ == groupId ? QString() : groupId;
-  for (ApplePhotoGroupCard* card : cards_) card->setSelected(card->group().id == openedGroupId_);
-  rebuildList();
+  activeGroupID_ = activeGroupID_ == groupId ? QString() : groupId;
+  if (const ApplePhotoGroup* group = activeGroup()) activeGroupTitle_ = group->title;
+  selectedIDs_.clear();
+  for (ApplePhotoGroupCard* card : cards_) card->setSelected(card->group().id == activeGroupID_);
+  expandGroupPanel(true);
+  refresh();
 }
 
-void NativeApplePhotosView::refresh() {
-  header_->setSubtitle(store_.subtitle());
-  scanButton_->setText(store_.isScanning() ? QStringLiteral("正在扫描…")
-                                           : (store_.ready() ? QStringLiteral("重新扫描") : QStringLiteral("开始扫描")));
-  scanButton_->setEnabled(!store_.isScanning() && !store_.isImporting());
-  rawButton_->setActive(store_.skipsRAW());
-  settingsButton_->setVisible(store_.permissionDenied());
-  const QLocale locale = UiLocale::locale();
-  const bool normal = store_.ready() && !store_.isScanning() && !store_.activeHandoffToken() &&
-                      (!store_.items().empty() || store_.total() != 0);
-  hero_->setVisible(normal);
-  hero_->update();
-  summary_->setVisible(!normal);
-  analysis_->setVisible(store_.isAnalyzingAll());
-  analysis_->setText(QStringLiteral("分析 %1 / %2").arg(locale.toString(store_.analysisProgress()), locale.toString(store_.total())));
-  noGroups_->setText(store_.isAnalyzingAll() ? QStringLiteral("正在按时间和文件夹分组…") : QStringLiteral("暂无可用分组"));
-  summary_->setText(store_.ready() ? QStringLiteral("系统相册 %1 张 · 本地 %2 张，其中 %3% 已在系统相册 · 待导入 %4 张")
-                                         .arg(locale.toString(store_.assetCount()), locale.toString(store_.localCount()))
-                                         .arg(store_.matchedPercent())
-                                         .arg(locale.toString(store_.allImportCount().value_or(store_.total())))
-                                   : store_.statusText());
-  QString message;
-  QColor color = DS::System::secondaryLabel.current();
-  if (const auto& block = store_.importBlockReason()) {
-    message = block->message();
-    color = DS::System::orange.current();
-  } else if (const auto& error = store_.errorMessage()) {
-    message = *error;
-    color = DS::Color::danger.current();
-  } else if (const auto& notice = store_.notice()) {
-    message = *notice;
+void NativeApplePhotosView::setGroupPanelCollapsed(bool collapsed) {
+  if (isGroupPanelCollapsed_ == collapsed) return;
+  isGroupPanelCollapsed_ = collapsed;
+  panelAnimation_->stop();
+  const int target = collapsed ? 0 : expandedPanelHeight();
+  if (Appearance::shared().reduceMotion() || !isVisible()) {
+    groupPanel_->setMaximumHeight(target);
+  } else {
+    panelAnimation_->setStartValue(groupPanel_->maximumHeight());
+    panelAnimation_->setEndValue(target);
+    panelAnimation_->start();
   }
-  message_->setText(message);
-  message_->setVisible(!message.isEmpty());
-  QPalette palette = message_->palette();
-  palette.setColor(QPalette::WindowText, color);
-  message_->setPalette(palette);
+  refresh();
+}
 
-  const auto& token = store_.activeHandoffToken();
-  handoffBanner_->setVisible(token.has_value());
-  if (token) {
-    const qint64 scoped = store_.handoffScopedItems() ? store_.importCount(*store_.handoffScopedItems()) : 0;
-    QString text = QStringLiteral("流转集合 · 来自%1 · %2 张待导入").arg(HandoffSources::title(token->source)).arg(scoped);
-    if (!store_.handoffExcludedSummary().isEmpty()) text += QStringLiteral(" · ") + store_.handoffExcludedSummary();
-    handoffText_->setText(text);
+int NativeApplePhotosView::expandedPanelHeight() const {
+  // The row of cards and its scroll bar, whatever the style makes of them.
+  return std::max(kGroupPanelHeight, groupPanel_->sizeHint().height());
+}
+
+void NativeApplePhotosView::expandGroupPanel(bool animated) {
+  if (!animated && isGroupPanelCollapsed_) {
+    isGroupPanelCollapsed_ = false;
+    panelAnimation_->stop();
+    groupPanel_->setMaximumHeight(expandedPanelHeight());
+    return;
+  }
+  setGroupPanelCollapsed(false);
+}
+
+void NativeApplePhotosView::openImportReport() {
+  showImportReportSheet_ = true;
+  syncSheets();
+}
+
+// ---- handed-over sets
+
+void NativeApplePhotosView::handleIncomingHandoffIfNeeded() {
+  const auto token = CrossModuleHandoffCoordinator::shared().token(HandoffTarget::applePhotos);
+  if (!token || (store_.activeHandoffToken() && store_.activeHandoffToken()->id == token->id)) return;
+  if (store_.isImporting() || store_.isScanning() || store_.isPreparingPreflight() || store_.pendingPreflight() ||
+      !selectedIDs_.isEmpty()) {
+    pendingIncomingHandoff_ = *token;
+    delete handoffAlert_.data();
+    handoffAlert_ = new QMessageBox(QMessageBox::Question, QStringLiteral("切换系统相册待导入范围？"),
+                                    QStringLiteral("当前正在扫描或导入系统相册图库。确认切换后将展示来自%1的 %2 项照片（不会自动开始导入）。")
+                                        .arg(HandoffSources::title(token->source))
+                                        .arg(token->inputCount),
+                                    QMessageBox::NoButton, this);
+    handoffAlert_->setObjectName(QStringLiteral("applePhotos.handoffAlert"));
+    QPushButton* keep = handoffAlert_->addButton(QStringLiteral("继续当前操作"), QMessageBox::RejectRole);
+    QPushButton* load = handoffAlert_->addButton(QStringLiteral("加载流转集合（%1 张）").arg(token->inputCount), QMessageBox::AcceptRole);
+    connect(keep, &QPushButton::clicked, this, [this] {
+      pendingIncomingHandoff_.reset();
+      CrossModuleHandoffCoordinator::shared().clear(HandoffTarget::applePhotos);
+    });
+    // The box closes (and forgets the pending set) before this runs: the token comes along.
+    connect(load, &QPushButton::clicked, this, [this, chosen = *token] {
+      pendingIncomingHandoff_.reset();
+      takeHandoff(chosen);
+    });
+    connect(handoffAlert_, &QMessageBox::finished, this, [this] { pendingIncomingHandoff_.reset(); });
+    handoffAlert_->open();
+    return;
+  }
+  takeHandoff(*token);
+}
+
+void NativeApplePhotosView::takeHandoff(const HandoffToken& token) {
+  selectedIDs_.clear();
+  store_.loadHandoffScope(token);
+}
+
+// ---- sheets
+
+void NativeApplePhotosView::syncSheets() {
+  if (const auto& pending = store_.pendingPreflight(); pending && !preflightSheet_) {
+    preflightSheet_ = new ApplePhotoImportPreflightSheet(*pending, store_.skipsRAW(), this);
+    connect(preflightSheet_, &ApplePhotoImportPreflightSheet::confirmed, this, [this] { store_.confirmPendingPreflight(); });
+    connect(preflightSheet_, &ApplePhotoImportPreflightSheet::cancelled, this, [this] { store_.clearPendingPreflight(); });
+    connect(preflightSheet_, &QDialog::finished, preflightSheet_, &QObject::deleteLater);
+    preflightSheet_->open();
+  } else if (!pending && preflightSheet_) {
+    preflightSheet_->hide();
+    preflightSheet_->deleteLater();
   }
 
-  if (store_.gridRevision() != shownRevision_ || store_.skipsRAW() != shownSkipsRAW_) {
-    shownRevision_ = store_.gridRevision();
-    shownSkipsRAW_ = store_.skipsRAW();
-    rebuildGroups();
-    rebuildList();
+  const auto& journal = store_.lastImportJournal();
+  if (showImportReportSheet_ && journal) {
+    if (!reportSheet_) {
+      reportSheet_ = new ApplePhotoImportReportSheet(*journal, store_.canStartImport(), this);
+      connect(reportSheet_, &ApplePhotoImportReportSheet::retryFailed, this, [this] { store_.retryFailedImports(); });
+      connect(reportSheet_, &ApplePhotoImportReportSheet::flushIndex, this, [this] { store_.flushPendingIndex(); });
+      connect(reportSheet_, &ApplePhotoImportReportSheet::rescanLibrary, this, [this] { store_.scanPhotoLibrary(); });
+      connect(reportSheet_, &ApplePhotoImportReportSheet::revealPath, this, [](const QString& path) { NativeApplePhotosStore::reveal(path); });
+      connect(reportSheet_, &QDialog::finished, this, [this] {
+        showImportReportSheet_ = false;
+        if (reportSheet_) reportSheet_->deleteLater();
+      });
+      reportSheet_->open();
+    } else {
+      reportSheet_->setJournal(*journal, store_.canStartImport());
+    }
+  } else if (reportSheet_) {
+    reportSheet_->hide();
+    reportSheet_->deleteLater();
   }
 }
 
-void NativeApplePhotosView::rebuildGroups() {
+// ---- the page from the store
+
+void NativeApplePhotosView::rebuildGroupCards() {
   for (ApplePhotoGroupCard* card : cards_) {
     card->hide();
     card->setParent(nullptr);
@@ -253,7 +534,7 @@ void NativeApplePhotosView::rebuildGroups() {
   }
   cards_.clear();
   while (QLayoutItem* item = groupLayout_->takeAt(0)) delete item;
-  const auto& groups = mode_ == ApplePhotoGroupMode::Month ? store_.monthGroups() : store_.folderGroups();
+  const auto& groups = groupMode_ == ApplePhotoGroupMode::Month ? store_.monthGroups() : store_.folderGroups();
   const QUrl base = store_.baseUrl();
   const auto thumbnailUrl = [base](const QString& path) {
     return ServiceHttp::endpoint(base, QStringLiteral("api/thumbnail"),
@@ -261,45 +542,139 @@ void NativeApplePhotosView::rebuildGroups() {
   };
   for (const ApplePhotoGroup& group : groups) {
     auto* card = new ApplePhotoGroupCard(group, store_.importCount(group), thumbnailUrl, groupStrip_);
-    card->setSelected(group.id == openedGroupId_);
+    card->setSelected(group.id == activeGroupID_);
     connect(card, &ApplePhotoGroupCard::clicked, this, &NativeApplePhotosView::openGroup);
+    connect(card, &ApplePhotoGroupCard::importRequested, this, [this](const QString& id) {
+      if (const ApplePhotoGroup* g = store_.group(id, groupMode_)) store_.importGroup(*g);
+    });
     groupLayout_->addWidget(card);
     cards_.push_back(card);
   }
   groupLayout_->addStretch();
-  if (!openedGroupId_.isEmpty() && !store_.group(openedGroupId_, mode_)) openedGroupId_.clear();
+}
+
+void NativeApplePhotosView::refresh() {
+  const QLocale l = UiLocale::locale();
+  // Reactions to what changed in the store.
+  if (store_.skipsRAW() != seenSkipsRAW_) {
+    seenSkipsRAW_ = store_.skipsRAW();
+    selectedIDs_.clear();
+    expandGroupPanel(true);
+  }
+  if (store_.isScanning() && !seenScanning_) expandGroupPanel(false);
+  seenScanning_ = store_.isScanning();
+  if (store_.gridRevision() != seenRevision_) {
+    seenRevision_ = store_.gridRevision();
+    if (!selectedIDs_.isEmpty()) {
+      // The selection keeps only photos still listed.
+      QSet<QString> listed;
+      for (const ApplePhotoItem& item : store_.allItems()) listed.insert(item.filePath);
+      for (const ApplePhotoItem& item : store_.items()) listed.insert(item.filePath);
+      if (const auto& scoped = store_.handoffScopedItems()) {
+        for (const ApplePhotoItem& item : *scoped) listed.insert(item.filePath);
+      }
+      selectedIDs_.intersect(listed);
+    }
+  }
+
+  // Header.
+  header_->setSubtitle(store_.subtitle());
+  const auto importable = store_.allImportCount();
+  header_->setBadge(store_.ready() && importable.value_or(0) >= 1 ? l.toString(*importable) + QStringLiteral(" 张待补") : QString());
+  statusText_->setText(store_.statusText());
+  if (auto* dot = statusPill_->findChild<ToneLabel*>(QStringLiteral("applePhotos.statusDot"))) {
+    dot->setTone(store_.permissionDenied() ? DS::Color::danger : store_.ready() ? DS::Color::success : DS::Color::accent);
+  }
+  scanButton_->setText(store_.ready() ? QStringLiteral("重新扫描") : QStringLiteral("开始扫描"));
+  for (DSPillButton* scan : scanButtons_) scan->setEnabled(!store_.isScanning() && !store_.isImporting());
+
+  // Banners.
+  const auto& token = store_.activeHandoffToken();
+  handoffBanner_->setVisible(token.has_value());
+  if (token) {
+    handoffBanner_->setToken(*token);
+    handoffBanner_->setResolved(store_.isResolvingHandoff(), store_.handoffAcceptedCount(), store_.handoffExcludedSummary());
+  }
+  permissionBanner_->setVisible(store_.permissionDenied() && store_.ready());
+  blockBanner_->setVisible(store_.importBlockReason().has_value());
+  if (const auto& block = store_.importBlockReason()) blockBanner_->setReason(*block, !store_.isScanning() && !store_.isImporting());
+  const bool report = !store_.isImporting() && store_.showImportReportBanner() && store_.lastImportJournal();
+  reportBanner_->setVisible(report);
+  if (report) reportBanner_->setJournal(*store_.lastImportJournal(), store_.canStartImport());
+
+  // The main region: scanning, a handed-over set, never scanned, the gap, or all synced.
+  const bool scoped = store_.handoffScopedItems().has_value();
+  const bool normal = !store_.isScanning() && !scoped && store_.ready() && (!store_.items().empty() || store_.total() != 0);
+  scanningState_->setVisible(store_.isScanning());
+  scanningCount_->setText(QStringLiteral("已读取 ") + l.toString(store_.scanCount()) + QStringLiteral(" 张 · 仅读取元数据，不改动原图"));
+  main_->setVisible(!store_.isScanning() && (scoped || normal));
+  neverScanned_->setVisible(!store_.isScanning() && !scoped && !store_.ready());
+  synced_->setVisible(!store_.isScanning() && !scoped && store_.ready() && !normal);
+  syncedBody_->setText(QStringLiteral("已收录的 ") + l.toString(store_.localCount()) + QStringLiteral(" 张照片均在系统相册中。"));
+  scopeHint_->setVisible(scoped && !store_.ready());
+  hero_->setVisible(normal);
+  hero_->refresh(allImportTitle());
+  groupPanel_->setVisible(normal);
+  if (normal && store_.gridRevision() != cardsRevision_) {
+    cardsRevision_ = store_.gridRevision();
+    rebuildGroupCards();
+  }
+  for (ApplePhotoGroupCard* card : cards_) card->setCanImport(store_.canStartImport());
+  analysis_->setVisible(store_.isAnalyzingAll());
+  analysis_->setText(QStringLiteral("分析 %1 / %2").arg(l.toString(store_.analysisProgress()), l.toString(store_.total())));
+  noGroups_->setText(store_.isAnalyzingAll() ? QStringLiteral("正在按时间和文件夹分组…") : QStringLiteral("暂无可用分组"));
   groupArea_->setVisible(!cards_.empty());
   noGroups_->setVisible(cards_.empty());
-  groupPanel_->setVisible(store_.ready() && !store_.activeHandoffToken() && list_->verticalScrollBar()->value() <= kFoldOffset);
-}
 
-std::vector<ApplePhotoItem> NativeApplePhotosView::listedItems() const {
-  const auto withoutHiddenRAW = [this](const std::vector<ApplePhotoItem>& all) {
-    std::vector<ApplePhotoItem> items;
-    for (const ApplePhotoItem& item : all) {
-      if (!store_.skipsRAW() || !item.isRAWFile()) items.push_back(item);
+  // Toolbar, grid, footer.
+  const std::vector<ApplePhotoItem> visible = visibleItems();
+  const std::vector<ApplePhotoItem> selected = selectedItems();
+  const ApplePhotoGroup* group = activeGroup();
+  ApplePhotoGridToolbar::State bar;
+  bar.groupOpen = !activeGroupID_.isEmpty() && !scoped;
+  bar.groupTitle = group ? group->title : activeGroupTitle_;
+  bar.groupCount = group ? group->count : 0;
+  bar.gridCountText = gridCountText();
+  bar.selected = static_cast<qint64>(selected.size());
+  bar.importable = store_.importCount(selected);
+  bar.allVisibleSelected = !visible.empty() && static_cast<size_t>(bar.selected) == visible.size();
+  bar.selectAllEnabled = !visible.empty() && !store_.isImporting();
+  toolbar_->setState(bar);
+
+  ApplePhotoGridView::Input input;
+  input.items = visible;
+  input.selectedIDs = selectedIDs_;
+  input.baseURL = store_.baseUrl();
+  if (!scoped && !activeGroupID_.isEmpty()) input.groupID = activeGroupID_;
+  input.itemRevision = store_.gridRevision();
+  input.expandedGroupPanelHeight = scoped || isGroupPanelCollapsed_ ? 0 : kGroupPanelHeight;
+  input.canLoadMore = !scoped && activeGroupID_.isEmpty() && store_.hasMore() && !store_.isLoadingMore();
+  input.canImportSingle = store_.canStartImport();
+  input.reduceMotion = Appearance::shared().reduceMotion();
+  input.skipsRAW = store_.skipsRAW();
+  grid_->applyData(std::move(input));
+
+  progress_->setVisible(store_.isImporting());
+  progress_->refresh();
+  QString overlay;
+  if (visible.empty()) {
+    if (store_.isLoading() || (activeGroupID_.isEmpty() && (store_.isLoadingMore() || store_.isAnalyzingAll()))) {
+      overlay = QStringLiteral("正在读取缺口…");
+    } else if (store_.skipsRAW()) {
+      overlay = QStringLiteral("当前范围没有可显示的非 RAW 照片");
     }
-    return items;
-  };
-  // A handed set shows alone.
-  if (const auto& scoped = store_.handoffScopedItems()) return withoutHiddenRAW(*scoped);
-  const ApplePhotoGroup* group = openedGroupId_.isEmpty() ? nullptr : store_.group(openedGroupId_, mode_);
-  if (!group) return store_.visibleItems();
-  return withoutHiddenRAW(group->items);
-}
-
-void NativeApplePhotosView::rebuildList() {
-  const ApplePhotoGroup* group = openedGroupId_.isEmpty() ? nullptr : store_.group(openedGroupId_, mode_);
-  scope_->setText(store_.activeHandoffToken() ? QStringLiteral("流转集合中尚未导入的照片")
-                  : group                     ? QStringLiteral("仅显示「%1」· 再次点击卡片显示全部").arg(group->title)
-                                              : QStringLiteral("全部未导入的照片"));
-  const int keep = list_->verticalScrollBar()->value();
-  list_->clear();
-  for (const ApplePhotoItem& item : listedItems()) {
-    QStringList parts{item.fileName, item.pixelText(), item.sizeText(), item.timeText(), item.sourceText()};
-    if (const auto badge = item.mediaBadgeText()) parts.insert(1, *badge);
-    auto* row = new QListWidgetItem(parts.join(QStringLiteral("  ·  ")), list_);
-    row->setToolTip(item.filePath);
   }
-  list_->verticalScrollBar()->setValue(keep);
+  gridOverlay_->setText(overlay);
+  gridOverlay_->setVisible(!overlay.isEmpty());
+
+  ApplePhotoImportFooter::Context context;
+  context.selectedItems = selected;
+  if (!activeGroupID_.isEmpty()) context.activeGroupID = activeGroupID_;
+  if (group) context.activeGroup = *group;
+  context.visibleTotal = visibleTotal();
+  context.gridCountText = bar.gridCountText;
+  context.allImportTitle = allImportTitle();
+  footer_->refresh(std::move(context));
+
+  syncSheets();
 }

@@ -1,69 +1,143 @@
 #pragma once
 
 #include "applephotos/ApplePhotoGroup.h"
+#include "applephotos/ApplePhotoItem.h"
 
+#include "core/Handoff.h"
+
+#include <QPointer>
+#include <QSet>
 #include <QWidget>
 
+#include <optional>
+#include <vector>
+
 class ApplePhotoGapHeroCard;
+class ApplePhotoGridToolbar;
+class ApplePhotoGridView;
 class ApplePhotoGroupCard;
+class ApplePhotoImportBlockBanner;
+class ApplePhotoImportFooter;
+class ApplePhotoImportPreflightSheet;
+class ApplePhotoImportProgressBanner;
+class ApplePhotoImportReportBanner;
+class ApplePhotoImportReportSheet;
 class DSPillButton;
 class DSSegmentedControl;
+class HandoffScopeBanner;
 class NativeApplePhotosStore;
 class NativePageHeader;
 class QHBoxLayout;
 class QLabel;
-class QListWidget;
+class QMessageBox;
+class QPropertyAnimation;
 class QScrollArea;
+class ToneLabel;
 class WorkspaceContext;
 class WorkspaceRegistry;
 
-// The Photos-gap workspace: the scan of the system photo library, the month and folder
-// groups of the photos it lacks (a card limits the list to its group), and the missing
-// photos as a plain list bound to the store.
+// The Photos-gap workspace: the local photos the system photo library lacks, the library
+// scan, their month and folder groups, a grid with selection and the import actions, the
+// banners and sheets of the import runs, and the sets other workspaces hand over. The page
+// keeps only its view state (selection, group mode, opened group, panel fold, report sheet);
+// everything else is the store's.
 class NativeApplePhotosView : public QWidget {
   Q_OBJECT
  public:
+  static constexpr int kGroupPanelHeight = 161;
+
   explicit NativeApplePhotosView(NativeApplePhotosStore& store, QWidget* parent = nullptr);
+  ~NativeApplePhotosView() override;
 
   static NativeApplePhotosStore& storeOf(WorkspaceContext& context);
+  NativeApplePhotosStore& store() const { return store_; }
   static void registerWorkspace(WorkspaceRegistry& registry);
 
-  // The group the list is limited to, if any.
-  const QString& openedGroupId() const { return openedGroupId_; }
+  // View state.
+  const QString& openedGroupId() const { return activeGroupID_; }
   void openGroup(const QString& groupId);
-  ApplePhotoGroupMode mode() const { return mode_; }
+  ApplePhotoGroupMode mode() const { return groupMode_; }
   void setMode(ApplePhotoGroupMode mode);
-  bool isGroupPanelFolded() const;
+  bool isGroupPanelFolded() const { return isGroupPanelCollapsed_; }
+  void setGroupPanelCollapsed(bool collapsed);
+  const QSet<QString>& selectedIDs() const { return selectedIDs_; }
+  void toggleSelection(const QString& path);
+  void toggleSelectAll();
+  void openImportReport();
+  const std::optional<HandoffToken>& pendingIncomingHandoff() const { return pendingIncomingHandoff_; }
+
+  // Derived values.
+  std::vector<ApplePhotoItem> visibleItems() const;
+  std::optional<qint64> visibleTotal() const;
+  QString gridCountText() const;
+  std::vector<ApplePhotoItem> selectedItems() const;
+  QString allImportTitle() const;
+  const ApplePhotoGroup* activeGroup() const;
+
+  ApplePhotoGridView* grid() const { return grid_; }
+  ApplePhotoImportFooter* footer() const { return footer_; }
+  ApplePhotoImportReportSheet* reportSheet() const;
+  ApplePhotoImportPreflightSheet* preflightSheet() const;
 
  private:
   void refresh();
-  void takeIncomingHandoff();
-  void rebuildGroups();
-  void rebuildList();
-  std::vector<ApplePhotoItem> listedItems() const;
+  void handleIncomingHandoffIfNeeded();
+  void takeHandoff(const HandoffToken& token);
+  void rebuildGroupCards();
+  void syncSheets();
+  void expandGroupPanel(bool animated);
+  int expandedPanelHeight() const;
+  QWidget* emptyState(const QString& icon, const QString& title, QLabel** body, const QString& action);
 
   NativeApplePhotosStore& store_;
+  // View state.
+  QSet<QString> selectedIDs_;
+  std::optional<HandoffToken> pendingIncomingHandoff_;
+  ApplePhotoGroupMode groupMode_ = ApplePhotoGroupMode::Month;
+  QString activeGroupID_;
+  QString activeGroupTitle_;
+  bool isGroupPanelCollapsed_ = false;
+  bool showImportReportSheet_ = false;
+  // What the last refresh saw, to react to changes.
+  quint64 seenRevision_ = static_cast<quint64>(-1);
+  bool seenSkipsRAW_ = false;
+  bool seenScanning_ = false;
+  quint64 cardsRevision_ = static_cast<quint64>(-1);
+
   NativePageHeader* header_ = nullptr;
+  ToneLabel* statusText_ = nullptr;
+  QWidget* statusPill_ = nullptr;
   DSPillButton* scanButton_ = nullptr;
-  DSPillButton* rawButton_ = nullptr;
-  DSPillButton* settingsButton_ = nullptr;
-  DSSegmentedControl* modeSwitch_ = nullptr;
-  QLabel* summary_ = nullptr;
-  QLabel* message_ = nullptr;
-  QLabel* scope_ = nullptr;
-  QWidget* handoffBanner_ = nullptr;
-  QLabel* handoffText_ = nullptr;
+  // Every button that starts a library scan: none may start one while a run writes.
+  std::vector<DSPillButton*> scanButtons_;
+  HandoffScopeBanner* handoffBanner_ = nullptr;
+  QWidget* permissionBanner_ = nullptr;
+  ApplePhotoImportBlockBanner* blockBanner_ = nullptr;
+  ApplePhotoImportReportBanner* reportBanner_ = nullptr;
+  QWidget* scanningState_ = nullptr;
+  QLabel* scanningCount_ = nullptr;
+  QWidget* neverScanned_ = nullptr;
+  QWidget* synced_ = nullptr;
+  QLabel* syncedBody_ = nullptr;
+  QWidget* main_ = nullptr;
+  QWidget* scopeHint_ = nullptr;
   ApplePhotoGapHeroCard* hero_ = nullptr;
-  QWidget* groupPanel_ = nullptr;  // header row and cards; folds away while the list scrolls
+  QWidget* groupPanel_ = nullptr;
+  QPropertyAnimation* panelAnimation_ = nullptr;
+  DSSegmentedControl* modeSwitch_ = nullptr;
   QLabel* analysis_ = nullptr;
   QLabel* noGroups_ = nullptr;
   QScrollArea* groupArea_ = nullptr;
   QWidget* groupStrip_ = nullptr;
   QHBoxLayout* groupLayout_ = nullptr;
   std::vector<ApplePhotoGroupCard*> cards_;
-  QListWidget* list_ = nullptr;
-  ApplePhotoGroupMode mode_ = ApplePhotoGroupMode::Month;
-  QString openedGroupId_;
-  quint64 shownRevision_ = static_cast<quint64>(-1);
-  bool shownSkipsRAW_ = false;
+  ApplePhotoGridToolbar* toolbar_ = nullptr;
+  QWidget* gridHost_ = nullptr;
+  ApplePhotoGridView* grid_ = nullptr;
+  ApplePhotoImportProgressBanner* progress_ = nullptr;
+  QLabel* gridOverlay_ = nullptr;
+  ApplePhotoImportFooter* footer_ = nullptr;
+  QPointer<ApplePhotoImportPreflightSheet> preflightSheet_;
+  QPointer<ApplePhotoImportReportSheet> reportSheet_;
+  QPointer<QMessageBox> handoffAlert_;
 };

@@ -107,11 +107,6 @@ QCoro::Task<HttpReply> ServiceHttp::get(QUrl url, Timeout timeout, CachePolicy c
   co_return co_await send(std::move(url), QByteArrayLiteral("GET"), {}, {}, timeout, cache, whole);
 }
 
-QCoro::Task<HttpReply> ServiceHttp::get(QUrl url, Timeout timeout, Headers headers, std::optional<Timeout> whole) {
-  co_return co_await send(std::move(url), QByteArrayLiteral("GET"), {}, {}, timeout, CachePolicy::ReloadIgnoringLocalCache,
-                          whole, std::move(headers));
-}
-
 QCoro::Task<HttpReply> ServiceHttp::postJson(QUrl url, QJsonObject body, Timeout timeout,
                                              std::optional<Timeout> whole) {
   co_return co_await send(std::move(url), QByteArrayLiteral("POST"), QJsonDocument(body).toJson(QJsonDocument::Compact),
@@ -139,20 +134,24 @@ void ServiceHttp::postEmptyDetached(const QUrl& url, Timeout timeout) {
   [[maybe_unused]] auto task = postEmpty(url, timeout);
 }
 
+QCoro::Task<HttpReply> ServiceHttp::outside(OutsideRequest r) {
+  co_return co_await send(std::move(r.url), std::move(r.verb), std::move(r.body), std::move(r.contentType),
+                          r.idleTimeout, CachePolicy::UseLocalCache, r.wholeTimeout, std::move(r.headers),
+                          r.maxBodyBytes);
+}
+
 QCoro::Task<HttpReply> ServiceHttp::send(QUrl url, QByteArray verb, QByteArray body, QByteArray contentType,
                                          Timeout timeout, CachePolicy cache, std::optional<Timeout> whole,
-                                         Headers headers) {
+                                         QList<std::pair<QByteArray, QByteArray>> headers, qint64 maxBodyBytes) {
   url = ServiceOrigin::resolved(std::move(url));
   QNetworkRequest request(url);
-  for (const auto& [name, value] : headers) {
-    if (name.compare(kTokenHeader, Qt::CaseInsensitive) != 0) request.setRawHeader(name, value);
-  }
   if (ServiceOrigin::carriesToken(url)) request.setRawHeader(kTokenHeader, accessToken());
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                        cache == CachePolicy::ReloadIgnoringLocalCache ? QNetworkRequest::AlwaysNetwork
                                                                       : QNetworkRequest::PreferCache);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   if (!contentType.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+  for (const auto& [name, value] : headers) request.setRawHeader(name, value);
   if (verb == "POST" || verb == "PATCH") request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
 
   QNetworkReply* reply = verb == "GET" ? network().get(request) : network().sendCustomRequest(request, verb, body);
@@ -169,6 +168,16 @@ QCoro::Task<HttpReply> ServiceHttp::send(QUrl url, QByteArray verb, QByteArray b
   };
   QObject::connect(&idle, &QTimer::timeout, reply, giveUp);
   QObject::connect(reply, &QNetworkReply::downloadProgress, &idle, [&idle] { idle.start(); });
+  // A body over the cap (announced or arriving) is not read on.
+  bool tooLarge = false;
+  if (maxBodyBytes >= 0) {
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&tooLarge, reply, maxBodyBytes](qint64 received, qint64 total) {
+      if (received > maxBodyBytes || total > maxBodyBytes) {
+        tooLarge = true;
+        reply->abort();
+      }
+    });
+  }
   QObject::connect(reply, &QNetworkReply::uploadProgress, &idle, [&idle] { idle.start(); });
   idle.start();
   QTimer cap;
@@ -189,7 +198,10 @@ QCoro::Task<HttpReply> ServiceHttp::send(QUrl url, QByteArray verb, QByteArray b
   idle.stop();
   cap.stop();
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (status.isValid() && !timedOut) {
+  if (tooLarge) {
+    result.tooLarge = true;
+    result.errorText = QStringLiteral("回复过大");
+  } else if (status.isValid() && !timedOut) {
     result.status = status.toInt();
     result.body = reply->readAll();
   } else {

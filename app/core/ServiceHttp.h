@@ -22,6 +22,7 @@ struct HttpReply {
   QByteArray body;
   QString errorText;   // why no reply came, for display
   bool timedOut = false;
+  bool tooLarge = false;  // the body passed the request's cap and the request was abandoned
 
   bool isHttp() const { return status >= 100; }
   bool isOk() const { return status == 200; }
@@ -51,7 +52,21 @@ struct JsonRequestOptions {
   bool anyStatus = false;
 };
 
-// The one way the program talks to the core service. Every request carries the per-user
+// A request to a web service outside this machine: its own headers (a User-Agent), an idle and
+// a whole timeout, and a cap on the reply's body, since such replies are read whole.
+struct OutsideRequest {
+  QUrl url;
+  QByteArray verb = "GET";
+  QByteArray body;
+  QByteArray contentType;
+  QList<std::pair<QByteArray, QByteArray>> headers;
+  std::chrono::milliseconds idleTimeout{4500};
+  std::chrono::milliseconds wholeTimeout{6500};
+  qint64 maxBodyBytes = 2 * 1024 * 1024;
+};
+
+// The one way the program talks to the core service (and, through outside(), to the few web
+// services a user may switch on). Every request carries the per-user
 // access token; timeouts are idle timeouts, measured by our own timer.
 class ServiceHttp {
  public:
@@ -74,10 +89,6 @@ class ServiceHttp {
   static QCoro::Task<HttpReply> get(QUrl url, Timeout timeout,
                                     CachePolicy cache = CachePolicy::ReloadIgnoringLocalCache,
                                     std::optional<Timeout> whole = std::nullopt);
-  // A GET with headers of its own (an outside service's "User-Agent", its languages); the
-  // service's token still goes only to the service.
-  using Headers = QList<std::pair<QByteArray, QByteArray>>;
-  static QCoro::Task<HttpReply> get(QUrl url, Timeout timeout, Headers headers, std::optional<Timeout> whole);
   // A JSON body with "Content-Type: application/json".
   static QCoro::Task<HttpReply> postJson(QUrl url, QJsonObject body, Timeout timeout,
                                          std::optional<Timeout> whole = std::nullopt);
@@ -89,6 +100,9 @@ class ServiceHttp {
   static QCoro::Task<HttpReply> postEmpty(QUrl url, Timeout timeout);
   // An empty POST whose outcome nobody waits for.
   static void postEmptyDetached(const QUrl& url, Timeout timeout);
+  // A request to an outside service: never carries the access token (it goes only to the
+  // service's own loopback origin), follows no redirect, and gives up on a body over the cap.
+  static QCoro::Task<HttpReply> outside(OutsideRequest request);
 
   // The typed forms: the reply's body decoded as T with the service's snake_case keys.
   template <class T>
@@ -108,7 +122,7 @@ class ServiceHttp {
   static JsonReply<T> decoded(HttpReply reply, JsonOptions options);
   static QCoro::Task<HttpReply> send(QUrl url, QByteArray verb, QByteArray body, QByteArray contentType,
                                      Timeout timeout, CachePolicy cache, std::optional<Timeout> whole,
-                                     Headers headers = {});
+                                     QList<std::pair<QByteArray, QByteArray>> headers = {}, qint64 maxBodyBytes = -1);
 };
 
 template <class T>

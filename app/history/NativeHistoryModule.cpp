@@ -1,10 +1,13 @@
 #include "NativeHistoryModule.h"
 
+#include "AppleImportTaskJob.h"
+
 #include "NativeOperationHistorySheet.h"
 #include "NativeTaskCenterButton.h"
 #include "NativeTaskCenterStore.h"
 #include "NativeTimeEditSheet.h"
 
+#include "applephotos/NativeApplePhotosView.h"
 #include "core/NativeEngine.h"
 #include "core/WorkspacePresenter.h"
 #include "core/WorkspaceRegistry.h"
@@ -27,6 +30,7 @@ void NativeHistoryModule::registerModule(WorkspaceRegistry& registry) {
                           }});
   registry.registerTaskCenterButton([](WorkspaceContext& c) -> QWidget* {
     NativeTaskCenterStore& store = NativeTaskCenterStore::shared();
+    AppleImportTaskJob::attach(NativeApplePhotosView::storeOf(c));
     auto* button = new NativeTaskCenterButton(
         store, [&c](NativeTab tab) { c.showTab ? c.showTab(tab) : c.selectTab(tab); },
         [&c] { c.presenter.presentSheet(Sheets::operationHistory); });

@@ -66,9 +66,12 @@ QCoro::Task<std::vector<GPSGlobalPlaceResult>> askNominatim(std::optional<QUrl> 
     items.append({QStringLiteral("bounded"), QStringLiteral("0")});
   }
   const QUrl url = at(*base, QStringLiteral("search"), items);
-  const ServiceHttp::Headers headers{{"User-Agent", "OrvaneAI/1.0 (Linux Global Photo Atlas)"},
-                                     {"Accept-Language", "zh-CN,zh;q=0.9,ja;q=0.8,en;q=0.8"}};
-  const HttpReply reply = co_await ServiceHttp::get(url, kOutsideTimeout, headers, kOutsideWhole);
+  OutsideRequest request{url};
+  request.headers = {{"User-Agent", "OrvaneAI/1.0 (Linux Global Photo Atlas)"},
+                     {"Accept-Language", "zh-CN,zh;q=0.9,ja;q=0.8,en;q=0.8"}};
+  request.idleTimeout = kOutsideTimeout;
+  request.wholeTimeout = kOutsideWhole;
+  const HttpReply reply = co_await ServiceHttp::outside(std::move(request));
   co_return reply.isOk() ? GPSPlaceSearchEngine::fromNominatim(reply.body, query) : std::vector<GPSGlobalPlaceResult>{};
 }
 
@@ -81,8 +84,11 @@ QCoro::Task<std::vector<GPSGlobalPlaceResult>> askPhoton(std::optional<QUrl> bas
     items.append({QStringLiteral("lon"), GPSPlaceSearchEngine::shortest(bias->longitude)});
   }
   const QUrl url = at(*base, QStringLiteral("api/"), items);
-  const ServiceHttp::Headers headers{{"User-Agent", "OrvaneAI/1.0"}};
-  const HttpReply reply = co_await ServiceHttp::get(url, kOutsideTimeout, headers, kOutsideWhole);
+  OutsideRequest request{url};
+  request.headers = {{"User-Agent", "OrvaneAI/1.0"}};
+  request.idleTimeout = kOutsideTimeout;
+  request.wholeTimeout = kOutsideWhole;
+  const HttpReply reply = co_await ServiceHttp::outside(std::move(request));
   co_return reply.isOk() ? GPSPlaceSearchEngine::fromPhoton(reply.body, query) : std::vector<GPSGlobalPlaceResult>{};
 }
 

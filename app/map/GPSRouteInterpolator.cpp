@@ -25,8 +25,11 @@ QCoro::Task<std::optional<std::vector<MapCoordinate>>> ask(QUrl router, QString 
                                  {QStringLiteral("geometries"), QStringLiteral("geojson")},
                                  {QStringLiteral("alternatives"), QStringLiteral("false")}};
   const QUrl url = ServiceHttp::endpoint(router, QStringLiteral("route/v1/") + profile + QLatin1Char('/') + where, query);
-  const ServiceHttp::Headers headers{{"User-Agent", "OrvaneAI/1.0"}};
-  const HttpReply reply = co_await ServiceHttp::get(url, 8s, headers, 15s);
+  OutsideRequest request{url};
+  request.headers = {{"User-Agent", "OrvaneAI/1.0"}};
+  request.idleTimeout = 8s;
+  request.wholeTimeout = 15s;
+  const HttpReply reply = co_await ServiceHttp::outside(std::move(request));
   co_return reply.isOk() ? GPSRouteInterpolator::routeOf(reply.body) : std::nullopt;
 }
 

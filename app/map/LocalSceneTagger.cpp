@@ -1,11 +1,8 @@
 #include "LocalSceneTagger.h"
 
-#include "core/ServiceHttp.h"
+#include "vision/ServiceSceneObservations.h"
 
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <algorithm>
 #include <array>
@@ -96,18 +93,10 @@ QStringList LocalSceneTagger::tagsFor(std::vector<Observation> observations, int
 }
 
 QCoro::Task<std::vector<LocalSceneTagger::Observation>> LocalSceneTagger::observations(QString path) const {
-  const QUrl url = ServiceHttp::endpoint(base_, QStringLiteral("api/scene/observations"), {{QStringLiteral("path"), path}});
-  const HttpReply reply = co_await ServiceHttp::get(url, kTimeout, ServiceHttp::CachePolicy::ReloadIgnoringLocalCache,
-                                                    kTimeout);
+  const ServiceSceneObservations scenes(base_);
+  const std::vector<SceneObservation> seen = co_await scenes.observe(path);
   std::vector<Observation> list;
-  if (!reply.isOk()) co_return list;
-  const QJsonArray items = QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("observations")).toArray();
-  for (const QJsonValue& item : items) {
-    const QJsonObject o = item.toObject();
-    const QJsonValue identifier = o.value(QStringLiteral("identifier"));
-    const QJsonValue confidence = o.value(QStringLiteral("confidence"));
-    if (identifier.isString() && confidence.isDouble()) list.push_back({identifier.toString(), confidence.toDouble()});
-  }
+  for (const SceneObservation& o : seen) list.push_back({o.identifier, o.confidence});
   co_return list;
 }
 

@@ -1,5 +1,7 @@
 #include "NativeLiveQAProbe.h"
 
+#include "ApplePhotosQAProbe.h"
+
 #include "FrameIntervalRecorder.h"
 #include "NativeDockMagnificationList.h"
 #include "NativeToolbar.h"
@@ -223,6 +225,15 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
     co_await clock.sleep(2500ms);
     if (!window) co_return;
     report.insert(QStringLiteral("map_gps"), co_await MapGPSQAProbe::run(window, outDir));
+    writeReport(outDir, report);
+    co_return;
+  }
+  // ORVANE_QA_ONLY=apple_photos runs the Photos-gap workspace's round alone.
+  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("apple_photos")) {
+    co_await measureTabSwitch(NativeTab::applePhotos, window);
+    co_await clock.sleep(2500ms);
+    if (!window) co_return;
+    report.insert(QStringLiteral("apple_photos"), co_await ApplePhotosQAProbe::run(window, outDir));
     writeReport(outDir, report);
     co_return;
   }

@@ -1,3 +1,6 @@
+#include "GapStoreFixture.h"
+
+#include "applephotos/ApplePhotoGridView.h"
 #include "applephotos/ApplePhotoImportCoordinator.h"
 #include "applephotos/FileApplePhotoImportJournalStore.h"
 #include "applephotos/LiveApplePhotoIndexStore.h"
@@ -19,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -29,51 +31,7 @@ using namespace photolib;
 
 namespace {
 
-class NativeApplePhotosStoreTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    indexPath = tmp.filePath("data/apple_photos_index.json");
-    qputenv("ORVANE_APPLE_PHOTOS_INDEX", indexPath.toUtf8());
-    ASSERT_TRUE(service.start());
-    options.path = tmp.filePath("Photos Library.photoslibrary");
-    options.accessFile = tmp.filePath("access.json");
-    grant(AuthorizationStatus::Authorized);
-    library = std::make_unique<LocalSystemPhotoLibrary>(options);
-    indexer = std::make_unique<PhotoLibraryIndexer>(*library, indexPath);
-    coordinator = std::make_shared<ApplePhotoImportCoordinator>(
-        std::make_shared<LivePhotoKitImportBackend>(*indexer), std::make_shared<LiveApplePhotoIndexStore>(*indexer), journal);
-  }
-  void TearDown() override { qunsetenv("ORVANE_APPLE_PHOTOS_INDEX"); }
-
-  void grant(AuthorizationStatus status) {
-    ASSERT_TRUE(AccessStore(options.accessFile).setGrant(PhotoLibrary::kApplicationId, {status, {}}));
-  }
-  QString local(const QString& relative) {
-    const QString path = tmp.filePath("Local/" + relative);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    return path;
-  }
-  void scanLocal() { orvane::Indexer(service.db, service.context.dataDir).scanRoot(tmp.filePath("Local").toStdString(), nullptr); }
-  std::unique_ptr<NativeApplePhotosStore> makeStore() {
-    return std::make_unique<NativeApplePhotosStore>(service.url(""), *indexer, coordinator);
-  }
-  static QStringList names(const std::vector<ApplePhotoItem>& items) {
-    QStringList list;
-    for (const auto& item : items) list << item.fileName;
-    list.sort();
-    return list;
-  }
-
-  QTemporaryDir tmp;
-  InProcessService service{tmp.path()};
-  QString indexPath;
-  PhotoLibrary::Options options;
-  std::unique_ptr<LocalSystemPhotoLibrary> library;
-  std::unique_ptr<PhotoLibraryIndexer> indexer;
-  std::shared_ptr<FileApplePhotoImportJournalStore> journal =
-      std::make_shared<FileApplePhotoImportJournalStore>(tmp.filePath("data/apple_photos_import_journal.json"));
-  std::shared_ptr<ApplePhotoImportCoordinator> coordinator;
-};
+class NativeApplePhotosStoreTest : public GapStoreFixture {};
 
 TEST_F(NativeApplePhotosStoreTest, BeforeAScanTheGapWaitsForIt) {
   ASSERT_TRUE(fixtures::writeJpeg(local("Trip/a.jpg"), 64, 48));
@@ -203,7 +161,7 @@ TEST_F(NativeApplePhotosStoreTest, AHandedSetBecomesTheScope) {
   auto* banner = view.findChild<QWidget*>("applePhotos.handoffBanner");
   ASSERT_NE(banner, nullptr);
   EXPECT_FALSE(banner->isHidden());
-  EXPECT_EQ(view.findChild<QListWidget*>("applePhotos.list")->count(), 1);
+  EXPECT_EQ(view.grid()->currentItemIDs().size(), 1);
 
   HandoffToken expired = *store->activeHandoffToken();
   expired.id = QUuid::createUuid();
@@ -215,7 +173,7 @@ TEST_F(NativeApplePhotosStoreTest, AHandedSetBecomesTheScope) {
   EXPECT_FALSE(store->handoffScopedItems());
   EXPECT_FALSE(handoffs.token(HandoffTarget::applePhotos));
   EXPECT_TRUE(banner->isHidden());
-  EXPECT_EQ(view.findChild<QListWidget*>("applePhotos.list")->count(), 1);  // the whole gap: b.jpg
+  EXPECT_EQ(view.grid()->currentItemIDs().size(), 1);  // the whole gap: b.jpg
 }
 
 // The page over a scanned gap: a card limits the list to its group, the mode switch shows the
@@ -229,23 +187,22 @@ TEST_F(NativeApplePhotosStoreTest, ThePageListsTheGapByGroup) {
   view.show();
   await(store->scanPhotoLibrary());
   ASSERT_TRUE(runUntil([&] { return !store->isAnalyzingAll(); }));
-  auto* list = view.findChild<QListWidget*>("applePhotos.list");
-  ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->count(), 60);
+  ApplePhotoGridView* grid = view.grid();
+  EXPECT_EQ(grid->currentItemIDs().size(), 60);
   view.setMode(ApplePhotoGroupMode::Folder);
   const auto cards = view.findChildren<ApplePhotoGroupCard*>();
   ASSERT_EQ(cards.size(), 3);
   view.openGroup(cards[0]->group().id);
-  EXPECT_EQ(list->count(), 20);
+  EXPECT_EQ(grid->currentItemIDs().size(), 20);
   EXPECT_TRUE(cards[0]->isSelected());
-  EXPECT_EQ(cards[0]->importText(), "待导入 20 张");
+  EXPECT_EQ(cards[0]->importText(), "整组导入");
   view.openGroup(cards[0]->group().id);
-  EXPECT_EQ(list->count(), 60);
+  EXPECT_EQ(grid->currentItemIDs().size(), 60);
   EXPECT_FALSE(view.isGroupPanelFolded());
-  runFor(std::chrono::milliseconds(50));  // the list lays its rows out
-  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+  runFor(std::chrono::milliseconds(50));
+  grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
   EXPECT_TRUE(view.isGroupPanelFolded());
-  list->verticalScrollBar()->setValue(0);
+  grid->verticalScrollBar()->setValue(0);
   EXPECT_FALSE(view.isGroupPanelFolded());
 }
 

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "applephotos/ApplePhotoGridCard.h"
+#include "applephotos/ApplePhotoGridLayout.h"
+#include "applephotos/ApplePhotoItem.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QSet>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QVariantAnimation;
+
+// The wall of photos the system photo library lacks. It holds no data of its own: every redraw
+// of the page hands it a fresh Input, and it decides from the revision, group and RAW switch
+// whether to reload, to append (the scroll position stays) or only to restyle the visible
+// cards. Scrolling down folds the group panel above it and scrolling back to the top opens it;
+// near the end it asks for the next page. A click toggles the selection, except on (or within
+// 4 points of) a card's import button. Takes no keyboard focus.
+class ApplePhotoGridView : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  static constexpr int kInsertLimit = 500;
+  static constexpr qreal kCollapseOffset = 56;
+  static constexpr qreal kRestoreOffset = 8;
+  static constexpr qreal kLoadMoreDistance = 920;
+  static constexpr int kPrewarmCount = 24;
+  static constexpr int kThumbnailSize = 420;
+  static constexpr int kCardCacheLimit = 160;
+
+  struct Input {
+    std::vector<ApplePhotoItem> items;
+    QSet<QString> selectedIDs;
+    QUrl baseURL;
+    std::optional<QString> groupID;
+    quint64 itemRevision = 0;
+    qreal expandedGroupPanelHeight = 0;
+    bool canLoadMore = false;
+    bool canImportSingle = true;
+    bool reduceMotion = false;
+    bool skipsRAW = false;
+  };
+  std::function<void(bool collapse)> onGroupPanelScrollChange;
+  std::function<void(const QString& path)> onToggleSelect;
+  std::function<void(const ApplePhotoItem& item)> onImportSingle;
+  std::function<void(const ApplePhotoItem& item)> onReveal;
+  std::function<void()> onLoadMore;
+
+  explicit ApplePhotoGridView(QWidget* parent = nullptr);
+
+  void applyData(Input input, bool forceReload = false);
+  const Input& input() const { return parent_; }
+  const QStringList& currentItemIDs() const { return currentItemIDs_; }
+  const ApplePhotoGridLayout& layout() const { return layout_; }
+  QRectF itemFrame(int index) const;  // in viewport coordinates
+  int itemAt(QPoint viewportPoint) const;
+  QUrl thumbnailURL(const ApplePhotoItem& item) const;
+
+  // What applyData did, for tests and the benchmark.
+  struct Stats {
+    int reloads = 0;
+    int inserts = 0;
+    int restyles = 0;
+    int prewarms = 0;
+  };
+  const Stats& stats() const { return stats_; }
+  bool collapsedByScrolling() const { return collapsedByScrolling_; }
+  qreal hoverScale(const QString& path) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void reload(bool prewarm);
+  void updateLayoutWidth(bool force);
+  void updateScrollRange();
+  void handleScroll();
+  void restoreGroupPanelAtTop();
+  void prewarmInitialBatch();
+  void requestVisibleThumbnails(int first, int last);
+  void setHovered(int index);
+  void animateHover(const QString& path, qreal target);
+  const ApplePhotoItem* itemAtIndex(int index) const;
+  bool importVisible(const ApplePhotoItem& item) const;
+
+  Input parent_;
+  QStringList currentItemIDs_;
+  ApplePhotoGridLayout layout_;
+  qreal lastLaidOutWidth_ = 0;
+  qint64 lastLoadMoreItemCount_ = -1;
+  qreal lastScrollY_ = 0;
+  qreal lastViewportHeight_ = 0;
+  bool collapsedByScrolling_ = false;
+  int hoveredIndex_ = -1;
+  QString hoveredPath_;
+  QHash<QString, qreal> hoverScales_;
+  QHash<QString, QVariantAnimation*> hoverAnimations_;
+  ApplePhotoGridCard::Colors colors_;
+  // Cards at rest, drawn once: a frame of scrolling only copies them.
+  QHash<QString, QPixmap> cardCache_;
+  bool colorsDark_ = false;
+  Stats stats_;
+};

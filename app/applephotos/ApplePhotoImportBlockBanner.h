@@ -1,0 +1,29 @@
+#pragma once
+
+#include "applephotos/ApplePhotoImportBlockReason.h"
+
+#include <QWidget>
+
+class DSPillButton;
+class ToneLabel;
+
+// The full-width banner while new imports are refused: an earlier run left the journal
+// damaged or a write unconfirmed; the read-only rescan lifts the block.
+class ApplePhotoImportBlockBanner : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ApplePhotoImportBlockBanner(QWidget* parent = nullptr);
+  void setReason(const ApplePhotoImportBlockReason& reason, bool canRescan);
+  DSPillButton* rescanButton() const { return rescan_; }
+  const ToneLabel* messageLabel() const { return message_; }
+
+ signals:
+  void rescanRequested();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  ToneLabel* message_;
+  DSPillButton* rescan_;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "TextRecognizer.h"
+
+#include <memory>
+#include <mutex>
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+// Text lines read by tesseract's LSTM engine in simplified and traditional Chinese, Japanese
+// and English (Debian's tesseract-ocr-chi-sim, -chi-tra, -jpn, -eng). One engine behind a
+// mutex: the engine keeps per-page state, and loading four languages is slow.
+class TesseractTextRecognizer final : public TextRecognizer {
+ public:
+  static constexpr const char* kLanguages = "chi_sim+chi_tra+jpn+eng";
+
+  // `dataPath` empty: the packages' own tessdata folder.
+  explicit TesseractTextRecognizer(QString languages = QString::fromLatin1(kLanguages), QString dataPath = {});
+  ~TesseractTextRecognizer() override;
+
+  bool isReady() const;
+  QStringList readLines(const QImage& image) const override;
+
+  // Tesseract separates CJK characters by blanks; a blank between two CJK characters goes.
+  static QString joinCjk(const QString& line);
+
+ private:
+  mutable std::mutex mutex_;
+  std::unique_ptr<tesseract::TessBaseAPI> api_;
+  bool ready_ = false;
+};

@@ -1,0 +1,122 @@
+// The gap page over a real service: the footer's main button follows the selection, the
+// opened group and the handed-over set; a set handed over while photos are selected asks first.
+#include "GapStoreFixture.h"
+
+#include "applephotos/ApplePhotoGapHeroCard.h"
+#include "applephotos/ApplePhotoGridToolbar.h"
+#include "applephotos/ApplePhotoGridView.h"
+#include "applephotos/ApplePhotoGroupCard.h"
+#include "applephotos/ApplePhotoImportFooter.h"
+#include "applephotos/NativeApplePhotosView.h"
+#include "core/CrossModuleHandoffCoordinator.h"
+#include "design/DSPillButton.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+class GapPageTest : public GapStoreFixture {};
+
+TEST_F(GapPageTest, TheFooterImportsWhatTheUserLooksAt) {
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(fixtures::writeJpeg(local(QString("A/p%1.jpg").arg(i)), 16, 12));
+  ASSERT_TRUE(fixtures::writeFile(local("B/raw.NEF"), fixtures::jpeg(64, 48)));
+  ASSERT_TRUE(fixtures::writeFile(local("B/raw2.NEF"), fixtures::jpeg(64, 48)));
+  scanLocal();
+  auto store = makeStore();
+  NativeApplePhotosView view(*store);
+  view.resize(1200, 900);
+  view.show();
+  await(store->scanPhotoLibrary());
+  ASSERT_TRUE(runUntil([&] { return !store->isAnalyzingAll() && !store->isLoading(); }));
+  ApplePhotoImportFooter* footer = view.footer();
+  auto* toolbar = view.findChild<ApplePhotoGridToolbar*>();
+
+  // Nothing chosen: everything, in the footer and on the hero card, whose switch skips RAW files.
+  EXPECT_EQ(footer->primaryButton()->text(), "全部导入 8 张");
+  auto* hero = view.findChild<ApplePhotoGapHeroCard*>();
+  EXPECT_EQ(hero->importButton()->text(), "全部导入 8 张");
+  hero->rawSwitch()->click();
+  EXPECT_TRUE(store->skipsRAW());
+  EXPECT_EQ(hero->importButton()->text(), "全部导入 6 张");
+  hero->rawSwitch()->click();
+  EXPECT_FALSE(store->skipsRAW());
+  EXPECT_TRUE(footer->importAllButton()->isHidden());
+  // A group opened: the whole group, with import-all beside it.
+  view.setMode(ApplePhotoGroupMode::Folder);
+  view.openGroup("folder:" + tmp.filePath("Local/B"));
+  EXPECT_EQ(footer->primaryButton()->text(), "整组导入 2 张");
+  EXPECT_FALSE(footer->importAllButton()->isHidden());
+  EXPECT_EQ(footer->statusLine(), "当前分组 2 张");
+  // RAW files skipped: the selection of two RAW files takes none.
+  view.toggleSelectAll();
+  EXPECT_EQ(toolbar->selectionLabelText(), "2 张已选");
+  store->setSkipsRAW(true);
+  EXPECT_TRUE(view.selectedIDs().isEmpty());  // the switch empties the selection
+  store->setSkipsRAW(false);
+  view.toggleSelectAll();
+  store->setSkipsRAW(true);
+  view.openGroup("folder:" + tmp.filePath("Local/A"));
+  view.toggleSelection(tmp.filePath("Local/A/p0.jpg"));
+  EXPECT_EQ(footer->primaryButton()->text(), "导入选中 1 张");
+  EXPECT_TRUE(footer->primaryButton()->isEnabled());
+  // Selected paths outside what the grid shows do not count.
+  view.openGroup("folder:" + tmp.filePath("Local/A"));  // closes it: everything shows again
+  EXPECT_TRUE(view.selectedIDs().isEmpty());
+  store->setSkipsRAW(false);
+
+  // A click on a card toggles it; the single import of a card runs at once (one clean photo).
+  ApplePhotoGridView* grid = view.grid();
+  ASSERT_GE(grid->currentItemIDs().size(), 1);
+  const QString first = grid->currentItemIDs().front();
+  grid->onToggleSelect(first);
+  EXPECT_TRUE(view.selectedIDs().contains(first));
+  EXPECT_EQ(footer->primaryButton()->text(), "导入选中 1 张");
+  footer->primaryButton()->click();
+  ASSERT_TRUE(runUntil([&] { return !store->isImporting() && !store->isPreparingPreflight() && store->lastImportJournal(); },
+                       std::chrono::seconds(60)));
+  EXPECT_EQ(store->lastImportJournal()->succeededCount(), 1);
+  EXPECT_TRUE(view.selectedIDs().isEmpty());  // the imported photo left the list and the selection
+  EXPECT_EQ(footer->primaryButton()->text(), "全部导入 7 张");
+}
+
+TEST_F(GapPageTest, ASetHandedOverWhilePhotosAreSelectedAsksFirst) {
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(fixtures::writeJpeg(local(QString("A/p%1.jpg").arg(i)), 16, 12));
+  scanLocal();
+  auto store = makeStore();
+  NativeApplePhotosView view(*store);
+  await(store->scanPhotoLibrary());
+  ASSERT_TRUE(runUntil([&] { return !store->isAnalyzingAll() && !store->isLoading(); }));
+  view.toggleSelection(tmp.filePath("Local/A/p0.jpg"));
+
+  auto& handoffs = CrossModuleHandoffCoordinator::shared();
+  handoffs.dispatch(HandoffSource::burstKeptSet, HandoffTarget::applePhotos, "连拍", {tmp.filePath("Local/A/p1.jpg")});
+  ASSERT_TRUE(view.pendingIncomingHandoff());
+  auto* alert = view.findChild<QMessageBox*>("applePhotos.handoffAlert");
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->text(), "当前正在扫描或导入系统相册图库。确认切换后将展示来自连拍保留的 1 项照片（不会自动开始导入）。");
+  EXPECT_FALSE(store->activeHandoffToken());
+  // "继续当前操作" withdraws the set.
+  for (QAbstractButton* b : alert->buttons()) {
+    if (b->text() == "继续当前操作") b->click();
+  }
+  EXPECT_FALSE(view.pendingIncomingHandoff());
+  EXPECT_FALSE(handoffs.token(HandoffTarget::applePhotos));
+  EXPECT_FALSE(view.selectedIDs().isEmpty());
+
+  // Again, and this time loaded: the selection empties and the grid shows the set.
+  handoffs.dispatch(HandoffSource::burstKeptSet, HandoffTarget::applePhotos, "连拍", {tmp.filePath("Local/A/p1.jpg")});
+  alert = view.findChild<QMessageBox*>("applePhotos.handoffAlert");
+  ASSERT_NE(alert, nullptr);
+  for (QAbstractButton* b : alert->buttons()) {
+    if (b->text() == "加载流转集合（1 张）") b->click();
+  }
+  ASSERT_TRUE(runUntil([&] { return store->handoffScopedItems().has_value() && !store->isResolvingHandoff(); }));
+  EXPECT_TRUE(view.selectedIDs().isEmpty());
+  EXPECT_EQ(view.grid()->currentItemIDs(), QStringList{tmp.filePath("Local/A/p1.jpg")});
+  EXPECT_EQ(view.footer()->primaryButton()->text(), "导入流转 1 张");
+  EXPECT_TRUE(view.footer()->importAllButton()->isHidden());
+  store->clearHandoffScope();
+}
+
+}  // namespace
