@@ -22,6 +22,28 @@ MapGPSActionControls::MapGPSActionControls(MapGPSAssistStore& store, QWidget* pa
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(10);
 
+  // The clues of the focused photo: its scenes and texts, a summary, candidates to click.
+  clues_ = new QWidget;
+  clues_->setObjectName(QStringLiteral("map.gps.clues"));
+  clues_->setStyleSheet(QStringLiteral("#map\\.gps\\.clues { background: rgba(128,128,128,18); border-radius: 12px; }"));
+  auto* cluesLayout = new QVBoxLayout(clues_);
+  cluesLayout->setContentsMargins(10, 8, 10, 8);
+  cluesLayout->setSpacing(4);
+  clueTags_ = new QLabel;
+  clueTags_->setObjectName(QStringLiteral("map.gps.clues.tags"));
+  clueTags_->setWordWrap(true);
+  clueSummary_ = new QLabel;
+  clueSummary_->setObjectName(QStringLiteral("map.gps.clues.summary"));
+  clueSummary_->setWordWrap(true);
+  cluesLayout->addWidget(clueTags_);
+  cluesLayout->addWidget(clueSummary_);
+  clueRows_ = new QVBoxLayout;
+  clueRows_->setSpacing(2);
+  cluesLayout->addLayout(clueRows_);
+  clues_->hide();
+  layout->addWidget(clues_);
+  connect(&store_, &MapGPSAssistStore::aiAnalysisChanged, this, &MapGPSActionControls::refreshClues);
+
   auto* chosen = new QVBoxLayout;
   chosen->setSpacing(2);
   title_ = new QLabel;
@@ -156,6 +178,44 @@ MapGPSActionControls::MapGPSActionControls(MapGPSAssistStore& store, QWidget* pa
   refresh();
   refreshResults();
   refreshRoute();
+  refreshClues();
+}
+
+QList<QPushButton*> MapGPSActionControls::clueButtons() const {
+  return clues_->findChildren<QPushButton*>(QStringLiteral("map.gps.clue"));
+}
+
+void MapGPSActionControls::refreshClues() {
+  while (QLayoutItem* item = clueRows_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  const std::optional<GPSPhotoAIAnalysis>& analysis = store_.aiAnalysis();
+  clues_->setVisible(analysis.has_value() || store_.isAnalyzingAI());
+  if (!analysis) {
+    clueTags_->setText(QStringLiteral("AI 正在识别画面线索…"));
+    clueSummary_->clear();
+    return;
+  }
+  QStringList tags = analysis->zhSceneTags;
+  for (const QString& text : analysis->recognizedTexts) tags << QStringLiteral("「%1」").arg(text);
+  clueTags_->setText((store_.isAnalyzingAI() ? QStringLiteral("AI 线索（更新中）") : QStringLiteral("AI 线索")) +
+                     (tags.isEmpty() ? QString() : QStringLiteral("：") + tags.join(QStringLiteral(" · "))));
+  clueSummary_->setText(analysis->summary);
+  for (const GPSLandmarkCandidate& candidate : analysis->candidates) {
+    auto* row = new QPushButton(candidate.title + QStringLiteral("\n") + candidate.subtitle + QStringLiteral("    ") +
+                                candidate.sourceLabel);
+    row->setObjectName(QStringLiteral("map.gps.clue"));
+    row->setFocusPolicy(Qt::NoFocus);
+    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 8px; border: none; border-radius: 8px; %1 }"
+                                      "QPushButton:hover { background: rgba(241,139,62,40); }")
+                           .arg(candidate.isHighPriority ? QStringLiteral("font-weight: bold;") : QString()));
+    connect(row, &QPushButton::clicked, this, [this, candidate] {
+      store_.applyLandmarkCandidate(candidate);
+      store_.flyTo(candidate.coordinate(), 900);
+    });
+    clueRows_->addWidget(row);
+  }
 }
 
 void MapGPSActionControls::refreshRoute() {

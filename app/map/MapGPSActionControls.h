@@ -22,6 +22,8 @@ class MapGPSActionControls : public QWidget {
   QLineEdit* searchField() const { return search_; }
   QSlider* routeSlider() const { return routeSlider_; }
   QCheckBox* filmTimesOption() const { return filmTimes_; }
+  // The candidate rows of the clues on show, in the analysis's order.
+  QList<QPushButton*> clueButtons() const;
   // The result rows on show, in the store's order.
   QList<QPushButton*> resultButtons() const;
 
@@ -29,12 +31,17 @@ class MapGPSActionControls : public QWidget {
   void refresh();
   void refreshResults();
   void refreshRoute();
+  void refreshClues();
 
   MapGPSAssistStore& store_;
   QLabel* title_;
   QLabel* detail_;
   QPushButton* panMode_;
   QPushButton* clickMode_;
+  QWidget* clues_;
+  QLabel* clueTags_;
+  QLabel* clueSummary_;
+  QVBoxLayout* clueRows_;
   QWidget* route_;
   QLabel* routeBefore_;
   QLabel* routeAfter_;

@@ -180,6 +180,7 @@ void MapGPSAssistStore::selectCluster(const QString& id) {
   if (picked_) reverseGeocode(*picked_, false);
   setRoute({});
   if (c) loadRoute();
+  triggerAIAnalysisForActivePhoto();
   if (c) {
     const std::optional<MapCoordinate> center = picked_;
     if (center) emit cameraRequested(*center, cameraAltitude(*c));
@@ -193,6 +194,10 @@ void MapGPSAssistStore::clearActiveSelection() {
   userManuallyPicked_ = false;
   setPicked(std::nullopt);
   setRoute({});
+  ++aiGeneration_;
+  isAnalyzingAI_ = false;
+  aiAnalysis_.reset();
+  emit aiAnalysisChanged();
   emit selectedClusterIDChanged();
   emit selectedPhotosChanged();
   emit focusedPhotoPathChanged();
@@ -203,6 +208,7 @@ void MapGPSAssistStore::focusSinglePhoto(const QString& path) {
   selectedPhotoPaths_ = {path};
   emit focusedPhotoPathChanged();
   emit selectedPhotosChanged();
+  triggerAIAnalysisForActivePhoto();
   // The photo's time places it on the way between the anchors.
   const std::optional<double> ratio = routeCoords_.size() > 1 ? computeTimeRatioForFocusedPhoto() : std::nullopt;
   if (!ratio) return;
@@ -223,6 +229,7 @@ void MapGPSAssistStore::togglePhotoSelection(const QString& path) {
   focusedPhotoPath_ = path;
   emit selectedPhotosChanged();
   emit focusedPhotoPathChanged();
+  triggerAIAnalysisForActivePhoto();
 }
 
 void MapGPSAssistStore::selectAll() {
@@ -380,6 +387,8 @@ QCoro::Task<> MapGPSAssistStore::loadRoute() {
     if (road && road->size() >= 2) {
       routeCache_[key] = *road;
       route = std::move(*road);
+      // The clues of the focused photo gain the road.
+      triggerAIAnalysisForActivePhoto();
     }
   }
   // No router, or no route: the bowed arc between the anchors.

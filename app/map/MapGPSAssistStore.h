@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GPSPlaceSearchEngine.h"
+#include "MapGPSClueRules.h"
 #include "MissingGPSRecords.h"
 #include "core/Handoff.h"
 #include "core/ServiceHttp.h"
@@ -9,6 +10,9 @@
 #include <QSet>
 #include <QUrl>
 
+#include <QImage>
+
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -146,6 +150,25 @@ class MapGPSAssistStore : public QObject {
   // library again.
   void clearHandoffScope(bool reload);
 
+  // What the studio reads from the focused photo: its scenes and signs, how alike it looks to
+  // the anchors' photos, the road; and the candidates made of it.
+  struct ClueAnalysers {
+    std::function<QCoro::Task<QImage>(QString path)> load;
+    std::function<std::optional<float>(const QImage&, const QImage&)> distance;
+    // Texts read from the photo and its scenes in Chinese.
+    std::function<QCoro::Task<std::pair<QStringList, QStringList>>(QImage image, QString path)> read;
+    std::function<QCoro::Task<std::optional<GPSGlobalPlaceResult>>(QString sign, MapCoordinate near)> findSign;
+  };
+  // The device's own analysers by default (tesseract, the service's scenes, feature prints,
+  // the place search); tests give fixed ones.
+  void setClueAnalysers(ClueAnalysers analysers) { analysers_ = std::move(analysers); }
+  const std::optional<GPSPhotoAIAnalysis>& aiAnalysis() const { return aiAnalysis_; }
+  bool isAnalyzingAI() const { return isAnalyzingAI_; }
+  // Starts the clues of the focused photo; a newer one supersedes it.
+  QCoro::Task<> triggerAIAnalysisForActivePhoto();
+  // A clicked candidate becomes the position (the panel flies the map there).
+  void applyLandmarkCandidate(const GPSLandmarkCandidate& candidate);
+
   // The map's badge: photos still without GPS per day, counted quietly.
   QCoro::Task<> silentPrefetchMissingSummary();
   std::optional<QString> missingBadgeText(const QString& date) const;
@@ -186,6 +209,7 @@ class MapGPSAssistStore : public QObject {
   void routeChanged();
   void handoffChanged();
   void sourceChanged();
+  void aiAnalysisChanged();
   void pickedPlaceNameChanged();
   void badgeChanged();
   // A write of positions went through.
@@ -237,6 +261,11 @@ class MapGPSAssistStore : public QObject {
   bool syncFilmCaptureTime_ = true;
   bool isWriting_ = false;
   bool justSavedPulse_ = false;
+  ClueAnalysers analysers() const;
+  std::optional<ClueAnalysers> analysers_;
+  std::optional<GPSPhotoAIAnalysis> aiAnalysis_;
+  bool isAnalyzingAI_ = false;
+  quint64 aiGeneration_ = 0;
   std::optional<HandoffToken> activeHandoffToken_;
   int handoffAcceptedCount_ = 0;
   QString handoffExcludedSummary_;
