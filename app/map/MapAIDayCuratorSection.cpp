@@ -1,10 +1,13 @@
 #include "MapAIDayCuratorSection.h"
 
 #include "MapAICurationEngine.h"
+#include "MapDayCharts.h"
 #include "MapNarrativeModel.h"
 #include "MapPhotoImage.h"
 
 #include "design/DS.h"
+#include "design/DSActivitySpinner.h"
+#include "design/DSAnimation.h"
 #include "design/SymbolRegistry.h"
 
 #include <QClipboard>
@@ -18,9 +21,11 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -85,50 +90,6 @@ class LightBar : public QWidget {
   MapLightBreakdown light_;
 };
 
-// The day's shutter presses in 40 bins over its span, coloured by the light of each bin.
-class RhythmChart : public QWidget {
- public:
-  explicit RhythmChart(const std::vector<MapPhotoPoint>& photos) {
-    setFixedHeight(34);
-    std::vector<QDateTime> times;
-    for (const MapPhotoPoint& p : photos) {
-      if (p.captureDate) times.push_back(*p.captureDate);
-    }
-    std::sort(times.begin(), times.end());
-    if (times.empty()) return;
-    const qint64 start = times.front().toSecsSinceEpoch();
-    const qint64 span = std::max<qint64>(1, times.back().toSecsSinceEpoch() - start);
-    counts_.assign(kBins, 0);
-    colors_.assign(kBins, lightColor(MapLightPeriod::Daylight));
-    for (const QDateTime& t : times) {
-      const int bin = std::min<int>(kBins - 1, int((t.toSecsSinceEpoch() - start) * kBins / span));
-      if (counts_[bin]++ == 0) colors_[bin] = lightColor(MapLight::classify(t));
-    }
-  }
-  static constexpr int kBins = 40;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (counts_.empty()) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const int most = *std::max_element(counts_.begin(), counts_.end());
-    const double w = double(width()) / kBins;
-    for (int i = 0; i < kBins; ++i) {
-      const double h = counts_[i] == 0 ? 2 : 4 + (height() - 4) * double(counts_[i]) / most;
-      QColor c = colors_[i];
-      c.setAlphaF(counts_[i] == 0 ? 0.18 : 0.45 + 0.55 * double(counts_[i]) / most);
-      p.setPen(Qt::NoPen);
-      p.setBrush(c);
-      p.drawRoundedRect(QRectF(i * w + 0.5, height() - h, std::max(1.0, w - 1.5), h), 1, 1);
-    }
-  }
-
- private:
-  std::vector<int> counts_;
-  std::vector<QColor> colors_;
-};
-
 QToolButton* roundButton(const QString& symbol, const QString& tip, const QString& name) {
   auto* b = new QToolButton;
   b->setObjectName(name);
@@ -140,13 +101,114 @@ QToolButton* roundButton(const QString& symbol, const QString& tip, const QStrin
   return b;
 }
 
+// The three styles side by side; the current one's tint springs over to a newly picked one.
+// It outlives the cards around it, so the spring is not cut short by the rebuild it causes.
+class StylePicker : public QWidget {
+ public:
+  std::function<void(MapAINarrativeStyle)> onPick;
+
+  StylePicker() {
+    setObjectName(QStringLiteral("map.curator.styles"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    for (MapAINarrativeStyle style : MapNarrativeStyle::kAll) {
+      auto* b = new QPushButton(MapNarrativeStyle::title(style));
+      b->setObjectName(QStringLiteral("map.curator.style.") + MapNarrativeStyle::rawValue(style));
+      b->setFocusPolicy(Qt::NoFocus);
+      b->setFlat(true);
+      b->setFixedHeight(26);
+      connect(b, &QPushButton::clicked, this, [this, style] {
+        if (style == current_) return;
+        setCurrent(style, true);
+        if (onPick) onPick(style);
+      });
+      row->addWidget(b, 1);
+      buttons_.push_back(b);
+    }
+    const DSAnimation spring = DSAnimation::spring(0.18, 0.85);
+    slide_.setEasingCurve(spring.easing());
+    slide_.setDuration(spring.durationMs());
+    connect(&slide_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    restyle();
+  }
+
+  void setCurrent(MapAINarrativeStyle style, bool animated) {
+    if (style == current_ && !animated) return;
+    const QRectF from = tint();
+    current_ = style;
+    restyle();
+    slide_.stop();
+    if (animated && from.isValid()) {
+      slide_.setStartValue(from);
+      slide_.setEndValue(target());
+      slide_.start();
+    }
+    update();
+  }
+  MapAINarrativeStyle current() const { return current_; }
+  bool isSliding() const { return slide_.state() == QAbstractAnimation::Running; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor idle = palette().color(QPalette::WindowText);
+    idle.setAlphaF(0.038f);
+    p.setPen(Qt::NoPen);
+    p.setBrush(idle);
+    for (QPushButton* b : buttons_) p.drawRoundedRect(QRectF(b->geometry()), 8, 8);
+    const QRectF at = tint();
+    if (!at.isValid()) return;
+    p.setBrush(orange(0.14));
+    p.setPen(QPen(orange(0.32), 0.7));
+    p.drawRoundedRect(at.adjusted(0.35, 0.35, -0.35, -0.35), 8, 8);
+  }
+
+ private:
+  QRectF target() const {
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+      if (MapNarrativeStyle::kAll[i] == current_) return QRectF(buttons_[i]->geometry());
+    }
+    return {};
+  }
+  QRectF tint() const { return isSliding() ? slide_.currentValue().toRectF() : target(); }
+  // Text and symbols follow the pick at once; only the tint travels.
+  void restyle() {
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+      const MapAINarrativeStyle s = MapNarrativeStyle::kAll[i];
+      const bool on = s == current_;
+      buttons_[i]->setIcon(QIcon(SymbolRegistry::pixmap(MapNarrativeStyle::icon(s), 11,
+                                                        on ? orange(1) : QGuiApplication::palette().color(QPalette::PlaceholderText), 2)));
+      buttons_[i]->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; font-weight: %2; }")
+                                     .arg(on ? rgba(orange(1)) : QStringLiteral("palette(placeholder-text)"),
+                                          on ? QStringLiteral("600") : QStringLiteral("500")));
+    }
+  }
+
+  std::vector<QPushButton*> buttons_;
+  MapAINarrativeStyle current_ = MapAINarrativeStyle::Journal;
+  QVariantAnimation slide_;
+};
+
 }  // namespace
 
 MapAIDayCuratorSection::MapAIDayCuratorSection(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("map.curator"));
   stack_ = new QVBoxLayout(this);
   stack_->setContentsMargins(0, 0, 0, 0);
+  auto* picker = new StylePicker;
+  picker->setParent(this);
+  picker->hide();  // until the first card takes it
+  picker->onPick = [this](MapAINarrativeStyle style) {
+    inputs_.style = style;
+    if (onStyleChange) onStyleChange(style);
+    rebuild();
+  };
+  styles_ = picker;
 }
+
+bool MapAIDayCuratorSection::styleSpringRunning() const { return static_cast<StylePicker*>(styles_)->isSliding(); }
 
 QString MapAIDayCuratorSection::shortEnginePill(const std::optional<QString>& engineLabel) {
   const QString label = engineLabel.value_or(QString()).trimmed();
@@ -213,10 +275,9 @@ void MapAIDayCuratorSection::tapWaypoint(qint64 index) {
 }
 
 void MapAIDayCuratorSection::rebuild() {
-  if (content_) {
-    stack_->removeWidget(content_);
-    content_->deleteLater();
-  }
+  // The new cards take the style picker over before the old ones go.
+  QWidget* old = content_;
+  static_cast<StylePicker*>(styles_)->setCurrent(inputs_.style, false);
   content_ = new QWidget;
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(0, 0, 0, 0);
@@ -226,6 +287,10 @@ void MapAIDayCuratorSection::rebuild() {
   if (analysis_.highlights.size() >= 2) column->addWidget(highlights_ = highlightsCard());
   column->addWidget(insightsCard());
   stack_->addWidget(content_);
+  if (old) {
+    stack_->removeWidget(old);
+    old->deleteLater();
+  }
 }
 
 QWidget* MapAIDayCuratorSection::narrativeCard(const MapTripNarrative& narrative) {
@@ -260,37 +325,21 @@ QWidget* MapAIDayCuratorSection::narrativeCard(const MapTripNarrative& narrative
   header->addWidget(regenerate_);
   v->addLayout(header);
 
-  auto* styles = new QHBoxLayout;
-  styles->setSpacing(6);
-  for (MapAINarrativeStyle style : MapNarrativeStyle::kAll) {
-    const bool current = style == inputs_.style;
-    auto* b = new QPushButton(MapNarrativeStyle::title(style));
-    b->setObjectName(QStringLiteral("map.curator.style.") + MapNarrativeStyle::rawValue(style));
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setFlat(true);
-    b->setFixedHeight(26);
-    b->setIcon(QIcon(SymbolRegistry::pixmap(MapNarrativeStyle::icon(style), 11,
-                                            current ? orange(1) : QGuiApplication::palette().color(QPalette::PlaceholderText), 2)));
-    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 8px; font-weight: %4; }")
-                         .arg(current ? rgba(orange(1)) : QStringLiteral("palette(placeholder-text)"),
-                              current ? rgba(orange(0.14)) : QStringLiteral("rgba(128,128,128,0.08)"),
-                              current ? rgba(orange(0.32)) : QStringLiteral("transparent"),
-                              current ? QStringLiteral("600") : QStringLiteral("500")));
-    connect(b, &QPushButton::clicked, this, [this, style] {
-      if (style == inputs_.style) return;
-      inputs_.style = style;
-      if (onStyleChange) onStyleChange(style);
-      rebuild();
-    });
-    styles->addWidget(b, 1);
-  }
-  v->addLayout(styles);
+  v->addWidget(styles_);
+  styles_->show();
 
+  auto* route = new QHBoxLayout;
+  route->setSpacing(10);
+  route->addWidget(new MapRouteMiniSparkline(inputs_.day));
+  auto* lines = new QVBoxLayout;
+  lines->setSpacing(2);
   auto* headline = plainLabel(inputs_.memory.headline, 11.5, true, QStringLiteral("map.curator.headline"));
-  v->addWidget(headline);
+  lines->addWidget(headline);
   auto* subline = plainLabel(inputs_.memory.subline, 8.5, false);
   subline->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
-  v->addWidget(subline);
+  lines->addWidget(subline);
+  route->addLayout(lines, 1);
+  v->addLayout(route);
 
   auto* strip = new QScrollArea;
   strip->setObjectName(QStringLiteral("map.curator.waypoints"));
@@ -335,9 +384,15 @@ QWidget* MapAIDayCuratorSection::narrativeCard(const MapTripNarrative& narrative
 
   loadingRow_ = nullptr;
   if (inputs_.isLoading) {
-    loadingRow_ = plainLabel(QStringLiteral("⏳ 端侧 Vision 与语言模型正在精修路线回忆…"), 8.5, false,
-                             QStringLiteral("map.curator.loading"));
-    loadingRow_->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
+    loadingRow_ = new QWidget;
+    loadingRow_->setObjectName(QStringLiteral("map.curator.loading"));
+    auto* row = new QHBoxLayout(loadingRow_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(new DSActivitySpinner(11, QGuiApplication::palette().color(QPalette::PlaceholderText)));
+    auto* text = plainLabel(QStringLiteral("端侧 Vision 与语言模型正在精修路线回忆…"), 8.5, false);
+    text->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
+    row->addWidget(text, 1);
     v->addWidget(loadingRow_);
   }
   return card(box, orange(0.06), orange(0.18), QStringLiteral("map.curator.narrative"));
@@ -418,12 +473,7 @@ QWidget* MapAIDayCuratorSection::insightsCard() {
   }
   legend->addStretch(1);
   v->addLayout(legend);
-  auto* rhythm = new RhythmChart(inputs_.day.photos);
-  rhythm->setObjectName(QStringLiteral("map.curator.rhythm"));
-  v->addWidget(rhythm);
-  auto* rhythmLine = plainLabel(analysis_.rhythmLine, 8, false);
-  rhythmLine->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
-  v->addWidget(rhythmLine);
+  v->addWidget(new MapShutterRhythmChart(inputs_.day));
   if (!analysis_.visionThemes.empty()) {
     auto* cue = plainLabel(QStringLiteral("端侧 Vision 画面线索（点击定位）"), 8.5, false);
     cue->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
@@ -449,9 +499,15 @@ QWidget* MapAIDayCuratorSection::insightsCard() {
   if (!analysis_.cameras.empty()) {
     QStringList cams;
     for (const auto& [camera, count] : analysis_.cameras) cams << camera + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')');
-    auto* line = plainLabel(QStringLiteral("📷 ") + cams.join(QStringLiteral(" · ")), 8, false, QStringLiteral("map.curator.cameras"));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(5);
+    auto* symbol = new QLabel;
+    symbol->setPixmap(SymbolRegistry::pixmap(QStringLiteral("camera"), 10, QGuiApplication::palette().color(QPalette::PlaceholderText), 2));
+    row->addWidget(symbol);
+    auto* line = plainLabel(cams.join(QStringLiteral(" · ")), 8, false, QStringLiteral("map.curator.cameras"));
     line->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
-    v->addWidget(line);
+    row->addWidget(line, 1);
+    v->addLayout(row);
   }
   return card(box, QColor(128, 128, 128, 14), QColor(128, 128, 128, 40), QStringLiteral("map.curator.insights"));
 }

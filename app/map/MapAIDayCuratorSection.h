@@ -62,6 +62,8 @@ class MapAIDayCuratorSection : public QWidget {
   QString titleText() const;
   QString bodyText() const;
   QStringList chipTexts() const;
+  // The style tint is travelling to a newly picked style.
+  bool styleSpringRunning() const;
 
  private:
   void rebuild();
@@ -75,6 +77,7 @@ class MapAIDayCuratorSection : public QWidget {
   bool copied_ = false;
   QVBoxLayout* stack_;
   QWidget* content_ = nullptr;
+  QWidget* styles_;  // lives across rebuilds
   QLabel* badge_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* body_ = nullptr;

@@ -10,6 +10,8 @@
 #include "PhotoHeatmapRenderer.h"
 #include "PhotoMapBubblePinLoader.h"
 #include "PhotoMapPinView.h"
+#include "WalkingTravelerAnnotation.h"
+#include "WalkingTravelerAnnotationView.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -209,6 +211,9 @@ void MapCanvasCoordinator::configurePin(AnnotationView* view, const AnnotationPt
 }
 
 std::unique_ptr<AnnotationView> MapCanvasCoordinator::viewFor(MapView& map, const AnnotationPtr& annotation) {
+  if (auto walker = std::dynamic_pointer_cast<WalkingTravelerAnnotation>(annotation)) {
+    return WalkingTravelerAnnotationView::dequeue(map, walker);
+  }
   const bool cluster = dynamic_cast<const ClusterAnnotation*>(annotation.get()) != nullptr;
   if (!cluster && !dynamic_cast<const PhotoPointAnnotation*>(annotation.get())) return nullptr;
   const QString& id = cluster ? PhotoMapPinView::clusterID : PhotoMapPinView::pointID;
@@ -241,11 +246,12 @@ void MapCanvasCoordinator::didSelect(MapView&, AnnotationView& view) {
 }
 
 void MapCanvasCoordinator::regionWillChange(MapView&, bool animated) {
-  if (animated) return;
+  if (animated || (isWalking && isWalking())) return;
   userGesturing_ = true;
 }
 
 void MapCanvasCoordinator::regionDidChange(MapView& map, bool animated) {
+  if (!animated && isWalking && isWalking()) return;
   MapViewportFastStart::rememberCamera(map.camera());
   if (!animated) {
     userGesturing_ = false;
@@ -337,7 +343,8 @@ void MapCanvasCoordinator::animate(const MapCameraMove& move) {
                       move.heading};
   MapPerf::increment(QStringLiteral("cameraCalls"));
   MapPerf::event(QStringLiteral("setCamera alt=") + QString::number(qint64(camera.altitude)));
-  map_->setCamera(camera, move.duration >= 0.08);
+  // The move's length is the longest the flight may take; a short hop stays shorter.
+  map_->setCamera(camera, move.duration >= 0.08, move.duration);
 }
 
 void MapCanvasCoordinator::apply(const MapZoomCommand& command) {

@@ -30,6 +30,9 @@ class MapCanvasCoordinator : public QObject, public mapcanvas::MapViewDelegate {
   std::function<void(const MapPhotoPoint&)> onSelectPhoto;
   std::function<void(MapCoordinate)> onMapReady;
   std::function<void(MapCoordinate)> onRegionReady;
+  // The playback traveller is walking: the camera moves it makes are neither remembered nor
+  // taken for a user's gesture.
+  std::function<bool()> isWalking;
 
   explicit MapCanvasCoordinator(PhotoMapBubblePinLoader* pinLoader = nullptr, QObject* parent = nullptr);
   ~MapCanvasCoordinator() override;

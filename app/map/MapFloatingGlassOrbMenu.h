@@ -42,6 +42,7 @@ class MapFloatingGlassOrbMenu : public QWidget {
   bool toolEnabled(const QString& id) const;
   QString orbSymbol() const;
   bool showsBadge() const;
+  const Inputs& inputs() const { return inputs_; }
 
  signals:
   void sizeChanged();

@@ -215,7 +215,8 @@ QWidget* MapTripArchiveSheet::tripRow(const MapTripArchiveTrip& trip) {
     titleLine->addWidget(b);
   };
   if (place) {
-    badge(QStringLiteral("⌖ ") + *place, accent, css(DS::Color::accentSoft.current()), QStringLiteral("map.archive.place"));
+    // No pin glyph: the CJK font has none, and the accent already says "place".
+    badge(*place, accent, css(DS::Color::accentSoft.current()), QStringLiteral("map.archive.place"));
   } else if (trip.hasRoute()) {
     badge(QStringLiteral("GPS 定位中…"), kSecondary, QStringLiteral("rgba(128,128,128,0.10)"), QStringLiteral("map.archive.pending"));
   }

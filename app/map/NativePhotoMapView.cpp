@@ -2,16 +2,22 @@
 
 #include "MapAIDayCuratorSection.h"
 #include "MapAIOverviewCard.h"
+#include "MapDayContext.h"
 #include "MapGPSAssistStore.h"
 #include "MapGPSHandoffReceiver.h"
 #include "MapGPSOverlayView.h"
 #include "MapGPSTaggingPanel.h"
+#include "MapHeaderPill.h"
+#include "MapStageBorder.h"
+#include "MapStageCurtain.h"
 #include "MapFloatingGlassOrbMenu.h"
 #include "MapPathFacts.h"
 #include "MapTripArchiveSheet.h"
 #include "MapTripSummaryStore.h"
 #include "MapGeometry.h"
+#include "MapGlobeIntro.h"
 #include "MapPhotoPreviewSheet.h"
+#include "MapRoutePlayback.h"
 #include "MapRouteTimeline.h"
 #include "MapStageState.h"
 #include "MapTileReadinessTracker.h"
@@ -31,6 +37,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLocale>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
@@ -41,6 +48,15 @@
 
 namespace {
 constexpr double kPhotoAltitude = 620;
+
+// The first map page of a run opens on the earth under the curtain; later ones do not.
+bool globeIntroShown = false;
+
+// The fraction a reading has come, 0 before it knows its total.
+double readingFraction(const std::optional<MapGpsIndexProgress>& reading) {
+  if (!reading || reading->total < 1) return 0;
+  return std::min(1.0, double(reading->processed) / double(reading->total));
+}
 
 // The whole earth over a place: the library framed loosely, 9,000–26,000 km up.
 double globeAltitude(const std::vector<MapPhotoPoint>& points) {
@@ -70,17 +86,34 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   layers_->setSelection(int(mode_));
   connect(layers_, &DSSegmentedControl::selectionChanged, this,
           [this](const QVariant& v) { setVisualLayerMode(MapVisualLayerMode(v.toInt())); });
-  pill_ = new QLabel;
-  pill_->setObjectName(QStringLiteral("map.pill"));
+  pill_ = new MapHeaderPill;
   header_->addTrailing(layers_);
   header_->addTrailing(pill_);
   layout->addWidget(header_);
-  canvas_ = new NativeMapCanvas(this, std::move(tiles));
-  // The map shares its row with the GPS studio's side panel when that is open.
+  canvas_ = new NativeMapCanvas(this, tiles);
+  // Made first of the map's overlays, so the controls stay above it.
+  curtain_ = new MapStageCurtain(canvas_);
+  border_ = new MapStageBorder(canvas_);
+  connect(canvas_, &NativeMapCanvas::mapReady, this, &NativePhotoMapView::mapDidBecomeReady);
+  // The map shares its row with the side panel: the route inspector, or the GPS studio's panel.
+  // The map is a rounded stage inset from the page: 14 at the leading edge, 12 above and below,
+  // 10 before the side panel, which keeps 14 from the trailing edge.
   stage_ = new QHBoxLayout;
-  stage_->setContentsMargins(0, 0, 0, 0);
+  stage_->setContentsMargins(14, 12, 0, 12);
   stage_->setSpacing(0);
   stage_->addWidget(canvas_, 1);
+  sideHost_ = new QWidget;
+  auto* hostLayout = new QVBoxLayout(sideHost_);
+  hostLayout->setContentsMargins(10, 0, 14, 0);
+  sidePanel_ = new QFrame(sideHost_);
+  sidePanel_->setObjectName(QStringLiteral("map.sidePanel"));
+  sidePanel_->setAttribute(Qt::WA_StyledBackground);
+  sidePanel_->setStyleSheet(QStringLiteral("#map\\.sidePanel { background: palette(window); border-radius: 22px; }"));
+  auto* sideLayout = new QVBoxLayout(sidePanel_);
+  sideLayout->setContentsMargins(0, 0, 0, 0);
+  sideLayout->setSpacing(0);
+  hostLayout->addWidget(sidePanel_);
+  stage_->addWidget(sideHost_);
   layout->addLayout(stage_, 1);
   // The status panel floats at the map's bottom-left corner.
   status_ = new QLabel(canvas_);
@@ -94,7 +127,6 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   connect(canvas_, &NativeMapCanvas::photoSelected, this, &NativePhotoMapView::selectPhoto);
 
   timeline_ = new MapRouteTimeline(this);
-  timeline_->setPlaybackAvailable(false, QStringLiteral("路线回放还未接入，稍后提供"));
   layout->addWidget(timeline_);
   connect(timeline_, &MapRouteTimeline::selectDay, this, &NativePhotoMapView::selectDay);
   connect(timeline_, &MapRouteTimeline::selectAll, this, &NativePhotoMapView::selectAll);
@@ -112,7 +144,6 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
     if (!isGPSTagging()) toggleGPSTagging();
   };
   toolbox_->setToolUnavailable(QStringLiteral("studio"), QStringLiteral("手绘回忆地图还未接入，稍后提供"));
-  toolbox_->setToolUnavailable(QStringLiteral("play"), QStringLiteral("路线回放还未接入，稍后提供"));
   connect(toolbox_, &MapFloatingGlassOrbMenu::sizeChanged, this, &NativePhotoMapView::placeOverlays);
   years_ = new MapYearGrowthScrubber(canvas_);
   years_->setAutoFillBackground(true);
@@ -122,19 +153,21 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   auto* globeKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+G")), this);
   globeKey->setContext(Qt::WidgetWithChildrenShortcut);
   connect(globeKey, &QShortcut::activated, this, &NativePhotoMapView::playGlobeIntro);
+  connect(this, &NativePhotoMapView::globeIntroRequested, new MapGlobeIntro(canvas_, tiles), &MapGlobeIntro::play);
   auto* previewKey = new QShortcut(QKeySequence(Qt::Key_Space), this);
   previewKey->setContext(Qt::WidgetWithChildrenShortcut);
   connect(previewKey, &QShortcut::activated, this, &NativePhotoMapView::previewSelectedPhoto);
 
   // The route inspector: the selected day's curator, floating at the map's left.
   narratives_ = new MapTripSummaryStore(this);
-  inspector_ = new QScrollArea(canvas_);
+  inspector_ = new QScrollArea(sidePanel_);
   inspector_->setObjectName(QStringLiteral("map.inspector"));
   inspector_->setFrameShape(QFrame::NoFrame);
   inspector_->setWidgetResizable(true);
   inspector_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  inspector_->setFixedWidth(372);
-  inspector_->setStyleSheet(QStringLiteral("#map\\.inspector { background: palette(window); border-radius: 18px; }"));
+  inspector_->setFixedWidth(368);
+  inspector_->setStyleSheet(QStringLiteral("#map\\.inspector { background: transparent; }"));
+  inspector_->viewport()->setAutoFillBackground(false);
   auto* inspected = new QWidget;
   auto* inspectedLayout = new QVBoxLayout(inspected);
   inspectedLayout->setContentsMargins(10, 10, 10, 10);
@@ -145,6 +178,8 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   inspectedLayout->addWidget(curator_);
   inspectedLayout->addStretch(1);
   inspector_->setWidget(inspected);
+  inspected->setAutoFillBackground(false);
+  sideLayout->addWidget(inspector_);
   inspector_->hide();
   curator_->onStyleChange = [this](MapAINarrativeStyle style) { setNarrativeStyle(style); };
   curator_->onSelectPhoto = [this](const MapPhotoPoint& photo) {
@@ -158,7 +193,11 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
     if (!day) return;
     narratives_->request(*day, std::nullopt, day->id + QLatin1Char('#') + QString::number(day->photos.size()), style_, true);
   };
-  connect(narratives_, &MapTripSummaryStore::changed, this, &NativePhotoMapView::refreshCurator);
+  connect(narratives_, &MapTripSummaryStore::changed, this, [this] {
+    refreshCurator();
+    status_->setText(statusText());  // the day's place, once its stops are named
+    placeOverlays();  // the status panel and the floating side panel follow their contents
+  });
 
   emptyState_ = new MapStageState(canvas_);
   emptyState_->onRetry = [this] { store_.refresh(); };
@@ -171,6 +210,7 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
     if (name == Notifications::QAMapSelectDayRequested) selectDay(info.value(QStringLiteral("dayID")).toString());
     if (name == kQAOpenArchiveRequested) openArchive();
   });
+  setUpRoute();  // route inspector and playback
   snapshotArrived();
 }
 
@@ -181,9 +221,9 @@ bool NativePhotoMapView::isGPSTagging() const { return gpsPanel_ && !gpsPanel_->
 void NativePhotoMapView::toggleGPSTagging() {
   if (!gpsStore_) gpsStore_ = &MapGPSAssistStore::shared();
   if (!gpsPanel_) {
-    gpsPanel_ = new MapGPSTaggingPanel(*gpsStore_, this);
+    gpsPanel_ = new MapGPSTaggingPanel(*gpsStore_, sidePanel_);
     gpsPanel_->hide();
-    stage_->addWidget(gpsPanel_);
+    sidePanel_->layout()->addWidget(gpsPanel_);
     gpsOverlay_ = new MapGPSOverlayView(canvas_->mapView(), *gpsStore_);
     gpsOverlay_->hide();
     connect(gpsPanel_, &MapGPSTaggingPanel::closeRequested, this, &NativePhotoMapView::toggleGPSTagging);
@@ -195,6 +235,7 @@ void NativePhotoMapView::toggleGPSTagging() {
   }
   const bool open = !isGPSTagging();
   gpsPanel_->setVisible(open);
+  if (open) inspector_->hide();  // the panel takes the inspector's place
   gpsOverlay_->setVisible(open);
   if (open) gpsOverlay_->raise();
   if (open) gpsStore_->load();
@@ -202,6 +243,7 @@ void NativePhotoMapView::toggleGPSTagging() {
 }
 
 void NativePhotoMapView::snapshotArrived() {
+  beginGlobeCurtainIfNeeded();
   const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
   // The bubbles of the newest days first, decoded before the user goes there.
   QStringList covers;
@@ -217,6 +259,9 @@ void NativePhotoMapView::snapshotArrived() {
     selectDay(newest.id);
     cameraLabel_ = newest.dateLabel();
     cameraMove_ = MapCameraMove(newest.center, std::max(newest.altitude * 0.62, 2600.0), 0, 0, 0.9, cameraLabel_, true);
+    // The flight to the day shows as the curtain is drawn away; no globe flight waits.
+    globePending_ = false;
+    revealMapNow();
   }
   refreshTexts();
   scheduleSync();
@@ -225,12 +270,15 @@ void NativePhotoMapView::snapshotArrived() {
 void NativePhotoMapView::selectDay(const QString& dayID) {
   for (const MapDay& day : store_.photoSnapshot().days) {
     if (day.id != dayID) continue;
+    playback_->stopPlayback(false);
     selection_.didIntro = true;
     selection_.dayID = day.id;
     selection_.tripID.reset();
     selection_.photoID = day.bestPhoto ? std::optional(day.bestPhoto->filePath) : std::nullopt;
     cameraLabel_ = QStringLiteral("AI 行程");
-    cameraMove_ = MapCameraMove(day.center, std::max(day.altitude, 1100.0), 0, 0, 2.1, cameraLabel_);
+    // A chosen day is reached within 0.8 s, however far: a longer flight reads as a slow map,
+    // and the click itself takes some of the second a user waits.
+    cameraMove_ = MapCameraMove(day.center, std::max(day.altitude, 1100.0), 0, 0, 0.8, cameraLabel_);
     refreshTexts();
     scheduleSync();
     return;
@@ -240,6 +288,7 @@ void NativePhotoMapView::selectDay(const QString& dayID) {
 void NativePhotoMapView::playGlobeIntro() {
   const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
   if (snapshot.points.empty()) return;
+  playback_->stopPlayback(false);
   const MapDay* target = MapVisibleData::selectedDay(snapshot, selection_);
   if (!target && !snapshot.days.empty()) target = &snapshot.days.front();
   const std::optional<QString> targetID = target ? std::optional(target->id) : std::nullopt;
@@ -248,10 +297,17 @@ void NativePhotoMapView::playGlobeIntro() {
   selection_.photoID = target && target->bestPhoto ? std::optional(target->bestPhoto->filePath) : std::nullopt;
   cameraLabel_ = QStringLiteral("地球");
   globePending_ = true;
+  globeTargetDayID_ = targetID;
+  mapReady_ = false;
+  awaitingMap_ = false;
+  curtain_->setOpacity(0);
   const MapCoordinate center = target ? target->center : MapGeometry::center(snapshot.points);
   cameraMove_ = MapCameraMove(center, globeAltitude(snapshot.points), 0, 0, 0.01, cameraLabel_, true);
   refreshTexts();
   scheduleSync();
+  const QString place = target ? dayPlaceNames().value(target->id) : QString();
+  emit globeIntroRequested(center, target ? std::max(target->altitude * 0.62, 2600.0) : MapGeometry::altitude(snapshot.points, 3.6),
+                           target ? (place.isEmpty() ? target->dateLabel() : place + QStringLiteral(" · ") + target->dateLabel()) : QString());
   // The first pending step to fire flies, with its own target; later ones find the gate closed.
   QTimer::singleShot(500, this, [this, targetID] {
     if (globePending_) startGlobeFlight(targetID);
@@ -279,6 +335,60 @@ void NativePhotoMapView::startGlobeFlight(std::optional<QString> targetDayID) {
   }
   refreshTexts();
   scheduleSync();
+  mapReady_ = true;
+  holdForMapOrReveal();
+}
+
+void NativePhotoMapView::forgetGlobeIntroForTests() { globeIntroShown = false; }
+
+void NativePhotoMapView::beginGlobeCurtainIfNeeded() {
+  if (globeIntroShown) return;
+  globeIntroShown = true;
+  globePending_ = false;
+  globeTargetDayID_.reset();
+  cameraLabel_ = QStringLiteral("地球");
+  mapReady_ = false;
+  awaitingMap_ = false;
+  curtain_->setOpacity(0);
+  holdForMapOrReveal();
+}
+
+void NativePhotoMapView::holdForMapOrReveal() {
+  if (mapReady_) {
+    revealMapNow();
+    return;
+  }
+  awaitingMap_ = true;
+  curtain_->setOpacity(1);
+  // A map that never says it is ready is shown anyway, without being taken as ready.
+  QTimer::singleShot(1600, this, [this] {
+    if (!awaitingMap_) return;
+    awaitingMap_ = false;
+    curtain_->fadeTo(0, 450);
+  });
+}
+
+void NativePhotoMapView::revealMapNow() {
+  awaitingMap_ = false;
+  mapReady_ = true;
+  curtain_->fadeTo(0, 550);
+}
+
+void NativePhotoMapView::mapDidBecomeReady(MapCoordinate center) {
+  // Ready means drawn near the day the view is going to; with no day, any full drawing.
+  const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  const MapDay* target = nullptr;
+  for (const MapDay& day : snapshot.days) {
+    if (globeTargetDayID_ && day.id == *globeTargetDayID_) {
+      target = &day;
+      break;
+    }
+  }
+  if (!target) target = MapVisibleData::selectedDay(snapshot, selection_);
+  if (!target && !snapshot.days.empty()) target = &snapshot.days.front();
+  if (target && !(MapGeometry::distanceKm(center, target->center) < 3)) return;
+  mapReady_ = true;
+  if (awaitingMap_) revealMapNow();
 }
 
 void NativePhotoMapView::previewSelectedPhoto() {
@@ -330,6 +440,7 @@ QWidget* NativePhotoMapView::makeMapControls() {
 
 void NativePhotoMapView::selectAll() {
   const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  playback_->stopPlayback(false);
   selection_.dayID.reset();
   selection_.photoID.reset();
   selection_.tripID.reset();
@@ -410,7 +521,11 @@ QString NativePhotoMapView::pillText() const {
 
 QString NativePhotoMapView::statusText() const {
   const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
-  QString text = cameraLabel_ + QStringLiteral("  ");
+  QString text = cameraLabel_;
+  if (const MapDay* day = MapVisibleData::selectedDay(snapshot, selection_)) {
+    if (const auto place = placeOf(*day)) text += QStringLiteral(" · ") + *place;
+  }
+  text += QStringLiteral("  ");
   if (store_.isBackfilling()) return text + QStringLiteral("正在从原片 EXIF 读取拍摄位置…");
   const QLocale locale;
   return text + locale.toString(qlonglong(snapshot.days.size())) + QStringLiteral(" 天 · ") +
@@ -429,19 +544,27 @@ void NativePhotoMapView::refreshTexts() {
                        .missingGPSBadgeText = gpsStore_ ? gpsStore_->missingBadgeText(selection_.dayID.value_or(QString()))
                                                         : std::nullopt,
                        .isGPSTagging = isGPSTagging(),
+                       .isPlaying = playback_ && playback_->isPlaying(),
+                       .isCompact = compact_ || (playback_ && showsPlaybackControls()),
                        .hasDays = !store_.photoSnapshot().days.empty()});
   refreshCurator();
+  refreshRoute();
   placeOverlays();
-  pill_->setText(pillText());
+  if (store_.isBackfilling()) {
+    pill_->showProgress(readingFraction(store_.stats().gpsIndex), 62, store_.progressLabel());
+  } else if (store_.isAIEnriching()) {
+    pill_->showProgress(readingFraction(store_.stats().mapAi), 54, store_.aiProgressLabel());
+  } else {
+    const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+    pill_->showSummary(qint64(snapshot.days.size()), snapshot.archive.totalDays, snapshot.archive.totalPhotos);
+  }
   status_->setText(statusText());
   status_->adjustSize();
   const bool empty = store_.photoSnapshot().points.empty();
   if (empty) {
     const MapStats& stats = store_.stats();
     if (store_.isBackfilling()) {
-      const MapGpsIndexProgress& gps = *stats.gpsIndex;
-      emptyState_->setState(MapStageState::Kind::reading, gps.total > 0 ? double(gps.processed) / double(gps.total) : 0,
-                        store_.progressLabel());
+      emptyState_->setState(MapStageState::Kind::reading, readingFraction(stats.gpsIndex), store_.progressLabel());
     } else if (store_.isLoading()) {
       emptyState_->setState(MapStageState::Kind::loading);
     } else if (store_.errorMessage()) {
@@ -461,13 +584,23 @@ bool NativePhotoMapView::eventFilter(QObject* watched, QEvent* event) {
 
 void NativePhotoMapView::placeOverlays() {
   emptyState_->setGeometry(canvas_->rect());
+  curtain_->setGeometry(canvas_->rect());
+  border_->clipToShape();
   mapControls_->move(canvas_->width() - mapControls_->width() - 14, 14);
   toolbox_->move(canvas_->width() - toolbox_->width() - 14, canvas_->height() - toolbox_->height() - 30);
   status_->adjustSize();
   status_->move(14, canvas_->height() - status_->height() - 30);
   years_->adjustSize();
   years_->move((canvas_->width() - years_->width()) / 2, canvas_->height() - years_->height() - 14);
-  inspector_->setGeometry(14, 14, inspector_->width(), std::max(120, canvas_->height() - 28 - status_->height() - 30));
+  if (compact_) {
+    // Floating at the map's left, clear of the status panel below it, and no taller than what
+    // it holds: a short overview leaves the map free under it.
+    const int room = std::max(120, canvas_->height() - 28 - status_->height() - 30);
+    int height = room;
+    if (!isGPSTagging()) height = std::min(room, inspector_->widget()->sizeHint().height() + 2 * inspector_->frameWidth());
+    sidePanel_->setGeometry(14, 14, sidePanel_->sizeHint().width(), height);
+    sidePanel_->raise();
+  }
   status_->raise();
 }
 
@@ -484,16 +617,20 @@ void NativePhotoMapView::openArchive() {
 bool NativePhotoMapView::curatorVisible() const { return !inspector_->isHidden() && !curator_->isHidden(); }
 bool NativePhotoMapView::overviewVisible() const { return !inspector_->isHidden() && !overview_->isHidden(); }
 
+std::optional<QString> NativePhotoMapView::placeOf(const MapDay& day) const {
+  // The first named stop, once the narratives have seen the day.
+  for (const auto& place : narratives_->stopPlaces(day)) {
+    if (place && !place->isEmpty()) return place;
+  }
+  return std::nullopt;
+}
+
 QHash<QString, QString> NativePhotoMapView::dayPlaceNames() const {
-  // The first named stop of each day the narratives have seen.
-  QHash<QString, QString> places;
+  // The name found for each day, else the first named stop the narratives have seen.
+  QHash<QString, QString> places = dayContext_ ? dayContext_->placeNames() : QHash<QString, QString>();
   for (const MapDay& day : store_.photoSnapshot().days) {
-    for (const auto& place : narratives_->stopPlaces(day)) {
-      if (place && !place->isEmpty()) {
-        places.insert(day.id, *place);
-        break;
-      }
-    }
+    if (places.contains(day.id)) continue;
+    if (const auto place = placeOf(day)) places.insert(day.id, *place);
   }
   return places;
 }
@@ -506,22 +643,30 @@ void NativePhotoMapView::setNarrativeStyle(MapAINarrativeStyle style) {
 void NativePhotoMapView::refreshCurator() {
   const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
   const MapDay* day = MapVisibleData::selectedDay(snapshot, selection_);
-  // All days: the overview and its featured day; one day: its curator.
-  inspector_->setVisible(day != nullptr || !snapshot.days.empty());
+  // All days: the overview and its featured day; one day: its curator. The GPS studio's panel
+  // takes the inspector's place while it is open.
+  inspector_->setVisible(!isGPSTagging() && (day != nullptr || !snapshot.days.empty()));
   curator_->setVisible(day != nullptr);
   overview_->setVisible(day == nullptr && !snapshot.days.empty());
+  const bool side = !inspector_->isHidden() || isGPSTagging();
+  sidePanel_->setVisible(side);
+  sideHost_->setVisible(side && !compact_);
   if (!day) {
-    if (overview_->isVisibleTo(inspector_) && overviewDays_ != snapshot.indexRevision) {
+    // Its figures follow the days and their places, which fill in after the days arrive.
+    const QHash<QString, QString> places = dayPlaceNames();
+    if (overview_->isVisibleTo(inspector_) && (overviewDays_ != snapshot.indexRevision || overviewPlaces_ != places)) {
       overviewDays_ = snapshot.indexRevision;
-      overview_->setDays(snapshot.days, dayPlaceNames());
+      overviewPlaces_ = places;
+      overview_->setDays(snapshot.days, places);
     }
     return;
   }
   const QString signature = day->id + QLatin1Char('#') + QString::number(day->photos.size());
   const QString requested = signature + QLatin1Char('|') + MapNarrativeStyle::rawValue(style_);
   if (requested != requested_) {
+    const bool styleOnly = requested_.startsWith(signature + QLatin1Char('|'));
     requested_ = requested;
-    narratives_->request(*day, std::nullopt, signature, style_, false);
+    requestNarrative(styleOnly);
   }
   MapAIDayCuratorSection::Inputs in;
   in.day = *day;
@@ -546,9 +691,33 @@ void NativePhotoMapView::showEvent(QShowEvent* event) {
   gpsStore_->silentPrefetchMissingSummary();
 }
 
+void NativePhotoMapView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  setCompactLayout(event->size().width() < kCompactWidth);
+}
+
+void NativePhotoMapView::setCompactLayout(bool compact) {
+  if (compact == compact_) return;
+  compact_ = compact;
+  // One panel, moved between the row beside the map and the map itself.
+  if (compact) {
+    sideHost_->layout()->removeWidget(sidePanel_);
+    sidePanel_->setParent(canvas_);
+    stage_->setContentsMargins(14, 12, 10, 12);
+    inspector_->setFixedWidth(320);
+  } else {
+    sidePanel_->setParent(sideHost_);
+    stage_->setContentsMargins(14, 12, 0, 12);
+    sideHost_->layout()->addWidget(sidePanel_);
+    inspector_->setFixedWidth(368);
+  }
+  refreshTexts();
+}
+
 void NativePhotoMapView::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   stopYearGrowth();  // leaving the map ends the growth
+  routeHidden(event);
 }
 
 void NativePhotoMapView::setSelectedMaxYear(std::optional<int> year) {

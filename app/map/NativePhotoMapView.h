@@ -2,6 +2,7 @@
 
 #include "MapAINarrativeStyle.h"
 #include "MapCanvasInput.h"
+#include "MapCoordinate.h"
 #include "MapVisibleData.h"
 
 #include "mapcanvas/TileCache.h"
@@ -18,6 +19,8 @@ class MapAIDayCuratorSection;
 class MapTripSummaryStore;
 class QScrollArea;
 class MapFloatingGlassOrbMenu;
+class MapHeaderPill;
+class MapStageCurtain;
 class MapRouteTimeline;
 class MapStageState;
 class MapYearGrowthScrubber;
@@ -65,6 +68,18 @@ class NativePhotoMapView : public QWidget {
   void previewSelectedPhoto();
   class MapPhotoPreviewSheet* previewSheet() const { return preview_; }
   bool isGlobeFlightPending() const { return globePending_; }
+  // The reveal: with the live map not ready yet the curtain covers it, and is drawn away over
+  // 0.55 s once the map reports that it is ready (or after 1.6 s, over 0.45 s).
+  void holdForMapOrReveal();
+  void revealMapNow();
+  bool isMapReady() const { return mapReady_; }
+  MapStageCurtain& curtain() { return *curtain_; }
+  MapHeaderPill& pill() { return *pill_; }
+  // Narrow pages float the side panel over the map and fold the toolbox to its orb.
+  bool isCompactLayout() const { return compact_; }
+  static constexpr int kCompactWidth = 1100;
+  // Tests: the next page opens as the first of a run, on the earth under the curtain.
+  static void forgetGlobeIntroForTests();
   QString cameraLabel() const { return cameraLabel_; }
 
   // State, also for tests.
@@ -87,9 +102,14 @@ class NativePhotoMapView : public QWidget {
   MapAINarrativeStyle narrativeStyle() const { return style_; }
   void setNarrativeStyle(MapAINarrativeStyle style);
 
+ signals:
+  // The globe intro starts: where the flight ends, how high, and the place's name.
+  void globeIntroRequested(MapCoordinate target, double finalAltitude, const QString& label);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  public:
@@ -103,6 +123,10 @@ class NativePhotoMapView : public QWidget {
 
  private:
   void snapshotArrived();
+  // The first snapshot of a run opens on the earth, the map under the curtain until it is drawn.
+  void beginGlobeCurtainIfNeeded();
+  void mapDidBecomeReady(MapCoordinate center);
+  void setCompactLayout(bool compact);
   void scheduleSync();
   void syncCanvas();
   void refreshTexts();
@@ -113,10 +137,19 @@ class NativePhotoMapView : public QWidget {
   // The selected day's curator, and a narrative request whenever the day or the style changed.
   void refreshCurator();
   QHash<QString, QString> dayPlaceNames() const;
+  std::optional<QString> placeOf(const MapDay& day) const;
 
   NativeMapStore& store_;
   NativePageHeader* header_;
-  QLabel* pill_;
+  MapHeaderPill* pill_;
+  MapStageCurtain* curtain_;
+  class MapStageBorder* border_;
+  bool mapReady_ = false;
+  bool awaitingMap_ = false;
+  std::optional<QString> globeTargetDayID_;
+  bool compact_ = false;
+  QWidget* sideHost_ = nullptr;   // the row's slot beside the map
+  QWidget* sidePanel_ = nullptr;  // the route inspector or the GPS studio's panel
   QLabel* status_;
   MapStageState* emptyState_;
   DSSegmentedControl* layers_;
@@ -149,7 +182,32 @@ class NativePhotoMapView : public QWidget {
   MapAIDayCuratorSection* curator_;
   class MapAIOverviewCard* overview_;
   std::optional<QUuid> overviewDays_;  // the index revision the overview was built from
+  QHash<QString, QString> overviewPlaces_;  // and the place names it was given
   MapAINarrativeStyle style_ = MapAINarrativeStyle::Journal;
   class MapTripArchiveSheet* archive_ = nullptr;
   QString requested_;  // the day, photos and style last asked for
+
+  // Route inspector and playback (NativePhotoMapViewRoute.cpp).
+ public:
+  class MapRoutePlayback& playback() { return *playback_; }
+  class MapRouteInspector& routeInspector() { return *routeInspector_; }
+  class MapTravelerWalkerEngine& walker() { return *walker_; }
+  class MapFlightShowcaseCard& showcaseCard() { return *showcase_; }
+  // The playback card and its neighbours are up: playing with a photo selected.
+  bool showsPlaybackControls() const;
+
+ private:
+  void setUpRoute();
+  void refreshRoute();
+  void placePlaybackControls();
+  void routeHidden(QHideEvent* event);
+  // The selected day's narrative: held back while the selection moves, at once for a new style.
+  void requestNarrative(bool styleOnly);
+  class MapDayContext* dayContext_ = nullptr;
+  class MapTravelerLegCoordinator* legCoordinator_ = nullptr;
+  class MapRoutePlayback* playback_ = nullptr;
+  class MapRouteInspector* routeInspector_ = nullptr;
+  class MapTravelerWalkerEngine* walker_ = nullptr;
+  QWidget* playbackControls_ = nullptr;
+  class MapFlightShowcaseCard* showcase_ = nullptr;
 };

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace mapcanvas {
 
@@ -106,6 +107,10 @@ void MapView::setCenterCoordinate(Coordinate center, bool animated) {
 }
 
 void MapView::setCamera(const Camera& camera, bool animated) {
+  setCamera(camera, animated, std::numeric_limits<double>::infinity());
+}
+
+void MapView::setCamera(const Camera& camera, bool animated, double maxSeconds) {
   if (!camera.center.isValid() || !std::isfinite(camera.altitude) || !(camera.altitude > 0)) return;
   pitch_ = std::isfinite(camera.pitch) ? camera.pitch : 0;
   heading_ = std::isfinite(camera.heading) ? camera.heading : 0;
@@ -132,7 +137,7 @@ void MapView::setCamera(const Camera& camera, bool animated) {
     return;
   }
   notifyWillChange(true);
-  startFlight(target);
+  startFlight(target, maxSeconds);
 }
 
 void MapView::setVisibleMapRect(const MapRect& rect, QMarginsF padding, bool animated) {
@@ -219,7 +224,7 @@ void MapView::cancelUserMotion() {
   }
 }
 
-void MapView::startFlight(const Viewport& target) {
+void MapView::startFlight(const Viewport& target, double maxSeconds) {
   CameraFlight path(viewport_, target);
   const quint64 id = ++flightId_;
   if (!animationsEnabled_) {
@@ -229,7 +234,8 @@ void MapView::startFlight(const Viewport& target) {
     });
     return;
   }
-  flight_.emplace(Flight{path, seconds(), path.durationSeconds()});
+  // Never zero: a zero length means an instant flight to the motion timer.
+  flight_.emplace(Flight{path, seconds(), std::max(0.05, std::min(path.durationSeconds(), maxSeconds))});
   updateMotionTimer();
 }
 

@@ -54,6 +54,9 @@ class MapView : public QWidget {
   // Animated moves fly (zooming out and in again for a long hop); a move to where the map already
   // is does nothing. Set before the view has a size, the camera applies once it has one.
   void setCamera(const Camera& camera, bool animated);
+  // An animated move that lasts at most maxSeconds, however far it goes: the map's own length
+  // grows with the hop (up to 2.4 s), which is too slow for a move the user asked for.
+  void setCamera(const Camera& camera, bool animated, double maxSeconds);
   Coordinate centerCoordinate() const;
   void setCenterCoordinate(Coordinate center, bool animated);
   MapRect visibleMapRect() const { return viewport_.visibleMapRect(); }
@@ -163,7 +166,7 @@ class MapView : public QWidget {
   void endGesture();
   void settle();
   void cancelUserMotion();
-  void startFlight(const Viewport& target);
+  void startFlight(const Viewport& target, double maxSeconds);
   void finishFlight(bool reachTarget);
   void zoomAround(double targetZoom, QPointF anchor, bool burst);
   void zoomKeepingAnchor(double zoom, QPointF anchor);

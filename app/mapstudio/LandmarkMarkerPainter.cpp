@@ -128,9 +128,10 @@ void LandmarkMarkerPainter::paintPictogram(QPainter& painter, const QRectF& rect
   painter.scale(pose.grow, pose.grow);
   painter.translate(-anchor);
   const QPointF origin = rect.topLeft() - QPointF(raster.margin, raster.margin);
-  painter.setOpacity(painter.opacity() * pose.shadowOpacity);
+  const qreal opacity = painter.opacity();
+  painter.setOpacity(opacity * pose.shadowOpacity);
   painter.drawImage(origin + pose.shadowOffset, raster.shadow);
-  painter.setOpacity(painter.opacity() / pose.shadowOpacity);
+  painter.setOpacity(opacity);
   painter.drawImage(origin, raster.picture);
   painter.restore();
 }

@@ -64,7 +64,9 @@ void MiniStrollerFigure::paint(QPainter& painter, const QRectF& frame, qreal ste
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   // The figure's shadow: black at 0.18, radius 4, 2 points down, from its own shape.
-  const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  // Drawn at the device's pixels and the painter's own scale (a 2x export stays sharp).
+  const qreal dpr = (painter.device() ? painter.device()->devicePixelRatioF() : 1.0) *
+                    std::max<qreal>(1, std::hypot(painter.transform().m11(), painter.transform().m12()));
   const qreal margin = 8;
   const QRectF padded = frame.adjusted(-margin, -margin, margin, margin);
   QImage shape((padded.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QByteArray kEncyclopediaAgent = QByteArrayLiteral("OrvaneAI/1.0 (macOS Photo Atlas)");
+const QByteArray kEncyclopediaAgent = QByteArrayLiteral("OrvaneAI/1.0 (Linux Photo Atlas)");
 const QByteArray kMapFeaturesAgent = QByteArrayLiteral("OrvaneAI/1.0");
 
 OutsideRequest outsideRequest(QUrl url) {

@@ -37,6 +37,9 @@
 #include "history/NativeTimeEditStore.h"
 #include "history/OperationDetailPane.h"
 #include "map/MapGPSQAProbe.h"
+#include "map/MapFlightQAProbe.h"
+#include "map/MapPageQAProbe.h"
+#include "map/MapRouteQAProbe.h"
 #include "history/PaintedRowList.h"
 #include "onboarding/NativeOnboardingView.h"
 #include "onboarding/NativeSettingsView.h"
@@ -237,6 +240,35 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
     writeReport(outDir, report);
     co_return;
   }
+  // ORVANE_QA_ONLY=map runs the map page's round alone.
+  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("map")) {
+    co_await measureTabSwitch(NativeTab::map, window);
+    if (!window) co_return;
+    report.insert(QStringLiteral("map"), co_await MapPageQAProbe::run(window, outDir));
+    writeReport(outDir, report);
+    co_return;
+  }
+  // ORVANE_QA_ONLY=map_flight runs the fly-in's round alone over the located camera day.
+  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("map_flight")) {
+    co_await measureTabSwitch(NativeTab::map, window);
+    co_await clock.sleep(2500ms);
+    if (!window) co_return;
+    NotificationHub::shared().post(Notifications::QAMapSelectDayRequested, info(QStringLiteral("dayID"), QStringLiteral("2024-01-08")));
+    co_await clock.sleep(2200ms);
+    if (!window) co_return;
+    report.insert(QStringLiteral("map_flight"), co_await MapFlightQAProbe::run(window, outDir));
+    writeReport(outDir, report);
+    co_return;
+  }
+  // ORVANE_QA_ONLY=map_route runs the route inspector and playback round alone.
+  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("map_route")) {
+    co_await measureTabSwitch(NativeTab::map, window);
+    co_await clock.sleep(2500ms);
+    if (!window) co_return;
+    report.insert(QStringLiteral("map_route"), co_await MapRouteQAProbe::run(window, outDir));
+    writeReport(outDir, report);
+    co_return;
+  }
   // ORVANE_QA_ONLY=first_start: an empty library, then a scan of ~/Pictures/QA started the way
   // the scan bar starts one.
   if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("first_start")) {
@@ -273,6 +305,8 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
         sheet->close();
       }
       report.insert(QStringLiteral("map_gps"), co_await MapGPSQAProbe::run(window, outDir));
+      if (!window) co_return;
+      report.insert(QStringLiteral("map_route"), co_await MapRouteQAProbe::run(window, outDir));
       if (!window) co_return;
     } else if (tab == NativeTab::cull) {
       // A day of bursts in the loupe, the two-up compare and the 1:1 sheet (a window of its own).

@@ -4,7 +4,8 @@
 //  1. opening the tab cold: the page made and shown, its first frame, and the frame with pins;
 //  2. switching the tab away and back;
 //  3. scrolling the timeline of 2,000 day chips, a frame every 16.7 ms;
-//  4. selecting a day: the click to the end of the flight.
+//  4. selecting a day: the click to the end of the flight, beside the same hop flown at the
+//     length the offline map gives a flight by itself (up to 2.4 s).
 //
 //   QT_QPA_PLATFORM=offscreen map-page-bench
 
@@ -75,7 +76,7 @@ QByteArray library(int photos) {
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 struct Run {
-  double firstFrame = 0, pins = 0, tabSwitch = 0, dayStart = 0, dayFlight = 0, scrollFps = 0, scrollP99 = 0;
+  double firstFrame = 0, pins = 0, tabSwitch = 0, dayStart = 0, dayFlight = 0, ownFlight = 0, scrollFps = 0, scrollP99 = 0;
 };
 
 Run measure(const QByteArray& photos, std::shared_ptr<TileCache> tiles) {
@@ -141,13 +142,23 @@ Run measure(const QByteArray& photos, std::shared_ptr<TileCache> tiles) {
   // A day far away, from the click to the end of the flight.
   const auto& days = store.photoSnapshot().days;
   if (days.size() > 5) {
-    page->canvas().mapView().setAnimationsEnabled(true);
+    MapView& map = page->canvas().mapView();
+    map.setAnimationsEnabled(true);
+    const Camera from = map.camera();
     clock.restart();
     page->selectDay(days[5].id);
-    runUntil([&] { return page->canvas().mapView().isAnimating(); }, std::chrono::seconds(2));
+    runUntil([&] { return map.isAnimating(); }, std::chrono::seconds(2));
     run.dayStart = ms(clock);
-    runUntil([&] { return !page->canvas().mapView().isAnimating(); }, std::chrono::seconds(10));
+    runUntil([&] { return !map.isAnimating(); }, std::chrono::seconds(10));
     run.dayFlight = ms(clock);
+    // The same hop again, at the map's own length.
+    const Camera to = map.camera();
+    map.setCamera(from, false);
+    runFor(std::chrono::milliseconds(300));
+    clock.restart();
+    map.setCamera(to, true);
+    runUntil([&] { return !map.isAnimating(); }, std::chrono::seconds(10));
+    run.ownFlight = ms(clock);
   }
   return run;
 }
@@ -170,7 +181,8 @@ int main(int argc, char** argv) {
   row("tab switch away and back", ours.tabSwitch, anchor.tabSwitch, "ms");
   std::printf("  %-40s ours %9.1f fps (interval p99 %.1f ms); the anchor has no chips\n", "timeline of 2,000 days, scrolling",
               ours.scrollFps, ours.scrollP99);
-  std::printf("  %-40s ours %9.1f ms, its end %.1f ms (the map times its own flight)\n",
-              "selecting a day: click to flight start", ours.dayStart, ours.dayFlight);
+  std::printf("  %-40s ours %9.1f ms\n", "selecting a day: click to flight start", ours.dayStart);
+  row("selecting a day: click to flight end", ours.dayFlight, ours.ownFlight, "ms");
+  std::printf("  (anchor of the last row: the same hop at the offline map's own flight length)\n");
   return 0;
 }

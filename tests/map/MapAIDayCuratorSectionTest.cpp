@@ -1,7 +1,11 @@
 #include "map/MapAIDayCuratorSection.h"
 #include "map/MapAIOverviewCard.h"
+#include "map/MapDayCharts.h"
 
 #include "MapCurationTestDays.h"
+
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -121,4 +125,70 @@ TEST(MapAIOverviewCardTest, TotalsAndTheFeaturedDay) {
   EXPECT_EQ(MapAIOverviewCard::tiles(s)[0].first, "12 km");
   b.distanceKm = 2.35;
   EXPECT_EQ(MapAIOverviewCard::tiles(MapAIOverviewCard::stats({b}))[0].first, "2.4 km");
+}
+
+TEST(MapDayChartsTest, SparklineFillsItsBoxOrMarksOneSpot) {
+  const QRectF area(7, 7, 44, 28);
+  // A day spent in one spot (within 0.0002°) gets the single marker at the centre.
+  const auto spot = MapRouteMiniSparkline::shape(day({{"a", 0, 0}, {"b", 0.01, 60}}), area);
+  EXPECT_TRUE(spot.path.empty());
+  ASSERT_TRUE(spot.place);
+  EXPECT_EQ(*spot.place, area.center());
+  // A walk north: starts at the bottom, ends at the top; each axis stretched on its own.
+  const auto north = MapRouteMiniSparkline::shape(day({{"a", 0, 0}, {"b", 2, 60}, {"c", 4, 120, {}, {}, {}, {}, 1}}), area);
+  ASSERT_EQ(north.path.size(), 3u);
+  EXPECT_DOUBLE_EQ(north.path.front().y(), area.bottom());
+  EXPECT_DOUBLE_EQ(north.path.back().y(), area.top());
+  EXPECT_DOUBLE_EQ(north.path.back().x(), area.right());
+  // East–west only: still a path, its flat latitude lifted instead of divided by zero.
+  const auto east = MapRouteMiniSparkline::shape(day({{"a", 0, 0}, {"b", 0, 60, {}, {}, {}, {}, 3}}), area);
+  ASSERT_EQ(east.path.size(), 2u);
+  EXPECT_TRUE(std::isfinite(east.path[1].y()));
+  EXPECT_DOUBLE_EQ(east.path[1].x(), area.right());
+  // No photos, or a box too small: nothing.
+  EXPECT_TRUE(MapRouteMiniSparkline::shape(day({}), area).path.empty());
+  EXPECT_FALSE(MapRouteMiniSparkline::shape(day({{"a", 0, 0}, {"b", 3, 60}}), QRectF(0, 0, 4, 30)).place);
+}
+
+TEST(MapDayChartsTest, ShutterRhythmBinsAndLabels) {
+  // One dated photo: one full bar in the first bin.
+  const auto one = MapShutterRhythmChart::rhythm(day({{"a", 0, 0}}));
+  EXPECT_TRUE(one.drawn);
+  EXPECT_EQ(one.counts[0], 1);
+  EXPECT_EQ(one.firstLabel, "08:00");
+  EXPECT_EQ(one.lastLabel, "08:00");
+  // Out of order in, sorted: the very last instant reaches bar 40, a moment earlier bar 39,
+  // and a bin takes the light of its latest photo (07:59 is dawn, 08:00 daylight).
+  const auto spread = MapShutterRhythmChart::rhythm(day({{"c", 0, 3900}, {"a", 0, -60}, {"b", 0, 3850}, {"d", 0, 0}}));
+  EXPECT_EQ(spread.firstLabel, "07:59");
+  EXPECT_EQ(spread.lastLabel, "09:05");
+  EXPECT_EQ(spread.counts[39], 1);
+  EXPECT_EQ(spread.counts[38], 1);
+  EXPECT_EQ(spread.counts[0], 2);
+  EXPECT_EQ(spread.periods[0], MapLightPeriod::Daylight);
+  // Any undated photo: labels only, the right one "—", no bars.
+  const auto undated = MapShutterRhythmChart::rhythm(day({{"a", 0, 0}, {"b", 0, std::nullopt}}));
+  EXPECT_FALSE(undated.drawn);
+  EXPECT_EQ(undated.lastLabel, QString::fromUtf8("—"));
+  EXPECT_FALSE(MapShutterRhythmChart::rhythm(day({})).drawn);
+}
+
+TEST(MapAIDayCuratorSectionTest, PickedStyleShowsAtOnceAndItsTintSprings) {
+  MapAIDayCuratorSection section;
+  section.resize(360, 900);
+  section.show();
+  MapAINarrativeStyle asked = MapAINarrativeStyle::Journal;
+  section.onStyleChange = [&](MapAINarrativeStyle s) { asked = s; };
+  section.setInputs(inputsFor(stopsDay(), {t("外滩"), t("豫园"), t("武康路")}));
+  const QString journal = section.bodyText();
+  auto* critique = section.findChild<QPushButton*>("map.curator.style.critique");
+  ASSERT_TRUE(critique);
+  QTest::mouseClick(critique, Qt::LeftButton);
+  EXPECT_EQ(asked, MapAINarrativeStyle::Critique);
+  EXPECT_NE(section.bodyText(), journal);  // the template of the new style, before any model
+  EXPECT_TRUE(section.styleSpringRunning());
+  // The picker outlives the rebuild its pick caused; the spring settles.
+  QTest::qWait(50);
+  EXPECT_EQ(section.findChild<QPushButton*>("map.curator.style.critique"), critique);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !section.styleSpringRunning(); }, 2000));
 }

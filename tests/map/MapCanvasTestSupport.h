@@ -1,6 +1,7 @@
 #pragma once
 
 #include "map/MapPhotoPoint.h"
+#include "map/MapPhotoLibrary.h"
 #include "map/MapTrip.h"
 
 #include "photolibrary/PhotoLibraryImageProvider.h"
@@ -46,6 +47,19 @@ struct TestThumbnails {
   EmptyLibrary library;
   std::shared_ptr<ThumbnailMemoryCache> memory = std::make_shared<ThumbnailMemoryCache>(100, 64 << 20);
   ThumbnailLoader loader{dir.filePath("thumbs"), clock, library, memory};
+};
+
+// A system photo library with nothing located in it.
+class NoMapPhotoLibrary final : public MapPhotoLibrary {
+ public:
+  QCoro::Task<std::vector<MapPhotoPoint>> fetchGeotaggedPoints(int) override {
+    std::vector<MapPhotoPoint> none;
+    co_return none;
+  }
+  QCoro::Task<PhotoLibraryLocationResult> buildLocationPayload(std::function<void(qint64)>) override {
+    PhotoLibraryLocationResult none{ApplePhotoLocationPayload{}, std::nullopt};
+    co_return none;
+  }
 };
 
 namespace maptest {

@@ -12,6 +12,9 @@
 #include "map/MapStageState.h"
 #include "map/MapPhotoPreviewSheet.h"
 #include "map/MapYearGrowthScrubber.h"
+#include "map/MapFloatingGlassOrbMenu.h"
+#include "map/MapHeaderPill.h"
+#include "map/MapStageCurtain.h"
 #include "map/NativePhotoMapView.h"
 
 #include "core/NotificationHub.h"
@@ -35,17 +38,7 @@
 
 namespace {
 
-class NoMapLibrary final : public MapPhotoLibrary {
- public:
-  QCoro::Task<std::vector<MapPhotoPoint>> fetchGeotaggedPoints(int) override {
-    std::vector<MapPhotoPoint> none;
-    co_return none;
-  }
-  QCoro::Task<PhotoLibraryLocationResult> buildLocationPayload(std::function<void(qint64)>) override {
-    PhotoLibraryLocationResult none{ApplePhotoLocationPayload{}, std::nullopt};
-    co_return none;
-  }
-};
+using NoMapLibrary = NoMapPhotoLibrary;  // from MapCanvasTestSupport.h
 
 // Two days: Shanghai on 1 May, Hangzhou on 2 May, three photos each.
 QByteArray twoDays() {
@@ -98,6 +91,8 @@ TEST(NativePhotoMapView, FirstSnapshotFliesToTheNewestDay) {
   ASSERT_EQ(p.page->canvasInput().trips.size(), 1u);
   EXPECT_EQ(p.page->canvasInput().selectedTripID, "2024-05-02");
   EXPECT_TRUE(p.page->pillText().startsWith("2 天有路线 · 共 "));
+  EXPECT_EQ(p.page->pill().text(), p.page->pillText());
+  EXPECT_FALSE(p.page->pill().showsProgress());
   EXPECT_TRUE(p.page->statusText().contains("2 天 · "));
   ASSERT_TRUE(runUntil([&] { return p.page->canvas().coordinator().pinCount() == 3; }));
 
@@ -105,6 +100,7 @@ TEST(NativePhotoMapView, FirstSnapshotFliesToTheNewestDay) {
   NotificationHub::shared().post(Notifications::QAMapSelectDayRequested, {{"dayID", "2024-05-01"}});
   ASSERT_TRUE(runUntil([&] { return p.page->canvasInput().selectedTripID == "2024-05-01"; }));
   EXPECT_NEAR(p.page->canvasInput().cameraMove->center.latitude, 31.24, 0.02);
+  EXPECT_LT(p.page->canvasInput().cameraMove->duration, 1.0);  // a chosen day is reached within a second
   // A pin click selects its photo and flies close.
   p.page->selectPhoto(p.store->points().front());
   ASSERT_TRUE(runUntil([&] { return p.page->canvasInput().cameraMove->altitude == 620; }));
@@ -194,6 +190,10 @@ TEST(NativePhotoMapView, GpsReadingShowsItsProgressInTheStage) {
   EXPECT_EQ(p.page->stageState().title(), "正在读取拍摄位置");
   EXPECT_FALSE(p.page->stageState().retryShown());
   EXPECT_EQ(p.page->pillText(), p.store->progressLabel());
+  // The header's pill carries the reading's bar beside its label.
+  EXPECT_TRUE(p.page->pill().showsProgress());
+  EXPECT_EQ(p.page->pill().progressValue(), 300);
+  EXPECT_EQ(p.page->pill().text(), p.store->progressLabel());
 }
 
 TEST(NativePhotoMapView, AServiceThatStopsIsShownAsSuchNotAsAnEmptyLibrary) {
@@ -251,5 +251,56 @@ TEST(NativePhotoMapView, SelectedDayShowsItsCuratorAndStoresTheNarrative) {
   ASSERT_TRUE(featured);
   QTest::mouseClick(featured, Qt::LeftButton);
   EXPECT_EQ(p.page->selection().dayID, p.page->overview().currentStats().featuredDay->id);
+  EXPECT_TRUE(p.page->curatorVisible());
+}
+
+TEST(NativePhotoMapView, TheFirstPageOfARunOpensOnTheEarthUnderTheCurtain) {
+  NativePhotoMapView::forgetGlobeIntroForTests();
+  FakeService fake;
+  fake.on("GET", "api/map/stats", {200, R"({"total_photos":6,"geotagged":6,"pending":0,"ai_pending":0})"});
+  fake.on("GET", "api/map/photos", {200, twoDays()});
+  fake.on("POST", "api/map/ai-enrich", {200, R"({"status":"started"})"});
+  ManualClock clock;
+  NoMapLibrary library;
+  NativeMapStore store(fake.baseUrl(), clock, library);
+  NativePhotoMapView page(store, nullptr, FlatTiles::cache());
+  EXPECT_EQ(page.cameraLabel(), "地球");
+  EXPECT_FALSE(page.isMapReady());
+  EXPECT_DOUBLE_EQ(page.curtain().opacity(), 1);
+  // Once the map has drawn the whole world, the curtain is drawn away.
+  page.resize(1000, 700);
+  page.show();
+  ASSERT_TRUE(runUntil([&] { return page.isMapReady(); }));
+  ASSERT_TRUE(runUntil([&] { return page.curtain().opacity() == 0 && page.curtain().isHidden(); }));
+  // The first snapshot with days flies to the newest under no curtain.
+  await(store.load());
+  ASSERT_TRUE(runUntil([&] { return page.selection().didIntro; }));
+  EXPECT_EQ(page.curtain().opacity(), 0);
+
+  // A later page of the same run starts from its own caption, uncovered.
+  NativeMapStore other(fake.baseUrl(), clock, library);
+  NativePhotoMapView later(other, nullptr, FlatTiles::cache());
+  EXPECT_EQ(later.cameraLabel(), "世界视角");
+  EXPECT_EQ(later.curtain().opacity(), 0);
+}
+
+TEST(NativePhotoMapView, NarrowPagesFloatTheSidePanelOverTheMap) {
+  Page p(twoDays());
+  ASSERT_TRUE(runUntil([&] { return p.page->curatorVisible(); }));
+  // 1000 wide: the inspector floats over the map and the toolbox keeps to its orb.
+  EXPECT_TRUE(p.page->isCompactLayout());
+  EXPECT_TRUE(p.page->canvas().isAncestorOf(&p.page->curator()));
+  EXPECT_TRUE(p.page->toolbox().inputs().isCompact);
+  // Wider: the panel stands beside the map, which gives it its width.
+  p.page->resize(1500, 900);
+  ASSERT_TRUE(runUntil([&] { return !p.page->isCompactLayout(); }));
+  EXPECT_FALSE(p.page->canvas().isAncestorOf(&p.page->curator()));
+  EXPECT_TRUE(p.page->curatorVisible());
+  ASSERT_TRUE(runUntil([&] { return p.page->canvas().width() <= 1500 - 368; }));
+  EXPECT_FALSE(p.page->toolbox().inputs().isCompact);
+  // And back.
+  p.page->resize(900, 700);
+  ASSERT_TRUE(runUntil([&] { return p.page->isCompactLayout(); }));
+  EXPECT_TRUE(p.page->canvas().isAncestorOf(&p.page->curator()));
   EXPECT_TRUE(p.page->curatorVisible());
 }

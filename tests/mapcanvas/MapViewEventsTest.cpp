@@ -108,6 +108,21 @@ TEST(MapViewEvents, AnInterruptedFlightEndsBeforeTheNextBegins) {
   EXPECT_FALSE(f.map->isAnimating());
 }
 
+TEST(MapViewEvents, AFlightGivenALengthEndsWithinIt) {
+  // Shanghai to Paris at street level: the map's own flight takes its longest, 2.4 s.
+  MapFixture f({31.23, 121.47}, 2'000, true);
+  f.map->setCamera({{48.86, 2.35}, 2'000}, true);
+  runFor(700ms);
+  EXPECT_TRUE(f.map->isAnimating());
+  // The same hop told to take at most 0.2 s has landed well before, as one animated move.
+  MapFixture g({31.23, 121.47}, 2'000, true);
+  g.delegate.events.clear();
+  g.map->setCamera({{48.86, 2.35}, 2'000}, true, 0.2);
+  ASSERT_TRUE(runUntil([&] { return !g.map->isAnimating(); }, 700ms));
+  EXPECT_NEAR(g.map->centerCoordinate().latitude, 48.86, 1e-6);
+  EXPECT_EQ(g.delegate.only("region"), kFlightPair);
+}
+
 TEST(MapViewEvents, WheelBurstsZoomAroundTheCursorAsOneGesture) {
   MapFixture f;
   f.delegate.events.clear();

@@ -139,7 +139,7 @@ TEST(OnlineLandmarkEnricherTest, FourSourcesOnLoopbackInMergeOrder) {
   // The requests as sent.
   const auto get = zh.requests("GET", "w/api.php").at(0);
   EXPECT_EQ(get.rawTarget, "/w/api.php?action=query&list=geosearch&gscoord=35.0116%7C135.7681&gsradius=5000&gslimit=12&format=json");
-  EXPECT_EQ(get.headers.value("user-agent"), "OrvaneAI/1.0 (macOS Photo Atlas)");
+  EXPECT_EQ(get.headers.value("user-agent"), "OrvaneAI/1.0 (Linux Photo Atlas)");
   EXPECT_FALSE(get.headers.contains(QString::fromLatin1(ServiceHttp::kTokenHeader).toLower()));
   const auto post = osm.requests("POST", "api/interpreter").at(0);
   EXPECT_TRUE(post.body.startsWith("data=%5Bout:json%5D%5Btimeout:4%5D;%0A(%0A%20%20node%5B%22tourism%22~%22attraction%7Cmuseum"))

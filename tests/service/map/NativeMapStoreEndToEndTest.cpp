@@ -121,3 +121,78 @@ TEST_F(NativeMapStoreEndToEndTest, PhotoLibraryLocationsReachLocalPhotosWithoutO
 }
 
 }  // namespace
+
+namespace {
+
+// The system photo library of a test, with the application's access set as given.
+struct TestSystemLibrary {
+  photolib::PhotoLibrary::Options options;
+  std::unique_ptr<LocalSystemPhotoLibrary> system;
+  TestSystemLibrary(const QString& folder, photolib::AuthorizationStatus access) {
+    options.path = folder + "/Photos Library.photoslibrary";
+    options.accessFile = folder + "/access.json";
+    EXPECT_TRUE(photolib::AccessStore(options.accessFile).setGrant(photolib::PhotoLibrary::kApplicationId, {access, {}}));
+    system = std::make_unique<LocalSystemPhotoLibrary>(options);
+  }
+};
+
+}  // namespace
+
+// Located items only the system photo library holds come onto the map as "phasset://" pins and,
+// on days no trip of the service covers, as a trip of their own; a copy of a local photo does not.
+TEST_F(NativeMapStoreEndToEndTest, LocatedLibraryItemsBecomePinsAndATripOfTheirOwn) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  photo("Lib/IMG_0001.JPG", QStringLiteral("2024:05:02 09:00:00"), kShanghai);
+  photo("Lib/IMG_0002.JPG", QStringLiteral("2024:05:02 11:00:00"), kShanghai);
+  scan();
+
+  TestSystemLibrary granted(tmp.path() + "/granted", photolib::AuthorizationStatus::Authorized);
+  photolib::ChangeSet changes;
+  const auto item = [&](int n, QDate day, int hour, const double* where) {
+    const QString file = tmp.path() + QStringLiteral("/Elsewhere/K%1.jpg").arg(n);
+    ASSERT_TRUE(fixtures::writeJpeg(file, 64, 48));
+    photolib::AssetCreation made;
+    made.resources.push_back({photolib::ResourceType::Photo, file, {}});
+    made.creationDate = QDateTime(day, QTime(hour, 0), Qt::LocalTime).toUTC();
+    made.location = photolib::Coordinate{where[0] + n * 1e-3, where[1]};
+    changes.creations.push_back(made);
+  };
+  for (int n = 0; n < 3; ++n) item(n, QDate(2024, 4, 6), 9 + n, kKyoto);
+  for (int n = 3; n < 6; ++n) item(n, QDate(2024, 4, 7), 9 + n, kKyoto);
+  // The library's copy of IMG_0001: the same moment in the same place.
+  photolib::AssetCreation copy;
+  copy.resources.push_back({photolib::ResourceType::Photo, path("Lib/IMG_0001.JPG"), {}});
+  copy.creationDate = QDateTime(QDate(2024, 5, 2), QTime(9, 0), Qt::LocalTime).toUTC();
+  copy.location = photolib::Coordinate{kShanghai[0], kShanghai[1]};
+  changes.creations.push_back(copy);
+  ASSERT_TRUE(granted.system->performChangesAndWait(changes).ok());
+
+  SystemMapPhotoLibrary library(*granted.system);
+  NativeMapStore store(service.baseUrl(), Clock::system(), library);
+  await(store.load());
+  EXPECT_FALSE(store.errorMessage());
+  qsizetype pins = 0;
+  for (const MapPhotoPoint& p : store.points()) pins += p.filePath.startsWith("phasset://") ? 1 : 0;
+  EXPECT_EQ(pins, 6);
+  EXPECT_EQ(store.points().size(), 8u);
+  QStringList days;
+  for (const MapDay& d : store.days()) days << d.id;
+  EXPECT_EQ(days, (QStringList{"2024-05-02", "2024-04-07", "2024-04-06"}));
+  const auto& trips = store.archive().trips;
+  const auto own = std::find_if(trips.begin(), trips.end(), [](const MapTripArchiveTrip& t) { return t.id.startsWith("icloud-trip-"); });
+  ASSERT_NE(own, trips.end());
+  EXPECT_EQ(own->id, "icloud-trip-2024-04-06-0");
+  EXPECT_EQ(own->dayCount, 2);
+  EXPECT_EQ(own->photoCount, 6);
+  EXPECT_EQ(own->title, QString::fromUtf8("04.06–04.07"));
+  EXPECT_EQ(store.archive().tripCount, qint64(trips.size()));
+
+  // A library the user keeps to themselves: the service's photos alone, and no error.
+  TestSystemLibrary denied(tmp.path() + "/denied", photolib::AuthorizationStatus::Denied);
+  SystemMapPhotoLibrary closed(*denied.system);
+  NativeMapStore alone(service.baseUrl(), Clock::system(), closed);
+  await(alone.load());
+  EXPECT_FALSE(alone.errorMessage());
+  EXPECT_EQ(alone.points().size(), 2u);
+  for (const MapTripArchiveTrip& t : alone.archive().trips) EXPECT_FALSE(t.id.startsWith("icloud-trip-"));
+}

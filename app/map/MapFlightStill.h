@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QImage>
+
+// One still of the fly-in: the place seen straight down from `altitude` metres. A still is known
+// by its altitude; two stills of one altitude are the same still whatever their pictures.
+struct MapFlightStill {
+  double altitude = 0;
+  QImage image;
+
+  friend bool operator==(const MapFlightStill& a, const MapFlightStill& b) { return a.altitude == b.altitude; }
+};

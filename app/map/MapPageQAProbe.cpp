@@ -1,0 +1,77 @@
+#include "MapPageQAProbe.h"
+
+#include "ApplePhotosMapBridge.h"
+#include "MapTripArchiveSheet.h"
+#include "NativeMapStore.h"
+#include "NativePhotoMapView.h"
+
+#include "core/Clock.h"
+#include "core/NotificationHub.h"
+
+#include <QDir>
+#include <QJsonArray>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+QCoro::Task<QJsonObject> MapPageQAProbe::run(QPointer<QWidget> window, QString outDir) {
+  QJsonObject report;
+  Clock& clock = Clock::system();
+  QPointer<NativePhotoMapView> page(window ? window->findChild<NativePhotoMapView*>() : nullptr);
+  if (!page) co_return QJsonObject{{QStringLiteral("error"), QStringLiteral("no map page")}};
+  const QDir out(outDir);
+  auto snapshot = [&out](QWidget* widget, const QString& name) { widget->grab().save(out.filePath(name)); };
+  NativeMapStore& store = NativeMapStore::shared();
+  for (int i = 0; i < 60 && (store.isLoading() || store.isImportingAppleLocations()); ++i) co_await clock.sleep(250ms);
+  co_await clock.sleep(1500ms);
+  if (!window || !page) co_return report;
+  const MapPhotoSnapshot& shot = store.photoSnapshot();
+  int libraryPins = 0;
+  for (const MapPhotoPoint& p : shot.points) libraryPins += ApplePhotosMapBridge::isCloudAsset(p.filePath) ? 1 : 0;
+  QJsonArray libraryTrips;
+  for (const MapTripArchiveTrip& trip : shot.archive.trips) {
+    if (trip.id.startsWith(QStringLiteral("icloud-trip-"))) libraryTrips.append(trip.id);
+  }
+  QJsonArray days;
+  for (const MapDay& day : shot.days) days.append(day.id);
+  report.insert(QStringLiteral("points"), int(shot.points.size()));
+  report.insert(QStringLiteral("library_pins"), libraryPins);
+  report.insert(QStringLiteral("library_trips"), libraryTrips);
+  report.insert(QStringLiteral("days"), days);
+  report.insert(QStringLiteral("pill"), page->pillText());
+  report.insert(QStringLiteral("caption"), page->cameraLabel());
+  snapshot(window, QStringLiteral("map_01_newest_day.png"));
+
+  // Every day in turn, the last one kept for its snapshot; each flight ends within a second.
+  for (const MapDay& day : shot.days) {
+    NotificationHub::shared().post(Notifications::QAMapSelectDayRequested, {{QStringLiteral("dayID"), day.id}});
+    co_await clock.sleep(1400ms);
+    if (!window || !page) co_return report;
+    snapshot(window, QStringLiteral("map_02_day_%1.png").arg(day.id));
+  }
+  page->selectAll();
+  co_await clock.sleep(2600ms);
+  if (!window || !page) co_return report;
+  snapshot(window, QStringLiteral("map_03_all_days.png"));
+
+  // The narrow layout: the panel over the map, the toolbox folded.
+  const QSize wide = window->size();
+  window->resize(NativePhotoMapView::kCompactWidth - 100 + (window->width() - page->width()), wide.height());
+  co_await clock.sleep(1200ms);
+  if (!window || !page) co_return report;
+  report.insert(QStringLiteral("compact"), page->isCompactLayout());
+  snapshot(window, QStringLiteral("map_04_narrow.png"));
+  window->resize(wide);
+  co_await clock.sleep(800ms);
+  if (!window || !page) co_return report;
+
+  page->openArchive();
+  co_await clock.sleep(2500ms);
+  if (!window || !page) co_return report;
+  if (MapTripArchiveSheet* sheet = page->archiveSheet()) {
+    snapshot(sheet, QStringLiteral("map_05_archive.png"));
+    sheet->close();
+  }
+  co_return report;
+}

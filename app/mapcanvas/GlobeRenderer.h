@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+namespace mapcanvas {
+
+// A unit quaternion (x, y, z, w), single precision.
+struct GlobeOrientation {
+  float x = 0, y = 0, z = 0, w = 1;
+};
+
+// Draws the lit earth as a sphere from an equirectangular picture: for every pixel of the disk the
+// point of the sphere it shows is found (a ray from the camera, or straight on for the flat
+// picture), turned back into the globe's own frame and looked up in the picture. The per-pixel
+// geometry and light depend only on size and view, so they are kept and reused while the globe
+// turns; the picture lookups run in bands on the worker threads.
+class GlobeRenderer {
+ public:
+  enum class Projection {
+    perspective,   // camera 3.05 radii from the centre with the given vertical field of view
+    orthographic,  // the disk straight on, touching the frame's shorter side
+  };
+  struct View {
+    Projection projection = Projection::perspective;
+    double fieldOfView = 40;  // degrees, perspective only
+    bool lit = true;          // key and fill light with a faint sheen; off: the picture's own colour
+  };
+
+  static constexpr double kCameraDistance = 3.05;
+  // The colour of the sea while no picture is loaded.
+  static QColor fallbackColor();
+
+  // 40° at progress 0 easing to 7.6° at 0.3 and beyond; a negative or undefined progress is 0.
+  static double fieldOfViewForProgress(double progress);
+  // Turns the globe so that latitude and longitude face the camera, north up.
+  static GlobeOrientation orientation(double latitude, double longitude);
+  // The coordinate to four decimals: a change below that does not turn the globe.
+  static QString orientationKey(double latitude, double longitude);
+
+  // Where the earth picture is looked for: beside the program, then the offline map data.
+  static QStringList texturePaths();
+  // The first picture of texturePaths() that decodes, as 32-bit RGB; null when none does.
+  static QImage loadTexture(const QStringList& paths = texturePaths());
+  // The picture for the whole program, once loaded; null before that.
+  static std::shared_ptr<const QImage> sharedTexture();
+  // Loads the shared picture on a worker thread the first time; a failed load is tried again by
+  // the next caller.
+  static QCoro::Task<std::shared_ptr<const QImage>> loadSharedTexture();
+
+  explicit GlobeRenderer(std::shared_ptr<const QImage> texture = nullptr);
+  void setTexture(std::shared_ptr<const QImage> texture) { texture_ = std::move(texture); }
+  bool hasTexture() const { return texture_ && !texture_->isNull(); }
+
+  // A transparent frame with the globe turned by `orientation`; premultiplied ARGB.
+  QImage render(QSize size, GlobeOrientation orientation, const View& view);
+
+ private:
+  // One pixel of the disk, packed to 16 bytes: the frame reads some 300,000 of them.
+  struct Sample {
+    qint32 offset;           // pixel index in the frame
+    qint16 nx, ny, nz;       // the sphere point seen, in the camera's frame, × 32767
+    quint8 alpha;            // coverage at the rim, × 255
+    quint8 lr, lg, lb;       // light on the picture's colour, × kLightUnit
+    quint8 sheen;            // added white, × 10
+    quint8 unused = 0;
+  };
+  static constexpr float kLightUnit = 200;
+
+  struct Geometry {
+    QSize size;
+    View view;
+    // Bands of rows, each filled and drawn by one worker.
+    std::vector<std::vector<Sample>> bands;
+  };
+  const Geometry& geometryFor(QSize size, const View& view);
+
+  std::shared_ptr<const QImage> texture_;
+  Geometry geometry_;
+};
+
+}  // namespace mapcanvas

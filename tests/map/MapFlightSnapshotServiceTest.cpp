@@ -1,0 +1,147 @@
+// The fly-in's stills: drawn once per place and altitude into a cache whose files are whole or
+// absent, published from it in one step on the next run, only for the newest request.
+
+#include "MapCanvasTestSupport.h"
+
+#include "EventLoop.h"
+
+#include "map/MapFlightSnapshotService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+const MapCoordinate kKyoto{35.0116, 135.7681};
+
+struct Stills {
+  QTemporaryDir dir;
+  std::shared_ptr<mapcanvas::TileCache> tiles = FlatTiles::cache();
+  std::unique_ptr<MapFlightSnapshotService> service = make();
+
+  std::unique_ptr<MapFlightSnapshotService> make() {
+    return std::make_unique<MapFlightSnapshotService>(dir.filePath("map_flight"), tiles);
+  }
+  QStringList files() const { return QDir(dir.filePath("map_flight")).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+  QString path(const QString& name) const { return dir.filePath("map_flight/" + name); }
+};
+
+std::vector<double> altitudes(const MapFlightSnapshotService& service) {
+  std::vector<double> out;
+  for (const MapFlightStill& still : service.stills()) out.push_back(still.altitude);
+  return out;
+}
+
+}  // namespace
+
+TEST(MapFlightSnapshotService, DrawsNineNamedStillsThenPublishesThemFromTheCacheInOneStep) {
+  Stills s;
+  s.service->prepare(kKyoto, 2600);
+  EXPECT_TRUE(s.service->isPreparing());
+  EXPECT_TRUE(s.service->stills().empty());
+  ASSERT_TRUE(runUntil([&] { return !s.service->isPreparing(); }, std::chrono::seconds(30)));
+  const std::vector<double> expected = {8'000'000, 3'000'000, 1'000'000, 300'000, 80'000, 20'000, 5'000, 2392, 2600};
+  std::vector<double> sortedExpected = expected;
+  std::sort(sortedExpected.begin(), sortedExpected.end(), std::greater<>());
+  EXPECT_EQ(altitudes(*s.service), sortedExpected);
+  // Written after publication: wait for the nine files, and nothing else in the folder.
+  ASSERT_TRUE(runUntil([&] { return s.files().size() == 9; }, std::chrono::seconds(20))) << s.files().join(' ').toStdString();
+  runFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(s.files().size(), 9);
+  EXPECT_TRUE(s.files().contains("35.0116_135.7681_8000000.png"));
+  EXPECT_TRUE(s.files().contains("35.0116_135.7681_2392.png"));
+  EXPECT_TRUE(s.files().contains("35.0116_135.7681_2600.png"));
+  EXPECT_EQ(QImageReader(s.path("35.0116_135.7681_2600.png")).size(), QSize(1600, 1200));
+  const QDateTime written = QFileInfo(s.path("35.0116_135.7681_5000.png")).lastModified();
+
+  // The next run: one publication of all nine, no file touched.
+  auto again = s.make();
+  int changes = 0;
+  QObject::connect(again.get(), &MapFlightSnapshotService::stillsChanged, [&] { ++changes; });
+  again->prepare(kKyoto, 2600);
+  ASSERT_TRUE(runUntil([&] { return !again->isPreparing(); }));
+  EXPECT_EQ(again->publications(), 1);
+  EXPECT_EQ(changes, 2);  // emptied, then filled
+  EXPECT_EQ(altitudes(*again), sortedExpected);
+  EXPECT_EQ(QFileInfo(s.path("35.0116_135.7681_5000.png")).lastModified(), written);
+
+  // The same request again changes nothing; another theme is another request.
+  again->prepare({35.01161, 135.76809}, 2600.4);
+  EXPECT_FALSE(again->isPreparing());
+  EXPECT_EQ(again->stills().size(), 9u);
+  again->prepare(kKyoto, 2600, true);
+  EXPECT_TRUE(again->isPreparing());
+  ASSERT_TRUE(runUntil([&] { return !again->isPreparing(); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(runUntil([&] { return s.files().size() == 18; }, std::chrono::seconds(20)));
+  EXPECT_TRUE(s.files().contains("35.0116_135.7681_2600_dark.png"));
+}
+
+TEST(MapFlightSnapshotService, ABrokenCacheFileIsDrawnAgainAndAFailedWriteLeavesNoFile) {
+  Stills s;
+  s.service->prepare(kKyoto, 10'000'000);  // two rungs
+  ASSERT_TRUE(runUntil([&] { return !s.service->isPreparing() && s.files().size() == 2; }, std::chrono::seconds(20)));
+  // Half a file, as a crash of another writer would leave it.
+  const QString broken = s.path("35.0116_135.7681_9200000.png");
+  QFile file(broken);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  file.resize(file.size() / 3);
+  file.close();
+  auto again = s.make();
+  again->prepare(kKyoto, 10'000'000);
+  ASSERT_TRUE(runUntil([&] { return !again->isPreparing(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(again->stills().size(), 2u);
+  EXPECT_EQ(again->publications(), 2);  // the good one from the cache, the redrawn one after
+  ASSERT_TRUE(runUntil([&] { return !QImageReader(broken).read().isNull(); }, std::chrono::seconds(10)));
+
+  // A cache that cannot be made (a file holds its name): the stills still come, and nothing is
+  // written beside it, whole or part.
+  QTemporaryDir other;
+  QFile blocker(other.filePath("map_flight"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  MapFlightSnapshotService unwritable(other.filePath("map_flight"), s.tiles);
+  unwritable.prepare({48.8566, 2.3522}, 10'000'000);
+  ASSERT_TRUE(runUntil([&] { return !unwritable.isPreparing(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(unwritable.stills().size(), 2u);
+  runFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(QDir(other.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"map_flight"});
+  EXPECT_EQ(QFileInfo(other.filePath("map_flight")).size(), 0);
+}
+
+TEST(MapFlightSnapshotService, ANewPlaceDropsTheStillsOfTheOldOne) {
+  Stills s;
+  s.service->prepare(kKyoto, 2600);
+  s.service->prepare({48.8566, 2.3522}, 10'000'000);
+  EXPECT_TRUE(s.service->stills().empty());
+  EXPECT_TRUE(s.service->isPreparing());
+  ASSERT_TRUE(runUntil([&] { return !s.service->isPreparing(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(altitudes(*s.service), (std::vector<double>{10'000'000, 9'200'000}));
+  runFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(s.service->stills().size(), 2u);
+}
+
+TEST(MapFlightSnapshotService, TheCacheIsTrimmedOldestFirst) {
+  QTemporaryDir dir;
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  for (int i = 0; i < 8; ++i) {
+    QFile file(dir.filePath(QStringLiteral("%1.png").arg(i)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1000, 'x'));
+    file.flush();
+    file.setFileTime(now.addSecs(-100 + i), QFileDevice::FileModificationTime);  // 0 the oldest
+  }
+  QFile other(dir.filePath("notes.txt"));
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.write(QByteArray(5000, 'y'));
+  other.close();
+  EXPECT_EQ(MapFlightSnapshotService::trimCache(dir.path(), 8000), 0);  // at the bound: kept
+  EXPECT_EQ(MapFlightSnapshotService::trimCache(dir.path(), 7000), 3);  // down to 5,250 bytes
+  const QStringList left = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+  EXPECT_EQ(left, (QStringList{"3.png", "4.png", "5.png", "6.png", "7.png", "notes.txt"}));
+}
