@@ -107,5 +107,25 @@ QCoro::Task<QJsonObject> MapGPSQAProbe::run(QPointer<QWidget> window, QString ou
   report.insert(QStringLiteral("missing_fell"), store.totalMissing() < before_missing);
   report.insert(QStringLiteral("badge_after"), store.missingBadgeText(QString()).value_or(QString()));
   snapshot(window, outDir, QStringLiteral("map_gps_07_written.png"));
+
+  // The place search offline: "上海" from the gazetteer, chosen, flown to.
+  if (!store.visibleClusters().empty()) {
+    store.selectCluster(store.visibleClusters().front().id);
+    store.setSearchQuery(QStringLiteral("上海"));
+    co_await store.performPlaceSearch(false);
+    if (!window || !page) co_return report;
+    report.insert(QStringLiteral("search_first"),
+                  store.searchResults().empty() ? QString() : store.searchResults().front().title);
+    snapshot(window, outDir, QStringLiteral("map_gps_08_search.png"));
+    if (!store.searchResults().empty()) {
+      const GPSGlobalPlaceResult first = store.searchResults().front();
+      store.chooseSearchResult(first);
+      store.flyTo(first.coordinate(), 1100);
+      co_await clock.sleep(1500ms);
+      if (!window || !page) co_return report;
+      report.insert(QStringLiteral("search_picked"), store.pickedPlaceName());
+      snapshot(window, outDir, QStringLiteral("map_gps_09_search_chosen.png"));
+    }
+  }
   co_return report;
 }
