@@ -2,7 +2,7 @@
 
 #include "MapGPSAssistStore.h"
 #include "MapGeometry.h"
-#include "PhotoMapBubblePinLoader.h"
+#include "GPSAssetThumbCache.h"
 #include "mapcanvas/MapView.h"
 
 #include <QMouseEvent>
@@ -186,7 +186,7 @@ void MapGPSOverlayView::loadThumbs() {
   QPointer<MapGPSOverlayView> self(this);
   for (const QString& path : {state_.targetPath, state_.prevPath, state_.nextPath}) {
     if (path.isEmpty() || thumbs_.contains(path)) continue;
-    PhotoMapBubblePinLoader::shared().loadThumbnail(path, [self, path](const QImage& image) {
+    GPSAssetThumbCache::load(path, [self, path](const QImage& image) {
       if (!self) return;
       self->thumbs_.insert(path, image);
       self->update();

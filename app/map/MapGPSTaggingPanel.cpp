@@ -4,7 +4,7 @@
 #include "MapGPSAssistStore.h"
 #include "MapGPSClusterCard.h"
 #include "MapGPSQuickLookSheet.h"
-#include "PhotoMapBubblePinLoader.h"
+#include "GPSAssetThumbCache.h"
 #include "design/ColdCacheStatusBanner.h"
 #include "gallery/HandoffScopeBanner.h"
 #include "design/DSSegmentedControl.h"
@@ -228,7 +228,7 @@ void MapGPSTaggingPanel::loadThumbnails(MapGPSClusterCard* card) {
   QPointer<MapGPSClusterCard> target(card);
   for (const QString& path : card->visiblePaths()) {
     if (path.isEmpty()) continue;
-    PhotoMapBubblePinLoader::shared().loadThumbnail(path, [target, path](const QImage& image) {
+    GPSAssetThumbCache::load(path, [target, path](const QImage& image) {
       if (target) target->setThumbnail(path, image);
     });
   }
