@@ -109,6 +109,10 @@ class MapGPSAssistStore : public QObject {
   // photos leave their cluster (the whole cluster when all of it was written). True when the
   // service took it.
   QCoro::Task<bool> writeSelectedPhotos();
+  // The shown day's clusters whose proposal is of high confidence.
+  std::vector<MissingGPSCluster> highConfidenceClustersInDay() const;
+  // Writes each of them at its own proposal, one after another; a failed one stays.
+  QCoro::Task<> batchApplyHighConfidenceInDay();
 
   // Place search: the offline gazetteer, and the outside services the user configured.
   QString searchQuery() const { return searchQuery_; }

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -194,6 +195,62 @@ QCoro::Task<bool> MapGPSAssistStore::writeSelectedPhotos() {
   setWriting(false);
   NotificationHub::shared().post(Notifications::TaskActivityHint);
   co_return ok;
+}
+
+std::vector<MissingGPSCluster> MapGPSAssistStore::highConfidenceClustersInDay() const {
+  std::vector<MissingGPSCluster> out;
+  for (const MissingGPSCluster& c : visibleClusters_) {
+    if (c.confidence == QStringLiteral("high") && c.suggested && std::abs(c.suggested->latitude) <= 90 &&
+        std::abs(c.suggested->longitude) <= 180)
+      out.push_back(c);
+  }
+  return out;
+}
+
+QCoro::Task<> MapGPSAssistStore::batchApplyHighConfidenceInDay() {
+  const std::vector<MissingGPSCluster> batch = highConfidenceClustersInDay();
+  if (batch.empty()) co_return;
+  QPointer<MapGPSAssistStore> self(this);
+  setWriting(true);
+  setStatus(QStringLiteral("正在按 AI 高置信度补全当天 %1 组…").arg(batch.size()));
+  NotificationHub::shared().post(Notifications::TaskActivityHint);
+  int total = 0;
+  for (const MissingGPSCluster& c : batch) {
+    QStringList paths = c.filePaths;
+    if (paths.isEmpty()) {
+      for (const MissingGPSPhotoItem& p : c.photos) paths << p.filePath;
+    }
+    GPSWriteOutcome outcome;
+    if (c.id.startsWith(QStringLiteral("library-"))) {
+      QStringList ids;
+      for (const QString& path : paths) ids << MapGPSSystemLibrarySource::assetIDOf(path);
+      outcome = co_await MapGPSSystemLibrarySource::write(systemLibrary(), ids, *c.suggested);
+    } else {
+      outcome = co_await MapGPSAssignClient::assign(baseUrl_, paths, *c.suggested, writeEXIFToDisk_, {});
+    }
+    if (!self) co_return;
+    if (!outcome.ok) {
+      // It stays; its failure shows until the batch's own text replaces it.
+      setStatus(outcome.message);
+      continue;
+    }
+    total += c.photoCount;
+    std::erase_if(clusters_, [&](const MissingGPSCluster& k) { return k.id == c.id; });
+  }
+  totalMissing_ = std::max(0, totalMissing_ - total);
+  totalMissingAllSources_ = std::max(0, totalMissingAllSources_ - total);
+  if (auto it = missingByDateAllSources_.find(selectedDate_); it != missingByDateAllSources_.end()) {
+    it->second -= total;
+    if (it->second <= 0) missingByDateAllSources_.erase(it);
+  }
+  emit countsChanged();
+  emit badgeChanged();
+  setStatus(QStringLiteral("已通过 AI 一键补全当天 %1 张照片 GPS ✓").arg(total));
+  const MissingGPSCluster none;
+  selectAfterWrite(none);
+  emit didWriteGPS();
+  setWriting(false);
+  NotificationHub::shared().post(Notifications::TaskActivityHint);
 }
 
 void MapGPSAssistStore::selectAfterWrite(const MissingGPSCluster& written) {

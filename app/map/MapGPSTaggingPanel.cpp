@@ -103,8 +103,22 @@ MapGPSTaggingPanel::MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent
   status_->setWordWrap(true);
   layout->addWidget(status_);
 
+  auto* dayRow = new QHBoxLayout;
   dayTitle_ = new QLabel;
-  layout->addWidget(dayTitle_);
+  dayRow->addWidget(dayTitle_, 1);
+  // The day's confident clusters, each at its own proposal, in one go.
+  batch_ = new QPushButton;
+  batch_->setObjectName(QStringLiteral("map.gps.batch"));
+  batch_->setFocusPolicy(Qt::NoFocus);
+  batch_->setToolTip(QStringLiteral("把当天高置信度的分组写入各自的 AI 建议落点"));
+  batch_->setStyleSheet(QStringLiteral("QPushButton { border-radius: 10px; padding: 3px 9px; color: white; background: #2E9E5B; }"
+                                       "QPushButton:disabled { background: rgba(46,158,91,110); }"));
+  connect(batch_, &QPushButton::clicked, this, [this] {
+    if (!store_.isWriting()) store_.batchApplyHighConfidenceInDay();
+  });
+  connect(&store_, &MapGPSAssistStore::writingChanged, this, [this] { batch_->setEnabled(!store_.isWriting()); });
+  dayRow->addWidget(batch_);
+  layout->addLayout(dayRow);
   auto* scroll = new QScrollArea;
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
@@ -180,6 +194,9 @@ void MapGPSTaggingPanel::refreshCards() {
   }
   cards_.clear();
   const QString date = store_.selectedDate();
+  const size_t confident = store_.highConfidenceClustersInDay().size();
+  batch_->setVisible(confident > 0);
+  batch_->setText(QStringLiteral("AI 一键补全 %1 组").arg(confident));
   dayTitle_->setText(date.isEmpty() ? QStringLiteral("当天待补时段")
                                     : QStringLiteral("%1 待补时段 · %2 组").arg(date).arg(store_.visibleClusters().size()));
   if (store_.visibleClusters().empty()) {

@@ -14,6 +14,7 @@ class MapGPSClusterCard;
 class MapGPSQuickLookSheet;
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -31,6 +32,7 @@ class MapGPSTaggingPanel : public QWidget {
   MapGPSQuickLookSheet* quickLook() const { return quickLook_; }
   MapGPSActionControls* actionControls() const { return controls_; }
   HandoffScopeBanner* handoffBanner() const { return handoffBanner_; }
+  QPushButton* batchButton() const { return batch_; }
   // Opens the quick look on the focused photo; false when there is none.
   bool openQuickLook();
 
@@ -62,6 +64,7 @@ class MapGPSTaggingPanel : public QWidget {
   HandoffScopeBanner* handoffBanner_;
   QLabel* status_;
   QLabel* dayTitle_;
+  QPushButton* batch_;
   QWidget* list_;
   QVBoxLayout* listLayout_;
   QHash<QString, MapGPSClusterCard*> cards_;

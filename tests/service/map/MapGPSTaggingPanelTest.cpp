@@ -153,3 +153,31 @@ TEST(MapGPSAssignClientTest, SuccessTextNamesEachCounter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The day's confident clusters are written at their own proposals in one go; the others stay.
+TEST_F(MapGPSTaggingPanelTest, TheDaysConfidentClustersAreWrittenInOneGo) {
+  QDir(Paths::coldCacheDir() + "/gps_missing").removeRecursively();
+  photo("Day/a.jpg", QStringLiteral("2024:05:02 09:00:00"), kShanghai);
+  photo("Day/b.jpg", QStringLiteral("2024:05:02 09:05:00"));
+  photo("Day/c.jpg", QStringLiteral("2024:05:02 09:10:00"), kShanghai);
+  photo("Day/d.jpg", QStringLiteral("2024:05:02 18:00:00"));
+  scan();
+  MapGPSAssistStore store(service.baseUrl());
+  MapGPSTaggingPanel panel(store);
+  panel.show();
+  await(store.load());
+  ASSERT_EQ(store.visibleClusters().size(), 2u);
+  ASSERT_EQ(store.highConfidenceClustersInDay().size(), 1u);
+  EXPECT_TRUE(panel.batchButton()->isVisibleTo(&panel));
+  await(store.batchApplyHighConfidenceInDay());
+  EXPECT_EQ(store.statusMessage(), "已通过 AI 一键补全当天 1 张照片 GPS ✓");
+  ASSERT_EQ(store.visibleClusters().size(), 1u);
+  EXPECT_EQ(store.visibleClusters()[0].photos[0].filePath, path("Day/d.jpg"));
+  ASSERT_TRUE(exiftoolPosition(path("Day/b.jpg")));
+  EXPECT_NEAR(exiftoolPosition(path("Day/b.jpg"))->first, kShanghai[0], 1e-6);
+  EXPECT_FALSE(panel.batchButton()->isVisibleTo(&panel));
+}
+
+}  // namespace
