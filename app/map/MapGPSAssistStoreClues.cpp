@@ -1,7 +1,10 @@
 // The store's clues for the focused photo: what the device reads from it, and the candidates.
 #include "GPSRouteInterpolator.h"
 #include "MapGPSAssistStore.h"
+#include "MapDateParser.h"
+#include "MapGPSSystemLibrarySource.h"
 #include "MapGeometry.h"
+#include "MapPlaceClient.h"
 #include "vision/OnDeviceArtEngine.h"
 #include "vision/ServiceSceneObservations.h"
 #include "vision/TesseractTextRecognizer.h"
@@ -75,6 +78,19 @@ QCoro::Task<> MapGPSAssistStore::triggerAIAnalysisForActivePhoto() {
     if (!self || generation != aiGeneration_) co_return ended();
     evidence.texts = read.first;
     evidence.zhTags = read.second;
+  }
+  // A located photo of the system photo library from the same moment (local clusters only).
+  const std::optional<QDateTime> taken = MapDateParser::date(item.captureTime);
+  if (taken && !cluster.id.startsWith(QStringLiteral("library-"))) {
+    const std::optional<MapGPSSystemLibrarySource::Twin> twin =
+        co_await MapGPSSystemLibrarySource::findNearbyLocatedPhoto(systemLibrary(), *taken);
+    if (!self || generation != aiGeneration_) co_return ended();
+    if (twin) {
+      const MapPlaceClient places(baseUrl_);
+      const std::optional<QString> name = co_await places.reverse(twin->coordinate.latitude, twin->coordinate.longitude);
+      if (!self || generation != aiGeneration_) co_return ended();
+      evidence.twin = GPSClueEvidence::Twin{twin->coordinate, twin->gapMinutes, twin->assetID, name.value_or(QString())};
+    }
   }
   if (const auto working = MapGPSClueRules::workingPosition(evidence, ratio, base)) {
     for (const QString& sign : MapGPSClueRules::filterLandmarkOCRStrings(evidence.texts).mid(0, 2)) {

@@ -77,6 +77,14 @@ MapGPSClueRules::Outcome MapGPSClueRules::compose(const MissingGPSCluster& clust
                       QStringLiteral("道路推算"), routePoint->latitude, routePoint->longitude, true});
     }
   }
+  if (evidence.twin) {
+    const auto& t = *evidence.twin;
+    list.insert(list.begin(), GPSLandmarkCandidate{QStringLiteral("iphone-") + t.assetID,
+                                                   t.placeName.isEmpty() ? QStringLiteral("系统相册同刻拍摄位置") : t.placeName,
+                                                   QStringLiteral("检测到系统相册同刻定位（相隔 %1 分钟）").arg(t.gapMinutes),
+                                                   QStringLiteral("系统相册同刻"), t.coordinate.latitude,
+                                                   t.coordinate.longitude, true});
+  }
   a.prevSimilarity = toPercent(evidence.prevDistance);
   a.nextSimilarity = toPercent(evidence.nextDistance);
   std::optional<MapCoordinate> visualChoice;
@@ -117,8 +125,11 @@ MapGPSClueRules::Outcome MapGPSClueRules::compose(const MissingGPSCluster& clust
   } else {
     a.summary = QStringLiteral("已为当前照片生成初始建议落点，可直接拖动大头针或点击地图微调");
   }
-  // The automatic position: the road, then a sign, then the anchor that looks alike.
-  if (routePoint) {
+  // The automatic position: the library's twin, the road, a sign, the anchor that looks alike.
+  if (evidence.twin) {
+    out.automatic = evidence.twin->coordinate;
+    out.automaticName = list.front().title;
+  } else if (routePoint) {
     out.automatic = routePoint;
   } else if (auto sign = std::find_if(list.begin(), list.end(), [](const auto& c) { return c.sourceLabel == QStringLiteral("招牌识别"); });
              sign != list.end()) {

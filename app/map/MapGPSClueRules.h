@@ -44,6 +44,14 @@ struct GPSClueEvidence {
   std::optional<float> nextDistance;
   QStringList texts;   // read from the photo
   QStringList zhTags;  // its scenes in Chinese
+  // A located photo of the system photo library taken at nearly the same moment, named.
+  struct Twin {
+    MapCoordinate coordinate;
+    int gapMinutes = 0;
+    QString assetID;
+    QString placeName;
+  };
+  std::optional<Twin> twin;
   // For each sign searched (the first two that pass the filter): the sign and the first place
   // found for it, if any.
   std::vector<std::pair<QString, std::optional<GPSGlobalPlaceResult>>> signPlaces;

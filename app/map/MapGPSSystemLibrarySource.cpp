@@ -97,3 +97,29 @@ QCoro::Task<GPSWriteOutcome> MapGPSSystemLibrarySource::write(SystemPhotoLibrary
   }
   co_return GPSWriteOutcome{true, QStringLiteral("已写入系统相册照片位置（%1 张）✓").arg(found.size())};
 }
+
+std::optional<MapGPSSystemLibrarySource::Twin> MapGPSSystemLibrarySource::nearest(const std::vector<photolib::Asset>& assets,
+                                                                                const QDateTime& moment, int windowSeconds) {
+  std::optional<Twin> best;
+  qint64 bestGap = 0;
+  for (const photolib::Asset& asset : assets) {
+    if (!asset.creationDate || !asset.location || !std::isfinite(asset.location->latitude) ||
+        std::abs(asset.location->latitude) > 90 || std::abs(asset.location->longitude) > 180)
+      continue;
+    const qint64 gap = std::abs(asset.creationDate->secsTo(moment));
+    if (gap > windowSeconds || (best && gap >= bestGap)) continue;
+    bestGap = gap;
+    best = Twin{{asset.location->latitude, asset.location->longitude}, int(std::lround(gap / 60.0)), asset.localIdentifier};
+  }
+  return best;
+}
+
+QCoro::Task<std::optional<MapGPSSystemLibrarySource::Twin>> MapGPSSystemLibrarySource::findNearbyLocatedPhoto(
+    SystemPhotoLibrary& library, QDateTime moment, int windowSeconds) {
+  // Never asks for access: a clue is not worth a prompt.
+  if (!isGranted(library)) co_return std::nullopt;
+  SystemPhotoLibrary* source = &library;
+  QFuture<std::optional<Twin>> reading = QtConcurrent::run(
+      [source, moment, windowSeconds] { return nearest(newestStills(*source), moment, windowSeconds); });
+  co_return co_await reading;
+}

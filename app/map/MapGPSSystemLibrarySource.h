@@ -4,6 +4,7 @@
 #include "MapGPSAssignClient.h"
 #include "MissingGPSRecords.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QUrl>
 
@@ -31,6 +32,17 @@ class MapGPSSystemLibrarySource {
   static bool isGranted(const SystemPhotoLibrary& library);
   // One change for all the assets; the count of those still in the library.
   static QCoro::Task<GPSWriteOutcome> write(SystemPhotoLibrary& library, QStringList assetIDs, MapCoordinate coordinate);
+
+  // The located still of the library taken nearest to a moment, within the window either side.
+  struct Twin {
+    MapCoordinate coordinate;
+    int gapMinutes = 0;
+    QString assetID;
+  };
+  static QCoro::Task<std::optional<Twin>> findNearbyLocatedPhoto(SystemPhotoLibrary& library, QDateTime moment,
+                                                                 int windowSeconds = 720);
+  // The same over assets at hand (the library's, read on a worker thread).
+  static std::optional<Twin> nearest(const std::vector<photolib::Asset>& assets, const QDateTime& moment, int windowSeconds);
 
   // The service's request for a set of assets: located and missing stills with local times.
   static QJsonObject requestOf(const std::vector<photolib::Asset>& assets, int limit);

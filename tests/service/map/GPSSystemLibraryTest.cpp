@@ -8,6 +8,7 @@
 namespace {
 
 using namespace photolib;
+using namespace std::chrono_literals;
 
 class GPSSystemLibraryTest : public MapServiceFixture {
  protected:
@@ -83,6 +84,39 @@ TEST_F(GPSSystemLibraryTest, ClustersOfTheLibraryAreWrittenThereAndCountedInTheB
   LocalSystemPhotoLibrary denied(options);
   EXPECT_FALSE(await(MapGPSSystemLibrarySource::scan(service.baseUrl(), denied, 140, false)));
   EXPECT_EQ(await(MapGPSSystemLibrarySource::write(denied, {made.value()[1]}, {1, 1})).message, "未授予「照片」读写权限");
+}
+
+// A local photo's clue: a located photo of the library taken three minutes later leads the
+// candidates and becomes the position.
+TEST_F(GPSSystemLibraryTest, ALibraryPhotoOfTheSameMomentIsTheFirstClue) {
+  grant(AuthorizationStatus::Authorized);
+  LocalSystemPhotoLibrary library(options);
+  ChangeSet changes;
+  changes.creations = {still("t.jpg", "2024-05-02 09:33:00", Coordinate{35.0116, 135.7681}),
+                       still("far.jpg", "2024-05-02 11:00:00", Coordinate{39.9, 116.4})};
+  ASSERT_TRUE(library.performChangesAndWait(changes).ok());
+  photo("Day/a.jpg", QStringLiteral("2024:05:02 09:00:00"), kShanghai);
+  photo("Day/b.jpg", QStringLiteral("2024:05:02 09:30:00"));
+  scan();
+
+  MapGPSAssistStore store(service.baseUrl());
+  store.setSystemLibrary(library);
+  MapGPSAssistStore::ClueAnalysers none;
+  none.load = [](QString) -> QCoro::Task<QImage> { co_return QImage(); };
+  none.distance = [](const QImage&, const QImage&) { return std::optional<float>(); };
+  none.read = [](QImage, QString) -> QCoro::Task<std::pair<QStringList, QStringList>> { co_return {}; };
+  none.findSign = [](QString, MapCoordinate) -> QCoro::Task<std::optional<GPSGlobalPlaceResult>> { co_return std::nullopt; };
+  store.setClueAnalysers(none);
+  await(store.load());
+  ASSERT_EQ(store.visibleClusters().size(), 1u);
+  store.selectCluster(store.visibleClusters()[0].id);
+  ASSERT_TRUE(runUntil([&] { return store.aiAnalysis().has_value() && !store.isAnalyzingAI(); }, 20s));
+  const auto& candidates = store.aiAnalysis()->candidates;
+  ASSERT_FALSE(candidates.empty());
+  EXPECT_EQ(candidates[0].sourceLabel, "系统相册同刻");
+  EXPECT_EQ(candidates[0].subtitle, "检测到系统相册同刻定位（相隔 3 分钟）");
+  EXPECT_EQ(candidates[0].title, "京都");
+  EXPECT_EQ(store.pickedCoordinate(), (MapCoordinate{35.0116, 135.7681}));
 }
 
 }  // namespace
