@@ -1,5 +1,7 @@
 #include "AssetImages.h"
 
+#include "CloudPlan.h"
+
 #include "LibraryState.h"
 
 #include "media/ThumbnailRenderer.h"
@@ -11,7 +13,9 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace photolib {
 
@@ -107,6 +111,27 @@ ImageResult AssetImages::request(const QString& localIdentifier, QSize targetSiz
   }
   const int width = primary->asset.pixelWidth;
   const int height = primary->asset.pixelHeight;
+  int cloudEdgeLimit = 0;
+  if (const std::optional<CloudPlan> cloud = CloudPlan::current(); cloud && cloud->holdsOnlyInCloud(primary->originalFilename)) {
+    result.isInCloud = true;
+    if (!options.networkAccessAllowed) {
+      // Only a small preview is on this machine.
+      if (options.deliveryMode == ImageRequestOptions::DeliveryMode::HighQualityFormat) return result;
+      result.isDegraded = true;
+      cloudEdgeLimit = CloudPlan::kPreviewEdge;
+    } else if (!cloud->network) {
+      return result;
+    } else {
+      for (int step = 1; step <= 10; ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(cloud->downloadMs / 10));
+        if (stop.stop_requested()) {
+          result.cancelled = true;
+          return result;
+        }
+        if (options.progress) options.progress(step / 10.0);
+      }
+    }
+  }
   const bool fullSize = targetSize.width() <= 0 || targetSize.height() <= 0;
   // The edge the delivered picture needs: fitted inside the target, or covering it.
   double needed = std::max(targetSize.width(), targetSize.height());
@@ -117,7 +142,7 @@ ImageResult AssetImages::request(const QString& localIdentifier, QSize targetSiz
   }
   const int edge = fullSize ? std::min<int>(std::lround(needed), kLargestRendering)
                             : keptEdgeFor(static_cast<int>(std::ceil(needed)));
-  QImage image = rendering(*primary, std::max(edge, 1), result.error);
+  QImage image = rendering(*primary, std::max(cloudEdgeLimit > 0 ? std::min(edge, cloudEdgeLimit) : edge, 1), result.error);
   if (stop.stop_requested()) {
     result.cancelled = true;
     result.error.reset();

@@ -3,13 +3,18 @@
 #include "WheelFocusVeil.h"
 
 #include "design/DS.h"
+#include "design/Appearance.h"
+#include "design/DSAnimation.h"
+#include "design/DSScaleFadeEffect.h"
 #include "design/SymbolRegistry.h"
 #include "platform/DesktopApplications.h"
 #include "platform/NearbyShare.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QGraphicsOpacityEffect>
+#include <QCollator>
+#include <QRegularExpression>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -38,6 +43,43 @@ void animate(QObject* owner, int ms, const QEasingCurve& curve, std::function<vo
   if (done) QObject::connect(animation, &QVariantAnimation::finished, owner, done);
   animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
+
+// Names compared as a file manager lists them: letters without regard to case, runs of digits
+// by their value ("Viewer 2" before "viewer 10").
+bool naturalLess(const QString& a, const QString& b) {
+  qsizetype i = 0;
+  qsizetype j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (a[i].isDigit() && b[j].isDigit()) {
+      qsizetype ei = i;
+      qsizetype ej = j;
+      while (ei < a.size() && a[ei].isDigit()) ++ei;
+      while (ej < b.size() && b[ej].isDigit()) ++ej;
+      const QString na = a.mid(i, ei - i).remove(QRegularExpression(QStringLiteral("^0+(?=.)")));
+      const QString nb = b.mid(j, ej - j).remove(QRegularExpression(QStringLiteral("^0+(?=.)")));
+      if (na.size() != nb.size()) return na.size() < nb.size();
+      if (const int c = na.compare(nb); c != 0) return c < 0;
+      i = ei;
+      j = ej;
+      continue;
+    }
+    const QCollator& collator = [] () -> const QCollator& {
+      static const QCollator c = [] {
+        QCollator made;
+        made.setCaseSensitivity(Qt::CaseInsensitive);
+        return made;
+      }();
+      return c;
+    }();
+    if (const int c = collator.compare(QString(a[i]), QString(b[j])); c != 0) return c < 0;
+    ++i;
+    ++j;
+  }
+  return a.size() - i < b.size() - j;
+}
+
+constexpr qreal kEntranceFromScale = 0.94;
+constexpr int kEntranceSpringMs = 340;
 
 QEasingCurve panelInCurve() {
   QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -70,10 +112,20 @@ NativeAppWheelOverlay::NativeAppWheelOverlay(QWidget* parent)
       panel_(new AppWheelActionPanel(parent ? parent : this)),
       veil_(new WheelFocusVeil(this)),
       connectorView_(new Connector(this)),
-      panelOpacity_(new QGraphicsOpacityEffect(panel_)) {
+      panelFade_(new DSScaleFadeEffect(panel_)) {
   // Clicks beside the card go to the grid below; the card is a sibling that takes its own.
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  panel_->setGraphicsEffect(panelOpacity_);
+  panel_->setGraphicsEffect(panelFade_);
+  // The veil blurs what lies below it, kept up to date while it shows.
+  veil_->setSnapshotSource([this](qreal scale) { return snapshotBelow(scale); });
+  // A change of the desktop's appearance while the wheel shows re-themes it, the veil fading
+  // to its new strength.
+  connect(&Appearance::shared(), &Appearance::changed, this, [this] {
+    if (!shown_) return;
+    const AppWheelTheme theme = AppWheelTheme::system();
+    panel_->applyTheme(theme);
+    veil_->apply(theme, true);
+  });
   panel_->resize(int(kPanelWidth), int(Layout::kExpandedHeight));
   panel_->hide();
   hide();
@@ -152,11 +204,6 @@ void NativeAppWheelOverlay::present(const QRectF& anchor, const Photo& photo, co
   if (apps.empty()) return;
   if (rect().isEmpty() && parentWidget()) setGeometry(parentWidget()->rect());
   const bool switching = shown_ && photo_.has_value();
-  if (!switching) {
-    // The veil's blur is a copy of what lies below, taken before the wheel covers it.
-    QWidget* below = parentWidget();
-    if (below) veil_->setBackdrop(below->grab(geometry()).toImage());
-  }
   photo_ = photo;
   apps_ = apps;
   token_ = QUuid::createUuid();
@@ -192,16 +239,21 @@ void NativeAppWheelOverlay::present(const QRectF& anchor, const Photo& photo, co
     connectorView_->alpha = 1;
     connectorView_->update();
     animate(this, 100, QEasingCurve::OutCubic, [self](qreal t) {
-      if (self) self->panelOpacity_->setOpacity(0.62 + 0.38 * t);
+      if (self) self->panelFade_->setOpacity(0.62 + 0.38 * t);
     });
   } else {
-    panelOpacity_->setOpacity(0);
+    panelFade_->setOpacity(0);
+    panelFade_->setScale(kEntranceFromScale);
     veil_->setAlpha(0);
     connectorView_->alpha = 0;
     const qreal veilTarget = veil_->targetAlpha();
+    // The card springs up from 0.94 while it fades in.
+    animate(this, kEntranceSpringMs, QEasingCurve::Linear, [self](qreal t) {
+      if (self) self->panelFade_->setScale(entranceScaleAt(t * kEntranceSpringMs / 1000.0));
+    });
     animate(this, 180, panelInCurve(), [self, veilTarget](qreal t) {
       if (!self) return;
-      self->panelOpacity_->setOpacity(t);
+      self->panelFade_->setOpacity(t);
       self->veil_->setAlpha(veilTarget * t);
       self->connectorView_->alpha = t;
       self->connectorView_->update();
@@ -210,6 +262,51 @@ void NativeAppWheelOverlay::present(const QRectF& anchor, const Photo& photo, co
   }
   removeMonitors();
   installMonitors();
+}
+
+qreal NativeAppWheelOverlay::panelScale() const { return panelFade_->scale(); }
+
+qreal NativeAppWheelOverlay::entranceScaleAt(qreal seconds) {
+  // Stiffness 300, damping 19, mass 1: a period of 2π/√300 s and a damping fraction of 19/(2√300).
+  const qreal omega = std::sqrt(300.0);
+  const qreal response = 2 * M_PI / omega;
+  const qreal fraction = 19 / (2 * omega);
+  if (seconds >= kEntranceSpringMs / 1000.0) return 1;
+  return kEntranceFromScale + (1 - kEntranceFromScale) * DSAnimation::springPosition(response, fraction, seconds);
+}
+
+QImage NativeAppWheelOverlay::snapshotBelow(qreal scale) const {
+  QWidget* below = parentWidget();
+  if (!below || size().isEmpty()) return {};
+  // Never while something below is being painted (a snapshot of the window can run the event
+  // loop): a second painter on a widget that is painting breaks it.
+  for (QObject* child : below->children()) {
+    if (child == this) break;
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (widget && (widget->paintingActive() || (widget->isVisible() && widget->window()->paintingActive()))) return {};
+  }
+  QImage image((QSizeF(size()) * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+  image.fill(below->palette().window().color());
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.scale(scale, scale);
+  // The siblings under the overlay, bottom first, each grabbed as itself; never the overlay
+  // or its card.
+  for (QObject* child : below->children()) {
+    if (child == this) break;
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (!widget || widget == panel_ || widget->isWindow() || !widget->isVisible()) continue;
+    const QRect area = widget->geometry().intersected(geometry());
+    if (area.isEmpty()) continue;
+    painter.drawPixmap(QRectF(area.topLeft() - pos(), area.size()), widget->grab(area.translated(-widget->pos())),
+                       QRectF());
+  }
+  return image;
+}
+
+std::optional<NativeAppWheelOverlay::Photo> NativeAppWheelOverlay::presentedPhoto() const {
+  if (!shown_) return std::nullopt;
+  return photo_;
 }
 
 std::optional<QString> NativeAppWheelOverlay::presentedStackID() const {
@@ -231,12 +328,12 @@ void NativeAppWheelOverlay::dismiss(bool animated) {
   const QPoint from = panel_->pos();
   const int away = placesBelow_ ? 5 : -5;
   const qreal veilFrom = veil_->alpha();
-  const qreal panelFrom = panelOpacity_->opacity();
+  const qreal panelFrom = panelFade_->opacity();
   animate(
       this, 150, QEasingCurve::InQuad,
       [self, from, away, veilFrom, panelFrom](qreal t) {
         if (!self) return;
-        self->panelOpacity_->setOpacity(panelFrom * (1 - t));
+        self->panelFade_->setOpacity(panelFrom * (1 - t));
         self->veil_->setAlpha(veilFrom * (1 - t));
         self->panel_->move(from + QPoint(0, qRound(away * t)));
       },
@@ -260,7 +357,8 @@ void NativeAppWheelOverlay::finishDismiss(QUuid token) {
 }
 
 bool NativeAppWheelOverlay::onCard(const QPointF& point) const {
-  const QPointF inPanel = panel_->mapFrom(this, point.toPoint());
+  // The card is the overlay's sibling, not its child: map through the screen.
+  const QPointF inPanel = panel_->mapFromGlobal(mapToGlobal(point));
   return panel_->isVisible() && panel_->hitFrame().contains(inPanel);
 }
 
@@ -377,32 +475,44 @@ void NativeAppWheelOverlay::openWithAction(const QString& application, const QSt
   }
 }
 
+std::vector<DesktopApplications::Application> NativeAppWheelOverlay::compatibleApplications() const {
+  std::vector<DesktopApplications::Application> apps;
+  if (!photo_) return apps;
+  QStringList tiles;
+  for (const NativeLauncherApp& app : apps_) tiles << app.resolvedBundlePath();
+  for (DesktopApplications::Application& app : DesktopApplications::forFile(photo_->filePath)) {
+    if (tiles.contains(NativeLauncherApp::standardizedPath(app.desktopFile))) continue;
+    if (!app.desktopFile.isEmpty() && !QFileInfo::exists(app.desktopFile)) continue;
+    apps.push_back(std::move(app));
+  }
+  // The file manager's order: case-insensitive, numbers by value.
+  std::stable_sort(apps.begin(), apps.end(), [](const auto& a, const auto& b) { return naturalLess(a.name, b.name); });
+  if (apps.size() > size_t(kMaxOtherApps)) apps.resize(kMaxOtherApps);
+  return apps;
+}
+
 std::vector<QString> NativeAppWheelOverlay::otherApplications() const {
   std::vector<QString> names;
-  if (!photo_) return names;
-  for (const DesktopApplications::Application& app : DesktopApplications::forFile(photo_->filePath)) names.push_back(app.name);
+  for (const DesktopApplications::Application& app : compatibleApplications()) names.push_back(app.name);
   return names;
 }
 
 void NativeAppWheelOverlay::presentMoreMenu() {
   if (!photo_) return;
-  QStringList tiles;
-  for (const NativeLauncherApp& app : apps_) tiles << app.resolvedBundlePath();
   auto* menu = new QMenu(QStringLiteral("更多操作"), this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   const auto icon = [](const char* symbol) { return QIcon(SymbolRegistry::pixmap(QString::fromLatin1(symbol), 16, DS::System::label.current())); };
   menu->addAction(icon("arrow.up.forward.app"), QStringLiteral("用默认应用打开"), this, [this] { openDefaultAction(); });
   QMenu* others = menu->addMenu(icon("square.grid.2x2"), QStringLiteral("在其他应用中打开"));
   others->setTitle(QStringLiteral("在其他应用中打开"));
-  int listed = 0;
-  for (const DesktopApplications::Application& app : DesktopApplications::forFile(photo_->filePath)) {
+  const std::vector<DesktopApplications::Application> compatible = compatibleApplications();
+  for (const DesktopApplications::Application& app : compatible) {
     const QString entry = app.desktopFile.isEmpty() ? app.id : app.desktopFile;
-    if (tiles.contains(NativeLauncherApp::standardizedPath(app.desktopFile))) continue;
-    if (++listed > kMaxOtherApps) break;
     const QString name = app.name;
-    others->addAction(name, this, [this, entry, name] { openWithAction(entry, name); });
+    const QIcon appIcon = app.icon.startsWith(QLatin1Char('/')) ? QIcon(app.icon) : QIcon::fromTheme(app.icon);
+    others->addAction(appIcon, name, this, [this, entry, name] { openWithAction(entry, name); });
   }
-  if (listed == 0) others->addAction(QStringLiteral("没有找到其他兼容应用"))->setEnabled(false);
+  if (compatible.empty()) others->addAction(QStringLiteral("没有找到其他兼容应用"))->setEnabled(false);
   menu->addSeparator();
   QAction* share = menu->addAction(icon("square.and.arrow.up"), QStringLiteral("AirDrop"), this, [this] { airDropAction(); });
   if (!NearbyShare::command(photo_->filePath)) {

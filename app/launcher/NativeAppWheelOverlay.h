@@ -3,6 +3,9 @@
 #include "AppWheelActionPanel.h"
 #include "NativeLauncherApp.h"
 
+#include "platform/DesktopApplications.h"
+
+#include <QImage>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
@@ -14,7 +17,7 @@
 #include <vector>
 
 
-class QGraphicsOpacityEffect;
+class DSScaleFadeEffect;
 class WheelFocusVeil;
 
 // The open-with wheel over one photo of a grid: the grid dims and blurs except the photo's
@@ -49,6 +52,8 @@ class NativeAppWheelOverlay : public QWidget {
   void dismiss(bool animated);
   // The shown photo's id, or none when hidden.
   std::optional<QString> presentedStackID() const;
+  // The shown photo, or none when hidden.
+  std::optional<Photo> presentedPhoto() const;
 
   // Where the card goes for a cell in an area of that size, and whether it sits below.
   struct Placement {
@@ -63,6 +68,10 @@ class NativeAppWheelOverlay : public QWidget {
   QMenu* moreMenu() const { return moreMenu_; }
   // The applications other than the tiles that open the photo, by name, at most nine.
   std::vector<QString> otherApplications() const;
+  // The panel's scale while it springs in from 0.94 (1 at rest).
+  qreal panelScale() const;
+  // The spring of the panel's entrance at a time after it began (0.34 s long).
+  static qreal entranceScaleAt(qreal seconds);
 
   std::function<void(const NativeLauncherApp&, const Photo&)> onLaunch;
   std::function<void(const Photo&)> onReveal;
@@ -80,6 +89,10 @@ class NativeAppWheelOverlay : public QWidget {
   void installMonitors();
   void removeMonitors();
   void presentMoreMenu();
+  // The desktop's applications for the photo, less the tiles, by name, at most nine.
+  std::vector<DesktopApplications::Application> compatibleApplications() const;
+  // What lies below the overlay, drawn at `scale`, for the veil's blur.
+  QImage snapshotBelow(qreal scale) const;
   void revealAction();
   void copyPathAction();
   void airDropAction();
@@ -92,7 +105,7 @@ class NativeAppWheelOverlay : public QWidget {
   AppWheelActionPanel* panel_;
   WheelFocusVeil* veil_;
   Connector* connectorView_;
-  QGraphicsOpacityEffect* panelOpacity_;
+  DSScaleFadeEffect* panelFade_;
   std::optional<Photo> photo_;
   std::vector<NativeLauncherApp> apps_;
   QUuid token_ = QUuid::createUuid();

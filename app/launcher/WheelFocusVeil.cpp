@@ -1,5 +1,7 @@
 #include "WheelFocusVeil.h"
 
+#include "design/DSImageBlur.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -12,19 +14,6 @@ QColor material(const AppWheelTheme& theme) {
   return theme.isDark() ? QColor::fromRgbF(0.11f, 0.11f, 0.12f, 0.55f) : QColor::fromRgbF(0.96f, 0.96f, 0.96f, 0.5f);
 }
 
-// A soft blur at low cost: a quarter-size copy, smoothed three times, drawn back up.
-QImage blur(const QImage& source) {
-  if (source.isNull()) return {};
-  QImage small = source.scaled(std::max(1, source.width() / 4), std::max(1, source.height() / 4), Qt::IgnoreAspectRatio,
-                               Qt::SmoothTransformation);
-  for (int pass = 0; pass < 3; ++pass) {
-    const QSize half(std::max(1, small.width() / 2), std::max(1, small.height() / 2));
-    small = small.scaled(half, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                .scaled(small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  }
-  return small;
-}
-
 }  // namespace
 
 WheelFocusVeil::WheelFocusVeil(QWidget* parent) : QWidget(parent) {
@@ -32,6 +21,32 @@ WheelFocusVeil::WheelFocusVeil(QWidget* parent) : QWidget(parent) {
   fade_.setDuration(200);
   connect(&fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setAlpha(v.toReal()); });
   apply(theme_, false);
+  refresh_.setInterval(kRefreshMs);
+  connect(&refresh_, &QTimer::timeout, this, &WheelFocusVeil::refreshBackdrop);
+}
+
+void WheelFocusVeil::setSnapshotSource(SnapshotSource source) { source_ = std::move(source); }
+
+void WheelFocusVeil::refreshBackdrop() {
+  // One refresh at a time, and none from inside a paint; a refused snapshot keeps the last.
+  if (!source_ || refreshing_ || paintingActive()) return;
+  refreshing_ = true;
+  const QImage snapshot = source_(kSnapshotScale);
+  refreshing_ = false;
+  if (snapshot.isNull()) return;
+  ++refreshes_;
+  setBackdrop(snapshot);
+}
+
+void WheelFocusVeil::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  refreshBackdrop();
+  if (source_) refresh_.start();
+}
+
+void WheelFocusVeil::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  refresh_.stop();
 }
 
 bool WheelFocusVeil::canDraw(const QRectF& rect) {
@@ -43,7 +58,7 @@ bool WheelFocusVeil::canDraw(const QRectF& rect) {
 }
 
 void WheelFocusVeil::setBackdrop(const QImage& snapshot) {
-  blurred_ = blur(snapshot);
+  blurred_ = DSImageBlur::gaussian(snapshot, kBlurSigma);
   update();
 }
 

@@ -3,20 +3,33 @@
 #include "AppWheelTheme.h"
 
 #include <QImage>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <functional>
+
 // The veil the app wheel lays over the grid while its card is shown: a blurred, darkened copy
 // of what lies below, with one rounded hole left clear over the photo's cell. Widgets cannot
-// blur what is behind them, so the owner hands the veil a snapshot of the grid when the
-// wheel opens (the wheel closes when the grid scrolls).
+// blur what is behind them, so while it shows the veil takes a small snapshot of what lies
+// below from its owner several times a second and blurs it, keeping up with what changes
+// there (thumbnails that load, a selection that moves).
 class WheelFocusVeil : public QWidget {
   Q_OBJECT
  public:
   explicit WheelFocusVeil(QWidget* parent = nullptr);
 
-  // What lies below the veil, in the veil's size; blurred once here.
+  static constexpr int kRefreshMs = 150;
+  static constexpr qreal kSnapshotScale = 0.25;
+  static constexpr double kBlurSigma = 5;  // at the snapshot's scale
+  // Draws what lies below the veil at a scale; null when there is nothing.
+  using SnapshotSource = std::function<QImage(qreal scale)>;
+  void setSnapshotSource(SnapshotSource source);
+  // Takes and blurs a snapshot now.
+  void refreshBackdrop();
+  // What lies below the veil, in the veil's size; blurred here.
   void setBackdrop(const QImage& snapshot);
+  int backdropRefreshes() const { return refreshes_; }
   const QImage& blurredBackdrop() const { return blurred_; }
   // The clear area, in the veil's coordinates; an unusable rectangle leaves no hole.
   void setHoleRect(const QRectF& rect);
@@ -37,6 +50,8 @@ class WheelFocusVeil : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   AppWheelTheme theme_{AppWheelTheme::Variant::dark};
@@ -44,4 +59,8 @@ class WheelFocusVeil : public QWidget {
   QImage blurred_;
   qreal alpha_ = 0;
   QVariantAnimation fade_;
+  SnapshotSource source_;
+  QTimer refresh_;
+  int refreshes_ = 0;
+  bool refreshing_ = false;
 };

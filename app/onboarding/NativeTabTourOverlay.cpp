@@ -3,6 +3,7 @@
 #include "TabTourActivationState.h"
 #include "TabTourAnchorStore.h"
 #include "TabTourBubble.h"
+#include "TabTourBubbleTransition.h"
 #include "OnboardingKeyMonitor.h"
 #include "TabTourRuntime.h"
 
@@ -156,7 +157,7 @@ void NativeTabTourOverlay::leave() {
   out->start();
 }
 
-// The step's bubble fades in while the old one fades out where it stood.
+// The step's bubble fades and grows in while the old one fades and shrinks out where it stood.
 void NativeTabTourOverlay::rebuildBubble() {
   const QList<TabTourCatalog::Step> steps = TabTourCatalog::steps(tab_);
   if (steps.isEmpty()) return;
@@ -168,13 +169,9 @@ void NativeTabTourOverlay::rebuildBubble() {
     if (Appearance::shared().reduceMotion()) {
       old->deleteLater();
     } else {
-      auto* fade = new QGraphicsOpacityEffect(old);
-      old->setGraphicsEffect(fade);
-      auto* out = new QPropertyAnimation(fade, "opacity", fade);
-      out->setDuration(kFadeMs);
-      out->setStartValue(1.0);
-      out->setEndValue(0.0);
-      connect(out, &QAbstractAnimation::finished, old, &QObject::deleteLater);
+      auto* out = new TabTourBubbleTransition(TabTourBubbleTransition::Direction::leaving, old);
+      old->setGraphicsEffect(out);
+      connect(out, &TabTourBubbleTransition::finished, old, &QObject::deleteLater);
       out->start();
     }
   }
@@ -190,15 +187,10 @@ void NativeTabTourOverlay::rebuildBubble() {
   relayout();
   bubble->show();
   if (Appearance::shared().reduceMotion() || !hadBubble) return;
-  // A new step's bubble eases in.
-  auto* fade = new QGraphicsOpacityEffect(bubble);
-  fade->setOpacity(0);
-  bubble->setGraphicsEffect(fade);
-  auto* in = new QPropertyAnimation(fade, "opacity", fade);
-  in->setDuration(kFadeMs);
-  in->setEasingCurve(QEasingCurve::OutQuad);
-  in->setEndValue(1.0);
-  connect(in, &QAbstractAnimation::finished, bubble, [bubble] { bubble->setGraphicsEffect(nullptr); });
+  // A new step's bubble eases in, growing from just under its size.
+  auto* in = new TabTourBubbleTransition(TabTourBubbleTransition::Direction::entering, bubble);
+  bubble->setGraphicsEffect(in);
+  connect(in, &TabTourBubbleTransition::finished, bubble, [bubble] { bubble->setGraphicsEffect(nullptr); });
   in->start();
 }
 

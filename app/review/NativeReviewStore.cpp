@@ -1,6 +1,7 @@
 #include "NativeReviewStore.h"
 
 #include "ReviewCardLayout.h"
+#include "ReviewDate.h"
 #include "ReviewLocalStarStore.h"
 #include "ReviewMediaLoader.h"
 #include "ReviewPoolCoordinator.h"
@@ -12,6 +13,7 @@
 #include "platform/VolumePaths.h"
 #include "thumbnails/ThumbnailLoader.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -63,6 +65,7 @@ void NativeReviewStore::setSourceMode(ReviewSourceMode mode) {
   if (raw == sourceModeRaw_) return;
   sourceModeRaw_ = raw;
   Settings::shared().setValue(kSourceModeKey, raw);
+  clearDayContext();
   emit sourceModeChanged();
   syncSourcePoolAndValidateDeck(true);
 }
@@ -121,6 +124,8 @@ void NativeReviewStore::refreshFilterCounts() {
 // ---- Drawing groups ----
 
 void NativeReviewStore::buildDeck() {
+  clearDayContext();
+  cutStamps_.clear();
   clearSwipeFeedback();
   const std::vector<GalleryStack> available = availableStacks();
   deck_.build(available, groupSize_);
@@ -138,6 +143,7 @@ void NativeReviewStore::reshuffleCurrent() {
 }
 
 void NativeReviewStore::loadGroup(const QString& monthKey) {
+  clearDayContext();
   clearSwipeFeedback();
   if (!deck_.loadMonth(monthKey, availableStacks(), groupSize_)) return;
   lastMotion_ = ReviewMotion::springOf(0.38, 0.88);
@@ -220,6 +226,9 @@ void NativeReviewStore::advanceWithExit(const GalleryStack& stack, ReviewDecisio
   lastNavigationAt_ = clock_.now();
   exitTimer_.cancel();
   deck_.decide(id, decision);
+  if (decision == ReviewDecision::remove && !ReviewStackPaths::isApplePhotoAsset(stack)) {
+    cutStamps_.insert(stack.displayPhoto.filePath, stampOf(stack.displayPhoto.filePath));
+  }
   swipeExit_ = DeckSwipeExit{id, direction};
   if (!isLast) deck_.setIndex(deck_.index() + 1);
   emit feedbackChanged();
@@ -259,6 +268,7 @@ void NativeReviewStore::showSummary() {
 }
 
 void NativeReviewStore::resetAfterSummary() {
+  clearDayContext();
   clearSwipeFeedback();
   deck_.setPhase(ReviewPhase::deck);
   deck_.setIndex(0);
@@ -267,11 +277,37 @@ void NativeReviewStore::resetAfterSummary() {
   emit deckChanged();
 }
 
+NativeReviewStore::FileStamp NativeReviewStore::stampOf(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists()) return {};
+  return {info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
+
 void NativeReviewStore::commitDeletion() {
-  const std::vector<GalleryStack> cuts = deck_.deleteItems();
-  if (cuts.empty()) return;
-  if (sourceMode() == ReviewSourceMode::applePhotos) return;  // the photo library deletes through its own layer
-  if (!gallery_.trashImmediately(cuts)) {
+  std::vector<GalleryStack> cuts = deck_.deleteItems();
+  if (cuts.empty() || committing_) return;
+  if (sourceMode() == ReviewSourceMode::applePhotos) {
+    commitAppleDeletion(std::move(cuts));
+    return;
+  }
+  // A file changed or gone since it was cut is not what the user decided on: it stays.
+  QStringList changed;
+  std::vector<GalleryStack> unchanged;
+  for (GalleryStack& stack : cuts) {
+    const QString& path = stack.displayPhoto.filePath;
+    const FileStamp now = stampOf(path);
+    const auto decided = cutStamps_.constFind(path);
+    if (now.size < 0 || (decided != cutStamps_.cend() && *decided != now)) {
+      changed << stack.fileName();
+    } else {
+      unchanged.push_back(std::move(stack));
+    }
+  }
+  if (unchanged.empty()) {
+    showNotice(QStringLiteral("这些照片在标记后被改动或移走，未移到废纸篓：%1").arg(changed.join(QStringLiteral("、"))));
+    return;
+  }
+  if (!gallery_.trashImmediately(unchanged)) {
     // Nothing moved: the marks and the summary stay, and the user learns why.
     showNotice(gallery_.isShowingSnapshot() ? kTrashOfflineNotice : kTrashBusyNotice);
     return;
@@ -279,9 +315,14 @@ void NativeReviewStore::commitDeletion() {
   deck_.setPhase(ReviewPhase::deck);
   deck_.setIndex(0);
   deck_.clearDecisions();
+  cutStamps_.clear();
   lastMotion_ = ReviewMotion::springOf(0.34, 0.88);
   emit deckChanged();
-  showNotice(QStringLiteral("正在把 %1 张照片移到废纸篓…").arg(cuts.size()));
+  QString notice = QStringLiteral("正在把 %1 张照片移到废纸篓…").arg(unchanged.size());
+  if (!changed.isEmpty()) {
+    notice += QStringLiteral("标记后被改动或移走的未移动：%1").arg(changed.join(QStringLiteral("、")));
+  }
+  showNotice(notice);
   commitTimer_.start(kRedrawAfterCommit, [this] {
     if (!gallery_.isTrashing()) {
       redrawAfterCommit();
@@ -297,6 +338,23 @@ void NativeReviewStore::commitDeletion() {
   });
 }
 
+QCoro::Task<> NativeReviewStore::commitAppleDeletion(std::vector<GalleryStack> cuts) {
+  QPointer<NativeReviewStore> self(this);
+  committing_ = true;
+  const size_t count = cuts.size();
+  const ReviewLibraryChange change = co_await pool_->deleteApplePhotos(std::move(cuts));
+  if (!self) co_return;
+  committing_ = false;
+  if (!change.done) {
+    // The library said no: the marks and the summary stay.
+    showNotice(change.reason);
+    co_return;
+  }
+  refreshFilterCounts();
+  buildDeck();
+  showNotice(QStringLiteral("已移至系统相册「最近删除」：%1 张").arg(count));
+}
+
 QCoro::Task<> NativeReviewStore::redrawAfterCommit() {
   QPointer<NativeReviewStore> self(this);
   co_await pool_->refreshOnlineLocalPool(gallery_.baseUrl());
@@ -307,6 +365,7 @@ QCoro::Task<> NativeReviewStore::redrawAfterCommit() {
 
 void NativeReviewStore::keepAllAndSummarize() {
   deck_.clearDecisions();
+  cutStamps_.clear();
   emit deckChanged();
   showSummary();
 }
@@ -327,17 +386,36 @@ void NativeReviewStore::toggleLocalStar(const GalleryStack& stack) {
   emit starsChanged();
 }
 
-QString NativeReviewStore::shareableFile(const GalleryStack& stack) {
-  if (ReviewStackPaths::isApplePhotoAsset(stack)) {
-    showNotice(QStringLiteral("暂时无法从系统相册导出该照片"));
-    return {};
+QCoro::Task<QString> NativeReviewStore::shareableFile(GalleryStack stack) {
+  QPointer<NativeReviewStore> self(this);
+  const bool library = ReviewStackPaths::isApplePhotoAsset(stack);
+  const QString file = co_await pool_->exportShareableFile(std::move(stack));
+  if (!self) co_return QString();
+  if (file.isEmpty()) {
+    showNotice(library ? QStringLiteral("暂时无法从系统相册导出该照片") : QStringLiteral("原片文件不可用或外接盘未连接"));
   }
-  const QString path = stack.displayPhoto.filePath;
-  if (path.isEmpty() || !QFileInfo(path).isFile()) {
-    showNotice(QStringLiteral("原片文件不可用或外接盘未连接"));
-    return {};
+  co_return file;
+}
+
+bool NativeReviewStore::isAppleFavorite(const GalleryStack& stack) const { return pool_->isAppleFavorite(stack); }
+
+QCoro::Task<> NativeReviewStore::toggleAppleFavorite(GalleryStack stack) {
+  QPointer<NativeReviewStore> self(this);
+  const ReviewLibraryChange change = co_await pool_->toggleAppleFavorite(stack);
+  if (!self) co_return;
+  if (!change.done) {
+    showNotice(change.reason.isEmpty() ? kFavoriteFailedNotice : kFavoriteFailedNotice + QStringLiteral("（") + change.reason + QStringLiteral("）"));
+    co_return;
   }
-  return path;
+  if (pool_->isAppleFavorite(stack)) {
+    sparkColor_ = favoritePink();
+    ++sparkToken_;
+    emit sparkFired();
+    showNotice(QStringLiteral("已加入系统相册个人收藏 ♥"));
+  } else {
+    showNotice(QStringLiteral("已取消系统相册个人收藏"));
+  }
+  emit starsChanged();
 }
 
 qint64 NativeReviewStore::freedBytes() const {
@@ -350,6 +428,39 @@ qint64 NativeReviewStore::freedBytes() const {
     }
   }
   return bytes;
+}
+
+// ---- Day grid ----
+
+void NativeReviewStore::openDayGrid(const GalleryStack& stack) {
+  if (dayContext_) return;
+  const std::optional<QString> key = ReviewDate::dayKey(stack);
+  if (!key) {
+    showNotice(ReviewDayGrid::kNoDateNotice);
+    return;
+  }
+  std::vector<GalleryStack> items = ReviewDayGrid::dayItems(activeSourcePool(), *key, categoryFilter_);
+  if (items.empty()) return;
+  dayContext_ = ReviewDayContext{nextDayId_++, *key, QString(*key).replace(QLatin1Char('-'), QLatin1Char('/')), std::move(items),
+                                 stack.stackId};
+  emit dayContextChanged();
+}
+
+void NativeReviewStore::selectDayStack(const GalleryStack& stack) {
+  deck_.bringToFront(stack);
+  lastMotion_ = ReviewMotion::springOf(0.3, 0.9);
+  dayContext_.reset();
+  emit dayContextChanged();
+  emit deckChanged();
+  prewarmAroundCurrent();
+}
+
+void NativeReviewStore::closeDayGrid() { clearDayContext(); }
+
+void NativeReviewStore::clearDayContext() {
+  if (!dayContext_) return;
+  dayContext_.reset();
+  emit dayContextChanged();
 }
 
 // ---- Feedback ----
@@ -428,9 +539,7 @@ bool NativeReviewStore::anyOffline() const {
 
 void NativeReviewStore::syncSourcePoolAndValidateDeck(bool isInitial) {
   if (sourceMode() == ReviewSourceMode::applePhotos) {
-    refreshFilterCounts();
-    const bool keep = !isInitial && !deck_.items().empty() && ReviewStackPaths::isApplePhotoAsset(deck_.items().front());
-    if (!keep) buildDeck();
+    refreshApplePool(isInitial);
     return;
   }
   const bool offline = anyOffline();
@@ -449,6 +558,15 @@ QCoro::Task<> NativeReviewStore::refreshAndRedraw(bool isInitial, bool offline) 
   } else if (ReviewStackPaths::isApplePhotoAsset(deck_.items().front())) {
     buildDeck();
   }
+}
+
+QCoro::Task<> NativeReviewStore::refreshApplePool(bool isInitial) {
+  QPointer<NativeReviewStore> self(this);
+  co_await pool_->loadApplePhotosIfNeeded(false);
+  if (!self) co_return;
+  refreshFilterCounts();
+  const bool keep = !isInitial && !deck_.items().empty() && ReviewStackPaths::isApplePhotoAsset(deck_.items().front());
+  if (!keep) buildDeck();
 }
 
 void NativeReviewStore::handleVolumeUnmount() {

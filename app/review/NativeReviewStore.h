@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReviewCategory.h"
+#include "ReviewDayGrid.h"
 #include "ReviewDeck.h"
 #include "ReviewSourceMode.h"
 #include "ReviewTimer.h"
@@ -55,6 +56,7 @@ class NativeReviewStore : public QObject {
   static inline const QString kMissingDriveNotice = QStringLiteral("外接硬盘未连接，已自动切换为本机照片组");
   static inline const QString kUnmountedNotice = QStringLiteral("外接硬盘已断开，已自动刷新为本机照片组");
   static inline const QString kTrashBusyNotice = QStringLiteral("另一批照片正在移到废纸篓，完成后再确认删除。");
+  static inline const QString kFavoriteFailedNotice = QStringLiteral("无法更新系统相册收藏状态，请检查照片权限");
   static inline const QString kTrashOfflineNotice = QStringLiteral("照片引擎尚未连接，标记已保留，连接后再确认删除。");
   static constexpr Clock::Duration kRedrawAfterCommit{1200};
   static constexpr Clock::Duration kNoticeDuration{2400};
@@ -106,11 +108,18 @@ class NativeReviewStore : public QObject {
   void undoLastAction();
   void showSummary();
   void resetAfterSummary();
-  // Moves the cut photos to the Trash through the gallery; a move the gallery refuses keeps
-  // the decisions and the summary and says why.
+  // Moves the cut photos to the Trash through the gallery, or a system-library group's to the
+  // library's "Recently Deleted". A move refused keeps the decisions and the summary and says
+  // why. A local file changed or gone since it was cut stays where it is and is named.
   void commitDeletion();
   // Every card counts as kept, and the summary opens.
   void keepAllAndSummarize();
+
+  // The day grid: every photo of the front card's day; choosing one brings it into the group.
+  const std::optional<ReviewDayContext>& dayContext() const { return dayContext_; }
+  void openDayGrid(const GalleryStack& stack);
+  void selectDayStack(const GalleryStack& stack);
+  void closeDayGrid();
 
   // Local stars: the display paths of the photos starred as picks, kept across launches.
   const QSet<QString>& localStarredPaths() const { return localStarredPaths_; }
@@ -118,9 +127,13 @@ class NativeReviewStore : public QObject {
   void toggleLocalStar(const GalleryStack& stack);
   static QColor starGold() { return QColor::fromRgbF(0.96f, 0.68f, 0.16f); }
 
-  // The full-size file to share: a local photo's own file while it can be read. Without one the
-  // deck says why and the result is empty.
-  QString shareableFile(const GalleryStack& stack);
+  // The full-size file to share: a local photo's own file while it can be read, a system-library
+  // photo's original bytes exported. Without one the deck says why and the result is empty.
+  QCoro::Task<QString> shareableFile(GalleryStack stack);
+  // The system library's favourite mark of the photo, flipped there.
+  QCoro::Task<> toggleAppleFavorite(GalleryStack stack);
+  bool isAppleFavorite(const GalleryStack& stack) const;
+  static QColor favoritePink() { return QColor::fromRgbF(1.0f, 0.36f, 0.52f); }
   // The bytes the cut photos free: display files and their RAW twins, where known.
   qint64 freedBytes() const;
   const ReviewMotion& lastMotion() const { return lastMotion_; }
@@ -165,14 +178,25 @@ class NativeReviewStore : public QObject {
   void filterChanged();
   void loadingChanged();
   void starsChanged();
+  void dayContextChanged();
 
  private:
   void stepTo(int index, const ReviewMotion& spring);
+  void clearDayContext();
   bool anyOffline() const;
   QCoro::Task<> refreshAndRedraw(bool isInitial, bool offline);
   QCoro::Task<> refreshAfterUnmount(bool offline);
   QCoro::Task<> refreshAfterMount();
   QCoro::Task<> redrawAfterCommit();
+  QCoro::Task<> commitAppleDeletion(std::vector<GalleryStack> cuts);
+  QCoro::Task<> refreshApplePool(bool isInitial);
+  // The size and modification time of a cut file when it was cut.
+  struct FileStamp {
+    qint64 size = -1;
+    qint64 mtimeMs = -1;
+    bool operator==(const FileStamp&) const = default;
+  };
+  static FileStamp stampOf(const QString& path);
   void onGalleryCountChanged();
 
   NativeGalleryStore& gallery_;
@@ -201,6 +225,10 @@ class NativeReviewStore : public QObject {
   QSet<QString> localStarredPaths_;
   qreal displayScale_ = 1;
   size_t galleryCount_ = 0;
+  std::optional<ReviewDayContext> dayContext_;
+  QHash<QString, FileStamp> cutStamps_;  // display path → stamp
+  bool committing_ = false;
+  quint64 nextDayId_ = 1;
 
   ReviewTimer exitTimer_;
   ReviewTimer sinkTimer_;

@@ -2,10 +2,13 @@
 
 #include "NativeReviewStore.h"
 #include "ReviewActionDock.h"
+#include "ReviewBackdrop.h"
 #include "ReviewCardStage.h"
+#include "ReviewDayGridOverlay.h"
 #include "ReviewInputMonitor.h"
 #include "ReviewPoolCoordinator.h"
 #include "ReviewSharePresenter.h"
+#include "ReviewStackPaths.h"
 #include "ReviewSummaryView.h"
 
 #include "design/DSActivitySpinner.h"
@@ -16,8 +19,10 @@
 #include "design/SymbolRegistry.h"
 #include "gallery/NativeGalleryStore.h"
 #include "gallery/NextStepHandoffMenu.h"
+#include "photolibrary/SystemSettingsOpener.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -25,6 +30,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -95,6 +101,9 @@ NativeReviewStore& NativeReviewView::storeOf(WorkspaceContext& context) {
 NativeReviewView::NativeReviewView(NativeReviewStore& store, QWidget* parent) : QWidget(parent), store_(store) {
   setObjectName(QStringLiteral("review.page"));
   setFocusPolicy(Qt::NoFocus);
+  // Behind everything: the current photo's colours, blurred.
+  backdrop_ = new ReviewBackdrop(0.46, nullptr, &store_.pool().library(), this);
+  backdrop_->setLightMode(store_.isLightMode());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -132,9 +141,11 @@ NativeReviewView::NativeReviewView(NativeReviewStore& store, QWidget* parent) : 
 
   connect(&store_, &NativeReviewStore::deckChanged, this, &NativeReviewView::syncDeck);
   connect(&store_, &NativeReviewStore::loadingChanged, this, &NativeReviewView::syncEmpty);
+  connect(&store_.pool(), &ReviewPoolCoordinator::appleAuthDeniedChanged, this, &NativeReviewView::syncEmpty);
   connect(&store_, &NativeReviewStore::noticeChanged, this, &NativeReviewView::syncNotice);
   connect(&store_, &NativeReviewStore::lightModeChanged, this, &NativeReviewView::syncPalette);
   connect(&store_, &NativeReviewStore::filterChanged, this, &NativeReviewView::rebuildCategoryMenu);
+  connect(&store_, &NativeReviewStore::dayContextChanged, this, &NativeReviewView::syncDayGrid);
   connect(&store_, &NativeReviewStore::sparkFired, this, [this] {
     spark_->fire(store_.decisionSparkColor(), 10);
     spark_->raise();
@@ -165,6 +176,30 @@ QWidget* NativeReviewView::buildHeader() {
   row->addLayout(block);
   row->addStretch(1);
 
+  sourcePill_ = new QWidget(header);
+  sourcePill_->setObjectName(QStringLiteral("review.source"));
+  sourcePill_->setAttribute(Qt::WA_StyledBackground);
+  sourcePill_->setFixedHeight(32);
+  sourcePill_->setToolTip(QStringLiteral("切换去留来源：本地图库（自动排除未连接硬盘）或系统相册"));
+  auto* sources = new QHBoxLayout(sourcePill_);
+  sources->setContentsMargins(3, 3, 3, 3);
+  sources->setSpacing(2);
+  for (ReviewSourceMode mode : ReviewSourceModes::allCases) {
+    auto* button = new QToolButton(sourcePill_);
+    button->setObjectName(QStringLiteral("review.source.") + ReviewSourceModes::rawValue(mode));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setText(ReviewSourceModes::shortTitle(mode));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setFixedHeight(26);
+    connect(button, &QToolButton::clicked, this, [this, mode] {
+      if (store_.sourceMode() != mode) store_.setSourceMode(mode);
+    });
+    sources->addWidget(button);
+    sourceButtons_.push_back(button);
+  }
+  connect(&store_, &NativeReviewStore::sourceModeChanged, this, &NativeReviewView::syncSourcePill);
+  row->addWidget(sourcePill_);
+
   categoryButton_ = new QToolButton(header);
   categoryButton_->setObjectName(QStringLiteral("review.month"));
   categoryButton_->setPopupMode(QToolButton::InstantPopup);
@@ -193,15 +228,23 @@ QWidget* NativeReviewView::buildHeader() {
   shareButton_->setFocusPolicy(Qt::NoFocus);
   shareButton_->setFixedSize(32, 32);
   shareButton_->setToolTip(QStringLiteral("分享原片"));
-  connect(shareButton_, &QToolButton::clicked, this, [this] {
-    const GalleryStack* front = store_.current();
-    if (!front) return;
-    const QString file = store_.shareableFile(*front);
-    if (!file.isEmpty()) ReviewSharePresenter::showPicker(this, file, store_.gallery());
-  });
+  connect(shareButton_, &QToolButton::clicked, this, &NativeReviewView::share);
   row->addWidget(shareButton_);
   headerRow_ = row;
   return header;
+}
+
+QCoro::Task<> NativeReviewView::share() {
+  const GalleryStack* front = store_.current();
+  if (!front || preparingShare_) co_return;
+  QPointer<NativeReviewView> self(this);
+  preparingShare_ = true;
+  shareButton_->setEnabled(false);
+  const QString file = co_await store_.shareableFile(*front);
+  if (!self) co_return;
+  preparingShare_ = false;
+  shareButton_->setEnabled(store_.current() != nullptr);
+  if (!file.isEmpty()) ReviewSharePresenter::showPicker(this, file, store_.gallery());
 }
 
 QWidget* NativeReviewView::buildEmpty() {
@@ -220,7 +263,13 @@ QWidget* NativeReviewView::buildEmpty() {
   emptyHint_->setFont(DS::Font::system(13, QFont::Normal));
   emptyHint_->setWordWrap(true);
   reloadButton_ = DSPillButton::primary(QStringLiteral("重新载入"), empty_);
-  connect(reloadButton_, &QPushButton::clicked, this, [this] { store_.syncSourcePoolAndValidateDeck(true); });
+  connect(reloadButton_, &QPushButton::clicked, this, [this] {
+    if (store_.sourceMode() == ReviewSourceMode::applePhotos && store_.pool().appleAuthDenied()) {
+      SystemSettingsOpener::open(QUrl(SystemSettingsOpener::kPhotosPrivacyUrl));
+      return;
+    }
+    store_.syncSourcePoolAndValidateDeck(true);
+  });
   column->addWidget(emptySymbol_);
   column->addWidget(emptyTitle_);
   column->addWidget(emptyHint_);
@@ -238,8 +287,12 @@ QWidget* NativeReviewView::buildSummary() {
 void NativeReviewView::confirmDeletion() {
   const size_t cut = store_.deck().deleteItems().size();
   if (cut == 0) return;
-  auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("移到废纸篓？"),
-                                QStringLiteral("%1 张照片将移至废纸篓，可随时恢复。").arg(cut), QMessageBox::NoButton, this);
+  const bool library = store_.sourceMode() == ReviewSourceMode::applePhotos;
+  auto* alert = new QMessageBox(QMessageBox::Warning,
+                                library ? QStringLiteral("移到系统相册「最近删除」？") : QStringLiteral("移到废纸篓？"),
+                                library ? QStringLiteral("%1 张照片将移至系统照片「最近删除」（30 天内可恢复）。").arg(cut)
+                                        : QStringLiteral("%1 张照片将移至废纸篓，可随时恢复。").arg(cut),
+                                QMessageBox::NoButton, this);
   alert->setObjectName(QStringLiteral("review.confirm"));
   alert->setAttribute(Qt::WA_DeleteOnClose);
   alert->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
@@ -260,6 +313,7 @@ QString NativeReviewView::groupLine() const {
 QString NativeReviewView::emptyTitle() const { return body_->currentWidget() == empty_ ? emptyTitle_->text() : QString(); }
 
 void NativeReviewView::syncDeck() {
+  backdrop_->setStack(store_.current() ? std::optional<GalleryStack>(*store_.current()) : std::nullopt);
   group_->setText(groupLine());
   counter_->setText(counterText());
   progress_->update();
@@ -276,6 +330,9 @@ void NativeReviewView::syncDeck() {
   categoryButton_->setText(ReviewCategories::title(category));
   dock_->setVisible(store_.current() && store_.phase() == ReviewPhase::deck);
   shareButton_->setEnabled(store_.current() != nullptr);
+  shareButton_->setToolTip(store_.current() && ReviewStackPaths::isApplePhotoAsset(*store_.current())
+                               ? QStringLiteral("分享系统相册照片")
+                               : QStringLiteral("分享原片"));
   // The hand-off names the group, so a new group gets a new menu.
   if (!handoff_ || handoffTitle_ != store_.groupTitle()) {
     delete handoff_;
@@ -290,7 +347,8 @@ void NativeReviewView::syncDeck() {
 void NativeReviewView::syncEmpty() {
   const ReviewPalette palette(store_.isLightMode());
   const bool photos = store_.sourceMode() == ReviewSourceMode::applePhotos;
-  const bool loading = store_.gallery().isLoading() || store_.pool().isLoadingLocal() || store_.pool().isLoadingApple();
+  const bool loading = photos ? store_.pool().isLoadingApple()
+                              : store_.gallery().isLoading() || store_.pool().isLoadingLocal();
   const qreal dpr = devicePixelRatioF();
   if (loading) {
     emptySymbol_->setPixmap(SymbolRegistry::pixmap(QStringLiteral("arrow.clockwise"), 30, palette.warm(), dpr));
@@ -299,6 +357,15 @@ void NativeReviewView::syncEmpty() {
     reloadButton_->hide();
     return;
   }
+  if (photos && store_.pool().appleAuthDenied()) {
+    emptySymbol_->setPixmap(SymbolRegistry::pixmap(QStringLiteral("icloud.slash"), 34, palette.subtleText(), dpr));
+    emptyTitle_->setText(QStringLiteral("需要系统相册访问权限"));
+    emptyHint_->setText(QStringLiteral("请在「设置 → 隐私 → 照片」中允许 Orvane 访问照片。"));
+    reloadButton_->setText(QStringLiteral("打开系统设置"));
+    reloadButton_->show();
+    return;
+  }
+  reloadButton_->setText(QStringLiteral("重新载入"));
   emptySymbol_->setPixmap(SymbolRegistry::pixmap(photos ? QStringLiteral("icloud.slash") : QStringLiteral("rectangle.stack"),
                                                  34, palette.subtleText(), dpr));
   emptyTitle_->setText(photos ? QStringLiteral("系统相册里暂无可回顾的照片")
@@ -323,6 +390,7 @@ void NativeReviewView::syncNotice() {
 
 void NativeReviewView::syncPalette() {
   const ReviewPalette palette(store_.isLightMode());
+  backdrop_->setLightMode(store_.isLightMode());
   title_->setStyleSheet(QStringLiteral("color: %1;").arg(css(palette.text())));
   group_->setStyleSheet(QStringLiteral("color: %1;").arg(css(palette.muted())));
   counter_->setStyleSheet(QStringLiteral("color: %1;").arg(css(palette.secondaryText())));
@@ -345,8 +413,30 @@ void NativeReviewView::syncPalette() {
                                   .arg(css(palette.pillFill()), css(palette.pillStroke())));
   lightSwitch_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 16px; }")
                                   .arg(css(palette.pillFill()), css(palette.pillStroke())));
+  syncSourcePill();
   syncEmpty();
   update();
+}
+
+void NativeReviewView::syncSourcePill() {
+  const ReviewPalette palette(store_.isLightMode());
+  sourcePill_->setStyleSheet(QStringLiteral("#review\\.source { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                                 .arg(css(palette.pillFill()), css(palette.pillStroke())));
+  for (size_t i = 0; i < sourceButtons_.size(); ++i) {
+    const ReviewSourceMode mode = ReviewSourceModes::allCases[i];
+    const bool selected = store_.sourceMode() == mode;
+    QColor warm = palette.warm();
+    warm.setAlphaF(0.92f);
+    const QColor ink = selected ? QColor(Qt::white) : palette.secondaryText();
+    QToolButton* button = sourceButtons_[i];
+    button->setFont(DS::Font::system(11, selected ? QFont::DemiBold : QFont::Medium));
+    button->setIcon(QIcon(SymbolRegistry::pixmap(mode == ReviewSourceMode::applePhotos ? QStringLiteral("photo.on.rectangle")
+                                                                                     : QStringLiteral("internaldrive"),
+                                                 10, ink, devicePixelRatioF())));
+    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 13px;"
+                                         " padding: 0 10px; }")
+                              .arg(css(ink), selected ? css(warm) : QStringLiteral("transparent")));
+  }
 }
 
 void NativeReviewView::rebuildCategoryMenu() {
@@ -388,7 +478,47 @@ void NativeReviewView::rebuildCategoryMenu() {
           [this] { store_.gallery().loadInitialIfNeeded(); });
 }
 
+void NativeReviewView::syncDayGrid() {
+  const std::optional<ReviewDayContext>& context = store_.dayContext();
+  if (dayGrid_ && (!context || context->id != dayGrid_->context().id)) {
+    // Closing fades the grid out; the deck comes back at once.
+    ReviewDayGridOverlay* closing = dayGrid_;
+    dayGrid_ = nullptr;
+    closing->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* fade = new QGraphicsOpacityEffect(closing);
+    closing->setGraphicsEffect(fade);
+    auto* out = new QPropertyAnimation(fade, "opacity", closing);
+    out->setDuration(180);
+    out->setStartValue(1.0);
+    out->setEndValue(0.0);
+    out->setEasingCurve(QEasingCurve::OutCubic);
+    connect(out, &QPropertyAnimation::finished, closing, &QObject::deleteLater);
+    out->start();
+  }
+  const bool open = context.has_value();
+  for (QWidget* deck : {static_cast<QWidget*>(body_), static_cast<QWidget*>(dock_), static_cast<QWidget*>(hint_)}) {
+    if (open) {
+      auto* hidden = new QGraphicsOpacityEffect(deck);
+      hidden->setOpacity(0);
+      deck->setGraphicsEffect(hidden);
+    } else {
+      deck->setGraphicsEffect(nullptr);
+    }
+    deck->setAttribute(Qt::WA_TransparentForMouseEvents, open);
+  }
+  if (!open || dayGrid_) return;
+  const QRectF stage(stage_->mapTo(this, QPoint(0, 0)), QSizeF(stage_->size()));
+  dayGrid_ = new ReviewDayGridOverlay(store_, *context, ReviewDayGrid::heroRect(stage), nullptr, this);
+  dayGrid_->setGeometry(rect());
+  dayGrid_->show();
+  dayGrid_->raise();
+  notice_->raise();
+}
+
 void NativeReviewView::placeOverlays() {
+  backdrop_->setGeometry(rect());
+  backdrop_->lower();
+  if (dayGrid_) dayGrid_->setGeometry(rect());
   // Just under the top bar, so that the counter stays readable while a notice shows.
   notice_->move((width() - notice_->width()) / 2, header_->geometry().bottom() + 8);
   spark_->move((width() - spark_->width()) / 2, (height() - spark_->height()) / 2);

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "ReviewDayGridOverlay.h"
+
 #include "core/WorkspaceRegistry.h"
 
 #include <QPointer>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 class DSPillButton;
 class DSShutterSparkBurstView;
@@ -15,6 +19,7 @@ class QStackedWidget;
 class QToolButton;
 class NextStepHandoffMenu;
 class ReviewActionDock;
+class ReviewBackdrop;
 class ReviewCardStage;
 class ReviewInputMonitor;
 class ReviewSummaryView;
@@ -39,10 +44,15 @@ class NativeReviewView : public QWidget {
   ReviewInputMonitor* input() const { return input_; }
   ReviewSummaryView* summary() const { return summary_; }
   ReviewActionDock* dock() const { return dock_; }
+  ReviewBackdrop* backdrop() const { return backdrop_; }
+  // The day grid while it is open.
+  ReviewDayGridOverlay* dayGrid() const { return dayGrid_; }
   QString counterText() const;
   QString groupLine() const;
   // What the empty deck says now ("" while the stage shows).
   QString emptyTitle() const;
+  // The buttons of the source switch, local first.
+  const std::vector<QToolButton*>& sourceButtons() const { return sourceButtons_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -60,8 +70,11 @@ class NativeReviewView : public QWidget {
   void syncEmpty();
   void syncNotice();
   void syncPalette();
+  void syncSourcePill();
   void rebuildCategoryMenu();
   void placeOverlays();
+  void syncDayGrid();
+  QCoro::Task<> share();
 
   NativeReviewStore& store_;
   ReviewInputMonitor* input_ = nullptr;
@@ -71,6 +84,8 @@ class NativeReviewView : public QWidget {
   QLabel* counter_ = nullptr;
   QWidget* progress_ = nullptr;
   QToolButton* categoryButton_ = nullptr;
+  QWidget* sourcePill_ = nullptr;
+  std::vector<QToolButton*> sourceButtons_;
   QMenu* categoryMenu_ = nullptr;
   QStackedWidget* body_ = nullptr;
   ReviewCardStage* stage_ = nullptr;
@@ -82,6 +97,7 @@ class NativeReviewView : public QWidget {
   ReviewSummaryView* summary_ = nullptr;
   QLabel* hint_ = nullptr;
   ReviewActionDock* dock_ = nullptr;
+  ReviewBackdrop* backdrop_ = nullptr;
   QToolButton* lightSwitch_ = nullptr;
   QToolButton* shareButton_ = nullptr;
   NextStepHandoffMenu* handoff_ = nullptr;
@@ -89,4 +105,6 @@ class NativeReviewView : public QWidget {
   QHBoxLayout* headerRow_ = nullptr;
   QLabel* notice_ = nullptr;
   DSShutterSparkBurstView* spark_ = nullptr;
+  QPointer<ReviewDayGridOverlay> dayGrid_;
+  bool preparingShare_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "NativeReviewStore.h"
 #include "ReviewDate.h"
+#include "ReviewStackPaths.h"
 
 #include "design/DS.h"
 #include "design/ReviewPalette.h"
@@ -66,6 +67,9 @@ QSize ReviewActionDock::sizeHint() const { return layout().capsule.size().toSize
 
 QString ReviewActionDock::starHelp() const {
   const GalleryStack* front = store_.current();
+  if (front && ReviewStackPaths::isApplePhotoAsset(*front)) {
+    return store_.isAppleFavorite(*front) ? QStringLiteral("取消系统相册个人收藏") : QStringLiteral("加入系统相册个人收藏");
+  }
   return front && store_.isStarred(*front) ? QStringLiteral("取消精选星标（右键可在文件管理器中定位原片）")
                                            : QStringLiteral("标记为本地精选星标（右键可在文件管理器中定位原片）");
 }
@@ -93,9 +97,16 @@ void ReviewActionDock::paintEvent(QPaintEvent*) {
     capsule(r, palette.dockActionFill(), palette.pillStroke(), 0.6);
     SymbolRegistry::paint(painter, r.adjusted(10, 10, -10, -10), symbol, tint);
   };
-  const bool starred = store_.isStarred(*front);
-  action(l.star, starred ? QStringLiteral("star.fill") : QStringLiteral("star"),
-         starred ? NativeReviewStore::starGold() : palette.secondaryText());
+  if (ReviewStackPaths::isApplePhotoAsset(*front)) {
+    // A system-library photo carries the library's own favourite mark.
+    const bool favorite = store_.isAppleFavorite(*front);
+    action(l.star, favorite ? QStringLiteral("heart.fill") : QStringLiteral("heart"),
+           favorite ? NativeReviewStore::favoritePink() : palette.secondaryText());
+  } else {
+    const bool starred = store_.isStarred(*front);
+    action(l.star, starred ? QStringLiteral("star.fill") : QStringLiteral("star"),
+           starred ? NativeReviewStore::starGold() : palette.secondaryText());
+  }
 
   capsule(QRectF(l.date.topLeft(), l.info.bottomRight()), palette.dockInnerFill(), palette.pillStroke(), 0.7);
   painter.setPen(palette.text());
@@ -134,12 +145,16 @@ void ReviewActionDock::mousePressEvent(QMouseEvent* event) {
   if (!front) return;
   const Layout l = layout();
   const QPointF p = event->position();
-  if (l.star.contains(p)) {
+  if (l.star.contains(p) && ReviewStackPaths::isApplePhotoAsset(*front)) {
+    if (event->button() == Qt::LeftButton) store_.toggleAppleFavorite(GalleryStack(*front));
+  } else if (l.star.contains(p)) {
     if (event->button() == Qt::RightButton) {
       starMenu(event->globalPosition().toPoint());
     } else {
       store_.toggleLocalStar(GalleryStack(*front));
     }
+  } else if (l.date.contains(p) && event->button() == Qt::LeftButton) {
+    store_.openDayGrid(GalleryStack(*front));
   } else if (l.info.contains(p) && event->button() == Qt::LeftButton) {
     toggleInfo();
   } else if (l.undo.contains(p) && event->button() == Qt::LeftButton) {

@@ -1,5 +1,7 @@
 #include "ReviewCardStage.h"
 
+#include "ReviewStackPaths.h"
+
 #include "ReviewMediaLoader.h"
 #include "ReviewPhotoImage.h"
 
@@ -9,6 +11,7 @@
 #include "design/DSSpringValue.h"
 #include "design/SymbolRegistry.h"
 
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -203,7 +206,8 @@ const QPixmap& ReviewCardStage::faceFor(Card& card, const ReviewDeckCard::Face& 
                           .arg(face.size.width())
                           .arg(face.size.height())
                           .arg(face.offlineVolume.value_or(QString()));
-  if (key == card.faceKey && !card.face.isNull()) return card.face;
+  const QString fullKey = key + QLatin1Char('|') + QString::number(face.status.progress) + (face.isLibraryPhoto ? "L" : "");
+  if (fullKey == card.faceKey && !card.face.isNull()) return card.face;
   const qreal margin = DSShadowCache::extent(24) + 14;
   const qreal dpr = devicePixelRatioF();
   QPixmap pixmap((QSizeF(face.size.width() + 2 * margin, face.size.height() + 2 * margin) * dpr).toSize());
@@ -214,7 +218,7 @@ const QPixmap& ReviewCardStage::faceFor(Card& card, const ReviewDeckCard::Face& 
   ReviewDeckCard::paint(painter, face);
   painter.end();
   card.face = pixmap;
-  card.faceKey = key;
+  card.faceKey = fullKey;
   return card.face;
 }
 
@@ -269,6 +273,7 @@ void ReviewCardStage::paintEvent(QPaintEvent*) {
     face.isLightMode = store_.isLightMode();
     face.photo = pixmapFor(card);
     face.status = card.photo->status();
+    face.isLibraryPhoto = ReviewStackPaths::isApplePhotoAsset(card.photo->stack());
     if (face.photo.isNull() && face.status.kind == ReviewPhotoStatus::Kind::unavailable) {
       face.offlineVolume = card.photo->offlineVolumeName();
     }
@@ -338,6 +343,29 @@ void ReviewCardStage::resizeEvent(QResizeEvent* event) {
     if (isVisible()) card.photo->load();
   }
   sync(ReviewMotion::easeOut(0));
+}
+
+bool ReviewCardStage::event(QEvent* event) {
+  if (event->type() != QEvent::NativeGesture) return QWidget::event(event);
+  auto* gesture = static_cast<QNativeGestureEvent*>(event);
+  switch (gesture->gestureType()) {
+    case Qt::BeginNativeGesture:
+      pinchScale_ = 1;
+      pinchOnFront_ = frontContains(gesture->position());
+      break;
+    case Qt::ZoomNativeGesture:
+      pinchScale_ *= 1 + gesture->value();
+      break;
+    case Qt::EndNativeGesture:
+      // The pinch does not scale the card while it lasts; only its end counts.
+      if (pinchOnFront_ && pinchScale_ < 0.86 && store_.current()) store_.openDayGrid(GalleryStack(*store_.current()));
+      pinchScale_ = 1;
+      pinchOnFront_ = false;
+      break;
+    default:
+      return QWidget::event(event);
+  }
+  return true;
 }
 
 void ReviewCardStage::showEvent(QShowEvent* event) {

@@ -42,6 +42,8 @@ class ReviewCardStage : public QWidget {
   const std::optional<QString>& hoveredId() const { return hoveredId_; }
 
  protected:
+  // A pinch in on the front card (to under 0.86 of its size) opens the card's day.
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -69,6 +71,8 @@ class ReviewCardStage : public QWidget {
   };
 
   void sync(const ReviewMotion& motion);
+  qreal pinchScale_ = 1;
+  bool pinchOnFront_ = false;
   ReviewCardPose poseAt(const Motion& motion, qint64 nowMs) const;
   ReviewCardPose currentTarget(int position) const;
   QPixmap pixmapFor(Card& card);

@@ -144,6 +144,21 @@ void ReviewDeck::setIndex(int index) {
   index_ = items_.empty() ? 0 : std::clamp(index, 0, static_cast<int>(items_.size()) - 1);
 }
 
+void ReviewDeck::bringToFront(const GalleryStack& stack) {
+  const auto found = std::find_if(items_.begin(), items_.end(),
+                                  [&](const GalleryStack& item) { return item.stackId == stack.stackId; });
+  if (found != items_.end()) {
+    index_ = static_cast<int>(found - items_.begin());
+  } else if (items_.empty()) {
+    items_ = {stack};
+    index_ = 0;
+  } else {
+    const int at = std::min(index_ + 1, static_cast<int>(items_.size()));
+    items_.insert(items_.begin() + at, stack);
+    index_ = at;
+  }
+}
+
 void ReviewDeck::decide(const QString& stackId, ReviewDecision decision) {
   undoStack_.push_back({stackId, this->decision(stackId), index_});
   if (static_cast<int>(undoStack_.size()) > kUndoLimit) {

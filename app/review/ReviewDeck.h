@@ -75,6 +75,9 @@ class ReviewDeck {
     std::optional<int> position;
   };
   std::optional<Undone> undo();
+  // Makes the stack the front card: its own position when the group holds it, else inserted
+  // right after the front card (the group grows by one and keeps its decisions and undo).
+  void bringToFront(const GalleryStack& stack);
   void clearDecisions() { decisions_.clear(); }
   void clearUndo() { undoStack_.clear(); }
 

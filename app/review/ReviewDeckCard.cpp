@@ -6,8 +6,18 @@
 #include "design/SymbolRegistry.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+
+QString ReviewDeckCard::cloudBadgeText(const ReviewPhotoStatus& status) {
+  if (status.kind == ReviewPhotoStatus::Kind::cloudUnavailablePreviewOnly) {
+    return QStringLiteral("仅本地低清预览 · 系统相册清晰图暂不可用");
+  }
+  if (status.kind != ReviewPhotoStatus::Kind::downloadingCloud) return {};
+  if (status.progress <= 0.02) return QStringLiteral("正在加载清晰图…");
+  return QStringLiteral("正在加载清晰图 %1%").arg(static_cast<int>(status.progress * 100));
+}
 
 QString ReviewDeckCard::unavailableText(const ReviewPhotoStatus& status, const std::optional<QString>& offlineVolume) {
   if (offlineVolume) return QStringLiteral("外接盘「%1」未连接").arg(*offlineVolume);
@@ -53,8 +63,9 @@ void ReviewDeckCard::paint(QPainter& painter, const Face& face) {
     const QColor ink = QColor::fromRgbF(0.55f, 0.55f, 0.57f, 0.88f);
     const QRectF symbol(rect.center().x() - 11, rect.center().y() - 26, 22, 22);
     SymbolRegistry::paint(painter, symbol,
-                          face.offlineVolume ? QStringLiteral("externaldrive.badge.xmark")
-                                             : QStringLiteral("photo.badge.exclamationmark"),
+                          face.offlineVolume   ? QStringLiteral("externaldrive.badge.xmark")
+                          : face.isLibraryPhoto ? QStringLiteral("icloud.slash")
+                                                : QStringLiteral("photo.badge.exclamationmark"),
                           ink);
     QFont font = painter.font();
     font.setPixelSize(12);
@@ -68,6 +79,20 @@ void ReviewDeckCard::paint(QPainter& painter, const Face& face) {
                              QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.7f), face.spinnerLead);
   }
   painter.restore();
+
+  if (const QString badge = cloudBadgeText(face.status); !badge.isEmpty() && !face.photo.isNull()) {
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    const qreal width = QFontMetricsF(font).horizontalAdvance(badge) + 24;
+    const QRectF pill(rect.center().x() - width / 2, rect.bottom() - 14 - 26, width, 26);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 150));
+    painter.drawRoundedRect(pill, 13, 13);
+    painter.setPen(Qt::white);
+    painter.drawText(pill, Qt::AlignCenter, badge);
+  }
 
   const qreal line = face.isFront ? 1.1 : 0.7;
   const QColor border = face.isLightMode ? QColor::fromRgbF(0, 0, 0, face.isFront ? 0.10f : 0.06f)

@@ -34,6 +34,7 @@ class ReviewDeckCard {
     QPixmap photo;
     ReviewPhotoStatus status;
     std::optional<QString> offlineVolume;
+    bool isLibraryPhoto = false;
     int spinnerLead = 0;
   };
 
@@ -44,4 +45,6 @@ class ReviewDeckCard {
   static QPixmap filled(const ReviewDecodedFrame& frame, QSize pixels, qreal devicePixelRatio);
   // The message drawn for an unavailable photo.
   static QString unavailableText(const ReviewPhotoStatus& status, const std::optional<QString>& offlineVolume);
+  // The badge over a preview while the sharp picture is in the cloud; empty when there is none.
+  static QString cloudBadgeText(const ReviewPhotoStatus& status);
 };

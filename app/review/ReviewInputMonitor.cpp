@@ -60,7 +60,7 @@ bool ReviewInputMonitor::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     // Only over the page, and only in the deck phase with nothing over it.
     if (!widget || !page_ || (widget != page_ && !page_->isAncestorOf(widget))) return false;
-    if (!pageHasAttention(watched, false) || store_.phase() != ReviewPhase::deck) return false;
+    if (!pageHasAttention(watched, false) || store_.phase() != ReviewPhase::deck || store_.dayContext()) return false;
     scroll_.handle(ReviewScrollInput::fromWheel(*static_cast<QWheelEvent*>(event), momentum_));
     return true;
   }
@@ -68,6 +68,12 @@ bool ReviewInputMonitor::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool ReviewInputMonitor::handleKey(int key, Qt::KeyboardModifiers modifiers) {
+  // The day grid keeps every key but Escape, which closes it.
+  if (store_.dayContext()) {
+    if (key != Qt::Key_Escape) return false;
+    store_.closeDayGrid();
+    return true;
+  }
   if ((modifiers & Qt::ControlModifier) && key == Qt::Key_Z) {
     store_.undoLastAction();
     return true;
@@ -101,7 +107,7 @@ bool ReviewInputMonitor::handleKey(int key, Qt::KeyboardModifiers modifiers) {
       return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      // The day grid opens here; without a front card the key is still taken.
+      if (current) store_.openDayGrid(GalleryStack(*current));
       return true;
     default:
       return false;

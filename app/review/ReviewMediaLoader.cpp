@@ -4,7 +4,13 @@
 #include "ReviewMediaTarget.h"
 #include "ReviewStackPaths.h"
 
+#include "photolibrary/SystemPhotoLibrary.h"
 #include "thumbnails/ThumbnailLoader.h"
+
+#include <QUrlQuery>
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 
@@ -13,7 +19,20 @@ namespace {
 constexpr int kThumbnailProbeBuckets[] = {1600, 1000, 600, 480};
 
 QCoro::Task<QImage> fetchThroughThumbnails(QUrl url, int maxPixelSize) {
-  Q_UNUSED(maxPixelSize);
+  if (url.scheme() == QLatin1String("phasset")) {
+    // A system-library photo from this machine only: a picture kept in the cloud is the
+    // photo view's to download, with its progress.
+    const QString id = QUrlQuery(url).queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
+    const auto request = [id, maxPixelSize] {
+      photolib::ImageRequestOptions options;
+      options.deliveryMode = photolib::ImageRequestOptions::DeliveryMode::HighQualityFormat;
+      options.resizeMode = photolib::ImageRequestOptions::ResizeMode::Exact;
+      const photolib::ImageResult result =
+          SystemPhotoLibrary::shared().requestImage(id, QSize(maxPixelSize, maxPixelSize), options, {});
+      return result.isDegraded ? QImage() : result.image;
+    };
+    co_return co_await QtConcurrent::run(request);
+  }
   co_return co_await ThumbnailLoader::shared().image(std::move(url));
 }
 

@@ -9,7 +9,11 @@
 #include <QObject>
 #include <QSizeF>
 
+#include <memory>
 #include <optional>
+#include <stop_token>
+
+#include <qcoro/qcorotask.h>
 
 class ReviewMediaLoader;
 
@@ -23,6 +27,10 @@ class ReviewPhotoImage : public QObject {
  public:
   static inline const QString kUnreadable = QStringLiteral("无法读取该照片");
   static inline const QString kDriveOffline = QStringLiteral("外接盘未连接");
+  static inline const QString kInvalidIdentifier = QStringLiteral("无效的系统相册标识");
+  static inline const QString kAssetMissing = QStringLiteral("系统相册中未找到此照片");
+  static inline const QString kCloudOnly = QStringLiteral("照片位于系统相册云端");
+  static constexpr int kCloudPause = 75;
 
   ReviewPhotoImage(const GalleryStack& stack, QSizeF paneSize, qreal displayScale,
                    ReviewMediaTarget::ContentMode mode = ReviewMediaTarget::ContentMode::fill,
@@ -32,6 +40,9 @@ class ReviewPhotoImage : public QObject {
   const GalleryStack& stack() const { return stack_; }
   void setStack(const GalleryStack& stack);
   void setPaneSize(QSizeF paneSize, qreal displayScale);
+  // Whether a system-library photo kept only in the cloud may be downloaded (default yes).
+  void setAllowCloudDownload(bool allow);
+  bool allowsCloudDownload() const { return allowCloudDownload_; }
   // Starts the load of the current identity unless one runs or has finished.
   void load();
   void retry();
@@ -51,6 +62,9 @@ class ReviewPhotoImage : public QObject {
   void seed();
   void setStatus(const ReviewPhotoStatus& status);
   void cancelRequest();
+  // A system-library photo: full size from this machine, else a quick preview, then (when
+  // allowed) the download with its progress.
+  QCoro::Task<> loadFromLibrary(quint64 token, QString id, int bucket, QSize target);
 
   ReviewMediaLoader* loader_;
   GalleryStack stack_;
@@ -65,4 +79,6 @@ class ReviewPhotoImage : public QObject {
   quint64 generation_ = 1;
   quint64 loadedGeneration_ = 0;
   quint64 requestId_ = 0;
+  bool allowCloudDownload_ = true;
+  std::shared_ptr<std::stop_source> libraryStop_;
 };

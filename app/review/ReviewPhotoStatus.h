@@ -12,6 +12,8 @@ struct ReviewPhotoStatus {
   static ReviewPhotoStatus idle() { return {}; }
   static ReviewPhotoStatus loadingLocal() { return {Kind::loadingLocal, 0, {}}; }
   static ReviewPhotoStatus ready() { return {Kind::ready, 0, {}}; }
+  static ReviewPhotoStatus downloadingCloud(qreal progress) { return {Kind::downloadingCloud, progress, {}}; }
+  static ReviewPhotoStatus cloudUnavailablePreviewOnly() { return {Kind::cloudUnavailablePreviewOnly, 0, {}}; }
   static ReviewPhotoStatus unavailable(const QString& reason) { return {Kind::unavailable, 0, reason}; }
   bool operator==(const ReviewPhotoStatus&) const = default;
 };

@@ -4,11 +4,18 @@
 
 #include "core/ServiceHttp.h"
 #include "gallery/GalleryPage.h"
+#include "photolibrary/SystemPhotoLibrary.h"
 #include "platform/VolumePaths.h"
 
+#include <QDir>
 #include <QPointer>
 
 ReviewPoolCoordinator::ReviewPoolCoordinator(QObject* parent) : QObject(parent) {}
+
+ReviewPoolCoordinator::~ReviewPoolCoordinator() {
+  // Shared copies of private photos do not outlive the deck.
+  if (!shareFolder_.isEmpty()) QDir(shareFolder_).removeRecursively();
+}
 
 std::vector<GalleryStack> ReviewPoolCoordinator::reachable(const std::vector<GalleryStack>& stacks) {
   const QStringList mounts = VolumePaths::currentMountPoints();
@@ -57,4 +64,8 @@ void ReviewPoolCoordinator::setLoadingLocal(bool loading) {
 void ReviewPoolCoordinator::setOnlineLocalStacks(std::vector<GalleryStack> stacks) {
   onlineLocalStacks_ = std::move(stacks);
   emit onlineLocalStacksChanged();
+}
+
+SystemPhotoLibrary& ReviewPoolCoordinator::library() const {
+  return library_ ? *library_ : SystemPhotoLibrary::shared();
 }

@@ -1,7 +1,9 @@
 #include "ReviewSummaryView.h"
 
 #include "NativeReviewStore.h"
+#include "ReviewBackdrop.h"
 #include "ReviewCutTiles.h"
+#include "ReviewPoolCoordinator.h"
 
 #include "design/DS.h"
 #include "design/ReviewPalette.h"
@@ -41,6 +43,9 @@ QString ReviewSummaryView::byteText(qint64 bytes) {
 
 ReviewSummaryView::ReviewSummaryView(NativeReviewStore& store, QWidget* parent) : QWidget(parent), store_(store) {
   setObjectName(QStringLiteral("review.summary"));
+  // Over the canvas and under the content: the current photo's colours, a little weaker than
+  // behind the deck.
+  backdrop_ = new ReviewBackdrop(0.38, nullptr, &store_.pool().library(), this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 26, 24, 30);
   column->setSpacing(20);
@@ -61,6 +66,7 @@ ReviewSummaryView::ReviewSummaryView(NativeReviewStore& store, QWidget* parent) 
   card_ = new QWidget(this);
   card_->setObjectName(QStringLiteral("review.summary.card"));
   card_->setMaximumWidth(640);
+  card_->installEventFilter(this);
   card_->setAttribute(Qt::WA_StyledBackground);
   auto* rows = new QVBoxLayout(card_);
   rows->setContentsMargins(18, 18, 18, 18);
@@ -129,8 +135,16 @@ QString ReviewSummaryView::confirmText() const {
   return cut == 0 ? QStringLiteral("全部留下") : QStringLiteral("确认删除 %1 张").arg(cut);
 }
 
+void ReviewSummaryView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  backdrop_->setGeometry(rect());
+  backdrop_->lower();
+}
+
 void ReviewSummaryView::sync() {
   const ReviewPalette palette(store_.isLightMode());
+  backdrop_->setLightMode(store_.isLightMode());
+  backdrop_->setStack(store_.current() ? std::optional<GalleryStack>(*store_.current()) : std::nullopt);
   const std::vector<GalleryStack> cuts = store_.deck().deleteItems();
   keepValue_->setText(QString::number(store_.deck().keepCount()));
   cutValue_->setText(QString::number(cuts.size()));
@@ -169,14 +183,21 @@ void ReviewSummaryView::sync() {
 
 void ReviewSummaryView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const ReviewPalette palette(store_.isLightMode());
-  painter.fillRect(rect(), palette.canvas());
-  // The card's glass: a soft fill and a fine stroke.
-  const QRectF card = QRectF(card_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
-  QPainterPath shape;
-  shape.addRoundedRect(card, 18, 18);
-  painter.fillPath(shape, palette.isLight() ? QColor::fromRgbF(1, 1, 1, 0.86f) : QColor::fromRgbF(0, 0, 0, 0.46f));
-  painter.setPen(QPen(palette.isLight() ? QColor::fromRgbF(0, 0, 0, 0.09f) : QColor::fromRgbF(1, 1, 1, 0.14f), 1));
-  painter.drawPath(shape);
+  painter.fillRect(rect(), ReviewPalette(store_.isLightMode()).canvas());
+}
+
+bool ReviewSummaryView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == card_ && event->type() == QEvent::Paint) {
+    // The card's glass, over the backdrop: a soft fill and a fine stroke.
+    QPainter painter(card_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ReviewPalette palette(store_.isLightMode());
+    const QRectF card = QRectF(card_->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(card, 18, 18);
+    painter.fillPath(shape, palette.isLight() ? QColor::fromRgbF(1, 1, 1, 0.86f) : QColor::fromRgbF(0, 0, 0, 0.46f));
+    painter.setPen(QPen(palette.isLight() ? QColor::fromRgbF(0, 0, 0, 0.09f) : QColor::fromRgbF(1, 1, 1, 0.14f), 1));
+    painter.drawPath(shape);
+  }
+  return QWidget::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 
 class DSPillButton;
 class NativeReviewStore;
+class ReviewBackdrop;
 class NextStepHandoffMenu;
 class QHBoxLayout;
 class QLabel;
@@ -32,11 +33,14 @@ class ReviewSummaryView : public QWidget {
   void deleteRequested();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
   NativeReviewStore& store_;
   QWidget* card_ = nullptr;
+  ReviewBackdrop* backdrop_ = nullptr;
   QLabel* heading_ = nullptr;
   QLabel* subheading_ = nullptr;
   QLabel* keepValue_ = nullptr;

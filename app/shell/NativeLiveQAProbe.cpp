@@ -3,6 +3,7 @@
 #include "ApplePhotosQAProbe.h"
 
 #include "FrameIntervalRecorder.h"
+#include "LauncherQAProbe.h"
 #include "NativeDockMagnificationList.h"
 #include "NativeToolbar.h"
 #include "NativeToolbarButton.h"
@@ -219,6 +220,16 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
     if (!window) co_return;
     captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_03_review.png")));
     report.insert(QStringLiteral("review"), co_await ReviewQAProbe::run(window, outDir, true));
+    writeReport(outDir, report);
+    co_return;
+  }
+  // ORVANE_QA_ONLY=launcher runs the open-with wheel's round alone, over the private desktop
+  // entries scripts/qa installs.
+  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("launcher")) {
+    co_await measureTabSwitch(NativeTab::gallery, window);
+    co_await clock.sleep(2000ms);
+    if (!window) co_return;
+    report.insert(QStringLiteral("launcher"), co_await LauncherQAProbe::run(window, outDir));
     writeReport(outDir, report);
     co_return;
   }

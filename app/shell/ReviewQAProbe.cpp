@@ -4,9 +4,13 @@
 #include "NativeLiveQAProbe.h"
 
 #include "core/Clock.h"
+#include "photolibrary/PhotoDeletionPrompt.h"
+#include "photolibrary/SystemPhotoLibrary.h"
 #include "review/NativeReviewStore.h"
 #include "review/NativeReviewView.h"
 #include "review/ReviewCardStage.h"
+#include "review/ReviewDayGridOverlay.h"
+#include "review/ReviewPoolCoordinator.h"
 #include "review/ReviewImageMemory.h"
 #include "review/ReviewPhotoImage.h"
 #include "review/ReviewSummaryView.h"
@@ -199,6 +203,125 @@ QCoro::Task<QJsonObject> ReviewQAProbe::run(QWidget* window, QString outDir, boo
     snap(QStringLiteral("review_07e_next_group.png"));
   } else if (view) {
     view->store().resetAfterSummary();
+  }
+
+  // The day grid: Return opens the front card's day, the hero card lands on its tile, and a
+  // tile of the day brings its photo into the group.
+  if (!view) co_return noReview();
+  view->store().buildDeck();
+  co_await clock.sleep(800ms);
+  press(window, Qt::Key_Return);
+  co_await clock.sleep(900ms);
+  if (!view) co_return noReview();
+  if (ReviewDayGridOverlay* grid = view->dayGrid()) {
+    QJsonObject day{{QStringLiteral("title"), grid->context().title},
+                    {QStringLiteral("tiles"), static_cast<int>(grid->tiles().size())},
+                    {QStringLiteral("revealed"), grid->isRevealed()},
+                    {QStringLiteral("hero_landed"), !grid->isHeroActive()}};
+    snap(QStringLiteral("review_10_day_grid.png"));
+    const size_t before = view->store().items().size();
+    for (ReviewDayGridTile* tile : grid->tiles()) {
+      const auto& items = view->store().items();
+      if (std::none_of(items.begin(), items.end(), [&](const GalleryStack& s) { return s.stackId == tile->stack().stackId; })) {
+        emit tile->chosen(tile->stack());
+        break;
+      }
+    }
+    co_await clock.sleep(600ms);
+    if (!view) co_return noReview();
+    day.insert(QStringLiteral("group_grew_by"), static_cast<int>(view->store().items().size() - before));
+    day.insert(QStringLiteral("closed"), !view->store().dayContext().has_value());
+    report.insert(QStringLiteral("day_grid"), day);
+    snap(QStringLiteral("review_11_day_tile_chosen.png"));
+  } else {
+    report.insert(QStringLiteral("day_grid"), QStringLiteral("did not open"));
+  }
+
+  // The system photo library as the source: its photos, a cloud-only one downloading, the
+  // heart, and a commit to its Recently Deleted (the library's own question answered yes).
+  // Only in the review round of its own: the commit changes the library other rounds read.
+  if (!view) co_return noReview();
+  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("review")) {
+    NativeReviewStore& store = view->store();
+    store.setSourceMode(ReviewSourceMode::applePhotos);
+    for (int i = 0; i < 100 && view && (store.pool().isLoadingApple() || store.items().empty()); ++i) {
+      co_await clock.sleep(100ms);
+    }
+    if (!view) co_return noReview();
+    QJsonObject library{{QStringLiteral("pool"), static_cast<int>(store.pool().applePhotoStacks().size())},
+                        {QStringLiteral("denied"), store.pool().appleAuthDenied()}};
+    co_await clock.sleep(1500ms);
+    snap(QStringLiteral("review_12_library.png"));
+    // A photo kept only in the cloud (scripts/qa names it "cloud-…") to the front, to see its
+    // badge while it downloads.
+    for (const GalleryStack& stack : store.pool().applePhotoStacks()) {
+      const QString id = stack.displayPhoto.filePath.mid(QStringLiteral("phasset://").size());
+      const auto resources = store.pool().library().resources(id);
+      if (!resources.empty() && resources.front().originalFilename.startsWith(QStringLiteral("cloud-"))) {
+        ReviewImageMemory::clearAll();
+        store.selectDayStack(stack);
+        library.insert(QStringLiteral("cloud_photo"), resources.front().originalFilename);
+        break;
+      }
+    }
+    for (int i = 0; i < 40 && view; ++i) {
+      const GalleryStack* front = view->store().current();
+      ReviewPhotoImage* photo = front ? view->stage()->photo(front->stackId) : nullptr;
+      if (photo && photo->status().kind == ReviewPhotoStatus::Kind::downloadingCloud) {
+        library.insert(QStringLiteral("cloud_progress_seen"), true);
+        snap(QStringLiteral("review_13_library_cloud.png"));
+        break;
+      }
+      co_await clock.sleep(50ms);
+    }
+    if (!view) co_return noReview();
+    if (const GalleryStack* front = view->store().current()) {
+      const GalleryStack liked = *front;
+      co_await view->store().toggleAppleFavorite(liked);
+      if (!view) co_return noReview();
+      library.insert(QStringLiteral("favorite_notice"), view->store().notice());
+      library.insert(QStringLiteral("favorite"), view->store().isAppleFavorite(liked));
+      co_await clock.sleep(300ms);
+      snap(QStringLiteral("review_14_library_heart.png"));
+    }
+    press(window, Qt::Key_Delete);
+    co_await clock.sleep(300ms);
+    press(window, Qt::Key_Delete);
+    co_await clock.sleep(300ms);
+    if (!view) co_return noReview();
+    view->store().showSummary();
+    co_await clock.sleep(600ms);
+    library.insert(QStringLiteral("cut"), static_cast<int>(view->store().deck().deleteItems().size()));
+    if (view->summary() && view->summary()->confirmButton()) view->summary()->confirmButton()->click();
+    co_await clock.sleep(300ms);
+    if (auto* alert = view->findChild<QMessageBox*>(QStringLiteral("review.confirm"))) {
+      library.insert(QStringLiteral("alert"), alert->text());
+      for (QAbstractButton* button : alert->buttons()) {
+        if (button->text() == QStringLiteral("删除")) button->click();
+      }
+    }
+    // The library asks on its own before anything leaves for Recently Deleted.
+    for (int i = 0; i < 30; ++i) {
+      co_await clock.sleep(100ms);
+      const auto prompts = QApplication::topLevelWidgets();
+      const auto prompt = std::find_if(prompts.begin(), prompts.end(), [](QWidget* w) {
+        return w->isVisible() && qobject_cast<PhotoDeletionPrompt*>(w);
+      });
+      if (prompt != prompts.end()) {
+        snap(QStringLiteral("review_15_library_confirm.png"));
+        static_cast<PhotoDeletionPrompt*>(*prompt)->deleteButton()->click();
+        break;
+      }
+    }
+    for (int i = 0; i < 50 && view && !view->store().notice().contains(QStringLiteral("最近删除")); ++i) {
+      co_await clock.sleep(100ms);
+    }
+    if (!view) co_return noReview();
+    library.insert(QStringLiteral("commit_notice"), view->store().notice());
+    snap(QStringLiteral("review_16_library_committed.png"));
+    report.insert(QStringLiteral("library"), library);
+    view->store().setSourceMode(ReviewSourceMode::local);
+    co_await clock.sleep(1200ms);
   }
 
   if (unmountVolume) {

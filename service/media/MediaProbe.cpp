@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cctype>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <iterator>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 
 // exiv2 0.27 still names std::auto_ptr in its headers.
 #pragma GCC diagnostic push
@@ -407,6 +409,55 @@ std::optional<CaptureTime> captureTimeOf(const std::string& path, const Exiv2::E
   return std::nullopt;
 }
 
+// Test seams: how many of the next reads fail, and how many lose their decoded XMP.
+std::atomic<int> failingReads{0};
+std::atomic<int> lostXmpDecodes{0};
+
+bool takeFault(std::atomic<int>& left) {
+  int n = left.load();
+  while (n > 0 && !left.compare_exchange_weak(n, n - 1)) {
+  }
+  return n > 0;
+}
+
+// A packet decoded by exiv2's own parser; empty when it does not parse.
+Exiv2::XmpData decodedPacket(const std::string& packet) {
+  Exiv2::XmpData xmp;
+  if (packet.empty() || Exiv2::XmpParser::decode(xmp, packet) != 0) xmp.clear();
+  return xmp;
+}
+
+// The XMP packet among a file's first bytes, for a file exiv2 failed on: bounded, so a huge
+// or hostile file costs at most a few megabytes of reading.
+std::string packetInFile(const std::string& path) {
+  constexpr std::streamsize kLooked = 8 << 20;
+  constexpr size_t kMaxPacket = 1 << 20;
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(static_cast<size_t>(kLooked), '\0');
+  in.read(bytes.data(), kLooked);
+  bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  const size_t start = bytes.find("<x:xmpmeta");
+  if (start == std::string::npos) return {};
+  static constexpr std::string_view kEnd = "</x:xmpmeta>";
+  const size_t end = bytes.find(kEnd, start);
+  if (end == std::string::npos || end - start > kMaxPacket) return {};
+  return bytes.substr(start, end + kEnd.size() - start);
+}
+
+// A still's capture time when exiv2 failed on it twice: the dates of a tolerant TIFF walk and
+// of the XMP packet, in the order captureTimeOf takes them, the modify time last.
+std::optional<std::string> fallbackTime(const std::string& path) {
+  const ExifDates dates = ExifDateWalk::read(path);
+  if (dates.original) return dates.original;
+  const Exiv2::XmpData xmp = decodedPacket(packetInFile(path));
+  if (const auto time = xmpTime(xmp, "Xmp.exif.DateTimeOriginal")) return time->time;
+  if (dates.digitized) return dates.digitized;
+  for (const char* key : {"Xmp.xmp.CreateDate", "Xmp.photoshop.DateCreated", "Xmp.exif.DateTimeDigitized"}) {
+    if (const auto time = xmpTime(xmp, key)) return time->time;
+  }
+  return dates.modified;
+}
+
 std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> checkedSize(long long width, long long height) {
   if (width <= 0 || height <= 0 || width > 1'000'000 || height > 1'000'000) return {};
   return {width, height};
@@ -610,25 +661,39 @@ std::optional<MediaInfo> MediaProbe::probe(const std::string& path, MediaKind ki
   if (fd < 0) return std::nullopt;
   ::close(fd);
   initializeLibraries();
-  try {
-    return kind == MediaKind::Video ? probeVideo(path) : probeStill(path);
-  } catch (...) {
-    // Any failure inside the libraries (bad offsets, allocation limits) leaves the file
-    // indexed without metadata, but for the dates a tolerant walk still finds.
+  // A still gets a second read: a failure that passes must not trade its XMP capture time
+  // for the modify time the fallback below may be left with.
+  for (int attempt = 0; attempt < (kind == MediaKind::Video ? 1 : 2); ++attempt) {
+    try {
+      return kind == MediaKind::Video ? probeVideo(path) : probeStill(path);
+    } catch (...) {
+      // Any failure inside the libraries (bad offsets, allocation limits) leaves the file
+      // indexed without metadata, but for the dates a tolerant walk still finds.
+    }
   }
   MediaInfo info;
   if (kind == MediaKind::Video) return info;
-  if (auto capture = walkedTime(path, true)) info.captureTime = std::move(capture->time);
+  info.captureTime = fallbackTime(path);
   return info;
+}
+
+void MediaProbe::injectFaultsForTest(int failingReadCount, int lostXmpCount) {
+  failingReads = failingReadCount;
+  lostXmpDecodes = lostXmpCount;
 }
 
 MediaInfo MediaProbe::probeStill(const std::string& path) {
   MediaInfo info;
+  if (takeFault(failingReads)) throw std::runtime_error("injected read failure");
   auto image = Exiv2::ImageFactory::open(path, false);
   if (!image.get()) throw std::runtime_error("no image");
   image->readMetadata();
   const Exiv2::ExifData& exif = image->exifData();
-  const Exiv2::XmpData& xmp = image->xmpData();
+  // exiv2 keeps a packet it could not decode and reads on without its XMP: decode it once more.
+  Exiv2::XmpData redecoded;
+  const bool lost = takeFault(lostXmpDecodes);
+  if ((lost || image->xmpData().empty()) && !image->xmpPacket().empty()) redecoded = decodedPacket(image->xmpPacket());
+  const Exiv2::XmpData& xmp = lost || !redecoded.empty() ? redecoded : image->xmpData();
 
   if (const auto orientation = positiveInt(exif, "Exif.Image.Orientation"); orientation && *orientation <= 8) {
     info.orientation = static_cast<int>(*orientation);

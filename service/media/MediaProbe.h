@@ -61,6 +61,9 @@ class MediaProbe {
   // its wall-clock time, the zone dropped.
   static std::optional<std::string> normalizeXmpTime(std::string_view text);
   static bool parseIso6709(std::string_view text, double& latitude, double& longitude);
+  // Test seam: the next failingReads still reads throw inside exiv2's reading, and the next
+  // lostXmp ones lose their decoded XMP as a failed decode would.
+  static void injectFaultsForTest(int failingReads, int lostXmp);
 
   // Sets exiv2 and libav up once per process (logging off, BMFF on, the XMP parser's lock);
   // everything else here calls it.

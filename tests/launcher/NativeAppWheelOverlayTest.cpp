@@ -5,8 +5,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStandardPaths>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -118,6 +124,107 @@ TEST_F(NativeAppWheelOverlayTest, DrawerActionsCopyRevealAndSayWhenThereIsNoAirD
   present("b");
   overlay->panel()->onAction(AppWheelActionPanel::Action::finder);
   EXPECT_EQ(revealed, std::vector<QString>{"b"});
+}
+
+// The card is a sibling of the overlay: the pointer tests that close the drawer or the wheel
+// map through the screen, from the collapse timer and from a click beside the card alike.
+TEST_F(NativeAppWheelOverlayTest, TheDrawerClosesWhenThePointerHasLeftAndAClickBesideClosesTheWheel) {
+  present("a");
+  settle();
+  overlay->panel()->setExpanded(true, false, false);
+  QCursor::setPos(grid.mapToGlobal(QPoint(5, 5)));
+  overlay->panel()->onPanelHover(false);
+  ASSERT_TRUE(runUntil([&] { return !overlay->panel()->isExpanded(); }, 2s));
+  EXPECT_EQ(overlay->presentedStackID(), QStringLiteral("a"));
+  const QPointF beside(5, 5);
+  QMouseEvent press(QEvent::MouseButtonPress, beside, grid.mapToGlobal(beside), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid.windowHandle(), &press);
+  settle();
+  EXPECT_FALSE(overlay->presentedStackID());
+}
+
+TEST_F(NativeAppWheelOverlayTest, TheCardSpringsUpFromSmallerWhileItFadesIn) {
+  EXPECT_DOUBLE_EQ(Overlay::entranceScaleAt(0), 0.94);
+  EXPECT_DOUBLE_EQ(Overlay::entranceScaleAt(0.34), 1);
+  // Stiffness 300 and damping 19 overshoot a little before they settle.
+  qreal peak = 0;
+  for (int ms = 0; ms <= 340; ms += 5) peak = std::max(peak, Overlay::entranceScaleAt(ms / 1000.0));
+  EXPECT_GT(peak, 1.0);
+  EXPECT_LT(peak, 1.02);
+  present("a");
+  EXPECT_DOUBLE_EQ(overlay->panelScale(), 0.94);
+  settle();
+  EXPECT_DOUBLE_EQ(overlay->panelScale(), 1);
+  // A second photo while the card shows switches without the spring.
+  present("b");
+  EXPECT_DOUBLE_EQ(overlay->panelScale(), 1);
+}
+
+// The veil blurs what lies below it as it is now, not as it was when the wheel opened.
+TEST(NativeAppWheelOverlayVeilTest, TheVeilKeepsUpWithWhatLiesBelow) {
+  QWidget page;
+  page.resize(800, 600);
+  auto* below = new QWidget(&page);
+  below->setGeometry(page.rect());
+  below->setAutoFillBackground(true);
+  const auto paint = [&](const QColor& color) {
+    QPalette palette = below->palette();
+    palette.setColor(QPalette::Window, color);
+    below->setPalette(palette);
+  };
+  paint(Qt::red);
+  auto* overlay = new Overlay(&page);
+  overlay->setGeometry(page.rect());
+  page.show();
+  ASSERT_TRUE(runUntil([&] { return page.windowHandle() != nullptr; }));
+  overlay->present({300, 100, 150, 100}, {"a", "/photos/a.jpg", "a.jpg"}, twoApps());
+  WheelFocusVeil* veil = overlay->veil();
+  ASSERT_TRUE(runUntil([&] { return !veil->blurredBackdrop().isNull(); }));
+  const QImage first = veil->blurredBackdrop();
+  EXPECT_EQ(first.size(), QSize(200, 150));  // a quarter of the overlay
+  EXPECT_GT(first.pixelColor(100, 75).red(), 200);
+  paint(Qt::blue);
+  ASSERT_TRUE(runUntil([&] { return veil->blurredBackdrop().pixelColor(100, 75).blue() > 200; }, 2s));
+  EXPECT_GE(veil->backdropRefreshes(), 2);
+  // Hidden, it stops looking.
+  overlay->dismiss(false);
+  const int refreshes = veil->backdropRefreshes();
+  runFor(400ms);
+  EXPECT_EQ(veil->backdropRefreshes(), refreshes);
+}
+
+// The menu's other applications: the desktop's applications for the photo less the tiles,
+// sorted as the file manager sorts names, at most nine.
+TEST_F(NativeAppWheelOverlayTest, OtherApplicationsLeaveOutTheTilesAndAreSortedByName) {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+  QDir().mkpath(folder);
+  const auto entry = [&](const QString& file, const QString& name) {
+    QFile out(folder + "/" + file);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(("[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/bin/true %f\nMimeType=image/jpeg;\n").toUtf8());
+    return QFileInfo(out.fileName()).absoluteFilePath();
+  };
+  const QString tile = entry("orvane-qa-tile.desktop", "Tile Viewer");
+  entry("orvane-qa-10.desktop", "viewer 10");
+  entry("orvane-qa-2.desktop", "Viewer 2");
+  entry("orvane-qa-a.desktop", "alpha");
+  QTemporaryDir photos;
+  const QString photo = photos.filePath("a.jpg");
+  QImage(8, 8, QImage::Format_RGB32).save(photo, "JPEG");
+  std::vector<NativeLauncherApp> apps = twoApps();
+  apps[0].bundlePath = tile;
+  overlay->present({400, 100, 150, 100}, {"a", photo, "a.jpg"}, apps);
+  std::vector<QString> ours;
+  for (const QString& name : overlay->otherApplications()) {
+    if (name == "alpha" || name.startsWith("Viewer") || name.startsWith("viewer") || name == "Tile Viewer") ours.push_back(name);
+  }
+  EXPECT_EQ(ours, (std::vector<QString>{"alpha", "Viewer 2", "viewer 10"}));
+  EXPECT_LE(overlay->otherApplications().size(), size_t(Overlay::kMaxOtherApps));
+  overlay->panel()->onAction(AppWheelActionPanel::Action::otherApps);
+  ASSERT_NE(overlay->moreMenu(), nullptr);
+  runFor(300ms);
+  EXPECT_FALSE(grid.grab().isNull());
+  overlay->moreMenu()->close();
 }
 
 }  // namespace

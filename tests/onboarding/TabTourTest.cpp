@@ -2,6 +2,7 @@
 #include "onboarding/TabTourActivationState.h"
 #include "onboarding/TabTourAnchorStore.h"
 #include "onboarding/TabTourBubble.h"
+#include "onboarding/TabTourBubbleTransition.h"
 #include "onboarding/TabTourCatalog.h"
 #include "onboarding/TabTourGeometry.h"
 #include "onboarding/TabTourRuntime.h"
@@ -202,7 +203,21 @@ TEST_F(TabTourOverlayTest, BubblesAndOverlaysComeAndGoWithoutTouchingTheNextTour
   ASSERT_NE(overlay->bubble(), first.data());
   ASSERT_TRUE(first);  // still fading out, and no longer clickable
   EXPECT_TRUE(first->testAttribute(Qt::WA_TransparentForMouseEvents));
+  // Both bubbles fade and scale about their centres: the new one grows from 0.985, the old one
+  // shrinks to it.
+  auto* entering = qobject_cast<TabTourBubbleTransition*>(overlay->bubble()->graphicsEffect());
+  auto* outgoing = qobject_cast<TabTourBubbleTransition*>(first->graphicsEffect());
+  ASSERT_NE(entering, nullptr);
+  ASSERT_NE(outgoing, nullptr);
+  EXPECT_EQ(entering->direction(), TabTourBubbleTransition::Direction::entering);
+  EXPECT_DOUBLE_EQ(entering->scale(), 0.985);
+  EXPECT_DOUBLE_EQ(entering->opacity(), 0);
+  EXPECT_DOUBLE_EQ(outgoing->scale(), 1);
+  EXPECT_DOUBLE_EQ(TabTourBubbleTransition::scaleAt(TabTourBubbleTransition::Direction::leaving, 1), 0.985);
+  EXPECT_DOUBLE_EQ(TabTourBubbleTransition::opacityAt(TabTourBubbleTransition::Direction::leaving, 1), 0);
+  QPointer<TabTourBubble> second = overlay->bubble();
   ASSERT_TRUE(runUntil([&] { return !first; }));
+  EXPECT_TRUE(runUntil([&] { return second->graphicsEffect() == nullptr; }));  // at rest, drawn as itself
 
   QPointer<NativeTabTourOverlay> leaving = overlay.data();
   leaving->leave();

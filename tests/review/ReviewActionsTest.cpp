@@ -74,9 +74,9 @@ TEST_F(ReviewStoreFixture, SharingHandsOnlyAReadableFile) {
   servePool(4);
   showPage();
   const GalleryStack front = *store.current();
-  EXPECT_EQ(store.shareableFile(front), front.displayPhoto.filePath);
+  EXPECT_EQ(await(store.shareableFile(front)), front.displayPhoto.filePath);
   QFile::remove(front.displayPhoto.filePath);
-  EXPECT_EQ(store.shareableFile(front), "");
+  EXPECT_EQ(await(store.shareableFile(front)), "");
   EXPECT_EQ(store.notice(), "原片文件不可用或外接盘未连接");
   EXPECT_EQ(ReviewSharePresenter::anchorRect({5, 300}), QRect(20, 284, 32, 32));
   EXPECT_EQ(ReviewSharePresenter::anchorRect({400, 10}), QRect(384, 20, 32, 32));

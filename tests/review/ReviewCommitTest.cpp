@@ -97,3 +97,46 @@ TEST_F(ReviewStoreFixture, TheSummaryShowsCountsTilesTheFreedSpaceAndAsksBeforeT
   EXPECT_EQ(summary.footnote(), "删除仅移入废纸篓，可随时恢复。");
   EXPECT_EQ(ReviewSummaryView::byteText(12345678), "12.3 MB");
 }
+
+// A file rewritten or removed after it was cut is not what the user decided on: the commit
+// trashes only the unchanged ones and names the rest.
+TEST_F(ReviewStoreFixture, ACommitTrashesOnlyFilesUnchangedSinceTheyWereCutAndNamesTheRest) {
+  servePool(8);
+  showPage();
+  decide(ReviewDecision::remove);
+  decide(ReviewDecision::remove);
+  decide(ReviewDecision::remove);
+  const std::vector<GalleryStack> cut = store.deck().deleteItems();
+  ASSERT_EQ(cut.size(), 3u);
+  {
+    QFile rewritten(cut[0].displayPhoto.filePath);
+    ASSERT_TRUE(rewritten.open(QIODevice::WriteOnly));
+    rewritten.write("edited elsewhere");
+  }
+  QFile::remove(cut[1].displayPhoto.filePath);
+  store.showSummary();
+  fake.on("POST", "api/macos/trash", GalleryJson::reply(trashed({cut[2].displayPhoto.filePath})));
+
+  store.commitDeletion();
+  ASSERT_TRUE(runUntil([&] { return fake.count("POST", "api/macos/trash") == 1 && !gallery.isTrashing(); }));
+  const QByteArray body = fake.requests("POST", "api/macos/trash").back().body;
+  const auto sent = [&](const GalleryStack& s) { return body.contains(QFileInfo(s.displayPhoto.filePath).fileName().toUtf8()); };
+  EXPECT_TRUE(sent(cut[2]));
+  EXPECT_FALSE(sent(cut[0]));
+  EXPECT_FALSE(sent(cut[1]));
+  EXPECT_TRUE(store.notice().startsWith("正在把 1 张照片移到废纸篓…")) << store.notice().toStdString();
+  EXPECT_TRUE(store.notice().contains(cut[0].fileName()));
+  EXPECT_TRUE(store.notice().contains(cut[1].fileName()));
+
+  // Every cut changed: nothing is sent and the marks stay.
+  store.buildDeck();
+  decide(ReviewDecision::remove);
+  const GalleryStack only = store.deck().deleteItems().front();
+  QFile::remove(only.displayPhoto.filePath);
+  store.showSummary();
+  store.commitDeletion();
+  EXPECT_EQ(store.phase(), ReviewPhase::summary);
+  EXPECT_EQ(store.deck().deleteItems().size(), 1u);
+  EXPECT_TRUE(store.notice().contains(only.fileName()));
+  EXPECT_EQ(fake.count("POST", "api/macos/trash"), 1);
+}

@@ -185,4 +185,41 @@ TEST(MediaProbeReadingTest, XmpTimesReadTheSameOnManyThreads) {
   EXPECT_EQ(wrong.load(), 0) << "of " << kRounds * kFiles * kThreads << " readings";
 }
 
+// A read that fails now and then, or an XMP decode that does, never trades the XMP capture
+// time for the IFD0 modify time: the read is tried again, and when it fails twice the
+// fallback looks at the XMP packet before the modify time.
+TEST(MediaProbeReadingTest, AFailedReadKeepsTheXmpCaptureTime) {
+  QTemporaryDir dir;
+  const QByteArray packet =
+      "<?xpacket begin=\"\xef\xbb\xbf\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+      "xmp:CreateDate=\"2013-09-23T10:09:46+02:00\"/></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+  const QString withXmp = dir.filePath("xmp.jpg");
+  const QString plain = dir.filePath("plain.jpg");
+  ASSERT_TRUE(fixtures::writeFile(
+      withXmp, fixtures::jpegWithXmpPacket(32, 24, {{"Exif.Image.DateTime", "2014:09:22 08:00:00"}}, packet)));
+  ASSERT_TRUE(fixtures::writeFile(plain, fixtures::jpegTagged(32, 24, {{"Exif.Image.DateTime", "2014:09:22 08:00:00"}})));
+  struct Case {
+    const char* name;
+    QString path;
+    int failingReads;
+    int lostXmp;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"one failed read", withXmp, 1, 0, "2013:09:23 10:09:46"},
+      {"two failed reads: the packet in the file", withXmp, 2, 0, "2013:09:23 10:09:46"},
+      {"a failed XMP decode", withXmp, 0, 1, "2013:09:23 10:09:46"},
+      {"no XMP, two failed reads: the modify time", plain, 2, 0, "2014:09:22 08:00:00"},
+  };
+  for (const auto& c : cases) {
+    MediaProbe::injectFaultsForTest(c.failingReads, c.lostXmp);
+    const auto info = MediaProbe::probe(c.path.toStdString(), MediaKind::Photo);
+    MediaProbe::injectFaultsForTest(0, 0);
+    ASSERT_TRUE(info) << c.name;
+    EXPECT_EQ(info->captureTime, std::optional<std::string>(c.expected)) << c.name;
+  }
+}
+
 }  // namespace
