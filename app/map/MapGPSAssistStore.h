@@ -1,12 +1,19 @@
 #pragma once
 
+#include "GPSPlaceSearchEngine.h"
+#include "MapGPSClueRules.h"
 #include "MissingGPSRecords.h"
+#include "core/Handoff.h"
 #include "core/ServiceHttp.h"
 
 #include <QObject>
 #include <QSet>
 #include <QUrl>
 
+#include <QImage>
+
+#include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -15,6 +22,8 @@
 // The GPS tagging studio's state: photos without GPS in day clusters (the offline copy
 // first, then the service's live answer), the chosen day and cluster, the checked photos and
 // the position picked for them. The side panel and the map overlay are drawn from it.
+class SystemPhotoLibrary;
+
 class MapGPSAssistStore : public QObject {
   Q_OBJECT
   Q_PROPERTY(int totalMissing READ totalMissing NOTIFY countsChanged)
@@ -25,14 +34,32 @@ class MapGPSAssistStore : public QObject {
   Q_PROPERTY(QString selectedClusterID READ selectedClusterID NOTIFY selectedClusterIDChanged)
   Q_PROPERTY(QString focusedPhotoPath READ focusedPhotoPath NOTIFY focusedPhotoPathChanged)
   Q_PROPERTY(bool trackpadPanPickMode READ trackpadPanPickMode WRITE setTrackpadPanPickMode NOTIFY trackpadPanPickModeChanged)
+  Q_PROPERTY(bool writeEXIFToDisk READ writeEXIFToDisk WRITE setWriteEXIFToDisk NOTIFY writeOptionsChanged)
+  Q_PROPERTY(bool isWriting READ isWriting NOTIFY writingChanged)
+  Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchChanged)
+  Q_PROPERTY(bool isSearchingPlaces READ isSearchingPlaces NOTIFY searchChanged)
+  Q_PROPERTY(QString pickedPlaceName READ pickedPlaceName NOTIFY pickedPlaceNameChanged)
+  Q_PROPERTY(bool justSavedPulse READ justSavedPulse NOTIFY writingChanged)
 
  public:
   static constexpr int kLoadLimit = 150;
   static constexpr const char* kCacheModule = "gps_missing";
   static constexpr const char* kCacheKey = "local-150";
+  static constexpr int kBadgeLimit = 220;
+  static constexpr int kBadgeLibraryLimit = 160;
 
   explicit MapGPSAssistStore(QUrl baseUrl = ServiceHttp::defaultBaseUrl(), QObject* parent = nullptr);
   static MapGPSAssistStore& shared();
+
+  // Where the photos without GPS come from: local folders (the service's index) or the
+  // system photo library ("系统相册").
+  enum class Source { local, system };
+  Source source() const { return source_; }
+  // Switches and lists that source's photos.
+  void setSource(Source source);
+  // The system photo library the studio reads and writes (the program's own by default).
+  void setSystemLibrary(SystemPhotoLibrary& library) { systemLibrary_ = &library; }
+  SystemPhotoLibrary& systemLibrary() const;
 
   int totalMissing() const { return totalMissing_; }
   int inferable() const { return inferable_; }
@@ -59,6 +86,97 @@ class MapGPSAssistStore : public QObject {
   qint64 liveRevision() const { return liveRevision_; }
   bool isShowingStaleCache() const { return cachedRevision_.has_value() && !liveArrived_; }
   bool liveCheckFailed() const { return liveCheckFailed_; }
+
+  // Writing the picked position: into the files too (EXIF in place, XMP sidecars for RAW),
+  // not only into the index.
+  bool writeEXIFToDisk() const { return writeEXIFToDisk_; }
+  void setWriteEXIFToDisk(bool on);
+  // Film scans of the write take the capture time they were given in the cluster's span.
+  bool syncFilmCaptureTime() const { return syncFilmCaptureTime_; }
+  void setSyncFilmCaptureTime(bool on);
+  // The checked film scans of the selected cluster.
+  std::vector<MissingGPSPhotoItem> externalFilmPhotosInSelectedCluster() const;
+  // Mixes film scans into the selected cluster, first, checked, with capture times spread
+  // over its span in name order; files already in it are skipped. Nothing is written until
+  // the next write.
+  void importFilmScans(QStringList paths);
+  bool isWriting() const { return isWriting_; }
+  // On for a moment after a write of the selection went through.
+  bool justSavedPulse() const { return justSavedPulse_; }
+  // The photos a write of the current selection touches.
+  int activeWriteCount() const;
+  // Writes the picked position to the selected photos of the selected cluster; the written
+  // photos leave their cluster (the whole cluster when all of it was written). True when the
+  // service took it.
+  QCoro::Task<bool> writeSelectedPhotos();
+  // The shown day's clusters whose proposal is of high confidence.
+  std::vector<MissingGPSCluster> highConfidenceClustersInDay() const;
+  // Writes each of them at its own proposal, one after another; a failed one stays.
+  QCoro::Task<> batchApplyHighConfidenceInDay();
+
+  // Place search: the offline gazetteer, and the outside services the user configured.
+  QString searchQuery() const { return searchQuery_; }
+  void setSearchQuery(QString query);
+  const std::vector<GPSGlobalPlaceResult>& searchResults() const { return searchResults_; }
+  void clearSearchResults();
+  bool isSearchingPlaces() const { return isSearchingPlaces_; }
+  // Searches for the query (after a pause while typing); a newer search supersedes it.
+  QCoro::Task<> performPlaceSearch(bool debounced);
+  // The result becomes the picked position; the map is flown there by the panel.
+  void chooseSearchResult(const GPSGlobalPlaceResult& result);
+  // A short name of the picked position; empty until one is known.
+  QString pickedPlaceName() const { return pickedPlaceName_; }
+  bool userManuallyPicked() const { return userManuallyPicked_; }
+  // Asks the map to fly to a position (a chosen place, a clue).
+  void flyTo(MapCoordinate center, double altitude) { emit cameraRequested(center, altitude); }
+
+  // The way between the selected cluster's anchors: a road route from the configured router,
+  // else a bowed arc between them; empty without both anchors.
+  const std::vector<MapCoordinate>& inferredRouteCoords() const { return routeCoords_; }
+  // Where on that way the picked position lies, 0 to 1.
+  double routeProgress() const { return routeProgress_; }
+  // The slider: moves the picked position along the way.
+  void scrubAlongInferredRoute(double progress);
+  // The focused photo's place in time between the anchors (0.03 to 0.97); none without both
+  // anchors or readable times.
+  std::optional<double> computeTimeRatioForFocusedPhoto() const;
+
+  // A photo set handed over from another workspace: only its photos without GPS are listed
+  // until the user leaves the scope.
+  const std::optional<HandoffToken>& activeHandoffToken() const { return activeHandoffToken_; }
+  int handoffAcceptedCount() const { return handoffAcceptedCount_; }
+  QString handoffExcludedSummary() const { return handoffExcludedSummary_; }
+  bool isResolvingHandoff() const { return isResolvingHandoff_; }
+  // Unsaved: a position the user chose that is not written yet.
+  bool hasUnsavedEdits() const { return userManuallyPicked_ && !isWriting_; }
+  QCoro::Task<> loadHandoffScope(HandoffToken token);
+  // Leaves the scope (and the coordinator's record of it); with reload, lists the whole
+  // library again.
+  void clearHandoffScope(bool reload);
+
+  // What the studio reads from the focused photo: its scenes and signs, how alike it looks to
+  // the anchors' photos, the road; and the candidates made of it.
+  struct ClueAnalysers {
+    std::function<QCoro::Task<QImage>(QString path)> load;
+    std::function<std::optional<float>(const QImage&, const QImage&)> distance;
+    // Texts read from the photo and its scenes in Chinese.
+    std::function<QCoro::Task<std::pair<QStringList, QStringList>>(QImage image, QString path)> read;
+    std::function<QCoro::Task<std::optional<GPSGlobalPlaceResult>>(QString sign, MapCoordinate near)> findSign;
+  };
+  // The device's own analysers by default (tesseract, the service's scenes, feature prints,
+  // the place search); tests give fixed ones.
+  void setClueAnalysers(ClueAnalysers analysers) { analysers_ = std::move(analysers); }
+  const std::optional<GPSPhotoAIAnalysis>& aiAnalysis() const { return aiAnalysis_; }
+  bool isAnalyzingAI() const { return isAnalyzingAI_; }
+  // Starts the clues of the focused photo; a newer one supersedes it.
+  QCoro::Task<> triggerAIAnalysisForActivePhoto();
+  // A clicked candidate becomes the position (the panel flies the map there).
+  void applyLandmarkCandidate(const GPSLandmarkCandidate& candidate);
+
+  // The map's badge: photos still without GPS per day, counted quietly.
+  QCoro::Task<> silentPrefetchMissingSummary();
+  std::optional<QString> missingBadgeText(const QString& date) const;
+  int totalMissingAllSources() const { return totalMissingAllSources_; }
 
   // The offline copy first (when nothing is shown yet), then the live answer. A newer load
   // supersedes an older one; an error reply keeps what is shown and is never cached.
@@ -89,6 +207,17 @@ class MapGPSAssistStore : public QObject {
   void pickedCoordinateChanged();
   void cacheStateChanged();
   void trackpadPanPickModeChanged();
+  void writeOptionsChanged();
+  void writingChanged();
+  void searchChanged();
+  void routeChanged();
+  void handoffChanged();
+  void sourceChanged();
+  void aiAnalysisChanged();
+  void pickedPlaceNameChanged();
+  void badgeChanged();
+  // A write of positions went through.
+  void didWriteGPS();
   // The map should fly there.
   void cameraRequested(MapCoordinate center, double altitude);
 
@@ -98,8 +227,21 @@ class MapGPSAssistStore : public QObject {
   void rebuildVisible();
   void setLoading(bool on);
   void setStatus(QString text);
+  void setWriting(bool on);
+  // The name of a picked position (after a pause while the map is clicked or slid).
+  QCoro::Task<> reverseGeocode(MapCoordinate coordinate, bool debounced);
+  void setPicked(std::optional<MapCoordinate> coordinate);
+  std::optional<MapCoordinate> searchBias() const;
+  void setRoute(std::vector<MapCoordinate> route);
+  // The selected cluster's way: the road route (asked once per anchor pair), else the arc.
+  QCoro::Task<> loadRoute();
+  QCoro::Task<> loadSystemLibrary();
+  // After a write: the day stays when it still has clusters, and the next cluster is chosen.
+  void selectAfterWrite(const MissingGPSCluster& written);
 
   const QUrl baseUrl_;
+  Source source_ = Source::local;
+  SystemPhotoLibrary* systemLibrary_ = nullptr;
   quint64 generation_ = 0;
   int totalMissing_ = 0;
   int inferable_ = 0;
@@ -119,4 +261,31 @@ class MapGPSAssistStore : public QObject {
   qint64 liveRevision_ = 0;
   bool liveArrived_ = false;
   bool liveCheckFailed_ = false;
+  bool writeEXIFToDisk_ = true;
+  bool syncFilmCaptureTime_ = true;
+  bool isWriting_ = false;
+  bool justSavedPulse_ = false;
+  ClueAnalysers analysers() const;
+  std::optional<ClueAnalysers> analysers_;
+  std::optional<GPSPhotoAIAnalysis> aiAnalysis_;
+  bool isAnalyzingAI_ = false;
+  quint64 aiGeneration_ = 0;
+  std::optional<HandoffToken> activeHandoffToken_;
+  int handoffAcceptedCount_ = 0;
+  QString handoffExcludedSummary_;
+  bool isResolvingHandoff_ = false;
+  std::vector<MapCoordinate> routeCoords_;
+  std::vector<double> routeCumDist_;
+  double routeProgress_ = 0.5;
+  std::map<QString, std::vector<MapCoordinate>> routeCache_;
+  quint64 routeGeneration_ = 0;
+  QString searchQuery_;
+  std::vector<GPSGlobalPlaceResult> searchResults_;
+  bool isSearchingPlaces_ = false;
+  quint64 searchGeneration_ = 0;
+  QString pickedPlaceName_;
+  quint64 geocodeGeneration_ = 0;
+  bool userManuallyPicked_ = false;
+  std::map<QString, int> missingByDateAllSources_;
+  int totalMissingAllSources_ = 0;
 };

@@ -47,6 +47,7 @@ void MapGPSClusterCard::setOpen(bool open) {
   open_ = open;
   if (!open) expanded_ = false;
   updateGeometry();
+  placeControls();
   update();
 }
 
@@ -54,6 +55,7 @@ void MapGPSClusterCard::setExpanded(bool expanded) {
   if (expanded_ == expanded) return;
   expanded_ = expanded;
   updateGeometry();
+  placeControls();
   update();
 }
 
@@ -100,11 +102,53 @@ QRectF MapGPSClusterCard::expandRect() const {
   return QRectF(width() - kPadding - 70 - 96, kHeaderHeight, 90, kToolbarHeight - 6);
 }
 
-int MapGPSClusterCard::heightForWidth(int width) const {
-  if (!open_) return kHeaderHeight;
+int MapGPSClusterCard::gridBottom(int width) const {
   const qreal side = (width - 2 * kPadding - (kColumns - 1) * kGap) / kColumns;
   const int rows = (shownPhotos() + kColumns - 1) / kColumns;
-  return kHeaderHeight + kToolbarHeight + int(rows * (side + kGap)) + int(kPadding);
+  return kHeaderHeight + kToolbarHeight + int(rows * (side + kGap));
+}
+
+int MapGPSClusterCard::heightForWidth(int width) const {
+  if (!open_) return kHeaderHeight;
+  int height = gridBottom(width) + int(kPadding);
+  if (controls_) {
+    const int inner = width - 2 * int(kPadding);
+    const int controls = controls_->hasHeightForWidth() ? controls_->heightForWidth(inner) : controls_->sizeHint().height();
+    height += controls + int(kPadding);
+  }
+  return height;
+}
+
+void MapGPSClusterCard::setControls(QWidget* controls) {
+  if (controls_ == controls) return;
+  if (controls_) controls_->removeEventFilter(this);
+  controls_ = controls;
+  if (controls_) {
+    controls_->setParent(this);
+    controls_->installEventFilter(this);
+    controls_->setVisible(open_);
+    placeControls();
+  }
+  updateGeometry();
+}
+
+void MapGPSClusterCard::placeControls() {
+  if (!controls_) return;
+  const int inner = width() - 2 * int(kPadding);
+  const int height = controls_->hasHeightForWidth() ? controls_->heightForWidth(inner) : controls_->sizeHint().height();
+  controls_->setGeometry(int(kPadding), gridBottom(width()) + int(kPadding), inner, height);
+  controls_->setVisible(open_);
+}
+
+void MapGPSClusterCard::resizeEvent(QResizeEvent*) { placeControls(); }
+
+bool MapGPSClusterCard::eventFilter(QObject* watched, QEvent* event) {
+  // The controls grew or shrank (results of a search, a film option): the card follows.
+  if (watched == controls_ && event->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    placeControls();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void MapGPSClusterCard::paintEvent(QPaintEvent*) {

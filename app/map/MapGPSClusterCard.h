@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -27,6 +28,10 @@ class MapGPSClusterCard : public QWidget {
   bool isOpen() const { return open_; }
   void setMarks(const QSet<QString>& selected, const QString& focused);
   void setThumbnail(const QString& path, const QImage& image);
+  // The position controls shown below the grid while the card is open; the card does not own
+  // them (nullptr: none).
+  void setControls(QWidget* controls);
+  QWidget* controls() const { return controls_; }
   // The paths whose thumbnails the card shows now.
   QStringList visiblePaths() const;
 
@@ -46,6 +51,8 @@ class MapGPSClusterCard : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct Cell {
@@ -58,6 +65,8 @@ class MapGPSClusterCard : public QWidget {
   QRectF expandRect() const;
   bool canExpand() const { return cluster_.photos.size() > size_t(kClosedGridLimit); }
   int shownPhotos() const;
+  int gridBottom(int width) const;
+  void placeControls();
 
   MissingGPSCluster cluster_;
   bool open_ = false;
@@ -65,4 +74,5 @@ class MapGPSClusterCard : public QWidget {
   QSet<QString> selected_;
   QString focused_;
   QHash<QString, QImage> thumbs_;
+  QPointer<QWidget> controls_;
 };

@@ -2,7 +2,7 @@
 
 #include "MapGPSAssistStore.h"
 #include "MapGeometry.h"
-#include "PhotoMapBubblePinLoader.h"
+#include "GPSAssetThumbCache.h"
 #include "mapcanvas/MapView.h"
 
 #include <QMouseEvent>
@@ -81,6 +81,7 @@ MapGPSOverlayState MapGPSOverlayState::from(const MapGPSAssistStore& store) {
     s.nextPath = cluster->nextAnchor->filePath;
   }
   s.circleMeters = circleRadius(cluster->radiusMeters);
+  s.route = store.inferredRouteCoords();
   return s;
 }
 
@@ -104,7 +105,7 @@ MapGPSOverlayView::MapGPSOverlayView(mapcanvas::MapView& map, MapGPSAssistStore&
     store_.pickCoordinateOnMap({map_.coordinateFor(at).latitude, map_.coordinateFor(at).longitude});
   });
   for (auto changed : {&MapGPSAssistStore::selectedClusterIDChanged, &MapGPSAssistStore::pickedCoordinateChanged,
-                       &MapGPSAssistStore::focusedPhotoPathChanged})
+                       &MapGPSAssistStore::focusedPhotoPathChanged, &MapGPSAssistStore::routeChanged})
     connect(&store_, changed, this, &MapGPSOverlayView::refresh);
   refresh();
 }
@@ -185,7 +186,7 @@ void MapGPSOverlayView::loadThumbs() {
   QPointer<MapGPSOverlayView> self(this);
   for (const QString& path : {state_.targetPath, state_.prevPath, state_.nextPath}) {
     if (path.isEmpty() || thumbs_.contains(path)) continue;
-    PhotoMapBubblePinLoader::shared().loadThumbnail(path, [self, path](const QImage& image) {
+    GPSAssetThumbCache::load(path, [self, path](const QImage& image) {
       if (!self) return;
       self->thumbs_.insert(path, image);
       self->update();
@@ -220,12 +221,21 @@ void MapGPSOverlayView::paintEvent(QPaintEvent*) {
   const std::optional<QPointF> prev = anchorPoint(true);
   const std::optional<QPointF> next = anchorPoint(false);
 
-  // The dashed line from the earlier anchor through the target to the later one.
+  // The inferred way between the anchors, else the dashed line from the earlier anchor
+  // through the target to the later one.
+  if (state_.route.size() >= 2) {
+    QPolygonF way;
+    for (const MapCoordinate& at : state_.route) way << cardTip(at);
+    QPen pen(QColor::fromRgbF(0.93f, 0.44f, 0.16f, 0.88f), 3.2, Qt::DashLine, Qt::RoundCap);
+    pen.setDashPattern({7 / 3.2, 6 / 3.2});
+    p.setPen(pen);
+    p.drawPolyline(way);
+  }
   QPolygonF line;
   if (prev) line << *prev;
   if (target) line << *target;
   if (next) line << *next;
-  if (line.size() >= 2) {
+  if (state_.route.size() < 2 && line.size() >= 2) {
     QPen pen(QColor(kTargetColor.red(), kTargetColor.green(), kTargetColor.blue(), 200), 2.4, Qt::DashLine, Qt::RoundCap);
     pen.setDashPattern({4, 3});
     p.setPen(pen);

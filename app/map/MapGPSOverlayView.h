@@ -10,6 +10,7 @@
 class QPainter;
 
 #include <optional>
+#include <vector>
 
 class MapGPSAssistStore;
 namespace mapcanvas {
@@ -27,6 +28,8 @@ struct MapGPSOverlayState {
   QString prevPath;
   QString nextPath;
   double circleMeters = 0;
+  // The inferred way between the anchors (a road route or the bowed arc); empty: none.
+  std::vector<MapCoordinate> route;
   bool operator==(const MapGPSOverlayState&) const = default;
 
   // The card radius from the cluster's: ×0.13, kept within 36–125 m.

@@ -1,5 +1,6 @@
 #include "MapGPSQAProbe.h"
 
+#include "MapGPSActionControls.h"
 #include "MapGPSAssistStore.h"
 #include "MapGPSOverlayView.h"
 #include "MapGPSQuickLookSheet.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QApplication>
+#include <QPushButton>
 
 #include <chrono>
 
@@ -83,5 +85,47 @@ QCoro::Task<QJsonObject> MapGPSQAProbe::run(QPointer<QWidget> window, QString ou
   if (!window || !page) co_return report;
   snapshot(window, outDir, QStringLiteral("map_gps_05_crosshair.png"));
   store.setTrackpadPanPickMode(false);
+  co_await clock.sleep(300ms);
+  if (!window || !page) co_return report;
+
+  // The write from the opened card, the whole cluster checked: the files take the position
+  // and the cluster leaves.
+  if (!store.isWholeClusterSelected()) store.selectAll();
+  co_await clock.sleep(300ms);
+  if (!window || !page) co_return report;
+  const QString written = store.selectedClusterID();
+  const int before_missing = store.totalMissing();
+  report.insert(QStringLiteral("badge_before"), store.missingBadgeText(QString()).value_or(QString()));
+  snapshot(window, outDir, QStringLiteral("map_gps_06_controls.png"));
+  if (auto* button = page->gpsPanel()->actionControls()->writeButton(); button->isEnabled()) button->click();
+  for (int i = 0; i < 80 && store.isWriting(); ++i) co_await clock.sleep(100ms);
+  co_await clock.sleep(600ms);
+  if (!window || !page) co_return report;
+  report.insert(QStringLiteral("write_status"), store.statusMessage());
+  report.insert(QStringLiteral("cluster_left"), std::none_of(store.clusters().begin(), store.clusters().end(),
+                                                             [&](const auto& c) { return c.id == written; }));
+  report.insert(QStringLiteral("missing_fell"), store.totalMissing() < before_missing);
+  report.insert(QStringLiteral("badge_after"), store.missingBadgeText(QString()).value_or(QString()));
+  snapshot(window, outDir, QStringLiteral("map_gps_07_written.png"));
+
+  // The place search offline: "上海" from the gazetteer, chosen, flown to.
+  if (!store.visibleClusters().empty()) {
+    store.selectCluster(store.visibleClusters().front().id);
+    store.setSearchQuery(QStringLiteral("上海"));
+    co_await store.performPlaceSearch(false);
+    if (!window || !page) co_return report;
+    report.insert(QStringLiteral("search_first"),
+                  store.searchResults().empty() ? QString() : store.searchResults().front().title);
+    snapshot(window, outDir, QStringLiteral("map_gps_08_search.png"));
+    if (!store.searchResults().empty()) {
+      const GPSGlobalPlaceResult first = store.searchResults().front();
+      store.chooseSearchResult(first);
+      store.flyTo(first.coordinate(), 1100);
+      co_await clock.sleep(1500ms);
+      if (!window || !page) co_return report;
+      report.insert(QStringLiteral("search_picked"), store.pickedPlaceName());
+      snapshot(window, outDir, QStringLiteral("map_gps_09_search_chosen.png"));
+    }
+  }
   co_return report;
 }

@@ -1,14 +1,15 @@
 #include "MapGPSTaggingPanel.h"
 
+#include "MapGPSActionControls.h"
 #include "MapGPSAssistStore.h"
 #include "MapGPSClusterCard.h"
 #include "MapGPSQuickLookSheet.h"
-#include "PhotoMapBubblePinLoader.h"
+#include "GPSAssetThumbCache.h"
 #include "design/ColdCacheStatusBanner.h"
+#include "gallery/HandoffScopeBanner.h"
 #include "design/DSSegmentedControl.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -57,9 +58,22 @@ MapGPSTaggingPanel::MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent
 
   source_ = new DSSegmentedControl(QStringList{QStringLiteral("本地文件夹"), QStringLiteral("系统相册")});
   source_->setFocusPolicy(Qt::NoFocus);
-  source_->setSelection(0);
-  source_->setToolTip(QStringLiteral("「系统相册」来源还未接入，当前列出本地文件夹"));
-  connect(source_, &DSSegmentedControl::selectionChanged, this, [this] { source_->setSelection(0); });
+  const auto shownSource = [this] {
+    source_->setSelection(store_.source() == MapGPSAssistStore::Source::system ? QStringLiteral("系统相册")
+                                                                               : QStringLiteral("本地文件夹"));
+  };
+  shownSource();
+  source_->setToolTip(QStringLiteral("本地文件夹：图库索引里的照片；系统相册：系统照片库里的照片"));
+  connect(source_, &DSSegmentedControl::selectionChanged, this, [this] {
+    store_.setSource(source_->selection() == 1 ? MapGPSAssistStore::Source::system : MapGPSAssistStore::Source::local);
+  });
+  connect(&store_, &MapGPSAssistStore::sourceChanged, this, [this] {
+    const auto shownSource = [this] {
+    source_->setSelection(store_.source() == MapGPSAssistStore::Source::system ? QStringLiteral("系统相册")
+                                                                               : QStringLiteral("本地文件夹"));
+  };
+  shownSource();
+  });
   layout->addWidget(source_);
 
   auto* dayScroll = new QScrollArea;
@@ -74,6 +88,13 @@ MapGPSTaggingPanel::MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent
   dayScroll->setWidget(days_);
   layout->addWidget(dayScroll);
 
+  handoffBanner_ = new HandoffScopeBanner(HandoffToken{}, QStringLiteral("查看全部无定位"));
+  handoffBanner_->setObjectName(QStringLiteral("map.gps.handoff"));
+  handoffBanner_->hide();
+  layout->addWidget(handoffBanner_);
+  connect(handoffBanner_, &HandoffScopeBanner::exitRequested, this, [this] { store_.clearHandoffScope(true); });
+  connect(&store_, &MapGPSAssistStore::handoffChanged, this, &MapGPSTaggingPanel::refreshHandoff);
+
   cacheBanner_ = new ColdCacheStatusBanner;
   layout->addWidget(cacheBanner_);
   connect(cacheBanner_, &ColdCacheStatusBanner::refreshRequested, this, [this] { store_.load(true); });
@@ -82,8 +103,22 @@ MapGPSTaggingPanel::MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent
   status_->setWordWrap(true);
   layout->addWidget(status_);
 
+  auto* dayRow = new QHBoxLayout;
   dayTitle_ = new QLabel;
-  layout->addWidget(dayTitle_);
+  dayRow->addWidget(dayTitle_, 1);
+  // The day's confident clusters, each at its own proposal, in one go.
+  batch_ = new QPushButton;
+  batch_->setObjectName(QStringLiteral("map.gps.batch"));
+  batch_->setFocusPolicy(Qt::NoFocus);
+  batch_->setToolTip(QStringLiteral("把当天高置信度的分组写入各自的 AI 建议落点"));
+  batch_->setStyleSheet(QStringLiteral("QPushButton { border-radius: 10px; padding: 3px 9px; color: white; background: #2E9E5B; }"
+                                       "QPushButton:disabled { background: rgba(46,158,91,110); }"));
+  connect(batch_, &QPushButton::clicked, this, [this] {
+    if (!store_.isWriting()) store_.batchApplyHighConfidenceInDay();
+  });
+  connect(&store_, &MapGPSAssistStore::writingChanged, this, [this] { batch_->setEnabled(!store_.isWriting()); });
+  dayRow->addWidget(batch_);
+  layout->addLayout(dayRow);
   auto* scroll = new QScrollArea;
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
@@ -95,38 +130,9 @@ MapGPSTaggingPanel::MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent
   scroll->setWidget(list_);
   layout->addWidget(scroll, 1);
 
-  // The chosen position and how the map sets it.
-  pickBlock_ = new QWidget;
-  pickBlock_->setObjectName(QStringLiteral("map.gps.pick"));
-  auto* pick = new QVBoxLayout(pickBlock_);
-  pick->setContentsMargins(0, 0, 0, 0);
-  pick->setSpacing(4);
-  pickTitle_ = new QLabel;
-  pickTitle_->setObjectName(QStringLiteral("map.gps.pick.title"));
-  pickTitle_->setWordWrap(true);
-  pickDetail_ = new QLabel;
-  pickDetail_->setObjectName(QStringLiteral("map.gps.pick.detail"));
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPointSizeF(8.5);
-  pickDetail_->setFont(mono);
-  pick->addWidget(pickTitle_);
-  pick->addWidget(pickDetail_);
-  auto* modes = new QHBoxLayout;
-  modes->setSpacing(8);
-  panMode_ = new QPushButton(QStringLiteral("触控板拖图定中心"));
-  clickMode_ = new QPushButton(QStringLiteral("点击地图落点"));
-  for (QPushButton* b : {panMode_, clickMode_}) {
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setCheckable(true);
-    b->setMinimumHeight(32);
-    b->setStyleSheet(QStringLiteral("QPushButton { border-radius: 12px; background: rgba(128,128,128,28); }"
-                                    "QPushButton:checked { background: #F18B3E; color: white; font-weight: bold; }"));
-    modes->addWidget(b, 1);
-  }
-  pick->addLayout(modes);
-  layout->addWidget(pickBlock_);
-  connect(panMode_, &QPushButton::clicked, this, [this] { store_.setTrackpadPanPickMode(true); });
-  connect(clickMode_, &QPushButton::clicked, this, [this] { store_.setTrackpadPanPickMode(false); });
+  // The chosen position, how the map sets it and the write: inside the opened card.
+  controls_ = new MapGPSActionControls(store_, this);
+  controls_->hide();
 
   quickLook_ = new MapGPSQuickLookSheet(this);
   connect(quickLook_, &MapGPSQuickLookSheet::photoChanged, this, [this](const QString& path) { store_.focusSinglePhoto(path); });
@@ -144,11 +150,7 @@ MapGPSTaggingPanel::MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent
   connect(&store_, &MapGPSAssistStore::focusedPhotoPathChanged, this, &MapGPSTaggingPanel::refreshMarks);
   connect(&store_, &MapGPSAssistStore::statusMessageChanged, this, &MapGPSTaggingPanel::refreshBanners);
   connect(&store_, &MapGPSAssistStore::cacheStateChanged, this, &MapGPSTaggingPanel::refreshBanners);
-  connect(&store_, &MapGPSAssistStore::selectedClusterIDChanged, this, &MapGPSTaggingPanel::refreshPick);
-  connect(&store_, &MapGPSAssistStore::pickedCoordinateChanged, this, &MapGPSTaggingPanel::refreshPick);
-  connect(&store_, &MapGPSAssistStore::trackpadPanPickModeChanged, this, &MapGPSTaggingPanel::refreshPick);
   qApp->installEventFilter(this);
-  refreshPick();
   refreshCounts();
   refreshDays();
   refreshCards();
@@ -185,12 +187,16 @@ void MapGPSTaggingPanel::refreshDays() {
 }
 
 void MapGPSTaggingPanel::refreshCards() {
+  parkControls();
   while (QLayoutItem* item = listLayout_->takeAt(0)) {
     delete item->widget();
     delete item;
   }
   cards_.clear();
   const QString date = store_.selectedDate();
+  const size_t confident = store_.highConfidenceClustersInDay().size();
+  batch_->setVisible(confident > 0);
+  batch_->setText(QStringLiteral("AI 一键补全 %1 组").arg(confident));
   dayTitle_->setText(date.isEmpty() ? QStringLiteral("当天待补时段")
                                     : QStringLiteral("%1 待补时段 · %2 组").arg(date).arg(store_.visibleClusters().size()));
   if (store_.visibleClusters().empty()) {
@@ -224,9 +230,12 @@ void MapGPSTaggingPanel::refreshCards() {
 }
 
 void MapGPSTaggingPanel::refreshMarks() {
+  MapGPSClusterCard* opened = cards_.value(store_.selectedClusterID());
+  if (!opened || opened->controls() != controls_) parkControls();
   for (MapGPSClusterCard* card : std::as_const(cards_)) {
-    const bool open = card->cluster().id == store_.selectedClusterID();
+    const bool open = card == opened;
     card->setOpen(open);
+    if (open) card->setControls(controls_);
     card->setMarks(open ? store_.selectedPhotoPaths() : QSet<QString>{}, store_.focusedPhotoPath());
     loadThumbnails(card);
   }
@@ -236,7 +245,7 @@ void MapGPSTaggingPanel::loadThumbnails(MapGPSClusterCard* card) {
   QPointer<MapGPSClusterCard> target(card);
   for (const QString& path : card->visiblePaths()) {
     if (path.isEmpty()) continue;
-    PhotoMapBubblePinLoader::shared().loadThumbnail(path, [target, path](const QImage& image) {
+    GPSAssetThumbCache::load(path, [target, path](const QImage& image) {
       if (target) target->setThumbnail(path, image);
     });
   }
@@ -253,26 +262,24 @@ void MapGPSTaggingPanel::refreshBanners() {
   status_->setVisible(!message.isEmpty());
   const bool error = message.contains(QStringLiteral("失败")) || message.contains(QStringLiteral("请先")) ||
                      message.contains(QStringLiteral("未授予"));
-  status_->setText((error ? QStringLiteral("⚠ ") : QStringLiteral("✓ ")) + message);
+  // A success text that ends in its own check mark gets no second one.
+  const QString mark = error ? QStringLiteral("⚠ ") : message.endsWith(QStringLiteral("✓")) ? QString() : QStringLiteral("✓ ");
+  status_->setText(mark + message);
   status_->setStyleSheet(error ? QStringLiteral("color: #E5484D;") : QStringLiteral("color: #2E9E5B;"));
 }
 
-void MapGPSTaggingPanel::refreshPick() {
-  pickBlock_->setVisible(store_.selectedCluster() != nullptr);
-  const bool pan = store_.trackpadPanPickMode();
-  panMode_->setChecked(pan);
-  clickMode_->setChecked(!pan);
-  const std::optional<MapCoordinate> at = store_.pickedCoordinate();
-  if (!at) {
-    pickTitle_->setText(pan ? QStringLiteral("双指拖动左侧地图对准中心准星") : QStringLiteral("点击左侧地图或上方推荐地标落位"));
-    pickDetail_->clear();
-    pickDetail_->hide();
-    return;
-  }
-  pickTitle_->setText(QStringLiteral("AI 已为您选定建议落点"));
-  pickDetail_->setText(QString::asprintf("%.5f, %.5f · ", at->latitude, at->longitude) +
-                       (pan ? QStringLiteral("双指滑图对准中心") : QStringLiteral("点击地图或拖标微调")));
-  pickDetail_->show();
+void MapGPSTaggingPanel::refreshHandoff() {
+  const std::optional<HandoffToken>& token = store_.activeHandoffToken();
+  handoffBanner_->setVisible(token.has_value() || store_.isResolvingHandoff());
+  if (token) handoffBanner_->setToken(*token);
+  handoffBanner_->setResolved(store_.isResolvingHandoff(), store_.handoffAcceptedCount(), store_.handoffExcludedSummary());
+}
+
+void MapGPSTaggingPanel::parkControls() {
+  if (controls_->parentWidget() == this) return;
+  if (auto* card = qobject_cast<MapGPSClusterCard*>(controls_->parentWidget())) card->setControls(nullptr);
+  controls_->hide();
+  controls_->setParent(this);
 }
 
 bool MapGPSTaggingPanel::openQuickLook() {

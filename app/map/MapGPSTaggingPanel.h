@@ -6,12 +6,15 @@
 #include <memory>
 
 class ColdCacheStatusBanner;
+class HandoffScopeBanner;
+class MapGPSActionControls;
 class DSSegmentedControl;
 class MapGPSAssistStore;
 class MapGPSClusterCard;
 class MapGPSQuickLookSheet;
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -27,6 +30,9 @@ class MapGPSTaggingPanel : public QWidget {
   ~MapGPSTaggingPanel() override;
 
   MapGPSQuickLookSheet* quickLook() const { return quickLook_; }
+  MapGPSActionControls* actionControls() const { return controls_; }
+  HandoffScopeBanner* handoffBanner() const { return handoffBanner_; }
+  QPushButton* batchButton() const { return batch_; }
   // Opens the quick look on the focused photo; false when there is none.
   bool openQuickLook();
 
@@ -42,8 +48,10 @@ class MapGPSTaggingPanel : public QWidget {
   void refreshCards();
   void refreshMarks();
   void refreshBanners();
+  void refreshHandoff();
   void loadThumbnails(MapGPSClusterCard* card);
-  void refreshPick();
+  // The position controls go back to the panel, hidden, before their card goes.
+  void parkControls();
 
   MapGPSAssistStore& store_;
   QLabel* counts_;
@@ -53,15 +61,13 @@ class MapGPSTaggingPanel : public QWidget {
   QWidget* days_;
   QHBoxLayout* daysLayout_;
   ColdCacheStatusBanner* cacheBanner_;
+  HandoffScopeBanner* handoffBanner_;
   QLabel* status_;
   QLabel* dayTitle_;
+  QPushButton* batch_;
   QWidget* list_;
   QVBoxLayout* listLayout_;
   QHash<QString, MapGPSClusterCard*> cards_;
   MapGPSQuickLookSheet* quickLook_;
-  QWidget* pickBlock_;
-  QLabel* pickTitle_;
-  QLabel* pickDetail_;
-  class QPushButton* panMode_;
-  class QPushButton* clickMode_;
+  MapGPSActionControls* controls_;
 };

@@ -111,6 +111,7 @@ std::optional<MissingGPSReply> MissingGPSReply::parse(const QByteArray& body) {
   reply.totalMissing = integer(o, "total_missing_photos", 0);
   reply.inferable = integer(o, "inferable_photos", 0);
   reply.excludedSummary = text(o, "excluded_summary");
+  reply.acceptedCount = integer(o, "accepted_count", reply.totalMissing);
   reply.dbRevision = integer(o, "db_revision", 0);
   for (const QJsonValue& c : o.value(QLatin1String("clusters")).toArray()) {
     if (auto parsed = cluster(c)) reply.clusters.push_back(std::move(*parsed));

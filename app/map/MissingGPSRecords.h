@@ -25,6 +25,9 @@ struct MissingGPSPhotoItem {
   QString captureTime;
   QString cameraModel;
   QString aiCategory;
+  // A film scan the user mixed into the cluster from any folder; it takes the cluster's
+  // position and a capture time within its span.
+  bool isExternalFilm = false;
   bool operator==(const MissingGPSPhotoItem&) const = default;
 };
 
@@ -63,6 +66,7 @@ struct MissingGPSReply {
   int totalMissing = 0;
   int inferable = 0;
   QString excludedSummary;
+  int acceptedCount = 0;  // of a handed-over set; the total when absent
   qint64 dbRevision = 0;
   std::vector<MissingGPSCluster> clusters;
 

@@ -4,6 +4,7 @@
 #include "MapAIOverviewCard.h"
 #include "MapDayContext.h"
 #include "MapGPSAssistStore.h"
+#include "MapGPSHandoffReceiver.h"
 #include "MapGPSOverlayView.h"
 #include "MapGPSTaggingPanel.h"
 #include "MapHeaderPill.h"
@@ -145,6 +146,13 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   toolbox_->onToggleGPS = [this] { toggleGPSTagging(); };
   if (studioOpener()) toolbox_->onOpenStudio = [this] { openStudio(); };
   else toolbox_->setToolUnavailable(QStringLiteral("studio"), QStringLiteral("手绘回忆地图还未接入，稍后提供"));
+  // Photo sets handed to the GPS studio open the panel on their photos without GPS.
+  if (!gpsStore_) gpsStore_ = &MapGPSAssistStore::shared();
+  gpsReceiver_ = new MapGPSHandoffReceiver(*gpsStore_, {[this] { return isGPSTagging(); }, [this] { toggleGPSTagging(); }}, this);
+  QTimer::singleShot(0, gpsReceiver_, &MapGPSHandoffReceiver::handleIncomingIfNeeded);
+  toolbox_->onOpenGPSDirect = [this] {
+    if (!isGPSTagging()) toggleGPSTagging();
+  };
   connect(toolbox_, &MapFloatingGlassOrbMenu::sizeChanged, this, &NativePhotoMapView::placeOverlays);
   years_ = new MapYearGrowthScrubber(canvas_);
   years_->setAutoFillBackground(true);
@@ -542,6 +550,8 @@ void NativePhotoMapView::refreshTexts() {
   const bool showYears = years.size() >= 2 && !MapVisibleData::selectedDay(store_.photoSnapshot(), selection_);
   years_->setState(showYears ? years : std::vector<int>{}, selection_.maxYear, growTimer_ != nullptr);
   toolbox_->setInputs({.archiveTripCount = int(store_.photoSnapshot().archive.tripCount),
+                       .missingGPSBadgeText = gpsStore_ ? gpsStore_->missingBadgeText(selection_.dayID.value_or(QString()))
+                                                        : std::nullopt,
                        .isGPSTagging = isGPSTagging(),
                        .isPlaying = playback_ && playback_->isPlaying(),
                        .isCompact = compact_ || (playback_ && showsPlaybackControls()),
@@ -689,6 +699,17 @@ void NativePhotoMapView::refreshCurator() {
   in.isLoading = narratives_->isLoading(day->id, style_);
   in.style = style_;
   curator_->setInputs(std::move(in));
+}
+
+void NativePhotoMapView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The badge of the GPS button: photos still without a position, recounted quietly.
+  if (!gpsStore_) gpsStore_ = &MapGPSAssistStore::shared();
+  if (!gpsBadgeHooked_) {
+    gpsBadgeHooked_ = true;
+    connect(gpsStore_, &MapGPSAssistStore::badgeChanged, this, &NativePhotoMapView::refreshTexts);
+  }
+  gpsStore_->silentPrefetchMissingSummary();
 }
 
 void NativePhotoMapView::resizeEvent(QResizeEvent* event) {

@@ -118,6 +118,7 @@ class NativePhotoMapView : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  public:
   // The GPS tagging studio's store; the shared one unless a test gives its own first.
@@ -182,6 +183,8 @@ class NativePhotoMapView : public QWidget {
   class MapGPSAssistStore* gpsStore_ = nullptr;
   class MapGPSTaggingPanel* gpsPanel_ = nullptr;
   class MapGPSOverlayView* gpsOverlay_ = nullptr;
+  bool gpsBadgeHooked_ = false;
+  class MapGPSHandoffReceiver* gpsReceiver_ = nullptr;
   class QHBoxLayout* stage_ = nullptr;
   MapTripSummaryStore* narratives_;
   QScrollArea* inspector_;

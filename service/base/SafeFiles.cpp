@@ -94,6 +94,15 @@ std::string tempTwin(const std::string& path) {
   return parentOf(path) + "/." + lastPathComponent(path) + ".orvane-tmp";
 }
 
+bool setModificationTime(const std::string& path, std::int64_t ns) {
+  timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+  times[1].tv_nsec = static_cast<long>(ns % 1'000'000'000);
+  return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 bool replaceFile(const std::string& path, const std::string& bytes, mode_t mode, std::string& error) {
   const std::string temp = tempTwin(path);
   if (!writeNewFile(temp, bytes, mode, true, error)) return false;

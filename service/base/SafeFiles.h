@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 
 // Writing files so that a cut-off leaves each one old or new, never half: the new bytes go
@@ -22,6 +23,9 @@ bool createFile(const std::string& path, const std::string& bytes, mode_t mode, 
 void syncFolderEntries(const std::string& folder, bool wholeFileSystem);
 // The hidden twin a file's new bytes are written to: ".name.orvane-tmp" beside it.
 std::string tempTwin(const std::string& path);
+// Sets a file's modification time (nanoseconds since 1970), its access time left alone; a
+// link itself, never what it points to.
+bool setModificationTime(const std::string& path, std::int64_t ns);
 // Replaces a file in one step: the bytes to its twin, synced, renamed over it.
 bool replaceFile(const std::string& path, const std::string& bytes, mode_t mode, std::string& error);
 

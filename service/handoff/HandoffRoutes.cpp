@@ -6,11 +6,13 @@
 #include "http/HttpServer.h"
 #include "http/RequestBody.h"
 #include "index/Revision.h"
+#include "map/MissingGps.h"
 #include "media/MediaProbe.h"
 #include "places/Gazetteer.h"
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -284,6 +286,23 @@ void installHandoffRoutes(httplib::Server& server, ServiceContext& context) {
     // The duplicates workspace shows the groups of the accepted paths in place of the library's.
     if (target == "duplicates") {
       reply.update(duplicates::groupsTouching(resolver.duplicates(), accepted.get<std::set<std::string>>()));
+    }
+    // The GPS studio lists the accepted photos' day clusters in the form of its own listing.
+    if (target == "gps") {
+      map::MissingGpsOptions options;
+      options.only = accepted.get<std::set<std::string>>();
+      options.exists = [](const std::string& path) {
+        std::error_code error;
+        return std::filesystem::exists(path, error);
+      };
+      Connection& db = context.db.reader();
+      ReadTransaction snapshot(db);
+      // The hand-off's own counts and reasons stand; the listing adds its clusters and totals.
+      nlohmann::json listing = map::readMissingGps(db, options, map::wallClockNow());
+      for (auto& [key, value] : listing.items()) {
+        if (!reply.contains(key)) reply[key] = std::move(value);
+      }
+      reply["db_revision"] = Revision::read(db).dbRevision;
     }
     if (target == "bursts") {
       reply["db_revision"] = std::move(burstRevision);

@@ -955,4 +955,21 @@ IndexSummary Indexer::indexPaths(const std::vector<std::string>& paths) {
   return summary;
 }
 
+void Indexer::setCaptureTime(Connection& db, const std::string& path, const std::optional<std::string>& exifTime,
+                             std::set<std::string>& groups) {
+  std::string when;
+  if (exifTime) {
+    when = *exifTime;
+  } else {
+    auto mtime = db.prepare("SELECT mtime FROM files WHERE path = ?");
+    mtime.bind(1, path);
+    if (!mtime.step()) return;
+    when = wallTime(mtime.real(0));
+  }
+  auto st = db.prepare(
+      "UPDATE files SET capture_time = ?, capture_month = ?, capture_year = ? WHERE path = ? RETURNING group_key");
+  st.bind(1, exifTime).bind(2, when.substr(0, 4) + "-" + when.substr(5, 2)).bind(3, when.substr(0, 4)).bind(4, path);
+  while (st.step()) groups.insert(st.text(0));
+}
+
 }  // namespace orvane

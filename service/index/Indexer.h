@@ -77,6 +77,10 @@ class Indexer {
   // Rebuilds the stacks of the given shot groups after their files changed in place (a new
   // capture time moves a stack on the timeline). Call inside a write transaction.
   static void restackGroups(Connection& db, const std::set<std::string>& groupKeys);
+  // A file's capture time after an edit of it (none: its file time places it), with the shot
+  // group it moves in added to `groups` for restackGroups(). Call inside a write transaction.
+  static void setCaptureTime(Connection& db, const std::string& path, const std::optional<std::string>& exifTime,
+                             std::set<std::string>& groups);
 
  private:
   struct Probed;

@@ -1,6 +1,7 @@
 #include "map/LocationEdits.h"
 
 #include "index/Revision.h"
+#include "map/GpsWriter.h"
 
 #include <nlohmann/json.hpp>
 
@@ -53,26 +54,47 @@ RestoreOutcome LocationEdits::undo(ServiceContext& context, Operation& op) {
   context.db.write([&](Connection& db) {
     auto read = db.prepare("SELECT latitude, longitude FROM files WHERE path = ?");
     auto put = db.prepare("UPDATE files SET latitude = ?, longitude = ? WHERE path = ?");
-    for (auto& e : op.entries) {
+    for (std::size_t seq = 0; seq < op.entries.size(); ++seq) {
+      OperationEntry& e = op.entries[seq];
       if (e.status != "success" && e.status != "undo_conflict") continue;
       const auto written = nlohmann::json::parse(e.changedTags, nullptr, false);
       const auto before = nlohmann::json::parse(e.beforeValues, nullptr, false);
-      read.reset();
-      read.bind(1, e.indexPath);
-      if (!read.step()) {
-        e.status = "undo_conflict";
-        e.error = "照片已不在图库中，无需还原。";
-        outcome.conflicts.push_back({e.indexPath, "missing"});
-        continue;
+      // Entries written before files were written too have no "indexed": they are all indexed.
+      const bool indexed = !before.is_object() || before.value("indexed", true);
+      if (indexed) {
+        read.reset();
+        read.bind(1, e.indexPath);
+        if (!read.step()) {
+          e.status = "undo_conflict";
+          e.error = "照片已不在图库中，无需还原。";
+          outcome.conflicts.push_back({e.indexPath, "missing"});
+          continue;
+        }
+        if (read.optReal(0) != number(written, "latitude") || read.optReal(1) != number(written, "longitude")) {
+          e.status = "undo_conflict";
+          e.error = "位置在补全后又被改动过，为保护改动未还原。";
+          outcome.conflicts.push_back({e.indexPath, "modified"});
+          continue;
+        }
       }
-      if (read.optReal(0) != number(written, "latitude") || read.optReal(1) != number(written, "longitude")) {
-        e.status = "undo_conflict";
-        e.error = "位置在补全后又被改动过，为保护改动未还原。";
-        outcome.conflicts.push_back({e.indexPath, "modified"});
-        continue;
+      if (e.writeMode == "embedded" || e.writeMode == "sidecar") {
+        std::string conflict;
+        const std::string error = GpsWriter::restoreFile(context.dataDir, op.opId, seq, e, conflict);
+        if (!error.empty()) {
+          e.error = error;
+          if (conflict.empty()) {
+            outcome.failures.push_back({e.indexPath, error});
+          } else {
+            e.status = "undo_conflict";
+            outcome.conflicts.push_back({e.indexPath, conflict});
+          }
+          continue;
+        }
       }
-      put.reset();
-      put.bind(1, number(before, "latitude")).bind(2, number(before, "longitude")).bind(3, e.indexPath).run();
+      if (indexed) {
+        put.reset();
+        put.bind(1, number(before, "latitude")).bind(2, number(before, "longitude")).bind(3, e.indexPath).run();
+      }
       e.status = "undone";
       e.error.clear();
       outcome.restored.push_back(e.indexPath);

@@ -9,8 +9,8 @@
 
 namespace orvane {
 
-// Positions written into the index alone (no file changes), on record in the history as a
-// "gps_edit" operation and undoable like every other write.
+// Positions written into the index (and, by the GPS writer, into files), on record in the
+// history as a "gps_edit" operation and undoable like every other write.
 class LocationEdits {
  public:
   // The history entry of one photo's new position; `before` is what the index held.

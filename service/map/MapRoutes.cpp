@@ -2,6 +2,7 @@
 #include "http/HttpServer.h"
 #include "http/RequestBody.h"
 #include "index/Revision.h"
+#include "map/GpsWriter.h"
 #include "map/LocationEdits.h"
 #include "map/MapArchive.h"
 #include "map/MapIndex.h"
@@ -332,6 +333,7 @@ nlohmann::json importLibraryLocations(Database& database, const std::vector<Libr
 
 void installMapRoutes(httplib::Server& server, ServiceContext& context) {
   auto caches = std::make_shared<MapCaches>();
+  GpsWriter::recover(context);
 
   // The map's counters and the progress of its two jobs.
   server.Get("/api/map/stats", [&context, caches](const httplib::Request&, httplib::Response& res) {
@@ -442,13 +444,7 @@ void installMapRoutes(httplib::Server& server, ServiceContext& context) {
       std::error_code error;
       return std::filesystem::exists(path, error);
     };
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y:%m:%d %H:%M:%S", &local);
-    map::TimedPhoto clock;
-    map::parseCaptureTime(text, clock);
+    const std::int64_t now = map::wallClockNow();
     Connection& db = context.db.reader();
     std::string body;
     {
@@ -464,7 +460,7 @@ void installMapRoutes(httplib::Server& server, ServiceContext& context) {
         if (!refresh && found != missingCache->bodies.end()) body = found->second;
       }
       if (body.empty()) {
-        nlohmann::json reply = map::readMissingGps(db, options, clock.seconds);
+        nlohmann::json reply = map::readMissingGps(db, options, now);
         reply["db_revision"] = revision;
         body = http::dumpJson(reply);
         std::lock_guard lock(missingCache->mutex);
@@ -473,6 +469,45 @@ void installMapRoutes(httplib::Server& server, ServiceContext& context) {
     }
     res.status = 200;
     res.set_content(body, "application/json");
+  });
+
+  // The same clusters for the system photo library, whose photos the application reads:
+  // {"located": [{"id", "time", "latitude", "longitude"}], "missing": [{"id", "time"}],
+  // "limit"}; times "yyyy-MM-dd HH:mm:ss" of the local clock. Cluster ids begin "library-"
+  // and a photo's "file_path" is the library's identifier of it.
+  server.Post("/api/map/missing-gps/library", [](const httplib::Request& req, httplib::Response& res) {
+    const http::Body body(req);
+    const auto read = [](const std::vector<http::Body>& items, bool located) {
+      std::vector<map::TimedPhoto> photos;
+      for (const http::Body& item : items) {
+        map::TimedPhoto p;
+        p.path = item.text("id");
+        p.name = p.path;
+        if (!map::parseCaptureTime(item.text("time"), p)) continue;
+        if (located) {
+          const double lat = item.number("latitude"), lon = item.number("longitude");
+          if (std::abs(lat) > 90 || std::abs(lon) > 180 || (std::abs(lat) < 1e-6 && std::abs(lon) < 1e-6)) continue;
+          p.latitude = lat;
+          p.longitude = lon;
+        }
+        photos.push_back(std::move(p));
+      }
+      return photos;
+    };
+    map::MissingGpsOptions options;
+    options.limit = std::clamp<long long>(body.has("limit") ? body.integer("limit") : 140, 0, 5000);
+    options.idPrefix = "library";
+    std::vector<map::TimedPhoto> missing = read(body.objects("missing", {.atMost = 20000}), false);
+    const std::int64_t undated = static_cast<std::int64_t>(body.objects("missing", {.atMost = 20000}).size() - missing.size());
+    http::sendJson(res, map::missingGpsClusters(read(body.objects("located", {.atMost = 20000}), true), std::move(missing),
+                                                undated, options));
+  });
+
+  // The position the user chose for photos: into the index, and with "write_exif" into the
+  // files; undoable from the history. 200 means the index took it; the counters tell the files.
+  server.Post("/api/map/assign-gps", [&context](const httplib::Request& req, httplib::Response& res) {
+    const GpsWriteRequest request = GpsWriteRequest::fromRequest(req);
+    http::sendJson(res, GpsWriter::write(context, request));
   });
 }
 

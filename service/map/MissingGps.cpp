@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <set>
 
@@ -192,7 +193,7 @@ nlohmann::json missingGpsClusters(std::vector<TimedPhoto> located, std::vector<T
       }
       std::string timeLabel = hourMinute(first);
       if (hourMinute(last) != timeLabel) timeLabel += "–" + hourMinute(last);
-      nlohmann::json cluster = {{"id", "local-" + day + "-" + std::to_string(groupIndex)},
+      nlohmann::json cluster = {{"id", options.idPrefix + "-" + day + "-" + std::to_string(groupIndex)},
                                 {"date", day},
                                 {"time_label", timeLabel},
                                 {"photo_count", group.size()},
@@ -224,6 +225,17 @@ nlohmann::json missingGpsClusters(std::vector<TimedPhoto> located, std::vector<T
           {"clusters", std::move(clusters)}};
 }
 
+std::int64_t wallClockNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y:%m:%d %H:%M:%S", &local);
+  TimedPhoto clock;
+  parseCaptureTime(text, clock);
+  return clock.seconds;
+}
+
 nlohmann::json readMissingGps(Connection& db, const MissingGpsOptions& options, std::int64_t nowSeconds) {
   std::vector<TimedPhoto> missing;
   std::int64_t undated = 0;
@@ -233,6 +245,7 @@ nlohmann::json readMissingGps(Connection& db, const MissingGpsOptions& options, 
                                      "f.semantic_category FROM files f WHERE ") +
                          kMapPhotos + " AND f.online = 1 AND NOT " + kLocated);
     while (st.step()) {
+      if (options.only && !options.only->count(st.text(0))) continue;
       TimedPhoto p{st.text(0), st.text(1), st.text(3), st.text(4)};
       if (st.isNull(2) || !parseCaptureTime(st.text(2), p) || p.seconds > nowSeconds + 86400) {
         ++undated;

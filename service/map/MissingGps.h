@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,16 @@ struct MissingGpsOptions {
   int photosPerCluster = 60;  // photo objects; every path still goes in all_file_paths
   // Whether a listed file is still on disk; those gone since the last scan are left out.
   std::function<bool(const std::string&)> exists;
+  // When set, only these photos are listed (a handed-over set); anchors still come from the
+  // whole index.
+  std::optional<std::set<std::string>> only;
+  // The first word of cluster ids: "local" for the index, another for another library.
+  std::string idPrefix = "local";
 };
+
+// The clock the missing photos' times are judged by: now on this machine's wall clock, in
+// TimedPhoto::seconds.
+std::int64_t wallClockNow();
 
 // Groups photos without a position into day clusters of shots at most 20 minutes apart, each
 // between the day's located photos ("anchors") taken before and after its midpoint, with a

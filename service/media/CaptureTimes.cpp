@@ -271,24 +271,23 @@ std::optional<std::int64_t> sidecarTime(const std::string& path) {
 }
 
 std::string sidecarPacket(const std::string& packet, std::int64_t after, const std::optional<std::string>& offset) {
-  MediaProbe::initializeLibraries();
-  Exiv2::XmpData xmp;
-  try {
-    if (!packet.empty() && Exiv2::XmpParser::decode(xmp, packet) != 0) {
-      throw std::runtime_error("旁车文件无法读取，未改动。");
+  std::string text = shownText(after);
+  text[10] = 'T';
+  if (offset && offset->size() == 6) text += *offset;
+  TagValues values{{"Xmp.exif.DateTimeOriginal", text}, {"Xmp.xmp.CreateDate", text}};
+  if (!packet.empty()) {
+    // A DateCreated the sidecar already has moves along; a new one is not added.
+    MediaProbe::initializeLibraries();
+    try {
+      Exiv2::XmpData xmp;
+      if (Exiv2::XmpParser::decode(xmp, packet) == 0 &&
+          xmp.findKey(Exiv2::XmpKey("Xmp.photoshop.DateCreated")) != xmp.end()) {
+        values["Xmp.photoshop.DateCreated"] = text;
+      }
+    } catch (const std::exception&) {
     }
-    std::string text = shownText(after);
-    text[10] = 'T';
-    if (offset && offset->size() == 6) text += *offset;
-    xmp["Xmp.exif.DateTimeOriginal"] = text;
-    xmp["Xmp.xmp.CreateDate"] = text;
-    if (xmp.findKey(Exiv2::XmpKey("Xmp.photoshop.DateCreated")) != xmp.end()) xmp["Xmp.photoshop.DateCreated"] = text;
-    return encodeSidecarPacket(xmp);
-  } catch (const std::runtime_error&) {
-    throw;
-  } catch (const std::exception&) {
-    throw std::runtime_error("旁车文件无法读取，未改动。");
   }
+  return mergedSidecarPacket(packet, values);
 }
 
 }  // namespace orvane::CaptureTimes

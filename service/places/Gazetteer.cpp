@@ -1,5 +1,7 @@
 #include "places/Gazetteer.h"
 
+#include "base/PathText.h"
+
 #include <geonames/geonames.h>
 #include <opencc/opencc.h>
 
@@ -204,6 +206,34 @@ std::optional<std::string> Gazetteer::label(double latitude, double longitude) c
   const auto match = place(latitude, longitude);
   if (!match) return std::nullopt;
   return match->place->label();
+}
+
+std::vector<const GazetteerPlace*> Gazetteer::search(const std::string& query, size_t limit) const {
+  std::vector<const GazetteerPlace*> found;
+  const std::string wanted = lowerAscii(query);
+  if (wanted.empty() || limit == 0) return found;
+  // 0: the name itself, 1: it begins so, 2: it holds it somewhere.
+  std::vector<std::pair<int, const GazetteerPlace*>> ranked;
+  for (const GazetteerPlace& p : places_) {
+    int rank = 3;
+    for (const std::string* name : {&p.localName, &p.name}) {
+      if (name->empty()) continue;
+      const std::string lower = lowerAscii(*name);
+      if (lower == wanted) {
+        rank = 0;
+      } else if (lower.rfind(wanted, 0) == 0) {
+        rank = std::min(rank, 1);
+      } else if (lower.find(wanted) != std::string::npos) {
+        rank = std::min(rank, 2);
+      }
+    }
+    if (rank < 3) ranked.emplace_back(rank, &p);
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second->population > b.second->population;
+  });
+  for (size_t i = 0; i < ranked.size() && i < limit; ++i) found.push_back(ranked[i].second);
+  return found;
 }
 
 }  // namespace orvane

@@ -54,6 +54,10 @@ class Gazetteer {
   std::optional<GazetteerMatch> place(double latitude, double longitude, double radiusKm = kRadiusKm) const;
   // That town's label, none when the coordinate is unusable or nothing is near.
   std::optional<std::string> label(double latitude, double longitude) const;
+  // Towns whose Chinese or Latin name matches the query (letters of any case): exact names
+  // first, then names that begin with it, then names that hold it; the bigger town first
+  // within each. At most `limit`; none for an empty query.
+  std::vector<const GazetteerPlace*> search(const std::string& query, size_t limit) const;
   // The distance a town's size makes of a real one (the ordering place() uses).
   static double reach(double distanceKm, std::uint32_t population);
 

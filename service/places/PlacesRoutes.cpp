@@ -3,6 +3,7 @@
 #include "http/HttpServer.h"
 #include "places/Gazetteer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -40,6 +41,25 @@ void installPlacesRoutes(httplib::Server& server) {
       body["distance_km"] = std::round(match->distanceKm * 100) / 100;
     }
     http::sendJson(res, body);
+  });
+
+  // Towns by name, offline: "q" (Chinese or Latin, any case), "limit" (1 to 20, 8 by default).
+  // {"results": [{"label", "name", "country_code", "latitude", "longitude", "population"}]},
+  // exact names first, the bigger town first.
+  server.Get("/api/places/search", [](const httplib::Request& req, httplib::Response& res) {
+    const std::string query = http::query(req, "q");
+    if (query.size() > 200) return http::sendError(res, 400, "q is too long");
+    const long long limit = std::clamp(http::queryInt(req, "limit", 8), 1LL, 20LL);
+    nlohmann::json results = nlohmann::json::array();
+    for (const GazetteerPlace* place : Gazetteer::shared().search(query, static_cast<size_t>(limit))) {
+      results.push_back({{"label", place->label()},
+                         {"name", place->name},
+                         {"country_code", place->countryCode},
+                         {"latitude", place->latitude},
+                         {"longitude", place->longitude},
+                         {"population", place->population}});
+    }
+    http::sendJson(res, {{"results", std::move(results)}});
   });
 }
 

@@ -1,5 +1,6 @@
 #include "timeedit/TimeEdit.h"
 
+#include "base/Parallel.h"
 #include "base/PathText.h"
 #include "base/SafeFiles.h"
 #include "index/Indexer.h"
@@ -54,34 +55,7 @@ nlohmann::json beforeOf(const OperationEntry& entry) {
   return json.is_object() ? json : nlohmann::json::object();
 }
 
-bool setFileTime(const std::string& path, std::int64_t ns) {
-  timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-  times[1].tv_nsec = static_cast<long>(ns % 1'000'000'000);
-  return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 bool writableFolder(const std::string& path) { return ::access(parentOf(path).c_str(), W_OK) == 0; }
-
-// The index's capture time of a file, and its place on the timeline, after an edit.
-void indexTime(Connection& db, const std::string& path, const std::optional<std::string>& exifTime,
-               std::set<std::string>& groups) {
-  std::string when;
-  if (exifTime) {
-    when = *exifTime;
-  } else {
-    auto mtime = db.prepare("SELECT mtime FROM files WHERE path = ?");
-    mtime.bind(1, path);
-    if (!mtime.step()) return;
-    when = Indexer::wallTime(mtime.real(0));
-  }
-  auto st = db.prepare(
-      "UPDATE files SET capture_time = ?, capture_month = ?, capture_year = ? WHERE path = ? RETURNING group_key");
-  st.bind(1, exifTime).bind(2, when.substr(0, 4) + "-" + when.substr(5, 2)).bind(3, when.substr(0, 4)).bind(4, path);
-  while (st.step()) groups.insert(st.text(0));
-}
 
 void finishIndex(Connection& db, const std::set<std::string>& groups) {
   if (groups.empty()) return;
@@ -128,20 +102,6 @@ nlohmann::json sampleOf(const std::string& path, const std::string& before, cons
   nlohmann::json sample{{"path", path}, {"file_name", lastPathComponent(path)}, {"before", before}, {"after", after}};
   if (!status.empty()) sample["status"] = status;
   return sample;
-}
-
-// Runs work(i) for i in [begin, end) on a few threads; each file is read and written alone.
-void parallel(std::size_t begin, std::size_t end, const std::function<void(std::size_t)>& work) {
-  const std::size_t threads =
-      std::min<std::size_t>(end - begin, std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
-  std::atomic<std::size_t> next{begin};
-  const auto loop = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < end;) work(i);
-  };
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(loop);
-  loop();
-  for (auto& t : pool) t.join();
 }
 
 std::string shown(const std::optional<std::int64_t>& seconds) {
@@ -281,7 +241,7 @@ nlohmann::json TimeEdit::preview(ServiceContext& context, const TimeEditRequest&
   std::int64_t valid = 0, skipped = 0, noTime = 0;
   nlohmann::json samples = nlohmann::json::array();
   nlohmann::json skippedItems = nlohmann::json::array();
-  parallel(0, plans.size(), [&](std::size_t i) { read(plans[i], request); });
+  parallelFor(0, plans.size(), [&](std::size_t i) { read(plans[i], request); });
   for (auto& plan : plans) {
     if (plan.skipped()) {
       ++skipped;
@@ -308,7 +268,7 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
   job.setTotal(total);
   job.setExtra("mode", request.modeWord());
   job.setExtra("phase", "reading");
-  parallel(0, plans.size(), [&](std::size_t i) {
+  parallelFor(0, plans.size(), [&](std::size_t i) {
     if (!job.stopRequested()) read(plans[i], request);
   });
 
@@ -385,7 +345,7 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
     };
     std::vector<Written> prepared(end - start);
     std::vector<std::string> errors(end - start);
-    parallel(start, end, [&](std::size_t k) {
+    parallelFor(start, end, [&](std::size_t k) {
       const std::size_t i = pending[k];
       prepared[k - start].index = i;
       errors[k - start] = prepareWrite(plans[i], prepared[k - start].target, prepared[k - start].temp);
@@ -422,7 +382,7 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
         const std::int64_t ns = request.updateFileTime
                                     ? CaptureTimes::epochOfWall(plan.after, plan.offset) * 1'000'000'000
                                     : plan.oldMtimeNs;
-        setFileTime(w.target, ns);
+        setModificationTime(w.target, ns);
       }
       entry.status = "success";
       Operations::stamp(entry, w.target);
@@ -433,7 +393,7 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
       for (std::size_t k = start; k < end; ++k) {
         const std::size_t i = pending[k];
         Operations::updateEntry(db, op.opId, i, op.entries[i]);
-        if (op.entries[i].status == "success") indexTime(db, plans[i].path, CaptureTimes::exifText(plans[i].after), groups);
+        if (op.entries[i].status == "success") Indexer::setCaptureTime(db, plans[i].path, CaptureTimes::exifText(plans[i].after), groups);
       }
       finishIndex(db, groups);
     });
@@ -589,7 +549,7 @@ RestoreOutcome TimeEdit::undo(ServiceContext& context, Operation& op) {
         }
       }
       if (ok) {
-        setFileTime(target, before.value("mtime_ns", std::int64_t{0}));
+        setModificationTime(target, before.value("mtime_ns", std::int64_t{0}));
         syncFolderEntries(parentOf(target), false);
       }
     }
@@ -617,7 +577,7 @@ RestoreOutcome TimeEdit::undo(ServiceContext& context, Operation& op) {
   }
   op.finishedAt = Operations::now();
   context.db.write([&](Connection& db) {
-    for (const auto& [path, time] : indexed) indexTime(db, path, time, groups);
+    for (const auto& [path, time] : indexed) Indexer::setCaptureTime(db, path, time, groups);
     finishIndex(db, groups);
     Operations::update(db, op);
   });
@@ -658,7 +618,7 @@ void TimeEdit::recover(ServiceContext& context) {
     op->finishedAt = Operations::now();
     context.db.write([&](Connection& db) {
       for (std::size_t seq = 0; seq < op->entries.size(); ++seq) Operations::updateEntry(db, op->opId, seq, op->entries[seq]);
-      for (const auto& [path, time] : indexed) indexTime(db, path, time, groups);
+      for (const auto& [path, time] : indexed) Indexer::setCaptureTime(db, path, time, groups);
       finishIndex(db, groups);
       Operations::update(db, *op);
     });

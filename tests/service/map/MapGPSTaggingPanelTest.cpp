@@ -1,4 +1,5 @@
 #include "core/Paths.h"
+#include "map/MapGPSAssignClient.h"
 #include "map/MapGPSAssistStore.h"
 #include "map/MapGPSClusterCard.h"
 #include "map/MapGPSQuickLookSheet.h"
@@ -67,6 +68,116 @@ TEST_F(MapGPSTaggingPanelTest, CountsDayPillsCardsAndTheQuickLookKeys) {
   other.show();
   QTest::keyClick(&other, Qt::Key_Space);
   EXPECT_FALSE(panel.quickLook()->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The write from the opened card: the button counts the checked photos, the files take the
+// position (an independent reader sees it), the cluster leaves and the counts and badge fall.
+TEST_F(MapGPSTaggingPanelTest, TheOpenedCardWritesThePositionAndTheClusterLeaves) {
+  QDir(Paths::coldCacheDir() + "/gps_missing").removeRecursively();
+  photo("Day/a.jpg", QStringLiteral("2024:05:02 09:00:00"), kShanghai);
+  photo("Day/b.jpg", QStringLiteral("2024:05:02 09:10:00"));
+  photo("Day/c.jpg", QStringLiteral("2024:05:02 09:20:00"));
+  photo("Day/d.jpg", QStringLiteral("2024:05:02 11:20:00"));
+  photo("Day/e.jpg", QStringLiteral("2024:05:02 11:30:00"), kShanghai);
+  scan();
+
+  MapGPSAssistStore store(service.baseUrl());
+  MapGPSTaggingPanel panel(store);
+  panel.resize(MapGPSTaggingPanel::kWidth, 900);
+  panel.show();
+  await(store.load());
+  await(store.silentPrefetchMissingSummary());
+  EXPECT_EQ(store.missingBadgeText("2024-05-02"), "当天 3 张待补 GPS");
+  ASSERT_EQ(store.visibleClusters().size(), 2u);
+  const QString first = store.visibleClusters()[0].id;
+  store.selectCluster(first);
+  auto* write = panel.findChild<QPushButton*>("map.gps.write");
+  ASSERT_TRUE(write);
+  EXPECT_TRUE(write->isVisible()) << "the controls sit in the opened card";
+  EXPECT_EQ(write->text(), "确认写入已选 2 张");
+
+  // One photo of two: the cluster stays with the other.
+  store.togglePhotoSelection(path("Day/c.jpg"));
+  EXPECT_EQ(write->text(), "确认写入已选 1 张");
+  store.pickCoordinateOnMap({31.2, 121.5});
+  ASSERT_TRUE(await(store.writeSelectedPhotos()));
+  EXPECT_EQ(store.statusMessage(), "无损写入 EXIF 1 张 ✓");
+  EXPECT_EQ(store.visibleClusters()[0].photos.size(), 1u);
+  EXPECT_EQ(store.focusedPhotoPath(), path("Day/c.jpg"));
+  ASSERT_TRUE(exiftoolPosition(path("Day/b.jpg")));
+  EXPECT_NEAR(exiftoolPosition(path("Day/b.jpg"))->first, 31.2, 1e-6);
+
+  // The rest of it (the photo left is focused and checked) through the button: the cluster
+  // leaves and the next one is chosen.
+  store.pickCoordinateOnMap({31.21, 121.51});
+  ASSERT_TRUE(runUntil([&] { return write->isVisible(); }));  // the new card shows on the next turn
+  ASSERT_TRUE(write->isEnabled());
+  QTest::mouseClick(write, Qt::LeftButton);
+  ASSERT_TRUE(runUntil([&] { return !store.isWriting(); }));
+  EXPECT_EQ(store.visibleClusters().size(), 1u);
+  EXPECT_NE(store.selectedClusterID(), first);
+  EXPECT_EQ(store.totalMissing(), 1);
+  EXPECT_EQ(store.missingBadgeText("2024-05-02"), "当天 1 张待补 GPS");
+  EXPECT_NEAR(exiftoolPosition(path("Day/c.jpg"))->second, 121.51, 1e-6);
+  // The service agrees.
+  await(store.load(true));
+  EXPECT_EQ(store.totalMissing(), 1);
+
+  // Only the index, when asked so: the file keeps its bytes.
+  const QByteArray before = [&] {
+    QFile f(path("Day/d.jpg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  store.setWriteEXIFToDisk(false);
+  store.selectCluster(store.visibleClusters()[0].id);
+  store.pickCoordinateOnMap({31.22, 121.52});
+  ASSERT_TRUE(await(store.writeSelectedPhotos()));
+  EXPECT_EQ(store.statusMessage(), "已写入图库索引（1 张）✓");
+  QFile f(path("Day/d.jpg"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), before);
+  EXPECT_FALSE(store.missingBadgeText("2024-05-02"));
+}
+
+TEST(MapGPSAssignClientTest, SuccessTextNamesEachCounter) {
+  EXPECT_EQ(MapGPSAssignClient::successText({}, false, 3), "已写入图库索引（3 张）✓");
+  EXPECT_EQ(MapGPSAssignClient::successText({{"exif_updated", 1}, {"xmp_written", 2}}, true, 3),
+            "无损写入 EXIF 1 张 · RAW 生成 XMP 2 张 ✓");
+  EXPECT_EQ(MapGPSAssignClient::successText({{"exif_updated", 1}, {"skipped_offline", 1}, {"failed", 1}}, true, 3),
+            "无损写入 EXIF 1 张 · 1 张离线仅写索引 · 1 张写入失败");
+  EXPECT_EQ(MapGPSAssignClient::successText({{"exif_updated", "x"}}, true, 2), "已写入图库索引（2 张）✓");
+}
+
+}  // namespace
+
+namespace {
+
+// The day's confident clusters are written at their own proposals in one go; the others stay.
+TEST_F(MapGPSTaggingPanelTest, TheDaysConfidentClustersAreWrittenInOneGo) {
+  QDir(Paths::coldCacheDir() + "/gps_missing").removeRecursively();
+  photo("Day/a.jpg", QStringLiteral("2024:05:02 09:00:00"), kShanghai);
+  photo("Day/b.jpg", QStringLiteral("2024:05:02 09:05:00"));
+  photo("Day/c.jpg", QStringLiteral("2024:05:02 09:10:00"), kShanghai);
+  photo("Day/d.jpg", QStringLiteral("2024:05:02 18:00:00"));
+  scan();
+  MapGPSAssistStore store(service.baseUrl());
+  MapGPSTaggingPanel panel(store);
+  panel.show();
+  await(store.load());
+  ASSERT_EQ(store.visibleClusters().size(), 2u);
+  ASSERT_EQ(store.highConfidenceClustersInDay().size(), 1u);
+  EXPECT_TRUE(panel.batchButton()->isVisibleTo(&panel));
+  await(store.batchApplyHighConfidenceInDay());
+  EXPECT_EQ(store.statusMessage(), "已通过 AI 一键补全当天 1 张照片 GPS ✓");
+  ASSERT_EQ(store.visibleClusters().size(), 1u);
+  EXPECT_EQ(store.visibleClusters()[0].photos[0].filePath, path("Day/d.jpg"));
+  ASSERT_TRUE(exiftoolPosition(path("Day/b.jpg")));
+  EXPECT_NEAR(exiftoolPosition(path("Day/b.jpg"))->first, kShanghai[0], 1e-6);
+  EXPECT_FALSE(panel.batchButton()->isVisibleTo(&panel));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -102,5 +103,15 @@ class MapServiceFixture : public ::testing::Test {
   QTemporaryDir tmp;
   QString root;
 };
+
+// The position an independent reader finds in a file: exiftool's numeric GPS values.
+inline std::optional<std::pair<double, double>> exiftoolPosition(const QString& file) {
+  QProcess exiftool;
+  exiftool.start("exiftool", {"-n", "-s3", "-GPSLatitude", "-GPSLongitude", file});
+  if (!exiftool.waitForFinished(20000)) return std::nullopt;
+  const QStringList lines = QString::fromUtf8(exiftool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  if (lines.size() != 2) return std::nullopt;
+  return std::pair(lines[0].toDouble(), lines[1].toDouble());
+}
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

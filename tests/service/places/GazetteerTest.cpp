@@ -132,4 +132,33 @@ TEST(PlacesRoutes, ReverseAnswersOfflineAndChecksInput) {
   }
 }
 
+TEST(PlacesRoutes, SearchFindsTownsByNameOffline) {
+  QTemporaryDir tmp;
+  InProcessService service(tmp.path());
+  ASSERT_TRUE(service.start());
+  const auto search = [&](const QString& q, const QString& limit = "8") {
+    const HttpReply reply =
+        await(ServiceHttp::get(ServiceHttp::endpoint(service.url(""), "api/places/search", {{"q", q}, {"limit", limit}}), 8s));
+    EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+    return QJsonDocument::fromJson(reply.body).object().value("results").toArray();
+  };
+  // Chinese and Latin names, any case, the exact name first: "上海" is Shanghai, not a town
+  // whose name only holds it.
+  const struct {
+    const char* query;
+    const char* label;
+    double lat;
+  } rows[] = {{"上海", "上海", 31.22}, {"shanghai", "上海", 31.22}, {"KYOTO", "京都", 35.02}, {"巴黎", "巴黎", 48.85}};
+  for (const auto& row : rows) {
+    const QJsonArray results = search(QString::fromUtf8(row.query));
+    ASSERT_FALSE(results.isEmpty()) << row.query;
+    const QJsonObject first = results[0].toObject();
+    EXPECT_EQ(first.value("label").toString(), QString::fromUtf8(row.label)) << row.query;
+    EXPECT_NEAR(first.value("latitude").toDouble(), row.lat, 0.1) << row.query;
+  }
+  EXPECT_LE(search("san", "3").size(), 3);
+  EXPECT_TRUE(search("").isEmpty());
+  EXPECT_TRUE(search("C&A+x=1").isEmpty());
+}
+
 }  // namespace

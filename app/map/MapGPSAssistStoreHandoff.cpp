@@ -1,0 +1,63 @@
+// The store's hand-off scope: a photo set another workspace handed over, resolved by the
+// service to its photos without GPS.
+#include "MapGPSAssistStore.h"
+#include "core/CrossModuleHandoffCoordinator.h"
+
+#include <QJsonArray>
+#include <QPointer>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+QCoro::Task<> MapGPSAssistStore::loadHandoffScope(HandoffToken token) {
+  if (isWriting_) co_return;
+  QPointer<MapGPSAssistStore> self(this);
+  const QStringList paths = CrossModuleHandoffCoordinator::shared().paths(token.id);
+  const quint64 generation = ++generation_;
+  if (paths.isEmpty()) {
+    // The set is gone: an empty studio, never the whole library in its place.
+    activeHandoffToken_ = token;
+    handoffAcceptedCount_ = 0;
+    handoffExcludedSummary_ = QStringLiteral("流转会话引用已失效或为空，未回退加载整库");
+    userManuallyPicked_ = false;
+    emit handoffChanged();
+    apply(MissingGPSReply{});
+    co_return;
+  }
+  isResolvingHandoff_ = true;
+  emit handoffChanged();
+  setLoading(true);
+  setStatus(QString());
+  const QJsonObject body{{QStringLiteral("target"), QStringLiteral("gps")},
+                         {QStringLiteral("source"), HandoffSources::rawValue(token.source)},
+                         {QStringLiteral("paths"), QJsonArray::fromStringList(paths)}};
+  const QUrl url = ServiceHttp::endpoint(baseUrl_, QStringLiteral("api/handoff/resolve"));
+  const HttpReply reply = co_await ServiceHttp::postJson(url, body, 30s);
+  if (!self || generation != generation_) co_return;
+  const std::optional<MissingGPSReply> parsed =
+      reply.status >= 200 && reply.status < 300 ? MissingGPSReply::parse(reply.body) : std::nullopt;
+  isResolvingHandoff_ = false;
+  setLoading(false);
+  if (!parsed) {
+    setStatus(QStringLiteral("加载流转无定位照片失败：") +
+              (reply.isHttp() ? reply.detail().value_or(QStringLiteral("服务回复 HTTP %1").arg(reply.status)) : reply.errorText));
+    emit handoffChanged();
+    co_return;
+  }
+  activeHandoffToken_ = token;
+  handoffAcceptedCount_ = parsed->acceptedCount;
+  handoffExcludedSummary_ = parsed->excludedSummary;
+  if (parsed->dbRevision > 0) liveRevision_ = parsed->dbRevision;
+  emit handoffChanged();
+  apply(*parsed);
+}
+
+void MapGPSAssistStore::clearHandoffScope(bool reload) {
+  activeHandoffToken_.reset();
+  handoffAcceptedCount_ = 0;
+  handoffExcludedSummary_.clear();
+  emit handoffChanged();
+  CrossModuleHandoffCoordinator::shared().clear(HandoffTarget::gps);
+  if (reload) load(true);
+}

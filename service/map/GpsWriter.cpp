@@ -1,0 +1,550 @@
+#include "map/GpsWriter.h"
+
+#include "base/Parallel.h"
+#include "base/PathText.h"
+#include "base/SafeFiles.h"
+#include "content/ContentHashes.h"
+#include "http/RequestBody.h"
+#include "index/Indexer.h"
+#include "index/PathGuard.h"
+#include "index/Revision.h"
+#include "journal/Operations.h"
+#include "media/CaptureTimes.h"
+#include "media/XmpSidecar.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <set>
+
+namespace orvane {
+
+namespace {
+
+constexpr std::size_t kMaxPaths = 20000;
+// Files prepared (read, rewritten, twin written, backed up) before the batch's renames.
+constexpr std::size_t kBatch = 128;
+constexpr off_t kMaxFileBytes = off_t{4} << 30;
+constexpr off_t kMaxSidecarBytes = 32 << 20;
+constexpr const char* kInterrupted = "服务在写入过程中停止，这个文件未修改。";
+constexpr const char* kChangedSinceListing = "文件在列出后被改动过，未改动。";
+constexpr const char* kChangedWhileWriting = "文件在读取后被其他程序改动，未改动。";
+
+// One write (and the settling after a restart) at a time.
+std::mutex writeMutex;
+
+std::int64_t nanoseconds(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+nlohmann::json position(std::optional<double> latitude, std::optional<double> longitude) {
+  return {{"latitude", latitude ? nlohmann::json(*latitude) : nlohmann::json(nullptr)},
+          {"longitude", longitude ? nlohmann::json(*longitude) : nlohmann::json(nullptr)}};
+}
+
+// What the write does to one path.
+struct Plan {
+  std::string path;  // as asked (and indexed, when it is)
+  std::string real;  // its folder resolved, the file itself not followed
+  bool indexed = false;
+  std::optional<double> beforeLatitude;
+  std::optional<double> beforeLongitude;
+  CaptureTimes::WriteMode mode = CaptureTimes::WriteMode::Unsupported;
+  std::optional<std::int64_t> captureTime;
+  bool offline = false;
+  std::string fileFault;   // the file keeps its bytes; the index still takes the position
+  std::string leftAlone;   // neither the file nor the index changes
+  std::optional<FileStamp> stamp;
+  std::optional<FileStamp> sidecarStamp;
+  std::int64_t oldMtimeNs = 0;
+  mode_t fileMode = 0644;
+  std::string sidecar;
+  bool sidecarExisted = false;
+  std::string oldSidecar;
+  // Filled while writing.
+  std::string target;
+  std::string temp;
+  std::string backup;
+  std::string error;
+
+  bool writesFile() const { return leftAlone.empty() && fileFault.empty() && !offline && !real.empty(); }
+};
+
+// The checks that need no file contents: where the path leads, whether it changed since the
+// index listed it, whether it can be written.
+void admit(Plan& plan, const GpsWriteRequest& request, const std::optional<std::pair<std::int64_t, double>>& listed) {
+  struct stat st {};
+  if (::lstat(plan.real.c_str(), &st) != 0) {
+    plan.offline = true;
+    return;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    plan.leftAlone = "不是普通文件（可能是链接），未改动。";
+    return;
+  }
+  if (listed && (listed->first != st.st_size || std::abs(listed->second - static_cast<double>(st.st_mtim.tv_sec) -
+                                                           st.st_mtim.tv_nsec / 1e9) > 1e-3)) {
+    plan.leftAlone = kChangedSinceListing;
+    return;
+  }
+  if (!request.writeFiles) return;
+  plan.stamp = FileStamp::of(plan.real);
+  plan.oldMtimeNs = nanoseconds(st.st_mtim);
+  plan.fileMode = st.st_mode & 07777;
+  plan.mode = CaptureTimes::writeModeOf(plan.real);
+  if (plan.mode == CaptureTimes::WriteMode::Unsupported) {
+    plan.fileFault = "这种格式不能写入位置。";
+    return;
+  }
+  const std::string folder = parentOf(plan.real);
+  if (plan.mode == CaptureTimes::WriteMode::Embedded) {
+    // Read-only by its mode bits too: a service running as root must respect them as well.
+    if (::access(plan.real.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0) {
+      plan.fileFault = "文件是只读的，未改动。";
+      return;
+    }
+  } else {
+    plan.sidecar = CaptureTimes::sidecarOf(plan.real);
+    struct stat sidecar {};
+    plan.sidecarExisted = ::lstat(plan.sidecar.c_str(), &sidecar) == 0;
+    std::string error;
+    if (plan.sidecarExisted && (!readWholeFile(plan.sidecar, plan.oldSidecar, error, kMaxSidecarBytes) ||
+                                ::access(plan.sidecar.c_str(), W_OK) != 0 || (sidecar.st_mode & 0222) == 0)) {
+      plan.fileFault = "旁车文件不可读写，未改动。";
+      return;
+    }
+    if (plan.sidecarExisted) {
+      plan.fileMode = sidecar.st_mode & 07777;
+      plan.sidecarStamp = FileStamp::of(plan.sidecar);
+    }
+  }
+  if (::access(folder.c_str(), W_OK) != 0) plan.fileFault = "没有写入这个文件夹的权限，未改动。";
+}
+
+CaptureTimes::TagValues embeddedTags(const GpsWriteRequest& request, const Plan& plan) {
+  CaptureTimes::TagValues tags{
+      {"Exif.GPSInfo.GPSVersionID", "2 3 0 0"},
+      {"Exif.GPSInfo.GPSLatitudeRef", request.latitude >= 0 ? "N" : "S"},
+      {"Exif.GPSInfo.GPSLatitude", GpsWriter::exifDegrees(request.latitude)},
+      {"Exif.GPSInfo.GPSLongitudeRef", request.longitude >= 0 ? "E" : "W"},
+      {"Exif.GPSInfo.GPSLongitude", GpsWriter::exifDegrees(request.longitude)},
+      {"Exif.GPSInfo.GPSMapDatum", "WGS-84"},
+  };
+  if (plan.captureTime) {
+    std::string xmp = CaptureTimes::shownText(*plan.captureTime);
+    xmp[10] = 'T';
+    tags["Exif.Photo.DateTimeOriginal"] = CaptureTimes::exifText(*plan.captureTime);
+    tags["Exif.Photo.DateTimeDigitized"] = CaptureTimes::exifText(*plan.captureTime);
+    tags["Xmp.xmp.CreateDate"] = xmp;
+  }
+  return tags;
+}
+
+CaptureTimes::TagValues sidecarTags(const GpsWriteRequest& request, const Plan& plan) {
+  CaptureTimes::TagValues tags{
+      {"Xmp.exif.GPSVersionID", "2.3.0.0"},
+      {"Xmp.exif.GPSLatitude", GpsWriter::xmpDegrees(request.latitude, 'N', 'S')},
+      {"Xmp.exif.GPSLongitude", GpsWriter::xmpDegrees(request.longitude, 'E', 'W')},
+      {"Xmp.exif.GPSMapDatum", "WGS-84"},
+  };
+  if (plan.captureTime) {
+    std::string xmp = CaptureTimes::shownText(*plan.captureTime);
+    xmp[10] = 'T';
+    tags["Xmp.exif.DateTimeOriginal"] = xmp;
+    tags["Xmp.xmp.CreateDate"] = xmp;
+  }
+  return tags;
+}
+
+// The file's new bytes in its hidden twin, and for an embedded file its original kept as a
+// backup (a second name of the same file where the disk allows, else a copy); empty on
+// success, else why not.
+std::string prepare(Plan& plan, const GpsWriteRequest& request, const std::string& backupDir, std::size_t seq) {
+  std::string error;
+  std::string bytes;
+  if (plan.mode == CaptureTimes::WriteMode::Embedded) {
+    plan.target = plan.real;
+    std::string original;
+    if (!readWholeFile(plan.real, original, error, kMaxFileBytes)) return error;
+    const auto now = FileStamp::of(plan.real);
+    if (!now || !plan.stamp || !now->sameContentKey(*plan.stamp)) return kChangedWhileWriting;
+    try {
+      bytes = CaptureTimes::rewritten(original, embeddedTags(request, plan));
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    plan.backup = joinPath(backupDir, std::to_string(seq));
+    if (::link(plan.real.c_str(), plan.backup.c_str()) == 0) {
+      // The new name moved the file's change time; what counts from here is this stamp.
+      const auto linked = FileStamp::of(plan.real);
+      if (!linked || linked->size != plan.stamp->size || linked->mtimeNs != plan.stamp->mtimeNs) {
+        return kChangedWhileWriting;
+      }
+      plan.stamp = linked;
+    } else if (!createFile(plan.backup, original, 0600, true, error)) {
+      return "无法备份原文件：" + error;
+    }
+  } else {
+    plan.target = plan.sidecar;
+    try {
+      bytes = mergedSidecarPacket(plan.oldSidecar, sidecarTags(request, plan));
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+  }
+  plan.temp = tempTwin(plan.target);
+  if (!writeNewFile(plan.temp, bytes, plan.fileMode, true, error)) return error;
+  return {};
+}
+
+OperationEntry entryOf(const Plan& plan, const GpsWriteRequest& request) {
+  OperationEntry e;
+  e.filePath = plan.real.empty() ? plan.path : plan.real;
+  e.indexPath = plan.path;
+  e.status = "pending";
+  e.writeMode = plan.writesFile() ? (plan.mode == CaptureTimes::WriteMode::Embedded ? "embedded" : "sidecar")
+                                  : "db_only";
+  e.changedTags = position(request.latitude, request.longitude).dump();
+  nlohmann::json before = position(plan.beforeLatitude, plan.beforeLongitude);
+  before["indexed"] = plan.indexed;
+  if (plan.writesFile()) {
+    before["mtime_ns"] = plan.oldMtimeNs;
+    if (plan.stamp) before["inode"] = static_cast<std::int64_t>(plan.stamp->inode);
+    if (plan.captureTime) before["capture_time"] = CaptureTimes::shownText(*plan.captureTime);
+  }
+  if (e.writeMode == "sidecar") {
+    before["sidecar"] = plan.sidecar;
+    before["sidecar_existed"] = plan.sidecarExisted;
+    if (plan.sidecarExisted) before["sidecar_old"] = plan.oldSidecar;
+  }
+  e.beforeValues = before.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return e;
+}
+
+// The index takes the position of each written entry; capture times move the photo too.
+void indexPositions(Connection& db, const std::vector<std::pair<std::string, std::optional<std::int64_t>>>& done,
+                    double latitude, double longitude) {
+  auto locate = db.prepare("UPDATE files SET latitude = ?, longitude = ? WHERE path = ?");
+  auto restamp = db.prepare("UPDATE files SET size = ?, mtime = ? WHERE path = ?");
+  std::set<std::string> groups;
+  for (const auto& [path, time] : done) {
+    locate.reset();
+    locate.bind(1, latitude).bind(2, longitude).bind(3, path).run();
+    // A file rewritten in place is listed as it is now, so no scan mistakes it for a change.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      restamp.reset();
+      restamp.bind(1, static_cast<std::int64_t>(st.st_size))
+          .bind(2, static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9)
+          .bind(3, path)
+          .run();
+    }
+    if (time) Indexer::setCaptureTime(db, path, CaptureTimes::exifText(*time), groups);
+  }
+  if (!groups.empty()) Indexer::restackGroups(db, groups);
+  Revision::bump(db, {"gps", "gallery"});
+}
+
+}  // namespace
+
+std::string GpsWriter::exifDegrees(double value) {
+  // Counted in ten-thousandths of a second, so rounding carries into minutes and degrees.
+  const long long total = std::llround(std::abs(value) * 3600.0 * 10000.0);
+  char text[80];
+  std::snprintf(text, sizeof text, "%lld/1 %lld/1 %lld/10000", total / 36'000'000, total % 36'000'000 / 600'000,
+                total % 600'000);
+  return text;
+}
+
+std::string GpsWriter::xmpDegrees(double value, char positive, char negative) {
+  // Counted in millionths of a minute: 31.9999999999 is 32,0.000000, never 31,60.000000.
+  const long long total = std::llround(std::abs(value) * 60.0 * 1e6);
+  char text[80];
+  std::snprintf(text, sizeof text, "%lld,%lld.%06lld%c", total / 60'000'000, total % 60'000'000 / 1'000'000,
+                total % 1'000'000, value >= 0 ? positive : negative);
+  return text;
+}
+
+GpsWriteRequest GpsWriteRequest::fromRequest(const httplib::Request& req) {
+  const http::Body body(req);
+  GpsWriteRequest request;
+  request.paths =
+      PathGuard::requestPaths(body.texts("file_paths", {.required = true, .unique = true, .atMost = kMaxPaths}),
+                              "file_paths");
+  request.latitude = body.number("latitude");
+  request.longitude = body.number("longitude");
+  if (std::abs(request.latitude) > 90 || std::abs(request.longitude) > 180) {
+    throw http::Refusal(400, "坐标超出范围：纬度应在 -90 到 90 之间，经度应在 -180 到 180 之间。");
+  }
+  if (std::abs(request.latitude) < 1e-6 && std::abs(request.longitude) < 1e-6) {
+    throw http::Refusal(400, "0°, 0° 不是有效的拍摄地点。");
+  }
+  request.updateFileTime = body.boolean("update_file_time", false);
+  request.writeFiles = body.boolean("write_exif", false) || request.updateFileTime;
+  if (request.updateFileTime) {
+    const auto json = nlohmann::json::parse(req.body, nullptr, false);
+    const auto times = json.is_object() ? json.find("capture_times") : json.end();
+    if (json.is_object() && times != json.end() && !times->is_null()) {
+      if (!times->is_object()) throw http::Refusal(400, "capture_times must be an object");
+      for (const auto& [path, text] : times->items()) {
+        const auto seconds = text.is_string() ? CaptureTimes::wallSeconds(text.get<std::string>()) : std::nullopt;
+        if (!seconds || text.get<std::string>().size() != 19 || !CaptureTimes::inRange(*seconds)) {
+          throw http::Refusal(400, "拍摄时间的格式应为 yyyy-MM-dd HH:mm:ss，且在 1970 年到 2100 年之间。");
+        }
+        request.captureTimes[path] = *seconds;
+      }
+    }
+  }
+  return request;
+}
+
+nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& request) {
+  std::lock_guard lock(writeMutex);
+  std::vector<Plan> plans(request.paths.size());
+  std::vector<std::optional<std::pair<std::int64_t, double>>> listed(plans.size());
+  {
+    Connection& db = context.db.reader();
+    ReadTransaction snapshot(db);
+    auto known = db.prepare("SELECT latitude, longitude, size, mtime FROM files WHERE path = ?");
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+      Plan& plan = plans[i];
+      plan.path = request.paths[i];
+      known.reset();
+      known.bind(1, plan.path);
+      if (known.step()) {
+        plan.indexed = true;
+        plan.beforeLatitude = known.optReal(0);
+        plan.beforeLongitude = known.optReal(1);
+        listed[i] = std::pair(known.int64(2), known.real(3));
+      }
+      const std::string folder = PathGuard::resolve(parentOf(plan.path));
+      if (!PathGuard::isUserPlace(db, context.dataDir, folder)) {
+        plan.leftAlone = "不在个人文件夹、外接磁盘或图库中，未改动。";
+        continue;
+      }
+      plan.real = joinPath(folder, lastPathComponent(plan.path));
+      if (const auto time = request.captureTimes.find(plan.path); time != request.captureTimes.end()) {
+        plan.captureTime = time->second;
+      }
+    }
+  }
+  parallelFor(0, plans.size(), [&](std::size_t i) {
+    if (plans[i].leftAlone.empty()) admit(plans[i], request, listed[i]);
+  });
+
+  // On record before any file changes: every path that the index or a file will take.
+  Operation op{Operations::newId("gps"), "gps_edit", "running", Operations::now(), Operations::now(), {}};
+  std::vector<std::size_t> entryOfPlan(plans.size(), SIZE_MAX);
+  nlohmann::json skippedItems = nlohmann::json::array();
+  std::int64_t offline = 0;
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    const Plan& plan = plans[i];
+    if (!plan.leftAlone.empty() || (!plan.indexed && !plan.writesFile())) {
+      std::string reason = plan.leftAlone;
+      if (reason.empty()) reason = plan.offline ? "文件已不存在或外接盘未连接。" : plan.fileFault;
+      if (reason.empty()) reason = "不在照片库的索引中，未改动。";
+      skippedItems.push_back({{"path", plan.path}, {"reason", reason}});
+      continue;
+    }
+    if (request.writeFiles && plan.offline) ++offline;
+    if (!plan.fileFault.empty()) skippedItems.push_back({{"path", plan.path}, {"reason", plan.fileFault}});
+    entryOfPlan[i] = op.entries.size();
+    op.entries.push_back(entryOf(plan, request));
+  }
+  nlohmann::json reply{{"updated", 0},        {"exif_updated", 0}, {"time_updated", 0},
+                       {"xmp_written", 0},    {"skipped_offline", offline}, {"failed", skippedItems.size()},
+                       {"op_id", nullptr},    {"skipped_items", nullptr}};
+  if (op.entries.empty()) {
+    reply["skipped_items"] = std::move(skippedItems);
+    reply["db_revision"] = Revision::read(context.db.reader()).dbRevision;
+    return reply;
+  }
+  const std::string backupDir = parentOf(backupOf(context.dataDir, op.opId, 0));
+  context.db.write([&](Connection& db) { Operations::record(db, op); });
+
+  std::vector<std::size_t> writing;
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    if (entryOfPlan[i] != SIZE_MAX && plans[i].writesFile()) writing.push_back(i);
+  }
+  if (!writing.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(backupDir, ec);
+  }
+  std::int64_t exifUpdated = 0, xmpWritten = 0, timeUpdated = 0;
+  for (std::size_t start = 0; start < writing.size(); start += kBatch) {
+    const std::size_t end = std::min(writing.size(), start + kBatch);
+    parallelFor(start, end, [&](std::size_t k) {
+      Plan& plan = plans[writing[k]];
+      plan.error = prepare(plan, request, backupDir, entryOfPlan[writing[k]]);
+    });
+    // Every twin and backup is on disk; now each file is replaced.
+    std::set<std::string> folders;
+    for (std::size_t k = start; k < end; ++k) folders.insert(parentOf(plans[writing[k]].target));
+    syncFolderEntries(backupDir, false);
+    for (std::size_t k = start; k < end; ++k) {
+      Plan& plan = plans[writing[k]];
+      OperationEntry& entry = op.entries[entryOfPlan[writing[k]]];
+      if (plan.error.empty()) {
+        const bool embedded = plan.mode == CaptureTimes::WriteMode::Embedded;
+        const auto now = FileStamp::of(embedded ? plan.real : plan.sidecar);
+        const auto& was = embedded ? plan.stamp : plan.sidecarStamp;
+        if (now.has_value() != was.has_value() || (now && !now->sameContentKey(*was))) plan.error = kChangedWhileWriting;
+      }
+      if (plan.error.empty() && ::rename(plan.temp.c_str(), plan.target.c_str()) != 0) plan.error = errnoText(errno);
+      if (!plan.error.empty()) {
+        if (!plan.temp.empty()) ::unlink(plan.temp.c_str());
+        skippedItems.push_back({{"path", plan.path}, {"reason", plan.error}});
+        // The index still takes the user's position; the file is as it was.
+        entry.writeMode = "db_only";
+        entry.error = plan.error;
+        entry.status = plan.indexed ? "pending" : "failed";
+        continue;
+      }
+      if (plan.mode == CaptureTimes::WriteMode::Embedded) {
+        // The file keeps its file time unless it takes a new capture time.
+        setModificationTime(plan.target,
+                    plan.captureTime ? CaptureTimes::epochOfWall(*plan.captureTime, std::nullopt) * 1'000'000'000
+                                     : plan.oldMtimeNs);
+        ++exifUpdated;
+      } else {
+        ++xmpWritten;
+      }
+      timeUpdated += plan.captureTime.has_value();
+      entry.status = "written";
+      Operations::stamp(entry, plan.target);
+    }
+    for (const auto& dir : folders) syncFolderEntries(dir, false);
+    context.db.write([&](Connection& db) {
+      for (std::size_t k = start; k < end; ++k) {
+        const std::size_t seq = entryOfPlan[writing[k]];
+        Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
+      }
+    });
+  }
+
+  // The index, the entries and the operation's end in one step.
+  std::int64_t updated = 0;
+  std::vector<std::pair<std::string, std::optional<std::int64_t>>> done;
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    if (entryOfPlan[i] == SIZE_MAX) continue;
+    OperationEntry& entry = op.entries[entryOfPlan[i]];
+    if (entry.status == "failed") continue;
+    const bool written = entry.status == "written";
+    entry.status = "success";
+    if (plans[i].indexed) {
+      done.emplace_back(plans[i].path, written ? plans[i].captureTime : std::nullopt);
+      ++updated;
+    }
+  }
+  std::int64_t succeeded = 0;
+  for (const auto& entry : op.entries) succeeded += entry.status == "success";
+  op.status = succeeded == 0 ? "failed" : (skippedItems.empty() ? "done" : "partial");
+  op.finishedAt = Operations::now();
+  std::int64_t revision = 0;
+  context.db.write([&](Connection& db) {
+    for (std::size_t seq = 0; seq < op.entries.size(); ++seq) Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
+    Operations::update(db, op);
+    if (!done.empty()) indexPositions(db, done, request.latitude, request.longitude);
+    revision = Revision::read(db).dbRevision;
+  });
+  reply["updated"] = updated;
+  reply["exif_updated"] = exifUpdated;
+  reply["xmp_written"] = xmpWritten;
+  reply["time_updated"] = timeUpdated;
+  reply["failed"] = skippedItems.size();
+  reply["op_id"] = op.opId;
+  reply["skipped_items"] = std::move(skippedItems);
+  reply["db_revision"] = revision;
+  return reply;
+}
+
+std::string GpsWriter::backupOf(const std::string& dataDir, const std::string& opId, std::size_t seq) {
+  return dataDir + "/backups/gps/" + opId + "/" + std::to_string(seq);
+}
+
+std::string GpsWriter::restoreFile(const std::string& dataDir, const std::string& opId, std::size_t seq,
+                                   const OperationEntry& entry, std::string& conflict) {
+  auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
+  if (!before.is_object()) before = nlohmann::json::object();
+  const bool sidecar = entry.writeMode == "sidecar";
+  const std::string target = sidecar ? before.value("sidecar", std::string()) : entry.filePath;
+  struct stat st {};
+  if (target.empty() || ::lstat(target.c_str(), &st) != 0) {
+    conflict = "missing";
+    return "文件已不在原处，未还原。";
+  }
+  if (!Operations::unchangedSince(entry, target)) {
+    conflict = "modified";
+    return "文件在写入位置后又被改动或替换过，为保护改动未还原。";
+  }
+  std::string error;
+  bool ok = false;
+  if (sidecar && !before.value("sidecar_existed", false)) {
+    ok = ::unlink(target.c_str()) == 0;
+    if (!ok) error = errnoText(errno);
+  } else if (sidecar) {
+    ok = replaceFile(target, before.value("sidecar_old", std::string()), st.st_mode & 07777, error);
+  } else {
+    std::string bytes;
+    if (!readWholeFile(backupOf(dataDir, opId, seq), bytes, error, kMaxFileBytes)) return "原文件的备份无法读取：" + error;
+    ok = replaceFile(target, bytes, st.st_mode & 07777, error);
+    if (ok) setModificationTime(target, before.value("mtime_ns", std::int64_t{0}));
+  }
+  syncFolderEntries(parentOf(target), false);
+  return ok ? std::string() : error;
+}
+
+void GpsWriter::recover(ServiceContext& context) {
+  std::lock_guard lock(writeMutex);
+  for (const auto& id : Operations::unfinished(context.db.reader(), "gps_edit")) {
+    auto op = Operations::find(context.db.reader(), id);
+    if (!op) continue;
+    std::vector<std::pair<std::string, std::optional<std::int64_t>>> done;
+    std::optional<std::pair<double, double>> where;
+    for (auto& entry : op->entries) {
+      if (entry.status != "pending" && entry.status != "written") continue;
+      const auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
+      const auto written = nlohmann::json::parse(entry.changedTags, nullptr, false);
+      const bool indexed = before.is_object() && before.value("indexed", false);
+      bool landed = entry.status == "written";
+      if (!landed && entry.writeMode != "db_only" && before.is_object()) {
+        const std::string target = entry.writeMode == "sidecar" ? before.value("sidecar", "") : entry.filePath;
+        ::unlink(tempTwin(target).c_str());
+        // A file renamed into place before the record caught up is a file of its own.
+        struct stat st {};
+        const bool present = ::lstat(target.c_str(), &st) == 0;
+        if (entry.writeMode == "sidecar" && !before.value("sidecar_existed", false)) {
+          landed = present;
+        } else {
+          landed = present && static_cast<std::int64_t>(st.st_ino) != before.value("inode", std::int64_t{-1});
+        }
+        if (landed) Operations::stamp(entry, target);
+      }
+      if (landed || (entry.writeMode == "db_only" && indexed)) {
+        entry.status = "success";
+        if (indexed) done.emplace_back(entry.indexPath, std::nullopt);
+        if (written.is_object() && written["latitude"].is_number() && written["longitude"].is_number()) {
+          where = std::pair(written["latitude"].get<double>(), written["longitude"].get<double>());
+        }
+      } else {
+        entry.status = "skipped";
+        entry.error = kInterrupted;
+      }
+    }
+    op->status = "failed";
+    op->finishedAt = Operations::now();
+    context.db.write([&](Connection& db) {
+      for (std::size_t seq = 0; seq < op->entries.size(); ++seq) Operations::updateEntry(db, op->opId, seq, op->entries[seq]);
+      Operations::update(db, *op);
+      if (!done.empty() && where) indexPositions(db, done, where->first, where->second);
+    });
+    std::cout << "orvane-core: GPS write " << op->opId << " was cut short; settled as failed" << std::endl;
+  }
+}
+
+}  // namespace orvane

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "index/ServiceContext.h"
+#include "journal/Operations.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// A position the user chose for photos, as asked of the service.
+struct GpsWriteRequest {
+  std::vector<std::string> paths;
+  double latitude = 0;
+  double longitude = 0;
+  bool writeFiles = false;     // also into the files (EXIF in place, or an XMP sidecar)
+  bool updateFileTime = false;  // capture times below are written too
+  std::map<std::string, std::int64_t> captureTimes;  // path -> wall seconds
+
+  // Throws http::Refusal for a bad body: no paths, a position off the globe or at 0°, 0°,
+  // or a capture time that is not "yyyy-MM-dd HH:mm:ss" between 1970 and 2100.
+  static GpsWriteRequest fromRequest(const httplib::Request& req);
+};
+
+// Writing positions: into the index, and on request into the files. JPEG, TIFF, PNG and DNG
+// get EXIF GPS rewritten in place; RAW, HEIF and video get the position merged into their XMP
+// sidecar by the capture-time edit's rules (an existing sidecar keeps everything else).
+// Each file is written to a hidden twin that reaches the disk before it is renamed over the
+// file, so a cut-off leaves every file old or new. Before any file changes the operation is on
+// record in the history with what undoing it needs: an embedded file's original bytes in a
+// backup of their own (never overwritten), a sidecar's old text, the index's old position.
+class GpsWriter {
+ public:
+  // One write, whole: {"updated", "exif_updated", "time_updated", "xmp_written",
+  // "skipped_offline", "failed", "skipped_items": [{"path","reason"}], "op_id", "db_revision"}.
+  // A file that is read-only, cannot be parsed or has a format without a writable place keeps
+  // its bytes and counts as failed (its index position is still recorded); a file changed on
+  // disk since the index listed it, or one outside the user's places, is left alone entirely.
+  static nlohmann::json write(ServiceContext& context, const GpsWriteRequest& request);
+  // Settles the writes a stopped service left running: each file is judged by what lies at
+  // its path (the original file, or the one renamed over it).
+  static void recover(ServiceContext& context);
+
+  // Puts back the file (or sidecar) an entry of a write changed, byte for byte, when it is
+  // still as the write left it. Empty on success; else why not, with `conflict` set to
+  // "missing" or "modified" when that is the reason.
+  static std::string restoreFile(const std::string& dataDir, const std::string& opId, std::size_t seq,
+                                 const OperationEntry& entry, std::string& conflict);
+  // Where an embedded file's original bytes are kept.
+  static std::string backupOf(const std::string& dataDir, const std::string& opId, std::size_t seq);
+
+  // "31/1 13/1 494400/10000": degrees, minutes and seconds of one coordinate's absolute value.
+  static std::string exifDegrees(double value);
+  // "31,13.824000N": whole degrees, decimal minutes and the hemisphere (XMP's GPS form).
+  static std::string xmpDegrees(double value, char positive, char negative);
+};
+
+}  // namespace orvane

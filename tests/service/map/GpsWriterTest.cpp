@@ -1,0 +1,243 @@
+#include "../LibraryRoutesTest.h"
+#include "base/SafeFiles.h"
+#include "map/GpsWriter.h"
+
+#include "MapServiceFixture.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <iostream>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::int64_t mtimeNs(const QString& file) {
+  struct stat st {};
+  ::stat(file.toUtf8().constData(), &st);
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+constexpr double kLat = 31.2304;
+constexpr double kLon = 121.4737;
+
+class GpsWriterTest : public LibraryRoutesTest {
+ protected:
+  HttpReply assign(const QStringList& paths, bool files = true, double lat = kLat, double lon = kLon) {
+    const QJsonObject body{{"file_paths", QJsonArray::fromStringList(paths)},
+                           {"latitude", lat},
+                           {"longitude", lon},
+                           {"write_exif", files},
+                           {"update_file_time", false}};
+    return await(ServiceHttp::postJson(service.url("api/map/assign-gps"), body, 60s));
+  }
+  static QJsonObject object(const HttpReply& reply) { return QJsonDocument::fromJson(reply.body).object(); }
+  std::optional<std::pair<double, double>> indexed(const QString& file) {
+    auto st = service.db.reader().prepare("SELECT latitude, longitude FROM files WHERE path = ?");
+    st.bind(1, file.toStdString());
+    if (!st.step() || st.isNull(0)) return std::nullopt;
+    return std::pair(st.real(0), st.real(1));
+  }
+  QString reasonFor(const QJsonObject& reply, const QString& file) {
+    for (const auto& item : reply.value("skipped_items").toArray()) {
+      if (item.toObject().value("path").toString() == file) return item.toObject().value("reason").toString();
+    }
+    return {};
+  }
+};
+
+TEST(GpsWriterText, CoordinatesCarryIntoMinutesAndDegrees) {
+  EXPECT_EQ(orvane::GpsWriter::xmpDegrees(31.2304, 'N', 'S'), "31,13.824000N");
+  EXPECT_EQ(orvane::GpsWriter::xmpDegrees(-121.4737, 'E', 'W'), "121,28.422000W");
+  EXPECT_EQ(orvane::GpsWriter::xmpDegrees(0.0, 'N', 'S'), "0,0.000000N");
+  EXPECT_EQ(orvane::GpsWriter::xmpDegrees(31.9999999999, 'N', 'S'), "32,0.000000N");
+  EXPECT_EQ(orvane::GpsWriter::exifDegrees(31.2304), "31/1 13/1 494400/10000");
+  EXPECT_EQ(orvane::GpsWriter::exifDegrees(59.99999999999), "60/1 0/1 0/10000");
+}
+
+// The main road: EXIF in place for JPEG and PNG, a merged sidecar for a RAW, read back by
+// exiftool, recorded in the index and the history, and undone from there byte for byte.
+TEST_F(GpsWriterTest, WritesFilesInPlaceAndSidecarsAndTheHistoryUndoesThemByteForByte) {
+  write("a.jpg", fixtures::jpeg(40, 30, {.dateTimeOriginal = "2024:05:02 10:00:00"}));
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  ASSERT_TRUE(picture.save(path("b.png"), "PNG"));
+  const QByteArray raw = QByteArray("II*\0", 4) + QByteArray(30000, 'r');
+  write("c.nef", raw);
+  // The RAW's sidecar already holds a rating and a label from culling.
+  const QByteArray oldSidecar =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+      "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"4\" xmp:Label=\"Green\"/></rdf:RDF></x:xmpmeta>\n";
+  write("c.xmp", oldSidecar);
+  scan();
+  const QStringList files{path("a.jpg"), path("b.png"), path("c.nef")};
+  const QByteArray jpegBefore = read(files[0]), pngBefore = read(files[1]);
+  const std::int64_t mtimeBefore = mtimeNs(files[0]);
+
+  const HttpReply reply = assign(files);
+  ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+  const QJsonObject done = object(reply);
+  EXPECT_EQ(done.value("exif_updated").toInt(), 2);
+  EXPECT_EQ(done.value("xmp_written").toInt(), 1);
+  EXPECT_EQ(done.value("failed").toInt(), 0) << reply.body.toStdString();
+  EXPECT_EQ(done.value("updated").toInt(), 3);
+  for (const QString& file : {files[0], files[1]}) {
+    const auto read = exiftoolPosition(file);
+    ASSERT_TRUE(read) << file.toStdString();
+    EXPECT_NEAR(read->first, kLat, 1e-6);
+    EXPECT_NEAR(read->second, kLon, 1e-6);
+  }
+  EXPECT_EQ(mtimeNs(files[0]), mtimeBefore) << "the file time stays";
+  EXPECT_EQ(read(files[2]), raw) << "a RAW is never rewritten";
+  const QByteArray sidecar = read(path("c.xmp"));
+  EXPECT_TRUE(sidecar.contains("31,13.824000N")) << sidecar.toStdString();
+  EXPECT_TRUE(sidecar.contains("121,28.422000E"));
+  EXPECT_TRUE(sidecar.contains("Rating=\"4\"") && sidecar.contains("Green")) << "the sidecar is merged, not replaced";
+  for (const QString& file : files) EXPECT_EQ(indexed(file), std::pair(kLat, kLon));
+  EXPECT_FALSE(QFileInfo::exists(orvane::tempTwin(files[0].toStdString()).c_str()));
+
+  const QString op = done.value("op_id").toString();
+  const HttpReply undo = await(ServiceHttp::postEmpty(service.url("api/history/operations/" + op + "/undo"), 30s));
+  ASSERT_EQ(undo.status, 200) << undo.body.toStdString();
+  EXPECT_EQ(object(undo).value("restored").toInt(), 3);
+  EXPECT_EQ(read(files[0]), jpegBefore);
+  EXPECT_EQ(read(files[1]), pngBefore);
+  EXPECT_EQ(read(path("c.xmp")), oldSidecar);
+  EXPECT_EQ(mtimeNs(files[0]), mtimeBefore);
+  for (const QString& file : files) EXPECT_EQ(indexed(file), std::nullopt);
+}
+
+TEST_F(GpsWriterTest, ANewSidecarIsRemovedAgainByTheUndo) {
+  const QByteArray raw = QByteArray("II*\0", 4) + QByteArray(30000, 's');
+  write("d.nef", raw);
+  scan();
+  const QJsonObject done = object(assign({path("d.nef")}));
+  ASSERT_EQ(done.value("xmp_written").toInt(), 1);
+  ASSERT_TRUE(QFileInfo::exists(path("d.xmp")));
+  const QString op = done.value("op_id").toString();
+  ASSERT_EQ(await(ServiceHttp::postEmpty(service.url("api/history/operations/" + op + "/undo"), 30s)).status, 200);
+  EXPECT_FALSE(QFileInfo::exists(path("d.xmp")));
+  EXPECT_EQ(read(path("d.nef")), raw);
+}
+
+// Bad files keep every byte and say why; the index takes the position only where the file
+// is the one the user saw.
+TEST_F(GpsWriterTest, BadFilesAreLeftAsTheyAreWithTheirReason) {
+  write("ro.jpg", fixtures::jpeg(40, 30));
+  write("broken.jpg", fixtures::jpegTagged(40, 30, {{"Exif.Image.Make", std::string(3000, 'm')}}).left(200));
+  write("changed.jpg", fixtures::jpeg(41, 30));
+  write("gone.jpg", fixtures::jpeg(42, 30));
+  write("ok.jpg", fixtures::jpeg(43, 30));
+  write("note.txt", "not a photo");
+  scan();
+  ASSERT_EQ(::chmod(path("ro.jpg").toUtf8().constData(), 0444), 0);
+  std::this_thread::sleep_for(20ms);
+  write("changed.jpg", fixtures::jpeg(41, 30) + QByteArray(100, 'x'));
+  ASSERT_TRUE(QFile::remove(path("gone.jpg")));
+  const QByteArray readOnly = read(path("ro.jpg")), broken = read(path("broken.jpg")), changed = read(path("changed.jpg"));
+
+  const QStringList files{path("ro.jpg"), path("broken.jpg"), path("changed.jpg"), path("gone.jpg"), path("ok.jpg"),
+                          "/etc/hostname"};
+  const HttpReply reply = assign(files);
+  ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+  const QJsonObject done = object(reply);
+  EXPECT_EQ(done.value("exif_updated").toInt(), 1);
+  EXPECT_EQ(done.value("skipped_offline").toInt(), 1);
+  EXPECT_EQ(done.value("failed").toInt(), 4) << reply.body.toStdString();
+  const struct {
+    QString file;
+    const char* reason;
+    QByteArray bytes;
+    bool indexTakesIt;
+  } table[] = {
+      {path("ro.jpg"), "只读", readOnly, true},
+      {path("broken.jpg"), "未改动", broken, true},
+      {path("changed.jpg"), "列出后被改动", changed, false},
+      {"/etc/hostname", "不在个人文件夹", {}, false},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.file.toStdString());
+    EXPECT_TRUE(reasonFor(done, row.file).contains(QString::fromUtf8(row.reason))) << reasonFor(done, row.file).toStdString();
+    if (!row.bytes.isEmpty()) EXPECT_EQ(read(row.file), row.bytes);
+    if (row.file.startsWith(root)) EXPECT_EQ(indexed(row.file).has_value(), row.indexTakesIt);
+  }
+  EXPECT_EQ(indexed(path("gone.jpg")), std::pair(kLat, kLon)) << "an offline file gets the index position alone";
+  EXPECT_TRUE(exiftoolPosition(path("ok.jpg")).has_value());
+
+  // A position off the globe, or the 0°, 0° of no fix, changes nothing at all.
+  const QByteArray okBefore = read(path("ok.jpg"));
+  for (const auto& [lat, lon] : {std::pair(91.0, 10.0), std::pair(10.0, -180.5), std::pair(0.0, 0.0)}) {
+    const HttpReply refused = assign({path("ok.jpg")}, true, lat, lon);
+    EXPECT_EQ(refused.status, 400) << lat << "," << lon;
+    EXPECT_FALSE(refused.detail().value_or("").isEmpty());
+  }
+  EXPECT_EQ(read(path("ok.jpg")), okBefore);
+  EXPECT_EQ(assign({"relative/a.jpg"}).status, 400);
+}
+
+// A service killed while it writes leaves each file old or new, never half written, and
+// settles the write when it starts again.
+TEST(GpsWriterKill, AKilledWriteLeavesEachFileOldOrNew) {
+  QTemporaryDir tmp;
+  CoreServiceProcess service;
+  QDir(service.dataDir()).removeRecursively();
+  ASSERT_TRUE(service.start()) << service.output().toStdString();
+  const QString root = tmp.path() + "/Library";
+  QStringList files;
+  std::map<QString, QByteArray> before;
+  for (int i = 0; i < 400; ++i) {
+    const QString file = root + QStringLiteral("/k%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+    const QByteArray bytes = fixtures::jpeg(40 + i % 20, 30, {.dateTimeOriginal = "2024:05:02 10:00:00"}) +
+                             QByteArray(200000, char('a' + i % 26));
+    ASSERT_TRUE(fixtures::writeFile(file, bytes));
+    files << file;
+    before[file] = bytes;
+  }
+  ASSERT_TRUE(service.scanFolder(root));
+  const QJsonObject body{{"file_paths", QJsonArray::fromStringList(files)}, {"latitude", kLat}, {"longitude", kLon},
+                         {"write_exif", true}};
+  auto task = ServiceHttp::postJson(ServiceHttp::endpoint(service.baseUrl(), "api/map/assign-gps"), body, 60s);
+  // Kill as soon as the first file has been replaced.
+  runUntil(
+      [&] {
+        for (const QString& f : files) {
+          if (QFileInfo(f).size() != before[f].size()) return true;
+        }
+        return false;
+      },
+      20s);
+  ::kill(static_cast<pid_t>(service.processId()), SIGKILL);
+  service.waitForStopped(5000);
+  int written = 0;
+  for (const QString& f : files) {
+    const QByteArray now = LibraryRoutesTest::read(f);
+    if (now == before[f]) continue;
+    ++written;
+    const auto position = exiftoolPosition(f);
+    ASSERT_TRUE(position) << f.toStdString() << " is neither old nor new";
+    EXPECT_NEAR(position->first, kLat, 1e-6);
+  }
+  EXPECT_GT(written, 0);
+  std::cout << "killed after " << written << " of " << files.size() << " files were written" << std::endl;
+  // Started again, the service settles the write: no hidden twins stay behind.
+  ASSERT_TRUE(service.start()) << service.output().toStdString();
+  for (const QString& f : files) EXPECT_FALSE(QFileInfo::exists(orvane::tempTwin(f.toStdString()).c_str())) << f.toStdString();
+  const HttpReply history =
+      await(ServiceHttp::get(ServiceHttp::endpoint(service.baseUrl(), "api/history/operations", {{"kind", "gps_edit"}}), 20s));
+  const QJsonArray ops = QJsonDocument::fromJson(history.body).object().value("operations").toArray();
+  ASSERT_FALSE(ops.isEmpty()) << history.body.toStdString();
+  EXPECT_NE(ops[0].toObject().value("status").toString(), "running");
+  ServiceHttp::network().clearConnectionCache();
+  (void)task;
+}
+
+}  // namespace
