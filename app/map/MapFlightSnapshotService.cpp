@@ -95,6 +95,19 @@ void MapFlightSnapshotService::prepare(MapCoordinate center, double finalAltitud
   run({generation_, center, MapFlightTimeline::ladder(finalAltitude), dark});
 }
 
+QCoro::Task<std::optional<QImage>> MapFlightSnapshotService::cachedFinalStill(MapCoordinate center, double finalAltitude,
+                                                                            bool dark) const {
+  const QString path =
+      cacheDirectory_ + QLatin1Char('/') + fileName(center, MapFlightTimeline::ladder(finalAltitude).back(), dark);
+  QFuture<std::optional<QImage>> reading = QtConcurrent::run([path]() -> std::optional<QImage> {
+    if (!QFile::exists(path)) return std::nullopt;
+    QImage image = QImageReader(path).read();
+    if (image.isNull()) return std::nullopt;
+    return image;
+  });
+  co_return co_await reading;
+}
+
 QCoro::Task<> MapFlightSnapshotService::run(Request request) {
   QPointer<MapFlightSnapshotService> self(this);
   // Stills of earlier runs first, each read on a worker of its own; a file that does not decode

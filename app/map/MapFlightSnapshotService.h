@@ -48,6 +48,11 @@ class MapFlightSnapshotService : public QObject {
   // last one accepted (same place to four decimals, same whole metres, same theme) is ignored.
   void prepare(MapCoordinate center, double finalAltitude, bool dark = false);
 
+  // The still a fly-in to this place left at the end of its ladder: the view the live map shows
+  // once it has arrived there. Read from the cache on a worker; none when that place was never
+  // flown to (or its file does not decode). Draws nothing and leaves the current request alone.
+  QCoro::Task<std::optional<QImage>> cachedFinalStill(MapCoordinate center, double finalAltitude, bool dark) const;
+
   // The current request's stills, highest first.
   const std::vector<MapFlightStill>& stills() const { return stills_; }
   bool isPreparing() const { return isPreparing_; }

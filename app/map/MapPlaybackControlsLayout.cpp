@@ -38,10 +38,44 @@ QLayoutItem* MapPlaybackControlsLayout::takeAt(int index) {
 
 int MapPlaybackControlsLayout::count() const { return added_; }
 
+bool MapPlaybackControlsLayout::fitsOneRow(int width, QSize left, QSize centre, QSize right, int spacing) {
+  return centre.width() <= width - 2 * (std::max(left.width(), right.width()) + spacing);
+}
+
+int MapPlaybackControlsLayout::heightFor(int width, QSize left, QSize centre, QSize right, int spacing,
+                                         int centreHeightAtWidth) {
+  if (fitsOneRow(width, left, centre, right, spacing)) return std::max({left.height(), centre.height(), right.height()});
+  return std::max(left.height(), right.height()) + spacing + centreHeightAtWidth;
+}
+
+MapPlaybackControlsLayout::Arrangement MapPlaybackControlsLayout::arrange(const QRect& bounds, QSize left, QSize centre,
+                                                                         QSize right, int spacing,
+                                                                         int centreHeightAtWidth) {
+  Arrangement out;
+  const int bottom = bounds.bottom() + 1;
+  out.left = QRect(bounds.left(), bottom - left.height(), left.width(), left.height());
+  out.right = QRect(bounds.right() + 1 - right.width(), bottom - right.height(), right.width(), right.height());
+  out.oneRow = fitsOneRow(bounds.width(), left, centre, right, spacing);
+  out.height = heightFor(bounds.width(), left, centre, right, spacing, centreHeightAtWidth);
+  if (out.oneRow) {
+    out.centre = QRect(bounds.left() + (bounds.width() - centre.width()) / 2, bottom - centre.height(), centre.width(),
+                       centre.height());
+    return out;
+  }
+  const int width = std::min(bounds.width(), centre.width());
+  const int centreBottom = bottom - std::max(left.height(), right.height()) - spacing;
+  out.centre = QRect(bounds.left() + (bounds.width() - width) / 2, centreBottom - centreHeightAtWidth, width,
+                     centreHeightAtWidth);
+  return out;
+}
+
+int MapPlaybackControlsLayout::centreHeightAt(int width) const {
+  return items_[1]->hasHeightForWidth() ? items_[1]->heightForWidth(width) : items_[1]->sizeHint().height();
+}
+
 bool MapPlaybackControlsLayout::fitsOneRow(int width) const {
   if (added_ < 3) return true;
-  const int side = std::max(items_[0]->sizeHint().width(), items_[2]->sizeHint().width());
-  return items_[1]->sizeHint().width() <= width - 2 * (side + spacing());
+  return fitsOneRow(width, items_[0]->sizeHint(), items_[1]->sizeHint(), items_[2]->sizeHint(), spacing());
 }
 
 QSize MapPlaybackControlsLayout::sizeHint() const {
@@ -57,25 +91,16 @@ QSize MapPlaybackControlsLayout::minimumSize() const {
 
 int MapPlaybackControlsLayout::heightForWidth(int width) const {
   if (added_ < 3) return 0;
-  const QSize a = items_[0]->sizeHint(), b = items_[1]->sizeHint(), c = items_[2]->sizeHint();
-  if (fitsOneRow(width)) return std::max({a.height(), b.height(), c.height()});
-  const int h1 = items_[1]->hasHeightForWidth() ? items_[1]->heightForWidth(width) : b.height();
-  return std::max(a.height(), c.height()) + spacing() + h1;
+  return heightFor(width, items_[0]->sizeHint(), items_[1]->sizeHint(), items_[2]->sizeHint(), spacing(),
+                   centreHeightAt(width));
 }
 
 void MapPlaybackControlsLayout::setGeometry(const QRect& rect) {
   QLayout::setGeometry(rect);
   if (added_ < 3) return;
-  const QSize a = items_[0]->sizeHint(), b = items_[1]->sizeHint(), c = items_[2]->sizeHint();
-  items_[0]->setGeometry(QRect(rect.left(), rect.bottom() + 1 - a.height(), a.width(), a.height()));
-  items_[2]->setGeometry(QRect(rect.right() + 1 - c.width(), rect.bottom() + 1 - c.height(), c.width(), c.height()));
-  if (fitsOneRow(rect.width())) {
-    items_[1]->setGeometry(
-        QRect(rect.left() + (rect.width() - b.width()) / 2, rect.bottom() + 1 - b.height(), b.width(), b.height()));
-    return;
-  }
-  const int h1 = items_[1]->hasHeightForWidth() ? items_[1]->heightForWidth(rect.width()) : b.height();
-  const int width = std::min(rect.width(), std::max(b.width(), items_[1]->minimumSize().width()));
-  const int bottom = rect.bottom() + 1 - std::max(a.height(), c.height()) - spacing();
-  items_[1]->setGeometry(QRect(rect.left() + (rect.width() - width) / 2, bottom - h1, width, h1));
+  const Arrangement places = arrange(rect, items_[0]->sizeHint(), items_[1]->sizeHint(), items_[2]->sizeHint(),
+                                     spacing(), centreHeightAt(rect.width()));
+  items_[0]->setGeometry(places.left);
+  items_[1]->setGeometry(places.centre);
+  items_[2]->setGeometry(places.right);
 }

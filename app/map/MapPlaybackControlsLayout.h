@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLayout>
+#include <QRect>
 
 #include <array>
 
@@ -18,6 +19,18 @@ class MapPlaybackControlsLayout : public QLayout {
   // Whether the centre control fits between the sides at this width.
   bool fitsOneRow(int width) const;
 
+  // The three places inside `bounds` for controls of these ideal sizes; `centreHeightAtWidth`
+  // gives the centre's height when it is proposed a whole row of that width.
+  struct Arrangement {
+    QRect left, centre, right;
+    bool oneRow = true;
+    int height = 0;  // what the three need at the bounds' width
+  };
+  static bool fitsOneRow(int width, QSize left, QSize centre, QSize right, int spacing);
+  static int heightFor(int width, QSize left, QSize centre, QSize right, int spacing, int centreHeightAtWidth);
+  static Arrangement arrange(const QRect& bounds, QSize left, QSize centre, QSize right, int spacing,
+                             int centreHeightAtWidth);
+
   void addItem(QLayoutItem* item) override;
   QLayoutItem* itemAt(int index) const override;
   QLayoutItem* takeAt(int index) override;
@@ -29,6 +42,7 @@ class MapPlaybackControlsLayout : public QLayout {
   void setGeometry(const QRect& rect) override;
 
  private:
+  int centreHeightAt(int width) const;
   std::array<QLayoutItem*, 3> items_{};
   int added_ = 0;
 };

@@ -6,39 +6,14 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <algorithm>
-
-MapStageCurtain::MapStageCurtain(QWidget* parent) : QWidget(parent) {
+MapStageCurtain::MapStageCurtain(QWidget* parent) : MapStageCover(parent) {
   setObjectName(QStringLiteral("map.curtain"));
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-  setAttribute(Qt::WA_NoSystemBackground);
-  hide();
-  fade_.setEasingCurve(QEasingCurve::OutCubic);
-  connect(&fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { apply(v.toDouble()); });
   DSActivitySpinner::configure(spin_);
   connect(&spin_, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
-void MapStageCurtain::setOpacity(double opacity) {
-  fade_.stop();
-  apply(opacity);
-}
-
-void MapStageCurtain::fadeTo(double opacity, int ms) {
-  fade_.stop();
-  if (ms <= 0 || opacity == opacity_) {
-    apply(opacity);
-    return;
-  }
-  fade_.setStartValue(opacity_);
-  fade_.setEndValue(opacity);
-  fade_.setDuration(ms);
-  fade_.start();
-}
-
-void MapStageCurtain::apply(double opacity) {
-  opacity_ = std::clamp(opacity, 0.0, 1.0);
-  const bool shown = opacity_ > 0;
+void MapStageCurtain::opacityApplied() {
+  const bool shown = opacity() > 0;
   if (shown && isHidden()) {
     show();
     raise();
@@ -53,7 +28,7 @@ void MapStageCurtain::apply(double opacity) {
 void MapStageCurtain::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setOpacity(opacity_);
+  p.setOpacity(opacity());
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), 20, 20);
   p.fillPath(shape, QColor(0, 0, 0, int(0.9 * 255)));

@@ -15,7 +15,9 @@
 #include "MapTripArchiveSheet.h"
 #include "MapTripSummaryStore.h"
 #include "MapGeometry.h"
+#include "MapFlightSnapshotService.h"
 #include "MapGlobeIntro.h"
+#include "MapStageStill.h"
 #include "MapPhotoPreviewSheet.h"
 #include "MapRoutePlayback.h"
 #include "MapRouteTimeline.h"
@@ -31,6 +33,7 @@
 #include "core/WorkspaceRegistry.h"
 #include "design/DSSegmentedControl.h"
 #include "design/NativePageHeader.h"
+#include "design/Appearance.h"
 #include "design/SymbolRegistry.h"
 
 #include <QDialog>
@@ -40,10 +43,13 @@
 #include <QLocale>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QPointer>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
 
 #include <algorithm>
 
@@ -101,8 +107,11 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   canvas_ = new NativeMapCanvas(this, tiles);
   // Made first of the map's overlays, so the controls stay above it.
   curtain_ = new MapStageCurtain(canvas_);
+  prewarm_ = new MapStageStill(QStringLiteral("map.revealStill"), canvas_);
+  dayPrewarm_ = new MapStageStill(QStringLiteral("map.dayStill"), canvas_);
   border_ = new MapStageBorder(canvas_);
   connect(canvas_, &NativeMapCanvas::mapReady, this, &NativePhotoMapView::mapDidBecomeReady);
+  connect(canvas_, &NativeMapCanvas::regionReady, this, &NativePhotoMapView::handleRegionReady);
   // The map shares its row with the side panel: the route inspector, or the GPS studio's panel.
   // The map is a rounded stage inset from the page: 14 at the leading edge, 12 above and below,
   // 10 before the side panel, which keeps 14 from the trailing edge.
@@ -162,7 +171,8 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   auto* globeKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+G")), this);
   globeKey->setContext(Qt::WidgetWithChildrenShortcut);
   connect(globeKey, &QShortcut::activated, this, &NativePhotoMapView::playGlobeIntro);
-  connect(this, &NativePhotoMapView::globeIntroRequested, new MapGlobeIntro(canvas_, tiles), &MapGlobeIntro::play);
+  globeIntro_ = new MapGlobeIntro(canvas_, tiles);
+  connect(this, &NativePhotoMapView::globeIntroRequested, globeIntro_, &MapGlobeIntro::play);
   auto* previewKey = new QShortcut(QKeySequence(Qt::Key_Space), this);
   previewKey->setContext(Qt::WidgetWithChildrenShortcut);
   connect(previewKey, &QShortcut::activated, this, &NativePhotoMapView::previewSelectedPhoto);
@@ -266,11 +276,15 @@ void NativePhotoMapView::snapshotArrived() {
     selection_.didIntro = true;
     const MapDay& newest = snapshot.days.front();
     selectDay(newest.id);
+    clearDayPrewarm();
     cameraLabel_ = newest.dateLabel();
     cameraMove_ = MapCameraMove(newest.center, std::max(newest.altitude * 0.62, 2600.0), 0, 0, 0.9, cameraLabel_, true);
     // The flight to the day shows as the curtain is drawn away; no globe flight waits.
     globePending_ = false;
     revealMapNow();
+    // A fly-in to this day in an earlier run left its still: the day shows at once on it, and
+    // the live map takes over once it has drawn there.
+    loadRevealStill();
   }
   refreshTexts();
   scheduleSync();
@@ -288,6 +302,8 @@ void NativePhotoMapView::selectDay(const QString& dayID) {
     // A chosen day is reached within 0.8 s, however far: a longer flight reads as a slow map,
     // and the click itself takes some of the second a user waits.
     cameraMove_ = MapCameraMove(day.center, std::max(day.altitude, 1100.0), 0, 0, 0.8, cameraLabel_);
+    prewarmToken_ = QUuid::createUuid();  // the user's choice outruns a reveal still being read
+    showDayPrewarm(day);
     refreshTexts();
     scheduleSync();
     return;
@@ -310,6 +326,7 @@ void NativePhotoMapView::playGlobeIntro() {
   mapReady_ = false;
   awaitingMap_ = false;
   curtain_->setOpacity(0);
+  resetRevealStill();
   const MapCoordinate center = target ? target->center : MapGeometry::center(snapshot.points);
   cameraMove_ = MapCameraMove(center, globeAltitude(snapshot.points), 0, 0, 0.01, cameraLabel_, true);
   refreshTexts();
@@ -359,6 +376,7 @@ void NativePhotoMapView::beginGlobeCurtainIfNeeded() {
   mapReady_ = false;
   awaitingMap_ = false;
   curtain_->setOpacity(0);
+  resetRevealStill();
   holdForMapOrReveal();
 }
 
@@ -368,12 +386,19 @@ void NativePhotoMapView::holdForMapOrReveal() {
     return;
   }
   awaitingMap_ = true;
-  curtain_->setOpacity(1);
+  if (prewarm_->hasImage()) {
+    prewarm_->fadeTo(1, 220);
+  } else {
+    curtain_->setOpacity(1);
+    loadRevealStill();  // a still of where the map is going takes the curtain's place once read
+  }
   // A map that never says it is ready is shown anyway, without being taken as ready.
   QTimer::singleShot(1600, this, [this] {
     if (!awaitingMap_) return;
     awaitingMap_ = false;
     curtain_->fadeTo(0, 450);
+    prewarm_->fadeTo(0, 450);
+    QTimer::singleShot(500, this, [this, shown = prewarmShown_] { clearRevealStillIf(shown); });
   });
 }
 
@@ -381,20 +406,108 @@ void NativePhotoMapView::revealMapNow() {
   awaitingMap_ = false;
   mapReady_ = true;
   curtain_->fadeTo(0, 550);
+  prewarm_->fadeTo(0, 550);
+  QTimer::singleShot(700, this, [this, shown = prewarmShown_] { clearRevealStillIf(shown); });
+}
+
+void NativePhotoMapView::clearRevealStillIf(quint64 shown) {
+  // A still laid down after this reveal began is the next reveal's to clear.
+  if (shown == prewarmShown_) prewarm_->setImage({});
+}
+
+void NativePhotoMapView::resetRevealStill() {
+  prewarmToken_ = QUuid::createUuid();  // a still still being read is dropped
+  prewarm_->setOpacity(0);
+  prewarm_->setImage({});
+}
+
+const MapDay* NativePhotoMapView::globeTargetDay() const {
+  const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  for (const MapDay& day : snapshot.days) {
+    if (globeTargetDayID_ && day.id == *globeTargetDayID_) return &day;
+  }
+  if (const MapDay* selected = MapVisibleData::selectedDay(snapshot, selection_)) return selected;
+  return snapshot.days.empty() ? nullptr : &snapshot.days.front();
+}
+
+void NativePhotoMapView::loadRevealStill() {
+  const MapDay* target = globeTargetDay();
+  if (!target) return;
+  // The fly-in to a day ends at this height; its last still is that view.
+  const double altitude = std::max(target->altitude * 0.62, 2600.0);
+  auto load = [](QPointer<NativePhotoMapView> self, QUuid token, MapCoordinate center, double altitude) -> QCoro::Task<> {
+    QCoro::Task<std::optional<QImage>> reading =
+        self->globeIntro_->stills().cachedFinalStill(center, altitude, Appearance::shared().isDark());
+    std::optional<QImage> still = co_await std::move(reading);
+    if (!self || !still || token != self->prewarmToken_) co_return;
+    // Drawn there already while the still was read: the live map needs no cover.
+    if (self->lastReadyCenter_ && MapGeometry::distanceKm(*self->lastReadyCenter_, center) < 3) co_return;
+    self->prewarm_->setImage(std::move(*still));
+    ++self->prewarmShown_;
+    self->mapReady_ = false;
+    self->holdForMapOrReveal();
+    self->curtain_->fadeTo(0, 220);  // the still takes the curtain's place
+  };
+  load(this, prewarmToken_, target->center, altitude);
+}
+
+void NativePhotoMapView::clearDayPrewarm() {
+  dayPrewarmToken_ = QUuid::createUuid();
+  dayPrewarmDayID_.reset();
+  dayPrewarm_->setOpacity(0);
+  dayPrewarm_->setImage({});
+}
+
+void NativePhotoMapView::showDayPrewarm(const MapDay& day) {
+  clearDayPrewarm();
+  dayPrewarmDayID_ = day.id;
+  const double altitude = std::max(day.altitude * 0.62, 2600.0);
+  auto load = [](QPointer<NativePhotoMapView> self, QUuid token, QString dayID, MapCoordinate center,
+                 double altitude) -> QCoro::Task<> {
+    QCoro::Task<std::optional<QImage>> reading =
+        self->globeIntro_->stills().cachedFinalStill(center, altitude, Appearance::shared().isDark());
+    std::optional<QImage> still = co_await std::move(reading);
+    // Dropped when the day was left, or the map got there first.
+    if (!self || token != self->dayPrewarmToken_ || self->dayPrewarmDayID_ != dayID) co_return;
+    if (!still) {
+      self->dayPrewarmDayID_.reset();
+      co_return;
+    }
+    self->dayPrewarm_->setImage(std::move(*still));
+    self->dayPrewarm_->fadeTo(1, 220);
+    // A map already drawn there reports nothing new: the still does not outstay the flight.
+    QTimer::singleShot(2500, self.data(), [self, token] {
+      if (!self || token != self->dayPrewarmToken_ || !self->dayPrewarmDayID_) return;
+      self->dayPrewarmDayID_.reset();
+      self->fadeDayPrewarm();
+    });
+  };
+  load(this, dayPrewarmToken_, day.id, day.center, altitude);
+}
+
+void NativePhotoMapView::handleRegionReady(MapCoordinate center) {
+  if (!dayPrewarmDayID_) return;
+  for (const MapDay& day : store_.photoSnapshot().days) {
+    if (day.id != *dayPrewarmDayID_) continue;
+    if (!(MapGeometry::distanceKm(center, day.center) < 3)) return;
+    dayPrewarmDayID_.reset();
+    fadeDayPrewarm();
+    return;
+  }
+}
+
+void NativePhotoMapView::fadeDayPrewarm() {
+  dayPrewarm_->fadeTo(0, 1000);
+  // Another day's still laid down meanwhile stays.
+  QTimer::singleShot(1150, this, [this, token = dayPrewarmToken_] {
+    if (token == dayPrewarmToken_) dayPrewarm_->setImage({});
+  });
 }
 
 void NativePhotoMapView::mapDidBecomeReady(MapCoordinate center) {
+  lastReadyCenter_ = center;
   // Ready means drawn near the day the view is going to; with no day, any full drawing.
-  const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
-  const MapDay* target = nullptr;
-  for (const MapDay& day : snapshot.days) {
-    if (globeTargetDayID_ && day.id == *globeTargetDayID_) {
-      target = &day;
-      break;
-    }
-  }
-  if (!target) target = MapVisibleData::selectedDay(snapshot, selection_);
-  if (!target && !snapshot.days.empty()) target = &snapshot.days.front();
+  const MapDay* target = globeTargetDay();
   if (target && !(MapGeometry::distanceKm(center, target->center) < 3)) return;
   mapReady_ = true;
   if (awaitingMap_) revealMapNow();
@@ -450,6 +563,7 @@ QWidget* NativePhotoMapView::makeMapControls() {
 void NativePhotoMapView::selectAll() {
   const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
   playback_->stopPlayback(false);
+  clearDayPrewarm();
   selection_.dayID.reset();
   selection_.photoID.reset();
   selection_.tripID.reset();
@@ -594,11 +708,12 @@ bool NativePhotoMapView::eventFilter(QObject* watched, QEvent* event) {
 void NativePhotoMapView::placeOverlays() {
   emptyState_->setGeometry(canvas_->rect());
   curtain_->setGeometry(canvas_->rect());
+  prewarm_->setGeometry(canvas_->rect());
+  dayPrewarm_->setGeometry(canvas_->rect());
   border_->clipToShape();
   mapControls_->move(canvas_->width() - mapControls_->width() - 14, 14);
-  toolbox_->move(canvas_->width() - toolbox_->width() - 14, canvas_->height() - toolbox_->height() - 30);
   status_->adjustSize();
-  status_->move(14, canvas_->height() - status_->height() - 30);
+  placeBottomControls();
   years_->adjustSize();
   years_->move((canvas_->width() - years_->width()) / 2, canvas_->height() - years_->height() - 14);
   if (compact_) {

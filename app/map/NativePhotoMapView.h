@@ -82,6 +82,15 @@ class NativePhotoMapView : public QWidget {
   void revealMapNow();
   bool isMapReady() const { return mapReady_; }
   MapStageCurtain& curtain() { return *curtain_; }
+  // The stills of earlier fly-ins: the one of the place the map is heading for holds the reveal
+  // in the curtain's place; a chosen day's covers the map until the map has drawn that region.
+  class MapStageStill& revealStill() { return *prewarm_; }
+  class MapStageStill& dayStill() { return *dayPrewarm_; }
+  std::optional<QString> dayStillDayID() const { return dayPrewarmDayID_; }
+  void clearDayPrewarm();
+  // The map has drawn a region around `center`: a day's still whose day is within 3 km fades.
+  void handleRegionReady(MapCoordinate center);
+  class MapGlobeIntro& globeIntro() { return *globeIntro_; }
   MapHeaderPill& pill() { return *pill_; }
   // Narrow pages float the side panel over the map and fold the toolbox to its orb.
   bool isCompactLayout() const { return compact_; }
@@ -134,6 +143,13 @@ class NativePhotoMapView : public QWidget {
   // The first snapshot of a run opens on the earth, the map under the curtain until it is drawn.
   void beginGlobeCurtainIfNeeded();
   void mapDidBecomeReady(MapCoordinate center);
+  // The day the map is heading for in a reveal: the globe's target, else the selected or newest.
+  const MapDay* globeTargetDay() const;
+  void loadRevealStill();
+  void showDayPrewarm(const MapDay& day);
+  void fadeDayPrewarm();
+  void resetRevealStill();
+  void clearRevealStillIf(quint64 shown);
   void setCompactLayout(bool compact);
   void scheduleSync();
   void syncCanvas();
@@ -152,6 +168,14 @@ class NativePhotoMapView : public QWidget {
   MapHeaderPill* pill_;
   MapStageCurtain* curtain_;
   class MapStageBorder* border_;
+  class MapStageStill* prewarm_;
+  class MapStageStill* dayPrewarm_;
+  std::optional<QString> dayPrewarmDayID_;
+  QUuid dayPrewarmToken_ = QUuid::createUuid();
+  QUuid prewarmToken_ = QUuid::createUuid();
+  class MapGlobeIntro* globeIntro_ = nullptr;
+  quint64 prewarmShown_ = 0;  // counts the stills laid over the stage
+  std::optional<MapCoordinate> lastReadyCenter_;  // where the map last reported a full drawing
   bool mapReady_ = false;
   bool awaitingMap_ = false;
   std::optional<QString> globeTargetDayID_;
@@ -204,11 +228,17 @@ class NativePhotoMapView : public QWidget {
   class MapFlightShowcaseCard& showcaseCard() { return *showcase_; }
   // The playback card and its neighbours are up: playing with a photo selected.
   bool showsPlaybackControls() const;
+  // The bottom controls are on their way from one layout to the other.
+  bool isSwitchingBottomLayout() const;
+  QWidget& playbackGlobe() { return *playbackGlobe_; }
 
  private:
   void setUpRoute();
   void refreshRoute();
-  void placePlaybackControls();
+  // The bottom controls where the current layout puts them, or on their way there.
+  void placeBottomControls();
+  void switchBottomLayout(bool playback);
+  void finishBottomSwitch();
   void routeHidden(QHideEvent* event);
   // The selected day's narrative: held back while the selection moves, at once for a new style.
   void requestNarrative(bool styleOnly);
@@ -217,6 +247,9 @@ class NativePhotoMapView : public QWidget {
   class MapRoutePlayback* playback_ = nullptr;
   class MapRouteInspector* routeInspector_ = nullptr;
   class MapTravelerWalkerEngine* walker_ = nullptr;
-  QWidget* playbackControls_ = nullptr;
+  QWidget* playbackGlobe_ = nullptr;  // a tool button
+  class QVariantAnimation* bottomSwitch_ = nullptr;
+  bool playbackLayout_ = false;  // the layout the bottom controls are in, or heading for
+  QRect globeFrom_, toolboxFrom_, cardFrom_;  // where the switch under way started
   class MapFlightShowcaseCard* showcase_ = nullptr;
 };

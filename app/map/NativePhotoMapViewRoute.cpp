@@ -5,6 +5,7 @@
 
 #include "MapAIDayCuratorSection.h"
 #include "MapAIOverviewCard.h"
+#include "MapBottomControlsGeometry.h"
 #include "MapDayContext.h"
 #include "MapFlightShowcaseCard.h"
 #include "MapFloatingGlassOrbMenu.h"
@@ -25,10 +26,11 @@
 #include "design/DS.h"
 #include "design/SymbolRegistry.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QLabel>
-#include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -109,34 +111,37 @@ void NativePhotoMapView::setUpRoute() {
   routeInspector_->onSelectPhoto = curator_->onSelectPhoto;
   routeInspector_->onPlay = [this] { playback_->togglePlayback(); };
 
-  // Playback layout: globe button, card, and room for the toolbox at the right.
-  playbackControls_ = new QWidget(canvas_);
-  playbackControls_->setObjectName(QStringLiteral("map.playbackControls"));
-  auto* layout = new MapPlaybackControlsLayout(playbackControls_);
-  layout->setSpacing(int(DS::Radius::inner));
-  auto* globe = new QToolButton;
+  // Playback layout: the globe button, the card, and the toolbox folded to its orb at the right.
+  auto* globe = new QToolButton(canvas_);
   globe->setObjectName(QStringLiteral("map.playbackGlobe"));
   globe->setFocusPolicy(Qt::NoFocus);
   globe->setAutoRaise(true);
-  globe->setFixedSize(46, 46);
   globe->setIcon(QIcon(SymbolRegistry::pixmap(QStringLiteral("globe.asia.australia"), 18.5,
-                                              DS::System::label.current(), devicePixelRatioF())));
+                                                       DS::System::label.current(), devicePixelRatioF())));
   globe->setIconSize(QSize(20, 20));
   globe->setToolTip(QStringLiteral("停止回放并回到世界全图"));
   globe->setAccessibleName(QStringLiteral("回到世界全图"));
+  // Rounded like the status panel it grows out of, a circle once it has its own size.
   globe->setStyleSheet(QStringLiteral("QToolButton { background: palette(window); border-radius: 23px; }"));
+  globe->resize(MapBottomControlsGeometry::kGlobeSize);
+  globe->hide();
+  playbackGlobe_ = globe;
   connect(globe, &QToolButton::clicked, this, [this] { selectAll(); });
-  showcase_ = new MapFlightShowcaseCard;
+  showcase_ = new MapFlightShowcaseCard(canvas_);
   showcase_->onPrev = [this] { playback_->stepPlayback(-1); };
   showcase_->onNext = [this] { playback_->stepPlayback(1); };
   showcase_->onTogglePlay = [this] { playback_->togglePlayback(); };
   showcase_->onPreview = [this] { previewSelectedPhoto(); };
-  auto* room = new QWidget;
-  room->setFixedSize(46, 46);
-  room->setAttribute(Qt::WA_TransparentForMouseEvents);
-  layout->setControls(globe, showcase_, room);
-  playbackControls_->hide();
-  new EventWatcher(canvas_, QEvent::Resize, [this](QEvent*) { placePlaybackControls(); });
+  showcase_->hide();
+  bottomSwitch_ = new QVariantAnimation(this);
+  bottomSwitch_->setStartValue(0.0);
+  bottomSwitch_->setEndValue(1.0);
+  bottomSwitch_->setDuration(MapBottomControlsGeometry::kSpringMs);
+  QEasingCurve spring;
+  spring.setCustomType(&MapBottomControlsGeometry::springEasing);
+  bottomSwitch_->setEasingCurve(spring);
+  connect(bottomSwitch_, &QVariantAnimation::valueChanged, this, [this] { placeBottomControls(); });
+  connect(bottomSwitch_, &QVariantAnimation::finished, this, &NativePhotoMapView::finishBottomSwitch);
   // Restored from the taskbar: a playback frozen by minimising goes on.
   new EventWatcher(this, QEvent::Show, [this](QEvent* event) {
     if (event->spontaneous()) playback_->resumeFromBackground();
@@ -147,19 +152,105 @@ bool NativePhotoMapView::showsPlaybackControls() const {
   return playback_ && playback_->isPlaying() && MapVisibleData::selectedPhoto(store_.photoSnapshot(), selection_);
 }
 
-void NativePhotoMapView::placePlaybackControls() {
-  if (!playbackControls_) return;
-  const int width = canvas_->width() - 28;
-  const int height = playbackControls_->layout()->heightForWidth(width);
-  const QRect place(14, canvas_->height() - 16 - height, width, height);
-  auto* slide = playbackControls_->findChild<QPropertyAnimation*>();
-  if (slide && slide->state() == QAbstractAnimation::Running) {
-    playbackControls_->resize(place.size());
-    slide->setEndValue(place.topLeft());  // still rising; it ends where the controls belong now
-  } else {
-    playbackControls_->setGeometry(place);
+bool NativePhotoMapView::isSwitchingBottomLayout() const {
+  return bottomSwitch_ && bottomSwitch_->state() == QAbstractAnimation::Running;
+}
+
+void NativePhotoMapView::placeBottomControls() {
+  const QSize stage = canvas_->size();
+  const QRect status = MapBottomControlsGeometry::statusPanel(stage, status_->size());
+  const QRect browseToolbox = MapBottomControlsGeometry::toolbox(stage, toolbox_->size());
+  if (!playbackGlobe_) {  // before the route is set up
+    status_->move(status.topLeft());
+    toolbox_->move(browseToolbox.topLeft());
+    return;
   }
-  playbackControls_->raise();
+  const int spacing = int(DS::Radius::inner);
+  const int bandWidth = stage.width() - 2 * MapBottomControlsGeometry::kSideInset;
+  const QSize card = showcase_->sizeHint();
+  const int cardHeight = showcase_->hasHeightForWidth() ? showcase_->heightForWidth(bandWidth) : card.height();
+  // An opened toolbox grows up and to the left from the orb's corner without moving the card.
+  const QSize slot = toolbox_->isExpanded() ? MapBottomControlsGeometry::kGlobeSize : toolbox_->size();
+  auto playing = MapBottomControlsGeometry::playback(stage, card, cardHeight, slot, spacing);
+  playing.toolbox = QRect(QPoint(playing.toolbox.right() + 1 - toolbox_->width(), playing.toolbox.bottom() + 1 - toolbox_->height()),
+                          toolbox_->size());
+  const QRect cardAway = MapBottomControlsGeometry::cardBelowStage(stage, playing.card);
+  // The end of the move is worked out afresh each frame, so a resize or a new card text during
+  // the switch still lands where the layout puts things now.
+  QRect globe = playbackLayout_ ? playing.globe : status;
+  QRect box = playbackLayout_ ? playing.toolbox : browseToolbox;
+  QRect shown = playbackLayout_ ? playing.card : cardAway;
+  if (isSwitchingBottomLayout()) {
+    const double progress = bottomSwitch_->currentValue().toDouble();
+    globe = MapBottomControlsGeometry::between(globeFrom_, globe, progress);
+    box = MapBottomControlsGeometry::between(toolboxFrom_, box, progress);
+    shown = MapBottomControlsGeometry::between(cardFrom_, shown, progress);
+    // The panel's corners round off into the button's circle, and back.
+    const double towardsGlobe = playbackLayout_ ? progress : 1 - progress;
+    const int radius = std::min(int(std::lround(18 + 5 * towardsGlobe)), std::min(globe.width(), globe.height()) / 2);
+    playbackGlobe_->setStyleSheet(
+        QStringLiteral("QToolButton { background: palette(window); border-radius: %1px; }").arg(std::max(radius, 0)));
+    if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(showcase_->graphicsEffect())) {
+      fade->setOpacity(std::clamp(playbackLayout_ ? progress : 1 - progress, 0.0, 1.0));
+    }
+  }
+  status_->move(status.topLeft());
+  playbackGlobe_->setGeometry(globe);
+  toolbox_->move(box.topLeft());
+  showcase_->setGeometry(shown);
+  for (QWidget* w : {static_cast<QWidget*>(showcase_), static_cast<QWidget*>(playbackGlobe_)}) {
+    if (w->isVisible()) w->raise();
+  }
+  toolbox_->raise();
+}
+
+void NativePhotoMapView::switchBottomLayout(bool playback) {
+  if (playback == playbackLayout_) return;
+  // Whatever is on screen now is where the move starts, also halfway through a move back.
+  const QSize stage = canvas_->size();
+  globeFrom_ = playbackGlobe_->isVisible() ? playbackGlobe_->geometry()
+                                           : MapBottomControlsGeometry::statusPanel(stage, status_->size());
+  toolboxFrom_ = toolbox_->geometry();
+  if (playback && !isSwitchingBottomLayout()) {
+    // The toolbox folds to its orb at once; its bottom-right corner is where the move starts.
+    toolboxFrom_ = MapBottomControlsGeometry::toolbox(stage, toolbox_->size());
+  } else if (!playback) {
+    toolboxFrom_ = QRect(QPoint(toolboxFrom_.right() + 1 - toolbox_->width(), toolboxFrom_.bottom() + 1 - toolbox_->height()),
+                         toolbox_->size());
+  }
+  cardFrom_ = showcase_->isVisible() ? showcase_->geometry() : QRect();
+  playbackLayout_ = playback;
+  bottomSwitch_->stop();
+  if (playback) {
+    status_->hide();
+    years_->hide();
+    playbackGlobe_->show();
+    showcase_->show();
+  }
+  if (Appearance::shared().reduceMotion() || !isVisible()) {
+    finishBottomSwitch();
+    return;
+  }
+  placeBottomControls();
+  // The card rises from below the stage's edge, fading in, and sinks back the same way.
+  if (cardFrom_.isNull()) cardFrom_ = MapBottomControlsGeometry::cardBelowStage(canvas_->size(), showcase_->geometry());
+  if (!showcase_->graphicsEffect()) {
+    auto* fade = new QGraphicsOpacityEffect;
+    fade->setOpacity(playback ? 0 : 1);
+    showcase_->setGraphicsEffect(fade);
+  }
+  bottomSwitch_->start();
+}
+
+void NativePhotoMapView::finishBottomSwitch() {
+  if (!playbackGlobe_) return;
+  bottomSwitch_->stop();
+  playbackGlobe_->setVisible(playbackLayout_);
+  showcase_->setVisible(playbackLayout_);
+  status_->setVisible(!playbackLayout_);
+  playbackGlobe_->setStyleSheet(QStringLiteral("QToolButton { background: palette(window); border-radius: 23px; }"));
+  showcase_->setGraphicsEffect(nullptr);
+  placeBottomControls();
 }
 
 void NativePhotoMapView::refreshRoute() {
@@ -189,6 +280,9 @@ void NativePhotoMapView::refreshRoute() {
   timeline_->setPlaceNames(places);
   dayContext_->geocodeIfNeeded(snapshot.days, day);
 
+  // A playback flies the camera itself: a day's still would hide the walk.
+  if (playback_->isPlaying() && dayStillDayID()) clearDayPrewarm();
+
   // The card while playing with a photo; the status panel and the years step aside for it.
   const bool showcase = showsPlaybackControls();
   if (showcase) {
@@ -205,28 +299,14 @@ void NativePhotoMapView::refreshRoute() {
     card.statusHint = tracker_->statusBanner() ? tracker_->statusBanner() : playback_->statusNote();
     showcase_->setInputs(std::move(card));
   }
-  const bool appearing = showcase && playbackControls_->isHidden();
-  playbackControls_->setVisible(showcase);
-  status_->setVisible(!showcase);
-  if (showcase) {
-    years_->hide();
-    placePlaybackControls();
-  }
-  // The controls rise in from the bottom edge; at once with reduced motion.
-  if (appearing && !Appearance::shared().reduceMotion()) {
-    auto* slide = playbackControls_->findChild<QPropertyAnimation*>();
-    if (!slide) slide = new QPropertyAnimation(playbackControls_, "pos", playbackControls_);
-    slide->stop();
-    slide->setDuration(360);
-    slide->setEasingCurve(QEasingCurve::OutCubic);
-    slide->setStartValue(playbackControls_->pos() + QPoint(0, playbackControls_->height() + 16));
-    slide->setEndValue(playbackControls_->pos());
-    slide->start();
-  }
+  switchBottomLayout(showcase);
+  if (showcase) years_->hide();
 }
 
 void NativePhotoMapView::routeHidden(QHideEvent* event) {
   if (!playback_) return;
+  // A switch of the bottom layout under way ends where it was going: nothing is left halfway.
+  if (isSwitchingBottomLayout()) finishBottomSwitch();
   // Minimising hides the page without leaving the map: the playback waits. Another tab ends it.
   if (event->spontaneous()) {
     playback_->pauseForBackground();

@@ -126,6 +126,36 @@ TEST(MapFlightSnapshotService, ANewPlaceDropsTheStillsOfTheOldOne) {
   EXPECT_EQ(s.service->stills().size(), 2u);
 }
 
+TEST(MapFlightSnapshotService, TheFinalStillOfAPlaceIsReadFromTheCacheWithoutDrawing) {
+  Stills s;
+  // Nothing kept yet: none, and nothing is drawn for the asking.
+  EXPECT_FALSE(await(s.service->cachedFinalStill(kKyoto, 3000, false)));
+  EXPECT_TRUE(s.files().isEmpty());
+  EXPECT_FALSE(s.service->isPreparing());
+
+  // A fly-in that ended 3,000 m above the place: its last still is the one given back.
+  s.service->prepare(kKyoto, 3000);
+  ASSERT_TRUE(runUntil([&] { return !s.service->isPreparing(); }, std::chrono::seconds(20)));
+  const std::optional<QImage> still = await(s.service->cachedFinalStill(kKyoto, 3000, false));
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->size(), QSize(MapFlightSnapshotService::kWidth, MapFlightSnapshotService::kHeight));
+  EXPECT_EQ(*still, QImageReader(s.path(MapFlightSnapshotService::fileName(kKyoto, 3000, false))).read());
+  // Another height, the dark map or another place: not kept.
+  EXPECT_FALSE(await(s.service->cachedFinalStill(kKyoto, 4321, false)));
+  EXPECT_FALSE(await(s.service->cachedFinalStill(kKyoto, 3000, true)));
+  // A fly-in that ends where another one passed through finds that one's still.
+  EXPECT_TRUE(await(s.service->cachedFinalStill(kKyoto, 5000, false)));
+  EXPECT_FALSE(await(s.service->cachedFinalStill({35.1, 135.7681}, 3000, false)));
+  // A file that does not decode is no still.
+  QFile broken(s.path(MapFlightSnapshotService::fileName(kKyoto, 4321, false)));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("not a picture");
+  broken.close();
+  EXPECT_FALSE(await(s.service->cachedFinalStill(kKyoto, 4321, false)));
+  // Asking left the current request's stills alone.
+  EXPECT_EQ(s.service->stills().size(), 9u);
+}
+
 TEST(MapFlightSnapshotService, TheCacheIsTrimmedOldestFirst) {
   QTemporaryDir dir;
   const QDateTime now = QDateTime::currentDateTimeUtc();

@@ -1,6 +1,8 @@
 #include "MapCanvasTestSupport.h"
 
+#include "map/MapBottomControlsGeometry.h"
 #include "map/MapFlightShowcaseCard.h"
+#include "map/MapFloatingGlassOrbMenu.h"
 #include "map/MapRouteInspector.h"
 #include "map/MapRoutePlayback.h"
 #include "map/MapTravelerWalkerEngine.h"
@@ -107,6 +109,63 @@ TEST(NativePhotoMapViewRoute, InspectorListsTheDayAndPlaybackWalksIt) {
   p.page->playback().pauseForBackground();
   p.page.reset();
   runFor(std::chrono::milliseconds(300));
+}
+
+TEST(NativePhotoMapViewRoute, BottomControlsSpringIntoThePlaybackBandAndNeverStopHalfway) {
+  RoutePage p;
+  ASSERT_TRUE(runUntil([&] { return p.page->selection().dayID == "2024-05-02"; }));
+  QWidget& globe = p.page->playbackGlobe();
+  QWidget& card = p.page->showcaseCard();
+  QWidget& toolbox = p.page->toolbox();
+  QWidget* status = p.page->canvas().findChild<QWidget*>("map.status");
+  ASSERT_TRUE(status);
+  const QRect statusPlace = status->geometry();
+  EXPECT_TRUE(status->isVisible());
+  EXPECT_FALSE(globe.isVisible());
+
+  // Playback starts: the globe button grows out of the status panel's place.
+  p.page->playback().togglePlayback();
+  ASSERT_TRUE(p.page->showsPlaybackControls());
+  EXPECT_TRUE(p.page->isSwitchingBottomLayout());
+  EXPECT_FALSE(status->isVisible());
+  EXPECT_EQ(globe.geometry().bottomLeft(), statusPlace.bottomLeft());
+  EXPECT_GE(card.geometry().top(), p.page->canvas().height());  // still below the edge
+  ASSERT_TRUE(runUntil([&] { return !p.page->isSwitchingBottomLayout(); }, std::chrono::seconds(2)));
+  const QSize stage = p.page->canvas().size();
+  EXPECT_EQ(globe.geometry(), QRect(14, stage.height() - 16 - 46, 46, 46));
+  // The toolbox is folded and sits in the band's right slot, not where the browsing layout had it.
+  EXPECT_TRUE(p.page->toolbox().inputs().isCompact);
+  EXPECT_EQ(toolbox.geometry().bottomRight(), QPoint(stage.width() - 14 - 1, stage.height() - 16 - 1));
+  EXPECT_EQ(card.geometry().bottom(), stage.height() - 16 - 1);
+  EXPECT_FALSE(card.geometry().intersects(toolbox.geometry()) || card.geometry().intersects(globe.geometry()));
+  EXPECT_FALSE(card.graphicsEffect());  // the fade is gone once the card is up
+
+  // Stopped: the controls go back, the status panel returns at the end.
+  p.page->playback().togglePlayback();
+  EXPECT_TRUE(p.page->isSwitchingBottomLayout());
+  EXPECT_TRUE(globe.isVisible());
+  ASSERT_TRUE(runUntil([&] { return !p.page->isSwitchingBottomLayout(); }, std::chrono::seconds(2)));
+  EXPECT_FALSE(globe.isVisible());
+  EXPECT_FALSE(card.isVisible());
+  EXPECT_TRUE(status->isVisible());
+  EXPECT_EQ(status->geometry().bottomLeft(), statusPlace.bottomLeft());
+  EXPECT_EQ(toolbox.geometry().bottomRight(), QPoint(stage.width() - 14 - 1, stage.height() - 30 - 1));
+
+  // Left for another tab halfway through the switch: it ends at once in the browsing layout, and
+  // coming back finds nothing moving and nothing halfway.
+  p.page->playback().togglePlayback();
+  runFor(std::chrono::milliseconds(120));
+  ASSERT_TRUE(p.page->isSwitchingBottomLayout());
+  p.page->hide();
+  EXPECT_FALSE(p.page->isSwitchingBottomLayout());
+  p.page->show();
+  runFor(std::chrono::milliseconds(50));
+  EXPECT_FALSE(p.page->isSwitchingBottomLayout());
+  EXPECT_FALSE(globe.isVisible());
+  EXPECT_FALSE(card.isVisible());
+  EXPECT_TRUE(status->isVisible());
+  EXPECT_EQ(status->geometry().bottomLeft(), statusPlace.bottomLeft());
+  EXPECT_EQ(toolbox.geometry().bottomRight(), QPoint(stage.width() - 14 - 1, stage.height() - 30 - 1));
 }
 
 }  // namespace

@@ -15,6 +15,9 @@
 #include "map/MapFloatingGlassOrbMenu.h"
 #include "map/MapHeaderPill.h"
 #include "map/MapStageCurtain.h"
+#include "map/MapFlightSnapshotService.h"
+#include "map/MapFlightTimeline.h"
+#include "map/MapStageStill.h"
 #include "map/NativePhotoMapView.h"
 
 #include "core/NotificationHub.h"
@@ -27,6 +30,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -53,6 +57,21 @@ QByteArray twoDays() {
   }
   return QJsonDocument(QJsonObject{{"photos", list}}).toJson(QJsonDocument::Compact);
 }
+
+// The two days' store, for pages made by hand.
+struct TwoDayStore {
+  FakeService fake;
+  ManualClock clock;
+  NoMapLibrary library;
+  NativeMapStore store{serve(fake), clock, library};
+
+  static QUrl serve(FakeService& fake) {
+    fake.on("GET", "api/map/stats", {200, R"({"total_photos":6,"geotagged":6,"pending":0,"ai_pending":0})"});
+    fake.on("GET", "api/map/photos", {200, twoDays()});
+    fake.on("POST", "api/map/ai-enrich", {200, R"({"status":"started"})"});
+    return fake.baseUrl();
+  }
+};
 
 struct Page {
   FakeService fake;
@@ -256,13 +275,8 @@ TEST(NativePhotoMapView, SelectedDayShowsItsCuratorAndStoresTheNarrative) {
 
 TEST(NativePhotoMapView, TheFirstPageOfARunOpensOnTheEarthUnderTheCurtain) {
   NativePhotoMapView::forgetGlobeIntroForTests();
-  FakeService fake;
-  fake.on("GET", "api/map/stats", {200, R"({"total_photos":6,"geotagged":6,"pending":0,"ai_pending":0})"});
-  fake.on("GET", "api/map/photos", {200, twoDays()});
-  fake.on("POST", "api/map/ai-enrich", {200, R"({"status":"started"})"});
-  ManualClock clock;
-  NoMapLibrary library;
-  NativeMapStore store(fake.baseUrl(), clock, library);
+  TwoDayStore two;
+  NativeMapStore& store = two.store;
   NativePhotoMapView page(store, nullptr, FlatTiles::cache());
   EXPECT_EQ(page.cameraLabel(), "地球");
   EXPECT_FALSE(page.isMapReady());
@@ -278,10 +292,70 @@ TEST(NativePhotoMapView, TheFirstPageOfARunOpensOnTheEarthUnderTheCurtain) {
   EXPECT_EQ(page.curtain().opacity(), 0);
 
   // A later page of the same run starts from its own caption, uncovered.
-  NativeMapStore other(fake.baseUrl(), clock, library);
+  NativeMapStore other(two.fake.baseUrl(), two.clock, two.library);
   NativePhotoMapView later(other, nullptr, FlatTiles::cache());
   EXPECT_EQ(later.cameraLabel(), "世界视角");
   EXPECT_EQ(later.curtain().opacity(), 0);
+}
+
+// Where an earlier fly-in to `day` would have left its last still.
+QString stillPathFor(const MapDay& day) {
+  const double final = MapFlightTimeline::ladder(std::max(day.altitude * 0.62, 2600.0)).back();
+  const QString dir = MapFlightSnapshotService::defaultCacheDirectory();
+  QDir().mkpath(dir);
+  return dir + "/" + MapFlightSnapshotService::fileName(day.center, final, false);
+}
+
+TEST(NativePhotoMapView, TheRevealAndAChosenDayHoldOnTheFlyInsCachedStill) {
+  TwoDayStore two;
+  NativeMapStore& store = two.store;
+  await(store.load());
+  ASSERT_EQ(store.photoSnapshot().days.size(), 2u);
+  const MapDay newest = store.photoSnapshot().days[0], older = store.photoSnapshot().days[1];
+  QImage red(160, 120, QImage::Format_RGB32), blue = red;
+  red.fill(Qt::red);
+  blue.fill(Qt::blue);
+  ASSERT_TRUE(red.save(stillPathFor(newest)));
+  ASSERT_TRUE(blue.save(stillPathFor(older)));
+
+  // Not on screen yet, so the map draws nothing: the intro's day shows on its still meanwhile.
+  NativePhotoMapView page(store, nullptr, FlatTiles::cache());
+  page.resize(1000, 700);
+  ASSERT_TRUE(runUntil([&] { return page.revealStill().hasImage() && page.revealStill().opacity() == 1; }));
+  EXPECT_EQ(page.revealStill().image().pixelColor(5, 5), QColor(Qt::red));
+  EXPECT_FALSE(page.isMapReady());
+  EXPECT_EQ(page.curtain().opacity(), 0);  // the still, not the curtain
+  EXPECT_EQ(page.revealStill().geometry(), page.canvas().rect());
+  // On screen the live map draws the day and takes over; the still goes.
+  page.canvas().mapView().setAnimationsEnabled(false);
+  page.show();
+  ASSERT_TRUE(runUntil([&] { return page.isMapReady() && !page.revealStill().hasImage(); }, std::chrono::seconds(3)));
+
+  // A chosen day: its still covers the map until a drawing within 3 km of it is reported.
+  page.hide();
+  page.selectDay(older.id);
+  ASSERT_TRUE(runUntil([&] { return page.dayStill().hasImage() && page.dayStill().opacity() == 1; }));
+  EXPECT_EQ(page.dayStill().image().pixelColor(5, 5), QColor(Qt::blue));
+  page.handleRegionReady({older.center.latitude + 0.05, older.center.longitude});  // ~5.6 km away
+  EXPECT_EQ(page.dayStillDayID(), older.id);
+  page.handleRegionReady({older.center.latitude + 0.02, older.center.longitude});  // ~2.2 km
+  EXPECT_FALSE(page.dayStillDayID());
+  ASSERT_TRUE(runUntil([&] { return !page.dayStill().hasImage(); }, std::chrono::seconds(2)));
+
+  // Never reported (the map is off screen): the still does not stay.
+  page.selectDay(older.id);
+  ASSERT_TRUE(runUntil([&] { return page.dayStill().hasImage(); }));
+  ASSERT_TRUE(runUntil([&] { return !page.dayStill().hasImage(); }, std::chrono::seconds(5)));
+  // A day never flown to has no still; back to all days clears whatever was pending.
+  ASSERT_TRUE(QFile::remove(stillPathFor(newest)));
+  page.selectDay(newest.id);
+  ASSERT_TRUE(runUntil([&] { return !page.dayStillDayID(); }));
+  EXPECT_FALSE(page.dayStill().hasImage());
+  page.selectDay(older.id);
+  page.selectAll();
+  runFor(std::chrono::milliseconds(200));
+  EXPECT_FALSE(page.dayStill().hasImage());
+  QFile::remove(stillPathFor(older));
 }
 
 TEST(NativePhotoMapView, NarrowPagesFloatTheSidePanelOverTheMap) {
