@@ -73,6 +73,12 @@ QCoro::Task<QJsonObject> MapRouteQAProbe::run(QPointer<QWidget> window, QString 
     if (page && page->walker().isWalking()) gaps.push_back(double(since.nsecsElapsed()) / 1e6);
     since.restart();
   });
+  // Halfway through the switch into the playback layout: the globe button growing out of the
+  // status panel, the toolbox on its way to the band, the card rising.
+  co_await clock.sleep(120ms);
+  if (!window || !page) co_return report;
+  report.insert(QStringLiteral("layout_switching"), page->isSwitchingBottomLayout());
+  window->grab().save(QDir(outDir).filePath(QStringLiteral("map_route_02a_switch.png")));
   for (int i = 0; i < 60 && page && page->playback().stepIndex() < 1; ++i) co_await clock.sleep(100ms);
   co_await clock.sleep(900ms);
   if (!window || !page) co_return report;
