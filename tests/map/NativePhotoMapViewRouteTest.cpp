@@ -11,6 +11,9 @@
 #include "map/NativePhotoMapView.h"
 #include "map/WalkingTravelerAnnotation.h"
 
+#include "core/Settings.h"
+#include "design/Appearance.h"
+
 #include "EventLoop.h"
 #include "FakeService.h"
 #include "ManualClock.h"
@@ -166,6 +169,18 @@ TEST(NativePhotoMapViewRoute, BottomControlsSpringIntoThePlaybackBandAndNeverSto
   EXPECT_TRUE(status->isVisible());
   EXPECT_EQ(status->geometry().bottomLeft(), statusPlace.bottomLeft());
   EXPECT_EQ(toolbox.geometry().bottomRight(), QPoint(stage.width() - 14 - 1, stage.height() - 30 - 1));
+
+  // With reduced motion the layouts swap at once.
+  Settings::shared().setValue(Appearance::kReduceMotionKey, true);
+  p.page->playback().togglePlayback();
+  EXPECT_FALSE(p.page->isSwitchingBottomLayout());
+  EXPECT_EQ(globe.geometry(), QRect(14, stage.height() - 16 - 46, 46, 46));
+  EXPECT_FALSE(status->isVisible());
+  p.page->playback().togglePlayback();
+  EXPECT_FALSE(p.page->isSwitchingBottomLayout());
+  EXPECT_FALSE(globe.isVisible());
+  EXPECT_TRUE(status->isVisible());
+  Settings::shared().remove(Appearance::kReduceMotionKey);
 }
 
 }  // namespace
