@@ -157,7 +157,7 @@ TEST(NativePhotoMapViewRoute, BottomControlsSpringIntoThePlaybackBandAndNeverSto
   // Left for another tab halfway through the switch: it ends at once in the browsing layout, and
   // coming back finds nothing moving and nothing halfway.
   p.page->playback().togglePlayback();
-  runFor(std::chrono::milliseconds(120));
+  runFor(std::chrono::milliseconds(60));
   ASSERT_TRUE(p.page->isSwitchingBottomLayout());
   p.page->hide();
   EXPECT_FALSE(p.page->isSwitchingBottomLayout());
