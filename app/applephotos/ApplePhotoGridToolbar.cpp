@@ -72,6 +72,10 @@ void ApplePhotoGridToolbar::setState(const State& s) {
 
 QString ApplePhotoGridToolbar::selectionLabelText() const { return selection_->text(); }
 
+bool ApplePhotoGridToolbar::groupChipShown() const { return !chip_->isHidden(); }
+
+QString ApplePhotoGridToolbar::groupChipTitle() const { return chipTitle_->text(); }
+
 void ApplePhotoGridToolbar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), DS::Color::canvas.current());

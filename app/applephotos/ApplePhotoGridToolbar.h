@@ -30,6 +30,9 @@ class ApplePhotoGridToolbar : public QWidget {
 
   QPushButton* selectAllButton() const { return selectAll_; }
   QString selectionLabelText() const;
+  // The open group's chip: shown, and its title.
+  bool groupChipShown() const;
+  QString groupChipTitle() const;
 
  signals:
   void closeGroup();

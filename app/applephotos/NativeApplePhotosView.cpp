@@ -631,7 +631,7 @@ void NativeApplePhotosView::refresh() {
   const std::vector<ApplePhotoItem> selected = selectedItems();
   const ApplePhotoGroup* group = activeGroup();
   ApplePhotoGridToolbar::State bar;
-  bar.groupOpen = !activeGroupID_.isEmpty() && !scoped;
+  bar.groupOpen = !activeGroupID_.isEmpty();
   bar.groupTitle = group ? group->title : activeGroupTitle_;
   bar.groupCount = group ? group->count : 0;
   bar.gridCountText = gridCountText();

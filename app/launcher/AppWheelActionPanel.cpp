@@ -81,7 +81,10 @@ AppWheelActionPanel::AppWheelActionPanel(QWidget* parent) : QWidget(parent) {
     update();
   });
   plusTurnAnimation_.setDuration(200);
-  plusTurnAnimation_.setEasingCurve(QEasingCurve::InOutQuad);
+  // Ease in and out, as the platform's standard curve.
+  QEasingCurve easeInOut(QEasingCurve::BezierSpline);
+  easeInOut.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+  plusTurnAnimation_.setEasingCurve(easeInOut);
   connect(&plusTurnAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     plusTurn_ = v.toReal();
     update();
@@ -120,6 +123,7 @@ void AppWheelActionPanel::configure(const std::vector<NativeLauncherApp>& apps, 
   tiles_.clear();
   for (int i = 0; i < Layout::tileCount(int(apps.size())); ++i) {
     Tile tile{apps[size_t(i)], iconFor(apps[size_t(i)]), new DSSpringValue(tileHoverSpring(), [this] { update(); }, this, 1)};
+    tile.shadowOpacity = tileShadowOpacity();
     tiles_.push_back(tile);
   }
   hovered_ = {};
@@ -180,6 +184,7 @@ qreal AppWheelActionPanel::entranceOf(int index) const {
 void AppWheelActionPanel::applyTheme(const AppWheelTheme& theme) {
   theme_ = theme;
   plusFill_ = theme_.moreFill();
+  for (Tile& tile : tiles_) tile.shadowOpacity = tileShadowOpacity();
   update();
 }
 
@@ -216,13 +221,31 @@ void AppWheelActionPanel::setPlusHover(bool hovered) {
   update();
 }
 
+void AppWheelActionPanel::setTileHover(int index, bool hovered) {
+  if (index < 0 || index >= int(tiles_.size())) return;
+  Tile& tile = tiles_[size_t(index)];
+  tile.lift->setTarget(hovered ? 1.06 : 1);
+  tile.shadowOpacity = hovered ? 0.28 : 0.18;
+  tile.shadowRadius = hovered ? 14 : 10;
+}
+
+std::vector<int> AppWheelActionPanel::tilePaintOrder() const {
+  std::vector<int> order;
+  const int hovered = hovered_.kind == Hit::Kind::tile ? hovered_.index : -1;
+  for (int i = 0; i < int(tiles_.size()); ++i) {
+    if (i != hovered) order.push_back(i);
+  }
+  if (hovered >= 0 && hovered < int(tiles_.size())) order.push_back(hovered);
+  return order;
+}
+
 void AppWheelActionPanel::pointerAt(const QPointF& point) {
   const Hit hit = hitAt(point);
   if (hit == hovered_) return;
-  if (hovered_.kind == Hit::Kind::tile && hovered_.index < int(tiles_.size())) tiles_[size_t(hovered_.index)].lift->setTarget(1);
+  if (hovered_.kind == Hit::Kind::tile) setTileHover(hovered_.index, false);
   if (hovered_.kind == Hit::Kind::plus) setPlusHover(false);
   hovered_ = hit;
-  if (hit.kind == Hit::Kind::tile) tiles_[size_t(hit.index)].lift->setTarget(1.06);
+  if (hit.kind == Hit::Kind::tile) setTileHover(hit.index, true);
   if (hit.kind == Hit::Kind::plus) setPlusHover(true);
   setCursor(hit.kind == Hit::Kind::none ? Qt::ArrowCursor : Qt::PointingHandCursor);
   update();
@@ -310,8 +333,17 @@ void AppWheelActionPanel::paintEvent(QPaintEvent*) {
 
   const AppWheelPanelLayout::Geometry g = geometry();
   p.fillRect(g.divider, times(theme_.divider(), drawerAlpha_));
-  for (size_t i = 0; i < tiles_.size(); ++i) paintTile(p, tiles_[i], g.tiles[i], entranceOf(int(i)));
+  const std::vector<int> order = tilePaintOrder();
+  const bool tileHovered = hovered_.kind == Hit::Kind::tile && hovered_.index >= 0 && hovered_.index < int(tiles_.size());
+  const auto paintTiles = [&](size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+      const auto i = size_t(order[k]);
+      paintTile(p, tiles_[i], g.tiles[i], entranceOf(int(i)));
+    }
+  };
+  paintTiles(0, order.size() - (tileHovered ? 1 : 0));
   paintPlus(p, g.plus, entranceOf(int(tiles_.size())));
+  if (tileHovered) paintTiles(order.size() - 1, order.size());
 
   const QFont nameFont = DS::Font::system(10.5, QFont::Medium);
   p.setFont(nameFont);
@@ -326,14 +358,13 @@ void AppWheelActionPanel::paintTile(QPainter& p, const Tile& tile, const QRectF&
   const qreal scale = (0.78 + 0.22 * grow) * tile.lift->value();
   const qreal opacity = entranceSeconds_ < 0 ? 1 : std::clamp(entrance / 0.14, 0.0, 1.0);
   if (opacity <= 0) return;
-  const bool hovered = tile.lift->target() > 1;
   p.save();
   p.setOpacity(opacity);
   p.translate(rect.center());
   p.scale(scale, scale);
   p.translate(-rect.center());
-  const qreal shadowAlpha = hovered ? 0.28 : (theme_.isDark() ? 0.18 : 0.12);
-  DSShadowCache::paint(p, rect, 12, hovered ? 14 : 9, QPointF(0, 3), times(theme_.shadow(), shadowAlpha / theme_.shadow().alphaF()));
+  // The shadow's opacity scales the theme's shadow colour, alpha included.
+  DSShadowCache::paint(p, rect, 12, tile.shadowRadius, QPointF(0, 3), times(theme_.shadow(), tile.shadowOpacity));
   QPainterPath shape;
   shape.addRoundedRect(rect, 12, 12);
   if (!tile.icon.isNull()) {
@@ -362,7 +393,7 @@ void AppWheelActionPanel::paintPlus(QPainter& p, const QRectF& rect, qreal entra
   p.scale(0.78 + 0.22 * grow, 0.78 + 0.22 * grow);
   p.translate(-rect.center());
   DSShadowCache::paint(p, rect, rect.height() / 2, plusHover_ ? 10 : 6, QPointF(0, 2),
-                       times(theme_.shadow(), (plusHover_ ? 0.16 : 0.08) / theme_.shadow().alphaF()));
+                       times(theme_.shadow(), plusHover_ ? 0.16 : 0.08));
   p.setPen(QPen(theme_.moreBorder(), 0.9));
   p.setBrush(plusFill_);
   p.drawEllipse(rect.adjusted(0.45, 0.45, -0.45, -0.45));

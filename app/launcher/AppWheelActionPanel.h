@@ -28,6 +28,10 @@ class AppWheelActionPanel : public QWidget {
     NativeLauncherApp app;
     QIcon icon;
     DSSpringValue* lift = nullptr;  // 1 at rest, 1.06 hovered
+    // The shadow: the theme's opacity and radius 9 when new; a hover leaves it at 0.18 and
+    // 10 in either theme, until the next theme change resets the opacity.
+    qreal shadowOpacity = 0.18;
+    qreal shadowRadius = 9;
   };
 
   explicit AppWheelActionPanel(QWidget* parent = nullptr);
@@ -61,6 +65,9 @@ class AppWheelActionPanel : public QWidget {
   qreal drawerOpacity() const { return drawerAlpha_; }
   // Degrees the "+" is turned: 45 while hovered.
   qreal plusTurn() const { return plusTurn_; }
+  QColor plusFill() const { return plusFill_; }
+  // The tiles in the order they are drawn: a hovered tile last, over its neighbours and the "+".
+  std::vector<int> tilePaintOrder() const;
   // 17 points for an abbreviation of up to two characters, else 13.5.
   static qreal abbreviationSize(const QString& abbr);
   static QString tileToolTip(const NativeLauncherApp& app) { return QStringLiteral("用 ") + app.name + QStringLiteral(" 打开"); }
@@ -95,6 +102,8 @@ class AppWheelActionPanel : public QWidget {
   bool drawerTakesClicks() const { return expanded_ && drawerAlpha_ > 0; }
   void pointerAt(const QPointF& point);
   void setPlusHover(bool hovered);
+  void setTileHover(int index, bool hovered);
+  qreal tileShadowOpacity() const { return theme_.isDark() ? 0.18 : 0.12; }
   void settleCard();
   void paintTile(QPainter& p, const Tile& tile, const QRectF& rect, qreal entrance);
   void paintPlus(QPainter& p, const QRectF& rect, qreal entrance);

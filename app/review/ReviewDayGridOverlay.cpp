@@ -3,10 +3,12 @@
 #include "NativeReviewStore.h"
 #include "ReviewDate.h"
 #include "ReviewDeckCard.h"
+#include "ReviewFadeBlurEffect.h"
 #include "ReviewPhotoImage.h"
 
 #include "design/DS.h"
 #include "design/DSAnimation.h"
+#include "design/DSShadowCache.h"
 #include "design/ReviewPalette.h"
 #include "design/SymbolRegistry.h"
 
@@ -14,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -24,6 +27,14 @@
 namespace {
 
 QString css(const QColor& color) { return color.name(QColor::HexArgb); }
+
+constexpr qreal kHiddenBlurRadius = 6;
+
+QColor black(qreal alpha) {
+  QColor colour(0, 0, 0);
+  colour.setAlphaF(static_cast<float>(alpha));
+  return colour;
+}
 
 // Fills `pixels` with the frame, cropped about its centre.
 QPixmap filledPixmap(const ReviewDecodedFrame& frame, QSizeF size, qreal dpr) {
@@ -62,14 +73,9 @@ class HeroCard : public QWidget {
     const qreal radius = ReviewDayGrid::heroCornerRadius(size.width());
     QPainterPath shape;
     shape.addRoundedRect(rect, radius, radius);
-    // Shadow: deep at the card's place, shallow once it flies.
-    const qreal shadowAlpha = started ? 0.34 : 0.48;
-    const qreal shadowOffset = started ? 6 : 14;
-    for (int i = 3; i >= 1; --i) {
-      QColor shade(0, 0, 0);
-      shade.setAlphaF(static_cast<float>(shadowAlpha / 6));
-      painter.fillPath(shape.translated(0, shadowOffset * i / 3.0), shade);
-    }
+    // Deep at the card's place, shallow once it flies.
+    DSShadowCache::paint(painter, rect, radius, started ? 12 : 24, QPointF(0, started ? 6 : 14),
+                         black(started ? 0.34 : 0.48));
     painter.fillPath(shape, Qt::black);
     if (const std::optional<ReviewDecodedFrame> frame = photo_.frameToDraw()) {
       painter.save();
@@ -88,6 +94,26 @@ class HeroCard : public QWidget {
  private:
   ReviewDayGridOverlay& overlay_;
   ReviewPhotoImage& photo_;
+};
+
+// The columns' surface: draws the tiles' shadows, which fall outside the tiles themselves
+// (a graphics effect per tile cannot sit inside the column's blur).
+class TileSurface : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(this);
+    const qreal reach = DSShadowCache::extent(8) + 4;
+    for (ReviewDayGridTile* tile : findChildren<ReviewDayGridTile*>(Qt::FindDirectChildrenOnly)) {
+      const QRectF frame = tile->geometry();
+      if (tile->isHidden() || tile->isConcealed() || !event->rect().intersects(frame.adjusted(-reach, -reach, reach, reach).toAlignedRect())) {
+        continue;
+      }
+      DSShadowCache::paint(painter, frame, 9, 8, QPointF(0, 4), black(0.22));
+    }
+  }
 };
 
 // The fade over the grid's lower edge, under the bottom bar.
@@ -148,6 +174,7 @@ void ReviewDayGridTile::setConcealed(bool concealed) {
   if (concealed == concealed_) return;
   concealed_ = concealed;
   update();
+  if (parentWidget()) parentWidget()->update(geometry().adjusted(-24, -24, 24, 24));
 }
 
 void ReviewDayGridTile::paintEvent(QPaintEvent*) {
@@ -233,7 +260,7 @@ ReviewDayGridOverlay::ReviewDayGridOverlay(NativeReviewStore& store, const Revie
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setWidgetResizable(true);
   scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  content_ = new QWidget();
+  content_ = new TileSurface();
   auto* row = new QHBoxLayout(content_);
   row->setContentsMargins(ReviewDayGrid::kSidePadding, 0, ReviewDayGrid::kSidePadding, 112);
   row->setSpacing(static_cast<int>(ReviewDayGrid::kSpacing));
@@ -261,7 +288,7 @@ ReviewDayGridOverlay::ReviewDayGridOverlay(NativeReviewStore& store, const Revie
   for (auto* c : columns) c->addStretch(1);
   scroll_->setWidget(content_);
   column->addWidget(scroll_, 1);
-  columnFade_ = new QGraphicsOpacityEffect(column_);
+  columnFade_ = new ReviewFadeBlurEffect(column_);
   column_->setGraphicsEffect(columnFade_);
 
   fade_ = new BottomFade(store_, this);
@@ -354,6 +381,10 @@ ReviewDayGridOverlay::ReviewDayGridOverlay(NativeReviewStore& store, const Revie
 
 ReviewDayGridOverlay::~ReviewDayGridOverlay() = default;
 
+qreal ReviewDayGridOverlay::columnBlurRadius() const { return columnFade_->blurRadius(); }
+
+qreal ReviewDayGridOverlay::columnOpacity() const { return columnFade_->opacity(); }
+
 QRectF ReviewDayGridOverlay::selectedFrame() const {
   if (!selected_ || !selected_->isVisible()) return {};
   return QRectF(selected_->mapTo(this, QPoint(0, 0)), QSizeF(selected_->size()));
@@ -380,6 +411,7 @@ void ReviewDayGridOverlay::syncDeckState() {
 void ReviewDayGridOverlay::applyProgress(qreal progress) {
   progress_ = progress;
   columnFade_->setOpacity(progress);
+  columnFade_->setBlurRadius(std::max(0.0, kHiddenBlurRadius * (1 - progress)));
   barFade_->setOpacity(progress);
   const bool input = acceptsInput();
   column_->setAttribute(Qt::WA_TransparentForMouseEvents, !input);

@@ -16,6 +16,7 @@ class QLabel;
 class QScrollArea;
 class QToolButton;
 class ReviewDayGridTile;
+class ReviewFadeBlurEffect;
 class ReviewMediaLoader;
 class ReviewPhotoImage;
 
@@ -39,6 +40,9 @@ class ReviewDayGridOverlay : public QWidget {
   const ReviewDayContext& context() const { return context_; }
   bool isRevealed() const { return revealed_; }
   bool isInputLocked() const { return inputLocked_; }
+  // The header and grid blur while hidden and come into focus as they fade in.
+  qreal columnBlurRadius() const;
+  qreal columnOpacity() const;
   bool isHeroActive() const { return heroActive_; }
   bool heroStarted() const { return heroStarted_; }
   QRectF heroRect() const { return heroRect_; }
@@ -73,7 +77,7 @@ class ReviewDayGridOverlay : public QWidget {
   ReviewDayContext context_;
   ReviewMediaLoader* loader_;
   QWidget* column_ = nullptr;
-  QGraphicsOpacityEffect* columnFade_ = nullptr;
+  ReviewFadeBlurEffect* columnFade_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* subtitle_ = nullptr;
   QLabel* hint_ = nullptr;

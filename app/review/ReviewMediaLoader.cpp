@@ -104,6 +104,14 @@ void ReviewMediaLoader::cancel(quint64 requestId) {
   inFlight_.erase(it);
 }
 
+void ReviewMediaLoader::enqueueJob(std::function<QFuture<void>()> job) {
+  const QString key = QStringLiteral("job:%1").arg(nextId_++);
+  Load& load = inFlight_[key];
+  load.highPriority = true;
+  load.job = std::move(job);
+  grantOrQueue(key);
+}
+
 void ReviewMediaLoader::grantOrQueue(const QString& key) {
   if (active_ < kMaxConcurrency) {
     ++active_;
@@ -148,6 +156,14 @@ QCoro::Task<> ReviewMediaLoader::run(QString key) {
     co_return;
   }
   it->running = true;
+  if (it->job) {
+    const std::function<QFuture<void>()> job = it->job;
+    co_await job();
+    if (!self) co_return;
+    inFlight_.remove(key);
+    releaseSlot();
+    co_return;
+  }
   const QUrl url = it->url;
   const int bucket = it->bucket;
   const QString stackId = it->stack.stackId;

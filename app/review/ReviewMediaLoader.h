@@ -9,8 +9,10 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QSizeF>
 #include <QUrl>
+#include <QtConcurrent>
 
 #include <deque>
 #include <functional>
@@ -55,6 +57,19 @@ class ReviewMediaLoader : public QObject {
   // Forgets the request; a load nobody waits for any more leaves the queue.
   void cancel(quint64 requestId);
 
+  // Runs `work` off the main thread under the same limit on concurrent loads, ahead of the
+  // waiting prewarms: for decodes without a thumbnail address (the system photo library's
+  // image requests). Never dropped; a loader gone before it ran answers a default Result.
+  template <typename Result>
+  QFuture<Result> runLimited(std::function<Result()> work) {
+    auto pending = std::make_shared<Pending<Result>>();
+    QFuture<Result> future = pending->promise.future();
+    enqueueJob([pending, work = std::move(work)] {
+      return QtConcurrent::run([pending, work] { pending->resolve(work()); });
+    });
+    return future;
+  }
+
   void updateSlidingPrewarm(const std::vector<GalleryStack>& items, int centerIndex, QSizeF paneSize,
                             qreal displayScale);
   void cancelPrewarm();
@@ -72,15 +87,31 @@ class ReviewMediaLoader : public QObject {
     bool hasContext = false;
     Done done;
   };
+  template <typename Result>
+  struct Pending {
+    QPromise<Result> promise;
+    bool resolved = false;
+    Pending() { promise.start(); }
+    ~Pending() {
+      if (!resolved) resolve(Result{});
+    }
+    void resolve(Result result) {
+      resolved = true;
+      promise.addResult(std::move(result));
+      promise.finish();
+    }
+  };
   struct Load {
     GalleryStack stack;
     int bucket = 0;
     QUrl url;
     bool highPriority = false;
     bool running = false;
+    std::function<QFuture<void>()> job;  // a limited decode in place of a thumbnail fetch
     std::map<quint64, Subscriber> subscribers;
   };
 
+  void enqueueJob(std::function<QFuture<void>()> job);
   void grantOrQueue(const QString& key);
   void enqueue(const QString& key, bool highPriority);
   void releaseSlot();

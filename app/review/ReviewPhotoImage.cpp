@@ -169,10 +169,12 @@ QCoro::Task<> ReviewPhotoImage::loadFromLibrary(quint64 token, QString id, int b
   auto stop = std::make_shared<std::stop_source>();
   libraryStop_ = stop;
   SystemPhotoLibrary* library = &SystemPhotoLibrary::shared();
-  const auto request = [library, asset = *local, stop](QSize size, ImageRequestOptions::DeliveryMode delivery,
+  ReviewMediaLoader* loader = loader_;
+  // Each image request takes one of the loader's slots, like any other load.
+  const auto request = [loader, library, asset = *local, stop](QSize size, ImageRequestOptions::DeliveryMode delivery,
                                                        ImageRequestOptions::ResizeMode resize,
                                                        std::function<void(double)> progress) {
-    return QtConcurrent::run([=] {
+    return loader->runLimited<ImageResult>([=] {
       ImageRequestOptions options;
       options.deliveryMode = delivery;
       options.resizeMode = resize;

@@ -1,5 +1,6 @@
 // The gap page over a real service: the footer's main button follows the selection, the
-// opened group and the handed-over set; a set handed over while photos are selected asks first.
+// opened group and the handed-over set; a set handed over while photos are selected asks first
+// and keeps the open group's chip in the toolbar.
 #include "GapStoreFixture.h"
 
 #include "applephotos/ApplePhotoGapHeroCard.h"
@@ -87,6 +88,9 @@ TEST_F(GapPageTest, ASetHandedOverWhilePhotosAreSelectedAsksFirst) {
   NativeApplePhotosView view(*store);
   await(store->scanPhotoLibrary());
   ASSERT_TRUE(runUntil([&] { return !store->isAnalyzingAll() && !store->isLoading(); }));
+  view.setMode(ApplePhotoGroupMode::Folder);
+  const QString groupA = "folder:" + tmp.filePath("Local/A");
+  view.openGroup(groupA);
   view.toggleSelection(tmp.filePath("Local/A/p0.jpg"));
 
   auto& handoffs = CrossModuleHandoffCoordinator::shared();
@@ -114,6 +118,11 @@ TEST_F(GapPageTest, ASetHandedOverWhilePhotosAreSelectedAsksFirst) {
   ASSERT_TRUE(runUntil([&] { return store->handoffScopedItems().has_value() && !store->isResolvingHandoff(); }));
   EXPECT_TRUE(view.selectedIDs().isEmpty());
   EXPECT_EQ(view.grid()->currentItemIDs(), QStringList{tmp.filePath("Local/A/p1.jpg")});
+  // The group opened before stays named in the toolbar, though the grid shows the set.
+  auto* toolbar = view.findChild<ApplePhotoGridToolbar*>();
+  EXPECT_TRUE(toolbar->groupChipShown());
+  ASSERT_NE(store->group(groupA, ApplePhotoGroupMode::Folder), nullptr);
+  EXPECT_EQ(toolbar->groupChipTitle(), store->group(groupA, ApplePhotoGroupMode::Folder)->title);
   EXPECT_EQ(view.footer()->primaryButton()->text(), "导入流转 1 张");
   EXPECT_TRUE(view.footer()->importAllButton()->isHidden());
   store->clearHandoffScope();

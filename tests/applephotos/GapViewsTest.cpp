@@ -291,6 +291,39 @@ TEST(GapSheetsTest, ReportSheetFiltersByCategory) {
   EXPECT_EQ(ApplePhotoImportReportSheet::indexExplanation(clean).contains("等待重试"), true);
 }
 
+// A long message wraps inside its row, which grows to hold it; the rows after it move down
+// and still answer their own clicks.
+TEST(GapSheetsTest, AFailureMessageWrapsAndItsRowGrows) {
+  ApplePhotoImportJournal journal;
+  journal.status = ApplePhotoImportRunStatus::CompletedWithFailures;
+  journal.failures = {failure("short.jpg", ApplePhotoImportFailureCategory::FileMissing),
+                      failure("long.jpg", ApplePhotoImportFailureCategory::UnsupportedFormat),
+                      failure("after.jpg", ApplePhotoImportFailureCategory::FileMissing)};
+  journal.failures[0].message = "文件不存在";
+  journal.failures[1].message = QString("系统相册拒绝了这个文件：格式不受支持或文件已损坏，请用其他程序打开确认后再试。").repeated(4) +
+                                "/Volumes/Archive/" + QString("very_long_folder_name_without_spaces_").repeated(6);
+  journal.failures[2].message = "文件不存在";
+  ApplePhotoImportReportSheet sheet(journal, true);
+  sheet.show();
+  runFor(std::chrono::milliseconds(20));
+  ApplePhotoFailureList* list = sheet.failureList();
+  ASSERT_NE(list, nullptr);
+  const QFontMetricsF line(DS::Font::system(10.5));
+  EXPECT_EQ(list->rowRect(0).height(), ApplePhotoFailureList::kRowHeight);
+  EXPECT_GT(list->rowRect(1).height(), ApplePhotoFailureList::kRowHeight + 2 * line.height());
+  EXPECT_GE(list->messageRect(1).height(), 3 * line.height());
+  // Every line stays inside the row, left of the pill.
+  EXPECT_TRUE(QRectF(list->rowRect(1)).contains(list->messageRect(1)));
+  EXPECT_LT(list->messageRect(1).right(), list->revealRect(1).left());
+  EXPECT_EQ(list->rowRect(2).top(), list->rowRect(1).bottom() + 1 + ApplePhotoFailureList::kRowSpacing);
+
+  QStringList revealed;
+  QObject::connect(&sheet, &ApplePhotoImportReportSheet::revealPath, [&](const QString& p) { revealed << p; });
+  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->revealRect(2).center());
+  EXPECT_EQ(revealed, QStringList{"/photos/after.jpg"});
+}
+
 TEST(GapSheetsTest, PreflightSheetTextsAndItsButtons) {
   ApplePhotoImportPreflight preflight;
   preflight.label = "全部缺口";

@@ -103,6 +103,37 @@ TEST_F(AppWheelActionPanelTest, TheDrawerTakesClicksOnlyWhileOpen) {
   EXPECT_EQ(panel.geometry().tiles[0].top(), 61);
 }
 
+// A hover deepens a tile's shadow and draws it over its neighbours; its end leaves the shadow
+// a little deeper than new, in either theme, until the next theme change. The "+" keeps its
+// hover fill the same way.
+TEST_F(AppWheelActionPanelTest, HoverLeavesItsMarkOnShadowsAndFillsUntilTheNextTheme) {
+  const AppWheelTheme light(AppWheelTheme::Variant::light);
+  panel.applyTheme(light);
+  configure(3);
+  const auto shadowOf = [&](size_t i) { return std::pair(panel.tiles()[i].shadowOpacity, panel.tiles()[i].shadowRadius); };
+  using Shadow = std::pair<qreal, qreal>;
+  EXPECT_EQ(shadowOf(1), Shadow(0.12, 9));
+  EXPECT_EQ(panel.tilePaintOrder(), (std::vector<int>{0, 1, 2}));
+
+  send(&panel, QEvent::MouseMove, panel.geometry().tiles[1].center());
+  EXPECT_EQ(shadowOf(1), Shadow(0.28, 14));
+  EXPECT_EQ(shadowOf(0), Shadow(0.12, 9));
+  EXPECT_EQ(panel.tilePaintOrder(), (std::vector<int>{0, 2, 1}));
+  send(&panel, QEvent::MouseMove, QPointF(5, 80));
+  EXPECT_EQ(shadowOf(1), Shadow(0.18, 10));
+  EXPECT_EQ(panel.tilePaintOrder(), (std::vector<int>{0, 1, 2}));
+
+  send(&panel, QEvent::MouseMove, panel.geometry().plus.center());
+  send(&panel, QEvent::MouseMove, QPointF(5, 80));
+  EXPECT_EQ(panel.plusFill(), QColor::fromRgbF(0, 0, 0, 0.10f));
+
+  panel.applyTheme(AppWheelTheme(AppWheelTheme::Variant::dark));
+  EXPECT_EQ(shadowOf(1), Shadow(0.18, 10));
+  panel.applyTheme(light);
+  EXPECT_EQ(shadowOf(1), Shadow(0.12, 10));
+  EXPECT_EQ(panel.plusFill(), light.moreFill());
+}
+
 TEST_F(AppWheelActionPanelTest, EntranceSettlesAndTheLightThemeApplies) {
   configure(2);
   panel.animateEntrance();

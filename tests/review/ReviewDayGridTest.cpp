@@ -168,12 +168,22 @@ TEST_F(ReviewDayGridFixture, ThePageOpensTheDayOnReturnFliesTheCardToItsTileAndA
   EXPECT_FALSE(grid->acceptsInput());
   EXPECT_TRUE(grid->isHeroActive());
   EXPECT_TRUE(grid->selectedTile()->isConcealed());
+  EXPECT_EQ(grid->columnBlurRadius(), 6);
+  EXPECT_EQ(grid->columnOpacity(), 0);
   const QRectF start = grid->heroRect();
   EXPECT_EQ(start.width(), std::clamp(view->stage()->width() * 0.34, 300.0, 380.0));
 
   ASSERT_TRUE(runUntil([&] { return grid->isRevealed() && !grid->isHeroActive() && !grid->isInputLocked(); }));
   EXPECT_FALSE(grid->selectedTile()->isConcealed());
   EXPECT_EQ(grid->heroRect().toRect(), grid->selectedFrame().toRect());
+  EXPECT_EQ(grid->columnBlurRadius(), 0);
+  EXPECT_EQ(grid->columnOpacity(), 1);
+  // A tile casts its shadow just below its lower edge, darker than the bare backdrop beside it.
+  const QImage shot = grid->grab().toImage();
+  const QRectF frame = grid->selectedFrame();
+  const QPoint below(qRound(frame.center().x()), qRound(frame.bottom()) + 3);
+  const QPoint bare(8, below.y());
+  EXPECT_LT(qGray(shot.pixel(below)), qGray(shot.pixel(bare)));
   EXPECT_TRUE(grid->undoButton()->isEnabled());
 
   // A photo of the day not in the group joins it right after the front card.

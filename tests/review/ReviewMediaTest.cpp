@@ -5,7 +5,12 @@
 #include "ManualClock.h"
 #include "ReviewFixtures.h"
 
+#include <QCoreApplication>
+#include <QTest>
 #include <QUrlQuery>
+
+#include <atomic>
+#include <semaphore>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +168,33 @@ TEST_F(ReviewLoaderTest, TheNinthWaitingPrewarmPushesTheOldestOutAndCancelledWai
   clock.advance(2s);
   EXPECT_EQ(fetches.calls.size(), 12u);  // 4 running + 8 low, never the dropped or cancelled one
   EXPECT_EQ(results.back(), std::nullopt);
+}
+
+TEST_F(ReviewLoaderTest, ALimitedDecodeWaitsForASlotGoesAheadOfPrewarmsAndHoldsItsSlotUntilDone) {
+  std::vector<std::optional<bool>> results;
+  for (const char* id : {"r0", "r1", "r2", "r3"}) ask(id, true, results);
+  ask("w0", false, results);
+  std::atomic<bool> started = false;
+  std::binary_semaphore release(0);
+  const QFuture<int> decoded = loader.runLimited<int>([&] {
+    started = true;
+    release.acquire();
+    return 7;
+  });
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(started);
+  EXPECT_EQ(loader.waitingLoads(), 2);
+  // The first freed slot goes to the decode, the next to the waiting prewarm.
+  clock.advance(100ms);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 2000));
+  EXPECT_EQ(fetches.calls.size(), 5u);
+  EXPECT_EQ(loader.activeLoads(), 2);
+  clock.advance(100ms);
+  EXPECT_EQ(loader.activeLoads(), 1);  // the decode still holds its slot
+  release.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loader.activeLoads() == 0; }, 2000));
+  EXPECT_EQ(decoded.result(), 7);
+  EXPECT_EQ(loader.inFlightLoads(), 0);
 }
 
 TEST_F(ReviewLoaderTest, AFailedFetchAnswersNoneAndStoresNothing) {
