@@ -41,13 +41,13 @@ QImage signPhoto() {
   p.setPen(Qt::NoPen);
   p.drawRoundedRect(QRectF(46, 70, 420, 150), 10, 10);
   QFont zh(QStringLiteral("Noto Sans CJK SC"));
-  zh.setPixelSize(54);
+  zh.setPixelSize(40);
   zh.setBold(true);
   p.setFont(zh);
   p.setPen(QColor(245, 226, 170));
   p.drawText(QRectF(46, 80, 420, 80), Qt::AlignCenter, QStringLiteral("上海博物馆"));
   QFont en(QStringLiteral("DejaVu Sans"));
-  en.setPixelSize(30);
+  en.setPixelSize(24);
   p.setFont(en);
   p.drawText(QRectF(46, 160, 420, 50), Qt::AlignCenter, QStringLiteral("SHANGHAI MUSEUM"));
   p.setBrush(QColor(60, 70, 80, 200));
