@@ -1,6 +1,6 @@
 #include "FileApplePhotoImportJournalStore.h"
 
-#include "applephotos/DurableFile.h"
+#include "core/DurableFile.h"
 
 #include "core/Paths.h"
 

@@ -1,7 +1,7 @@
 #include "PhotoLibraryIndexer.h"
 
 #include "applephotos/ApplePhotosManifestPatcher.h"
-#include "applephotos/DurableFile.h"
+#include "core/DurableFile.h"
 #include "applephotos/MediaPhotoKitSupport.h"
 
 #include "core/Paths.h"

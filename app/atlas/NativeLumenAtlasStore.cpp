@@ -2,6 +2,7 @@
 
 #include "LumenExhibitionPoster.h"
 
+#include "core/DurableFile.h"
 #include "core/NativeEngine.h"
 #include "core/ServiceHttp.h"
 #include "gallery/GalleryPage.h"
@@ -10,7 +11,6 @@
 
 #include <QBuffer>
 #include <QPointer>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -252,15 +252,7 @@ QCoro::Task<std::optional<QByteArray>> NativeLumenAtlasStore::renderPoster(bool 
 }
 
 std::optional<QString> NativeLumenAtlasStore::writePoster(const QString& path, const QByteArray& png) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  if (file.write(png) != png.size()) {
-    const QString error = file.errorString();
-    file.cancelWriting();
-    return error;
-  }
-  if (!file.commit()) return file.errorString();
-  return std::nullopt;
+  return DurableFile::replace(path, png);
 }
 
 void NativeLumenAtlasStore::finishPosterExport() {

@@ -36,8 +36,6 @@ cv::Mat scaledAtLeast64(const QImage& source, double maxSide) {
   return extended;
 }
 
-QImage asImage(const cv::Mat& rgba) { return ImageMat::fromRgba(rgba).convertToFormat(QImage::Format_ARGB32_Premultiplied); }
-
 }  // namespace
 
 QString PhotoArtLab::rawValue(ArtSceneArchetype a) {

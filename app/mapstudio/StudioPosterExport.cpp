@@ -1,10 +1,10 @@
 #include "StudioPosterExport.h"
 
+#include "core/DurableFile.h"
 #include "platform/FileManager.h"
 
 #include <QBuffer>
 #include <QImageWriter>
-#include <QSaveFile>
 
 namespace StudioPosterExport {
 
@@ -29,15 +29,7 @@ QString proposedFileName(const QString& activePlaceLabel) {
 }
 
 std::optional<QString> write(const QByteArray& png, const QString& path) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  if (file.write(png) != png.size()) {
-    const QString error = file.errorString();
-    file.cancelWriting();
-    return error;
-  }
-  if (!file.commit()) return file.errorString();
-  return std::nullopt;
+  return DurableFile::replace(path, png);
 }
 
 void reveal(const QString& path) { FileManager::reveal({path}); }

@@ -37,7 +37,7 @@ class ReviewPoolCoordinator : public QObject {
   static constexpr int kLocalPoolLimit = 1200;
   static constexpr std::chrono::seconds kLocalTimeout{15};
   static constexpr int kApplePoolLimit = 1500;
-  static inline const QString kCameraName = QStringLiteral("iCloud 苹果相册");
+  static inline const QString kCameraName = QStringLiteral("系统相册");
 
   explicit ReviewPoolCoordinator(QObject* parent = nullptr);
   ~ReviewPoolCoordinator() override;

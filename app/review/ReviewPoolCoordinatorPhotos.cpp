@@ -54,7 +54,7 @@ GalleryStack ReviewPoolCoordinator::stackFor(const Asset& asset, int position) {
   stack.stackId = QStringLiteral("phasset:") + id;
   GalleryPhoto& photo = stack.displayPhoto;
   photo.filePath = QStringLiteral("phasset://") + id;
-  photo.fileName = QStringLiteral("iCloud_%1.JPG").arg(position + 1);
+  photo.fileName = QStringLiteral("系统相册_%1.JPG").arg(position + 1);
   photo.width = asset.pixelWidth;
   photo.height = asset.pixelHeight;
   if (asset.creationDate) {
@@ -76,7 +76,7 @@ GalleryStack ReviewPoolCoordinator::stackFor(const Asset& asset, int position) {
   stack.hasRaw = false;
   stack.category = photo.semanticCategory;
   stack.camera = kCameraName;
-  stack.source = screenshot ? QStringLiteral("截图") : QStringLiteral("iCloud 相册");
+  stack.source = screenshot ? QStringLiteral("截图") : QStringLiteral("系统相册");
   return stack;
 }
 
@@ -138,7 +138,7 @@ bool ReviewPoolCoordinator::isAppleFavorite(const GalleryStack& stack) const {
 
 QCoro::Task<ReviewLibraryChange> ReviewPoolCoordinator::toggleAppleFavorite(GalleryStack stack) {
   const std::optional<QString> id = ReviewStackPaths::appleLocalIdentifier(stack);
-  if (!id) co_return ReviewLibraryChange{false, QStringLiteral("无效的苹果相册标识")};
+  if (!id) co_return ReviewLibraryChange{false, QStringLiteral("无效的系统相册标识")};
   QPointer<ReviewPoolCoordinator> self(this);
   SystemPhotoLibrary* library = &this->library();
   struct Outcome {

@@ -128,8 +128,10 @@ TEST_F(NativeLumenAtlasStoreTest, SourceArcsAskBySourceAndOnlyTheNewestAnswerLan
   store.refreshFilmStrip();
   store.setDimension(LumenDimension::year);
   store.setDimension(LumenDimension::camera);
-  runFor(500ms);
-  EXPECT_EQ(ids(store.filmStacks()), QStringList({"new0", "new1", "new2"}));
+  const QStringList newest{"new0", "new1", "new2"};
+  ASSERT_TRUE(runUntil([&] { return ids(store.filmStacks()) == newest; }));
+  runFor(400ms);  // past the slow answer
+  EXPECT_EQ(ids(store.filmStacks()), newest);
   const auto sent = filmRequests();
   ASSERT_GE(sent.size(), 2u);
   EXPECT_EQ(sent.front().rawTarget, QByteArray("/api/gallery?limit=10&offset=0&source=%E5%BE%AE%E4%BF%A1"));

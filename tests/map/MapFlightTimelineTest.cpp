@@ -85,7 +85,7 @@ TEST(MapFlightTimeline, StillOpacityShowsTheStillJustAboveAndFadesTheCoarserOne)
   for (const auto& c : cases) {
     const std::optional<double> opacity = stillOpacity(c.h, ladder, c.A, c.cutOff);
     ASSERT_EQ(opacity.has_value(), c.opacity.has_value()) << c.h << " at " << c.A;
-    if (opacity) EXPECT_NEAR(*opacity, *c.opacity, 1e-9) << c.h << " at " << c.A;
+    if (opacity) { EXPECT_NEAR(*opacity, *c.opacity, 1e-9) << c.h << " at " << c.A; }
   }
   EXPECT_FALSE(stillOpacity(3'000'000, {3'000'000}, 4'000'000));  // nothing at or above the camera
 }
@@ -111,10 +111,10 @@ TEST(MapFlightTimeline, FlightLayersAtChosenMoments) {
   };
   for (const Case& c : cases) {
     const Sample s = sampleAt(c.t, *c.stills, 2600);
-    if (c.globeScale > 0) EXPECT_NEAR(s.globeScale, c.globeScale, 1e-9) << c.t;
+    if (c.globeScale > 0) { EXPECT_NEAR(s.globeScale, c.globeScale, 1e-9) << c.t; }
     EXPECT_NEAR(s.globeOpacity, c.veil, 1e-9) << c.t;
     EXPECT_NEAR(s.blackOpacity, c.veil, 1e-9) << c.t;
-    if (c.stars >= 0) EXPECT_NEAR(s.starOpacity, c.stars, 1e-9) << c.t;
+    if (c.stars >= 0) { EXPECT_NEAR(s.starOpacity, c.stars, 1e-9) << c.t; }
     EXPECT_NEAR(s.flashOpacity, c.flash, 1e-9) << c.t;
     EXPECT_NEAR(s.countryOpacity, c.country, 1e-9) << c.t;
   }
@@ -162,7 +162,7 @@ TEST(MapFlightTimeline, CountryAnchorsInOrderWithJapanBeforeChina) {
   for (const auto& c : cases) {
     const auto anchor = countryAnchor(c.latitude, c.longitude);
     ASSERT_EQ(anchor.has_value(), c.name != nullptr) << c.latitude << "," << c.longitude;
-    if (anchor) EXPECT_EQ(anchor->name, QString::fromUtf8(c.name));
+    if (anchor) { EXPECT_EQ(anchor->name, QString::fromUtf8(c.name)); }
   }
   EXPECT_EQ(countryAnchor(35, 130)->latitude, 37);
   EXPECT_EQ(countryAnchor(35, 130)->longitude, 138);

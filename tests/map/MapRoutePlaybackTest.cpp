@@ -133,7 +133,7 @@ TEST(MapRoutePlayback, PlaysEveryKindOfRouteToItsEndWithoutLeftoverTimers) {
     ASSERT_GE(h.moves.size(), 2u);
     EXPECT_EQ(h.moves.front().label, "徒步回放");
     EXPECT_EQ(h.moves.back().label, c.finalLabel);
-    if (!c.selectDay) EXPECT_FALSE(h.selection.dayID);
+    if (!c.selectDay) { EXPECT_FALSE(h.selection.dayID); }
     h.clock.advance(60s);
     settle();
     EXPECT_EQ(h.clock.sleepers(), 0);

@@ -49,11 +49,11 @@ TEST(MapTravelerPacingPlanner, ClassifiesAndPacesLegsByDistance) {
     SCOPED_TRACE(c.name);
     const MapTravelerLegPlan plan = MapTravelerPacingPlanner::plan(kStart, c.to, c.current, c.target, c.reduceMotion);
     EXPECT_EQ(plan.kind, c.kind);
-    if (!std::isnan(c.walk)) EXPECT_NEAR(plan.walkDuration, c.walk, 0.01);
+    if (!std::isnan(c.walk)) { EXPECT_NEAR(plan.walkDuration, c.walk, 0.01); }
     EXPECT_DOUBLE_EQ(plan.dwellDuration, c.dwell);
     EXPECT_DOUBLE_EQ(plan.tileWaitTimeout, c.tileWait);
     EXPECT_EQ(plan.pauseStrideInMidFlight, c.kind == Kind::longHopTransition);
-    if (c.kind == Kind::zeroDistance) EXPECT_DOUBLE_EQ(plan.cruiseAltitude, plan.targetAltitude);
+    if (c.kind == Kind::zeroDistance) { EXPECT_DOUBLE_EQ(plan.cruiseAltitude, plan.targetAltitude); }
   }
   const MapTravelerLegPlan invalid = MapTravelerPacingPlanner::plan({0, 0}, {91, 0}, 1800, 1800, false);
   EXPECT_EQ(invalid.distanceMeters, 0);

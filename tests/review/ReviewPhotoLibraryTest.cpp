@@ -69,7 +69,7 @@ TEST(ReviewPhotoLibraryStacks, AnAssetBecomesAStackOfTheLibrary) {
   const GalleryStack stack = ReviewPoolCoordinator::stackFor(asset, 9);
   EXPECT_EQ(stack.stackId, "phasset:8A1C/L0/001");
   EXPECT_EQ(stack.displayPhoto.filePath, "phasset://8A1C/L0/001");
-  EXPECT_EQ(stack.displayPhoto.fileName, "iCloud_10.JPG");
+  EXPECT_EQ(stack.displayPhoto.fileName, "系统相册_10.JPG");
   EXPECT_EQ(stack.displayPhoto.width, 4032);
   EXPECT_EQ(stack.category, "文档与截屏");
   EXPECT_EQ(stack.source, "截图");
@@ -82,7 +82,7 @@ TEST(ReviewPhotoLibraryStacks, AnAssetBecomesAStackOfTheLibrary) {
   EXPECT_FALSE(undated.displayPhoto.captureTime);
   EXPECT_FALSE(undated.displayPhoto.mtime);
   EXPECT_EQ(undated.displayPhoto.isPanoramic, 1);
-  EXPECT_EQ(undated.source, "iCloud 相册");
+  EXPECT_EQ(undated.source, "系统相册");
 }
 
 TEST_F(ReviewPhotoLibraryFixture, TheLibrarySourceListsItsPhotosNewestFirstAndTheHeartTogglesTheLibrarysFavourite) {
@@ -91,7 +91,7 @@ TEST_F(ReviewPhotoLibraryFixture, TheLibrarySourceListsItsPhotosNewestFirstAndTh
   switchToLibrary();
   const auto& pool = store.pool().applePhotoStacks();
   ASSERT_EQ(pool.size(), 6u);
-  EXPECT_EQ(pool.front().displayPhoto.fileName, "iCloud_1.JPG");
+  EXPECT_EQ(pool.front().displayPhoto.fileName, "系统相册_1.JPG");
   EXPECT_EQ(pool.back().stackId, "phasset:" + ids.front());  // the oldest last
   EXPECT_EQ(store.items().size(), 6u);
   EXPECT_EQ(store.pool().appleFavoriteIDs().size(), 1);
@@ -194,7 +194,7 @@ TEST_F(ReviewPhotoLibraryFixture, ACloudOnlyPhotoShowsItsPreviewThenItsProgressT
   switchToLibrary();
   GalleryStack cloud;
   for (const GalleryStack& s : store.pool().applePhotoStacks()) {
-    if (s.displayPhoto.fileName == "iCloud_2.JPG") cloud = s;  // the older one: "cloud-1"
+    if (s.displayPhoto.fileName == "系统相册_2.JPG") cloud = s;  // the older one: "cloud-1"
   }
   ASSERT_FALSE(cloud.stackId.isEmpty());
 

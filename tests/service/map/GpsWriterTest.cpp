@@ -167,8 +167,8 @@ TEST_F(GpsWriterTest, BadFilesAreLeftAsTheyAreWithTheirReason) {
   for (const auto& row : table) {
     SCOPED_TRACE(row.file.toStdString());
     EXPECT_TRUE(reasonFor(done, row.file).contains(QString::fromUtf8(row.reason))) << reasonFor(done, row.file).toStdString();
-    if (!row.bytes.isEmpty()) EXPECT_EQ(read(row.file), row.bytes);
-    if (row.file.startsWith(root)) EXPECT_EQ(indexed(row.file).has_value(), row.indexTakesIt);
+    if (!row.bytes.isEmpty()) { EXPECT_EQ(read(row.file), row.bytes); }
+    if (row.file.startsWith(root)) { EXPECT_EQ(indexed(row.file).has_value(), row.indexTakesIt); }
   }
   EXPECT_EQ(indexed(path("gone.jpg")), std::pair(kLat, kLon)) << "an offline file gets the index position alone";
   EXPECT_TRUE(exiftoolPosition(path("ok.jpg")).has_value());
