@@ -162,9 +162,13 @@ class MapGPSAssistStore : public QObject {
     // Texts read from the photo and its scenes in Chinese.
     std::function<QCoro::Task<std::pair<QStringList, QStringList>>(QImage image, QString path)> read;
     std::function<QCoro::Task<std::optional<GPSGlobalPlaceResult>>(QString sign, MapCoordinate near)> findSign;
+    // Well-known places around a position (at most 4); none when left empty.
+    std::function<QCoro::Task<std::vector<OnlineDiscoveredLandmark>>(MapCoordinate center, double radiusMeters)>
+        landmarks;
   };
   // The device's own analysers by default (tesseract, the service's scenes, feature prints,
-  // the place search); tests give fixed ones.
+  // the place search, the online landmark lookup with the sources of the settings, all off
+  // unless the user switched them on); tests give fixed ones.
   void setClueAnalysers(ClueAnalysers analysers) { analysers_ = std::move(analysers); }
   const std::optional<GPSPhotoAIAnalysis>& aiAnalysis() const { return aiAnalysis_; }
   bool isAnalyzingAI() const { return isAnalyzingAI_; }

@@ -5,7 +5,9 @@
 #include "MapGPSSystemLibrarySource.h"
 #include "MapGeometry.h"
 #include "MapPlaceClient.h"
+#include "vision/MapRegionStyleResolver.h"
 #include "vision/OnDeviceArtEngine.h"
+#include "vision/OnlineLandmarkEnricher.h"
 #include "vision/ServiceSceneObservations.h"
 #include "vision/TesseractTextRecognizer.h"
 
@@ -27,6 +29,11 @@ MapGPSAssistStore::ClueAnalysers MapGPSAssistStore::analysers() const {
     const std::vector<GPSGlobalPlaceResult> found =
         co_await GPSPlaceSearchEngine::search(GPSPlaceProviders::fromSettings(base), sign, near);
     co_return found.empty() ? std::nullopt : std::optional(found.front());
+  };
+  a.landmarks = [](MapCoordinate center, double radius) -> QCoro::Task<std::vector<OnlineDiscoveredLandmark>> {
+    // Only the position decides the region: no place names leave the machine with it.
+    const MapRegionTheme theme = MapRegionStyleResolver::infer(center, QString(), std::nullopt);
+    co_return co_await OnlineLandmarkEnricher::fetchRegionalLandmarks(center, radius, theme, 4);
   };
   return a;
 }
@@ -97,6 +104,14 @@ QCoro::Task<> MapGPSAssistStore::triggerAIAnalysisForActivePhoto() {
       std::optional<GPSGlobalPlaceResult> place = co_await a.findSign(sign, *working);
       if (!self || generation != aiGeneration_) co_return ended();
       evidence.signPlaces.emplace_back(sign, std::move(place));
+    }
+    // Landmarks of the region only fill a short list.
+    const size_t before = MapGPSClueRules::compose(cluster, item, ratio, base, evidence).analysis.candidates.size();
+    if (a.landmarks && before < size_t(MapGPSClueRules::kLandmarkRoom)) {
+      std::vector<OnlineDiscoveredLandmark> found =
+          co_await a.landmarks(*working, MapGPSClueRules::landmarkRadiusMeters(cluster));
+      if (!self || generation != aiGeneration_) co_return ended();
+      evidence.landmarks = std::move(found);
     }
   }
   // The focus moved on: this photo's clues are no longer wanted.

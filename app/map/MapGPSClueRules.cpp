@@ -47,6 +47,15 @@ QStringList MapGPSClueRules::filterLandmarkOCRStrings(const QStringList& texts) 
   return kept;
 }
 
+double MapGPSClueRules::landmarkRadiusMeters(const MissingGPSCluster& cluster) {
+  return std::max(1800.0, std::min(8000.0, cluster.radiusMeters * 1.8));
+}
+
+QString MapGPSClueRules::landmarkDistanceText(double km) {
+  if (km < 1) return QString::number(qint64(std::trunc(km * 1000))) + QStringLiteral("m");
+  return QString::asprintf("%.1fkm", km);
+}
+
 std::optional<MapCoordinate> MapGPSClueRules::workingPosition(const GPSClueEvidence& evidence, double timeRatio,
                                                               std::optional<MapCoordinate> base) {
   if (evidence.roadRoute && evidence.roadRoute->size() >= 2) {
@@ -111,6 +120,16 @@ MapGPSClueRules::Outcome MapGPSClueRules::compose(const MissingGPSCluster& clust
       list.push_back({QStringLiteral("ocr-") + place->title, place->title,
                       QStringLiteral("识别画面招牌「%1」· 距锚点 %2km").arg(sign, QString::asprintf("%.1f", km)),
                       QStringLiteral("招牌识别"), place->latitude, place->longitude, true});
+    }
+    // Regional landmarks fill a short list only; a name already offered is not repeated.
+    if (int(list.size()) < kLandmarkRoom) {
+      for (const OnlineDiscoveredLandmark& landmark : evidence.landmarks) {
+        if (std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.title == landmark.name; })) continue;
+        const double km = MapGeometry::distanceKm(*working, landmark.coordinate());
+        list.push_back({QStringLiteral("online-") + landmark.id(), landmark.name,
+                        QStringLiteral("距推断点 %1 · %2").arg(landmarkDistanceText(km), landmark.subtitle),
+                        QStringLiteral("周边地标"), landmark.latitude, landmark.longitude, false});
+      }
     }
   }
   a.zhSceneTags = evidence.zhTags.mid(0, 4);

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "GPSPlaceSearchEngine.h"
-#include "MapCoordinate.h"
 #include "MissingGPSRecords.h"
+#include "vision/MapCoordinate.h"
+#include "vision/OnlineDiscoveredLandmark.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,7 @@ struct GPSLandmarkCandidate {
   QString id;
   QString title;
   QString subtitle;
-  QString sourceLabel;  // "道路推算", "视觉锚点", "招牌识别"
+  QString sourceLabel;  // "道路推算", "视觉锚点", "招牌识别", "周边地标"
   double latitude = 0;
   double longitude = 0;
   bool isHighPriority = false;
@@ -55,6 +56,9 @@ struct GPSClueEvidence {
   // For each sign searched (the first two that pass the filter): the sign and the first place
   // found for it, if any.
   std::vector<std::pair<QString, std::optional<GPSGlobalPlaceResult>>> signPlaces;
+  // Well-known places around the working position, from the online sources the user switched
+  // on; asked only while the other evidence gives fewer than 4 candidates.
+  std::vector<OnlineDiscoveredLandmark> landmarks;
 };
 
 // The rules that turn evidence into candidates, a summary and an automatic position: pure,
@@ -66,6 +70,7 @@ class MapGPSClueRules {
   static constexpr int kVisualHighPriority = 70;
   static constexpr int kVisualMargin = 6;
   static constexpr double kSignReachKm = 40;
+  static constexpr int kLandmarkRoom = 4;  // landmarks only while fewer candidates than this
 
   // A feature distance as a match percent: (1 − d / 1.15) × 100 within 8–99.
   static std::optional<int> toPercent(std::optional<float> distance);
@@ -82,6 +87,11 @@ class MapGPSClueRules {
   static Outcome compose(const MissingGPSCluster& cluster, const MissingGPSPhotoItem& photo, double timeRatio,
                          std::optional<MapCoordinate> base, const GPSClueEvidence& evidence);
   // Where the signs are searched around: the road route point, else the base position.
+  // How far around the working position landmarks are looked for: the cluster's spread × 1.8,
+  // 1,800 … 8,000 m.
+  static double landmarkRadiusMeters(const MissingGPSCluster& cluster);
+  // A landmark's distance as its row shows it: whole metres below 1 km, else "%.1fkm".
+  static QString landmarkDistanceText(double km);
   static std::optional<MapCoordinate> workingPosition(const GPSClueEvidence& evidence, double timeRatio,
                                                       std::optional<MapCoordinate> base);
 };

@@ -1,6 +1,7 @@
 #include "MapGeometry.h"
 
 #include "MapPhotoPoint.h"
+#include "vision/GreatCircle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,15 +64,6 @@ QPointF globeAnchor(const MapCoordinate& coordinate) {
   return {std::clamp(x, 0.16, 0.84), std::clamp(y, 0.16, 0.84)};
 }
 
-double distanceKm(const MapCoordinate& a, const MapCoordinate& b) {
-  const double phi1 = a.latitude * kRadians;
-  const double phi2 = b.latitude * kRadians;
-  const double dPhi = (b.latitude - a.latitude) * kRadians;
-  const double dLambda = (b.longitude - a.longitude) * kRadians;
-  const double s1 = std::sin(dPhi / 2);
-  const double s2 = std::sin(dLambda / 2);
-  const double h = s1 * s1 + std::cos(phi1) * std::cos(phi2) * s2 * s2;
-  return kEarthDiameterKm * std::asin(std::min(std::sqrt(h), 1.0));
-}
+double distanceKm(const MapCoordinate& a, const MapCoordinate& b) { return GreatCircle::distanceKm(a, b); }
 
 }  // namespace MapGeometry

@@ -1,5 +1,7 @@
 #include "MapText.h"
 
+#include "vision/GraphemeText.h"
+
 #include <QTextBoundaryFinder>
 
 namespace MapText {
@@ -15,12 +17,7 @@ QString prefix(const QString& text, qsizetype n) {
   return text;
 }
 
-qsizetype length(const QString& text) {
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  qsizetype count = 0;
-  while (finder.toNextBoundary() != -1) ++count;
-  return count;
-}
+qsizetype length(const QString& text) { return GraphemeText::length(text); }
 
 QString trimmed(const QString& text, const QString& characters) {
   qsizetype start = 0;

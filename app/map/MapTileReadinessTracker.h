@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MapCoordinate.h"
+#include "vision/MapCoordinate.h"
 
 #include <QHash>
 #include <QObject>

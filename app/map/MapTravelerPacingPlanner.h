@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MapCoordinate.h"
+#include "vision/MapCoordinate.h"
 #include "MapTravelerLegPlan.h"
 
 // Paces one leg of route playback by its ground distance: a walk across town, a glide across a

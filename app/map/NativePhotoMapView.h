@@ -2,7 +2,7 @@
 
 #include "MapAINarrativeStyle.h"
 #include "MapCanvasInput.h"
-#include "MapCoordinate.h"
+#include "vision/MapCoordinate.h"
 #include "MapVisibleData.h"
 
 #include "mapcanvas/TileCache.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "HandDrawnLandmarkKind.h"
-#include "MapRegionStyleResolver.h"
-#include "MapRegionTheme.h"
+#include "vision/HandDrawnLandmarkKind.h"
+#include "vision/MapRegionStyleResolver.h"
+#include "vision/MapRegionTheme.h"
 
-#include "map/MapCoordinate.h"
+#include "vision/MapCoordinate.h"
 
 #include <QPointF>
 #include <QString>

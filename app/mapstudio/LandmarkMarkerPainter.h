@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HandDrawnLandmarkKind.h"
+#include "vision/HandDrawnLandmarkKind.h"
 
 #include <QColor>
 #include <QPointF>

@@ -3,7 +3,7 @@
 #include "CityMapBlueprintBuilder.h"
 #include "IllustratedCityMemoryMapView.h"
 #include "IllustratedMapLayout.h"
-#include "MapRegionStyleResolver.h"
+#include "vision/MapRegionStyleResolver.h"
 #include "StudioPosterExport.h"
 #include "StudioWalkerController.h"
 

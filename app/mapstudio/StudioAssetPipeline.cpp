@@ -1,9 +1,9 @@
 #include "StudioAssetPipeline.h"
 
 #include "MapHandDrawnStudioSheet.h"
-#include "HttpLocalSearchProvider.h"
-#include "OnlineLandmarkEnricher.h"
-#include "OnlineLandmarkSources.h"
+#include "vision/HttpLocalSearchProvider.h"
+#include "vision/OnlineLandmarkEnricher.h"
+#include "vision/OnlineLandmarkSources.h"
 #include "StudioWalkerController.h"
 
 #include "core/ServiceHttp.h"

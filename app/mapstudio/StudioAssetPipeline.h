@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CityMapBlueprint.h"
-#include "OnlineDiscoveredLandmark.h"
+#include "vision/OnlineDiscoveredLandmark.h"
 #include "StudioPosterArt.h"
 
 #include "vision/OnDeviceArtEngine.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "CityMapBlueprint.h"
-#include "HandDrawnLandmarkKind.h"
-#include "MapRegionTheme.h"
+#include "vision/HandDrawnLandmarkKind.h"
+#include "vision/MapRegionTheme.h"
 
 #include <QColor>
 #include <QImage>

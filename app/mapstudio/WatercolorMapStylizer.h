@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MapRegionTheme.h"
+#include "vision/MapRegionTheme.h"
 
 #include <QImage>
 #include <QString>

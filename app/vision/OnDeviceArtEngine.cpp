@@ -1,5 +1,6 @@
 #include "OnDeviceArtEngine.h"
 
+#include "GraphemeText.h"
 #include "ImageFeaturePrint.h"
 #include "SceneLabelDictionary.h"
 #include "SceneObservationSource.h"
@@ -9,7 +10,6 @@
 
 #include <QFileInfo>
 #include <QImageReader>
-#include <QTextBoundaryFinder>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -17,13 +17,6 @@
 namespace {
 
 const QString kAssetScheme = QStringLiteral("phasset://");
-
-int graphemeCount(const QString& text) {
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  int count = 0;
-  while (finder.toNextBoundary() != -1) ++count;
-  return count;
-}
 
 }  // namespace
 
@@ -88,7 +81,7 @@ QStringList OnDeviceArtEngine::keptTexts(const QStringList& lines) {
   QStringList texts;
   for (const QString& line : lines) {
     const QString text = line.trimmed();
-    const int length = graphemeCount(text);
+    const int length = int(GraphemeText::length(text));
     if (length < kShortestText || length > kLongestText) continue;
     texts << text;
     if (texts.size() >= kMaximumTexts) break;

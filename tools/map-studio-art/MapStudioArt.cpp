@@ -1,11 +1,11 @@
 // The memory-map studio's drawing, by hand: each command writes pictures to look at.
 
-#include "mapstudio/HandDrawnLandmarkKind.h"
+#include "vision/HandDrawnLandmarkKind.h"
 #include "mapstudio/LandmarkMarkerPainter.h"
-#include "mapstudio/MapRegionTheme.h"
+#include "vision/MapRegionTheme.h"
 #include "mapstudio/MiniStrollerFigure.h"
-#include "mapstudio/HttpLocalSearchProvider.h"
-#include "mapstudio/OnlineLandmarkEnricher.h"
+#include "vision/HttpLocalSearchProvider.h"
+#include "vision/OnlineLandmarkEnricher.h"
 #include "mapstudio/PhotoArtLab.h"
 #include "mapstudio/RegionalBackdropPainter.h"
 #include "mapstudio/WatercolorMapStylizer.h"

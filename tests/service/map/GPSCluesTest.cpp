@@ -1,7 +1,12 @@
 #include "map/MapGPSAssistStore.h"
 #include "map/MapGPSClueRules.h"
 
+#include "FakeService.h"
 #include "MapServiceFixture.h"
+#include "core/Settings.h"
+#include "vision/OnlineLandmarkSources.h"
+
+#include "map/MapGeometry.h"
 
 #include <QFont>
 #include <QImage>
@@ -73,7 +78,89 @@ TEST(GPSClueRules, PercentsSignFilterAndVisualThresholds) {
   EXPECT_EQ(out.automatic, out.analysis.candidates[0].coordinate()) << "the road point is the automatic position";
 }
 
+// Landmarks of the region fill a list of fewer than 4 candidates: after the others, without a
+// name already offered, never high, their distance from the working position in metres below
+// 1 km; a list of 4 asks for none.
+TEST(GPSClueRules, RegionalLandmarksFillAShortList) {
+  using R = MapGPSClueRules;
+  MissingGPSCluster c = clusterBetweenAnchors();
+  const MapCoordinate base{31.2304, 121.4737};
+  GPSClueEvidence evidence;
+  evidence.signPlaces = {{"上海博物馆", GPSGlobalPlaceResult{"x", "上海博物馆", {}, 31.228, 121.475, "离线地名"}}};
+  evidence.landmarks = {{"上海博物馆", "Wiki 实景地标", 31.228, 121.475, HandDrawnLandmarkKind::Tower, "Wikipedia"},
+                        {"外滩", "Wiki 实景地标", 31.2400, 121.4900, HandDrawnLandmarkKind::Bridge, "Wikipedia"},
+                        {"豫园", "OSM 地标", 31.2272, 121.4921, HandDrawnLandmarkKind::Pagoda, "OpenStreetMap"},
+                        {"陆家嘴", "热门地标", 31.2397, 121.4998, HandDrawnLandmarkKind::Tower, "AppleMaps"},
+                        {"世纪公园", "热门地标", 31.2165, 121.5509, HandDrawnLandmarkKind::ForestTrees, "AppleMaps"}};
+  auto out = R::compose(c, c.photos[0], 0.25, base, evidence);
+  const auto& list = out.analysis.candidates;
+  ASSERT_EQ(list.size(), 5u) << "the sign, then landmarks up to the published five";
+  EXPECT_EQ(list[0].sourceLabel, "招牌识别");
+  EXPECT_EQ(list[1].id, "online-外滩-31240-121490");
+  EXPECT_EQ(list[1].title, "外滩");
+  EXPECT_EQ(list[1].sourceLabel, "周边地标");
+  EXPECT_FALSE(list[1].isHighPriority);
+  EXPECT_EQ(list[1].coordinate(), (MapCoordinate{31.2400, 121.4900}));
+  EXPECT_EQ(list[1].subtitle, "距推断点 " + R::landmarkDistanceText(MapGeometry::distanceKm(base, {31.24, 121.49})) +
+                                  " · Wiki 实景地标");
+  EXPECT_EQ(list[4].title, "世纪公园");
+  EXPECT_EQ(out.automaticName, "上海博物馆") << "a landmark never becomes the automatic position";
+
+  EXPECT_EQ(R::landmarkDistanceText(0.9999), "999m");
+  EXPECT_EQ(R::landmarkDistanceText(0.0), "0m");
+  EXPECT_EQ(R::landmarkDistanceText(1.0), "1.0km");
+  EXPECT_EQ(R::landmarkDistanceText(12.345), "12.3km");
+  for (const auto& [spread, radius] : {std::pair(100.0, 1800.0), std::pair(2000.0, 3600.0), std::pair(9000.0, 8000.0)}) {
+    c.radiusMeters = spread;
+    EXPECT_EQ(R::landmarkRadiusMeters(c), radius) << spread;
+  }
+
+  // No working position: no landmarks, whatever was found.
+  EXPECT_TRUE(R::compose(c, c.photos[0], 0.25, std::nullopt, evidence).analysis.candidates.empty());
+}
+
 using GPSCluesStoreTest = MapServiceFixture;
+
+// The default lookup reads the sources of the settings: switched on with a loopback
+// encyclopedia, a landmark of its answer becomes a candidate at its position; switched off
+// (the default), nothing is asked and the list lacks landmarks.
+TEST_F(GPSCluesStoreTest, RegionalLandmarksOnlyFromSourcesSwitchedOn) {
+  photo("Day/a.jpg", QStringLiteral("2024:05:02 09:00:00"), kShanghai);
+  photo("Day/b.jpg", QStringLiteral("2024:05:02 09:20:00"));
+  photo("Day/c.jpg", QStringLiteral("2024:05:02 09:40:00"), kShanghai);
+  scan();
+  FakeService encyclopedia;
+  encyclopedia.on("GET", "w/api.php",
+                  {200, R"({"query":{"geosearch":[{"title":"外滩","lat":31.2400,"lon":121.4900}]}})"});
+  const auto analyse = [&] {
+    MapGPSAssistStore store(service.baseUrl());
+    await(store.load());
+    EXPECT_EQ(store.visibleClusters().size(), 1u);
+    if (store.visibleClusters().empty()) return std::vector<GPSLandmarkCandidate>{};
+    store.selectCluster(store.visibleClusters()[0].id);
+    EXPECT_TRUE(runUntil([&] { return store.aiAnalysis().has_value() && !store.isAnalyzingAI(); }, 60s));
+    return store.aiAnalysis() ? store.aiAnalysis()->candidates : std::vector<GPSLandmarkCandidate>{};
+  };
+  const auto landmark = [](const std::vector<GPSLandmarkCandidate>& list) {
+    return std::find_if(list.begin(), list.end(), [](const auto& c) { return c.sourceLabel == "周边地标"; });
+  };
+
+  Settings::shared().setValue(OnlineLandmarkSources::kEncyclopediaZhKey, encyclopedia.baseUrl().toString());
+  const auto off = analyse();
+  EXPECT_EQ(landmark(off), off.end());
+  EXPECT_TRUE(encyclopedia.requests().empty()) << "an address alone does not switch the lookup on";
+
+  Settings::shared().setValue(OnlineLandmarkSources::kSwitchKey, true);
+  const auto on = analyse();
+  Settings::shared().remove(OnlineLandmarkSources::kSwitchKey);
+  Settings::shared().remove(OnlineLandmarkSources::kEncyclopediaZhKey);
+  const auto found = landmark(on);
+  ASSERT_NE(found, on.end());
+  EXPECT_EQ(found->title, "外滩");
+  EXPECT_EQ(found->coordinate(), (MapCoordinate{31.2400, 121.4900}));
+  ASSERT_FALSE(encyclopedia.requests().empty());
+  EXPECT_TRUE(encyclopedia.requests()[0].rawTarget.contains("gsradius=1800&")) << "a tight cluster asks 1.8 km around";
+}
 
 // The real analysers: a photo of a sign is read by tesseract, the text found in the offline
 // gazetteer near the anchors, and the place becomes a clue and the position; clicking a clue

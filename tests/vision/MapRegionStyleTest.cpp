@@ -1,4 +1,4 @@
-#include "mapstudio/MapRegionStyleResolver.h"
+#include "vision/MapRegionStyleResolver.h"
 
 #include "core/Settings.h"
 

@@ -1,4 +1,4 @@
-#include "mapstudio/HandDrawnLandmarkKind.h"
+#include "vision/HandDrawnLandmarkKind.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "MapRegionTheme.h"
 
-#include "map/MapCoordinate.h"
+#include "MapCoordinate.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,5 @@
-#include "mapstudio/HttpLocalSearchProvider.h"
-#include "mapstudio/OnlineLandmarkEnricher.h"
+#include "vision/HttpLocalSearchProvider.h"
+#include "vision/OnlineLandmarkEnricher.h"
 
 #include "core/ServiceHttp.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "map/MapCoordinate.h"
+#include "MapCoordinate.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "HandDrawnLandmarkKind.h"
-#include "map/MapCoordinate.h"
+#include "MapCoordinate.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "OnlineLandmarkEnricher.h"
 
+#include "GraphemeText.h"
+#include "GreatCircle.h"
 #include "HttpLocalSearchProvider.h"
 #include "core/ServiceHttp.h"
-#include "map/MapGeometry.h"
-#include "map/MapText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -154,10 +154,10 @@ std::vector<OnlineDiscoveredLandmark> OnlineLandmarkEnricher::merge(
   const double threshold = std::max(0.35, radiusMeters / 20000);
   for (const OnlineDiscoveredLandmark& candidate : candidates) {
     const QString trimmed = candidate.name.trimmed();
-    if (MapText::length(trimmed) < 2) continue;
+    if (GraphemeText::length(trimmed) < 2) continue;
     const QString lower = trimmed.toLower();
     const bool repeat = std::any_of(accepted.begin(), accepted.end(), [&](const OnlineDiscoveredLandmark& a) {
-      return a.name.toLower() == lower || MapGeometry::distanceKm(a.coordinate(), candidate.coordinate()) < threshold;
+      return a.name.toLower() == lower || GreatCircle::distanceKm(a.coordinate(), candidate.coordinate()) < threshold;
     });
     if (repeat) continue;
     accepted.push_back(candidate);
