@@ -56,7 +56,7 @@ void ApplePhotoGroupCard::setCanImport(bool canImport) {
 QRectF ApplePhotoGroupCard::importButtonRect() const {
   const qreal textWidth = QFontMetricsF(DS::Font::system(9, QFont::DemiBold)).horizontalAdvance(importText());
   const qreal width = 8 + 11 + textWidth + 8;
-  return {rect().right() - 9 - width, rect().bottom() - 9 - 22, width, 22};
+  return {rect().right() - 9 - width, qreal(rect().bottom() - 9 - 22), width, 22};
 }
 
 void ApplePhotoGroupCard::enterEvent(QEnterEvent*) {

@@ -124,7 +124,7 @@ TEST(PhotoArtLabTest, ProcessAndFallback) {
   EXPECT_EQ(a.poeticTitle, "Harbor Street");
   EXPECT_EQ(a.semanticLabels, QStringList{t("晴空")});
   EXPECT_EQ(a.hasTrueSubjectCutout, a.subjectCutout.has_value());
-  if (!a.hasTrueSubjectCutout) EXPECT_EQ(a.subjectBoundingRect, QRectF(0.22, 0.22, 0.56, 0.56));
+  if (!a.hasTrueSubjectCutout) { EXPECT_EQ(a.subjectBoundingRect, QRectF(0.22, 0.22, 0.56, 0.56)); }
   EXPECT_FALSE(a.watercolorMiniImage.isNull());
   EXPECT_LE(std::max(a.watercolorMiniImage.width(), a.watercolorMiniImage.height()), 760);
   EXPECT_LE(std::max(a.pencilSketchImage.width(), a.pencilSketchImage.height()), 640);
