@@ -11,6 +11,7 @@
 //
 //   bin/bench_gps_write [jpegs, default 1000] [raws, default 200]
 #include "../BenchSupport.h"
+#include "../support/ExiftoolRows.h"
 
 #include "index/Database.h"
 #include "index/Indexer.h"
@@ -75,19 +76,7 @@ void generate(const fs::path& folder, const fs::path& copy, int jpegs, int raws)
 }
 
 nlohmann::json readBack(const fs::path& folder, const fs::path& out) {
-  bench::runProgram({"exiftool", "-j", "-n", "-ext", "jpg", "-ext", "xmp", "-GPSLatitude", "-GPSLongitude", "-Rating",
-                     folder.string()},
-                    out.string());
-  std::ifstream in(out);
-  nlohmann::json all = nlohmann::json::parse(in, nullptr, false);
-  nlohmann::json byName = nlohmann::json::object();
-  if (!all.is_array()) return byName;
-  for (auto& row : all) {
-    const std::string name = fs::path(row.value("SourceFile", "")).filename().string();
-    row.erase("SourceFile");
-    byName[name] = row;
-  }
-  return byName;
+  return support::exiftoolRowsByName(folder, {"-n", "-ext", "jpg", "-ext", "xmp", "-GPSLatitude", "-GPSLongitude", "-Rating"}, out);
 }
 
 }  // namespace

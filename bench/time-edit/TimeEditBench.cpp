@@ -9,6 +9,7 @@
 //
 //   bin/bench_time_edit [photos, default 1000]
 #include "../BenchSupport.h"
+#include "../support/ExiftoolRows.h"
 
 #include "index/Database.h"
 #include "index/Indexer.h"
@@ -63,17 +64,7 @@ void generate(const fs::path& folder, const fs::path& copy, int photos) {
 }
 
 nlohmann::json readBack(const fs::path& folder, const fs::path& out) {
-  bench::runProgram({"exiftool", "-j", "-DateTimeOriginal", "-CreateDate", "-ModifyDate", folder.string()}, out.string());
-  std::ifstream in(out);
-  nlohmann::json all = nlohmann::json::parse(in, nullptr, false);
-  nlohmann::json byName = nlohmann::json::object();
-  if (!all.is_array()) return byName;
-  for (auto& row : all) {
-    const std::string name = fs::path(row.value("SourceFile", "")).filename().string();
-    row.erase("SourceFile");
-    byName[name] = row;
-  }
-  return byName;
+  return support::exiftoolRowsByName(folder, {"-DateTimeOriginal", "-CreateDate", "-ModifyDate"}, out);
 }
 
 }  // namespace
