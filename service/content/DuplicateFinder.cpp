@@ -1,15 +1,13 @@
 #include "content/DuplicateFinder.h"
 
+#include "base/Parallel.h"
 #include "base/PathText.h"
 #include "content/ContentHashes.h"
 #include "index/Revision.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <functional>
 #include <set>
-#include <thread>
 #include <utility>
 
 namespace orvane {
@@ -20,23 +18,6 @@ constexpr const char* kLocalVolume = "本机";
 constexpr const char* kDocumentsCategory = "文档与截屏";
 constexpr const char* kScreenshotSource = "截图";
 
-// Runs fn(0 … n-1) on a few threads; reads from the page cache or a disk both gain from it.
-void parallelFor(std::size_t n, const std::function<void(std::size_t)>& fn) {
-  const std::size_t threads = std::min<std::size_t>(n, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-  if (threads <= 1) {
-    for (std::size_t i = 0; i < n; ++i) fn(i);
-    return;
-  }
-  std::atomic<std::size_t> next{0};
-  std::vector<std::thread> pool;
-  pool.reserve(threads);
-  for (std::size_t t = 0; t < threads; ++t) {
-    pool.emplace_back([&] {
-      for (std::size_t i; (i = next.fetch_add(1)) < n;) fn(i);
-    });
-  }
-  for (auto& thread : pool) thread.join();
-}
 
 int depthOf(const std::string& path) { return static_cast<int>(std::count(path.begin(), path.end(), '/')); }
 
@@ -192,7 +173,7 @@ std::shared_ptr<const DuplicateFinder::Analysis> DuplicateFinder::analyse(bool a
   }
 
   // What the disk says now; the index may lag behind it.
-  parallelFor(candidates.size(), [&](std::size_t i) {
+  parallelFor(0, candidates.size(), [&](std::size_t i) {
     Candidate& c = candidates[i];
     const auto stamp = FileStamp::of(c.file.path);
     c.readable = stamp && stamp->size == c.file.size;
@@ -229,7 +210,7 @@ std::shared_ptr<const DuplicateFinder::Analysis> DuplicateFinder::analyse(bool a
     const std::set<Candidate*> wanted(sized.begin(), sized.end());
     std::erase_if(needHead, [&](Candidate* c) { return !wanted.count(c); });
   }
-  parallelFor(needHead.size(), [&](std::size_t i) {
+  parallelFor(0, needHead.size(), [&](std::size_t i) {
     Candidate* c = needHead[i];
     const auto head = ContentHashes::headDigest(c->file.path, c->file.size);
     c->fresh = true;
@@ -264,7 +245,7 @@ std::shared_ptr<const DuplicateFinder::Analysis> DuplicateFinder::analyse(bool a
         if (c != reference && !bothKnown) checks.push_back({c, reference});
       }
     }
-    parallelFor(checks.size(), [&](std::size_t i) {
+    parallelFor(0, checks.size(), [&](std::size_t i) {
       Check& k = checks[i];
       k.result = ContentHashes::compare(k.member->file.path, k.reference->file.path, &k.memberDigest,
                                         k.reference->full ? nullptr : &k.referenceDigest);
