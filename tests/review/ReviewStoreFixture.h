@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -62,7 +63,9 @@ class ReviewStoreFixture : public ::testing::Test {
   ManualClock clock;
   NativeGalleryStore gallery{fake.baseUrl(), clock};
   ReviewMediaLoader loader{[this](QUrl, int) { return never(clock); }, clock};
-  NativeReviewStore store{gallery, clock, {}, &loader};
+  // Groups are drawn at random: a fixed seed makes every run draw the same ones.
+  QRandomGenerator random{20241215};
+  NativeReviewStore store{gallery, clock, [this](int bound) { return static_cast<int>(random.bounded(bound)); }, &loader};
 
  private:
   static QCoro::Task<QImage> never(ManualClock& clock) {
