@@ -120,12 +120,15 @@ TEST_F(NativeLumenAtlasStoreTest, SourceArcsAskBySourceAndOnlyTheNewestAnswerLan
   store.setDimension(LumenDimension::camera);
   EXPECT_TRUE(store.distribution().fromSources);
   EXPECT_EQ(store.selectedSegmentId(), QStringLiteral("微信"));
+  ASSERT_TRUE(runUntil([&] { return store.filmStacks().size() == 4; }));  // that ask is answered before the script changes
   // The first answer is slow, the second quick: the first must never land.
   service.clearRequests();
   auto slow = GalleryJson::reply(GalleryJson::page(GalleryJson::stacks("old", 0, 2)));
   slow.delay = 300ms;
   service.onSequence("GET", "api/gallery", {slow, GalleryJson::reply(GalleryJson::page(GalleryJson::stacks("new", 0, 3)))});
   store.refreshFilmStrip();
+  // The fake hands out the sequence in arrival order: let the first ask arrive before the second is sent.
+  ASSERT_TRUE(runUntil([&] { return service.count("GET", "api/gallery") >= 1; }));
   store.setDimension(LumenDimension::year);
   store.setDimension(LumenDimension::camera);
   const QStringList newest{"new0", "new1", "new2"};
