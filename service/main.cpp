@@ -7,7 +7,6 @@
 #include "routes/Routes.h"
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,12 +25,6 @@ constexpr auto kStopGrace = std::chrono::milliseconds(1000);
 }
 
 int main(int argc, char** argv) {
-  // Hundreds of request threads spread their blocks over as many malloc arenas as glibc
-  // allows (eight a core), and what is freed stays in each: memory grew towards 1 GB under
-  // 200 clients. Two arenas, and large blocks always mapped apart (glibc would otherwise
-  // raise that threshold after the first decodes and keep them in the heaps), hold it down.
-  mallopt(M_ARENA_MAX, 2);
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   std::string error;
   const ServiceOptions options = ServiceOptions::fromEnvironment({argv + 1, argv + argc}, error);
   if (!error.empty()) {
