@@ -1,5 +1,7 @@
 #include "AppWheelActionPanel.h"
 
+#include "AppWheelAccessibility.h"
+
 #include "design/DS.h"
 #include "design/DSAnimation.h"
 #include "design/DSShadowCache.h"
@@ -65,6 +67,7 @@ QColor times(QColor color, qreal factor) {
 }  // namespace
 
 AppWheelActionPanel::AppWheelActionPanel(QWidget* parent) : QWidget(parent) {
+  AppWheelAccessibility::install();
   setMouseTracking(true);
   setAttribute(Qt::WA_TranslucentBackground);
   resize(sizeHint());
@@ -265,17 +268,37 @@ void AppWheelActionPanel::mouseReleaseEvent(QMouseEvent* event) {
   if (hit != pressed) return;
   switch (hit.kind) {
     case Hit::Kind::tile:
-      if (onLaunch_) onLaunch_(tiles_[size_t(hit.index)].app);
+      pressTile(hit.index);
       break;
     case Hit::Kind::plus:
-      if (onPlusClick) onPlusClick();
+      pressPlus();
       break;
     case Hit::Kind::action:
-      if (onAction) onAction(Action(hit.index));
+      pressAction(Action(hit.index));
       break;
     case Hit::Kind::none:
       break;
   }
+}
+
+void AppWheelActionPanel::pressTile(int index) {
+  if (index < 0 || index >= int(tiles_.size()) || !onLaunch_) return;
+  onLaunch_(tiles_[size_t(index)].app);
+}
+
+void AppWheelActionPanel::pressPlus() {
+  if (onPlusClick) onPlusClick();
+}
+
+void AppWheelActionPanel::pressAction(Action action) {
+  if (onAction) onAction(action);
+}
+
+QString AppWheelActionPanel::actionTitle(Action action) {
+  for (const ActionSpec& spec : kActions) {
+    if (spec.action == action) return QString::fromUtf8(spec.title);
+  }
+  return {};
 }
 
 void AppWheelActionPanel::enterEvent(QEnterEvent* event) {
@@ -300,7 +323,7 @@ bool AppWheelActionPanel::event(QEvent* event) {
     const Hit hit = hitAt(help->pos());
     QString tip;
     if (hit.kind == Hit::Kind::tile) tip = tileToolTip(tiles_[size_t(hit.index)].app);
-    if (hit.kind == Hit::Kind::plus) tip = QStringLiteral("展开更多操作");
+    if (hit.kind == Hit::Kind::plus) tip = plusTitle();
     if (hit.kind == Hit::Kind::none && geometry().fileName.contains(help->pos())) tip = fileName_;
     if (tip.isEmpty()) {
       QToolTip::hideText();
@@ -418,7 +441,7 @@ void AppWheelActionPanel::paintDrawer(QPainter& p) {
     SymbolRegistry::paint(p, QRectF(r.center().x() - 7.5, r.top() + 5, 15, 15), QString::fromLatin1(spec.symbol), theme_.actionText());
     p.setFont(titleFont);
     p.setPen(theme_.actionText());
-    const QString title = QString::fromUtf8(spec.title);
+    const QString title = actionTitle(spec.action);
     p.drawText(QRectF(r.left(), r.top() + 22, r.width(), 14), Qt::AlignCenter,
                QFontMetricsF(titleFont).elidedText(title, Qt::ElideRight, r.width()));
   }

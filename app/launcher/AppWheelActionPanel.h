@@ -74,6 +74,17 @@ class AppWheelActionPanel : public QWidget {
   // The icon an application's entry names, or a null one.
   static QIcon iconFor(const NativeLauncherApp& app);
 
+  // What a click does, for assistive technologies: a tile launches its application, the "+"
+  // and the drawer's buttons report as their clicks do. Out-of-range tiles do nothing.
+  void pressTile(int index);
+  void pressPlus();
+  void pressAction(Action action);
+  // A drawer button's title ("复制路径"); "展开更多操作" is the "+"'s.
+  static QString actionTitle(Action action);
+  static QString plusTitle() { return QStringLiteral("展开更多操作"); }
+  // Whether the drawer's buttons are shown and take clicks.
+  bool drawerShown() const { return drawerTakesClicks(); }
+
   std::function<void(bool)> onPlusHover;
   std::function<void()> onPlusClick;
   std::function<void(bool)> onPanelHover;

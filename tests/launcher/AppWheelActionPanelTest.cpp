@@ -2,6 +2,8 @@
 
 #include "EventLoop.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QMouseEvent>
 
@@ -101,6 +103,48 @@ TEST_F(AppWheelActionPanelTest, TheDrawerTakesClicksOnlyWhileOpen) {
   EXPECT_EQ(panel.cardRadius(), 46);
   EXPECT_EQ(panel.hitFrame(), QRectF(0, 52, 336, 92));
   EXPECT_EQ(panel.geometry().tiles[0].top(), 61);
+}
+
+// Assistive technologies see each painted button by its name, where it is drawn, and press it
+// as a click would; the drawer's buttons appear only while it takes clicks.
+TEST_F(AppWheelActionPanelTest, PaintedButtonsAreNamedAndPressableForAssistiveTechnologies) {
+  configure(2);
+  QAccessibleInterface* card = QAccessible::queryAccessibleInterface(&panel);
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->text(QAccessible::Name), QStringLiteral("IMG_0001.JPG"));
+  const auto names = [&] {
+    QStringList list;
+    for (int i = 0; i < card->childCount(); ++i) list << card->child(i)->text(QAccessible::Name);
+    return list;
+  };
+  EXPECT_EQ(names(), QStringList({"用 App 0 打开", "用 App 1 打开", "展开更多操作"}));
+  const auto press = [&](int index) {
+    QAccessibleInterface* item = card->child(index);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->role(), QAccessible::Button);
+    EXPECT_EQ(card->indexOfChild(item), index);
+    EXPECT_EQ(card->childAt(item->rect().center().x(), item->rect().center().y()), item);
+    item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  };
+  press(1);
+  press(2);
+  EXPECT_EQ(launched, std::vector<QString>{"app1"});
+  EXPECT_EQ(plusClicks, 1);
+  const QRect tile = card->child(0)->rect();
+  EXPECT_EQ(QRect(panel.mapFromGlobal(tile.topLeft()), tile.size()), panel.geometry().tiles[0].toAlignedRect());
+
+  panel.setExpanded(true, false, false);
+  ASSERT_TRUE(runUntil([&] { return panel.drawerOpacity() == 1; }, 2s));
+  EXPECT_EQ(names().mid(3), QStringList({"AirDrop", "文件管理器", "其他应用", "复制路径"}));
+  press(6);
+  EXPECT_EQ(actions, std::vector<Action>{Action::copyPath});
+  // Fewer applications for the next photo: positions past the end go away, none is stale.
+  QAccessibleInterface* last = card->child(6);
+  panel.setExpanded(false, false, false);
+  configure(1);
+  EXPECT_EQ(names(), QStringList({"用 App 0 打开", "展开更多操作"}));
+  EXPECT_FALSE(last->isValid());
+  EXPECT_EQ(card->indexOfChild(last), -1);
 }
 
 // A hover deepens a tile's shadow and draws it over its neighbours; its end leaves the shadow
