@@ -19,10 +19,6 @@ constexpr auto kCheckpointLull = std::chrono::milliseconds(500);
 constexpr int kAutoCheckpointPages = 16384;
 // A WAL emptied by a checkpoint is cut back to this size instead of keeping its largest.
 constexpr std::int64_t kJournalSizeLimit = std::int64_t{64} << 20;
-// The writer's page cache. A scan's batch touches pages all over the files table's indexes;
-// with SQLite's default 2 MB they were read back from the OS and written again for every
-// batch, most of a first scan's time at 100,000 photos.
-constexpr int kWriterCacheKiB = 64 << 10;
 constexpr int kReaderCacheKiB = 512;
 
 [[noreturn]] void fail(sqlite3* db, std::string_view what) {
@@ -133,7 +129,7 @@ Connection::Connection(const std::string& path, bool readOnly) {
     // cost a system call per page and were most of a first scan's time.
     exec("PRAGMA temp_store=MEMORY");
     exec("PRAGMA journal_size_limit=" + std::to_string(kJournalSizeLimit));
-    exec("PRAGMA cache_size=" + std::to_string(-kWriterCacheKiB));
+    exec("PRAGMA cache_size=" + std::to_string(-Database::kWriterCacheKiB));
   } else {
     // Every request thread keeps a reader: at SQLite's default of 2 MB each, a crowd of
     // clients held hundreds of MB of pages the system's file cache holds anyway.

@@ -114,6 +114,10 @@ class ReadTransaction {
 class Database {
  public:
   static constexpr std::int64_t kWalTruncateBytes = std::int64_t{128} << 20;
+  // The writer's page cache. A scan's batch touches pages all over the files table's indexes;
+  // with SQLite's default 2 MB they were read back from the OS and written again for every
+  // batch, most of a first scan's time at 100,000 photos.
+  static constexpr int kWriterCacheKiB = 64 << 10;
 
   explicit Database(std::string path, std::int64_t walTruncateBytes = kWalTruncateBytes);
   ~Database();

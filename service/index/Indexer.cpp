@@ -35,6 +35,8 @@ constexpr size_t kBatchSize = 1024;
 // each commit writes every index page its batch touched, and at 100,000 files a batch of
 // 1024 touched nearly one page per file in each of the files table's indexes.
 constexpr size_t kMaxScanBatch = 16384;
+// The writer's page cache while a bulk batch builds its indexes (see writeBatch).
+constexpr int kIndexBuildCacheKiB = 16 << 10;
 // How often a scan on a full disk tries its write again.
 constexpr auto kDiskFullRetry = std::chrono::seconds(2);
 // A still's video twin of at most this length is its live-photo motion, not a clip of its own.
@@ -624,6 +626,10 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
       break;
     }
     if (job && !bulk) job->addProcessed(static_cast<std::int64_t>(end - start));
+    // What a written batch read is no longer needed: a scan of a large root would otherwise
+    // hold every file's metadata until its last batch.
+    std::for_each(pending.begin() + static_cast<std::ptrdiff_t>(start), pending.begin() + static_cast<std::ptrdiff_t>(end),
+                  [](Probed& p) { p = Probed{}; });
     if (ahead.valid()) ahead.get();
   }
   removeGone(vanished, summary);
@@ -799,7 +805,23 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
         display.bind(1, stack->sortTime).bind(2, stack->rawPath ? 1 : 0).bind(3, stack->displayPath).run();
       }
     }
-    for (const auto& definition : rebuild) db.exec(definition);
+    if (!rebuild.empty()) {
+      // SQLite sorts an index build within the page cache's size, on top of a full cache: a
+      // smaller cache while the builds run holds a large root's peak memory down at no cost in
+      // time (328 → 280 MB at 121,000 photos). Given back however the builds end.
+      db.exec("PRAGMA cache_size=" + std::to_string(-kIndexBuildCacheKiB));
+      struct CacheBack {
+        Connection& db;
+        ~CacheBack() {
+          try {
+            db.exec("PRAGMA cache_size=" + std::to_string(-Database::kWriterCacheKiB));
+          } catch (const DatabaseError&) {
+            // A pragma that fails leaves the smaller cache: slower batches, nothing lost.
+          }
+        }
+      } back{db};
+      for (const auto& definition : rebuild) db.exec(definition);
+    }
     Revision::bump(db, domainsFor(gps));
   }, Database::Abandon::onInterrupt);
   summary.added += added;
