@@ -4,6 +4,7 @@
 //   bin/bench_history [operations, default 10000] [files to undo, default 1000] [idle seconds, default 60]
 #include "../BenchSupport.h"
 
+#include "index/Database.h"
 #include "index/Indexer.h"
 #include "journal/Operations.h"
 
@@ -54,16 +55,39 @@ int main(int argc, char** argv) {
   });
   bench::LocalService service(db, (root / "core").string());
 
+  // The anchor: the same 120 operations with their entries counted, read in this process with
+  // one plain query and encoded as JSON, without HTTP or the list's undo checks; interleaved.
+  const auto plainList = [&](const std::string& kind) {
+    orvane::Connection& reader = db.reader();
+    orvane::ReadTransaction snapshot(reader);
+    auto st = reader.prepare(std::string("SELECT o.op_id, o.kind, o.status, o.created_at, o.finished_at, "
+                                         "(SELECT COUNT(*) FROM operation_entries e WHERE e.op_id = o.op_id) "
+                                         "FROM operations o ") +
+                             (kind == "all" ? "" : "WHERE o.kind = ?1 ") + "ORDER BY o.created_at DESC LIMIT 120");
+    if (kind != "all") st.bind(1, kind);
+    nlohmann::json rows = nlohmann::json::array();
+    while (st.step()) {
+      rows.push_back({{"op_id", st.text(0)}, {"kind", st.text(1)}, {"status", st.text(2)}, {"created_at", st.text(3)},
+                      {"finished_at", st.text(4)}, {"total", st.int64(5)}});
+    }
+    return nlohmann::json{{"operations", std::move(rows)}}.dump().size();
+  };
   for (const char* kind : {"all", "trash"}) {
     bench::Figures list;
+    bench::Figures anchor;
     for (int i = 0; i < 300; ++i) {
-      const auto t0 = Clock::now();
+      auto t0 = Clock::now();
       auto res = service.client().Get(std::string("/api/history/operations?kind=") + kind + "&limit=120");
       if (!res || res->status != 200) return std::fprintf(stderr, "list failed\n"), 1;
       list.add(msSince(t0));
+      t0 = Clock::now();
+      if (plainList(kind) == 0) return std::fprintf(stderr, "plain list failed\n"), 1;
+      anchor.add(msSince(t0));
     }
-    std::printf("history list of %d operations, kind=%s, 120 rows: p50 %.2f ms, p99 %.2f ms\n", operations, kind, list.at(0.5),
-                list.at(0.99));
+    std::printf("history list of %d operations, kind=%s, 120 rows: p50 %.2f ms, p99 %.2f ms; "
+                "plain query in process: p50 %.2f ms, p99 %.2f ms; p99 ratio %.2f\n",
+                operations, kind, list.at(0.5), list.at(0.99), anchor.at(0.5), anchor.at(0.99),
+                list.at(0.99) / anchor.at(0.99));
   }
 
   // A Trash batch of real files, then its undo.
