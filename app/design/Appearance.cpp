@@ -79,7 +79,9 @@ void Appearance::followDesktop(DesktopColorScheme* desktop) {
 
 void Appearance::setMode(const QString& mode) { Settings::shared().setValue(kModeKey, normalisedMode(mode)); }
 
-bool Appearance::reduceMotion() const { return Settings::shared().boolValue(kReduceMotionKey, false); }
+bool Appearance::reduceMotion() const {
+  return Settings::shared().boolValue(kReduceMotionKey, false) || (desktop_ && desktop_->reducedMotion());
+}
 
 bool Appearance::systemIsDark() const {
   const QPalette p = QGuiApplication::palette();

@@ -21,7 +21,8 @@ class Appearance : public QObject {
   QString mode() const { return mode_; }
   void setMode(const QString& mode);
   bool isDark() const { return dark_; }
-  // Skip decorative motion (the desktop offers no such setting to read here).
+  // Skip decorative motion: the program's own switch, or the desktop asking for less motion
+  // through the settings portal.
   bool reduceMotion() const;
   // The desktop preference "system" follows; the session bus's portal by default.
   void followDesktop(DesktopColorScheme* desktop);

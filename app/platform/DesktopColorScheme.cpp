@@ -26,7 +26,9 @@ DesktopColorScheme::DesktopColorScheme(const QDBusConnection& bus, QObject* pare
   qRegisterMetaType<QDBusVariant>();
   bus_.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
                SLOT(settingChanged(QString, QString, QDBusVariant)));
-  read();
+  read(Setting::scheme);
+  read(Setting::reducedMotion);
+  read(Setting::gnomeAnimations);
 }
 
 DesktopColorScheme& DesktopColorScheme::shared() {
@@ -44,25 +46,63 @@ DesktopColorScheme::Preference DesktopColorScheme::fromPortalValue(const QVarian
   return Preference::none;
 }
 
-void DesktopColorScheme::read() {
+bool DesktopColorScheme::reducedMotion() const {
+  if (portalReducedMotion_) return *portalReducedMotion_;
+  return gnomeAnimations_ && !*gnomeAnimations_;
+}
+
+std::pair<QString, QString> DesktopColorScheme::keyOf(Setting setting) {
+  switch (setting) {
+    case Setting::scheme:
+      return {kNamespace, kKey};
+    case Setting::reducedMotion:
+      return {kNamespace, kReducedMotionKey};
+    case Setting::gnomeAnimations:
+      break;
+  }
+  return {kGnomeNamespace, kGnomeAnimationsKey};
+}
+
+void DesktopColorScheme::read(Setting setting) {
+  const auto [nameSpace, key] = keyOf(setting);
   QDBusMessage call =
       QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("Read"));
-  call << kNamespace << kKey;
+  call << nameSpace << key;
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kReadTimeoutMs), this);
-  const quint64 changesAtCall = changes_;
-  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, changesAtCall] {
+  const quint64 changesAtCall = changes_[int(setting)];
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, setting, changesAtCall] {
     watcher->deleteLater();
     const QDBusPendingReply<QDBusVariant> reply = *watcher;
     // No portal, or one without the key: the fallback stands.
-    if (reply.isError() || changes_ != changesAtCall) return;
-    setPreference(fromPortalValue(reply.argumentAt<0>().variant()));
+    if (reply.isError() || changes_[int(setting)] != changesAtCall) return;
+    apply(setting, reply.argumentAt<0>().variant());
   });
 }
 
 void DesktopColorScheme::settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value) {
-  if (nameSpace != kNamespace || key != kKey) return;
-  ++changes_;
-  setPreference(fromPortalValue(value.variant()));
+  for (const Setting setting : {Setting::scheme, Setting::reducedMotion, Setting::gnomeAnimations}) {
+    if (keyOf(setting) != std::pair(nameSpace, key)) continue;
+    ++changes_[int(setting)];
+    apply(setting, value.variant());
+  }
+}
+
+void DesktopColorScheme::apply(Setting setting, const QVariant& value) {
+  if (setting == Setting::scheme) {
+    setPreference(fromPortalValue(value));
+    return;
+  }
+  const bool wasReduced = reducedMotion();
+  const QVariant plain = unwrapped(value);
+  if (setting == Setting::reducedMotion) {
+    // 1 asks for less motion, 0 for none; anything else says nothing.
+    bool ok = false;
+    const uint number = plain.toUInt(&ok);
+    portalReducedMotion_ = ok && number <= 1 ? std::optional<bool>(number == 1) : std::nullopt;
+  } else {
+    gnomeAnimations_ = plain.metaType() == QMetaType::fromType<bool>() ? std::optional<bool>(plain.toBool()) : std::nullopt;
+  }
+  if (reducedMotion() != wasReduced) emit reducedMotionChanged(reducedMotion());
 }
 
 void DesktopColorScheme::setPreference(Preference preference) {

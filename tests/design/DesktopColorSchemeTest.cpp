@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QPalette>
@@ -23,27 +24,41 @@ using namespace std::chrono_literals;
 namespace {
 
 // The settings portal as a desktop would offer it, on a bus of the test's own.
-class FakePortal : public QObject {
+class FakePortal : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
  public:
   explicit FakePortal(QDBusConnection bus) : bus_(std::move(bus)) {}
   uint scheme = 0;
+  // Other settings the portal holds, by namespace and key.
+  QMap<QPair<QString, QString>, QVariant> values;
 
-  void change(const QString& nameSpace, const QString& key, uint value) {
-    if (key == DesktopColorScheme::kKey) scheme = value;
+  void change(const QString& nameSpace, const QString& key, const QVariant& value) {
+    if (nameSpace == DesktopColorScheme::kNamespace && key == DesktopColorScheme::kKey) {
+      scheme = value.toUInt();
+    } else {
+      values[{nameSpace, key}] = value;
+    }
     QDBusMessage signal = QDBusMessage::createSignal(DesktopColorScheme::kPortalPath,
                                                      DesktopColorScheme::kSettingsInterface,
                                                      QStringLiteral("SettingChanged"));
     signal << nameSpace << key << QVariant::fromValue(QDBusVariant(value));
     bus_.send(signal);
   }
+  void change(const QString& nameSpace, const QString& key, uint value) { change(nameSpace, key, QVariant(value)); }
 
  public slots:
-  // Read answers a variant holding the value's variant.
+  // Read answers a variant holding the value's variant; a key it lacks is an error, as a
+  // desktop's portal answers.
   QDBusVariant Read(const QString& nameSpace, const QString& key) {
-    if (nameSpace != DesktopColorScheme::kNamespace || key != DesktopColorScheme::kKey) return QDBusVariant(QVariant());
-    return QDBusVariant(QVariant::fromValue(QDBusVariant(scheme)));
+    if (nameSpace == DesktopColorScheme::kNamespace && key == DesktopColorScheme::kKey) {
+      return QDBusVariant(QVariant::fromValue(QDBusVariant(scheme)));
+    }
+    if (const auto it = values.find({nameSpace, key}); it != values.end()) {
+      return QDBusVariant(QVariant::fromValue(QDBusVariant(*it)));
+    }
+    sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such setting"));
+    return {};
   }
 
  private:
@@ -58,11 +73,12 @@ class DesktopColorSchemeTest : public ::testing::Test {
     ASSERT_TRUE(bus.start()) << "dbus-daemon is missing";
   }
   QDBusConnection connect(const QString& name) { return bus.connect(name); }
-  std::unique_ptr<FakePortal> startPortal(uint scheme) {
+  std::unique_ptr<FakePortal> startPortal(uint scheme, QMap<QPair<QString, QString>, QVariant> values = {}) {
     QDBusConnection bus = connect(QStringLiteral("portal"));
     EXPECT_TRUE(bus.isConnected());
     auto portal = std::make_unique<FakePortal>(bus);
     portal->scheme = scheme;
+    portal->values = std::move(values);
     EXPECT_TRUE(bus.registerObject(DesktopColorScheme::kPortalPath, portal.get(), QDBusConnection::ExportAllSlots));
     EXPECT_TRUE(bus.registerService(DesktopColorScheme::kPortalService));
     return portal;
@@ -130,6 +146,50 @@ TEST_F(DesktopColorSchemeTest, ASystemWindowFollowsThePortalWhileItChanges) {
   portal->change(DesktopColorScheme::kNamespace, DesktopColorScheme::kKey, 2);
   ASSERT_TRUE(runUntil([&] { return !appearance.isDark(); }));
   EXPECT_TRUE(runUntil([&] { return window.palette().color(QPalette::Window).lightness() > 150; }));
+  appearance.followDesktop(nullptr);
+}
+
+// Less motion: the portal's own setting where it has one, else GNOME's animations switch; the
+// program's reduce-motion answer follows either, live, on top of its own switch.
+TEST_F(DesktopColorSchemeTest, TheDesktopsWishForLessMotionReachesThePrograms) {
+  const QString gnome = DesktopColorScheme::kGnomeNamespace;
+  const QString animations = DesktopColorScheme::kGnomeAnimationsKey;
+  const QString appearanceNs = DesktopColorScheme::kNamespace;
+  const QString reduced = DesktopColorScheme::kReducedMotionKey;
+  {
+    DesktopColorScheme none(connect(QStringLiteral("alone")));
+    runFor(100ms);
+    EXPECT_FALSE(none.reducedMotion());
+  }
+  std::unique_ptr<FakePortal> portal = startPortal(0, {{{gnome, animations}, QVariant(false)}});
+  DesktopColorScheme scheme(connect(QStringLiteral("app")));
+  ASSERT_TRUE(runUntil([&] { return scheme.reducedMotion(); }));
+  Appearance& appearance = Appearance::shared();
+  Settings::shared().setValue(Appearance::kReduceMotionKey, false);
+  appearance.followDesktop(&scheme);
+  EXPECT_TRUE(appearance.reduceMotion());
+
+  std::vector<bool> signalled;
+  QObject::connect(&scheme, &DesktopColorScheme::reducedMotionChanged, [&](bool on) { signalled.push_back(on); });
+  portal->change(gnome, animations, QVariant(true));
+  ASSERT_TRUE(runUntil([&] { return !scheme.reducedMotion(); }));
+  EXPECT_FALSE(appearance.reduceMotion());
+  // The portal's own key wins over GNOME's; a value it does not define says nothing.
+  portal->change(appearanceNs, reduced, uint(1));
+  ASSERT_TRUE(runUntil([&] { return scheme.reducedMotion(); }));
+  portal->change(gnome, animations, QVariant(false));
+  portal->change(appearanceNs, reduced, uint(0));
+  ASSERT_TRUE(runUntil([&] { return !scheme.reducedMotion(); }));
+  portal->change(appearanceNs, reduced, uint(7));
+  ASSERT_TRUE(runUntil([&] { return scheme.reducedMotion(); }));  // GNOME's "off" stands again
+  EXPECT_EQ(signalled, (std::vector<bool>{false, true, false, true}));
+
+  // The program's own switch holds whatever the desktop says.
+  portal->change(appearanceNs, reduced, uint(0));
+  ASSERT_TRUE(runUntil([&] { return !scheme.reducedMotion(); }));
+  Settings::shared().setValue(Appearance::kReduceMotionKey, true);
+  EXPECT_TRUE(appearance.reduceMotion());
+  Settings::shared().setValue(Appearance::kReduceMotionKey, false);
   appearance.followDesktop(nullptr);
 }
 
