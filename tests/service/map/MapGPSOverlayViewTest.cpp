@@ -91,8 +91,8 @@ TEST_F(MapGPSOverlayViewTest, AnchorsTargetClickAndPinDragSetThePosition) {
   drag(QEvent::MouseButtonPress, QPoint(400, 300), Qt::LeftButton, Qt::LeftButton);
   for (int step = 1; step <= 8; ++step) drag(QEvent::MouseMove, QPoint(400 - step * 20, 300), Qt::NoButton, Qt::LeftButton);
   drag(QEvent::MouseButtonRelease, QPoint(240, 300), Qt::LeftButton, Qt::NoButton);
-  QTest::qWait(400);
-  ASSERT_TRUE(store.pickedCoordinate());
+  // Settling takes its time, longer on a loaded machine.
+  ASSERT_TRUE(runUntil([&] { return store.pickedCoordinate() && store.pickedCoordinate() != held; }));
   const mapcanvas::Coordinate centre = map.coordinateFor(QRectF(map.rect()).center());
   EXPECT_NEAR(store.pickedCoordinate()->longitude, centre.longitude, 1e-6);
   EXPECT_NE(store.pickedCoordinate(), held);

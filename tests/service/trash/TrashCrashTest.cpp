@@ -222,7 +222,11 @@ TEST_F(MergeCrashTest, AMergeCutShortKeepsItsCopiesOnRecordIndexedAndUndoable) {
   ASSERT_EQ(listed.size(), 1);
   const QJsonObject op = listed[0].toObject();
   EXPECT_EQ(op["succeeded"].toInt(), landed) << "every copy that landed is on record";
-  EXPECT_EQ(op["summary"].toString(), QStringLiteral("补齐复制 %1 个文件").arg(landed));
+  // The copy under way when the service died may be on record as failed: it never landed.
+  const QString summary = op["summary"].toString();
+  const QString copied = QStringLiteral("补齐复制 %1 个文件").arg(landed);
+  EXPECT_TRUE(summary == copied || summary == copied + QStringLiteral("，1 个失败")) << summary.toStdString();
+  EXPECT_LE(op["failed"].toInt(), 1);
   EXPECT_TRUE(op["can_undo"].toBool()) << QJsonDocument(op).toJson().toStdString();
   EXPECT_NE(op["status"].toString(), "running");
 
