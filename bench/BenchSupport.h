@@ -3,6 +3,7 @@
 // What the service benchmarks share: percentiles of timings, the service's routes on a free
 // loopback port in the benchmark's own process, and running another program with its output
 // in a file.
+#include "support/Figures.h"
 #include "support/LoopbackService.h"
 #include "support/RunProgram.h"
 
@@ -22,16 +23,6 @@
 #include <vector>
 
 namespace bench {
-
-struct Figures {
-  std::vector<double> ms;
-  void add(double v) { ms.push_back(v); }
-  double at(double q) {
-    std::sort(ms.begin(), ms.end());
-    return ms.empty() ? 0
-                      : ms[std::min(ms.size() - 1, static_cast<size_t>(q * static_cast<double>(ms.size())))];
-  }
-};
 
 // Every route over `db`, served until the object goes; `client` carries the access token.
 class LocalService {

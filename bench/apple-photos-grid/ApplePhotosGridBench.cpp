@@ -3,6 +3,8 @@
 // timing each append with the frame it causes. The anchor does the same with Qt's list view in
 // icon mode over a standard item model (fixed 184 × 220 cells, uniform sizes). Thumbnails are
 // left out of both: no service runs, so each card paints its empty box.
+#include "../support/Figures.h"
+
 #include "applephotos/ApplePhotoGridView.h"
 
 #include <QApplication>
@@ -17,18 +19,7 @@
 
 namespace {
 
-struct Figures {
-  std::vector<double> ms;
-  double at(double q) {
-    std::sort(ms.begin(), ms.end());
-    return ms.empty() ? 0 : ms[std::min(ms.size() - 1, static_cast<size_t>(q * static_cast<double>(ms.size())))];
-  }
-  double mean() const {
-    double sum = 0;
-    for (double v : ms) sum += v;
-    return ms.empty() ? 0 : sum / static_cast<double>(ms.size());
-  }
-};
+using bench::Figures;
 
 std::vector<ApplePhotoItem> photos(int count) {
   std::vector<ApplePhotoItem> items;

@@ -3,6 +3,8 @@
 // (no service runs, so the live check fails and the copy stays on show); the anchor is Qt's
 // list widget with N two-line rows of the cards' height, scrolled the same way. Thumbnails are
 // left out of both.
+#include "../support/Figures.h"
+
 #include "core/NativeColdCache.h"
 #include "map/MapGPSAssistStore.h"
 #include "map/MapGPSTaggingPanel.h"
@@ -25,18 +27,7 @@
 
 namespace {
 
-struct Figures {
-  std::vector<double> ms;
-  double at(double q) {
-    std::sort(ms.begin(), ms.end());
-    return ms.empty() ? 0 : ms[std::min(ms.size() - 1, static_cast<size_t>(q * static_cast<double>(ms.size())))];
-  }
-  double mean() const {
-    double sum = 0;
-    for (double v : ms) sum += v;
-    return ms.empty() ? 0 : sum / static_cast<double>(ms.size());
-  }
-};
+using bench::Figures;
 
 QByteArray listing(int clusters) {
   QJsonArray list;

@@ -11,6 +11,7 @@
 //
 //   bin/bench_gps_write [jpegs, default 1000] [raws, default 200]
 #include "../BenchSupport.h"
+#include "../support/DatedJpegs.h"
 #include "../support/ExiftoolRows.h"
 
 #include "index/Database.h"
@@ -39,33 +40,10 @@ constexpr const char* kSidecar =
 
 double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-// Small JPEGs (the corpus stays a few megabytes), each with a capture time of its own.
+// Small JPEGs (the corpus stays a few megabytes), each with a capture time of its own, and RAW
+// stand-ins with sidecars.
 void generate(const fs::path& folder, const fs::path& copy, int jpegs, int raws) {
-  fs::create_directories(folder);
-  fs::create_directories(copy);
-  const vips::VImage image = vips::VImage::gaussnoise(96, 64).cast(VIPS_FORMAT_UCHAR);
-  void* buffer = nullptr;
-  size_t length = 0;
-  image.write_to_buffer(".jpg[Q=85]", &buffer, &length);
-  const std::string plain(static_cast<const char*>(buffer), length);
-  g_free(buffer);
-  for (int i = 0; i < jpegs; ++i) {
-    auto jpeg = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(plain.data()), static_cast<long>(plain.size()));
-    Exiv2::ExifData exif;
-    char when[32];
-    std::snprintf(when, sizeof when, "2023:%02d:%02d %02d:%02d:%02d", 1 + i % 12, 1 + i % 28, i % 24, i % 60, (i * 7) % 60);
-    exif["Exif.Photo.DateTimeOriginal"] = when;
-    exif["Exif.Image.Model"] = "Bench Camera";
-    jpeg->setExifData(exif);
-    jpeg->writeMetadata();
-    Exiv2::BasicIo& io = jpeg->io();
-    io.seek(0, Exiv2::BasicIo::beg);
-    const Exiv2::DataBuf data = io.read(static_cast<long>(io.size()));
-    const std::string name = "IMG_" + std::to_string(10000 + i) + ".jpg";
-    for (const fs::path& dir : {folder, copy}) {
-      std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(data.pData_), data.size_);
-    }
-  }
+  bench::writeDatedJpegs({folder, copy}, jpegs, 96, 64, false);
   for (int i = 0; i < raws; ++i) {
     const std::string stem = "RAW_" + std::to_string(20000 + i);
     for (const fs::path& dir : {folder, copy}) {

@@ -9,6 +9,7 @@
 //
 //   bin/bench_time_edit [photos, default 1000]
 #include "../BenchSupport.h"
+#include "../support/DatedJpegs.h"
 #include "../support/ExiftoolRows.h"
 
 #include "index/Database.h"
@@ -33,36 +34,6 @@ namespace {
 
 double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-void generate(const fs::path& folder, const fs::path& copy, int photos) {
-  fs::create_directories(folder);
-  fs::create_directories(copy);
-  const vips::VImage image = vips::VImage::gaussnoise(320, 240).cast(VIPS_FORMAT_UCHAR);
-  void* buffer = nullptr;
-  size_t length = 0;
-  image.write_to_buffer(".jpg[Q=85]", &buffer, &length);
-  const std::string plain(static_cast<const char*>(buffer), length);
-  g_free(buffer);
-  for (int i = 0; i < photos; ++i) {
-    auto jpeg = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(plain.data()), static_cast<long>(plain.size()));
-    Exiv2::ExifData exif;
-    char when[32];
-    std::snprintf(when, sizeof when, "2023:%02d:%02d %02d:%02d:%02d", 1 + i % 12, 1 + i % 28, i % 24, i % 60, (i * 7) % 60);
-    exif["Exif.Photo.DateTimeOriginal"] = when;
-    exif["Exif.Photo.DateTimeDigitized"] = when;
-    exif["Exif.Image.DateTime"] = when;
-    exif["Exif.Image.Model"] = "Bench Camera";
-    jpeg->setExifData(exif);
-    jpeg->writeMetadata();
-    Exiv2::BasicIo& io = jpeg->io();
-    io.seek(0, Exiv2::BasicIo::beg);
-    const Exiv2::DataBuf data = io.read(static_cast<long>(io.size()));
-    const std::string name = "IMG_" + std::to_string(10000 + i) + ".jpg";
-    for (const fs::path& dir : {folder, copy}) {
-      std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(data.pData_), data.size_);
-    }
-  }
-}
-
 nlohmann::json readBack(const fs::path& folder, const fs::path& out) {
   return support::exiftoolRowsByName(folder, {"-DateTimeOriginal", "-CreateDate", "-ModifyDate"}, out);
 }
@@ -76,7 +47,7 @@ int main(int argc, char** argv) {
   const fs::path library = work / "library" / "Shots";
   const fs::path copy = work / "copy";
   std::printf("generating %d JPEGs in %s …\n", photos, library.c_str());
-  generate(library, copy, photos);
+  bench::writeDatedJpegs({library, copy}, photos, 320, 240, true);
 
   orvane::Database db((work / "index.sqlite").string());
   orvane::Indexer indexer(db, (work / "service").string());
