@@ -279,10 +279,12 @@ void BurstDetector::mergeBackupCopies(Connection& db, nlohmann::json& groups) {
 }
 
 std::vector<BurstFrameInput> BurstDetector::indexedFrames(Connection& db, const std::vector<std::string>* onlyPaths) {
-  // Display files only, so the RAW and JPEG of one shot count once.
+  // Display files only, so the RAW and JPEG of one shot count once. The unary plus keeps SQLite
+  // off the (online, size) index: most rows qualify, and reading the table in order is four
+  // times faster than looking each one up from the index.
   const std::string select =
       "SELECT path, name, dir, camera_model, capture_time, size, width, height, mtime FROM files "
-      "WHERE media_type = 'photo' AND online = 1 AND display_sort IS NOT NULL AND camera_model IS NOT NULL "
+      "WHERE media_type = 'photo' AND +online = 1 AND display_sort IS NOT NULL AND camera_model IS NOT NULL "
       "AND camera_model <> '' AND capture_time IS NOT NULL";
   std::vector<BurstFrameInput> frames;
   auto read = [&](Statement& st) {

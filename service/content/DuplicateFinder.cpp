@@ -137,13 +137,14 @@ std::shared_ptr<const DuplicateFinder::Analysis> DuplicateFinder::analyse(bool a
     Connection& db = db_.reader();
     ReadTransaction snapshot(db);
     analysis->revision = Revision::read(db).dbRevision;
-    // Only sizes shared by two files can hold duplicates; both the sizes and the candidates
-    // come from indexes alone. The rest of a file's record is read once it is in a set.
+    // Only sizes shared by two files can hold duplicates: the sizes come from their index alone,
+    // and only the rows of those sizes are read. The rest of a file's record is read once it is
+    // in a set.
     auto st = db.prepare(
         "SELECT f.path, f.size, f.volume, f.mtime, (f.semantic_category = ?1 OR f.source = ?2), f.id, "
         "EXISTS (SELECT 1 FROM stacks s WHERE s.stack_id = f.stack_id AND s.raw_path IS NOT NULL AND s.raw_path <> f.path "
         "AND s.display_path = f.path) "
-        "FROM files f INDEXED BY files_duplicates WHERE f.online = 1 AND f.size IN (SELECT size FROM files INDEXED BY "
+        "FROM files f INDEXED BY files_size WHERE f.online = 1 AND f.size IN (SELECT size FROM files INDEXED BY "
         "files_size WHERE online = 1 AND size > 0 GROUP BY size HAVING COUNT(*) > 1)");
     st.bind(1, kDocumentsCategory).bind(2, kScreenshotSource);
     while (st.step()) {

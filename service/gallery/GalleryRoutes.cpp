@@ -1,4 +1,5 @@
 #include "base/PathText.h"
+#include "gallery/GalleryCatalogue.h"
 #include "gallery/GalleryRoutes.h"
 #include "http/HttpServer.h"
 #include "index/Revision.h"
@@ -23,26 +24,8 @@ constexpr long long kMaxPageSize = 1200;
 constexpr const char* kDocumentsCategory = "文档与截屏";
 constexpr const char* kScreenshotSource = "截图";
 
-// The WHERE part of a request over display files `f` (one per stack). Every value is bound,
-// never spliced; each condition adds a clause and its values.
-struct Conditions {
-  std::vector<std::string> clauses;
-  std::vector<std::string> values;
-
-  void add(std::string clause, std::vector<std::string> clauseValues = {}) {
-    clauses.push_back(std::move(clause));
-    for (auto& v : clauseValues) values.push_back(std::move(v));
-  }
-  std::string where() const {
-    std::string sql = " WHERE f.display_sort IS NOT NULL";
-    for (const auto& clause : clauses) sql += " AND " + clause;
-    return sql;
-  }
-  int bind(Statement& st, int first = 1) const {
-    for (const auto& value : values) st.bind(first++, value);
-    return first;
-  }
-};
+using Entry = GalleryCatalogue::Entry;
+using Dimension = GalleryCatalogue::Dimension;
 
 // What a request asks for: the switches shape the whole view, the filters and search terms
 // narrow the page.
@@ -51,8 +34,7 @@ struct GalleryRequest {
   bool photographyOnly = false;
   bool rawOnly = false;
   struct Filter {
-    const char* column;
-    const char* index;  // the page index that starts with the column
+    Dimension dimension;
     std::string value;
   };
   std::vector<Filter> filters;
@@ -60,49 +42,19 @@ struct GalleryRequest {
   long long limit = kDefaultPageSize;
   long long offset = 0;
 
-  Conditions library() const {
-    Conditions c;
-    if (onlineOnly) c.add("f.online = 1");
-    return c;
-  }
-  // The view of the switches, without filters and search: what the facets count.
-  Conditions view() const {
-    Conditions c = library();
-    if (photographyOnly) {
-      c.add("f.semantic_category <> ? AND f.source <> ?", {kDocumentsCategory, kScreenshotSource});
-    }
-    if (rawOnly) c.add("f.stack_has_raw = 1");
-    return c;
-  }
+  bool inLibrary(const Entry& e) const { return !onlineOnly || e.online; }
   // Everything but the photographs-only switch: the stacks that switch may hide.
-  Conditions narrowedWithoutPhotography() const {
-    Conditions c = library();
-    if (rawOnly) c.add("f.stack_has_raw = 1");
-    addNarrowing(c);
-    return c;
-  }
-  Conditions page() const {
-    Conditions c = view();
-    addNarrowing(c);
-    return c;
-  }
+  bool inSwitchesButPhotography(const Entry& e) const { return inLibrary(e) && (!rawOnly || e.raw); }
+  // The view of the switches, without filters and search: what the facets count.
+  bool inView(const Entry& e) const { return inSwitchesButPhotography(e) && !(photographyOnly && e.hidden); }
+
   std::string switchesKey() const {
     return std::string(onlineOnly ? "o" : "-") + (photographyOnly ? "p" : "-") + (rawOnly ? "r" : "-");
   }
   std::string filtersKey() const {
     std::string k = switchesKey();
-    for (const auto& f : filters) k += std::string("\x1f") + f.column + "=" + f.value;
+    for (const auto& f : filters) k += "\x1f" + std::to_string(f.dimension) + "=" + f.value;
     return k;
-  }
-  // The index pages and counts walk: the narrowest filter's own (filters are kept narrowest
-  // first), else the page index. Each covers the columns its queries test, so no wide row
-  // is read.
-  const char* index() const { return filters.empty() ? "files_page" : filters.front().index; }
-
- private:
-  void addNarrowing(Conditions& c) const {
-    for (const auto& f : filters) c.add(std::string(f.column) + " = ?", {f.value});
-    for (const auto& term : terms) c.add("instr(f.search_text, ?) > 0", {term});
   }
 };
 
@@ -117,16 +69,15 @@ GalleryRequest parseRequest(const httplib::Request& req, bool withFilters, bool 
     // The values are the facet keys; "ALL" (or nothing) leaves a dimension open.
     static const struct {
       const char* key;
-      const char* column;
-      const char* index;
-    } kFilters[] = {{"month", "f.capture_month", "files_page_month"},
-                    {"year", "f.capture_year", "files_page_year"},
-                    {"camera", "f.camera_model", "files_page_camera"},
-                    {"category", "f.semantic_category", "files_page_category"},
-                    {"source", "f.source", "files_page_source"}};
+      Dimension dimension;
+    } kFilters[] = {{"month", GalleryCatalogue::Month},
+                    {"year", GalleryCatalogue::Year},
+                    {"camera", GalleryCatalogue::Camera},
+                    {"category", GalleryCatalogue::Category},
+                    {"source", GalleryCatalogue::Source}};
     for (const auto& f : kFilters) {
-      const std::string value = http::query(req, f.key);
-      if (!value.empty() && value != "ALL") r.filters.push_back({f.column, f.index, value});
+      std::string value = http::query(req, f.key);
+      if (!value.empty() && value != "ALL") r.filters.push_back({f.dimension, std::move(value)});
     }
   }
   if (withSearch) {
@@ -137,7 +88,7 @@ GalleryRequest parseRequest(const httplib::Request& req, bool withFilters, bool 
 }
 
 // Library totals and facets change only with the index, so they are kept per revision and
-// switches; pages and counts of a filter are always read fresh.
+// switches.
 class RevisionCache {
  public:
   std::optional<nlohmann::json> get(std::int64_t revision, const std::string& key) {
@@ -149,7 +100,7 @@ class RevisionCache {
   }
   void put(std::int64_t revision, const std::string& key, nlohmann::json value) {
     std::lock_guard lock(mutex_);
-    // A new revision, or a session of many searches, starts the cache afresh.
+    // A new revision starts the cache afresh.
     if (revision != revision_ || entries_.size() >= kMaxEntries) {
       entries_.clear();
       revision_ = revision;
@@ -162,6 +113,26 @@ class RevisionCache {
   std::mutex mutex_;
   std::int64_t revision_ = -1;
   std::map<std::string, nlohmann::json> entries_;
+};
+
+// One value of the newest revision asked for, made once per revision.
+template <typename T>
+class PerRevision {
+ public:
+  template <typename Make>
+  std::shared_ptr<const T> get(std::int64_t revision, Make&& make) {
+    std::lock_guard lock(mutex_);
+    if (!value_ || revision != revision_) {
+      value_ = std::make_shared<const T>(make());
+      revision_ = revision;
+    }
+    return value_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::int64_t revision_ = -1;
+  std::shared_ptr<const T> value_;
 };
 
 constexpr const char* kStackColumns =
@@ -212,15 +183,14 @@ nlohmann::json stackJson(const Statement& st) {
   return stack;
 }
 
-std::int64_t countOf(Connection& db, const Conditions& where, const char* index = "files_facts") {
-  auto st = db.prepare(std::string("SELECT COUNT(*) FROM files f INDEXED BY ") + index + where.where());
-  where.bind(st);
-  return st.step() ? st.int64(0) : 0;
+template <typename Predicate>
+std::int64_t countOf(const GalleryCatalogue& catalogue, Predicate&& keep) {
+  const auto& entries = catalogue.entries();
+  return static_cast<std::int64_t>(std::count_if(entries.begin(), entries.end(), keep));
 }
 
 // Figures of the whole library (online part when asked): they do not depend on filters.
-nlohmann::json libraryTotals(Connection& db, const GalleryRequest& request) {
-  const Conditions library = request.library();
+nlohmann::json libraryTotals(Connection& db, const GalleryCatalogue& catalogue, const GalleryRequest& request) {
   std::int64_t files = 0;
   double sizeMb = 0;
   {
@@ -231,11 +201,9 @@ nlohmann::json libraryTotals(Connection& db, const GalleryRequest& request) {
       sizeMb = static_cast<double>(st.int64(1)) / kBytesPerMb;
     }
   }
-  Conditions waiting = library;
-  waiting.add("f.media_type = 'photo' AND f.ai_analyzed_at IS NULL");
-  const std::int64_t aiPending = countOf(db, waiting);
+  const std::int64_t aiPending = countOf(catalogue, [&](const Entry& e) { return request.inLibrary(e) && e.aiPending; });
   // The client takes the library figures over the filtered ones; both are the library's.
-  return {{"library_total_stacks", countOf(db, library)},
+  return {{"library_total_stacks", countOf(catalogue, [&](const Entry& e) { return request.inLibrary(e); })},
           {"total_files", files},
           {"total_size_mb", sizeMb},
           {"ai_pending", aiPending},
@@ -246,40 +214,39 @@ nlohmann::json libraryTotals(Connection& db, const GalleryRequest& request) {
 
 // Figures of the view the switches make, without filters or search: what "摄影作品" counts.
 // Without a switch on they are the library's.
-nlohmann::json viewTotals(Connection& db, const GalleryRequest& request, const nlohmann::json& library) {
+nlohmann::json viewTotals(Connection& db, const GalleryCatalogue& catalogue, const GalleryRequest& request,
+                          const nlohmann::json& library) {
   if (!request.photographyOnly && !request.rawOnly) {
     return {{"view_total_stacks", library.at("library_total_stacks")}, {"view_total_files", library.at("library_total_files")}};
   }
-  const Conditions view = request.view();
-  auto st = db.prepare(
-      "SELECT COUNT(*) FROM files WHERE stack_id IN (SELECT f.stack_id FROM files f INDEXED BY files_facts" +
-      view.where() + ")");
-  view.bind(st);
+  // Every file of the view's stacks, the RAW and video twins with their display files.
+  std::string view = "f.display_sort IS NOT NULL";
+  if (request.onlineOnly) view += " AND f.online = 1";
+  if (request.photographyOnly) view += " AND f.semantic_category <> ?1 AND f.source <> ?2";
+  if (request.rawOnly) view += " AND f.stack_has_raw = 1";
+  auto st = db.prepare("SELECT COUNT(*) FROM files WHERE stack_id IN (SELECT f.stack_id FROM files f WHERE " + view + ")");
+  if (request.photographyOnly) st.bind(1, kDocumentsCategory).bind(2, kScreenshotSource);
   const std::int64_t files = st.step() ? st.int64(0) : 0;
-  return {{"view_total_stacks", countOf(db, view)}, {"view_total_files", files}};
+  return {{"view_total_stacks", countOf(catalogue, [&](const Entry& e) { return request.inView(e); })},
+          {"view_total_files", files}};
 }
 
-// All six facet maps from one walk of the facts index.
-nlohmann::json facets(Connection& db, const Conditions& view) {
-  static const std::array<const char*, 6> kNames = {"sources", "categories", "cameras", "years", "months", "volumes"};
-  auto st = db.prepare(
-      "SELECT f.source, f.semantic_category, f.camera_model, f.capture_year, f.capture_month, f.volume "
-      "FROM files f INDEXED BY files_facts" +
-      view.where());
-  view.bind(st);
-  std::array<std::unordered_map<std::string, std::int64_t>, kNames.size()> counts;
-  while (st.step()) {
-    for (size_t i = 0; i < kNames.size(); ++i) {
-      if (st.isNull(static_cast<int>(i))) continue;
-      std::string value = st.text(static_cast<int>(i));
-      if (!value.empty()) ++counts[i][std::move(value)];
+// All six facet maps from one walk of the catalogue.
+nlohmann::json facets(const GalleryCatalogue& catalogue, const GalleryRequest& request) {
+  static const std::array<const char*, GalleryCatalogue::kDimensions> kNames = {"sources", "categories", "cameras",
+                                                                                "years",   "months",     "volumes"};
+  std::array<std::map<std::uint32_t, std::int64_t>, GalleryCatalogue::kDimensions> counts;
+  for (const Entry& e : catalogue.entries()) {
+    if (!request.inView(e)) continue;
+    for (size_t d = 0; d < kNames.size(); ++d) {
+      if (e.values[d] != 0) ++counts[d][e.values[d]];
     }
   }
   nlohmann::json maps = nlohmann::json::object();
-  for (size_t i = 0; i < kNames.size(); ++i) {
+  for (size_t d = 0; d < kNames.size(); ++d) {
     nlohmann::json map = nlohmann::json::object();
-    for (const auto& [value, count] : counts[i]) map[value] = count;
-    maps[kNames[i]] = std::move(map);
+    for (const auto& [value, count] : counts[d]) map[catalogue.word(static_cast<Dimension>(d), value)] = count;
+    maps[kNames[d]] = std::move(map);
   }
   return maps;
 }
@@ -291,14 +258,40 @@ struct Window {
   std::int64_t hidden = 0;
 };
 
-// The page order of each filter, as file ids, read from its index once per revision: a page
-// at any depth is then a slice, where SQL's OFFSET walks every row before it.
+// A filter's page order, as file ids, and how many stacks of it the photographs-only switch
+// hides: a page at any depth is then a slice.
+struct PageOrder {
+  std::vector<std::int64_t> ids;
+  std::int64_t hidden = 0;
+};
+
+PageOrder pageOrderOf(const GalleryCatalogue& catalogue, const GalleryRequest& request) {
+  PageOrder order;
+  std::vector<std::pair<size_t, std::uint32_t>> wanted;
+  for (const auto& f : request.filters) {
+    const auto value = catalogue.find(f.dimension, f.value);
+    if (!value) return order;  // a value no stack carries
+    wanted.emplace_back(f.dimension, *value);
+  }
+  for (const Entry& e : catalogue.entries()) {
+    if (!request.inSwitchesButPhotography(e)) continue;
+    if (!std::all_of(wanted.begin(), wanted.end(), [&](const auto& w) { return e.values[w.first] == w.second; })) {
+      continue;
+    }
+    if (e.hidden) {
+      ++order.hidden;
+      if (request.photographyOnly) continue;
+    }
+    order.ids.push_back(e.id);
+  }
+  return order;
+}
+
+// The page orders of one revision, each made once from its catalogue.
 class PageOrders {
  public:
-  using Ids = std::vector<std::int64_t>;
-
-  // Call inside the read transaction the revision was read in.
-  std::shared_ptr<const Ids> get(Connection& db, std::int64_t revision, const GalleryRequest& request) {
+  std::shared_ptr<const PageOrder> get(const GalleryCatalogue& catalogue, std::int64_t revision,
+                                       const GalleryRequest& request) {
     const std::string key = request.filtersKey();
     std::lock_guard lock(mutex_);
     if (revision != revision_) {
@@ -307,20 +300,15 @@ class PageOrders {
       revision_ = revision;
     }
     if (const auto it = orders_.find(key); it != orders_.end()) return it->second;
-    const Conditions page = request.page();
-    auto st = db.prepare(std::string("SELECT f.id FROM files f INDEXED BY ") + request.index() + page.where() +
-                         " ORDER BY f.display_sort DESC, f.path ASC");
-    page.bind(st);
-    auto ids = std::make_shared<Ids>();
-    while (st.step()) ids->push_back(st.int64(0));
+    auto order = std::make_shared<const PageOrder>(pageOrderOf(catalogue, request));
     // Many filters in one revision: start afresh rather than grow without bound.
-    if (held_ + ids->size() > kMaxHeldIds) {
+    if (held_ + order->ids.size() > kMaxHeldIds) {
       orders_.clear();
       held_ = 0;
     }
-    held_ += ids->size();
-    orders_.emplace(key, ids);
-    return ids;
+    held_ += order->ids.size();
+    orders_.emplace(key, order);
+    return order;
   }
 
  private:
@@ -328,56 +316,55 @@ class PageOrders {
   std::mutex mutex_;
   std::int64_t revision_ = -1;
   size_t held_ = 0;
-  std::map<std::string, std::shared_ptr<const Ids>> orders_;
+  std::map<std::string, std::shared_ptr<const PageOrder>> orders_;
 };
 
-// The search text of every display file in page order, read from the index once per
-// revision: matching words in memory takes milliseconds where testing every index entry in
-// SQL takes tens of them on a large library.
-class SearchCorpus {
- public:
-  struct Entry {
-    std::int64_t id;
-    std::string text;
-    bool online;
-    bool raw;
-    bool hidden;  // what the photographs-only switch hides
-  };
-  using Entries = std::vector<Entry>;
+// The search text of every catalogue entry, in its order: matching words in memory takes
+// milliseconds where testing every row in SQL takes tens of them on a large library. The texts
+// lie end to end in one buffer, so a search reads memory in order.
+struct SearchTexts {
+  std::string buffer;
+  std::vector<size_t> ends;  // entry i's text is [ends[i - 1], ends[i])
 
-  // Call inside the read transaction the revision was read in.
-  std::shared_ptr<const Entries> get(Connection& db, std::int64_t revision) {
-    std::lock_guard lock(mutex_);
-    if (!entries_ || revision != revision_) {
-      auto entries = std::make_shared<Entries>();
-      auto st = db.prepare(
-          "SELECT f.id, f.search_text, f.online, f.stack_has_raw, (f.semantic_category = ? OR f.source = ?) "
-          "FROM files f INDEXED BY files_search WHERE f.display_sort IS NOT NULL "
-          "ORDER BY f.display_sort DESC, f.path ASC");
-      st.bind(1, kDocumentsCategory).bind(2, kScreenshotSource);
-      while (st.step()) {
-        entries->push_back({st.int64(0), st.text(1), st.int64(2) != 0, st.int64(3) != 0, st.int64(4) != 0});
-      }
-      entries_ = std::move(entries);
-      revision_ = revision;
-    }
-    return entries_;
+  std::string_view at(size_t i) const {
+    const size_t begin = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(buffer).substr(begin, ends[i] - begin);
   }
-
- private:
-  std::mutex mutex_;
-  std::int64_t revision_ = -1;
-  std::shared_ptr<const Entries> entries_;
 };
 
-// Search goes through the corpus once: every match is counted (and those the
-// photographs-only switch hides), the page's paths are kept.
-Window searchWindow(const SearchCorpus::Entries& corpus, const GalleryRequest& request) {
+// Call inside the read transaction the catalogue was read in.
+SearchTexts readSearchTexts(Connection& db, const GalleryCatalogue& catalogue) {
+  // Read in table order, then laid out in the catalogue's.
+  std::string staged;
+  std::unordered_map<std::int64_t, std::pair<size_t, size_t>> byId;  // id → offset, length in staged
+  byId.reserve(catalogue.entries().size());
+  auto st = db.prepare("SELECT f.id, f.search_text FROM files f WHERE f.display_sort IS NOT NULL");
+  while (st.step()) {
+    const std::string_view text = st.view(1);
+    byId.emplace(st.int64(0), std::make_pair(staged.size(), text.size()));
+    staged += text;
+  }
+  SearchTexts texts;
+  texts.buffer.reserve(staged.size());
+  texts.ends.reserve(catalogue.entries().size());
+  for (const Entry& e : catalogue.entries()) {
+    if (const auto it = byId.find(e.id); it != byId.end()) texts.buffer.append(staged, it->second.first, it->second.second);
+    texts.ends.push_back(texts.buffer.size());
+  }
+  return texts;
+}
+
+// Search goes through the catalogue once: every match is counted (and those the
+// photographs-only switch hides), the page's ids are kept.
+Window searchWindow(const GalleryCatalogue& catalogue, const SearchTexts& texts, const GalleryRequest& request) {
   Window w;
-  for (const auto& e : corpus) {
-    if ((request.onlineOnly && !e.online) || (request.rawOnly && !e.raw)) continue;
+  const auto& entries = catalogue.entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    if (!request.inSwitchesButPhotography(e)) continue;
+    const std::string_view text = texts.at(i);
     const bool matches = std::all_of(request.terms.begin(), request.terms.end(),
-                                     [&](const std::string& term) { return e.text.find(term) != std::string::npos; });
+                                     [&](const std::string& term) { return text.find(term) != std::string_view::npos; });
     if (!matches) continue;
     if (e.hidden) ++w.hidden;
     if (e.hidden && request.photographyOnly) continue;
@@ -387,41 +374,38 @@ Window searchWindow(const SearchCorpus::Entries& corpus, const GalleryRequest& r
   return w;
 }
 
-// The gallery's page is a slice of its filter's order; the photographs-only switch's hidden
-// count is kept per revision for the next pages.
-Window galleryWindow(Connection& db, RevisionCache& cache, PageOrders& orders, std::int64_t revision,
-                     const GalleryRequest& request) {
-  const auto order = orders.get(db, revision, request);
+// The gallery's page is a slice of its filter's order.
+Window galleryWindow(const PageOrder& order, const GalleryRequest& request) {
   Window w;
-  w.total = static_cast<std::int64_t>(order->size());
+  w.total = static_cast<std::int64_t>(order.ids.size());
   const auto first = std::min<std::int64_t>(request.offset, w.total);
   const auto last = std::min<std::int64_t>(first + request.limit, w.total);
-  w.ids.assign(order->begin() + first, order->begin() + last);
-
-  const std::string hiddenKey = "hidden" + request.filtersKey();
-  auto hidden = cache.get(revision, hiddenKey);
-  if (!hidden) {
-    Conditions narrowed = request.narrowedWithoutPhotography();
-    narrowed.add("(f.semantic_category = ? OR f.source = ?)", {kDocumentsCategory, kScreenshotSource});
-    hidden = nlohmann::json(countOf(db, narrowed, request.index()));
-    cache.put(revision, hiddenKey, *hidden);
-  }
-  w.hidden = hidden->get<std::int64_t>();
+  w.ids.assign(order.ids.begin() + first, order.ids.begin() + last);
+  w.hidden = order.hidden;
   return w;
 }
 
 struct GalleryCaches {
+  PerRevision<GalleryCatalogue> catalogues;
   RevisionCache figures;
   PageOrders orders;
-  SearchCorpus corpus;
+  PerRevision<SearchTexts> texts;
 };
 
 nlohmann::json answer(Connection& db, GalleryCaches& caches, const GalleryRequest& request) {
   RevisionCache& cache = caches.figures;
   ReadTransaction snapshot(db);
   const std::int64_t revision = Revision::read(db).dbRevision;
-  const Window window = request.terms.empty() ? galleryWindow(db, cache, caches.orders, revision, request)
-                                              : searchWindow(*caches.corpus.get(db, revision), request);
+  // Both made inside this read transaction, so they stand for the revision read in it.
+  const auto readCatalogue = [&db] { return GalleryCatalogue::read(db); };
+  const auto catalogue = caches.catalogues.get(revision, readCatalogue);
+  Window window;
+  if (request.terms.empty()) {
+    window = galleryWindow(*caches.orders.get(*catalogue, revision, request), request);
+  } else {
+    const auto readTexts = [&db, &catalogue] { return readSearchTexts(db, *catalogue); };
+    window = searchWindow(*catalogue, *caches.texts.get(revision, readTexts), request);
+  }
 
   nlohmann::json stacks = nlohmann::json::array();
   auto row = db.prepare(std::string("SELECT ") + kStackColumns +
@@ -437,20 +421,20 @@ nlohmann::json answer(Connection& db, GalleryCaches& caches, const GalleryReques
   const std::string libraryKey = std::string("library") + (request.onlineOnly ? "o" : "-");
   auto totals = cache.get(revision, libraryKey);
   if (!totals) {
-    totals = libraryTotals(db, request);
+    totals = libraryTotals(db, *catalogue, request);
     cache.put(revision, libraryKey, *totals);
   }
   const std::string facetsKey = "facets" + request.switchesKey();
   auto facetMaps = cache.get(revision, facetsKey);
   if (!facetMaps) {
-    facetMaps = facets(db, request.view());
+    facetMaps = facets(*catalogue, request);
     cache.put(revision, facetsKey, *facetMaps);
   }
 
   const std::string viewKey = "view" + request.switchesKey();
   auto viewFigures = cache.get(revision, viewKey);
   if (!viewFigures) {
-    viewFigures = viewTotals(db, request, *totals);
+    viewFigures = viewTotals(db, *catalogue, request, *totals);
     cache.put(revision, viewKey, *viewFigures);
   }
 

@@ -334,6 +334,23 @@ const std::vector<std::string>& schemaSteps() {
         UPDATE files SET mtime = -1
           WHERE media_type = 'photo' AND (capture_time IS NULL OR width IS NULL OR width > height);
       )sql",
+      // 16: the gallery filters, counts and searches a catalogue it reads from the table once per
+      // revision, and the duplicate search finds its candidates by size: the wide covering
+      // indexes go, which a first scan of a large root spent most of its writing time building,
+      // and so do two that no query reads.
+      R"sql(
+        DROP INDEX IF EXISTS files_page;
+        DROP INDEX IF EXISTS files_search;
+        DROP INDEX IF EXISTS files_page_category;
+        DROP INDEX IF EXISTS files_page_camera;
+        DROP INDEX IF EXISTS files_page_source;
+        DROP INDEX IF EXISTS files_page_year;
+        DROP INDEX IF EXISTS files_page_month;
+        DROP INDEX IF EXISTS files_facts;
+        DROP INDEX IF EXISTS files_duplicates;
+        DROP INDEX IF EXISTS files_source_root;
+        DROP INDEX IF EXISTS stacks_order;
+      )sql",
   };
   return steps;
 }

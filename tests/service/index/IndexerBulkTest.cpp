@@ -121,13 +121,15 @@ TEST_F(IndexerBulkTest, ANewRootWrittenInBulkEndsAsAFileByFileWrite) {
   EXPECT_EQ(schema(db), before);
   EXPECT_EQ(integrity(db), "ok");
   EXPECT_EQ(firstDifference(contents(db), filewise()), "");
-  // The gallery's pages read the indexes by name.
-  auto page = db.reader().prepare(
-      "SELECT count(*) FROM files INDEXED BY files_page WHERE online = 1 AND display_sort IS NOT NULL");
-  ASSERT_TRUE(page.step());
+  // The gallery and the duplicate search read an index by name; every stack has its display file.
+  auto sized = db.reader().prepare("SELECT count(*) FROM files INDEXED BY files_size WHERE online = 1");
+  ASSERT_TRUE(sized.step());
+  EXPECT_EQ(sized.int64(0), summary.added);
+  auto displays = db.reader().prepare("SELECT count(*) FROM files WHERE online = 1 AND display_sort IS NOT NULL");
+  ASSERT_TRUE(displays.step());
   auto stacks = db.reader().prepare("SELECT count(*) FROM stacks");
   ASSERT_TRUE(stacks.step());
-  EXPECT_EQ(page.int64(0), stacks.int64(0));
+  EXPECT_EQ(displays.int64(0), stacks.int64(0));
 }
 
 TEST_F(IndexerBulkTest, AStopInTheMiddleLeavesEveryIndexAndTheNextScanFinishes) {
