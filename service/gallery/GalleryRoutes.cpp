@@ -219,9 +219,11 @@ nlohmann::json viewTotals(Connection& db, const GalleryCatalogue& catalogue, con
   if (!request.photographyOnly && !request.rawOnly) {
     return {{"view_total_stacks", library.at("library_total_stacks")}, {"view_total_files", library.at("library_total_files")}};
   }
-  // Every file of the view's stacks, the RAW and video twins with their display files.
+  // Every file of the view's stacks, the RAW and video twins with their display files. The
+  // unary plus keeps SQLite off the (online, size) index: reading the table in order is four
+  // times faster than looking up nearly every row from it.
   std::string view = "f.display_sort IS NOT NULL";
-  if (request.onlineOnly) view += " AND f.online = 1";
+  if (request.onlineOnly) view += " AND +f.online = 1";
   if (request.photographyOnly) view += " AND f.semantic_category <> ?1 AND f.source <> ?2";
   if (request.rawOnly) view += " AND f.stack_has_raw = 1";
   auto st = db.prepare("SELECT COUNT(*) FROM files WHERE stack_id IN (SELECT f.stack_id FROM files f WHERE " + view + ")");

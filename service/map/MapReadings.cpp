@@ -115,13 +115,16 @@ void writeScenes(Database& database, std::span<const SceneCandidate> batch) {
 
 }  // namespace
 
+// The readings' candidate queries write "+f.online": the unary plus keeps SQLite off the
+// (online, size) index, which would look up nearly every row one by one; the positions' list
+// reads the table in order, the scenes' list the index of located photos.
 void readMapPositions(ServiceContext& context, Job& job) {
   std::vector<PositionCandidate> list;
   {
     Connection& db = context.db.reader();
     auto st = db.prepare(std::string("SELECT f.path, f.size, f.mtime, COALESCE(s.raw_path, '') FROM files f "
                                      "JOIN stacks s ON s.stack_id = f.stack_id WHERE ") +
-                         map::kMapPhotos + " AND f.online = 1 AND NOT " + map::kLocated + " AND NOT " + map::kGpsRead +
+                         map::kMapPhotos + " AND +f.online = 1 AND NOT " + map::kLocated + " AND NOT " + map::kGpsRead +
                          " ORDER BY f.display_sort DESC, f.path");
     while (st.step()) list.push_back({{st.text(0), st.int64(1), st.real(2)}, st.text(3), std::nullopt});
   }
@@ -157,7 +160,7 @@ void readMapScenes(ServiceContext& context, Job& job) {
     Connection& db = context.db.reader();
     auto st = db.prepare(std::string("SELECT f.path, f.size, f.mtime, f.stack_id, f.name, f.camera_model, f.source, "
                                      "f.width, f.height, f.semantic_category FROM files f WHERE ") +
-                         map::kMapPhotos + " AND f.online = 1 AND " + map::kLocated + " AND NOT " + map::kAiRead +
+                         map::kMapPhotos + " AND +f.online = 1 AND " + map::kLocated + " AND NOT " + map::kAiRead +
                          " ORDER BY f.display_sort DESC, f.path");
     while (st.step()) {
       SceneCandidate c{{st.text(0), st.int64(1), st.real(2)},
