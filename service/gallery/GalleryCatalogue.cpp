@@ -5,13 +5,6 @@
 
 namespace orvane {
 
-namespace {
-
-constexpr const char* kDocumentsCategory = "文档与截屏";
-constexpr const char* kScreenshotSource = "截图";
-
-}  // namespace
-
 GalleryCatalogue GalleryCatalogue::read(Connection& db) {
   GalleryCatalogue catalogue;
   for (auto& words : catalogue.words_) words.emplace_back();

@@ -22,6 +22,9 @@ class GalleryCatalogue {
   // The facet dimensions, in the order the facets are named.
   enum Dimension : std::uint8_t { Source, Category, Camera, Year, Month, Volume };
   static constexpr size_t kDimensions = 6;
+  // The category and the source of what the photographs-only switch hides.
+  static constexpr const char* kDocumentsCategory = "文档与截屏";
+  static constexpr const char* kScreenshotSource = "截图";
 
   struct Entry {
     std::int64_t id = 0;

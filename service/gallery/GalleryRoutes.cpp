@@ -21,9 +21,6 @@ constexpr double kBytesPerMb = 1048576.0;
 constexpr long long kDefaultPageSize = 120;
 // The review deck reads its whole online pool, 1200 stacks, in one page.
 constexpr long long kMaxPageSize = 1200;
-constexpr const char* kDocumentsCategory = "文档与截屏";
-constexpr const char* kScreenshotSource = "截图";
-
 using Entry = GalleryCatalogue::Entry;
 using Dimension = GalleryCatalogue::Dimension;
 
@@ -201,7 +198,8 @@ nlohmann::json libraryTotals(Connection& db, const GalleryCatalogue& catalogue, 
       sizeMb = static_cast<double>(st.int64(1)) / kBytesPerMb;
     }
   }
-  const std::int64_t aiPending = countOf(catalogue, [&](const Entry& e) { return request.inLibrary(e) && e.aiPending; });
+  const std::int64_t aiPending =
+      countOf(catalogue, [&](const Entry& e) { return request.inLibrary(e) && e.aiPending; });
   // The client takes the library figures over the filtered ones; both are the library's.
   return {{"library_total_stacks", countOf(catalogue, [&](const Entry& e) { return request.inLibrary(e); })},
           {"total_files", files},
@@ -226,8 +224,11 @@ nlohmann::json viewTotals(Connection& db, const GalleryCatalogue& catalogue, con
   if (request.onlineOnly) view += " AND +f.online = 1";
   if (request.photographyOnly) view += " AND f.semantic_category <> ?1 AND f.source <> ?2";
   if (request.rawOnly) view += " AND f.stack_has_raw = 1";
-  auto st = db.prepare("SELECT COUNT(*) FROM files WHERE stack_id IN (SELECT f.stack_id FROM files f WHERE " + view + ")");
-  if (request.photographyOnly) st.bind(1, kDocumentsCategory).bind(2, kScreenshotSource);
+  auto st = db.prepare("SELECT COUNT(*) FROM files WHERE stack_id IN (SELECT f.stack_id FROM files f WHERE " + view +
+                       ")");
+  if (request.photographyOnly) {
+    st.bind(1, GalleryCatalogue::kDocumentsCategory).bind(2, GalleryCatalogue::kScreenshotSource);
+  }
   const std::int64_t files = st.step() ? st.int64(0) : 0;
   return {{"view_total_stacks", countOf(catalogue, [&](const Entry& e) { return request.inView(e); })},
           {"view_total_files", files}};
@@ -350,7 +351,9 @@ SearchTexts readSearchTexts(Connection& db, const GalleryCatalogue& catalogue) {
   texts.buffer.reserve(staged.size());
   texts.ends.reserve(catalogue.entries().size());
   for (const Entry& e : catalogue.entries()) {
-    if (const auto it = byId.find(e.id); it != byId.end()) texts.buffer.append(staged, it->second.first, it->second.second);
+    if (const auto it = byId.find(e.id); it != byId.end()) {
+      texts.buffer.append(staged, it->second.first, it->second.second);
+    }
     texts.ends.push_back(texts.buffer.size());
   }
   return texts;
@@ -365,8 +368,9 @@ Window searchWindow(const GalleryCatalogue& catalogue, const SearchTexts& texts,
     const Entry& e = entries[i];
     if (!request.inSwitchesButPhotography(e)) continue;
     const std::string_view text = texts.at(i);
-    const bool matches = std::all_of(request.terms.begin(), request.terms.end(),
-                                     [&](const std::string& term) { return text.find(term) != std::string_view::npos; });
+    const bool matches = std::all_of(request.terms.begin(), request.terms.end(), [&](const std::string& term) {
+      return text.find(term) != std::string_view::npos;
+    });
     if (!matches) continue;
     if (e.hidden) ++w.hidden;
     if (e.hidden && request.photographyOnly) continue;

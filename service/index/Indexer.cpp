@@ -281,8 +281,8 @@ class Restacker {
 
 // Drops the secondary indexes of files and stacks (but those a batch reads) and the trigger
 // that copies a new stack's sort time to its display file (a bulk batch writes it with the
-// row), and hands back their definitions. Entering 100,000 rows one by one into half a dozen
-// indexes costs far more than building the indexes again from the sorted table; the drop and
+// row), and hands back their definitions. Entering 100,000 rows one by one into the indexes
+// costs more than building the indexes again from the sorted table; the drop and
 // the build are in one transaction, so no reader and no restart ever sees the index without them.
 std::vector<std::string> dropForBulk(Connection& db) {
   std::vector<std::tuple<std::string, std::string, std::string>> dropped;

@@ -39,7 +39,8 @@ class GalleryCatalogueTest : public ::testing::Test {
   }
   std::vector<std::int64_t> sqlOrder() {
     std::vector<std::int64_t> ids;
-    auto st = db.reader().prepare("SELECT id FROM files WHERE display_sort IS NOT NULL ORDER BY display_sort DESC, path");
+    auto st =
+        db.reader().prepare("SELECT id FROM files WHERE display_sort IS NOT NULL ORDER BY display_sort DESC, path");
     while (st.step()) ids.push_back(st.int64(0));
     return ids;
   }
