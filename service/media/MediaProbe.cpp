@@ -1,9 +1,11 @@
 #include "media/MediaProbe.h"
 
 #include "media/ExifDateWalk.h"
+#include "media/ReadOnlyIo.h"
 #include "base/PathText.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
@@ -83,23 +86,45 @@ std::optional<std::string> nonEmpty(std::string text) {
   return text;
 }
 
-template <class Key, class Data>
-std::optional<std::string> keyText(const Data& data, const char* key) {
+// An EXIF datum found by its tag and directory. ExifData::findKey parses the key and copies
+// the key text of every datum it passes: for the twenty-odd fields of a photo that was a fair
+// part of reading one. Throws like ExifKey for a key exiv2 does not know.
+Exiv2::ExifData::const_iterator findExif(const Exiv2::ExifData& exif, std::string_view key) {
+  struct Place {
+    std::uint16_t tag;
+    int ifd;
+  };
+  thread_local std::map<std::string, Place, std::less<>> places;
+  auto place = places.find(key);
+  if (place == places.end()) {
+    const Exiv2::ExifKey parsed{std::string(key)};
+    place = places.emplace(std::string(key), Place{parsed.tag(), parsed.ifdId()}).first;
+  }
+  const Place wanted = place->second;
+  return std::find_if(exif.begin(), exif.end(),
+                      [&](const Exiv2::Exifdatum& d) { return d.tag() == wanted.tag && d.ifdId() == wanted.ifd; });
+}
+
+std::optional<std::string> textOf(const Exiv2::ExifData& exif, const char* key) {
   try {
-    const auto it = data.findKey(Key(key));
-    if (it == data.end() || it->count() == 0) return std::nullopt;
+    const auto it = findExif(exif, key);
+    if (it == exif.end() || it->count() == 0) return std::nullopt;
     return nonEmpty(it->toString());
   } catch (const std::exception&) {
     return std::nullopt;
   }
 }
 
-std::optional<std::string> textOf(const Exiv2::ExifData& exif, const char* key) {
-  return keyText<Exiv2::ExifKey>(exif, key);
-}
-
 std::optional<std::string> textOf(const Exiv2::XmpData& xmp, const char* key) {
-  return keyText<Exiv2::XmpKey>(xmp, key);
+  // Most photos carry no XMP: no key to parse.
+  if (xmp.empty()) return std::nullopt;
+  try {
+    const auto it = xmp.findKey(Exiv2::XmpKey(key));
+    if (it == xmp.end() || it->count() == 0) return std::nullopt;
+    return nonEmpty(it->toString());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 // "2", "20" and "200" are all a fifth of a second: the digits are a decimal fraction.
@@ -117,7 +142,7 @@ std::optional<int> subSecondMs(const std::optional<std::string>& text) {
 }
 
 std::optional<std::int64_t> positiveInt(const Exiv2::ExifData& exif, const char* key) {
-  const auto it = exif.findKey(Exiv2::ExifKey(key));
+  const auto it = findExif(exif, key);
   if (it == exif.end() || it->count() == 0) return std::nullopt;
   const long value = it->toLong(0);
   if (value <= 0 || value > 1'000'000) return std::nullopt;
@@ -126,7 +151,7 @@ std::optional<std::int64_t> positiveInt(const Exiv2::ExifData& exif, const char*
 
 // A rational tag's value when it is a finite number in (0, limit].
 std::optional<double> positiveRational(const Exiv2::ExifData& exif, const char* key, double limit) {
-  const auto it = exif.findKey(Exiv2::ExifKey(key));
+  const auto it = findExif(exif, key);
   if (it == exif.end() || it->count() == 0) return std::nullopt;
   const auto [num, den] = it->toRational(0);
   if (den == 0) return std::nullopt;
@@ -154,7 +179,7 @@ std::optional<double> xmpNumber(const Exiv2::XmpData& xmp, const char* key, doub
 // Degrees from the three rationals of a GPS coordinate and its N/S/E/W reference.
 std::optional<double> gpsCoordinate(const Exiv2::ExifData& exif, const char* key, const char* refKey,
                                     char negativeRef, double limit) {
-  const auto it = exif.findKey(Exiv2::ExifKey(key));
+  const auto it = findExif(exif, key);
   if (it == exif.end() || it->count() != 3) return std::nullopt;
   double degrees = 0;
   double scale = 1;
@@ -331,7 +356,7 @@ std::optional<CaptureTime> iptcTime(const Exiv2::IptcData& iptc) {
 
 std::optional<long> component(const Exiv2::ExifData& exif, const char* key, long index, long count) {
   try {
-    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    const auto it = findExif(exif, key);
     if (it == exif.end() || it->count() < count) return std::nullopt;
     return it->toLong(index);
   } catch (const std::exception&) {
@@ -480,9 +505,21 @@ std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> heifSize(con
 }
 
 // A RAW file's picture as the decoder develops it, turned the way the decoder turns it.
+// Each thread keeps one decoder (three quarters of a megabyte, cleared on construction): made
+// afresh for every RAW file, it cost more than the file's reading.
 std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> rawSize(const std::string& path) {
-  auto raw = std::make_unique<LibRaw>();
-  if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return {};
+  thread_local const auto raw = std::make_unique<LibRaw>();
+  // Lets go of the file and what the decoder read, however the opening ends.
+  struct Recycle {
+    LibRaw& raw;
+    ~Recycle() { raw.recycle(); }
+  } recycle{*raw};
+  // A small file is read once and handed over whole: the decoder's own file reading goes
+  // through stdio, whose every open takes one lock for the whole process.
+  ReadOnlyIo io(path);
+  const bool small = io.size() <= ReadOnlyIo::kWholeFileMax && io.size() > 0 && io.open() == 0;
+  const int opened = small ? raw->open_buffer(io.mmap(), io.size()) : raw->open_file(path.c_str());
+  if (opened != LIBRAW_SUCCESS) return {};
   const auto& sizes = raw->imgdata.sizes;
   // libraw's flip 5 and 6 are the quarter turns.
   if (sizes.flip & 4) return checkedSize(sizes.height, sizes.width);
@@ -657,9 +694,13 @@ void MediaProbe::initializeLibraries() {
 }
 
 std::optional<MediaInfo> MediaProbe::probe(const std::string& path, MediaKind kind) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // Only a regular file: a pipe named like a photo would hold its reader for ever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   ::close(fd);
+  if (!regular) return std::nullopt;
   initializeLibraries();
   // A still gets a second read: a failure that passes must not trade its XMP capture time
   // for the modify time the fallback below may be left with.
@@ -685,7 +726,7 @@ void MediaProbe::injectFaultsForTest(int failingReadCount, int lostXmpCount) {
 MediaInfo MediaProbe::probeStill(const std::string& path) {
   MediaInfo info;
   if (takeFault(failingReads)) throw std::runtime_error("injected read failure");
-  auto image = Exiv2::ImageFactory::open(path, false);
+  auto image = Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new ReadOnlyIo(path)));
   if (!image.get()) throw std::runtime_error("no image");
   image->readMetadata();
   const Exiv2::ExifData& exif = image->exifData();

@@ -126,6 +126,13 @@ TEST(MediaProbeReadingTest, PixelSizeComesFromThePictureItself) {
   ASSERT_TRUE(turnedRaw);
   EXPECT_EQ(turnedRaw->width, 64);
   EXPECT_EQ(turnedRaw->height, 96);
+  // Past the size read whole, the decoder opens the file itself.
+  const std::string largeDng = dir.filePath("large.dng").toStdString();
+  ASSERT_TRUE(fixtures::writeDng(largeDng, 1200, 800, 6, fixtures::jpeg(32, 20).toStdString(), 32, 20));
+  const auto largeRaw = MediaProbe::probe(largeDng, MediaKind::Raw);
+  ASSERT_TRUE(largeRaw);
+  EXPECT_EQ(largeRaw->width, 800);
+  EXPECT_EQ(largeRaw->height, 1200);
 }
 
 TEST(MediaProbeReadingTest, XmpTimeTexts) {
