@@ -113,26 +113,23 @@ TEST(MediaProbeReadingTest, PixelSizeComesFromThePictureItself) {
   }
   EXPECT_FALSE(heic.isEmpty()) << "no HEVC encoder: the HEIC cases did not run";
 
-  // A RAW file by the RAW decoder: the sensor picture, not the preview in IFD 0.
-  const std::string dng = dir.filePath("a.dng").toStdString();
-  ASSERT_TRUE(fixtures::writeDng(dng, 96, 64, 1, fixtures::jpeg(32, 20).toStdString(), 32, 20));
-  const auto raw = MediaProbe::probe(dng, MediaKind::Raw);
-  ASSERT_TRUE(raw);
-  EXPECT_EQ(raw->width, 96);
-  EXPECT_EQ(raw->height, 64);
-  const std::string turnedDng = dir.filePath("turned.dng").toStdString();
-  ASSERT_TRUE(fixtures::writeDng(turnedDng, 96, 64, 6, fixtures::jpeg(32, 20).toStdString(), 32, 20));
-  const auto turnedRaw = MediaProbe::probe(turnedDng, MediaKind::Raw);
-  ASSERT_TRUE(turnedRaw);
-  EXPECT_EQ(turnedRaw->width, 64);
-  EXPECT_EQ(turnedRaw->height, 96);
-  // Past the size read whole, the decoder opens the file itself.
-  const std::string largeDng = dir.filePath("large.dng").toStdString();
-  ASSERT_TRUE(fixtures::writeDng(largeDng, 1200, 800, 6, fixtures::jpeg(32, 20).toStdString(), 32, 20));
-  const auto largeRaw = MediaProbe::probe(largeDng, MediaKind::Raw);
-  ASSERT_TRUE(largeRaw);
-  EXPECT_EQ(largeRaw->width, 800);
-  EXPECT_EQ(largeRaw->height, 1200);
+  // A RAW file by the RAW decoder: the sensor picture, not the preview in IFD 0; a large one
+  // (past the size read whole) the decoder opens itself.
+  struct Raw {
+    const char* name;
+    int width, height, orientation;
+    std::int64_t shownWidth, shownHeight;
+  };
+  for (const Raw& r : {Raw{"a.dng", 96, 64, 1, 96, 64}, Raw{"turned.dng", 96, 64, 6, 64, 96},
+                       Raw{"large.dng", 1200, 800, 6, 800, 1200}}) {
+    SCOPED_TRACE(r.name);
+    const std::string dng = dir.filePath(r.name).toStdString();
+    ASSERT_TRUE(fixtures::writeDng(dng, r.width, r.height, r.orientation, fixtures::jpeg(32, 20).toStdString(), 32, 20));
+    const auto raw = MediaProbe::probe(dng, MediaKind::Raw);
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->width, r.shownWidth);
+    EXPECT_EQ(raw->height, r.shownHeight);
+  }
 }
 
 TEST(MediaProbeReadingTest, XmpTimeTexts) {
