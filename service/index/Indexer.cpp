@@ -1,5 +1,6 @@
 #include "index/Indexer.h"
 
+#include "base/Parallel.h"
 #include "base/PathText.h"
 #include "base/Volumes.h"
 #include "index/PathGuard.h"
@@ -217,6 +218,15 @@ std::vector<StackRow> stackGroup(std::vector<GroupFile>& files) {
   return rows;
 }
 
+// A file of a shot group from a row of path, ext, is_raw, media_type, duration_sec,
+// capture_time, mtime, online, stack_id, live_photo_pair_path and capture_subsec_ms.
+GroupFile groupFile(Statement& row) {
+  GroupFile f{row.text(0), row.text(1), row.int64(2) != 0, row.text(3) == "video", row.optReal(4), row.optText(5),
+              row.real(6), row.int64(7), {}, {}, row.text(8), row.optText(9)};
+  if (const auto ms = row.optInt64(10)) f.subSecMs = static_cast<int>(*ms);
+  return f;
+}
+
 // Rebuilds the stacks of shot groups from their files. Its statements are prepared once per
 // write transaction, not once per group.
 class Restacker {
@@ -241,13 +251,26 @@ class Restacker {
     select_.reset();
     select_.bind(1, groupKey);
     std::vector<GroupFile> files;
-    while (select_.step()) {
-      files.push_back(GroupFile{select_.text(0), select_.text(1), select_.int64(2) != 0, select_.text(3) == "video",
-                                select_.optReal(4), select_.optText(5), select_.real(6), select_.int64(7), {}, {},
-                                select_.text(8), select_.optText(9)});
-      if (const auto ms = select_.optInt64(10)) files.back().subSecMs = static_cast<int>(*ms);
-    }
+    while (select_.step()) files.push_back(groupFile(select_));
     return files;
+  }
+  // What the index holds of the groups from first to last (in key order): their files by group,
+  // each in path order, and the groups that have stacks. One walk of each group index for a
+  // batch of a root new to the index, whose groups it mostly does not hold, rather than a
+  // lookup of every group.
+  std::map<std::string, std::vector<GroupFile>> membersBetween(Connection& db, const std::string& first,
+                                                               const std::string& last, std::set<std::string>& stacked) {
+    std::map<std::string, std::vector<GroupFile>> groups;
+    auto files = db.prepare(
+        "SELECT path, ext, is_raw, media_type, duration_sec, capture_time, mtime, online, stack_id, "
+        "live_photo_pair_path, capture_subsec_ms, group_key FROM files WHERE group_key BETWEEN ? AND ? "
+        "ORDER BY group_key, path");
+    files.bind(1, first).bind(2, last);
+    while (files.step()) groups[files.text(11)].push_back(groupFile(files));
+    auto stacks = db.prepare("SELECT DISTINCT group_key FROM stacks WHERE group_key BETWEEN ? AND ?");
+    stacks.bind(1, first).bind(2, last);
+    while (stacks.step()) stacked.insert(stacks.text(0));
+    return groups;
   }
   void clear(const std::string& groupKey) {
     clear_.reset();
@@ -334,6 +357,16 @@ struct Indexer::Probed {
   std::string sourceRoot;
   MediaKind kind = MediaKind::None;
   std::optional<MediaInfo> info;  // empty: the file could not be opened
+  // What the row holds besides the metadata, worked out on the reading thread so that the
+  // single writer only writes.
+  std::string name;
+  std::string dir;
+  std::string ext;
+  std::string groupKey;
+  std::string source;
+  std::string volume;
+  std::string year;   // "yyyy": capture time, or file time without one
+  std::string month;  // "yyyy-MM"
 };
 
 Indexer::Indexer(Database& db, const std::string& serviceDataDir)
@@ -570,6 +603,7 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
   // Reads one batch's metadata on all threads; batches touch disjoint parts of pending. A bulk
   // scan's batches grow large, so its progress counts the files read rather than those written.
   auto probeBatch = [this, &pending, job, bulk](size_t start, size_t end) {
+    const auto mounts = Volumes::mountPoints();
     std::atomic<size_t> next{start};
     auto work = [&] {
       std::int64_t read = 0;
@@ -591,6 +625,18 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
             p.info->captureTime = CaptureTimes::exifText(*edited);
           }
         }
+        if (!p.info) continue;
+        p.name = lastPathComponent(p.file.path);
+        p.dir = parentOf(p.file.path);
+        p.ext = lowerExtension(p.name);
+        p.groupKey = groupKeyOf(p.dir, p.name);
+        p.source = sourceFor(p.file.path, p.info->cameraModel);
+        p.volume = volumeFor(p.file.path, mounts);
+        // Month and year place a file on the timeline: its capture time, or its mtime when it
+        // carries none. Month keys read "yyyy-MM", year keys "yyyy", as the facets use them.
+        const std::string when = p.info->captureTime ? *p.info->captureTime : Indexer::wallTime(p.file.mtime);
+        p.year = when.substr(0, 4);
+        p.month = p.year + "-" + when.substr(5, 2);
       }
       count();
     };
@@ -637,7 +683,6 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
 
 void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, std::vector<std::string>& vanished,
                          bool bulk) {
-  const auto mounts = Volumes::mountPoints();
   const double now = unixNow();
   std::int64_t added = 0;
   std::int64_t updated = 0;
@@ -645,10 +690,6 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
   const size_t vanishedBefore = vanished.size();
   struct Row {
     const Probed* probed;
-    std::string name;
-    std::string dir;
-    std::string month;
-    std::string year;
     std::string stackId;
     std::optional<std::string> pair;
     std::optional<std::string> displaySort;  // the stack's sort time, for its display file
@@ -665,11 +706,14 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
     const auto checkStop = [this](size_t done) {
       if (activeJob_ && done % kStopCheckEvery == kStopCheckEvery - 1 && activeJob_->stopRequested()) throw ScanStopped{};
     };
-    for (const Probed& p : batch) {
-      checkStop(static_cast<size_t>(&p - batch.data()));
-      // Looked at inside the transaction: a file deleted after this look raises a watcher
-      // event whose removal is written after this batch.
-      if (isGone(p.file.path)) {
+    // Looked at inside the transaction: a file deleted after this look raises a watcher event
+    // whose removal is written after this batch. On several threads, as a look is a system call.
+    std::vector<char> gone(batch.size());
+    parallelFor(0, batch.size(), [&](size_t i) { gone[i] = isGone(batch[i].file.path); });
+    for (size_t i = 0; i < batch.size(); ++i) {
+      const Probed& p = batch[i];
+      checkStop(i);
+      if (gone[i]) {
         if (p.existed) vanished.push_back(p.file.path);
         continue;
       }
@@ -677,16 +721,9 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
         ++unreadable;
         continue;
       }
-      const MediaInfo& info = *p.info;
-      Row row{&p, lastPathComponent(p.file.path), parentOf(p.file.path), {}, {}, {}, {}, {}, false};
-      // Month and year place a file on the timeline: its capture time, or its mtime when it
-      // carries none. Month keys read "yyyy-MM", year keys "yyyy", as the facets use them.
-      const std::string when = info.captureTime ? *info.captureTime : Indexer::wallTime(p.file.mtime);
-      row.year = when.substr(0, 4);
-      row.month = row.year + "-" + when.substr(5, 2);
-      groups[groupKeyOf(row.dir, row.name)].push_back(rows.size());
-      rows.push_back(std::move(row));
-      gps = gps || info.latitude.has_value() || p.existed;
+      groups[p.groupKey].push_back(rows.size());
+      rows.push_back(Row{&p, {}, {}, {}, false});
+      gps = gps || p.info->latitude.has_value() || p.existed;
       ++(p.existed ? updated : added);
     }
     if (rows.empty()) return;
@@ -701,15 +738,23 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
     // them their sort time itself.
     std::vector<const StackRow*> heldDisplays;
     size_t stacked = 0;
+    std::set<std::string> heldStacks;
+    std::map<std::string, std::vector<GroupFile>> held;
+    if (bulk) held = restacker.membersBetween(db, groups.begin()->first, groups.rbegin()->first, heldStacks);
     for (const auto& [group, members] : groups) {
       checkStop(stacked++);
-      std::vector<GroupFile> files = restacker.members(group);
+      std::vector<GroupFile> files;
+      if (!bulk) {
+        files = restacker.members(group);
+      } else if (const auto it = held.find(group); it != held.end()) {
+        files = std::move(it->second);
+      }
       std::unordered_map<std::string, size_t> fresh;  // path → row in this batch
       for (size_t r : members) fresh.emplace(rows[r].probed->file.path, r);
       std::erase_if(files, [&](const GroupFile& f) { return fresh.count(f.path) != 0; });
       for (size_t r : members) {
         const Probed& p = *rows[r].probed;
-        files.push_back(GroupFile{p.file.path, lowerExtension(rows[r].name), p.kind == MediaKind::Raw,
+        files.push_back(GroupFile{p.file.path, p.ext, p.kind == MediaKind::Raw,
                                   p.kind == MediaKind::Video, p.info->durationSec, p.info->captureTime, p.file.mtime, 1});
         files.back().subSecMs = p.info->subSecMs;
       }
@@ -726,7 +771,7 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
           heldDisplays.push_back(&stack);
         }
       }
-      restacker.clear(group);
+      if (!bulk || heldStacks.count(group) != 0) restacker.clear(group);
       for (const GroupFile& f : files) {
         if (const auto it = fresh.find(f.path); it != fresh.end()) {
           rows[it->second].stackId = f.stackId;
@@ -762,17 +807,17 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
       const MediaInfo& info = *p.info;
       upsert.reset();
       upsert.bind(1, p.file.path)
-          .bind(2, row.name)
-          .bind(3, lowerExtension(row.name))
-          .bind(4, row.dir)
-          .bind(5, groupKeyOf(row.dir, row.name))
+          .bind(2, p.name)
+          .bind(3, p.ext)
+          .bind(4, p.dir)
+          .bind(5, p.groupKey)
           .bind(6, p.file.size)
           .bind(7, p.file.mtime)
           .bind(8, info.width)
           .bind(9, info.height)
           .bind(10, info.captureTime)
-          .bind(11, row.month)
-          .bind(12, row.year)
+          .bind(11, p.month)
+          .bind(12, p.year)
           .bind(13, info.cameraModel)
           .bind(14, info.lensModel)
           .bind(15, p.kind == MediaKind::Raw ? 1 : 0)
@@ -782,8 +827,8 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
           .bind(19, p.kind == MediaKind::Video ? "video" : "photo")
           .bind(20, info.durationSec)
           .bind(21, info.contentIdentifier)
-          .bind(22, sourceFor(p.file.path, info.cameraModel))
-          .bind(23, volumeFor(p.file.path, mounts))
+          .bind(22, p.source)
+          .bind(23, p.volume)
           .bind(24, p.sourceRoot)
           .bind(25, now)
           .bind(26, row.stackId)
