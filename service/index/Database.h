@@ -44,6 +44,13 @@ class Statement {
   Statement& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
   Statement& bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
   Statement& bindNull(int index);
+  // Bound without a copy, for rows written by the thousand: the text must stay as it is until
+  // the statement is stepped and reset.
+  Statement& bindKept(int index, std::string_view value);
+  Statement& bindKept(int index, const std::string& value) { return bindKept(index, std::string_view(value)); }
+  Statement& bindKept(int index, const std::optional<std::string>& value) {
+    return value ? bindKept(index, std::string_view(*value)) : bindNull(index);
+  }
   template <class T>
   Statement& bind(int index, const std::optional<T>& value) {
     return value ? bind(index, *value) : bindNull(index);

@@ -1,9 +1,9 @@
 #include "index/Indexer.h"
 
-#include "base/Parallel.h"
 #include "base/PathText.h"
 #include "base/Volumes.h"
 #include "index/PathGuard.h"
+#include "index/ScanPipeline.h"
 #include "index/Revision.h"
 #include "jobs/JobRegistry.h"
 #include "media/CaptureTimes.h"
@@ -51,6 +51,8 @@ constexpr const char* kLocalVolume = "本机";
 struct ScanStopped {};
 // How many files a batch handles between looks at its scan's stop request.
 constexpr size_t kStopCheckEvery = 256;
+// Files a batch writes at a time, each run as soon as it is read.
+constexpr size_t kWriteChunk = 1024;
 // A root new to the index with at least this many files (and as many as the index holds
 // already) is written in bulk: see Indexer::writeBatch.
 constexpr size_t kBulkMinFiles = 4096;
@@ -247,7 +249,7 @@ class Restacker {
     insert(groupKey, rows);
   }
   // The group's files as the index holds them, in path order.
-  std::vector<GroupFile> members(const std::string& groupKey) {
+  std::vector<GroupFile> members(std::string_view groupKey) {
     select_.reset();
     select_.bind(1, groupKey);
     std::vector<GroupFile> files;
@@ -258,9 +260,10 @@ class Restacker {
   // each in path order, and the groups that have stacks. One walk of each group index for a
   // batch of a root new to the index, whose groups it mostly does not hold, rather than a
   // lookup of every group.
-  std::map<std::string, std::vector<GroupFile>> membersBetween(Connection& db, const std::string& first,
-                                                               const std::string& last, std::set<std::string>& stacked) {
-    std::map<std::string, std::vector<GroupFile>> groups;
+  std::map<std::string, std::vector<GroupFile>, std::less<>> membersBetween(Connection& db, std::string_view first,
+                                                                           std::string_view last,
+                                                                           std::set<std::string, std::less<>>& stacked) {
+    std::map<std::string, std::vector<GroupFile>, std::less<>> groups;
     auto files = db.prepare(
         "SELECT path, ext, is_raw, media_type, duration_sec, capture_time, mtime, online, stack_id, "
         "live_photo_pair_path, capture_subsec_ms, group_key FROM files WHERE group_key BETWEEN ? AND ? "
@@ -272,7 +275,7 @@ class Restacker {
     while (stacks.step()) stacked.insert(stacks.text(0));
     return groups;
   }
-  void clear(const std::string& groupKey) {
+  void clear(std::string_view groupKey) {
     clear_.reset();
     clear_.bind(1, groupKey).run();
   }
@@ -281,15 +284,15 @@ class Restacker {
     setStack_.reset();
     setStack_.bind(1, f.stackId).bind(2, f.pair).bind(3, f.path).run();
   }
-  void insert(const std::string& groupKey, const std::vector<StackRow>& rows) {
+  void insert(std::string_view groupKey, const std::vector<StackRow>& rows) {
     for (const auto& row : rows) {
       insert_.reset();
-      insert_.bind(1, row.id)
-          .bind(2, groupKey)
-          .bind(3, row.displayPath)
-          .bind(4, row.rawPath)
-          .bind(5, row.videoPath)
-          .bind(6, row.sortTime)
+      insert_.bindKept(1, row.id)
+          .bindKept(2, groupKey)
+          .bindKept(3, row.displayPath)
+          .bindKept(4, row.rawPath)
+          .bindKept(5, row.videoPath)
+          .bindKept(6, row.sortTime)
           .bind(7, row.online)
           .run();
     }
@@ -301,6 +304,26 @@ class Restacker {
   Statement setStack_;
   Statement insert_;
 };
+
+// Writes a file's row. Without the trigger (a bulk batch), the row carries its stack's sort
+// time; otherwise the trigger writes it as the stacks go in.
+constexpr const char* kUpsertFile = R"sql(
+      INSERT INTO files (path, name, ext, dir, group_key, size, mtime, width, height, capture_time, capture_month,
+        capture_year, camera_model, lens_model, is_raw, is_panoramic, latitude, longitude, media_type, duration_sec,
+        content_identifier, source, volume, source_root, stack_id, live_photo_pair_path, online, indexed_at,
+        capture_subsec_ms, display_sort, stack_has_raw)
+      VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22,
+        ?23, ?24, ?26, ?27, 1, ?25, ?28, ?29, ?30)
+      ON CONFLICT(path) DO UPDATE SET size = excluded.size, mtime = excluded.mtime, width = excluded.width,
+        height = excluded.height, capture_time = excluded.capture_time, capture_subsec_ms = excluded.capture_subsec_ms,
+        capture_month = excluded.capture_month,
+        capture_year = excluded.capture_year, camera_model = excluded.camera_model, lens_model = excluded.lens_model,
+        is_panoramic = excluded.is_panoramic, latitude = excluded.latitude, longitude = excluded.longitude,
+        duration_sec = excluded.duration_sec, content_identifier = excluded.content_identifier,
+        source = excluded.source, volume = excluded.volume, source_root = excluded.source_root, online = 1,
+        indexed_at = excluded.indexed_at, stack_id = excluded.stack_id,
+        live_photo_pair_path = excluded.live_photo_pair_path
+    )sql";
 
 // Drops the secondary indexes of files and stacks (but those a batch reads) and the trigger
 // that copies a new stack's sort time to its display file (a bulk batch writes it with the
@@ -600,11 +623,25 @@ void Indexer::restackGroups(Connection& db, const std::set<std::string>& groupKe
 }
 
 void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& summary, bool bulk) {
-  // Reads one batch's metadata on all threads; batches touch disjoint parts of pending. A bulk
-  // scan's batches grow large, so its progress counts the files read rather than those written.
-  auto probeBatch = [this, &pending, job, bulk](size_t start, size_t end) {
+  if (pending.empty() || (job && job->stopRequested())) return;
+  // In path order a shot's files land in one batch, and the path index grows at its end.
+  std::sort(pending.begin(), pending.end(), [](const Probed& a, const Probed& b) { return a.file.path < b.file.path; });
+  // A bulk batch builds the indexes over the whole table, so each one makes the table four
+  // times what it held: the builds add up to about a third more than the last one.
+  const std::int64_t heldBefore = bulk ? fileCount() : 0;
+  std::vector<size_t> batchEnds;
+  for (size_t start = 0; start < pending.size(); start = batchEnds.back()) {
+    const size_t size = bulk ? std::max(kBatchSize, 3 * (static_cast<size_t>(heldBefore) + start))
+                             : std::clamp(start / 4, kBatchSize, kMaxScanBatch);
+    batchEnds.push_back(std::min(pending.size(), start + size));
+  }
+  ScanPipeline pipeline(pending.size());
+  // Reads one batch's metadata on all threads, false when the scan is stopped. A bulk scan's
+  // batches grow large, so its progress counts the files read rather than those written.
+  auto readBatch = [this, &pending, &pipeline, job, bulk](size_t start, size_t end) {
     const auto mounts = Volumes::mountPoints();
     std::atomic<size_t> next{start};
+    std::atomic<bool> stopped{false};
     auto work = [&] {
       std::int64_t read = 0;
       const auto count = [&] {
@@ -612,31 +649,15 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
         read = 0;
       };
       for (size_t i; (i = next.fetch_add(1)) < end; ++read) {
-        if (job && i % kStopCheckEvery == 0) {
+        if (i % kStopCheckEvery == 0) {
           count();
-          if (job->stopRequested()) return;
-        }
-        Probed& p = pending[i];
-        p.kind = MediaProbe::kindOf(lastPathComponent(p.file.path));
-        p.info = MediaProbe::probe(p.file.path, p.kind);
-        // A capture time edited into the sidecar of a file we do not rewrite wins.
-        if (p.info && CaptureTimes::writeModeOf(p.file.path) == CaptureTimes::WriteMode::Sidecar) {
-          if (const auto edited = CaptureTimes::sidecarTime(p.file.path)) {
-            p.info->captureTime = CaptureTimes::exifText(*edited);
+          if ((job && job->stopRequested()) || pipeline.writingHasEnded()) {
+            stopped = true;
+            return;
           }
         }
-        if (!p.info) continue;
-        p.name = lastPathComponent(p.file.path);
-        p.dir = parentOf(p.file.path);
-        p.ext = lowerExtension(p.name);
-        p.groupKey = groupKeyOf(p.dir, p.name);
-        p.source = sourceFor(p.file.path, p.info->cameraModel);
-        p.volume = volumeFor(p.file.path, mounts);
-        // Month and year place a file on the timeline: its capture time, or its mtime when it
-        // carries none. Month keys read "yyyy-MM", year keys "yyyy", as the facets use them.
-        const std::string when = p.info->captureTime ? *p.info->captureTime : Indexer::wallTime(p.file.mtime);
-        p.year = when.substr(0, 4);
-        p.month = p.year + "-" + when.substr(5, 2);
+        readFile(pending[i], mounts);
+        pipeline.read(i);
       }
       count();
     };
@@ -645,44 +666,76 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
     for (size_t t = 1; t < count; ++t) threads.emplace_back(work);
     work();
     for (auto& t : threads) t.join();
+    return !stopped;
   };
-  // A bulk batch builds the indexes over the whole table, so each one makes the table four
-  // times what it held: the builds add up to about a third more than the last one.
-  const std::int64_t heldBefore = bulk ? fileCount() : 0;
-  const auto batchEnd = [&](size_t start) {
-    const size_t size = bulk ? std::max(kBatchSize, 3 * (static_cast<size_t>(heldBefore) + start))
-                             : std::clamp(start / 4, kBatchSize, kMaxScanBatch);
-    return std::min(pending.size(), start + size);
-  };
-  if (pending.empty() || (job && job->stopRequested())) return;
-  // In path order a shot's files land in one batch, and the path index grows at its end.
-  std::sort(pending.begin(), pending.end(), [](const Probed& a, const Probed& b) { return a.file.path < b.file.path; });
-  probeBatch(0, batchEnd(0));
+  // Batch after batch; the one after next waits until this one is written, so that no more
+  // than two batches' metadata is held at once.
+  auto reading = std::async(std::launch::async, [&] {
+    struct Ended {
+      ScanPipeline& pipeline;
+      ~Ended() { pipeline.readingEnded(); }
+    } ended{pipeline};
+    for (size_t b = 0, start = 0; b < batchEnds.size(); start = batchEnds[b++]) {
+      if (b >= 2 && !pipeline.waitWritten(batchEnds[b - 2])) return;
+      if (!readBatch(start, batchEnds[b])) return;
+    }
+  });
+  // However the writing ends, the reading is told and waited for before pending goes.
+  struct Joined {
+    ScanPipeline& pipeline;
+    std::future<void>& reading;
+    ~Joined() {
+      pipeline.writingEnded();
+      if (reading.valid()) reading.wait();
+    }
+  } joined{pipeline, reading};
   std::vector<std::string> vanished;
-  // While one batch is written, the next one is read, so neither waits for the other.
-  for (size_t start = 0, end = 0; start < pending.size(); start = end) {
+  for (size_t start = 0; const size_t end : batchEnds) {
     if (job && job->stopRequested()) break;
-    end = batchEnd(start);
-    std::future<void> ahead;
-    if (end < pending.size()) ahead = std::async(std::launch::async, probeBatch, end, batchEnd(end));
     try {
-      writeBatch(std::span<const Probed>(pending).subspan(start, end - start), summary, vanished, bulk);
+      writeBatch(std::span<const Probed>(pending).subspan(start, end - start), summary, vanished, bulk,
+                 [&pipeline, start](size_t upTo) { return pipeline.waitRead(start + upTo); });
     } catch (const ScanStopped&) {
-      if (ahead.valid()) ahead.get();
       break;
     }
+    pipeline.written(end);
     if (job && !bulk) job->addProcessed(static_cast<std::int64_t>(end - start));
     // What a written batch read is no longer needed: a scan of a large root would otherwise
     // hold every file's metadata until its last batch.
     std::for_each(pending.begin() + static_cast<std::ptrdiff_t>(start), pending.begin() + static_cast<std::ptrdiff_t>(end),
                   [](Probed& p) { p = Probed{}; });
-    if (ahead.valid()) ahead.get();
+    start = end;
   }
+  pipeline.writingEnded();
+  reading.get();
   removeGone(vanished, summary);
 }
 
+void Indexer::readFile(Probed& p, const std::vector<std::string>& mounts) {
+  p.kind = MediaProbe::kindOf(lastPathComponent(p.file.path));
+  p.info = MediaProbe::probe(p.file.path, p.kind);
+  // A capture time edited into the sidecar of a file we do not rewrite wins.
+  if (p.info && CaptureTimes::writeModeOf(p.file.path) == CaptureTimes::WriteMode::Sidecar) {
+    if (const auto edited = CaptureTimes::sidecarTime(p.file.path)) {
+      p.info->captureTime = CaptureTimes::exifText(*edited);
+    }
+  }
+  if (!p.info) return;
+  p.name = lastPathComponent(p.file.path);
+  p.dir = parentOf(p.file.path);
+  p.ext = lowerExtension(p.name);
+  p.groupKey = groupKeyOf(p.dir, p.name);
+  p.source = sourceFor(p.file.path, p.info->cameraModel);
+  p.volume = volumeFor(p.file.path, mounts);
+  // Month and year place a file on the timeline: its capture time, or its mtime when it
+  // carries none. Month keys read "yyyy-MM", year keys "yyyy", as the facets use them.
+  const std::string when = p.info->captureTime ? *p.info->captureTime : Indexer::wallTime(p.file.mtime);
+  p.year = when.substr(0, 4);
+  p.month = p.year + "-" + when.substr(5, 2);
+}
+
 void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, std::vector<std::string>& vanished,
-                         bool bulk) {
+                         bool bulk, const std::function<bool(size_t)>& readUpTo) {
   const double now = unixNow();
   std::int64_t added = 0;
   std::int64_t updated = 0;
@@ -699,157 +752,180 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
     // Counted afresh when a write is tried again.
     added = updated = unreadable = 0;
     vanished.resize(vanishedBefore);
-    std::vector<Row> rows;
-    rows.reserve(batch.size());
-    std::map<std::string, std::vector<size_t>> groups;  // group key → its rows in this batch
     bool gps = false;
     const auto checkStop = [this](size_t done) {
       if (activeJob_ && done % kStopCheckEvery == kStopCheckEvery - 1 && activeJob_->stopRequested()) throw ScanStopped{};
     };
-    // Looked at inside the transaction: a file deleted after this look raises a watcher event
-    // whose removal is written after this batch. On several threads, as a look is a system call.
+    std::vector<std::string> rebuild;  // the indexes a bulk batch dropped
+    // Prepared once the indexes are dropped.
+    std::optional<Restacker> restacker;
+    std::optional<Statement> upsert;
+    // Whether each file of the batch is gone, looked at inside the transaction: a file deleted
+    // after its look raises a watcher event whose removal is written after this batch. On a
+    // thread of its own, ahead of the writing, as every look is a system call.
     std::vector<char> gone(batch.size());
-    parallelFor(0, batch.size(), [&](size_t i) { gone[i] = isGone(batch[i].file.path); });
-    for (size_t i = 0; i < batch.size(); ++i) {
-      const Probed& p = batch[i];
-      checkStop(i);
-      if (gone[i]) {
-        if (p.existed) vanished.push_back(p.file.path);
-        continue;
-      }
-      if (!p.info) {
-        ++unreadable;
-        continue;
-      }
-      groups[p.groupKey].push_back(rows.size());
-      rows.push_back(Row{&p, {}, {}, {}, false});
-      gps = gps || p.info->latitude.has_value() || p.existed;
-      ++(p.existed ? updated : added);
-    }
-    if (rows.empty()) return;
-    const std::vector<std::string> rebuild = bulk ? dropForBulk(db) : std::vector<std::string>{};
-
-    // Each group is stacked here, from the files the index holds and this batch's, so a
-    // file's row is written once with its stack rather than written and then restacked.
-    Restacker restacker(db);
-    std::vector<std::pair<const std::string*, std::vector<StackRow>>> stacks;
-    stacks.reserve(groups.size());
-    // Stacks led by a file an earlier batch wrote: without the trigger, a bulk batch gives
-    // them their sort time itself.
-    std::vector<const StackRow*> heldDisplays;
-    size_t stacked = 0;
-    std::set<std::string> heldStacks;
-    std::map<std::string, std::vector<GroupFile>> held;
-    if (bulk) held = restacker.membersBetween(db, groups.begin()->first, groups.rbegin()->first, heldStacks);
-    for (const auto& [group, members] : groups) {
-      checkStop(stacked++);
-      std::vector<GroupFile> files;
-      if (!bulk) {
-        files = restacker.members(group);
-      } else if (const auto it = held.find(group); it != held.end()) {
-        files = std::move(it->second);
-      }
-      std::unordered_map<std::string, size_t> fresh;  // path → row in this batch
-      for (size_t r : members) fresh.emplace(rows[r].probed->file.path, r);
-      std::erase_if(files, [&](const GroupFile& f) { return fresh.count(f.path) != 0; });
-      for (size_t r : members) {
-        const Probed& p = *rows[r].probed;
-        files.push_back(GroupFile{p.file.path, p.ext, p.kind == MediaKind::Raw,
-                                  p.kind == MediaKind::Video, p.info->durationSec, p.info->captureTime, p.file.mtime, 1});
-        files.back().subSecMs = p.info->subSecMs;
-      }
-      std::sort(files.begin(), files.end(), [](const GroupFile& a, const GroupFile& b) { return a.path < b.path; });
-      stacks.emplace_back(&group, stackGroup(files));
-      // A bulk batch writes a display file's sort time with its row (the trigger is gone);
-      // otherwise the trigger does as the stacks go in.
-      for (const StackRow& stack : stacks.back().second) {
-        if (!bulk) break;
-        if (const auto it = fresh.find(stack.displayPath); it != fresh.end()) {
-          rows[it->second].displaySort = stack.sortTime;
-          rows[it->second].stackHasRaw = stack.rawPath.has_value();
-        } else {
-          heldDisplays.push_back(&stack);
+    std::atomic<size_t> looked{0};
+    std::atomic<bool> quit{false};
+    auto looking = std::async(std::launch::async, [&] {
+      for (size_t i = 0; i < batch.size() && !quit.load(std::memory_order_relaxed); ++i) {
+        gone[i] = isGone(batch[i].file.path);
+        if ((i + 1) % kWriteChunk == 0 || i + 1 == batch.size()) {
+          looked.store(i + 1);
+          looked.notify_all();
         }
       }
-      if (!bulk || heldStacks.count(group) != 0) restacker.clear(group);
-      for (const GroupFile& f : files) {
-        if (const auto it = fresh.find(f.path); it != fresh.end()) {
-          rows[it->second].stackId = f.stackId;
-          rows[it->second].pair = f.pair;
-        } else {
-          restacker.assign(f);
+    });
+    struct StopLooking {
+      std::atomic<bool>& quit;
+      std::future<void>& looking;
+      ~StopLooking() {
+        quit = true;
+        looking.wait();
+      }
+    } stopLooking{quit, looking};
+    const auto writeChunk = [&](size_t first, std::span<const Probed> chunk) {
+      std::vector<Row> rows;
+      rows.reserve(chunk.size());
+      std::map<std::string_view, std::vector<size_t>> groups;  // group key → its rows in this chunk
+      for (size_t done; (done = looked.load()) < first + chunk.size();) looked.wait(done);
+      for (size_t i = 0; i < chunk.size(); ++i) {
+        const Probed& p = chunk[i];
+        checkStop(i);
+        if (gone[first + i]) {
+          if (p.existed) vanished.push_back(p.file.path);
+          continue;
+        }
+        if (!p.info) {
+          ++unreadable;
+          continue;
+        }
+        groups[p.groupKey].push_back(rows.size());
+        rows.push_back(Row{&p, {}, {}, {}, false});
+        gps = gps || p.info->latitude.has_value() || p.existed;
+        ++(p.existed ? updated : added);
+      }
+      if (rows.empty()) return;
+      if (!restacker) {
+        if (bulk) rebuild = dropForBulk(db);
+        restacker.emplace(db);
+        upsert.emplace(db.prepare(std::string(kUpsertFile) +
+                                  (bulk ? ", display_sort = excluded.display_sort, stack_has_raw = excluded.stack_has_raw" : "")));
+      }
+
+      // Each group is stacked here, from the files the index holds and this chunk's, so a
+      // file's row is written once with its stack rather than written and then restacked.
+      std::vector<std::pair<std::string_view, std::vector<StackRow>>> stacks;
+      stacks.reserve(groups.size());
+      // Stacks led by a file an earlier batch wrote: without the trigger, a bulk batch gives
+      // them their sort time itself.
+      std::vector<const StackRow*> heldDisplays;
+      size_t stacked = 0;
+      std::set<std::string, std::less<>> heldStacks;
+      std::map<std::string, std::vector<GroupFile>, std::less<>> held;
+      if (bulk) held = restacker->membersBetween(db, groups.begin()->first, groups.rbegin()->first, heldStacks);
+      for (const auto& [group, members] : groups) {
+        checkStop(stacked++);
+        std::vector<GroupFile> files;
+        if (!bulk) {
+          files = restacker->members(group);
+        } else if (const auto it = held.find(group); it != held.end()) {
+          files = std::move(it->second);
+        }
+        // The group's rows in this chunk (a shot has a few files): the row of a path, if any.
+        const auto fresh = [&](const std::string& path) -> const size_t* {
+          const auto it = std::find_if(members.begin(), members.end(),
+                                       [&](size_t r) { return rows[r].probed->file.path == path; });
+          return it == members.end() ? nullptr : &*it;
+        };
+        std::erase_if(files, [&](const GroupFile& f) { return fresh(f.path) != nullptr; });
+        for (size_t r : members) {
+          const Probed& p = *rows[r].probed;
+          files.push_back(GroupFile{p.file.path, p.ext, p.kind == MediaKind::Raw,
+                                    p.kind == MediaKind::Video, p.info->durationSec, p.info->captureTime, p.file.mtime, 1});
+          files.back().subSecMs = p.info->subSecMs;
+        }
+        std::sort(files.begin(), files.end(), [](const GroupFile& a, const GroupFile& b) { return a.path < b.path; });
+        stacks.emplace_back(group, stackGroup(files));
+        // A bulk batch writes a display file's sort time with its row (the trigger is gone);
+        // otherwise the trigger does as the stacks go in.
+        for (const StackRow& stack : stacks.back().second) {
+          if (!bulk) break;
+          if (const size_t* r = fresh(stack.displayPath)) {
+            rows[*r].displaySort = stack.sortTime;
+            rows[*r].stackHasRaw = stack.rawPath.has_value();
+          } else {
+            heldDisplays.push_back(&stack);
+          }
+        }
+        if (!bulk || heldStacks.count(group) != 0) restacker->clear(group);
+        for (const GroupFile& f : files) {
+          if (const size_t* r = fresh(f.path)) {
+            rows[*r].stackId = f.stackId;
+            rows[*r].pair = f.pair;
+          } else {
+            restacker->assign(f);
+          }
         }
       }
-    }
 
-    // Without the trigger (a bulk batch), the row carries its stack's sort time; otherwise the
-    // trigger writes it as the stacks go in.
-    auto upsert = db.prepare(std::string(R"sql(
-      INSERT INTO files (path, name, ext, dir, group_key, size, mtime, width, height, capture_time, capture_month,
-        capture_year, camera_model, lens_model, is_raw, is_panoramic, latitude, longitude, media_type, duration_sec,
-        content_identifier, source, volume, source_root, stack_id, live_photo_pair_path, online, indexed_at,
-        capture_subsec_ms, display_sort, stack_has_raw)
-      VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22,
-        ?23, ?24, ?26, ?27, 1, ?25, ?28, ?29, ?30)
-      ON CONFLICT(path) DO UPDATE SET size = excluded.size, mtime = excluded.mtime, width = excluded.width,
-        height = excluded.height, capture_time = excluded.capture_time, capture_subsec_ms = excluded.capture_subsec_ms,
-        capture_month = excluded.capture_month,
-        capture_year = excluded.capture_year, camera_model = excluded.camera_model, lens_model = excluded.lens_model,
-        is_panoramic = excluded.is_panoramic, latitude = excluded.latitude, longitude = excluded.longitude,
-        duration_sec = excluded.duration_sec, content_identifier = excluded.content_identifier,
-        source = excluded.source, volume = excluded.volume, source_root = excluded.source_root, online = 1,
-        indexed_at = excluded.indexed_at, stack_id = excluded.stack_id,
-        live_photo_pair_path = excluded.live_photo_pair_path
-    )sql") + (bulk ? ", display_sort = excluded.display_sort, stack_has_raw = excluded.stack_has_raw" : ""));
-    for (const Row& row : rows) {
-      checkStop(static_cast<size_t>(&row - rows.data()));
-      const Probed& p = *row.probed;
-      const MediaInfo& info = *p.info;
-      upsert.reset();
-      upsert.bind(1, p.file.path)
-          .bind(2, p.name)
-          .bind(3, p.ext)
-          .bind(4, p.dir)
-          .bind(5, p.groupKey)
-          .bind(6, p.file.size)
-          .bind(7, p.file.mtime)
-          .bind(8, info.width)
-          .bind(9, info.height)
-          .bind(10, info.captureTime)
-          .bind(11, p.month)
-          .bind(12, p.year)
-          .bind(13, info.cameraModel)
-          .bind(14, info.lensModel)
-          .bind(15, p.kind == MediaKind::Raw ? 1 : 0)
-          .bind(16, info.isPanoramic ? 1 : 0)
-          .bind(17, info.latitude)
-          .bind(18, info.longitude)
-          .bind(19, p.kind == MediaKind::Video ? "video" : "photo")
-          .bind(20, info.durationSec)
-          .bind(21, info.contentIdentifier)
-          .bind(22, p.source)
-          .bind(23, p.volume)
-          .bind(24, p.sourceRoot)
-          .bind(25, now)
-          .bind(26, row.stackId)
-          .bind(27, row.pair)
-          .bind(28, info.subSecMs ? std::optional<std::int64_t>(*info.subSecMs) : std::nullopt)
-          .bind(29, bulk ? row.displaySort : std::nullopt)
-          .bind(30, bulk && row.stackHasRaw ? 1 : 0)
-          .run();
-    }
-    size_t inserted = 0;
-    for (const auto& [group, rowsOfGroup] : stacks) {
-      checkStop(inserted++);
-      restacker.insert(*group, rowsOfGroup);
-    }
-    if (!heldDisplays.empty()) {
-      auto display = db.prepare("UPDATE files SET display_sort = ?, stack_has_raw = ? WHERE path = ?");
-      for (const StackRow* stack : heldDisplays) {
-        display.reset();
-        display.bind(1, stack->sortTime).bind(2, stack->rawPath ? 1 : 0).bind(3, stack->displayPath).run();
+      for (const Row& row : rows) {
+        checkStop(static_cast<size_t>(&row - rows.data()));
+        const Probed& p = *row.probed;
+        const MediaInfo& info = *p.info;
+        upsert->reset();
+        upsert->bindKept(1, p.file.path)
+            .bindKept(2, p.name)
+            .bindKept(3, p.ext)
+            .bindKept(4, p.dir)
+            .bindKept(5, p.groupKey)
+            .bind(6, p.file.size)
+            .bind(7, p.file.mtime)
+            .bind(8, info.width)
+            .bind(9, info.height)
+            .bindKept(10, info.captureTime)
+            .bindKept(11, p.month)
+            .bindKept(12, p.year)
+            .bindKept(13, info.cameraModel)
+            .bindKept(14, info.lensModel)
+            .bind(15, p.kind == MediaKind::Raw ? 1 : 0)
+            .bind(16, info.isPanoramic ? 1 : 0)
+            .bind(17, info.latitude)
+            .bind(18, info.longitude)
+            .bind(19, p.kind == MediaKind::Video ? "video" : "photo")
+            .bind(20, info.durationSec)
+            .bindKept(21, info.contentIdentifier)
+            .bindKept(22, p.source)
+            .bindKept(23, p.volume)
+            .bindKept(24, p.sourceRoot)
+            .bind(25, now)
+            .bindKept(26, row.stackId)
+            .bindKept(27, row.pair)
+            .bind(28, info.subSecMs ? std::optional<std::int64_t>(*info.subSecMs) : std::nullopt)
+            .bind(29, bulk ? row.displaySort : std::nullopt)
+            .bind(30, bulk && row.stackHasRaw ? 1 : 0)
+            .run();
       }
+      size_t inserted = 0;
+      for (const auto& [group, rowsOfGroup] : stacks) {
+        checkStop(inserted++);
+        restacker->insert(group, rowsOfGroup);
+      }
+      if (!heldDisplays.empty()) {
+        auto display = db.prepare("UPDATE files SET display_sort = ?, stack_has_raw = ? WHERE path = ?");
+        for (const StackRow* stack : heldDisplays) {
+          display.reset();
+          display.bind(1, stack->sortTime).bind(2, stack->rawPath ? 1 : 0).bind(3, stack->displayPath).run();
+        }
+      }
+    };
+    // Each run of files is written as soon as it is read, so the writer does not wait for the
+    // whole batch; the batch stays one transaction.
+    for (size_t start = 0; start < batch.size(); start += kWriteChunk) {
+      const size_t end = std::min(batch.size(), start + kWriteChunk);
+      if (readUpTo && !readUpTo(end)) throw ScanStopped{};
+      writeChunk(start, batch.subspan(start, end - start));
     }
+    if (!restacker) return;  // nothing was written
     if (!rebuild.empty()) {
       // SQLite sorts an index build within the page cache's size, on top of a full cache: a
       // smaller cache while the builds run holds a large root's peak memory down at no cost in

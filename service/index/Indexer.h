@@ -99,9 +99,13 @@ class Indexer {
   std::int64_t fileCount();
   // Files that vanished since the walk are left out; known ones among them go to vanished.
   // A bulk batch drops the secondary indexes, writes its rows and builds them again, all in
-  // its one transaction.
+  // its one transaction. readUpTo(n), when given, waits until the batch's first n files are
+  // read (false: the reading stopped); the batch is written as it is read.
   void writeBatch(std::span<const Probed> batch, IndexSummary& summary, std::vector<std::string>& vanished,
-                  bool bulk);
+                  bool bulk, const std::function<bool(size_t)>& readUpTo = {});
+  // Reads a file's metadata and works out what its row holds besides (mounts: the mount
+  // points of user volumes).
+  static void readFile(Probed& p, const std::vector<std::string>& mounts);
   // Takes the candidates that are really gone from the disk out of the index, or marks them
   // offline when they lie on a user volume that is not mounted now.
   void removeGone(const std::vector<std::string>& candidates, IndexSummary& summary);

@@ -21,8 +21,8 @@ namespace {
 
 using namespace orvane;
 
-// Enough files for the bulk path, and a shot (a JPEG and its PNG twin) cut by the first
-// batch's end.
+// Enough files for the bulk path, and shots (a JPEG and its PNG twin) cut by the first batch's
+// end and by the end of the first run of files the second batch writes.
 constexpr int kShots = 4400;
 constexpr int kFirstBatch = 1024;
 
@@ -44,8 +44,9 @@ class IndexerBulkTest : public ::testing::Test {
       const QString base = root + QStringLiteral("/%1/f%2").arg(i / 1000).arg(i, 5, 10, QChar('0'));
       ASSERT_TRUE(fixtures::writeFile(base + ".jpg", looks[size_t(i) % looks.size()]));
       ++written;
-      // In path order the twin follows its JPEG; one of them is the first file after the first batch.
-      if (i % 9 == 0 || written == kFirstBatch) {
+      // In path order the twin follows its JPEG; one of them is the first file after the first
+      // batch, another the first file of the second batch's second run.
+      if (i % 9 == 0 || written == kFirstBatch || written == 2 * kFirstBatch) {
         ASSERT_TRUE(fixtures::writeFile(base + ".png", png));
         ++written;
       }
