@@ -53,6 +53,8 @@ struct ScanStopped {};
 constexpr size_t kStopCheckEvery = 256;
 // Files a batch writes at a time, each run as soon as it is read.
 constexpr size_t kWriteChunk = 1024;
+// How long a batch's transaction waits for a run to be read before it ends the batch there.
+constexpr auto kReadPatience = std::chrono::milliseconds(250);
 // A root new to the index with at least this many files (and as many as the index holds
 // already) is written in bulk: see Indexer::writeBatch.
 constexpr size_t kBulkMinFiles = 4096;
@@ -690,21 +692,29 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
     }
   } joined{pipeline, reading};
   std::vector<std::string> vanished;
-  for (size_t start = 0; const size_t end : batchEnds) {
+  for (size_t start = 0, b = 0; start < pending.size();) {
     if (job && job->stopRequested()) break;
+    const size_t end = batchEnds[b];
+    // No transaction waits for a batch's first run to be read.
+    if (pipeline.waitRead(std::min(end, start + kWriteChunk)) != ScanPipeline::Readiness::read) break;
+    size_t wrote = 0;
     try {
-      writeBatch(std::span<const Probed>(pending).subspan(start, end - start), summary, vanished, bulk,
-                 [&pipeline, start](size_t upTo) { return pipeline.waitRead(start + upTo); });
+      wrote = writeBatch(std::span<const Probed>(pending).subspan(start, end - start), summary, vanished, bulk,
+                         [&pipeline, start](size_t upTo, std::chrono::milliseconds patience) {
+                           return pipeline.waitRead(start + upTo, patience);
+                         });
     } catch (const ScanStopped&) {
       break;
     }
-    pipeline.written(end);
-    if (job && !bulk) job->addProcessed(static_cast<std::int64_t>(end - start));
+    pipeline.written(start + wrote);
+    if (job && !bulk) job->addProcessed(static_cast<std::int64_t>(wrote));
     // What a written batch read is no longer needed: a scan of a large root would otherwise
     // hold every file's metadata until its last batch.
-    std::for_each(pending.begin() + static_cast<std::ptrdiff_t>(start), pending.begin() + static_cast<std::ptrdiff_t>(end),
-                  [](Probed& p) { p = Probed{}; });
-    start = end;
+    std::for_each(pending.begin() + static_cast<std::ptrdiff_t>(start),
+                  pending.begin() + static_cast<std::ptrdiff_t>(start + wrote), [](Probed& p) { p = Probed{}; });
+    // A batch ended early goes on as the next one.
+    start += wrote;
+    if (start == end) ++b;
   }
   pipeline.writingEnded();
   reading.get();
@@ -734,13 +744,14 @@ void Indexer::readFile(Probed& p, const std::vector<std::string>& mounts) {
   p.month = p.year + "-" + when.substr(5, 2);
 }
 
-void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, std::vector<std::string>& vanished,
-                         bool bulk, const std::function<bool(size_t)>& readUpTo) {
+size_t Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, std::vector<std::string>& vanished,
+                           bool bulk, const ReadUpTo& readUpTo) {
   const double now = unixNow();
   std::int64_t added = 0;
   std::int64_t updated = 0;
   std::int64_t unreadable = 0;
   const size_t vanishedBefore = vanished.size();
+  size_t handled = 0;
   struct Row {
     const Probed* probed;
     std::string stackId;
@@ -752,6 +763,7 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
     // Counted afresh when a write is tried again.
     added = updated = unreadable = 0;
     vanished.resize(vanishedBefore);
+    handled = 0;
     bool gps = false;
     const auto checkStop = [this](size_t done) {
       if (activeJob_ && done % kStopCheckEvery == kStopCheckEvery - 1 && activeJob_->stopRequested()) throw ScanStopped{};
@@ -919,11 +931,17 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
       }
     };
     // Each run of files is written as soon as it is read, so the writer does not wait for the
-    // whole batch; the batch stays one transaction.
+    // whole batch. A run that is late to be read (a slow disk) ends the batch where it is
+    // rather than keep every other write waiting on the reading.
     for (size_t start = 0; start < batch.size(); start += kWriteChunk) {
       const size_t end = std::min(batch.size(), start + kWriteChunk);
-      if (readUpTo && !readUpTo(end)) throw ScanStopped{};
+      if (readUpTo) {
+        const auto readiness = readUpTo(end, start == 0 ? std::chrono::milliseconds::max() : kReadPatience);
+        if (readiness == ScanPipeline::Readiness::ended) throw ScanStopped{};
+        if (readiness == ScanPipeline::Readiness::late) break;
+      }
       writeChunk(start, batch.subspan(start, end - start));
+      handled = end;
     }
     if (!restacker) return;  // nothing was written
     if (!rebuild.empty()) {
@@ -949,6 +967,7 @@ void Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, s
   summary.updated += updated;
   summary.unreadable += unreadable;
   if (added + updated > 0) ++summary.batches;
+  return handled;
 }
 
 void Indexer::removeGone(const std::vector<std::string>& candidates, IndexSummary& summary) {

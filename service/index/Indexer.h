@@ -1,9 +1,11 @@
 #pragma once
 
 #include "index/Database.h"
+#include "index/ScanPipeline.h"
 #include "index/Scanner.h"
 #include "media/MediaProbe.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -99,10 +101,12 @@ class Indexer {
   std::int64_t fileCount();
   // Files that vanished since the walk are left out; known ones among them go to vanished.
   // A bulk batch drops the secondary indexes, writes its rows and builds them again, all in
-  // its one transaction. readUpTo(n), when given, waits until the batch's first n files are
-  // read (false: the reading stopped); the batch is written as it is read.
-  void writeBatch(std::span<const Probed> batch, IndexSummary& summary, std::vector<std::string>& vanished,
-                  bool bulk, const std::function<bool(size_t)>& readUpTo = {});
+  // its one transaction. readUpTo(n, patience), when given, waits until the batch's first n
+  // files are read; the batch is written as it is read, and ends early at a run that is late.
+  // Returns how many of the batch's files it took.
+  using ReadUpTo = std::function<ScanPipeline::Readiness(size_t, std::chrono::milliseconds)>;
+  size_t writeBatch(std::span<const Probed> batch, IndexSummary& summary, std::vector<std::string>& vanished, bool bulk,
+                    const ReadUpTo& readUpTo = {});
   // Reads a file's metadata and works out what its row holds besides (mounts: the mount
   // points of user volumes).
   static void readFile(Probed& p, const std::vector<std::string>& mounts);

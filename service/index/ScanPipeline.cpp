@@ -37,10 +37,15 @@ bool ScanPipeline::readUpTo(std::size_t end) {
   return readRuns_ >= runs;
 }
 
-bool ScanPipeline::waitRead(std::size_t end) {
+ScanPipeline::Readiness ScanPipeline::waitRead(std::size_t end, std::chrono::milliseconds patience) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return readUpTo(end) || readingEnded_; });
-  return readUpTo(end);
+  const auto ready = [&] { return readUpTo(end) || readingEnded_; };
+  if (patience == std::chrono::milliseconds::max()) {
+    changed_.wait(lock, ready);
+  } else if (!changed_.wait_for(lock, patience, ready)) {
+    return Readiness::late;
+  }
+  return readUpTo(end) ? Readiness::read : Readiness::ended;
 }
 
 void ScanPipeline::written(std::size_t end) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -29,8 +30,10 @@ class ScanPipeline {
   bool writingHasEnded() const { return writingEnded_.load(); }
 
   // Writer side.
-  // Waits until files [0, end) are read; false when the reading ended first.
-  bool waitRead(std::size_t end);
+  enum class Readiness { read, late, ended };
+  // Waits until files [0, end) are read (read), at most patience (late); ended when the reading
+  // ended first.
+  Readiness waitRead(std::size_t end, std::chrono::milliseconds patience = std::chrono::milliseconds::max());
   void written(std::size_t end);  // files [0, end) are written
   void writingEnded();            // no more files will be written
 

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 // exiv2 0.27 still names std::auto_ptr in its headers.
 #pragma GCC diagnostic push
@@ -437,6 +438,21 @@ std::optional<CaptureTime> captureTimeOf(const std::string& path, const Exiv2::E
 // Test seams: how many of the next reads fail, and how many lose their decoded XMP.
 std::atomic<int> failingReads{0};
 std::atomic<int> lostXmpDecodes{0};
+// Reads made slow on purpose: looked at only once one is set.
+std::atomic<bool> anySlowReads{false};
+std::mutex slowReadsMutex;
+std::string slowReadSuffix;
+std::chrono::milliseconds slowReadDelay{0};
+
+void slowDownForTest(const std::string& path) {
+  if (!anySlowReads.load(std::memory_order_relaxed)) return;
+  std::chrono::milliseconds delay{0};
+  {
+    const std::lock_guard lock(slowReadsMutex);
+    if (!slowReadSuffix.empty() && path.ends_with(slowReadSuffix)) delay = slowReadDelay;
+  }
+  std::this_thread::sleep_for(delay);
+}
 
 bool takeFault(std::atomic<int>& left) {
   int n = left.load();
@@ -701,6 +717,7 @@ std::optional<MediaInfo> MediaProbe::probe(const std::string& path, MediaKind ki
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   ::close(fd);
   if (!regular) return std::nullopt;
+  slowDownForTest(path);
   initializeLibraries();
   // A still gets a second read: a failure that passes must not trade its XMP capture time
   // for the modify time the fallback below may be left with.
@@ -716,6 +733,13 @@ std::optional<MediaInfo> MediaProbe::probe(const std::string& path, MediaKind ki
   if (kind == MediaKind::Video) return info;
   info.captureTime = fallbackTime(path);
   return info;
+}
+
+void MediaProbe::slowReadsForTest(const std::string& suffix, std::chrono::milliseconds delay) {
+  const std::lock_guard lock(slowReadsMutex);
+  slowReadSuffix = suffix;
+  slowReadDelay = delay;
+  anySlowReads = !suffix.empty();
 }
 
 void MediaProbe::injectFaultsForTest(int failingReadCount, int lostXmpCount) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,6 +65,9 @@ class MediaProbe {
   // Test seam: the next failingReads still reads throw inside exiv2's reading, and the next
   // lostXmp ones lose their decoded XMP as a failed decode would.
   static void injectFaultsForTest(int failingReads, int lostXmp);
+  // Test seam: reading a file whose path ends in suffix takes delay longer (as on a slow
+  // disk); an empty suffix slows nothing.
+  static void slowReadsForTest(const std::string& suffix, std::chrono::milliseconds delay);
 
   // Sets exiv2 and libav up once per process (logging off, BMFF on, the XMP parser's lock);
   // everything else here calls it.

@@ -1,5 +1,6 @@
 #include "index/Database.h"
 #include "index/Indexer.h"
+#include "media/MediaProbe.h"
 #include "jobs/JobRegistry.h"
 
 #include "MediaFixtures.h"
@@ -131,6 +132,21 @@ TEST_F(IndexerBulkTest, ANewRootWrittenInBulkEndsAsAFileByFileWrite) {
   auto stacks = db.reader().prepare("SELECT count(*) FROM stacks");
   ASSERT_TRUE(stacks.step());
   EXPECT_EQ(displays.int64(0), stacks.int64(0));
+}
+
+// A file slow to read (a slow disk) does not hold the batch's transaction, and with it every
+// other write, until it is read: the batch ends before it, and the next one goes on from there.
+TEST_F(IndexerBulkTest, AFileSlowToReadEndsItsBatchEarlyAndTheScanEndsTheSame) {
+  Database db((tmp.path() + "/index.sqlite").toStdString());
+  Indexer indexer(db, (tmp.path() + "/service").toStdString());
+  // In the second batch's third run of files.
+  MediaProbe::slowReadsForTest("/2/f02500.jpg", std::chrono::milliseconds(1500));
+  const IndexSummary summary = indexer.scanRoot(root.toStdString(), nullptr);
+  MediaProbe::slowReadsForTest("", {});
+  EXPECT_EQ(summary.unreadable, 0);
+  EXPECT_EQ(summary.batches, 4) << "the second batch ends early once";
+  EXPECT_EQ(integrity(db), "ok");
+  EXPECT_EQ(firstDifference(contents(db), filewise()), "");
 }
 
 TEST_F(IndexerBulkTest, AStopInTheMiddleLeavesEveryIndexAndTheNextScanFinishes) {
