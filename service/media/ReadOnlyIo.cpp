@@ -14,9 +14,6 @@ namespace orvane {
 
 namespace {
 
-// Enough for the metadata segments of a JPEG in one read.
-constexpr size_t kWindow = 64 << 10;
-
 // Reads up to count bytes at offset; fewer only at the end of the file. -1 on an error.
 ssize_t readAt(int fd, Exiv2::byte* to, size_t count, off_t offset) {
   size_t done = 0;
@@ -51,20 +48,6 @@ ReadOnlyIo::~ReadOnlyIo() {
 
 int ReadOnlyIo::open() {
   if (fd_ < 0) return 1;
-  if (!whole_ && static_cast<size_t>(size_) <= kWholeFileMax) {
-    window_.resize(static_cast<size_t>(size_));
-    const ssize_t got = readAt(fd_, window_.data(), window_.size(), 0);
-    if (got < 0) {
-      window_.clear();
-      error_ = true;
-      return 1;
-    }
-    // A file cut short since it was looked at is as long as what could be read.
-    window_.resize(static_cast<size_t>(got));
-    size_ = got;
-    windowStart_ = 0;
-    whole_ = true;
-  }
   open_ = true;
   error_ = false;
   eof_ = false;
@@ -159,6 +142,18 @@ Exiv2::byte* ReadOnlyIo::mmap(bool isWriteable) {
   if (isWriteable) throw Exiv2::Error(Exiv2::kerFunctionNotSupported, "ReadOnlyIo::mmap for writing");
   if (!open_ || size_ <= 0) throw Exiv2::Error(Exiv2::kerCallFailed, path_, "empty or closed", "mmap");
   if (whole_) return window_.data();
+  if (static_cast<size_t>(size_) <= kWholeFileMax) {
+    std::vector<Exiv2::byte> bytes(static_cast<size_t>(size_));
+    const ssize_t got = readAt(fd_, bytes.data(), bytes.size(), 0);
+    if (got <= 0) throw Exiv2::Error(Exiv2::kerCallFailed, path_, got < 0 ? std::strerror(errno) : "empty", "read");
+    // A file cut short since it was looked at is as long as what could be read.
+    bytes.resize(static_cast<size_t>(got));
+    window_ = std::move(bytes);
+    windowStart_ = 0;
+    size_ = got;
+    whole_ = true;
+    return window_.data();
+  }
   munmap();
   void* area = ::mmap(nullptr, static_cast<size_t>(size_), PROT_READ, MAP_SHARED, fd_, 0);
   if (area == MAP_FAILED) throw Exiv2::Error(Exiv2::kerCallFailed, path_, std::strerror(errno), "mmap");

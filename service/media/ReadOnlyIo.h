@@ -19,8 +19,9 @@ namespace orvane {
 // the file three times a read through stdio, whose every open and close takes one lock for the
 // whole process, and maps a TIFF-structured file, whose unmapping stops every thread of the
 // process: on eight reading threads each held the others up more than the reading itself
-// cost. A small file is read whole once; a large one through a window, and mapped only when
-// exiv2 asks for the whole file at once. Read-only: every write fails. Links are not followed.
+// cost. Reads go through a small window, so a JPEG's metadata costs what exiv2 asks for; when
+// exiv2 wants the whole file at once, a small one is read whole and a large one mapped.
+// Read-only: every write fails. Links are not followed.
 class ReadOnlyIo : public Exiv2::BasicIo {
  public:
   explicit ReadOnlyIo(std::string path);
@@ -28,8 +29,11 @@ class ReadOnlyIo : public Exiv2::BasicIo {
   ReadOnlyIo(const ReadOnlyIo&) = delete;
   ReadOnlyIo& operator=(const ReadOnlyIo&) = delete;
 
-  // Files up to this size are read whole at the first open.
+  // Files up to this size are read whole rather than mapped when all of them is wanted.
   static constexpr size_t kWholeFileMax = 1 << 20;
+  // What one read from the disk takes in at least: as stdio would, so that a first scan reads
+  // no more of a cold file than it needs.
+  static constexpr size_t kWindow = 4 << 10;
 
   int open() override;
   int close() override;
@@ -61,7 +65,7 @@ class ReadOnlyIo : public Exiv2::BasicIo {
   bool error_ = false;
   bool eof_ = false;
   off_t pos_ = 0;
-  std::vector<Exiv2::byte> window_;  // the bytes at windowStart_; the whole file when small
+  std::vector<Exiv2::byte> window_;  // the bytes at windowStart_; the whole file once whole_
   off_t windowStart_ = 0;
   bool whole_ = false;
   void* mapped_ = nullptr;

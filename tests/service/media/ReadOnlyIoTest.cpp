@@ -57,13 +57,14 @@ TEST(ReadOnlyIoTest, ReadsSeeksAndMapsSmallAndLargeFilesAlike) {
     EXPECT_EQ(readAll(io, 10), bytes.substr(0, 10));
     EXPECT_EQ(io.getb(), static_cast<unsigned char>(bytes[10]));
     EXPECT_EQ(io.tell(), 11);
-    ASSERT_EQ(io.seek(65'530, Exiv2::BasicIo::beg), 0);  // across the window's edge
-    EXPECT_EQ(readAll(io, 20), bytes.substr(65'530, 20));
+    const long edge = static_cast<long>(ReadOnlyIo::kWindow) - 6;  // across the first window's edge
+    ASSERT_EQ(io.seek(edge, Exiv2::BasicIo::beg), 0);
+    EXPECT_EQ(readAll(io, 20), bytes.substr(static_cast<size_t>(edge), 20));
     ASSERT_EQ(io.seek(-100, Exiv2::BasicIo::cur), 0);
-    EXPECT_EQ(readAll(io, 3), bytes.substr(65'450, 3));
-    // A large block in one read.
+    EXPECT_EQ(readAll(io, 3), bytes.substr(static_cast<size_t>(edge) - 80, 3));
+    // A block larger than the window in one read.
     ASSERT_EQ(io.seek(7, Exiv2::BasicIo::beg), 0);
-    EXPECT_EQ(readAll(io, 4000), bytes.substr(7, 4000));
+    EXPECT_EQ(readAll(io, 40'000), bytes.substr(7, 40'000));
     // The end: a short read, then end of file until the next seek.
     ASSERT_EQ(io.seek(-4, Exiv2::BasicIo::end), 0);
     EXPECT_FALSE(io.eof());
@@ -79,6 +80,9 @@ TEST(ReadOnlyIoTest, ReadsSeeksAndMapsSmallAndLargeFilesAlike) {
     const Exiv2::byte* all = io.mmap();
     ASSERT_NE(all, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(all), size), bytes);
+    // Reading goes on alike once the whole file is at hand.
+    ASSERT_EQ(io.seek(edge, Exiv2::BasicIo::beg), 0);
+    EXPECT_EQ(readAll(io, 20), bytes.substr(static_cast<size_t>(edge), 20));
     // Closing and opening again starts over.
     EXPECT_EQ(io.close(), 0);
     EXPECT_FALSE(io.isopen());
