@@ -350,9 +350,22 @@ int main(int argc, char** argv) {
   std::vector<Row> rows;
   orvane::IndexSummary first;
   const fs::path toolOut = work / "tools";
+  // ORVANE_BENCH_COLD=1 empties the page cache before exiv2 and before the first scan (as root),
+  // as a first scan of photos never read since the machine started finds it.
+  const char* coldEnv = std::getenv("ORVANE_BENCH_COLD");
+  const bool cold = coldEnv && std::string(coldEnv) == "1";
+  const auto dropCaches = [cold] {
+    if (!cold) return;
+    ::sync();
+    if (!(std::ofstream("/proc/sys/vm/drop_caches") << "1" << std::flush)) {
+      std::cerr << "cannot empty the page cache (needs root)" << std::endl;
+      std::exit(2);
+    }
+  };
   for (int round = 0; round < rounds; ++round) {
     fs::remove_all(toolOut);
     fs::create_directories(toolOut);
+    dropCaches();
     double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
     auto t0 = Clock::now();
     runExiv2(files, toolOut);
@@ -364,6 +377,7 @@ int main(int argc, char** argv) {
     {
       orvane::Database db((roundDir / "index.sqlite").string());
       orvane::Indexer indexer(db, (roundDir / "service").string());
+      dropCaches();
       cpu0 = cpuSeconds(RUSAGE_SELF);
       t0 = Clock::now();
       first = indexer.scanRoot(corpus.string(), nullptr);
