@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace orvane {
 
@@ -79,9 +80,9 @@ Exiv2::DataBuf ReadOnlyIo::read(long rcount) {
   return buf;
 }
 
-bool ReadOnlyIo::fill(size_t want) {
+bool ReadOnlyIo::fill() {
   if (whole_) return false;
-  window_.resize(std::max(want, kWindow));
+  window_.resize(kWindow);
   const ssize_t got = readAt(fd_, window_.data(), window_.size(), pos_);
   if (got <= 0) {
     window_.clear();
@@ -96,18 +97,6 @@ bool ReadOnlyIo::fill(size_t want) {
 long ReadOnlyIo::read(Exiv2::byte* buf, long rcount) {
   if (!open_ || rcount <= 0) return 0;
   const auto want = static_cast<size_t>(rcount);
-  const bool inWindow = pos_ >= windowStart_ && static_cast<size_t>(pos_ - windowStart_) < window_.size();
-  if (!inWindow && want >= kWindow && !whole_) {
-    // A large block goes straight to the caller.
-    const ssize_t got = readAt(fd_, buf, want, pos_);
-    if (got < 0) {
-      error_ = true;
-      return 0;
-    }
-    pos_ += got;
-    if (static_cast<size_t>(got) < want) eof_ = true;
-    return static_cast<long>(got);
-  }
   size_t done = 0;
   while (done < want) {
     if (pos_ >= windowStart_ && static_cast<size_t>(pos_ - windowStart_) < window_.size()) {
@@ -116,7 +105,16 @@ long ReadOnlyIo::read(Exiv2::byte* buf, long rcount) {
       std::memcpy(buf + done, window_.data() + offset, n);
       done += n;
       pos_ += static_cast<off_t>(n);
-    } else if (!fill(want - done)) {
+    } else if (!whole_ && want - done >= kWindow) {
+      // A large block goes straight to the caller.
+      const size_t asked = want - done;
+      const ssize_t got = readAt(fd_, buf + done, asked, pos_);
+      if (got < 0) error_ = true;
+      if (got <= 0) break;
+      done += static_cast<size_t>(got);
+      pos_ += got;
+      if (static_cast<size_t>(got) < asked) break;  // the end of the file
+    } else if (!fill()) {
       break;
     }
   }
@@ -132,7 +130,7 @@ int ReadOnlyIo::getb() {
 int ReadOnlyIo::seek(long offset, Position pos) {
   if (!open_) return 1;
   const long base = pos == beg ? 0 : pos == cur ? pos_ : size_;
-  if (offset < -base) return 1;
+  if (offset < -base || offset > std::numeric_limits<long>::max() - base) return 1;
   pos_ = static_cast<off_t>(base + offset);
   eof_ = false;
   return 0;

@@ -55,8 +55,8 @@ class ReadOnlyIo : public Exiv2::BasicIo {
   std::string path() const override;
 
  private:
-  // Makes [pos_, pos_ + want) readable from the window, as far as the file goes.
-  bool fill(size_t want);
+  // Reads the window at pos_; false at the end of the file or on an error.
+  bool fill();
 
   std::string path_;
   int fd_ = -1;
