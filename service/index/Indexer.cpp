@@ -606,7 +606,9 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
     }
     removeGone(gone, summary);
   }
-  if (markRootScanned) {
+  // A stopped scan has not scanned the root; and a write now would copy the whole log into
+  // the database after it, while the service is being asked to end.
+  if (markRootScanned && !stopped()) {
     write([&](Connection& db) {
       db.prepare("UPDATE roots SET last_scan_at = ? WHERE root_path = ?").bind(1, unixNow()).bind(2, folder).run();
     });
