@@ -303,11 +303,15 @@ class SidecarReader {
   std::optional<std::string>* capturing_ = nullptr;
 };
 
+// A regular file we may open, not through a link: a pipe named like a photo would hold its
+// reader for ever.
 bool openableFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   ::close(fd);
-  return true;
+  return regular;
 }
 
 
@@ -679,7 +683,7 @@ std::optional<MediaPosition> MediaProbe::readPosition(const std::string& path, c
   if (!openableFile(path)) return std::nullopt;
   initializeLibraries();
   try {
-    auto image = Exiv2::ImageFactory::open(path, false);
+    auto image = Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new ReadOnlyIo(path)));
     if (image.get()) {
       image->readMetadata();
       const auto lat = gpsCoordinate(image->exifData(), "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef", 'S', 90);
@@ -710,13 +714,7 @@ void MediaProbe::initializeLibraries() {
 }
 
 std::optional<MediaInfo> MediaProbe::probe(const std::string& path, MediaKind kind) {
-  // Only a regular file: a pipe named like a photo would hold its reader for ever.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(fd);
-  if (!regular) return std::nullopt;
+  if (!openableFile(path)) return std::nullopt;
   slowDownForTest(path);
   initializeLibraries();
   // A still gets a second read: a failure that passes must not trade its XMP capture time

@@ -122,6 +122,7 @@ TEST(ReadOnlyIoTest, WritesNothingAndOpensOnlyRegularFilesNotThroughLinks) {
     EXPECT_THROW(Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new ReadOnlyIo(refused))), Exiv2::AnyError);
     EXPECT_FALSE(orvane::MediaProbe::probe(refused, orvane::MediaKind::Photo));
     EXPECT_FALSE(orvane::MediaProbe::probe(refused, orvane::MediaKind::Video));
+    EXPECT_FALSE(orvane::MediaProbe::readPosition(refused, {refused}));
   }
 }
 
