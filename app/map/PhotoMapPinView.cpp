@@ -80,12 +80,16 @@ void PhotoMapPinView::configure(int count, bool selected, bool isCluster, const 
   image_ = {};
   const QString path = *photoPath;
   std::weak_ptr<bool> alive = alive_;
-  load_ = loader.loadThumbnail(path, [this, alive, path](const QImage& image) {
+  // A decode that ends before the call returns answers inside it, before its handle is kept.
+  auto answered = std::make_shared<bool>(false);
+  load_ = loader.loadThumbnail(path, [this, alive, path, answered](const QImage& image) {
+    *answered = true;
     if (alive.expired()) return;
     if (currentPath_ != path) return;
     load_.reset();
     if (!image.isNull()) showImage(image);
   });
+  if (*answered) load_.reset();
 }
 
 void PhotoMapPinView::prepareForReuse() {
