@@ -528,17 +528,25 @@ std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> heifSize(con
 // Each thread keeps one decoder (three quarters of a megabyte, cleared on construction): made
 // afresh for every RAW file, it cost more than the file's reading.
 std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> rawSize(const std::string& path) {
+  // A small file is read once and handed over whole: the decoder's own file reading goes
+  // through stdio, whose every open takes one lock for the whole process. Declared first, so
+  // that the decoder lets go of it before it goes.
+  ReadOnlyIo io(path);
   thread_local const auto raw = std::make_unique<LibRaw>();
   // Lets go of the file and what the decoder read, however the opening ends.
   struct Recycle {
     LibRaw& raw;
     ~Recycle() { raw.recycle(); }
   } recycle{*raw};
-  // A small file is read once and handed over whole: the decoder's own file reading goes
-  // through stdio, whose every open takes one lock for the whole process.
-  ReadOnlyIo io(path);
-  const bool small = io.size() <= ReadOnlyIo::kWholeFileMax && io.size() > 0 && io.open() == 0;
-  const int opened = small ? raw->open_buffer(io.mmap(), io.size()) : raw->open_file(path.c_str());
+  Exiv2::byte* bytes = nullptr;
+  if (io.size() > 0 && io.size() <= ReadOnlyIo::kWholeFileMax && io.open() == 0) {
+    try {
+      bytes = io.mmap();
+    } catch (const Exiv2::AnyError&) {
+      return {};  // unreadable: the size comes from the EXIF fields
+    }
+  }
+  const int opened = bytes ? raw->open_buffer(bytes, io.size()) : raw->open_file(path.c_str());
   if (opened != LIBRAW_SUCCESS) return {};
   const auto& sizes = raw->imgdata.sizes;
   // libraw's flip 5 and 6 are the quarter turns.

@@ -153,6 +153,10 @@ Exiv2::byte* ReadOnlyIo::mmap(bool isWriteable) {
     return window_.data();
   }
   munmap();
+  // As long as the file is now: a mapping past its end faults when read.
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || st.st_size <= 0) throw Exiv2::Error(Exiv2::kerCallFailed, path_, "cut short", "mmap");
+  size_ = st.st_size;
   void* area = ::mmap(nullptr, static_cast<size_t>(size_), PROT_READ, MAP_SHARED, fd_, 0);
   if (area == MAP_FAILED) throw Exiv2::Error(Exiv2::kerCallFailed, path_, std::strerror(errno), "mmap");
   mapped_ = area;
