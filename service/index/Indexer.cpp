@@ -937,11 +937,9 @@ size_t Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary,
     // rather than keep every other write waiting on the reading.
     for (size_t start = 0; start < batch.size(); start += kWriteChunk) {
       const size_t end = std::min(batch.size(), start + kWriteChunk);
-      if (readUpTo) {
-        const auto readiness = readUpTo(end, start == 0 ? std::chrono::milliseconds::max() : kReadPatience);
-        if (readiness == ScanPipeline::Readiness::ended) throw ScanStopped{};
-        if (readiness == ScanPipeline::Readiness::late) break;
-      }
+      const auto readiness = readUpTo(end, start == 0 ? std::chrono::milliseconds::max() : kReadPatience);
+      if (readiness == ScanPipeline::Readiness::ended) throw ScanStopped{};
+      if (readiness == ScanPipeline::Readiness::late) break;
       writeChunk(start, batch.subspan(start, end - start));
       handled = end;
     }

@@ -101,12 +101,12 @@ class Indexer {
   std::int64_t fileCount();
   // Files that vanished since the walk are left out; known ones among them go to vanished.
   // A bulk batch drops the secondary indexes, writes its rows and builds them again, all in
-  // its one transaction. readUpTo(n, patience), when given, waits until the batch's first n
-  // files are read; the batch is written as it is read, and ends early at a run that is late.
-  // Returns how many of the batch's files it took.
+  // its one transaction. readUpTo(n, patience) waits until the batch's first n files are
+  // read; the batch is written as it is read, and ends early at a run that is late. Returns
+  // how many of the batch's files it took.
   using ReadUpTo = std::function<ScanPipeline::Readiness(size_t, std::chrono::milliseconds)>;
   size_t writeBatch(std::span<const Probed> batch, IndexSummary& summary, std::vector<std::string>& vanished, bool bulk,
-                    const ReadUpTo& readUpTo = {});
+                    const ReadUpTo& readUpTo);
   // Reads a file's metadata and works out what its row holds besides (mounts: the mount
   // points of user volumes).
   static void readFile(Probed& p, const std::vector<std::string>& mounts);

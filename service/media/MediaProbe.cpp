@@ -527,11 +527,15 @@ std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> heifSize(con
 // A RAW file's picture as the decoder develops it, turned the way the decoder turns it.
 // Each thread keeps one decoder (three quarters of a megabyte, cleared on construction): made
 // afresh for every RAW file, it cost more than the file's reading.
-std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> rawSize(const std::string& path) {
-  // A small file is read once and handed over whole: the decoder's own file reading goes
-  // through stdio, whose every open takes one lock for the whole process. Declared first, so
-  // that the decoder lets go of it before it goes.
-  ReadOnlyIo io(path);
+std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> rawSize(const std::string& path,
+                                                                           Exiv2::BasicIo& io) {
+  // A small file is handed over whole from the reading exiv2 made of it (a TIFF-structured
+  // one is in memory already): the decoder's own file reading goes through stdio, whose every
+  // open takes one lock for the whole process. Closed last, after the decoder lets go.
+  struct Close {
+    Exiv2::BasicIo& io;
+    ~Close() { io.close(); }
+  } close{io};
   thread_local const auto raw = std::make_unique<LibRaw>();
   // Lets go of the file and what the decoder read, however the opening ends.
   struct Recycle {
@@ -567,7 +571,7 @@ std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> pixelSize(co
   if (isHeif(path)) {
     if (auto size = heifSize(path); size.first) return size;
   } else if (MediaProbe::kindOf(path) == MediaKind::Raw) {
-    if (auto size = rawSize(path); size.first) return size;
+    if (auto size = rawSize(path, image.io()); size.first) return size;
   }
   // JPEG SOF, PNG IHDR, TIFF's first image, WebP and GIF headers.
   if (orientation >= 5) return checkedSize(image.pixelHeight(), image.pixelWidth());
