@@ -219,7 +219,7 @@ void Database::runCheckpoints() {
   }
 }
 
-void Database::write(const std::function<void(Connection&)>& fn, Abandon abandon) {
+void Database::write(const std::function<void(Connection&)>& fn, Abandon abandon, LogCopy copy) {
   std::lock_guard lock(writeMutex_);
   struct Abandonable {
     Database& db;
@@ -234,6 +234,15 @@ void Database::write(const std::function<void(Connection&)>& fn, Abandon abandon
       db.abandonable_ = false;
     }
   } abandonable(*this, abandon == Abandon::onInterrupt);
+  // The commit's own copy is turned off for this write only, however it ends.
+  struct CopyAtCommit {
+    sqlite3* db;
+    bool deferred;
+    ~CopyAtCommit() {
+      if (deferred) sqlite3_wal_autocheckpoint(db, kAutoCheckpointPages);
+    }
+  } copyAtCommit{writer_->handle(), copy == LogCopy::atLull};
+  if (copyAtCommit.deferred) sqlite3_wal_autocheckpoint(writer_->handle(), 0);
   writer_->exec("BEGIN IMMEDIATE");
   try {
     fn(*writer_);

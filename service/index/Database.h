@@ -136,8 +136,14 @@ class Database {
   // Whether interruptAbandonable() may cut a write short.
   enum class Abandon { never, onInterrupt };
 
+  // Whether the commit itself copies a long log into the index (the backstop for a burst of
+  // writes), or leaves it all to the copying thread's next lull: a large batch whose copy
+  // would hold up the writing that follows it. The log stays bounded by walTruncateBytes.
+  enum class LogCopy { atCommitWhenLong, atLull };
+
   // Runs fn inside one write transaction; rolls back when fn throws.
-  void write(const std::function<void(Connection&)>& fn, Abandon abandon = Abandon::never);
+  void write(const std::function<void(Connection&)>& fn, Abandon abandon = Abandon::never,
+             LogCopy copy = LogCopy::atCommitWhenLong);
   // Cuts short the abandonable write under way, from any thread: a statement it runs fails
   // with SQLITE_INTERRUPT and its transaction rolls back, or, once committed, the copy of the
   // log into the index that may follow the commit ends early (the next one goes on with it).

@@ -490,11 +490,11 @@ IndexSummary Indexer::scanRoot(const std::string& root, Job* job) {
   return walkAndIndex(withoutTrailingSlashes(root), job, true);
 }
 
-void Indexer::write(const std::function<void(Connection&)>& fn, Database::Abandon abandon) {
+void Indexer::write(const std::function<void(Connection&)>& fn, Database::Abandon abandon, Database::LogCopy copy) {
   bool waited = false;
   for (;;) {
     try {
-      db_.write(fn, abandon);
+      db_.write(fn, abandon, copy);
       break;
     } catch (const DatabaseError& e) {
       if ((e.code() & 0xff) == SQLITE_INTERRUPT && activeJob_ && activeJob_->stopRequested()) throw ScanStopped{};
@@ -564,7 +564,11 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
   summary.tooLongPaths = walk.tooLongPaths;
   std::unordered_map<std::string, Known> known = knownReading.get();
   const bool newToIndex = known.empty();
+  // Sorted by path here, where a file is a path and two numbers, rather than once it is a
+  // Probed: moving those cost a first scan of 100,000 photos a tenth of a second.
+  std::sort(walk.files.begin(), walk.files.end(), [](const FoundFile& a, const FoundFile& b) { return a.path < b.path; });
   std::vector<Probed> pending;
+  if (newToIndex) pending.reserve(walk.files.size());
   std::vector<std::string> backOnline;  // unchanged files of a volume that is mounted again
   for (auto& file : walk.files) {
     const auto it = known.find(file.path);
@@ -628,8 +632,10 @@ void Indexer::restackGroups(Connection& db, const std::set<std::string>& groupKe
 
 void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& summary, bool bulk) {
   if (pending.empty() || (job && job->stopRequested())) return;
-  // In path order a shot's files land in one batch, and the path index grows at its end.
-  std::sort(pending.begin(), pending.end(), [](const Probed& a, const Probed& b) { return a.file.path < b.file.path; });
+  // In path order a shot's files land in one batch, and the path index grows at its end. A
+  // scan's walk comes sorted already.
+  const auto byPath = [](const Probed& a, const Probed& b) { return a.file.path < b.file.path; };
+  if (!std::is_sorted(pending.begin(), pending.end(), byPath)) std::sort(pending.begin(), pending.end(), byPath);
   // A bulk batch builds the indexes over the whole table, so each one makes the table four
   // times what it held: the builds add up to about a third more than the last one.
   const std::int64_t heldBefore = bulk ? fileCount() : 0;
@@ -962,7 +968,9 @@ size_t Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary,
       for (const auto& definition : rebuild) db.exec(definition);
     }
     Revision::bump(db, domainsFor(gps));
-  }, Database::Abandon::onInterrupt);
+    // A bulk batch's log is long (its indexes are built anew): copied in the scan's next pause,
+    // not before the next batch may start.
+  }, Database::Abandon::onInterrupt, bulk ? Database::LogCopy::atLull : Database::LogCopy::atCommitWhenLong);
   summary.added += added;
   summary.updated += updated;
   summary.unreadable += unreadable;

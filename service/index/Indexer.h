@@ -95,7 +95,8 @@ class Indexer {
   IndexSummary walkAndIndex(const std::string& folder, Job* job, bool markRootScanned);
   // One write transaction; during a scan, one that finds the disk full is tried again until
   // it succeeds or the scan is stopped.
-  void write(const std::function<void(Connection&)>& fn, Database::Abandon abandon = Database::Abandon::never);
+  void write(const std::function<void(Connection&)>& fn, Database::Abandon abandon = Database::Abandon::never,
+             Database::LogCopy copy = Database::LogCopy::atCommitWhenLong);
   // bulk: the files are new to the index and at least as many as it holds (see writeBatch).
   void indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& summary, bool bulk = false);
   std::int64_t fileCount();

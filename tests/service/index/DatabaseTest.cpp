@@ -83,6 +83,26 @@ TEST(Database, TheWalStaysBoundedUnderReadersThatNeverPause) {
   EXPECT_EQ(count.int64(0), 2000);
 }
 
+// A large write that leaves its copy into the main file to the pause after it turns the
+// commit's own copy off for itself only: the write after it copies a long log at its commit,
+// so the log stays bounded through a long burst of writes.
+TEST(Database, AWriteThatLeavesItsCopyToThePauseLeavesTheNextCommitCopying) {
+  QTemporaryDir dir;
+  const std::string path = (dir.path() + "/index.sqlite").toStdString();
+  Database db(path);
+  db.write([](Connection& c) {
+    c.exec("CREATE TABLE blobs (data BLOB)");
+    // 80 MB, more than a commit lets stand in the log.
+    c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+           "INSERT INTO blobs (data) SELECT zeroblob(4000) FROM n");
+  }, Database::Abandon::never, Database::LogCopy::atLull);
+  db.write([](Connection& c) { c.exec("INSERT INTO blobs (data) VALUES (zeroblob(10))"); });
+  EXPECT_GT(std::filesystem::file_size(path), 70u << 20);
+  auto count = db.reader().prepare("SELECT count(*) FROM blobs");
+  ASSERT_TRUE(count.step());
+  EXPECT_EQ(count.int64(0), 20001);
+}
+
 // Closing leaves the write-ahead log for the next start instead of copying it (a second or
 // more after a large scan, which held up the service's end); nothing committed is lost.
 TEST(Database, ClosingLeavesTheLogToTheNextStartAndLosesNothing) {
