@@ -564,11 +564,14 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
   summary.tooLongPaths = walk.tooLongPaths;
   std::unordered_map<std::string, Known> known = knownReading.get();
   const bool newToIndex = known.empty();
-  // Sorted by path here, where a file is a path and two numbers, rather than once it is a
-  // Probed: moving those cost a first scan of 100,000 photos a tenth of a second.
-  std::sort(walk.files.begin(), walk.files.end(), [](const FoundFile& a, const FoundFile& b) { return a.path < b.path; });
   std::vector<Probed> pending;
-  if (newToIndex) pending.reserve(walk.files.size());
+  // Every file of a new root is read: sorted by path here, where a file is a path and two
+  // numbers, rather than once it is a Probed (moving those cost a first scan of 100,000 photos
+  // more than a tenth of a second). A re-scan reads only what changed and sorts that.
+  if (newToIndex) {
+    std::sort(walk.files.begin(), walk.files.end(), [](const FoundFile& a, const FoundFile& b) { return a.path < b.path; });
+    pending.reserve(walk.files.size());
+  }
   std::vector<std::string> backOnline;  // unchanged files of a volume that is mounted again
   for (auto& file : walk.files) {
     const auto it = known.find(file.path);
@@ -633,7 +636,7 @@ void Indexer::restackGroups(Connection& db, const std::set<std::string>& groupKe
 void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& summary, bool bulk) {
   if (pending.empty() || (job && job->stopRequested())) return;
   // In path order a shot's files land in one batch, and the path index grows at its end. A
-  // scan's walk comes sorted already.
+  // new root's files come sorted already.
   const auto byPath = [](const Probed& a, const Probed& b) { return a.file.path < b.file.path; };
   if (!std::is_sorted(pending.begin(), pending.end(), byPath)) std::sort(pending.begin(), pending.end(), byPath);
   // A bulk batch builds the indexes over the whole table, so each one makes the table four
