@@ -3,6 +3,7 @@
 #include "Paths.h"
 #include "ServiceOrigin.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -90,17 +91,36 @@ QByteArray ServiceHttp::accessToken() {
   return token;
 }
 
+namespace {
+
+thread_local QNetworkAccessManager* threadManager = nullptr;
+
+// Called on the application's thread as the application object is destroyed.
+void releaseApplicationManager() {
+  delete threadManager;
+  threadManager = nullptr;
+}
+
+}  // namespace
+
 QNetworkAccessManager& ServiceHttp::network() {
-  // One manager per thread, as Qt requires; a worker thread's manager goes with its thread.
-  thread_local QNetworkAccessManager* manager = nullptr;
-  if (!manager) {
-    manager = new QNetworkAccessManager;
+  // One manager per thread, as Qt requires. Each runs an HTTP thread of Qt's that must end
+  // before the process does, or a request still in flight runs into Qt's destroyed globals:
+  // a worker's manager goes with its thread, the application thread's (which never finishes)
+  // with the application object.
+  if (!threadManager) {
+    auto* manager = new QNetworkAccessManager;
     manager->setAutoDeleteReplies(false);
-    if (QThread* thread = QThread::currentThread(); thread != nullptr) {
+    QThread* thread = QThread::currentThread();
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app != nullptr && thread == app->thread()) {
+      qAddPostRoutine(releaseApplicationManager);
+    } else if (thread != nullptr) {
       QObject::connect(thread, &QThread::finished, manager, &QObject::deleteLater);
     }
+    threadManager = manager;
   }
-  return *manager;
+  return *threadManager;
 }
 
 QCoro::Task<HttpReply> ServiceHttp::get(QUrl url, Timeout timeout, CachePolicy cache, std::optional<Timeout> whole) {

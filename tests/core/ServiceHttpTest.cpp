@@ -5,6 +5,7 @@
 #include "FakeService.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,16 @@ TEST(ServiceHttp, TheAccessTokenGoesToTheLoopbackServiceOnly) {
   for (const auto& [url, carries] : cases) EXPECT_EQ(ServiceOrigin::carriesToken(QUrl(url)), carries) << url;
   ServiceOrigin::distrust(QUrl("http://127.0.0.1:8792"));
   EXPECT_FALSE(ServiceOrigin::carriesToken(QUrl("http://127.0.0.1:8792/api/gallery")));
+}
+
+// A request still waiting when the application ends goes with it. Left to Qt's HTTP thread, it
+// went on into Qt's network code after the process had destroyed its globals, and crashed it.
+TEST(ServiceHttp, ARequestInFlightEndsWithTheApplication) {
+  QProcess driver;
+  driver.start(QStringLiteral(ORVANE_REQUEST_AT_EXIT_DRIVER), {});
+  ASSERT_TRUE(driver.waitForFinished(30000));
+  EXPECT_EQ(driver.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(driver.exitCode(), 0) << driver.readAllStandardError().toStdString();
 }
 
 }  // namespace
