@@ -222,11 +222,12 @@ TEST_F(MergeCrashTest, AMergeCutShortKeepsItsCopiesOnRecordIndexedAndUndoable) {
   ASSERT_EQ(listed.size(), 1);
   const QJsonObject op = listed[0].toObject();
   EXPECT_EQ(op["succeeded"].toInt(), landed) << "every copy that landed is on record";
-  // The copy under way when the service died may be on record as failed: it never landed.
-  const QString summary = op["summary"].toString();
+  // The copies under way when the service died (one a copying thread, of four) may be on record
+  // as failed: they never landed.
+  const int failed = op["failed"].toInt();
+  EXPECT_LE(failed, 4);
   const QString copied = QStringLiteral("补齐复制 %1 个文件").arg(landed);
-  EXPECT_TRUE(summary == copied || summary == copied + QStringLiteral("，1 个失败")) << summary.toStdString();
-  EXPECT_LE(op["failed"].toInt(), 1);
+  EXPECT_EQ(op["summary"].toString(), failed == 0 ? copied : copied + QStringLiteral("，%1 个失败").arg(failed));
   EXPECT_TRUE(op["can_undo"].toBool()) << QJsonDocument(op).toJson().toStdString();
   EXPECT_NE(op["status"].toString(), "running");
 
