@@ -247,7 +247,7 @@ TEST_F(NativeOnboardingViewTest, ThePermissionPageRereadsThePhotoLibraryWhenItCo
   permissions = page<OnboardingPermissionPage>();
   permissions->fdaSettingsButton()->click();
   ASSERT_TRUE(runUntil([&] { return fake.count("POST", "api/macos/open_fda") == 1; }));
-  permissions->photosSettingsButton()->click();
+  page<OnboardingPermissionPage>()->photosSettingsButton()->click();  // built anew while it waited
   EXPECT_EQ(opened, QList<QUrl>{QUrl(OnboardingGuideModel::kPhotosPrivacyUrl)});
 }
 

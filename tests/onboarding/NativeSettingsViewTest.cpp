@@ -136,7 +136,7 @@ TEST_F(NativeSettingsViewTest, ACullKeyIsRecordedRefusedWhenTakenAndResetToTheDe
   EXPECT_EQ(Settings::shared().value(CullShortcutSettings::kSettingsKey).toMap().value("pick").toString(), "k");
 
   // A recording ends with a change of tab, without a change of key.
-  keyboard->caps()[1]->click();
+  page<SettingsKeyboardPage>()->caps()[1]->click();
   view->selectTab(SettingsTab::system);
   EXPECT_FALSE(CullShortcutCapture::isRecording());
   view->selectTab(SettingsTab::keyboard);
@@ -180,15 +180,15 @@ TEST_F(NativeSettingsViewTest, TheGuideTabSwitchesReplaysAndResetsTheTours) {
 
 TEST_F(NativeSettingsViewTest, TheSystemTabSwitchesTheAppearanceAtOnceAndShowsTheServiceAndPermissions) {
   view->selectTab(SettingsTab::system);
-  auto* system = page<SettingsSystemPage>();
   EXPECT_EQ(labelText("settings.fdaValue"), "服务启动中（暂未检查）");
   EXPECT_EQ(labelText("settings.serviceLine"), fake.baseUrl().toString() + " · 未就绪");
-  system->recheckButton()->click();
+  // A page is built anew whenever the model changes: fetched again after every wait.
+  page<SettingsSystemPage>()->recheckButton()->click();
   ASSERT_TRUE(runUntil([&] { return labelText("settings.permissionNotice") == "照片权限已刷新；本地服务仍在启动中，就绪后可再次检查。"; }));
 
   QWidget* main = new QWidget;  // another window of the program
   main->show();
-  system = page<SettingsSystemPage>();
+  auto* system = page<SettingsSystemPage>();
   const QPoint middle = system->themeSelector()->tile(2)->rect().center();
   QTest::mouseClick(system->themeSelector()->tile(2), Qt::LeftButton, {}, middle);
   EXPECT_EQ(Settings::shared().stringValue(Appearance::kModeKey), "dark");
