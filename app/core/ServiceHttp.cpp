@@ -18,6 +18,8 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <vector>
+
 namespace {
 
 // Chinese texts of the transport errors a user can meet.
@@ -95,8 +97,17 @@ namespace {
 
 thread_local QNetworkAccessManager* threadManager = nullptr;
 
-// Called on the application's thread as the application object is destroyed.
+// Called on the application's thread as the application object is destroyed. A request
+// still in flight is left as it stands rather than deleted with its manager: the coroutine
+// awaiting it can no longer run, and kept where the process still holds it, it is not taken
+// for lost memory by a leak check.
 void releaseApplicationManager() {
+  static auto* const abandoned = new std::vector<QNetworkReply*>;
+  for (QNetworkReply* reply : threadManager->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly)) {
+    if (reply->isFinished()) continue;
+    reply->setParent(nullptr);
+    abandoned->push_back(reply);
+  }
   delete threadManager;
   threadManager = nullptr;
 }

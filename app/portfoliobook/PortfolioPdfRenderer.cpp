@@ -102,7 +102,9 @@ bool writeEmptyPdf(const QString& path) {
   try {
     QPDF pdf;
     pdf.emptyPDF();
-    QPDFWriter writer(pdf, QFile::encodeName(path).constData());
+    // The writer keeps the name's pointer (its messages read it): the bytes must outlive it.
+    const QByteArray name = QFile::encodeName(path);
+    QPDFWriter writer(pdf, name.constData());
     writer.write();
     return true;
   } catch (const std::exception&) {
@@ -121,7 +123,8 @@ bool PortfolioPdfRenderer::setPrintBoxes(const QString& path, const PortfolioTri
   const QString temp = path + QStringLiteral(".boxes");
   try {
     QPDF pdf;
-    pdf.processFile(QFile::encodeName(path).constData());
+    const QByteArray source = QFile::encodeName(path);
+    pdf.processFile(source.constData());
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
       QPDFObjectHandle object = page.getObjectHandle();
       object.replaceKey("/MediaBox", box(0, 0, m.width * k, m.height * k));
@@ -131,7 +134,9 @@ bool PortfolioPdfRenderer::setPrintBoxes(const QString& path, const PortfolioTri
     }
     tagFontSubsets(pdf);
     if (jpegs && !embedJpegs(pdf, *jpegs)) return false;
-    QPDFWriter writer(pdf, QFile::encodeName(temp).constData());
+    // The writer keeps the name's pointer (its messages read it): the bytes must outlive it.
+    const QByteArray target = QFile::encodeName(temp);
+    QPDFWriter writer(pdf, target.constData());
     writer.write();
   } catch (const std::exception&) {
     QFile::remove(temp);
