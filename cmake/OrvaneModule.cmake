@@ -97,9 +97,6 @@ function(orvane_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} orvane_test_support GTest::gtest)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
-  # Line tables are enough to read a failing test's backtrace; full debug information for
-  # every test object made most of the compile and link time.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
   orvane_precompile(${name} ORVANE_PCH_STD ORVANE_PCH_QT_CORE ORVANE_PCH_QT_WIDGETS ORVANE_PCH_TESTS)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QFrame>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
 class NativeReviewStore;
-class QFrame;
 
 // The dock under the card stack, for the front photo: its local star (a right click reveals
 // the file or flips the star), its day in words with a capture-information panel, and undo.

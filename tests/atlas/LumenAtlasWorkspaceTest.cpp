@@ -13,6 +13,7 @@
 #include "EventLoop.h"
 #include "GalleryJson.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QMouseEvent>
 

@@ -6,6 +6,7 @@
 #include "map/MapRouteTimeline.h"
 
 #include <QLocale>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 

@@ -7,6 +7,8 @@
 #include "FakeService.h"
 #include "MapCurationTestDays.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>

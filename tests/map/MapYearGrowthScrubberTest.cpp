@@ -1,5 +1,7 @@
 #include "map/MapYearGrowthScrubber.h"
 
+#include <QPushButton>
+
 #include <gtest/gtest.h>
 
 TEST(MapYearGrowthScrubber, SliderMapsToYearsAndTheLastMeansAll) {

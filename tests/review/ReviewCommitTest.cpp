@@ -4,6 +4,7 @@
 
 #include "ReviewStoreFixture.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 

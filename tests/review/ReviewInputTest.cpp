@@ -3,6 +3,10 @@
 
 #include "ReviewStoreFixture.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 using namespace std::chrono_literals;
 using Phase = ReviewScrollEvent::PhaseFlag;
 
