@@ -49,6 +49,18 @@ class GapImportFlowTest : public GapStoreFixture {
     return store;
   }
   static bool idle(const NativeApplePhotosStore& s) { return !s.isImporting() && !s.isPreparingPreflight(); }
+  // All 120 photos of the gap in batches of 40 slowed to 400 ms; null unless the first batch is
+  // written while the rest is still to come.
+  std::unique_ptr<NativeApplePhotosStore> slowRunUnderWay() {
+    writePhotos(120);
+    auto store = scannedStore();
+    slowBatches(400);
+    await(store->importAllMissing());
+    if (!store->pendingPreflight() || store->pendingPreflight()->label != "全部缺口") return nullptr;
+    store->confirmPendingPreflight();
+    if (!runUntil([&] { return store->importProcessedCount() >= 40; }, std::chrono::seconds(60))) return nullptr;
+    return store;
+  }
   void slowBatches(int delayMs) {
     photolib::FaultPlan plan;
     plan.delayMs = delayMs;
@@ -195,14 +207,8 @@ TEST_F(GapImportFlowTest, FlushingThePendingIndexSettlesTheRun) {
 
 // A stop ends the run after the batch under way; what was written stays written and leaves the gap.
 TEST_F(GapImportFlowTest, StopEndsTheRunAfterTheCurrentBatch) {
-  writePhotos(120);
-  auto store = scannedStore();
-  slowBatches(400);
-  await(store->importAllMissing());
-  ASSERT_TRUE(store->pendingPreflight());
-  EXPECT_EQ(store->pendingPreflight()->label, "全部缺口");
-  store->confirmPendingPreflight();
-  ASSERT_TRUE(runUntil([&] { return store->importProcessedCount() >= 40; }, std::chrono::seconds(60)));
+  auto store = slowRunUnderWay();
+  ASSERT_TRUE(store);
   // Stopped from the task center's row of the run.
   const NativeTaskCenterStore::AppJob job = AppleImportTaskJob::make(*store);
   const auto row = job.item();
@@ -223,6 +229,39 @@ TEST_F(GapImportFlowTest, StopEndsTheRunAfterTheCurrentBatch) {
   EXPECT_EQ(libraryNames().size(), journal.succeededCount());
   EXPECT_EQ(static_cast<qint64>(store->allItems().size()), 120 - journal.succeededCount());
   EXPECT_FALSE(store->importCancelRequested());
+}
+
+// The service goes away in the middle of a run: the run writes to the photo library alone, so
+// every photo lands; the gap that cannot be reloaded says so, and once the service is back the
+// gap is empty.
+TEST_F(GapImportFlowTest, AServiceGoneMidRunLeavesTheRunWholeAndTheGapComesBackEmpty) {
+  auto store = slowRunUnderWay();
+  ASSERT_TRUE(store);
+  service.stop();
+  ASSERT_TRUE(runUntil([&] { return idle(*store) && !store->isLoadingMore(); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(store->lastImportJournal());
+  const ApplePhotoImportJournal& journal = *store->lastImportJournal();
+  EXPECT_EQ(journal.status, ApplePhotoImportRunStatus::Completed);
+  EXPECT_EQ(journal.succeededCount(), 120);
+  EXPECT_EQ(libraryNames().size(), 120);
+  EXPECT_EQ(store->importedCount(), 120);
+  EXPECT_TRUE(store->allItems().empty());
+  EXPECT_EQ(store->notice(), journal.headline());
+  EXPECT_FALSE(store->errorMessage());
+
+  // A refresh meanwhile says why it failed and keeps the run's report.
+  await(store->refreshStatusAndList(true));
+  ASSERT_TRUE(store->errorMessage());
+  EXPECT_TRUE(store->errorMessage()->startsWith("读取系统相册缺口失败：")) << store->errorMessage()->toStdString();
+  EXPECT_EQ(store->lastImportJournal()->succeededCount(), 120);
+  EXPECT_TRUE(store->showImportReportBanner());
+
+  ASSERT_TRUE(service.start());
+  await(store->refreshStatusAndList(true));
+  EXPECT_FALSE(store->errorMessage());
+  EXPECT_EQ(store->total(), 0);
+  EXPECT_TRUE(store->allItems().empty());
+  EXPECT_EQ(libraryNames().size(), 120);
 }
 
 // The application quit after a committed batch, or was killed inside a library write: the next

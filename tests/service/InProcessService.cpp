@@ -19,32 +19,40 @@ std::string clientToken() {
 }  // namespace
 
 InProcessService::InProcessService(const QString& folder)
-    : db((folder + "/index.sqlite").toStdString()),
-      context{db, jobs, (folder + "/core").toStdString()},
-      server_("127.0.0.1", 0, clientToken()) {
-  orvane::installRoutes(server_.routes(), context);
-}
+    : db((folder + "/index.sqlite").toStdString()), context{db, jobs, (folder + "/core").toStdString()} {}
 
 InProcessService::~InProcessService() {
-  if (thread_.joinable()) {
-    server_.stop();
-    thread_.join();
-  }
+  stop();
   jobs.stopAll();
 }
 
 bool InProcessService::start() {
-  port_ = server_.bindToAnyPort();
-  if (port_ <= 0) return false;
+  if (thread_.joinable()) return false;
+  // A new server each time: a stopped one does not listen again.
+  server_ = std::make_unique<orvane::HttpServer>("127.0.0.1", port_, clientToken());
+  orvane::installRoutes(server_->routes(), context);
+  if (port_ == 0) {
+    port_ = server_->bindToAnyPort();
+    if (port_ <= 0) return false;
+  } else if (!server_->bind().empty()) {
+    return false;
+  }
+  listenEnded_ = false;
   thread_ = std::thread([this] {
-    server_.listenAfterBind();
+    server_->listenAfterBind();
     listenEnded_ = true;
   });
   // A stop that came before the listening loop started would be lost and the join would hang.
-  while (!server_.routes().is_running() && !listenEnded_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!server_->routes().is_running() && !listenEnded_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   // Our own service: the tests' clients send it the token without an engine's proof.
   ServiceOrigin::trust(url(QString()));
   return !listenEnded_;
+}
+
+void InProcessService::stop() {
+  if (!thread_.joinable()) return;
+  server_->stop();
+  thread_.join();
 }
 
 QUrl InProcessService::url(const QString& path) const {

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 // The service's routes on a free loopback port inside the test process, over a database in
@@ -22,6 +23,8 @@ class InProcessService {
   InProcessService& operator=(const InProcessService&) = delete;
 
   bool start();
+  // Stops serving (a service that went away); start() serves again on the same port.
+  void stop();
   QUrl url(const QString& path) const;
 
   orvane::Database db;
@@ -29,7 +32,7 @@ class InProcessService {
   orvane::ServiceContext context;
 
  private:
-  orvane::HttpServer server_;
+  std::unique_ptr<orvane::HttpServer> server_;
   std::thread thread_;
   std::atomic<bool> listenEnded_ = false;
   int port_ = 0;
