@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +13,13 @@ QTemporaryDir* tree = nullptr;
 
 void TestEnvironment::install() {
   tree = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/orvane-test-XXXXXX"));
+  // Removed by its bytes, not through QString, which cannot name a file whose name is not UTF-8
+  // (tests make such names): QTemporaryDir left those trees behind.
+  tree->setAutoRemove(false);
   // Removed when the process ends normally; thousands of runs would otherwise fill /tmp.
   std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(tree->path().toStdString()), ignored);
     delete tree;
     tree = nullptr;
   });
