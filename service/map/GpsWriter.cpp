@@ -221,6 +221,8 @@ OperationEntry entryOf(const Plan& plan, const GpsWriteRequest& request) {
     before["sidecar"] = plan.sidecar;
     before["sidecar_existed"] = plan.sidecarExisted;
     if (plan.sidecarExisted) before["sidecar_old"] = plan.oldSidecar;
+    // What a restart compares the sidecar with: the photo's inode says nothing of it.
+    if (plan.sidecarStamp) before["sidecar_inode"] = static_cast<std::int64_t>(plan.sidecarStamp->inode);
   }
   e.beforeValues = before.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return e;
@@ -520,8 +522,14 @@ void GpsWriter::recover(ServiceContext& context) {
         const bool present = ::lstat(target.c_str(), &st) == 0;
         if (entry.writeMode == "sidecar" && !before.value("sidecar_existed", false)) {
           landed = present;
+        } else if (entry.writeMode == "sidecar" && !before.contains("sidecar_inode")) {
+          // Recorded before the sidecar's own inode was: its old text tells instead.
+          std::string now, error;
+          landed = present && readWholeFile(target, now, error, kMaxFileBytes) &&
+                   now != before.value("sidecar_old", std::string());
         } else {
-          landed = present && static_cast<std::int64_t>(st.st_ino) != before.value("inode", std::int64_t{-1});
+          const char* key = entry.writeMode == "sidecar" ? "sidecar_inode" : "inode";
+          landed = present && static_cast<std::int64_t>(st.st_ino) != before.value(key, std::int64_t{-1});
         }
         if (landed) Operations::stamp(entry, target);
       }

@@ -1,5 +1,6 @@
 #include "../LibraryRoutesTest.h"
 #include "base/SafeFiles.h"
+#include "journal/Operations.h"
 #include "map/GpsWriter.h"
 
 #include "MapServiceFixture.h"
@@ -127,6 +128,62 @@ TEST_F(GpsWriterTest, ANewSidecarIsRemovedAgainByTheUndo) {
   ASSERT_EQ(await(ServiceHttp::postEmpty(service.url("api/history/operations/" + op + "/undo"), 30s)).status, 200);
   EXPECT_FALSE(QFileInfo::exists(path("d.xmp")));
   EXPECT_EQ(read(path("d.nef")), raw);
+}
+
+// A restart settles a sidecar write cut short: the sidecar counts as written only when it is
+// no longer the file that was there (or, in a record from before the sidecar's own inode was
+// kept, no longer holds its old text).
+TEST_F(GpsWriterTest, ARestartTellsAWrittenSidecarFromOneNeverReplaced) {
+  write("e.nef", QByteArray("II*\0", 4) + QByteArray(30000, 'e'));
+  const QByteArray oldSidecar = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>\n";
+  write("e.xmp", oldSidecar);
+  scan();
+  const QJsonObject done = object(assign({path("e.nef")}));
+  ASSERT_EQ(done.value("xmp_written").toInt(), 1) << QJsonDocument(done).toJson().toStdString();
+  const std::string opId = done.value("op_id").toString().toStdString();
+  struct stat st {};
+  ASSERT_EQ(::stat(path("e.xmp").toUtf8().constData(), &st), 0);
+  const auto inode = static_cast<std::int64_t>(st.st_ino);
+  const auto recorded = orvane::Operations::find(service.db.reader(), opId);
+  ASSERT_TRUE(recorded && recorded->entries.size() == 1);
+  const auto written = nlohmann::json::parse(recorded->entries[0].beforeValues);
+  ASSERT_TRUE(written.contains("sidecar_inode")) << "a new record keeps the sidecar's own inode";
+  ASSERT_NE(written.value("inode", std::int64_t{-1}), inode);
+  struct Case {
+    const char* what;
+    std::optional<std::int64_t> sidecarInode;  // none: an older record
+    QByteArray sidecarNow;
+    const char* settled;
+  };
+  const Case cases[] = {
+      {"the sidecar there is the one that was", inode, {}, "skipped"},
+      {"a new sidecar took its name", inode + 1, {}, "success"},
+      {"older record, old text still there", std::nullopt, oldSidecar, "skipped"},
+      {"older record, new text there", std::nullopt, "<x:xmpmeta new/>", "success"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.sidecarNow.isEmpty()) write("e.xmp", c.sidecarNow);
+    auto op = recorded;
+    auto before = written;
+    if (c.sidecarInode) {
+      before["sidecar_inode"] = *c.sidecarInode;
+    } else {
+      before.erase("sidecar_inode");
+    }
+    op->status = "running";
+    op->entries[0].status = "pending";
+    op->entries[0].beforeValues = before.dump();
+    service.db.write([&](orvane::Connection& db) {
+      orvane::Operations::update(db, *op);
+      orvane::Operations::updateEntry(db, opId, 0, op->entries[0]);
+    });
+    orvane::GpsWriter::recover(service.context);
+    const auto settled = orvane::Operations::find(service.db.reader(), opId);
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(settled->entries[0].status, c.settled);
+    EXPECT_NE(settled->status, "running");
+  }
 }
 
 // Bad files keep every byte and say why; the index takes the position only where the file
