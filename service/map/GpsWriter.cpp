@@ -8,6 +8,7 @@
 #include "index/Indexer.h"
 #include "index/PathGuard.h"
 #include "index/Revision.h"
+#include "journal/Backups.h"
 #include "journal/Operations.h"
 #include "media/CaptureTimes.h"
 #include "media/XmpSidecar.h"
@@ -32,6 +33,8 @@ constexpr std::size_t kMaxPaths = 20000;
 // Files prepared (read, rewritten, twin written, backed up) before the batch's renames.
 constexpr std::size_t kBatch = 128;
 constexpr off_t kMaxFileBytes = off_t{4} << 30;
+// Where the originals of rewritten photos are kept (see Backups).
+constexpr const char* kBackupKind = "gps";
 constexpr off_t kMaxSidecarBytes = 32 << 20;
 constexpr const char* kInterrupted = "服务在写入过程中停止，这个文件未修改。";
 constexpr const char* kChangedSinceListing = "文件在列出后被改动过，未改动。";
@@ -179,15 +182,13 @@ std::string prepare(Plan& plan, const GpsWriteRequest& request, const std::strin
       return e.what();
     }
     plan.backup = joinPath(backupDir, std::to_string(seq));
-    if (::link(plan.real.c_str(), plan.backup.c_str()) == 0) {
-      // The new name moved the file's change time; what counts from here is this stamp.
-      const auto linked = FileStamp::of(plan.real);
-      if (!linked || linked->size != plan.stamp->size || linked->mtimeNs != plan.stamp->mtimeNs) {
+    switch (Backups::keep(plan.real, original, plan.backup, plan.stamp, error)) {
+      case Backups::Kept::Kept:
+        break;
+      case Backups::Kept::Changed:
         return kChangedWhileWriting;
-      }
-      plan.stamp = linked;
-    } else if (!createFile(plan.backup, original, 0600, true, error)) {
-      return "无法备份原文件：" + error;
+      case Backups::Kept::Failed:
+        return "无法备份原文件：" + error;
     }
   } else {
     plan.target = plan.sidecar;
@@ -366,7 +367,7 @@ nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& 
     reply["db_revision"] = Revision::read(context.db.reader()).dbRevision;
     return reply;
   }
-  const std::string backupDir = parentOf(backupOf(context.dataDir, op.opId, 0));
+  const std::string backupDir = parentOf(Backups::pathOf(context.dataDir, kBackupKind, op.opId, 0));
   context.db.write([&](Connection& db) { Operations::record(db, op); });
 
   std::vector<std::size_t> writing;
@@ -465,10 +466,6 @@ nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& 
   return reply;
 }
 
-std::string GpsWriter::backupOf(const std::string& dataDir, const std::string& opId, std::size_t seq) {
-  return dataDir + "/backups/gps/" + opId + "/" + std::to_string(seq);
-}
-
 std::string GpsWriter::restoreFile(const std::string& dataDir, const std::string& opId, std::size_t seq,
                                    const OperationEntry& entry, std::string& conflict) {
   auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
@@ -493,7 +490,7 @@ std::string GpsWriter::restoreFile(const std::string& dataDir, const std::string
     ok = replaceFile(target, before.value("sidecar_old", std::string()), st.st_mode & 07777, error);
   } else {
     std::string bytes;
-    if (!readWholeFile(backupOf(dataDir, opId, seq), bytes, error, kMaxFileBytes)) return "原文件的备份无法读取：" + error;
+    if (!readWholeFile(Backups::pathOf(dataDir, kBackupKind, opId, seq), bytes, error, kMaxFileBytes)) return "原文件的备份无法读取：" + error;
     ok = replaceFile(target, bytes, st.st_mode & 07777, error);
     if (ok) setModificationTime(target, before.value("mtime_ns", std::int64_t{0}));
   }

@@ -52,8 +52,6 @@ class GpsWriter {
   // "missing" or "modified" when that is the reason.
   static std::string restoreFile(const std::string& dataDir, const std::string& opId, std::size_t seq,
                                  const OperationEntry& entry, std::string& conflict);
-  // Where an embedded file's original bytes are kept.
-  static std::string backupOf(const std::string& dataDir, const std::string& opId, std::size_t seq);
 
   // "31/1 13/1 494400/10000": degrees, minutes and seconds of one coordinate's absolute value.
   static std::string exifDegrees(double value);

@@ -40,6 +40,8 @@ OperationEntry LocationEdits::entry(const std::string& path, std::optional<doubl
 
 RestoreOutcome LocationEdits::undo(ServiceContext& context, Operation& op) {
   std::lock_guard lock(undoMutex);
+  // Read again under the lock: an undo through the other route may have just ended.
+  if (auto fresh = Operations::find(context.db.reader(), op.opId)) op = std::move(*fresh);
   RestoreOutcome outcome;
   bool anyLeft = false;
   bool anyUndone = false;

@@ -7,6 +7,7 @@
 #include "index/PathGuard.h"
 #include "index/Revision.h"
 #include "jobs/JobRegistry.h"
+#include "journal/Backups.h"
 #include "journal/Operations.h"
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <atomic>
 #include <cerrno>
 #include <functional>
@@ -36,6 +38,9 @@ constexpr off_t kMaxFileBytes = off_t{4} << 30;
 constexpr off_t kMaxSidecarBytes = 32 << 20;
 constexpr const char* kStopped = "任务已停止，这个文件未修改。";
 constexpr const char* kInterrupted = "服务在任务进行中停止，这个文件未修改。";
+constexpr const char* kChangedSinceRead = "文件在读取后被其他程序改动，未修改。";
+// Where the originals of rewritten photos are kept (see Backups).
+constexpr const char* kBackupKind = "time";
 
 // Undos and the settling after a restart run one at a time.
 std::mutex undoMutex;
@@ -64,21 +69,29 @@ void finishIndex(Connection& db, const std::set<std::string>& groups) {
 }
 
 // The new bytes of one file (or its sidecar), written to its hidden twin and on disk before it
-// may replace the file; empty on success, else why not.
-std::string prepareWrite(const TimeEditPlan& plan, std::string& target, std::string& temp) {
+// may replace the file, and a photo's original kept at `backup`; empty on success, else why not.
+std::string prepareWrite(TimeEditPlan& plan, const std::string& backup, std::string& target, std::string& temp) {
   std::string error;
   std::string bytes;
   mode_t mode = 0644;
   if (plan.mode == CaptureTimes::WriteMode::Embedded) {
     target = plan.real;
-    const auto now = FileStamp::of(plan.real);
-    if (!now || !plan.stamp || !now->sameContentKey(*plan.stamp)) return "文件在读取后被其他程序改动，未修改。";
     std::string original;
     if (!readWholeFile(plan.real, original, error, kMaxFileBytes)) return error;
+    const auto now = FileStamp::of(plan.real);
+    if (!now || !plan.stamp || !now->sameContentKey(*plan.stamp)) return kChangedSinceRead;
     try {
       bytes = CaptureTimes::rewritten(original, plan.newTags);
     } catch (const std::exception& e) {
       return e.what();
+    }
+    switch (Backups::keep(plan.real, original, backup, plan.stamp, error)) {
+      case Backups::Kept::Kept:
+        break;
+      case Backups::Kept::Changed:
+        return kChangedSinceRead;
+      case Backups::Kept::Failed:
+        return "无法备份原文件：" + error;
     }
     struct stat st {};
     if (::stat(plan.real.c_str(), &st) == 0) mode = st.st_mode & 07777;
@@ -200,6 +213,7 @@ void TimeEdit::read(TimeEditPlan& plan, const TimeEditRequest& request) {
       plan.sidecar = CaptureTimes::sidecarOf(plan.real);
       struct stat sidecar {};
       plan.sidecarExisted = ::lstat(plan.sidecar.c_str(), &sidecar) == 0;
+      plan.sidecarStamp = FileStamp::of(plan.sidecar);
       std::string error;
       if (plan.sidecarExisted && (!readWholeFile(plan.sidecar, plan.oldSidecar, error, kMaxSidecarBytes) ||
                                   ::access(plan.sidecar.c_str(), W_OK) != 0)) {
@@ -336,6 +350,11 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
   for (std::size_t i = 0; i < plans.size(); ++i) {
     if (op.entries[i].status == "pending") pending.push_back(i);
   }
+  const std::string backupDir = parentOf(Backups::pathOf(context.dataDir, kBackupKind, op.opId, 0));
+  if (!pending.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(backupDir, ec);
+  }
   for (std::size_t start = 0; start < pending.size() && !job.stopRequested(); start += kBatch) {
     const std::size_t end = std::min(pending.size(), start + kBatch);
     struct Written {
@@ -348,7 +367,8 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
     parallelFor(start, end, [&](std::size_t k) {
       const std::size_t i = pending[k];
       prepared[k - start].index = i;
-      errors[k - start] = prepareWrite(plans[i], prepared[k - start].target, prepared[k - start].temp);
+      errors[k - start] = prepareWrite(plans[i], Backups::pathOf(context.dataDir, kBackupKind, op.opId, i),
+                                       prepared[k - start].target, prepared[k - start].temp);
     });
     std::vector<Written> written;
     std::set<std::string> folders;
@@ -368,9 +388,21 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
       written.push_back({i, target, temp});
       folders.insert(parentOf(target));
     }
+    syncFolderEntries(backupDir, false);
     for (const auto& w : written) {
       OperationEntry& entry = op.entries[w.index];
       const TimeEditPlan& plan = plans[w.index];
+      // Looked at again right before the rename: a change another program made since the read
+      // (the photo, or a sidecar written or created meanwhile) is never written over.
+      const bool embedded = plan.mode == CaptureTimes::WriteMode::Embedded;
+      const auto now = FileStamp::of(embedded ? plan.real : plan.sidecar);
+      const auto& was = embedded ? plan.stamp : plan.sidecarStamp;
+      if (now.has_value() != was.has_value() || (now && !now->sameContentKey(*was))) {
+        entry.status = "skipped";
+        entry.error = kChangedSinceRead;
+        ::unlink(w.temp.c_str());
+        continue;
+      }
       if (::rename(w.temp.c_str(), w.target.c_str()) != 0) {
         entry.status = "failed";
         entry.error = errnoText(errno);
@@ -494,6 +526,8 @@ nlohmann::json TimeEdit::reading(ServiceContext& context, const std::string& job
 
 RestoreOutcome TimeEdit::undo(ServiceContext& context, Operation& op) {
   std::lock_guard lock(undoMutex);
+  // Read again under the lock: an undo through the other route may have just ended.
+  if (auto fresh = Operations::find(context.db.reader(), op.opId)) op = std::move(*fresh);
   RestoreOutcome outcome;
   std::vector<std::size_t> todo;
   for (std::size_t i = op.entries.size(); i-- > 0;) {
@@ -533,7 +567,17 @@ RestoreOutcome TimeEdit::undo(ServiceContext& context, Operation& op) {
         if (!ok) error = errnoText(errno);
         syncFolderEntries(parentOf(target), false);
       }
+    } else if (std::string original;
+               readWholeFile(Backups::pathOf(context.dataDir, kBackupKind, op.opId, i), original, error, kMaxFileBytes)) {
+      // The original's own bytes, whatever the tag writer made of the rest of the file.
+      ok = replaceFile(target, original, st.st_mode & 07777, error);
+      if (ok) {
+        setModificationTime(target, before.value("mtime_ns", std::int64_t{0}));
+        syncFolderEntries(parentOf(target), false);
+      }
     } else {
+      // An edit from before originals were kept: its old tag values are written back.
+      error.clear();
       CaptureTimes::TagValues old;
       if (before.contains("tags") && before["tags"].is_object()) {
         for (const auto& [key, value] : before["tags"].items()) {

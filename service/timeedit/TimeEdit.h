@@ -55,6 +55,7 @@ struct TimeEditPlan {
   std::optional<std::string> offset;  // the camera's OffsetTimeOriginal
   std::int64_t oldMtimeNs = 0;
   std::optional<FileStamp> stamp;  // the file as it was read
+  std::optional<FileStamp> sidecarStamp;  // its sidecar as it was read; none when there was none
 
   bool skipped() const { return !skipReason.empty(); }
 };

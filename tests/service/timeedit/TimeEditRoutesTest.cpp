@@ -90,6 +90,7 @@ TEST_F(TimeEditRoutesTest, OffsetPreviewsAppliesEveryDateAndUndoesToTheSameTags)
   const QStringList files{path("a.jpg"), path("b.jpg"), path("none.jpg")};
   const auto tagsBefore = timeTags(files[0]);
   const std::int64_t mtimeBefore = mtimeNs(files[0]);
+  const QByteArray bytesBefore = read(files[0]);
 
   const QJsonObject preview = post("api/photos/time/preview", offset(files, 1));
   EXPECT_EQ(preview.value("total").toInt(), 3);
@@ -126,9 +127,12 @@ TEST_F(TimeEditRoutesTest, OffsetPreviewsAppliesEveryDateAndUndoesToTheSameTags)
   EXPECT_TRUE(op.value("can_undo").toBool());
 
   const QString id = done.value("job_id").toString();
+  // Each rewritten photo's original is kept before it is replaced.
+  EXPECT_EQ(read(QString::fromStdString(service.context.dataDir) + "/backups/time/" + id + "/0"), bytesBefore);
   const QJsonObject undone = post("api/photos/time/undo/" + id, {});
   EXPECT_EQ(undone.value("restored").toInt(), 3);
   EXPECT_EQ(undone.value("conflict_count").toInt(), 0);
+  EXPECT_EQ(read(files[0]), bytesBefore) << "the undo gives back the original's own bytes";
   EXPECT_EQ(timeTags(files[0]), tagsBefore);
   EXPECT_TRUE(timeTags(files[2]).empty()) << "the added time is taken away again";
   EXPECT_EQ(mtimeNs(files[0]), mtimeBefore);
