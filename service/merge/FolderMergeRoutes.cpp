@@ -118,8 +118,10 @@ void recoverMerges(ServiceContext& context) {
       if (entry.status != "copying") continue;
       const auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
       const std::string temp = before.is_object() ? before.value("temp", "") : "";
+      const std::int64_t inode = before.is_object() ? before.value("inode", std::int64_t{-1}) : -1;
       struct stat st {};
-      if (!temp.empty() && ::lstat(temp.c_str(), &st) != 0 && ::lstat(entry.filePath.c_str(), &st) == 0) {
+      if (!temp.empty() && ::lstat(temp.c_str(), &st) != 0 && ::lstat(entry.filePath.c_str(), &st) == 0 &&
+          (inode < 0 || static_cast<std::int64_t>(st.st_ino) == inode)) {
         entry.status = "copied";
         Operations::stamp(entry, entry.filePath);
       } else {
@@ -208,7 +210,12 @@ void runMerge(Job& job, ServiceContext& context, const std::string& target, cons
       const auto placing = [&](const std::string& name, const std::string& temp) {
         std::lock_guard lock(progress);
         OperationEntry entry{name, name, "", "", "copying", "", "copy", file.path};
-        entry.beforeValues = nlohmann::json{{"temp", temp}}.dump();
+        // The copy's inode tells a restart whether the file under the name is this copy or one
+        // that stood there already (the same photo: the copy is then dropped, not placed).
+        struct stat st {};
+        nlohmann::json before{{"temp", temp}};
+        if (::lstat(temp.c_str(), &st) == 0) before["inode"] = static_cast<std::int64_t>(st.st_ino);
+        entry.beforeValues = before.dump();
         if (seq) {
           record.entries[*seq] = std::move(entry);
           updateEntry(*seq);

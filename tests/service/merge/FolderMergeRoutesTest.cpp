@@ -1,5 +1,6 @@
 #include "index/Indexer.h"
 #include "index/Revision.h"
+#include "journal/Operations.h"
 #include "merge/FolderMerge.h"
 
 #include "core/ServiceHttp.h"
@@ -23,6 +24,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -274,6 +276,49 @@ TEST_F(FolderMergeRoutesTest, ASourceWithFilesOutsideTheLibraryIsMergedButKept) 
 
 // A copy that cannot be written whole, or whose source changed, leaves nothing under a final
 // name; a killed merge's temporary files are cleared.
+// A restart settles a copy caught taking its name: the file under the name counts as the copy
+// only when it is the copy itself, never the same photo that stood there already (the undo
+// would move that one to the Trash).
+TEST_F(FolderMergeRoutesTest, ARestartCountsAsCopiedOnlyTheCopyItself) {
+  write("B/there.jpg", photo(4));
+  write("B/placed.jpg", photo(5));
+  write("B/old-record.jpg", photo(6));
+  const auto inodeOf = [&](const QString& relative) {
+    struct stat st {};
+    ::lstat(path(relative).toUtf8().constData(), &st);
+    return static_cast<std::int64_t>(st.st_ino);
+  };
+  struct Case {
+    const char* file;
+    std::optional<std::int64_t> copyInode;  // none: a record from before inodes were kept
+    const char* settled;
+  };
+  const Case cases[] = {
+      {"B/there.jpg", inodeOf("B/there.jpg") + 1, "failed"},
+      {"B/placed.jpg", inodeOf("B/placed.jpg"), "copied"},
+      {"B/old-record.jpg", std::nullopt, "copied"},
+  };
+  orvane::Operation op{orvane::Operations::newId("folder_merge"), "folder_merge", "running", orvane::Operations::now(),
+                       orvane::Operations::now(), {}};
+  for (const Case& c : cases) {
+    const std::string file = path(c.file).toStdString();
+    orvane::OperationEntry entry{file, file, "", "", "copying", "", "copy", path("A/x.jpg").toStdString()};
+    nlohmann::json before{{"temp", path("B/.orvane-merge-gone").toStdString()}};
+    if (c.copyInode) before["inode"] = *c.copyInode;
+    entry.beforeValues = before.dump();
+    op.entries.push_back(entry);
+  }
+  service.db.write([&](orvane::Connection& db) { orvane::Operations::record(db, op); });
+  service.stop();
+  ASSERT_TRUE(service.start());
+  const auto settled = orvane::Operations::find(service.db.reader(), op.opId);
+  ASSERT_TRUE(settled && settled->entries.size() == std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(settled->entries[i].status, cases[i].settled) << cases[i].file;
+  }
+  EXPECT_EQ(read(path("B/there.jpg")), photo(4));
+}
+
 TEST_F(FolderMergeRoutesTest, ACopyNeverLeavesAPartialFileUnderItsName) {
   write("A/big.jpg", photo(1, 400000));
   write("A/small.jpg", photo(2));
