@@ -26,6 +26,9 @@ std::string tempTwin(const std::string& path);
 // Sets a file's modification time (nanoseconds since 1970), its access time left alone; a
 // link itself, never what it points to.
 bool setModificationTime(const std::string& path, std::int64_t ns);
+// Puts `from` in place under `to` unless something stands there: 0, EEXIST when something
+// does, else the errno of the failed call.
+int renameNoReplace(const std::string& from, const std::string& to);
 // Replaces a file in one step: the bytes to its twin, synced, renamed over it.
 bool replaceFile(const std::string& path, const std::string& bytes, mode_t mode, std::string& error);
 

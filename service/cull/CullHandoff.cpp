@@ -2,6 +2,7 @@
 
 #include "base/PathText.h"
 #include "base/SafeFiles.h"
+#include "content/ContentHashes.h"
 #include "index/PathGuard.h"
 #include "journal/Operations.h"
 #include "media/MediaProbe.h"
@@ -141,6 +142,7 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
     std::string sidecar;
     std::string temp;
     std::string photo;
+    std::optional<FileStamp> was;  // the sidecar as it was read; none for a new one
   };
   std::vector<Pending> pending;
   std::set<std::string> folders;
@@ -168,13 +170,17 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
       const bool fresh = targets.empty();
       if (fresh) targets.push_back(newSidecar(photo, sharedStem));
       for (const auto& sidecar : targets) {
-        if (!inFolder.realFileInside(sidecar)) {
+        // Read and written where it resolves to, the place that was checked.
+        const auto real = inFolder.realFileInside(sidecar);
+        if (!real) {
           fail(photo.path, "旁车文件不在会话的文件夹中，未改动。");
           continue;
         }
+        const std::string& file = *real;
+        const std::optional<FileStamp> was = fresh ? std::nullopt : FileStamp::of(file);
         std::string packet;
         std::string error;
-        if (!fresh && !readFile(sidecar, packet, error)) {
+        if (!fresh && !readFile(file, packet, error)) {
           fail(photo.path, error);
           continue;
         }
@@ -201,14 +207,14 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
           ++report.backups;
         }
         struct stat st {};
-        const mode_t mode = !fresh && ::stat(sidecar.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-        const std::string temp = tempTwin(sidecar);
+        const mode_t mode = !fresh && ::stat(file.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+        const std::string temp = tempTwin(file);
         if (!writeNewFile(temp, updated, mode, false, error)) {
           fail(photo.path, error);
           continue;
         }
-        pending.push_back({sidecar, temp, photo.path});
-        folders.insert(parentOf(sidecar));
+        pending.push_back({file, temp, photo.path, was});
+        folders.insert(parentOf(file));
         sidecars.push_back(sidecar);
       }
     }
@@ -221,14 +227,25 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
                       {"sidecars", std::move(sidecars)}});
   }
 
-  // Everything on disk first, then each sidecar replaced in one step.
-  if (!backupDir.empty()) syncFolderEntries(backupDir, false);
+  // Everything on disk first (the backups too, wherever the data folder lies), then each
+  // sidecar replaced in one step.
+  if (!backupDir.empty()) syncFolderEntries(backupDir, true);
   for (const auto& dir : folders) syncFolderEntries(dir, true);
   for (const auto& p : pending) {
-    if (::rename(p.temp.c_str(), p.sidecar.c_str()) == 0) {
+    // A sidecar another program wrote or created since the read is never written over.
+    const auto now = FileStamp::of(p.sidecar);
+    int err = 0;
+    if (p.was ? !now || !now->sameContentKey(*p.was) : now.has_value()) {
+      err = EEXIST;
+    } else if (p.was) {
+      err = ::rename(p.temp.c_str(), p.sidecar.c_str()) == 0 ? 0 : errno;
+    } else {
+      err = renameNoReplace(p.temp, p.sidecar);
+    }
+    if (err == 0) {
       ++report.xmpFiles;
     } else {
-      fail(p.photo, errnoText(errno));
+      fail(p.photo, err == EEXIST ? "旁车文件在写入前被其他程序改动，未覆盖。" : errnoText(err));
       ::unlink(p.temp.c_str());
     }
   }

@@ -3,6 +3,7 @@
 #include "base/PathText.h"
 #include "base/Volumes.h"
 #include "base/PosixFile.h"
+#include "base/SafeFiles.h"
 #include "http/RequestBody.h"
 #include "index/Indexer.h"
 #include "index/PathGuard.h"
@@ -105,16 +106,6 @@ std::string candidateName(const std::string& name, int attempt) {
   const std::string number = " (" + std::to_string(attempt) + ")";
   if (dot == std::string::npos || dot == 0) return name + number;
   return name.substr(0, dot) + number + name.substr(dot);
-}
-
-// Puts a file in place under `to` unless something stands there: EEXIST when it does.
-int linkNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // File systems without the flag: a hard link fails on an existing name just the same.
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  ::unlink(from.c_str());
-  return 0;
 }
 
 // Creates the missing folders of path; false when one cannot be made.
@@ -494,7 +485,7 @@ FolderMerge::Copy FolderMerge::copyVerified(const MergeFile& file, const std::st
   for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
     const std::string candidate = joinPath(folder, candidateName(name, attempt));
     if (placing) placing(candidate, temp);
-    const int err = linkNoReplace(temp, candidate);
+    const int err = renameNoReplace(temp, candidate);
     if (err == 0) {
       syncFolder(folder);
       placed = candidate;

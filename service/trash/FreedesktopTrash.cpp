@@ -2,6 +2,7 @@
 
 #include "base/PathText.h"
 #include "base/PosixFile.h"
+#include "base/SafeFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -83,17 +84,9 @@ bool makeFolders(const std::string& path, mode_t mode) {
 
 enum class Move { Done, Conflict, Failed };
 
-// Renames without replacing; a file system that cannot promise that gets a look first.
-Move renameNoReplace(const std::string& from, const std::string& to, int& err) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Move::Done;
-  err = errno;
-  if (err == EEXIST) return Move::Conflict;
-  if (err != EINVAL && err != ENOSYS) return Move::Failed;
-  struct stat st {};
-  if (::lstat(to.c_str(), &st) == 0) return Move::Conflict;
-  if (::rename(from.c_str(), to.c_str()) == 0) return Move::Done;
-  err = errno;
-  return Move::Failed;
+Move moveNoReplace(const std::string& from, const std::string& to, int& err) {
+  err = renameNoReplace(from, to);
+  return err == 0 ? Move::Done : err == EEXIST ? Move::Conflict : Move::Failed;
 }
 
 // Across devices: a hidden copy beside the target, synced and compared with the source,
@@ -135,7 +128,7 @@ Move copyAcross(const std::string& from, const std::string& to, std::string& err
     return Move::Failed;
   }
   int err = 0;
-  const Move placed = renameNoReplace(temp, to, err);
+  const Move placed = moveNoReplace(temp, to, err);
   if (placed != Move::Done) {
     ::unlink(temp.c_str());
     if (placed == Move::Failed) error = reasonFor(err);
@@ -154,7 +147,7 @@ Move copyAcross(const std::string& from, const std::string& to, std::string& err
 // Moves a file without ever replacing what stands at `to`.
 Move moveFile(const std::string& from, const std::string& to, std::string& error) {
   int err = 0;
-  const Move moved = renameNoReplace(from, to, err);
+  const Move moved = moveNoReplace(from, to, err);
   if (moved == Move::Failed && err == EXDEV) return copyAcross(from, to, error);
   if (moved == Move::Failed) error = reasonFor(err);
   return moved;
@@ -395,7 +388,7 @@ bool FreedesktopTrash::restore(const TrashedItem& item, std::string& error) cons
   }
   // A folder goes back by one rename only, as it came.
   int err = 0;
-  const Move moved = folder ? renameNoReplace(item.trashedPath, item.originalPath, err)
+  const Move moved = folder ? moveNoReplace(item.trashedPath, item.originalPath, err)
                             : moveFile(item.trashedPath, item.originalPath, error);
   if (folder && moved == Move::Failed) error = reasonFor(err);
   if (moved == Move::Conflict) error = kConflict;
