@@ -304,8 +304,9 @@ class PageOrders {
     }
     if (const auto it = orders_.find(key); it != orders_.end()) return it->second;
     auto order = std::make_shared<const PageOrder>(pageOrderOf(catalogue, request));
-    // Many filters in one revision: start afresh rather than grow without bound.
-    if (held_ + order->ids.size() > kMaxHeldIds) {
+    // Many filters in one revision: start afresh rather than grow without bound (filters that
+    // match nothing hold no ids, but each still holds its entry).
+    if (held_ + order->ids.size() > kMaxHeldIds || orders_.size() >= kMaxOrders) {
       orders_.clear();
       held_ = 0;
     }
@@ -316,6 +317,7 @@ class PageOrders {
 
  private:
   static constexpr size_t kMaxHeldIds = 2'000'000;
+  static constexpr size_t kMaxOrders = 512;
   std::mutex mutex_;
   std::int64_t revision_ = -1;
   size_t held_ = 0;
