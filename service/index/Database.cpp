@@ -274,11 +274,21 @@ void Database::truncateLongWal() {
 }
 
 Connection& Database::reader() {
-  // One read connection per thread and database; they live as long as the thread.
-  thread_local std::unordered_map<std::string, std::unique_ptr<Connection>> readers;
-  auto& slot = readers[path_];
-  if (!slot) slot = std::make_unique<Connection>(path_, true);
-  return *slot;
+  // One read connection per thread and database, closed by the thread's next new connection
+  // once its database is gone.
+  struct Reader {
+    std::weak_ptr<const char> database;
+    std::unique_ptr<Connection> connection;
+  };
+  thread_local std::unordered_map<const char*, Reader> readers;
+  if (const auto it = readers.find(alive_.get()); it != readers.end() && !it->second.database.expired()) {
+    return *it->second.connection;
+  }
+  std::erase_if(readers, [](const auto& entry) { return entry.second.database.expired(); });
+  Reader& slot = readers[alive_.get()];
+  slot.database = alive_;
+  slot.connection = std::make_unique<Connection>(path_, true);
+  return *slot.connection;
 }
 
 int Database::schemaVersion() {

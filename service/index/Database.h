@@ -162,6 +162,9 @@ class Database {
   void truncateLongWal();
 
   std::string path_;
+  // Alive as long as this database: a thread's read connection is this database's own, not
+  // that of an earlier one at the same path (whose file may have been deleted since).
+  std::shared_ptr<const char> alive_ = std::make_shared<const char>('\0');
   std::int64_t walTruncateBytes_;
   std::mutex writeMutex_;
   std::unique_ptr<Connection> writer_;

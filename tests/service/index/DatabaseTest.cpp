@@ -177,3 +177,24 @@ TEST(Database, OnlyAnAbandonableWriteIsCutShortAndItLeavesNothing) {
   EXPECT_NO_THROW(db.write([](Connection& c) { c.exec("INSERT INTO n VALUES (0)"); }, Database::Abandon::onInterrupt));
   EXPECT_EQ(rows(), 500'001);
 }
+
+// A database opened at the path of one deleted since reads its own file, not the old one
+// through the connection this thread kept for the first.
+TEST(Database, ADatabaseAtThePathOfADeletedOneReadsItsOwnFile) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("index.sqlite").toStdString();
+  const auto rows = [](Database& db) {
+    auto st = db.reader().prepare("SELECT count(*) FROM t");
+    st.step();
+    return st.int64(0);
+  };
+  {
+    Database first(path);
+    first.write([](Connection& c) { c.exec("CREATE TABLE t (x); INSERT INTO t VALUES (1)"); });
+    EXPECT_EQ(rows(first), 1);
+  }
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+  Database second(path);
+  second.write([](Connection& c) { c.exec("CREATE TABLE t (x); INSERT INTO t VALUES (1), (2)"); });
+  EXPECT_EQ(rows(second), 2);
+}
