@@ -1,4 +1,5 @@
 #include "base/PathText.h"
+#include "content/ContentHashes.h"
 #include "http/HttpServer.h"
 #include "http/RequestBody.h"
 #include "index/AnalyzedFolders.h"
@@ -10,7 +11,9 @@
 #include "trash/TrashBatch.h"
 #include "trash/TrashRoutes.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -98,6 +101,17 @@ bool regularFile(const std::string& path) {
   return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Hidden copies of a move across devices the service's end cut short: ours by their prefix,
+// and no move runs while a batch is settled.
+void removeMoveLeftovers(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* e = ::readdir(dir)) {
+    if (std::string_view(e->d_name).starts_with(".orvane-move-")) ::unlinkat(::dirfd(dir), e->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 // A batch the service stopped in, each file as it really is now. A file journaled as moving
 // either lies in its Trash slot (restorable) or never left; one not yet journaled never moved.
 // A file being restored either still lies in the Trash or stands where it came from.
@@ -124,9 +138,20 @@ void settle(ServiceContext& context, Operation& op) {
     }
     if (entry.status == "undone") ++undone;
     if (entry.status == "moving") {
+      if (!entry.trashPath.empty()) removeMoveLeftovers(parentOf(entry.trashPath));
       if (trash.holds(item)) {
         entry.status = "restorable";
-        leaving.push_back(entry.indexPath);
+        // A move across devices cut between its verified copy and the source's removal: the
+        // same bytes still in place are the move's to finish; other bytes there are a new
+        // file, which stays and stays indexed.
+        const bool stillThere = regularFile(entry.filePath);
+        if (stillThere &&
+            ContentHashes::compare(entry.trashPath, entry.filePath) == ContentHashes::Comparison::Same) {
+          ::unlink(entry.filePath.c_str());
+          leaving.push_back(entry.indexPath);
+        } else if (!stillThere) {
+          leaving.push_back(entry.indexPath);
+        }
       } else {
         // At most the claim on the slot was made.
         trash.dropClaim(item);

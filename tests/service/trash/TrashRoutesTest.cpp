@@ -333,3 +333,43 @@ TEST_F(TrashRoutesTest, FilesOnAnotherVolumeUseThatVolumesTrash) {
 }
 
 }  // namespace
+
+namespace {
+
+// A batch cut short in a move across devices, between the verified copy into the Trash and
+// the source's removal: the restart finishes the move where the same bytes are still in
+// place, leaves a new file that took the name since (indexed, as it is there), and clears the
+// move's hidden copies.
+TEST_F(TrashRoutesTest, ARestartFinishesAMoveCutBetweenItsCopyAndTheSourcesRemoval) {
+  const QByteArray same = fixtures::jpeg(40, 30), trashedOld = fixtures::jpeg(41, 30), newer = fixtures::jpeg(42, 30);
+  ASSERT_TRUE(fixtures::writeFile(path("same.jpg"), same));
+  ASSERT_TRUE(fixtures::writeFile(path("new.jpg"), newer));
+  scan(root);
+  orvane::Operation op{orvane::Operations::newId("trash"), "trash", "running", orvane::Operations::now(),
+                       orvane::Operations::now(), {}};
+  for (const auto& [name, inTrash] : {std::pair{QString("same.jpg"), same}, std::pair{QString("new.jpg"), trashedOld}}) {
+    const std::string origin = path(name).toStdString();
+    const QString trashed = homeTrash + "/files/" + name, info = homeTrash + "/info/" + name + ".trashinfo";
+    ASSERT_TRUE(fixtures::writeFile(trashed, inTrash));
+    ASSERT_TRUE(fixtures::writeFile(
+        info, QByteArray::fromStdString(orvane::FreedesktopTrash::infoText(orvane::FreedesktopTrash::encodePath(origin),
+                                                                           1718000000))));
+    op.entries.push_back({origin, origin, trashed.toStdString(), info.toStdString(), "moving", "", "trash", ""});
+  }
+  ASSERT_TRUE(fixtures::writeFile(homeTrash + "/files/.orvane-move-a1b2c3", "half a copy"));
+  service.db.write([&](orvane::Connection& db) { orvane::Operations::record(db, op); });
+
+  service.stop();
+  ASSERT_TRUE(service.start());
+  const auto settled = orvane::Operations::find(service.db.reader(), op.opId);
+  ASSERT_TRUE(settled);
+  for (const auto& e : settled->entries) EXPECT_EQ(e.status, "restorable") << e.filePath;
+  EXPECT_FALSE(QFileInfo::exists(path("same.jpg"))) << "the move is finished";
+  EXPECT_EQ(read(homeTrash + "/files/same.jpg"), same);
+  EXPECT_FALSE(indexed(path("same.jpg")));
+  EXPECT_EQ(read(path("new.jpg")), newer) << "a new file under the name stays";
+  EXPECT_TRUE(indexed(path("new.jpg")));
+  EXPECT_FALSE(QFileInfo::exists(homeTrash + "/files/.orvane-move-a1b2c3"));
+}
+
+}  // namespace
