@@ -9,6 +9,7 @@
 #include "index/PathGuard.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -417,7 +418,12 @@ void FolderMerge::removeLeftovers(const std::string& folder) {
       leftovers.push_back(it->path().string());
     }
   }
-  for (const auto& path : leftovers) ::unlink(path.c_str());
+  // A copy under way (another merge's or an ingest's into the same folders) holds a lock on
+  // its temporary: only those nobody holds are left over.
+  for (const auto& path : leftovers) {
+    Fd held(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (held.ok() && ::flock(held.get(), LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+  }
 }
 
 void FolderMerge::setSourceReadHookForTests(SourceReadHook hook) { sourceReadHookSlot() = std::move(hook); }
@@ -450,6 +456,8 @@ FolderMerge::Copy FolderMerge::copyVerified(const MergeFile& file, const std::st
     error = reasonFor(errno);
     return Copy::Failed;
   }
+  // Held until the copy has its name, so no other copier takes it for a leftover.
+  ::flock(copy.get(), LOCK_EX);
   auto fail = [&](std::string why) {
     ::unlink(temp.c_str());
     error = std::move(why);

@@ -24,7 +24,10 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -354,6 +357,14 @@ TEST_F(FolderMergeRoutesTest, ACopyNeverLeavesAPartialFileUnderItsName) {
             orvane::FolderMerge::Copy::AlreadyThere);
 
   write("B/Sub/.orvane-merge-abc123", "half");
+  // A copy under way elsewhere into the same folder holds its temporary: that one stays.
+  write("B/.orvane-merge-inflight", "copying");
+  const int held = ::open(path("B/.orvane-merge-inflight").toUtf8().constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  orvane::FolderMerge::removeLeftovers(path("B").toStdString());
+  EXPECT_TRUE(QFileInfo::exists(path("B/.orvane-merge-inflight")));
+  ::close(held);
   orvane::FolderMerge::removeLeftovers(path("B").toStdString());
   EXPECT_EQ(tree(path("B")).keys(), QStringList{"small.jpg"});
 }
