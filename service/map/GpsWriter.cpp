@@ -1,6 +1,7 @@
 #include "map/GpsWriter.h"
 
 #include "base/Parallel.h"
+#include "base/ByteBudget.h"
 #include "base/PathText.h"
 #include "base/SafeFiles.h"
 #include "content/ContentHashes.h"
@@ -173,6 +174,7 @@ std::string prepare(Plan& plan, const GpsWriteRequest& request, const std::strin
   if (plan.mode == CaptureTimes::WriteMode::Embedded) {
     plan.target = plan.real;
     std::string original;
+    const auto held = ByteBudget::wholeFiles().take(plan.stamp ? static_cast<std::uint64_t>(plan.stamp->size) : 0);
     if (!readWholeFile(plan.real, original, error, kMaxFileBytes)) return error;
     const auto now = FileStamp::of(plan.real);
     if (!now || !plan.stamp || !now->sameContentKey(*plan.stamp)) return kChangedWhileWriting;

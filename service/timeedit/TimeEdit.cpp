@@ -1,6 +1,7 @@
 #include "timeedit/TimeEdit.h"
 
 #include "base/Parallel.h"
+#include "base/ByteBudget.h"
 #include "base/PathText.h"
 #include "base/SafeFiles.h"
 #include "index/Indexer.h"
@@ -77,6 +78,7 @@ std::string prepareWrite(TimeEditPlan& plan, const std::string& backup, std::str
   if (plan.mode == CaptureTimes::WriteMode::Embedded) {
     target = plan.real;
     std::string original;
+    const auto held = ByteBudget::wholeFiles().take(plan.stamp ? static_cast<std::uint64_t>(plan.stamp->size) : 0);
     if (!readWholeFile(plan.real, original, error, kMaxFileBytes)) return error;
     const auto now = FileStamp::of(plan.real);
     if (!now || !plan.stamp || !now->sameContentKey(*plan.stamp)) return kChangedSinceRead;
