@@ -57,6 +57,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMainWindow>
@@ -147,6 +148,11 @@ void NativeLiveQAProbe::startIfRequested(NativeEngine& engine) {
   if (started) return;
   const QString out = qEnvironmentVariable("ORVANE_QA_OUT");
   if (out.isEmpty()) return;
+  // Its rounds rename, cut and delete library files: only in a home folder the QA script made.
+  if (!QFileInfo::exists(QDir::home().filePath(QStringLiteral(".orvane-qa-home")))) {
+    qWarning("ORVANE_QA_OUT is set outside a QA home folder: the self-test does not run");
+    return;
+  }
   started = true;
   QDir().mkpath(out);  // a failure shows as missing files
   startSequence(&engine, out);

@@ -21,6 +21,12 @@ TEST(NativeLiveQAProbe, StaysOffWithoutAnOutputFolder) {
   qunsetenv("ORVANE_QA_OUT");
   NativeLiveQAProbe::startIfRequested(engine);
   EXPECT_FALSE(NativeLiveQAProbe::hasStarted());
+  // Set in an ordinary home folder, it stays off too: its rounds change library files.
+  QTemporaryDir out;
+  qputenv("ORVANE_QA_OUT", out.path().toUtf8());
+  NativeLiveQAProbe::startIfRequested(engine);
+  EXPECT_FALSE(NativeLiveQAProbe::hasStarted());
+  qunsetenv("ORVANE_QA_OUT");
 }
 
 TEST(NativeLiveQAProbe, QuitsOnlyForExactlyOne) {
