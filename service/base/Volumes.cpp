@@ -236,6 +236,8 @@ std::optional<Volume> Volumes::at(const std::string& mountPath) {
   return std::nullopt;
 }
 
+bool Volumes::inUserFolder(const std::string& path) { return isUserFolderMount(path, sources()); }
+
 std::optional<Volume> Volumes::holding(const std::string& path, const std::vector<Volume>& volumes) {
   for (const Volume& v : volumes) {
     if (isUnder(path, v.mountPath)) return v;

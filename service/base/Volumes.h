@@ -44,6 +44,9 @@ class Volumes {
   static std::vector<std::string> mountPoints();
   // The listed volume mounted exactly at mountPath.
   static std::optional<Volume> at(const std::string& mountPath);
+  // Whether a path lies where desktops mount volumes (strictly inside a user folder): where a
+  // volume may have been, also once it is unmounted.
+  static bool inUserFolder(const std::string& path);
   // The listed volume a path lies on.
   static std::optional<Volume> holding(const std::string& path, const std::vector<Volume>& volumes);
 

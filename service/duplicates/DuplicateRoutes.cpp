@@ -89,9 +89,11 @@ void installDuplicateRoutes(httplib::Server& server, ServiceContext& context) {
   server.Get("/api/duplicates/strict", [&finder](const httplib::Request& req, httplib::Response& res) {
     const DuplicatePolicy policy = policyOf(req);
     const long long limit = std::clamp(http::queryInt(req, "limit", kDefaultPageSize), 1LL, kMaxPageSize);
-    const long long offset = std::max(0LL, http::queryInt(req, "offset", 0));
+    const long long askedOffset = std::max(0LL, http::queryInt(req, "offset", 0));
     const auto listing = finder.listing(policy);
     const auto total = static_cast<long long>(listing->groups.size());
+    // Past the end is the end: so offset + limit cannot overflow.
+    const long long offset = std::min(askedOffset, total);
     nlohmann::json groups = nlohmann::json::array();
     for (long long i = offset; i < std::min(total, offset + limit); ++i) {
       groups.push_back(duplicates::groupJson(listing->groups[static_cast<std::size_t>(i)]));

@@ -5,6 +5,7 @@
 #include "http/RequestBody.h"
 #include "index/Indexer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -16,13 +17,39 @@ PathGuard::PathGuard(std::vector<std::string> roots) : roots_(std::move(roots)) 
   for (const auto& root : roots_) resolvedRoots_.push_back(resolve(root));
 }
 
-PathGuard PathGuard::ofLibrary(Connection& db) {
-  std::vector<std::string> roots;
+namespace {
+
+bool underAny(const std::vector<std::string>& folders, const std::string& path) {
+  return std::any_of(folders.begin(), folders.end(),
+                     [&](const std::string& folder) { return !folder.empty() && isUnder(path, folder); });
+}
+
+// A volume's Trash: ".Trash" shared by its users (one folder each inside), ".Trash-<uid>" a
+// user's own.
+bool isTrashName(std::string_view name) {
+  constexpr std::string_view kPerUser = ".Trash-";
+  if (name == ".Trash") return true;
+  return name.size() > kPerUser.size() && name.starts_with(kPerUser) &&
+         std::all_of(name.begin() + kPerUser.size(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+PathGuard PathGuard::ofLibrary(Connection& db, const std::string& dataDir) {
+  const PathGuard places = homeAndVolumes();
+  PathGuard guard({});
+  guard.keptOut_ = ownFolders(dataDir);
+  guard.keepsOut_ = true;
   auto st = db.prepare("SELECT root_path FROM roots");
   while (st.step()) {
-    if (!isSystemPlace(resolve(st.text(0)))) roots.push_back(st.text(0));
+    // Judged by where the root leads now: a link checked when it was registered may since
+    // have been pointed anywhere. Kept as resolved here, so the check and the use agree.
+    std::string resolved = resolve(st.text(0));
+    if (!isHomeOrVolume(places, guard.keptOut_, resolved)) continue;
+    guard.roots_.push_back(st.text(0));
+    guard.resolvedRoots_.push_back(std::move(resolved));
   }
-  return PathGuard(std::move(roots));
+  return guard;
 }
 
 bool PathGuard::isSystemPlace(const std::string& resolvedPath) {
@@ -33,13 +60,43 @@ bool PathGuard::isSystemPlace(const std::string& resolvedPath) {
   return false;
 }
 
+bool PathGuard::inVolumeTrash(std::string_view path) {
+  for (size_t start = 0; start < path.size();) {
+    const size_t slash = std::min(path.find('/', start), path.size());
+    if (isTrashName(path.substr(start, slash - start))) return true;
+    start = slash + 1;
+  }
+  return false;
+}
+
+std::vector<std::string> PathGuard::ownFolders(const std::string& dataDir) {
+  std::vector<std::string> folders = Indexer::excludedFolders(dataDir);
+  for (auto& folder : folders) {
+    // Compared with resolved paths; as written when it does not resolve.
+    if (std::string real = resolve(folder); !real.empty()) folder = std::move(real);
+  }
+  return folders;
+}
+
+PathGuard PathGuard::homeAndVolumes() {
+  std::vector<std::string> places;
+  // A home of "/" (some service accounts) would hold the whole system.
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/' && !isSystemPlace(resolve(home))) {
+    places.emplace_back(home);
+  }
+  for (auto& mount : Volumes::mountPoints()) places.push_back(std::move(mount));
+  return PathGuard(std::move(places));
+}
+
+bool PathGuard::isHomeOrVolume(const PathGuard& places, const std::vector<std::string>& ownFolders,
+                               const std::string& resolvedPath) {
+  if (isSystemPlace(resolvedPath) || inVolumeTrash(resolvedPath) || underAny(ownFolders, resolvedPath)) return false;
+  return places.confines(resolvedPath);
+}
+
 bool PathGuard::isUserPlace(Connection& db, const std::string& dataDir, const std::string& resolvedFolder) {
-  if (isSystemPlace(resolvedFolder)) return false;
-  if (PathGuard(Indexer::excludedFolders(dataDir)).confines(resolvedFolder)) return false;
-  std::vector<std::string> places = ofLibrary(db).roots();
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/') places.emplace_back(home);
-  for (const auto& mount : Volumes::mountPoints()) places.push_back(mount);
-  return PathGuard(std::move(places)).confines(resolvedFolder);
+  const PathGuard library = ofLibrary(db, dataDir);
+  return library.confines(resolvedFolder) || isHomeOrVolume(homeAndVolumes(), library.keptOut_, resolvedFolder);
 }
 
 const char* PathGuard::textFault(std::string_view path) {
@@ -73,6 +130,7 @@ std::string PathGuard::resolve(const std::string& path) {
 
 bool PathGuard::confines(const std::string& resolvedPath) const {
   if (resolvedPath.empty()) return false;
+  if (keepsOut_ && (inVolumeTrash(resolvedPath) || underAny(keptOut_, resolvedPath))) return false;
   for (const auto& root : resolvedRoots_) {
     if (!root.empty() && isUnder(resolvedPath, root)) return true;
   }

@@ -20,19 +20,22 @@ namespace orvane {
 // A new route that takes a path:
 //
 //   const std::string asked = PathGuard::requestPath(body.text("path"), "path");
-//   const auto real = PathGuard::ofLibrary(context.db.reader()).resolvedInside(asked);
+//   const auto real = PathGuard::ofLibrary(context.db.reader(), context.dataDir).resolvedInside(asked);
 //   if (!real) return http::sendError(res, 403, "path is outside the library");
 class PathGuard {
  public:
   // The registered roots as they are stored; each is also resolved now.
   explicit PathGuard(std::vector<std::string> roots);
-  // The registered roots, but never a system folder (a root registered as "/" by an older
-  // version must not make every path "in the library").
-  static PathGuard ofLibrary(Connection& db);
+  // The registered roots that, as they resolve now, lead into the home folder or onto a mounted
+  // user volume (not a root registered as "/" by an older version, nor a link pointed since at
+  // /usr/share); and whatever root holds them, it confines nothing in a Trash folder or in the
+  // program's own folders.
+  static PathGuard ofLibrary(Connection& db, const std::string& dataDir);
 
   // Whether a resolved folder is one the user may hand the service (a new root, a folder to
   // cull or to analyse for bursts): in the home folder, on a mounted user volume or in a root
-  // of the index; never in the Trash, the program's own folders, nor "/", /proc, /sys, /dev.
+  // of the index; never in a Trash folder (the home's, or a volume's ".Trash" or
+  // ".Trash-<uid>"), the program's own folders, nor "/", /proc, /sys, /dev.
   static bool isUserPlace(Connection& db, const std::string& dataDir, const std::string& resolvedFolder);
   static bool isSystemPlace(const std::string& resolvedPath);
   // The refusal of a root that fails that rule.
@@ -64,8 +67,21 @@ class PathGuard {
   bool walkReaches(const std::string& path, bool isFolder, const Scanner& walker) const;
 
  private:
+  // Whether a path has a volume's Trash folder, ".Trash" or ".Trash-<digits>", on its way.
+  static bool inVolumeTrash(std::string_view path);
+  // The program's own folders and the home's Trash, resolved.
+  static std::vector<std::string> ownFolders(const std::string& dataDir);
+  // Whether a resolved path is in the home folder or on a mounted user volume (`places`) and
+  // in none of the places isUserPlace refuses: a user place whatever the roots are.
+  static bool isHomeOrVolume(const PathGuard& places, const std::vector<std::string>& ownFolders,
+                             const std::string& resolvedPath);
+  static PathGuard homeAndVolumes();
+
   std::vector<std::string> roots_;
   std::vector<std::string> resolvedRoots_;
+  // Set by ofLibrary: confines() keeps out of these and of every volume's Trash.
+  std::vector<std::string> keptOut_;
+  bool keepsOut_ = false;
 };
 
 }  // namespace orvane

@@ -1,3 +1,5 @@
+#include "base/PathText.h"
+#include "base/Volumes.h"
 #include "http/HttpServer.h"
 #include "http/RequestBody.h"
 #include "index/Indexer.h"
@@ -6,9 +8,31 @@
 #include "index/WatcherQueue.h"
 #include "index/WatcherRoutes.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace orvane {
+
+namespace {
+
+// A volume an event may name: a mount point the volume layer lists, or, once it is unmounted,
+// a place where volumes are mounted that holds a root and no volume still mounted. Any other
+// folder ("/", the home folder) would take roots offline that no volume of theirs left.
+bool isLibraryVolume(Connection& db, const std::string& mountPath) {
+  const std::vector<std::string> mounted = Volumes::mountPoints();
+  if (std::find(mounted.begin(), mounted.end(), mountPath) != mounted.end()) return true;
+  if (!Volumes::inUserFolder(mountPath)) return false;
+  if (std::any_of(mounted.begin(), mounted.end(), [&](const std::string& m) { return isUnder(m, mountPath); })) {
+    return false;
+  }
+  auto roots = db.prepare("SELECT root_path FROM roots");
+  while (roots.step()) {
+    if (isUnder(roots.text(0), mountPath)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 // The file watcher's endpoints: the root list, registration, reconciliation, volume events,
 // event batches and the status the watcher polls after a change.
@@ -45,12 +69,15 @@ void installWatcherRoutes(httplib::Server& server, ServiceContext& context) {
     http::sendJson(res, {{"ok", true}, {"reason", reason}, {"reconciling", true}});
   });
 
-  server.Post("/api/watcher/volume-event", [queue](const httplib::Request& req, httplib::Response& res) {
+  server.Post("/api/watcher/volume-event", [&context, queue](const httplib::Request& req, httplib::Response& res) {
     const http::Body body(req);
     const std::string type = body.text("event_type", "");
     const std::string name = body.text("volume_name", "");
     const std::string mountPath = PathGuard::requestPath(body.text("mount_path"), "mount_path");
     if (type != "mount" && type != "unmount") throw http::Refusal(400, "event_type must be mount or unmount");
+    if (!isLibraryVolume(context.db.reader(), withoutTrailingSlashes(mountPath))) {
+      throw http::Refusal(400, "mount_path must be a mounted volume or the mount point of a volume holding a root");
+    }
     queue->volumeEvent(type == "mount", mountPath);
     http::sendJson(res, {{"ok", true}, {"event_type", type}, {"volume_name", name}, {"mount_path", mountPath}});
   });

@@ -298,8 +298,9 @@ nlohmann::json FolderMerge::backupPairs(Database& db, DuplicateFinder& finder, b
           {"total_photo_count", total}};
 }
 
-void FolderMerge::checkFolders(Connection& db, const std::string& target, const std::string& source, bool allVolumes) {
-  const PathGuard guard = PathGuard::ofLibrary(db);
+void FolderMerge::checkFolders(Connection& db, const std::string& dataDir, const std::string& target,
+                               const std::string& source, bool allVolumes) {
+  const PathGuard guard = PathGuard::ofLibrary(db, dataDir);
   const auto realTarget = guard.resolvedInside(target);
   const auto realSource = guard.resolvedInside(source);
   if (!realTarget || !realSource) throw http::Refusal(403, "文件夹不在图库的文件夹中。");
@@ -365,11 +366,11 @@ MergePlan FolderMerge::plan(Connection& db, const std::string& target, const std
   }
   std::sort(plan.unmanaged.begin(), plan.unmanaged.end());
 
-  const PathGuard guard = PathGuard::ofLibrary(db);
+  // Every registered root counts, also one the guard no longer lets requests reach.
   const std::string realSource = PathGuard::resolve(source);
-  const bool sourceIsRoot = std::any_of(guard.roots().begin(), guard.roots().end(), [&](const std::string& root) {
-    return PathGuard::resolve(root) == realSource;
-  });
+  bool sourceIsRoot = false;
+  auto roots = db.prepare("SELECT root_path FROM roots");
+  while (!sourceIsRoot && roots.step()) sourceIsRoot = PathGuard::resolve(roots.text(0)) == realSource;
   if (!sourceWalk.complete || !targetWalk.complete) {
     plan.trashBlock = "有子文件夹无法读取，无法确认源文件夹的全部内容。";
   } else if (sourceIsRoot) {

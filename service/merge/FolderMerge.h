@@ -52,7 +52,8 @@ class FolderMerge {
 
   // The two folders of a plan or a merge, refused (http::Refusal) when they are not two
   // separate, existing library folders in the scope.
-  static void checkFolders(Connection& db, const std::string& target, const std::string& source, bool allVolumes);
+  static void checkFolders(Connection& db, const std::string& dataDir, const std::string& target,
+                           const std::string& source, bool allVolumes);
   static MergePlan plan(Connection& db, const std::string& target, const std::string& source, bool protect);
   static nlohmann::json planJson(Connection& db, const MergePlan& plan);
   // The reply's description of one folder.

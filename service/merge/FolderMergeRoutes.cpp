@@ -344,7 +344,7 @@ void installFolderMergeRoutes(httplib::Server& server, ServiceContext& context) 
     const bool all = allVolumesOf(http::query(req, "scope", "local"));
     const bool protect = http::queryFlag(req, "protect_external_backups", true);
     Connection& db = context.db.reader();
-    FolderMerge::checkFolders(db, target, source, all);
+    FolderMerge::checkFolders(db, context.dataDir, target, source, all);
     http::sendJson(res, FolderMerge::planJson(db, FolderMerge::plan(db, target, source, protect)));
   });
 
@@ -356,7 +356,7 @@ void installFolderMergeRoutes(httplib::Server& server, ServiceContext& context) 
     const bool trashAfter = body.boolean("trash_source_after", false);
     const bool all = allVolumesOf(body.text("scope", "local"));
     const bool protect = body.boolean("protect_external_backups", true);
-    FolderMerge::checkFolders(context.db.reader(), target, source, all);
+    FolderMerge::checkFolders(context.db.reader(), context.dataDir, target, source, all);
     const nlohmann::json params = {{"target_folder", target}, {"source_folder", source}, {"trash_source_after", trashAfter}};
     auto job = context.jobs.start(
         kJobKind, [&context, target, source, trashAfter, protect](Job& j) { runMerge(j, context, target, source, trashAfter, protect); },

@@ -157,11 +157,11 @@ std::string runMark(const ServiceContext& context) { return context.dataDir + "/
 
 // The photo's metadata when the index holds it; only its name otherwise. None when the file
 // is neither inside a registered root nor in the index.
-std::optional<SceneMetadata> libraryPhoto(Connection& db, const std::string& resolved) {
+std::optional<SceneMetadata> libraryPhoto(Connection& db, const std::string& dataDir, const std::string& resolved) {
   auto st = db.prepare("SELECT name, camera_model, source, width, height FROM files WHERE path = ?1 LIMIT 1");
   st.bind(1, resolved);
   if (st.step()) return SceneMetadata{st.text(0), st.optText(1), st.text(2), st.optInt64(3), st.optInt64(4)};
-  if (!PathGuard::ofLibrary(db).confines(resolved)) return std::nullopt;
+  if (!PathGuard::ofLibrary(db, dataDir).confines(resolved)) return std::nullopt;
   return SceneMetadata{std::filesystem::path(resolved).filename().string(), std::nullopt, "", std::nullopt, std::nullopt};
 }
 
@@ -208,7 +208,7 @@ void installAiRoutes(httplib::Server& server, ServiceContext& context) {
   server.Get("/api/scene/observations", [&context](const httplib::Request& req, httplib::Response& res) {
     const std::string asked = PathGuard::requestPath(http::query(req, "path"), "path");
     const std::string resolved = PathGuard::resolve(asked);
-    const auto meta = resolved.empty() ? std::nullopt : libraryPhoto(context.db.reader(), resolved);
+    const auto meta = resolved.empty() ? std::nullopt : libraryPhoto(context.db.reader(), context.dataDir, resolved);
     if (!meta) return http::sendError(res, 403, "path is outside the library");
     struct stat info {};
     if (::stat(resolved.c_str(), &info) != 0) return http::sendError(res, 404, "file not found");

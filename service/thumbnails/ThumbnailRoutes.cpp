@@ -38,8 +38,8 @@ constexpr std::size_t kLargeQueueLimit = 64;
 // A file may be shown when it really lies inside a registered root, or the index, a cull
 // session or a burst analysis holds the very path it really is (a session's folder need not
 // be indexed). Only the resolved path counts: the path as asked may run through links anywhere.
-bool isServable(Connection& db, const std::string& resolved) {
-  if (PathGuard::ofLibrary(db).confines(resolved)) return true;
+bool isServable(Connection& db, const std::string& dataDir, const std::string& resolved) {
+  if (PathGuard::ofLibrary(db, dataDir).confines(resolved)) return true;
   if (AnalyzedFolders::holds(resolved)) return true;
   auto indexed = db.prepare("SELECT 1 FROM files WHERE path = ?1 LIMIT 1");
   indexed.bind(1, resolved);
@@ -74,7 +74,7 @@ void installThumbnailRoutes(httplib::Server& server, ServiceContext& context) {
     const bool decodeRaw = http::query(req, "rawfix") == "2";
 
     const std::string resolved = PathGuard::resolve(asked);
-    if (resolved.empty() || !isServable(context.db.reader(), resolved)) {
+    if (resolved.empty() || !isServable(context.db.reader(), context.dataDir, resolved)) {
       return http::sendError(res, 403, "path is outside the library");
     }
     struct stat info {};

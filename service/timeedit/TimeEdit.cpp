@@ -156,7 +156,7 @@ TimeEditRequest TimeEditRequest::fromBody(const http::Body& body) {
 std::vector<TimeEditPlan> TimeEdit::admitted(ServiceContext& context, const TimeEditRequest& request) {
   Connection& db = context.db.reader();
   ReadTransaction snapshot(db);
-  const PathGuard library = PathGuard::ofLibrary(db);
+  const PathGuard library = PathGuard::ofLibrary(db, context.dataDir);
   auto known = db.prepare("SELECT 1 FROM files WHERE path = ?");
   std::vector<TimeEditPlan> plans;
   plans.reserve(request.paths.size());

@@ -258,7 +258,7 @@ Operation trashJournaled(ServiceContext& context, const std::vector<TrashTarget>
 nlohmann::json trashAsBatch(ServiceContext& context, const std::vector<std::string>& paths, const TrashCheck& check) {
   std::vector<TrashTarget> targets;
   {
-    const PathGuard guard = PathGuard::ofLibrary(context.db.reader());
+    const PathGuard guard = PathGuard::ofLibrary(context.db.reader(), context.dataDir);
     std::vector<TrashRight> rights;
     rights.reserve(paths.size());
     for (const auto& path : paths) rights.push_back(trashRight(context.db.reader(), path));

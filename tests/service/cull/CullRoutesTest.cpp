@@ -194,9 +194,10 @@ TEST_F(CullRoutesTest, RefusesWhatDoesNotBelong) {
   EXPECT_EQ(post("api/cull/sessions", {{"folder_path", root}, {"limit", 2.5}}).status, 400);
   EXPECT_EQ(post("api/cull/sessions", {{"folder_path", root}, {"date", "2020-01-01"}}).status, 404);
 
-  // A folder of an index root outside the home is fine.
+  // An index root outside the home folder and the volumes (an older version's) makes nothing
+  // there the user's.
   orvane::Indexer(service.db, service.context.dataDir).registerRoot(outside.toStdString(), "custom", "");
-  EXPECT_EQ(post("api/cull/preview", {{"folder_path", outside}}).status, 200);
+  EXPECT_EQ(post("api/cull/preview", {{"folder_path", outside}}).status, 403);
 }
 
 TEST_F(CullRoutesTest, SessionPairsRawsGroupsBurstsAndKeepsWhatItRead) {

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <unistd.h>
 #include <utime.h>
 
@@ -229,6 +231,21 @@ TEST_F(DuplicateRoutesTest, PagesNeitherRepeatNorSkipAGroup) {
     EXPECT_EQ(page.value("total_exact_groups").toInt(), 7);
   }
   EXPECT_EQ(paged, all);
+
+  // Past the end, however far (an offset near the largest number once overflowed with the
+  // limit): an empty last page.
+  for (const QString& offset : {QString("7"), QString("1000"), QString::number(LLONG_MAX - 1), QString::number(LLONG_MAX)}) {
+    SCOPED_TRACE(offset.toStdString());
+    ServiceHttp::Query query = policy("local", true);
+    query << std::pair<QString, QString>{"limit", "200"} << std::pair<QString, QString>{"offset", offset};
+    const HttpReply reply = get("api/duplicates/strict", query);
+    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+    const QJsonObject page = QJsonDocument::fromJson(reply.body).object();
+    EXPECT_TRUE(page.value("exact_duplicates").toArray().isEmpty());
+    EXPECT_EQ(page.value("shown_exact_groups").toInt(), 0);
+    EXPECT_EQ(page.value("total_exact_groups").toInt(), 7);
+    EXPECT_FALSE(page.value("has_more").toBool());
+  }
 }
 
 TEST_F(DuplicateRoutesTest, TrashMovesOnlyRedundantCopiesThatStillMatchTheirKeep) {

@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 
 #include "core/Paths.h"
+#include "index/Database.h"
 
 #include <httplib.h>
 
@@ -14,10 +15,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +32,11 @@ class ServiceConfinementTest : public ::testing::Test {
     home = Paths::home();
     outside = TestEnvironment::root() + "/outside";  // beside the home folder
     ASSERT_TRUE(QDir().mkpath(outside));
+  }
+  // The service's index outlives it: a root of one test is no root of the next.
+  void TearDown() override {
+    orvane::Database db((service.dataDir() + "/index.sqlite").toStdString());
+    db.write([](orvane::Connection& c) { c.prepare("DELETE FROM roots").run(); });
   }
 
   httplib::Result post(const std::string& endpoint, const QJsonObject& body) const {
@@ -42,6 +51,10 @@ class ServiceConfinementTest : public ::testing::Test {
   }
   int thumbnail(const QString& path) const {
     const auto res = client().Get("/api/thumbnail", {{"path", path.toStdString()}, {"size", "240"}}, httplib::Headers{});
+    return res ? res->status : 0;
+  }
+  int observations(const QString& path) const {
+    const auto res = client().Get("/api/scene/observations", {{"path", path.toStdString()}}, httplib::Headers{});
     return res ? res->status : 0;
   }
   httplib::Client client() const {
@@ -128,6 +141,81 @@ TEST_F(ServiceConfinementTest, ACullPhotoSwappedForALinkLeadingOutIsNotServed) {
   ASSERT_TRUE(QFile::remove(shoot + "/B.JPG"));
   ASSERT_TRUE(QFile::link(shoot + "/A.JPG", shoot + "/B.JPG"));
   EXPECT_EQ(photo(shoot + "/B.JPG"), 200);
+}
+
+// A whole-home scan makes the home folder a root; the Trash folders and the service's own
+// folders in it are still none of the library's: nothing there is shown, read, opened or
+// written to.
+TEST_F(ServiceConfinementTest, AHomeRootReachesNoTrashNorTheServicesFolders) {
+  const QString uid = QString::number(::getuid());
+  const QString trash = home + "/.local/share/Trash/files";
+  const QString volumeTrash = home + "/Card/.Trash-" + uid + "/files";
+  const QString sharedTrash = home + "/Card/.Trash/" + uid + "/files";
+  const QString source = home + "/Pictures/Trip";
+  ASSERT_TRUE(fixtures::writeJpeg(source + "/shown.jpg", 96, 64));
+  const QStringList kept = {trash + "/x.jpg", volumeTrash + "/x.jpg", sharedTrash + "/x.jpg",
+                            service.dataDir() + "/x.jpg", home + "/.cache/Orvane/x.jpg"};
+  for (const QString& file : kept) ASSERT_TRUE(fixtures::writeJpeg(file, 96, 64)) << file.toStdString();
+  ASSERT_TRUE(QFile::link(trash, home + "/Pictures/bin"));
+  const auto removeLink = qScopeGuard([&] { QFile::remove(home + "/Pictures/bin"); });
+  const QStringList trashed = QDir(trash).entryList(QDir::Files);
+  const auto removeOwn = qScopeGuard([&] { QFile::remove(service.dataDir() + "/x.jpg"); });
+  ASSERT_EQ(status("/api/watcher/roots/register", {{"root_path", home}, {"mode", "full_mac"}}), 200);
+
+  EXPECT_EQ(thumbnail(source + "/shown.jpg"), 200);
+  EXPECT_EQ(observations(source + "/shown.jpg"), 200);
+  EXPECT_EQ(status("/api/macos/open", {{"file_path", source + "/shown.jpg"}, {"app_bundle_path", "/nowhere.desktop"}}),
+            400);  // past the guard: no such application
+  for (const QString& file : kept + QStringList{home + "/Pictures/bin/x.jpg"}) {
+    SCOPED_TRACE(file.toStdString());
+    EXPECT_EQ(thumbnail(file), 403);
+    EXPECT_EQ(observations(file), 403);
+    EXPECT_EQ(status("/api/macos/open", {{"file_path", file}, {"app_bundle_path", "/nowhere.desktop"}}), 403);
+  }
+  for (const QString& target : {trash, volumeTrash, home + "/Pictures/bin", service.dataDir()}) {
+    SCOPED_TRACE(target.toStdString());
+    const auto plan = client().Get("/api/folders/merge/plan",
+                                   {{"target_folder", target.toStdString()}, {"source_folder", source.toStdString()}},
+                                   httplib::Headers{});
+    EXPECT_EQ(plan ? plan->status : 0, 403);
+    EXPECT_EQ(status("/api/folders/merge/start", {{"target_folder", target}, {"source_folder", source}}), 403);
+    EXPECT_EQ(status("/api/folders/merge/start", {{"target_folder", source}, {"source_folder", target}}), 403);
+  }
+  EXPECT_EQ(QDir(trash).entryList(QDir::Files), trashed);
+  EXPECT_EQ(QDir(volumeTrash).entryList(QDir::Files), QStringList{"x.jpg"});
+  EXPECT_TRUE(QFileInfo::exists(source + "/shown.jpg"));
+}
+
+// A root is judged by where it leads on each request: a root chosen as a link and pointed
+// elsewhere since (beside the home folder, at a system folder) shows nothing there, and makes
+// no folder there a user place.
+TEST_F(ServiceConfinementTest, ARootLinkPointedElsewhereSinceLeadsNowhere) {
+  const QString real = home + "/Albums/Real";
+  const QString link = home + "/Albums/Link";
+  ASSERT_TRUE(fixtures::writeJpeg(real + "/a.jpg", 96, 64));
+  ASSERT_TRUE(fixtures::writeJpeg(outside + "/a.jpg", 96, 64));
+  ASSERT_TRUE(QDir().mkpath(outside + "/sub"));
+  QFile::remove(link);
+  ASSERT_TRUE(QFile::link(real, link));
+  const auto removeLink = qScopeGuard([&] { QFile::remove(link); });
+  ASSERT_EQ(status("/api/watcher/roots/register", {{"root_path", link}}), 200);
+  EXPECT_EQ(thumbnail(link + "/a.jpg"), 200);
+
+  ASSERT_TRUE(QFile::remove(link));
+  ASSERT_TRUE(QFile::link(outside, link));
+  EXPECT_EQ(thumbnail(link + "/a.jpg"), 403);
+  EXPECT_EQ(thumbnail(outside + "/a.jpg"), 403);
+  EXPECT_EQ(observations(outside + "/a.jpg"), 403);
+  for (const QString& folder : {link + "/sub", outside + "/sub"}) {
+    SCOPED_TRACE(folder.toStdString());
+    EXPECT_EQ(status("/api/watcher/roots/register", {{"root_path", folder}}), 403);
+    EXPECT_EQ(status("/api/scan/start", {{"scan_mode", "custom"}, {"folder_path", folder}}), 403);
+  }
+
+  ASSERT_TRUE(QFile::remove(link));
+  ASSERT_TRUE(QFile::link("/usr/share", link));
+  EXPECT_EQ(status("/api/watcher/roots/register", {{"root_path", link + "/doc"}}), 403);
+  EXPECT_EQ(roots(), QStringList{link});
 }
 
 // The kernel's queue of connections not yet accepted is as long as the system allows, so a

@@ -1,3 +1,4 @@
+#include "base/Volumes.h"
 #include "http/AccessToken.h"
 #include "http/HttpServer.h"
 #include "index/Database.h"
@@ -30,6 +31,10 @@ using namespace std::chrono_literals;
 class WatcherRoutesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The test's folder stands for where desktops mount volumes; none is mounted yet.
+    mount({});
+    orvane::Volumes::setSources({.mountInfo = (tmp.path() + "/mountinfo").toStdString(),
+                                 .userFolders = {(tmp.path() + "/").toStdString()}});
     orvane::installRoutes(server.routes(), context);
     port = server.bindToAnyPort();
     ASSERT_GT(port, 0);
@@ -44,6 +49,21 @@ class WatcherRoutesTest : public ::testing::Test {
   void TearDown() override {
     server.stop();
     thread.join();
+    orvane::Volumes::setSources({});
+  }
+  // The mount table with these volumes mounted.
+  void mount(const QStringList& points) {
+    QByteArray table = "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n";
+    for (int i = 0; i < points.size(); ++i) {
+      table += QByteArray::number(90 + i) + " 28 8:" + QByteArray::number(17 + 16 * i) + " / " + points[i].toUtf8() +
+               " rw,nosuid - exfat /dev/fake-sd" + QByteArray::number(i) + " rw\n";
+    }
+    ASSERT_TRUE(fixtures::writeFile(tmp.path() + "/mountinfo", table));
+  }
+  QStringList availability() {
+    QStringList list;
+    for (const auto& r : get("api/watcher/roots")["roots"].toArray()) list << r.toObject()["availability"].toString();
+    return list;
   }
 
   static std::string clientToken() {
@@ -190,6 +210,58 @@ TEST_F(WatcherRoutesTest, NothingBehindAFolderLinkIsIndexedTrashedOrKept) {
   post("api/watcher/events", {{"rescan_dirs", QJsonArray{root + "/linkdir"}}});
   ASSERT_TRUE(settled());
   EXPECT_TRUE(nothingOutside());
+}
+
+// Only a volume's events move roots offline and back: "/" or the home folder named as one
+// would take every root offline.
+TEST_F(WatcherRoutesTest, VolumeEventsNameOnlyAMountedVolumeOrARootsVolume) {
+  const QString cards = tmp.path() + "/cards";
+  ASSERT_TRUE(fixtures::writeJpeg(cards + "/CARD/DCIM/b.jpg", 16, 16));
+  ASSERT_TRUE(QDir().mkpath(cards + "/BLANK"));
+  mount({cards + "/CARD", cards + "/BLANK"});
+  ASSERT_EQ(post("api/watcher/roots/register", {{"root_path", cards + "/CARD/DCIM"}}).status, 200);
+  post("api/watcher/reconcile", {{"reason", "startup"}});
+  ASSERT_TRUE(settled());
+  const auto allOnline = std::map<QString, int>{{root + "/a.jpg", 1}, {cards + "/CARD/DCIM/b.jpg", 1}};
+  ASSERT_EQ(files(), allOnline);
+
+  // Each named by a mount and then an unmount: one let through leaves the roots offline.
+  const auto refused = [&](const QStringList& paths) {
+    for (const QString& path : paths) {
+      for (const char* type : {"mount", "unmount"}) {
+        SCOPED_TRACE((path + " " + type).toStdString());
+        const HttpReply reply =
+            post("api/watcher/volume-event", {{"event_type", type}, {"volume_name", "v"}, {"mount_path", path}});
+        EXPECT_EQ(reply.status, 400);
+        EXPECT_TRUE(QJsonDocument::fromJson(reply.body).object()["detail"].toString().contains("mount_path"));
+      }
+    }
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(files(), allOnline);
+    EXPECT_EQ(availability(), (QStringList{"online", "online"}));
+  };
+  const QStringList nowhere = {
+      "/",
+      QDir::homePath(),
+      tmp.path(),                 // holds the volumes, is none
+      root + "/sub",              // on a volume, but holds no root
+      tmp.path() + "/elsewhere",  // where a volume might be, holding no root
+  };
+  refused(nowhere + QStringList{cards});  // it holds a root, but volumes are still mounted in it
+  EXPECT_EQ(post("api/watcher/volume-event", {{"event_type", "unmount"}, {"volume_name", "v"}, {"mount_path", cards + "/BLANK"}})
+                .status,
+            200);  // mounted, though it holds no root
+
+  // Unplugged: the cards' volumes are known by their roots alone.
+  mount({});
+  refused(nowhere + QStringList{cards + "/BLANK"});
+  for (const QString& path : {cards + "/CARD/", volume}) {
+    SCOPED_TRACE(path.toStdString());
+    EXPECT_EQ(post("api/watcher/volume-event", {{"event_type", "unmount"}, {"volume_name", "v"}, {"mount_path", path}}).status,
+              200);
+  }
+  EXPECT_EQ(files(), (std::map<QString, int>{{root + "/a.jpg", 0}, {cards + "/CARD/DCIM/b.jpg", 0}}));
+  EXPECT_EQ(availability(), (QStringList{"offline", "offline"}));
 }
 
 TEST_F(WatcherRoutesTest, MalformedBodiesAreRefused) {
