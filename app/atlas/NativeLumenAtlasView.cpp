@@ -143,9 +143,15 @@ void NativeLumenAtlasView::hideEvent(QHideEvent* event) {
 QCoro::Task<> NativeLumenAtlasView::exportExhibitionPoster() {
   if (store_.isExportingPoster()) co_return;
   QPointer<NativeLumenAtlasView> self(this);
+  // The store outlives a page released meanwhile: its export must end whatever becomes of the page.
+  QPointer<NativeLumenAtlasStore> store(&store_);
   const QString fileName = store_.posterFileName();
   const std::optional<QByteArray> png = co_await store_.renderPoster(Appearance::shared().isDark());
-  if (!self || !png) co_return;
+  if (!png) co_return;
+  if (!self) {
+    if (store) store->finishPosterExport();
+    co_return;
+  }
   auto* dialog = new QFileDialog(window(), QStringLiteral("导出光影年鉴海报"));
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -157,10 +163,17 @@ QCoro::Task<> NativeLumenAtlasView::exportExhibitionPoster() {
   dialog->selectFile(fileName);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   saveDialog_ = dialog;
-  connect(dialog, &QFileDialog::finished, this, [this, dialog, bytes = *png](int result) {
-    store_.finishPosterExport();
+  connect(dialog, &QFileDialog::finished, dialog, [self, store, dialog, bytes = *png](int result) {
+    if (store) store->finishPosterExport();
     const QStringList chosen = dialog->selectedFiles();
-    if (result == QDialog::Accepted && !chosen.isEmpty() && !chosen.front().isEmpty()) savePoster(chosen.front(), bytes);
+    if (result != QDialog::Accepted || chosen.isEmpty() || chosen.front().isEmpty()) return;
+    if (self) {
+      self->savePoster(chosen.front(), bytes);
+    } else {
+      // The page went while the dialog was open: the user's save still happens.
+      const std::optional<QString> error = NativeLumenAtlasStore::writePoster(chosen.front(), bytes);
+      if (store) store->showExportBanner(error ? QStringLiteral("导出失败：") + *error : NativeLumenAtlasStore::kExportedBanner);
+    }
   });
   dialog->open();
 }

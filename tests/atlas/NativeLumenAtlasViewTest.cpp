@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -223,6 +224,46 @@ TEST_F(NativeLumenAtlasViewTest, ExportSavesWhereChosenAndSaysWhenItCannot) {
   EXPECT_EQ(view.banner()->text(), NativeLumenAtlasStore::kExportedBanner);
   EXPECT_EQ(revealed, std::vector<QString>{folder.filePath("poster.png")});
   EXPECT_EQ(QImage(folder.filePath("poster.png")).size(), QSize(1200, 1600));
+}
+
+// The page may go while its poster renders or while the save dialog is open (a new service
+// rebuilds the pages; the store lives on): the export ends either way, and a save the user
+// chose still happens.
+TEST_F(NativeLumenAtlasViewTest, AnExportOutlivesItsPage) {
+  loadLibrary();
+  service.on("GET", "api/thumbnail", {200, AtlasHarness::jpeg(QColor(40, 160, 90)), 200ms, "image/jpeg"});
+  QWidget window;
+  window.resize(1300, 900);
+  const auto page = [&] {
+    auto* made = new NativeLumenAtlasView(store, [](LumenDimension, const QString&) {}, [] {}, [](const GalleryStack&) {});
+    made->setParent(&window);
+    made->resize(1300, 900);
+    window.show();
+    made->show();
+    settle();
+    return made;
+  };
+
+  NativeLumenAtlasView* rendering = page();
+  rendering->header()->exportButton()->click();
+  ASSERT_TRUE(store.isExportingPoster());
+  delete rendering;
+  ASSERT_TRUE(runUntil([&] { return !store.isExportingPoster(); }, 5s)) << "the render's end finishes the export";
+
+  NativeLumenAtlasView* asking = page();
+  asking->header()->exportButton()->click();
+  ASSERT_TRUE(runUntil([&] { return asking->saveDialog() != nullptr; }, 5s));
+  QPointer<QFileDialog> dialog = asking->saveDialog();
+  delete asking;
+  ASSERT_TRUE(dialog) << "the dialog belongs to the window";
+  QTemporaryDir folder;
+  dialog->setDirectory(folder.path());
+  dialog->selectFile(QStringLiteral("poster.png"));
+  static_cast<QDialog*>(dialog.data())->done(QDialog::Accepted);
+  settle();
+  EXPECT_FALSE(store.isExportingPoster());
+  EXPECT_EQ(QImage(folder.filePath("poster.png")).size(), QSize(1200, 1600));
+  EXPECT_EQ(store.exportBanner(), NativeLumenAtlasStore::kExportedBanner);
 }
 
 }  // namespace
