@@ -166,7 +166,7 @@ void NativeTaskCenterStore::setPopoverOpen(bool open) {
   }
 }
 
-QCoro::Task<bool> NativeTaskCenterStore::postEmpty(const QString& path, const QString& segment) {
+QCoro::Task<bool> NativeTaskCenterStore::postEmpty(QString path, QString segment) {
   QUrl url = ServiceHttp::endpoint(*baseUrl_, path);
   // The job id travels as one path segment, whatever it holds.
   if (!segment.isEmpty()) {
@@ -220,7 +220,8 @@ QCoro::Task<> NativeTaskCenterStore::retryTask(UnifiedTaskItem item) {
       break;
     case BackgroundTaskKind::appleImport:
     case BackgroundTaskKind::portfolioExport:
-      for (const auto& [kind, job] : appJobs_) {
+      // A copy: a job registered during a retry would move the list under the loop.
+      for (const auto jobs = appJobs_; const auto& [kind, job] : jobs) {
         if (kind == item.kind && job.retry) {
           co_await job.retry();
           if (!self) co_return;

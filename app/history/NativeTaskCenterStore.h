@@ -77,7 +77,7 @@ class NativeTaskCenterStore : public QObject {
   void ensurePollingState();
   bool pollingWanted() const;
   QCoro::Task<> runPoll(quint64 generation);
-  QCoro::Task<bool> postEmpty(const QString& path, const QString& segment = {});
+  QCoro::Task<bool> postEmpty(QString path, QString segment = {});
 
   Clock& clock_;
   std::vector<UnifiedTaskItem> tasks_;

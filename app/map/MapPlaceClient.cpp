@@ -45,7 +45,10 @@ std::optional<MapPlacemark> MapPlaceClient::geocodeNow(double latitude, double l
 }
 
 QCoro::Task<std::optional<MapPlacemark>> MapPlaceClient::geocode(double latitude, double longitude) {
-  co_return co_await QtConcurrent::run([latitude, longitude] { return geocodeNow(latitude, longitude); });
+  // Named: a lambda written inside the co_await expression is destroyed twice by GCC 12.
+  const auto lookup = [latitude, longitude] { return geocodeNow(latitude, longitude); };
+  QFuture<std::optional<MapPlacemark>> future = QtConcurrent::run(lookup);
+  co_return co_await future;
 }
 
 std::optional<QString> MapPlaceClient::label(const MapPlacemark& placemark) {
