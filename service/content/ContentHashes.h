@@ -29,6 +29,12 @@ struct FileStamp {
   bool sameContentKey(const FileStamp& other) const {
     return size == other.size && mtimeNs == other.mtimeNs && ctimeNs == other.ctimeNs;
   }
+  // Still the file a writer read, unchanged as far as its size and modification time tell: a
+  // change time moved by a name added or removed elsewhere (a photo linked into several
+  // folders, one of them just rewritten) does not count; a program that saves by rename does.
+  bool sameFileUnchanged(const FileStamp& other) const {
+    return device == other.device && inode == other.inode && size == other.size && mtimeNs == other.mtimeNs;
+  }
 };
 
 // XXH3-128 digests of file contents, and the byte comparison that confirms them. Hashes are

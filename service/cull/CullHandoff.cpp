@@ -235,7 +235,7 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
     // A sidecar another program wrote or created since the read is never written over.
     const auto now = FileStamp::of(p.sidecar);
     int err = 0;
-    if (p.was ? !now || !now->sameContentKey(*p.was) : now.has_value()) {
+    if (p.was ? !now || !now->sameFileUnchanged(*p.was) : now.has_value()) {
       err = EEXIST;
     } else if (p.was) {
       err = ::rename(p.temp.c_str(), p.sidecar.c_str()) == 0 ? 0 : errno;

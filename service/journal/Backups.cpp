@@ -2,6 +2,7 @@
 
 #include "base/SafeFiles.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvane {
@@ -13,10 +14,14 @@ std::string Backups::pathOf(const std::string& dataDir, const std::string& kind,
 
 Backups::Kept Backups::keep(const std::string& file, const std::string& original, const std::string& backup,
                             std::optional<FileStamp>& stamp, std::string& error) {
-  if (::link(file.c_str(), backup.c_str()) == 0) {
-    const auto linked = FileStamp::of(file);
-    if (!stamp || !linked || linked->size != stamp->size || linked->mtimeNs != stamp->mtimeNs) return Kept::Changed;
-    stamp = linked;
+  // A file with other names (the same photo linked into several folders) gets a copy: a second
+  // name would share its bytes with those names, which a program may still change in place.
+  struct stat st {};
+  const bool linked = ::lstat(file.c_str(), &st) == 0 && st.st_nlink > 1;
+  if (!linked && ::link(file.c_str(), backup.c_str()) == 0) {
+    const auto now = FileStamp::of(file);
+    if (!stamp || !now || now->size != stamp->size || now->mtimeNs != stamp->mtimeNs) return Kept::Changed;
+    stamp = now;
     return Kept::Kept;
   }
   return createFile(backup, original, 0600, true, error) ? Kept::Kept : Kept::Failed;

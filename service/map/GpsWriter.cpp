@@ -177,7 +177,7 @@ std::string prepare(Plan& plan, const GpsWriteRequest& request, const std::strin
     const auto held = ByteBudget::wholeFiles().take(plan.stamp ? static_cast<std::uint64_t>(plan.stamp->size) : 0);
     if (!readWholeFile(plan.real, original, error, kMaxFileBytes)) return error;
     const auto now = FileStamp::of(plan.real);
-    if (!now || !plan.stamp || !now->sameContentKey(*plan.stamp)) return kChangedWhileWriting;
+    if (!now || !plan.stamp || !now->sameFileUnchanged(*plan.stamp)) return kChangedWhileWriting;
     try {
       bytes = CaptureTimes::rewritten(original, embeddedTags(request, plan));
     } catch (const std::exception& e) {
@@ -398,7 +398,7 @@ nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& 
         const bool embedded = plan.mode == CaptureTimes::WriteMode::Embedded;
         const auto now = FileStamp::of(embedded ? plan.real : plan.sidecar);
         const auto& was = embedded ? plan.stamp : plan.sidecarStamp;
-        if (now.has_value() != was.has_value() || (now && !now->sameContentKey(*was))) plan.error = kChangedWhileWriting;
+        if (now.has_value() != was.has_value() || (now && !now->sameFileUnchanged(*was))) plan.error = kChangedWhileWriting;
       }
       if (plan.error.empty() && ::rename(plan.temp.c_str(), plan.target.c_str()) != 0) plan.error = errnoText(errno);
       if (!plan.error.empty()) {

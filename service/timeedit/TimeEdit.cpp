@@ -81,7 +81,7 @@ std::string prepareWrite(TimeEditPlan& plan, const std::string& backup, std::str
     const auto held = ByteBudget::wholeFiles().take(plan.stamp ? static_cast<std::uint64_t>(plan.stamp->size) : 0);
     if (!readWholeFile(plan.real, original, error, kMaxFileBytes)) return error;
     const auto now = FileStamp::of(plan.real);
-    if (!now || !plan.stamp || !now->sameContentKey(*plan.stamp)) return kChangedSinceRead;
+    if (!now || !plan.stamp || !now->sameFileUnchanged(*plan.stamp)) return kChangedSinceRead;
     try {
       bytes = CaptureTimes::rewritten(original, plan.newTags);
     } catch (const std::exception& e) {
@@ -381,7 +381,7 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
       const std::string& error = errors[k - start];
       if (!error.empty()) {
         op.entries[i].status = plans[i].stamp && FileStamp::of(plans[i].real) &&
-                                       !FileStamp::of(plans[i].real)->sameContentKey(*plans[i].stamp)
+                                       !FileStamp::of(plans[i].real)->sameFileUnchanged(*plans[i].stamp)
                                    ? "skipped"
                                    : "failed";
         op.entries[i].error = error;
@@ -399,7 +399,7 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
       const bool embedded = plan.mode == CaptureTimes::WriteMode::Embedded;
       const auto now = FileStamp::of(embedded ? plan.real : plan.sidecar);
       const auto& was = embedded ? plan.stamp : plan.sidecarStamp;
-      if (now.has_value() != was.has_value() || (now && !now->sameContentKey(*was))) {
+      if (now.has_value() != was.has_value() || (now && !now->sameFileUnchanged(*was))) {
         entry.status = "skipped";
         entry.error = kChangedSinceRead;
         ::unlink(w.temp.c_str());

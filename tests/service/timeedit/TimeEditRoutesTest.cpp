@@ -175,6 +175,37 @@ TEST_F(TimeEditRoutesTest, ARawGetsASidecarAndKeepsItsBytes) {
   EXPECT_EQ(read(path("d.nef")), raw);
 }
 
+// One photo under several names (linked into several folders): each name is edited, none is
+// taken for a file another program changed, and each backup keeps the original even if the
+// names left behind are changed in place later.
+TEST_F(TimeEditRoutesTest, APhotoUnderSeveralNamesIsEditedUnderEach) {
+  const QByteArray original = fixtures::jpeg(40, 30, {.dateTimeOriginal = "2020:01:01 00:00:00"});
+  write("a/p.jpg", original);
+  QStringList names{path("a/p.jpg")};
+  for (const char* other : {"b/p.jpg", "c/p.jpg", "d/p.jpg"}) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path(other)).absolutePath()));
+    ASSERT_EQ(::link(path("a/p.jpg").toUtf8().constData(), path(other).toUtf8().constData()), 0);
+    names << path(other);
+  }
+  scan();
+  const QJsonObject done = applied(offset(names.mid(0, 3), 1));
+  EXPECT_EQ(done.value("succeeded").toInt(), 3) << QJsonDocument(done).toJson().toStdString();
+  for (const QString& name : names.mid(0, 3)) {
+    EXPECT_EQ(timeTags(name)["Exif.Photo.DateTimeOriginal"], "2020:01:01 01:00:00") << name.toStdString();
+  }
+  EXPECT_EQ(read(path("d/p.jpg")), original) << "a name not asked for keeps the original";
+  // The name left over is changed in place: the backups stay the original.
+  {
+    QFile f(path("d/p.jpg"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(f.size() - 4);
+    f.write("XXXX");
+  }
+  const QString backups = QString::fromStdString(service.context.dataDir) + "/backups/time/" + done.value("job_id").toString();
+  for (const QString& entry : QDir(backups).entryList(QDir::Files)) EXPECT_EQ(read(backups + "/" + entry), original);
+  EXPECT_EQ(QDir(backups).entryList(QDir::Files).size(), 3);
+}
+
 TEST_F(TimeEditRoutesTest, UndoLeavesAFileChangedSinceAndReportsTheConflict) {
   write("e.jpg", fixtures::jpeg(40, 30, {.dateTimeOriginal = "2020:01:01 00:00:00"}));
   write("f.jpg", fixtures::jpeg(41, 30, {.dateTimeOriginal = "2020:01:01 00:00:00"}));
