@@ -2,6 +2,7 @@
 
 #include "bursts/BurstPairedFileResolver.h"
 #include "core/WorkerPool.h"
+#include "media/PngChunks.h"
 
 #include <QFile>
 #include <QThreadPool>
@@ -126,6 +127,7 @@ Decoded decodeWithVips(const QString& path, const QByteArray& native, const Canc
   if (std::none_of(kPhotoLoaders.begin(), kPhotoLoaders.end(), [&](auto p) { return name.starts_with(p); })) {
     return std::nullopt;
   }
+  if (!orvane::PngChunks::fitTheFile(native.toStdString())) return std::nullopt;
   try {
     // A picture with missing or broken data is not shown as the original.
     const auto strict = [] { return VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED); };

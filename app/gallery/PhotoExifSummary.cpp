@@ -1,5 +1,6 @@
 #include "PhotoExifSummary.h"
 
+#include "media/ExivImages.h"
 #include "media/MediaProbe.h"
 
 #include <QByteArray>
@@ -86,8 +87,8 @@ QString wholeText(double value) { return QString::number(static_cast<qint64>(std
 
 void readExiv2(const QString& path, PhotoExifSummary::Readings& readings) {
   try {
-    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString(), false);
-    if (!image.get()) return;
+    const std::string file = QFile::encodeName(path).toStdString();
+    auto image = orvane::ExivImages::open(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(file)));
     image->readMetadata();
     const Exiv2::ExifData& exif = image->exifData();
     readings.lensModel = exifText(exif, "Exif.Photo.LensModel");

@@ -4,6 +4,7 @@
 #include "journal/Operations.h"
 #include "scene/FrameQuality.h"
 #include "media/MediaProbe.h"
+#include "media/PngChunks.h"
 #include "scene/SceneClassifier.h"
 
 #include <opencv2/imgproc.hpp>
@@ -135,6 +136,7 @@ std::optional<double> horizonLevel(const cv::Mat& small) {
 // give their camera preview.
 cv::Mat loadFrame(const std::string& path, int edge) {
   if (MediaProbe::kindOf(lastPathComponent(path)) != MediaKind::Photo) return SceneClassifier::loadPixels(path, edge);
+  if (!PngChunks::fitTheFile(path)) return {};
   try {
     const cv::Mat bgr = SceneClassifier::bgrPixels(
         vips::VImage::thumbnail(path.c_str(), edge, vips::VImage::option()->set("size", VIPS_SIZE_DOWN)));

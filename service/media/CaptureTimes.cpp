@@ -2,7 +2,9 @@
 
 #include "base/PathText.h"
 #include "base/SafeFiles.h"
+#include "media/ExivImages.h"
 #include "media/MediaProbe.h"
+#include "media/ReadOnlyIo.h"
 #include "media/XmpSidecar.h"
 
 #include <sys/stat.h>
@@ -159,7 +161,7 @@ TagValues readTags(const std::string& path) {
   MediaProbe::initializeLibraries();
   TagValues tags;
   try {
-    auto image = opened(Exiv2::ImageFactory::open(path, false));
+    auto image = opened(ExivImages::open(Exiv2::BasicIo::AutoPtr(new ReadOnlyIo(path))));
     image->readMetadata();
     for (const char* const* key = timeTagKeys(); *key; ++key) {
       tags[*key] = tagValue(image->exifData(), image->xmpData(), *key);
@@ -208,8 +210,8 @@ TagValues shiftedTags(const TagValues& tags, std::optional<std::int64_t> shift, 
 std::string rewritten(const std::string& bytes, const TagValues& values) {
   MediaProbe::initializeLibraries();
   try {
-    auto image = opened(Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
-                                                  static_cast<long>(bytes.size())));
+    auto image = opened(ExivImages::open(Exiv2::BasicIo::AutoPtr(
+        new Exiv2::MemIo(reinterpret_cast<const Exiv2::byte*>(bytes.data()), static_cast<long>(bytes.size())))));
     image->readMetadata();
     Exiv2::ExifData& exif = image->exifData();
     Exiv2::XmpData& xmp = image->xmpData();

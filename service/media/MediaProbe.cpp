@@ -1,6 +1,7 @@
 #include "media/MediaProbe.h"
 
 #include "media/ExifDateWalk.h"
+#include "media/ExivImages.h"
 #include "media/ReadOnlyIo.h"
 #include "base/PathText.h"
 
@@ -695,7 +696,7 @@ std::optional<MediaPosition> MediaProbe::readPosition(const std::string& path, c
   if (!openableFile(path)) return std::nullopt;
   initializeLibraries();
   try {
-    auto image = Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new ReadOnlyIo(path)));
+    auto image = ExivImages::open(Exiv2::BasicIo::AutoPtr(new ReadOnlyIo(path)));
     if (image.get()) {
       image->readMetadata();
       const auto lat = gpsCoordinate(image->exifData(), "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef", 'S', 90);
@@ -760,8 +761,7 @@ void MediaProbe::injectFaultsForTest(int failingReadCount, int lostXmpCount) {
 MediaInfo MediaProbe::probeStill(const std::string& path) {
   MediaInfo info;
   if (takeFault(failingReads)) throw std::runtime_error("injected read failure");
-  auto image = Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new ReadOnlyIo(path)));
-  if (!image.get()) throw std::runtime_error("no image");
+  auto image = ExivImages::open(Exiv2::BasicIo::AutoPtr(new ReadOnlyIo(path)));
   image->readMetadata();
   const Exiv2::ExifData& exif = image->exifData();
   // exiv2 keeps a packet it could not decode and reads on without its XMP: decode it once more.

@@ -2,6 +2,7 @@
 
 #include "base/PathText.h"
 #include "media/JpegEmbeddedPreview.h"
+#include "media/PngChunks.h"
 
 #include <libraw/libraw.h>
 #include <opencv2/imgproc.hpp>
@@ -321,6 +322,7 @@ std::int64_t ThumbnailRenderer::claimedPixels(const std::string& path) {
     vips_error_clear();
     return 0;
   }
+  if (!PngChunks::fitTheFile(path)) return 0;  // render() refuses it
   try {
     const VImage header = VImage::new_from_file(path.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
     return std::int64_t{header.width()} * header.height();
@@ -337,6 +339,7 @@ ThumbnailRenderer::Result ThumbnailRenderer::renderImage(const std::string& path
     return unsupported("not an image");
   }
   if (!isPhotoLoader(loader)) return unsupported("not a photo format");
+  if (!PngChunks::fitTheFile(path)) return unsupported("a damaged PNG: a chunk runs past the end of the file");
   const VImage header = VImage::new_from_file(path.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
   if (overBudget(header.width(), header.height())) return tooLarge(header.width(), header.height());
   if (std::string_view(loader).starts_with("VipsForeignLoadJpeg")) {
