@@ -197,10 +197,14 @@ std::unique_ptr<AVFrame, FrameFree> frameAt(AVFormatContext* format, int stream,
   return last;
 }
 
-// The largest JPEG scale-down (1/2, 1/4, 1/8) that still leaves the longer edge at least `size`.
+// The largest JPEG scale-down (1/2, 1/4, 1/8) that still leaves the longer edge at least `size`
+// and the shorter at least a pixel: libvips aborts the process on a scale-down to nothing (a
+// panorama strip one pixel high).
 int jpegShrinkFor(int width, int height, int size) {
   int shrink = 1;
-  while (shrink < 8 && std::max(width, height) / (shrink * 2) >= size) shrink *= 2;
+  while (shrink < 8 && std::max(width, height) / (shrink * 2) >= size && std::min(width, height) / (shrink * 2) >= 1) {
+    shrink *= 2;
+  }
   return shrink;
 }
 

@@ -287,7 +287,9 @@ TEST_F(ThumbnailRendererTest, LongerEdgeIsAtMostTheAskedSizeAndNeverEnlarged) {
     int width, height, size, expectedWidth, expectedHeight;
   };
   const Case cases[] = {{300, 200, 100, 100, 67}, {200, 300, 100, 67, 100}, {300, 200, 300, 300, 200},
-                        {300, 200, 1000, 300, 200}, {300, 200, 1, 1, 1},    {64, 64, 48, 48, 48}};
+                        {300, 200, 1000, 300, 200}, {300, 200, 1, 1, 1},    {64, 64, 48, 48, 48},
+                        // Strips a scaled decode would leave no pixel wide (libvips aborted on those).
+                        {1, 2000, 256, 1, 256},     {2000, 1, 256, 256, 1},   {7, 3000, 240, 1, 240}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.size));
     Pixels p = quadrants(c.width, c.height);
