@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace orvane {
 
@@ -125,6 +126,10 @@ int renameNoReplace(const std::string& from, const std::string& to) {
     return 0;
   }
   if (errno == EEXIST) return EEXIST;
+  // The look and the rename are one step among this program's own writers (copiers run side
+  // by side and may pick the same name); no other program is held off.
+  static std::mutex lookThenRename;
+  std::lock_guard lock(lookThenRename);
   struct stat st {};
   if (::lstat(to.c_str(), &st) == 0) return EEXIST;
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;

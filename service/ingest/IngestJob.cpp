@@ -67,17 +67,16 @@ struct Counters {
   }
 };
 
-// Copies one file to its planned place: "copied", "skipped" or "failed" with the reason.
-std::string copyTo(const IngestItem& item, const std::optional<std::string>& target, std::string& placed,
-                   std::string& error) {
-  if (!target) return "skipped";
+// Copies one file into its date folder: "copied", "skipped" (the same bytes are there under its
+// name, as the copier itself finds, not as the plan saw them) or "failed" with the reason.
+std::string copyTo(const IngestItem& item, const std::string& folder, std::string& placed, std::string& error) {
   const auto stamp = FileStamp::of(item.source);
   if (!stamp) {
     error = "无法读取源文件（储存卡可能已拔出），未复制。";
     return "failed";
   }
-  const FolderMerge::Copy copy = FolderMerge::copyVerified({item.source, item.name, *stamp, {}, std::nullopt},
-                                                           parentOf(*target), placed, error);
+  const FolderMerge::Copy copy =
+      FolderMerge::copyVerified({item.source, item.name, *stamp, {}, std::nullopt}, folder, placed, error);
   if (copy == FolderMerge::Copy::Copied) return "copied";
   return copy == FolderMerge::Copy::AlreadyThere ? "skipped" : "failed";
 }
@@ -85,12 +84,14 @@ std::string copyTo(const IngestItem& item, const std::optional<std::string>& tar
 void run(ServiceContext& context, const IngestRequest& request, Job& job) {
   job.setExtra("ingest_status", "running");
   job.setMessage("正在预检储存卡…");
-  const std::vector<IngestItem> items = IngestPlanner::walk(request.source);
-  const DestinationPlan primary = IngestPlanner::plan(items, request.primary, request.folderTemplate);
+  const SourceWalk walked = IngestPlanner::walk(request.source);
+  const std::vector<IngestItem>& items = walked.items;
+  DestinationPlan primary = IngestPlanner::plan(items, request.primary, request.folderTemplate);
   const bool offline = IngestPlanner::backupOffline(request);
   const bool backupActive = !request.backup.empty() && !offline;
-  const DestinationPlan backup =
+  DestinationPlan backup =
       backupActive ? IngestPlanner::plan(items, request.backup, request.folderTemplate) : DestinationPlan{};
+  if (backupActive) IngestPlanner::shareDisk(primary, backup);
   std::int64_t fallbacks = 0;
   for (const auto& item : items) fallbacks += item.dateFallback ? 1 : 0;
   job.setExtra("date_fallback_count", fallbacks);
@@ -110,10 +111,26 @@ void run(ServiceContext& context, const IngestRequest& request, Job& job) {
   }
 
   Counters c;
-  c.total = static_cast<std::int64_t>(items.size());
+  // What the card would not show counts too: never "all files verified" over part of a card.
+  const auto unread = static_cast<std::int64_t>(walked.unread.size());
+  c.total = static_cast<std::int64_t>(items.size()) + unread;
   c.backupConfigured = !request.backup.empty();
   job.setTotal(c.total);
   nlohmann::json failures = nlohmann::json::array();
+  for (const std::string& path : walked.unread) {
+    const std::string reason = "储存卡上的这个文件或文件夹无法读取，未复制。";
+    failures.push_back({{"file_name", path.size() > request.source.size() ? path.substr(request.source.size() + 1) : path},
+                        {"primary_status", "failed"},
+                        {"primary_error", reason},
+                        {"backup_status", backupActive ? "failed" : (offline ? "offline" : "none")},
+                        {"backup_error", backupActive ? reason : ""}});
+  }
+  c.primaryFailed = unread;
+  c.processed = unread;
+  if (backupActive) c.backupFailed = unread;
+  if (!backupActive && offline) c.backupOffline = unread;
+  job.addProcessed(unread);
+  if (unread > 0) job.setExtra("failures", failures);
   std::vector<std::string> committed;
   std::mutex mutex;  // guards the counters, failures and committed paths
   // A few files at once: each copy waits on its own sync and read-back, which keeps one
@@ -125,11 +142,11 @@ void run(ServiceContext& context, const IngestRequest& request, Job& job) {
     for (std::size_t i; !job.stopRequested() && !cardGone && (i = next.fetch_add(1)) < items.size();) {
       const IngestItem& item = items[i];
       std::string placed, primaryError;
-      const std::string primaryStatus = copyTo(item, primary.targets[i], placed, primaryError);
+      const std::string primaryStatus = copyTo(item, primary.folders[i], placed, primaryError);
       std::string backupStatus = "none", backupError;
       if (backupActive) {
         std::string placedBackup;
-        backupStatus = copyTo(item, backup.targets[i], placedBackup, backupError);
+        backupStatus = copyTo(item, backup.folders[i], placedBackup, backupError);
         // A backup volume that went away meanwhile is degraded when the user allowed it.
         if (backupStatus == "failed" && request.allowOfflineBackupDegrade && IngestPlanner::backupOffline(request)) {
           backupStatus = "offline";

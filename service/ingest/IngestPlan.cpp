@@ -90,36 +90,58 @@ IngestRequest IngestRequest::read(const http::Body& body) {
   return r;
 }
 
-std::vector<IngestItem> IngestPlanner::walk(const std::string& source) {
-  std::vector<IngestItem> items;
-  std::error_code error;
-  fs::recursive_directory_iterator it(source, fs::directory_options::skip_permission_denied, error);
-  for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (!name.empty() && name.front() == '.') {
-      if (it->is_directory(error)) it.disable_recursion_pending();
+SourceWalk IngestPlanner::walk(const std::string& source) {
+  SourceWalk walked;
+  std::vector<std::string> folders{source};
+  while (!folders.empty()) {
+    const std::string folder = std::move(folders.back());
+    folders.pop_back();
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error) {
+      walked.unread.push_back(folder);
       continue;
     }
-    if (!it->is_regular_file(error)) continue;
-    const MediaKind kind = MediaProbe::kindOf(name);
-    if (kind == MediaKind::None) continue;
-    IngestItem item;
-    item.source = it->path().string();
-    item.name = name;
-    struct stat st {};
-    if (::stat(item.source.c_str(), &st) != 0) continue;
-    item.size = st.st_size;
-    const auto info = MediaProbe::probe(item.source, kind);
-    if (const auto date = dateOfCaptureTime(info ? info->captureTime : std::nullopt)) {
-      item.date = *date;
-    } else {
-      item.date = localDate(st.st_mtim.tv_sec);
-      item.dateFallback = true;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+      const std::string name = it->path().filename().string();
+      if (name.empty() || name.front() == '.') continue;
+      std::error_code typeError;
+      const fs::file_status status = it->symlink_status(typeError);
+      if (typeError) {
+        walked.unread.push_back(it->path().string());
+        continue;
+      }
+      if (fs::is_directory(status)) {
+        folders.push_back(it->path().string());
+        continue;
+      }
+      if (!fs::is_regular_file(status)) continue;
+      const MediaKind kind = MediaProbe::kindOf(name);
+      if (kind == MediaKind::None) continue;
+      IngestItem item;
+      item.source = it->path().string();
+      item.name = name;
+      struct stat st {};
+      if (::stat(item.source.c_str(), &st) != 0) {
+        walked.unread.push_back(item.source);
+        continue;
+      }
+      item.size = st.st_size;
+      const auto info = MediaProbe::probe(item.source, kind);
+      if (const auto date = dateOfCaptureTime(info ? info->captureTime : std::nullopt)) {
+        item.date = *date;
+      } else {
+        item.date = localDate(st.st_mtim.tv_sec);
+        item.dateFallback = true;
+      }
+      walked.items.push_back(std::move(item));
     }
-    items.push_back(std::move(item));
+    // A listing cut short by an error: the rest of the folder was never seen.
+    if (error) walked.unread.push_back(folder);
   }
-  std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.source < b.source; });
-  return items;
+  std::sort(walked.items.begin(), walked.items.end(), [](const auto& a, const auto& b) { return a.source < b.source; });
+  std::sort(walked.unread.begin(), walked.unread.end());
+  return walked;
 }
 
 std::string IngestPlanner::dateFolder(const std::string& folderTemplate, const std::string& date) {
@@ -129,12 +151,29 @@ std::string IngestPlanner::dateFolder(const std::string& folderTemplate, const s
   return date;
 }
 
+namespace {
+
+// The nearest folder of a path that exists: where it would be created.
+std::string nearestFolder(const std::string& path) {
+  std::string folder = path;
+  while (!isFolder(folder) && folder != "/") folder = parentOf(folder);
+  return folder;
+}
+
+std::uint64_t fileSystemOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(nearestFolder(path).c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_dev) : 0;
+}
+
+}  // namespace
+
 DestinationPlan IngestPlanner::plan(const std::vector<IngestItem>& items, const std::string& target,
                                     const std::string& folderTemplate) {
   DestinationPlan plan;
   std::set<std::string> taken;
   for (const IngestItem& item : items) {
     const std::string folder = joinPath(target, dateFolder(folderTemplate, item.date));
+    plan.folders.push_back(folder);
     std::optional<std::string> final;
     bool renamed = false;
     for (int n = 0; n < 10000 && !final; ++n) {
@@ -162,15 +201,20 @@ DestinationPlan IngestPlanner::plan(const std::vector<IngestItem>& items, const 
     plan.targets.push_back(final);
   }
   plan.freeBytes = freeBytesFor(target);
+  plan.fileSystem = fileSystemOf(target);
   return plan;
 }
 
 std::int64_t IngestPlanner::freeBytesFor(const std::string& path) {
-  std::string folder = path;
-  while (!isFolder(folder) && folder != "/") folder = parentOf(folder);
   struct statvfs st {};
-  if (::statvfs(folder.c_str(), &st) != 0) return 0;
+  if (::statvfs(nearestFolder(path).c_str(), &st) != 0) return 0;
   return static_cast<std::int64_t>(st.f_bavail) * static_cast<std::int64_t>(st.f_frsize ? st.f_frsize : st.f_bsize);
+}
+
+void IngestPlanner::shareDisk(DestinationPlan& primary, DestinationPlan& backup) {
+  if (primary.fileSystem == 0 || primary.fileSystem != backup.fileSystem) return;
+  primary.sharedNeedBytes = backup.needBytes;
+  backup.sharedNeedBytes = primary.needBytes;
 }
 
 bool IngestPlanner::backupOffline(const IngestRequest& request) {
@@ -204,9 +248,9 @@ IngestRequest IngestRequest::fromJson(const nlohmann::json& j) {
 }
 
 nlohmann::json IngestPlanner::planJson(const IngestRequest& request) {
-  const std::vector<IngestItem> items = walk(request.source);
+  const std::vector<IngestItem> items = walk(request.source).items;
   const std::int64_t fallbacks = std::count_if(items.begin(), items.end(), [](const auto& i) { return i.dateFallback; });
-  const DestinationPlan primary = plan(items, request.primary, request.folderTemplate);
+  DestinationPlan primary = plan(items, request.primary, request.folderTemplate);
 
   const bool backupConfigured = !request.backup.empty();
   // A backup on a user volume that is not mounted is offline; elsewhere a missing folder is
@@ -221,6 +265,7 @@ nlohmann::json IngestPlanner::planJson(const IngestRequest& request) {
                                                  : "备份盘未连接。";
     } else {
       backup = plan(items, request.backup, request.folderTemplate);
+      shareDisk(primary, backup);
       if (!backup.spaceOk()) reason = "备份目标空间不足。";
     }
   }

@@ -41,18 +41,28 @@ struct IngestItem {
 // Where each file goes in one destination, and what that costs.
 struct DestinationPlan {
   std::vector<std::optional<std::string>> targets;  // per item; none when it is there already
+  std::vector<std::string> folders;                 // per item: its date folder
   std::int64_t needBytes = 0;
   std::int64_t freeBytes = 0;
   std::int64_t skipCount = 0;
   std::int64_t conflictRenameCount = 0;
-  bool spaceOk() const { return needBytes <= freeBytes; }
+  std::uint64_t fileSystem = 0;  // of the nearest folder that exists; 0 when unknown
+  std::int64_t sharedNeedBytes = 0;  // the other destination's need, when it is on the same disk
+  bool spaceOk() const { return needBytes + sharedNeedBytes <= freeBytes; }
+};
+
+// The media files of a source, and what of it could not be read (a damaged card).
+struct SourceWalk {
+  std::vector<IngestItem> items;
+  std::vector<std::string> unread;  // files and folders the walk could not read
 };
 
 // The plan of an ingest: reads the source, never writes anything.
 class IngestPlanner {
  public:
-  // The media files under the source (hidden ones left out), in path order.
-  static std::vector<IngestItem> walk(const std::string& source);
+  // The media files under the source (hidden ones left out), in path order; a folder or file
+  // that cannot be read is named and the walk goes on.
+  static SourceWalk walk(const std::string& source);
   // The date folder of a capture date under a template: "2024-01-08", "2024/2024-01-08" or
   // "2024/01/2024-01-08".
   static std::string dateFolder(const std::string& folderTemplate, const std::string& date);
@@ -63,6 +73,8 @@ class IngestPlanner {
                               const std::string& folderTemplate);
   // Free bytes where `path` would be created: the nearest folder of it that exists.
   static std::int64_t freeBytesFor(const std::string& path);
+  // Two destinations on one disk must fit together.
+  static void shareDisk(DestinationPlan& primary, DestinationPlan& backup);
 
   // Whether the backup destination is offline: a folder on a user volume that is not mounted.
   static bool backupOffline(const IngestRequest& request);

@@ -70,8 +70,10 @@ std::string reasonFor(int err) {
   switch (err) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
       return "目标磁盘空间不足，文件未复制。";
+    case EFBIG:
+      // A FAT-formatted drive takes no file of 4 GB or more, however much room it has.
+      return "文件超过目标磁盘所能存放的单个文件大小（如 FAT32 的 4 GB），未复制。";
     case EACCES:
     case EPERM:
       return "没有权限写入目标文件夹。";

@@ -24,6 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fcntl.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -234,6 +238,50 @@ TEST_F(IngestJobTest, ACardPulledMidCopyStopsTheJobNamesTheUnreadFilesAndPlacesN
   post("api/ingest/resume", {{"job_id", status["job_id"].toString()}});
   EXPECT_EQ(waitForEnd()["status"].toString(), "completed");
   EXPECT_EQ(filesUnder(primary).size(), 40u);
+}
+
+// A folder of the card that cannot be read (here: so deep that its path is longer than the
+// system takes) is named as a failure and the ingest never says every file was verified: a
+// photographer formats the card after "completed".
+TEST_F(IngestJobTest, AFolderTheCardWillNotShowIsNamedAndTheIngestIsNotComplete) {
+  writeCard(1);
+  const std::string segment(200, 'd');
+  int fd = ::open((card + "/DCIM").toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::vector<int> chain{fd};
+  for (int depth = 0; depth < 24; ++depth) {
+    ASSERT_EQ(::mkdirat(chain.back(), segment.c_str(), 0755), 0);
+    chain.push_back(::openat(chain.back(), segment.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_GE(chain.back(), 0);
+  }
+  const QByteArray deep = fixtures::jpeg(30, 20, {.dateTimeOriginal = "2024:01:08 09:30:00"});
+  const int photo = ::openat(chain.back(), "DEEP.JPG", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(photo, 0);
+  ASSERT_EQ(::write(photo, deep.constData(), static_cast<size_t>(deep.size())), deep.size());
+  ::close(photo);
+  // Taken down from the bottom through the open folders: no path reaches that far.
+  const auto takeDown = [&] {
+    ::unlinkat(chain.back(), "DEEP.JPG", 0);
+    for (size_t i = chain.size() - 1; i > 0; --i) {
+      ::close(chain[i]);
+      ::unlinkat(chain[i - 1], segment.c_str(), AT_REMOVEDIR);
+    }
+    ::close(chain[0]);
+  };
+
+  post("api/ingest/start", body("flat_ymd", backup));
+  const QJsonObject status = waitForEnd();
+  takeDown();
+  EXPECT_EQ(status["status"].toString(), "partial_warning") << QJsonDocument(status).toJson().toStdString();
+  const QJsonObject summary = status["summary"].toObject();
+  EXPECT_EQ(summary["total"].toInt(), 3);
+  EXPECT_EQ(summary["primary_copied"].toInt(), 2);
+  EXPECT_EQ(summary["primary_failed"].toInt(), 1);
+  EXPECT_FALSE(summary["backup_fully_completed"].toBool());
+  const QJsonArray failures = status["failures"].toArray();
+  ASSERT_EQ(failures.size(), 1);
+  EXPECT_TRUE(failures[0].toObject()["file_name"].toString().startsWith("DCIM/" + QString::fromStdString(segment)));
+  EXPECT_EQ(failures[0].toObject()["primary_error"].toString(), "储存卡上的这个文件或文件夹无法读取，未复制。");
 }
 
 TEST_F(IngestJobTest, AnOfflineBackupIsRefusedUnlessTheUserAllowedTheDegrade) {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -112,6 +114,24 @@ TEST_F(IngestPlanTest, RequestsThatCannotBeServedAreRefusedWithTheirReason) {
   }
 }
 
+// Two destinations on one disk must fit together: each alone fits on a small disk, both do not.
+TEST_F(IngestPlanTest, DestinationsOnOneDiskMustFitTogether) {
+  const QString disk = root + "/disk";
+  ASSERT_TRUE(QDir().mkpath(disk));
+  if (::mount("tmpfs", disk.toUtf8().constData(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "no tmpfs here";
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(fixtures::writeFile(card + QStringLiteral("/DCIM/100CANON/big%1.jpg").arg(i),
+                                    fixtures::jpeg(40 + i, 30) + QByteArray(200000, char('a' + i))));
+  }
+  const QJsonObject alone = QJsonDocument::fromJson(plan("flat_ymd", {}, disk + "/A").body).object();
+  const QJsonObject both = QJsonDocument::fromJson(plan("flat_ymd", disk + "/B", disk + "/A").body).object();
+  ::umount2(disk.toUtf8().constData(), MNT_DETACH);
+  EXPECT_TRUE(alone["primary_space_ok"].toBool()) << QJsonDocument(alone).toJson().toStdString();
+  EXPECT_FALSE(both["primary_space_ok"].toBool()) << QJsonDocument(both).toJson().toStdString();
+  EXPECT_FALSE(both["backup_space_ok"].toBool());
+  EXPECT_EQ(both["backup_reason"].toString(), "备份目标空间不足。");
+}
+
 TEST(IngestPlannerTest, DateFoldersOfTheThreeTemplates) {
   EXPECT_EQ(orvane::IngestPlanner::dateFolder("flat_ymd", "2024-01-08"), "2024-01-08");
   EXPECT_EQ(orvane::IngestPlanner::dateFolder("yyyy_ymd", "2024-01-08"), "2024/2024-01-08");
@@ -122,7 +142,7 @@ TEST(IngestPlannerTest, ClashingNamesWithinOnePlanAreNumbered) {
   QTemporaryDir tmp;
   ASSERT_TRUE(fixtures::writeFile(tmp.path() + "/card/A/IMG_1.JPG", fixtures::jpeg(10, 10)));
   ASSERT_TRUE(fixtures::writeFile(tmp.path() + "/card/B/IMG_1.JPG", fixtures::jpeg(12, 10)));
-  auto items = orvane::IngestPlanner::walk((tmp.path() + "/card").toStdString());
+  auto items = orvane::IngestPlanner::walk((tmp.path() + "/card").toStdString()).items;
   ASSERT_EQ(items.size(), 2u);
   for (auto& item : items) item.date = "2024-05-20";
   const auto plan = orvane::IngestPlanner::plan(items, (tmp.path() + "/out").toStdString(), "flat_ymd");
