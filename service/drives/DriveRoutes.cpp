@@ -47,14 +47,18 @@ std::string scanState(const std::string& jobStatus) {
   return "done";
 }
 
-// Whether the running scan walks the volume (or a folder that holds it).
-bool scanTouches(const std::shared_ptr<Job>& scan, const std::string& mountPath) {
-  if (!scan) return false;
-  const nlohmann::json& roots = scan->params().value("roots", nlohmann::json::array());
-  for (const auto& root : roots) {
-    if (!root.is_string()) continue;
-    const std::string r = root.get<std::string>();
-    if (isUnder(r, mountPath) || isUnder(mountPath, r)) return true;
+// Whether a running job works in the volume (or in a folder that holds it): the folders its
+// parameters name under `keys`, one folder or a list each.
+bool jobTouches(const std::shared_ptr<Job>& job, const std::string& mountPath, std::initializer_list<const char*> keys) {
+  if (!job) return false;
+  for (const char* key : keys) {
+    const nlohmann::json value = job->params().value(key, nlohmann::json());
+    const nlohmann::json folders = value.is_array() ? value : nlohmann::json::array({value});
+    for (const auto& folder : folders) {
+      if (!folder.is_string() || folder.get<std::string>().empty()) continue;
+      const std::string f = folder.get<std::string>();
+      if (isUnder(f, mountPath) || isUnder(mountPath, f)) return true;
+    }
   }
   return false;
 }
@@ -139,8 +143,14 @@ void installDriveRoutes(httplib::Server& server, ServiceContext& context, std::s
     const http::Body body(req);
     const Volume volume = listedVolume(body);
     if (!volume.ejectable) throw http::Refusal(400, "「" + volume.name + "」不能从这里推出。");
-    if (scanTouches(context.jobs.running("scan"), volume.mountPath)) {
+    if (jobTouches(context.jobs.running("scan"), volume.mountPath, {"roots"})) {
       throw http::Refusal(409, "正在扫描「" + volume.name + "」，请先停止扫描再推出。");
+    }
+    // Copies read from it or write to it between files too, when nothing of it is open.
+    if (jobTouches(context.jobs.running("card_ingest"), volume.mountPath,
+                   {"source_path", "primary_target", "backup_target"}) ||
+        jobTouches(context.jobs.running("folder_merge"), volume.mountPath, {"target_folder", "source_folder"})) {
+      throw http::Refusal(409, "正在向「" + volume.name + "」复制照片或从中读取，请等入库或合并完成（或先停止）再推出。");
     }
     auto& activity = VolumeActivity::shared();
     if (!activity.closeAndDrain(volume.mountPath, kEjectPatience)) {

@@ -301,6 +301,36 @@ TEST_F(DriveRoutesTest, ScanOfTheVolumeIsRefusedWhileAScanRunsAndBlocksItsEject)
   EXPECT_EQ(get("api/scan/status")["state"].toString(), "stopped");
 }
 
+// An ingest or a merge that copies to or from the volume blocks its eject as a scan does: between
+// two files nothing of the volume is open, and an unmount would succeed mid-job.
+TEST_F(DriveRoutesTest, ACopyJobToOrFromTheVolumeBlocksItsEject) {
+  struct Case {
+    const char* kind;
+    nlohmann::json params;
+  };
+  const Case cases[] = {
+      {"card_ingest", {{"source_path", "/elsewhere/card"}, {"primary_target", "/elsewhere/Archive"},
+                       {"backup_target", (volume + "/Backup").toStdString()}}},
+      {"card_ingest", {{"source_path", volume.toStdString()}, {"primary_target", "/elsewhere/Archive"}}},
+      {"folder_merge", {{"target_folder", (volume + "/Photos").toStdString()}, {"source_folder", "/elsewhere/old"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params.dump());
+    auto job = service->jobs.start(
+        c.kind,
+        [](orvane::Job& j) {
+          while (!j.stopRequested()) std::this_thread::sleep_for(10ms);
+        },
+        c.params);
+    ASSERT_TRUE(job);
+    const HttpReply eject = post("api/drives/eject", {{"mount_path", volume}});
+    EXPECT_EQ(eject.status, 409);
+    EXPECT_TRUE(eject.detail().value_or("").contains("入库或合并")) << eject.body.toStdString();
+    job->requestStop();
+    ASSERT_TRUE(runUntil([&] { return !service->jobs.running(c.kind); }, 5s));
+  }
+}
+
 // The eject speaks to UDisks2, here a fake one on a bus of the test's own.
 class DriveEjectTest : public DriveRoutesTest {
  protected:
