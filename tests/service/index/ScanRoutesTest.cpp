@@ -219,6 +219,9 @@ TEST_F(ScanRoutesTest, FullMacScansTheHomeFolder) {
   ASSERT_TRUE(roots.step());
   EXPECT_EQ(roots.text(0), home.toStdString());
   EXPECT_EQ(roots.text(1), "full_mac");
+  // The home is shared by the tests of this program: what this one put there goes.
+  QFile::remove(home + "/Pictures/h.jpg");
+  QDir(home + "/.cache/thumbs").removeRecursively();
 }
 
 TEST_F(ScanRoutesTest, FullDiskAccessIsGrantedAndOpeningSettingsIsANoOp) {
