@@ -1,7 +1,7 @@
 #include "map/GpsWriter.h"
 
-#include "base/Parallel.h"
 #include "base/ByteBudget.h"
+#include "base/Parallel.h"
 #include "base/PathText.h"
 #include "base/SafeFiles.h"
 #include "content/ContentHashes.h"

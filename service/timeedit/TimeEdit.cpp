@@ -1,7 +1,7 @@
 #include "timeedit/TimeEdit.h"
 
-#include "base/Parallel.h"
 #include "base/ByteBudget.h"
+#include "base/Parallel.h"
 #include "base/PathText.h"
 #include "base/SafeFiles.h"
 #include "index/Indexer.h"
@@ -16,9 +16,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <iostream>
