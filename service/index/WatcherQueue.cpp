@@ -57,8 +57,8 @@ bool isReachable(const std::string& root) {
 
 }  // namespace
 
-WatcherQueue::WatcherQueue(Database& db, Indexer& indexer)
-    : db_(db), indexer_(indexer), stopper_("watcher", "watcher", nlohmann::json::object()) {
+WatcherQueue::WatcherQueue(Database& db, std::shared_ptr<Indexer> indexer)
+    : db_(db), indexer_(std::move(indexer)), stopper_("watcher", "watcher", nlohmann::json::object()) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -129,8 +129,8 @@ void WatcherQueue::run() {
 void WatcherQueue::process(const Work& work) {
   // The indexer takes in only what a walk of the roots would find; a folder that is gone
   // takes its files out of the index.
-  if (!work.paths.empty()) indexer_.indexPaths(work.paths);
-  for (const auto& folder : work.rescanDirs) indexer_.rescanFolder(folder);
+  if (!work.paths.empty()) indexer_->indexPaths(work.paths);
+  for (const auto& folder : work.rescanDirs) indexer_->rescanFolder(folder);
   if (work.reconcileScope) reconcile(*work.reconcileScope);
 }
 
@@ -140,7 +140,7 @@ void WatcherQueue::reconcile(const std::vector<std::string>& scope) {
     bool wholeRoot;
   };
   std::vector<Walk> walks;
-  for (const auto& root : indexer_.rootPaths()) {
+  for (const auto& root : indexer_->rootPaths()) {
     if (stopper_.stopRequested()) return;
     // The whole root, or only the scope folders that lie inside it.
     bool whole = scope.empty();
@@ -170,7 +170,7 @@ void WatcherQueue::reconcile(const std::vector<std::string>& scope) {
     const Walk& o = walks[outer];
     const Walk& i = walks[inner];
     if (o.folder == i.folder) return o.wholeRoot != i.wholeRoot ? o.wholeRoot : outer < inner;
-    return indexer_.walkReaches(o.folder, i.folder);
+    return indexer_->walkReaches(o.folder, i.folder);
   };
   for (size_t i = 0; i < walks.size(); ++i) {
     if (stopper_.stopRequested()) return;
@@ -178,9 +178,9 @@ void WatcherQueue::reconcile(const std::vector<std::string>& scope) {
     for (size_t o = 0; o < walks.size() && !covered; ++o) covered = o != i && covers(o, i);
     if (covered) continue;
     if (walks[i].wholeRoot) {
-      indexer_.scanRoot(walks[i].folder, &stopper_);
+      indexer_->scanRoot(walks[i].folder, &stopper_);
     } else {
-      indexer_.rescanFolder(walks[i].folder);
+      indexer_->rescanFolder(walks[i].folder);
     }
   }
 }

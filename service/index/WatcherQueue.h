@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,7 +20,9 @@ namespace orvane {
 // looked at when its turn comes, so batches that arrive out of order do no harm.
 class WatcherQueue {
  public:
-  WatcherQueue(Database& db, Indexer& indexer);
+  // The queue shares its indexer: its thread may still be in a walk when the routes that made
+  // it let go.
+  WatcherQueue(Database& db, std::shared_ptr<Indexer> indexer);
   ~WatcherQueue();
   WatcherQueue(const WatcherQueue&) = delete;
   WatcherQueue& operator=(const WatcherQueue&) = delete;
@@ -48,7 +51,7 @@ class WatcherQueue {
   void setAvailability(const std::string& folder, bool online);
 
   Database& db_;
-  Indexer& indexer_;
+  std::shared_ptr<Indexer> indexer_;
   Job stopper_;  // tells a long walk to give up at shutdown
   mutable std::mutex mutex_;
   std::condition_variable wake_;

@@ -39,7 +39,7 @@ bool isLibraryVolume(Connection& db, const std::string& mountPath) {
 void installWatcherRoutes(httplib::Server& server, ServiceContext& context) {
   // Held by the handlers, so the queue's thread ends with the server, before the database.
   auto indexer = std::make_shared<Indexer>(context.db, context.dataDir);
-  auto queue = std::make_shared<WatcherQueue>(context.db, *indexer);
+  auto queue = std::make_shared<WatcherQueue>(context.db, indexer);
 
   server.Get("/api/watcher/roots", [&context](const httplib::Request&, httplib::Response& res) {
     nlohmann::json roots = nlohmann::json::array();
