@@ -107,8 +107,9 @@ class JsonText {
 // changes only with the index. Both are kept for the state they were read in.
 class MapCaches {
  public:
-  map::MapCounts counts(Connection& db, std::int64_t revision) {
-    const std::uint64_t readings = map::readingsVersion();
+  // `readings`: the jobs' readings version taken before the snapshot began, so counts from an
+  // older snapshot are never kept under a newer version.
+  map::MapCounts counts(Connection& db, std::int64_t revision, std::uint64_t readings) {
     {
       std::lock_guard lock(mutex_);
       if (countsFor_ == std::make_pair(revision, readings)) return counts_;
@@ -340,8 +341,9 @@ void installMapRoutes(httplib::Server& server, ServiceContext& context) {
     Connection& db = context.db.reader();
     map::MapCounts counts;
     {
+      const std::uint64_t readings = map::readingsVersion();
       ReadTransaction snapshot(db);
-      counts = caches->counts(db, Revision::read(db).dbRevision);
+      counts = caches->counts(db, Revision::read(db).dbRevision, readings);
     }
     http::sendJson(res, statsJson(counts, context.jobs));
   });
@@ -354,10 +356,11 @@ void installMapRoutes(httplib::Server& server, ServiceContext& context) {
     std::shared_ptr<const MapCaches::Feed> feed;
     map::MapCounts counts;
     {
+      const std::uint64_t readings = map::readingsVersion();
       ReadTransaction snapshot(db);
       const std::int64_t revision = Revision::read(db).dbRevision;
       feed = caches->feed(db, revision, limit);
-      counts = caches->counts(db, revision);
+      counts = caches->counts(db, revision, readings);
     }
     const nlohmann::json stats = statsJson(counts, context.jobs);
     std::string tail = ",\"count\":" + std::to_string(feed->count) + ",\"stats\":" + http::dumpJson(stats);
