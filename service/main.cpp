@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -55,15 +56,30 @@ int main(int argc, char** argv) {
     Database db(options.dataDir + "/index.sqlite");
     JobRegistry jobs;
     ServiceContext context{db, jobs, options.dataDir};
+    // However main leaves (an error included), the jobs end before the context they work in.
+    struct StopJobs {
+      JobRegistry& jobs;
+      ~StopJobs() { jobs.stopAll(); }
+    } stopJobs{jobs};
     HttpServer server(options.host, options.port, AccessToken::loadOrCreate(options.dataDir));
+    // The port first: a second service that cannot have it must not settle the first one's
+    // unfinished operations, which installing the routes does.
+    if (const std::string refused = server.bind(); !refused.empty()) {
+      std::cerr << "orvane-core: " << refused << std::endl;
+      return 1;
+    }
     installRoutes(server.routes(), context);
 
-    std::thread([&server, &jobs] {
+    // Set once the stop thread is done with the server, which main must not destroy before.
+    std::atomic<bool> stopping{false}, stopped{false};
+    std::thread([&server, &jobs, &stopping, &stopped] {
       char byte = 0;
       while (::read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
       }
+      stopping = true;
       jobs.requestStopAll();
       server.stop();
+      stopped = true;
       // A stop waits for requests and jobs to finish, and a decoder deep in one file may not
       // notice for a while; the application kills the service soon after asking, so after
       // this long the service ends without them. Every write is a transaction: none is lost.
@@ -72,13 +88,13 @@ int main(int argc, char** argv) {
       std::_Exit(0);
     }).detach();
 
-    if (const std::string refused = server.bind(); !refused.empty()) {
-      std::cerr << "orvane-core: " << refused << std::endl;
-      return 1;
-    }
     std::cout << "orvane-core listening on " << options.host << ":" << options.port << " data "
               << options.dataDir << std::endl;
     server.listenAfterBind();
+    for (auto waited = std::chrono::milliseconds(0); stopping && !stopped && waited < kStopGrace;
+         waited += std::chrono::milliseconds(5)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     jobs.stopAll();
     std::cout << "orvane-core stopped" << std::endl;
   } catch (const std::exception& e) {

@@ -1,3 +1,6 @@
+#include "index/Database.h"
+#include "journal/Operations.h"
+
 #include "CoreServiceProcess.h"
 
 #include <httplib.h>
@@ -66,6 +69,28 @@ TEST_F(ServiceConnectionsTest, ASecondServiceOnTheSamePortStopsWithAClearError) 
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
   }
+}
+
+// A second service started on the first one's port and data folder leaves before it touches
+// anything: settling unfinished operations (which installing the routes does) would mark the
+// first service's running edit as cut short.
+TEST_F(ServiceConnectionsTest, ASecondServiceThatCannotHaveThePortSettlesNothing) {
+  const std::string opId = orvane::Operations::newId("time_edit");
+  {
+    orvane::Database db((service.dataDir() + "/index.sqlite").toStdString());
+    orvane::Operation op{opId, "time_edit", "running", orvane::Operations::now(), orvane::Operations::now(), {}};
+    op.entries.push_back({"/nowhere/a.jpg", "/nowhere/a.jpg", "", "", "pending", "", "embedded", ""});
+    db.write([&](orvane::Connection& c) { orvane::Operations::record(c, op); });
+  }
+  QProcess second;
+  CoreServiceProcess::launch(second, service.dataDir(), service.port());
+  ASSERT_TRUE(second.waitForFinished(10000)) << "the second service kept running";
+  EXPECT_EQ(second.exitCode(), 1);
+  orvane::Database db((service.dataDir() + "/index.sqlite").toStdString());
+  const auto op = orvane::Operations::find(db.reader(), opId);
+  ASSERT_TRUE(op);
+  EXPECT_EQ(op->status, "running");
+  EXPECT_EQ(op->entries[0].status, "pending");
 }
 
 TEST_F(ServiceConnectionsTest, TricklingConnectionsWithoutATokenNeitherBlockTheProbeNorStayOpen) {
