@@ -219,21 +219,23 @@ void Database::runCheckpoints() {
   }
 }
 
-void Database::write(const std::function<void(Connection&)>& fn, Abandon abandon, LogCopy copy) {
+void Database::write(const std::function<void(Connection&)>& fn, Abandon abandon, LogCopy copy, const void* owner) {
   std::lock_guard lock(writeMutex_);
   struct Abandonable {
     Database& db;
-    explicit Abandonable(Database& d, bool on) : db(d) {
+    explicit Abandonable(Database& d, bool on, const void* owner) : db(d) {
       const std::lock_guard guard(db.abandonMutex_);
       db.abandonable_ = on;
+      db.abandonableOwner_ = owner;
     }
     // Cleared before the write lock goes: an interrupt meant for this write never reaches
     // the next one. (One that lands between statements is dropped by SQLite.)
     ~Abandonable() {
       const std::lock_guard guard(db.abandonMutex_);
       db.abandonable_ = false;
+      db.abandonableOwner_ = nullptr;
     }
-  } abandonable(*this, abandon == Abandon::onInterrupt);
+  } abandonable(*this, abandon == Abandon::onInterrupt, owner);
   // The commit's own copy is turned off for this write only, however it ends.
   struct CopyAtCommit {
     sqlite3* db;
@@ -261,9 +263,9 @@ void Database::write(const std::function<void(Connection&)>& fn, Abandon abandon
   checkpointWake_.notify_one();
 }
 
-void Database::interruptAbandonable() {
+void Database::interruptAbandonable(const void* owner) {
   const std::lock_guard guard(abandonMutex_);
-  if (abandonable_) sqlite3_interrupt(writer_->handle());
+  if (abandonable_ && (owner == nullptr || owner == abandonableOwner_)) sqlite3_interrupt(writer_->handle());
 }
 
 void Database::truncateLongWal() {

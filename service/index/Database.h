@@ -141,14 +141,15 @@ class Database {
   // would hold up the writing that follows it. The log stays bounded by walTruncateBytes.
   enum class LogCopy { atCommitWhenLong, atLull };
 
-  // Runs fn inside one write transaction; rolls back when fn throws.
+  // Runs fn inside one write transaction; rolls back when fn throws. An abandonable write
+  // belongs to `owner` (its writer: several write the one database).
   void write(const std::function<void(Connection&)>& fn, Abandon abandon = Abandon::never,
-             LogCopy copy = LogCopy::atCommitWhenLong);
-  // Cuts short the abandonable write under way, from any thread: a statement it runs fails
-  // with SQLITE_INTERRUPT and its transaction rolls back, or, once committed, the copy of the
-  // log into the index that may follow the commit ends early (the next one goes on with it).
-  // Any other write is left alone.
-  void interruptAbandonable();
+             LogCopy copy = LogCopy::atCommitWhenLong, const void* owner = nullptr);
+  // Cuts short the abandonable write under way, from any thread, when it is `owner`'s (any
+  // owner's without one): a statement it runs fails with SQLITE_INTERRUPT and its transaction
+  // rolls back, or, once committed, the copy of the log into the index that may follow the
+  // commit ends early (the next one goes on with it). Any other write is left alone.
+  void interruptAbandonable(const void* owner = nullptr);
   // A read connection owned by the calling thread.
   Connection& reader();
 
@@ -170,6 +171,7 @@ class Database {
   std::unique_ptr<Connection> writer_;
   std::mutex abandonMutex_;
   bool abandonable_ = false;  // guarded by abandonMutex_
+  const void* abandonableOwner_ = nullptr;  // guarded by abandonMutex_
 
   std::mutex checkpointMutex_;
   std::condition_variable checkpointWake_;

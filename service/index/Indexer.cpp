@@ -479,7 +479,8 @@ std::vector<std::string> Indexer::rootPaths() {
 IndexSummary Indexer::scanRoot(const std::string& root, Job* job) {
   activeJob_ = job;
   // A stop cuts short the batch being written, or the copy of the log that follows its commit.
-  if (job) job->setStopHook([this] { db_.interruptAbandonable(); });
+  // Its own write only: another indexer (the watcher's, a merge's) may hold the writer.
+  if (job) job->setStopHook([this] { db_.interruptAbandonable(this); });
   struct Done {
     Job*& job;
     ~Done() {
@@ -494,7 +495,7 @@ void Indexer::write(const std::function<void(Connection&)>& fn, Database::Abando
   bool waited = false;
   for (;;) {
     try {
-      db_.write(fn, abandon, copy);
+      db_.write(fn, abandon, copy, this);
       break;
     } catch (const DatabaseError& e) {
       if ((e.code() & 0xff) == SQLITE_INTERRUPT && activeJob_ && activeJob_->stopRequested()) throw ScanStopped{};

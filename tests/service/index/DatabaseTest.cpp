@@ -143,10 +143,10 @@ TEST(Database, OnlyAnAbandonableWriteIsCutShortAndItLeavesNothing) {
   struct Interrupter {
     std::atomic<bool> started = false, ended = false;
     std::thread thread;
-    explicit Interrupter(Database& db)
-        : thread([this, &db] {
+    explicit Interrupter(Database& db, const void* owner = nullptr)
+        : thread([this, &db, owner] {
             while (!ended) {
-              if (started) db.interruptAbandonable();
+              if (started) db.interruptAbandonable(owner);
               std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
           }) {}
@@ -172,10 +172,18 @@ TEST(Database, OnlyAnAbandonableWriteIsCutShortAndItLeavesNothing) {
   bystander.end();
   EXPECT_EQ(rows(), 500'000);
 
+  // Another writer's stop leaves this writer's abandonable write alone.
+  const int mine = 0, theirs = 0;
+  Interrupter otherStop(db, &theirs);
+  EXPECT_NO_THROW(db.write(fill(500'000, otherStop.started), Database::Abandon::onInterrupt,
+                           Database::LogCopy::atCommitWhenLong, &mine));
+  otherStop.end();
+  EXPECT_EQ(rows(), 1'000'000);
+
   // An interrupt asked for while no write runs is not kept for the next one.
   db.interruptAbandonable();
   EXPECT_NO_THROW(db.write([](Connection& c) { c.exec("INSERT INTO n VALUES (0)"); }, Database::Abandon::onInterrupt));
-  EXPECT_EQ(rows(), 500'001);
+  EXPECT_EQ(rows(), 1'000'001);
 }
 
 // A database opened at the path of one deleted since reads its own file, not the old one
