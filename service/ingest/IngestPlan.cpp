@@ -218,7 +218,9 @@ void IngestPlanner::shareDisk(DestinationPlan& primary, DestinationPlan& backup)
 }
 
 bool IngestPlanner::backupOffline(const IngestRequest& request) {
-  if (request.backup.empty() || isFolder(request.backup)) return false;
+  // Where volumes are mounted, a folder that is there proves nothing: the bare mount point of
+  // a drive that is away (an fstab entry under /mnt) is a folder of the machine's own disk.
+  if (request.backup.empty()) return false;
   const auto mounts = Volumes::mountPoints();
   const bool onMountedVolume =
       std::any_of(mounts.begin(), mounts.end(), [&](const std::string& m) { return isUnder(request.backup, m); });

@@ -76,7 +76,8 @@ class IngestPlanner {
   // Two destinations on one disk must fit together.
   static void shareDisk(DestinationPlan& primary, DestinationPlan& backup);
 
-  // Whether the backup destination is offline: a folder on a user volume that is not mounted.
+  // Whether the backup destination is offline: a folder where user volumes are mounted that
+  // no mounted volume holds (whether or not a folder of that name is there).
   static bool backupOffline(const IngestRequest& request);
 
   static nlohmann::json planJson(const IngestRequest& request);

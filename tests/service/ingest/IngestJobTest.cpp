@@ -298,6 +298,14 @@ TEST_F(IngestJobTest, AnOfflineBackupIsRefusedUnlessTheUserAllowedTheDegrade) {
   EXPECT_EQ(status["status"].toString(), "partial_warning");
   EXPECT_EQ(status["summary"].toObject()["backup_offline"].toInt(), 2);
   EXPECT_EQ(status["summary"].toObject()["primary_copied"].toInt(), 2);
+
+  // The bare mount point of a drive that is away is a folder too; nothing is written into it.
+  const QString bare = root + "/media/Backup3";
+  ASSERT_TRUE(QDir().mkpath(bare));
+  b = body("flat_ymd", bare);
+  post("api/ingest/start", b);
+  EXPECT_EQ(waitForEnd()["status"].toString(), "failed");
+  EXPECT_TRUE(QDir(bare).isEmpty());
 }
 
 }  // namespace
