@@ -13,6 +13,7 @@
 #include "index/ScanJob.h"
 
 #include <cstdlib>
+#include <mutex>
 
 namespace orvane {
 
@@ -143,6 +144,10 @@ void installDriveRoutes(httplib::Server& server, ServiceContext& context, std::s
     const http::Body body(req);
     const Volume volume = listedVolume(body);
     if (!volume.ejectable) throw http::Refusal(400, "「" + volume.name + "」不能从这里推出。");
+    // One eject at a time: a second one's reopening of the gate would let readers in while the
+    // first still drains them.
+    static std::mutex ejecting;
+    const std::lock_guard oneAtATime(ejecting);
     if (jobTouches(context.jobs.running("scan"), volume.mountPath, {"roots"})) {
       throw http::Refusal(409, "正在扫描「" + volume.name + "」，请先停止扫描再推出。");
     }
