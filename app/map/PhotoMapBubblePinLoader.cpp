@@ -4,8 +4,10 @@
 #include "MapThumbnail.h"
 
 #include "thumbnails/ThumbnailLoader.h"
+#include "media/PngChunks.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
@@ -39,6 +41,8 @@ std::optional<QImage> PhotoMapBubblePinLoader::cachedImage(const QString& path) 
 
 QImage PhotoMapBubblePinLoader::decodeLocalThumbnail(const QString& path, int maxPixel) {
   if (path.isEmpty() || maxPixel <= 0 || !QFileInfo(path).isFile()) return {};
+  // libpng takes what a chunk claims before reading it: a damaged PNG is no picture.
+  if (!orvane::PngChunks::fitTheFile(QFile::encodeName(path).toStdString())) return {};
   QImageReader reader(path);
   reader.setAutoTransform(true);
   const QSize full = reader.size();

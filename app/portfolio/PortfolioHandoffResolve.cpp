@@ -1,5 +1,8 @@
 #include "portfolio/PortfolioHandoffResolve.h"
 
+#include "media/PngChunks.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -38,7 +41,8 @@ std::vector<PortfolioWork> toWorks(const std::vector<PortfolioHandoffWork>& reco
     } else {
       QImageReader reader(r.filePath);
       reader.setAutoTransform(true);
-      QSize size = reader.size();
+      // A damaged PNG is not read for its size: libpng takes what a chunk claims.
+      QSize size = orvane::PngChunks::fitTheFile(QFile::encodeName(r.filePath).toStdString()) ? reader.size() : QSize();
       if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
       const bool ok = size.width() >= 1 && size.height() >= 1;
       w.pixelWidth = ok ? size.width() : 1600;

@@ -4,6 +4,7 @@
 #include "portfoliobook/PortfolioHtmlRenderer.h"
 #include "portfoliobook/PortfolioLayoutEngine.h"
 #include "portfoliobook/PortfolioPdfRenderer.h"
+#include "media/PngChunks.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,8 @@ QStringList markUnreadablePhotos(std::vector<PortfolioPage>& pages) {
       auto it = readable.find(e.sourcePath);
       if (it == readable.end()) {
         QImageReader reader(e.sourcePath);
-        it = readable.insert(e.sourcePath, reader.canRead() && reader.size().isValid());
+        it = readable.insert(e.sourcePath, orvane::PngChunks::fitTheFile(QFile::encodeName(e.sourcePath).toStdString()) &&
+                                               reader.canRead() && reader.size().isValid());
         if (!*it) missing << e.sourcePath;
       }
       if (!*it) page.defects << QStringLiteral("照片无法读取，已用占位：") + e.sourcePath;

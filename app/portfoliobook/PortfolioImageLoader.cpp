@@ -1,6 +1,9 @@
 #include "portfoliobook/PortfolioImageLoader.h"
 
+#include "media/PngChunks.h"
+
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 
@@ -10,6 +13,8 @@
 namespace PortfolioImageLoader {
 
 QImage decoded(const QString& path, const std::optional<MMRect>& crop, int targetLongEdgePx, int* wholeLongEdge) {
+  // libpng takes what a chunk claims before reading it: a damaged PNG is no picture.
+  if (!orvane::PngChunks::fitTheFile(QFile::encodeName(path).toStdString())) return {};
   QImageReader reader(path);
   reader.setAutoTransform(true);
   const QSize raw = reader.size();

@@ -7,7 +7,9 @@
 #include "TextRecognizer.h"
 #include "core/ServiceHttp.h"
 #include "photolibrary/PhotoLibraryImageProvider.h"
+#include "media/PngChunks.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
@@ -34,6 +36,8 @@ QImage OnDeviceArtEngine::loadHighResImage(const QString& path, int maxPixel) {
     return image;
   }
   if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
+  // libpng takes what a chunk claims before reading it: a damaged PNG is no picture.
+  if (!orvane::PngChunks::fitTheFile(QFile::encodeName(path).toStdString())) return {};
   QImageReader reader(path);
   reader.setAutoTransform(true);
   QSize size = reader.size();

@@ -8,6 +8,7 @@
 #include "portfoliobook/PortfolioFontResolver.h"
 #include "portfoliobook/PortfolioHtmlRenderer.h"
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -81,6 +84,21 @@ TEST(PortfolioPdf, DecodeSizes) {
   const QImage cut = PortfolioImageLoader::decoded(dir.filePath(QStringLiteral("a.jpg")), MMRect{0.25, 0, 0.5, 1}, 600);
   EXPECT_EQ(cut.size(), QSize(300, 200));
   EXPECT_TRUE(PortfolioImageLoader::decoded(dir.filePath(QStringLiteral("none.jpg")), std::nullopt, 600).isNull());
+
+  // A PNG whose text chunk claims 2 GB is no picture, and costs no 2 GB (libpng takes what a
+  // chunk claims before reading it).
+  QByteArray bomb("\x89PNG\r\n\x1a\n", 8);
+  bomb += QByteArray("\x00\x00\x00\x0dIHDR\x00\x00\x00\x40\x00\x00\x00\x30\x08\x02\x00\x00\x00\x2e\x29\xeb\x48", 25);
+  bomb += QByteArray("\x7f\xff\x00\x00tEXtComment\x00", 16) + QByteArray(64, 'x');
+  QFile damaged(dir.filePath(QStringLiteral("damaged.png")));
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write(bomb);
+  damaged.close();
+  rusage before{}, after{};
+  ::getrusage(RUSAGE_SELF, &before);
+  EXPECT_TRUE(PortfolioImageLoader::decoded(damaged.fileName(), std::nullopt, 600).isNull());
+  ::getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 512L * 1024) << "peak grew by " << (after.ru_maxrss - before.ru_maxrss) / 1024 << " MB";
 }
 
 // The export decodes each original once for the print and the preview: both come out as the
