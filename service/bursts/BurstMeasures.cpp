@@ -118,6 +118,12 @@ void dropOtherMeasures(Database& db) {
     if (st.step() && st.text(0) == BurstMeasures::kVersion) return;
   }
   db.write([](Connection& c) {
+    // Looked at again in the write: two runs that both saw the old version would otherwise
+    // each delete what the other had just measured.
+    {
+      auto st = c.prepare("SELECT value FROM meta WHERE key = 'burst_measures_version'");
+      if (st.step() && st.text(0) == BurstMeasures::kVersion) return;
+    }
     c.prepare("DELETE FROM burst_measures").run();
     c.prepare("INSERT INTO meta (key, value) VALUES ('burst_measures_version', ?) "
               "ON CONFLICT(key) DO UPDATE SET value = excluded.value")
