@@ -68,8 +68,6 @@ int main(int argc, char** argv) {
       std::cerr << "orvane-core: " << refused << std::endl;
       return 1;
     }
-    installRoutes(server.routes(), context);
-
     // Set once the stop thread is done with the server, which main must not destroy before.
     std::atomic<bool> stopping{false}, stopped{false};
     std::thread([&server, &jobs, &stopping, &stopped] {
@@ -88,9 +86,12 @@ int main(int argc, char** argv) {
       std::_Exit(0);
     }).detach();
 
+    installRoutes(server.routes(), context);
+
     std::cout << "orvane-core listening on " << options.host << ":" << options.port << " data "
               << options.dataDir << std::endl;
-    server.listenAfterBind();
+    // A stop asked for while the routes were installed found no listening server to stop.
+    if (!stopping) server.listenAfterBind();
     for (auto waited = std::chrono::milliseconds(0); stopping && !stopped && waited < kStopGrace;
          waited += std::chrono::milliseconds(5)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
