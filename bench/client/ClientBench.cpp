@@ -7,6 +7,7 @@
 #include "../support/SyntheticLibrary.h"
 
 #include "core/ServiceHttp.h"
+#include "../support/BenchHome.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int photos = argc > 1 ? std::atoi(argv[1]) : 100000;
   const fs::path dir = fs::temp_directory_path() / ("orvane-bench-client-" + std::to_string(::getpid()));
+  bench::homeAt(dir);
   fs::create_directories(dir);
   {
     orvane::Database db((dir / "index.sqlite").string());

@@ -10,6 +10,7 @@
 #include "map/MapAIDayAnalysis.h"
 #include "map/MapDayBuilder.h"
 #include "map/MapPathFacts.h"
+#include "../support/BenchHome.h"
 
 #include <httplib.h>
 
@@ -86,6 +87,7 @@ void lookups(int n) {
 
 void overHttp(int n) {
   const fs::path dir = fs::temp_directory_path() / ("bench-curation-" + std::to_string(::getpid()));
+  bench::homeAt(dir);
   fs::create_directories(dir);
   {
     orvane::Database db((dir / "index.sqlite").string());

@@ -16,6 +16,7 @@
 #include "base/Volumes.h"
 #include "index/Database.h"
 #include "index/Indexer.h"
+#include "../support/BenchHome.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -193,6 +194,7 @@ int main(int argc, char** argv) {
   const int photos = argc > 2 ? std::atoi(argv[2]) : 100000;
   if (VIPS_INIT(argv[0])) return 1;
   const fs::path work = fs::temp_directory_path() / ("orvane-bench-drives-" + std::to_string(::getpid()));
+  bench::homeAt(work);
   verificationRounds(work, megabytes);
   overviewRounds(work, photos);
   fs::remove_all(work);

@@ -17,6 +17,7 @@
 #include "index/Database.h"
 #include "index/Indexer.h"
 #include "index/Revision.h"
+#include "../support/BenchHome.h"
 
 #include <unistd.h>
 
@@ -320,6 +321,7 @@ int main(int argc, char** argv) {
   if (VIPS_INIT(argv[0])) return 1;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const fs::path work = fs::temp_directory_path() / ("orvane-bench-duplicates-" + std::to_string(::getpid()));
+  bench::homeAt(work);
   fs::create_directories(work);
   photoFolder(work, photos, copies);
   if (synthetic > 0) paging(work, synthetic);

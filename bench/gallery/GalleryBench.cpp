@@ -8,6 +8,7 @@
 
 #include "index/Database.h"
 #include "index/Revision.h"
+#include "../support/BenchHome.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -32,6 +33,7 @@ using namespace bench::library;
 int main(int argc, char** argv) {
   const int photos = argc > 1 ? std::atoi(argv[1]) : 100000;
   const fs::path dir = fs::temp_directory_path() / ("orvane-bench-gallery-" + std::to_string(::getpid()));
+  bench::homeAt(dir);
   fs::create_directories(dir);
   {
     Database db((dir / "index.sqlite").string());

@@ -16,6 +16,7 @@
 
 #include "index/Database.h"
 #include "index/Indexer.h"
+#include "../support/BenchHome.h"
 
 #include <exiv2/exiv2.hpp>
 #include <httplib.h>
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   const int jpegs = argc > 1 ? std::atoi(argv[1]) : 1000;
   const int raws = argc > 2 ? std::atoi(argv[2]) : 200;
   const fs::path work = fs::temp_directory_path() / ("orvane-bench-gps-" + std::to_string(::getpid()));
+  bench::homeAt(work);
   const fs::path library = work / "library" / "Shots";
   const fs::path copy = work / "copy";
   std::printf("generating %d JPEGs and %d RAW files with sidecars in %s …\n", jpegs, raws, library.c_str());

@@ -7,6 +7,7 @@
 #include "index/Database.h"
 #include "index/Indexer.h"
 #include "journal/Operations.h"
+#include "../support/BenchHome.h"
 
 #include <sys/resource.h>
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   const int files = argc > 2 ? std::atoi(argv[2]) : 1000;
   const int idleSeconds = argc > 3 ? std::atoi(argv[3]) : 60;
   const fs::path root = fs::temp_directory_path() / ("bench-history-" + std::to_string(::getpid()));
+  bench::homeAt(root);
   fs::create_directories(root);
   ::setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
 

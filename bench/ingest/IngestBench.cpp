@@ -6,6 +6,7 @@
 //
 //   bin/bench_ingest [MB of photos, default 600]
 #include "../BenchSupport.h"
+#include "../support/BenchHome.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
   const int megabytes = argc > 1 ? std::atoi(argv[1]) : 600;
   if (VIPS_INIT(argv[0])) return 1;
   const fs::path work = fs::temp_directory_path() / ("orvane-bench-ingest-" + std::to_string(::getpid()));
+  bench::homeAt(work);
   const fs::path card = work / "EOS_DIGITAL" / "DCIM" / "100CANON";
   std::printf("generating %d MB in %s …\n", megabytes, card.c_str());
   const std::uintmax_t bytes = generate(card, megabytes);

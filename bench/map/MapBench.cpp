@@ -25,6 +25,7 @@
 
 #include "map/MapPhotoSnapshot.h"
 #include "map/MapPhotosPayload.h"
+#include "../support/BenchHome.h"
 
 #include <QJsonDocument>
 
@@ -300,6 +301,7 @@ int main(int argc, char** argv) {
   const int files = argc > 2 ? std::atoi(argv[2]) : 10000;
   if (VIPS_INIT(argv[0])) return 1;
   const fs::path dir = fs::temp_directory_path() / ("orvane-bench-map-" + std::to_string(::getpid()));
+  bench::homeAt(dir);
   fs::create_directories(dir);
   feedAndStore(dir, photos);
   if (files > 0) readings(dir, files);

@@ -14,6 +14,7 @@
 
 #include "index/Database.h"
 #include "index/Indexer.h"
+#include "../support/BenchHome.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -99,6 +100,7 @@ double merge(httplib::Client& client, const fs::path& target, const fs::path& so
 int main(int argc, char** argv) {
   const int photos = argc > 1 ? std::atoi(argv[1]) : 800;
   const fs::path work = fs::temp_directory_path() / ("orvane-bench-merge-" + std::to_string(::getpid()));
+  bench::homeAt(work);
   const fs::path library = work / "library";
   const fs::path source = library / "Source";
   std::printf("generating %d photos in %s …\n", photos, source.c_str());

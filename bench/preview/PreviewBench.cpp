@@ -14,6 +14,7 @@
 #include "jobs/JobRegistry.h"
 #include "media/ThumbnailRenderer.h"
 #include "routes/Routes.h"
+#include "../support/BenchHome.h"
 
 #include <httplib.h>
 #include <spawn.h>
@@ -82,6 +83,7 @@ double percentile(std::vector<double> v, double p) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "orvane-preview-bench";
+  bench::homeAt(folder);
   orvane::ThumbnailRenderer::initialise();
   const fs::path photos = folder / "photos";
   fs::create_directories(photos);

@@ -8,6 +8,7 @@
 #include "CameraPhotos.h"
 #include "VipsThumbnailRun.h"
 #include "index/Indexer.h"
+#include "../support/BenchHome.h"
 
 #include <sys/resource.h>
 
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
   if (VIPS_INIT(argv[0])) return 1;
   const fs::path work = fs::temp_directory_path() / ("orvane-scene-bench-" + std::to_string(::getpid()));
   const fs::path folder = argc > 2 ? fs::path(argv[2]) : work / "photos";
+  bench::homeAt(folder);
   fs::create_directories(work);
   std::printf("writing %d photos of %dx%d in %s …\n", count, bench::kCameraWidth, bench::kCameraHeight, folder.c_str());
   std::fflush(stdout);

@@ -18,6 +18,7 @@
 #include "jobs/JobRegistry.h"
 #include "media/ThumbnailRenderer.h"
 #include "routes/Routes.h"
+#include "../support/BenchHome.h"
 
 #include <httplib.h>
 #include <sys/resource.h>
@@ -97,6 +98,7 @@ double percentile(std::vector<double> values, double p) {
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
   const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "orvane-thumbnail-bench";
+  bench::homeAt(folder);
   const bool plain = argc > 3 && std::string(argv[3]) == "plain";
   orvane::ThumbnailRenderer::initialise();
   const std::vector<std::string> paths = generatePhotos(folder / (plain ? "plain" : "photos"), count, plain);

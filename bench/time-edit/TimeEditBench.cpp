@@ -14,6 +14,7 @@
 
 #include "index/Database.h"
 #include "index/Indexer.h"
+#include "../support/BenchHome.h"
 
 #include <exiv2/exiv2.hpp>
 #include <httplib.h>
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   if (VIPS_INIT(argv[0])) return 1;
   const int photos = argc > 1 ? std::atoi(argv[1]) : 1000;
   const fs::path work = fs::temp_directory_path() / ("orvane-bench-time-" + std::to_string(::getpid()));
+  bench::homeAt(work);
   const fs::path library = work / "library" / "Shots";
   const fs::path copy = work / "copy";
   std::printf("generating %d JPEGs in %s …\n", photos, library.c_str());
