@@ -33,7 +33,8 @@ void installAppRoutes(httplib::Server& server, ServiceContext& context) {
 
     const std::string real = PathGuard::resolve(asked);
     Connection& db = context.db.reader();
-    if (!PathGuard::ofLibrary(db, context.dataDir).confines(real) && !PathGuard::isUserPlace(db, context.dataDir, real)) {
+    // The library's roots count among the user's places.
+    if (!PathGuard::isUserPlace(db, context.dataDir, real)) {
       return http::sendError(res, 403, "file_path is outside the library and the user's places");
     }
     if (!DesktopApplications::isMediaFile(real)) {

@@ -36,7 +36,10 @@ bool isTrashName(std::string_view name) {
 }  // namespace
 
 PathGuard PathGuard::ofLibrary(Connection& db, const std::string& dataDir) {
-  const PathGuard places = homeAndVolumes();
+  return ofLibrary(db, dataDir, homeAndVolumes());
+}
+
+PathGuard PathGuard::ofLibrary(Connection& db, const std::string& dataDir, const PathGuard& places) {
   PathGuard guard({});
   guard.keptOut_ = ownFolders(dataDir);
   guard.keepsOut_ = true;
@@ -95,8 +98,9 @@ bool PathGuard::isHomeOrVolume(const PathGuard& places, const std::vector<std::s
 }
 
 bool PathGuard::isUserPlace(Connection& db, const std::string& dataDir, const std::string& resolvedFolder) {
-  const PathGuard library = ofLibrary(db, dataDir);
-  return library.confines(resolvedFolder) || isHomeOrVolume(homeAndVolumes(), library.keptOut_, resolvedFolder);
+  const PathGuard places = homeAndVolumes();
+  const PathGuard library = ofLibrary(db, dataDir, places);
+  return library.confines(resolvedFolder) || isHomeOrVolume(places, library.keptOut_, resolvedFolder);
 }
 
 const char* PathGuard::textFault(std::string_view path) {

@@ -76,6 +76,8 @@ class PathGuard {
   static bool isHomeOrVolume(const PathGuard& places, const std::vector<std::string>& ownFolders,
                              const std::string& resolvedPath);
   static PathGuard homeAndVolumes();
+  // ofLibrary over the home folder and volumes read once by the caller.
+  static PathGuard ofLibrary(Connection& db, const std::string& dataDir, const PathGuard& places);
 
   std::vector<std::string> roots_;
   std::vector<std::string> resolvedRoots_;

@@ -184,14 +184,8 @@ std::string prepare(Plan& plan, const GpsWriteRequest& request, const std::strin
       return e.what();
     }
     plan.backup = joinPath(backupDir, std::to_string(seq));
-    switch (Backups::keep(plan.real, original, plan.backup, plan.stamp, error)) {
-      case Backups::Kept::Kept:
-        break;
-      case Backups::Kept::Changed:
-        return kChangedWhileWriting;
-      case Backups::Kept::Failed:
-        return "无法备份原文件：" + error;
-    }
+    const std::string kept = Backups::keep(plan.real, original, plan.backup, plan.stamp, kChangedWhileWriting);
+    if (!kept.empty()) return kept;
   } else {
     plan.target = plan.sidecar;
     try {

@@ -87,14 +87,8 @@ std::string prepareWrite(TimeEditPlan& plan, const std::string& backup, std::str
     } catch (const std::exception& e) {
       return e.what();
     }
-    switch (Backups::keep(plan.real, original, backup, plan.stamp, error)) {
-      case Backups::Kept::Kept:
-        break;
-      case Backups::Kept::Changed:
-        return kChangedSinceRead;
-      case Backups::Kept::Failed:
-        return "无法备份原文件：" + error;
-    }
+    const std::string kept = Backups::keep(plan.real, original, backup, plan.stamp, kChangedSinceRead);
+    if (!kept.empty()) return kept;
     struct stat st {};
     if (::stat(plan.real.c_str(), &st) == 0) mode = st.st_mode & 07777;
   } else {
