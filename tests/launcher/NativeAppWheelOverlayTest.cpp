@@ -153,8 +153,8 @@ TEST_F(NativeAppWheelOverlayTest, TheCardSpringsUpFromSmallerWhileItFadesIn) {
   EXPECT_LT(peak, 1.02);
   present("a");
   EXPECT_DOUBLE_EQ(overlay->panelScale(), 0.94);
-  settle();
-  EXPECT_DOUBLE_EQ(overlay->panelScale(), 1);
+  // The spring's last step lands exactly on 1, however late a loaded machine runs it.
+  EXPECT_TRUE(runUntil([&] { return overlay->panelScale() == 1; }));
   // A second photo while the card shows switches without the spring.
   present("b");
   EXPECT_DOUBLE_EQ(overlay->panelScale(), 1);

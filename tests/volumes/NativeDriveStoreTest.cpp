@@ -96,6 +96,8 @@ TEST_F(NativeDriveStoreTest, ScanEndsWithTheFinalStepsAndVerifiesTheVolumeAgain)
   EXPECT_EQ(store.scanningVolumeId(), t7().id);
   EXPECT_EQ(store.actionMessage(), "正在扫描「T7」，不会移动或修改原文件。");
   store.scan(t7());  // one scan at a time
+  // The poll sleeps once the start is answered, which a loaded machine may take a while to do.
+  ASSERT_TRUE(runUntil([&] { return clock.sleepers() == 1; }));
   advance(1800ms);
   ASSERT_TRUE(runUntil([&] { return store.scanProgress() == 42.4; }));
   EXPECT_EQ(store.actionMessage(), "正在读取照片信息…");
