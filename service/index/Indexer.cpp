@@ -641,12 +641,16 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
   const auto byPath = [](const Probed& a, const Probed& b) { return a.file.path < b.file.path; };
   if (!std::is_sorted(pending.begin(), pending.end(), byPath)) std::sort(pending.begin(), pending.end(), byPath);
   // A bulk batch builds the indexes over the whole table, so each one makes the table four
-  // times what it held: the builds add up to about a third more than the last one.
+  // times what it held, and the last one takes the rest: all the builds add up to at most about
+  // one and a half times the last one.
   const std::int64_t heldBefore = bulk ? fileCount() : 0;
   std::vector<size_t> batchEnds;
   for (size_t start = 0; start < pending.size(); start = batchEnds.back()) {
-    const size_t size = bulk ? std::max(kBatchSize, 3 * (static_cast<size_t>(heldBefore) + start))
-                             : std::clamp(start / 4, kBatchSize, kMaxScanBatch);
+    size_t size = bulk ? std::max(kBatchSize, 3 * (static_cast<size_t>(heldBefore) + start))
+                       : std::clamp(start / 4, kBatchSize, kMaxScanBatch);
+    // A bulk batch takes the rest when less than twice its size would be left: one more batch
+    // would build every index over the whole table again for a part of it.
+    if (bulk && pending.size() - start < 3 * size) size = pending.size() - start;
     batchEnds.push_back(std::min(pending.size(), start + size));
   }
   ScanPipeline pipeline(pending.size());

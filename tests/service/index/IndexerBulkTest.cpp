@@ -144,7 +144,7 @@ TEST_F(IndexerBulkTest, AFileSlowToReadEndsItsBatchEarlyAndTheScanEndsTheSame) {
   const IndexSummary summary = indexer.scanRoot(root.toStdString(), nullptr);
   MediaProbe::slowReadsForTest("", {});
   EXPECT_EQ(summary.unreadable, 0);
-  EXPECT_EQ(summary.batches, 4) << "the second batch ends early once";
+  EXPECT_EQ(summary.batches, 3) << "the second (and last) batch ends early once";
   EXPECT_EQ(integrity(db), "ok");
   EXPECT_EQ(firstDifference(contents(db), filewise()), "");
 }
