@@ -20,7 +20,7 @@ std::string Backups::keep(const std::string& file, const std::string& original, 
   const bool linked = ::lstat(file.c_str(), &st) == 0 && st.st_nlink > 1;
   if (!linked && ::link(file.c_str(), backup.c_str()) == 0) {
     const auto now = FileStamp::of(file);
-    if (!stamp || !now || now->size != stamp->size || now->mtimeNs != stamp->mtimeNs) return changed;
+    if (!stamp || !now || !now->sameFileUnchanged(*stamp)) return changed;
     stamp = now;
     return {};
   }

@@ -374,10 +374,8 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
       const std::string& temp = prepared[k - start].temp;
       const std::string& error = errors[k - start];
       if (!error.empty()) {
-        op.entries[i].status = plans[i].stamp && FileStamp::of(plans[i].real) &&
-                                       !FileStamp::of(plans[i].real)->sameFileUnchanged(*plans[i].stamp)
-                                   ? "skipped"
-                                   : "failed";
+        const auto now = plans[i].stamp ? FileStamp::of(plans[i].real) : std::nullopt;
+        op.entries[i].status = now && !now->sameFileUnchanged(*plans[i].stamp) ? "skipped" : "failed";
         op.entries[i].error = error;
         continue;
       }
