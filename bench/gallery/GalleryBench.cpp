@@ -119,6 +119,20 @@ int main(int argc, char** argv) {
     const std::vector<int> depths = {0, stacks / 2, std::max(0, stacks - 120)};
     std::map<int, bench::Figures> atDepth;
     std::mutex figuresMutex;
+    // The service's threads open their index connection on their first request (once a thread,
+    // a few milliseconds): eight clients ask first, untimed, so that cost is not put on the
+    // depth that happens to be timed first.
+    {
+      std::vector<std::thread> clients;
+      for (int c = 0; c < 8; ++c) {
+        clients.emplace_back([&] {
+          httplib::Client own("127.0.0.1", service.port());
+          own.set_default_headers({{AccessToken::kHeader, service.token()}});
+          for (int i = 0; i < 5; ++i) own.Get(page("ALL", "ALL", "ALL", "ALL", "ALL", 120 * i, ""));
+        });
+      }
+      for (auto& t : clients) t.join();
+    }
     for (int round = 0; round < 3; ++round) {
       for (const int depth : depths) {
         std::vector<std::thread> clients;

@@ -1,8 +1,9 @@
 // Generates a corpus of photos with varied EXIF (sizes, cameras, lenses, GPS, RAW twins),
 // then times, in interleaved rounds, the `exiv2` command in 8 processes reading the fields the
-// index keeps, a first scan into an empty index and a re-scan of the unchanged folder; last
-// `exiftool` in 8 processes over the same files. Both tools' readings are compared with the
-// index's, file by file.
+// index keeps, a first scan into an empty index, a re-scan of the unchanged folder and a first
+// scan of a tenth of the photos (hard links beside the corpus), whose ratio to the whole says
+// whether the scan grows linearly; last `exiftool` in 8 processes over the same files. Both
+// tools' readings are compared with the index's, file by file.
 #include "../BenchSupport.h"
 
 #include "index/Database.h"
@@ -342,11 +343,26 @@ int main(int argc, char** argv) {
   }
   std::sort(files.begin(), files.end());
 
+  // The first tenth of the shots, with their twins, as a root of its own: hard links, so the
+  // same inodes and the same page cache as the whole.
+  const fs::path tenth = corpus.string() + "-tenth";
+  fs::remove_all(tenth);
+  size_t tenthFiles = 0;
+  for (const auto& file : files) {
+    const fs::path path(file);
+    if (std::atoi(path.stem().string().c_str() + 4) >= count / 10) continue;  // IMG_000123
+    const fs::path link = tenth / fs::relative(path, corpus);
+    fs::create_directories(link.parent_path());
+    fs::create_hard_link(path, link);
+    ++tenthFiles;
+  }
+
   std::vector<double> exiv2Wall;
   std::vector<double> exiv2Cpu;
   std::vector<double> firstWall;
   std::vector<double> firstCpu;
   std::vector<double> againWall;
+  std::vector<double> tenthWall;
   std::vector<Row> rows;
   orvane::IndexSummary first;
   const fs::path toolOut = work / "tools";
@@ -362,6 +378,23 @@ int main(int argc, char** argv) {
       std::exit(2);
     }
   };
+  // A warm run reads every file once first: a machine that pages out file cache left idle for a
+  // minute would otherwise give the first round's exiv2 a cold start.
+  if (!cold) {
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> readers;
+    for (unsigned t = 0; t < kProcesses; ++t) {
+      readers.emplace_back([&] {
+        std::vector<char> buffer(1 << 20);
+        for (size_t i; (i = next.fetch_add(1)) < files.size();) {
+          std::ifstream in(files[i], std::ios::binary);
+          while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
+          }
+        }
+      });
+    }
+    for (auto& r : readers) r.join();
+  }
   for (int round = 0; round < rounds; ++round) {
     fs::remove_all(toolOut);
     fs::create_directories(toolOut);
@@ -390,8 +423,23 @@ int main(int argc, char** argv) {
       if (round == rounds - 1) rows = indexRows(db);
     }
     fs::remove_all(roundDir);
-    std::printf("round %d: exiv2 x8 %.2f s (%.1f s CPU), first scan %.2f s (%.1f s CPU), re-scan %.3f s\n", round + 1,
-                exiv2Wall.back(), exiv2Cpu.back(), firstWall.back(), firstCpu.back(), againWall.back());
+    fs::create_directories(roundDir);
+    {
+      orvane::Database db((roundDir / "index.sqlite").string());
+      orvane::Indexer indexer(db, (roundDir / "service").string());
+      dropCaches();
+      t0 = Clock::now();
+      const auto scanned = indexer.scanRoot(tenth.string(), nullptr);
+      tenthWall.push_back(seconds(Clock::now() - t0));
+      if (scanned.added != static_cast<std::int64_t>(tenthFiles)) {
+        std::cout << "tenth: " << scanned.added << " of " << tenthFiles << " files" << std::endl;
+      }
+    }
+    fs::remove_all(roundDir);
+    std::printf("round %d: exiv2 x8 %.2f s (%.1f s CPU), first scan %.2f s (%.1f s CPU), re-scan %.3f s, "
+                "tenth %.3f s (%.1fx)\n",
+                round + 1, exiv2Wall.back(), exiv2Cpu.back(), firstWall.back(), firstCpu.back(), againWall.back(),
+                tenthWall.back(), firstWall.back() / tenthWall.back());
     std::fflush(stdout);
   }
   const auto exiv2Readings = readExiv2(toolOut);
@@ -424,10 +472,15 @@ int main(int argc, char** argv) {
   std::printf("first scan / exiv2 x8: %.2f (per round:", median(firstWall) / median(exiv2Wall));
   for (int r = 0; r < rounds; ++r) std::printf(" %.2f", firstWall[size_t(r)] / exiv2Wall[size_t(r)]);
   std::printf(")\n");
+  std::printf("first scan of a tenth:  median %.3f s  (%zu files)\n", median(tenthWall), tenthFiles);
+  std::printf("first scan / its tenth: %.1fx (per round:", median(firstWall) / median(tenthWall));
+  for (int r = 0; r < rounds; ++r) std::printf(" %.1f", firstWall[size_t(r)] / tenthWall[size_t(r)]);
+  std::printf(")\n");
   if (exiftool) std::printf("exiftool x8 / first scan: %.1fx\n", exiftoolWall / median(firstWall));
   const int fromExiv2 = differingFromExiv2(rows, exiv2Readings);
   const int fromExiftool = exiftool ? differingFromExiftool(rows, exiftoolReadings) : 0;
   std::printf("fields differing: from exiv2 %d, from exiftool %d of %zu files\n", fromExiv2, fromExiftool, rows.size());
   fs::remove_all(work);
+  fs::remove_all(tenth);
   return fromExiv2 == 0 && fromExiftool == 0 ? 0 : 1;
 }
