@@ -614,12 +614,15 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
     }
     removeGone(gone, summary);
   }
-  // A stopped scan has not scanned the root; and a write now would copy the whole log into
-  // the database after it, while the service is being asked to end.
+  // A stopped scan has not scanned the root. The log its batches left is copied in the next
+  // pause, not at this commit: that copy (half a second after a first scan of 100,000 photos)
+  // would hold up the scan's end, and a stop that came during it.
   if (markRootScanned && !stopped()) {
-    write([&](Connection& db) {
-      db.prepare("UPDATE roots SET last_scan_at = ? WHERE root_path = ?").bind(1, unixNow()).bind(2, folder).run();
-    });
+    write(
+        [&](Connection& db) {
+          db.prepare("UPDATE roots SET last_scan_at = ? WHERE root_path = ?").bind(1, unixNow()).bind(2, folder).run();
+        },
+        Database::Abandon::never, Database::LogCopy::atLull);
   }
   return summary;
 }
