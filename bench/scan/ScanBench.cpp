@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -381,19 +382,9 @@ int main(int argc, char** argv) {
   // A warm run reads every file once first: a machine that pages out file cache left idle for a
   // minute would otherwise give the first round's exiv2 a cold start.
   if (!cold) {
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> readers;
-    for (unsigned t = 0; t < kProcesses; ++t) {
-      readers.emplace_back([&] {
-        std::vector<char> buffer(1 << 20);
-        for (size_t i; (i = next.fetch_add(1)) < files.size();) {
-          std::ifstream in(files[i], std::ios::binary);
-          while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
-          }
-        }
-      });
-    }
-    for (auto& r : readers) r.join();
+    onEightProcesses(files.size(), [&](size_t i) {
+      std::ifstream(files[i], std::ios::binary).ignore(std::numeric_limits<std::streamsize>::max());
+    });
   }
   for (int round = 0; round < rounds; ++round) {
     fs::remove_all(toolOut);
