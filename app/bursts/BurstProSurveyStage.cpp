@@ -245,7 +245,7 @@ BurstProSurveyStage::BurstProSurveyStage(BurstProCullingView& view, ThumbnailLoa
   emptyTitle_->setAlignment(Qt::AlignCenter);
   emptyCol->addWidget(emptyTitle_);
   auto* caption = text(DS::Font::caption(), DS::System::secondaryLabel, empty);
-  caption->setText(QStringLiteral("可撤销上一步、重置候选池，或点击右上角「清理整组…」将未保留照片移入系统废纸篓。"));
+  caption->setText(QStringLiteral("可撤销上一步、重置候选池，或点击右上角「清理整组…」将未保留照片移入系统回收站。"));
   caption->setAlignment(Qt::AlignCenter);
   caption->setWordWrap(true);
   emptyCol->addWidget(caption);

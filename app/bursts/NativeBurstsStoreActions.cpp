@@ -183,11 +183,11 @@ QCoro::Task<> NativeBurstsStore::trashUnselected(BurstSequenceGroup group, Callb
   const auto answer = decodeStrict<BurstTrashResponse>(reply, error);
   const qint64 requested = paths.size();
   if (!answer) {
-    showToast(QStringLiteral("移入废纸篓失败：") + error);
+    showToast(QStringLiteral("移入回收站失败：") + error);
   } else {
     const qint64 trashed = answer->trashedFiles ? answer->trashedFiles->size() : answer->trashedCount;
     if (trashed < 1) {
-      showToast(QStringLiteral("移入废纸篓失败：") + firstError(answer->failedFiles, QStringLiteral("文件未移走")));
+      showToast(QStringLiteral("移入回收站失败：") + firstError(answer->failedFiles, QStringLiteral("文件未移走")));
     } else {
       lastTrashBatchID_ = answer->batchId && !answer->batchId->isEmpty() ? answer->batchId : std::nullopt;
       const qint64 failed =
@@ -203,7 +203,7 @@ QCoro::Task<> NativeBurstsStore::trashUnselected(BurstSequenceGroup group, Callb
           assignGroups(std::move(groups));
           emit groupsChanged();
         }
-        showToast(QStringLiteral("已移入废纸篓 %1 张，%2 张未移走").arg(trashed).arg(failed));
+        showToast(QStringLiteral("已移入回收站 %1 张，%2 张未移走").arg(trashed).arg(failed));
       } else {
         if (it != groups_.end()) {
           std::vector<BurstSequenceGroup> groups = groups_;
@@ -214,8 +214,8 @@ QCoro::Task<> NativeBurstsStore::trashUnselected(BurstSequenceGroup group, Callb
           emit keptPathsChanged();
         }
         showToast(requested < qint64(group.frames.size())
-                      ? QStringLiteral("其余 %1 张已移入废纸篓").arg(trashed)
-                      : QStringLiteral("整组 %1 张已移入废纸篓").arg(trashed));
+                      ? QStringLiteral("其余 %1 张已移入回收站").arg(trashed)
+                      : QStringLiteral("整组 %1 张已移入回收站").arg(trashed));
       }
       if (onSuccess) onSuccess();
     }

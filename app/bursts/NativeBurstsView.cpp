@@ -367,7 +367,7 @@ QWidget* NativeBurstsView::makeSummary() {
   auto* tips = new QVBoxLayout;
   tips->setSpacing(2);
   auto* first = label(QStringLiteral("单击卡片打开动作面板 · 点右上角勾选保留 · 空格或双击预览"), DS::Font::system(11, QFont::DemiBold), card);
-  auto* second = label(QStringLiteral("预览内支持 ← / → 切换上下张与勾选保留，清理仅移入废纸篓"), DS::Font::system(10.5), card, true);
+  auto* second = label(QStringLiteral("预览内支持 ← / → 切换上下张与勾选保留，清理仅移入回收站"), DS::Font::system(10.5), card, true);
   first->setAlignment(Qt::AlignRight);
   second->setAlignment(Qt::AlignRight);
   tips->addWidget(first);
@@ -559,8 +559,8 @@ QString NativeBurstsView::trashConfirmationText() const {
   if (!pendingTrash_) return {};
   const auto kept = store_.keptPaths(*pendingTrash_).size();
   const auto total = pendingTrash_->frames.size();
-  if (kept > 0) return QStringLiteral("这组保留 %1 张，其余 %2 张将移入废纸篓。").arg(kept).arg(qint64(total) - kept);
-  return QStringLiteral("这组保留 0 张。确认后，整组 %1 张都会移入废纸篓。").arg(total);
+  if (kept > 0) return QStringLiteral("这组保留 %1 张，其余 %2 张将移入回收站。").arg(kept).arg(qint64(total) - kept);
+  return QStringLiteral("这组保留 0 张。确认后，整组 %1 张都会移入回收站。").arg(total);
 }
 
 void NativeBurstsView::requestTrash(const BurstSequenceGroup& group) {
@@ -568,11 +568,11 @@ void NativeBurstsView::requestTrash(const BurstSequenceGroup& group) {
   syncBrowseKeyMonitor();
   proView_->setHasModalPresented(true);
   if (!showsDialogs_) return;
-  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("确认移入废纸篓？"), trashConfirmationText(),
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("确认移入回收站？"), trashConfirmationText(),
                               QMessageBox::NoButton, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   auto* cancel = box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-  auto* move = box->addButton(QStringLiteral("移入废纸篓"), QMessageBox::DestructiveRole);
+  auto* move = box->addButton(QStringLiteral("移入回收站"), QMessageBox::DestructiveRole);
   box->setDefaultButton(cancel);
   box->setEscapeButton(cancel);
   connect(box, &QMessageBox::finished, this, [this, box, move] { confirmTrash(box->clickedButton() == move); });

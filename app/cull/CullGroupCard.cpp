@@ -74,7 +74,7 @@ QString CullGroupCard::toolTip(const CullGroup& group) {
 
 QString CullGroupCard::trashTitle(const CullGroup& group) {
   const auto n = qint64(group.photos.size());
-  return n < 2 ? QStringLiteral("移到废纸篓…") : QStringLiteral("移到废纸篓（%1 张）…").arg(n);
+  return n < 2 ? QStringLiteral("移到回收站…") : QStringLiteral("移到回收站（%1 张）…").arg(n);
 }
 
 std::optional<double> CullGroupCard::bestScore(const CullGroup& group) {

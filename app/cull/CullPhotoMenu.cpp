@@ -17,7 +17,7 @@ QMenu* CullPhotoMenu::build(NativeCullStore& store, const CullPhoto& photo, QWid
                   });
   menu->addSeparator();
   QAction* trash = menu->addAction(QIcon(SymbolRegistry::pixmap(QStringLiteral("trash"), 14, QColor(0xE5, 0x48, 0x3A))),
-                                   QStringLiteral("移到废纸篓…"), [target, photo] {
+                                   QStringLiteral("移到回收站…"), [target, photo] {
                                      if (target) target->requestTrash(photo);
                                    });
   trash->setObjectName(QStringLiteral("trash"));

@@ -301,7 +301,7 @@ QMenu* CullWorkspaceView::buildMoreMenu() {
   menu->addSeparator();
   if (const CullPhoto* current = store_.currentPhoto()) {
     const CullPhoto photo = *current;
-    menu->addAction(SymbolRegistry::pixmap(QStringLiteral("trash"), 14, danger), QStringLiteral("将当前照片移到废纸篓…"),
+    menu->addAction(SymbolRegistry::pixmap(QStringLiteral("trash"), 14, danger), QStringLiteral("将当前照片移到回收站…"),
                     this, [this, photo] { store_.requestTrash(photo); });
   }
   menu->addAction(SymbolRegistry::pixmap(QStringLiteral("arrow.counterclockwise"), 14, danger),

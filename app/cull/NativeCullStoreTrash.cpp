@@ -23,7 +23,7 @@ QStringList NativeCullStore::uniqueFilePaths(const std::vector<CullPhoto>& photo
 
 QString NativeCullStore::trashMessage(qint64 photoCount, qint64 fileCount) {
   QString message =
-      QStringLiteral("将 %1 个文件移到系统废纸篓。照片仍可从废纸篓恢复；Orvane 的图库索引和这个选片会话会同步移除。")
+      QStringLiteral("将 %1 个文件移到系统回收站。照片仍可从回收站恢复；Orvane 的图库索引和这个选片会话会同步移除。")
           .arg(fileCount);
   if (photoCount < fileCount) message += QStringLiteral(" 同组的 RAW / JPEG 会一起处理。");
   return message;
@@ -33,7 +33,7 @@ void NativeCullStore::requestTrash(const CullPhoto& photo) {
   if (isTrashing_) return;
   const QStringList paths = uniqueFilePaths({photo});
   publish(pendingTrash_,
-          std::optional<CullTrashIntent>(CullTrashIntent{QUuid::createUuid(), QStringLiteral("将这张照片移到废纸篓？"),
+          std::optional<CullTrashIntent>(CullTrashIntent{QUuid::createUuid(), QStringLiteral("将这张照片移到回收站？"),
                                                          trashMessage(1, paths.size()), paths, 1, 1}),
           &NativeCullStore::pendingTrashChanged);
 }
@@ -42,8 +42,8 @@ void NativeCullStore::requestTrash(const CullGroup& group) {
   if (isTrashing_) return;
   const QStringList paths = uniqueFilePaths(group.photos);
   const auto count = static_cast<qint64>(group.photos.size());
-  const QString title = count < 2 ? QStringLiteral("将这张照片移到废纸篓？")
-                                  : QStringLiteral("将这一组的 %1 张照片移到废纸篓？").arg(count);
+  const QString title = count < 2 ? QStringLiteral("将这张照片移到回收站？")
+                                  : QStringLiteral("将这一组的 %1 张照片移到回收站？").arg(count);
   publish(pendingTrash_,
           std::optional<CullTrashIntent>(
               CullTrashIntent{QUuid::createUuid(), title, trashMessage(count, paths.size()), paths, count, 1}),
@@ -128,7 +128,7 @@ QCoro::Task<> NativeCullStore::performTrash(CullTrashIntent intent) {
   if (!self) co_return;
   auto outcome = cullrequest::interpret<CullTrashResult>(reply);
   if (!outcome.ok()) {
-    showFeedback(CullFeedback::Kind::error, QStringLiteral("移到废纸篓失败：") + cullrequest::friendly(outcome.error));
+    showFeedback(CullFeedback::Kind::error, QStringLiteral("移到回收站失败：") + cullrequest::friendly(outcome.error));
     // The service may have moved the files although no good answer came (a time-out on a
     // slow volume): the session is read again, so no photo that is already in the Trash
     // stays on screen.
@@ -176,7 +176,7 @@ QCoro::Task<> NativeCullStore::performTrash(CullTrashIntent intent) {
     const GalleryTrashFailure& first = result.failedFiles.front();
     const QString detail = QFileInfo(first.path).fileName() + QStringLiteral("：") + first.error;
     if (result.removedPhotos < 1) {
-      showFeedback(CullFeedback::Kind::error, QStringLiteral("移到废纸篓失败：") + detail);
+      showFeedback(CullFeedback::Kind::error, QStringLiteral("移到回收站失败：") + detail);
     } else {
       showFeedback(
           CullFeedback::Kind::warning,
@@ -185,9 +185,9 @@ QCoro::Task<> NativeCullStore::performTrash(CullTrashIntent intent) {
     }
   } else if (result.session) {
     showFeedback(CullFeedback::Kind::success,
-                 QStringLiteral("已移到废纸篓：%1 张 · %2 个文件").arg(result.removedPhotos).arg(result.trashedCount));
+                 QStringLiteral("已移到回收站：%1 张 · %2 个文件").arg(result.removedPhotos).arg(result.trashedCount));
   } else {
-    showFeedback(CullFeedback::Kind::success, QStringLiteral("已移到废纸篓：%1 张 · %2 个文件，会话已清空")
+    showFeedback(CullFeedback::Kind::success, QStringLiteral("已移到回收站：%1 张 · %2 个文件，会话已清空")
                                                   .arg(result.removedPhotos)
                                                   .arg(result.trashedCount));
   }

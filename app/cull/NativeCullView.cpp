@@ -201,7 +201,7 @@ void NativeCullView::syncTrashDialog() {
   if (!showsDialogs_ || trashBox_) return;
   auto* box = new QMessageBox(QMessageBox::Warning, intent->title, intent->title, QMessageBox::NoButton, this);
   box->setInformativeText(intent->message);
-  QPushButton* move = box->addButton(QStringLiteral("移到废纸篓"), QMessageBox::DestructiveRole);
+  QPushButton* move = box->addButton(QStringLiteral("移到回收站"), QMessageBox::DestructiveRole);
   box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
   box->setWindowModality(Qt::WindowModal);
   box->setAttribute(Qt::WA_DeleteOnClose);

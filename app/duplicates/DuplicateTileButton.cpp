@@ -10,8 +10,8 @@ DuplicateTileButton::DuplicateTileButton(Kind kind, QWidget* parent) : QAbstract
   setFocusPolicy(Qt::NoFocus);
   setCursor(Qt::PointingHandCursor);
   if (kind == Kind::Trash) {
-    setAccessibleName(QStringLiteral("移入废纸篓"));
-    setToolTip(QStringLiteral("将此副本移入废纸篓"));
+    setAccessibleName(QStringLiteral("移入回收站"));
+    setToolTip(QStringLiteral("将此副本移入回收站"));
   } else {
     setAccessibleDescription(QStringLiteral("文件夹"));
     setFont(DS::Font::system(9.8));

@@ -96,7 +96,7 @@ void DuplicatesSummaryCard::paintEvent(QPaintEvent*) {
   const QRectF notes(card.left(), card.top() + 16, card.width() - 20, card.height() - 32);
   p.setFont(strong);
   p.setPen(DS::System::label.resolve(dark));
-  p.drawText(notes, Qt::AlignRight | Qt::AlignTop, QStringLiteral("所有清理仅移入系统废纸篓"));
+  p.drawText(notes, Qt::AlignRight | Qt::AlignTop, QStringLiteral("所有清理仅移入系统回收站"));
   p.setFont(note);
   p.setPen(DS::System::secondaryLabel.resolve(dark));
   p.drawText(notes, Qt::AlignRight | Qt::AlignBottom, QStringLiteral("RAW + JPG 等跨格式组已自动保护，不会误删"));

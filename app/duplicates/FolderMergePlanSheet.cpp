@@ -19,9 +19,9 @@
 
 namespace {
 
-const QString kToggleTitle = QStringLiteral("合并核验完成后，将源文件夹整夹移入系统废纸篓");
+const QString kToggleTitle = QStringLiteral("合并核验完成后，将源文件夹整夹移入系统回收站");
 const QString kToggleHint =
-    QStringLiteral("仅在全部独有照片完成字节哈希核验后才会移入废纸篓，随时可恢复（会自动记住你的勾选习惯）。");
+    QStringLiteral("仅在全部独有照片完成字节哈希核验后才会移入回收站，随时可恢复（会自动记住你的勾选习惯）。");
 
 // A 6 pt dot, the title in an 88 pt column, and the folder.
 QWidget* planRow(const QString& title, const QString& value, DynamicColor accent) {
@@ -161,7 +161,7 @@ bool FolderMergePlanSheet::isDone() const {
 
 QString FolderMergePlanSheet::primaryTitle(bool trashChosen, bool sourceCanTrash, qint64 copyCount) {
   if (trashChosen && sourceCanTrash) {
-    return copyCount > 0 ? QStringLiteral("安全合并并清理源夹") : QStringLiteral("核验并移源夹入废纸篓");
+    return copyCount > 0 ? QStringLiteral("安全合并并清理源夹") : QStringLiteral("核验并移源夹入回收站");
   }
   return QStringLiteral("开始安全复制补齐");
 }

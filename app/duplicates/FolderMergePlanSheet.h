@@ -25,7 +25,7 @@ class FolderMergePlanSheet : public QDialog {
 
   const FolderMergePlan& plan() const { return plan_; }
   bool isDone() const;
-  // "安全合并并清理源夹", "核验并移源夹入废纸篓" or "开始安全复制补齐".
+  // "安全合并并清理源夹", "核验并移源夹入回收站" or "开始安全复制补齐".
   static QString primaryTitle(bool trashChosen, bool sourceCanTrash, qint64 copyCount);
 
   QCheckBox* trashToggle() const { return toggle_; }

@@ -24,7 +24,7 @@ const QString kStaleCacheRefusal = QStringLiteral("正在展示离线缓存或�
 const QString kPlanRefusal = QStringLiteral("图库刚刚发生变化，已暂停清理计划并提示刷新核对");
 const QString kTrashRefusal = QStringLiteral("图库刚刚发生变化，已暂停清理并提示刷新核对");
 const QString kExpiredHandoff = QStringLiteral("流转会话引用已失效或为空，未回退加载整库");
-const QString kTrashFailed = QStringLiteral("移入废纸篓失败：");
+const QString kTrashFailed = QStringLiteral("移入回收站失败：");
 const QString kUndoFailed = QStringLiteral("撤销恢复失败：");
 
 // Brace lists stay out of coroutines (GCC cannot build them in a coroutine frame).
@@ -199,7 +199,7 @@ QCoro::Task<> NativeDuplicatesStore::trashPaths(QStringList paths, qint64 revisi
   if (batch && batch->isEmpty()) batch.reset();
   publish(lastTrashBatchID_, batch, &NativeDuplicatesStore::lastTrashBatchIDChanged);
   lastLoadedAt_.reset();
-  QString message = QStringLiteral("已移入废纸篓 %1 个重复副本").arg(trashed);
+  QString message = QStringLiteral("已移入回收站 %1 个重复副本").arg(trashed);
   if (onSuccess) onSuccess();
 
   if (const std::optional<HandoffToken> token = activeHandoffToken_) {
@@ -233,7 +233,7 @@ QCoro::Task<> NativeDuplicatesStore::undoLastTrash(std::function<void()> onSucce
   const qint64 back = restored && restored->restoredCount ? *restored->restoredCount : -1;
   const qint64 stuck = restored && restored->failedFiles ? static_cast<qint64>(restored->failedFiles->size()) : 0;
   if (back == 0) {
-    QString reason = QStringLiteral("废纸篓中已没有可恢复的文件");
+    QString reason = QStringLiteral("回收站中已没有可恢复的文件");
     if (stuck > 0 && restored->failedFiles->front().error) reason = *restored->failedFiles->front().error;
     if (stuck == 0) publish(lastTrashBatchID_, std::nullopt, &NativeDuplicatesStore::lastTrashBatchIDChanged);
     showToast(kUndoFailed + reason);
@@ -242,8 +242,8 @@ QCoro::Task<> NativeDuplicatesStore::undoLastTrash(std::function<void()> onSucce
   }
   if (stuck == 0) publish(lastTrashBatchID_, std::nullopt, &NativeDuplicatesStore::lastTrashBatchIDChanged);
   lastLoadedAt_.reset();
-  showToast(stuck > 0 ? QStringLiteral("已从废纸篓恢复 %1 个文件，%2 个未能恢复").arg(back).arg(stuck)
-                      : QStringLiteral("已从废纸篓恢复刚删除的照片"));
+  showToast(stuck > 0 ? QStringLiteral("已从回收站恢复 %1 个文件，%2 个未能恢复").arg(back).arg(stuck)
+                      : QStringLiteral("已从回收站恢复刚删除的照片"));
   if (onSuccess) onSuccess();
   co_await load(true);
   if (!self) co_return;

@@ -322,14 +322,14 @@ QCoro::Task<> NativeDuplicatesView::reloadBoth() {
 }
 
 QString NativeDuplicatesView::cleanupMessage(const CleanupPlanResponse& plan) {
-  return QStringLiteral("将把 %1 组中的 %2 个重复副本（共 %3 MB）移入废纸篓，保留母本及受保护的备份。")
+  return QStringLiteral("将把 %1 组中的 %2 个重复副本（共 %3 MB）移入回收站，保留母本及受保护的备份。")
       .arg(plan.cleanGroupCount)
       .arg(plan.totalDeleteFiles)
       .arg(QString::asprintf("%.1f", plan.cleanupMb));
 }
 
 QString NativeDuplicatesView::copiesMessage(qsizetype count) {
-  return QStringLiteral("将把 %1 个重复副本移入废纸篓，保留母本及受保护的备份。").arg(count);
+  return QStringLiteral("将把 %1 个重复副本移入回收站，保留母本及受保护的备份。").arg(count);
 }
 
 QCoro::Task<> NativeDuplicatesView::cleanupAll() {
@@ -352,10 +352,10 @@ void NativeDuplicatesView::confirmTrash(const QStringList& paths, const QString&
 }
 
 void NativeDuplicatesView::presentTrashDialog() {
-  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("确认移入废纸篓？"), QStringLiteral("确认移入废纸篓？"),
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("确认移入回收站？"), QStringLiteral("确认移入回收站？"),
                               QMessageBox::NoButton, this);
   box->setInformativeText(pendingTrash_->message);
-  QPushButton* move = box->addButton(QStringLiteral("移入废纸篓"), QMessageBox::DestructiveRole);
+  QPushButton* move = box->addButton(QStringLiteral("移入回收站"), QMessageBox::DestructiveRole);
   box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::WindowModal);

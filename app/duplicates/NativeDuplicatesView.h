@@ -73,9 +73,9 @@ class NativeDuplicatesView : public QWidget {
   // Shows the exact groups or the folder pairs; the pairs load on their first showing.
   void setSubMode(DuplicatesSubModeRow::Mode mode);
 
-  // "将把 G 组中的 F 个重复副本（共 X MB）移入废纸篓，保留母本及受保护的备份。"
+  // "将把 G 组中的 F 个重复副本（共 X MB）移入回收站，保留母本及受保护的备份。"
   static QString cleanupMessage(const CleanupPlanResponse& plan);
-  // "将把 N 个重复副本移入废纸篓，保留母本及受保护的备份。"
+  // "将把 N 个重复副本移入回收站，保留母本及受保护的备份。"
   static QString copiesMessage(qsizetype count);
   static QString previewSubtitle(const DuplicatePhotoItem& item);
 

@@ -27,7 +27,7 @@
 namespace {
 
 const QString kSubtitle = QStringLiteral(
-    "基于文件内容哈希比对：只安全复制目标文件夹缺少的独有照片，重复文件自动跳过；核验无误后可选将多余源文件夹整夹移入废纸篓。");
+    "基于文件内容哈希比对：只安全复制目标文件夹缺少的独有照片，重复文件自动跳过；核验无误后可选将多余源文件夹整夹移入回收站。");
 
 // A sample thumbnail clipped to a rounded rectangle of radius 6.
 class SampleThumb : public NativeAsyncThumb {

@@ -270,7 +270,7 @@ QString NativeFolderMergeStore::completionMessage(const FolderMergeJobStatus& st
     return QStringLiteral("合并完成（复制 ") + n + QStringLiteral(" 张），但源文件夹清理未完成：") + *status.sourceTrashError;
   }
   if (status.sourceTrashed.value_or(false)) {
-    return QStringLiteral("智能合并完成（补齐 ") + n + QStringLiteral(" 张），多余文件夹已安全移入废纸篓");
+    return QStringLiteral("智能合并完成（补齐 ") + n + QStringLiteral(" 张），多余文件夹已安全移入回收站");
   }
   return QStringLiteral("智能合并完成，安全补齐 ") + n + QStringLiteral(" 张独有照片");
 }

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr ServiceHttp::Timeout kTrashTimeout = 30s;
-const QString kTrashFailed = QStringLiteral("移到废纸篓失败：");
+const QString kTrashFailed = QStringLiteral("移到回收站失败：");
 
 // "IMG_1.JPG：<reason>", the way a failed file is named in a banner.
 QString failureDetail(const GalleryTrashFailure& failure) {
@@ -74,7 +74,7 @@ QStringList GalleryTrashFlow::candidatePaths(const std::vector<GalleryStack>& st
 }
 
 QString GalleryTrashFlow::confirmationTitle(const std::vector<GalleryStack>& pending) {
-  return QStringLiteral("将 %1 组照片移到废纸篓？").arg(static_cast<qint64>(pending.size()));
+  return QStringLiteral("将 %1 组照片移到回收站？").arg(static_cast<qint64>(pending.size()));
 }
 
 QString GalleryTrashFlow::confirmationMessage(const std::vector<GalleryStack>& pending) {
@@ -82,7 +82,7 @@ QString GalleryTrashFlow::confirmationMessage(const std::vector<GalleryStack>& p
   const QString count = files == static_cast<qint64>(pending.size())
                             ? QStringLiteral("%1 个文件").arg(files)
                             : QStringLiteral("%1 个文件（同组的 RAW / JPEG 会一起处理）").arg(files);
-  return QStringLiteral("将 %1 移到系统废纸篓。照片仍可从废纸篓恢复，但 Orvane 中的索引会立即移除。").arg(count);
+  return QStringLiteral("将 %1 移到系统回收站。照片仍可从回收站恢复，但 Orvane 中的索引会立即移除。").arg(count);
 }
 
 QString GalleryTrashFlow::normalizedPath(const QString& path) {
@@ -138,7 +138,7 @@ QCoro::Task<> GalleryTrashFlow::perform() {
       if (!self) co_return;
       if (failedCount == 0) {
         emit feedback(GalleryFeedback::Kind::success,
-                      QStringLiteral("已移到废纸篓：%1 组 · %2 个文件").arg(removedCount).arg(gone.files));
+                      QStringLiteral("已移到回收站：%1 组 · %2 个文件").arg(removedCount).arg(gone.files));
       } else {
         emit feedback(GalleryFeedback::Kind::warning,
                       QStringLiteral("已移走 %1 组，%2 个文件失败。").arg(removedCount).arg(failedCount) +

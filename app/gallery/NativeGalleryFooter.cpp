@@ -338,7 +338,7 @@ void NativeGalleryFooter::refreshBatch() {
   const bool trashing = store_.isTrashing();
   const bool active = trashActive(selected, trashing, store_.isShowingSnapshot());
   trash_->setEnabled(active);
-  trash_->setText(trashing ? QStringLiteral("正在移到废纸篓…") : QStringLiteral("移到废纸篓"));
+  trash_->setText(trashing ? QStringLiteral("正在移到回收站…") : QStringLiteral("移到回收站"));
   const QColor red(255, 59, 48);  // the system red
   QColor fg = red;
   fg.setAlphaF(active ? 1 : 0.45);
@@ -351,7 +351,7 @@ void NativeGalleryFooter::refreshBatch() {
                                        "border: 1px solid %3; }")
                             .arg(rgba(fg), rgba(bg), rgba(stroke)));
   trash_->setToolTip(store_.isShowingSnapshot() ? QStringLiteral("等待照片引擎连接后可删除")
-                                                : QStringLiteral("Ctrl+Backspace 移到废纸篓，仍可从废纸篓恢复"));
+                                                : QStringLiteral("Ctrl+Backspace 移到回收站，仍可从回收站恢复"));
 }
 
 void NativeGalleryFooter::paintEvent(QPaintEvent*) {

@@ -29,7 +29,7 @@ const QString kSnapshotKeptNotice = QStringLiteral("图库仍在准备，已保�
 const QString kScreenshotsCategory = QStringLiteral("文档与截屏");
 const QString kScreenshotsSource = QStringLiteral("截图");
 const QString kNoFileManager = QStringLiteral("没有可用的文件管理器，无法显示文件。");
-const QString kTrashBehindSnapshot = QStringLiteral("等待照片引擎连接后再移到废纸篓。");
+const QString kTrashBehindSnapshot = QStringLiteral("等待照片引擎连接后再移到回收站。");
 
 }  // namespace
 
@@ -543,7 +543,7 @@ void NativeGalleryStore::requestTrash(std::optional<std::vector<GalleryStack>> s
   if (trash_->isTrashing() || refuseTrashBehindSnapshot()) return;
   std::vector<GalleryStack> target = stacks ? std::move(*stacks) : selectedStacks();
   if (target.empty()) {
-    showFeedback(GalleryFeedback::Kind::info, QStringLiteral("先选择要移到废纸篓的照片。"));
+    showFeedback(GalleryFeedback::Kind::info, QStringLiteral("先选择要移到回收站的照片。"));
     return;
   }
   trash_->arm(std::move(target));

@@ -389,7 +389,7 @@ QMenu* NativeGalleryView::menu(int index) {
       if (self) emit self->revealRequested(self->store_.selectedStacks());
     });
   menu->addSeparator();
-  QAction* trash = menu->addAction(n < 2 ? QStringLiteral("移到废纸篓…") : QStringLiteral("将所选 %1 组移到废纸篓…").arg(n));
+  QAction* trash = menu->addAction(n < 2 ? QStringLiteral("移到回收站…") : QStringLiteral("将所选 %1 组移到回收站…").arg(n));
   trash->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backspace));
   trash->setObjectName(QStringLiteral("trash"));
   connect(trash, &QAction::triggered, this, forItem([](NativeGalleryView& v, const GalleryStack& s) {

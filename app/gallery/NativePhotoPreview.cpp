@@ -413,7 +413,7 @@ QMenu* NativePhotoPreview::buildContextMenu() {
     });
   }
   menu->addSeparator();
-  QAction* trash = menu->addAction(QStringLiteral("移到废纸篓…"));
+  QAction* trash = menu->addAction(QStringLiteral("移到回收站…"));
   trash->setObjectName(QStringLiteral("trash"));
   trash->setEnabled(!store_.isTrashing());
   connect(trash, &QAction::triggered, this, [self] {

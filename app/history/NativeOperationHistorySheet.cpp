@@ -267,6 +267,6 @@ void NativeOperationHistorySheet::paintEvent(QPaintEvent*) {
                        HistoryPaint::color(DS::Color::accent));
   HistoryPaint::text(p, QPointF(48, mid - 9), QStringLiteral("操作记录与安全撤销"), DS::Font::system(14, QFont::DemiBold),
                      HistoryPaint::color(DS::System::label), 500);
-  HistoryPaint::text(p, QPointF(48, mid + 10), QStringLiteral("统一追溯 EXIF 时间修改、GPS 补全、废纸篓移入与文件夹合并记录"),
+  HistoryPaint::text(p, QPointF(48, mid + 10), QStringLiteral("统一追溯 EXIF 时间修改、GPS 补全、回收站移入与文件夹合并记录"),
                      DS::Font::system(11.5), HistoryPaint::color(DS::System::secondaryLabel), 560);
 }

@@ -56,7 +56,7 @@ QString createdAtText(const QString& createdAt) {
 }
 
 QString confirmMessage(const QString& kind) {
-  if (kind == QLatin1String("trash")) return QStringLiteral("将尝试把该批次中仍位于系统废纸篓的文件放回原始路径。");
+  if (kind == QLatin1String("trash")) return QStringLiteral("将尝试把该批次中仍位于系统回收站的文件放回原始路径。");
   return QStringLiteral("仅还原本次修改的元数据标签与索引；若检测到文件已被外部软件修改或同路径替换，会自动跳过以保护新内容。");
 }
 
@@ -68,7 +68,7 @@ EntryLook entryLook(const QString& status) {
   const QString shield = QStringLiteral("exclamationmark.shield.fill");
   const QString check = QStringLiteral("checkmark.circle.fill");
   if (status == QLatin1String("success")) return {check, kGreen, QStringLiteral("已写入")};
-  if (status == QLatin1String("restorable")) return {check, kGreen, QStringLiteral("位于废纸篓（可放回）")};
+  if (status == QLatin1String("restorable")) return {check, kGreen, QStringLiteral("位于回收站（可放回）")};
   if (status == QLatin1String("copied")) return {check, kGreen, QStringLiteral("已核对复制")};
   if (status == QLatin1String("undone")) {
     return {QStringLiteral("arrow.uturn.backward.circle.fill"), kBlue, QStringLiteral("已撤销还原")};
@@ -85,7 +85,7 @@ EntryLook entryLook(const QString& status) {
 QString writeModeLabel(const QString& writeMode) {
   static const std::pair<const char*, const char*> labels[] = {
       {"embedded", "内嵌 EXIF"}, {"sidecar", "XMP 伴随文件"}, {"db_only", "仅图库索引"},
-      {"trash", "废纸篓"},       {"copy", "只读核对复制"},   {"legacy", "旧版任务"},
+      {"trash", "回收站"},       {"copy", "只读核对复制"},   {"legacy", "旧版任务"},
   };
   for (const auto& [word, label] : labels) {
     if (writeMode == QLatin1String(word)) return QString::fromUtf8(label);

@@ -13,7 +13,7 @@ const std::array kRows{
     Row{OperationKindFilter::all, "all", "全部"},
     Row{OperationKindFilter::timeEdit, "time_edit", "时间修改"},
     Row{OperationKindFilter::gpsEdit, "gps_edit", "GPS 补全"},
-    Row{OperationKindFilter::trash, "trash", "废纸篓"},
+    Row{OperationKindFilter::trash, "trash", "回收站"},
     Row{OperationKindFilter::folderMerge, "folder_merge", "文件夹合并"},
     Row{OperationKindFilter::legacyTimeEdit, "legacy_time_edit", "旧版记录"},
 };

@@ -12,7 +12,7 @@ OnboardingSafetyPage::OnboardingSafetyPage(QWidget* parent) : QWidget(parent) {
   page->setContentsMargins(0, 0, 0, 0);
   page->setSpacing(14);
   page->addWidget(heading(QStringLiteral("第 5 步 · 安全整理与功能要点"), QStringLiteral("备份保护、格式筛选与安全确认机制"),
-                          QStringLiteral("所有删除动作都会先弹出确认，并将文件移入系统废纸篓，不会静默永久删除；不同功能的保护与恢复方式如下："),
+                          QStringLiteral("所有删除动作都会先弹出确认，并将文件移入系统回收站，不会静默永久删除；不同功能的保护与恢复方式如下："),
                           12));
   const struct {
     const char* icon;
@@ -20,7 +20,7 @@ OnboardingSafetyPage::OnboardingSafetyPage(QWidget* parent) : QWidget(parent) {
     const char* detail;
   } cards[] = {
       {"square.on.square", "重复照片与相似文件夹",
-       "可切换「仅本机 / 本机与外接硬盘」范围，默认开启「保护外接硬盘备份」。精确重复移入废纸篓后支持撤销恢复；相似文件夹合并会先复制并核验独有照片，再可选把源夹移入废纸篓。"},
+       "可切换「仅本机 / 本机与外接硬盘」范围，默认开启「保护外接硬盘备份」。精确重复移入回收站后支持撤销恢复；相似文件夹合并会先复制并核验独有照片，再可选把源夹移入回收站。"},
       {"externaldrive", "外接硬盘用途与校验",
        "可按卷标识保存「未指定用途 / 工作盘 / 归档备份盘」，分开查看已连接路径匹配与离线历史。用途目前用于分类标记，清理时的备份保护由独立开关控制。"},
       {"photo.on.rectangle.angled", "系统相册补齐",

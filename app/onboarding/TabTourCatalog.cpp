@@ -38,7 +38,7 @@ std::array<QList<Step>, 9> makeTours() {
        QStringLiteral("支持按设备、时间轴、来源、场景筛选；右侧「摄影模式」过滤截屏与文档，「RAW」仅显示含原片组。"),
        QStringLiteral("line.3.horizontal.decrease.circle"), control(12), Placement::bottom},
       area("gallery.grid", "photo.on.rectangle", "空格预览与快捷操作",
-           "单击照片打开动作面板；按空格快速预览（←/→ 翻看，批量模式按 S 勾选）；Ctrl+A 全选，Ctrl+⌫ 移入废纸篓。"),
+           "单击照片打开动作面板；按空格快速预览（←/→ 翻看，批量模式按 S 勾选）；Ctrl+A 全选，Ctrl+⌫ 移入回收站。"),
   };
   tours[size_t(NativeTab::lumenAtlas)] = {
       sidebar(NativeTab::lumenAtlas, "camera.aperture", "光影志",
@@ -50,7 +50,7 @@ std::array<QList<Step>, 9> makeTours() {
        QStringLiteral("可切换照片分类、每组张数，或换一组同月照片。"), QStringLiteral("calendar"), control(16, true),
        Placement::bottom},
       area("review.cards", "rectangle.stack", "触控板滑动过片",
-           "左右滑切换照片，上滑标记删除，下滑保留；最后统一确认后才移入废纸篓，随时可 Ctrl+Z 撤回。"),
+           "左右滑切换照片，上滑标记删除，下滑保留；最后统一确认后才移入回收站，随时可 Ctrl+Z 撤回。"),
       {QStringLiteral("review.start"), QStringLiteral("查看当天网格"),
        QStringLiteral("双指内捏、点击底部日期或按 Return 可展开当天网格，按 Esc 返回。"),
        QStringLiteral("rectangle.inset.filled.and.person.filled"), control(18, true), Placement::right},
@@ -85,12 +85,12 @@ std::array<QList<Step>, 9> makeTours() {
   tours[size_t(NativeTab::duplicates)] = {
       sidebar(NativeTab::duplicates, "square.on.square", "范围切换与默认备份保护",
               "支持切换「仅本机 / 本机与外接硬盘」范围，默认开启「保护外接硬盘备份」；顶部可切换精确重复与相似文件夹合并。"),
-      area("content.duplicates", "folder.fill.badge.plus", "确认移入废纸篓与安全合并",
-           "所有清理先确认并移入废纸篓；精确重复支持撤销恢复，相似文件夹合并会先复制并核验独有照片，再可选移源夹入废纸篓。"),
+      area("content.duplicates", "folder.fill.badge.plus", "确认移入回收站与安全合并",
+           "所有清理先确认并移入回收站；精确重复支持撤销恢复，相似文件夹合并会先复制并核验独有照片，再可选移源夹入回收站。"),
   };
   tours[size_t(NativeTab::bursts)] = {
       sidebar(NativeTab::bursts, "camera.badge.clock", "连拍选片与清空保留",
-              "按快门节奏与视觉相似度自动聚组并预选推荐帧；支持「清空保留」整组清选，清理前会二次确认并移入废纸篓。"),
+              "按快门节奏与视觉相似度自动聚组并预选推荐帧；支持「清空保留」整组清选，清理前会二次确认并移入回收站。"),
       area("content.bursts", "square.grid.2x2", "动作面板、展开方格与预览勾选",
            "单击卡片展开动作面板，点右上角圆圈切换保留；空格或双击预览，预览内可用 ←/→ 切上下张、回车或 S 勾选保留。"),
   };

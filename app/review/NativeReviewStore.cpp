@@ -304,7 +304,7 @@ void NativeReviewStore::commitDeletion() {
     }
   }
   if (unchanged.empty()) {
-    showNotice(QStringLiteral("这些照片在标记后被改动或移走，未移到废纸篓：%1").arg(changed.join(QStringLiteral("、"))));
+    showNotice(QStringLiteral("这些照片在标记后被改动或移走，未移到回收站：%1").arg(changed.join(QStringLiteral("、"))));
     return;
   }
   if (!gallery_.trashImmediately(unchanged)) {
@@ -318,7 +318,7 @@ void NativeReviewStore::commitDeletion() {
   cutStamps_.clear();
   lastMotion_ = ReviewMotion::springOf(0.34, 0.88);
   emit deckChanged();
-  QString notice = QStringLiteral("正在把 %1 张照片移到废纸篓…").arg(unchanged.size());
+  QString notice = QStringLiteral("正在把 %1 张照片移到回收站…").arg(unchanged.size());
   if (!changed.isEmpty()) {
     notice += QStringLiteral("标记后被改动或移走的未移动：%1").arg(changed.join(QStringLiteral("、")));
   }

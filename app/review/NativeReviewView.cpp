@@ -289,9 +289,9 @@ void NativeReviewView::confirmDeletion() {
   if (cut == 0) return;
   const bool library = store_.sourceMode() == ReviewSourceMode::applePhotos;
   auto* alert = new QMessageBox(QMessageBox::Warning,
-                                library ? QStringLiteral("移到系统相册「最近删除」？") : QStringLiteral("移到废纸篓？"),
+                                library ? QStringLiteral("移到系统相册「最近删除」？") : QStringLiteral("移到回收站？"),
                                 library ? QStringLiteral("%1 张照片将移至系统照片「最近删除」（30 天内可恢复）。").arg(cut)
-                                        : QStringLiteral("%1 张照片将移至废纸篓，可随时恢复。").arg(cut),
+                                        : QStringLiteral("%1 张照片将移至回收站，可随时恢复。").arg(cut),
                                 QMessageBox::NoButton, this);
   alert->setObjectName(QStringLiteral("review.confirm"));
   alert->setAttribute(Qt::WA_DeleteOnClose);

@@ -64,7 +64,7 @@ class NativeReviewView : public QWidget {
   QWidget* buildHeader();
   QWidget* buildEmpty();
   QWidget* buildSummary();
-  // The alert before the Trash: "移到废纸篓？", then "删除" commits.
+  // The alert before the Trash: "移到回收站？", then "删除" commits.
   void confirmDeletion();
   void syncDeck();
   void syncEmpty();

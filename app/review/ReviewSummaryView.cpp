@@ -126,8 +126,8 @@ ReviewSummaryView::ReviewSummaryView(NativeReviewStore& store, QWidget* parent) 
 }
 
 QString ReviewSummaryView::footnote() const {
-  if (store_.deck().deleteItems().empty()) return QStringLiteral("删除仅移入废纸篓，可随时恢复。");
-  return QStringLiteral("预计释放 %1 · 仅移入废纸篓，可随时恢复。").arg(byteText(store_.freedBytes()));
+  if (store_.deck().deleteItems().empty()) return QStringLiteral("删除仅移入回收站，可随时恢复。");
+  return QStringLiteral("预计释放 %1 · 仅移入回收站，可随时恢复。").arg(byteText(store_.freedBytes()));
 }
 
 QString ReviewSummaryView::confirmText() const {

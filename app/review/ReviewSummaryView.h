@@ -20,7 +20,7 @@ class ReviewSummaryView : public QWidget {
   explicit ReviewSummaryView(NativeReviewStore& store, QWidget* parent = nullptr);
 
   void sync();
-  // "预计释放 12.3 MB · 仅移入废纸篓，可随时恢复。" or the all-kept footnote.
+  // "预计释放 12.3 MB · 仅移入回收站，可随时恢复。" or the all-kept footnote.
   QString footnote() const;
   QString confirmText() const;
   QPushButton* confirmButton() const { return confirm_; }

@@ -237,9 +237,9 @@ void NativePresenter::followTrashConfirmation() {
   if (trashConfirmation_) return;
   const QString title = gallery_.trashConfirmationTitle();
   // The window's title bar is short: the whole question is the box's own text.
-  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("移到废纸篓"), title, QMessageBox::NoButton, &host_);
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("移到回收站"), title, QMessageBox::NoButton, &host_);
   box->setInformativeText(gallery_.trashConfirmationMessage());
-  QPushButton* move = box->addButton(QStringLiteral("移到废纸篓"), QMessageBox::DestructiveRole);
+  QPushButton* move = box->addButton(QStringLiteral("移到回收站"), QMessageBox::DestructiveRole);
   box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
   box->setDefaultButton(move);
   box->setAttribute(Qt::WA_DeleteOnClose);

@@ -36,7 +36,7 @@ std::optional<std::string> verifyRedundant(Connection& db, const std::string& co
   const auto keepStamp = FileStamp::of(keep);
   if (!keepStamp) {
     changed.push_back(keep);
-    return "保留的母本已不在原处，副本未移入废纸篓。";
+    return "保留的母本已不在原处，副本未移入回收站。";
   }
   const auto copyStamp = FileStamp::of(copy);
   if (!copyStamp) {
@@ -44,25 +44,25 @@ std::optional<std::string> verifyRedundant(Connection& db, const std::string& co
     return "文件不存在。";
   }
   if (copyStamp->device == keepStamp->device && copyStamp->inode == keepStamp->inode) {
-    return "与保留的母本是同一个文件，未移入废纸篓。";
+    return "与保留的母本是同一个文件，未移入回收站。";
   }
   const auto stored = ContentHashes::find(db, copy);
   const bool copyUnchanged = stored && stored->stamp.sameContentKey(*copyStamp);
   ContentHashes::Digest digest{};
   switch (ContentHashes::compare(copy, keep, &digest)) {
     case ContentHashes::Comparison::Unreadable:
-      return "无法读取文件，未移入废纸篓。";
+      return "无法读取文件，未移入回收站。";
     case ContentHashes::Comparison::Different:
       changed.push_back(copy);
       changed.push_back(keep);
-      return copyUnchanged ? "保留的母本在查找重复后已改动，副本未移入废纸篓。"
-                           : "文件在查找重复后已改动，未移入废纸篓。";
+      return copyUnchanged ? "保留的母本在查找重复后已改动，副本未移入回收站。"
+                           : "文件在查找重复后已改动，未移入回收站。";
     case ContentHashes::Comparison::Same:
       break;
   }
   if (copyUnchanged && stored->full && *stored->full != digest) {
     changed.push_back(copy);
-    return "文件内容与记录的校验值不符，未移入废纸篓。";
+    return "文件内容与记录的校验值不符，未移入回收站。";
   }
   return std::nullopt;
 }
@@ -70,9 +70,9 @@ std::optional<std::string> verifyRedundant(Connection& db, const std::string& co
 std::string refusalFor(DuplicateListing::Role role) {
   switch (role) {
     case DuplicateListing::Role::Keep:
-      return "这是要保留的母本，未移入废纸篓。";
+      return "这是要保留的母本，未移入回收站。";
     case DuplicateListing::Role::Backup:
-      return "这是受保护的外接硬盘备份，未移入废纸篓。";
+      return "这是受保护的外接硬盘备份，未移入回收站。";
     case DuplicateListing::Role::Redundant:
       break;
   }
@@ -141,7 +141,7 @@ void installDuplicateRoutes(httplib::Server& server, ServiceContext& context) {
     std::vector<std::string> changed;
     const nlohmann::json reply = trashAsBatch(context, paths, [&](const std::string& path) -> std::optional<std::string> {
       const auto place = listing->placeOf(path);
-      if (!place) return "已不在重复组中，未移入废纸篓。";
+      if (!place) return "已不在重复组中，未移入回收站。";
       if (place->role != DuplicateListing::Role::Redundant) return refusalFor(place->role);
       const DuplicateGroup& group = listing->groups[place->group];
       return verifyRedundant(context.db.reader(), path, group.keep->path, changed);

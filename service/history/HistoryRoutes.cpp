@@ -32,7 +32,7 @@ std::string summaryOf(const std::string& kind, std::int64_t total, std::int64_t 
                       std::int64_t undone) {
   std::string text;
   if (kind == "trash") {
-    text = std::to_string(succeeded) + " 个项目移入废纸篓";
+    text = std::to_string(succeeded) + " 个项目移入回收站";
   } else if (kind == "folder_merge") {
     text = "补齐复制 " + std::to_string(succeeded) + " 个文件";
   } else {
@@ -114,12 +114,12 @@ struct KindText {
   Undo undo;
 };
 constexpr std::array kKinds{
-    KindText{"trash", "移到废纸篓",
-             "只放回仍在废纸篓中的文件；原位置已有同名文件、或文件在废纸篓中被改动过时跳过，不会覆盖。",
+    KindText{"trash", "移到回收站",
+             "只放回仍在回收站中的文件；原位置已有同名文件、或文件在回收站中被改动过时跳过，不会覆盖。",
              restoreTrashOperation},
     KindText{"folder_merge", "文件夹合并",
-             "撤销把本次复制、之后未被改动的副本移入废纸篓；源文件夹中的文件不受影响。移入废纸篓的源文件夹请在对应的"
-             "「废纸篓」记录中放回。",
+             "撤销把本次复制、之后未被改动的副本移入回收站；源文件夹中的文件不受影响。移入回收站的源文件夹请在对应的"
+             "「回收站」记录中放回。",
              undoMerge},
     KindText{"time_edit", "批量修改拍摄时间",
              "只还原修改后未再被改动的文件（标签、旁车文件与文件时间）；其他程序改过的文件跳过，不会覆盖。",

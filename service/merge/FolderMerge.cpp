@@ -379,7 +379,7 @@ MergePlan FolderMerge::plan(Connection& db, const std::string& target, const std
     plan.trashBlock = "源文件夹是图库的根文件夹。";
   } else if (!plan.unmanaged.empty()) {
     plan.trashBlock = "源文件夹中有 " + std::to_string(plan.unmanaged.size()) +
-                      " 个未纳入图库的文件（如 " + plan.unmanaged.front() + "），整夹移入废纸篓会一并带走它们。";
+                      " 个未纳入图库的文件（如 " + plan.unmanaged.front() + "），整夹移入回收站会一并带走它们。";
   } else if (plan.unverified > 0) {
     plan.trashBlock = "有 " + std::to_string(plan.unverified) + " 个文件无法读取核验。";
   } else if (protect && driveOf(db, target) != driveOf(db, source)) {

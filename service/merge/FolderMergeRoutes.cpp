@@ -64,17 +64,17 @@ std::optional<std::string> sourceStillCovered(Connection& db, const MergePlan& p
                                               const std::vector<std::pair<std::string, FileStamp>>& covered) {
   const MergePlan now = FolderMerge::plan(db, planned.target, planned.source, false);
   if (now.sourceSnapshot.size() != planned.sourceSnapshot.size() || !now.unmanaged.empty()) {
-    return "源文件夹在合并期间有变动，未移入废纸篓。";
+    return "源文件夹在合并期间有变动，未移入回收站。";
   }
   for (std::size_t i = 0; i < now.sourceSnapshot.size(); ++i) {
     const auto& [path, stamp] = now.sourceSnapshot[i];
     if (path != planned.sourceSnapshot[i].first || !stamp.sameContentKey(planned.sourceSnapshot[i].second)) {
-      return "源文件夹在合并期间有变动，未移入废纸篓。";
+      return "源文件夹在合并期间有变动，未移入回收站。";
     }
   }
   for (const auto& [path, stamp] : covered) {
     const auto there = FileStamp::of(path);
-    if (!there || !there->sameContentKey(stamp)) return "目标文件夹中的副本在合并期间有变动，源文件夹未移入废纸篓。";
+    if (!there || !there->sameContentKey(stamp)) return "目标文件夹中的副本在合并期间有变动，源文件夹未移入回收站。";
   }
   return std::nullopt;
 }
@@ -285,7 +285,7 @@ void runMerge(Job& job, ServiceContext& context, const std::string& target, cons
         trashed = true;
         job.setExtra("trash_batch_id", op.opId);
       } else {
-        refusal = op.entries.empty() ? "源文件夹未能移入废纸篓。" : op.entries.front().error;
+        refusal = op.entries.empty() ? "源文件夹未能移入回收站。" : op.entries.front().error;
       }
     }
     if (refusal) job.setExtra("source_trash_error", *refusal);
@@ -316,7 +316,7 @@ void runMerge(Job& job, ServiceContext& context, const std::string& target, cons
   if (!trashError.empty()) {
     job.setMessage("合并完成（复制 " + n + " 张），但源文件夹清理未完成：" + trashError);
   } else if (trashed) {
-    job.setMessage("智能合并完成（补齐 " + n + " 张），多余文件夹已安全移入废纸篓");
+    job.setMessage("智能合并完成（补齐 " + n + " 张），多余文件夹已安全移入回收站");
   } else {
     job.setMessage("智能合并完成，安全补齐 " + n + " 张独有照片");
   }

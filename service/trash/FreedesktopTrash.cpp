@@ -35,7 +35,7 @@ std::string reasonFor(int err) {
       return "文件正在使用中，无法移动。";
     case ENOSPC:
     case EDQUOT:
-      return "磁盘空间不足，无法移到废纸篓。";
+      return "磁盘空间不足，无法移到回收站。";
     case ENOENT:
     case ENOTDIR:
       return "文件不存在。";
@@ -271,7 +271,7 @@ std::optional<FreedesktopTrash::Target> FreedesktopTrash::targetFor(const std::s
   }
   if (auto dir = volumeTrash(topdir)) return Target{*dir, topdir};
   if (home) return Target{homeTrash_, {}};
-  error = "找不到可用的废纸篓。";
+  error = "找不到可用的回收站。";
   return std::nullopt;
 }
 
@@ -305,7 +305,7 @@ std::optional<TrashedItem> FreedesktopTrash::move(const std::string& path, bool 
   if (!target) return std::nullopt;
   struct stat trashSt {};
   if (folder && (::stat(target->dir.c_str(), &trashSt) != 0 || trashSt.st_dev != st.st_dev)) {
-    error = "文件夹所在磁盘没有可用的废纸篓，未移动。";
+    error = "文件夹所在磁盘没有可用的回收站，未移动。";
     return std::nullopt;
   }
   return place(path, *target, error, beforeMove);
@@ -339,7 +339,7 @@ std::optional<TrashedItem> FreedesktopTrash::place(const std::string& path, cons
     ::unlink(item.infoPath.c_str());
     if (moved == Move::Failed) return std::nullopt;
   }
-  error = "废纸篓中同名文件过多。";
+  error = "回收站中同名文件过多。";
   return std::nullopt;
 }
 
@@ -373,7 +373,7 @@ bool FreedesktopTrash::restore(const TrashedItem& item, std::string& error) cons
   // the slot may hold another file by now.
   struct stat st {};
   if (!holds(item) || ::lstat(item.trashedPath.c_str(), &st) != 0) {
-    error = "废纸篓中已找不到此文件。";
+    error = "回收站中已找不到此文件。";
     return false;
   }
   const bool folder = S_ISDIR(st.st_mode);

@@ -45,13 +45,13 @@ struct TrashRight {
 };
 
 TrashRight trashRight(Connection& db, const std::string& path) {
-  if (PathGuard::textFault(path)) throw http::Refusal(403, "只能把图库或连拍分析中的照片和视频移到废纸篓：" + path);
+  if (PathGuard::textFault(path)) throw http::Refusal(403, "只能把图库或连拍分析中的照片和视频移到回收站：" + path);
   auto known = db.prepare("SELECT 1 FROM files WHERE path = ?");
   known.bind(1, path);
   if (known.step()) return {true, {}};
   // A photo of a folder analysed for bursts, its folder resolved, must be one the analysis listed.
   std::string real = joinPath(PathGuard::resolve(parentOf(path)), lastPathComponent(path));
-  if (!AnalyzedFolders::holds(real)) throw http::Refusal(403, "只能把图库或连拍分析中的照片和视频移到废纸篓：" + path);
+  if (!AnalyzedFolders::holds(real)) throw http::Refusal(403, "只能把图库或连拍分析中的照片和视频移到回收站：" + path);
   return {false, std::move(real)};
 }
 
@@ -133,7 +133,7 @@ void settle(ServiceContext& context, Operation& op) {
         returning.push_back(entry.indexPath);
       } else {
         entry.status = "undo_conflict";
-        entry.error = "废纸篓中已找不到此文件。";
+        entry.error = "回收站中已找不到此文件。";
       }
     }
     if (entry.status == "undone") ++undone;
@@ -320,11 +320,11 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
     };
     std::string error;
     if (!trash.holds(item)) {
-      conflict("missing", "废纸篓中已找不到此文件（可能已清空），无法放回。");
+      conflict("missing", "回收站中已找不到此文件（可能已清空），无法放回。");
     } else if (::lstat(entry.filePath.c_str(), &st) == 0) {
       conflict("replaced", "原位置已有同名文件，未覆盖。");
     } else if (!Operations::unchangedSince(entry, entry.trashPath)) {
-      conflict("modified", "废纸篓中的文件移入后被改动过，为保护改动未放回。");
+      conflict("modified", "回收站中的文件移入后被改动过，为保护改动未放回。");
     } else if (trash.restore(item, error)) {
       entry.status = "undone";
       entry.error.clear();
@@ -371,7 +371,7 @@ void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
   server.Post("/api/trash/restore", [&context](const httplib::Request& req, httplib::Response& res) {
     const std::string batchId = http::Body(req).text("batch_id");
     auto op = Operations::find(context.db.reader(), batchId);
-    if (!op || op->kind != "trash") return http::sendError(res, 404, "找不到这批移到废纸篓的记录。");
+    if (!op || op->kind != "trash") return http::sendError(res, 404, "找不到这批移到回收站的记录。");
     const RestoreOutcome outcome = restoreTrashOperation(context, *op);
     std::set<std::string> refused;
     for (const auto& item : outcome.conflicts) refused.insert(item.path);

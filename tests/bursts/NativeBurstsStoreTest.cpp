@@ -162,28 +162,28 @@ TEST_F(NativeBurstsStoreTest, TrashSendsTheUnkeptFramesInOrderAndAppliesEachKind
   EXPECT_EQ(sent.value("file_paths").toArray(), (QJsonArray{"/g/1", "/g/3", "/g/5"}));
   EXPECT_EQ(paths(store.groups()[0]), (QStringList{"/g/2", "/g/4", "/g/5"}));
   EXPECT_EQ(store.groups()[0].id, "/g/1|5");
-  EXPECT_EQ(store.toastMessage(), "已移入废纸篓 2 张，1 张未移走");
+  EXPECT_EQ(store.toastMessage(), "已移入回收站 2 张，1 张未移走");
   EXPECT_EQ(store.lastTrashBatchID(), "b1");
   EXPECT_EQ(callbacks, 1);
 
   // Nothing moved: the batch stays and no callback runs.
   service.on("POST", "api/macos/trash", {.body = R"({"trashed_count": 0})"});
   await(store.trashUnselected(store.groups()[0], [&] { ++callbacks; }));
-  EXPECT_EQ(store.toastMessage(), "移入废纸篓失败：文件未移走");
+  EXPECT_EQ(store.toastMessage(), "移入回收站失败：文件未移走");
   EXPECT_EQ(store.lastTrashBatchID(), "b1");
   EXPECT_EQ(callbacks, 1);
 
   // A refusal shows the service's words.
   service.on("POST", "api/macos/trash", {.status = 400, .body = R"({"detail": "file_paths must be a list"})"});
   await(store.trashUnselected(store.groups()[0]));
-  EXPECT_EQ(store.toastMessage(), "移入废纸篓失败：file_paths must be a list");
+  EXPECT_EQ(store.toastMessage(), "移入回收站失败：file_paths must be a list");
 
   // Everything moved, no list of moved files, no batch id: the group goes, undo is not offered.
   service.on("POST", "api/macos/trash", {.body = R"({"trashed_count": 2, "batch_id": ""})"});
   store.clearKeep(store.groups()[1]);
   await(store.trashUnselected(store.groups()[1], [&] { ++callbacks; }));
   EXPECT_EQ(store.groups().size(), 1u);
-  EXPECT_EQ(store.toastMessage(), "整组 2 张已移入废纸篓");
+  EXPECT_EQ(store.toastMessage(), "整组 2 张已移入回收站");
   EXPECT_FALSE(store.lastTrashBatchID());
   EXPECT_FALSE(store.keptPathsByGroup().contains("/h/1|2"));
   EXPECT_EQ(callbacks, 2);

@@ -7,14 +7,15 @@
 
 namespace {
 
-// The program runs on a Linux desktop: its texts name the system album, the file manager and
-// the Ctrl key, never Apple's photo app, iCloud, Finder or the Mac's key symbols. Code names
-// (ApplePhotoItem, "applePhotos") are not texts and stay.
+// The program runs on a Linux desktop: its texts name the system album, the file manager, the
+// 回收站 (as GNOME and KDE say it in Chinese) and the Ctrl key, never Apple's photo app, iCloud,
+// Finder, 废纸篓 or the Mac's key symbols. Code names (ApplePhotoItem, "applePhotos") are not
+// texts and stay.
 TEST(PlatformWords, NoTextOfTheProgramNamesApplesPlatform) {
   const QDir sources(QStringLiteral(ORVANE_SOURCE_DIR));
   ASSERT_TRUE(sources.exists(QStringLiteral("app"))) << sources.absolutePath().toStdString();
   static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\\n]|\\.)*)")re"));
-  static const QRegularExpression apple(QStringLiteral(R"re(苹果|iCloud|Apple |Finder|⌘|⌥|macOS|Mac\b)re"));
+  static const QRegularExpression apple(QStringLiteral(R"re(苹果|iCloud|Apple |Finder|废纸篓|⌘|⌥|macOS|Mac\b)re"));
   QStringList found;
   int files = 0;
   for (const QString& folder : {QStringLiteral("app"), QStringLiteral("service")}) {

@@ -132,10 +132,10 @@ TEST(CullGroupCardText, TitlesMenusAndBorders) {
   EXPECT_EQ(CullGroupCard::titleWord(""), "");
   CullGroup group;
   group.title = "2024-06-01 14:32";
-  EXPECT_EQ(CullGroupCard::trashTitle(group), "移到废纸篓…");
+  EXPECT_EQ(CullGroupCard::trashTitle(group), "移到回收站…");
   EXPECT_EQ(CullGroupCard::toolTip(group), "打开 2024-06-01 14:32");
   group.photos.resize(5);
-  EXPECT_EQ(CullGroupCard::trashTitle(group), "移到废纸篓（5 张）…");
+  EXPECT_EQ(CullGroupCard::trashTitle(group), "移到回收站（5 张）…");
   group.photos[1].analysisScore = 71.6;
   group.photos[3].analysisScore = 48;
   EXPECT_EQ(CullGroupCard::bestScore(group), 71.6);
@@ -156,13 +156,13 @@ TEST_F(CullViewsTest, StatusBarQuotesTheConfiguredKeysAndCounts) {
   CullShortcutSettings keys;
   keys.reset();
   EXPECT_EQ(CullStatusBar::hint(CullViewMode::loupe, keys),
-            "右键照片可移到废纸篓 · P 保留 · X 淘汰 · U 取消 · 1–5 星 · 0 清除 · ←→ 过片 · ↑↓ 换组 · C 对比");
+            "右键照片可移到回收站 · P 保留 · X 淘汰 · U 取消 · 1–5 星 · 0 清除 · ←→ 过片 · ↑↓ 换组 · C 对比");
   EXPECT_EQ(CullStatusBar::hint(CullViewMode::compare, keys),
-            "右键照片可移到废纸篓 · C 返回单张 · P 保留 · X 淘汰 · 1–5 评分 · Ctrl+Z 撤销");
+            "右键照片可移到回收站 · C 返回单张 · P 保留 · X 淘汰 · 1–5 评分 · Ctrl+Z 撤销");
   keys.setKey("v", CullShortcutAction::compare);
-  EXPECT_TRUE(CullStatusBar::hint(CullViewMode::compare, keys).startsWith("右键照片可移到废纸篓 · V 返回单张"));
+  EXPECT_TRUE(CullStatusBar::hint(CullViewMode::compare, keys).startsWith("右键照片可移到回收站 · V 返回单张"));
   EXPECT_TRUE(CullStatusBar::hint(CullViewMode::loupe, keys).endsWith("V 对比"));
-  EXPECT_EQ(CullStatusBar::hint(CullViewMode::grid, keys), "右键组卡可移到废纸篓 · 点击打开 · Ctrl+⌫ 删除当前组");
+  EXPECT_EQ(CullStatusBar::hint(CullViewMode::grid, keys), "右键组卡可移到回收站 · 点击打开 · Ctrl+⌫ 删除当前组");
   EXPECT_EQ(CullStatusBar::modeSymbol(CullViewMode::grid), "square.grid.2x2");
   keys.reset();
 
@@ -266,7 +266,7 @@ TEST_F(CullViewsTest, KeyMapByMode) {
   store.setMode(CullViewMode::grid);
   keys.handle(Qt::Key_Delete, Qt::ControlModifier, false);  // the grid the whole group
   ASSERT_TRUE(store.pendingTrash());
-  EXPECT_EQ(store.pendingTrash()->title, "将这一组的 2 张照片移到废纸篓？");
+  EXPECT_EQ(store.pendingTrash()->title, "将这一组的 2 张照片移到回收站？");
   store.cancelTrash();
 
   keys.stop();
@@ -339,7 +339,7 @@ TEST_F(CullViewsTest, WorkspaceFrameTopBar) {
   QMenu* menu = frame.buildMoreMenu();
   QStringList titles;
   for (QAction* a : menu->actions()) titles << a->text();
-  EXPECT_EQ(titles, QStringList({"重新分析这一组", "在文件管理器显示当前照片", "打开拍摄文件夹", "", "将当前照片移到废纸篓…",
+  EXPECT_EQ(titles, QStringList({"重新分析这一组", "在文件管理器显示当前照片", "打开拍摄文件夹", "", "将当前照片移到回收站…",
                                  "清空评分与旗标…", "删除这个会话…"}));
   menu->actions().last()->trigger();
   EXPECT_EQ(asked, CullConfirmAction::del);

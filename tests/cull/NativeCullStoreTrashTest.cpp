@@ -40,10 +40,10 @@ TEST_F(NativeCullStoreTrashTest, ConfirmationsNameEveryFileOnce) {
   const std::vector<CullGroup>& groups = store.current()->groups;
   store.requestTrash(groups[0].photos[0]);
   CullTrashIntent intent = *store.pendingTrash();
-  EXPECT_EQ(intent.title, "将这张照片移到废纸篓？");
+  EXPECT_EQ(intent.title, "将这张照片移到回收站？");
   EXPECT_EQ(intent.paths, (QStringList{"/p/a1.jpg", "/p/a1.arw"}));
   EXPECT_EQ(intent.message,
-            "将 2 个文件移到系统废纸篓。照片仍可从废纸篓恢复；Orvane 的图库索引和这个选片会话会同步移除。"
+            "将 2 个文件移到系统回收站。照片仍可从回收站恢复；Orvane 的图库索引和这个选片会话会同步移除。"
             " 同组的 RAW / JPEG 会一起处理。");
   EXPECT_EQ(intent.photoCount, 1);
   EXPECT_EQ(intent.groupCount, 1);
@@ -54,14 +54,14 @@ TEST_F(NativeCullStoreTrashTest, ConfirmationsNameEveryFileOnce) {
 
   store.requestTrash(groups[2]);
   intent = *store.pendingTrash();
-  EXPECT_EQ(intent.title, "将这一组的 2 张照片移到废纸篓？");
+  EXPECT_EQ(intent.title, "将这一组的 2 张照片移到回收站？");
   EXPECT_EQ(intent.paths, (QStringList{"/p/c1.jpg", "/p/c.arw", "/p/c2.jpg"}));
   EXPECT_EQ(intent.photoCount, 2);
 
   CullGroup one = groups[3];
   one.photos.pop_back();
   store.requestTrash(one);
-  EXPECT_EQ(store.pendingTrash()->title, "将这张照片移到废纸篓？");
+  EXPECT_EQ(store.pendingTrash()->title, "将这张照片移到回收站？");
   store.cancelTrash();
   EXPECT_FALSE(store.pendingTrash());
 }
@@ -108,7 +108,7 @@ TEST_F(NativeCullStoreTrashTest, TheSelectionIsRepairedFromTheReply) {
   ASSERT_TRUE(runUntil([&] { return !store.isTrashing(); }));
   EXPECT_EQ(store.selectedGroupID(), "g2");
   EXPECT_EQ(store.currentPhotoPath(), "/p/b3.jpg");
-  EXPECT_EQ(store.feedback()->text, "已移到废纸篓：1 张 · 2 个文件");
+  EXPECT_EQ(store.feedback()->text, "已移到回收站：1 张 · 2 个文件");
   EXPECT_EQ(store.feedback()->kind, Kind::success);
   EXPECT_FALSE(store.canUndo());
 
@@ -199,7 +199,7 @@ TEST_F(NativeCullStoreTrashTest, CompareFallsBackToTheLoupeAndAnEmptiedSessionCl
   store.confirmTrash();
   ASSERT_TRUE(runUntil([&] { return !store.isTrashing(); }));
   EXPECT_FALSE(store.current());
-  EXPECT_EQ(store.feedback()->text, "已移到废纸篓：7 张 · 9 个文件，会话已清空");
+  EXPECT_EQ(store.feedback()->text, "已移到回收站：7 张 · 9 个文件，会话已清空");
   ASSERT_TRUE(runUntil([&] { return fake.count("GET", "api/cull/overview") == 1; }));
 }
 
@@ -210,7 +210,7 @@ TEST_F(NativeCullStoreTrashTest, FailuresAreToldAndASilentMoveIsFoundByReadingAg
   store.requestTrash(store.current()->groups[1].photos[0]);
   store.confirmTrash();
   ASSERT_TRUE(runUntil([&] { return !store.isTrashing(); }));
-  EXPECT_EQ(store.feedback()->text, "移到废纸篓失败：b1.jpg：只读文件系统");
+  EXPECT_EQ(store.feedback()->text, "移到回收站失败：b1.jpg：只读文件系统");
   EXPECT_EQ(store.feedback()->kind, Kind::error);
 
   fake.on("POST", "api/cull/session/s1/trash", {200, bytes(trashReply(shoot(), 2, 3, failed))});
@@ -234,7 +234,7 @@ TEST_F(NativeCullStoreTrashTest, FailuresAreToldAndASilentMoveIsFoundByReadingAg
   store.requestTrash(*store.currentGroup());
   store.confirmTrash();
   ASSERT_TRUE(runUntil([&] { return !store.isTrashing(); }));
-  EXPECT_EQ(store.feedback()->text, "移到废纸篓失败：移动超时（504）");
+  EXPECT_EQ(store.feedback()->text, "移到回收站失败：移动超时（504）");
   EXPECT_EQ(store.current()->groups.size(), 3u);
   EXPECT_EQ(store.selectedGroupID(), "g3");  // the last group, as the remembered one left
   EXPECT_FALSE(store.canUndo());
@@ -247,7 +247,7 @@ TEST_F(NativeCullStoreTrashTest, FailuresAreToldAndASilentMoveIsFoundByReadingAg
   store.requestTrash(*store.currentPhoto());
   store.confirmTrash();
   ASSERT_TRUE(runUntil([&] { return !store.isTrashing(); }));
-  EXPECT_EQ(store.feedback()->text, "移到废纸篓失败：本地服务返回 500");
+  EXPECT_EQ(store.feedback()->text, "移到回收站失败：本地服务返回 500");
   EXPECT_TRUE(store.canUndo());
 }
 

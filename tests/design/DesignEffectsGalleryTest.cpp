@@ -126,7 +126,7 @@ TEST_F(DesignEffectsGallery, ControlsAndSelector) {
       row(v, 16, {new DSInlineAIStatusPill(QStringLiteral("正在识别场景"), 0.426, true),
               new DSInlineAIStatusPill(QStringLiteral("场景识别已暂停"), 0.426, false)});
       auto* armed = new DSInlineConfirmButton(QStringLiteral("删除"), QStringLiteral("确认删除"));
-      row(v, 16, {new DSInlineConfirmButton(QStringLiteral("移到废纸篓"), QStringLiteral("确认")), armed});
+      row(v, 16, {new DSInlineConfirmButton(QStringLiteral("移到回收站"), QStringLiteral("确认")), armed});
       QTest::mouseClick(armed, Qt::LeftButton, {}, armed->mainButtonRect().center().toPoint());
       auto* selector = new DSThemePreviewSelector;
       selector->setMode(QStringLiteral("dark"));

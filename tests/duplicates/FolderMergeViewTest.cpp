@@ -121,7 +121,7 @@ TEST_F(FolderMergeViewTest, TheSheetFollowsTheJobAndCannotCloseWhileItRuns) {
   EXPECT_TRUE(sheet->trashToggle()->isChecked());
   EXPECT_EQ(sheet->primaryButton()->text(), "安全合并并清理源夹");
   EXPECT_EQ(sheet->toggleHint()->text(),
-            "仅在全部独有照片完成字节哈希核验后才会移入废纸篓，随时可恢复（会自动记住你的勾选习惯）。");
+            "仅在全部独有照片完成字节哈希核验后才会移入回收站，随时可恢复（会自动记住你的勾选习惯）。");
   sheet->trashToggle()->click();
   EXPECT_EQ(sheet->primaryButton()->text(), "开始安全复制补齐");
   EXPECT_FALSE(Settings::shared().boolValue(NativeFolderMergeStore::kTrashSourceKey, true));
@@ -142,12 +142,12 @@ TEST_F(FolderMergeViewTest, TheSheetFollowsTheJobAndCannotCloseWhileItRuns) {
   EXPECT_EQ(sheet->secondaryButton()->text(), "完成");
   EXPECT_FALSE(sheet->primaryButton()->isVisible());
   EXPECT_EQ(sheet->jobText()->text(), "合并完成");
-  EXPECT_EQ(merge.statusToast().value_or(""), "智能合并完成（补齐 2 张），多余文件夹已安全移入废纸篓");
+  EXPECT_EQ(merge.statusToast().value_or(""), "智能合并完成（补齐 2 张），多余文件夹已安全移入回收站");
 }
 
 TEST(FolderMergePlanSheetTitles, FollowTheChoiceAndTheCopies) {
   EXPECT_EQ(FolderMergePlanSheet::primaryTitle(true, true, 1), "安全合并并清理源夹");
-  EXPECT_EQ(FolderMergePlanSheet::primaryTitle(true, true, 0), "核验并移源夹入废纸篓");
+  EXPECT_EQ(FolderMergePlanSheet::primaryTitle(true, true, 0), "核验并移源夹入回收站");
   EXPECT_EQ(FolderMergePlanSheet::primaryTitle(true, false, 5), "开始安全复制补齐");
   EXPECT_EQ(FolderMergePlanSheet::primaryTitle(false, true, 5), "开始安全复制补齐");
 }

@@ -211,13 +211,13 @@ TEST_F(NativeDuplicatesStoreTest, TrashCountsWhatMovedAndReportsWhatDidNot) {
     const char* toast;
   } cases[] = {
       {{{"trashed_count", 2}, {"trashed_files", QJsonArray{"/b/1", "/b/2"}}, {"batch_id", "t1"}}, true,
-       "已移入废纸篓 2 个重复副本，1 个清理失败"},
+       "已移入回收站 2 个重复副本，1 个清理失败"},
       {{{"trashed_count", 3}, {"failed_files", QJsonArray{QJsonObject{{"error", "x"}}}}, {"batch_id", "t2"}}, true,
-       "已移入废纸篓 3 个重复副本，1 个清理失败"},
-      {{{"trashed_count", 3}, {"batch_id", "t3"}}, true, "已移入废纸篓 3 个重复副本"},
-      {{{"trashed_count", 0}}, false, "移入废纸篓失败：文件未移走"},
-      {{{"trashed_count", 0}, {"failed_files", QJsonArray{QJsonObject{{"error", "文件在查找重复后已改动，未移入废纸篓。"}}}}},
-       false, "移入废纸篓失败：文件在查找重复后已改动，未移入废纸篓。"},
+       "已移入回收站 3 个重复副本，1 个清理失败"},
+      {{{"trashed_count", 3}, {"batch_id", "t3"}}, true, "已移入回收站 3 个重复副本"},
+      {{{"trashed_count", 0}}, false, "移入回收站失败：文件未移走"},
+      {{{"trashed_count", 0}, {"failed_files", QJsonArray{QJsonObject{{"error", "文件在查找重复后已改动，未移入回收站。"}}}}},
+       false, "移入回收站失败：文件在查找重复后已改动，未移入回收站。"},
   };
   loadLive(store);
   for (const auto& c : cases) {
@@ -306,7 +306,7 @@ TEST_F(NativeDuplicatesStoreTest, UndoReportsABatchThatDidNotComeBack) {
   EXPECT_EQ(int(pageRequests().size()), pagesBefore);
   int refreshed = 0;
   await(store.undoLastTrash([&] { ++refreshed; }));
-  EXPECT_EQ(store.toastMessage(), "已从废纸篓恢复刚删除的照片");
+  EXPECT_EQ(store.toastMessage(), "已从回收站恢复刚删除的照片");
   EXPECT_FALSE(store.lastTrashBatchID());
   EXPECT_EQ(refreshed, 1);
   EXPECT_EQ(int(pageRequests().size()), pagesBefore + 1);

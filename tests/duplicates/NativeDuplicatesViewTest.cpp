@@ -115,7 +115,7 @@ TEST_F(NativeDuplicatesViewTest, TheOneClickCleanupAsksFirstNamingItsScope) {
   ASSERT_TRUE(view.trashDialog());
   ASSERT_TRUE(view.pendingTrash());
   EXPECT_EQ(view.pendingTrash()->message,
-            "仅本机 · 将把 3 组中的 5 个重复副本（共 12.3 MB）移入废纸篓，保留母本及受保护的备份。");
+            "仅本机 · 将把 3 组中的 5 个重复副本（共 12.3 MB）移入回收站，保留母本及受保护的备份。");
   EXPECT_EQ(view.pendingTrash()->paths, (QStringList{"/b/0.jpg", "/b/1.jpg", "/b/2.jpg"}));
 
   // A second request while the dialog is up is dropped.
@@ -123,14 +123,14 @@ TEST_F(NativeDuplicatesViewTest, TheOneClickCleanupAsksFirstNamingItsScope) {
   EXPECT_EQ(view.pendingTrash()->paths.size(), 3);
 
   service.on("POST", "api/duplicates/trash", {200, R"({"trashed_count": 3, "batch_id": "t1"})"});
-  press(view.trashDialog(), "移入废纸篓");
+  press(view.trashDialog(), "移入回收站");
   ASSERT_TRUE(runUntil([&] { return !store.isCleaning() && service.count("POST", "api/duplicates/trash") == 1; }));
   EXPECT_FALSE(view.pendingTrash());
   EXPECT_EQ(refreshed, 1);
   const QJsonObject sent = QJsonDocument::fromJson(service.requests("POST", "api/duplicates/trash")[0].body).object();
   EXPECT_EQ(sent.value("file_paths").toArray().size(), 3);
   settle();
-  EXPECT_EQ(store.toastMessage(), "已移入废纸篓 3 个重复副本");
+  EXPECT_EQ(store.toastMessage(), "已移入回收站 3 个重复副本");
   EXPECT_FALSE(view.toast()->isHidden());
 
   // The other scope names itself; an empty plan asks nothing.

@@ -179,7 +179,7 @@ TEST_F(NativeFolderMergeStoreTest, FollowsTheJobThroughAFailedReadToItsEnd) {
   poll(4);
   ASSERT_TRUE(runUntil([&] { return completions == 1; }));
   EXPECT_EQ(pairLoadsAtCompletion, loadsBefore + 1);
-  EXPECT_EQ(store.statusToast().value_or(""), "智能合并完成（补齐 3 张），多余文件夹已安全移入废纸篓");
+  EXPECT_EQ(store.statusToast().value_or(""), "智能合并完成（补齐 3 张），多余文件夹已安全移入回收站");
   EXPECT_FALSE(store.isExecuting());
   EXPECT_EQ(hints, 2);
   clock.advance(5s);
@@ -236,7 +236,7 @@ TEST(NativeFolderMergeRecords, DerivedTexts) {
   EXPECT_FALSE(json::decode<FolderMergePlan>(R"({"target":{"path":"/a","name":"a"},"source":{"path":"/b","name":"b"},
       "copy_count":1,"copy_bytes":1,"skipped_duplicate_files":0,"skipped_bytes":0})"));
   EXPECT_EQ(NativeFolderMergeStore::completionMessage({"j", "done", {}, {}, {}, {}, {}, true, QString(), {}, {}, {}, {}, {}}),
-            "智能合并完成（补齐 0 张），多余文件夹已安全移入废纸篓");
+            "智能合并完成（补齐 0 张），多余文件夹已安全移入回收站");
 }
 
 }  // namespace

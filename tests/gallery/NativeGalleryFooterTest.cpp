@@ -112,7 +112,7 @@ TEST_F(NativeGalleryFooterTest, TheBatchBarFollowsTheSelectionAndArmsTheTrash) {
   EXPECT_EQ(f.nextStepMenu().count(), 6);
   f.previewButton().click();
   EXPECT_EQ(previews, 1);
-  EXPECT_EQ(f.trashButton().toolTip(), "Ctrl+Backspace 移到废纸篓，仍可从废纸篓恢复");
+  EXPECT_EQ(f.trashButton().toolTip(), "Ctrl+Backspace 移到回收站，仍可从回收站恢复");
   f.trashButton().click();
   EXPECT_TRUE(store->isConfirmingTrash());
 

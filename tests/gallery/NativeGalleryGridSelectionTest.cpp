@@ -119,7 +119,7 @@ TEST_F(NativeGalleryGridSelectionTest, KeyboardAndBatchSelection) {
   QCoreApplication::processEvents();
   QTest::keyClick(&grid(), Qt::Key_Backspace, Qt::ControlModifier);
   ASSERT_TRUE(store->feedback());
-  EXPECT_EQ(store->feedback()->text, "先选择要移到废纸篓的照片。");
+  EXPECT_EQ(store->feedback()->text, "先选择要移到回收站的照片。");
   EXPECT_FALSE(store->isConfirmingTrash());
 }
 
@@ -131,21 +131,21 @@ TEST_F(NativeGalleryGridSelectionTest, ContextMenuFollowsWhetherTheCardIsSelecte
 
   std::unique_ptr<QMenu> single(view->menu(8));
   ASSERT_TRUE(single);
-  EXPECT_EQ(titles(*single), QStringList({"快速查看", "在文件管理器中显示", "—", "复制文件路径", "复制文件名", "—", "移到废纸篓…"}));
+  EXPECT_EQ(titles(*single), QStringList({"快速查看", "在文件管理器中显示", "—", "复制文件路径", "复制文件名", "—", "移到回收站…"}));
   single->actions().back()->trigger();
   EXPECT_TRUE(store->isConfirmingTrash());
-  EXPECT_EQ(store->trashConfirmationTitle(), "将 1 组照片移到废纸篓？");
+  EXPECT_EQ(store->trashConfirmationTitle(), "将 1 组照片移到回收站？");
   store->cancelTrash();
 
   std::unique_ptr<QMenu> multi(view->menu(2));
   EXPECT_EQ(titles(*multi), QStringList({"快速查看", "在文件管理器中显示", "—", "复制文件路径", "复制文件名",
-                                         "在文件管理器中显示所选 3 项", "—", "将所选 3 组移到废纸篓…"}));
+                                         "在文件管理器中显示所选 3 项", "—", "将所选 3 组移到回收站…"}));
   QSignalSpy reveals(view.get(), &NativeGalleryView::revealRequested);
   multi->actions()[5]->trigger();
   ASSERT_EQ(reveals.size(), 1);
   EXPECT_EQ(reveals[0][0].value<std::vector<GalleryStack>>().size(), 3u);
   multi->actions().back()->trigger();
-  EXPECT_EQ(store->trashConfirmationTitle(), "将 3 组照片移到废纸篓？");
+  EXPECT_EQ(store->trashConfirmationTitle(), "将 3 组照片移到回收站？");
 
   multi->actions()[3]->trigger();
   EXPECT_EQ(QApplication::clipboard()->text(), "/lib/" + id(2) + ".jpg");

@@ -152,7 +152,7 @@ class GalleryFeedbackTest : public GalleryPageFixture {};
 // A result stays 3.5 s, an error 6 s; a newer one is not cut short by the older one's timer.
 TEST_F(GalleryFeedbackTest, FeedbackLastsByKind) {
   NativeGalleryStore& s = openStore(4);
-  s.notify(GalleryFeedback::Kind::success, "已移到废纸篓");
+  s.notify(GalleryFeedback::Kind::success, "已移到回收站");
   clock.advance(3400ms);
   EXPECT_TRUE(s.feedback().has_value());
   clock.advance(200ms);

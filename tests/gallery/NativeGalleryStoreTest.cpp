@@ -345,7 +345,7 @@ TEST(NativeGalleryStoreTrashTexts, ConfirmationTable) {
     if (rawPath) s.rawInfo = GalleryRawInfo{rawPath, std::nullopt, std::nullopt, std::nullopt};
     return s;
   };
-  const QString tail = QStringLiteral(" 移到系统废纸篓。照片仍可从废纸篓恢复，但 Orvane 中的索引会立即移除。");
+  const QString tail = QStringLiteral(" 移到系统回收站。照片仍可从回收站恢复，但 Orvane 中的索引会立即移除。");
   struct Case {
     const char* name;
     std::vector<GalleryStack> pending;
@@ -367,7 +367,7 @@ TEST(NativeGalleryStoreTrashTexts, ConfirmationTable) {
     EXPECT_EQ(NativeGalleryStore::trashConfirmationMessage(c.pending), "将 " + c.count + tail) << c.name;
   }
   EXPECT_EQ(NativeGalleryStore::trashConfirmationTitle(std::vector<GalleryStack>(1500, stack("a", "/p/a.jpg"))),
-            "将 1500 组照片移到废纸篓？");
+            "将 1500 组照片移到回收站？");
 }
 
 }  // namespace

@@ -133,24 +133,24 @@ TEST_F(NativeGalleryStoreTrashTest, ConfirmationFlow) {
   EXPECT_FALSE(store->isConfirmingTrash());
   ASSERT_TRUE(store->feedback());
   EXPECT_EQ(store->feedback()->kind, Kind::info);
-  EXPECT_EQ(store->feedback()->text, "先选择要移到废纸篓的照片。");
+  EXPECT_EQ(store->feedback()->text, "先选择要移到回收站的照片。");
   store->requestTrash(std::vector<GalleryStack>{});
   EXPECT_FALSE(store->isConfirmingTrash());
 
   store->toggleSelection("b");
   store->requestTrash();
   EXPECT_TRUE(store->isConfirmingTrash());
-  EXPECT_EQ(store->trashConfirmationTitle(), "将 1 组照片移到废纸篓？");
+  EXPECT_EQ(store->trashConfirmationTitle(), "将 1 组照片移到回收站？");
   store->cancelTrash();
   EXPECT_FALSE(store->isConfirmingTrash());
-  EXPECT_EQ(store->trashConfirmationTitle(), "将 0 组照片移到废纸篓？");
+  EXPECT_EQ(store->trashConfirmationTitle(), "将 0 组照片移到回收站？");
   store->confirmTrash();  // nothing pending
   EXPECT_FALSE(store->isTrashing());
 
   // One move at a time: a second request while the first is in flight changes nothing.
   fake.on("POST", "api/macos/trash", {200, GalleryJson::compact(trashReply({file("a.jpg", false)})), 300ms});
   store->requestTrash(store->stacks());
-  EXPECT_EQ(store->trashConfirmationTitle(), "将 2 组照片移到废纸篓？");
+  EXPECT_EQ(store->trashConfirmationTitle(), "将 2 组照片移到回收站？");
   store->confirmTrash();
   EXPECT_FALSE(store->isConfirmingTrash());
   EXPECT_TRUE(store->isTrashing());
@@ -173,7 +173,7 @@ TEST_F(NativeGalleryStoreTrashTest, NoTrashWhileTheSnapshotIsShown) {
   EXPECT_FALSE(store.isConfirmingTrash());
   ASSERT_TRUE(store.feedback());
   EXPECT_EQ(store.feedback()->kind, Kind::warning);
-  EXPECT_EQ(store.feedback()->text, "等待照片引擎连接后再移到废纸篓。");
+  EXPECT_EQ(store.feedback()->text, "等待照片引擎连接后再移到回收站。");
   runFor(50ms);
   EXPECT_EQ(fake.count("POST", "api/macos/trash"), 0);
 }
@@ -233,7 +233,7 @@ TEST_F(NativeGalleryStoreTrashTest, TotalsNeverGoBelowZero) {
           {200, GalleryJson::compact(trashReply({file("a.jpg", false), file("a.raf", false), file("b.jpg", false)}))});
   store->requestTrash(store->stacks());
   EXPECT_EQ(store->trashConfirmationMessage(),
-            "将 3 个文件（同组的 RAW / JPEG 会一起处理） 移到系统废纸篓。照片仍可从废纸篓恢复，但 Orvane 中的索引会立即移除。");
+            "将 3 个文件（同组的 RAW / JPEG 会一起处理） 移到系统回收站。照片仍可从回收站恢复，但 Orvane 中的索引会立即移除。");
   store->confirmTrash();
   settle(*store);
   EXPECT_TRUE(store->stacks().empty());
@@ -244,7 +244,7 @@ TEST_F(NativeGalleryStoreTrashTest, TotalsNeverGoBelowZero) {
   EXPECT_FALSE(QFile::exists(snapshotPath()));  // nothing left to show next time
   ASSERT_TRUE(store->feedback());
   EXPECT_EQ(store->feedback()->kind, Kind::success);
-  EXPECT_EQ(store->feedback()->text, "已移到废纸篓：2 组 · 3 个文件");
+  EXPECT_EQ(store->feedback()->text, "已移到回收站：2 组 · 3 个文件");
 }
 
 TEST_F(NativeGalleryStoreTrashTest, FailuresLeaveTheListAsItWas) {
@@ -255,15 +255,15 @@ TEST_F(NativeGalleryStoreTrashTest, FailuresLeaveTheListAsItWas) {
   };
   const QString a = file("a.jpg", false);
   const Case cases[] = {
-      {"status", {500, R"({"detail":"boom"})"}, "移到废纸篓失败：本地服务返回 500，请稍后重试。"},
+      {"status", {500, R"({"detail":"boom"})"}, "移到回收站失败：本地服务返回 500，请稍后重试。"},
       {"reply without failed_files", {200, R"({"trashed_count":0,"trashed_files":[]})"},
-       "移到废纸篓失败：图库加载失败：未能读取数据，因为它的格式不正确。"},
+       "移到回收站失败：图库加载失败：未能读取数据，因为它的格式不正确。"},
       {"failure without a path", {200, R"({"trashed_count":0,"trashed_files":[],"failed_files":[{"error":"x"}]})"},
-       "移到废纸篓失败：图库加载失败：未能读取数据，因为它的格式不正确。"},
-      {"nothing moved, one failure", {200, GalleryJson::compact(trashReply({}, {{a, "只读文件夹"}}))}, "移到废纸篓失败：a.jpg：只读文件夹"},
-      {"nothing moved, no reason", {200, GalleryJson::compact(trashReply({}))}, "移到废纸篓失败：没有文件被移走"},
+       "移到回收站失败：图库加载失败：未能读取数据，因为它的格式不正确。"},
+      {"nothing moved, one failure", {200, GalleryJson::compact(trashReply({}, {{a, "只读文件夹"}}))}, "移到回收站失败：a.jpg：只读文件夹"},
+      {"nothing moved, no reason", {200, GalleryJson::compact(trashReply({}))}, "移到回收站失败：没有文件被移走"},
       // The RAW twin alone: the stack stays.
-      {"only the RAW twin", {200, GalleryJson::compact(trashReply({file("a.raf", false)}))}, "移到废纸篓失败：没有文件被移走"},
+      {"only the RAW twin", {200, GalleryJson::compact(trashReply({file("a.raf", false)}))}, "移到回收站失败：没有文件被移走"},
   };
   const auto store = loadedStore(QJsonArray{stack("a", a, 1, file("a.raf"), 1)}, 1, 2, 2);
   file("a.jpg");

@@ -14,7 +14,7 @@
 namespace {
 
 QJsonObject summaryJson() {
-  return QJsonDocument::fromJson(R"({"op_id":"trash-1","kind":"trash","title":"移到废纸篓","summary":"3 个项目",
+  return QJsonDocument::fromJson(R"({"op_id":"trash-1","kind":"trash","title":"移到回收站","summary":"3 个项目",
     "created_at":"2024-05-01T10:00:00+08:00","finished_at":"2024-05-01T10:00:01","status":"done","total":3,
     "succeeded":3,"failed":0,"skipped":0,"undone":0,"conflict_count":0,"undo_capability":"full","can_undo":true,
     "limitation":"","error":""})")

@@ -28,7 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 
 QJsonObject summary(const QString& id, const QString& kind, bool canUndo) {
-  return {{"op_id", id},         {"kind", kind},       {"title", "移到废纸篓"}, {"summary", "3 个项目移入废纸篓"},
+  return {{"op_id", id},         {"kind", kind},       {"title", "移到回收站"}, {"summary", "3 个项目移入回收站"},
           {"created_at", "2024-05-01T10:00:00"}, {"finished_at", ""}, {"status", "done"}, {"total", 3},
           {"succeeded", 3},      {"failed", 0},        {"skipped", 0},        {"undone", 0},
           {"conflict_count", 0}, {"undo_capability", "full"}, {"can_undo", canUndo}, {"limitation", "说明"}, {"error", ""}};
@@ -67,7 +67,7 @@ TEST(OperationHistorySheet, ListsSelectsAndConfirmsAnUndoBeforeSendingIt) {
 
   list->clickRow(0, NativeOperationHistorySheet::undoRect(row).center());
   ASSERT_TRUE(sheet.confirmation());
-  EXPECT_EQ(sheet.confirmation()->informativeText(), "将尝试把该批次中仍位于系统废纸篓的文件放回原始路径。");
+  EXPECT_EQ(sheet.confirmation()->informativeText(), "将尝试把该批次中仍位于系统回收站的文件放回原始路径。");
   EXPECT_EQ(fake.count("POST", "api/history/operations/t1/undo"), 0) << "nothing is sent before the confirmation";
   for (QAbstractButton* b : sheet.confirmation()->buttons()) {
     if (b->text() == "执行撤销") b->click();

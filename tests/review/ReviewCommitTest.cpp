@@ -37,7 +37,7 @@ TEST_F(ReviewStoreFixture, ConfirmedCutsGoToTheTrashAndTheNextGroupLeavesThemOut
   fake.on("POST", "api/macos/trash", GalleryJson::reply(trashed(paths)));
 
   store.commitDeletion();
-  EXPECT_EQ(store.notice(), "正在把 2 张照片移到废纸篓…");
+  EXPECT_EQ(store.notice(), "正在把 2 张照片移到回收站…");
   EXPECT_EQ(store.phase(), ReviewPhase::deck);
   EXPECT_TRUE(store.deck().decisions().isEmpty());
   ASSERT_TRUE(runUntil([&] { return fake.count("POST", "api/macos/trash") == 1 && !gallery.isTrashing(); }));
@@ -80,12 +80,12 @@ TEST_F(ReviewStoreFixture, TheSummaryShowsCountsTilesTheFreedSpaceAndAsksBeforeT
   EXPECT_EQ(summary.tiles()->tileCount(), 5);
   EXPECT_EQ(summary.tiles()->moreText(), "+1");
   EXPECT_EQ(summary.confirmText(), "确认删除 6 张");
-  EXPECT_EQ(summary.footnote(), "预计释放 " + ReviewSummaryView::byteText(store.freedBytes()) + " · 仅移入废纸篓，可随时恢复。");
+  EXPECT_EQ(summary.footnote(), "预计释放 " + ReviewSummaryView::byteText(store.freedBytes()) + " · 仅移入回收站，可随时恢复。");
 
   summary.confirmButton()->click();
   auto* alert = view.findChild<QMessageBox*>("review.confirm");
   ASSERT_TRUE(alert);
-  EXPECT_EQ(alert->text(), "6 张照片将移至废纸篓，可随时恢复。");
+  EXPECT_EQ(alert->text(), "6 张照片将移至回收站，可随时恢复。");
   for (QAbstractButton* button : alert->buttons()) {
     if (button->text() == "取消") button->click();
   }
@@ -95,7 +95,7 @@ TEST_F(ReviewStoreFixture, TheSummaryShowsCountsTilesTheFreedSpaceAndAsksBeforeT
   store.buildDeck();
   store.showSummary();
   EXPECT_EQ(summary.confirmText(), "全部留下");
-  EXPECT_EQ(summary.footnote(), "删除仅移入废纸篓，可随时恢复。");
+  EXPECT_EQ(summary.footnote(), "删除仅移入回收站，可随时恢复。");
   EXPECT_EQ(ReviewSummaryView::byteText(12345678), "12.3 MB");
 }
 
@@ -125,7 +125,7 @@ TEST_F(ReviewStoreFixture, ACommitTrashesOnlyFilesUnchangedSinceTheyWereCutAndNa
   EXPECT_TRUE(sent(cut[2]));
   EXPECT_FALSE(sent(cut[0]));
   EXPECT_FALSE(sent(cut[1]));
-  EXPECT_TRUE(store.notice().startsWith("正在把 1 张照片移到废纸篓…")) << store.notice().toStdString();
+  EXPECT_TRUE(store.notice().startsWith("正在把 1 张照片移到回收站…")) << store.notice().toStdString();
   EXPECT_TRUE(store.notice().contains(cut[0].fileName()));
   EXPECT_TRUE(store.notice().contains(cut[1].fileName()));
 

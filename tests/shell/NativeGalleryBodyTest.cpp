@@ -138,7 +138,7 @@ TEST_F(NativeGalleryBodyTest, FeedbackAndTrashConfirmationOverEveryWorkspace) {
 
   NativeFeedbackOverlay& overlay = view.feedbackOverlay();
   GalleryFeedbackBanner& banner = overlay.banner();
-  view.gallery().notify(GalleryFeedback::Kind::success, "已移到废纸篓");
+  view.gallery().notify(GalleryFeedback::Kind::success, "已移到回收站");
   EXPECT_TRUE(banner.isVisible());
   EXPECT_TRUE(banner.testAttribute(Qt::WA_TransparentForMouseEvents));
   // At rest: the spring's animation ends exactly on 1 (a step short of it can still be a point lower).
@@ -147,7 +147,7 @@ TEST_F(NativeGalleryBodyTest, FeedbackAndTrashConfirmationOverEveryWorkspace) {
   const QMargins shadow = GalleryFeedbackBanner::shadowMargins();
   EXPECT_EQ(view.height() - (banner.geometry().bottom() + 1 - shadow.bottom()), 72);
   EXPECT_EQ(banner.geometry().center().x(), view.rect().center().x());
-  EXPECT_EQ(banner.feedback().text, "已移到废纸篓");
+  EXPECT_EQ(banner.feedback().text, "已移到回收站");
   // It leaves by moving down and fading, then hides.
   ASSERT_TRUE(runUntil([&] { return banner.isHidden(); }, 8s));
 
@@ -159,7 +159,7 @@ TEST_F(NativeGalleryBodyTest, FeedbackAndTrashConfirmationOverEveryWorkspace) {
   ASSERT_TRUE(runUntil([&] { return view.trashConfirmation() != nullptr; }));
   QMessageBox* box = view.trashConfirmation();
   EXPECT_EQ(box->text(), store.trashConfirmationTitle());
-  EXPECT_EQ(box->windowTitle(), "移到废纸篓") << "a short title bar, never cut off";
+  EXPECT_EQ(box->windowTitle(), "移到回收站") << "a short title bar, never cut off";
   EXPECT_EQ(box->informativeText(), store.trashConfirmationMessage());
   // Taken back by the store: the dialog closes without an answer.
   store.cancelTrash();

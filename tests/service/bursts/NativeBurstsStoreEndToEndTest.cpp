@@ -52,7 +52,7 @@ TEST(NativeBurstsStoreEndToEnd, TrashOfTheUnkeptFramesLandsInTheTrashAndUndoBrin
   ASSERT_EQ(kept.size(), 1);
 
   await(store.trashUnselected(group));
-  EXPECT_EQ(store.toastMessage(), "其余 4 张已移入废纸篓");
+  EXPECT_EQ(store.toastMessage(), "其余 4 张已移入回收站");
   EXPECT_TRUE(store.groups().empty());
   ASSERT_TRUE(store.lastTrashBatchID());
   const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash";

@@ -277,9 +277,9 @@ TEST_F(DuplicateRoutesTest, TrashMovesOnlyRedundantCopiesThatStillMatchTheirKeep
                                   filters);
   EXPECT_EQ(reply.value("trashed_count").toInt(), 2);
   EXPECT_EQ(reply.value("trashed_files").toArray(), QJsonArray({path("B/copy.jpg"), path("C/copy.jpg")}));
-  EXPECT_EQ(errors(reply), (QStringList{"这是要保留的母本，未移入废纸篓。", "这是受保护的外接硬盘备份，未移入废纸篓。",
-                                        "文件在查找重复后已改动，未移入废纸篓。",
-                                        "保留的母本已不在原处，副本未移入废纸篓。"}));
+  EXPECT_EQ(errors(reply), (QStringList{"这是要保留的母本，未移入回收站。", "这是受保护的外接硬盘备份，未移入回收站。",
+                                        "文件在查找重复后已改动，未移入回收站。",
+                                        "保留的母本已不在原处，副本未移入回收站。"}));
   EXPECT_FALSE(QFileInfo::exists(path("B/copy.jpg")));
   EXPECT_EQ(read(homeTrash + "/files/copy.jpg"), photo(20));
   EXPECT_TRUE(QFileInfo::exists(homeTrash + "/info/copy.jpg.trashinfo"));

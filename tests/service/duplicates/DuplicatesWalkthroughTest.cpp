@@ -82,7 +82,7 @@ TEST(DuplicatesWalkthrough, TheCameraFolderKeepsItsCopiesAndEveryCardTellsTheCop
   card->cleanGroupButton()->click();
   ASSERT_TRUE(runUntil([&] { return view.trashDialog() != nullptr; }));
   for (QAbstractButton* button : view.trashDialog()->buttons()) {
-    if (button->text() == "移入废纸篓") button->click();
+    if (button->text() == "移入回收站") button->click();
   }
   ASSERT_TRUE(runUntil([&] { return !store.isCleaning() && store.groups().size() == 3; }, 30s));
   EXPECT_TRUE(QFileInfo::exists(cleaned.keep.filePath));

@@ -212,13 +212,13 @@ TEST_F(NativeGalleryStoreEndToEndTest, TrashAndRestore) {
   store.toggleSelection(store.stacks()[2].stackId);
   store.requestTrash();
   ASSERT_TRUE(store.isConfirmingTrash());
-  EXPECT_EQ(store.trashConfirmationTitle(), "将 2 组照片移到废纸篓？");
+  EXPECT_EQ(store.trashConfirmationTitle(), "将 2 组照片移到回收站？");
   QSignalSpy feedback(&store, &NativeGalleryStore::feedbackChanged);
   store.confirmTrash();
   ASSERT_TRUE(runUntil([&] { return feedback.count() > 0 && !store.isTrashing(); }, 20s));
   ASSERT_TRUE(store.feedback());
   EXPECT_EQ(store.feedback()->kind, GalleryFeedback::Kind::success);
-  EXPECT_EQ(store.feedback()->text, "已移到废纸篓：2 组 · 3 个文件");
+  EXPECT_EQ(store.feedback()->text, "已移到回收站：2 组 · 3 个文件");
   EXPECT_EQ(names(store), (QStringList{"IMG_2.JPG", "mmexport1.jpg", "shot.jpg"}));
   EXPECT_TRUE(store.selectedIDs().isEmpty());
   EXPECT_EQ(store.totalFiles(), files - 3);

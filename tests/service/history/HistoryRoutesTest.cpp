@@ -196,7 +196,7 @@ TEST_F(HistoryRoutesTest, AnUndoThatRestoresNothingIsRefusedAndAnEmptiedBatchOff
   ASSERT_TRUE(QFile::remove(trashed(emptied, files[1])));
   EXPECT_FALSE(listed(emptied).value("can_undo").toBool());
   const QJsonObject gone = undo(emptied, 409);
-  EXPECT_TRUE(gone.value("detail").toString().contains("废纸篓中已找不到")) << gone.value("detail").toString().toStdString();
+  EXPECT_TRUE(gone.value("detail").toString().contains("回收站中已找不到")) << gone.value("detail").toString().toStdString();
 }
 
 TEST_F(HistoryRoutesTest, TaskOverviewListsKnownJobsAndStopsAScanBetweenFiles) {

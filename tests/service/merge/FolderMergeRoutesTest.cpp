@@ -196,7 +196,7 @@ TEST_F(FolderMergeRoutesTest, MergeCopiesVerifiedRenamesClashesAndTrashesTheSour
   EXPECT_EQ(status.value("skipped_files").toInt(), 3);
   EXPECT_EQ(status.value("failed_files").toInt(), 0);
   EXPECT_TRUE(status.value("source_trashed").toBool());
-  EXPECT_EQ(status.value("message").toString(), "智能合并完成（补齐 4 张），多余文件夹已安全移入废纸篓");
+  EXPECT_EQ(status.value("message").toString(), "智能合并完成（补齐 4 张），多余文件夹已安全移入回收站");
 
   // The target holds the union; B's own clash.jpg is untouched and A's sits beside it.
   const auto target = tree(path("B"));
