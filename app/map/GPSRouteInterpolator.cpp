@@ -97,8 +97,7 @@ std::optional<MapCoordinate> GPSRouteInterpolator::sampleCoordinate(const std::v
     if (target <= cumulative[i]) {
       const double length = cumulative[i] - cumulative[i - 1];
       const double f = length > 0 ? (target - cumulative[i - 1]) / length : 0;
-      return MapCoordinate{points[i - 1].latitude + f * (points[i].latitude - points[i - 1].latitude),
-                           points[i - 1].longitude + f * (points[i].longitude - points[i - 1].longitude)};
+      return MapGeometry::between(points[i - 1], points[i], f);
     }
   }
   return points.back();

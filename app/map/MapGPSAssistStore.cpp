@@ -426,8 +426,7 @@ void MapGPSAssistStore::scrubAlongInferredRoute(double progress) {
       if (target <= routeCumDist_[i]) {
         const double length = routeCumDist_[i] - routeCumDist_[i - 1];
         const double f = length > 0 ? (target - routeCumDist_[i - 1]) / length : 0;
-        position = MapCoordinate{routeCoords_[i - 1].latitude + f * (routeCoords_[i].latitude - routeCoords_[i - 1].latitude),
-                                 routeCoords_[i - 1].longitude + f * (routeCoords_[i].longitude - routeCoords_[i - 1].longitude)};
+        position = MapGeometry::between(routeCoords_[i - 1], routeCoords_[i], f);
         break;
       }
     }

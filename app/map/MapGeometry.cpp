@@ -66,4 +66,10 @@ QPointF globeAnchor(const MapCoordinate& coordinate) {
 
 double distanceKm(const MapCoordinate& a, const MapCoordinate& b) { return GreatCircle::distanceKm(a, b); }
 
+MapCoordinate between(const MapCoordinate& a, const MapCoordinate& b, double f) {
+  const double dLon = std::remainder(b.longitude - a.longitude, 360.0);
+  const double lon = std::remainder(a.longitude + f * dLon, 360.0);
+  return {a.latitude + f * (b.latitude - a.latitude), lon == -180.0 ? 180.0 : lon};
+}
+
 }  // namespace MapGeometry

@@ -28,5 +28,8 @@ double overviewAltitude(const std::vector<MapPhotoPoint>& points);
 QPointF globeAnchor(const MapCoordinate& coordinate);
 // Haversine on a sphere of 6,371 km radius.
 double distanceKm(const MapCoordinate& a, const MapCoordinate& b);
+// The point a fraction f of the way from a to b, degree by degree, the longitude the short way
+// round: across the 180° meridian, not through the far side of the Earth.
+MapCoordinate between(const MapCoordinate& a, const MapCoordinate& b, double f);
 
 }  // namespace MapGeometry

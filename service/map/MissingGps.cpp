@@ -81,8 +81,14 @@ Proposal propose(const TimedPhoto* prev, const TimedPhoto* next, std::int64_t mi
       const std::int64_t gap = roundedMinutes(span);
       const double f = std::clamp(static_cast<double>(mid - prev->seconds) / static_cast<double>(span), 0.0, 1.0);
       Proposal out;
-      out.position = {{*prev->latitude + f * (*next->latitude - *prev->latitude),
-                       *prev->longitude + f * (*next->longitude - *prev->longitude)}};
+      // The short way round: anchors either side of the 180° meridian are 0.1° apart, not 359.9°.
+      double dLon = *next->longitude - *prev->longitude;
+      if (dLon > 180) dLon -= 360;
+      if (dLon < -180) dLon += 360;
+      double lon = *prev->longitude + f * dLon;
+      if (lon > 180) lon -= 360;
+      if (lon < -180) lon += 360;
+      out.position = {{*prev->latitude + f * (*next->latitude - *prev->latitude), lon}};
       out.confidence = d <= 0.4 && gap <= 90 ? "high" : d <= 8 && gap <= 240 ? "medium" : "low";
       out.radius = std::clamp(d * 500 + 140, 120.0, 8000.0);
       char km[32];

@@ -39,6 +39,17 @@ TEST(GPSRoute, ThinningAndSampling) {
   EXPECT_FALSE(R::sampleCoordinate({}, 0.5));
 }
 
+// A route over the 180° meridian is slid along the short way, never through longitude 0.
+TEST(GPSRoute, SamplingAcrossTheMeridianTakesTheShortWay) {
+  const std::vector<MapCoordinate> across{{-16.80, 179.95}, {-16.85, -179.95}};
+  for (const double progress : {0.25, 0.5, 0.75}) {
+    const auto at = R::sampleCoordinate(across, progress);
+    ASSERT_TRUE(at);
+    EXPECT_GT(std::abs(at->longitude), 179.9) << progress;
+    EXPECT_LT(MapGeometry::distanceKm(*at, across[0]), MapGeometry::distanceKm(across[0], across[1])) << progress;
+  }
+}
+
 // A router is asked only when configured; walking first up to 2.5 km, by car once more when
 // walking finds nothing; nothing at all for anchors too close or too far apart.
 TEST(GPSRoute, RouterIsAskedOnlyWhenConfiguredAndFallsBackToDriving) {

@@ -97,6 +97,23 @@ TEST(MissingGpsRules, TwoAnchorsInterpolateAndFarApartOnesDoNot) {
 
 using MissingGpsRouteTest = MapServiceFixture;
 
+// A day on Fiji's Taveuni crosses the 180° meridian: the proposal lies between the anchors, the
+// short way round, not on the far side of the Earth.
+TEST_F(MissingGpsRouteTest, TheProposalBetweenAnchorsAcrossTheMeridianTakesTheShortWay) {
+  const double west[2] = {-16.80, 179.95}, east[2] = {-16.85, -179.95};
+  photo("Fiji/a.jpg", QStringLiteral("2024:05:02 09:00:00"), west);
+  photo("Fiji/b.jpg", QStringLiteral("2024:05:02 09:30:00"));
+  photo("Fiji/c.jpg", QStringLiteral("2024:05:02 10:00:00"), east);
+  scan();
+  const QJsonObject body = QJsonDocument::fromJson(get("api/map/missing-gps", {{"limit", "150"}}).body).object();
+  const QJsonArray clusters = body.value("clusters").toArray();
+  ASSERT_EQ(clusters.size(), 1);
+  const QJsonObject c = clusters[0].toObject();
+  EXPECT_TRUE(c.value("reason").toString().contains("跨度 12.0km")) << c.value("reason").toString().toStdString();
+  EXPECT_NEAR(c.value("suggested_lat").toDouble(), -16.825, 1e-6);
+  EXPECT_NEAR(std::abs(c.value("suggested_lon").toDouble()), 180.0, 1e-6);
+}
+
 TEST_F(MissingGpsRouteTest, ClustersFromTheIndexWithoutDeletedOrFutureOrUndatedPhotos) {
   writeTrips();  // "no-gps.jpg" at 10:00 on 2024-05-02, between anchors at 09:00 and 13:00 in Shanghai
   photo("Trips/no-gps-2.jpg", QStringLiteral("2024:05:02 10:10:00"));
