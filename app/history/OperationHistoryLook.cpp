@@ -77,6 +77,9 @@ EntryLook entryLook(const QString& status) {
   if (status == QLatin1String("uncertain") || status == QLatin1String("writing")) {
     return {shield, kOrange, QStringLiteral("中断/状态待核对（可安全撤销）")};
   }
+  if (status == QLatin1String("expired")) {
+    return {QStringLiteral("checkmark.circle"), kSecondary, QStringLiteral("已写入（原文件备份已清理）")};
+  }
   if (status == QLatin1String("skipped")) return {QStringLiteral("minus.circle"), kSecondary, QStringLiteral("跳过")};
   if (status == QLatin1String("failed")) return {QStringLiteral("xmark.circle.fill"), kRed, QStringLiteral("失败")};
   return {QStringLiteral("xmark.circle.fill"), kRed, status};

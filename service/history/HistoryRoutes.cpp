@@ -1,6 +1,7 @@
 #include "base/PathText.h"
 #include "history/HistoryRoutes.h"
 #include "http/HttpServer.h"
+#include "journal/Backups.h"
 #include "journal/Operations.h"
 #include "map/LocationEdits.h"
 #include "timeedit/TimeEdit.h"
@@ -9,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <iostream>
 #include <mutex>
@@ -180,11 +182,12 @@ void sendSummaries(httplib::Response& res, Connection& db, const std::string& ki
                                    : "SELECT rowid AS r, * FROM operations INDEXED BY operations_kind WHERE kind = ?1";
   auto st = db.prepare(R"sql(
     SELECT o.op_id, o.kind, o.status, o.created_at, o.finished_at, COUNT(e.seq),
-      COALESCE(SUM(e.status IN ('restorable', 'undone', 'undo_conflict', 'copied', 'success', 'restoring')), 0),
+      COALESCE(SUM(e.status IN ('restorable', 'undone', 'undo_conflict', 'copied', 'success', 'restoring', 'expired')), 0),
       COALESCE(SUM(e.status = 'failed'), 0), COALESCE(SUM(e.status = 'skipped'), 0),
       COALESCE(SUM(e.status = 'undone'), 0), COALESCE(SUM(e.status = 'undo_conflict'), 0),
       COALESCE(SUM(e.status IN ('restorable', 'copied', 'success', 'undo_conflict')), 0),
-      COALESCE(MIN(CASE WHEN e.status = 'failed' AND e.error <> '' THEN e.error END), '')
+      COALESCE(MIN(CASE WHEN e.status = 'failed' AND e.error <> '' THEN e.error END), ''),
+      COALESCE(SUM(e.status = 'expired'), 0)
     FROM ()sql" + newest + R"sql( ORDER BY created_at DESC, rowid DESC LIMIT ?2) AS o
     LEFT JOIN operation_entries AS e ON e.op_id = o.op_id
     GROUP BY o.op_id ORDER BY o.created_at DESC, o.r DESC)sql");
@@ -198,6 +201,11 @@ void sendSummaries(httplib::Response& res, Connection& db, const std::string& ki
     const KindText* text = kindText(opKind);
     const bool canUndo = text && text->undo && status != "running" && status != "uncertain" && st.int64(11) > 0 &&
                          leftToUndo(st.text(0), opKind);
+    // Its originals went to the backups' bound: what it changed stands for good.
+    const bool expired = st.int64(13) > 0 && st.int64(11) == 0;
+    std::string limitation = text ? text->limitation : "";
+    if (status == "uncertain") limitation = "服务在这次操作进行中停止，已完成的部分以磁盘上的文件为准。";
+    if (expired) limitation = std::string("这次操作") + Backups::expiredText();
     operations.push_back({{"op_id", st.text(0)},
                           {"kind", opKind},
                           {"title", text ? text->title : opKind},
@@ -213,8 +221,7 @@ void sendSummaries(httplib::Response& res, Connection& db, const std::string& ki
                           {"conflict_count", st.int64(10)},
                           {"undo_capability", text && text->undo ? "full" : "read_only"},
                           {"can_undo", canUndo},
-                          {"limitation", status == "uncertain" ? "服务在这次操作进行中停止，已完成的部分以磁盘上的文件为准。"
-                                                               : (text ? text->limitation : "")},
+                          {"limitation", limitation},
                           {"error", st.text(12)}});
   }
   http::sendJson(res, {{"operations", std::move(operations)}, {"total", total}});
@@ -278,6 +285,12 @@ void installHistoryRoutes(httplib::Server& server, ServiceContext& context) {
     if (!text || !text->undo) return http::sendError(res, 409, "这类操作只有记录，不能撤销。");
     if (op->status == "running") return http::sendError(res, 409, "这次操作仍在进行，请等它结束后再撤销。");
     if (op->status == "uncertain") return http::sendError(res, 409, "这次操作被中断，无法逐个核对文件，不能自动撤销。");
+    const auto left = std::count_if(op->entries.begin(), op->entries.end(), [](const OperationEntry& e) {
+      return e.status == "success" || e.status == "undo_conflict" || e.status == "restorable" || e.status == "copied";
+    });
+    const auto expired = std::count_if(op->entries.begin(), op->entries.end(),
+                                       [](const OperationEntry& e) { return e.status == "expired"; });
+    if (left == 0 && expired > 0) return http::sendError(res, 409, std::string("这次操作") + Backups::expiredText());
     const RestoreOutcome outcome = text->undo(context, *op);
     if (outcome.alreadyUndone) {
       return http::sendJson(res, {{"op_id", op->opId},

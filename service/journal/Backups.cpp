@@ -5,7 +5,63 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <filesystem>
+#include <vector>
+
 namespace orvane {
+
+namespace {
+
+std::recursive_mutex backupsMutex;
+
+std::optional<std::int64_t> positiveNumber(const char* variable) {
+  const char* text = std::getenv(variable);
+  if (!text || !*text) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value < 0) return std::nullopt;
+  return value;
+}
+
+// "yyyy-MM-ddTHH:mm:ss" in this machine's time, as Operations::now() writes it.
+std::optional<std::time_t> localTime(const std::string& text) {
+  std::tm tm{};
+  const char* end = ::strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &tm);
+  if (!end) return std::nullopt;
+  tm.tm_isdst = -1;
+  const std::time_t t = std::mktime(&tm);
+  return t == -1 ? std::nullopt : std::optional(t);
+}
+
+std::vector<std::string> namesIn(const std::string& folder, bool folders) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return names;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::lstat((folder + "/" + name).c_str(), &st) != 0) continue;
+    if (folders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+}  // namespace
+
+Backups::Bound Backups::Bound::fromEnvironment() {
+  Bound bound;
+  if (const auto mb = positiveNumber("ORVANE_BACKUP_MAX_MB")) bound.maxBytes = static_cast<std::uint64_t>(*mb) << 20;
+  if (const auto days = positiveNumber("ORVANE_BACKUP_MAX_DAYS")) bound.maxAgeSeconds = *days * 86400;
+  return bound;
+}
 
 std::string Backups::pathOf(const std::string& dataDir, const std::string& kind, const std::string& opId,
                             std::size_t seq) {
@@ -26,6 +82,88 @@ std::string Backups::keep(const std::string& file, const std::string& original, 
   }
   std::string error;
   return createFile(backup, original, 0600, true, error) ? std::string() : "无法备份原文件：" + error;
+}
+
+std::unique_lock<std::recursive_mutex> Backups::hold() { return std::unique_lock(backupsMutex); }
+
+bool Backups::serves(const OperationEntry& entry) {
+  return entry.writeMode == "embedded" && (entry.status == "success" || entry.status == "undo_conflict");
+}
+
+const char* Backups::expiredText() { return "改动前的原文件备份已超出保留期限或空间上限而清理，不能再撤销。"; }
+
+void Backups::release(const std::string& dataDir, const std::string& kind, const Operation& op) {
+  const auto held = hold();
+  const std::string folder = dataDir + "/backups/" + kind + "/" + op.opId;
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) return;
+  for (std::size_t seq = 0; seq < op.entries.size(); ++seq) {
+    if (!serves(op.entries[seq])) ::unlink(pathOf(dataDir, kind, op.opId, seq).c_str());
+  }
+  ::rmdir(folder.c_str());  // only once nothing is left in it
+}
+
+void Backups::tidy(Database& db, const std::string& dataDir, const Bound& bound) {
+  const auto held = hold();
+  struct Kept {
+    std::string folder;
+    std::string opId;
+    std::string createdAt;
+    std::int64_t recorded = 0;  // the order operations were put on record in, within a second
+    std::uint64_t bytes = 0;
+  };
+  std::vector<Kept> kept;
+  std::error_code ec;
+  const std::string root = dataDir + "/backups";
+  {
+    Connection& reader = db.reader();
+    auto find = reader.prepare("SELECT status, created_at, rowid FROM operations WHERE op_id = ?");
+    for (const std::string& kind : namesIn(root, true)) {
+      for (const std::string& opId : namesIn(root + "/" + kind, true)) {
+        const std::string folder = root + "/" + kind + "/" + opId;
+        find.reset();
+        find.bind(1, opId);
+        if (!find.step()) {
+          // No operation on record names it: nothing could ever undo from it.
+          std::filesystem::remove_all(folder, ec);
+          continue;
+        }
+        if (find.text(0) == "running") continue;
+        Kept k{folder, opId, find.text(1), find.int64(2), 0};
+        for (const std::string& name : namesIn(folder, false)) {
+          struct stat st {};
+          if (::lstat((folder + "/" + name).c_str(), &st) == 0) k.bytes += static_cast<std::uint64_t>(st.st_size);
+        }
+        kept.push_back(std::move(k));
+      }
+    }
+  }
+  std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+    return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.recorded < b.recorded;
+  });
+  std::uint64_t total = 0;
+  for (const Kept& k : kept) total += k.bytes;
+  const std::time_t now = std::time(nullptr);
+  std::vector<std::string> expired;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const auto created = localTime(kept[i].createdAt);
+    const bool old = created && now - *created > bound.maxAgeSeconds;
+    const bool over = total > bound.maxBytes && i + 1 < kept.size();
+    if (!old && !over) continue;
+    std::filesystem::remove_all(kept[i].folder, ec);
+    total -= kept[i].bytes;
+    expired.push_back(kept[i].opId);
+  }
+  if (expired.empty()) return;
+  db.write([&](Connection& w) {
+    auto expire = w.prepare(
+        "UPDATE operation_entries SET status = 'expired', error = ? WHERE op_id = ? AND status IN ('success', "
+        "'undo_conflict')");
+    for (const auto& opId : expired) {
+      expire.reset();
+      expire.bind(1, expiredText()).bind(2, opId).run();
+    }
+  });
 }
 
 }  // namespace orvane

@@ -449,6 +449,9 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
   }
   op.finishedAt = Operations::now();
   context.db.write([&](Connection& db) { Operations::update(db, op); });
+  // The originals of files that kept their bytes serve nothing.
+  Backups::release(context.dataDir, kBackupKind, op);
+  if (!pending.empty()) Backups::tidy(context.db, context.dataDir);
   std::cout << "orvane-core: capture-time edit " << op.opId << ": " << succeeded << " changed, " << failed
             << " failed, " << skipped << " skipped" << std::endl;
 }
@@ -482,7 +485,7 @@ nlohmann::json TimeEdit::reading(ServiceContext& context, const std::string& job
     if (status == "running") status = "applying";  // being written right now, by the recorder
     total = static_cast<std::int64_t>(op->entries.size());
     for (const auto& e : op->entries) {
-      succeeded += e.status == "success" || e.status == "undone" || e.status == "undo_conflict";
+      succeeded += e.status == "success" || e.status == "undone" || e.status == "undo_conflict" || e.status == "expired";
       failed += e.status == "failed";
       skipped += e.status == "skipped";
       canUndo = canUndo || e.status == "success" || e.status == "undo_conflict";
@@ -520,7 +523,9 @@ nlohmann::json TimeEdit::reading(ServiceContext& context, const std::string& job
 
 RestoreOutcome TimeEdit::undo(ServiceContext& context, Operation& op) {
   std::lock_guard lock(undoMutex);
-  // Read again under the lock: an undo through the other route may have just ended.
+  const auto held = Backups::hold();
+  // Read again under the locks: an undo through the other route may have just ended, or the
+  // bound let the originals go.
   if (auto fresh = Operations::find(context.db.reader(), op.opId)) op = std::move(*fresh);
   RestoreOutcome outcome;
   std::vector<std::size_t> todo;
@@ -619,6 +624,8 @@ RestoreOutcome TimeEdit::undo(ServiceContext& context, Operation& op) {
     finishIndex(db, groups);
     Operations::update(db, op);
   });
+  // An original put back serves nothing more.
+  Backups::release(context.dataDir, kBackupKind, op);
   return outcome;
 }
 
@@ -660,8 +667,11 @@ void TimeEdit::recover(ServiceContext& context) {
       finishIndex(db, groups);
       Operations::update(db, *op);
     });
+    // Only the files that landed can be undone; the originals of the rest are let go.
+    Backups::release(context.dataDir, kBackupKind, *op);
     std::cout << "orvane-core: capture-time edit " << op->opId << " was cut short; settled as failed" << std::endl;
   }
+  Backups::tidy(context.db, context.dataDir);
 }
 
 }  // namespace orvane
