@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -34,8 +35,7 @@ constexpr std::size_t kMaxPaths = 20000;
 // Files prepared (read, rewritten, twin written, backed up) before the batch's renames.
 constexpr std::size_t kBatch = 128;
 constexpr off_t kMaxFileBytes = off_t{4} << 30;
-// Where the originals of rewritten photos are kept (see Backups).
-constexpr const char* kBackupKind = "gps";
+constexpr const char* kBackupKind = GpsWriter::kBackupKind;
 constexpr off_t kMaxSidecarBytes = 32 << 20;
 constexpr const char* kInterrupted = "服务在写入过程中停止，这个文件未修改。";
 constexpr const char* kChangedSinceListing = "文件在列出后被改动过，未改动。";
@@ -58,6 +58,9 @@ struct Plan {
   bool indexed = false;
   std::optional<double> beforeLatitude;
   std::optional<double> beforeLongitude;
+  // The file as the index listed it (size, modification time) and its capture time there.
+  std::optional<std::pair<std::int64_t, double>> listed;
+  std::optional<std::string> indexTime;
   CaptureTimes::WriteMode mode = CaptureTimes::WriteMode::Unsupported;
   std::optional<std::int64_t> captureTime;
   bool offline = false;
@@ -76,12 +79,17 @@ struct Plan {
   std::string backup;
   std::string error;
 
-  bool writesFile() const { return leftAlone.empty() && fileFault.empty() && !offline && !real.empty(); }
+  // Only where the files were asked for: a position kept in the index alone touches no file.
+  bool writesFile() const {
+    return leftAlone.empty() && fileFault.empty() && !offline && !real.empty() &&
+           mode != CaptureTimes::WriteMode::Unsupported;
+  }
 };
 
 // The checks that need no file contents: where the path leads, whether it changed since the
 // index listed it, whether it can be written.
-void admit(Plan& plan, const GpsWriteRequest& request, const std::optional<std::pair<std::int64_t, double>>& listed) {
+void admit(Plan& plan, const GpsWriteRequest& request) {
+  const auto& listed = plan.listed;
   struct stat st {};
   if (::lstat(plan.real.c_str(), &st) != 0) {
     plan.offline = true;
@@ -114,20 +122,55 @@ void admit(Plan& plan, const GpsWriteRequest& request, const std::optional<std::
     }
   } else {
     plan.sidecar = CaptureTimes::sidecarOf(plan.real);
-    struct stat sidecar {};
-    plan.sidecarExisted = ::lstat(plan.sidecar.c_str(), &sidecar) == 0;
-    std::string error;
-    if (plan.sidecarExisted && (!readWholeFile(plan.sidecar, plan.oldSidecar, error, kMaxSidecarBytes) ||
-                                ::access(plan.sidecar.c_str(), W_OK) != 0 || (sidecar.st_mode & 0222) == 0)) {
-      plan.fileFault = "旁车文件不可读写，未改动。";
-      return;
-    }
-    if (plan.sidecarExisted) {
-      plan.fileMode = sidecar.st_mode & 07777;
-      plan.sidecarStamp = FileStamp::of(plan.sidecar);
-    }
   }
   if (::access(folder.c_str(), W_OK) != 0) plan.fileFault = "没有写入这个文件夹的权限，未改动。";
+}
+
+// Photos of one request that would share a sidecar (SAME.CR2, SAME.NEF and SAME.ARW all name
+// SAME.xmp) are different shots: each takes one of its own, named after the whole file, as the
+// cull hand-off names them. A name still shared after that is left alone.
+void separateSharedSidecars(std::vector<Plan>& plans) {
+  const auto groups = [&] {
+    std::map<std::string, std::vector<std::size_t>> bySidecar;
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+      if (plans[i].writesFile() && plans[i].mode == CaptureTimes::WriteMode::Sidecar) {
+        bySidecar[plans[i].sidecar].push_back(i);
+      }
+    }
+    return bySidecar;
+  };
+  for (const auto& [sidecar, users] : groups()) {
+    if (users.size() < 2) continue;
+    for (const std::size_t i : users) plans[i].sidecar = CaptureTimes::ownSidecarOf(plans[i].real);
+  }
+  for (const auto& [sidecar, users] : groups()) {
+    if (users.size() < 2) continue;
+    for (const std::size_t i : users) plans[i].fileFault = "与同一批的另一张照片共用旁车文件，未改动。";
+  }
+}
+
+// The sidecar as it is now, merged into rather than replaced.
+void readSidecar(Plan& plan) {
+  struct stat sidecar {};
+  plan.sidecarExisted = ::lstat(plan.sidecar.c_str(), &sidecar) == 0;
+  std::string error;
+  if (plan.sidecarExisted && (!readWholeFile(plan.sidecar, plan.oldSidecar, error, kMaxSidecarBytes) ||
+                              ::access(plan.sidecar.c_str(), W_OK) != 0 || (sidecar.st_mode & 0222) == 0)) {
+    plan.fileFault = "旁车文件不可读写，未改动。";
+    return;
+  }
+  if (plan.sidecarExisted) {
+    plan.fileMode = sidecar.st_mode & 07777;
+    plan.sidecarStamp = FileStamp::of(plan.sidecar);
+  }
+}
+
+// Why a write placed no photo at all: the first reason, and how many were refused.
+std::string nothingPlaced(const nlohmann::json& skippedItems) {
+  std::string text = "没有照片写入位置";
+  if (!skippedItems.empty()) text += "：" + skippedItems.front().value("reason", std::string());
+  if (skippedItems.size() > 1) text += "（共 " + std::to_string(skippedItems.size()) + " 张）";
+  return text;
 }
 
 CaptureTimes::TagValues embeddedTags(const GpsWriteRequest& request, const Plan& plan) {
@@ -209,6 +252,14 @@ OperationEntry entryOf(const Plan& plan, const GpsWriteRequest& request) {
   e.changedTags = position(request.latitude, request.longitude).dump();
   nlohmann::json before = position(plan.beforeLatitude, plan.beforeLongitude);
   before["indexed"] = plan.indexed;
+  // What the index listed, which its undo puts back with the file's old bytes.
+  if (plan.listed) {
+    before["index_size"] = plan.listed->first;
+    before["index_mtime"] = plan.listed->second;
+  }
+  if (plan.indexed && plan.captureTime) {
+    before["index_time"] = plan.indexTime ? nlohmann::json(*plan.indexTime) : nlohmann::json(nullptr);
+  }
   if (plan.writesFile()) {
     before["mtime_ns"] = plan.oldMtimeNs;
     if (plan.stamp) before["inode"] = static_cast<std::int64_t>(plan.stamp->inode);
@@ -289,7 +340,7 @@ GpsWriteRequest GpsWriteRequest::fromRequest(const httplib::Request& req) {
     const auto json = nlohmann::json::parse(req.body, nullptr, false);
     const auto times = json.is_object() ? json.find("capture_times") : json.end();
     if (json.is_object() && times != json.end() && !times->is_null()) {
-      if (!times->is_object()) throw http::Refusal(400, "capture_times must be an object");
+      if (!times->is_object()) throw http::Refusal(400, "capture_times 应是从文件路径到拍摄时间的对象。");
       for (const auto& [path, text] : times->items()) {
         const auto seconds = text.is_string() ? CaptureTimes::wallSeconds(text.get<std::string>()) : std::nullopt;
         if (!seconds || text.get<std::string>().size() != 19 || !CaptureTimes::inRange(*seconds)) {
@@ -305,11 +356,10 @@ GpsWriteRequest GpsWriteRequest::fromRequest(const httplib::Request& req) {
 nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& request) {
   std::lock_guard lock(writeMutex);
   std::vector<Plan> plans(request.paths.size());
-  std::vector<std::optional<std::pair<std::int64_t, double>>> listed(plans.size());
   {
     Connection& db = context.db.reader();
     ReadTransaction snapshot(db);
-    auto known = db.prepare("SELECT latitude, longitude, size, mtime FROM files WHERE path = ?");
+    auto known = db.prepare("SELECT latitude, longitude, size, mtime, capture_time FROM files WHERE path = ?");
     for (std::size_t i = 0; i < plans.size(); ++i) {
       Plan& plan = plans[i];
       plan.path = request.paths[i];
@@ -319,7 +369,8 @@ nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& 
         plan.indexed = true;
         plan.beforeLatitude = known.optReal(0);
         plan.beforeLongitude = known.optReal(1);
-        listed[i] = std::pair(known.int64(2), known.real(3));
+        plan.listed = std::pair(known.int64(2), known.real(3));
+        plan.indexTime = known.optText(4);
       }
       const std::string folder = PathGuard::resolve(parentOf(plan.path));
       if (!PathGuard::isUserPlace(db, context.dataDir, folder)) {
@@ -333,7 +384,11 @@ nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& 
     }
   }
   parallelFor(0, plans.size(), [&](std::size_t i) {
-    if (plans[i].leftAlone.empty()) admit(plans[i], request, listed[i]);
+    if (plans[i].leftAlone.empty()) admit(plans[i], request);
+  });
+  separateSharedSidecars(plans);
+  parallelFor(0, plans.size(), [&](std::size_t i) {
+    if (plans[i].writesFile() && plans[i].mode == CaptureTimes::WriteMode::Sidecar) readSidecar(plans[i]);
   });
 
   // On record before any file changes: every path that the index or a file will take.
@@ -347,11 +402,13 @@ nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& 
       std::string reason = plan.leftAlone;
       if (reason.empty()) reason = plan.offline ? "文件已不存在或外接盘未连接。" : plan.fileFault;
       if (reason.empty()) reason = "不在照片库的索引中，未改动。";
-      skippedItems.push_back({{"path", plan.path}, {"reason", reason}});
+      skippedItems.push_back({{"path", plan.path}, {"reason", reason}, {"placed", false}});
       continue;
     }
     if (request.writeFiles && plan.offline) ++offline;
-    if (!plan.fileFault.empty()) skippedItems.push_back({{"path", plan.path}, {"reason", plan.fileFault}});
+    if (!plan.fileFault.empty()) {
+      skippedItems.push_back({{"path", plan.path}, {"reason", plan.fileFault}, {"placed", plan.indexed}});
+    }
     entryOfPlan[i] = op.entries.size();
     op.entries.push_back(entryOf(plan, request));
   }
@@ -359,6 +416,7 @@ nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& 
                        {"xmp_written", 0},    {"skipped_offline", offline}, {"failed", skippedItems.size()},
                        {"op_id", nullptr},    {"skipped_items", nullptr}};
   if (op.entries.empty()) {
+    reply["detail"] = nothingPlaced(skippedItems);
     reply["skipped_items"] = std::move(skippedItems);
     reply["db_revision"] = Revision::read(context.db.reader()).dbRevision;
     return reply;
@@ -397,7 +455,7 @@ nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& 
       if (plan.error.empty() && ::rename(plan.temp.c_str(), plan.target.c_str()) != 0) plan.error = errnoText(errno);
       if (!plan.error.empty()) {
         if (!plan.temp.empty()) ::unlink(plan.temp.c_str());
-        skippedItems.push_back({{"path", plan.path}, {"reason", plan.error}});
+        skippedItems.push_back({{"path", plan.path}, {"reason", plan.error}, {"placed", plan.indexed}});
         // The index still takes the user's position; the file is as it was.
         entry.writeMode = "db_only";
         entry.error = plan.error;
@@ -451,12 +509,16 @@ nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& 
     if (!done.empty()) indexPositions(db, done, request.latitude, request.longitude);
     revision = Revision::read(db).dbRevision;
   });
+  // The originals of files that kept their bytes serve nothing.
+  Backups::release(context.dataDir, kBackupKind, op);
+  if (!writing.empty()) Backups::tidy(context.db, context.dataDir);
   reply["updated"] = updated;
   reply["exif_updated"] = exifUpdated;
   reply["xmp_written"] = xmpWritten;
   reply["time_updated"] = timeUpdated;
   reply["failed"] = skippedItems.size();
   reply["op_id"] = op.opId;
+  if (succeeded == 0) reply["detail"] = nothingPlaced(skippedItems);
   reply["skipped_items"] = std::move(skippedItems);
   reply["db_revision"] = revision;
   return reply;
@@ -544,8 +606,11 @@ void GpsWriter::recover(ServiceContext& context) {
       Operations::update(db, *op);
       if (!done.empty() && where) indexPositions(db, done, where->first, where->second);
     });
+    // Only the files that landed can be undone; the originals of the rest are let go.
+    Backups::release(context.dataDir, kBackupKind, *op);
     std::cout << "orvane-core: GPS write " << op->opId << " was cut short; settled as failed" << std::endl;
   }
+  Backups::tidy(context.db, context.dataDir);
 }
 
 }  // namespace orvane

@@ -37,11 +37,17 @@ struct GpsWriteRequest {
 // backup of their own (never overwritten), a sidecar's old text, the index's old position.
 class GpsWriter {
  public:
+  // Where the originals of rewritten photos are kept (see Backups).
+  static constexpr const char* kBackupKind = "gps";
+
   // One write, whole: {"updated", "exif_updated", "time_updated", "xmp_written",
-  // "skipped_offline", "failed", "skipped_items": [{"path","reason"}], "op_id", "db_revision"}.
+  // "skipped_offline", "failed", "skipped_items": [{"path","reason","placed"}], "op_id",
+  // "db_revision"}, and "detail" (why) when no photo took the position at all.
   // A file that is read-only, cannot be parsed or has a format without a writable place keeps
-  // its bytes and counts as failed (its index position is still recorded); a file changed on
-  // disk since the index listed it, or one outside the user's places, is left alone entirely.
+  // its bytes and counts as failed (its index position is still recorded: "placed"); a file
+  // changed on disk since the index listed it, or one outside the user's places, is left alone
+  // entirely. Backups of originals that kept their bytes are let go, and all are kept within
+  // their bound (see Backups).
   static nlohmann::json write(ServiceContext& context, const GpsWriteRequest& request);
   // Settles the writes a stopped service left running: each file is judged by what lies at
   // its path (the original file, or the one renamed over it).

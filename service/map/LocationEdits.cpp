@@ -1,11 +1,14 @@
 #include "map/LocationEdits.h"
 
+#include "index/Indexer.h"
 #include "index/Revision.h"
+#include "journal/Backups.h"
 #include "map/GpsWriter.h"
 
 #include <nlohmann/json.hpp>
 
 #include <mutex>
+#include <set>
 
 namespace orvane {
 
@@ -40,7 +43,9 @@ OperationEntry LocationEdits::entry(const std::string& path, std::optional<doubl
 
 RestoreOutcome LocationEdits::undo(ServiceContext& context, Operation& op) {
   std::lock_guard lock(undoMutex);
-  // Read again under the lock: an undo through the other route may have just ended.
+  const auto held = Backups::hold();
+  // Read again under the locks: an undo through the other route may have just ended, or the
+  // bound let the originals go.
   if (auto fresh = Operations::find(context.db.reader(), op.opId)) op = std::move(*fresh);
   RestoreOutcome outcome;
   bool anyLeft = false;
@@ -56,6 +61,8 @@ RestoreOutcome LocationEdits::undo(ServiceContext& context, Operation& op) {
   context.db.write([&](Connection& db) {
     auto read = db.prepare("SELECT latitude, longitude FROM files WHERE path = ?");
     auto put = db.prepare("UPDATE files SET latitude = ?, longitude = ? WHERE path = ?");
+    auto restamp = db.prepare("UPDATE files SET size = ?, mtime = ? WHERE path = ?");
+    std::set<std::string> groups;
     for (std::size_t seq = 0; seq < op.entries.size(); ++seq) {
       OperationEntry& e = op.entries[seq];
       if (e.status != "success" && e.status != "undo_conflict") continue;
@@ -96,6 +103,20 @@ RestoreOutcome LocationEdits::undo(ServiceContext& context, Operation& op) {
       if (indexed) {
         put.reset();
         put.bind(1, number(before, "latitude")).bind(2, number(before, "longitude")).bind(3, e.indexPath).run();
+        // The file has its old bytes and time again: the index lists it as it did before the
+        // write, and a capture time the write gave it goes back too.
+        if (e.writeMode == "embedded" && before.contains("index_size") && before.contains("index_mtime")) {
+          restamp.reset();
+          restamp.bind(1, before.value("index_size", std::int64_t{0}))
+              .bind(2, before.value("index_mtime", 0.0))
+              .bind(3, e.indexPath)
+              .run();
+        }
+        if (e.writeMode != "db_only" && before.contains("index_time")) {
+          const auto& time = before["index_time"];
+          Indexer::setCaptureTime(db, e.indexPath, time.is_string() ? std::optional(time.get<std::string>()) : std::nullopt,
+                                  groups);
+        }
       }
       e.status = "undone";
       e.error.clear();
@@ -111,8 +132,11 @@ RestoreOutcome LocationEdits::undo(ServiceContext& context, Operation& op) {
     op.finishedAt = Operations::now();
     for (std::size_t seq = 0; seq < op.entries.size(); ++seq) Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
     Operations::update(db, op);
+    if (!groups.empty()) Indexer::restackGroups(db, groups);
     if (!outcome.restored.empty()) Revision::bump(db, {"gps", "gallery"});
   });
+  // An original put back serves nothing more.
+  Backups::release(context.dataDir, GpsWriter::kBackupKind, op);
   return outcome;
 }
 

@@ -510,7 +510,9 @@ void installMapRoutes(httplib::Server& server, ServiceContext& context) {
   // files; undoable from the history. 200 means the index took it; the counters tell the files.
   server.Post("/api/map/assign-gps", [&context](const httplib::Request& req, httplib::Response& res) {
     const GpsWriteRequest request = GpsWriteRequest::fromRequest(req);
-    http::sendJson(res, GpsWriter::write(context, request));
+    const nlohmann::json reply = GpsWriter::write(context, request);
+    // A write that placed no photo is no success: the client keeps them and says why.
+    http::sendJson(res, reply, reply.contains("detail") ? 409 : 200);
   });
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 #include <cstdio>
@@ -75,6 +76,30 @@ std::optional<std::string> tagValue(const Exiv2::ExifData& exif, const Exiv2::Xm
 std::unique_ptr<Exiv2::Image> opened(auto image) {
   if (!image.get()) throw std::runtime_error("无法读取这个文件的元数据。");
   return std::unique_ptr<Exiv2::Image>(image.release());
+}
+
+// Whether every strip and tile of a TIFF lies inside its bytes. exiv2 reads the tags of one
+// that does not, and writing the file again drops the data it could not read: a 1,146-byte
+// TIFF whose strip claims 4 GB came out as 268 bytes without its picture.
+bool stripsFit(const Exiv2::ExifData& exif, std::size_t fileSize) {
+  // Per directory: the offsets and the byte counts of its strips (0x111, 0x117) or tiles (0x144, 0x145).
+  std::map<std::string, std::pair<const Exiv2::Exifdatum*, const Exiv2::Exifdatum*>> areas;
+  for (const auto& d : exif) {
+    const auto tag = d.tag();
+    if (tag == 0x0111 || tag == 0x0144) areas[d.groupName() + (tag == 0x0111 ? "/strips" : "/tiles")].first = &d;
+    if (tag == 0x0117 || tag == 0x0145) areas[d.groupName() + (tag == 0x0117 ? "/strips" : "/tiles")].second = &d;
+  }
+  for (const auto& [where, area] : areas) {
+    const auto [offsets, counts] = area;
+    if (!offsets || !counts || offsets->count() != counts->count()) return false;
+    for (long i = 0; i < offsets->count(); ++i) {
+      const long offset = offsets->toLong(i), count = counts->toLong(i);
+      if (offset < 0 || count < 0 || static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(count) > fileSize) {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -215,6 +240,9 @@ std::string rewritten(const std::string& bytes, const TagValues& values) {
     image->readMetadata();
     Exiv2::ExifData& exif = image->exifData();
     Exiv2::XmpData& xmp = image->xmpData();
+    if (image->imageType() == Exiv2::ImageType::tiff && !stripsFit(exif, bytes.size())) {
+      throw std::runtime_error("文件的图像数据超出文件末尾，exiv2 无法完整读取，未改动。");
+    }
     for (const auto& [key, value] : values) {
       if (isXmpKey(key)) {
         auto it = xmp.findKey(Exiv2::XmpKey(key));
@@ -241,7 +269,7 @@ std::string rewritten(const std::string& bytes, const TagValues& values) {
   } catch (const std::runtime_error&) {
     throw;
   } catch (const std::exception&) {
-    throw std::runtime_error("文件已损坏，exiv2 无法写入拍摄时间，未改动。");
+    throw std::runtime_error("文件已损坏，exiv2 无法写入元数据，未改动。");
   }
 }
 
@@ -255,6 +283,14 @@ std::string sidecarOf(const std::string& path) {
     if (::lstat(c.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return c;
   }
   return raw ? stem + ".xmp" : path + ".xmp";
+}
+
+std::string ownSidecarOf(const std::string& path) {
+  for (const std::string& c : {path + ".xmp", path + ".XMP"}) {
+    struct stat st {};
+    if (::lstat(c.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return c;
+  }
+  return path + ".xmp";
 }
 
 std::optional<std::int64_t> sidecarTime(const std::string& path) {

@@ -56,6 +56,9 @@ std::string rewritten(const std::string& bytes, const TagValues& values);
 // The sidecar an edit of the file goes to: one it has, else a new one ("name.xmp" for a RAW,
 // "name.ext.xmp" otherwise, so a RAW and its HEIF twin do not share one).
 std::string sidecarOf(const std::string& path);
+// The sidecar named after the whole file ("name.ext.xmp"), the one it has or a new one: for a
+// RAW whose name without its extension another photo of the same edit shares.
+std::string ownSidecarOf(const std::string& path);
 // The capture time a sidecar of the file holds, if any.
 std::optional<std::int64_t> sidecarTime(const std::string& path);
 // A sidecar packet (empty for a new one) with the capture time written. Throws.

@@ -1,5 +1,6 @@
 #include "../LibraryRoutesTest.h"
 #include "base/SafeFiles.h"
+#include "journal/Backups.h"
 #include "journal/Operations.h"
 #include "map/GpsWriter.h"
 
@@ -130,6 +131,34 @@ TEST_F(GpsWriterTest, ANewSidecarIsRemovedAgainByTheUndo) {
   EXPECT_EQ(read(path("d.nef")), raw);
 }
 
+// The bound's age and folders of no operation: an operation past the age loses its originals
+// (its entries say so, and its undo is refused) even when it is the newest; a running one is
+// never touched.
+TEST_F(GpsWriterTest, BackupsPastTheirAgeAndFoldersOfNoOperationGo) {
+  write("old.jpg", fixtures::jpeg(40, 30));
+  scan();
+  const QString op = object(assign({path("old.jpg")})).value("op_id").toString();
+  const QString backups = QString::fromStdString(service.context.dataDir) + "/backups/gps/";
+  ASSERT_TRUE(QFileInfo::exists(backups + op + "/0"));
+  ASSERT_TRUE(fixtures::writeFile(backups + "gps-of-no-record/0", "x"));
+  ASSERT_TRUE(fixtures::writeFile(backups + "gps-running/0", "x"));
+  service.db.write([&](orvane::Connection& db) {
+    db.prepare("UPDATE operations SET created_at = '2000-01-01T00:00:00' WHERE op_id = ?").bind(1, op.toStdString()).run();
+    orvane::Operations::record(db, {"gps-running", "gps_edit", "running", "2000-01-01T00:00:00", "2000-01-01T00:00:00", {}});
+  });
+
+  orvane::Backups::tidy(service.db, service.context.dataDir);
+  EXPECT_FALSE(QFileInfo::exists(backups + op));
+  EXPECT_FALSE(QFileInfo::exists(backups + "gps-of-no-record"));
+  EXPECT_TRUE(QFileInfo::exists(backups + "gps-running/0"));
+  const auto expired = orvane::Operations::find(service.db.reader(), op.toStdString());
+  ASSERT_TRUE(expired && expired->entries.size() == 1);
+  EXPECT_EQ(expired->entries[0].status, "expired");
+  const HttpReply undo = await(ServiceHttp::postEmpty(service.url("api/history/operations/" + op + "/undo"), 30s));
+  EXPECT_EQ(undo.status, 409);
+  EXPECT_TRUE(exiftoolPosition(path("old.jpg"))) << "what the write did stands";
+}
+
 // A restart settles a sidecar write cut short: the sidecar counts as written only when it is
 // no longer the file that was there (or, in a record from before the sidecar's own inode was
 // kept, no longer holds its old text).
@@ -184,6 +213,39 @@ TEST_F(GpsWriterTest, ARestartTellsAWrittenSidecarFromOneNeverReplaced) {
     EXPECT_EQ(settled->entries[0].status, c.settled);
     EXPECT_NE(settled->status, "running");
   }
+}
+
+// A restart settles a write cut short: the originals of files that landed stay for their undo,
+// those of files never replaced go.
+TEST_F(GpsWriterTest, ARestartLetsGoOfTheOriginalsOfFilesThatNeverChanged) {
+  write("landed.jpg", fixtures::jpeg(40, 30));
+  write("never.jpg", fixtures::jpeg(41, 30));
+  scan();
+  const QJsonObject done = object(assign({path("landed.jpg"), path("never.jpg")}));
+  ASSERT_EQ(done.value("exif_updated").toInt(), 2);
+  const std::string opId = done.value("op_id").toString().toStdString();
+  auto op = orvane::Operations::find(service.db.reader(), opId);
+  ASSERT_TRUE(op && op->entries.size() == 2);
+  // As if the service stopped before never.jpg was renamed: its file is the one that was there.
+  struct stat st {};
+  ASSERT_EQ(::stat(path("never.jpg").toUtf8().constData(), &st), 0);
+  auto before = nlohmann::json::parse(op->entries[1].beforeValues);
+  before["inode"] = static_cast<std::int64_t>(st.st_ino);
+  op->entries[1].beforeValues = before.dump();
+  op->status = "running";
+  for (auto& entry : op->entries) entry.status = "pending";
+  service.db.write([&](orvane::Connection& db) {
+    orvane::Operations::update(db, *op);
+    for (std::size_t seq = 0; seq < 2; ++seq) orvane::Operations::updateEntry(db, opId, seq, op->entries[seq]);
+  });
+
+  orvane::GpsWriter::recover(service.context);
+  const QString backups = QString::fromStdString(service.context.dataDir) + "/backups/gps/" + QString::fromStdString(opId);
+  EXPECT_TRUE(QFileInfo::exists(backups + "/0"));
+  EXPECT_FALSE(QFileInfo::exists(backups + "/1"));
+  const auto settled = orvane::Operations::find(service.db.reader(), opId);
+  EXPECT_EQ(settled->entries[0].status, "success");
+  EXPECT_EQ(settled->entries[1].status, "skipped");
 }
 
 // Bad files keep every byte and say why; the index takes the position only where the file
@@ -293,6 +355,9 @@ TEST(GpsWriterKill, AKilledWriteLeavesEachFileOldOrNew) {
   const QJsonArray ops = QJsonDocument::fromJson(history.body).object().value("operations").toArray();
   ASSERT_FALSE(ops.isEmpty()) << history.body.toStdString();
   EXPECT_NE(ops[0].toObject().value("status").toString(), "running");
+  // Only the files that landed keep their originals: the rest could never be undone.
+  const QDir backups(service.dataDir() + "/backups/gps/" + ops[0].toObject().value("op_id").toString());
+  EXPECT_EQ(int(backups.entryList(QDir::Files).size()), written);
   ServiceHttp::network().clearConnectionCache();
   (void)task;
 }
