@@ -32,12 +32,37 @@ QCoro::Task<GPSWriteOutcome> MapGPSAssignClient::assign(QUrl baseUrl, QStringLis
   }
   NotificationHub::shared().post(Notifications::IndexChanged,
                                  {{Notifications::ChangedDomainsKey, QStringList{QStringLiteral("gallery"), QStringLiteral("gps")}}});
-  co_return GPSWriteOutcome{true, successText(parsed, writeFiles || withTimes, int(paths.size()))};
+  const QStringList left = notPlaced(parsed);
+  co_return GPSWriteOutcome{true, successText(parsed, writeFiles || withTimes, int(paths.size() - left.size())), left};
+}
+
+QStringList MapGPSAssignClient::notPlaced(const QJsonObject& reply) {
+  QStringList out;
+  for (const QJsonValue& v : reply.value(QStringLiteral("skipped_items")).toArray()) {
+    const QJsonObject item = v.toObject();
+    const QJsonValue path = item.value(QStringLiteral("path"));
+    if (path.isString() && item.value(QStringLiteral("placed")) == QJsonValue(false)) out << path.toString();
+  }
+  return out;
 }
 
 QString MapGPSAssignClient::successText(const QJsonObject& reply, bool wroteFiles, int count) {
+  // Photos the service left alone say why, after what was done.
+  QString left;
+  for (const QJsonValue& v : reply.value(QStringLiteral("skipped_items")).toArray()) {
+    const QJsonObject item = v.toObject();
+    if (item.value(QStringLiteral("placed")) != QJsonValue(false)) continue;
+    if (left.isEmpty()) left = item.value(QStringLiteral("reason")).toString();
+  }
+  const int leftCount = int(notPlaced(reply).size());
+  const auto withLeft = [&](QString text) {
+    if (leftCount == 0) return text;
+    if (text.endsWith(QStringLiteral(" ✓"))) text.chop(2);
+    if (text.endsWith(QStringLiteral("✓"))) text.chop(1);
+    return text + QStringLiteral(" · %1 张未写入：%2").arg(leftCount).arg(left);
+  };
   const QString plain = QStringLiteral("已写入图库索引（%1 张）✓").arg(count);
-  if (!wroteFiles) return plain;
+  if (!wroteFiles) return withLeft(plain);
   // A counter that is missing or not a whole number counts as none.
   const auto counter = [&](const char* key) {
     const QJsonValue v = reply.value(QLatin1String(key));
@@ -50,6 +75,6 @@ QString MapGPSAssignClient::successText(const QJsonObject& reply, bool wroteFile
   if (const int n = counter("skipped_offline"); n > 0) parts << QStringLiteral("%1 张离线仅写索引").arg(n);
   const int failed = counter("failed");
   if (failed > 0) parts << QStringLiteral("%1 张写入失败").arg(failed);
-  if (parts.isEmpty()) return plain;
-  return parts.join(QStringLiteral(" · ")) + (failed == 0 ? QStringLiteral(" ✓") : QString());
+  if (parts.isEmpty()) return withLeft(plain);
+  return withLeft(parts.join(QStringLiteral(" · ")) + (failed == 0 ? QStringLiteral(" ✓") : QString()));
 }

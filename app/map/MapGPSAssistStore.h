@@ -242,6 +242,9 @@ class MapGPSAssistStore : public QObject {
   QCoro::Task<> loadSystemLibrary();
   // After a write: the day stays when it still has clusters, and the next cluster is chosen.
   void selectAfterWrite(const MissingGPSCluster& written);
+  // Takes the written photos out of a stored cluster (all of it when whole); true when nothing
+  // is left of it.
+  static bool takeOutWritten(MissingGPSCluster& cluster, const QSet<QString>& written, bool whole);
 
   const QUrl baseUrl_;
   Source source_ = Source::local;

@@ -142,11 +142,11 @@ QCoro::Task<bool> MapGPSAssistStore::writeSelectedPhotos() {
   }
   bool ok = false;
   const bool library = cluster.id.startsWith(QStringLiteral("library-"));
+  GPSWriteOutcome outcome;
   if (!paths.isEmpty()) {
     QStringList assetIDs;
     for (const QString& path : paths) assetIDs << MapGPSSystemLibrarySource::assetIDOf(path);
     // The system photo library's assets are changed there; the index is not told.
-    GPSWriteOutcome outcome;
     if (library) {
       outcome = co_await MapGPSSystemLibrarySource::write(systemLibrary(), assetIDs, where);
     } else {
@@ -156,8 +156,11 @@ QCoro::Task<bool> MapGPSAssistStore::writeSelectedPhotos() {
     setStatus(outcome.message);
     ok = outcome.ok;
   }
-  if (ok) {
-    const int n = int(paths.size());
+  // Photos the service left alone stay in the cluster.
+  QSet<QString> written(paths.begin(), paths.end());
+  for (const QString& p : outcome.notPlaced) written.remove(p);
+  if (ok && !written.isEmpty()) {
+    const int n = int(written.size());
     justSavedPulse_ = true;
     QTimer::singleShot(1200, this, [this] {
       justSavedPulse_ = false;
@@ -171,17 +174,8 @@ QCoro::Task<bool> MapGPSAssistStore::writeSelectedPhotos() {
     }
     emit countsChanged();
     emit badgeChanged();
-    const QSet<QString> written(paths.begin(), paths.end());
-    auto stored = std::find_if(clusters_.begin(), clusters_.end(), [&](const auto& c) { return c.id == cluster.id; });
-    if (stored != clusters_.end() && !whole) {
-      std::erase_if(stored->photos, [&](const MissingGPSPhotoItem& p) { return written.contains(p.filePath); });
-      stored->filePaths.removeIf([&](const QString& p) { return written.contains(p); });
-      stored->photoCount = std::max(0, stored->photoCount - n);
-      stored->coverPath = !stored->photos.empty() && !stored->photos.front().filePath.isEmpty()
-                              ? stored->photos.front().filePath
-                              : stored->filePaths.value(0);
-    }
-    if (stored != clusters_.end() && (whole || stored->photoCount == 0 || stored->photos.empty())) {
+    const auto stored = std::find_if(clusters_.begin(), clusters_.end(), [&](const auto& c) { return c.id == cluster.id; });
+    if (stored != clusters_.end() && takeOutWritten(*stored, written, whole && outcome.notPlaced.isEmpty())) {
       clusters_.erase(stored);
       selectAfterWrite(cluster);
     } else if (stored != clusters_.end()) {
@@ -192,6 +186,7 @@ QCoro::Task<bool> MapGPSAssistStore::writeSelectedPhotos() {
     }
     emit didWriteGPS();
   }
+  ok = ok && !written.isEmpty();
   setWriting(false);
   NotificationHub::shared().post(Notifications::TaskActivityHint);
   co_return ok;
@@ -234,8 +229,13 @@ QCoro::Task<> MapGPSAssistStore::batchApplyHighConfidenceInDay() {
       setStatus(outcome.message);
       continue;
     }
-    total += c.photoCount;
-    std::erase_if(clusters_, [&](const MissingGPSCluster& k) { return k.id == c.id; });
+    QSet<QString> written(paths.begin(), paths.end());
+    for (const QString& p : outcome.notPlaced) written.remove(p);
+    total += outcome.notPlaced.isEmpty() ? c.photoCount : int(written.size());
+    const auto stored = std::find_if(clusters_.begin(), clusters_.end(), [&](const auto& k) { return k.id == c.id; });
+    if (stored != clusters_.end() && takeOutWritten(*stored, written, outcome.notPlaced.isEmpty())) {
+      clusters_.erase(stored);
+    }
   }
   totalMissing_ = std::max(0, totalMissing_ - total);
   totalMissingAllSources_ = std::max(0, totalMissingAllSources_ - total);
@@ -251,6 +251,16 @@ QCoro::Task<> MapGPSAssistStore::batchApplyHighConfidenceInDay() {
   emit didWriteGPS();
   setWriting(false);
   NotificationHub::shared().post(Notifications::TaskActivityHint);
+}
+
+bool MapGPSAssistStore::takeOutWritten(MissingGPSCluster& cluster, const QSet<QString>& written, bool whole) {
+  if (whole) return true;
+  std::erase_if(cluster.photos, [&](const MissingGPSPhotoItem& p) { return written.contains(p.filePath); });
+  cluster.filePaths.removeIf([&](const QString& p) { return written.contains(p); });
+  cluster.photoCount = std::max(0, cluster.photoCount - int(written.size()));
+  cluster.coverPath = !cluster.photos.empty() && !cluster.photos.front().filePath.isEmpty() ? cluster.photos.front().filePath
+                                                                                           : cluster.filePaths.value(0);
+  return cluster.photoCount == 0 || cluster.photos.empty();
 }
 
 void MapGPSAssistStore::selectAfterWrite(const MissingGPSCluster& written) {

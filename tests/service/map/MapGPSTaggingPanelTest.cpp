@@ -7,6 +7,7 @@
 
 #include "MapServiceFixture.h"
 
+#include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -150,6 +151,11 @@ TEST(MapGPSAssignClientTest, SuccessTextNamesEachCounter) {
   EXPECT_EQ(MapGPSAssignClient::successText({{"exif_updated", 1}, {"skipped_offline", 1}, {"failed", 1}}, true, 3),
             "无损写入 EXIF 1 张 · 1 张离线仅写索引 · 1 张写入失败");
   EXPECT_EQ(MapGPSAssignClient::successText({{"exif_updated", "x"}}, true, 2), "已写入图库索引（2 张）✓");
+  // Photos left without a position are counted apart, with the first one's reason.
+  const QJsonObject left{{"skipped_items", QJsonArray{QJsonObject{{"path", "/a.jpg"}, {"reason", "只读"}, {"placed", true}},
+                                                      QJsonObject{{"path", "/b.jpg"}, {"reason", "已改动"}, {"placed", false}}}}};
+  EXPECT_EQ(MapGPSAssignClient::successText(left, false, 1), "已写入图库索引（1 张） · 1 张未写入：已改动");
+  EXPECT_EQ(MapGPSAssignClient::notPlaced(left), QStringList{"/b.jpg"});
 }
 
 }  // namespace
@@ -178,6 +184,50 @@ TEST_F(MapGPSTaggingPanelTest, TheDaysConfidentClustersAreWrittenInOneGo) {
   ASSERT_TRUE(exiftoolPosition(path("Day/b.jpg")));
   EXPECT_NEAR(exiftoolPosition(path("Day/b.jpg"))->first, kShanghai[0], 1e-6);
   EXPECT_FALSE(panel.batchButton()->isVisibleTo(&panel));
+}
+
+}  // namespace
+
+namespace {
+
+// Photos the service leaves alone stay in their cluster with the reason; a write that placed
+// none keeps the cluster, the counts and the badge as they were.
+TEST_F(MapGPSTaggingPanelTest, PhotosTheServiceLeftAloneStayWithTheirReason) {
+  QDir(Paths::coldCacheDir() + "/gps_missing").removeRecursively();
+  photo("Day/a.jpg", QStringLiteral("2024:05:02 09:00:00"), kShanghai);
+  photo("Day/b.jpg", QStringLiteral("2024:05:02 09:10:00"));
+  photo("Day/c.jpg", QStringLiteral("2024:05:02 09:20:00"));
+  scan();
+  MapGPSAssistStore store(service.baseUrl());
+  await(store.load());
+  await(store.silentPrefetchMissingSummary());
+  ASSERT_EQ(store.visibleClusters().size(), 1u);
+  const QString id = store.visibleClusters()[0].id;
+  // Another program changes c.jpg after the scan listed it.
+  QFile c(path("Day/c.jpg"));
+  ASSERT_TRUE(c.open(QIODevice::Append));
+  c.write(QByteArray(64, 'x'));
+  c.close();
+
+  store.selectCluster(id);
+  store.pickCoordinateOnMap({31.2, 121.5});
+  ASSERT_TRUE(await(store.writeSelectedPhotos()));
+  EXPECT_TRUE(store.statusMessage().contains("1 张未写入")) << store.statusMessage().toStdString();
+  EXPECT_TRUE(store.statusMessage().contains("列出后被改动")) << store.statusMessage().toStdString();
+  ASSERT_EQ(store.visibleClusters().size(), 1u);
+  ASSERT_EQ(store.visibleClusters()[0].photos.size(), 1u);
+  EXPECT_EQ(store.visibleClusters()[0].photos[0].filePath, path("Day/c.jpg"));
+  EXPECT_EQ(store.totalMissing(), 1);
+  EXPECT_EQ(store.missingBadgeText("2024-05-02"), "当天 1 张待补 GPS");
+
+  // Again, with nothing the service will take: no success, nothing leaves.
+  store.selectCluster(id);
+  store.pickCoordinateOnMap({31.2, 121.5});
+  EXPECT_FALSE(await(store.writeSelectedPhotos()));
+  EXPECT_TRUE(store.statusMessage().contains("列出后被改动")) << store.statusMessage().toStdString();
+  EXPECT_EQ(store.visibleClusters().size(), 1u);
+  EXPECT_EQ(store.totalMissing(), 1);
+  EXPECT_EQ(store.missingBadgeText("2024-05-02"), "当天 1 张待补 GPS");
 }
 
 }  // namespace
