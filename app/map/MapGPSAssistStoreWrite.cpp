@@ -210,6 +210,8 @@ QCoro::Task<> MapGPSAssistStore::batchApplyHighConfidenceInDay() {
   setStatus(QStringLiteral("正在按 AI 高置信度补全当天 %1 组…").arg(batch.size()));
   NotificationHub::shared().post(Notifications::TaskActivityHint);
   int total = 0;
+  int refused = 0;
+  QString why;
   for (const MissingGPSCluster& c : batch) {
     QStringList paths = c.filePaths;
     if (paths.isEmpty()) {
@@ -225,8 +227,9 @@ QCoro::Task<> MapGPSAssistStore::batchApplyHighConfidenceInDay() {
     }
     if (!self) co_return;
     if (!outcome.ok) {
-      // It stays; its failure shows until the batch's own text replaces it.
+      // It stays; its failure shows until the batch's own text, which names the first, replaces it.
       setStatus(outcome.message);
+      if (refused++ == 0) why = outcome.message;
       continue;
     }
     QSet<QString> written(paths.begin(), paths.end());
@@ -245,7 +248,8 @@ QCoro::Task<> MapGPSAssistStore::batchApplyHighConfidenceInDay() {
   }
   emit countsChanged();
   emit badgeChanged();
-  setStatus(QStringLiteral("已通过 AI 一键补全当天 %1 张照片 GPS ✓").arg(total));
+  setStatus(refused == 0 ? QStringLiteral("已通过 AI 一键补全当天 %1 张照片 GPS ✓").arg(total)
+                         : QStringLiteral("已通过 AI 一键补全当天 %1 张照片 GPS · %2 组未写入：%3").arg(total).arg(refused).arg(why));
   const MissingGPSCluster none;
   selectAfterWrite(none);
   emit didWriteGPS();

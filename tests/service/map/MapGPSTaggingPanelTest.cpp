@@ -186,6 +186,27 @@ TEST_F(MapGPSTaggingPanelTest, TheDaysConfidentClustersAreWrittenInOneGo) {
   EXPECT_FALSE(panel.batchButton()->isVisibleTo(&panel));
 }
 
+// A confident cluster the service refuses stays, and the batch's text says why.
+TEST_F(MapGPSTaggingPanelTest, AConfidentClusterTheServiceRefusesStaysWithTheReason) {
+  QDir(Paths::coldCacheDir() + "/gps_missing").removeRecursively();
+  photo("Day/a.jpg", QStringLiteral("2024:05:02 09:00:00"), kShanghai);
+  photo("Day/b.jpg", QStringLiteral("2024:05:02 09:05:00"));
+  photo("Day/c.jpg", QStringLiteral("2024:05:02 09:10:00"), kShanghai);
+  scan();
+  QFile b(path("Day/b.jpg"));
+  ASSERT_TRUE(b.open(QIODevice::Append));
+  b.write(QByteArray(64, 'x'));
+  b.close();
+  MapGPSAssistStore store(service.baseUrl());
+  await(store.load());
+  ASSERT_EQ(store.highConfidenceClustersInDay().size(), 1u);
+  await(store.batchApplyHighConfidenceInDay());
+  EXPECT_TRUE(store.statusMessage().startsWith("已通过 AI 一键补全当天 0 张照片 GPS · 1 组未写入：")) << store.statusMessage().toStdString();
+  EXPECT_TRUE(store.statusMessage().contains("列出后被改动")) << store.statusMessage().toStdString();
+  EXPECT_EQ(store.visibleClusters().size(), 1u);
+  EXPECT_EQ(store.totalMissing(), 1);
+}
+
 }  // namespace
 
 namespace {
