@@ -13,22 +13,6 @@
 
 namespace orvane {
 
-std::string errnoText(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-      return "没有写入这个文件夹的权限。";
-    case EROFS:
-      return "磁盘是只读的。";
-    case ENOSPC:
-      return "磁盘已满。";
-    case ENOENT:
-      return "文件夹已不存在。";
-    default:
-      return std::strerror(error);
-  }
-}
-
 bool readWholeFile(const std::string& path, std::string& out, std::string& error, off_t maxBytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
