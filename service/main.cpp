@@ -50,9 +50,18 @@ int main(int argc, char** argv) {
   MediaProbe::initializeLibraries();
 
   try {
+    // The port first, before anything on disk is touched: a second service that cannot have it
+    // must neither create a data folder, index or token, nor settle the first one's unfinished
+    // operations (which installing the routes does).
+    HttpServer server(options.host, options.port);
+    if (const std::string refused = server.bind(); !refused.empty()) {
+      std::cerr << "orvane-core: " << refused << std::endl;
+      return 1;
+    }
     std::filesystem::create_directories(options.dataDir);
     std::filesystem::permissions(options.dataDir, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);
+    server.setToken(AccessToken::loadOrCreate(options.dataDir));
     Database db(options.dataDir + "/index.sqlite");
     JobRegistry jobs;
     ServiceContext context{db, jobs, options.dataDir};
@@ -61,13 +70,6 @@ int main(int argc, char** argv) {
       JobRegistry& jobs;
       ~StopJobs() { jobs.stopAll(); }
     } stopJobs{jobs};
-    HttpServer server(options.host, options.port, AccessToken::loadOrCreate(options.dataDir));
-    // The port first: a second service that cannot have it must not settle the first one's
-    // unfinished operations, which installing the routes does.
-    if (const std::string refused = server.bind(); !refused.empty()) {
-      std::cerr << "orvane-core: " << refused << std::endl;
-      return 1;
-    }
     // Set once the stop thread is done with the server, which main must not destroy before.
     std::atomic<bool> stopping{false}, stopped{false};
     std::thread([&server, &jobs, &stopping, &stopped] {

@@ -230,8 +230,15 @@ bool NativeEngine::launchServerProcess() {
     child->setProcessChannelMode(QProcess::ForwardedChannels);
   }
 
-  // Queued, so that a child that shutdown() already let go is recognised as such.
   const quint64 launchId = ++launchCounter_;
+  // At once: from its end on, the port may be anyone's, and whatever listens there next proves
+  // itself before a request carries the token again.
+  connect(child, &QProcess::finished, this, [this, launchId] {
+    if (launchId != serverLaunchId_) return;
+    verifiedUrl_.clear();
+    ServiceOrigin::lapse(options_.baseUrl);
+  });
+  // Queued, so that a child that shutdown() already let go is recognised as such.
   connect(
       child, &QProcess::finished, this,
       [this, launchId](int exitCode, QProcess::ExitStatus) { childFinished(launchId, exitCode); },

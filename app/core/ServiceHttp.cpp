@@ -1,7 +1,9 @@
 #include "ServiceHttp.h"
 
 #include "Paths.h"
+#include "ServiceIdentity.h"
 #include "ServiceOrigin.h"
+#include "platform/ListeningSockets.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -138,6 +140,11 @@ QCoro::Task<HttpReply> ServiceHttp::get(QUrl url, Timeout timeout, CachePolicy c
   co_return co_await send(std::move(url), QByteArrayLiteral("GET"), {}, {}, timeout, cache, whole);
 }
 
+QCoro::Task<HttpReply> ServiceHttp::getWithoutToken(QUrl url, Timeout timeout) {
+  co_return co_await send(std::move(url), QByteArrayLiteral("GET"), {}, {}, timeout, CachePolicy::ReloadIgnoringLocalCache,
+                          std::nullopt, {}, -1, false);
+}
+
 QCoro::Task<HttpReply> ServiceHttp::postJson(QUrl url, QJsonObject body, Timeout timeout,
                                              std::optional<Timeout> whole) {
   co_return co_await send(std::move(url), QByteArrayLiteral("POST"), QJsonDocument(body).toJson(QJsonDocument::Compact),
@@ -168,15 +175,23 @@ void ServiceHttp::postEmptyDetached(const QUrl& url, Timeout timeout) {
 QCoro::Task<HttpReply> ServiceHttp::outside(OutsideRequest r) {
   co_return co_await send(std::move(r.url), std::move(r.verb), std::move(r.body), std::move(r.contentType),
                           r.idleTimeout, CachePolicy::UseLocalCache, r.wholeTimeout, std::move(r.headers),
-                          r.maxBodyBytes);
+                          r.maxBodyBytes, false);
 }
 
 QCoro::Task<HttpReply> ServiceHttp::send(QUrl url, QByteArray verb, QByteArray body, QByteArray contentType,
                                          Timeout timeout, CachePolicy cache, std::optional<Timeout> whole,
-                                         QList<std::pair<QByteArray, QByteArray>> headers, qint64 maxBodyBytes) {
+                                         QList<std::pair<QByteArray, QByteArray>> headers, qint64 maxBodyBytes,
+                                         bool mayCarryToken) {
   url = ServiceOrigin::resolved(std::move(url));
+  if (mayCarryToken && ServiceOrigin::isLapsed(url)) {
+    // The listener went away since it proved itself: whoever listens now proves itself first.
+    QUrl origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    const ServiceIdentity::Verdict verdict = co_await ServiceIdentity::check(origin, ListeningSockets::system());
+    if (verdict == ServiceIdentity::Verdict::ours) ServiceOrigin::trust(origin);
+  }
+  const bool withToken = mayCarryToken && ServiceOrigin::carriesToken(url);
   QNetworkRequest request(url);
-  if (ServiceOrigin::carriesToken(url)) request.setRawHeader(kTokenHeader, accessToken());
+  if (withToken) request.setRawHeader(kTokenHeader, accessToken());
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                        cache == CachePolicy::ReloadIgnoringLocalCache ? QNetworkRequest::AlwaysNetwork
                                                                       : QNetworkRequest::PreferCache);
@@ -238,6 +253,8 @@ QCoro::Task<HttpReply> ServiceHttp::send(QUrl url, QByteArray verb, QByteArray b
   } else {
     result.timedOut = timedOut;
     result.errorText = describeTransportError(reply->error(), timedOut, reply->errorString());
+    // Nobody listens where the service proved itself: the port may be anyone's next.
+    if (withToken && reply->error() == QNetworkReply::ConnectionRefusedError) ServiceOrigin::lapse(url);
   }
   reply->deleteLater();
   co_return result;

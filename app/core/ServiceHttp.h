@@ -66,8 +66,9 @@ struct OutsideRequest {
 };
 
 // The one way the program talks to the core service (and, through outside(), to the few web
-// services a user may switch on). Every request carries the per-user
-// access token; timeouts are idle timeouts, measured by our own timer.
+// services a user may switch on). Every request carries the per-user access token where the
+// service proved itself (ServiceOrigin); a port whose listener went away has it prove itself
+// again first. Timeouts are idle timeouts, measured by our own timer.
 class ServiceHttp {
  public:
   using Query = QList<std::pair<QString, QString>>;
@@ -89,6 +90,8 @@ class ServiceHttp {
   static QCoro::Task<HttpReply> get(QUrl url, Timeout timeout,
                                     CachePolicy cache = CachePolicy::ReloadIgnoringLocalCache,
                                     std::optional<Timeout> whole = std::nullopt);
+  // A GET that carries no token whatever the port's trust: asks a listener to prove itself.
+  static QCoro::Task<HttpReply> getWithoutToken(QUrl url, Timeout timeout);
   // A JSON body with "Content-Type: application/json".
   static QCoro::Task<HttpReply> postJson(QUrl url, QJsonObject body, Timeout timeout,
                                          std::optional<Timeout> whole = std::nullopt);
@@ -122,7 +125,8 @@ class ServiceHttp {
   static JsonReply<T> decoded(HttpReply reply, JsonOptions options);
   static QCoro::Task<HttpReply> send(QUrl url, QByteArray verb, QByteArray body, QByteArray contentType,
                                      Timeout timeout, CachePolicy cache, std::optional<Timeout> whole,
-                                     QList<std::pair<QByteArray, QByteArray>> headers = {}, qint64 maxBodyBytes = -1);
+                                     QList<std::pair<QByteArray, QByteArray>> headers = {}, qint64 maxBodyBytes = -1,
+                                     bool mayCarryToken = true);
 };
 
 template <class T>

@@ -48,20 +48,24 @@ QCoro::Task<ServiceIdentity::Verdict> ServiceIdentity::check(QUrl base, const Li
   if (owners.isEmpty()) co_return Verdict::nobody;
   const uint self = ::getuid();
   for (uint owner : owners) {
-    if (owner != self) co_return Verdict::stranger;
+    if (owner != self) {
+      ServiceOrigin::distrust(base);
+      co_return Verdict::stranger;
+    }
   }
 
   const QByteArray nonce = freshNonce();
   // Not trusted yet, so the request goes without the token.
-  ServiceOrigin::distrust(base);
   const QUrl url = proofUrl(base, nonce);
-  const HttpReply reply = co_await ServiceHttp::get(url, kProofTimeout);
+  const HttpReply reply = co_await ServiceHttp::getWithoutToken(url, kProofTimeout);
   // Refused: the listener went away between the table and the request.
   if (!reply.isHttp() && !reply.timedOut && sockets.ownersOf(static_cast<quint16>(port)).isEmpty()) {
     co_return Verdict::nobody;
   }
   const QByteArray token = ServiceHttp::accessToken();
-  if (!reply.isOk() || token.isEmpty()) co_return Verdict::stranger;
   const QByteArray given = QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("proof")).toString().toLatin1();
-  co_return equalInConstantTime(given, proof(token, port, nonce)) ? Verdict::ours : Verdict::stranger;
+  if (reply.isOk() && !token.isEmpty() && equalInConstantTime(given, proof(token, port, nonce))) co_return Verdict::ours;
+  // Whatever trust the port had, a listener that cannot prove itself loses it.
+  ServiceOrigin::distrust(base);
+  co_return Verdict::stranger;
 }

@@ -8,6 +8,7 @@ namespace {
 
 QMutex mutex;
 QSet<int> trustedPorts;
+QSet<int> lapsedPorts;
 int movedFrom = -1;
 int movedTo = -1;
 
@@ -28,11 +29,26 @@ bool ServiceOrigin::carriesToken(const QUrl& url) {
 void ServiceOrigin::trust(const QUrl& base) {
   const QMutexLocker lock(&mutex);
   trustedPorts.insert(base.port(80));
+  lapsedPorts.remove(base.port(80));
 }
 
 void ServiceOrigin::distrust(const QUrl& base) {
   const QMutexLocker lock(&mutex);
   trustedPorts.remove(base.port(80));
+  lapsedPorts.remove(base.port(80));
+}
+
+void ServiceOrigin::lapse(const QUrl& base) {
+  if (!isLoopbackHttp(base)) return;
+  const QMutexLocker lock(&mutex);
+  trustedPorts.remove(base.port(80));
+  lapsedPorts.insert(base.port(80));
+}
+
+bool ServiceOrigin::isLapsed(const QUrl& url) {
+  if (!isLoopbackHttp(url)) return false;
+  const QMutexLocker lock(&mutex);
+  return lapsedPorts.contains(url.port(80));
 }
 
 void ServiceOrigin::moveService(const QUrl& from, const QUrl& to) {

@@ -14,6 +14,10 @@ class ServiceOrigin {
   // The service on base's port has proved it holds the token; distrust takes that back.
   static void trust(const QUrl& base);
   static void distrust(const QUrl& base);
+  // The listener on base's port went away (our child ended, a request found nobody there):
+  // whatever listens there next proves itself before a request carries the token again.
+  static void lapse(const QUrl& base);
+  static bool isLapsed(const QUrl& url);
 
   // The service moved from `from` to `to` (the port was held by a stranger): requests
   // addressed to the old port go to the new one.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -402,7 +403,11 @@ LaunchOutcome DesktopApplications::launch(const std::string& entryPath, const st
   g_strfreev(env);
   LaunchOutcome outcome{started != FALSE, {}};
   if (error) {
-    outcome.error = error->message;
+    // GLib's own words follow the service's locale; the user gets ours.
+    std::cerr << "orvane-core: cannot start " << argv.front() << ": " << error->message << std::endl;
+    outcome.error = error->domain == G_SPAWN_ERROR && error->code == G_SPAWN_ERROR_NOENT
+                        ? "找不到这个应用的程序文件，可能已被卸载。"
+                        : "无法启动这个应用。";
     g_error_free(error);
   }
   return outcome;

@@ -13,53 +13,6 @@
 
 namespace orvane {
 
-std::string errnoText(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-      return "没有写入这个文件夹的权限。";
-    case EROFS:
-      return "磁盘是只读的。";
-    case ENOSPC:
-      return "磁盘已满。";
-    case ENOENT:
-      return "文件夹已不存在。";
-    case EEXIST:
-      return "同名文件已存在。";
-    case EDQUOT:
-      return "磁盘配额已用完。";
-    case EFBIG:
-      return "文件太大。";
-    case EIO:
-      return "读写磁盘时出错。";
-    case ENOTDIR:
-    case EISDIR:
-      return "路径与文件或文件夹不符。";
-    case ENAMETOOLONG:
-      return "文件名太长。";
-    case ELOOP:
-      return "路径中有链接，未改动。";
-    case EBUSY:
-    case ETXTBSY:
-      return "文件正被占用。";
-    case EMFILE:
-    case ENFILE:
-    case ENOMEM:
-    case EAGAIN:
-      return "系统资源暂时不足，请稍后再试。";
-    case ENODEV:
-    case ENXIO:
-    case ESTALE:
-    case ENOTCONN:
-      return "磁盘已断开或不可访问。";
-    case EXDEV:
-      return "不能跨磁盘完成这一步。";
-    default:
-      // Never the system's English words: the user reads this.
-      return "文件操作失败（错误码 " + std::to_string(error) + "）。";
-  }
-}
-
 bool readWholeFile(const std::string& path, std::string& out, std::string& error, off_t maxBytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ErrorText.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -9,8 +11,6 @@
 // whole to a hidden twin in the same folder, reach the disk, and are renamed over the file.
 namespace orvane {
 
-// The user's words for a failed file call.
-std::string errnoText(int error);
 // The whole regular file, never through a symbolic link; at most maxBytes.
 bool readWholeFile(const std::string& path, std::string& out, std::string& error, off_t maxBytes);
 // Writes a new file whole (a stale one of the same name is replaced); with `sync` it is on

@@ -80,7 +80,7 @@ nlohmann::json groupJson(const std::vector<Timed>& group) {
     if (f.measure.shadows > 0.05) reasons.push_back("暗部死黑");
     nlohmann::json item = {{"file_path", f.path},
                            {"file_name", f.name},
-                           {"capture_time", shownTime(f.captureTime, f.measure.subSecMs)},
+                           {"capture_time", shownTime(f.captureTime, f.fraction())},
                            {"camera_model", f.camera},
                            {"total_culling_score", scores[i]},
                            {"recommend_keep", i == best ? 1 : 0},
@@ -144,7 +144,7 @@ nlohmann::json groupsOf(std::vector<BurstFrameInput> frames, std::vector<BurstDe
   for (auto& f : frames) {
     const auto s = wallSeconds(f.captureTime);
     if (!s || f.camera.empty()) continue;
-    const std::int64_t ms = *s * 1000 + f.measure.subSecMs.value_or(0);
+    const std::int64_t ms = *s * 1000 + f.fraction().value_or(0);
     timed.push_back({std::move(f), ms});
   }
   std::sort(timed.begin(), timed.end(), [](const Timed& a, const Timed& b) {
@@ -283,7 +283,7 @@ std::vector<BurstFrameInput> BurstDetector::indexedFrames(Connection& db, const 
   // off the (online, size) index: most rows qualify, and reading the table in order is four
   // times faster than looking each one up from the index.
   const std::string select =
-      "SELECT path, name, dir, camera_model, capture_time, size, width, height, mtime FROM files "
+      "SELECT path, name, dir, camera_model, capture_time, size, width, height, mtime, capture_subsec_ms FROM files "
       "WHERE media_type = 'photo' AND +online = 1 AND display_sort IS NOT NULL AND camera_model IS NOT NULL "
       "AND camera_model <> '' AND capture_time IS NOT NULL";
   std::vector<BurstFrameInput> frames;
@@ -299,6 +299,7 @@ std::vector<BurstFrameInput> BurstDetector::indexedFrames(Connection& db, const 
       f.width = st.optInt64(6);
       f.height = st.optInt64(7);
       f.mtime = st.real(8);
+      if (const auto ms = st.optInt64(9)) f.subSecMs = static_cast<int>(*ms);
       frames.push_back(std::move(f));
     }
   };

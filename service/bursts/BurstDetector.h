@@ -19,11 +19,17 @@ struct BurstFrameInput {
   std::string folder;
   std::string camera;
   std::string captureTime;  // "yyyy:MM:dd HH:mm:ss"
+  // Its fraction of a second, 0 to 999, as the index (or the file) holds it: what orders the
+  // frames of one second, measured or not.
+  std::optional<int> subSecMs;
   std::optional<std::int64_t> size;
   std::optional<std::int64_t> width;
   std::optional<std::int64_t> height;
   double mtime = 0;
   BurstMeasure measure;
+
+  // The fraction of a second it was taken at: the index's, else the one its measuring read.
+  std::optional<int> fraction() const { return subSecMs ? subSecMs : measure.subSecMs; }
 };
 
 // Finds bursts: frames of one camera in one folder, each taken at most kMaxGapMs after the
@@ -58,8 +64,8 @@ class BurstDetector {
   // Candidates of the frames measured (through the measure cache) and grouped.
   static nlohmann::json detect(Database& db, std::vector<BurstFrameInput> frames);
 
-  // The same without measuring: candidates not measured yet take neutral measures (their
-  // fraction of a second unknown) and are handed back, to be measured in the background.
+  // The same without measuring: candidates not measured yet take neutral measures and are
+  // handed back, to be measured in the background.
   struct Draft {
     nlohmann::json groups;
     std::vector<First> firsts;  // of each group

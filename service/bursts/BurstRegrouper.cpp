@@ -21,6 +21,7 @@ std::string fingerprint(const std::vector<BurstFrameInput>& frames) {
       number(static_cast<std::int64_t>(text->size()));
       key += *text;
     }
+    number(f.subSecMs ? std::optional<std::int64_t>(*f.subSecMs) : std::nullopt);
     number(f.size);
     number(f.width);
     number(f.height);

@@ -190,6 +190,7 @@ std::vector<BurstFrameInput> folderFrames(const std::string& folder, const std::
     f.folder = parentOf(file.path);
     f.camera = *info->cameraModel;
     f.captureTime = *info->captureTime;
+    f.subSecMs = info->subSecMs;
     f.size = file.size;
     f.width = info->width;
     f.height = info->height;

@@ -44,10 +44,10 @@ void installCullActionRoutes(httplib::Server& server, ServiceContext& context) {
     const http::Body body(req);
     const std::string path = body.text("path");
     CullDecisionValue value{body.text("flag"), body.integer("rating"), body.text("color")};
-    if (!kFlags.contains(value.flag)) throw http::Refusal(400, "flag must be pick, reject or none");
-    if (value.rating < 0 || value.rating > 5) throw http::Refusal(400, "rating must be between 0 and 5");
+    if (!kFlags.contains(value.flag)) throw http::Refusal(400, "flag 应为 pick、reject 或 none。");
+    if (value.rating < 0 || value.rating > 5) throw http::Refusal(400, "星级应在 0 到 5 之间。");
     if (!kColors.contains(value.color)) {
-      throw http::Refusal(400, "color must be red, yellow, green, blue, purple or empty");
+      throw http::Refusal(400, "color 应为 red、yellow、green、blue、purple 或空。");
     }
     bool known = false;
     bool stored = false;

@@ -188,7 +188,7 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
         try {
           updated = updatedPacket(packet, write);
         } catch (const std::exception& e) {
-          fail(photo.path, e.what());
+          fail(photo.path, exceptionText(e));
           continue;
         }
         if (!fresh) {

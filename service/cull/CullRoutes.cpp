@@ -160,7 +160,7 @@ void installCullRoutes(httplib::Server& server, ServiceContext& context) {
     const std::string name = body.text("name", "");
     const std::int64_t limit = body.has("limit") ? body.integer("limit") : kDefaultSessionLimit;
     if (limit < 1 || limit > kMaxSessionLimit) {
-      throw http::Refusal(400, "limit must be between 1 and " + std::to_string(kMaxSessionLimit));
+      throw http::Refusal(400, "limit 应在 1 到 " + std::to_string(kMaxSessionLimit) + " 之间。");
     }
     const std::string folder = sessionFolder(context.db.reader(), context.dataDir, asked);
 
@@ -217,7 +217,7 @@ void installCullRoutes(httplib::Server& server, ServiceContext& context) {
   server.Get(session + "/photo", [&context, developing](const httplib::Request& req, httplib::Response& res) {
     const std::string id = req.matches[1];
     const std::string path = http::query(req, "path");
-    if (path.empty()) return http::sendError(res, 400, "path is required");
+    if (path.empty()) return http::sendError(res, 400, "缺少照片路径。");
     std::set<std::string> files;
     std::string folder;
     {

@@ -25,7 +25,7 @@ void installAppRoutes(httplib::Server& server, ServiceContext& context) {
   server.Post("/api/macos/open", [&context](const httplib::Request& req, httplib::Response& res) {
     // A form a web page may post without asking first is no request of ours.
     if (!req.get_header_value("Content-Type").starts_with("application/json")) {
-      return http::sendError(res, 415, "Content-Type must be application/json");
+      return http::sendError(res, 415, "请求的 Content-Type 应为 application/json。");
     }
     const http::Body body(req);
     const std::string asked = PathGuard::requestPath(body.text("file_path"), "file_path");
@@ -35,13 +35,13 @@ void installAppRoutes(httplib::Server& server, ServiceContext& context) {
     Connection& db = context.db.reader();
     // The library's roots count among the user's places.
     if (!PathGuard::isUserPlace(db, context.dataDir, real)) {
-      return http::sendError(res, 403, "file_path is outside the library and the user's places");
+      return http::sendError(res, 403, "只能打开图库、个人文件夹或外接磁盘里的文件。");
     }
     if (!DesktopApplications::isMediaFile(real)) {
-      return http::sendError(res, 400, "file_path must be an existing photo or video");
+      return http::sendError(res, 400, "文件不存在，或不是照片或视频。");
     }
     if (!DesktopApplications::installed(entry)) {
-      return http::sendError(res, 400, "app_bundle_path must be an installed application");
+      return http::sendError(res, 400, "这个应用没有安装在本机上。");
     }
     const LaunchOutcome outcome = DesktopApplications::launch(entry, real);
     nlohmann::json reply{{"success", outcome.started}};

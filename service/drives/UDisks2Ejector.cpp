@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <memory>
 
 namespace orvane {
@@ -25,17 +26,21 @@ using Bus = std::unique_ptr<GDBusConnection, Unref>;
 using Variant = std::unique_ptr<GVariant, Unref>;
 using Error = std::unique_ptr<GError, Unref>;
 
-std::string textOf(const GError* error) {
-  if (!error) return {};
-  // The remote error's name adds nothing the user can act on.
-  gchar* stripped = g_dbus_error_get_remote_error(error);
-  std::string text = error->message ? error->message : "";
-  if (stripped) {
-    const std::string prefix = "GDBus.Error:" + std::string(stripped) + ": ";
-    if (text.rfind(prefix, 0) == 0) text = text.substr(prefix.size());
-    g_free(stripped);
+// The user's words for a refused call; UDisks2's own (English) ones go to the log.
+std::string reasonOf(const GError* error) {
+  if (!error) return "磁盘服务没有说明原因";
+  gchar* remote = g_dbus_error_get_remote_error(error);
+  const std::string name = remote ? remote : "";
+  g_free(remote);
+  std::cerr << "orvane-core: UDisks2: " << (error->message ? error->message : "") << std::endl;
+  if (name.ends_with(".DeviceBusy")) return "仍有程序在使用它，请关闭后重试";
+  if (name.find(".NotAuthorized") != std::string::npos) return "没有推出这个磁盘的权限";
+  if (name.ends_with(".NotMounted")) return "它已经卸载";
+  if (name.ends_with(".Cancelled")) return "操作已取消";
+  if (name.ends_with(".NoReply") || name.ends_with(".Timeout") || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+    return "磁盘服务响应超时";
   }
-  return text;
+  return "磁盘服务没有说明原因";
 }
 
 Variant call(GDBusConnection* bus, const std::string& object, const char* interface, const char* method,
@@ -44,7 +49,7 @@ Variant call(GDBusConnection* bus, const std::string& object, const char* interf
   GVariant* reply = g_dbus_connection_call_sync(bus, kService, object.c_str(), interface, method, args, replyType,
                                                 G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &raw);
   Error owned(raw);
-  if (!reply) error = textOf(raw);
+  if (!reply) error = reasonOf(raw);
   return Variant(reply);
 }
 
@@ -123,17 +128,17 @@ VolumeEjector::Result UDisks2Ejector::eject(const Volume& volume) {
   std::string error;
   Variant objects = call(bus.get(), "/org/freedesktop/UDisks2", "org.freedesktop.DBus.ObjectManager",
                          "GetManagedObjects", nullptr, G_VARIANT_TYPE("(a{oa{sa{sv}}})"), error);
-  if (!objects) return {false, "系统的磁盘服务（UDisks2）没有回应：" + error};
+  if (!objects) return {false, "系统的磁盘服务（UDisks2）没有回应：" + error + "。"};
   Variant all(g_variant_get_child_value(objects.get(), 0));
   const Found found = find(all.get(), volume.mountPath);
   if (found.block.empty()) return {false, "系统的磁盘服务不认识" + quoted + "，请在文件管理器中推出。"};
 
   if (!call(bus.get(), found.block, kFilesystem, "Unmount", noOptions(), nullptr, error)) {
-    return {false, quoted + "仍在被其他程序使用，无法推出：" + error};
+    return {false, "无法推出" + quoted + "：" + error + "。"};
   }
   if (found.drive != "/" && found.driveCanPowerOff &&
       !call(bus.get(), found.drive, kDrive, "PowerOff", noOptions(), nullptr, error)) {
-    return {true, "已卸载" + quoted + "，但未能断开电源：" + error};
+    return {true, "已卸载" + quoted + "，但未能断开电源：" + error + "。"};
   }
   if (!busAddress_.empty()) g_dbus_connection_close_sync(bus.get(), nullptr, nullptr);
   return {true, "已安全推出" + quoted + "，现在可以拔下。"};

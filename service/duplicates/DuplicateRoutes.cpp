@@ -21,7 +21,7 @@ constexpr long long kMaxPageSize = 500;
 DuplicatePolicy policyOf(const httplib::Request& req) {
   DuplicatePolicy policy;
   const std::string scope = http::query(req, "scope", "local");
-  if (scope != "local" && scope != "all") throw http::Refusal(400, "scope must be local or all");
+  if (scope != "local" && scope != "all") throw http::Refusal(400, "scope 应为 local 或 all。");
   policy.allVolumes = scope == "all";
   policy.protectExternalBackups = http::queryFlag(req, "protect_external_backups", true);
   policy.photographyOnly = http::queryFlag(req, "photography_only", false);

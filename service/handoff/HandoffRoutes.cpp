@@ -209,14 +209,14 @@ void installHandoffRoutes(httplib::Server& server, ServiceContext& context) {
   server.Post("/api/handoff/resolve", [&context](const httplib::Request& req, httplib::Response& res) {
     const http::Body body(req);
     const std::string target = body.text("target");
-    if (std::find(kTargets.begin(), kTargets.end(), target) == kTargets.end()) throw http::Refusal(400, "unknown target");
-    if (!kSources.count(body.text("source"))) throw http::Refusal(400, "unknown source");
+    if (std::find(kTargets.begin(), kTargets.end(), target) == kTargets.end()) throw http::Refusal(400, "未知的流转目标。");
+    if (!kSources.count(body.text("source"))) throw http::Refusal(400, "未知的流转来源。");
     // Looked up by the exact path the index holds; only those paths are ever opened.
     const std::vector<std::string> paths = body.texts("paths", {.required = true, .unique = true});
-    if (paths.empty()) throw http::Refusal(400, "paths must be a non-empty list");
+    if (paths.empty()) throw http::Refusal(400, "没有要流转的照片。");
     DuplicatePolicy policy;
     const std::string scope = body.text("scope", "local");
-    if (scope != "local" && scope != "all") throw http::Refusal(400, "scope must be local or all");
+    if (scope != "local" && scope != "all") throw http::Refusal(400, "scope 应为 local 或 all。");
     policy.allVolumes = scope == "all";
     policy.protectExternalBackups = body.boolean("protect_external_backups", true);
 

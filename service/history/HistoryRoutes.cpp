@@ -305,18 +305,7 @@ void installHistoryRoutes(httplib::Server& server, ServiceContext& context) {
     nlohmann::json failures = nlohmann::json::array();
     for (const auto& f : outcome.failures) failures.push_back({{"path", f.path}, {"error", f.reason}});
     // Nothing put back is no success: 409 with the reason the first file gave.
-    if (outcome.restored.empty()) {
-      std::string reason = "这次操作没有可以撤销的文件。";
-      const std::string first = !outcome.conflicts.empty() ? outcome.conflicts.front().path
-                                : !outcome.failures.empty() ? outcome.failures.front().path : "";
-      for (const auto& entry : op->entries) {
-        if (!first.empty() && (entry.indexPath == first || entry.filePath == first) && !entry.error.empty()) {
-          reason = "没有文件被撤销：" + entry.error;
-          break;
-        }
-      }
-      const std::size_t refused = outcome.conflicts.size() + outcome.failures.size();
-      if (refused > 1) reason += "（共 " + std::to_string(refused) + " 个文件未能撤销）";
+    if (const std::string reason = nothingRestoredReason(*op, outcome); !reason.empty()) {
       return http::sendJson(res, {{"detail", reason},
                                   {"op_id", op->opId},
                                   {"conflicts", std::move(conflicts)},

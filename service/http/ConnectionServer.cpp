@@ -195,10 +195,10 @@ void ConnectionServer::markCurrentProven() {
   if (currentProven) currentProven->store(true);
 }
 
-std::optional<std::string> ConnectionServer::currentRawHeader(std::string_view name) {
+std::optional<std::vector<std::string>> ConnectionServer::currentRawHeaders(std::string_view name) {
   if (!currentHead) return std::nullopt;
   const std::string& head = *currentHead;
-  std::optional<std::string> found;
+  std::vector<std::string> found;
   // Header lines start after the request line; the head ends with an empty line.
   for (size_t line = head.find("\r\n"); line != std::string::npos && line + 2 < head.size();) {
     const size_t start = line + 2;
@@ -208,14 +208,20 @@ std::optional<std::string> ConnectionServer::currentRawHeader(std::string_view n
     if (colon != std::string::npos && colon < end && colon - start == name.size() &&
         std::equal(name.begin(), name.end(), head.begin() + static_cast<std::ptrdiff_t>(start),
                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); })) {
-      if (found) return std::string();  // twice: neither counts
       size_t value = colon + 1;
       while (value < end && (head[value] == ' ' || head[value] == '\t')) ++value;
-      found = head.substr(value, end - value);
+      found.push_back(head.substr(value, end - value));
     }
     line = end;
   }
-  return found ? found : std::optional<std::string>(std::string());
+  return found;
+}
+
+std::optional<std::string> ConnectionServer::currentRawHeader(std::string_view name) {
+  const auto all = currentRawHeaders(name);
+  if (!all) return std::nullopt;
+  // Twice: neither counts.
+  return all->size() == 1 ? all->front() : std::string();
 }
 
 void ConnectionServer::closeConnections() {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane {
 
@@ -38,6 +39,9 @@ class ConnectionServer : public httplib::Server {
   // parser drops trailing blanks): empty when absent or sent more than once; nothing when the
   // request did not come through this server.
   static std::optional<std::string> currentRawHeader(std::string_view name);
+  // Every value of header `name` in that request, as sent and in order (an empty one too,
+  // which the parser drops); nothing when the request did not come through this server.
+  static std::optional<std::vector<std::string>> currentRawHeaders(std::string_view name);
   // Closes every open connection (at stop, so their threads end at once).
   void closeConnections();
   std::size_t openConnections() const;

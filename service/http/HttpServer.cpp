@@ -1,5 +1,6 @@
 #include "http/HttpServer.h"
 
+#include "base/ErrorText.h"
 #include "http/AccessToken.h"
 #include "http/RequestBody.h"
 
@@ -38,17 +39,18 @@ void HttpServer::install() {
   });
   server_.Get(AccessToken::kProofPath, [this](const httplib::Request& req, httplib::Response& res) {
     const std::string nonce = req.get_param_value("nonce");
-    if (req.method != "GET" || !AccessToken::isNonce(nonce)) return http::sendError(res, 400, "nonce must be 32 to 128 lower-case hex digits");
+    if (token_.empty()) return http::sendError(res, 503, "本地服务还没有准备好。");
+    if (req.method != "GET" || !AccessToken::isNonce(nonce)) return http::sendError(res, 400, "nonce 应为 32 到 128 位小写十六进制数字。");
     http::sendJson(res, {{"service", "orvane-core"}, {"proof", AccessToken::proof(token_, port_, nonce)}});
   });
   server_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-    std::string detail = "internal error";
+    std::string detail = "本地服务处理请求时出错，请查看服务日志。";
     try {
       std::rethrow_exception(ep);
     } catch (const http::Refusal& refusal) {
       return http::sendError(res, refusal.status(), refusal.what());
     } catch (const std::exception& e) {
-      detail = e.what();
+      detail = exceptionText(e, detail);
     } catch (...) {
     }
     http::sendError(res, 500, detail);
@@ -56,30 +58,44 @@ void HttpServer::install() {
 }
 
 bool HttpServer::admit(const httplib::Request& req, httplib::Response& res) const {
-  // A page in a browser can reach loopback; it always sends an Origin, our clients never do.
-  if (req.has_header("Origin")) {
-    http::sendError(res, 403, "cross-origin requests are refused");
+  // The headers as sent: the parser drops an empty one and keeps only some of a repeated one.
+  const auto sent = [&req](const char* name) {
+    if (auto raw = ConnectionServer::currentRawHeaders(name)) return std::move(*raw);
+    std::vector<std::string> parsed;
+    for (std::size_t i = 0; i < req.get_header_value_count(name); ++i) parsed.push_back(req.get_header_value(name, i));
+    return parsed;
+  };
+  // A page in a browser can reach loopback; it always sends an Origin (an empty one too), our
+  // clients never do.
+  if (!sent("Origin").empty()) {
+    http::sendError(res, 403, "不接受来自网页的跨站请求。");
     return false;
   }
-  // Refuses DNS-rebinding: the Host must name this loopback address and port.
-  const std::string hostHeader = req.get_header_value("Host");
+  // Refuses DNS-rebinding: the one Host header must name this loopback address and port (a
+  // second one may be what a proxy or the page meant).
+  const std::vector<std::string> hosts = sent("Host");
   const std::string suffix = ":" + std::to_string(port_);
   bool hostOk = false;
-  if (hostHeader.size() > suffix.size() && hostHeader.compare(hostHeader.size() - suffix.size(), suffix.size(), suffix) == 0) {
-    std::string name = hostHeader.substr(0, hostHeader.size() - suffix.size());
-    if (name == "[::1]") name = "::1";
-    hostOk = name == "127.0.0.1" || name == "localhost" || name == "::1";
+  if (hosts.size() == 1) {
+    std::string hostHeader = hosts.front();
+    while (!hostHeader.empty() && (hostHeader.back() == ' ' || hostHeader.back() == '\t')) hostHeader.pop_back();
+    if (hostHeader.size() > suffix.size() &&
+        hostHeader.compare(hostHeader.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      std::string name = hostHeader.substr(0, hostHeader.size() - suffix.size());
+      if (name == "[::1]") name = "::1";
+      hostOk = name == "127.0.0.1" || name == "localhost" || name == "::1";
+    }
   }
   if (!hostOk) {
-    http::sendError(res, 403, "unexpected Host header");
+    http::sendError(res, 403, "请求的 Host 不是本机的照片服务地址。");
     return false;
   }
   // The one route served without the token: the proof that this service holds it.
   if (req.path == AccessToken::kProofPath) return true;
   // The token as sent: the parser's trimming would let "token " pass for the token.
   const std::optional<std::string> raw = ConnectionServer::currentRawHeader(AccessToken::kHeader);
-  if (!AccessToken::matches(token_, raw ? *raw : req.get_header_value(AccessToken::kHeader))) {
-    http::sendError(res, 401, "missing or wrong access token");
+  if (token_.empty() || !AccessToken::matches(token_, raw ? *raw : req.get_header_value(AccessToken::kHeader))) {
+    http::sendError(res, 401, "缺少访问令牌或令牌不正确。");
     return false;
   }
   ConnectionServer::markCurrentProven();
@@ -170,7 +186,7 @@ bool queryFlag(const httplib::Request& req, const std::string& key, bool fallbac
   const std::string value = req.get_param_value(key);
   if (value == "true" || value == "1") return true;
   if (value == "false" || value == "0") return false;
-  throw Refusal(400, key + " must be true or false");
+  throw Refusal(400, "查询参数 " + key + " 应为 true 或 false。");
 }
 
 }  // namespace http

@@ -13,7 +13,12 @@ namespace orvane {
 // The service's HTTP front: loopback only, and every request checked before routing.
 class HttpServer {
  public:
-  HttpServer(std::string host, int port, std::string token);
+  // Without a token nothing is served until setToken: the port can be bound first, before
+  // anything on disk is touched.
+  HttpServer(std::string host, int port, std::string token = {});
+
+  // Before listening.
+  void setToken(std::string token) { token_ = std::move(token); }
 
   httplib::Server& routes() { return server_; }
   // Binds the address, this service alone; empty when it could, else why not.

@@ -23,7 +23,7 @@
 //   const std::vector<std::string> paths = body.texts("file_paths", {.required = true, .atMost = 10000});
 //
 // and refuses a value the types cannot express (an unknown word) with
-// `throw http::Refusal(400, "unknown target")`, so every refusal has the same shape.
+// `throw http::Refusal(400, "未知的流转目标。")`, so every refusal has the same shape, in the user's words.
 namespace orvane::http {
 
 // A request the route will not serve as sent; the server answers status {"detail": detail}.

@@ -104,20 +104,20 @@ bool PathGuard::isUserPlace(Connection& db, const std::string& dataDir, const st
 }
 
 const char* PathGuard::textFault(std::string_view path) {
-  if (path.empty() || path[0] != '/') return "must be an absolute path";
+  if (path.empty() || path[0] != '/') return "应为绝对路径。";
   // The kernel ends a path at a NUL, so the text checked and the file opened would differ.
-  if (path.find('\0') != std::string_view::npos) return "must not hold a NUL byte";
+  if (path.find('\0') != std::string_view::npos) return "不能含有空字符。";
   // ".." after a link leads wherever the link points; no client needs it.
   for (size_t start = 0; start < path.size();) {
     const size_t slash = std::min(path.find('/', start), path.size());
-    if (path.substr(start, slash - start) == "..") return "must not hold \"..\"";
+    if (path.substr(start, slash - start) == "..") return "不能含有“..”。";
     start = slash + 1;
   }
   return nullptr;
 }
 
 std::string PathGuard::requestPath(std::string path, std::string_view key) {
-  if (const char* fault = textFault(path)) throw http::Refusal(400, std::string(key) + " " + fault);
+  if (const char* fault = textFault(path)) throw http::Refusal(400, "请求字段 " + std::string(key) + " " + fault);
   return path;
 }
 

@@ -21,7 +21,7 @@ namespace orvane {
 //
 //   const std::string asked = PathGuard::requestPath(body.text("path"), "path");
 //   const auto real = PathGuard::ofLibrary(context.db.reader(), context.dataDir).resolvedInside(asked);
-//   if (!real) return http::sendError(res, 403, "path is outside the library");
+//   if (!real) return http::sendError(res, 403, "这张照片不在图库里。");
 class PathGuard {
  public:
   // The registered roots as they are stored; each is also resolved now.

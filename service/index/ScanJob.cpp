@@ -23,7 +23,12 @@ std::shared_ptr<Job> startScanJob(ServiceContext& context, const std::vector<Sca
                              {"non_utf8_names", total.nonUtf8Names},
                              {"empty_files", total.emptyFiles},
                              {"too_long_paths", total.tooLongPaths}});
-    job.setMessage(job.stopRequested() ? "扫描已停止" : "扫描完成");
+    std::string message = job.stopRequested() ? "扫描已停止" : "扫描完成";
+    if (total.nonUtf8Names > 0) {
+      message += "，有 " + std::to_string(total.nonUtf8Names) +
+                 " 个照片或视频未能收录：文件名或所在文件夹名不是 UTF-8 编码（常见于旧相机存储卡），请在文件管理器中改名后重新扫描";
+    }
+    job.setMessage(message);
   };
   // The roots are registered before the job starts, so the job sees them, and only when it
   // does start: a refused request leaves no root behind.

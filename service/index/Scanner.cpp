@@ -125,16 +125,16 @@ WalkResult Scanner::walk(const std::string& rootIn, const std::function<bool()>&
       return;
     }
     const std::string prefix = folder == "/" ? folder : folder + "/";
+    // A name that is not UTF-8 cannot travel in JSON: such photos, and those of such a folder,
+    // are counted for the scan's status instead of indexed.
+    const bool folderTravels = isValidUtf8(prefix.c_str());
     // A card's DCIM folder can hold tens of thousands of files: a stop may not wait for all of them.
     size_t seen = 0;
     while (const dirent* entry = ::readdir(dir)) {
       if (stop && ++seen % 256 == 0 && stop()) break;
       const char* name = entry->d_name;
       if (name[0] == '.') continue;  // hidden entries, and "." and ".."
-      if (!isValidUtf8(name)) {
-        ++found.nonUtf8Names;
-        continue;
-      }
+      const bool travels = folderTravels && isValidUtf8(name);
       // No program could open it by that path, so it is counted instead of indexed.
       if (prefix.size() + std::strlen(name) >= PATH_MAX) {
         ++found.tooLongPaths;
@@ -154,6 +154,10 @@ WalkResult Scanner::walk(const std::string& rootIn, const std::function<bool()>&
       } else if (type == DT_REG && MediaProbe::kindOf(name) != MediaKind::None) {
         if (!statted && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(st.st_mode)) continue;
+        if (!travels) {
+          ++found.nonUtf8Names;
+          continue;
+        }
         if (st.st_size == 0) {
           ++found.emptyFiles;
           continue;

@@ -15,7 +15,7 @@ struct FoundFile {
 
 struct WalkResult {
   std::vector<FoundFile> files;  // media files by extension, in no particular order
-  std::int64_t nonUtf8Names = 0;  // entries skipped because their names cannot travel in JSON
+  std::int64_t nonUtf8Names = 0;  // photos and videos left out: their paths are not UTF-8, JSON cannot carry them
   std::int64_t emptyFiles = 0;
   std::int64_t tooLongPaths = 0;  // entries whose path is longer than the system takes (PATH_MAX)
   // Folders that exist but could not be listed; what the index holds under them is kept.

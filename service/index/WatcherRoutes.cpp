@@ -74,9 +74,9 @@ void installWatcherRoutes(httplib::Server& server, ServiceContext& context) {
     const std::string type = body.text("event_type", "");
     const std::string name = body.text("volume_name", "");
     const std::string mountPath = PathGuard::requestPath(body.text("mount_path"), "mount_path");
-    if (type != "mount" && type != "unmount") throw http::Refusal(400, "event_type must be mount or unmount");
+    if (type != "mount" && type != "unmount") throw http::Refusal(400, "event_type 应为 mount 或 unmount。");
     if (!isLibraryVolume(context.db.reader(), withoutTrailingSlashes(mountPath))) {
-      throw http::Refusal(400, "mount_path must be a mounted volume or the mount point of a volume holding a root");
+      throw http::Refusal(400, "mount_path 应为已挂载的磁盘，或存有图库文件夹的磁盘的挂载点。");
     }
     queue->volumeEvent(type == "mount", mountPath);
     http::sendJson(res, {{"ok", true}, {"event_type", type}, {"volume_name", name}, {"mount_path", mountPath}});

@@ -1,5 +1,7 @@
 #include "jobs/JobRegistry.h"
 
+#include "base/ErrorText.h"
+
 #include <algorithm>
 #include <chrono>
 #include <iostream>
@@ -135,9 +137,9 @@ std::shared_ptr<Job> JobRegistry::start(const std::string& kind, Work work, nloh
       work(*job);
       job->finish(job->stopRequested() ? "stopped" : "done");
     } catch (const std::exception& e) {
-      job->finish("error", e.what());
+      job->finish("error", exceptionText(e, "任务因内部错误中止，请查看服务日志。"));
     } catch (...) {
-      job->finish("error", "unknown error");
+      job->finish("error", "任务因内部错误中止，请查看服务日志。");
     }
     // The service log keeps every job's end, with its summary.
     (job->status() == "error" ? std::cerr : std::cout) << "orvane-core: job " << job->id() << " ended: "

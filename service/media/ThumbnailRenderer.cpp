@@ -63,9 +63,8 @@ bool overBudget(std::int64_t width, std::int64_t height) {
 }
 
 Result tooLarge(std::int64_t width, std::int64_t height) {
-  return unsupported("image too large: " + std::to_string(width) + " × " + std::to_string(height) +
-                     " pixels (the limit is " + std::to_string(ThumbnailRenderer::kPixelBudget / 1000000) +
-                     " megapixels)");
+  return unsupported("图片过大：" + std::to_string(width) + " × " + std::to_string(height) + " 像素（上限为 " +
+                     std::to_string(ThumbnailRenderer::kPixelBudget / 1000000) + " 百万像素）。");
 }
 
 bool pastDeadline(const ThumbnailRenderer::Deadline& deadline) { return std::chrono::steady_clock::now() > deadline; }
@@ -297,8 +296,8 @@ ThumbnailRenderer::Result ThumbnailRenderer::render(const std::string& path, int
   initialise();
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
-  if (!std::filesystem::exists(status)) return {Outcome::Missing, {}, "file not found"};
-  if (!std::filesystem::is_regular_file(status)) return unsupported("not a file");
+  if (!std::filesystem::exists(status)) return {Outcome::Missing, {}, "文件不存在。"};
+  if (!std::filesystem::is_regular_file(status)) return unsupported("这不是一个文件。");
   const std::string ext = lowerExtension(path);
   Result result;
   try {
@@ -309,10 +308,10 @@ ThumbnailRenderer::Result ThumbnailRenderer::render(const std::string& path, int
     // libvips keeps one error text for the whole process, which holds what other threads'
     // renders wrote too: it is no reason to give for this file.
     vips_error_clear();
-    result = unsupported("the image cannot be decoded");
+    result = unsupported("无法解码这张图片，文件可能已损坏。");
   }
   if (result.outcome == Outcome::Unsupported && pastDeadline(deadline)) {
-    return {Outcome::TimedOut, {}, "the thumbnail took too long to render"};
+    return {Outcome::TimedOut, {}, "生成缩略图超时。"};
   }
   return result;
 }
@@ -340,10 +339,10 @@ ThumbnailRenderer::Result ThumbnailRenderer::renderImage(const std::string& path
   const char* loader = vips_foreign_find_load(path.c_str());
   if (loader == nullptr) {
     vips_error_clear();
-    return unsupported("not an image");
+    return unsupported("这不是图片文件。");
   }
-  if (!isPhotoLoader(loader)) return unsupported("not a photo format");
-  if (!PngChunks::fitTheFile(path)) return unsupported("a damaged PNG: a chunk runs past the end of the file");
+  if (!isPhotoLoader(loader)) return unsupported("不支持这种图片格式。");
+  if (!PngChunks::fitTheFile(path)) return unsupported("PNG 文件已损坏：有数据块超出了文件末尾。");
   const VImage header = VImage::new_from_file(path.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
   if (overBudget(header.width(), header.height())) return tooLarge(header.width(), header.height());
   if (std::string_view(loader).starts_with("VipsForeignLoadJpeg")) {
@@ -366,7 +365,7 @@ ThumbnailRenderer::Result ThumbnailRenderer::renderRaw(const std::string& path, 
                                                       bool decodeRaw) {
   auto raw = std::make_unique<LibRaw>();
   raw->set_progress_handler(cancelRawAfterDeadline, const_cast<Deadline*>(&deadline));
-  if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return unsupported("not a readable RAW file");
+  if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return unsupported("无法读取这个 RAW 文件。");
   const auto& sizes = raw->imgdata.sizes;
   if (overBudget(sizes.raw_width, sizes.raw_height)) return tooLarge(sizes.raw_width, sizes.raw_height);
   const int degrees = flipDegrees(sizes.flip);
@@ -401,11 +400,11 @@ ThumbnailRenderer::Result ThumbnailRenderer::renderRaw(const std::string& path, 
   raw->imgdata.params.use_camera_wb = 1;
   raw->imgdata.params.output_bps = 8;
   if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS) {
-    return unsupported("RAW data cannot be decoded");
+    return unsupported("无法解码这个 RAW 文件的图像数据。");
   }
   int error = 0;
   LibRawImage bitmap(raw->dcraw_make_mem_image(&error));
-  if (!bitmap || bitmap->type != LIBRAW_IMAGE_BITMAP) return unsupported("RAW data cannot be decoded");
+  if (!bitmap || bitmap->type != LIBRAW_IMAGE_BITMAP) return unsupported("无法解码这个 RAW 文件的图像数据。");
   // dcraw_make_mem_image has already applied the flip.
   return rendered(encodeLibRawBitmap(*bitmap, size, 0));
 }
@@ -415,26 +414,26 @@ ThumbnailRenderer::Result ThumbnailRenderer::renderVideo(const std::string& path
   av_dict_set(&options, "format_whitelist", kVideoFormats, 0);
   av_dict_set(&options, "protocol_whitelist", "file", 0);
   AVFormatContext* opened = avformat_alloc_context();
-  if (!opened) return unsupported("not a readable video");
+  if (!opened) return unsupported("无法读取这个视频文件。");
   opened->interrupt_callback.callback = interruptVideoAfterDeadline;
   opened->interrupt_callback.opaque = const_cast<Deadline*>(&deadline);
   const int openStatus = avformat_open_input(&opened, ("file:" + path).c_str(), nullptr, &options);
   av_dict_free(&options);
-  if (openStatus < 0) return unsupported("not a readable video");
+  if (openStatus < 0) return unsupported("无法读取这个视频文件。");
   std::unique_ptr<AVFormatContext, FormatClose> format(opened);
-  if (avformat_find_stream_info(format.get(), nullptr) < 0) return unsupported("not a readable video");
+  if (avformat_find_stream_info(format.get(), nullptr) < 0) return unsupported("无法读取这个视频文件。");
 
   const AVCodec* decoder = nullptr;
   const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-  if (stream < 0 || decoder == nullptr) return unsupported("no video stream");
+  if (stream < 0 || decoder == nullptr) return unsupported("这个文件中没有视频画面。");
   const AVCodecParameters* parameters = format->streams[stream]->codecpar;
   if (overBudget(parameters->width, parameters->height)) return tooLarge(parameters->width, parameters->height);
   std::unique_ptr<AVCodecContext, CodecFree> codec(avcodec_alloc_context3(decoder));
   if (!codec || avcodec_parameters_to_context(codec.get(), format->streams[stream]->codecpar) < 0) {
-    return unsupported("no video decoder");
+    return unsupported("没有能解码这个视频的解码器。");
   }
   codec->thread_count = 1;
-  if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return unsupported("no video decoder");
+  if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return unsupported("没有能解码这个视频的解码器。");
 
   // A frame a tenth of the way in: past the fade-in or the black first frame of many clips.
   std::unique_ptr<AVFrame, FrameFree> frame;
@@ -449,7 +448,7 @@ ThumbnailRenderer::Result ThumbnailRenderer::renderVideo(const std::string& path
     if (!frame && av_seek_frame(format.get(), stream, 0, AVSEEK_FLAG_BACKWARD) >= 0) avcodec_flush_buffers(codec.get());
   }
   if (!frame) frame = frameAt(format.get(), stream, codec.get(), AV_NOPTS_VALUE);
-  if (!frame || frame->width <= 0 || frame->height <= 0) return unsupported("no decodable video frame");
+  if (!frame || frame->width <= 0 || frame->height <= 0) return unsupported("无法解码视频中的画面。");
 
   // Scale straight to the thumbnail size, honouring non-square pixels.
   const AVRational aspect = frame->sample_aspect_ratio.num > 0 ? frame->sample_aspect_ratio : AVRational{1, 1};
@@ -460,7 +459,7 @@ ThumbnailRenderer::Result ThumbnailRenderer::renderVideo(const std::string& path
   std::unique_ptr<SwsContext, ScalerFree> scaler(
       sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width, height,
                      AV_PIX_FMT_RGB24, SWS_AREA, nullptr, nullptr, nullptr));
-  if (!scaler) return unsupported("unsupported video pixel format");
+  if (!scaler) return unsupported("不支持这个视频的像素格式。");
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
   uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
   const int strides[4] = {width * 3, 0, 0, 0};

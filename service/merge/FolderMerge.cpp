@@ -84,7 +84,7 @@ std::string reasonFor(int err) {
     case EIO:
       return "读写磁盘时出错。";
     default:
-      return std::string("无法复制文件：") + std::strerror(err);
+      return "无法复制文件：" + errnoText(err);
   }
 }
 

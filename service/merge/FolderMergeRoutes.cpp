@@ -30,7 +30,7 @@ constexpr long long kMaxPairs = 200;
 constexpr std::size_t kCopyThreads = 4;
 
 bool allVolumesOf(const std::string& scope) {
-  if (scope != "local" && scope != "all") throw http::Refusal(400, "scope must be local or all");
+  if (scope != "local" && scope != "all") throw http::Refusal(400, "scope 应为 local 或 all。");
   return scope == "all";
 }
 

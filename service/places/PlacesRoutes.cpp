@@ -31,8 +31,8 @@ void installPlacesRoutes(httplib::Server& server) {
   server.Get("/api/places/reverse", [](const httplib::Request& req, httplib::Response& res) {
     const auto lat = decimal(http::query(req, "lat"));
     const auto lon = decimal(http::query(req, "lon"));
-    if (!lat || std::abs(*lat) > 90) return http::sendError(res, 400, "lat must be a number from -90 to 90");
-    if (!lon || std::abs(*lon) > 180) return http::sendError(res, 400, "lon must be a number from -180 to 180");
+    if (!lat || std::abs(*lat) > 90) return http::sendError(res, 400, "lat 应为 -90 到 90 之间的数字。");
+    if (!lon || std::abs(*lon) > 180) return http::sendError(res, 400, "lon 应为 -180 到 180 之间的数字。");
     nlohmann::json body = {{"label", nullptr}};
     if (const auto match = Gazetteer::shared().place(*lat, *lon)) {
       body["label"] = match->place->label();
@@ -48,7 +48,7 @@ void installPlacesRoutes(httplib::Server& server) {
   // exact names first, the bigger town first.
   server.Get("/api/places/search", [](const httplib::Request& req, httplib::Response& res) {
     const std::string query = http::query(req, "q");
-    if (query.size() > 200) return http::sendError(res, 400, "q is too long");
+    if (query.size() > 200) return http::sendError(res, 400, "搜索的文字过长。");
     const long long limit = std::clamp(http::queryInt(req, "limit", 8), 1LL, 20LL);
     nlohmann::json results = nlohmann::json::array();
     for (const GazetteerPlace* place : Gazetteer::shared().search(query, static_cast<size_t>(limit))) {

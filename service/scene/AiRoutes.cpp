@@ -209,13 +209,13 @@ void installAiRoutes(httplib::Server& server, ServiceContext& context) {
     const std::string asked = PathGuard::requestPath(http::query(req, "path"), "path");
     const std::string resolved = PathGuard::resolve(asked);
     const auto meta = resolved.empty() ? std::nullopt : libraryPhoto(context.db.reader(), context.dataDir, resolved);
-    if (!meta) return http::sendError(res, 403, "path is outside the library");
+    if (!meta) return http::sendError(res, 403, "这张照片不在图库里。");
     struct stat info {};
-    if (::stat(resolved.c_str(), &info) != 0) return http::sendError(res, 404, "file not found");
-    if (!S_ISREG(info.st_mode)) return http::sendError(res, 415, "not a media file");
+    if (::stat(resolved.c_str(), &info) != 0) return http::sendError(res, 404, "文件不存在。");
+    if (!S_ISREG(info.st_mode)) return http::sendError(res, 415, "这不是照片或视频文件。");
     // A picture of at most 512 pixels a side; the classifier keeps state, so one per thread.
     const cv::Mat pixels = SceneClassifier::loadPixels(resolved, 512);
-    if (pixels.empty()) return http::sendError(res, 415, "the picture cannot be read");
+    if (pixels.empty()) return http::sendError(res, 415, "无法读取这张图片。");
     thread_local SceneClassifier classifier;
     nlohmann::json list = nlohmann::json::array();
     for (const SceneObservation& o : classifier.observe(*meta, pixels)) {

@@ -70,16 +70,16 @@ void installThumbnailRoutes(httplib::Server& server, ServiceContext& context) {
     const auto arrived = std::chrono::steady_clock::now();
     const std::string asked = PathGuard::requestPath(http::query(req, "path"), "path");
     const int size = askedSize(req);
-    if (size <= 0) return http::sendError(res, 400, "size must be a positive integer");
+    if (size <= 0) return http::sendError(res, 400, "size 应为正整数。");
     const bool decodeRaw = http::query(req, "rawfix") == "2";
 
     const std::string resolved = PathGuard::resolve(asked);
     if (resolved.empty() || !isServable(context.db.reader(), context.dataDir, resolved)) {
-      return http::sendError(res, 403, "path is outside the library");
+      return http::sendError(res, 403, "这张照片不在图库或分析过的文件夹里。");
     }
     struct stat info {};
-    if (::stat(resolved.c_str(), &info) != 0) return http::sendError(res, 404, "file not found");
-    if (!S_ISREG(info.st_mode)) return http::sendError(res, 415, "not a media file");
+    if (::stat(resolved.c_str(), &info) != 0) return http::sendError(res, 404, "文件不存在。");
+    if (!S_ISREG(info.st_mode)) return http::sendError(res, 415, "这不是照片或视频文件。");
 
     const std::string key = ThumbnailCache::keyFor(resolved, info, size) + (decodeRaw ? "|rawfix" : "");
     ThumbnailCache::Jpeg jpeg = cache->find(key);
@@ -92,13 +92,13 @@ void installThumbnailRoutes(httplib::Server& server, ServiceContext& context) {
         return ThumbnailRenderer::render(
             path, size, std::min(deadline, std::chrono::steady_clock::now() + ThumbnailRenderer::kTimeLimit), decodeRaw);
       });
-      if (!job) return http::sendError(res, 503, "too many thumbnails waiting");
+      if (!job) return http::sendError(res, 503, "等待生成的缩略图过多，请稍后重试。");
       const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       std::optional<ThumbnailRenderer::Result> result = job->waitFor(waited);
       if (!result || result->outcome == ThumbnailRenderer::Outcome::TimedOut) {
-        return http::sendError(res, 503, "the thumbnail took too long to render");
+        return http::sendError(res, 503, "生成缩略图超时。");
       }
-      if (result->outcome == ThumbnailRenderer::Outcome::Missing) return http::sendError(res, 404, "file not found");
+      if (result->outcome == ThumbnailRenderer::Outcome::Missing) return http::sendError(res, 404, "文件不存在。");
       if (result->outcome != ThumbnailRenderer::Outcome::Rendered) return http::sendError(res, 415, result->detail);
       jpeg = std::make_shared<const std::string>(std::move(result->jpeg));
       cache->insert(key, jpeg);

@@ -85,7 +85,7 @@ std::string prepareWrite(TimeEditPlan& plan, const std::string& backup, std::str
     try {
       bytes = CaptureTimes::rewritten(original, plan.newTags);
     } catch (const std::exception& e) {
-      return e.what();
+      return exceptionText(e);
     }
     const std::string kept = Backups::keep(plan.real, original, backup, plan.stamp, kChangedSinceRead);
     if (!kept.empty()) return kept;
@@ -96,7 +96,7 @@ std::string prepareWrite(TimeEditPlan& plan, const std::string& backup, std::str
     try {
       bytes = CaptureTimes::sidecarPacket(plan.oldSidecar, plan.after, plan.offset);
     } catch (const std::exception& e) {
-      return e.what();
+      return exceptionText(e);
     }
     struct stat st {};
     if (plan.sidecarExisted && ::stat(plan.sidecar.c_str(), &st) == 0) mode = st.st_mode & 07777;
@@ -124,7 +124,7 @@ TimeEditRequest TimeEditRequest::fromBody(const http::Body& body) {
   request.paths = PathGuard::requestPaths(body.texts("paths", {.required = true, .unique = true, .atMost = kMaxPaths}),
                                           "paths");
   const std::string mode = body.text("mode");
-  if (mode != "offset" && mode != "set") throw http::Refusal(400, "mode must be \"offset\" or \"set\"");
+  if (mode != "offset" && mode != "set") throw http::Refusal(400, "mode 应为 offset 或 set。");
   request.setMode = mode == "set";
   request.allowNoExif = body.boolean("allow_no_exif", true);
   request.updateFileTime = body.boolean("update_file_time", false);
@@ -227,7 +227,7 @@ void TimeEdit::read(TimeEditPlan& plan, const TimeEditRequest& request) {
       }
     }
   } catch (const std::exception& e) {
-    plan.skipReason = e.what();
+    plan.skipReason = exceptionText(e);
     return;
   }
   if (!plan.before && !request.allowNoExif) {
@@ -588,7 +588,7 @@ RestoreOutcome TimeEdit::undo(ServiceContext& context, Operation& op) {
         try {
           ok = replaceFile(target, CaptureTimes::rewritten(bytes, old), st.st_mode & 07777, error);
         } catch (const std::exception& e) {
-          error = e.what();
+          error = exceptionText(e);
         }
       }
       if (ok) {

@@ -42,7 +42,7 @@ std::string reasonFor(int err) {
     case EIO:
       return "读写磁盘时出错。";
     default:
-      return std::string("无法移动文件：") + std::strerror(err);
+      return "无法移动文件：" + errnoText(err);
   }
 }
 

@@ -55,4 +55,9 @@ struct RestoreOutcome {
 // and revision follow. Serialised with trashJournaled.
 RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op);
 
+// Why an undo of op put nothing back, in the user's words (the reason its first refused file
+// gave, and how many were refused); empty when something came back or op was undone already.
+// Every route that undoes answers 409 with it, so the same batch gets the same answer.
+std::string nothingRestoredReason(const Operation& op, const RestoreOutcome& outcome);
+
 }  // namespace orvane

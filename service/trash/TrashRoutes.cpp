@@ -351,6 +351,22 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
   return outcome;
 }
 
+std::string nothingRestoredReason(const Operation& op, const RestoreOutcome& outcome) {
+  if (outcome.alreadyUndone || !outcome.restored.empty()) return {};
+  std::string reason = "这次操作没有可以撤销的文件。";
+  const std::string first = !outcome.conflicts.empty() ? outcome.conflicts.front().path
+                            : !outcome.failures.empty() ? outcome.failures.front().path : "";
+  for (const auto& entry : op.entries) {
+    if (!first.empty() && (entry.indexPath == first || entry.filePath == first) && !entry.error.empty()) {
+      reason = "没有文件被撤销：" + entry.error;
+      break;
+    }
+  }
+  const std::size_t refused = outcome.conflicts.size() + outcome.failures.size();
+  if (refused > 1) reason += "（共 " + std::to_string(refused) + " 个文件未能撤销）";
+  return reason;
+}
+
 void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
   // A batch the service stopped in is settled from what lies on disk before any request.
   for (const auto& id : Operations::unfinished(context.db.reader(), "trash")) {
@@ -367,7 +383,8 @@ void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
   });
 
   // Puts the files of a Trash batch back where they were, never over a file that stands
-  // there now, and indexes them again. Files that cannot go back stay restorable.
+  // there now, and indexes them again. Files that cannot go back stay restorable. Nothing put
+  // back is no success: 409 with the reason, as the history's undo of the same batch answers.
   server.Post("/api/trash/restore", [&context](const httplib::Request& req, httplib::Response& res) {
     const std::string batchId = http::Body(req).text("batch_id");
     auto op = Operations::find(context.db.reader(), batchId);
@@ -380,11 +397,17 @@ void installTrashRoutes(httplib::Server& server, ServiceContext& context) {
     for (const auto& entry : op->entries) {
       if (refused.contains(entry.indexPath)) failed.push_back(failure(entry.indexPath, entry.error));
     }
-    http::sendJson(res, {{"batch_id", op->opId},
+    nlohmann::json reply{{"batch_id", op->opId},
                          {"status", op->status},
+                         {"already_undone", outcome.alreadyUndone},
                          {"restored_count", static_cast<std::int64_t>(outcome.restored.size())},
                          {"restored_files", outcome.restored},
-                         {"failed_files", std::move(failed)}});
+                         {"failed_files", std::move(failed)}};
+    if (const std::string reason = nothingRestoredReason(*op, outcome); !reason.empty()) {
+      reply["detail"] = reason;
+      return http::sendJson(res, reply, 409);
+    }
+    http::sendJson(res, reply);
   });
 }
 

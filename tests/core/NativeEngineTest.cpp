@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -436,8 +437,8 @@ class FakeSockets : public ListeningSockets {
 // Something on the port that answers every request with 200 and keeps what it was sent.
 class AnswersEverything : public QTcpServer {
  public:
-  AnswersEverything() {
-    listen(QHostAddress::LocalHost, 0);
+  explicit AnswersEverything(quint16 port = 0) {
+    listen(QHostAddress::LocalHost, port);
     connect(this, &QTcpServer::newConnection, this, [this] {
       while (QTcpSocket* socket = nextPendingConnection()) {
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
@@ -536,4 +537,71 @@ TEST(EngineWithRealService, KilledChildFailsWithSignalNineAndRetryRecovers) {
   e.retry();
   ASSERT_TRUE(runUntil([&] { return e.phase().isReady(); }, 30s)) << e.phase().message().toStdString();
   e.shutdown();
+}
+
+namespace {
+
+// What a client of ours sends on its own to the service's port: a store's read and a Trash move.
+void sendAsTheStoresDo(const QUrl& base) {
+  await(ServiceHttp::get(ServiceHttp::endpoint(base, "api/gallery"), 5s));
+  await(ServiceHttp::postJson(ServiceHttp::endpoint(base, "api/macos/trash"), {{"file_paths", QJsonArray{"/a.jpg"}}}, 5s));
+}
+
+}  // namespace
+
+// Once our own child has ended its port may be anyone's: a program that takes it receives no
+// token from the stores, and a retry starts our own service elsewhere.
+TEST(EngineWithRealService, AStrangerOnTheEndedChildsPortGetsNoToken) {
+  QTemporaryDir logs;
+  NativeEngine e(realServiceOptions(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(CoreServiceProcess::freePort())),
+                                    logs.path()));
+  e.start();
+  ASSERT_TRUE(runUntil([&] { return e.phase().isReady(); }, 30s)) << e.phase().message().toStdString();
+  const QUrl base = e.baseURL();
+  ::kill(static_cast<pid_t>(e.serverProcessId()), SIGKILL);
+  ASSERT_TRUE(runUntil([&] { return e.phase().isFailed(); }));
+
+  AnswersEverything stranger(static_cast<quint16>(base.port()));
+  ASSERT_TRUE(stranger.isListening());
+  sendAsTheStoresDo(base);
+  EXPECT_FALSE(stranger.received.isEmpty());
+  EXPECT_FALSE(stranger.received.toLower().contains("x-orvane-token")) << stranger.received.toStdString();
+  EXPECT_FALSE(stranger.received.contains(ServiceHttp::accessToken()));
+
+  e.retry();
+  ASSERT_TRUE(runUntil([&] { return e.phase().isReady(); }, 30s)) << e.phase().message().toStdString();
+  EXPECT_NE(e.baseURL().port(), base.port());
+  EXPECT_FALSE(stranger.received.toLower().contains("x-orvane-token"));
+  e.shutdown();
+}
+
+// A service that went away is noticed by the first request that finds nobody on its port:
+// whatever listens there next proves itself before a request carries the token. This user's
+// own service, started again there, does and gets the token; a stranger gets none.
+TEST(EngineWithRealService, AfterTheServiceWentAwayTheNextListenerProvesItselfFirst) {
+  auto service = std::make_unique<CoreServiceProcess>();
+  ASSERT_TRUE(service->start()) << service->output().toStdString();
+  const QUrl base = service->baseUrl();
+  const auto goneAndNoticed = [&] {
+    EXPECT_FALSE(await(ServiceHttp::get(ServiceHttp::endpoint(base, "api/gallery"), 5s)).isHttp());
+    EXPECT_FALSE(ServiceOrigin::carriesToken(base));
+  };
+  service.reset();
+  goneAndNoticed();
+
+  QProcess again;
+  CoreServiceProcess::launch(again, Paths::serviceDataDir(), base.port());
+  ASSERT_TRUE(runUntil([&] { return again.peek(again.bytesAvailable()).contains("listening on"); }, 30s))
+      << again.readAll().toStdString();
+  EXPECT_EQ(await(ServiceHttp::get(ServiceHttp::endpoint(base, "api/gallery"), 5s)).status, 200);
+  EXPECT_TRUE(ServiceOrigin::carriesToken(base));
+  again.terminate();
+  ASSERT_TRUE(again.waitForFinished(5000));
+  goneAndNoticed();
+
+  AnswersEverything stranger(static_cast<quint16>(base.port()));
+  ASSERT_TRUE(stranger.isListening());
+  sendAsTheStoresDo(base);
+  EXPECT_FALSE(stranger.received.isEmpty());
+  EXPECT_FALSE(stranger.received.toLower().contains("x-orvane-token")) << stranger.received.toStdString();
 }

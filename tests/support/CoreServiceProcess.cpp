@@ -7,6 +7,7 @@
 #include "EventLoop.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -113,4 +114,11 @@ bool CoreServiceProcess::scanFolder(const QString& folder) {
         return reply.status == 200 && !QJsonDocument::fromJson(reply.body).object().value("scanning").toBool();
       },
       60s);
+}
+
+FreshCoreService::FreshCoreService() { QDir(dataDir()).removeRecursively(); }
+
+FreshCoreService::~FreshCoreService() {
+  stop();
+  QDir(dataDir()).removeRecursively();
 }

@@ -46,3 +46,12 @@ class CoreServiceProcess {
   int port_ = 0;
   QProcess process_;
 };
+
+// A service over the clients' own data folder (so the token every ServiceHttp request carries
+// fits), emptied before it starts and again when it ends: a test's library never leaks into
+// the next test's.
+class FreshCoreService : public CoreServiceProcess {
+ public:
+  FreshCoreService();
+  ~FreshCoreService();
+};

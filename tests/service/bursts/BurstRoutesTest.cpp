@@ -6,6 +6,7 @@
 
 #include "core/ServiceHttp.h"
 
+#include "CoreServiceProcess.h"
 #include "EventLoop.h"
 #include "InProcessService.h"
 #include "MediaFixtures.h"
@@ -309,6 +310,56 @@ TEST_F(BurstRoutesTest, ABurstsBackupCopyIsMergedOnceTheDuplicateSearchKnowsIt) 
                                   {.dateTimeOriginal = "2024:01:08 09:30:00", .model = "EOS R5", .subSecTimeOriginal = "2"}));
   scan();
   EXPECT_EQ(copiesOf(QJsonDocument::fromJson(settled().body).object()), (QList<int>{0, 0}));
+}
+
+// Five frames of one second whose fractions run against their names come back in the order
+// they were taken: in the first answer (nothing measured yet), once measured, and in a folder's
+// analysis; whether their folder was the first scanned or joined an index that held photos.
+TEST(BurstCaptureOrder, FramesOfOneSecondFollowTheirFractionsNotTheirNames) {
+  for (const bool joinsALibrary : {false, true}) {
+    SCOPED_TRACE(joinsALibrary ? "joins a library" : "first folder");
+    QTemporaryDir data;
+    FreshCoreService service;
+    ASSERT_TRUE(service.start()) << service.output().toStdString();
+    const QString photos = data.path() + "/Photos";
+    if (joinsALibrary) {
+      for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(fixtures::writeJpeg(photos + QStringLiteral("/Earlier/DSC_%1.JPG").arg(i), 70, 50,
+                                        {.dateTimeOriginal = QStringLiteral("2023:06:0%1 10:00:00").arg(i + 1),
+                                         .model = "X-T5"}));
+      }
+      ASSERT_TRUE(service.scanFolder(photos + "/Earlier"));
+    }
+    for (int i = 0; i < 5; ++i) {  // IMG_5 at .000, IMG_4 at .200, … IMG_1 at .800
+      ASSERT_TRUE(fixtures::writeJpeg(photos + QStringLiteral("/Burst/IMG_%1.JPG").arg(5 - i), 80 + i, 60,
+                                      {.dateTimeOriginal = "2024:01:08 09:30:00", .model = "EOS R5",
+                                       .subSecTimeOriginal = QStringLiteral("%1").arg(i * 200, 3, 10, QLatin1Char('0'))}));
+    }
+    ASSERT_TRUE(service.scanFolder(photos + "/Burst"));
+
+    const auto answer = [&](const QString& endpoint, const QJsonObject& body = {}) {
+      const QUrl url = ServiceHttp::endpoint(service.baseUrl(), endpoint);
+      const HttpReply reply = await(body.isEmpty() ? ServiceHttp::get(url, 30s) : ServiceHttp::postJson(url, body, 30s));
+      EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+      return QJsonDocument::fromJson(reply.body).object();
+    };
+    // The group's frames as "IMG_5 .000", in the answer's order.
+    const auto frames = [](const QJsonObject& reply) {
+      EXPECT_EQ(reply.value("burst_groups").toArray().size(), 1);
+      QStringList shown;
+      for (const auto& f : reply.value("burst_groups")[0].toArray()) {
+        shown << QFileInfo(f.toObject().value("file_path").toString()).baseName() + " " +
+                     f.toObject().value("capture_time").toString().right(4);
+      }
+      return shown.join(", ").toStdString();
+    };
+    const std::string inCaptureOrder = "IMG_5 .000, IMG_4 .200, IMG_3 .400, IMG_2 .600, IMG_1 .800";
+    EXPECT_EQ(frames(answer("api/bursts")), inCaptureOrder) << "before the frames are measured";
+    QJsonObject measured;
+    ASSERT_TRUE(runUntil([&] { return !(measured = answer("api/bursts")).contains("measuring"); }, 60s));
+    EXPECT_EQ(frames(measured), inCaptureOrder) << "once measured";
+    EXPECT_EQ(frames(answer("api/bursts/from_folder", {{"folder_path", photos + "/Burst"}})), inCaptureOrder);
+  }
 }
 
 TEST_F(BurstRoutesTest, AFolderIsAnalysedWithoutTouchingTheIndexItsFramesShowAndCanGoToTheTrashAndBack) {

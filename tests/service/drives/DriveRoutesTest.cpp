@@ -363,7 +363,8 @@ TEST_F(DriveEjectTest, ABusyVolumeStaysMountedAndTheReplySaysWhy) {
   udisks->refuseUnmount(true);
   const QJsonObject reply = postOk("api/drives/eject", {{"mount_path", volume}});
   EXPECT_FALSE(reply["success"].toBool());
-  EXPECT_TRUE(reply["message"].toString().contains("target is busy")) << reply["message"].toString().toStdString();
+  // UDisks2's own words ("target is busy") stay in the log.
+  EXPECT_EQ(reply["message"].toString(), "无法推出「T7」：仍有程序在使用它，请关闭后重试。");
   const std::vector<FakeUDisks2::Call> expected{{FakeUDisks2::kBlock, "Unmount"}};
   EXPECT_EQ(udisks->calls(), expected);
 }

@@ -36,18 +36,18 @@ TEST(RequestBody, RefusesWhatTheTypesDoNotAllowWithOneShapeOfDetail) {
   const auto text = [](const http::Body& b) { b.text("name"); };
   const auto list = [](const http::Body& b) { b.texts("paths", {.required = true, .atMost = 2}); };
   const Case cases[] = {
-      {"[1]", text, 400, "request body must be a JSON object"},
-      {"not json", text, 400, "request body must be a JSON object"},
-      {"{}", text, 400, "name must be a string"},
-      {R"({"name": null})", text, 400, "name must be a string"},
-      {R"({"name": 3})", text, 400, "name must be a string"},
+      {"[1]", text, 400, "请求内容应为一个 JSON 对象。"},
+      {"not json", text, 400, "请求内容应为一个 JSON 对象。"},
+      {"{}", text, 400, "请求字段 name 应为文本。"},
+      {R"({"name": null})", text, 400, "请求字段 name 应为文本。"},
+      {R"({"name": 3})", text, 400, "请求字段 name 应为文本。"},
       {R"({"name": "x"})", text, 0, ""},
-      {R"({"n": 1.5})", [](const http::Body& b) { b.integer("n"); }, 400, "n must be an integer"},
-      {R"({"on": "yes"})", [](const http::Body& b) { b.boolean("on", false); }, 400, "on must be true or false"},
-      {"{}", list, 400, "paths must be a list of strings"},
-      {R"({"paths": "a"})", list, 400, "paths must be a list of strings"},
-      {R"({"paths": ["a", 2]})", list, 400, "paths must be a list of strings"},
-      {R"({"paths": ["a", "b", "c"]})", list, 413, "paths holds more than 2 items"},
+      {R"({"n": 1.5})", [](const http::Body& b) { b.integer("n"); }, 400, "请求字段 n 应为整数。"},
+      {R"({"on": "yes"})", [](const http::Body& b) { b.boolean("on", false); }, 400, "请求字段 on 应为 true 或 false。"},
+      {"{}", list, 400, "请求字段 paths 应为文本列表。"},
+      {R"({"paths": "a"})", list, 400, "请求字段 paths 应为文本列表。"},
+      {R"({"paths": ["a", 2]})", list, 400, "请求字段 paths 应为文本列表。"},
+      {R"({"paths": ["a", "b", "c"]})", list, 413, "请求字段 paths 超过 2 项。"},
       {R"({"paths": ["a", "b"]})", list, 0, ""},
   };
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,13 +56,16 @@ class ServiceConnectionsTest : public ::testing::Test {
   CoreServiceProcess service{data.path() + "/core"};
 };
 
+// It stops before anything is touched: a fresh data folder is not even created.
 TEST_F(ServiceConnectionsTest, ASecondServiceOnTheSamePortStopsWithAClearError) {
   QTemporaryDir other;
+  const QString fresh = other.path() + "/fresh";
   QProcess second;
-  CoreServiceProcess::launch(second, other.path(), service.port());
+  CoreServiceProcess::launch(second, fresh, service.port());
   ASSERT_TRUE(second.waitForFinished(10000)) << "the second service kept running";
   EXPECT_EQ(second.exitCode(), 1);
   EXPECT_TRUE(second.readAll().contains("already in use"));
+  EXPECT_FALSE(QFileInfo::exists(fresh)) << "the second service made its data folder (and index and token)";
 
   // Every request still reaches the first service, whose token it carries.
   for (int i = 0; i < 30; ++i) {

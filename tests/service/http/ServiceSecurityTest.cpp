@@ -10,6 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 namespace {
 
 struct Probe {
@@ -18,6 +25,27 @@ struct Probe {
   std::string origin;
   int status;
 };
+
+// The status of a GET sent with exactly these header lines, or -1.
+int rawStatus(int port, const std::string& headers) {
+  const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(sock);
+    return -1;
+  }
+  const std::string request = "GET /api/gallery/progress HTTP/1.1\r\n" + headers + "Connection: close\r\n\r\n";
+  ::send(sock, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string reply;
+  char buffer[4096];
+  for (ssize_t n; (n = ::recv(sock, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<size_t>(n));
+  ::close(sock);
+  // "HTTP/1.1 403 Forbidden"
+  return reply.size() > 12 ? std::atoi(reply.substr(9, 3).c_str()) : -1;
+}
 
 }  // namespace
 
@@ -59,6 +87,24 @@ TEST(ServiceSecurity, TokenHostAndOriginChecks) {
   const auto doubled = twice.Get("/api/gallery/progress", {{"X-Orvane-Token", token}, {"X-Orvane-Token", token}});
   ASSERT_TRUE(doubled);
   EXPECT_EQ(doubled->status, 401);
+
+  // Headers as a page or a proxy may send them, which the HTTP parser smooths over: an empty
+  // Origin is still a browser's, and of two Host headers either may be the one meant.
+  const std::string host = "Host: 127.0.0.1:" + port + "\r\n";
+  const struct {
+    std::string headers;
+    int status;
+  } raw[] = {
+      {host, 200},
+      {host + "Origin:\r\n", 403},
+      {host + "Origin: \r\n", 403},
+      {host + "Host: evil.example:" + port + "\r\n", 403},
+      {"Host: evil.example:" + port + "\r\n" + host, 403},
+      {host + host, 403},
+  };
+  for (const auto& c : raw) {
+    EXPECT_EQ(rawStatus(service.port(), c.headers + "X-Orvane-Token: " + token + "\r\n"), c.status) << c.headers;
+  }
 }
 
 // The service proves it holds the token without anyone sending it: an HMAC of the client's

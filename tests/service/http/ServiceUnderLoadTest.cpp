@@ -129,7 +129,7 @@ TEST_F(ServiceUnderLoadTest, ImageBombsAmongOrdinaryRequestsAreRefusedAndTheProb
     SCOPED_TRACE(name.toStdString());
     if (name.startsWith("bomb")) {
       EXPECT_EQ(reply.first, 415);
-      EXPECT_NE(reply.second.find("too large"), std::string::npos) << reply.second;
+      EXPECT_NE(reply.second.find("图片过大"), std::string::npos) << reply.second;
     } else {
       EXPECT_EQ(reply.first, 200);
     }

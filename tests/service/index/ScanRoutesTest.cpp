@@ -4,6 +4,7 @@
 #include "core/Paths.h"
 #include "core/ServiceHttp.h"
 
+#include "CoreServiceProcess.h"
 #include "EventLoop.h"
 #include "InProcessService.h"
 #include "MediaFixtures.h"
@@ -12,7 +13,9 @@
 #include <httplib.h>
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -23,6 +26,7 @@
 
 #include <atomic>
 #include <climits>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -183,6 +187,44 @@ TEST_F(ScanRoutesTest, PathsLongerThanTheSystemTakesAreCountedInTheSummary) {
     ::unlinkat(chain[i - 1], part.constData(), AT_REMOVEDIR);
   }
   ::close(chain[0]);
+}
+
+// Photos whose paths are not UTF-8 (no JSON answer could name them) are not left out
+// without a word: the scan's status counts them and says why and what to do, as the task
+// center shows it. Other files with such names are none of the library's business.
+TEST(ScanOfNamesThatAreNotUtf8, TheScansStatusCountsThePhotosLeftOutAndSaysWhy) {
+  QTemporaryDir data;
+  FreshCoreService service;
+  ASSERT_TRUE(service.start()) << service.output().toStdString();
+  const std::string card = (data.path() + "/Card").toStdString();
+  ASSERT_TRUE(fixtures::writeJpeg(data.path() + "/Card/good.jpg", 16, 16));
+  const QByteArray photo = fixtures::jpeg(16, 16);
+  for (const std::string& bad : {card + "/caf\xe9.jpg", card + "/\xc9t\xe9/IMG_1.JPG", card + "/\xc9t\xe9/IMG_2.JPG",
+                                 card + "/notes-\xe9.txt"}) {
+    std::filesystem::create_directories(std::filesystem::path(bad).parent_path());
+    const int fd = ::open(bad.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0) << bad;
+    ASSERT_EQ(::write(fd, photo.constData(), photo.size()), photo.size());
+    ::close(fd);
+  }
+  ASSERT_TRUE(service.scanFolder(data.path() + "/Card"));
+
+  const auto get = [&](const QString& endpoint) {
+    const HttpReply reply = await(ServiceHttp::get(ServiceHttp::endpoint(service.baseUrl(), endpoint), 5s));
+    EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+    return QJsonDocument::fromJson(reply.body).object();
+  };
+  const QString said = "有 3 个照片或视频未能收录";
+  const QString status = get("api/scan/status").value("message").toString();
+  EXPECT_TRUE(status.startsWith("扫描完成，" + said) && status.contains("改名后重新扫描")) << status.toStdString();
+  QString detail;
+  for (const auto& task : get("api/tasks/overview").value("tasks").toArray()) {
+    if (task.toObject().value("kind").toString() == "scan") detail = task.toObject().value("detail").toString();
+  }
+  EXPECT_TRUE(detail.contains(said)) << detail.toStdString();
+  const HttpReply gallery = await(ServiceHttp::get(ServiceHttp::endpoint(service.baseUrl(), "api/gallery", {{"limit", "1"}}), 5s));
+  EXPECT_EQ(QJsonDocument::fromJson(gallery.body).object().value("total_files").toInt(-1), 1) << "the good photo is indexed";
+  std::filesystem::remove_all(card);  // QTemporaryDir cannot name what it holds
 }
 
 TEST_F(ScanRoutesTest, RequestsWithoutAUsableFolderOrModeAreBadRequests) {

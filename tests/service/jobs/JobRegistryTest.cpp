@@ -37,7 +37,7 @@ TEST(JobRegistry, TheLastEndedJobOfEachKindStaysReadable) {
   auto ended = lastEnded(jobs);
   ASSERT_EQ(ended.size(), 2u);
   EXPECT_EQ(ended["scan"]["status"], "error");
-  EXPECT_EQ(ended["scan"]["error"], "database or disk is full");
+  EXPECT_EQ(ended["scan"]["error"], "任务因内部错误中止，请查看服务日志。") << "a library's words stay in the log";
   EXPECT_EQ(ended["scan"]["unreadable"], 3);
   EXPECT_EQ(ended["ai_scene"]["status"], "done");
   EXPECT_EQ(ended["ai_scene"]["updated"], 7);

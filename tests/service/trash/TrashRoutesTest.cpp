@@ -5,6 +5,7 @@
 
 #include "core/ServiceHttp.h"
 
+#include "CoreServiceProcess.h"
 #include "EventLoop.h"
 #include "InProcessService.h"
 #include "MediaFixtures.h"
@@ -19,6 +20,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -236,11 +239,63 @@ TEST_F(TrashRoutesTest, ABatchMovesToTheHomeTrashLeavesTheIndexAndComesBackWitho
   EXPECT_TRUE(indexed(moved[0]));
   const QJsonObject again = restore(batch);
   EXPECT_EQ(again.value("restored_count").toInt(), 0);
+  EXPECT_TRUE(again.value("already_undone").toBool());
   EXPECT_TRUE(again.value("failed_files").toArray().isEmpty());
 
   post("api/trash/restore", {{"batch_id", "trash-unknown"}}, 404);
   post("api/trash/restore", {{"batch", batch}}, 400);
   post("api/macos/trash", {{"file_paths", "not a list"}}, 400);
+}
+
+// A batch with nothing left to put back gets one answer from both routes that undo it: the
+// restore and the history's undo; 409 with the same reason when nothing came back, 200 when
+// it was all back already.
+TEST(TrashUndoRoutes, BothRoutesAnswerABatchWithNothingToRestoreAlike) {
+  QTemporaryDir data;
+  FreshCoreService service;
+  ASSERT_TRUE(service.start()) << service.output().toStdString();
+  const QString photos = data.path() + "/Photos";
+  const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash";
+  const auto post = [&](const QString& endpoint, const QJsonObject& body) {
+    return await(ServiceHttp::postJson(ServiceHttp::endpoint(service.baseUrl(), endpoint), body, 30s));
+  };
+  const struct {
+    const char* name;
+    std::function<void(const QString& file, const QString& batch)> afterTrash;
+    std::function<void(const QString& file)> beforeTrash;
+    int status;
+    QString detail;
+  } cases[] = {
+      {"nothing ever moved", nullptr, [](const QString& file) { QFile::remove(file); }, 409,
+       "这次操作没有可以撤销的文件。"},
+      {"the Trash was emptied",
+       [&](const QString& file, const QString&) { QFile::remove(trash + "/files/" + QFileInfo(file).fileName()); },
+       nullptr, 409, "没有文件被撤销：回收站中已找不到此文件（可能已清空），无法放回。"},
+      {"all back already",
+       [&](const QString&, const QString& batch) { EXPECT_EQ(post("api/trash/restore", {{"batch_id", batch}}).status, 200); },
+       nullptr, 200, ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = photos + QStringLiteral("/Case%1/IMG_%1.JPG").arg(++n);
+    ASSERT_TRUE(fixtures::writeJpeg(file, 40, 30));
+    ASSERT_TRUE(service.scanFolder(QFileInfo(file).path()));
+    if (c.beforeTrash) c.beforeTrash(file);
+    const HttpReply moved = post("api/macos/trash", {{"file_paths", QJsonArray{file}}});
+    ASSERT_EQ(moved.status, 200) << moved.body.toStdString();
+    const QString batch = QJsonDocument::fromJson(moved.body).object().value("batch_id").toString();
+    ASSERT_FALSE(batch.isEmpty());
+    if (c.afterTrash) c.afterTrash(file, batch);
+
+    const HttpReply restored = post("api/trash/restore", {{"batch_id", batch}});
+    const HttpReply undone = post("api/history/operations/" + batch + "/undo", {});
+    EXPECT_EQ(restored.status, c.status) << restored.body.toStdString();
+    EXPECT_EQ(undone.status, c.status) << undone.body.toStdString();
+    EXPECT_EQ(restored.detail().value_or("").toStdString(), c.detail.toStdString());
+    EXPECT_EQ(undone.detail().value_or("").toStdString(), c.detail.toStdString());
+    EXPECT_EQ(QJsonDocument::fromJson(restored.body).object().value("restored_count").toInt(-1), 0);
+  }
 }
 
 TEST_F(TrashRoutesTest, OnlyRegularFilesTheIndexKnowsAreMovedAndAStrangerRefusesTheRequest) {
