@@ -55,8 +55,14 @@ std::vector<ApplePhotoItem> withoutRAW(const std::vector<ApplePhotoItem>& items)
 }  // namespace
 
 NativeApplePhotosStore& NativeApplePhotosView::storeOf(WorkspaceContext& context) {
-  return context.store<NativeApplePhotosStore>(
-      [&context] { return NativeApplePhotosStore::forProgram(context.engine.baseURL()); });
+  return context.store<NativeApplePhotosStore>([&context] {
+    NativeApplePhotosStore* store = NativeApplePhotosStore::forProgram(context.engine.baseURL());
+    // The window's subtitle is the store's status line.
+    QObject::connect(store, &NativeApplePhotosStore::changed, &context.storeOwner, [refresh = context.refreshTitles] {
+      if (refresh) refresh();
+    });
+    return store;
+  });
 }
 
 void NativeApplePhotosView::registerWorkspace(WorkspaceRegistry& registry) {
