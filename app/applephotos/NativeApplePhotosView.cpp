@@ -185,6 +185,7 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
   modeSwitch_->setEqualWidth(true);
   modeSwitch_->setSelection(title(ApplePhotoGroupMode::Month));
   modeSwitch_->setFocusPolicy(Qt::NoFocus);
+  modeSwitch_->setAccessibilityLabel(QStringLiteral("分组方式"));
   connect(modeSwitch_, &DSSegmentedControl::selectionChanged, this, [this](const QVariant& option) {
     setMode(option.toString() == title(ApplePhotoGroupMode::Folder) ? ApplePhotoGroupMode::Folder : ApplePhotoGroupMode::Month);
   });
