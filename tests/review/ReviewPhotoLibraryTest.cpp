@@ -3,6 +3,7 @@
 #include "review/ReviewDeckCard.h"
 #include "review/ReviewImageMemory.h"
 #include "review/ReviewPhotoImage.h"
+#include "review/ReviewStackPaths.h"
 
 #include "photolib/AccessStore.h"
 #include "photolib/LibraryLocation.h"
@@ -130,9 +131,14 @@ TEST_F(ReviewPhotoLibraryFixture, ACommitMovesTheCutsToRecentlyDeletedAndARefusa
   EXPECT_EQ(store.deck().deleteItems().size(), 2u);
   EXPECT_EQ(library().fetchAssets(FetchOptions{}).size(), 6u);
 
+  // Another application deletes one of them meanwhile: the notice counts what this one moved.
   confirmDeletion = true;
+  ChangeSet elsewhere;
+  elsewhere.deletions << *ReviewStackPaths::appleLocalIdentifier(cuts[0]);
+  ASSERT_TRUE(library().performChangesAndWait(elsewhere).ok());
   store.commitDeletion();
-  ASSERT_TRUE(runUntil([&] { return store.notice() == "已移至系统相册「最近删除」：2 张"; }));
+  ASSERT_TRUE(runUntil([&] { return !store.isCommitting(); }));
+  EXPECT_EQ(store.notice(), "已移至系统相册「最近删除」：1 张");
   FetchOptions trashed;
   trashed.recentlyDeletedOnly = true;
   std::vector<QString> deleted;
