@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <thread>
+#include <tuple>
 
 namespace photolib {
 
@@ -372,7 +373,9 @@ Result<QStringList> ChangeTransaction::commit() {
         // A resource keeps the size its file stores, before the orientation turns it.
         qint64 storedWidth = resource.info.width.value_or(0);
         qint64 storedHeight = resource.info.height.value_or(0);
-        if (resource.type != ResourceType::Video && resource.info.orientation >= 5) std::swap(storedWidth, storedHeight);
+        if (resource.type != ResourceType::Video) {
+          std::tie(storedWidth, storedHeight) = orvane::storedSize(storedWidth, storedHeight, resource.info.orientation);
+        }
         insertResource.reset();
         insertResource.bind(1, seq)
             .bind(2, static_cast<qint64>(k))

@@ -1,13 +1,17 @@
 #include "ApplePhotoGridView.h"
 
+#include "ApplePhotoGridAccessibility.h"
+
 #include "core/ServiceHttp.h"
 #include "design/Appearance.h"
 #include "thumbnails/ThumbnailLoader.h"
 
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -20,7 +24,10 @@ constexpr qreal kHoverScale = 1.025;
 }  // namespace
 
 ApplePhotoGridView::ApplePhotoGridView(QWidget* parent) : QAbstractScrollArea(parent) {
+  // Before anything asks for the grid's interface (naming it does).
+  ApplePhotoGridAccessibility::install();
   setObjectName(QStringLiteral("applePhotos.grid"));
+  setAccessibleName(QStringLiteral("待导入的照片"));
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::NoFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -54,6 +61,20 @@ int ApplePhotoGridView::itemAt(QPoint point) const {
 }
 
 qreal ApplePhotoGridView::hoverScale(const QString& path) const { return hoverScales_.value(path, 1.0); }
+
+std::pair<int, int> ApplePhotoGridView::onscreenRange() const {
+  const qreal top = verticalScrollBar()->value();
+  const auto [first, last] = layout_.itemsIn(top, top + viewport()->height());
+  return {first, std::min<int>(last, static_cast<int>(parent_.items.size()))};
+}
+
+void ApplePhotoGridView::toggleSelection(const ApplePhotoItem& item) {
+  if (onToggleSelect) onToggleSelect(item.filePath);
+}
+
+void ApplePhotoGridView::importSingle(const ApplePhotoItem& item) {
+  if (importEnabled(item) && onImportSingle) onImportSingle(item);
+}
 
 // ---- the reload-or-restyle rule
 
@@ -342,12 +363,25 @@ void ApplePhotoGridView::mouseReleaseEvent(QMouseEvent* event) {
   if (!ApplePhotoGridCard::surface(frame).contains(event->position())) return;
   if (importVisible(*item) && ApplePhotoGridCard::importHitArea(frame).contains(event->position())) {
     // The button's own click: it imports this photo while importing is allowed.
-    if (parent_.canImportSingle && ApplePhotoGridCard::importButton(frame).contains(event->position()) && onImportSingle) {
-      onImportSingle(*item);
-    }
+    if (ApplePhotoGridCard::importButton(frame).contains(event->position())) importSingle(*item);
     return;
   }
-  if (onToggleSelect) onToggleSelect(item->filePath);
+  toggleSelection(*item);
+}
+
+bool ApplePhotoGridView::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const int index = itemAt(help->pos());
+  const ApplePhotoItem* item = itemAtIndex(index);
+  const QRectF button = item ? ApplePhotoGridCard::importButton(itemFrame(index)) : QRectF();
+  if (item && importVisible(*item) && button.contains(help->pos())) {
+    QToolTip::showText(help->globalPos(), kImportToolTip, viewport(), button.toAlignedRect());
+  } else {
+    QToolTip::hideText();
+    event->ignore();
+  }
+  return true;
 }
 
 void ApplePhotoGridView::contextMenuEvent(QContextMenuEvent* event) {
@@ -358,13 +392,10 @@ void ApplePhotoGridView::contextMenuEvent(QContextMenuEvent* event) {
   menu.addAction(QStringLiteral("在文件管理器中显示"), this, [this, item] {
     if (onReveal) onReveal(item);
   });
-  if (parent_.canImportSingle && importVisible(item)) {
-    menu.addAction(QStringLiteral("导入这张到系统相册"), this, [this, item] {
-      if (onImportSingle) onImportSingle(item);
-    });
+  if (importEnabled(item)) {
+    menu.addAction(QStringLiteral("导入这张到系统相册"), this, [this, item] { importSingle(item); });
   }
-  menu.addAction(parent_.selectedIDs.contains(item.filePath) ? QStringLiteral("取消选择") : QStringLiteral("选择"), this, [this, item] {
-    if (onToggleSelect) onToggleSelect(item.filePath);
-  });
+  menu.addAction(isSelected(item) ? QStringLiteral("取消选择") : QStringLiteral("选择"), this,
+                 [this, item] { toggleSelection(item); });
   menu.exec(event->globalPos());
 }

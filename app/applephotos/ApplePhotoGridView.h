@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QVariantAnimation;
@@ -20,7 +21,8 @@ class QVariantAnimation;
 // whether to reload, to append (the scroll position stays) or only to restyle the visible
 // cards. Scrolling down folds the group panel above it and scrolling back to the top opens it;
 // near the end it asks for the next page. A click toggles the selection, except on (or within
-// 4 points of) a card's import button. Takes no keyboard focus.
+// 4 points of) a card's import button, whose tip and accessible name say what it does.
+// Takes no keyboard focus.
 class ApplePhotoGridView : public QAbstractScrollArea {
   Q_OBJECT
  public:
@@ -31,6 +33,10 @@ class ApplePhotoGridView : public QAbstractScrollArea {
   static constexpr int kPrewarmCount = 24;
   static constexpr int kThumbnailSize = 420;
   static constexpr int kCardCacheLimit = 160;
+  // The import button's name and tip, for the pointer and for assistive technologies.
+  static inline const QString kImportName = QStringLiteral("导入");
+  static inline const QString kImportToolTip = QStringLiteral("只导入这一张");
+  static inline const QString kSelectedName = QStringLiteral("已选");
 
   struct Input {
     std::vector<ApplePhotoItem> items;
@@ -59,6 +65,17 @@ class ApplePhotoGridView : public QAbstractScrollArea {
   QRectF itemFrame(int index) const;  // in viewport coordinates
   int itemAt(QPoint viewportPoint) const;
   QUrl thumbnailURL(const ApplePhotoItem& item) const;
+  const ApplePhotoItem* itemAtIndex(int index) const;
+  int indexOf(const QString& path) const { return static_cast<int>(currentItemIDs_.indexOf(path)); }
+  // The cards the viewport shows, first to last.
+  std::pair<int, int> onscreenRange() const;
+  // Whether a card shows its import button, and whether that button acts now.
+  bool importVisible(const ApplePhotoItem& item) const;
+  bool importEnabled(const ApplePhotoItem& item) const { return parent_.canImportSingle && importVisible(item); }
+  bool isSelected(const ApplePhotoItem& item) const { return parent_.selectedIDs.contains(item.filePath); }
+  // What a click does on a card's surface and on its import button.
+  void toggleSelection(const ApplePhotoItem& item);
+  void importSingle(const ApplePhotoItem& item);
 
   // What applyData did, for tests and the benchmark.
   struct Stats {
@@ -81,6 +98,7 @@ class ApplePhotoGridView : public QAbstractScrollArea {
   void wheelEvent(QWheelEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   void reload(bool prewarm);
@@ -92,8 +110,6 @@ class ApplePhotoGridView : public QAbstractScrollArea {
   void requestVisibleThumbnails(int first, int last);
   void setHovered(int index);
   void animateHover(const QString& path, qreal target);
-  const ApplePhotoItem* itemAtIndex(int index) const;
-  bool importVisible(const ApplePhotoItem& item) const;
 
   Input parent_;
   QStringList currentItemIDs_;

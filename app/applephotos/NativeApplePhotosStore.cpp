@@ -255,6 +255,8 @@ QCoro::Task<> NativeApplePhotosStore::loadMissing(bool reset, bool force) {
     total_ = page.total;
     missingRawCount_ = page.missingRawCount;
     localCount_ = page.localCount;
+    // A page carries no matched count of its own: every local photo not missing is matched.
+    matchedCount_ = std::max<qint64>(0, localCount_ - total_);
     assetCount_ = page.assetCount;
     indexedAt_ = page.generatedAt;
     skippedLibrary_ = page.skippedLibrary;
@@ -307,6 +309,8 @@ QCoro::Task<> NativeApplePhotosStore::loadAllMissing() {
     }
     total_ = reply.value->total;
     missingRawCount_ = reply.value->missingRawCount;
+    localCount_ = reply.value->localCount;
+    matchedCount_ = std::max<qint64>(0, localCount_ - total_);
     if (reply.value->items.empty()) break;
     for (const ApplePhotoItem& item : reply.value->items) {
       if (seen.contains(item.filePath)) continue;

@@ -55,8 +55,14 @@ std::vector<ApplePhotoItem> withoutRAW(const std::vector<ApplePhotoItem>& items)
 }  // namespace
 
 NativeApplePhotosStore& NativeApplePhotosView::storeOf(WorkspaceContext& context) {
-  return context.store<NativeApplePhotosStore>(
-      [&context] { return NativeApplePhotosStore::forProgram(context.engine.baseURL()); });
+  return context.store<NativeApplePhotosStore>([&context] {
+    NativeApplePhotosStore* store = NativeApplePhotosStore::forProgram(context.engine.baseURL());
+    // The window's subtitle is the store's status line.
+    QObject::connect(store, &NativeApplePhotosStore::changed, &context.storeOwner, [refresh = context.refreshTitles] {
+      if (refresh) refresh();
+    });
+    return store;
+  });
 }
 
 void NativeApplePhotosView::registerWorkspace(WorkspaceRegistry& registry) {
@@ -179,6 +185,7 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
   modeSwitch_->setEqualWidth(true);
   modeSwitch_->setSelection(title(ApplePhotoGroupMode::Month));
   modeSwitch_->setFocusPolicy(Qt::NoFocus);
+  modeSwitch_->setAccessibilityLabel(QStringLiteral("分组方式"));
   connect(modeSwitch_, &DSSegmentedControl::selectionChanged, this, [this](const QVariant& option) {
     setMode(option.toString() == title(ApplePhotoGroupMode::Folder) ? ApplePhotoGroupMode::Folder : ApplePhotoGroupMode::Month);
   });

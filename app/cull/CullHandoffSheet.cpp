@@ -223,8 +223,7 @@ QWidget* CullHandoffSheet::buildForm() {
   toggle->setFocusPolicy(Qt::NoFocus);
   connect(toggle, &QCheckBox::toggled, this, [this](bool on) { writeXMP_ = on; });
   xmp->addWidget(toggle);
-  auto* detail = label(QStringLiteral("保留和评星照片写入评分与标签，淘汰标为红色；已有 .xmp 会自动备份。"), 9.5,
-                       QFont::Normal, secondaryInk());
+  auto* detail = label(kXmpDetail, 9.5, QFont::Normal, secondaryInk());
   detail->setWordWrap(true);
   xmp->addWidget(detail);
   auto* note = label(QStringLiteral("同名 RAW 与 JPG 共用同一份 XMP，不移动或删除照片。"), 9.5, QFont::Normal, secondaryInk());

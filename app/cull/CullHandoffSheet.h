@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QString>
 
 class NativeCullStore;
 struct CullViewSlots;
@@ -18,6 +19,9 @@ class CullHandoffSheet : public QDialog {
   Q_OBJECT
  public:
   static constexpr int kMaxFailures = 6;
+  // What the XMP switch writes, as the service writes it.
+  static inline const QString kXmpDetail =
+      QStringLiteral("保留和评星照片写入评分与标签（保留而未评星的记为 1 星），淘汰标为红色；已有 .xmp 会自动备份。");
 
   explicit CullHandoffSheet(NativeCullStore& store, QWidget* parent = nullptr);
   // Puts this view in the cull page's slot.

@@ -109,7 +109,9 @@ QCoro::Task<> GalleryTrashFlow::perform() {
     if (QFileInfo::exists(path)) paths << path;
   }
   if (paths.isEmpty()) {
-    emit feedback(GalleryFeedback::Kind::error, QStringLiteral("无法访问所选文件，请检查完全磁盘访问权限。"));
+    const QString problem = QStringLiteral("无法访问所选文件，请检查完全磁盘访问权限。");
+    emit feedback(GalleryFeedback::Kind::error, problem);
+    if (self) emit finished({{}, problem});
     co_return;
   }
 
@@ -120,19 +122,26 @@ QCoro::Task<> GalleryTrashFlow::perform() {
       ServiceHttp::endpoint(baseUrl_, QStringLiteral("api/macos/trash")), body, kTrashTimeout);
   if (!self) co_return;
 
+  Outcome outcome;
+  const auto fail = [&](const QString& why) {
+    outcome.problem = why;
+    emit feedback(GalleryFeedback::Kind::error, kTrashFailed + why);
+  };
   if (!reply.http.isHttp()) {
-    emit feedback(GalleryFeedback::Kind::error, kTrashFailed + GalleryError::other(reply.http.errorText).text());
+    fail(GalleryError::other(reply.http.errorText).text());
   } else if (!reply.http.isOk()) {
-    emit feedback(GalleryFeedback::Kind::error, kTrashFailed + GalleryError::http(reply.http.status).text());
+    fail(GalleryError::http(reply.http.status).text());
   } else if (!reply.value) {
-    emit feedback(GalleryFeedback::Kind::error, kTrashFailed + GalleryError::unreadable().text());
+    fail(GalleryError::unreadable().text());
   } else {
     const GalleryTrashResponse& response = *reply.value;
     QSet<QString> trashed;
     for (const QString& path : response.trashedFiles) trashed.insert(normalizedPath(path));
-    const Moved gone = movedBy(stacks, trashed);
+    outcome.moved = movedBy(stacks, trashed);
+    const Moved& gone = outcome.moved;
     const auto removedCount = static_cast<qint64>(gone.stacks.size());
     const auto failedCount = static_cast<qint64>(response.failedFiles.size());
+    if (!response.failedFiles.empty()) outcome.problem = failureDetail(response.failedFiles.front());
     if (removedCount > 0) {
       emit moved(gone);
       if (!self) co_return;
@@ -141,18 +150,16 @@ QCoro::Task<> GalleryTrashFlow::perform() {
                       QStringLiteral("已移到回收站：%1 组 · %2 个文件").arg(removedCount).arg(gone.files));
       } else {
         emit feedback(GalleryFeedback::Kind::warning,
-                      QStringLiteral("已移走 %1 组，%2 个文件失败。").arg(removedCount).arg(failedCount) +
-                          failureDetail(response.failedFiles.front()));
+                      QStringLiteral("已移走 %1 组，%2 个文件失败。").arg(removedCount).arg(failedCount) + outcome.problem);
       }
     } else {
-      emit feedback(GalleryFeedback::Kind::error,
-                    kTrashFailed + (response.failedFiles.empty() ? QStringLiteral("没有文件被移走")
-                                                                  : failureDetail(response.failedFiles.front())));
+      fail(response.failedFiles.empty() ? QStringLiteral("没有文件被移走") : outcome.problem);
     }
   }
   if (!self) co_return;
   isTrashing_ = false;
   emit isTrashingChanged();
+  if (self) emit finished(outcome);
 }
 
 GalleryTrashFlow::Moved GalleryTrashFlow::movedBy(const std::vector<GalleryStack>& stacks,

@@ -25,6 +25,11 @@ class GalleryTrashFlow : public QObject {
     qint64 files = 0;                  // files of those stacks that went
     double freedMB = 0;                // their size, each file once
   };
+  // How one move ended: what went and, when some or all of it did not, why.
+  struct Outcome {
+    Moved moved;
+    QString problem;  // why files stayed, when the service said; empty otherwise
+  };
 
   explicit GalleryTrashFlow(QUrl baseUrl, QObject* parent = nullptr);
 
@@ -56,6 +61,8 @@ class GalleryTrashFlow : public QObject {
   // Stacks went to the Trash; told before the banner of the outcome.
   void moved(const GalleryTrashFlow::Moved& moved);
   void feedback(GalleryFeedback::Kind kind, const QString& text);
+  // Every move that started ends with this, once the flow takes the next one.
+  void finished(const GalleryTrashFlow::Outcome& outcome);
 
  private:
   QCoro::Task<> perform();

@@ -51,6 +51,7 @@ NativeGalleryStore::NativeGalleryStore(QUrl baseUrl, Clock& clock, QObject* pare
   connect(trash_, &GalleryTrashFlow::isConfirmingChanged, this, &NativeGalleryStore::isConfirmingTrashChanged);
   connect(trash_, &GalleryTrashFlow::isTrashingChanged, this, &NativeGalleryStore::isTrashingChanged);
   connect(trash_, &GalleryTrashFlow::feedback, this, &NativeGalleryStore::showFeedback);
+  connect(trash_, &GalleryTrashFlow::finished, this, &NativeGalleryStore::trashFinished);
   connect(trash_, &GalleryTrashFlow::moved, this, [this](const GalleryTrashFlow::Moved& moved) {
     removeFromGalleryAfterTrash(moved);
     refreshLivePreservingSnapshot();

@@ -213,6 +213,7 @@ class NativeGalleryStore : public QObject {
   void confirmTrash();
   // Moves the stacks without asking. False, and nothing starts, for an empty list, while a
   // move is in flight or while the restored snapshot is shown; callers keep what they hold.
+  // A move that starts ends with trashFinished, which may come before this returns.
   bool trashImmediately(const std::vector<GalleryStack>& stacks);
 
   // A banner that lives 3.5 s, or 6 s for an error, after it was last replaced.
@@ -267,6 +268,8 @@ class NativeGalleryStore : public QObject {
   void selectedIDsChanged();
   void isConfirmingTrashChanged();
   void isTrashingChanged();
+  // A move to the Trash ended (after its banner), with what went and why the rest stayed.
+  void trashFinished(const GalleryTrashFlow::Outcome& outcome);
   void feedbackChanged();
 
  private:

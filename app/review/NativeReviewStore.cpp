@@ -46,8 +46,7 @@ NativeReviewStore::NativeReviewStore(NativeGalleryStore& gallery, Clock& clock, 
       galleryCount_(gallery.stacks().size()),
       exitTimer_(clock),
       sinkTimer_(clock),
-      noticeTimer_(clock),
-      commitTimer_(clock) {
+      noticeTimer_(clock) {
   connect(&gallery_, &NativeGalleryStore::stacksChanged, this, &NativeReviewStore::onGalleryCountChanged);
   connect(&gallery_, &NativeGalleryStore::isLoadingChanged, this, &NativeReviewStore::loadingChanged);
   connect(pool_, &ReviewPoolCoordinator::isLoadingLocalChanged, this, &NativeReviewStore::loadingChanged);
@@ -307,52 +306,83 @@ void NativeReviewStore::commitDeletion() {
     showNotice(QStringLiteral("这些照片在标记后被改动或移走，未移到回收站：%1").arg(changed.join(QStringLiteral("、"))));
     return;
   }
+  // The marks stay until the service answers; a move that cannot start answers at once.
+  committing_ = true;
+  disconnect(trashEnded_);
+  trashEnded_ = connect(&gallery_, &NativeGalleryStore::trashFinished, this,
+                        [this, sent = unchanged.size()](const GalleryTrashFlow::Outcome& outcome) {
+                          disconnect(trashEnded_);
+                          finishLocalCommit(outcome, sent);
+                        });
   if (!gallery_.trashImmediately(unchanged)) {
     // Nothing moved: the marks and the summary stay, and the user learns why.
+    disconnect(trashEnded_);
+    committing_ = false;
     showNotice(gallery_.isShowingSnapshot() ? kTrashOfflineNotice : kTrashBusyNotice);
     return;
   }
-  deck_.setPhase(ReviewPhase::deck);
-  deck_.setIndex(0);
-  deck_.clearDecisions();
-  cutStamps_.clear();
-  lastMotion_ = ReviewMotion::springOf(0.34, 0.88);
-  emit deckChanged();
+  if (!committing_) return;  // it has ended already
   QString notice = QStringLiteral("正在把 %1 张照片移到回收站…").arg(unchanged.size());
   if (!changed.isEmpty()) {
     notice += QStringLiteral("标记后被改动或移走的未移动：%1").arg(changed.join(QStringLiteral("、")));
   }
   showNotice(notice);
-  commitTimer_.start(kRedrawAfterCommit, [this] {
-    if (!gallery_.isTrashing()) {
-      redrawAfterCommit();
-      return;
-    }
-    // A long move: the new group comes when it ends.
-    disconnect(trashEnded_);
-    trashEnded_ = connect(&gallery_, &NativeGalleryStore::isTrashingChanged, this, [this] {
-      if (gallery_.isTrashing()) return;
-      disconnect(trashEnded_);
-      redrawAfterCommit();
-    });
-  });
+  emit deckChanged();
+}
+
+void NativeReviewStore::finishLocalCommit(const GalleryTrashFlow::Outcome& outcome, size_t sent) {
+  committing_ = false;
+  QSet<QString> gone;
+  for (const GalleryStack& stack : outcome.moved.stacks) {
+    gone.insert(stack.stackId);
+    cutStamps_.remove(stack.displayPhoto.filePath);
+  }
+  const size_t moved = outcome.moved.stacks.size();
+  const QString why = outcome.problem.isEmpty() ? QString() : QStringLiteral("：") + outcome.problem;
+  if (moved == 0) {
+    showNotice(QStringLiteral("未能移到回收站，标记已保留") + why);
+    emit deckChanged();
+    return;
+  }
+  // What went leaves the group and the pool; the marks of the rest stay.
+  deck_.remove(gone);
+  pool_->forgetLocalStacks(gone);
+  refreshFilterCounts();
+  if (moved < sent) {
+    showNotice(QStringLiteral("已移到回收站 %1 张，%2 张未能移走，标记已保留").arg(moved).arg(sent - moved) + why);
+  } else {
+    showNotice(QStringLiteral("已移到回收站：%1 张").arg(moved));
+  }
+  if (deck_.phase() == ReviewPhase::summary && deck_.deleteItems().empty()) {
+    // The whole group's cuts went: back to the deck, then a new group from the fresh pool.
+    deck_.setPhase(ReviewPhase::deck);
+    deck_.setIndex(0);
+    deck_.clearDecisions();
+    lastMotion_ = ReviewMotion::springOf(0.34, 0.88);
+    emit deckChanged();
+    redrawAfterCommit();
+    return;
+  }
+  emit deckChanged();
 }
 
 QCoro::Task<> NativeReviewStore::commitAppleDeletion(std::vector<GalleryStack> cuts) {
   QPointer<NativeReviewStore> self(this);
   committing_ = true;
-  const size_t count = cuts.size();
+  emit deckChanged();
   const ReviewLibraryChange change = co_await pool_->deleteApplePhotos(std::move(cuts));
   if (!self) co_return;
   committing_ = false;
   if (!change.done) {
     // The library said no: the marks and the summary stay.
     showNotice(change.reason);
+    emit deckChanged();
     co_return;
   }
   refreshFilterCounts();
   buildDeck();
-  showNotice(QStringLiteral("已移至系统相册「最近删除」：%1 张").arg(count));
+  // Photos that had left the library already are no part of the count.
+  showNotice(QStringLiteral("已移至系统相册「最近删除」：%1 张").arg(change.count));
 }
 
 QCoro::Task<> NativeReviewStore::redrawAfterCommit() {

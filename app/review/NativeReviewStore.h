@@ -7,6 +7,7 @@
 #include "ReviewTimer.h"
 
 #include "core/Clock.h"
+#include "gallery/GalleryTrashFlow.h"
 
 #include <QColor>
 #include <QMap>
@@ -58,7 +59,6 @@ class NativeReviewStore : public QObject {
   static inline const QString kTrashBusyNotice = QStringLiteral("另一批照片正在移到回收站，完成后再确认删除。");
   static inline const QString kFavoriteFailedNotice = QStringLiteral("无法更新系统相册收藏状态，请检查照片权限");
   static inline const QString kTrashOfflineNotice = QStringLiteral("照片引擎尚未连接，标记已保留，连接后再确认删除。");
-  static constexpr Clock::Duration kRedrawAfterCommit{1200};
   static constexpr Clock::Duration kNoticeDuration{2400};
   static constexpr Clock::Duration kKeptNoticeDuration{1400};
   static constexpr Clock::Duration kQuickStepWindow{220};
@@ -109,9 +109,13 @@ class NativeReviewStore : public QObject {
   void showSummary();
   void resetAfterSummary();
   // Moves the cut photos to the Trash through the gallery, or a system-library group's to the
-  // library's "Recently Deleted". A move refused keeps the decisions and the summary and says
-  // why. A local file changed or gone since it was cut stays where it is and is named.
+  // library's "Recently Deleted". The marks stay until the answer: a move refused or failed
+  // keeps them and the summary and says why; what went leaves the group, and when the whole
+  // cut went a new group is drawn. A local file changed or gone since it was cut stays where
+  // it is and is named.
   void commitDeletion();
+  // A commit is waiting for its answer.
+  bool isCommitting() const { return committing_; }
   // Every card counts as kept, and the summary opens.
   void keepAllAndSummarize();
 
@@ -189,6 +193,7 @@ class NativeReviewStore : public QObject {
   QCoro::Task<> refreshAfterMount();
   QCoro::Task<> redrawAfterCommit();
   QCoro::Task<> commitAppleDeletion(std::vector<GalleryStack> cuts);
+  void finishLocalCommit(const GalleryTrashFlow::Outcome& outcome, size_t sent);
   QCoro::Task<> refreshApplePool(bool isInitial);
   // The size and modification time of a cut file when it was cut.
   struct FileStamp {
@@ -233,6 +238,5 @@ class NativeReviewStore : public QObject {
   ReviewTimer exitTimer_;
   ReviewTimer sinkTimer_;
   ReviewTimer noticeTimer_;
-  ReviewTimer commitTimer_;
   QMetaObject::Connection trashEnded_;
 };

@@ -220,7 +220,9 @@ QWidget* NativeReviewView::buildHeader() {
   lightSwitch_ = new QToolButton(header);
   lightSwitch_->setObjectName(QStringLiteral("review.header.trailing"));
   lightSwitch_->setFocusPolicy(Qt::NoFocus);
-  lightSwitch_->setFixedSize(32, 32);
+  lightSwitch_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  lightSwitch_->setFont(DS::Font::system(11, QFont::Medium));
+  lightSwitch_->setFixedHeight(32);
   connect(lightSwitch_, &QToolButton::clicked, this, [this] { store_.setLightMode(!store_.isLightMode()); });
   row->addWidget(lightSwitch_);
   shareButton_ = new QToolButton(header);
@@ -404,15 +406,19 @@ void NativeReviewView::syncPalette() {
                                      .arg(css(palette.text()), css(palette.pillFill()), css(palette.pillStroke())));
   notice_->setStyleSheet(QStringLiteral("color: white; background: rgba(0,0,0,184); border: 1px solid rgba(255,255,255,41);"
                                         " border-radius: 17px; padding: 0 14px;"));
-  const QString mode = store_.isLightMode() ? QStringLiteral("moon.fill") : QStringLiteral("sun.max.fill");
-  lightSwitch_->setIcon(QIcon(SymbolRegistry::pixmap(mode, 14, palette.secondaryText(), devicePixelRatioF())));
-  lightSwitch_->setToolTip(store_.isLightMode() ? QStringLiteral("切换到深色") : QStringLiteral("切换到浅色"));
+  // The switch names the other appearance.
+  const bool light = store_.isLightMode();
+  const QString mode = light ? QStringLiteral("moon.fill") : QStringLiteral("sun.max.fill");
+  lightSwitch_->setIcon(QIcon(SymbolRegistry::pixmap(mode, 11, palette.secondaryText(), devicePixelRatioF())));
+  lightSwitch_->setText(light ? QStringLiteral("暗房") : QStringLiteral("明亮"));
+  lightSwitch_->setToolTip(light ? QStringLiteral("切换到暗房模式") : QStringLiteral("切换到明亮画廊模式"));
   shareButton_->setIcon(QIcon(SymbolRegistry::pixmap(QStringLiteral("square.and.arrow.up"), 14, palette.secondaryText(),
                                                      devicePixelRatioF())));
   shareButton_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 16px; }")
                                   .arg(css(palette.pillFill()), css(palette.pillStroke())));
-  lightSwitch_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                                  .arg(css(palette.pillFill()), css(palette.pillStroke())));
+  lightSwitch_->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3; border-radius: 16px;"
+                                             " padding: 0 11px; }")
+                                  .arg(css(palette.secondaryText()), css(palette.pillFill()), css(palette.pillStroke())));
   syncSourcePill();
   syncEmpty();
   update();

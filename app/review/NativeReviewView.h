@@ -44,6 +44,7 @@ class NativeReviewView : public QWidget {
   ReviewInputMonitor* input() const { return input_; }
   ReviewSummaryView* summary() const { return summary_; }
   ReviewActionDock* dock() const { return dock_; }
+  QToolButton* lightSwitch() const { return lightSwitch_; }
   ReviewBackdrop* backdrop() const { return backdrop_; }
   // The day grid while it is open.
   ReviewDayGridOverlay* dayGrid() const { return dayGrid_; }

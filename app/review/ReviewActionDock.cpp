@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -205,18 +206,35 @@ void ReviewActionDock::toggleInfo() {
     row->setWordWrap(true);
     column->addWidget(row);
   }
-  auto* path = new QLabel(stack.displayPhoto.filePath, info_);
-  path->setFont(DS::Font::system(11, QFont::Normal, DS::Font::Design::Monospaced));
-  path->setWordWrap(true);
-  path->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  column->addWidget(path);
-  auto* reveal = new QPushButton(QStringLiteral("在文件管理器中定位原片"), info_);
-  reveal->setFocusPolicy(Qt::NoFocus);
-  connect(reveal, &QPushButton::clicked, this, [this, stack] {
-    if (info_) info_->close();
-    store_.gallery().reveal({stack});
-  });
-  column->addWidget(reveal, 0, Qt::AlignLeft);
+  auto* divider = new QFrame(info_);
+  divider->setFrameShape(QFrame::HLine);
+  divider->setFrameShadow(QFrame::Plain);
+  column->addWidget(divider);
+  if (ReviewStackPaths::isApplePhotoAsset(stack)) {
+    // A library photo has no file of its own to show or reveal.
+    auto* note = new QLabel(kLibraryNote, info_);
+    note->setObjectName(QStringLiteral("review.info.note"));
+    note->setFont(DS::Font::system(11, QFont::Normal));
+    note->setStyleSheet(QStringLiteral("color: gray;"));
+    column->addWidget(note);
+  } else {
+    auto* path = new QLabel(stack.displayPhoto.filePath, info_);
+    path->setObjectName(QStringLiteral("review.info.path"));
+    path->setFont(DS::Font::system(11, QFont::Normal, DS::Font::Design::Monospaced));
+    path->setWordWrap(true);
+    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(path);
+    auto* reveal = new QPushButton(QStringLiteral("在文件管理器中定位原片"), info_);
+    reveal->setObjectName(QStringLiteral("review.info.reveal"));
+    reveal->setIcon(QIcon(SymbolRegistry::pixmap(QStringLiteral("folder"), 12, palette().color(QPalette::ButtonText),
+                                                 devicePixelRatioF())));
+    reveal->setFocusPolicy(Qt::NoFocus);
+    connect(reveal, &QPushButton::clicked, this, [this, stack] {
+      if (info_) info_->close();
+      store_.gallery().reveal({stack});
+    });
+    column->addWidget(reveal, 0, Qt::AlignLeft);
+  }
   info_->adjustSize();
   const QPoint anchor = mapToGlobal(QPoint(static_cast<int>(layout().info.center().x()), 0));
   info_->move(anchor.x() - info_->width() / 2, anchor.y() - info_->height() - 8);

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QPointer>
 #include <QRectF>
+#include <QString>
 #include <QWidget>
 
 class NativeReviewStore;
@@ -12,11 +13,15 @@ class NativeReviewStore;
 class ReviewActionDock : public QWidget {
   Q_OBJECT
  public:
+  // What the information panel says of a system-library photo in place of a path.
+  static inline const QString kLibraryNote = QStringLiteral("系统照片图库 · 系统相册");
+
   explicit ReviewActionDock(NativeReviewStore& store, QWidget* parent = nullptr);
 
   QSize sizeHint() const override;
   QString starHelp() const;
-  // The capture-information panel of the front photo (null while closed).
+  // The capture-information panel of the front photo (null while closed): a local file's path
+  // with the button that reveals it, or the system library's note.
   QFrame* infoPanel() const { return info_; }
   void toggleInfo();
 

@@ -159,6 +159,15 @@ void ReviewDeck::bringToFront(const GalleryStack& stack) {
   }
 }
 
+void ReviewDeck::remove(const QSet<QString>& stackIds) {
+  int before = 0;  // removed cards in front of the front card
+  for (int i = 0; i < index_ && i < static_cast<int>(items_.size()); ++i) before += stackIds.contains(items_[static_cast<size_t>(i)].stackId);
+  std::erase_if(items_, [&](const GalleryStack& item) { return stackIds.contains(item.stackId); });
+  std::erase_if(undoStack_, [&](const ReviewUndo& step) { return stackIds.contains(step.stackId); });
+  for (const QString& id : stackIds) decisions_.remove(id);
+  setIndex(index_ - before);
+}
+
 void ReviewDeck::decide(const QString& stackId, ReviewDecision decision) {
   undoStack_.push_back({stackId, this->decision(stackId), index_});
   if (static_cast<int>(undoStack_.size()) > kUndoLimit) {

@@ -3,6 +3,7 @@
 #include "gallery/GalleryStack.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -78,6 +79,9 @@ class ReviewDeck {
   // Makes the stack the front card: its own position when the group holds it, else inserted
   // right after the front card (the group grows by one and keeps its decisions and undo).
   void bringToFront(const GalleryStack& stack);
+  // Takes the stacks out of the group (files that left the library): their decisions and
+  // undo steps go with them; the front card stays where it can.
+  void remove(const QSet<QString>& stackIds);
   void clearDecisions() { decisions_.clear(); }
   void clearUndo() { undoStack_.clear(); }
 

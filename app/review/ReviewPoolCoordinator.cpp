@@ -56,6 +56,13 @@ void ReviewPoolCoordinator::evictUnmountedLocalStacks() {
   setOnlineLocalStacks(std::move(kept));
 }
 
+void ReviewPoolCoordinator::forgetLocalStacks(const QSet<QString>& stackIds) {
+  std::vector<GalleryStack> kept = onlineLocalStacks_;
+  std::erase_if(kept, [&](const GalleryStack& stack) { return stackIds.contains(stack.stackId); });
+  if (kept.size() == onlineLocalStacks_.size()) return;
+  setOnlineLocalStacks(std::move(kept));
+}
+
 void ReviewPoolCoordinator::setLoadingLocal(bool loading) {
   isLoadingLocal_ = loading;
   emit isLoadingLocalChanged();

@@ -16,6 +16,7 @@
 struct ReviewLibraryChange {
   bool done = false;
   QString reason;
+  int count = 0;  // the assets the change reached; those gone from the library already are not counted
 };
 
 // The review deck's photo pools. The local pool is one page of the library's online files
@@ -56,6 +57,8 @@ class ReviewPoolCoordinator : public QObject {
   QCoro::Task<> refreshOnlineLocalPool(QUrl baseUrl);
   // Drops the stacks that cannot be reached now, without a request.
   void evictUnmountedLocalStacks();
+  // Drops the stacks whose files left the library (moved to the Trash), without a request.
+  void forgetLocalStacks(const QSet<QString>& stackIds);
   // The stacks, in order, whose display file can be reached now.
   static std::vector<GalleryStack> reachable(const std::vector<GalleryStack>& stacks);
 
@@ -67,7 +70,8 @@ class ReviewPoolCoordinator : public QObject {
   bool isAppleFavorite(const GalleryStack& stack) const;
   // Flips the asset's favourite mark in the library.
   QCoro::Task<ReviewLibraryChange> toggleAppleFavorite(GalleryStack stack);
-  // Moves the stacks' assets to the library's "Recently Deleted" and drops them from the pool.
+  // Moves the stacks' assets to the library's "Recently Deleted" and drops them from the pool,
+  // with those that had left the library already.
   QCoro::Task<ReviewLibraryChange> deleteApplePhotos(std::vector<GalleryStack> stacks);
   // A file to share: a local photo's own file while it exists; a library photo's original
   // bytes written to a private folder removed when the coordinator goes. Empty: none.

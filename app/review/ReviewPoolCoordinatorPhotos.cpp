@@ -178,23 +178,28 @@ QCoro::Task<ReviewLibraryChange> ReviewPoolCoordinator::deleteApplePhotos(std::v
   if (ids.isEmpty()) co_return ReviewLibraryChange{false, QStringLiteral("没有可删除的系统相册照片。")};
   QPointer<ReviewPoolCoordinator> self(this);
   SystemPhotoLibrary* library = &this->library();
-  const auto remove = [library, ids]() -> std::optional<PlatformError> {
+  // The count is of the assets still there to move: another application may have deleted some.
+  struct Removed {
+    int count = 0;
+    std::optional<PlatformError> error;
+  };
+  const auto remove = [library, ids]() -> Removed {
     const std::vector<Asset> found = library->fetchAssets(ids);
-    if (found.empty()) return PlatformError::photos(PlatformError::IdentifierNotFound);
+    if (found.empty()) return {0, PlatformError::photos(PlatformError::IdentifierNotFound)};
     ChangeSet changes;
     for (const Asset& asset : found) changes.deletions << asset.localIdentifier;
     const Result<QStringList> done = library->performChangesAndWait(changes);
-    if (!done.ok()) return done.error();
-    return std::nullopt;
+    if (!done.ok()) return {0, done.error()};
+    return {static_cast<int>(found.size()), std::nullopt};
   };
-  const std::optional<PlatformError> error = co_await QtConcurrent::run(remove);
+  const Removed removed = co_await QtConcurrent::run(remove);
   if (!self) co_return ReviewLibraryChange{};
-  if (error) co_return ReviewLibraryChange{false, reasonOf(*error)};
+  if (removed.error) co_return ReviewLibraryChange{false, reasonOf(*removed.error)};
   QSet<QString> gone;
   for (const GalleryStack& stack : stacks) gone.insert(stack.stackId);
   std::erase_if(applePhotoStacks_, [&](const GalleryStack& stack) { return gone.contains(stack.stackId); });
   emit applePhotoStacksChanged();
-  co_return ReviewLibraryChange{true, {}};
+  co_return ReviewLibraryChange{true, {}, removed.count};
 }
 
 QString ReviewPoolCoordinator::shareFolder() const {

@@ -154,6 +154,8 @@ void ReviewSummaryView::sync() {
   allKept_->setVisible(cuts.empty());
   footnote_->setText(footnote());
   confirm_->setText(confirmText());
+  // One commit at a time: the marks stay on screen until its answer.
+  confirm_->setEnabled(!store_.isCommitting());
 
   const auto color = [](QLabel* label, const QColor& c) { label->setStyleSheet(QStringLiteral("color: %1;").arg(css(c))); };
   color(heading_, palette.text());

@@ -1,6 +1,7 @@
 #include "applephotos/ApplePhotosGap.h"
 
 #include "index/Revision.h"
+#include "media/MediaProbe.h"
 
 #include <sys/stat.h>
 
@@ -95,7 +96,7 @@ void ApplePhotosGap::refreshLocked(Connection& db, bool force) {
   // then by path: the same order on every page.
   auto st = db.prepare(
       "SELECT path, name, size, width, height, is_raw, capture_time, capture_month, camera_model, mtime, volume, "
-      "media_type, duration_sec, content_identifier, live_photo_pair_path FROM files "
+      "media_type, duration_sec, content_identifier, live_photo_pair_path, orientation FROM files "
       "WHERE path NOT LIKE '%.photoslibrary/%' AND NOT (media_type = 'video' AND live_photo_pair_path IS NOT NULL) "
       "ORDER BY coalesce(capture_time, '') DESC, path");
   while (st.step()) {
@@ -105,9 +106,15 @@ void ApplePhotosGap::refreshLocked(Connection& db, bool force) {
     row.name = st.text(1);
     row.width = st.optInt64(3);
     row.height = st.optInt64(4);
+    const bool video = st.text(11) == "video";
+    // The library keeps a still at the size its file stores; the index shows it upright.
+    if (!video && row.width && row.height) {
+      const auto [width, height] = storedSize(*row.width, *row.height, static_cast<int>(st.optInt64(15).value_or(1)));
+      row.width = width;
+      row.height = height;
+    }
     const std::string name = lower(row.name);
     const std::string key = name + "|" + std::to_string(row.width.value_or(0)) + "|" + std::to_string(row.height.value_or(0));
-    const bool video = st.text(11) == "video";
     // The library keys a video whose size it could not read by its name alone.
     if (keys_.count(key) || (video && keys_.count(name))) continue;
     row.path = st.text(0);

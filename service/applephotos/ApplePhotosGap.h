@@ -17,7 +17,9 @@ namespace orvane {
 // The local photos missing from the system photo library. The library itself is never read:
 // the application writes its index file (apple_photos_index.json in its data folder: the
 // keys "name|width|height" of every library asset) and patches it after every imported
-// batch; a local file whose key is there is in the library.
+// batch; a local file whose key is there is in the library. A still's key, and the size its
+// item reports, is the size its file stores (before its orientation turns it), as the
+// library keeps it.
 class ApplePhotosGap {
  public:
   // The index file's place: $ORVANE_APPLE_PHOTOS_INDEX, else the application's data folder.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -62,7 +63,11 @@ CullHandoff::Written CullHandoff::written(const CullDecisionValue& d, bool inclu
     w.label = "Red";  // the sheet promises rejects a red label
     return w;
   }
-  if (d.rating >= (includeRating1 ? 1 : 2)) w.rating = static_cast<int>(d.rating);
+  if (d.rating >= 1) {
+    w.rating = static_cast<int>(d.rating);
+  } else if (kept(d) && includeRating1) {
+    w.leastRating = 1;
+  }
   if (const auto label = kLabels.find(d.color); label != kLabels.end()) w.label = label->second;
   return w;
 }
@@ -91,14 +96,31 @@ std::string CullHandoff::newSidecar(const CullSessions::PhotoRow& photo, bool sh
   return raw && !sharedStem ? withoutExtension(photo.path) + ".xmp" : photo.path + ".xmp";
 }
 
-std::string CullHandoff::updatedPacket(const std::string& packet, const Written& written) {
+std::optional<std::string> CullHandoff::updatedPacket(const std::string& packet, const Written& written) {
   MediaProbe::initializeLibraries();
   Exiv2::XmpData xmp;
   if (!packet.empty() && Exiv2::XmpParser::decode(xmp, packet) != 0) {
     throw std::runtime_error("旁车文件无法读取，未改动。");
   }
-  if (written.rating) xmp["Xmp.xmp.Rating"] = std::to_string(*written.rating);
-  if (written.label) xmp["Xmp.xmp.Label"] = *written.label;
+  bool changed = packet.empty();
+  const auto set = [&](const char* key, const std::string& value) {
+    const auto found = xmp.findKey(Exiv2::XmpKey(key));
+    if (found != xmp.end() && found->toString() == value) return;
+    xmp[key] = value;
+    changed = true;
+  };
+  std::optional<int> rating = written.rating;
+  if (!rating && written.leastRating) {
+    // A rating that is no number is no rating.
+    const auto found = xmp.findKey(Exiv2::XmpKey("Xmp.xmp.Rating"));
+    const std::string had = found != xmp.end() ? found->toString() : std::string();
+    char* end = nullptr;
+    const long value = had.empty() ? 0 : std::strtol(had.c_str(), &end, 10);
+    if (had.empty() || *end != '\0' || value < *written.leastRating) rating = written.leastRating;
+  }
+  if (rating) set("Xmp.xmp.Rating", std::to_string(*rating));
+  if (written.label) set("Xmp.xmp.Label", *written.label);
+  if (!changed) return std::nullopt;
   return encodeSidecarPacket(xmp);
 }
 
@@ -184,13 +206,15 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
           fail(photo.path, error);
           continue;
         }
-        std::string updated;
+        std::optional<std::string> made;
         try {
-          updated = updatedPacket(packet, write);
+          made = updatedPacket(packet, write);
         } catch (const std::exception& e) {
           fail(photo.path, exceptionText(e));
           continue;
         }
+        if (!made) continue;  // it already says so
+        const std::string& updated = *made;
         if (!fresh) {
           const std::string relative =
               sidecar.rfind(folder_ + "/", 0) == 0 ? sidecar.substr(folder_.size() + 1) : lastPathComponent(sidecar);

@@ -15,9 +15,12 @@ namespace orvane {
 // and a list of the picked files in the session's data folder.
 //
 // Sidecars hold only what the user decided in the session: a rating goes to xmp:Rating, a
-// reject is Rating -1 with the red label, a colour goes to xmp:Label ("Red" … "Purple").
-// Nothing else is touched: a photo without a decision keeps its sidecar byte for byte, and
-// a property the user did not set (no rating, no colour) keeps its old value. Every sidecar
+// reject is Rating -1 with the red label, a colour goes to xmp:Label ("Red" … "Purple"), and
+// a kept photo without stars reads as one star (a RAW editor filters kept photos by rating;
+// XMP has no pick flag), unless its sidecar rates it one star or more already. Nothing else is
+// touched: a photo without a decision keeps its sidecar byte for byte, a property the user
+// did not set (no rating, no colour) keeps its old value, and a sidecar that would come out
+// with the same rating and label is not written again. Every sidecar
 // a photo already has — "name.xmp" (Lightroom, Capture One) or "name.ext.xmp" (darktable,
 // digiKam), for the still or its RAW twin — is backed up into a folder of this hand-off's
 // own, then updated with every other property kept. A photo without one gets "name.xmp"
@@ -31,13 +34,14 @@ class CullHandoff {
  public:
   struct Options {
     bool writeXmp = true;
-    bool includeRating1 = true;  // a one-star rating counts as a rating
+    bool includeRating1 = true;  // a kept photo without stars is written as one star
   };
-  // What a sidecar gets for a photo; nothing at all when both are empty.
+  // What a sidecar gets for a photo; nothing at all when all are empty.
   struct Written {
     std::optional<int> rating;
+    std::optional<int> leastRating;  // a kept photo's: raised to this when rated lower or not at all
     std::optional<std::string> label;
-    bool empty() const { return !rating && !label; }
+    bool empty() const { return !rating && !leastRating && !label; }
   };
   struct Error {
     std::string path;
@@ -66,9 +70,9 @@ class CullHandoff {
   // file of another photo has the same name before its extension.
   static std::vector<std::string> existingSidecars(const CullSessions::PhotoRow& photo, bool sharedStem);
   static std::string newSidecar(const CullSessions::PhotoRow& photo, bool sharedStem);
-  // An XMP packet (empty for a new sidecar) with the decision written into it. Throws
-  // std::runtime_error when the packet cannot be read.
-  static std::string updatedPacket(const std::string& packet, const Written& written);
+  // An XMP packet (empty for a new sidecar) with the decision written into it; none when an
+  // existing packet already holds it. Throws std::runtime_error when the packet cannot be read.
+  static std::optional<std::string> updatedPacket(const std::string& packet, const Written& written);
 
  private:
   std::string id_;

@@ -313,9 +313,9 @@ constexpr const char* kUpsertFile = R"sql(
       INSERT INTO files (path, name, ext, dir, group_key, size, mtime, width, height, capture_time, capture_month,
         capture_year, camera_model, lens_model, is_raw, is_panoramic, latitude, longitude, media_type, duration_sec,
         content_identifier, source, volume, source_root, stack_id, live_photo_pair_path, online, indexed_at,
-        capture_subsec_ms, display_sort, stack_has_raw)
+        capture_subsec_ms, display_sort, stack_has_raw, orientation)
       VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22,
-        ?23, ?24, ?26, ?27, 1, ?25, ?28, ?29, ?30)
+        ?23, ?24, ?26, ?27, 1, ?25, ?28, ?29, ?30, ?31)
       ON CONFLICT(path) DO UPDATE SET size = excluded.size, mtime = excluded.mtime, width = excluded.width,
         height = excluded.height, capture_time = excluded.capture_time, capture_subsec_ms = excluded.capture_subsec_ms,
         capture_month = excluded.capture_month,
@@ -324,7 +324,7 @@ constexpr const char* kUpsertFile = R"sql(
         duration_sec = excluded.duration_sec, content_identifier = excluded.content_identifier,
         source = excluded.source, volume = excluded.volume, source_root = excluded.source_root, online = 1,
         indexed_at = excluded.indexed_at, stack_id = excluded.stack_id,
-        live_photo_pair_path = excluded.live_photo_pair_path
+        live_photo_pair_path = excluded.live_photo_pair_path, orientation = excluded.orientation
     )sql";
 
 // Drops the secondary indexes of files and stacks (but those a batch reads) and the trigger
@@ -934,6 +934,7 @@ size_t Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary,
             .bind(28, info.subSecMs ? std::optional<std::int64_t>(*info.subSecMs) : std::nullopt)
             .bind(29, bulk ? row.displaySort : std::nullopt)
             .bind(30, bulk && row.stackHasRaw ? 1 : 0)
+            .bind(31, std::int64_t{info.orientation})
             .run();
       }
       size_t inserted = 0;

@@ -351,6 +351,14 @@ const std::vector<std::string>& schemaSteps() {
         DROP INDEX IF EXISTS files_source_root;
         DROP INDEX IF EXISTS stacks_order;
       )sql",
+      // 17: a still's EXIF orientation, which turns the size its file stores into the upright
+      // size the index shows; the system photo library keys a photo by the stored one. The
+      // next scan reads again the stills shown taller than wide, which is how a camera's
+      // landscape frame turned by its tag reads.
+      R"sql(
+        ALTER TABLE files ADD COLUMN orientation INTEGER;
+        UPDATE files SET mtime = -1 WHERE media_type = 'photo' AND width IS NOT NULL AND width < height;
+      )sql",
   };
   return steps;
 }

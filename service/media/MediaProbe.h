@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -33,6 +34,13 @@ struct MediaInfo {
   // HEIF container's own rotation and crop, or the RAW decoder's turn) applied.
   int orientation = 1;
 };
+
+// A still's size as its file stores it, before its orientation turns it: the upright size
+// with a quarter turn (orientations 5 to 8) undone. The system photo library keeps a
+// resource at this size, so a photo is matched with the library by it.
+inline std::pair<std::int64_t, std::int64_t> storedSize(std::int64_t width, std::int64_t height, int orientation) {
+  return orientation >= 5 && orientation <= 8 ? std::pair{height, width} : std::pair{width, height};
+}
 
 // Where a photo's position was found.
 struct MediaPosition {

@@ -14,9 +14,13 @@
 
 #include "EventLoop.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +198,53 @@ TEST_F(GapGridViewTest, HoverScalesTheCardUnlessMotionIsReduced) {
   in.reduceMotion = false;
   grid.applyData(in);
   EXPECT_EQ(grid.hoverScale("/photos/p1.jpg"), 1.025);
+}
+
+// The painted import button says what it does: a tip under the pointer, and a name and a
+// press for assistive technologies; a card without the button has neither.
+TEST_F(GapGridViewTest, TheImportButtonSaysWhatItDoesToThePointerAndAssistiveTechnologies) {
+  auto items = photos(2);
+  items[1].fileName = "b.NEF";
+  items[1].filePath = "/photos/b.NEF";
+  auto in = input(items, 1);
+  in.skipsRAW = true;
+  grid.applyData(in);
+  const auto tip = [&](const QPointF& at) {
+    QHelpEvent help(QEvent::ToolTip, at.toPoint(), grid.viewport()->mapToGlobal(at.toPoint()));
+    QApplication::sendEvent(grid.viewport(), &help);
+    return help.isAccepted();
+  };
+  EXPECT_TRUE(tip(ApplePhotoGridCard::importButton(grid.itemFrame(0)).center()));
+  EXPECT_EQ(QToolTip::text(), ApplePhotoGridView::kImportToolTip);
+  EXPECT_FALSE(tip(grid.itemFrame(0).center()));
+  EXPECT_FALSE(tip(ApplePhotoGridCard::importButton(grid.itemFrame(1)).center()));  // a skipped RAW file
+
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&grid);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  ASSERT_EQ(list->childCount(), 2);
+  QAccessibleInterface* card = list->child(0);
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->text(QAccessible::Name), "p0.jpg");
+  EXPECT_EQ(list->indexOfChild(card), 0);
+  EXPECT_EQ(list->child(1)->childCount(), 0);
+  ASSERT_EQ(card->childCount(), 1);
+  QAccessibleInterface* button = card->child(0);
+  EXPECT_EQ(button->role(), QAccessible::Button);
+  EXPECT_EQ(button->text(QAccessible::Name), "导入");
+  EXPECT_EQ(button->text(QAccessible::Description), "只导入这一张");
+  EXPECT_EQ(button->parent(), card);
+  button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  card->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_EQ(imported, QStringList{"p0.jpg"});
+  EXPECT_EQ(toggled, QStringList{"/photos/p0.jpg"});
+
+  // While no import may start the button is there but does nothing.
+  in.canImportSingle = false;
+  grid.applyData(in);
+  EXPECT_TRUE(button->state().disabled);
+  button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(imported.size(), 1);
 }
 
 TEST(GapBannersTest, ProgressBannerCountsAndRing) {

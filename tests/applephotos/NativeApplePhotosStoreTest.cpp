@@ -66,8 +66,8 @@ TEST_F(NativeApplePhotosStoreTest, AScanWritesTheIndexAndTheListShowsWhatTheLibr
   EXPECT_EQ(names(store->items()), (QStringList{"b.jpg", "c.NEF"}));
   EXPECT_EQ(store->statusText(), "本地 3 张 · 系统相册之外 2 张");
   EXPECT_EQ(store->subtitle(), "按时间段和文件夹整理未导入的照片");
-  EXPECT_EQ(store->matchedPercent(), 0);  // the matched count comes with the status
-  await(store->refreshStatusAndList(true));
+  // The scan's list counts the matched photos as the status would.
+  EXPECT_EQ(store->matchedCount(), 1);
   EXPECT_EQ(store->matchedPercent(), 33);
   ASSERT_TRUE(runUntil([&] { return !store->isAnalyzingAll(); }));
   EXPECT_EQ(store->folderCount(), 2);

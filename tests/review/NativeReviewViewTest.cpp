@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QToolButton>
 
 using namespace std::chrono_literals;
 
@@ -56,4 +57,17 @@ TEST_F(ReviewStoreFixture, ThePageNamesTheControlsItsTourPointsAt) {
     ++named;
   }
   EXPECT_GE(named, 4);
+}
+
+// The appearance switch names the other appearance, in the deck's words.
+TEST_F(ReviewStoreFixture, TheAppearanceSwitchNamesTheOtherAppearance) {
+  store.setLightMode(true);
+  NativeReviewView view(store);
+  QToolButton* toggle = view.lightSwitch();
+  EXPECT_EQ(toggle->text(), "暗房");
+  EXPECT_EQ(toggle->toolTip(), "切换到暗房模式");
+  toggle->click();
+  EXPECT_FALSE(store.isLightMode());
+  EXPECT_EQ(toggle->text(), "明亮");
+  EXPECT_EQ(toggle->toolTip(), "切换到明亮画廊模式");
 }

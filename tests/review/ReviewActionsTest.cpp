@@ -9,6 +9,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 
 TEST_F(ReviewStoreFixture, StarsAreCountedKeptAcrossStoresAndRemovedWithTheirNotice) {
   ReviewLocalStarStore::save({"/elsewhere/a.jpg", "/elsewhere/b.jpg"});
@@ -45,6 +46,8 @@ TEST_F(ReviewStoreFixture, TheDockStarsTheFrontPhotoAndOpensItsInformation) {
   for (QLabel* label : dock.infoPanel()->findChildren<QLabel*>()) texts << label->text();
   EXPECT_TRUE(texts.contains(store.current()->fileName()));
   EXPECT_TRUE(texts.contains(store.current()->displayPhoto.filePath));
+  EXPECT_TRUE(dock.infoPanel()->findChild<QPushButton*>("review.info.reveal"));
+  EXPECT_FALSE(dock.infoPanel()->findChild<QLabel*>("review.info.note"));
   dock.toggleInfo();
   EXPECT_TRUE(runUntil([&] { return !dock.infoPanel(); }));
 

@@ -37,15 +37,56 @@ TEST_F(ReviewStoreFixture, ConfirmedCutsGoToTheTrashAndTheNextGroupLeavesThemOut
   fake.on("POST", "api/macos/trash", GalleryJson::reply(trashed(paths)));
 
   store.commitDeletion();
+  for (const QString& p : paths) QFile::remove(p);  // as the service moves them
   EXPECT_EQ(store.notice(), "正在把 2 张照片移到回收站…");
+  // Until the service answers, the marks and the summary stay.
+  EXPECT_TRUE(store.isCommitting());
+  EXPECT_EQ(store.phase(), ReviewPhase::summary);
+  EXPECT_EQ(store.deck().deleteItems().size(), 2u);
+  ASSERT_TRUE(runUntil([&] { return !store.isCommitting(); }));
+  EXPECT_EQ(store.notice(), "已移到回收站：2 张");
   EXPECT_EQ(store.phase(), ReviewPhase::deck);
   EXPECT_TRUE(store.deck().decisions().isEmpty());
-  ASSERT_TRUE(runUntil([&] { return fake.count("POST", "api/macos/trash") == 1 && !gallery.isTrashing(); }));
-  for (const QString& p : paths) QFile::remove(p);  // as the service moved them
-  clock.advance(1200ms);
   ASSERT_TRUE(runUntil([&] { return fake.count("GET", "api/gallery") >= 2 && !store.pool().isLoadingLocal(); }));
   EXPECT_EQ(store.items().size(), 6u);
   for (const GalleryStack& s : store.items()) EXPECT_FALSE(paths.contains(s.displayPhoto.filePath));
+}
+
+// A move the service fails, wholly or in part: the marks of what stayed are kept, with the
+// summary, and the notice says why; what went leaves the group.
+TEST_F(ReviewStoreFixture, AFailedTrashMoveKeepsTheMarksOfWhatStayed) {
+  servePool(8);
+  showPage();
+  decide(ReviewDecision::remove);
+  decide(ReviewDecision::remove);
+  decide(ReviewDecision::remove);
+  const std::vector<GalleryStack> cut = store.deck().deleteItems();
+  ASSERT_EQ(cut.size(), 3u);
+  store.showSummary();
+
+  fake.on("POST", "api/macos/trash", {500, "{}"});
+  store.commitDeletion();
+  ASSERT_TRUE(runUntil([&] { return !store.isCommitting(); }));
+  EXPECT_TRUE(store.notice().startsWith("未能移到回收站，标记已保留：")) << store.notice().toStdString();
+  EXPECT_EQ(store.phase(), ReviewPhase::summary);
+  EXPECT_EQ(store.deck().deleteItems().size(), 3u);
+  EXPECT_EQ(store.items().size(), 8u);
+
+  // One file goes, two fail: the one leaves the group and the pool, the two stay cut.
+  QJsonObject partial = trashed({cut[0].displayPhoto.filePath});
+  partial["failed_files"] = QJsonArray{QJsonObject{{"path", cut[1].displayPhoto.filePath}, {"error", "权限不足"}},
+                                       QJsonObject{{"path", cut[2].displayPhoto.filePath}, {"error", "权限不足"}}};
+  fake.on("POST", "api/macos/trash", GalleryJson::reply(partial));
+  store.commitDeletion();
+  ASSERT_TRUE(runUntil([&] { return !store.isCommitting(); }));
+  EXPECT_EQ(store.notice(), "已移到回收站 1 张，2 张未能移走，标记已保留：" + cut[1].fileName() + "：权限不足");
+  EXPECT_EQ(store.phase(), ReviewPhase::summary);
+  EXPECT_EQ(store.items().size(), 7u);
+  const std::vector<GalleryStack> left = store.deck().deleteItems();
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].stackId, cut[1].stackId);
+  EXPECT_EQ(left[1].stackId, cut[2].stackId);
+  for (const GalleryStack& s : store.pool().onlineLocalStacks()) EXPECT_NE(s.stackId, cut[0].stackId);
 }
 
 TEST_F(ReviewStoreFixture, ARefusedTrashMoveKeepsTheMarksAndTheSummaryAndSaysWhy) {
@@ -119,15 +160,18 @@ TEST_F(ReviewStoreFixture, ACommitTrashesOnlyFilesUnchangedSinceTheyWereCutAndNa
   fake.on("POST", "api/macos/trash", GalleryJson::reply(trashed({cut[2].displayPhoto.filePath})));
 
   store.commitDeletion();
-  ASSERT_TRUE(runUntil([&] { return fake.count("POST", "api/macos/trash") == 1 && !gallery.isTrashing(); }));
+  EXPECT_TRUE(store.notice().startsWith("正在把 1 张照片移到回收站…")) << store.notice().toStdString();
+  EXPECT_TRUE(store.notice().contains(cut[0].fileName()));
+  EXPECT_TRUE(store.notice().contains(cut[1].fileName()));
+  ASSERT_TRUE(runUntil([&] { return fake.count("POST", "api/macos/trash") == 1 && !store.isCommitting(); }));
   const QByteArray body = fake.requests("POST", "api/macos/trash").back().body;
   const auto sent = [&](const GalleryStack& s) { return body.contains(QFileInfo(s.displayPhoto.filePath).fileName().toUtf8()); };
   EXPECT_TRUE(sent(cut[2]));
   EXPECT_FALSE(sent(cut[0]));
   EXPECT_FALSE(sent(cut[1]));
-  EXPECT_TRUE(store.notice().startsWith("正在把 1 张照片移到回收站…")) << store.notice().toStdString();
-  EXPECT_TRUE(store.notice().contains(cut[0].fileName()));
-  EXPECT_TRUE(store.notice().contains(cut[1].fileName()));
+  // The two left out keep their marks.
+  EXPECT_EQ(store.phase(), ReviewPhase::summary);
+  EXPECT_EQ(store.deck().deleteItems().size(), 2u);
 
   // Every cut changed: nothing is sent and the marks stay.
   store.buildDeck();

@@ -3,6 +3,7 @@
 #include "review/ReviewDeckCard.h"
 #include "review/ReviewImageMemory.h"
 #include "review/ReviewPhotoImage.h"
+#include "review/ReviewStackPaths.h"
 
 #include "photolib/AccessStore.h"
 #include "photolib/LibraryLocation.h"
@@ -15,6 +16,7 @@
 #include <QTimeZone>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 
 using namespace photolib;
@@ -130,9 +132,14 @@ TEST_F(ReviewPhotoLibraryFixture, ACommitMovesTheCutsToRecentlyDeletedAndARefusa
   EXPECT_EQ(store.deck().deleteItems().size(), 2u);
   EXPECT_EQ(library().fetchAssets(FetchOptions{}).size(), 6u);
 
+  // Another application deletes one of them meanwhile: the notice counts what this one moved.
   confirmDeletion = true;
+  ChangeSet elsewhere;
+  elsewhere.deletions << *ReviewStackPaths::appleLocalIdentifier(cuts[0]);
+  ASSERT_TRUE(library().performChangesAndWait(elsewhere).ok());
   store.commitDeletion();
-  ASSERT_TRUE(runUntil([&] { return store.notice() == "已移至系统相册「最近删除」：2 张"; }));
+  ASSERT_TRUE(runUntil([&] { return !store.isCommitting(); }));
+  EXPECT_EQ(store.notice(), "已移至系统相册「最近删除」：1 张");
   FetchOptions trashed;
   trashed.recentlyDeletedOnly = true;
   std::vector<QString> deleted;
@@ -177,6 +184,28 @@ TEST_F(ReviewPhotoLibraryFixture, WithoutAccessThePageAsksForIt) {
   EXPECT_TRUE(store.items().empty());
   view.findChild<QToolButton*>("review.source.local")->click();
   EXPECT_EQ(store.sourceMode(), ReviewSourceMode::local);
+}
+
+// A library photo has no file here: its information names the library and offers nothing that
+// would reveal a file.
+TEST_F(ReviewPhotoLibraryFixture, ALibraryPhotosInformationNamesTheLibraryInsteadOfAPath) {
+  add({"a", "b", "c", "d"});
+  NativeReviewView view(store);
+  view.resize(1280, 860);
+  view.show();
+  switchToLibrary();
+  ASSERT_TRUE(store.current());
+  view.dock()->toggleInfo();
+  QFrame* panel = view.dock()->infoPanel();
+  ASSERT_TRUE(panel);
+  const auto* note = panel->findChild<QLabel*>("review.info.note");
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->text(), ReviewActionDock::kLibraryNote);
+  EXPECT_FALSE(panel->findChild<QLabel*>("review.info.path"));
+  EXPECT_FALSE(panel->findChild<QPushButton*>("review.info.reveal"));
+  QStringList texts;
+  for (QLabel* label : panel->findChildren<QLabel*>()) texts << label->text();
+  EXPECT_FALSE(texts.join('\n').contains("phasset")) << texts.join('\n').toStdString();
 }
 
 // A photo kept only in the cloud: a quick preview, then the download with its progress, then

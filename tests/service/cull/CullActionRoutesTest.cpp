@@ -426,7 +426,7 @@ TEST_F(CullActionRoutesTest, HandoffWritesOnlyDecisionsAndNeverOverwritesABackup
 
   const CullHandoffReport first = handoff();
   EXPECT_EQ(read(path("single.xmp")), existing) << "an undecided photo's sidecar is untouched";
-  EXPECT_EQ(read(path("DSC_1.xmp")), existing) << "a pick without stars or colour changes no property";
+  EXPECT_EQ(read(path("DSC_1.xmp")), existing) << "a pick its sidecar already rates above zero is left as it is";
   const QJsonObject tags = exiftool(path("DSC_0.xmp"), {"-XMP:Rating", "-XMP:Label"});
   EXPECT_EQ(tags.value("Rating").toInt(-9), 4) << "the rating the user did not touch stays";
   EXPECT_EQ(tags.value("Label").toString(), "Blue");
@@ -446,6 +446,40 @@ TEST_F(CullActionRoutesTest, HandoffWritesOnlyDecisionsAndNeverOverwritesABackup
   while (it.hasNext()) labels << exiftool(it.next(), {"-XMP:Label"}).value("Label").toString();
   labels.sort();
   EXPECT_EQ(labels, (QStringList{"Blue", "Green", "Red"})) << "each sidecar as each hand-off found it";
+}
+
+// A kept photo reads as kept in a RAW editor, which filters by rating: one star at least,
+// unless its sidecar rates it higher already.
+TEST_F(CullActionRoutesTest, AKeptPhotoWithoutStarsReadsAsOneStarAtLeast) {
+  const auto sidecar = [](const char* rating, const char* label) {
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                      "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"") +
+           rating + "\" xmp:Label=\"" + label + "\"/></rdf:RDF></x:xmpmeta>\n";
+  };
+  // DSC_0 was rejected by an earlier hand-off; DSC_1 has three stars from the editor.
+  ASSERT_TRUE(fixtures::writeFile(path("DSC_0.xmp"), sidecar("-1", "Red")));
+  const QByteArray rated = sidecar("3", "Blue");
+  ASSERT_TRUE(fixtures::writeFile(path("DSC_1.xmp"), rated));
+  for (const char* name : {"DSC_0.JPG", "DSC_1.JPG", "DSC_2.JPG"}) {
+    ASSERT_EQ(patch(decision(path(name), "pick", 0, "")).status, 200);
+  }
+  const CullHandoffReport report = handoff();
+  EXPECT_TRUE(report.errors.empty());
+  EXPECT_EQ(report.selected, 3);
+  EXPECT_EQ(report.xmpFiles, 2);
+  EXPECT_EQ(report.backups, 1);
+  const struct {
+    const char* sidecar;
+    int rating;
+    const char* label;
+  } expected[] = {{"DSC_0.xmp", 1, "Red"}, {"DSC_1.xmp", 3, "Blue"}, {"DSC_2.xmp", 1, ""}};
+  for (const auto& e : expected) {
+    const QJsonObject tags = exiftool(path(e.sidecar), {"-XMP:Rating", "-XMP:Label"});
+    EXPECT_EQ(tags.value("Rating").toInt(-9), e.rating) << e.sidecar;
+    EXPECT_EQ(tags.value("Label").toString(), e.label) << e.sidecar;
+  }
+  EXPECT_EQ(read(path("DSC_1.xmp")), rated) << "a sidecar that already says so is not written again";
 }
 
 // Two different photos with one stem get a sidecar each, named with their extensions; a RAW +

@@ -240,4 +240,25 @@ TEST_F(NativeCullStoreEndToEndTest, TrashAnalysisHandoffAndResetThroughTheServic
   EXPECT_FALSE(store.canUndo());
 }
 
+// The sheet says kept photos get their rating written: one kept with P alone gets a sidecar
+// a RAW editor filters by (one star), not only a line in selected.txt.
+TEST_F(NativeCullStoreEndToEndTest, APhotoKeptWithoutStarsGetsItsSidecar) {
+  NativeCullStore store(service.baseUrl(), clock);
+  await(store.createSession(root, "2024-09-14", "只保留"));
+  ASSERT_TRUE(store.current()) << store.errorMessage().value_or("").toStdString();
+  store.openGroup(store.current()->groups[1]);
+  store.selectPhoto(store.current()->groups[1].photos[0]);  // the RAW + JPEG pair IMG_10
+  store.setFlag("pick");
+  await(store.handoff(true));
+  ASSERT_TRUE(store.handoffReport()) << store.errorMessage().value_or("").toStdString();
+  EXPECT_EQ(store.handoffReport()->selected, 1);
+  EXPECT_EQ(store.handoffReport()->xmpFiles, 1);
+  EXPECT_EQ(store.feedback()->text, "已交接：1 张保留 · 1 个 XMP");
+  QFile sidecar(path("IMG_10.xmp"));  // the pair's shared sidecar
+  ASSERT_TRUE(sidecar.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(sidecar.readAll().contains("xmp:Rating=\"1\""));
+  EXPECT_FALSE(QFile::exists(path("IMG_11.xmp")));  // undecided: nothing
+  EXPECT_FALSE(QFile::exists(path("IMG_11.JPG.xmp")));
+}
+
 }  // namespace

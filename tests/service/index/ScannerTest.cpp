@@ -112,14 +112,16 @@ TEST_F(ScannerTest, IndexesTheFieldsOfEachPhoto) {
 }
 
 // A photo taken upright is indexed at its upright size; rows an older version may have written
-// on their side (stored wider than tall) or without a capture time are read again by the
-// first scan after the upgrade, and only those.
+// on their side (stored wider than tall), without a capture time, or without the orientation
+// of a frame shown taller than wide are read again by the first scan after the upgrade, and
+// only those.
 TEST_F(ScannerTest, TurnedPhotosAreIndexedUprightAndOldRowsAreReadAgain) {
   ASSERT_TRUE(fixtures::writeFile(file("portrait.jpg"),
                                   fixtures::jpegTagged(600, 400, {{"Exif.Image.Orientation", "6"},
                                                                   {"Exif.Photo.DateTimeOriginal", "2024:06:01 08:30:15"}})));
   ASSERT_TRUE(fixtures::writeJpeg(file("landscape.jpg"), 300, 200, Exif{"2024:06:01 09:00:00"}));
   ASSERT_TRUE(fixtures::writeJpeg(file("tall.jpg"), 200, 300, Exif{"2024:06:01 10:00:00"}));
+  ASSERT_TRUE(fixtures::writeJpeg(file("square.jpg"), 200, 200, Exif{"2024:06:01 11:00:00"}));
   scan();
   EXPECT_EQ(rows().at(at("portrait.jpg")).width, 400);
   EXPECT_EQ(rows().at(at("portrait.jpg")).height, 600);
@@ -130,18 +132,20 @@ TEST_F(ScannerTest, TurnedPhotosAreIndexedUprightAndOldRowsAreReadAgain) {
     Database old(dbPath);
     old.write([](Connection& c) {
       c.exec("UPDATE files SET width = 600, height = 400 WHERE name = 'portrait.jpg'");
+      c.exec("ALTER TABLE files DROP COLUMN orientation");
       c.exec("PRAGMA user_version = 14");
     });
   }
   Database upgraded(dbPath);
   Indexer again(upgraded, (tmp.path() + "/service").toStdString());
   const IndexSummary summary = again.scanRoot(root.toStdString(), nullptr);
-  EXPECT_EQ(summary.updated, 2) << "the portrait and the landscape row, not the tall one";
+  EXPECT_EQ(summary.updated, 3) << "the portrait, the landscape and the tall row, not the square one";
   EXPECT_EQ(summary.unchanged, 1);
-  auto st = upgraded.reader().prepare("SELECT width, height FROM files WHERE name = 'portrait.jpg'");
+  auto st = upgraded.reader().prepare("SELECT width, height, orientation FROM files WHERE name = 'portrait.jpg'");
   ASSERT_TRUE(st.step());
   EXPECT_EQ(st.int64(0), 400);
   EXPECT_EQ(st.int64(1), 600);
+  EXPECT_EQ(st.int64(2), 6);
 }
 
 TEST_F(ScannerTest, RawTwinAndShortVideoJoinTheirStillInOneStack) {
