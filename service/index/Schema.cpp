@@ -351,6 +351,25 @@ const std::vector<std::string>& schemaSteps() {
         DROP INDEX IF EXISTS files_source_root;
         DROP INDEX IF EXISTS stacks_order;
       )sql",
+      // 17: what a content check found changed against the digest on record keeps that digest
+      // as the reference until the file holds those bytes again or a scan of it accepts the
+      // change; and the folders the user writes deliberate backups to (a card ingest's backup
+      // destination), whose copies a cleanup never offers.
+      R"sql(
+        CREATE TABLE content_mismatches (
+          path TEXT PRIMARY KEY,
+          expected_hash TEXT NOT NULL,
+          found_at REAL NOT NULL
+        );
+        CREATE TRIGGER files_content_mismatch_gone AFTER DELETE ON files BEGIN
+          DELETE FROM content_mismatches WHERE path = OLD.path;
+        END;
+        CREATE TABLE backup_places (
+          path TEXT PRIMARY KEY,
+          kind TEXT NOT NULL,
+          added_at REAL NOT NULL
+        );
+      )sql",
   };
   return steps;
 }
