@@ -3,6 +3,7 @@
 #include "base/PathText.h"
 #include "base/SafeFiles.h"
 #include "bursts/BurstDetector.h"
+#include "content/BackupPlaces.h"
 #include "content/ContentHashes.h"
 #include "index/Indexer.h"
 #include "merge/FolderMerge.h"
@@ -354,6 +355,8 @@ std::shared_ptr<Job> IngestJob::start(ServiceContext& context, const IngestReque
     if (!replaceFile(joinPath(context.dataDir, kLastRequestFile), request.toJson().dump() + "\n", 0600, error)) {
       throw std::runtime_error(error);
     }
+    // The backup destination holds copies on purpose: a cleanup of duplicates leaves them.
+    BackupPlaces::remember(context.db, request.backup, "ingest_backup");
   });
 }
 
