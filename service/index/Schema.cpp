@@ -356,15 +356,15 @@ const std::vector<std::string>& schemaSteps() {
       // change; and the folders the user writes deliberate backups to (a card ingest's backup
       // destination), whose copies a cleanup never offers.
       R"sql(
-        CREATE TABLE content_mismatches (
+        CREATE TABLE IF NOT EXISTS content_mismatches (
           path TEXT PRIMARY KEY,
           expected_hash TEXT NOT NULL,
           found_at REAL NOT NULL
         );
-        CREATE TRIGGER files_content_mismatch_gone AFTER DELETE ON files BEGIN
+        CREATE TRIGGER IF NOT EXISTS files_content_mismatch_gone AFTER DELETE ON files BEGIN
           DELETE FROM content_mismatches WHERE path = OLD.path;
         END;
-        CREATE TABLE backup_places (
+        CREATE TABLE IF NOT EXISTS backup_places (
           path TEXT PRIMARY KEY,
           kind TEXT NOT NULL,
           added_at REAL NOT NULL
