@@ -26,6 +26,8 @@ struct CleanupPlanResponse {
   qint64 protectedGroupCount = 0;
   qint64 totalDeleteFiles = 0;
   double cleanupMb = 0;
+  // Copies in a backup the user keeps on purpose, which the plan leaves where they are.
+  std::optional<qint64> keptBackupFiles;
 
   template <class F>
   void fields(F& f) {
@@ -34,6 +36,7 @@ struct CleanupPlanResponse {
     f.required("protectedGroupCount", protectedGroupCount);
     f.required("totalDeleteFiles", totalDeleteFiles);
     f.required("cleanupMb", cleanupMb);
+    f.optional("keptBackupFiles", keptBackupFiles);
   }
 
   // Every path to move, group after group.

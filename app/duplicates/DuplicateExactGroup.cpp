@@ -11,7 +11,16 @@ qint64 DuplicateExactGroup::protectedBackupCount() const {
   return protectedBackups ? static_cast<qint64>(protectedBackups->size()) : 0;
 }
 
-qint64 DuplicateExactGroup::copyCount() const { return static_cast<qint64>(toDelete.size()) + protectedBackupCount() + 1; }
+qint64 DuplicateExactGroup::keptBackupCount() const { return keptBackups ? static_cast<qint64>(keptBackups->size()) : 0; }
+
+bool DuplicateExactGroup::holdsKeptBackup(const QString& path) const {
+  return keptBackups && std::any_of(keptBackups->begin(), keptBackups->end(),
+                                    [&](const DuplicatePhotoItem& item) { return item.filePath == path; });
+}
+
+qint64 DuplicateExactGroup::copyCount() const {
+  return static_cast<qint64>(toDelete.size()) + protectedBackupCount() + keptBackupCount() + 1;
+}
 
 qint64 DuplicateExactGroup::reclaimableBytes() const {
   qint64 total = 0;
@@ -31,8 +40,9 @@ QString DuplicateExactGroup::distinctLocationLabel(const DuplicatePhotoItem& ite
   const auto folderOf = [](const QString& path) { return path.left(std::max<qsizetype>(0, path.lastIndexOf(QLatin1Char('/')))); };
   QStringList others{folderOf(keep.filePath)};
   for (const DuplicatePhotoItem& other : toDelete) others << folderOf(other.filePath);
-  if (protectedBackups) {
-    for (const DuplicatePhotoItem& other : *protectedBackups) others << folderOf(other.filePath);
+  for (const auto* list : {&protectedBackups, &keptBackups}) {
+    if (!*list) continue;
+    for (const DuplicatePhotoItem& other : **list) others << folderOf(other.filePath);
   }
   return DuplicateStoragePolicy::sourceLabel(item.filePath) + QStringLiteral(" · ") +
          distinctFolderLabel(folderOf(item.filePath), others);

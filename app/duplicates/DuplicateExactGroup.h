@@ -9,13 +9,16 @@
 #include <vector>
 
 // One group of byte-identical files: the copy that stays, the redundant copies (the only
-// candidates for the Trash) and the copies held as backups.
+// candidates for a cleanup), the copies held as backups, and the copies in a backup the user
+// keeps on purpose (an ingest's backup destination, a backup drive, a backup folder), which
+// only the user's own pick moves.
 struct DuplicateExactGroup {
   std::optional<QString> type;
   std::optional<QString> reason;
   DuplicatePhotoItem keep;
   std::vector<DuplicatePhotoItem> toDelete;
   std::optional<std::vector<DuplicatePhotoItem>> protectedBackups;
+  std::optional<std::vector<DuplicatePhotoItem>> keptBackups;
   std::optional<QString> keepFolder;
   std::optional<QStringList> deleteFolders;
 
@@ -26,6 +29,7 @@ struct DuplicateExactGroup {
     f.required("keep", keep);
     f.required("toDelete", toDelete);
     f.optional("protectedBackups", protectedBackups);
+    f.optional("keptBackups", keptBackups);
     f.optional("keepFolder", keepFolder);
     f.optional("deleteFolders", deleteFolders);
   }
@@ -37,6 +41,8 @@ struct DuplicateExactGroup {
   // Redundant copies, backups and the kept copy.
   qint64 copyCount() const;
   qint64 protectedBackupCount() const;
+  qint64 keptBackupCount() const;
+  bool holdsKeptBackup(const QString& path) const;
   // The sizes of the redundant copies; an unknown size counts 0.
   qint64 reclaimableBytes() const;
   // "%.2f GB" from 1024 MB on, "%.1f MB" from 0.1 MB on, else "%.0f KB".

@@ -30,6 +30,9 @@ QString DuplicateGroupCellView::titleFor(const DuplicateExactGroup& group) {
   if (const qint64 backups = group.protectedBackupCount(); backups > 0) {
     title += QStringLiteral(" · %1 份备份已保护").arg(backups);
   }
+  if (const qint64 kept = group.keptBackupCount(); kept > 0) {
+    title += QStringLiteral(" · %1 份在备份中，不参与一键清理").arg(kept);
+  }
   return title;
 }
 
@@ -66,8 +69,10 @@ void DuplicateGroupCellView::configure(const DuplicateExactGroup& group, const Q
   titleWidth_ = std::ceil(QFontMetricsF(titleFont()).horizontalAdvance(title_));
   setAccessibleName(title_);
   setAccessibleDescription(title_);
-  savePill_->setText(QStringLiteral("可释放 ") + group.reclaimableText());
+  savePill_->setText(group.toDelete.empty() ? QStringLiteral("备份已保留") : QStringLiteral("可释放 ") + group.reclaimableText());
   cleanGroupButton_->setTitle(buttonTitleFor(group));
+  // Copies in a kept backup are moved one by one, by their own tiles, never by the card.
+  cleanGroupButton_->setVisible(!group.toDelete.empty());
   setCleaningDisabled(isCleaning);
 
   struct Pick {
@@ -78,6 +83,14 @@ void DuplicateGroupCellView::configure(const DuplicateExactGroup& group, const Q
   if (group.protectedBackups) {
     for (size_t i = 0; i < std::min<size_t>(kMaxBackupTiles, group.protectedBackups->size()); ++i) {
       picks.push_back({&(*group.protectedBackups)[i], DuplicatePhotoTile::Role::backup});
+    }
+  }
+  // A redundant copy keeps a tile of its own, so the card's clean button is never the only
+  // sign of what it moves.
+  if (group.keptBackups) {
+    const size_t room = size_t(kTileCount) - picks.size() - (group.toDelete.empty() ? 0 : 1);
+    for (size_t i = 0; i < std::min(room, group.keptBackups->size()); ++i) {
+      picks.push_back({&(*group.keptBackups)[i], DuplicatePhotoTile::Role::keptBackup});
     }
   }
   for (size_t i = 0; i < group.toDelete.size() && picks.size() < size_t(kTileCount); ++i) {

@@ -32,6 +32,8 @@ QString DuplicatePhotoTile::roleText(Role role) {
       return QStringLiteral("保留母本");
     case Role::backup:
       return QStringLiteral("保留备份");
+    case Role::keptBackup:
+      return QStringLiteral("备份副本");
     case Role::duplicate:
       break;
   }
@@ -70,7 +72,10 @@ void DuplicatePhotoTile::configure(const DuplicatePhotoItem& item, const QString
   onReveal_ = std::move(onReveal);
   onTrashSingle_ = std::move(onTrashSingle);
   roleBadge_->setText(roleText(role));
-  trashBtn_->setVisible(!isKeepRole_);
+  trashBtn_->setVisible(role == Role::duplicate || role == Role::keptBackup);
+  trashBtn_->setToolTip(role == Role::keptBackup
+                            ? QStringLiteral("这是备份中的副本，一键清理不会移动它；确需删除时可单独移入回收站")
+                            : QString());
   extraBadge_->setVisible(extraCountBadge.has_value());
   if (extraCountBadge) extraBadge_->setText(*extraCountBadge);
   nameLabel_->setText(item.displayName());

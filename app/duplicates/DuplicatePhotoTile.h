@@ -17,14 +17,15 @@ class DuplicateTextLabel;
 class DuplicateTileButton;
 
 // One file of a duplicate group in its card: the thumbnail with a badge for its role (kept,
-// backup, redundant), an optional badge counting the copies without a tile, name, size and
-// pixels, and its folder as a button. A redundant copy also carries a Trash button. Clicks
-// only go to the callbacks its card sets.
+// backup, copy in a backup the user keeps, redundant), an optional badge counting the copies
+// without a tile, name, size and pixels, and its folder as a button. A redundant copy, and a
+// copy in a kept backup (for the user's own pick), also carry a Trash button. Clicks only go
+// to the callbacks its card sets.
 class DuplicatePhotoTile : public QWidget {
   Q_OBJECT
  public:
-  enum class Role { master, backup, duplicate };
-  // "保留母本", "保留备份", "重复副本".
+  enum class Role { master, backup, keptBackup, duplicate };
+  // "保留母本", "保留备份", "备份副本", "重复副本".
   static QString roleText(Role role);
   static constexpr int kThumbHeight = 136;
 

@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kPageTitle = QStringLiteral("重复照片");
@@ -253,7 +255,11 @@ void NativeDuplicatesView::syncTable() {
                       .onReveal = [self](const QString& path) { if (self) self->store_.revealInFileManager(path); },
                       .onTrashPaths =
                           [self, revision](const QStringList& paths) {
-                            if (self) self->confirmTrash(paths, copiesMessage(paths.size()), revision);
+                            if (!self) return;
+                            // A tile of a copy in a kept backup: the user picked the backup itself.
+                            const bool kept = paths.size() == 1 && std::any_of(self->store_.groups().begin(), self->store_.groups().end(),
+                                                                               [&](const DuplicateExactGroup& g) { return g.holdsKeptBackup(paths.front()); });
+                            self->confirmTrash(paths, kept ? keptBackupMessage(1) : copiesMessage(paths.size()), revision);
                           },
                       .onLoadMore =
                           [self] {
@@ -322,21 +328,38 @@ QCoro::Task<> NativeDuplicatesView::reloadBoth() {
 }
 
 QString NativeDuplicatesView::cleanupMessage(const CleanupPlanResponse& plan) {
-  return QStringLiteral("将把 %1 组中的 %2 个重复副本（共 %3 MB）移入回收站，保留母本及受保护的备份。")
-      .arg(plan.cleanGroupCount)
-      .arg(plan.totalDeleteFiles)
-      .arg(QString::asprintf("%.1f", plan.cleanupMb));
+  QString message = QStringLiteral("将把 %1 组中的 %2 个重复副本（共 %3 MB）移入回收站，保留母本及受保护的备份。")
+                        .arg(plan.cleanGroupCount)
+                        .arg(plan.totalDeleteFiles)
+                        .arg(QString::asprintf("%.1f", plan.cleanupMb));
+  if (const qint64 kept = plan.keptBackupFiles.value_or(0); kept > 0) {
+    message += QStringLiteral("备份中的 %1 个副本作为备份保留，不会移动；需要时可在卡片上单独选择。").arg(kept);
+  }
+  return message;
 }
 
 QString NativeDuplicatesView::copiesMessage(qsizetype count) {
   return QStringLiteral("将把 %1 个重复副本移入回收站，保留母本及受保护的备份。").arg(count);
 }
 
+QString NativeDuplicatesView::keptBackupMessage(qsizetype count) {
+  return QStringLiteral("将把 %1 个备份中的副本移入回收站。它在你有意保留的备份里（入库备份盘、备份用途的硬盘或备份文件夹），一键清理不会移动它。")
+      .arg(count);
+}
+
 QCoro::Task<> NativeDuplicatesView::cleanupAll() {
   QPointer<NativeDuplicatesView> self(this);
   const qint64 revision = store_.filterRevision();
   const std::optional<CleanupPlanResponse> plan = co_await store_.prepareCleanupPlan(revision);
-  if (!self || !plan || plan->totalDeleteFiles < 1) co_return;
+  if (!self || !plan) co_return;
+  if (plan->totalDeleteFiles < 1) {
+    // Every copy left is a backup's: say so, rather than a button that does nothing.
+    if (plan->keptBackupFiles.value_or(0) > 0) {
+      store_.showToast(QStringLiteral("没有可一键清理的重复副本：其余 %1 个副本在备份中，会保留；需要时可在卡片上单独选择。")
+                           .arg(*plan->keptBackupFiles));
+    }
+    co_return;
+  }
   confirmTrash(plan->allDeletePaths(), cleanupMessage(*plan), revision);
 }
 

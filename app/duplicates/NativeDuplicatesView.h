@@ -77,6 +77,8 @@ class NativeDuplicatesView : public QWidget {
   static QString cleanupMessage(const CleanupPlanResponse& plan);
   // "将把 N 个重复副本移入回收站，保留母本及受保护的备份。"
   static QString copiesMessage(qsizetype count);
+  // The confirmation of the user's own pick of copies that lie in a kept backup.
+  static QString keptBackupMessage(qsizetype count);
   static QString previewSubtitle(const DuplicatePhotoItem& item);
 
   const std::optional<TrashConfirmation>& pendingTrash() const { return pendingTrash_; }

@@ -74,7 +74,7 @@ std::array<QList<Step>, 9> makeTours() {
       sidebar(NativeTab::drives, "externaldrive", "外接硬盘与用途标记",
               "可按卷标识保存「未指定用途 / 工作盘 / 归档备份盘」，分开展示已连接路径匹配与离线历史及最近索引时间。"),
       area("content.drives", "checkmark.shield", "用途标记与备份保护说明",
-           "硬盘用途目前用于分类标记；清理时的外接盘备份保护由「重复照片」页的独立保护开关控制。核对为只读，确认后可安全推出。"),
+           "设为「归档备份盘」的硬盘上的副本不会被一键清理；外接盘备份保护还由「重复照片」页的独立保护开关控制。核对为只读，确认后可安全推出。"),
   };
   tours[size_t(NativeTab::applePhotos)] = {
       sidebar(NativeTab::applePhotos, "photo.on.rectangle.angled", "补齐系统相册",

@@ -36,6 +36,13 @@ StatusPanel statusPanel(const CardIngestStatusDTO& s) {
   const CardIngestSummaryDTO sum = s.summary.value_or(CardIngestSummaryDTO{});
   StatusPanel panel;
   panel.header = QStringLiteral("任务状态：%1（%2/%3）").arg(s.status).arg(sum.processed.value_or(0)).arg(sum.total.value_or(0));
+  if (!s.isRunning() && s.message && !s.message->isEmpty()) {
+    const Tone tone = s.status == QLatin1String("failed")            ? Tone::Error
+                      : s.status == QLatin1String("stopped") ||
+                              s.status == QLatin1String("partial_warning") ? Tone::Warning
+                                                                           : Tone::Secondary;
+    panel.outcome = Line{*s.message, tone};
+  }
   const bool backup = sum.backupConfigured.value_or(false);
   if (backup) {
     panel.badge = sum.backupFullyCompleted.value_or(false)

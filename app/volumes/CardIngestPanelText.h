@@ -29,6 +29,7 @@ struct Handoff {
 struct StatusPanel {
   QString header;                // "任务状态：running（3/10）"
   std::optional<Line> badge;     // the backup badge, with a backup only
+  std::optional<Line> outcome;   // how an ended job ended and why, in the service's words
   std::vector<Line> lines;       // primary and backup counters
   std::optional<Line> indexed;   // "已定向增量更新 N 张索引（非全盘扫描）"
   std::vector<Handoff> handoffs;  // shown beside `indexed`

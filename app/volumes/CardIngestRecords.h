@@ -163,6 +163,9 @@ struct CardIngestStatusDTO {
   bool idle = true;
   QString jobId;
   QString status;  // "running" while the job runs; any other word ends it
+  // What the service says of the job: its progress, and how it ended and why (a refusal
+  // before copying, a stop, a run a killed service left behind).
+  std::optional<QString> message;
   std::optional<QString> sourcePath;
   std::optional<QString> primaryTarget;
   std::optional<QString> backupTarget;
@@ -179,6 +182,7 @@ struct CardIngestStatusDTO {
     f.required("idle", idle);
     f.required("jobId", jobId);
     f.required("status", status);
+    f.optional("message", message);
     f.optional("sourcePath", sourcePath);
     f.optional("primaryTarget", primaryTarget);
     f.optional("backupTarget", backupTarget);

@@ -4,19 +4,21 @@
 #include "design/DS.h"
 #include "design/DSHairline.h"
 #include "design/DSPillButton.h"
+#include "design/DSSwitch.h"
 #include "design/NativeOpenPanelHelper.h"
 #include "design/SymbolRegistry.h"
 #include "volumes/CardIngestPanelText.h"
 #include "volumes/CardIngestStore.h"
 #include "volumes/DrivePaint.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QToolButton>
 
 namespace {
@@ -76,7 +78,7 @@ CardIngestSheet::CardIngestSheet(CardIngestStore& store, std::function<void()> c
       store_(store),
       close_(std::move(close)),
       chooseFolder_(chooseFolder ? std::move(chooseFolder) : ChooseFolder(defaultChooseFolder)) {
-  setMinimumSize(720, 560);
+  setFixedSize(720, 560);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(18, 18, 18, 18);
   column->setSpacing(14);
@@ -115,9 +117,28 @@ CardIngestSheet::CardIngestSheet(CardIngestStore& store, std::function<void()> c
   column->addWidget(scroll, 1);
 
   mediaRow_ = new QWidget(content);
-  new QHBoxLayout(mediaRow_);
-  mediaRow_->layout()->setContentsMargins(0, 0, 0, 0);
-  mediaRow_->layout()->setSpacing(6);
+  auto* media = new QHBoxLayout(mediaRow_);
+  media->setContentsMargins(0, 0, 0, 0);
+  media->setSpacing(6);
+  media->addWidget(label(QStringLiteral("已挂载介质："), DS::Font::system(11, QFont::Medium),
+                         DrivePaint::color(DS::System::secondaryLabel), mediaRow_));
+  // A row of pills that scrolls sideways, without scroll bars, when the cards outgrow it.
+  mediaScroll_ = new QScrollArea(mediaRow_);
+  mediaScroll_->setFrameShape(QFrame::NoFrame);
+  mediaScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  mediaScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  mediaScroll_->setWidgetResizable(true);
+  mediaScroll_->setFixedHeight(30);
+  mediaScroll_->viewport()->setAutoFillBackground(false);
+  auto* pills = new QWidget;
+  pills->setAutoFillBackground(false);
+  pillsLayout_ = new QHBoxLayout(pills);
+  pillsLayout_->setContentsMargins(0, 0, 0, 0);
+  pillsLayout_->setSpacing(6);
+  pillsLayout_->addStretch(1);
+  mediaScroll_->setWidget(pills);
+  mediaScroll_->viewport()->installEventFilter(this);
+  media->addWidget(mediaScroll_, 1);
   stack->addWidget(mediaRow_);
 
   const struct {
@@ -166,10 +187,9 @@ CardIngestSheet::CardIngestSheet(CardIngestStore& store, std::function<void()> c
   template_->addItems({QStringLiteral("YYYY / YYYY-MM-DD"), QStringLiteral("YYYY / MM / YYYY-MM-DD"), QStringLiteral("YYYY-MM-DD")});
   connect(template_, &QComboBox::activated, this, [this](int index) { store_.templateWord = templateWords().value(index); });
   options->addWidget(template_);
-  degrade_ = new QCheckBox(QStringLiteral("备份盘离线时允许先写主目录并降级告警"), content);
+  degrade_ = new DSSwitch(QStringLiteral("备份盘离线时允许先写主目录并降级告警"), content);
   degrade_->setFont(DS::Font::system(11.5));
-  degrade_->setFocusPolicy(Qt::NoFocus);
-  connect(degrade_, &QCheckBox::toggled, this, [this](bool on) { store_.allowOfflineBackupDegrade = on; });
+  connect(degrade_, &DSSwitch::toggled, this, [this](bool on) { store_.allowOfflineBackupDegrade = on; });
   options->addWidget(degrade_);
   options->addStretch(1);
   stack->addLayout(options);
@@ -200,6 +220,18 @@ CardIngestSheet::CardIngestSheet(CardIngestStore& store, std::function<void()> c
 
   connect(&store_, &CardIngestStore::changed, this, &CardIngestSheet::sync);
   sync();
+}
+
+bool CardIngestSheet::eventFilter(QObject* watched, QEvent* event) {
+  // A row that only scrolls sideways takes the ordinary wheel sideways too.
+  if (watched == mediaScroll_->viewport() && event->type() == QEvent::Wheel) {
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    const QPoint delta = wheel->pixelDelta().isNull() ? wheel->angleDelta() / 2 : wheel->pixelDelta();
+    QScrollBar* bar = mediaScroll_->horizontalScrollBar();
+    bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()));
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void CardIngestSheet::chooseFor(int row) {
@@ -241,20 +273,15 @@ void CardIngestSheet::sync() {
 }
 
 void CardIngestSheet::rebuildPills() {
-  QLayout* row = mediaRow_->layout();
-  while (QLayoutItem* item = row->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  for (DSPillButton* pill : pills_) delete pill;
+  pills_.clear();
   const auto& cards = store_.detectedCards();
   mediaRow_->setVisible(!cards.empty());
-  if (cards.empty()) return;
-  row->addWidget(label(QStringLiteral("已挂载介质："), DS::Font::system(11, QFont::Medium),
-                       DrivePaint::color(DS::System::secondaryLabel), mediaRow_));
+  QWidget* row = mediaScroll_->widget();
   for (const DetectedCameraCard& card : cards) {
     QString text = card.name;
     if (card.hasDcim.value_or(false)) text += QStringLiteral(" (DCIM)");
-    auto* pill = DSPillButton::scroll(text, mediaRow_, 24, store_.sourcePath == card.mountPath);
+    auto* pill = DSPillButton::scroll(text, row, 24, store_.sourcePath == card.mountPath);
     pill->setSymbol(card.isCameraCard.value_or(false) ? QStringLiteral("sdcard") : QStringLiteral("externaldrive"));
     const QString path = card.mountPath;
     connect(pill, &QPushButton::clicked, this, [this, path] {
@@ -262,9 +289,10 @@ void CardIngestSheet::rebuildPills() {
       sync();
       store_.refreshPlan();
     });
-    row->addWidget(pill);
+    // Before the closing stretch.
+    pillsLayout_->insertWidget(pillsLayout_->count() - 1, pill);
+    pills_.push_back(pill);
   }
-  static_cast<QHBoxLayout*>(row)->addStretch(1);
 }
 
 void CardIngestSheet::rebuildPanels() {
@@ -304,6 +332,11 @@ void CardIngestSheet::rebuildPanels() {
   header->addStretch(1);
   if (text.badge) header->addWidget(label(text.badge->text, DS::Font::system(10.5, QFont::Bold), toneColor(text.badge->tone), frame));
   layout->addLayout(header);
+  if (text.outcome) {
+    auto* outcome = label(text.outcome->text, DS::Font::system(11, QFont::Medium), toneColor(text.outcome->tone), frame);
+    outcome->setWordWrap(true);
+    layout->addWidget(outcome);
+  }
   for (const auto& line : text.lines) layout->addWidget(label(line.text, mono(10.5), toneColor(line.tone), frame));
   if (text.indexed) {
     auto* row = new QHBoxLayout;

@@ -3,11 +3,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 class CardIngestStore;
 class DSPillButton;
-class QCheckBox;
+class DSSwitch;
 class QComboBox;
+class QHBoxLayout;
+class QScrollArea;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
@@ -37,9 +41,16 @@ class CardIngestSheet : public QWidget {
   QComboBox* templatePicker() const { return template_; }
   QLabel* errorLine() const { return error_; }
   QWidget* mediaRow() const { return mediaRow_; }
+  // The pills of the mounted cards scroll sideways when they outgrow the row.
+  QScrollArea* mediaScroll() const { return mediaScroll_; }
+  const std::vector<DSPillButton*>& mediaPills() const { return pills_; }
+  DSSwitch* degradeSwitch() const { return degrade_; }
   QStringList panelTexts() const;
 
   static const QStringList& templateWords();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void sync();
@@ -51,11 +62,14 @@ class CardIngestSheet : public QWidget {
   std::function<void()> close_;
   ChooseFolder chooseFolder_;
   QWidget* mediaRow_;
+  QScrollArea* mediaScroll_;
+  QHBoxLayout* pillsLayout_;
+  std::vector<DSPillButton*> pills_;
   QLineEdit* fields_[3];
   DSPillButton* choose_[3];
   DSPillButton* clear_;
   QComboBox* template_;
-  QCheckBox* degrade_;
+  DSSwitch* degrade_;
   DSPillButton* plan_;
   DSPillButton* stop_;
   DSPillButton* start_;

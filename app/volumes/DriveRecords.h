@@ -3,6 +3,7 @@
 #include "core/Json.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -235,9 +236,17 @@ struct DriveVerifyStatus {
   QString message;
   std::optional<QString> startedAt;
   std::optional<QString> finishedAt;
+  // What the check found: files whose bytes differ from the digest on record, and files it
+  // could not read to their end; the service lists the first paths of each.
+  std::optional<qint64> mismatched;
+  std::optional<qint64> missing;
+  std::optional<QStringList> mismatchPaths;
+  std::optional<QStringList> missingPaths;
 
   // processed / total, 0 without a total, at most 1.
   double progress() const;
+  // Whether the check found a changed or unreadable file.
+  bool hasFindings() const { return mismatched.value_or(0) > 0 || missing.value_or(0) > 0; }
   template <class F>
   void fields(F& f) {
     f.required("running", running);
@@ -248,6 +257,10 @@ struct DriveVerifyStatus {
     f.required("message", message);
     f.optional("startedAt", startedAt);
     f.optional("finishedAt", finishedAt);
+    f.optional("mismatched", mismatched);
+    f.optional("missing", missing);
+    f.optional("mismatchPaths", mismatchPaths);
+    f.optional("missingPaths", missingPaths);
   }
 };
 

@@ -50,6 +50,9 @@ class NativeDriveStore : public QObject {
   bool isVerifying() const { return isVerifying_; }
   double verifyProgress() const { return verifyProgress_; }
   const QString& verifyMessage() const { return verifyMessage_; }
+  // The last content check that ran to its end, with the changed and unreadable files it
+  // found; none before one has.
+  const std::optional<DriveVerifyStatus>& lastVerification() const { return lastVerification_; }
 
   // Whether the drives page is on screen: the jobs poll faster then.
   bool isTabVisible() const { return isTabVisible_; }
@@ -105,6 +108,7 @@ class NativeDriveStore : public QObject {
   bool isVerifying_ = false;
   double verifyProgress_ = 0;
   QString verifyMessage_;
+  std::optional<DriveVerifyStatus> lastVerification_;
   bool isTabVisible_ = false;
   quint64 overviewRequest_ = 0;
   quint64 scanGeneration_ = 0;

@@ -87,6 +87,7 @@ QCoro::Task<> NativeDriveStore::verifyContent() {
   NotificationHub::shared().post(Notifications::TaskActivityHint);
   actionMessage_ = last.message;
   verifyMessage_ = last.message;
+  lastVerification_ = last;
   isVerifying_ = false;
   emit changed();
   scheduleActionMessageClear();

@@ -12,6 +12,7 @@
 #include "design/NativeSectionHeader.h"
 #include "volumes/CardIngestModule.h"
 #include "volumes/DriveActionToast.h"
+#include "volumes/DriveFindingsList.h"
 #include "volumes/DriveFormat.h"
 #include "volumes/DriveHealthCard.h"
 #include "volumes/DriveNoteCard.h"
@@ -141,6 +142,16 @@ NativeDriveView::NativeDriveView(NativeDriveStore& store, Actions actions, QWidg
   volumes->addWidget(loadError_);
   stack->addWidget(volumesSection_);
 
+  // What the last content check found goes beside the gap: both name files to look after.
+  QVBoxLayout* findings = nullptr;
+  findingsSection_ = section(content_, findings);
+  findings->addWidget(new NativeSectionHeader(
+      QStringLiteral("核对"), QStringLiteral("内容与记录不符或无法读取的文件"),
+      QStringLiteral("每次核对都会列出，直到原文件恢复，或重新扫描所在文件夹以接受改动。")));
+  findingsList_ = new DriveFindingsList(findingsSection_);
+  findings->addWidget(findingsList_);
+  stack->addWidget(findingsSection_);
+
   QVBoxLayout* gap = nullptr;
   gapSection_ = section(content_, gap);
   gapHeader_ = new NativeSectionHeader(QStringLiteral("缺口"), QStringLiteral("外接盘无索引匹配的照片"),
@@ -203,6 +214,10 @@ void NativeDriveView::sync() {
   roleError_->setVisible(!roleError.isEmpty());
   roleError_->setText(QStringLiteral("⚠ ") + roleError);
   syncVolumes();
+
+  const std::optional<DriveVerifyStatus>& checked = store_.lastVerification();
+  findingsSection_->setVisible(checked && checked->hasFindings());
+  if (checked && checked->hasFindings()) findingsList_->setFindings(*checked);
 
   gapTrailing_->setText(gapTrailingText());
   const std::vector<DriveFolderRisk> risks = store_.atRiskFolders();

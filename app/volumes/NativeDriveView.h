@@ -11,6 +11,7 @@
 #include <vector>
 
 class DriveActionToast;
+class DriveFindingsList;
 class DriveHealthCard;
 class DriveNoteCard;
 class DriveRiskList;
@@ -41,6 +42,9 @@ class NativeDriveView : public QWidget {
   DriveHealthCard* healthCard() const { return health_; }
   const std::vector<DriveVolumeCard*>& volumeCards() const { return cards_; }
   DriveRiskList* riskList() const { return riskList_; }
+  // The changed and unreadable files of the last content check, in a section of their own.
+  QWidget* findingsSection() const { return findingsSection_; }
+  DriveFindingsList* findingsList() const { return findingsList_; }
   DriveNoteCard* emptyDriveCard() const { return emptyDrive_; }
   DriveNoteCard* loadErrorCard() const { return loadError_; }
   DriveNoteCard* gapEmptyCard() const { return gapEmpty_; }
@@ -83,6 +87,8 @@ class NativeDriveView : public QWidget {
   std::vector<DriveVolumeCard*> cards_;
   DriveNoteCard* emptyDrive_;
   DriveNoteCard* loadError_;
+  QWidget* findingsSection_;
+  DriveFindingsList* findingsList_;
   QWidget* gapSection_;
   NativeSectionHeader* gapHeader_;
   QLabel* gapTrailing_;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #define XXH_INLINE_ALL
@@ -197,6 +198,34 @@ void ContentHashes::store(Database& db, const std::vector<std::pair<std::string,
         upsert.bindNull(6);
       }
       upsert.run();
+    }
+  });
+}
+
+std::unordered_map<std::string, ContentHashes::Digest> ContentHashes::loadMismatches(Connection& db) {
+  std::unordered_map<std::string, Digest> rows;
+  auto st = db.prepare("SELECT path, expected_hash FROM content_mismatches");
+  while (st.step()) {
+    if (const auto digest = digestFromText(st, 1)) rows.emplace(st.text(0), *digest);
+  }
+  return rows;
+}
+
+void ContentHashes::recordMismatches(Database& db, const std::vector<std::pair<std::string, Digest>>& found,
+                                     const std::vector<std::string>& restored) {
+  if (found.empty() && restored.empty()) return;
+  db.write([&](Connection& c) {
+    auto insert = c.prepare(
+        "INSERT INTO content_mismatches (path, expected_hash, found_at) VALUES (?, ?, ?) ON CONFLICT(path) DO NOTHING");
+    const double now = static_cast<double>(std::time(nullptr));
+    for (const auto& [path, expected] : found) {
+      insert.reset();
+      insert.bind(1, path).bind(2, hexOf(expected)).bind(3, now).run();
+    }
+    auto remove = c.prepare("DELETE FROM content_mismatches WHERE path = ?");
+    for (const auto& path : restored) {
+      remove.reset();
+      remove.bind(1, path).run();
     }
   });
 }

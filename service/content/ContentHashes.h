@@ -76,6 +76,14 @@ class ContentHashes {
   static std::optional<Entry> find(Connection& db, const std::string& path);
   // Writes rows in one transaction; a row replaces the path's earlier one.
   static void store(Database& db, const std::vector<std::pair<std::string, Entry>>& rows);
+
+  // The digests a content check found a file no longer matches, kept as the file's reference
+  // while the change stands: a later check compares with them, not with the digest it read.
+  static std::unordered_map<std::string, Digest> loadMismatches(Connection& db);
+  // Records changes found (a path keeps the reference it was first found with) and forgets
+  // those whose files hold their reference bytes again, in one transaction.
+  static void recordMismatches(Database& db, const std::vector<std::pair<std::string, Digest>>& found,
+                               const std::vector<std::string>& restored);
 };
 
 }  // namespace orvane

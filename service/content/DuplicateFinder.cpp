@@ -63,8 +63,15 @@ struct DuplicateFinder::Analysis {
 };
 
 std::string DuplicatePolicy::key() const {
-  return std::string(allVolumes ? "all" : "local") + (protectExternalBackups ? "/p" : "/-") +
-         (photographyOnly ? "/photo" : "/any");
+  std::string key = std::string(allVolumes ? "all" : "local") + (protectExternalBackups ? "/p" : "/-") +
+                    (photographyOnly ? "/photo" : "/any");
+  for (const auto& folder : backupFolders) key += '\0' + folder;
+  return key;
+}
+
+bool DuplicatePolicy::inBackup(const std::string& path) const {
+  return DuplicateFinder::inBackupFolder(path) ||
+         std::any_of(backupFolders.begin(), backupFolders.end(), [&](const std::string& f) { return isUnder(path, f); });
 }
 
 std::optional<DuplicateListing::Place> DuplicateListing::placeOf(const std::string& path) const {
@@ -346,20 +353,24 @@ std::shared_ptr<const DuplicateListing> DuplicateFinder::listing(const Duplicate
     if (members.size() < 2) continue;
     DuplicateGroup group;
     group.keep = members.front();
-    // With protection, every copy on a user volume is a backup the search never offers.
+    // With protection, every copy on a user volume is a backup the search never offers; a
+    // copy in a backup the user keeps on purpose is shown, but only the user's own pick moves it.
     for (std::size_t i = 1; i < members.size(); ++i) {
       const DuplicateFile* f = members[i];
       if (policy.protectExternalBackups && f->external()) {
         group.protectedBackups.push_back(f);
+      } else if (policy.inBackup(f->path)) {
+        group.keptBackups.push_back(f);
       } else {
         group.toDelete.push_back(f);
         group.reclaimBytes += f->size;
       }
     }
-    if (group.toDelete.empty()) {
+    if (group.toDelete.empty() && group.keptBackups.empty()) {
       ++listing->backupOnlyGroups;
       continue;
     }
+    listing->keptBackupFiles += static_cast<std::int64_t>(group.keptBackups.size());
     listing->reclaimBytes += group.reclaimBytes;
     listing->groups.push_back(std::move(group));
   }
@@ -373,6 +384,9 @@ std::shared_ptr<const DuplicateListing> DuplicateFinder::listing(const Duplicate
     for (const auto* f : group.toDelete) listing->places.emplace(f->path, DuplicateListing::Place{g, DuplicateListing::Role::Redundant});
     for (const auto* f : group.protectedBackups) {
       listing->places.emplace(f->path, DuplicateListing::Place{g, DuplicateListing::Role::Backup});
+    }
+    for (const auto* f : group.keptBackups) {
+      listing->places.emplace(f->path, DuplicateListing::Place{g, DuplicateListing::Role::KeptBackup});
     }
   }
   // Listings of older revisions are of no use any more.

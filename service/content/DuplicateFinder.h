@@ -18,8 +18,13 @@ struct DuplicatePolicy {
   bool allVolumes = false;             // "all": user volumes too; "local": this computer's own disks
   bool protectExternalBackups = true;  // the copies on user volumes are backups, never offered
   bool photographyOnly = false;        // documents and screenshots left out
+  // Folders of deliberate backups (see BackupPlaces): their copies, like those in a folder
+  // named as a backup, are kept as backups, never offered by a cleanup of every group.
+  std::vector<std::string> backupFolders;
 
   std::string key() const;
+  // Whether a copy lies in a backup: a backup folder above, or a folder named as one.
+  bool inBackup(const std::string& path) const;
 };
 
 // One indexed file of a set of byte-identical files.
@@ -42,18 +47,20 @@ struct DuplicateFile {
 };
 
 // One group under a policy: the copy that stays, backups that stay, and the redundant
-// copies, the only ones a cleanup may move.
+// copies, the only ones a cleanup may move on its own. Copies in a backup the user keeps on
+// purpose stay too, but may be moved when the user picks them one by one.
 struct DuplicateGroup {
   const DuplicateFile* keep = nullptr;
   std::vector<const DuplicateFile*> toDelete;
   std::vector<const DuplicateFile*> protectedBackups;
+  std::vector<const DuplicateFile*> keptBackups;
   std::int64_t reclaimBytes = 0;
 };
 
 // The groups of one policy at one index revision, in a stable order (most space to free
 // first, then by the kept path), so pages neither repeat nor skip a group.
 struct DuplicateListing {
-  enum class Role { Keep, Redundant, Backup };
+  enum class Role { Keep, Redundant, Backup, KeptBackup };
   struct Place {
     std::size_t group;
     Role role;
@@ -64,6 +71,7 @@ struct DuplicateListing {
   std::int64_t reclaimBytes = 0;
   std::int64_t protectedFormatCount = 0;  // RAW + other-format shots, told apart, never offered
   std::int64_t backupOnlyGroups = 0;      // identical copies that are all held as backups
+  std::int64_t keptBackupFiles = 0;       // copies in deliberate backups, kept out of a cleanup
   std::unordered_map<std::string, Place> places;
   std::shared_ptr<const void> files;  // keeps the files the groups point to
 

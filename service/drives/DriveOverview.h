@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Volumes.h"
-#include "drives/DriveRoles.h"
+#include "base/DriveRoles.h"
 #include "index/Database.h"
 
 #include <nlohmann/json.hpp>

@@ -3,7 +3,7 @@
 #include "base/PathText.h"
 #include "base/Volumes.h"
 #include "drives/DriveOverview.h"
-#include "drives/DriveRoles.h"
+#include "base/DriveRoles.h"
 #include "drives/DriveVerifier.h"
 #include "drives/VolumeActivity.h"
 #include "drives/VolumeEjector.h"

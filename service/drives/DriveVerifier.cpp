@@ -52,6 +52,8 @@ class Run {
     job_.setMessage("正在准备核对…");
     const std::vector<Target> files = targets(context_.db.reader(), Volumes::list());
     const auto stored = ContentHashes::loadAll(context_.db.reader());
+    // A change found by an earlier check stands against the digest it was found with.
+    references_ = ContentHashes::loadMismatches(context_.db.reader());
     job_.setTotal(static_cast<std::int64_t>(files.size()));
     std::atomic<std::size_t> next{0};
     auto reader = [&] {
@@ -74,13 +76,25 @@ class Run {
     const std::optional<FileStamp> stamp = use && !use->granted() ? std::nullopt : FileStamp::of(target.path);
     const auto digests = stamp ? ContentHashes::wholeFile(target.path, stamp->size) : std::nullopt;
     use.reset();
-    std::vector<std::pair<std::string, ContentHashes::Entry>> full;
+    Batch full;
     {
       std::lock_guard lock(mutex_);
       record(target, stamp, digests, stored);
-      if (batch_.size() >= kStoreBatch) full.swap(batch_);
+      if (batch_.hashes.size() >= kStoreBatch) std::swap(full, batch_);
     }
-    ContentHashes::store(context_.db, full);
+    store(full);
+  }
+
+  // What a check writes: the digests read, and the changes found or undone.
+  struct Batch {
+    std::vector<std::pair<std::string, ContentHashes::Entry>> hashes;
+    std::vector<std::pair<std::string, ContentHashes::Digest>> changed;
+    std::vector<std::string> restored;
+  };
+
+  void store(const Batch& batch) {
+    ContentHashes::store(context_.db, batch.hashes);
+    ContentHashes::recordMismatches(context_.db, batch.changed, batch.restored);
   }
 
   // Called with the mutex held.
@@ -92,16 +106,29 @@ class Run {
       if (missingPaths_.size() < DriveVerifier::kListedPaths) missingPaths_.push_back(target.path);
     } else {
       ++hashed_;
+      // The digest on record is the reference, and stays it while the file differs from it:
+      // the digest read is stored for what the file holds now (matches, duplicates), never
+      // as the reference a later check compares with.
+      const auto reference = references_.find(target.path);
       const auto it = stored.find(target.path);
-      if (it != stored.end() && it->second.full && *it->second.full != digests->full) {
+      std::optional<ContentHashes::Digest> expected;
+      if (reference != references_.end()) {
+        expected = reference->second;
+      } else if (it != stored.end()) {
+        expected = it->second.full;
+      }
+      if (expected && *expected != digests->full) {
         ++mismatched_;
         if (mismatchPaths_.size() < DriveVerifier::kListedPaths) mismatchPaths_.push_back(target.path);
+        if (reference == references_.end()) batch_.changed.emplace_back(target.path, *expected);
+      } else if (reference != references_.end()) {
+        batch_.restored.push_back(target.path);
       }
       ContentHashes::Entry entry;
       entry.stamp = *stamp;
       entry.head = digests->head;
       entry.full = digests->full;
-      batch_.emplace_back(target.path, entry);
+      batch_.hashes.emplace_back(target.path, entry);
     }
     publish();
   }
@@ -118,12 +145,12 @@ class Run {
   }
 
   void flush() {
-    std::vector<std::pair<std::string, ContentHashes::Entry>> rows;
+    Batch rows;
     {
       std::lock_guard lock(mutex_);
-      rows.swap(batch_);
+      std::swap(rows, batch_);
     }
-    ContentHashes::store(context_.db, rows);
+    store(rows);
   }
 
   std::string finalMessage(std::size_t total) const {
@@ -144,7 +171,8 @@ class Run {
   std::int64_t mismatched_ = 0;
   std::vector<std::string> missingPaths_;
   std::vector<std::string> mismatchPaths_;
-  std::vector<std::pair<std::string, ContentHashes::Entry>> batch_;
+  std::unordered_map<std::string, ContentHashes::Digest> references_;
+  Batch batch_;
 };
 
 }  // namespace

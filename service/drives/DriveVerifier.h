@@ -13,7 +13,9 @@ namespace orvane {
 // it with the stored one. A file whose content no longer matches its digest is reported; a
 // file that cannot be read to its end (gone, unplugged mid-read, being ejected) is reported
 // missing and keeps what was stored of it. The digests read are stored, so the overview's
-// matches and the duplicate search start from them.
+// matches and the duplicate search start from what the files hold; a changed file's digest on
+// record stays its reference, so every later check names it again, until the file holds those
+// bytes again or a scan of its folder accepts the change.
 class DriveVerifier {
  public:
   // Starts the job; the running one when one runs already.

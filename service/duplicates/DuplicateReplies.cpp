@@ -32,11 +32,14 @@ nlohmann::json groupJson(const DuplicateGroup& group) {
   }
   nlohmann::json backups = nlohmann::json::array();
   for (const auto* f : group.protectedBackups) backups.push_back(itemJson(*f));
+  nlohmann::json kept = nlohmann::json::array();
+  for (const auto* f : group.keptBackups) kept.push_back(itemJson(*f));
   return {{"type", "exact"},
           {"reason", "字节完全相同"},
           {"keep", itemJson(*group.keep)},
           {"to_delete", std::move(toDelete)},
           {"protected_backups", std::move(backups)},
+          {"kept_backups", std::move(kept)},
           {"keep_folder", group.keep->dir},
           {"delete_folders", std::move(folders)}};
 }

@@ -12,7 +12,7 @@ namespace orvane::duplicates {
 
 // {file_path, file_name, file_size, width?, height?, capture_time?, camera_model?}
 nlohmann::json itemJson(const DuplicateFile& file);
-// {type, reason, keep, to_delete, protected_backups, keep_folder, delete_folders}
+// {type, reason, keep, to_delete, protected_backups, kept_backups, keep_folder, delete_folders}
 nlohmann::json groupJson(const DuplicateGroup& group);
 
 // The groups that hold any of the paths, all of them on one page (has_more false), with

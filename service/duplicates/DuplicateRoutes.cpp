@@ -1,3 +1,4 @@
+#include "content/BackupPlaces.h"
 #include "content/ContentHashes.h"
 #include "content/DuplicateFinder.h"
 #include "duplicates/DuplicateReplies.h"
@@ -17,14 +18,16 @@ constexpr double kBytesPerMb = 1048576.0;
 constexpr long long kDefaultPageSize = 60;
 constexpr long long kMaxPageSize = 500;
 
-// The storage scope, protection and photography switches of a request.
-DuplicatePolicy policyOf(const httplib::Request& req) {
+// The storage scope, protection and photography switches of a request, and the user's
+// backup folders as they stand now.
+DuplicatePolicy policyOf(const httplib::Request& req, ServiceContext& context) {
   DuplicatePolicy policy;
   const std::string scope = http::query(req, "scope", "local");
   if (scope != "local" && scope != "all") throw http::Refusal(400, "scope 应为 local 或 all。");
   policy.allVolumes = scope == "all";
   policy.protectExternalBackups = http::queryFlag(req, "protect_external_backups", true);
   policy.photographyOnly = http::queryFlag(req, "photography_only", false);
+  policy.backupFolders = BackupPlaces::folders(context.db.reader(), context.dataDir);
   return policy;
 }
 
@@ -74,6 +77,7 @@ std::string refusalFor(DuplicateListing::Role role) {
     case DuplicateListing::Role::Backup:
       return "这是受保护的外接硬盘备份，未移入回收站。";
     case DuplicateListing::Role::Redundant:
+    case DuplicateListing::Role::KeptBackup:
       break;
   }
   return {};
@@ -86,8 +90,8 @@ void installDuplicateRoutes(httplib::Server& server, ServiceContext& context) {
 
   // One page of byte-identical groups under the storage policy, with the totals of all of
   // them and the index revision they were found at.
-  server.Get("/api/duplicates/strict", [&finder](const httplib::Request& req, httplib::Response& res) {
-    const DuplicatePolicy policy = policyOf(req);
+  server.Get("/api/duplicates/strict", [&context, &finder](const httplib::Request& req, httplib::Response& res) {
+    const DuplicatePolicy policy = policyOf(req, context);
     const long long limit = std::clamp(http::queryInt(req, "limit", kDefaultPageSize), 1LL, kMaxPageSize);
     const long long askedOffset = std::max(0LL, http::queryInt(req, "offset", 0));
     const auto listing = finder.listing(policy);
@@ -105,35 +109,44 @@ void installDuplicateRoutes(httplib::Server& server, ServiceContext& context) {
                          {"total_exact_groups", total},
                          {"shown_exact_groups", shown},
                          {"has_more", offset + shown < total},
+                         {"kept_backup_files", listing->keptBackupFiles},
                          {"db_revision", listing->revision}});
   });
 
   // What a cleanup of every group would move: only redundant copies, never a kept copy, a
-  // protected backup or a shot kept in two formats.
-  server.Get("/api/duplicates/cleanup-plan", [&finder](const httplib::Request& req, httplib::Response& res) {
-    const DuplicatePolicy policy = policyOf(req);
+  // protected backup, a copy in a backup the user keeps on purpose or a shot kept in two formats.
+  server.Get("/api/duplicates/cleanup-plan", [&context, &finder](const httplib::Request& req, httplib::Response& res) {
+    const DuplicatePolicy policy = policyOf(req, context);
     const auto listing = finder.listing(policy);
     nlohmann::json groups = nlohmann::json::array();
     std::int64_t files = 0;
+    std::int64_t keptOnly = 0;
     for (const auto& group : listing->groups) {
+      if (group.toDelete.empty()) {
+        ++keptOnly;
+        continue;
+      }
       nlohmann::json paths = nlohmann::json::array();
       for (const auto* f : group.toDelete) paths.push_back(f->path);
       files += static_cast<std::int64_t>(group.toDelete.size());
       groups.push_back({{"keep_path", group.keep->path}, {"delete_paths", std::move(paths)}, {"delete_bytes", group.reclaimBytes}});
     }
+    const auto cleaned = static_cast<std::int64_t>(groups.size());
     http::sendJson(res, {{"groups", std::move(groups)},
-                         {"clean_group_count", static_cast<std::int64_t>(listing->groups.size())},
-                         {"protected_group_count", listing->backupOnlyGroups + listing->protectedFormatCount},
+                         {"clean_group_count", cleaned},
+                         {"protected_group_count", listing->backupOnlyGroups + listing->protectedFormatCount + keptOnly},
                          {"total_delete_files", files},
                          {"cleanup_mb", static_cast<double>(listing->reclaimBytes) / kBytesPerMb},
+                         {"kept_backup_files", listing->keptBackupFiles},
                          {"db_revision", listing->revision}});
   });
 
   // Moves redundant copies to the desktop Trash as one undoable batch. A path goes only when
-  // it is a redundant copy under the request's policy now and, read right before the move,
-  // still holds the same bytes as the copy that stays; every other path is reported.
+  // it is a redundant copy (or a copy in a backup the user kept, picked by the user) under the
+  // request's policy now and, read right before the move, still holds the same bytes as the
+  // copy that stays; every other path is reported.
   server.Post("/api/duplicates/trash", [&context, &finder](const httplib::Request& req, httplib::Response& res) {
-    const DuplicatePolicy policy = policyOf(req);
+    const DuplicatePolicy policy = policyOf(req, context);
     std::vector<std::string> paths = http::Body(req).texts("file_paths", {.required = true, .unique = true});
     std::erase(paths, std::string());
 
@@ -142,7 +155,7 @@ void installDuplicateRoutes(httplib::Server& server, ServiceContext& context) {
     const nlohmann::json reply = trashAsBatch(context, paths, [&](const std::string& path) -> std::optional<std::string> {
       const auto place = listing->placeOf(path);
       if (!place) return "已不在重复组中，未移入回收站。";
-      if (place->role != DuplicateListing::Role::Redundant) return refusalFor(place->role);
+      if (const std::string refused = refusalFor(place->role); !refused.empty()) return refused;
       const DuplicateGroup& group = listing->groups[place->group];
       return verifyRedundant(context.db.reader(), path, group.keep->path, changed);
     });

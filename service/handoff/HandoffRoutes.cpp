@@ -1,5 +1,6 @@
 #include "applephotos/ApplePhotosGap.h"
 #include "bursts/BurstDetector.h"
+#include "content/BackupPlaces.h"
 #include "content/DuplicateFinder.h"
 #include "duplicates/DuplicateReplies.h"
 #include "handoff/HandoffRoutes.h"
@@ -219,6 +220,7 @@ void installHandoffRoutes(httplib::Server& server, ServiceContext& context) {
     if (scope != "local" && scope != "all") throw http::Refusal(400, "scope 应为 local 或 all。");
     policy.allVolumes = scope == "all";
     policy.protectExternalBackups = body.boolean("protect_external_backups", true);
+    policy.backupFolders = BackupPlaces::folders(context.db.reader(), context.dataDir);
 
     Resolver resolver(context.db.reader(), DuplicateFinder::of(context.db), policy);
     std::vector<IndexedFile> indexed;

@@ -4,6 +4,22 @@
 
 namespace orvane {
 
+namespace {
+
+// A scan the user asked for takes the files under the root as they are: a change a content
+// check found there is accepted, and the digest the check read becomes the reference.
+void acceptContentUnder(Database& db, const std::string& root) {
+  db.write([&](Connection& c) {
+    c.prepare("DELETE FROM content_mismatches WHERE path = ?1 OR (path > ?2 AND path < ?3)")
+        .bind(1, root)
+        .bind(2, root == "/" ? "/" : root + "/")
+        .bind(3, root == "/" ? "0" : root + "0")
+        .run();
+  });
+}
+
+}  // namespace
+
 std::shared_ptr<Job> startScanJob(ServiceContext& context, const std::vector<ScanRoot>& roots, const std::string& mode,
                                   nlohmann::json params) {
   for (const auto& root : roots) params["roots"].push_back(root.path);
@@ -13,6 +29,7 @@ std::shared_ptr<Job> startScanJob(ServiceContext& context, const std::vector<Sca
     for (const auto& root : roots) {
       if (job.stopRequested()) break;
       total += indexer.scanRoot(root.path, &job);
+      if (!job.stopRequested()) acceptContentUnder(context.db, root.path);
     }
     job.setExtra("summary", {{"seen", total.seen},
                              {"added", total.added},

@@ -359,6 +359,25 @@ const std::vector<std::string>& schemaSteps() {
         ALTER TABLE files ADD COLUMN orientation INTEGER;
         UPDATE files SET mtime = -1 WHERE media_type = 'photo' AND width IS NOT NULL AND width < height;
       )sql",
+      // 18: what a content check found changed against the digest on record keeps that digest
+      // as the reference until the file holds those bytes again or a scan of it accepts the
+      // change; and the folders the user writes deliberate backups to (a card ingest's backup
+      // destination), whose copies a cleanup never offers.
+      R"sql(
+        CREATE TABLE IF NOT EXISTS content_mismatches (
+          path TEXT PRIMARY KEY,
+          expected_hash TEXT NOT NULL,
+          found_at REAL NOT NULL
+        );
+        CREATE TRIGGER IF NOT EXISTS files_content_mismatch_gone AFTER DELETE ON files BEGIN
+          DELETE FROM content_mismatches WHERE path = OLD.path;
+        END;
+        CREATE TABLE IF NOT EXISTS backup_places (
+          path TEXT PRIMARY KEY,
+          kind TEXT NOT NULL,
+          added_at REAL NOT NULL
+        );
+      )sql",
   };
   return steps;
 }

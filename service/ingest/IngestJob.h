@@ -16,7 +16,8 @@ namespace orvane {
 // against the digest, rename; never over another file). The source is only read. A file a
 // destination already holds with the same bytes is skipped, so a resumed job, or one after
 // a killed service, copies only what is missing, and first clears the temporary files a cut
-// copy left. Copied files are indexed under the primary destination.
+// copy left. Every verified copy at the primary destination is indexed under it, and the
+// bursts among them and those without a position are handed on.
 class IngestJob {
  public:
   static constexpr const char* kKind = "card_ingest";
@@ -25,8 +26,11 @@ class IngestJob {
   static std::shared_ptr<Job> start(ServiceContext& context, const IngestRequest& request);
   // The last request started, for a resume after a stop or a restart.
   static std::optional<IngestRequest> lastRequest(const std::string& dataDir);
-  // The wire status of a job, or of none.
+  // The wire status of a job, or of none (idle).
   static nlohmann::json status(const std::shared_ptr<Job>& job);
+  // The status of the newest job; with none since the service started, of the last run
+  // when the service before this one ended in the middle of it (told as stopped, resumable).
+  static nlohmann::json current(ServiceContext& context);
 };
 
 }  // namespace orvane

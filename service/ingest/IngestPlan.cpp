@@ -175,6 +175,7 @@ DestinationPlan IngestPlanner::plan(const std::vector<IngestItem>& items, const 
     const std::string folder = joinPath(target, dateFolder(folderTemplate, item.date));
     plan.folders.push_back(folder);
     std::optional<std::string> final;
+    std::string present;
     bool renamed = false;
     for (int n = 0; n < 10000 && !final; ++n) {
       const std::string candidate = joinPath(folder, n == 0 ? item.name : numbered(item.name, n + 1));
@@ -186,10 +187,14 @@ DestinationPlan IngestPlanner::plan(const std::vector<IngestItem>& items, const 
         final = candidate;
         break;
       }
-      // Already there with the same bytes: nothing to copy.
-      if (ContentHashes::compare(item.source, candidate) == ContentHashes::Comparison::Same) break;
+      // Already there with the same bytes, read side by side: nothing to copy.
+      if (ContentHashes::compare(item.source, candidate) == ContentHashes::Comparison::Same) {
+        present = candidate;
+        break;
+      }
       renamed = true;
     }
+    plan.present.push_back(present);
     if (!final) {
       ++plan.skipCount;
       plan.targets.push_back(std::nullopt);

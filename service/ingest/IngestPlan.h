@@ -41,6 +41,7 @@ struct IngestItem {
 // Where each file goes in one destination, and what that costs.
 struct DestinationPlan {
   std::vector<std::optional<std::string>> targets;  // per item; none when it is there already
+  std::vector<std::string> present;                 // per item: the identical file there, or ""
   std::vector<std::string> folders;                 // per item: its date folder
   std::int64_t needBytes = 0;
   std::int64_t freeBytes = 0;

@@ -48,7 +48,7 @@ void installIngestRoutes(httplib::Server& server, ServiceContext& context) {
     // The list follows the mounts of this moment, never a cache.
     res.set_header("Cache-Control", "no-store");
     nlohmann::json reply{{"cards", std::move(cards)}};
-    if (const auto job = context.jobs.latest(IngestJob::kKind)) reply["status"] = IngestJob::status(job);
+    if (nlohmann::json status = IngestJob::current(context); !status.value("idle", true)) reply["status"] = std::move(status);
     http::sendJson(res, reply);
   });
 
@@ -68,12 +68,12 @@ void installIngestRoutes(httplib::Server& server, ServiceContext& context) {
   });
   server.Get("/api/ingest/status", [&context](const httplib::Request&, httplib::Response& res) {
     res.set_header("Cache-Control", "no-store");
-    http::sendJson(res, IngestJob::status(context.jobs.latest(IngestJob::kKind)));
+    http::sendJson(res, IngestJob::current(context));
   });
   // Stops between files: what was verified stays, nothing half-written keeps a final name.
   server.Post("/api/ingest/stop", [&context](const httplib::Request&, httplib::Response& res) {
     if (const auto job = context.jobs.running(IngestJob::kKind)) job->requestStop();
-    http::sendJson(res, IngestJob::status(context.jobs.latest(IngestJob::kKind)));
+    http::sendJson(res, IngestJob::current(context));
   });
   // Runs the last request again; only what is missing is copied.
   server.Post("/api/ingest/resume", [&context](const httplib::Request&, httplib::Response& res) {

@@ -1,6 +1,7 @@
 #include "volumes/CardIngestSheet.h"
 
 #include "design/DSPillButton.h"
+#include "design/DSSwitch.h"
 #include "volumes/CardIngestPanelText.h"
 #include "volumes/CardIngestStore.h"
 
@@ -12,6 +13,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +95,59 @@ TEST_F(CardIngestSheetTest, FoldersTemplateAndTheActionRowFollowTheStore) {
   // The sheet as a picture, for a look by eye: <build>/design-gallery/card-ingest-sheet.png.
   QDir().mkpath("design-gallery");
   sheet->grab().save("design-gallery/card-ingest-sheet.png");
+}
+
+TEST_F(CardIngestSheetTest, AnIngestCutShortIsShownWithWhyAndTheResume) {
+  // What the service tells after it was killed mid-copy and started again.
+  service.on("GET", "api/ingest/cards",
+             {200, R"({"cards":[],"status":{"idle":false,"job_id":"card_ingest-1-7","status":"stopped",)"
+                   R"("message":"上次入库没有完成：照片引擎在复制途中退出。已校验的文件都已保留，可断点继续。",)"
+                   R"("summary":{"total":91,"processed":10,"primary_copied":10}}})"});
+  await(store.refreshCards());
+  ASSERT_TRUE(store.status());
+  EXPECT_TRUE(sheet->resumeButton()->isVisible());
+  const QStringList texts = sheet->panelTexts();
+  EXPECT_TRUE(texts.contains("任务状态：stopped（10/91）")) << texts.join(" / ").toStdString();
+  EXPECT_TRUE(texts.contains("上次入库没有完成：照片引擎在复制途中退出。已校验的文件都已保留，可断点继续。"));
+  EXPECT_EQ(CardIngestPanelText::statusPanel(*store.status()).outcome->tone, CardIngestPanelText::Tone::Warning);
+
+  // Nothing to tell: no panel, whatever word comes with it.
+  service.on("GET", "api/ingest/cards", {200, R"({"cards":[],"status":{"idle":true,"job_id":"","status":"idle"}})"});
+  await(store.refreshCards());
+  EXPECT_TRUE(sheet->panelTexts().isEmpty());
+}
+
+TEST_F(CardIngestSheetTest, TheCardsScrollSidewaysInASheetOfFixedSizeAndTheDegradeIsASwitch) {
+  EXPECT_EQ(sheet->size(), QSize(720, 560));
+  EXPECT_EQ(sheet->minimumSize(), sheet->maximumSize());
+
+  QByteArray cards = R"({"cards":[)";
+  for (int i = 0; i < 12; ++i) {
+    cards += (i ? "," : "") + QStringLiteral(R"({"name":"EOS_DIGITAL_%1","mount_path":"/media/me/EOS%1","has_dcim":true,"is_camera_card":true})")
+                                  .arg(i)
+                                  .toUtf8();
+  }
+  service.on("GET", "api/ingest/cards", {200, cards + "]}"});
+  await(store.refreshCards());
+  ASSERT_EQ(sheet->mediaPills().size(), 12u);
+  EXPECT_EQ(sheet->mediaPills()[0]->text(), "EOS_DIGITAL_0 (DCIM)");
+  // The pills outgrow the row and scroll in it; the sheet keeps its width.
+  QScrollArea* scroll = sheet->mediaScroll();
+  EXPECT_TRUE(runUntil([&] { return scroll->widget()->width() > scroll->viewport()->width() && scroll->viewport()->width() > 0; }));
+  EXPECT_EQ(sheet->mediaScroll()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(sheet->width(), 720);
+  // The ordinary wheel moves the row sideways.
+  QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(scroll->viewport(), &wheel);
+  EXPECT_GT(scroll->horizontalScrollBar()->value(), 0);
+  QDir().mkpath("design-gallery");
+  sheet->grab().save("design-gallery/card-ingest-cards.png");
+
+  ASSERT_TRUE(store.allowOfflineBackupDegrade);
+  EXPECT_TRUE(sheet->degradeSwitch()->isChecked());
+  sheet->degradeSwitch()->click();
+  EXPECT_FALSE(store.allowOfflineBackupDegrade);
 }
 
 TEST(CardIngestPanelTextTest, StatusPanelCountersBadgeHandoffsAndFailures) {

@@ -106,6 +106,8 @@ TEST_F(CardIngestStoreTest, AStartPollsUntilTheJobEndsThenTellsTheLibrary) {
   EXPECT_EQ(service.count("GET", "api/ingest/status"), 0);  // the first poll waits 0.8 s
   tick();
   ASSERT_TRUE(runUntil([&] { return service.count("GET", "api/ingest/status") == 1; }));
+  // The poll asleep again once the running reply is read: a tick before that wakes nobody.
+  ASSERT_TRUE(runUntil([&] { return clock.sleepers() == 1; }));
   tick();
   ASSERT_TRUE(runUntil([&] { return indexChanges == 1; }));
   EXPECT_EQ(store.status()->status, "completed");

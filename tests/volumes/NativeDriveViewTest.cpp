@@ -2,6 +2,7 @@
 
 #include "design/DSPillButton.h"
 #include "volumes/DriveActionToast.h"
+#include "volumes/DriveFindingsList.h"
 #include "volumes/DriveHealthCard.h"
 #include "volumes/DriveNoteCard.h"
 #include "volumes/DriveRiskList.h"
@@ -102,6 +103,42 @@ TEST_F(NativeDriveViewTest, AConnectedVolumeWithMatchesAndAGap) {
   EXPECT_EQ(duplicatesOpened, 1);
   ASSERT_TRUE(runUntil([&] { return !store.isVerifying(); }));  // the page verifies what is new
   EXPECT_TRUE(view->verifyButton()->isEnabled());
+}
+
+TEST_F(NativeDriveViewTest, WhatAContentCheckFoundIsListedWithAWayToTheFileManager) {
+  show(driveJson::overview());
+  // A clean check lists nothing.
+  ASSERT_TRUE(runUntil([&] { return store.lastVerification().has_value(); }));
+  EXPECT_FALSE(view->findingsSection()->isVisible());
+
+  QTemporaryDir tmp;
+  const QString changed = tmp.path() + "/Trip/IMG_1.JPG";
+  ASSERT_TRUE(QDir().mkpath(tmp.path() + "/Trip"));
+  QFile(changed).open(QIODevice::WriteOnly);
+  service.on("POST", "api/drives/verify",
+             {200, driveJson::bytes({{"running", false}, {"processed", 60}, {"total", 60}, {"hashed", 59}, {"failed", 53},
+                                     {"mismatched", 1}, {"missing", 52}, {"mismatch_paths", QJsonArray{changed}},
+                                     {"missing_paths", QJsonArray{"/media/me/T7/DCIM/IMG_9.JPG"}},
+                                     {"message", "核对完成：已读取 59 个文件，1 个内容与记录不符，52 个无法读取。"}})});
+  view->verifyButton()->click();
+  ASSERT_TRUE(runUntil([&] { return !store.isVerifying() && view->findingsSection()->isVisible(); }));
+  DriveFindingsList* list = view->findingsList();
+  // Laid out at the height its rows ask for.
+  ASSERT_TRUE(runUntil([&] {
+    return list->height() == 2 * DriveFindingsList::kRowHeight + 30 + 6 && view->findingsSection()->height() > list->height();
+  }));
+  keepPicture("findings");
+  ASSERT_EQ(list->findings().size(), 2u);
+  EXPECT_EQ(list->findings()[0], (DriveFindingsList::Finding{changed, true}));
+  EXPECT_EQ(list->findings()[1], (DriveFindingsList::Finding{"/media/me/T7/DCIM/IMG_9.JPG", false}));
+  EXPECT_EQ(list->unlistedText(), "另有 51 个文件未列出。");
+  // Each row leads to its file in the file manager.
+  QStringList revealed;
+  list->onReveal = [&](const QString& path) { revealed << path; };
+  EXPECT_EQ(list->revealButton(0)->text(), "在文件管理器中显示");
+  list->revealButton(0)->click();
+  list->revealButton(1)->click();
+  EXPECT_EQ(revealed, (QStringList{changed, "/media/me/T7/DCIM/IMG_9.JPG"}));
 }
 
 TEST_F(NativeDriveViewTest, AnOverviewThatCannotBeReadIsShownAsAnError) {

@@ -256,6 +256,31 @@ TEST_F(DriveRoutesTest, RoleIsSavedByUuidAndOutlivesARestartAndTheUnplug) {
   EXPECT_TRUE(card(get("api/drives/overview"))["role"].isNull());
 }
 
+TEST_F(DriveRoutesTest, CopiesOnADriveGivenTheBackupRoleAreKeptOutOfEveryCleanup) {
+  writeLibrary();
+  scanLocal();
+  scanVolume();
+  // Every volume in view, its copies not protected as such: what the duplicates offer.
+  const ServiceHttp::Query policy{{"scope", "all"}, {"protect_external_backups", "false"}};
+  auto reply = [&](const QString& route) {
+    return QJsonDocument::fromJson(await(ServiceHttp::get(ServiceHttp::endpoint(url(""), route, policy), 10s)).body).object();
+  };
+  auto shapes = [&] {
+    QStringList out;
+    for (const auto& g : reply("api/duplicates/strict")["exact_duplicates"].toArray()) {
+      const QJsonObject group = g.toObject();
+      out << QString::number(group["to_delete"].toArray().size()) + "+" + QString::number(group["kept_backups"].toArray().size());
+    }
+    return out;
+  };
+  EXPECT_EQ(shapes(), (QStringList{"1+0", "1+0", "1+0"}));
+  postOk("api/drives/role", {{"mount_path", volume}, {"volume_uuid", kUuid}, {"role", "archive_backup"}});
+  EXPECT_EQ(shapes(), (QStringList{"0+1", "0+1", "0+1"}));
+  EXPECT_EQ(reply("api/duplicates/cleanup-plan")["total_delete_files"].toInt(), 0);
+  postOk("api/drives/role", {{"mount_path", volume}, {"volume_uuid", kUuid}, {"role", "work"}});
+  EXPECT_EQ(shapes(), (QStringList{"1+0", "1+0", "1+0"}));
+}
+
 TEST_F(DriveRoutesTest, MountPathsTheOverviewDidNotListAreRefusedWithTheirReason) {
   const QString home = qEnvironmentVariable("HOME");
   const struct {

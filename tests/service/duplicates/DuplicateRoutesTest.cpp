@@ -55,13 +55,15 @@ class DuplicateRoutesTest : public LibraryRoutesTest {
     return QJsonDocument::fromJson(reply.body).object();
   }
 
-  // A group as "keep | deleted… | backups…", each list in the service's order.
+  // A group as "keep | deleted… | backups…[ | kept backups…]", each list in the service's order.
   static QString shape(const QJsonValue& group, const QString& base) {
     auto name = [&](const QJsonValue& item) { return item.toObject().value("file_path").toString().remove(base + "/"); };
-    QStringList deleted, backups;
+    QStringList deleted, backups, kept;
     for (const auto& item : group.toObject().value("to_delete").toArray()) deleted << name(item);
     for (const auto& item : group.toObject().value("protected_backups").toArray()) backups << name(item);
-    return name(group.toObject().value("keep")) + " | " + deleted.join(",") + " | " + backups.join(",");
+    for (const auto& item : group.toObject().value("kept_backups").toArray()) kept << name(item);
+    return name(group.toObject().value("keep")) + " | " + deleted.join(",") + " | " + backups.join(",") +
+           (kept.isEmpty() ? QString() : " | " + kept.join(","));
   }
   QStringList shapes(const QJsonObject& page) const {
     QStringList out;
@@ -95,9 +97,11 @@ TEST_F(DuplicateRoutesTest, GroupsOnlyByteIdenticalFilesAndKeepsTheOldestCopy) {
   scan();
 
   const QJsonObject page = strict(policy("local", true));
-  EXPECT_EQ(shapes(page), (QStringList{"2023/a.jpg | Inbox/a copy.jpg,Backup/2023/a.jpg | ",
+  // The copy in a folder named as a backup stays as one, for the user's own pick only.
+  EXPECT_EQ(shapes(page), (QStringList{"2023/a.jpg | Inbox/a copy.jpg |  | Backup/2023/a.jpg",
                                        "Small/s2.jpg | Small/s1.jpg | "}));
-  const qint64 bytes = original.size() * 2 + photo(2, 0).size();
+  EXPECT_EQ(page.value("kept_backup_files").toInt(), 1);
+  const qint64 bytes = original.size() + photo(2, 0).size();
   EXPECT_NEAR(page.value("reclaimable_mb").toDouble(), bytes / 1048576.0, 1e-9);
   EXPECT_EQ(page.value("total_exact_groups").toInt(), 2);
   EXPECT_FALSE(page.value("has_more").toBool());
@@ -199,8 +203,9 @@ TEST_F(DuplicateRoutesTest, StorageScopeAndProtectionDecideWhatMayGo) {
       // no group.
       {policy("all", true), {"Home/a.jpg | Home2/a.jpg | Card/a.jpg,Backup/a.jpg,Backup/b.jpg"}},
       {policy("all", false),
-       // A drive named as a backup gives way to the card, though its copy is older.
-       {"Home/a.jpg | Home2/a.jpg,Card/a.jpg,Backup/a.jpg,Backup/b.jpg | ", "Card/only.jpg | Backup/only.jpg | "}},
+       // A drive named as a backup gives way to the card, though its copy is older, and its
+       // copies stay as backups, offered to nobody's cleanup but the user's own pick.
+       {"Home/a.jpg | Home2/a.jpg,Card/a.jpg |  | Backup/a.jpg,Backup/b.jpg", "Card/only.jpg |  |  | Backup/only.jpg"}},
   };
   for (const auto& c : cases) EXPECT_EQ(shapes(strict(c.filters)), c.groups) << c.filters[0].second.toStdString() << c.filters[1].second.toStdString();
 }
@@ -290,7 +295,7 @@ TEST_F(DuplicateRoutesTest, TrashMovesOnlyRedundantCopiesThatStillMatchTheirKeep
   EXPECT_GT(orvane::Revision::read(service.db.reader()).dbRevision, before);
   // The edited file and the lost keep copy end their groups; the cleaned group keeps its backup.
   EXPECT_EQ(shapes(strict(filters)), QStringList{});
-  EXPECT_EQ(shapes(strict(policy("all", false))), QStringList{"A/keep.jpg | Backup/keep.jpg | "});
+  EXPECT_EQ(shapes(strict(policy("all", false))), QStringList{"A/keep.jpg |  |  | Backup/keep.jpg"});
 
   // The batch comes back byte for byte.
   const HttpReply restored = await(ServiceHttp::postJson(service.url("api/trash/restore"),

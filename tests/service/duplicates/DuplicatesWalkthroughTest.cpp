@@ -32,8 +32,9 @@ using namespace std::chrono_literals;
 using fixtures::Exif;
 
 // A photographer's camera folder and a backup of it made with the times kept (cp -p): the
-// duplicates page keeps the camera's copies, says on every card which copy lies where, and
-// the folder merge names its two directions apart.
+// duplicates page keeps the camera's copies, keeps the backup's as backups (no cleanup moves
+// them, the user may pick one by hand), says on every card which copy lies where, and the
+// folder merge names its two directions apart.
 TEST(DuplicatesWalkthrough, TheCameraFolderKeepsItsCopiesAndEveryCardTellsTheCopiesApart) {
   CoreServiceProcess service;
   QDir(service.dataDir()).removeRecursively();
@@ -65,28 +66,39 @@ TEST(DuplicatesWalkthrough, TheCameraFolderKeepsItsCopiesAndEveryCardTellsTheCop
   ASSERT_EQ(store.groups().size(), 4u) << store.errorMessage().value_or("").toStdString();
   for (const DuplicateExactGroup& group : store.groups()) {
     EXPECT_TRUE(group.keep.filePath.startsWith(camera)) << group.keep.filePath.toStdString();
-    ASSERT_EQ(group.toDelete.size(), 1u);
-    EXPECT_TRUE(group.toDelete[0].filePath.startsWith(backup));
+    EXPECT_TRUE(group.toDelete.empty());
+    ASSERT_EQ(group.keptBackupCount(), 1);
+    EXPECT_TRUE(group.keptBackups->front().filePath.startsWith(backup));
   }
 
   ASSERT_TRUE(runUntil([&] { return view.table() && !view.table()->onscreenCards().empty(); }));
   DuplicateGroupCellView* card = view.table()->onscreenCards().front();
+  EXPECT_EQ(card->title(), "完全相同 · 共 2 份 · 1 份在备份中，不参与一键清理");
+  EXPECT_FALSE(card->cleanGroupButton()->isVisible());
   EXPECT_EQ(card->tile(0)->roleBadge()->text(), "保留母本");
   EXPECT_EQ(card->tile(0)->folderButton()->text().trimmed(), "本机 · 相机/2024-10-02 外滩");
-  EXPECT_EQ(card->tile(1)->roleBadge()->text(), "重复副本");
+  EXPECT_EQ(card->tile(1)->roleBadge()->text(), "备份副本");
   EXPECT_EQ(card->tile(1)->folderButton()->text().trimmed(), "本机 · 备份/2024-10-02 外滩");
-  EXPECT_EQ(card->tile(1)->folderButton()->toolTip(), store.groups().front().toDelete[0].filePath);
+  EXPECT_EQ(card->tile(1)->folderButton()->toolTip(), store.groups().front().keptBackups->front().filePath);
 
-  // Cleaning the card moves the backup's copy and leaves the camera's.
+  // The one-click cleanup has nothing to move: the backup stays whole.
+  await(view.cleanupAll());
+  EXPECT_EQ(view.trashDialog(), nullptr);
+  EXPECT_TRUE(store.toastMessage().value_or("").contains("4 个副本在备份中")) << store.toastMessage().value_or("").toStdString();
+
+  // Picked by hand, a backup's copy goes, after a confirmation that says it is a backup's.
   const DuplicateExactGroup cleaned = store.groups().front();
-  card->cleanGroupButton()->click();
+  ASSERT_TRUE(card->tile(1)->trashButton()->isVisible());
+  ASSERT_TRUE(runUntil([&] { return card->tile(1)->trashButton()->isEnabled(); }));  // once the plan is over
+  card->tile(1)->trashButton()->click();
   ASSERT_TRUE(runUntil([&] { return view.trashDialog() != nullptr; }));
+  EXPECT_TRUE(view.trashDialog()->informativeText().contains("备份中的副本")) << view.trashDialog()->informativeText().toStdString();
   for (QAbstractButton* button : view.trashDialog()->buttons()) {
     if (button->text() == "移入回收站") button->click();
   }
   ASSERT_TRUE(runUntil([&] { return !store.isCleaning() && store.groups().size() == 3; }, 30s));
   EXPECT_TRUE(QFileInfo::exists(cleaned.keep.filePath));
-  EXPECT_FALSE(QFileInfo::exists(cleaned.toDelete[0].filePath));
+  EXPECT_FALSE(QFileInfo::exists(cleaned.keptBackups->front().filePath));
   EXPECT_EQ(refreshed, 1);
 
   // The folder merge: the camera folder is the suggested target, and the two buttons differ.

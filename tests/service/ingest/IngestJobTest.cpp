@@ -106,7 +106,7 @@ TEST_F(IngestJobTest, CopiesToPrimaryAndBackupByTemplateVerifiedAndIndexed) {
   EXPECT_FALSE(started["job_id"].toString().isEmpty());
   const QJsonObject status = waitForEnd();
   EXPECT_EQ(status["status"].toString(), "completed") << QJsonDocument(status).toJson().toStdString();
-  EXPECT_TRUE(status["idle"].toBool());
+  EXPECT_FALSE(status["idle"].toBool());  // an ended job is told, not idle
   const QJsonObject summary = status["summary"].toObject();
   EXPECT_EQ(summary["total"].toInt(), 4);
   EXPECT_EQ(summary["primary_copied"].toInt(), 4);

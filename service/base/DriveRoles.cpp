@@ -1,4 +1,4 @@
-#include "drives/DriveRoles.h"
+#include "base/DriveRoles.h"
 
 #include "base/SafeFiles.h"
 

@@ -1,0 +1,109 @@
+#include "core/Paths.h"
+#include "core/ServiceHttp.h"
+
+#include "CoreServiceProcess.h"
+#include "EventLoop.h"
+#include "MediaFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A real service over photos of this computer, checked again and again while one photo's
+// bytes change behind the index's back (same size, same modification time), as a failing
+// disk does it.
+class DriveContentCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QDir(service.dataDir()).removeRecursively();
+    ASSERT_TRUE(service.start()) << service.output().toStdString();
+    folder = Paths::home() + "/Pictures/ContentCheck";
+    QDir(folder).removeRecursively();
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(fixtures::writeFile(folder + QStringLiteral("/IMG_%1.JPG").arg(i), fixtures::jpeg(40 + i, 30)));
+    }
+    damaged = folder + "/IMG_1.JPG";
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    original = file.readAll();
+    ASSERT_TRUE(service.scanFolder(folder)) << service.output().toStdString();
+  }
+  void TearDown() override { QDir(folder).removeRecursively(); }
+
+  // Writes bytes of the file's own size in place and sets its modification time back.
+  void overwriteKeepingTime(const QByteArray& bytes) {
+    struct stat before {};
+    ASSERT_EQ(::stat(damaged.toUtf8().constData(), &before), 0);
+    ASSERT_EQ(bytes.size(), before.st_size);
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, damaged.toUtf8().constData(), times, 0), 0);
+  }
+  QByteArray flipped() const {
+    QByteArray bytes = original;
+    bytes[bytes.size() - 3] = char(bytes[bytes.size() - 3] ^ 0x5a);
+    return bytes;
+  }
+  QJsonObject check() {
+    const HttpReply start = await(ServiceHttp::postEmpty(ServiceHttp::endpoint(service.baseUrl(), "api/drives/verify"), 20s));
+    EXPECT_EQ(start.status, 200) << start.body.toStdString();
+    QJsonObject status;
+    EXPECT_TRUE(runUntil([&] {
+      const HttpReply reply = await(ServiceHttp::get(ServiceHttp::endpoint(service.baseUrl(), "api/drives/verify/status"), 10s));
+      status = QJsonDocument::fromJson(reply.body).object();
+      return reply.status == 200 && !status.value("running").toBool(true);
+    }, 30s));
+    return status;
+  }
+
+  CoreServiceProcess service;
+  QString folder, damaged;
+  QByteArray original;
+};
+
+TEST_F(DriveContentCheckTest, AChangedFileIsNamedByEveryCheckUntilItIsRestoredOrARescanAcceptsIt) {
+  QJsonObject status = check();
+  EXPECT_EQ(status.value("mismatched").toInt(), 0);
+  EXPECT_TRUE(status.value("message").toString().contains("内容与记录一致")) << status.value("message").toString().toStdString();
+
+  overwriteKeepingTime(flipped());
+  // Found, and found again: the digest on record stays the reference.
+  for (int round = 0; round < 2; ++round) {
+    status = check();
+    EXPECT_EQ(status.value("mismatched").toInt(), 1) << "round " << round;
+    EXPECT_EQ(status.value("mismatch_paths").toArray(), QJsonArray{damaged}) << "round " << round;
+    EXPECT_TRUE(status.value("message").toString().contains("1 个内容与记录不符")) << status.value("message").toString().toStdString();
+  }
+
+  // The file back as it was: the next check finds it whole.
+  overwriteKeepingTime(original);
+  status = check();
+  EXPECT_EQ(status.value("mismatched").toInt(), 0);
+  EXPECT_TRUE(status.value("message").toString().contains("内容与记录一致"));
+
+  // Changed again, then accepted by a scan of its folder: its new bytes are the reference.
+  overwriteKeepingTime(flipped());
+  EXPECT_EQ(check().value("mismatched").toInt(), 1);
+  ASSERT_TRUE(service.scanFolder(folder)) << service.output().toStdString();
+  for (int round = 0; round < 2; ++round) {
+    status = check();
+    EXPECT_EQ(status.value("mismatched").toInt(), 0) << "round " << round;
+    EXPECT_TRUE(status.value("message").toString().contains("内容与记录一致")) << status.value("message").toString().toStdString();
+  }
+}
+
+}  // namespace
