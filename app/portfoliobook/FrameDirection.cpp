@@ -72,8 +72,9 @@ PortfolioPage makeFramePlate(const PortfolioBookSpec& spec, const PortfolioTheme
   }
   if (!band) page.elements.push_back(workImage(work, B));
   for (PageElement& tick : frameTicks(theme, spec)) page.elements.push_back(std::move(tick));
-  page.elements.push_back(makeLine({t.x + 16, t.y + H - 34, W - 32, 8}, numbered("No. %02d", number) + u" · "_s + work.id,
-                                   FontFamily::sans, 400, 13, 0.78, theme.ink, Align::left, 1.4));
+  page.elements.push_back(makeLine({t.x + 16, t.y + H - 34, W - 32, 8},
+                                   numbered("No. %02d", number) + u" · "_s + printedName(work), FontFamily::sans, 400,
+                                   13, 0.78, theme.ink, Align::left, 1.4));
   page.elements.push_back(makeLine({t.x + 16, t.y + H - 25, W - 32, 6}, frameTechnicalLine(work, true),
                                    FontFamily::latin, 400, 7.5, 0.375, kCaptionGrey, Align::left, 1.7));
   page.elements.push_back(pageNumberElement(index, QStringLiteral("frame"), theme, spec));
@@ -98,8 +99,8 @@ PortfolioPage makeFrameDiptych(const PortfolioBookSpec& spec, const PortfolioThe
   for (const Slot& slot : sides) {
     page.elements.push_back(workImage(*slot.work, slot.rect));
     page.elements.push_back(makeLine({slot.captionX, t.y + H - 32, half - 20, 6},
-                                     numbered("No. %02d", slot.number) + u" · "_s + slot.work->id, FontFamily::sans, 400,
-                                     11, 0.66, theme.ink, Align::left, 1.4));
+                                     numbered("No. %02d", slot.number) + u" · "_s + printedName(*slot.work),
+                                     FontFamily::sans, 400, 11, 0.66, theme.ink, Align::left, 1.4));
     const double width = std::min(194 - slot.captionX, half - 28);
     page.elements.push_back(makeLine({slot.captionX, t.y + H - 24, width, 6}, frameTechnicalLine(*slot.work, false),
                                      FontFamily::latin, 400, 7.5, 0.375, kCaptionGrey, Align::left, 1.7));

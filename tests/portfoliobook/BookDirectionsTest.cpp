@@ -10,6 +10,8 @@
 #include <numeric>
 #include <set>
 
+#include <QRegularExpression>
+
 using namespace PortfolioLayout;
 using BookFixtures::book;
 using K = PageKind;
@@ -87,6 +89,29 @@ TEST(BookDirections, AnyCountNumbersPagesInOrderAndPlacesEveryWorkOnce) {
       EXPECT_TRUE(defects.filter(QStringLiteral("缺页码")).isEmpty()) << label;
       EXPECT_EQ(pages.front().kind, K::cover);
       EXPECT_EQ(pages.back().kind, K::backcover);
+    }
+  }
+}
+
+// Every printed line names a photo by its file: the folder it lies in (a user's home) is on no
+// page, whether in a caption, a diptych's or a frame plate's, or the index.
+TEST(BookDirections, PagesNameFilesNeverTheirFolders) {
+  for (LayoutDirection direction :
+       {LayoutDirection::whitespace, LayoutDirection::cinematic, LayoutDirection::editorial}) {
+    const auto pages = makePages(book(17, direction));
+    QStringList printed;
+    for (const PortfolioPage& p : pages) {
+      for (const PageElement& e : p.elements) {
+        for (const TextLine& line : e.lines) printed << line.string;
+      }
+    }
+    const std::string label = rawValue(direction).toStdString();
+    EXPECT_TRUE(printed.filter(QStringLiteral("/photos")).isEmpty())
+        << label << ": " << printed.filter(QStringLiteral("/photos")).join(u'|').toStdString();
+    EXPECT_FALSE(printed.filter(QRegularExpression(QStringLiteral("^No\\. 0\\d · IMG_0004\\.jpg$"))).isEmpty())
+        << label;
+    if (direction != LayoutDirection::editorial) {  // the grid's index lists data, not names
+      EXPECT_GE(printed.count(QStringLiteral("IMG_0016.jpg")), 1) << label << ": the index entry";
     }
   }
 }
