@@ -101,6 +101,11 @@ PortfolioPage blankPage(int index, PageKind kind, const PortfolioTheme& theme) {
   return page;
 }
 
+PortfolioPage openingSection(PortfolioPage divider, const std::vector<PortfolioWork>& section) {
+  if (!section.empty()) divider.background = BackgroundSpec::photoDerived({}, section.front().path);
+  return divider;
+}
+
 PortfolioPage makeColophon(const PortfolioBookSpec& spec, const PortfolioTheme& theme, const MMRect& C, int index,
                            LayoutDirection direction) {
   PortfolioPage page = blankPage(index, PageKind::colophon, theme);

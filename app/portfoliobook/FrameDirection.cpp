@@ -67,6 +67,8 @@ PortfolioPage makeFramePlate(const PortfolioBookSpec& spec, const PortfolioTheme
     if (h < B.height) {
       page.elements.push_back(
           PageElement::image({B.x, B.y + (B.height - h) / 2, B.width, h}, work.path, std::nullopt));
+      // Above and below the band the page carries the photo on, derived from it.
+      page.background = BackgroundSpec::photoDerived({}, work.path);
       band = true;
     }
   }
@@ -145,7 +147,8 @@ std::vector<PortfolioPage> buildFrame(const PortfolioBookSpec& spec, const Portf
   preface.elements.push_back(pageNumberElement(preface.index, QStringLiteral("frame"), theme, spec));
   pages.push_back(std::move(preface));
 
-  pages.push_back(makeFrameDivider(spec, theme, B, next++, QStringLiteral("01"), QStringLiteral("I")));
+  pages.push_back(
+      openingSection(makeFrameDivider(spec, theme, B, next++, QStringLiteral("01"), QStringLiteral("I")), sectionA));
   // Positions 5 and 6 of section A share a diptych; a fifth work with no sixth stands alone.
   for (size_t k = 1; k <= sectionA.size(); ++k) {
     if (k == 5 && sectionA.size() >= 6) {
@@ -156,7 +159,8 @@ std::vector<PortfolioPage> buildFrame(const PortfolioBookSpec& spec, const Portf
       pages.push_back(makeFramePlate(spec, theme, B, next++, sectionA[k - 1], static_cast<int>(k)));
     }
   }
-  pages.push_back(makeFrameDivider(spec, theme, B, next++, QStringLiteral("02"), QStringLiteral("II")));
+  pages.push_back(
+      openingSection(makeFrameDivider(spec, theme, B, next++, QStringLiteral("02"), QStringLiteral("II")), sectionB));
   for (size_t j = 0; j < sectionB.size(); ++j) {
     pages.push_back(
         makeFramePlate(spec, theme, B, next++, sectionB[j], static_cast<int>(sectionA.size() + j + 1)));
