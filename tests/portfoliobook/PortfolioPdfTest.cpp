@@ -190,9 +190,10 @@ TEST(PortfolioPdf, FallbackFaceForMissingCharacters) {
 }
 
 TEST(PortfolioPdf, BookPdfHasPrintBoxesEmbeddedFontsAndText) {
-  if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()) GTEST_SKIP() << "poppler-utils missing";
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+      << "poppler-utils is missing: scripts/setup installs it";
   QTemporaryDir dir;
-  const PortfolioBookSpec spec = bookWithPhotos(dir.path(), 16, LayoutDirection::whitespace);
+  const PortfolioBookSpec spec = BookFixtures::bookWithPhotos(dir.path(), 16, LayoutDirection::whitespace);
   const auto pages = PortfolioLayout::makePages(spec);
   const QString pdf = dir.filePath(QStringLiteral("book.pdf"));
   std::vector<int> seen;
