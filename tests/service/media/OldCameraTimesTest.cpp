@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,8 +101,8 @@ TEST(OldCameraTimesTest, HostileOffsetsAndLoopsReadNothing) {
   }
 }
 
-// Every fixture cut at every length and with each of its metadata bytes garbled: never a
-// crash, a time read whole or not at all, and any time read a real date.
+// Every fixture cut at every length and garbled byte by byte, word by word and at random:
+// never a crash, a time read whole or not at all, and any time read a real date.
 TEST(OldCameraTimesTest, TruncatedAndGarbledLayoutsNeverMisread) {
   struct Layout {
     const char* name;
@@ -132,18 +133,35 @@ TEST(OldCameraTimesTest, TruncatedAndGarbledLayoutsNeverMisread) {
         EXPECT_EQ(*time, layout.time) << "cut at " << size;
       }
     }
-    const unsigned char garbles[] = {0x00, 0xff, 0x7f, 0x80};
-    for (std::size_t at = 2; at < metadata; ++at) {
-      for (unsigned char g : garbles) {
-        std::string bytes = layout.bytes;
-        if (static_cast<unsigned char>(bytes[at]) == g) continue;
-        bytes[at] = static_cast<char>(g);
-        ASSERT_TRUE(fixtures::writeFile(QString::fromStdString(path), QByteArray::fromStdString(bytes)));
-        if (const auto time = ExifDateWalk::read(path).maker) {
-          ASSERT_EQ(time->size(), 19u) << "garbled at " << at;
-          EXPECT_TRUE(CaptureTimes::wallSeconds(*time)) << *time << " garbled at " << at;
-        }
+    // A garbled copy must read nothing or a real date.
+    const auto check = [&](const std::string& bytes, const std::string& how) {
+      ASSERT_TRUE(fixtures::writeFile(QString::fromStdString(path), QByteArray::fromStdString(bytes)));
+      if (const auto time = ExifDateWalk::read(path).maker) {
+        ASSERT_EQ(time->size(), 19u) << how;
+        EXPECT_TRUE(CaptureTimes::wallSeconds(*time)) << *time << " " << how;
       }
+    };
+    // Each byte, then each run of four (a whole count, offset or length), set to the values
+    // that break bounds arithmetic.
+    for (std::size_t at = 2; at < metadata; ++at) {
+      for (const unsigned char g : {0x00, 0xff, 0x7f, 0x80, 0x01}) {
+        std::string bytes = layout.bytes;
+        bytes[at] = static_cast<char>(g);
+        check(bytes, "byte " + std::to_string(at) + " = " + std::to_string(g));
+      }
+      for (const char* word : {"\xff\xff\xff\xff", "\xf0\xff\xff\x7f", "\x00\x00\x00\x80", "\xfe\xff\x00\x00"}) {
+        std::string bytes = layout.bytes;
+        bytes.replace(at, std::min<std::size_t>(4, metadata - at), word, std::min<std::size_t>(4, metadata - at));
+        check(bytes, "word at " + std::to_string(at));
+      }
+    }
+    // And a few hundred copies with several bytes changed at once, the same ones every run.
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 300; ++round) {
+      std::string bytes = layout.bytes;
+      const int changes = 1 + static_cast<int>(random() % 6);
+      for (int i = 0; i < changes; ++i) bytes[2 + random() % (metadata - 2)] = static_cast<char>(random() & 0xff);
+      check(bytes, "round " + std::to_string(round));
     }
   }
 }
