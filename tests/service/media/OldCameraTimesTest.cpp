@@ -35,6 +35,19 @@ struct Case {
   std::optional<std::string> time;  // what exiftool reads as the original time, and the index now
 };
 
+// What the walk reads of each file, and what the index reads in all.
+void expectTimes(const std::vector<Case>& cases) {
+  QTemporaryDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = writeTemp(dir, c.bytes);
+    EXPECT_EQ(ExifDateWalk::read(path).maker, c.time);
+    const auto info = MediaProbe::probe(path, MediaKind::Photo);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->captureTime, c.time);
+  }
+}
+
 // Each place an old or special camera keeps its time, as the camera lays it out; and what is
 // read when the layout is not quite as expected.
 TEST(OldCameraTimesTest, ReadsTheTimesOldCamerasKeepOutsideExif) {
@@ -59,15 +72,7 @@ TEST(OldCameraTimesTest, ReadsTheTimesOldCamerasKeepOutsideExif) {
       {"Reconyx UltraFire with no real date", reconyxJpeg(Reconyx::UltraFire, 2, 30), std::nullopt},
       {"APP12 picture info", app12Jpeg(kOlympusSeconds), kOlympusTime},
   };
-  QTemporaryDir dir;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = writeTemp(dir, c.bytes);
-    EXPECT_EQ(ExifDateWalk::read(path).maker, c.time);
-    const auto info = MediaProbe::probe(path, MediaKind::Photo);
-    ASSERT_TRUE(info);
-    EXPECT_EQ(info->captureTime, c.time);
-  }
+  expectTimes(cases);
 }
 
 // A standard EXIF original time wins over what a maker note says.
@@ -92,13 +97,7 @@ TEST(OldCameraTimesTest, HostileOffsetsAndLoopsReadNothing) {
       {"CIFF time record past its block", canonJpeg(kCanonSeconds, {.timeAt = 0xfffffff0u}), std::nullopt},
       {"Reconyx note cut before its time", reconyxJpeg(Reconyx::HyperFire, 1, 13, {}, 30), std::nullopt},
   };
-  QTemporaryDir dir;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = writeTemp(dir, c.bytes);
-    EXPECT_EQ(ExifDateWalk::read(path).maker, c.time);
-    EXPECT_TRUE(MediaProbe::probe(path, MediaKind::Photo));
-  }
+  expectTimes(cases);
 }
 
 // Every fixture cut at every length and garbled byte by byte, word by word and at random:
