@@ -23,7 +23,10 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QSlider>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -200,8 +203,34 @@ QWidget* NativePortfolioExportSheet::buildFormCard() {
     form_->direction = fromRawValue<LayoutDirection>(v.toString()).value_or(LayoutDirection::whitespace);
   });
   addRow(QStringLiteral("排版风格"), directionControl_);
-  // The background derivation is left out of the form: no layout direction makes derived
-  // backgrounds yet, and a choice that changes nothing would mislead.
+
+  // The section dividers (and the frame direction's plates that leave the page around their
+  // photo) carry a background derived from their photo, in this style and strength.
+  auto* background = new QWidget;
+  auto* backgroundRow = new QHBoxLayout(background);
+  backgroundRow->setContentsMargins(0, 0, 0, 0);
+  backgroundRow->setSpacing(10);
+  backgroundPicker_ = new QComboBox;
+  backgroundPicker_->addItem(QStringLiteral("大色场"), rawValue(BackgroundMode::colorField));
+  backgroundPicker_->addItem(QStringLiteral("边缘延展"), rawValue(BackgroundMode::edgeExtension));
+  backgroundPicker_->addItem(QStringLiteral("质感纸纹"), rawValue(BackgroundMode::textureField));
+  backgroundPicker_->setCurrentIndex(backgroundPicker_->findData(rawValue(form->backgroundMode)));
+  connect(backgroundPicker_, &QComboBox::currentIndexChanged, this, [this](int) {
+    form_->backgroundMode =
+        fromRawValue<BackgroundMode>(backgroundPicker_->currentData().toString()).value_or(BackgroundMode::colorField);
+  });
+  backgroundRow->addWidget(backgroundPicker_);
+  // The strength in thousandths, from 0.15 to 1.0.
+  intensitySlider_ = new QSlider(Qt::Horizontal);
+  intensitySlider_->setRange(150, 1000);
+  intensitySlider_->setFixedWidth(130);
+  intensitySlider_->setAccessibleName(QStringLiteral("背景强度"));
+  intensitySlider_->setValue(static_cast<int>(std::lround(form->backgroundIntensity * 1000)));
+  connect(intensitySlider_, &QSlider::valueChanged, this,
+          [this](int value) { form_->backgroundIntensity = value / 1000.0; });
+  backgroundRow->addWidget(intensitySlider_);
+  backgroundRow->addStretch(1);
+  addRow(QStringLiteral("背景衍生"), background);
 
   coverPicker_ = new QComboBox;
   connect(coverPicker_, &QComboBox::activated, this,
@@ -293,7 +322,9 @@ QString NativePortfolioExportSheet::statusDescription() const {
   switch (s.phase) {
     case ExportStatus::Phase::rendering:
       return QStringLiteral("正在渲染印刷页面 %1/%2…").arg(s.page).arg(s.pages);
-    case ExportStatus::Phase::preparing: return QStringLiteral("正在分析配色与排版版式…");
+    case ExportStatus::Phase::preparing:
+      if (s.pages > 0) return QStringLiteral("正在由照片引擎解码 RAW / HEIF 照片 %1/%2…").arg(s.page).arg(s.pages);
+      return QStringLiteral("正在分析配色与排版版式…");
     case ExportStatus::Phase::writing: return QStringLiteral("正在写入 PDF / HTML 文件…");
     default: return {};
   }

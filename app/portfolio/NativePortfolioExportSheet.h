@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QSlider;
 class QVBoxLayout;
 class DSSegmentedControl;
 
@@ -27,7 +28,8 @@ class NativePortfolioExportSheet : public QWidget {
                              std::function<void()> onClose, QWidget* parent = nullptr);
 
   PortfolioExportForm& form() const { return *form_; }
-  // "正在渲染印刷页面 3/24…" and friends; "" when nothing runs.
+  // "正在渲染印刷页面 3/24…", "正在由照片引擎解码 RAW / HEIF 照片 1/3…" and friends; "" when
+  // nothing runs.
   QString statusDescription() const;
   // Starts the resolve (the sheet does so when first shown).
   void resolve();
@@ -61,6 +63,8 @@ class NativePortfolioExportSheet : public QWidget {
   QLineEdit* placeField_ = nullptr;
   QComboBox* trimPicker_ = nullptr;
   DSSegmentedControl* directionControl_ = nullptr;
+  QComboBox* backgroundPicker_ = nullptr;
+  QSlider* intensitySlider_ = nullptr;
   QComboBox* coverPicker_ = nullptr;
   QWidget* runningPanel_ = nullptr;
   QProgressBar* progressBar_ = nullptr;

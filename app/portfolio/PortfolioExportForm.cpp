@@ -118,6 +118,6 @@ std::optional<PortfolioBookSpec> PortfolioExportForm::bookSpec() const {
 void PortfolioExportForm::startExport() {
   const auto spec = bookSpec();
   if (!spec) return;
-  store_.start(*spec);
+  store_.start(*spec, baseUrl_);
   NotificationHub::shared().post(Notifications::TaskActivityHint);
 }

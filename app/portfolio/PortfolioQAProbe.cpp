@@ -44,11 +44,15 @@ QPushButton* buttonTitled(QWidget* root, const QString& title) {
 QCoro::Task<QJsonObject> run(QString libraryDir, QString outDir) {
   Clock& clock = Clock::system();
   QJsonObject result;
-  QStringList paths;
-  QDirIterator it(libraryDir, {QStringLiteral("*.jpg")}, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) paths << it.next();
-  paths.sort();
-  paths = paths.mid(0, 20);
+  // Seventeen JPEGs and the camera's RAW files, which the service develops for the book.
+  const auto found = [&](const QString& pattern) {
+    QStringList out;
+    QDirIterator it(libraryDir, {pattern}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) out << it.next();
+    out.sort();
+    return out;
+  };
+  QStringList paths = found(QStringLiteral("*.jpg")).mid(0, 17) + found(QStringLiteral("*.dng")).mid(0, 3);
   result.insert(QStringLiteral("handed"), int(paths.size()));
   if (paths.isEmpty()) co_return result;
   CrossModuleHandoffCoordinator::shared().dispatch(HandoffSource::gallerySelection, HandoffTarget::portfolio,

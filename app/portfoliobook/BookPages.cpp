@@ -101,6 +101,11 @@ PortfolioPage blankPage(int index, PageKind kind, const PortfolioTheme& theme) {
   return page;
 }
 
+PortfolioPage openingSection(PortfolioPage divider, const std::vector<PortfolioWork>& section) {
+  if (!section.empty()) divider.background = BackgroundSpec::photoDerived({}, section.front().path);
+  return divider;
+}
+
 PortfolioPage makeColophon(const PortfolioBookSpec& spec, const PortfolioTheme& theme, const MMRect& C, int index,
                            LayoutDirection direction) {
   PortfolioPage page = blankPage(index, PageKind::colophon, theme);
@@ -164,7 +169,7 @@ std::vector<PortfolioPage> makeIndex(const PortfolioBookSpec& spec, const Portfo
       page.elements.push_back(PageElement::rule({x, y}, {x + colW, y}, 0.25, theme.line));
       page.elements.push_back(makeLine({x, y + 3, 18, 6}, numbered("No.%02d", work.order), FontFamily::latin, 400, 8,
                                        0.48, theme.sub, Align::left, 1.4));
-      const QString name = work.motif && !work.motif->isEmpty() ? *work.motif : work.id;
+      const QString name = work.motif && !work.motif->isEmpty() ? *work.motif : printedName(work);
       page.elements.push_back(makeLine({x + 20, y + 3, colW - 58, 6}, name, FontFamily::songti, 400, 8, 0.16,
                                        theme.ink, Align::left, 1.4));
       page.elements.push_back(makeLine({x + colW - 38, y + 3, 20, 6}, spec.dateText, FontFamily::latin, 400, 8, 0.16,

@@ -45,5 +45,8 @@ QString folioFamily(const std::optional<QString>& layout);
 MMRect folioFamilyRect(const QString& family, const MMRect& C);
 
 PortfolioPage blankPage(int index, PageKind kind, const PortfolioTheme& theme);
+// A divider over a background derived from the first photo of the section it opens (the style
+// the book form chose); a section without works leaves the divider its paper.
+PortfolioPage openingSection(PortfolioPage divider, const std::vector<PortfolioWork>& section);
 
 }  // namespace PortfolioLayout

@@ -92,7 +92,8 @@ std::vector<PortfolioPage> buildFolio(const PortfolioBookSpec& spec, const Portf
   pages.push_back(makeColophon(spec, theme, C, next++, LayoutDirection::whitespace));
   pages.push_back(folioHalfTitle(spec, theme, C, next++));
   pages.push_back(folioPreface(spec, theme, C, next++));
-  pages.push_back(makeDivider(spec, theme, C, next++, QStringLiteral("01"), QStringLiteral("I"), dateSpan(sectionA)));
+  pages.push_back(openingSection(
+      makeDivider(spec, theme, C, next++, QStringLiteral("01"), QStringLiteral("I"), dateSpan(sectionA)), sectionA));
   for (size_t i = 0; i < sectionA.size(); ++i) {
     const PortfolioWork& w = sectionA[i];
     // The work of order 5 opens a pair; as the last of its section it has no partner and
@@ -104,7 +105,8 @@ std::vector<PortfolioPage> buildFolio(const PortfolioBookSpec& spec, const Portf
       pages.push_back(makeFolioPlate(spec, theme, C, next++, w, folioFamily(w.layout), w.order));
     }
   }
-  pages.push_back(makeDivider(spec, theme, C, next++, QStringLiteral("02"), QStringLiteral("II"), dateSpan(sectionB)));
+  pages.push_back(openingSection(
+      makeDivider(spec, theme, C, next++, QStringLiteral("02"), QStringLiteral("II"), dateSpan(sectionB)), sectionB));
   for (const PortfolioWork& w : sectionB) {
     pages.push_back(makeFolioPlate(spec, theme, C, next++, w, folioFamily(w.layout), w.order));
   }

@@ -67,13 +67,16 @@ PortfolioPage makeFramePlate(const PortfolioBookSpec& spec, const PortfolioTheme
     if (h < B.height) {
       page.elements.push_back(
           PageElement::image({B.x, B.y + (B.height - h) / 2, B.width, h}, work.path, std::nullopt));
+      // Above and below the band the page carries the photo on, derived from it.
+      page.background = BackgroundSpec::photoDerived({}, work.path);
       band = true;
     }
   }
   if (!band) page.elements.push_back(workImage(work, B));
   for (PageElement& tick : frameTicks(theme, spec)) page.elements.push_back(std::move(tick));
-  page.elements.push_back(makeLine({t.x + 16, t.y + H - 34, W - 32, 8}, numbered("No. %02d", number) + u" · "_s + work.id,
-                                   FontFamily::sans, 400, 13, 0.78, theme.ink, Align::left, 1.4));
+  page.elements.push_back(makeLine({t.x + 16, t.y + H - 34, W - 32, 8},
+                                   numbered("No. %02d", number) + u" · "_s + printedName(work), FontFamily::sans, 400,
+                                   13, 0.78, theme.ink, Align::left, 1.4));
   page.elements.push_back(makeLine({t.x + 16, t.y + H - 25, W - 32, 6}, frameTechnicalLine(work, true),
                                    FontFamily::latin, 400, 7.5, 0.375, kCaptionGrey, Align::left, 1.7));
   page.elements.push_back(pageNumberElement(index, QStringLiteral("frame"), theme, spec));
@@ -98,8 +101,8 @@ PortfolioPage makeFrameDiptych(const PortfolioBookSpec& spec, const PortfolioThe
   for (const Slot& slot : sides) {
     page.elements.push_back(workImage(*slot.work, slot.rect));
     page.elements.push_back(makeLine({slot.captionX, t.y + H - 32, half - 20, 6},
-                                     numbered("No. %02d", slot.number) + u" · "_s + slot.work->id, FontFamily::sans, 400,
-                                     11, 0.66, theme.ink, Align::left, 1.4));
+                                     numbered("No. %02d", slot.number) + u" · "_s + printedName(*slot.work),
+                                     FontFamily::sans, 400, 11, 0.66, theme.ink, Align::left, 1.4));
     const double width = std::min(194 - slot.captionX, half - 28);
     page.elements.push_back(makeLine({slot.captionX, t.y + H - 24, width, 6}, frameTechnicalLine(*slot.work, false),
                                      FontFamily::latin, 400, 7.5, 0.375, kCaptionGrey, Align::left, 1.7));
@@ -144,7 +147,8 @@ std::vector<PortfolioPage> buildFrame(const PortfolioBookSpec& spec, const Portf
   preface.elements.push_back(pageNumberElement(preface.index, QStringLiteral("frame"), theme, spec));
   pages.push_back(std::move(preface));
 
-  pages.push_back(makeFrameDivider(spec, theme, B, next++, QStringLiteral("01"), QStringLiteral("I")));
+  pages.push_back(
+      openingSection(makeFrameDivider(spec, theme, B, next++, QStringLiteral("01"), QStringLiteral("I")), sectionA));
   // Positions 5 and 6 of section A share a diptych; a fifth work with no sixth stands alone.
   for (size_t k = 1; k <= sectionA.size(); ++k) {
     if (k == 5 && sectionA.size() >= 6) {
@@ -155,7 +159,8 @@ std::vector<PortfolioPage> buildFrame(const PortfolioBookSpec& spec, const Portf
       pages.push_back(makeFramePlate(spec, theme, B, next++, sectionA[k - 1], static_cast<int>(k)));
     }
   }
-  pages.push_back(makeFrameDivider(spec, theme, B, next++, QStringLiteral("02"), QStringLiteral("II")));
+  pages.push_back(
+      openingSection(makeFrameDivider(spec, theme, B, next++, QStringLiteral("02"), QStringLiteral("II")), sectionB));
   for (size_t j = 0; j < sectionB.size(); ++j) {
     pages.push_back(
         makeFramePlate(spec, theme, B, next++, sectionB[j], static_cast<int>(sectionA.size() + j + 1)));

@@ -175,7 +175,8 @@ std::vector<PortfolioPage> buildGrid(const PortfolioBookSpec& spec, const Portfo
   preface.elements.push_back(pageNumberElement(preface.index, QStringLiteral("grid"), theme, spec));
   pages.push_back(std::move(preface));
 
-  pages.push_back(makeGridDivider(spec, theme, C, next++, QStringLiteral("01"), QStringLiteral("I")));
+  pages.push_back(
+      openingSection(makeGridDivider(spec, theme, C, next++, QStringLiteral("01"), QStringLiteral("I")), sectionA));
   // Positions 4 and 5 of section A share a diptych; a fifth work with no sixth stands alone.
   for (size_t p = 0; p < sectionA.size(); ++p) {
     if (p == 4 && sectionA.size() >= 6) {
@@ -185,7 +186,8 @@ std::vector<PortfolioPage> buildGrid(const PortfolioBookSpec& spec, const Portfo
       pages.push_back(makeGridPlate(spec, theme, C, next++, sectionA[p], static_cast<int>(p + 1)));
     }
   }
-  pages.push_back(makeGridDivider(spec, theme, C, next++, QStringLiteral("02"), QStringLiteral("II")));
+  pages.push_back(
+      openingSection(makeGridDivider(spec, theme, C, next++, QStringLiteral("02"), QStringLiteral("II")), sectionB));
   for (size_t q = 0; q < sectionB.size(); ++q) {
     pages.push_back(makeGridPlate(spec, theme, C, next++, sectionB[q], static_cast<int>(sectionA.size() + q + 1)));
   }

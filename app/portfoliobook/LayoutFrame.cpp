@@ -54,6 +54,11 @@ PageElement workImage(const PortfolioWork& work, const MMRect& rect) {
   return PageElement::image(rect, work.path, cropFill(work.pixelWidth, work.pixelHeight, rect.width, rect.height));
 }
 
+QString printedName(const PortfolioWork& work) {
+  const QString name = work.id.section(u'/', -1);
+  return name.isEmpty() ? work.id : name;
+}
+
 QString focalText(double focalMM) { return QString::number(static_cast<qint64>(std::round(focalMM))) + u"mm"_s; }
 
 QString apertureText(double aperture) { return u"f/"_s + QString::asprintf("%.1f", aperture); }
@@ -72,7 +77,8 @@ std::optional<QString> dateCompact(const std::optional<QString>& iso) {
 
 std::vector<TextLineSpec> captionLines(const PortfolioWork& work, int number, FontFamily titleFamily) {
   std::vector<TextLineSpec> lines;
-  lines.push_back({numbered("No. %02d", number) + u" · "_s + work.id, titleFamily, 8, 400, 0.02, {}, Align::left});
+  lines.push_back(
+      {numbered("No. %02d", number) + u" · "_s + printedName(work), titleFamily, 8, 400, 0.02, {}, Align::left});
   QStringList technical;
   if (work.focalMM) technical << focalText(*work.focalMM);
   if (work.aperture) technical << apertureText(*work.aperture);

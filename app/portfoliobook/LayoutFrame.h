@@ -43,7 +43,10 @@ std::optional<MMRect> cropFill(int sourceW, int sourceH, double targetW, double 
 // An image element of a work filling rect, cropped to it when the work has a pixel size.
 PageElement workImage(const PortfolioWork& work, const MMRect& rect);
 
-// "No. 07 · id", then focal length · aperture · ISO · time, then place · date.
+// The name a printed page gives a work: its file's name, never the folder it lies in (a book
+// and its preview would show the user's home folder to every reader).
+QString printedName(const PortfolioWork& work);
+// "No. 07 · DSC_0007.jpg", then focal length · aperture · ISO · time, then place · date.
 std::vector<TextLineSpec> captionLines(const PortfolioWork& work, int number, FontFamily titleFamily);
 PageElement makeCaptionElement(const PortfolioWork& work, int number, const MMRect& rect,
                                const PortfolioTheme& theme, FontFamily family);

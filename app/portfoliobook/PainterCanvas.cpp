@@ -3,7 +3,7 @@
 #include "portfoliobook/PortfolioFontResolver.h"
 
 #include <QFontMetricsF>
-#include <QLinearGradient>
+#include <QImage>
 #include <QPainter>
 #include <QPen>
 #include <QRawFont>
@@ -60,9 +60,16 @@ void PainterCanvas::drawLine(const TextLine& line) {
 }
 
 void PainterCanvas::fillVerticalGradient(const QString& hex, const MMRect& rect, double fromAlpha, double toAlpha) {
-  const QRectF r = points(rect);
-  QLinearGradient gradient(r.topLeft(), r.bottomLeft());
-  gradient.setColorAt(0, color(hex, fromAlpha));
-  gradient.setColorAt(1, color(hex, toAlpha));
-  painter_.fillRect(r, gradient);
+  // Qt's PDF engine drops the alpha of a gradient's stops (one colour at two opacities printed
+  // as a solid band): the ramp is drawn as a picture with an alpha channel instead, which the
+  // PDF carries as a soft mask.
+  constexpr int kSteps = 512;
+  QImage ramp(2, kSteps, QImage::Format_ARGB32);
+  for (int y = 0; y < kSteps; ++y) {
+    const double t = static_cast<double>(y) / (kSteps - 1);
+    const QRgb pixel = color(hex, fromAlpha + (toAlpha - fromAlpha) * t).rgba();
+    ramp.setPixel(0, y, pixel);
+    ramp.setPixel(1, y, pixel);
+  }
+  painter_.drawImage(points(rect), ramp, QRectF(ramp.rect()));
 }

@@ -1,6 +1,7 @@
 #include "portfoliobook/PortfolioBackgroundEngine.h"
 
 #include "portfoliobook/PortfolioImageLoader.h"
+#include "portfoliobook/PortfolioPagePainter.h"
 #include "portfoliobook/PortfolioTheme.h"
 
 #include <QDir>
@@ -304,19 +305,80 @@ std::variant<Asset, QString> render(const QString& photoPath, BackgroundMode mod
   QImageWriter writer(outPath, "jpeg");
   writer.setQuality(82);
   if (!writer.write(finished.convertToFormat(QImage::Format_RGB32))) return QStringLiteral("背景渲染失败：encode.finalize");
-  return Asset{mode, outPath, w, h, palette};
+  return Asset{mode,    outPath,
+               w,       h,
+               palette, finished.scaled(48, std::max(1, 48 * h / w), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)};
+}
+
+namespace {
+
+double lumaOf(const QString& hex) {
+  const Rgba c = PortfolioColor::rgba(hex);
+  return luminance({c.r, c.g, c.b});
+}
+
+// The mean luminance of the page under area (page millimetres) as printed: the background
+// laid over the bleed box, darkened where the frame direction's shade runs.
+double toneUnder(const MMRect& area, const PortfolioPage& page, const PortfolioBookSpec& spec, const QImage& tone) {
+  const MMRect bleed = spec.trim.bleedRect();
+  const double sx = tone.width() / bleed.width;
+  const double sy = tone.height() / bleed.height;
+  const int x0 = std::clamp(static_cast<int>(std::floor((area.x - bleed.x) * sx)), 0, tone.width() - 1);
+  const int x1 = std::clamp(static_cast<int>(std::ceil((area.maxX() - bleed.x) * sx)), x0 + 1, tone.width());
+  const int y0 = std::clamp(static_cast<int>(std::floor((area.y - bleed.y) * sy)), 0, tone.height() - 1);
+  const int y1 = std::clamp(static_cast<int>(std::ceil((area.maxY() - bleed.y) * sy)), y0 + 1, tone.height());
+  double sum = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const QColor c = tone.pixelColor(x, y);
+      sum += luminance({c.redF(), c.greenF(), c.blueF()});
+    }
+  }
+  double luma = sum / ((x1 - x0) * (y1 - y0));
+  if (const auto band = PortfolioPagePainter::shadeBand(page, spec)) {
+    const double middle = area.y + area.height / 2;
+    const double alpha = 0.86 * std::clamp((middle - band->y) / band->height, 0.0, 1.0);
+    luma = luma * (1 - alpha) + lumaOf(QStringLiteral("#121312")) * alpha;
+  }
+  return luma;
+}
+
+}  // namespace
+
+void keepLegible(PortfolioPage& page, const PortfolioBookSpec& spec, const QImage& tone) {
+  if (tone.isNull()) return;
+  const QString light = PortfolioTheme::theme(LayoutDirection::cinematic).ink;
+  const QString dark = PortfolioTheme::theme(LayoutDirection::whitespace).ink;
+  const auto legible = [&](QString& hex, const MMRect& area) {
+    const double under = toneUnder(area, page, spec, tone);
+    if (std::abs(lumaOf(hex) - under) < 0.4) hex = under < 0.5 ? light : dark;
+  };
+  for (PageElement& e : page.elements) {
+    if (e.kind == PageElement::Kind::text) {
+      for (TextLine& line : e.lines) {
+        const double height = line.sizePT / kMMToPt;
+        legible(line.colorHex, {line.xMM, line.yMM, std::max(e.rect.maxX() - line.xMM, height), height});
+      }
+    } else if (e.kind == PageElement::Kind::rule) {
+      const MMRect b = e.bounds();
+      legible(e.colorHex, {b.x, b.y, std::max(b.width, 0.5), std::max(b.height, 0.5)});
+    }
+  }
 }
 
 std::optional<QString> prepareDerivedBackgrounds(std::vector<PortfolioPage>& pages, const PortfolioBookSpec& spec,
-                                                 const QString& assetsDir, int dpi) {
+                                                 const QString& assetsDir, int dpi,
+                                                 const PortfolioImageLoader::Renditions& renditions) {
   if (!QDir().mkpath(assetsDir)) return QStringLiteral("无法创建背景目录：") + assetsDir;
   for (PortfolioPage& page : pages) {
     if (page.background.kind != BackgroundSpec::Kind::photoDerived) continue;
     const QString out = QDir(assetsDir).filePath(QStringLiteral("bg_p%1.jpg").arg(page.index));
-    const auto made = render(page.background.sourcePhoto, spec.backgroundMode, {spec.trim.widthMM, spec.trim.heightMM},
-                             spec.trim.bleedMM, dpi, out, spec.backgroundIntensity);
+    const auto made =
+        render(PortfolioImageLoader::pixelsOf(page.background.sourcePhoto, renditions), spec.backgroundMode,
+               {spec.trim.widthMM, spec.trim.heightMM}, spec.trim.bleedMM, dpi, out, spec.backgroundIntensity);
     if (const Asset* asset = std::get_if<Asset>(&made)) {
       page.background = BackgroundSpec::photoDerived(asset->filePath, page.background.sourcePhoto);
+      keepLegible(page, spec, asset->tone);
     } else {
       page.background = BackgroundSpec::solid(PortfolioTheme::theme(spec.direction).paper);
       page.defects << QStringLiteral("背景派生失败：") + std::get<QString>(made);

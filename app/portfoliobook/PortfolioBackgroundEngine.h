@@ -2,6 +2,7 @@
 
 #include "portfoliobook/BookEnums.h"
 #include "portfoliobook/PortfolioBookSpec.h"
+#include "portfoliobook/PortfolioImageLoader.h"
 #include "portfoliobook/PortfolioPage.h"
 
 #include <QImage>
@@ -33,6 +34,7 @@ struct Asset {
   int widthPx = 0;
   int heightPx = 0;
   Palette palette;
+  QImage tone;  // the finished picture, a few dozen pixels wide: what lies under the page's text
 };
 
 double luminance(const RGB& c);
@@ -48,10 +50,16 @@ QImage renderMode(const QImage& source, BackgroundMode mode, int w, int h, const
 std::variant<Asset, QString> render(const QString& photoPath, BackgroundMode mode, MMSize pageSizeMM, double bleedMM,
                                     int dpi, const QString& outPath, double intensity);
 
+// Text lines and rules of a page whose colour would melt into its background (tone, laid over
+// the bleed box, under the frame direction's shade) take the book's light or dark ink instead.
+void keepLegible(PortfolioPage& page, const PortfolioBookSpec& spec, const QImage& tone);
+
 // For every page with a photo-derived background: bg_p<index>.jpg in assetsDir and its path in
-// the page, or the direction's paper and the defect "背景派生失败：…". Fails only when assetsDir
-// cannot be made.
+// the page, its text kept legible over it; or the direction's paper and the defect
+// "背景派生失败：…". A photo with a rendition is derived from it. Fails only when assetsDir cannot
+// be made.
 std::optional<QString> prepareDerivedBackgrounds(std::vector<PortfolioPage>& pages, const PortfolioBookSpec& spec,
-                                                 const QString& assetsDir, int dpi);
+                                                 const QString& assetsDir, int dpi,
+                                                 const PortfolioImageLoader::Renditions& renditions = {});
 
 }  // namespace PortfolioBackgroundEngine

@@ -1,10 +1,11 @@
 #include "portfoliobook/PortfolioExportRun.h"
 
+#include "media/PngChunks.h"
 #include "portfoliobook/PortfolioBackgroundEngine.h"
 #include "portfoliobook/PortfolioHtmlRenderer.h"
 #include "portfoliobook/PortfolioLayoutEngine.h"
+#include "portfoliobook/PortfolioPagePainter.h"
 #include "portfoliobook/PortfolioPdfRenderer.h"
-#include "media/PngChunks.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,8 @@ QString nowIso() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 
 // A photo that vanished or broke since the hand-off: its pages go on with a placeholder,
 // the page records it and the export's log names it.
-QStringList markUnreadablePhotos(std::vector<PortfolioPage>& pages) {
+QStringList markUnreadablePhotos(std::vector<PortfolioPage>& pages,
+                                 const PortfolioImageLoader::Renditions& renditions) {
   QHash<QString, bool> readable;
   QStringList missing;
   for (PortfolioPage& page : pages) {
@@ -29,8 +31,9 @@ QStringList markUnreadablePhotos(std::vector<PortfolioPage>& pages) {
       if (e.kind != PageElement::Kind::image) continue;
       auto it = readable.find(e.sourcePath);
       if (it == readable.end()) {
-        QImageReader reader(e.sourcePath);
-        it = readable.insert(e.sourcePath, orvane::PngChunks::fitTheFile(QFile::encodeName(e.sourcePath).toStdString()) &&
+        const QString pixels = PortfolioImageLoader::pixelsOf(e.sourcePath, renditions);
+        QImageReader reader(pixels);
+        it = readable.insert(e.sourcePath, orvane::PngChunks::fitTheFile(QFile::encodeName(pixels).toStdString()) &&
                                                reader.canRead() && reader.size().isValid());
         if (!*it) missing << e.sourcePath;
       }
@@ -42,8 +45,10 @@ QStringList markUnreadablePhotos(std::vector<PortfolioPage>& pages) {
 
 }  // namespace
 
-PortfolioExportRun::PortfolioExportRun(PortfolioBookSpec spec, QString root, QDateTime startedAt)
+PortfolioExportRun::PortfolioExportRun(PortfolioBookSpec spec, QString root, QDateTime startedAt,
+                                       PortfolioImageLoader::Renditions renditions)
     : spec_(std::move(spec)),
+      renditions_(std::move(renditions)),
       root_(std::move(root)),
       slug_(slugified(spec_.title)),
       stamp_(startedAt.toString(QStringLiteral("yyyyMMdd-HHmmss"))) {}
@@ -100,6 +105,34 @@ ExportStatus PortfolioExportRun::fail(const QString& workFolder, const QString& 
   return status;
 }
 
+ExportStatus PortfolioExportRun::refuse(const QString& message, const Report& report) const {
+  return fail({}, message, report, 0);
+}
+
+QHash<QString, int> PortfolioExportRun::renditionsWanted(const PortfolioBookSpec& spec) {
+  QHash<QString, bool> needed;
+  const auto needs = [&](const QString& path) {
+    auto it = needed.find(path);
+    if (it == needed.end()) it = needed.insert(path, PortfolioImageLoader::needsService(path));
+    return *it;
+  };
+  QHash<QString, int> wanted;
+  const auto want = [&](const QString& path, int longEdge) {
+    if (needs(path)) wanted[path] = std::max(wanted.value(path), longEdge);
+  };
+  if (PortfolioLayout::refusal(spec)) return wanted;
+  for (const PortfolioPage& page : PortfolioLayout::makePages(spec)) {
+    // The background engine reads its photo at 1600 px.
+    if (page.background.kind == BackgroundSpec::Kind::photoDerived) want(page.background.sourcePhoto, 1600);
+    for (const PageElement& e : page.elements) {
+      if (e.kind == PageElement::Kind::image)
+        want(e.sourcePath,
+             std::max(PortfolioPagePainter::printLongEdge(e, spec), PortfolioPagePainter::kPreviewLongEdge));
+    }
+  }
+  return wanted;
+}
+
 ExportStatus PortfolioExportRun::run(const std::atomic<bool>& cancelled, const Report& report) const {
   const QString cancelledText = QStringLiteral("任务已取消");
   auto post = [&](ExportStatus::Phase phase, double progress, int page = 0, int pages = 0) {
@@ -120,9 +153,9 @@ ExportStatus PortfolioExportRun::run(const std::atomic<bool>& cancelled, const R
 
   std::vector<PortfolioPage> pages = PortfolioLayout::makePages(spec_);
   if (const auto why = PortfolioBackgroundEngine::prepareDerivedBackgrounds(
-          pages, spec_, QDir(work).filePath(QStringLiteral("assets")), 240))
+          pages, spec_, QDir(work).filePath(QStringLiteral("assets")), 240, renditions_))
     return fail(work, *why, report, 0.05);
-  const QStringList missing = markUnreadablePhotos(pages);
+  const QStringList missing = markUnreadablePhotos(pages, renditions_);
   if (cancelled) return fail(work, cancelledText, report, 0.05);
 
   // Progress follows the pages as they are written: the PDF to 0.8, the preview to 0.95.
@@ -136,8 +169,8 @@ ExportStatus PortfolioExportRun::run(const std::atomic<bool>& cancelled, const R
   };
   // The preview's photos come out of the PDF's decodes: each original is read once.
   PortfolioPdfRenderer::Previews previews;
-  if (const auto why =
-          PortfolioPdfRenderer(spec_).render(pages, QDir(work).filePath(QStringLiteral("book.pdf")), pdfStep, &previews))
+  if (const auto why = PortfolioPdfRenderer(spec_, renditions_)
+                           .render(pages, QDir(work).filePath(QStringLiteral("book.pdf")), pdfStep, &previews))
     return fail(work, *why, report, last);
   auto htmlStep = [&](int done, int total) {
     if (cancelled) return false;
@@ -145,8 +178,8 @@ ExportStatus PortfolioExportRun::run(const std::atomic<bool>& cancelled, const R
     post(ExportStatus::Phase::rendering, last, done, total);
     return true;
   };
-  if (const auto why =
-          PortfolioHtmlRenderer(spec_).render(pages, QDir(work).filePath(QStringLiteral("preview")), htmlStep, &previews))
+  if (const auto why = PortfolioHtmlRenderer(spec_, renditions_)
+                           .render(pages, QDir(work).filePath(QStringLiteral("preview")), htmlStep, &previews))
     return fail(work, *why, report, last);
   if (cancelled) return fail(work, cancelledText, report, last);
 

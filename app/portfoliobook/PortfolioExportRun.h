@@ -1,6 +1,7 @@
 #pragma once
 
 #include "portfoliobook/PortfolioBookSpec.h"
+#include "portfoliobook/PortfolioImageLoader.h"
 
 #include <QDateTime>
 #include <QString>
@@ -31,10 +32,19 @@ class PortfolioExportRun {
  public:
   using Report = std::function<void(const ExportStatus&)>;
 
-  PortfolioExportRun(PortfolioBookSpec spec, QString root, QDateTime startedAt);
+  // renditions: the pixels of the book's RAW and HEIF photos, developed by the core service.
+  PortfolioExportRun(PortfolioBookSpec spec, QString root, QDateTime startedAt,
+                     PortfolioImageLoader::Renditions renditions = {});
 
   // The final status: done with the export folder, or failed with its message.
   ExportStatus run(const std::atomic<bool>& cancelled, const Report& report) const;
+  // Ends the export before its run: the log and the failure, as a run's own failure leaves them.
+  ExportStatus refuse(const QString& message, const Report& report) const;
+
+  // The book's photos that the core service must develop (RAW, HEIF), each with the long edge
+  // the book decodes it at: its largest print, and never less than its preview or background
+  // need. Lays the book out and reads the photos' headers: call it off the main thread.
+  static QHash<QString, int> renditionsWanted(const PortfolioBookSpec& spec);
 
   QString finalFolder() const;
   QString logPath() const;
@@ -49,6 +59,7 @@ class PortfolioExportRun {
   ExportStatus fail(const QString& workFolder, const QString& message, const Report& report, double progress) const;
 
   PortfolioBookSpec spec_;
+  PortfolioImageLoader::Renditions renditions_;
   QString root_;
   QString slug_;
   QString stamp_;

@@ -73,17 +73,23 @@ QString PortfolioHtmlRenderer::cacheKey(const QString& sourcePath, const std::op
          (crop ? n(crop->x) + u',' + n(crop->y) + u',' + n(crop->width) + u',' + n(crop->height) : QStringLiteral("nil"));
 }
 
-QByteArray PortfolioHtmlRenderer::assetBytes(const QString& sourcePath, const std::optional<MMRect>& crop) {
-  return PortfolioImageLoader::jpegData(PortfolioImageLoader::decoded(sourcePath, crop, PortfolioPagePainter::kPreviewLongEdge), 0.82);
+QByteArray PortfolioHtmlRenderer::assetBytes(const QString& sourcePath, const std::optional<MMRect>& crop,
+                                             const PortfolioImageLoader::Renditions& renditions) {
+  return PortfolioImageLoader::jpegData(
+      PortfolioImageLoader::decoded(PortfolioImageLoader::pixelsOf(sourcePath, renditions), crop,
+                                    PortfolioPagePainter::kPreviewLongEdge),
+      0.82);
 }
 
 QString PortfolioHtmlRenderer::webAsset(const QString& sourcePath, const std::optional<MMRect>& crop,
-                                        const QString& assetsDir, AssetCache& cache, const Prepared* prepared) {
+                                        const QString& assetsDir, AssetCache& cache, const Prepared* prepared,
+                                        const PortfolioImageLoader::Renditions& renditions) {
   const QString key = cacheKey(sourcePath, crop);
   if (const auto it = cache.constFind(key); it != cache.constEnd()) return *it;
   const QString number = QString::number(cache.size());
   const auto ahead = prepared ? prepared->constFind(key) : Prepared::const_iterator();
-  const QByteArray data = prepared && ahead != prepared->constEnd() ? ahead->result() : assetBytes(sourcePath, crop);
+  const QByteArray data =
+      prepared && ahead != prepared->constEnd() ? ahead->result() : assetBytes(sourcePath, crop, renditions);
   QString name = QStringLiteral("missing.jpg");
   if (!data.isEmpty()) {
     // A camera's, a card's or a download's file name never reaches the markup as it stands.
@@ -108,7 +114,7 @@ QString PortfolioHtmlRenderer::renderPage(const PortfolioPage& page, const QStri
   QStringList items;
   if (page.background.kind == BackgroundSpec::Kind::solid) {
     items << QStringLiteral("<div class=\"page-bg\" style=\"background:%1\"></div>").arg(page.background.hex.toHtmlEscaped());
-  } else {
+  } else if (!page.background.assetPath.isEmpty()) {
     QFile source(page.background.assetPath);
     if (source.open(QIODevice::ReadOnly)) {
       const QString name = QStringLiteral("bg_p%1.jpg").arg(page.index);
@@ -126,8 +132,8 @@ QString PortfolioHtmlRenderer::renderPage(const PortfolioPage& page, const QStri
     switch (e.kind) {
       case PageElement::Kind::image:
         items << QStringLiteral("<img class=\"plate\" src=\"assets/%1\" style=\"left:%2;top:%3;width:%4;height:%5\">")
-                     .arg(webAsset(e.sourcePath, e.crop, assetsDir, cache, prepared).toHtmlEscaped(), mm(e.rect.x), mm(e.rect.y),
-                          mm(e.rect.width), mm(e.rect.height));
+                     .arg(webAsset(e.sourcePath, e.crop, assetsDir, cache, prepared, renditions_).toHtmlEscaped(),
+                          mm(e.rect.x), mm(e.rect.y), mm(e.rect.width), mm(e.rect.height));
         break;
       case PageElement::Kind::text:
         for (const TextLine& line : e.lines) items << renderTextLine(line);
@@ -182,7 +188,9 @@ std::optional<QString> PortfolioHtmlRenderer::render(const std::vector<Portfolio
       }
       const QString path = e.sourcePath;
       const std::optional<MMRect> crop = e.crop;
-      prepared.insert(key, QtConcurrent::run(&pool, [path, crop] { return assetBytes(path, crop); }));
+      prepared.insert(key, QtConcurrent::run(&pool, [path, crop, renditions = renditions_] {
+                        return assetBytes(path, crop, renditions);
+                      }));
     }
   }
   QStringList sections;

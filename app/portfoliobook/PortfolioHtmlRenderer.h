@@ -1,6 +1,7 @@
 #pragma once
 
 #include "portfoliobook/PortfolioBookSpec.h"
+#include "portfoliobook/PortfolioImageLoader.h"
 #include "portfoliobook/PortfolioPage.h"
 
 #include <QFuture>
@@ -21,7 +22,8 @@ class PortfolioHtmlRenderer {
   // Asset bytes being made ahead, by cache key.
   using Prepared = QHash<QString, QFuture<QByteArray>>;
 
-  explicit PortfolioHtmlRenderer(PortfolioBookSpec spec) : spec_(std::move(spec)) {}
+  explicit PortfolioHtmlRenderer(PortfolioBookSpec spec, PortfolioImageLoader::Renditions renditions = {})
+      : spec_(std::move(spec)), renditions_(std::move(renditions)) {}
 
   // Nothing on success, else the user's message. made holds asset bytes already made by cache
   // key (the PDF's decodes make them); the rest are made here.
@@ -33,13 +35,16 @@ class PortfolioHtmlRenderer {
   // and "_" kept ("img" when nothing is left), "_", the cache's size, ".jpg"; "missing.jpg"
   // when the photo cannot be decoded.
   static QString webAsset(const QString& sourcePath, const std::optional<MMRect>& crop, const QString& assetsDir,
-                          AssetCache& cache, const Prepared* prepared = nullptr);
+                          AssetCache& cache, const Prepared* prepared = nullptr,
+                          const PortfolioImageLoader::Renditions& renditions = {});
   static QString cacheKey(const QString& sourcePath, const std::optional<MMRect>& crop);
   // The preview's JPEG of a photo: 1200 px on the long edge before the crop, quality 0.82.
-  static QByteArray assetBytes(const QString& sourcePath, const std::optional<MMRect>& crop);
+  static QByteArray assetBytes(const QString& sourcePath, const std::optional<MMRect>& crop,
+                               const PortfolioImageLoader::Renditions& renditions = {});
   static QString renderTextLine(const TextLine& line);
   static double rounded(double value, int places);
 
  private:
   PortfolioBookSpec spec_;
+  PortfolioImageLoader::Renditions renditions_;
 };

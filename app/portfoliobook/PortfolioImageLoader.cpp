@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 
@@ -11,6 +12,17 @@
 #include <cmath>
 
 namespace PortfolioImageLoader {
+
+QString pixelsOf(const QString& path, const Renditions& renditions) { return renditions.value(path, path); }
+
+bool needsService(const QString& path) {
+  if (!QFileInfo(path).isFile()) return false;
+  QImageReader reader(path);
+  if (!reader.canRead()) return true;
+  // Most RAW files are TIFF inside: a TIFF reader would give their small first image.
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  return reader.format() == "tiff" && suffix != QLatin1String("tif") && suffix != QLatin1String("tiff");
+}
 
 QImage decoded(const QString& path, const std::optional<MMRect>& crop, int targetLongEdgePx, int* wholeLongEdge) {
   // libpng takes what a chunk claims before reading it: a damaged PNG is no picture.

@@ -3,6 +3,7 @@
 #include "portfoliobook/BookUnits.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QString>
 
@@ -10,6 +11,16 @@
 
 // Photos decoded at the size the print or the preview needs, never larger.
 namespace PortfolioImageLoader {
+
+// Stand-ins for originals the program does not decode itself (RAW, HEIF): the original's path
+// to a JPEG the core service developed from it. Pages and the book file keep the original's
+// path; only the pixels come from the stand-in.
+using Renditions = QHash<QString, QString>;
+// The file whose pixels show the photo at path.
+QString pixelsOf(const QString& path, const Renditions& renditions);
+// A photo that is there but that no reader of the program knows (a RAW, a HEIF): its pixels
+// come from the core service.
+bool needsService(const QString& path);
 
 // The photo upright, its long edge at most targetLongEdgePx (for the whole photo, before the
 // crop is cut out); a null image when the file cannot be read.

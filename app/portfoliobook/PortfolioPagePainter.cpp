@@ -53,8 +53,7 @@ std::optional<MMRect> shadeBand(const PortfolioPage& page, const PortfolioBookSp
   return MMRect{b.x, b.maxY() - c, b.width, c};
 }
 
-namespace {
-int printCap(const PageElement& e, const PortfolioBookSpec& spec) {
+int printLongEdge(const PageElement& e, const PortfolioBookSpec& spec) {
   int w = 4000;
   int h = 6000;
   for (const PortfolioWork& work : spec.works) {
@@ -66,36 +65,39 @@ int printCap(const PageElement& e, const PortfolioBookSpec& spec) {
   }
   return PortfolioImageLoader::decodeCap(w, h, e.rect, spec.trim.dpi);
 }
-}  // namespace
 
-QByteArray printJpeg(const PageElement& e, const PortfolioBookSpec& spec) {
-  const QImage image = PortfolioImageLoader::decoded(e.sourcePath, e.crop, printCap(e, spec));
+QByteArray printJpeg(const PageElement& e, const PortfolioBookSpec& spec,
+                     const PortfolioImageLoader::Renditions& renditions) {
+  const QImage image = PortfolioImageLoader::decoded(PortfolioImageLoader::pixelsOf(e.sourcePath, renditions), e.crop,
+                                                     printLongEdge(e, spec));
   if (image.isNull()) return {};
   return PortfolioImageLoader::jpegData(image.convertToFormat(QImage::Format_RGB32), 0.86);
 }
 
-PrintAndPreview printAndPreviewJpegs(const PageElement& e, const PortfolioBookSpec& spec) {
+PrintAndPreview printAndPreviewJpegs(const PageElement& e, const PortfolioBookSpec& spec,
+                                     const PortfolioImageLoader::Renditions& renditions) {
   // Decoding a 24-MP original is most of an export's time: it is done once, at whichever of the
   // two sizes is larger, and the other is scaled from it.
-  const int print = printCap(e, spec);
+  const int print = printLongEdge(e, spec);
   int whole = 0;
-  const QImage image =
-      PortfolioImageLoader::decoded(e.sourcePath, e.crop, std::max(print, kPreviewLongEdge), &whole);
+  const QImage image = PortfolioImageLoader::decoded(PortfolioImageLoader::pixelsOf(e.sourcePath, renditions), e.crop,
+                                                     std::max(print, kPreviewLongEdge), &whole);
   if (image.isNull()) return {};
   const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
   return {PortfolioImageLoader::jpegData(PortfolioImageLoader::rescaled(rgb, whole, print), 0.86),
           PortfolioImageLoader::jpegData(PortfolioImageLoader::rescaled(rgb, whole, kPreviewLongEdge), 0.82)};
 }
 
-QImage printImage(const PageElement& e, const PortfolioBookSpec& spec) {
-  return PortfolioImageLoader::fromJpeg(printJpeg(e, spec));
+QImage printImage(const PageElement& e, const PortfolioBookSpec& spec,
+                  const PortfolioImageLoader::Renditions& renditions) {
+  return PortfolioImageLoader::fromJpeg(printJpeg(e, spec, renditions));
 }
 
 void draw(const PortfolioPage& page, const PortfolioBookSpec& spec, int totalPages, PortfolioCanvas& canvas,
           const ImageSource& images) {
   const MMSize size = canvas.sizeMM();
   canvas.fill(paperHex(page, spec), {0, 0, size.width, size.height}, 1);
-  if (page.background.kind == BackgroundSpec::Kind::photoDerived) {
+  if (page.background.kind == BackgroundSpec::Kind::photoDerived && !page.background.assetPath.isEmpty()) {
     const QImage bg = PortfolioImageLoader::decoded(page.background.assetPath, std::nullopt, 2864);
     if (!bg.isNull()) canvas.drawImage(bg, spec.trim.bleedRect());
   }

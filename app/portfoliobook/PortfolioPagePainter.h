@@ -1,7 +1,8 @@
 #pragma once
 
-#include "portfoliobook/PortfolioCanvas.h"
 #include "portfoliobook/PortfolioBookSpec.h"
+#include "portfoliobook/PortfolioCanvas.h"
+#include "portfoliobook/PortfolioImageLoader.h"
 
 #include <QByteArray>
 
@@ -26,18 +27,24 @@ std::vector<std::pair<MMPoint, MMPoint>> cropMarks(const PortfolioBookSpec& spec
 // The band of the frame direction's shade on cover, divider and plate pages, if the page has one.
 std::optional<MMRect> shadeBand(const PortfolioPage& page, const PortfolioBookSpec& spec);
 // The photo of an image element, decoded for print at the book's dpi and round-tripped
-// through JPEG; null when the file is missing or cannot be read.
-QImage printImage(const PageElement& image, const PortfolioBookSpec& spec);
+// through JPEG; null when the file is missing or cannot be read. A photo with a rendition is
+// decoded from it.
+QImage printImage(const PageElement& image, const PortfolioBookSpec& spec,
+                  const PortfolioImageLoader::Renditions& renditions = {});
 // The same photo as the JPEG (quality 0.86, three channels) that the PDF embeds; empty when the
 // file is missing or cannot be read.
-QByteArray printJpeg(const PageElement& image, const PortfolioBookSpec& spec);
+QByteArray printJpeg(const PageElement& image, const PortfolioBookSpec& spec,
+                     const PortfolioImageLoader::Renditions& renditions = {});
 // printJpeg and the preview's JPEG of the same photo (1200 px on the long edge before the crop,
 // quality 0.82) from one decode of the original; both empty when it cannot be read.
 struct PrintAndPreview {
   QByteArray print;
   QByteArray preview;
 };
-PrintAndPreview printAndPreviewJpegs(const PageElement& image, const PortfolioBookSpec& spec);
+PrintAndPreview printAndPreviewJpegs(const PageElement& image, const PortfolioBookSpec& spec,
+                                     const PortfolioImageLoader::Renditions& renditions = {});
+// The long edge printJpeg decodes the whole photo at.
+int printLongEdge(const PageElement& image, const PortfolioBookSpec& spec);
 // The preview's long edge for the whole photo.
 inline constexpr int kPreviewLongEdge = 1200;
 

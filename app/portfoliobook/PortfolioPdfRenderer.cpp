@@ -184,6 +184,7 @@ std::optional<QString> PortfolioPdfRenderer::render(const std::vector<PortfolioP
   std::map<const PageElement*, QFuture<Decoded>> decoding;
   std::vector<QByteArray> jpegs;
   const PortfolioBookSpec& spec = spec_;
+  const PortfolioImageLoader::Renditions& renditions = renditions_;
   QSet<QString> previewsAsked;
   auto schedule = [&](int page) {
     if (page >= total) return;
@@ -196,17 +197,18 @@ std::optional<QString> PortfolioPdfRenderer::render(const std::vector<PortfolioP
         withPreview = !previewsAsked.contains(key);
         previewsAsked.insert(key);
       }
-      decoding.emplace(&e, QtConcurrent::run(&pool, [&e, &spec, withPreview]() -> Decoded {
-                         if (withPreview) return PortfolioPagePainter::printAndPreviewJpegs(e, spec);
-                         return {PortfolioPagePainter::printJpeg(e, spec), {}};
-                       }));
+      decoding.emplace(&e, QtConcurrent::run(&pool, [&e, &spec, &renditions, withPreview]() -> Decoded {
+        if (withPreview) return PortfolioPagePainter::printAndPreviewJpegs(e, spec, renditions);
+        return {PortfolioPagePainter::printJpeg(e, spec, renditions), {}};
+      }));
     }
   };
   constexpr int kAhead = 6;
   for (int i = 0; i < kAhead; ++i) schedule(i);
   const auto takeImage = [&](const PageElement& e) {
     const auto it = decoding.find(&e);
-    const Decoded decoded = it == decoding.end() ? Decoded{PortfolioPagePainter::printJpeg(e, spec), {}} : it->second.result();
+    const Decoded decoded =
+        it == decoding.end() ? Decoded{PortfolioPagePainter::printJpeg(e, spec, renditions), {}} : it->second.result();
     if (it != decoding.end()) decoding.erase(it);
     if (previews && !decoded.preview.isEmpty())
       previews->insert(PortfolioHtmlRenderer::cacheKey(e.sourcePath, e.crop), decoded.preview);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "portfoliobook/PortfolioBookSpec.h"
+#include "portfoliobook/PortfolioImageLoader.h"
 #include "portfoliobook/PortfolioPage.h"
 
 #include <QByteArray>
@@ -18,7 +19,8 @@ class PortfolioPdfRenderer {
   // Called after each page with (pages done, page count); answering false stops the writing.
   using Progress = std::function<bool(int done, int total)>;
 
-  explicit PortfolioPdfRenderer(PortfolioBookSpec spec) : spec_(std::move(spec)) {}
+  explicit PortfolioPdfRenderer(PortfolioBookSpec spec, PortfolioImageLoader::Renditions renditions = {})
+      : spec_(std::move(spec)), renditions_(std::move(renditions)) {}
 
   // The preview's JPEGs by the preview's cache key ("path|crop"), made from the same decodes.
   using Previews = QHash<QString, QByteArray>;
@@ -35,4 +37,5 @@ class PortfolioPdfRenderer {
 
  private:
   PortfolioBookSpec spec_;
+  PortfolioImageLoader::Renditions renditions_;
 };

@@ -3,7 +3,11 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <QColor>
 #include <QDebug>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -16,6 +20,42 @@ bool isCjk(QChar c) {
          || (u >= 0x3000 && u <= 0x303F)  // CJK punctuation
          || (u >= 0xFF00 && u <= 0xFFEF)  // full-width forms
          || c.isSurrogate();
+}
+
+// Below this mean confidence a first reading may be the engine guessing at characters too
+// large for it; lines taller than this (in the picture it read) are too large for it to trust.
+constexpr int kSureConfidence = 88;
+constexpr int kTallestTrustedLine = 96;
+// The shorter side a picture is brought down to for the second pass: characters that fill it
+// become lines of the height the engine reads best (one or two lines of 20–40 pixels).
+constexpr int kSecondPassSide = 64;
+
+// The picture shrunk for the second pass, on a margin of its own border's tone: the engine
+// misses characters that touch the edge.
+QImage shrunkWithMargin(const QImage& gray) {
+  const int side = std::min(gray.width(), gray.height());
+  if (side <= 0) return {};
+  const QImage small = side > kSecondPassSide
+                           ? gray.scaled(gray.width() * kSecondPassSide / side, gray.height() * kSecondPassSide / side,
+                                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                           : gray;
+  qint64 sum = 0, count = 0;
+  for (int x = 0; x < small.width(); ++x) {
+    sum += small.constScanLine(0)[x] + small.constScanLine(small.height() - 1)[x];
+    count += 2;
+  }
+  for (int y = 0; y < small.height(); ++y) {
+    sum += small.constScanLine(y)[0] + small.constScanLine(y)[small.width() - 1];
+    count += 2;
+  }
+  const int margin = std::max(12, std::min(small.width(), small.height()) / 6);
+  QImage framed(small.width() + 2 * margin, small.height() + 2 * margin, QImage::Format_Grayscale8);
+  const int tone = static_cast<int>(sum / count);
+  framed.fill(QColor(tone, tone, tone));
+  for (int y = 0; y < small.height(); ++y) {
+    std::memcpy(framed.scanLine(y + margin) + margin, small.constScanLine(y), static_cast<size_t>(small.width()));
+  }
+  return framed;
 }
 
 }  // namespace
@@ -60,19 +100,35 @@ QString TesseractTextRecognizer::joinCjk(const QString& line) {
 }
 
 QStringList TesseractTextRecognizer::readLines(const QImage& image) const {
-  QStringList lines;
-  if (!ready_ || image.isNull()) return lines;
-  QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+  if (!ready_ || image.isNull()) return {};
+  const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
   // Small text reads better a little larger: the engine expects lines of 20 pixels or more.
-  if (std::max(gray.width(), gray.height()) < 800) {
-    gray = gray.scaled(gray.size() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  }
+  const QImage first = std::max(gray.width(), gray.height()) < 800
+                           ? gray.scaled(gray.size() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                           : gray;
   std::lock_guard lock(mutex_);
+  Reading reading = recognize(first);
+  const bool tooLarge = reading.tallestLine > kTallestTrustedLine;
+  if (!reading.lines.isEmpty() && reading.confidence >= kSureConfidence && !tooLarge) return reading.lines;
+  // Characters that fill the picture are too large for the engine, and worse doubled: a second
+  // pass reads a small copy. Its reading replaces one of lines too tall, or a less sure one.
+  const QImage small = shrunkWithMargin(gray);
+  if (small.isNull()) return reading.lines;
+  Reading second = recognize(small);
+  if (!second.lines.isEmpty() && (reading.lines.isEmpty() || tooLarge || second.confidence > reading.confidence)) {
+    return second.lines;
+  }
+  return reading.lines;
+}
+
+TesseractTextRecognizer::Reading TesseractTextRecognizer::recognize(const QImage& gray) const {
+  Reading reading;
   api_->SetImage(gray.constBits(), gray.width(), gray.height(), 1, static_cast<int>(gray.bytesPerLine()));
   if (api_->Recognize(nullptr) != 0) {
     api_->Clear();
-    return lines;
+    return reading;
   }
+  reading.confidence = api_->MeanTextConf();
   std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
   if (it) {
     do {
@@ -81,11 +137,16 @@ QStringList TesseractTextRecognizer::readLines(const QImage& image) const {
       QString line = QString::fromUtf8(text.get());
       line.remove(QLatin1Char('\n'));
       line = joinCjk(line);
-      if (!line.trimmed().isEmpty()) lines << line;
+      if (line.trimmed().isEmpty()) continue;
+      reading.lines << line;
+      int left = 0, top = 0, right = 0, bottom = 0;
+      if (it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) {
+        reading.tallestLine = std::max(reading.tallestLine, bottom - top);
+      }
     } while (it->Next(tesseract::RIL_TEXTLINE));
   }
   api_->Clear();
-  return lines;
+  return reading;
 }
 
 const TextRecognizer& TextRecognizer::shared() {

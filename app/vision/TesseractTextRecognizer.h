@@ -27,6 +27,14 @@ class TesseractTextRecognizer final : public TextRecognizer {
   static QString joinCjk(const QString& line);
 
  private:
+  struct Reading {
+    QStringList lines;
+    int confidence = 0;   // the engine's mean word confidence, 0–100
+    int tallestLine = 0;  // pixels, in the picture read
+  };
+  // One pass of the engine over a grayscale picture; the caller holds the mutex.
+  Reading recognize(const QImage& gray) const;
+
   mutable std::mutex mutex_;
   std::unique_ptr<tesseract::TessBaseAPI> api_;
   bool ready_ = false;

@@ -38,8 +38,6 @@ struct IndexedFile {
   bool online = false;
   bool local = true;  // on this computer, not on a removable volume
   std::int64_t size = 0;
-  bool raw = false;
-  std::string ext;
 };
 
 // Capture times are stored as "YYYY:MM:DD HH:MM:SS"; SQLite's date functions want dashes.
@@ -54,12 +52,11 @@ class Resolver {
 
   std::optional<IndexedFile> lookUp(const std::string& path) {
     auto st = db_.prepare(
-        "SELECT media_type, latitude IS NOT NULL AND longitude IS NOT NULL, online, volume, size, is_raw, lower(ext) "
-        "FROM files WHERE path = ?");
+        "SELECT media_type, latitude IS NOT NULL AND longitude IS NOT NULL, online, volume, size FROM files WHERE path "
+        "= ?");
     st.bind(1, path);
     if (!st.step()) return std::nullopt;
-    return IndexedFile{path,          st.text(0),         st.int64(1) != 0, st.int64(2) != 0, st.text(3) == "本机",
-                       st.int64(4),   st.int64(5) != 0,   st.text(6)};
+    return IndexedFile{path, st.text(0), st.int64(1) != 0, st.int64(2) != 0, st.text(3) == "本机", st.int64(4)};
   }
 
   // Whether the target can work on the file, or why not.
@@ -82,9 +79,8 @@ class Resolver {
     }
     if (target == "portfolio") {
       if (!photo) return (reason = "视频"), false;
+      // RAW and HEIF stills are developed for the book by the thumbnail renderer.
       if (!f.online) return (reason = "所在磁盘未连接"), false;
-      // The book's writers decode stills themselves: RAW and HEIF would print as empty plates.
-      if (f.raw || f.ext == "heic" || f.ext == "heif" || f.ext == "avif") return (reason = "格式暂不支持排版"), false;
       return true;
     }
     if (target == "bursts") {

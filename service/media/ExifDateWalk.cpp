@@ -1,9 +1,8 @@
 #include "media/ExifDateWalk.h"
 
-#include "base/PosixFile.h"
+#include "media/BoundedFile.h"
 #include "media/MediaProbe.h"
-
-#include <sys/stat.h>
+#include "media/OldCameraTimes.h"
 
 #include <algorithm>
 #include <array>
@@ -28,32 +27,10 @@ constexpr std::uint16_t kDateTime = 0x0132;
 constexpr std::uint16_t kExifPointer = 0x8769;
 constexpr std::uint16_t kDateTimeOriginal = 0x9003;
 constexpr std::uint16_t kDateTimeDigitized = 0x9004;
+constexpr std::uint16_t kMakerNote = 0x927c;
+constexpr std::size_t kMaxAppSegment = 64 << 10;
 
-// Reads that never leave the file: a read reaching past its end fails.
-class File {
- public:
-  explicit File(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)) {
-    struct stat st {};
-    if (fd_.ok() && ::fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<std::uint64_t>(st.st_size);
-  }
-  std::uint64_t size() const { return size_; }
-  bool read(std::uint64_t at, void* out, std::size_t count) const {
-    if (at > size_ || count > size_ - at) return false;
-    auto* bytes = static_cast<char*>(out);
-    std::size_t got = 0;
-    while (got < count) {
-      const ssize_t n = ::pread(fd_.get(), bytes + got, count - got, static_cast<off_t>(at + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      got += static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-
- private:
-  Fd fd_;
-  std::uint64_t size_ = 0;
-};
+using File = BoundedFile;
 
 // One TIFF structure: its header at `base`, the byte order it names, and the other places its
 // offsets may have been counted from by a camera that got them wrong.
@@ -81,17 +58,8 @@ class TiffWalk {
   }
 
  private:
-  std::optional<std::uint16_t> u16(std::uint64_t at) const {
-    unsigned char b[2];
-    if (!file_.read(at, b, 2)) return std::nullopt;
-    return static_cast<std::uint16_t>(little_ ? b[0] | b[1] << 8 : b[0] << 8 | b[1]);
-  }
-  std::optional<std::uint32_t> u32(std::uint64_t at) const {
-    unsigned char b[4];
-    if (!file_.read(at, b, 4)) return std::nullopt;
-    return little_ ? std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24
-                   : std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | std::uint32_t(b[3]);
-  }
+  std::optional<std::uint16_t> u16(std::uint64_t at) const { return file_.u16(at, little_); }
+  std::optional<std::uint32_t> u32(std::uint64_t at) const { return file_.u32(at, little_); }
 
   // A directory plausibly there: a sane entry count and at least one whole entry in the file.
   bool plausibleDirectory(std::uint64_t at) const {
@@ -120,6 +88,15 @@ class TiffWalk {
     return std::nullopt;
   }
 
+  // The time a maker note holds, from whichever base puts the whole note inside the file.
+  std::optional<std::string> makerNoteTime(std::uint32_t offset, std::uint32_t size) const {
+    for (std::uint64_t b : bases_) {
+      if (b + offset + size > file_.size()) continue;
+      if (auto time = OldCameraTimes::makerNote(file_, b + offset, size, b, little_)) return time;
+    }
+    return std::nullopt;
+  }
+
   void walkDirectory(std::uint64_t at, bool isFirst, ExifDates& dates,
                      std::vector<std::pair<std::uint64_t, bool>>& pending) {
     const std::uint16_t count = *u16(at);
@@ -142,6 +119,9 @@ class TiffWalk {
           break;
         case kExifPointer:
           if (auto sub = directoryAt(*value)) pending.emplace_back(*sub, false);
+          break;
+        case kMakerNote:
+          if (!isFirst && !dates.maker) dates.maker = makerNoteTime(*value, *items);
           break;
         default:
           break;
@@ -182,6 +162,7 @@ void merge(ExifDates& into, const ExifDates& from) {
   if (!into.original) into.original = from.original;
   if (!into.digitized) into.digitized = from.digitized;
   if (!into.modified) into.modified = from.modified;
+  if (!into.maker) into.maker = from.maker;
 }
 
 void walkAt(const File& file, std::uint64_t base, std::vector<std::uint64_t> otherBases, ExifDates& dates) {
@@ -212,6 +193,15 @@ bool walkJpeg(const File& file, ExifDates& dates) {
     if (!file.read(at + 2, l, 2)) break;
     const unsigned length = l[0] << 8 | l[1];
     if (length < 2) break;
+    if (!dates.maker && (m[1] == 0xe0 || m[1] == 0xec) && length > 2) {
+      // An early PowerShot's CIFF heap in APP0; the picture-info text of APP12.
+      if (m[1] == 0xe0) {
+        dates.maker = OldCameraTimes::ciffHeap(file, at + 4, length - 2);
+      } else {
+        std::string text(std::min<std::size_t>(length - 2, kMaxAppSegment), '\0');
+        if (file.read(at + 4, text.data(), text.size())) dates.maker = OldCameraTimes::pictureInfo(text);
+      }
+    }
     char name[6];
     if (m[1] == 0xe1 && file.read(at + 4, name, sizeof name) && std::memcmp(name, "Exif\0", 5) == 0) {
       any = true;

@@ -13,6 +13,9 @@ struct ExifDates {
   std::optional<std::string> original;   // DateTimeOriginal
   std::optional<std::string> digitized;  // CreateDate (DateTimeDigitized)
   std::optional<std::string> modified;   // IFD0 DateTime
+  // The original time of a maker note (Olympus picture info, Reconyx), an early PowerShot's
+  // CIFF heap or an APP12 picture-info segment.
+  std::optional<std::string> maker;
 };
 
 class ExifDateWalk {

@@ -405,21 +405,24 @@ std::optional<CaptureTime> makerTime(const Exiv2::ExifData& exif) {
   return std::nullopt;
 }
 
-// The date tags by a walk of the file's own TIFF structure: what exiv2 could not reach.
-std::optional<CaptureTime> walkedTime(const std::string& path, bool modified) {
-  const ExifDates dates = ExifDateWalk::read(path);
-  for (const auto& text : {dates.original, dates.digitized, modified ? dates.modified : std::nullopt}) {
-    if (text) return CaptureTime{*text, std::nullopt};
-  }
-  return std::nullopt;
+std::optional<CaptureTime> timeOf(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return CaptureTime{*text, std::nullopt};
 }
 
 // The first original time anywhere wins; digitized times come next, and the file's modify
 // time (IFD0 DateTime) only when the file holds nothing better. Exiv2 reads Canon CIFF's
 // capture time into DateTimeOriginal. When exiv2 found no better time than the modify time,
 // the EXIF directory may be one it could not reach: a tolerant walk of it has the last word.
+// The walk also reads the maker notes exiv2 does not know and the CIFF and APP12 times of old
+// compacts; it is made once, and only for a file that needs it.
 std::optional<CaptureTime> captureTimeOf(const std::string& path, const Exiv2::ExifData& exif,
                                          const Exiv2::XmpData& xmp, const Exiv2::IptcData& iptc) {
+  std::optional<ExifDates> walk;
+  const auto walked = [&]() -> const ExifDates& {
+    if (!walk) walk = ExifDateWalk::read(path);
+    return *walk;
+  };
   const std::function<std::optional<CaptureTime>()> readers[] = {
       [&] { return exifTime(exif, "Exif.Photo.DateTimeOriginal", "Exif.Photo.SubSecTimeOriginal"); },
       [&] { return exifTime(exif, "Exif.Image.DateTimeOriginal", "Exif.Photo.SubSecTimeOriginal"); },
@@ -430,9 +433,11 @@ std::optional<CaptureTime> captureTimeOf(const std::string& path, const Exiv2::E
       [&] { return xmpTime(xmp, "Xmp.exif.DateTimeDigitized"); },
       [&] { return iptcTime(iptc); },
       [&] { return makerTime(exif); },
-      [&] { return walkedTime(path, false); },
+      [&] { return timeOf(walked().original); },
+      [&] { return timeOf(walked().digitized); },
+      [&] { return timeOf(walked().maker); },
       [&] { return exifTime(exif, "Exif.Image.DateTime", "Exif.Photo.SubSecTime"); },
-      [&] { return walkedTime(path, true); },
+      [&] { return timeOf(walked().modified); },
   };
   for (const auto& read : readers) {
     if (auto time = read()) return time;
@@ -501,6 +506,7 @@ std::optional<std::string> fallbackTime(const std::string& path) {
   for (const char* key : {"Xmp.xmp.CreateDate", "Xmp.photoshop.DateCreated", "Xmp.exif.DateTimeDigitized"}) {
     if (const auto time = xmpTime(xmp, key)) return time->time;
   }
+  if (dates.maker) return dates.maker;
   return dates.modified;
 }
 

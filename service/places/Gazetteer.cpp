@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <numbers>
 #include <unordered_map>
 
@@ -76,6 +77,16 @@ class Simplifier {
  private:
   opencc_t converter_;
 };
+
+// A query folded as the names were, so that "東京" finds 东京. One converter serves every
+// thread, one at a time.
+std::string simplifiedQuery(const std::string& query) {
+  if (std::all_of(query.begin(), query.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return query;
+  static const Simplifier simplify;
+  static std::mutex mutex;
+  const std::lock_guard lock(mutex);
+  return simplify(query);
+}
 
 }  // namespace
 
@@ -210,7 +221,7 @@ std::optional<std::string> Gazetteer::label(double latitude, double longitude) c
 
 std::vector<const GazetteerPlace*> Gazetteer::search(const std::string& query, size_t limit) const {
   std::vector<const GazetteerPlace*> found;
-  const std::string wanted = lowerAscii(query);
+  const std::string wanted = lowerAscii(simplifiedQuery(query));
   if (wanted.empty() || limit == 0) return found;
   // 0: the name itself, 1: it begins so, 2: it holds it somewhere.
   std::vector<std::pair<int, const GazetteerPlace*>> ranked;

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -71,8 +72,25 @@ TEST(NativePortfolioExportSheet, ResolvesExportsAndOffersTheFolder) {
   EXPECT_TRUE(showsText(sheet, QStringLiteral("（3 张入选画册）")));
   EXPECT_TRUE(showsText(sheet, QStringLiteral("已排除：1 项视频")));
   const auto pickers = sheet.findChildren<QComboBox*>();
-  ASSERT_EQ(pickers.size(), 2);
-  EXPECT_EQ(pickers[1]->itemText(0), QStringLiteral("1. P0"));
+  ASSERT_EQ(pickers.size(), 3);
+  EXPECT_EQ(pickers[2]->itemText(0), QStringLiteral("1. P0"));
+
+  // The background row: its three styles in order, and a strength from 0.15 to 1.0.
+  QComboBox* styles = pickers[1];
+  ASSERT_EQ(styles->count(), 3);
+  EXPECT_EQ((QStringList{styles->itemText(0), styles->itemText(1), styles->itemText(2)}),
+            (QStringList{QStringLiteral("大色场"), QStringLiteral("边缘延展"), QStringLiteral("质感纸纹")}));
+  EXPECT_TRUE(showsText(sheet, QStringLiteral("背景衍生")));
+  QSlider* strength = sheet.findChild<QSlider*>();
+  ASSERT_TRUE(strength);
+  EXPECT_EQ(strength->value(), 720);
+  strength->setValue(0);
+  EXPECT_EQ(sheet.form().backgroundIntensity, 0.15);
+  strength->setValue(900);
+  styles->setCurrentIndex(1);
+  ASSERT_TRUE(sheet.form().bookSpec());
+  EXPECT_EQ(sheet.form().bookSpec()->backgroundMode, BackgroundMode::edgeExtension);
+  EXPECT_EQ(sheet.form().bookSpec()->backgroundIntensity, 0.9);
 
   exportButton->click();
   EXPECT_TRUE(button(sheet, QStringLiteral("关闭窗口（后台继续）")));
@@ -82,6 +100,8 @@ TEST(NativePortfolioExportSheet, ResolvesExportsAndOffersTheFolder) {
   EXPECT_TRUE(showsText(sheet, QStringLiteral("画册导出完成")));
   ASSERT_TRUE(button(sheet, QStringLiteral("打开 PDF")));
   EXPECT_TRUE(button(sheet, QStringLiteral("打开 PDF"))->isVisibleTo(&sheet));
+  // The style chosen made the dividers' backgrounds.
+  EXPECT_EQ(QDir(store.outputPath() + QStringLiteral("/assets")).entryList({QStringLiteral("bg_p*.jpg")}).size(), 2);
   button(sheet, QStringLiteral("关闭"))->click();
   EXPECT_TRUE(closed);
 }

@@ -1,7 +1,9 @@
+#include "CoreServiceProcess.h"
 #include "EventLoop.h"
 #include "portfolio/PortfolioExportStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -69,4 +71,24 @@ TEST(PortfolioExportStore, CancelThenStartAtOnceLosesNoCancel) {
   const QStringList entries = QDir(store.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
   EXPECT_EQ(entries.filter(QStringLiteral("夏")).size(), 1) << entries.join(u',').toStdString();
   EXPECT_TRUE(entries.filter(QStringLiteral("夏")).front().endsWith(QStringLiteral(".export.log")));
+}
+
+// A RAW in the book and no service to develop it: the export says so and leaves only its log.
+TEST(PortfolioExportStore, RawPhotosWithTheServiceAwayFailWithAReason) {
+  QTemporaryDir dir;
+  PortfolioExportStore store(dir.filePath(QStringLiteral("Portfolios")));
+  QDir().mkpath(store.root());
+  PortfolioBookSpec spec = bookIn(dir.filePath(QStringLiteral("photos")), 3);
+  spec.works[2].path = dir.filePath(QStringLiteral("photos/DSC_0002.ARW"));
+  QFile raw(spec.works[2].path);
+  ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+  raw.write(QByteArray(2048, '\x22'));
+  raw.close();
+  store.start(spec, QUrl(QStringLiteral("http://127.0.0.1:%1").arg(CoreServiceProcess::freePort())));
+  ASSERT_TRUE(runUntil([&] { return !store.isActive(); }, std::chrono::seconds(60)));
+  EXPECT_EQ(store.stateName(), QStringLiteral("failed"));
+  EXPECT_EQ(store.error(), QStringLiteral("照片引擎未连接，RAW / HEIF 照片无法排版，请稍后重试"));
+  const QStringList left = QDir(store.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  ASSERT_EQ(left.size(), 1) << left.join(u',').toStdString();
+  EXPECT_TRUE(left.front().endsWith(QStringLiteral(".export.log")));
 }

@@ -10,6 +10,8 @@
 #include <numeric>
 #include <set>
 
+#include <QRegularExpression>
+
 using namespace PortfolioLayout;
 using BookFixtures::book;
 using K = PageKind;
@@ -65,9 +67,40 @@ TEST(BookDirections, SixteenWorksFillTheTwentyFourPagePlanInEveryDirection) {
       if (number) {
         EXPECT_EQ(number->number, p.index);
       }
-      EXPECT_EQ(p.background, BackgroundSpec::solid(PortfolioTheme::theme(c.direction).paper));
+      if (p.kind != K::divider && p.kind != K::plate) {
+        EXPECT_EQ(p.background, BackgroundSpec::solid(PortfolioTheme::theme(c.direction).paper));
+      }
     }
   }
+}
+
+// The book form's background style shows on the section dividers, derived from the section's
+// first photo, and on the frame direction's plates whose photo leaves the page above and below.
+TEST(BookDirections, DividersAndFrameBandsCarryDerivedBackgrounds) {
+  for (LayoutDirection direction :
+       {LayoutDirection::whitespace, LayoutDirection::cinematic, LayoutDirection::editorial}) {
+    const PortfolioBookSpec spec = book(16, direction);
+    const auto pages = makePages(spec);
+    const std::string label = rawValue(direction).toStdString();
+    std::vector<QString> dividers;
+    for (const PortfolioPage& p : pages) {
+      if (p.kind == K::divider) {
+        ASSERT_EQ(p.background.kind, BackgroundSpec::Kind::photoDerived) << label;
+        dividers.push_back(p.background.sourcePhoto);
+      }
+      if (p.kind != K::plate) continue;
+      const PageElement* photo = BookFixtures::firstOf(p, PageElement::Kind::image);
+      const bool band = direction == LayoutDirection::cinematic && photo->rect.height < bleedRect(spec).height;
+      EXPECT_EQ(p.background, band ? BackgroundSpec::photoDerived({}, photo->sourcePath)
+                                   : BackgroundSpec::solid(PortfolioTheme::theme(direction).paper))
+          << label << " page " << p.index;
+    }
+    EXPECT_EQ(dividers, (std::vector<QString>{spec.works[0].path, spec.works[8].path})) << label;
+  }
+  // One work: section A is empty, its divider keeps the paper.
+  const auto single = makePages(book(1, LayoutDirection::whitespace));
+  EXPECT_EQ(single[4].kind, K::divider);
+  EXPECT_EQ(single[4].background.kind, BackgroundSpec::Kind::solid);
 }
 
 // Any count of works gives pages numbered 1…n in reading order, each work on exactly one plate,
@@ -87,6 +120,29 @@ TEST(BookDirections, AnyCountNumbersPagesInOrderAndPlacesEveryWorkOnce) {
       EXPECT_TRUE(defects.filter(QStringLiteral("缺页码")).isEmpty()) << label;
       EXPECT_EQ(pages.front().kind, K::cover);
       EXPECT_EQ(pages.back().kind, K::backcover);
+    }
+  }
+}
+
+// Every printed line names a photo by its file: the folder it lies in (a user's home) is on no
+// page, whether in a caption, a diptych's or a frame plate's, or the index.
+TEST(BookDirections, PagesNameFilesNeverTheirFolders) {
+  for (LayoutDirection direction :
+       {LayoutDirection::whitespace, LayoutDirection::cinematic, LayoutDirection::editorial}) {
+    const auto pages = makePages(book(17, direction));
+    QStringList printed;
+    for (const PortfolioPage& p : pages) {
+      for (const PageElement& e : p.elements) {
+        for (const TextLine& line : e.lines) printed << line.string;
+      }
+    }
+    const std::string label = rawValue(direction).toStdString();
+    EXPECT_TRUE(printed.filter(QStringLiteral("/photos")).isEmpty())
+        << label << ": " << printed.filter(QStringLiteral("/photos")).join(u'|').toStdString();
+    EXPECT_FALSE(printed.filter(QRegularExpression(QStringLiteral("^No\\. 0\\d · IMG_0004\\.jpg$"))).isEmpty())
+        << label;
+    if (direction != LayoutDirection::editorial) {  // the grid's index lists data, not names
+      EXPECT_GE(printed.count(QStringLiteral("IMG_0016.jpg")), 1) << label << ": the index entry";
     }
   }
 }

@@ -1,6 +1,8 @@
 #include "BookFixtures.h"
 
+#include <QColor>
 #include <QFile>
+#include <QImage>
 
 #include <algorithm>
 
@@ -36,6 +38,20 @@ PortfolioBookSpec book(int count, LayoutDirection direction, PortfolioTrim trim)
   return PortfolioBookSpec::make(QStringLiteral("山水之间"), QStringLiteral("A quiet summer"), QStringLiteral("林岚"),
                                  QStringLiteral("Hangzhou"), QStringLiteral("2024 夏"), trim, direction,
                                  BackgroundMode::colorField, 0.5, works(count), std::clamp(count + 8, 12, 64));
+}
+
+PortfolioBookSpec bookWithPhotos(const QString& dir, int count, LayoutDirection direction) {
+  PortfolioBookSpec spec = book(count, direction);
+  for (PortfolioWork& w : spec.works) {
+    w.path = dir + QStringLiteral("/IMG_%1.jpg").arg(w.order);
+    w.id = w.path;
+    QImage image(w.pixelWidth / 10, w.pixelHeight / 10, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(w.order * 40 % 360, 120, 200));
+    image.save(w.path, "JPEG", 85);
+    w.pixelWidth = image.width();
+    w.pixelHeight = image.height();
+  }
+  return spec;
 }
 
 std::vector<int> indices(const std::vector<PortfolioPage>& pages) {

@@ -1,5 +1,6 @@
 #include "BookFixtures.h"
 
+#include "portfoliobook/LayoutFrame.h"
 #include "portfoliobook/PortfolioBackgroundEngine.h"
 #include "portfoliobook/PortfolioLayoutEngine.h"
 
@@ -95,31 +96,84 @@ TEST(PortfolioBackground, RenderSizesAndRefusals) {
   }
 }
 
-TEST(PortfolioBackground, StepOnSyntheticPages) {
+TEST(PortfolioBackground, StepOnALaidOutBook) {
   QTemporaryDir dir;
   PortfolioBookSpec spec = BookFixtures::book(4, LayoutDirection::cinematic);
   spec.trim = {60, 80, 3, 300};
+  const QString source = photo(dir.filePath(QStringLiteral("p.jpg")), QColor(30, 60, 40));
+  for (PortfolioWork& w : spec.works) w.path = source;
+  spec.works[2].path = dir.filePath(QStringLiteral("gone.jpg"));  // opens section B
   std::vector<PortfolioPage> pages = PortfolioLayout::makePages(spec);
-  const std::vector<PortfolioPage> solid = pages;
   const QString assets = dir.filePath(QStringLiteral("assets"));
   ASSERT_FALSE(BG::prepareDerivedBackgrounds(pages, spec, assets, 240));
-  EXPECT_EQ(pages, solid) << "the directions' books keep their paper";
-  EXPECT_TRUE(QDir(assets).isEmpty());
-  ASSERT_FALSE(BG::prepareDerivedBackgrounds(pages, spec, assets, 240)) << "an existing folder is no error";
+  int derived = 0;
+  for (const PortfolioPage& page : pages) {
+    if (page.kind != PageKind::divider) continue;
+    if (page.background.kind == BackgroundSpec::Kind::photoDerived) {
+      ++derived;
+      const QString file = QDir(assets).filePath(QStringLiteral("bg_p%1.jpg").arg(page.index));
+      EXPECT_EQ(page.background, BackgroundSpec::photoDerived(file, source));
+      EXPECT_EQ(QImage(file).size(), QSize(624, 813)) << "the bleed box at 240 dpi";
+    } else {
+      EXPECT_EQ(page.background, BackgroundSpec::solid(QStringLiteral("#121312")));
+      EXPECT_EQ(page.defects.back(),
+                QStringLiteral("背景派生失败：无法打开照片：") + dir.filePath(QStringLiteral("gone.jpg")));
+    }
+  }
+  EXPECT_EQ(derived, 1) << "section A's divider; section B's photo is gone, and the step went on";
+  EXPECT_FALSE(BG::prepareDerivedBackgrounds(pages, spec, assets, 240)) << "an existing folder is no error";
 
-  const QString source = photo(dir.filePath(QStringLiteral("p.jpg")), QColor(30, 60, 40));
-  pages[3].index = 12;
-  pages[3].background = BackgroundSpec::photoDerived({}, source);
-  pages[4].background = BackgroundSpec::photoDerived({}, dir.filePath(QStringLiteral("gone.jpg")));
-  const int defectsBefore = static_cast<int>(pages[4].defects.size());
-  ASSERT_FALSE(BG::prepareDerivedBackgrounds(pages, spec, assets, 240));
-  EXPECT_EQ(pages[3].background, BackgroundSpec::photoDerived(QDir(assets).filePath(QStringLiteral("bg_p12.jpg")), source));
-  EXPECT_TRUE(QFile::exists(QDir(assets).filePath(QStringLiteral("bg_p12.jpg"))));
-  EXPECT_EQ(pages[4].background, BackgroundSpec::solid(QStringLiteral("#121312")));
-  ASSERT_EQ(pages[4].defects.size(), defectsBefore + 1);
-  EXPECT_EQ(pages[4].defects.back(), QStringLiteral("背景派生失败：无法打开照片：") + dir.filePath(QStringLiteral("gone.jpg")));
+  // A photo the program cannot read is derived from its rendition.
+  std::vector<PortfolioPage> again = PortfolioLayout::makePages(spec);
+  ASSERT_FALSE(BG::prepareDerivedBackgrounds(again, spec, dir.filePath(QStringLiteral("again")), 240,
+                                             {{dir.filePath(QStringLiteral("gone.jpg")), source}}));
+  for (const PortfolioPage& page : again) {
+    if (page.kind == PageKind::divider) {
+      EXPECT_EQ(page.background.kind, BackgroundSpec::Kind::photoDerived);
+    }
+  }
 
   QFile blocker(dir.filePath(QStringLiteral("file")));
   blocker.open(QIODevice::WriteOnly);
   EXPECT_TRUE(BG::prepareDerivedBackgrounds(pages, spec, dir.filePath(QStringLiteral("file/assets")), 240));
+}
+
+// Text over a derived background takes the light or dark ink wherever its own colour would
+// not stand out; the frame direction's shade counts as part of what lies under it.
+TEST(PortfolioBackground, TextStaysLegibleOverItsBackground) {
+  const PortfolioBookSpec folio = BookFixtures::book(4, LayoutDirection::whitespace);
+  const PortfolioTheme theme = PortfolioTheme::theme(LayoutDirection::whitespace);
+  const MMRect bleed = folio.trim.bleedRect();
+  QImage tone(48, 59, QImage::Format_RGB32);
+  tone.fill(QColor(40, 40, 45));  // a dark field
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 48; ++x) tone.setPixelColor(x, y, QColor(235, 230, 220));  // light across the top
+  }
+  PortfolioPage page;
+  page.kind = PageKind::divider;
+  page.elements = {PortfolioLayout::makeLine({20, 150, 100, 8}, QStringLiteral("II"), FontFamily::songti, 400, 26, 0,
+                                             theme.ink, Align::left, 1.3),
+                   PortfolioLayout::makeLine({20, bleed.y + 4, 100, 6}, QStringLiteral("CHAPTER 02"), FontFamily::latin,
+                                             400, 9, 0, theme.sub, Align::left, 1.3),
+                   PageElement::rule({20, 170}, {40, 170}, 0.25, theme.mainRule)};
+  BG::keepLegible(page, folio, tone);
+  EXPECT_EQ(page.elements[0].lines[0].colorHex, QStringLiteral("#F2EFE9")) << "dark ink over the dark field";
+  EXPECT_EQ(page.elements[1].lines[0].colorHex, theme.sub) << "grey over the light top stands out as it is";
+  EXPECT_EQ(page.elements[2].colorHex, QStringLiteral("#F2EFE9"));
+
+  // Light text on a frame plate: over a light field it turns dark, unless the shade runs under it.
+  PortfolioBookSpec frame = folio;
+  frame.direction = LayoutDirection::cinematic;
+  QImage light(48, 59, QImage::Format_RGB32);
+  light.fill(QColor(230, 228, 220));
+  PortfolioPage plate;
+  plate.kind = PageKind::plate;
+  plate.elements = {
+      PortfolioLayout::makeLine({24, 40, 100, 6}, QStringLiteral("05 / 24"), FontFamily::latin, 400, 8, 0,
+                                QStringLiteral("#F2EFE9"), Align::left, 1.3),
+      PortfolioLayout::makeLine({24, bleed.maxY() - 8, 100, 6}, QStringLiteral("No. 05"), FontFamily::sans, 400, 13, 0,
+                                QStringLiteral("#F2EFE9"), Align::left, 1.3)};
+  BG::keepLegible(plate, frame, light);
+  EXPECT_EQ(plate.elements[0].lines[0].colorHex, QStringLiteral("#1B1A17"));
+  EXPECT_EQ(plate.elements[1].lines[0].colorHex, QStringLiteral("#F2EFE9")) << "in the shade at the foot";
 }

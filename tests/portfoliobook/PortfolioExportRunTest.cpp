@@ -64,7 +64,14 @@ TEST(PortfolioExportRun, DeliversOneFolderWithProgressThatEndsWhenDone) {
   EXPECT_EQ(entries(end.folder), (QStringList{QStringLiteral("assets"), QStringLiteral("book.json"),
                                               QStringLiteral("book.pdf"), QStringLiteral("preview")}));
   EXPECT_TRUE(QFile::exists(QDir(end.folder).filePath(QStringLiteral("preview/index.html"))));
-  EXPECT_FALSE(BookFixtures::readText(QDir(end.folder).filePath(QStringLiteral("book.json"))).contains(QStringLiteral(".tmp-")));
+  const QString book = BookFixtures::readText(QDir(end.folder).filePath(QStringLiteral("book.json")));
+  EXPECT_FALSE(book.contains(QStringLiteral(".tmp-")));
+  // The dividers (pages 5 and 8) over backgrounds derived from their sections' first photos,
+  // named relative to the folder; the preview carries copies.
+  EXPECT_EQ(entries(QDir(end.folder).filePath(QStringLiteral("assets"))),
+            (QStringList{QStringLiteral("bg_p5.jpg"), QStringLiteral("bg_p8.jpg")}));
+  EXPECT_TRUE(book.contains(QStringLiteral("\"assets\\/bg_p5.jpg\""))) << book.left(400).toStdString();
+  EXPECT_TRUE(QFile::exists(QDir(end.folder).filePath(QStringLiteral("preview/assets/bg_p5.jpg"))));
 
   ASSERT_GE(seen.size(), 3u);
   EXPECT_EQ(seen.front().phase, ExportStatus::Phase::preparing);
@@ -134,4 +141,51 @@ TEST(PortfolioExportRun, FailuresAndVanishedPhotos) {
   EXPECT_TRUE(BookFixtures::readText(QDir(end.folder).filePath(QStringLiteral("export.log"))).contains(gone.works[1].path));
   EXPECT_TRUE(BookFixtures::readText(QDir(end.folder).filePath(QStringLiteral("book.json")))
                   .contains(QStringLiteral("照片无法读取，已用占位：")));
+}
+
+// RAW and HEIF photos come with the pixels the core service developed: the run asks for them at
+// the size it prints them, and lays them out from them.
+TEST(PortfolioExportRun, PhotosTheProgramCannotReadComeFromTheirRenditions) {
+  QTemporaryDir dir;
+  const QString root = dir.filePath(QStringLiteral("Portfolios"));
+  QDir().mkpath(root);
+  PortfolioBookSpec spec = bookIn(dir.filePath(QStringLiteral("photos")), 4);
+  // A RAW: bytes no reader of the program knows, at a camera's size.
+  PortfolioWork& raw = spec.works[1];
+  raw.path = dir.filePath(QStringLiteral("photos/DSC_0001.NEF"));
+  raw.id = raw.path;
+  raw.pixelWidth = 6000;
+  raw.pixelHeight = 4000;
+  QFile nef(raw.path);
+  ASSERT_TRUE(nef.open(QIODevice::WriteOnly));
+  nef.write(QByteArray("II*\0") + QByteArray(4096, '\x11'));
+  nef.close();
+
+  const QHash<QString, int> wanted = PortfolioExportRun::renditionsWanted(spec);
+  ASSERT_EQ(wanted.keys(), QStringList{raw.path}) << "the JPEGs are read here";
+  EXPECT_GE(wanted.value(raw.path), 1600);
+  EXPECT_LE(wanted.value(raw.path), 6000);
+
+  std::atomic<bool> cancelled{false};
+  const ExportStatus without = PortfolioExportRun(spec, root, kStart).run(cancelled, {});
+  ASSERT_EQ(without.phase, ExportStatus::Phase::done) << without.message.toStdString();
+  EXPECT_TRUE(BookFixtures::readText(QDir(without.folder).filePath(QStringLiteral("book.json")))
+                  .contains(QStringLiteral("照片无法读取，已用占位：")));
+
+  // The rendition: what the service would send, upright, at the asked size.
+  const QString developed = dir.filePath(QStringLiteral("developed.jpg"));
+  QImage picture(1800, 1200, QImage::Format_RGB32);
+  picture.fill(QColor(200, 60, 40));
+  ASSERT_TRUE(picture.save(developed, "JPEG", 90));
+  const ExportStatus with =
+      PortfolioExportRun(spec, root, kStart.addSecs(1), {{raw.path, developed}}).run(cancelled, {});
+  ASSERT_EQ(with.phase, ExportStatus::Phase::done) << with.message.toStdString();
+  const QString book = BookFixtures::readText(QDir(with.folder).filePath(QStringLiteral("book.json")));
+  EXPECT_FALSE(book.contains(QStringLiteral("照片无法读取"))) << "every plate has its photo";
+  EXPECT_FALSE(book.contains(QStringLiteral("developed.jpg"))) << "the book names the original";
+  const QString preview = QDir(with.folder).filePath(QStringLiteral("preview/assets"));
+  const QStringList shown = QDir(preview).entryList({QStringLiteral("DSC_0001_*.jpg")});
+  ASSERT_EQ(shown.size(), 1) << entries(preview).join(u',').toStdString();
+  const QImage asset(QDir(preview).filePath(shown.front()));
+  EXPECT_NEAR(asset.pixelColor(asset.width() / 2, asset.height() / 2).red(), 200, 8);
 }

@@ -1,11 +1,19 @@
 #include "BookFixtures.h"
 
+#include "portfoliobook/PortfolioExportRun.h"
 #include "portfoliobook/PortfolioHtmlRenderer.h"
 #include "portfoliobook/PortfolioLayoutEngine.h"
 
 #include <QDir>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +24,23 @@ QString writePhoto(const QString& path, int w = 400, int h = 300) {
   image.fill(Qt::darkCyan);
   image.save(path, "JPEG");
   return path;
+}
+
+// Chromium without a window, a network or a profile of anyone's: what it made of a page, its
+// DOM after load or a screenshot, by the extra arguments.
+QByteArray chromium(const QStringList& extra, const QString& page) {
+  const QString program = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+  QTemporaryDir profile;
+  QProcess p;
+  p.setProcessChannelMode(QProcess::SeparateChannels);
+  p.start(program,
+          QStringList{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                      QStringLiteral("--disable-quic"), QStringLiteral("--no-first-run"),
+                      QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
+                      QStringLiteral("--disable-sync"), QStringLiteral("--user-data-dir=") + profile.path()} +
+              extra + QStringList{QUrl::fromLocalFile(page).toString()});
+  p.waitForFinished(120000);
+  return p.readAllStandardOutput();
 }
 
 }  // namespace
@@ -114,4 +139,68 @@ TEST(PortfolioHtml, WholePreview) {
   EXPECT_EQ(PortfolioHtmlRenderer(spec).render(pages, cancelled, [](int done, int) { return done < 2; }).value_or(QString()),
             QStringLiteral("任务已取消"));
   EXPECT_FALSE(QFile::exists(QDir(cancelled).filePath(QStringLiteral("index.html"))));
+}
+
+// The preview as a reader's browser shows it: every page there, every photo and derived
+// background loaded, the page counter running, the cover's photo on screen.
+TEST(PortfolioHtml, PreviewOpensInABrowser) {
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+      << "chromium is missing: scripts/setup installs it";
+  QTemporaryDir dir;
+  const PortfolioBookSpec spec = BookFixtures::bookWithPhotos(dir.path(), 6, LayoutDirection::cinematic);
+  QDir().mkpath(dir.filePath(QStringLiteral("Portfolios")));
+  std::atomic<bool> cancelled{false};
+  const ExportStatus end =
+      PortfolioExportRun(spec, dir.filePath(QStringLiteral("Portfolios")), QDateTime::currentDateTime())
+          .run(cancelled, {});
+  ASSERT_EQ(end.phase, ExportStatus::Phase::done) << end.message.toStdString();
+  const QString preview = QDir(end.folder).filePath(QStringLiteral("preview"));
+  const QString html = BookFixtures::readText(QDir(preview).filePath(QStringLiteral("index.html")));
+  const int pages = static_cast<int>(html.count(QStringLiteral("<section class=\"page\"")));
+  ASSERT_GT(pages, 10);
+  ASSERT_TRUE(html.contains(QStringLiteral("class=\"page-bg\" src=\"assets/bg_p")))
+      << "derived backgrounds in the preview";
+
+  // A page beside the preview reads the preview's document once it has loaded.
+  const QString check = QDir(preview).filePath(QStringLiteral("check.html"));
+  QFile checkFile(check);
+  ASSERT_TRUE(checkFile.open(QIODevice::WriteOnly));
+  checkFile.write(R"(<!doctype html><body><iframe id="book" src="index.html" style="width:1000px;height:800px"></iframe>
+<script>
+document.getElementById('book').onload = () => {
+  const d = document.getElementById('book').contentDocument;
+  const images = [...d.images];
+  document.body.setAttribute('data-seen', JSON.stringify({
+    pages: d.querySelectorAll('section.page').length,
+    images: images.length,
+    broken: images.filter(i => !i.complete || i.naturalWidth === 0).map(i => i.getAttribute('src')),
+    pageno: d.getElementById('pageno').textContent}));
+};
+</script></body>)");
+  checkFile.close();
+  // The DOM is dumped once the page has loaded, and its load waits for the frame's images.
+  const QByteArray dom =
+      chromium({QStringLiteral("--allow-file-access-from-files"), QStringLiteral("--dump-dom")}, check);
+  const QRegularExpressionMatch seen =
+      QRegularExpression(QStringLiteral("data-seen=\"([^\"]*)\"")).match(QString::fromUtf8(dom));
+  ASSERT_TRUE(seen.hasMatch()) << dom.left(2000).toStdString();
+  const QJsonObject result =
+      QJsonDocument::fromJson(seen.captured(1).replace(QStringLiteral("&quot;"), QStringLiteral("\"")).toUtf8())
+          .object();
+  EXPECT_EQ(result.value("pages").toInt(), pages);
+  EXPECT_GT(result.value("images").toInt(), pages / 2);
+  EXPECT_TRUE(result.value("broken").toArray().isEmpty()) << QJsonDocument(result).toJson().toStdString();
+  EXPECT_EQ(result.value("pageno").toString(), QStringLiteral("01 / %1").arg(pages)) << "the page counter ran";
+
+  // The first page on screen: the cover's photo fills it (the toolbar above, the deck's margin).
+  const QString shot = dir.filePath(QStringLiteral("shot.png"));
+  chromium({QStringLiteral("--window-size=1000,900"), QStringLiteral("--screenshot=") + shot},
+           QDir(preview).filePath(QStringLiteral("index.html")));
+  const QImage screen(shot);
+  ASSERT_FALSE(screen.isNull());
+  const QColor cover = QColor::fromHsv(0, 120, 200);
+  const QColor shown = screen.pixelColor(screen.width() / 2, 300);
+  EXPECT_NEAR(shown.red(), cover.red(), 16);
+  EXPECT_NEAR(shown.green(), cover.green(), 16);
+  EXPECT_NEAR(shown.blue(), cover.blue(), 16);
 }

@@ -52,21 +52,6 @@ QString run(const QString& program, const QStringList& args) {
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// Photos of the fixture's sizes scaled down, written where the works point.
-PortfolioBookSpec bookWithPhotos(const QString& dir, int count, LayoutDirection direction) {
-  PortfolioBookSpec spec = BookFixtures::book(count, direction);
-  for (PortfolioWork& w : spec.works) {
-    w.path = dir + QStringLiteral("/IMG_%1.jpg").arg(w.order);
-    w.id = w.path;
-    QImage image(w.pixelWidth / 10, w.pixelHeight / 10, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv(w.order * 40 % 360, 120, 200));
-    image.save(w.path, "JPEG", 85);
-    w.pixelWidth = image.width();
-    w.pixelHeight = image.height();
-  }
-  return spec;
-}
-
 }  // namespace
 
 TEST(PortfolioPdf, DecodeSizes) {
@@ -149,7 +134,7 @@ TEST(PortfolioPdf, OneDecodeGivesThePrintAndThePreview) {
 
 TEST(PortfolioPdf, PainterOrderShadeMarksAndNumbers) {
   QTemporaryDir dir;
-  PortfolioBookSpec spec = bookWithPhotos(dir.path(), 16, LayoutDirection::cinematic);
+  PortfolioBookSpec spec = BookFixtures::bookWithPhotos(dir.path(), 16, LayoutDirection::cinematic);
   const auto pages = PortfolioLayout::makePages(spec);
   const MMSize media = spec.trim.mediaMM();
 
@@ -205,9 +190,10 @@ TEST(PortfolioPdf, FallbackFaceForMissingCharacters) {
 }
 
 TEST(PortfolioPdf, BookPdfHasPrintBoxesEmbeddedFontsAndText) {
-  if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()) GTEST_SKIP() << "poppler-utils missing";
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+      << "poppler-utils is missing: scripts/setup installs it";
   QTemporaryDir dir;
-  const PortfolioBookSpec spec = bookWithPhotos(dir.path(), 16, LayoutDirection::whitespace);
+  const PortfolioBookSpec spec = BookFixtures::bookWithPhotos(dir.path(), 16, LayoutDirection::whitespace);
   const auto pages = PortfolioLayout::makePages(spec);
   const QString pdf = dir.filePath(QStringLiteral("book.pdf"));
   std::vector<int> seen;
@@ -274,4 +260,30 @@ TEST(PortfolioPdf, BookPdfHasPrintBoxesEmbeddedFontsAndText) {
 
   EXPECT_EQ(PortfolioPdfRenderer(spec).render(pages, dir.filePath(QStringLiteral("no/such/dir/book.pdf"))).value_or(QString()),
             QStringLiteral("写入失败：无法创建文件写入器：") + dir.filePath(QStringLiteral("no/such/dir/book.pdf")));
+}
+
+// The frame direction's shade fades from clear to dark down its band in the PDF itself, over
+// whatever lies beneath (a derived background, a white page here).
+TEST(PortfolioPdf, ShadeFadesInThePdf) {
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+      << "poppler-utils is missing: scripts/setup installs it";
+  QTemporaryDir dir;
+  const PortfolioBookSpec spec = BookFixtures::book(1, LayoutDirection::cinematic);
+  PortfolioPage divider;
+  divider.index = 5;
+  divider.kind = PageKind::divider;
+  divider.background = BackgroundSpec::solid(QStringLiteral("#FFFFFF"));
+  const QString pdf = dir.filePath(QStringLiteral("shade.pdf"));
+  ASSERT_FALSE(PortfolioPdfRenderer(spec).render({divider}, pdf));
+  run(QStringLiteral("pdftoppm"),
+      {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"), pdf, dir.filePath(QStringLiteral("p"))});
+  const QImage page(dir.filePath(QStringLiteral("p-1.png")));
+  ASSERT_FALSE(page.isNull());
+  const MMRect band = *PortfolioPagePainter::shadeBand(divider, spec);
+  const auto greyAt = [&](double yMM) {
+    return page.pixelColor(page.width() / 2, static_cast<int>(yMM / 25.4 * 40)).red();
+  };
+  EXPECT_GT(greyAt(band.y + 2), 220) << "clear at the top of the band";
+  EXPECT_NEAR(greyAt(band.y + band.height / 2), 255 - 0.43 * (255 - 18), 20) << "half way down";
+  EXPECT_LT(greyAt(band.maxY() - 1), 60) << "dark at its foot";
 }

@@ -33,6 +33,22 @@ QImage sign(const QStringList& lines) {
   return image;
 }
 
+// A sign photographed close: its lines, `pixels` high each, fill a picture of this size.
+QImage closeSign(const QStringList& lines, QSize size, int pixels, bool dark = false) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(dark ? QColor(20, 60, 40) : QColor(250, 250, 245));
+  QPainter p(&image);
+  QFont font(QStringLiteral("Noto Sans CJK SC"));
+  font.setPixelSize(pixels);
+  p.setFont(font);
+  p.setPen(dark ? Qt::white : Qt::black);
+  const int step = size.height() / int(lines.size());
+  for (int i = 0; i < lines.size(); ++i) {
+    p.drawText(QRect(0, step * i, size.width(), step), Qt::AlignCenter, lines[i]);
+  }
+  return image;
+}
+
 }  // namespace
 
 TEST(ArtEngineLabels, TranslationTable) {
@@ -184,4 +200,27 @@ TEST(TesseractTextRecognizerTest, ReadsAGeneratedSign) {
   EXPECT_TRUE(texts.contains(t("京都駅"))) << lines.join("|").toStdString();
   EXPECT_TRUE(reader.readLines(QImage()).isEmpty());
   EXPECT_EQ(TesseractTextRecognizer::joinCjk(t("京 都  駅 Harbor Street")), t("京都駅 Harbor Street"));
+}
+
+// Signs whose characters fill the picture, as a close photo of a shop sign or a station name
+// shows them: read right by a second pass on a small copy.
+TEST(TesseractTextRecognizerTest, ReadsSignsWhoseCharactersFillThePicture) {
+  const TesseractTextRecognizer reader;
+  ASSERT_TRUE(reader.isReady());
+  const struct {
+    const char* name;
+    QImage image;
+    QStringList expected;
+  } cases[] = {
+      {"one line filling a photo", closeSign({t("上海博物馆")}, QSize(512, 160), 96), {t("上海博物馆")}},
+      {"two lines filling a photo", closeSign({t("上海博物馆"), "SHANGHAI MUSEUM"}, QSize(820, 384), 80),
+       {t("上海博物馆"), "SHANGHAI MUSEUM"}},
+      {"a large photo of a station name", closeSign({t("京都駅")}, QSize(1600, 600), 420), {t("京都駅")}},
+      {"white on a dark board", closeSign({t("大阪城")}, QSize(640, 240), 180, true), {t("大阪城")}},
+  };
+  for (const auto& c : cases) {
+    const QStringList lines = reader.readLines(c.image);
+    const QStringList texts = OnDeviceArtEngine::keptTexts(lines);
+    for (const QString& e : c.expected) EXPECT_TRUE(texts.contains(e)) << c.name << ": " << lines.join("|").toStdString();
+  }
 }

@@ -4,8 +4,11 @@
 // lists none, the photos of the folder in file-name order with their size, capture time,
 // camera, lens and position read from the files. Prints the plan of each direction (index,
 // kind, what stands on the page) and the self-check's findings, and writes book.json (one per
-// direction with "all") into DIR, and with --pdf and --preview the book's PDF and HTML preview beside it. Exit 2 when the form cannot make a book.
+// direction with "all") into DIR, and with --pdf and --preview the book's PDF and HTML preview
+// beside it, over the derived backgrounds the export would make. Exit 2 when the form cannot
+// make a book.
 #include "media/MediaProbe.h"
+#include "portfoliobook/PortfolioBackgroundEngine.h"
 #include "portfoliobook/PortfolioHtmlRenderer.h"
 #include "portfoliobook/PortfolioLayoutEngine.h"
 #include "portfoliobook/PortfolioPdfRenderer.h"
@@ -147,11 +150,22 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: %s\n", qPrintable(rawValue(direction)), qPrintable(*why));
       return 2;
     }
-    const std::vector<PortfolioPage> pages = PortfolioLayout::makePages(book);
-    printPlan(book, pages);
-    if (outDir.isEmpty()) continue;
+    std::vector<PortfolioPage> pages = PortfolioLayout::makePages(book);
+    if (outDir.isEmpty()) {
+      printPlan(book, pages);
+      continue;
+    }
     QDir().mkpath(outDir);
     const QString name = directions.size() > 1 ? u"book-"_s + rawValue(direction) + u".json"_s : QStringLiteral("book.json");
+    // The PDF and the preview show the derived backgrounds the export would make.
+    if (parser.isSet(QStringLiteral("pdf")) || parser.isSet(QStringLiteral("preview"))) {
+      const QString assets = QDir(outDir).filePath(QFileInfo(name).completeBaseName() + u"-assets"_s);
+      if (const auto why = PortfolioBackgroundEngine::prepareDerivedBackgrounds(pages, book, assets, 240)) {
+        std::fprintf(stderr, "%s\n", qPrintable(*why));
+        return 1;
+      }
+    }
+    printPlan(book, pages);
     QSaveFile save(QDir(outDir).filePath(name));
     const BookExport exported{book, pages, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)};
     if (!save.open(QIODevice::WriteOnly) || save.write(BookFile::encode(exported)) < 0 || !save.commit()) {

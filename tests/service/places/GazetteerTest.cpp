@@ -2,9 +2,12 @@
 
 #include "core/ServiceHttp.h"
 
+#include "CoreServiceProcess.h"
 #include "EventLoop.h"
 #include "InProcessService.h"
 
+#include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -159,6 +162,32 @@ TEST(PlacesRoutes, SearchFindsTownsByNameOffline) {
   EXPECT_LE(search("san", "3").size(), 3);
   EXPECT_TRUE(search("").isEmpty());
   EXPECT_TRUE(search("C&A+x=1").isEmpty());
+}
+
+// Names are kept in simplified characters; a query in traditional ones is folded the same way
+// by a real service, so "東京" finds 东京 as "东京" does, and mixed or Latin queries still work.
+TEST(PlacesRoutes, TraditionalCharactersFindTheSimplifiedNames) {
+  CoreServiceProcess service;
+  QDir(service.dataDir()).removeRecursively();
+  ASSERT_TRUE(service.start()) << service.output().toStdString();
+  const auto first = [&](const char* q) {
+    const HttpReply reply = await(ServiceHttp::get(
+        ServiceHttp::endpoint(service.baseUrl(), "api/places/search", {{"q", QString::fromUtf8(q)}, {"limit", "5"}}), 8s));
+    EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+    const QJsonArray results = QJsonDocument::fromJson(reply.body).object().value("results").toArray();
+    return results.isEmpty() ? QJsonObject() : results[0].toObject();
+  };
+  const struct {
+    const char* query;
+    const char* label;
+    double lat;
+  } rows[] = {{"東京", "东京", 35.69}, {"东京", "东京", 35.69}, {"廣州", "广州市", 23.12},
+              {"東莞", "东莞市", 23.02}, {"紐約", "纽约市", 40.71}, {"Tokyo", "东京", 35.69}};
+  for (const auto& row : rows) {
+    const QJsonObject place = first(row.query);
+    EXPECT_EQ(place.value("label").toString(), QString::fromUtf8(row.label)) << row.query;
+    EXPECT_NEAR(place.value("latitude").toDouble(), row.lat, 0.2) << row.query;
+  }
 }
 
 }  // namespace
