@@ -98,9 +98,11 @@ function(orvane_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} orvane_test_support GTest::gtest)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   orvane_precompile(${name} ORVANE_PCH_STD ORVANE_PCH_QT_CORE ORVANE_PCH_QT_WIDGETS ORVANE_PCH_TESTS)
+  # Tesseract starts an OpenMP thread per core for every reading; with the tests run side by
+  # side that made one sign take minutes, so each test reads on one thread.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300 ENVIRONMENT "OMP_THREAD_LIMIT=1")
   add_dependencies(${name} orvane-core)
 endfunction()
 
