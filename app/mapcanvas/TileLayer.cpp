@@ -115,6 +115,19 @@ std::vector<TileLayer::Piece> TileLayer::pieces(const Viewport& viewport, TileCa
       addStandIn(out, target, s.key, cache);
     }
   }
+  // Far past a source's deepest level a tile covers many screens: only the part on screen is
+  // drawn, or the picture enlarged for it would be larger than memory allows.
+  const QRectF view(QPointF(), viewport.size());
+  for (Piece& piece : out) {
+    if (piece.target.width() <= 2 * view.width() && piece.target.height() <= 2 * view.height()) continue;
+    const QRectF shown = piece.target.intersected(view);
+    const QRectF source = piece.source.isNull() ? QRectF(piece.image.rect()) : piece.source;
+    const double sx = source.width() / piece.target.width(), sy = source.height() / piece.target.height();
+    piece.source = QRectF(source.x() + (shown.x() - piece.target.x()) * sx, source.y() + (shown.y() - piece.target.y()) * sy,
+                          shown.width() * sx, shown.height() * sy);
+    piece.target = shown;
+  }
+  std::erase_if(out, [](const Piece& piece) { return piece.target.isEmpty(); });
   return out;
 }
 
