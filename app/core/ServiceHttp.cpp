@@ -176,7 +176,13 @@ QCoro::Task<HttpReply> ServiceHttp::send(QUrl url, QByteArray verb, QByteArray b
                                          QList<std::pair<QByteArray, QByteArray>> headers, qint64 maxBodyBytes) {
   url = ServiceOrigin::resolved(std::move(url));
   QNetworkRequest request(url);
-  if (ServiceOrigin::carriesToken(url)) request.setRawHeader(kTokenHeader, accessToken());
+  if (ServiceOrigin::carriesToken(url)) {
+    request.setRawHeader(kTokenHeader, accessToken());
+  } else {
+    // An outside service gets no cookie back and keeps none: one request cannot be tied to the next.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+  }
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                        cache == CachePolicy::ReloadIgnoringLocalCache ? QNetworkRequest::AlwaysNetwork
                                                                       : QNetworkRequest::PreferCache);
