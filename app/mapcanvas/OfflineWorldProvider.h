@@ -25,8 +25,9 @@ class OfflineWorldProvider : public TileProvider {
   void cancel(const TileKey& key) override;
   int maxConcurrentRequests() const override;
   // The coasts, rivers and borders are of about 1:3,000,000: deeper than this their tiles have
-  // nothing to add, so deeper views enlarge these.
+  // nothing to add, so deeper views enlarge these, and the map says what it lacks there.
   int maximumZoom() const override { return kDetailZoom; }
+  QString detailNote() const override;
   bool showsPlaceLabels() const override { return true; }
 
   static constexpr int kDetailZoom = 11;
