@@ -191,7 +191,13 @@ QCoro::Task<HttpReply> ServiceHttp::send(QUrl url, QByteArray verb, QByteArray b
   }
   const bool withToken = mayCarryToken && ServiceOrigin::carriesToken(url);
   QNetworkRequest request(url);
-  if (withToken) request.setRawHeader(kTokenHeader, accessToken());
+  if (withToken) {
+    request.setRawHeader(kTokenHeader, accessToken());
+  } else {
+    // An outside service gets no cookie back and keeps none: one request cannot be tied to the next.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+  }
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                        cache == CachePolicy::ReloadIgnoringLocalCache ? QNetworkRequest::AlwaysNetwork
                                                                       : QNetworkRequest::PreferCache);

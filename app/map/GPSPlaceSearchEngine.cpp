@@ -1,8 +1,8 @@
 #include "GPSPlaceSearchEngine.h"
 
 #include "MapGeometry.h"
+#include "core/OutsideSources.h"
 #include "core/ServiceHttp.h"
-#include "core/Settings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,15 +27,6 @@ bool valid(double latitude, double longitude) {
 QString idOf(const char* prefix, int index, double latitude, double longitude) {
   return QString::fromLatin1(prefix) + QString::number(index) + QLatin1Char('-') +
          GPSPlaceSearchEngine::shortest(latitude) + QLatin1Char('-') + GPSPlaceSearchEngine::shortest(longitude);
-}
-
-std::optional<QUrl> configured(const char* key) {
-  const QString text = Settings::shared().stringValue(QString::fromLatin1(key)).trimmed();
-  const QUrl url(text);
-  if (text.isEmpty() || !url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
-    return std::nullopt;
-  }
-  return url;
 }
 
 // The base with a path appended and the query items, each value fully percent-encoded.
@@ -95,7 +86,9 @@ QCoro::Task<std::vector<GPSGlobalPlaceResult>> askPhoton(std::optional<QUrl> bas
 }  // namespace
 
 GPSPlaceProviders GPSPlaceProviders::fromSettings(QUrl service) {
-  return {std::move(service), configured(kNominatimKey), configured(kPhotonKey)};
+  using Sources = OutsideSources;
+  return {std::move(service), Sources::address(Sources::Kind::placeSearch, Sources::kNominatimBase),
+          Sources::address(Sources::Kind::placeSearch, Sources::kPhotonBase)};
 }
 
 QString GPSPlaceSearchEngine::shortest(double value) {

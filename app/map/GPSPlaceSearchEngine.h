@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/OutsideSources.h"
 #include "vision/MapCoordinate.h"
 
 #include <QByteArray>
@@ -24,12 +25,12 @@ struct GPSGlobalPlaceResult {
 };
 
 // Where place searches may go. The offline gazetteer of the core service always answers; the
-// outside services (a Nominatim and a Photon) are asked only when the user gave their
-// addresses in the settings: a position or a text read from a private photo never leaves the
-// machine otherwise.
+// outside services (a Nominatim and a Photon) are asked only when the user switched place search
+// on and gave their addresses in the settings: a position or a text read from a private photo
+// never leaves the machine otherwise.
 struct GPSPlaceProviders {
-  static constexpr const char* kNominatimKey = "GPSStudio/NominatimURL";
-  static constexpr const char* kPhotonKey = "GPSStudio/PhotonURL";
+  static inline const QString kNominatimKey = OutsideSources::kNominatimBase;
+  static inline const QString kPhotonKey = OutsideSources::kPhotonBase;
 
   QUrl service;
   std::optional<QUrl> nominatim;

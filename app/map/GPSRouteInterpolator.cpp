@@ -2,8 +2,8 @@
 
 #include "GPSPlaceSearchEngine.h"
 #include "MapGeometry.h"
+#include "core/OutsideSources.h"
 #include "core/ServiceHttp.h"
-#include "core/Settings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,11 +36,7 @@ QCoro::Task<std::optional<std::vector<MapCoordinate>>> ask(QUrl router, QString 
 }  // namespace
 
 std::optional<QUrl> GPSRouteInterpolator::configuredRouter() {
-  const QString text = Settings::shared().stringValue(QString::fromLatin1(kRouterKey)).trimmed();
-  const QUrl url(text);
-  if (text.isEmpty() || !url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
-    return std::nullopt;
-  return url;
+  return OutsideSources::address(OutsideSources::Kind::routes, OutsideSources::kRouterBase);
 }
 
 QCoro::Task<std::optional<std::vector<MapCoordinate>>> GPSRouteInterpolator::computeRoadRoute(std::optional<QUrl> router,

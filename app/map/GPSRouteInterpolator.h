@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/OutsideSources.h"
 #include "vision/MapCoordinate.h"
 
 #include <QByteArray>
@@ -15,12 +16,12 @@
 // list, and the point at a fraction of a route's length.
 class GPSRouteInterpolator {
  public:
-  static constexpr const char* kRouterKey = "GPSStudio/RouterURL";
+  static inline const QString kRouterKey = OutsideSources::kRouterBase;
   static constexpr double kMinKm = 0.04;
   static constexpr double kMaxKm = 160;
   static constexpr double kWalkingKm = 2.5;
 
-  // The router's address from the settings; none when the user gave none.
+  // The router's address from the settings; none unless the user switched routes on and gave one.
   static std::optional<QUrl> configuredRouter();
   // None when the positions are too close or too far apart, no router is configured or no
   // route came back. Walking up to 2.5 km (by car once more when that finds nothing).

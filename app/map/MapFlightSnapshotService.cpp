@@ -2,6 +2,7 @@
 
 #include "MapFlightTimeline.h"
 
+#include "mapcanvas/BaseMap.h"
 #include "mapcanvas/MapSnapshotter.h"
 
 #include <QDir>
@@ -74,14 +75,22 @@ QString MapFlightSnapshotService::defaultCacheDirectory() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Orvane/map_flight");
 }
 
-QString MapFlightSnapshotService::fileName(MapCoordinate center, double altitude, bool dark) {
+QString MapFlightSnapshotService::fileName(MapCoordinate center, double altitude, bool dark, const QString& source) {
   return QString::asprintf("%.4f_%.4f_%lld", center.latitude, center.longitude, static_cast<long long>(altitude)) +
+         (source.isEmpty() ? QString() : QLatin1Char('_') + source) +
          (dark ? QStringLiteral("_dark.png") : QStringLiteral(".png"));
 }
 
+std::shared_ptr<mapcanvas::TileCache> MapFlightSnapshotService::currentTiles() const {
+  return tiles_ ? tiles_ : mapcanvas::BaseMap::shared().tiles();
+}
+
 void MapFlightSnapshotService::prepare(MapCoordinate center, double finalAltitude, bool dark) {
+  std::shared_ptr<mapcanvas::TileCache> tiles = currentTiles();
+  const QString source = tiles->provider().sourceId();
+  // A base map switched on or off is another request for the same place.
   const QString signature = MapFlightTimeline::signature(center.latitude, center.longitude, finalAltitude) +
-                            (dark ? QStringLiteral("_dark") : QString());
+                            (dark ? QStringLiteral("_dark") : QString()) + source;
   if (lastSignature_ == signature) return;
   lastSignature_ = signature;
   ++generation_;
@@ -92,13 +101,14 @@ void MapFlightSnapshotService::prepare(MapCoordinate center, double finalAltitud
     isPreparing_ = true;
     emit isPreparingChanged();
   }
-  run({generation_, center, MapFlightTimeline::ladder(finalAltitude), dark});
+  run({generation_, center, MapFlightTimeline::ladder(finalAltitude), dark, source, std::move(tiles)});
 }
 
 QCoro::Task<std::optional<QImage>> MapFlightSnapshotService::cachedFinalStill(MapCoordinate center, double finalAltitude,
                                                                             bool dark) const {
-  const QString path =
-      cacheDirectory_ + QLatin1Char('/') + fileName(center, MapFlightTimeline::ladder(finalAltitude).back(), dark);
+  const QString path = cacheDirectory_ + QLatin1Char('/') +
+                       fileName(center, MapFlightTimeline::ladder(finalAltitude).back(), dark,
+                                currentTiles()->provider().sourceId());
   QFuture<std::optional<QImage>> reading = QtConcurrent::run([path]() -> std::optional<QImage> {
     if (!QFile::exists(path)) return std::nullopt;
     QImage image = QImageReader(path).read();
@@ -114,7 +124,8 @@ QCoro::Task<> MapFlightSnapshotService::run(Request request) {
   // is not a still (it came from elsewhere: ours are written whole) and is drawn again.
   std::vector<QFuture<std::optional<QImage>>> reads;
   for (double altitude : request.ladder) {
-    const QString path = cacheDirectory_ + QLatin1Char('/') + fileName(request.center, altitude, request.dark);
+    const QString path =
+        cacheDirectory_ + QLatin1Char('/') + fileName(request.center, altitude, request.dark, request.source);
     reads.push_back(QtConcurrent::run([path]() -> std::optional<QImage> {
       if (!QFile::exists(path)) return std::nullopt;
       QImage image = QImageReader(path).read();
@@ -146,14 +157,15 @@ QCoro::Task<> MapFlightSnapshotService::render(Request request, double altitude)
   options.camera = mapcanvas::Camera{{request.center.latitude, request.center.longitude}, altitude};
   options.size = QSize(kWidth, kHeight);
   options.dark = request.dark;
-  mapcanvas::MapSnapshotter snapshotter(options, tiles_);
+  mapcanvas::MapSnapshotter snapshotter(options, request.tiles);
   QCoro::Task<mapcanvas::MapSnapshot> drawing = snapshotter.start();
   const mapcanvas::MapSnapshot snapshot = co_await std::move(drawing);
   if (!self || snapshot.isNull()) co_return;
   if (isCurrent(request.generation)) publish(request.generation, {{altitude, snapshot.image()}});
   // A picture with tiles missing is shown but not kept, so the next run draws it again.
   if (!snapshot.isFullyRendered()) co_return;
-  const QString path = cacheDirectory_ + QLatin1Char('/') + fileName(request.center, altitude, request.dark);
+  const QString path =
+      cacheDirectory_ + QLatin1Char('/') + fileName(request.center, altitude, request.dark, request.source);
   QFuture<bool> writing = QtConcurrent::run(writeStill, path, snapshot.image());
   co_await writing;
 }

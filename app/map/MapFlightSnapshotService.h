@@ -16,7 +16,7 @@ namespace mapcanvas {
 class TileCache;
 }
 
-// The stills of the fly-in for one place: straight-down pictures of the offline map from the
+// The stills of the fly-in for one place: straight-down pictures of the base map from the
 // ladder of altitudes down to the flight's end. Stills drawn in an earlier run come from the disk
 // cache, all in one step; missing ones are drawn together and published as each arrives, then
 // written to the cache whole (a file is either complete or absent). Only the newest request may
@@ -41,8 +41,9 @@ class MapFlightSnapshotService : public QObject {
   // Removes the oldest stills of `directory` until what is left holds at most three quarters of
   // `maxBytes`, when it holds more than `maxBytes`; gives how many went.
   static int trimCache(const QString& directory, qint64 maxBytes);
-  // "39.9042_116.4074_8000000.png"; the dark map's stills end in "_dark".
-  static QString fileName(MapCoordinate center, double altitude, bool dark);
+  // "39.9042_116.4074_8000000.png"; the dark map's stills end in "_dark", and stills of a tile
+  // server's base map carry its source ("…_8000000_<source>.png").
+  static QString fileName(MapCoordinate center, double altitude, bool dark, const QString& source = {});
 
   // Asks for the ladder that ends `finalAltitude` metres above `center`; the same request as the
   // last one accepted (same place to four decimals, same whole metres, same theme) is ignored.
@@ -70,7 +71,11 @@ class MapFlightSnapshotService : public QObject {
     MapCoordinate center;
     std::vector<double> ladder;
     bool dark;
+    QString source;
+    std::shared_ptr<mapcanvas::TileCache> tiles;
   };
+  // The tiles stills are drawn from now: the given cache, else the program's base map.
+  std::shared_ptr<mapcanvas::TileCache> currentTiles() const;
   QCoro::Task<> run(Request request);
   QCoro::Task<> render(Request request, double altitude);
   // Adds stills not yet held, keeping the list highest first.

@@ -25,12 +25,21 @@ class MapSnapshot {
   bool isFullyRendered() const { return fullyRendered_; }
   QString error() const { return error_; }
   bool isNull() const { return image_.isNull(); }
+  // The tiles' source (empty for the offline world) and the credit it asks for.
+  const QString& sourceId() const { return sourceId_; }
+  const QString& attribution() const { return attribution_; }
+  void setSource(QString sourceId, QString attribution) {
+    sourceId_ = std::move(sourceId);
+    attribution_ = std::move(attribution);
+  }
 
  private:
   QImage image_;
   Viewport viewport_;
   bool fullyRendered_ = false;
   QString error_;
+  QString sourceId_;
+  QString attribution_;
 };
 
 }  // namespace mapcanvas

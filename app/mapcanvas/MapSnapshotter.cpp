@@ -1,5 +1,6 @@
 #include "MapSnapshotter.h"
 
+#include "mapcanvas/BaseMap.h"
 #include "mapcanvas/PlaceLabels.h"
 #include "mapcanvas/TileLayer.h"
 
@@ -20,7 +21,7 @@ namespace mapcanvas {
 MapSnapshotter::MapSnapshotter(SnapshotOptions options, std::shared_ptr<TileCache> tiles)
     : state_(std::make_shared<State>()) {
   state_->options = std::move(options);
-  state_->tiles = tiles ? std::move(tiles) : TileCache::shared();
+  state_->tiles = tiles ? std::move(tiles) : BaseMap::shared().tiles();
 }
 
 MapSnapshotter::~MapSnapshotter() = default;
@@ -46,6 +47,9 @@ bool MapSnapshotter::isCached(const SnapshotOptions& options, TileCache& tiles) 
 }
 
 namespace {
+
+// How long a snapshot waits for the offline world to fill a tile server's holes.
+constexpr std::chrono::milliseconds kFallbackWait{4000};
 
 QImage compose(QSize size, qreal dpr, QColor background, const std::vector<TileLayer::Piece>& pieces,
                const std::vector<PlaceLabels::Placed>& labels) {
@@ -83,12 +87,33 @@ QCoro::Task<MapSnapshot> MapSnapshotter::run(std::shared_ptr<State> state) {
     coverage = TileLayer::coverage(viewport, tiles, scale, options.dark);
   }
   if (state->cancelled) co_return MapSnapshot(QImage(), viewport, false, QStringLiteral("cancelled"));
+  // Where the tile server left holes, the offline world's tiles, drawn in milliseconds.
+  QObject fallbackClient;
+  if (const auto fallback = tiles.fallback()) {
+    const auto standIns = TileLayer::fallbackNeeded(viewport, tiles, scale, options.dark);
+    fallback->want(&fallbackClient, standIns);
+    QObject::connect(fallback.get(), &TileCache::tileArrived, &wake, [&wake] { wake.start(0); });
+    QElapsedTimer standing;
+    standing.start();
+    auto missing = [&] {
+      return std::count_if(standIns.begin(), standIns.end(), [&](const TileKey& k) {
+        return !fallback->contains(k) && !fallback->failure(k);
+      });
+    };
+    while (missing() > 0 && !state->cancelled && standing.elapsed() < kFallbackWait.count()) {
+      wake.start(50);
+      co_await qCoro(wake).waitForTimeout();
+    }
+    if (state->cancelled) co_return MapSnapshot(QImage(), viewport, false, QStringLiteral("cancelled"));
+  }
   QString error;
   if (coverage.missing > 0) error = QStringLiteral("timed out waiting for %1 of %2 tiles").arg(coverage.missing).arg(coverage.needed);
   if (coverage.failed > 0) error = coverage.error;
   auto pieces = TileLayer::pieces(viewport, tiles, scale, options.dark, options.devicePixelRatio);
   std::vector<PlaceLabels::Placed> labels;
-  if (options.showsPlaceLabels && tiles.provider().showsPlaceLabels()) {
+  const bool offlineNames = tiles.provider().showsPlaceLabels() ||
+                            (tiles.fallback() && coverage.failed + coverage.missing == coverage.needed && coverage.needed > 0);
+  if (options.showsPlaceLabels && offlineNames) {
     if (PlaceLabels* placeLabels = PlaceLabels::shared()) labels = placeLabels->layout(viewport, options.dark, options.devicePixelRatio);
   }
   const QColor background = DS::Color::canvas.resolve(options.dark);
@@ -99,7 +124,9 @@ QCoro::Task<MapSnapshot> MapSnapshotter::run(std::shared_ptr<State> state) {
   });
   QImage image = co_await composing;
   if (state->cancelled) co_return MapSnapshot(QImage(), viewport, false, QStringLiteral("cancelled"));
-  co_return MapSnapshot(std::move(image), viewport, error.isEmpty(), error);
+  MapSnapshot snapshot(std::move(image), viewport, error.isEmpty(), error);
+  snapshot.setSource(tiles.provider().sourceId(), tiles.provider().attribution());
+  co_return snapshot;
 }
 
 }  // namespace mapcanvas

@@ -1,5 +1,6 @@
 #include "MapView.h"
 
+#include "mapcanvas/BaseMap.h"
 #include "mapcanvas/CircleRenderer.h"
 #include "mapcanvas/MapViewDelegate.h"
 #include "mapcanvas/PlaceLabels.h"
@@ -46,7 +47,7 @@ double length(QPointF p) { return std::hypot(p.x(), p.y()); }
 }  // namespace
 
 MapView::MapView(QWidget* parent, std::shared_ptr<TileCache> tiles)
-    : QWidget(parent), tiles_(tiles ? std::move(tiles) : TileCache::shared()) {
+    : QWidget(parent), tiles_(tiles ? tiles : BaseMap::shared().tiles()), followsBaseMap_(!tiles) {
   setFocusPolicy(Qt::ClickFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   pendingCamera_ = Camera{{20, 0}, 30'000'000};
@@ -64,19 +65,10 @@ MapView::MapView(QWidget* parent, std::shared_ptr<TileCache> tiles)
   motionTimer_.setInterval(8);
   connect(&motionTimer_, &QTimer::timeout, this, &MapView::onMotionTick);
   clock_.start();
-  connect(tiles_.get(), &TileCache::tileArrived, this, [this](const TileKey& key) {
-    if (neededTiles_.contains(key)) {
-      // Tiles that come after a partial render make the view whole: a render of its own.
-      if (!renderingOpen_ && !lastRenderFull_) openRenderCycle();
-      updateLoading();
-    }
-    if (isVisible()) update();
-  });
-  connect(tiles_.get(), &TileCache::tileFailed, this, [this](const TileKey& key, const QString&) {
-    if (!neededTiles_.contains(key)) return;
-    updateLoading();
-    update();
-  });
+  attachTiles();
+  if (followsBaseMap_) {
+    connect(&BaseMap::shared(), &BaseMap::changed, this, [this] { useTiles(BaseMap::shared().tiles()); });
+  }
   connect(&Appearance::shared(), &Appearance::changed, this, [this] {
     if (!dark_) styleChanged();
   });
@@ -84,11 +76,51 @@ MapView::MapView(QWidget* parent, std::shared_ptr<TileCache> tiles)
 
 MapView::~MapView() {
   tiles_->forget(this);
+  if (const auto fallback = tiles_->fallback()) fallback->forget(this);
   for (auto& entries : overlays_) {
     for (auto& entry : entries) {
       if (entry.renderer) entry.renderer->map_ = nullptr;
     }
   }
+}
+
+void MapView::attachTiles() {
+  connect(tiles_.get(), &TileCache::tileArrived, this, [this](const TileKey& key) {
+    if (neededTiles_.contains(key)) {
+      // Tiles that come after a partial render make the view whole: a render of its own.
+      if (!renderingOpen_ && !lastRenderFull_) openRenderCycle();
+      updateLoading();
+      requestFallbackTiles();
+    }
+    if (isVisible()) update();
+  });
+  connect(tiles_.get(), &TileCache::tileFailed, this, [this](const TileKey& key, const QString&) {
+    if (!neededTiles_.contains(key)) return;
+    updateLoading();
+    requestFallbackTiles();
+    update();
+  });
+  if (const auto fallback = tiles_->fallback()) {
+    connect(fallback.get(), &TileCache::tileArrived, this, [this](const TileKey& key) {
+      if (neededFallbackTiles_.contains(key) && isVisible()) update();
+    });
+  }
+}
+
+void MapView::useTiles(std::shared_ptr<TileCache> tiles) {
+  if (!tiles || tiles == tiles_) return;
+  tiles_->forget(this);
+  disconnect(tiles_.get(), nullptr, this, nullptr);
+  if (const auto fallback = tiles_->fallback()) {
+    fallback->forget(this);
+    disconnect(fallback.get(), nullptr, this, nullptr);
+  }
+  tiles_ = std::move(tiles);
+  neededTiles_.clear();
+  neededFallbackTiles_.clear();
+  loadingOpen_ = false;
+  attachTiles();
+  styleChanged();
 }
 
 // ---------------------------------------------------------------- camera
@@ -767,7 +799,18 @@ void MapView::requestTiles() {
   const auto keys = TileLayer::needed(viewport_, tileScale(), isDark(), tiles_->provider().maximumZoom());
   neededTiles_ = QSet<TileKey>(keys.begin(), keys.end());
   tiles_->want(this, keys);
+  requestFallbackTiles();
   updateLoading();
+}
+
+void MapView::requestFallbackTiles() {
+  const auto fallback = tiles_->fallback();
+  if (!fallback || width() <= 0 || height() <= 0) return;
+  const auto keys = TileLayer::fallbackNeeded(viewport_, *tiles_, tileScale(), isDark());
+  const QSet<TileKey> needed(keys.begin(), keys.end());
+  if (needed == neededFallbackTiles_) return;
+  neededFallbackTiles_ = needed;
+  fallback->want(this, keys);
 }
 
 void MapView::updateLoading() {
@@ -817,13 +860,17 @@ void MapView::paintEvent(QPaintEvent*) {
   const TileLayer::Coverage coverage = TileLayer::coverage(viewport_, *tiles_, scale, isDark());
   painter.setRenderHint(QPainter::Antialiasing);
   drawOverlays(painter, 0);
-  if (showsPlaceLabels_ && tiles_->provider().showsPlaceLabels()) {
+  // A tile server's tiles carry their names; where none came at all the offline world's show.
+  const bool offlineNames = tiles_->provider().showsPlaceLabels() ||
+                            (tiles_->fallback() && coverage.failed > 0 && coverage.failed + coverage.missing == coverage.needed);
+  if (showsPlaceLabels_ && offlineNames) {
     if (PlaceLabels* labels = PlaceLabels::shared()) {
       // A moving map draws a few new names a frame and the rest in the frames after.
       if (labels->draw(painter, viewport_, isDark(), isStill() ? -1 : kNewNamesPerFrame) > 0) update();
     }
   }
   drawOverlays(painter, 1);
+  drawFootnote(painter);
   annotations_.draw(painter, devicePixelRatioF());
   // A still view drawn with every tile it can get finishes its render, once; told after the paint.
   if (renderingOpen_ && isStill() && coverage.missing == 0) {
@@ -833,6 +880,40 @@ void MapView::paintEvent(QPaintEvent*) {
       if (renderingOpen_ && generation == viewGeneration_ && isStill()) finishRenderCycle(fully);
     });
   }
+}
+
+QString MapView::footnote() const {
+  const TileProvider& provider = tiles_->provider();
+  if (!provider.attribution().isEmpty()) return provider.attribution();
+  if (viewport_.zoom() > provider.detailZoom() + 0.5) return provider.detailNote();
+  return {};
+}
+
+void MapView::drawFootnote(QPainter& painter) {
+  const QString text = footnote();
+  if (text.isEmpty() || width() <= 0) return;
+  painter.save();
+  QFont font = DS::Font::system(10, QFont::Normal);
+  painter.setFont(font);
+  const QFontMetricsF metrics(font);
+  const qreal maxWidth = std::max(40.0, width() - footnoteMargins_.left() - footnoteMargins_.right() - 12.0);
+  const QString shown = metrics.elidedText(text, Qt::ElideMiddle, maxWidth);
+  const QSizeF size(metrics.horizontalAdvance(shown) + 12, metrics.height() + 4);
+  const QRectF plate(width() - footnoteMargins_.right() - size.width(), height() - footnoteMargins_.bottom() - size.height(),
+                     size.width(), size.height());
+  QColor fill = DS::Color::canvas.resolve(isDark());
+  fill.setAlphaF(0.8f);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(fill);
+  painter.drawRoundedRect(plate, 5, 5);
+  painter.setPen(DS::System::secondaryLabel.resolve(isDark()));
+  painter.drawText(plate, Qt::AlignCenter, shown);
+  painter.restore();
+}
+
+void MapView::setFootnoteMargins(QMargins margins) {
+  footnoteMargins_ = margins;
+  update();
 }
 
 void MapView::log(const QString& event) {

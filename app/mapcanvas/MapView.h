@@ -29,16 +29,17 @@ namespace mapcanvas {
 
 class MapViewDelegate;
 
-// A flat, north-up map of the world: the offline base map, overlays in two levels, and annotations
-// drawn by the map itself through views from its delegate, clustered when they would overlap.
+// A flat, north-up map of the world: the program's base map (the offline world, or the tile server
+// the user switched on, over the offline world), overlays in two levels, and annotations drawn by
+// the map itself through views from its delegate, clustered when they would overlap.
 //
 // The user pans by dragging (a fast drag flicks on), zooms with the wheel around the cursor, with
 // Ctrl+wheel or a pinch, by double-click and with +/−, and pans a touchpad with two fingers or the
 // view with the arrow keys. Each of those reports regionWillChange(false) once before and
 // regionDidChange(false) once after; an animated setCamera reports (true) around its flight, and
 // an immediate one (false). Paint order: background, base tiles, overlays above roads, place
-// names, overlays above labels, annotation views (selected and dragged ones on top), all at
-// mapAlpha().
+// names, overlays above labels, the footnote, annotation views (selected and dragged ones on
+// top), all at mapAlpha().
 class MapView : public QWidget {
   Q_OBJECT
  public:
@@ -115,6 +116,11 @@ class MapView : public QWidget {
   void setDarkAppearance(std::optional<bool> dark);
   bool isDark() const;
   TileCache& tileCache() const { return *tiles_; }
+  // The line in the corner under the map: the tile server's credit, or what the offline map
+  // lacks at this scale; empty when there is nothing to say.
+  QString footnote() const;
+  // Room kept free between the footnote and the view's edges (8 points by default).
+  void setFootnoteMargins(QMargins margins);
   // Bytes of the view's own pictures (tiles scaled to the zoom, overlays), besides the tile cache.
   qint64 pictureBytes() const;
 
@@ -194,6 +200,11 @@ class MapView : public QWidget {
   friend class OverlayRenderer;
   std::unique_ptr<OverlayRenderer> makeRenderer(const OverlayPtr& overlay);
   void requestTiles();
+  void requestFallbackTiles();
+  void attachTiles();
+  // Draws from another cache from now on (the program's base map changed).
+  void useTiles(std::shared_ptr<TileCache> tiles);
+  void drawFootnote(QPainter& painter);
   void updateLoading();
   void openRenderCycle();
   void finishRenderCycle(bool fully);
@@ -206,6 +217,7 @@ class MapView : public QWidget {
 
   MapViewDelegate* delegate_ = nullptr;
   std::shared_ptr<TileCache> tiles_;
+  bool followsBaseMap_ = false;  // made without a cache of its own
   Viewport viewport_;
   std::optional<Camera> pendingCamera_;
   double pitch_ = 0;
@@ -248,6 +260,8 @@ class MapView : public QWidget {
   bool showsPlaceLabels_ = true;
   std::optional<bool> dark_;
   QSet<TileKey> neededTiles_;
+  QSet<TileKey> neededFallbackTiles_;
+  QMargins footnoteMargins_{8, 8, 8, 8};
   ScaledTileCache scaledTiles_;
   double paintedZoom_ = -1;
   bool loadingOpen_ = false;

@@ -20,6 +20,10 @@ OfflineWorldProvider::~OfflineWorldProvider() {
   pool_.waitForDone();
 }
 
+QString OfflineWorldProvider::detailNote() const {
+  return QStringLiteral("离线底图在这个比例下没有街道 · 可在「设置 › 联网服务」开启在线地图瓦片");
+}
+
 int OfflineWorldProvider::maxConcurrentRequests() const { return pool_.maxThreadCount() * 2; }
 
 void OfflineWorldProvider::cancel(const TileKey& key) {

@@ -24,9 +24,13 @@ class OfflineWorldProvider : public TileProvider {
   void request(const TileKey& key) override;
   void cancel(const TileKey& key) override;
   int maxConcurrentRequests() const override;
-  // Below this the outlines run out of detail; deeper views enlarge these tiles.
-  int maximumZoom() const override { return 16; }
+  // The coasts, rivers and borders are of about 1:3,000,000: deeper than this their tiles have
+  // nothing to add, so deeper views enlarge these, and the map says what it lacks there.
+  int maximumZoom() const override { return kDetailZoom; }
+  QString detailNote() const override;
   bool showsPlaceLabels() const override { return true; }
+
+  static constexpr int kDetailZoom = 11;
 
  private:
   std::shared_ptr<const WorldData> world_;

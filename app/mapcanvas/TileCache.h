@@ -37,6 +37,9 @@ class TileCache : public QObject {
   static std::shared_ptr<TileCache> shared();
 
   TileProvider& provider() const { return *provider_; }
+  // Tiles drawn where this cache has none of its own (the offline world under a tile server's).
+  std::shared_ptr<TileCache> fallback() const { return fallback_; }
+  void setFallback(std::shared_ptr<TileCache> fallback) { fallback_ = std::move(fallback); }
   // The tile's image when held (null otherwise); marks it recently used.
   QImage tile(const TileKey& key);
   bool contains(const TileKey& key) const { return entries_.contains(key); }
@@ -83,6 +86,7 @@ class TileCache : public QObject {
   void updateWanted();
 
   std::shared_ptr<TileProvider> provider_;
+  std::shared_ptr<TileCache> fallback_;
   qint64 budget_;
   qint64 bytes_ = 0;
   std::list<TileKey> uses_;  // most recent first

@@ -10,6 +10,8 @@ namespace mapcanvas {
 namespace {
 
 constexpr int kAncestorSearch = 8;
+// A tile server's own tile one or two levels up beats the offline world's.
+constexpr int kNearAncestors = 2;
 
 // Each tile of a view: its key and the column in the unwrapped world (x may run past the edges).
 struct Slot {
@@ -50,16 +52,26 @@ QRectF screenRect(const Viewport& viewport, int level, qint64 column, int row, q
   return QRectF(QPointF(snap(a.x()), snap(a.y())), QPointF(snap(b.x()), snap(b.y())));
 }
 
-bool addStandIn(std::vector<TileLayer::Piece>& out, const QRectF& target, const TileKey& key, TileCache& cache) {
-  for (int k = 1; k <= kAncestorSearch && key.z - k >= 0; ++k) {
+// A held ancestor `from` to `to` levels up, the part of it over the tile enlarged.
+bool addAncestor(std::vector<TileLayer::Piece>& out, const QRectF& target, const TileKey& key, TileCache& cache,
+                 int from, int to) {
+  for (int k = from; k <= to && key.z - k >= 0; ++k) {
     const TileKey ancestor{key.z - k, key.x >> k, key.y >> k, key.scale, key.dark};
     QImage image = cache.tile(ancestor);
     if (image.isNull()) continue;
+    if (k == 0) {
+      out.push_back({target, std::move(image), QRectF()});
+      return true;
+    }
     const double part = double(image.width()) / double(1 << k);
     const int mask = (1 << k) - 1;
     out.push_back({target, std::move(image), QRectF((key.x & mask) * part, (key.y & mask) * part, part, part)});
     return true;
   }
+  return false;
+}
+
+bool addChildren(std::vector<TileLayer::Piece>& out, const QRectF& target, const TileKey& key, TileCache& cache) {
   bool any = false;
   for (int i = 0; i < 4; ++i) {
     const TileKey child{key.z + 1, key.x * 2 + (i & 1), key.y * 2 + (i >> 1), key.scale, key.dark};
@@ -71,6 +83,25 @@ bool addStandIn(std::vector<TileLayer::Piece>& out, const QRectF& target, const 
     any = true;
   }
   return any;
+}
+
+// How many levels above a tile its stand-in from the fallback is: the fallback may stop
+// shallower than the tile's own source.
+int fallbackDepth(const TileKey& key, const TileCache& fallback) {
+  return std::max(0, key.z - std::max(fallback.provider().maximumZoom(), 0));
+}
+
+// Where the source has nothing yet, or nothing at all: a coarser tile of its own close above,
+// else the fallback's, else anything of its own.
+void addStandIn(std::vector<TileLayer::Piece>& out, const QRectF& target, const TileKey& key, TileCache& cache) {
+  const std::shared_ptr<TileCache> fallback = cache.fallback();
+  if (fallback) {
+    if (addAncestor(out, target, key, cache, 1, kNearAncestors)) return;
+    const int depth = fallbackDepth(key, *fallback);
+    if (addAncestor(out, target, key, *fallback, depth, depth + kAncestorSearch)) return;
+  }
+  if (addAncestor(out, target, key, cache, 1, kAncestorSearch)) return;
+  addChildren(out, target, key, cache);
 }
 
 }  // namespace
@@ -103,6 +134,24 @@ TileLayer::Coverage TileLayer::coverage(const Viewport& viewport, TileCache& cac
   return c;
 }
 
+std::vector<TileKey> TileLayer::fallbackNeeded(const Viewport& viewport, TileCache& cache, int scale, bool dark) {
+  std::vector<TileKey> keys;
+  const std::shared_ptr<TileCache> fallback = cache.fallback();
+  if (!fallback) return keys;
+  for (const TileKey& key : needed(viewport, scale, dark, cache.provider().maximumZoom())) {
+    if (cache.contains(key)) continue;
+    bool near = false;
+    for (int k = 1; k <= kNearAncestors && key.z - k >= 0 && !near; ++k) {
+      near = cache.contains({key.z - k, key.x >> k, key.y >> k, key.scale, key.dark});
+    }
+    if (near) continue;
+    const int depth = fallbackDepth(key, *fallback);
+    const TileKey standIn{key.z - depth, key.x >> depth, key.y >> depth, key.scale, key.dark};
+    if (std::find(keys.begin(), keys.end(), standIn) == keys.end()) keys.push_back(standIn);
+  }
+  return keys;
+}
+
 std::vector<TileLayer::Piece> TileLayer::pieces(const Viewport& viewport, TileCache& cache, int scale, bool dark,
                                                qreal dpr) {
   std::vector<Piece> out;
@@ -115,6 +164,19 @@ std::vector<TileLayer::Piece> TileLayer::pieces(const Viewport& viewport, TileCa
       addStandIn(out, target, s.key, cache);
     }
   }
+  // Far past a source's deepest level a tile covers many screens: only the part on screen is
+  // drawn, or the picture enlarged for it would be larger than memory allows.
+  const QRectF view(QPointF(), viewport.size());
+  for (Piece& piece : out) {
+    if (piece.target.width() <= 2 * view.width() && piece.target.height() <= 2 * view.height()) continue;
+    const QRectF shown = piece.target.intersected(view);
+    const QRectF source = piece.source.isNull() ? QRectF(piece.image.rect()) : piece.source;
+    const double sx = source.width() / piece.target.width(), sy = source.height() / piece.target.height();
+    piece.source = QRectF(source.x() + (shown.x() - piece.target.x()) * sx, source.y() + (shown.y() - piece.target.y()) * sy,
+                          shown.width() * sx, shown.height() * sy);
+    piece.target = shown;
+  }
+  std::erase_if(out, [](const Piece& piece) { return piece.target.isEmpty(); });
   return out;
 }
 

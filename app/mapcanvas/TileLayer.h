@@ -15,7 +15,8 @@ namespace mapcanvas {
 
 // The base map of a view: which tiles it needs and how they are drawn. A missing tile is stood in
 // for by an enlarged part of a held ancestor, or by its held children, so zooming never shows holes
-// where something coarser or finer is at hand.
+// where something coarser or finer is at hand. A cache with a fallback (a tile server's, over the
+// offline world) draws the fallback's tiles wherever its own are missing or failed.
 class TileLayer {
  public:
   struct Coverage {
@@ -31,6 +32,8 @@ class TileLayer {
   static int tileScaleFor(qreal devicePixelRatio);
   // The tiles covering a view, nearest its middle first.
   static std::vector<TileKey> needed(const Viewport& viewport, int scale, bool dark, int maximumZoom);
+  // The fallback tiles that stand in for the view's missing ones; empty without a fallback.
+  static std::vector<TileKey> fallbackNeeded(const Viewport& viewport, TileCache& cache, int scale, bool dark);
   // What the cache holds of them.
   static Coverage coverage(const Viewport& viewport, TileCache& cache, int scale, bool dark);
   // One image to draw: a tile, or part of a held ancestor or a held child standing in for one.

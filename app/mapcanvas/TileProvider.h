@@ -23,9 +23,17 @@ class TileProvider : public QObject {
   virtual int maxConcurrentRequests() const { return 8; }
   // The deepest level it has tiles for; deeper views show these enlarged.
   virtual int maximumZoom() const { return 20; }
+  // Past this level the tiles add nothing; a map says so with detailNote() when it has one.
+  virtual int detailZoom() const { return maximumZoom(); }
+  virtual QString detailNote() const { return {}; }
   // Whether the map should add the offline world's city names over these tiles (tiles of a tile
   // server carry their own).
   virtual bool showsPlaceLabels() const { return false; }
+  // The credit the source asks to be shown on the map; empty when none is owed.
+  virtual QString attribution() const { return {}; }
+  // Names the source for pictures kept on disk that were drawn from its tiles; empty for the
+  // offline world.
+  virtual QString sourceId() const { return {}; }
 
  signals:
   void tileReady(const mapcanvas::TileKey& key, const QImage& image);

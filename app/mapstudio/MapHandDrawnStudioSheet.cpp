@@ -4,6 +4,7 @@
 #include "IllustratedCityMemoryMapView.h"
 #include "IllustratedMapLayout.h"
 #include "vision/MapRegionStyleResolver.h"
+#include "vision/OnlineLandmarkSources.h"
 #include "StudioPosterExport.h"
 #include "StudioWalkerController.h"
 
@@ -454,7 +455,8 @@ QWidget* MapHandDrawnStudioSheet::makeStage() {
   spinner->setTextVisible(false);
   spinner->setFixedHeight(6);
   loadingColumn->addWidget(spinner);
-  loadingColumn->addWidget(label(QStringLiteral("正在联网检索当地标志性 3D 地标并手绘粉彩街区…"), 11.5, QFont::Medium, true));
+  loadingText_ = label(QStringLiteral("正在联网检索当地标志性 3D 地标并手绘粉彩街区…"), 11.5, QFont::Medium, true);
+  loadingColumn->addWidget(loadingText_);
   loadingCard_ = loading;
   grid->addWidget(loading, 0, 0, Qt::AlignCenter);
   return stage_;
@@ -544,7 +546,10 @@ QWidget* MapHandDrawnStudioSheet::makeSidePanel() {
   static_cast<DSSurfaceFrame*>(landmarkCard_)->setPadding(QMargins(12, 12, 12, 12));
   auto* landmarkColumn = new QVBoxLayout(landmarkCard_);
   landmarkColumn->setSpacing(6);
-  landmarkColumn->addWidget(label(QStringLiteral("已绘制当地 3D 地标（点击可漫步前往）"), 10.5, QFont::DemiBold, true));
+  landmarkTitle_ = label(QStringLiteral("已绘制当地 3D 地标（点击可漫步前往）"), 10.5, QFont::DemiBold, true);
+  landmarkTitle_->setObjectName(QStringLiteral("studioLandmarkTitle"));
+  landmarkTitle_->setWordWrap(true);
+  landmarkColumn->addWidget(landmarkTitle_);
   landmarkGrid_ = new QWidget;
   new QGridLayout(landmarkGrid_);
   landmarkColumn->addWidget(landmarkGrid_);
@@ -623,7 +628,19 @@ void MapHandDrawnStudioSheet::refreshSidePanel() {
     connect(chip, &QPushButton::clicked, this, [this, landmark] { selectLandmarkChip(landmark); });
     grid->addWidget(chip, int(i / 2), int(i % 2));
   }
-  landmarkCard_->setVisible(!landmarks.empty());
+  // Without landmarks the card says why rather than leaving the layer silently empty.
+  const bool lookupOn = !OnlineLandmarkSources::fromSettings().isEmpty();
+  if (!landmarks.empty()) {
+    landmarkTitle_->setText(QStringLiteral("已绘制当地 3D 地标（点击可漫步前往）"));
+  } else if (!lookupOn) {
+    landmarkTitle_->setText(QStringLiteral("联网地标检索未开启，画卷只绘制你的拍摄站点。"
+                                           "如需周边地标，可在「设置 › 联网服务」中开启「周边地标」。"));
+  } else {
+    landmarkTitle_->setText(QStringLiteral("这片区域没有找到可绘制的地标，或地标服务暂时无法连接。"));
+  }
+  landmarkCard_->setVisible(!landmarks.empty() || !state_.isLoadingMap);
+  loadingText_->setText(lookupOn ? QStringLiteral("正在联网检索当地标志性 3D 地标并手绘粉彩街区…")
+                                 : QStringLiteral("正在手绘粉彩街区…"));
 
   exportButton_->setEnabled(!state_.isExporting && !state_.isLoadingMap);
   exportButton_->setText(state_.isExporting ? QStringLiteral("正在渲染 2x 高清画卷…")

@@ -113,7 +113,9 @@ class MapHandDrawnStudioSheet : public QDialog {
   QLabel* styleBasis_ = nullptr;
   QWidget* styleSwatches_ = nullptr;
   QWidget* landmarkCard_ = nullptr;
+  QLabel* landmarkTitle_ = nullptr;
   QWidget* landmarkGrid_ = nullptr;
+  QLabel* loadingText_ = nullptr;
   QPushButton* exportButton_ = nullptr;
   QLabel* status_ = nullptr;
 };

@@ -83,6 +83,7 @@ QCoro::Task<Services::Snapshot> standardSnapshot(MapCoordinateRegion region, QSi
   result.image = shot.image();
   result.size = size;
   result.pointFor = [shot](const MapCoordinate& c) { return shot.pointFor({c.latitude, c.longitude}); };
+  result.source = shot.sourceId();
   co_return result;
 }
 
@@ -276,8 +277,9 @@ QCoro::Task<> build(QPointer<MapHandDrawnStudioSheet> sheet, std::uint64_t gener
   const QSizeF snapshotSize(canvas.width() * 1.4, canvas.height() * 1.4);
   const double radius = std::max(region.latitudeDelta * 111000 * 0.52, 4500.0);
   auto landmarkTask = services.landmarks(region.center, radius, blueprint.regionTheme, 12);
-  const QString key = snapshotKey(region, snapshotSize);
   const Services::Snapshot shot = co_await services.snapshot(region, snapshotSize);
+  // The painting is kept by this key: a base map from a tile server is another picture.
+  const QString key = snapshotKey(region, snapshotSize) + (shot.source.isEmpty() ? QString() : QLatin1Char('_') + shot.source);
   if (!shot.image.isNull()) {
     if (!current()) co_return;
     const bool night = sheet->state().poster.isNightMode;

@@ -41,6 +41,7 @@ struct StudioAssetServices {
     QImage image;  // null when the snapshot failed
     QSizeF size;   // in points
     std::function<QPointF(const MapCoordinate&)> pointFor;
+    QString source;  // the base map's tile source; empty for the offline map
   };
 
   std::function<QCoro::Task<std::optional<Placemark>>(MapCoordinate)> reverseGeocode;

@@ -5,6 +5,7 @@
 #include "OnboardingPageParts.h"
 #include "SettingsGuidePage.h"
 #include "SettingsKeyboardPage.h"
+#include "SettingsOnlinePage.h"
 #include "SettingsShortcutsPage.h"
 #include "SettingsSystemPage.h"
 
@@ -101,7 +102,7 @@ QWidget* NativeSettingsView::buildHeader() {
   titles->setSpacing(3);
   auto* title = new ToneLabel(QStringLiteral("Orvane 设置"), DS::Font::tracked(DS::Font::pageTitle(), -0.2), DS::System::label);
   titles->addWidget(title);
-  titles->addWidget(new ToneLabel(QStringLiteral("快捷应用、选片键盘、新手引导和本地权限"), DS::Font::pageSubtitle(),
+  titles->addWidget(new ToneLabel(QStringLiteral("快捷应用、选片键盘、新手引导、本地权限和联网服务"), DS::Font::pageSubtitle(),
                                   DS::System::secondaryLabel));
   row->addLayout(titles);
   row->addStretch(1);
@@ -147,6 +148,9 @@ void NativeSettingsView::rebuild() {
       break;
     case SettingsTab::system:
       content = new SettingsSystemPage(*model_);
+      break;
+    case SettingsTab::online:
+      content = new SettingsOnlinePage(Settings::shared());
       break;
   }
   auto* holder = new QWidget;

@@ -84,7 +84,8 @@ SettingsSystemPage::SettingsSystemPage(NativeSettingsModel& model, QWidget* pare
 
   auto* data = new SettingsFormSection(
       QStringLiteral("数据"),
-      QStringLiteral("照片索引、缩略图与设置都保存在这台电脑上；只有地图的地点搜索，以及读取系统相册中尚未下载到本机的原图时，可能需要联网。"));
+      QStringLiteral("照片索引、缩略图与设置都保存在这台电脑上；只有在「联网服务」中开启的地图瓦片、地点搜索、路线与地标，"
+                     "以及读取系统相册中尚未下载到本机的原图时，才会联网。"));
   auto* dataButtons = new QHBoxLayout;
   dataButtons->setSpacing(10);
   NativeEngine& engine = model.engine();

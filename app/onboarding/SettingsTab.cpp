@@ -4,7 +4,7 @@ namespace SettingsTabs {
 
 const QList<SettingsTab>& allCases() {
   static const QList<SettingsTab> all{SettingsTab::shortcuts, SettingsTab::keyboard, SettingsTab::onboarding,
-                                      SettingsTab::system};
+                                      SettingsTab::system, SettingsTab::online};
   return all;
 }
 
@@ -18,6 +18,8 @@ QString rawValue(SettingsTab tab) {
       return QStringLiteral("onboarding");
     case SettingsTab::system:
       return QStringLiteral("system");
+    case SettingsTab::online:
+      return QStringLiteral("online");
   }
   return {};
 }
@@ -39,6 +41,8 @@ QString title(SettingsTab tab) {
       return QStringLiteral("新手引导");
     case SettingsTab::system:
       return QStringLiteral("权限与数据");
+    case SettingsTab::online:
+      return QStringLiteral("联网服务");
   }
   return {};
 }

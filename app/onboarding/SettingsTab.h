@@ -5,8 +5,8 @@
 
 #include <optional>
 
-// The four pages of the settings window, in the order of its tab bar.
-enum class SettingsTab { shortcuts, keyboard, onboarding, system };
+// The pages of the settings window, in the order of its tab bar.
+enum class SettingsTab { shortcuts, keyboard, onboarding, system, online };
 
 namespace SettingsTabs {
 const QList<SettingsTab>& allCases();

@@ -12,13 +12,14 @@
 #include <algorithm>
 #include <limits>
 
-ThumbnailDiskCache::ThumbnailDiskCache(QString directory) : directory_(std::move(directory)) {
+ThumbnailDiskCache::ThumbnailDiskCache(QString directory, QString suffix)
+    : directory_(std::move(directory)), suffix_(std::move(suffix)) {
   QDir().mkpath(directory_);
 }
 
 QString ThumbnailDiskCache::fileFor(const QString& key) const {
   const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex();
-  return directory_ + QLatin1Char('/') + QString::fromLatin1(digest) + QStringLiteral(".jpg");
+  return directory_ + QLatin1Char('/') + QString::fromLatin1(digest) + suffix_;
 }
 
 QByteArray ThumbnailDiskCache::read(const QString& key, const QDateTime& sourceChangedAt) const {

@@ -4,13 +4,13 @@
 #include <QDateTime>
 #include <QString>
 
-// Thumbnail files on disk, one per key, named by the key's SHA-256 in hex with ".jpg". The
-// files hold the bytes exactly as they came; every operation is safe off the main thread and
-// failures only make a file missing.
+// Thumbnail files on disk (and the map's tiles), one per key, named by the key's SHA-256 in hex
+// with a suffix (".jpg" for thumbnails). The files hold the bytes exactly as they came; every
+// operation is safe off the main thread and failures only make a file missing.
 class ThumbnailDiskCache {
  public:
   // Creates the folder (a failure only leaves the cache empty).
-  explicit ThumbnailDiskCache(QString directory);
+  explicit ThumbnailDiskCache(QString directory, QString suffix = QStringLiteral(".jpg"));
 
   const QString& directory() const { return directory_; }
   QString fileFor(const QString& key) const;
@@ -30,4 +30,5 @@ class ThumbnailDiskCache {
 
  private:
   QString directory_;
+  QString suffix_;
 };

@@ -1,24 +1,17 @@
 #include "OnlineLandmarkSources.h"
 
-#include "core/Settings.h"
-
 bool OnlineLandmarkSources::isEmpty() const {
   return encyclopediaZh.isEmpty() && encyclopediaEn.isEmpty() && mapFeatures.isEmpty() && localSearch.isEmpty();
 }
 
-QUrl OnlineLandmarkSources::usableBase(const QString& text) {
-  const QUrl url(text.trimmed(), QUrl::StrictMode);
-  if (!url.isValid() || url.host().isEmpty() || (url.scheme() != "https" && url.scheme() != "http")) return {};
-  return url;
-}
-
 OnlineLandmarkSources OnlineLandmarkSources::fromSettings() {
-  const Settings& settings = Settings::shared();
-  if (!settings.boolValue(kSwitchKey, false)) return {};
+  auto address = [](const QString& key) {
+    return OutsideSources::address(OutsideSources::Kind::landmarks, key).value_or(QUrl());
+  };
   OnlineLandmarkSources sources;
-  sources.encyclopediaZh = usableBase(settings.stringValue(kEncyclopediaZhKey));
-  sources.encyclopediaEn = usableBase(settings.stringValue(kEncyclopediaEnKey));
-  sources.mapFeatures = usableBase(settings.stringValue(kMapFeaturesKey));
-  sources.localSearch = usableBase(settings.stringValue(kLocalSearchKey));
+  sources.encyclopediaZh = address(kEncyclopediaZhKey);
+  sources.encyclopediaEn = address(kEncyclopediaEnKey);
+  sources.mapFeatures = address(kMapFeaturesKey);
+  sources.localSearch = address(kLocalSearchKey);
   return sources;
 }

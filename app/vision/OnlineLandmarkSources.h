@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/OutsideSources.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -11,15 +13,14 @@ struct OnlineLandmarkSources {
   QUrl mapFeatures;     // base of the map-features query service (its "/api/interpreter")
   QUrl localSearch;     // base of a geocoder with bounded free-text search
 
-  static inline const QString kSwitchKey = QStringLiteral("Orvane.Online.LandmarkLookup");
-  static inline const QString kEncyclopediaZhKey = QStringLiteral("Orvane.Online.EncyclopediaBase.zh");
-  static inline const QString kEncyclopediaEnKey = QStringLiteral("Orvane.Online.EncyclopediaBase.en");
-  static inline const QString kMapFeaturesKey = QStringLiteral("Orvane.Online.MapFeaturesBase");
-  static inline const QString kLocalSearchKey = QStringLiteral("Orvane.Online.LocalSearchBase");
+  static inline const QString kSwitchKey = OutsideSources::kLandmarksSwitch;
+  static inline const QString kEncyclopediaZhKey = OutsideSources::kEncyclopediaZhBase;
+  static inline const QString kEncyclopediaEnKey = OutsideSources::kEncyclopediaEnBase;
+  static inline const QString kMapFeaturesKey = OutsideSources::kMapFeaturesBase;
+  static inline const QString kLocalSearchKey = OutsideSources::kLocalSearchBase;
 
   bool isEmpty() const;
   // What the settings hold; nothing at all while the switch is off (the default). Addresses
   // must be http or https with a host; anything else leaves that source off.
   static OnlineLandmarkSources fromSettings();
-  static QUrl usableBase(const QString& text);
 };

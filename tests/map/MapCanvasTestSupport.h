@@ -25,8 +25,10 @@ class FlatTiles : public mapcanvas::TileProvider {
  public:
   QColor color{200, 200, 200};
   bool fail = false;
+  QString source;  // empty: tiles standing for the offline world
   void request(const mapcanvas::TileKey& key) override;
   int maxConcurrentRequests() const override { return 64; }
+  QString sourceId() const override { return source; }
 
   static std::shared_ptr<mapcanvas::TileCache> cache(std::shared_ptr<FlatTiles> tiles = std::make_shared<FlatTiles>());
 };

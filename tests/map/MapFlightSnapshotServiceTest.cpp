@@ -175,3 +175,21 @@ TEST(MapFlightSnapshotService, TheCacheIsTrimmedOldestFirst) {
   const QStringList left = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
   EXPECT_EQ(left, (QStringList{"3.png", "4.png", "5.png", "6.png", "7.png", "notes.txt"}));
 }
+
+// Stills drawn from a tile server are another picture of the same place: kept under names of
+// their own, never taken for the offline map's stills (nor these for theirs).
+TEST(MapFlightSnapshotService, StillsOfATileServerAreKeptApartFromTheOfflineMaps) {
+  Stills s;
+  s.service->prepare(kKyoto, 10'000'000);  // two rungs
+  ASSERT_TRUE(runUntil([&] { return s.files().size() == 2; }, std::chrono::seconds(20)));
+  auto server = std::make_shared<FlatTiles>();
+  server->source = "5ca1ab1e0000";
+  server->color = QColor(40, 90, 160);
+  MapFlightSnapshotService online(s.dir.filePath("map_flight"), FlatTiles::cache(server));
+  online.prepare(kKyoto, 10'000'000);
+  ASSERT_TRUE(runUntil([&] { return !online.isPreparing() && online.stills().size() == 2; }, std::chrono::seconds(20)));
+  EXPECT_EQ(online.stills().back().image.pixelColor(800, 600), server->color);
+  ASSERT_TRUE(runUntil([&] { return s.files().size() == 4; }, std::chrono::seconds(20)));
+  EXPECT_TRUE(s.files().contains("35.0116_135.7681_10000000_5ca1ab1e0000.png")) << s.files().join(' ').toStdString();
+  EXPECT_TRUE(s.files().contains("35.0116_135.7681_10000000.png"));
+}

@@ -4,6 +4,7 @@
 
 #include "EventLoop.h"
 
+#include "mapcanvas/Annotation.h"
 #include "mapcanvas/MapPalette.h"
 #include "mapcanvas/MapSnapshotter.h"
 #include "mapcanvas/OfflineWorldProvider.h"
@@ -236,6 +237,33 @@ TEST(BaseMap, ASnapshotOfShanghaiIsARealPictureOfTheMap) {
   const QPointF sea = wide.pointFor({31.0, 123.0});
   const QColor seaPixel = wide.image().pixelColor(sea.toPoint());
   EXPECT_GT(seaPixel.blue() - seaPixel.red(), 10);
+}
+
+// Far past the deepest level of its tiles (the offline world's stops at city scale) the map
+// enlarges that level and keeps drawing it, with its pins on it, instead of going blank.
+TEST(BaseMap, FarPastItsDeepestLevelTheMapEnlargesItsLastTiles) {
+  // (Given a world of its own, it does not start measuring the place names in the background.)
+  EXPECT_EQ(OfflineWorldProvider(std::make_shared<const WorldData>()).maximumZoom(), OfflineWorldProvider::kDetailZoom);
+  auto provider = std::make_shared<FlatTileProvider>();
+  provider->maxZoom = 6;
+  provider->color = QColor(90, 140, 200);
+  auto tiles = std::make_shared<TileCache>(provider);
+  MapView map(nullptr, tiles);
+  map.setAnimationsEnabled(false);
+  map.resize(800, 600);
+  map.setCamera({{31.23, 121.47}, 300}, false);
+  auto pin = std::make_shared<Annotation>(Coordinate{31.2302, 121.4705});
+  map.addAnnotation(pin);
+  map.show();
+  ASSERT_GT(map.zoomLevel(), 18);
+  const auto centre = [&] { return map.grab().toImage().pixelColor(400, 300); };
+  ASSERT_TRUE(runUntil([&] { return centre() == provider->color; })) << centre().name().toStdString();
+  for (const TileKey& key : provider->requested) EXPECT_LE(key.z, 6);
+  EXPECT_LT(map.pictureBytes(), qint64(64) << 20) << "the enlargement is of what shows, not of the whole tile";
+  ASSERT_TRUE(map.viewFor(pin.get()));
+  const QPointF at = map.pointFor(pin->coordinate());
+  ASSERT_TRUE(QRectF(0, 0, 800, 600).contains(at));
+  EXPECT_NE(map.grab().toImage().pixelColor((at - QPointF(0, 12)).toPoint()), provider->color) << "the pin is drawn";
 }
 
 TEST(BaseMap, SnapshotsGiveUpOnSlowTilesAndCanBeCancelled) {

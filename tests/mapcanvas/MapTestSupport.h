@@ -22,12 +22,14 @@ class FlatTileProvider : public mapcanvas::TileProvider {
   std::function<bool(const mapcanvas::TileKey&)> fails;
   bool answers = true;
   int limit = 64;
+  int maxZoom = 20;
   QList<mapcanvas::TileKey> requested;
   QList<mapcanvas::TileKey> cancelled;
 
   void request(const mapcanvas::TileKey& key) override;
   void cancel(const mapcanvas::TileKey& key) override { cancelled.append(key); }
   int maxConcurrentRequests() const override { return limit; }
+  int maximumZoom() const override { return maxZoom; }
 };
 
 // Records what the map tells its delegate; views and renderers can be scripted.

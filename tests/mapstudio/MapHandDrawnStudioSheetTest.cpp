@@ -3,6 +3,9 @@
 #include "mapstudio/StudioPosterExport.h"
 #include "mapstudio/StudioWalkerController.h"
 
+#include "core/OutsideSources.h"
+#include "core/Settings.h"
+
 #include "EventLoop.h"
 
 #include <QDir>
@@ -10,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotimer.h>
@@ -57,6 +61,7 @@ struct World {
   std::chrono::milliseconds snapshotDelay{0};
   bool unreadableFiles = false;  // RAW and the like: only the service's thumbnail has them
   int thumbnails = 0;
+  bool noLandmarks = false;
 };
 
 StudioAssetServices fakeServices(std::shared_ptr<World> world) {
@@ -81,7 +86,8 @@ StudioAssetServices fakeServices(std::shared_ptr<World> world) {
     };
     co_return shot;
   };
-  s.landmarks = [](MapCoordinate center, double, MapRegionTheme, int) -> QCoro::Task<std::vector<OnlineDiscoveredLandmark>> {
+  s.landmarks = [world](MapCoordinate center, double, MapRegionTheme, int) -> QCoro::Task<std::vector<OnlineDiscoveredLandmark>> {
+    if (world->noLandmarks) co_return std::vector<OnlineDiscoveredLandmark>{};
     co_return std::vector<OnlineDiscoveredLandmark>{
         {.name = QStringLiteral("一二三四五六七八九十甲乙"), .subtitle = QStringLiteral("寺院"),
          .latitude = center.latitude + 0.001, .longitude = center.longitude + 0.004, .source = QStringLiteral("Wikipedia")},
@@ -132,6 +138,27 @@ struct Studio {
 };
 
 }  // namespace
+
+// No landmarks on the poster: the side panel says why (the lookup is off, or it found nothing)
+// instead of leaving the layer silently empty, and the loading card promises no online search.
+TEST(MapHandDrawnStudioSheet, WithoutLandmarksThePanelSaysWhy) {
+  Studio studio;
+  studio.world->noLandmarks = true;
+  auto* title = studio.sheet->findChild<QLabel*>(QStringLiteral("studioLandmarkTitle"));
+  ASSERT_TRUE(title);
+  ASSERT_TRUE(studio.built());
+  EXPECT_TRUE(studio.sheet->state().poster.landmarks.empty());
+  EXPECT_TRUE(title->isVisibleTo(studio.sheet.get()));
+  EXPECT_TRUE(title->text().contains(QStringLiteral("联网地标检索未开启"))) << title->text().toStdString();
+  EXPECT_TRUE(title->text().contains(QStringLiteral("设置 › 联网服务")));
+
+  Settings::shared().setValue(OutsideSources::kLandmarksSwitch, true);
+  Settings::shared().setValue(OutsideSources::kEncyclopediaZhBase, QStringLiteral("http://127.0.0.1:9"));
+  studio.sheet->stateChanged();
+  Settings::shared().remove(OutsideSources::kLandmarksSwitch);
+  Settings::shared().remove(OutsideSources::kEncyclopediaZhBase);
+  EXPECT_TRUE(title->text().contains(QStringLiteral("没有找到"))) << title->text().toStdString();
+}
 
 TEST(MapHandDrawnStudioSheet, BuildFillsThePosterFromTheDay) {
   Studio studio;

@@ -6,6 +6,7 @@
 #include "onboarding/SettingsGuidePage.h"
 #include "onboarding/SettingsKeyCap.h"
 #include "onboarding/SettingsKeyboardPage.h"
+#include "onboarding/SettingsOnlinePage.h"
 #include "onboarding/SettingsShortcutRow.h"
 #include "onboarding/SettingsShortcutsPage.h"
 #include "onboarding/SettingsSystemPage.h"
@@ -18,7 +19,9 @@
 #include "design/DSPillButton.h"
 #include "design/DSSegmentedControl.h"
 #include "design/DSThemePreviewSelector.h"
+#include "design/ToneLabel.h"
 #include "launcher/NativeAppLauncherStore.h"
+#include "map/GPSRouteInterpolator.h"
 
 #include "ManualClock.h"
 
@@ -28,6 +31,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
@@ -101,7 +105,8 @@ TEST_F(NativeSettingsViewTest, OneFixedWindowWhoseTabsEachBuildTheirOwnPage) {
   EXPECT_EQ(NativeSettingsView::versionText("", ""), "7D.9 · Build 30");
   EXPECT_EQ(NativeSettingsView::versionText("0.1.0", "ad7fc76"), "0.1.0 · Build ad7fc76");
   EXPECT_TRUE(page<SettingsShortcutsPage>());
-  for (SettingsTab tab : {SettingsTab::keyboard, SettingsTab::onboarding, SettingsTab::system, SettingsTab::shortcuts}) {
+  for (SettingsTab tab :
+       {SettingsTab::keyboard, SettingsTab::onboarding, SettingsTab::system, SettingsTab::online, SettingsTab::shortcuts}) {
     view->selectTab(tab);
     runFor(20ms);
     EXPECT_EQ(view->size(), NativeSettingsView::kSize);
@@ -110,6 +115,59 @@ TEST_F(NativeSettingsViewTest, OneFixedWindowWhoseTabsEachBuildTheirOwnPage) {
   EXPECT_TRUE(page<SettingsShortcutsPage>());
   EXPECT_FALSE(SettingsTabs::fromRaw("general"));
   EXPECT_EQ(SettingsTabs::fromRaw("system"), SettingsTab::system);
+  EXPECT_EQ(SettingsTabs::fromRaw("online"), SettingsTab::online);
+}
+
+// Each outside source is switched on here and given its address; an address it cannot use is
+// refused where it was typed and never stored, and the line under each source says where its
+// requests would go.
+TEST_F(NativeSettingsViewTest, TheOutsideServicesTabSwitchesSourcesOnAndRefusesAddressesItCannotUse) {
+  using Sources = OutsideSources;
+  view->selectTab(SettingsTab::online);
+  auto* online = page<SettingsOnlinePage>();
+  ASSERT_TRUE(online);
+  EXPECT_TRUE(labelText("settings.online.privacy").contains("不会有任何请求离开这台电脑"));
+  for (Sources::Kind kind : {Sources::Kind::mapTiles, Sources::Kind::placeSearch, Sources::Kind::routes,
+                             Sources::Kind::landmarks}) {
+    ASSERT_TRUE(online->switchFor(kind));
+    EXPECT_FALSE(online->switchFor(kind)->isChecked());
+    EXPECT_EQ(online->statusFor(kind)->text(), "已关闭：不会发出任何请求。");
+  }
+  auto type = [](QLineEdit* field, const QString& text) {
+    field->setText(text);
+    emit field->editingFinished();
+  };
+  QLineEdit* tiles = online->fieldFor(Sources::kMapTilesTemplate);
+  type(tiles, "127.0.0.1:9/tiles/{z}/{x}/{y}.png");
+  EXPECT_TRUE(online->problemFor(Sources::kMapTilesTemplate)->isVisibleTo(online));
+  EXPECT_FALSE(Settings::shared().contains(Sources::kMapTilesTemplate));
+  type(tiles, "http://127.0.0.1:9/tiles/{z}/{x}.png");
+  EXPECT_FALSE(Settings::shared().contains(Sources::kMapTilesTemplate)) << "no {y}";
+  type(tiles, " http://127.0.0.1:9/tiles/{z}/{x}/{y}.png ");
+  EXPECT_FALSE(online->problemFor(Sources::kMapTilesTemplate)->isVisibleTo(online));
+  EXPECT_EQ(Settings::shared().stringValue(Sources::kMapTilesTemplate), "http://127.0.0.1:9/tiles/{z}/{x}/{y}.png");
+  online->switchFor(Sources::Kind::mapTiles)->click();
+  EXPECT_TRUE(Sources::isOn(Sources::Kind::mapTiles));
+  EXPECT_EQ(online->statusFor(Sources::Kind::mapTiles)->text(), "已开启：请求发往 127.0.0.1。");
+
+  online->switchFor(Sources::Kind::routes)->click();
+  EXPECT_EQ(online->statusFor(Sources::Kind::routes)->text(), "已开启，但还没有可用的地址，所以不会发出请求。");
+  type(online->fieldFor(Sources::kRouterBase), "ftp://127.0.0.1/osrm");
+  EXPECT_FALSE(GPSRouteInterpolator::configuredRouter());
+  type(online->fieldFor(Sources::kRouterBase), "http://127.0.0.1:9/osrm");
+  EXPECT_EQ(GPSRouteInterpolator::configuredRouter(), QUrl("http://127.0.0.1:9/osrm"));
+  online->switchFor(Sources::Kind::routes)->click();
+  EXPECT_FALSE(GPSRouteInterpolator::configuredRouter()) << "off again: the address stays, unused";
+  EXPECT_EQ(online->fieldFor(Sources::kRouterBase)->text(), "http://127.0.0.1:9/osrm");
+
+  // Cleared, the address goes; switched on elsewhere, the page follows.
+  type(tiles, "");
+  EXPECT_FALSE(Settings::shared().contains(Sources::kMapTilesTemplate));
+  Settings::shared().setValue(Sources::kLandmarksSwitch, true);
+  EXPECT_TRUE(online->switchFor(Sources::Kind::landmarks)->isChecked());
+  for (const QString& key : {Sources::kMapTilesSwitch, Sources::kRoutesSwitch, Sources::kRouterBase, Sources::kLandmarksSwitch}) {
+    Settings::shared().remove(key);
+  }
 }
 
 TEST_F(NativeSettingsViewTest, ACullKeyIsRecordedRefusedWhenTakenAndResetToTheDefaults) {

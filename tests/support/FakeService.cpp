@@ -31,6 +31,9 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
     token.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
   }
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+    const int running = ++running_;
+    for (int peak = peak_; running > peak && !peak_.compare_exchange_weak(peak, running);) {
+    }
     Request record;
     record.method = QString::fromStdString(req.method);
     record.rawTarget = QByteArray::fromStdString(req.target);
@@ -58,6 +61,8 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
         size_t& index = served_[it->first];
         reply = it->second[std::min(index, it->second.size() - 1)];
         ++index;
+      } else if (auto answer = other_ ? other_(record) : std::nullopt) {
+        reply = *answer;
       } else if (record.path == QLatin1String("api/service/proof")) {
         // Unless scripted, the fake proves it holds the user's token, as the service does.
         const QByteArray nonce = QUrlQuery(QString::fromLatin1(target.mid(q + 1))).queryItemValue("nonce").toLatin1();
@@ -66,7 +71,9 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
     }
     if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
     res.status = reply.status;
+    for (const auto& [name, value] : reply.headers) res.set_header(name.toStdString(), value.toStdString());
     res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+    --running_;
   };
   server_->Get(".*", handle);
   server_->Post(".*", handle);
@@ -105,6 +112,11 @@ void FakeService::onSequence(const QString& method, const QString& path, std::ve
   std::lock_guard lock(mutex_);
   scripts_[key(method, path)] = std::move(replies);
   served_[key(method, path)] = 0;
+}
+
+void FakeService::onOther(std::function<std::optional<Reply>(const Request&)> answer) {
+  std::lock_guard lock(mutex_);
+  other_ = std::move(answer);
 }
 
 std::vector<FakeService::Request> FakeService::requests() const {

@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -29,6 +31,7 @@ class FakeService {
     QByteArray body = "{}";
     std::chrono::milliseconds delay{0};
     QByteArray contentType = "application/json";
+    QList<std::pair<QByteArray, QByteArray>> headers;
   };
   struct Request {
     QString method;
@@ -51,6 +54,12 @@ class FakeService {
   void on(const QString& method, const QString& path, Reply reply);
   void onSequence(const QString& method, const QString& path, std::vector<Reply> replies);
 
+  // Answers what no script names (else a 404 "not scripted"); called on the server's threads
+  // under the fake's lock, so it may not call the fake.
+  void onOther(std::function<std::optional<Reply>(const Request&)> answer);
+  // The most requests it was answering at the same time.
+  int peakConcurrency() const { return peak_; }
+
   std::vector<Request> requests() const;
   std::vector<Request> requests(const QString& method, const QString& path) const;
   int count(const QString& method, const QString& path) const;
@@ -64,5 +73,8 @@ class FakeService {
   mutable std::mutex mutex_;
   std::map<QString, std::vector<Reply>> scripts_;
   std::map<QString, size_t> served_;
+  std::function<std::optional<Reply>(const Request&)> other_;
   std::vector<Request> requests_;
+  std::atomic<int> running_{0};
+  std::atomic<int> peak_{0};
 };

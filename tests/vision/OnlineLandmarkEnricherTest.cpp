@@ -1,6 +1,7 @@
 #include "vision/HttpLocalSearchProvider.h"
 #include "vision/OnlineLandmarkEnricher.h"
 
+#include "core/OutsideSources.h"
 #include "core/ServiceHttp.h"
 
 #include "EventLoop.h"
@@ -193,9 +194,9 @@ TEST(OnlineLandmarkEnricherTest, FailuresAndNothingConfigured) {
   EXPECT_TRUE(await(Enricher::fetchRegionalLandmarks(kKyoto, 5000, MapRegionTheme::JapanWashi, 12, {}, nullptr)).empty());
   EXPECT_LT(timer.elapsed(), 1000);
   EXPECT_TRUE(OnlineLandmarkSources::fromSettings().isEmpty());
-  EXPECT_TRUE(OnlineLandmarkSources::usableBase("file:///etc/passwd").isEmpty());
-  EXPECT_TRUE(OnlineLandmarkSources::usableBase("ftp://example.org").isEmpty());
-  EXPECT_EQ(OnlineLandmarkSources::usableBase(" https://zh.wikipedia.org ").host(), "zh.wikipedia.org");
+  EXPECT_FALSE(OutsideSources::usableBase("file:///etc/passwd"));
+  EXPECT_FALSE(OutsideSources::usableBase("ftp://example.org"));
+  EXPECT_EQ(OutsideSources::usableBase(" https://zh.wikipedia.org ")->host(), "zh.wikipedia.org");
 }
 
 TEST(OnlineLandmarkEnricherTest, HttpLocalSearchAsksWordByWord) {

@@ -97,6 +97,15 @@ TEST(GPSPlaceSearchProviders, OutsideServicesOnlyWhenConfigured) {
   EXPECT_FALSE(asked.headers.contains("x-orvane-token")) << "the service's token never leaves for an outside service";
   ASSERT_EQ(photon.requests().size(), 1u);
   EXPECT_TRUE(photon.requests()[0].query.contains(std::pair<QString, QString>("lat", "48")));
+
+  // Switched off in the settings window, the addresses stay but nothing is asked of them.
+  Settings::shared().setValue(GPSPlaceProviders::kNominatimKey, nominatim.baseUrl().toString());
+  Settings::shared().setValue(OutsideSources::kPlaceSearchSwitch, false);
+  found = await(GPSPlaceSearchEngine::search(GPSPlaceProviders::fromSettings(service.baseUrl()), "C&A + Co", std::nullopt));
+  Settings::shared().remove(GPSPlaceProviders::kNominatimKey);
+  Settings::shared().remove(OutsideSources::kPlaceSearchSwitch);
+  EXPECT_EQ(titles(found), QStringList{"上海"});
+  EXPECT_EQ(nominatim.requests().size(), 1u);
 }
 
 using GPSPlaceSearchStoreTest = MapServiceFixture;
