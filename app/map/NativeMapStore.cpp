@@ -4,6 +4,7 @@
 #include "MapPhotosPayload.h"
 
 #include "core/Json.h"
+#include "core/PacedRefresh.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -51,7 +52,13 @@ NativeMapStore::NativeMapStore(QUrl baseUrl, Clock& clock, MapPhotoLibrary& libr
       snapshot_(std::make_shared<const MapPhotoSnapshot>(MapPhotoSnapshot::empty())),
       baseUrl_(std::move(baseUrl)),
       clock_(clock),
-      library_(library) {}
+      library_(library),
+      indexPace_(new PacedRefresh({.refresh = [this] { followIndex(); },
+                                   .isBusy = [this] { return isLoading_ || followingIndex_; }},
+                                  clock, kScanFollowInterval, this)) {
+  connect(this, &NativeMapStore::isLoadingChanged, indexPace_, &PacedRefresh::busyEnded);
+  connect(this, &NativeMapStore::indexFollowed, indexPace_, &PacedRefresh::busyEnded);
+}
 
 NativeMapStore::~NativeMapStore() { ++pollGeneration_; }
 
@@ -124,6 +131,43 @@ QCoro::Task<> NativeMapStore::refresh() {
 }
 
 QCoro::Task<> NativeMapStore::reloadAfterGPSWrite() { co_await fetchPhotos(); }
+
+void NativeMapStore::indexChanged(bool inFront, bool scanRunning) {
+  if (!inFront) {
+    behindIndex_ = true;
+    return;
+  }
+  behindIndex_ = false;
+  indexPace_->indexChanged(scanRunning);
+}
+
+void NativeMapStore::cameToFront() {
+  if (!behindIndex_) return;
+  behindIndex_ = false;
+  indexPace_->refreshNow();
+}
+
+QCoro::Task<> NativeMapStore::followIndex() {
+  QPointer<NativeMapStore> self(this);
+  followingIndex_ = true;
+  const StatsReply counters = co_await fetchStats();
+  if (!self) co_return;
+  if (counters.stats) {
+    setStats(*counters.stats);
+    if (isBackfilling()) {
+      pollUntilFinished();
+    } else if (stats_.pending > 0 && !autoStartedBackfill_) {
+      // Photos the first scan brought wait for their positions, as at the first load.
+      autoStartedBackfill_ = true;
+      startBackfill();
+    }
+  }
+  const std::optional<QString> error = co_await fetchPhotos();
+  if (!self) co_return;
+  if (error) setError(error);
+  followingIndex_ = false;
+  emit indexFollowed();
+}
 
 QCoro::Task<NativeMapStore::StatsReply> NativeMapStore::fetchStats() {
   const QUrl address = url(QStringLiteral("api/map/stats"));
