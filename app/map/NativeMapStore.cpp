@@ -100,13 +100,7 @@ QCoro::Task<> NativeMapStore::load() {
   if (!self) co_return;
   // A reply that cannot be read must not pass for a library without located photos.
   if (photoError) setError(photoError);
-  setStats(*counters.stats);
-  if (isBackfilling()) {
-    pollUntilFinished();
-  } else if (stats_.pending > 0 && !autoStartedBackfill_) {
-    autoStartedBackfill_ = true;
-    startBackfill();
-  }
+  takeStats(*counters.stats);
   enrichAIIfNeeded();
   publish(isLoading_, false, &NativeMapStore::isLoadingChanged);
 }
@@ -147,21 +141,25 @@ void NativeMapStore::cameToFront() {
   indexPace_->refreshNow();
 }
 
+// Takes the counters in; a GPS reading under way is followed, and one is started once when
+// photos wait for their positions.
+void NativeMapStore::takeStats(const MapStats& stats) {
+  setStats(stats);
+  if (isBackfilling()) {
+    pollUntilFinished();
+  } else if (stats_.pending > 0 && !autoStartedBackfill_) {
+    autoStartedBackfill_ = true;
+    startBackfill();
+  }
+}
+
 QCoro::Task<> NativeMapStore::followIndex() {
   QPointer<NativeMapStore> self(this);
   followingIndex_ = true;
   const StatsReply counters = co_await fetchStats();
   if (!self) co_return;
-  if (counters.stats) {
-    setStats(*counters.stats);
-    if (isBackfilling()) {
-      pollUntilFinished();
-    } else if (stats_.pending > 0 && !autoStartedBackfill_) {
-      // Photos the first scan brought wait for their positions, as at the first load.
-      autoStartedBackfill_ = true;
-      startBackfill();
-    }
-  }
+  // Photos a first scan brought wait for their positions: read as at the first load.
+  if (counters.stats) takeStats(*counters.stats);
   const std::optional<QString> error = co_await fetchPhotos();
   if (!self) co_return;
   if (error) setError(error);

@@ -150,6 +150,7 @@ class NativeMapStore : public QObject {
   QCoro::Task<> pollUntilFinished();
   void publishPhotoSnapshot(std::shared_ptr<const MapPhotoSnapshot> snapshot);
   void setStats(MapStats stats) { publish(stats_, std::move(stats), &NativeMapStore::statsChanged); }
+  void takeStats(const MapStats& stats);
   void setError(std::optional<QString> message) {
     publish(errorMessage_, std::move(message), &NativeMapStore::errorMessageChanged);
   }
