@@ -18,7 +18,7 @@
 #include "mapstudio/MapHandDrawnStudioSheet.h"
 #include "onboarding/NativeOnboardingView.h"
 #include "onboarding/TabTourActivationState.h"
-#include "onboarding/TabTourRuntime.h"
+#include "core/TabTourRuntime.h"
 #include "platform/TerminationSignals.h"
 #include "portfolio/NativePortfolioModule.h"
 #include "review/NativeReviewView.h"

@@ -7,6 +7,7 @@
 #include "LumenTelemetryCard.h"
 #include "NativeLumenAtlasStore.h"
 
+#include "core/ExportFolder.h"
 #include "core/WorkspaceContext.h"
 #include "core/WorkspacePresenter.h"
 #include "core/WorkspaceRegistry.h"
@@ -22,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace {
@@ -152,14 +152,20 @@ QCoro::Task<> NativeLumenAtlasView::exportExhibitionPoster() {
     if (store) store->finishPosterExport();
     co_return;
   }
+  // Not into the library: a poster saved among the photos would be indexed as one of them.
+  const QUrl base = store_.baseUrl();
+  const QString folder = co_await ExportFolder::outsideLibrary(base);
+  if (!self) {
+    if (store) store->finishPosterExport();
+    co_return;
+  }
   auto* dialog = new QFileDialog(window(), QStringLiteral("导出光影年鉴海报"));
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setNameFilter(QStringLiteral("PNG (*.png)"));
   dialog->setDefaultSuffix(QStringLiteral("png"));
-  const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-  if (!desktop.isEmpty() && QDir(desktop).exists()) dialog->setDirectory(desktop);
+  dialog->setDirectory(folder);
   dialog->selectFile(fileName);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   saveDialog_ = dialog;

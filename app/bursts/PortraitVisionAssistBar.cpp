@@ -60,7 +60,7 @@ PortraitVisionAssistBar::PortraitVisionAssistBar(BurstProCullingSession& session
   row->addWidget(note_);
   row->addStretch();
   auto* disclaimer = BurstProLabels::make(DS::Font::system(9.5), DS::System::tertiaryLabel.current(), this);
-  disclaimer->setText(QStringLiteral("faceCaptureQuality 仅作抓拍质量参考，非闭眼概率或审美定论"));
+  disclaimer->setText(QStringLiteral("人脸抓拍质量分仅作抓拍质量参考，非闭眼概率或审美定论"));
   row->addWidget(disclaimer);
   col->addLayout(row);
   evidence_ = BurstProLabels::make(DS::Font::system(10, QFont::Normal, DS::Font::Design::Monospaced), DS::System::secondaryLabel.current(), this);

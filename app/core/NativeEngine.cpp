@@ -38,7 +38,6 @@ constexpr auto kStatsTimeout = 8s;
 constexpr auto kStatsInterval = 20s;
 constexpr auto kFdaTimeout = 6s;
 constexpr auto kScanTimeout = 12s;
-constexpr auto kOpenFdaTimeout = 5s;
 constexpr int kTerminateGraceMs = 1500;
 
 const QString kMissingResources = QStringLiteral("找不到 App 资源目录。");
@@ -57,10 +56,18 @@ QString lastPathComponent(QString path) {
 
 }  // namespace
 
-const QString NativeEngine::kNotGrantedText = QStringLiteral(
-    "尚未开启完全磁盘访问权限，照片图库和微信原图可能无法读取。请在「系统设置 → 隐私与安全性 → 完全磁盘访问权限」中勾选 Orvane AI "
-    "Native 并重启应用。");
-const QString NativeEngine::kGrantedText = QStringLiteral("已授权，可正常读取照片图库与微信原图。");
+const QString NativeEngine::kNotGrantedText =
+    QStringLiteral("有图库文件夹当前用户无法读取，其中的照片不会收录。允许读取后重新扫描即可。");
+const QString NativeEngine::kGrantedText = QStringLiteral("图库的文件夹都能读取。");
+
+QString NativeEngine::unreadableHint(const QStringList& folders) {
+  if (folders.isEmpty()) return kNotGrantedText;
+  QString named = folders.mid(0, 2).join(QStringLiteral("、"));
+  if (folders.size() > 2) named += QStringLiteral(" 等");
+  return QStringLiteral("有 %1 个图库文件夹当前用户无法读取：%2。在文件管理器中打开它的属性，允许读取后重新扫描。")
+      .arg(folders.size())
+      .arg(named);
+}
 
 NativeEngine::Options NativeEngine::defaultOptions() {
   Options options;
@@ -356,7 +363,12 @@ QCoro::Task<> NativeEngine::refreshFDA() {
     setFda(std::nullopt, std::nullopt);
     co_return;
   }
-  setFda(status->fullDiskAccess, status->fullDiskAccess ? kGrantedText : kNotGrantedText);
+  if (status->fullDiskAccess) {
+    setFda(true, kGrantedText);
+    co_return;
+  }
+  const QStringList unreadable = status->unreadablePaths.value_or(QStringList());
+  setFda(false, unreadableHint(unreadable), unreadable);
 }
 
 void NativeEngine::startScan(const QString& mode, const QString& folderPath) {
@@ -399,8 +411,13 @@ QCoro::Task<> NativeEngine::refreshStatsAfterScan() { co_await refreshStats(); }
 
 void NativeEngine::clearScanMessage() { setScanMessage(std::nullopt); }
 
-void NativeEngine::openFDASettings() {
-  ServiceHttp::postEmptyDetached(ServiceHttp::endpoint(options_.baseUrl, QStringLiteral("api/macos/open_fda")), kOpenFdaTimeout);
+void NativeEngine::revealUnreadableFolders() {
+  if (unreadableFolders_.isEmpty()) return;
+  if (options_.reveal) {
+    options_.reveal(unreadableFolders_);
+  } else {
+    FileManager::reveal(unreadableFolders_);
+  }
 }
 
 void NativeEngine::openDataFolder() { FileManager::openFolder(Paths::dataDir()); }
@@ -440,8 +457,9 @@ void NativeEngine::setScanMessage(std::optional<QString> message) {
   emit scanMessageChanged();
 }
 
-void NativeEngine::setFda(std::optional<bool> granted, std::optional<QString> hint) {
+void NativeEngine::setFda(std::optional<bool> granted, std::optional<QString> hint, QStringList unreadable) {
   fdaGranted_ = granted;
+  unreadableFolders_ = std::move(unreadable);
   emit fdaGrantedChanged();
   if (hint && *hint != fdaHint_) {
     fdaHint_ = *hint;

@@ -7,8 +7,10 @@
 #include <QPointer>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -55,6 +57,8 @@ class NativeEngine : public QObject {
     Clock* clock = nullptr;
     // Who owns the listening sockets; the kernel's tables when null.
     const ListeningSockets* sockets = nullptr;
+    // Shows folders in the file manager; the desktop's when empty.
+    std::function<void(const QStringList&)> reveal;
   };
 
   static NativeEngine& shared();
@@ -62,9 +66,11 @@ class NativeEngine : public QObject {
   explicit NativeEngine(Options options, QObject* parent = nullptr);
   ~NativeEngine() override;
 
-  // Texts shown by the views.
+  // Texts shown by the views: every folder of the library can be read, or not.
   static const QString kNotGrantedText;
   static const QString kGrantedText;
+  // The hint naming the folders that cannot be read (kNotGrantedText when none is named).
+  static QString unreadableHint(const QStringList& folders);
 
   void start();
   void retry();
@@ -75,7 +81,9 @@ class NativeEngine : public QObject {
   QCoro::Task<> refreshFDA();
   void startScan(const QString& mode, const QString& folderPath);
   void clearScanMessage();
-  void openFDASettings();
+  // Shows the library's folders that cannot be read in the file manager, where their
+  // permissions are changed; nothing while none is known.
+  void revealUnreadableFolders();
   void openDataFolder();
   void revealServerLog();
   // Asks for the startup diagnostics to be saved (startupDiagnosticsRequested).
@@ -85,6 +93,8 @@ class NativeEngine : public QObject {
   const NativeStats& stats() const { return stats_; }
   std::optional<bool> fdaGranted() const { return fdaGranted_; }
   const QString& fdaHint() const { return fdaHint_; }
+  // The library's folders the service reported it cannot read (empty while all can, or unknown).
+  const QStringList& unreadableFolders() const { return unreadableFolders_; }
   const std::optional<QString>& scanMessage() const { return scanMessage_; }
   QString scanMessageText() const { return scanMessage_.value_or(QString()); }
   bool serverReady() const { return serverReady_; }
@@ -123,7 +133,7 @@ class NativeEngine : public QObject {
   void setPhase(Phase phase);
   void setServerReady(bool ready);
   void setScanMessage(std::optional<QString> message);
-  void setFda(std::optional<bool> granted, std::optional<QString> hint);
+  void setFda(std::optional<bool> granted, std::optional<QString> hint, QStringList unreadable = {});
 
   Options options_;
   Clock& clock_;
@@ -131,6 +141,7 @@ class NativeEngine : public QObject {
   NativeStats stats_;
   std::optional<bool> fdaGranted_ = false;
   QString fdaHint_;
+  QStringList unreadableFolders_;
   std::optional<QString> scanMessage_;
   bool serverReady_ = false;
 

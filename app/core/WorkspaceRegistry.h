@@ -39,8 +39,9 @@ class WorkspaceRegistry {
  public:
   // The library's index changed while the service is ready.
   struct IndexChange {
-    QSet<QString> domains;  // the "changed_domains" words; empty when the poster named none
-    bool inFront = false;   // the workspace is the one in front
+    QSet<QString> domains;     // the "changed_domains" words; empty when the poster named none
+    bool inFront = false;      // the workspace is the one in front
+    bool scanRunning = false;  // a scan goes on: more changes follow about every second
     bool touches(const QString& domain) const { return domains.contains(domain); }
   };
   // A user volume came or went while the service is ready (one mounted during start-up is

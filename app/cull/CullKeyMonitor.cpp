@@ -4,6 +4,8 @@
 #include "CullShortcutSettings.h"
 #include "NativeCullStore.h"
 
+#include "core/TabTourRuntime.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -54,7 +56,8 @@ bool CullKeyMonitor::isForPage(QObject* receiver) const {
 bool CullKeyMonitor::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
   auto* key = static_cast<QKeyEvent*>(event);
-  if (!store_ || CullShortcutCapture::isRecording() || !isForPage(watched)) return false;
+  // While a workspace tour is shown its keys step the tour, not the session.
+  if (!store_ || CullShortcutCapture::isRecording() || TabTourRuntime::isActive || !isForPage(watched)) return false;
   handle(key->key(), key->modifiers(), key->isAutoRepeat());
   return false;
 }

@@ -11,8 +11,8 @@ class QWidget;
 // groups, opening a group, leaving a mode, the 1:1 zoom, undo and redo, the Trash, and the
 // rebindable decision keys. It watches the application's key presses while started and never
 // consumes one. Keys only act while the page's own window is the active one with no dialog
-// over it and no text field taking the typing: keys meant for another window (settings, a
-// sheet, a confirmation) never reach the session.
+// over it, no text field taking the typing and no workspace tour shown: keys meant for another
+// window (settings, a sheet, a confirmation) or for the tour never reach the session.
 class CullKeyMonitor : public QObject {
   Q_OBJECT
  public:

@@ -3,11 +3,13 @@
 #include "LocalizedFileDialogModel.h"
 
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTimer>
@@ -111,6 +113,11 @@ void NativeOpenPanelHelper::present(Configure configure, const std::optional<QSt
     panel->setDirectory(start);
     if (configure) configure(*panel);
     LocalizedFileDialogModel::install(*panel);
+    // A typed path completes in the field itself: a list dropped under it would take the next
+    // click for its own closing, so the confirm button pressed after typing did nothing.
+    if (auto* typed = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); typed && typed->completer()) {
+      typed->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    }
     QObject::connect(panel, &QDialog::finished, panel, [panel, completion](int result) {
       presenting = false;
       std::optional<QString> chosen;

@@ -109,7 +109,7 @@ QCoro::Task<> GalleryTrashFlow::perform() {
     if (QFileInfo::exists(path)) paths << path;
   }
   if (paths.isEmpty()) {
-    const QString problem = QStringLiteral("无法访问所选文件，请检查完全磁盘访问权限。");
+    const QString problem = QStringLiteral("无法访问所选文件，请检查它们与所在文件夹的读写权限。");
     emit feedback(GalleryFeedback::Kind::error, problem);
     if (self) emit finished({{}, problem});
     co_return;

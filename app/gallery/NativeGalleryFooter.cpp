@@ -111,6 +111,8 @@ NativeGalleryFooter::NativeGalleryFooter(NativeGalleryStore& store, Actions acti
                       &NativeGalleryStore::isTrashingChanged, &NativeGalleryStore::isShowingSnapshotChanged}) {
     connect(&store_, signal, this, &NativeGalleryFooter::refresh);
   }
+  // The switch and texts carry colours of the appearance they were styled in.
+  connect(&Appearance::shared(), &Appearance::changed, this, &NativeGalleryFooter::refresh);
   refresh();
 }
 

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 QString NativePermissionBanner::displayedHint(const QString& hint) {
-  return hint.isEmpty() ? QStringLiteral("授权后才能完整读取照片图库、微信图片和受保护目录。") : hint;
+  return hint.isEmpty() ? QStringLiteral("当前用户无法读取部分图库文件夹，其中的照片不会收录。") : hint;
 }
 
 NativePermissionBanner::NativePermissionBanner(QWidget* parent) : QWidget(parent) {
@@ -24,7 +24,7 @@ NativePermissionBanner::NativePermissionBanner(QWidget* parent) : QWidget(parent
   row->addWidget(badge);
   auto* column = new QVBoxLayout;
   column->setSpacing(2);
-  auto* title = new QLabel(QStringLiteral("需要完全磁盘访问权限"));
+  auto* title = new QLabel(QStringLiteral("有图库文件夹无法读取"));
   title->setFont(DS::Font::system(12, QFont::DemiBold));
   hint_ = new QLabel;
   hint_->setFont(DS::Font::caption());
@@ -35,14 +35,14 @@ NativePermissionBanner::NativePermissionBanner(QWidget* parent) : QWidget(parent
   row->addLayout(column, 1);
   row->addSpacing(8);
   auto* retry = new QPushButton(QStringLiteral("重新检查"));
-  auto* open = new QPushButton(QStringLiteral("打开系统设置"));
-  for (QPushButton* b : {retry, open}) {
+  reveal_ = new QPushButton(QStringLiteral("在文件管理器中显示"));
+  for (QPushButton* b : {retry, reveal_}) {
     b->setFocusPolicy(Qt::NoFocus);
     row->addWidget(b);
   }
-  open->setDefault(true);
+  reveal_->setDefault(true);
   connect(retry, &QPushButton::clicked, this, &NativePermissionBanner::retryRequested);
-  connect(open, &QPushButton::clicked, this, &NativePermissionBanner::openSettingsRequested);
+  connect(reveal_, &QPushButton::clicked, this, &NativePermissionBanner::revealRequested);
   setHint(QString());
 }
 
@@ -52,6 +52,8 @@ void NativePermissionBanner::setHint(const QString& hint) {
 }
 
 QString NativePermissionBanner::hintText() const { return hint_->text(); }
+
+void NativePermissionBanner::setCanReveal(bool canReveal) { reveal_->setVisible(canReveal); }
 
 void NativePermissionBanner::paintEvent(QPaintEvent*) {
   QPainter p(this);

@@ -274,8 +274,8 @@ std::optional<int> NativePhotoPreview::currentStackIndex() const {
 
 QString NativePhotoPreview::failureHint() const {
   if (store_.isShowingSnapshot() || store_.errorMessage()) return QStringLiteral("本地服务未连接，暂时无法加载原图");
-  if (activeFilePath().contains(QStringLiteral("com.tencent.xinWeChat"))) {
-    return QStringLiteral("需要完全磁盘访问权限才能读取微信图片");
+  if (const QFileInfo file(activeFilePath()); file.exists() && !file.isReadable()) {
+    return QStringLiteral("当前用户没有读取这张照片的权限，可在文件管理器中查看它的权限");
   }
   if (showingRaw_) return QStringLiteral("RAW 原片暂时无法解码；可以返回 JPG 预览。");
   if (!imageFailure_.isEmpty()) return imageFailure_;

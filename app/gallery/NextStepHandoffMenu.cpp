@@ -19,7 +19,14 @@ NextStepHandoffMenu::NextStepHandoffMenu(HandoffSource source, QString label, Pa
   setPillHeight(height);
   setSymbol(QStringLiteral("arrowshape.turn.up.right"));
   setToolTip(QStringLiteral("将当前保留或选中的集合交接给下一个工作区处理（绝不自动删图或写 EXIF）"));
-  header_ = menu_->addSection(QString());
+  // A row of its own, sized for its text: a menu section of this style is a thin rule that
+  // cut the words in half.
+  header_ = menu_->addAction(QString());
+  header_->setEnabled(false);
+  QFont bold = header_->font();
+  bold.setWeight(QFont::DemiBold);
+  header_->setFont(bold);
+  menu_->addSeparator();
   for (HandoffTarget target : HandoffTargets::allCases()) {
     QAction* entry = menu_->addAction(HandoffTargets::menuTitle(target));
     entry->setIcon(QIcon(SymbolRegistry::pixmap(HandoffTargets::systemImage(target), 14,

@@ -36,7 +36,7 @@ struct ActionSpec {
   const char* symbol;
 };
 constexpr ActionSpec kActions[] = {
-    {AppWheelActionPanel::Action::airDrop, "AirDrop", "square.and.arrow.up"},
+    {AppWheelActionPanel::Action::airDrop, "附近设备", "square.and.arrow.up"},
     {AppWheelActionPanel::Action::finder, "文件管理器", "folder"},
     {AppWheelActionPanel::Action::otherApps, "其他应用", "square.grid.2x2"},
     {AppWheelActionPanel::Action::copyPath, "复制路径", "doc.on.doc"},

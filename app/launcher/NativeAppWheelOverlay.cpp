@@ -449,7 +449,7 @@ void NativeAppWheelOverlay::copyPathAction() {
 void NativeAppWheelOverlay::airDropAction() {
   if (!photo_) return;
   if (!NearbyShare::command(photo_->filePath)) {
-    feedback(Feedback::warning, QStringLiteral("当前系统没有可用的 AirDrop。"));
+    feedback(Feedback::warning, QStringLiteral("没有找到 KDE Connect 或蓝牙发送工具，无法发送到附近设备。"));
     return;
   }
   const QString path = photo_->filePath;
@@ -514,9 +514,10 @@ void NativeAppWheelOverlay::presentMoreMenu() {
   }
   if (compatible.empty()) others->addAction(QStringLiteral("没有找到其他兼容应用"))->setEnabled(false);
   menu->addSeparator();
-  QAction* share = menu->addAction(icon("square.and.arrow.up"), QStringLiteral("AirDrop"), this, [this] { airDropAction(); });
+  QAction* share =
+      menu->addAction(icon("square.and.arrow.up"), QStringLiteral("发送到附近设备"), this, [this] { airDropAction(); });
   if (!NearbyShare::command(photo_->filePath)) {
-    share->setText(QStringLiteral("AirDrop（当前不可用）"));
+    share->setText(QStringLiteral("发送到附近设备（未找到 KDE Connect 或蓝牙）"));
     share->setEnabled(false);
   }
   menu->addAction(icon("folder"), QStringLiteral("在文件管理器中显示"), this, [this] { revealAction(); });

@@ -1,5 +1,6 @@
 #include "MapFloatingGlassOrbMenu.h"
 
+#include "core/TabTourRuntime.h"
 #include "design/DS.h"
 #include "design/SymbolRegistry.h"
 
@@ -75,7 +76,9 @@ MapFloatingGlassOrbMenu::MapFloatingGlassOrbMenu(QWidget* parent) : QWidget(pare
 
   escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape_->setContext(Qt::WindowShortcut);
-  connect(escape_, &QShortcut::activated, this, &MapFloatingGlassOrbMenu::collapse);
+  connect(escape_, &QShortcut::activated, this, [this] {
+    if (!TabTourRuntime::isActive) this->collapse();  // Esc ends a workspace tour first
+  });
   refresh();
 }
 

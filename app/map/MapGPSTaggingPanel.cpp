@@ -5,6 +5,7 @@
 #include "MapGPSClusterCard.h"
 #include "MapGPSQuickLookSheet.h"
 #include "GPSAssetThumbCache.h"
+#include "core/TabTourRuntime.h"
 #include "design/ColdCacheStatusBanner.h"
 #include "gallery/HandoffScopeBanner.h"
 #include "design/DSSegmentedControl.h"
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -80,7 +82,8 @@ MapGPSTaggingPanel::MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent
   dayScroll->setFrameShape(QFrame::NoFrame);
   dayScroll->setWidgetResizable(true);
   dayScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  dayScroll->setFixedHeight(44);
+  // Room for the scroll bar under the chips: with many days it appears and would cut them.
+  dayScroll->setFixedHeight(44 + dayScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, dayScroll));
   days_ = new QWidget;
   daysLayout_ = new QHBoxLayout(days_);
   daysLayout_->setContentsMargins(0, 0, 0, 0);
@@ -292,8 +295,9 @@ bool MapGPSTaggingPanel::openQuickLook() {
 
 bool MapGPSTaggingPanel::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
-  // Only while the panel is on screen: a hidden map page must not take Space from the others.
-  if (!isVisible()) return false;
+  // Only while the panel is on screen: a hidden map page must not take Space from the others,
+  // nor the panel from a workspace tour.
+  if (!isVisible() || TabTourRuntime::isActive) return false;
   QWidget* focus = QApplication::focusWidget();
   if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus)) return false;
   auto* key = static_cast<QKeyEvent*>(event);

@@ -1,5 +1,6 @@
 #include "MapHeaderPill.h"
 
+#include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/SymbolRegistry.h"
 
@@ -39,6 +40,9 @@ MapHeaderPill::MapHeaderPill(QWidget* parent) : QFrame(parent) {
   row->addWidget(dot_);
   row->addWidget(detail_);
   showSummary(0, 0, 0);
+  // A widget with a style sheet of its own hears no palette change of the application: the
+  // appearance is followed here, or the chip keeps its light fill under dark texts.
+  connect(&Appearance::shared(), &Appearance::changed, this, [this] { restyle(); });
 }
 
 void MapHeaderPill::showProgress(double fraction, int barWidth, const QString& label) {

@@ -1,8 +1,10 @@
 #include "MapStageState.h"
 
+#include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
 #include "design/SymbolRegistry.h"
+#include "gallery/GalleryWidgetStyle.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -16,7 +18,6 @@ MapStageState::MapStageState(QWidget* parent) : QWidget(parent) {
   card_ = new QWidget;
   card_->setObjectName(QStringLiteral("map.stageState.card"));
   card_->setAttribute(Qt::WA_StyledBackground);
-  card_->setStyleSheet(QStringLiteral("#map\\.stageState\\.card { background: palette(window); border-radius: 20px; }"));
   auto* column = new QVBoxLayout(card_);
   column->setContentsMargins(26, 26, 26, 26);
   column->setSpacing(12);
@@ -26,7 +27,7 @@ MapStageState::MapStageState(QWidget* parent) : QWidget(parent) {
   detail_ = new QLabel;
   detail_->setFont(DS::Font::system(11.5));
   detail_->setWordWrap(true);
-  detail_->setMaximumWidth(360);
+  detail_->setFixedWidth(kDetailWidth);
   detail_->setAlignment(Qt::AlignCenter);
   bar_ = new QProgressBar;
   bar_->setFixedWidth(220);
@@ -53,11 +54,24 @@ MapStageState::MapStageState(QWidget* parent) : QWidget(parent) {
   outer->addWidget(spinner_, 0, Qt::AlignCenter);
   outer->addWidget(loading, 0, Qt::AlignCenter);
   outer->addStretch(1);
+  // A style sheet is not restyled by a palette change: the card follows the appearance here, or
+  // it stays white in dark.
+  connect(&Appearance::shared(), &Appearance::changed, this,
+          [this] { setState(kind_, lastProgress_, progress_->text(), lastDetail_, !retry_->isHidden()); });
   setState(Kind::empty);
 }
 
 void MapStageState::setState(Kind kind, double progress, const QString& progressLabel, const QString& detail, bool canRetry) {
   kind_ = kind;
+  lastProgress_ = progress;
+  lastDetail_ = detail;
+  card_->setStyleSheet(QStringLiteral("#map\\.stageState\\.card { background: %1; border-radius: 20px; }")
+                           .arg(GalleryWidgetStyle::rgba(DS::Color::cardFill.current())));
+  for (QLabel* label : {title_, detail_}) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, label == title_ ? DS::System::label.current() : DS::System::secondaryLabel.current());
+    label->setPalette(palette);
+  }
   const bool loading = kind == Kind::loading;
   card_->setVisible(!loading);
   spinner_->setVisible(loading);
@@ -81,6 +95,8 @@ void MapStageState::setState(Kind kind, double progress, const QString& progress
       detail_->setText(QStringLiteral("仅显示原片 EXIF 中包含 GPS 的照片，重新扫描后会自动出现。"));
       break;
   }
+  // A wrapped text is as tall as its lines at the card's width: never cut under the card's edge.
+  detail_->setFixedHeight(detail_->heightForWidth(kDetailWidth));
   bar_->setVisible(reading);
   progress_->setVisible(reading);
   bar_->setValue(int(std::clamp(progress, 0.0, 1.0) * 1000));

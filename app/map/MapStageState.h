@@ -31,7 +31,10 @@ class MapStageState : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  static constexpr int kDetailWidth = 340;
   Kind kind_ = Kind::empty;
+  double lastProgress_ = 0;
+  QString lastDetail_;
   QWidget* card_;
   QLabel* symbol_;
   QLabel* title_;

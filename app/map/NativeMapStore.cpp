@@ -4,6 +4,7 @@
 #include "MapPhotosPayload.h"
 
 #include "core/Json.h"
+#include "core/PacedRefresh.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -51,7 +52,13 @@ NativeMapStore::NativeMapStore(QUrl baseUrl, Clock& clock, MapPhotoLibrary& libr
       snapshot_(std::make_shared<const MapPhotoSnapshot>(MapPhotoSnapshot::empty())),
       baseUrl_(std::move(baseUrl)),
       clock_(clock),
-      library_(library) {}
+      library_(library),
+      indexPace_(new PacedRefresh({.refresh = [this] { followIndex(); },
+                                   .isBusy = [this] { return isLoading_ || followingIndex_; }},
+                                  clock, kScanFollowInterval, this)) {
+  connect(this, &NativeMapStore::isLoadingChanged, indexPace_, &PacedRefresh::busyEnded);
+  connect(this, &NativeMapStore::indexFollowed, indexPace_, &PacedRefresh::busyEnded);
+}
 
 NativeMapStore::~NativeMapStore() { ++pollGeneration_; }
 
@@ -93,13 +100,7 @@ QCoro::Task<> NativeMapStore::load() {
   if (!self) co_return;
   // A reply that cannot be read must not pass for a library without located photos.
   if (photoError) setError(photoError);
-  setStats(*counters.stats);
-  if (isBackfilling()) {
-    pollUntilFinished();
-  } else if (stats_.pending > 0 && !autoStartedBackfill_) {
-    autoStartedBackfill_ = true;
-    startBackfill();
-  }
+  takeStats(*counters.stats);
   enrichAIIfNeeded();
   publish(isLoading_, false, &NativeMapStore::isLoadingChanged);
 }
@@ -124,6 +125,47 @@ QCoro::Task<> NativeMapStore::refresh() {
 }
 
 QCoro::Task<> NativeMapStore::reloadAfterGPSWrite() { co_await fetchPhotos(); }
+
+void NativeMapStore::indexChanged(bool inFront, bool scanRunning) {
+  if (!inFront) {
+    behindIndex_ = true;
+    return;
+  }
+  behindIndex_ = false;
+  indexPace_->indexChanged(scanRunning);
+}
+
+void NativeMapStore::cameToFront() {
+  if (!behindIndex_) return;
+  behindIndex_ = false;
+  indexPace_->refreshNow();
+}
+
+// Takes the counters in; a GPS reading under way is followed, and one is started once when
+// photos wait for their positions.
+void NativeMapStore::takeStats(const MapStats& stats) {
+  setStats(stats);
+  if (isBackfilling()) {
+    pollUntilFinished();
+  } else if (stats_.pending > 0 && !autoStartedBackfill_) {
+    autoStartedBackfill_ = true;
+    startBackfill();
+  }
+}
+
+QCoro::Task<> NativeMapStore::followIndex() {
+  QPointer<NativeMapStore> self(this);
+  followingIndex_ = true;
+  const StatsReply counters = co_await fetchStats();
+  if (!self) co_return;
+  // Photos a first scan brought wait for their positions: read as at the first load.
+  if (counters.stats) takeStats(*counters.stats);
+  const std::optional<QString> error = co_await fetchPhotos();
+  if (!self) co_return;
+  if (error) setError(error);
+  followingIndex_ = false;
+  emit indexFollowed();
+}
 
 QCoro::Task<NativeMapStore::StatsReply> NativeMapStore::fetchStats() {
   const QUrl address = url(QStringLiteral("api/map/stats"));

@@ -11,6 +11,8 @@
 #include "core/Clock.h"
 #include "core/ServiceHttp.h"
 
+class PacedRefresh;
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -46,6 +48,8 @@ class NativeMapStore : public QObject {
   static constexpr Clock::Duration kGpsPollInterval{1200};
   static constexpr Clock::Duration kAIPollInterval{900};
   static constexpr ServiceHttp::Timeout kRequestTimeout{60000};
+  // While a scan fills the index, the map reads it again at most this often.
+  static constexpr Clock::Duration kScanFollowInterval{10'000};
 
   // The process-wide store over the default service; created on first use, never replaced.
   static NativeMapStore& shared();
@@ -86,6 +90,15 @@ class NativeMapStore : public QObject {
   QCoro::Task<> refresh();
   // Reloads the photos after a position was written; a failure is ignored.
   QCoro::Task<> reloadAfterGPSWrite();
+  // The library's index changed (a scan, the watcher, an undo): in front the map reads it
+  // again, at a pace while a scan runs; out of sight it does when it next comes to the front.
+  void indexChanged(bool inFront, bool scanRunning);
+  // The map came to the front: it catches up with what changed while it was out of sight.
+  void cameToFront();
+  bool isBehindIndex() const { return behindIndex_; }
+  // Reads the counters (and starts the GPS reading once when photos wait for it), then the
+  // photos; indexFollowed() tells when it is done.
+  QCoro::Task<> followIndex();
   // Reads, merges and publishes the photos. Only the newest fetch publishes. The failure's
   // description, or none (also when a newer fetch took over).
   QCoro::Task<std::optional<QString>> fetchPhotos();
@@ -108,6 +121,8 @@ class NativeMapStore : public QObject {
   void appleLocationErrorChanged();
   void errorMessageChanged();
   void backfillStartedChanged();
+  // A reading of the index after it changed has ended.
+  void indexFollowed();
 
  private:
   template <class T, class U>
@@ -135,6 +150,7 @@ class NativeMapStore : public QObject {
   QCoro::Task<> pollUntilFinished();
   void publishPhotoSnapshot(std::shared_ptr<const MapPhotoSnapshot> snapshot);
   void setStats(MapStats stats) { publish(stats_, std::move(stats), &NativeMapStore::statsChanged); }
+  void takeStats(const MapStats& stats);
   void setError(std::optional<QString> message) {
     publish(errorMessage_, std::move(message), &NativeMapStore::errorMessageChanged);
   }
@@ -160,4 +176,7 @@ class NativeMapStore : public QObject {
   MapTripArchive localArchive_ = MapTripArchive::empty();  // the service's, before library trips
   quint64 photoFetchGeneration_ = 0;  // the newest photo fetch; older ones stop at their next check
   quint64 appleImportProgressRun_ = 0;  // library progress reports of an older phase are dropped
+  PacedRefresh* indexPace_;
+  bool behindIndex_ = false;    // the index changed while the map was out of sight
+  bool followingIndex_ = false;
 };

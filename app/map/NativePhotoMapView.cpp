@@ -29,6 +29,7 @@
 #include "PhotoMapBubblePinLoader.h"
 
 #include "core/NotificationHub.h"
+#include "core/TabTourRuntime.h"
 #include "core/WorkspaceContext.h"
 #include "core/WorkspaceRegistry.h"
 #include "design/DSSegmentedControl.h"
@@ -79,11 +80,18 @@ double globeAltitude(const std::vector<MapPhotoPoint>& points) {
 }  // namespace
 
 void NativePhotoMapView::registerWorkspace(WorkspaceRegistry& registry) {
-  registry.registerWorkspace(NativeTab::map, {
-                                                 .build = [](WorkspaceContext&) -> QWidget* {
-                                                   return new NativePhotoMapView(NativeMapStore::shared());
-                                                 },
-                                             });
+  registry.registerWorkspace(
+      NativeTab::map,
+      {.build = [](WorkspaceContext&) -> QWidget* { return new NativePhotoMapView(NativeMapStore::shared()); },
+       // The map follows the index as it fills: a first scan's located photos appear without a restart.
+       .load = [](WorkspaceContext&) { NativeMapStore::shared().cameToFront(); },
+       .indexChanged =
+           [](WorkspaceContext&, const WorkspaceRegistry::IndexChange& change) {
+             const bool mapped = change.domains.isEmpty() || change.touches(QStringLiteral("gallery")) ||
+                                 change.touches(QStringLiteral("gps"));
+             if (mapped) NativeMapStore::shared().indexChanged(change.inFront, change.scanRunning);
+           },
+       .libraryRefreshed = [](WorkspaceContext&) { NativeMapStore::shared().indexChanged(true, false); }});
 }
 
 NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, std::shared_ptr<mapcanvas::TileCache> tiles)
@@ -225,6 +233,13 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   connect(&store_, &NativeMapStore::statsChanged, this, &NativePhotoMapView::refreshTexts);
   connect(&store_, &NativeMapStore::isLoadingChanged, this, &NativePhotoMapView::refreshTexts);
   connect(&store_, &NativeMapStore::errorMessageChanged, this, &NativePhotoMapView::refreshTexts);
+  // The index moved on: what still waits for a position is counted again (an undo may have
+  // taken positions back), and an open GPS studio lists it again.
+  connect(&store_, &NativeMapStore::indexFollowed, this, [this] {
+    if (!gpsStore_ || !isVisible()) return;
+    gpsStore_->silentPrefetchMissingSummary();
+    if (isGPSTagging() && !gpsStore_->isWriting() && !gpsStore_->isLoading()) gpsStore_->load();
+  });
   connect(&NotificationHub::shared(), &NotificationHub::posted, this, [this](const QString& name, const QVariantMap& info) {
     if (name == Notifications::QAMapSelectDayRequested) selectDay(info.value(QStringLiteral("dayID")).toString());
     if (name == kQAOpenArchiveRequested) openArchive();
@@ -514,6 +529,8 @@ void NativePhotoMapView::mapDidBecomeReady(MapCoordinate center) {
 }
 
 void NativePhotoMapView::previewSelectedPhoto() {
+  // While the workspace's tour is shown, Space steps the tour.
+  if (TabTourRuntime::isActive) return;
   const MapPhotoPoint* photo = MapVisibleData::selectedPhoto(store_.photoSnapshot(), selection_);
   if (!photo || preview_ || !isVisible()) return;
   preview_ = new MapPhotoPreviewSheet(*photo, this);

@@ -5,7 +5,7 @@ const QList<NativeOnboardingStepSummary>& NativeOnboardingCatalog::steps() {
       {0, QStringLiteral("folder.badge.plus"), QStringLiteral("快速试用 · 选一个目录开始"),
        QStringLiteral("建议先选一个照片文件夹试用；取消不会扫描，主动点击开始才建立本机索引")},
       {1, QStringLiteral("lock.shield"), QStringLiteral("按需授权与状态检查"),
-       QStringLiteral("区分普通选目录、完全磁盘访问与照片图库权限（PhotoKit），按需开启")},
+       QStringLiteral("区分普通选目录、图库文件夹读取与系统相册权限，按需开启")},
       {2, QStringLiteral("scope"), QStringLiteral("扫描范围与主动开始"),
        QStringLiteral("支持指定文件夹、个人照片或全盘用户文件，只读原片，主动确认后才开始扫描")},
       {3, QStringLiteral("keyboard"), QStringLiteral("筛选、动作面板与快捷键"),

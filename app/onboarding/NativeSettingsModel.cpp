@@ -82,9 +82,10 @@ void NativeSettingsModel::refresh() {
 
 NativeSettingsModel::Badge NativeSettingsModel::fdaValue() const {
   if (engine_.serverReady()) {
-    const std::optional<bool> granted = engine_.fdaGranted();
-    if (!granted) return {QStringLiteral("查询失败，请重试"), Tone::danger};
-    return *granted ? Badge{QStringLiteral("已授权"), Tone::success} : Badge{QStringLiteral("未授权"), Tone::accent};
+    const std::optional<bool> readable = engine_.fdaGranted();
+    if (!readable) return {QStringLiteral("查询失败，请重试"), Tone::danger};
+    return *readable ? Badge{QStringLiteral("都能读取"), Tone::success}
+                     : Badge{QStringLiteral("有文件夹无法读取"), Tone::accent};
   }
   if (engine_.phase().isFailed()) return {QStringLiteral("服务未运行（无法检查）"), Tone::danger};
   return {QStringLiteral("服务启动中（暂未检查）"), Tone::accent};
@@ -92,11 +93,11 @@ NativeSettingsModel::Badge NativeSettingsModel::fdaValue() const {
 
 QString NativeSettingsModel::fdaHintLine() const {
   if (!engine_.serverReady()) {
-    return QStringLiteral("普通选目录试用无需完全磁盘访问；本地服务尚未就绪，暂无法查询受保护目录授权状态。");
+    return QStringLiteral("选目录试用无需额外授权；本地服务尚未就绪，暂无法检查图库的文件夹能否读取。");
   }
-  if (!engine_.fdaGranted()) return QStringLiteral("无法从本地服务读取完全磁盘访问状态，请点击「重新检查」。");
+  if (!engine_.fdaGranted()) return QStringLiteral("无法从本地服务读取文件夹的读取状态，请点击「重新检查」。");
   if (!engine_.fdaHint().isEmpty()) return engine_.fdaHint();
-  return QStringLiteral("仅扫描系统相册图库文件、微信原图或全盘用户文件时需要；普通选目录试用可直接读取。");
+  return QStringLiteral("本地服务检查图库的每个文件夹当前用户能否读取；选目录试用可直接读取。");
 }
 
 NativeSettingsModel::Badge NativeSettingsModel::photosValue() const {
@@ -118,12 +119,12 @@ QCoro::Task<> NativeSettingsModel::recheckPermissions() {
     QPointer<NativeEngine> engine(&engine_);
     co_await engine_.refreshFDA();
     if (!self || !engine) co_return;
-    permissionNotice_ = engine_.fdaGranted() ? QStringLiteral("已重新检查完全磁盘访问与照片权限状态。")
-                                             : QStringLiteral("照片权限已刷新；完全磁盘访问状态查询失败，请重试。");
+    permissionNotice_ = engine_.fdaGranted() ? QStringLiteral("已重新检查文件夹读取与系统相册权限。")
+                                             : QStringLiteral("系统相册权限已刷新；文件夹读取状态查询失败，请重试。");
   } else {
     permissionNotice_ = engine_.phase().isFailed()
-                            ? QStringLiteral("照片权限已刷新；本地服务未运行，暂无法检查完全磁盘访问。")
-                            : QStringLiteral("照片权限已刷新；本地服务仍在启动中，就绪后可再次检查。");
+                            ? QStringLiteral("系统相册权限已刷新；本地服务未运行，暂无法检查文件夹读取。")
+                            : QStringLiteral("系统相册权限已刷新；本地服务仍在启动中，就绪后可再次检查。");
   }
   isCheckingPermissions_ = false;
   emit changed();

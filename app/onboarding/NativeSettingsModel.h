@@ -53,7 +53,8 @@ class NativeSettingsModel : public QObject {
   bool isCheckingPermissions() const { return isCheckingPermissions_; }
   const std::optional<QString>& permissionNotice() const { return permissionNotice_; }
   QCoro::Task<> recheckPermissions();
-  void openFDASettingsSafely() { opener_.openFDASettingsSafely(); }
+  bool canRevealUnreadableFolders() const { return opener_.canRevealUnreadableFolders(); }
+  void revealUnreadableFolders() { opener_.revealUnreadableFolders(); }
   void openPhotosPrivacySettings() { opener_.openPhotosPrivacySettings(); }
   photolib::AuthorizationStatus photoKitStatus() const { return opener_.photoKitStatus(); }
 

@@ -5,7 +5,7 @@
 #include "TabTourBubble.h"
 #include "TabTourBubbleTransition.h"
 #include "OnboardingKeyMonitor.h"
-#include "TabTourRuntime.h"
+#include "core/TabTourRuntime.h"
 
 #include "design/Appearance.h"
 #include "design/DS.h"
@@ -20,19 +20,29 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 constexpr int kPulseMs = 1400;
 constexpr int kFadeMs = 180;
+
+// Its texts wrap at the bubble's width, so its height is the one for that width.
+int heightAtWidth(QWidget& bubble, int width) {
+  const int height = bubble.heightForWidth(width);
+  return height > 0 ? height : bubble.sizeHint().height();
+}
 }  // namespace
 
 NativeTabTourOverlay::NativeTabTourOverlay(NativeTab tab, int stepIndex, Actions actions, QWidget* parent)
     : QWidget(parent), tab_(tab), stepIndex_(stepIndex), actions_(std::move(actions)) {
   setAttribute(Qt::WA_NoSystemBackground);
+  // The scrim shades and takes no click: what lies under it stays usable.
+  setAttribute(Qt::WA_TransparentForMouseEvents);
   if (parent) {
     setGeometry(parent->rect());
     parent->installEventFilter(this);
   }
+  qApp->installEventFilter(this);
   TabTourRuntime::isActive = true;
   TabTourActivationState::shared().setActive(true);
   connect(&TabTourAnchorStore::shared(), &TabTourAnchorStore::framesChanged, this, &NativeTabTourOverlay::relayout);
@@ -48,41 +58,33 @@ NativeTabTourOverlay::NativeTabTourOverlay(NativeTab tab, int stepIndex, Actions
   if (!Appearance::shared().reduceMotion()) pulse_.start();
   QPointer<NativeTabTourOverlay> self(this);
   keys_ = LocalKeyMonitor::add([self](QKeyEvent& event) {
-    if (!self || !self->keysApply(event)) return false;
+    if (!self || !self->keysApply(event) || !isTourKey(event)) return false;
+    const bool last = self->stepIndex_ >= int(TabTourCatalog::steps(self->tab_).size()) - 1;
     switch (event.key()) {
-      case Qt::Key_Return:
-      case Qt::Key_Enter:
-      case Qt::Key_Space:
-      case Qt::Key_Right:
-        self->advance();
-        break;
       case Qt::Key_Left:
         self->back();
-        break;
+        return false;
       case Qt::Key_Escape:
         self->finish();
-        break;
+        return true;  // the tour ended: behind it nothing more happens
       default:
-        break;
+        self->advance();
+        return last;
     }
-    return false;  // the window sees every key too
   });
   rebuildBubble();
   raise();
   show();
+  if (bubble_) bubble_->raise();
   if (Appearance::shared().reduceMotion()) return;
-  auto* fade = new QGraphicsOpacityEffect(this);
-  fade->setOpacity(0);
-  setGraphicsEffect(fade);
-  auto* in = new QPropertyAnimation(fade, "opacity", fade);
-  in->setDuration(kFadeMs);
-  in->setEndValue(1.0);
-  // Gone once in: the effect would slow every repaint of the pulse.
-  connect(in, &QAbstractAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
-  in->start();
+  fade(this, true);
+  if (bubble_) fade(bubble_, true);
 }
 
-NativeTabTourOverlay::~NativeTabTourOverlay() { shutDown(); }
+NativeTabTourOverlay::~NativeTabTourOverlay() {
+  shutDown();
+  delete bubble_.data();
+}
 
 // Once: an overlay fading out must not end the tour of the one that replaced it.
 void NativeTabTourOverlay::shutDown() {
@@ -90,9 +92,29 @@ void NativeTabTourOverlay::shutDown() {
   shutDown_ = true;
   if (keys_) LocalKeyMonitor::remove(*keys_);
   keys_.reset();
+  if (qApp) qApp->removeEventFilter(this);
   pulse_.stop();
   TabTourRuntime::isActive = false;
   TabTourActivationState::shared().setActive(false);  // also empties the anchor store
+}
+
+void NativeTabTourOverlay::fade(QWidget* widget, bool in) {
+  auto* effect = new QGraphicsOpacityEffect(widget);
+  effect->setOpacity(in ? 0 : 1);
+  widget->setGraphicsEffect(effect);
+  auto* animation = new QPropertyAnimation(effect, "opacity", effect);
+  animation->setDuration(kFadeMs);
+  animation->setEndValue(in ? 1.0 : 0.0);
+  if (in) {
+    // Gone once in: the effect would slow every repaint of the pulse.
+    connect(animation, &QAbstractAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
+  } else {
+    connect(animation, &QAbstractAnimation::finished, widget, [widget] {
+      widget->hide();
+      widget->deleteLater();
+    });
+  }
+  animation->start();
 }
 
 int NativeTabTourOverlay::safeIndex() const {
@@ -105,6 +127,20 @@ void NativeTabTourOverlay::setStep(NativeTab tab, int stepIndex) {
   tab_ = tab;
   stepIndex_ = stepIndex;
   rebuildBubble();
+}
+
+bool NativeTabTourOverlay::isTourKey(const QKeyEvent& event) {
+  switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Right:
+    case Qt::Key_Left:
+    case Qt::Key_Escape:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool NativeTabTourOverlay::keysApply(const QKeyEvent& event) const {
@@ -138,23 +174,18 @@ void NativeTabTourOverlay::finish() {
 void NativeTabTourOverlay::leave() {
   finished_ = true;
   shutDown();
-  setAttribute(Qt::WA_TransparentForMouseEvents);
+  if (bubble_) bubble_->setAttribute(Qt::WA_TransparentForMouseEvents);
   if (Appearance::shared().reduceMotion() || !isVisible()) {
+    if (bubble_) bubble_->deleteLater();
     hide();
     deleteLater();
     return;
   }
-  auto* fade = new QGraphicsOpacityEffect(this);
-  setGraphicsEffect(fade);
-  auto* out = new QPropertyAnimation(fade, "opacity", fade);
-  out->setDuration(kFadeMs);
-  out->setStartValue(1.0);
-  out->setEndValue(0.0);
-  connect(out, &QAbstractAnimation::finished, this, [this] {
-    hide();
-    deleteLater();
-  });
-  out->start();
+  if (bubble_) {
+    bubble_->setGraphicsEffect(nullptr);
+    fade(bubble_, false);
+  }
+  fade(this, false);
 }
 
 // The step's bubble fades and grows in while the old one fades and shrinks out where it stood.
@@ -176,16 +207,18 @@ void NativeTabTourOverlay::rebuildBubble() {
     }
   }
   const QSizeF bubbleSize = TabTourGeometry::bubbleSize(size(), measuredBubbleHeight_);
-  auto* bubble = new TabTourBubble(tab_, steps[index], index, int(steps.size()), bubbleSize.width(), this);
+  // Beside the overlay, not in it: the overlay lets clicks through, the bubble takes its own.
+  auto* bubble = new TabTourBubble(tab_, steps[index], index, int(steps.size()), bubbleSize.width(),
+                                   parentWidget() ? parentWidget() : this);
   connect(bubble, &TabTourBubble::exitClicked, this, &NativeTabTourOverlay::finish);
   connect(bubble, &TabTourBubble::backClicked, this, &NativeTabTourOverlay::back);
   connect(bubble, &TabTourBubble::forwardClicked, this, &NativeTabTourOverlay::advance);
   bubble_ = bubble;
-  bubble->adjustSize();
-  const qreal measured = bubble->sizeHint().height();
+  const qreal measured = heightAtWidth(*bubble, int(bubbleSize.width()));
   if (TabTourGeometry::acceptsMeasuredHeight(measuredBubbleHeight_, measured)) measuredBubbleHeight_ = measured;
   relayout();
   bubble->show();
+  bubble->raise();
   if (Appearance::shared().reduceMotion() || !hadBubble) return;
   // A new step's bubble eases in, growing from just under its size.
   auto* in = new TabTourBubbleTransition(TabTourBubbleTransition::Direction::entering, bubble);
@@ -207,10 +240,14 @@ void NativeTabTourOverlay::relayout() {
   layout_ = TabTourGeometry::layout(step, target, size(), measuredBubbleHeight_);
   if (bubble_) {
     const QSizeF bubbleSize = TabTourGeometry::bubbleSize(size(), measuredBubbleHeight_);
-    const QSize hint = bubble_->sizeHint();
-    // Centred on the placed rectangle, as tall as it needs.
-    bubble_->setGeometry(int(layout_.bubble.x()), int(layout_.bubble.y() + (bubbleSize.height() - hint.height()) / 2),
-                         int(bubbleSize.width()), hint.height());
+    const int height = heightAtWidth(*bubble_, int(bubbleSize.width()));
+    // Centred on the placed rectangle, as tall as its texts need, and never past the bottom edge.
+    QRect placed(int(layout_.bubble.x()), int(layout_.bubble.y() + (bubbleSize.height() - height) / 2),
+                 int(bubbleSize.width()), height);
+    if (placed.bottom() > this->height() - 8) placed.moveBottom(this->height() - 8);
+    if (placed.top() < 8) placed.moveTop(8);
+    if (bubble_->parentWidget() != this) placed.translate(pos());
+    bubble_->setGeometry(placed);
   }
   update();
 }
@@ -219,12 +256,40 @@ void NativeTabTourOverlay::resizeEvent(QResizeEvent*) { relayout(); }
 
 bool NativeTabTourOverlay::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  switch (event->type()) {
+    case QEvent::ShortcutOverride:
+      // The tour's keys come to it as key presses: a workspace's shortcut does not take them first.
+      if (keysApply(*static_cast<QKeyEvent*>(event)) && isTourKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+      }
+      break;
+    case QEvent::MouseButtonPress:
+      pressed(watched, event);
+      break;
+    default:
+      break;
+  }
   return QWidget::eventFilter(watched, event);
 }
 
-void NativeTabTourOverlay::mousePressEvent(QMouseEvent*) {
-  // Anywhere outside the bubble, the spotlighted control too: the next step.
-  advance();
+void NativeTabTourOverlay::pressed(QObject* receiver, const QEvent* event) {
+  // One press reaches this filter several times: as the application's filter and the host's,
+  // and once more for each parent it travels up to when nobody takes it (as a copy, with the
+  // press's time). Only the first widget it reaches decides.
+  auto* widget = qobject_cast<QWidget*>(receiver);
+  if (!widget) return;
+  const quint64 timestamp = static_cast<const QInputEvent*>(event)->timestamp();
+  const bool seen = lastPressTimestamp_ && *lastPressTimestamp_ == timestamp;
+  lastPressTimestamp_ = timestamp;
+  if (seen || finished_ || widget->window() != window()) return;
+  for (QWidget* w = widget; w; w = w->parentWidget()) {
+    if (w == bubble_) return;  // its buttons say what to do
+  }
+  // The click itself goes on to what it was meant for; the tour follows once it has.
+  QTimer::singleShot(0, this, [this] {
+    if (!finished_) advance();
+  });
 }
 
 void NativeTabTourOverlay::paintEvent(QPaintEvent*) {
@@ -252,7 +317,9 @@ void NativeTabTourOverlay::paintEvent(QPaintEvent*) {
   DSSurface::strokeInside(p, r, c, accent, area ? 1.25 : 1.75);
 
   if (bubble_) {
-    DSShadowCache::paint(p, QRectF(bubble_->geometry()), TabTourBubble::kRadius, 22, QPointF(0, 10),
+    QRectF bubble(bubble_->geometry());
+    if (bubble_->parentWidget() != this) bubble.translate(-QPointF(pos()));
+    DSShadowCache::paint(p, bubble, TabTourBubble::kRadius, 22, QPointF(0, 10),
                          QColor::fromRgbF(0, 0, 0, 0.42f));
   }
 

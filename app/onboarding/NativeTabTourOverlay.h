@@ -16,9 +16,11 @@
 
 // One step of a workspace's tour over the whole window content: a dark scrim with a rounded
 // hole over the step's anchored view, an accent ring round the hole (and a pulsing one round a
-// single control), and the step's bubble beside it. A click outside the bubble, Return, Space,
-// Enter or → go forward, ← back, Esc ends the tour; keys still reach the window. The host keeps
-// the step index and removes the overlay when the tour ends.
+// single control), and the step's bubble beside it. Return, Space, Enter or → go forward, ←
+// back, Esc ends the tour; while it is shown no shortcut of a workspace takes these keys
+// first, and the key that ends the tour goes no further. The scrim only shades: a click
+// anywhere outside the bubble reaches what lies under it and also moves the tour forward.
+// The host keeps the step index and removes the overlay when the tour ends.
 class NativeTabTourOverlay : public QWidget {
   Q_OBJECT
  public:
@@ -48,7 +50,6 @@ class NativeTabTourOverlay : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -56,6 +57,10 @@ class NativeTabTourOverlay : public QWidget {
   void rebuildBubble();
   void relayout();
   bool keysApply(const QKeyEvent& event) const;
+  static bool isTourKey(const QKeyEvent& event);
+  // A press of the host window outside the bubble, seen once however far it travels.
+  void pressed(QObject* receiver, const QEvent* event);
+  void fade(QWidget* widget, bool in);
   void shutDown();
 
   NativeTab tab_;
@@ -68,5 +73,6 @@ class NativeTabTourOverlay : public QWidget {
   QVariantAnimation pulse_;
   qreal pulseProgress_ = 0;
   std::optional<LocalKeyMonitor::Token> keys_;
+  std::optional<quint64> lastPressTimestamp_;  // the press last seen, by its time
   bool finished_ = false;
 };

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -33,11 +34,20 @@ OnboardingGuideModel::OnboardingGuideModel(NativeEngine& engine, Dependencies de
   });
   connect(&engine_, &NativeEngine::scanStarted, this, [this] { awaitingScanOutcome_ = false; });
   connect(&engine_, &NativeEngine::scanMessageChanged, this, [this] {
+    if (!answerPending_ || !engine_.scanMessage()) return;
+    answerPending_ = false;
     // A message before the start was confirmed is the refusal.
-    if (!awaitingScanOutcome_ || !engine_.scanMessage()) return;
-    awaitingScanOutcome_ = false;
-    didStartScanInSession_ = false;
-    setFolderStatus(*engine_.scanMessage(), true);
+    if (awaitingScanOutcome_) {
+      awaitingScanOutcome_ = false;
+      didStartScanInSession_ = false;
+      setFolderStatus(*engine_.scanMessage(), true);
+    }
+    // The guide's own line says what became of its start; the window's alert would only repeat
+    // it, under the guide where it cannot be closed.
+    QPointer<NativeEngine> engine(&engine_);
+    QTimer::singleShot(0, &engine_, [engine] {
+      if (engine) engine->clearScanMessage();
+    });
   });
 }
 
@@ -121,6 +131,7 @@ void OnboardingGuideModel::startExplicitScan(const QString& mode, const QString&
   Settings::shared().setValue(kScanModeKey, mode);
   if (mode == kCustom) Settings::shared().setValue(kScanFolderKey, folderPath);
   awaitingScanOutcome_ = true;
+  answerPending_ = true;
   engine_.startScan(mode, mode == kCustom ? folderPath : QString());
   didStartScanInSession_ = true;
   QString scope;
@@ -158,9 +169,10 @@ void OnboardingGuideModel::rereadPhotoKitStatus() {
 OnboardingGuideModel::Badge OnboardingGuideModel::fdaBadge() const {
   if (engine_.serverReady()) {
     if (isCheckingPermissions_) return {QStringLiteral("正在检查…"), Tone::secondary};
-    const std::optional<bool> granted = engine_.fdaGranted();
-    if (!granted) return {QStringLiteral("查询失败，请重试"), Tone::danger};
-    return *granted ? Badge{QStringLiteral("已授权"), Tone::success} : Badge{QStringLiteral("未授权"), Tone::accent};
+    const std::optional<bool> readable = engine_.fdaGranted();
+    if (!readable) return {QStringLiteral("查询失败，请重试"), Tone::danger};
+    return *readable ? Badge{QStringLiteral("都能读取"), Tone::success}
+                     : Badge{QStringLiteral("有文件夹无法读取"), Tone::accent};
   }
   if (engine_.phase().isFailed()) return {QStringLiteral("服务未运行 · 无法检查"), Tone::danger};
   return {QStringLiteral("服务启动中 · 暂未检查"), Tone::accent};
@@ -168,13 +180,16 @@ OnboardingGuideModel::Badge OnboardingGuideModel::fdaBadge() const {
 
 QString OnboardingGuideModel::fdaDetail() const {
   if (!engine_.serverReady()) {
-    return QStringLiteral(
-        "仅在扫描系统相册图库文件目录、微信原图或全盘用户文件时需要。当前本地服务尚未就绪，暂无法查询授权状态。");
+    return QStringLiteral("本地服务会检查图库的每个文件夹当前用户能否读取。当前本地服务尚未就绪，暂无法检查。");
   }
-  if (!engine_.fdaGranted()) {
-    return QStringLiteral("无法从本地服务获取完全磁盘访问状态，请点击下方「重新检查状态」重试。");
-  }
-  return QStringLiteral("仅在扫描受保护目录（系统照片图库文件、微信原图）或全盘用户文件时需要；普通选目录试用无需先开启。");
+  const std::optional<bool> readable = engine_.fdaGranted();
+  if (!readable) return QStringLiteral("无法从本地服务获取文件夹的读取状态，请点击下方「重新检查状态」重试。");
+  if (!*readable) return engine_.fdaHint();
+  return QStringLiteral("图库的文件夹都能读取；有文件夹无法读取时，这里会列出它们，并可在文件管理器中查看。");
+}
+
+bool OnboardingGuideModel::canRevealUnreadableFolders() const {
+  return engine_.serverReady() && !engine_.unreadableFolders().isEmpty();
 }
 
 OnboardingGuideModel::Badge OnboardingGuideModel::photosBadge() const {
@@ -203,23 +218,19 @@ QCoro::Task<> OnboardingGuideModel::recheckPermissions() {
     QPointer<NativeEngine> engine(&engine_);
     co_await engine_.refreshFDA();
     if (!self || !engine) co_return;
-    permissionFeedback_ = engine_.fdaGranted() ? QStringLiteral("已重新检查完全磁盘访问与照片权限状态。")
-                                               : QStringLiteral("照片权限已刷新；完全磁盘访问状态查询失败，请稍后重试。");
+    permissionFeedback_ = engine_.fdaGranted() ? QStringLiteral("已重新检查文件夹读取与系统相册权限。")
+                                               : QStringLiteral("系统相册权限已刷新；文件夹读取状态查询失败，请稍后重试。");
   } else {
     permissionFeedback_ = engine_.phase().isFailed()
-                              ? QStringLiteral("照片权限已刷新；本地服务未运行，暂无法检查完全磁盘访问。")
-                              : QStringLiteral("照片权限已刷新；本地服务启动中，就绪后可再次检查完全磁盘访问。");
+                              ? QStringLiteral("系统相册权限已刷新；本地服务未运行，暂无法检查文件夹读取。")
+                              : QStringLiteral("系统相册权限已刷新；本地服务启动中，就绪后可再次检查文件夹读取。");
   }
   isCheckingPermissions_ = false;
   emit changed();
 }
 
-void OnboardingGuideModel::openFDASettingsSafely() {
-  if (engine_.serverReady()) {
-    engine_.openFDASettings();
-    return;
-  }
-  if (dependencies_.openSettings) dependencies_.openSettings(QUrl(kAllFilesPrivacyUrl));
+void OnboardingGuideModel::revealUnreadableFolders() {
+  if (canRevealUnreadableFolders()) engine_.revealUnreadableFolders();
 }
 
 void OnboardingGuideModel::openPhotosPrivacySettings() {

@@ -36,8 +36,6 @@ class OnboardingGuideModel : public QObject {
 
   static inline const QString kScanModeKey = QStringLiteral("OrvaneScanMode");
   static inline const QString kScanFolderKey = QStringLiteral("OrvaneScanFolder");
-  static inline const QString kAllFilesPrivacyUrl =
-      QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles");
   static inline const QString kPhotosPrivacyUrl =
       QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Photos");
 
@@ -79,10 +77,13 @@ class OnboardingGuideModel : public QObject {
   Badge fdaBadge() const;
   QString fdaDetail() const;
   Badge photosBadge() const;
-  // Rereads the photo library's access and, when the service is ready, its file-access answer.
+  // Rereads the photo library's access and, when the service is ready, whether the library's
+  // folders can be read.
   QCoro::Task<> recheckPermissions();
-  // The service opens its own page when it is ready; otherwise the settings page directly.
-  void openFDASettingsSafely();
+  // Whether the service named folders of the library this user cannot read.
+  bool canRevealUnreadableFolders() const;
+  // Shows those folders in the file manager, where their permissions are changed.
+  void revealUnreadableFolders();
   void openPhotosPrivacySettings();
 
  signals:
@@ -99,6 +100,8 @@ class OnboardingGuideModel : public QObject {
   photolib::AuthorizationStatus photoKitStatus_;
   // A start was sent and the service has not answered yet.
   bool awaitingScanOutcome_ = false;
+  // A start was sent and its message (refusal or start) has not come yet.
+  bool answerPending_ = false;
   bool isCheckingPermissions_ = false;
   std::optional<QString> permissionFeedback_;
 };

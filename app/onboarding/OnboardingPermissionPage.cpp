@@ -60,30 +60,31 @@ OnboardingPermissionPage::OnboardingPermissionPage(OnboardingGuideModel& model, 
   page->setContentsMargins(0, 0, 0, 0);
   page->setSpacing(14);
   page->addWidget(heading(QStringLiteral("第 2 步 · 按需授权"), QStringLiteral("三类访问权限各司其职，无需一次全开"),
-                          QStringLiteral("普通选目录试用不依赖完全磁盘访问；只有扫描受保护系统目录或读取系统相册图库时，才需要对应权限。"),
+                          QStringLiteral("选目录试用无需额外授权；本机只检查图库的文件夹能否读取，读取系统相册时才需要相册权限。"),
                           12.5));
 
   auto* rows = new QVBoxLayout;
   rows->setSpacing(10);
   rows->addWidget(permissionRow(QStringLiteral("folder.badge.gearshape"), QStringLiteral("普通选目录访问"),
                                 QStringLiteral("选目录即可用"), DS::Color::success,
-                                QStringLiteral("通过「选择文件夹…」指定的目录或外接盘普通目录可直接读取，无需先开启完全磁盘访问。"),
+                                QStringLiteral("通过「选择文件夹…」指定的目录或外接盘普通目录可直接读取，无需额外授权。"),
                                 {}, nullptr));
   const OnboardingGuideModel::Badge fda = model.fdaBadge();
-  OnboardingPanel* fdaRow = permissionRow(QStringLiteral("lock.shield"), QStringLiteral("完全磁盘访问（按需开启）"), fda.text,
-                                         toneColor(fda.tone), model.fdaDetail(), QStringLiteral("打开磁盘访问设置"),
-                                         &fdaSettings_);
+  // The folders named unreadable can be shown in the file manager, where their permissions change.
+  OnboardingPanel* fdaRow = permissionRow(
+      QStringLiteral("lock.shield"), QStringLiteral("图库文件夹读取"), fda.text, toneColor(fda.tone), model.fdaDetail(),
+      model.canRevealUnreadableFolders() ? QStringLiteral("在文件管理器中显示") : QString(), &revealFolders_);
   fdaRow->setObjectName(QStringLiteral("onboarding.fdaRow"));
   rows->addWidget(fdaRow);
   const OnboardingGuideModel::Badge photos = model.photosBadge();
   OnboardingPanel* photosRow = permissionRow(
-      QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("照片图库权限（PhotoKit，按需开启）"), photos.text,
+      QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("系统相册权限（按需开启）"), photos.text,
       toneColor(photos.tone), QStringLiteral("仅在「系统相册」对比/导入漏导照片，或在「拍摄地图」融合系统相册中的定位时需要。"),
       QStringLiteral("打开照片权限设置"), &photosSettings_);
   photosRow->setObjectName(QStringLiteral("onboarding.photosRow"));
   rows->addWidget(photosRow);
   page->addLayout(rows);
-  connect(fdaSettings_, &QPushButton::clicked, this, [&model] { model.openFDASettingsSafely(); });
+  if (revealFolders_) connect(revealFolders_, &QPushButton::clicked, this, [&model] { model.revealUnreadableFolders(); });
   connect(photosSettings_, &QPushButton::clicked, this, [&model] { model.openPhotosPrivacySettings(); });
 
   auto* recheckRow = new QHBoxLayout;
@@ -97,7 +98,7 @@ OnboardingPermissionPage::OnboardingPermissionPage(OnboardingGuideModel& model, 
   connect(recheck_, &QPushButton::clicked, this, [&model] { model.recheckPermissions(); });
   recheckRow->addWidget(recheck_, 0, Qt::AlignVCenter);
   ToneLabel* feedback = text(model.permissionFeedback().value_or(
-                                 QStringLiteral("权限变更需你在系统设置中手动开启；开启完全磁盘访问后通常需要重启 Orvane。")),
+                                 QStringLiteral("文件夹的权限在文件管理器中修改；改好后点「重新检查状态」，再重新扫描即可。")),
                              11, QFont::Normal, DS::System::secondaryLabel);
   feedback->setObjectName(QStringLiteral("onboarding.permissionFeedback"));
   recheckRow->addWidget(feedback, 1);

@@ -6,20 +6,22 @@ class DSPillButton;
 class OnboardingGuideModel;
 class QPushButton;
 
-// The guide's second page: the three kinds of file access, the states of the two that need a
-// permission (the service's file-access answer, the photo library's consent) and the buttons
-// to their settings. It never asks for a permission itself.
+// The guide's second page: the three kinds of file access, the states of the two that can be
+// missing (whether the library's folders can be read, the photo library's consent), a button
+// that shows the unreadable folders in the file manager and one to the photo library's
+// access settings. It never asks for a permission itself.
 class OnboardingPermissionPage : public QWidget {
   Q_OBJECT
  public:
   explicit OnboardingPermissionPage(OnboardingGuideModel& model, QWidget* parent = nullptr);
 
   DSPillButton* recheckButton() const { return recheck_; }
-  QPushButton* fdaSettingsButton() const { return fdaSettings_; }
+  // None while no folder is known to be unreadable.
+  QPushButton* revealFoldersButton() const { return revealFolders_; }
   QPushButton* photosSettingsButton() const { return photosSettings_; }
 
  private:
   DSPillButton* recheck_;
-  QPushButton* fdaSettings_ = nullptr;
+  QPushButton* revealFolders_ = nullptr;
   QPushButton* photosSettings_ = nullptr;
 };

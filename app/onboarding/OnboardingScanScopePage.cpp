@@ -31,7 +31,7 @@ OnboardingScanScopePage::OnboardingScanScopePage(OnboardingGuideModel& model, st
   } scopes[] = {
       {QStringLiteral("custom"), QStringLiteral("folder"), QStringLiteral("指定文件夹"), QStringLiteral("首次试用推荐"),
        hasFolder ? QStringLiteral("当前：") + model.selectedFolderName()
-                 : QStringLiteral("只扫一个目录，速度快，无需先开完全磁盘访问。")},
+                 : QStringLiteral("只扫一个目录，速度快，无需额外授权。")},
       {QStringLiteral("full_mac"), QStringLiteral("photo.stack"), QStringLiteral("个人照片"), QStringLiteral("常用全量"),
        QStringLiteral("扫描桌面、下载、文稿、图片与照片图库，自动跳过 App 缓存。")},
       {QStringLiteral("full_disk"), QStringLiteral("internaldrive"), QStringLiteral("全盘用户文件"), QStringLiteral("覆盖最广"),

@@ -15,7 +15,7 @@ OnboardingShortcutsPage::OnboardingShortcutsPage(QWidget* parent) : QWidget(pare
   page->setContentsMargins(0, 0, 0, 0);
   page->setSpacing(14);
   page->addWidget(heading(QStringLiteral("第 4 步 · 浏览与快捷键"), QStringLiteral("各工作区快捷键不同，空格键按页面分工"),
-                          QStringLiteral("照片库顶部支持按设备/时间轴/来源/场景筛选，以及「摄影模式」与「RAW 模式」；单击照片可展开动作面板发送到修图软件、AirDrop 或文件管理器。"),
+                          QStringLiteral("照片库顶部支持按设备/时间轴/来源/场景筛选，以及「摄影模式」与「RAW 模式」；单击照片可展开动作面板发送到修图软件、附近设备（KDE Connect 或蓝牙）或文件管理器。"),
                           12));
   const struct {
     const char* icon;

@@ -51,22 +51,27 @@ SettingsSystemPage::SettingsSystemPage(NativeSettingsModel& model, QWidget* pare
   QVBoxLayout* body = permissions->body();
   body->addLayout(labelledRow(QStringLiteral("普通选目录访问"),
                               value({QStringLiteral("选目录即可用"), NativeSettingsModel::Tone::success}, "settings.folderValue")));
-  body->addLayout(labelledRow(QStringLiteral("完全磁盘访问（按需）"), value(model.fdaValue(), "settings.fdaValue")));
+  body->addLayout(labelledRow(QStringLiteral("图库文件夹读取"), value(model.fdaValue(), "settings.fdaValue")));
   ToneLabel* hint = text(model.fdaHintLine(), 10.5, QFont::Normal, DS::System::secondaryLabel);
   hint->setObjectName(QStringLiteral("settings.fdaHint"));
   body->addWidget(hint);
-  body->addLayout(labelledRow(QStringLiteral("照片图库权限（PhotoKit，按需）"), value(model.photosValue(), "settings.photosValue")));
+  body->addLayout(labelledRow(QStringLiteral("系统相册权限（按需）"), value(model.photosValue(), "settings.photosValue")));
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);
-  DSPillButton* fda = DSPillButton::scroll(QStringLiteral("打开磁盘访问设置"), nullptr, 26);
-  connect(fda, &QPushButton::clicked, this, [&model] { model.openFDASettingsSafely(); });
+  // Only while folders are named unreadable: the file manager is where their permissions change.
+  DSPillButton* fda = nullptr;
+  if (model.canRevealUnreadableFolders()) {
+    fda = DSPillButton::scroll(QStringLiteral("显示无法读取的文件夹"), nullptr, 26);
+    fda->setObjectName(QStringLiteral("settings.revealFolders"));
+    connect(fda, &QPushButton::clicked, this, [&model] { model.revealUnreadableFolders(); });
+  }
   DSPillButton* photos = DSPillButton::scroll(QStringLiteral("打开照片权限设置"), nullptr, 26);
   connect(photos, &QPushButton::clicked, this, [&model] { model.openPhotosPrivacySettings(); });
   recheck_ = DSPillButton::scroll(model.isCheckingPermissions() ? QStringLiteral("正在检查…") : QStringLiteral("重新检查"),
                                   nullptr, 26);
   recheck_->setEnabled(!model.isCheckingPermissions());
   connect(recheck_, &QPushButton::clicked, this, [&model] { model.recheckPermissions(); });
-  buttons->addWidget(fda);
+  if (fda) buttons->addWidget(fda);
   buttons->addWidget(photos);
   buttons->addWidget(recheck_);
   buttons->addStretch(1);

@@ -78,7 +78,7 @@ std::array<QList<Step>, 9> makeTours() {
   };
   tours[size_t(NativeTab::applePhotos)] = {
       sidebar(NativeTab::applePhotos, "photo.on.rectangle.angled", "补齐系统相册",
-              "需要系统相册权限（PhotoKit）；对比本机与系统图库，找出尚未导入的照片，不会删除现有图库照片。"),
+              "需要系统相册权限；对比本机与系统图库，找出尚未导入的照片，不会删除现有图库照片。"),
       area("content.applePhotos", "arrow.down.to.line", "跳过 RAW 与月份整组补齐",
            "开启「跳过 RAW」会同步过滤卡片、分组、封面、数量和实际导入；支持按月份或文件夹整组导入，滚动时分组自动收起、回顶部恢复。"),
   };

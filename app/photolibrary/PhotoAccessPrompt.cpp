@@ -31,7 +31,7 @@ PhotoAccessPrompt::PhotoAccessPrompt(photolib::PhotoLibrary::Options library, QW
   title->setAlignment(Qt::AlignHCenter);
   title->setWordWrap(true);
   auto* body = new QLabel(QStringLiteral("Orvane 会读取图库中的照片与视频，把本机照片导入图库，并修改照片的位置、个人收藏"
-                                         "或将其移到“最近删除”。你可以随时在“隐私与安全性 › 照片”中更改。"),
+                                         "或将其移到“最近删除”。你可以随时在 Orvane 的“设置 › 权限与数据 › 系统相册权限”中更改。"),
                           this);
   body->setAlignment(Qt::AlignHCenter);
   body->setWordWrap(true);

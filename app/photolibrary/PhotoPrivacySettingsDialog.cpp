@@ -36,7 +36,7 @@ QString statusText(const AccessGrant& grant) {
 
 PhotoPrivacySettingsDialog::PhotoPrivacySettingsDialog(photolib::PhotoLibrary::Options library, QWidget* parent)
     : QDialog(parent), library_(std::move(library)) {
-  setWindowTitle(QStringLiteral("隐私与安全性 · 照片"));
+  setWindowTitle(QStringLiteral("系统相册权限"));
   setMinimumWidth(460);
 
   auto* heading = new QLabel(QStringLiteral("照片"), this);

@@ -9,8 +9,8 @@
 
 #include <QVBoxLayout>
 
-bool NativeGalleryBody::showsPermission(NativeTab tab, bool engineReady, std::optional<bool> fdaGranted) {
-  return tab == NativeTab::gallery && engineReady && fdaGranted != true;
+bool NativeGalleryBody::showsPermission(NativeTab tab, bool engineReady, std::optional<bool> foldersReadable) {
+  return tab == NativeTab::gallery && engineReady && foldersReadable == false;
 }
 
 NativeGalleryBody::NativeGalleryBody(NativeEngine& engine, NativeGalleryStore& gallery, NativeTab selectedTab,
@@ -30,7 +30,7 @@ NativeGalleryBody::NativeGalleryBody(NativeEngine& engine, NativeGalleryStore& g
   layout->addWidget(deck_, 1);
 
   connect(snapshot_, &SnapshotStatusBanner::retryRequested, this, &NativeGalleryBody::retryFromSnapshot);
-  connect(permission_, &NativePermissionBanner::openSettingsRequested, &engine_, &NativeEngine::openFDASettings);
+  connect(permission_, &NativePermissionBanner::revealRequested, &engine_, &NativeEngine::revealUnreadableFolders);
   // Each press starts its own check; the strip leaves once the service confirms access.
   connect(permission_, &NativePermissionBanner::retryRequested, this, [this] { engine_.refreshFDA(); });
   for (auto signal : {&NativeEngine::phaseChanged, &NativeEngine::fdaGrantedChanged, &NativeEngine::fdaHintChanged}) {
@@ -60,5 +60,6 @@ void NativeGalleryBody::refresh() {
   snapshot_->setMessage(SnapshotStatusBanner::message(failed, engine_.phase().isReady()), failed);
   snapshot_->setVisible(gallery_.isShowingSnapshot());
   permission_->setHint(engine_.fdaHint());
+  permission_->setCanReveal(!engine_.unreadableFolders().isEmpty());
   permission_->setVisible(showsPermission(selectedTab_, engine_.phase().isReady(), engine_.fdaGranted()));
 }

@@ -14,7 +14,8 @@ class SnapshotStatusBanner;
 
 // The detail column while workspaces are reachable: the snapshot strip while the photo
 // library shows its saved snapshot (above every workspace), the permission strip on the
-// photo library tab while the service may not read everything, and the deck below them.
+// photo library tab while the service cannot read some of the library's folders, and the
+// deck below them.
 class NativeGalleryBody : public QWidget {
   Q_OBJECT
  public:
@@ -27,8 +28,9 @@ class NativeGalleryBody : public QWidget {
   NativePermissionBanner& permissionBanner() const { return *permission_; }
 
   // Whether the permission strip applies: the photo library is in front, the service is
-  // ready and has not confirmed that it may read everything.
-  static bool showsPermission(NativeTab tab, bool engineReady, std::optional<bool> fdaGranted);
+  // ready and said that some folder of the library cannot be read (a failed check proves
+  // nothing either way).
+  static bool showsPermission(NativeTab tab, bool engineReady, std::optional<bool> foldersReadable);
 
  private:
   void refresh();

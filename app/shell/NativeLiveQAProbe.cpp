@@ -48,6 +48,7 @@
 #include "onboarding/SettingsKeyCap.h"
 #include "onboarding/TabTourProgress.h"
 #include "onboarding/SettingsKeyboardPage.h"
+#include "map/NativeMapStore.h"
 #include "map/NativePhotoMapView.h"
 #include "NativeRootView.h"
 
@@ -580,6 +581,14 @@ QCoro::Task<QJsonObject> NativeLiveQAProbe::captureFirstStart(QWidget* target, Q
   co_await clock.sleep(6000ms);
   if (!window) co_return result;
   captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("first_start_scanned.png")));
+  // The map follows the index the scan filled: its located photos are there without a restart.
+  co_await measureTabSwitch(NativeTab::map, window);
+  const auto located = [] { return !NativeMapStore::shared().points().empty(); };
+  co_await pollUntil(clock, {.interval = 100ms, .within = 20s}, alive, located);
+  co_await clock.sleep(2500ms);
+  if (!window) co_return result;
+  result.insert(QStringLiteral("map_points"), qint64(NativeMapStore::shared().points().size()));
+  captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("first_start_map.png")));
   co_return result;
 }
 

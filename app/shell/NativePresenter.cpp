@@ -13,8 +13,9 @@
 #include "gallery/GalleryPhotoSurfaces.h"
 #include "gallery/NativeGalleryFooter.h"
 #include "gallery/NativeGalleryStore.h"
-#include "onboarding/TabTourRuntime.h"
+#include "core/TabTourRuntime.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -204,11 +205,20 @@ void NativePresenter::presentQuickLook(const GalleryStack& stack) {
 
 // The "扫描" alert: up while the engine has a scan message; however it is closed, the message
 // is cleared. It only informs, so it neither blocks the window nor takes the keyboard from it:
-// the user goes on browsing while the scan runs.
+// the user goes on browsing while the scan runs. Under a dialog (the first-run guide, a sheet)
+// it could be neither read nor closed, so it waits until the dialog has gone.
 void NativePresenter::showScanMessage() {
   const std::optional<QString>& message = engine_.scanMessage();
   if (!message) {
     if (scanAlert_ && scanAlert_->isVisible()) scanAlert_->close();
+    return;
+  }
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != scanAlert_) {
+    if (alertBlocker_ != modal) {
+      if (alertBlocker_) alertBlocker_->removeEventFilter(this);
+      alertBlocker_ = modal;
+      modal->installEventFilter(this);
+    }
     return;
   }
   if (!scanAlert_) {
@@ -289,5 +299,11 @@ void NativePresenter::raiseBanners() {
 
 bool NativePresenter::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &host_ && event->type() == QEvent::Resize) placeCardPrompt();
+  if (watched == alertBlocker_ && (event->type() == QEvent::Hide || event->type() == QEvent::DeferredDelete)) {
+    alertBlocker_->removeEventFilter(this);
+    alertBlocker_ = nullptr;
+    // Once the dialog is off the modal stack.
+    QTimer::singleShot(0, this, &NativePresenter::showScanMessage);
+  }
   return QObject::eventFilter(watched, event);
 }

@@ -103,6 +103,7 @@ class NativePresenter : public QObject, public WorkspacePresenter {
   NativeFeedbackOverlay* feedback_;
   class SheetScrim* scrim_;
   QPointer<QMessageBox> scanAlert_;
+  QPointer<QWidget> alertBlocker_;  // the dialog a waiting scan message waits for
   QPointer<QMessageBox> trashConfirmation_;
   QPointer<QWidget> cardPrompt_;
 };

@@ -8,7 +8,7 @@
 #include "gallery/NativeGalleryStore.h"
 #include "gallery/NativeQuickLookOverlay.h"
 #include "gallery/NativeQuickLookVisibility.h"
-#include "onboarding/TabTourRuntime.h"
+#include "core/TabTourRuntime.h"
 
 #include <QApplication>
 #include <QImage>

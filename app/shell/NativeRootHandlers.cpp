@@ -66,7 +66,8 @@ QSet<QString> NativeRootHandlers::changedDomains(const QVariantMap& userInfo) {
 
 void NativeRootHandlers::indexChanged(const QVariantMap& userInfo) {
   if (!host_.engine.phase().isReady()) return;
-  WorkspaceRegistry::IndexChange change{changedDomains(userInfo), false};
+  const bool scanRunning = userInfo.value(Notifications::ScanRunningKey).toBool();
+  WorkspaceRegistry::IndexChange change{changedDomains(userInfo), false, scanRunning};
   [[maybe_unused]] auto stats = host_.engine.refreshStats();
   forEachWorkspace([&](const auto& hooks, bool inFront) {
     if (!hooks.indexChanged) return;
@@ -75,7 +76,7 @@ void NativeRootHandlers::indexChanged(const QVariantMap& userInfo) {
   });
   // The window's own store: refreshed in front, else when it next comes to the front.
   if (host_.selectedTab() == NativeTab::gallery) {
-    galleryRefresh_->indexChanged(userInfo.value(Notifications::ScanRunningKey).toBool());
+    galleryRefresh_->indexChanged(scanRunning);
     galleryStale_ = false;
   } else {
     galleryStale_ = true;

@@ -37,7 +37,7 @@
 #include "onboarding/TabTourActivationState.h"
 #include "onboarding/TabTourAnchorStore.h"
 #include "onboarding/TabTourCatalog.h"
-#include "onboarding/TabTourRuntime.h"
+#include "core/TabTourRuntime.h"
 #include "platform/VolumeMonitor.h"
 #include "thumbnails/ThumbnailLoader.h"
 

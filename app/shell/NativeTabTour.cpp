@@ -4,7 +4,7 @@
 #include "onboarding/TabTourActivationState.h"
 #include "onboarding/TabTourCatalog.h"
 #include "onboarding/TabTourProgress.h"
-#include "onboarding/TabTourRuntime.h"
+#include "core/TabTourRuntime.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -24,6 +24,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QMouseEvent>
@@ -200,6 +201,10 @@ TEST_F(NativeLumenAtlasViewTest, ExportSavesWhereChosenAndSaysWhenItCannot) {
   QFile blocker(folder.filePath("blocker"));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
+  // The library takes in the whole home folder: the dialog starts outside it, so the poster is
+  // not indexed as a photo of the library.
+  service.on("GET", "api/watcher/roots",
+             {200, R"({"roots":[{"root_path":")" + QDir::homePath().toUtf8() + R"(","mode":"full_mac","label":"home"}]})"});
 
   const auto exportTo = [&](const QString& path) {
     view.header()->exportButton()->click();
@@ -208,8 +213,10 @@ TEST_F(NativeLumenAtlasViewTest, ExportSavesWhereChosenAndSaysWhenItCannot) {
     ASSERT_TRUE(runUntil([&] { return view.saveDialog() != nullptr; }));
     QFileDialog* dialog = view.saveDialog();
     EXPECT_TRUE(dialog->selectedFiles().front().endsWith(QStringLiteral("Orvane-光影年鉴-镜头铭牌.png")));
+    EXPECT_EQ(dialog->directory().absolutePath(), Paths::dataDir() + QStringLiteral("/Exports"));
     dialog->setDirectory(QFileInfo(path).absolutePath());
-    dialog->selectFile(QFileInfo(path).fileName());
+    // Typed, as the user would: the name field has the focus.
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QFileInfo(path).fileName());
     static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
     settle();
     EXPECT_TRUE(view.header()->exportButton()->isEnabled());
@@ -258,7 +265,7 @@ TEST_F(NativeLumenAtlasViewTest, AnExportOutlivesItsPage) {
   ASSERT_TRUE(dialog) << "the dialog belongs to the window";
   QTemporaryDir folder;
   dialog->setDirectory(folder.path());
-  dialog->selectFile(QStringLiteral("poster.png"));
+  dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("poster.png"));
   static_cast<QDialog*>(dialog.data())->done(QDialog::Accepted);
   settle();
   EXPECT_FALSE(store.isExportingPoster());

@@ -63,6 +63,7 @@ class EngineTest : public ::testing::Test {
     options.resourcesDir = resourcesDir.isNull() ? resources() : resourcesDir;
     options.logFile = logFile();
     options.clock = &clock;
+    options.reveal = [this](const QStringList& folders) { revealed << folders; };
     engine = std::make_unique<NativeEngine>(options);
     return *engine;
   }
@@ -79,6 +80,7 @@ class EngineTest : public ::testing::Test {
   FakeService fake;
   ManualClock clock;
   std::unique_ptr<NativeEngine> engine;
+  QList<QStringList> revealed;  // what the file manager was asked to show
 };
 
 bool processAlive(qint64 pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
@@ -285,7 +287,7 @@ TEST_F(EngineTest, StatisticsPollingRunsOnceAndStopsAtShutdown) {
   EXPECT_EQ(fake.count("GET", "api/gallery"), 1);
 }
 
-TEST_F(EngineTest, FullDiskAccessTexts) {
+TEST_F(EngineTest, FolderAccessTextsAndTheUnreadableFolders) {
   fake.on("GET", "api/gallery/progress", {200, "{}"});
   fake.on("GET", "api/macos/fda_status", {200, R"({"full_disk_access":false,"hint":"service text"})"});
   auto& e = makeEngine();
@@ -300,6 +302,22 @@ TEST_F(EngineTest, FullDiskAccessTexts) {
   await(e.refreshFDA());
   EXPECT_FALSE(e.fdaGranted().has_value());
   EXPECT_EQ(e.fdaHint(), NativeEngine::kNotGrantedText);
+
+  // The folders the service cannot read are named, at most two of them, and can be shown.
+  fake.on("GET", "api/macos/fda_status",
+          {200, R"({"full_disk_access":false,"unreadable_paths":["/srv/a","/srv/b","/srv/c"]})"});
+  await(e.refreshFDA());
+  EXPECT_EQ(e.fdaGranted(), false);
+  EXPECT_EQ(e.unreadableFolders(), (QStringList{"/srv/a", "/srv/b", "/srv/c"}));
+  EXPECT_EQ(e.fdaHint(), "有 3 个图库文件夹当前用户无法读取：/srv/a、/srv/b 等。在文件管理器中打开它的属性，允许读取后重新扫描。");
+  e.revealUnreadableFolders();
+  EXPECT_EQ(revealed, (QList<QStringList>{{"/srv/a", "/srv/b", "/srv/c"}}));
+  fake.on("GET", "api/macos/fda_status", {200, R"({"full_disk_access":true,"unreadable_paths":[]})"});
+  await(e.refreshFDA());
+  EXPECT_TRUE(e.unreadableFolders().isEmpty());
+  EXPECT_EQ(e.fdaHint(), NativeEngine::kGrantedText);
+  e.revealUnreadableFolders();
+  EXPECT_EQ(revealed.size(), 1);
 }
 
 TEST_F(EngineTest, ScanStartTable) {

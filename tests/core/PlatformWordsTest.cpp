@@ -8,14 +8,22 @@
 namespace {
 
 // The program runs on a Linux desktop: its texts name the system album, the file manager, the
-// 回收站 (as GNOME and KDE say it in Chinese) and the Ctrl key, never Apple's photo app, iCloud,
-// Finder, 废纸篓 or the Mac's key symbols. Code names (ApplePhotoItem, "applePhotos") are not
-// texts and stay.
+// 回收站 (as GNOME and KDE say it in Chinese), the Ctrl key, the folders it reads and the
+// devices nearby, never Apple's photo app, iCloud, Finder, 废纸篓, the Mac's key symbols or
+// features (full disk access, AirDrop, PhotoKit, its privacy settings), nor an identifier of
+// the code in a Chinese sentence. Code names (ApplePhotoItem, "applePhotos") and wire names
+// ("api/macos/open_fda") are not texts and stay.
 TEST(PlatformWords, NoTextOfTheProgramNamesApplesPlatform) {
   const QDir sources(QStringLiteral(ORVANE_SOURCE_DIR));
   ASSERT_TRUE(sources.exists(QStringLiteral("app"))) << sources.absolutePath().toStdString();
   static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\\n]|\\.)*)")re"));
-  static const QRegularExpression apple(QStringLiteral(R"re(苹果|iCloud|Apple |Finder|废纸篓|⌘|⌥|macOS|Mac\b)re"));
+  static const QRegularExpression foreign(
+      QStringLiteral(R"re(苹果|iCloud|Apple |Finder|废纸篓|⌘|⌥|macOS|Mac\b|完全磁盘访问|AirDrop|PhotoKit|隐私与安全性)re"));
+  // A lowerCamelCase word (faceCaptureQuality) inside a Chinese text; "sRGB" names a colour space.
+  static const QRegularExpression han(QStringLiteral(R"re(\p{Han})re"));
+  static const QRegularExpression identifier(QStringLiteral(R"re((?<![\w./%-])(?!sRGB\b)[a-z][a-z0-9]*[A-Z]\w*)re"));
+  // A literal that is one lowerCamelCase word is a code or file-format name ("confirmedPhotoKitPaths").
+  static const QRegularExpression codeName(QStringLiteral(R"re(^[a-z][\w.]*$)re"));
   QStringList found;
   int files = 0;
   for (const QString& folder : {QStringLiteral("app"), QStringLiteral("service")}) {
@@ -32,7 +40,8 @@ TEST(PlatformWords, NoTextOfTheProgramNamesApplesPlatform) {
         if (code.startsWith(QLatin1String("//")) || code.startsWith(QLatin1String("#include"))) continue;
         for (auto match = literal.globalMatch(line); match.hasNext();) {
           const QString text = match.next().captured(1);
-          if (apple.match(text).hasMatch()) {
+          if (codeName.match(text).hasMatch()) continue;
+          if (foreign.match(text).hasMatch() || (han.match(text).hasMatch() && identifier.match(text).hasMatch())) {
             found << sources.relativeFilePath(file.fileName()) + QLatin1Char(':') + QString::number(number) + u' ' + text;
           }
         }

@@ -15,6 +15,7 @@
 #include "cull/NativeCullView.h"
 
 #include "core/Paths.h"
+#include "core/TabTourRuntime.h"
 #include "design/DSActivitySpinner.h"
 #include "design/DSPillButton.h"
 #include "gallery/GalleryHoverMagnificationEffect.h"
@@ -296,6 +297,26 @@ TEST_F(CullViewsTest, KeysForAnotherWindowNeverReachTheSession) {
   field->show();
   field->setFocus();
   QTest::keyClick(field, Qt::Key_Up);
+  EXPECT_EQ(store.selectedGroupID(), "g2");
+}
+
+// While a workspace tour is shown, Space, Return and the arrows step the tour: the session
+// neither opens the group nor moves.
+TEST_F(CullViewsTest, KeysStandAsideWhileATourIsShown) {
+  open(session("s1", QJsonArray{group("g1", QJsonArray{photo("/p/a1.jpg")}), group("g2", QJsonArray{photo("/p/b1.jpg")})}));
+  store.setMode(CullViewMode::grid);
+  QWidget page;
+  page.resize(300, 200);
+  page.show();
+  QApplication::setActiveWindow(&page);
+  CullKeyMonitor keys;
+  keys.start(store, &page);
+  TabTourRuntime::isActive = true;
+  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Right, Qt::Key_Down}) QTest::keyClick(&page, key);
+  TabTourRuntime::isActive = false;
+  EXPECT_EQ(store.mode(), CullViewMode::grid);
+  EXPECT_EQ(store.selectedGroupID(), "g1");
+  QTest::keyClick(&page, Qt::Key_Down);
   EXPECT_EQ(store.selectedGroupID(), "g2");
 }
 

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -139,6 +140,41 @@ TEST_F(OpenPanel, OnePanelAtATimeOnTheActiveWindow) {
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[1], std::optional<QString>(root + "/plain folder"));
   EXPECT_EQ(configured, 2);
+}
+
+// A folder typed into the panel is the one chosen when its confirm button is clicked: no
+// list of completions drops down to take that click for itself.
+TEST_F(OpenPanel, ATypedFolderIsChosenByTheConfirmButton) {
+  QWidget window;
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  std::optional<QString> result;
+  Panel::present(
+      [](QFileDialog& d) {
+        d.setFileMode(QFileDialog::Directory);
+        d.setOption(QFileDialog::ShowDirsOnly);
+        d.setLabelText(QFileDialog::Accept, QStringLiteral("选择文件夹"));
+        Panel::setMessage(d, QStringLiteral("仅选定文件夹"));
+      },
+      root, [&](std::optional<QString> path) { result = path; });
+  ASSERT_TRUE(QTest::qWaitFor([] { return openDialog() != nullptr; }, 2000));
+  QFileDialog* dialog = openDialog();
+  auto* typed = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(typed, nullptr);
+  typed->setFocus();
+  QTest::keyClicks(typed, root + "/plain fol");
+  QTest::keyClicks(typed, "der");
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  QAbstractButton* choose = nullptr;
+  for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+    if (button->text() == QStringLiteral("选择文件夹")) choose = button;
+  }
+  ASSERT_NE(choose, nullptr);
+  // Through the window, as a pointer would: an open popup would take the press.
+  QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, choose->mapTo(dialog, choose->rect().center()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 2000));
+  EXPECT_EQ(*result, root + "/plain folder");
 }
 
 TEST_F(OpenPanel, WithoutAVisibleWindowThePanelStandsFree) {

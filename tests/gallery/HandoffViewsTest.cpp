@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QPushButton>
 
@@ -46,12 +47,22 @@ TEST_F(HandoffViewsTest, TheMenuListsEveryTargetAndBuildsItsPathsOnlyWhenOneIsCh
   EXPECT_EQ(NextStepHandoffMenu::title(12, false), "下一步… (12)");
 
   QStringList entries;
-  for (QAction* a : menu.menu().actions()) entries << a->text();
+  for (QAction* a : menu.menu().actions()) {
+    if (!a->isSeparator()) entries << a->text();
+  }
   EXPECT_EQ(entries, QStringList({"发送选中集合（2 项）至", "送去连拍精挑", "检查重复照片", "补全 GPS 定位", "导入系统相册",
                                   "制作与导出画册…"}));
   EXPECT_EQ(built, 0);
+  // The header is a row of its own, as tall and as wide as its words.
+  QAction* header = menu.menu().actions().front();
+  EXPECT_FALSE(header->isEnabled());
+  const QFontMetrics headerFont(header->font());
+  EXPECT_GE(menu.menu().sizeHint().width(), headerFont.horizontalAdvance(header->text()));
+  EXPECT_GE(menu.menu().actionGeometry(header).height(), headerFont.height());
 
-  menu.menu().actions()[3]->trigger();  // GPS
+  for (QAction* a : menu.menu().actions()) {
+    if (a->text() == "补全 GPS 定位") a->trigger();
+  }
   EXPECT_EQ(built, 1);
   EXPECT_EQ(tabs, QStringList({"map"}));
   const auto token = CrossModuleHandoffCoordinator::shared().token(HandoffTarget::gps);

@@ -2,6 +2,8 @@
 
 #include "core/Settings.h"
 #include "design/Appearance.h"
+#include "design/DS.h"
+#include "gallery/GalleryWidgetStyle.h"
 #include "gallery/NextStepHandoffMenu.h"
 
 #include "GalleryPageFixture.h"
@@ -84,6 +86,20 @@ TEST_F(NativeGalleryFooterTest, TheNormalBarShowsTheStatusAndStepsTheColumnsWith
   EXPECT_EQ(store->gridColumns(), 4);
   EXPECT_FALSE(f.plusButton().isEnabled());
   EXPECT_EQ(f.columnSlider().toolTip(), "拖动调整每行显示张数（当前 4 列）");
+}
+
+// Styled in one appearance, the fill switch takes the other's colours when it changes: in dark
+// it is not left with the light bar's text colour.
+TEST_F(NativeGalleryFooterTest, TheFillSwitchFollowsTheAppearance) {
+  Appearance::shared().setMode(QStringLiteral("light"));
+  NativeGalleryFooter& f = makeFooter(12);
+  const QString light = GalleryWidgetStyle::rgba(DS::System::secondaryLabel.current());
+  EXPECT_TRUE(f.fillSwitch().styleSheet().contains(light));
+  Appearance::shared().setMode(QStringLiteral("dark"));
+  const QString dark = GalleryWidgetStyle::rgba(DS::System::secondaryLabel.current());
+  EXPECT_NE(dark, light);
+  EXPECT_TRUE(f.fillSwitch().styleSheet().contains(dark));
+  Appearance::shared().setMode(QStringLiteral("light"));
 }
 
 TEST_F(NativeGalleryFooterTest, TheBatchBarFollowsTheSelectionAndArmsTheTrash) {

@@ -26,7 +26,7 @@ TEST(GalleryBannerTextsTest, SnapshotPermissionAndFeedbackTables) {
   EXPECT_EQ(SnapshotStatusBanner::message(false, true), "正在更新图库，当前显示上次浏览的快照");
   EXPECT_EQ(SnapshotStatusBanner::message(false, false), "正在连接照片引擎，先显示上次浏览的快照");
 
-  EXPECT_EQ(NativePermissionBanner::displayedHint(""), "授权后才能完整读取照片图库、微信图片和受保护目录。");
+  EXPECT_EQ(NativePermissionBanner::displayedHint(""), "当前用户无法读取部分图库文件夹，其中的照片不会收录。");
   EXPECT_EQ(NativePermissionBanner::displayedHint("没有读取权限：/srv"), "没有读取权限：/srv");
 
   using K = GalleryFeedback::Kind;

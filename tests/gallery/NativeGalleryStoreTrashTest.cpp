@@ -287,7 +287,7 @@ TEST_F(NativeGalleryStoreTrashTest, FailuresLeaveTheListAsItWas) {
   runFor(20ms);
   EXPECT_EQ(fake.count("POST", "api/macos/trash"), sent);
   EXPECT_EQ(trashing.count(), 0);
-  EXPECT_EQ(store->feedback()->text, "无法访问所选文件，请检查完全磁盘访问权限。");
+  EXPECT_EQ(store->feedback()->text, "无法访问所选文件，请检查它们与所在文件夹的读写权限。");
 }
 
 TEST_F(NativeGalleryStoreTrashTest, BannerLifetimes) {

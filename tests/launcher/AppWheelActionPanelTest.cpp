@@ -135,7 +135,7 @@ TEST_F(AppWheelActionPanelTest, PaintedButtonsAreNamedAndPressableForAssistiveTe
 
   panel.setExpanded(true, false, false);
   ASSERT_TRUE(runUntil([&] { return panel.drawerOpacity() == 1; }, 2s));
-  EXPECT_EQ(names().mid(3), QStringList({"AirDrop", "文件管理器", "其他应用", "复制路径"}));
+  EXPECT_EQ(names().mid(3), QStringList({"附近设备", "文件管理器", "其他应用", "复制路径"}));
   press(6);
   EXPECT_EQ(actions, std::vector<Action>{Action::copyPath});
   // Fewer applications for the next photo: positions past the end go away, none is stale.

@@ -108,14 +108,14 @@ TEST_F(NativeAppWheelOverlayTest, EscapeClosesOnlyInItsOwnWindowAndANewPhotoDuri
   EXPECT_FALSE(overlay->presentedStackID());
 }
 
-TEST_F(NativeAppWheelOverlayTest, DrawerActionsCopyRevealAndSayWhenThereIsNoAirDrop) {
+TEST_F(NativeAppWheelOverlayTest, DrawerActionsCopyRevealAndSayWhenNoNearbySenderIsFound) {
   const QByteArray path = qgetenv("PATH");
   qputenv("PATH", "/nonexistent");  // no sharing helper to be found
   present("a");
   overlay->panel()->onAction(AppWheelActionPanel::Action::airDrop);
   qputenv("PATH", path);
   ASSERT_EQ(feedbacks.size(), 1u);
-  EXPECT_EQ(feedbacks[0].second, QStringLiteral("当前系统没有可用的 AirDrop。"));
+  EXPECT_EQ(feedbacks[0].second, QStringLiteral("没有找到 KDE Connect 或蓝牙发送工具，无法发送到附近设备。"));
   EXPECT_EQ(overlay->presentedStackID(), QStringLiteral("a"));  // stays open
   overlay->panel()->onAction(AppWheelActionPanel::Action::copyPath);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("/photos/a.jpg"));

@@ -146,6 +146,41 @@ TEST_F(NativeMapStoreTest, FirstLoadStartsOneReadingOfEachKind) {
   EXPECT_TRUE(other.isBackfilling());
 }
 
+// A first scan fills the index after the map's first load found nothing: the map follows the
+// index as it changes, read at most every ten seconds while the scan runs (the last change
+// never lost), and out of sight it catches up when it comes back to the front.
+TEST_F(NativeMapStoreTest, FollowsTheIndexAsAScanFillsIt) {
+  fake.on("GET", kStats, {200, stats(0, 0)});
+  await(store->load());
+  ASSERT_TRUE(store->points().empty());
+  const auto fetches = [&] { return fake.count("GET", kPhotos); };
+  const int loaded = fetches();
+
+  fake.on("GET", kPhotos, {200, photos({"a.jpg"})});
+  store->indexChanged(true, true);
+  ASSERT_TRUE(runUntil([&] { return names() == QStringList{"a.jpg"}; }));
+  fake.on("GET", kPhotos, {200, photos({"a.jpg", "b.jpg"})});
+  store->indexChanged(true, true);
+  store->indexChanged(true, true);
+  settle();
+  EXPECT_EQ(fetches(), loaded + 1);
+  clock.advance(10s);
+  ASSERT_TRUE(runUntil([&] { return names().size() == 2; }));
+  settle();
+  EXPECT_EQ(fetches(), loaded + 2);
+
+  fake.on("GET", kPhotos, {200, photos({"a.jpg", "b.jpg", "c.jpg"})});
+  store->indexChanged(false, false);
+  settle();
+  EXPECT_EQ(fetches(), loaded + 2);
+  EXPECT_TRUE(store->isBehindIndex());
+  store->cameToFront();
+  ASSERT_TRUE(runUntil([&] { return names().size() == 3; }));
+  store->cameToFront();
+  settle();
+  EXPECT_EQ(fetches(), loaded + 3);
+}
+
 TEST_F(NativeMapStoreTest, ServiceDownIsReportedAndLoadRunsAgain) {
   const QUrl down(QStringLiteral("http://127.0.0.1:%1").arg(CoreServiceProcess::freePort()));
   NativeMapStore offline(down, clock, library);

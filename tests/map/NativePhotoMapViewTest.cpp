@@ -21,6 +21,9 @@
 #include "map/NativePhotoMapView.h"
 
 #include "core/NotificationHub.h"
+#include "core/TabTourRuntime.h"
+#include "design/Appearance.h"
+#include "design/DS.h"
 
 #include "EventLoop.h"
 #include "FakeService.h"
@@ -32,6 +35,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QShortcut>
@@ -145,6 +149,62 @@ TEST(NativePhotoMapView, FirstSnapshotFliesToTheNewestDay) {
     const auto overlays = p.page->canvas().mapView().overlays();
     return !overlays.empty() && !overlays.front()->title().startsWith("/");  // the glow first, under the arcs
   }));
+}
+
+// While a workspace tour is shown its keys are the tour's: Space previews no photo.
+TEST(NativePhotoMapView, SpaceLeavesThePreviewToATourWhileOneIsShown) {
+  Page p(twoDays());
+  ASSERT_TRUE(runUntil([&] { return !p.page->canvasInput().photos.empty(); }));
+  p.page->selectPhoto(p.store->points().front());
+  p.page->setFocusPolicy(Qt::StrongFocus);
+  QApplication::setActiveWindow(p.page.get());
+  p.page->setFocus();
+  ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == p.page.get(); }));
+  TabTourRuntime::isActive = true;
+  QTest::keyClick(p.page.get(), Qt::Key_Space);
+  QCoreApplication::processEvents();
+  TabTourRuntime::isActive = false;
+  EXPECT_EQ(p.page->previewSheet(), nullptr);
+  QTest::keyClick(p.page.get(), Qt::Key_Space);
+  ASSERT_TRUE(runUntil([&] { return p.page->previewSheet() != nullptr; }));
+  p.page->previewSheet()->reject();
+}
+
+// The header chip carries a style sheet of its own, which hears no palette change: it follows
+// the appearance itself, so in dark its fill is the dark one under its light texts.
+TEST(NativePhotoMapView, TheHeaderChipFollowsTheAppearance) {
+  Appearance::shared().setMode(QStringLiteral("light"));
+  MapHeaderPill pill;
+  pill.showSummary(2, 3, 40);
+  const QString light = pill.styleSheet();
+  Appearance::shared().setMode(QStringLiteral("dark"));
+  const QColor fill = DS::Color::subtleFill.current();
+  EXPECT_NE(pill.styleSheet(), light);
+  EXPECT_TRUE(pill.styleSheet().contains(QStringLiteral("rgba(%1,%2,%3,").arg(fill.red()).arg(fill.green()).arg(fill.blue())));
+  Appearance::shared().setMode(QStringLiteral("light"));
+}
+
+// The card of an empty map is dark in dark (it was painted with the light window colour it was
+// styled in), and its wrapped explanation is as tall as its lines.
+TEST(NativePhotoMapView, TheEmptyCardFollowsTheAppearanceAndShowsItsWholeText) {
+  Appearance::shared().setMode(QStringLiteral("light"));
+  MapStageState state;
+  state.resize(900, 600);
+  state.show();
+  auto* card = state.findChild<QWidget*>(QStringLiteral("map.stageState.card"));
+  ASSERT_NE(card, nullptr);
+  const auto cardColour = [&] {
+    QCoreApplication::processEvents();
+    return card->grab().toImage().pixelColor(card->width() / 2, 6);
+  };
+  EXPECT_GT(cardColour().lightness(), 200);
+  Appearance::shared().setMode(QStringLiteral("dark"));
+  EXPECT_LT(cardColour().lightness(), 80);
+  Appearance::shared().setMode(QStringLiteral("light"));
+  for (QLabel* label : card->findChildren<QLabel*>()) {
+    if (!label->wordWrap()) continue;
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+  }
 }
 
 TEST(NativePhotoMapView, GlobeIntroJumpsOutThenFliesOnceAndZoomsGoToTheCanvas) {

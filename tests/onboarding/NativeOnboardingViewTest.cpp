@@ -243,11 +243,17 @@ TEST_F(NativeOnboardingViewTest, ThePermissionPageRereadsThePhotoLibraryWhenItCo
   view->jumpToPage(1);
   EXPECT_EQ(view->model().photosBadge().text, "已授权");
 
+  // Every folder readable: nothing to show in the file manager.
   makeReady();
   permissions = page<OnboardingPermissionPage>();
-  permissions->fdaSettingsButton()->click();
-  ASSERT_TRUE(runUntil([&] { return fake.count("POST", "api/macos/open_fda") == 1; }));
-  page<OnboardingPermissionPage>()->photosSettingsButton()->click();  // built anew while it waited
+  EXPECT_EQ(permissions->revealFoldersButton(), nullptr);
+  fake.on("GET", "api/macos/fda_status",
+          {200, R"({"full_disk_access":false,"hint":"","unreadable_paths":["/srv/locked"]})"});
+  await(engine->refreshFDA());
+  ASSERT_TRUE(runUntil([&] { return page<OnboardingPermissionPage>()->revealFoldersButton() != nullptr; }));
+  page<OnboardingPermissionPage>()->revealFoldersButton()->click();
+  EXPECT_EQ(revealed, (QList<QStringList>{{"/srv/locked"}}));
+  page<OnboardingPermissionPage>()->photosSettingsButton()->click();
   EXPECT_EQ(opened, QList<QUrl>{QUrl(OnboardingGuideModel::kPhotosPrivacyUrl)});
 }
 

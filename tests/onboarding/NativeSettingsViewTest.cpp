@@ -10,6 +10,8 @@
 #include "onboarding/SettingsShortcutRow.h"
 #include "onboarding/SettingsShortcutsPage.h"
 #include "onboarding/SettingsSystemPage.h"
+
+#include <QPushButton>
 #include "onboarding/TabTourProgress.h"
 
 #include "core/NativeTab.h"
@@ -242,7 +244,7 @@ TEST_F(NativeSettingsViewTest, TheSystemTabSwitchesTheAppearanceAtOnceAndShowsTh
   EXPECT_EQ(labelText("settings.serviceLine"), fake.baseUrl().toString() + " · 未就绪");
   // A page is built anew whenever the model changes: fetched again after every wait.
   page<SettingsSystemPage>()->recheckButton()->click();
-  ASSERT_TRUE(runUntil([&] { return labelText("settings.permissionNotice") == "照片权限已刷新；本地服务仍在启动中，就绪后可再次检查。"; }));
+  ASSERT_TRUE(runUntil([&] { return labelText("settings.permissionNotice") == "系统相册权限已刷新；本地服务仍在启动中，就绪后可再次检查。"; }));
 
   QWidget* main = new QWidget;  // another window of the program
   main->show();
@@ -257,8 +259,18 @@ TEST_F(NativeSettingsViewTest, TheSystemTabSwitchesTheAppearanceAtOnceAndShowsTh
   delete main;
 
   makeReady();
-  EXPECT_EQ(labelText("settings.fdaValue"), "已授权");
+  EXPECT_EQ(labelText("settings.fdaValue"), "都能读取");
+  EXPECT_EQ(page<SettingsSystemPage>()->findChild<QPushButton*>("settings.revealFolders"), nullptr);
   EXPECT_EQ(labelText("settings.serviceLine"), fake.baseUrl().toString() + " · 已就绪");
+  // A folder of the library this user cannot read: named, and shown in the file manager.
+  fake.on("GET", "api/macos/fda_status", {200, R"({"full_disk_access":false,"hint":"","unreadable_paths":["/srv/locked"]})"});
+  await(engine->refreshFDA());
+  ASSERT_TRUE(runUntil([&] { return labelText("settings.fdaValue") == "有文件夹无法读取"; }));
+  EXPECT_TRUE(labelText("settings.fdaHint").contains("/srv/locked"));
+  auto* reveal = page<SettingsSystemPage>()->findChild<QPushButton*>("settings.revealFolders");
+  ASSERT_NE(reveal, nullptr);
+  reveal->click();
+  EXPECT_EQ(revealed, (QList<QStringList>{{"/srv/locked"}}));
   photoAccess = photolib::AuthorizationStatus::Limited;
   view->model().refresh();
   view->model().selectTab(SettingsTab::keyboard);

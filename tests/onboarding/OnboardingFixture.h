@@ -31,8 +31,9 @@ class OnboardingFixture : public ::testing::Test {
     fake.on("GET", "api/macos/fda_status", {200, R"({"full_disk_access":true,"hint":""})"});
     fake.on("GET", "api/gallery", {200, R"({"stacks":[],"total_files":0,"total_stacks":0})"});
     fake.on("POST", "api/scan/start", {200, R"({"ok":true})"});
-    fake.on("POST", "api/macos/open_fda", {200, R"({"ok":true})"});
-    engine = std::make_unique<NativeEngine>(engineOptionsOver(fake.baseUrl(), dir.path()));
+    NativeEngine::Options options = engineOptionsOver(fake.baseUrl(), dir.path());
+    options.reveal = [this](const QStringList& folders) { revealed << folders; };
+    engine = std::make_unique<NativeEngine>(options);
   }
   void TearDown() override { Settings::shared().remove(Appearance::kReduceMotionKey); }
 
@@ -59,4 +60,5 @@ class OnboardingFixture : public ::testing::Test {
   std::unique_ptr<NativeEngine> engine;
   photolib::AuthorizationStatus photoAccess = photolib::AuthorizationStatus::NotDetermined;
   QList<QUrl> opened;
+  QList<QStringList> revealed;  // what the file manager was asked to show
 };

@@ -187,39 +187,52 @@ TEST_F(OnboardingGuideModelTest, RecheckReadsBothAccessesAndReportsWhatItCouldCh
   photoAccess = AuthorizationStatus::Authorized;
   await(model.recheckPermissions());
   EXPECT_EQ(model.photoKitStatus(), AuthorizationStatus::Authorized);
-  EXPECT_EQ(*model.permissionFeedback(), "照片权限已刷新；本地服务启动中，就绪后可再次检查完全磁盘访问。");
+  EXPECT_EQ(*model.permissionFeedback(), "系统相册权限已刷新；本地服务启动中，就绪后可再次检查文件夹读取。");
   EXPECT_EQ(fake.count("GET", "api/macos/fda_status"), 0);
 
   makeReady();
-  EXPECT_EQ(model.fdaBadge(), (OnboardingGuideModel::Badge{"已授权", Tone::success}));
-  // An unreadable root: the service says access is missing.
+  EXPECT_EQ(model.fdaBadge(), (OnboardingGuideModel::Badge{"都能读取", Tone::success}));
+  // An unreadable root: the service names it.
   fake.on("GET", "api/macos/fda_status",
-          {200, R"({"full_disk_access":false,"hint":"没有读取权限：/srv/x"})", std::chrono::milliseconds(300)});
+          {200, R"({"full_disk_access":false,"hint":"没有读取权限：/srv/x","unreadable_paths":["/srv/x"]})",
+           std::chrono::milliseconds(300)});
   auto recheck = model.recheckPermissions();
   EXPECT_TRUE(model.isCheckingPermissions());
   EXPECT_EQ(model.fdaBadge(), (OnboardingGuideModel::Badge{"正在检查…", Tone::secondary}));
   await(std::move(recheck));
   EXPECT_FALSE(model.isCheckingPermissions());
-  EXPECT_EQ(model.fdaBadge(), (OnboardingGuideModel::Badge{"未授权", Tone::accent}));
-  EXPECT_EQ(*model.permissionFeedback(), "已重新检查完全磁盘访问与照片权限状态。");
+  EXPECT_EQ(model.fdaBadge(), (OnboardingGuideModel::Badge{"有文件夹无法读取", Tone::accent}));
+  EXPECT_EQ(model.fdaDetail(), NativeEngine::unreadableHint({"/srv/x"}));
+  EXPECT_TRUE(model.fdaDetail().contains("/srv/x"));
+  EXPECT_EQ(*model.permissionFeedback(), "已重新检查文件夹读取与系统相册权限。");
 
   fake.on("GET", "api/macos/fda_status", {200, "not json"});
   await(model.recheckPermissions());
   EXPECT_EQ(model.fdaBadge(), (OnboardingGuideModel::Badge{"查询失败，请重试", Tone::danger}));
-  EXPECT_EQ(model.fdaDetail(), "无法从本地服务获取完全磁盘访问状态，请点击下方「重新检查状态」重试。");
-  EXPECT_EQ(*model.permissionFeedback(), "照片权限已刷新；完全磁盘访问状态查询失败，请稍后重试。");
+  EXPECT_EQ(model.fdaDetail(), "无法从本地服务获取文件夹的读取状态，请点击下方「重新检查状态」重试。");
+  EXPECT_EQ(*model.permissionFeedback(), "系统相册权限已刷新；文件夹读取状态查询失败，请稍后重试。");
 }
 
-TEST_F(OnboardingGuideModelTest, SettingsOpenThroughTheServiceOnlyWhenItIsReady) {
+// The library's unreadable folders are shown in the file manager, where their permissions
+// change; with none named there is nothing to show and no request for a settings pane.
+TEST_F(OnboardingGuideModelTest, UnreadableFoldersAreShownInTheFileManager) {
   OnboardingGuideModel model(*engine, dependencies());
-  model.openFDASettingsSafely();
+  model.revealUnreadableFolders();
   model.openPhotosPrivacySettings();
-  EXPECT_EQ(opened, (QList<QUrl>{QUrl(OnboardingGuideModel::kAllFilesPrivacyUrl), QUrl(OnboardingGuideModel::kPhotosPrivacyUrl)}));
+  EXPECT_EQ(opened, (QList<QUrl>{QUrl(OnboardingGuideModel::kPhotosPrivacyUrl)}));
   makeReady();
-  opened.clear();
-  model.openFDASettingsSafely();
-  ASSERT_TRUE(runUntil([&] { return fake.count("POST", "api/macos/open_fda") == 1; }));
-  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_FALSE(model.canRevealUnreadableFolders());
+  model.revealUnreadableFolders();
+  EXPECT_TRUE(revealed.isEmpty());
+
+  fake.on("GET", "api/macos/fda_status",
+          {200, R"({"full_disk_access":false,"hint":"没有读取权限：/srv/a","unreadable_paths":["/srv/a","/srv/b"]})"});
+  await(engine->refreshFDA());
+  ASSERT_TRUE(model.canRevealUnreadableFolders());
+  model.revealUnreadableFolders();
+  EXPECT_EQ(revealed, (QList<QStringList>{{"/srv/a", "/srv/b"}}));
+  runFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(fake.count("POST", "api/macos/open_fda"), 0);
 }
 
 }  // namespace

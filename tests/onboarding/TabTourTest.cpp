@@ -5,7 +5,7 @@
 #include "onboarding/TabTourBubbleTransition.h"
 #include "onboarding/TabTourCatalog.h"
 #include "onboarding/TabTourGeometry.h"
-#include "onboarding/TabTourRuntime.h"
+#include "core/TabTourRuntime.h"
 
 #include "core/Settings.h"
 #include "design/Appearance.h"
@@ -15,7 +15,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -158,6 +160,12 @@ TEST_F(TabTourOverlayTest, StepsAreKeptInRangeAndTheLastSaysItIsDone) {
 }
 
 TEST_F(TabTourOverlayTest, KeysAndClicksStepAndEveryWayOutFinishesOnce) {
+  // What the scrim shades stays usable.
+  auto* under = new QPushButton(&window);
+  under->setGeometry(window.rect());
+  under->show();
+  int underClicks = 0;
+  QObject::connect(under, &QPushButton::clicked, [&] { ++underClicks; });
   show(NativeTab::gallery, 0);
   QTest::keyClick(&window, Qt::Key_Left);  // nothing before the first
   QTest::keyClick(&window, Qt::Key_Right, Qt::ControlModifier);
@@ -166,10 +174,16 @@ TEST_F(TabTourOverlayTest, KeysAndClicksStepAndEveryWayOutFinishesOnce) {
   QTest::keyClick(&window, Qt::Key_Space);
   QTest::keyClick(&window, Qt::Key_Return);
   EXPECT_EQ(steps, (QList<int>{1, 1, 1}));  // the host did not move on: each asks for 1
-  // A click outside the bubble, also inside the hole.
+  // A click outside the bubble, also inside the hole, reaches what lies there and steps the tour.
   const QPoint hole = overlay->currentLayout().spotlight.center().toPoint();
-  QTest::mouseClick(overlay, Qt::LeftButton, {}, hole);
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, hole);
+  EXPECT_EQ(underClicks, 1);
+  ASSERT_TRUE(runUntil([&] { return steps.size() == 4; }));
+  // A click on the bubble is its own: only its buttons step.
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, overlay->bubble()->geometry().topLeft() + QPoint(4, 4));
+  QCoreApplication::processEvents();
   EXPECT_EQ(steps.size(), 4);
+  EXPECT_EQ(underClicks, 1);
   overlay->setStep(NativeTab::gallery, 2);
   QTest::keyClick(&window, Qt::Key_Left);
   EXPECT_EQ(steps.back(), 1);
@@ -190,6 +204,35 @@ TEST_F(TabTourOverlayTest, KeysAndClicksStepAndEveryWayOutFinishesOnce) {
   show(NativeTab::cull, 1);
   overlay->bubble()->exitButton()->click();
   EXPECT_EQ(finishes, 3);
+}
+
+// A workspace's shortcut for Space does not take it from the tour; keys that step the tour
+// still reach the window, the one that ends it does not.
+TEST_F(TabTourOverlayTest, TheTourKeepsItsKeysFromShortcutsAndTheEndingKeyGoesNoFurther) {
+  struct KeySink : QWidget {
+    QList<int> keys;
+    void keyPressEvent(QKeyEvent* event) override { keys << event->key(); }
+  };
+  auto* sink = new KeySink;
+  sink->setParent(&window);
+  sink->setFocusPolicy(Qt::StrongFocus);
+  sink->show();
+  sink->setFocus();
+  int previews = 0;
+  auto* preview = new QShortcut(QKeySequence(Qt::Key_Space), &window);
+  QObject::connect(preview, &QShortcut::activated, [&] { ++previews; });
+  show(NativeTab::cull, 0);  // two steps
+  QTest::keyClick(sink, Qt::Key_Space);
+  EXPECT_EQ(steps, QList<int>{1});
+  EXPECT_EQ(previews, 0);
+  EXPECT_EQ(sink->keys, QList<int>{Qt::Key_Space});
+  overlay->setStep(NativeTab::cull, 1);
+  QTest::keyClick(sink, Qt::Key_Return);
+  EXPECT_EQ(finishes, 1);
+  EXPECT_EQ(sink->keys, QList<int>{Qt::Key_Space});
+  // Without a tour the shortcut has its key again.
+  QTest::keyClick(sink, Qt::Key_Space);
+  EXPECT_EQ(previews, 1);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "RootViewFixture.h"
 
+#include "shell/NativeDockMagnificationList.h"
 #include "shell/NativePresenter.h"
 #include "shell/NativeQuickLook.h"
 #include "shell/NativeSheet.h"
+#include "shell/NativeSidebar.h"
 
 #include "design/DSPillButton.h"
 #include "onboarding/NativeOnboardingView.h"
@@ -55,6 +57,25 @@ TEST_F(FirstRunGuideTest, AFirstRunShowsTheGuideWhichSkipEndsForGood) {
   root->show();
   runFor(900ms);
   EXPECT_FALSE(guideSheet());
+}
+
+// A scan started from the guide is reported in the guide's own line: no "扫描" alert waits
+// behind the guide, where it could not be closed, nor over the library afterwards.
+TEST_F(FirstRunGuideTest, AScanStartedFromTheGuideIsReportedThereAndLeavesNoAlert) {
+  fake.on("POST", "api/scan/start", {200, R"({"ok":true})"});
+  fake.on("POST", "api/watcher/reconcile", {200, R"({"ok":true})"});
+  fake.on("GET", "api/watcher/status", {200, R"({"db_revision":1,"change_seq":0,"changed_domains":[],"reconciling":false})"});
+  showGuide();
+  guide()->model().startExplicitScan(QStringLiteral("full_mac"), QString());
+  ASSERT_TRUE(runUntil([&] { return fake.count("POST", "api/scan/start") == 1; }));
+  ASSERT_TRUE(runUntil([&] { return !engine->scanMessage() && !guide()->model().folderStatusIsWarning(); }));
+  EXPECT_EQ(*guide()->model().folderStatusText(), "已按你的确认开始后台扫描「个人照片」，完成后可在照片库浏览。");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(root->presenter().scanAlert(), nullptr);
+  guide()->skipButton()->click();
+  ASSERT_TRUE(runUntil([&] { return !guideSheet(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(root->presenter().scanAlert(), nullptr);
 }
 
 TEST_F(FirstRunGuideTest, EscapeAndClosingTheSheetFinishItToo) {
@@ -115,6 +136,20 @@ TEST_F(FirstRunGuideTest, TheGuideIsFollowedByTheToursOfTheWorkspaces) {
   NotificationHub::shared().post(Notifications::TabTourReset);
   ASSERT_TRUE(runUntil([&] { return root->tourOverlay() && root->tourOverlay()->tab() == NativeTab::map; }));
   root->tourOverlay()->finish();
+}
+
+// A tour only shades the window: the first click on it reaches what it was meant for (here
+// the sidebar's row of another workspace, which ends the tour unseen) instead of stepping it.
+TEST_F(FirstRunGuideTest, TheFirstClickDuringATourReachesTheWindowBeneath) {
+  showGuide();
+  guide()->skipButton()->click();
+  ASSERT_TRUE(runUntil([&] { return root->tourOverlay() != nullptr; }));
+  QWidget* list = root->sidebar()->workspaceList();
+  const int cullRow = 3;
+  const QPoint row = list->mapTo(root.get(), QPoint(list->width() / 2, 5 + cullRow * 34 + 15));
+  QTest::mouseClick(root->windowHandle(), Qt::LeftButton, {}, row);
+  ASSERT_TRUE(runUntil([&] { return root->selectedTab() == NativeTab::cull; }));
+  EXPECT_FALSE(TabTourProgress::hasSeen(NativeTab::gallery));
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ class NativeGalleryBodyTest : public ::testing::Test {
       ASSERT_TRUE(runUntil([&] { return !live.isLoading() && !live.stacks().empty(); }));
     }
     fake.on("GET", "api/gallery/progress", {500, "{}"});
-    engine = std::make_unique<NativeEngine>(engineOptionsOver(fake.baseUrl(), dir.path()));
+    NativeEngine::Options options = engineOptionsOver(fake.baseUrl(), dir.path());
+    options.reveal = [this](const QStringList& folders) { revealed << folders; };
+    engine = std::make_unique<NativeEngine>(options);
     for (NativeTab tab : {NativeTab::gallery, NativeTab::cull}) {
       registry.registerWorkspace(tab, {.build = [](WorkspaceContext&) -> QWidget* { return new QLineEdit; }});
     }
@@ -78,14 +80,43 @@ class NativeGalleryBodyTest : public ::testing::Test {
   std::unique_ptr<NativeEngine> engine;
   WorkspaceRegistry registry;
   std::unique_ptr<NativeRootView> root;
+  QList<QStringList> revealed;  // what the file manager was asked to show
 };
 
 TEST_F(NativeGalleryBodyTest, PermissionStripOnlyOnThePhotoLibraryTab) {
-  EXPECT_TRUE(NativeGalleryBody::showsPermission(NativeTab::gallery, true, std::nullopt));
+  EXPECT_FALSE(NativeGalleryBody::showsPermission(NativeTab::gallery, true, std::nullopt)) << "a failed check proves nothing";
   EXPECT_TRUE(NativeGalleryBody::showsPermission(NativeTab::gallery, true, false));
   EXPECT_FALSE(NativeGalleryBody::showsPermission(NativeTab::gallery, true, true));
   EXPECT_FALSE(NativeGalleryBody::showsPermission(NativeTab::gallery, false, false));
   EXPECT_FALSE(NativeGalleryBody::showsPermission(NativeTab::cull, true, false));
+}
+
+// A folder of the library the service cannot read raises the strip, which names it and shows
+// it in the file manager; once it can be read the strip goes.
+TEST_F(NativeGalleryBodyTest, AnUnreadableFolderRaisesTheStripThatShowsItInTheFileManager) {
+  fake.on("GET", "api/gallery/progress", {200, "{}"});
+  fake.on("GET", "api/macos/fda_status",
+          {200, R"({"full_disk_access":false,"hint":"","unreadable_paths":["/srv/photos/locked"]})"});
+  NativeRootView& view = makeRoot();
+  view.show();
+  ASSERT_TRUE(runUntil([&] { return engine->phase().isReady() && !engine->unreadableFolders().isEmpty() && root->body(); }));
+  NativePermissionBanner& strip = body().permissionBanner();
+  EXPECT_FALSE(strip.isHidden());
+  EXPECT_TRUE(strip.hintText().contains("/srv/photos/locked"));
+  QPushButton* reveal = nullptr;
+  for (QPushButton* button : strip.findChildren<QPushButton*>()) {
+    if (button->text() == "在文件管理器中显示") reveal = button;
+  }
+  ASSERT_NE(reveal, nullptr);
+  reveal->click();
+  EXPECT_EQ(revealed, (QList<QStringList>{{"/srv/photos/locked"}}));
+
+  fake.on("GET", "api/macos/fda_status", {200, R"({"full_disk_access":true,"unreadable_paths":[]})"});
+  for (QPushButton* button : strip.findChildren<QPushButton*>()) {
+    if (button->text() == "重新检查") button->click();
+  }
+  ASSERT_TRUE(runUntil([&] { return engine->fdaGranted() == true; }));
+  EXPECT_TRUE(strip.isHidden());
 }
 
 // Starting, ready while the live list is on its way, ready after a failed load: the strip's
@@ -105,7 +136,7 @@ TEST_F(NativeGalleryBodyTest, SnapshotStripFollowsTheEngineAndTheLoadAboveEveryW
   ASSERT_TRUE(runUntil([&] { return engine->phase().isReady() && root->body(); }));
   EXPECT_TRUE(strip("正在更新图库，当前显示上次浏览的快照", false));
   ASSERT_TRUE(runUntil([&] { return !engine->fdaGranted().has_value(); }));
-  EXPECT_FALSE(body().permissionBanner().isHidden());
+  EXPECT_TRUE(body().permissionBanner().isHidden());
 
   // The load failed: the snapshot stays, the strip offers a retry of the load, not of the service.
   ASSERT_TRUE(runUntil([&] { return view.gallery().errorMessage().has_value(); }));

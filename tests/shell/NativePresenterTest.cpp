@@ -8,7 +8,7 @@
 
 #include "core/CrossModuleHandoffCoordinator.h"
 #include "gallery/NativeQuickLookVisibility.h"
-#include "onboarding/TabTourRuntime.h"
+#include "core/TabTourRuntime.h"
 
 #include <QKeyEvent>
 #include <QLabel>

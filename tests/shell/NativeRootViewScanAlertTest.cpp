@@ -2,10 +2,12 @@
 
 #include "core/NativeEngine.h"
 #include "core/WorkspaceRegistry.h"
+#include "EventLoop.h"
 #include "TestEngine.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QTemporaryDir>
 
@@ -53,6 +55,27 @@ TEST(NativeRootViewScanAlert, ShowsTheScanMessageUntilDismissed) {
   scanAlert(root)->reject();
   QApplication::processEvents();
   EXPECT_EQ(engine.scanMessage(), std::nullopt);
+}
+
+// Under a dialog the alert could be neither read nor closed: it waits until the dialog has gone.
+TEST(NativeRootViewScanAlert, WaitsForADialogOverTheWindow) {
+  QTemporaryDir dir;
+  NativeEngine engine(engineOptionsOver(QUrl(QStringLiteral("http://127.0.0.1:9")), dir.path()));
+  WorkspaceRegistry registry;
+  NativeRootView root(engine, registry);
+  root.resize(1200, 800);
+  root.show();
+  auto* dialog = new QDialog(&root);
+  dialog->open();
+  ASSERT_EQ(QApplication::activeModalWidget(), dialog);
+
+  engine.startScan(QStringLiteral("full_mac"), QString());  // the service is not ready
+  QApplication::processEvents();
+  EXPECT_EQ(scanAlert(root), nullptr);
+  dialog->reject();
+  ASSERT_TRUE(runUntil([&] { return scanAlert(root) != nullptr; }));
+  EXPECT_EQ(scanAlert(root)->text(), QStringLiteral("本地照片服务还没有准备好。"));
+  delete dialog;
 }
 
 }  // namespace

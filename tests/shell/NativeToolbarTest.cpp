@@ -8,7 +8,7 @@
 #include "shell/NativeToolbarButton.h"
 
 #include "onboarding/TabTourActivationState.h"
-#include "onboarding/TabTourRuntime.h"
+#include "core/TabTourRuntime.h"
 
 #include <QAction>
 #include <QApplication>

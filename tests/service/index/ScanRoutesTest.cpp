@@ -266,24 +266,39 @@ TEST_F(ScanRoutesTest, FullMacScansTheHomeFolder) {
   QDir(home + "/.cache/thumbs").removeRecursively();
 }
 
-TEST_F(ScanRoutesTest, FullDiskAccessIsGrantedAndOpeningSettingsIsANoOp) {
+// There is no settings pane to open on this system: the route says so instead of answering
+// a success for nothing done.
+TEST_F(ScanRoutesTest, EveryFolderReadableAndNoSettingsPaneToOpen) {
   ASSERT_EQ(startScan({{"scan_mode", "custom"}, {"folder_path", folder}}).status, 200);
-  const auto granted = fdaStatus();
-  ASSERT_TRUE(granted);
-  EXPECT_TRUE(granted->fullDiskAccess);
-  EXPECT_EQ(await(ServiceHttp::postEmpty(url("api/macos/open_fda"), 5s)).status, 200);
+  const auto readable = fdaStatus();
+  ASSERT_TRUE(readable);
+  EXPECT_TRUE(readable->fullDiskAccess);
+  EXPECT_EQ(readable->unreadablePaths, QStringList());
+  const HttpReply opened = await(ServiceHttp::postEmpty(url("api/macos/open_fda"), 5s));
+  EXPECT_EQ(opened.status, 501);
+  EXPECT_FALSE(QJsonDocument::fromJson(opened.body).object().value("ok").toBool(true));
 }
 
-TEST_F(ScanRoutesTest, AnUnreadableRootWithdrawsFullDiskAccess) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
-  ASSERT_EQ(startScan({{"scan_mode", "custom"}, {"folder_path", folder}}).status, 200);
-  ASSERT_TRUE(runUntil([&] { return !jobs.running("scan"); }, 10s));
-  ASSERT_EQ(::chmod(folder.toUtf8().constData(), 0), 0);
+// A root this user may not read withdraws access and is named, the readable one is not. Run as
+// root, the check is made as an ordinary user would: access() answers for the real user id.
+TEST_F(ScanRoutesTest, AnUnreadableRootWithdrawsAccessAndIsNamed) {
+  const QString locked = tmp.path() + "/Locked";
+  ASSERT_TRUE(fixtures::writeJpeg(locked + "/b.jpg", 16, 16));
+  for (const QString& root : {folder, locked}) {
+    ASSERT_EQ(startScan({{"scan_mode", "custom"}, {"folder_path", root}}).status, 200);
+    ASSERT_TRUE(runUntil([&] { return !jobs.running("scan"); }, 10s));
+  }
+  const bool asRoot = ::geteuid() == 0;
+  ASSERT_EQ(::chmod(tmp.path().toUtf8().constData(), 0755), 0);
+  ASSERT_EQ(::chmod(locked.toUtf8().constData(), asRoot ? 0700 : 0), 0);
+  if (asRoot) ASSERT_EQ(::setresuid(65534, 0, 0), 0);
   const auto blocked = fdaStatus();
-  ::chmod(folder.toUtf8().constData(), 0755);
+  if (asRoot) ASSERT_EQ(::setresuid(0, 0, 0), 0);
+  ::chmod(locked.toUtf8().constData(), 0755);
   ASSERT_TRUE(blocked);
   EXPECT_FALSE(blocked->fullDiskAccess);
-  EXPECT_TRUE(blocked->hint && blocked->hint->contains(folder));
+  EXPECT_TRUE(blocked->hint && blocked->hint->contains(locked));
+  EXPECT_EQ(blocked->unreadablePaths, QStringList{locked});
 }
 
 }  // namespace
