@@ -255,7 +255,10 @@ void Database::write(const std::function<void(Connection&)>& fn, Abandon abandon
     if (!sqlite3_get_autocommit(writer_->handle())) sqlite3_exec(writer_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
-  truncateLongWal();
+  // A write that leaves the copy to the lull does not empty a long log either: that waits for
+  // every reader of an old snapshot and copies the whole log, a second after a first scan of
+  // 100,000 photos, which fell on the scan's own closing write.
+  if (!copyAtCommit.deferred) truncateLongWal();
   {
     std::lock_guard lock(checkpointMutex_);
     checkpointDue_ = true;

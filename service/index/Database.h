@@ -138,7 +138,8 @@ class Database {
 
   // Whether the commit itself copies a long log into the index (the backstop for a burst of
   // writes), or leaves it all to the copying thread's next lull: a large batch whose copy
-  // would hold up the writing that follows it. The log stays bounded by walTruncateBytes.
+  // would hold up the writing that follows it. The next write that copies at its commit keeps
+  // the log bounded by walTruncateBytes.
   enum class LogCopy { atCommitWhenLong, atLull };
 
   // Runs fn inside one write transaction; rolls back when fn throws. An abandonable write
