@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <random>
 #include <string>
@@ -86,6 +87,7 @@ struct Tally {
   std::mutex mutex;
   std::array<std::array<bench::Figures, kKinds>, kPhases> ms;
   std::array<long, kPhases> requests{}, status5xx{}, dropped{}, status4xx{};
+  std::array<std::map<int, long>, kPhases> byStatus;  // every answer but 200, by its status
 };
 
 }  // namespace
@@ -148,6 +150,7 @@ int main(int argc, char** argv) {
           ++tally.dropped[at];
           continue;
         }
+        if (res->status != 200) ++tally.byStatus[at][res->status];
         if (res->status >= 500) ++tally.status5xx[at];
         else if (res->status >= 400) ++tally.status4xx[at];
         tally.ms[at][kind].add(ms);
@@ -201,8 +204,10 @@ int main(int argc, char** argv) {
               sceneSeconds < 0 ? " (not over in time: the idle phase is not idle)" : "", crashed ? "yes" : "no", peak,
               *std::min_element(loads.begin(), loads.end()), *std::max_element(loads.begin(), loads.end()));
   for (int p = 0; p < kPhases; ++p) {
-    std::printf("%-14s %7ld requests, 5xx %ld, 4xx %ld, dropped %ld\n", kPhaseNames[p], tally.requests[p],
+    std::printf("%-14s %7ld requests, 5xx %ld, 4xx %ld, dropped %ld", kPhaseNames[p], tally.requests[p],
                 tally.status5xx[p], tally.status4xx[p], tally.dropped[p]);
+    for (const auto& [status, n] : tally.byStatus[p]) std::printf(" (%d: %ld)", status, n);
+    std::printf("\n");
     for (int k = 0; k < kKinds; ++k) {
       bench::Figures& f = tally.ms[p][k];
       if (f.ms.empty()) continue;

@@ -7,9 +7,17 @@
 
 namespace orvane::ThreadPriority {
 
+namespace {
+thread_local bool background = false;
+}
+
 bool setNiceness(int niceness) {
   return ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), niceness) == 0;
 }
+
+void markBackground() { background = true; }
+
+bool isBackground() { return background; }
 
 int niceness() {
   errno = 0;

@@ -15,6 +15,12 @@ bool setNiceness(int niceness);
 // The calling thread's nice value.
 int niceness();
 
+// Marks the calling thread as one that does background work (a job, the file watcher's
+// queue): what it starts to help it runs at kBackground, and its writes are not a request
+// that the index's writer should make room for.
+void markBackground();
+bool isBackground();
+
 }  // namespace ThreadPriority
 
 }  // namespace orvane

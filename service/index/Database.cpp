@@ -2,6 +2,8 @@
 
 #include "index/Schema.h"
 
+#include "base/ThreadPriority.h"
+
 #include <sys/stat.h>
 
 #include <chrono>
@@ -220,7 +222,15 @@ void Database::runCheckpoints() {
 }
 
 void Database::write(const std::function<void(Connection&)>& fn, Abandon abandon, LogCopy copy, const void* owner) {
-  std::lock_guard lock(writeMutex_);
+  std::unique_lock lock(writeMutex_, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    // A request that has to wait is seen by a long job's batch, which ends at its next run of
+    // files to let it in.
+    const bool request = !ThreadPriority::isBackground();
+    if (request) ++requestsWaiting_;
+    lock.lock();
+    if (request) --requestsWaiting_;
+  }
   struct Abandonable {
     Database& db;
     explicit Abandonable(Database& d, bool on, const void* owner) : db(d) {

@@ -1,6 +1,7 @@
 #include "index/Indexer.h"
 
 #include "base/PathText.h"
+#include "base/ThreadPriority.h"
 #include "base/Volumes.h"
 #include "index/PathGuard.h"
 #include "index/ScanPipeline.h"
@@ -716,7 +717,8 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
   // threads last the whole call, so each keeps its RAW decoder and its readers for all batches.
   // A bulk scan's batches grow large, so its progress counts the files read rather than those
   // written.
-  auto reading = std::async(std::launch::async, [this, &pending, &pipeline, &batchEnds, job, bulk] {
+  const bool background = ThreadPriority::isBackground();
+  auto reading = std::async(std::launch::async, [this, &pending, &pipeline, &batchEnds, job, bulk, background] {
     struct Ended {
       ScanPipeline& pipeline;
       ~Ended() { pipeline.readingEnded(); }
@@ -725,6 +727,9 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
     std::atomic<size_t> next{0};
     std::atomic<bool> stopped{false};
     auto work = [&] {
+      // Background work reads at a low priority: requests go first. Its writing (this
+      // function's caller) keeps its priority, as it holds the index's writer.
+      if (background) ThreadPriority::setNiceness(ThreadPriority::kBackground);
       std::int64_t read = 0;
       const auto count = [&] {
         if (job && bulk && read > 0) job->addProcessed(read);
@@ -1012,6 +1017,10 @@ size_t Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary,
       if (readiness == ScanPipeline::Readiness::late) break;
       writeChunk(start, batch.subspan(start, end - start));
       handled = end;
+      // A request waiting to write gets in after this run rather than after the whole batch. A
+      // bulk batch builds its indexes over the whole table, so it ends early only past a third
+      // of its files: the table still grows by half or more each batch, however many wait.
+      if (end < batch.size() && db_.requestsWaiting() && (!bulk || end * 3 >= batch.size())) break;
     }
     if (!restacker) return;  // nothing was written
     if (!rebuild.empty()) {

@@ -1,6 +1,7 @@
 #include "index/Scanner.h"
 
 #include "base/PathText.h"
+#include "base/ThreadPriority.h"
 #include "media/MediaProbe.h"
 
 #include <dirent.h>
@@ -174,7 +175,10 @@ WalkResult Scanner::walk(const std::string& rootIn, const std::function<bool()>&
     }
   };
 
+  // Background work walks at a low priority, as its reading does.
+  const bool background = ThreadPriority::isBackground();
   auto worker = [&] {
+    if (background) ThreadPriority::setNiceness(ThreadPriority::kBackground);
     WalkResult found;
     std::vector<std::string> subfolders;
     std::unique_lock lock(state.mutex);

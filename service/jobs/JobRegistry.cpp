@@ -1,5 +1,7 @@
 #include "jobs/JobRegistry.h"
 
+#include "base/ThreadPriority.h"
+
 #include <algorithm>
 #include <chrono>
 #include <iostream>
@@ -131,6 +133,7 @@ std::shared_ptr<Job> JobRegistry::start(const std::string& kind, Work work, nloh
     }
   }
   threads_.emplace(id, std::thread([job, work = std::move(work)] {
+    ThreadPriority::markBackground();
     try {
       work(*job);
       job->finish(job->stopRequested() ? "stopped" : "done");
