@@ -727,9 +727,11 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
     std::atomic<size_t> next{0};
     std::atomic<bool> stopped{false};
     auto work = [&] {
-      // Background work reads at a low priority: requests go first. Its writing (this
-      // function's caller) keeps its priority, as it holds the index's writer.
-      if (background) ThreadPriority::setNiceness(ThreadPriority::kBackground);
+      // Background work reads as batch threads: a request takes the processor from them at
+      // once, yet on a busy machine they keep their share (at nice 10 a first scan took a
+      // third longer than exiv2 at a load of 24). Its writing (this function's caller) stays
+      // as it is, as it holds the index's writer.
+      if (background) ThreadPriority::runAsBatch();
       std::int64_t read = 0;
       const auto count = [&] {
         if (job && bulk && read > 0) job->addProcessed(read);

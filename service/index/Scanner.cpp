@@ -175,10 +175,10 @@ WalkResult Scanner::walk(const std::string& rootIn, const std::function<bool()>&
     }
   };
 
-  // Background work walks at a low priority, as its reading does.
+  // Background work walks as batch threads, as its reading does.
   const bool background = ThreadPriority::isBackground();
   auto worker = [&] {
-    if (background) ThreadPriority::setNiceness(ThreadPriority::kBackground);
+    if (background) ThreadPriority::runAsBatch();
     WalkResult found;
     std::vector<std::string> subfolders;
     std::unique_lock lock(state.mutex);
