@@ -2,8 +2,10 @@
 // it allows (eight a core), where hundreds of request threads kept what they freed and memory
 // grew towards 1 GB under 200 clients, or two arenas, where a scan's eight readers queued for
 // them and read at a fifth of the speed. jemalloc gives each thread a small cache (blocks up
-// to 4 KB) over four arenas and hands freed pages back to the system within half a second,
-// from a thread of its own.
+// to 4 KB) over four arenas and hands freed pages back to the system within five seconds,
+// from a thread of its own. Every return is a madvise that flushes the address space on each
+// core running a thread of ours: returned within half a second, pages a decoder would take
+// again a moment later went back and forth, a ninth of a scene run's time.
 
 #include <cerrno>
 #include <cstddef>
@@ -11,7 +13,7 @@
 
 // Read by jemalloc when the process starts.
 extern "C" const char* malloc_conf;
-const char* malloc_conf = "narenas:4,tcache_max:4096,background_thread:true,dirty_decay_ms:500,muzzy_decay_ms:0";
+const char* malloc_conf = "narenas:4,tcache_max:4096,background_thread:true,dirty_decay_ms:5000,muzzy_decay_ms:0";
 
 // jemalloc's own entry, which takes flags.
 extern "C" void* mallocx(std::size_t size, int flags) noexcept;
