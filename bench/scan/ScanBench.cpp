@@ -1,10 +1,15 @@
 // Generates a corpus of photos with varied EXIF (sizes, cameras, lenses, GPS, RAW twins),
 // then times, in interleaved rounds, the `exiv2` command in 8 processes reading the fields the
-// index keeps, a first scan into an empty index, a re-scan of the unchanged folder and a first
-// scan of a tenth of the photos (hard links beside the corpus), whose ratio to the whole says
-// whether the scan grows linearly; last `exiftool` in 8 processes over the same files. Both
-// tools' readings are compared with the index's, file by file.
+// index keeps and, through a running orvane-core as the application starts them
+// ("api/scan/start", followed to its end on "api/gallery/progress"), a first scan into an empty
+// index, a re-scan of the unchanged folder and a first scan of a tenth of the photos (hard links
+// beside the corpus), whose ratio to the whole says whether the scan grows linearly; last
+// `exiftool` in 8 processes over the same files. Both tools' readings are compared with the
+// index's, file by file. ORVANE_BENCH_INPROCESS=1 also times the indexer in this process
+// (another allocator's settings, no HTTP, no job), as a diagnostic.
 #include "../BenchSupport.h"
+#include "../support/BenchHome.h"
+#include "../support/CoreService.h"
 
 #include "index/Database.h"
 #include "index/Indexer.h"
@@ -325,6 +330,15 @@ int differingFromExiv2(const std::vector<Row>& rows,
   return mismatches;
 }
 
+// What the last scan did: its summary in the task overview.
+nlohmann::json lastScanSummary(const bench::CoreService& service) {
+  const auto res = service.client()->Get("/api/gallery/progress");
+  if (!res || res->status != 200) return nlohmann::json::object();
+  const auto progress = nlohmann::json::parse(res->body, nullptr, false);
+  return progress.value("last_jobs", nlohmann::json::object()).value("scan", nlohmann::json::object()).value(
+      "summary", nlohmann::json::object());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -337,6 +351,8 @@ int main(int argc, char** argv) {
   const fs::path corpus = kept && kept[0] == '/' ? fs::path(kept) : work / "corpus";
   fs::create_directories(work);
   writeCorpus(corpus, count);
+  // The service scans folders in its home folder: the corpus's folder stands for it.
+  bench::homeAt(corpus.parent_path());
 
   std::vector<std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
@@ -364,13 +380,16 @@ int main(int argc, char** argv) {
   std::vector<double> firstCpu;
   std::vector<double> againWall;
   std::vector<double> tenthWall;
+  std::vector<double> loads;
   std::vector<Row> rows;
-  orvane::IndexSummary first;
+  std::int64_t added = 0;
   const fs::path toolOut = work / "tools";
   // ORVANE_BENCH_COLD=1 empties the page cache before exiv2 and before the first scan (as root),
   // as a first scan of photos never read since the machine started finds it.
   const char* coldEnv = std::getenv("ORVANE_BENCH_COLD");
   const bool cold = coldEnv && std::string(coldEnv) == "1";
+  const char* inProcessEnv = std::getenv("ORVANE_BENCH_INPROCESS");
+  const bool inProcess = inProcessEnv && std::string(inProcessEnv) == "1";
   const auto dropCaches = [cold] {
     if (!cold) return;
     ::sync();
@@ -389,6 +408,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     fs::remove_all(toolOut);
     fs::create_directories(toolOut);
+    const double loadBefore = bench::loadAverage();
     dropCaches();
     double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
     auto t0 = Clock::now();
@@ -397,41 +417,65 @@ int main(int argc, char** argv) {
     exiv2Cpu.push_back(cpuSeconds(RUSAGE_CHILDREN) - cpu0);
 
     const fs::path roundDir = work / ("round" + std::to_string(round));
-    fs::create_directories(roundDir);
-    {
-      orvane::Database db((roundDir / "index.sqlite").string());
-      orvane::Indexer indexer(db, (roundDir / "service").string());
-      dropCaches();
-      cpu0 = cpuSeconds(RUSAGE_SELF);
-      t0 = Clock::now();
-      first = indexer.scanRoot(corpus.string(), nullptr);
-      firstWall.push_back(seconds(Clock::now() - t0));
-      firstCpu.push_back(cpuSeconds(RUSAGE_SELF) - cpu0);
-      t0 = Clock::now();
-      const auto again = indexer.scanRoot(corpus.string(), nullptr);
-      againWall.push_back(seconds(Clock::now() - t0));
-      if (again.unchanged != first.added) std::cout << "re-scan found changes: " << again.unchanged << std::endl;
-      if (round == rounds - 1) rows = indexRows(db);
-    }
     fs::remove_all(roundDir);
-    fs::create_directories(roundDir);
     {
-      orvane::Database db((roundDir / "index.sqlite").string());
-      orvane::Indexer indexer(db, (roundDir / "service").string());
+      bench::CoreService service(roundDir / "service");
       dropCaches();
+      const double serviceCpu0 = service.cpuSeconds();
       t0 = Clock::now();
-      const auto scanned = indexer.scanRoot(tenth.string(), nullptr);
-      tenthWall.push_back(seconds(Clock::now() - t0));
-      if (scanned.added != static_cast<std::int64_t>(tenthFiles)) {
-        std::cout << "tenth: " << scanned.added << " of " << tenthFiles << " files" << std::endl;
+      if (!service.scan(corpus, std::chrono::milliseconds(5))) return 1;
+      firstWall.push_back(seconds(Clock::now() - t0));
+      firstCpu.push_back(service.cpuSeconds() - serviceCpu0);
+      t0 = Clock::now();
+      if (!service.scan(corpus, std::chrono::milliseconds(5))) return 1;
+      againWall.push_back(seconds(Clock::now() - t0));
+      const auto summary = lastScanSummary(service);
+      added = std::max(added, summary.value("unchanged", std::int64_t{0}));
+      if (summary.value("added", 0) + summary.value("updated", 0) + summary.value("removed", 0) != 0) {
+        std::cout << "re-scan found changes: " << summary.dump() << std::endl;
+      }
+      service.terminate();
+      if (round == rounds - 1) {
+        orvane::Database db((roundDir / "service" / "index.sqlite").string());
+        rows = indexRows(db);
       }
     }
     fs::remove_all(roundDir);
-    std::printf("round %d: exiv2 x8 %.2f s (%.1f s CPU), first scan %.2f s (%.1f s CPU), re-scan %.3f s, "
-                "tenth %.3f s (%.1fx)\n",
-                round + 1, exiv2Wall.back(), exiv2Cpu.back(), firstWall.back(), firstCpu.back(), againWall.back(),
-                tenthWall.back(), firstWall.back() / tenthWall.back());
+    {
+      bench::CoreService service(roundDir / "service");
+      dropCaches();
+      t0 = Clock::now();
+      if (!service.scan(tenth, std::chrono::milliseconds(5))) return 1;
+      tenthWall.push_back(seconds(Clock::now() - t0));
+      const auto summary = lastScanSummary(service);
+      if (summary.value("added", std::int64_t{0}) != static_cast<std::int64_t>(tenthFiles)) {
+        std::cout << "tenth: " << summary.dump() << " of " << tenthFiles << " files" << std::endl;
+      }
+    }
+    fs::remove_all(roundDir);
+    loads.push_back((loadBefore + bench::loadAverage()) / 2);
+    std::printf("round %d: exiv2 x8 %.2f s (%.1f s CPU), first scan %.2f s (%.1f s CPU, %.2fx), re-scan %.3f s, "
+                "tenth %.3f s (%.1fx), load %.1f\n",
+                round + 1, exiv2Wall.back(), exiv2Cpu.back(), firstWall.back(), firstCpu.back(),
+                firstWall.back() / exiv2Wall.back(), againWall.back(), tenthWall.back(),
+                firstWall.back() / tenthWall.back(), loads.back());
     std::fflush(stdout);
+
+    if (inProcess) {
+      // Diagnostic: the indexer in this process, no service around it.
+      fs::create_directories(roundDir);
+      orvane::Database db((roundDir / "index.sqlite").string());
+      orvane::Indexer indexer(db, (roundDir / "service").string());
+      dropCaches();
+      t0 = Clock::now();
+      indexer.scanRoot(corpus.string(), nullptr);
+      const double inFirst = seconds(Clock::now() - t0);
+      t0 = Clock::now();
+      indexer.scanRoot(corpus.string(), nullptr);
+      std::printf("  diagnostic, in this process: first scan %.2f s, re-scan %.3f s\n", inFirst,
+                  seconds(Clock::now() - t0));
+      fs::remove_all(roundDir);
+    }
   }
   const auto exiv2Readings = readExiv2(toolOut);
 
@@ -449,12 +493,13 @@ int main(int argc, char** argv) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
-  const double files_ = static_cast<double>(first.added);
-  std::printf("files:                 %lld (%lld twins), %d rounds\n", static_cast<long long>(first.added),
-              static_cast<long long>(files.size()) - count, rounds);
+  const double files_ = static_cast<double>(added);
+  std::printf("files:                 %lld (%lld twins), %d rounds, load %.1f-%.1f\n", static_cast<long long>(added),
+              static_cast<long long>(files.size()) - count, rounds,
+              *std::min_element(loads.begin(), loads.end()), *std::max_element(loads.begin(), loads.end()));
   std::printf("exiv2 x8:              median %.2f s  %.0f files/s\n", median(exiv2Wall), files_ / median(exiv2Wall));
-  std::printf("first scan:            median %.2f s  %.0f files/s  (%lld batches)\n", median(firstWall),
-              files_ / median(firstWall), static_cast<long long>(first.batches));
+  std::printf("first scan:            median %.2f s  %.0f files/s, %.1f cores busy\n", median(firstWall),
+              files_ / median(firstWall), median(firstCpu) / median(firstWall));
   std::printf("re-scan, unchanged:    median %.3f s\n", median(againWall));
   if (exiftool) {
     std::printf("exiftool x8:           %.2f s (%.1f s CPU)  %.0f files/s\n", exiftoolWall, exiftoolCpu,

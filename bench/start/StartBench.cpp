@@ -1,11 +1,10 @@
-// Start-up without a gallery snapshot over a synthetic library: the application's engine
-// launches orvane-core and probes it as at launch, the gallery store asks for its first page,
-// and the grid (1280 × 800) loads the thumbnails of its first screen; then the engine stops
-// the service. Each round is a new launch over the same index; the first finds the service's
-// thumbnail cache empty, the later ones find it filled, as after an earlier session. The app's
-// own thumbnail tiers start empty every round. The newest 48 stacks are real JPEGs. The
-// anchor launches the same service by hand and probes it every millisecond: when it can
-// answer at the soonest, and how long its SIGTERM takes.
+// Start-up as the user meets it: the application's engine launches orvane-core and probes it
+// as at launch, the gallery store asks for its first page, and the grid (1280 × 800) loads the
+// thumbnails of its first screen; then the engine stops the service. Each round launches the
+// service twice: over an empty index (the anchor: what the launch costs whatever the library)
+// and over a library of 100,000 photos whose newest 48 stacks are real JPEGs. The first round
+// finds the service's thumbnail cache empty, as after an earlier session the later ones do too
+// (the cache lives in the service's memory). The app's own thumbnail tiers start empty every time.
 //
 //   QT_QPA_PLATFORM=offscreen start-bench [photos] [rounds] [port]
 
@@ -36,6 +35,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <tuple>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -89,6 +90,76 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs) {
   return true;
 }
 
+struct Launch {
+  double ready = 0, page = 0, first = -1, screen = 0, stop = 0;
+  size_t stacks = 0;
+  int cards = 0, pictures = 0;
+  bool whole = false;
+};
+
+// One launch of the service over the index in serviceDir, through the application's engine.
+std::optional<Launch> launch(const QUrl& base, const fs::path& dir, const fs::path& serviceDir, bool screen) {
+  qputenv("ORVANE_CORE_DATA_DIR", QByteArray::fromStdString(serviceDir.string()));
+  Launch l;
+  QElapsedTimer clock;
+  NativeEngine::Options options;
+  options.baseUrl = base;
+  options.resourcesDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/orvane");
+  options.logFile = QString::fromStdString((dir / "service.log").string());
+  NativeEngine engine(options);
+  clock.start();
+  engine.start();
+  if (!runUntil([&] { return engine.serverReady() || engine.phase().isFailed(); }, 30000) || !engine.serverReady()) {
+    std::printf("the service did not start: %s\n", qPrintable(engine.phase().message()));
+    return std::nullopt;
+  }
+  l.ready = clock.nsecsElapsed() / 1e6;
+  NativeGalleryStore store(engine.baseURL());
+  store.reload();
+  runUntil([&] { return !store.isLoading(); }, 30000);
+  l.page = clock.nsecsElapsed() / 1e6;
+  l.stacks = store.stacks().size();
+  if (screen) {
+    QTemporaryDir thumbs;
+    ThumbnailLoader loader(thumbs.path(), Clock::system(), PhotoLibraryImageProvider::system());
+    NativeGalleryView view(store, loader);
+    view.resize(1280, 800);
+    view.show();
+    GalleryCollectionView& grid = view.collectionView();
+    grid.layoutNow();
+    const auto onScreen = [&] {
+      int cards = 0, pictures = 0;
+      for (const auto& [index, card] : grid.visibleItems()) {
+        if (grid.itemFrame(index).top() >= grid.viewport()->height()) continue;
+        ++cards;
+        pictures += card->showsPlaceholder() ? 0 : 1;
+      }
+      if (pictures > 0 && l.first < 0) l.first = clock.nsecsElapsed() / 1e6;
+      return std::pair(cards, pictures);
+    };
+    l.whole = runUntil([&] {
+      const auto [cards, pictures] = onScreen();
+      return cards > 0 && pictures == cards;
+    }, 30000);
+    l.screen = clock.nsecsElapsed() / 1e6;
+    std::tie(l.cards, l.pictures) = onScreen();
+  }
+  QElapsedTimer stopping;
+  stopping.start();
+  engine.shutdown();
+  l.stop = stopping.nsecsElapsed() / 1e6;
+  return l;
+}
+
+double loadAverage() {
+  double load = 0;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+    std::fclose(f);
+  }
+  return load;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,102 +170,36 @@ int main(int argc, char** argv) {
   const int port = argc > 3 ? std::atoi(argv[3]) : 18873;
   const fs::path dir = fs::temp_directory_path() / ("orvane-bench-start-" + std::to_string(::getpid()));
   const fs::path serviceDir = dir / "service";
+  const fs::path emptyDir = dir / "service-empty";
   fs::create_directories(serviceDir);
+  fs::create_directories(emptyDir);
   qputenv("HOME", QByteArray::fromStdString(dir.string()));
   qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir / "data").string()));
   qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir / "config").string()));
   qputenv("XDG_STATE_HOME", QByteArray::fromStdString((dir / "state").string()));
   qputenv("XDG_CACHE_HOME", QByteArray::fromStdString((dir / "cache").string()));
-  qputenv("ORVANE_CORE_DATA_DIR", QByteArray::fromStdString(serviceDir.string()));
   QApplication app(argc, argv);
   {
     orvane::Database db((serviceDir / "index.sqlite").string());
     bench::library::fill(db, photos);
     addRealStacks(db, dir / "photos");
   }
+  { orvane::Database empty((emptyDir / "index.sqlite").string()); }
   const QUrl base(QStringLiteral("http://127.0.0.1:%1").arg(port));
   std::printf("%d photos + %d real JPEGs, service on port %d\n", photos, kRealStacks, port);
 
-  const QUrl probe = ServiceHttp::endpoint(base, QStringLiteral("api/gallery/progress"));
   for (int round = 1; round <= rounds; ++round) {
-    {
-      QProcess service;
-      service.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/orvane/orvane-core"));
-      service.setArguments({QStringLiteral("--server-only")});
-      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-      env.insert(QStringLiteral("ORVANE_HOST"), QStringLiteral("127.0.0.1"));
-      env.insert(QStringLiteral("ORVANE_PORT"), QString::number(port));
-      service.setProcessEnvironment(env);
-      service.setStandardOutputFile(QProcess::nullDevice());
-      service.setStandardErrorFile(QProcess::nullDevice());
-      QElapsedTimer clock;
-      clock.start();
-      service.start();
-      bool answered = false;
-      while (!answered && clock.elapsed() < 30000) {
-        answered = QCoro::waitFor(ServiceHttp::get(probe, std::chrono::seconds(3))).status == 200;
-        if (!answered) ::usleep(1000);
-      }
-      const double ready = clock.nsecsElapsed() / 1e6;
-      QElapsedTimer stopping;
-      stopping.start();
-      service.terminate();
-      service.waitForFinished(5000);
-      std::printf("round %d anchor: orvane-core by hand, probed every 1 ms: answers %.0f ms, SIGTERM to exit %.0f ms\n",
-                  round, ready, stopping.nsecsElapsed() / 1e6);
-    }
-    QElapsedTimer clock;
-    NativeEngine::Options options;
-    options.baseUrl = base;
-    options.resourcesDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/orvane");
-    options.logFile = QString::fromStdString((dir / "service.log").string());
-    NativeEngine engine(options);
-    clock.start();
-    engine.start();
-    if (!runUntil([&] { return engine.serverReady() || engine.phase().isFailed(); }, 30000) || !engine.serverReady()) {
-      std::printf("round %d: the service did not start: %s\n", round, qPrintable(engine.phase().message()));
-      return 1;
-    }
-    const double ready = clock.nsecsElapsed() / 1e6;
-
-    NativeGalleryStore store(base);
-    store.reload();
-    runUntil([&] { return !store.isLoading(); }, 30000);
-    const double page = clock.nsecsElapsed() / 1e6;
-
-    QTemporaryDir thumbs;
-    ThumbnailLoader loader(thumbs.path(), Clock::system(), PhotoLibraryImageProvider::system());
-    NativeGalleryView view(store, loader);
-    view.resize(1280, 800);
-    view.show();
-    GalleryCollectionView& grid = view.collectionView();
-    grid.layoutNow();
-    double first = -1;
-    const auto onScreen = [&] {
-      int cards = 0, pictures = 0;
-      for (const auto& [index, card] : grid.visibleItems()) {
-        if (grid.itemFrame(index).top() >= grid.viewport()->height()) continue;
-        ++cards;
-        pictures += card->showsPlaceholder() ? 0 : 1;
-      }
-      if (pictures > 0 && first < 0) first = clock.nsecsElapsed() / 1e6;
-      return std::pair(cards, pictures);
-    };
-    const bool all = runUntil([&] {
-      const auto [cards, pictures] = onScreen();
-      return cards > 0 && pictures == cards;
-    }, 30000);
-    const double screen = clock.nsecsElapsed() / 1e6;
-    const auto [cards, pictures] = onScreen();
-
-    QElapsedTimer stopping;
-    stopping.start();
-    engine.shutdown();
-    const double stop = stopping.nsecsElapsed() / 1e6;
-    std::printf("round %d: service answers %.0f ms, first page (%zu stacks) %.0f ms, first thumbnail %.0f ms, "
-                "first screen %s %.0f ms (%d of %d cards), stop %.0f ms\n",
-                round, ready, store.stacks().size(), page, first, all ? "whole" : "NOT whole", screen, pictures,
-                cards, stop);
+    const double load = loadAverage();
+    const std::optional<Launch> empty = launch(base, dir, emptyDir, false);
+    const std::optional<Launch> full = launch(base, dir, serviceDir, true);
+    if (!empty || !full) return 1;
+    std::printf("round %d, load %.1f: empty index: service answers %.0f ms, first page %.0f ms, stop %.0f ms\n", round,
+                (load + loadAverage()) / 2, empty->ready, empty->page, empty->stop);
+    std::printf("  %d photos: service answers %.0f ms, first page (%zu stacks) %.0f ms (%.2fx the empty index's), "
+                "first thumbnail %.0f ms, first screen %s %.0f ms (%d of %d cards), stop %.0f ms\n",
+                photos, full->ready, full->stacks, full->page, full->page / empty->page, full->first,
+                full->whole ? "whole" : "NOT whole", full->screen, full->pictures, full->cards, full->stop);
+    std::fflush(stdout);
   }
   fs::remove_all(dir);
   return 0;

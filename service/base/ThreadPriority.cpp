@@ -1,5 +1,6 @@
 #include "base/ThreadPriority.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -7,9 +8,24 @@
 
 namespace orvane::ThreadPriority {
 
+namespace {
+thread_local bool background = false;
+}
+
 bool setNiceness(int niceness) {
   return ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), niceness) == 0;
 }
+
+bool runAsBatch() {
+  const sched_param param{};
+  return ::sched_setscheduler(::gettid(), SCHED_BATCH, &param) == 0;
+}
+
+bool isBatch() { return ::sched_getscheduler(::gettid()) == SCHED_BATCH; }
+
+void markBackground() { background = true; }
+
+bool isBackground() { return background; }
 
 int niceness() {
   errno = 0;

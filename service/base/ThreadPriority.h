@@ -15,6 +15,19 @@ bool setNiceness(int niceness);
 // The calling thread's nice value.
 int niceness();
 
+// Runs the calling thread as a batch thread: the same share of the processor as any other at
+// its nice value, but a thread that wakes (a request) takes the processor from it at once.
+// For a job's own helpers, whose time counts as the user waits for it even on a busy machine.
+bool runAsBatch();
+// Whether the calling thread runs as a batch thread.
+bool isBatch();
+
+// Marks the calling thread as one that does background work (a job, the file watcher's
+// queue): what it starts to help it runs as a batch thread, and its writes are not a request
+// that the index's writer should make room for.
+void markBackground();
+bool isBackground();
+
 }  // namespace ThreadPriority
 
 }  // namespace orvane

@@ -2,6 +2,8 @@
 
 #include "base/PathText.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -197,9 +200,38 @@ std::string Volumes::formatName(const std::string& fsType) {
 }
 
 std::vector<std::string> Volumes::mountPoints() {
-  std::vector<std::string> points;
-  for (auto& m : userMountLines(sources())) points.push_back(std::move(m.mountPath));
-  return points;
+  const Sources s = sources();
+  const auto read = [&s] {
+    std::vector<std::string> points;
+    for (auto& m : userMountLines(s)) points.push_back(std::move(m.mountPath));
+    return points;
+  };
+  // Every request that checks a path (a cached thumbnail among them) asks for these; reading
+  // the system's table each time was a fifth of such a request's time. The kernel marks an
+  // open mountinfo when a mount or unmount changes it, so the points are kept until then.
+  static const std::string kSystemTable = "/proc/self/mountinfo";
+  if (s.mountInfo != kSystemTable) return read();
+  static std::mutex mutex;
+  static int watch = -1;
+  static pid_t watcher = 0;  // a forked child watches its own table
+  static std::optional<std::vector<std::string>> kept;
+  static Sources keptFor;
+  const std::lock_guard lock(mutex);
+  if (watcher != ::getpid()) {
+    if (watch >= 0) ::close(watch);
+    watch = ::open(kSystemTable.c_str(), O_RDONLY | O_CLOEXEC);
+    watcher = ::getpid();
+    kept.reset();
+  }
+  pollfd changed{watch, POLLPRI, 0};
+  const bool moved = watch < 0 || ::poll(&changed, 1, 0) < 0 || (changed.revents & (POLLPRI | POLLERR)) != 0;
+  const bool stale = moved || !kept || keptFor.sysDevBlock != s.sysDevBlock || keptFor.byUuid != s.byUuid ||
+                     keptFor.userFolders != s.userFolders;
+  if (stale) {
+    kept = read();
+    keptFor = s;
+  }
+  return *kept;
 }
 
 std::vector<Volume> Volumes::list() {

@@ -2,6 +2,8 @@
 
 #include "index/Schema.h"
 
+#include "base/ThreadPriority.h"
+
 #include <sys/stat.h>
 
 #include <chrono>
@@ -220,7 +222,15 @@ void Database::runCheckpoints() {
 }
 
 void Database::write(const std::function<void(Connection&)>& fn, Abandon abandon, LogCopy copy, const void* owner) {
-  std::lock_guard lock(writeMutex_);
+  std::unique_lock lock(writeMutex_, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    // A request that has to wait is seen by a long job's batch, which ends at its next run of
+    // files to let it in.
+    const bool request = !ThreadPriority::isBackground();
+    if (request) ++requestsWaiting_;
+    lock.lock();
+    if (request) --requestsWaiting_;
+  }
   struct Abandonable {
     Database& db;
     explicit Abandonable(Database& d, bool on, const void* owner) : db(d) {
@@ -255,7 +265,10 @@ void Database::write(const std::function<void(Connection&)>& fn, Abandon abandon
     if (!sqlite3_get_autocommit(writer_->handle())) sqlite3_exec(writer_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
-  truncateLongWal();
+  // A write that leaves the copy to the lull does not empty a long log either: that waits for
+  // every reader of an old snapshot and copies the whole log, a second after a first scan of
+  // 100,000 photos, which fell on the scan's own closing write.
+  if (!copyAtCommit.deferred) truncateLongWal();
   {
     std::lock_guard lock(checkpointMutex_);
     checkpointDue_ = true;

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -138,7 +139,8 @@ class Database {
 
   // Whether the commit itself copies a long log into the index (the backstop for a burst of
   // writes), or leaves it all to the copying thread's next lull: a large batch whose copy
-  // would hold up the writing that follows it. The log stays bounded by walTruncateBytes.
+  // would hold up the writing that follows it. The next write that copies at its commit keeps
+  // the log bounded by walTruncateBytes.
   enum class LogCopy { atCommitWhenLong, atLull };
 
   // Runs fn inside one write transaction; rolls back when fn throws. An abandonable write
@@ -152,6 +154,9 @@ class Database {
   void interruptAbandonable(const void* owner = nullptr);
   // A read connection owned by the calling thread.
   Connection& reader();
+  // Whether a write of a request (not of background work) waits for the writer: a long job
+  // ends its batch early to let it in.
+  bool requestsWaiting() const { return requestsWaiting_.load(std::memory_order_relaxed) > 0; }
 
   // The schema version: how many steps of the schema list have been applied.
   int schemaVersion();
@@ -168,6 +173,7 @@ class Database {
   std::shared_ptr<const char> alive_ = std::make_shared<const char>('\0');
   std::int64_t walTruncateBytes_;
   std::mutex writeMutex_;
+  std::atomic<int> requestsWaiting_{0};
   std::unique_ptr<Connection> writer_;
   std::mutex abandonMutex_;
   bool abandonable_ = false;  // guarded by abandonMutex_

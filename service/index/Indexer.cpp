@@ -1,6 +1,7 @@
 #include "index/Indexer.h"
 
 #include "base/PathText.h"
+#include "base/ThreadPriority.h"
 #include "base/Volumes.h"
 #include "index/PathGuard.h"
 #include "index/ScanPipeline.h"
@@ -454,6 +455,14 @@ std::string Indexer::stackIdFor(const std::string& displayPath) {
 
 void Indexer::registerRoot(const std::string& pathIn, const std::string& mode, const std::string& label) {
   const std::string path = withoutTrailingSlashes(pathIn);
+  // A root registered as asked already is left as it is: every scan registers its roots, and a
+  // write there waited for whatever held the writer (a re-scan's second after a first scan).
+  {
+    auto held = db_.reader().prepare(
+        "SELECT 1 FROM roots WHERE root_path = ? AND mode = ? AND label = ? AND availability = 'online'");
+    held.bind(1, path).bind(2, mode).bind(3, label);
+    if (held.step()) return;
+  }
   const double now = unixNow();
   db_.write([&](Connection& db) {
     db.prepare(
@@ -544,74 +553,114 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
   const auto roots = rootPaths();
   // Only a root itself may be a link the user chose.
   const bool isRoot = markRootScanned || std::find(roots.begin(), roots.end(), folder) != roots.end();
-  // What the index holds under the folder, to tell new, changed, unchanged and gone apart;
-  // read while the walk runs, as each takes a fair part of a re-scan.
-  // A stopped scan indexes nothing more, so what it read so far is enough.
-  auto knownReading = std::async(std::launch::async, [this, &folder, &stopped] {
-    std::unordered_map<std::string, Known> known;
-    auto st = db_.reader().prepare(
-        "SELECT path, size, mtime, online FROM files WHERE path = ? OR (path > ? AND path < ?)");
-    st.bind(1, folder).bind(2, folder == "/" ? "/" : folder + "/").bind(3, folder == "/" ? "0" : folder + "0");
-    for (size_t row = 1; st.step(); ++row) {
-      known.emplace(st.text(0), Known{st.int64(1), st.real(2), st.int64(3) != 0});
-      if (row % 4096 == 0 && stopped()) break;
+  // What the index holds under the folder tells new, changed, unchanged and gone apart. Each
+  // walking thread compares the folders it lists with what the index holds in each, as it goes:
+  // a re-scan of 100,000 unchanged photos read them all into one map on one thread first, and
+  // that reading was most of its time.
+  const bool newToIndex = !holdsUnder(folder);
+  struct Compared {
+    std::mutex mutex;
+    std::vector<Probed> changed;
+    std::vector<std::string> backOnline;  // unchanged files of a volume that is mounted again
+    std::vector<std::string> gone;        // held, and not found where they were
+    std::vector<std::string> visited;     // the folders listed
+    std::atomic<std::int64_t> unchanged{0};
+  } compared;
+  const auto compareFolder = [this, &compared](const std::string& listed, std::vector<FoundFile>& files) {
+    auto held = db_.reader().prepare("SELECT path, size, mtime, online FROM files WHERE dir = ?");
+    held.bind(1, listed);
+    std::vector<std::pair<std::string, Known>> rows;
+    while (held.step()) rows.emplace_back(held.text(0), Known{held.int64(1), held.real(2), held.int64(3) != 0});
+    const auto byPath = [](const auto& a, const auto& b) { return a.path < b.path; };
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(files.begin(), files.end(), byPath);
+    std::vector<FoundFile> fresh;
+    std::vector<Probed> changed;
+    std::vector<std::string> backOnline, gone;
+    std::int64_t unchanged = 0;
+    auto row = rows.begin();
+    for (auto& file : files) {
+      for (; row != rows.end() && row->first < file.path; ++row) gone.push_back(std::move(row->first));
+      if (row == rows.end() || row->first != file.path) {
+        fresh.push_back(std::move(file));
+        continue;
+      }
+      const Known& known = (row++)->second;
+      if (known.size == file.size && known.mtime == file.mtime) {
+        ++unchanged;
+        if (!known.online) backOnline.push_back(std::move(file.path));
+        continue;
+      }
+      Probed& p = changed.emplace_back();
+      p.existed = true;
+      p.file = std::move(file);
     }
-    return known;
-  });
-  WalkResult walk = scanner_.walk(folder, stopped, isRoot);
-  summary.seen = static_cast<std::int64_t>(walk.files.size());
+    for (; row != rows.end(); ++row) gone.push_back(std::move(row->first));
+    files = std::move(fresh);
+    compared.unchanged += unchanged;
+    const std::lock_guard lock(compared.mutex);
+    compared.visited.push_back(listed);
+    compared.changed.insert(compared.changed.end(), std::make_move_iterator(changed.begin()),
+                            std::make_move_iterator(changed.end()));
+    compared.backOnline.insert(compared.backOnline.end(), backOnline.begin(), backOnline.end());
+    compared.gone.insert(compared.gone.end(), gone.begin(), gone.end());
+  };
+  WalkResult walk = scanner_.walk(folder, stopped, isRoot, newToIndex ? Scanner::FolderHook() : compareFolder);
+  summary.unchanged = compared.unchanged;
+  summary.seen = static_cast<std::int64_t>(walk.files.size() + compared.changed.size()) + summary.unchanged;
   summary.nonUtf8Names = walk.nonUtf8Names;
   summary.emptyFiles = walk.emptyFiles;
   summary.tooLongPaths = walk.tooLongPaths;
-  std::unordered_map<std::string, Known> known = knownReading.get();
-  const bool newToIndex = known.empty();
-  std::vector<Probed> pending;
-  // Every file of a new root is read: sorted by path here, where a file is a path and two
-  // numbers, rather than once it is a Probed (moving those cost a first scan of 100,000 photos
-  // more than a tenth of a second). A re-scan reads only what changed and sorts that.
-  if (newToIndex) {
-    std::sort(walk.files.begin(), walk.files.end(), [](const FoundFile& a, const FoundFile& b) { return a.path < b.path; });
-    pending.reserve(walk.files.size());
-  }
-  std::vector<std::string> backOnline;  // unchanged files of a volume that is mounted again
+  std::vector<Probed> pending = std::move(compared.changed);
+  // The files new to the index: sorted by path here, where a file is a path and two numbers,
+  // rather than once it is a Probed (moving those cost a first scan of 100,000 photos more
+  // than a tenth of a second).
+  std::sort(walk.files.begin(), walk.files.end(), [](const FoundFile& a, const FoundFile& b) { return a.path < b.path; });
+  pending.reserve(pending.size() + walk.files.size());
   for (auto& file : walk.files) {
-    const auto it = known.find(file.path);
-    const bool existed = it != known.end();
-    if (existed) {
-      const bool same = it->second.size == file.size && it->second.mtime == file.mtime;
-      if (same && !it->second.online) backOnline.push_back(file.path);
-      known.erase(it);
-      if (same) {
-        ++summary.unchanged;
-        continue;
-      }
-    }
-    Probed p;
-    p.existed = existed;
-    p.sourceRoot = rootFor(file.path, roots, folder);
+    // Made in place: moving one costs as much as making it.
+    Probed& p = pending.emplace_back();
     p.file = std::move(file);
-    pending.push_back(std::move(p));
   }
+  for (auto& p : pending) p.sourceRoot = rootFor(p.file.path, roots, folder);
   if (job) {
     job->setTotal(summary.seen);
     job->addProcessed(summary.unchanged);
     job->setExtra("root", folder);
     job->setMessage("正在读取照片信息…");
   }
-  setOnline(backOnline, true, summary);
+  setOnline(compared.backOnline, true, summary);
   const bool bulk = newToIndex && pending.size() >= kBulkMinFiles &&
                     static_cast<std::int64_t>(pending.size()) >= fileCount();
   indexProbed(pending, job, summary, bulk);
 
-  // A stopped walk saw only part of the tree, so nothing may be taken as gone.
-  if (!stopped()) {
-    std::vector<std::string> gone;
-    for (const auto& entry : known) {
-      const std::string& path = entry.first;
-      const bool keep = std::any_of(walk.unreadableFolders.begin(), walk.unreadableFolders.end(),
-                                    [&](const std::string& f) { return isUnder(path, f); });
-      if (!keep) gone.push_back(path);
+  // A stopped walk saw only part of the tree, so nothing may be taken as gone. Besides the
+  // files missing from the folders listed, what the index holds in folders the walk did not
+  // list is gone, but under a folder that could not be listed.
+  if (!newToIndex && !stopped()) {
+    std::vector<std::string> gone = std::move(compared.gone);
+    std::sort(compared.visited.begin(), compared.visited.end());
+    auto dirs = db_.reader().prepare("SELECT DISTINCT dir FROM files WHERE dir = ?1 OR (dir > ?2 AND dir < ?3)");
+    dirs.bind(1, folder).bind(2, folder == "/" ? "/" : folder + "/").bind(3, folder == "/" ? "0" : folder + "0");
+    std::vector<std::string> unlisted;
+    while (dirs.step()) {
+      std::string dir = dirs.text(0);
+      if (!std::binary_search(compared.visited.begin(), compared.visited.end(), dir)) unlisted.push_back(std::move(dir));
     }
+    auto files = db_.reader().prepare("SELECT path FROM files WHERE dir = ?");
+    for (const auto& dir : unlisted) {
+      files.reset();
+      files.bind(1, dir);
+      while (files.step()) gone.push_back(files.text(0));
+    }
+    // The folder itself, indexed as a file before it became one.
+    auto itself = db_.reader().prepare("SELECT path FROM files WHERE path = ?");
+    itself.bind(1, folder);
+    if (itself.step()) gone.push_back(folder);
+    std::erase_if(gone, [&](const std::string& path) {
+      return std::any_of(walk.unreadableFolders.begin(), walk.unreadableFolders.end(),
+                         [&](const std::string& f) { return isUnder(path, f); });
+    });
     removeGone(gone, summary);
   }
   // A stopped scan has not scanned the root. The log its batches left is copied in the next
@@ -625,6 +674,12 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
         Database::Abandon::never, Database::LogCopy::atLull);
   }
   return summary;
+}
+
+bool Indexer::holdsUnder(const std::string& folder) {
+  auto st = db_.reader().prepare("SELECT 1 FROM files WHERE path = ?1 OR (path > ?2 AND path < ?3) LIMIT 1");
+  st.bind(1, folder).bind(2, folder == "/" ? "/" : folder + "/").bind(3, folder == "/" ? "0" : folder + "0");
+  return st.step();
 }
 
 std::int64_t Indexer::fileCount() {
@@ -657,49 +712,54 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
     batchEnds.push_back(std::min(pending.size(), start + size));
   }
   ScanPipeline pipeline(pending.size());
-  // Reads one batch's metadata on all threads, false when the scan is stopped. A bulk scan's
-  // batches grow large, so its progress counts the files read rather than those written.
-  auto readBatch = [this, &pending, &pipeline, job, bulk](size_t start, size_t end) {
+  // The metadata of every file, read on all threads in path order; a batch after next waits
+  // until this one is written, so that no more than two batches' metadata is held at once. The
+  // threads last the whole call, so each keeps its RAW decoder and its readers for all batches.
+  // A bulk scan's batches grow large, so its progress counts the files read rather than those
+  // written.
+  const bool background = ThreadPriority::isBackground();
+  auto reading = std::async(std::launch::async, [this, &pending, &pipeline, &batchEnds, job, bulk, background] {
+    struct Ended {
+      ScanPipeline& pipeline;
+      ~Ended() { pipeline.readingEnded(); }
+    } ended{pipeline};
     const auto mounts = Volumes::mountPoints();
-    std::atomic<size_t> next{start};
+    std::atomic<size_t> next{0};
     std::atomic<bool> stopped{false};
     auto work = [&] {
+      // Background work reads as batch threads: a request takes the processor from them at
+      // once, yet on a busy machine they keep their share (at nice 10 a first scan took a
+      // third longer than exiv2 at a load of 24). Its writing (this function's caller) stays
+      // as it is, as it holds the index's writer.
+      if (background) ThreadPriority::runAsBatch();
       std::int64_t read = 0;
       const auto count = [&] {
         if (job && bulk && read > 0) job->addProcessed(read);
         read = 0;
       };
-      for (size_t i; (i = next.fetch_add(1)) < end; ++read) {
+      // Files before `open` may be read without waiting for the writer.
+      size_t open = batchEnds.size() > 1 ? batchEnds[1] : pending.size();
+      for (size_t i; !stopped && (i = next.fetch_add(1)) < pending.size(); ++read) {
+        if (i >= open) {
+          const size_t b = static_cast<size_t>(std::upper_bound(batchEnds.begin(), batchEnds.end(), i) - batchEnds.begin());
+          if (!pipeline.waitWritten(batchEnds[b - 2])) stopped = true;
+          open = batchEnds[b];
+        }
         if (i % kStopCheckEvery == 0) {
           count();
-          if ((job && job->stopRequested()) || pipeline.writingHasEnded()) {
-            stopped = true;
-            return;
-          }
+          if ((job && job->stopRequested()) || pipeline.writingHasEnded()) stopped = true;
         }
+        if (stopped) break;
         readFile(pending[i], mounts);
         pipeline.read(i);
       }
       count();
     };
     std::vector<std::thread> threads;
-    const size_t count = std::min<size_t>(threads_, end - start);
+    const size_t count = std::min<size_t>(threads_, pending.size());
     for (size_t t = 1; t < count; ++t) threads.emplace_back(work);
     work();
     for (auto& t : threads) t.join();
-    return !stopped;
-  };
-  // Batch after batch; the one after next waits until this one is written, so that no more
-  // than two batches' metadata is held at once.
-  auto reading = std::async(std::launch::async, [&] {
-    struct Ended {
-      ScanPipeline& pipeline;
-      ~Ended() { pipeline.readingEnded(); }
-    } ended{pipeline};
-    for (size_t b = 0, start = 0; b < batchEnds.size(); start = batchEnds[b++]) {
-      if (b >= 2 && !pipeline.waitWritten(batchEnds[b - 2])) return;
-      if (!readBatch(start, batchEnds[b])) return;
-    }
   });
   // However the writing ends, the reading is told and waited for before pending goes.
   struct Joined {
@@ -960,6 +1020,10 @@ size_t Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary,
       if (readiness == ScanPipeline::Readiness::late) break;
       writeChunk(start, batch.subspan(start, end - start));
       handled = end;
+      // A request waiting to write gets in after this run rather than after the whole batch. A
+      // bulk batch builds its indexes over the whole table, so it ends early only past a third
+      // of its files: the table still grows by half or more each batch, however many wait.
+      if (end < batch.size() && db_.requestsWaiting() && (!bulk || end * 3 >= batch.size())) break;
     }
     if (!restacker) return;  // nothing was written
     if (!rebuild.empty()) {

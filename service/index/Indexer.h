@@ -100,6 +100,8 @@ class Indexer {
   // bulk: the files are new to the index and at least as many as it holds (see writeBatch).
   void indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& summary, bool bulk = false);
   std::int64_t fileCount();
+  // Whether the index holds the folder or anything under it.
+  bool holdsUnder(const std::string& folder);
   // Files that vanished since the walk are left out; known ones among them go to vanished.
   // A bulk batch drops the secondary indexes, writes its rows and builds them again, all in
   // its one transaction. readUpTo(n, patience) waits until the batch's first n files are

@@ -1,6 +1,7 @@
 #include "index/Scanner.h"
 
 #include "base/PathText.h"
+#include "base/ThreadPriority.h"
 #include "media/MediaProbe.h"
 
 #include <dirent.h>
@@ -102,14 +103,15 @@ struct WalkState {
 
 }  // namespace
 
-WalkResult Scanner::walk(const std::string& rootIn, const std::function<bool()>& stop, bool followRootLink) const {
+WalkResult Scanner::walk(const std::string& rootIn, const std::function<bool()>& stop, bool followRootLink,
+                         const FolderHook& onFolder) const {
   const std::string root = withoutTrailingSlashes(rootIn);
   WalkState state;
   if (isExcluded(root)) return {};
   state.folders.push_back(root);
 
-  auto listFolder = [this, &root, followRootLink, &stop](const std::string& folder, WalkResult& found,
-                                                        std::vector<std::string>& subfolders) {
+  auto listFolder = [this, &root, followRootLink, &stop, &onFolder](const std::string& folder, WalkResult& found,
+                                                                   std::vector<std::string>& subfolders) {
     // The root may be a link the user chose; below it, links are never followed.
     const bool follow = folder == root && followRootLink;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
@@ -128,6 +130,10 @@ WalkResult Scanner::walk(const std::string& rootIn, const std::function<bool()>&
     // A name that is not UTF-8 cannot travel in JSON: such photos, and those of such a folder,
     // are counted for the scan's status instead of indexed.
     const bool folderTravels = isValidUtf8(prefix.c_str());
+    // The folder's own files, for the hook; without one they go straight into the result.
+    thread_local std::vector<FoundFile> own;
+    own.clear();
+    std::vector<FoundFile>& files = onFolder ? own : found.files;
     // A card's DCIM folder can hold tens of thousands of files: a stop may not wait for all of them.
     size_t seen = 0;
     while (const dirent* entry = ::readdir(dir)) {
@@ -162,14 +168,21 @@ WalkResult Scanner::walk(const std::string& rootIn, const std::function<bool()>&
           ++found.emptyFiles;
           continue;
         }
-        found.files.push_back(FoundFile{prefix + name, static_cast<std::int64_t>(st.st_size),
-                                        static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9});
+        files.push_back(FoundFile{prefix + name, static_cast<std::int64_t>(st.st_size),
+                                  static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9});
       }
     }
     ::closedir(dir);
+    if (onFolder) {
+      onFolder(folder, own);
+      found.files.insert(found.files.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    }
   };
 
+  // Background work walks as batch threads, as its reading does.
+  const bool background = ThreadPriority::isBackground();
   auto worker = [&] {
+    if (background) ThreadPriority::runAsBatch();
     WalkResult found;
     std::vector<std::string> subfolders;
     std::unique_lock lock(state.mutex);

@@ -30,9 +30,14 @@ class Scanner {
  public:
   explicit Scanner(std::vector<std::string> excludedFolders, unsigned threads = 0);
 
+  // Called on a walking thread with each folder it listed and the media files found there,
+  // in no particular order; the files it leaves in the list go into the walk's result.
+  using FolderHook = std::function<void(const std::string& folder, std::vector<FoundFile>& files)>;
+
   // stop is polled between folders; a stopped walk returns what it found so far. The root
   // itself is followed when it is a link only with followRootLink (a root the user chose).
-  WalkResult walk(const std::string& root, const std::function<bool()>& stop = {}, bool followRootLink = true) const;
+  WalkResult walk(const std::string& root, const std::function<bool()>& stop = {}, bool followRootLink = true,
+                  const FolderHook& onFolder = {}) const;
 
   // Inside an excluded folder, or inside a system photo library package ("….photoslibrary"),
   // whose originals belong to that library, never to the index.

@@ -1,5 +1,7 @@
 #include "index/WatcherQueue.h"
 
+#include "base/ThreadPriority.h"
+
 #include "base/PathText.h"
 #include "base/Volumes.h"
 #include "index/Revision.h"
@@ -59,7 +61,10 @@ bool isReachable(const std::string& root) {
 
 WatcherQueue::WatcherQueue(Database& db, std::shared_ptr<Indexer> indexer)
     : db_(db), indexer_(std::move(indexer)), stopper_("watcher", "watcher", nlohmann::json::object()) {
-  thread_ = std::thread([this] { run(); });
+  thread_ = std::thread([this] {
+    ThreadPriority::markBackground();
+    run();
+  });
 }
 
 WatcherQueue::~WatcherQueue() {

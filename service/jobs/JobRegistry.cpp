@@ -1,6 +1,7 @@
 #include "jobs/JobRegistry.h"
 
 #include "base/ErrorText.h"
+#include "base/ThreadPriority.h"
 
 #include <algorithm>
 #include <chrono>
@@ -133,6 +134,7 @@ std::shared_ptr<Job> JobRegistry::start(const std::string& kind, Work work, nloh
     }
   }
   threads_.emplace(id, std::thread([job, work = std::move(work)] {
+    ThreadPriority::markBackground();
     try {
       work(*job);
       job->finish(job->stopRequested() ? "stopped" : "done");

@@ -82,14 +82,17 @@ Exiv2::DataBuf ReadOnlyIo::read(long rcount) {
 
 bool ReadOnlyIo::fill() {
   if (whole_) return false;
-  window_.resize(kWindow);
-  const ssize_t got = readAt(fd_, window_.data(), window_.size(), pos_);
+  if (windowCapacity_ < kWindow) {
+    window_ = std::make_unique_for_overwrite<Exiv2::byte[]>(kWindow);
+    windowCapacity_ = kWindow;
+  }
+  const ssize_t got = readAt(fd_, window_.get(), kWindow, pos_);
   if (got <= 0) {
-    window_.clear();
+    windowSize_ = 0;
     if (got < 0) error_ = true;
     return false;
   }
-  window_.resize(static_cast<size_t>(got));
+  windowSize_ = static_cast<size_t>(got);
   windowStart_ = pos_;
   return true;
 }
@@ -99,10 +102,10 @@ long ReadOnlyIo::read(Exiv2::byte* buf, long rcount) {
   const auto want = static_cast<size_t>(rcount);
   size_t done = 0;
   while (done < want) {
-    if (pos_ >= windowStart_ && static_cast<size_t>(pos_ - windowStart_) < window_.size()) {
+    if (pos_ >= windowStart_ && static_cast<size_t>(pos_ - windowStart_) < windowSize_) {
       const size_t offset = static_cast<size_t>(pos_ - windowStart_);
-      const size_t n = std::min(want - done, window_.size() - offset);
-      std::memcpy(buf + done, window_.data() + offset, n);
+      const size_t n = std::min(want - done, windowSize_ - offset);
+      std::memcpy(buf + done, window_.get() + offset, n);
       done += n;
       pos_ += static_cast<off_t>(n);
     } else if (!whole_ && want - done >= kWindow) {
@@ -139,18 +142,19 @@ int ReadOnlyIo::seek(long offset, Position pos) {
 Exiv2::byte* ReadOnlyIo::mmap(bool isWriteable) {
   if (isWriteable) throw Exiv2::Error(Exiv2::kerFunctionNotSupported, "ReadOnlyIo::mmap for writing");
   if (!open_ || size_ <= 0) throw Exiv2::Error(Exiv2::kerCallFailed, path_, "empty or closed", "mmap");
-  if (whole_) return window_.data();
+  if (whole_) return window_.get();
   if (static_cast<size_t>(size_) <= kWholeFileMax) {
-    std::vector<Exiv2::byte> bytes(static_cast<size_t>(size_));
-    const ssize_t got = readAt(fd_, bytes.data(), bytes.size(), 0);
+    auto bytes = std::make_unique_for_overwrite<Exiv2::byte[]>(static_cast<size_t>(size_));
+    const ssize_t got = readAt(fd_, bytes.get(), static_cast<size_t>(size_), 0);
     if (got <= 0) throw Exiv2::Error(Exiv2::kerCallFailed, path_, got < 0 ? std::strerror(errno) : "empty", "read");
     // A file cut short since it was looked at is as long as what could be read.
-    bytes.resize(static_cast<size_t>(got));
     window_ = std::move(bytes);
+    windowCapacity_ = static_cast<size_t>(size_);
+    windowSize_ = static_cast<size_t>(got);
     windowStart_ = 0;
     size_ = got;
     whole_ = true;
-    return window_.data();
+    return window_.get();
   }
   munmap();
   // As long as the file is now: a mapping past its end faults when read.

@@ -3,8 +3,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
-#include <vector>
 
 // exiv2 0.27 still names std::auto_ptr in its headers.
 #pragma GCC diagnostic push
@@ -65,7 +65,12 @@ class ReadOnlyIo : public Exiv2::BasicIo {
   bool error_ = false;
   bool eof_ = false;
   off_t pos_ = 0;
-  std::vector<Exiv2::byte> window_;  // the bytes at windowStart_; the whole file once whole_
+  // The bytes at windowStart_, the whole file once whole_. Left uncleared when it is taken:
+  // every byte is read into it before it is looked at, and clearing a file's worth of
+  // memory cost a scan's reading a tenth of its time.
+  std::unique_ptr<Exiv2::byte[]> window_;
+  size_t windowSize_ = 0;
+  size_t windowCapacity_ = 0;
   off_t windowStart_ = 0;
   bool whole_ = false;
   void* mapped_ = nullptr;

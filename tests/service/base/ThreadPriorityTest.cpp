@@ -30,4 +30,20 @@ TEST(ThreadPriority, ABackgroundThreadAndTheThreadsItStartsRunNiceAndNoOtherDoes
   EXPECT_EQ(normal.submit([] { return ThreadPriority::niceness(); })->waitFor(5s), own);
 }
 
+// A batch thread keeps its nice value, and what it starts runs as batch threads too.
+TEST(ThreadPriority, ABatchThreadAndTheThreadsItStartsRunAsBatchAndNoOtherDoes) {
+  bool worker = false, child = false;
+  int workerNice = -1;
+  std::thread([&] {
+    ASSERT_TRUE(ThreadPriority::runAsBatch());
+    worker = ThreadPriority::isBatch();
+    workerNice = ThreadPriority::niceness();
+    std::thread([&] { child = ThreadPriority::isBatch(); }).join();
+  }).join();
+  EXPECT_TRUE(worker);
+  EXPECT_TRUE(child);
+  EXPECT_EQ(workerNice, ThreadPriority::niceness());
+  EXPECT_FALSE(ThreadPriority::isBatch());
+}
+
 }  // namespace

@@ -4,7 +4,13 @@
 
 #include <QTemporaryDir>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -33,6 +39,36 @@ TEST(VolumesTest, OnlyWholeFileSystemsOfTheUsersAreVolumes) {
     EXPECT_EQ(std::count(points.begin(), points.end(), point), c.listed ? 1 : 0) << c.line;
   }
   EXPECT_TRUE(mountPointsOf(tmp, MountInfoCases::kHiddenVolume).empty());
+}
+
+// The system's mount points are kept between calls: a mount and an unmount made after they
+// were first read show in the next call. Run in a child with a mount namespace of its own
+// (which takes the right to mount; skipped without it).
+TEST(VolumesTest, TheSystemsMountPointsFollowAMountAndAnUnmount) {
+  const std::string point = "/mnt/orvane-volumes-test-" + std::to_string(::getpid());
+  const auto holds = [&] {
+    const auto points = orvane::Volumes::mountPoints();
+    return std::find(points.begin(), points.end(), point) != points.end();
+  };
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // 2: no right to mount here; 1: a step went wrong; 0: the points followed.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(2);
+    std::error_code error;
+    std::filesystem::create_directories(point, error);
+    if (error || holds()) ::_exit(1);
+    if (::mount("tmpfs", point.c_str(), "tmpfs", 0, "size=1m") != 0) ::_exit(2);
+    const bool mounted = holds();
+    const bool unmounted = ::umount(point.c_str()) == 0 && !holds();
+    std::filesystem::remove(point, error);
+    ::_exit(mounted && unmounted ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no right to mount here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "base/ThreadPriority.h"
 #include "index/Database.h"
 #include "index/Indexer.h"
 #include "media/MediaProbe.h"
@@ -147,6 +148,37 @@ TEST_F(IndexerBulkTest, AFileSlowToReadEndsItsBatchEarlyAndTheScanEndsTheSame) {
   EXPECT_EQ(summary.batches, 3) << "the second (and last) batch ends early once";
   EXPECT_EQ(integrity(db), "ok");
   EXPECT_EQ(firstDifference(contents(db), filewise()), "");
+}
+
+// A request that waits to write gets in after the run of files the scan's batch is writing,
+// not after the whole batch; the scan goes on in more batches and ends the same.
+TEST_F(IndexerBulkTest, RequestsWaitingToWriteEndTheScansBatchesEarlyAndTheScanEndsTheSame) {
+  Database db((tmp.path() + "/index.sqlite").toStdString());
+  db.write([](Connection& c) { c.exec("CREATE TABLE requests (n INTEGER)"); });
+  IndexSummary summary;
+  std::atomic<bool> done{false};
+  std::thread scan([&] {
+    ThreadPriority::markBackground();
+    Indexer indexer(db, (tmp.path() + "/service").toStdString());
+    summary = indexer.scanRoot(root.toStdString(), nullptr);
+    done = true;
+  });
+  int requests = 0;
+  while (!done) {
+    db.write([](Connection& c) { c.exec("INSERT INTO requests VALUES (1)"); });
+    ++requests;
+  }
+  scan.join();
+  EXPECT_GT(requests, 0);
+  EXPECT_GT(summary.batches, 2) << "the second batch (four runs of files) ends early";
+  EXPECT_EQ(summary.added, summary.seen);
+  EXPECT_EQ(integrity(db), "ok");
+  std::string written = contents(db);
+  // The schemas differ by the requests' own table.
+  const std::string own = "table requests: CREATE TABLE requests (n INTEGER)\n";
+  ASSERT_NE(written.find(own), std::string::npos);
+  written.erase(written.find(own), own.size());
+  EXPECT_EQ(firstDifference(written, filewise()), "");
 }
 
 TEST_F(IndexerBulkTest, AStopInTheMiddleLeavesEveryIndexAndTheNextScanFinishes) {
