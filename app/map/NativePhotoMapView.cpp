@@ -92,7 +92,7 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  header_ = new NativePageHeader(QStringLiteral("map"), QStringLiteral("拍摄地图"), QStringLiteral("EXIF GPS · 路线回览"));
+  header_ = new NativePageHeader(QStringLiteral("map"), QStringLiteral("拍摄地图"), QStringLiteral("按拍摄日回看拍摄地点与路线"));
   layers_ = new DSSegmentedControl(
       QVariantList{int(MapVisualLayerMode::routes), int(MapVisualLayerMode::heatmap), int(MapVisualLayerMode::both)},
       [](const QVariant& v) { return MapVisualLayer::title(MapVisualLayerMode(v.toInt())); });
