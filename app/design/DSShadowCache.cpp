@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace {
 
+// Posters are also drawn by workers while the screen paints.
+std::mutex cacheMutex;
 QCache<QString, QImage>& cache() {
   static QCache<QString, QImage> images(24 * 1024 * 1024);  // bytes
   return images;
@@ -68,7 +71,10 @@ QImage blurredMask(QSizeF size, qreal cornerRadius, qreal sigma, int pad, qreal 
 
 qreal DSShadowCache::extent(qreal blurRadius) { return std::ceil(blurRadius * 1.5) + 1; }
 
-int DSShadowCache::cachedCount() { return int(cache().count()); }
+int DSShadowCache::cachedCount() {
+  std::lock_guard lock(cacheMutex);
+  return int(cache().count());
+}
 
 void DSShadowCache::paint(QPainter& painter, const QRectF& shape, qreal cornerRadius, qreal blurRadius, QPointF offset,
                           const QColor& color) {
@@ -82,19 +88,23 @@ void DSShadowCache::paint(QPainter& painter, const QRectF& shape, qreal cornerRa
                           .arg(blurRadius, 0, 'f', 2)
                           .arg(color.rgba(), 0, 16)
                           .arg(dpr, 0, 'f', 2);
-  QImage* image = cache().object(key);
-  if (!image) {
+  QImage image;
+  {
+    std::lock_guard lock(cacheMutex);
+    if (const QImage* cached = cache().object(key)) image = *cached;
+  }
+  if (image.isNull()) {
     const QImage mask = blurredMask(shape.size(), cornerRadius, blurRadius / 2.0, pad, dpr);
-    auto* tinted = new QImage(mask.size(), QImage::Format_ARGB32_Premultiplied);
-    tinted->fill(color);
+    image = QImage(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(color);
     {
-      QPainter p(tinted);
+      QPainter p(&image);
       p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
       p.drawImage(0, 0, mask);
     }
-    tinted->setDevicePixelRatio(dpr);
-    image = tinted;
-    cache().insert(key, tinted, int(std::min<qsizetype>(tinted->sizeInBytes(), 24 * 1024 * 1024)));
+    image.setDevicePixelRatio(dpr);
+    std::lock_guard lock(cacheMutex);
+    cache().insert(key, new QImage(image), int(std::min<qsizetype>(image.sizeInBytes(), 24 * 1024 * 1024)));
   }
-  painter.drawImage(shape.topLeft() + offset - QPointF(pad, pad), *image);
+  painter.drawImage(shape.topLeft() + offset - QPointF(pad, pad), image);
 }

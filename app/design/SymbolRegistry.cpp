@@ -1,15 +1,18 @@
 #include "SymbolRegistry.h"
 
 #include <QCache>
+#include <QCoreApplication>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
 #include <QSvgRenderer>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 static void initDesignIcons() { Q_INIT_RESOURCE(design_icons); }
 
@@ -235,6 +238,32 @@ QImage placeholder(int px) {
   return img;
 }
 
+// The symbol at px pixels in one colour, keeping the icon's coverage.
+QImage tinted(const QString& name, int px, const QColor& color) {
+  QImage img;
+  const QString path = SymbolRegistry::resourcePath(name);
+  if (path.isEmpty()) {
+    static std::mutex mutex;
+    static QSet<QString> reported;
+    std::lock_guard lock(mutex);
+    if (!reported.contains(name)) {
+      reported.insert(name);
+      qCWarning(lcSymbols, "no icon for symbol \"%s\"; drawing a placeholder", qPrintable(name));
+    }
+    img = placeholder(px);
+  } else {
+    img = QImage(px, px, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QSvgRenderer svg(path);
+    QPainter p(&img);
+    svg.render(&p, QRectF(0, 0, px, px));
+  }
+  QPainter p(&img);
+  p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  p.fillRect(img.rect(), color);
+  return img;
+}
+
 }  // namespace
 
 bool SymbolRegistry::contains(const QString& name) { return table().contains(name); }
@@ -249,29 +278,7 @@ QPixmap SymbolRegistry::pixmap(const QString& name, qreal side, const QColor& co
   const int px = std::max(1, int(std::lround(side * dpr)));
   const QString key = QStringLiteral("%1|%2|%3").arg(name).arg(px).arg(color.rgba(), 0, 16);
   if (const QPixmap* hit = cache.object(key)) return *hit;
-
-  QImage img;
-  const QString path = resourcePath(name);
-  if (path.isEmpty()) {
-    static QSet<QString> reported;
-    if (!reported.contains(name)) {
-      reported.insert(name);
-      qCWarning(lcSymbols, "no icon for symbol \"%s\"; drawing a placeholder", qPrintable(name));
-    }
-    img = placeholder(px);
-  } else {
-    img = QImage(px, px, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QSvgRenderer svg(path);
-    QPainter p(&img);
-    svg.render(&p, QRectF(0, 0, px, px));
-  }
-  {
-    QPainter p(&img);  // one colour, keeping the icon's coverage
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(img.rect(), color);
-  }
-  QPixmap pm = QPixmap::fromImage(img);
+  QPixmap pm = QPixmap::fromImage(tinted(name, px, color));
   pm.setDevicePixelRatio(dpr);
   cache.insert(key, new QPixmap(pm), int(std::min<qint64>(qint64(px) * px * 4, 4 * 1024 * 1024)));
   return pm;
@@ -282,5 +289,10 @@ void SymbolRegistry::paint(QPainter& painter, const QRectF& rect, const QString&
   if (side <= 0) return;
   const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   const QRectF target(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+  if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread()) {
+    // Posters are drawn by workers: no pixmaps there, nor the screen's cache.
+    painter.drawImage(target, tinted(name, std::max(1, int(std::lround(side * dpr))), color));
+    return;
+  }
   painter.drawPixmap(target, pixmap(name, side, color, dpr), QRectF());
 }

@@ -52,7 +52,7 @@ void NativeAppLauncherStore::rebuildVisibleApps() {
                                        [&](const NativeLauncherApp& a) { return a.resolvedBundlePath() == path; });
     if (reported != availableApps_.end()) {
       visible.push_back(*reported);
-    } else if (DesktopApplications::installed(path)) {
+    } else if (DesktopApplications::installed(path) && DesktopApplications::launchable(path)) {
       visible.push_back(NativeLauncherApp::fromApplicationPath(path));
     }
   }
@@ -67,8 +67,12 @@ void NativeAppLauncherStore::setShortcutPaths(const QStringList& paths) {
   QStringList kept;
   for (const QString& path : paths) {
     const QString standard = NativeLauncherApp::standardizedPath(path);
-    // Only installed applications: an entry in Downloads would be a one-click program.
-    if (!DesktopApplications::installed(standard) || kept.contains(standard)) continue;
+    // Only installed applications: an entry in Downloads would be a one-click program. One
+    // whose command would always be refused is no shortcut either.
+    if (!DesktopApplications::installed(standard) || !DesktopApplications::launchable(standard) ||
+        kept.contains(standard)) {
+      continue;
+    }
     kept << standard;
     if (kept.size() == kMaxShortcutApps) break;
   }

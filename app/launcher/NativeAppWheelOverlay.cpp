@@ -461,9 +461,15 @@ void NativeAppWheelOverlay::openDefaultAction() {
   if (!photo_) return;
   const QString path = photo_->filePath;
   const std::optional<DesktopApplications::Application> app = DesktopApplications::defaultFor(path);
-  const bool opened = app && !DesktopApplications::open(app->desktopFile.isEmpty() ? app->id : app->desktopFile, path);
-  if (!opened) feedback(Feedback::warning, QStringLiteral("没有找到可以打开这张照片的默认应用。"));
   dismiss(true);
+  if (!app) {
+    feedback(Feedback::warning, QStringLiteral("没有找到可以打开这张照片的默认应用。"));
+    return;
+  }
+  // Found but not started: why, in the words of the open-with failure.
+  if (const std::optional<QString> error = DesktopApplications::open(app->desktopFile, path)) {
+    feedback(Feedback::warning, QStringLiteral("无法用 ") + app->name + QStringLiteral(" 打开这张照片：") + *error);
+  }
 }
 
 void NativeAppWheelOverlay::openWithAction(const QString& application, const QString& name) {

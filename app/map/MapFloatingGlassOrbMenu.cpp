@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 const QStringList kToolIDs{QStringLiteral("archive"), QStringLiteral("gps"), QStringLiteral("studio"), QStringLiteral("play")};
 }
@@ -52,6 +54,16 @@ MapFloatingGlassOrbMenu::MapFloatingGlassOrbMenu(QWidget* parent) : QWidget(pare
     connect(tool, &QPushButton::clicked, this, [this, id] { activateTool(id); });
     tools_.insert(id, tool);
     column->addWidget(tool);
+    auto* hint = new QLabel;
+    hint->setObjectName(QStringLiteral("map.toolbox.hint"));
+    hint->setTextFormat(Qt::PlainText);
+    hint->setWordWrap(true);
+    hint->setFont(DS::Font::system(10));
+    hint->setForegroundRole(QPalette::PlaceholderText);
+    hint->setContentsMargins(8, 0, 8, 0);
+    hint->hide();
+    hints_.insert(id, hint);
+    column->addWidget(hint);
   }
   panelRow->addLayout(column, 1);
   stack->addWidget(panel_);
@@ -120,6 +132,20 @@ void MapFloatingGlassOrbMenu::collapse() {
 QString MapFloatingGlassOrbMenu::toolTitle(const QString& id) const { return tools_.value(id)->text(); }
 bool MapFloatingGlassOrbMenu::toolEnabled(const QString& id) const { return tools_.value(id)->isEnabled(); }
 
+QString MapFloatingGlassOrbMenu::toolHint(const QString& id) const {
+  if (unavailable_.contains(id)) return unavailable_.value(id);
+  if (id == QLatin1String("archive") && inputs_.archiveTripCount < 1) {
+    return inputs_.isReading ? QStringLiteral("正在读取照片，行程整理好后即可查看")
+                             : QStringLiteral("还没有行程：连续几天的拍摄会自动归档");
+  }
+  if ((id == QLatin1String("studio") || id == QLatin1String("play")) && !inputs_.hasDays) {
+    if (inputs_.isReading) return QStringLiteral("正在读取拍摄位置，读到后即可使用");
+    return id == QLatin1String("studio") ? QStringLiteral("还没有带定位的拍摄日，读到 GPS 后即可绘制")
+                                         : QStringLiteral("还没有带定位的拍摄日可以回放");
+  }
+  return {};
+}
+
 QString MapFloatingGlassOrbMenu::orbSymbol() const {
   if (inputs_.isPlaying) return QStringLiteral("figure.walk");
   if (inputs_.isGPSTagging) return QStringLiteral("location.viewfinder");
@@ -138,9 +164,12 @@ void MapFloatingGlassOrbMenu::refresh() {
   tools_.value("studio")->setText(QStringLiteral("手绘回忆地图"));
   tools_.value("play")->setText(inputs_.isPlaying ? QStringLiteral("停止回放") : QStringLiteral("徒步回放"));
   for (const QString& id : kToolIDs) {
+    const QString hint = toolHint(id);
     QPushButton* tool = tools_.value(id);
-    tool->setEnabled(!unavailable_.contains(id));
-    tool->setToolTip(unavailable_.value(id));
+    tool->setEnabled(hint.isEmpty());
+    tool->setToolTip(hint);
+    hints_.value(id)->setText(hint);
+    hints_.value(id)->setVisible(!hint.isEmpty());
   }
   const bool accent = inputs_.isGPSTagging || inputs_.isPlaying;
   orb_->setIcon(QIcon(SymbolRegistry::pixmap(orbSymbol(), 20,
@@ -152,7 +181,10 @@ void MapFloatingGlassOrbMenu::refresh() {
   badge_->setText(inputs_.missingGPSBadgeText.value_or(QString()));
   escape_->setEnabled(expanded_);  // while collapsed Esc is left to others
   if (expanded_) {
-    setFixedSize(258, 198);
+    // The hints of tools that are off make the panel taller.
+    QLayout* rows = panel_->layout();
+    const int needed = rows->hasHeightForWidth() ? rows->heightForWidth(258) : rows->sizeHint().height();
+    setFixedSize(258, std::max(198, needed));
   } else {
     setFixedSize(showsBadge() ? 196 : 46, 46);
   }

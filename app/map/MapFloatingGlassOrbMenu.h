@@ -13,7 +13,8 @@ class QToolButton;
 
 // The map's floating toolbox: a 46-point orb that opens into a panel of four tools (trip archive,
 // GPS completion, hand-drawn memory map, walk playback). Choosing a tool closes the panel first;
-// Esc closes it too. A tool the program does not have yet stays visible but off, saying why.
+// Esc closes it too. A tool that has nothing to work on yet (no trips, no located days), or that
+// the program does not have, stays visible but off, saying why beneath its title.
 class MapFloatingGlassOrbMenu : public QWidget {
   Q_OBJECT
  public:
@@ -24,6 +25,8 @@ class MapFloatingGlassOrbMenu : public QWidget {
     bool isPlaying = false;
     bool isCompact = false;
     bool hasDays = false;
+    // The map's photos or their positions are still being read: an empty map may fill yet.
+    bool isReading = false;
   };
   std::function<void()> onOpenArchive, onOpenGPSDirect, onToggleGPS, onOpenStudio, onTogglePlayback;
 
@@ -40,6 +43,8 @@ class MapFloatingGlassOrbMenu : public QWidget {
   // For tests and the layout.
   QString toolTitle(const QString& id) const;
   bool toolEnabled(const QString& id) const;
+  // Why a tool is off, shown beneath it; empty while it can act.
+  QString toolHint(const QString& id) const;
   QString orbSymbol() const;
   bool showsBadge() const;
   const Inputs& inputs() const { return inputs_; }
@@ -56,6 +61,7 @@ class MapFloatingGlassOrbMenu : public QWidget {
   QToolButton* orb_;
   QPushButton* badge_;
   QHash<QString, QPushButton*> tools_;
+  QHash<QString, class QLabel*> hints_;
   QHash<QString, QString> unavailable_;
   QShortcut* escape_;
 };

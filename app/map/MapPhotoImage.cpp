@@ -42,6 +42,7 @@ void MapPhotoImage::setPath(const QString& path) {
   if (path == path_) return;
   path_ = path;
   image_ = cachedImage();  // never the previous photo under the new path
+  ++ticket_;  // nor a load of it still under way, hidden or not
   update();
   if (isVisible()) startLoad();
 }

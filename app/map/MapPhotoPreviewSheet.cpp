@@ -6,6 +6,7 @@
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
 #include "design/DSPillButton.h"
+#include "photolib/LibraryLocation.h"
 #include "platform/FileManager.h"
 #include "thumbnails/ThumbnailLoader.h"
 
@@ -70,10 +71,18 @@ MapPhotoPreviewSheet::MapPhotoPreviewSheet(const MapPhotoPoint& photo, QWidget* 
   where->setFont(DS::Font::system(10.5, QFont::Normal, DS::Font::Design::Monospaced));
   footer->addWidget(where);
   footer->addStretch(1);
+  notice_ = new QLabel;
+  notice_->setObjectName(QStringLiteral("map.preview.notice"));
+  notice_->setTextFormat(Qt::PlainText);
+  notice_->setFont(DS::Font::system(11));
+  notice_->setStyleSheet(QStringLiteral("color: %1;").arg(DS::Color::danger.current().name()));
+  notice_->hide();
+  footer->addWidget(notice_);
   if (ApplePhotosMapBridge::isCloudAsset(photo.filePath)) {
+    openFolder_ = &FileManager::openFolder;
     auto* library = DSPillButton::secondary(QStringLiteral("在系统相册打开"), nullptr, 28);
-    library->setEnabled(false);
-    library->setToolTip(QStringLiteral("这台电脑上没有可以打开系统相册的应用"));
+    library->setToolTip(QStringLiteral("在文件管理器中打开系统相册的文件夹"));
+    connect(library, &QPushButton::clicked, this, &MapPhotoPreviewSheet::openLibrary);
     footer->addWidget(library);
   } else {
     auto* open = DSPillButton::primary(QStringLiteral("打开原图"), nullptr, 28);
@@ -97,6 +106,16 @@ QString MapPhotoPreviewSheet::subtitle() const {
 }
 
 QList<DSPillButton*> MapPhotoPreviewSheet::actions() const { return findChildren<DSPillButton*>(); }
+
+QString MapPhotoPreviewSheet::notice() const { return notice_->isHidden() ? QString() : notice_->text(); }
+
+void MapPhotoPreviewSheet::openLibrary() {
+  // The library keeps its pictures in a folder of its own; that folder is what there is to open.
+  const QString folder = photolib::LibraryLocation::libraryPath();
+  const bool opened = QFileInfo(folder).isDir() && openFolder_ && openFolder_(folder);
+  notice_->setText(opened ? QString() : QStringLiteral("无法打开系统相册的文件夹"));
+  notice_->setVisible(!opened);
+}
 
 bool MapPhotoPreviewSheet::canOpen(const QString& path) {
   const QFileInfo info(path);

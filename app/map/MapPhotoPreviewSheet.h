@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QImage>
 
+#include <functional>
+
 #include <qcoro/qcorotask.h>
 
 class DSActivitySpinner;
@@ -14,8 +16,8 @@ class ThumbnailLoader;
 
 // One map photo large on a dark stage, with its name, date, time, camera and coordinates, and the
 // actions that fit where it lives: a file opens in its default application or shows in the file
-// manager; a photo library item has no application here to hand over to. A photo that cannot be
-// read (a drive not connected) says so in place of the picture.
+// manager; a system photo library item opens the library's folder in the file manager. A photo
+// that cannot be read (a drive not connected) says so in place of the picture.
 class MapPhotoPreviewSheet : public QDialog {
   Q_OBJECT
  public:
@@ -29,15 +31,22 @@ class MapPhotoPreviewSheet : public QDialog {
   QList<DSPillButton*> actions() const;
   // Opens only an existing regular file whose content is a picture or a video.
   static bool canOpen(const QString& path);
+  // Opens a folder in the file manager, false when nothing could; tests record it instead.
+  void setFolderOpener(std::function<bool(const QString&)> opener) { openFolder_ = std::move(opener); }
+  // What the footer says when an action could not be carried out; empty otherwise.
+  QString notice() const;
 
  private:
   QCoro::Task<> load();
   void showState();
+  void openLibrary();
 
   MapPhotoPoint photo_;
   ThumbnailLoader* loader_;
   QImage image_;
   bool failed_ = false;
   QLabel* stage_;
+  QLabel* notice_;
   DSActivitySpinner* spinner_;
+  std::function<bool(const QString&)> openFolder_;
 };

@@ -100,7 +100,7 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  header_ = new NativePageHeader(QStringLiteral("map"), QStringLiteral("拍摄地图"), QStringLiteral("EXIF GPS · 路线回览"));
+  header_ = new NativePageHeader(QStringLiteral("map"), QStringLiteral("拍摄地图"), QStringLiteral("按拍摄日回看拍摄地点与路线"));
   layers_ = new DSSegmentedControl(
       QVariantList{int(MapVisualLayerMode::routes), int(MapVisualLayerMode::heatmap), int(MapVisualLayerMode::both)},
       [](const QVariant& v) { return MapVisualLayer::title(MapVisualLayerMode(v.toInt())); });
@@ -158,9 +158,9 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
 
   mapControls_ = makeMapControls();
   toolbox_ = new MapFloatingGlassOrbMenu(canvas_);
-  // Tools that come with later parts of the map: visible, off, saying why.
   toolbox_->onOpenArchive = [this] { openArchive(); };
   toolbox_->onToggleGPS = [this] { toggleGPSTagging(); };
+  // Without the studio (a program built without it) the tool stays, off, saying why.
   if (studioOpener()) toolbox_->onOpenStudio = [this] { openStudio(); };
   else toolbox_->setToolUnavailable(QStringLiteral("studio"), QStringLiteral("手绘回忆地图还未接入，稍后提供"));
   // Photo sets handed to the GPS studio open the panel on their photos without GPS.
@@ -686,7 +686,8 @@ void NativePhotoMapView::refreshTexts() {
                        .isGPSTagging = isGPSTagging(),
                        .isPlaying = playback_ && playback_->isPlaying(),
                        .isCompact = compact_ || (playback_ && showsPlaybackControls()),
-                       .hasDays = !store_.photoSnapshot().days.empty()});
+                       .hasDays = !store_.photoSnapshot().days.empty(),
+                       .isReading = store_.isLoading() || store_.isBackfilling()});
   refreshCurator();
   refreshRoute();
   placeOverlays();

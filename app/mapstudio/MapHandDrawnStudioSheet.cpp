@@ -9,6 +9,7 @@
 #include "StudioWalkerController.h"
 
 #include "core/Settings.h"
+#include "core/WorkerPool.h"
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSSegmentedControl.h"
@@ -20,6 +21,7 @@
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -99,6 +101,7 @@ MapHandDrawnStudioSheet::MapHandDrawnStudioSheet(std::vector<MapDay> days, std::
       services_(std::move(services)),
       walker_(new StudioWalkerController(this)) {
   revealFile = &StudioPosterExport::reveal;
+  renderPoster = &StudioPosterExport::renderPNG;
   setWindowTitle(QStringLiteral("可走进去的 3D 手绘回忆地图"));
   setFixedSize(1100, 740);
   connect(walker_, &StudioWalkerController::strollingChanged, this, [this](bool strolling) {
@@ -289,18 +292,44 @@ void MapHandDrawnStudioSheet::toggle3D() {
 }
 
 void MapHandDrawnStudioSheet::exportHDPoster() {
+  if (state_.isExporting) return;
+  exportWithDialog();
+}
+
+QCoro::Task<std::optional<QByteArray>> MapHandDrawnStudioSheet::renderForExport() {
   state_.isExporting = true;
   state_.statusBanner.reset();
   stateChanged();
   PosterScene scene = state_.poster;
   scene.blueprint = cityBlueprint();
-  const std::optional<QByteArray> png = StudioPosterExport::renderPNG(scene);
+  // A 2x poster takes seconds to draw: a worker draws it, the window stays live and says so.
+  static QThreadPool& pool = WorkerPool::make(1, QThread::LowPriority);
+  auto draw = [render = renderPoster, scene = std::move(scene)] { return render(scene); };
+  QFuture<std::optional<QByteArray>> drawing = QtConcurrent::run(&pool, std::move(draw));
+  std::optional<QByteArray> png = co_await std::move(drawing);
+  co_return png;
+}
+
+void MapHandDrawnStudioSheet::exportFailed(const QString& banner) {
+  state_.isExporting = false;
+  state_.statusBanner = banner;
+  state_.statusIsFailure = true;
+  stateChanged();
+}
+
+QCoro::Task<> MapHandDrawnStudioSheet::exportWithDialog() {
+  QPointer<MapHandDrawnStudioSheet> self(this);
+  QCoro::Task<std::optional<QByteArray>> rendering = renderForExport();
+  const std::optional<QByteArray> png = co_await std::move(rendering);
+  if (!self) co_return;
   if (!png) {
+    exportFailed(QStringLiteral("渲染失败"));
+    co_return;
+  }
+  if (!isVisible()) {  // closed while it was drawn
     state_.isExporting = false;
-    state_.statusBanner = QStringLiteral("渲染失败");
-    state_.statusIsFailure = true;
     stateChanged();
-    return;
+    co_return;
   }
   pendingPNG_ = *png;
   auto* dialog = new QFileDialog(this, QStringLiteral("导出 2x 高清手绘地图 PNG"));
@@ -336,22 +365,24 @@ void MapHandDrawnStudioSheet::exportHDPoster() {
   dialog->open();
 }
 
-void MapHandDrawnStudioSheet::exportTo(const QString& path) {
-  state_.statusBanner.reset();
-  PosterScene scene = state_.poster;
-  scene.blueprint = cityBlueprint();
-  const std::optional<QByteArray> png = StudioPosterExport::renderPNG(scene);
+QCoro::Task<> MapHandDrawnStudioSheet::exportTo(QString path) {
+  if (state_.isExporting) co_return;
+  QPointer<MapHandDrawnStudioSheet> self(this);
+  QCoro::Task<std::optional<QByteArray>> rendering = renderForExport();
+  const std::optional<QByteArray> png = co_await std::move(rendering);
+  if (!self) co_return;
   if (!png) {
-    state_.statusBanner = QStringLiteral("渲染失败");
-    state_.statusIsFailure = true;
-  } else if (const auto error = StudioPosterExport::write(*png, path)) {
-    state_.statusBanner = QStringLiteral("保存失败：") + *error;
-    state_.statusIsFailure = true;
-  } else {
-    state_.statusBanner = QStringLiteral("已导出 2x 高清手绘地图 PNG ✓");
-    state_.statusIsFailure = false;
-    emit exported(path);
+    exportFailed(QStringLiteral("渲染失败"));
+    co_return;
   }
+  if (const auto error = StudioPosterExport::write(*png, path)) {
+    exportFailed(QStringLiteral("保存失败：") + *error);
+    co_return;
+  }
+  state_.isExporting = false;
+  state_.statusBanner = QStringLiteral("已导出 2x 高清手绘地图 PNG ✓");
+  state_.statusIsFailure = false;
+  emit exported(path);
   stateChanged();
 }
 

@@ -6,6 +6,7 @@
 
 #include "map/MapDay.h"
 
+#include <QByteArray>
 #include <QDialog>
 #include <QHash>
 #include <QString>
@@ -14,6 +15,8 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include <qcoro/qcorotask.h>
 
 class DSSegmentedControl;
 class IllustratedCityMemoryMapView;
@@ -56,15 +59,18 @@ class MapHandDrawnStudioSheet : public QDialog {
   void zoomOut();
   void resetView();
   void toggle3D();
-  // Renders the poster, asks where to save it (from the Desktop) and writes it.
+  // Renders the poster off the GUI thread (the button says so meanwhile), then asks where to
+  // save it (from the Desktop) and writes it.
   void exportHDPoster();
-  // The save step alone, for a chosen path (also the QA round's).
-  void exportTo(const QString& path);
+  // The same without the dialog, for a chosen path (also the QA round's); over when it returns.
+  QCoro::Task<> exportTo(QString path);
 
   // Called by the build pass after it wrote the state; refreshes what shows it.
   void stateChanged();
   // Shows a saved poster in the file manager; tests record it instead.
   std::function<void(const QString& path)> revealFile;
+  // Draws the poster as a PNG, on a worker; tests may watch it.
+  std::function<std::optional<QByteArray>(const PosterScene&)> renderPoster;
   // The reduce-motion setting; tests may force it.
   bool reduceMotion() const;
   void setReduceMotionOverride(std::optional<bool> value) { reduceMotionOverride_ = value; }
@@ -80,6 +86,10 @@ class MapHandDrawnStudioSheet : public QDialog {
  private:
   void restartBuild();
   void restylize();
+  // Marks the export busy and draws the poster as it is now on a worker.
+  QCoro::Task<std::optional<QByteArray>> renderForExport();
+  QCoro::Task<> exportWithDialog();
+  void exportFailed(const QString& banner);
   QWidget* makeHeader();
   QWidget* makeStage();
   QWidget* makeSidePanel();

@@ -154,7 +154,11 @@ QCoro::Task<QJsonObject> MapStudioQAProbe::run(QPointer<QWidget> window, QString
   const QString path = QDir(outDir).filePath(StudioPosterExport::proposedFileName(sheet->activePlaceLabel()));
   QElapsedTimer exporting;
   exporting.start();
-  sheet->exportTo(path);
+  QCoro::Task<> saving = sheet->exportTo(path);
+  // Drawn by a worker: the sheet still paints, and says what it is doing.
+  snapshot(sheet, outDir, QStringLiteral("map_studio_08_exporting.png"));
+  co_await std::move(saving);
+  if (!sheet) co_return report;
   report.insert(QStringLiteral("export_ms"), qint64(exporting.elapsed()));
   const QSize size = QImageReader(path).size();
   report.insert(QStringLiteral("export_file"), QFileInfo(path).fileName());
@@ -162,7 +166,7 @@ QCoro::Task<QJsonObject> MapStudioQAProbe::run(QPointer<QWidget> window, QString
   report.insert(QStringLiteral("export_banner"), sheet->state().statusBanner.value_or(QString()));
   co_await clock.sleep(300ms);
   if (!sheet) co_return report;
-  snapshot(sheet, outDir, QStringLiteral("map_studio_08_exported.png"));
+  snapshot(sheet, outDir, QStringLiteral("map_studio_09_exported.png"));
   sheet->close();
   co_return report;
 }

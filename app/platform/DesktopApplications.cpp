@@ -34,6 +34,8 @@ std::optional<DesktopApplications::Application> DesktopApplications::installed(c
 
 bool DesktopApplications::isMediaFile(const QString& path) { return Layer::isMediaFile(text(path)); }
 
+bool DesktopApplications::launchable(const QString& desktopFile) { return Layer::launchable(text(desktopFile)); }
+
 std::vector<DesktopApplications::Application> DesktopApplications::forFile(const QString& path) {
   std::vector<Application> apps;
   if (!isMediaFile(path)) return apps;

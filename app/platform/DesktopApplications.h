@@ -27,8 +27,12 @@ class DesktopApplications {
   // The application of an installed entry; none for any other file.
   static std::optional<Application> installed(const QString& desktopFile);
   static bool isMediaFile(const QString& path);
-  // Every application for the file's type, by name; none for a file that is no media file.
+  // Whether an entry's command is one that would be run; open() refuses the rest.
+  static bool launchable(const QString& desktopFile);
+  // Every application that can start and opens the file's type, less those a mimeapps.list
+  // removes, by name; none for a file that is no media file.
   static std::vector<Application> forFile(const QString& path);
+  // The desktop's default for the file's type, else the first application that opens it.
   static std::optional<Application> defaultFor(const QString& path);
   // The program and arguments that would open the file; empty when the entry is refused.
   static QStringList command(const QString& desktopFile, const QString& filePath);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 namespace orvane {
@@ -128,8 +129,10 @@ bool byName(const DesktopApplication& a, const DesktopApplication& b) {
   return order != 0 ? order < 0 : a.id < b.id;
 }
 
-// The listable applications of a GIO list (which it frees), the default one first.
-std::vector<DesktopApplication> collect(GList* list, GAppInfo* preferred, bool (*keep)(GAppInfo*)) {
+// The listable applications of a GIO list (which it frees), the default one first: those that
+// can start, less the desktop ids in `removed`.
+std::vector<DesktopApplication> collect(GList* list, GAppInfo* preferred, bool (*keep)(GAppInfo*),
+                                        const std::set<std::string>& removed = {}) {
   std::vector<DesktopApplication> apps;
   std::optional<DesktopApplication> first;
   const char* preferredId = preferred ? g_app_info_get_id(preferred) : nullptr;
@@ -137,10 +140,12 @@ std::vector<DesktopApplication> collect(GList* list, GAppInfo* preferred, bool (
     GAppInfo* info = G_APP_INFO(item->data);
     if (!G_IS_DESKTOP_APP_INFO(info) || !g_app_info_should_show(info) || (keep && !keep(info))) continue;
     if (g_desktop_app_info_get_boolean(G_DESKTOP_APP_INFO(info), "Terminal")) continue;
+    if (g_app_info_get_id(info) && removed.contains(g_app_info_get_id(info))) continue;
     const char* filename = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(info));
     if (!filename) continue;
     auto app = DesktopApplications::installed(filename);
-    if (!app) continue;
+    // An entry whose command we would always refuse is no choice to offer.
+    if (!app || !DesktopApplications::launchable(app->entryPath)) continue;
     if (preferredId && g_app_info_get_id(info) && std::string_view(preferredId) == g_app_info_get_id(info)) {
       first = std::move(app);
     } else {
@@ -261,6 +266,61 @@ std::vector<std::string> expand(const std::string& exec, const std::string& entr
 
 void ownSession(gpointer) { ::setsid(); }
 
+// The mimeapps.list files, the one that counts most first: the user's configuration, the
+// system's, then the application folders (the desktop's own list before the common one).
+std::vector<std::string> mimeappsLists() {
+  std::vector<std::string> desktops;
+  if (const char* current = g_getenv("XDG_CURRENT_DESKTOP")) {
+    std::stringstream names(current);
+    for (std::string name; std::getline(names, name, ':');) {
+      if (!name.empty()) desktops.push_back(lowerAscii(name));
+    }
+  }
+  std::vector<std::string> folders{g_get_user_config_dir()};
+  for (const char* const* dir = g_get_system_config_dirs(); dir && *dir; ++dir) folders.emplace_back(*dir);
+  for (const std::string& folder : DesktopApplications::applicationFolders()) folders.push_back(folder);
+  std::vector<std::string> files;
+  for (const std::string& folder : folders) {
+    for (const std::string& desktop : desktops) files.push_back(folder + "/" + desktop + "-mimeapps.list");
+    files.push_back(folder + "/mimeapps.list");
+  }
+  return files;
+}
+
+// The desktop ids a mimeapps.list takes away from the type (or a type it is a kind of), unless
+// a list that counts more gives them back; within one list the removal stands.
+std::set<std::string> removedAssociations(const std::string& type) {
+  std::set<std::string> removed, added;
+  const auto listed = [&](GKeyFile* file, const char* group) {
+    std::vector<std::string> ids;
+    gsize count = 0;
+    char** keys = g_key_file_get_keys(file, group, &count, nullptr);
+    for (gsize i = 0; keys && i < count; ++i) {
+      if (type != keys[i] && !g_content_type_is_a(type.c_str(), keys[i])) continue;
+      char** values = g_key_file_get_string_list(file, group, keys[i], nullptr, nullptr);
+      for (char** value = values; value && *value; ++value) {
+        if (**value) ids.emplace_back(*value);
+      }
+      g_strfreev(values);
+    }
+    g_strfreev(keys);
+    return ids;
+  };
+  for (const std::string& path : mimeappsLists()) {
+    GKeyFile* file = g_key_file_new();
+    if (g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, nullptr)) {
+      for (std::string& id : listed(file, "Removed Associations")) {
+        if (!added.contains(id)) removed.insert(std::move(id));
+      }
+      for (std::string& id : listed(file, "Added Associations")) {
+        if (!removed.contains(id)) added.insert(std::move(id));
+      }
+    }
+    g_key_file_free(file);
+  }
+  return removed;
+}
+
 }  // namespace
 
 std::vector<std::string> DesktopApplications::applicationFolders() {
@@ -333,7 +393,8 @@ std::vector<DesktopApplication> DesktopApplications::applicationsFor(const std::
   if (type.empty()) return {};
   std::unique_ptr<GAppInfo, Unref> preferred(g_app_info_get_default_for_type(type.c_str(), FALSE));
   // The associations of mimeapps.list, and every entry whose MimeType names the type or a
-  // parent of it: GIO's own lookup misses entries of folders without a MIME cache.
+  // parent of it: GIO's own lookup misses entries of folders without a MIME cache. Those
+  // come back past the lists' removals, which are therefore applied to all of them.
   GList* apps = g_app_info_get_all_for_type(type.c_str());
   GList* all = g_app_info_get_all();
   for (GList* item = all; item; item = item->next) {
@@ -348,16 +409,24 @@ std::vector<DesktopApplication> DesktopApplications::applicationsFor(const std::
     if (opens && !listed) apps = g_list_append(apps, g_object_ref(info));
   }
   g_list_free_full(all, g_object_unref);
-  return collect(apps, preferred.get(), nullptr);
+  return collect(apps, preferred.get(), nullptr, removedAssociations(type));
 }
 
 std::optional<DesktopApplication> DesktopApplications::defaultFor(const std::string& filePath) {
   const std::string type = contentTypeOf(filePath);
   if (type.empty()) return std::nullopt;
   std::unique_ptr<GAppInfo, Unref> info(g_app_info_get_default_for_type(type.c_str(), FALSE));
-  if (!info || !G_IS_DESKTOP_APP_INFO(info.get())) return std::nullopt;
-  const char* filename = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(info.get()));
-  return filename ? installed(filename) : std::nullopt;
+  if (info && G_IS_DESKTOP_APP_INFO(info.get())) {
+    if (const char* filename = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(info.get()))) {
+      auto app = installed(filename);
+      if (app && launchable(app->entryPath)) return app;
+    }
+  }
+  // Where neither a mimeapps.list nor a MIME cache names one, the first application that
+  // declares the type.
+  std::vector<DesktopApplication> handlers = applicationsFor(filePath);
+  if (handlers.empty()) return std::nullopt;
+  return std::move(handlers.front());
 }
 
 bool DesktopApplications::isMediaFile(const std::string& path) {
@@ -366,6 +435,8 @@ bool DesktopApplications::isMediaFile(const std::string& path) {
   const std::string type = contentTypeOf(path);
   return type.starts_with("image/") || type.starts_with("video/");
 }
+
+bool DesktopApplications::launchable(const std::string& entryPath) { return !command(entryPath, "/").empty(); }
 
 std::vector<std::string> DesktopApplications::command(const std::string& entryPath, const std::string& filePath) {
   const auto app = installed(entryPath);

@@ -36,13 +36,15 @@ class DesktopApplications {
   // $XDG_DATA_HOME/applications, then each $XDG_DATA_DIRS/applications.
   static std::vector<std::string> applicationFolders();
 
-  // The visible applications that open some image type: the default handler of image/jpeg
-  // first, then the rest by name.
+  // The visible applications that open some image type and can start: the default handler of
+  // image/jpeg first, then the rest by name.
   static std::vector<DesktopApplication> imageApplications();
-  // The visible applications that declare the file's type (or a parent type), plus the added
-  // and less the removed associations of mimeapps.list, by name.
+  // The visible applications that can start and declare the file's type (or a parent type),
+  // plus the added and less the removed associations of mimeapps.list; the default first, then
+  // by name.
   static std::vector<DesktopApplication> applicationsFor(const std::string& filePath);
-  // The default handler of the file's type; none when the desktop names none.
+  // The default handler of the file's type, else the first of applicationsFor(); none when no
+  // application that can start opens the type.
   static std::optional<DesktopApplication> defaultFor(const std::string& filePath);
 
   // The application of an entry file that is installed: it lies (resolved too) in an
@@ -53,6 +55,8 @@ class DesktopApplications {
   // Whether a path is an existing regular file whose type, by its name, is an image or video.
   static bool isMediaFile(const std::string& path);
 
+  // Whether an installed entry's Exec line is one we would run; launch() refuses the rest.
+  static bool launchable(const std::string& entryPath);
   // The program and arguments that open the file; empty when the Exec line is unusable or
   // unsafe. A file code missing from Exec means the file is appended.
   static std::vector<std::string> command(const std::string& entryPath, const std::string& filePath);

@@ -17,15 +17,39 @@ TEST(MapFloatingGlassOrbMenu, ToolsCollapseFirstAndRunOnlyWhenTheyCan) {
   EXPECT_EQ(menu.orbSymbol(), "safari");
   for (const char* id : {"archive", "gps", "studio", "play"}) {
     menu.expand();
-    EXPECT_EQ(menu.size(), QSize(258, 198));
+    EXPECT_EQ(menu.width(), 258);
+    EXPECT_GT(menu.height(), 198);  // taller by the hints of the tools that are off
     menu.activateTool(id);
     EXPECT_FALSE(menu.isExpanded()) << id;
   }
   EXPECT_EQ(calls, QStringList{"gps"});  // no trips, no days: only GPS runs
   EXPECT_EQ(menu.toolTitle("archive"), "行程档案");
 
+  // An empty map's tools are off and say why; while the map is still being read, that it is.
+  const struct {
+    bool reading;
+    const char* archive;
+    const char* studio;
+    const char* play;
+  } empty[] = {
+      {false, "还没有行程：连续几天的拍摄会自动归档", "还没有带定位的拍摄日，读到 GPS 后即可绘制", "还没有带定位的拍摄日可以回放"},
+      {true, "正在读取照片，行程整理好后即可查看", "正在读取拍摄位置，读到后即可使用", "正在读取拍摄位置，读到后即可使用"},
+  };
+  for (const auto& c : empty) {
+    menu.setInputs({.archiveTripCount = 0, .hasDays = false, .isReading = c.reading});
+    EXPECT_EQ(menu.toolHint("archive"), c.archive);
+    EXPECT_EQ(menu.toolHint("studio"), c.studio);
+    EXPECT_EQ(menu.toolHint("play"), c.play);
+    EXPECT_EQ(menu.toolHint("gps"), "");
+    for (const char* id : {"archive", "studio", "play"}) EXPECT_FALSE(menu.toolEnabled(id)) << id;
+    EXPECT_TRUE(menu.toolEnabled("gps"));
+  }
+
   calls.clear();
   menu.setInputs({.archiveTripCount = 3, .isGPSTagging = true, .isPlaying = true, .hasDays = true});
+  for (const char* id : {"archive", "gps", "studio", "play"}) EXPECT_EQ(menu.toolHint(id), "") << id;
+  menu.expand();
+  EXPECT_EQ(menu.size(), QSize(258, 198));
   EXPECT_EQ(menu.toolTitle("archive"), "行程档案  3");
   EXPECT_EQ(menu.toolTitle("gps"), "退出补定位");
   EXPECT_EQ(menu.toolTitle("play"), "停止回放");
@@ -37,6 +61,7 @@ TEST(MapFloatingGlassOrbMenu, ToolsCollapseFirstAndRunOnlyWhenTheyCan) {
   calls.clear();
   menu.setToolUnavailable("studio", "稍后提供");
   EXPECT_FALSE(menu.toolEnabled("studio"));
+  EXPECT_EQ(menu.toolHint("studio"), "稍后提供");
   menu.activateTool("studio");
   EXPECT_TRUE(calls.isEmpty());
 }

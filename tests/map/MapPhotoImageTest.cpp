@@ -6,10 +6,15 @@
 #include "photolibrary/PhotoLibraryImageProvider.h"
 #include "thumbnails/ThumbnailLoader.h"
 
+#include "EventLoop.h"
 #include "ManualClock.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <QUrlQuery>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -65,4 +70,73 @@ TEST(MapPhotoImage, MemoryShowsAtOnceAndANewPathNeverShowsTheOldPhoto) {
   MapPhotoImage large("/p/x.jpg", 200, MapPhotoImage::ContentMode::fit, nullptr, &l.loader);
   EXPECT_DOUBLE_EQ(small.placeholderFontSize(), 8);
   EXPECT_DOUBLE_EQ(large.placeholderFontSize(), 20);
+}
+
+namespace {
+
+// A photo library whose pictures come only once the test lets them: red for "OLD", blue for any
+// other asset.
+class GatedLibrary : public PhotoLibraryImageProvider {
+ public:
+  std::optional<QByteArray> jpegData(const QString& id, int) override {
+    {
+      std::unique_lock lock(mutex_);
+      ++asked;
+      gate_.wait(lock, [&] { return open_; });
+    }
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(id == QStringLiteral("OLD") ? Qt::red : Qt::blue);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return jpeg;
+  }
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    gate_.notify_all();
+  }
+  std::atomic<int> asked{0};
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable gate_;
+  bool open_ = false;
+};
+
+struct GatedLoader {
+  ~GatedLoader() { library.open(); }  // never leaves a worker waiting
+  QTemporaryDir dir;
+  ManualClock clock;
+  GatedLibrary library;
+  std::shared_ptr<ThumbnailMemoryCache> memory = std::make_shared<ThumbnailMemoryCache>(100, 64 << 20);
+  ThumbnailLoader loader{dir.filePath("thumbs"), clock, library, memory};
+};
+
+}  // namespace
+
+// The playback card's photo moves on while the card is hidden: the previous stop's picture,
+// arriving late, is not taken for the new one.
+TEST(MapPhotoImage, APathChangedWhileHiddenDropsTheLoadStillUnderWay) {
+  GatedLoader l;
+  MapPhotoImage view("phasset://OLD", 60, MapPhotoImage::ContentMode::fill, nullptr, &l.loader);
+  view.resize(60, 60);
+  view.show();
+  ASSERT_TRUE(runUntil([&] { return l.library.asked.load() == 1; }));
+  view.hide();
+  view.setPath("phasset://NEW");
+  // Another view of the old photo joins the same load and sees it end.
+  MapPhotoImage witness("phasset://OLD", 60, MapPhotoImage::ContentMode::fill, nullptr, &l.loader);
+  witness.show();
+  l.library.open();
+  ASSERT_TRUE(runUntil([&] { return !witness.showsPlaceholder(); }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(view.showsPlaceholder());
+
+  view.show();
+  ASSERT_TRUE(runUntil([&] { return !view.showsPlaceholder(); }));
+  const QColor shown = view.image().pixelColor(16, 16);
+  EXPECT_GT(shown.blue(), 200);
+  EXPECT_LT(shown.red(), 60);
 }

@@ -10,6 +10,7 @@
 #include "EventLoop.h"
 #include "ManualClock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -37,7 +38,7 @@ TEST(MapPhotoPreviewSheet, FileFallsBackToASmallerThumbnail) {
   EXPECT_TRUE(sheet.subtitle().startsWith("2024.05.01 · "));
 }
 
-TEST(MapPhotoPreviewSheet, LibraryItemHasOneActionAndNeverAsksTheService) {
+TEST(MapPhotoPreviewSheet, LibraryItemOpensTheLibrarysFolderAndNeverAsksTheService) {
   Loader l;
   MapPhotoPoint photo = MapPhotoPoint::make("phasset://ABC", "iCloud · 05.01 08:00", std::nullopt, std::nullopt,
                                             QStringLiteral("iCloud"), 31.2, 121.4, std::nullopt, 12.0, std::nullopt,
@@ -45,9 +46,36 @@ TEST(MapPhotoPreviewSheet, LibraryItemHasOneActionAndNeverAsksTheService) {
   MapPhotoPreviewSheet sheet(photo, nullptr, &l.loader);
   ASSERT_TRUE(runUntil([&] { return sheet.failed(); }));
   EXPECT_EQ(l.library.asked.load(), 1);
-  ASSERT_EQ(sheet.actions().size(), 1);
-  EXPECT_FALSE(sheet.actions().front()->isEnabled());
   EXPECT_EQ(sheet.subtitle(), "时间未知 · — · 相机未知");
+  ASSERT_EQ(sheet.actions().size(), 1);
+  DSPillButton* open = sheet.actions().front();
+  EXPECT_EQ(open->text(), "在系统相册打开");
+  ASSERT_TRUE(open->isEnabled());
+
+  QTemporaryDir pictures;
+  const QString library = pictures.filePath("Photos Library.photoslibrary");
+  const QByteArray before = qgetenv("ORVANE_PHOTOS_LIBRARY");
+  qputenv("ORVANE_PHOTOS_LIBRARY", library.toUtf8());
+  QStringList opened;
+  bool opens = true;
+  sheet.setFolderOpener([&](const QString& folder) {
+    opened << folder;
+    return opens;
+  });
+  // No library on this computer yet, a file manager that cannot open it, then one that does.
+  open->click();
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_EQ(sheet.notice(), "无法打开系统相册的文件夹");
+  ASSERT_TRUE(QDir().mkpath(library));
+  opens = false;
+  open->click();
+  EXPECT_EQ(sheet.notice(), "无法打开系统相册的文件夹");
+  opens = true;
+  open->click();
+  EXPECT_EQ(opened, (QStringList{library, library}));
+  EXPECT_EQ(sheet.notice(), "");
+  if (before.isEmpty()) qunsetenv("ORVANE_PHOTOS_LIBRARY");
+  else qputenv("ORVANE_PHOTOS_LIBRARY", before);
 }
 
 TEST(MapPhotoPreviewSheet, OpensOnlyRealPicturesAndVideos) {

@@ -117,6 +117,7 @@ TEST(NativePhotoMapView, FirstSnapshotFliesToTheNewestDay) {
   EXPECT_EQ(p.page->pill().text(), p.page->pillText());
   EXPECT_FALSE(p.page->pill().showsProgress());
   EXPECT_TRUE(p.page->statusText().contains("2 天 · "));
+  EXPECT_EQ(p.page->toolbox().toolHint("play"), "");
   ASSERT_TRUE(runUntil([&] { return p.page->canvas().coordinator().pinCount() == 3; }));
 
   // The QA probe's request selects the other day.
@@ -260,6 +261,10 @@ TEST(NativePhotoMapView, EmptyLibraryShowsItsState) {
     return l->isVisible() && l->text().startsWith("暂无带定位的照片");
   }));
   EXPECT_TRUE(p.page->stageState().retryShown());  // the library has photos: read GPS again
+  // The toolbox's tools that need trips or days are off and say why.
+  EXPECT_EQ(p.page->toolbox().toolHint("archive"), "还没有行程：连续几天的拍摄会自动归档");
+  EXPECT_EQ(p.page->toolbox().toolHint("play"), "还没有带定位的拍摄日可以回放");
+  EXPECT_FALSE(p.page->toolbox().toolEnabled("archive"));
 }
 
 TEST(NativePhotoMapView, GpsReadingShowsItsProgressInTheStage) {
@@ -273,6 +278,7 @@ TEST(NativePhotoMapView, GpsReadingShowsItsProgressInTheStage) {
   EXPECT_TRUE(p.page->pill().showsProgress());
   EXPECT_EQ(p.page->pill().progressValue(), 300);
   EXPECT_EQ(p.page->pill().text(), p.store->progressLabel());
+  EXPECT_EQ(p.page->toolbox().toolHint("play"), "正在读取拍摄位置，读到后即可使用");
 }
 
 TEST(NativePhotoMapView, AServiceThatStopsIsShownAsSuchNotAsAnEmptyLibrary) {

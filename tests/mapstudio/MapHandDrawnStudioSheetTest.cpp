@@ -14,12 +14,16 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -269,12 +273,12 @@ TEST(MapHandDrawnStudioSheet, ExportWritesTheTwiceSizedPosterAtomically) {
   for (const Case& c : cases) {
     studio.sheet->state().poster.aspect = c.aspect;
     const QString path = studio.dir.filePath(QStringLiteral("poster.png"));
-    studio.sheet->exportTo(path);  // the second one replaces the first
+    await(studio.sheet->exportTo(path));  // the second one replaces the first
     EXPECT_EQ(studio.sheet->state().statusBanner, QStringLiteral("已导出 2x 高清手绘地图 PNG ✓"));
     EXPECT_EQ(QImageReader(path).size(), c.pixels);
   }
   EXPECT_EQ(QDir(studio.dir.path()).entryList({QStringLiteral("*.png")}).size(), 1);
-  studio.sheet->exportTo(studio.dir.filePath(QStringLiteral("missing/poster.png")));
+  await(studio.sheet->exportTo(studio.dir.filePath(QStringLiteral("missing/poster.png"))));
   ASSERT_TRUE(studio.sheet->state().statusBanner.has_value());
   EXPECT_TRUE(studio.sheet->state().statusBanner->startsWith(QStringLiteral("保存失败：")));
 }
@@ -349,17 +353,35 @@ TEST(MapHandDrawnStudioSheet, ExportAsksWhereThenSavesOrNothing) {
   QStringList revealed;
   studio.sheet->revealFile = [&](const QString& path) { revealed << path; };
   ASSERT_TRUE(studio.built());
+  // The poster is drawn by a worker while the sheet says so; the dialog follows.
+  std::atomic<QThread*> drawnOn = nullptr;
+  studio.sheet->renderPoster = [&](const PosterScene& scene) {
+    drawnOn = QThread::currentThread();
+    return StudioPosterExport::renderPNG(scene);
+  };
+  auto* button = studio.sheet->findChild<QPushButton*>(QStringLiteral("studioExport"));
+  ASSERT_NE(button, nullptr);
   for (bool save : {false, true}) {
+    drawnOn = nullptr;
     studio.sheet->exportHDPoster();
     EXPECT_TRUE(studio.sheet->state().isExporting);
     EXPECT_FALSE(studio.sheet->state().statusBanner.has_value());
-    auto* dialog = studio.sheet->findChild<QFileDialog*>();
-    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("正在渲染 2x 高清画卷…"));
+    EXPECT_FALSE(button->isEnabled());
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (dialog = studio.sheet->findChild<QFileDialog*>()) != nullptr; }));
+    EXPECT_NE(drawnOn.load(), nullptr);
+    EXPECT_NE(drawnOn.load(), QThread::currentThread());
     EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith(QStringLiteral("Orvane-手绘回忆地图-") + studio.sheet->activePlaceLabel() +
                                                           QStringLiteral(".png")));
     const QString path = studio.dir.filePath(QStringLiteral("chosen.png"));
     if (save) {
-      dialog->selectFile(path);
+      // The dialog is open and reading its folder: the name is typed once that has settled.
+      dialog->setDirectory(studio.dir.path());
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      name->setText(QStringLiteral("chosen.png"));
+      ASSERT_TRUE(runUntil([&] { return dialog->selectedFiles().value(0) == path; })) << dialog->selectedFiles().value(0).toStdString();
       static_cast<QDialog*>(dialog)->accept();
     } else {
       dialog->reject();
@@ -367,8 +389,8 @@ TEST(MapHandDrawnStudioSheet, ExportAsksWhereThenSavesOrNothing) {
     ASSERT_TRUE(runUntil([&] { return !studio.sheet->state().isExporting; }));
     EXPECT_EQ(studio.sheet->state().statusBanner.has_value(), save);
     EXPECT_EQ(QFileInfo::exists(path), save);
-    runFor(50ms);  // the dialog goes
+    ASSERT_TRUE(runUntil([&] { return studio.sheet->findChild<QFileDialog*>() == nullptr; }));  // the dialog goes
   }
   EXPECT_EQ(QImageReader(studio.dir.filePath(QStringLiteral("chosen.png"))).size(), QSize(1920, 1240));
-  EXPECT_EQ(revealed, QStringList{studio.dir.filePath(QStringLiteral("chosen.png"))});
+  EXPECT_EQ(revealed, QStringList{studio.dir.filePath(QStringLiteral("chosen.png"))}) << revealed.join(" ").toStdString();
 }

@@ -21,8 +21,9 @@ TEST_F(AppRoutesTest, AppsListTheImageApplicationsWithTheDefaultFirst) {
   const QJsonArray list = QJsonDocument::fromJson(reply.body).object().value("apps").toArray();
   QStringList ids;
   for (const auto& app : list) ids << app.toObject().value("id").toString();
-  // Hidden, text-only, missing, terminal and shell-quoted entries aside, the rest by name.
-  EXPECT_EQ(ids, (QStringList{"org.example.Viewer", "atlas", "broken", "darktable", "shell"})) << reply.body.constData();
+  // Hidden, text-only, missing and terminal entries aside, and those whose command would hand
+  // the path to something else's text; the rest by name.
+  EXPECT_EQ(ids, (QStringList{"org.example.Viewer", "atlas", "broken", "darktable"})) << reply.body.constData();
   EXPECT_EQ(list[0].toObject(), (QJsonObject{{"id", "org.example.Viewer"},
                                              {"name", "看图"},
                                              {"abbr", "看图"},
@@ -89,8 +90,8 @@ TEST_F(AppRoutesTest, OpenRefusesWhatItMustNotStart) {
     const HttpReply reply = open(c.file, c.app);
     EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.body.constData();
   }
-  // Refused at launch: the path would have become shell text; a program whose exec fails.
-  for (const char* name : {"shell.desktop", "broken.desktop"}) {
+  // Refused at launch: the path would have become another program's text; an exec that fails.
+  for (const char* name : {"shell.desktop", "flag.desktop", "quoted.desktop", "broken.desktop"}) {
     const HttpReply reply = open(photo, apps + "/" + name);
     ASSERT_EQ(reply.status, 200) << name;
     const QJsonObject body = QJsonDocument::fromJson(reply.body).object();

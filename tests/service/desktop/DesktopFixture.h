@@ -34,6 +34,9 @@ class DesktopFixture : public ::testing::Test {
     entry("text.desktop", "Name=Text\nExec=" + record.toUtf8() + "\nMimeType=text/plain;\n");
     entry("gone.desktop", "Name=Gone\nExec=gone\nTryExec=/no/such/gone\nMimeType=image/png;\n");
     entry("shell.desktop", "Name=Shell\nExec=sh -c \"" + record.toUtf8() + " %f\"\nMimeType=image/png;\n");
+    // The path inside a longer or quoted argument: refused at every launch, like the shell.
+    entry("flag.desktop", "Name=Flag\nExec=" + record.toUtf8() + " --file=%f\nMimeType=image/jpeg;\n");
+    entry("quoted.desktop", "Name=Quoted\nExec=" + record.toUtf8() + " \"%f\"\nMimeType=image/jpeg;\n");
     entry("term.desktop", "Name=Term\nExec=" + record.toUtf8() + " %f\nTerminal=true\nMimeType=image/png;\n");
     ASSERT_TRUE(fixtures::writeFile(tmp.path() + "/bin/broken", "#!/no/such/interpreter\n"));
     QFile::setPermissions(tmp.path() + "/bin/broken", QFile::ReadOwner | QFile::ExeOwner);

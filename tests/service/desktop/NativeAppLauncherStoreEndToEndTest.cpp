@@ -42,22 +42,23 @@ TEST_F(NativeAppLauncherStoreEndToEndTest, ChoosesMovesResetsAndLaunches) {
   store.setShortcutPaths({at("darktable.desktop"), apps + "/sub/../darktable.desktop", stray, at("gone.desktop"),
                           at("org.example.Viewer.desktop"), at("atlas.desktop"), at("hidden.desktop"),
                           at("text.desktop"), at("shell.desktop"), at("broken.desktop")});
-  // Repeats through "..", entries that are not installed and everything past six are left out.
+  // Repeats through "..", entries that are not installed, one whose command hands the path to a
+  // shell and everything past six are left out.
   const QStringList chosen{at("darktable.desktop"), at("org.example.Viewer.desktop"), at("atlas.desktop"),
-                           at("hidden.desktop"),    at("text.desktop"),               at("shell.desktop")};
+                           at("hidden.desktop"),    at("text.desktop"),               at("broken.desktop")};
   EXPECT_EQ(store.shortcutPaths(), chosen);
   EXPECT_EQ(paths(store.apps()), chosen);
   EXPECT_EQ(store.apps()[3].name, "Hidden");
   EXPECT_EQ(Settings::shared().value(NativeAppLauncherStore::kShortcutPathsKey).toStringList(), chosen);
 
-  store.moveShortcut("shell", "darktable");
-  EXPECT_EQ(ids(store.apps()).mid(0, 3), (QStringList{"shell", "darktable", "org.example.Viewer"}));
+  store.moveShortcut("broken", "darktable");
+  EXPECT_EQ(ids(store.apps()).mid(0, 3), (QStringList{"broken", "darktable", "org.example.Viewer"}));
 
   const NativeLauncherApp viewer = store.apps()[2];
   EXPECT_TRUE(await(store.launch(viewer, photo)));
   EXPECT_EQ(recorded(), QStringList{photo});
   EXPECT_FALSE(await(store.launch(viewer, library + "/notes.txt")));
-  EXPECT_FALSE(await(store.launch(store.apps()[0], photo)));  // its Exec would hand the path to a shell
+  EXPECT_FALSE(await(store.launch(store.apps()[0], photo)));  // its program cannot run
 
   store.resetShortcutSelection();
   EXPECT_EQ(ids(store.apps()), (QStringList{"org.example.Viewer", "atlas", "broken"}));
