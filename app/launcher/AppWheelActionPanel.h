@@ -15,7 +15,7 @@
 class DSSpringValue;
 
 // The app wheel's card: up to six application tiles and a "+" tile, the photo's file name,
-// and a drawer of four actions (AirDrop, Finder, other applications, copy path) that opens
+// and a drawer of four actions (nearby device, file manager, other applications, copy path) that opens
 // below or above the tiles. It paints all of its parts itself and reports what the user
 // does through callbacks; it knows nothing of photos or launching. 336 × 144 in the wheel.
 class AppWheelActionPanel : public QWidget {

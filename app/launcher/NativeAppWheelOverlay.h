@@ -22,7 +22,7 @@ class WheelFocusVeil;
 
 // The open-with wheel over one photo of a grid: the grid dims and blurs except the photo's
 // cell, a short line joins the cell to the card of quick applications, and the card's
-// drawer offers AirDrop, the file manager, other applications and copying the path. It
+// drawer offers sending to a nearby device, the file manager, other applications and copying the path. It
 // opens the photo itself with the desktop's applications and reports the rest to its owner.
 // It closes on Escape, on a click or scroll outside the card, and after an action. Laid
 // over the owner's grid, covering it; the card is a sibling above it, so that clicks beside

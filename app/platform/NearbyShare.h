@@ -6,7 +6,7 @@
 #include <optional>
 
 // Sending a file to a device nearby with what the desktop has for it: KDE Connect, GNOME's
-// Bluetooth sender or KDE's. The wheel calls it AirDrop.
+// Bluetooth sender or KDE's; the wheel offers it as 发送到附近设备.
 class NearbyShare {
  public:
   // The program and its arguments that would send the file; none when no helper is installed.
