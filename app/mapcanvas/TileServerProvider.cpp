@@ -2,6 +2,7 @@
 
 #include "core/OutsideSources.h"
 #include "core/ServiceHttp.h"
+#include "core/WorkerPool.h"
 #include "thumbnails/ThumbnailDiskCache.h"
 
 #include <QBuffer>
@@ -22,6 +23,13 @@
 namespace mapcanvas {
 
 namespace {
+
+// The disk cache's reads, writes and trims, and the decoding: a pool the application's end
+// drains, so no write is still running while the globals it uses are torn down.
+QThreadPool& tileWork() {
+  static QThreadPool& pool = WorkerPool::make(2);
+  return pool;
+}
 
 // Tiles written between two trims of the folder.
 constexpr int kWritesPerTrim = 200;
@@ -56,7 +64,7 @@ const QList<QRgb>& nightRamp() {
 TileServerProvider::TileServerProvider(Config config, QObject* parent) : TileProvider(parent), config_(std::move(config)) {
   if (!config_.cacheDirectory.isEmpty()) {
     // Created, and brought under its bound once, off this thread.
-    [[maybe_unused]] QFuture<void> trimming = QtConcurrent::run([dir = config_.cacheDirectory, bytes = config_.cacheBytes] {
+    [[maybe_unused]] QFuture<void> trimming = QtConcurrent::run(&tileWork(), [dir = config_.cacheDirectory, bytes = config_.cacheBytes] {
       ThumbnailDiskCache cache(dir, QString::fromLatin1(kSuffix));
       ThumbnailDiskCache::trim(dir, kMaxFiles, bytes);
     });
@@ -123,6 +131,7 @@ QCoro::Task<> TileServerProvider::load(TileKey key, quint64 ticket) {
   Stored stored;
   if (!config_.cacheDirectory.isEmpty()) {
     QFuture<Stored> reading = QtConcurrent::run(
+        &tileWork(),
         [dir = config_.cacheDirectory, name = diskKey(key), key, freshFor = config_.freshFor]() -> Stored {
           const ThumbnailDiskCache disk(dir, QString::fromLatin1(kSuffix));
           Stored s;
@@ -185,14 +194,14 @@ QCoro::Task<> TileServerProvider::fetch(TileKey key, quint64 ticket) {
   --running_;
   QString error;
   if (reply.isOk()) {
-    QFuture<QImage> decoding = QtConcurrent::run(decodeTile, reply.body, key);
+    QFuture<QImage> decoding = QtConcurrent::run(&tileWork(), decodeTile, reply.body, key);
     const QImage image = co_await decoding;
     if (!self) co_return;
     if (!image.isNull()) {
       if (!config_.cacheDirectory.isEmpty()) {
         const bool trim = ++writes_ % kWritesPerTrim == 0;
         [[maybe_unused]] QFuture<void> writing =
-            QtConcurrent::run([dir = config_.cacheDirectory, name = diskKey(key), bytes = reply.body,
+            QtConcurrent::run(&tileWork(), [dir = config_.cacheDirectory, name = diskKey(key), bytes = reply.body,
                                limit = config_.cacheBytes, trim] {
               ThumbnailDiskCache(dir, QString::fromLatin1(kSuffix)).write(name, bytes);
               if (trim) ThumbnailDiskCache::trim(dir, kMaxFiles, limit);
