@@ -226,7 +226,7 @@ TEST_F(GpsWriteServiceTest, AFileThatCouldNotBeWrittenKeepsNoOriginal) {
   ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
   const QJsonObject done = object(reply);
   EXPECT_EQ(done.value("exif_updated").toInt(), 1);
-  EXPECT_EQ(reasonFor(done, path("Day/a.jpg")), "同名文件已存在。");
+  EXPECT_EQ(reasonFor(done, path("Day/a.jpg")), "目标位置已有同名文件，未覆盖。");
   EXPECT_EQ(read(path("Day/a.jpg")), a);
   EXPECT_EQ(backupCount(done.value("op_id").toString()), 1) << "b.jpg's original alone";
 }

@@ -406,7 +406,7 @@ TEST_F(ThumbnailRendererTest, ImagesClaimingMoreThanThePixelBudgetAreRefusedFrom
     const auto result = ThumbnailRenderer::render(file(name), 100);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_EQ(result.outcome, ThumbnailRenderer::Outcome::Unsupported);
-    EXPECT_NE(result.detail.find("too large"), std::string::npos) << result.detail;
+    EXPECT_NE(result.detail.find("图片过大"), std::string::npos) << result.detail;
   }
 }
 
