@@ -11,6 +11,7 @@
 #include "design/DSSegmentedControl.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -182,6 +183,10 @@ void MapGPSTaggingPanel::refreshDays() {
     pill->setToolTip(day.date);
     pill->setStyleSheet(QStringLiteral("QPushButton { border-radius: 13px; padding: 5px 11px; background: rgba(128,128,128,40); }"
                                        "QPushButton:checked { background: #F18B3E; color: white; font-weight: bold; }"));
+    // The chosen pill is bold, which the style's size hint does not measure: room for the bold text.
+    QFont bold = pill->font();
+    bold.setBold(true);
+    pill->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(pill->text()) + 2 * 11 + 8);
     const QString date = day.date;
     connect(pill, &QPushButton::clicked, this, [this, date] { store_.selectDay(date); });
     daysLayout_->addWidget(pill);

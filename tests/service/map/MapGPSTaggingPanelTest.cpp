@@ -7,6 +7,7 @@
 
 #include "MapServiceFixture.h"
 
+#include <QFontMetrics>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -33,6 +34,10 @@ TEST_F(MapGPSTaggingPanelTest, CountsDayPillsCardsAndTheQuickLookKeys) {
   const auto pills = panel.findChildren<QPushButton*>("map.gps.day");
   ASSERT_EQ(pills.size(), 2);
   EXPECT_TRUE(pills[0]->isChecked());
+  QFont bold = pills[0]->font();
+  bold.setBold(true);
+  EXPECT_GT(pills[0]->width(), QFontMetrics(bold).horizontalAdvance(pills[0]->text()) + 20)
+      << "the chosen day's bold text fits its pill";
 
   auto cards = panel.findChildren<MapGPSClusterCard*>();
   ASSERT_EQ(cards.size(), 1);
