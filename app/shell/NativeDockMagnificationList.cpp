@@ -74,6 +74,11 @@ void NativeDockMagnificationList::setItems(const std::vector<SidebarDockItem>& i
   onSelect_ = std::move(onSelect);
   const bool enabledChanged = enabled != enabled_;
   enabled_ = enabled;
+  // A disabled list never magnifies, also when it was disabled under the pointer.
+  if (!enabled_ && model_.pointer()) {
+    model_.setPointer(std::nullopt);
+    ensureAnimating();
+  }
   if (items == items_ && !enabledChanged) return;
   const bool countChanged = items.size() != items_.size();
   items_ = items;
@@ -122,6 +127,16 @@ void NativeDockMagnificationList::hideEvent(QHideEvent* event) {
   link_->pause();
   lastTick_ = 0;
   model_.setPointer(std::nullopt);
+}
+
+void NativeDockMagnificationList::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // Hover follows the pointer only in the active window: a dialog or another window taking the
+  // focus may come up over the list without a leave event, and the rows would stay grown.
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow() && model_.pointer()) {
+    model_.setPointer(std::nullopt);
+    ensureAnimating();
+  }
 }
 
 void NativeDockMagnificationList::enterEvent(QEnterEvent* event) {

@@ -814,7 +814,9 @@ QCoro::Task<QJsonObject> NativeLiveQAProbe::measureDockSweep(QWidget* window, QS
   co_await clock.sleep(260ms);
   if (live) captureWindowSnapshot(live, snapshotPath(outDir, QStringLiteral("00_dock_magnify_hover.png")));
   if (dock) dock->simulateHoverForQA(std::nullopt);
-  co_await clock.sleep(220ms);
+  // The rows ease back for most of a second (longer on a slow display): wait until they rest,
+  // so the snapshots after the sweep do not show them still grown.
+  for (int i = 0; i < 150 && dock && dock->isAnimating(); ++i) co_await clock.sleep(20ms);
   co_return summary;
 }
 

@@ -146,6 +146,40 @@ TEST(NativeDockMagnificationList, HoverAnimatesThenTheClockStopsAndClicksReportT
   EXPECT_EQ(list.model().weight(2), 0);
 }
 
+// Rows grown under the pointer ease back when the list can no longer be hovered: it is disabled
+// under the pointer, or another window takes the focus without a leave event reaching the list.
+TEST(NativeDockMagnificationList, GrownRowsRestWhenDisabledOrTheWindowLosesTheFocus) {
+  NativeDockMagnificationList list;
+  list.setItems(rows(4, 0), true, [](const QString&) {});
+  list.resize(240, int(list.sizeHint().height()));
+  list.show();
+  list.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+  const auto hover = [&] {
+    QTest::mouseMove(&list, QPoint(100, int(Model::rowCentre(0))));
+    QTest::mouseMove(&list, QPoint(100, int(Model::rowCentre(2))));
+    ASSERT_TRUE(runUntil([&] { return !list.isAnimating(); }, std::chrono::seconds(5)));
+    ASSERT_GT(list.model().weight(2), 0.99);
+  };
+
+  hover();
+  list.setItems(rows(4, 0), false, [](const QString&) {});
+  EXPECT_FALSE(list.model().pointer());
+  ASSERT_TRUE(runUntil([&] { return !list.isAnimating(); }, std::chrono::seconds(5)));
+  EXPECT_EQ(list.model().weight(2), 0);
+
+  list.setItems(rows(4, 0), true, [](const QString&) {});
+  hover();
+  QWidget other;
+  other.resize(100, 100);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_FALSE(list.model().pointer());
+  ASSERT_TRUE(runUntil([&] { return !list.isAnimating(); }, std::chrono::seconds(5)));
+  EXPECT_EQ(list.model().weight(2), 0);
+}
+
 }  // namespace
 
 // A magnified row, grown and shifted right, still ends inside the sidebar (its count badge
