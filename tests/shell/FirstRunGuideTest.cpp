@@ -1,5 +1,7 @@
 #include "RootViewFixture.h"
 
+#include <QSignalSpy>
+
 #include "shell/NativeDockMagnificationList.h"
 #include "shell/NativePresenter.h"
 #include "shell/NativeQuickLook.h"
@@ -66,16 +68,21 @@ TEST_F(FirstRunGuideTest, AScanStartedFromTheGuideIsReportedThereAndLeavesNoAler
   fake.on("POST", "api/watcher/reconcile", {200, R"({"ok":true})"});
   fake.on("GET", "api/watcher/status", {200, R"({"db_revision":1,"change_seq":0,"changed_domains":[],"reconciling":false})"});
   showGuide();
+  QSignalSpy messages(engine.get(), &NativeEngine::scanMessageChanged);
   guide()->model().startExplicitScan(QStringLiteral("full_mac"), QString());
   ASSERT_TRUE(runUntil([&] { return fake.count("POST", "api/scan/start") == 1; }));
-  ASSERT_TRUE(runUntil([&] { return !engine->scanMessage() && !guide()->model().folderStatusIsWarning(); }));
+  // The answer's message came and the guide took it back.
+  ASSERT_TRUE(runUntil([&] { return messages.count() >= 2 && !engine->scanMessage(); }));
+  EXPECT_FALSE(guide()->model().folderStatusIsWarning());
   EXPECT_EQ(*guide()->model().folderStatusText(), "已按你的确认开始后台扫描「个人照片」，完成后可在照片库浏览。");
   QCoreApplication::processEvents();
   EXPECT_EQ(root->presenter().scanAlert(), nullptr);
   guide()->skipButton()->click();
   ASSERT_TRUE(runUntil([&] { return !guideSheet(); }));
   QCoreApplication::processEvents();
-  EXPECT_EQ(root->presenter().scanAlert(), nullptr);
+  QMessageBox* alert = root->presenter().scanAlert();
+  EXPECT_EQ(alert, nullptr) << (alert ? alert->text().toStdString() : std::string()) << " starts "
+                            << fake.count("POST", "api/scan/start");
 }
 
 TEST_F(FirstRunGuideTest, EscapeAndClosingTheSheetFinishItToo) {
