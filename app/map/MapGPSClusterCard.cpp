@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -34,12 +35,34 @@ void drawThumb(QPainter& p, const QRectF& r, const QImage& image, qreal radius) 
   p.restore();
 }
 
+// `text` wrapped to `width` in at most `maxLines` lines, the last one elided when text remains.
+QStringList wrappedLines(const QString& text, const QFont& font, qreal width, int maxLines) {
+  QStringList lines;
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (lines.size() == maxLines - 1) {
+      lines << QFontMetricsF(font).elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+      break;
+    }
+    lines << text.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return lines;
+}
+
 }  // namespace
 
 MapGPSClusterCard::MapGPSClusterCard(MissingGPSCluster cluster, QWidget* parent) : QWidget(parent), cluster_(std::move(cluster)) {
   setObjectName(QStringLiteral("map.gps.card"));
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setCursor(Qt::PointingHandCursor);
+  setToolTip(reasonText());
+}
+
+QString MapGPSClusterCard::reasonText() const {
+  return cluster_.reason.isEmpty() ? cluster_.cameraModel : cluster_.reason;
 }
 
 void MapGPSClusterCard::setOpen(bool open) {
@@ -208,9 +231,13 @@ void MapGPSClusterCard::paintEvent(QPaintEvent*) {
 
   p.setFont(small);
   p.setPen(secondary);
-  const QRectF reason(x, kPadding + 22, width() - x - kPadding, 30);
-  p.drawText(reason, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-             cluster_.reason.isEmpty() ? cluster_.cameraModel : cluster_.reason);
+  // Two lines fit under the title; a longer reason ends in an ellipsis and is whole in the tip.
+  const qreal lineHeight = QFontMetricsF(small).height();
+  const QStringList lines = wrappedLines(reasonText(), small, width() - x - kPadding, 2);
+  for (int i = 0; i < lines.size(); ++i) {
+    p.drawText(QRectF(x, kPadding + 22 + i * lineHeight, width() - x - kPadding, lineHeight),
+               Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+  }
 
   if (!open_) return;
   // Toolbar: marked count and the select-all button.

@@ -65,6 +65,7 @@ class MapGPSClusterCard : public QWidget {
   QRectF expandRect() const;
   bool canExpand() const { return cluster_.photos.size() > size_t(kClosedGridLimit); }
   int shownPhotos() const;
+  QString reasonText() const;
   int gridBottom(int width) const;
   void placeControls();
 
