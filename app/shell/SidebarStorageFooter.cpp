@@ -30,6 +30,8 @@ SidebarStorageFooter::SidebarStorageFooter(QWidget* parent)
   count_->setFont(countFont());
   count_->setColor(DS::Color::accent);
   setMouseTracking(true);
+  // The sidebar's 照片库 counts groups (a RAW with its JPG is one); this count is of files.
+  setToolTip(QStringLiteral("按文件计：同一张照片的 RAW 与 JPG 各算一张；侧栏的照片库按组计，一组算一张"));
   connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
 }
 
