@@ -8,6 +8,7 @@
 #include "EventLoop.h"
 #include "InProcessService.h"
 #include "MediaFixtures.h"
+#include "MultiPictureJpeg.h"
 
 #include <QDir>
 #include <QImage>
@@ -16,6 +17,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <fstream>
+
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
@@ -258,6 +262,51 @@ TEST(SceneClassifier, GeneratedScenesGetTheirCategories) {
     EXPECT_EQ(classifier.classify(photo(), c.picture), c.category) << c.name;
     // Deterministic: the same picture, the same answer, also from a second classifier.
     EXPECT_EQ(SceneClassifier().classify(photo(), c.picture), classifier.classify(photo(), c.picture)) << c.name;
+  }
+}
+
+// A camera JPEG of each scene with a half-size preview in its Multi-Picture index: the run
+// reads the preview's pixels at a reduced scale and must see what the rendered picture shows.
+TEST(SceneClassifier, CameraJpegsGetTheSameCategoryFromTheirPreviewAsFromTheirRenderedPicture) {
+  QTemporaryDir dir;
+  const struct {
+    const char* name;
+    cv::Mat picture;
+    const char* category;
+  } cases[] = {
+      {"page", page(900, 1), SceneClassifier::kDocuments},
+      {"scanned page", scannedPage(0), SceneClassifier::kDocuments},
+      {"face", face(0), SceneClassifier::kPeople},
+      {"night", night(1), SceneClassifier::kNight},
+      {"city", city(1), SceneClassifier::kCity},
+      {"landscape", landscape(0), SceneClassifier::kLandscape},
+      {"plants", plants(1), SceneClassifier::kPlants},
+      {"food", food(1), SceneClassifier::kFood},
+      {"everyday", everyday(1), SceneClassifier::kEveryday},
+  };
+  const auto jpeg = [](const cv::Mat& picture, int quality) {
+    std::vector<std::uint8_t> bytes;
+    cv::imencode(".jpg", picture, bytes, {cv::IMWRITE_JPEG_QUALITY, quality});
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const auto rendered = [](const std::string& path, int edge) {
+    const auto r = orvane::ThumbnailRenderer::render(path, edge);
+    return r.outcome == orvane::ThumbnailRenderer::Outcome::Rendered
+               ? SceneClassifier::bgrPixels(vips::VImage::new_from_buffer(r.jpeg.data(), r.jpeg.size(), ""))
+               : cv::Mat();
+  };
+  SceneClassifier classifier;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    cv::Mat main, preview;
+    cv::resize(c.picture, main, {}, 2, 2, cv::INTER_CUBIC);
+    cv::resize(main, preview, {}, 0.5, 0.5, cv::INTER_AREA);
+    const std::string path = dir.filePath(QString(c.name) + ".jpg").toStdString();
+    std::ofstream(path, std::ios::binary) << fixtures::withMultiPicturePreview(jpeg(main, 90), jpeg(preview, 85), 0x010002);
+    ASSERT_FALSE(orvane::ThumbnailRenderer::previewPixels(path, 320).empty());
+    const SceneMetadata meta{c.name + std::string(".jpg"), std::string("ILCE-7M4"), "相机", main.cols, main.rows};
+    EXPECT_EQ(classifier.classifyFile(path, meta).value_or(""), c.category);
+    EXPECT_EQ(classifier.classifyFile(path, meta, rendered).value_or(""), c.category);
   }
 }
 
