@@ -4,8 +4,8 @@
 #include "media/JpegEmbeddedPreview.h"
 #include "media/PngChunks.h"
 
+#include <jpeglib.h>
 #include <libraw/libraw.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vips/vips8>
 #include <vips/vector.h>
@@ -21,6 +21,7 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <csetjmp>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -285,6 +286,46 @@ std::optional<Result> renderJpegPreview(const std::string& path, const VImage& m
   }
 }
 
+struct JpegFailure {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void leaveJpeg(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegFailure*>(info->err)->jump, 1); }
+void quietJpeg(j_common_ptr) {}
+
+// A JPEG of width × height decoded by libjpeg at 1/shrink of its size, straight into BGR rows:
+// only the scaled inverse DCT runs, and no other copy is made. Empty when it does not decode.
+cv::Mat decodeJpegBgr(const std::string& bytes, int width, int height, int shrink) {
+  cv::Mat pixels((height + shrink - 1) / shrink, (width + shrink - 1) / shrink, CV_8UC3);
+  jpeg_decompress_struct info;
+  JpegFailure failure;
+  info.err = jpeg_std_error(&failure.manager);
+  failure.manager.error_exit = leaveJpeg;
+  failure.manager.output_message = quietJpeg;
+  // Nothing here owns anything but libjpeg's own state between this point and a failure.
+  if (setjmp(failure.jump) != 0) {
+    jpeg_destroy_decompress(&info);
+    return {};
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  jpeg_read_header(&info, TRUE);
+  info.scale_num = 1;
+  info.scale_denom = static_cast<unsigned>(shrink);
+  info.out_color_space = JCS_EXT_BGR;
+  jpeg_start_decompress(&info);
+  const bool fits = static_cast<int>(info.output_width) == pixels.cols &&
+                    static_cast<int>(info.output_height) == pixels.rows && info.output_components == 3;
+  while (fits && info.output_scanline < info.output_height) {
+    JSAMPROW row = pixels.ptr(static_cast<int>(info.output_scanline));
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  if (fits) jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return fits ? pixels : cv::Mat();
+}
+
 // Turns pixels stored with an EXIF orientation upright.
 cv::Mat uprightPixels(const cv::Mat& stored, int orientation) {
   cv::Mat upright;
@@ -424,15 +465,9 @@ cv::Mat ThumbnailRenderer::previewPixels(const std::string& path, int size) {
     // What needs libvips' colour handling goes the way render() takes.
     if (!isPlain(header)) return {};
     const int width = header.width(), height = header.height();
-    // libjpeg's reduced-scale decode, as libvips' shrink-on-load does it, straight into BGR.
-    const int shrink = jpegShrinkFor(width, height, size);
-    const int reduced = shrink == 8   ? cv::IMREAD_REDUCED_COLOR_8
-                        : shrink == 4 ? cv::IMREAD_REDUCED_COLOR_4
-                        : shrink == 2 ? cv::IMREAD_REDUCED_COLOR_2
-                                      : cv::IMREAD_COLOR;
-    const cv::Mat encoded(1, static_cast<int>(bytes->size()), CV_8U, const_cast<char*>(bytes->data()));
-    const cv::Mat decoded = cv::imdecode(encoded, reduced | cv::IMREAD_IGNORE_ORIENTATION);
-    if (decoded.empty() || decoded.type() != CV_8UC3) return {};
+    // libjpeg's reduced-scale decode, as libvips' shrink-on-load does it.
+    const cv::Mat decoded = decodeJpegBgr(*bytes, width, height, jpegShrinkFor(width, height, size));
+    if (decoded.empty()) return {};
     const double scale = std::min(1.0, double(size) / std::max(width, height));
     cv::Mat fitted = decoded;
     if (scale < 1.0) {

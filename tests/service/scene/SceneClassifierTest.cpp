@@ -19,7 +19,6 @@
 
 #include <fstream>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
@@ -285,9 +284,13 @@ TEST(SceneClassifier, CameraJpegsGetTheSameCategoryFromTheirPreviewAsFromTheirRe
       {"everyday", everyday(1), SceneClassifier::kEveryday},
   };
   const auto jpeg = [](const cv::Mat& picture, int quality) {
-    std::vector<std::uint8_t> bytes;
-    cv::imencode(".jpg", picture, bytes, {cv::IMWRITE_JPEG_QUALITY, quality});
-    return std::string(bytes.begin(), bytes.end());
+    cv::Mat rgb;
+    cv::cvtColor(picture, rgb, cv::COLOR_BGR2RGB);
+    VipsBlob* blob = vips::VImage::new_from_memory(rgb.data, rgb.total() * 3, rgb.cols, rgb.rows, 3, VIPS_FORMAT_UCHAR)
+                         .jpegsave_buffer(vips::VImage::option()->set("Q", quality));
+    std::string bytes(static_cast<const char*>(blob->area.data), blob->area.length);
+    vips_area_unref(VIPS_AREA(blob));
+    return bytes;
   };
   const auto rendered = [](const std::string& path, int edge) {
     const auto r = orvane::ThumbnailRenderer::render(path, edge);
