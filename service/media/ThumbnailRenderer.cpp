@@ -315,15 +315,15 @@ cv::Mat decodeJpegBgr(const std::string& bytes, int width, int height, int shrin
   info.scale_denom = static_cast<unsigned>(shrink);
   info.out_color_space = JCS_EXT_BGR;
   jpeg_start_decompress(&info);
-  const bool fits = static_cast<int>(info.output_width) == pixels.cols &&
-                    static_cast<int>(info.output_height) == pixels.rows && info.output_components == 3;
-  while (fits && info.output_scanline < info.output_height) {
+  bool whole = static_cast<int>(info.output_width) == pixels.cols &&
+               static_cast<int>(info.output_height) == pixels.rows && info.output_components == 3;
+  while (whole && info.output_scanline < info.output_height) {
     JSAMPROW row = pixels.ptr(static_cast<int>(info.output_scanline));
-    jpeg_read_scanlines(&info, &row, 1);
+    whole = jpeg_read_scanlines(&info, &row, 1) == 1;
   }
-  if (fits) jpeg_finish_decompress(&info);
+  if (whole) jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
-  return fits ? pixels : cv::Mat();
+  return whole ? pixels : cv::Mat();
 }
 
 // Turns pixels stored with an EXIF orientation upright.

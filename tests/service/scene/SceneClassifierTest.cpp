@@ -231,14 +231,15 @@ TEST(SceneClassifier, EveryBandLayoutAndDepthOfAFileReachesOpenCvAsItsPicture) {
   }
 }
 
-TEST(SceneClassifier, GeneratedScenesGetTheirCategories) {
-  SceneClassifier classifier;
-  ASSERT_TRUE(classifier.detectsFaces()) << "opencv-data's face cascade is missing";
-  const struct {
-    const char* name;
-    cv::Mat picture;
-    const char* category;
-  } cases[] = {
+struct Scene {
+  const char* name;
+  cv::Mat picture;
+  const char* category;
+};
+
+// Drawn pictures of every category.
+std::vector<Scene> generatedScenes() {
+  return {
       {"page", page(900, 1), SceneClassifier::kDocuments},
       {"small page", page(480, 2), SceneClassifier::kDocuments},
       {"scanned page", scannedPage(0), SceneClassifier::kDocuments},
@@ -257,6 +258,12 @@ TEST(SceneClassifier, GeneratedScenesGetTheirCategories) {
       {"food", food(2), SceneClassifier::kFood},
       {"everyday", everyday(1), SceneClassifier::kEveryday},
   };
+}
+
+TEST(SceneClassifier, GeneratedScenesGetTheirCategories) {
+  SceneClassifier classifier;
+  ASSERT_TRUE(classifier.detectsFaces()) << "opencv-data's face cascade is missing";
+  const std::vector<Scene> cases = generatedScenes();
   for (const auto& c : cases) {
     EXPECT_EQ(classifier.classify(photo(), c.picture), c.category) << c.name;
     // Deterministic: the same picture, the same answer, also from a second classifier.
@@ -268,21 +275,6 @@ TEST(SceneClassifier, GeneratedScenesGetTheirCategories) {
 // reads the preview's pixels at a reduced scale and must see what the rendered picture shows.
 TEST(SceneClassifier, CameraJpegsGetTheSameCategoryFromTheirPreviewAsFromTheirRenderedPicture) {
   QTemporaryDir dir;
-  const struct {
-    const char* name;
-    cv::Mat picture;
-    const char* category;
-  } cases[] = {
-      {"page", page(900, 1), SceneClassifier::kDocuments},
-      {"scanned page", scannedPage(0), SceneClassifier::kDocuments},
-      {"face", face(0), SceneClassifier::kPeople},
-      {"night", night(1), SceneClassifier::kNight},
-      {"city", city(1), SceneClassifier::kCity},
-      {"landscape", landscape(0), SceneClassifier::kLandscape},
-      {"plants", plants(1), SceneClassifier::kPlants},
-      {"food", food(1), SceneClassifier::kFood},
-      {"everyday", everyday(1), SceneClassifier::kEveryday},
-  };
   const auto jpeg = [](const cv::Mat& picture, int quality) {
     cv::Mat rgb;
     cv::cvtColor(picture, rgb, cv::COLOR_BGR2RGB);
@@ -299,15 +291,16 @@ TEST(SceneClassifier, CameraJpegsGetTheSameCategoryFromTheirPreviewAsFromTheirRe
                : cv::Mat();
   };
   SceneClassifier classifier;
-  for (const auto& c : cases) {
+  int index = 0;
+  for (const Scene& c : generatedScenes()) {
     SCOPED_TRACE(c.name);
     cv::Mat main, preview;
     cv::resize(c.picture, main, {}, 2, 2, cv::INTER_CUBIC);
     cv::resize(main, preview, {}, 0.5, 0.5, cv::INTER_AREA);
-    const std::string path = dir.filePath(QString(c.name) + ".jpg").toStdString();
+    const std::string path = dir.filePath(QString("scene-%1.jpg").arg(++index)).toStdString();
     std::ofstream(path, std::ios::binary) << fixtures::withMultiPicturePreview(jpeg(main, 90), jpeg(preview, 85), 0x010002);
     ASSERT_FALSE(orvane::ThumbnailRenderer::previewPixels(path, 320).empty());
-    const SceneMetadata meta{c.name + std::string(".jpg"), std::string("ILCE-7M4"), "相机", main.cols, main.rows};
+    const SceneMetadata meta{"DSC00001.JPG", std::string("ILCE-7M4"), "相机", main.cols, main.rows};
     EXPECT_EQ(classifier.classifyFile(path, meta).value_or(""), c.category);
     EXPECT_EQ(classifier.classifyFile(path, meta, rendered).value_or(""), c.category);
   }
