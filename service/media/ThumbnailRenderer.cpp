@@ -4,6 +4,7 @@
 #include "media/JpegEmbeddedPreview.h"
 #include "media/PngChunks.h"
 
+#include <jpeglib.h>
 #include <libraw/libraw.h>
 #include <opencv2/imgproc.hpp>
 #include <vips/vips8>
@@ -20,6 +21,7 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <csetjmp>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -207,16 +209,20 @@ int jpegShrinkFor(int width, int height, int size) {
   return shrink;
 }
 
+// 8-bit grey or sRGB without a colour profile: pixels that need no colour handling.
+bool isPlain(const VImage& image) {
+  const int bands = image.bands();
+  return image.format() == VIPS_FORMAT_UCHAR && (bands == 1 || bands == 3) &&
+         (image.interpretation() == VIPS_INTERPRETATION_sRGB || image.interpretation() == VIPS_INTERPRETATION_B_W) &&
+         image.get_typeof("icc-profile-data") == 0;
+}
+
 // Brings a decoded 8-bit picture down to fit a size × size box with OpenCV's area filter:
 // with its vector code off, libvips' resampling costs more than a scaled JPEG decode itself.
 // Nothing for pictures that need libvips' colour handling (a profile, alpha, 16 bits, CMYK).
 std::optional<VImage> fittedByArea(const VImage& decoded, int size) {
+  if (!isPlain(decoded)) return std::nullopt;
   const int bands = decoded.bands();
-  const bool plain = decoded.format() == VIPS_FORMAT_UCHAR && (bands == 1 || bands == 3) &&
-                     (decoded.interpretation() == VIPS_INTERPRETATION_sRGB ||
-                      decoded.interpretation() == VIPS_INTERPRETATION_B_W) &&
-                     decoded.get_typeof("icc-profile-data") == 0;
-  if (!plain) return std::nullopt;
   const int width = decoded.width(), height = decoded.height();
   const double scale = std::min(1.0, double(size) / std::max(width, height));
   if (scale >= 1.0) return decoded;
@@ -235,10 +241,25 @@ std::optional<VImage> fittedByArea(const VImage& decoded, int size) {
   return fitted.copy(VImage::option()->set("interpretation", decoded.interpretation()));
 }
 
-// A camera JPEG's embedded preview, when it is at least the asked size and shows the same
-// frame: decoding it skips entropy-decoding the whole main picture. The main picture's
-// orientation turns it, as cameras store both the same way up. A file with its own colour
-// profile is left to the main picture, whose colours the preview need not share.
+// Whether a camera JPEG's embedded preview (its header read) can stand for the main picture
+// at `size`: at least that size, and the same frame. A file with its own colour profile is
+// left to the main picture, whose colours the preview need not share.
+bool previewServes(const VImage& main, const VImage& preview, int size) {
+  if (main.get_typeof("icc-profile-data") != 0) return false;
+  const int width = preview.width(), height = preview.height();
+  if (overBudget(width, height) || std::max(width, height) < size) return false;
+  const double mainAspect = double(main.width()) / main.height();
+  return std::abs(double(width) / height - mainAspect) <= 0.01 * mainAspect;
+}
+
+// The main picture's orientation turns its preview, as cameras store both the same way up.
+int orientationOf(const VImage& main) {
+  const int orientation = main.get_typeof("orientation") != 0 ? main.get_int("orientation") : 1;
+  return orientation >= 2 && orientation <= 8 ? orientation : 1;
+}
+
+// A camera JPEG's embedded preview, when it serves (previewServes): decoding it skips
+// entropy-decoding the whole main picture.
 std::optional<Result> renderJpegPreview(const std::string& path, const VImage& main, int size) {
   if (main.get_typeof("icc-profile-data") != 0) return std::nullopt;
   const std::optional<std::string> bytes = JpegEmbeddedPreview::read(path);
@@ -246,16 +267,13 @@ std::optional<Result> renderJpegPreview(const std::string& path, const VImage& m
   try {
     const std::unique_ptr<VipsBlob, BlobUnref> blob(vips_blob_new(nullptr, bytes->data(), bytes->size()));
     const VImage header = VImage::new_from_buffer(blob->area.data, blob->area.length, "");
-    const int width = header.width(), height = header.height();
-    if (overBudget(width, height) || std::max(width, height) < size) return std::nullopt;
-    const double mainAspect = double(main.width()) / main.height();
-    if (std::abs(double(width) / height - mainAspect) > 0.01 * mainAspect) return std::nullopt;
+    if (!previewServes(main, header, size)) return std::nullopt;
     const VImage decoded = VImage::jpegload_buffer(
-        blob.get(), VImage::option()->set("shrink", jpegShrinkFor(width, height, size))->set("autorotate", false));
+        blob.get(),
+        VImage::option()->set("shrink", jpegShrinkFor(header.width(), header.height(), size))->set("autorotate", false));
     const std::optional<VImage> fitted = fittedByArea(decoded, size);
     VImage image = fitted ? *fitted : VImage::thumbnail_buffer(blob.get(), size, fitOptions(size)->set("no_rotate", true));
-    const int orientation = main.get_typeof("orientation") != 0 ? main.get_int("orientation") : 1;
-    if (orientation >= 2 && orientation <= 8) {
+    if (const int orientation = orientationOf(main); orientation != 1) {
       image = image.copy();
       image.set("orientation", orientation);
       image = image.autorot();
@@ -265,6 +283,77 @@ std::optional<Result> renderJpegPreview(const std::string& path, const VImage& m
     // An unreadable preview: the main picture still makes one.
     vips_error_clear();
     return std::nullopt;
+  }
+}
+
+struct JpegFailure {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void leaveJpeg(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegFailure*>(info->err)->jump, 1); }
+void quietJpeg(j_common_ptr) {}
+
+// A JPEG of width × height decoded by libjpeg at 1/shrink of its size, straight into BGR rows:
+// only the scaled inverse DCT runs, and no other copy is made. Empty when it does not decode.
+cv::Mat decodeJpegBgr(const std::string& bytes, int width, int height, int shrink) {
+  cv::Mat pixels((height + shrink - 1) / shrink, (width + shrink - 1) / shrink, CV_8UC3);
+  jpeg_decompress_struct info;
+  JpegFailure failure;
+  info.err = jpeg_std_error(&failure.manager);
+  failure.manager.error_exit = leaveJpeg;
+  failure.manager.output_message = quietJpeg;
+  // Nothing here owns anything but libjpeg's own state between this point and a failure.
+  if (setjmp(failure.jump) != 0) {
+    jpeg_destroy_decompress(&info);
+    return {};
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  jpeg_read_header(&info, TRUE);
+  info.scale_num = 1;
+  info.scale_denom = static_cast<unsigned>(shrink);
+  info.out_color_space = JCS_EXT_BGR;
+  jpeg_start_decompress(&info);
+  bool whole = static_cast<int>(info.output_width) == pixels.cols &&
+               static_cast<int>(info.output_height) == pixels.rows && info.output_components == 3;
+  while (whole && info.output_scanline < info.output_height) {
+    JSAMPROW row = pixels.ptr(static_cast<int>(info.output_scanline));
+    whole = jpeg_read_scanlines(&info, &row, 1) == 1;
+  }
+  if (whole) jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return whole ? pixels : cv::Mat();
+}
+
+// Turns pixels stored with an EXIF orientation upright.
+cv::Mat uprightPixels(const cv::Mat& stored, int orientation) {
+  cv::Mat upright;
+  switch (orientation) {
+    case 2:
+      cv::flip(stored, upright, 1);
+      return upright;
+    case 3:
+      cv::rotate(stored, upright, cv::ROTATE_180);
+      return upright;
+    case 4:
+      cv::flip(stored, upright, 0);
+      return upright;
+    case 5:
+      cv::transpose(stored, upright);
+      return upright;
+    case 6:
+      cv::rotate(stored, upright, cv::ROTATE_90_CLOCKWISE);
+      return upright;
+    case 7:
+      cv::transpose(stored, upright);
+      cv::flip(upright, upright, -1);
+      return upright;
+    case 8:
+      cv::rotate(stored, upright, cv::ROTATE_90_COUNTERCLOCKWISE);
+      return upright;
+    default:
+      return stored;
   }
 }
 
@@ -359,6 +448,40 @@ ThumbnailRenderer::Result ThumbnailRenderer::renderImage(const std::string& path
   // thumbnail() shrinks while loading (JPEG DCT scaling, HEIC and WebP thumbnails) and turns
   // the image upright, dropping the orientation tag.
   return rendered(encode(VImage::thumbnail(path.c_str(), size, fitOptions(size))));
+}
+
+cv::Mat ThumbnailRenderer::previewPixels(const std::string& path, int size) {
+  initialise();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return {};
+  // Only a JPEG has one, and the JPEG loader is asked by name: no loader sniffs the file.
+  const std::optional<std::string> bytes = JpegEmbeddedPreview::read(path);
+  if (!bytes) return {};
+  try {
+    const VImage main = VImage::jpegload(path.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+    if (overBudget(main.width(), main.height()) || main.get_typeof("icc-profile-data") != 0) return {};
+    const VImage header = VImage::new_from_buffer(bytes->data(), bytes->size(), "");
+    if (!previewServes(main, header, size)) return {};
+    // What needs libvips' colour handling goes the way render() takes.
+    if (!isPlain(header)) return {};
+    const int width = header.width(), height = header.height();
+    // libjpeg's reduced-scale decode, as libvips' shrink-on-load does it.
+    const cv::Mat decoded = decodeJpegBgr(*bytes, width, height, jpegShrinkFor(width, height, size));
+    if (decoded.empty()) return {};
+    const double scale = std::min(1.0, double(size) / std::max(width, height));
+    cv::Mat fitted = decoded;
+    if (scale < 1.0) {
+      const cv::Size fit(std::max(1, static_cast<int>(std::lround(width * scale))),
+                         std::max(1, static_cast<int>(std::lround(height * scale))));
+      if (fit != decoded.size()) cv::resize(decoded, fitted, fit, 0, 0, cv::INTER_AREA);
+    }
+    return uprightPixels(fitted, orientationOf(main));
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return {};
+  } catch (const cv::Exception&) {
+    return {};
+  }
 }
 
 ThumbnailRenderer::Result ThumbnailRenderer::renderRaw(const std::string& path, int size, const Deadline& deadline,

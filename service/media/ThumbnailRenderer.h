@@ -1,5 +1,7 @@
 #pragma once
 
+#include <opencv2/core/mat.hpp>
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -41,6 +43,10 @@ class ThumbnailRenderer {
   // that still fills `size`), and the camera's embedded preview only when it is at least
   // `size` on its longer edge. Without it the embedded preview serves whatever its size.
   static Result render(const std::string& path, int size, Deadline deadline, bool decodeRaw = false);
+  // A camera JPEG's embedded preview as the upright 8-bit BGR pixels render() would draw from
+  // it, never encoded: for analysis that reads pixels. Empty when render() would not take the
+  // preview (no preview, too small, another frame, colours that need converting).
+  static cv::Mat previewPixels(const std::string& path, int size);
 
  private:
   static Result renderImage(const std::string& path, int size);

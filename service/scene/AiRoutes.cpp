@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <sys/stat.h>
@@ -106,20 +108,50 @@ void classifyLibrary(ServiceContext& context, Job& job, std::int64_t limit) {
     return pixels ? pixels->waitFor(kPhotoLimit).value_or(cv::Mat()) : cv::Mat();
   };
 
-  std::int64_t processed = 0;
-  for (size_t start = 0; start < list.size() && !job.stopRequested(); start += kBatchSize) {
-    const size_t end = std::min(list.size(), start + kBatchSize);
-    std::atomic<size_t> next{start};
-    auto work = [&](SceneClassifier& classifier) {
-      ThreadPriority::setNiceness(ThreadPriority::kBackground);
-      for (size_t i; (i = next.fetch_add(1)) < end;) {
-        list[i].category = classifier.classifyFile(list[i].path, list[i].meta, load);
-      }
-    };
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < workers; ++t) threads.emplace_back(work, std::ref(*classifiers[t]));
-    for (auto& t : threads) t.join();
+  // The workers go through the list in order for the whole run, and this thread writes each
+  // batch as soon as every photo of it is classified: no worker waits for a write or for the
+  // slowest photo of a batch, and no thread is started a batch.
+  std::mutex mutex;
+  std::condition_variable progressed;
+  std::vector<char> done(list.size(), 0);
+  size_t classified = 0;  // photos from the start of the list that are all classified
+  unsigned working = workers;
+  std::atomic<size_t> next{0};
+  std::atomic<bool> leaving{false};  // the job ends early (a failed write): the workers stop too
+  auto work = [&](SceneClassifier& classifier) {
+    ThreadPriority::setNiceness(ThreadPriority::kBackground);
+    for (size_t i; !job.stopRequested() && !leaving && (i = next.fetch_add(1)) < list.size();) {
+      list[i].category = classifier.classifyFile(list[i].path, list[i].meta, load);
+      const std::lock_guard lock(mutex);
+      done[i] = 1;
+      const size_t before = classified;
+      while (classified < done.size() && done[classified]) ++classified;
+      if (classified != before) progressed.notify_one();
+    }
+    const std::lock_guard lock(mutex);
+    --working;
+    progressed.notify_one();
+  };
+  std::vector<std::thread> threads;
+  struct Joined {
+    std::vector<std::thread>& threads;
+    std::atomic<bool>& leaving;
+    ~Joined() {
+      leaving = true;
+      for (auto& t : threads) t.join();
+    }
+  } joined{threads, leaving};
+  for (unsigned t = 0; t < workers; ++t) threads.emplace_back(work, std::ref(*classifiers[t]));
 
+  std::int64_t processed = 0;
+  for (size_t start = 0; start < list.size();) {
+    size_t end = std::min(list.size(), start + kBatchSize);
+    {
+      std::unique_lock lock(mutex);
+      progressed.wait(lock, [&] { return classified >= end || working == 0; });
+      end = std::min(end, classified);
+    }
+    if (end == start) break;  // stopped
     const std::vector<Candidate> batch(list.begin() + static_cast<std::ptrdiff_t>(start),
                                        list.begin() + static_cast<std::ptrdiff_t>(end));
     unreadable += std::count_if(batch.begin(), batch.end(), [](const Candidate& c) { return !c.category; });
@@ -127,6 +159,7 @@ void classifyLibrary(ServiceContext& context, Job& job, std::int64_t limit) {
     processed += static_cast<std::int64_t>(batch.size());
     job.addProcessed(static_cast<std::int64_t>(batch.size()));
     report(processed);
+    start = end;
   }
   job.setMessage(job.stopRequested() ? "识别已停止" : "识别完成");
 }

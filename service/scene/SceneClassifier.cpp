@@ -319,7 +319,9 @@ std::optional<std::string> SceneClassifier::classifyFile(const std::string& path
 }
 
 cv::Mat SceneClassifier::loadPixels(const std::string& path, int edge) {
-  // The thumbnail renderer already reads every kind of file the library holds, upright.
+  // A camera's preview is decoded straight into pixels at a reduced scale; anything else the
+  // thumbnail renderer, which reads every kind of file the library holds, upright, draws.
+  if (cv::Mat preview = ThumbnailRenderer::previewPixels(path, edge); !preview.empty()) return preview;
   const auto rendered = ThumbnailRenderer::render(path, edge);
   if (rendered.outcome != ThumbnailRenderer::Outcome::Rendered) return {};
   try {

@@ -4,6 +4,7 @@
 #include "media/ThumbnailRenderer.h"
 
 #include "MediaFixtures.h"
+#include "MultiPictureJpeg.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -69,4 +70,13 @@ TEST(HostileFilesTest, EachIsRefusedCleanly) {
   EXPECT_EQ(ThumbnailRenderer::render(dir.filePath("sound.png").toStdString(), 32).outcome,
             ThumbnailRenderer::Outcome::Rendered);
   EXPECT_TRUE(PngChunks::fitTheFile(file("photo.jpg", fixtures::jpeg(8, 8))));
+
+  // A camera preview cut off halfway: its pixels are read as far as they go.
+  const QByteArray preview = fixtures::jpeg(600, 400);
+  const std::string cut = file("cut.jpg", QByteArray::fromStdString(fixtures::withMultiPicturePreview(
+                                              fixtures::jpeg(1200, 800).toStdString(),
+                                              preview.left(preview.size() / 2).toStdString(), 0x010002)));
+  const cv::Mat pixels = ThumbnailRenderer::previewPixels(cut, 300);
+  if (!pixels.empty()) EXPECT_EQ(pixels.size(), cv::Size(300, 200));
+  EXPECT_EQ(ThumbnailRenderer::render(cut, 300).outcome, ThumbnailRenderer::Outcome::Rendered);
 }

@@ -5,6 +5,7 @@
 
 // glib names struct fields "signals", which Qt defines as a keyword.
 #undef signals
+#include <opencv2/imgproc.hpp>
 #include <vips/vips8>
 
 extern "C" {
@@ -249,7 +250,14 @@ TEST_F(ThumbnailRendererTest, JpegTakesTheCameraPreviewOnlyWhenItServes) {
   };
   const Case cases[] = {
       {"large enough", 1, 600, 400, 300, kLarge, 0, true},
-      {"turned by the main picture's orientation", 6, 600, 400, 300, kLarge, 0, true},
+      {"turned by the main picture's orientation 2", 2, 600, 400, 300, kLarge, 0, true},
+      {"turned by the main picture's orientation 3", 3, 600, 400, 300, kLarge, 0, true},
+      {"turned by the main picture's orientation 4", 4, 600, 400, 300, kLarge, 0, true},
+      {"turned by the main picture's orientation 5", 5, 600, 400, 300, kLarge, 0, true},
+      {"turned by the main picture's orientation 6", 6, 600, 400, 300, kLarge, 0, true},
+      {"turned by the main picture's orientation 7", 7, 600, 400, 300, kLarge, 0, true},
+      {"turned by the main picture's orientation 8", 8, 600, 400, 300, kLarge, 0, true},
+      {"decoded at a quarter", 1, 1800, 1200, 300, kLarge, 0, true},
       {"smaller than asked", 1, 600, 400, 700, kLarge, 0, false},
       {"another frame shape", 1, 600, 338, 300, kLarge, 0, false},
       {"not a thumbnail", 1, 600, 400, 300, kDisparity, 0, false},
@@ -271,6 +279,19 @@ TEST_F(ThumbnailRendererTest, JpegTakesTheCameraPreviewOnlyWhenItServes) {
       expectUpright(thumb);
     } else {
       EXPECT_TRUE(near(thumb.getpoint(thumb.width() / 4, thumb.height() / 4), {128, 128, 128}, 6));
+    }
+    // The scene run reads the same preview as pixels, never encoded; without one it renders.
+    const cv::Mat pixels = ThumbnailRenderer::previewPixels(path, c.size);
+    ASSERT_EQ(!pixels.empty(), c.fromPreview);
+    if (c.fromPreview) {
+      ASSERT_EQ(pixels.type(), CV_8UC3);
+      EXPECT_EQ(pixels.cols, thumb.width());
+      EXPECT_EQ(pixels.rows, thumb.height());
+      cv::Mat rgb;
+      cv::cvtColor(pixels, rgb, cv::COLOR_BGR2RGB);
+      expectUpright(VImage::new_from_memory(rgb.data, rgb.total() * 3, rgb.cols, rgb.rows, 3, VIPS_FORMAT_UCHAR)
+                        .copy_memory(),
+                    12);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "EventLoop.h"
 #include "InProcessService.h"
 #include "MediaFixtures.h"
+#include "MultiPictureJpeg.h"
 
 #include <QDir>
 #include <QImage>
@@ -15,6 +16,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+
+#include <fstream>
 
 #include <opencv2/imgproc.hpp>
 
@@ -228,14 +231,15 @@ TEST(SceneClassifier, EveryBandLayoutAndDepthOfAFileReachesOpenCvAsItsPicture) {
   }
 }
 
-TEST(SceneClassifier, GeneratedScenesGetTheirCategories) {
-  SceneClassifier classifier;
-  ASSERT_TRUE(classifier.detectsFaces()) << "opencv-data's face cascade is missing";
-  const struct {
-    const char* name;
-    cv::Mat picture;
-    const char* category;
-  } cases[] = {
+struct Scene {
+  const char* name;
+  cv::Mat picture;
+  const char* category;
+};
+
+// Drawn pictures of every category.
+std::vector<Scene> generatedScenes() {
+  return {
       {"page", page(900, 1), SceneClassifier::kDocuments},
       {"small page", page(480, 2), SceneClassifier::kDocuments},
       {"scanned page", scannedPage(0), SceneClassifier::kDocuments},
@@ -254,10 +258,51 @@ TEST(SceneClassifier, GeneratedScenesGetTheirCategories) {
       {"food", food(2), SceneClassifier::kFood},
       {"everyday", everyday(1), SceneClassifier::kEveryday},
   };
+}
+
+TEST(SceneClassifier, GeneratedScenesGetTheirCategories) {
+  SceneClassifier classifier;
+  ASSERT_TRUE(classifier.detectsFaces()) << "opencv-data's face cascade is missing";
+  const std::vector<Scene> cases = generatedScenes();
   for (const auto& c : cases) {
     EXPECT_EQ(classifier.classify(photo(), c.picture), c.category) << c.name;
     // Deterministic: the same picture, the same answer, also from a second classifier.
     EXPECT_EQ(SceneClassifier().classify(photo(), c.picture), classifier.classify(photo(), c.picture)) << c.name;
+  }
+}
+
+// A camera JPEG of each scene with a half-size preview in its Multi-Picture index: the run
+// reads the preview's pixels at a reduced scale and must see what the rendered picture shows.
+TEST(SceneClassifier, CameraJpegsGetTheSameCategoryFromTheirPreviewAsFromTheirRenderedPicture) {
+  QTemporaryDir dir;
+  const auto jpeg = [](const cv::Mat& picture, int quality) {
+    cv::Mat rgb;
+    cv::cvtColor(picture, rgb, cv::COLOR_BGR2RGB);
+    VipsBlob* blob = vips::VImage::new_from_memory(rgb.data, rgb.total() * 3, rgb.cols, rgb.rows, 3, VIPS_FORMAT_UCHAR)
+                         .jpegsave_buffer(vips::VImage::option()->set("Q", quality));
+    std::string bytes(static_cast<const char*>(blob->area.data), blob->area.length);
+    vips_area_unref(VIPS_AREA(blob));
+    return bytes;
+  };
+  const auto rendered = [](const std::string& path, int edge) {
+    const auto r = orvane::ThumbnailRenderer::render(path, edge);
+    return r.outcome == orvane::ThumbnailRenderer::Outcome::Rendered
+               ? SceneClassifier::bgrPixels(vips::VImage::new_from_buffer(r.jpeg.data(), r.jpeg.size(), ""))
+               : cv::Mat();
+  };
+  SceneClassifier classifier;
+  int index = 0;
+  for (const Scene& c : generatedScenes()) {
+    SCOPED_TRACE(c.name);
+    cv::Mat main, preview;
+    cv::resize(c.picture, main, {}, 2, 2, cv::INTER_CUBIC);
+    cv::resize(main, preview, {}, 0.5, 0.5, cv::INTER_AREA);
+    const std::string path = dir.filePath(QString("scene-%1.jpg").arg(++index)).toStdString();
+    std::ofstream(path, std::ios::binary) << fixtures::withMultiPicturePreview(jpeg(main, 90), jpeg(preview, 85), 0x010002);
+    ASSERT_FALSE(orvane::ThumbnailRenderer::previewPixels(path, 320).empty());
+    const SceneMetadata meta{"DSC00001.JPG", std::string("ILCE-7M4"), "相机", main.cols, main.rows};
+    EXPECT_EQ(classifier.classifyFile(path, meta).value_or(""), c.category);
+    EXPECT_EQ(classifier.classifyFile(path, meta, rendered).value_or(""), c.category);
   }
 }
 
