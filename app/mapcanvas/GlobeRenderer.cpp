@@ -83,34 +83,6 @@ struct Texels {
   QRgb at(int x, int y) const { return reinterpret_cast<const QRgb*>(bits + y * stride)[x]; }
 };
 
-// The picture's colour at a point of the globe's own frame (y north, x east of the 0° meridian
-// at +z), wrapping east-west.
-inline void lookup(const Texels& t, Vec p, float& r, float& g, float& b) {
-  const float longitude = fastAtan2(p.x, p.z);                              // -π…π
-  const float latitude = fastAtan2(p.y, std::sqrt(p.x * p.x + p.z * p.z));  // -π/2…π/2
-  const float u = (longitude + 3.14159274f) * t.uScale - 0.5f;
-  const float v = (1.57079637f - latitude) * t.vScale - 0.5f;
-  if (t.nearest) {
-    int x = int(u + 0.5f);
-    if (x >= t.w) x -= t.w;
-    const QRgb c = t.at(std::max(x, 0), std::clamp(int(v + 0.5f), 0, t.h - 1));
-    r = qRed(c), g = qGreen(c), b = qBlue(c);
-    return;
-  }
-  const float fu = std::floor(u), fv = std::floor(v);
-  const float du = u - fu, dv = v - fv;
-  int x0 = int(fu);
-  if (x0 < 0) x0 += t.w;
-  if (x0 >= t.w) x0 -= t.w;
-  const int x1 = x0 + 1 == t.w ? 0 : x0 + 1;
-  const int y0 = std::clamp(int(fv), 0, t.h - 1), y1 = std::clamp(int(fv) + 1, 0, t.h - 1);
-  const QRgb a = t.at(x0, y0), bb = t.at(x1, y0), c = t.at(x0, y1), d = t.at(x1, y1);
-  const float w00 = (1 - du) * (1 - dv), w10 = du * (1 - dv), w01 = (1 - du) * dv, w11 = du * dv;
-  r = w00 * qRed(a) + w10 * qRed(bb) + w01 * qRed(c) + w11 * qRed(d);
-  g = w00 * qGreen(a) + w10 * qGreen(bb) + w01 * qGreen(c) + w11 * qGreen(d);
-  b = w00 * qBlue(a) + w10 * qBlue(bb) + w01 * qBlue(c) + w11 * qBlue(d);
-}
-
 inline uchar toByte(float v) { return uchar(std::min(std::max(v + 0.5f, 0.0f), 255.0f)); }
 
 // Two loads may race; the first one kept wins so every globe shares one picture.
@@ -415,12 +387,16 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
   const QColor fallback = fallbackColor();
   const float fr = fallback.red(), fg = fallback.green(), fb = fallback.blue();
 
+  const float width = texels ? float(texels->w) : 1;
   // One pixel looked up on its own.
   auto exact = [&](Vec n, float& r, float& g, float& b) {
     r = fr, g = fg, b = fb;
-    if (texels) lookup(*texels, unrotate(orientation, n), r, g, b);
+    if (!texels) return;
+    float u, v;
+    texelAt(*texels, unrotate(orientation, n), u, v);
+    const QRgb c = texelBlend(*texels, int((u + 2 * width) * kFixed), int((v + 1) * kFixed));
+    r = qRed(c), g = qGreen(c), b = qBlue(c);
   };
-  const float width = texels ? float(texels->w) : 1;
   auto wrapped = [width](float d) {
     while (d > width / 2) d -= width;
     while (d < -width / 2) d += width;
