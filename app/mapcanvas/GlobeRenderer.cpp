@@ -83,35 +83,7 @@ struct Texels {
   QRgb at(int x, int y) const { return reinterpret_cast<const QRgb*>(bits + y * stride)[x]; }
 };
 
-// The picture's colour at a point of the globe's own frame (y north, x east of the 0° meridian
-// at +z), wrapping east-west.
-inline void lookup(const Texels& t, Vec p, float& r, float& g, float& b) {
-  const float longitude = fastAtan2(p.x, p.z);                              // -π…π
-  const float latitude = fastAtan2(p.y, std::sqrt(p.x * p.x + p.z * p.z));  // -π/2…π/2
-  const float u = (longitude + 3.14159274f) * t.uScale - 0.5f;
-  const float v = (1.57079637f - latitude) * t.vScale - 0.5f;
-  if (t.nearest) {
-    int x = int(u + 0.5f);
-    if (x >= t.w) x -= t.w;
-    const QRgb c = t.at(std::max(x, 0), std::clamp(int(v + 0.5f), 0, t.h - 1));
-    r = qRed(c), g = qGreen(c), b = qBlue(c);
-    return;
-  }
-  const float fu = std::floor(u), fv = std::floor(v);
-  const float du = u - fu, dv = v - fv;
-  int x0 = int(fu);
-  if (x0 < 0) x0 += t.w;
-  if (x0 >= t.w) x0 -= t.w;
-  const int x1 = x0 + 1 == t.w ? 0 : x0 + 1;
-  const int y0 = std::clamp(int(fv), 0, t.h - 1), y1 = std::clamp(int(fv) + 1, 0, t.h - 1);
-  const QRgb a = t.at(x0, y0), bb = t.at(x1, y0), c = t.at(x0, y1), d = t.at(x1, y1);
-  const float w00 = (1 - du) * (1 - dv), w10 = du * (1 - dv), w01 = (1 - du) * dv, w11 = du * dv;
-  r = w00 * qRed(a) + w10 * qRed(bb) + w01 * qRed(c) + w11 * qRed(d);
-  g = w00 * qGreen(a) + w10 * qGreen(bb) + w01 * qGreen(c) + w11 * qGreen(d);
-  b = w00 * qBlue(a) + w10 * qBlue(bb) + w01 * qBlue(c) + w11 * qBlue(d);
-}
-
-inline uchar toByte(float v) { return uchar(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
+inline uchar toByte(float v) { return uchar(std::min(std::max(v + 0.5f, 0.0f), 255.0f)); }
 
 // Two loads may race; the first one kept wins so every globe shares one picture.
 std::shared_ptr<const QImage> keepTexture(QImage image) {
@@ -177,129 +149,386 @@ QCoro::Task<std::shared_ptr<const QImage>> GlobeRenderer::loadSharedTexture() {
   co_return keepTexture(std::move(image));
 }
 
-GlobeRenderer::GlobeRenderer(std::shared_ptr<const QImage> texture) : texture_(std::move(texture)) {}
+// The disk is cut into square blocks. Inside the rim the picture's (u, v) and the light change
+// smoothly, so they are found at the blocks' corners and blended across each block. A block whose
+// middle strays from the blend (towards the rim, round a pole) is split in four, down to pixels;
+// the rim itself, where coverage changes, is drawn pixel by pixel. All a frame needs is kept
+// between frames.
+namespace {
 
-const GlobeRenderer::Geometry& GlobeRenderer::geometryFor(QSize size, const View& view) {
-  if (geometry_.size == size && geometry_.view.projection == view.projection &&
-      geometry_.view.fieldOfView == view.fieldOfView && geometry_.view.lit == view.lit && !geometry_.bands.empty())
-    return geometry_;
-  geometry_.size = size;
-  geometry_.view = view;
+constexpr int kBlock = 8;
+// How far a blended (u, v) may stray from the true one, in texels.
+constexpr float kBlendTolerance = 0.125f;
+
+// Light on the picture's colour: colour × (r, g, b) + sheen.
+struct Shade {
+  float r = 1, g = 1, b = 1, sheen = 0;
+};
+
+// A corner of the block grid.
+struct Node {
+  Vec normal;  // the sphere point seen, in the camera's frame
+  Shade shade;
+  bool inside = false;  // deep enough in the disk for the blocks around it to be blended
+};
+
+// A rim pixel, drawn on its own.
+struct Sample {
+  qint32 offset;  // pixel index in the frame
+  float alpha;    // coverage
+  Vec normal;
+  Shade shade;
+};
+
+// A corner of a block as a frame blends it.
+struct Corner {
+  float u, v;
+  Shade shade;
+};
+
+// Rows of blocks, filled and drawn by one worker.
+struct Band {
+  int row0 = 0, row1 = 0;        // block rows [row0, row1)
+  std::vector<Node> nodes;       // node rows row0…row1, columns + 1 each
+  std::vector<uchar> blended;    // per block: whether it lies wholly inside the rim
+  std::vector<Sample> samples;   // the rim pixels of the band
+  std::vector<float> uv;         // per frame: the picture's (u, v) at each node
+};
+
+// The key light's diffuse and sheen at a sphere point.
+struct Lighting {
+  Vec key = keyLightTowards();
+  Vec half = normalized({key.x, key.y, key.z + 1});  // Blinn: between the light and the camera (down -z)
+  // Light: ambient 0.26 of a cool blue, the key 0.92 of a warm white; a broad faint sheen.
+  float ambient[3] = {0.26f * 0.58f, 0.26f * 0.72f, 0.26f * 0.92f};
+  float keyColor[3] = {0.92f * 1.0f, 0.92f * 0.985f, 0.92f * 0.955f};
+
+  Shade at(Vec n) const {
+    const float diffuse = std::max(0.0f, n.x * key.x + n.y * key.y + n.z * key.z);
+    // A shininess of 0.18 of SceneKit's scale: an exponent of about 24, taken by squaring.
+    const float nh = std::max(0.0f, n.x * half.x + n.y * half.y + n.z * half.z);
+    const float n2 = nh * nh, n4 = n2 * n2, n8 = n4 * n4;
+    return {ambient[0] + keyColor[0] * diffuse, ambient[1] + keyColor[1] * diffuse, ambient[2] + keyColor[2] * diffuse,
+            diffuse > 0 ? 255 * 0.1f * 0.92f * (n8 * n8 * n8) : 0};
+  }
+};
+
+// The picture's (u, v) in texels at a point of the globe's own frame.
+inline void texelAt(const Texels& t, Vec p, float& u, float& v) {
+  u = (fastAtan2(p.x, p.z) + 3.14159274f) * t.uScale - 0.5f;
+  v = (1.57079637f - fastAtan2(p.y, std::sqrt(p.x * p.x + p.z * p.z))) * t.vScale - 0.5f;
+}
+
+// Blends two texels 256ths apart, red and blue side by side.
+inline quint32 blend(quint32 a, quint32 b, quint32 f) {
+  const quint32 rb = (((a & 0xff00ffu) * (256 - f) + (b & 0xff00ffu) * f) >> 8) & 0xff00ffu;
+  const quint32 g = (((a & 0xff00u) * (256 - f) + (b & 0xff00u) * f) >> 8) & 0xff00u;
+  return rb | g;
+}
+
+// Texel coordinates in fixed point, 12 bits of fraction; u is kept two widths to the east so it
+// stays positive.
+constexpr float kFixed = 4096;
+
+// The picture's colour at fixed-point (u + 2 widths, v + 1).
+inline QRgb texelBlend(const Texels& t, int ui, int vi) {
+  if (t.nearest) {
+    int x = (ui + 2048) >> 12;
+    while (x >= t.w) x -= t.w;
+    return t.at(x, std::clamp(((vi + 2048) >> 12) - 1, 0, t.h - 1));
+  }
+  int x0 = ui >> 12;
+  while (x0 >= t.w) x0 -= t.w;
+  const int x1 = x0 + 1 == t.w ? 0 : x0 + 1;
+  const int y = (vi >> 12) - 1, y0 = std::clamp(y, 0, t.h - 1), y1 = std::clamp(y + 1, 0, t.h - 1);
+  const quint32 fx = quint32(ui >> 4) & 255, fy = quint32(vi >> 4) & 255;
+  return blend(blend(t.at(x0, y0), t.at(x1, y0), fx), blend(t.at(x0, y1), t.at(x1, y1), fx), fy);
+}
+
+inline QRgb shaded(float r, float g, float b, const Shade& s) {
+  return qRgb(toByte(r * s.r + s.sheen), toByte(g * s.g + s.sheen), toByte(b * s.b + s.sheen));
+}
+
+inline Shade mix(const Shade& a, const Shade& b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.sheen + (b.sheen - a.sheen) * t};
+}
+
+}  // namespace
+
+struct GlobeRenderer::Geometry {
+  QSize size;
+  View view;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0, columns = 0;  // the disk's bounds in pixels; blocks per row
+  float cx = 0, cy = 0, rim = 0, tanHalf = 0;
+  std::vector<Band> bands;
+
+  // The sphere point seen at a point of the frame, in the camera's frame; points just past the rim
+  // take its edge.
+  Vec normalAt(float px, float py) const {
+    const float dx = px - cx, dy = cy - py;
+    if (view.projection == Projection::orthographic) {
+      float x = dx / rim, y = dy / rim;
+      const float len2 = x * x + y * y;
+      if (len2 > 1) {
+        const float len = std::sqrt(len2);
+        x /= len, y /= len;
+      }
+      return {x, y, std::sqrt(std::max(0.0f, 1 - x * x - y * y))};
+    }
+    // The ray from the camera at (0, 0, D) through the point, hitting the unit sphere.
+    const float D = float(kCameraDistance), halfH = size.height() / 2.0f;
+    const float rx = dx / halfH * tanHalf, ry = dy / halfH * tanHalf;
+    const float inv = 1 / std::sqrt(rx * rx + ry * ry + 1);
+    const float ux = rx * inv, uy = ry * inv, uz = -inv;
+    const float b = D * uz;
+    const float disc = std::max(0.0f, b * b - (D * D - 1));
+    const float t = -b - std::sqrt(disc);
+    return normalized({ux * t, uy * t, D + uz * t});
+  }
+  float distance(float px, float py) const { return std::hypot(px - cx, py - cy); }
+};
+
+GlobeRenderer::GlobeRenderer(std::shared_ptr<const QImage> texture)
+    : texture_(std::move(texture)), geometry_(std::make_unique<Geometry>()) {}
+
+GlobeRenderer::~GlobeRenderer() = default;
+
+GlobeRenderer::Geometry& GlobeRenderer::geometryFor(QSize size, const View& view) {
+  Geometry& g = *geometry_;
+  if (g.size == size && g.view.projection == view.projection && g.view.fieldOfView == view.fieldOfView &&
+      g.view.lit == view.lit && !g.bands.empty())
+    return g;
+  g.size = size;
+  g.view = view;
   const int w = size.width(), h = size.height();
-  const double cx = w / 2.0, cy = h / 2.0;
   const bool ortho = view.projection == Projection::orthographic;
   const double D = kCameraDistance;
   const double tanHalf = std::tan(std::clamp(view.fieldOfView, 0.5, 170.0) * kDegrees / 2);
   // The rim's radius on screen, in pixels.
   const double rim = ortho ? std::min(w, h) / 2.0 : std::tan(std::asin(1 / D)) / tanHalf * (h / 2.0);
-  const Vec key = keyLightTowards();
-  const Vec half = normalized({key.x, key.y, key.z + 1});  // Blinn: between the light and the camera (down -z)
-  // Light: ambient 0.26 of a cool blue, the key 0.92 of a warm white; a broad faint sheen.
-  const float ambient[3] = {0.26f * 0.58f, 0.26f * 0.72f, 0.26f * 0.92f};
-  const float keyColor[3] = {0.92f * 1.0f, 0.92f * 0.985f, 0.92f * 0.955f};
-  const int y0 = std::max(0, int(std::floor(cy - rim - 1))), y1 = std::min(h, int(std::ceil(cy + rim + 1)));
-  const int x0 = std::max(0, int(std::floor(cx - rim - 1))), x1 = std::min(w, int(std::ceil(cx + rim + 1)));
-  const float fcx = float(cx), fcy = float(cy), frim = float(rim), fD = float(D), ftan = float(tanHalf), halfH = h / 2.0f;
-  auto row = [&](int py, std::vector<Sample>& out) {
-    for (int px = x0; px < x1; ++px) {
-      const float dx = px + 0.5f - fcx, dy = fcy - (py + 0.5f);
-      const float r = std::sqrt(dx * dx + dy * dy);
-      const float alpha = std::clamp(frim - r + 0.5f, 0.0f, 1.0f);
-      if (alpha <= 0) continue;
-      Vec n;
-      if (ortho) {
-        float x = dx / frim, y = dy / frim;
-        const float len2 = x * x + y * y;
-        if (len2 > 1) {
-          const float len = std::sqrt(len2);
-          x /= len, y /= len;
+  g.cx = w / 2.0f, g.cy = h / 2.0f, g.rim = float(rim), g.tanHalf = float(tanHalf);
+  g.y0 = std::max(0, int(std::floor(g.cy - rim - 1))), g.y1 = std::min(h, int(std::ceil(g.cy + rim + 1)));
+  g.x0 = std::max(0, int(std::floor(g.cx - rim - 1))), g.x1 = std::min(w, int(std::ceil(g.cx + rim + 1)));
+  g.columns = std::max(0, (g.x1 - g.x0 + kBlock - 1) / kBlock);
+  const int rows = std::max(0, (g.y1 - g.y0 + kBlock - 1) / kBlock);
+  // Bands of about 20,000 pixels.
+  const int rowsPerBand = std::max(1, 20'000 / std::max(1, (g.x1 - g.x0) * kBlock));
+  const int bandCount = (rows + rowsPerBand - 1) / rowsPerBand;
+  g.bands.resize(size_t(bandCount));
+  for (int i = 0; i < bandCount; ++i) g.bands[size_t(i)].row0 = i * rowsPerBand, g.bands[size_t(i)].row1 = std::min(rows, (i + 1) * rowsPerBand);
+  const Lighting lighting;
+  const float blendRadius = g.rim - 0.5f;  // every pixel within is wholly on the disk
+  auto fill = [&](Band& band) {
+    const int columns = g.columns, nodeColumns = columns + 1;
+    band.nodes.resize(size_t(band.row1 - band.row0 + 1) * size_t(nodeColumns));
+    band.uv.resize(band.nodes.size() * 2);
+    band.blended.resize(size_t(band.row1 - band.row0) * size_t(columns));
+    band.samples.clear();
+    for (int r = band.row0; r <= band.row1; ++r) {
+      for (int c = 0; c < nodeColumns; ++c) {
+        Node& node = band.nodes[size_t(r - band.row0) * size_t(nodeColumns) + size_t(c)];
+        const float px = g.x0 + c * kBlock + 0.5f, py = g.y0 + r * kBlock + 0.5f;
+        node.inside = g.distance(px, py) <= blendRadius;
+        if (!node.inside) continue;
+        node.normal = g.normalAt(px, py);
+        node.shade = view.lit ? lighting.at(node.normal) : Shade{};
+      }
+    }
+    for (int r = band.row0; r < band.row1; ++r) {
+      for (int c = 0; c < columns; ++c) {
+        const Node* top = &band.nodes[size_t(r - band.row0) * size_t(nodeColumns) + size_t(c)];
+        const Node* bottom = top + nodeColumns;
+        uchar& blended = band.blended[size_t(r - band.row0) * size_t(columns) + size_t(c)];
+        const int px0 = g.x0 + c * kBlock, py0 = g.y0 + r * kBlock;
+        blended = top[0].inside && top[1].inside && bottom[0].inside && bottom[1].inside;
+        if (blended) continue;
+        for (int py = py0; py < std::min(g.y1, py0 + kBlock); ++py) {
+          for (int px = px0; px < std::min(g.x1, px0 + kBlock); ++px) {
+            const float alpha = std::clamp(g.rim - g.distance(px + 0.5f, py + 0.5f) + 0.5f, 0.0f, 1.0f);
+            if (alpha <= 0) continue;
+            Sample s{py * w + px, alpha, g.normalAt(px + 0.5f, py + 0.5f), {}};
+            if (view.lit) s.shade = lighting.at(s.normal);
+            band.samples.push_back(s);
+          }
         }
-        n = {x, y, std::sqrt(std::max(0.0f, 1 - x * x - y * y))};
-      } else {
-        // The ray from the camera at (0, 0, D) through the pixel, hitting the unit sphere; pixels
-        // just past the rim take its edge.
-        const float rx = dx / halfH * ftan, ry = dy / halfH * ftan;
-        const float inv = 1 / std::sqrt(rx * rx + ry * ry + 1);
-        const float ux = rx * inv, uy = ry * inv, uz = -inv;
-        const float b = fD * uz;
-        const float disc = std::max(0.0f, b * b - (fD * fD - 1));
-        const float t = -b - std::sqrt(disc);
-        n = normalized({ux * t, uy * t, fD + uz * t});
       }
-      float lr = 1, lg = 1, lb = 1, sheen = 0;
-      if (view.lit) {
-        const float diffuse = std::max(0.0f, n.x * key.x + n.y * key.y + n.z * key.z);
-        lr = ambient[0] + keyColor[0] * diffuse;
-        lg = ambient[1] + keyColor[1] * diffuse;
-        lb = ambient[2] + keyColor[2] * diffuse;
-        // A shininess of 0.18 of SceneKit's scale: an exponent of about 24, taken by squaring.
-        const float nh = std::max(0.0f, n.x * half.x + n.y * half.y + n.z * half.z);
-        const float n2 = nh * nh, n4 = n2 * n2, n8 = n4 * n4;
-        sheen = diffuse > 0 ? 255 * 0.1f * 0.92f * (n8 * n8 * n8) : 0;
-      }
-      const auto unit = [](float v) {
-        const float scaled = std::clamp(v, -1.0f, 1.0f) * 32767;
-        return qint16(scaled >= 0 ? scaled + 0.5f : scaled - 0.5f);
-      };
-      const auto byte = [](float v) { return quint8(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
-      const Sample s{py * w + px, unit(n.x), unit(n.y), unit(n.z), byte(alpha * 255),
-                     byte(lr * kLightUnit), byte(lg * kLightUnit), byte(lb * kLightUnit), byte(sheen * 10)};
-      out.push_back(s);
     }
   };
-  // Bands of rows of about 20,000 pixels, filled on the worker threads.
-  const int rowsPerBand = std::max(1, 20'000 / std::max(1, x1 - x0));
-  std::vector<std::pair<int, int>> ranges;
-  for (int y = y0; y < y1; y += rowsPerBand) ranges.emplace_back(y, std::min(y1, y + rowsPerBand));
-  geometry_.bands.assign(ranges.size(), {});
-  auto fill = [&](const std::pair<int, int>& range) {
-    std::vector<Sample>& band = geometry_.bands[size_t(&range - ranges.data())];
-    band.reserve(size_t(range.second - range.first) * size_t(x1 - x0));
-    for (int py = range.first; py < range.second; ++py) row(py, band);
-  };
-  if (ranges.size() == 1) {
-    fill(ranges.front());
+  if (g.bands.size() == 1) {
+    fill(g.bands.front());
   } else {
-    QtConcurrent::blockingMap(ranges, fill);
+    QtConcurrent::blockingMap(g.bands, fill);
   }
-  return geometry_;
+  return g;
 }
 
 QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const View& view) {
-  QImage frame(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-  frame.fill(Qt::transparent);
-  const Geometry& geometry = geometryFor(frame.size(), view);
-  auto* pixels = reinterpret_cast<QRgb*>(frame.bits());
+  size = size.expandedTo(QSize(1, 1));
+  const Geometry* before = geometry_->bands.empty() ? nullptr : geometry_.get();
+  const bool sameDisk = before && geometry_->size == size && geometry_->view.projection == view.projection &&
+                        geometry_->view.fieldOfView == view.fieldOfView;
+  // A frame still held elsewhere is left alone; ours is drawn over, and cleared only when the disk
+  // moved.
+  const bool reuse = frame_.size() == size && frame_.isDetached() && sameDisk;
+  if (!reuse) {
+    if (frame_.size() != size || !frame_.isDetached()) frame_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    frame_.fill(Qt::transparent);
+  }
+  Geometry& geometry = geometryFor(size, view);
+  auto* pixels = reinterpret_cast<QRgb*>(frame_.bits());
+  const int w = size.width();
   const QImage* texture = hasTexture() ? texture_.get() : nullptr;
   // Texels per pixel at the middle of the globe, where they are fewest.
-  double arc = 2.0 / std::max(1, std::min(frame.width(), frame.height()));
+  double arc = 2.0 / std::max(1, std::min(size.width(), size.height()));
   if (view.projection == Projection::perspective)
-    arc = 2 * std::tan(std::clamp(view.fieldOfView, 0.5, 170.0) * kDegrees / 2) / frame.height() * (kCameraDistance - 1);
+    arc = 2 * std::tan(std::clamp(view.fieldOfView, 0.5, 170.0) * kDegrees / 2) / size.height() * (kCameraDistance - 1);
   const std::optional<Texels> texels =
       texture ? std::optional<Texels>(std::in_place, *texture, arc * texture->height() / std::numbers::pi > 1.5) : std::nullopt;
   const QColor fallback = fallbackColor();
   const float fr = fallback.red(), fg = fallback.green(), fb = fallback.blue();
-  auto draw = [&](const std::vector<Sample>& band) {
-    constexpr float kNormal = 1.0f / 32767, kLight = 1.0f / kLightUnit;
-    for (const Sample& s : band) {
-      float r = fr, g = fg, b = fb;
-      if (texels) lookup(*texels, unrotate(orientation, {s.nx * kNormal, s.ny * kNormal, s.nz * kNormal}), r, g, b);
-      const float sheen = s.sheen * 0.1f;
-      r = r * s.lr * kLight + sheen, g = g * s.lg * kLight + sheen, b = b * s.lb * kLight + sheen;
-      if (s.alpha == 255) {
+
+  const float width = texels ? float(texels->w) : 1;
+  // One pixel looked up on its own.
+  auto exact = [&](Vec n, float& r, float& g, float& b) {
+    r = fr, g = fg, b = fb;
+    if (!texels) return;
+    float u, v;
+    texelAt(*texels, unrotate(orientation, n), u, v);
+    const QRgb c = texelBlend(*texels, int((u + 2 * width) * kFixed), int((v + 1) * kFixed));
+    r = qRed(c), g = qGreen(c), b = qBlue(c);
+  };
+  auto wrapped = [width](float d) {
+    while (d > width / 2) d -= width;
+    while (d < -width / 2) d += width;
+    return d;
+  };
+  const Lighting lighting;
+  // A point of the frame as a block corner: its texel and light, found on their own.
+  auto cornerAt = [&](float px, float py) {
+    const Vec n = geometry.normalAt(px, py);
+    Corner corner{0, 0, view.lit ? lighting.at(n) : Shade{}};
+    texelAt(*texels, unrotate(orientation, n), corner.u, corner.v);
+    return corner;
+  };
+  // Draws the block of `size` pixels at (px0, py0) from its corners (top left, top right, bottom
+  // left, bottom right), split while its middle strays from the blend.
+  auto block = [&](auto& self, int px0, int py0, int size, Corner* c) -> void {
+    const int columnsHere = std::min(size, geometry.x1 - px0), rowsHere = std::min(size, geometry.y1 - py0);
+    const float f = 1.0f / size;
+    if (!texels) {
+      for (int j = 0; j < rowsHere; ++j) {
+        const Shade left = mix(c[0].shade, c[2].shade, j * f), right = mix(c[1].shade, c[3].shade, j * f);
+        QRgb* out = pixels + (py0 + j) * w + px0;
+        for (int i = 0; i < columnsHere; ++i) out[i] = shaded(fr, fg, fb, mix(left, right, i * f));
+      }
+      return;
+    }
+    // Across the picture's east-west seam the corners are taken on one side.
+    if (c[0].u < 0) c[0].u += width;
+    if (c[0].u >= width) c[0].u -= width;
+    for (int k = 1; k < 4; ++k) c[k].u = c[0].u + wrapped(c[k].u - c[0].u);
+    const float half = size / 2.0f;
+    Corner middle = cornerAt(px0 + half + 0.5f, py0 + half + 0.5f);
+    middle.u = c[0].u + wrapped(middle.u - c[0].u);
+    const float lowU = std::min({c[0].u, c[1].u, c[2].u, c[3].u}), highU = std::max({c[0].u, c[1].u, c[2].u, c[3].u});
+    const Shade mean = mix(mix(c[0].shade, c[3].shade, 0.5f), mix(c[1].shade, c[2].shade, 0.5f), 0.5f);
+    // A light off by more than a level on the brightest texel is seen.
+    const float light = std::max({std::fabs(middle.shade.r - mean.r), std::fabs(middle.shade.g - mean.g),
+                                  std::fabs(middle.shade.b - mean.b)}) * 255 + std::fabs(middle.shade.sheen - mean.sheen);
+    // Round a pole the longitude turns on the spot: blocks within two of their own heights of one
+    // are split down to pixels.
+    const float lowV = std::min({c[0].v, c[1].v, c[2].v, c[3].v}), highV = std::max({c[0].v, c[1].v, c[2].v, c[3].v});
+    const float reach = 2 * std::max(1.0f, highV - lowV);
+    const bool nearPole = lowV + 0.5f < reach || float(texels->h) - 0.5f - highV < reach;
+    if (!nearPole && std::fabs(middle.u - (c[0].u + c[1].u + c[2].u + c[3].u) / 4) <= kBlendTolerance &&
+        std::fabs(middle.v - (c[0].v + c[1].v + c[2].v + c[3].v) / 4) <= kBlendTolerance && highU - lowU < width / 4 &&
+        light <= 1) {
+      for (int j = 0; j < rowsHere; ++j) {
+        const float t = j * f;
+        const Shade left = mix(c[0].shade, c[2].shade, t), right = mix(c[1].shade, c[3].shade, t);
+        const float ul = c[0].u + (c[2].u - c[0].u) * t, ur = c[1].u + (c[3].u - c[1].u) * t;
+        const float vl = c[0].v + (c[2].v - c[0].v) * t, vr = c[1].v + (c[3].v - c[1].v) * t;
+        // In fixed point along the row: the texel with 12 bits of fraction, the light with 16.
+        int pu = int((ul + 2 * width) * kFixed), pv = int((vl + 1) * kFixed);
+        const int stepU = int((ur - ul) * f * kFixed), stepV = int((vr - vl) * f * kFixed);
+        constexpr float kLight = 65536;
+        int lr = int(left.r * kLight), lg = int(left.g * kLight), lb = int(left.b * kLight), ls = int(left.sheen * kLight);
+        const int stepR = int((right.r - left.r) * f * kLight), stepG = int((right.g - left.g) * f * kLight);
+        const int stepB = int((right.b - left.b) * f * kLight), stepS = int((right.sheen - left.sheen) * f * kLight);
+        QRgb* out = pixels + (py0 + j) * w + px0;
+        for (int i = 0; i < columnsHere; ++i) {
+          const QRgb texel = texelBlend(*texels, pu, pv);
+          const int sheen = (ls >> 8) + 128;
+          const int r = std::min(255, (int(qRed(texel)) * (lr >> 8) + sheen) >> 8);
+          const int g = std::min(255, (int(qGreen(texel)) * (lg >> 8) + sheen) >> 8);
+          const int b = std::min(255, (int(qBlue(texel)) * (lb >> 8) + sheen) >> 8);
+          out[i] = 0xff000000u | quint32(r) << 16 | quint32(g) << 8 | quint32(b);
+          pu += stepU, pv += stepV;
+          lr += stepR, lg += stepG, lb += stepB, ls += stepS;
+        }
+      }
+      return;
+    }
+    if (size <= 2) {
+      for (int j = 0; j < rowsHere; ++j) {
+        QRgb* out = pixels + (py0 + j) * w + px0;
+        for (int i = 0; i < columnsHere; ++i) {
+          const Vec n = geometry.normalAt(px0 + i + 0.5f, py0 + j + 0.5f);
+          float r, g, b;
+          exact(n, r, g, b);
+          out[i] = shaded(r, g, b, view.lit ? lighting.at(n) : Shade{});
+        }
+      }
+      return;
+    }
+    // Split in four: the middles of the edges and of the block join the corners.
+    const int h2 = size / 2;
+    const Corner top = cornerAt(px0 + h2 + 0.5f, py0 + 0.5f), left = cornerAt(px0 + 0.5f, py0 + h2 + 0.5f);
+    const Corner right = cornerAt(px0 + size + 0.5f, py0 + h2 + 0.5f), bottom = cornerAt(px0 + h2 + 0.5f, py0 + size + 0.5f);
+    Corner quarters[4][4] = {{c[0], top, left, middle}, {top, c[1], middle, right}, {left, middle, c[2], bottom}, {middle, right, bottom, c[3]}};
+    for (int k = 0; k < 4; ++k) {
+      const int qx = px0 + (k & 1) * h2, qy = py0 + (k >> 1) * h2;
+      if (qx < geometry.x1 && qy < geometry.y1) self(self, qx, qy, h2, quarters[k]);
+    }
+  };
+  auto draw = [&](Band& band) {
+    const int columns = geometry.columns, nodeColumns = columns + 1;
+    if (texels) {
+      for (size_t i = 0; i < band.nodes.size(); ++i) {
+        if (band.nodes[i].inside) texelAt(*texels, unrotate(orientation, band.nodes[i].normal), band.uv[2 * i], band.uv[2 * i + 1]);
+      }
+    }
+    for (int r = band.row0; r < band.row1; ++r) {
+      for (int c = 0; c < columns; ++c) {
+        if (!band.blended[size_t(r - band.row0) * size_t(columns) + size_t(c)]) continue;
+        const size_t corner = size_t(r - band.row0) * size_t(nodeColumns) + size_t(c);
+        Corner corners[4];
+        for (int k = 0; k < 4; ++k) {
+          const size_t i = corner + size_t(k & 1) + size_t(k >> 1) * size_t(nodeColumns);
+          corners[k] = {band.uv[2 * i], band.uv[2 * i + 1], band.nodes[i].shade};
+        }
+        block(block, geometry.x0 + c * kBlock, geometry.y0 + r * kBlock, kBlock, corners);
+      }
+    }
+    for (const Sample& s : band.samples) {
+      float r, g, b;
+      exact(s.normal, r, g, b);
+      r = r * s.shade.r + s.shade.sheen, g = g * s.shade.g + s.shade.sheen, b = b * s.shade.b + s.shade.sheen;
+      if (s.alpha >= 1) {
         pixels[s.offset] = qRgb(toByte(r), toByte(g), toByte(b));
       } else {
-        const float a = s.alpha * (1.0f / 255);
-        pixels[s.offset] = qRgba(toByte(r * a), toByte(g * a), toByte(b * a), s.alpha);
+        const uchar a = toByte(s.alpha * 255);
+        const float k = a * (1.0f / 255);
+        pixels[s.offset] = qRgba(toByte(r * k), toByte(g * k), toByte(b * k), a);
       }
     }
   };
   if (geometry.bands.size() == 1) {
     draw(geometry.bands.front());
   } else {
-    QtConcurrent::blockingMap(geometry_.bands, draw);
+    QtConcurrent::blockingMap(geometry.bands, draw);
   }
-  return frame;
+  return frame_;
 }
 
 }  // namespace mapcanvas

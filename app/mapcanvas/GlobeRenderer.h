@@ -19,9 +19,9 @@ struct GlobeOrientation {
 
 // Draws the lit earth as a sphere from an equirectangular picture: for every pixel of the disk the
 // point of the sphere it shows is found (a ray from the camera, or straight on for the flat
-// picture), turned back into the globe's own frame and looked up in the picture. The per-pixel
-// geometry and light depend only on size and view, so they are kept and reused while the globe
-// turns; the picture lookups run in bands on the worker threads.
+// picture), turned back into the globe's own frame and looked up in the picture. The geometry and
+// light depend only on size and view, so they are kept while the globe turns; the lookups run in
+// bands on the worker threads.
 class GlobeRenderer {
  public:
   enum class Projection {
@@ -56,6 +56,7 @@ class GlobeRenderer {
   static QCoro::Task<std::shared_ptr<const QImage>> loadSharedTexture();
 
   explicit GlobeRenderer(std::shared_ptr<const QImage> texture = nullptr);
+  ~GlobeRenderer();
   void setTexture(std::shared_ptr<const QImage> texture) { texture_ = std::move(texture); }
   bool hasTexture() const { return texture_ && !texture_->isNull(); }
 
@@ -63,27 +64,13 @@ class GlobeRenderer {
   QImage render(QSize size, GlobeOrientation orientation, const View& view);
 
  private:
-  // One pixel of the disk, packed to 16 bytes: the frame reads some 300,000 of them.
-  struct Sample {
-    qint32 offset;           // pixel index in the frame
-    qint16 nx, ny, nz;       // the sphere point seen, in the camera's frame, × 32767
-    quint8 alpha;            // coverage at the rim, × 255
-    quint8 lr, lg, lb;       // light on the picture's colour, × kLightUnit
-    quint8 sheen;            // added white, × 10
-    quint8 unused = 0;
-  };
-  static constexpr float kLightUnit = 200;
-
-  struct Geometry {
-    QSize size;
-    View view;
-    // Bands of rows, each filled and drawn by one worker.
-    std::vector<std::vector<Sample>> bands;
-  };
-  const Geometry& geometryFor(QSize size, const View& view);
+  struct Geometry;
+  Geometry& geometryFor(QSize size, const View& view);
 
   std::shared_ptr<const QImage> texture_;
-  Geometry geometry_;
+  std::unique_ptr<Geometry> geometry_;
+  // The last frame, drawn over again once nobody else holds it.
+  QImage frame_;
 };
 
 }  // namespace mapcanvas

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <numbers>
 #include <vector>
 
@@ -42,6 +43,13 @@ struct Stats {
     return {at(0.5), at(0.95), v.back()};
   }
 };
+
+// CPU time of the whole process, every thread, in ms.
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 void waitUntil(const std::function<bool()>& done, int limitMs) {
   QElapsedTimer t;
@@ -97,12 +105,15 @@ int main(int argc, char** argv) {
   }
   GlobeRenderer renderer(std::make_shared<const QImage>(texture));
   std::vector<double> turning, zooming, anchor;
+  double cpu = processCpuMs();
   for (int i = 0; i < frames; ++i) {
     QElapsedTimer t;
     t.start();
     const QImage frame = renderer.render(QSize(600, 600), GlobeRenderer::orientation(35 - i * 0.05, 135 + i * 0.3), {});
     turning.push_back(t.nsecsElapsed() / 1e6);
   }
+  const double turningCpu = (processCpuMs() - cpu) / frames;
+  cpu = processCpuMs();
   for (int i = 0; i < frames; ++i) {
     GlobeRenderer::View view;
     view.fieldOfView = GlobeRenderer::fieldOfViewForProgress(0.3 * i / frames);
@@ -111,11 +122,13 @@ int main(int argc, char** argv) {
     const QImage frame = renderer.render(QSize(600, 600), GlobeRenderer::orientation(35, 135), view);
     zooming.push_back(t.nsecsElapsed() / 1e6);
   }
+  const double zoomingCpu = (processCpuMs() - cpu) / frames;
   // The anchor: the same picture in memory, the index ready, only the bilinear remap timed.
   const QImage rgb = texture.convertToFormat(QImage::Format_RGB888);
   VipsImage* earth = vips_image_new_from_memory_copy(rgb.constBits(), size_t(rgb.sizeInBytes()), rgb.width(), rgb.height(), 3,
                                                      VIPS_FORMAT_UCHAR);
   VipsImage* index = indexFor(texture, 600, 35, 135);
+  cpu = processCpuMs();
   for (int i = 0; i < frames; ++i) {
     QElapsedTimer t;
     t.start();
@@ -127,13 +140,16 @@ int main(int argc, char** argv) {
     g_free(pixels);
     g_object_unref(out);
   }
+  const double anchorCpu = (processCpuMs() - cpu) / frames;
   g_object_unref(index);
   g_object_unref(earth);
   const Stats turn = Stats::of(turning), zoom = Stats::of(zooming), vips = Stats::of(anchor);
-  std::printf("globe 600x600 turning   p50 %.2f ms  p95 %.2f ms  max %.2f ms\n", turn.p50, turn.p95, turn.max);
-  std::printf("globe 600x600 zooming   p50 %.2f ms  p95 %.2f ms  max %.2f ms\n", zoom.p50, zoom.p95, zoom.max);
-  std::printf("anchor vips_mapim 600x600 p50 %.2f ms  p95 %.2f ms  (ratio turning %.2fx, zooming %.2fx)\n", vips.p50, vips.p95,
-              turn.p50 / vips.p50, zoom.p50 / vips.p50);
+  std::printf("globe 600x600 turning   p50 %.2f ms  p95 %.2f ms  max %.2f ms  cpu %.2f ms/frame\n", turn.p50, turn.p95,
+              turn.max, turningCpu);
+  std::printf("globe 600x600 zooming   p50 %.2f ms  p95 %.2f ms  max %.2f ms  cpu %.2f ms/frame\n", zoom.p50, zoom.p95,
+              zoom.max, zoomingCpu);
+  std::printf("anchor vips_mapim 600x600 p50 %.2f ms  p95 %.2f ms  cpu %.2f ms/frame  (ratio turning %.2fx, zooming %.2fx)\n",
+              vips.p50, vips.p95, anchorCpu, turn.p50 / vips.p50, zoom.p50 / vips.p50);
 
   // 2. Nine stills of a new place from the offline map (tiles cold), then from the cache.
   PlaceLabels::prepareShared();

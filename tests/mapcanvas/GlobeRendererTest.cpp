@@ -1,5 +1,6 @@
-// The globe: its zoom curve, how it turns to a place, and that the place really faces the viewer
-// with north up, checked against the earth picture's own pixels.
+// The globe: its zoom curve, how it turns to a place, that the place really faces the viewer with
+// north up, checked against the earth picture's own pixels, and that the blended frame matches one
+// drawn pixel by pixel.
 
 #include "EventLoop.h"
 
@@ -44,6 +45,105 @@ std::shared_ptr<const QImage> coordinatePicture() {
     for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x * 255 / 719, 255 - y * 255 / 359, 80));
   }
   return std::make_shared<const QImage>(std::move(image));
+}
+
+// A picture with no edge anywhere: red and green go round with the longitude, blue down with the
+// latitude, so a frame can be held to a few levels, across the seam and at the poles too.
+std::shared_ptr<const QImage> seamlessPicture() {
+  QImage image(720, 360, QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const double longitude = (x + 0.5) / 720 * 2 * std::numbers::pi;
+      image.setPixel(x, y, qRgb(int(127.5 + 127 * std::cos(longitude)), int(127.5 + 127 * std::sin(longitude)), y * 255 / 359));
+    }
+  }
+  return std::make_shared<const QImage>(std::move(image));
+}
+
+// The globe drawn the plain way, every pixel on its own in double precision, the light included.
+QImage referenceFrame(const QImage& texture, QSize size, double latitude, double longitude, const GlobeRenderer::View& view) {
+  const double k = std::numbers::pi / 180, D = GlobeRenderer::kCameraDistance;
+  const bool ortho = view.projection == GlobeRenderer::Projection::orthographic;
+  const double tanHalf = std::tan(view.fieldOfView * k / 2), w = size.width(), h = size.height();
+  const double rim = ortho ? std::min(w, h) / 2 : std::tan(std::asin(1 / D)) / tanHalf * (h / 2);
+  double arc = ortho ? 2 / std::min(w, h) : 2 * tanHalf / h * (D - 1);
+  const bool nearest = arc * texture.height() / std::numbers::pi > 1.5;
+  const double pitch = -0.36, yaw = 0.3;
+  double key[3] = {std::cos(pitch) * std::sin(yaw), -std::sin(pitch), std::cos(pitch) * std::cos(yaw)};
+  double half[3] = {key[0], key[1], key[2] + 1};
+  const double halfLength = std::hypot(half[0], half[1], half[2]);
+  for (double& c : half) c /= halfLength;
+  const double ambient[3] = {0.26 * 0.58, 0.26 * 0.72, 0.26 * 0.92}, keyColor[3] = {0.92, 0.92 * 0.985, 0.92 * 0.955};
+  QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+  frame.fill(Qt::transparent);
+  for (int py = 0; py < size.height(); ++py) {
+    for (int px = 0; px < size.width(); ++px) {
+      const double dx = px + 0.5 - w / 2, dy = h / 2 - py - 0.5;
+      const double alpha = std::clamp(rim - std::hypot(dx, dy) + 0.5, 0.0, 1.0);
+      if (alpha <= 0) continue;
+      double x, y, z;
+      if (ortho) {
+        x = dx / rim, y = dy / rim;
+        const double length = std::max(1.0, std::hypot(x, y));
+        x /= length, y /= length, z = std::sqrt(std::max(0.0, 1 - x * x - y * y));
+      } else {
+        const double rx = dx / (h / 2) * tanHalf, ry = dy / (h / 2) * tanHalf, length = std::sqrt(rx * rx + ry * ry + 1);
+        const double ux = rx / length, uy = ry / length, uz = -1 / length;
+        const double t = -D * uz - std::sqrt(std::max(0.0, D * D * uz * uz - (D * D - 1)));
+        x = ux * t, y = uy * t, z = D + uz * t;
+        const double n = std::hypot(x, y, z);
+        x /= n, y /= n, z /= n;
+      }
+      // Back to the globe's frame: about x by -latitude, then about y by +longitude.
+      const double phi = latitude * k, lambda = longitude * k;
+      const double y1 = y * std::cos(phi) + z * std::sin(phi), z1 = -y * std::sin(phi) + z * std::cos(phi);
+      const double x2 = x * std::cos(lambda) + z1 * std::sin(lambda), z2 = -x * std::sin(lambda) + z1 * std::cos(lambda);
+      const double u = (std::atan2(x2, z2) + std::numbers::pi) / (2 * std::numbers::pi) * texture.width() - 0.5;
+      const double v = (std::numbers::pi / 2 - std::atan2(y1, std::hypot(x2, z2))) / std::numbers::pi * texture.height() - 0.5;
+      double rgb[3] = {0, 0, 0};
+      auto texel = [&](int tx, int ty) {
+        return texture.pixel((tx % texture.width() + texture.width()) % texture.width(), std::clamp(ty, 0, texture.height() - 1));
+      };
+      if (nearest) {
+        const QRgb c = texel(int(std::lround(u)), int(std::lround(v)));
+        rgb[0] = qRed(c), rgb[1] = qGreen(c), rgb[2] = qBlue(c);
+      } else {
+        const int u0 = int(std::floor(u)), v0 = int(std::floor(v));
+        for (int j = 0; j < 2; ++j) {
+          for (int i = 0; i < 2; ++i) {
+            const QRgb c = texel(u0 + i, v0 + j);
+            const double weight = (i ? u - u0 : 1 - (u - u0)) * (j ? v - v0 : 1 - (v - v0));
+            rgb[0] += weight * qRed(c), rgb[1] += weight * qGreen(c), rgb[2] += weight * qBlue(c);
+          }
+        }
+      }
+      if (view.lit) {
+        const double diffuse = std::max(0.0, x * key[0] + y * key[1] + z * key[2]);
+        const double sheen = diffuse > 0 ? 255 * 0.1 * 0.92 * std::pow(std::max(0.0, x * half[0] + y * half[1] + z * half[2]), 24) : 0;
+        for (int c = 0; c < 3; ++c) rgb[c] = rgb[c] * (ambient[c] + keyColor[c] * diffuse) + sheen;
+      }
+      const int a = int(std::lround(alpha * 255));
+      auto byte = [&](double value) { return int(std::clamp(std::lround(value * a / 255), 0L, 255L)); };
+      frame.setPixel(px, py, qRgba(byte(rgb[0]), byte(rgb[1]), byte(rgb[2]), a));
+    }
+  }
+  return frame;
+}
+
+// The largest difference of any channel, and the share of pixels differing by more than `levels`.
+std::pair<int, double> compare(const QImage& a, const QImage& b, int levels) {
+  int worst = 0;
+  qint64 over = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)),
+                              std::abs(qAlpha(p) - qAlpha(q))});
+      worst = std::max(worst, d);
+      over += d > levels;
+    }
+  }
+  return {worst, double(over) / (double(a.width()) * a.height())};
 }
 
 GlobeRenderer::View unlit(GlobeRenderer::Projection projection = GlobeRenderer::Projection::perspective) {
@@ -140,4 +240,58 @@ TEST(GlobeRenderer, WithoutAPictureTheGlobeIsTheSeaColourAndTheSharedPictureIsKe
     out = co_await std::move(loading);
   }(second);
   EXPECT_EQ(second, first);  // at once, from the program's copy
+}
+
+TEST(GlobeRenderer, FramesMatchThePlainPixelByPixelDrawing) {
+  const auto picture = seamlessPicture();
+  GlobeRenderer::View lit, zoomed, flat = unlit(GlobeRenderer::Projection::orthographic);
+  zoomed.fieldOfView = 7.6;
+  struct Case {
+    QSize size;
+    double latitude, longitude;
+    GlobeRenderer::View view;
+  };
+  // One renderer for all, in this order: the frame is drawn over while the disk stays, cleared
+  // when it shrinks, and a new size or view redoes the geometry.
+  const Case cases[] = {
+      {{600, 600}, 35, 135, lit},            // the fly-in's start
+      {{600, 600}, 10, 180, lit},            // facing the seam
+      {{600, 600}, 35, 179.9, zoomed},       // the disk past the frame, the seam across it
+      {{600, 600}, 89.5, 20, lit},           // the north pole in the middle
+      {{600, 600}, -90, 0, unlit()},         // the south pole
+      {{401, 401}, 60, -170, flat},          // straight on
+      {{120, 90}, -20, -179, lit},           // small and wide: the nearest texel
+  };
+  GlobeRenderer renderer(picture);
+  for (const Case& c : cases) {
+    const QImage frame = renderer.render(c.size, GlobeRenderer::orientation(c.latitude, c.longitude), c.view);
+    const int worst = compare(frame, referenceFrame(*picture, c.size, c.latitude, c.longitude, c.view), 4).first;
+    EXPECT_LE(worst, 4) << c.latitude << "," << c.longitude << " " << c.size.width() << "x" << c.size.height();
+  }
+}
+
+TEST(GlobeRenderer, AFrameStillHeldIsNotDrawnOver) {
+  const auto picture = seamlessPicture();
+  GlobeRenderer renderer(picture);
+  const QImage first = renderer.render(QSize(200, 200), GlobeRenderer::orientation(0, 0), unlit());
+  const QImage kept = first.copy();
+  const QImage second = renderer.render(QSize(200, 200), GlobeRenderer::orientation(0, 90), unlit());
+  EXPECT_EQ(first, kept);
+  EXPECT_NE(second, kept);
+}
+
+TEST(GlobeRenderer, TheEarthPictureLooksAsWhenDrawnPixelByPixel) {
+  const QImage texture = GlobeRenderer::loadTexture();
+  if (texture.isNull()) GTEST_SKIP() << "no earth picture in the offline map data";
+  GlobeRenderer renderer(std::make_shared<const QImage>(texture));
+  GlobeRenderer::View zoomed;
+  zoomed.fieldOfView = 12;
+  for (const GlobeRenderer::View& view : {GlobeRenderer::View{}, zoomed}) {
+    const QImage frame = renderer.render(QSize(600, 600), GlobeRenderer::orientation(35, 135), view);
+    // Coastlines are sharp: single precision, or a blend a fraction of a texel off, moves a few of
+    // their pixels by some levels.
+    const auto [worst, share] = compare(frame, referenceFrame(texture, QSize(600, 600), 35, 135, view), 8);
+    EXPECT_LT(share, 0.002) << view.fieldOfView;
+    EXPECT_LE(worst, 24) << view.fieldOfView;
+  }
 }
