@@ -379,6 +379,7 @@ int main(int argc, char** argv) {
   std::vector<double> firstWall;
   std::vector<double> firstCpu;
   std::vector<double> againWall;
+  std::vector<double> againCpu;
   std::vector<double> tenthWall;
   std::vector<double> loads;
   std::vector<Row> rows;
@@ -426,9 +427,11 @@ int main(int argc, char** argv) {
       if (!service.scan(corpus, std::chrono::milliseconds(5))) return 1;
       firstWall.push_back(seconds(Clock::now() - t0));
       firstCpu.push_back(service.cpuSeconds() - serviceCpu0);
+      const double againCpu0 = service.cpuSeconds();
       t0 = Clock::now();
       if (!service.scan(corpus, std::chrono::milliseconds(5))) return 1;
       againWall.push_back(seconds(Clock::now() - t0));
+      againCpu.push_back(service.cpuSeconds() - againCpu0);
       const auto summary = lastScanSummary(service);
       added = std::max(added, summary.value("unchanged", std::int64_t{0}));
       if (summary.value("added", 0) + summary.value("updated", 0) + summary.value("removed", 0) != 0) {
@@ -454,10 +457,10 @@ int main(int argc, char** argv) {
     }
     fs::remove_all(roundDir);
     loads.push_back((loadBefore + bench::loadAverage()) / 2);
-    std::printf("round %d: exiv2 x8 %.2f s (%.1f s CPU), first scan %.2f s (%.1f s CPU, %.2fx), re-scan %.3f s, "
+    std::printf("round %d: exiv2 x8 %.2f s (%.1f s CPU), first scan %.2f s (%.1f s CPU, %.2fx), re-scan %.3f s (%.2f s CPU), "
                 "tenth %.3f s (%.1fx), load %.1f\n",
                 round + 1, exiv2Wall.back(), exiv2Cpu.back(), firstWall.back(), firstCpu.back(),
-                firstWall.back() / exiv2Wall.back(), againWall.back(), tenthWall.back(),
+                firstWall.back() / exiv2Wall.back(), againWall.back(), againCpu.back(), tenthWall.back(),
                 firstWall.back() / tenthWall.back(), loads.back());
     std::fflush(stdout);
 
@@ -500,7 +503,7 @@ int main(int argc, char** argv) {
   std::printf("exiv2 x8:              median %.2f s  %.0f files/s\n", median(exiv2Wall), files_ / median(exiv2Wall));
   std::printf("first scan:            median %.2f s  %.0f files/s, %.1f cores busy\n", median(firstWall),
               files_ / median(firstWall), median(firstCpu) / median(firstWall));
-  std::printf("re-scan, unchanged:    median %.3f s\n", median(againWall));
+  std::printf("re-scan, unchanged:    median %.3f s (%.2f s CPU)\n", median(againWall), median(againCpu));
   if (exiftool) {
     std::printf("exiftool x8:           %.2f s (%.1f s CPU)  %.0f files/s\n", exiftoolWall, exiftoolCpu,
                 files_ / exiftoolWall);

@@ -625,6 +625,31 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
     compared.backOnline.insert(compared.backOnline.end(), backOnline.begin(), backOnline.end());
     compared.gone.insert(compared.gone.end(), gone.begin(), gone.end());
   };
+  // The folders the index holds under the one walked, one seek each rather than a walk of every
+  // file's entry, found while the walk runs: what it did not list of them is gone.
+  const bool background = ThreadPriority::isBackground();
+  std::future<std::vector<std::string>> heldFolders;
+  if (!newToIndex) {
+    heldFolders = std::async(std::launch::async, [this, &folder, background] {
+      if (background) ThreadPriority::runAsBatch();
+      std::vector<std::string> held;
+      Connection& reader = db_.reader();
+      if (folder != "/") {
+        auto itself = reader.prepare("SELECT 1 FROM files WHERE dir = ? LIMIT 1");
+        if (itself.bind(1, folder).step()) held.push_back(folder);
+      }
+      auto next = reader.prepare("SELECT dir FROM files WHERE dir >= ?1 AND dir < ?2 ORDER BY dir LIMIT 1");
+      const std::string last = folder == "/" ? "0" : folder + "0";
+      for (std::string from = folder == "/" ? "/" : folder + "/";;) {
+        next.reset();
+        next.bind(1, from).bind(2, last);
+        if (!next.step()) break;
+        held.push_back(next.text(0));
+        from = held.back() + '\0';  // the least text after it
+      }
+      return held;
+    });
+  }
   WalkResult walk = scanner_.walk(folder, stopped, isRoot, newToIndex ? Scanner::FolderHook() : compareFolder);
   summary.unchanged = compared.unchanged;
   summary.seen = static_cast<std::int64_t>(walk.files.size() + compared.changed.size()) + summary.unchanged;
@@ -660,24 +685,9 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
   if (!newToIndex && !stopped()) {
     std::vector<std::string> gone = std::move(compared.gone);
     std::sort(compared.visited.begin(), compared.visited.end());
-    // The folders the index holds there: one seek each, rather than a walk of every file's entry.
     std::vector<std::string> unlisted;
-    const auto consider = [&](std::string dir) {
+    for (auto& dir : heldFolders.get()) {
       if (!std::binary_search(compared.visited.begin(), compared.visited.end(), dir)) unlisted.push_back(std::move(dir));
-    };
-    if (folder != "/") {
-      auto itself = db_.reader().prepare("SELECT 1 FROM files WHERE dir = ? LIMIT 1");
-      if (itself.bind(1, folder).step()) consider(folder);
-    }
-    auto next = db_.reader().prepare("SELECT dir FROM files WHERE dir >= ?1 AND dir < ?2 ORDER BY dir LIMIT 1");
-    const std::string last = folder == "/" ? "0" : folder + "0";
-    for (std::string from = folder == "/" ? "/" : folder + "/";;) {
-      next.reset();
-      next.bind(1, from).bind(2, last);
-      if (!next.step()) break;
-      std::string dir = next.text(0);
-      from = dir + '\0';  // the least text after dir
-      consider(std::move(dir));
     }
     auto files = db_.reader().prepare("SELECT path FROM files WHERE dir = ?");
     for (const auto& dir : unlisted) {
