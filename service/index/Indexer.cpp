@@ -577,7 +577,6 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
       std::optional<Statement> statement;
     } mine;
     if (mine.connection != &reader || !mine.statement) {
-      mine.statement.reset();
       mine.statement.emplace(reader.prepare("SELECT name, size, mtime, online FROM files WHERE dir = ? ORDER BY name"));
       mine.connection = &reader;
     }
@@ -591,7 +590,9 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
     std::vector<Probed> changed;
     std::vector<std::string> backOnline, gone;
     std::int64_t unchanged = 0;
-    const auto heldPath = [&](std::string_view name) { return std::string(listed == "/" ? "" : listed) + "/" + std::string(name); };
+    const auto heldPath = [&](std::string_view name) {
+      return std::string(listed == "/" ? "" : listed) + "/" + std::string(name);
+    };
     size_t kept = 0;  // files new to the index, moved to the front
     bool more = held.step();
     for (auto& file : files) {
