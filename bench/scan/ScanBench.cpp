@@ -379,6 +379,9 @@ int main(int argc, char** argv) {
   std::vector<double> firstWall;
   std::vector<double> firstCpu;
   std::vector<double> againWall;
+  std::vector<double> againCpu;
+  std::vector<double> settledWall;
+  std::vector<double> settledCpu;
   std::vector<double> tenthWall;
   std::vector<double> loads;
   std::vector<Row> rows;
@@ -426,9 +429,18 @@ int main(int argc, char** argv) {
       if (!service.scan(corpus, std::chrono::milliseconds(5))) return 1;
       firstWall.push_back(seconds(Clock::now() - t0));
       firstCpu.push_back(service.cpuSeconds() - serviceCpu0);
+      const double againCpu0 = service.cpuSeconds();
       t0 = Clock::now();
       if (!service.scan(corpus, std::chrono::milliseconds(5))) return 1;
       againWall.push_back(seconds(Clock::now() - t0));
+      againCpu.push_back(service.cpuSeconds() - againCpu0);
+      // The first scan's log copy and returned memory fall into the re-scan right after it;
+      // the next one shows what a re-scan costs by itself.
+      const double settledCpu0 = service.cpuSeconds();
+      t0 = Clock::now();
+      if (!service.scan(corpus, std::chrono::milliseconds(5))) return 1;
+      settledWall.push_back(seconds(Clock::now() - t0));
+      settledCpu.push_back(service.cpuSeconds() - settledCpu0);
       const auto summary = lastScanSummary(service);
       added = std::max(added, summary.value("unchanged", std::int64_t{0}));
       if (summary.value("added", 0) + summary.value("updated", 0) + summary.value("removed", 0) != 0) {
@@ -454,11 +466,11 @@ int main(int argc, char** argv) {
     }
     fs::remove_all(roundDir);
     loads.push_back((loadBefore + bench::loadAverage()) / 2);
-    std::printf("round %d: exiv2 x8 %.2f s (%.1f s CPU), first scan %.2f s (%.1f s CPU, %.2fx), re-scan %.3f s, "
-                "tenth %.3f s (%.1fx), load %.1f\n",
+    std::printf("round %d: exiv2 x8 %.2f s (%.1f s CPU), first scan %.2f s (%.1f s CPU, %.2fx), "
+                "re-scan %.3f s (%.2f s CPU), again %.3f s (%.2f s CPU), tenth %.3f s (%.1fx), load %.1f\n",
                 round + 1, exiv2Wall.back(), exiv2Cpu.back(), firstWall.back(), firstCpu.back(),
-                firstWall.back() / exiv2Wall.back(), againWall.back(), tenthWall.back(),
-                firstWall.back() / tenthWall.back(), loads.back());
+                firstWall.back() / exiv2Wall.back(), againWall.back(), againCpu.back(), settledWall.back(),
+                settledCpu.back(), tenthWall.back(), firstWall.back() / tenthWall.back(), loads.back());
     std::fflush(stdout);
 
     if (inProcess) {
@@ -500,7 +512,8 @@ int main(int argc, char** argv) {
   std::printf("exiv2 x8:              median %.2f s  %.0f files/s\n", median(exiv2Wall), files_ / median(exiv2Wall));
   std::printf("first scan:            median %.2f s  %.0f files/s, %.1f cores busy\n", median(firstWall),
               files_ / median(firstWall), median(firstCpu) / median(firstWall));
-  std::printf("re-scan, unchanged:    median %.3f s\n", median(againWall));
+  std::printf("re-scan, unchanged:    median %.3f s (%.2f s CPU); the next one %.3f s (%.2f s CPU)\n",
+              median(againWall), median(againCpu), median(settledWall), median(settledCpu));
   if (exiftool) {
     std::printf("exiftool x8:           %.2f s (%.1f s CPU)  %.0f files/s\n", exiftoolWall, exiftoolCpu,
                 files_ / exiftoolWall);

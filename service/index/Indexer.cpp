@@ -24,6 +24,8 @@
 #include <sstream>
 #include <thread>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 
 namespace orvane {
@@ -567,25 +569,42 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
     std::atomic<std::int64_t> unchanged{0};
   } compared;
   const auto compareFolder = [this, &compared](const std::string& listed, std::vector<FoundFile>& files) {
-    auto held = db_.reader().prepare("SELECT path, size, mtime, online FROM files WHERE dir = ?");
+    // One statement per walking thread, reading the folder's rows from the covering index in
+    // name order. The thread's connection is made first, so it outlives the statement.
+    Connection& reader = db_.reader();
+    thread_local struct {
+      Connection* connection = nullptr;
+      std::optional<Statement> statement;
+    } mine;
+    if (mine.connection != &reader || !mine.statement) {
+      mine.statement.emplace(reader.prepare("SELECT name, size, mtime, online FROM files WHERE dir = ? ORDER BY name"));
+      mine.connection = &reader;
+    }
+    Statement& held = *mine.statement;
+    held.reset();
     held.bind(1, listed);
-    std::vector<std::pair<std::string, Known>> rows;
-    while (held.step()) rows.emplace_back(held.text(0), Known{held.int64(1), held.real(2), held.int64(3) != 0});
-    const auto byPath = [](const auto& a, const auto& b) { return a.path < b.path; };
-    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Every listed file lies right in the folder: in path order they are in name order.
+    const size_t prefix = listed == "/" ? 1 : listed.size() + 1;
+    const auto byPath = [](const FoundFile& a, const FoundFile& b) { return a.path < b.path; };
     std::sort(files.begin(), files.end(), byPath);
-    std::vector<FoundFile> fresh;
     std::vector<Probed> changed;
     std::vector<std::string> backOnline, gone;
     std::int64_t unchanged = 0;
-    auto row = rows.begin();
+    const auto heldPath = [&](std::string_view name) {
+      return std::string(listed == "/" ? "" : listed) + "/" + std::string(name);
+    };
+    size_t kept = 0;  // files new to the index, moved to the front
+    bool more = held.step();
     for (auto& file : files) {
-      for (; row != rows.end() && row->first < file.path; ++row) gone.push_back(std::move(row->first));
-      if (row == rows.end() || row->first != file.path) {
-        fresh.push_back(std::move(file));
+      const std::string_view name = std::string_view(file.path).substr(prefix);
+      for (; more && held.view(0) < name; more = held.step()) gone.push_back(heldPath(held.view(0)));
+      if (!more || held.view(0) != name) {
+        if (&files[kept] != &file) files[kept] = std::move(file);
+        ++kept;
         continue;
       }
-      const Known& known = (row++)->second;
+      const Known known{held.int64(1), held.real(2), held.int64(3) != 0};
+      more = held.step();
       if (known.size == file.size && known.mtime == file.mtime) {
         ++unchanged;
         if (!known.online) backOnline.push_back(std::move(file.path));
@@ -595,16 +614,43 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
       p.existed = true;
       p.file = std::move(file);
     }
-    for (; row != rows.end(); ++row) gone.push_back(std::move(row->first));
-    files = std::move(fresh);
+    for (; more; more = held.step()) gone.push_back(heldPath(held.view(0)));
+    held.reset();
+    files.resize(kept);
     compared.unchanged += unchanged;
     const std::lock_guard lock(compared.mutex);
     compared.visited.push_back(listed);
+    if (changed.empty() && backOnline.empty() && gone.empty()) return;
     compared.changed.insert(compared.changed.end(), std::make_move_iterator(changed.begin()),
                             std::make_move_iterator(changed.end()));
     compared.backOnline.insert(compared.backOnline.end(), backOnline.begin(), backOnline.end());
     compared.gone.insert(compared.gone.end(), gone.begin(), gone.end());
   };
+  // The folders the index holds under the one walked, one seek each rather than a walk of every
+  // file's entry, found while the walk runs: what it did not list of them is gone.
+  const bool background = ThreadPriority::isBackground();
+  std::future<std::vector<std::string>> heldFolders;
+  if (!newToIndex) {
+    heldFolders = std::async(std::launch::async, [this, &folder, background] {
+      if (background) ThreadPriority::runAsBatch();
+      std::vector<std::string> held;
+      Connection& reader = db_.reader();
+      if (folder != "/") {
+        auto itself = reader.prepare("SELECT 1 FROM files WHERE dir = ? LIMIT 1");
+        if (itself.bind(1, folder).step()) held.push_back(folder);
+      }
+      auto next = reader.prepare("SELECT dir FROM files WHERE dir >= ?1 AND dir < ?2 ORDER BY dir LIMIT 1");
+      const std::string last = folder == "/" ? "0" : folder + "0";
+      for (std::string from = folder == "/" ? "/" : folder + "/";;) {
+        next.reset();
+        next.bind(1, from).bind(2, last);
+        if (!next.step()) break;
+        held.push_back(next.text(0));
+        from = held.back() + '\0';  // the least text after it
+      }
+      return held;
+    });
+  }
   WalkResult walk = scanner_.walk(folder, stopped, isRoot, newToIndex ? Scanner::FolderHook() : compareFolder);
   summary.unchanged = compared.unchanged;
   summary.seen = static_cast<std::int64_t>(walk.files.size() + compared.changed.size()) + summary.unchanged;
@@ -640,11 +686,8 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
   if (!newToIndex && !stopped()) {
     std::vector<std::string> gone = std::move(compared.gone);
     std::sort(compared.visited.begin(), compared.visited.end());
-    auto dirs = db_.reader().prepare("SELECT DISTINCT dir FROM files WHERE dir = ?1 OR (dir > ?2 AND dir < ?3)");
-    dirs.bind(1, folder).bind(2, folder == "/" ? "/" : folder + "/").bind(3, folder == "/" ? "0" : folder + "0");
     std::vector<std::string> unlisted;
-    while (dirs.step()) {
-      std::string dir = dirs.text(0);
+    for (auto& dir : heldFolders.get()) {
       if (!std::binary_search(compared.visited.begin(), compared.visited.end(), dir)) unlisted.push_back(std::move(dir));
     }
     auto files = db_.reader().prepare("SELECT path FROM files WHERE dir = ?");

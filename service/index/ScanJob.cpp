@@ -8,13 +8,18 @@ namespace {
 
 // A scan the user asked for takes the files under the root as they are: a change a content
 // check found there is accepted, and the digest the check read becomes the reference.
+// Without such a change there is nothing to write.
 void acceptContentUnder(Database& db, const std::string& root) {
+  const auto under = [&](Connection& c, const char* sql) {
+    auto st = c.prepare(sql);
+    st.bind(1, root).bind(2, root == "/" ? "/" : root + "/").bind(3, root == "/" ? "0" : root + "0");
+    return st;
+  };
+  if (!under(db.reader(), "SELECT 1 FROM content_mismatches WHERE path = ?1 OR (path > ?2 AND path < ?3) LIMIT 1").step()) {
+    return;
+  }
   db.write([&](Connection& c) {
-    c.prepare("DELETE FROM content_mismatches WHERE path = ?1 OR (path > ?2 AND path < ?3)")
-        .bind(1, root)
-        .bind(2, root == "/" ? "/" : root + "/")
-        .bind(3, root == "/" ? "0" : root + "0")
-        .run();
+    under(c, "DELETE FROM content_mismatches WHERE path = ?1 OR (path > ?2 AND path < ?3)").run();
   });
 }
 

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -93,6 +94,9 @@ bool Scanner::isValidUtf8(const char* text) {
 
 namespace {
 
+// Bytes of directory entries listed at a time: a folder of a thousand photos in one call.
+constexpr size_t kListingBuffer = 64 << 10;
+
 struct WalkState {
   std::mutex mutex;
   std::condition_variable wake;
@@ -120,12 +124,6 @@ WalkResult Scanner::walk(const std::string& rootIn, const std::function<bool()>&
       if (errno != ENOENT && errno != ENOTDIR) found.unreadableFolders.push_back(folder);
       return;
     }
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-      ::close(fd);
-      found.unreadableFolders.push_back(folder);
-      return;
-    }
     const std::string prefix = folder == "/" ? folder : folder + "/";
     // A name that is not UTF-8 cannot travel in JSON: such photos, and those of such a folder,
     // are counted for the scan's status instead of indexed.
@@ -136,43 +134,54 @@ WalkResult Scanner::walk(const std::string& rootIn, const std::function<bool()>&
     std::vector<FoundFile>& files = onFolder ? own : found.files;
     // A card's DCIM folder can hold tens of thousands of files: a stop may not wait for all of them.
     size_t seen = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-      if (stop && ++seen % 256 == 0 && stop()) break;
-      const char* name = entry->d_name;
-      if (name[0] == '.') continue;  // hidden entries, and "." and ".."
-      const bool travels = folderTravels && isValidUtf8(name);
-      // No program could open it by that path, so it is counted instead of indexed.
-      if (prefix.size() + std::strlen(name) >= PATH_MAX) {
-        ++found.tooLongPaths;
-        continue;
-      }
-      unsigned char type = entry->d_type;
-      struct stat st {};
-      bool statted = false;
-      if (type == DT_UNKNOWN) {
-        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        statted = true;
-        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-      }
-      if (type == DT_DIR) {
-        std::string child = prefix + name;
-        if (!isExcluded(child)) subfolders.push_back(std::move(child));
-      } else if (type == DT_REG && MediaProbe::kindOf(name) != MediaKind::None) {
-        if (!statted && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(st.st_mode)) continue;
-        if (!travels) {
-          ++found.nonUtf8Names;
+    // Listed in large runs straight into a buffer the thread keeps: a directory stream costs a
+    // buffer of its own and two more calls a folder.
+    thread_local const std::unique_ptr<char[]> entries(new char[kListingBuffer]);
+    bool stopped = false;
+    for (ssize_t bytes; !stopped && (bytes = ::getdents64(fd, entries.get(), kListingBuffer)) > 0;) {
+      for (ssize_t at = 0; at < bytes;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(entries.get() + at);
+        at += entry->d_reclen;
+        if (stop && ++seen % 256 == 0 && stop()) {
+          stopped = true;
+          break;
+        }
+        const char* name = entry->d_name;
+        if (name[0] == '.') continue;  // hidden entries, and "." and ".."
+        const bool travels = folderTravels && isValidUtf8(name);
+        // No program could open it by that path, so it is counted instead of indexed.
+        if (prefix.size() + std::strlen(name) >= PATH_MAX) {
+          ++found.tooLongPaths;
           continue;
         }
-        if (st.st_size == 0) {
-          ++found.emptyFiles;
-          continue;
+        unsigned char type = entry->d_type;
+        struct stat st {};
+        bool statted = false;
+        if (type == DT_UNKNOWN) {
+          if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+          statted = true;
+          type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        files.push_back(FoundFile{prefix + name, static_cast<std::int64_t>(st.st_size),
-                                  static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9});
+        if (type == DT_DIR) {
+          std::string child = prefix + name;
+          if (!isExcluded(child)) subfolders.push_back(std::move(child));
+        } else if (type == DT_REG && MediaProbe::kindOf(name) != MediaKind::None) {
+          if (!statted && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+          if (!S_ISREG(st.st_mode)) continue;
+          if (!travels) {
+            ++found.nonUtf8Names;
+            continue;
+          }
+          if (st.st_size == 0) {
+            ++found.emptyFiles;
+            continue;
+          }
+          files.push_back(FoundFile{prefix + name, static_cast<std::int64_t>(st.st_size),
+                                    static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9});
+        }
       }
     }
-    ::closedir(dir);
+    ::close(fd);
     if (onFolder) {
       onFolder(folder, own);
       found.files.insert(found.files.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));

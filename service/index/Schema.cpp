@@ -378,6 +378,13 @@ const std::vector<std::string>& schemaSteps() {
           added_at REAL NOT NULL
         );
       )sql",
+      // 19: a scan compares each folder it lists with the name, size, mtime and online of the
+      // files the index holds there, read from the folder's index alone: a re-scan of 110,000
+      // unchanged files looked up every one of their rows in the table.
+      R"sql(
+        DROP INDEX IF EXISTS files_dir;
+        CREATE INDEX files_dir ON files (dir, name, size, mtime, online);
+      )sql",
   };
   return steps;
 }

@@ -262,6 +262,47 @@ TEST_F(ScannerTest, RescanReadsOnlyWhatChangedAndDropsWhatVanished) {
   EXPECT_EQ(stacks().size(), all.size());
 }
 
+// A re-scan matches each folder's listing with the index's rows in byte order: names that sort
+// around '/' (a space, '-', '.') and beyond ASCII, and folders beside the root whose names
+// start with its own, must neither be taken for new nor for gone.
+TEST_F(ScannerTest, RescanTellsNeighbouringNamesAndFoldersApart) {
+  const QByteArray photo = fixtures::jpeg(16, 16);
+  const QStringList names{"Z.jpg", "a.jpg", "a b.jpg", "a-b.jpg", "a.b.jpg", "é.jpg", "照片.jpg"};
+  const QStringList folders{"", "d", "d 2", "d-1", "d.x", "d/e", "d/e/f", "e"};
+  for (const auto& folder : folders) {
+    for (const auto& name : names) ASSERT_TRUE(fixtures::writeFile(file(folder.isEmpty() ? name : folder + "/" + name), photo));
+  }
+  // Roots of their own beside this one, their names starting with its name.
+  const QStringList besides{tmp.path() + "/Photos-2", tmp.path() + "/Photos.old", tmp.path() + "/Photos 3"};
+  for (const auto& other : besides) {
+    ASSERT_TRUE(fixtures::writeFile(other + "/x.jpg", photo));
+    indexer.registerRoot(other.toStdString(), "custom", "");
+    EXPECT_EQ(indexer.scanRoot(other.toStdString(), nullptr).added, 1);
+  }
+  const auto total = static_cast<std::int64_t>(names.size() * folders.size());
+  EXPECT_EQ(scan().added, total);
+
+  const IndexSummary again = scan();
+  EXPECT_EQ(again.unchanged, total);
+  EXPECT_EQ(again.added + again.updated + again.removed, 0);
+
+  // A folder between two of its neighbours, one below another, and files at both ends of a listing.
+  ASSERT_TRUE(QDir(file("d-1")).removeRecursively());
+  ASSERT_TRUE(QDir(file("d/e/f")).removeRecursively());
+  ASSERT_TRUE(QFile::remove(file("d 2/Z.jpg")));
+  ASSERT_TRUE(QFile::remove(file("e/照片.jpg")));
+  const IndexSummary third = scan();
+  EXPECT_EQ(third.removed, 2 * names.size() + 2);
+  EXPECT_EQ(third.unchanged, total - third.removed);
+  EXPECT_EQ(third.added + third.updated, 0);
+  const auto all = rows();
+  EXPECT_EQ(all.size(), static_cast<size_t>(total - third.removed) + besides.size());
+  for (const auto& other : besides) EXPECT_TRUE(all.count((other + "/x.jpg").toStdString())) << other.toStdString();
+  EXPECT_FALSE(all.count(at("d-1/a.jpg")));
+  EXPECT_TRUE(all.count(at("d/e/a.jpg")));
+  EXPECT_TRUE(all.count(at("d.x/照片.jpg")));
+}
+
 TEST_F(ScannerTest, WatcherCallsUpsertAndRemoveSinglePaths) {
   ASSERT_TRUE(fixtures::writeJpeg(file("a.jpg"), 16, 16));
   ASSERT_TRUE(fixtures::writeJpeg(file("b.jpg"), 16, 16));
