@@ -18,6 +18,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -270,6 +271,12 @@ std::optional<Result> renderJpegPreview(const std::string& path, const VImage& m
 
 }  // namespace
 
+namespace {
+std::atomic<bool> vipsStarted{false};
+}
+
+bool ThumbnailRenderer::isInitialised() { return vipsStarted; }
+
 void ThumbnailRenderer::initialise() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -284,6 +291,7 @@ void ThumbnailRenderer::initialise() {
     // libvips uses its plain C loops.
     vips_vector_set_enabled(FALSE);
     av_log_set_level(AV_LOG_ERROR);
+    vipsStarted = true;
   });
 }
 
