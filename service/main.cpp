@@ -4,6 +4,7 @@
 #include "index/Database.h"
 #include "jobs/JobRegistry.h"
 #include "media/MediaProbe.h"
+#include "media/ThumbnailRenderer.h"
 #include "routes/Routes.h"
 
 #include <fcntl.h>
@@ -58,6 +59,16 @@ int main(int argc, char** argv) {
       std::cerr << "orvane-core: " << refused << std::endl;
       return 1;
     }
+    // libvips and its format modules take a tenth of a second and more to start, and nothing
+    // needs them until the first thumbnail: they start beside the index and the routes, and a
+    // render that comes first waits for them.
+    std::jthread libraries([] {
+      try {
+        ThumbnailRenderer::initialise();
+      } catch (const std::exception&) {
+        // The first render tries again and answers with the reason.
+      }
+    });
     std::filesystem::create_directories(options.dataDir);
     std::filesystem::permissions(options.dataDir, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);

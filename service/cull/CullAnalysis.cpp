@@ -5,6 +5,7 @@
 #include "scene/FrameQuality.h"
 #include "media/MediaProbe.h"
 #include "media/PngChunks.h"
+#include "media/ThumbnailRenderer.h"
 #include "scene/SceneClassifier.h"
 
 #include <opencv2/imgproc.hpp>
@@ -138,6 +139,7 @@ cv::Mat loadFrame(const std::string& path, int edge) {
   if (MediaProbe::kindOf(lastPathComponent(path)) != MediaKind::Photo) return SceneClassifier::loadPixels(path, edge);
   if (!PngChunks::fitTheFile(path)) return {};
   try {
+    ThumbnailRenderer::initialise();
     const cv::Mat bgr = SceneClassifier::bgrPixels(
         vips::VImage::thumbnail(path.c_str(), edge, vips::VImage::option()->set("size", VIPS_SIZE_DOWN)));
     if (!bgr.empty()) return bgr;

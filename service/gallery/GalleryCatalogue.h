@@ -36,8 +36,30 @@ class GalleryCatalogue {
     bool aiPending = false;  // a photo not yet analysed
   };
 
+  // What the catalogue stands for: the index's revision and the time of its last change, its
+  // highest file id and its schema when it was read. A catalogue kept from an earlier run serves
+  // only an index where all of them are still the same.
+  struct Stamp {
+    std::int64_t revision = 0;
+    std::int64_t changeSeq = 0;
+    std::int64_t lastId = 0;
+    std::int64_t schema = 0;
+    std::string changedAt;
+    bool operator==(const Stamp&) const = default;
+  };
+  // Call inside the read transaction the catalogue is for.
+  static Stamp stampOf(Connection& db);
+
   // Reads the catalogue; call inside the read transaction whose revision it stands for.
   static GalleryCatalogue read(Connection& db);
+  // The catalogue kept at path when it stands for the index as db sees it (call inside the read
+  // transaction); nothing when there is none, it is damaged or the index has changed since.
+  static std::optional<GalleryCatalogue> load(const std::string& path, Connection& db);
+  // Keeps the catalogue at path for the next start: written beside and renamed over, so a
+  // reader finds the old one or the new one whole. False when it could not be written.
+  bool save(const std::string& path) const;
+
+  const Stamp& stamp() const { return stamp_; }
 
   const std::vector<Entry>& entries() const { return entries_; }
   const std::string& word(Dimension dimension, std::uint32_t value) const { return words_[dimension][value]; }
@@ -47,6 +69,7 @@ class GalleryCatalogue {
  private:
   std::uint32_t intern(Dimension dimension, std::string_view word);
 
+  Stamp stamp_;
   std::vector<Entry> entries_;
   std::array<std::vector<std::string>, kDimensions> words_;
   struct WordHash {

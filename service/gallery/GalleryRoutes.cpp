@@ -125,6 +125,11 @@ class PerRevision {
     }
     return value_;
   }
+  // The newest value made, if any.
+  std::shared_ptr<const T> latest() {
+    std::lock_guard lock(mutex_);
+    return value_;
+  }
 
  private:
   std::mutex mutex_;
@@ -394,6 +399,33 @@ Window galleryWindow(const PageOrder& order, const GalleryRequest& request) {
 }
 
 struct GalleryCaches {
+  // Reading the catalogue of a large index is most of the first page's time after a start, so
+  // the last one of a run is kept on disk for the next, which takes it while the index has not
+  // changed since.
+  explicit GalleryCaches(std::string keptPath) : keptPath(std::move(keptPath)) {}
+  ~GalleryCaches() {
+    try {
+      const auto catalogue = catalogues.latest();
+      if (catalogue && catalogue->stamp() != keptStamp) catalogue->save(keptPath);
+    } catch (const std::exception&) {
+      // Not kept: the next start reads the index instead.
+    }
+  }
+  // Made under the catalogues' lock: only the first catalogue of a run can be the kept one.
+  GalleryCatalogue make(Connection& db) {
+    if (!keptTried) {
+      keptTried = true;
+      if (auto kept = GalleryCatalogue::load(keptPath, db)) {
+        keptStamp = kept->stamp();
+        return std::move(*kept);
+      }
+    }
+    return GalleryCatalogue::read(db);
+  }
+
+  const std::string keptPath;
+  bool keptTried = false;
+  std::optional<GalleryCatalogue::Stamp> keptStamp;
   PerRevision<GalleryCatalogue> catalogues;
   RevisionCache figures;
   PageOrders orders;
@@ -405,7 +437,7 @@ nlohmann::json answer(Connection& db, GalleryCaches& caches, const GalleryReques
   ReadTransaction snapshot(db);
   const std::int64_t revision = Revision::read(db).dbRevision;
   // Both made inside this read transaction, so they stand for the revision read in it.
-  const auto readCatalogue = [&db] { return GalleryCatalogue::read(db); };
+  const auto readCatalogue = [&db, &caches] { return caches.make(db); };
   const auto catalogue = caches.catalogues.get(revision, readCatalogue);
   Window window;
   if (request.terms.empty()) {
@@ -458,7 +490,7 @@ nlohmann::json answer(Connection& db, GalleryCaches& caches, const GalleryReques
 }  // namespace
 
 void installGalleryRoutes(httplib::Server& server, ServiceContext& context) {
-  auto caches = std::make_shared<GalleryCaches>();
+  auto caches = std::make_shared<GalleryCaches>(context.dataDir + "/gallery-catalogue");
 
   // One page of stacks, newest capture first (ties by path), with the count for the request,
   // the library's totals and the facet counts. "limit" = 1 with "online_only" = 1 is the

@@ -19,6 +19,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cmath>
 #include <csetjmp>
@@ -359,6 +360,12 @@ cv::Mat uprightPixels(const cv::Mat& stored, int orientation) {
 
 }  // namespace
 
+namespace {
+std::atomic<bool> vipsStarted{false};
+}
+
+bool ThumbnailRenderer::isInitialised() { return vipsStarted; }
+
 void ThumbnailRenderer::initialise() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -373,6 +380,7 @@ void ThumbnailRenderer::initialise() {
     // libvips uses its plain C loops.
     vips_vector_set_enabled(FALSE);
     av_log_set_level(AV_LOG_ERROR);
+    vipsStarted = true;
   });
 }
 

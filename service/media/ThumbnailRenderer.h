@@ -35,6 +35,8 @@ class ThumbnailRenderer {
 
   // Starts libvips once per process; render() calls it too.
   static void initialise();
+  // Whether libvips has started: a thread that ends before it did has nothing of it to free.
+  static bool isInitialised();
   // RAW and video decoders are asked to give up at the deadline as they go (libraw between
   // its stages, libavformat between reads): such a render times out. libvips cannot be
   // asked, so callers that must not wait past a deadline render on a ThumbnailWorkerPool.

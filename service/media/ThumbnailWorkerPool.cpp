@@ -1,6 +1,7 @@
 #include "media/ThumbnailWorkerPool.h"
 
 #include "base/ThreadPriority.h"
+#include "media/ThumbnailRenderer.h"
 
 #include <vips/vips.h>
 
@@ -80,7 +81,7 @@ void ThumbnailWorkerPool::run(std::shared_ptr<State> state, std::shared_ptr<Work
   if (worker->abandoned) --state->abandonedRunning;
   lock.unlock();
   // libvips keeps per-thread buffers.
-  vips_thread_shutdown();
+  if (ThumbnailRenderer::isInitialised()) vips_thread_shutdown();
 }
 
 void ThumbnailWorkerPool::watch() {

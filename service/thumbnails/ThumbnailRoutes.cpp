@@ -60,7 +60,6 @@ int askedSize(const httplib::Request& req) {
 // GET "api/thumbnail" "path", "size" (the longer edge, in pixels) and the preview's "rawfix":
 // "2" asks for a RAW file's own sensor data, not a camera preview smaller than the size.
 void installThumbnailRoutes(httplib::Server& server, ServiceContext& context) {
-  ThumbnailRenderer::initialise();
   auto cache = std::make_shared<ThumbnailCache>(kCacheBytes);
   auto pool = std::make_shared<ThumbnailWorkerPool>(std::max(2u, std::thread::hardware_concurrency()), kQueueLimit,
                                                     kRequestLimit);

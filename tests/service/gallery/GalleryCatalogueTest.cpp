@@ -1,11 +1,15 @@
 #include "gallery/GalleryCatalogue.h"
 #include "index/Database.h"
+#include "index/Revision.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -94,6 +98,65 @@ TEST_F(GalleryCatalogueTest, WordsAreSharedAndMissingOnesMatchNothing) {
   EXPECT_TRUE(e[1].hidden);
   EXPECT_TRUE(e[2].hidden);
   EXPECT_TRUE(e[0].aiPending);
+}
+
+// A catalogue kept on disk comes back whole, and only for the index it was read from.
+TEST_F(GalleryCatalogueTest, AKeptCatalogueComesBackOnlyForTheIndexItWasReadFrom) {
+  insert({{"/p/1.jpg", "2024:01:01", "EOS R5"},
+          {"/p/2.jpg", "2023:01:01", "EOS R5", "文档与截屏"},
+          {"/p/3.jpg", "2022:01:01", std::nullopt, "风光与自然", "截图"},
+          {"/p/4.jpg", std::nullopt, "X100V"}});
+  db.write([](Connection& c) { Revision::bump(c, {"gallery"}); });
+  const std::string kept = (tmp.path() + "/gallery-catalogue").toStdString();
+  const GalleryCatalogue read = GalleryCatalogue::read(db.reader());
+  ASSERT_TRUE(read.save(kept));
+
+  const auto loaded = GalleryCatalogue::load(kept, db.reader());
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->stamp(), read.stamp());
+  ASSERT_EQ(loaded->entries().size(), read.entries().size());
+  for (size_t i = 0; i < read.entries().size(); ++i) {
+    const auto& a = read.entries()[i];
+    const auto& b = loaded->entries()[i];
+    EXPECT_EQ(std::tie(a.id, a.values, a.online, a.raw, a.hidden, a.aiPending),
+              std::tie(b.id, b.values, b.online, b.raw, b.hidden, b.aiPending));
+  }
+  for (const char* camera : {"EOS R5", "X100V"}) {
+    EXPECT_EQ(loaded->find(GalleryCatalogue::Camera, camera), read.find(GalleryCatalogue::Camera, camera)) << camera;
+  }
+  EXPECT_EQ(loaded->word(GalleryCatalogue::Source, *loaded->find(GalleryCatalogue::Source, "截图")), "截图");
+
+  // Whatever happened to the index or to the file since, the kept catalogue is not taken.
+  QByteArray whole;  // the file as last saved
+  const auto rewrite = [&](const QByteArray& bytes) {
+    QFile f(QString::fromStdString(kept));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"a change that raised the revision", [&] { db.write([](Connection& c) { Revision::bump(c, {"gallery"}); }); }},
+      {"a file added without one", [&] { insert({{"/p/5.jpg", "2025:01:01"}}); }},
+      {"a byte changed", [&] {
+         QByteArray bytes = whole;
+         bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x20);
+         rewrite(bytes);
+       }},
+      {"cut short", [&] { rewrite(whole.left(whole.size() - 9)); }},
+      {"empty", [&] { rewrite({}); }},
+      {"gone", [&] { QFile::remove(QString::fromStdString(kept)); }},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(GalleryCatalogue::read(db.reader()).save(kept)) << c.what;
+    ASSERT_TRUE(GalleryCatalogue::load(kept, db.reader())) << c.what;
+    QFile saved(QString::fromStdString(kept));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    whole = saved.readAll();
+    c.change();
+    EXPECT_FALSE(GalleryCatalogue::load(kept, db.reader())) << c.what;
+  }
 }
 
 }  // namespace

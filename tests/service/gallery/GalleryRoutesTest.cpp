@@ -273,6 +273,38 @@ TEST_F(GalleryRoutesTest, PagesAtAnyDepthFollowTheIndexAsItChanges) {
   EXPECT_EQ(page(1, 3)->totalStacks, 4);
 }
 
+// What a stop keeps of the catalogue serves the next start the same pages, counts and facets,
+// and a change made while the service was stopped is seen by the first page after it.
+TEST_F(GalleryRoutesTest, ARestartServesTheSamePagesAndWhatChangedWhileStopped) {
+  ASSERT_EQ(startScan(root).status, 200);
+  ASSERT_TRUE(runUntil([&] { return scanIdle(); }, 20s));
+  const auto replies = [&] {
+    QList<QByteArray> bodies;
+    for (const ServiceHttp::Query& query : {ServiceHttp::Query{{"limit", "120"}, {"online_only", "1"}},
+                                            ServiceHttp::Query{{"limit", "2"}, {"offset", "1"}},
+                                            ServiceHttp::Query{{"source", "相机"}, {"photography_only", "1"}}}) {
+      const HttpReply reply = gallery(query);
+      bodies << (reply.status == 200 ? reply.body : QByteArray("<no page>"));
+    }
+    return bodies;
+  };
+  const QList<QByteArray> before = replies();
+  service.stop();
+  EXPECT_TRUE(QFileInfo::exists(service.dataDir() + "/gallery-catalogue"));
+  ASSERT_TRUE(service.start()) << service.output().toStdString();
+  EXPECT_EQ(replies(), before);
+
+  service.stop();
+  editIndex([&](orvane::Connection& c) {
+    c.prepare("UPDATE files SET online = 0 WHERE dir = ?").bind(1, path("Phone").toStdString()).run();
+  });
+  ASSERT_TRUE(service.start()) << service.output().toStdString();
+  const auto after = page(120, 0);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(names(*after), (QStringList{"a.jpg", "IMG_1.JPG", "mmexport1.jpg", "shot.jpg"}));
+  EXPECT_EQ(after->totalStacks, 4);
+}
+
 TEST_F(GalleryRoutesTest, FiltersSwitchesAndSearchNarrowThePage) {
   // Two shots of one second: the tie is broken by path.
   ASSERT_TRUE(fixtures::writeJpeg(path("Trip/tie_b.jpg"), 40, 30, Exif{"2022:01:01 10:00:00", "ILCE-7M4"}));

@@ -1,6 +1,7 @@
 #include "CoreServiceProcess.h"
 #include "DngWriter.h"
 #include "EventLoop.h"
+#include "MediaFixtures.h"
 #include "core/ServiceHttp.h"
 #include "index/Database.h"
 
@@ -121,6 +122,26 @@ TEST_F(ThumbnailRoutesTest, ServesRenderedPicturesOfLibraryFilesOnly) {
       EXPECT_LT(image.pixelColor(image.width() / 2, image.height() / 2).green(), 128) << "a file outside the library";
     }
   }
+}
+
+// FFmpeg and the codecs it brings are not loaded before the first video needs them: they were
+// a third of the libraries every launch loaded before the service could answer.
+TEST_F(ThumbnailRoutesTest, VideosLoadFfmpegWhenTheFirstOneIsRendered) {
+  const auto loaded = [&] {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(service_.processId()));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libavformat");
+  };
+  writePhoto(library() + "/photo.jpg", Qt::red);
+  ASSERT_EQ(thumbnail({{"path", library() + "/photo.jpg"}, {"size", "64"}}).status, 200);
+  EXPECT_FALSE(loaded());
+
+  ASSERT_TRUE(fixtures::writeVideo(library() + "/clip.mp4", 1.0, 160, 120));
+  const HttpReply reply = thumbnail({{"path", library() + "/clip.mp4"}, {"size", "64"}});
+  ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+  const QImage picture = QImage::fromData(reply.body);
+  EXPECT_EQ(picture.width(), 64);
+  EXPECT_EQ(picture.height(), 48);
+  EXPECT_TRUE(loaded());
 }
 
 TEST_F(ThumbnailRoutesTest, RawfixDevelopsTheSensorDataAndIsCachedApart) {
