@@ -21,8 +21,9 @@ extern "C" void* mallocx(std::size_t size, int flags) noexcept;
 namespace {
 
 constexpr int kZeroed = 0x40;  // MALLOCX_ZERO
-// jemalloc's smallest block that is not carved from a slab: smaller ones it clears by hand.
-constexpr std::size_t kLargeBlock = std::size_t{16} << 10;
+// jemalloc's largest block carved from a slab (with 4 KB pages): it clears those by hand. A
+// request just above it (up to 16 KB) already takes a block of pages of its own.
+constexpr std::size_t kLargestSlabBlock = std::size_t{14} << 10;
 // Above this a block is likely to be used only in part: pages that are never touched stay
 // unbacked when jemalloc clears it its own way.
 constexpr std::size_t kClearedByHandLimit = std::size_t{64} << 20;
@@ -40,7 +41,7 @@ extern "C" void* calloc(std::size_t count, std::size_t size) noexcept {
     errno = ENOMEM;
     return nullptr;
   }
-  if (bytes < kLargeBlock || bytes > kClearedByHandLimit) return mallocx(bytes > 0 ? bytes : 1, kZeroed);
+  if (bytes <= kLargestSlabBlock || bytes > kClearedByHandLimit) return mallocx(bytes > 0 ? bytes : 1, kZeroed);
   void* block = mallocx(bytes, 0);
   if (block != nullptr) std::memset(block, 0, bytes);
   return block;
