@@ -23,6 +23,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 thread_local std::atomic<bool>* currentProven = nullptr;
+thread_local int currentSock = -1;
 // The request head as it came off the wire, for the header values the parser trims.
 thread_local const std::string* currentHead = nullptr;
 constexpr std::size_t kMaxRecordedHead = 64 * 1024;
@@ -191,6 +192,18 @@ ConnectionServer::ConnectionServer() {
 
 ConnectionServer::~ConnectionServer() = default;
 
+int ConnectionServer::currentSocket() { return currentSock; }
+
+bool ConnectionServer::clientGone(int sock) {
+  // A client that closes its end sends FIN (read hang-up); one that resets it, an error.
+  pollfd fd{sock, POLLRDHUP, 0};
+  int ready;
+  do {
+    ready = ::poll(&fd, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0 && (fd.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 void ConnectionServer::markCurrentProven() {
   if (currentProven) currentProven->store(true);
 }
@@ -273,6 +286,7 @@ bool ConnectionServer::process_and_close_socket(int sock) {
   const int on = 1;
   ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   currentProven = &connection->proven;
+  currentSock = sock;
   DeadlineStream stream(sock, std::chrono::seconds(write_timeout_sec_));
   currentHead = &stream.head();
   const auto keepAlive = std::chrono::seconds(keep_alive_timeout_sec_);
@@ -288,6 +302,7 @@ bool ConnectionServer::process_and_close_socket(int sock) {
     if (!served || closed) break;
   }
   currentProven = nullptr;
+  currentSock = -1;
   currentHead = nullptr;
   {
     const std::lock_guard lock(mutex_);

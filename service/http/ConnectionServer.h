@@ -42,6 +42,12 @@ class ConnectionServer : public httplib::Server {
   // Every value of header `name` in that request, as sent and in order (an empty one too,
   // which the parser drops); nothing when the request did not come through this server.
   static std::optional<std::vector<std::string>> currentRawHeaders(std::string_view name);
+  // The socket of the connection whose request this thread handles, -1 outside one. It stays
+  // open while the request is being handled.
+  static int currentSocket();
+  // Whether the client at the other end of sock has closed or broken the connection: it can
+  // no longer read an answer.
+  static bool clientGone(int sock);
   // Closes every open connection (at stop, so their threads end at once).
   void closeConnections();
   std::size_t openConnections() const;
