@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -48,6 +49,8 @@ class ConnectionServer : public httplib::Server {
   // Whether the client at the other end of sock has closed or broken the connection: it can
   // no longer read an answer.
   static bool clientGone(int sock);
+  // Run on each new request thread before it serves; set before listening.
+  void setThreadPreparation(std::function<void()> prepare) { prepareThread_ = std::move(prepare); }
   // Closes every open connection (at stop, so their threads end at once).
   void closeConnections();
   std::size_t openConnections() const;
@@ -69,6 +72,7 @@ class ConnectionServer : public httplib::Server {
 
   mutable std::mutex mutex_;
   std::list<Connection> connections_;
+  std::function<void()> prepareThread_;
 };
 
 }  // namespace orvane
