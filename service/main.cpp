@@ -100,6 +100,8 @@ int main(int argc, char** argv) {
     }).detach();
 
     installRoutes(server.routes(), context);
+    // Most requests read the index, on a connection of their thread's own.
+    server.prepareThreads([&db] { db.reader(); });
 
     std::cout << "orvane-core listening on " << options.host << ":" << options.port << " data "
               << options.dataDir << std::endl;

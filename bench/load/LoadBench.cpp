@@ -88,6 +88,7 @@ struct Tally {
   std::array<std::array<bench::Figures, kKinds>, kPhases> ms;
   std::array<long, kPhases> requests{}, status5xx{}, dropped{}, status4xx{};
   std::array<std::map<int, long>, kPhases> byStatus;  // every answer but 200, by its status
+  std::array<long, kPhases> rendered{};                  // thumbnails answered 200
 };
 
 }  // namespace
@@ -151,6 +152,7 @@ int main(int argc, char** argv) {
           continue;
         }
         if (res->status != 200) ++tally.byStatus[at][res->status];
+        else if (kind == kThumbnail) ++tally.rendered[at];
         if (res->status >= 500) ++tally.status5xx[at];
         else if (res->status >= 400) ++tally.status4xx[at];
         tally.ms[at][kind].add(ms);
@@ -160,6 +162,15 @@ int main(int argc, char** argv) {
 
   const auto began = Clock::now();
   const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - began).count(); };
+  // The service's CPU seconds and the wall time at the start of each phase and at the end.
+  std::array<double, kPhases + 1> cpuAt{}, wallAt{};
+  std::array<bool, kPhases + 1> entered{};
+  const auto enter = [&](int p) {
+    entered[p] = true;
+    cpuAt[p] = service.cpuSeconds();
+    wallAt[p] = elapsed();
+  };
+  enter(kScan);
   auto control = service.client();
   const auto scan = control->Post("/api/scan/start",
                                   nlohmann::json{{"scan_mode", "custom"}, {"folder_path", library.string()}}.dump(),
@@ -177,6 +188,7 @@ int main(int argc, char** argv) {
       if (res && res->status == 200 && !nlohmann::json::parse(res->body).value("scanning", true)) {
         scanSeconds = elapsed();
         loads.push_back(bench::loadAverage());
+        enter(kScene);
         phase = kScene;
         const auto run = control->Post("/api/ai/apple_refresh?limit=0", "", "application/json");
         if (!run || run->status != 200) std::fprintf(stderr, "the scene run was refused\n");
@@ -192,9 +204,11 @@ int main(int argc, char** argv) {
   }
   const bool crashed = ::waitpid(service.pid(), nullptr, WNOHANG) != 0;
   if (!crashed) {
+    enter(kIdle);
     phase = kIdle;
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
     loads.push_back(bench::loadAverage());
+    enter(kPhases);
   }
   stop = true;
   for (auto& t : crowd) t.join();
@@ -208,6 +222,13 @@ int main(int argc, char** argv) {
                 tally.status5xx[p], tally.status4xx[p], tally.dropped[p]);
     for (const auto& [status, n] : tally.byStatus[p]) std::printf(" (%d: %ld)", status, n);
     std::printf("\n");
+    // Cores the service kept busy, and its CPU for each thumbnail it answered (all its work
+    // in the phase, the scan's and the scene run's too, counted against the thumbnails).
+    const double wall = wallAt[p + 1] - wallAt[p], cpu = cpuAt[p + 1] - cpuAt[p];
+    if (entered[p] && entered[p + 1] && wall > 0) {
+      std::printf("  %.1f s, service CPU %.1f s (%.2f cores), %ld thumbnails rendered: %.1f ms of CPU each\n", wall,
+                  cpu, cpu / wall, tally.rendered[p], tally.rendered[p] > 0 ? 1000 * cpu / tally.rendered[p] : 0.0);
+    }
     for (int k = 0; k < kKinds; ++k) {
       bench::Figures& f = tally.ms[p][k];
       if (f.ms.empty()) continue;

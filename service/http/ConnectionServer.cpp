@@ -23,6 +23,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 thread_local std::atomic<bool>* currentProven = nullptr;
+thread_local int currentSock = -1;
 // The request head as it came off the wire, for the header values the parser trims.
 thread_local const std::string* currentHead = nullptr;
 constexpr std::size_t kMaxRecordedHead = 64 * 1024;
@@ -127,17 +128,19 @@ class DeadlineStream : public httplib::Stream {
   bool recording_ = false;
 };
 
-// Starts a thread for a connection when none is free, up to a bound; beyond it connections
-// wait their turn.
+// Keeps a thread free for the next connection, up to a bound; beyond it connections wait their
+// turn. A new thread first prepares what requests use on it (its index connection), while it
+// is still the spare, so a client's first request does not wait for that.
 class GrowingPool : public httplib::TaskQueue {
  public:
-  explicit GrowingPool(std::size_t maxThreads) : maxThreads_(maxThreads) {}
+  GrowingPool(std::size_t maxThreads, std::function<void()> prepare)
+      : maxThreads_(maxThreads), prepare_(std::move(prepare)) {}
 
   void enqueue(std::function<void()> fn) override {
     {
       const std::lock_guard lock(mutex_);
       jobs_.push_back(std::move(fn));
-      if (idle_ < jobs_.size() && threads_.size() < maxThreads_) threads_.emplace_back([this] { work(); });
+      if (idle_ <= jobs_.size() && threads_.size() < maxThreads_) threads_.emplace_back([this] { work(); });
     }
     wake_.notify_one();
   }
@@ -154,6 +157,11 @@ class GrowingPool : public httplib::TaskQueue {
 
  private:
   void work() {
+    // A failure here is met again, and answered, by the request that needs it.
+    try {
+      if (prepare_) prepare_();
+    } catch (...) {
+    }
     std::unique_lock lock(mutex_);
     for (;;) {
       ++idle_;
@@ -169,6 +177,7 @@ class GrowingPool : public httplib::TaskQueue {
   }
 
   const std::size_t maxThreads_;
+  const std::function<void()> prepare_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
@@ -180,7 +189,7 @@ class GrowingPool : public httplib::TaskQueue {
 }  // namespace
 
 ConnectionServer::ConnectionServer() {
-  new_task_queue = [] { return new GrowingPool(kMaxWorkers); };
+  new_task_queue = [this] { return new GrowingPool(kMaxWorkers, prepareThread_); };
   // One listener per port: without SO_REUSEPORT a second service on the port fails to bind
   // instead of silently taking a share of the connections.
   set_socket_options([](socket_t sock) {
@@ -190,6 +199,18 @@ ConnectionServer::ConnectionServer() {
 }
 
 ConnectionServer::~ConnectionServer() = default;
+
+int ConnectionServer::currentSocket() { return currentSock; }
+
+bool ConnectionServer::clientGone(int sock) {
+  // A client that closes its end sends FIN (read hang-up); one that resets it, an error.
+  pollfd fd{sock, POLLRDHUP, 0};
+  int ready;
+  do {
+    ready = ::poll(&fd, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0 && (fd.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
 
 void ConnectionServer::markCurrentProven() {
   if (currentProven) currentProven->store(true);
@@ -273,6 +294,7 @@ bool ConnectionServer::process_and_close_socket(int sock) {
   const int on = 1;
   ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   currentProven = &connection->proven;
+  currentSock = sock;
   DeadlineStream stream(sock, std::chrono::seconds(write_timeout_sec_));
   currentHead = &stream.head();
   const auto keepAlive = std::chrono::seconds(keep_alive_timeout_sec_);
@@ -288,6 +310,7 @@ bool ConnectionServer::process_and_close_socket(int sock) {
     if (!served || closed) break;
   }
   currentProven = nullptr;
+  currentSock = -1;
   currentHead = nullptr;
   {
     const std::lock_guard lock(mutex_);

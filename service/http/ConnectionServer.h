@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,14 @@ class ConnectionServer : public httplib::Server {
   // Every value of header `name` in that request, as sent and in order (an empty one too,
   // which the parser drops); nothing when the request did not come through this server.
   static std::optional<std::vector<std::string>> currentRawHeaders(std::string_view name);
+  // The socket of the connection whose request this thread handles, -1 outside one. It stays
+  // open while the request is being handled.
+  static int currentSocket();
+  // Whether the client at the other end of sock has closed or broken the connection: it can
+  // no longer read an answer.
+  static bool clientGone(int sock);
+  // Run on each new request thread before it serves; set before listening.
+  void setThreadPreparation(std::function<void()> prepare) { prepareThread_ = std::move(prepare); }
   // Closes every open connection (at stop, so their threads end at once).
   void closeConnections();
   std::size_t openConnections() const;
@@ -63,6 +72,7 @@ class ConnectionServer : public httplib::Server {
 
   mutable std::mutex mutex_;
   std::list<Connection> connections_;
+  std::function<void()> prepareThread_;
 };
 
 }  // namespace orvane

@@ -21,6 +21,8 @@ class HttpServer {
   void setToken(std::string token) { token_ = std::move(token); }
 
   httplib::Server& routes() { return server_; }
+  // Run on each new request thread before it serves (before listening).
+  void prepareThreads(std::function<void()> prepare) { server_.setThreadPreparation(std::move(prepare)); }
   // Binds the address, this service alone; empty when it could, else why not.
   std::string bind();
   // Binds to a free port (tests); the port is returned, -1 on failure.

@@ -40,24 +40,30 @@ class ThumbnailWorkerPool {
     std::future<R> result;
     std::shared_ptr<std::atomic<bool>> withdrawn;
     // Waits up to timeout; when the result is not there by then, the work is withdrawn (it
-    // does not start if it has not) and nothing is returned.
+    // does not start if it has not) and nothing is returned. Nothing either when the work was
+    // dropped unstarted, no longer wanted.
     std::optional<R> waitFor(std::chrono::milliseconds timeout) {
       if (result.wait_for(timeout) != std::future_status::ready) {
         withdrawn->store(true);
         return std::nullopt;
       }
-      return result.get();
+      try {
+        return result.get();
+      } catch (const std::future_error&) {
+        return std::nullopt;
+      }
     }
   };
 
-  // Queues work; nothing when the queue is full.
+  // Queues work; nothing when the queue is full. stillWanted, when given, is asked as the work
+  // is about to start: work whose asker has gone by then is dropped, not run.
   template <class F>
-  std::optional<Ticket<std::invoke_result_t<F>>> submit(F work) {
+  std::optional<Ticket<std::invoke_result_t<F>>> submit(F work, std::function<bool()> stillWanted = {}) {
     using R = std::invoke_result_t<F>;
     auto task = std::make_shared<std::packaged_task<R()>>(std::move(work));
     Ticket<R> ticket{task->get_future(), std::make_shared<std::atomic<bool>>(false)};
-    if (!enqueue([task, withdrawn = ticket.withdrawn] {
-          if (!*withdrawn) (*task)();
+    if (!enqueue([task, withdrawn = ticket.withdrawn, stillWanted = std::move(stillWanted)] {
+          if (!*withdrawn && (!stillWanted || stillWanted())) (*task)();
         })) {
       return std::nullopt;
     }

@@ -38,12 +38,15 @@ constexpr std::size_t kLargeQueueLimit = 64;
 // A file may be shown when it really lies inside a registered root, or the index, a cull
 // session or a burst analysis holds the very path it really is (a session's folder need not
 // be indexed). Only the resolved path counts: the path as asked may run through links anywhere.
+// The index is asked first: it answers for every photo of the grid with one lookup, where the
+// library's guard resolves the home folder, each volume, root and folder of our own (some
+// seventy system calls, most of a cached thumbnail's time).
 bool isServable(Connection& db, const std::string& dataDir, const std::string& resolved) {
-  if (PathGuard::ofLibrary(db, dataDir).confines(resolved)) return true;
-  if (AnalyzedFolders::holds(resolved)) return true;
   auto indexed = db.prepare("SELECT 1 FROM files WHERE path = ?1 LIMIT 1");
   indexed.bind(1, resolved);
   if (indexed.step()) return true;
+  if (PathGuard::ofLibrary(db, dataDir).confines(resolved)) return true;
+  if (AnalyzedFolders::holds(resolved)) return true;
   auto culled = db.prepare("SELECT 1 FROM cull_photos WHERE path = ?1 OR raw_path = ?1 LIMIT 1");
   culled.bind(1, resolved);
   return culled.step();
@@ -87,10 +90,18 @@ void installThumbnailRoutes(httplib::Server& server, ServiceContext& context) {
       // An image over the renderer's limit is refused from its header at once, on the common lane.
       const std::int64_t pixels = ThumbnailRenderer::claimedPixels(resolved);
       const bool large = pixels > kLargePixels && pixels <= ThumbnailRenderer::kPixelBudget;
-      auto job = (large ? largePool : pool)->submit([path = resolved, size, deadline, decodeRaw] {
-        return ThumbnailRenderer::render(
-            path, size, std::min(deadline, std::chrono::steady_clock::now() + ThumbnailRenderer::kTimeLimit), decodeRaw);
-      });
+      // A grid scrolled past closes its requests: a picture nobody can read any more is not
+      // rendered. The socket stays open while this thread waits for the render.
+      const int sock = ConnectionServer::currentSocket();
+      auto job = (large ? largePool : pool)
+                     ->submit(
+                         [path = resolved, size, deadline, decodeRaw] {
+                           return ThumbnailRenderer::render(
+                               path, size,
+                               std::min(deadline, std::chrono::steady_clock::now() + ThumbnailRenderer::kTimeLimit),
+                               decodeRaw);
+                         },
+                         [sock] { return sock < 0 || !ConnectionServer::clientGone(sock); });
       if (!job) return http::sendError(res, 503, "等待生成的缩略图过多，请稍后重试。");
       const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       std::optional<ThumbnailRenderer::Result> result = job->waitFor(waited);
@@ -103,7 +114,12 @@ void installThumbnailRoutes(httplib::Server& server, ServiceContext& context) {
       cache->insert(key, jpeg);
     }
     res.status = 200;
-    res.set_content(*jpeg, "image/jpeg");
+    // Written from the cached bytes: a copy for the reply would take a block of a shared arena
+    // for each answer.
+    res.set_content_provider(jpeg->size(), "image/jpeg",
+                             [jpeg](size_t offset, size_t length, httplib::DataSink& sink) {
+                               return sink.write(jpeg->data() + offset, std::min(length, jpeg->size() - offset));
+                             });
   });
 }
 

@@ -57,3 +57,24 @@ TEST_F(ThumbnailWorkerPoolTest, WithdrawnWorkDoesNotRunAndAFullQueueRefuses) {
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(ran.load(), 1);
 }
+
+TEST_F(ThumbnailWorkerPoolTest, WorkNoLongerWantedWhenItsTurnComesIsDroppedAndItsWaiterFreed) {
+  ThumbnailWorkerPool pool(1, 4, 10s);
+  std::atomic<bool> release{false};
+  std::atomic<bool> askerGone{false};
+  std::atomic<int> ran{0};
+  auto busy = pool.submit([&] {
+    while (!release) std::this_thread::sleep_for(5ms);
+    return 0;
+  });
+  auto gone = pool.submit([&] { return ++ran; }, [&] { return !askerGone.load(); });
+  auto kept = pool.submit([&] { return ++ran; }, [] { return true; });
+  ASSERT_TRUE(busy && gone && kept);
+  askerGone = true;  // while it waits its turn
+  release = true;
+  // Its waiter hears at once that nothing comes, not at its time limit.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(gone->waitFor(10s));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_EQ(kept->waitFor(10s), 1) << "the next work runs; the dropped one never did";
+}
