@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 
 using photolib::AuthorizationStatus;
 using Tone = OnboardingGuideModel::Tone;
@@ -112,8 +113,10 @@ TEST_F(OnboardingGuideModelTest, AStartTheServiceRefusesIsNotReportedAsStarted) 
   EXPECT_FALSE(model.didStartScanInSession());
   engine->clearScanMessage();
   fake.on("POST", "api/scan/start", {200, R"({"ok":true})"});
+  // The guide takes the start's message back as soon as it is told: wait for it to come and go.
+  QSignalSpy messages(engine.get(), &NativeEngine::scanMessageChanged);
   model.startExplicitScan("full_mac", "");
-  ASSERT_TRUE(runUntil([&] { return engine->scanMessage().has_value(); }));
+  ASSERT_TRUE(runUntil([&] { return messages.count() >= 2 && !engine->scanMessage(); }));
   EXPECT_FALSE(model.folderStatusIsWarning());
   EXPECT_TRUE(model.didStartScanInSession());
 }
