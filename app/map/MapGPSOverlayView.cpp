@@ -95,6 +95,7 @@ MapGPSOverlayView::MapGPSOverlayView(mapcanvas::MapView& map, MapGPSAssistStore&
   // A pan ends when the camera has been still for a moment with no gesture under way; on X11
   // nothing tells the end of a two-finger scroll.
   settle_ = new QTimer(this);
+  settle_->setObjectName(QStringLiteral("map.gps.overlay.settle"));
   settle_->setSingleShot(true);
   settle_->setInterval(150);
   connect(settle_, &QTimer::timeout, this, &MapGPSOverlayView::panSettled);

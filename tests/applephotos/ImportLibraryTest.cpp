@@ -23,7 +23,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 using namespace photolib;
 using Category = ApplePhotoImportFailureCategory;
@@ -49,6 +54,22 @@ class ImportLibraryTest : public ::testing::Test {
     QDir().mkpath(root + "/data");
   }
   QString local(const QString& name) const { return root + "/local/" + name; }
+  // Whether another process takes the library's write lock within the time given.
+  bool writeLockHeldElsewhere(int withinMs) const {
+    const QByteArray lockFile = QFile::encodeName(options.path + "/database/write.lock");
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < withinMs) {
+      const int fd = ::open(lockFile.constData(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);  // closing also lets go of a lock this probe took
+        if (held) return true;
+      }
+      QThread::msleep(5);
+    }
+    return false;
+  }
   QString data(const QString& name) const { return root + "/data/" + name; }
 
   ApplePhotoImportCandidate jpeg(const QString& name, int width = 32, int height = 24) {
@@ -393,7 +414,7 @@ TEST_F(ImportLibraryTest, AKilledImportIsSettledOnRestart) {
   QElapsedTimer waited;
   waited.start();
   while (!journal().inFlightBatchID.value_or(QString()).endsWith("-b40-80") && waited.elapsed() < 60000) QThread::msleep(20);
-  QThread::msleep(500);
+  ASSERT_TRUE(writeLockHeldElsewhere(60000));
   ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
   ASSERT_TRUE(process.waitForFinished());
   EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);

@@ -214,8 +214,9 @@ TEST_F(BurstMediaIOExecutorTest, StalledVolumeTripsWhole) {
     ASSERT_TRUE(answers.waitFor(afterwards));
     EXPECT_FALSE(answers.of(afterwards).front().timedOut);
   }
-  // The stuck workers' late results never made a second answer.
-  std::this_thread::sleep_for(100ms);
+  // The stuck workers' late results never made a second answer: once every worker has let go of its
+  // place, none has an answer left to give.
+  ASSERT_TRUE(runUntil([&] { return executor.activeWorkers() == 0; }));
   EXPECT_EQ(answers.of("/Volumes/CARD/DCIM/100/A1.JPG").size(), 1);
   EXPECT_EQ(answers.of("/media/u/CARD/DCIM/100/A1.JPG").size(), 1);
 }
@@ -264,8 +265,7 @@ TEST_F(BurstMediaIOExecutorTest, WorkerLimits) {
   }
   BurstMediaIOExecutor wide{checker, 10s};
   for (const QString& path : paths) wide.resolveAsync(path, 1, answers.forPath(path));
-  ASSERT_TRUE(runUntil([&] { return wide.activeWorkers() == 6; }));
-  std::this_thread::sleep_for(50ms);
+  // Workers start as requests are asked, and every one started waits on the disk: no more can start.
   EXPECT_EQ(wide.activeWorkers(), 6);
   checker->openAll();
   for (const QString& path : paths) ASSERT_TRUE(answers.waitFor(path));
@@ -275,8 +275,6 @@ TEST_F(BurstMediaIOExecutorTest, WorkerLimits) {
     for (const QString& path : group) checker->latch(path);
     BurstMediaIOExecutor pool{checker, 10s};
     for (const QString& path : group) pool.resolveAsync(path, 1, answers.forPath(path));
-    ASSERT_TRUE(runUntil([&] { return pool.activeWorkers() == limit; }));
-    std::this_thread::sleep_for(50ms);
     EXPECT_EQ(pool.activeWorkers(), limit);
     checker->openAll();
     for (const QString& path : group) ASSERT_TRUE(answers.waitFor(path));

@@ -188,7 +188,9 @@ TEST(MapAIDayCuratorSectionTest, PickedStyleShowsAtOnceAndItsTintSprings) {
   EXPECT_NE(section.bodyText(), journal);  // the template of the new style, before any model
   EXPECT_TRUE(section.styleSpringRunning());
   // The picker outlives the rebuild its pick caused; the spring settles.
-  QTest::qWait(50);
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
   EXPECT_EQ(section.findChild<QPushButton*>("map.curator.style.critique"), critique);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !section.styleSpringRunning(); }, 2000));
 }

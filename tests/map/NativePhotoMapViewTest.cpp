@@ -213,13 +213,17 @@ TEST(NativePhotoMapView, GlobeIntroJumpsOutThenFliesOnceAndZoomsGoToTheCanvas) {
   ASSERT_TRUE(runUntil([&] { return p.page->selection().didIntro; }));
   p.page->selectDay("2024-05-01");
   p.page->playGlobeIntro();
-  QTest::qWait(300);
+  QCoreApplication::processEvents();
   p.page->playGlobeIntro();  // a second click within 0.5 s: one flight, the first's target
+  // Due with the second click's pending step, and fired after it.
+  QObject marker;
+  bool secondStepDue = false;
+  QTimer::singleShot(500, &marker, [&] { secondStepDue = true; });
   EXPECT_EQ(p.page->cameraLabel(), "地球");
   EXPECT_GE(p.page->canvasInput().cameraMove->altitude, 9'000'000);
   EXPECT_LE(p.page->canvasInput().cameraMove->duration, 0.05);
   ASSERT_TRUE(runUntil([&] { return p.page->cameraLabel() == "AI 行程"; }, std::chrono::seconds(2)));
-  runFor(std::chrono::milliseconds(50));
+  ASSERT_TRUE(runUntil([&] { return secondStepDue; }, std::chrono::seconds(2)));
   EXPECT_FALSE(p.page->isGlobeFlightPending());
   EXPECT_EQ(p.page->selection().dayID, "2024-05-01");
   EXPECT_NEAR(p.page->canvasInput().cameraMove->altitude, 2600, 1e-6);

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,14 @@ class LibraryRoutesTest : public ::testing::Test {
       const utimbuf times{when, when};
       ASSERT_EQ(::utime(path(relative).toUtf8().constData(), &times), 0);
     }
+  }
+  // Another program's later edit of a file: its modification time moves two seconds past the old one,
+  // however quickly the edit follows.
+  void writeEdited(const QString& relative, const QByteArray& bytes) {
+    const qint64 before = QFileInfo(path(relative)).lastModified().toSecsSinceEpoch();
+    ASSERT_TRUE(fixtures::writeFile(path(relative), bytes));
+    const utimbuf times{before + 2, before + 2};
+    ASSERT_EQ(::utime(path(relative).toUtf8().constData(), &times), 0);
   }
   void scan() {
     orvane::Indexer indexer(service.db, service.context.dataDir);

@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -96,13 +97,13 @@ TEST_F(NativeCommandsTest, CtrlQActsRightAfterASheetIsClosedWithEsc) {
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
-  auto* sheet = new NativeSheet(QStringLiteral("preview"), QStringLiteral("照片预览"), nullptr, &window);
+  QPointer<NativeSheet> sheet = new NativeSheet(QStringLiteral("preview"), QStringLiteral("照片预览"), nullptr, &window);
   sheet->open();
   sheet->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
   QTest::keyClick(sheet, Qt::Key_Escape);
-  QTest::qWait(200);  // the window system's own reaction to the closing comes in the meantime
-  ASSERT_EQ(QApplication::activeWindow(), &window);
+  // The window system reacts to the closing in its own time: wait for the window to be active again.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (!sheet || !sheet->isVisible()) && QApplication::activeWindow() == &window; }));
 
   QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
   EXPECT_EQ(quits.count(), 1);

@@ -6,13 +6,13 @@
 #include "InProcessService.h"
 #include "MediaFixtures.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -38,8 +38,10 @@ class ApplePhotosRoutesTest : public ::testing::Test {
   }
   void TearDown() override { qunsetenv("ORVANE_APPLE_PHOTOS_INDEX"); }
 
+  // A rewrite moves the file's modification time two seconds past the old one, as a later import would.
   void writeIndex(const QStringList& keys) {
     QDir().mkpath(QFileInfo(indexPath).absolutePath());
+    const QDateTime before = QFileInfo(indexPath).lastModified();
     QFile file(indexPath);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QJsonDocument(QJsonObject{{"version", 1},
@@ -47,6 +49,8 @@ class ApplePhotosRoutesTest : public ::testing::Test {
                                          {"asset_count", keys.size()},
                                          {"keys", QJsonArray::fromStringList(keys)}})
                    .toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(file.flush());
+    if (before.isValid()) ASSERT_TRUE(file.setFileTime(before.addSecs(2), QFileDevice::FileModificationTime));
   }
   QJsonObject get(const QString& path, const QList<std::pair<QString, QString>>& query = {}, int status = 200) {
     QUrl url = service.url(path);
@@ -102,7 +106,6 @@ TEST_F(ApplePhotosRoutesTest, PagesThePhotosTheIndexLacksAndFollowsItsPatches) {
   EXPECT_TRUE(get("api/apple/photos/missing", {{"limit", "5"}, {"offset", "2"}})["items"].toArray().isEmpty());
 
   // An imported batch patches the file: the next answer follows without a refresh.
-  QThread::msleep(20);
   writeIndex({"a.jpg|64|48", "clip.mov", "b.jpg|80|60"});
   const QJsonObject status = get("api/apple/photos/status");
   EXPECT_EQ(status["missing_count"].toInt(), 1);

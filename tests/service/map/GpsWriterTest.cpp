@@ -259,8 +259,7 @@ TEST_F(GpsWriterTest, BadFilesAreLeftAsTheyAreWithTheirReason) {
   write("note.txt", "not a photo");
   scan();
   ASSERT_EQ(::chmod(path("ro.jpg").toUtf8().constData(), 0444), 0);
-  std::this_thread::sleep_for(20ms);
-  write("changed.jpg", fixtures::jpeg(41, 30) + QByteArray(100, 'x'));
+  writeEdited("changed.jpg", fixtures::jpeg(41, 30) + QByteArray(100, 'x'));
   ASSERT_TRUE(QFile::remove(path("gone.jpg")));
   const QByteArray readOnly = read(path("ro.jpg")), broken = read(path("broken.jpg")), changed = read(path("changed.jpg"));
 

@@ -8,6 +8,7 @@
 #include "MapServiceFixture.h"
 
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -82,7 +83,11 @@ TEST_F(MapGPSOverlayViewTest, AnchorsTargetClickAndPinDragSetThePosition) {
   QTest::mouseClick(&map, Qt::LeftButton, {}, QPoint(600, 100));
   EXPECT_EQ(store.pickedCoordinate(), held);
   map.setCenterCoordinate({kShanghai[0] + 0.01, kShanghai[1]}, false);
-  QTest::qWait(300);
+  QCoreApplication::processEvents();
+  // Only a pan by hand waits to settle into a pick.
+  const auto* settle = overlay.findChild<QTimer*>(QStringLiteral("map.gps.overlay.settle"));
+  ASSERT_TRUE(settle);
+  EXPECT_FALSE(settle->isActive());
   EXPECT_EQ(store.pickedCoordinate(), held);
   const auto drag = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
     QMouseEvent event(type, QPointF(at), map.mapToGlobal(QPointF(at)), button, buttons, {});

@@ -50,11 +50,12 @@ TEST_F(ThumbnailWorkerPoolTest, WithdrawnWorkDoesNotRunAndAFullQueueRefuses) {
   auto waiting = pool.submit([&] { return ++ran; });
   ASSERT_TRUE(busy && waiting);
   EXPECT_FALSE(waiting->waitFor(50ms));  // withdrawn while it waits
-  ASSERT_TRUE(pool.submit([&] { return ++ran; }));
+  auto after = pool.submit([&] { return ++ran; });
+  ASSERT_TRUE(after);
   EXPECT_FALSE(pool.submit([&] { return ++ran; })) << "the queue holds two";
   release = true;
-  for (int i = 0; i < 200 && ran == 0; ++i) std::this_thread::sleep_for(10ms);
-  std::this_thread::sleep_for(50ms);
+  // One thread takes the queue in order: the work after the withdrawn one counts first.
+  EXPECT_EQ(after->waitFor(10s), 1);
   EXPECT_EQ(ran.load(), 1);
 }
 

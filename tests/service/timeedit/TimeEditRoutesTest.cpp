@@ -213,8 +213,7 @@ TEST_F(TimeEditRoutesTest, UndoLeavesAFileChangedSinceAndReportsTheConflict) {
   const QJsonObject done = applied(offset({path("e.jpg"), path("f.jpg")}, 2));
   // Another program edits e.jpg after the change.
   const QByteArray edited = fixtures::jpeg(40, 30, {.dateTimeOriginal = "2019:09:09 09:09:09"});
-  std::this_thread::sleep_for(20ms);
-  write("e.jpg", edited);
+  writeEdited("e.jpg", edited);
   const QJsonObject undone = post("api/photos/time/undo/" + done.value("job_id").toString(), {});
   EXPECT_EQ(undone.value("restored").toInt(), 1);
   EXPECT_EQ(undone.value("conflict_count").toInt(), 1);
