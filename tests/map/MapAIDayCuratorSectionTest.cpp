@@ -2,6 +2,7 @@
 #include "map/MapAIOverviewCard.h"
 #include "map/MapDayCharts.h"
 
+#include "EventLoop.h"
 #include "MapCurationTestDays.h"
 
 #include <QPushButton>
@@ -188,9 +189,7 @@ TEST(MapAIDayCuratorSectionTest, PickedStyleShowsAtOnceAndItsTintSprings) {
   EXPECT_NE(section.bodyText(), journal);  // the template of the new style, before any model
   EXPECT_TRUE(section.styleSpringRunning());
   // The picker outlives the rebuild its pick caused; the spring settles.
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QCoreApplication::processEvents();
+  drainEvents();
   EXPECT_EQ(section.findChild<QPushButton*>("map.curator.style.critique"), critique);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !section.styleSpringRunning(); }, 2000));
 }

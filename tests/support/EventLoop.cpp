@@ -24,3 +24,10 @@ void runFor(std::chrono::milliseconds duration) {
     QThread::usleep(200);
   }
 }
+
+void drainEvents() {
+  for (int pass = 0; pass < 8; ++pass) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}

@@ -9,6 +9,9 @@
 bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10));
 // Runs the event loop for a while.
 void runFor(std::chrono::milliseconds duration);
+// Delivers everything already posted (events, zero-time timers, deferred deletes) and what that
+// posts in turn, without waiting for anything due later: what a "nothing else happens" check runs first.
+void drainEvents();
 
 // Waits for a task while running the event loop.
 template <class T>
