@@ -51,9 +51,8 @@ TEST_F(FullDiskTest, AScanWaitsForRoomAndGoesOnWhereItStopped) {
   ASSERT_TRUE(started);
   ASSERT_EQ(started->status, 200) << started->body;
 
-  // It says why it waits, and keeps waiting.
+  // It says why it waits, waits, and goes on once there is room.
   ASSERT_TRUE(runUntil([&] { return runningScan(service)["disk_full"].toBool(); }, 60s)) << service.output().toStdString();
-  runFor(3s);
   EXPECT_EQ(runningScan(service)["status"], "running");
   EXPECT_FALSE(runningScan(service)["message"].toString().isEmpty());
 

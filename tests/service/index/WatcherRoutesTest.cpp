@@ -107,9 +107,18 @@ TEST_F(WatcherRoutesTest, EventsAreAcceptedAtOnceAndWorkedOffInTurn) {
   const qint64 revision = get("api/watcher/status")["db_revision"].toInteger();
 
   // While the index is busy, accepted work already shows as reconciling.
-  std::atomic<bool> release{false};
-  std::thread blocker([&] { db.write([&](orvane::Connection&) { while (!release) std::this_thread::sleep_for(2ms); }); });
-  runFor(20ms);
+  std::atomic<bool> release{false}, holding{false};
+  std::thread blocker([&] {
+    db.write([&](orvane::Connection&) {
+      holding = true;
+      while (!release) std::this_thread::sleep_for(2ms);
+    });
+  });
+  if (!runUntil([&] { return holding.load(); })) {
+    release = true;
+    blocker.join();
+    FAIL() << "the index's writer was never taken";
+  }
   ASSERT_TRUE(fixtures::writeJpeg(root + "/b.jpg", 16, 16));
   ASSERT_TRUE(fixtures::writeJpeg(tmp.path() + "/outside.jpg", 16, 16));
   const HttpReply accepted = post("api/watcher/events", {{"paths", QJsonArray{root + "/b.jpg", root + "/missing.jpg",
