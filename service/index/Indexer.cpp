@@ -760,8 +760,9 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
     batchEnds.push_back(std::min(pending.size(), start + size));
   }
   ScanPipeline pipeline(pending.size());
-  // The metadata of every file, read on all threads in path order; a batch after next waits
-  // until this one is written, so that no more than two batches' metadata is held at once. The
+  // The metadata of every file, read on all threads in path order; but in a bulk scan, a batch
+  // after next waits until this one is written, so that no more than two batches' metadata is
+  // held at once. The
   // threads last the whole call, so each keeps its RAW decoder and its readers for all batches.
   // A bulk scan's batches grow large, so its progress counts the files read rather than those
   // written.
@@ -785,8 +786,10 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
         if (job && bulk && read > 0) job->addProcessed(read);
         read = 0;
       };
-      // Files before `open` may be read without waiting for the writer.
-      size_t open = batchEnds.size() > 1 ? batchEnds[1] : pending.size();
+      // Files before `open` may be read without waiting for the writer. A bulk scan's last batch
+      // holds most of its files, so waiting there bounds nothing: its reading runs on while the
+      // small first batches are written (it waited for each, and the writer then for it).
+      size_t open = bulk || batchEnds.size() < 2 ? pending.size() : batchEnds[1];
       for (size_t i; !stopped && (i = next.fetch_add(1)) < pending.size(); ++read) {
         if (i >= open) {
           const size_t b = static_cast<size_t>(std::upper_bound(batchEnds.begin(), batchEnds.end(), i) - batchEnds.begin());
