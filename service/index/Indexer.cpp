@@ -24,6 +24,7 @@
 #include <sstream>
 #include <thread>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -380,21 +381,29 @@ IndexSummary& IndexSummary::operator+=(const IndexSummary& other) {
 }
 
 struct Indexer::Probed {
+  // What the reading thread found, with what the row holds besides the metadata, worked out
+  // there so that the single writer only writes.
+  struct Read {
+    MediaKind kind = MediaKind::None;
+    MediaInfo info;
+    std::string name;
+    std::string dir;
+    std::string ext;
+    std::string groupKey;
+    std::string source;
+    std::string volume;
+    std::string year;   // "yyyy": capture time, or file time without one
+    std::string month;  // "yyyy-MM"
+  };
+
   FoundFile file;
   bool existed = false;
   std::string sourceRoot;
-  MediaKind kind = MediaKind::None;
-  std::optional<MediaInfo> info;  // empty: the file could not be opened
-  // What the row holds besides the metadata, worked out on the reading thread so that the
-  // single writer only writes.
-  std::string name;
-  std::string dir;
-  std::string ext;
-  std::string groupKey;
-  std::string source;
-  std::string volume;
-  std::string year;   // "yyyy": capture time, or file time without one
-  std::string month;  // "yyyy-MM"
+  // Empty until read, and when the file could not be opened. Made by the reading thread: the
+  // list of files to read is made on one thread before any reading starts, and at 700 bytes a
+  // file (the reading's fields in place) making it held up a first scan of 100,000 photos by a
+  // third of a second.
+  std::unique_ptr<const Read> read;
 };
 
 Indexer::Indexer(Database& db, const std::string& serviceDataDir)
@@ -663,11 +672,7 @@ IndexSummary Indexer::walkAndIndex(const std::string& folder, Job* job, bool mar
   // than a tenth of a second).
   std::sort(walk.files.begin(), walk.files.end(), [](const FoundFile& a, const FoundFile& b) { return a.path < b.path; });
   pending.reserve(pending.size() + walk.files.size());
-  for (auto& file : walk.files) {
-    // Made in place: moving one costs as much as making it.
-    Probed& p = pending.emplace_back();
-    p.file = std::move(file);
-  }
+  for (auto& file : walk.files) pending.emplace_back().file = std::move(file);
   for (auto& p : pending) p.sourceRoot = rootFor(p.file.path, roots, folder);
   if (job) {
     job->setTotal(summary.seen);
@@ -755,8 +760,9 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
     batchEnds.push_back(std::min(pending.size(), start + size));
   }
   ScanPipeline pipeline(pending.size());
-  // The metadata of every file, read on all threads in path order; a batch after next waits
-  // until this one is written, so that no more than two batches' metadata is held at once. The
+  // The metadata of every file, read on all threads in path order; but in a bulk scan, a batch
+  // after next waits until this one is written, so that no more than two batches' metadata is
+  // held at once. The
   // threads last the whole call, so each keeps its RAW decoder and its readers for all batches.
   // A bulk scan's batches grow large, so its progress counts the files read rather than those
   // written.
@@ -780,8 +786,10 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
         if (job && bulk && read > 0) job->addProcessed(read);
         read = 0;
       };
-      // Files before `open` may be read without waiting for the writer.
-      size_t open = batchEnds.size() > 1 ? batchEnds[1] : pending.size();
+      // Files before `open` may be read without waiting for the writer. A bulk scan's last batch
+      // holds most of its files, so waiting there bounds nothing: its reading runs on while the
+      // small first batches are written (it waited for each, and the writer then for it).
+      size_t open = bulk || batchEnds.size() < 2 ? pending.size() : batchEnds[1];
       for (size_t i; !stopped && (i = next.fetch_add(1)) < pending.size(); ++read) {
         if (i >= open) {
           const size_t b = static_cast<size_t>(std::upper_bound(batchEnds.begin(), batchEnds.end(), i) - batchEnds.begin());
@@ -844,26 +852,28 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
 }
 
 void Indexer::readFile(Probed& p, const std::vector<std::string>& mounts) {
-  p.kind = MediaProbe::kindOf(lastPathComponent(p.file.path));
-  p.info = MediaProbe::probe(p.file.path, p.kind);
+  const MediaKind kind = MediaProbe::kindOf(lastPathComponent(p.file.path));
+  auto info = MediaProbe::probe(p.file.path, kind);
+  if (!info) return;
   // A capture time edited into the sidecar of a file we do not rewrite wins.
-  if (p.info && CaptureTimes::writeModeOf(p.file.path) == CaptureTimes::WriteMode::Sidecar) {
-    if (const auto edited = CaptureTimes::sidecarTime(p.file.path)) {
-      p.info->captureTime = CaptureTimes::exifText(*edited);
-    }
+  if (CaptureTimes::writeModeOf(p.file.path) == CaptureTimes::WriteMode::Sidecar) {
+    if (const auto edited = CaptureTimes::sidecarTime(p.file.path)) info->captureTime = CaptureTimes::exifText(*edited);
   }
-  if (!p.info) return;
-  p.name = lastPathComponent(p.file.path);
-  p.dir = parentOf(p.file.path);
-  p.ext = lowerExtension(p.name);
-  p.groupKey = groupKeyOf(p.dir, p.name);
-  p.source = sourceFor(p.file.path, p.info->cameraModel);
-  p.volume = volumeFor(p.file.path, mounts);
+  auto read = std::make_unique<Probed::Read>();
+  read->kind = kind;
+  read->info = std::move(*info);
+  read->name = lastPathComponent(p.file.path);
+  read->dir = parentOf(p.file.path);
+  read->ext = lowerExtension(read->name);
+  read->groupKey = groupKeyOf(read->dir, read->name);
+  read->source = sourceFor(p.file.path, read->info.cameraModel);
+  read->volume = volumeFor(p.file.path, mounts);
   // Month and year place a file on the timeline: its capture time, or its mtime when it
   // carries none. Month keys read "yyyy-MM", year keys "yyyy", as the facets use them.
-  const std::string when = p.info->captureTime ? *p.info->captureTime : Indexer::wallTime(p.file.mtime);
-  p.year = when.substr(0, 4);
-  p.month = p.year + "-" + when.substr(5, 2);
+  const std::string when = read->info.captureTime ? *read->info.captureTime : Indexer::wallTime(p.file.mtime);
+  read->year = when.substr(0, 4);
+  read->month = read->year + "-" + when.substr(5, 2);
+  p.read = std::move(read);
 }
 
 size_t Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary, std::vector<std::string>& vanished,
@@ -929,13 +939,13 @@ size_t Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary,
           if (p.existed) vanished.push_back(p.file.path);
           continue;
         }
-        if (!p.info) {
+        if (!p.read) {
           ++unreadable;
           continue;
         }
-        groups[p.groupKey].push_back(rows.size());
+        groups[p.read->groupKey].push_back(rows.size());
         rows.push_back(Row{&p, {}, {}, {}, false});
-        gps = gps || p.info->latitude.has_value() || p.existed;
+        gps = gps || p.read->info.latitude.has_value() || p.existed;
         ++(p.existed ? updated : added);
       }
       if (rows.empty()) return;
@@ -974,9 +984,10 @@ size_t Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary,
         std::erase_if(files, [&](const GroupFile& f) { return fresh(f.path) != nullptr; });
         for (size_t r : members) {
           const Probed& p = *rows[r].probed;
-          files.push_back(GroupFile{p.file.path, p.ext, p.kind == MediaKind::Raw,
-                                    p.kind == MediaKind::Video, p.info->durationSec, p.info->captureTime, p.file.mtime, 1});
-          files.back().subSecMs = p.info->subSecMs;
+          const Probed::Read& read = *p.read;
+          files.push_back(GroupFile{p.file.path, read.ext, read.kind == MediaKind::Raw, read.kind == MediaKind::Video,
+                                    read.info.durationSec, read.info.captureTime, p.file.mtime, 1});
+          files.back().subSecMs = read.info.subSecMs;
         }
         std::sort(files.begin(), files.end(), [](const GroupFile& a, const GroupFile& b) { return a.path < b.path; });
         stacks.emplace_back(group, stackGroup(files));
@@ -1005,31 +1016,32 @@ size_t Indexer::writeBatch(std::span<const Probed> batch, IndexSummary& summary,
       for (const Row& row : rows) {
         checkStop(static_cast<size_t>(&row - rows.data()));
         const Probed& p = *row.probed;
-        const MediaInfo& info = *p.info;
+        const Probed::Read& read = *p.read;
+        const MediaInfo& info = read.info;
         upsert->reset();
         upsert->bindKept(1, p.file.path)
-            .bindKept(2, p.name)
-            .bindKept(3, p.ext)
-            .bindKept(4, p.dir)
-            .bindKept(5, p.groupKey)
+            .bindKept(2, read.name)
+            .bindKept(3, read.ext)
+            .bindKept(4, read.dir)
+            .bindKept(5, read.groupKey)
             .bind(6, p.file.size)
             .bind(7, p.file.mtime)
             .bind(8, info.width)
             .bind(9, info.height)
             .bindKept(10, info.captureTime)
-            .bindKept(11, p.month)
-            .bindKept(12, p.year)
+            .bindKept(11, read.month)
+            .bindKept(12, read.year)
             .bindKept(13, info.cameraModel)
             .bindKept(14, info.lensModel)
-            .bind(15, p.kind == MediaKind::Raw ? 1 : 0)
+            .bind(15, read.kind == MediaKind::Raw ? 1 : 0)
             .bind(16, info.isPanoramic ? 1 : 0)
             .bind(17, info.latitude)
             .bind(18, info.longitude)
-            .bind(19, p.kind == MediaKind::Video ? "video" : "photo")
+            .bind(19, read.kind == MediaKind::Video ? "video" : "photo")
             .bind(20, info.durationSec)
             .bindKept(21, info.contentIdentifier)
-            .bindKept(22, p.source)
-            .bindKept(23, p.volume)
+            .bindKept(22, read.source)
+            .bindKept(23, read.volume)
             .bindKept(24, p.sourceRoot)
             .bind(25, now)
             .bindKept(26, row.stackId)
