@@ -256,6 +256,12 @@ void Database::write(const std::function<void(Connection&)>& fn, Abandon abandon
   } copyAtCommit{writer_->handle(), copy == LogCopy::atLull};
   if (copyAtCommit.deferred) sqlite3_wal_autocheckpoint(writer_->handle(), 0);
   writer_->exec("BEGIN IMMEDIATE");
+  // Counted once the transaction has ended, so that a reader that took the figure before its
+  // read saw every write the figure counts.
+  struct Counted {
+    std::atomic<std::uint64_t>& writes;
+    ~Counted() { writes.fetch_add(1, std::memory_order_release); }
+  } counted{writes_};
   try {
     fn(*writer_);
     writer_->exec("COMMIT");

@@ -157,6 +157,9 @@ class Database {
   // Whether a write of a request (not of background work) waits for the writer: a long job
   // ends its batch early to let it in.
   bool requestsWaiting() const { return requestsWaiting_.load(std::memory_order_relaxed) > 0; }
+  // How many writes have ended, committed or not. The service alone writes its index: an
+  // answer read after this figure still holds while the figure stays the same.
+  std::uint64_t writes() const { return writes_.load(std::memory_order_acquire); }
 
   // The schema version: how many steps of the schema list have been applied.
   int schemaVersion();
@@ -174,6 +177,7 @@ class Database {
   std::int64_t walTruncateBytes_;
   std::mutex writeMutex_;
   std::atomic<int> requestsWaiting_{0};
+  std::atomic<std::uint64_t> writes_{0};
   std::unique_ptr<Connection> writer_;
   std::mutex abandonMutex_;
   bool abandonable_ = false;  // guarded by abandonMutex_

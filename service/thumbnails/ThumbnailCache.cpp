@@ -15,31 +15,36 @@ std::string ThumbnailCache::keyFor(const std::string& path, const struct stat& f
   return key;
 }
 
-ThumbnailCache::Jpeg ThumbnailCache::find(const std::string& key) {
+ThumbnailCache::Found ThumbnailCache::find(const std::string& key) {
   const std::lock_guard lock(mutex_);
   const auto it = entries_.find(key);
-  if (it == entries_.end()) return nullptr;
+  if (it == entries_.end()) return {};
   order_.splice(order_.begin(), order_, it->second);
-  return it->second->second;
+  return {it->second->jpeg, it->second->indexedAt};
 }
 
-void ThumbnailCache::insert(const std::string& key, Jpeg jpeg) {
+void ThumbnailCache::insert(const std::string& key, Jpeg jpeg, std::optional<std::uint64_t> indexedAt) {
   if (!jpeg || jpeg->size() > byteLimit_) return;
   const std::lock_guard lock(mutex_);
   if (const auto it = entries_.find(key); it != entries_.end()) {
-    bytes_ -= it->second->second->size();
+    bytes_ -= it->second->jpeg->size();
     order_.erase(it->second);
     entries_.erase(it);
   }
   bytes_ += jpeg->size();
-  order_.emplace_front(key, std::move(jpeg));
+  order_.push_front({key, std::move(jpeg), indexedAt});
   entries_[key] = order_.begin();
   while (bytes_ > byteLimit_) {
     const Entry& oldest = order_.back();
-    bytes_ -= oldest.second->size();
-    entries_.erase(oldest.first);
+    bytes_ -= oldest.jpeg->size();
+    entries_.erase(oldest.key);
     order_.pop_back();
   }
+}
+
+void ThumbnailCache::markIndexed(const std::string& key, std::uint64_t writes) {
+  const std::lock_guard lock(mutex_);
+  if (const auto it = entries_.find(key); it != entries_.end()) it->second->indexedAt = writes;
 }
 
 std::size_t ThumbnailCache::bytes() const {

@@ -5,6 +5,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <string>
 #include <unordered_map>
@@ -22,13 +23,26 @@ class ThumbnailCache {
 
   static std::string keyFor(const std::string& path, const struct stat& file, int size);
 
-  Jpeg find(const std::string& key);
+  // An entry may carry the index's word that its file is a photo of the library, as of a
+  // count of the index's writes (Database::writes).
+  struct Found {
+    Jpeg jpeg;
+    std::optional<std::uint64_t> indexedAt;
+  };
+
+  Found find(const std::string& key);
   // An entry larger than the whole budget is not kept.
-  void insert(const std::string& key, Jpeg jpeg);
+  void insert(const std::string& key, Jpeg jpeg, std::optional<std::uint64_t> indexedAt = std::nullopt);
+  // The index holds the entry's file as of `writes`.
+  void markIndexed(const std::string& key, std::uint64_t writes);
   std::size_t bytes() const;
 
  private:
-  using Entry = std::pair<std::string, Jpeg>;
+  struct Entry {
+    std::string key;
+    Jpeg jpeg;
+    std::optional<std::uint64_t> indexedAt;
+  };
 
   const std::size_t byteLimit_;
   mutable std::mutex mutex_;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace orvane {
@@ -41,15 +42,17 @@ constexpr std::size_t kLargeQueueLimit = 64;
 // The index is asked first: it answers for every photo of the grid with one lookup, where the
 // library's guard resolves the home folder, each volume, root and folder of our own (some
 // seventy system calls, most of a cached thumbnail's time).
-bool isServable(Connection& db, const std::string& dataDir, const std::string& resolved) {
+enum class Servable { no, indexed, otherwise };
+
+Servable servable(Connection& db, const std::string& dataDir, const std::string& resolved) {
   auto indexed = db.prepare("SELECT 1 FROM files WHERE path = ?1 LIMIT 1");
   indexed.bind(1, resolved);
-  if (indexed.step()) return true;
-  if (PathGuard::ofLibrary(db, dataDir).confines(resolved)) return true;
-  if (AnalyzedFolders::holds(resolved)) return true;
+  if (indexed.step()) return Servable::indexed;
+  if (PathGuard::ofLibrary(db, dataDir).confines(resolved)) return Servable::otherwise;
+  if (AnalyzedFolders::holds(resolved)) return Servable::otherwise;
   auto culled = db.prepare("SELECT 1 FROM cull_photos WHERE path = ?1 OR raw_path = ?1 LIMIT 1");
   culled.bind(1, resolved);
-  return culled.step();
+  return culled.step() ? Servable::otherwise : Servable::no;
 }
 
 int askedSize(const httplib::Request& req) {
@@ -76,15 +79,31 @@ void installThumbnailRoutes(httplib::Server& server, ServiceContext& context) {
     const bool decodeRaw = http::query(req, "rawfix") == "2";
 
     const std::string resolved = PathGuard::resolve(asked);
-    if (resolved.empty() || !isServable(context.db.reader(), context.dataDir, resolved)) {
-      return http::sendError(res, 403, "这张照片不在图库或分析过的文件夹里。");
-    }
+    if (resolved.empty()) return http::sendError(res, 403, "这张照片不在图库或分析过的文件夹里。");
+    // Taken before the index is read: a write that ends after it changes it.
+    const std::uint64_t writes = context.db.writes();
     struct stat info {};
-    if (::stat(resolved.c_str(), &info) != 0) return http::sendError(res, 404, "文件不存在。");
+    const bool present = ::stat(resolved.c_str(), &info) == 0;
+    std::string key;
+    ThumbnailCache::Found found;
+    if (present && S_ISREG(info.st_mode)) {
+      key = ThumbnailCache::keyFor(resolved, info, size) + (decodeRaw ? "|rawfix" : "");
+      found = cache->find(key);
+    }
+    // A cached thumbnail whose photo the index held, with nothing written to the index since,
+    // is served without asking it again: that read takes locks every request thread shares,
+    // and was most of a cached thumbnail's time and nearly all of its slow tail.
+    std::optional<std::uint64_t> indexedAt = found.jpeg ? found.indexedAt : std::nullopt;
+    if (indexedAt != writes) {
+      const Servable verdict = servable(context.db.reader(), context.dataDir, resolved);
+      if (verdict == Servable::no) return http::sendError(res, 403, "这张照片不在图库或分析过的文件夹里。");
+      indexedAt = verdict == Servable::indexed ? std::optional(writes) : std::nullopt;
+      if (found.jpeg && indexedAt) cache->markIndexed(key, writes);
+    }
+    if (!present) return http::sendError(res, 404, "文件不存在。");
     if (!S_ISREG(info.st_mode)) return http::sendError(res, 415, "这不是照片或视频文件。");
 
-    const std::string key = ThumbnailCache::keyFor(resolved, info, size) + (decodeRaw ? "|rawfix" : "");
-    ThumbnailCache::Jpeg jpeg = cache->find(key);
+    ThumbnailCache::Jpeg jpeg = found.jpeg;
     if (!jpeg) {
       const auto deadline = arrived + kRequestLimit;
       // An image over the renderer's limit is refused from its header at once, on the common lane.
@@ -111,7 +130,7 @@ void installThumbnailRoutes(httplib::Server& server, ServiceContext& context) {
       if (result->outcome == ThumbnailRenderer::Outcome::Missing) return http::sendError(res, 404, "文件不存在。");
       if (result->outcome != ThumbnailRenderer::Outcome::Rendered) return http::sendError(res, 415, result->detail);
       jpeg = std::make_shared<const std::string>(std::move(result->jpeg));
-      cache->insert(key, jpeg);
+      cache->insert(key, jpeg, indexedAt);
     }
     res.status = 200;
     // Written from the cached bytes: a copy for the reply would take a block of a shared arena

@@ -1,6 +1,7 @@
 #include "CoreServiceProcess.h"
 #include "DngWriter.h"
 #include "EventLoop.h"
+#include "InProcessService.h"
 #include "MediaFixtures.h"
 #include "core/ServiceHttp.h"
 #include "index/Database.h"
@@ -249,6 +250,43 @@ TEST_F(ThumbnailRoutesTest, StartupProbeAnswersWhileManyThumbnailsRender) {
   EXPECT_TRUE(probeDone < lastRenderDone || probeDone - start < 1s)
       << std::chrono::duration_cast<std::chrono::milliseconds>(probeDone - start).count() << " ms";
   EXPECT_EQ(ok.load(), 48);
+}
+
+// A cached thumbnail of an indexed photo is served on the index's word from before, until
+// anything is written to the index: a photo that leaves it is refused at once, cached or not.
+TEST(ThumbnailServingTest, CachedPhotoThatLeavesTheIndexIsRefused) {
+  QTemporaryDir dir;
+  InProcessService service(dir.path());
+  ASSERT_TRUE(service.start());
+  // Outside every root: only the index makes it a photo of the library.
+  const QString photo = dir.filePath(QStringLiteral("indexed.jpg"));
+  QImage image(300, 200, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(photo, "JPEG"));
+  const auto hold = [&](bool held) {
+    service.db.write([&](orvane::Connection& c) {
+      if (!held) return c.prepare("DELETE FROM files WHERE path = ?1").bind(1, photo.toStdString()).run();
+      c.prepare("INSERT INTO files (path, name, ext, dir, group_key, size, mtime, stack_id, indexed_at) "
+                "VALUES (?1, 'indexed.jpg', 'jpg', ?2, ?1, 1, 0, 's', 0)")
+          .bind(1, photo.toStdString())
+          .bind(2, dir.path().toStdString())
+          .run();
+    });
+  };
+  const auto status = [&] {
+    const QUrl url = ServiceHttp::endpoint(service.url(QString()), QStringLiteral("api/thumbnail"),
+                                           {{"path", photo}, {"size", "100"}});
+    return await(ServiceHttp::get(url, 20s)).status;
+  };
+  hold(true);
+  EXPECT_EQ(status(), 200);
+  EXPECT_EQ(status(), 200);  // from the cache
+  hold(false);
+  EXPECT_EQ(status(), 403);
+  hold(true);
+  EXPECT_EQ(status(), 200);
+  EXPECT_EQ(status(), 200);
+  ServiceHttp::network().clearConnectionCache();
 }
 
 }  // namespace
