@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,11 +74,15 @@ class DeadlineStream : public httplib::Stream {
 
   ssize_t read(char* ptr, size_t size) override {
     if (!hasBuffered()) {
-      if (!waitFor(sock_, POLLIN, remaining())) return -1;
-      ssize_t n;
-      do {
-        n = ::recv(sock_, buffer_, sizeof buffer_, 0);
-      } while (n < 0 && errno == EINTR);
+      // A client that waits for an interim answer (100 Continue) before it sends more gets it.
+      if (!flush()) return -1;
+      // Tried first, since the caller mostly knows there is something to read: a poll for
+      // each read is a system call more for every request.
+      ssize_t n = receive(MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!waitFor(sock_, POLLIN, remaining())) return -1;
+        n = receive(0);
+      }
       if (n <= 0) return n;
       begin_ = 0;
       end_ = static_cast<size_t>(n);
@@ -92,28 +97,69 @@ class DeadlineStream : public httplib::Stream {
     return static_cast<ssize_t>(n);
   }
 
+  // The server writes a reply's head and its body apart. Each write sent at once wakes the
+  // client for the head alone, and the thread that is to send the body may lose its core in
+  // between; so the head waits here and leaves with the body's first part in one send.
+  void holdNextHead(bool hold = true) { holdHead_ = hold; }
   ssize_t write(const char* ptr, size_t size) override {
-    if (!is_writable()) return -1;
+    if (holdHead_ && held_.empty() && size <= kMaxHeld) {
+      holdHead_ = false;
+      held_.assign(ptr, size);
+      return static_cast<ssize_t>(size);
+    }
+    holdHead_ = false;
+    iovec parts[2] = {{held_.data(), held_.size()}, {const_cast<char*>(ptr), size}};
+    if (!sendAll(parts, 2)) return -1;
+    held_.clear();
+    return static_cast<ssize_t>(size);
+  }
+  // Sends what is held: at the end of each request, and before waiting for the client.
+  bool flush() {
+    if (held_.empty()) return true;
+    iovec part{held_.data(), held_.size()};
+    const bool sent = sendAll(&part, 1);
+    held_.clear();
+    return sent;
+  }
+
+  // Asked by the server for every request: the connection's addresses do not change.
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { remote_.get(sock_, ::getpeername, ip, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { local_.get(sock_, ::getsockname, ip, port); }
+  socket_t socket() const override { return sock_; }
+
+ private:
+  ssize_t receive(int flags) {
     ssize_t n;
     do {
-      n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+      n = ::recv(sock_, buffer_, sizeof buffer_, flags);
     } while (n < 0 && errno == EINTR);
     return n;
   }
 
-  void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getpeername(sock_, reinterpret_cast<sockaddr*>(&address), &length) == 0) addressOf(address, ip, port);
+  // Sends every byte of the parts, waiting at most the write timeout each time the socket's
+  // buffer is full.
+  bool sendAll(iovec* parts, int count) {
+    msghdr message{};
+    while (count > 0 && parts->iov_len == 0) ++parts, --count;
+    while (count > 0) {
+      message.msg_iov = parts;
+      message.msg_iovlen = static_cast<size_t>(count);
+      const ssize_t n = ::sendmsg(sock_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(sock_, POLLOUT, writeTimeout_)) continue;
+        return false;
+      }
+      size_t sent = static_cast<size_t>(n);
+      for (; count > 0 && sent >= parts->iov_len; ++parts, --count) sent -= parts->iov_len;
+      if (count > 0) {
+        parts->iov_base = static_cast<char*>(parts->iov_base) + sent;
+        parts->iov_len -= sent;
+      }
+    }
+    return true;
   }
-  void get_local_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getsockname(sock_, reinterpret_cast<sockaddr*>(&address), &length) == 0) addressOf(address, ip, port);
-  }
-  socket_t socket() const override { return sock_; }
 
- private:
   std::chrono::milliseconds remaining() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
   }
@@ -126,6 +172,26 @@ class DeadlineStream : public httplib::Stream {
   size_t end_ = 0;
   std::string head_;
   bool recording_ = false;
+  static constexpr size_t kMaxHeld = 16 * 1024;
+  bool holdHead_ = false;
+  std::string held_;
+  // One end's address, read once.
+  struct Address {
+    bool known = false;
+    std::string ip;
+    int port = 0;
+    void get(int sock, int (*read)(int, sockaddr*, socklen_t*), std::string& toIp, int& toPort) {
+      if (!known) {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (read(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0) addressOf(address, ip, port);
+        known = true;
+      }
+      toIp = ip;
+      toPort = port;
+    }
+  };
+  mutable Address remote_, local_;
 };
 
 // Keeps a thread free for the next connection, up to a bound; beyond it connections wait their
@@ -289,8 +355,8 @@ std::list<ConnectionServer::Connection>::iterator ConnectionServer::admit(int so
 
 bool ConnectionServer::process_and_close_socket(int sock) {
   const auto connection = admit(sock);
-  // A reply goes out as head and body in two writes; with Nagle's algorithm the body would wait
-  // for the client's delayed acknowledgement of the head, 40 ms on Linux.
+  // Anything written beside a reply's single send (a long body's further parts) would wait
+  // with Nagle's algorithm for the client's delayed acknowledgement, 40 ms on Linux.
   const int on = 1;
   ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   currentProven = &connection->proven;
@@ -305,8 +371,11 @@ bool ConnectionServer::process_and_close_socket(int sock) {
     }
     stream.setReadDeadline(Clock::now() + (connection->proven ? kRequestLimit : kFirstRequestLimit));
     stream.recordHead();
+    stream.holdNextHead();
     bool closed = false;
     served = process_request(stream, left == 1, closed, nullptr);
+    if (!stream.flush()) served = false;
+    stream.holdNextHead(false);
     if (!served || closed) break;
   }
   currentProven = nullptr;
