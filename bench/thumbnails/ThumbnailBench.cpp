@@ -5,6 +5,8 @@
 //
 //   thumbnail-bench [count=300] [folder=/tmp/orvane-thumbnail-bench] [preview|plain|both] [rounds=2]
 //
+// rounds 0 leaves out the cold rounds' figures: one service round fills the cache for the warm ones.
+//
 // "plain" photos carry no embedded preview, so both sides decode the main picture; "preview"
 // photos carry a camera's 1620-pixel preview. The photos are generated once into the folder
 // and reused by later runs. Each round goes vipsthumbnail, service, service, vipsthumbnail, so
@@ -140,32 +142,55 @@ double meanDifference(bench::CoreService& service, const std::vector<std::string
   return compared ? sum / compared : -1;
 }
 
+// One timed request of the warm phase, for the diagnostic dump.
+struct Sample {
+  const char* what;
+  int round;
+  unsigned client;
+  int nth;  // the request's place on its connection
+  double startMs, ms;
+};
+
 // Warm: every answer from the service's cache, beside the start-up probe's answer on the same
-// clients, in alternating rounds.
+// clients, in alternating rounds. ORVANE_BENCH_SAMPLES=file writes every request's timing.
 void warm(bench::CoreService& service, const std::vector<std::string>& paths) {
   bench::Figures thumbnails, progress;
-  int failures = 0;
+  std::vector<Sample> samples;
+  const auto origin = Clock::now();
+  std::atomic<int> failures{0};
   for (int round = 0; round < 4; ++round) {
-    std::vector<double> t;
-    failures += askAll(service, paths, &t);
-    for (double v : t) thumbnails.add(v);
-    std::vector<std::unique_ptr<httplib::Client>> clients;
-    for (unsigned c = 0; c < kClients; ++c) clients.push_back(service.client());
-    std::vector<std::vector<double>> perClient(kClients);
-    parallelFor(static_cast<int>(paths.size()), kClients, [&](unsigned c, int) {
-      const auto start = Clock::now();
-      const auto res = clients[c]->Get("/api/gallery/progress");
-      perClient[c].push_back(1000 * secondsSince(start));
-      if (!res || res->status != 200) ++failures;
-    });
-    for (const auto& l : perClient) {
-      for (double v : l) progress.add(v);
+    for (const bool probe : {false, true}) {
+      std::vector<std::unique_ptr<httplib::Client>> clients;
+      for (unsigned c = 0; c < kClients; ++c) clients.push_back(service.client());
+      std::vector<std::vector<Sample>> perClient(kClients);
+      parallelFor(static_cast<int>(paths.size()), kClients, [&](unsigned c, int i) {
+        const auto start = Clock::now();
+        const auto res = probe ? clients[c]->Get("/api/gallery/progress")
+                               : clients[c]->Get("/api/thumbnail",
+                                                 httplib::Params{{"path", paths[i]}, {"size", std::to_string(kSize)}},
+                                                 httplib::Headers{});
+        const auto end = Clock::now();
+        perClient[c].push_back({probe ? "progress" : "thumbnail", round, c, static_cast<int>(perClient[c].size()),
+                                std::chrono::duration<double, std::milli>(start - origin).count(),
+                                std::chrono::duration<double, std::milli>(end - start).count()});
+        if (!res || res->status != 200 || (!probe && res->body.size() < 100)) ++failures;
+      });
+      for (const auto& l : perClient) {
+        for (const Sample& s : l) (probe ? progress : thumbnails).add(s.ms);
+        samples.insert(samples.end(), l.begin(), l.end());
+      }
     }
   }
-  std::printf("  warm, %u clients, %zu requests each: thumbnails p50 %.3f ms p99 %.3f ms; api/gallery/progress p50 %.3f "
-              "ms p99 %.3f ms; p99 ratio %.2fx  load %.1f%s\n",
+  std::printf("  warm, %u clients, %zu requests of each: thumbnails p50 %.3f ms p99 %.3f ms; api/gallery/progress p50 "
+              "%.3f ms p99 %.3f ms; p99 ratio %.2fx  load %.1f%s\n",
               kClients, thumbnails.ms.size(), thumbnails.at(0.5), thumbnails.at(0.99), progress.at(0.5), progress.at(0.99),
               thumbnails.at(0.99) / progress.at(0.99), bench::loadAverage(), failures ? "  FAILED requests" : "");
+  if (const char* file = std::getenv("ORVANE_BENCH_SAMPLES"); file && *file) {
+    std::ofstream out(file, std::ios::app);
+    for (const Sample& s : samples) {
+      out << s.what << ' ' << s.round << ' ' << s.client << ' ' << s.nth << ' ' << s.startMs << ' ' << s.ms << '\n';
+    }
+  }
 }
 
 int run(const fs::path& folder, int count, bool plain, int rounds) {
@@ -202,11 +227,16 @@ int run(const fs::path& folder, int count, bool plain, int rounds) {
     wallRatios.push_back(ours.wall / vips.wall);
     cpuRatios.push_back(ours.cpu / vips.cpu);
   }
-  std::sort(wallRatios.begin(), wallRatios.end());
-  std::sort(cpuRatios.begin(), cpuRatios.end());
-  std::printf("rounds: %.2f-%.2fx wall, %.2f-%.2fx CPU\n", wallRatios.front(), wallRatios.back(), cpuRatios.front(),
-              cpuRatios.back());
-  std::printf("  mean pixel difference against vipsthumbnail: %.2f of 255\n", meanDifference(*service, paths, theirs));
+  if (rounds == 0) {
+    // Only the warm figures: one cold service round fills the cache, with no anchor beside it.
+    show("orvane-core, api/thumbnail (no anchor)", serviceRound(data, paths, failures, service), count);
+  } else {
+    std::sort(wallRatios.begin(), wallRatios.end());
+    std::sort(cpuRatios.begin(), cpuRatios.end());
+    std::printf("rounds: %.2f-%.2fx wall, %.2f-%.2fx CPU\n", wallRatios.front(), wallRatios.back(), cpuRatios.front(),
+                cpuRatios.back());
+    std::printf("  mean pixel difference against vipsthumbnail: %.2f of 255\n", meanDifference(*service, paths, theirs));
+  }
   warm(*service, paths);
   std::printf("  service resident %.0f MB, peak %.0f MB\n", service->residentMb(), service->peakMb());
   if (failures > 0) std::printf("FAILED requests: %d\n", failures);
@@ -219,7 +249,7 @@ int main(int argc, char** argv) {
   const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
   const fs::path folder = fs::absolute(argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "orvane-thumbnail-bench");
   const std::string kind = argc > 3 ? argv[3] : "both";
-  const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 2;
+  const int rounds = argc > 4 ? std::max(0, std::atoi(argv[4])) : 2;
   if (VIPS_INIT(argv[0]) != 0) return 1;
   // The service serves files in its home folder: the scratch folder stands for it.
   bench::homeAt(folder);
