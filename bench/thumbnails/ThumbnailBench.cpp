@@ -151,33 +151,58 @@ struct Sample {
   double startMs, ms;
 };
 
-// Warm: every answer from the service's cache, beside the start-up probe's answer on the same
-// clients, in alternating rounds. ORVANE_BENCH_SAMPLES=file writes every request's timing.
+// Warm: every answer from the service's cache, beside the start-up probe's answer. Each of the
+// 8 clients keeps its connection, as the application's client does, and asks for a thumbnail
+// and the probe in turn (which goes first alternates), so both meet the same load at the same
+// moments. A new connection's first request costs 1-3 ms on a loaded machine, whatever it
+// asks: with new connections every round, those requests alone made both p99s, by chance
+// either way. They are timed apart, as a diagnostic. ORVANE_BENCH_SAMPLES=file writes every
+// request's timing.
 void warm(bench::CoreService& service, const std::vector<std::string>& paths) {
-  bench::Figures thumbnails, progress;
+  bench::Figures thumbnails, progress, firstThumbnails, firstProgress;
   std::vector<Sample> samples;
   const auto origin = Clock::now();
   std::atomic<int> failures{0};
+  std::vector<std::unique_ptr<httplib::Client>> clients(kClients);
+  std::vector<std::vector<Sample>> perClient(kClients);
+  // Times one request of client c; a new client when it has none.
+  const auto ask = [&](unsigned c, bool probe, int round, const std::string& path) {
+    if (!clients[c]) clients[c] = service.client();
+    const auto start = Clock::now();
+    const auto res = probe ? clients[c]->Get("/api/gallery/progress")
+                           : clients[c]->Get("/api/thumbnail", httplib::Params{{"path", path}, {"size", std::to_string(kSize)}},
+                                             httplib::Headers{});
+    const auto end = Clock::now();
+    if (!res || res->status != 200 || (!probe && res->body.size() < 100)) ++failures;
+    perClient[c].push_back({probe ? "progress" : "thumbnail", round, c, static_cast<int>(perClient[c].size()),
+                            std::chrono::duration<double, std::milli>(start - origin).count(),
+                            std::chrono::duration<double, std::milli>(end - start).count()});
+  };
+  // New connections' first requests, half of them each kind; then the clients stay.
   for (int round = 0; round < 4; ++round) {
-    for (const bool probe : {false, true}) {
-      std::vector<std::unique_ptr<httplib::Client>> clients;
-      for (unsigned c = 0; c < kClients; ++c) clients.push_back(service.client());
-      std::vector<std::vector<Sample>> perClient(kClients);
-      parallelFor(static_cast<int>(paths.size()), kClients, [&](unsigned c, int i) {
-        const auto start = Clock::now();
-        const auto res = probe ? clients[c]->Get("/api/gallery/progress")
-                               : clients[c]->Get("/api/thumbnail",
-                                                 httplib::Params{{"path", paths[i]}, {"size", std::to_string(kSize)}},
-                                                 httplib::Headers{});
-        const auto end = Clock::now();
-        perClient[c].push_back({probe ? "progress" : "thumbnail", round, c, static_cast<int>(perClient[c].size()),
-                                std::chrono::duration<double, std::milli>(start - origin).count(),
-                                std::chrono::duration<double, std::milli>(end - start).count()});
-        if (!res || res->status != 200 || (!probe && res->body.size() < 100)) ++failures;
-      });
-      for (const auto& l : perClient) {
-        for (const Sample& s : l) (probe ? progress : thumbnails).add(s.ms);
-        samples.insert(samples.end(), l.begin(), l.end());
+    for (auto& client : clients) client.reset();
+    // One thread a client: each client's requests are its own thread's.
+    std::vector<std::thread> opening;
+    for (unsigned c = 0; c < kClients; ++c) {
+      opening.emplace_back([&, c] { ask(c, (c + round) % 2 == 0, -1, paths[c % paths.size()]); });
+    }
+    for (auto& thread : opening) thread.join();
+  }
+  // Sixteen rounds: the whole phase takes a second or so, and in a quarter of a second a
+  // single stall of the machine made the p99 of either kind.
+  for (int round = 0; round < 16; ++round) {
+    parallelFor(static_cast<int>(paths.size()), kClients, [&](unsigned c, int i) {
+      const bool probeFirst = (i + round) % 2 == 0;
+      for (const bool probe : {probeFirst, !probeFirst}) ask(c, probe, round, paths[i]);
+    });
+  }
+  for (const auto& l : perClient) {
+    for (const Sample& s : l) {
+      const bool probe = s.what[0] == 'p';
+      if (s.round < 0) {
+        (probe ? firstProgress : firstThumbnails).add(s.ms);
+      } else {
+        (probe ? progress : thumbnails).add(s.ms);
       }
     }
   }
@@ -185,10 +210,16 @@ void warm(bench::CoreService& service, const std::vector<std::string>& paths) {
               "%.3f ms p99 %.3f ms; p99 ratio %.2fx  load %.1f%s\n",
               kClients, thumbnails.ms.size(), thumbnails.at(0.5), thumbnails.at(0.99), progress.at(0.5), progress.at(0.99),
               thumbnails.at(0.99) / progress.at(0.99), bench::loadAverage(), failures ? "  FAILED requests" : "");
+  std::printf("  (diagnostic) a new connection's first request: thumbnail p50 %.2f ms, slowest %.2f ms; "
+              "api/gallery/progress p50 %.2f ms, slowest %.2f ms (%zu of each)\n",
+              firstThumbnails.at(0.5), firstThumbnails.at(1), firstProgress.at(0.5), firstProgress.at(1),
+              firstProgress.ms.size());
   if (const char* file = std::getenv("ORVANE_BENCH_SAMPLES"); file && *file) {
     std::ofstream out(file, std::ios::app);
-    for (const Sample& s : samples) {
-      out << s.what << ' ' << s.round << ' ' << s.client << ' ' << s.nth << ' ' << s.startMs << ' ' << s.ms << '\n';
+    for (const auto& l : perClient) {
+      for (const Sample& s : l) {
+        out << s.what << ' ' << s.round << ' ' << s.client << ' ' << s.nth << ' ' << s.startMs << ' ' << s.ms << '\n';
+      }
     }
   }
 }
