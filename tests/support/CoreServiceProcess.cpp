@@ -99,6 +99,24 @@ QByteArray CoreServiceProcess::token() const {
   return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
 }
 
+int CoreServiceProcess::openConnections() const {
+  int open = 0;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    QFile file(QString::fromLatin1(table));
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    file.readLine();  // the header
+    while (!file.atEnd()) {
+      // "sl local_address rem_address st …", addresses as HEX:PORT, st 01 for established.
+      const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+      if (fields.size() < 4 || fields[3] != "01") continue;
+      const QByteArray local = fields[1];
+      bool ok = false;
+      if (local.mid(local.lastIndexOf(':') + 1).toInt(&ok, 16) == port_ && ok) ++open;
+    }
+  }
+  return open;
+}
+
 QString CoreServiceProcess::output() const { return QString::fromUtf8(const_cast<QProcess&>(process_).readAll()); }
 
 bool CoreServiceProcess::scanFolder(const QString& folder) {

@@ -28,6 +28,9 @@ class CoreServiceProcess {
   QString dataDir() const { return dataDir_; }
   QByteArray token() const;
   QString output() const;
+  // Connections the kernel holds open to the service's port (accepted or waiting to be): how a
+  // test knows its clients have reached the service, rather than giving them a while.
+  int openConnections() const;
   // Indexes a folder with a custom scan and waits until the scan is over; false when it did
   // not start or end in time.
   bool scanFolder(const QString& folder);

@@ -101,15 +101,21 @@ TEST_F(ServiceConnectionsTest, TricklingConnectionsWithoutATokenNeitherBlockTheP
   std::vector<int> socks;
   for (int i = 0; i < 40; ++i) socks.push_back(connect());
   std::atomic<bool> stop{false};
+  std::atomic<int> rounds{0};
   // A request line, then one header byte now and then, never the end of the headers.
   std::thread trickler([&] {
     for (int sock : socks) ::send(sock, "GET /api/gallery/progress HTTP/1.1\r\nX-Slow: ", 44, MSG_NOSIGNAL);
     while (!stop) {
       for (int sock : socks) ::send(sock, "a", 1, MSG_NOSIGNAL);
+      ++rounds;
       std::this_thread::sleep_for(200ms);
     }
   });
-  std::this_thread::sleep_for(500ms);
+  // The probe goes once every connection has trickled twice.
+  for (const auto until = std::chrono::steady_clock::now() + 30s; rounds < 2 && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_GE(rounds.load(), 2);
   EXPECT_LT(probeTime(), 1s);
 
   // Each one ends well within a request's time limit.
@@ -145,7 +151,10 @@ TEST_F(ServiceConnectionsTest, ManyBusyKeepAliveClientsLeaveTheProbeAnswering) {
       }
     });
   }
-  std::this_thread::sleep_for(1s);
+  // The probe goes once the clients keep the service busy: each has had answers.
+  for (const auto until = std::chrono::steady_clock::now() + 30s; answered <= 4 * 48 && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(2ms);
+  }
   EXPECT_LT(probeTime(), 1s);
   stop = true;
   for (auto& c : clients) c.join();

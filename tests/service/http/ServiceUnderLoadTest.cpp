@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -66,6 +67,16 @@ class ServiceUnderLoadTest : public ::testing::Test {
   QJsonObject sceneRun(bool start = false) const {
     const auto res = start ? client()->Post("/api/ai/apple_refresh?limit=0") : client()->Get("/api/ai/apple_refresh/status");
     return res && res->status == 200 ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object() : QJsonObject();
+  }
+  // Until at least `count` clients hold connections to the service at once, or every asker has
+  // its answer: the askers' requests are under way, however slowly their threads started.
+  bool underWay(int count, const std::function<bool()>& allAnswered) const {
+    const auto until = Clock::now() + 60s;
+    while (Clock::now() < until) {
+      if (service.openConnections() >= count || allAnswered()) return true;
+      std::this_thread::sleep_for(2ms);
+    }
+    return false;
   }
   bool waitForSceneRun(std::chrono::seconds limit) const {
     const auto until = Clock::now() + limit;
@@ -117,7 +128,10 @@ TEST_F(ServiceUnderLoadTest, ImageBombsAmongOrdinaryRequestsAreRefusedAndTheProb
       replies[name] = res ? std::pair(res->status, res->body) : std::pair(0, std::string());
     });
   }
-  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(underWay(8, [&] {
+    const std::lock_guard lock(mutex);
+    return replies.size() == std::size_t(names.size());
+  }));
   const auto start = Clock::now();
   const auto probe = client()->Get("/api/gallery/progress");
   EXPECT_LT(Clock::now() - start, 1s);
@@ -147,8 +161,14 @@ TEST_F(ServiceUnderLoadTest, TermStopsTheServiceWithinTwoSecondsWhileRendersRun)
         .pngsave((library + QStringLiteral("/large%1.png").arg(i)).toUtf8().constData());
   }
   std::vector<std::thread> askers;
-  for (int i = 0; i < 32; ++i) askers.emplace_back([&, i] { thumbnail(QStringLiteral("large%1.png").arg(i % 8), 100 + i); });
-  std::this_thread::sleep_for(500ms);
+  std::atomic<int> answered{0};
+  for (int i = 0; i < 32; ++i) {
+    askers.emplace_back([&, i] {
+      thumbnail(QStringLiteral("large%1.png").arg(i % 8), 100 + i);
+      ++answered;
+    });
+  }
+  EXPECT_TRUE(underWay(8, [&] { return answered == 32; }));
 
   const auto start = Clock::now();
   service.terminate();
@@ -269,7 +289,7 @@ TEST_F(ServiceUnderLoadTest, AnOrdinaryThumbnailIsNotKeptWaitingByHugeRenders) {
       ++hugeAnswered;
     });
   }
-  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(underWay(kHuge / 2, [&] { return hugeAnswered == kHuge; }));
   const auto small = thumbnail("small.jpg", 240);
   const int answeredBefore = hugeAnswered;
   ASSERT_TRUE(small);

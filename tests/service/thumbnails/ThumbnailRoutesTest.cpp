@@ -224,7 +224,7 @@ TEST_F(ThumbnailRoutesTest, StartupProbeAnswersWhileManyThumbnailsRender) {
     c->set_read_timeout(60, 0);
     return c;
   };
-  std::atomic<int> ok{0};
+  std::atomic<int> ok{0}, answered{0};
   std::mutex finishedMutex;
   auto lastRenderDone = std::chrono::steady_clock::time_point::min();
   std::vector<std::thread> askers;
@@ -235,9 +235,14 @@ TEST_F(ThumbnailRoutesTest, StartupProbeAnswersWhileManyThumbnailsRender) {
       if (res && res->status == 200) ++ok;
       const std::lock_guard lock(finishedMutex);
       lastRenderDone = std::max(lastRenderDone, std::chrono::steady_clock::now());
+      ++answered;
     });
   }
-  std::this_thread::sleep_for(100ms);
+  // The probe goes once the renders are under way: every pool thread has a client, or all are done.
+  for (const auto until = std::chrono::steady_clock::now() + 60s;
+       service_.openConnections() < 16 && answered < 48 && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(2ms);
+  }
   const auto start = std::chrono::steady_clock::now();
   const auto probe = client()->Get("/api/gallery/progress");
   const auto probeDone = std::chrono::steady_clock::now();
