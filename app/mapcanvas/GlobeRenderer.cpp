@@ -24,6 +24,7 @@ constexpr double kDegrees = std::numbers::pi / 180;
 
 std::mutex textureMutex;
 std::shared_ptr<const QImage> processTexture;
+std::shared_ptr<const GlobeRenderer::Levels> processLevels;
 
 struct Vec {
   float x, y, z;
@@ -68,7 +69,7 @@ inline float fastAtan2(float y, float x) {
   return y < 0 ? -r : r;
 }
 
-// The earth picture as the inner loop reads it.
+// A level of the earth picture as the inner loop reads it.
 struct Texels {
   const uchar* bits;
   qsizetype stride;
@@ -76,19 +77,40 @@ struct Texels {
   float uScale, vScale;
   // Several texels fall on a pixel: the nearest serves as well as a blend and costs a quarter.
   bool nearest;
+  // From the full picture's texel coordinates to this level's: (u + 0.5) · ku − 0.5.
+  float ku, kv;
 
-  explicit Texels(const QImage& image, bool nearest)
+  Texels(const QImage& image, bool nearest, const QImage& full)
       : bits(image.constBits()), stride(image.bytesPerLine()), w(image.width()), h(image.height()),
-        uScale(float(image.width()) / 6.28318548f), vScale(float(image.height()) / 3.14159274f), nearest(nearest) {}
+        uScale(float(image.width()) / 6.28318548f), vScale(float(image.height()) / 3.14159274f), nearest(nearest),
+        ku(float(image.width()) / float(full.width())), kv(float(image.height()) / float(full.height())) {}
   QRgb at(int x, int y) const { return reinterpret_cast<const QRgb*>(bits + y * stride)[x]; }
 };
 
 inline uchar toByte(float v) { return uchar(std::min(std::max(v + 0.5f, 0.0f), 255.0f)); }
 
+// The smallest level is a few texels high.
+constexpr int kSmallestLevel = 8;
+
+std::shared_ptr<const GlobeRenderer::Levels> makeLevels(const QImage& picture) {
+  auto levels = std::make_shared<GlobeRenderer::Levels>();
+  levels->push_back(picture);
+  while (levels->back().height() > kSmallestLevel && levels->back().width() > kSmallestLevel) {
+    const QImage& last = levels->back();
+    // Qt's smooth scaling averages the area each new texel covers.
+    levels->push_back(last.scaled((last.width() + 1) / 2, (last.height() + 1) / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                          .convertToFormat(QImage::Format_RGB32));
+  }
+  return levels;
+}
+
 // Two loads may race; the first one kept wins so every globe shares one picture.
-std::shared_ptr<const QImage> keepTexture(QImage image) {
+std::shared_ptr<const QImage> keepTexture(QImage image, std::shared_ptr<const GlobeRenderer::Levels> levels) {
   std::lock_guard lock(textureMutex);
-  if (!processTexture) processTexture = std::make_shared<const QImage>(std::move(image));
+  if (!processTexture) {
+    processTexture = std::make_shared<const QImage>(std::move(image));
+    processLevels = std::move(levels);
+  }
   return processTexture;
 }
 
@@ -143,10 +165,24 @@ std::shared_ptr<const QImage> GlobeRenderer::sharedTexture() {
 
 QCoro::Task<std::shared_ptr<const QImage>> GlobeRenderer::loadSharedTexture() {
   if (auto texture = sharedTexture()) co_return texture;
-  QFuture<QImage> reading = QtConcurrent::run([] { return loadTexture(); });
-  QImage image = co_await reading;
-  if (image.isNull()) co_return std::shared_ptr<const QImage>();
-  co_return keepTexture(std::move(image));
+  using Loaded = std::pair<QImage, std::shared_ptr<const Levels>>;
+  QFuture<Loaded> reading = QtConcurrent::run([] {
+    QImage image = loadTexture();
+    auto levels = image.isNull() ? nullptr : makeLevels(image);
+    return Loaded(std::move(image), std::move(levels));
+  });
+  Loaded loaded = co_await reading;
+  if (loaded.first.isNull()) co_return std::shared_ptr<const QImage>();
+  co_return keepTexture(std::move(loaded.first), std::move(loaded.second));
+}
+
+std::shared_ptr<const GlobeRenderer::Levels> GlobeRenderer::levelsOf(const std::shared_ptr<const QImage>& texture) {
+  if (!texture || texture->isNull()) return nullptr;
+  {
+    std::lock_guard lock(textureMutex);
+    if (texture == processTexture && processLevels) return processLevels;
+  }
+  return makeLevels(*texture);
 }
 
 // The disk is cut into square blocks. Inside the rim the picture's (u, v) and the light change
@@ -176,6 +212,7 @@ struct Node {
 struct Sample {
   qint32 offset;  // pixel index in the frame
   float alpha;    // coverage
+  float spread;   // its block's, see Band
   Vec normal;
   Shade shade;
 };
@@ -191,6 +228,9 @@ struct Band {
   int row0 = 0, row1 = 0;        // block rows [row0, row1)
   std::vector<Node> nodes;       // node rows row0…row1, columns + 1 each
   std::vector<uchar> blended;    // per block: whether it lies wholly inside the rim
+  // Per block: the arc of the sphere a pixel spans at its corner farthest from the disk's centre,
+  // which picks the level of the picture the whole block reads.
+  std::vector<float> spread;
   std::vector<Sample> samples;   // the rim pixels of the band
   std::vector<float> uv;         // per frame: the picture's (u, v) at each node
 };
@@ -286,6 +326,14 @@ struct GlobeRenderer::Geometry {
     return normalized({ux * t, uy * t, D + uz * t});
   }
   float distance(float px, float py) const { return std::hypot(px - cx, py - cy); }
+  // The arc of the sphere a pixel spans outwards at a distance from the disk's centre, taken no
+  // further out than a pixel's step stays on the disk. It grows towards the rim, so a block's
+  // widest is at its farthest corner.
+  float spreadAt(float d) const {
+    d = std::clamp(d, 0.0f, std::max(0.0f, rim - 1.5f));
+    const Vec a = normalAt(cx + d, cy), b = normalAt(cx + d + 1, cy);
+    return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+  }
 };
 
 GlobeRenderer::GlobeRenderer(std::shared_ptr<const QImage> texture)
@@ -311,8 +359,9 @@ GlobeRenderer::Geometry& GlobeRenderer::geometryFor(QSize size, const View& view
   g.x0 = std::max(0, int(std::floor(g.cx - rim - 1))), g.x1 = std::min(w, int(std::ceil(g.cx + rim + 1)));
   g.columns = std::max(0, (g.x1 - g.x0 + kBlock - 1) / kBlock);
   const int rows = std::max(0, (g.y1 - g.y0 + kBlock - 1) / kBlock);
-  // Bands of about 20,000 pixels.
-  const int rowsPerBand = std::max(1, 20'000 / std::max(1, (g.x1 - g.x0) * kBlock));
+  // A band per row of blocks: the workers take them one by one, so one the machine holds back
+  // holds back little of the frame.
+  const int rowsPerBand = 1;
   const int bandCount = (rows + rowsPerBand - 1) / rowsPerBand;
   g.bands.resize(size_t(bandCount));
   for (int i = 0; i < bandCount; ++i) g.bands[size_t(i)].row0 = i * rowsPerBand, g.bands[size_t(i)].row1 = std::min(rows, (i + 1) * rowsPerBand);
@@ -323,6 +372,7 @@ GlobeRenderer::Geometry& GlobeRenderer::geometryFor(QSize size, const View& view
     band.nodes.resize(size_t(band.row1 - band.row0 + 1) * size_t(nodeColumns));
     band.uv.resize(band.nodes.size() * 2);
     band.blended.resize(size_t(band.row1 - band.row0) * size_t(columns));
+    band.spread.resize(band.blended.size());
     band.samples.clear();
     for (int r = band.row0; r <= band.row1; ++r) {
       for (int c = 0; c < nodeColumns; ++c) {
@@ -338,15 +388,19 @@ GlobeRenderer::Geometry& GlobeRenderer::geometryFor(QSize size, const View& view
       for (int c = 0; c < columns; ++c) {
         const Node* top = &band.nodes[size_t(r - band.row0) * size_t(nodeColumns) + size_t(c)];
         const Node* bottom = top + nodeColumns;
-        uchar& blended = band.blended[size_t(r - band.row0) * size_t(columns) + size_t(c)];
+        const size_t index = size_t(r - band.row0) * size_t(columns) + size_t(c);
+        uchar& blended = band.blended[index];
         const int px0 = g.x0 + c * kBlock, py0 = g.y0 + r * kBlock;
+        float farthest = 0;
+        for (int k = 0; k < 4; ++k) farthest = std::max(farthest, g.distance(px0 + (k & 1) * kBlock + 0.5f, py0 + (k >> 1) * kBlock + 0.5f));
+        const float spread = band.spread[index] = g.spreadAt(farthest);
         blended = top[0].inside && top[1].inside && bottom[0].inside && bottom[1].inside;
         if (blended) continue;
         for (int py = py0; py < std::min(g.y1, py0 + kBlock); ++py) {
           for (int px = px0; px < std::min(g.x1, px0 + kBlock); ++px) {
             const float alpha = std::clamp(g.rim - g.distance(px + 0.5f, py + 0.5f) + 0.5f, 0.0f, 1.0f);
             if (alpha <= 0) continue;
-            Sample s{py * w + px, alpha, g.normalAt(px + 0.5f, py + 0.5f), {}};
+            Sample s{py * w + px, alpha, spread, g.normalAt(px + 0.5f, py + 0.5f), {}};
             if (view.lit) s.shade = lighting.at(s.normal);
             band.samples.push_back(s);
           }
@@ -377,45 +431,60 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
   Geometry& geometry = geometryFor(size, view);
   auto* pixels = reinterpret_cast<QRgb*>(frame_.bits());
   const int w = size.width();
-  const QImage* texture = hasTexture() ? texture_.get() : nullptr;
   // Texels per pixel at the middle of the globe, where they are fewest.
   double arc = 2.0 / std::max(1, std::min(size.width(), size.height()));
   if (view.projection == Projection::perspective)
     arc = 2 * std::tan(std::clamp(view.fieldOfView, 0.5, 170.0) * kDegrees / 2) / size.height() * (kCameraDistance - 1);
-  const std::optional<Texels> texels =
-      texture ? std::optional<Texels>(std::in_place, *texture, arc * texture->height() / std::numbers::pi > 1.5) : std::nullopt;
+  if (hasTexture() && !levels_) levels_ = levelsOf(texture_);
+  std::vector<Texels> levels;
+  float texelsPerRadian = 0;
+  if (hasTexture() && levels_) {
+    const QImage& full = levels_->front();
+    const bool nearest = arc * full.height() / std::numbers::pi > 1.5;
+    levels.reserve(levels_->size());
+    // A smaller level is read where its texels are about a pixel, so it is always blended.
+    for (const QImage& level : *levels_) levels.emplace_back(level, nearest && levels.empty(), full);
+    texelsPerRadian = float(full.height() / std::numbers::pi);
+  }
+  // The level whose texels are about a pixel where a pixel spans `spread` of the sphere: the full
+  // picture until a pixel spans two of its texels.
+  auto levelFor = [&](float spread) -> const Texels* {
+    if (levels.empty()) return nullptr;
+    const float texels = spread * texelsPerRadian;
+    const int level = texels >= 2 ? std::ilogb(texels) : 0;
+    return &levels[size_t(std::min(level, int(levels.size()) - 1))];
+  };
   const QColor fallback = fallbackColor();
   const float fr = fallback.red(), fg = fallback.green(), fb = fallback.blue();
 
-  const float width = texels ? float(texels->w) : 1;
   // One pixel looked up on its own.
-  auto exact = [&](Vec n, float& r, float& g, float& b) {
+  auto exact = [&](const Texels* t, Vec n, float& r, float& g, float& b) {
     r = fr, g = fg, b = fb;
-    if (!texels) return;
+    if (!t) return;
     float u, v;
-    texelAt(*texels, unrotate(orientation, n), u, v);
-    const QRgb c = texelBlend(*texels, int((u + 2 * width) * kFixed), int((v + 1) * kFixed));
+    texelAt(*t, unrotate(orientation, n), u, v);
+    const QRgb c = texelBlend(*t, int((u + 2 * float(t->w)) * kFixed), int((v + 1) * kFixed));
     r = qRed(c), g = qGreen(c), b = qBlue(c);
   };
-  auto wrapped = [width](float d) {
+  auto wrapped = [](float d, float width) {
     while (d > width / 2) d -= width;
     while (d < -width / 2) d += width;
     return d;
   };
   const Lighting lighting;
   // A point of the frame as a block corner: its texel and light, found on their own.
-  auto cornerAt = [&](float px, float py) {
+  auto cornerAt = [&](const Texels& t, float px, float py) {
     const Vec n = geometry.normalAt(px, py);
     Corner corner{0, 0, view.lit ? lighting.at(n) : Shade{}};
-    texelAt(*texels, unrotate(orientation, n), corner.u, corner.v);
+    texelAt(t, unrotate(orientation, n), corner.u, corner.v);
     return corner;
   };
   // Draws the block of `size` pixels at (px0, py0) from its corners (top left, top right, bottom
-  // left, bottom right), split while its middle strays from the blend.
-  auto block = [&](auto& self, int px0, int py0, int size, Corner* c) -> void {
+  // left, bottom right) in the texels of level `t`, split while its middle strays from the blend.
+  auto block = [&](auto& self, const Texels* t, int px0, int py0, int size, Corner* c) -> void {
     const int columnsHere = std::min(size, geometry.x1 - px0), rowsHere = std::min(size, geometry.y1 - py0);
     const float f = 1.0f / size;
-    if (!texels) {
+    if (!t) {
       for (int j = 0; j < rowsHere; ++j) {
         const Shade left = mix(c[0].shade, c[2].shade, j * f), right = mix(c[1].shade, c[3].shade, j * f);
         QRgb* out = pixels + (py0 + j) * w + px0;
@@ -423,13 +492,14 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
       }
       return;
     }
+    const float width = float(t->w);
     // Across the picture's east-west seam the corners are taken on one side.
     if (c[0].u < 0) c[0].u += width;
     if (c[0].u >= width) c[0].u -= width;
-    for (int k = 1; k < 4; ++k) c[k].u = c[0].u + wrapped(c[k].u - c[0].u);
+    for (int k = 1; k < 4; ++k) c[k].u = c[0].u + wrapped(c[k].u - c[0].u, width);
     const float half = size / 2.0f;
-    Corner middle = cornerAt(px0 + half + 0.5f, py0 + half + 0.5f);
-    middle.u = c[0].u + wrapped(middle.u - c[0].u);
+    Corner middle = cornerAt(*t, px0 + half + 0.5f, py0 + half + 0.5f);
+    middle.u = c[0].u + wrapped(middle.u - c[0].u, width);
     const float lowU = std::min({c[0].u, c[1].u, c[2].u, c[3].u}), highU = std::max({c[0].u, c[1].u, c[2].u, c[3].u});
     const Shade mean = mix(mix(c[0].shade, c[3].shade, 0.5f), mix(c[1].shade, c[2].shade, 0.5f), 0.5f);
     // A light off by more than a level on the brightest texel is seen.
@@ -439,15 +509,15 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
     // are split down to pixels.
     const float lowV = std::min({c[0].v, c[1].v, c[2].v, c[3].v}), highV = std::max({c[0].v, c[1].v, c[2].v, c[3].v});
     const float reach = 2 * std::max(1.0f, highV - lowV);
-    const bool nearPole = lowV + 0.5f < reach || float(texels->h) - 0.5f - highV < reach;
+    const bool nearPole = lowV + 0.5f < reach || float(t->h) - 0.5f - highV < reach;
     if (!nearPole && std::fabs(middle.u - (c[0].u + c[1].u + c[2].u + c[3].u) / 4) <= kBlendTolerance &&
         std::fabs(middle.v - (c[0].v + c[1].v + c[2].v + c[3].v) / 4) <= kBlendTolerance && highU - lowU < width / 4 &&
         light <= 1) {
       for (int j = 0; j < rowsHere; ++j) {
-        const float t = j * f;
-        const Shade left = mix(c[0].shade, c[2].shade, t), right = mix(c[1].shade, c[3].shade, t);
-        const float ul = c[0].u + (c[2].u - c[0].u) * t, ur = c[1].u + (c[3].u - c[1].u) * t;
-        const float vl = c[0].v + (c[2].v - c[0].v) * t, vr = c[1].v + (c[3].v - c[1].v) * t;
+        const float s = j * f;
+        const Shade left = mix(c[0].shade, c[2].shade, s), right = mix(c[1].shade, c[3].shade, s);
+        const float ul = c[0].u + (c[2].u - c[0].u) * s, ur = c[1].u + (c[3].u - c[1].u) * s;
+        const float vl = c[0].v + (c[2].v - c[0].v) * s, vr = c[1].v + (c[3].v - c[1].v) * s;
         // In fixed point along the row: the texel with 12 bits of fraction, the light with 16.
         int pu = int((ul + 2 * width) * kFixed), pv = int((vl + 1) * kFixed);
         const int stepU = int((ur - ul) * f * kFixed), stepV = int((vr - vl) * f * kFixed);
@@ -457,7 +527,7 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
         const int stepB = int((right.b - left.b) * f * kLight), stepS = int((right.sheen - left.sheen) * f * kLight);
         QRgb* out = pixels + (py0 + j) * w + px0;
         for (int i = 0; i < columnsHere; ++i) {
-          const QRgb texel = texelBlend(*texels, pu, pv);
+          const QRgb texel = texelBlend(*t, pu, pv);
           const int sheen = (ls >> 8) + 128;
           const int r = std::min(255, (int(qRed(texel)) * (lr >> 8) + sheen) >> 8);
           const int g = std::min(255, (int(qGreen(texel)) * (lg >> 8) + sheen) >> 8);
@@ -475,7 +545,7 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
         for (int i = 0; i < columnsHere; ++i) {
           const Vec n = geometry.normalAt(px0 + i + 0.5f, py0 + j + 0.5f);
           float r, g, b;
-          exact(n, r, g, b);
+          exact(t, n, r, g, b);
           out[i] = shaded(r, g, b, view.lit ? lighting.at(n) : Shade{});
         }
       }
@@ -483,36 +553,39 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
     }
     // Split in four: the middles of the edges and of the block join the corners.
     const int h2 = size / 2;
-    const Corner top = cornerAt(px0 + h2 + 0.5f, py0 + 0.5f), left = cornerAt(px0 + 0.5f, py0 + h2 + 0.5f);
-    const Corner right = cornerAt(px0 + size + 0.5f, py0 + h2 + 0.5f), bottom = cornerAt(px0 + h2 + 0.5f, py0 + size + 0.5f);
+    const Corner top = cornerAt(*t, px0 + h2 + 0.5f, py0 + 0.5f), left = cornerAt(*t, px0 + 0.5f, py0 + h2 + 0.5f);
+    const Corner right = cornerAt(*t, px0 + size + 0.5f, py0 + h2 + 0.5f), bottom = cornerAt(*t, px0 + h2 + 0.5f, py0 + size + 0.5f);
     Corner quarters[4][4] = {{c[0], top, left, middle}, {top, c[1], middle, right}, {left, middle, c[2], bottom}, {middle, right, bottom, c[3]}};
     for (int k = 0; k < 4; ++k) {
       const int qx = px0 + (k & 1) * h2, qy = py0 + (k >> 1) * h2;
-      if (qx < geometry.x1 && qy < geometry.y1) self(self, qx, qy, h2, quarters[k]);
+      if (qx < geometry.x1 && qy < geometry.y1) self(self, t, qx, qy, h2, quarters[k]);
     }
   };
   auto draw = [&](Band& band) {
     const int columns = geometry.columns, nodeColumns = columns + 1;
-    if (texels) {
+    if (!levels.empty()) {
       for (size_t i = 0; i < band.nodes.size(); ++i) {
-        if (band.nodes[i].inside) texelAt(*texels, unrotate(orientation, band.nodes[i].normal), band.uv[2 * i], band.uv[2 * i + 1]);
+        if (band.nodes[i].inside) texelAt(levels.front(), unrotate(orientation, band.nodes[i].normal), band.uv[2 * i], band.uv[2 * i + 1]);
       }
     }
     for (int r = band.row0; r < band.row1; ++r) {
       for (int c = 0; c < columns; ++c) {
-        if (!band.blended[size_t(r - band.row0) * size_t(columns) + size_t(c)]) continue;
+        const size_t index = size_t(r - band.row0) * size_t(columns) + size_t(c);
+        if (!band.blended[index]) continue;
+        const Texels* t = levelFor(band.spread[index]);
+        const float ku = t ? t->ku : 1, kv = t ? t->kv : 1;
         const size_t corner = size_t(r - band.row0) * size_t(nodeColumns) + size_t(c);
         Corner corners[4];
         for (int k = 0; k < 4; ++k) {
           const size_t i = corner + size_t(k & 1) + size_t(k >> 1) * size_t(nodeColumns);
-          corners[k] = {band.uv[2 * i], band.uv[2 * i + 1], band.nodes[i].shade};
+          corners[k] = {(band.uv[2 * i] + 0.5f) * ku - 0.5f, (band.uv[2 * i + 1] + 0.5f) * kv - 0.5f, band.nodes[i].shade};
         }
-        block(block, geometry.x0 + c * kBlock, geometry.y0 + r * kBlock, kBlock, corners);
+        block(block, t, geometry.x0 + c * kBlock, geometry.y0 + r * kBlock, kBlock, corners);
       }
     }
     for (const Sample& s : band.samples) {
       float r, g, b;
-      exact(s.normal, r, g, b);
+      exact(levelFor(s.spread), s.normal, r, g, b);
       r = r * s.shade.r + s.shade.sheen, g = g * s.shade.g + s.shade.sheen, b = b * s.shade.b + s.shade.sheen;
       if (s.alpha >= 1) {
         pixels[s.offset] = qRgb(toByte(r), toByte(g), toByte(b));
