@@ -11,6 +11,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -285,6 +287,81 @@ inline QRgb texelBlend(const Texels& t, int ui, int vi) {
   return blend(blend(t.at(x0, y0), t.at(x1, y0), fx), blend(t.at(x0, y1), t.at(x1, y1), fx), fy);
 }
 
+// A row of a blended block in fixed point: the texel with 12 bits of fraction, the light with 16,
+// each stepped by a constant from pixel to pixel.
+struct Span {
+  int u, v, stepU, stepV;
+  int r, g, b, sheen, stepR, stepG, stepB, stepSheen;
+};
+
+void shadeRow(const Texels& t, Span s, QRgb* out, int count) {
+  for (int i = 0; i < count; ++i) {
+    const QRgb texel = texelBlend(t, s.u, s.v);
+    const int sheen = (s.sheen >> 8) + 128;
+    const int r = std::min(255, (int(qRed(texel)) * (s.r >> 8) + sheen) >> 8);
+    const int g = std::min(255, (int(qGreen(texel)) * (s.g >> 8) + sheen) >> 8);
+    const int b = std::min(255, (int(qBlue(texel)) * (s.b >> 8) + sheen) >> 8);
+    out[i] = 0xff000000u | quint32(r) << 16 | quint32(g) << 8 | quint32(b);
+    s.u += s.stepU, s.v += s.stepV;
+    s.r += s.stepR, s.g += s.stepG, s.b += s.stepB, s.sheen += s.stepSheen;
+  }
+}
+
+// The same eight pixels at once, blended texels gathered eight at a time; the same integers
+// as shadeRow, so the same pixels.
+__attribute__((target("avx2"))) void shadeRow8(const Texels& t, const Span& s, QRgb* out) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+#define ORVANE_RAMP(start, step) _mm256_add_epi32(_mm256_set1_epi32(start), _mm256_mullo_epi32(lane, _mm256_set1_epi32(step)))
+  const __m256i u = ORVANE_RAMP(s.u, s.stepU), v = ORVANE_RAMP(s.v, s.stepV);
+  const __m256i lr = ORVANE_RAMP(s.r, s.stepR), lg = ORVANE_RAMP(s.g, s.stepG), lb = ORVANE_RAMP(s.b, s.stepB);
+  const __m256i ls = ORVANE_RAMP(s.sheen, s.stepSheen);
+#undef ORVANE_RAMP
+  const __m256i zero = _mm256_setzero_si256(), width = _mm256_set1_epi32(t.w), m255 = _mm256_set1_epi32(255);
+  // u is two widths to the east: back into the picture, across the seam either way.
+  __m256i x0 = _mm256_sub_epi32(_mm256_srai_epi32(u, 12), _mm256_set1_epi32(2 * t.w));
+  x0 = _mm256_add_epi32(x0, _mm256_and_si256(_mm256_cmpgt_epi32(zero, x0), width));
+  x0 = _mm256_sub_epi32(x0, _mm256_andnot_si256(_mm256_cmpgt_epi32(width, x0), width));
+  __m256i x1 = _mm256_add_epi32(x0, _mm256_set1_epi32(1));
+  x1 = _mm256_andnot_si256(_mm256_cmpeq_epi32(x1, width), x1);
+  const __m256i y = _mm256_sub_epi32(_mm256_srai_epi32(v, 12), _mm256_set1_epi32(1)), top = _mm256_set1_epi32(t.h - 1);
+  const __m256i y0 = _mm256_min_epi32(_mm256_max_epi32(y, zero), top);
+  const __m256i y1 = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(y, _mm256_set1_epi32(1)), zero), top);
+  const __m256i stride = _mm256_set1_epi32(int(t.stride / 4));
+  const __m256i row0 = _mm256_mullo_epi32(y0, stride), row1 = _mm256_mullo_epi32(y1, stride);
+  const auto* bits = reinterpret_cast<const int*>(t.bits);
+  const __m256i a = _mm256_i32gather_epi32(bits, _mm256_add_epi32(row0, x0), 4);
+  const __m256i b = _mm256_i32gather_epi32(bits, _mm256_add_epi32(row0, x1), 4);
+  const __m256i c = _mm256_i32gather_epi32(bits, _mm256_add_epi32(row1, x0), 4);
+  const __m256i d = _mm256_i32gather_epi32(bits, _mm256_add_epi32(row1, x1), 4);
+  const __m256i fx = _mm256_and_si256(_mm256_srai_epi32(u, 4), m255), fy = _mm256_and_si256(_mm256_srai_epi32(v, 4), m255);
+  const __m256i redBlue = _mm256_set1_epi32(0xff00ff), green = _mm256_set1_epi32(0xff00), whole = _mm256_set1_epi32(256);
+#define ORVANE_BLEND(p, q, f)                                                                                                  \
+  _mm256_or_si256(                                                                                                             \
+      _mm256_and_si256(_mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(p, redBlue), _mm256_sub_epi32(whole, f)), \
+                                                          _mm256_mullo_epi32(_mm256_and_si256(q, redBlue), f)),                \
+                                         8),                                                                                   \
+                       redBlue),                                                                                               \
+      _mm256_and_si256(_mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(p, green), _mm256_sub_epi32(whole, f)), \
+                                                          _mm256_mullo_epi32(_mm256_and_si256(q, green), f)),                  \
+                                         8),                                                                                   \
+                       green))
+  const __m256i upper = ORVANE_BLEND(a, b, fx), lower = ORVANE_BLEND(c, d, fx);
+  const __m256i texel = ORVANE_BLEND(upper, lower, fy);
+#undef ORVANE_BLEND
+  const __m256i sheen = _mm256_add_epi32(_mm256_srai_epi32(ls, 8), _mm256_set1_epi32(128));
+  const __m256i r = _mm256_min_epi32(
+      m255, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(texel, 16), m255), _mm256_srai_epi32(lr, 8)), sheen), 8));
+  const __m256i g = _mm256_min_epi32(
+      m255, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(texel, 8), m255), _mm256_srai_epi32(lg, 8)), sheen), 8));
+  const __m256i bl = _mm256_min_epi32(
+      m255, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(texel, m255), _mm256_srai_epi32(lb, 8)), sheen), 8));
+  const __m256i pixel = _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(int(0xff000000u)), _mm256_slli_epi32(r, 16)),
+                                        _mm256_or_si256(_mm256_slli_epi32(g, 8), bl));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pixel);
+}
+
+const bool kEightAtOnce = __builtin_cpu_supports("avx2");
+
 inline QRgb shaded(float r, float g, float b, const Shade& s) {
   return qRgb(toByte(r * s.r + s.sheen), toByte(g * s.g + s.sheen), toByte(b * s.b + s.sheen));
 }
@@ -519,22 +596,18 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
         const float ul = c[0].u + (c[2].u - c[0].u) * s, ur = c[1].u + (c[3].u - c[1].u) * s;
         const float vl = c[0].v + (c[2].v - c[0].v) * s, vr = c[1].v + (c[3].v - c[1].v) * s;
         // In fixed point along the row: the texel with 12 bits of fraction, the light with 16.
-        int pu = int((ul + 2 * width) * kFixed), pv = int((vl + 1) * kFixed);
+        const int pu = int((ul + 2 * width) * kFixed), pv = int((vl + 1) * kFixed);
         const int stepU = int((ur - ul) * f * kFixed), stepV = int((vr - vl) * f * kFixed);
         constexpr float kLight = 65536;
-        int lr = int(left.r * kLight), lg = int(left.g * kLight), lb = int(left.b * kLight), ls = int(left.sheen * kLight);
+        const int lr = int(left.r * kLight), lg = int(left.g * kLight), lb = int(left.b * kLight), ls = int(left.sheen * kLight);
         const int stepR = int((right.r - left.r) * f * kLight), stepG = int((right.g - left.g) * f * kLight);
         const int stepB = int((right.b - left.b) * f * kLight), stepS = int((right.sheen - left.sheen) * f * kLight);
         QRgb* out = pixels + (py0 + j) * w + px0;
-        for (int i = 0; i < columnsHere; ++i) {
-          const QRgb texel = texelBlend(*t, pu, pv);
-          const int sheen = (ls >> 8) + 128;
-          const int r = std::min(255, (int(qRed(texel)) * (lr >> 8) + sheen) >> 8);
-          const int g = std::min(255, (int(qGreen(texel)) * (lg >> 8) + sheen) >> 8);
-          const int b = std::min(255, (int(qBlue(texel)) * (lb >> 8) + sheen) >> 8);
-          out[i] = 0xff000000u | quint32(r) << 16 | quint32(g) << 8 | quint32(b);
-          pu += stepU, pv += stepV;
-          lr += stepR, lg += stepG, lb += stepB, ls += stepS;
+        const Span span{pu, pv, stepU, stepV, lr, lg, lb, ls, stepR, stepG, stepB, stepS};
+        if (columnsHere == 8 && kEightAtOnce && !t->nearest) {
+          shadeRow8(*t, span, out);
+        } else {
+          shadeRow(*t, span, out, columnsHere);
         }
       }
       return;
