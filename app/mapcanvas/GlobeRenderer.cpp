@@ -233,6 +233,7 @@ struct Band {
   // Per block: the arc of the sphere a pixel spans at its corner farthest from the disk's centre,
   // which picks the level of the picture the whole block reads.
   std::vector<float> spread;
+  std::vector<Node> middles;     // per blended block: the point at its middle
   std::vector<Sample> samples;   // the rim pixels of the band
   std::vector<float> uv;         // per frame: the picture's (u, v) at each node
 };
@@ -307,9 +308,10 @@ void shadeRow(const Texels& t, Span s, QRgb* out, int count) {
   }
 }
 
-// The same eight pixels at once, blended texels gathered eight at a time; the same integers
-// as shadeRow, so the same pixels.
-__attribute__((target("avx2"))) void shadeRow8(const Texels& t, const Span& s, QRgb* out) {
+// The same, up to eight pixels at once, blended texels gathered eight at a time; the same
+// integers as shadeRow, so the same pixels. Lanes past `count` read texels too (wrapped and
+// clamped into the picture like the others) but are not stored.
+__attribute__((target("avx2"))) void shadeRow8(const Texels& t, const Span& s, QRgb* out, int count) {
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
 #define ORVANE_RAMP(start, step) _mm256_add_epi32(_mm256_set1_epi32(start), _mm256_mullo_epi32(lane, _mm256_set1_epi32(step)))
   const __m256i u = ORVANE_RAMP(s.u, s.stepU), v = ORVANE_RAMP(s.v, s.stepV);
@@ -357,7 +359,11 @@ __attribute__((target("avx2"))) void shadeRow8(const Texels& t, const Span& s, Q
       m255, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(texel, m255), _mm256_srai_epi32(lb, 8)), sheen), 8));
   const __m256i pixel = _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(int(0xff000000u)), _mm256_slli_epi32(r, 16)),
                                         _mm256_or_si256(_mm256_slli_epi32(g, 8), bl));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pixel);
+  if (count >= 8) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pixel);
+  } else {
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(out), _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lane), pixel);
+  }
 }
 
 const bool kEightAtOnce = __builtin_cpu_supports("avx2");
@@ -450,6 +456,7 @@ GlobeRenderer::Geometry& GlobeRenderer::geometryFor(QSize size, const View& view
     band.uv.resize(band.nodes.size() * 2);
     band.blended.resize(size_t(band.row1 - band.row0) * size_t(columns));
     band.spread.resize(band.blended.size());
+    band.middles.resize(band.blended.size());
     band.samples.clear();
     for (int r = band.row0; r <= band.row1; ++r) {
       for (int c = 0; c < nodeColumns; ++c) {
@@ -472,7 +479,12 @@ GlobeRenderer::Geometry& GlobeRenderer::geometryFor(QSize size, const View& view
         for (int k = 0; k < 4; ++k) farthest = std::max(farthest, g.distance(px0 + (k & 1) * kBlock + 0.5f, py0 + (k >> 1) * kBlock + 0.5f));
         const float spread = band.spread[index] = g.spreadAt(farthest);
         blended = top[0].inside && top[1].inside && bottom[0].inside && bottom[1].inside;
-        if (blended) continue;
+        if (blended) {
+          Node& middle = band.middles[index];
+          middle.normal = g.normalAt(px0 + kBlock / 2 + 0.5f, py0 + kBlock / 2 + 0.5f);
+          middle.shade = view.lit ? lighting.at(middle.normal) : Shade{};
+          continue;
+        }
         for (int py = py0; py < std::min(g.y1, py0 + kBlock); ++py) {
           for (int px = px0; px < std::min(g.x1, px0 + kBlock); ++px) {
             const float alpha = std::clamp(g.rim - g.distance(px + 0.5f, py + 0.5f) + 0.5f, 0.0f, 1.0f);
@@ -550,15 +562,19 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
   };
   const Lighting lighting;
   // A point of the frame as a block corner: its texel and light, found on their own.
-  auto cornerAt = [&](const Texels& t, float px, float py) {
-    const Vec n = geometry.normalAt(px, py);
-    Corner corner{0, 0, view.lit ? lighting.at(n) : Shade{}};
+  auto cornerOf = [&](const Texels& t, Vec n, const Shade& shade) {
+    Corner corner{0, 0, shade};
     texelAt(t, unrotate(orientation, n), corner.u, corner.v);
     return corner;
   };
+  auto cornerAt = [&](const Texels& t, float px, float py) {
+    const Vec n = geometry.normalAt(px, py);
+    return cornerOf(t, n, view.lit ? lighting.at(n) : Shade{});
+  };
   // Draws the block of `size` pixels at (px0, py0) from its corners (top left, top right, bottom
-  // left, bottom right) in the texels of level `t`, split while its middle strays from the blend.
-  auto block = [&](auto& self, const Texels* t, int px0, int py0, int size, Corner* c) -> void {
+  // left, bottom right) in the texels of level `t`, split while its middle (found here unless
+  // kept) strays from the blend.
+  auto block = [&](auto& self, const Texels* t, int px0, int py0, int size, Corner* c, const Node* kept) -> void {
     const int columnsHere = std::min(size, geometry.x1 - px0), rowsHere = std::min(size, geometry.y1 - py0);
     const float f = 1.0f / size;
     if (!t) {
@@ -575,7 +591,7 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
     if (c[0].u >= width) c[0].u -= width;
     for (int k = 1; k < 4; ++k) c[k].u = c[0].u + wrapped(c[k].u - c[0].u, width);
     const float half = size / 2.0f;
-    Corner middle = cornerAt(*t, px0 + half + 0.5f, py0 + half + 0.5f);
+    Corner middle = kept ? cornerOf(*t, kept->normal, kept->shade) : cornerAt(*t, px0 + half + 0.5f, py0 + half + 0.5f);
     middle.u = c[0].u + wrapped(middle.u - c[0].u, width);
     const float lowU = std::min({c[0].u, c[1].u, c[2].u, c[3].u}), highU = std::max({c[0].u, c[1].u, c[2].u, c[3].u});
     const Shade mean = mix(mix(c[0].shade, c[3].shade, 0.5f), mix(c[1].shade, c[2].shade, 0.5f), 0.5f);
@@ -604,8 +620,8 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
         const int stepB = int((right.b - left.b) * f * kLight), stepS = int((right.sheen - left.sheen) * f * kLight);
         QRgb* out = pixels + (py0 + j) * w + px0;
         const Span span{pu, pv, stepU, stepV, lr, lg, lb, ls, stepR, stepG, stepB, stepS};
-        if (columnsHere == 8 && kEightAtOnce && !t->nearest) {
-          shadeRow8(*t, span, out);
+        if (kEightAtOnce && !t->nearest) {
+          shadeRow8(*t, span, out, columnsHere);
         } else {
           shadeRow(*t, span, out, columnsHere);
         }
@@ -631,7 +647,7 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
     Corner quarters[4][4] = {{c[0], top, left, middle}, {top, c[1], middle, right}, {left, middle, c[2], bottom}, {middle, right, bottom, c[3]}};
     for (int k = 0; k < 4; ++k) {
       const int qx = px0 + (k & 1) * h2, qy = py0 + (k >> 1) * h2;
-      if (qx < geometry.x1 && qy < geometry.y1) self(self, t, qx, qy, h2, quarters[k]);
+      if (qx < geometry.x1 && qy < geometry.y1) self(self, t, qx, qy, h2, quarters[k], nullptr);
     }
   };
   auto draw = [&](Band& band) {
@@ -653,7 +669,7 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
           const size_t i = corner + size_t(k & 1) + size_t(k >> 1) * size_t(nodeColumns);
           corners[k] = {(band.uv[2 * i] + 0.5f) * ku - 0.5f, (band.uv[2 * i + 1] + 0.5f) * kv - 0.5f, band.nodes[i].shade};
         }
-        block(block, t, geometry.x0 + c * kBlock, geometry.y0 + r * kBlock, kBlock, corners);
+        block(block, t, geometry.x0 + c * kBlock, geometry.y0 + r * kBlock, kBlock, corners, &band.middles[index]);
       }
     }
     for (const Sample& s : band.samples) {
