@@ -1,12 +1,12 @@
 #include "GlobeRenderer.h"
 
+#include "core/WorkerPool.h"
 #include "mapcanvas/WorldData.h"
 
 #include <QColor>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -14,6 +14,8 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -104,6 +106,43 @@ std::shared_ptr<const GlobeRenderer::Levels> makeLevels(const QImage& picture) {
                           .convertToFormat(QImage::Format_RGB32));
   }
   return levels;
+}
+
+// The frame's helpers, the globe's own, so a frame never waits behind other work.
+QThreadPool& helpers() {
+  static QThreadPool& pool = WorkerPool::make(std::max(1, QThread::idealThreadCount() - 1));
+  return pool;
+}
+
+// Runs work(i) for every i below count: the calling thread takes items too and the helpers the
+// rest, each item once by whoever comes first, so a thread the machine holds back holds back one
+// item at most. Returns once all are done; a helper that starts later finds nothing left.
+template <typename Work>
+void forEach(int count, Work& work) {
+  if (count <= 1) {
+    if (count == 1) work(0);
+    return;
+  }
+  struct Shared {
+    std::atomic<int> next{0}, finished{0};
+    int count = 0;
+    std::function<void(int)> work;
+    void run() {
+      for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+        work(i);
+        if (finished.fetch_add(1) + 1 == count) finished.notify_all();
+      }
+    }
+  };
+  auto shared = std::make_shared<Shared>();
+  shared->count = count;
+  shared->work = [&work](int i) { work(i); };
+  const int helping = std::min(count - 1, helpers().maxThreadCount());
+  for (int k = 0; k < helping; ++k) {
+    helpers().start([shared] { shared->run(); });
+  }
+  shared->run();
+  for (int done = shared->finished.load(); done < count; done = shared->finished.load()) shared->finished.wait(done);
 }
 
 // Two loads may race; the first one kept wins so every globe shares one picture.
@@ -497,11 +536,8 @@ GlobeRenderer::Geometry& GlobeRenderer::geometryFor(QSize size, const View& view
       }
     }
   };
-  if (g.bands.size() == 1) {
-    fill(g.bands.front());
-  } else {
-    QtConcurrent::blockingMap(g.bands, fill);
-  }
+  auto fillBand = [&](int i) { fill(g.bands[size_t(i)]); };
+  forEach(int(g.bands.size()), fillBand);
   return g;
 }
 
@@ -685,11 +721,8 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
       }
     }
   };
-  if (geometry.bands.size() == 1) {
-    draw(geometry.bands.front());
-  } else {
-    QtConcurrent::blockingMap(geometry.bands, draw);
-  }
+  auto drawBand = [&](int i) { draw(geometry.bands[size_t(i)]); };
+  forEach(int(geometry.bands.size()), drawBand);
   return frame_;
 }
 
