@@ -4,9 +4,10 @@
 //  2. the nine stills of a new place from the offline map, then of the same place from the cache;
 //  3. frames of the 3.35 s flight at 1380 × 880 with nine stills.
 //
-//   QT_QPA_PLATFORM=offscreen flight-bench [frames] [--rounds R] [--load N] [--globe]
+//   QT_QPA_PLATFORM=offscreen flight-bench [frames] [--rounds R] [--load N] [--fps F] [--globe]
 //
-// --globe runs only the globe's rounds.
+// --globe runs only the globe's rounds. --fps F starts the globe's frames (ours and the anchor's)
+// F times a second, as the intro asks for them, instead of back to back.
 // --load N starts N busy processes at normal priority, in this program's session (so they share
 // its scheduling group and each of its threads competes with each of them), for the whole run;
 // every round logs the load average and the mean number of runnable threads while it ran. The
@@ -43,6 +44,8 @@
 #include <fstream>
 #include <string>
 #include <numbers>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 using namespace mapcanvas;
@@ -109,15 +112,18 @@ struct BusyLoad {
 };
 
 // Frames timed one by one: wall p50 and p95, CPU per frame, and the machine's runnable threads.
+// With fps above 0 each frame starts on its tick (at once when the one before ran late).
 struct Run {
   std::vector<double> wall;
   double cpuMs = 0;
   double runnable = 0;
   template <typename Frame>
-  static Run of(int frames, Frame&& frame) {
+  static Run of(int frames, double fps, Frame&& frame) {
     Run run;
     const double cpu = processCpuMs();
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i) {
+      if (fps > 0) std::this_thread::sleep_until(start + std::chrono::duration<double>(i / fps));
       run.runnable += runnableNow();
       QElapsedTimer t;
       t.start();
@@ -169,10 +175,13 @@ int main(int argc, char** argv) {
   if (VIPS_INIT(argv[0])) return 1;
   vips_concurrency_set(4);
   int frames = 200, rounds = 1, busy = 0;
+  double fps = 0;
   bool globeOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) {
       rounds = std::max(1, atoi(argv[++i]));
+    } else if (!std::strcmp(argv[i], "--fps") && i + 1 < argc) {
+      fps = std::max(0.0, atof(argv[++i]));
     } else if (!std::strcmp(argv[i], "--globe")) {
       globeOnly = true;
     } else if (!std::strcmp(argv[i], "--load") && i + 1 < argc) {
@@ -182,7 +191,8 @@ int main(int argc, char** argv) {
     }
   }
   const BusyLoad load(busy);
-  std::printf("load %.1f, %d busy processes started\n", loadAverage(), busy);
+  std::printf("load %.1f, %d busy processes started, globe frames %s\n", loadAverage(), busy,
+              fps > 0 ? qPrintable(QString::asprintf("%g a second", fps)) : "back to back");
 
   // 1. The globe, round by round: turning, the anchor, zooming.
   const QImage texture = GlobeRenderer::loadTexture();
@@ -199,10 +209,10 @@ int main(int argc, char** argv) {
   bool failed = false;
   for (int round = 0; round < rounds; ++round) {
     const double loadAtStart = loadAverage();
-    const Run turning = Run::of(frames, [&](int i) {
+    const Run turning = Run::of(frames, fps, [&](int i) {
       const QImage frame = renderer.render(QSize(600, 600), GlobeRenderer::orientation(35 - i * 0.05, 135 + i * 0.3), {});
     });
-    const Run anchor = Run::of(frames, [&](int) {
+    const Run anchor = Run::of(frames, fps, [&](int) {
       VipsImage* out = nullptr;
       if (vips_mapim(earth, &out, index, nullptr)) {
         failed = true;
@@ -213,7 +223,7 @@ int main(int argc, char** argv) {
       g_free(pixels);
       g_object_unref(out);
     });
-    const Run zooming = Run::of(frames, [&](int i) {
+    const Run zooming = Run::of(frames, fps, [&](int i) {
       GlobeRenderer::View view;
       view.fieldOfView = GlobeRenderer::fieldOfViewForProgress(0.3 * i / frames);
       const QImage frame = renderer.render(QSize(600, 600), GlobeRenderer::orientation(35, 135), view);
