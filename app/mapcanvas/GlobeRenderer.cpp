@@ -234,8 +234,9 @@ std::shared_ptr<const GlobeRenderer::Levels> GlobeRenderer::levelsOf(const std::
 namespace {
 
 constexpr int kBlock = 8;
-// How far a blended (u, v) may stray from the true one, in texels.
-constexpr float kBlendTolerance = 0.125f;
+// How far a blended (u, v) may stray from the true one, in texels of the level read: a quarter
+// moves a coastline by a quarter of a pixel at most.
+constexpr float kBlendTolerance = 0.25f;
 
 // Light on the picture's colour: colour × (r, g, b) + sheen.
 struct Shade {
