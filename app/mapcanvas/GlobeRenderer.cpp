@@ -371,10 +371,28 @@ __attribute__((target("avx2"))) void shadeRow8(const Texels& t, const Span& s, Q
   const __m256i stride = _mm256_set1_epi32(int(t.stride / 4));
   const __m256i row0 = _mm256_mullo_epi32(y0, stride), row1 = _mm256_mullo_epi32(y1, stride);
   const auto* bits = reinterpret_cast<const int*>(t.bits);
-  const __m256i a = _mm256_i32gather_epi32(bits, _mm256_add_epi32(row0, x0), 4);
-  const __m256i b = _mm256_i32gather_epi32(bits, _mm256_add_epi32(row0, x1), 4);
-  const __m256i c = _mm256_i32gather_epi32(bits, _mm256_add_epi32(row1, x0), 4);
-  const __m256i d = _mm256_i32gather_epi32(bits, _mm256_add_epi32(row1, x1), 4);
+  const __m256i at0 = _mm256_add_epi32(row0, x0), at1 = _mm256_add_epi32(row1, x0);
+  __m256i a, b, c, d;
+  const __m256i seam = _mm256_cmpeq_epi32(x0, _mm256_set1_epi32(t.w - 1));
+  if (_mm256_testz_si256(seam, seam)) {
+    // Each texel with its east neighbour, side by side in the row: half as many lanes to gather.
+    const auto* pairs = reinterpret_cast<const long long*>(t.bits);
+    const __m256i apart = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    auto split = [&](__m256i at, __m256i& left, __m256i& right) __attribute__((target("avx2"))) {
+      const __m256i low = _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(at), 4), apart);
+      const __m256i high = _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(at, 1), 4), apart);
+      left = _mm256_permute2x128_si256(low, high, 0x20);
+      right = _mm256_permute2x128_si256(low, high, 0x31);
+    };
+    split(at0, a, b);
+    split(at1, c, d);
+  } else {
+    // A lane at the picture's east edge: its neighbour is at the row's start.
+    a = _mm256_i32gather_epi32(bits, at0, 4);
+    b = _mm256_i32gather_epi32(bits, _mm256_add_epi32(row0, x1), 4);
+    c = _mm256_i32gather_epi32(bits, at1, 4);
+    d = _mm256_i32gather_epi32(bits, _mm256_add_epi32(row1, x1), 4);
+  }
   const __m256i fx = _mm256_and_si256(_mm256_srai_epi32(u, 4), m255), fy = _mm256_and_si256(_mm256_srai_epi32(v, 4), m255);
   const __m256i redBlue = _mm256_set1_epi32(0xff00ff), green = _mm256_set1_epi32(0xff00), whole = _mm256_set1_epi32(256);
 #define ORVANE_BLEND(p, q, f)                                                                                                  \
