@@ -4,14 +4,18 @@
 //  2. the nine stills of a new place from the offline map, then of the same place from the cache;
 //  3. frames of the 3.35 s flight at 1380 × 880 with nine stills.
 //
-//   QT_QPA_PLATFORM=offscreen flight-bench [frames] [--rounds R] [--load N] [--fps F] [--globe]
+//   QT_QPA_PLATFORM=offscreen flight-bench [frames] [--rounds R] [--load N | --load-here N] [--fps F] [--globe]
 //
 // --globe runs only the globe's rounds. --fps F starts the globe's frames (ours and the anchor's)
 // F times a second, as the intro asks for them, instead of back to back.
-// --load N starts N busy processes at normal priority, in this program's session (so they share
-// its scheduling group and each of its threads competes with each of them), for the whole run;
-// every round logs the load average and the mean number of runnable threads while it ran. The
-// globe rounds interleave ours and the anchor under the same load.
+//
+// --load N starts N busy processes at normal priority for the whole run, together in a session of
+// their own, as another program's build in another terminal would run: with the kernel's
+// automatic grouping by session, that session as a whole shares the machine with this one.
+// --load-here N starts them in this program's session instead, where each of its threads competes
+// with each of them (as on a machine without that grouping). Every round logs the load average and
+// the mean number of runnable threads while it ran; the globe rounds interleave ours and the
+// anchor under the same load.
 
 // libvips first: glib names a member "signals", which Qt defines as a keyword.
 #include <vips/vips.h>
@@ -91,21 +95,41 @@ int runnableNow() {
   return 0;
 }
 
-// N processes spinning at normal priority until the bench ends (or dies).
+// N processes spinning at normal priority until the bench ends (or dies), in this session or in
+// one of their own under a leader that waits for the end.
 struct BusyLoad {
   std::vector<pid_t> pids;
-  explicit BusyLoad(int n) {
+  pid_t leader = 0;
+  [[noreturn]] static void spin() {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    volatile unsigned long count = 0;
+    for (;;) count = count + 1;
+  }
+  BusyLoad(int n, bool ownSession) {
+    if (n <= 0) return;
+    if (ownSession) {
+      leader = fork();
+      if (leader == 0) {
+        setsid();
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        for (int i = 0; i < n; ++i) {
+          if (fork() == 0) spin();
+        }
+        for (;;) pause();
+      }
+      return;
+    }
     for (int i = 0; i < n; ++i) {
       const pid_t pid = fork();
-      if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        volatile unsigned long spin = 0;
-        for (;;) spin = spin + 1;
-      }
+      if (pid == 0) spin();
       if (pid > 0) pids.push_back(pid);
     }
   }
   ~BusyLoad() {
+    if (leader > 0) {
+      kill(-leader, SIGKILL);
+      waitpid(leader, nullptr, 0);
+    }
     for (pid_t pid : pids) kill(pid, SIGKILL);
     for (pid_t pid : pids) waitpid(pid, nullptr, 0);
   }
@@ -175,6 +199,7 @@ int main(int argc, char** argv) {
   if (VIPS_INIT(argv[0])) return 1;
   vips_concurrency_set(4);
   int frames = 200, rounds = 1, busy = 0;
+  bool busyHere = false;
   double fps = 0;
   bool globeOnly = false;
   for (int i = 1; i < argc; ++i) {
@@ -184,14 +209,16 @@ int main(int argc, char** argv) {
       fps = std::max(0.0, atof(argv[++i]));
     } else if (!std::strcmp(argv[i], "--globe")) {
       globeOnly = true;
-    } else if (!std::strcmp(argv[i], "--load") && i + 1 < argc) {
+    } else if ((!std::strcmp(argv[i], "--load") || !std::strcmp(argv[i], "--load-here")) && i + 1 < argc) {
+      busyHere = !std::strcmp(argv[i], "--load-here");
       busy = std::max(0, atoi(argv[++i]));
     } else {
       frames = std::max(10, atoi(argv[i]));
     }
   }
-  const BusyLoad load(busy);
-  std::printf("load %.1f, %d busy processes started, globe frames %s\n", loadAverage(), busy,
+  const BusyLoad load(busy, !busyHere);
+  std::printf("load %.1f, %d busy processes started%s, globe frames %s\n", loadAverage(), busy,
+              busy == 0 ? "" : busyHere ? " in this session" : " in a session of their own",
               fps > 0 ? qPrintable(QString::asprintf("%g a second", fps)) : "back to back");
 
   // 1. The globe, round by round: turning, the anchor, zooming.
