@@ -15,8 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <optional>
 
