@@ -1,18 +1,22 @@
 #include "GlobeRenderer.h"
 
+#include "core/WorkerPool.h"
 #include "mapcanvas/WorldData.h"
 
 #include <QColor>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <optional>
 
@@ -24,6 +28,7 @@ constexpr double kDegrees = std::numbers::pi / 180;
 
 std::mutex textureMutex;
 std::shared_ptr<const QImage> processTexture;
+std::shared_ptr<const GlobeRenderer::Levels> processLevels;
 
 struct Vec {
   float x, y, z;
@@ -68,7 +73,7 @@ inline float fastAtan2(float y, float x) {
   return y < 0 ? -r : r;
 }
 
-// The earth picture as the inner loop reads it.
+// A level of the earth picture as the inner loop reads it.
 struct Texels {
   const uchar* bits;
   qsizetype stride;
@@ -76,19 +81,77 @@ struct Texels {
   float uScale, vScale;
   // Several texels fall on a pixel: the nearest serves as well as a blend and costs a quarter.
   bool nearest;
+  // From the full picture's texel coordinates to this level's: (u + 0.5) · ku − 0.5.
+  float ku, kv;
 
-  explicit Texels(const QImage& image, bool nearest)
+  Texels(const QImage& image, bool nearest, const QImage& full)
       : bits(image.constBits()), stride(image.bytesPerLine()), w(image.width()), h(image.height()),
-        uScale(float(image.width()) / 6.28318548f), vScale(float(image.height()) / 3.14159274f), nearest(nearest) {}
+        uScale(float(image.width()) / 6.28318548f), vScale(float(image.height()) / 3.14159274f), nearest(nearest),
+        ku(float(image.width()) / float(full.width())), kv(float(image.height()) / float(full.height())) {}
   QRgb at(int x, int y) const { return reinterpret_cast<const QRgb*>(bits + y * stride)[x]; }
 };
 
 inline uchar toByte(float v) { return uchar(std::min(std::max(v + 0.5f, 0.0f), 255.0f)); }
 
+// The smallest level is a few texels high.
+constexpr int kSmallestLevel = 8;
+
+std::shared_ptr<const GlobeRenderer::Levels> makeLevels(const QImage& picture) {
+  auto levels = std::make_shared<GlobeRenderer::Levels>();
+  levels->push_back(picture);
+  while (levels->back().height() > kSmallestLevel && levels->back().width() > kSmallestLevel) {
+    const QImage& last = levels->back();
+    // Qt's smooth scaling averages the area each new texel covers.
+    levels->push_back(last.scaled((last.width() + 1) / 2, (last.height() + 1) / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                          .convertToFormat(QImage::Format_RGB32));
+  }
+  return levels;
+}
+
+// The frame's helpers, the globe's own, so a frame never waits behind other work.
+QThreadPool& helpers() {
+  static QThreadPool& pool = WorkerPool::make(std::max(1, QThread::idealThreadCount() - 1));
+  return pool;
+}
+
+// Runs work(i) for every i below count: the calling thread takes items too and the helpers the
+// rest, each item once by whoever comes first, so a thread the machine holds back holds back one
+// item at most. Returns once all are done; a helper that starts later finds nothing left.
+template <typename Work>
+void forEach(int count, Work& work) {
+  if (count <= 1) {
+    if (count == 1) work(0);
+    return;
+  }
+  struct Shared {
+    std::atomic<int> next{0}, finished{0};
+    int count = 0;
+    std::function<void(int)> work;
+    void run() {
+      for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+        work(i);
+        if (finished.fetch_add(1) + 1 == count) finished.notify_all();
+      }
+    }
+  };
+  auto shared = std::make_shared<Shared>();
+  shared->count = count;
+  shared->work = [&work](int i) { work(i); };
+  const int helping = std::min(count - 1, helpers().maxThreadCount());
+  for (int k = 0; k < helping; ++k) {
+    helpers().start([shared] { shared->run(); });
+  }
+  shared->run();
+  for (int done = shared->finished.load(); done < count; done = shared->finished.load()) shared->finished.wait(done);
+}
+
 // Two loads may race; the first one kept wins so every globe shares one picture.
-std::shared_ptr<const QImage> keepTexture(QImage image) {
+std::shared_ptr<const QImage> keepTexture(QImage image, std::shared_ptr<const GlobeRenderer::Levels> levels) {
   std::lock_guard lock(textureMutex);
-  if (!processTexture) processTexture = std::make_shared<const QImage>(std::move(image));
+  if (!processTexture) {
+    processTexture = std::make_shared<const QImage>(std::move(image));
+    processLevels = std::move(levels);
+  }
   return processTexture;
 }
 
@@ -143,10 +206,24 @@ std::shared_ptr<const QImage> GlobeRenderer::sharedTexture() {
 
 QCoro::Task<std::shared_ptr<const QImage>> GlobeRenderer::loadSharedTexture() {
   if (auto texture = sharedTexture()) co_return texture;
-  QFuture<QImage> reading = QtConcurrent::run([] { return loadTexture(); });
-  QImage image = co_await reading;
-  if (image.isNull()) co_return std::shared_ptr<const QImage>();
-  co_return keepTexture(std::move(image));
+  using Loaded = std::pair<QImage, std::shared_ptr<const Levels>>;
+  QFuture<Loaded> reading = QtConcurrent::run([] {
+    QImage image = loadTexture();
+    auto levels = image.isNull() ? nullptr : makeLevels(image);
+    return Loaded(std::move(image), std::move(levels));
+  });
+  Loaded loaded = co_await reading;
+  if (loaded.first.isNull()) co_return std::shared_ptr<const QImage>();
+  co_return keepTexture(std::move(loaded.first), std::move(loaded.second));
+}
+
+std::shared_ptr<const GlobeRenderer::Levels> GlobeRenderer::levelsOf(const std::shared_ptr<const QImage>& texture) {
+  if (!texture || texture->isNull()) return nullptr;
+  {
+    std::lock_guard lock(textureMutex);
+    if (texture == processTexture && processLevels) return processLevels;
+  }
+  return makeLevels(*texture);
 }
 
 // The disk is cut into square blocks. Inside the rim the picture's (u, v) and the light change
@@ -157,8 +234,9 @@ QCoro::Task<std::shared_ptr<const QImage>> GlobeRenderer::loadSharedTexture() {
 namespace {
 
 constexpr int kBlock = 8;
-// How far a blended (u, v) may stray from the true one, in texels.
-constexpr float kBlendTolerance = 0.125f;
+// How far a blended (u, v) may stray from the true one, in texels of the level read: a quarter
+// moves a coastline by a quarter of a pixel at most.
+constexpr float kBlendTolerance = 0.25f;
 
 // Light on the picture's colour: colour × (r, g, b) + sheen.
 struct Shade {
@@ -176,6 +254,7 @@ struct Node {
 struct Sample {
   qint32 offset;  // pixel index in the frame
   float alpha;    // coverage
+  float spread;   // its block's, see Band
   Vec normal;
   Shade shade;
 };
@@ -191,6 +270,10 @@ struct Band {
   int row0 = 0, row1 = 0;        // block rows [row0, row1)
   std::vector<Node> nodes;       // node rows row0…row1, columns + 1 each
   std::vector<uchar> blended;    // per block: whether it lies wholly inside the rim
+  // Per block: the arc of the sphere a pixel spans at its corner farthest from the disk's centre,
+  // which picks the level of the picture the whole block reads.
+  std::vector<float> spread;
+  std::vector<Node> middles;     // per blended block: the point at its middle
   std::vector<Sample> samples;   // the rim pixels of the band
   std::vector<float> uv;         // per frame: the picture's (u, v) at each node
 };
@@ -245,6 +328,104 @@ inline QRgb texelBlend(const Texels& t, int ui, int vi) {
   return blend(blend(t.at(x0, y0), t.at(x1, y0), fx), blend(t.at(x0, y1), t.at(x1, y1), fx), fy);
 }
 
+// A row of a blended block in fixed point: the texel with 12 bits of fraction, the light with 16,
+// each stepped by a constant from pixel to pixel.
+struct Span {
+  int u, v, stepU, stepV;
+  int r, g, b, sheen, stepR, stepG, stepB, stepSheen;
+};
+
+void shadeRow(const Texels& t, Span s, QRgb* out, int count) {
+  for (int i = 0; i < count; ++i) {
+    const QRgb texel = texelBlend(t, s.u, s.v);
+    const int sheen = (s.sheen >> 8) + 128;
+    const int r = std::min(255, (int(qRed(texel)) * (s.r >> 8) + sheen) >> 8);
+    const int g = std::min(255, (int(qGreen(texel)) * (s.g >> 8) + sheen) >> 8);
+    const int b = std::min(255, (int(qBlue(texel)) * (s.b >> 8) + sheen) >> 8);
+    out[i] = 0xff000000u | quint32(r) << 16 | quint32(g) << 8 | quint32(b);
+    s.u += s.stepU, s.v += s.stepV;
+    s.r += s.stepR, s.g += s.stepG, s.b += s.stepB, s.sheen += s.stepSheen;
+  }
+}
+
+// The same, up to eight pixels at once, blended texels gathered eight at a time; the same
+// integers as shadeRow, so the same pixels. Lanes past `count` read texels too (wrapped and
+// clamped into the picture like the others) but are not stored.
+__attribute__((target("avx2"))) void shadeRow8(const Texels& t, const Span& s, QRgb* out, int count) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+#define ORVANE_RAMP(start, step) _mm256_add_epi32(_mm256_set1_epi32(start), _mm256_mullo_epi32(lane, _mm256_set1_epi32(step)))
+  const __m256i u = ORVANE_RAMP(s.u, s.stepU), v = ORVANE_RAMP(s.v, s.stepV);
+  const __m256i lr = ORVANE_RAMP(s.r, s.stepR), lg = ORVANE_RAMP(s.g, s.stepG), lb = ORVANE_RAMP(s.b, s.stepB);
+  const __m256i ls = ORVANE_RAMP(s.sheen, s.stepSheen);
+#undef ORVANE_RAMP
+  const __m256i zero = _mm256_setzero_si256(), width = _mm256_set1_epi32(t.w), m255 = _mm256_set1_epi32(255);
+  // u is two widths to the east: back into the picture, across the seam either way.
+  __m256i x0 = _mm256_sub_epi32(_mm256_srai_epi32(u, 12), _mm256_set1_epi32(2 * t.w));
+  x0 = _mm256_add_epi32(x0, _mm256_and_si256(_mm256_cmpgt_epi32(zero, x0), width));
+  x0 = _mm256_sub_epi32(x0, _mm256_andnot_si256(_mm256_cmpgt_epi32(width, x0), width));
+  __m256i x1 = _mm256_add_epi32(x0, _mm256_set1_epi32(1));
+  x1 = _mm256_andnot_si256(_mm256_cmpeq_epi32(x1, width), x1);
+  const __m256i y = _mm256_sub_epi32(_mm256_srai_epi32(v, 12), _mm256_set1_epi32(1)), top = _mm256_set1_epi32(t.h - 1);
+  const __m256i y0 = _mm256_min_epi32(_mm256_max_epi32(y, zero), top);
+  const __m256i y1 = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(y, _mm256_set1_epi32(1)), zero), top);
+  const __m256i stride = _mm256_set1_epi32(int(t.stride / 4));
+  const __m256i row0 = _mm256_mullo_epi32(y0, stride), row1 = _mm256_mullo_epi32(y1, stride);
+  const auto* bits = reinterpret_cast<const int*>(t.bits);
+  const __m256i at0 = _mm256_add_epi32(row0, x0), at1 = _mm256_add_epi32(row1, x0);
+  __m256i a, b, c, d;
+  const __m256i seam = _mm256_cmpeq_epi32(x0, _mm256_set1_epi32(t.w - 1));
+  if (_mm256_testz_si256(seam, seam)) {
+    // Each texel with its east neighbour, side by side in the row: half as many lanes to gather.
+    const auto* pairs = reinterpret_cast<const long long*>(t.bits);
+    const __m256i apart = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    auto split = [&](__m256i at, __m256i& left, __m256i& right) __attribute__((target("avx2"))) {
+      const __m256i low = _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(at), 4), apart);
+      const __m256i high = _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(at, 1), 4), apart);
+      left = _mm256_permute2x128_si256(low, high, 0x20);
+      right = _mm256_permute2x128_si256(low, high, 0x31);
+    };
+    split(at0, a, b);
+    split(at1, c, d);
+  } else {
+    // A lane at the picture's east edge: its neighbour is at the row's start.
+    a = _mm256_i32gather_epi32(bits, at0, 4);
+    b = _mm256_i32gather_epi32(bits, _mm256_add_epi32(row0, x1), 4);
+    c = _mm256_i32gather_epi32(bits, at1, 4);
+    d = _mm256_i32gather_epi32(bits, _mm256_add_epi32(row1, x1), 4);
+  }
+  const __m256i fx = _mm256_and_si256(_mm256_srai_epi32(u, 4), m255), fy = _mm256_and_si256(_mm256_srai_epi32(v, 4), m255);
+  const __m256i redBlue = _mm256_set1_epi32(0xff00ff), green = _mm256_set1_epi32(0xff00), whole = _mm256_set1_epi32(256);
+#define ORVANE_BLEND(p, q, f)                                                                                                  \
+  _mm256_or_si256(                                                                                                             \
+      _mm256_and_si256(_mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(p, redBlue), _mm256_sub_epi32(whole, f)), \
+                                                          _mm256_mullo_epi32(_mm256_and_si256(q, redBlue), f)),                \
+                                         8),                                                                                   \
+                       redBlue),                                                                                               \
+      _mm256_and_si256(_mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(p, green), _mm256_sub_epi32(whole, f)), \
+                                                          _mm256_mullo_epi32(_mm256_and_si256(q, green), f)),                  \
+                                         8),                                                                                   \
+                       green))
+  const __m256i upper = ORVANE_BLEND(a, b, fx), lower = ORVANE_BLEND(c, d, fx);
+  const __m256i texel = ORVANE_BLEND(upper, lower, fy);
+#undef ORVANE_BLEND
+  const __m256i sheen = _mm256_add_epi32(_mm256_srai_epi32(ls, 8), _mm256_set1_epi32(128));
+  const __m256i r = _mm256_min_epi32(
+      m255, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(texel, 16), m255), _mm256_srai_epi32(lr, 8)), sheen), 8));
+  const __m256i g = _mm256_min_epi32(
+      m255, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(texel, 8), m255), _mm256_srai_epi32(lg, 8)), sheen), 8));
+  const __m256i bl = _mm256_min_epi32(
+      m255, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(texel, m255), _mm256_srai_epi32(lb, 8)), sheen), 8));
+  const __m256i pixel = _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(int(0xff000000u)), _mm256_slli_epi32(r, 16)),
+                                        _mm256_or_si256(_mm256_slli_epi32(g, 8), bl));
+  if (count >= 8) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pixel);
+  } else {
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(out), _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lane), pixel);
+  }
+}
+
+const bool kEightAtOnce = __builtin_cpu_supports("avx2");
+
 inline QRgb shaded(float r, float g, float b, const Shade& s) {
   return qRgb(toByte(r * s.r + s.sheen), toByte(g * s.g + s.sheen), toByte(b * s.b + s.sheen));
 }
@@ -286,6 +467,14 @@ struct GlobeRenderer::Geometry {
     return normalized({ux * t, uy * t, D + uz * t});
   }
   float distance(float px, float py) const { return std::hypot(px - cx, py - cy); }
+  // The arc of the sphere a pixel spans outwards at a distance from the disk's centre, taken no
+  // further out than a pixel's step stays on the disk. It grows towards the rim, so a block's
+  // widest is at its farthest corner.
+  float spreadAt(float d) const {
+    d = std::clamp(d, 0.0f, std::max(0.0f, rim - 1.5f));
+    const Vec a = normalAt(cx + d, cy), b = normalAt(cx + d + 1, cy);
+    return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+  }
 };
 
 GlobeRenderer::GlobeRenderer(std::shared_ptr<const QImage> texture)
@@ -311,8 +500,9 @@ GlobeRenderer::Geometry& GlobeRenderer::geometryFor(QSize size, const View& view
   g.x0 = std::max(0, int(std::floor(g.cx - rim - 1))), g.x1 = std::min(w, int(std::ceil(g.cx + rim + 1)));
   g.columns = std::max(0, (g.x1 - g.x0 + kBlock - 1) / kBlock);
   const int rows = std::max(0, (g.y1 - g.y0 + kBlock - 1) / kBlock);
-  // Bands of about 20,000 pixels.
-  const int rowsPerBand = std::max(1, 20'000 / std::max(1, (g.x1 - g.x0) * kBlock));
+  // A band per row of blocks: the workers take them one by one, so one the machine holds back
+  // holds back little of the frame.
+  const int rowsPerBand = 1;
   const int bandCount = (rows + rowsPerBand - 1) / rowsPerBand;
   g.bands.resize(size_t(bandCount));
   for (int i = 0; i < bandCount; ++i) g.bands[size_t(i)].row0 = i * rowsPerBand, g.bands[size_t(i)].row1 = std::min(rows, (i + 1) * rowsPerBand);
@@ -323,6 +513,8 @@ GlobeRenderer::Geometry& GlobeRenderer::geometryFor(QSize size, const View& view
     band.nodes.resize(size_t(band.row1 - band.row0 + 1) * size_t(nodeColumns));
     band.uv.resize(band.nodes.size() * 2);
     band.blended.resize(size_t(band.row1 - band.row0) * size_t(columns));
+    band.spread.resize(band.blended.size());
+    band.middles.resize(band.blended.size());
     band.samples.clear();
     for (int r = band.row0; r <= band.row1; ++r) {
       for (int c = 0; c < nodeColumns; ++c) {
@@ -338,15 +530,24 @@ GlobeRenderer::Geometry& GlobeRenderer::geometryFor(QSize size, const View& view
       for (int c = 0; c < columns; ++c) {
         const Node* top = &band.nodes[size_t(r - band.row0) * size_t(nodeColumns) + size_t(c)];
         const Node* bottom = top + nodeColumns;
-        uchar& blended = band.blended[size_t(r - band.row0) * size_t(columns) + size_t(c)];
+        const size_t index = size_t(r - band.row0) * size_t(columns) + size_t(c);
+        uchar& blended = band.blended[index];
         const int px0 = g.x0 + c * kBlock, py0 = g.y0 + r * kBlock;
+        float farthest = 0;
+        for (int k = 0; k < 4; ++k) farthest = std::max(farthest, g.distance(px0 + (k & 1) * kBlock + 0.5f, py0 + (k >> 1) * kBlock + 0.5f));
+        const float spread = band.spread[index] = g.spreadAt(farthest);
         blended = top[0].inside && top[1].inside && bottom[0].inside && bottom[1].inside;
-        if (blended) continue;
+        if (blended) {
+          Node& middle = band.middles[index];
+          middle.normal = g.normalAt(px0 + kBlock / 2 + 0.5f, py0 + kBlock / 2 + 0.5f);
+          middle.shade = view.lit ? lighting.at(middle.normal) : Shade{};
+          continue;
+        }
         for (int py = py0; py < std::min(g.y1, py0 + kBlock); ++py) {
           for (int px = px0; px < std::min(g.x1, px0 + kBlock); ++px) {
             const float alpha = std::clamp(g.rim - g.distance(px + 0.5f, py + 0.5f) + 0.5f, 0.0f, 1.0f);
             if (alpha <= 0) continue;
-            Sample s{py * w + px, alpha, g.normalAt(px + 0.5f, py + 0.5f), {}};
+            Sample s{py * w + px, alpha, spread, g.normalAt(px + 0.5f, py + 0.5f), {}};
             if (view.lit) s.shade = lighting.at(s.normal);
             band.samples.push_back(s);
           }
@@ -354,11 +555,8 @@ GlobeRenderer::Geometry& GlobeRenderer::geometryFor(QSize size, const View& view
       }
     }
   };
-  if (g.bands.size() == 1) {
-    fill(g.bands.front());
-  } else {
-    QtConcurrent::blockingMap(g.bands, fill);
-  }
+  auto fillBand = [&](int i) { fill(g.bands[size_t(i)]); };
+  forEach(int(g.bands.size()), fillBand);
   return g;
 }
 
@@ -377,45 +575,64 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
   Geometry& geometry = geometryFor(size, view);
   auto* pixels = reinterpret_cast<QRgb*>(frame_.bits());
   const int w = size.width();
-  const QImage* texture = hasTexture() ? texture_.get() : nullptr;
   // Texels per pixel at the middle of the globe, where they are fewest.
   double arc = 2.0 / std::max(1, std::min(size.width(), size.height()));
   if (view.projection == Projection::perspective)
     arc = 2 * std::tan(std::clamp(view.fieldOfView, 0.5, 170.0) * kDegrees / 2) / size.height() * (kCameraDistance - 1);
-  const std::optional<Texels> texels =
-      texture ? std::optional<Texels>(std::in_place, *texture, arc * texture->height() / std::numbers::pi > 1.5) : std::nullopt;
+  if (hasTexture() && !levels_) levels_ = levelsOf(texture_);
+  std::vector<Texels> levels;
+  float texelsPerRadian = 0;
+  if (hasTexture() && levels_) {
+    const QImage& full = levels_->front();
+    const bool nearest = arc * full.height() / std::numbers::pi > 1.5;
+    levels.reserve(levels_->size());
+    // A smaller level is read where its texels are about a pixel, so it is always blended.
+    for (const QImage& level : *levels_) levels.emplace_back(level, nearest && levels.empty(), full);
+    texelsPerRadian = float(full.height() / std::numbers::pi);
+  }
+  // The level whose texels are about a pixel where a pixel spans `spread` of the sphere: the full
+  // picture until a pixel spans two of its texels.
+  auto levelFor = [&](float spread) -> const Texels* {
+    if (levels.empty()) return nullptr;
+    const float texels = spread * texelsPerRadian;
+    const int level = texels >= 2 ? std::ilogb(texels) : 0;
+    return &levels[size_t(std::min(level, int(levels.size()) - 1))];
+  };
   const QColor fallback = fallbackColor();
   const float fr = fallback.red(), fg = fallback.green(), fb = fallback.blue();
 
-  const float width = texels ? float(texels->w) : 1;
   // One pixel looked up on its own.
-  auto exact = [&](Vec n, float& r, float& g, float& b) {
+  auto exact = [&](const Texels* t, Vec n, float& r, float& g, float& b) {
     r = fr, g = fg, b = fb;
-    if (!texels) return;
+    if (!t) return;
     float u, v;
-    texelAt(*texels, unrotate(orientation, n), u, v);
-    const QRgb c = texelBlend(*texels, int((u + 2 * width) * kFixed), int((v + 1) * kFixed));
+    texelAt(*t, unrotate(orientation, n), u, v);
+    const QRgb c = texelBlend(*t, int((u + 2 * float(t->w)) * kFixed), int((v + 1) * kFixed));
     r = qRed(c), g = qGreen(c), b = qBlue(c);
   };
-  auto wrapped = [width](float d) {
+  auto wrapped = [](float d, float width) {
     while (d > width / 2) d -= width;
     while (d < -width / 2) d += width;
     return d;
   };
   const Lighting lighting;
   // A point of the frame as a block corner: its texel and light, found on their own.
-  auto cornerAt = [&](float px, float py) {
-    const Vec n = geometry.normalAt(px, py);
-    Corner corner{0, 0, view.lit ? lighting.at(n) : Shade{}};
-    texelAt(*texels, unrotate(orientation, n), corner.u, corner.v);
+  auto cornerOf = [&](const Texels& t, Vec n, const Shade& shade) {
+    Corner corner{0, 0, shade};
+    texelAt(t, unrotate(orientation, n), corner.u, corner.v);
     return corner;
   };
+  auto cornerAt = [&](const Texels& t, float px, float py) {
+    const Vec n = geometry.normalAt(px, py);
+    return cornerOf(t, n, view.lit ? lighting.at(n) : Shade{});
+  };
   // Draws the block of `size` pixels at (px0, py0) from its corners (top left, top right, bottom
-  // left, bottom right), split while its middle strays from the blend.
-  auto block = [&](auto& self, int px0, int py0, int size, Corner* c) -> void {
+  // left, bottom right) in the texels of level `t`, split while its middle (found here unless
+  // kept) strays from the blend.
+  auto block = [&](auto& self, const Texels* t, int px0, int py0, int size, Corner* c, const Node* kept) -> void {
     const int columnsHere = std::min(size, geometry.x1 - px0), rowsHere = std::min(size, geometry.y1 - py0);
     const float f = 1.0f / size;
-    if (!texels) {
+    if (!t) {
       for (int j = 0; j < rowsHere; ++j) {
         const Shade left = mix(c[0].shade, c[2].shade, j * f), right = mix(c[1].shade, c[3].shade, j * f);
         QRgb* out = pixels + (py0 + j) * w + px0;
@@ -423,13 +640,14 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
       }
       return;
     }
+    const float width = float(t->w);
     // Across the picture's east-west seam the corners are taken on one side.
     if (c[0].u < 0) c[0].u += width;
     if (c[0].u >= width) c[0].u -= width;
-    for (int k = 1; k < 4; ++k) c[k].u = c[0].u + wrapped(c[k].u - c[0].u);
+    for (int k = 1; k < 4; ++k) c[k].u = c[0].u + wrapped(c[k].u - c[0].u, width);
     const float half = size / 2.0f;
-    Corner middle = cornerAt(px0 + half + 0.5f, py0 + half + 0.5f);
-    middle.u = c[0].u + wrapped(middle.u - c[0].u);
+    Corner middle = kept ? cornerOf(*t, kept->normal, kept->shade) : cornerAt(*t, px0 + half + 0.5f, py0 + half + 0.5f);
+    middle.u = c[0].u + wrapped(middle.u - c[0].u, width);
     const float lowU = std::min({c[0].u, c[1].u, c[2].u, c[3].u}), highU = std::max({c[0].u, c[1].u, c[2].u, c[3].u});
     const Shade mean = mix(mix(c[0].shade, c[3].shade, 0.5f), mix(c[1].shade, c[2].shade, 0.5f), 0.5f);
     // A light off by more than a level on the brightest texel is seen.
@@ -439,32 +657,28 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
     // are split down to pixels.
     const float lowV = std::min({c[0].v, c[1].v, c[2].v, c[3].v}), highV = std::max({c[0].v, c[1].v, c[2].v, c[3].v});
     const float reach = 2 * std::max(1.0f, highV - lowV);
-    const bool nearPole = lowV + 0.5f < reach || float(texels->h) - 0.5f - highV < reach;
+    const bool nearPole = lowV + 0.5f < reach || float(t->h) - 0.5f - highV < reach;
     if (!nearPole && std::fabs(middle.u - (c[0].u + c[1].u + c[2].u + c[3].u) / 4) <= kBlendTolerance &&
         std::fabs(middle.v - (c[0].v + c[1].v + c[2].v + c[3].v) / 4) <= kBlendTolerance && highU - lowU < width / 4 &&
         light <= 1) {
       for (int j = 0; j < rowsHere; ++j) {
-        const float t = j * f;
-        const Shade left = mix(c[0].shade, c[2].shade, t), right = mix(c[1].shade, c[3].shade, t);
-        const float ul = c[0].u + (c[2].u - c[0].u) * t, ur = c[1].u + (c[3].u - c[1].u) * t;
-        const float vl = c[0].v + (c[2].v - c[0].v) * t, vr = c[1].v + (c[3].v - c[1].v) * t;
+        const float s = j * f;
+        const Shade left = mix(c[0].shade, c[2].shade, s), right = mix(c[1].shade, c[3].shade, s);
+        const float ul = c[0].u + (c[2].u - c[0].u) * s, ur = c[1].u + (c[3].u - c[1].u) * s;
+        const float vl = c[0].v + (c[2].v - c[0].v) * s, vr = c[1].v + (c[3].v - c[1].v) * s;
         // In fixed point along the row: the texel with 12 bits of fraction, the light with 16.
-        int pu = int((ul + 2 * width) * kFixed), pv = int((vl + 1) * kFixed);
+        const int pu = int((ul + 2 * width) * kFixed), pv = int((vl + 1) * kFixed);
         const int stepU = int((ur - ul) * f * kFixed), stepV = int((vr - vl) * f * kFixed);
         constexpr float kLight = 65536;
-        int lr = int(left.r * kLight), lg = int(left.g * kLight), lb = int(left.b * kLight), ls = int(left.sheen * kLight);
+        const int lr = int(left.r * kLight), lg = int(left.g * kLight), lb = int(left.b * kLight), ls = int(left.sheen * kLight);
         const int stepR = int((right.r - left.r) * f * kLight), stepG = int((right.g - left.g) * f * kLight);
         const int stepB = int((right.b - left.b) * f * kLight), stepS = int((right.sheen - left.sheen) * f * kLight);
         QRgb* out = pixels + (py0 + j) * w + px0;
-        for (int i = 0; i < columnsHere; ++i) {
-          const QRgb texel = texelBlend(*texels, pu, pv);
-          const int sheen = (ls >> 8) + 128;
-          const int r = std::min(255, (int(qRed(texel)) * (lr >> 8) + sheen) >> 8);
-          const int g = std::min(255, (int(qGreen(texel)) * (lg >> 8) + sheen) >> 8);
-          const int b = std::min(255, (int(qBlue(texel)) * (lb >> 8) + sheen) >> 8);
-          out[i] = 0xff000000u | quint32(r) << 16 | quint32(g) << 8 | quint32(b);
-          pu += stepU, pv += stepV;
-          lr += stepR, lg += stepG, lb += stepB, ls += stepS;
+        const Span span{pu, pv, stepU, stepV, lr, lg, lb, ls, stepR, stepG, stepB, stepS};
+        if (kEightAtOnce && !t->nearest) {
+          shadeRow8(*t, span, out, columnsHere);
+        } else {
+          shadeRow(*t, span, out, columnsHere);
         }
       }
       return;
@@ -475,7 +689,7 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
         for (int i = 0; i < columnsHere; ++i) {
           const Vec n = geometry.normalAt(px0 + i + 0.5f, py0 + j + 0.5f);
           float r, g, b;
-          exact(n, r, g, b);
+          exact(t, n, r, g, b);
           out[i] = shaded(r, g, b, view.lit ? lighting.at(n) : Shade{});
         }
       }
@@ -483,36 +697,39 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
     }
     // Split in four: the middles of the edges and of the block join the corners.
     const int h2 = size / 2;
-    const Corner top = cornerAt(px0 + h2 + 0.5f, py0 + 0.5f), left = cornerAt(px0 + 0.5f, py0 + h2 + 0.5f);
-    const Corner right = cornerAt(px0 + size + 0.5f, py0 + h2 + 0.5f), bottom = cornerAt(px0 + h2 + 0.5f, py0 + size + 0.5f);
+    const Corner top = cornerAt(*t, px0 + h2 + 0.5f, py0 + 0.5f), left = cornerAt(*t, px0 + 0.5f, py0 + h2 + 0.5f);
+    const Corner right = cornerAt(*t, px0 + size + 0.5f, py0 + h2 + 0.5f), bottom = cornerAt(*t, px0 + h2 + 0.5f, py0 + size + 0.5f);
     Corner quarters[4][4] = {{c[0], top, left, middle}, {top, c[1], middle, right}, {left, middle, c[2], bottom}, {middle, right, bottom, c[3]}};
     for (int k = 0; k < 4; ++k) {
       const int qx = px0 + (k & 1) * h2, qy = py0 + (k >> 1) * h2;
-      if (qx < geometry.x1 && qy < geometry.y1) self(self, qx, qy, h2, quarters[k]);
+      if (qx < geometry.x1 && qy < geometry.y1) self(self, t, qx, qy, h2, quarters[k], nullptr);
     }
   };
   auto draw = [&](Band& band) {
     const int columns = geometry.columns, nodeColumns = columns + 1;
-    if (texels) {
+    if (!levels.empty()) {
       for (size_t i = 0; i < band.nodes.size(); ++i) {
-        if (band.nodes[i].inside) texelAt(*texels, unrotate(orientation, band.nodes[i].normal), band.uv[2 * i], band.uv[2 * i + 1]);
+        if (band.nodes[i].inside) texelAt(levels.front(), unrotate(orientation, band.nodes[i].normal), band.uv[2 * i], band.uv[2 * i + 1]);
       }
     }
     for (int r = band.row0; r < band.row1; ++r) {
       for (int c = 0; c < columns; ++c) {
-        if (!band.blended[size_t(r - band.row0) * size_t(columns) + size_t(c)]) continue;
+        const size_t index = size_t(r - band.row0) * size_t(columns) + size_t(c);
+        if (!band.blended[index]) continue;
+        const Texels* t = levelFor(band.spread[index]);
+        const float ku = t ? t->ku : 1, kv = t ? t->kv : 1;
         const size_t corner = size_t(r - band.row0) * size_t(nodeColumns) + size_t(c);
         Corner corners[4];
         for (int k = 0; k < 4; ++k) {
           const size_t i = corner + size_t(k & 1) + size_t(k >> 1) * size_t(nodeColumns);
-          corners[k] = {band.uv[2 * i], band.uv[2 * i + 1], band.nodes[i].shade};
+          corners[k] = {(band.uv[2 * i] + 0.5f) * ku - 0.5f, (band.uv[2 * i + 1] + 0.5f) * kv - 0.5f, band.nodes[i].shade};
         }
-        block(block, geometry.x0 + c * kBlock, geometry.y0 + r * kBlock, kBlock, corners);
+        block(block, t, geometry.x0 + c * kBlock, geometry.y0 + r * kBlock, kBlock, corners, &band.middles[index]);
       }
     }
     for (const Sample& s : band.samples) {
       float r, g, b;
-      exact(s.normal, r, g, b);
+      exact(levelFor(s.spread), s.normal, r, g, b);
       r = r * s.shade.r + s.shade.sheen, g = g * s.shade.g + s.shade.sheen, b = b * s.shade.b + s.shade.sheen;
       if (s.alpha >= 1) {
         pixels[s.offset] = qRgb(toByte(r), toByte(g), toByte(b));
@@ -523,11 +740,8 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
       }
     }
   };
-  if (geometry.bands.size() == 1) {
-    draw(geometry.bands.front());
-  } else {
-    QtConcurrent::blockingMap(geometry.bands, draw);
-  }
+  auto drawBand = [&](int i) { draw(geometry.bands[size_t(i)]); };
+  forEach(int(geometry.bands.size()), drawBand);
   return frame_;
 }
 

@@ -55,9 +55,19 @@ class GlobeRenderer {
   // the next caller.
   static QCoro::Task<std::shared_ptr<const QImage>> loadSharedTexture();
 
+  // The picture and its halvings, each level half the one before in both directions (rounded up),
+  // down to a few texels: where a pixel of the frame spans several texels, the level whose texels
+  // are about a pixel is read, as a GPU's mipmaps would be. Made once per picture (the shared one
+  // on its loading thread) and kept with it.
+  using Levels = std::vector<QImage>;
+  static std::shared_ptr<const Levels> levelsOf(const std::shared_ptr<const QImage>& texture);
+
   explicit GlobeRenderer(std::shared_ptr<const QImage> texture = nullptr);
   ~GlobeRenderer();
-  void setTexture(std::shared_ptr<const QImage> texture) { texture_ = std::move(texture); }
+  void setTexture(std::shared_ptr<const QImage> texture) {
+    if (texture != texture_) levels_.reset();
+    texture_ = std::move(texture);
+  }
   bool hasTexture() const { return texture_ && !texture_->isNull(); }
 
   // A transparent frame with the globe turned by `orientation`; premultiplied ARGB.
@@ -68,6 +78,7 @@ class GlobeRenderer {
   Geometry& geometryFor(QSize size, const View& view);
 
   std::shared_ptr<const QImage> texture_;
+  std::shared_ptr<const Levels> levels_;  // made on the first frame that needs them
   std::unique_ptr<Geometry> geometry_;
   // The last frame, drawn over again once nobody else holds it.
   QImage frame_;

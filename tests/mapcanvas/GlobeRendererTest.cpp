@@ -1,6 +1,7 @@
 // The globe: its zoom curve, how it turns to a place, that the place really faces the viewer with
 // north up, checked against the earth picture's own pixels, and that the blended frame matches one
-// drawn pixel by pixel.
+// drawn pixel by pixel, reading smaller levels of the picture only where a pixel spans several
+// texels.
 
 #include "EventLoop.h"
 
@@ -60,12 +61,74 @@ std::shared_ptr<const QImage> seamlessPicture() {
   return std::make_shared<const QImage>(std::move(image));
 }
 
-// The globe drawn the plain way, every pixel on its own in double precision, the light included.
-QImage referenceFrame(const QImage& texture, QSize size, double latitude, double longitude, const GlobeRenderer::View& view) {
+// Where a frame's pixel looks: the sphere point (x, y, z) in the camera's frame, the picture's
+// (u, v) in texels of the full picture, and the level of the picture read there.
+struct Look {
+  double alpha = 0;  // coverage; 0 off the disk
+  double x = 0, y = 0, z = 0, u = 0, v = 0;
+  int level = 0;
+};
+
+// The plain way, every pixel on its own in double precision. With `levels`, a pixel reads the
+// level whose texels are about a pixel, chosen per 8-pixel block of the frame (counted from the
+// disk's bounds) from the arc of the sphere a pixel spans outwards at the block's corner farthest
+// from the disk's centre: the full picture until that arc covers two texels, then each doubling
+// one level smaller. The smaller levels are always blended; the full picture is read at its
+// nearest texel once a pixel spans 1.5 of its texels at the middle of the globe.
+Look lookAt(QSize size, int px, int py, double latitude, double longitude, const GlobeRenderer::View& view,
+            const QImage& texture, int levelCount) {
   const double k = std::numbers::pi / 180, D = GlobeRenderer::kCameraDistance;
   const bool ortho = view.projection == GlobeRenderer::Projection::orthographic;
   const double tanHalf = std::tan(view.fieldOfView * k / 2), w = size.width(), h = size.height();
   const double rim = ortho ? std::min(w, h) / 2 : std::tan(std::asin(1 / D)) / tanHalf * (h / 2);
+  auto normal = [&](double dx, double dy, double& x, double& y, double& z) {
+    if (ortho) {
+      x = dx / rim, y = dy / rim;
+      const double length = std::max(1.0, std::hypot(x, y));
+      x /= length, y /= length, z = std::sqrt(std::max(0.0, 1 - x * x - y * y));
+      return;
+    }
+    const double rx = dx / (h / 2) * tanHalf, ry = dy / (h / 2) * tanHalf, length = std::sqrt(rx * rx + ry * ry + 1);
+    const double ux = rx / length, uy = ry / length, uz = -1 / length;
+    const double t = -D * uz - std::sqrt(std::max(0.0, D * D * uz * uz - (D * D - 1)));
+    x = ux * t, y = uy * t, z = D + uz * t;
+    const double n = std::hypot(x, y, z);
+    x /= n, y /= n, z /= n;
+  };
+  Look look;
+  const double dx = px + 0.5 - w / 2, dy = h / 2 - py - 0.5;
+  look.alpha = std::clamp(rim - std::hypot(dx, dy) + 0.5, 0.0, 1.0);
+  if (look.alpha <= 0) return look;
+  normal(dx, dy, look.x, look.y, look.z);
+  // Back to the globe's frame: about x by -latitude, then about y by +longitude.
+  const double phi = latitude * k, lambda = longitude * k, x = look.x, y = look.y, z = look.z;
+  const double y1 = y * std::cos(phi) + z * std::sin(phi), z1 = -y * std::sin(phi) + z * std::cos(phi);
+  const double x2 = x * std::cos(lambda) + z1 * std::sin(lambda), z2 = -x * std::sin(lambda) + z1 * std::cos(lambda);
+  look.u = (std::atan2(x2, z2) + std::numbers::pi) / (2 * std::numbers::pi) * texture.width() - 0.5;
+  look.v = (std::numbers::pi / 2 - std::atan2(y1, std::hypot(x2, z2))) / std::numbers::pi * texture.height() - 0.5;
+  if (levelCount > 1) {
+    const double x0 = std::max(0.0, std::floor(w / 2 - rim - 1)), y0 = std::max(0.0, std::floor(h / 2 - rim - 1));
+    const double bx = x0 + std::floor((px - x0) / 8) * 8, by = y0 + std::floor((py - y0) / 8) * 8;
+    double farthest = 0;
+    for (int corner = 0; corner < 4; ++corner)
+      farthest = std::max(farthest, std::hypot(bx + (corner & 1) * 8 + 0.5 - w / 2, by + (corner >> 1) * 8 + 0.5 - h / 2));
+    const double d = std::clamp(farthest, 0.0, std::max(0.0, rim - 1.5));
+    double a[3], b[3];
+    normal(d, 0, a[0], a[1], a[2]);
+    normal(d + 1, 0, b[0], b[1], b[2]);
+    const double texels = std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]) * texture.height() / std::numbers::pi;
+    look.level = texels >= 2 ? std::min(levelCount - 1, int(std::floor(std::log2(texels)))) : 0;
+  }
+  return look;
+}
+
+// The globe drawn the plain way, every pixel on its own in double precision, the light included;
+// with `levels` (the picture's, from GlobeRenderer::levelsOf), reading them as lookAt says.
+QImage referenceFrame(const QImage& texture, QSize size, double latitude, double longitude, const GlobeRenderer::View& view,
+                      const GlobeRenderer::Levels* levels = nullptr) {
+  const double k = std::numbers::pi / 180, D = GlobeRenderer::kCameraDistance;
+  const bool ortho = view.projection == GlobeRenderer::Projection::orthographic;
+  const double tanHalf = std::tan(view.fieldOfView * k / 2), w = size.width(), h = size.height();
   double arc = ortho ? 2 / std::min(w, h) : 2 * tanHalf / h * (D - 1);
   const bool nearest = arc * texture.height() / std::numbers::pi > 1.5;
   const double pitch = -0.36, yaw = 0.3;
@@ -78,33 +141,17 @@ QImage referenceFrame(const QImage& texture, QSize size, double latitude, double
   frame.fill(Qt::transparent);
   for (int py = 0; py < size.height(); ++py) {
     for (int px = 0; px < size.width(); ++px) {
-      const double dx = px + 0.5 - w / 2, dy = h / 2 - py - 0.5;
-      const double alpha = std::clamp(rim - std::hypot(dx, dy) + 0.5, 0.0, 1.0);
-      if (alpha <= 0) continue;
-      double x, y, z;
-      if (ortho) {
-        x = dx / rim, y = dy / rim;
-        const double length = std::max(1.0, std::hypot(x, y));
-        x /= length, y /= length, z = std::sqrt(std::max(0.0, 1 - x * x - y * y));
-      } else {
-        const double rx = dx / (h / 2) * tanHalf, ry = dy / (h / 2) * tanHalf, length = std::sqrt(rx * rx + ry * ry + 1);
-        const double ux = rx / length, uy = ry / length, uz = -1 / length;
-        const double t = -D * uz - std::sqrt(std::max(0.0, D * D * uz * uz - (D * D - 1)));
-        x = ux * t, y = uy * t, z = D + uz * t;
-        const double n = std::hypot(x, y, z);
-        x /= n, y /= n, z /= n;
-      }
-      // Back to the globe's frame: about x by -latitude, then about y by +longitude.
-      const double phi = latitude * k, lambda = longitude * k;
-      const double y1 = y * std::cos(phi) + z * std::sin(phi), z1 = -y * std::sin(phi) + z * std::cos(phi);
-      const double x2 = x * std::cos(lambda) + z1 * std::sin(lambda), z2 = -x * std::sin(lambda) + z1 * std::cos(lambda);
-      const double u = (std::atan2(x2, z2) + std::numbers::pi) / (2 * std::numbers::pi) * texture.width() - 0.5;
-      const double v = (std::numbers::pi / 2 - std::atan2(y1, std::hypot(x2, z2))) / std::numbers::pi * texture.height() - 0.5;
+      const Look look = lookAt(size, px, py, latitude, longitude, view, texture, levels ? int(levels->size()) : 1);
+      if (look.alpha <= 0) continue;
+      const QImage& picture = levels ? (*levels)[size_t(look.level)] : texture;
+      // The level's texels: (u + 0.5) scaled by its share of the full picture, less 0.5.
+      const double u = (look.u + 0.5) * picture.width() / texture.width() - 0.5;
+      const double v = (look.v + 0.5) * picture.height() / texture.height() - 0.5;
       double rgb[3] = {0, 0, 0};
       auto texel = [&](int tx, int ty) {
-        return texture.pixel((tx % texture.width() + texture.width()) % texture.width(), std::clamp(ty, 0, texture.height() - 1));
+        return picture.pixel((tx % picture.width() + picture.width()) % picture.width(), std::clamp(ty, 0, picture.height() - 1));
       };
-      if (nearest) {
+      if (nearest && look.level == 0) {
         const QRgb c = texel(int(std::lround(u)), int(std::lround(v)));
         rgb[0] = qRed(c), rgb[1] = qGreen(c), rgb[2] = qBlue(c);
       } else {
@@ -118,11 +165,12 @@ QImage referenceFrame(const QImage& texture, QSize size, double latitude, double
         }
       }
       if (view.lit) {
+        const double x = look.x, y = look.y, z = look.z;
         const double diffuse = std::max(0.0, x * key[0] + y * key[1] + z * key[2]);
         const double sheen = diffuse > 0 ? 255 * 0.1 * 0.92 * std::pow(std::max(0.0, x * half[0] + y * half[1] + z * half[2]), 24) : 0;
         for (int c = 0; c < 3; ++c) rgb[c] = rgb[c] * (ambient[c] + keyColor[c] * diffuse) + sheen;
       }
-      const int a = int(std::lround(alpha * 255));
+      const int a = int(std::lround(look.alpha * 255));
       auto byte = [&](double value) { return int(std::clamp(std::lround(value * a / 255), 0L, 255L)); };
       frame.setPixel(px, py, qRgba(byte(rgb[0]), byte(rgb[1]), byte(rgb[2]), a));
     }
@@ -263,9 +311,10 @@ TEST(GlobeRenderer, FramesMatchThePlainPixelByPixelDrawing) {
       {{120, 90}, -20, -179, lit},           // small and wide: the nearest texel
   };
   GlobeRenderer renderer(picture);
+  const auto levels = GlobeRenderer::levelsOf(picture);
   for (const Case& c : cases) {
     const QImage frame = renderer.render(c.size, GlobeRenderer::orientation(c.latitude, c.longitude), c.view);
-    const int worst = compare(frame, referenceFrame(*picture, c.size, c.latitude, c.longitude, c.view), 4).first;
+    const int worst = compare(frame, referenceFrame(*picture, c.size, c.latitude, c.longitude, c.view, levels.get()), 4).first;
     EXPECT_LE(worst, 4) << c.latitude << "," << c.longitude << " " << c.size.width() << "x" << c.size.height();
   }
 }
@@ -283,15 +332,74 @@ TEST(GlobeRenderer, AFrameStillHeldIsNotDrawnOver) {
 TEST(GlobeRenderer, TheEarthPictureLooksAsWhenDrawnPixelByPixel) {
   const QImage texture = GlobeRenderer::loadTexture();
   if (texture.isNull()) GTEST_SKIP() << "no earth picture in the offline map data";
-  GlobeRenderer renderer(std::make_shared<const QImage>(texture));
+  const auto picture = std::make_shared<const QImage>(texture);
+  GlobeRenderer renderer(picture);
+  const auto levels = GlobeRenderer::levelsOf(picture);
   GlobeRenderer::View zoomed;
   zoomed.fieldOfView = 12;
   for (const GlobeRenderer::View& view : {GlobeRenderer::View{}, zoomed}) {
     const QImage frame = renderer.render(QSize(600, 600), GlobeRenderer::orientation(35, 135), view);
     // Coastlines are sharp: single precision, or a blend a fraction of a texel off, moves a few of
     // their pixels by some levels.
-    const auto [worst, share] = compare(frame, referenceFrame(texture, QSize(600, 600), 35, 135, view), 8);
+    const auto [worst, share] = compare(frame, referenceFrame(texture, QSize(600, 600), 35, 135, view, levels.get()), 8);
     EXPECT_LT(share, 0.002) << view.fieldOfView;
     EXPECT_LE(worst, 24) << view.fieldOfView;
   }
+}
+
+TEST(GlobeRenderer, WhereAPixelSpansSeveralTexelsASmallerLevelIsReadAndStaysWithinThem) {
+  const QImage texture = GlobeRenderer::loadTexture();
+  if (texture.isNull()) GTEST_SKIP() << "no earth picture in the offline map data";
+  const auto picture = std::make_shared<const QImage>(texture);
+  GlobeRenderer renderer(picture);
+  const auto levels = GlobeRenderer::levelsOf(picture);
+  ASSERT_GT(levels->size(), 4u);
+  for (size_t i = 1; i < levels->size(); ++i) {
+    EXPECT_EQ((*levels)[i].width(), ((*levels)[i - 1].width() + 1) / 2);
+    EXPECT_EQ((*levels)[i].height(), ((*levels)[i - 1].height() + 1) / 2);
+  }
+  const QSize size(600, 600);
+  const GlobeRenderer::View view = unlit();
+  const QImage frame = renderer.render(size, GlobeRenderer::orientation(35, 135), view);
+  // The same globe drawn from the full picture everywhere.
+  const QImage plain = referenceFrame(texture, size, 35, 135, view);
+  qint64 full = 0, fullDiffering = 0, smaller = 0, smallerDiffering = 0, checked = 0, outside = 0;
+  for (int py = 0; py < size.height(); ++py) {
+    for (int px = 0; px < size.width(); ++px) {
+      const Look look = lookAt(size, px, py, 35, 135, view, texture, int(levels->size()));
+      if (look.alpha < 1) continue;
+      const QRgb p = frame.pixel(px, py), q = plain.pixel(px, py);
+      const bool differing = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))}) > 8;
+      if (look.level == 0) {
+        ++full, fullDiffering += differing;
+        continue;
+      }
+      ++smaller, smallerDiffering += differing;
+      if ((px + py) % 3) continue;
+      // A blend of a level's texels, each the mean of the full picture's texels it covers, lies
+      // within the range of those: 2 level texels either way, a texel of rounding beside.
+      const int reach = (2 << look.level) + 1, u0 = int(std::floor(look.u)), v0 = int(std::floor(look.v));
+      int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+      for (int v = std::max(0, v0 - reach); v <= std::min(texture.height() - 1, v0 + reach); ++v) {
+        const auto* row = reinterpret_cast<const QRgb*>(texture.constScanLine(v));
+        for (int u = u0 - reach; u <= u0 + reach; ++u) {
+          const QRgb c = row[(u % texture.width() + texture.width()) % texture.width()];
+          const int channels[3] = {qRed(c), qGreen(c), qBlue(c)};
+          for (int k = 0; k < 3; ++k) low[k] = std::min(low[k], channels[k]), high[k] = std::max(high[k], channels[k]);
+        }
+      }
+      const int seen[3] = {qRed(p), qGreen(p), qBlue(p)};
+      bool within = true;
+      for (int k = 0; k < 3; ++k) within = within && seen[k] >= low[k] - 2 && seen[k] <= high[k] + 2;
+      ++checked, outside += !within;
+    }
+  }
+  // Towards the rim a pixel spans several texels: there the smaller levels are read, and the
+  // coastlines they soften differ from the single texels the full picture gives...
+  EXPECT_GT(smaller, 20'000);
+  EXPECT_GT(smallerDiffering, smaller / 100);
+  // ...but each pixel stays within the texels it spans,
+  EXPECT_EQ(outside, 0) << "of " << checked;
+  // and where a pixel spans less than two, the frame is the full picture's.
+  EXPECT_LT(double(fullDiffering) / double(full), 0.002);
 }
