@@ -67,6 +67,8 @@ class MapView : public QWidget {
   const Viewport& viewport() const { return viewport_; }
   // A camera flight is under way.
   bool isAnimating() const { return flight_.has_value(); }
+  // How long the flight under way takes, in seconds; 0 when none is.
+  double flightSeconds() const { return flight_ ? flight_->durationSeconds : 0; }
   // A user gesture is under way (drag, flick, wheel, pinch, key or double-click zoom).
   bool isUserInteracting() const { return gestureDepth_ > 0; }
 

@@ -97,12 +97,19 @@ TEST(MapViewEvents, AnimatedMovesReportTrueOnceAndImmediateOnesFalse) {
 TEST(MapViewEvents, AnInterruptedFlightEndsBeforeTheNextBegins) {
   MapFixture f({31.23, 121.47}, 200'000, true);
   f.delegate.events.clear();
+  const auto movesOn = [&] {
+    const Coordinate from = f.map->centerCoordinate();
+    return runUntil([&] {
+      const Coordinate now = f.map->centerCoordinate();
+      return now.latitude != from.latitude || now.longitude != from.longitude;
+    });
+  };
   f.map->setCamera({{48.86, 2.35}, 12'000}, true);
-  runFor(100ms);
+  ASSERT_TRUE(movesOn());
   f.map->setCamera({{35.68, 139.69}, 5'000}, true);
   EXPECT_EQ(f.delegate.only("region"), QStringList({"regionWillChange(true)", "regionDidChange(true)", "regionWillChange(true)"}));
   // Grabbing the map stops the flight where it is and starts the user's own gesture.
-  runFor(100ms);
+  ASSERT_TRUE(movesOn());
   drag(*f.map, {400, 300}, {450, 300});
   EXPECT_EQ(f.delegate.only("region"), kFlightPair + kFlightPair + kUserPair);
   EXPECT_FALSE(f.map->isAnimating());
@@ -112,13 +119,13 @@ TEST(MapViewEvents, AFlightGivenALengthEndsWithinIt) {
   // Shanghai to Paris at street level: the map's own flight takes its longest, 2.4 s.
   MapFixture f({31.23, 121.47}, 2'000, true);
   f.map->setCamera({{48.86, 2.35}, 2'000}, true);
-  runFor(700ms);
-  EXPECT_TRUE(f.map->isAnimating());
-  // The same hop told to take at most 0.2 s has landed well before, as one animated move.
+  EXPECT_NEAR(f.map->flightSeconds(), 2.4, 1e-9);
+  // The same hop told to take at most 0.2 s lands as one animated move.
   MapFixture g({31.23, 121.47}, 2'000, true);
   g.delegate.events.clear();
   g.map->setCamera({{48.86, 2.35}, 2'000}, true, 0.2);
-  ASSERT_TRUE(runUntil([&] { return !g.map->isAnimating(); }, 700ms));
+  EXPECT_NEAR(g.map->flightSeconds(), 0.2, 1e-9);
+  ASSERT_TRUE(runUntil([&] { return !g.map->isAnimating(); }));
   EXPECT_NEAR(g.map->centerCoordinate().latitude, 48.86, 1e-6);
   EXPECT_EQ(g.delegate.only("region"), kFlightPair);
 }
@@ -156,14 +163,17 @@ TEST(MapViewEvents, TilesLoadAndRenderOncePerSettledView) {
   f.provider->delay = 30ms;
   f.delegate.events.clear();
   QTest::mousePress(f.map.get(), Qt::LeftButton, {}, {400, 300});
+  // Each move's tiles arrive before the next move, while the drag goes on.
+  const auto loadsEnded = [&] { return f.delegate.events.filter("Loading").size() % 2 == 0; };
   for (int x = 380; x >= 100; x -= 40) {
     QTest::mouseMove(f.map.get(), {x, 300});
-    runFor(40ms);
+    drainEvents();
+    ASSERT_TRUE(runUntil(loadsEnded));
   }
   EXPECT_FALSE(f.delegate.events.contains("didFinishRendering(true)"));
   QTest::mouseRelease(f.map.get(), Qt::LeftButton, {}, {100, 300});
   ASSERT_TRUE(f.settle());
-  runFor(100ms);
+  drainEvents();
   EXPECT_EQ(f.delegate.events.filter("Rendering"), QStringList({"willStartRendering", "didFinishRendering(true)"}));
   EXPECT_EQ(f.delegate.events.filter("Loading").size() % 2, 0);  // every load that started finished
   // A view whose tiles are all cached renders without loading.

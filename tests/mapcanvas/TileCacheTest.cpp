@@ -79,6 +79,6 @@ TEST(TileCache, AFailedTileIsNotAskedForAgainRightAway) {
   ASSERT_TRUE(runUntil([&] { return failed.size() == 1 && cache.contains({3, 0, 0}); }));
   EXPECT_EQ(cache.failure({3, 1, 0}), QStringLiteral("scripted failure"));
   cache.want(&view, row(3, 0, 2));
-  runFor(20ms);
+  drainEvents();
   EXPECT_EQ(provider->requested.count(TileKey{3, 1, 0}), 1);
 }
