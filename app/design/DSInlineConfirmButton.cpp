@@ -58,6 +58,8 @@ QRectF DSInlineConfirmButton::mainButtonRect() const {
   return {width() - w, (height() - kHeight) / 2, w, kHeight};
 }
 
+bool DSInlineConfirmButton::isSettled() const { return !armedProgress_->isAnimating(); }
+
 void DSInlineConfirmButton::setActionDisabled(bool disabled) {
   disabled_ = disabled;
   update();

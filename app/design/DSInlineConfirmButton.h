@@ -20,6 +20,8 @@ class DSInlineConfirmButton : public QWidget {
                         QWidget* parent = nullptr, Clock& clock = Clock::system());
 
   bool isArmed() const { return armed_; }
+  // Whether the change between resting and armed has come to rest.
+  bool isSettled() const;
   // Only the main button is disabled; the cancel button keeps working.
   void setActionDisabled(bool disabled);
   bool isActionDisabled() const { return disabled_; }

@@ -64,10 +64,12 @@ QCoro::Task<> NativeTaskCenterStore::refreshOnce() {
   QPointer self(this);
   const quint64 asked = ++refreshesAsked_;
   isRefreshing_ = true;
+  ++refreshesUnderWay_;
   emit changed();
   const JsonReply<BackendTaskOverviewResponse> reply = co_await ServiceHttp::getJson<BackendTaskOverviewResponse>(
       ServiceHttp::endpoint(*baseUrl_, QStringLiteral("api/tasks/overview")), kRequestTimeout);
   if (!self) co_return;
+  --refreshesUnderWay_;
   // Anything but a readable answer keeps the service's items of the last one; an answer to an
   // older request than the one shown is stale and dropped.
   if (reply.value && asked > refreshShown_) {

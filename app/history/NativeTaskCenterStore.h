@@ -49,6 +49,8 @@ class NativeTaskCenterStore : public QObject {
 
   const std::vector<UnifiedTaskItem>& tasks() const { return tasks_; }
   bool isRefreshing() const { return isRefreshing_; }
+  // Refreshes asked and not answered yet (overlapping ones each count).
+  int refreshesUnderWay() const { return refreshesUnderWay_; }
   bool isPopoverPresented() const { return isPopoverPresented_; }
   int runningCount() const;
   bool hasRecentFailure() const;
@@ -82,6 +84,7 @@ class NativeTaskCenterStore : public QObject {
   Clock& clock_;
   std::vector<UnifiedTaskItem> tasks_;
   bool isRefreshing_ = false;
+  int refreshesUnderWay_ = 0;
   bool isPopoverPresented_ = false;
   std::optional<QUrl> baseUrl_;
   QPointer<NativeEngine> engine_;

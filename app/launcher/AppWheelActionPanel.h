@@ -44,6 +44,7 @@ class AppWheelActionPanel : public QWidget {
   void setExpanded(bool expanded, bool growsUp, bool animated);
   // The tiles rise in one after another, then the file name fades in.
   void animateEntrance();
+  bool isEntering() const { return entrance_.state() == QAbstractAnimation::Running; }
   // Ends a running entrance at once, for a panel that moves on to another photo.
   void prepareForSwitch();
   void applyTheme(const AppWheelTheme& theme);

@@ -30,6 +30,9 @@ class WheelFocusVeil : public QWidget {
   // What lies below the veil, in the veil's size; blurred here.
   void setBackdrop(const QImage& snapshot);
   int backdropRefreshes() const { return refreshes_; }
+  // Whether the backdrop is taken again at intervals (while shown with a source).
+  bool refreshesBackdrop() const { return refresh_.isActive(); }
+  bool isFading() const { return fade_.state() == QAbstractAnimation::Running; }
   const QImage& blurredBackdrop() const { return blurred_; }
   // The clear area, in the veil's coordinates; an unusable rectangle leaves no hole.
   void setHoleRect(const QRectF& rect);

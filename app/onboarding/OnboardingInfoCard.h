@@ -43,6 +43,8 @@ class OnboardingInfoCard : public QWidget {
   const QString& detail() const { return detail_; }
   // The scale drawn now.
   qreal scale() const { return scale_; }
+  // Whether the scale is on its way to another value.
+  bool isScaling() const { return scaleAnimation_.state() == QAbstractAnimation::Running; }
   bool isHovered() const { return hovered_; }
   // The paragraph's lines at the card's width, as drawn (the last one elided when cut).
   QStringList detailLines() const;

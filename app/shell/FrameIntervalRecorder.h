@@ -27,6 +27,8 @@ class FrameIntervalRecorder : public QObject {
   void onTick(double now, double timestamp, double targetTimestamp);
   // Ends the recording for good and summarises it.
   QJsonObject stopAndSummarize();
+  // The callback intervals recorded so far.
+  std::size_t recordedIntervals() const { return callbackIntervalsMs_.size(); }
 
   // Nearest rank: values ascending and not empty, p in (0, 1].
   static double percentile(const std::vector<double>& values, double p);

@@ -54,12 +54,6 @@ namespace {
 // The first main window's content size and minimum once it is shown.
 constexpr QSize kContentSize(1480, 920);
 constexpr QSize kMinimumSize(1180, 760);
-// When tours start, after what.
-constexpr int kTourAfterOnboardingMs = 550;
-constexpr int kOnboardingDelayMs = 550;
-constexpr int kFirstTourDelayMs = 1000;
-constexpr int kTourOnNewTabMs = 720;
-constexpr int kTourOnSameTabMs = 250;
 
 QString lastPathComponent(const QString& path) {
   QString trimmed = path;

@@ -61,6 +61,12 @@ class NativeRootView : public QWidget {
     std::function<void()> launchTask;
   };
   static inline const QString kOnboardingCompletedKey = QStringLiteral("OrvaneOnboardingCompleted.v1");
+  // When the guide opens after the window shows, and when tours start, after what.
+  static constexpr int kOnboardingDelayMs = 550;
+  static constexpr int kTourAfterOnboardingMs = 550;
+  static constexpr int kFirstTourDelayMs = 1000;
+  static constexpr int kTourOnNewTabMs = 720;
+  static constexpr int kTourOnSameTabMs = 250;
 
   // What the detail column shows.
   enum class Detail { startup, failure, workspace };

@@ -9,7 +9,12 @@ ByteBudget& ByteBudget::wholeFiles() {
 
 ByteBudget::Hold ByteBudget::take(std::uint64_t bytes) {
   std::unique_lock lock(mutex_);
-  freed_.wait(lock, [&] { return used_ == 0 || used_ + bytes <= limit_; });
+  const auto fits = [&] { return used_ == 0 || used_ + bytes <= limit_; };
+  if (!fits()) {
+    ++waiting_;
+    freed_.wait(lock, fits);
+    --waiting_;
+  }
   used_ += bytes;
   return Hold(*this, bytes);
 }
@@ -17,6 +22,11 @@ ByteBudget::Hold ByteBudget::take(std::uint64_t bytes) {
 std::uint64_t ByteBudget::held() const {
   std::lock_guard lock(mutex_);
   return used_;
+}
+
+int ByteBudget::waiting() const {
+  std::lock_guard lock(mutex_);
+  return waiting_;
 }
 
 void ByteBudget::give(std::uint64_t bytes) {

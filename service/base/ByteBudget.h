@@ -38,6 +38,8 @@ class ByteBudget {
   // Waits until `bytes` fit beside what the others hold (or nothing else is held).
   [[nodiscard]] Hold take(std::uint64_t bytes);
   std::uint64_t held() const;
+  // Threads waiting in take() for room.
+  int waiting() const;
 
  private:
   void give(std::uint64_t bytes);
@@ -46,6 +48,7 @@ class ByteBudget {
   mutable std::mutex mutex_;
   std::condition_variable freed_;
   std::uint64_t used_ = 0;
+  int waiting_ = 0;
 };
 
 }  // namespace orvane

@@ -313,17 +313,17 @@ TEST(GapSheetsTest, ReportSheetFiltersByCategory) {
   ASSERT_EQ(sheet.chips().size(), 3);
   EXPECT_TRUE(sheet.chips()[0]->isActive());
   EXPECT_EQ(sheet.failureList()->failures().size(), 3001u);
-  runFor(std::chrono::milliseconds(50));
+  ASSERT_TRUE(runUntil([&] { return sheet.failureList()->rowsPainted() > 0; }));
   EXPECT_LT(sheet.failureList()->rowsPainted(), 40);
   sheet.chips()[2]->click();
-  runFor(std::chrono::milliseconds(20));
+  drainEvents();
   ASSERT_TRUE(sheet.selectedCategory());
   ASSERT_EQ(sheet.failureList()->failures().size(), 1u);
   EXPECT_EQ(sheet.failureList()->failures()[0].fileName, "bad.jpg");
   EXPECT_TRUE(sheet.chips()[2]->isActive());
   QStringList revealed;
   QObject::connect(&sheet, &ApplePhotoImportReportSheet::revealPath, [&](const QString& p) { revealed << p; });
-  runFor(std::chrono::milliseconds(20));
+  drainEvents();
   QTest::mouseClick(sheet.failureList()->viewport(), Qt::LeftButton, {}, sheet.failureList()->revealRect(0).center());
   EXPECT_EQ(revealed, QStringList{"/photos/bad.jpg"});
 
@@ -356,7 +356,7 @@ TEST(GapSheetsTest, AFailureMessageWrapsAndItsRowGrows) {
   journal.failures[2].message = "文件不存在";
   ApplePhotoImportReportSheet sheet(journal, true);
   sheet.show();
-  runFor(std::chrono::milliseconds(20));
+  drainEvents();  // laid out
   ApplePhotoFailureList* list = sheet.failureList();
   ASSERT_NE(list, nullptr);
   const QFontMetricsF line(DS::Font::system(10.5));

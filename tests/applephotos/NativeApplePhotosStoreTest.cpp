@@ -199,7 +199,7 @@ TEST_F(NativeApplePhotosStoreTest, ThePageListsTheGapByGroup) {
   view.openGroup(cards[0]->group().id);
   EXPECT_EQ(grid->currentItemIDs().size(), 60);
   EXPECT_FALSE(view.isGroupPanelFolded());
-  runFor(std::chrono::milliseconds(50));
+  drainEvents();  // the grid laid out for the whole library
   grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
   EXPECT_TRUE(view.isGroupPanelFolded());
   grid->verticalScrollBar()->setValue(0);

@@ -116,7 +116,7 @@ TEST_F(EngineTest, AdoptsARunningServiceAndNeverStopsIt) {
 
   e.start();  // a second start without retry does nothing
   e.retry();  // nor does retry while ready
-  runFor(50ms);
+  fake.awaitAskedSoFar();
   EXPECT_EQ(fake.count("GET", "api/gallery/progress"), 1);
 }
 
@@ -201,11 +201,11 @@ TEST_F(EngineTest, TimesOutAfter180SecondsAndRetryStopsTheOldChild) {
 
 TEST_F(EngineTest, ChildIgnoringTerminateIsKilledAfterAboutOneAndAHalfSeconds) {
   fake.on("GET", "api/gallery/progress", {503, "{}"});
-  writeService("trap '' TERM; while :; do sleep 0.05; done");
+  const QString trapped = dir.path() + "/trapped";
+  writeService("trap '' TERM; touch '" + trapped.toUtf8() + "'; while :; do sleep 0.05; done");
   auto& e = makeEngine();
   e.start();
-  ASSERT_TRUE(runUntil([&] { return e.serverProcessId() > 0; }));
-  runFor(200ms);  // let the shell install its trap
+  ASSERT_TRUE(runUntil([&] { return e.serverProcessId() > 0 && QFile::exists(trapped); }));
   const qint64 pid = e.serverProcessId();
   QElapsedTimer timer;
   timer.start();
@@ -216,7 +216,7 @@ TEST_F(EngineTest, ChildIgnoringTerminateIsKilledAfterAboutOneAndAHalfSeconds) {
   EXPECT_FALSE(processAlive(pid));
   EXPECT_EQ(e.phase().kind(), Kind::starting) << "shutdown during the boot leaves the phase";
   clock.advance(10s);
-  runFor(100ms);
+  fake.awaitAskedSoFar();
   EXPECT_EQ(e.phase().kind(), Kind::starting) << "the stopped boot makes no further change";
 }
 
@@ -279,11 +279,11 @@ TEST_F(EngineTest, StatisticsPollingRunsOnceAndStopsAtShutdown) {
   fake.clearRequests();
   clock.advance(20s);
   runUntil([&] { return fake.count("GET", "api/gallery") >= 1; }, 2s);
-  runFor(50ms);
+  fake.awaitAskedSoFar();
   EXPECT_EQ(fake.count("GET", "api/gallery"), 1) << "the replaced loop sends nothing";
   e.shutdown();
   clock.advance(60s);
-  runFor(50ms);
+  fake.awaitAskedSoFar();
   EXPECT_EQ(fake.count("GET", "api/gallery"), 1);
 }
 
@@ -369,7 +369,7 @@ TEST_F(EngineTest, StartedFolderScanRegistersAWatchedRoot) {
   ASSERT_TRUE(runUntil([&] { return e.scanMessage().has_value(); }));
   e.startScan("custom", "/media/card/DCIM/");
   ASSERT_TRUE(runUntil([&] { return fake.count("POST", "api/watcher/roots/register") > 0; }));
-  runFor(50ms);
+  fake.awaitAskedSoFar();
   NativeFileWatcher::shared().stop();
 
   const auto registered = fake.requests("POST", "api/watcher/roots/register");

@@ -106,7 +106,7 @@ class NativeFileWatcherEventsTest : public WatcherFixture {
     for (int i = 0; i < m; ++i) paths << root + QStringLiteral("/dir%1").arg(i);
     flags.append(QList<quint32>(m, Flag::ItemIsDir));
     source.send(paths, flags);
-    runFor(10ms);
+    drainEvents();
     clock.advance(1150ms);
   }
   static QSet<QString> strings(const QJsonValue& array) {
@@ -120,7 +120,7 @@ TEST_F(NativeFileWatcherEventsTest, SortsEventsByFlags) {
   source.send({root + "/a.jpg", root + "/a.jpg", root + "/sub", root + "/deep", root + "/.DS_Store", root + "/b.jpg",
                root + "/vol"},
               {0, 0, Flag::ItemIsDir, Flag::MustScanSubDirs, 0, Flag::KernelDropped | Flag::ItemIsDir, Flag::Mount});
-  runFor(10ms);
+  drainEvents();
   clock.advance(1149ms);
   EXPECT_EQ(count("POST", "api/watcher/events"), 0);
   clock.advance(1ms);
@@ -136,13 +136,13 @@ TEST_F(NativeFileWatcherEventsTest, SortsEventsByFlags) {
 TEST_F(NativeFileWatcherEventsTest, DebounceAndBurst) {
   // A short burst: flushed 1.15 s after its last callback; ignored events do not move it.
   source.sendFiles({root + "/1.jpg"});
-  runFor(10ms);
+  drainEvents();
   clock.advance(700ms);
   source.sendFiles({root + "/2.jpg"});
-  runFor(10ms);
+  drainEvents();
   clock.advance(700ms);
   source.sendFiles({root + "/x.tmp"});
-  runFor(10ms);
+  drainEvents();
   clock.advance(449ms);
   EXPECT_EQ(count("POST", "api/watcher/events"), 0);
   clock.advance(1ms);
@@ -153,7 +153,7 @@ TEST_F(NativeFileWatcherEventsTest, DebounceAndBurst) {
   // brings the flush to 0.15 s after it.
   for (int i = 0; i <= 4; ++i) {
     source.sendFiles({root + QStringLiteral("/burst%1.jpg").arg(i)});
-    runFor(10ms);
+    drainEvents();
     if (i < 4) clock.advance(750ms);
   }
   EXPECT_EQ(count("POST", "api/watcher/events"), 1);
@@ -177,7 +177,7 @@ TEST_F(NativeFileWatcherEventsTest, OversizedFlushSendsOnlyTheDroppedMark) {
     SCOPED_TRACE(testing::Message() << c.files << " files, " << c.folders << " folders");
     sendAndFlush(c.files, c.folders);
     ASSERT_TRUE(waitFor("POST", "api/watcher/events", sent + c.requests));
-    runFor(50ms);
+    service.awaitAskedSoFar();
     ASSERT_EQ(count("POST", "api/watcher/events"), sent + c.requests);
     if (c.dropped) {
       EXPECT_EQ(batch(sent), onlyDropped);
@@ -208,7 +208,7 @@ TEST_F(NativeFileWatcherEventsTest, FailedBatchIsRequeuedAsDropped) {
   EXPECT_EQ(count("POST", "api/watcher/events"), 3);
   clock.advance(1ms);
   ASSERT_TRUE(waitFor("POST", "api/watcher/events", 4));
-  runFor(50ms);
+  service.awaitAskedSoFar();
   EXPECT_EQ(count("POST", "api/watcher/events"), 4);
   EXPECT_EQ(batch(3), (QJsonObject{{"paths", QJsonArray{}}, {"rescan_dirs", QJsonArray{}}, {"dropped", true}}));
   EXPECT_EQ(count("GET", "api/watcher/status"), 0);

@@ -42,7 +42,7 @@ TEST_F(NativeFileWatcherTest, SecondStartOnlyForANewAddress) {
   watcher->registerRoot(root, "custom");  // before start: lost
   startAndSettle();
   watcher->start(service.baseUrl());
-  runFor(100ms);
+  service.awaitAskedSoFar();
   EXPECT_EQ(count("GET", "api/watcher/roots"), 0);
   EXPECT_EQ(count("POST", "api/watcher/roots/register"), 0);
 
@@ -72,7 +72,7 @@ TEST_F(NativeFileWatcherTest, SecondStartOnlyForANewAddress) {
   EXPECT_EQ(reasons().size(), 1);
   clock.advance(1ms);
   ASSERT_TRUE(runUntil([&] { return reasons().size() == 2; }));
-  runFor(50ms);
+  other.awaitAskedSoFar();
   EXPECT_EQ(reasons(), (QStringList{"startup", "wake"}));
   EXPECT_EQ(other.count("GET", "api/watcher/roots"), 2);
 }
@@ -134,7 +134,7 @@ TEST_F(NativeFileWatcherTest, SettleCheckScenarios) {
     watcher->schedulePostMutationSettleCheck(c.forced);
     settle(c.polls);
     clock.advance(2s);
-    runFor(50ms);
+    settleEnded();
     EXPECT_EQ(count("GET", "api/watcher/status"), c.polls);
     QList<qint64> revisions;
     for (const auto& notice : notices) revisions.append(notice["db_revision"].toLongLong());
@@ -154,8 +154,7 @@ TEST_F(NativeFileWatcherTest, FollowedScanIsReportedUntilTheServiceIsIdle) {
   watcher->followScan();
   settle(kBusyPolls + 1);
   clock.advance(3s);
-  runFor(50ms);
-  EXPECT_FALSE(watcher->isSettling());
+  settleEnded();
   EXPECT_EQ(count("GET", "api/watcher/status"), kBusyPolls + 1);
   ASSERT_EQ(notices.size(), kBusyPolls + 1);
   EXPECT_EQ(notices.back()["db_revision"].toLongLong(), kBusyPolls + 1);
@@ -165,8 +164,7 @@ TEST_F(NativeFileWatcherTest, FollowedScanIsReportedUntilTheServiceIsIdle) {
   watcher->schedulePostMutationSettleCheck(false);
   settle(NativeFileWatcher::kSettleAttempts);
   clock.advance(3s);
-  runFor(50ms);
-  EXPECT_FALSE(watcher->isSettling());
+  settleEnded();
   EXPECT_EQ(count("GET", "api/watcher/status"), kBusyPolls + 1 + NativeFileWatcher::kSettleAttempts);
 }
 
@@ -182,7 +180,7 @@ TEST_F(NativeFileWatcherTest, NewSettleCheckReplacesRunningOne) {
   ASSERT_TRUE(waitFor("GET", "api/watcher/status", 3));
   ASSERT_TRUE(runUntil([&] { return !watcher->isSettling(); }));
   clock.advance(3s);
-  runFor(50ms);
+  settleEnded();
   EXPECT_EQ(count("GET", "api/watcher/status"), 3);
   ASSERT_EQ(notices.size(), 1);
   EXPECT_EQ(watcher->lastKnownRevision(), 3);
@@ -193,7 +191,7 @@ TEST_F(NativeFileWatcherTest, StopSilencesEverything) {
   watcher->stop();
   watcher->registerRoot(root, "custom");
   watcher->handleVolumeMount("CARD", "/media/u/CARD");
-  runFor(100ms);
+  service.awaitAskedSoFar();
   EXPECT_TRUE(service.requests().empty());
   ASSERT_TRUE(runUntil([&] { return source.current.isNull(); }));
   // A later start with the same roots builds a fresh stream.

@@ -101,6 +101,12 @@ class WatcherFixture : public ::testing::Test {
     return QJsonDocument::fromJson(requests.at(index).body).object();
   }
 
+  // Ends a settle check that should not poll again: once it has ended, nothing more is asked.
+  void settleEnded() {
+    ASSERT_TRUE(runUntil([&] { return !watcher->isSettling(); }));
+    EXPECT_EQ(clock.sleepers(), 0);
+    service.awaitAskedSoFar();
+  }
   // Starts against the fake service and lets the start-up settle check run out.
   void startAndSettle() {
     watcher->start(service.baseUrl());

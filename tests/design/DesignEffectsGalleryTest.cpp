@@ -36,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -120,19 +121,22 @@ void save(QWidget* widget, const QString& name, const char* mode) {
 TEST_F(DesignEffectsGallery, ControlsAndSelector) {
   for (const char* mode : {"light", "dark"}) {
     Appearance::shared().setMode(QString::fromLatin1(mode));
-    auto host = canvas([](QVBoxLayout* v) {
+    DSInlineConfirmButton* armed = nullptr;
+    auto host = canvas([&](QVBoxLayout* v) {
       auto* counter = new DSOdometerCounter(1234);
       row(v, 16, {new DSFluidOrbView(22), new DSFluidOrbView(15, false), new DSFluidOrbView(40), counter});
       row(v, 16, {new DSInlineAIStatusPill(QStringLiteral("正在识别场景"), 0.426, true),
               new DSInlineAIStatusPill(QStringLiteral("场景识别已暂停"), 0.426, false)});
-      auto* armed = new DSInlineConfirmButton(QStringLiteral("删除"), QStringLiteral("确认删除"));
+      armed = new DSInlineConfirmButton(QStringLiteral("删除"), QStringLiteral("确认删除"));
       row(v, 16, {new DSInlineConfirmButton(QStringLiteral("移到回收站"), QStringLiteral("确认")), armed});
       QTest::mouseClick(armed, Qt::LeftButton, {}, armed->mainButtonRect().center().toPoint());
       auto* selector = new DSThemePreviewSelector;
       selector->setMode(QStringLiteral("dark"));
       v->addWidget(selector);
     });
-    runFor(600ms);  // let the arming settle
+    // The arming comes to rest.
+    ASSERT_TRUE(armed);
+    ASSERT_TRUE(runUntil([&] { return armed->isArmed() && armed->isSettled(); }));
     save(host.get(), QStringLiteral("controls"), mode);
   }
 }
@@ -171,7 +175,7 @@ TEST_F(DesignEffectsGallery, PhotoFoldersWithRealThumbnails) {
         if (withPhotos->leafImage(i).isNull() || open->leafImage(i).isNull()) return false;
       return open->openProgress() > 0.999 && std::abs(open->openProgress() - 1) < 1e-3;
     }, 10s));
-    runFor(100ms);
+    drainEvents();
     save(host.get(), QStringLiteral("folders"), mode);
 
     // The front card shows its photo: its middle is photo colour, not the white card.
@@ -220,7 +224,7 @@ TEST_F(DesignEffectsGallery, BackdropBeamSparksAndGrain) {
       ASSERT_TRUE(sheet.save(galleryDir() + QStringLiteral("/effects-silk-textures.png")));
     }
     sparks->setTriggerToken(1);
-    runFor(120ms);
+    runFor(120ms);  // the picture catches the sparks in flight: a moment of the burst, nothing awaited
     save(host.get(), QStringLiteral("backdrops"), mode);
 
     // The beam lights a stretch of the border, not all of it.

@@ -364,7 +364,7 @@ TEST(DecorativeMotion, RunsOnlyWhileSeen) {
   window.showMinimized();
   EXPECT_TRUE(runUntil([&] { return allRunning(false); }, 5s));
   const qreal paused = orb->motion().seconds();
-  runFor(50ms);
+  runFor(50ms);  // time has to pass to show a paused clock ignores it; more only makes it surer
   EXPECT_DOUBLE_EQ(orb->motion().seconds(), paused);  // time stands still
 
   window.showNormal();

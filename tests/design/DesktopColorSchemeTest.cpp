@@ -11,6 +11,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QPalette>
 #include <QWidget>
@@ -73,6 +75,20 @@ class DesktopColorSchemeTest : public ::testing::Test {
     ASSERT_TRUE(bus.start()) << "dbus-daemon is missing";
   }
   QDBusConnection connect(const QString& name) { return bus.connect(name); }
+  // Whether the scheme has had an answer (or an error) to every read it asked.
+  static bool readsAnswered(const DesktopColorScheme& scheme) {
+    return scheme.findChildren<QDBusPendingCallWatcher*>().isEmpty();
+  }
+  // Has the portal answer a call on the program's connection: the answer comes after every
+  // signal the portal sent before it, so those have all been heard on return.
+  void portalHeard() {
+    QDBusMessage call = QDBusMessage::createMethodCall(DesktopColorScheme::kPortalService, DesktopColorScheme::kPortalPath,
+                                                       DesktopColorScheme::kSettingsInterface, QStringLiteral("Read"));
+    call << DesktopColorScheme::kNamespace << DesktopColorScheme::kKey;
+    const QDBusPendingCall answer = connect(QStringLiteral("app")).asyncCall(call);
+    ASSERT_TRUE(runUntil([&] { return answer.isFinished(); }));
+    drainEvents();
+  }
   std::unique_ptr<FakePortal> startPortal(uint scheme, QMap<QPair<QString, QString>, QVariant> values = {}) {
     QDBusConnection bus = connect(QStringLiteral("portal"));
     EXPECT_TRUE(bus.isConnected());
@@ -105,7 +121,7 @@ TEST_F(DesktopColorSchemeTest, PortalValuesMapToAPreference) {
 
 TEST_F(DesktopColorSchemeTest, WithoutAPortalThePaletteDecides) {
   DesktopColorScheme scheme(connect(QStringLiteral("app")));
-  runFor(200ms);
+  ASSERT_TRUE(runUntil([&] { return readsAnswered(scheme); }));
   EXPECT_EQ(scheme.preference(), DesktopColorScheme::Preference::none);
 
   Appearance::shared().setMode(QStringLiteral("system"));
@@ -128,7 +144,7 @@ TEST_F(DesktopColorSchemeTest, ASystemWindowFollowsThePortalWhileItChanges) {
 
   portal->change(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("accent-color"), 1);
   portal->change(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"), 1);
-  runFor(100ms);
+  portalHeard();
   EXPECT_FALSE(appearance.isDark());  // other settings are not the colour scheme
 
   portal->change(DesktopColorScheme::kNamespace, DesktopColorScheme::kKey, 1);
@@ -139,7 +155,7 @@ TEST_F(DesktopColorSchemeTest, ASystemWindowFollowsThePortalWhileItChanges) {
   // A forced mode stands whatever the desktop says.
   appearance.setMode(QStringLiteral("light"));
   portal->change(DesktopColorScheme::kNamespace, DesktopColorScheme::kKey, 1);
-  runFor(100ms);
+  portalHeard();
   EXPECT_FALSE(appearance.isDark());
   appearance.setMode(QStringLiteral("system"));
   EXPECT_TRUE(appearance.isDark());
@@ -158,7 +174,7 @@ TEST_F(DesktopColorSchemeTest, TheDesktopsWishForLessMotionReachesThePrograms) {
   const QString reduced = DesktopColorScheme::kReducedMotionKey;
   {
     DesktopColorScheme none(connect(QStringLiteral("alone")));
-    runFor(100ms);
+    ASSERT_TRUE(runUntil([&] { return readsAnswered(none); }));
     EXPECT_FALSE(none.reducedMotion());
   }
   std::unique_ptr<FakePortal> portal = startPortal(0, {{{gnome, animations}, QVariant(false)}});

@@ -94,18 +94,18 @@ TEST_F(HistoryStoreTest, LoadsTheListForTheFilterAndKeepsOrMovesTheSelection) {
 TEST_F(HistoryStoreTest, AnswersThatArriveLateAreDropped) {
   // Detail of A arrives after B was selected: only B's shows.
   fake.on("GET", "api/history/operations/a", {200, detail("a"), 300ms});
-  store.selectOperation("a");
+  auto late = store.selectOperation("a");
   await(store.selectOperation("b"));
-  runFor(400ms);
+  await(std::move(late));  // A's answer has come and been dropped
   EXPECT_EQ(store.detail()->opId, "b");
 
   // A list for a filter since replaced never shows: the chips and the list agree.
   fake.on("GET", "api/history/operations", {200, list({"a"}), 300ms});
-  store.loadOperations();
+  auto replaced = store.loadOperations();
   store.setFilter(OperationKindFilter::gpsEdit);
   fake.on("GET", "api/history/operations", {200, list({"c"})});
   await(store.loadOperations());
-  runFor(400ms);
+  await(std::move(replaced));  // the old filter's list has come and been dropped
   ASSERT_EQ(store.operations().size(), 1u);
   EXPECT_EQ(store.operations()[0].opId, "c");
   EXPECT_FALSE(store.isLoading());
@@ -142,7 +142,7 @@ TEST_F(HistoryStoreTest, UndoTurnsEachAnswerIntoItsNotice) {
     });
     const int listsBefore = fake.count("GET", "api/history/operations");
     await(store.undo(op("a")));
-    runFor(20ms);
+    drainEvents();
     EXPECT_EQ(store.undoNotice(), c.notice);
     if (c.error) {
       EXPECT_EQ(store.errorMessage(), c.error);

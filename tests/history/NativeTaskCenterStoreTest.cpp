@@ -71,7 +71,7 @@ class TaskCenterStoreTest : public ::testing::Test {
 
 TEST_F(TaskCenterStoreTest, PollsWhileAJobRunsAndStopsByTheKindsRoute) {
   NotificationHub::shared().post(Notifications::TaskActivityHint);
-  runFor(20ms);
+  drainEvents();
   EXPECT_TRUE(store.tasks().empty()) << "nothing happens before configure";
   EXPECT_FALSE(store.isPolling());
 
@@ -117,7 +117,7 @@ TEST_F(TaskCenterStoreTest, PollsWhileAJobRunsAndStopsByTheKindsRoute) {
 TEST_F(TaskCenterStoreTest, ThePopoverPollsWhileOpenAndListsTheJobs) {
   fake.on("GET", "api/tasks/overview", {200, overview({})});
   store.configure(fake.baseUrl(), nullptr);
-  runFor(20ms);
+  ASSERT_TRUE(runUntil([&] { return fake.count("GET", "api/tasks/overview") >= 1 && !store.isRefreshing(); }));
   NativeTaskCenterButton button(store, {}, {});
   store.setPopoverOpen(true);
   ASSERT_TRUE(runUntil([&] { return button.popover() != nullptr && store.isPolling(); })) << "the refresh comes first";
@@ -142,7 +142,7 @@ TEST_F(TaskCenterStoreTest, ThePopoverPollsWhileOpenAndListsTheJobs) {
   EXPECT_EQ(titles, (QStringList{"前往重复照片", "历史明细"}));
 
   store.setPopoverOpen(false);
-  runFor(20ms);
+  drainEvents();
   EXPECT_TRUE(store.isPolling()) << "a job still runs";
   fake.on("GET", "api/tasks/overview", {200, overview({})});
   await(store.refreshOnce());
@@ -160,7 +160,7 @@ TEST_F(TaskCenterStoreTest, AnOlderOverviewAnsweringLastIsDropped) {
   await(store.refreshOnce());
   ASSERT_EQ(store.tasks().size(), 1u);
   EXPECT_EQ(store.tasks()[0].status, "cancelled");
-  runFor(600ms);
+  ASSERT_TRUE(runUntil([&] { return store.refreshesUnderWay() == 0; }));  // the slow answer has come
   EXPECT_EQ(store.tasks()[0].status, "cancelled") << "the stale running answer was dropped";
   EXPECT_EQ(store.runningCount(), 0);
 }

@@ -180,7 +180,7 @@ TEST_F(NativeTimeEditStoreTest, UndoOutcomesBecomeANoticeOrAnErrorAndOnlyACleanO
       });
     }
     await(store.undo());
-    runFor(10ms);
+    drainEvents();
     EXPECT_EQ(store.notice(), c.notice);
     EXPECT_EQ(store.errorMessage(), c.error);
     const QStringList expected =

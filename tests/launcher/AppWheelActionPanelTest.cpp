@@ -181,7 +181,8 @@ TEST_F(AppWheelActionPanelTest, HoverLeavesItsMarkOnShadowsAndFillsUntilTheNextT
 TEST_F(AppWheelActionPanelTest, EntranceSettlesAndTheLightThemeApplies) {
   configure(2);
   panel.animateEntrance();
-  runFor(600ms);
+  EXPECT_TRUE(panel.isEntering());
+  ASSERT_TRUE(runUntil([&] { return !panel.isEntering(); }));
   panel.prepareForSwitch();
   panel.applyTheme(AppWheelTheme(AppWheelTheme::Variant::light));
   const QPointF plus = panel.geometry().plus.center();

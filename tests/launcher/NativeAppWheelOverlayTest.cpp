@@ -3,6 +3,7 @@
 
 #include "EventLoop.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -18,6 +19,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -63,7 +66,16 @@ class NativeAppWheelOverlayTest : public ::testing::Test {
   void present(const QString& id) {
     overlay->present({400, 100, 150, 100}, {id, "/photos/" + id + ".jpg", id + ".jpg"}, twoApps());
   }
-  void settle() { runFor(400ms); }
+  // Every fade of the wheel and its veil has run its course.
+  void settle() {
+    ASSERT_TRUE(runUntil([&] {
+      const auto animations = overlay->findChildren<QAbstractAnimation*>();
+      return !overlay->veil()->isFading() &&
+             std::none_of(animations.begin(), animations.end(),
+                          [](const QAbstractAnimation* a) { return a->state() == QAbstractAnimation::Running; });
+    }));
+    drainEvents();
+  }
 
   QWidget grid;
   Overlay* overlay = nullptr;
@@ -189,7 +201,8 @@ TEST(NativeAppWheelOverlayVeilTest, TheVeilKeepsUpWithWhatLiesBelow) {
   // Hidden, it stops looking.
   overlay->dismiss(false);
   const int refreshes = veil->backdropRefreshes();
-  runFor(400ms);
+  drainEvents();
+  EXPECT_FALSE(veil->refreshesBackdrop());
   EXPECT_EQ(veil->backdropRefreshes(), refreshes);
 }
 
@@ -222,7 +235,7 @@ TEST_F(NativeAppWheelOverlayTest, OtherApplicationsLeaveOutTheTilesAndAreSortedB
   EXPECT_LE(overlay->otherApplications().size(), size_t(Overlay::kMaxOtherApps));
   overlay->panel()->onAction(AppWheelActionPanel::Action::otherApps);
   ASSERT_NE(overlay->moreMenu(), nullptr);
-  runFor(300ms);
+  drainEvents();
   EXPECT_FALSE(grid.grab().isNull());
   overlay->moreMenu()->close();
 }

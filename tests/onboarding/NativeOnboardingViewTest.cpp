@@ -53,7 +53,7 @@ class NativeOnboardingViewTest : public OnboardingFixture {
   QString counter() const { return view->stepCounter()->text(); }
   template <class Page>
   Page* page() const {
-    runFor(20ms);  // a rebuild waits for the event loop
+    drainEvents();  // a rebuild waits for the event loop
     return qobject_cast<Page*>(view->pageWidget());
   }
   static QString labelText(QWidget* root, const QString& name) {
@@ -200,7 +200,7 @@ TEST_F(NativeOnboardingViewTest, WelcomePagePicksAFolderWithoutScanningAndStarts
   ASSERT_TRUE(runUntil([&] { return scanStarts() == 1; }));
   welcome = page<OnboardingWelcomePage>();
   EXPECT_EQ(welcome->startButton()->text(), "再次扫描此文件夹");
-  runFor(200ms);
+  fake.awaitAskedSoFar();
   EXPECT_EQ(scanStarts(), 1);
 
   view->jumpToPage(5);
@@ -278,7 +278,8 @@ TEST_F(NativeOnboardingViewTest, WorkspaceTilesCutLongSubtitlesAfterTwoLinesAndG
   ASSERT_TRUE(runUntil([&] { return card.scale() == 1.0; }));
   Settings::shared().setValue(Appearance::kReduceMotionKey, true);
   QApplication::sendEvent(&card, &enter);
-  runFor(200ms);
+  drainEvents();
+  EXPECT_FALSE(card.isScaling());
   EXPECT_EQ(card.scale(), 1.0);
 }
 

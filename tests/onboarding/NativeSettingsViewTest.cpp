@@ -82,11 +82,11 @@ class NativeSettingsViewTest : public OnboardingFixture {
   }
   template <class Page>
   Page* page() {
-    runFor(20ms);
+    drainEvents();
     return qobject_cast<Page*>(view->page());
   }
   QString labelText(const char* name) {
-    runFor(20ms);
+    drainEvents();
     auto* label = view->page()->findChild<QLabel*>(name);
     return label ? label->text() : QString();
   }
@@ -110,7 +110,7 @@ TEST_F(NativeSettingsViewTest, OneFixedWindowWhoseTabsEachBuildTheirOwnPage) {
   for (SettingsTab tab :
        {SettingsTab::keyboard, SettingsTab::onboarding, SettingsTab::system, SettingsTab::online, SettingsTab::shortcuts}) {
     view->selectTab(tab);
-    runFor(20ms);
+    drainEvents();
     EXPECT_EQ(view->size(), NativeSettingsView::kSize);
     EXPECT_EQ(view->tabBar()->selectedIndex(), int(tab));
   }
@@ -215,7 +215,7 @@ TEST_F(NativeSettingsViewTest, TheGuideTabSwitchesReplaysAndResetsTheTours) {
   QObject context;
   NotificationHub::shared().observe(Notifications::TabTourReset, &context, [&](const QVariantMap&) { ++resets; });
   page<SettingsGuidePage>()->resetButton()->click();
-  runFor(20ms);
+  drainEvents();
   EXPECT_EQ(resets, 1);
   EXPECT_FALSE(TabTourProgress::hasSeen(NativeTab::gallery));
   EXPECT_EQ(labelText("settings.tourResetNotice"), "已重置全部 9 个工作区的首次提示，回到主窗口后会重新显示。");

@@ -29,7 +29,7 @@ TEST_F(OnboardingGuideModelTest, PickingOrCancellingAFolderStoresTheChoiceAndSca
   model.folderChosen(std::nullopt);
   EXPECT_EQ(*model.folderStatusText(), "已取消目录选择，未发起扫描，仍留在当前引导。");
   EXPECT_EQ(model.scanFolderPath(), trip);
-  runFor(std::chrono::milliseconds(100));
+  fake.awaitAskedSoFar();
   EXPECT_EQ(scanStarts(), 0);
 }
 
@@ -99,7 +99,7 @@ TEST_F(OnboardingGuideModelTest, RefusedStartsSendNothingAndWarn) {
   }
   QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   EXPECT_FALSE(model.didStartScanInSession());
-  runFor(std::chrono::milliseconds(100));
+  fake.awaitAskedSoFar();
   EXPECT_EQ(scanStarts(), 0);
 }
 
@@ -234,7 +234,7 @@ TEST_F(OnboardingGuideModelTest, UnreadableFoldersAreShownInTheFileManager) {
   ASSERT_TRUE(model.canRevealUnreadableFolders());
   model.revealUnreadableFolders();
   EXPECT_EQ(revealed, (QList<QStringList>{{"/srv/a", "/srv/b"}}));
-  runFor(std::chrono::milliseconds(50));
+  fake.awaitAskedSoFar();
   EXPECT_EQ(fake.count("POST", "api/macos/open_fda"), 0);
 }
 

@@ -117,7 +117,7 @@ TEST(TabTourAnchorStore, FramesAreKeptOnlyDuringATourAndOnlyWhenTheyMoved) {
   activation.setActive(false);
   view->hide();
   activation.setActive(true);
-  runFor(50ms);
+  drainEvents();  // a report comes by a zero-time timer
   EXPECT_FALSE(store.windowFrames().contains("content.x"));
   activation.setActive(false);
 }

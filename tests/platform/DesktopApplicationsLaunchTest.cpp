@@ -71,10 +71,10 @@ TEST_F(DesktopApplicationsLaunchTest, ExecLinesBecomeArgumentLists) {
 }
 
 TEST_F(DesktopApplicationsLaunchTest, OnlyInstalledEntriesStartAndNeverThroughAShell) {
-  // A program that writes the arguments it was given, one per line.
+  // A program that adds the arguments it was given to a file, one per line.
   const QString out = tmp.path() + "/args.txt";
   const QString record = program(tmp.path() + "/record.sh",
-                                 "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + out.toUtf8() + "'\n");
+                                 "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done >> '" + out.toUtf8() + "'\n");
   const QString folder = tmp.path() + "/Shoot $(touch pwned); ok";
   QDir().mkpath(folder);
   const QString installed = entry("record.desktop", record.toUtf8() + " %f");
@@ -103,8 +103,14 @@ TEST_F(DesktopApplicationsLaunchTest, OnlyInstalledEntriesStartAndNeverThroughAS
   const auto failed = DesktopApplications::openFolder(entry("broken.desktop", broken.toUtf8() + " %f"), folder);
   ASSERT_TRUE(failed);
   EXPECT_FALSE(failed->isEmpty());
-  runFor(300ms);
-  EXPECT_FALSE(QFile::exists(out));
+  // Started after all of them, the installed program's line is the only one the file holds.
+  const QString after = tmp.path() + "/after";
+  QDir().mkpath(after);
+  ASSERT_EQ(DesktopApplications::openFolder(installed, after), std::nullopt);
+  ASSERT_TRUE(runUntil([&] { return QFileInfo(out).size() > 0; }, 10s));
+  QFile lines(out);
+  ASSERT_TRUE(lines.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(lines.readAll()).trimmed(), after);
 }
 
 }  // namespace

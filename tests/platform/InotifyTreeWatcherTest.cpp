@@ -67,7 +67,8 @@ TEST_F(InotifyTreeWatcherTest, FollowsTheTreeThroughCreatesMovesAndDeletes) {
   // A new folder is reported as a folder and watched at once.
   ASSERT_TRUE(QDir().mkpath(root + "/new/inner"));
   ASSERT_TRUE(rec.waitFor(root + "/new", Flag::ItemIsDir));
-  runFor(100ms);
+  // root, existing, existing/deep, new, new/inner
+  ASSERT_TRUE(runUntil([&] { return stream.watchCount() == 5; }));
   touch(root + "/new/inner/b.jpg");
   ASSERT_TRUE(rec.waitFor(root + "/new/inner/b.jpg"));
 
@@ -86,7 +87,8 @@ TEST_F(InotifyTreeWatcherTest, FollowsTheTreeThroughCreatesMovesAndDeletes) {
   ASSERT_TRUE(rec.waitFor(root + "/moved-in/sub/d.jpg"));
   ASSERT_TRUE(QDir().rename(root + "/renamed", tmp.path() + "/gone"));
   ASSERT_TRUE(rec.waitFor(root + "/renamed", Flag::ItemIsDir));
-  runFor(100ms);
+  // root, new, new/inner, moved-in, moved-in/sub: the moved-out folders are let go
+  ASSERT_TRUE(runUntil([&] { return stream.watchCount() == 5; }));
   touch(tmp.path() + "/gone/deep/e.jpg");
 
   // Deletes of files and folders.
@@ -94,7 +96,10 @@ TEST_F(InotifyTreeWatcherTest, FollowsTheTreeThroughCreatesMovesAndDeletes) {
   ASSERT_TRUE(rec.waitFor(root + "/new/inner/b.jpg"));
   ASSERT_TRUE(QDir(root + "/new").removeRecursively());
   ASSERT_TRUE(rec.waitFor(root + "/new", Flag::ItemIsDir));
-  runFor(200ms);
+  // The kernel keeps one queue in order: once a later file is seen, anything from the folder
+  // moved out would have come before it.
+  touch(root + "/last.jpg");
+  ASSERT_TRUE(rec.waitFor(root + "/last.jpg"));
   for (const auto& [path, flags] : rec.events) EXPECT_FALSE(path.contains("/gone/")) << path.toStdString();
   EXPECT_EQ(stream.watchCount(), 3);  // root, moved-in, moved-in/sub
 }
@@ -108,7 +113,7 @@ TEST_F(InotifyTreeWatcherTest, LatencyCoalescesCallbacks) {
   ASSERT_TRUE(rec.waitFor(root + "/1.jpg"));
   EXPECT_LT(rec.callbacks.first() - touchedAt, 500) << "the first event after a quiet spell comes at once";
   touch(root + "/2.jpg");
-  runFor(100ms);
+  runFor(100ms);  // pacing: the second event comes a while into the window, as a burst goes
   touch(root + "/3.jpg");
   ASSERT_TRUE(rec.waitFor(root + "/3.jpg"));
   ASSERT_EQ(rec.callbacks.size(), 2);
@@ -203,9 +208,11 @@ TEST(VolumeMonitor, ReportsMountAndUnmountUnderMnt) {
   const QString name = QFileInfo(point).fileName();
   EXPECT_TRUE(runUntil([&] { return !seen.isEmpty(); }, 5s));
   EXPECT_TRUE(rec.waitFor(point, Flag::Mount));
-  runFor(100ms);
-  touch(point + "/on-volume.jpg");  // the mounted tree is watched, not the folder it covers
-  EXPECT_TRUE(rec.waitFor(point + "/on-volume.jpg"));
+  // The mounted tree is watched, not the folder it covers: written again until its watch is in place.
+  EXPECT_TRUE(runUntil([&] {
+    touch(point + "/on-volume.jpg");
+    return rec.saw(point + "/on-volume.jpg");
+  }, 5s));
   ASSERT_EQ(::umount(point.toUtf8().constData()), 0);
   EXPECT_TRUE(runUntil([&] { return seen.size() == 2; }, 5s));
   EXPECT_TRUE(rec.waitFor(point, Flag::Unmount));

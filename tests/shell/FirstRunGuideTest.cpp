@@ -47,7 +47,8 @@ TEST_F(FirstRunGuideTest, AFirstRunShowsTheGuideWhichSkipEndsForGood) {
   showGuide();
   EXPECT_EQ(guide()->page(), 0);
   guide()->jumpToPage(2);
-  runFor(100ms);
+  fake.awaitAskedSoFar();
+  EXPECT_FALSE(guide()->model().didStartScanInSession());
   EXPECT_EQ(fake.count("POST", "api/scan/start"), 0);
   guide()->skipButton()->click();
   ASSERT_TRUE(runUntil([&] { return !guideSheet(); }));
@@ -57,7 +58,7 @@ TEST_F(FirstRunGuideTest, AFirstRunShowsTheGuideWhichSkipEndsForGood) {
   root.reset();
   makeRoot();
   root->show();
-  runFor(900ms);
+  runPastTimer(std::chrono::milliseconds(NativeRootView::kOnboardingDelayMs));
   EXPECT_FALSE(guideSheet());
 }
 

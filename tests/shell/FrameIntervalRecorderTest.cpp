@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -80,13 +82,14 @@ TEST(FrameIntervalRecorder, RecordsTheRealLinkUntilStoppedAndNeverAgain) {
   QWidget view;
   FrameIntervalRecorder recorder(&view);
   recorder.start();
-  runFor(150ms);
+  ASSERT_TRUE(runUntil([&] { return recorder.recordedIntervals() >= 5; }));
   const QJsonObject s = recorder.stopAndSummarize();
   EXPECT_GE(s["callbackIntervals"].toInt(), 5);
   DisplayLink link;  // slots of half the screen's frame
   EXPECT_NEAR(s["medianRefreshIntervalMs"].toDouble(), link.slotInterval() * 1000, 0.01);
   recorder.start();                                                    // no link any more
-  runFor(50ms);
+  // A link still running would have called at least twice before this.
+  runPastTimer(std::chrono::milliseconds(int(std::ceil(link.slotInterval() * 1000)) * 3));
   EXPECT_EQ(recorder.stopAndSummarize(), (QJsonObject{{"callbackIntervals", 0}}));
 }
 

@@ -311,13 +311,13 @@ TEST_F(NativePresenterTest, FinishingTheGuideStartsTheTourOfTheTabInFront) {
   root->selectTab(NativeTab::bursts);
   presenter().presentSheet(Sheets::onboarding);
   presenter().dismissSheet(Sheets::onboarding);  // closed unfinished: no tour
-  runFor(700ms);
+  runPastTimer(std::chrono::milliseconds(NativeRootView::kTourAfterOnboardingMs));
   EXPECT_FALSE(root->tour().activeTab());
 
   presenter().presentSheet(Sheets::onboarding);
   root->tour().maybeStart(NativeTab::bursts, 0);  // not while the guide is up
   Settings::shared().setValue(NativeRootView::kOnboardingCompletedKey, true);
-  runFor(50ms);
+  drainEvents();
   EXPECT_FALSE(root->tour().activeTab());
   presenter().dismissSheet(Sheets::onboarding);
   ASSERT_TRUE(runUntil([&] { return root->tour().activeTab() == NativeTab::bursts; }));

@@ -43,8 +43,9 @@ TEST_F(NativeRootHandlersTest, ChangedDomainsAreTheStringsOfAListOnly) {
 TEST_F(NativeRootHandlersTest, IndexChangeWaitsForTheServiceThenReachesEveryWorkspaceAndReloadsTheOneInFront) {
   NativeRootView& view = makeRoot();
   postIndexChanged({{Notifications::ChangedDomainsKey, QStringList{"duplicates"}}});
-  runFor(20ms);
+  drainEvents();
   EXPECT_TRUE(indexCalls.empty());  // still starting: nothing at all
+  EXPECT_FALSE(view.gallery().isLoading());
   EXPECT_EQ(fake.count("GET", "api/gallery"), 0);
 
   showReady();
@@ -63,7 +64,8 @@ TEST_F(NativeRootHandlersTest, IndexChangeWaitsForTheServiceThenReachesEveryWork
   for (const Case& c : cases) {
     SCOPED_TRACE(NativeTabs::rawValue(c.front).toStdString());
     view.selectTab(c.front);
-    runFor(20ms);
+    drainEvents();  // the tab's load comes by a zero-time timer
+    ASSERT_TRUE(runUntil([&] { return !view.gallery().isLoading(); }));
     clearCalls();
     postIndexChanged(c.info);
     // Every workspace hears of it, in front or not; the tab-less module too.
@@ -79,7 +81,9 @@ TEST_F(NativeRootHandlersTest, IndexChangeWaitsForTheServiceThenReachesEveryWork
     if (c.front == NativeTab::gallery) {
       ASSERT_TRUE(runUntil([&] { return galleryRequests() >= 1 && !view.gallery().isLoading(); }));
     }
-    runFor(30ms);
+    // A reload is asked at once or not at all: none under way means none will come.
+    drainEvents();
+    EXPECT_FALSE(view.gallery().isLoading());
     EXPECT_EQ(galleryRequests(), c.front == NativeTab::gallery ? 1 : 0);
   }
 }
@@ -99,7 +103,7 @@ TEST_F(NativeRootHandlersTest, BurstsAndDuplicatesFollowTheIndexThroughTheirHook
     return n;
   };
   postIndexChanged({{Notifications::ChangedDomainsKey, QStringList{"bursts"}}});
-  runFor(20ms);
+  drainEvents();
   EXPECT_EQ(fake.count("GET", "api/bursts"), 0);
 
   showReady();
@@ -117,14 +121,15 @@ TEST_F(NativeRootHandlersTest, BurstsAndDuplicatesFollowTheIndexThroughTheirHook
 
   // Behind: no request; stale only when "bursts" is named as a list of strings.
   view.selectTab(NativeTab::gallery);
-  runFor(20ms);
+  drainEvents();
   fake.clearRequests();
   postIndexChanged({{Notifications::ChangedDomainsKey, QString("bursts")}});
-  runFor(30ms);
+  drainEvents();
   EXPECT_TRUE(bursts->hasLoadedOnce());
   postIndexChanged({{Notifications::ChangedDomainsKey, QStringList{"bursts"}}});
-  runFor(30ms);
+  drainEvents();
   EXPECT_FALSE(bursts->hasLoadedOnce());
+  EXPECT_FALSE(bursts->isLoading());
   EXPECT_EQ(fake.count("GET", "api/bursts"), 0);
 
   // Duplicates: its store, once made, is marked stale behind and reloaded in front.
@@ -146,6 +151,7 @@ TEST_F(NativeRootHandlersTest, IndexChangesDuringAScanRefreshTheGalleryAtAPace) 
   ASSERT_TRUE(runUntil([&] { return galleryRequests() >= 1 && !view.gallery().isLoading(); }));
   runFor(30ms);
   clearCalls();
+  // Left timed: the pace is a fixed interval of the shared refresher, with no clock to hand in.
   for (int i = 0; i < 5; ++i) {
     postIndexChanged({{Notifications::ScanRunningKey, true}});
     runFor(30ms);
@@ -161,20 +167,24 @@ TEST_F(NativeRootHandlersTest, AGalleryThatMissedAnIndexChangeReloadsWhenATabSho
   NativeRootView& view = makeRoot();
   showReady();
   view.selectTab(NativeTab::map);
-  runFor(20ms);
+  drainEvents();
+  ASSERT_TRUE(runUntil([&] { return !view.gallery().isLoading(); }));
   clearCalls();
   postIndexChanged({});
   EXPECT_TRUE(view.handlers().galleryIsStale());
   // The change asks for the totals; the gallery behind waits.
   ASSERT_TRUE(runUntil([&] { return statsRequests() == 1; }));
-  runFor(30ms);
+  drainEvents();
+  EXPECT_FALSE(view.gallery().isLoading());
   EXPECT_EQ(galleryRequests(), 0);
   clearCalls();
   view.selectTab(NativeTab::review);  // shows the gallery's stacks
   ASSERT_TRUE(runUntil([&] { return galleryRequests() == 1; }));
   EXPECT_FALSE(view.handlers().galleryIsStale());
+  ASSERT_TRUE(runUntil([&] { return !view.gallery().isLoading(); }));
   view.selectTab(NativeTab::gallery);
-  runFor(50ms);
+  drainEvents();  // the tab's load comes by a zero-time timer
+  EXPECT_FALSE(view.gallery().isLoading());
   EXPECT_EQ(galleryRequests(), 1);  // loaded already: no second reload
 }
 
@@ -202,14 +212,18 @@ TEST_F(NativeRootHandlersTest, VolumesDuringStartUpAreHeldAndReportedOnceTheServ
   EXPECT_TRUE(view.handlers().pendingVolumes().isEmpty());
   // Readiness asks for the totals and the first page, each held volume for the totals and a
   // refresh (refreshes asked during a load are joined). The count starts again only once all of
-  // them have landed: nothing loads and no request came for a while, however slow the machine.
+  // them have landed: nothing loads, none waits its turn, and a round trip brings no new request.
   bool settled = false;
   for (int round = 0; round < 40 && !settled; ++round) {
+    ASSERT_TRUE(runUntil([&] {
+      return statsRequests() >= 1 && galleryRequests() >= 1 && !view.gallery().isLoading() &&
+             !view.handlers().galleryRefresh().hasTrailingRefresh();
+    }));
     const int stats = statsRequests();
     const int pages = galleryRequests();
-    runFor(300ms);
-    settled = stats >= 1 && pages >= 1 && !view.gallery().isLoading() && statsRequests() == stats &&
-              galleryRequests() == pages;
+    fake.awaitAskedSoFar();
+    settled = !view.gallery().isLoading() && !view.handlers().galleryRefresh().hasTrailingRefresh() &&
+              statsRequests() == stats && galleryRequests() == pages;
   }
   ASSERT_TRUE(settled);
 
@@ -241,7 +255,7 @@ TEST_F(NativeRootHandlersTest, ATourProgressResetEndsTheShownTourAndStartsTheTab
   view.tour().finish();
   EXPECT_TRUE(TabTourProgress::hasSeen(NativeTab::cull));
   view.selectTab(NativeTab::cull);  // seen: not offered again
-  runFor(400ms);
+  runPastTimer(std::chrono::milliseconds(NativeRootView::kTourOnNewTabMs));
   EXPECT_FALSE(view.tour().activeTab());
 
   TabTourProgress::resetAll();  // as the settings window resets the tours

@@ -190,7 +190,7 @@ TEST_F(NativeRootViewTest, TheDeckBuildsEachTabOnceAndKeepsItsState) {
   // Each selection runs the tab's load hook after the switch; choosing the same tab again does not.
   ASSERT_TRUE(runUntil([&] { return loads[NativeTab::cull] == 2; }));
   view.selectTab(NativeTab::gallery);
-  runFor(20ms);
+  drainEvents();  // a load would come by a zero-time timer
   EXPECT_EQ(loads[NativeTab::gallery], 2);
 }
 
@@ -198,7 +198,7 @@ TEST_F(NativeRootViewTest, LeavingTheGalleryEndsBatchSelection) {
   NativeRootView& view = makeRoot();
   view.gallery().setIsBatchSelecting(true);
   view.selectTab(NativeTab::gallery);  // the tab in front: nothing ends
-  runFor(20ms);
+  drainEvents();
   EXPECT_TRUE(view.gallery().isBatchSelecting());
   view.selectTab(NativeTab::bursts);
   ASSERT_TRUE(runUntil([&] { return !view.gallery().isBatchSelecting(); }));

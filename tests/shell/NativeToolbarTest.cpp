@@ -142,7 +142,7 @@ TEST_F(NativeToolbarTest, ATourStartsOnlyWhenDueAndStillInFront) {
     if (c.starts) {
       EXPECT_TRUE(runUntil([&] { return tour.activeTab().has_value(); }));
     } else {
-      runFor(80ms);
+      runPastTimer(30ms);
       EXPECT_FALSE(tour.activeTab().has_value());
     }
     EXPECT_EQ(TabTourActivationState::shared().isActive(), c.starts);
@@ -157,7 +157,7 @@ TEST_F(NativeToolbarTest, ATourStartsOnlyWhenDueAndStillInFront) {
   tour.maybeStart(NativeTab::cull, 0);
   tour.maybeStart(NativeTab::cull, 10);  // two pending starts: the first wins
   ASSERT_TRUE(runUntil([&] { return tour.activeTab().has_value(); }));
-  runFor(30ms);
+  runPastTimer(10ms);  // the second start has come and gone
   for (const auto& [asked, kept] : std::vector<std::pair<int, int>>{{1, 1}, {7, 2}, {-4, 0}}) {
     tour.step(asked);
     EXPECT_EQ(tour.activeStep(), kept);
@@ -181,7 +181,7 @@ TEST_F(NativeToolbarTest, TheTaskCentersJumpNeitherStartsNorEndsATour) {
   ASSERT_TRUE(runUntil([&] { return view.tour().activeTab() == NativeTab::cull; }));
   view.showTab(NativeTab::bursts);
   EXPECT_EQ(view.selectedTab(), NativeTab::bursts);
-  runFor(900ms);
+  runPastTimer(std::chrono::milliseconds(NativeRootView::kTourOnNewTabMs));
   EXPECT_EQ(view.tour().activeTab(), NativeTab::cull);
   view.selectTab(NativeTab::map);  // a real selection ends it, unseen
   EXPECT_FALSE(view.tour().activeTab());

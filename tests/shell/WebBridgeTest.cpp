@@ -175,7 +175,7 @@ TEST(WebBridgeTest, ScriptErrorsAreRecordedUnderTheOperationAndAttachKeepsTheSam
   bridge->markLoaded();
   bridge->switchTab("map");
   bridge.reset();
-  runFor(10ms);
+  drainEvents();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
   QElapsedTimer timer;
@@ -30,4 +31,12 @@ void drainEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+void runPastTimer(std::chrono::milliseconds interval) {
+  QObject marker;
+  bool fired = false;
+  QTimer::singleShot(interval, &marker, [&] { fired = true; });
+  runUntil([&] { return fired; }, interval + std::chrono::minutes(1));
+  drainEvents();
 }

@@ -12,6 +12,10 @@ void runFor(std::chrono::milliseconds duration);
 // Delivers everything already posted (events, zero-time timers, deferred deletes) and what that
 // posts in turn, without waiting for anything due later: what a "nothing else happens" check runs first.
 void drainEvents();
+// Runs the event loop until a single-shot timer of this interval, started now, has fired: every
+// single-shot timer started before it with the same or a shorter interval has fired by then,
+// whatever the load. What a "nothing happens when its timer is due" check runs first.
+void runPastTimer(std::chrono::milliseconds interval);
 
 // Waits for a task while running the event loop.
 template <class T>

@@ -4,6 +4,10 @@
 #include "core/ServiceHttp.h"
 #include "core/ServiceIdentity.h"
 
+#include "EventLoop.h"
+
+#include <gtest/gtest.h>
+
 #include <httplib.h>
 
 #include <QDir>
@@ -17,6 +21,9 @@
 namespace {
 
 QString key(const QString& method, const QString& path) { return method + QLatin1Char(' ') + path; }
+
+// The path of awaitAskedSoFar()'s own request.
+constexpr const char* kMarkerPath = "fake/asked-so-far";
 
 }  // namespace
 
@@ -53,6 +60,11 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
       }
     }
     Reply reply{404, R"({"detail":"not scripted"})"};
+    if (record.path == QLatin1String(kMarkerPath)) {
+      res.status = 204;
+      --running_;
+      return;
+    }
     {
       std::lock_guard lock(mutex_);
       requests_.push_back(record);
@@ -103,6 +115,13 @@ FakeService::~FakeService() {
 }
 
 QUrl FakeService::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port_)); }
+
+void FakeService::awaitAskedSoFar() {
+  drainEvents();
+  const HttpReply reply = await(ServiceHttp::get(ServiceHttp::endpoint(baseUrl(), QLatin1String(kMarkerPath)), std::chrono::seconds(10)));
+  if (reply.status != 204) ADD_FAILURE() << "the fake's marker request was not answered";
+  drainEvents();
+}
 
 void FakeService::on(const QString& method, const QString& path, Reply reply) {
   onSequence(method, path, {std::move(reply)});

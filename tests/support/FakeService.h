@@ -60,6 +60,11 @@ class FakeService {
   // The most requests it was answering at the same time.
   int peakConcurrency() const { return peak_; }
 
+  // Delivers what the program has posted, then has a request of its own answered through the
+  // program's HTTP client: whatever the program asked before has reached the fake by then. What a
+  // "nothing is asked" check runs first. The marker request is not recorded.
+  void awaitAskedSoFar();
+
   std::vector<Request> requests() const;
   std::vector<Request> requests(const QString& method, const QString& path) const;
   int count(const QString& method, const QString& path) const;

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -108,7 +109,7 @@ TEST_F(CardIngestPromptServiceTest, AMountedCameraCardShowsThePromptWhichOpensTh
   mounted(root + "/media/USB");
   CardIngestStore& store = CardIngestModule::store(*context);
   ASSERT_TRUE(runUntil([&] { return !store.detectedCards().empty(); }, 10s));
-  runFor(50ms);
+  drainEvents();  // the list is read: a prompt would be decided with it
   EXPECT_FALSE(store.promptCard());
   EXPECT_FALSE(presenter.prompt);
 
@@ -136,8 +137,11 @@ TEST_F(CardIngestPromptServiceTest, ADismissedCardIsNotOfferedAgainOnTheNextMoun
   ASSERT_TRUE(banner);
   banner->dismissButton()->click();
   EXPECT_FALSE(presenter.prompt);
+  // The store tells of each card list it has read; a prompt would be decided with it.
+  QSignalSpy read(&CardIngestModule::store(*context), &CardIngestStore::changed);
   mounted(card);
-  runFor(300ms);
+  ASSERT_TRUE(runUntil([&] { return read.count() >= 1; }, 10s));
+  drainEvents();
   EXPECT_FALSE(presenter.prompt);
   EXPECT_FALSE(CardIngestModule::store(*context).promptCard());
 }

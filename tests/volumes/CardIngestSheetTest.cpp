@@ -61,7 +61,7 @@ TEST_F(CardIngestSheetTest, FoldersTemplateAndTheActionRowFollowTheStore) {
   service.on("POST", "api/ingest/plan", {200, planReply(0, true, false)});
   nextFolder.reset();
   sheet->chooseButton(2)->click();
-  runFor(50ms);
+  service.awaitAskedSoFar();
   EXPECT_EQ(service.count("POST", "api/ingest/plan"), 0);
   nextFolder = "/media/me/Backup";
   sheet->chooseButton(2)->click();

@@ -42,10 +42,12 @@ class CardIngestStoreTest : public ::testing::Test {
       domains = info.value(Notifications::ChangedDomainsKey).toStringList();
     });
   }
+  // Once the poll has read its reply and sleeps (or has ended), wakes it; what it then asks has
+  // reached the service on return.
   void tick() {
-    runFor(30ms);
+    ASSERT_TRUE(runUntil([&] { return !store.isPolling() || clock.sleepers() > 0; }));
     clock.advance(CardIngestStore::kPollInterval);
-    runFor(30ms);
+    service.awaitAskedSoFar();
   }
 
   FakeService service;

@@ -38,11 +38,11 @@ class NativeDriveStoreTest : public ::testing::Test {
     ASSERT_TRUE(store.overview());
   }
   DriveVolume t7() const { return store.volumes().front(); }
-  // Lets replies arrive and virtual sleepers wake, step by step.
+  // Wakes the virtual sleepers; what they ask has reached the service on return.
   void advance(std::chrono::milliseconds by) {
-    runFor(30ms);
+    drainEvents();
     clock.advance(by);
-    runFor(30ms);
+    service.awaitAskedSoFar();
   }
 
   FakeService service;
@@ -114,7 +114,7 @@ TEST_F(NativeDriveStoreTest, AStoppedScanEndsQuietlyWithTheStopText) {
   service.on("GET", "api/scan/status", {200, scanStatus("running", 10, "正在读取…")});
   service.on("POST", "api/scan/stop", {200, "{}"});
   store.scan(t7());
-  runFor(50ms);
+  ASSERT_TRUE(runUntil([&] { return clock.sleepers() == 1; }));  // the start answered, the poll asleep
   store.stopScan();
   advance(1800ms);
   advance(1800ms);

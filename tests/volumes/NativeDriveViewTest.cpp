@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QMessageBox>
 #include <QTemporaryDir>
 
@@ -35,7 +36,8 @@ class NativeDriveViewTest : public ::testing::Test {
     view->resize(1200, 1400);
     view->show();
     ASSERT_TRUE(runUntil([&] { return store.overview() || store.loadError(); }));
-    runFor(700ms);  // past the entrance
+    // Past the entrance: each section's fade takes its effect away when it is done.
+    ASSERT_TRUE(runUntil([&] { return view->findChildren<QGraphicsOpacityEffect*>().isEmpty(); }));
   }
   // The page as a picture, for a look by eye: <build>/design-gallery/drives-<name>.png.
   void keepPicture(const QString& name) {
@@ -147,7 +149,7 @@ TEST_F(NativeDriveViewTest, AnOverviewThatCannotBeReadIsShownAsAnError) {
   view->resize(1200, 900);
   view->show();
   ASSERT_TRUE(runUntil([&] { return store.loadError().has_value(); }));
-  runFor(30ms);
+  drainEvents();
   EXPECT_TRUE(view->loadErrorCard()->isVisible());
   EXPECT_EQ(view->loadErrorCard()->text(), "索引数据库被锁定");
   EXPECT_FALSE(view->emptyDriveCard()->isVisible());

@@ -42,7 +42,10 @@ TEST(ByteBudget, HoldsNoMoreThanItsLimitAndRunsAnOversizedFileAlone) {
       bigRan = true;
       EXPECT_EQ(budget.held(), 250u);
     });
-    std::this_thread::sleep_for(20ms);
+    // It waits for room, and has not run, for as long as the other file is held.
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (budget.waiting() == 0 && !bigRan && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    EXPECT_EQ(budget.waiting(), 1);
     EXPECT_FALSE(bigRan) << "it waits while another file is held";
   }
   big.join();

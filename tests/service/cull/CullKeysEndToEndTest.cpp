@@ -65,7 +65,7 @@ TEST(CullKeysEndToEnd, DecisionKeysActRightAfterASessionOpensAndAfterTheZoomShee
   await(sheet->start(root, "2024-09-14"));
   ASSERT_TRUE(store.current()) << store.errorMessage().value_or("").toStdString();
   ASSERT_TRUE(runUntil([&] { return !page.home().previewSheet(); }));
-  runFor(50ms);
+  ASSERT_TRUE(runUntil([&] { return QApplication::activeWindow() == &page && !QApplication::activeModalWidget(); }));
   ASSERT_EQ(store.mode(), CullViewMode::loupe);
 
   ASSERT_TRUE(press(Qt::Key_P)) << "no window takes the keys";
@@ -83,7 +83,7 @@ TEST(CullKeysEndToEnd, DecisionKeysActRightAfterASessionOpensAndAfterTheZoomShee
   ASSERT_TRUE(runUntil([&] { return QApplication::activeModalWidget() == zoom && !zoom->loading(); }, 30s));
   ASSERT_TRUE(press(Qt::Key_Escape));
   ASSERT_TRUE(runUntil([&] { return !page.findChild<CullZoomSheet*>(); }));
-  runFor(50ms);
+  ASSERT_TRUE(runUntil([&] { return QApplication::activeWindow() == &page && !QApplication::activeModalWidget(); }));
   ASSERT_TRUE(press(Qt::Key_X)) << "no window takes the keys";
   EXPECT_EQ(store.currentPhoto()->path, second);
   EXPECT_EQ(store.currentPhoto()->flag, "reject");

@@ -146,6 +146,7 @@ TEST_F(CullViewsEndToEndTest, DecideInTheInspectorHandOffAndTrashFromTheLoupe) {
 TEST_F(CullViewsEndToEndTest, Snapshots) {
   const QString out = qEnvironmentVariable("ORVANE_SNAPSHOT_DIR");
   if (out.isEmpty()) GTEST_SKIP() << "ORVANE_SNAPSHOT_DIR not set";
+  // Pictures only, checking nothing: the pauses let images and fades finish for the eye.
   QDir().mkpath(out);
   store().setFlag("pick");
   store().setRating(3);
