@@ -86,7 +86,7 @@ TEST_F(FolderMergeViewTest, TheModeSwitchShowsThePairsWithTheRecommendedDirectio
   EXPECT_EQ(section->mergeButtons()[1]->text(), "智能合并到「B」（推荐）");
   EXPECT_TRUE(section->mergeButtons()[1]->isActive());
   NotificationHub::shared().post(Notifications::QADuplicatesSubModeRequested, {{"mode", "somethingElse"}});
-  runFor(20ms);
+  drainEvents();
   EXPECT_EQ(view.subMode(), DuplicatesSubModeRow::Mode::folderMerge);
 
   // The recommended button plans B <- A; the sheet opens on the plan.
