@@ -113,7 +113,10 @@ TEST_F(CullLoupeViewTest, AHeldKeyShowsSmallCopiesAndAsksForTheSharpImageOnceItR
   EXPECT_EQ(asked(12, "2600"), 1);
   ASSERT_TRUE(runUntil([&] { return asked(13, "2600") == 1 && asked(14, "2600") == 1; }));
   // So a single step after a pause finds the next photo sharp at once.
-  ASSERT_TRUE(runUntil([&] { return !loupe.stepNowIsQuick(); }));
+  ASSERT_TRUE(runUntil([&] {
+    return !ThumbnailLoader::syncCachedImage(store.thumbnailURL(photos[13].path, 2600)).isNull() &&
+           !loupe.stepNowIsQuick();
+  }));
   store.stepPhoto(1);
   EXPECT_TRUE(loupe.imageShown());
 
