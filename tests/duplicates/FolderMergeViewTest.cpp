@@ -68,6 +68,7 @@ class FolderMergeViewTest : public ::testing::Test {
 
 TEST_F(FolderMergeViewTest, TheModeSwitchShowsThePairsWithTheRecommendedDirection) {
   ASSERT_TRUE(runUntil([&] { return view.mergeStore().totalPairs() == 1; }));
+  drainEvents();  // the row hears of the pairs through the queue
   // Pairs known while the exact groups are on screen: the hint leads to them.
   EXPECT_TRUE(view.subModeRow()->showsHint());
   EXPECT_EQ(view.subModeRow()->hintText(), "发现 1 对高度相似文件夹，点击整夹智能合并");
