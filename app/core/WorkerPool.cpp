@@ -39,3 +39,11 @@ void WorkerPool::drainAll() {
   for (QThreadPool* pool : snapshot) pool->clear();
   for (QThreadPool* pool : snapshot) pool->waitForDone();
 }
+
+bool WorkerPool::allIdle() {
+  const QMutexLocker lock(&poolsMutex());
+  for (const QThreadPool* pool : pools()) {
+    if (pool->activeThreadCount() > 0) return false;
+  }
+  return true;
+}

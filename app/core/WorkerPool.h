@@ -13,4 +13,6 @@ class WorkerPool {
 
   // What the application's end runs; exposed for tests.
   static void drainAll();
+  // No pool made here is running anything: for tests that wait on the work, not on a while.
+  static bool allIdle();
 };

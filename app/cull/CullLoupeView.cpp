@@ -74,7 +74,7 @@ void CullLoupeView::refresh() {
     // could not render each photo's sharp copy in time, and asking for them all would only
     // delay the one the key stops on. So the small copy shows while stepping, and the sharp
     // one is asked for once the key rests.
-    const bool quick = sinceStep_.isValid() && sinceStep_.elapsed() < kQuickStep.count();
+    const bool quick = stepNowIsQuick();
     sinceStep_.start();
     const std::vector<CullPhoto> all = store_ ? store_->allPhotos() : std::vector<CullPhoto>();
     const auto at = std::find_if(all.begin(), all.end(), [&](const CullPhoto& p) { return photo && p.path == photo->path; });

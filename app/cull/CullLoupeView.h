@@ -53,6 +53,8 @@ class CullLoupeView : public QWidget {
   bool imageShown() const { return !image_.image().isNull() && image_.url() == wantedUrl_; }
   // A picture of the current photo is on the stage: the sharp one or the small stand-in.
   bool pictureShown() const { return imageShown() || !standIn().isNull(); }
+  // A step now would come within kQuickStep of the last one: part of a held key.
+  bool stepNowIsQuick() const { return sinceStep_.isValid() && sinceStep_.elapsed() < kQuickStep.count(); }
   CullRedesignedInspector* inspector() const { return inspector_; }
   CullCoverFlowFilmstrip* filmstrip() const { return filmstrip_; }
 

@@ -20,6 +20,11 @@ class ZoneOffsets {
   int forUtc(qint64 utcSeconds) {
     return lookUp(utc_, utcSeconds, [](qint64 at) { return QDateTime::fromSecsSinceEpoch(at, Qt::LocalTime).offsetFromUtc(); });
   }
+  void forget() {
+    utc_.clear();
+    wall_.clear();
+    born_ = std::chrono::steady_clock::now();
+  }
   int forWall(qint64 wallSeconds) {
     return lookUp(wall_, wallSeconds, [](qint64 at) {
       const QDateTime wall = QDateTime::fromSecsSinceEpoch(at, Qt::UTC);
@@ -136,6 +141,8 @@ std::optional<QDateTime> MapDateParser::date(const std::optional<QString>& text)
   if (auto dash = localWallTime(trimmed, QLatin1Char('-'))) return dash;
   return internetDateTime(trimmed);
 }
+
+void MapDateParser::forgetZoneOffsets() { offsets().forget(); }
 
 QDateTime MapDateParser::fromLocal(const QDate& day, const QTime& time) {
   if (!day.isValid() || !time.isValid()) return {};

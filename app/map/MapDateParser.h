@@ -28,6 +28,8 @@ class MapDateParser {
   static QDateTime startOfLocalDay(const QDate& day);
   // The instant of a local wall time; invalid for an invalid date or time.
   static QDateTime fromLocal(const QDate& day, const QTime& time);
+  // Forgets this thread's offsets at once, as a second's wait would: for a zone changed on purpose.
+  static void forgetZoneOffsets();
 
  private:
   // The local wall time of an instant, held in a UTC date-time so it formats without a zone.

@@ -122,6 +122,7 @@ void startWatchdog() {
         increment(QStringLiteral("stalls"));
         write(QStringLiteral("stall main-thread gap ") + QString::number(gap) + QStringLiteral("ms"));
       }
+      increment(QStringLiteral("watchdogTicks"));
       if (now - lastDump > 5000) {
         lastDump = now;
         write(dump());

@@ -11,6 +11,7 @@
 
 #include "AtlasHarness.h"
 #include "EventLoop.h"
+#include "Settle.h"
 #include "GalleryJson.h"
 
 #include <QApplication>
@@ -60,7 +61,7 @@ class LumenAtlasWorkspaceTest : public ::testing::Test {
     view->resize(1300, 900);
     view->show();
     view->store().setDimension(LumenDimension::camera);
-    runFor(30ms);
+    ASSERT_TRUE(runUntilIdle());
   }
 
   AtlasHarness harness;

@@ -7,6 +7,7 @@
 
 #include "AtlasHarness.h"
 #include "EventLoop.h"
+#include "Settle.h"
 #include "FakeService.h"
 #include "GalleryJson.h"
 #include "ManualClock.h"
@@ -88,7 +89,7 @@ TEST_F(NativeLumenAtlasStoreTest, LoadedStacksOfTheArcFillTheSheetWithoutAReques
   store.setDimension(LumenDimension::year);
   EXPECT_EQ(store.selectedSegmentId(), QStringLiteral("2023"));
   EXPECT_EQ(ids(store.filmStacks()), QStringList({"s2", "s3"}));
-  runFor(50ms);
+  ASSERT_TRUE(runUntilIdle());
   EXPECT_TRUE(filmRequests().empty());
   ASSERT_TRUE(runUntil([&] { return !store.heroImage().isNull(); }));
   EXPECT_EQ(service.requests("GET", "api/thumbnail").back().query.back(), (std::pair<QString, QString>("size", "720")));
@@ -133,7 +134,7 @@ TEST_F(NativeLumenAtlasStoreTest, SourceArcsAskBySourceAndOnlyTheNewestAnswerLan
   store.setDimension(LumenDimension::camera);
   const QStringList newest{"new0", "new1", "new2"};
   ASSERT_TRUE(runUntil([&] { return ids(store.filmStacks()) == newest; }));
-  runFor(400ms);  // past the slow answer
+  ASSERT_TRUE(runUntilIdle());  // the slow answer has come too
   EXPECT_EQ(ids(store.filmStacks()), newest);
   const auto sent = filmRequests();
   ASSERT_GE(sent.size(), 2u);
@@ -147,7 +148,7 @@ TEST_F(NativeLumenAtlasStoreTest, AnEmptyLibraryAsksForAnythingAndShowsNothing) 
   EXPECT_FALSE(store.selectedSegmentId());
   EXPECT_FALSE(store.activeSegment());
   ASSERT_TRUE(runUntil([&] { return !filmRequests().empty(); }));
-  runFor(50ms);
+  ASSERT_TRUE(runUntilIdle());
   EXPECT_EQ(filmRequests().front().rawTarget, QByteArray("/api/gallery?limit=10&offset=0"));
   EXPECT_TRUE(store.filmStacks().empty());
   EXPECT_TRUE(store.heroImage().isNull());

@@ -16,6 +16,7 @@
 
 #include "AtlasHarness.h"
 #include "EventLoop.h"
+#include "Settle.h"
 #include "FakeService.h"
 #include "GalleryJson.h"
 #include "TestEngine.h"
@@ -80,7 +81,8 @@ class NativeLumenAtlasViewTest : public ::testing::Test {
     view.show();
     settle();
   }
-  static void settle() { runFor(30ms); }
+  // What was asked of the service and of the workers has come back and been shown.
+  static void settle() { ASSERT_TRUE(runUntilIdle()); }
   // A point on an arc's band, at its middle angle and resting radius.
   QPointF onArc(const QString& id) const {
     for (const LumenSegment& s : store.segments()) {

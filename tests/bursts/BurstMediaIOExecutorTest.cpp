@@ -366,7 +366,9 @@ TEST_F(BurstMediaResolutionCoordinatorTest, RevisionSwitchDropsLateResults) {
   EXPECT_EQ(changes.count(), 1);  // emptied
   checker->open(late);
   ASSERT_TRUE(runUntil([&] { return patient.record(next, 2).has_value(); }));
-  runFor(150ms);
+  // Every worker has let go, so the late answer has been posted: delivered, it is dropped.
+  ASSERT_TRUE(runUntil([&] { return patient.executor().activeWorkers() == 0; }));
+  drainEvents();
   EXPECT_FALSE(patient.record(late, 1).has_value());
   EXPECT_EQ(patient.records().size(), 1);
   EXPECT_EQ(patient.activeRevision(), 2);

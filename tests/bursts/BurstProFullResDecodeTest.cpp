@@ -183,6 +183,7 @@ TEST_F(BurstProOriginalDecoderTest, CancellationAndTheBoundOnDecodesAtOnce) {
   QElapsedTimer stopped;
   stopped.start();
   auto running = QtConcurrent::run([&] { return BurstProOriginalDecoder::decode(file("slow.dng"), flag); });
+  // Kept: the development must be well under way when it is cancelled, and nothing marks that.
   std::this_thread::sleep_for(std::chrono::milliseconds(full / 10));
   flag->store(true);
   EXPECT_FALSE(running.result());

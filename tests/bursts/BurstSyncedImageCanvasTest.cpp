@@ -5,6 +5,7 @@
 #include "thumbnails/ThumbnailLoader.h"
 
 #include "EventLoop.h"
+#include "Settle.h"
 #include "FakeBurstProStore.h"
 #include "FakeService.h"
 
@@ -97,7 +98,7 @@ TEST_F(BurstSyncedImageCanvasTest, PreviewAtFitOriginalInDetail) {
 
   // 1.03 is still the preview; 1.06 the original, kept in the cache.
   setZoom(1.03);
-  runFor(50ms);
+  drainEvents();
   EXPECT_FALSE(canvas.decoded()->isOriginalFullResolution);
   setZoom(1.06);
   ASSERT_TRUE(settled(true));
@@ -148,7 +149,8 @@ TEST_F(BurstSyncedImageCanvasTest, AReplacedLoadChangesNothing) {
   // Into detail and straight back: the decode that was started is neither shown nor kept.
   setZoom(2);
   setZoom(1);
-  runFor(1500ms);
+  // The original's decode has come back, and the preview asked for again has come.
+  ASSERT_TRUE(runUntilIdle());
   ASSERT_TRUE(canvas.decoded());
   EXPECT_FALSE(canvas.decoded()->isOriginalFullResolution);
   EXPECT_EQ(cache.count(), 0);

@@ -5,6 +5,7 @@
 #include "core/Paths.h"
 
 #include "EventLoop.h"
+#include "Settle.h"
 #include "FakeService.h"
 #include "ManualClock.h"
 
@@ -263,7 +264,7 @@ TEST_F(NativeBurstsStoreTest, AHandOffNeverMixesWithALibraryLoadThatWasStillOut)
   ASSERT_TRUE(runUntil([&] { return service.count("GET", "api/bursts") == 1; }));
   await(store.loadHandoffScope(token));
   await(std::move(library));
-  runFor(100ms);
+  ASSERT_TRUE(runUntilIdle());
   ASSERT_EQ(store.groups().size(), 1u);
   EXPECT_EQ(store.groups()[0].id, "/h/1|2");
   EXPECT_EQ(store.activeHandoffToken(), token);
@@ -300,7 +301,7 @@ TEST_F(NativeBurstsStoreTest, WhileTheServiceMeasuresTheListIsReadAgainAndUntouc
   EXPECT_EQ(store.keptPaths(store.groups()[0]), QSet<QString>({"/m/2"}));
   EXPECT_TRUE(await(NativeColdCache::loadLatest("bursts", "library")));
   // Settled: no further reading.
-  runFor(std::chrono::milliseconds(30));
+  ASSERT_TRUE(runUntilIdle());
   EXPECT_EQ(clock.sleepers(), 0);
 }
 
@@ -319,7 +320,7 @@ TEST_F(NativeBurstsStoreTest, FolderAnalysisShowsTheServicesRefusal) {
   EXPECT_EQ(store.activeFolderPath(), "/card");
   EXPECT_EQ(store.toastMessage(), "已分析文件夹，找到 1 组连拍");
   store.loadIfNeeded();  // a folder scope shown stays
-  runFor(50ms);
+  ASSERT_TRUE(runUntilIdle());
   EXPECT_EQ(service.count("GET", "api/bursts"), 0);
   store.invalidateForIndexChange();
   store.loadIfNeeded();
@@ -344,7 +345,7 @@ TEST_F(NativeBurstsStoreTest, AMessageStaysFiveSecondsFromItsOwnStart) {
   clock.advance(1s);
   store.showToast("二");
   clock.advance(4500ms);
-  runFor(10ms);
+  drainEvents();
   EXPECT_EQ(store.toastMessage(), "二");
   clock.advance(600ms);
   ASSERT_TRUE(runUntil([&] { return !store.toastMessage(); }));

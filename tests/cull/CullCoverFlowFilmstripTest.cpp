@@ -1,6 +1,7 @@
 #include "cull/CullCoverFlowFilmstrip.h"
 
 #include "CullViewFixture.h"
+#include "Settle.h"
 
 #include <QTest>
 
@@ -80,7 +81,7 @@ TEST_F(CullCoverFlowFilmstripTest, PrewarmsTheFirst64ThumbnailsFourAtATime) {
   strip.resize(400, static_cast<int>(Filmstrip::kHeight));
   strip.show();
   ASSERT_TRUE(runUntil([&] { return strip.prewarmStarted() == Filmstrip::kPrewarmCount; }, 20s));
-  runFor(200ms);
+  ASSERT_TRUE(runUntilIdle(20s));
   EXPECT_EQ(strip.prewarmStarted(), 64);
   EXPECT_LE(strip.prewarmPeak(), 4);
   EXPECT_EQ(strip.prewarmPeak(), 4);

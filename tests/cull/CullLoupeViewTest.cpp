@@ -96,7 +96,7 @@ TEST_F(CullLoupeViewTest, AHeldKeyShowsSmallCopiesAndAsksForTheSharpImageOnceItR
   };
   // The small copies are in memory, as the filmstrip's are.
   for (const CullPhoto& photo : photos) await(ThumbnailLoader::shared().image(store.thumbnailURL(photo.path, 240)));
-  runFor(CullLoupeView::kQuickStep + 50ms);
+  ASSERT_TRUE(runUntil([&] { return !loupe.stepNowIsQuick(); }));
 
   // Twelve quick steps: each shows a picture at once; none of the photos passed is rendered sharp.
   for (int step = 1; step <= 12; ++step) {
@@ -113,12 +113,15 @@ TEST_F(CullLoupeViewTest, AHeldKeyShowsSmallCopiesAndAsksForTheSharpImageOnceItR
   EXPECT_EQ(asked(12, "2600"), 1);
   ASSERT_TRUE(runUntil([&] { return asked(13, "2600") == 1 && asked(14, "2600") == 1; }));
   // So a single step after a pause finds the next photo sharp at once.
-  runFor(CullLoupeView::kQuickStep + 50ms);
+  ASSERT_TRUE(runUntil([&] {
+    return !ThumbnailLoader::syncCachedImage(store.thumbnailURL(photos[13].path, 2600)).isNull() &&
+           !loupe.stepNowIsQuick();
+  }));
   store.stepPhoto(1);
   EXPECT_TRUE(loupe.imageShown());
 
   // Held back the other way: the same, the photos behind asked for once it rests.
-  runFor(CullLoupeView::kQuickStep + 50ms);
+  ASSERT_TRUE(runUntil([&] { return !loupe.stepNowIsQuick(); }));
   for (int step = 0; step < 5; ++step) {
     store.stepPhoto(-1);
     QApplication::processEvents();

@@ -5,6 +5,7 @@
 
 #include "CullPhotoFiles.h"
 #include "CullViewFixture.h"
+#include "Settle.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -148,7 +149,7 @@ TEST_F(CullZoomSheetTest, OnDiskASupersededPhotoNeverLandsAndAnUnreadableFileGoe
   QObject::connect(&sheet, &CullZoomSheet::loadFinished, &sheet, [&] { shown.push_back(sheet.imagePixelSize()); });
   store.selectPhoto(photos[1]);
   ASSERT_TRUE(runUntil([&] { return sheet.image().size() == QSize(1800, 1200); }));
-  runFor(400ms);
+  ASSERT_TRUE(runUntilIdle());  // a's decode has come back too
   for (const QSize& size : shown) EXPECT_EQ(size, QSize(1800, 1200));
   EXPECT_EQ(sheet.loadedPath(), photos[1].path);
   EXPECT_EQ(sheet.imagePixelSize(), QSize(1800, 1200));
@@ -208,10 +209,10 @@ TEST_F(CullZoomSheetTest, SupersededLoadNeverOverwritesTheNewerPhoto) {
   fake.onSequence("GET", photoPath("z3"),
                   {{500, "slow", 600ms, "text/plain"}, {200, jpeg(320, 200), {}, "image/jpeg"}});
   CullZoomSheet sheet(store);
-  runFor(100ms);
+  ASSERT_TRUE(runUntil([&] { return fake.count("GET", photoPath("z3")) == 1; }));  // the first is asked for
   store.selectPhoto(store.current()->groups[0].photos[1]);
   ASSERT_TRUE(runUntil([&] { return !sheet.loading(); }));
-  runFor(900ms);  // the first load's answer arrives and must change nothing
+  ASSERT_TRUE(runUntilIdle());  // the first load's answer arrives and must change nothing
   EXPECT_EQ(sheet.loadedPath(), "/z/b.jpg");
   EXPECT_FALSE(sheet.failure());
   EXPECT_FALSE(sheet.usedPreview());

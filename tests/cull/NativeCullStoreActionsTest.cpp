@@ -89,7 +89,7 @@ TEST_F(NativeCullStoreActionsTest, AnalysisLeavesAGroupTheUserHasLeft) {
   open(twoGroups());
   store.openGroup(store.current()->groups[0]);
   store.analyzeCurrentGroup();
-  runFor(50ms);
+  ASSERT_TRUE(runUntil([&] { return fake.count("POST", "api/cull/session/s1/analyze") == 1; }));
   store.stepGroup(1);
   store.stepPhoto(1);
   ASSERT_TRUE(runUntil([&] { return !store.isAnalyzing(); }));
@@ -118,8 +118,9 @@ TEST_F(NativeCullStoreActionsTest, AnalysisRepliesForOtherGroupsOrSessions) {
 
   fake.on("POST", "api/cull/session/s1/analyze", {200, analysed(), 200ms});
   open(twoGroups());
+  const int analyses = fake.count("POST", "api/cull/session/s1/analyze");
   store.analyzeCurrentGroup();
-  runFor(30ms);
+  ASSERT_TRUE(runUntil([&] { return fake.count("POST", "api/cull/session/s1/analyze") == analyses + 1; }));
   open(twoGroups("s2"));
   ASSERT_TRUE(runUntil([&] { return !store.isAnalyzing(); }));
   EXPECT_EQ(store.current()->id, "s2");
@@ -207,8 +208,9 @@ TEST_F(NativeCullStoreActionsTest, ResetDrainsTheSavesAndKeepsToItsSession) {
   // A reset answered after another session was opened leaves that one alone.
   fake.on("POST", "api/cull/session/s1/reset", {200, bytes(twoGroups()), 200ms});
   fake.on("GET", "api/cull/overview", {200, bytes(overview({"s1", "s2"}))});
+  const int resets = fake.count("POST", "api/cull/session/s1/reset");
   store.resetSession();
-  runFor(30ms);
+  ASSERT_TRUE(runUntil([&] { return fake.count("POST", "api/cull/session/s1/reset") == resets + 1; }));
   open(twoGroups("s2"));
   ASSERT_TRUE(runUntil([&] { return fake.count("GET", "api/cull/overview") == 1; }));
   EXPECT_EQ(store.current()->id, "s2");

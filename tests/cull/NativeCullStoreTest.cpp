@@ -3,6 +3,7 @@
 #include "core/Json.h"
 
 #include "CullStoreFixture.h"
+#include "Settle.h"
 
 #include <QUrlQuery>
 
@@ -192,7 +193,7 @@ TEST_F(NativeCullStoreTest, OverviewLoadsOnceUnlessItFailed) {
   EXPECT_EQ(store.errorMessage(), "数据库忙（500）");  // a success does not clear it
 
   store.loadOverviewIfNeeded();
-  runFor(50ms);
+  ASSERT_TRUE(runUntilIdle());
   EXPECT_EQ(fake.count("GET", "api/cull/overview"), 2);
 
   // A reply that does not decode keeps the lists.
@@ -215,10 +216,10 @@ TEST_F(NativeCullStoreTest, PreviewOfNullAndTheLastClickWins) {
   const QByteArray second = R"({"folder_path":"/b","folder_name":"b","photo_count":2,"raw_count":0,"scenes":[]})";
   fake.onSequence("POST", "api/cull/preview", {{200, first, 300ms}, {200, second, 0ms}});
   store.previewFolder("/a");
-  runFor(30ms);
+  ASSERT_TRUE(runUntil([&] { return fake.count("POST", "api/cull/preview") == 2; }));  // /a's is asked first
   store.previewFolder("/b");
   ASSERT_TRUE(runUntil([&] { return fake.count("POST", "api/cull/preview") == 3 && !store.previewLoading(); }));
-  runFor(400ms);
+  ASSERT_TRUE(runUntilIdle());  // /a's late answer has landed
   ASSERT_TRUE(store.preview());
   EXPECT_EQ(store.preview()->folderPath, "/b");
   EXPECT_FALSE(store.previewLoading());
@@ -228,7 +229,7 @@ TEST_F(NativeCullStoreTest, PreviewOfNullAndTheLastClickWins) {
   store.previewFolder("/a");
   store.clearPreview();
   EXPECT_FALSE(store.previewLoading());
-  runFor(250ms);
+  ASSERT_TRUE(runUntilIdle());
   EXPECT_FALSE(store.preview());
 
   fake.on("POST", "api/cull/preview", {404, R"({"detail":"文件夹不存在"})"});
@@ -290,7 +291,7 @@ TEST_F(NativeCullStoreTest, LoadStartsAtTheFirstUnreviewedGroupAndTheLastClickWi
   fake.on("GET", "api/cull/session/slow", {200, bytes(session("slow", QJsonArray{})), 300ms});
   fake.on("GET", "api/cull/session/fast", {200, bytes(session("fast", QJsonArray{}))});
   store.loadSession("slow");
-  runFor(30ms);
+  ASSERT_TRUE(runUntil([&] { return fake.count("GET", "api/cull/session/slow") == 1; }));
   store.loadSession("fast");
   ASSERT_TRUE(runUntil([&] { return store.current()->id == "fast"; }));
   EXPECT_TRUE(store.loadingSession());  // the slow one still runs
@@ -300,7 +301,7 @@ TEST_F(NativeCullStoreTest, LoadStartsAtTheFirstUnreviewedGroupAndTheLastClickWi
   // A load answered after a close does not reopen anything.
   fake.on("GET", "api/cull/overview", {200, bytes(overview({}))});
   store.loadSession("slow");
-  runFor(30ms);
+  ASSERT_TRUE(runUntil([&] { return fake.count("GET", "api/cull/session/slow") == 2; }));
   store.closeSession();
   ASSERT_TRUE(runUntil([&] { return !store.loadingSession(); }));
   EXPECT_FALSE(store.current());

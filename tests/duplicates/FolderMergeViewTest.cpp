@@ -68,6 +68,7 @@ class FolderMergeViewTest : public ::testing::Test {
 
 TEST_F(FolderMergeViewTest, TheModeSwitchShowsThePairsWithTheRecommendedDirection) {
   ASSERT_TRUE(runUntil([&] { return view.mergeStore().totalPairs() == 1; }));
+  drainEvents();  // the row hears of the pairs through the queue
   // Pairs known while the exact groups are on screen: the hint leads to them.
   EXPECT_TRUE(view.subModeRow()->showsHint());
   EXPECT_EQ(view.subModeRow()->hintText(), "发现 1 对高度相似文件夹，点击整夹智能合并");
@@ -86,7 +87,7 @@ TEST_F(FolderMergeViewTest, TheModeSwitchShowsThePairsWithTheRecommendedDirectio
   EXPECT_EQ(section->mergeButtons()[1]->text(), "智能合并到「B」（推荐）");
   EXPECT_TRUE(section->mergeButtons()[1]->isActive());
   NotificationHub::shared().post(Notifications::QADuplicatesSubModeRequested, {{"mode", "somethingElse"}});
-  runFor(20ms);
+  drainEvents();
   EXPECT_EQ(view.subMode(), DuplicatesSubModeRow::Mode::folderMerge);
 
   // The recommended button plans B <- A; the sheet opens on the plan.

@@ -11,6 +11,7 @@
 #include "design/NativePageHeader.h"
 
 #include "EventLoop.h"
+#include "Settle.h"
 #include "FakeService.h"
 
 #include <QAbstractButton>
@@ -72,7 +73,7 @@ class NativeDuplicatesViewTest : public ::testing::Test {
     await(store.load(true));
     settle();
   }
-  static void settle() { runFor(30ms); }
+  static void settle() { ASSERT_TRUE(runUntilIdle()); }
 
   FakeService service;
   NativeDuplicatesStore store{service.baseUrl()};

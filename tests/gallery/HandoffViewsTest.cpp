@@ -6,6 +6,7 @@
 #include "core/NotificationHub.h"
 
 #include "EventLoop.h"
+#include "Settle.h"
 #include "FakeService.h"
 
 #include <QJsonArray>
@@ -132,7 +133,7 @@ TEST_F(HandoffViewsTest, AnEvictedSetIsNotSent) {
   HandoffReceiverStrip strip(HandoffTarget::duplicates, fake.baseUrl());
   ASSERT_NE(strip.banner(), nullptr);
   EXPECT_EQ(strip.banner()->summaryText(), HandoffReceiverStrip::kStaleText);
-  runFor(std::chrono::milliseconds(50));
+  ASSERT_TRUE(runUntilIdle());
   EXPECT_EQ(fake.count("POST", "api/handoff/resolve"), 0);
 }
 

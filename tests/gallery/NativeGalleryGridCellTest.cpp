@@ -10,6 +10,7 @@
 #include "thumbnails/ThumbnailLoader.h"
 
 #include "EventLoop.h"
+#include "Settle.h"
 #include "FakeService.h"
 #include "ManualClock.h"
 #include "SteppedAnimationTime.h"
@@ -132,7 +133,7 @@ TEST_F(NativeGalleryGridCellTest, LateThumbnailOfAnEarlierStackNeverShows) {
 
   card->configure(GalleryStack{.stackId = "third"}, thumb("/x/third.jpg"), {});
   ASSERT_TRUE(runUntil([&] { return service.count("GET", "api/thumbnail") == 3; }));
-  runFor(100ms);
+  ASSERT_TRUE(runUntilIdle());
   EXPECT_TRUE(card->showsPlaceholder()) << "a failed load leaves the placeholder";
 }
 

@@ -162,7 +162,7 @@ TEST_F(GalleryFeedbackTest, FeedbackLastsByKind) {
   clock.advance(3000ms);
   s.notify(GalleryFeedback::Kind::error, "又失败了");
   clock.advance(3100ms);
-  runFor(20ms);
+  drainEvents();
   ASSERT_TRUE(s.feedback().has_value());
   EXPECT_EQ(s.feedback()->text, "又失败了");
   clock.advance(3000ms);

@@ -3,6 +3,7 @@
 #include "core/Paths.h"
 
 #include "EventLoop.h"
+#include "Settle.h"
 #include "FakeService.h"
 #include "ManualClock.h"
 
@@ -38,7 +39,7 @@ class NativeGalleryStoreAISceneTest : public ::testing::Test {
   void poll() {
     const int polls = fake.count("GET", kStatus);
     clock.advance(649ms);
-    runFor(5ms);
+    ASSERT_TRUE(runUntilIdle());
     ASSERT_EQ(fake.count("GET", kStatus), polls) << "polled before 0.65 s";
     clock.advance(1ms);
     ASSERT_TRUE(runUntil([&] { return fake.count("GET", kStatus) == polls + 1 && waiting(); }));
@@ -152,7 +153,7 @@ TEST_F(NativeGalleryStoreAISceneTest, RunsThatEndWithoutDone) {
     EXPECT_FALSE(store->isAISceneRunning()) << c.name;
     EXPECT_EQ(error(), c.error) << c.name;
     EXPECT_EQ(message(), c.message) << c.name;
-    runFor(20ms);
+    ASSERT_TRUE(runUntilIdle());
     EXPECT_EQ(reloads(), 0) << c.name;
   }
 }
@@ -182,7 +183,7 @@ TEST_F(NativeGalleryStoreAISceneTest, ErrorRepliesToAPollAreRetried) {
   EXPECT_EQ(error(), "服务器响应无效（HTTP 503）。");
   EXPECT_EQ(message(), "识别失败：服务器响应无效（HTTP 503）。");
   EXPECT_DOUBLE_EQ(store->aiSceneProgress(), 0.2);
-  runFor(20ms);
+  ASSERT_TRUE(runUntilIdle());
   EXPECT_EQ(reloads(), 0);
 }
 

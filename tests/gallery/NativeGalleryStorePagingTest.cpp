@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 
 #include "EventLoop.h"
+#include "Settle.h"
 #include "FakeService.h"
 #include "GalleryJson.h"
 #include "ManualClock.h"
@@ -140,7 +141,7 @@ TEST_F(NativeGalleryStorePagingTest, PagesAppendUntilTheTotal) {
 
   store->loadMore();
   store->loadInitialIfNeeded();  // live data is in
-  runFor(50ms);
+  ASSERT_TRUE(runUntilIdle());
   EXPECT_EQ(fake.count("GET", "api/gallery"), 2);
 }
 
@@ -214,7 +215,7 @@ TEST_F(NativeGalleryStorePagingTest, ANewerRequestAlwaysWins) {
   }
   settle(*store);
   EXPECT_EQ(ids(*store), QStringList{"new0"});
-  runFor(600ms);  // both late replies have landed by now
+  ASSERT_TRUE(runUntilIdle());  // both late replies have landed
   EXPECT_EQ(fake.count("GET", "api/gallery"), 3);
   EXPECT_EQ(ids(*store), QStringList{"new0"});
   EXPECT_EQ(store->errorMessage(), std::nullopt);
@@ -242,7 +243,7 @@ TEST_F(NativeGalleryStorePagingTest, AFilterChangeSupersedesTheNextPage) {
   settle(*store);
   EXPECT_EQ(ids(*store), (QStringList{"cam0", "cam1", "cam2", "cam3"}));
   EXPECT_EQ(store->reloadToken(), token + 1);
-  runFor(500ms);
+  ASSERT_TRUE(runUntilIdle());
   EXPECT_EQ(store->stacks().size(), 4u);  // the late next page was dropped
   EXPECT_FALSE(store->hasMore());
 }
@@ -440,7 +441,7 @@ TEST_F(NativeGalleryStorePagingTest, UnclassifiedPhotosStartTheSceneRunOnce) {
   store->reload();
   settle(*store);
   clock.advance(5s);
-  runFor(50ms);
+  ASSERT_TRUE(runUntilIdle());
   EXPECT_EQ(fake.count("POST", "api/ai/apple_refresh"), 1);
 }
 

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 
 #include "EventLoop.h"
+#include "Settle.h"
 #include "FakeService.h"
 #include "GalleryJson.h"
 #include "ManualClock.h"
@@ -174,7 +175,7 @@ TEST_F(NativeGalleryStoreTrashTest, NoTrashWhileTheSnapshotIsShown) {
   ASSERT_TRUE(store.feedback());
   EXPECT_EQ(store.feedback()->kind, Kind::warning);
   EXPECT_EQ(store.feedback()->text, "等待照片引擎连接后再移到回收站。");
-  runFor(50ms);
+  ASSERT_TRUE(runUntilIdle());
   EXPECT_EQ(fake.count("POST", "api/macos/trash"), 0);
 }
 
@@ -284,7 +285,7 @@ TEST_F(NativeGalleryStoreTrashTest, FailuresLeaveTheListAsItWas) {
   const int sent = fake.count("POST", "api/macos/trash");
   QSignalSpy trashing(store.get(), &NativeGalleryStore::isTrashingChanged);
   store->trashImmediately(store->stacks());
-  runFor(20ms);
+  ASSERT_TRUE(runUntilIdle());
   EXPECT_EQ(fake.count("POST", "api/macos/trash"), sent);
   EXPECT_EQ(trashing.count(), 0);
   EXPECT_EQ(store->feedback()->text, "无法访问所选文件，请检查它们与所在文件夹的读写权限。");

@@ -11,11 +11,13 @@
 #include "design/DSPillButton.h"
 
 #include "GalleryPageFixture.h"
+#include "Settle.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <qcoro/qcorotimer.h>
@@ -32,6 +34,7 @@ struct FakeImages {
   };
   std::map<QString, Reply> replies;
   std::vector<QUrl> asked;
+  size_t answered = 0;
   std::map<QString, QColor> cached;
 
   static QString key(const QUrl& url) {
@@ -41,12 +44,16 @@ struct FakeImages {
   QCoro::Task<QImage> load(QUrl url) {
     asked.push_back(url);
     const auto it = replies.find(key(url));
-    if (it == replies.end()) co_return QImage();
+    if (it == replies.end()) {
+      ++answered;
+      co_return QImage();
+    }
     const Reply reply = it->second;
     if (reply.delayMs > 0) {
       QCoro::Task<> waiting = QCoro::sleepFor(std::chrono::milliseconds(reply.delayMs));
       co_await std::move(waiting);
     }
+    ++answered;
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(reply.color);
     co_return image;
@@ -68,8 +75,19 @@ QColor colorOf(const QImage& image) { return image.isNull() ? QColor() : image.p
 class NativePhotoPreviewTest : public GalleryPageFixture {
  protected:
   // A step's settling wait ends on its own timer: let it, so that no load is left suspended
-  // when the test ends.
-  void TearDown() override { runFor(std::chrono::milliseconds(NativePhotoPreview::kSettleMs * 2)); }
+  // when the test ends. The wait is due before a marker of its length started now.
+  void TearDown() override {
+    QObject marker;
+    bool settled = false;
+    QTimer::singleShot(NativePhotoPreview::kSettleMs, &marker, [&] { settled = true; });
+    ASSERT_TRUE(runUntil([&] { return settled; }));
+    settleLoads();
+  }
+  // Every picture asked for has come, and what it started has run.
+  void settleLoads() {
+    ASSERT_TRUE(runUntil([&] { return images.answered == images.asked.size(); }));
+    ASSERT_TRUE(runUntilIdle());
+  }
 
   NativePhotoPreview& open(int stackIndex, bool raw = false, int count = 6, int total = -1) {
     NativeGalleryStore& s = openStore(count, total);
@@ -276,7 +294,7 @@ TEST_F(NativePhotoPreviewTest, OnlyTheNewestLoadWrites) {
   p.navigatePreview(2);
   EXPECT_EQ(p.currentStack().stackId, "s3");
   settleAssets();
-  runFor(std::chrono::milliseconds(350));
+  settleLoads();  // the slow first stack's picture too
   EXPECT_EQ(colorOf(p.jpgImage()), QColor(Qt::blue));
   EXPECT_DOUBLE_EQ(p.histogramData().blue[63], 1.0);
   // Stacks passed by before they settled are not asked for at all.
@@ -289,10 +307,10 @@ TEST_F(NativePhotoPreviewTest, OnlyTheNewestLoadWrites) {
   p.selectPreviewStack(store->stacks()[5]);
   settleAssets();
   p.toggleRaw();
-  runFor(std::chrono::milliseconds(20));
+  ASSERT_TRUE(runUntil([&] { return images.count("/lib/s5.ARW@2400+raw") == 1; }));  // the RAW load is under way
   p.toggleRaw();
   ASSERT_TRUE(runUntil([&] { return !p.isLoadingImage(); }));
-  runFor(std::chrono::milliseconds(300));
+  settleLoads();
   EXPECT_TRUE(p.rawImage().isNull());
   EXPECT_DOUBLE_EQ(p.histogramData().green[63], 1.0);
   EXPECT_EQ(p.canvas().content(), StudioPreviewCanvas::Content::Single);

@@ -64,7 +64,7 @@ TEST_F(NativeQuickLookOverlayTest, TheToolbarAndContentFollowTheStack) {
   q.showStack(at(0));
   EXPECT_EQ(q.titleLabel().toolTip(), "s0.jpg");
   EXPECT_TRUE(q.rawBadge().isVisible());
-  runFor(std::chrono::milliseconds(20));
+  drainEvents();
   EXPECT_EQ(q.titleLabel().text(), "s0.jpg");
   EXPECT_LE(q.rawBadge().x() - q.titleLabel().geometry().right(), 8);  // the badge follows the name
   EXPECT_FALSE(q.videoBadge().isVisible());
@@ -206,12 +206,12 @@ TEST_F(NativeQuickLookOverlayTest, StepsAndChangesBeneathLeaveTheRestAlone) {
   q.setParent(&window);
   q.setGeometry(window.rect());
   window.show();
-  runFor(std::chrono::milliseconds(50));
+  drainEvents();
   q.installEventFilter(&watch);
   watch.paints = 0;
   for (int i = 0; i < 5; ++i) {
     beneath->update(QRect(10, 10, 40, 40));
-    runFor(std::chrono::milliseconds(20));
+    drainEvents();  // the repaint it asked for
   }
   EXPECT_EQ(watch.paints, 0);
   q.setParent(nullptr);

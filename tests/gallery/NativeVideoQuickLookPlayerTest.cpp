@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMediaPlayer>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -15,6 +16,8 @@
 #include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -58,9 +61,11 @@ TEST_F(NativeVideoQuickLookPlayerTest, AVideoWaitsForPlayThenStopsOnItsLastFrame
   EXPECT_FALSE(p.isShowingFallback());
   EXPECT_EQ(p.captionName().text(), "clip.mp4");
   ASSERT_TRUE(runUntil([&] { return h.status() == QuickLookVideoPlayerHolder::Status::loaded; }));
-  runFor(100ms);
-  EXPECT_FALSE(h.isPlaying());  // a video waits for its play control, on its first frame
+  // A video waits for its play control, on its first frame: by the time that frame has come,
+  // one that played by itself would be playing.
   ASSERT_TRUE(runUntil([&] { return !h.frame().isNull(); }));
+  drainEvents();
+  EXPECT_FALSE(h.isPlaying());
   EXPECT_EQ(h.position(), 0);
 
   QElapsedTimer started;
@@ -76,8 +81,8 @@ TEST_F(NativeVideoQuickLookPlayerTest, AVideoWaitsForPlayThenStopsOnItsLastFrame
   EXPECT_GE(h.position(), before);
 
   ASSERT_TRUE(runUntil([&] { return h.isAtEnd(); }, 10s));
-  runFor(200ms);
-  EXPECT_FALSE(h.isPlaying());
+  ASSERT_TRUE(runUntil([&] { return !h.isPlaying(); }));
+  drainEvents();
   EXPECT_FALSE(h.frame().isNull());  // the last frame stays
   EXPECT_EQ(p.timeLabel().text(), "0:01 / 0:01");
 }
@@ -214,7 +219,14 @@ TEST_F(NativeVideoQuickLookPlayerTest, AFileOpenedAheadIsTakenUpAndLetGoWhenNoLo
   const QUrl second = QUrl::fromLocalFile(clip("second.mp4", 1));
   QuickLookVideoPlayerHolder::openAhead(first);
   ASSERT_TRUE(runUntil([&] { return QuickLookVideoPlayerHolder::sharedPlayerSource() == first; }));
-  runFor(800ms);  // paused on its first frame by now
+  // Paused on its first frame: the shared player has the file loaded.
+  ASSERT_TRUE(runUntil([&] {
+    const auto players = QCoreApplication::instance()->findChildren<QMediaPlayer*>(Qt::FindDirectChildrenOnly);
+    return std::any_of(players.begin(), players.end(), [&](const QMediaPlayer* player) {
+      return player->source() == first && (player->mediaStatus() == QMediaPlayer::LoadedMedia ||
+                                           player->mediaStatus() == QMediaPlayer::BufferedMedia);
+    });
+  }));
 
   NativeVideoQuickLookPlayer& p = open(first.toLocalFile(), false);
   QuickLookVideoPlayerHolder& h = p.holder();
@@ -226,7 +238,7 @@ TEST_F(NativeVideoQuickLookPlayerTest, AFileOpenedAheadIsTakenUpAndLetGoWhenNoLo
   ASSERT_TRUE(runUntil([&] { return h.isPlaying() && h.position() > 0; }));
 
   QuickLookVideoPlayerHolder::openAhead(second);
-  runFor(300ms);
+  drainEvents();
   EXPECT_TRUE(h.isPlaying());
   EXPECT_EQ(QuickLookVideoPlayerHolder::sharedPlayerSource(), first);
 

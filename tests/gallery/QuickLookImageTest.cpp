@@ -18,12 +18,20 @@ struct ScriptedImages {
   };
   QMap<QString, Answer> answers;
   QStringList asked;
+  int answered = 0;
+
+  // Every image asked for has been answered and what it brought has been shown or dropped.
+  void settle() {
+    ASSERT_TRUE(runUntil([&] { return answered == asked.size(); }));
+    drainEvents();
+  }
 
   QuickLookImage::Source source() {
     return [this](QUrl url) -> QCoro::Task<QImage> {
       asked << url.toString();
       const Answer answer = answers.value(url.toString(), Answer{});
       co_await QCoro::sleepFor(answer.delay);
+      ++answered;
       if (!answer.colour.isValid()) co_return QImage();
       QImage image(8, 6, QImage::Format_RGB32);
       image.fill(answer.colour);
@@ -51,7 +59,7 @@ TEST(QuickLookImage, SmallImageFirstThenLargeAndTheSmallOneStaysWhenTheLargeFail
   images.answers["b480"] = {Qt::blue, 0ms};
   view.setUrls(QUrl("b2400"), QUrl("b480"));
   ASSERT_TRUE(runUntil([&] { return images.asked.size() == 4; }));
-  runFor(30ms);
+  images.settle();
   EXPECT_EQ(shown(view), QColor(Qt::blue));
   EXPECT_FALSE(view.failed());
 }
@@ -77,9 +85,9 @@ TEST(QuickLookImage, ALateImageOfTheLastPhotoIsDropped) {
   images.answers["fast2400"] = {Qt::green, 0ms};
   QuickLookImage view(images.source());
   view.setUrls(QUrl("slow2400"), QUrl("slow480"));
-  runFor(10ms);
+  drainEvents();
   view.setUrls(QUrl("fast2400"), QUrl("fast480"));
   ASSERT_TRUE(runUntil([&] { return shown(view) == QColor(Qt::green); }));
-  runFor(200ms);
+  images.settle();
   EXPECT_EQ(shown(view), QColor(Qt::green));
 }

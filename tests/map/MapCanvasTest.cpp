@@ -48,7 +48,7 @@ struct Canvas {
   MapCanvasCoordinator& coordinator() { return canvas.coordinator(); }
   QImage grab() {
     map().layoutAnnotationsNow();
-    runFor(std::chrono::milliseconds(50));
+    drainEvents();  // tiles and pin views come on zero-time timers
     return map().grab().toImage().convertToFormat(QImage::Format_RGB32);
   }
 };
@@ -218,7 +218,7 @@ TEST(NativeMapCanvas, CameraMovesOncePerTokenAndZoomsByTheFactors) {
   // Short moves set at once without a floor; others go through the animator at 60 m at least.
   c.input.cameraMove = MapCameraMove({35.0, 139.0}, 30, 0, 0, 0.06);
   c.apply();
-  runFor(std::chrono::milliseconds(50));
+  drainEvents();
   EXPECT_EQ(count("cameraCalls"), 1u);
   EXPECT_GE(c.map().camera().altitude, 59);  // the floor, or the map's deepest zoom
 
@@ -328,7 +328,6 @@ TEST(NativeMapCanvas, HeatGlowsWhereThePhotosAre) {
   c.input.visualLayerMode = MapVisualLayerMode::heatmap;
   for (int i = 0; i < 40; ++i) c.input.photos.push_back(photoAt(QString("/h/%1.jpg").arg(i), 31.3, 121.2 + i * 1e-5));
   c.apply();
-  runFor(std::chrono::milliseconds(200));
   const QImage image = c.grab();
   const QPointF hot = c.map().pointFor({31.3, 121.2});
   // Beside the pins (drawn as dots), warm light over the dark base map; none far away.

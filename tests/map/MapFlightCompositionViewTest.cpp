@@ -19,10 +19,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <numbers>
 
 using namespace std::chrono_literals;
@@ -115,7 +117,9 @@ TEST(MapFlightComposition, TheFlightEndsWithFinished) {
   view.configure(MapGlobePhase::idle, std::nullopt, 0, 0, {}, 2600);
   view.configure(MapGlobePhase::flying, std::nullopt, 0, 0, {}, 2600);
   ASSERT_TRUE(runUntil([&] { return finished.count() == 1; }, 6s));
-  runFor(100ms);
+  // Once it has finished no frame is due that could say it again.
+  drainEvents();
+  for (const QTimer* timer : view.findChildren<QTimer*>()) EXPECT_FALSE(timer->isActive());
   EXPECT_EQ(finished.count(), 1);
 }
 
@@ -126,8 +130,12 @@ TEST(MapGlobeOverlay, ChromeFadesAfterTheFlightStartsAndSkipOnlyAsks) {
   EXPECT_EQ(overlay.targetLabel()->text(), "京都 · 2024.05.01");
   EXPECT_EQ(overlay.targetLabel()->textFormat(), Qt::PlainText);
   overlay.configure(MapGlobePhase::flying, std::nullopt, QStringLiteral("京都 · 2024.05.01"), 35.0116, 135.7681, {}, 2600);
-  runFor(300ms);
-  EXPECT_DOUBLE_EQ(overlay.chromeOpacity(), 1);
+  // Still whole 0.3 s in: a marker started after the flight began fires before the fade's delay.
+  QObject marker;
+  std::optional<double> opacityAtMarker;
+  QTimer::singleShot(300ms, &marker, [&] { opacityAtMarker = overlay.chromeOpacity(); });
+  ASSERT_TRUE(runUntil([&] { return opacityAtMarker.has_value(); }, 2s));
+  EXPECT_DOUBLE_EQ(*opacityAtMarker, 1);
   ASSERT_TRUE(runUntil([&] { return overlay.chromeOpacity() == 0; }, 2s));
   overlay.configure(MapGlobePhase::idle, std::nullopt, QStringLiteral("京都 · 2024.05.01"), 35.0116, 135.7681, {}, 2600);
   EXPECT_DOUBLE_EQ(overlay.chromeOpacity(), 1);
@@ -176,7 +184,11 @@ TEST(MapGlobeIntro, PlaysOverTheMapAndSkipEndsIt) {
   QTest::mouseClick(intro.overlay()->skipButton(), Qt::LeftButton);
   EXPECT_EQ(intro.phase(), MapGlobePhase::hidden);
   EXPECT_FALSE(intro.overlay()->isVisible());
-  runFor(600ms);
+  // Anything the play left pending is due before a marker of its wait started now.
+  QObject marker;
+  bool markerFired = false;
+  QTimer::singleShot(MapGlobeIntro::kWaitMs, &marker, [&] { markerFired = true; });
+  ASSERT_TRUE(runUntil([&] { return markerFired; }, 2s));
   EXPECT_EQ(intro.phase(), MapGlobePhase::hidden);
 
   // Played to the end, the overlay goes by itself; the stills asked for are ready for the replay.

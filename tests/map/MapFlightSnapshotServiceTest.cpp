@@ -4,6 +4,7 @@
 #include "MapCanvasTestSupport.h"
 
 #include "EventLoop.h"
+#include "Settle.h"
 
 #include "map/MapFlightSnapshotService.h"
 
@@ -52,7 +53,7 @@ TEST(MapFlightSnapshotService, DrawsNineNamedStillsThenPublishesThemFromTheCache
   EXPECT_EQ(altitudes(*s.service), sortedExpected);
   // Written after publication: wait for the nine files, and nothing else in the folder.
   ASSERT_TRUE(runUntil([&] { return s.files().size() == 9; }, std::chrono::seconds(20))) << s.files().join(' ').toStdString();
-  runFor(std::chrono::milliseconds(100));
+  ASSERT_TRUE(runUntilIdle());
   EXPECT_EQ(s.files().size(), 9);
   EXPECT_TRUE(s.files().contains("35.0116_135.7681_8000000.png"));
   EXPECT_TRUE(s.files().contains("35.0116_135.7681_2392.png"));
@@ -109,7 +110,7 @@ TEST(MapFlightSnapshotService, ABrokenCacheFileIsDrawnAgainAndAFailedWriteLeaves
   unwritable.prepare({48.8566, 2.3522}, 10'000'000);
   ASSERT_TRUE(runUntil([&] { return !unwritable.isPreparing(); }, std::chrono::seconds(20)));
   EXPECT_EQ(unwritable.stills().size(), 2u);
-  runFor(std::chrono::milliseconds(300));
+  ASSERT_TRUE(runUntilIdle());
   EXPECT_EQ(QDir(other.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"map_flight"});
   EXPECT_EQ(QFileInfo(other.filePath("map_flight")).size(), 0);
 }
@@ -122,7 +123,7 @@ TEST(MapFlightSnapshotService, ANewPlaceDropsTheStillsOfTheOldOne) {
   EXPECT_TRUE(s.service->isPreparing());
   ASSERT_TRUE(runUntil([&] { return !s.service->isPreparing(); }, std::chrono::seconds(30)));
   EXPECT_EQ(altitudes(*s.service), (std::vector<double>{10'000'000, 9'200'000}));
-  runFor(std::chrono::milliseconds(300));
+  ASSERT_TRUE(runUntilIdle());  // the old place's cache reads have come back, and were dropped
   EXPECT_EQ(s.service->stills().size(), 2u);
 }
 

@@ -59,10 +59,13 @@ TEST(MapPerf, WatchdogSeesAStuckMainThread) {
   MapPerf::configureForTesting(true, log);
   MapPerf::startWatchdog();
   MapPerf::startWatchdog();  // one watchdog
-  runFor(std::chrono::milliseconds(1200));
+  const auto ticks = [] { return MapPerf::countForTesting("watchdogTicks"); };
+  ASSERT_TRUE(runUntil([&] { return ticks() >= 2; }, std::chrono::seconds(10)));  // ticking, the loop answering
   const std::uint64_t before = MapPerf::countForTesting("stalls");  // a loaded machine may stall on its own
-  QThread::msleep(600);
-  runFor(std::chrono::milliseconds(100));
+  QThread::msleep(600);  // the stuck main thread
+  // Two ticks on, the watchdog has seen the loop answer again.
+  const std::uint64_t ticksAfterBlock = ticks();
+  ASSERT_TRUE(runUntil([&] { return ticks() >= ticksAfterBlock + 2; }, std::chrono::seconds(10)));
   const std::uint64_t stalls = MapPerf::countForTesting("stalls") - before;
   EXPECT_GE(stalls, 5u);  // every 50 ms tick from 0.2 s into the block on
   EXPECT_LE(stalls, 12u);

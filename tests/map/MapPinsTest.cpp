@@ -92,7 +92,8 @@ TEST(PhotoMapPinView, ThumbnailLoadsOnceAndReuseShowsOnlyTheNewPhoto) {
   reused.prepareForReuse();
   reused.configure(1, false, false, blue, true);
   ASSERT_TRUE(runUntil([&] { return !reused.image().isNull(); }));
-  runFor(std::chrono::milliseconds(100));
+  loader.waitForDecodes();  // the first photo's thumbnail too has arrived, and is not shown
+  drainEvents();
   EXPECT_GT(qBlue(reused.image().pixel(10, 10)), 200);
   EXPECT_LT(qGreen(reused.image().pixel(10, 10)), 100);
 }

@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 namespace {
 
@@ -43,10 +42,10 @@ TEST(MapDateParserTest, AcceptsTheThreeFormsAndNothingElse) {
 }
 
 TEST(MapDateParserTest, LocalTimesAcrossSummerTimeChanges) {
-  // Another zone for this test only; offsets known before are forgotten within a second.
+  // Another zone for this test only; offsets known before are forgotten.
   setenv("TZ", "Europe/Berlin", 1);
   tzset();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  MapDateParser::forgetZoneOffsets();
   const auto utc = [](int month, int day, int hour, int minute) {
     return QDateTime(QDate(2024, month, day), QTime(hour, minute), Qt::UTC);
   };
@@ -62,7 +61,7 @@ TEST(MapDateParserTest, LocalTimesAcrossSummerTimeChanges) {
   EXPECT_EQ(MapDateParser::startOfLocalDay(QDate(2024, 3, 31)), utc(3, 30, 23, 0));
   setenv("TZ", "Asia/Shanghai", 1);
   tzset();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  MapDateParser::forgetZoneOffsets();
 }
 
 TEST(MapPhotoPointTest, DecodingIsStrictAndDerivesDateAndPickScore) {

@@ -67,7 +67,7 @@ TEST(MapRouteInspector, SelectedDayListsStopsGapsAndPhotos) {
   // A click on a cell selects its photo.
   std::optional<QString> picked;
   inspector.onSelectPhoto = [&](const MapPhotoPoint& p) { picked = p.fileName; };
-  runFor(std::chrono::milliseconds(50));
+  drainEvents();
   QTest::mouseClick(&inspector.photoGrid(), Qt::LeftButton, {}, inspector.photoGrid().cellRect(1).center());
   EXPECT_EQ(picked, "a2.jpg");
 }
@@ -144,7 +144,7 @@ TEST(MapRouteInspector, LargeDayMakesOnlyTheCellsInView) {
   area.resize(372, 800);
   area.show();
   inspector->setInputs(in);
-  runFor(std::chrono::milliseconds(100));
+  drainEvents();  // the cells in view are made on a zero-time timer after layout
   EXPECT_EQ(inspector->photoGrid().photos().size(), 500u);
   EXPECT_LT(inspector->photoGrid().madeCells(), 60);
 }

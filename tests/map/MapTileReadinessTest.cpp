@@ -4,8 +4,10 @@
 #include "map/MapTileReadinessTracker.h"
 
 #include "EventLoop.h"
+#include "Settle.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -136,7 +138,14 @@ TEST(MapNeighborTilePrewarmer, KeysSizesAndOneSnapshotAtATime) {
   const QString first = *prewarmer.activeKey();
   prewarmer.prewarm(north(50), 1800);  // a new place cancels it
   ASSERT_TRUE(runUntil([&] { return !done.isEmpty(); }));
-  runFor(std::chrono::milliseconds(100));
+  // The cancelled snapshot has ended: a snapshot looks at its tiles at least every 50 ms, so its
+  // last look is due before a marker of that interval started now, and any picture it was
+  // composing is back from the workers.
+  QObject marker;
+  bool lookedAgain = false;
+  QTimer::singleShot(50, &marker, [&] { lookedAgain = true; });
+  ASSERT_TRUE(runUntil([&] { return lookedAgain; }));
+  ASSERT_TRUE(runUntilIdle());
   EXPECT_EQ(done, QStringList{MapNeighborTilePrewarmer::cacheKey(north(50), 1800)});
   EXPECT_FALSE(prewarmer.hasCached(kTarget, 1800));
   EXPECT_TRUE(prewarmer.hasCached(north(50), 1800));

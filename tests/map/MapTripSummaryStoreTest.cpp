@@ -2,6 +2,7 @@
 #include "map/MapTripSummaryStore.h"
 
 #include "EventLoop.h"
+#include "Settle.h"
 #include "MapCurationTestDays.h"
 
 #include <QFile>
@@ -44,6 +45,7 @@ struct Fixture {
   ScriptedModel model;
   std::deque<std::pair<QString, std::chrono::milliseconds>> names{{t("外滩"), 1ms}};
   int placeCalls = 0;
+  int placeAnswers = 0;
 
   MapTripSummaryStore::Services services() {
     MapTripSummaryStore::Services s;
@@ -52,6 +54,7 @@ struct Fixture {
       auto [name, delay] = names.front();
       if (names.size() > 1) names.pop_front();
       co_await QCoro::sleepFor(delay);
+      ++placeAnswers;
       co_return name;
     };
     s.tags = [](QString, int) -> QCoro::Task<QStringList> { co_return QStringList{t("街巷漫步")}; };
@@ -60,6 +63,12 @@ struct Fixture {
   }
   std::unique_ptr<MapTripSummaryStore> store() {
     return std::make_unique<MapTripSummaryStore>(MapAICache(dir.path()), services());
+  }
+  // Every request started has run to its end: its lookups answered, its analysis back.
+  void settle() {
+    drainEvents();
+    ASSERT_TRUE(runUntil([&] { return placeAnswers == placeCalls; }));
+    ASSERT_TRUE(runUntilIdle());
   }
 };
 
@@ -156,11 +165,11 @@ TEST(MapTripSummaryStoreTest, OnlyTheNewestRequestApplies) {
   auto store = f.store();
   const MapDay d = sampleDay();
   store->request(d, std::nullopt, QStringLiteral("a"), MapAINarrativeStyle::Journal, false);
-  runFor(20ms);
+  ASSERT_TRUE(runUntil([&] { return f.placeCalls > 0; }));  // its slow lookup is under way
   store->request(d, std::nullopt, QStringLiteral("b"), MapAINarrativeStyle::Journal, false);
   ASSERT_TRUE(runUntil([&] { return store->narrative(d.id, MapAINarrativeStyle::Journal).has_value(); }));
   EXPECT_TRUE(store->loading().isEmpty());
-  runFor(800ms);  // the first task finishes and is dropped
+  f.settle();  // the first task finishes and is dropped
   const auto n = store->narrative(d.id, MapAINarrativeStyle::Journal);
   EXPECT_EQ(n->signature, QStringLiteral("b|journal"));
   EXPECT_FALSE(n->title.contains(t("旧地"))) << n->title.toStdString();
@@ -178,7 +187,7 @@ TEST(MapTripSummaryStoreTest, DayWithoutPhotosStartsNothing) {
   store->request(empty, std::nullopt, QStringLiteral("a"), MapAINarrativeStyle::Journal, true);
   EXPECT_TRUE(store->loading().isEmpty());
   EXPECT_EQ(store->variant(d.id, MapAINarrativeStyle::Journal), 1);
-  runFor(700ms);
+  f.settle();
   EXPECT_FALSE(store->narrative(d.id, MapAINarrativeStyle::Journal));
 }
 

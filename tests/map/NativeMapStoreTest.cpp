@@ -2,6 +2,7 @@
 
 #include "CoreServiceProcess.h"
 #include "EventLoop.h"
+#include "Settle.h"
 #include "FakeService.h"
 #include "ManualClock.h"
 #include "MapTestPoints.h"
@@ -96,14 +97,8 @@ class NativeMapStoreTest : public ::testing::Test {
     fake.on("GET", kPhotos, {200, photos({})});
     store = std::make_unique<NativeMapStore>(fake.baseUrl(), clock, library);
   }
-  // Gives any request still on its way the time to arrive.
-  void settle() {
-    size_t seen = 0;
-    do {
-      seen = fake.requests().size();
-      runFor(100ms);
-    } while (seen != fake.requests().size());
-  }
+  // Every request on its way has arrived and been answered, and what the answers started has run.
+  void settle() { ASSERT_TRUE(runUntilIdle()); }
   QStringList names() const { return maptest::names(store->points()); }
   // Publishes the given counters through a run that needs no AI reading.
   void showStats(const QByteArray& body) {
@@ -282,7 +277,7 @@ TEST_F(NativeMapStoreTest, GpsReadingIsFollowedEvery1Point2SecondsThenPhotosOnce
   ASSERT_TRUE(runUntil([&] { return clock.sleepers() == 2; }));
   EXPECT_EQ(fake.count("GET", kStats), 2);
   clock.advance(1199ms);
-  runFor(20ms);
+  settle();
   EXPECT_EQ(fake.count("GET", kStats), 2);
   clock.advance(1ms);
   ASSERT_TRUE(runUntil([&] { return fake.count("GET", kPhotos) == 1; }));
@@ -320,7 +315,7 @@ TEST_F(NativeMapStoreTest, AIReadingOnlyWhenPhotosWaitForIt) {
   EXPECT_EQ(store->aiProgressLabel(), "AI 读图 10 / 40");
   EXPECT_TRUE(store->isAIEnriching());
   clock.advance(899ms);
-  runFor(20ms);
+  settle();
   EXPECT_EQ(fake.count("GET", kStats), 2);
   clock.advance(1ms);
   await(std::move(run));

@@ -111,7 +111,7 @@ TEST(NativePhotoMapViewRoute, InspectorListsTheDayAndPlaybackWalksIt) {
   ASSERT_TRUE(runUntil([&] { return p.travellerOnMap(); }));
   p.page->playback().pauseForBackground();
   p.page.reset();
-  runFor(std::chrono::milliseconds(300));
+  drainEvents();  // what it posted and its deferred deletes find nothing gone
 }
 
 TEST(NativePhotoMapViewRoute, BottomControlsSpringIntoThePlaybackBandAndNeverStopHalfway) {
@@ -157,12 +157,12 @@ TEST(NativePhotoMapViewRoute, BottomControlsSpringIntoThePlaybackBandAndNeverSto
   // Left for another tab halfway through the switch: it ends at once in the browsing layout, and
   // coming back finds nothing moving and nothing halfway.
   p.page->playback().togglePlayback();
-  runFor(std::chrono::milliseconds(60));
+  ASSERT_TRUE(runUntil([&] { return card.geometry().top() < p.page->canvas().height(); }));  // on its way up
   ASSERT_TRUE(p.page->isSwitchingBottomLayout());
   p.page->hide();
   EXPECT_FALSE(p.page->isSwitchingBottomLayout());
   p.page->show();
-  runFor(std::chrono::milliseconds(50));
+  drainEvents();
   EXPECT_FALSE(p.page->isSwitchingBottomLayout());
   EXPECT_FALSE(globe.isVisible());
   EXPECT_FALSE(card.isVisible());

@@ -26,6 +26,7 @@
 #include "design/DS.h"
 
 #include "EventLoop.h"
+#include "Settle.h"
 #include "FakeService.h"
 #include "ManualClock.h"
 
@@ -224,6 +225,7 @@ TEST(NativePhotoMapView, GlobeIntroJumpsOutThenFliesOnceAndZoomsGoToTheCanvas) {
   EXPECT_LE(p.page->canvasInput().cameraMove->duration, 0.05);
   ASSERT_TRUE(runUntil([&] { return p.page->cameraLabel() == "AI 行程"; }, std::chrono::seconds(2)));
   ASSERT_TRUE(runUntil([&] { return secondStepDue; }, std::chrono::seconds(2)));
+  drainEvents();  // the flight's camera reaches the canvas on a zero-time timer, maybe not yet run
   EXPECT_FALSE(p.page->isGlobeFlightPending());
   EXPECT_EQ(p.page->selection().dayID, "2024-05-01");
   EXPECT_NEAR(p.page->canvasInput().cameraMove->altitude, 2600, 1e-6);
@@ -257,13 +259,15 @@ TEST(NativePhotoMapView, YearGrowthLightsTheYearsOneAfterAnother) {
 
 TEST(NativePhotoMapView, EmptyLibraryShowsItsState) {
   Page p(R"({"photos":[]})");
-  runFor(std::chrono::milliseconds(100));
+  const auto emptyShown = [&] {
+    const auto labels = p.page->findChildren<QLabel*>();
+    return std::any_of(labels.begin(), labels.end(),
+                       [](QLabel* l) { return l->isVisible() && l->text().startsWith("暂无带定位的照片"); });
+  };
+  ASSERT_TRUE(runUntil(emptyShown));
+  drainEvents();
   EXPECT_FALSE(p.page->selection().didIntro);
   EXPECT_TRUE(p.page->canvasInput().photos.empty());
-  const auto labels = p.page->findChildren<QLabel*>();
-  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
-    return l->isVisible() && l->text().startsWith("暂无带定位的照片");
-  }));
   EXPECT_TRUE(p.page->stageState().retryShown());  // the library has photos: read GPS again
   // The toolbox's tools that need trips or days are off and say why.
   EXPECT_EQ(p.page->toolbox().toolHint("archive"), "还没有行程：连续几天的拍摄会自动归档");
@@ -423,7 +427,8 @@ TEST(NativePhotoMapView, TheRevealAndAChosenDayHoldOnTheFlyInsCachedStill) {
   EXPECT_FALSE(page.dayStill().hasImage());
   page.selectDay(older.id);
   page.selectAll();
-  runFor(std::chrono::milliseconds(200));
+  // The still's read has come back (its worker is done and its answer delivered) and was dropped.
+  ASSERT_TRUE(runUntilIdle());
   EXPECT_FALSE(page.dayStill().hasImage());
   QFile::remove(stillPathFor(older));
 }

@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 
 #include "EventLoop.h"
+#include "Settle.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -61,6 +62,8 @@ MapDay kyotoDay(const QString& photoDir, int stops = 3) {
 struct World {
   int loads = 0;
   int snapshots = 0;
+  int snapshotsDone = 0;
+  bool holdSnapshots = false;  // snapshots asked for meanwhile wait until it is let go
   std::vector<bool> stylizedNight;
   std::chrono::milliseconds snapshotDelay{0};
   bool unreadableFiles = false;  // RAW and the like: only the service's thumbnail has them
@@ -79,7 +82,9 @@ StudioAssetServices fakeServices(std::shared_ptr<World> world) {
   };
   s.snapshot = [world](MapCoordinateRegion region, QSizeF size) -> QCoro::Task<StudioAssetServices::Snapshot> {
     ++world->snapshots;
+    while (world->holdSnapshots) co_await QCoro::sleepFor(5ms);
     if (world->snapshotDelay.count() > 0) co_await QCoro::sleepFor(world->snapshotDelay);
+    ++world->snapshotsDone;
     StudioAssetServices::Snapshot shot;
     shot.image = QImage(size.toSize(), QImage::Format_ARGB32_Premultiplied);
     shot.image.fill(QColor(200, 220, 240));
@@ -200,13 +205,15 @@ TEST(MapHandDrawnStudioSheet, AspectSwitchRebuildsAndKeepsTheCardUntilTheNewPass
   Studio studio(3, 100ms);
   studio.sheet->show();
   ASSERT_TRUE(runUntil([&] { return studio.world->snapshots == 1; }));
-  studio.world->snapshotDelay = 700ms;
+  studio.world->holdSnapshots = true;
   studio.sheet->setAspect(MapPosterAspect::Portrait3x4);
   EXPECT_EQ(studio.sheet->assetTaskIdentity(), QStringLiteral("map-false-2024-05-12-portrait3x4"));
   // The first pass ends while the second runs: the card stays.
-  runFor(300ms);
+  ASSERT_TRUE(runUntil([&] { return studio.world->snapshotsDone == 1; }));
+  ASSERT_TRUE(runUntilIdle());
+  EXPECT_EQ(studio.world->snapshots, 2);  // the second is under way
   EXPECT_TRUE(studio.sheet->state().isLoadingMap);
-  studio.world->snapshotDelay = 0ms;
+  studio.world->holdSnapshots = false;
   ASSERT_TRUE(runUntil([&] { return !studio.sheet->state().isLoadingMap; }));
   EXPECT_TRUE(studio.sheet->state().rawSnapshotCacheKey.endsWith(QStringLiteral("_1008x1344")));
   const int loads = studio.world->loads;
