@@ -8,6 +8,7 @@
 
 #include "EventLoop.h"
 #include "FakeService.h"
+#include "Settle.h"
 #include "TestEngine.h"
 
 #include <QJsonDocument>
@@ -42,6 +43,8 @@ class OnboardingFixture : public ::testing::Test {
     engine->start();
     ASSERT_TRUE(runUntil([&] { return engine->phase().isReady(); }));
     await(engine->refreshFDA());  // the answer in hand, not the engine's first guess
+    // Every answer the start asked for taken in, so none lands after the test's own.
+    ASSERT_TRUE(runUntilIdle());
   }
 
   OnboardingGuideModel::Dependencies dependencies() {
