@@ -216,15 +216,11 @@ TEST(NativePhotoMapView, GlobeIntroJumpsOutThenFliesOnceAndZoomsGoToTheCanvas) {
   p.page->playGlobeIntro();
   QCoreApplication::processEvents();
   p.page->playGlobeIntro();  // a second click within 0.5 s: one flight, the first's target
-  // Due with the second click's pending step, and fired after it.
-  QObject marker;
-  bool secondStepDue = false;
-  QTimer::singleShot(500, &marker, [&] { secondStepDue = true; });
   EXPECT_EQ(p.page->cameraLabel(), "地球");
   EXPECT_GE(p.page->canvasInput().cameraMove->altitude, 9'000'000);
   EXPECT_LE(p.page->canvasInput().cameraMove->duration, 0.05);
   ASSERT_TRUE(runUntil([&] { return p.page->cameraLabel() == "AI 行程"; }, std::chrono::seconds(2)));
-  ASSERT_TRUE(runUntil([&] { return secondStepDue; }, std::chrono::seconds(2)));
+  runPastTimer(std::chrono::milliseconds(500));  // the second click's pending step has fired too
   drainEvents();  // the flight's camera reaches the canvas on a zero-time timer, maybe not yet run
   EXPECT_FALSE(p.page->isGlobeFlightPending());
   EXPECT_EQ(p.page->selection().dayID, "2024-05-01");
