@@ -208,6 +208,7 @@ QCoro::Task<HttpReply> ServiceHttp::send(QUrl url, QByteArray verb, QByteArray b
 
   QNetworkReply* reply = verb == "GET" ? network().get(request) : network().sendCustomRequest(request, verb, body);
   QPointer<QNetworkReply> guard(reply);
+  if (withToken) ServiceOrigin::carrying(reply, url);
 
   // The idle timer: restarted whenever bytes move, like a URL request's timeout interval.
   bool timedOut = false;

@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+class QNetworkReply;
+
 // Where the core service answers, as far as its access token is concerned.
 class ServiceOrigin {
  public:
@@ -18,6 +20,12 @@ class ServiceOrigin {
   // whatever listens there next proves itself before a request carries the token again.
   static void lapse(const QUrl& base);
   static bool isLapsed(const QUrl& url);
+
+  // reply leaves with the token for url's port. Qt's network thread connects only some time
+  // after the request was handed over (and connects again to resend one whose connection
+  // closed), so a request made just before the port lapsed could reach whatever listens there
+  // next: lapse and distrust call off those still on their way.
+  static void carrying(QNetworkReply* reply, const QUrl& url);
 
   // The service moved from `from` to `to` (the port was held by a stranger): requests
   // addressed to the old port go to the new one.

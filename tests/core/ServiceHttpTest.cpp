@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,50 @@ TEST(ServiceHttp, TheAccessTokenGoesToTheLoopbackServiceOnly) {
   for (const auto& [url, carries] : cases) EXPECT_EQ(ServiceOrigin::carriesToken(QUrl(url)), carries) << url;
   ServiceOrigin::distrust(QUrl("http://127.0.0.1:8792"));
   EXPECT_FALSE(ServiceOrigin::carriesToken(QUrl("http://127.0.0.1:8792/api/gallery")));
+}
+
+// A request made with the token just before its port lapsed is called off. Qt's network thread
+// connects later than the request is made: here it waits for a free connection (six are taken by
+// a listener that never answers), and when they free up the port is already someone else's.
+TEST(ServiceHttp, ARequestMadeJustBeforeItsPortLapsedNeverReachesTheNextListener) {
+  const FakeService writesTheToken;
+  ASSERT_FALSE(ServiceHttp::accessToken().isEmpty());
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  const quint16 port = silent.serverPort();
+  const QUrl base(QStringLiteral("http://127.0.0.1:%1").arg(port));
+  std::vector<QTcpSocket*> held;
+  QObject::connect(&silent, &QTcpServer::newConnection, &silent, [&] {
+    while (QTcpSocket* socket = silent.nextPendingConnection()) held.push_back(socket);
+  });
+  std::vector<QCoro::Task<HttpReply>> occupying;
+  for (int i = 0; i < 6; ++i) occupying.push_back(ServiceHttp::getWithoutToken(ServiceHttp::endpoint(base, "api/gallery"), 10s));
+  ASSERT_TRUE(runUntil([&] { return held.size() == 6; }));
+
+  ServiceOrigin::trust(base);
+  auto withToken = ServiceHttp::get(ServiceHttp::endpoint(base, "api/gallery"), 10s);
+  ServiceOrigin::lapse(base);
+  drainEvents();
+
+  QTcpServer next;
+  QByteArray received;
+  QObject::connect(&next, &QTcpServer::newConnection, &next, [&] {
+    while (QTcpSocket* socket = next.nextPendingConnection()) {
+      QObject::connect(socket, &QTcpSocket::readyRead, socket, [&received, socket] {
+        received += socket->readAll();
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
+        socket->disconnectFromHost();
+      });
+    }
+  });
+  silent.close();
+  ASSERT_TRUE(next.listen(QHostAddress::LocalHost, port));
+  for (QTcpSocket* socket : held) socket->abort();
+
+  EXPECT_FALSE(await(std::move(withToken)).isOk());
+  for (auto& task : occupying) await(std::move(task));
+  EXPECT_FALSE(received.toLower().contains("x-orvane-token")) << received.toStdString();
+  ServiceOrigin::distrust(base);
 }
 
 // A request still waiting when the application ends goes with it. Left to Qt's HTTP thread, it
