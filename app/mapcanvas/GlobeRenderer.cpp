@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <optional>
 
@@ -254,7 +255,7 @@ struct Node {
 struct Sample {
   qint32 offset;  // pixel index in the frame
   float alpha;    // coverage
-  float spread;   // its block's, see Band
+  float farthest;  // its block's, see Band
   Vec normal;
   Shade shade;
 };
@@ -270,9 +271,9 @@ struct Band {
   int row0 = 0, row1 = 0;        // block rows [row0, row1)
   std::vector<Node> nodes;       // node rows row0…row1, columns + 1 each
   std::vector<uchar> blended;    // per block: whether it lies wholly inside the rim
-  // Per block: the arc of the sphere a pixel spans at its corner farthest from the disk's centre,
-  // which picks the level of the picture the whole block reads.
-  std::vector<float> spread;
+  // Per block: how far its corner farthest from the disk's centre lies; a pixel spans more of the
+  // sphere further out, so this picks the level of the picture the whole block reads.
+  std::vector<float> farthest;
   std::vector<Node> middles;     // per blended block: the point at its middle
   std::vector<Sample> samples;   // the rim pixels of the band
   std::vector<float> uv;         // per frame: the picture's (u, v) at each node
@@ -442,6 +443,12 @@ struct GlobeRenderer::Geometry {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0, columns = 0;  // the disk's bounds in pixels; blocks per row
   float cx = 0, cy = 0, rim = 0, tanHalf = 0;
   std::vector<Band> bands;
+  // Counts the disks made, so what a frame derives from one is made again only for a new one.
+  quint64 generation = 0;
+
+  // Finds the band's corners, its blocks' middles and its rim pixels.
+  void fill(Band& band) const;
+  void levelDistances(float texelsPerRadian, int count, std::vector<float>& out) const;
 
   // The sphere point seen at a point of the frame, in the camera's frame; points just past the rim
   // take its edge.
@@ -466,7 +473,7 @@ struct GlobeRenderer::Geometry {
     const float t = -b - std::sqrt(disc);
     return normalized({ux * t, uy * t, D + uz * t});
   }
-  float distance(float px, float py) const { return std::hypot(px - cx, py - cy); }
+  float distance2(float px, float py) const { return (px - cx) * (px - cx) + (py - cy) * (py - cy); }
   // The arc of the sphere a pixel spans outwards at a distance from the disk's centre, taken no
   // further out than a pixel's step stays on the disk. It grows towards the rim, so a block's
   // widest is at its farthest corner.
@@ -482,11 +489,11 @@ GlobeRenderer::GlobeRenderer(std::shared_ptr<const QImage> texture)
 
 GlobeRenderer::~GlobeRenderer() = default;
 
-GlobeRenderer::Geometry& GlobeRenderer::geometryFor(QSize size, const View& view) {
+bool GlobeRenderer::prepareGeometry(QSize size, const View& view) {
   Geometry& g = *geometry_;
   if (g.size == size && g.view.projection == view.projection && g.view.fieldOfView == view.fieldOfView &&
       g.view.lit == view.lit && !g.bands.empty())
-    return g;
+    return false;
   g.size = size;
   g.view = view;
   const int w = size.width(), h = size.height();
@@ -502,77 +509,104 @@ GlobeRenderer::Geometry& GlobeRenderer::geometryFor(QSize size, const View& view
   const int rows = std::max(0, (g.y1 - g.y0 + kBlock - 1) / kBlock);
   // A band per row of blocks: the workers take them one by one, so one the machine holds back
   // holds back little of the frame.
-  const int rowsPerBand = 1;
-  const int bandCount = (rows + rowsPerBand - 1) / rowsPerBand;
-  g.bands.resize(size_t(bandCount));
-  for (int i = 0; i < bandCount; ++i) g.bands[size_t(i)].row0 = i * rowsPerBand, g.bands[size_t(i)].row1 = std::min(rows, (i + 1) * rowsPerBand);
+  g.bands.resize(size_t(rows));
+  for (int i = 0; i < rows; ++i) g.bands[size_t(i)].row0 = i, g.bands[size_t(i)].row1 = i + 1;
+  ++g.generation;
+  return true;
+}
+
+void GlobeRenderer::Geometry::fill(Band& band) const {
   const Lighting lighting;
-  const float blendRadius = g.rim - 0.5f;  // every pixel within is wholly on the disk
-  auto fill = [&](Band& band) {
-    const int columns = g.columns, nodeColumns = columns + 1;
-    band.nodes.resize(size_t(band.row1 - band.row0 + 1) * size_t(nodeColumns));
-    band.uv.resize(band.nodes.size() * 2);
-    band.blended.resize(size_t(band.row1 - band.row0) * size_t(columns));
-    band.spread.resize(band.blended.size());
-    band.middles.resize(band.blended.size());
-    band.samples.clear();
-    for (int r = band.row0; r <= band.row1; ++r) {
-      for (int c = 0; c < nodeColumns; ++c) {
-        Node& node = band.nodes[size_t(r - band.row0) * size_t(nodeColumns) + size_t(c)];
-        const float px = g.x0 + c * kBlock + 0.5f, py = g.y0 + r * kBlock + 0.5f;
-        node.inside = g.distance(px, py) <= blendRadius;
-        if (!node.inside) continue;
-        node.normal = g.normalAt(px, py);
-        node.shade = view.lit ? lighting.at(node.normal) : Shade{};
+  const int w = size.width();
+  const float blendRadius = rim - 0.5f;  // every pixel within is wholly on the disk
+  const float blendRadius2 = blendRadius * blendRadius, edge = rim + 0.5f;
+  const int nodeColumns = columns + 1;
+  band.nodes.resize(size_t(band.row1 - band.row0 + 1) * size_t(nodeColumns));
+  band.uv.resize(band.nodes.size() * 2);
+  band.blended.resize(size_t(band.row1 - band.row0) * size_t(columns));
+  band.farthest.resize(band.blended.size());
+  band.middles.resize(band.blended.size());
+  band.samples.clear();
+  for (int r = band.row0; r <= band.row1; ++r) {
+    for (int c = 0; c < nodeColumns; ++c) {
+      Node& node = band.nodes[size_t(r - band.row0) * size_t(nodeColumns) + size_t(c)];
+      const float px = x0 + c * kBlock + 0.5f, py = y0 + r * kBlock + 0.5f;
+      node.inside = blendRadius >= 0 && distance2(px, py) <= blendRadius2;
+      if (!node.inside) continue;
+      node.normal = normalAt(px, py);
+      node.shade = view.lit ? lighting.at(node.normal) : Shade{};
+    }
+  }
+  for (int r = band.row0; r < band.row1; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      const Node* top = &band.nodes[size_t(r - band.row0) * size_t(nodeColumns) + size_t(c)];
+      const Node* bottom = top + nodeColumns;
+      const size_t index = size_t(r - band.row0) * size_t(columns) + size_t(c);
+      uchar& blended = band.blended[index];
+      const int px0 = x0 + c * kBlock, py0 = y0 + r * kBlock;
+      // The corner farthest from the centre: the one on the far side in each direction.
+      const float fx = std::max(std::fabs(px0 + 0.5f - cx), std::fabs(px0 + kBlock + 0.5f - cx));
+      const float fy = std::max(std::fabs(py0 + 0.5f - cy), std::fabs(py0 + kBlock + 0.5f - cy));
+      const float farthest = band.farthest[index] = std::sqrt(fx * fx + fy * fy);
+      blended = top[0].inside && top[1].inside && bottom[0].inside && bottom[1].inside;
+      if (blended) {
+        Node& middle = band.middles[index];
+        middle.normal = normalAt(px0 + kBlock / 2 + 0.5f, py0 + kBlock / 2 + 0.5f);
+        middle.shade = view.lit ? lighting.at(middle.normal) : Shade{};
+        continue;
+      }
+      for (int py = py0; py < std::min(y1, py0 + kBlock); ++py) {
+        for (int px = px0; px < std::min(x1, px0 + kBlock); ++px) {
+          const float d2 = distance2(px + 0.5f, py + 0.5f);
+          if (!(d2 < edge * edge)) continue;
+          const float alpha = std::clamp(rim - std::sqrt(d2) + 0.5f, 0.0f, 1.0f);
+          if (alpha <= 0) continue;
+          Sample s{py * w + px, alpha, farthest, normalAt(px + 0.5f, py + 0.5f), {}};
+          if (view.lit) s.shade = lighting.at(s.normal);
+          band.samples.push_back(s);
+        }
       }
     }
-    for (int r = band.row0; r < band.row1; ++r) {
-      for (int c = 0; c < columns; ++c) {
-        const Node* top = &band.nodes[size_t(r - band.row0) * size_t(nodeColumns) + size_t(c)];
-        const Node* bottom = top + nodeColumns;
-        const size_t index = size_t(r - band.row0) * size_t(columns) + size_t(c);
-        uchar& blended = band.blended[index];
-        const int px0 = g.x0 + c * kBlock, py0 = g.y0 + r * kBlock;
-        float farthest = 0;
-        for (int k = 0; k < 4; ++k) farthest = std::max(farthest, g.distance(px0 + (k & 1) * kBlock + 0.5f, py0 + (k >> 1) * kBlock + 0.5f));
-        const float spread = band.spread[index] = g.spreadAt(farthest);
-        blended = top[0].inside && top[1].inside && bottom[0].inside && bottom[1].inside;
-        if (blended) {
-          Node& middle = band.middles[index];
-          middle.normal = g.normalAt(px0 + kBlock / 2 + 0.5f, py0 + kBlock / 2 + 0.5f);
-          middle.shade = view.lit ? lighting.at(middle.normal) : Shade{};
-          continue;
-        }
-        for (int py = py0; py < std::min(g.y1, py0 + kBlock); ++py) {
-          for (int px = px0; px < std::min(g.x1, px0 + kBlock); ++px) {
-            const float alpha = std::clamp(g.rim - g.distance(px + 0.5f, py + 0.5f) + 0.5f, 0.0f, 1.0f);
-            if (alpha <= 0) continue;
-            Sample s{py * w + px, alpha, spread, g.normalAt(px + 0.5f, py + 0.5f), {}};
-            if (view.lit) s.shade = lighting.at(s.normal);
-            band.samples.push_back(s);
-          }
-        }
-      }
+  }
+}
+
+// The distances from the disk's centre at which a pixel starts to span 2, 4, 8… texels of a
+// picture with `texelsPerRadian`, up to `count` of them: a block whose farthest corner lies at
+// or past the k-th reads level k. The arc a pixel spans grows outwards, so each is found by halving.
+void GlobeRenderer::Geometry::levelDistances(float texelsPerRadian, int count, std::vector<float>& out) const {
+  out.assign(size_t(std::max(0, count)), std::numeric_limits<float>::infinity());
+  const float outermost = std::max(0.0f, rim - 1.5f);
+  const float most = spreadAt(outermost) * texelsPerRadian;
+  for (int k = 0; k < count; ++k) {
+    const float texels = std::ldexp(1.0f, k + 1);
+    if (most < texels) break;
+    float low = 0, high = outermost;
+    if (spreadAt(low) * texelsPerRadian >= texels) {
+      out[size_t(k)] = 0;
+      continue;
     }
-  };
-  auto fillBand = [&](int i) { fill(g.bands[size_t(i)]); };
-  forEach(int(g.bands.size()), fillBand);
-  return g;
+    // spread(low) below, spread(high) at or above: narrow down to neighbouring floats.
+    for (int i = 0; i < 40 && std::nextafter(low, high) < high; ++i) {
+      const float middle = low + (high - low) / 2;
+      (spreadAt(middle) * texelsPerRadian >= texels ? high : low) = middle;
+    }
+    out[size_t(k)] = high;
+  }
 }
 
 QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const View& view) {
   size = size.expandedTo(QSize(1, 1));
-  const Geometry* before = geometry_->bands.empty() ? nullptr : geometry_.get();
-  const bool sameDisk = before && geometry_->size == size && geometry_->view.projection == view.projection &&
-                        geometry_->view.fieldOfView == view.fieldOfView;
+  const bool drawn = !geometry_->bands.empty() && geometry_->size == size && geometry_->view.projection == view.projection;
+  const float rimBefore = geometry_->rim;
+  const bool stale = prepareGeometry(size, view);
+  Geometry& geometry = *geometry_;
   // A frame still held elsewhere is left alone; ours is drawn over, and cleared only when the disk
-  // moved.
-  const bool reuse = frame_.size() == size && frame_.isDetached() && sameDisk;
+  // may leave some of it bare: every pixel the disk covered is drawn again while it stays or grows.
+  const bool reuse = frame_.size() == size && frame_.isDetached() && drawn && geometry.rim >= rimBefore;
   if (!reuse) {
     if (frame_.size() != size || !frame_.isDetached()) frame_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
     frame_.fill(Qt::transparent);
   }
-  Geometry& geometry = geometryFor(size, view);
   auto* pixels = reinterpret_cast<QRgb*>(frame_.bits());
   const int w = size.width();
   // Texels per pixel at the middle of the globe, where they are fewest.
@@ -581,22 +615,26 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
     arc = 2 * std::tan(std::clamp(view.fieldOfView, 0.5, 170.0) * kDegrees / 2) / size.height() * (kCameraDistance - 1);
   if (hasTexture() && !levels_) levels_ = levelsOf(texture_);
   std::vector<Texels> levels;
-  float texelsPerRadian = 0;
+  levels.reserve(levels_ ? levels_->size() : 0);
   if (hasTexture() && levels_) {
     const QImage& full = levels_->front();
     const bool nearest = arc * full.height() / std::numbers::pi > 1.5;
-    levels.reserve(levels_->size());
     // A smaller level is read where its texels are about a pixel, so it is always blended.
     for (const QImage& level : *levels_) levels.emplace_back(level, nearest && levels.empty(), full);
-    texelsPerRadian = float(full.height() / std::numbers::pi);
+    const float texelsPerRadian = float(full.height() / std::numbers::pi);
+    if (levelDistancesFor_ != geometry.generation || levelDistancesTexels_ != texelsPerRadian ||
+        levelDistances_.size() != levels.size() - 1) {
+      geometry.levelDistances(texelsPerRadian, int(levels.size()) - 1, levelDistances_);
+      levelDistancesFor_ = geometry.generation, levelDistancesTexels_ = texelsPerRadian;
+    }
   }
-  // The level whose texels are about a pixel where a pixel spans `spread` of the sphere: the full
-  // picture until a pixel spans two of its texels.
-  auto levelFor = [&](float spread) -> const Texels* {
+  // The level whose texels are about a pixel for a block whose farthest corner lies `farthest` from
+  // the centre: the full picture until a pixel there spans two of its texels.
+  auto levelFor = [&](float farthest) -> const Texels* {
     if (levels.empty()) return nullptr;
-    const float texels = spread * texelsPerRadian;
-    const int level = texels >= 2 ? std::ilogb(texels) : 0;
-    return &levels[size_t(std::min(level, int(levels.size()) - 1))];
+    size_t level = 0;
+    while (level < levelDistances_.size() && farthest >= levelDistances_[level]) ++level;
+    return &levels[level];
   };
   const QColor fallback = fallbackColor();
   const float fr = fallback.red(), fg = fallback.green(), fb = fallback.blue();
@@ -716,7 +754,7 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
       for (int c = 0; c < columns; ++c) {
         const size_t index = size_t(r - band.row0) * size_t(columns) + size_t(c);
         if (!band.blended[index]) continue;
-        const Texels* t = levelFor(band.spread[index]);
+        const Texels* t = levelFor(band.farthest[index]);
         const float ku = t ? t->ku : 1, kv = t ? t->kv : 1;
         const size_t corner = size_t(r - band.row0) * size_t(nodeColumns) + size_t(c);
         Corner corners[4];
@@ -729,7 +767,7 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
     }
     for (const Sample& s : band.samples) {
       float r, g, b;
-      exact(levelFor(s.spread), s.normal, r, g, b);
+      exact(levelFor(s.farthest), s.normal, r, g, b);
       r = r * s.shade.r + s.shade.sheen, g = g * s.shade.g + s.shade.sheen, b = b * s.shade.b + s.shade.sheen;
       if (s.alpha >= 1) {
         pixels[s.offset] = qRgb(toByte(r), toByte(g), toByte(b));
@@ -740,7 +778,13 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
       }
     }
   };
-  auto drawBand = [&](int i) { draw(geometry.bands[size_t(i)]); };
+  // Each band is filled, when the disk is new, by the thread that draws it: one pass over the
+  // frame, so a frame waits once for its slowest helper.
+  auto drawBand = [&](int i) {
+    Band& band = geometry.bands[size_t(i)];
+    if (stale) geometry.fill(band);
+    draw(band);
+  };
   forEach(int(geometry.bands.size()), drawBand);
   return frame_;
 }
