@@ -427,6 +427,108 @@ __attribute__((target("avx2"))) void shadeRow8(const Texels& t, const Span& s, Q
 
 const bool kEightAtOnce = __builtin_cpu_supports("avx2");
 
+// The sphere's points and light along a row of the frame, eight at once: the same sums in the same
+// order as Geometry::normalAt and Lighting::at, so the same numbers.
+struct Lens {
+  bool ortho;
+  float cx, cy, rim, tanHalf, halfH;
+};
+
+__attribute__((target("avx2"))) void pointsAlong8(const Lens& lens, const Lighting& light, bool lit, float px, float step,
+                                                   float py, int count, Node* out) {
+  const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1);
+  const __m256 dy = _mm256_set1_ps(lens.cy - py);
+  for (int i = 0; i < count; i += 8) {
+    const __m256 x = _mm256_add_ps(_mm256_set1_ps(px + float(i) * step), _mm256_mul_ps(lane, _mm256_set1_ps(step)));
+    const __m256 dx = _mm256_sub_ps(x, _mm256_set1_ps(lens.cx));
+    __m256 nx, ny, nz;
+    if (lens.ortho) {
+      const __m256 rim = _mm256_set1_ps(lens.rim);
+      nx = _mm256_div_ps(dx, rim), ny = _mm256_div_ps(dy, rim);
+      const __m256 len2 = _mm256_add_ps(_mm256_mul_ps(nx, nx), _mm256_mul_ps(ny, ny));
+      const __m256 outside = _mm256_cmp_ps(len2, one, _CMP_GT_OQ);
+      const __m256 len = _mm256_blendv_ps(one, _mm256_sqrt_ps(len2), outside);
+      nx = _mm256_blendv_ps(nx, _mm256_div_ps(nx, len), outside), ny = _mm256_blendv_ps(ny, _mm256_div_ps(ny, len), outside);
+      nz = _mm256_sqrt_ps(_mm256_max_ps(_mm256_sub_ps(_mm256_sub_ps(one, _mm256_mul_ps(nx, nx)), _mm256_mul_ps(ny, ny)), zero));
+    } else {
+      const float D = float(GlobeRenderer::kCameraDistance);
+      const __m256 halfH = _mm256_set1_ps(lens.halfH), tanHalf = _mm256_set1_ps(lens.tanHalf), d = _mm256_set1_ps(D);
+      const __m256 rx = _mm256_mul_ps(_mm256_div_ps(dx, halfH), tanHalf), ry = _mm256_mul_ps(_mm256_div_ps(dy, halfH), tanHalf);
+      const __m256 inv = _mm256_div_ps(one, _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(rx, rx), _mm256_mul_ps(ry, ry)), one)));
+      const __m256 ux = _mm256_mul_ps(rx, inv), uy = _mm256_mul_ps(ry, inv), uz = _mm256_sub_ps(zero, inv);
+      const __m256 b = _mm256_mul_ps(d, uz);
+      const __m256 disc = _mm256_max_ps(_mm256_sub_ps(_mm256_mul_ps(b, b), _mm256_set1_ps(D * D - 1)), zero);
+      const __m256 t = _mm256_sub_ps(_mm256_sub_ps(zero, b), _mm256_sqrt_ps(disc));
+      const __m256 hx = _mm256_mul_ps(ux, t), hy = _mm256_mul_ps(uy, t), hz = _mm256_add_ps(d, _mm256_mul_ps(uz, t));
+      const __m256 n = _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(hx, hx), _mm256_mul_ps(hy, hy)), _mm256_mul_ps(hz, hz)));
+      nx = _mm256_div_ps(hx, n), ny = _mm256_div_ps(hy, n), nz = _mm256_div_ps(hz, n);
+    }
+    alignas(32) float xs[8], ys[8], zs[8], r[8], g[8], bl[8], sheen[8];
+    _mm256_store_ps(xs, nx), _mm256_store_ps(ys, ny), _mm256_store_ps(zs, nz);
+    if (lit) {
+      auto dot = [&](const Vec& v) __attribute__((target("avx2"))) {
+        return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nx, _mm256_set1_ps(v.x)), _mm256_mul_ps(ny, _mm256_set1_ps(v.y))),
+                             _mm256_mul_ps(nz, _mm256_set1_ps(v.z)));
+      };
+      const __m256 diffuse = _mm256_max_ps(dot(light.key), zero), nh = _mm256_max_ps(dot(light.half), zero);
+      const __m256 n2 = _mm256_mul_ps(nh, nh), n4 = _mm256_mul_ps(n2, n2), n8 = _mm256_mul_ps(n4, n4);
+      const __m256 specular = _mm256_mul_ps(_mm256_set1_ps(255 * 0.1f * 0.92f), _mm256_mul_ps(_mm256_mul_ps(n8, n8), n8));
+      _mm256_store_ps(sheen, _mm256_and_ps(specular, _mm256_cmp_ps(diffuse, zero, _CMP_GT_OQ)));
+      float* channels[3] = {r, g, bl};
+      for (int c = 0; c < 3; ++c)
+        _mm256_store_ps(channels[c], _mm256_add_ps(_mm256_set1_ps(light.ambient[c]), _mm256_mul_ps(_mm256_set1_ps(light.keyColor[c]), diffuse)));
+    }
+    for (int k = 0; k < std::min(8, count - i); ++k) {
+      Node& node = out[i + k];
+      node.normal = {xs[k], ys[k], zs[k]};
+      node.shade = lit ? Shade{r[k], g[k], bl[k], sheen[k]} : Shade{};
+    }
+  }
+}
+
+// The picture's (u, v) at `count` sphere points turned back by `q`, eight at once: the same sums in
+// the same order as texelAt(unrotate(q, n)).
+__attribute__((target("avx2"))) void texelsAt8(const Texels& t, const GlobeOrientation& q, const Node* nodes, int count, float* uv) {
+  const __m256 zero = _mm256_setzero_ps(), two = _mm256_set1_ps(2);
+  const __m256 qx = _mm256_set1_ps(-q.x), qy = _mm256_set1_ps(-q.y), qz = _mm256_set1_ps(-q.z), qw = _mm256_set1_ps(q.w);
+  auto atan2 = [&](__m256 y, __m256 x) __attribute__((target("avx2"))) {
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256 ax = _mm256_andnot_ps(sign, x), ay = _mm256_andnot_ps(sign, y);
+    const __m256 mx = _mm256_max_ps(ax, ay), mn = _mm256_min_ps(ax, ay);
+    const __m256 a = _mm256_and_ps(_mm256_div_ps(mn, mx), _mm256_cmp_ps(mx, zero, _CMP_GT_OQ));
+    const __m256 s = _mm256_mul_ps(a, a);
+    auto step = [&](__m256 r, float k) __attribute__((target("avx2"))) { return _mm256_add_ps(_mm256_mul_ps(r, s), _mm256_set1_ps(k)); };
+    __m256 r = _mm256_mul_ps(step(step(step(step(_mm256_set1_ps(-0.0046496475f), 0.0241728003f), -0.0584510809f), 0.1003782693f), -0.1427627390f), s);
+    r = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(r, _mm256_set1_ps(0.1999013615f)), s), _mm256_set1_ps(0.3332995169f));
+    r = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(r, s), a), a);
+    r = _mm256_blendv_ps(r, _mm256_sub_ps(_mm256_set1_ps(1.57079637f), r), _mm256_cmp_ps(ay, ax, _CMP_GT_OQ));
+    r = _mm256_blendv_ps(r, _mm256_sub_ps(_mm256_set1_ps(3.14159274f), r), _mm256_cmp_ps(x, zero, _CMP_LT_OQ));
+    return _mm256_blendv_ps(r, _mm256_xor_ps(r, sign), _mm256_cmp_ps(y, zero, _CMP_LT_OQ));
+  };
+  for (int i = 0; i < count; i += 8) {
+    alignas(32) float xs[8] = {}, ys[8] = {}, zs[8] = {}, us[8], vs[8];
+    for (int k = 0; k < std::min(8, count - i); ++k) xs[k] = nodes[i + k].normal.x, ys[k] = nodes[i + k].normal.y, zs[k] = nodes[i + k].normal.z;
+    const __m256 vx = _mm256_load_ps(xs), vy = _mm256_load_ps(ys), vz = _mm256_load_ps(zs);
+    const __m256 tx = _mm256_mul_ps(two, _mm256_sub_ps(_mm256_mul_ps(qy, vz), _mm256_mul_ps(qz, vy)));
+    const __m256 ty = _mm256_mul_ps(two, _mm256_sub_ps(_mm256_mul_ps(qz, vx), _mm256_mul_ps(qx, vz)));
+    const __m256 tz = _mm256_mul_ps(two, _mm256_sub_ps(_mm256_mul_ps(qx, vy), _mm256_mul_ps(qy, vx)));
+    const __m256 px = _mm256_add_ps(_mm256_add_ps(vx, _mm256_mul_ps(qw, tx)), _mm256_sub_ps(_mm256_mul_ps(qy, tz), _mm256_mul_ps(qz, ty)));
+    const __m256 py = _mm256_add_ps(_mm256_add_ps(vy, _mm256_mul_ps(qw, ty)), _mm256_sub_ps(_mm256_mul_ps(qz, tx), _mm256_mul_ps(qx, tz)));
+    const __m256 pz = _mm256_add_ps(_mm256_add_ps(vz, _mm256_mul_ps(qw, tz)), _mm256_sub_ps(_mm256_mul_ps(qx, ty), _mm256_mul_ps(qy, tx)));
+    const __m256 half = _mm256_set1_ps(0.5f);
+    _mm256_store_ps(us, _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(atan2(px, pz), _mm256_set1_ps(3.14159274f)), _mm256_set1_ps(t.uScale)), half));
+    const __m256 flat = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(px, px), _mm256_mul_ps(pz, pz)));
+    _mm256_store_ps(vs, _mm256_sub_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(1.57079637f), atan2(py, flat)), _mm256_set1_ps(t.vScale)), half));
+    for (int k = 0; k < std::min(8, count - i); ++k) uv[2 * (i + k)] = us[k], uv[2 * (i + k) + 1] = vs[k];
+  }
+}
+
+// The same one by one, where the processor has no AVX2.
+void texelsAt(const Texels& t, const GlobeOrientation& q, const Node* nodes, int count, float* uv) {
+  if (kEightAtOnce) return texelsAt8(t, q, nodes, count, uv);
+  for (int i = 0; i < count; ++i) texelAt(t, unrotate(q, nodes[i].normal), uv[2 * i], uv[2 * i + 1]);
+}
+
 inline QRgb shaded(float r, float g, float b, const Shade& s) {
   return qRgb(toByte(r * s.r + s.sheen), toByte(g * s.g + s.sheen), toByte(b * s.b + s.sheen));
 }
@@ -474,6 +576,17 @@ struct GlobeRenderer::Geometry {
     return normalized({ux * t, uy * t, D + uz * t});
   }
   float distance2(float px, float py) const { return (px - cx) * (px - cx) + (py - cy) * (py - cy); }
+  // The sphere points and their light at (px + i·step, py) for i below count.
+  void pointsAlong(const Lighting& lighting, float px, float step, float py, int count, Node* out) const {
+    if (kEightAtOnce) {
+      const Lens lens{view.projection == Projection::orthographic, cx, cy, rim, tanHalf, size.height() / 2.0f};
+      return pointsAlong8(lens, lighting, view.lit, px, step, py, count, out);
+    }
+    for (int i = 0; i < count; ++i) {
+      out[i].normal = normalAt(px + float(i) * step, py);
+      out[i].shade = view.lit ? lighting.at(out[i].normal) : Shade{};
+    }
+  }
   // The arc of the sphere a pixel spans outwards at a distance from the disk's centre, taken no
   // further out than a pixel's step stays on the disk. It grows towards the rim, so a block's
   // widest is at its farthest corner.
@@ -528,15 +641,14 @@ void GlobeRenderer::Geometry::fill(Band& band) const {
   band.middles.resize(band.blended.size());
   band.samples.clear();
   for (int r = band.row0; r <= band.row1; ++r) {
-    for (int c = 0; c < nodeColumns; ++c) {
-      Node& node = band.nodes[size_t(r - band.row0) * size_t(nodeColumns) + size_t(c)];
-      const float px = x0 + c * kBlock + 0.5f, py = y0 + r * kBlock + 0.5f;
-      node.inside = blendRadius >= 0 && distance2(px, py) <= blendRadius2;
-      if (!node.inside) continue;
-      node.normal = normalAt(px, py);
-      node.shade = view.lit ? lighting.at(node.normal) : Shade{};
-    }
+    Node* row = &band.nodes[size_t(r - band.row0) * size_t(nodeColumns)];
+    const float py = y0 + r * kBlock + 0.5f;
+    pointsAlong(lighting, x0 + 0.5f, kBlock, py, nodeColumns, row);
+    for (int c = 0; c < nodeColumns; ++c) row[c].inside = blendRadius >= 0 && distance2(x0 + c * kBlock + 0.5f, py) <= blendRadius2;
   }
+  for (int r = band.row0; r < band.row1; ++r)
+    pointsAlong(lighting, x0 + kBlock / 2 + 0.5f, kBlock, y0 + r * kBlock + kBlock / 2 + 0.5f, columns,
+                &band.middles[size_t(r - band.row0) * size_t(columns)]);
   for (int r = band.row0; r < band.row1; ++r) {
     for (int c = 0; c < columns; ++c) {
       const Node* top = &band.nodes[size_t(r - band.row0) * size_t(nodeColumns) + size_t(c)];
@@ -549,21 +661,23 @@ void GlobeRenderer::Geometry::fill(Band& band) const {
       const float fy = std::max(std::fabs(py0 + 0.5f - cy), std::fabs(py0 + kBlock + 0.5f - cy));
       const float farthest = band.farthest[index] = std::sqrt(fx * fx + fy * fy);
       blended = top[0].inside && top[1].inside && bottom[0].inside && bottom[1].inside;
-      if (blended) {
-        Node& middle = band.middles[index];
-        middle.normal = normalAt(px0 + kBlock / 2 + 0.5f, py0 + kBlock / 2 + 0.5f);
-        middle.shade = view.lit ? lighting.at(middle.normal) : Shade{};
-        continue;
-      }
+      if (blended) continue;
+      const int across = std::min(x1 - px0, kBlock);
       for (int py = py0; py < std::min(y1, py0 + kBlock); ++py) {
-        for (int px = px0; px < std::min(x1, px0 + kBlock); ++px) {
-          const float d2 = distance2(px + 0.5f, py + 0.5f);
-          if (!(d2 < edge * edge)) continue;
-          const float alpha = std::clamp(rim - std::sqrt(d2) + 0.5f, 0.0f, 1.0f);
+        float d2[kBlock];
+        bool any = false;
+        for (int i = 0; i < across; ++i) {
+          d2[i] = distance2(px0 + i + 0.5f, py + 0.5f);
+          any = any || d2[i] < edge * edge;
+        }
+        if (!any) continue;
+        Node points[kBlock];
+        pointsAlong(lighting, px0 + 0.5f, 1, py + 0.5f, across, points);
+        for (int i = 0; i < across; ++i) {
+          if (!(d2[i] < edge * edge)) continue;
+          const float alpha = std::clamp(rim - std::sqrt(d2[i]) + 0.5f, 0.0f, 1.0f);
           if (alpha <= 0) continue;
-          Sample s{py * w + px, alpha, farthest, normalAt(px + 0.5f, py + 0.5f), {}};
-          if (view.lit) s.shade = lighting.at(s.normal);
-          band.samples.push_back(s);
+          band.samples.push_back({py * w + px0 + i, alpha, farthest, points[i].normal, points[i].shade});
         }
       }
     }
@@ -745,11 +859,7 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
   };
   auto draw = [&](Band& band) {
     const int columns = geometry.columns, nodeColumns = columns + 1;
-    if (!levels.empty()) {
-      for (size_t i = 0; i < band.nodes.size(); ++i) {
-        if (band.nodes[i].inside) texelAt(levels.front(), unrotate(orientation, band.nodes[i].normal), band.uv[2 * i], band.uv[2 * i + 1]);
-      }
-    }
+    if (!levels.empty()) texelsAt(levels.front(), orientation, band.nodes.data(), int(band.nodes.size()), band.uv.data());
     for (int r = band.row0; r < band.row1; ++r) {
       for (int c = 0; c < columns; ++c) {
         const size_t index = size_t(r - band.row0) * size_t(columns) + size_t(c);
