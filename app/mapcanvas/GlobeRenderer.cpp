@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -376,12 +377,19 @@ __attribute__((target("avx2"))) void shadeRow8(const Texels& t, const Span& s, Q
   __m256i a, b, c, d;
   const __m256i seam = _mm256_cmpeq_epi32(x0, _mm256_set1_epi32(t.w - 1));
   if (_mm256_testz_si256(seam, seam)) {
-    // Each texel with its east neighbour, side by side in the row: half as many lanes to gather.
-    const auto* pairs = reinterpret_cast<const long long*>(t.bits);
+    // Each texel with its east neighbour, side by side in the row, read as one pair: half as many
+    // reads, each a plain load (cheaper than a gather on the machines measured).
     const __m256i apart = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     auto split = [&](__m256i at, __m256i& left, __m256i& right) __attribute__((target("avx2"))) {
-      const __m256i low = _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(at), 4), apart);
-      const __m256i high = _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(at, 1), 4), apart);
+      alignas(32) int index[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(index), at);
+      auto pair = [&](int k) {
+        long long p;
+        std::memcpy(&p, t.bits + qsizetype(index[k]) * 4, sizeof p);
+        return p;
+      };
+      const __m256i low = _mm256_permutevar8x32_epi32(_mm256_setr_epi64x(pair(0), pair(1), pair(2), pair(3)), apart);
+      const __m256i high = _mm256_permutevar8x32_epi32(_mm256_setr_epi64x(pair(4), pair(5), pair(6), pair(7)), apart);
       left = _mm256_permute2x128_si256(low, high, 0x20);
       right = _mm256_permute2x128_si256(low, high, 0x31);
     };
