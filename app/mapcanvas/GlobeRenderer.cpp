@@ -278,6 +278,7 @@ struct Band {
   std::vector<Node> middles;     // per blended block: the point at its middle
   std::vector<Sample> samples;   // the rim pixels of the band
   std::vector<float> uv;         // per frame: the picture's (u, v) at each node
+  std::vector<float> middleUv;   // per frame: the full picture's (u, v) at each block's middle
 };
 
 // The key light's diffuse and sheen at a sphere point.
@@ -531,6 +532,36 @@ __attribute__((target("avx2"))) void texelsAt8(const Texels& t, const GlobeOrien
   }
 }
 
+// The fixed-point rows of a blended block of `size` pixels from its corners (top left, top right,
+// bottom left, bottom right), eight rows at once: the same sums in the same order as the block's
+// rows one by one.
+__attribute__((target("avx2"))) void spans8(const Corner* c, float width, int size, Span* out) {
+  constexpr float kLight = 65536;
+  const float f = 1.0f / size;
+  const __m256 s = _mm256_mul_ps(_mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_ps(f)), step = _mm256_set1_ps(f);
+  auto lerp = [&](float a, float b) __attribute__((target("avx2"))) { return _mm256_add_ps(_mm256_set1_ps(a), _mm256_mul_ps(_mm256_set1_ps(b - a), s)); };
+  auto fixed = [&](__m256 v, float scale) __attribute__((target("avx2"))) { return _mm256_cvttps_epi32(_mm256_mul_ps(v, _mm256_set1_ps(scale))); };
+  const __m256 ul = lerp(c[0].u, c[2].u), ur = lerp(c[1].u, c[3].u), vl = lerp(c[0].v, c[2].v), vr = lerp(c[1].v, c[3].v);
+  const __m256 left[4] = {lerp(c[0].shade.r, c[2].shade.r), lerp(c[0].shade.g, c[2].shade.g), lerp(c[0].shade.b, c[2].shade.b),
+                          lerp(c[0].shade.sheen, c[2].shade.sheen)};
+  const __m256 right[4] = {lerp(c[1].shade.r, c[3].shade.r), lerp(c[1].shade.g, c[3].shade.g), lerp(c[1].shade.b, c[3].shade.b),
+                           lerp(c[1].shade.sheen, c[3].shade.sheen)};
+  alignas(32) int fields[12][8];
+  auto keep = [&](int field, __m256i v) __attribute__((target("avx2"))) { _mm256_store_si256(reinterpret_cast<__m256i*>(fields[field]), v); };
+  keep(0, fixed(_mm256_add_ps(ul, _mm256_set1_ps(2 * width)), kFixed));
+  keep(1, fixed(_mm256_add_ps(vl, _mm256_set1_ps(1)), kFixed));
+  keep(2, fixed(_mm256_mul_ps(_mm256_sub_ps(ur, ul), step), kFixed));
+  keep(3, fixed(_mm256_mul_ps(_mm256_sub_ps(vr, vl), step), kFixed));
+  for (int k = 0; k < 4; ++k) {
+    keep(4 + k, fixed(left[k], kLight));
+    keep(8 + k, fixed(_mm256_mul_ps(_mm256_sub_ps(right[k], left[k]), step), kLight));
+  }
+  for (int j = 0; j < std::min(size, 8); ++j) {
+    out[j] = {fields[0][j], fields[1][j], fields[2][j],  fields[3][j],  fields[4][j],  fields[5][j],
+              fields[6][j], fields[7][j], fields[8][j], fields[9][j], fields[10][j], fields[11][j]};
+  }
+}
+
 // The same one by one, where the processor has no AVX2.
 void texelsAt(const Texels& t, const GlobeOrientation& q, const Node* nodes, int count, float* uv) {
   if (kEightAtOnce) return texelsAt8(t, q, nodes, count, uv);
@@ -647,6 +678,7 @@ void GlobeRenderer::Geometry::fill(Band& band) const {
   band.blended.resize(size_t(band.row1 - band.row0) * size_t(columns));
   band.farthest.resize(band.blended.size());
   band.middles.resize(band.blended.size());
+  band.middleUv.resize(band.middles.size() * 2);
   band.samples.clear();
   for (int r = band.row0; r <= band.row1; ++r) {
     Node* row = &band.nodes[size_t(r - band.row0) * size_t(nodeColumns)];
@@ -789,7 +821,7 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
   // Draws the block of `size` pixels at (px0, py0) from its corners (top left, top right, bottom
   // left, bottom right) in the texels of level `t`, split while its middle (found here unless
   // kept) strays from the blend.
-  auto block = [&](auto& self, const Texels* t, int px0, int py0, int size, Corner* c, const Node* kept) -> void {
+  auto block = [&](auto& self, const Texels* t, int px0, int py0, int size, Corner* c, const Corner* kept) -> void {
     const int columnsHere = std::min(size, geometry.x1 - px0), rowsHere = std::min(size, geometry.y1 - py0);
     const float f = 1.0f / size;
     if (!t) {
@@ -806,7 +838,7 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
     if (c[0].u >= width) c[0].u -= width;
     for (int k = 1; k < 4; ++k) c[k].u = c[0].u + wrapped(c[k].u - c[0].u, width);
     const float half = size / 2.0f;
-    Corner middle = kept ? cornerOf(*t, kept->normal, kept->shade) : cornerAt(*t, px0 + half + 0.5f, py0 + half + 0.5f);
+    Corner middle = kept ? *kept : cornerAt(*t, px0 + half + 0.5f, py0 + half + 0.5f);
     middle.u = c[0].u + wrapped(middle.u - c[0].u, width);
     const float lowU = std::min({c[0].u, c[1].u, c[2].u, c[3].u}), highU = std::max({c[0].u, c[1].u, c[2].u, c[3].u});
     const Shade mean = mix(mix(c[0].shade, c[3].shade, 0.5f), mix(c[1].shade, c[2].shade, 0.5f), 0.5f);
@@ -821,6 +853,12 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
     if (!nearPole && std::fabs(middle.u - (c[0].u + c[1].u + c[2].u + c[3].u) / 4) <= kBlendTolerance &&
         std::fabs(middle.v - (c[0].v + c[1].v + c[2].v + c[3].v) / 4) <= kBlendTolerance && highU - lowU < width / 4 &&
         light <= 1) {
+      if (kEightAtOnce && !t->nearest && size <= 8) {
+        Span spans[8];
+        spans8(c, width, size, spans);
+        for (int j = 0; j < rowsHere; ++j) shadeRow8(*t, spans[j], pixels + (py0 + j) * w + px0, columnsHere);
+        return;
+      }
       for (int j = 0; j < rowsHere; ++j) {
         const float s = j * f;
         const Shade left = mix(c[0].shade, c[2].shade, s), right = mix(c[1].shade, c[3].shade, s);
@@ -867,7 +905,10 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
   };
   auto draw = [&](Band& band) {
     const int columns = geometry.columns, nodeColumns = columns + 1;
-    if (!levels.empty()) texelsAt(levels.front(), orientation, band.nodes.data(), int(band.nodes.size()), band.uv.data());
+    if (!levels.empty()) {
+      texelsAt(levels.front(), orientation, band.nodes.data(), int(band.nodes.size()), band.uv.data());
+      texelsAt(levels.front(), orientation, band.middles.data(), int(band.middles.size()), band.middleUv.data());
+    }
     for (int r = band.row0; r < band.row1; ++r) {
       for (int c = 0; c < columns; ++c) {
         const size_t index = size_t(r - band.row0) * size_t(columns) + size_t(c);
@@ -880,7 +921,14 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
           const size_t i = corner + size_t(k & 1) + size_t(k >> 1) * size_t(nodeColumns);
           corners[k] = {(band.uv[2 * i] + 0.5f) * ku - 0.5f, (band.uv[2 * i + 1] + 0.5f) * kv - 0.5f, band.nodes[i].shade};
         }
-        block(block, t, geometry.x0 + c * kBlock, geometry.y0 + r * kBlock, kBlock, corners, &band.middles[index]);
+        // The middle as the full picture gives it, found with the corners, or on its own in a level's texels.
+        Corner middle{};
+        if (t) {
+          const Node& point = band.middles[index];
+          middle = t == &levels.front() ? Corner{band.middleUv[2 * index], band.middleUv[2 * index + 1], point.shade}
+                                        : cornerOf(*t, point.normal, point.shade);
+        }
+        block(block, t, geometry.x0 + c * kBlock, geometry.y0 + r * kBlock, kBlock, corners, t ? &middle : nullptr);
       }
     }
     for (const Sample& s : band.samples) {
