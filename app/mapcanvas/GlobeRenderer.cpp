@@ -436,13 +436,14 @@ __attribute__((target("avx2"))) void shadeRow8(const Texels& t, const Span& s, Q
 
 const bool kEightAtOnce = __builtin_cpu_supports("avx2");
 
-// The sphere's points and light along a row of the frame, eight at once: the same sums in the same
-// order as Geometry::normalAt and Lighting::at, so the same numbers.
+// The disk as the eight-lane sums below see it.
 struct Lens {
   bool ortho;
   float cx, cy, rim, tanHalf, halfH;
 };
 
+// The sphere's points and light at (px + i·step, py) for i below count, eight at once: the same
+// sums in the same order as Geometry::normalAt and Lighting::at, so the same numbers.
 __attribute__((target("avx2"))) void pointsAlong8(const Lens& lens, const Lighting& light, bool lit, float px, float step,
                                                    float py, int count, Node* out) {
   const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1);
