@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <optional>
 
@@ -254,7 +256,7 @@ struct Node {
 struct Sample {
   qint32 offset;  // pixel index in the frame
   float alpha;    // coverage
-  float spread;   // its block's, see Band
+  float farthest;  // its block's, see Band
   Vec normal;
   Shade shade;
 };
@@ -270,12 +272,13 @@ struct Band {
   int row0 = 0, row1 = 0;        // block rows [row0, row1)
   std::vector<Node> nodes;       // node rows row0…row1, columns + 1 each
   std::vector<uchar> blended;    // per block: whether it lies wholly inside the rim
-  // Per block: the arc of the sphere a pixel spans at its corner farthest from the disk's centre,
-  // which picks the level of the picture the whole block reads.
-  std::vector<float> spread;
+  // Per block: how far its corner farthest from the disk's centre lies; a pixel spans more of the
+  // sphere further out, so this picks the level of the picture the whole block reads.
+  std::vector<float> farthest;
   std::vector<Node> middles;     // per blended block: the point at its middle
   std::vector<Sample> samples;   // the rim pixels of the band
   std::vector<float> uv;         // per frame: the picture's (u, v) at each node
+  std::vector<float> middleUv;   // per frame: the full picture's (u, v) at each block's middle
 };
 
 // The key light's diffuse and sheen at a sphere point.
@@ -375,12 +378,19 @@ __attribute__((target("avx2"))) void shadeRow8(const Texels& t, const Span& s, Q
   __m256i a, b, c, d;
   const __m256i seam = _mm256_cmpeq_epi32(x0, _mm256_set1_epi32(t.w - 1));
   if (_mm256_testz_si256(seam, seam)) {
-    // Each texel with its east neighbour, side by side in the row: half as many lanes to gather.
-    const auto* pairs = reinterpret_cast<const long long*>(t.bits);
+    // Each texel with its east neighbour, side by side in the row, read as one pair: half as many
+    // reads, each a plain load (cheaper than a gather on the machines measured).
     const __m256i apart = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     auto split = [&](__m256i at, __m256i& left, __m256i& right) __attribute__((target("avx2"))) {
-      const __m256i low = _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(at), 4), apart);
-      const __m256i high = _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(at, 1), 4), apart);
+      alignas(32) int index[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(index), at);
+      auto pair = [&](int k) {
+        long long p;
+        std::memcpy(&p, t.bits + qsizetype(index[k]) * 4, sizeof p);
+        return p;
+      };
+      const __m256i low = _mm256_permutevar8x32_epi32(_mm256_setr_epi64x(pair(0), pair(1), pair(2), pair(3)), apart);
+      const __m256i high = _mm256_permutevar8x32_epi32(_mm256_setr_epi64x(pair(4), pair(5), pair(6), pair(7)), apart);
       left = _mm256_permute2x128_si256(low, high, 0x20);
       right = _mm256_permute2x128_si256(low, high, 0x31);
     };
@@ -426,6 +436,139 @@ __attribute__((target("avx2"))) void shadeRow8(const Texels& t, const Span& s, Q
 
 const bool kEightAtOnce = __builtin_cpu_supports("avx2");
 
+// The disk as the eight-lane sums below see it.
+struct Lens {
+  bool ortho;
+  float cx, cy, rim, tanHalf, halfH;
+};
+
+// The sphere's points and light at (px + i·step, py) for i below count, eight at once: the same
+// sums in the same order as Geometry::normalAt and Lighting::at, so the same numbers.
+__attribute__((target("avx2"))) void pointsAlong8(const Lens& lens, const Lighting& light, bool lit, float px, float step,
+                                                   float py, int count, Node* out) {
+  const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1);
+  const __m256 dy = _mm256_set1_ps(lens.cy - py);
+  for (int i = 0; i < count; i += 8) {
+    const __m256 x = _mm256_add_ps(_mm256_set1_ps(px + float(i) * step), _mm256_mul_ps(lane, _mm256_set1_ps(step)));
+    const __m256 dx = _mm256_sub_ps(x, _mm256_set1_ps(lens.cx));
+    __m256 nx, ny, nz;
+    if (lens.ortho) {
+      const __m256 rim = _mm256_set1_ps(lens.rim);
+      nx = _mm256_div_ps(dx, rim), ny = _mm256_div_ps(dy, rim);
+      const __m256 len2 = _mm256_add_ps(_mm256_mul_ps(nx, nx), _mm256_mul_ps(ny, ny));
+      const __m256 outside = _mm256_cmp_ps(len2, one, _CMP_GT_OQ);
+      const __m256 len = _mm256_blendv_ps(one, _mm256_sqrt_ps(len2), outside);
+      nx = _mm256_blendv_ps(nx, _mm256_div_ps(nx, len), outside), ny = _mm256_blendv_ps(ny, _mm256_div_ps(ny, len), outside);
+      nz = _mm256_sqrt_ps(_mm256_max_ps(_mm256_sub_ps(_mm256_sub_ps(one, _mm256_mul_ps(nx, nx)), _mm256_mul_ps(ny, ny)), zero));
+    } else {
+      const float D = float(GlobeRenderer::kCameraDistance);
+      const __m256 halfH = _mm256_set1_ps(lens.halfH), tanHalf = _mm256_set1_ps(lens.tanHalf), d = _mm256_set1_ps(D);
+      const __m256 rx = _mm256_mul_ps(_mm256_div_ps(dx, halfH), tanHalf), ry = _mm256_mul_ps(_mm256_div_ps(dy, halfH), tanHalf);
+      const __m256 inv = _mm256_div_ps(one, _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(rx, rx), _mm256_mul_ps(ry, ry)), one)));
+      const __m256 ux = _mm256_mul_ps(rx, inv), uy = _mm256_mul_ps(ry, inv), uz = _mm256_sub_ps(zero, inv);
+      const __m256 b = _mm256_mul_ps(d, uz);
+      const __m256 disc = _mm256_max_ps(_mm256_sub_ps(_mm256_mul_ps(b, b), _mm256_set1_ps(D * D - 1)), zero);
+      const __m256 t = _mm256_sub_ps(_mm256_sub_ps(zero, b), _mm256_sqrt_ps(disc));
+      const __m256 hx = _mm256_mul_ps(ux, t), hy = _mm256_mul_ps(uy, t), hz = _mm256_add_ps(d, _mm256_mul_ps(uz, t));
+      const __m256 n = _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(hx, hx), _mm256_mul_ps(hy, hy)), _mm256_mul_ps(hz, hz)));
+      nx = _mm256_div_ps(hx, n), ny = _mm256_div_ps(hy, n), nz = _mm256_div_ps(hz, n);
+    }
+    alignas(32) float xs[8], ys[8], zs[8], r[8], g[8], bl[8], sheen[8];
+    _mm256_store_ps(xs, nx), _mm256_store_ps(ys, ny), _mm256_store_ps(zs, nz);
+    if (lit) {
+      auto dot = [&](const Vec& v) __attribute__((target("avx2"))) {
+        return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nx, _mm256_set1_ps(v.x)), _mm256_mul_ps(ny, _mm256_set1_ps(v.y))),
+                             _mm256_mul_ps(nz, _mm256_set1_ps(v.z)));
+      };
+      const __m256 diffuse = _mm256_max_ps(dot(light.key), zero), nh = _mm256_max_ps(dot(light.half), zero);
+      const __m256 n2 = _mm256_mul_ps(nh, nh), n4 = _mm256_mul_ps(n2, n2), n8 = _mm256_mul_ps(n4, n4);
+      const __m256 specular = _mm256_mul_ps(_mm256_set1_ps(255 * 0.1f * 0.92f), _mm256_mul_ps(_mm256_mul_ps(n8, n8), n8));
+      _mm256_store_ps(sheen, _mm256_and_ps(specular, _mm256_cmp_ps(diffuse, zero, _CMP_GT_OQ)));
+      float* channels[3] = {r, g, bl};
+      for (int c = 0; c < 3; ++c)
+        _mm256_store_ps(channels[c], _mm256_add_ps(_mm256_set1_ps(light.ambient[c]), _mm256_mul_ps(_mm256_set1_ps(light.keyColor[c]), diffuse)));
+    }
+    for (int k = 0; k < std::min(8, count - i); ++k) {
+      Node& node = out[i + k];
+      node.normal = {xs[k], ys[k], zs[k]};
+      node.shade = lit ? Shade{r[k], g[k], bl[k], sheen[k]} : Shade{};
+    }
+  }
+}
+
+// The picture's (u, v) at `count` sphere points turned back by `q`, eight at once: the same sums in
+// the same order as texelAt(unrotate(q, n)).
+__attribute__((target("avx2"))) void texelsAt8(const Texels& t, const GlobeOrientation& q, const Node* nodes, int count, float* uv) {
+  const __m256 zero = _mm256_setzero_ps(), two = _mm256_set1_ps(2);
+  const __m256 qx = _mm256_set1_ps(-q.x), qy = _mm256_set1_ps(-q.y), qz = _mm256_set1_ps(-q.z), qw = _mm256_set1_ps(q.w);
+  auto atan2 = [&](__m256 y, __m256 x) __attribute__((target("avx2"))) {
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256 ax = _mm256_andnot_ps(sign, x), ay = _mm256_andnot_ps(sign, y);
+    const __m256 mx = _mm256_max_ps(ax, ay), mn = _mm256_min_ps(ax, ay);
+    const __m256 a = _mm256_and_ps(_mm256_div_ps(mn, mx), _mm256_cmp_ps(mx, zero, _CMP_GT_OQ));
+    const __m256 s = _mm256_mul_ps(a, a);
+    auto step = [&](__m256 r, float k) __attribute__((target("avx2"))) { return _mm256_add_ps(_mm256_mul_ps(r, s), _mm256_set1_ps(k)); };
+    __m256 r = _mm256_mul_ps(step(step(step(step(_mm256_set1_ps(-0.0046496475f), 0.0241728003f), -0.0584510809f), 0.1003782693f), -0.1427627390f), s);
+    r = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(r, _mm256_set1_ps(0.1999013615f)), s), _mm256_set1_ps(0.3332995169f));
+    r = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(r, s), a), a);
+    r = _mm256_blendv_ps(r, _mm256_sub_ps(_mm256_set1_ps(1.57079637f), r), _mm256_cmp_ps(ay, ax, _CMP_GT_OQ));
+    r = _mm256_blendv_ps(r, _mm256_sub_ps(_mm256_set1_ps(3.14159274f), r), _mm256_cmp_ps(x, zero, _CMP_LT_OQ));
+    return _mm256_blendv_ps(r, _mm256_xor_ps(r, sign), _mm256_cmp_ps(y, zero, _CMP_LT_OQ));
+  };
+  for (int i = 0; i < count; i += 8) {
+    alignas(32) float xs[8] = {}, ys[8] = {}, zs[8] = {}, us[8], vs[8];
+    for (int k = 0; k < std::min(8, count - i); ++k) xs[k] = nodes[i + k].normal.x, ys[k] = nodes[i + k].normal.y, zs[k] = nodes[i + k].normal.z;
+    const __m256 vx = _mm256_load_ps(xs), vy = _mm256_load_ps(ys), vz = _mm256_load_ps(zs);
+    const __m256 tx = _mm256_mul_ps(two, _mm256_sub_ps(_mm256_mul_ps(qy, vz), _mm256_mul_ps(qz, vy)));
+    const __m256 ty = _mm256_mul_ps(two, _mm256_sub_ps(_mm256_mul_ps(qz, vx), _mm256_mul_ps(qx, vz)));
+    const __m256 tz = _mm256_mul_ps(two, _mm256_sub_ps(_mm256_mul_ps(qx, vy), _mm256_mul_ps(qy, vx)));
+    const __m256 px = _mm256_add_ps(_mm256_add_ps(vx, _mm256_mul_ps(qw, tx)), _mm256_sub_ps(_mm256_mul_ps(qy, tz), _mm256_mul_ps(qz, ty)));
+    const __m256 py = _mm256_add_ps(_mm256_add_ps(vy, _mm256_mul_ps(qw, ty)), _mm256_sub_ps(_mm256_mul_ps(qz, tx), _mm256_mul_ps(qx, tz)));
+    const __m256 pz = _mm256_add_ps(_mm256_add_ps(vz, _mm256_mul_ps(qw, tz)), _mm256_sub_ps(_mm256_mul_ps(qx, ty), _mm256_mul_ps(qy, tx)));
+    const __m256 half = _mm256_set1_ps(0.5f);
+    _mm256_store_ps(us, _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(atan2(px, pz), _mm256_set1_ps(3.14159274f)), _mm256_set1_ps(t.uScale)), half));
+    const __m256 flat = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(px, px), _mm256_mul_ps(pz, pz)));
+    _mm256_store_ps(vs, _mm256_sub_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(1.57079637f), atan2(py, flat)), _mm256_set1_ps(t.vScale)), half));
+    for (int k = 0; k < std::min(8, count - i); ++k) uv[2 * (i + k)] = us[k], uv[2 * (i + k) + 1] = vs[k];
+  }
+}
+
+// The fixed-point rows of a blended block of `size` pixels from its corners (top left, top right,
+// bottom left, bottom right), eight rows at once: the same sums in the same order as the block's
+// rows one by one.
+__attribute__((target("avx2"))) void spans8(const Corner* c, float width, int size, Span* out) {
+  constexpr float kLight = 65536;
+  const float f = 1.0f / size;
+  const __m256 s = _mm256_mul_ps(_mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_ps(f)), step = _mm256_set1_ps(f);
+  auto lerp = [&](float a, float b) __attribute__((target("avx2"))) { return _mm256_add_ps(_mm256_set1_ps(a), _mm256_mul_ps(_mm256_set1_ps(b - a), s)); };
+  auto fixed = [&](__m256 v, float scale) __attribute__((target("avx2"))) { return _mm256_cvttps_epi32(_mm256_mul_ps(v, _mm256_set1_ps(scale))); };
+  const __m256 ul = lerp(c[0].u, c[2].u), ur = lerp(c[1].u, c[3].u), vl = lerp(c[0].v, c[2].v), vr = lerp(c[1].v, c[3].v);
+  const __m256 left[4] = {lerp(c[0].shade.r, c[2].shade.r), lerp(c[0].shade.g, c[2].shade.g), lerp(c[0].shade.b, c[2].shade.b),
+                          lerp(c[0].shade.sheen, c[2].shade.sheen)};
+  const __m256 right[4] = {lerp(c[1].shade.r, c[3].shade.r), lerp(c[1].shade.g, c[3].shade.g), lerp(c[1].shade.b, c[3].shade.b),
+                           lerp(c[1].shade.sheen, c[3].shade.sheen)};
+  alignas(32) int fields[12][8];
+  auto keep = [&](int field, __m256i v) __attribute__((target("avx2"))) { _mm256_store_si256(reinterpret_cast<__m256i*>(fields[field]), v); };
+  keep(0, fixed(_mm256_add_ps(ul, _mm256_set1_ps(2 * width)), kFixed));
+  keep(1, fixed(_mm256_add_ps(vl, _mm256_set1_ps(1)), kFixed));
+  keep(2, fixed(_mm256_mul_ps(_mm256_sub_ps(ur, ul), step), kFixed));
+  keep(3, fixed(_mm256_mul_ps(_mm256_sub_ps(vr, vl), step), kFixed));
+  for (int k = 0; k < 4; ++k) {
+    keep(4 + k, fixed(left[k], kLight));
+    keep(8 + k, fixed(_mm256_mul_ps(_mm256_sub_ps(right[k], left[k]), step), kLight));
+  }
+  for (int j = 0; j < std::min(size, 8); ++j) {
+    out[j] = {fields[0][j], fields[1][j], fields[2][j],  fields[3][j],  fields[4][j],  fields[5][j],
+              fields[6][j], fields[7][j], fields[8][j], fields[9][j], fields[10][j], fields[11][j]};
+  }
+}
+
+// The same one by one, where the processor has no AVX2.
+void texelsAt(const Texels& t, const GlobeOrientation& q, const Node* nodes, int count, float* uv) {
+  if (kEightAtOnce) return texelsAt8(t, q, nodes, count, uv);
+  for (int i = 0; i < count; ++i) texelAt(t, unrotate(q, nodes[i].normal), uv[2 * i], uv[2 * i + 1]);
+}
+
 inline QRgb shaded(float r, float g, float b, const Shade& s) {
   return qRgb(toByte(r * s.r + s.sheen), toByte(g * s.g + s.sheen), toByte(b * s.b + s.sheen));
 }
@@ -442,6 +585,12 @@ struct GlobeRenderer::Geometry {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0, columns = 0;  // the disk's bounds in pixels; blocks per row
   float cx = 0, cy = 0, rim = 0, tanHalf = 0;
   std::vector<Band> bands;
+  // Counts the disks made, so what a frame derives from one is made again only for a new one.
+  quint64 generation = 0;
+
+  // Finds the band's corners, its blocks' middles and its rim pixels.
+  void fill(Band& band) const;
+  void levelDistances(float texelsPerRadian, int count, std::vector<float>& out) const;
 
   // The sphere point seen at a point of the frame, in the camera's frame; points just past the rim
   // take its edge.
@@ -466,7 +615,18 @@ struct GlobeRenderer::Geometry {
     const float t = -b - std::sqrt(disc);
     return normalized({ux * t, uy * t, D + uz * t});
   }
-  float distance(float px, float py) const { return std::hypot(px - cx, py - cy); }
+  float distance2(float px, float py) const { return (px - cx) * (px - cx) + (py - cy) * (py - cy); }
+  // The sphere points and their light at (px + i·step, py) for i below count.
+  void pointsAlong(const Lighting& lighting, float px, float step, float py, int count, Node* out) const {
+    if (kEightAtOnce) {
+      const Lens lens{view.projection == Projection::orthographic, cx, cy, rim, tanHalf, size.height() / 2.0f};
+      return pointsAlong8(lens, lighting, view.lit, px, step, py, count, out);
+    }
+    for (int i = 0; i < count; ++i) {
+      out[i].normal = normalAt(px + float(i) * step, py);
+      out[i].shade = view.lit ? lighting.at(out[i].normal) : Shade{};
+    }
+  }
   // The arc of the sphere a pixel spans outwards at a distance from the disk's centre, taken no
   // further out than a pixel's step stays on the disk. It grows towards the rim, so a block's
   // widest is at its farthest corner.
@@ -482,11 +642,11 @@ GlobeRenderer::GlobeRenderer(std::shared_ptr<const QImage> texture)
 
 GlobeRenderer::~GlobeRenderer() = default;
 
-GlobeRenderer::Geometry& GlobeRenderer::geometryFor(QSize size, const View& view) {
+bool GlobeRenderer::prepareGeometry(QSize size, const View& view) {
   Geometry& g = *geometry_;
   if (g.size == size && g.view.projection == view.projection && g.view.fieldOfView == view.fieldOfView &&
       g.view.lit == view.lit && !g.bands.empty())
-    return g;
+    return false;
   g.size = size;
   g.view = view;
   const int w = size.width(), h = size.height();
@@ -502,77 +662,106 @@ GlobeRenderer::Geometry& GlobeRenderer::geometryFor(QSize size, const View& view
   const int rows = std::max(0, (g.y1 - g.y0 + kBlock - 1) / kBlock);
   // A band per row of blocks: the workers take them one by one, so one the machine holds back
   // holds back little of the frame.
-  const int rowsPerBand = 1;
-  const int bandCount = (rows + rowsPerBand - 1) / rowsPerBand;
-  g.bands.resize(size_t(bandCount));
-  for (int i = 0; i < bandCount; ++i) g.bands[size_t(i)].row0 = i * rowsPerBand, g.bands[size_t(i)].row1 = std::min(rows, (i + 1) * rowsPerBand);
+  g.bands.resize(size_t(rows));
+  for (int i = 0; i < rows; ++i) g.bands[size_t(i)].row0 = i, g.bands[size_t(i)].row1 = i + 1;
+  ++g.generation;
+  return true;
+}
+
+void GlobeRenderer::Geometry::fill(Band& band) const {
   const Lighting lighting;
-  const float blendRadius = g.rim - 0.5f;  // every pixel within is wholly on the disk
-  auto fill = [&](Band& band) {
-    const int columns = g.columns, nodeColumns = columns + 1;
-    band.nodes.resize(size_t(band.row1 - band.row0 + 1) * size_t(nodeColumns));
-    band.uv.resize(band.nodes.size() * 2);
-    band.blended.resize(size_t(band.row1 - band.row0) * size_t(columns));
-    band.spread.resize(band.blended.size());
-    band.middles.resize(band.blended.size());
-    band.samples.clear();
-    for (int r = band.row0; r <= band.row1; ++r) {
-      for (int c = 0; c < nodeColumns; ++c) {
-        Node& node = band.nodes[size_t(r - band.row0) * size_t(nodeColumns) + size_t(c)];
-        const float px = g.x0 + c * kBlock + 0.5f, py = g.y0 + r * kBlock + 0.5f;
-        node.inside = g.distance(px, py) <= blendRadius;
-        if (!node.inside) continue;
-        node.normal = g.normalAt(px, py);
-        node.shade = view.lit ? lighting.at(node.normal) : Shade{};
+  const int w = size.width();
+  const float blendRadius = rim - 0.5f;  // every pixel within is wholly on the disk
+  const float blendRadius2 = blendRadius * blendRadius, edge = rim + 0.5f;
+  const int nodeColumns = columns + 1;
+  band.nodes.resize(size_t(band.row1 - band.row0 + 1) * size_t(nodeColumns));
+  band.uv.resize(band.nodes.size() * 2);
+  band.blended.resize(size_t(band.row1 - band.row0) * size_t(columns));
+  band.farthest.resize(band.blended.size());
+  band.middles.resize(band.blended.size());
+  band.middleUv.resize(band.middles.size() * 2);
+  band.samples.clear();
+  for (int r = band.row0; r <= band.row1; ++r) {
+    Node* row = &band.nodes[size_t(r - band.row0) * size_t(nodeColumns)];
+    const float py = y0 + r * kBlock + 0.5f;
+    pointsAlong(lighting, x0 + 0.5f, kBlock, py, nodeColumns, row);
+    for (int c = 0; c < nodeColumns; ++c) row[c].inside = blendRadius >= 0 && distance2(x0 + c * kBlock + 0.5f, py) <= blendRadius2;
+  }
+  for (int r = band.row0; r < band.row1; ++r)
+    pointsAlong(lighting, x0 + kBlock / 2 + 0.5f, kBlock, y0 + r * kBlock + kBlock / 2 + 0.5f, columns,
+                &band.middles[size_t(r - band.row0) * size_t(columns)]);
+  for (int r = band.row0; r < band.row1; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      const Node* top = &band.nodes[size_t(r - band.row0) * size_t(nodeColumns) + size_t(c)];
+      const Node* bottom = top + nodeColumns;
+      const size_t index = size_t(r - band.row0) * size_t(columns) + size_t(c);
+      uchar& blended = band.blended[index];
+      const int px0 = x0 + c * kBlock, py0 = y0 + r * kBlock;
+      // The corner farthest from the centre: the one on the far side in each direction.
+      const float fx = std::max(std::fabs(px0 + 0.5f - cx), std::fabs(px0 + kBlock + 0.5f - cx));
+      const float fy = std::max(std::fabs(py0 + 0.5f - cy), std::fabs(py0 + kBlock + 0.5f - cy));
+      const float farthest = band.farthest[index] = std::sqrt(fx * fx + fy * fy);
+      blended = top[0].inside && top[1].inside && bottom[0].inside && bottom[1].inside;
+      if (blended) continue;
+      const int across = std::min(x1 - px0, kBlock);
+      for (int py = py0; py < std::min(y1, py0 + kBlock); ++py) {
+        float d2[kBlock];
+        bool any = false;
+        for (int i = 0; i < across; ++i) {
+          d2[i] = distance2(px0 + i + 0.5f, py + 0.5f);
+          any = any || d2[i] < edge * edge;
+        }
+        if (!any) continue;
+        Node points[kBlock];
+        pointsAlong(lighting, px0 + 0.5f, 1, py + 0.5f, across, points);
+        for (int i = 0; i < across; ++i) {
+          if (!(d2[i] < edge * edge)) continue;
+          const float alpha = std::clamp(rim - std::sqrt(d2[i]) + 0.5f, 0.0f, 1.0f);
+          if (alpha <= 0) continue;
+          band.samples.push_back({py * w + px0 + i, alpha, farthest, points[i].normal, points[i].shade});
+        }
       }
     }
-    for (int r = band.row0; r < band.row1; ++r) {
-      for (int c = 0; c < columns; ++c) {
-        const Node* top = &band.nodes[size_t(r - band.row0) * size_t(nodeColumns) + size_t(c)];
-        const Node* bottom = top + nodeColumns;
-        const size_t index = size_t(r - band.row0) * size_t(columns) + size_t(c);
-        uchar& blended = band.blended[index];
-        const int px0 = g.x0 + c * kBlock, py0 = g.y0 + r * kBlock;
-        float farthest = 0;
-        for (int k = 0; k < 4; ++k) farthest = std::max(farthest, g.distance(px0 + (k & 1) * kBlock + 0.5f, py0 + (k >> 1) * kBlock + 0.5f));
-        const float spread = band.spread[index] = g.spreadAt(farthest);
-        blended = top[0].inside && top[1].inside && bottom[0].inside && bottom[1].inside;
-        if (blended) {
-          Node& middle = band.middles[index];
-          middle.normal = g.normalAt(px0 + kBlock / 2 + 0.5f, py0 + kBlock / 2 + 0.5f);
-          middle.shade = view.lit ? lighting.at(middle.normal) : Shade{};
-          continue;
-        }
-        for (int py = py0; py < std::min(g.y1, py0 + kBlock); ++py) {
-          for (int px = px0; px < std::min(g.x1, px0 + kBlock); ++px) {
-            const float alpha = std::clamp(g.rim - g.distance(px + 0.5f, py + 0.5f) + 0.5f, 0.0f, 1.0f);
-            if (alpha <= 0) continue;
-            Sample s{py * w + px, alpha, spread, g.normalAt(px + 0.5f, py + 0.5f), {}};
-            if (view.lit) s.shade = lighting.at(s.normal);
-            band.samples.push_back(s);
-          }
-        }
-      }
+  }
+}
+
+// The distances from the disk's centre at which a pixel starts to span 2, 4, 8… texels of a
+// picture with `texelsPerRadian`, up to `count` of them: a block whose farthest corner lies at
+// or past the k-th reads level k. The arc a pixel spans grows outwards, so each is found by halving.
+void GlobeRenderer::Geometry::levelDistances(float texelsPerRadian, int count, std::vector<float>& out) const {
+  out.assign(size_t(std::max(0, count)), std::numeric_limits<float>::infinity());
+  const float outermost = std::max(0.0f, rim - 1.5f);
+  const float most = spreadAt(outermost) * texelsPerRadian;
+  for (int k = 0; k < count; ++k) {
+    const float texels = std::ldexp(1.0f, k + 1);
+    if (most < texels) break;
+    float low = 0, high = outermost;
+    if (spreadAt(low) * texelsPerRadian >= texels) {
+      out[size_t(k)] = 0;
+      continue;
     }
-  };
-  auto fillBand = [&](int i) { fill(g.bands[size_t(i)]); };
-  forEach(int(g.bands.size()), fillBand);
-  return g;
+    // spread(low) below, spread(high) at or above: narrow down to neighbouring floats.
+    for (int i = 0; i < 40 && std::nextafter(low, high) < high; ++i) {
+      const float middle = low + (high - low) / 2;
+      (spreadAt(middle) * texelsPerRadian >= texels ? high : low) = middle;
+    }
+    out[size_t(k)] = high;
+  }
 }
 
 QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const View& view) {
   size = size.expandedTo(QSize(1, 1));
-  const Geometry* before = geometry_->bands.empty() ? nullptr : geometry_.get();
-  const bool sameDisk = before && geometry_->size == size && geometry_->view.projection == view.projection &&
-                        geometry_->view.fieldOfView == view.fieldOfView;
+  const bool drawn = !geometry_->bands.empty() && geometry_->size == size && geometry_->view.projection == view.projection;
+  const float rimBefore = geometry_->rim;
+  const bool stale = prepareGeometry(size, view);
+  Geometry& geometry = *geometry_;
   // A frame still held elsewhere is left alone; ours is drawn over, and cleared only when the disk
-  // moved.
-  const bool reuse = frame_.size() == size && frame_.isDetached() && sameDisk;
+  // may leave some of it bare: every pixel the disk covered is drawn again while it stays or grows.
+  const bool reuse = frame_.size() == size && frame_.isDetached() && drawn && geometry.rim >= rimBefore;
   if (!reuse) {
     if (frame_.size() != size || !frame_.isDetached()) frame_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
     frame_.fill(Qt::transparent);
   }
-  Geometry& geometry = geometryFor(size, view);
   auto* pixels = reinterpret_cast<QRgb*>(frame_.bits());
   const int w = size.width();
   // Texels per pixel at the middle of the globe, where they are fewest.
@@ -581,22 +770,26 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
     arc = 2 * std::tan(std::clamp(view.fieldOfView, 0.5, 170.0) * kDegrees / 2) / size.height() * (kCameraDistance - 1);
   if (hasTexture() && !levels_) levels_ = levelsOf(texture_);
   std::vector<Texels> levels;
-  float texelsPerRadian = 0;
+  levels.reserve(levels_ ? levels_->size() : 0);
   if (hasTexture() && levels_) {
     const QImage& full = levels_->front();
     const bool nearest = arc * full.height() / std::numbers::pi > 1.5;
-    levels.reserve(levels_->size());
     // A smaller level is read where its texels are about a pixel, so it is always blended.
     for (const QImage& level : *levels_) levels.emplace_back(level, nearest && levels.empty(), full);
-    texelsPerRadian = float(full.height() / std::numbers::pi);
+    const float texelsPerRadian = float(full.height() / std::numbers::pi);
+    if (levelDistancesFor_ != geometry.generation || levelDistancesTexels_ != texelsPerRadian ||
+        levelDistances_.size() != levels.size() - 1) {
+      geometry.levelDistances(texelsPerRadian, int(levels.size()) - 1, levelDistances_);
+      levelDistancesFor_ = geometry.generation, levelDistancesTexels_ = texelsPerRadian;
+    }
   }
-  // The level whose texels are about a pixel where a pixel spans `spread` of the sphere: the full
-  // picture until a pixel spans two of its texels.
-  auto levelFor = [&](float spread) -> const Texels* {
+  // The level whose texels are about a pixel for a block whose farthest corner lies `farthest` from
+  // the centre: the full picture until a pixel there spans two of its texels.
+  auto levelFor = [&](float farthest) -> const Texels* {
     if (levels.empty()) return nullptr;
-    const float texels = spread * texelsPerRadian;
-    const int level = texels >= 2 ? std::ilogb(texels) : 0;
-    return &levels[size_t(std::min(level, int(levels.size()) - 1))];
+    size_t level = 0;
+    while (level < levelDistances_.size() && farthest >= levelDistances_[level]) ++level;
+    return &levels[level];
   };
   const QColor fallback = fallbackColor();
   const float fr = fallback.red(), fg = fallback.green(), fb = fallback.blue();
@@ -629,7 +822,7 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
   // Draws the block of `size` pixels at (px0, py0) from its corners (top left, top right, bottom
   // left, bottom right) in the texels of level `t`, split while its middle (found here unless
   // kept) strays from the blend.
-  auto block = [&](auto& self, const Texels* t, int px0, int py0, int size, Corner* c, const Node* kept) -> void {
+  auto block = [&](auto& self, const Texels* t, int px0, int py0, int size, Corner* c, const Corner* kept) -> void {
     const int columnsHere = std::min(size, geometry.x1 - px0), rowsHere = std::min(size, geometry.y1 - py0);
     const float f = 1.0f / size;
     if (!t) {
@@ -646,7 +839,7 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
     if (c[0].u >= width) c[0].u -= width;
     for (int k = 1; k < 4; ++k) c[k].u = c[0].u + wrapped(c[k].u - c[0].u, width);
     const float half = size / 2.0f;
-    Corner middle = kept ? cornerOf(*t, kept->normal, kept->shade) : cornerAt(*t, px0 + half + 0.5f, py0 + half + 0.5f);
+    Corner middle = kept ? *kept : cornerAt(*t, px0 + half + 0.5f, py0 + half + 0.5f);
     middle.u = c[0].u + wrapped(middle.u - c[0].u, width);
     const float lowU = std::min({c[0].u, c[1].u, c[2].u, c[3].u}), highU = std::max({c[0].u, c[1].u, c[2].u, c[3].u});
     const Shade mean = mix(mix(c[0].shade, c[3].shade, 0.5f), mix(c[1].shade, c[2].shade, 0.5f), 0.5f);
@@ -661,6 +854,12 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
     if (!nearPole && std::fabs(middle.u - (c[0].u + c[1].u + c[2].u + c[3].u) / 4) <= kBlendTolerance &&
         std::fabs(middle.v - (c[0].v + c[1].v + c[2].v + c[3].v) / 4) <= kBlendTolerance && highU - lowU < width / 4 &&
         light <= 1) {
+      if (kEightAtOnce && !t->nearest && size <= 8) {
+        Span spans[8];
+        spans8(c, width, size, spans);
+        for (int j = 0; j < rowsHere; ++j) shadeRow8(*t, spans[j], pixels + (py0 + j) * w + px0, columnsHere);
+        return;
+      }
       for (int j = 0; j < rowsHere; ++j) {
         const float s = j * f;
         const Shade left = mix(c[0].shade, c[2].shade, s), right = mix(c[1].shade, c[3].shade, s);
@@ -708,15 +907,14 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
   auto draw = [&](Band& band) {
     const int columns = geometry.columns, nodeColumns = columns + 1;
     if (!levels.empty()) {
-      for (size_t i = 0; i < band.nodes.size(); ++i) {
-        if (band.nodes[i].inside) texelAt(levels.front(), unrotate(orientation, band.nodes[i].normal), band.uv[2 * i], band.uv[2 * i + 1]);
-      }
+      texelsAt(levels.front(), orientation, band.nodes.data(), int(band.nodes.size()), band.uv.data());
+      texelsAt(levels.front(), orientation, band.middles.data(), int(band.middles.size()), band.middleUv.data());
     }
     for (int r = band.row0; r < band.row1; ++r) {
       for (int c = 0; c < columns; ++c) {
         const size_t index = size_t(r - band.row0) * size_t(columns) + size_t(c);
         if (!band.blended[index]) continue;
-        const Texels* t = levelFor(band.spread[index]);
+        const Texels* t = levelFor(band.farthest[index]);
         const float ku = t ? t->ku : 1, kv = t ? t->kv : 1;
         const size_t corner = size_t(r - band.row0) * size_t(nodeColumns) + size_t(c);
         Corner corners[4];
@@ -724,12 +922,19 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
           const size_t i = corner + size_t(k & 1) + size_t(k >> 1) * size_t(nodeColumns);
           corners[k] = {(band.uv[2 * i] + 0.5f) * ku - 0.5f, (band.uv[2 * i + 1] + 0.5f) * kv - 0.5f, band.nodes[i].shade};
         }
-        block(block, t, geometry.x0 + c * kBlock, geometry.y0 + r * kBlock, kBlock, corners, &band.middles[index]);
+        // The middle as the full picture gives it, found with the corners, or on its own in a level's texels.
+        Corner middle{};
+        if (t) {
+          const Node& point = band.middles[index];
+          middle = t == &levels.front() ? Corner{band.middleUv[2 * index], band.middleUv[2 * index + 1], point.shade}
+                                        : cornerOf(*t, point.normal, point.shade);
+        }
+        block(block, t, geometry.x0 + c * kBlock, geometry.y0 + r * kBlock, kBlock, corners, t ? &middle : nullptr);
       }
     }
     for (const Sample& s : band.samples) {
       float r, g, b;
-      exact(levelFor(s.spread), s.normal, r, g, b);
+      exact(levelFor(s.farthest), s.normal, r, g, b);
       r = r * s.shade.r + s.shade.sheen, g = g * s.shade.g + s.shade.sheen, b = b * s.shade.b + s.shade.sheen;
       if (s.alpha >= 1) {
         pixels[s.offset] = qRgb(toByte(r), toByte(g), toByte(b));
@@ -740,7 +945,13 @@ QImage GlobeRenderer::render(QSize size, GlobeOrientation orientation, const Vie
       }
     }
   };
-  auto drawBand = [&](int i) { draw(geometry.bands[size_t(i)]); };
+  // Each band is filled, when the disk is new, by the thread that draws it: one pass over the
+  // frame, so a frame waits once for its slowest helper.
+  auto drawBand = [&](int i) {
+    Band& band = geometry.bands[size_t(i)];
+    if (stale) geometry.fill(band);
+    draw(band);
+  };
   forEach(int(geometry.bands.size()), drawBand);
   return frame_;
 }

@@ -75,11 +75,18 @@ class GlobeRenderer {
 
  private:
   struct Geometry;
-  Geometry& geometryFor(QSize size, const View& view);
+  // Makes the disk's bounds and bands for a new size or view; true when the bands are to be filled
+  // again before they are drawn.
+  bool prepareGeometry(QSize size, const View& view);
 
   std::shared_ptr<const QImage> texture_;
   std::shared_ptr<const Levels> levels_;  // made on the first frame that needs them
   std::unique_ptr<Geometry> geometry_;
+  // The distances from the disk's centre at which the picture's smaller levels start, for the
+  // disk and the picture's texels per radian they were found for.
+  std::vector<float> levelDistances_;
+  quint64 levelDistancesFor_ = 0;
+  float levelDistancesTexels_ = 0;
   // The last frame, drawn over again once nobody else holds it.
   QImage frame_;
 };

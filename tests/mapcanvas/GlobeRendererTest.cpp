@@ -292,17 +292,19 @@ TEST(GlobeRenderer, WithoutAPictureTheGlobeIsTheSeaColourAndTheSharedPictureIsKe
 
 TEST(GlobeRenderer, FramesMatchThePlainPixelByPixelDrawing) {
   const auto picture = seamlessPicture();
-  GlobeRenderer::View lit, zoomed, flat = unlit(GlobeRenderer::Projection::orthographic);
+  GlobeRenderer::View lit, nearer, zoomed, flat = unlit(GlobeRenderer::Projection::orthographic);
+  nearer.fieldOfView = 33;
   zoomed.fieldOfView = 7.6;
   struct Case {
     QSize size;
     double latitude, longitude;
     GlobeRenderer::View view;
   };
-  // One renderer for all, in this order: the frame is drawn over while the disk stays, cleared
-  // when it shrinks, and a new size or view redoes the geometry.
+  // One renderer for all, in this order: the frame is drawn over while the disk stays or grows,
+  // cleared when it shrinks, and a new size or view redoes the geometry.
   const Case cases[] = {
       {{600, 600}, 35, 135, lit},            // the fly-in's start
+      {{600, 600}, 35, 135, nearer},         // zooming: the disk grows, its rim still in the frame
       {{600, 600}, 10, 180, lit},            // facing the seam
       {{600, 600}, 35, 179.9, zoomed},       // the disk past the frame, the seam across it
       {{600, 600}, 89.5, 20, lit},           // the north pole in the middle
