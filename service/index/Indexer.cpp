@@ -62,8 +62,6 @@ constexpr auto kReadPatience = std::chrono::milliseconds(250);
 // A root new to the index with at least this many files (and as many as the index holds
 // already) is written in bulk: see Indexer::writeBatch.
 constexpr size_t kBulkMinFiles = 4096;
-// How many times what it held the table is after each bulk batch (see indexProbed).
-constexpr size_t kBulkGrowth = 10;
 // The indexes a batch's own statements read (the shot groups of its files and their stacks):
 // they stay while a bulk batch writes.
 constexpr const char* kKeptInBulk[] = {"files_group", "stacks_group"};
@@ -748,15 +746,13 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
   // new root's files come sorted already.
   const auto byPath = [](const Probed& a, const Probed& b) { return a.file.path < b.file.path; };
   if (!std::is_sorted(pending.begin(), pending.end(), byPath)) std::sort(pending.begin(), pending.end(), byPath);
-  // A bulk batch builds the indexes over the whole table, so each one makes the table ten times
-  // what it held, and the last one takes the rest: all the builds add up to about a tenth more
-  // than the last one. The one writer is what a first scan waits for, and a fourfold growth
-  // built the indexes over three quarters of the table more on the way. The gallery still shows
-  // the first thousand photos, then ten thousand, at once.
+  // A bulk batch builds the indexes over the whole table, so each one makes the table four
+  // times what it held, and the last one takes the rest: all the builds add up to at most about
+  // one and a half times the last one.
   const std::int64_t heldBefore = bulk ? fileCount() : 0;
   std::vector<size_t> batchEnds;
   for (size_t start = 0; start < pending.size(); start = batchEnds.back()) {
-    size_t size = bulk ? std::max(kBatchSize, (kBulkGrowth - 1) * (static_cast<size_t>(heldBefore) + start))
+    size_t size = bulk ? std::max(kBatchSize, 3 * (static_cast<size_t>(heldBefore) + start))
                        : std::clamp(start / 4, kBatchSize, kMaxScanBatch);
     // A bulk batch takes the rest when less than twice its size would be left: one more batch
     // would build every index over the whole table again for a part of it.
@@ -785,9 +781,6 @@ void Indexer::indexProbed(std::vector<Probed>& pending, Job* job, IndexSummary& 
       // third longer than exiv2 at a load of 24). Its writing (this function's caller) stays
       // as it is, as it holds the index's writer.
       if (background) ThreadPriority::runAsBatch();
-      // A bulk scan's readers run ahead of its one writer, which the scan waits for: a nice
-      // value one above it leaves the writer a whole core while the readers have the rest.
-      if (bulk) ThreadPriority::setNiceness(ThreadPriority::niceness() + 1);
       std::int64_t read = 0;
       const auto count = [&] {
         if (job && bulk && read > 0) job->addProcessed(read);
