@@ -7,6 +7,7 @@
 #include "platform/ListeningSockets.h"
 
 #include "CoreServiceProcess.h"
+#include "AnswersEverything.h"
 #include "EventLoop.h"
 #include "FakeService.h"
 #include "ManualClock.h"
@@ -450,24 +451,6 @@ class FakeSockets : public ListeningSockets {
 
  private:
   uint owner_;
-};
-
-// Something on the port that answers every request with 200 and keeps what it was sent.
-class AnswersEverything : public QTcpServer {
- public:
-  explicit AnswersEverything(quint16 port = 0) {
-    listen(QHostAddress::LocalHost, port);
-    connect(this, &QTcpServer::newConnection, this, [this] {
-      while (QTcpSocket* socket = nextPendingConnection()) {
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-          received += socket->readAll();
-          socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
-          socket->disconnectFromHost();
-        });
-      }
-    });
-  }
-  QByteArray received;
 };
 
 NativeEngine::Options realServiceOptions(const QUrl& baseUrl, const QString& logFolder) {

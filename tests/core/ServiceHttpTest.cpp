@@ -1,6 +1,7 @@
 #include "core/ServiceHttp.h"
 #include "core/ServiceOrigin.h"
 
+#include "AnswersEverything.h"
 #include "EventLoop.h"
 #include "FakeService.h"
 
@@ -134,24 +135,14 @@ TEST(ServiceHttp, ARequestMadeJustBeforeItsPortLapsedNeverReachesTheNextListener
   ServiceOrigin::lapse(base);
   drainEvents();
 
-  QTcpServer next;
-  QByteArray received;
-  QObject::connect(&next, &QTcpServer::newConnection, &next, [&] {
-    while (QTcpSocket* socket = next.nextPendingConnection()) {
-      QObject::connect(socket, &QTcpSocket::readyRead, socket, [&received, socket] {
-        received += socket->readAll();
-        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
-        socket->disconnectFromHost();
-      });
-    }
-  });
   silent.close();
-  ASSERT_TRUE(next.listen(QHostAddress::LocalHost, port));
+  AnswersEverything next(port);
+  ASSERT_TRUE(next.isListening());
   for (QTcpSocket* socket : held) socket->abort();
 
   EXPECT_FALSE(await(std::move(withToken)).isOk());
   for (auto& task : occupying) await(std::move(task));
-  EXPECT_FALSE(received.toLower().contains("x-orvane-token")) << received.toStdString();
+  EXPECT_FALSE(next.received.toLower().contains("x-orvane-token")) << next.received.toStdString();
   ServiceOrigin::distrust(base);
 }
 
