@@ -219,6 +219,7 @@ void QuickLookVideoPlayerHolder::takeFrame(const QVideoFrame& frame) {
   if (!frame.isValid() || !isCurrent() || status_ == Status::empty || status_ == Status::ended) return;
   // Only kept here: the decoder waits for this handler to return.
   pendingFrame_ = frame;
+  framed_ = true;
   if (!converting_) convertFrames();
 }
 
@@ -259,12 +260,14 @@ void QuickLookVideoPlayerHolder::load(const QUrl& url, bool autoPlay) {
   loadedPath_ = path;
   frame_ = QImage();
   pendingFrame_ = QVideoFrame();
+  framed_ = false;
   position_ = 0;
   duration_ = 0;
   setStatus(Status::loading);
   playing_ = autoPlay;  // asked for; the player's own state follows as it starts
   emit stateChanged();
   emit frameChanged();
+  QTimer::singleShot(kStallMs, this, [this, ticket] { failIfStalled(ticket); });
   if (openedAhead) {
     // Already paused on its first frame, or about to be: nothing to open again.
     if (autoPlay) player.play();
@@ -303,6 +306,14 @@ void QuickLookVideoPlayerHolder::startSource(quint64 ticket, const QUrl& url, in
   } else {
     player_->pause();
   }
+}
+
+void QuickLookVideoPlayerHolder::failIfStalled(quint64 ticket) {
+  // Not only while loading: stopping the old file reports it loaded on the new one's behalf.
+  if (ticket != ticket_ || framed_ || (status_ != Status::loading && status_ != Status::loaded)) return;
+  setStatus(Status::failed);
+  emit stateChanged();
+  emit failed(QStringLiteral("the player did not open the file"));
 }
 
 void QuickLookVideoPlayerHolder::stop() {

@@ -32,6 +32,9 @@ class QuickLookVideoPlayerHolder : public QObject {
   // How long a new file waits for the old one to pause, and a stopped file stays open.
   static constexpr int kSettleMs = 60;
   static constexpr int kReleaseMs = 1200;
+  // A file that has shown no frame by then is reported as failed: under load GStreamer's
+  // report on a damaged file is now and then lost, and the view would wait for ever.
+  static constexpr int kStallMs = 5000;
 
   explicit QuickLookVideoPlayerHolder(QObject* parent = nullptr);
   ~QuickLookVideoPlayerHolder() override;
@@ -85,12 +88,14 @@ class QuickLookVideoPlayerHolder : public QObject {
   void takeFrame(const QVideoFrame& frame);
   QCoro::Task<> convertFrames();
   void startSource(quint64 ticket, const QUrl& url, int waited);
+  void failIfStalled(quint64 ticket);
 
   QMediaPlayer* player_ = nullptr;  // the shared player while this holder owns it
   std::optional<QString> loadedPath_;
   QImage frame_;
   QVideoFrame pendingFrame_;
   bool converting_ = false;
+  bool framed_ = false;  // a frame of the loaded file has come
   quint64 ticket_ = 0;  // each load and stop: frames and sources of an older one are dropped
   QSize bound_;
   Status status_ = Status::empty;

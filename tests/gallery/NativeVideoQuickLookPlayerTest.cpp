@@ -3,6 +3,7 @@
 
 #include "EventLoop.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMediaPlayer>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -37,6 +39,14 @@ class NativeVideoQuickLookPlayerTest : public ::testing::Test {
                      "-pix_fmt", "yuv420p", path});
     EXPECT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return path;
+  }
+  // Cut off before its index: readable, but the player gives up on it.
+  QString damagedClip(const QString& name) {
+    const QString path = clip(name, 2);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    EXPECT_TRUE(file.resize(file.size() / 3));
     return path;
   }
   // Shows the player on a video, as quick look does.
@@ -124,16 +134,27 @@ TEST_F(NativeVideoQuickLookPlayerTest, AMissingOrDamagedVideoShowsItsPathAndStay
   EXPECT_EQ(gone.pathLabel().text(), dir.filePath("gone.mp4"));
   EXPECT_TRUE(gone.fallbackStill().isNull());  // a plain video has no still of its own
 
-  // Cut off before its index: readable, but the player gives up on it.
-  const QString path = clip("cut.mp4", 2);
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-  ASSERT_TRUE(file.resize(file.size() / 3));
-  file.close();
+  const QString path = damagedClip("cut.mp4");
   NativeVideoQuickLookPlayer& cut = open(path, false);
-  ASSERT_TRUE(runUntil([&] { return cut.isShowingFallback(); }));
+  ASSERT_TRUE(runUntil([&] { return cut.isShowingFallback(); }, 20s));
   EXPECT_EQ(cut.message().text(), "原视频文件已损坏或编码不受支持，无法播放");
   EXPECT_EQ(cut.pathLabel().text(), path);
+}
+
+// Under load GStreamer's report on a damaged file is now and then lost: the view does not
+// wait for it for ever.
+TEST_F(NativeVideoQuickLookPlayerTest, ADamagedVideoWhoseFailureIsNeverReportedStillShowsItsMessage) {
+  const QString path = damagedClip("lost.mp4");
+  NativeVideoQuickLookPlayer& p = open(path, false);
+  auto* shared = QCoreApplication::instance()->findChild<QMediaPlayer*>();
+  ASSERT_NE(shared, nullptr);
+  {
+    const QSignalBlocker lost(shared);
+    ASSERT_TRUE(runUntil([&] { return shared->error() != QMediaPlayer::NoError; }));
+  }
+  EXPECT_FALSE(p.isShowingFallback());
+  ASSERT_TRUE(runUntil([&] { return p.isShowingFallback(); }, 20s));
+  EXPECT_EQ(p.message().text(), "原视频文件已损坏或编码不受支持，无法播放");
 }
 
 // A view that is slow to take a frame (a long paint, a busy window) loses that frame, never

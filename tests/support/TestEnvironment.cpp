@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 
 #include <QDir>
@@ -23,6 +24,11 @@ void TestEnvironment::install() {
     delete tree;
     tree = nullptr;
   });
+  // GStreamer's list of plug-ins is built afresh for a new cache folder, seconds under load:
+  // the test processes share one, outside their own trees.
+  if (qEnvironmentVariableIsEmpty("GST_REGISTRY"))
+    qputenv("GST_REGISTRY",
+            QStringLiteral("%1/orvane-tests-gstreamer-%2.bin").arg(QDir::tempPath()).arg(getuid()).toUtf8());
   const QString home = tree->path() + QStringLiteral("/home");
   QDir().mkpath(home);
   qputenv("HOME", home.toUtf8());
