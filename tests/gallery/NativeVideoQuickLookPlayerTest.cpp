@@ -149,8 +149,10 @@ TEST_F(NativeVideoQuickLookPlayerTest, ADamagedVideoWhoseFailureIsNeverReportedS
   auto* shared = QCoreApplication::instance()->findChild<QMediaPlayer*>();
   ASSERT_NE(shared, nullptr);
   {
+    // Held back until the player has its error; within the stall limit, as the report may
+    // also be lost for real.
     const QSignalBlocker lost(shared);
-    ASSERT_TRUE(runUntil([&] { return shared->error() != QMediaPlayer::NoError; }));
+    runUntil([&] { return shared->error() != QMediaPlayer::NoError; }, 3s);
   }
   EXPECT_FALSE(p.isShowingFallback());
   ASSERT_TRUE(runUntil([&] { return p.isShowingFallback(); }, 20s));
