@@ -349,7 +349,7 @@ QCoro::Task<> NativeApplePhotosStore::scanPhotoLibrary() {
   authStatus_ = status;
   if (!photolib::isGranted(status)) {
     isScanning_ = false;
-    if (permissionDenied()) errorMessage_ = QStringLiteral("没有系统相册权限。请在系统设置中允许 Orvane 访问照片。");
+    if (permissionDenied()) errorMessage_ = QStringLiteral("没有系统相册权限。请在「设置 › 权限与数据 › 系统相册权限」中允许 Orvane 访问照片。");
     emit changed();
     co_return;
   }

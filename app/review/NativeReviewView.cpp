@@ -261,10 +261,12 @@ QWidget* NativeReviewView::buildEmpty() {
   emptyTitle_->setAlignment(Qt::AlignCenter);
   emptyTitle_->setFont(DS::Font::system(16, QFont::Medium));
   emptyHint_ = new QLabel(empty_);
+  emptyHint_->setObjectName(QStringLiteral("review.empty.hint"));
   emptyHint_->setAlignment(Qt::AlignCenter);
   emptyHint_->setFont(DS::Font::system(13, QFont::Normal));
   emptyHint_->setWordWrap(true);
   reloadButton_ = DSPillButton::primary(QStringLiteral("重新载入"), empty_);
+  reloadButton_->setObjectName(QStringLiteral("review.empty.action"));
   connect(reloadButton_, &QPushButton::clicked, this, [this] {
     if (store_.sourceMode() == ReviewSourceMode::applePhotos && store_.pool().appleAuthDenied()) {
       SystemSettingsOpener::open(QUrl(SystemSettingsOpener::kPhotosPrivacyUrl));
@@ -362,8 +364,8 @@ void NativeReviewView::syncEmpty() {
   if (photos && store_.pool().appleAuthDenied()) {
     emptySymbol_->setPixmap(SymbolRegistry::pixmap(QStringLiteral("icloud.slash"), 34, palette.subtleText(), dpr));
     emptyTitle_->setText(QStringLiteral("需要系统相册访问权限"));
-    emptyHint_->setText(QStringLiteral("请在「设置 → 隐私 → 照片」中允许 Orvane 访问照片。"));
-    reloadButton_->setText(QStringLiteral("打开系统设置"));
+    emptyHint_->setText(QStringLiteral("请在「设置 › 权限与数据 › 系统相册权限」中允许 Orvane 访问照片。"));
+    reloadButton_->setText(QStringLiteral("打开照片权限设置"));
     reloadButton_->show();
     return;
   }

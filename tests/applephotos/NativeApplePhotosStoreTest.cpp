@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -85,12 +86,14 @@ TEST_F(NativeApplePhotosStoreTest, AScanWritesTheIndexAndTheListShowsWhatTheLibr
   const QDateTime written = QFileInfo(indexPath).lastModified();
   grant(AuthorizationStatus::Denied);
   await(store->scanPhotoLibrary());
-  EXPECT_EQ(store->errorMessage(), "没有系统相册权限。请在系统设置中允许 Orvane 访问照片。");
+  EXPECT_EQ(store->errorMessage(), "没有系统相册权限。请在「设置 › 权限与数据 › 系统相册权限」中允许 Orvane 访问照片。");
   EXPECT_TRUE(store->permissionDenied());
   EXPECT_FALSE(store->canStartImport());
   EXPECT_EQ(QFileInfo(indexPath).lastModified(), written);
   NativeApplePhotosView view(*store);
-  EXPECT_FALSE(view.findChild<QWidget*>("applePhotos.openSettings")->isHidden());
+  auto* openSettings = view.findChild<QPushButton*>("applePhotos.openSettings");
+  EXPECT_FALSE(openSettings->isHidden());
+  EXPECT_EQ(openSettings->text(), "打开照片权限设置");
 }
 
 TEST_F(NativeApplePhotosStoreTest, RecoveryShowsTheJournalAndAScanLiftsItsBlock) {

@@ -9,6 +9,8 @@
 #include "photolib/LibraryLocation.h"
 #include "photolib/PhotoLibrary.h"
 #include "photolibrary/LocalSystemPhotoLibrary.h"
+#include "photolibrary/PhotoPrivacySettingsDialog.h"
+#include "photolibrary/SystemSettingsOpener.h"
 
 #include "ReviewStoreFixture.h"
 
@@ -182,6 +184,15 @@ TEST_F(ReviewPhotoLibraryFixture, WithoutAccessThePageAsksForIt) {
   ASSERT_TRUE(runUntil([&] { return store.pool().appleAuthDenied() && !store.pool().isLoadingApple(); }));
   EXPECT_EQ(view.emptyTitle(), "需要系统相册访问权限");
   EXPECT_TRUE(store.items().empty());
+  // The hint names the place in Orvane's own settings, and the button opens it.
+  EXPECT_TRUE(view.findChild<QLabel*>("review.empty.hint")->text().contains("设置 › 权限与数据 › 系统相册权限"));
+  auto* action = view.findChild<QPushButton*>("review.empty.action");
+  EXPECT_EQ(action->text(), "打开照片权限设置");
+  action->click();
+  ASSERT_NE(SystemSettingsOpener::photosPrivacyDialog(), nullptr);
+  EXPECT_TRUE(SystemSettingsOpener::photosPrivacyDialog()->isVisible());
+  SystemSettingsOpener::photosPrivacyDialog()->close();
+  runUntil([] { return SystemSettingsOpener::photosPrivacyDialog() == nullptr; });
   view.findChild<QToolButton*>("review.source.local")->click();
   EXPECT_EQ(store.sourceMode(), ReviewSourceMode::local);
 }
