@@ -464,7 +464,7 @@ QCoro::Task<> MapGPSAssistStore::loadSystemLibrary() {
   setLoading(false);
   if (!reply) {
     const bool granted = MapGPSSystemLibrarySource::isGranted(systemLibrary());
-    setStatus(granted ? QStringLiteral("读取系统相册失败") : QStringLiteral("未授予「照片」读写权限"));
+    setStatus(granted ? QStringLiteral("读取系统相册失败") : QStringLiteral("未授予系统相册读写权限"));
     apply(MissingGPSReply{});
     co_return;
   }

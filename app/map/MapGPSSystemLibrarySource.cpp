@@ -83,7 +83,7 @@ QCoro::Task<GPSWriteOutcome> MapGPSSystemLibrarySource::write(SystemPhotoLibrary
   if (assetIDs.isEmpty()) co_return GPSWriteOutcome{true, QStringLiteral("已写入系统相册照片位置（0 张）✓")};
   photolib::AuthorizationStatus status = library.authorizationStatus();
   if (status == photolib::AuthorizationStatus::NotDetermined) status = co_await library.requestAuthorization();
-  if (!photolib::isGranted(status)) co_return GPSWriteOutcome{false, QStringLiteral("未授予「照片」读写权限")};
+  if (!photolib::isGranted(status)) co_return GPSWriteOutcome{false, QStringLiteral("未授予系统相册读写权限")};
   const std::vector<photolib::Asset> found = library.fetchAssets(assetIDs);
   if (found.empty()) co_return GPSWriteOutcome{true, QStringLiteral("已写入系统相册照片位置（0 张）✓")};
   photolib::ChangeSet changes;

@@ -13,7 +13,7 @@ struct OnlineDiscoveredLandmark {
   double latitude = 0;
   double longitude = 0;
   HandDrawnLandmarkKind kind = HandDrawnLandmarkKind::StationDome;
-  QString source;  // "Wikipedia", "OpenStreetMap" or "AppleMaps"
+  QString source;  // "Wikipedia", "OpenStreetMap" or "Nominatim"; the studio shows it as the badge
 
   // name-<lat × 1000>-<lon × 1000>, both truncated toward zero: "Tower-500--250".
   QString id() const;

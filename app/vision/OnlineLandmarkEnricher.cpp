@@ -206,7 +206,7 @@ QCoro::Task<std::vector<OnlineDiscoveredLandmark>> OnlineLandmarkEnricher::query
       if (item.name.isEmpty()) continue;
       found.push_back({item.name, item.locality.value_or(QStringLiteral("热门地标")), item.coordinate.latitude,
                        item.coordinate.longitude, HandDrawnLandmarkKinds::infer(item.name, theme, q * 4 + p, {}),
-                       QStringLiteral("AppleMaps")});
+                       QStringLiteral("Nominatim")});
     }
   }
   co_return found;

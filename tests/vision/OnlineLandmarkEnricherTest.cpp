@@ -129,7 +129,7 @@ TEST(OnlineLandmarkEnricherTest, FourSourcesOnLoopbackInMergeOrder) {
   for (const auto& l : found) order << l.name + "/" + l.source;
   // Chinese encyclopedia, local search (twice, one query after the other), map features, English
   // encyclopedia; the English name of 清水寺 lies within 0.35 km of it and goes.
-  EXPECT_EQ(order, (QStringList{t("清水寺/Wikipedia"), "Fushimi Inari/AppleMaps", "Kyoto Tower/AppleMaps",
+  EXPECT_EQ(order, (QStringList{t("清水寺/Wikipedia"), "Fushimi Inari/Nominatim", "Kyoto Tower/Nominatim",
                                 t("金阁寺/OpenStreetMap"), "Nijo Castle/Wikipedia"}))
       << order.join(", ").toStdString();
   EXPECT_EQ(found[1].subtitle, t("热门地标"));

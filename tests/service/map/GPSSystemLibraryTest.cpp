@@ -83,7 +83,7 @@ TEST_F(GPSSystemLibraryTest, ClustersOfTheLibraryAreWrittenThereAndCountedInTheB
   grant(AuthorizationStatus::Denied);
   LocalSystemPhotoLibrary denied(options);
   EXPECT_FALSE(await(MapGPSSystemLibrarySource::scan(service.baseUrl(), denied, 140, false)));
-  EXPECT_EQ(await(MapGPSSystemLibrarySource::write(denied, {made.value()[1]}, {1, 1})).message, "未授予「照片」读写权限");
+  EXPECT_EQ(await(MapGPSSystemLibrarySource::write(denied, {made.value()[1]}, {1, 1})).message, "未授予系统相册读写权限");
 }
 
 // A local photo's clue: a located photo of the library taken three minutes later leads the
