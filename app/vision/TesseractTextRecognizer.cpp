@@ -29,6 +29,10 @@ constexpr int kTallestTrustedLine = 96;
 // The shorter side a picture is brought down to for the second pass: characters that fill it
 // become lines of the height the engine reads best (one or two lines of 20–40 pixels).
 constexpr int kSecondPassSide = 64;
+// A line read with less confidence, or with fewer letters and digits among its characters, is
+// the engine guessing: photos without text gave lines of 47–74, signs in photos 74–97.
+constexpr float kLeastLineConfidence = 70;
+constexpr double kLeastLetterShare = 2.0 / 3.0;
 
 // The picture shrunk for the second pass, on a margin of its own border's tone: the engine
 // misses characters that touch the edge.
@@ -80,6 +84,16 @@ TesseractTextRecognizer::~TesseractTextRecognizer() {
 }
 
 bool TesseractTextRecognizer::isReady() const { return ready_; }
+
+bool TesseractTextRecognizer::isPlausibleLine(const QString& line, float confidence) {
+  if (confidence < kLeastLineConfidence) return false;
+  int letters = 0, marks = 0;
+  for (const char32_t c : line.toUcs4()) {
+    if (QChar::isSpace(c)) continue;
+    ++(QChar::isLetterOrNumber(c) ? letters : marks);
+  }
+  return letters > 0 && letters >= kLeastLetterShare * (letters + marks);
+}
 
 QString TesseractTextRecognizer::joinCjk(const QString& line) {
   QString out;
@@ -138,11 +152,11 @@ TesseractTextRecognizer::Reading TesseractTextRecognizer::recognize(const QImage
       line.remove(QLatin1Char('\n'));
       line = joinCjk(line);
       if (line.trimmed().isEmpty()) continue;
-      reading.lines << line;
       int left = 0, top = 0, right = 0, bottom = 0;
       if (it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) {
         reading.tallestLine = std::max(reading.tallestLine, bottom - top);
       }
+      if (isPlausibleLine(line, it->Confidence(tesseract::RIL_TEXTLINE))) reading.lines << line;
     } while (it->Next(tesseract::RIL_TEXTLINE));
   }
   api_->Clear();

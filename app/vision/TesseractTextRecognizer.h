@@ -25,6 +25,10 @@ class TesseractTextRecognizer final : public TextRecognizer {
 
   // Tesseract separates CJK characters by blanks; a blank between two CJK characters goes.
   static QString joinCjk(const QString& line);
+  // Whether a line the engine read is text rather than its guess at texture: on a face, fur or
+  // foliage it reads symbols and stray letters with little confidence ("\\ Cm.", "【示 /").
+  // `confidence` is the engine's for the line, 0–100.
+  static bool isPlausibleLine(const QString& line, float confidence);
 
  private:
   struct Reading {

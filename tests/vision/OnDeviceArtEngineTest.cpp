@@ -202,6 +202,23 @@ TEST(TesseractTextRecognizerTest, ReadsAGeneratedSign) {
   EXPECT_EQ(TesseractTextRecognizer::joinCjk(t("京 都  駅 Harbor Street")), t("京都駅 Harbor Street"));
 }
 
+// What the engine reads on a face or foliage is dropped; signs, however they are punctuated, stay.
+TEST(TesseractTextRecognizerTest, DropsWhatTheEngineGuessesAtTexture) {
+  const struct {
+    const char* line;
+    float confidence;
+    bool kept;
+  } cases[] = {
+      {"\\ Cm.", 64.6f, false},      {"\\ Com,", 73.9f, false},   {"【示 /", 72.0f, false},
+      {"W。", 46.8f, false},         {"和3", 61.7f, false},         {"&", 80.0f, false},
+      {"Sports Centre®", 80.7f, true}, {"“Stationery Box", 74.2f, true}, {"FOSTER'S", 81.7f, true},
+      {"上海博物馆", 92.9f, true},     {"A&W", 90.0f, true},          {"𠀋𠀋山", 85.0f, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TesseractTextRecognizer::isPlausibleLine(t(c.line), c.confidence), c.kept) << c.line;
+  }
+}
+
 // Signs whose characters fill the picture, as a close photo of a shop sign or a station name
 // shows them: read right by a second pass on a small copy.
 TEST(TesseractTextRecognizerTest, ReadsSignsWhoseCharactersFillThePicture) {
