@@ -80,20 +80,24 @@ void Operations::update(Connection& db, const Operation& op) {
 }
 
 void Operations::updateEntry(Connection& db, const std::string& opId, std::size_t seq, const OperationEntry& e) {
+  // The write mode too: a file that could not be written is settled as an index change alone,
+  // which is what its undo then takes back.
   db.prepare("UPDATE operation_entries SET file_path = ?, index_path = ?, trash_path = ?, info_path = ?, status = ?, "
-             "error = ?, size = ?, mtime_ns = ?, ctime_ns = ?, before_values = ? WHERE op_id = ? AND seq = ?")
+             "error = ?, write_mode = ?, size = ?, mtime_ns = ?, ctime_ns = ?, before_values = ? "
+             "WHERE op_id = ? AND seq = ?")
       .bind(1, e.filePath)
       .bind(2, e.indexPath)
       .bind(3, e.trashPath)
       .bind(4, e.infoPath)
       .bind(5, e.status)
       .bind(6, e.error)
-      .bind(7, e.size)
-      .bind(8, e.mtimeNs)
-      .bind(9, e.ctimeNs)
-      .bind(10, e.beforeValues)
-      .bind(11, opId)
-      .bind(12, static_cast<std::int64_t>(seq))
+      .bind(7, e.writeMode)
+      .bind(8, e.size)
+      .bind(9, e.mtimeNs)
+      .bind(10, e.ctimeNs)
+      .bind(11, e.beforeValues)
+      .bind(12, opId)
+      .bind(13, static_cast<std::int64_t>(seq))
       .run();
 }
 

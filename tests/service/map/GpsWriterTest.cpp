@@ -291,6 +291,24 @@ TEST_F(GpsWriterTest, BadFilesAreLeftAsTheyAreWithTheirReason) {
   EXPECT_EQ(indexed(path("gone.jpg")), std::pair(kLat, kLon)) << "an offline file gets the index position alone";
   EXPECT_TRUE(exiftoolPosition(path("ok.jpg")).has_value());
 
+  // A file it could not write took the position in the index alone, as its history entry says;
+  // the undo takes that position back out and has nothing of the file to restore.
+  const std::string op = done.value("op_id").toString().toStdString();
+  const auto recorded = orvane::Operations::find(service.db.reader(), op);
+  ASSERT_TRUE(recorded.has_value());
+  for (const auto& entry : recorded->entries) {
+    if (entry.filePath == path("broken.jpg").toStdString() || entry.filePath == path("ro.jpg").toStdString()) {
+      EXPECT_EQ(entry.writeMode, "db_only") << entry.filePath;
+    }
+  }
+  const HttpReply undo =
+      await(ServiceHttp::postEmpty(service.url("api/history/operations/" + QString::fromStdString(op) + "/undo"), 30s));
+  ASSERT_EQ(undo.status, 200) << undo.body.toStdString();
+  EXPECT_EQ(object(undo).value("failed").toInt(), 0) << undo.body.toStdString();
+  for (const char* file : {"ro.jpg", "broken.jpg", "ok.jpg", "gone.jpg"}) EXPECT_FALSE(indexed(path(file)).has_value()) << file;
+  EXPECT_EQ(read(path("broken.jpg")), broken);
+  EXPECT_FALSE(exiftoolPosition(path("ok.jpg")).has_value());
+
   // A position off the globe, or the 0°, 0° of no fix, changes nothing at all.
   const QByteArray okBefore = read(path("ok.jpg"));
   for (const auto& [lat, lon] : {std::pair(91.0, 10.0), std::pair(10.0, -180.5), std::pair(0.0, 0.0)}) {
