@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 namespace orvane {
@@ -154,12 +155,21 @@ Move moveFile(const std::string& from, const std::string& to, std::string& error
 }
 
 // "IMG_1.JPG", then "IMG_1.2.JPG", "IMG_1.3.JPG" …
+// The info file is named after the trashed file plus ".trashinfo", and both must fit the file
+// system's 255 bytes: a longer name is shortened in the Trash (its info keeps the whole path),
+// at a character boundary and keeping its extension. Eighty-some Chinese characters reach it.
+constexpr std::size_t kLongestTrashName = 255 - std::string_view(".trashinfo").size();
+constexpr std::size_t kLongestExtension = 16;
+
 std::string candidateName(const std::string& name, int attempt) {
-  if (attempt == 1) return name;
-  const auto dot = name.rfind('.');
-  const std::string number = "." + std::to_string(attempt);
-  if (dot == std::string::npos || dot == 0) return name + number;
-  return name.substr(0, dot) + number + name.substr(dot);
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || name.size() - dot > kLongestExtension) dot = name.size();
+  const std::string stem = name.substr(0, dot);
+  const std::string tail = (attempt == 1 ? std::string() : "." + std::to_string(attempt)) + name.substr(dot);
+  if (stem.size() + tail.size() <= kLongestTrashName) return stem + tail;
+  std::size_t keep = kLongestTrashName - tail.size();
+  while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;  // inside a UTF-8 character
+  return stem.substr(0, keep) + tail;
 }
 
 std::optional<std::string> infoPathValue(const std::string& infoPath) {

@@ -94,6 +94,45 @@ TEST(TrashInfo, DropClaimTakesBackOnlyOurUnfinishedClaims) {
   }
 }
 
+// A name that fills the file system's 255 bytes leaves no room for the info file's
+// ".trashinfo": it is shortened in the Trash, keeps its extension there, and comes back whole.
+TEST(TrashInfo, ALongNameIsShortenedInTheTrashAndComesBackWhole) {
+  QTemporaryDir dir;
+  const std::string trash = dir.path().toStdString() + "/Trash";
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/Trash/files") && QDir().mkpath(dir.path() + "/Trash/info"));
+  const FreedesktopTrash bin(trash, ::getuid());
+  QString chinese;
+  for (int i = 0; i < 82; ++i) chinese += QChar(0x590F);  // 夏, three bytes each
+  const struct {
+    const char* name;
+    QString folder;
+    QString file;
+  } cases[] = {
+      {"Latin, 254 bytes", "a", QString(250, 'L') + ".jpg"},
+      {"Chinese, 250 bytes", "a", chinese + ".jpg"},
+      {"the same name again", "b", chinese + ".jpg"},
+      {"short", "a", "IMG_0001.JPG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString origin = dir.path() + "/Pictures/" + c.folder + "/" + c.file;
+    ASSERT_TRUE(fixtures::writeFile(origin, c.file.toUtf8()));
+    std::string error;
+    const auto item = bin.moveToTrash(origin.toStdString(), error);
+    ASSERT_TRUE(item.has_value()) << error;
+    const std::string trashed = item->trashedPath.substr(item->trashedPath.rfind('/') + 1);
+    EXPECT_LE(item->infoPath.size() - item->infoPath.rfind('/') - 1, 255u);
+    EXPECT_TRUE(QString::fromStdString(trashed).isValidUtf16() && QString::fromStdString(trashed).toUtf8().toStdString() == trashed);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(trashed)).suffix(), QFileInfo(c.file).suffix());
+    if (c.file.toUtf8().size() < 200) { EXPECT_EQ(trashed, c.file.toStdString()); }
+    EXPECT_TRUE(bin.holds(*item));
+    ASSERT_TRUE(bin.restore(*item, error)) << error;
+    QFile back(origin);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), c.file.toUtf8());
+  }
+}
+
 // A second file system for the volume Trash: a tmpfs when this process may mount one.
 class ScratchMount {
  public:
