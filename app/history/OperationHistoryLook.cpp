@@ -22,6 +22,7 @@ QString kindIcon(const QString& kind) {
   if (kind == QLatin1String("gps_edit")) return QStringLiteral("mappin.and.ellipse");
   if (kind == QLatin1String("trash")) return QStringLiteral("trash");
   if (kind == QLatin1String("folder_merge")) return QStringLiteral("folder.badge.plus");
+  if (kind == QLatin1String("cull_handoff")) return QStringLiteral("star");
   return QStringLiteral("doc.text");
 }
 

@@ -37,6 +37,7 @@ void sendSession(httplib::Response& res, Connection& db, const std::string& id) 
 
 void installCullActionRoutes(httplib::Server& server, ServiceContext& context) {
   const std::string session = "/api/cull/session/([A-Za-z0-9_-]+)";
+  CullHandoff::recover(context.db);
 
   // One photo's whole decision. The client sends them one at a time, in the user's order.
   server.Patch(session + "/decision", [&context](const httplib::Request& req, httplib::Response& res) {
@@ -215,7 +216,7 @@ void installCullActionRoutes(httplib::Server& server, ServiceContext& context) {
       photos = CullSessions::photos(db, id);
     }
     const CullHandoff::Report report =
-        CullHandoff(id, name, folder, context.dataDir + "/cull/" + id).run(photos, options);
+        CullHandoff(id, name, folder, context.dataDir + "/cull/" + id, &context.db).run(photos, options);
     const auto errorCount = static_cast<std::int64_t>(report.errors.size());
     const nlohmann::json summary{{"selected", report.selected},       {"rejected", report.rejected},
                                  {"xmp", report.xmpFiles},            {"manifest_path", report.manifestPath},
@@ -235,7 +236,8 @@ void installCullActionRoutes(httplib::Server& server, ServiceContext& context) {
                          {"manifest_path", report.manifestPath},
                          {"selected_txt", report.selectedTxt},
                          {"folder_path", folder},
-                         {"sample_selected", report.sampleSelected}});
+                         {"sample_selected", report.sampleSelected},
+                         {"op_id", report.opId.empty() ? nlohmann::json(nullptr) : nlohmann::json(report.opId)}});
   });
 }
 

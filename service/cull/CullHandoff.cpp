@@ -3,6 +3,7 @@
 #include "base/PathText.h"
 #include "base/SafeFiles.h"
 #include "content/ContentHashes.h"
+#include "index/Database.h"
 #include "index/PathGuard.h"
 #include "journal/Operations.h"
 #include "media/MediaProbe.h"
@@ -51,8 +52,13 @@ bool readFile(const std::string& path, std::string& out, std::string& error) {
 
 }  // namespace
 
-CullHandoff::CullHandoff(std::string sessionId, std::string sessionName, std::string folder, std::string dataDir)
-    : id_(std::move(sessionId)), name_(std::move(sessionName)), folder_(std::move(folder)), dataDir_(std::move(dataDir)) {}
+CullHandoff::CullHandoff(std::string sessionId, std::string sessionName, std::string folder, std::string dataDir,
+                         Database* journal)
+    : id_(std::move(sessionId)),
+      name_(std::move(sessionName)),
+      folder_(std::move(folder)),
+      dataDir_(std::move(dataDir)),
+      journal_(journal) {}
 
 bool CullHandoff::kept(const CullDecisionValue& d) { return d.flag == "pick"; }
 
@@ -165,6 +171,8 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
     std::string temp;
     std::string photo;
     std::optional<FileStamp> was;  // the sidecar as it was read; none for a new one
+    std::string old;               // its text then
+    nlohmann::json tags;           // what the decision wrote
   };
   std::vector<Pending> pending;
   std::set<std::string> folders;
@@ -237,7 +245,11 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
           fail(photo.path, error);
           continue;
         }
-        pending.push_back({file, temp, photo.path, was});
+        nlohmann::json tags = nlohmann::json::object();
+        if (write.rating) tags["rating"] = *write.rating;
+        if (write.leastRating) tags["least_rating"] = *write.leastRating;
+        if (write.label) tags["label"] = *write.label;
+        pending.push_back({file, temp, photo.path, was, packet, std::move(tags)});
         folders.insert(parentOf(file));
         sidecars.push_back(sidecar);
       }
@@ -255,7 +267,39 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
   // sidecar replaced in one step.
   if (!backupDir.empty()) syncFolderEntries(backupDir, true);
   for (const auto& dir : folders) syncFolderEntries(dir, true);
+  // On record before any sidecar is replaced: what each held, so the history can put it back.
+  Operation op{Operations::newId("cull-handoff"), kOperationKind, "running", at, at, {}};
   for (const auto& p : pending) {
+    OperationEntry entry;
+    entry.filePath = p.sidecar;
+    entry.indexPath = p.photo;
+    entry.writeMode = "sidecar";
+    entry.status = "pending";
+    entry.changedTags = p.tags.dump();
+    nlohmann::json before{{"sidecar", p.sidecar}, {"sidecar_existed", p.was.has_value()}};
+    if (p.was) {
+      before["sidecar_old"] = p.old;
+      before["sidecar_inode"] = static_cast<std::int64_t>(p.was->inode);
+    }
+    entry.beforeValues = before.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    op.entries.push_back(std::move(entry));
+  }
+  if (journal_ && !pending.empty()) {
+    try {
+      journal_->write([&](Connection& db) { Operations::record(db, op); });
+      report.opId = op.opId;
+    } catch (const DatabaseError& e) {
+      for (const auto& p : pending) {
+        fail(p.photo, std::string("操作记录无法写入，旁车文件未改动：") + e.what());
+        ::unlink(p.temp.c_str());
+      }
+      pending.clear();
+      op.entries.clear();
+    }
+  }
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    const Pending& p = pending[i];
+    OperationEntry& entry = op.entries[i];
     // A sidecar another program wrote or created since the read is never written over.
     const auto now = FileStamp::of(p.sidecar);
     int err = 0;
@@ -268,12 +312,28 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
     }
     if (err == 0) {
       ++report.xmpFiles;
+      entry.status = "success";
+      Operations::stamp(entry, p.sidecar);
     } else {
-      fail(p.photo, err == EEXIST ? "旁车文件在写入前被其他程序改动，未覆盖。" : errnoText(err));
+      entry.error = err == EEXIST ? "旁车文件在写入前被其他程序改动，未覆盖。" : errnoText(err);
+      entry.status = "failed";
+      fail(p.photo, entry.error);
       ::unlink(p.temp.c_str());
     }
   }
   for (const auto& dir : folders) syncFolderEntries(dir, false);
+  if (!report.opId.empty()) {
+    op.status = report.xmpFiles == 0 ? "failed" : (report.xmpFiles < static_cast<std::int64_t>(op.entries.size()) ? "partial" : "done");
+    op.finishedAt = Operations::now();
+    try {
+      journal_->write([&](Connection& db) {
+        for (std::size_t seq = 0; seq < op.entries.size(); ++seq) Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
+        Operations::update(db, op);
+      });
+    } catch (const DatabaseError&) {
+      // Left running: the next start settles it from what lies on disk.
+    }
+  }
 
   report.manifestPath = dataDir_ + "/cull-manifest.json";
   report.selectedTxt = dataDir_ + "/selected.txt";
@@ -299,6 +359,44 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
   }
   if (!replaceFile(report.selectedTxt, selectedText, 0644, error)) fail(report.selectedTxt, error);
   return report;
+}
+
+void CullHandoff::recover(Database& database) {
+  for (const auto& id : Operations::unfinished(database.reader(), kOperationKind)) {
+    auto op = Operations::find(database.reader(), id);
+    if (!op) continue;
+    std::int64_t landed = 0;
+    for (auto& entry : op->entries) {
+      if (entry.status != "pending") {
+        landed += entry.status == "success";
+        continue;
+      }
+      const auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
+      const std::string sidecar = before.is_object() ? before.value("sidecar", std::string()) : std::string();
+      if (!sidecar.empty()) ::unlink(tempTwin(sidecar).c_str());
+      // Renamed into place before the record caught up: a sidecar that now stands where there
+      // was none, or one that is another file than the one read.
+      struct stat st {};
+      const bool present = !sidecar.empty() && ::lstat(sidecar.c_str(), &st) == 0;
+      const bool replaced = before.is_object() && before.value("sidecar_existed", false)
+                                ? present && static_cast<std::int64_t>(st.st_ino) != before.value("sidecar_inode", std::int64_t{-1})
+                                : present;
+      if (replaced) {
+        entry.status = "success";
+        Operations::stamp(entry, sidecar);
+        ++landed;
+      } else {
+        entry.status = "skipped";
+        entry.error = "交接在替换这个旁车文件前中断，未改动。";
+      }
+    }
+    op->status = landed == 0 ? "failed" : "partial";
+    op->finishedAt = Operations::now();
+    database.write([&](Connection& db) {
+      for (std::size_t seq = 0; seq < op->entries.size(); ++seq) Operations::updateEntry(db, op->opId, seq, op->entries[seq]);
+      Operations::update(db, *op);
+    });
+  }
 }
 
 }  // namespace orvane

@@ -11,6 +11,8 @@
 
 namespace orvane {
 
+class Database;
+
 // Hands a session's decisions to a RAW editor: XMP sidecars beside the photos, a manifest
 // and a list of the picked files in the session's data folder.
 //
@@ -29,9 +31,13 @@ namespace orvane {
 // originals are never opened for writing.
 //
 // Every sidecar is first written whole to a hidden file in its folder; once all are on disk
-// they are renamed into place, so a hand-off cut short leaves each sidecar old or new.
+// they are renamed into place, so a hand-off cut short leaves each sidecar old or new. With a
+// journal, the operation history holds each sidecar's old text before any is replaced (a
+// hand-off it cannot record replaces none), and the hand-off is undone from there.
 class CullHandoff {
  public:
+  static constexpr const char* kOperationKind = "cull_handoff";
+
   struct Options {
     bool writeXmp = true;
     bool includeRating1 = true;  // a kept photo without stars is written as one star
@@ -56,10 +62,12 @@ class CullHandoff {
     std::string manifestPath;
     std::string selectedTxt;
     std::vector<std::string> sampleSelected;
+    std::string opId;  // the history's record of the sidecars written; empty when none were
   };
 
   // `dataDir` is the session's own folder in the service's data, made when missing.
-  CullHandoff(std::string sessionId, std::string sessionName, std::string folder, std::string dataDir);
+  CullHandoff(std::string sessionId, std::string sessionName, std::string folder, std::string dataDir,
+              Database* journal = nullptr);
 
   Report run(const std::vector<CullSessions::PhotoRow>& photos, const Options& options) const;
 
@@ -73,12 +81,16 @@ class CullHandoff {
   // An XMP packet (empty for a new sidecar) with the decision written into it; none when an
   // existing packet already holds it. Throws std::runtime_error when the packet cannot be read.
   static std::optional<std::string> updatedPacket(const std::string& packet, const Written& written);
+  // Settles the hand-offs a stopped service cut short: each sidecar that was replaced counts as
+  // written (and can be undone), the rest as never written; their hidden twins go.
+  static void recover(Database& db);
 
  private:
   std::string id_;
   std::string name_;
   std::string folder_;
   std::string dataDir_;
+  Database* journal_ = nullptr;
 };
 
 }  // namespace orvane

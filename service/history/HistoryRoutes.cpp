@@ -3,6 +3,7 @@
 #include "http/HttpServer.h"
 #include "journal/Backups.h"
 #include "journal/Operations.h"
+#include "map/GpsWriter.h"
 #include "map/LocationEdits.h"
 #include "timeedit/TimeEdit.h"
 #include "trash/FreedesktopTrash.h"
@@ -22,7 +23,8 @@ namespace {
 
 constexpr long long kDefaultLimit = 120;
 constexpr long long kMaxLimit = 500;
-const std::set<std::string> kKindWords{"all", "time_edit", "gps_edit", "trash", "folder_merge", "legacy_time_edit"};
+const std::set<std::string> kKindWords{"all",          "time_edit",       "gps_edit",        "trash",
+                                       "folder_merge", "cull_handoff", "legacy_time_edit"};
 
 // Entry words of a step the service is taking right now, shown as such.
 std::string shownStatus(const std::string& status) {
@@ -43,6 +45,23 @@ std::string summaryOf(const std::string& kind, std::int64_t total, std::int64_t 
   if (failed > 0) text += "，" + std::to_string(failed) + " 个失败";
   if (undone > 0) text += "，已撤销 " + std::to_string(undone) + " 个";
   return text;
+}
+
+// An undo's end: the operation's state from what its entries say now (`done` is the word of an
+// entry still to undo), saved with them.
+void saveUndo(ServiceContext& context, Operation& op, bool refused, const char* done) {
+  std::size_t undone = 0;
+  std::size_t left = 0;
+  for (const auto& entry : op.entries) {
+    undone += entry.status == "undone";
+    left += entry.status == done || entry.status == "undo_conflict";
+  }
+  if (undone > 0 || refused) op.status = undone == 0 ? "undo_conflict" : (left == 0 ? "undone" : "partial_undone");
+  op.finishedAt = Operations::now();
+  context.db.write([&](Connection& db) {
+    for (std::size_t seq = 0; seq < op.entries.size(); ++seq) Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
+    Operations::update(db, op);
+  });
 }
 
 // Takes back the unchanged copies of a merge by moving them to the Trash: a copy changed since
@@ -86,20 +105,38 @@ RestoreOutcome undoMerge(ServiceContext& context, Operation& op) {
       outcome.failures.push_back({entry.indexPath, result.error});
     }
   }
-  std::size_t undone = 0;
-  std::size_t left = 0;
-  for (const auto& entry : op.entries) {
-    undone += entry.status == "undone";
-    left += entry.status == "copied" || entry.status == "undo_conflict";
+  saveUndo(context, op, !outcome.conflicts.empty(), "copied");
+  return outcome;
+}
+
+// Puts back the sidecars a cull hand-off wrote: a new one goes, an old one gets its old text;
+// one changed since (a RAW editor wrote to it) is left alone and told.
+RestoreOutcome undoHandoff(ServiceContext& context, Operation& op) {
+  RestoreOutcome outcome;
+  for (std::size_t seq = 0; seq < op.entries.size(); ++seq) {
+    OperationEntry& entry = op.entries[seq];
+    if (entry.status != "success" && entry.status != "undo_conflict") continue;
+    std::string conflict;
+    const std::string error = GpsWriter::restoreFile(context.dataDir, op.opId, seq, entry, conflict);
+    if (error.empty()) {
+      entry.status = "undone";
+      entry.error.clear();
+      outcome.restored.push_back(entry.indexPath);
+    } else if (conflict.empty()) {
+      entry.error = error;
+      outcome.failures.push_back({entry.indexPath, error});
+    } else {
+      entry.status = "undo_conflict";
+      entry.error = error;
+      outcome.conflicts.push_back({entry.indexPath, conflict});
+    }
   }
-  if (undone > 0 || !outcome.conflicts.empty()) {
-    op.status = undone == 0 ? "undo_conflict" : (left == 0 ? "undone" : "partial_undone");
+  if (outcome.restored.empty() && outcome.conflicts.empty() && outcome.failures.empty()) {
+    outcome.alreadyUndone = std::any_of(op.entries.begin(), op.entries.end(),
+                                        [](const OperationEntry& e) { return e.status == "undone"; });
+    return outcome;
   }
-  op.finishedAt = Operations::now();
-  context.db.write([&](Connection& db) {
-    for (std::size_t seq = 0; seq < op.entries.size(); ++seq) Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
-    Operations::update(db, op);
-  });
+  saveUndo(context, op, !outcome.conflicts.empty(), "success");
   return outcome;
 }
 
@@ -128,6 +165,8 @@ constexpr std::array kKinds{
              TimeEdit::undo},
     KindText{"gps_edit", "GPS 补全",
              "只还原补全后未再改动位置的照片；之后在别处改过位置的照片跳过，不会覆盖。", LocationEdits::undo},
+    KindText{"cull_handoff", "选片交接 XMP",
+             "只还原交接后未再被改动的旁车文件：新建的移除，原有的恢复原内容；其他程序改过的跳过，不会覆盖。", undoHandoff},
     KindText{"legacy_time_edit", "旧版改时间任务", "旧版记录只供查阅，不能撤销。", nullptr},
 };
 

@@ -3,9 +3,11 @@
 #include "core/ServiceHttp.h"
 #include "cull/CullAnalyzeResponse.h"
 #include "cull/CullDecision.h"
+#include "cull/CullHandoff.h"
 #include "cull/CullHandoffReport.h"
 #include "cull/CullSession.h"
 #include "cull/CullTrashResult.h"
+#include "journal/Operations.h"
 
 #include "EventLoop.h"
 #include "InProcessService.h"
@@ -446,6 +448,71 @@ TEST_F(CullActionRoutesTest, HandoffWritesOnlyDecisionsAndNeverOverwritesABackup
   while (it.hasNext()) labels << exiftool(it.next(), {"-XMP:Label"}).value("Label").toString();
   labels.sort();
   EXPECT_EQ(labels, (QStringList{"Blue", "Green", "Red"})) << "each sidecar as each hand-off found it";
+}
+
+// The history holds each sidecar as it was: the undo puts an old one back byte for byte and
+// removes a new one, but leaves one a RAW editor wrote to since.
+TEST_F(CullActionRoutesTest, AHandoffIsUndoneFromTheHistory) {
+  const QByteArray existing =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"4\"/>"
+      "</rdf:RDF></x:xmpmeta>\n";
+  ASSERT_TRUE(fixtures::writeFile(path("DSC_0.xmp"), existing));
+  ASSERT_EQ(patch(decision(path("DSC_0.JPG"), "none", 0, "blue")).status, 200);
+  ASSERT_EQ(patch(decision(path("DSC_1.JPG"), "pick", 0, "")).status, 200);
+  ASSERT_EQ(patch(decision(path("DSC_2.JPG"), "reject", 0, "")).status, 200);
+  const HttpReply reply = post(sessionRoute("/handoff"), {{"write_xmp", true}, {"include_rating_1", true}});
+  ASSERT_EQ(reply.status, 200) << reply.body.constData();
+  const QString op = QJsonDocument::fromJson(reply.body).object().value("op_id").toString();
+  ASSERT_FALSE(op.isEmpty()) << reply.body.constData();
+  ASSERT_TRUE(QFileInfo::exists(path("DSC_1.xmp")) && QFileInfo::exists(path("DSC_2.xmp")));
+
+  QUrl list = service.url("api/history/operations");
+  list.setQuery("kind=cull_handoff");
+  const HttpReply listed = await(ServiceHttp::get(list, 20s));
+  ASSERT_EQ(listed.status, 200) << listed.body.constData();
+  const QJsonObject row = QJsonDocument::fromJson(listed.body).object().value("operations").toArray().at(0).toObject();
+  EXPECT_EQ(row.value("op_id").toString(), op);
+  EXPECT_TRUE(row.value("can_undo").toBool()) << listed.body.constData();
+
+  const QByteArray editors = read(path("DSC_1.xmp")) + " ";
+  ASSERT_TRUE(fixtures::writeFile(path("DSC_1.xmp"), editors));  // a RAW editor wrote to it since
+  const HttpReply undo = await(ServiceHttp::postEmpty(service.url("api/history/operations/" + op + "/undo"), 30s));
+  ASSERT_EQ(undo.status, 200) << undo.body.constData();
+  const QJsonObject undone = QJsonDocument::fromJson(undo.body).object();
+  EXPECT_EQ(undone.value("restored").toInt(), 2) << undo.body.constData();
+  EXPECT_EQ(undone.value("conflict_count").toInt(), 1);
+  EXPECT_EQ(read(path("DSC_0.xmp")), existing);
+  EXPECT_FALSE(QFileInfo::exists(path("DSC_2.xmp")));
+  EXPECT_EQ(read(path("DSC_1.xmp")), editors);
+}
+
+// A hand-off cut short between its renames is settled on the next start from what lies on
+// disk: a sidecar that landed can be undone, one that did not never counts as written.
+TEST_F(CullActionRoutesTest, AHandoffCutShortIsSettledFromTheDisk) {
+  orvane::Operation op{"cull-handoff-cut", orvane::CullHandoff::kOperationKind, "running", "2026-01-01T00:00:00",
+                       "2026-01-01T00:00:00", {}};
+  for (const char* name : {"DSC_0.xmp", "DSC_1.xmp"}) {
+    orvane::OperationEntry entry;
+    entry.filePath = path(name).toStdString();
+    entry.indexPath = entry.filePath;
+    entry.writeMode = "sidecar";
+    entry.status = "pending";
+    entry.beforeValues = nlohmann::json{{"sidecar", entry.filePath}, {"sidecar_existed", false}}.dump();
+    op.entries.push_back(entry);
+  }
+  service.db.write([&](orvane::Connection& db) { orvane::Operations::record(db, op); });
+  ASSERT_TRUE(fixtures::writeFile(path("DSC_0.xmp"), "landed"));
+  ASSERT_TRUE(fixtures::writeFile(path(".DSC_1.xmp.orvane-tmp"), "never renamed"));
+
+  orvane::CullHandoff::recover(service.db);
+  const auto settled = orvane::Operations::find(service.db.reader(), op.opId);
+  ASSERT_TRUE(settled.has_value());
+  EXPECT_EQ(settled->status, "partial");
+  EXPECT_EQ(settled->entries[0].status, "success");
+  EXPECT_EQ(settled->entries[1].status, "skipped");
+  EXPECT_FALSE(QFileInfo::exists(path(".DSC_1.xmp.orvane-tmp")));
 }
 
 // A kept photo reads as kept in a RAW editor, which filters by rating: one star at least,
