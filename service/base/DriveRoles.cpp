@@ -1,5 +1,6 @@
 #include "base/DriveRoles.h"
 
+#include "base/JsonText.h"
 #include "base/SafeFiles.h"
 
 #include <nlohmann/json.hpp>
@@ -74,7 +75,7 @@ bool DriveRoles::save(const std::string& uuid, const Saved& saved, std::string& 
   std::lock_guard lock(mutex());
   std::error_code made;
   std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), made);
-  return replaceFile(path_, nlohmann::json{{"volumes", volumes}}.dump(2) + "\n", 0600, error);
+  return replaceFile(path_, jsonText(nlohmann::json{{"volumes", volumes}}, 2) + "\n", 0600, error);
 }
 
 }  // namespace orvane

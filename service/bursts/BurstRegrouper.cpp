@@ -1,5 +1,7 @@
 #include "bursts/BurstRegrouper.h"
 
+#include "base/JsonText.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -74,7 +76,7 @@ BurstRegrouper::Result BurstRegrouper::regroup(Database& db, std::vector<BurstFr
     for (auto& stamp : draft.unmeasured) result.unmeasured.push_back(std::move(stamp));
     for (std::size_t i = 0; i < draft.groups.size(); ++i) {
       auto group = std::make_shared<Group>();
-      group->text = draft.groups[i].dump();
+      group->text = jsonText(draft.groups[i]);
       group->frames = std::move(draft.groups[i]);
       group->first = std::move(draft.firsts[i]);
       folder.groups.push_back(std::move(group));

@@ -1,3 +1,4 @@
+#include "base/JsonText.h"
 #include "base/PathText.h"
 #include "bursts/BurstDetector.h"
 #include "bursts/BurstRegrouper.h"
@@ -86,7 +87,7 @@ class LibraryBursts {
       if (copies[i] > 0) {
         auto merged = std::make_shared<BurstRegrouper::Group>(*groups[i]);
         for (auto& frame : merged->frames) frame["burst_backup_copies"] = copies[i];
-        merged->text = merged->frames.dump();
+        merged->text = jsonText(merged->frames);
         groups_.push_back(std::move(merged));
       } else {
         groups_.push_back(std::move(groups[i]));
@@ -107,7 +108,7 @@ class LibraryBursts {
       text += groups_[i]->text;
     }
     text += ']';
-    const std::string others = rest.dump();  // "{...}", names after "burst_groups"
+    const std::string others = jsonText(rest);  // "{...}", names after "burst_groups"
     if (others.size() > 2) text += ',' + others.substr(1);
     else text += '}';
     return text;

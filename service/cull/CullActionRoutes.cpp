@@ -1,4 +1,5 @@
 // What the user does inside a cull session: decisions, reset, Trash, analysis, hand-off.
+#include "base/JsonText.h"
 #include "cull/CullActionRoutes.h"
 #include "cull/CullAnalysis.h"
 #include "cull/CullHandoff.h"
@@ -60,8 +61,8 @@ void installCullActionRoutes(httplib::Server& server, ServiceContext& context) {
     if (!stored) return http::sendError(res, 404, "这张照片不在这个选片会话里。");
     Connection& db = context.db.reader();
     ReadTransaction snapshot(db);
-    std::string out = R"({"decision":)" + CullSessions::decision(db, id, path).dump() +
-                      R"(,"summary":)" + CullSessions::summary(db, id).dump();
+    std::string out = R"({"decision":)" + jsonText(CullSessions::decision(db, id, path)) +
+                      R"(,"summary":)" + jsonText(CullSessions::summary(db, id));
     if (auto photo = CullSessions::photo(db, id, path)) out += R"(,"photo":)" + *photo;
     res.set_content(out + "}", "application/json");
   });
@@ -157,7 +158,7 @@ void installCullActionRoutes(httplib::Server& server, ServiceContext& context) {
                               {"failed_files", std::move(failed)},
                               {"removed_photos", removed},
                               {"batch_id", op.entries.empty() ? "" : op.opId}};
-    const std::string tail = rest.dump();
+    const std::string tail = jsonText(rest);
     res.set_content(out + tail.substr(1), "application/json");
   });
 
@@ -187,8 +188,8 @@ void installCullActionRoutes(httplib::Server& server, ServiceContext& context) {
     ReadTransaction snapshot(db);
     const auto group = CullSessions::group(db, id, groupId);
     if (!group) return http::sendError(res, 404, "这个会话里没有这一组。");
-    res.set_content(R"({"group":)" + *group + R"(,"session_summary":)" + CullSessions::summary(db, id).dump() +
-                        R"(,"message":)" + nlohmann::json(analysis["best_reason"]).dump() + "}",
+    res.set_content(R"({"group":)" + *group + R"(,"session_summary":)" + jsonText(CullSessions::summary(db, id)) +
+                        R"(,"message":)" + jsonText(nlohmann::json(analysis["best_reason"])) + "}",
                     "application/json");
   });
 

@@ -1,5 +1,6 @@
 #include "cull/CullSessions.h"
 
+#include "base/JsonText.h"
 #include "base/PathText.h"
 #include "index/Scanner.h"
 #include "journal/Operations.h"
@@ -329,7 +330,7 @@ std::optional<std::string> CullSessions::session(Connection& db, const std::stri
   if (auto handoff = head.optText(7)) j.key("handoff").value_(*handoff);
   if (auto at = head.optText(8)) j.key("handoff_at").str(*at);
   if (!groups.empty()) j.key("cover_path").str(groups.front().bestPath);
-  j.key("summary").value_(summary(db, id).dump());
+  j.key("summary").value_(jsonText(summary(db, id)));
   j.key("groups").open('[');
   for (const GroupText& g : groups) writeGroup(j, g);
   j.close(']');
@@ -560,8 +561,8 @@ void CullSessions::storeAnalysis(Connection& db, const std::string& id, const st
   for (const PhotoAnalysis& p : photos) {
     photo.reset();
     photo.bind(1, p.score)
-        .bind(2, nlohmann::json(p.reasons).dump())
-        .bind(3, p.metrics.dump())
+        .bind(2, jsonText(nlohmann::json(p.reasons)))
+        .bind(3, jsonText(p.metrics))
         .bind(4, p.best ? 1 : 0)
         .bind(5, id)
         .bind(6, groupId)
@@ -572,7 +573,7 @@ void CullSessions::storeAnalysis(Connection& db, const std::string& id, const st
       "WHERE session_id = ? AND group_id = ?")
       .bind(1, analysis.value("best_path", std::string()))
       .bind(2, analysis.value("best_reason", std::string()))
-      .bind(3, analysis.dump())
+      .bind(3, jsonText(analysis))
       .bind(4, id)
       .bind(5, groupId)
       .run();
@@ -582,7 +583,7 @@ void CullSessions::storeAnalysis(Connection& db, const std::string& id, const st
 void CullSessions::markHandedOff(Connection& db, const std::string& id, const nlohmann::json& handoff,
                                  const std::string& at) {
   db.prepare("UPDATE cull_sessions SET status = 'handoff', handoff = ?, handoff_at = ?, updated_at = ? WHERE id = ?")
-      .bind(1, handoff.dump())
+      .bind(1, jsonText(handoff))
       .bind(2, at)
       .bind(3, at)
       .bind(4, id)

@@ -1,6 +1,7 @@
 #include "http/HttpServer.h"
 
 #include "base/ErrorText.h"
+#include "base/JsonText.h"
 #include "http/AccessToken.h"
 #include "http/RequestBody.h"
 
@@ -157,9 +158,7 @@ void sendJson(httplib::Response& res, const nlohmann::json& body, int status) {
   res.set_content(dumpJson(body), "application/json");
 }
 
-std::string dumpJson(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
+std::string dumpJson(const nlohmann::json& value) { return jsonText(value); }
 
 void sendError(httplib::Response& res, int status, const std::string& detail) {
   sendJson(res, {{"detail", detail}}, status);

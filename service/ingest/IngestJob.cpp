@@ -1,5 +1,6 @@
 #include "ingest/IngestJob.h"
 
+#include "base/JsonText.h"
 #include "base/PathText.h"
 #include "base/SafeFiles.h"
 #include "bursts/BurstDetector.h"
@@ -116,13 +117,12 @@ class RunFile {
     std::string error;
     // Best effort: a run that cannot write its state still copies.
     replaceFile(path_,
-                nlohmann::json{{"job_id", jobId_},
+                jsonText(nlohmann::json{{"job_id", jobId_},
                                {"request", request_},
                                {"status", word},
                                {"message", message},
                                {"summary", summary},
-                               {"updated_at", utcNow()}}
-                        .dump() +
+                               {"updated_at", utcNow()}}) +
                     "\n",
                 0600, error);
   }
@@ -352,7 +352,7 @@ std::shared_ptr<Job> IngestJob::start(ServiceContext& context, const IngestReque
     std::error_code made;
     std::filesystem::create_directories(context.dataDir, made);
     std::string error;
-    if (!replaceFile(joinPath(context.dataDir, kLastRequestFile), request.toJson().dump() + "\n", 0600, error)) {
+    if (!replaceFile(joinPath(context.dataDir, kLastRequestFile), jsonText(request.toJson()) + "\n", 0600, error)) {
       throw std::runtime_error(error);
     }
     // The backup destination holds copies on purpose: a cleanup of duplicates leaves them.

@@ -1,6 +1,7 @@
 #include "jobs/JobRegistry.h"
 
 #include "base/ErrorText.h"
+#include "base/JsonText.h"
 #include "base/ThreadPriority.h"
 
 #include <algorithm>
@@ -145,7 +146,7 @@ std::shared_ptr<Job> JobRegistry::start(const std::string& kind, Work work, nloh
     }
     // The service log keeps every job's end, with its summary.
     (job->status() == "error" ? std::cerr : std::cout) << "orvane-core: job " << job->id() << " ended: "
-                                                       << job->toJson().dump() << std::endl;
+                                                       << jsonText(job->toJson()) << std::endl;
   }));
   return job;
 }

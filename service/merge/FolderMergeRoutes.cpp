@@ -1,3 +1,4 @@
+#include "base/JsonText.h"
 #include "base/PathText.h"
 #include "base/SafeFiles.h"
 #include "http/HttpServer.h"
@@ -88,7 +89,7 @@ void writeJournal(const ServiceContext& context, const std::string& opId, const 
   std::error_code ec;
   std::filesystem::create_directories(context.dataDir + "/merges", ec);
   std::string error;
-  replaceFile(journalPath(context, opId), nlohmann::json{{"target", target}, {"source", source}}.dump(), 0600, error);
+  replaceFile(journalPath(context, opId), jsonText(nlohmann::json{{"target", target}, {"source", source}}), 0600, error);
 }
 
 void removeJournal(const ServiceContext& context, const std::string& opId) {
@@ -215,7 +216,7 @@ void runMerge(Job& job, ServiceContext& context, const std::string& target, cons
         struct stat st {};
         nlohmann::json before{{"temp", temp}};
         if (::lstat(temp.c_str(), &st) == 0) before["inode"] = static_cast<std::int64_t>(st.st_ino);
-        entry.beforeValues = before.dump();
+        entry.beforeValues = jsonText(before);
         if (seq) {
           record.entries[*seq] = std::move(entry);
           updateEntry(*seq);

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -136,6 +138,30 @@ TEST_F(IngestJobTest, CopiesToPrimaryAndBackupByTemplateVerifiedAndIndexed) {
   EXPECT_EQ(again["primary_skipped"].toInt(), 4);
   EXPECT_EQ(again["backup_skipped"].toInt(), 4);
   EXPECT_EQ(filesUnder(primary), expected);
+}
+
+// An old camera's card may name a file in bytes that are no UTF-8: its copy keeps those bytes,
+// and the job, its status and its record carry on around the name.
+TEST_F(IngestJobTest, AFileNamedInBytesThatAreNoUtf8IsCopiedAndTheJobCarriesOn) {
+  writeCard(1);
+  const QByteArray photo = fixtures::jpeg(40, 30, {.dateTimeOriginal = "2024:01:08 10:00:00"});
+  const std::string odd = (card + "/DCIM/100CANON/").toStdString() + "IMG_\xff\xfe.JPG";
+  {
+    std::ofstream out(odd, std::ios::binary);
+    out.write(photo.constData(), photo.size());
+  }
+  post("api/ingest/start", body("flat_ymd", backup));
+  const QJsonObject status = waitForEnd();
+  EXPECT_EQ(status["summary"].toObject()["total"].toInt(), 3) << QJsonDocument(status).toJson().toStdString();
+  for (const QString& target : {primary, backup}) {
+    std::ifstream in(target.toStdString() + "/2024-01-08/IMG_\xff\xfe.JPG", std::ios::binary);
+    const std::string copied((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(QByteArray::fromStdString(copied), photo) << target.toStdString();
+  }
+  // The record of the run reads back, and the service still answers.
+  startService();
+  const HttpReply again = await(ServiceHttp::get(service->url("api/ingest/status"), 10s));
+  EXPECT_EQ(again.status, 200);
 }
 
 TEST_F(IngestJobTest, TheFlatAndYearTemplatesLayTheFoldersOut) {
