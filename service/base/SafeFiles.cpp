@@ -1,5 +1,6 @@
 #include "base/SafeFiles.h"
 
+#include "base/Fnv1a.h"
 #include "base/PathText.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 namespace orvane {
 
@@ -77,7 +79,19 @@ void syncFolderEntries(const std::string& folder, bool wholeFileSystem) {
 }
 
 std::string tempTwin(const std::string& path) {
-  return parentOf(path) + "/." + lastPathComponent(path) + ".orvane-tmp";
+  // The twin adds 12 bytes to the name. One that would pass the file system's 255 is shortened
+  // the same way every time (a restart looks for it again), at a character boundary, with a
+  // hash of the whole name that keeps apart two long names beginning alike.
+  constexpr std::size_t kLongest = 255 - std::string_view("..orvane-tmp").size();
+  std::string name = lastPathComponent(path);
+  if (name.size() > kLongest) {
+    char hash[20];
+    std::snprintf(hash, sizeof hash, "~%016llx", static_cast<unsigned long long>(fnv1a(name)));
+    std::size_t keep = kLongest - std::string_view(hash).size();
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;  // inside a character
+    name = name.substr(0, keep) + hash;
+  }
+  return parentOf(path) + "/." + name + ".orvane-tmp";
 }
 
 bool setModificationTime(const std::string& path, std::int64_t ns) {

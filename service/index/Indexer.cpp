@@ -1,5 +1,6 @@
 #include "index/Indexer.h"
 
+#include "base/Fnv1a.h"
 #include "base/PathText.h"
 #include "base/ThreadPriority.h"
 #include "base/Volumes.h"
@@ -454,13 +455,8 @@ std::string Indexer::wallTime(double seconds) {
 }
 
 std::string Indexer::stackIdFor(const std::string& displayPath) {
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (unsigned char c : displayPath) {
-    hash ^= c;
-    hash *= 1099511628211ull;
-  }
   char buf[24];
-  std::snprintf(buf, sizeof buf, "st_%016llx", static_cast<unsigned long long>(hash));
+  std::snprintf(buf, sizeof buf, "st_%016llx", static_cast<unsigned long long>(fnv1a(displayPath)));
   return buf;
 }
 

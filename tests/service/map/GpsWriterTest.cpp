@@ -118,6 +118,33 @@ TEST_F(GpsWriterTest, WritesFilesInPlaceAndSidecarsAndTheHistoryUndoesThemByteFo
   for (const QString& file : files) EXPECT_EQ(indexed(file), std::nullopt);
 }
 
+// A name near the file system's 255 bytes (eighty Chinese characters) leaves no room for the
+// hidden twin's dot and suffix: the twin's name is shortened, the same way each time and apart
+// from another long name that begins alike, and the photo is written and undone as any other.
+TEST_F(GpsWriterTest, APhotoWithANameNearTheLimitIsWrittenAndUndone) {
+  QString stem;
+  for (int i = 0; i < 80; ++i) stem += QChar(0x590F);
+  const QString name = stem + ".jpg", other = stem + QChar(0x79CB) + ".jpg";
+  const std::string twin = orvane::tempTwin(path(name).toStdString());
+  const std::string twinName = twin.substr(twin.rfind('/') + 1);
+  EXPECT_LE(twinName.size(), 255u);
+  EXPECT_TRUE(QString::fromUtf8(twinName.c_str()).toUtf8().toStdString() == twinName) << "cut at a character";
+  EXPECT_EQ(orvane::tempTwin(path(name).toStdString()), twin);
+  EXPECT_NE(orvane::tempTwin(path(other).toStdString()), twin);
+  EXPECT_EQ(orvane::tempTwin("/a/b.jpg"), "/a/.b.jpg.orvane-tmp");
+
+  write(name, fixtures::jpeg(40, 30));
+  scan();
+  const QByteArray before = read(path(name));
+  const QJsonObject done = object(assign({path(name)}));
+  EXPECT_EQ(done.value("exif_updated").toInt(), 1) << QJsonDocument(done).toJson().toStdString();
+  EXPECT_TRUE(exiftoolPosition(path(name)).has_value());
+  const HttpReply undo = await(
+      ServiceHttp::postEmpty(service.url("api/history/operations/" + done.value("op_id").toString() + "/undo"), 30s));
+  EXPECT_EQ(object(undo).value("restored").toInt(), 1) << undo.body.toStdString();
+  EXPECT_EQ(read(path(name)), before);
+}
+
 TEST_F(GpsWriterTest, ANewSidecarIsRemovedAgainByTheUndo) {
   const QByteArray raw = QByteArray("II*\0", 4) + QByteArray(30000, 's');
   write("d.nef", raw);
