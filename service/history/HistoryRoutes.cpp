@@ -1,3 +1,4 @@
+#include "base/JsonText.h"
 #include "base/PathText.h"
 #include "history/HistoryRoutes.h"
 #include "http/HttpServer.h"
@@ -277,7 +278,15 @@ nlohmann::json detailOf(const Operation& op) {
     if (!e.trashPath.empty()) entry["trash_path"] = e.trashPath;
     if (!e.changedTags.empty()) {
       const auto tags = nlohmann::json::parse(e.changedTags, nullptr, false);
-      if (tags.is_object()) entry["changed_tags"] = tags;
+      // Tag name to text, as the history's reader takes them: a position or a rating is kept
+      // as a number and told as its text.
+      if (tags.is_object()) {
+        nlohmann::json shown = nlohmann::json::object();
+        for (const auto& [name, value] : tags.items()) {
+          if (!value.is_null()) shown[name] = value.is_string() ? value.get<std::string>() : jsonText(value);
+        }
+        entry["changed_tags"] = std::move(shown);
+      }
     }
     entries.push_back(std::move(entry));
   }

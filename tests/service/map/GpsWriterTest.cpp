@@ -4,6 +4,9 @@
 #include "journal/Operations.h"
 #include "map/GpsWriter.h"
 
+#include "core/Json.h"
+#include "history/OperationHistoryRecords.h"
+
 #include "MapServiceFixture.h"
 
 #include <QFileInfo>
@@ -108,6 +111,17 @@ TEST_F(GpsWriterTest, WritesFilesInPlaceAndSidecarsAndTheHistoryUndoesThemByteFo
   EXPECT_FALSE(QFileInfo::exists(orvane::tempTwin(files[0].toStdString()).c_str()));
 
   const QString op = done.value("op_id").toString();
+  // The history tells each file's new position as tag name to text, as its reader takes them.
+  const HttpReply detail = await(ServiceHttp::get(service.url("api/history/operations/" + op), 30s));
+  const QJsonArray entries = object(detail).value("entries").toArray();
+  ASSERT_EQ(entries.size(), 3) << detail.body.toStdString();
+  const QJsonObject tags = entries.at(0).toObject().value("changed_tags").toObject();
+  EXPECT_EQ(tags.value("latitude").toString().toDouble(), kLat) << detail.body.toStdString();
+  EXPECT_EQ(tags.value("longitude").toString().toDouble(), kLon);
+  const auto decoded = json::decode<OperationHistoryDetailResponse>(detail.body);
+  ASSERT_TRUE(decoded.has_value()) << "the history's reader takes it";
+  EXPECT_EQ(decoded->entries.size(), 3u);
+
   const HttpReply undo = await(ServiceHttp::postEmpty(service.url("api/history/operations/" + op + "/undo"), 30s));
   ASSERT_EQ(undo.status, 200) << undo.body.toStdString();
   EXPECT_EQ(object(undo).value("restored").toInt(), 3);

@@ -226,7 +226,7 @@ TEST_F(MapRoutesTest, PhotoLibraryLocationsFillPhotosWithoutPosition) {
       QJsonDocument::fromJson(get("api/history/operations/" + op["op_id"].toString(), {}).body)["entries"][0].toObject();
   EXPECT_TRUE(entry["file_path"].toString().endsWith("Lib/IMG_0001.JPG"));
   EXPECT_EQ(entry["write_mode"].toString(), "db_only");
-  EXPECT_NEAR(entry["changed_tags"]["latitude"].toDouble(), 31.2, 1e-9);
+  EXPECT_NEAR(entry["changed_tags"]["latitude"].toString().toDouble(), 31.2, 1e-9);
   const HttpReply undone = post("api/history/operations/" + op["op_id"].toString() + "/undo");
   ASSERT_EQ(undone.status, 200) << undone.body.toStdString();
   EXPECT_EQ(QJsonDocument::fromJson(undone.body)["restored"].toInt(), 1);
