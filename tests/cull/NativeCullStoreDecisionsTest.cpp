@@ -144,8 +144,9 @@ TEST_F(NativeCullStoreDecisionsTest, SavesGoOutOneAtATimeInOrder) {
   store.setColor("green");
   ASSERT_TRUE(runUntil([&] { return !store.isSaving(); }));
   // The second is sent only after the first has been answered: each takes a while to answer,
-  // so two sent together would have been answered side by side.
-  EXPECT_EQ(fake.peakConcurrency(), 1);
+  // so two sent together would have been answered side by side. (Loads of the session and its
+  // pictures may run beside them.)
+  EXPECT_EQ(fake.peakConcurrency("PATCH", "api/cull/session/s1/decision"), 1);
   const auto sent = bodies("PATCH", "api/cull/session/s1/decision");
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[0], (QJsonObject{{"path", "/p/a1.jpg"}, {"flag", "pick"}, {"rating", 0}, {"color", ""}}));

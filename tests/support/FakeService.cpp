@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -65,8 +66,11 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
       --running_;
       return;
     }
+    const QString route = key(record.method, record.path);
     {
       std::lock_guard lock(mutex_);
+      const int side = ++runningOf_[route];
+      peakOf_[route] = std::max(peakOf_[route], side);
       requests_.push_back(record);
       auto it = scripts_.find(key(record.method, record.path));
       if (it != scripts_.end() && !it->second.empty()) {
@@ -85,6 +89,10 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name.toStdString(), value.toStdString());
     res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+    {
+      std::lock_guard lock(mutex_);
+      --runningOf_[route];
+    }
     --running_;
   };
   server_->Get(".*", handle);
@@ -115,6 +123,12 @@ FakeService::~FakeService() {
 }
 
 QUrl FakeService::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port_)); }
+
+int FakeService::peakConcurrency(const QString& method, const QString& path) const {
+  std::lock_guard lock(mutex_);
+  const auto it = peakOf_.find(key(method, path));
+  return it == peakOf_.end() ? 0 : it->second;
+}
 
 void FakeService::awaitAskedSoFar() {
   drainEvents();

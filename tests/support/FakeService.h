@@ -59,6 +59,8 @@ class FakeService {
   void onOther(std::function<std::optional<Reply>(const Request&)> answer);
   // The most requests it was answering at the same time.
   int peakConcurrency() const { return peak_; }
+  // The same for one method and path alone.
+  int peakConcurrency(const QString& method, const QString& path) const;
 
   // Delivers what the program has posted, then has a request of its own answered through the
   // program's HTTP client: whatever the program asked before has reached the fake by then. What a
@@ -82,4 +84,6 @@ class FakeService {
   std::vector<Request> requests_;
   std::atomic<int> running_{0};
   std::atomic<int> peak_{0};
+  std::map<QString, int> runningOf_;  // by method and path, under mutex_
+  std::map<QString, int> peakOf_;
 };
