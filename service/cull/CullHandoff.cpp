@@ -1,5 +1,6 @@
 #include "cull/CullHandoff.h"
 
+#include "base/JsonText.h"
 #include "base/PathText.h"
 #include "base/SafeFiles.h"
 #include "content/ContentHashes.h"
@@ -275,22 +276,22 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
     entry.indexPath = p.photo;
     entry.writeMode = "sidecar";
     entry.status = "pending";
-    entry.changedTags = p.tags.dump();
+    entry.changedTags = jsonText(p.tags);
     nlohmann::json before{{"sidecar", p.sidecar}, {"sidecar_existed", p.was.has_value()}};
     if (p.was) {
       before["sidecar_old"] = p.old;
       before["sidecar_inode"] = static_cast<std::int64_t>(p.was->inode);
     }
-    entry.beforeValues = before.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    entry.beforeValues = jsonText(before);
     op.entries.push_back(std::move(entry));
   }
   if (journal_ && !pending.empty()) {
     try {
       journal_->write([&](Connection& db) { Operations::record(db, op); });
       report.opId = op.opId;
-    } catch (const DatabaseError& e) {
+    } catch (const DatabaseError&) {
       for (const auto& p : pending) {
-        fail(p.photo, std::string("操作记录无法写入，旁车文件未改动：") + e.what());
+        fail(p.photo, "操作记录无法写入，旁车文件未改动。");
         ::unlink(p.temp.c_str());
       }
       pending.clear();
@@ -323,7 +324,8 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
   }
   for (const auto& dir : folders) syncFolderEntries(dir, false);
   if (!report.opId.empty()) {
-    op.status = report.xmpFiles == 0 ? "failed" : (report.xmpFiles < static_cast<std::int64_t>(op.entries.size()) ? "partial" : "done");
+    const auto written = static_cast<std::size_t>(report.xmpFiles);
+    op.status = written == 0 ? "failed" : (written < op.entries.size() ? "partial" : "done");
     op.finishedAt = Operations::now();
     try {
       journal_->write([&](Connection& db) {
@@ -378,9 +380,10 @@ void CullHandoff::recover(Database& database) {
       // was none, or one that is another file than the one read.
       struct stat st {};
       const bool present = !sidecar.empty() && ::lstat(sidecar.c_str(), &st) == 0;
-      const bool replaced = before.is_object() && before.value("sidecar_existed", false)
-                                ? present && static_cast<std::int64_t>(st.st_ino) != before.value("sidecar_inode", std::int64_t{-1})
-                                : present;
+      const bool existed = before.is_object() && before.value("sidecar_existed", false);
+      const bool replaced =
+          existed ? present && static_cast<std::int64_t>(st.st_ino) != before.value("sidecar_inode", std::int64_t{-1})
+                  : present;
       if (replaced) {
         entry.status = "success";
         Operations::stamp(entry, sidecar);
