@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <set>
@@ -283,7 +284,20 @@ nlohmann::json detailOf(const Operation& op) {
       if (tags.is_object()) {
         nlohmann::json shown = nlohmann::json::object();
         for (const auto& [name, value] : tags.items()) {
-          if (!value.is_null()) shown[name] = value.is_string() ? value.get<std::string>() : jsonText(value);
+          if (value.is_null()) continue;
+          if (value.is_string()) {
+            shown[name] = value.get<std::string>();
+          } else if (value.is_number_float()) {
+            // Six decimals: a tenth of a metre in a position.
+            char text[40];
+            std::snprintf(text, sizeof text, "%.6f", value.get<double>());
+            std::string trimmed = text;
+            while (trimmed.back() == '0') trimmed.pop_back();
+            if (trimmed.back() == '.') trimmed.pop_back();
+            shown[name] = trimmed;
+          } else {
+            shown[name] = jsonText(value);
+          }
         }
         entry["changed_tags"] = std::move(shown);
       }

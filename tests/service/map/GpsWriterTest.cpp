@@ -116,8 +116,8 @@ TEST_F(GpsWriterTest, WritesFilesInPlaceAndSidecarsAndTheHistoryUndoesThemByteFo
   const QJsonArray entries = object(detail).value("entries").toArray();
   ASSERT_EQ(entries.size(), 3) << detail.body.toStdString();
   const QJsonObject tags = entries.at(0).toObject().value("changed_tags").toObject();
-  EXPECT_EQ(tags.value("latitude").toString().toDouble(), kLat) << detail.body.toStdString();
-  EXPECT_EQ(tags.value("longitude").toString().toDouble(), kLon);
+  EXPECT_EQ(tags.value("latitude").toString(), "31.2304") << detail.body.toStdString();
+  EXPECT_EQ(tags.value("longitude").toString(), "121.4737");
   const auto decoded = json::decode<OperationHistoryDetailResponse>(detail.body);
   ASSERT_TRUE(decoded.has_value()) << "the history's reader takes it";
   EXPECT_EQ(decoded->entries.size(), 3u);
