@@ -65,4 +65,10 @@ std::string joinPath(std::string_view folder, std::string_view name) {
   return joined;
 }
 
+std::string_view utf8Prefix(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;  // a continuation byte
+  return text.substr(0, bytes);
+}
+
 }  // namespace orvane

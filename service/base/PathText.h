@@ -36,6 +36,10 @@ std::string lowerExtension(std::string_view path);
 // unchanged when there is none ("/a.b/c", "/a/.profile"). Sidecars are named after it.
 std::string withoutExtension(std::string_view path);
 
+// The longest start of text no longer than `bytes` that ends between UTF-8 characters: what a
+// name shortened to fit the file system's limit keeps.
+std::string_view utf8Prefix(std::string_view text, std::size_t bytes);
+
 // folder + "/" + name, without doubling the slash of "/".
 std::string joinPath(std::string_view folder, std::string_view name);
 

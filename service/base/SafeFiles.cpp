@@ -87,9 +87,7 @@ std::string tempTwin(const std::string& path) {
   if (name.size() > kLongest) {
     char hash[20];
     std::snprintf(hash, sizeof hash, "~%016llx", static_cast<unsigned long long>(fnv1a(name)));
-    std::size_t keep = kLongest - std::string_view(hash).size();
-    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;  // inside a character
-    name = name.substr(0, keep) + hash;
+    name = std::string(utf8Prefix(name, kLongest - std::string_view(hash).size())) + hash;
   }
   return parentOf(path) + "/." + name + ".orvane-tmp";
 }

@@ -328,10 +328,7 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
     op.status = written == 0 ? "failed" : (written < op.entries.size() ? "partial" : "done");
     op.finishedAt = Operations::now();
     try {
-      journal_->write([&](Connection& db) {
-        for (std::size_t seq = 0; seq < op.entries.size(); ++seq) Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
-        Operations::update(db, op);
-      });
+      journal_->write([&](Connection& db) { Operations::save(db, op); });
     } catch (const DatabaseError&) {
       // Left running: the next start settles it from what lies on disk.
     }
@@ -376,15 +373,9 @@ void CullHandoff::recover(Database& database) {
       const auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
       const std::string sidecar = before.is_object() ? before.value("sidecar", std::string()) : std::string();
       if (!sidecar.empty()) ::unlink(tempTwin(sidecar).c_str());
-      // Renamed into place before the record caught up: a sidecar that now stands where there
-      // was none, or one that is another file than the one read.
-      struct stat st {};
-      const bool present = !sidecar.empty() && ::lstat(sidecar.c_str(), &st) == 0;
       const bool existed = before.is_object() && before.value("sidecar_existed", false);
-      const bool replaced =
-          existed ? present && static_cast<std::int64_t>(st.st_ino) != before.value("sidecar_inode", std::int64_t{-1})
-                  : present;
-      if (replaced) {
+      const auto inode = existed ? before.value("sidecar_inode", std::int64_t{-1}) : std::int64_t{-1};
+      if (Operations::replacedOnDisk(sidecar, existed, inode)) {
         entry.status = "success";
         Operations::stamp(entry, sidecar);
         ++landed;
@@ -395,10 +386,7 @@ void CullHandoff::recover(Database& database) {
     }
     op->status = landed == 0 ? "failed" : "partial";
     op->finishedAt = Operations::now();
-    database.write([&](Connection& db) {
-      for (std::size_t seq = 0; seq < op->entries.size(); ++seq) Operations::updateEntry(db, op->opId, seq, op->entries[seq]);
-      Operations::update(db, *op);
-    });
+    database.write([&](Connection& db) { Operations::save(db, *op); });
   }
 }
 

@@ -60,10 +60,7 @@ void saveUndo(ServiceContext& context, Operation& op, bool refused, const char* 
   }
   if (undone > 0 || refused) op.status = undone == 0 ? "undo_conflict" : (left == 0 ? "undone" : "partial_undone");
   op.finishedAt = Operations::now();
-  context.db.write([&](Connection& db) {
-    for (std::size_t seq = 0; seq < op.entries.size(); ++seq) Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
-    Operations::update(db, op);
-  });
+  context.db.write([&](Connection& db) { Operations::save(db, op); });
 }
 
 // Takes back the unchanged copies of a merge by moving them to the Trash: a copy changed since

@@ -2,6 +2,8 @@
 
 #include "content/ContentHashes.h"
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <random>
 
@@ -101,6 +103,11 @@ void Operations::updateEntry(Connection& db, const std::string& opId, std::size_
       .run();
 }
 
+void Operations::save(Connection& db, const Operation& op) {
+  for (std::size_t seq = 0; seq < op.entries.size(); ++seq) updateEntry(db, op.opId, seq, op.entries[seq]);
+  update(db, op);
+}
+
 std::vector<std::string> Operations::unfinished(Connection& db, const std::string& kind) {
   auto st = db.prepare("SELECT op_id FROM operations WHERE kind = ? AND status = 'running' ORDER BY created_at");
   st.bind(1, kind);
@@ -131,6 +138,12 @@ void Operations::stamp(OperationEntry& entry, const std::string& path) {
   entry.size = stamp ? stamp->size : -1;
   entry.mtimeNs = stamp ? stamp->mtimeNs : 0;
   entry.ctimeNs = stamp ? stamp->ctimeNs : 0;
+}
+
+bool Operations::replacedOnDisk(const std::string& target, bool existed, std::int64_t inodeBefore) {
+  struct stat st {};
+  if (target.empty() || ::lstat(target.c_str(), &st) != 0) return false;
+  return !existed || static_cast<std::int64_t>(st.st_ino) != inodeBefore;
 }
 
 bool Operations::unchangedSince(const OperationEntry& entry, const std::string& path) {

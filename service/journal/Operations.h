@@ -56,6 +56,8 @@ class Operations {
   static void addEntry(Connection& db, const std::string& opId, std::size_t seq, const OperationEntry& entry);
   // Writes back the statuses and errors of the operation and its entries.
   static void update(Connection& db, const Operation& op);
+  // Writes back the operation and every one of its entries whole.
+  static void save(Connection& db, const Operation& op);
   // Writes back one entry whole (its paths, status, error, stamp and before values).
   static void updateEntry(Connection& db, const std::string& opId, std::size_t seq, const OperationEntry& entry);
   // The operations of a kind that were still running when the service stopped.
@@ -63,6 +65,9 @@ class Operations {
   static std::optional<Operation> find(Connection& db, const std::string& opId);
   // Takes the file's stamp as it is now into the entry.
   static void stamp(OperationEntry& entry, const std::string& path);
+  // Whether a write cut short had renamed its new file into place at target: one stands now
+  // where there was none, or another file than the one read (inodeBefore, from the record).
+  static bool replacedOnDisk(const std::string& target, bool existed, std::int64_t inodeBefore);
   // The entry's file still looks as the operation left it (or no stamp was taken).
   static bool unchangedSince(const OperationEntry& entry, const std::string& path);
 };

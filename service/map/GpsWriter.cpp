@@ -504,8 +504,7 @@ nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& 
   op.finishedAt = Operations::now();
   std::int64_t revision = 0;
   context.db.write([&](Connection& db) {
-    for (std::size_t seq = 0; seq < op.entries.size(); ++seq) Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
-    Operations::update(db, op);
+    Operations::save(db, op);
     if (!done.empty()) indexPositions(db, done, request.latitude, request.longitude);
     revision = Revision::read(db).dbRevision;
   });
@@ -573,18 +572,14 @@ void GpsWriter::recover(ServiceContext& context) {
         const std::string target = entry.writeMode == "sidecar" ? before.value("sidecar", "") : entry.filePath;
         ::unlink(tempTwin(target).c_str());
         // A file renamed into place before the record caught up is a file of its own.
-        struct stat st {};
-        const bool present = ::lstat(target.c_str(), &st) == 0;
-        if (entry.writeMode == "sidecar" && !before.value("sidecar_existed", false)) {
-          landed = present;
-        } else if (entry.writeMode == "sidecar" && !before.contains("sidecar_inode")) {
+        const bool sidecar = entry.writeMode == "sidecar";
+        if (sidecar && before.value("sidecar_existed", false) && !before.contains("sidecar_inode")) {
           // Recorded before the sidecar's own inode was: its old text tells instead.
           std::string now, error;
-          landed = present && readWholeFile(target, now, error, kMaxFileBytes) &&
-                   now != before.value("sidecar_old", std::string());
+          landed = readWholeFile(target, now, error, kMaxFileBytes) && now != before.value("sidecar_old", std::string());
         } else {
-          const char* key = entry.writeMode == "sidecar" ? "sidecar_inode" : "inode";
-          landed = present && static_cast<std::int64_t>(st.st_ino) != before.value(key, std::int64_t{-1});
+          landed = Operations::replacedOnDisk(target, !sidecar || before.value("sidecar_existed", false),
+                                              before.value(sidecar ? "sidecar_inode" : "inode", std::int64_t{-1}));
         }
         if (landed) Operations::stamp(entry, target);
       }
@@ -602,8 +597,7 @@ void GpsWriter::recover(ServiceContext& context) {
     op->status = "failed";
     op->finishedAt = Operations::now();
     context.db.write([&](Connection& db) {
-      for (std::size_t seq = 0; seq < op->entries.size(); ++seq) Operations::updateEntry(db, op->opId, seq, op->entries[seq]);
-      Operations::update(db, *op);
+      Operations::save(db, *op);
       if (!done.empty() && where) indexPositions(db, done, where->first, where->second);
     });
     // Only the files that landed can be undone; the originals of the rest are let go.

@@ -130,8 +130,7 @@ RestoreOutcome LocationEdits::undo(ServiceContext& context, Operation& op) {
     }
     op.status = undone == 0 ? "undo_conflict" : (left == 0 ? "undone" : "partial_undone");
     op.finishedAt = Operations::now();
-    for (std::size_t seq = 0; seq < op.entries.size(); ++seq) Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
-    Operations::update(db, op);
+    Operations::save(db, op);
     if (!groups.empty()) Indexer::restackGroups(db, groups);
     if (!outcome.restored.empty()) Revision::bump(db, {"gps", "gallery"});
   });

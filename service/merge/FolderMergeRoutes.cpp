@@ -139,10 +139,7 @@ void recoverMerges(ServiceContext& context) {
     }
     op->status = "stopped";
     op->finishedAt = Operations::now();
-    context.db.write([&](Connection& db) {
-      for (std::size_t seq = 0; seq < op->entries.size(); ++seq) Operations::updateEntry(db, id, seq, op->entries[seq]);
-      Operations::update(db, *op);
-    });
+    context.db.write([&](Connection& db) { Operations::save(db, *op); });
     removeJournal(context, id);
     std::cout << "orvane-core: folder merge " << id << " was cut short; " << op->entries.size()
               << " files on record, temporaries removed" << std::endl;

@@ -662,10 +662,9 @@ void TimeEdit::recover(ServiceContext& context) {
     op->status = "failed";
     op->finishedAt = Operations::now();
     context.db.write([&](Connection& db) {
-      for (std::size_t seq = 0; seq < op->entries.size(); ++seq) Operations::updateEntry(db, op->opId, seq, op->entries[seq]);
       for (const auto& [path, time] : indexed) Indexer::setCaptureTime(db, path, time, groups);
       finishIndex(db, groups);
-      Operations::update(db, *op);
+      Operations::save(db, *op);
     });
     // Only the files that landed can be undone; the originals of the rest are let go.
     Backups::release(context.dataDir, kBackupKind, *op);

@@ -163,13 +163,14 @@ constexpr std::size_t kLongestExtension = 16;
 
 std::string candidateName(const std::string& name, int attempt) {
   auto dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0 || name.size() - dot > kLongestExtension) dot = name.size();
-  const std::string stem = name.substr(0, dot);
-  const std::string tail = (attempt == 1 ? std::string() : "." + std::to_string(attempt)) + name.substr(dot);
-  if (stem.size() + tail.size() <= kLongestTrashName) return stem + tail;
-  std::size_t keep = kLongestTrashName - tail.size();
-  while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;  // inside a UTF-8 character
-  return stem.substr(0, keep) + tail;
+  if (dot == std::string::npos || dot == 0) dot = name.size();
+  const std::string number = attempt == 1 ? std::string() : "." + std::to_string(attempt);
+  const std::string candidate = name.substr(0, dot) + number + name.substr(dot);
+  if (candidate.size() <= kLongestTrashName) return candidate;
+  // Too long: an extension past its usual length counts as part of the name.
+  if (name.size() - dot > kLongestExtension) dot = name.size();
+  const std::string tail = number + name.substr(dot);
+  return std::string(utf8Prefix(name.substr(0, dot), kLongestTrashName - tail.size())) + tail;
 }
 
 std::optional<std::string> infoPathValue(const std::string& infoPath) {

@@ -172,8 +172,7 @@ void settle(ServiceContext& context, Operation& op) {
                          : operationStatus(moved, failed, "done", "partial", "failed");
   op.finishedAt = Operations::now();
   context.db.write([&](Connection& db) {
-    for (std::size_t seq = 0; seq < op.entries.size(); ++seq) Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
-    Operations::update(db, op);
+    Operations::save(db, op);
     if (!leaving.empty() || !returning.empty()) Revision::bump(db, kFileDomains);
   });
   std::cerr << "orvane-core: the Trash batch " << op.opId << " was interrupted: " << moved << " files lie in the Trash, "
