@@ -29,9 +29,9 @@ QString title(Category category) {
     case Category::FileMissing: return QStringLiteral("文件缺失或硬盘离线");
     case Category::FileUnreadable: return QStringLiteral("文件不可读或无权限");
     case Category::InsufficientSpace: return QStringLiteral("目标图库空间不足");
-    case Category::PermissionDenied: return QStringLiteral("照片图库权限不足");
+    case Category::PermissionDenied: return QStringLiteral("系统相册权限不足");
     case Category::UnsupportedFormat: return QStringLiteral("格式不支持或文件损坏");
-    case Category::PhotoKitError: return QStringLiteral("系统照片写入失败");
+    case Category::PhotoKitError: return QStringLiteral("系统相册写入失败");
     case Category::Cancelled: return QStringLiteral("已取消");
   }
   return {};

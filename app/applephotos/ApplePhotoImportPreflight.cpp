@@ -33,7 +33,7 @@ QString ApplePhotoImportPreflight::spaceAdvisoryMessage() const {
   }
   if (mayExceedRootVolume()) {
     return QStringLiteral("预计需写入约 ") + estimatedSizeText() + QStringLiteral("，当前系统盘剩余约 ") + *free +
-           QStringLiteral("。若系统相册位于系统盘，空间可能不足；若你的照片图库位于外接硬盘，则以该外接盘剩余空间为准，可继续由系统相册实际校验。");
+           QStringLiteral("。若系统相册位于系统盘，空间可能不足；若系统相册位于外接硬盘，则以该外接盘剩余空间为准，可继续由系统相册实际校验。");
   }
   return QStringLiteral("预计需写入约 ") + estimatedSizeText() + QStringLiteral("（按当前筛选后原文件体积估算；系统盘当前剩余约 ") + *free +
          QStringLiteral("，若图库在外置盘以图库所在卷为准）。");

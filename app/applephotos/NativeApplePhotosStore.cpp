@@ -106,14 +106,14 @@ int NativeApplePhotosStore::matchedPercent() const {
 
 QString NativeApplePhotosStore::statusText() const {
   const QLocale locale = UiLocale::locale();
-  if (isScanning_) return QStringLiteral("正在读取照片图库 · ") + locale.toString(scanCount_) + QStringLiteral(" 张");
+  if (isScanning_) return QStringLiteral("正在读取系统相册 · ") + locale.toString(scanCount_) + QStringLiteral(" 张");
   if (!ready_) return QStringLiteral("等待扫描系统相册");
   return QStringLiteral("本地 ") + locale.toString(localCount_) + QStringLiteral(" 张 · 系统相册之外 ") + locale.toString(total_) +
          QStringLiteral(" 张");
 }
 
 QString NativeApplePhotosStore::subtitle() const {
-  if (isScanning_) return QStringLiteral("正在读取照片图库索引，不会上传照片");
+  if (isScanning_) return QStringLiteral("正在读取系统相册索引，不会上传照片");
   if (!ready_) return QStringLiteral("扫描系统相册，找出尚未导入的照片");
   return total_ != 0 ? QStringLiteral("按时间段和文件夹整理未导入的照片") : QStringLiteral("已收录的本地与硬盘照片均已在系统相册中");
 }
@@ -366,7 +366,7 @@ QCoro::Task<> NativeApplePhotosStore::scanPhotoLibrary() {
   if (const auto* error = std::get_if<PhotoLibraryIndexerError>(&built)) failure = *error;
   if (!failure) failure = indexer.writeManifest(std::get<ApplePhotosManifest>(built));
   if (failure) {
-    errorMessage_ = QStringLiteral("扫描照片图库失败：") + failure->description();
+    errorMessage_ = QStringLiteral("扫描系统相册失败：") + failure->description();
     isScanning_ = false;
     authStatus_ = indexer.library().authorizationStatus();
     emit changed();

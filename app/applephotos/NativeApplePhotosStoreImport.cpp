@@ -150,7 +150,7 @@ QCoro::Task<> NativeApplePhotosStore::executeImport(std::vector<ApplePhotoImport
   authStatus_ = status;
   if (!photolib::isGranted(status)) {
     isImporting_ = false;
-    errorMessage_ = QStringLiteral("需要允许 Orvane 访问并添加照片到照片图库。");
+    errorMessage_ = QStringLiteral("需要允许 Orvane 访问并添加照片到系统相册。");
     emit changed();
     co_return;
   }

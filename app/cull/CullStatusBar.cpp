@@ -32,7 +32,7 @@ QString CullStatusBar::hint(CullViewMode mode, const CullShortcutSettings& s) {
   const QString ratings = k(A::rating1) + QStringLiteral("–") + k(A::rating5);
   switch (mode) {
     case CullViewMode::grid:
-      return QStringLiteral("右键组卡可移到回收站 · 点击打开 · Ctrl+⌫ 删除当前组");
+      return QStringLiteral("右键组卡可移到回收站 · 点击打开 · Ctrl+Delete 删除当前组");
     case CullViewMode::loupe:
       return QStringLiteral("右键照片可移到回收站 · ") + k(A::pick) + QStringLiteral(" 保留 · ") + k(A::reject) +
              QStringLiteral(" 淘汰 · ") + k(A::none) + QStringLiteral(" 取消 · ") + ratings + QStringLiteral(" 星 · ") +

@@ -109,7 +109,7 @@ NativeGalleryScanBar::NativeGalleryScanBar(NativeEngine& engine, NativeGallerySt
   buttons->setSpacing(8);
   folderButton_ = DSPillButton::secondary(QString(), nullptr, 29);
   folderButton_->setSymbol(QStringLiteral("folder"));
-  folderButton_->setToolTip(QStringLiteral("只扫描指定文件夹，不读取 App 缓存"));
+  folderButton_->setToolTip(QStringLiteral("只扫描指定文件夹，不读取应用缓存"));
   startButton_ = DSPillButton::primary(QStringLiteral("开始扫描"), nullptr, 29);
   startButton_->setSymbol(QStringLiteral("sparkles"));
   startButton_->setToolTip(QStringLiteral("开始扫描当前范围"));

@@ -66,7 +66,7 @@ MapGPSTaggingPanel::MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent
                                                                                : QStringLiteral("本地文件夹"));
   };
   shownSource();
-  source_->setToolTip(QStringLiteral("本地文件夹：图库索引里的照片；系统相册：系统照片库里的照片"));
+  source_->setToolTip(QStringLiteral("本地文件夹：图库索引里的照片；系统相册：系统相册里的照片"));
   connect(source_, &DSSegmentedControl::selectionChanged, this, [this] {
     store_.setSource(source_->selection() == 1 ? MapGPSAssistStore::Source::system : MapGPSAssistStore::Source::local);
   });

@@ -24,9 +24,9 @@ OnboardingShortcutsPage::OnboardingShortcutsPage(QWidget* parent) : QWidget(pare
     const char* keys;
   } cards[] = {
       {"square.grid.2x2", "照片库", "空格 = 打开 / 关闭快速预览",
-       "预览时 ← / → 翻看，批量选择时按 S 勾选；网格内 Return 看详情，Ctrl+A 全选，Ctrl+⌫ 移入回收站。"},
+       "预览时 ← / → 翻看，批量选择时按 S 勾选；网格内 Enter 看详情，Ctrl+A 全选，Ctrl+Delete 移入回收站。"},
       {"rectangle.stack.badge.minus", "去留", "空格 = 保留当前并进下一张",
-       "← / → 切换，↑ / ↓ 跳 5 张，⌫ 标记删除（最后统一确认才入回收站），Ctrl+Z 撤回，Return 看当天网格。"},
+       "← / → 切换，↑ / ↓ 跳 5 张，Delete 标记删除（最后统一确认才入回收站），Ctrl+Z 撤回，Enter 看当天网格。"},
       {"photo.stack", "选片台", "网格空格 = 进组 · 单图空格 = 1:1 查看",
        "← / → 切图，↑ / ↓ 切组，Esc 返回上级；默认 P 保留、X 淘汰、U 清除、C 对比、Z 放大、0–5 打星（仅写 XMP）。"},
       {"camera.badge.clock", "连拍选片", "聚焦按空格 = 预览（←/→ 切图、回车/S 勾选）",

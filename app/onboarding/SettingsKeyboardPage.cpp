@@ -73,7 +73,7 @@ SettingsKeyboardPage::SettingsKeyboardPage(CullShortcutSettings& keys, CullShort
   });
   footer->addWidget(reset_);
   footer->addStretch(1);
-  footer->addWidget(text(QStringLiteral("方向键、Esc、Return、空格为固定导航键"), 10, QFont::Normal, DS::System::tertiaryLabel, false));
+  footer->addWidget(text(QStringLiteral("方向键、Esc、Enter、空格为固定导航键"), 10, QFont::Normal, DS::System::tertiaryLabel, false));
   body->addLayout(footer);
   page->addWidget(section);
   page->addStretch(1);

@@ -38,7 +38,7 @@ std::array<QList<Step>, 9> makeTours() {
        QStringLiteral("支持按设备、时间轴、来源、场景筛选；右侧「摄影模式」过滤截屏与文档，「RAW」仅显示含原片组。"),
        QStringLiteral("line.3.horizontal.decrease.circle"), control(12), Placement::bottom},
       area("gallery.grid", "photo.on.rectangle", "空格预览与快捷操作",
-           "单击照片打开动作面板；按空格快速预览（←/→ 翻看，批量模式按 S 勾选）；Ctrl+A 全选，Ctrl+⌫ 移入回收站。"),
+           "单击照片打开动作面板；按空格快速预览（←/→ 翻看，批量模式按 S 勾选）；Ctrl+A 全选，Ctrl+Delete 移入回收站。"),
   };
   tours[size_t(NativeTab::lumenAtlas)] = {
       sidebar(NativeTab::lumenAtlas, "camera.aperture", "光影志",
@@ -52,10 +52,10 @@ std::array<QList<Step>, 9> makeTours() {
       area("review.cards", "rectangle.stack", "触控板滑动过片",
            "左右滑切换照片，上滑标记删除，下滑保留；最后统一确认后才移入回收站，随时可 Ctrl+Z 撤回。"),
       {QStringLiteral("review.start"), QStringLiteral("查看当天网格"),
-       QStringLiteral("双指内捏、点击底部日期或按 Return 可展开当天网格，按 Esc 返回。"),
+       QStringLiteral("双指内捏、点击底部日期或按 Enter 可展开当天网格，按 Esc 返回。"),
        QStringLiteral("rectangle.inset.filled.and.person.filled"), control(18, true), Placement::right},
       {QStringLiteral("review.keys"), QStringLiteral("去留页键盘语义"),
-       QStringLiteral("← / → 切换，↑ / ↓ 跳 5 张，空格是「保留并进下一张」，⌫ 标记删除，Ctrl+Z 撤回。"),
+       QStringLiteral("← / → 切换，↑ / ↓ 跳 5 张，空格是「保留并进下一张」，Delete 标记删除，Ctrl+Z 撤回。"),
        QStringLiteral("keyboard"), control(10), Placement::top},
   };
   tours[size_t(NativeTab::cull)] = {

@@ -13,7 +13,7 @@ using photolib::AuthorizationStatus;
 
 PhotoAccessPrompt::PhotoAccessPrompt(photolib::PhotoLibrary::Options library, QWidget* parent)
     : QDialog(parent), library_(std::move(library)) {
-  setWindowTitle(QStringLiteral("照片"));
+  setWindowTitle(QStringLiteral("系统相册"));
   setWindowModality(Qt::ApplicationModal);
   setFixedWidth(340);
 
@@ -23,7 +23,7 @@ PhotoAccessPrompt::PhotoAccessPrompt(photolib::PhotoLibrary::Options library, QW
   if (asking.isNull()) asking = QIcon::fromTheme(QStringLiteral("image-x-generic"), style()->standardIcon(QStyle::SP_FileIcon));
   icon->setPixmap(asking.pixmap(56, 56));
   icon->setAlignment(Qt::AlignHCenter);
-  auto* title = new QLabel(QStringLiteral("“Orvane”想要访问你的照片图库"), this);
+  auto* title = new QLabel(QStringLiteral("“Orvane”想要访问你的系统相册"), this);
   QFont bold = title->font();
   bold.setBold(true);
   bold.setPointSizeF(bold.pointSizeF() + 1);

@@ -7,7 +7,7 @@
 #include <QThread>
 
 PhotoDeletionPrompt::PhotoDeletionPrompt(int count, QWidget* parent)
-    : QMessageBox(QMessageBox::Warning, QStringLiteral("照片"),
+    : QMessageBox(QMessageBox::Warning, QStringLiteral("系统相册"),
                   QStringLiteral("要允许“Orvane”删除 %1 张照片吗？").arg(count), QMessageBox::NoButton, parent) {
   setInformativeText(QStringLiteral("这些照片会移到“最近删除”，30 天后永久删除。"));
   delete_ = addButton(QStringLiteral("删除"), QMessageBox::DestructiveRole);

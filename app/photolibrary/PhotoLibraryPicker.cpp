@@ -38,7 +38,7 @@ PhotoLibraryPicker::PhotoLibraryPicker(photolib::PhotoLibrary::Options library, 
   list_->setWordWrap(true);
   // A click picks a photo or puts it back; the picked ones stay highlighted.
   list_->setSelectionMode(QAbstractItemView::MultiSelection);
-  empty_ = new QLabel(QStringLiteral("照片图库中还没有照片。"), this);
+  empty_ = new QLabel(QStringLiteral("系统相册中还没有照片。"), this);
   empty_->setAlignment(Qt::AlignCenter);
   empty_->hide();
   auto* buttons = new QDialogButtonBox(this);

@@ -39,13 +39,13 @@ PhotoPrivacySettingsDialog::PhotoPrivacySettingsDialog(photolib::PhotoLibrary::O
   setWindowTitle(QStringLiteral("系统相册权限"));
   setMinimumWidth(460);
 
-  auto* heading = new QLabel(QStringLiteral("照片"), this);
+  auto* heading = new QLabel(QStringLiteral("系统相册"), this);
   QFont large = heading->font();
   large.setBold(true);
   large.setPointSizeF(large.pointSizeF() * 1.4);
   heading->setFont(large);
-  auto* intro = new QLabel(QStringLiteral("下列应用请求过访问你的照片图库。"), this);
-  auto* location = new QLabel(QStringLiteral("照片图库：%1").arg(library_.path), this);
+  auto* intro = new QLabel(QStringLiteral("下列应用请求过访问你的系统相册。"), this);
+  auto* location = new QLabel(QStringLiteral("系统相册：%1").arg(library_.path), this);
   location->setWordWrap(true);
   location->setTextInteractionFlags(Qt::TextSelectableByMouse);
   location->setForegroundRole(QPalette::PlaceholderText);

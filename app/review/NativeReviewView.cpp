@@ -294,7 +294,7 @@ void NativeReviewView::confirmDeletion() {
   const bool library = store_.sourceMode() == ReviewSourceMode::applePhotos;
   auto* alert = new QMessageBox(QMessageBox::Warning,
                                 library ? QStringLiteral("移到系统相册「最近删除」？") : QStringLiteral("移到回收站？"),
-                                library ? QStringLiteral("%1 张照片将移至系统照片「最近删除」（30 天内可恢复）。").arg(cut)
+                                library ? QStringLiteral("%1 张照片将移至系统相册「最近删除」（30 天内可恢复）。").arg(cut)
                                         : QStringLiteral("%1 张照片将移至回收站，可随时恢复。").arg(cut),
                                 QMessageBox::NoButton, this);
   alert->setObjectName(QStringLiteral("review.confirm"));

@@ -14,7 +14,7 @@ class ReviewActionDock : public QWidget {
   Q_OBJECT
  public:
   // What the information panel says of a system-library photo in place of a path.
-  static inline const QString kLibraryNote = QStringLiteral("系统照片图库 · 系统相册");
+  static inline const QString kLibraryNote = QStringLiteral("系统相册中的照片");
 
   explicit ReviewActionDock(NativeReviewStore& store, QWidget* parent = nullptr);
 

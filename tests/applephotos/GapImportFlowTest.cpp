@@ -161,7 +161,7 @@ TEST_F(GapImportFlowTest, AccessWithdrawnStopsTheRunBeforeAnyWrite) {
   grant(photolib::AuthorizationStatus::Denied);
   await(store->requestImport(store->allItems(), "选中照片"));
   ASSERT_TRUE(runUntil([&] { return idle(*store); }));
-  EXPECT_EQ(store->errorMessage(), "需要允许 Orvane 访问并添加照片到照片图库。");
+  EXPECT_EQ(store->errorMessage(), "需要允许 Orvane 访问并添加照片到系统相册。");
   EXPECT_TRUE(store->permissionDenied());
   EXPECT_FALSE(store->canStartImport());
   EXPECT_FALSE(store->lastImportJournal());

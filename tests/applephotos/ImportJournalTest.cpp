@@ -177,9 +177,9 @@ TEST(JournalValuesTest, Headlines) {
   for (const auto& c : cases) EXPECT_EQ(c.journal.headline(), c.headline);
 
   EXPECT_EQ(ApplePhotoImportBlockReason::uncertainInFlightBatch(QStringList(1234, "/p")).message(),
-            "上次导入中断时有 1234 张正处于系统照片写入事务中，无法确认是否已落库。为防止重复导入，已阻断新写入，请先点击「重新扫描」只读核对系统照片图库。");
+            "上次导入中断时有 1234 张正处于系统相册写入事务中，无法确认是否已落库。为防止重复导入，已阻断新写入，请先点击「重新扫描」只读核对系统相册。");
   EXPECT_EQ(ApplePhotoImportBlockReason::corruptedJournal("文件为空").message(),
-            "本地导入进度账本已损坏（文件为空）。为防止重复导入已阻断新写入，请先点击「重新扫描」只读核对系统照片图库以安全恢复。");
+            "本地导入进度账本已损坏（文件为空）。为防止重复导入已阻断新写入，请先点击「重新扫描」只读核对系统相册以安全恢复。");
 }
 
 TEST(ManifestPatcherTest, AddsEachBatchOnce) {

@@ -190,7 +190,7 @@ TEST_F(ImportLibraryTest, BackendWritesTheGoodFilesAndReportsEachBadOneOnce) {
   EXPECT_EQ(result.importedPaths, (QStringList{local("x.jpg"), local("y.jpg")}));
   ASSERT_EQ(result.failures.size(), 1u);
   EXPECT_EQ(result.failures[0].category, Category::UnsupportedFormat);
-  EXPECT_EQ(result.failures[0].message, "文件格式不受系统照片支持或原图已损坏");
+  EXPECT_EQ(result.failures[0].message, "文件格式不受系统相册支持或原图已损坏");
   EXPECT_EQ(result.failures[0].rawError, PlatformError::photos(3302).description);
 
   // A file changed into something else after the preflight costs only itself.

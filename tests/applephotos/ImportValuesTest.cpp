@@ -21,7 +21,7 @@ namespace {
 TEST(ImportErrorClassifierTest, DomainsCodesThenTextRules) {
   const QString missing = "原文件不存在或所在外接硬盘未连接";
   const QString noRead = "没有读取原文件的权限";
-  const QString noSpace = "照片图库所在磁盘空间不足";
+  const QString noSpace = "系统相册所在磁盘空间不足";
   const struct {
     PlatformError error;
     Category category;
@@ -33,22 +33,22 @@ TEST(ImportErrorClassifierTest, DomainsCodesThenTextRules) {
       {{PlatformError::CocoaDomain, 640, "x"}, Category::InsufficientSpace, noSpace},
       {{PlatformError::CocoaDomain, 3072, "x"}, Category::Cancelled, "导入已被取消"},
       {{PlatformError::CocoaDomain, 513, "You don’t have permission to save the file."}, Category::PermissionDenied,
-       "没有权限读取文件或写入系统照片图库"},
+       "没有权限读取文件或写入系统相册"},
       {{PlatformError::PosixDomain, 1, ""}, Category::FileUnreadable, noRead},
       {{PlatformError::PosixDomain, 13, ""}, Category::FileUnreadable, noRead},
       {{PlatformError::PosixDomain, 2, ""}, Category::FileMissing, missing},
       {{PlatformError::PosixDomain, 28, ""}, Category::InsufficientSpace, noSpace},
-      {PlatformError::photos(3302), Category::UnsupportedFormat, "文件格式不受系统照片支持或原图已损坏"},
-      {PlatformError::photos(3303), Category::UnsupportedFormat, "文件格式不受系统照片支持或原图已损坏"},
+      {PlatformError::photos(3302), Category::UnsupportedFormat, "文件格式不受系统相册支持或原图已损坏"},
+      {PlatformError::photos(3303), Category::UnsupportedFormat, "文件格式不受系统相册支持或原图已损坏"},
       {PlatformError::photos(3310), Category::PermissionDenied, "系统拒绝访问或写入系统相册"},
       {PlatformError::photos(3311), Category::PermissionDenied, "系统拒绝访问或写入系统相册"},
       {PlatformError::photos(3072), Category::Cancelled, "导入已被取消"},
       {{PlatformError::PhotosDomain, 3999, "The file is Corrupt."}, Category::UnsupportedFormat,
-       "文件格式不受系统照片支持或文件已损坏"},
+       "文件格式不受系统相册支持或文件已损坏"},
       {{"DiskOfflineDomain", 1, "Something happened."}, Category::FileMissing, missing},
       {{"Other", 5, "No space left on device"}, Category::InsufficientSpace, noSpace},
       {{"Other", 5, "磁盘空间不足"}, Category::InsufficientSpace, noSpace},
-      {{"Other", 7, ""}, Category::PhotoKitError, "系统照片图库返回错误（代码 7）"},
+      {{"Other", 7, ""}, Category::PhotoKitError, "系统相册返回错误（代码 7）"},
       {{"Other", 7, "The library said no."}, Category::PhotoKitError, "The library said no."},
   };
   for (const auto& c : cases) {
@@ -100,7 +100,7 @@ TEST(ImportFailureTest, JsonFormAndCategories) {
     EXPECT_EQ(importFailureCategoryFromRaw(rawValue(category)), category);
     titles << title(category);
   }
-  EXPECT_EQ(titles.join("/"), "文件缺失或硬盘离线/文件不可读或无权限/目标图库空间不足/照片图库权限不足/格式不支持或文件损坏/系统照片写入失败/已取消");
+  EXPECT_EQ(titles.join("/"), "文件缺失或硬盘离线/文件不可读或无权限/目标图库空间不足/系统相册权限不足/格式不支持或文件损坏/系统相册写入失败/已取消");
 }
 
 class FakeInspector : public ApplePhotoPreflightInspecting {
@@ -170,7 +170,7 @@ TEST(ImportPreflightTest, BytesAndAdvisories) {
   p.rootVolumeAvailableBytes = 6'000'000'000;
   EXPECT_TRUE(p.mayExceedRootVolume());
   EXPECT_EQ(p.spaceAdvisoryMessage(),
-            "预计需写入约 4.84 GB，当前系统盘剩余约 5.59 GB。若系统相册位于系统盘，空间可能不足；若你的照片图库位于外接硬盘，"
+            "预计需写入约 4.84 GB，当前系统盘剩余约 5.59 GB。若系统相册位于系统盘，空间可能不足；若系统相册位于外接硬盘，"
             "则以该外接盘剩余空间为准，可继续由系统相册实际校验。");
   p.estimatedBytes = 5'000'000'000;
   EXPECT_FALSE(p.mayExceedRootVolume());

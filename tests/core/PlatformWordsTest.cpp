@@ -9,16 +9,17 @@ namespace {
 
 // The program runs on a Linux desktop: its texts name the system album, the file manager, the
 // 回收站 (as GNOME and KDE say it in Chinese), the Ctrl key, the folders it reads and the
-// devices nearby, never Apple's photo app, iCloud, Finder, 废纸篓, the Mac's key symbols or
-// features (full disk access, AirDrop, PhotoKit, its privacy settings), nor an identifier of
-// the code in a Chinese sentence. Code names (ApplePhotoItem, "applePhotos") and wire names
-// ("api/macos/open_fda") are not texts and stay.
+// devices nearby, never Apple's photo app or its library (照片图库), iCloud, Finder, 废纸篓, 文稿
+// (the Mac's Documents), the Mac's keys (⌘, ⌥, ⌫, Return for Enter) or features (full disk
+// access, AirDrop, PhotoKit, its privacy settings), nor an identifier of the code in a Chinese
+// sentence. Code names (ApplePhotoItem, "applePhotos") and wire names ("api/macos/open_fda")
+// are not texts and stay.
 TEST(PlatformWords, NoTextOfTheProgramNamesApplesPlatform) {
   const QDir sources(QStringLiteral(ORVANE_SOURCE_DIR));
   ASSERT_TRUE(sources.exists(QStringLiteral("app"))) << sources.absolutePath().toStdString();
   static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\\n]|\\.)*)")re"));
   static const QRegularExpression foreign(
-      QStringLiteral(R"re(苹果|iCloud|Apple |Finder|废纸篓|⌘|⌥|macOS|Mac\b|完全磁盘访问|AirDrop|PhotoKit|隐私与安全性)re"));
+      QStringLiteral(R"re(苹果|iCloud|Apple |Finder|访达|废纸篓|文稿|照片图库|系统照片|⌘|⌥|⌫|\bReturn\b|macOS|Mac\b|完全磁盘访问|AirDrop|隔空投送|PhotoKit|隐私与安全性)re"));
   // A lowerCamelCase word (faceCaptureQuality) inside a Chinese text; "sRGB" names a colour space.
   static const QRegularExpression han(QStringLiteral(R"re(\p{Han})re"));
   static const QRegularExpression identifier(QStringLiteral(R"re((?<![\w./%-])(?!sRGB\b)[a-z][a-z0-9]*[A-Z]\w*)re"));

@@ -163,7 +163,7 @@ TEST_F(CullViewsTest, StatusBarQuotesTheConfiguredKeysAndCounts) {
   keys.setKey("v", CullShortcutAction::compare);
   EXPECT_TRUE(CullStatusBar::hint(CullViewMode::compare, keys).startsWith("右键照片可移到回收站 · V 返回单张"));
   EXPECT_TRUE(CullStatusBar::hint(CullViewMode::loupe, keys).endsWith("V 对比"));
-  EXPECT_EQ(CullStatusBar::hint(CullViewMode::grid, keys), "右键组卡可移到回收站 · 点击打开 · Ctrl+⌫ 删除当前组");
+  EXPECT_EQ(CullStatusBar::hint(CullViewMode::grid, keys), "右键组卡可移到回收站 · 点击打开 · Ctrl+Delete 删除当前组");
   EXPECT_EQ(CullStatusBar::modeSymbol(CullViewMode::grid), "square.grid.2x2");
   keys.reset();
 

@@ -20,13 +20,13 @@ TEST(GalleryScanScopeTest, LabelsDescriptionsAndMenuFollowTheStoredScope) {
     QString mode, folder, label, description, folderButton;
     int menuEntries;
   } cases[] = {
-      {"full_mac", "", "个人照片", "扫描桌面、下载、文稿、图片和照片图库", "选择文件夹…", 4},
+      {"full_mac", "", "个人照片", "扫描主文件夹，跳过隐藏文件夹与应用缓存", "选择文件夹…", 4},
       {"full_disk", "", "全盘用户文件", "扫描全盘用户文件，跳过应用缓存", "选择文件夹…", 4},
       {"custom", "/home/u/Pictures/Trip/", "Trip", "仅扫描此文件夹，自动跳过应用缓存", "更换文件夹…", 6},
       {"custom", "", "选择文件夹", "请先选择要扫描的文件夹", "更换文件夹…", 4},
       // A stored folder under another scope still offers the way back to it.
-      {"full_mac", "/data/Trip", "个人照片", "扫描桌面、下载、文稿、图片和照片图库", "选择文件夹…", 6},
-      {"everything", "", "个人照片", "扫描桌面、下载、文稿、图片和照片图库", "选择文件夹…", 4},
+      {"full_mac", "/data/Trip", "个人照片", "扫描主文件夹，跳过隐藏文件夹与应用缓存", "选择文件夹…", 6},
+      {"everything", "", "个人照片", "扫描主文件夹，跳过隐藏文件夹与应用缓存", "选择文件夹…", 4},
   };
   for (const auto& c : cases) {
     const GalleryScanScope scope{c.mode, c.folder};
@@ -69,7 +69,7 @@ class NativeGalleryScanBarTest : public GalleryPageFixture {
 
 TEST_F(NativeGalleryScanBarTest, ChoosingAScopeOnlyStoresItAndTheStartButtonScansIt) {
   NativeGalleryScanBar& b = makeBar(readyEngine());
-  EXPECT_EQ(b.descriptionText(), "扫描桌面、下载、文稿、图片和照片图库");
+  EXPECT_EQ(b.descriptionText(), "扫描主文件夹，跳过隐藏文件夹与应用缓存");
   EXPECT_EQ(b.folderButton().text(), "选择文件夹…");
 
   menuEntry("全盘用户文件")->trigger();
