@@ -111,7 +111,7 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
     texts->setSpacing(2);
     texts->addWidget(new ToneLabel(QStringLiteral("未开启系统相册写入权限"), DS::Font::system(11.5, QFont::DemiBold), DS::System::label, permissionBanner_));
     texts->addWidget(new ToneLabel(QStringLiteral("可先浏览分组，授权后才能批量导入系统相册。"), DS::Font::caption(), DS::System::secondaryLabel, permissionBanner_));
-    auto* settings = DSPillButton::primary(QStringLiteral("打开照片权限设置"), permissionBanner_, 26);
+    auto* settings = DSPillButton::primary(QStringLiteral("打开系统相册权限设置"), permissionBanner_, 26);
     settings->setObjectName(QStringLiteral("applePhotos.openSettings"));
     settings->setFocusPolicy(Qt::NoFocus);
     connect(settings, &DSPillButton::clicked, this, [] { NativeApplePhotosStore::openSystemPhotoSettings(); });

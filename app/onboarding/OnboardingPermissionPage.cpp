@@ -80,7 +80,7 @@ OnboardingPermissionPage::OnboardingPermissionPage(OnboardingGuideModel& model, 
   OnboardingPanel* photosRow = permissionRow(
       QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("系统相册权限（按需开启）"), photos.text,
       toneColor(photos.tone), QStringLiteral("仅在「系统相册」对比/导入漏导照片，或在「拍摄地图」融合系统相册中的定位时需要。"),
-      QStringLiteral("打开照片权限设置"), &photosSettings_);
+      QStringLiteral("打开系统相册权限设置"), &photosSettings_);
   photosRow->setObjectName(QStringLiteral("onboarding.photosRow"));
   rows->addWidget(photosRow);
   page->addLayout(rows);

@@ -65,7 +65,7 @@ SettingsSystemPage::SettingsSystemPage(NativeSettingsModel& model, QWidget* pare
     fda->setObjectName(QStringLiteral("settings.revealFolders"));
     connect(fda, &QPushButton::clicked, this, [&model] { model.revealUnreadableFolders(); });
   }
-  DSPillButton* photos = DSPillButton::scroll(QStringLiteral("打开照片权限设置"), nullptr, 26);
+  DSPillButton* photos = DSPillButton::scroll(QStringLiteral("打开系统相册权限设置"), nullptr, 26);
   connect(photos, &QPushButton::clicked, this, [&model] { model.openPhotosPrivacySettings(); });
   recheck_ = DSPillButton::scroll(model.isCheckingPermissions() ? QStringLiteral("正在检查…") : QStringLiteral("重新检查"),
                                   nullptr, 26);

@@ -62,7 +62,7 @@ PhotoPrivacySettingsDialog::PhotoPrivacySettingsDialog(photolib::PhotoLibrary::O
   limited_ = new QRadioButton(QStringLiteral("受限访问（仅所选照片）"), card);
   none_ = new QRadioButton(QStringLiteral("不允许"), card);
   pick_ = new QPushButton(QStringLiteral("选择照片…"), card);
-  restrictedNote_ = new QLabel(QStringLiteral("此设备的管理策略不允许更改照片访问权限。"), card);
+  restrictedNote_ = new QLabel(QStringLiteral("此设备的管理策略不允许更改系统相册访问权限。"), card);
   restrictedNote_->setWordWrap(true);
   auto* group = new QButtonGroup(this);
   for (QRadioButton* button : {full_, limited_, none_}) group->addButton(button);
@@ -146,7 +146,7 @@ void PhotoPrivacySettingsDialog::applyChoice() {
   const AccessGrant grant = chosenGrant();
   QString error;
   if (!photolib::AccessStore(library_.accessFile).setGrant(library_.application, grant, &error)) {
-    QMessageBox::warning(this, windowTitle(), QStringLiteral("无法保存照片访问权限：%1").arg(error));
+    QMessageBox::warning(this, windowTitle(), QStringLiteral("无法保存系统相册访问权限：%1").arg(error));
     return;
   }
   emit grantChanged(grant.status);

@@ -57,7 +57,7 @@ class NativeReviewStore : public QObject {
   static inline const QString kMissingDriveNotice = QStringLiteral("外接硬盘未连接，已自动切换为本机照片组");
   static inline const QString kUnmountedNotice = QStringLiteral("外接硬盘已断开，已自动刷新为本机照片组");
   static inline const QString kTrashBusyNotice = QStringLiteral("另一批照片正在移到回收站，完成后再确认删除。");
-  static inline const QString kFavoriteFailedNotice = QStringLiteral("无法更新系统相册收藏状态，请检查照片权限");
+  static inline const QString kFavoriteFailedNotice = QStringLiteral("无法更新系统相册收藏状态，请检查系统相册权限");
   static inline const QString kTrashOfflineNotice = QStringLiteral("照片引擎尚未连接，标记已保留，连接后再确认删除。");
   static constexpr Clock::Duration kNoticeDuration{2400};
   static constexpr Clock::Duration kKeptNoticeDuration{1400};

@@ -365,7 +365,7 @@ void NativeReviewView::syncEmpty() {
     emptySymbol_->setPixmap(SymbolRegistry::pixmap(QStringLiteral("icloud.slash"), 34, palette.subtleText(), dpr));
     emptyTitle_->setText(QStringLiteral("需要系统相册访问权限"));
     emptyHint_->setText(QStringLiteral("请在「设置 › 权限与数据 › 系统相册权限」中允许 Orvane 访问照片。"));
-    reloadButton_->setText(QStringLiteral("打开照片权限设置"));
+    reloadButton_->setText(QStringLiteral("打开系统相册权限设置"));
     reloadButton_->show();
     return;
   }

@@ -93,7 +93,7 @@ TEST_F(NativeApplePhotosStoreTest, AScanWritesTheIndexAndTheListShowsWhatTheLibr
   NativeApplePhotosView view(*store);
   auto* openSettings = view.findChild<QPushButton*>("applePhotos.openSettings");
   EXPECT_FALSE(openSettings->isHidden());
-  EXPECT_EQ(openSettings->text(), "打开照片权限设置");
+  EXPECT_EQ(openSettings->text(), "打开系统相册权限设置");
 }
 
 TEST_F(NativeApplePhotosStoreTest, RecoveryShowsTheJournalAndAScanLiftsItsBlock) {

@@ -19,7 +19,7 @@ TEST(PlatformWords, NoTextOfTheProgramNamesApplesPlatform) {
   ASSERT_TRUE(sources.exists(QStringLiteral("app"))) << sources.absolutePath().toStdString();
   static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\\n]|\\.)*)")re"));
   static const QRegularExpression foreign(
-      QStringLiteral(R"re(苹果|iCloud|Apple |Finder|访达|废纸篓|文稿|照片图库|系统照片|⌘|⌥|⌫|\bReturn\b|macOS|Mac\b|完全磁盘访问|AirDrop|隔空投送|PhotoKit|隐私与安全性)re"));
+      QStringLiteral(R"re(苹果|iCloud|Apple |Finder|访达|废纸篓|文稿|照片图库|系统照片|照片权限|照片访问权限|⌘|⌥|⌫|\bReturn\b|macOS|Mac\b|完全磁盘访问|AirDrop|隔空投送|PhotoKit|隐私与安全性)re"));
   // A lowerCamelCase word (faceCaptureQuality) inside a Chinese text; "sRGB" names a colour space.
   static const QRegularExpression han(QStringLiteral(R"re(\p{Han})re"));
   static const QRegularExpression identifier(QStringLiteral(R"re((?<![\w./%-])(?!sRGB\b)[a-z][a-z0-9]*[A-Z]\w*)re"));

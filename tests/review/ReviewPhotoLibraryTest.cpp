@@ -187,7 +187,7 @@ TEST_F(ReviewPhotoLibraryFixture, WithoutAccessThePageAsksForIt) {
   // The hint names the place in Orvane's own settings, and the button opens it.
   EXPECT_TRUE(view.findChild<QLabel*>("review.empty.hint")->text().contains("设置 › 权限与数据 › 系统相册权限"));
   auto* action = view.findChild<QPushButton*>("review.empty.action");
-  EXPECT_EQ(action->text(), "打开照片权限设置");
+  EXPECT_EQ(action->text(), "打开系统相册权限设置");
   action->click();
   ASSERT_NE(SystemSettingsOpener::photosPrivacyDialog(), nullptr);
   EXPECT_TRUE(SystemSettingsOpener::photosPrivacyDialog()->isVisible());
