@@ -3,6 +3,7 @@
 #include "base/JsonText.h"
 #include "base/PathText.h"
 #include "base/SafeFiles.h"
+#include "base/WriteClaim.h"
 #include "content/ContentHashes.h"
 #include "index/Database.h"
 #include "index/PathGuard.h"
@@ -174,6 +175,7 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
     std::optional<FileStamp> was;  // the sidecar as it was read; none for a new one
     std::string old;               // its text then
     nlohmann::json tags;           // what the decision wrote
+    WriteClaim claim;              // from the read to the rename
   };
   std::vector<Pending> pending;
   std::set<std::string> folders;
@@ -208,6 +210,11 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
           continue;
         }
         const std::string& file = *real;
+        WriteClaim claim = WriteClaim::take(file);
+        if (!claim) {
+          fail(photo.path, WriteClaim::kBusy);
+          continue;
+        }
         const std::optional<FileStamp> was = fresh ? std::nullopt : FileStamp::of(file);
         std::string packet;
         std::string error;
@@ -250,7 +257,7 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
         if (write.rating) tags["rating"] = *write.rating;
         if (write.leastRating) tags["least_rating"] = *write.leastRating;
         if (write.label) tags["label"] = *write.label;
-        pending.push_back({file, temp, photo.path, was, packet, std::move(tags)});
+        pending.push_back({file, temp, photo.path, was, packet, std::move(tags), std::move(claim)});
         folders.insert(parentOf(file));
         sidecars.push_back(sidecar);
       }

@@ -4,6 +4,7 @@
 #include "base/Parallel.h"
 #include "base/PathText.h"
 #include "base/SafeFiles.h"
+#include "base/WriteClaim.h"
 #include "content/ContentHashes.h"
 #include "http/RequestBody.h"
 #include "index/Indexer.h"
@@ -78,6 +79,7 @@ struct Plan {
   std::string temp;
   std::string backup;
   std::string error;
+  WriteClaim claim;  // from the read its last look compares with to the rename
 
   // Only where the files were asked for: a position kept in the index alone touches no file.
   bool writesFile() const {
@@ -214,8 +216,10 @@ CaptureTimes::TagValues sidecarTags(const GpsWriteRequest& request, const Plan& 
 std::string prepare(Plan& plan, const GpsWriteRequest& request, const std::string& backupDir, std::size_t seq) {
   std::string error;
   std::string bytes;
+  plan.target = plan.mode == CaptureTimes::WriteMode::Embedded ? plan.real : plan.sidecar;
+  plan.claim = WriteClaim::take(plan.target);
+  if (!plan.claim) return WriteClaim::kBusy;
   if (plan.mode == CaptureTimes::WriteMode::Embedded) {
-    plan.target = plan.real;
     std::string original;
     const auto held = ByteBudget::wholeFiles().take(plan.stamp ? static_cast<std::uint64_t>(plan.stamp->size) : 0);
     if (!readWholeFile(plan.real, original, error, kMaxFileBytes)) return error;
@@ -230,7 +234,6 @@ std::string prepare(Plan& plan, const GpsWriteRequest& request, const std::strin
     const std::string kept = Backups::keep(plan.real, original, plan.backup, plan.stamp, kChangedWhileWriting);
     if (!kept.empty()) return kept;
   } else {
-    plan.target = plan.sidecar;
     try {
       bytes = mergedSidecarPacket(plan.oldSidecar, sidecarTags(request, plan));
     } catch (const std::exception& e) {
@@ -475,6 +478,7 @@ nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& 
       entry.status = "written";
       Operations::stamp(entry, plan.target);
     }
+    for (std::size_t k = start; k < end; ++k) plans[writing[k]].claim = {};
     for (const auto& dir : folders) syncFolderEntries(dir, false);
     context.db.write([&](Connection& db) {
       for (std::size_t k = start; k < end; ++k) {
@@ -534,6 +538,8 @@ std::string GpsWriter::restoreFile(const std::string& dataDir, const std::string
     conflict = "missing";
     return "文件已不在原处，未还原。";
   }
+  const WriteClaim claim = WriteClaim::take(target);
+  if (!claim) return WriteClaim::kBusy;
   if (!Operations::unchangedSince(entry, target)) {
     conflict = "modified";
     return "文件在写入位置后又被改动或替换过，为保护改动未还原。";

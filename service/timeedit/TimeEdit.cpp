@@ -4,6 +4,7 @@
 #include "base/Parallel.h"
 #include "base/PathText.h"
 #include "base/SafeFiles.h"
+#include "base/WriteClaim.h"
 #include "index/Indexer.h"
 #include "index/PathGuard.h"
 #include "index/Revision.h"
@@ -71,12 +72,15 @@ void finishIndex(Connection& db, const std::set<std::string>& groups) {
 
 // The new bytes of one file (or its sidecar), written to its hidden twin and on disk before it
 // may replace the file, and a photo's original kept at `backup`; empty on success, else why not.
-std::string prepareWrite(TimeEditPlan& plan, const std::string& backup, std::string& target, std::string& temp) {
+std::string prepareWrite(TimeEditPlan& plan, const std::string& backup, std::string& target, std::string& temp,
+                         WriteClaim& claim) {
   std::string error;
   std::string bytes;
   mode_t mode = 0644;
+  target = plan.mode == CaptureTimes::WriteMode::Embedded ? plan.real : plan.sidecar;
+  claim = WriteClaim::take(target);
+  if (!claim) return WriteClaim::kBusy;
   if (plan.mode == CaptureTimes::WriteMode::Embedded) {
-    target = plan.real;
     std::string original;
     const auto held = ByteBudget::wholeFiles().take(plan.stamp ? static_cast<std::uint64_t>(plan.stamp->size) : 0);
     if (!readWholeFile(plan.real, original, error, kMaxFileBytes)) return error;
@@ -92,7 +96,6 @@ std::string prepareWrite(TimeEditPlan& plan, const std::string& backup, std::str
     struct stat st {};
     if (::stat(plan.real.c_str(), &st) == 0) mode = st.st_mode & 07777;
   } else {
-    target = plan.sidecar;
     try {
       bytes = CaptureTimes::sidecarPacket(plan.oldSidecar, plan.after, plan.offset);
     } catch (const std::exception& e) {
@@ -357,6 +360,7 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
       std::size_t index;
       std::string target;
       std::string temp;
+      WriteClaim claim;
     };
     std::vector<Written> prepared(end - start);
     std::vector<std::string> errors(end - start);
@@ -364,7 +368,7 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
       const std::size_t i = pending[k];
       prepared[k - start].index = i;
       errors[k - start] = prepareWrite(plans[i], Backups::pathOf(context.dataDir, kBackupKind, op.opId, i),
-                                       prepared[k - start].target, prepared[k - start].temp);
+                                       prepared[k - start].target, prepared[k - start].temp, prepared[k - start].claim);
     });
     std::vector<Written> written;
     std::set<std::string> folders;
@@ -379,7 +383,7 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
         op.entries[i].error = error;
         continue;
       }
-      written.push_back({i, target, temp});
+      written.push_back({i, target, temp, std::move(prepared[k - start].claim)});
       folders.insert(parentOf(target));
     }
     syncFolderEntries(backupDir, false);
@@ -548,6 +552,12 @@ RestoreOutcome TimeEdit::undo(ServiceContext& context, Operation& op) {
       entry.status = "undo_conflict";
       entry.error = "文件已不在原处，未还原。";
       outcome.conflicts.push_back({entry.indexPath, "missing"});
+      continue;
+    }
+    const WriteClaim claim = WriteClaim::take(target);
+    if (!claim) {
+      entry.error = WriteClaim::kBusy;
+      outcome.failures.push_back({entry.indexPath, entry.error});
       continue;
     }
     if (!Operations::unchangedSince(entry, target)) {

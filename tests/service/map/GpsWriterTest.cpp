@@ -1,5 +1,6 @@
 #include "../LibraryRoutesTest.h"
 #include "base/SafeFiles.h"
+#include "base/WriteClaim.h"
 #include "journal/Backups.h"
 #include "journal/Operations.h"
 #include "map/GpsWriter.h"
@@ -418,6 +419,43 @@ TEST(GpsWriterKill, AKilledWriteLeavesEachFileOldOrNew) {
   EXPECT_EQ(int(backups.entryList(QDir::Files).size()), written);
   ServiceHttp::network().clearConnectionCache();
   (void)task;
+}
+
+// Another of our writers holds a.jpg (a capture-time edit between its read and its rename):
+// the position goes to the index, the file keeps its bytes and the reply says why; the undo of
+// a write leaves a held file as it is and says so rather than restoring it under the writer.
+TEST_F(GpsWriterTest, AFileAnotherWriterHoldsIsLeftAndSaidSo) {
+  write("a.jpg", fixtures::jpeg(40, 30, {.dateTimeOriginal = "2024:05:02 10:00:00"}));
+  write("b.jpg", fixtures::jpeg(41, 30, {.dateTimeOriginal = "2024:05:02 10:00:00"}));
+  scan();
+  const QByteArray before = read(path("a.jpg"));
+  QJsonObject done;
+  {
+    const auto held = orvane::WriteClaim::take(path("a.jpg").toStdString());
+    ASSERT_TRUE(held);
+    const HttpReply reply = assign({path("a.jpg"), path("b.jpg")});
+    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+    done = object(reply);
+  }
+  EXPECT_EQ(done.value("exif_updated").toInt(), 1);
+  EXPECT_EQ(done.value("failed").toInt(), 1);
+  EXPECT_EQ(reasonFor(done, path("a.jpg")), orvane::WriteClaim::kBusy);
+  EXPECT_EQ(read(path("a.jpg")), before);
+  EXPECT_EQ(indexed(path("a.jpg")), std::pair(kLat, kLon)) << "the index still takes the position";
+  EXPECT_TRUE(exiftoolPosition(path("b.jpg")));
+
+  const QByteArray written = read(path("b.jpg"));
+  const QString undoUrl = "api/history/operations/" + done.value("op_id").toString() + "/undo";
+  {
+    const auto held = orvane::WriteClaim::take(path("b.jpg").toStdString());
+    const HttpReply undo = await(ServiceHttp::postEmpty(service.url(undoUrl), 30s));
+    EXPECT_EQ(object(undo).value("failed").toInt(), 1) << undo.body.toStdString();
+    EXPECT_TRUE(undo.body.contains(orvane::WriteClaim::kBusy)) << undo.body.toStdString();
+    EXPECT_EQ(read(path("b.jpg")), written);
+  }
+  const HttpReply undo = await(ServiceHttp::postEmpty(service.url(undoUrl), 30s));
+  EXPECT_EQ(undo.status, 200) << undo.body.toStdString();
+  EXPECT_FALSE(exiftoolPosition(path("b.jpg"))) << "once free, the undo goes through";
 }
 
 }  // namespace

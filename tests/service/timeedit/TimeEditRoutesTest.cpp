@@ -10,6 +10,7 @@
 #include <exiv2/exiv2.hpp>
 #include <sys/stat.h>
 
+#include <set>
 #include <thread>
 
 namespace {
@@ -297,6 +298,49 @@ TEST(CaptureTimesTest, WallTimesParseOnlyRealDatesAndShiftAcrossYears) {
   EXPECT_EQ(exifText(*wallSeconds("2023:12:31 23:30:00") + 3600), "2024:01:01 00:30:00");
   EXPECT_TRUE(inRange(*wallSeconds("2100:12:31 23:59:59")));
   EXPECT_FALSE(inRange(*wallSeconds("2101:01:01 00:00:00")));
+}
+
+// Two of our writers on the same photos at once: both keep the new bytes in the photo's one
+// hidden twin, and a GPS write once renamed the time edit's bytes into place, so some photos
+// lost their position while both said they were written. Now each photo ends as the two
+// reports say of it, whichever writer came first.
+TEST_F(TimeEditRoutesTest, AGpsWriteAtTheSameTimeLosesNothingAndEachReportSaysWhatHappened) {
+  QStringList files;
+  for (int i = 0; i < 60; ++i) {
+    const QString name = QString("r%1.jpg").arg(i, 2, 10, QChar('0'));
+    write(name, fixtures::jpeg(40 + i % 7, 30, {.dateTimeOriginal = "2020:01:01 00:00:00"}));
+    files << path(name);
+  }
+  scan();
+  const QJsonObject gpsBody{{"file_paths", QJsonArray::fromStringList(files)},
+                            {"latitude", 30.25},
+                            {"longitude", 120.15},
+                            {"write_exif", true}};
+  // Sent as the edit's job starts; the event loop its polling runs carries both.
+  QCoro::Task<HttpReply> gpsWrite = ServiceHttp::postJson(service.url("api/map/assign-gps"), gpsBody, 60s);
+  const QJsonObject edit = applied(offset(files, 2));
+  const HttpReply gps = await(std::move(gpsWrite));
+  ASSERT_EQ(gps.status, 200) << gps.body.toStdString();
+  std::set<QString> gpsFailed;
+  for (const auto& item : QJsonDocument::fromJson(gps.body).object().value("skipped_items").toArray()) {
+    gpsFailed.insert(item.toObject().value("path").toString());
+  }
+  const auto op = orvane::Operations::find(service.db.reader(), edit.value("job_id").toString().toStdString());
+  ASSERT_TRUE(op);
+  int edited = 0;
+  for (const auto& entry : op->entries) {
+    const auto tags = timeTags(QString::fromStdString(entry.filePath));
+    const bool timeWritten = entry.status == "success";
+    edited += timeWritten;
+    EXPECT_EQ(tags.at("Exif.Photo.DateTimeOriginal"), timeWritten ? "2020:01:01 02:00:00" : "2020:01:01 00:00:00")
+        << entry.filePath << " " << entry.status << " " << entry.error;
+    const auto image = Exiv2::ImageFactory::open(entry.filePath);
+    image->readMetadata();
+    const bool hasPosition =
+        image->exifData().findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude")) != image->exifData().end();
+    EXPECT_EQ(hasPosition, !gpsFailed.contains(QString::fromStdString(entry.filePath))) << entry.filePath;
+  }
+  EXPECT_EQ(edit.value("succeeded").toInt(), edited);
 }
 
 }  // namespace
