@@ -1,4 +1,5 @@
 #include "base/PathText.h"
+#include "base/WriteClaim.h"
 #include "content/ContentHashes.h"
 #include "http/HttpServer.h"
 #include "http/RequestBody.h"
@@ -222,6 +223,9 @@ Operation trashJournaled(ServiceContext& context, const std::vector<TrashTarget>
     std::string error;
     // The caller's check runs right before its file moves, not when the batch is recorded.
     std::optional<std::string> refusal = check ? check(entry.indexPath) : std::nullopt;
+    // A photo one of our writers is rewriting would come back under its name at the rename.
+    const WriteClaim claim = targets[seq].folder ? WriteClaim() : WriteClaim::take(entry.filePath);
+    if (!refusal && !targets[seq].folder && !claim) refusal = WriteClaim::kBusy;
     const auto journal = [&](const TrashedItem& slot, std::string& why) {
       return journalMove(context.db, op.opId, seq, entry, slot, why);
     };

@@ -1,3 +1,4 @@
+#include "base/WriteClaim.h"
 #include "index/Indexer.h"
 #include "index/Revision.h"
 #include "journal/Operations.h"
@@ -383,6 +384,20 @@ TEST_F(TrashRoutesTest, AFileInAReadOnlyFolderStaysWithItsReason) {
             asRoot ? "所在磁盘为只读，无法移动文件。" : "没有权限：所在文件夹只读或受保护。");
   EXPECT_TRUE(QFileInfo::exists(folder + "/a.jpg"));
   EXPECT_TRUE(indexed(folder + "/a.jpg"));
+}
+
+// A photo one of our writers is rewriting stays: moved now, the writer's rename would bring it
+// back under its name while its old bytes lay in the Trash.
+TEST_F(TrashRoutesTest, AFileAWriterHoldsStaysWithItsReason) {
+  ASSERT_TRUE(fixtures::writeJpeg(path("a.jpg"), 20, 20));
+  ASSERT_TRUE(fixtures::writeJpeg(path("b.jpg"), 21, 20));
+  scan(root);
+  const auto held = orvane::WriteClaim::take(path("a.jpg").toStdString());
+  const QJsonObject reply = trash({path("a.jpg"), path("b.jpg")});
+  EXPECT_EQ(strings(reply.value("trashed_files")), QStringList{path("b.jpg")});
+  EXPECT_EQ(failures(reply.value("failed_files")), (QMap<QString, QString>{{path("a.jpg"), orvane::WriteClaim::kBusy}}));
+  EXPECT_TRUE(QFileInfo::exists(path("a.jpg")));
+  EXPECT_TRUE(indexed(path("a.jpg")));
 }
 
 TEST_F(TrashRoutesTest, FilesOnAnotherVolumeUseThatVolumesTrash) {
