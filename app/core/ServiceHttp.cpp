@@ -20,6 +20,7 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -58,6 +59,13 @@ QUrl ServiceHttp::defaultBaseUrl() {
   const int port = qEnvironmentVariableIntValue("ORVANE_PORT", &ok);
   if (ok && port > 0 && port < 65536) url.setPort(port);
   return url;
+}
+
+ServiceHttp::Timeout ServiceHttp::forFiles(Timeout base, qsizetype files, Timeout perFile) {
+  // At most a day: a service that stopped answering is still given up on.
+  const auto perFileMs = std::max<std::int64_t>(perFile.count(), 0);
+  const auto count = std::clamp<std::int64_t>(files, 0, 1'000'000);
+  return std::min(base + Timeout(count * perFileMs), std::max(base, Timeout(std::chrono::hours(24))));
 }
 
 QUrl ServiceHttp::endpoint(const QUrl& base, const QString& path, const Query& query) {

@@ -81,6 +81,13 @@ class ServiceHttp {
   using JsonOptions = JsonRequestOptions;
 
   static QUrl defaultBaseUrl();
+  // The idle timeout of a request whose reply waits on work over `files` files of the user's:
+  // `base`, and `perFile` for each of them. The service answers such a request only when the
+  // work is done; a photographer's external drive over USB 2 reads and writes a camera file
+  // in about a second, and a request given up early would tell of a failure while the work
+  // goes on to the end.
+  static Timeout forFiles(Timeout base, qsizetype files, Timeout perFile);
+
   // base + path (as path components) + query items in the given order. Keys and values are
   // fully percent-encoded, so a '+', '&', '#' or '%' in a file path arrives intact.
   static QUrl endpoint(const QUrl& base, const QString& path, const Query& query = {});

@@ -172,7 +172,8 @@ QCoro::Task<> NativeDuplicatesStore::trashPaths(QStringList paths, qint64 revisi
   if (!self || !allowed) co_return;
 
   publish(isCleaning_, true, &NativeDuplicatesStore::isCleaningChanged);
-  const ServiceHttp::Timeout timeout = kTrashTimeout;
+  // Each copy is read against its keeper before it moves.
+  const ServiceHttp::Timeout timeout = ServiceHttp::forFiles(kTrashTimeout, files.size(), std::chrono::seconds(1));
   HttpReply reply = co_await ServiceHttp::postJson(url, trashBody(files), timeout);
   if (!self) co_return;
   auto outcome = co_await duplicates_reply::read<TrashActionResponse>(reply);

@@ -119,7 +119,8 @@ QCoro::Task<> GalleryTrashFlow::perform() {
   emit isTrashingChanged();
   const QJsonObject body = json::Codec<GalleryTrashPayload>::encode({paths}, json::Keys::Wire).toObject();
   const JsonReply<GalleryTrashResponse> reply = co_await ServiceHttp::postJson<GalleryTrashResponse>(
-      ServiceHttp::endpoint(baseUrl_, QStringLiteral("api/macos/trash")), body, kTrashTimeout);
+      ServiceHttp::endpoint(baseUrl_, QStringLiteral("api/macos/trash")), body,
+      ServiceHttp::forFiles(kTrashTimeout, paths.size(), 100ms));
   if (!self) co_return;
 
   Outcome outcome;

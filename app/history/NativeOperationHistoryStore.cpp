@@ -142,7 +142,7 @@ QCoro::Task<> NativeOperationHistoryStore::undo(OperationHistorySummary op) {
   lastFailures_.clear();
   emit changed();
   const JsonReply<OperationUndoResponse> reply = co_await ServiceHttp::postEmptyJson<OperationUndoResponse>(
-      undoUrl(op.opId), kUndoTimeout, {.anyStatus = true});
+      undoUrl(op.opId), ServiceHttp::forFiles(kUndoTimeout, op.total, 1s), {.anyStatus = true});
   if (!self) co_return;
   const auto finish = [&] {
     undoingOpID_.reset();

@@ -24,7 +24,7 @@ QCoro::Task<GPSWriteOutcome> MapGPSAssignClient::assign(QUrl baseUrl, QStringLis
     body.insert(QStringLiteral("capture_times"), times);
   }
   const QUrl url = ServiceHttp::endpoint(baseUrl, QStringLiteral("api/map/assign-gps"));
-  const HttpReply reply = co_await ServiceHttp::postJson(url, body, 120s);
+  const HttpReply reply = co_await ServiceHttp::postJson(url, body, ServiceHttp::forFiles(120s, paths.size(), 1s));
   if (!reply.isHttp()) co_return GPSWriteOutcome{false, QStringLiteral("请求失败：") + reply.errorText};
   const QJsonObject parsed = QJsonDocument::fromJson(reply.body).object();
   if (!reply.isOk()) {

@@ -91,6 +91,22 @@ TEST(ServiceHttp, WholeRequestCapEndsASlowReply) {
   EXPECT_EQ(capped.errorText, "请求超时。");
 }
 
+// A reply that waits on work over many files (a GPS write, an undo, a duplicate clean-up) comes
+// only when the work is done: its idle time grows with the files, so a large batch is not given
+// up on, and told as failed, while the service goes on to finish it.
+TEST(ServiceHttp, TheIdleTimeOfWorkOverFilesGrowsWithTheFiles) {
+  FakeService fake;
+  fake.on("POST", "api/map/assign-gps", {200, R"({"updated":40})", 900ms});
+  const QUrl url = ServiceHttp::endpoint(fake.baseUrl(), "api/map/assign-gps");
+  const HttpReply few = await(ServiceHttp::postJson(url, {}, ServiceHttp::forFiles(300ms, 0, 50ms)));
+  EXPECT_TRUE(few.timedOut);
+  const HttpReply many = await(ServiceHttp::postJson(url, {}, ServiceHttp::forFiles(300ms, 40, 50ms)));
+  EXPECT_EQ(many.status, 200) << many.errorText.toStdString();
+  // A service that stopped answering is still given up on within a day, however many files.
+  EXPECT_EQ(ServiceHttp::forFiles(120s, 5'000'000, 1s), std::chrono::hours(24));
+  EXPECT_EQ(ServiceHttp::forFiles(90s, -3, 1s), 90s);
+}
+
 // The token goes to the service's own loopback address only, never to a URL a caller hands in,
 // and only to a port where the service proved itself.
 TEST(ServiceHttp, TheAccessTokenGoesToTheLoopbackServiceOnly) {
