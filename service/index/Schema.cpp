@@ -385,6 +385,11 @@ const std::vector<std::string>& schemaSteps() {
         DROP INDEX IF EXISTS files_dir;
         CREATE INDEX files_dir ON files (dir, name, size, mtime, online);
       )sql",
+      // 20: a file brought back from the Trash finds the entries of the operations that
+      // changed it before, so their undo still knows it.
+      R"sql(
+        CREATE INDEX IF NOT EXISTS operation_entries_file ON operation_entries (file_path);
+      )sql",
   };
   return steps;
 }

@@ -146,6 +146,21 @@ bool Operations::replacedOnDisk(const std::string& target, bool existed, std::in
   return !existed || static_cast<std::int64_t>(st.st_ino) != inodeBefore;
 }
 
+void Operations::carryStamp(Connection& db, const std::string& path, const std::string& exceptOpId,
+                            std::int64_t ctimeBefore) {
+  const auto now = FileStamp::of(path);
+  if (!now || now->ctimeNs == ctimeBefore) return;
+  db.prepare("UPDATE operation_entries SET ctime_ns = ? WHERE file_path = ? AND op_id <> ? AND size = ? AND "
+             "mtime_ns = ? AND ctime_ns = ?")
+      .bind(1, now->ctimeNs)
+      .bind(2, path)
+      .bind(3, exceptOpId)
+      .bind(4, now->size)
+      .bind(5, now->mtimeNs)
+      .bind(6, ctimeBefore)
+      .run();
+}
+
 bool Operations::unchangedSince(const OperationEntry& entry, const std::string& path) {
   if (entry.size < 0) return true;
   const auto now = FileStamp::of(path);

@@ -70,6 +70,11 @@ class Operations {
   static bool replacedOnDisk(const std::string& target, bool existed, std::int64_t inodeBefore);
   // The entry's file still looks as the operation left it (or no stamp was taken).
   static bool unchangedSince(const OperationEntry& entry, const std::string& path);
+  // A file our own move took away and brought back unchanged (to the Trash and back): the
+  // entries of other operations that matched it before the move, by size, modification and
+  // change time, match it as it is now, whose change time the two renames moved.
+  static void carryStamp(Connection& db, const std::string& path, const std::string& exceptOpId,
+                         std::int64_t ctimeBefore);
 };
 
 }  // namespace orvane

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <mutex>
 #include <set>
 
@@ -23,6 +24,15 @@ std::optional<double> number(const nlohmann::json& j, const char* key) {
   const auto it = j.find(key);
   if (it == j.end() || !it->is_number()) return std::nullopt;
   return it->get<double>();
+}
+
+// The position a write left, as the index holds it: read again from the file (a photo back from
+// the Trash, a scan that reads every file anew) it comes from EXIF's ten-thousandths of a second
+// or XMP's millionths of a minute, a few millimetres from the number written. No position a
+// user picks on the map is that close to another.
+bool samePosition(std::optional<double> held, std::optional<double> written) {
+  if (!held || !written) return held.has_value() == written.has_value();
+  return std::abs(*held - *written) < 1e-6;
 }
 
 std::mutex undoMutex;
@@ -79,7 +89,8 @@ RestoreOutcome LocationEdits::undo(ServiceContext& context, Operation& op) {
           outcome.conflicts.push_back({e.indexPath, "missing"});
           continue;
         }
-        if (read.optReal(0) != number(written, "latitude") || read.optReal(1) != number(written, "longitude")) {
+        if (!samePosition(read.optReal(0), number(written, "latitude")) ||
+            !samePosition(read.optReal(1), number(written, "longitude"))) {
           e.status = "undo_conflict";
           e.error = "位置在补全后又被改动过，为保护改动未还原。";
           outcome.conflicts.push_back({e.indexPath, "modified"});

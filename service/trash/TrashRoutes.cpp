@@ -1,3 +1,4 @@
+#include "base/JsonText.h"
 #include "base/PathText.h"
 #include "base/WriteClaim.h"
 #include "content/ContentHashes.h"
@@ -226,6 +227,11 @@ Operation trashJournaled(ServiceContext& context, const std::vector<TrashTarget>
     // A photo one of our writers is rewriting would come back under its name at the rename.
     const WriteClaim claim = targets[seq].folder ? WriteClaim() : WriteClaim::take(entry.filePath);
     if (!refusal && !targets[seq].folder && !claim) refusal = WriteClaim::kBusy;
+    // Its change time before the move, which the restore hands on to the entries of the
+    // operations that changed it before (a GPS write's undo checks the file by it).
+    if (const auto was = targets[seq].folder ? std::nullopt : FileStamp::of(entry.filePath)) {
+      entry.beforeValues = jsonText(nlohmann::json{{"ctime_ns", was->ctimeNs}});
+    }
     const auto journal = [&](const TrashedItem& slot, std::string& why) {
       return journalMove(context.db, op.opId, seq, entry, slot, why);
     };
@@ -312,6 +318,7 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
     }
   });
   const FreedesktopTrash trash;
+  std::vector<std::pair<std::string, std::int64_t>> returned;  // path, change time before the move
   for (const auto seq : todo) {
     OperationEntry& entry = op.entries[seq];
     const TrashedItem item{entry.filePath, entry.trashPath, entry.infoPath};
@@ -332,6 +339,10 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
       entry.status = "undone";
       entry.error.clear();
       outcome.restored.push_back(entry.indexPath);
+      const auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
+      if (before.is_object() && before.value("ctime_ns", std::int64_t{0}) != 0) {
+        returned.emplace_back(entry.filePath, before.value("ctime_ns", std::int64_t{0}));
+      }
     } else if (error == "原位置已有同名文件，未覆盖。") {
       // Taken between the check and the move: the move refused to replace it.
       conflict("replaced", "原位置已有同名文件，未覆盖。");
@@ -349,6 +360,7 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
   context.db.write([&](Connection& db) {
     for (const auto seq : todo) Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
     Operations::update(db, op);
+    for (const auto& [path, ctime] : returned) Operations::carryStamp(db, path, op.opId, ctime);
   });
   if (!outcome.restored.empty()) indexReturned(context, outcome.restored);
   return outcome;

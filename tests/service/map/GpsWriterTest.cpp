@@ -458,4 +458,38 @@ TEST_F(GpsWriterTest, AFileAnotherWriterHoldsIsLeftAndSaidSo) {
   EXPECT_FALSE(exiftoolPosition(path("b.jpg"))) << "once free, the undo goes through";
 }
 
+// A photo trashed and brought back by the program itself is the file the write left, though the
+// two renames moved its change time: its write is still undone. One edited meanwhile, even with
+// its modification time set back, is not.
+TEST_F(GpsWriterTest, APhotoBackFromTheTrashIsStillUndoneUnlessItWasEdited) {
+  write("a.jpg", fixtures::jpeg(40, 30, {.dateTimeOriginal = "2024:05:02 10:00:00"}));
+  write("b.jpg", fixtures::jpeg(41, 30, {.dateTimeOriginal = "2024:05:02 10:00:00"}));
+  scan();
+  const QByteArray before = read(path("a.jpg"));
+  const QJsonObject done = object(assign({path("a.jpg"), path("b.jpg")}));
+  ASSERT_EQ(done.value("exif_updated").toInt(), 2);
+  // b.jpg is edited in place, its size and modification time kept.
+  const std::int64_t bTime = mtimeNs(path("b.jpg"));
+  QByteArray edited = read(path("b.jpg"));
+  edited[edited.size() - 10] = char(edited[edited.size() - 10] ^ 0x5a);
+  ASSERT_TRUE(fixtures::writeFile(path("b.jpg"), edited));
+  ASSERT_TRUE(orvane::setModificationTime(path("b.jpg").toStdString(), bTime));
+
+  const QJsonObject files{{"file_paths", QJsonArray{path("a.jpg"), path("b.jpg")}}};
+  const HttpReply trashed = await(ServiceHttp::postJson(service.url("api/macos/trash"), files, 30s));
+  ASSERT_EQ(object(trashed).value("trashed_count").toInt(), 2) << trashed.body.toStdString();
+  const QJsonObject batch{{"batch_id", object(trashed).value("batch_id")}};
+  const HttpReply back = await(ServiceHttp::postJson(service.url("api/trash/restore"), batch, 30s));
+  ASSERT_EQ(object(back).value("restored_count").toInt(), 2) << back.body.toStdString();
+
+  const HttpReply undo = await(ServiceHttp::postEmpty(
+      service.url("api/history/operations/" + done.value("op_id").toString() + "/undo"), 30s));
+  EXPECT_EQ(object(undo).value("restored").toInt(), 1) << undo.body.toStdString();
+  EXPECT_EQ(read(path("a.jpg")), before);
+  const QJsonArray conflicts = object(undo).value("conflicts").toArray();
+  ASSERT_EQ(conflicts.size(), 1) << undo.body.toStdString();
+  EXPECT_EQ(conflicts[0].toObject().value("path").toString(), path("b.jpg"));
+  EXPECT_EQ(read(path("b.jpg")), edited);
+}
+
 }  // namespace
