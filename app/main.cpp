@@ -28,6 +28,8 @@
 #include "volumes/CardIngestModule.h"
 #include "volumes/NativeDriveView.h"
 
+#include "BuildId.h"
+
 #include <QApplication>
 
 // Every module with a workspace registers it here, one line each.
