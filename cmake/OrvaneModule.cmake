@@ -2,6 +2,9 @@
 # per target instead of once per source. Only system headers go in, so a module's own includes
 # stay what scripts/check-module-order reads; ORVANE_PCH=OFF builds without them, to check that
 # every source still includes what it uses.
+# They pay where few sources compile at once: a source built two at a time took 5.7 s with them and
+# 7.3 s without, and at eight at a time 11.1 s against 8.8 s, loading a 150-220 MB header costing
+# more in page faults than it saves. Kept for the small machines, where a cold build is longest.
 option(ORVANE_PCH "Precompile the common Qt and standard headers" ON)
 set(ORVANE_PCH_STD <algorithm> <chrono> <functional> <map> <memory> <optional> <string> <vector>)
 set(ORVANE_PCH_QT_CORE <QObject> <QString> <QStringList> <QPointer> <QUrl> <QFileInfo> <QDir> <QFile>

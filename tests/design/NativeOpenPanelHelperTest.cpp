@@ -2,6 +2,7 @@
 
 #include "design/LocalizedFileDialogModel.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>

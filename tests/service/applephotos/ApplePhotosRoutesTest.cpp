@@ -50,7 +50,9 @@ class ApplePhotosRoutesTest : public ::testing::Test {
                                          {"keys", QJsonArray::fromStringList(keys)}})
                    .toJson(QJsonDocument::Compact));
     ASSERT_TRUE(file.flush());
-    if (before.isValid()) ASSERT_TRUE(file.setFileTime(before.addSecs(2), QFileDevice::FileModificationTime));
+    if (before.isValid()) {
+      ASSERT_TRUE(file.setFileTime(before.addSecs(2), QFileDevice::FileModificationTime));
+    }
   }
   QJsonObject get(const QString& path, const QList<std::pair<QString, QString>>& query = {}, int status = 200) {
     QUrl url = service.url(path);

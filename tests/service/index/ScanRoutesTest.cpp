@@ -291,9 +291,13 @@ TEST_F(ScanRoutesTest, AnUnreadableRootWithdrawsAccessAndIsNamed) {
   const bool asRoot = ::geteuid() == 0;
   ASSERT_EQ(::chmod(tmp.path().toUtf8().constData(), 0755), 0);
   ASSERT_EQ(::chmod(locked.toUtf8().constData(), asRoot ? 0700 : 0), 0);
-  if (asRoot) ASSERT_EQ(::setresuid(65534, 0, 0), 0);
+  if (asRoot) {
+    ASSERT_EQ(::setresuid(65534, 0, 0), 0);
+  }
   const auto blocked = fdaStatus();
-  if (asRoot) ASSERT_EQ(::setresuid(0, 0, 0), 0);
+  if (asRoot) {
+    ASSERT_EQ(::setresuid(0, 0, 0), 0);
+  }
   ::chmod(locked.toUtf8().constData(), 0755);
   ASSERT_TRUE(blocked);
   EXPECT_FALSE(blocked->fullDiskAccess);

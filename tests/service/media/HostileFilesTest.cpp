@@ -77,6 +77,8 @@ TEST(HostileFilesTest, EachIsRefusedCleanly) {
                                               fixtures::jpeg(1200, 800).toStdString(),
                                               preview.left(preview.size() / 2).toStdString(), 0x010002)));
   const cv::Mat pixels = ThumbnailRenderer::previewPixels(cut, 300);
-  if (!pixels.empty()) EXPECT_EQ(pixels.size(), cv::Size(300, 200));
+  if (!pixels.empty()) {
+    EXPECT_EQ(pixels.size(), cv::Size(300, 200));
+  }
   EXPECT_EQ(ThumbnailRenderer::render(cut, 300).outcome, ThumbnailRenderer::Outcome::Rendered);
 }
