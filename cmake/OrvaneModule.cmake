@@ -92,6 +92,13 @@ function(orvane_module name)
   endif()
 endfunction()
 
+# Test sources compile in batches of eight, one file including them all: each test source alone
+# spent most of its time on the headers and the templates they instantiate, which a batch pays
+# once (every test source, eight at a time: 38 min of CPU against 88 min). A source whose
+# file-local names clash with another's, or that undoes a macro the others need, is left out of
+# the batches with orvane_test_dir's APART.
+option(ORVANE_TEST_BATCHES "Compile each test program's sources in batches" ON)
+
 # orvane_test(<name> SOURCES <files...> DEPS <libs...> [LABELS <labels>])
 # One test program. ctest still runs each of its tests alone, in a process of its own
 # (gtest_discover_tests lists them after every build).
@@ -100,6 +107,12 @@ function(orvane_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} orvane_test_support GTest::gtest)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  if(ORVANE_TEST_BATCHES)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A batched source is included by its batch's file, so GCC takes it for a header and warns
+    # of every fixture kept file-local in it.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   orvane_precompile(${name} ORVANE_PCH_STD ORVANE_PCH_QT_CORE ORVANE_PCH_QT_WIDGETS ORVANE_PCH_TESTS)
   # Tesseract starts an OpenMP thread per core for every reading; with the tests run side by
   # side that made one sign take minutes, so each test reads on one thread.
@@ -109,15 +122,18 @@ function(orvane_test name)
   add_dependencies(${name} orvane-core)
 endfunction()
 
-# orvane_test_dir(DEPS <libs...> [ALONE <files...>])
+# orvane_test_dir(DEPS <libs...> [ALONE <files...>] [APART <files...>])
 # One test program per folder of tests/, from all its sources: a program per test file linked
 # Qt and every module once per file, which made most of a cold build. The tests carry the label
 # of their folder under tests/ (tests/service/cull: "service"); the program is named after the
 # whole path (service_cull_tests). ALONE names test files that change their whole process (a
 # mount namespace made before main, say); each gets a program of its own, with the folder's
-# helpers.
+# helpers. APART names test files compiled on their own rather than in a batch with the others.
 function(orvane_test_dir)
-  cmake_parse_arguments(ARG "" "" "DEPS;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;ALONE;APART" ${ARGN})
+  if(ARG_APART)
+    set_source_files_properties(${ARG_APART} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   file(RELATIVE_PATH _path ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "/.*" "" _label ${_path})
   string(REPLACE "/" "_" _name ${_path})

@@ -19,6 +19,7 @@
 #include "CoreServiceProcess.h"
 #include "EventLoop.h"
 #include "MediaFixtures.h"
+#include "QStringPrinter.h"
 #include "TestEngine.h"
 
 #include <QDir>
@@ -29,8 +30,6 @@
 #include <memory>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

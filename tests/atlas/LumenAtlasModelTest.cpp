@@ -5,13 +5,13 @@
 #include "atlas/LumenPalette.h"
 #include "atlas/OpticalArcShape.h"
 
+#include "QStringPrinter.h"
+
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

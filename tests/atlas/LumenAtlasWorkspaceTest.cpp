@@ -11,8 +11,9 @@
 
 #include "AtlasHarness.h"
 #include "EventLoop.h"
-#include "Settle.h"
 #include "GalleryJson.h"
+#include "QStringPrinter.h"
+#include "Settle.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -21,8 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -7,10 +7,11 @@
 
 #include "AtlasHarness.h"
 #include "EventLoop.h"
-#include "Settle.h"
 #include "FakeService.h"
 #include "GalleryJson.h"
 #include "ManualClock.h"
+#include "QStringPrinter.h"
+#include "Settle.h"
 #include "TestEngine.h"
 
 #include <QBuffer>
@@ -23,8 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

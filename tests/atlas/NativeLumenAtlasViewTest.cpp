@@ -16,9 +16,10 @@
 
 #include "AtlasHarness.h"
 #include "EventLoop.h"
-#include "Settle.h"
 #include "FakeService.h"
 #include "GalleryJson.h"
+#include "QStringPrinter.h"
+#include "Settle.h"
 #include "TestEngine.h"
 
 #include <QApplication>
@@ -36,8 +37,6 @@
 
 #include <cmath>
 #include <unistd.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -7,13 +7,12 @@
 
 #include "EventLoop.h"
 #include "FakeService.h"
+#include "QStringPrinter.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

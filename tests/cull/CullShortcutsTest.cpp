@@ -3,6 +3,8 @@
 
 #include "core/Settings.h"
 
+#include "QStringPrinter.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -11,8 +13,6 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "cull/CullSignalDisplays.h"
 
-#include <gtest/gtest.h>
+#include "QStringPrinter.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -6,12 +6,11 @@
 #include "EventLoop.h"
 #include "FakeService.h"
 #include "ManualClock.h"
+#include "QStringPrinter.h"
 
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // A cull store over the fake service, on virtual time.
 class CullStoreFixture : public ::testing::Test {

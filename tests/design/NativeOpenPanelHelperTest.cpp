@@ -2,6 +2,8 @@
 
 #include "design/LocalizedFileDialogModel.h"
 
+#include "QStringPrinter.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -14,8 +16,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -17,7 +17,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -36,7 +35,7 @@ QJsonObject trashReply(const QStringList& trashed, const QList<std::pair<QString
                      {"restorable_count", trashed.size()}};
 }
 
-QStringList ids(const NativeGalleryStore& store) {
+QStringList trashIds(const NativeGalleryStore& store) {
   QStringList out;
   for (const GalleryStack& stack : store.stacks()) out << stack.stackId;
   return out;
@@ -160,7 +159,7 @@ TEST_F(NativeGalleryStoreTrashTest, ConfirmationFlow) {
   EXPECT_FALSE(store->isConfirmingTrash());
   settle(*store);
   EXPECT_EQ(fake.count("POST", "api/macos/trash"), 1);
-  EXPECT_EQ(ids(*store), QStringList({"b"}));
+  EXPECT_EQ(trashIds(*store), QStringList({"b"}));
 }
 
 TEST_F(NativeGalleryStoreTrashTest, NoTrashWhileTheSnapshotIsShown) {
@@ -206,7 +205,7 @@ TEST_F(NativeGalleryStoreTrashTest, MovedStacksLeaveTheListAndTheTotals) {
                                       file("c.jpg", false), file("e.jpg", false), file("e.raf", false),
                                       file("f.jpg", false), file("g.jpg", false)}));
   EXPECT_EQ(fake.requests("POST", "api/macos/trash").back().headers.value("content-type"), "application/json");
-  EXPECT_EQ(ids(*store), QStringList({"c", "d", "e", "f"}));
+  EXPECT_EQ(trashIds(*store), QStringList({"c", "d", "e", "f"}));
   EXPECT_EQ(store->selectedIDs(), (QSet<QString>{"c", "f"}));
   EXPECT_EQ(store->totalStacks(), 4);
   EXPECT_EQ(store->libraryTotalStacks(), 104);
@@ -222,7 +221,7 @@ TEST_F(NativeGalleryStoreTrashTest, MovedStacksLeaveTheListAndTheTotals) {
 
   // The snapshot holds what is left.
   NativeGalleryStore next(QUrl(QStringLiteral("http://127.0.0.1:1")), clock);
-  EXPECT_EQ(ids(next), QStringList({"c", "d", "e", "f"}));
+  EXPECT_EQ(trashIds(next), QStringList({"c", "d", "e", "f"}));
 }
 
 TEST_F(NativeGalleryStoreTrashTest, TotalsNeverGoBelowZero) {
@@ -272,7 +271,7 @@ TEST_F(NativeGalleryStoreTrashTest, FailuresLeaveTheListAsItWas) {
     fake.on("POST", "api/macos/trash", c.reply);
     store->trashImmediately(store->stacks());
     settle(*store);
-    EXPECT_EQ(ids(*store), QStringList({"a"})) << c.name;
+    EXPECT_EQ(trashIds(*store), QStringList({"a"})) << c.name;
     EXPECT_EQ(store->totalFiles(), 2) << c.name;
     ASSERT_TRUE(store->feedback()) << c.name;
     EXPECT_EQ(store->feedback()->kind, Kind::error) << c.name;

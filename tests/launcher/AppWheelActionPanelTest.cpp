@@ -1,6 +1,7 @@
 #include "launcher/AppWheelActionPanel.h"
 
 #include "EventLoop.h"
+#include "QStringPrinter.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -8,8 +9,6 @@
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "launcher/WheelFocusVeil.h"
 
 #include "EventLoop.h"
+#include "QStringPrinter.h"
 
 #include <QAbstractAnimation>
 #include <QApplication>
@@ -21,8 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "map/MapAICache.h"
 
+#include "Utf8Text.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,8 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString t(const char* s) { return QString::fromUtf8(s); }
 
 void write(const QString& path, const QByteArray& bytes) {
   QFile f(path);

@@ -9,8 +9,6 @@ namespace {
 using curationtest::day;
 using maptest::P;
 
-using curationtest::t;
-
 MapPathWaypoint waypoint(const char* place, bool key, double dwell = 0, qint64 count = 1, QStringList tags = {},
                          const char* scene = "城市") {
   MapPathWaypoint w;

@@ -3,6 +3,7 @@
 #include "map/MapDay.h"
 
 #include "MapTestPoints.h"
+#include "Utf8Text.h"
 
 #include <QDateTime>
 #include <QString>
@@ -14,9 +15,6 @@
 namespace curationtest {
 
 using maptest::P;
-
-// The expected texts are written as UTF-8 literals.
-inline QString t(const char* s) { return QString::fromUtf8(s); }
 
 inline MapDay day(const std::vector<P>& photos, double distanceKm = 0) {
   MapDay d;

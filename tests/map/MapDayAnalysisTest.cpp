@@ -11,8 +11,6 @@ using curationtest::S;
 using curationtest::withStops;
 using maptest::P;
 
-using curationtest::t;
-
 // Seconds after 08:00 of a local wall time that day.
 double clock(int hour, int minute) { return (hour - 8) * 3600.0 + minute * 60.0; }
 

@@ -6,6 +6,7 @@
 #include "EventLoop.h"
 #include "FakeService.h"
 #include "MapCurationTestDays.h"
+#include "Utf8Text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,8 +17,6 @@
 #include <deque>
 
 namespace {
-
-QString t(const char* s) { return QString::fromUtf8(s); }
 
 // Answers from a queue and remembers every call.
 class ScriptedLanguageModel : public ondevice::LanguageModel {

@@ -12,8 +12,6 @@ using curationtest::S;
 using curationtest::withStops;
 using maptest::P;
 
-using curationtest::t;
-
 MapPathFacts facts(const MapDay& d, std::vector<std::optional<QString>> places = {}, std::vector<QStringList> tags = {},
                    std::optional<QString> dayPlace = std::nullopt) {
   return MapPathFacts::make(d, dayPlace, places, tags);

@@ -21,8 +21,6 @@ using curationtest::day;
 using curationtest::S;
 using curationtest::withStops;
 
-using curationtest::t;
-
 // A day of n stops, each with one photo, the given distances (km north) and dwell minutes.
 MapDay stopsAt(const std::vector<double>& km, const std::vector<double>& dwell = {}, const std::vector<int>& photos = {}) {
   std::vector<maptest::P> list;

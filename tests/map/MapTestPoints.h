@@ -2,6 +2,8 @@
 
 #include "map/MapPhotoPoint.h"
 
+#include "QStringPrinter.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -75,5 +77,4 @@ inline QStringList names(const std::vector<MapPhotoPoint>& points) {
 
 }  // namespace maptest
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(", ").toStdString() << ']'; }

@@ -3,6 +3,8 @@
 #include "core/Settings.h"
 #include "map/MapDateParser.h"
 
+#include "Utf8Text.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,8 +25,6 @@ const bool kFixedZone = [] {
 constexpr double kKmPerDegree = 12742.0 * std::numbers::pi / 360.0;
 constexpr double kKyotoLat = 35.0116;
 constexpr double kKyotoLon = 135.7681;
-
-QString t(const char* s) { return QString::fromUtf8(s); }
 
 MapCoordinate north(double km) { return {kKyotoLat + km / kKmPerDegree, kKyotoLon}; }
 

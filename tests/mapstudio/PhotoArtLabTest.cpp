@@ -1,14 +1,13 @@
 #include "mapstudio/PhotoArtLab.h"
 
 #include "FakeTextRecognizer.h"
+#include "Utf8Text.h"
 
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString t(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QImage filled(int w, int h, QColor colour) {
   QImage image(w, h, QImage::Format_RGB32);

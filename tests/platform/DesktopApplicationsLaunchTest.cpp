@@ -1,6 +1,7 @@
 #include "platform/DesktopApplications.h"
 
 #include "EventLoop.h"
+#include "QStringPrinter.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +11,6 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

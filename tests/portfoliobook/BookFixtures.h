@@ -3,13 +3,14 @@
 #include "portfoliobook/PortfolioBookSpec.h"
 #include "portfoliobook/PortfolioPage.h"
 
+#include "QStringPrinter.h"
+
 #include <QStringList>
 
 #include <ostream>
 #include <vector>
 
 // Readable failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& list, std::ostream* os) {
   *os << '{';
   for (const QString& s : list) *os << "\n  \"" << s.toStdString() << '"';

@@ -2,11 +2,11 @@
 
 #include "gallery/GalleryStack.h"
 
+#include "QStringPrinter.h"
+
 #include <QString>
 
 #include <vector>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // A stack of the library with the given id, month and path (default "/lib/<id>.jpg").
 inline GalleryStack reviewStack(const QString& id, const QString& month = QStringLiteral("2024-03"), QString path = {}) {

@@ -1,13 +1,13 @@
 #include "vision/HandDrawnLandmarkKind.h"
 
+#include "Utf8Text.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 using K = HandDrawnLandmarkKind;
 using HandDrawnLandmarkKinds::infer;
-
-QString t(const char* s) { return QString::fromUtf8(s); }
 
 TEST(HandDrawnLandmarkKindTest, KeywordsInOrder) {
   const struct {

@@ -2,11 +2,11 @@
 
 #include "core/Settings.h"
 
+#include "Utf8Text.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-QString t(const char* s) { return QString::fromUtf8(s); }
 
 ResolvedMapRegionStyle resolve(MapCoordinate c, const char* hints = "", std::optional<QString> code = std::nullopt) {
   return MapRegionStyleResolver::resolve(c, t(hints), code, Settings::shared());

@@ -7,6 +7,7 @@
 #include "EventLoop.h"
 #include "FakeService.h"
 #include "FakeTextRecognizer.h"
+#include "Utf8Text.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -18,8 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString t(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QImage sign(const QStringList& lines) {
   QImage image(900, 150 * int(lines.size()) + 60, QImage::Format_RGB32);

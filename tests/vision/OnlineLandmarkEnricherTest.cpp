@@ -6,6 +6,7 @@
 
 #include "EventLoop.h"
 #include "FakeService.h"
+#include "Utf8Text.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -18,8 +19,6 @@ namespace {
 
 using Enricher = OnlineLandmarkEnricher;
 const MapCoordinate kKyoto{35.0116, 135.7681};
-
-QString t(const char* utf8) { return QString::fromUtf8(utf8); }
 
 OnlineDiscoveredLandmark at(const QString& name, double lat, double lon, const QString& source = "Wikipedia") {
   return {name, {}, lat, lon, HandDrawnLandmarkKind::Torii, source};

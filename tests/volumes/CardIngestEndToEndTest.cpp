@@ -9,14 +9,13 @@
 #include "CoreServiceProcess.h"
 #include "EventLoop.h"
 #include "MediaFixtures.h"
+#include "QStringPrinter.h"
 
 #include <QDir>
 
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

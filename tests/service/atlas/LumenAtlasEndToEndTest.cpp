@@ -8,6 +8,7 @@
 #include "CoreServiceProcess.h"
 #include "EventLoop.h"
 #include "MediaFixtures.h"
+#include "QStringPrinter.h"
 #include "TestEngine.h"
 
 #include <QDir>
@@ -17,8 +18,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

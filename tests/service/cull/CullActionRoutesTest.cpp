@@ -12,6 +12,7 @@
 #include "EventLoop.h"
 #include "InProcessService.h"
 #include "MediaFixtures.h"
+#include "QStringPrinter.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -29,8 +30,6 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "EventLoop.h"
 #include "ManualClock.h"
 #include "MediaFixtures.h"
+#include "QStringPrinter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,8 +32,6 @@
 #include <QTime>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

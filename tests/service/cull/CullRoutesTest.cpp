@@ -11,6 +11,7 @@
 #include "EventLoop.h"
 #include "InProcessService.h"
 #include "MediaFixtures.h"
+#include "QStringPrinter.h"
 #include "TestEnvironment.h"
 
 #include <QDateTime>
@@ -27,8 +28,6 @@
 #include <gtest/gtest.h>
 
 #include <utime.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "EventLoop.h"
 #include "ManualClock.h"
 #include "MediaFixtures.h"
+#include "QStringPrinter.h"
 
 #include <QAction>
 #include <QDir>
@@ -23,8 +24,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "EventLoop.h"
 #include "ManualClock.h"
 #include "MediaFixtures.h"
+#include "QStringPrinter.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,6 @@
 #include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -3,14 +3,13 @@
 #include "platform/DesktopApplications.h"
 
 #include "DesktopFixture.h"
+#include "QStringPrinter.h"
 
 #include <QAction>
 #include <QUrl>
 #include <QWidget>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

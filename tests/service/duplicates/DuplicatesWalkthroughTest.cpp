@@ -14,6 +14,7 @@
 #include "CoreServiceProcess.h"
 #include "EventLoop.h"
 #include "MediaFixtures.h"
+#include "QStringPrinter.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -23,8 +24,6 @@
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "EventLoop.h"
 #include "ManualClock.h"
 #include "MediaFixtures.h"
+#include "QStringPrinter.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,8 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <utime.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "EventLoop.h"
 #include "InProcessService.h"
 #include "MediaFixtures.h"
+#include "QStringPrinter.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,8 +26,6 @@
 
 #include <sys/mount.h>
 #include <unistd.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

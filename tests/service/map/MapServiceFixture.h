@@ -9,6 +9,7 @@
 #include "CoreServiceProcess.h"
 #include "EventLoop.h"
 #include "MediaFixtures.h"
+#include "QStringPrinter.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -114,4 +115,3 @@ inline std::optional<std::pair<double, double>> exiftoolPosition(const QString& 
   return std::pair(lines[0].toDouble(), lines[1].toDouble());
 }
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

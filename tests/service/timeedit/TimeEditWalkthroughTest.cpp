@@ -31,6 +31,7 @@
 #include "EventLoop.h"
 #include "ManualClock.h"
 #include "MediaFixtures.h"
+#include "QStringPrinter.h"
 #include "TestEngine.h"
 
 #include <QAbstractButton>
@@ -55,7 +56,6 @@
 
 #include <map>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QDateTime& t, std::ostream* os) { *os << t.toString(Qt::ISODate).toStdString(); }
 inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
 
