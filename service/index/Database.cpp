@@ -194,9 +194,10 @@ void Database::runCheckpoints() {
   std::unique_lock lock(checkpointMutex_);
   for (;;) {
     checkpointWake_.wait(lock, [this] { return checkpointDue_ || stopping_; });
-    // A copy running beside a scan's commits slows them down as much as copying inside
-    // them: wait until the writer has been quiet for a moment.
-    while (!stopping_ && checkpointDue_) {
+    // A copy running beside a scan's writes slows them down as much as copying inside
+    // them, and takes the copy away from the commit that would make it: wait until no
+    // write is open and none has ended for a moment.
+    while (!stopping_ && (checkpointDue_ || writing_)) {
       checkpointDue_ = false;
       checkpointWake_.wait_for(lock, kCheckpointLull, [this] { return checkpointDue_ || stopping_; });
     }
@@ -231,6 +232,23 @@ void Database::write(const std::function<void(Connection&)>& fn, Abandon abandon
     lock.lock();
     if (request) --requestsWaiting_;
   }
+  // Open from here until the write ends, however it ends.
+  struct Open {
+    Database& db;
+    bool committed = false;
+    explicit Open(Database& d) : db(d) {
+      const std::lock_guard guard(db.checkpointMutex_);
+      db.writing_ = true;
+    }
+    ~Open() {
+      {
+        const std::lock_guard guard(db.checkpointMutex_);
+        db.writing_ = false;
+        db.checkpointDue_ = db.checkpointDue_ || committed;
+      }
+      if (committed) db.checkpointWake_.notify_one();
+    }
+  } open(*this);
   struct Abandonable {
     Database& db;
     explicit Abandonable(Database& d, bool on, const void* owner) : db(d) {
@@ -275,11 +293,7 @@ void Database::write(const std::function<void(Connection&)>& fn, Abandon abandon
   // every reader of an old snapshot and copies the whole log, a second after a first scan of
   // 100,000 photos, which fell on the scan's own closing write.
   if (!copyAtCommit.deferred) truncateLongWal();
-  {
-    std::lock_guard lock(checkpointMutex_);
-    checkpointDue_ = true;
-  }
-  checkpointWake_.notify_one();
+  open.committed = true;
 }
 
 void Database::interruptAbandonable(const void* owner) {

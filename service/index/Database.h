@@ -186,6 +186,7 @@ class Database {
   std::mutex checkpointMutex_;
   std::condition_variable checkpointWake_;
   bool checkpointDue_ = false;
+  bool writing_ = false;  // a write transaction is open
   bool stopping_ = false;
   // The checkpointer's connection while it copies, so that the end of the service can cut
   // the copy short.
