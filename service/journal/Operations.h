@@ -28,7 +28,8 @@ struct OperationEntry {
   std::int64_t size = -1;
   std::int64_t mtimeNs = 0;
   std::int64_t ctimeNs = 0;
-  // What an undo puts back, as a JSON object the operation's kind reads; empty when none.
+  // What an undo puts back, as a JSON object the operation's kind reads; empty when none. A
+  // Trash move keeps here too what proves its slot its own after a stop.
   std::string beforeValues;
 };
 

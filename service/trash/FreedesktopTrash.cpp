@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +24,9 @@ namespace {
 constexpr const char* kConflict = "原位置已有同名文件，未覆盖。";
 // Enough for any real pile of same-named files, and a bound on a folder full of leftovers.
 constexpr int kMaxNameAttempts = 10000;
+// The info file's key for the mark of the move that claimed the slot; other programs ignore
+// keys they do not know.
+constexpr std::string_view kClaimKey = "X-Orvane-Claim";
 
 // What the user reads when the system refused a step.
 std::string reasonFor(int err) {
@@ -173,16 +178,53 @@ std::string candidateName(const std::string& name, int attempt) {
   return std::string(utf8Prefix(name.substr(0, dot), kLongestTrashName - tail.size())) + tail;
 }
 
-std::optional<std::string> infoPathValue(const std::string& infoPath) {
+// The first value of a key in the info file's "[Trash Info]" section, as written.
+std::optional<std::string> infoValue(const std::string& infoPath, std::string_view key) {
   std::ifstream in(infoPath);
   std::string line;
   bool inSection = false;
+  const std::string prefix = std::string(key) + "=";
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty() && line[0] == '[') inSection = line == "[Trash Info]";
-    if (inSection && line.rfind("Path=", 0) == 0) return FreedesktopTrash::decodePath(line.substr(5));
+    if (inSection && line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
   }
   return std::nullopt;
+}
+
+// A mark no other move shares.
+std::string newClaim() {
+  std::random_device random;
+  char text[40];
+  std::snprintf(text, sizeof text, "%08x%08x%08x%08x", static_cast<unsigned>(random()), static_cast<unsigned>(random()),
+                static_cast<unsigned>(random()), static_cast<unsigned>(random()));
+  return text;
+}
+
+// Where a move writes its info file before it takes a slot's name: hidden, and not a
+// ".trashinfo", so file managers pass it over.
+std::string claimDraft(const std::string& infoFolder, const std::string& claim) {
+  return joinPath(infoFolder, ".orvane-claim-" + claim);
+}
+
+// Writes the info file whole and to disk; it is removed again on failure.
+bool writeDraft(const std::string& path, const std::string& text, std::string& error) {
+  Fd draft(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (draft.ok() && writeAll(draft.get(), text.data(), text.size()) && ::fsync(draft.get()) == 0) return true;
+  error = reasonFor(errno);
+  if (draft.ok()) ::unlink(path.c_str());
+  return false;
+}
+
+bool present(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool sameBytes(const std::string& a, const std::string& b) {
+  Fd left(::open(a.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  Fd right(::open(b.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  return left.ok() && right.ok() && sameContent(left.get(), right.get());
 }
 
 std::string homeTrashFromEnvironment() {
@@ -319,32 +361,43 @@ std::optional<TrashedItem> FreedesktopTrash::move(const std::string& path, bool 
     error = "文件夹所在磁盘没有可用的回收站，未移动。";
     return std::nullopt;
   }
-  return place(path, *target, error, beforeMove);
+  return place(path, st.st_ino, *target, error, beforeMove);
 }
 
-std::optional<TrashedItem> FreedesktopTrash::place(const std::string& path, const Target& target,
+std::optional<TrashedItem> FreedesktopTrash::place(const std::string& path, std::uint64_t inode, const Target& target,
                                                    std::string& error, const BeforeMove& beforeMove) const {
   const std::string encoded =
       encodePath(target.topdir.empty() ? path
                                        : path.substr(target.topdir == "/" ? 1 : target.topdir.size() + 1));
-  const std::string text = infoText(encoded, std::time(nullptr));
+  const std::string claim = newClaim();
+  const std::string text = infoText(encoded, std::time(nullptr)) + std::string(kClaimKey) + "=" + claim + "\n";
+  struct Draft {
+    std::string path;
+    bool written = false;
+    ~Draft() {
+      if (written) ::unlink(path.c_str());
+    }
+  } draft{claimDraft(joinPath(target.dir, "info"), claim)};
   const std::string name = lastPathComponent(path);
   for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
     const std::string candidate = candidateName(name, attempt);
-    TrashedItem item{path, joinPath(target.dir, "files/" + candidate), joinPath(target.dir, "info/" + candidate + ".trashinfo")};
+    TrashedItem item{path, joinPath(target.dir, "files/" + candidate),
+                     joinPath(target.dir, "info/" + candidate + ".trashinfo"), claim, inode};
+    // A name in use (an info file, or a file left without one) is passed over before a journal
+    // names it; so a name this move claims was free when it claimed it.
+    if (present(item.infoPath) || present(item.trashedPath)) continue;
     if (beforeMove && !beforeMove(item, error)) return std::nullopt;
-    // The info file claims the name before the file moves, so no other program takes it.
-    Fd info(::open(item.infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!info.ok()) {
-      if (errno == EEXIST) continue;
-      error = reasonFor(errno);
+    if (!draft.written && !writeDraft(draft.path, text, error)) return std::nullopt;
+    draft.written = true;
+    // The info file takes the name whole, with this move's mark, or not at all (another
+    // program took it meanwhile): no other claim can ever pass for this one after a stop.
+    const int err = renameNoReplace(draft.path, item.infoPath);
+    if (err == EEXIST) continue;
+    if (err != 0) {
+      error = reasonFor(err);
       return std::nullopt;
     }
-    if (!writeAll(info.get(), text.data(), text.size()) || ::fsync(info.get()) != 0) {
-      error = reasonFor(errno);
-      ::unlink(item.infoPath.c_str());
-      return std::nullopt;
-    }
+    draft.written = false;
     const Move moved = moveFile(path, item.trashedPath, error);
     if (moved == Move::Done) return item;
     ::unlink(item.infoPath.c_str());
@@ -357,7 +410,8 @@ std::optional<TrashedItem> FreedesktopTrash::place(const std::string& path, cons
 bool FreedesktopTrash::namesOrigin(const TrashedItem& item) const {
   // Relative values name a place under the volume top: the folder above ".Trash-<uid>", or
   // two above "<uid>" inside ".Trash".
-  const auto recorded = infoPathValue(item.infoPath);
+  const auto value = infoValue(item.infoPath, "Path");
+  const auto recorded = value ? decodePath(*value) : std::nullopt;
   const std::string trashDir = parentOf(parentOf(item.infoPath));
   const std::string topdir = lastPathComponent(parentOf(trashDir)) == ".Trash" ? parentOf(parentOf(trashDir)) : parentOf(trashDir);
   return recorded && !recorded->empty() &&
@@ -369,14 +423,33 @@ bool FreedesktopTrash::holds(const TrashedItem& item) const {
   return namesOrigin(item) && ::lstat(item.trashedPath.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
 }
 
-void FreedesktopTrash::dropClaim(const TrashedItem& item) const {
-  struct stat st {};
-  if (::lstat(item.trashedPath.c_str(), &st) == 0 || errno != ENOENT) return;
-  // An empty info file is a claim cut short between creating it and writing its text (the
-  // journal named this slot just before): ours too.
-  struct stat info {};
-  const bool unwritten = ::lstat(item.infoPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
-  if (unwritten || namesOrigin(item)) ::unlink(item.infoPath.c_str());
+bool FreedesktopTrash::settleCutShort(const TrashedItem& item) const {
+  struct stat slot {};
+  const int slotError = ::lstat(item.trashedPath.c_str(), &slot) == 0 ? 0 : errno;
+  const bool filled = slotError == 0 && (S_ISREG(slot.st_mode) || S_ISDIR(slot.st_mode));
+  struct stat origin {};
+  const bool inPlace = ::lstat(item.originalPath.c_str(), &origin) == 0;
+  // Journaled before claims were marked: the slot may hold an older item from the same place,
+  // so it counts only once the file is gone from there, and nothing is touched.
+  if (item.claim.empty()) return filled && !inPlace && namesOrigin(item);
+  // A mark is hex digits; anything else in a journal names no draft of ours.
+  if (item.claim.find_first_not_of("0123456789abcdef") != std::string::npos) return false;
+
+  ::unlink(claimDraft(parentOf(item.infoPath), item.claim).c_str());
+  // Another's claim, or none: this move never took the name, and leaves it as it is.
+  if (infoValue(item.infoPath, kClaimKey) != item.claim) return false;
+  if (!filled) {
+    if (slotError == ENOENT) ::unlink(item.infoPath.c_str());
+    return false;
+  }
+  // The name was free when this move claimed it, so what lies there is this move's: the file
+  // itself or, across disks, its verified copy. A copy whose very source still stands with the
+  // same bytes was cut before the source's removal: the move is finished.
+  if (inPlace && S_ISREG(origin.st_mode) && S_ISREG(slot.st_mode) && origin.st_ino == item.inode &&
+      origin.st_dev != slot.st_dev && sameBytes(item.originalPath, item.trashedPath)) {
+    ::unlink(item.originalPath.c_str());
+  }
+  return true;
 }
 
 bool FreedesktopTrash::restore(const TrashedItem& item, std::string& error) const {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -14,6 +15,11 @@ struct TrashedItem {
   std::string originalPath;
   std::string trashedPath;
   std::string infoPath;
+  // What proves after a restart that this move claimed the slot: the mark its info file
+  // carries ("X-Orvane-Claim=") and the inode of what moved (a rename keeps it). Empty and 0
+  // for slots journaled before moves were marked.
+  std::string claim;
+  std::uint64_t inode = 0;
 };
 
 // The desktop Trash as the file managers keep it: the home Trash for files on the home
@@ -28,8 +34,9 @@ class FreedesktopTrash {
 
   const std::string& homeTrash() const { return homeTrash_; }
 
-  // Called for each Trash slot before it is claimed and the file moves, so a journal can name
-  // where it goes; false (with an error text) leaves the file where it is.
+  // Called for each free Trash slot before it is claimed and the file moves, so a journal can
+  // name where it goes and the claim that will prove it; false (with an error text) leaves the
+  // file where it is.
   using BeforeMove = std::function<bool(const TrashedItem&, std::string& error)>;
 
   // Moves a regular file (an absolute path without symbolic links or "..") to the Trash of
@@ -42,9 +49,13 @@ class FreedesktopTrash {
                                                const BeforeMove& beforeMove = {}) const;
   // The slot holds this file or folder: its info file names the origin and it lies there.
   bool holds(const TrashedItem& item) const;
-  // Takes back the claim on a slot that the file never reached (its info file), if it is ours:
-  // it names this file, or it is still empty.
-  void dropClaim(const TrashedItem& item) const;
+  // Settles a move that BeforeMove journaled and a stop cut short: true when the slot holds
+  // what this move put there (its info file carries the move's claim, and it holds the moved
+  // file itself or, across disks, the copy this move placed in a name it held). A copy whose
+  // very source still stands with the same bytes is finished: the source goes. A claim the
+  // file never reached is taken back. Nothing this move cannot prove its own is touched, and
+  // a slot journaled without a claim never counts when the file still stands in place.
+  bool settleCutShort(const TrashedItem& item) const;
   // Puts a trashed file back and removes its info file; never replaces what now stands at
   // the original path. Nothing is moved when it returns false.
   bool restore(const TrashedItem& item, std::string& error) const;
@@ -67,8 +78,8 @@ class FreedesktopTrash {
   std::optional<TrashedItem> move(const std::string& path, bool folder, std::string& error,
                                   const BeforeMove& beforeMove) const;
   // Claims a name in the Trash with its info file, then moves the file or folder there.
-  std::optional<TrashedItem> place(const std::string& path, const Target& target, std::string& error,
-                                   const BeforeMove& beforeMove) const;
+  std::optional<TrashedItem> place(const std::string& path, std::uint64_t inode, const Target& target,
+                                   std::string& error, const BeforeMove& beforeMove) const;
   bool namesOrigin(const TrashedItem& item) const;
 
   std::string homeTrash_;

@@ -82,11 +82,33 @@ std::string operationStatus(std::size_t done, std::size_t failed, const char* al
   return done > 0 ? someDone : noneDone;
 }
 
-// Records where a file is about to go before it moves; a file the journal cannot record stays.
+// A Trash entry keeps the proof of its slot beside its change time: the mark its claim wrote
+// into the info file and the inode that moved.
+std::string withClaim(const std::string& beforeValues, const TrashedItem& slot) {
+  auto values = nlohmann::json::parse(beforeValues, nullptr, false);
+  if (!values.is_object()) values = nlohmann::json::object();
+  values["trash_claim"] = slot.claim;
+  values["trash_inode"] = slot.inode;
+  return jsonText(values);
+}
+
+TrashedItem slotOf(const OperationEntry& entry) {
+  TrashedItem slot{entry.filePath, entry.trashPath, entry.infoPath};
+  const auto values = nlohmann::json::parse(entry.beforeValues, nullptr, false);
+  if (values.is_object() && values.contains("trash_claim")) {
+    slot.claim = values.value("trash_claim", "");
+    slot.inode = values.value("trash_inode", std::uint64_t{0});
+  }
+  return slot;
+}
+
+// Records where a file is about to go and how a restart will know the slot its own, before
+// it moves; a file the journal cannot record stays.
 bool journalMove(Database& db, const std::string& opId, std::size_t seq, OperationEntry& entry,
                  const TrashedItem& slot, std::string& error) {
   entry.trashPath = slot.trashedPath;
   entry.infoPath = slot.infoPath;
+  entry.beforeValues = withClaim(entry.beforeValues, slot);
   entry.status = "moving";
   try {
     db.write([&](Connection& c) { Operations::updateEntry(c, opId, seq, entry); });
@@ -115,8 +137,10 @@ void removeMoveLeftovers(const std::string& folder) {
 }
 
 // A batch the service stopped in, each file as it really is now. A file journaled as moving
-// either lies in its Trash slot (restorable) or never left; one not yet journaled never moved.
-// A file being restored either still lies in the Trash or stands where it came from.
+// lies in its Trash slot (restorable) only when the slot is provably this move's; otherwise it
+// never left, and a file in place is never removed on account of a slot another item holds.
+// One not yet journaled never moved. A file being restored either still lies in the Trash or
+// stands where it came from.
 void settle(ServiceContext& context, Operation& op) {
   const FreedesktopTrash trash;
   std::vector<std::string> leaving;
@@ -141,22 +165,12 @@ void settle(ServiceContext& context, Operation& op) {
     if (entry.status == "undone") ++undone;
     if (entry.status == "moving") {
       if (!entry.trashPath.empty()) removeMoveLeftovers(parentOf(entry.trashPath));
-      if (trash.holds(item)) {
+      // A file that still stands in place after that (a new file under the name, or the source
+      // changed since its copy) stays, and stays indexed.
+      if (trash.settleCutShort(slotOf(entry))) {
         entry.status = "restorable";
-        // A move across devices cut between its verified copy and the source's removal: the
-        // same bytes still in place are the move's to finish; other bytes there are a new
-        // file, which stays and stays indexed.
-        const bool stillThere = regularFile(entry.filePath);
-        if (stillThere &&
-            ContentHashes::compare(entry.trashPath, entry.filePath) == ContentHashes::Comparison::Same) {
-          ::unlink(entry.filePath.c_str());
-          leaving.push_back(entry.indexPath);
-        } else if (!stillThere) {
-          leaving.push_back(entry.indexPath);
-        }
+        if (!regularFile(entry.filePath)) leaving.push_back(entry.indexPath);
       } else {
-        // At most the claim on the slot was made.
-        trash.dropClaim(item);
         entry.trashPath.clear();
         entry.infoPath.clear();
       }

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -60,38 +61,72 @@ TEST(TrashInfo, PathsArePercentEncodedAndReadBack) {
       << info.toStdString();
 }
 
-// A move cut short leaves its claim on a slot (the info file) behind; only a claim that is ours
-// and whose file never arrived is taken back.
-TEST(TrashInfo, DropClaimTakesBackOnlyOurUnfinishedClaims) {
+// A move the service's end cut short, settled on the next start from what its journal named:
+// the slot counts as the move's only when the move claimed it, and a file in place is never
+// removed on account of a slot another item holds.
+TEST(TrashInfo, AMoveCutShortCountsOnlyASlotItClaimed) {
   QTemporaryDir dir;
   const std::string trash = dir.path().toStdString() + "/Trash";
-  ASSERT_TRUE(QDir().mkpath(dir.path() + "/Trash/files") && QDir().mkpath(dir.path() + "/Trash/info"));
   const FreedesktopTrash bin(trash, ::getuid());
-  const std::string origin = dir.path().toStdString() + "/Pictures/a.jpg";
+  const QString origin = dir.path() + "/Pictures/a.jpg";
+  const QByteArray bytes = fixtures::jpeg(20, 20);
+  // Moves the file, the journal's view of the slot (BeforeMove's) taken as it is named;
+  // `stop` ends the move there, before the claim.
+  const auto journaled = [&](bool stop) {
+    std::optional<orvane::TrashedItem> named;
+    std::string error;
+    bin.moveToTrash(origin.toStdString(), error, [&](const orvane::TrashedItem& slot, std::string& why) {
+      named = slot;
+      why = "stopped";
+      return !stop;
+    });
+    return named.value_or(orvane::TrashedItem{});
+  };
+  // An item trashed earlier from the same place, with the same bytes, by another program.
+  const auto older = [&](const orvane::TrashedItem& slot) {
+    EXPECT_TRUE(fixtures::writeFile(QString::fromStdString(slot.trashedPath), bytes));
+    EXPECT_TRUE(fixtures::writeFile(QString::fromStdString(slot.infoPath),
+                                    QByteArray::fromStdString(FreedesktopTrash::infoText(
+                                        FreedesktopTrash::encodePath(origin.toStdString()), 1718000000))));
+  };
   const struct {
     const char* name;
-    std::string info;  // the info file's text
-    bool fileArrived;
-    bool dropped;
+    bool stopBeforeClaim;
+    std::function<void(orvane::TrashedItem&)> then;  // what else happened before the stop
+    bool inTrash;
+    bool stillInPlace;
+    bool infoKept;
   } cases[] = {
-      {"names this file", FreedesktopTrash::infoText(FreedesktopTrash::encodePath(origin), 1718000000), false, true},
-      {"created, not yet written", "", false, true},
-      {"another file's", FreedesktopTrash::infoText("/elsewhere/b.jpg", 1718000000), false, false},
-      {"file arrived", FreedesktopTrash::infoText(FreedesktopTrash::encodePath(origin), 1718000000), true, false},
-      {"empty, file arrived", "", true, false},
+      {"moved", false, nullptr, true, false, true},
+      {"named, then another item took the name", true, older, false, true, true},
+      {"claimed, the file never arrived", false,
+       [&](orvane::TrashedItem& slot) { QFile::rename(QString::fromStdString(slot.trashedPath), origin); }, false, true,
+       false},
+      {"journaled before claims were marked, an older item in the slot", true,
+       [&](orvane::TrashedItem& slot) {
+         older(slot);
+         slot.claim.clear();
+       },
+       false, true, true},
+      {"journaled before claims were marked, moved", false, [](orvane::TrashedItem& slot) { slot.claim.clear(); }, true,
+       false, true},
   };
   for (const auto& c : cases) {
-    const orvane::TrashedItem item{origin, trash + "/files/a.jpg", trash + "/info/a.jpg.trashinfo"};
-    QFile info(QString::fromStdString(item.infoPath));
-    ASSERT_TRUE(info.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    info.write(c.info.data(), static_cast<qint64>(c.info.size()));
-    info.close();
-    QFile::remove(QString::fromStdString(item.trashedPath));
-    if (c.fileArrived) {
-      ASSERT_TRUE(fixtures::writeFile(QString::fromStdString(item.trashedPath), "x"));
-    }
-    bin.dropClaim(item);
-    EXPECT_EQ(!QFileInfo::exists(QString::fromStdString(item.infoPath)), c.dropped) << c.name;
+    SCOPED_TRACE(c.name);
+    QDir(QString::fromStdString(trash)).removeRecursively();
+    ASSERT_TRUE(fixtures::writeFile(origin, bytes));
+    orvane::TrashedItem slot = journaled(c.stopBeforeClaim);
+    ASSERT_FALSE(slot.claim.empty());
+    if (c.then) c.then(slot);
+    const auto inTrash = [&] { return QDir(QString::fromStdString(trash + "/files")).entryList(QDir::Files); };
+    const QStringList trashBefore = inTrash();
+
+    EXPECT_EQ(bin.settleCutShort(slot), c.inTrash);
+    EXPECT_EQ(QFileInfo::exists(origin), c.stillInPlace);
+    EXPECT_EQ(inTrash(), trashBefore) << "the Trash's files stay";
+    EXPECT_EQ(QFileInfo::exists(QString::fromStdString(slot.infoPath)), c.infoKept);
+    const QDir info(QString::fromStdString(trash + "/info"));
+    EXPECT_TRUE(info.entryList({".orvane-*"}, QDir::Files | QDir::Hidden).isEmpty()) << "no draft is left";
   }
 }
 
@@ -441,22 +476,76 @@ TEST_F(TrashRoutesTest, FilesOnAnotherVolumeUseThatVolumesTrash) {
   EXPECT_TRUE(indexed(top + "/DCIM/three.jpg"));
 }
 
+// A move across disks cut between its verified copy into the Trash and the source's removal
+// is finished on the next start only for its very source with the same bytes; a new file under
+// the name, or the source changed since, stays (the copy stays in the Trash either way).
+TEST(TrashInfo, AMoveAcrossDisksCutBeforeTheSourcesRemovalIsFinishedOnlyForItsVerySource) {
+  QTemporaryDir dir;
+  ScratchMount volume(dir.path() + "/vol");
+  if (!volume.mounted()) GTEST_SKIP() << "no permission to mount a tmpfs";
+  const QString top = dir.path() + "/vol";
+  // The volume may not have a Trash of its own: the file goes to the home Trash by a copy.
+  ASSERT_TRUE(fixtures::writeFile(top + "/.Trash-" + QString::number(::getuid()), "not a folder"));
+  const FreedesktopTrash bin(dir.path().toStdString() + "/Trash", ::getuid());
+  const QString origin = top + "/DCIM/a.jpg", kept = top + "/kept.jpg";
+  const QByteArray bytes = fixtures::jpeg(30, 20);
+  const struct {
+    const char* name;
+    std::function<void()> thenInPlace;
+    bool removed;
+  } cases[] = {
+      {"its very source", [&] { ASSERT_EQ(::link(kept.toUtf8().constData(), origin.toUtf8().constData()), 0); }, true},
+      {"a new file with the same bytes", [&] { ASSERT_TRUE(fixtures::writeFile(origin, bytes)); }, false},
+      {"its source, changed since",
+       [&] {
+         ASSERT_EQ(::link(kept.toUtf8().constData(), origin.toUtf8().constData()), 0);
+         QFile file(origin);
+         ASSERT_TRUE(file.open(QIODevice::Append));
+         file.write("more");
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(kept);
+    ASSERT_TRUE(fixtures::writeFile(origin, bytes));
+    ASSERT_EQ(::link(origin.toUtf8().constData(), kept.toUtf8().constData()), 0);
+    std::string error;
+    const auto item = bin.moveToTrash(origin.toStdString(), error);
+    ASSERT_TRUE(item) << error;
+    ASSERT_FALSE(QFileInfo::exists(origin));
+    c.thenInPlace();
+
+    EXPECT_TRUE(bin.settleCutShort(*item));
+    EXPECT_EQ(!QFileInfo::exists(origin), c.removed);
+    QFile copy(QString::fromStdString(item->trashedPath));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), bytes);
+    EXPECT_TRUE(bin.holds(*item));
+    QFile::remove(origin);
+  }
+}
+
 }  // namespace
 
 namespace {
 
-// A batch cut short in a move across devices, between the verified copy into the Trash and
-// the source's removal: the restart finishes the move where the same bytes are still in
-// place, leaves a new file that took the name since (indexed, as it is there), and clears the
-// move's hidden copies.
-TEST_F(TrashRoutesTest, ARestartFinishesAMoveCutBetweenItsCopyAndTheSourcesRemoval) {
-  const QByteArray same = fixtures::jpeg(40, 30), trashedOld = fixtures::jpeg(41, 30), newer = fixtures::jpeg(42, 30);
+// A batch journaled by a version that did not mark its claims, cut short: a slot counts only
+// for a file gone from its place. A file still in place stays, indexed, however alike the
+// slot's file is (an older item from the same place, or a copy whose move was cut short: both
+// stay in the Trash), and the move's hidden copies go.
+TEST_F(TrashRoutesTest, ARestartNeverRemovesAFileInPlaceForASlotJournaledWithoutAClaim) {
+  const QByteArray same = fixtures::jpeg(40, 30), trashedOld = fixtures::jpeg(41, 30), newer = fixtures::jpeg(42, 30),
+                   gone = fixtures::jpeg(43, 30);
   ASSERT_TRUE(fixtures::writeFile(path("same.jpg"), same));
   ASSERT_TRUE(fixtures::writeFile(path("new.jpg"), newer));
+  ASSERT_TRUE(fixtures::writeFile(path("gone.jpg"), gone));
   scan(root);
+  ASSERT_TRUE(QFile::remove(path("gone.jpg")));
   orvane::Operation op{orvane::Operations::newId("trash"), "trash", "running", orvane::Operations::now(),
                        orvane::Operations::now(), {}};
-  for (const auto& [name, inTrash] : {std::pair{QString("same.jpg"), same}, std::pair{QString("new.jpg"), trashedOld}}) {
+  for (const auto& [name, inTrash] : {std::pair{QString("same.jpg"), same}, std::pair{QString("new.jpg"), trashedOld},
+                                      std::pair{QString("gone.jpg"), gone}}) {
     const std::string origin = path(name).toStdString();
     const QString trashed = homeTrash + "/files/" + name, info = homeTrash + "/info/" + name + ".trashinfo";
     ASSERT_TRUE(fixtures::writeFile(trashed, inTrash));
@@ -472,12 +561,21 @@ TEST_F(TrashRoutesTest, ARestartFinishesAMoveCutBetweenItsCopyAndTheSourcesRemov
   ASSERT_TRUE(service.start());
   const auto settled = orvane::Operations::find(service.db.reader(), op.opId);
   ASSERT_TRUE(settled);
-  for (const auto& e : settled->entries) EXPECT_EQ(e.status, "restorable") << e.filePath;
-  EXPECT_FALSE(QFileInfo::exists(path("same.jpg"))) << "the move is finished";
-  EXPECT_EQ(read(homeTrash + "/files/same.jpg"), same);
-  EXPECT_FALSE(indexed(path("same.jpg")));
-  EXPECT_EQ(read(path("new.jpg")), newer) << "a new file under the name stays";
+  std::map<std::string, std::string> statuses;
+  for (const auto& e : settled->entries) statuses[e.filePath] = e.status;
+  EXPECT_EQ(statuses, (std::map<std::string, std::string>{{path("same.jpg").toStdString(), "failed"},
+                                                           {path("new.jpg").toStdString(), "failed"},
+                                                           {path("gone.jpg").toStdString(), "restorable"}}));
+  EXPECT_EQ(settled->status, "partial");
+  EXPECT_EQ(read(path("same.jpg")), same) << "the file in place stays";
+  EXPECT_TRUE(indexed(path("same.jpg")));
+  EXPECT_EQ(read(path("new.jpg")), newer);
   EXPECT_TRUE(indexed(path("new.jpg")));
+  EXPECT_FALSE(indexed(path("gone.jpg")));
+  for (const QString name : {"same.jpg", "new.jpg", "gone.jpg"}) {
+    EXPECT_TRUE(QFileInfo::exists(homeTrash + "/files/" + name)) << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(homeTrash + "/info/" + name + ".trashinfo")) << name.toStdString();
+  }
   EXPECT_FALSE(QFileInfo::exists(homeTrash + "/files/.orvane-move-a1b2c3"));
 }
 
