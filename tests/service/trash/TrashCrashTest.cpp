@@ -1,14 +1,18 @@
 #include "index/Database.h"
 #include "index/Indexer.h"
 #include "journal/Operations.h"
+#include "trash/FreedesktopTrash.h"
 
 #include "CoreServiceProcess.h"
 #include "MediaFixtures.h"
+#include "QStringPrinter.h"
 
 #include <httplib.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,11 +24,77 @@
 
 #include <csignal>
 #include <map>
+#include <set>
 #include <thread>
 
 namespace {
 
 constexpr int kFiles = 2500;
+
+// The file of the running Trash batch that is about to move: journaled as moving, still in place.
+std::optional<orvane::TrashedItem> aboutToMove(orvane::Connection& db) {
+  auto st = db.prepare(
+      "SELECT e.file_path, e.trash_path, e.info_path FROM operation_entries e JOIN operations o ON o.op_id = e.op_id "
+      "WHERE o.kind = 'trash' AND o.status = 'running' AND e.status = 'moving'");
+  while (st.step()) {
+    if (QFileInfo::exists(QString::fromStdString(st.text(0)))) {
+      return orvane::TrashedItem{st.text(0), st.text(1), st.text(2)};
+    }
+  }
+  return std::nullopt;
+}
+
+// An item another program trashed from the same place, with the same bytes, in the slot.
+bool placeOlderItem(const orvane::TrashedItem& slot) {
+  return QFile::copy(QString::fromStdString(slot.originalPath), QString::fromStdString(slot.trashedPath)) &&
+         fixtures::writeFile(QString::fromStdString(slot.infoPath),
+                             QByteArray::fromStdString(orvane::FreedesktopTrash::infoText(
+                                 orvane::FreedesktopTrash::encodePath(slot.originalPath), 1718000000)));
+}
+
+// Whether a move stopped here is at the fault: its journal names a slot it has not claimed. An
+// older item may hold that slot already; a free one, another program takes now.
+bool atTheFault(const orvane::TrashedItem& next) {
+  if (QFileInfo::exists(QString::fromStdString(next.trashedPath))) return true;
+  return !QFileInfo::exists(QString::fromStdString(next.infoPath)) && placeOlderItem(next);
+}
+
+// The names in `before` that `after` lacks, for a message.
+std::string lost(const QStringList& before, const QStringList& after) {
+  QStringList gone;
+  for (const auto& name : before) {
+    if (!after.contains(name)) gone << name;
+  }
+  return gone.join(", ").toStdString();
+}
+
+// Stops the service (SIGSTOP) now and then until the move under way is at the fault, and kills
+// it (SIGKILL) there; false when the batch never got there.
+bool killAtTheFault(qint64 pid, const QString& dataDir) {
+  const auto stopped = [&] {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") T ");
+  };
+  orvane::Connection db((dataDir + "/index.sqlite").toStdString(), true);
+  for (int i = 0; i < 20000; ++i) {
+    ::kill(static_cast<pid_t>(pid), SIGSTOP);
+    for (int wait = 0; wait < 1000 && !stopped(); ++wait) QThread::usleep(100);
+    bool fault = false;
+    try {
+      const auto next = aboutToMove(db);
+      fault = next && atTheFault(*next);
+    } catch (const orvane::DatabaseError&) {
+    }
+    if (fault) {
+      ::kill(static_cast<pid_t>(pid), SIGKILL);
+      return true;
+    }
+    ::kill(static_cast<pid_t>(pid), SIGCONT);
+    QThread::usleep(200 + 300 * (i % 5));
+  }
+  ::kill(static_cast<pid_t>(pid), SIGKILL);
+  return false;
+}
 
 // A real service over a scanned library, killed (SIGKILL) in the middle of a Trash move and
 // of its undo, then started again on the same data.
@@ -146,12 +216,79 @@ TEST_F(TrashCrashTest, AMoveOrUndoCutShortLeavesATruthfulUndoableBatch) {
   EXPECT_EQ(inTrash(), 0);
 }
 
+// An older item from the same place, with the same bytes, holds the first name in the Trash
+// for every file. Killed with a move at the fault (its journal naming a slot it never
+// claimed), the restart removes no file still in place, and the batch, its log line and its
+// undo count exactly the files that moved, each in a slot of its own.
+TEST_F(TrashCrashTest, AKillBetweenNamingASlotAndClaimingItRemovesNothingInPlace) {
+  const QStringList batch = paths.mid(0, 150);
+  const int files = static_cast<int>(batch.size());
+  ASSERT_TRUE(QDir().mkpath(homeTrash + "/files"));
+  for (const auto& path : batch) {
+    const QString name = QFileInfo(path).fileName();
+    ASSERT_TRUE(placeOlderItem({path.toStdString(), (homeTrash + "/files/" + name).toStdString(),
+                                (homeTrash + "/info/" + name + ".trashinfo").toStdString()}));
+  }
+  const auto standing = [&] {
+    QStringList found;
+    for (const auto& path : batch) {
+      if (QFileInfo::exists(path)) found << path;
+    }
+    return found;
+  };
+
+  std::thread request([&] { post("/api/macos/trash", {{"file_paths", QJsonArray::fromStringList(batch)}}); });
+  for (int i = 0; i < 6000 && inTrash() < files + 10; ++i) QThread::msleep(2);
+  const bool atFault = killAtTheFault(service->processId(), dataDir());
+  request.join();
+  ASSERT_TRUE(service->waitForStopped(5000));
+  ASSERT_TRUE(atFault) << "the batch ended before a move was at the fault";
+  const QStringList atKill = standing();
+  const auto trashed = [&] { return QDir(homeTrash + "/files").entryList(QDir::Files); };
+  const QStringList trashedAtKill = trashed();
+  const int moved = files - static_cast<int>(atKill.size());
+  service = std::make_unique<CoreServiceProcess>(dataDir());
+  ASSERT_TRUE(service->start()) << service->output().toStdString();
+
+  EXPECT_EQ(standing().size(), atKill.size()) << "lost: " << lost(atKill, standing());
+  auto op = onlyBatch();
+  ASSERT_TRUE(op);
+  auto count = statuses(*op);
+  EXPECT_EQ(count["restorable"], moved);
+  EXPECT_EQ(count["failed"], files - moved);
+  std::set<QString> held;
+  for (const auto& e : op->entries) {
+    if (e.status != "restorable") continue;
+    const QString slot = QString::fromStdString(e.trashPath);
+    EXPECT_TRUE(QFileInfo::exists(slot)) << e.trashPath;
+    EXPECT_TRUE(held.insert(slot).second) << e.trashPath;
+  }
+  EXPECT_EQ(trashed().size(), trashedAtKill.size()) << "gone from the Trash: " << lost(trashedAtKill, trashed());
+  EXPECT_EQ(QDir(homeTrash + "/info").entryList(QDir::Files | QDir::Hidden).size(), inTrash())
+      << "no claim on a slot is left behind";
+  QString log;
+  for (int i = 0; i < 100 && !log.contains("files lie in the Trash"); ++i) {
+    QCoreApplication::processEvents();
+    log += service->output();
+    QThread::msleep(10);
+  }
+  const QString told = QStringLiteral(": %1 files lie in the Trash, %2 did not move").arg(moved).arg(files - moved);
+  EXPECT_TRUE(log.contains(told)) << log.toStdString();
+
+  const auto undo = post("/api/trash/restore", {{"batch_id", QString::fromStdString(op->opId)}});
+  ASSERT_TRUE(undo);
+  EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(undo->body))["restored_count"].toInt(), moved)
+      << undo->body;
+  EXPECT_EQ(inPlace(), kFiles);
+  EXPECT_EQ(inTrash(), trashedAtKill.size() - moved) << "the older items stay in the Trash";
+}
+
 // A real service killed (SIGKILL) in the middle of a folder merge, then started again: the
 // copies that landed are on record, counted, indexed and undoable, and no hidden temporary
 // of the merge is left in the target.
 class MergeCrashTest : public ::testing::Test {
  protected:
-  static constexpr int kSources = 1500;
+  explicit MergeCrashTest(int sources = 1500) : kSources(sources) {}
 
   void SetUp() override {
     library = tmp.path() + "/Library";
@@ -197,6 +334,7 @@ class MergeCrashTest : public ::testing::Test {
     return static_cast<int>(st.int64(0));
   }
 
+  const int kSources;
   QTemporaryDir tmp;
   QString library;
   std::unique_ptr<CoreServiceProcess> service = std::make_unique<CoreServiceProcess>(dataDir());
@@ -241,6 +379,82 @@ TEST_F(MergeCrashTest, AMergeCutShortKeepsItsCopiesOnRecordIndexedAndUndoable) {
   EXPECT_TRUE(copies().isEmpty());
   EXPECT_TRUE(QFileInfo::exists(target() + "/kept.jpg"));
   EXPECT_EQ(QDir(source()).entryList({"p*.jpg"}, QDir::Files).size(), kSources) << "the source is untouched";
+}
+
+// Merged, undone, merged again: the second undo moves each copy past the first undo's item
+// from the same place, with the same bytes. Killed with a move at the fault, the restart
+// removes no copy still in the target, and no two Trash batches hold one slot.
+class MergeUndoCrashTest : public MergeCrashTest {
+ protected:
+  MergeUndoCrashTest() : MergeCrashTest(120) {}
+
+  // Merges the source into the target and waits for the job's end; its operation's id.
+  QString merge() const {
+    const QJsonObject body{{"target_folder", target()}, {"source_folder", source()}, {"trash_source_after", false},
+                           {"scope", "local"}, {"protect_external_backups", true}};
+    const auto started =
+        client().Post("/api/folders/merge/start", QJsonDocument(body).toJson().toStdString(), "application/json");
+    EXPECT_TRUE(started && started->status == 200) << (started ? started->body : "no reply");
+    const QJsonDocument reply = QJsonDocument::fromJson(started ? QByteArray::fromStdString(started->body) : "{}");
+    const std::string job = reply["job_id"].toString().toStdString();
+    for (int i = 0; i < 1200; ++i) {
+      const QJsonObject status = getJson("/api/folders/merge/status?job_id=" + job);
+      if (status["state"] != "starting" && status["state"] != "running") {
+        EXPECT_EQ(status["state"], "done") << QJsonDocument(status).toJson().toStdString();
+        return status["op_id"].toString();
+      }
+      QThread::msleep(25);
+    }
+    ADD_FAILURE() << "the merge never ended";
+    return {};
+  }
+  httplib::Result undo(const QString& opId) const {
+    return client().Post("/api/history/operations/" + opId.toStdString() + "/undo");
+  }
+  // Every restorable entry of the Trash batches, by the slot it holds.
+  std::multimap<std::string, std::string> trashSlots() const {
+    orvane::Database db((dataDir() + "/index.sqlite").toStdString());
+    auto st = db.reader().prepare(
+        "SELECT e.trash_path, e.op_id FROM operation_entries e JOIN operations o ON o.op_id = e.op_id "
+        "WHERE o.kind = 'trash' AND e.status = 'restorable'");
+    std::multimap<std::string, std::string> held;
+    while (st.step()) held.emplace(st.text(0), st.text(1));
+    return held;
+  }
+  int inTrash() const {
+    return QDir(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files").entryList(QDir::Files).size();
+  }
+};
+
+TEST_F(MergeUndoCrashTest, AKillInTheSecondUndoRemovesNoCopyInPlace) {
+  QDir(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash").removeRecursively();
+  const QString first = merge();
+  ASSERT_FALSE(first.isEmpty());
+  const auto undone = undo(first);
+  ASSERT_TRUE(undone && undone->status == 200) << (undone ? undone->body : "no reply");
+  ASSERT_EQ(inTrash(), kSources);
+  const QString second = merge();
+  ASSERT_EQ(copies().size(), kSources);
+
+  std::thread request([&] { undo(second); });
+  for (int i = 0; i < 6000 && copies().size() > kSources - 10; ++i) QThread::msleep(2);
+  const bool atFault = killAtTheFault(service->processId(), dataDir());
+  request.join();
+  ASSERT_TRUE(service->waitForStopped(5000));
+  ASSERT_TRUE(atFault) << "the undo ended before a move was at the fault";
+  const QStringList atKill = copies();
+  const int moved = kSources - static_cast<int>(atKill.size());
+  const int trashedAtKill = inTrash();
+
+  service = std::make_unique<CoreServiceProcess>(dataDir());
+  ASSERT_TRUE(service->start()) << service->output().toStdString();
+  EXPECT_EQ(copies().size(), atKill.size()) << "lost: " << lost(atKill, copies());
+  const auto held = trashSlots();
+  for (auto it = held.begin(); it != held.end(); it = held.upper_bound(it->first)) {
+    EXPECT_EQ(held.count(it->first), 1u) << "two batches hold " << it->first;
+  }
+  EXPECT_EQ(static_cast<int>(held.size()), kSources + moved) << "the batches count what moved";
+  EXPECT_EQ(inTrash(), trashedAtKill);
 }
 
 }  // namespace
