@@ -1,5 +1,9 @@
 #include "base/ErrorText.h"
 
+#include "base/PathText.h"
+
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <iostream>
@@ -19,7 +23,7 @@ std::string errnoText(int error) {
     case EDQUOT:
       return "磁盘已满。";
     case ENOENT:
-      return "文件夹已不存在。";
+      return "文件或文件夹已不存在。";
     case ENOTDIR:
       return "路径中有一段不是文件夹。";
     case EEXIST:
@@ -60,6 +64,14 @@ std::string errnoText(int error) {
   }
 }
 
+std::string errnoText(int error, const std::string& path) {
+  if (error != ENOENT || path.empty()) return errnoText(error);
+  // Which of the two left: the file alone, or the folder it was in.
+  struct stat st {};
+  const bool folderThere = ::stat(parentOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return folderThere ? "文件已不存在。" : "文件所在的文件夹已不存在。";
+}
+
 namespace {
 
 // A text our own code wrote for the user (in Chinese) passes as it is.
@@ -75,6 +87,11 @@ bool isUsersWords(std::string_view text) {
 
 std::string exceptionText(const std::exception& e, std::string_view fallback) {
   if (isUsersWords(e.what())) return e.what();
+  if (const auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
+    if (file->code().category() == std::generic_category() || file->code().category() == std::system_category()) {
+      return errnoText(file->code().value(), file->path1().string());
+    }
+  }
   if (const auto* system = dynamic_cast<const std::system_error*>(&e)) {
     if (system->code().category() == std::generic_category() || system->code().category() == std::system_category()) {
       return errnoText(system->code().value());

@@ -10,6 +10,8 @@ namespace orvane {
 
 // A failed file or system call, by its errno.
 std::string errnoText(int error);
+// A failed call on a path, by its errno: a missing file is told from a missing folder.
+std::string errnoText(int error, const std::string& path);
 // An exception caught on its way to a reply or a job's failure: one our own code threw in the
 // user's words as it is, a system error by its errno, a lack of memory as such, anything else
 // as `fallback` (a library's own words go to the log, not to the user).

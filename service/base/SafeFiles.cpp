@@ -18,7 +18,7 @@ namespace orvane {
 bool readWholeFile(const std::string& path, std::string& out, std::string& error, off_t maxBytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
-    error = errno == ELOOP ? "文件是一个链接，未改动。" : errnoText(errno);
+    error = errno == ELOOP ? "文件是一个链接，未改动。" : errnoText(errno, path);
     return false;
   }
   struct stat st {};
@@ -48,7 +48,7 @@ bool writeNewFile(const std::string& path, const std::string& bytes, mode_t mode
 bool createFile(const std::string& path, const std::string& bytes, mode_t mode, bool sync, std::string& error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
   if (fd < 0) {
-    error = errnoText(errno);
+    error = errnoText(errno, path);
     return false;
   }
   std::size_t done = 0;
@@ -64,7 +64,7 @@ bool createFile(const std::string& path, const std::string& bytes, mode_t mode, 
   const bool ok = done == bytes.size() && (!sync || ::fsync(fd) == 0);
   ::close(fd);
   if (!ok) {
-    error = errnoText(done == bytes.size() ? errno : writeErrno);
+    error = errnoText(done == bytes.size() ? errno : writeErrno, path);
     ::unlink(path.c_str());
   }
   return ok;
@@ -105,7 +105,7 @@ bool replaceFile(const std::string& path, const std::string& bytes, mode_t mode,
   const std::string temp = tempTwin(path);
   if (!writeNewFile(temp, bytes, mode, true, error)) return false;
   if (::rename(temp.c_str(), path.c_str()) != 0) {
-    error = errnoText(errno);
+    error = errnoText(errno, path);
     ::unlink(temp.c_str());
     return false;
   }

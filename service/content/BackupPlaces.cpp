@@ -5,9 +5,17 @@
 #include "base/Volumes.h"
 
 #include <algorithm>
+#include <array>
 #include <ctime>
+#include <string_view>
 
 namespace orvane {
+
+BackupPlaces::BackupPlaces(std::vector<std::string> folders) : folders_(std::move(folders)) {
+  for (auto& folder : folders_) folder = withoutTrailingSlashes(folder);
+  std::sort(folders_.begin(), folders_.end());
+  folders_.erase(std::unique(folders_.begin(), folders_.end()), folders_.end());
+}
 
 void BackupPlaces::remember(Database& db, const std::string& folder, const std::string& kind) {
   if (folder.empty()) return;
@@ -20,7 +28,7 @@ void BackupPlaces::remember(Database& db, const std::string& folder, const std::
   });
 }
 
-std::vector<std::string> BackupPlaces::folders(Connection& db, const std::string& dataDir) {
+BackupPlaces BackupPlaces::now(Connection& db, const std::string& dataDir) {
   std::vector<std::string> folders;
   auto st = db.prepare("SELECT path FROM backup_places");
   while (st.step()) folders.push_back(st.text(0));
@@ -32,9 +40,30 @@ std::vector<std::string> BackupPlaces::folders(Connection& db, const std::string
       if (!volume.uuid.empty() && roles.count(volume.uuid)) folders.push_back(volume.mountPath);
     }
   }
-  std::sort(folders.begin(), folders.end());
-  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-  return folders;
+  return BackupPlaces(std::move(folders));
+}
+
+bool BackupPlaces::holds(const std::string& path) const {
+  return namedAsBackup(path) ||
+         std::any_of(folders_.begin(), folders_.end(), [&](const std::string& folder) { return isUnder(path, folder); });
+}
+
+bool BackupPlaces::namedAsBackup(const std::string& path) {
+  static const std::array<std::string_view, 5> kWithin{"备份", "副本", "拷贝", "复制", "backup"};
+  static const std::array<std::string_view, 3> kWhole{"bak", "copy", "copies"};
+  const std::string lower = lowerAscii(path);
+  std::size_t start = 0;
+  for (std::size_t slash; (slash = lower.find('/', start)) != std::string::npos; start = slash + 1) {
+    const std::string_view folder = std::string_view(lower).substr(start, slash - start);
+    if (folder.empty()) continue;
+    for (const auto word : kWithin) {
+      if (folder.find(word) != std::string_view::npos) return true;
+    }
+    for (const auto word : kWhole) {
+      if (folder == word) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace orvane

@@ -6,7 +6,6 @@
 #include "index/Revision.h"
 
 #include <algorithm>
-#include <array>
 #include <set>
 #include <utility>
 
@@ -65,13 +64,8 @@ struct DuplicateFinder::Analysis {
 std::string DuplicatePolicy::key() const {
   std::string key = std::string(allVolumes ? "all" : "local") + (protectExternalBackups ? "/p" : "/-") +
                     (photographyOnly ? "/photo" : "/any");
-  for (const auto& folder : backupFolders) key += '\0' + folder;
+  for (const auto& folder : backups.folders()) key += '\0' + folder;
   return key;
-}
-
-bool DuplicatePolicy::inBackup(const std::string& path) const {
-  return DuplicateFinder::inBackupFolder(path) ||
-         std::any_of(backupFolders.begin(), backupFolders.end(), [&](const std::string& f) { return isUnder(path, f); });
 }
 
 std::optional<DuplicateListing::Place> DuplicateListing::placeOf(const std::string& path) const {
@@ -97,30 +91,12 @@ DuplicateFinder& DuplicateFinder::of(Database& db) {
   return *slot;
 }
 
-bool DuplicateFinder::inBackupFolder(const std::string& path) {
-  static const std::array<std::string_view, 5> kWithin{"备份", "副本", "拷贝", "复制", "backup"};
-  static const std::array<std::string_view, 3> kWhole{"bak", "copy", "copies"};
-  const std::string lower = lowerAscii(path);
-  std::size_t start = 0;
-  for (std::size_t slash; (slash = lower.find('/', start)) != std::string::npos; start = slash + 1) {
-    const std::string_view folder = std::string_view(lower).substr(start, slash - start);
-    if (folder.empty()) continue;
-    for (const auto word : kWithin) {
-      if (folder.find(word) != std::string_view::npos) return true;
-    }
-    for (const auto word : kWhole) {
-      if (folder == word) return true;
-    }
-  }
-  return false;
-}
-
 bool DuplicateFinder::keepsBefore(const DuplicateFile& a, const DuplicateFile& b) {
   if (a.external() != b.external()) return !a.external();
   if (a.besideRawTwin != b.besideRawTwin) return a.besideRawTwin;
   // Copies in a backup keep the name and often the time of the file they copy.
-  const bool aBackup = inBackupFolder(a.path);
-  const bool bBackup = inBackupFolder(b.path);
+  const bool aBackup = BackupPlaces::namedAsBackup(a.path);
+  const bool bBackup = BackupPlaces::namedAsBackup(b.path);
   if (aBackup != bBackup) return bBackup;
   if (a.mtime != b.mtime) return a.mtime < b.mtime;
   if (a.indexOrder != b.indexOrder) return a.indexOrder < b.indexOrder;
@@ -351,6 +327,11 @@ std::shared_ptr<const DuplicateListing> DuplicateFinder::listing(const Duplicate
       if (!policy.photographyOnly || !f.notPhotography) members.push_back(&f);
     }
     if (members.size() < 2) continue;
+    // A copy in a backup place never stays while one outside them exists, whichever the index
+    // learnt first: the working copy stays, the others keep their order.
+    const auto working = std::find_if(members.begin(), members.end(),
+                                      [&](const DuplicateFile* f) { return !policy.backups.holds(f->path); });
+    if (working != members.end()) std::rotate(members.begin(), working, std::next(working));
     DuplicateGroup group;
     group.keep = members.front();
     // With protection, every copy on a user volume is a backup the search never offers; a
@@ -359,7 +340,7 @@ std::shared_ptr<const DuplicateListing> DuplicateFinder::listing(const Duplicate
       const DuplicateFile* f = members[i];
       if (policy.protectExternalBackups && f->external()) {
         group.protectedBackups.push_back(f);
-      } else if (policy.inBackup(f->path)) {
+      } else if (policy.backups.holds(f->path)) {
         group.keptBackups.push_back(f);
       } else {
         group.toDelete.push_back(f);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/BackupPlaces.h"
 #include "index/Database.h"
 
 #include <cstdint>
@@ -18,13 +19,11 @@ struct DuplicatePolicy {
   bool allVolumes = false;             // "all": user volumes too; "local": this computer's own disks
   bool protectExternalBackups = true;  // the copies on user volumes are backups, never offered
   bool photographyOnly = false;        // documents and screenshots left out
-  // Folders of deliberate backups (see BackupPlaces): their copies, like those in a folder
-  // named as a backup, are kept as backups, never offered by a cleanup of every group.
-  std::vector<std::string> backupFolders;
+  // Where the user keeps deliberate backups: their copies stay as backups, never offered by a
+  // cleanup of every group, and never the copy that stays while one outside them exists.
+  BackupPlaces backups;
 
   std::string key() const;
-  // Whether a copy lies in a backup: a backup folder above, or a folder named as one.
-  bool inBackup(const std::string& path) const;
 };
 
 // One indexed file of a set of byte-identical files.
@@ -99,10 +98,9 @@ class DuplicateFinder {
 
   // The order in which copies are chosen to stay, the copy a photographer calls the original
   // first: on this computer's disks, the still of a RAW pair, outside a folder named as a
-  // backup, the oldest, the first indexed, the shallowest, the first by path.
+  // backup, the oldest, the first indexed, the shallowest, the first by path. A listing then
+  // puts the first copy outside every backup place first.
   static bool keepsBefore(const DuplicateFile& a, const DuplicateFile& b);
-  // Whether a folder of the path is named as a backup or a copy ("备份", "Backup", "副本" …).
-  static bool inBackupFolder(const std::string& path);
 
  private:
   struct Analysis;

@@ -323,7 +323,7 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
       entry.status = "success";
       Operations::stamp(entry, p.sidecar);
     } else {
-      entry.error = err == EEXIST ? "旁车文件在写入前被其他程序改动，未覆盖。" : errnoText(err);
+      entry.error = err == EEXIST ? "旁车文件在写入前被其他程序改动，未覆盖。" : errnoText(err, p.sidecar);
       entry.status = "failed";
       fail(p.photo, entry.error);
       ::unlink(p.temp.c_str());

@@ -27,7 +27,7 @@ DuplicatePolicy policyOf(const httplib::Request& req, ServiceContext& context) {
   policy.allVolumes = scope == "all";
   policy.protectExternalBackups = http::queryFlag(req, "protect_external_backups", true);
   policy.photographyOnly = http::queryFlag(req, "photography_only", false);
-  policy.backupFolders = BackupPlaces::folders(context.db.reader(), context.dataDir);
+  policy.backups = BackupPlaces::now(context.db.reader(), context.dataDir);
   return policy;
 }
 

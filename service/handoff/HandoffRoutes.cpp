@@ -216,7 +216,7 @@ void installHandoffRoutes(httplib::Server& server, ServiceContext& context) {
     if (scope != "local" && scope != "all") throw http::Refusal(400, "scope 应为 local 或 all。");
     policy.allVolumes = scope == "all";
     policy.protectExternalBackups = body.boolean("protect_external_backups", true);
-    policy.backupFolders = BackupPlaces::folders(context.db.reader(), context.dataDir);
+    policy.backups = BackupPlaces::now(context.db.reader(), context.dataDir);
 
     Resolver resolver(context.db.reader(), DuplicateFinder::of(context.db), policy);
     std::vector<IndexedFile> indexed;

@@ -23,11 +23,16 @@ namespace orvane {
 //   kMaxUnproven of them are served at once, a newer one closing the oldest, so they can
 //   never take the threads the application's requests need;
 // - worker threads are started as connections come, up to kMaxWorkers, so keep-alive clients
-//   do not wait for each other.
+//   do not wait for each other;
+// - a request's head is read whole and checked before the parser sees it: one over kMaxHead
+//   is answered 431, one with a line the parser would read otherwise than the checks by header
+//   name (a bare LF, a blank before a colon, two lengths) 400, and a body over the payload
+//   limit 413, a chunked one as soon as its chunks declare more, without reading the rest.
 class ConnectionServer : public httplib::Server {
  public:
   static constexpr std::size_t kMaxWorkers = 256;
   static constexpr std::size_t kMaxUnproven = 16;
+  static constexpr std::size_t kMaxHead = 64 * 1024;
   static constexpr std::chrono::seconds kFirstRequestLimit{5};
   static constexpr std::chrono::seconds kRequestLimit{15};
 

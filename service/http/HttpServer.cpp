@@ -33,7 +33,8 @@ void HttpServer::install() {
   // well inside the 1.5 s the application waits before it kills the service.
   server_.set_keep_alive_timeout(1);
   server_.set_write_timeout(15, 0);
-  // Bodies are lists of paths at most; a larger one is refused (413) before it is read.
+  // Bodies are lists of paths at most; a larger one is refused (413): one of stated length
+  // before it is read, a chunked one as soon as its chunks pass the limit.
   server_.set_payload_max_length(64u << 20);
   server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     return admit(req, res) ? httplib::Server::HandlerResponse::Unhandled : httplib::Server::HandlerResponse::Handled;

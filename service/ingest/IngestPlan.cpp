@@ -27,9 +27,7 @@ bool isFolder(const std::string& path) {
 }
 
 std::string checkedFolderPath(const std::string& text, const char* what) {
-  if (text.empty() || text.front() != '/' || PathGuard::textFault(text)) {
-    throw http::Refusal(400, std::string(what) + "必须是不含“..”的绝对路径。");
-  }
+  if (const char* fault = PathGuard::textFault(text)) throw http::Refusal(400, std::string(what) + fault);
   return withoutTrailingSlashes(PathGuard::resolve(text));
 }
 

@@ -455,7 +455,7 @@ nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& 
         const auto& was = embedded ? plan.stamp : plan.sidecarStamp;
         if (now.has_value() != was.has_value() || (now && !now->sameFileUnchanged(*was))) plan.error = kChangedWhileWriting;
       }
-      if (plan.error.empty() && ::rename(plan.temp.c_str(), plan.target.c_str()) != 0) plan.error = errnoText(errno);
+      if (plan.error.empty() && ::rename(plan.temp.c_str(), plan.target.c_str()) != 0) plan.error = errnoText(errno, plan.target);
       if (!plan.error.empty()) {
         if (!plan.temp.empty()) ::unlink(plan.temp.c_str());
         skippedItems.push_back({{"path", plan.path}, {"reason", plan.error}, {"placed", plan.indexed}});
@@ -548,7 +548,7 @@ std::string GpsWriter::restoreFile(const std::string& dataDir, const std::string
   bool ok = false;
   if (sidecar && !before.value("sidecar_existed", false)) {
     ok = ::unlink(target.c_str()) == 0;
-    if (!ok) error = errnoText(errno);
+    if (!ok) error = errnoText(errno, target);
   } else if (sidecar) {
     ok = replaceFile(target, before.value("sidecar_old", std::string()), st.st_mode & 07777, error);
   } else {

@@ -93,7 +93,8 @@ Proposal propose(const TimedPhoto* prev, const TimedPhoto* next, std::int64_t mi
       out.radius = std::clamp(d * 500 + 140, 120.0, 8000.0);
       char km[32];
       std::snprintf(km, sizeof km, "%.1f", d);
-      out.reason = std::string("同日前后锚点跨度 ") + km + "km · 已按道路路线推断落点";
+      // A straight line between the two anchors by the time passed: no road route is asked for here.
+      out.reason = std::string("同日前后锚点跨度 ") + km + "km · 已按拍摄时刻在两锚点间直线推断落点";
       return out;
     }
     const bool prevNearer = mid - prev->seconds <= next->seconds - mid;

@@ -217,8 +217,8 @@ nlohmann::json FolderMerge::folderJson(Connection& db, const std::string& path) 
           {"total_bytes", counts.bytes}};
 }
 
-nlohmann::json FolderMerge::backupPairs(Database& db, DuplicateFinder& finder, bool allVolumes, bool protect,
-                                        std::int64_t limit, std::int64_t minShared) {
+nlohmann::json FolderMerge::backupPairs(Database& db, DuplicateFinder& finder, const BackupPlaces& backups,
+                                        bool allVolumes, bool protect, std::int64_t limit, std::int64_t minShared) {
   const auto sets = finder.identicalSets(allVolumes);
   struct Pair {
     std::int64_t shared = 0;
@@ -256,10 +256,10 @@ nlohmann::json FolderMerge::backupPairs(Database& db, DuplicateFinder& finder, b
   for (const auto& [folders, pair] : pairs) {
     if (pair.shared < minShared) continue;
     Found f{&folders, &pair, countsOf(reader, folders.first), countsOf(reader, folders.second), false};
-    // Keep the folder not named as a backup, as duplicates keep their copies; then the fuller
-    // folder; on a tie the one on this computer, then the first by path.
-    const bool aBackup = DuplicateFinder::inBackupFolder(folders.first + "/");
-    const bool bBackup = DuplicateFinder::inBackupFolder(folders.second + "/");
+    // Keep the folder outside the backup places, as duplicates keep their copies; then the
+    // fuller folder; on a tie the one on this computer, then the first by path.
+    const bool aBackup = backups.holds(folders.first + "/");
+    const bool bBackup = backups.holds(folders.second + "/");
     const bool aExternal = !driveOf(reader, folders.first).empty();
     const bool bExternal = !driveOf(reader, folders.second).empty();
     if (aBackup != bBackup) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/BackupPlaces.h"
 #include "content/ContentHashes.h"
 #include "content/DuplicateFinder.h"
 #include "index/Database.h"
@@ -46,9 +47,10 @@ struct MergePlan {
 class FolderMerge {
  public:
   // Folder pairs sharing at least minShared identical files, most shared first; with
-  // protection on, two folders on different drives never pair.
-  static nlohmann::json backupPairs(Database& db, DuplicateFinder& finder, bool allVolumes, bool protect,
-                                    std::int64_t limit, std::int64_t minShared);
+  // protection on, two folders on different drives never pair. The suggested target is never
+  // a folder in a backup place while the other is outside them.
+  static nlohmann::json backupPairs(Database& db, DuplicateFinder& finder, const BackupPlaces& backups, bool allVolumes,
+                                    bool protect, std::int64_t limit, std::int64_t minShared);
 
   // The two folders of a plan or a merge, refused (http::Refusal) when they are not two
   // separate, existing library folders in the scope.

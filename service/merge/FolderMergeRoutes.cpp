@@ -1,6 +1,7 @@
 #include "base/JsonText.h"
 #include "base/PathText.h"
 #include "base/SafeFiles.h"
+#include "content/BackupPlaces.h"
 #include "http/HttpServer.h"
 #include "http/RequestBody.h"
 #include "index/Indexer.h"
@@ -289,6 +290,9 @@ void runMerge(Job& job, ServiceContext& context, const std::string& target, cons
     if (refusal) job.setExtra("source_trash_error", *refusal);
   }
   job.setExtra("source_trashed", trashed);
+  // A source left in place after a merge is a backup of its target: a duplicate cleanup keeps
+  // the target's copies, the ones the user merged into.
+  if (!trashed && !job.stopRequested()) BackupPlaces::remember(context.db, source, "merge_source");
   job.setExtra("phase", "done");
   record.status = failed > 0 ? (copied > 0 ? "partial" : "failed") : (job.stopRequested() ? "stopped" : "done");
   record.finishedAt = Operations::now();
@@ -332,7 +336,8 @@ void installFolderMergeRoutes(httplib::Server& server, ServiceContext& context) 
     const long long minShared = std::max(1LL, http::queryInt(req, "min_shared", 3));
     const bool all = allVolumesOf(http::query(req, "scope", "local"));
     const bool protect = http::queryFlag(req, "protect_external_backups", true);
-    http::sendJson(res, FolderMerge::backupPairs(context.db, DuplicateFinder::of(context.db), all, protect, limit, minShared));
+    const BackupPlaces backups = BackupPlaces::now(context.db.reader(), context.dataDir);
+    http::sendJson(res, FolderMerge::backupPairs(context.db, DuplicateFinder::of(context.db), backups, all, protect, limit, minShared));
   });
 
   // What merging the source folder into the target folder would copy and skip.

@@ -403,7 +403,7 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
       }
       if (::rename(w.temp.c_str(), w.target.c_str()) != 0) {
         entry.status = "failed";
-        entry.error = errnoText(errno);
+        entry.error = errnoText(errno, w.target);
         ::unlink(w.temp.c_str());
         continue;
       }
@@ -573,7 +573,7 @@ RestoreOutcome TimeEdit::undo(ServiceContext& context, Operation& op) {
         ok = replaceFile(target, before.value("sidecar_old", std::string()), st.st_mode & 07777, error);
       } else {
         ok = ::unlink(target.c_str()) == 0;
-        if (!ok) error = errnoText(errno);
+        if (!ok) error = errnoText(errno, target);
         syncFolderEntries(parentOf(target), false);
       }
     } else if (std::string original;

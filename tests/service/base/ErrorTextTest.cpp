@@ -1,4 +1,7 @@
 #include "base/ErrorText.h"
+#include "base/SafeFiles.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,28 @@ TEST(ErrorText, ExceptionsAreToldByWhatTheyMean) {
       EXPECT_EQ(exceptionText(e, fallback), c.text) << c.name;
     }
   }
+}
+
+// A file that is gone is not told as its folder being gone: the user looks in the right place.
+TEST(ErrorText, AMissingFileIsToldApartFromAMissingFolder) {
+  QTemporaryDir tmp;
+  const std::string folder = tmp.path().toStdString();
+  const std::string missingFile = folder + "/gone.jpg";
+  const std::string inMissingFolder = folder + "/Gone/a.jpg";
+  std::string out, error;
+  EXPECT_FALSE(orvane::readWholeFile(missingFile, out, error, 1 << 20));
+  EXPECT_EQ(error, "文件已不存在。");
+  EXPECT_FALSE(orvane::readWholeFile(inMissingFolder, out, error, 1 << 20));
+  EXPECT_EQ(error, "文件所在的文件夹已不存在。");
+  EXPECT_FALSE(orvane::createFile(inMissingFolder, "x", 0600, false, error));
+  EXPECT_EQ(error, "文件所在的文件夹已不存在。");
+  try {
+    throw std::filesystem::filesystem_error("x", missingFile, std::make_error_code(std::errc::no_such_file_or_directory));
+  } catch (const std::exception& e) {
+    EXPECT_EQ(exceptionText(e), "文件已不存在。");
+  }
+  // Without a path nothing tells which.
+  EXPECT_EQ(errnoText(ENOENT), "文件或文件夹已不存在。");
 }
 
 }  // namespace

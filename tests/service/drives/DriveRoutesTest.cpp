@@ -15,10 +15,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -279,6 +282,62 @@ TEST_F(DriveRoutesTest, CopiesOnADriveGivenTheBackupRoleAreKeptOutOfEveryCleanup
   EXPECT_EQ(reply("api/duplicates/cleanup-plan")["total_delete_files"].toInt(), 0);
   postOk("api/drives/role", {{"mount_path", volume}, {"volume_uuid", kUuid}, {"role", "work"}});
   EXPECT_EQ(shapes(), (QStringList{"1+0", "1+0", "1+0"}));
+}
+
+// A backup is never the copy that stays while a working copy exists elsewhere, whichever the
+// index learnt first: a drive with the backup role scanned before the working drive, a folder
+// named as a backup on this computer beside a working copy on a drive. Copies that all lie in
+// backups keep the usual order (this computer's first).
+TEST_F(DriveRoutesTest, TheWorkingCopyStaysWhereverTheIndexLearntTheBackupFirst) {
+  const QString work = root + "/media/Work";
+  ASSERT_TRUE(QDir().mkpath(work));
+  ASSERT_TRUE(QFile::link("/dev/fake-sdc1", root + "/by-uuid/5678-EF01"));
+  ASSERT_TRUE(fixtures::writeFile(root + "/mountinfo", "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n90 28 8:17 / " +
+                                                           volume.toUtf8() + " rw,nosuid - exfat /dev/fake-sdb1 rw\n91 28 8:33 / " +
+                                                           work.toUtf8() + " rw,nosuid - exfat /dev/fake-sdc1 rw\n"));
+  const struct {
+    QString first, second;  // the copy the index learns first, and the other
+    QString stays;
+  } pairs[] = {
+      {local + "/旧照片备份/IMG_0.jpg", work + "/Trip/IMG_0.jpg", work + "/Trip/IMG_0.jpg"},
+      {volume + "/DCIM/IMG_1.jpg", work + "/Trip/IMG_1.jpg", work + "/Trip/IMG_1.jpg"},
+      {local + "/旧照片备份/IMG_2.jpg", volume + "/DCIM/IMG_2.jpg", local + "/旧照片备份/IMG_2.jpg"},
+  };
+  // Copies keep their file's time, so the index's order is what tells them apart.
+  const auto copied = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+  for (int i = 0; i < 3; ++i) {
+    const QByteArray photo = fixtures::jpeg(40 + i, 30);
+    for (const QString& path : {pairs[i].first, pairs[i].second}) {
+      ASSERT_TRUE(fixtures::writeFile(path, photo));
+      std::filesystem::last_write_time(path.toStdString(), copied);
+    }
+  }
+  postOk("api/drives/role", {{"mount_path", volume}, {"volume_uuid", kUuid}, {"role", "archive_backup"}});
+  scanLocal();
+  scanVolume();
+  const QJsonObject start = postOk("api/drives/scan", {{"mount_path", work}});
+  ASSERT_TRUE(start["success"].toBool()) << QJsonDocument(start).toJson().toStdString();
+  waitForScan();
+
+  const ServiceHttp::Query policy{{"scope", "all"}, {"protect_external_backups", "false"}};
+  const auto reply = [&](const QString& route) {
+    return QJsonDocument::fromJson(await(ServiceHttp::get(ServiceHttp::endpoint(url(""), route, policy), 10s)).body).object();
+  };
+  QMap<QString, QJsonObject> groupByKept;
+  for (const auto& g : reply("api/duplicates/strict")["exact_duplicates"].toArray()) {
+    groupByKept.insert(g.toObject()["keep"].toObject()["file_path"].toString(), g.toObject());
+  }
+  ASSERT_EQ(groupByKept.size(), 3) << QStringList(groupByKept.keys()).join(", ").toStdString();
+  for (const auto& pair : pairs) {
+    ASSERT_TRUE(groupByKept.contains(pair.stays)) << pair.stays.toStdString();
+    const QJsonObject group = groupByKept.value(pair.stays);
+    EXPECT_TRUE(group["to_delete"].toArray().isEmpty()) << pair.stays.toStdString();
+    ASSERT_EQ(group["kept_backups"].toArray().size(), 1) << pair.stays.toStdString();
+    const QString other = pair.stays == pair.first ? pair.second : pair.first;
+    EXPECT_EQ(group["kept_backups"][0].toObject()["file_path"].toString(), other);
+  }
+  const QJsonObject plan = reply("api/duplicates/cleanup-plan");
+  EXPECT_EQ(plan["total_delete_files"].toInt(), 0) << QJsonDocument(plan).toJson().toStdString();
 }
 
 TEST_F(DriveRoutesTest, MountPathsTheOverviewDidNotListAreRefusedWithTheirReason) {

@@ -146,10 +146,10 @@ TEST(DuplicateKeepRule, TheOriginalStaysBeforeItsBackups) {
     EXPECT_FALSE(DuplicateFinder::keepsBefore(c.other, c.kept)) << c.other.path << " after " << c.kept.path;
   }
   // A file's own name is no folder: "a copy.jpg" is no backup.
-  EXPECT_FALSE(DuplicateFinder::inBackupFolder("/p/Inbox/a copy.jpg"));
-  EXPECT_FALSE(DuplicateFinder::inBackupFolder("/p/copyright/a.jpg"));
-  EXPECT_TRUE(DuplicateFinder::inBackupFolder("/p/Copy/a.jpg"));
-  EXPECT_TRUE(DuplicateFinder::inBackupFolder("/p/2024 副本/a.jpg"));
+  EXPECT_FALSE(orvane::BackupPlaces::namedAsBackup("/p/Inbox/a copy.jpg"));
+  EXPECT_FALSE(orvane::BackupPlaces::namedAsBackup("/p/copyright/a.jpg"));
+  EXPECT_TRUE(orvane::BackupPlaces::namedAsBackup("/p/Copy/a.jpg"));
+  EXPECT_TRUE(orvane::BackupPlaces::namedAsBackup("/p/2024 副本/a.jpg"));
 }
 
 TEST_F(DuplicateRoutesTest, ASearchAfterAChangeReadsOnlyTheFilesThatChanged) {

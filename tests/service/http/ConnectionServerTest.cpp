@@ -1,5 +1,7 @@
 #include "http/ConnectionServer.h"
 
+#include "RawHttp.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -8,6 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +141,104 @@ TEST(ConnectionServerTest, ReplyLeavesInOneSendHeadAndBodyTogether) {
   ::close(sock);
   server.stop();
   listening.join();
+}
+
+// A ConnectionServer on a free loopback port whose POST /echo answers the length of the body
+// it was handed.
+class EchoServer {
+ public:
+  explicit EchoServer(std::size_t payloadLimit) {
+    server.set_payload_max_length(payloadLimit);
+    server.Get("/echo", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    server.Post("/echo", [this](const httplib::Request& req, httplib::Response& res) {
+      ++handled;
+      res.set_content(std::to_string(req.body.size()), "text/plain");
+    });
+    port = server.bind_to_any_port("127.0.0.1");
+    listening = std::thread([this] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::yield();
+  }
+  ~EchoServer() {
+    server.stop();
+    listening.join();
+  }
+  rawhttp::Reply exchange(const std::string& head, const std::function<bool(int)>& sendBody = {}) const {
+    return rawhttp::exchange(port, head, sendBody);
+  }
+
+  ConnectionServer server;
+  int port = 0;
+  std::atomic<int> handled{0};
+  std::thread listening;
+};
+
+// The checks by header name (token, Host, Origin) read the head as sent: a head the parser
+// would read otherwise, or past what the checks see, is refused before the parser has it.
+TEST(ConnectionServerTest, HeadsOverTheLimitOrThatTheParserWouldReadOtherwiseAreRefused) {
+  EchoServer raw(1 << 20);
+  const std::string start = "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  const auto padding = [](std::size_t bytes) {
+    std::string lines;
+    for (int i = 0; lines.size() < bytes; ++i) lines += "X-Pad-" + std::to_string(i) + ": " + std::string(200, 'p') + "\r\n";
+    return lines;
+  };
+  const struct {
+    const char* name;
+    std::string head;
+    int status;
+  } cases[] = {
+      {"plain", start + "\r\n", 200},
+      {"under the limit", start + padding(ConnectionServer::kMaxHead - 1024) + "\r\n", 200},
+      {"over the limit", start + padding(ConnectionServer::kMaxHead) + "Origin: http://evil.example\r\n\r\n", 431},
+      {"a blank before the colon", start + "Origin : http://evil.example\r\n\r\n", 400},
+      {"a bare LF", start + "X-A: 1\nOrigin: http://evil.example\r\n\r\n", 400},
+      {"a folded line", start + "X-A: 1\r\n Origin: http://evil.example\r\n\r\n", 400},
+      {"no colon", start + "Origin http://evil.example\r\n\r\n", 400},
+      {"two lengths", "POST /echo HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nabc", 400},
+      {"a length and chunks", "POST /echo HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", 400},
+      {"another coding", "POST /echo HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", 400},
+  };
+  for (const auto& c : cases) {
+    const rawhttp::Reply reply = raw.exchange(c.head);
+    EXPECT_EQ(reply.status, c.status) << c.name << ": " << reply.body;
+    if (c.status != 200) {
+      EXPECT_NE(reply.body.find("\"detail\""), std::string::npos) << c.name << ": " << reply.body;
+    }
+  }
+  EXPECT_EQ(raw.handled.load(), 0) << "a refused request reached its handler";
+}
+
+// A chunked body is counted as it comes: past the limit it is answered 413 at once, the rest
+// never read, and no handler runs; within it, it arrives whole.
+TEST(ConnectionServerTest, AChunkedBodyPastTheLimitIsRefusedWithoutReadingTheRest) {
+  constexpr std::size_t kLimit = 1 << 20;
+  EchoServer raw(kLimit);
+  const std::string head = "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+  const rawhttp::Reply within = raw.exchange(head, [](int sock) { return rawhttp::sendChunked(sock, kLimit, 4096); });
+  EXPECT_EQ(within.status, 200);
+  EXPECT_EQ(within.body, std::to_string(kLimit));
+
+  // 64 MB in small chunks: the answer comes long before the client is through.
+  const rawhttp::Reply past = raw.exchange(head, [](int sock) { return rawhttp::sendChunked(sock, 64 * kLimit, 4096); });
+  EXPECT_EQ(past.status, 413) << past.body;
+  EXPECT_NE(past.body.find("1 MB"), std::string::npos) << past.body;
+  EXPECT_TRUE(past.beforeAllSent);
+
+  // One chunk that declares more than the limit is refused before its data comes at all.
+  const rawhttp::Reply declared = raw.exchange(head + "200000\r\n" + std::string(100, 'x'));
+  EXPECT_EQ(declared.status, 413) << declared.body;
+  // A length over the limit is refused unread.
+  const rawhttp::Reply length = raw.exchange("POST /echo HTTP/1.1\r\nContent-Length: 2000000\r\n\r\nabc");
+  EXPECT_EQ(length.status, 413) << length.body;
+
+  // Sizes the parser would read another way than the count are refused, not guessed at.
+  for (const std::string& body : {std::string("0x10\r\n"), std::string(" 10\r\n"), std::string("10\n"),
+                                  std::string("3\r\nabcX\r\n"), std::string("1;") + std::string(2000, 'e') + "\r\n"}) {
+    const rawhttp::Reply reply = raw.exchange(head + body + std::string(16, 'y') + "\r\n0\r\n\r\n");
+    EXPECT_EQ(reply.status, 400) << body.substr(0, 12) << ": " << reply.body;
+  }
+  EXPECT_EQ(raw.handled.load(), 1) << "a refused body reached its handler";
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include "CoreServiceProcess.h"
+#include "ProcessStatus.h"
+#include "RawHttp.h"
 #include "core/ServiceIdentity.h"
 
 #include <httplib.h>
@@ -105,6 +107,59 @@ TEST(ServiceSecurity, TokenHostAndOriginChecks) {
   for (const auto& c : raw) {
     EXPECT_EQ(rawStatus(service.port(), c.headers + "X-Orvane-Token: " + token + "\r\n"), c.status) << c.headers;
   }
+}
+
+// Every header a request sends is checked: one put past a long run of others, or written so
+// that the HTTP parser and the checks would read it apart, is refused with the request.
+TEST(ServiceSecurity, HeadersPastALongHeadOrOddlyWrittenDoNotSlipThroughTheChecks) {
+  QTemporaryDir data;
+  CoreServiceProcess service(data.path() + "/core");
+  ASSERT_TRUE(service.start()) << service.output().toStdString();
+  const std::string port = std::to_string(service.port());
+  const std::string firsts = "Host: 127.0.0.1:" + port + "\r\nX-Orvane-Token: " + service.token().toStdString() + "\r\n";
+  std::string padding;
+  for (int i = 0; padding.size() <= 64 * 1024; ++i) padding += "X-Pad-" + std::to_string(i) + ": " + std::string(100, 'p') + "\r\n";
+  const struct {
+    const char* name;
+    std::string headers;
+    int status;
+  } cases[] = {
+      {"an Origin past 64 KB", firsts + padding + "Origin: http://evil.com\r\n", 431},
+      {"a second Host past 64 KB", firsts + padding + "Host: evil.com:" + port + "\r\n", 431},
+      {"a second token past 64 KB", firsts + padding + "X-Orvane-Token: " + std::string(64, 'a') + "\r\n", 431},
+      {"an Origin with a blank before its colon", firsts + "Origin : http://evil.com\r\n", 400},
+      {"a token with a blank before its colon", "Host: 127.0.0.1:" + port + "\r\nX-Orvane-Token : x\r\n", 400},
+  };
+  for (const auto& c : cases) {
+    const rawhttp::Reply reply = rawhttp::exchange(service.port(), "GET /api/gallery/progress HTTP/1.1\r\n" + c.headers + "Connection: close\r\n\r\n");
+    EXPECT_EQ(reply.status, c.status) << c.name << ": " << reply.body;
+  }
+  EXPECT_EQ(rawStatus(service.port(), firsts), 200) << "the service still answers";
+}
+
+// A chunked body is read no further than the 64 MB the service takes: a client sending 200 MB
+// gets 413 while it is still sending, and the service's memory grows by no more than that.
+TEST(ServiceSecurity, AChunkedBodyPastTheLimitIsRefusedWithoutGrowingTheService) {
+  QTemporaryDir data;
+  CoreServiceProcess service(data.path() + "/core");
+  ASSERT_TRUE(service.start()) << service.output().toStdString();
+  const std::string status = "/proc/" + std::to_string(service.processId()) + "/status";
+  const long peakBefore = procFileKiB(status.c_str(), "VmHWM:");
+  ASSERT_GT(peakBefore, 0);
+  const std::string head = "POST /api/duplicates/trash HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(service.port()) +
+                           "\r\nX-Orvane-Token: " + service.token().toStdString() +
+                           "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const rawhttp::Reply reply =
+      rawhttp::exchange(service.port(), head, [](int sock) { return rawhttp::sendChunked(sock, 200u << 20, 64 * 1024); });
+  EXPECT_EQ(reply.status, 413) << reply.body;
+  EXPECT_NE(reply.body.find("64 MB"), std::string::npos) << reply.body;
+  EXPECT_TRUE(reply.beforeAllSent);
+  const long grown = procFileKiB(status.c_str(), "VmHWM:") - peakBefore;
+  // The 64 MB it takes may be held twice while its buffer grows; all 200 MB would be far more.
+  EXPECT_LT(grown, 160 * 1024) << "the service's peak memory grew by " << grown / 1024 << " MB";
+  EXPECT_EQ(rawStatus(service.port(), "Host: 127.0.0.1:" + std::to_string(service.port()) +
+                                          "\r\nX-Orvane-Token: " + service.token().toStdString() + "\r\n"),
+            200);
 }
 
 // The service proves it holds the token without anyone sending it: an HMAC of the client's

@@ -99,8 +99,10 @@ TEST_F(IngestPlanTest, RequestsThatCannotBeServedAreRefusedWithTheirReason) {
       {"by_camera", "", "", "未知的目录模板"},
       {"flat_ymd", "", card + "/Archive", "不能在源卡里"},
       {"flat_ymd", primary, "", "不能是同一个文件夹"},
-      {"flat_ymd", "", "Archive", "绝对路径"},
-      {"flat_ymd", "", primary + "/../x", "绝对路径"},
+      {"flat_ymd", "", "Archive", "主目标应为绝对路径"},
+      {"flat_ymd", "", primary + "/../x", "主目标不能含有“..”"},
+      {"flat_ymd", "", primary + QChar(0) + "x", "主目标不能含有空字符"},
+      {"flat_ymd", primary + "/B" + QChar(0), "", "备份目标不能含有空字符"},
       // Copies land only in the user's places: not elsewhere on the system, not in the service's
       // own folder, not in the Trash.
       {"flat_ymd", "", "/etc/orvane-ingest", "不在个人文件夹"},

@@ -85,7 +85,9 @@ TEST(MissingGpsRules, TwoAnchorsInterpolateAndFarApartOnesDoNot) {
                      {shot("m", "2024:05:01 10:15:00")});
   EXPECT_EQ(got["confidence"], "high");
   EXPECT_NEAR(got["suggested_lat"].get<double>(), 31.0005, 1e-9);
-  EXPECT_NE(got["reason"].get<std::string>().find("0.2km"), std::string::npos);
+  // The point lies on the straight line between the anchors, and the reason says so: no road
+  // route was asked for.
+  EXPECT_EQ(got["reason"], "同日前后锚点跨度 0.2km · 已按拍摄时刻在两锚点间直线推断落点");
 
   // Shanghai to Kyoto in one day was a flight: the nearer anchor in time stands alone.
   got = cluster({shot("P", "2024:05:01 08:00:00", {{31.23, 121.47}}), shot("N", "2024:05:01 14:00:00", {{35.01, 135.76}})},

@@ -277,6 +277,28 @@ TEST_F(FolderMergeRoutesTest, ASourceWithFilesOutsideTheLibraryIsMergedButKept) 
   EXPECT_EQ(again.value("skipped_files").toInt(), 7);
 }
 
+// A source left in place after its merge is a backup of the target: the duplicates keep the
+// target's copies, though the index learnt the source's first and the copies keep its times,
+// and the one-click cleanup moves none of what the merge brought.
+TEST_F(FolderMergeRoutesTest, ASourceLeftAfterItsMergeIsABackupOfTheTarget) {
+  backupFixture();
+  scan();
+  const QJsonObject status = merge(path("B"), path("A"), false);
+  ASSERT_EQ(status.value("state").toString(), "done") << QJsonDocument(status).toJson().toStdString();
+  const ServiceHttp::Query policy{{"scope", "local"}, {"protect_external_backups", "true"}};
+  const QJsonObject page = QJsonDocument::fromJson(get("api/duplicates/strict", policy).body).object();
+  const QJsonArray groups = page.value("exact_duplicates").toArray();
+  ASSERT_EQ(groups.size(), 7) << QJsonDocument(page).toJson().toStdString();
+  for (const auto& g : groups) {
+    const QJsonObject group = g.toObject();
+    EXPECT_TRUE(group.value("keep").toObject().value("file_path").toString().startsWith(path("B") + "/"))
+        << QJsonDocument(group).toJson().toStdString();
+    EXPECT_TRUE(group.value("to_delete").toArray().isEmpty());
+  }
+  const QJsonObject plan = QJsonDocument::fromJson(get("api/duplicates/cleanup-plan", policy).body).object();
+  EXPECT_EQ(plan.value("total_delete_files").toInt(), 0) << QJsonDocument(plan).toJson().toStdString();
+}
+
 // A copy that cannot be written whole, or whose source changed, leaves nothing under a final
 // name; a killed merge's temporary files are cleared.
 // A restart settles a copy caught taking its name: the file under the name counts as the copy

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// A client that sends a request's bytes exactly as given, for tests of how the service reads
+// what no well-behaved client sends.
+namespace rawhttp {
+
+struct Reply {
+  int status = -1;  // -1: no reply
+  std::string body;
+  bool beforeAllSent = false;  // the reply began before every byte of the request was sent
+};
+
+// Sends the head to 127.0.0.1:port, then (from the same thread) the body through sendBody,
+// which returns false once the server closed on it; meanwhile reads the reply.
+Reply exchange(int port, const std::string& head, const std::function<bool(int sock)>& sendBody = {});
+
+// Sends `total` bytes of chunked data in chunks of `chunk`, then the last chunk; false when
+// the server closed first.
+bool sendChunked(int sock, std::size_t total, std::size_t chunk);
+
+}  // namespace rawhttp
