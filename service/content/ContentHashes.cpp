@@ -103,6 +103,29 @@ std::string hexOf(const ContentHashes::Digest& digest) {
   return text;
 }
 
+Statement upsertStatement(Connection& c) {
+  return c.prepare(
+      "INSERT INTO content_hashes (path, size, mtime_ns, ctime_ns, head_hash, full_hash) VALUES (?, ?, ?, ?, ?, ?) "
+      "ON CONFLICT(path) DO UPDATE SET size = excluded.size, mtime_ns = excluded.mtime_ns, "
+      "ctime_ns = excluded.ctime_ns, head_hash = excluded.head_hash, full_hash = excluded.full_hash "
+      "WHERE excluded.ctime_ns >= content_hashes.ctime_ns");
+}
+
+void upsertRow(Statement& upsert, const std::string& path, const ContentHashes::Entry& entry) {
+  upsert.reset();
+  upsert.bind(1, path)
+      .bind(2, entry.stamp.size)
+      .bind(3, entry.stamp.mtimeNs)
+      .bind(4, entry.stamp.ctimeNs)
+      .bind(5, hexOf(entry.head));
+  if (entry.full) {
+    upsert.bind(6, hexOf(*entry.full));
+  } else {
+    upsert.bindNull(6);
+  }
+  upsert.run();
+}
+
 }  // namespace
 
 std::optional<FileStamp> FileStamp::of(const std::string& path) {
@@ -181,25 +204,27 @@ std::optional<ContentHashes::Entry> ContentHashes::find(Connection& db, const st
 void ContentHashes::store(Database& db, const std::vector<std::pair<std::string, Entry>>& rows) {
   if (rows.empty()) return;
   db.write([&](Connection& c) {
-    auto upsert = c.prepare(
-        "INSERT INTO content_hashes (path, size, mtime_ns, ctime_ns, head_hash, full_hash) VALUES (?, ?, ?, ?, ?, ?) "
-        "ON CONFLICT(path) DO UPDATE SET size = excluded.size, mtime_ns = excluded.mtime_ns, "
-        "ctime_ns = excluded.ctime_ns, head_hash = excluded.head_hash, full_hash = excluded.full_hash");
-    for (const auto& [path, entry] : rows) {
-      upsert.reset();
-      upsert.bind(1, path)
-          .bind(2, entry.stamp.size)
-          .bind(3, entry.stamp.mtimeNs)
-          .bind(4, entry.stamp.ctimeNs)
-          .bind(5, hexOf(entry.head));
-      if (entry.full) {
-        upsert.bind(6, hexOf(*entry.full));
-      } else {
-        upsert.bindNull(6);
-      }
-      upsert.run();
-    }
+    auto upsert = upsertStatement(c);
+    for (const auto& [path, entry] : rows) upsertRow(upsert, path, entry);
   });
+}
+
+std::optional<ContentHashes::Entry> ContentHashes::readNow(const std::string& file) {
+  const auto stamp = FileStamp::of(file);
+  const auto digests = stamp ? wholeFile(file, stamp->size) : std::nullopt;
+  const auto after = digests ? FileStamp::of(file) : std::nullopt;
+  if (!after || !after->sameContentKey(*stamp)) return std::nullopt;
+  return Entry{*stamp, digests->head, digests->full};
+}
+
+void ContentHashes::takeAsReference(Connection& db, const std::string& path, const std::optional<Entry>& now) {
+  if (now) {
+    auto upsert = upsertStatement(db);
+    upsertRow(upsert, path, *now);
+  } else {
+    db.prepare("DELETE FROM content_hashes WHERE path = ?").bind(1, path).run();
+  }
+  db.prepare("DELETE FROM content_mismatches WHERE path = ?").bind(1, path).run();
 }
 
 std::unordered_map<std::string, ContentHashes::Digest> ContentHashes::loadMismatches(Connection& db) {

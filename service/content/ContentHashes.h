@@ -74,8 +74,19 @@ class ContentHashes {
   // Every stored row (the table holds one row per hashed file of the index).
   static std::unordered_map<std::string, Entry> loadAll(Connection& db);
   static std::optional<Entry> find(Connection& db, const std::string& path);
-  // Writes rows in one transaction; a row replaces the path's earlier one.
+  // Writes rows in one transaction; a row replaces the path's earlier one, unless that one was
+  // taken of a later state of the file (a larger change time): a reading that lost a race with
+  // a writer never takes the place of what the writer stored.
   static void store(Database& db, const std::vector<std::pair<std::string, Entry>>& rows);
+
+  // The file's stamp and digests as it stands now; empty when it cannot be read whole or
+  // changed while being read.
+  static std::optional<Entry> readNow(const std::string& file);
+  // A photo one of our own writers rewrote in place (or put back): what it holds now (`now`,
+  // of `path` in the index) is what a content check compares with, and a change an earlier
+  // check found in it is no longer held against it. Without `now` the stored digest goes, and
+  // the next check takes the file as it finds it. Call inside the writer's write transaction.
+  static void takeAsReference(Connection& db, const std::string& path, const std::optional<Entry>& now);
 
   // The digests a content check found a file no longer matches, kept as the file's reference
   // while the change stands: a later check compares with them, not with the digest it read.

@@ -111,10 +111,15 @@ class Run {
       // as the reference a later check compares with.
       const auto reference = references_.find(target.path);
       const auto it = stored.find(target.path);
+      // Another program's edit gives the file a new modification time: the file as found is the
+      // reference from now on, as a scan of its folder would take it. Bytes that changed under
+      // the same time are damage.
+      const bool edited = it != stored.end() && it->second.stamp.mtimeNs != stamp->mtimeNs;
       std::optional<ContentHashes::Digest> expected;
-      if (reference != references_.end()) {
+      if (!edited && reference != references_.end()) {
         expected = reference->second;
-      } else if (it != stored.end()) {
+      } else if (!edited && it != stored.end() && it->second.full != digests->full &&
+                 !rewrittenByUs(target.path, *digests)) {
         expected = it->second.full;
       }
       if (expected && *expected != digests->full) {
@@ -131,6 +136,13 @@ class Run {
       batch_.hashes.emplace_back(target.path, entry);
     }
     publish();
+  }
+
+  // One of our own writers rewrote the file since the check began: the row on record now is
+  // what it stored of the bytes just read.
+  bool rewrittenByUs(const std::string& path, const ContentHashes::Digests& digests) {
+    const auto now = ContentHashes::find(context_.db.reader(), path);
+    return now && now->full == digests.full;
   }
 
   // Called with the mutex held.

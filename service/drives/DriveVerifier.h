@@ -13,9 +13,11 @@ namespace orvane {
 // it with the stored one. A file whose content no longer matches its digest is reported; a
 // file that cannot be read to its end (gone, unplugged mid-read, being ejected) is reported
 // missing and keeps what was stored of it. The digests read are stored, so the overview's
-// matches and the duplicate search start from what the files hold; a changed file's digest on
-// record stays its reference, so every later check names it again, until the file holds those
-// bytes again or a scan of its folder accepts the change.
+// matches and the duplicate search start from what the files hold; a file whose bytes changed
+// under the same modification time keeps the digest on record as its reference, so every later
+// check names it again, until the file holds those bytes again or a scan of its folder accepts
+// the change. A file with a new modification time was edited, not damaged: the digest read is
+// its reference from then on. Our own writers store the digest of each photo they rewrite.
 class DriveVerifier {
  public:
   // Starts the job; the running one when one runs already.

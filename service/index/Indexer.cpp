@@ -1269,4 +1269,14 @@ void Indexer::setCaptureTime(Connection& db, const std::string& path, const std:
   while (st.step()) groups.insert(st.text(0));
 }
 
+void Indexer::restamp(Connection& db, const std::string& path, const std::string& file) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  db.prepare("UPDATE files SET size = ?, mtime = ? WHERE path = ?")
+      .bind(1, static_cast<std::int64_t>(st.st_size))
+      .bind(2, static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9)
+      .bind(3, path)
+      .run();
+}
+
 }  // namespace orvane

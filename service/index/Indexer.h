@@ -83,6 +83,10 @@ class Indexer {
   // group it moves in added to `groups` for restackGroups(). Call inside a write transaction.
   static void setCaptureTime(Connection& db, const std::string& path, const std::optional<std::string>& exifTime,
                              std::set<std::string>& groups);
+  // Lists an indexed file (`path`, read at `file`) with its size and modification time as they
+  // stand now: a photo our own writer rewrote in place is then not taken for another program's
+  // change. Call inside a write transaction.
+  static void restamp(Connection& db, const std::string& path, const std::string& file);
 
  private:
   struct Probed;

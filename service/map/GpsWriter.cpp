@@ -279,24 +279,20 @@ OperationEntry entryOf(const Plan& plan, const GpsWriteRequest& request) {
   return e;
 }
 
+// A photo of the index whose own bytes the write replaced (not a sidecar beside it).
+bool rewroteIndexedPhoto(const Plan& plan, const OperationEntry& entry) {
+  return plan.indexed && entry.status == "written" && plan.mode == CaptureTimes::WriteMode::Embedded;
+}
+
 // The index takes the position of each written entry; capture times move the photo too.
 void indexPositions(Connection& db, const std::vector<std::pair<std::string, std::optional<std::int64_t>>>& done,
                     double latitude, double longitude) {
   auto locate = db.prepare("UPDATE files SET latitude = ?, longitude = ? WHERE path = ?");
-  auto restamp = db.prepare("UPDATE files SET size = ?, mtime = ? WHERE path = ?");
   std::set<std::string> groups;
   for (const auto& [path, time] : done) {
     locate.reset();
     locate.bind(1, latitude).bind(2, longitude).bind(3, path).run();
-    // A file rewritten in place is listed as it is now, so no scan mistakes it for a change.
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      restamp.reset();
-      restamp.bind(1, static_cast<std::int64_t>(st.st_size))
-          .bind(2, static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9)
-          .bind(3, path)
-          .run();
-    }
+    Indexer::restamp(db, path, path);
     if (time) Indexer::setCaptureTime(db, path, CaptureTimes::exifText(*time), groups);
   }
   if (!groups.empty()) Indexer::restackGroups(db, groups);
@@ -478,12 +474,23 @@ nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& 
       entry.status = "written";
       Operations::stamp(entry, plan.target);
     }
+    // What a content check compares each rewritten photo with from now on.
+    std::vector<std::optional<ContentHashes::Entry>> digests(end - start);
+    parallelFor(start, end, [&](std::size_t k) {
+      const Plan& plan = plans[writing[k]];
+      if (rewroteIndexedPhoto(plan, op.entries[entryOfPlan[writing[k]]])) {
+        digests[k - start] = ContentHashes::readNow(plan.real);
+      }
+    });
     for (std::size_t k = start; k < end; ++k) plans[writing[k]].claim = {};
     for (const auto& dir : folders) syncFolderEntries(dir, false);
     context.db.write([&](Connection& db) {
       for (std::size_t k = start; k < end; ++k) {
         const std::size_t seq = entryOfPlan[writing[k]];
         Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
+        if (rewroteIndexedPhoto(plans[writing[k]], op.entries[seq])) {
+          ContentHashes::takeAsReference(db, plans[writing[k]].path, digests[k - start]);
+        }
       }
     });
   }
@@ -567,6 +574,7 @@ void GpsWriter::recover(ServiceContext& context) {
     auto op = Operations::find(context.db.reader(), id);
     if (!op) continue;
     std::vector<std::pair<std::string, std::optional<std::int64_t>>> done;
+    std::vector<std::pair<std::string, std::optional<ContentHashes::Entry>>> rewritten;
     std::optional<std::pair<double, double>> where;
     for (auto& entry : op->entries) {
       if (entry.status != "pending" && entry.status != "written") continue;
@@ -592,6 +600,9 @@ void GpsWriter::recover(ServiceContext& context) {
       if (landed || (entry.writeMode == "db_only" && indexed)) {
         entry.status = "success";
         if (indexed) done.emplace_back(entry.indexPath, std::nullopt);
+        if (indexed && landed && entry.writeMode == "embedded") {
+          rewritten.emplace_back(entry.indexPath, ContentHashes::readNow(entry.filePath));
+        }
         if (written.is_object() && written["latitude"].is_number() && written["longitude"].is_number()) {
           where = std::pair(written["latitude"].get<double>(), written["longitude"].get<double>());
         }
@@ -605,6 +616,7 @@ void GpsWriter::recover(ServiceContext& context) {
     context.db.write([&](Connection& db) {
       Operations::save(db, *op);
       if (!done.empty() && where) indexPositions(db, done, where->first, where->second);
+      for (const auto& [path, digests] : rewritten) ContentHashes::takeAsReference(db, path, digests);
     });
     // Only the files that landed can be undone; the originals of the rest are let go.
     Backups::release(context.dataDir, kBackupKind, *op);

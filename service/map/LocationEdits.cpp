@@ -1,13 +1,16 @@
 #include "map/LocationEdits.h"
 
+#include "content/ContentHashes.h"
 #include "index/Indexer.h"
 #include "index/Revision.h"
 #include "journal/Backups.h"
+#include "journal/UndoSteps.h"
 #include "map/GpsWriter.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <iostream>
 #include <mutex>
 #include <set>
 
@@ -35,7 +38,49 @@ bool samePosition(std::optional<double> held, std::optional<double> written) {
   return std::abs(*held - *written) < 1e-6;
 }
 
+constexpr const char* kChangedSinceWrite = "文件在写入位置后又被改动或替换过，为保护改动未还原。";
+constexpr const char* kGone = "文件已不在原处，未还原。";
+
 std::mutex undoMutex;
+
+nlohmann::json beforeOf(const OperationEntry& e) {
+  auto before = nlohmann::json::parse(e.beforeValues, nullptr, false);
+  return before.is_object() ? before : nlohmann::json::object();
+}
+
+// Entries written before files were written too have no "indexed": they are all indexed.
+bool indexed(const nlohmann::json& before) { return before.value("indexed", true); }
+
+bool changesFile(const OperationEntry& e) { return e.writeMode == "embedded" || e.writeMode == "sidecar"; }
+
+// A photo of the index whose own bytes its undo puts back.
+bool rewritesPhoto(const OperationEntry& e, const nlohmann::json& before) {
+  return e.writeMode == "embedded" && indexed(before);
+}
+
+// The index as it was before the write, for one photo back: its old position, and for a photo
+// whose bytes came back its listing as the file stands, the capture time the write gave it
+// taken back, and its digest as what a content check compares with.
+void indexAsBefore(Connection& db, const OperationEntry& e, const nlohmann::json& before,
+                   const std::optional<ContentHashes::Entry>& digests) {
+  if (!indexed(before)) return;
+  db.prepare("UPDATE files SET latitude = ?, longitude = ? WHERE path = ?")
+      .bind(1, number(before, "latitude"))
+      .bind(2, number(before, "longitude"))
+      .bind(3, e.indexPath)
+      .run();
+  if (e.writeMode == "embedded") {
+    Indexer::restamp(db, e.indexPath, e.filePath);
+    ContentHashes::takeAsReference(db, e.indexPath, digests);
+  }
+  if (e.writeMode != "db_only" && before.contains("index_time")) {
+    const auto& time = before["index_time"];
+    std::set<std::string> groups;
+    Indexer::setCaptureTime(db, e.indexPath, time.is_string() ? std::optional(time.get<std::string>()) : std::nullopt,
+                            groups);
+    if (!groups.empty()) Indexer::restackGroups(db, groups);
+  }
+}
 
 }  // namespace
 
@@ -58,96 +103,98 @@ RestoreOutcome LocationEdits::undo(ServiceContext& context, Operation& op) {
   // bound let the originals go.
   if (auto fresh = Operations::find(context.db.reader(), op.opId)) op = std::move(*fresh);
   RestoreOutcome outcome;
-  bool anyLeft = false;
+  std::vector<std::size_t> todo;
+  std::vector<std::size_t> files;
   bool anyUndone = false;
-  for (const auto& e : op.entries) {
-    anyLeft = anyLeft || e.status == "success" || e.status == "undo_conflict";
+  for (std::size_t seq = 0; seq < op.entries.size(); ++seq) {
+    const OperationEntry& e = op.entries[seq];
     anyUndone = anyUndone || e.status == "undone";
+    if (e.status != "success" && e.status != "undo_conflict") continue;
+    todo.push_back(seq);
+    if (changesFile(e)) files.push_back(seq);
   }
-  if (!anyLeft) {
+  if (todo.empty()) {
     outcome.alreadyUndone = anyUndone;
     return outcome;
   }
-  context.db.write([&](Connection& db) {
-    auto read = db.prepare("SELECT latitude, longitude FROM files WHERE path = ?");
-    auto put = db.prepare("UPDATE files SET latitude = ?, longitude = ? WHERE path = ?");
-    auto restamp = db.prepare("UPDATE files SET size = ?, mtime = ? WHERE path = ?");
-    std::set<std::string> groups;
-    for (std::size_t seq = 0; seq < op.entries.size(); ++seq) {
-      OperationEntry& e = op.entries[seq];
-      if (e.status != "success" && e.status != "undo_conflict") continue;
+  UndoSteps::begin(context.db, op, files);
+  for (const std::size_t seq : todo) {
+    OperationEntry& e = op.entries[seq];
+    const auto before = beforeOf(e);
+    const auto refuse = [&](const char* reason, std::string error) {
+      e.status = "undo_conflict";
+      e.error = std::move(error);
+      outcome.conflicts.push_back({e.indexPath, reason});
+      UndoSteps::record(context.db, op, seq);
+    };
+    if (indexed(before)) {
+      Connection& db = context.db.reader();
+      auto read = db.prepare("SELECT latitude, longitude FROM files WHERE path = ?");
+      read.bind(1, e.indexPath);
       const auto written = nlohmann::json::parse(e.changedTags, nullptr, false);
-      const auto before = nlohmann::json::parse(e.beforeValues, nullptr, false);
-      // Entries written before files were written too have no "indexed": they are all indexed.
-      const bool indexed = !before.is_object() || before.value("indexed", true);
-      if (indexed) {
-        read.reset();
-        read.bind(1, e.indexPath);
-        if (!read.step()) {
-          e.status = "undo_conflict";
-          e.error = "照片已不在图库中，无需还原。";
-          outcome.conflicts.push_back({e.indexPath, "missing"});
-          continue;
-        }
-        if (!samePosition(read.optReal(0), number(written, "latitude")) ||
-            !samePosition(read.optReal(1), number(written, "longitude"))) {
-          e.status = "undo_conflict";
-          e.error = "位置在补全后又被改动过，为保护改动未还原。";
-          outcome.conflicts.push_back({e.indexPath, "modified"});
-          continue;
-        }
+      if (!read.step()) {
+        refuse("missing", "照片已不在图库中，无需还原。");
+        continue;
       }
-      if (e.writeMode == "embedded" || e.writeMode == "sidecar") {
-        std::string conflict;
-        const std::string error = GpsWriter::restoreFile(context.dataDir, op.opId, seq, e, conflict);
-        if (!error.empty()) {
-          e.error = error;
-          if (conflict.empty()) {
-            outcome.failures.push_back({e.indexPath, error});
-          } else {
-            e.status = "undo_conflict";
-            outcome.conflicts.push_back({e.indexPath, conflict});
-          }
-          continue;
-        }
+      if (!samePosition(read.optReal(0), number(written, "latitude")) ||
+          !samePosition(read.optReal(1), number(written, "longitude"))) {
+        refuse("modified", "位置在补全后又被改动过，为保护改动未还原。");
+        continue;
       }
-      if (indexed) {
-        put.reset();
-        put.bind(1, number(before, "latitude")).bind(2, number(before, "longitude")).bind(3, e.indexPath).run();
-        // The file has its old bytes and time again: the index lists it as it did before the
-        // write, and a capture time the write gave it goes back too.
-        if (e.writeMode == "embedded" && before.contains("index_size") && before.contains("index_mtime")) {
-          restamp.reset();
-          restamp.bind(1, before.value("index_size", std::int64_t{0}))
-              .bind(2, before.value("index_mtime", 0.0))
-              .bind(3, e.indexPath)
-              .run();
-        }
-        if (e.writeMode != "db_only" && before.contains("index_time")) {
-          const auto& time = before["index_time"];
-          Indexer::setCaptureTime(db, e.indexPath, time.is_string() ? std::optional(time.get<std::string>()) : std::nullopt,
-                                  groups);
-        }
-      }
-      e.status = "undone";
-      e.error.clear();
-      outcome.restored.push_back(e.indexPath);
     }
-    std::size_t undone = 0;
-    std::size_t left = 0;
-    for (const auto& e : op.entries) {
-      undone += e.status == "undone";
-      left += e.status == "success" || e.status == "undo_conflict";
+    if (changesFile(e)) {
+      std::string conflict;
+      const std::string error = GpsWriter::restoreFile(context.dataDir, op.opId, seq, e, conflict);
+      if (!error.empty() && !conflict.empty()) {
+        refuse(conflict.c_str(), error);
+        continue;
+      }
+      if (!error.empty()) {
+        // Still to undo, as it was.
+        e.error = error;
+        outcome.failures.push_back({e.indexPath, error});
+        UndoSteps::record(context.db, op, seq);
+        continue;
+      }
     }
-    op.status = undone == 0 ? "undo_conflict" : (left == 0 ? "undone" : "partial_undone");
-    op.finishedAt = Operations::now();
-    Operations::save(db, op);
-    if (!groups.empty()) Indexer::restackGroups(db, groups);
+    e.status = "undone";
+    e.error.clear();
+    outcome.restored.push_back(e.indexPath);
+    const auto digests = rewritesPhoto(e, before) ? ContentHashes::readNow(e.filePath) : std::nullopt;
+    UndoSteps::record(context.db, op, seq, [&](Connection& db) { indexAsBefore(db, e, before, digests); });
+  }
+  UndoSteps::finish(context.db, op, "success", "undo_conflict", [&](Connection& db) {
     if (!outcome.restored.empty()) Revision::bump(db, {"gps", "gallery"});
   });
   // An original put back serves nothing more.
   Backups::release(context.dataDir, GpsWriter::kBackupKind, op);
   return outcome;
+}
+
+void LocationEdits::settle(ServiceContext& context) {
+  std::lock_guard lock(undoMutex);
+  const auto held = Backups::hold();
+  for (Operation& op : UndoSteps::cutShort(context.db.reader(), "gps_edit")) {
+    const auto backup = [&](std::size_t seq) {
+      return Backups::pathOf(context.dataDir, GpsWriter::kBackupKind, op.opId, seq);
+    };
+    const auto back = UndoSteps::settleEntries(op, backup, "success", kChangedSinceWrite, kGone);
+    std::vector<std::optional<ContentHashes::Entry>> digests;
+    for (const std::size_t seq : back) {
+      const OperationEntry& e = op.entries[seq];
+      digests.push_back(rewritesPhoto(e, beforeOf(e)) ? ContentHashes::readNow(e.filePath) : std::nullopt);
+    }
+    // The entries' words, and the index of each file found back, in one step.
+    UndoSteps::finish(context.db, op, "success", "", [&](Connection& db) {
+      for (std::size_t k = 0; k < back.size(); ++k) {
+        indexAsBefore(db, op.entries[back[k]], beforeOf(op.entries[back[k]]), digests[k]);
+      }
+      if (!back.empty()) Revision::bump(db, {"gps", "gallery"});
+    });
+    Backups::release(context.dataDir, GpsWriter::kBackupKind, op);
+    std::cout << "orvane-core: the undo of GPS write " << op.opId << " was cut short; " << back.size()
+              << " more files are back" << std::endl;
+  }
 }
 
 }  // namespace orvane

@@ -17,8 +17,12 @@ class LocationEdits {
   static OperationEntry entry(const std::string& path, std::optional<double> beforeLatitude,
                               std::optional<double> beforeLongitude, double latitude, double longitude);
   // Puts back the old positions of photos whose position is still the one written; a photo
-  // gone from the index or placed elsewhere since is left alone and told.
+  // gone from the index or placed elsewhere since is left alone and told. Each file is on
+  // record as it goes back, with the index's change for it (see UndoSteps).
   static RestoreOutcome undo(ServiceContext& context, Operation& op);
+  // Settles the undos a stopped service left running: each file under way is back or not as
+  // it holds now, and the index follows those back. Before any request.
+  static void settle(ServiceContext& context);
 };
 
 }  // namespace orvane

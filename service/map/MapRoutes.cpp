@@ -334,6 +334,7 @@ nlohmann::json importLibraryLocations(Database& database, const std::vector<Libr
 
 void installMapRoutes(httplib::Server& server, ServiceContext& context) {
   auto caches = std::make_shared<MapCaches>();
+  LocationEdits::settle(context);
   GpsWriter::recover(context);
 
   // The map's counters and the progress of its two jobs.

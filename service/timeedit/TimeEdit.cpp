@@ -11,6 +11,7 @@
 #include "jobs/JobRegistry.h"
 #include "journal/Backups.h"
 #include "journal/Operations.h"
+#include "journal/UndoSteps.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,6 +42,8 @@ constexpr off_t kMaxSidecarBytes = 32 << 20;
 constexpr const char* kStopped = "任务已停止，这个文件未修改。";
 constexpr const char* kInterrupted = "服务在任务进行中停止，这个文件未修改。";
 constexpr const char* kChangedSinceRead = "文件在读取后被其他程序改动，未修改。";
+constexpr const char* kChangedSinceEdit = "文件在修改后又被改动或替换过，为保护改动未还原。";
+constexpr const char* kGone = "文件已不在原处，未还原。";
 // Where the originals of rewritten photos are kept (see Backups).
 constexpr const char* kBackupKind = "time";
 
@@ -68,6 +71,54 @@ void finishIndex(Connection& db, const std::set<std::string>& groups) {
   if (groups.empty()) return;
   Indexer::restackGroups(db, groups);
   Revision::bump(db, {"gallery"});
+}
+
+// A photo whose own bytes the edit replaced (not a sidecar beside it).
+bool rewrotePhoto(const OperationEntry& entry) { return entry.status == "success" && entry.writeMode == "embedded"; }
+
+// A photo our edit or its undo rewrote, listed as it stands now, with what it holds as the
+// reference of the next content check.
+void listRewritten(Connection& db, const OperationEntry& entry, const std::optional<ContentHashes::Entry>& digests) {
+  Indexer::restamp(db, entry.indexPath, entry.filePath);
+  ContentHashes::takeAsReference(db, entry.indexPath, digests);
+}
+
+// The index as it was before the edit, for one file back: the capture time it listed then, and
+// for a photo whose own bytes came back its listing as the file stands and its digest as what a
+// content check compares with. Its revision rises once, at the undo's end.
+void indexAsBefore(Connection& db, const OperationEntry& entry, const nlohmann::json& before,
+                   const std::optional<ContentHashes::Entry>& digests) {
+  if (entry.writeMode == "embedded") listRewritten(db, entry, digests);
+  const auto& time = before.contains("index_time") ? before["index_time"] : nlohmann::json();
+  std::set<std::string> groups;
+  Indexer::setCaptureTime(db, entry.indexPath, time.is_string() ? std::optional(time.get<std::string>()) : std::nullopt,
+                          groups);
+  if (!groups.empty()) Indexer::restackGroups(db, groups);
+}
+
+// The undos a stopped service left running: each file under way is back or not as it holds
+// now, and the index follows those back.
+void settleUndos(ServiceContext& context) {
+  const auto held = Backups::hold();
+  for (Operation& op : UndoSteps::cutShort(context.db.reader(), "time_edit")) {
+    const auto backup = [&](std::size_t i) { return Backups::pathOf(context.dataDir, kBackupKind, op.opId, i); };
+    const auto back = UndoSteps::settleEntries(op, backup, "success", kChangedSinceEdit, kGone);
+    std::vector<std::optional<ContentHashes::Entry>> digests;
+    for (const std::size_t i : back) {
+      const OperationEntry& entry = op.entries[i];
+      digests.push_back(entry.writeMode == "embedded" ? ContentHashes::readNow(entry.filePath) : std::nullopt);
+    }
+    // The entries' words, and the index of each file found back, in one step.
+    UndoSteps::finish(context.db, op, "success", "", [&](Connection& db) {
+      for (std::size_t k = 0; k < back.size(); ++k) {
+        indexAsBefore(db, op.entries[back[k]], beforeOf(op.entries[back[k]]), digests[k]);
+      }
+      if (!back.empty()) Revision::bump(db, {"gallery"});
+    });
+    Backups::release(context.dataDir, kBackupKind, op);
+    std::cout << "orvane-core: the undo of capture-time edit " << op.opId << " was cut short; " << back.size()
+              << " more files are back" << std::endl;
+  }
 }
 
 // The new bytes of one file (or its sidecar), written to its hidden twin and on disk before it
@@ -418,12 +469,20 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
       Operations::stamp(entry, w.target);
     }
     for (const auto& dir : folders) syncFolderEntries(dir, false);
+    // What a content check compares each rewritten photo with from now on.
+    std::vector<std::optional<ContentHashes::Entry>> digests(written.size());
+    parallelFor(0, written.size(), [&](std::size_t k) {
+      if (rewrotePhoto(op.entries[written[k].index])) digests[k] = ContentHashes::readNow(written[k].target);
+    });
     context.db.write([&](Connection& db) {
       std::set<std::string> groups;
       for (std::size_t k = start; k < end; ++k) {
         const std::size_t i = pending[k];
         Operations::updateEntry(db, op.opId, i, op.entries[i]);
         if (op.entries[i].status == "success") Indexer::setCaptureTime(db, plans[i].path, CaptureTimes::exifText(plans[i].after), groups);
+      }
+      for (std::size_t k = 0; k < written.size(); ++k) {
+        if (rewrotePhoto(op.entries[written[k].index])) listRewritten(db, op.entries[written[k].index], digests[k]);
       }
       finishIndex(db, groups);
     });
@@ -541,29 +600,35 @@ RestoreOutcome TimeEdit::undo(ServiceContext& context, Operation& op) {
     outcome.alreadyUndone = true;
     return outcome;
   }
-  std::set<std::string> groups;
-  std::vector<std::pair<std::string, std::optional<std::string>>> indexed;
+  UndoSteps::begin(context.db, op, todo);
   for (const std::size_t i : todo) {
     OperationEntry& entry = op.entries[i];
     const nlohmann::json before = beforeOf(entry);
     const std::string target = targetOf(entry, before);
+    // Each file's outcome is on record before the next one changes.
+    const auto refuse = [&](const char* reason, const char* error) {
+      entry.status = "undo_conflict";
+      entry.error = error;
+      outcome.conflicts.push_back({entry.indexPath, reason});
+      UndoSteps::record(context.db, op, i);
+    };
+    const auto fail = [&](std::string error) {
+      entry.error = std::move(error);
+      outcome.failures.push_back({entry.indexPath, entry.error});
+      UndoSteps::record(context.db, op, i);
+    };
     struct stat st {};
     if (target.empty() || ::lstat(target.c_str(), &st) != 0) {
-      entry.status = "undo_conflict";
-      entry.error = "文件已不在原处，未还原。";
-      outcome.conflicts.push_back({entry.indexPath, "missing"});
+      refuse("missing", kGone);
       continue;
     }
     const WriteClaim claim = WriteClaim::take(target);
     if (!claim) {
-      entry.error = WriteClaim::kBusy;
-      outcome.failures.push_back({entry.indexPath, entry.error});
+      fail(WriteClaim::kBusy);
       continue;
     }
     if (!Operations::unchangedSince(entry, target)) {
-      entry.status = "undo_conflict";
-      entry.error = "文件在修改后又被改动或替换过，为保护改动未还原。";
-      outcome.conflicts.push_back({entry.indexPath, "modified"});
+      refuse("modified", kChangedSinceEdit);
       continue;
     }
     std::string error;
@@ -607,33 +672,19 @@ RestoreOutcome TimeEdit::undo(ServiceContext& context, Operation& op) {
       }
     }
     if (!ok) {
-      entry.error = error;
-      outcome.failures.push_back({entry.indexPath, error});
+      fail(error);
       continue;
     }
     entry.status = "undone";
     entry.error.clear();
     outcome.restored.push_back(entry.indexPath);
-    const auto& indexBefore = before.contains("index_time") ? before["index_time"] : nlohmann::json();
-    indexed.emplace_back(entry.indexPath,
-                         indexBefore.is_string() ? std::optional(indexBefore.get<std::string>()) : std::nullopt);
+    const auto digests = entry.writeMode == "embedded" ? ContentHashes::readNow(target) : std::nullopt;
+    UndoSteps::record(context.db, op, i, [&](Connection& db) { indexAsBefore(db, entry, before, digests); });
   }
-  std::size_t undone = 0, left = 0;
-  for (const auto& entry : op.entries) {
-    undone += entry.status == "undone";
-    left += entry.status == "success" || entry.status == "undo_conflict";
-  }
-  if (undone == 0) {
-    op.status = outcome.conflicts.empty() ? "undo_failed" : "undo_conflict";
-  } else {
-    op.status = left == 0 ? "undone" : "partial_undone";
-  }
-  op.finishedAt = Operations::now();
-  context.db.write([&](Connection& db) {
-    for (const auto& [path, time] : indexed) Indexer::setCaptureTime(db, path, time, groups);
-    finishIndex(db, groups);
-    Operations::update(db, op);
-  });
+  UndoSteps::finish(context.db, op, "success", outcome.conflicts.empty() ? "undo_failed" : "undo_conflict",
+                    [&](Connection& db) {
+                      if (!outcome.restored.empty()) Revision::bump(db, {"gallery"});
+                    });
   // An original put back serves nothing more.
   Backups::release(context.dataDir, kBackupKind, op);
   return outcome;
@@ -641,11 +692,13 @@ RestoreOutcome TimeEdit::undo(ServiceContext& context, Operation& op) {
 
 void TimeEdit::recover(ServiceContext& context) {
   std::lock_guard lock(undoMutex);
+  settleUndos(context);
   for (const auto& id : Operations::unfinished(context.db.reader(), "time_edit")) {
     auto op = Operations::find(context.db.reader(), id);
     if (!op) continue;
     std::set<std::string> groups;
     std::vector<std::pair<std::string, std::string>> indexed;
+    std::vector<std::pair<const OperationEntry*, std::optional<ContentHashes::Entry>>> rewritten;
     for (auto& entry : op->entries) {
       if (entry.status != "pending") continue;
       const nlohmann::json before = beforeOf(entry);
@@ -664,6 +717,7 @@ void TimeEdit::recover(ServiceContext& context) {
         entry.status = "success";
         Operations::stamp(entry, target);
         indexed.emplace_back(entry.indexPath, CaptureTimes::exifText(*after));
+        if (rewrotePhoto(entry)) rewritten.emplace_back(&entry, ContentHashes::readNow(target));
       } else {
         entry.status = "skipped";
         entry.error = kInterrupted;
@@ -673,6 +727,7 @@ void TimeEdit::recover(ServiceContext& context) {
     op->finishedAt = Operations::now();
     context.db.write([&](Connection& db) {
       for (const auto& [path, time] : indexed) Indexer::setCaptureTime(db, path, time, groups);
+      for (const auto& [entry, digests] : rewritten) listRewritten(db, *entry, digests);
       finishIndex(db, groups);
       Operations::save(db, *op);
     });

@@ -72,9 +72,11 @@ class TimeEdit {
   static void run(ServiceContext& context, Job& job, const TimeEditRequest& request, std::vector<TimeEditPlan> plans);
   // A reading of the job, from the running job or its record; null when neither exists.
   static nlohmann::json reading(ServiceContext& context, const std::string& jobId);
-  // The safe undo of a recorded edit (also the operation history's).
+  // The safe undo of a recorded edit (also the operation history's). Each file is on record
+  // as it goes back, with the index's change for it (see UndoSteps).
   static RestoreOutcome undo(ServiceContext& context, Operation& op);
-  // Settles the edits a stopped service left running: each file is judged by what it holds.
+  // Settles the edits and the undos a stopped service left running: each file is judged by
+  // what it holds, and the index follows.
   static void recover(ServiceContext& context);
 };
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -70,9 +71,33 @@ class DriveContentCheckTest : public ::testing::Test {
     return status;
   }
 
+  QByteArray held() const {
+    QFile file(damaged);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  QJsonObject post(const QString& route, const QJsonObject& body) {
+    const HttpReply reply = await(ServiceHttp::postJson(ServiceHttp::endpoint(service.baseUrl(), route), body, 30s));
+    EXPECT_EQ(reply.status, 200) << route.toStdString() << ": " << reply.body.toStdString();
+    return QJsonDocument::fromJson(reply.body).object();
+  }
+  QJsonObject timeEdit(const QString& file) {
+    const QJsonObject body{{"paths", QJsonArray{file}}, {"mode", "offset"}, {"days", 0},
+                           {"hours", 1}, {"minutes", 0}, {"seconds", 0}};
+    const QString id = post("api/photos/time/apply", body).value("job_id").toString();
+    const QUrl job = ServiceHttp::endpoint(service.baseUrl(), "api/photos/time/job/" + id);
+    QJsonObject reading;
+    EXPECT_TRUE(runUntil([&] {
+      const HttpReply reply = await(ServiceHttp::get(job, 10s));
+      reading = QJsonDocument::fromJson(reply.body).object();
+      return reading.value("status").toString() == "done";
+    }, 30s)) << QJsonDocument(reading).toJson().toStdString();
+    return reading;
+  }
+
   CoreServiceProcess service;
   QString folder, damaged;
   QByteArray original;
+  QString gpsOp, timeOp;
 };
 
 TEST_F(DriveContentCheckTest, AChangedFileIsNamedByEveryCheckUntilItIsRestoredOrARescanAcceptsIt) {
@@ -103,6 +128,50 @@ TEST_F(DriveContentCheckTest, AChangedFileIsNamedByEveryCheckUntilItIsRestoredOr
     status = check();
     EXPECT_EQ(status.value("mismatched").toInt(), 0) << "round " << round;
     EXPECT_TRUE(status.value("message").toString().contains("内容与记录一致")) << status.value("message").toString().toStdString();
+  }
+}
+
+// Our own writers rewrite a photo in place: a GPS write keeps its modification time, a
+// capture-time edit too, and their undos set it back. None of that is damage; nor is another
+// program's edit, which brings a new modification time. Bytes changed under the same time are.
+TEST_F(DriveContentCheckTest, OurOwnRewritesAndOtherProgramsEditsAreNotNamedDamageIs) {
+  ASSERT_EQ(check().value("mismatched").toInt(), 0);
+  const std::pair<const char*, std::function<void()>> rewrites[] = {
+      {"GPS write", [&] {
+         const QJsonObject done = post("api/map/assign-gps", {{"file_paths", QJsonArray{damaged}},
+                                                              {"latitude", 35.0116},
+                                                              {"longitude", 135.7681},
+                                                              {"write_exif", true}});
+         ASSERT_EQ(done.value("exif_updated").toInt(), 1) << QJsonDocument(done).toJson().toStdString();
+         gpsOp = done.value("op_id").toString();
+       }},
+      {"its undo", [&] { EXPECT_EQ(post("api/history/operations/" + gpsOp + "/undo", {})["restored"].toInt(), 1); }},
+      {"capture-time edit", [&] { timeOp = timeEdit(damaged).value("job_id").toString(); }},
+      {"its undo", [&] { EXPECT_EQ(post("api/photos/time/undo/" + timeOp, {}).value("restored").toInt(), 1); }},
+      {"another program's edit", [&] {
+         ASSERT_TRUE(fixtures::writeFile(damaged, fixtures::jpeg(50, 30)));
+         struct stat st {};
+         ASSERT_EQ(::stat(damaged.toUtf8().constData(), &st), 0);
+         const struct timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 60, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, damaged.toUtf8().constData(), times, 0), 0);
+       }},
+  };
+  for (const auto& [what, rewrite] : rewrites) {
+    const QByteArray was = held();
+    rewrite();
+    EXPECT_NE(held(), was) << what << " changed the bytes";
+    for (int round = 0; round < 2; ++round) {
+      const QJsonObject status = check();
+      EXPECT_EQ(status.value("mismatched").toInt(), 0) << what << ", round " << round << ": "
+                                                       << QJsonDocument(status).toJson().toStdString();
+    }
+  }
+
+  // The bytes now on disk are the reference: a change under the same time is named, and again.
+  original = held();
+  overwriteKeepingTime(flipped());
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(check().value("mismatch_paths").toArray(), QJsonArray{damaged}) << "round " << round;
   }
 }
 

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -196,13 +199,18 @@ TEST_F(DriveRoutesTest, VerificationReportsAlteredAndUnreadableFilesAndMarksNoth
   scanVolume();
   verify();
 
-  // One byte changed in place, same size; one file gone.
+  // One byte changed in place under the same size and modification time, as a failing disk
+  // changes it (a new modification time is an edit); one file gone.
   const QString altered = volume + "/DCIM/IMG_1.jpg";
+  struct stat was {};
+  ASSERT_EQ(::stat(altered.toUtf8().constData(), &was), 0);
   QFile file(altered);
   ASSERT_TRUE(file.open(QIODevice::ReadWrite));
   ASSERT_TRUE(file.seek(file.size() - 3));
   ASSERT_EQ(file.write("\x11", 1), 1);
   file.close();
+  const struct timespec times[2] = {was.st_atim, was.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, altered.toUtf8().constData(), times, 0), 0);
   ASSERT_TRUE(QFile::remove(local + "/Only/solo-b.jpg"));
 
   QJsonObject status = verify();

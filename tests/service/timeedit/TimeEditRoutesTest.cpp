@@ -10,6 +10,7 @@
 #include <exiv2/exiv2.hpp>
 #include <sys/stat.h>
 
+#include <map>
 #include <set>
 #include <thread>
 
@@ -286,6 +287,55 @@ TEST_F(TimeEditRoutesTest, AnEditCutShortReadsFailedAndUndoesWhatItHadWritten) {
   EXPECT_TRUE(reading.value("can_undo").toBool());
   EXPECT_EQ(post("api/photos/time/undo/" + QString::fromStdString(id), {}).value("restored").toInt(), 1);
   EXPECT_EQ(timeTags(path("g.jpg"))["Exif.Photo.DateTimeOriginal"], "2020:01:01 00:00:00");
+}
+
+// An undo the service's end cut short, every file still on record as being put back, each as
+// it may be found: back (its file time not yet set back), still as written, changed by another
+// program, gone; a RAW's new sidecar already removed. The next start settles each from what it
+// holds and the index follows those back; undoing again puts back the one left and refuses the
+// two that changed.
+TEST_F(TimeEditRoutesTest, AnUndoCutShortIsSettledFromWhatEachFileHolds) {
+  const QByteArray original = fixtures::jpeg(40, 30, {.dateTimeOriginal = "2020:01:01 00:00:00"});
+  for (const char* name : {"back.jpg", "written.jpg", "changed.jpg", "gone.jpg"}) write(name, original);
+  write("raw.nef", QByteArray("II*\0", 4) + QByteArray(30000, 'r'));
+  scan();
+  QStringList files;
+  for (const char* name : {"back.jpg", "written.jpg", "changed.jpg", "gone.jpg", "raw.nef"}) files << path(name);
+  const std::int64_t originalTime = mtimeNs(path("back.jpg"));
+  const auto rawTime = indexTime(path("raw.nef"));
+  const QJsonObject done = applied(offset(files, 1));
+  ASSERT_EQ(done.value("succeeded").toInt(), 5) << QJsonDocument(done).toJson().toStdString();
+  const std::string id = done.value("job_id").toString().toStdString();
+
+  service.db.write([&](orvane::Connection& db) {
+    db.prepare("UPDATE operations SET status = 'running' WHERE op_id = ?").bind(1, id).run();
+    db.prepare("UPDATE operation_entries SET status = 'restoring' WHERE op_id = ?").bind(1, id).run();
+  });
+  writeEdited("back.jpg", original);
+  writeEdited("changed.jpg", fixtures::jpeg(40, 30, {.dateTimeOriginal = "2019:09:09 09:09:09"}));
+  ASSERT_TRUE(QFile::remove(path("gone.jpg")));
+  ASSERT_TRUE(QFile::remove(path("raw.xmp")));
+  orvane::TimeEdit::recover(service.context);
+
+  const auto op = orvane::Operations::find(service.db.reader(), id);
+  ASSERT_TRUE(op);
+  std::map<std::string, std::string> status;
+  for (const auto& e : op->entries) status[e.indexPath.substr(e.indexPath.rfind('/') + 1)] = e.status;
+  EXPECT_EQ(status, (std::map<std::string, std::string>{{"back.jpg", "undone"},
+                                                        {"written.jpg", "success"},
+                                                        {"changed.jpg", "undo_conflict"},
+                                                        {"gone.jpg", "undo_conflict"},
+                                                        {"raw.nef", "undone"}}));
+  EXPECT_EQ(op->status, "partial_undone");
+  EXPECT_EQ(mtimeNs(path("back.jpg")), originalTime) << "the file time the undo gives it";
+  EXPECT_EQ(indexTime(path("back.jpg")), "2020:01:01 00:00:00");
+  EXPECT_EQ(indexTime(path("written.jpg")), "2020:01:01 01:00:00");
+  EXPECT_EQ(indexTime(path("raw.nef")), rawTime);
+
+  const QJsonObject again = post("api/photos/time/undo/" + QString::fromStdString(id), {});
+  EXPECT_EQ(again.value("restored").toInt(), 1);
+  EXPECT_EQ(again.value("conflict_count").toInt(), 2);
+  EXPECT_EQ(read(path("written.jpg")), original);
 }
 
 TEST(CaptureTimesTest, WallTimesParseOnlyRealDatesAndShiftAcrossYears) {

@@ -1,0 +1,117 @@
+#include "journal/UndoSteps.h"
+
+#include "base/SafeFiles.h"
+#include "content/ContentHashes.h"
+
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvane {
+
+namespace {
+
+constexpr off_t kMaxSidecarBytes = 32 << 20;
+
+// What the file of an entry being put back holds now.
+enum class Found { back, asWritten, changed, gone };
+
+Found look(const OperationEntry& entry, const std::string& backup) {
+  auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
+  if (!before.is_object()) before = nlohmann::json::object();
+  const bool sidecar = entry.writeMode == "sidecar";
+  const std::string target = sidecar ? before.value("sidecar", std::string()) : entry.filePath;
+  if (target.empty()) return Found::gone;
+  ::unlink(tempTwin(target).c_str());
+  struct stat st {};
+  const bool existed = !sidecar || before.value("sidecar_existed", false);
+  if (::lstat(target.c_str(), &st) != 0) return existed ? Found::gone : Found::back;
+  // The stamp first: a file still as written needs no reading.
+  if (entry.size >= 0 && Operations::unchangedSince(entry, target)) return Found::asWritten;
+  bool back = false;
+  if (sidecar) {
+    std::string text, error;
+    back = existed && readWholeFile(target, text, error, kMaxSidecarBytes) &&
+           text == before.value("sidecar_old", std::string());
+  } else {
+    back = ContentHashes::compare(target, backup) == ContentHashes::Comparison::Same;
+    // Cut short between its rename and its file time.
+    if (back && before.contains("mtime_ns")) setModificationTime(target, before.value("mtime_ns", std::int64_t{0}));
+  }
+  if (back) return Found::back;
+  return entry.size < 0 ? Found::asWritten : Found::changed;
+}
+
+}  // namespace
+
+void UndoSteps::begin(Database& db, const Operation& op, const std::vector<std::size_t>& files) {
+  if (files.empty()) return;
+  db.write([&](Connection& c) {
+    c.prepare("UPDATE operations SET status = 'running' WHERE op_id = ?").bind(1, op.opId).run();
+    for (const std::size_t seq : files) {
+      OperationEntry intent = op.entries[seq];
+      intent.status = kRestoring;
+      Operations::updateEntry(c, op.opId, seq, intent);
+    }
+  });
+}
+
+void UndoSteps::record(Database& db, const Operation& op, std::size_t seq,
+                       const std::function<void(Connection&)>& index) {
+  db.write([&](Connection& c) {
+    Operations::updateEntry(c, op.opId, seq, op.entries[seq]);
+    if (index) index(c);
+  });
+}
+
+void UndoSteps::finish(Database& db, Operation& op, const std::string& left, const std::string& none,
+                       const std::function<void(Connection&)>& alongside) {
+  std::size_t undone = 0, remaining = 0, conflicts = 0, refused = 0;
+  for (const auto& entry : op.entries) {
+    undone += entry.status == "undone";
+    remaining += entry.status == left || entry.status == "undo_conflict";
+    conflicts += entry.status == "undo_conflict";
+    refused += entry.status == "failed" || entry.status == "skipped";
+  }
+  if (undone > 0) {
+    op.status = remaining == 0 ? "undone" : "partial_undone";
+  } else if (!none.empty()) {
+    op.status = none;
+  } else {
+    op.status = conflicts > 0 ? "undo_conflict" : remaining == 0 ? "failed" : refused > 0 ? "partial" : "done";
+  }
+  op.finishedAt = Operations::now();
+  db.write([&](Connection& c) {
+    Operations::update(c, op);
+    if (alongside) alongside(c);
+  });
+}
+
+std::vector<Operation> UndoSteps::cutShort(Connection& db, const std::string& kind) {
+  std::vector<Operation> ops;
+  auto restoring = db.prepare("SELECT 1 FROM operation_entries WHERE op_id = ? AND status = ? LIMIT 1");
+  for (const auto& id : Operations::unfinished(db, kind)) {
+    restoring.reset();
+    restoring.bind(1, id).bind(2, kRestoring);
+    if (!restoring.step()) continue;
+    if (auto op = Operations::find(db, id)) ops.push_back(std::move(*op));
+  }
+  return ops;
+}
+
+std::vector<std::size_t> UndoSteps::settleEntries(Operation& op, const std::function<std::string(std::size_t)>& backup,
+                                                  const std::string& left, const char* changed, const char* gone) {
+  std::vector<std::size_t> back;
+  for (std::size_t seq = 0; seq < op.entries.size(); ++seq) {
+    OperationEntry& entry = op.entries[seq];
+    if (entry.status != kRestoring) continue;
+    const Found found = look(entry, backup(seq));
+    entry.status = found == Found::back ? "undone" : found == Found::asWritten ? left : "undo_conflict";
+    entry.error = found == Found::changed ? changed : found == Found::gone ? gone : "";
+    if (found == Found::back) back.push_back(seq);
+  }
+  return back;
+}
+
+}  // namespace orvane

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "index/Database.h"
+#include "journal/Operations.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// An undo that records each file as it puts it back: the files it is about to change are on
+// record before the first one changes, and each file's outcome is recorded with the index's
+// change for it as soon as it is back or refused. The service's end at any moment leaves at
+// most the files not yet reached in doubt, and the next start settles them from what they hold.
+class UndoSteps {
+ public:
+  // The word of an entry whose file an undo is putting back.
+  static constexpr const char* kRestoring = "restoring";
+
+  // Before the first file changes, in one step: the operation reads "running" and each entry of
+  // `files` (those whose undo changes a file) "restoring". Nothing is written without files: an
+  // undo of index changes alone records each one whole.
+  static void begin(Database& db, const Operation& op, const std::vector<std::size_t>& files);
+  // Entry seq as it is now (put back, refused, or still to undo after a failure), in one step
+  // with what the index takes for it.
+  static void record(Database& db, const Operation& op, std::size_t seq,
+                     const std::function<void(Connection&)>& index = {});
+  // The operation's state from its entries, saved with what `alongside` writes: "undone", or
+  // "partial_undone" while entries whose word is `left` or "undo_conflict" remain; `none` when
+  // no entry is undone, or when `none` is empty what its entries said before the undo.
+  static void finish(Database& db, Operation& op, const std::string& left, const std::string& none,
+                     const std::function<void(Connection&)>& alongside = {});
+
+  // The operations of a kind whose undo the service's end cut short.
+  static std::vector<Operation> cutShort(Connection& db, const std::string& kind);
+  // Settles the entries of `op` on record as being put back, each from what its file holds
+  // now: "undone" when it holds what the undo puts back (its original's bytes, kept at
+  // `backup(seq)`, or for a sidecar its old text, or no sidecar where there was none); `left`
+  // when it stands as the operation wrote it; else "undo_conflict" with `changed` or `gone` as
+  // its error. A file found back gets the modification time the undo gives it, and a temporary
+  // twin left beside it goes. The entries found back.
+  static std::vector<std::size_t> settleEntries(Operation& op, const std::function<std::string(std::size_t)>& backup,
+                                                const std::string& left, const char* changed, const char* gone);
+};
+
+}  // namespace orvane
