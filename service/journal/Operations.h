@@ -16,7 +16,8 @@ struct OperationEntry {
   std::string trashPath;  // where it lies in the Trash
   std::string infoPath;   // its Trash info file
   // "pending" and "moving" (journaled before the file moves, with its Trash slot) until the
-  // move ends; then "restorable" or "failed"; after an undo "undone" or "undo_conflict".
+  // move ends; then "restorable" or "failed"; "restoring" while an undo puts it back; after an
+  // undo "undone" or "undo_conflict".
   std::string status;
   std::string error;      // why the last step failed, for the user; empty when none
   // How the change was written: "trash" (moved there), "copy", "embedded", "sidecar", "db_only".
