@@ -2,6 +2,7 @@
 #include "http/HttpServer.h"
 #include "http/ServiceOptions.h"
 #include "index/Database.h"
+#include "journal/Backups.h"
 #include "jobs/JobRegistry.h"
 #include "media/MediaProbe.h"
 #include "media/ThumbnailRenderer.h"
@@ -29,6 +30,8 @@ constexpr auto kStopGrace = std::chrono::milliseconds(1000);
 int main(int argc, char** argv) {
   std::string error;
   const ServiceOptions options = ServiceOptions::fromEnvironment({argv + 1, argv + argc}, error);
+  // A backup bound it cannot keep is refused before anything is touched, never passed over.
+  if (error.empty()) error = Backups::Bound::environmentFault();
   if (!error.empty()) {
     std::cerr << "orvane-core: " << error << std::endl;
     return 2;

@@ -16,10 +16,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -367,6 +369,40 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
   return report;
 }
 
+bool CullHandoff::standsAsBefore(const OperationEntry& entry) {
+  const auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
+  if (!before.is_object()) return false;
+  const std::string sidecar = before.value("sidecar", std::string());
+  struct stat st {};
+  if (sidecar.empty()) return false;
+  if (::lstat(sidecar.c_str(), &st) != 0) return errno == ENOENT && !before.value("sidecar_existed", false);
+  std::string text;
+  std::string error;
+  return before.value("sidecar_existed", false) && S_ISREG(st.st_mode) && readFile(sidecar, text, error) &&
+         text == before.value("sidecar_old", std::string());
+}
+
+bool CullHandoff::settleUndo(Database& database, Operation& op) {
+  bool any = false;
+  for (auto& entry : op.entries) {
+    if (entry.status != "restoring") continue;
+    any = true;
+    const auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
+    const std::string sidecar = before.is_object() ? before.value("sidecar", std::string()) : std::string();
+    // A put-back cut short before its rename; the twin is left while another writer holds it.
+    if (const WriteClaim claim = sidecar.empty() ? WriteClaim() : WriteClaim::take(sidecar)) {
+      ::unlink(tempTwin(sidecar).c_str());
+    }
+    entry.status = standsAsBefore(entry) ? "undone" : "success";
+    entry.error.clear();
+  }
+  if (!any) return false;
+  op.status = Operations::statusAfterUndo(op, op.status);
+  op.finishedAt = Operations::now();
+  database.write([&](Connection& db) { Operations::save(db, op); });
+  return true;
+}
+
 void CullHandoff::recover(Database& database) {
   for (const auto& id : Operations::unfinished(database.reader(), kOperationKind)) {
     auto op = Operations::find(database.reader(), id);
@@ -394,6 +430,14 @@ void CullHandoff::recover(Database& database) {
     op->status = landed == 0 ? "failed" : "partial";
     op->finishedAt = Operations::now();
     database.write([&](Connection& db) { Operations::save(db, *op); });
+  }
+  for (const auto& id : Operations::restoring(database.reader(), kOperationKind)) {
+    auto op = Operations::find(database.reader(), id);
+    if (!op || !settleUndo(database, *op)) continue;
+    const auto undone = std::count_if(op->entries.begin(), op->entries.end(),
+                                      [](const OperationEntry& e) { return e.status == "undone"; });
+    std::cerr << "orvane-core: the undo of the hand-off " << id << " was interrupted; " << undone
+              << " sidecars are back as they were" << std::endl;
   }
 }
 

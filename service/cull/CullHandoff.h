@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cull/CullSessions.h"
+#include "journal/Operations.h"
 
 #include <nlohmann/json.hpp>
 
@@ -82,8 +83,16 @@ class CullHandoff {
   // existing packet already holds it. Throws std::runtime_error when the packet cannot be read.
   static std::optional<std::string> updatedPacket(const std::string& packet, const Written& written);
   // Settles the hand-offs a stopped service cut short: each sidecar that was replaced counts as
-  // written (and can be undone), the rest as never written; their hidden twins go.
+  // written (and can be undone), the rest as never written; their hidden twins go. Then the
+  // undos of hand-offs it cut short (settleUndo).
   static void recover(Database& db);
+  // Whether a sidecar of a hand-off's entry stands as it was before the hand-off: gone again
+  // where the hand-off made it, holding its old text where it had one.
+  static bool standsAsBefore(const OperationEntry& entry);
+  // Settles an undo cut short (by the service's end, or a record that could not be written):
+  // each sidecar still marked "restoring" is back ("undone") or still to undo ("success"), as
+  // it stands on disk, and a put-back's hidden twin goes. False when none was marked.
+  static bool settleUndo(Database& db, Operation& op);
 
  private:
   std::string id_;

@@ -1,11 +1,13 @@
 #include "base/JsonText.h"
 #include "base/PathText.h"
+#include "cull/CullHandoff.h"
 #include "history/HistoryRoutes.h"
 #include "http/HttpServer.h"
 #include "journal/Backups.h"
 #include "journal/Operations.h"
 #include "map/GpsWriter.h"
 #include "map/LocationEdits.h"
+#include "merge/FolderMergeUndo.h"
 #include "timeedit/TimeEdit.h"
 #include "trash/FreedesktopTrash.h"
 #include "trash/TrashBatch.h"
@@ -49,93 +51,49 @@ std::string summaryOf(const std::string& kind, std::int64_t total, std::int64_t 
   return text;
 }
 
-// An undo's end: the operation's state from what its entries say now (`done` is the word of an
-// entry still to undo), saved with them.
-void saveUndo(ServiceContext& context, Operation& op, bool refused, const char* done) {
-  std::size_t undone = 0;
-  std::size_t left = 0;
-  for (const auto& entry : op.entries) {
-    undone += entry.status == "undone";
-    left += entry.status == done || entry.status == "undo_conflict";
-  }
-  if (undone > 0 || refused) op.status = undone == 0 ? "undo_conflict" : (left == 0 ? "undone" : "partial_undone");
-  op.finishedAt = Operations::now();
-  context.db.write([&](Connection& db) { Operations::save(db, op); });
-}
-
-// Takes back the unchanged copies of a merge by moving them to the Trash: a copy changed since
-// the merge, or gone, is left alone and told.
-RestoreOutcome undoMerge(ServiceContext& context, Operation& op) {
+// Puts back the sidecars a cull hand-off wrote: a new one goes, an old one gets its old text;
+// one changed since (a RAW editor wrote to it) is left alone and told, one already as it was
+// counts as put back. Every sidecar is marked before the first is touched and its outcome is on
+// record as soon as it is put back, so an undo cut short is settled from the sidecars as they
+// stand (CullHandoff::settleUndo) and a second undo finishes the rest.
+RestoreOutcome undoHandoff(ServiceContext& context, Operation& op) {
+  if (auto fresh = Operations::find(context.db.reader(), op.opId)) op = std::move(*fresh);
+  CullHandoff::settleUndo(context.db, op);
   RestoreOutcome outcome;
   std::vector<std::size_t> todo;
-  std::vector<TrashTarget> targets;
   for (std::size_t seq = 0; seq < op.entries.size(); ++seq) {
-    OperationEntry& entry = op.entries[seq];
-    if (entry.status != "copied" && entry.status != "undo_conflict") continue;
-    struct stat st {};
-    if (::lstat(entry.filePath.c_str(), &st) != 0) {
-      entry.status = "undo_conflict";
-      entry.error = "副本已不在原处，无需撤销。";
-      outcome.conflicts.push_back({entry.indexPath, "missing"});
-    } else if (!Operations::unchangedSince(entry, entry.filePath)) {
-      entry.status = "undo_conflict";
-      entry.error = "副本在合并后被改动或替换过，为保护改动未移走。";
-      outcome.conflicts.push_back({entry.indexPath, "modified"});
-    } else {
-      todo.push_back(seq);
-      targets.push_back({entry.indexPath, entry.filePath, "", false});
-    }
+    if (op.entries[seq].status == "success" || op.entries[seq].status == "undo_conflict") todo.push_back(seq);
   }
-  if (todo.empty() && outcome.conflicts.empty()) {
-    outcome.alreadyUndone = true;
+  if (todo.empty()) {
+    outcome.alreadyUndone = std::any_of(op.entries.begin(), op.entries.end(),
+                                        [](const OperationEntry& e) { return e.status == "undone"; });
     return outcome;
   }
-  const Operation moved = trashJournaled(context, targets);
-  for (std::size_t i = 0; i < todo.size(); ++i) {
-    OperationEntry& entry = op.entries[todo[i]];
-    const OperationEntry& result = moved.entries[i];
-    if (result.status == "restorable") {
-      entry.status = "undone";
-      entry.trashPath = result.trashPath;
-      entry.error.clear();
-      outcome.restored.push_back(entry.indexPath);
-    } else {
-      entry.error = result.error;
-      outcome.failures.push_back({entry.indexPath, result.error});
-    }
-  }
-  saveUndo(context, op, !outcome.conflicts.empty(), "copied");
-  return outcome;
-}
-
-// Puts back the sidecars a cull hand-off wrote: a new one goes, an old one gets its old text;
-// one changed since (a RAW editor wrote to it) is left alone and told.
-RestoreOutcome undoHandoff(ServiceContext& context, Operation& op) {
-  RestoreOutcome outcome;
-  for (std::size_t seq = 0; seq < op.entries.size(); ++seq) {
+  const std::string was = op.status;
+  context.db.write([&](Connection& db) { Operations::markRestoring(db, op, todo); });
+  for (const std::size_t seq : todo) {
     OperationEntry& entry = op.entries[seq];
-    if (entry.status != "success" && entry.status != "undo_conflict") continue;
     std::string conflict;
-    const std::string error = GpsWriter::restoreFile(context.dataDir, op.opId, seq, entry, conflict);
+    const std::string error = CullHandoff::standsAsBefore(entry)
+                                  ? std::string()
+                                  : GpsWriter::restoreFile(context.dataDir, op.opId, seq, entry, conflict);
     if (error.empty()) {
       entry.status = "undone";
       entry.error.clear();
       outcome.restored.push_back(entry.indexPath);
     } else if (conflict.empty()) {
-      entry.error = error;
+      entry.error = error;  // still to undo, as it was
       outcome.failures.push_back({entry.indexPath, error});
     } else {
       entry.status = "undo_conflict";
       entry.error = error;
       outcome.conflicts.push_back({entry.indexPath, conflict});
     }
+    context.db.write([&](Connection& db) { Operations::updateEntry(db, op.opId, seq, entry); });
   }
-  if (outcome.restored.empty() && outcome.conflicts.empty() && outcome.failures.empty()) {
-    outcome.alreadyUndone = std::any_of(op.entries.begin(), op.entries.end(),
-                                        [](const OperationEntry& e) { return e.status == "undone"; });
-    return outcome;
-  }
-  saveUndo(context, op, !outcome.conflicts.empty(), "success");
+  op.status = Operations::statusAfterUndo(op, was);
+  op.finishedAt = Operations::now();
+  context.db.write([&](Connection& db) { Operations::update(db, op); });
   return outcome;
 }
 
@@ -158,7 +116,7 @@ constexpr std::array kKinds{
     KindText{"folder_merge", "文件夹合并",
              "撤销把本次复制、之后未被改动的副本移入回收站；源文件夹中的文件不受影响。移入回收站的源文件夹请在对应的"
              "「回收站」记录中放回。",
-             undoMerge},
+             FolderMergeUndo::undo},
     KindText{"time_edit", "批量修改拍摄时间",
              "只还原修改后未再被改动的文件（标签、旁车文件与文件时间）；其他程序改过的文件跳过，不会覆盖。",
              TimeEdit::undo},

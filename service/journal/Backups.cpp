@@ -19,15 +19,23 @@ namespace {
 
 std::recursive_mutex backupsMutex;
 
-std::optional<std::int64_t> positiveNumber(const char* variable) {
+constexpr const char* kMaxMb = "ORVANE_BACKUP_MAX_MB";
+constexpr const char* kMaxDays = "ORVANE_BACKUP_MAX_DAYS";
+
+// A whole number of at least `least` and at most `most`; none when unset or when it is not one.
+std::optional<std::int64_t> numberIn(const char* variable, std::int64_t least, std::int64_t most) {
   const char* text = std::getenv(variable);
   if (!text || !*text) return std::nullopt;
   char* end = nullptr;
   errno = 0;
   const long long value = std::strtoll(text, &end, 10);
-  if (errno != 0 || *end != '\0' || value < 0) return std::nullopt;
+  if (errno != 0 || *end != '\0' || value < least || value > most) return std::nullopt;
   return value;
 }
+
+// Far beyond any disk or lifetime, and within the arithmetic of bytes and seconds.
+constexpr std::int64_t kMostMb = std::int64_t{1} << 40;
+constexpr std::int64_t kMostDays = 1'000'000;
 
 // "yyyy-MM-ddTHH:mm:ss" in this machine's time, as Operations::now() writes it.
 std::optional<std::time_t> localTime(const std::string& text) {
@@ -58,9 +66,28 @@ std::vector<std::string> namesIn(const std::string& folder, bool folders) {
 
 Backups::Bound Backups::Bound::fromEnvironment() {
   Bound bound;
-  if (const auto mb = positiveNumber("ORVANE_BACKUP_MAX_MB")) bound.maxBytes = static_cast<std::uint64_t>(*mb) << 20;
-  if (const auto days = positiveNumber("ORVANE_BACKUP_MAX_DAYS")) bound.maxAgeSeconds = *days * 86400;
+  if (const auto mb = numberIn(kMaxMb, 0, kMostMb)) bound.maxBytes = static_cast<std::uint64_t>(*mb) << 20;
+  if (const auto days = numberIn(kMaxDays, 1, kMostDays)) bound.maxAgeSeconds = *days * 86400;
   return bound;
+}
+
+std::string Backups::Bound::environmentFault() {
+  const auto set = [](const char* variable) {
+    const char* text = std::getenv(variable);
+    return text && *text ? std::optional<std::string>(text) : std::nullopt;
+  };
+  if (const auto mb = set(kMaxMb); mb && !numberIn(kMaxMb, 0, kMostMb)) {
+    return std::string(kMaxMb) + "=" + *mb + " is not a size in MB (a whole number, 0 or more; unset: 2048)";
+  }
+  if (const auto days = set(kMaxDays); days && !numberIn(kMaxDays, 1, kMostDays)) {
+    if (*days == "0") {
+      return std::string(kMaxDays) +
+             "=0 would let go of every backup at once, the newest write's too, so nothing could be undone; "
+             "keep them 1 day or more (unset: 30)";
+    }
+    return std::string(kMaxDays) + "=" + *days + " is not a number of days (a whole number, 1 or more; unset: 30)";
+  }
+  return {};
 }
 
 std::string Backups::pathOf(const std::string& dataDir, const std::string& kind, const std::string& opId,
@@ -157,8 +184,8 @@ void Backups::tidy(Database& db, const std::string& dataDir, const Bound& bound)
   if (expired.empty()) return;
   db.write([&](Connection& w) {
     auto expire = w.prepare(
-        "UPDATE operation_entries SET status = 'expired', error = ? WHERE op_id = ? AND status IN ('success', "
-        "'undo_conflict')");
+        "UPDATE operation_entries SET status = 'expired', error = ? WHERE op_id = ? AND write_mode = 'embedded' "
+        "AND status IN ('success', 'undo_conflict')");
     for (const auto& opId : expired) {
       expire.reset();
       expire.bind(1, expiredText()).bind(2, opId).run();

@@ -18,12 +18,16 @@ namespace orvane {
 // theirs first, and their entries say they can no longer be undone ("expired").
 class Backups {
  public:
-  // At most this much, for at most this long; ORVANE_BACKUP_MAX_MB and ORVANE_BACKUP_MAX_DAYS
-  // change them.
+  // At most this much, for at most this long; ORVANE_BACKUP_MAX_MB (0 or more) and
+  // ORVANE_BACKUP_MAX_DAYS (1 or more) change them.
   struct Bound {
     std::uint64_t maxBytes = std::uint64_t{2048} << 20;
     std::int64_t maxAgeSeconds = std::int64_t{30} * 86400;
     static Bound fromEnvironment();
+    // Why the environment's bound cannot be taken, for the service to refuse to start with
+    // (a value that is no such number would otherwise be passed over, and 0 days would let go
+    // of the newest write's originals at once); empty when it can.
+    static std::string environmentFault();
   };
 
   // <dataDir>/backups/<kind>/<opId>/<seq>
@@ -48,7 +52,8 @@ class Backups {
   // Keeps every kind's backups within the bound: a folder of no operation on record goes, then
   // operations past the age, then the oldest until the rest fit. The newest operation keeps its
   // backups within the age whatever their size, so the last write can always be undone. A
-  // running operation is never touched.
+  // running operation is never touched. Only the entries whose undo reads a backup lose it: a
+  // sidecar's or the index's alone still can be undone.
   static void tidy(Database& db, const std::string& dataDir, const Bound& bound = Bound::fromEnvironment());
   // What an entry whose backup was let go to the bound says.
   static const char* expiredText();

@@ -10,6 +10,7 @@
 #include "journal/Operations.h"
 #include "merge/FolderMerge.h"
 #include "merge/FolderMergeRoutes.h"
+#include "merge/FolderMergeUndo.h"
 #include "trash/TrashBatch.h"
 
 #include <algorithm>
@@ -329,6 +330,8 @@ void runMerge(Job& job, ServiceContext& context, const std::string& target, cons
 
 void installFolderMergeRoutes(httplib::Server& server, ServiceContext& context) {
   recoverMerges(context);
+  // After the Trash's batches are settled: an undo cut short is told by its batch.
+  FolderMergeUndo::settle(context);
 
   // Pairs of folders that hold the same photos, by the content digests of the duplicate search.
   server.Get("/api/folders/backup-pairs", [&context](const httplib::Request& req, httplib::Response& res) {

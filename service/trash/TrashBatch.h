@@ -28,8 +28,10 @@ struct TrashTarget {
 // leaves a batch that is settled truthfully on the next start. Moved files (a folder with its
 // contents) leave the index and the revision rises. One batch at a time, never beside a
 // restore. The operation comes back with every entry's outcome; "restorable" entries moved.
+// `batchId`, when given, is the batch's id (an undo that moves files puts it on its own record
+// first, to find the batch again after a restart).
 Operation trashJournaled(ServiceContext& context, const std::vector<TrashTarget>& targets,
-                         const TrashCheck& check = {});
+                         const TrashCheck& check = {}, const std::string& batchId = {});
 
 // Moves indexed files to the Trash as one batch (trashJournaled over the files the index knows
 // and the library's folders hold). The answer is the Trash reply: trashed_count,

@@ -221,10 +221,11 @@ void indexReturned(ServiceContext& context, const std::vector<std::string>& retu
 
 }  // namespace
 
-Operation trashJournaled(ServiceContext& context, const std::vector<TrashTarget>& targets, const TrashCheck& check) {
+Operation trashJournaled(ServiceContext& context, const std::vector<TrashTarget>& targets, const TrashCheck& check,
+                         const std::string& batchId) {
   std::lock_guard lock(trashMutex);
   const FreedesktopTrash trash;
-  Operation op{Operations::newId("trash"), "trash", "running", Operations::now(), "", {}};
+  Operation op{batchId.empty() ? Operations::newId("trash") : batchId, "trash", "running", Operations::now(), "", {}};
   for (const auto& target : targets) {
     op.entries.push_back({target.real.value_or(target.indexPath), target.indexPath, "", "",
                           target.real ? "pending" : "failed", target.real ? "" : target.error});

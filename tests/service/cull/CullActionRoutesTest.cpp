@@ -55,6 +55,14 @@ QByteArray read(const QString& file) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A sidecar as a RAW editor leaves one: four stars.
+QByteArray ratedSidecar() {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+         "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"4\"/>"
+         "</rdf:RDF></x:xmpmeta>\n";
+}
+
 QImage blurred(const QImage& image, int factor) {
   return image.scaled(image.width() / factor, image.height() / factor, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
       .scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -452,11 +460,7 @@ TEST_F(CullActionRoutesTest, HandoffWritesOnlyDecisionsAndNeverOverwritesABackup
 // The history holds each sidecar as it was: the undo puts an old one back byte for byte and
 // removes a new one, but leaves one a RAW editor wrote to since.
 TEST_F(CullActionRoutesTest, AHandoffIsUndoneFromTheHistory) {
-  const QByteArray existing =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-      "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"4\"/>"
-      "</rdf:RDF></x:xmpmeta>\n";
+  const QByteArray existing = ratedSidecar();
   ASSERT_TRUE(fixtures::writeFile(path("DSC_0.xmp"), existing));
   ASSERT_EQ(patch(decision(path("DSC_0.JPG"), "none", 0, "blue")).status, 200);
   ASSERT_EQ(patch(decision(path("DSC_1.JPG"), "pick", 0, "")).status, 200);
@@ -485,6 +489,28 @@ TEST_F(CullActionRoutesTest, AHandoffIsUndoneFromTheHistory) {
   EXPECT_EQ(read(path("DSC_0.xmp")), existing);
   EXPECT_FALSE(QFileInfo::exists(path("DSC_2.xmp")));
   EXPECT_EQ(read(path("DSC_1.xmp")), editors);
+}
+
+// A sidecar that stands as it was before the hand-off already (put back by an undo killed
+// before it could say so, or by hand) counts as put back, never as a conflict.
+TEST_F(CullActionRoutesTest, AnUndoCountsASidecarAlreadyAsItWasAsPutBack) {
+  const QByteArray existing = ratedSidecar();
+  ASSERT_TRUE(fixtures::writeFile(path("DSC_0.xmp"), existing));
+  ASSERT_EQ(patch(decision(path("DSC_0.JPG"), "none", 0, "blue")).status, 200);
+  ASSERT_EQ(patch(decision(path("DSC_1.JPG"), "pick", 0, "")).status, 200);
+  const HttpReply reply = post(sessionRoute("/handoff"), {{"write_xmp", true}});
+  const QString op = QJsonDocument::fromJson(reply.body).object().value("op_id").toString();
+  ASSERT_FALSE(op.isEmpty()) << reply.body.constData();
+  ASSERT_TRUE(fixtures::writeFile(path("DSC_0.xmp"), existing));
+  ASSERT_TRUE(QFile::remove(path("DSC_1.xmp")));
+
+  const HttpReply undo = await(ServiceHttp::postEmpty(service.url("api/history/operations/" + op + "/undo"), 30s));
+  ASSERT_EQ(undo.status, 200) << undo.body.constData();
+  const QJsonObject undone = QJsonDocument::fromJson(undo.body).object();
+  EXPECT_EQ(undone.value("restored").toInt(), 2);
+  EXPECT_EQ(undone.value("conflict_count").toInt(), 0);
+  EXPECT_EQ(undone.value("status").toString(), "undone");
+  EXPECT_EQ(read(path("DSC_0.xmp")), existing);
 }
 
 // A hand-off cut short between its renames is settled on the next start from what lies on

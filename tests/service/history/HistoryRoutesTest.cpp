@@ -1,14 +1,19 @@
 #include "LibraryRoutesTest.h"
+#include "journal/Backups.h"
 #include "journal/Operations.h"
+
+#include "CoreServiceProcess.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <QRegularExpression>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 namespace {
@@ -197,6 +202,75 @@ TEST_F(HistoryRoutesTest, AnUndoThatRestoresNothingIsRefusedAndAnEmptiedBatchOff
   EXPECT_FALSE(listed(emptied).value("can_undo").toBool());
   const QJsonObject gone = undo(emptied, 409);
   EXPECT_TRUE(gone.value("detail").toString().contains("回收站中已找不到")) << gone.value("detail").toString().toStdString();
+}
+
+// Past the bound, only what an undo reads from a kept original loses its undo: a RAW's sidecar
+// written by the same GPS write is still put back, and the rewritten JPEG stays as written.
+TEST_F(HistoryRoutesTest, BackupsPastTheirBoundTakeOnlyTheUndoThatReadsThem) {
+  write("a.jpg", fixtures::jpeg(40, 30));
+  write("b.nef", QByteArray("II*\0", 4) + QByteArray(30000, 'r'));
+  scan();
+  const QJsonObject done = post("api/map/assign-gps", {{"file_paths", QJsonArray{path("a.jpg"), path("b.nef")}},
+                                                       {"latitude", 31.2304},
+                                                       {"longitude", 121.4737},
+                                                       {"write_exif", true},
+                                                       {"update_file_time", false}});
+  const QString op = done.value("op_id").toString();
+  ASSERT_TRUE(QFileInfo::exists(path("b.xmp"))) << QJsonDocument(done).toJson().toStdString();
+  const QByteArray written = read(path("a.jpg"));
+  service.db.write([&](orvane::Connection& db) {
+    db.prepare("UPDATE operations SET created_at = '2000-01-01T00:00:00' WHERE op_id = ?").bind(1, op.toStdString()).run();
+  });
+
+  orvane::Backups::tidy(service.db, service.context.dataDir);
+  const auto record = orvane::Operations::find(service.db.reader(), op.toStdString());
+  ASSERT_TRUE(record);
+  std::map<std::string, std::string> statuses;
+  for (const auto& e : record->entries) statuses[e.writeMode] = e.status;
+  EXPECT_EQ(statuses, (std::map<std::string, std::string>{{"embedded", "expired"}, {"sidecar", "success"}}));
+  EXPECT_TRUE(only("gps_edit").value("can_undo").toBool());
+
+  const QJsonObject undone = undo(op);
+  EXPECT_EQ(undone.value("restored").toInt(), 1) << QJsonDocument(undone).toJson().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(path("b.xmp")));
+  EXPECT_EQ(read(path("a.jpg")), written) << "what the write did to the JPEG stands";
+  EXPECT_FALSE(only("gps_edit").value("can_undo").toBool());
+}
+
+// A bound the service cannot keep stops it before it touches anything, with the reason; 0 MB
+// (only the newest write's originals) is a bound it keeps.
+TEST(BackupBoundStart, ABoundThatCannotBeKeptIsRefusedBeforeAnythingIsTouched) {
+  const struct {
+    const char* variable;
+    const char* value;
+    const char* reason;
+  } cases[] = {
+      {"ORVANE_BACKUP_MAX_DAYS", "0", "would let go of every backup at once"},
+      {"ORVANE_BACKUP_MAX_DAYS", "1.5", "is not a number of days"},
+      {"ORVANE_BACKUP_MAX_MB", "-1", "is not a size in MB"},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir data;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(c.variable, c.value);
+    env.insert("ORVANE_CORE_DATA_DIR", data.path() + "/core");
+    env.insert("ORVANE_PORT", QString::number(CoreServiceProcess::freePort()));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(CoreServiceProcess::binary(), {"--server-only"});
+    ASSERT_TRUE(process.waitForFinished(5000)) << c.variable << "=" << c.value;
+    const QByteArray said = process.readAll();
+    EXPECT_NE(process.exitCode(), 0) << c.variable << "=" << c.value;
+    EXPECT_TRUE(said.contains(QByteArray(c.variable) + "=" + c.value) && said.contains(c.reason)) << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(data.path() + "/core")) << "the data folder was made";
+  }
+
+  qputenv("ORVANE_BACKUP_MAX_MB", "0");
+  CoreServiceProcess kept;
+  const bool started = kept.start();
+  qunsetenv("ORVANE_BACKUP_MAX_MB");
+  EXPECT_TRUE(started) << kept.output().toStdString();
 }
 
 TEST_F(HistoryRoutesTest, TaskOverviewListsKnownJobsAndStopsAScanBetweenFiles) {
