@@ -8,6 +8,7 @@
 #include "index/Database.h"
 #include "index/PathGuard.h"
 #include "journal/Operations.h"
+#include "journal/UndoSteps.h"
 #include "media/MediaProbe.h"
 #include "media/XmpSidecar.h"
 
@@ -397,7 +398,7 @@ bool CullHandoff::settleUndo(Database& database, Operation& op) {
     entry.error.clear();
   }
   if (!any) return false;
-  op.status = Operations::statusAfterUndo(op, op.status);
+  op.status = UndoSteps::statusAfter(op, op.status);
   op.finishedAt = Operations::now();
   database.write([&](Connection& db) { Operations::save(db, op); });
   return true;
@@ -431,12 +432,11 @@ void CullHandoff::recover(Database& database) {
     op->finishedAt = Operations::now();
     database.write([&](Connection& db) { Operations::save(db, *op); });
   }
-  for (const auto& id : Operations::restoring(database.reader(), kOperationKind)) {
-    auto op = Operations::find(database.reader(), id);
-    if (!op || !settleUndo(database, *op)) continue;
-    const auto undone = std::count_if(op->entries.begin(), op->entries.end(),
+  for (Operation& op : UndoSteps::cutShort(database.reader(), kOperationKind)) {
+    if (!settleUndo(database, op)) continue;
+    const auto undone = std::count_if(op.entries.begin(), op.entries.end(),
                                       [](const OperationEntry& e) { return e.status == "undone"; });
-    std::cerr << "orvane-core: the undo of the hand-off " << id << " was interrupted; " << undone
+    std::cerr << "orvane-core: the undo of the hand-off " << op.opId << " was interrupted; " << undone
               << " sidecars are back as they were" << std::endl;
   }
 }

@@ -5,6 +5,7 @@
 #include "http/HttpServer.h"
 #include "journal/Backups.h"
 #include "journal/Operations.h"
+#include "journal/UndoSteps.h"
 #include "map/GpsWriter.h"
 #include "map/LocationEdits.h"
 #include "merge/FolderMergeUndo.h"
@@ -70,7 +71,7 @@ RestoreOutcome undoHandoff(ServiceContext& context, Operation& op) {
     return outcome;
   }
   const std::string was = op.status;
-  context.db.write([&](Connection& db) { Operations::markRestoring(db, op, todo); });
+  context.db.write([&](Connection& db) { UndoSteps::mark(db, op, todo); });
   for (const std::size_t seq : todo) {
     OperationEntry& entry = op.entries[seq];
     std::string conflict;
@@ -89,11 +90,9 @@ RestoreOutcome undoHandoff(ServiceContext& context, Operation& op) {
       entry.error = error;
       outcome.conflicts.push_back({entry.indexPath, conflict});
     }
-    context.db.write([&](Connection& db) { Operations::updateEntry(db, op.opId, seq, entry); });
+    UndoSteps::record(context.db, op, seq);
   }
-  op.status = Operations::statusAfterUndo(op, was);
-  op.finishedAt = Operations::now();
-  context.db.write([&](Connection& db) { Operations::update(db, op); });
+  UndoSteps::finish(context.db, op, was);
   return outcome;
 }
 

@@ -116,38 +116,6 @@ std::vector<std::string> Operations::unfinished(Connection& db, const std::strin
   return ids;
 }
 
-void Operations::markRestoring(Connection& db, const Operation& op, const std::vector<std::size_t>& seqs) {
-  for (const std::size_t seq : seqs) {
-    OperationEntry intent = op.entries[seq];
-    intent.status = "restoring";
-    updateEntry(db, op.opId, seq, intent);
-  }
-}
-
-std::vector<std::string> Operations::restoring(Connection& db, const std::string& kind) {
-  auto st = db.prepare(
-      "SELECT op_id FROM operations AS o WHERE kind = ? AND EXISTS (SELECT 1 FROM operation_entries AS e "
-      "WHERE e.op_id = o.op_id AND e.status = 'restoring') ORDER BY created_at");
-  st.bind(1, kind);
-  std::vector<std::string> ids;
-  while (st.step()) ids.push_back(st.text(0));
-  return ids;
-}
-
-std::string Operations::statusAfterUndo(const Operation& op, const std::string& otherwise) {
-  std::size_t undone = 0;
-  std::size_t left = 0;
-  std::size_t refused = 0;
-  for (const auto& entry : op.entries) {
-    undone += entry.status == "undone";
-    refused += entry.status == "undo_conflict";
-    left += entry.status == "success" || entry.status == "copied" || entry.status == "restorable" ||
-            entry.status == "undo_conflict" || entry.status == "restoring";
-  }
-  if (undone > 0) return left == 0 ? "undone" : "partial_undone";
-  return refused > 0 ? "undo_conflict" : otherwise;
-}
-
 std::optional<Operation> Operations::find(Connection& db, const std::string& opId) {
   auto head = db.prepare("SELECT kind, status, created_at, finished_at FROM operations WHERE op_id = ?");
   head.bind(1, opId);

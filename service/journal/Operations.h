@@ -64,16 +64,6 @@ class Operations {
   static void updateEntry(Connection& db, const std::string& opId, std::size_t seq, const OperationEntry& entry);
   // The operations of a kind that were still running when the service stopped.
   static std::vector<std::string> unfinished(Connection& db, const std::string& kind);
-  // An undo's intent, in one step before it touches a file: each entry of `seqs` is marked
-  // "restoring" (with its paths and before values as `op` holds them), so an undo the service's
-  // end cuts short is found again and settled from the files as they are.
-  static void markRestoring(Connection& db, const Operation& op, const std::vector<std::size_t>& seqs);
-  // The operations of a kind whose undo was cut short: entries still marked "restoring".
-  static std::vector<std::string> restoring(Connection& db, const std::string& kind);
-  // The status an undo (or its settle) leaves from what the entries say now: "undone" once
-  // nothing is left to undo, "partial_undone" while some are back, "undo_conflict" when none
-  // are back and some were refused, else `otherwise` (what it was before).
-  static std::string statusAfterUndo(const Operation& op, const std::string& otherwise);
   static std::optional<Operation> find(Connection& db, const std::string& opId);
   // Takes the file's stamp as it is now into the entry.
   static void stamp(OperationEntry& entry, const std::string& path);

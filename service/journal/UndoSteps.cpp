@@ -49,12 +49,16 @@ void UndoSteps::begin(Database& db, const Operation& op, const std::vector<std::
   if (files.empty()) return;
   db.write([&](Connection& c) {
     c.prepare("UPDATE operations SET status = 'running' WHERE op_id = ?").bind(1, op.opId).run();
-    for (const std::size_t seq : files) {
-      OperationEntry intent = op.entries[seq];
-      intent.status = kRestoring;
-      Operations::updateEntry(c, op.opId, seq, intent);
-    }
+    mark(c, op, files);
   });
+}
+
+void UndoSteps::mark(Connection& db, const Operation& op, const std::vector<std::size_t>& seqs) {
+  for (const std::size_t seq : seqs) {
+    OperationEntry intent = op.entries[seq];
+    intent.status = kRestoring;
+    Operations::updateEntry(db, op.opId, seq, intent);
+  }
 }
 
 void UndoSteps::record(Database& db, const Operation& op, std::size_t seq,
@@ -65,22 +69,19 @@ void UndoSteps::record(Database& db, const Operation& op, std::size_t seq,
   });
 }
 
-void UndoSteps::finish(Database& db, Operation& op, const std::string& left, const std::string& none,
+void UndoSteps::finish(Database& db, Operation& op, const std::string& none,
                        const std::function<void(Connection&)>& alongside) {
-  std::size_t undone = 0, remaining = 0, conflicts = 0, refused = 0;
-  for (const auto& entry : op.entries) {
-    undone += entry.status == "undone";
-    remaining += entry.status == left || entry.status == "undo_conflict";
-    conflicts += entry.status == "undo_conflict";
-    refused += entry.status == "failed" || entry.status == "skipped";
+  std::string before = none;
+  if (before.empty()) {
+    // What the write said before its undo began: "failed" when nothing of it is left to undo.
+    std::size_t written = 0, refused = 0;
+    for (const auto& entry : op.entries) {
+      written += entry.status == "success" || entry.status == "undo_conflict";
+      refused += entry.status == "failed" || entry.status == "skipped";
+    }
+    before = written == 0 ? "failed" : refused > 0 ? "partial" : "done";
   }
-  if (undone > 0) {
-    op.status = remaining == 0 ? "undone" : "partial_undone";
-  } else if (!none.empty()) {
-    op.status = none;
-  } else {
-    op.status = conflicts > 0 ? "undo_conflict" : remaining == 0 ? "failed" : refused > 0 ? "partial" : "done";
-  }
+  op.status = statusAfter(op, before);
   op.finishedAt = Operations::now();
   db.write([&](Connection& c) {
     Operations::update(c, op);
@@ -88,13 +89,29 @@ void UndoSteps::finish(Database& db, Operation& op, const std::string& left, con
   });
 }
 
+std::string UndoSteps::statusAfter(const Operation& op, const std::string& otherwise) {
+  std::size_t undone = 0;
+  std::size_t left = 0;
+  std::size_t refused = 0;
+  for (const auto& entry : op.entries) {
+    undone += entry.status == "undone";
+    refused += entry.status == "undo_conflict";
+    left += entry.status == "success" || entry.status == "copied" || entry.status == "restorable" ||
+            entry.status == "undo_conflict" || entry.status == kRestoring;
+  }
+  if (undone > 0) return left == 0 ? "undone" : "partial_undone";
+  return refused > 0 ? "undo_conflict" : otherwise;
+}
+
 std::vector<Operation> UndoSteps::cutShort(Connection& db, const std::string& kind) {
+  auto st = db.prepare(
+      "SELECT op_id FROM operations AS o WHERE kind = ? AND EXISTS (SELECT 1 FROM operation_entries AS e "
+      "WHERE e.op_id = o.op_id AND e.status = ?) ORDER BY created_at");
+  st.bind(1, kind).bind(2, kRestoring);
+  std::vector<std::string> ids;
+  while (st.step()) ids.push_back(st.text(0));
   std::vector<Operation> ops;
-  auto restoring = db.prepare("SELECT 1 FROM operation_entries WHERE op_id = ? AND status = ? LIMIT 1");
-  for (const auto& id : Operations::unfinished(db, kind)) {
-    restoring.reset();
-    restoring.bind(1, id).bind(2, kRestoring);
-    if (!restoring.step()) continue;
+  for (const auto& id : ids) {
     if (auto op = Operations::find(db, id)) ops.push_back(std::move(*op));
   }
   return ops;

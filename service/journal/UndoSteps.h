@@ -23,17 +23,24 @@ class UndoSteps {
   // `files` (those whose undo changes a file) "restoring". Nothing is written without files: an
   // undo of index changes alone records each one whole.
   static void begin(Database& db, const Operation& op, const std::vector<std::size_t>& files);
+  // Marks the entries of `seqs` "restoring" (with their paths and before values as `op` holds
+  // them) within the caller's write, for an undo whose operation keeps its own status meanwhile.
+  static void mark(Connection& db, const Operation& op, const std::vector<std::size_t>& seqs);
   // Entry seq as it is now (put back, refused, or still to undo after a failure), in one step
   // with what the index takes for it.
   static void record(Database& db, const Operation& op, std::size_t seq,
                      const std::function<void(Connection&)>& index = {});
-  // The operation's state from its entries, saved with what `alongside` writes: "undone", or
-  // "partial_undone" while entries whose word is `left` or "undo_conflict" remain; `none` when
-  // no entry is undone, or when `none` is empty what its entries said before the undo.
-  static void finish(Database& db, Operation& op, const std::string& left, const std::string& none,
+  // The operation's state from its entries (statusAfter), saved with what `alongside` writes;
+  // `none` when no entry is undone or refused, or when `none` is empty what its entries said
+  // before the undo.
+  static void finish(Database& db, Operation& op, const std::string& none,
                      const std::function<void(Connection&)>& alongside = {});
+  // The status an undo (or its settle) leaves from what the entries say now: "undone" once
+  // nothing is left to undo, "partial_undone" while some are back, "undo_conflict" when none
+  // are back and some were refused, else `otherwise` (what it was before).
+  static std::string statusAfter(const Operation& op, const std::string& otherwise);
 
-  // The operations of a kind whose undo the service's end cut short.
+  // The operations of a kind whose undo the service's end cut short: entries still "restoring".
   static std::vector<Operation> cutShort(Connection& db, const std::string& kind);
   // Settles the entries of `op` on record as being put back, each from what its file holds
   // now: "undone" when it holds what the undo puts back (its original's bytes, kept at

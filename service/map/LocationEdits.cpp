@@ -163,7 +163,7 @@ RestoreOutcome LocationEdits::undo(ServiceContext& context, Operation& op) {
     const auto digests = rewritesPhoto(e, before) ? ContentHashes::readNow(e.filePath) : std::nullopt;
     UndoSteps::record(context.db, op, seq, [&](Connection& db) { indexAsBefore(db, e, before, digests); });
   }
-  UndoSteps::finish(context.db, op, "success", "undo_conflict", [&](Connection& db) {
+  UndoSteps::finish(context.db, op, "undo_conflict", [&](Connection& db) {
     if (!outcome.restored.empty()) Revision::bump(db, {"gps", "gallery"});
   });
   // An original put back serves nothing more.
@@ -185,7 +185,7 @@ void LocationEdits::settle(ServiceContext& context) {
       digests.push_back(rewritesPhoto(e, beforeOf(e)) ? ContentHashes::readNow(e.filePath) : std::nullopt);
     }
     // The entries' words, and the index of each file found back, in one step.
-    UndoSteps::finish(context.db, op, "success", "", [&](Connection& db) {
+    UndoSteps::finish(context.db, op, "", [&](Connection& db) {
       for (std::size_t k = 0; k < back.size(); ++k) {
         indexAsBefore(db, op.entries[back[k]], beforeOf(op.entries[back[k]]), digests[k]);
       }

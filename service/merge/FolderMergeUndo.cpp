@@ -1,6 +1,7 @@
 #include "merge/FolderMergeUndo.h"
 
 #include "base/JsonText.h"
+#include "journal/UndoSteps.h"
 
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -58,7 +59,7 @@ bool settleMarked(ServiceContext& context, Operation& op) {
     entry.error.clear();
   }
   if (!any) return false;
-  op.status = Operations::statusAfterUndo(op, op.status);
+  op.status = UndoSteps::statusAfter(op, op.status);
   op.finishedAt = Operations::now();
   context.db.write([&](Connection& db) { Operations::save(db, op); });
   return true;
@@ -101,7 +102,7 @@ RestoreOutcome FolderMergeUndo::undo(ServiceContext& context, Operation& op) {
   for (const std::size_t seq : todo) op.entries[seq].beforeValues = jsonText(nlohmann::json{{kBatchKey, batchId}});
   context.db.write([&](Connection& db) {
     for (const std::size_t seq : refused) Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
-    Operations::markRestoring(db, op, todo);
+    UndoSteps::mark(db, op, todo);
   });
   // The batch records each copy's move before it happens and takes the moved ones out of the
   // index.
@@ -120,19 +121,18 @@ RestoreOutcome FolderMergeUndo::undo(ServiceContext& context, Operation& op) {
       outcome.failures.push_back({entry.indexPath, result.error});
     }
   }
-  op.status = Operations::statusAfterUndo(op, was);
+  op.status = UndoSteps::statusAfter(op, was);
   op.finishedAt = Operations::now();
   context.db.write([&](Connection& db) { Operations::save(db, op); });
   return outcome;
 }
 
 void FolderMergeUndo::settle(ServiceContext& context) {
-  for (const auto& id : Operations::restoring(context.db.reader(), kKind)) {
-    auto op = Operations::find(context.db.reader(), id);
-    if (!op || !settleMarked(context, *op)) continue;
-    const auto undone = std::count_if(op->entries.begin(), op->entries.end(),
+  for (Operation& op : UndoSteps::cutShort(context.db.reader(), kKind)) {
+    if (!settleMarked(context, op)) continue;
+    const auto undone = std::count_if(op.entries.begin(), op.entries.end(),
                                       [](const OperationEntry& e) { return e.status == "undone"; });
-    std::cerr << "orvane-core: the undo of the folder merge " << id << " was interrupted; " << undone
+    std::cerr << "orvane-core: the undo of the folder merge " << op.opId << " was interrupted; " << undone
               << " copies are in the Trash" << std::endl;
   }
 }

@@ -109,7 +109,7 @@ void settleUndos(ServiceContext& context) {
       digests.push_back(entry.writeMode == "embedded" ? ContentHashes::readNow(entry.filePath) : std::nullopt);
     }
     // The entries' words, and the index of each file found back, in one step.
-    UndoSteps::finish(context.db, op, "success", "", [&](Connection& db) {
+    UndoSteps::finish(context.db, op, "", [&](Connection& db) {
       for (std::size_t k = 0; k < back.size(); ++k) {
         indexAsBefore(db, op.entries[back[k]], beforeOf(op.entries[back[k]]), digests[k]);
       }
@@ -681,7 +681,7 @@ RestoreOutcome TimeEdit::undo(ServiceContext& context, Operation& op) {
     const auto digests = entry.writeMode == "embedded" ? ContentHashes::readNow(target) : std::nullopt;
     UndoSteps::record(context.db, op, i, [&](Connection& db) { indexAsBefore(db, entry, before, digests); });
   }
-  UndoSteps::finish(context.db, op, "success", outcome.conflicts.empty() ? "undo_failed" : "undo_conflict",
+  UndoSteps::finish(context.db, op, outcome.conflicts.empty() ? "undo_failed" : "undo_conflict",
                     [&](Connection& db) {
                       if (!outcome.restored.empty()) Revision::bump(db, {"gallery"});
                     });
