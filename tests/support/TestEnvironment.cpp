@@ -1,18 +1,43 @@
 #include "TestEnvironment.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+extern char** environ;
+
 namespace {
 QTemporaryDir* tree = nullptr;
+
+// Every ORVANE_* variable the user's shell carries would reach the program under test (a photo
+// library, a port, a QA folder) and through it their own things; only the choices about the tests
+// themselves stay.
+void clearProgramVariables() {
+  std::vector<std::string> names;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const char* equals = std::strchr(*entry, '=');
+    if (!equals || std::strncmp(*entry, "ORVANE_", 7) != 0) continue;
+    const std::string name(*entry, static_cast<std::size_t>(equals - *entry));
+    if (TestEnvironment::isTestChoice(name)) continue;
+    names.push_back(name);
+  }
+  for (const std::string& name : names) unsetenv(name.c_str());
+}
+}  // namespace
+
+bool TestEnvironment::isTestChoice(const std::string& name) {
+  return name == "ORVANE_CORE_BIN" || name == "ORVANE_SNAPSHOT_DIR";
 }
 
 void TestEnvironment::install() {
+  clearProgramVariables();
   tree = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/orvane-test-XXXXXX"));
   // Removed by its bytes, not through QString, which cannot name a file whose name is not UTF-8
   // (tests make such names): QTemporaryDir left those trees behind.

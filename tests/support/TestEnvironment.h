@@ -2,12 +2,17 @@
 
 #include <QString>
 
+#include <string>
+
 // Every test process runs with a home folder of its own, so tests never touch the
 // user's settings, caches or core service, and never each other's.
 class TestEnvironment {
  public:
-  // Sets HOME, the XDG folders and ORVANE_CORE_DATA_DIR to a fresh temporary tree, removed
-  // when the process exits.
+  // Clears every ORVANE_* variable but the tests' own choices, and sets HOME, the XDG folders
+  // and ORVANE_CORE_DATA_DIR to a fresh temporary tree, removed when the process exits.
   static void install();
+  // The variables that choose how the tests run (which service binary, where snapshots go),
+  // never read by the program itself.
+  static bool isTestChoice(const std::string& name);
   static QString root();
 };
