@@ -125,7 +125,7 @@ endfunction()
 # orvane_test_dir(DEPS <libs...> [ALONE <files...>] [APART <files...>])
 # One test program per folder of tests/, from all its sources: a program per test file linked
 # Qt and every module once per file, which made most of a cold build. The tests carry the label
-# of their folder under tests/ (tests/service/cull: "service"); the program is named after the
+# of their folder under tests/ (tests/service/cull: "service_cull"); the program is named after the
 # whole path (service_cull_tests). ALONE names test files that change their whole process (a
 # mount namespace made before main, say); each gets a program of its own, with the folder's
 # helpers. APART names test files compiled on their own rather than in a batch with the others.
@@ -135,7 +135,6 @@ function(orvane_test_dir)
     set_source_files_properties(${ARG_APART} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
   file(RELATIVE_PATH _path ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
-  string(REGEX REPLACE "/.*" "" _label ${_path})
   string(REPLACE "/" "_" _name ${_path})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   file(GLOB _helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -148,12 +147,15 @@ function(orvane_test_dir)
   if(_alone)
     list(REMOVE_ITEM _tests ${_alone})
   endif()
+  # Labelled with the whole path (service_cull): labels are matched as regular expressions, so
+  # "-L service" finds every service test and "-L cull" the service's cull tests beside the
+  # application's.
   if(_tests)
-    orvane_test(${_name}_tests SOURCES ${_tests} ${_helpers} DEPS ${ARG_DEPS} LABELS ${_label})
+    orvane_test(${_name}_tests SOURCES ${_tests} ${_helpers} DEPS ${ARG_DEPS} LABELS ${_name})
   endif()
   foreach(_file ${_alone})
     get_filename_component(_alone_name ${_file} NAME_WE)
-    orvane_test(${_name}_${_alone_name} SOURCES ${_file} ${_helpers} DEPS ${ARG_DEPS} LABELS ${_label})
+    orvane_test(${_name}_${_alone_name} SOURCES ${_file} ${_helpers} DEPS ${ARG_DEPS} LABELS ${_name})
   endforeach()
 endfunction()
 

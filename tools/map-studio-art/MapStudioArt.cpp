@@ -295,10 +295,10 @@ QCoro::Task<int> landmarks(const QCommandLineParser* parser) {
   OnlineLandmarkSources sources;
   const bool given = parser->isSet("zh") || parser->isSet("en") || parser->isSet("osm") || parser->isSet("local");
   if (given) {
-    sources.encyclopediaZh = OnlineLandmarkSources::usableBase(parser->value("zh"));
-    sources.encyclopediaEn = OnlineLandmarkSources::usableBase(parser->value("en"));
-    sources.mapFeatures = OnlineLandmarkSources::usableBase(parser->value("osm"));
-    sources.localSearch = OnlineLandmarkSources::usableBase(parser->value("local"));
+    sources.encyclopediaZh = OutsideSources::usableBase(parser->value("zh")).value_or(QUrl());
+    sources.encyclopediaEn = OutsideSources::usableBase(parser->value("en")).value_or(QUrl());
+    sources.mapFeatures = OutsideSources::usableBase(parser->value("osm")).value_or(QUrl());
+    sources.localSearch = OutsideSources::usableBase(parser->value("local")).value_or(QUrl());
   } else {
     sources = OnlineLandmarkSources::fromSettings();
   }
