@@ -146,9 +146,9 @@ TEST_F(FirstRunGuideTest, TheGuideIsFollowedByTheToursOfTheWorkspaces) {
   root->tourOverlay()->finish();
 }
 
-// A tour only shades the window: the first click on it reaches what it was meant for (here
-// the sidebar's row of another workspace, which ends the tour unseen) instead of stepping it.
-TEST_F(FirstRunGuideTest, TheFirstClickDuringATourReachesTheWindowBeneath) {
+// A click during a tour steps it and nothing under it: here the sidebar's row of another
+// workspace, which would end the tour unseen, stays unclicked.
+TEST_F(FirstRunGuideTest, AClickDuringATourStepsItAndReachesNothingBeneath) {
   showGuide();
   guide()->skipButton()->click();
   ASSERT_TRUE(runUntil([&] { return root->tourOverlay() != nullptr; }));
@@ -156,8 +156,10 @@ TEST_F(FirstRunGuideTest, TheFirstClickDuringATourReachesTheWindowBeneath) {
   const int cullRow = 3;
   const QPoint row = list->mapTo(root.get(), QPoint(list->width() / 2, 5 + cullRow * 34 + 15));
   QTest::mouseClick(root->windowHandle(), Qt::LeftButton, {}, row);
-  ASSERT_TRUE(runUntil([&] { return root->selectedTab() == NativeTab::cull; }));
-  EXPECT_FALSE(TabTourProgress::hasSeen(NativeTab::gallery));
+  ASSERT_TRUE(runUntil([&] { return root->tour().activeStep() == 1; }));
+  drainEvents();
+  EXPECT_EQ(root->selectedTab(), NativeTab::gallery);
+  EXPECT_EQ(root->tourOverlay()->tab(), NativeTab::gallery);
 }
 
 }  // namespace
