@@ -11,14 +11,39 @@
 #include "design/DSPillButton.h"
 #include "onboarding/NativeOnboardingView.h"
 #include "onboarding/NativeTabTourOverlay.h"
+#include "onboarding/OnboardingPill.h"
 #include "onboarding/TabTourBubble.h"
+#include "photolib/PhotoLibrary.h"
+#include "photolibrary/LocalSystemPhotoLibrary.h"
+#include "photolibrary/PhotoAccessPrompt.h"
+#include "photolibrary/PhotoAccessPromptGate.h"
+#include "photolibrary/PhotoPrivacySettingsDialog.h"
+#include "photolibrary/SystemSettingsOpener.h"
 
 #include <QElapsedTimer>
+#include <QRadioButton>
 #include <QTest>
 
 using namespace std::chrono_literals;
+using photolib::AuthorizationStatus;
 
 namespace {
+
+// A store's request for the system photo library's access, its answer kept once it comes.
+QCoro::Task<> askForAccess(std::optional<AuthorizationStatus>& answer) {
+  answer = co_await SystemPhotoLibrary::shared().requestAuthorization();
+}
+
+// The windows on screen other than these.
+QStringList otherWindows(std::initializer_list<const QWidget*> known) {
+  QStringList others;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible() && std::find(known.begin(), known.end(), w) == known.end()) {
+      others << QString::fromLatin1(w->metaObject()->className());
+    }
+  }
+  return others;
+}
 
 // The guide as the program registers it, over the real main window.
 class FirstRunGuideTest : public RootViewFixture {
@@ -111,6 +136,85 @@ TEST_F(FirstRunGuideTest, QuittingMidGuideStoresNothingSoItComesBack) {
   EXPECT_FALSE(completed());
   showGuide();
   EXPECT_EQ(guide()->page(), 0);
+}
+
+// The program's own photo library, whose access is undecided, with its prompt shown offscreen.
+class FirstRunAccessTest : public FirstRunGuideTest {
+ protected:
+  void SetUp() override {
+    FirstRunGuideTest::SetUp();
+    QFile::remove(photolib::PhotoLibrary::defaultOptions().accessFile);
+    PhotoAccessPromptGate::shared().setCanShow(true);
+  }
+  void TearDown() override {
+    root.reset();
+    drainEvents();
+    if (PhotoAccessPrompt* prompt = library().prompt()) prompt->reject();
+    if (PhotoPrivacySettingsDialog* settings = SystemSettingsOpener::photosPrivacyDialog()) settings->reject();
+    drainEvents();
+    PhotoAccessPromptGate::shared().setCanShow(false);
+    FirstRunGuideTest::TearDown();
+  }
+  static LocalSystemPhotoLibrary& library() { return static_cast<LocalSystemPhotoLibrary&>(SystemPhotoLibrary::shared()); }
+  // A store asks once the window shows (the map's first load), before or after the guide came.
+  void showGuideAskingForAccess(std::optional<AuthorizationStatus>& answer) {
+    makeRoot();
+    showReady();
+    askForAccess(answer);
+    ASSERT_TRUE(runUntil([&] { return guide() != nullptr; }));
+  }
+};
+
+// A store asks for access as the window opens on a first run: the guide comes alone, the prompt
+// only once it has gone, modal to the window, and the tour only once the prompt is answered.
+TEST_F(FirstRunAccessTest, ThePromptWaitsForTheGuideAndTheTourForThePrompt) {
+  std::optional<AuthorizationStatus> answer;
+  showGuideAskingForAccess(answer);
+  runFor(300ms);
+  EXPECT_EQ(library().prompt(), nullptr);
+  EXPECT_EQ(otherWindows({root.get(), guideSheet()}), QStringList());
+
+  guide()->skipButton()->click();
+  ASSERT_TRUE(runUntil([&] { return library().prompt() && library().prompt()->isVisible(); }));
+  QPointer<PhotoAccessPrompt> prompt = library().prompt();
+  EXPECT_EQ(prompt->parentWidget(), root->window());
+  EXPECT_EQ(prompt->windowModality(), Qt::WindowModal);
+  runPastTimer(std::chrono::milliseconds(NativeRootView::kTourAfterOnboardingMs));
+  runFor(300ms);
+  EXPECT_EQ(root->tourOverlay(), nullptr);
+
+  prompt->allowAllButton()->click();
+  ASSERT_TRUE(runUntil([&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, AuthorizationStatus::Authorized);
+  ASSERT_TRUE(runUntil([&] { return root->tourOverlay() != nullptr; }));
+  EXPECT_EQ(root->tourOverlay()->tab(), NativeTab::gallery);
+}
+
+// Access granted through the guide's own page answers the waiting request, shows on the page at
+// once, and no prompt follows the guide.
+TEST_F(FirstRunAccessTest, AccessGrantedFromTheGuidesPageAnswersTheRequestAndShowsThere) {
+  std::optional<AuthorizationStatus> answer;
+  showGuideAskingForAccess(answer);
+  guide()->jumpToPage(1);
+  const auto photosBadge = [&] {
+    drainEvents();  // the page is built again after a change
+    QWidget* row = guide()->pageWidget() ? guide()->pageWidget()->findChild<QWidget*>("onboarding.photosRow") : nullptr;
+    auto* pill = row ? row->findChild<OnboardingPill*>("onboarding.badge") : nullptr;
+    return pill ? pill->text() : QString();
+  };
+  EXPECT_EQ(photosBadge(), "尚未授权");
+  guide()->model().openPhotosPrivacySettings();
+  PhotoPrivacySettingsDialog* settings = SystemSettingsOpener::photosPrivacyDialog();
+  ASSERT_NE(settings, nullptr);
+  settings->fullButton()->click();
+  settings->applyButton()->click();
+  ASSERT_TRUE(runUntil([&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, AuthorizationStatus::Authorized);
+  ASSERT_TRUE(runUntil([&] { return photosBadge() == "已授权"; }));
+
+  guide()->skipButton()->click();
+  ASSERT_TRUE(runUntil([&] { return root->tourOverlay() != nullptr; }));
+  EXPECT_EQ(library().prompt(), nullptr);
 }
 
 // After the guide, each workspace's tour shows once over the window; a tour left for another
