@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include "shell/DockMagnificationModel.h"
 #include "shell/NativeDockMagnificationList.h"
 #include "shell/NativePresenter.h"
 #include "shell/NativeQuickLook.h"
@@ -20,6 +21,7 @@
 #include "photolibrary/PhotoPrivacySettingsDialog.h"
 #include "photolibrary/SystemSettingsOpener.h"
 
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QRadioButton>
 #include <QTest>
@@ -136,6 +138,35 @@ TEST_F(FirstRunGuideTest, QuittingMidGuideStoresNothingSoItComesBack) {
   EXPECT_FALSE(completed());
   showGuide();
   EXPECT_EQ(guide()->page(), 0);
+}
+
+// The pointer rests on the row that opened a workspace when its tour comes: the tour takes the
+// sidebar's hover, and once it ends (Esc) the rows stay at rest until the pointer moves again.
+TEST_F(FirstRunGuideTest, AfterATourTheSidebarRestsUntilThePointerMoves) {
+  Settings::shared().setValue(NativeRootView::kOnboardingCompletedKey, true);
+  TabTourProgress::markSeen(NativeTab::gallery);
+  makeRoot();
+  showReady();
+  auto* list = root->sidebar()->workspaceList();
+  const QPoint onAtlas = list->mapTo(root.get(), QPoint(list->width() / 2, int(DockMagnificationModel::rowCentre(1))));
+  QTest::mouseMove(root->windowHandle(), onAtlas - QPoint(0, 8));
+  QCursor::setPos(root->mapToGlobal(onAtlas));  // where the window system sees it resting
+  QTest::mouseClick(root->windowHandle(), Qt::LeftButton, {}, onAtlas);
+  ASSERT_EQ(root->selectedTab(), NativeTab::lumenAtlas);
+  ASSERT_TRUE(list->model().pointer().has_value());
+  ASSERT_TRUE(runUntil([&] { return root->tourOverlay() != nullptr; }));
+  EXPECT_FALSE(list->model().pointer().has_value());
+
+  QApplication::setActiveWindow(root.get());
+  QTest::keyClick(root.get(), Qt::Key_Escape);
+  ASSERT_TRUE(runUntil([&] { return root->tourOverlay() == nullptr; }));
+  runFor(500ms);  // the overlay has faded out and gone
+  EXPECT_FALSE(list->model().pointer().has_value());
+  EXPECT_TRUE(runUntil([&] { return !list->isAnimating(); }));
+  for (int row = 0; row < list->model().rowCount(); ++row) EXPECT_EQ(list->model().weight(row), 0) << row;
+
+  QTest::mouseMove(root->windowHandle(), onAtlas + QPoint(0, 4));
+  EXPECT_TRUE(list->model().pointer().has_value());
 }
 
 // The program's own photo library, whose access is undecided, with its prompt shown offscreen.
