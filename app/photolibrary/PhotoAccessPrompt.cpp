@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -97,6 +98,14 @@ bool PhotoAccessPrompt::eventFilter(QObject* watched, QEvent* event) {
     });
   }
   return QDialog::eventFilter(watched, event);
+}
+
+void PhotoAccessPrompt::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  // Its own edge: without a window manager's frame it would melt into the page behind it.
+  QPainter p(this);
+  p.setPen(palette().color(QPalette::Mid));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void PhotoAccessPrompt::done(int result) {

@@ -35,6 +35,7 @@ class PhotoAccessPrompt final : public QDialog {
  protected:
   void done(int result) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void chooseLimited();
