@@ -20,6 +20,9 @@
 #include "design/DSPillButton.h"
 #include "design/NativeOpenPanelHelper.h"
 #include "design/ToneLabel.h"
+#include "photolib/PhotoLibrary.h"
+#include "photolibrary/PhotoAccessPromptGate.h"
+#include "photolibrary/PhotoAccessWatcher.h"
 #include "photolibrary/SystemPhotoLibrary.h"
 #include "photolibrary/SystemSettingsOpener.h"
 
@@ -48,6 +51,8 @@ NativeOnboardingView::NativeOnboardingView(NativeEngine& engine, OnboardingGuide
       onFinish_(std::move(onFinish)) {
   setMinimumSize(640, 500);
   setMaximumSize(780, 640);
+  // Nothing opens over or under the guide: the photo library's access prompt waits for it.
+  PhotoAccessPromptGate::shared().hold(this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -235,7 +240,10 @@ void NativeOnboardingView::finish() {
   if (finished_) return;
   finished_ = true;
   keyMonitor_.stop();
+  QPointer<NativeOnboardingView> self(this);
   if (onFinish_) onFinish_();
+  // The presenter has closed the guide by now: what waited for it may come.
+  if (self) PhotoAccessPromptGate::shared().release(this);
 }
 
 void NativeOnboardingView::syncKeyMonitor() {
@@ -298,6 +306,11 @@ void NativeOnboardingView::paintEvent(QPaintEvent*) {
 OnboardingGuideModel::Dependencies NativeOnboardingView::systemDependencies() {
   OnboardingGuideModel::Dependencies d;
   d.photoAccess = [] { return SystemPhotoLibrary::shared().authorizationStatus(); };
+  d.observePhotoAccess = [](QObject* owner, std::function<void()> changed) {
+    const photolib::PhotoLibrary::Options library = photolib::PhotoLibrary::defaultOptions();
+    auto* watcher = new PhotoAccessWatcher(library.accessFile, library.application, owner);
+    QObject::connect(watcher, &PhotoAccessWatcher::statusChanged, owner, [changed = std::move(changed)] { changed(); });
+  };
   d.openSettings = [](const QUrl& url) {
     if (url == QUrl(SystemSettingsOpener::kPhotosPrivacyUrl)) {
       SystemSettingsOpener::open(url);

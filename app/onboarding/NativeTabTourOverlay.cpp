@@ -16,11 +16,11 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 constexpr int kPulseMs = 1400;
@@ -36,8 +36,6 @@ int heightAtWidth(QWidget& bubble, int width) {
 NativeTabTourOverlay::NativeTabTourOverlay(NativeTab tab, int stepIndex, Actions actions, QWidget* parent)
     : QWidget(parent), tab_(tab), stepIndex_(stepIndex), actions_(std::move(actions)) {
   setAttribute(Qt::WA_NoSystemBackground);
-  // The scrim shades and takes no click: what lies under it stays usable.
-  setAttribute(Qt::WA_TransparentForMouseEvents);
   if (parent) {
     setGeometry(parent->rect());
     parent->installEventFilter(this);
@@ -174,6 +172,8 @@ void NativeTabTourOverlay::finish() {
 void NativeTabTourOverlay::leave() {
   finished_ = true;
   shutDown();
+  // While it fades out, the page under it has its clicks again.
+  setAttribute(Qt::WA_TransparentForMouseEvents);
   if (bubble_) bubble_->setAttribute(Qt::WA_TransparentForMouseEvents);
   if (Appearance::shared().reduceMotion() || !isVisible()) {
     if (bubble_) bubble_->deleteLater();
@@ -207,7 +207,7 @@ void NativeTabTourOverlay::rebuildBubble() {
     }
   }
   const QSizeF bubbleSize = TabTourGeometry::bubbleSize(size(), measuredBubbleHeight_);
-  // Beside the overlay, not in it: the overlay lets clicks through, the bubble takes its own.
+  // Beside the overlay, not in it, so that an old one can fade out over the new one.
   auto* bubble = new TabTourBubble(tab_, steps[index], index, int(steps.size()), bubbleSize.width(),
                                    parentWidget() ? parentWidget() : this);
   connect(bubble, &TabTourBubble::exitClicked, this, &NativeTabTourOverlay::finish);
@@ -256,41 +256,24 @@ void NativeTabTourOverlay::resizeEvent(QResizeEvent*) { relayout(); }
 
 bool NativeTabTourOverlay::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
-  switch (event->type()) {
-    case QEvent::ShortcutOverride:
-      // The tour's keys come to it as key presses: a workspace's shortcut does not take them first.
-      if (keysApply(*static_cast<QKeyEvent*>(event)) && isTourKey(*static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
-      }
-      break;
-    case QEvent::MouseButtonPress:
-      pressed(watched, event);
-      break;
-    default:
-      break;
+  // The tour's keys come to it as key presses: a workspace's shortcut does not take them first.
+  if (event->type() == QEvent::ShortcutOverride) {
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    if (keysApply(key) && isTourKey(key)) {
+      event->accept();
+      return true;
+    }
   }
   return QWidget::eventFilter(watched, event);
 }
 
-void NativeTabTourOverlay::pressed(QObject* receiver, const QEvent* event) {
-  // One press reaches this filter several times: as the application's filter and the host's,
-  // and once more for each parent it travels up to when nobody takes it (as a copy, with the
-  // press's time). Only the first widget it reaches decides.
-  auto* widget = qobject_cast<QWidget*>(receiver);
-  if (!widget) return;
-  const quint64 timestamp = static_cast<const QInputEvent*>(event)->timestamp();
-  const bool seen = lastPressTimestamp_ && *lastPressTimestamp_ == timestamp;
-  lastPressTimestamp_ = timestamp;
-  if (seen || finished_ || widget->window() != window()) return;
-  for (QWidget* w = widget; w; w = w->parentWidget()) {
-    if (w == bubble_) return;  // its buttons say what to do
-  }
-  // The click itself goes on to what it was meant for; the tour follows once it has.
-  QTimer::singleShot(0, this, [this] {
-    if (!finished_) advance();
-  });
+// The bubble lies above the overlay and takes its own clicks; every other one ends here.
+void NativeTabTourOverlay::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  if (event->button() == Qt::LeftButton && !finished_) advance();
 }
+
+void NativeTabTourOverlay::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 
 void NativeTabTourOverlay::paintEvent(QPaintEvent*) {
   QPainter p(this);

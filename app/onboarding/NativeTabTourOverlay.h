@@ -18,8 +18,8 @@
 // hole over the step's anchored view, an accent ring round the hole (and a pulsing one round a
 // single control), and the step's bubble beside it. Return, Space, Enter or → go forward, ←
 // back, Esc ends the tour; while it is shown no shortcut of a workspace takes these keys
-// first, and the key that ends the tour goes no further. The scrim only shades: a click
-// anywhere outside the bubble reaches what lies under it and also moves the tour forward.
+// first, and the key that ends the tour goes no further. The overlay takes every click outside
+// the bubble, inside the hole too, and moves the tour forward: nothing under it receives one.
 // The host keeps the step index and removes the overlay when the tour ends.
 class NativeTabTourOverlay : public QWidget {
   Q_OBJECT
@@ -51,6 +51,8 @@ class NativeTabTourOverlay : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -58,8 +60,6 @@ class NativeTabTourOverlay : public QWidget {
   void relayout();
   bool keysApply(const QKeyEvent& event) const;
   static bool isTourKey(const QKeyEvent& event);
-  // A press of the host window outside the bubble, seen once however far it travels.
-  void pressed(QObject* receiver, const QEvent* event);
   void fade(QWidget* widget, bool in);
   void shutDown();
 
@@ -73,6 +73,5 @@ class NativeTabTourOverlay : public QWidget {
   QVariantAnimation pulse_;
   qreal pulseProgress_ = 0;
   std::optional<LocalKeyMonitor::Token> keys_;
-  std::optional<quint64> lastPressTimestamp_;  // the press last seen, by its time
   bool finished_ = false;
 };

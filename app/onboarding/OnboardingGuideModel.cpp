@@ -32,6 +32,8 @@ OnboardingGuideModel::OnboardingGuideModel(NativeEngine& engine, Dependencies de
   connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
     if (key == kScanModeKey || key == kScanFolderKey) emit changed();
   });
+  // Access granted from the guide's page (or anywhere) shows without a recheck.
+  if (dependencies_.observePhotoAccess) dependencies_.observePhotoAccess(this, [this] { rereadPhotoKitStatus(); });
   connect(&engine_, &NativeEngine::scanStarted, this, [this] { awaitingScanOutcome_ = false; });
   connect(&engine_, &NativeEngine::scanMessageChanged, this, [this] {
     if (!answerPending_ || !engine_.scanMessage()) return;

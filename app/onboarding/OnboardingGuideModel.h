@@ -30,6 +30,8 @@ class OnboardingGuideModel : public QObject {
   struct Dependencies {
     // The system photo library's read-write access, read and never requested.
     std::function<photolib::AuthorizationStatus()> photoAccess;
+    // Calls `changed` whenever that access may have changed, for as long as `owner` lives.
+    std::function<void(QObject* owner, std::function<void()> changed)> observePhotoAccess;
     // Opens a system settings page by its address.
     std::function<void(const QUrl&)> openSettings;
   };

@@ -1,11 +1,14 @@
 #include "LocalSystemPhotoLibrary.h"
 
 #include "photolibrary/PhotoAccessPrompt.h"
+#include "photolibrary/PhotoAccessPromptGate.h"
+#include "photolibrary/PhotoAccessWatcher.h"
 #include "photolibrary/PhotoDeletionPrompt.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <qcoro/qcorosignal.h>
 
@@ -13,8 +16,15 @@ using photolib::AuthorizationStatus;
 using photolib::PhotoLibrary;
 using photolib::PlatformError;
 
-LocalSystemPhotoLibrary::LocalSystemPhotoLibrary(PhotoLibrary::Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), confirmDeletion_(&PhotoDeletionPrompt::confirm) {}
+LocalSystemPhotoLibrary::LocalSystemPhotoLibrary(PhotoLibrary::Options options, PhotoAccessPromptGate* gate,
+                                                 QObject* parent)
+    : QObject(parent),
+      options_(std::move(options)),
+      confirmDeletion_(&PhotoDeletionPrompt::confirm),
+      gate_(gate ? gate : &PhotoAccessPromptGate::shared()) {
+  // Once the window it waited for has gone (the guide closes in the same turn).
+  connect(gate_, &PhotoAccessPromptGate::released, this, [this] { QTimer::singleShot(0, this, &LocalSystemPhotoLibrary::askIfDue); });
+}
 
 LocalSystemPhotoLibrary::~LocalSystemPhotoLibrary() = default;
 
@@ -44,14 +54,44 @@ AuthorizationStatus LocalSystemPhotoLibrary::authorizationStatus() const {
 
 QCoro::Task<AuthorizationStatus> LocalSystemPhotoLibrary::requestAuthorization() {
   const AuthorizationStatus status = authorizationStatus();
-  if (status != AuthorizationStatus::NotDetermined || !PhotoAccessPrompt::canShow()) co_return status;
-  // Callers arriving while the prompt is up wait for the same answer.
-  if (!prompt_) {
-    prompt_ = new PhotoAccessPrompt(options_);
-    prompt_->setAttribute(Qt::WA_DeleteOnClose);
-    prompt_->open();
+  if (status != AuthorizationStatus::NotDetermined || !gate_->canShow()) co_return status;
+  if (!watcher_) {
+    watcher_ = new PhotoAccessWatcher(options_.accessFile, options_.application, this);
+    connect(watcher_, &PhotoAccessWatcher::statusChanged, this, &LocalSystemPhotoLibrary::accessChanged);
   }
-  co_return co_await qCoro(prompt_.data(), &PhotoAccessPrompt::answered);
+  // Callers arriving while the prompt is up, or held back, wait for the same answer.
+  asking_ = true;
+  askIfDue();
+  co_return co_await qCoro(this, &LocalSystemPhotoLibrary::accessAnswered);
+}
+
+void LocalSystemPhotoLibrary::askIfDue() {
+  if (!asking_ || prompt_ || gate_->isHeld()) return;
+  // Answered while it was held back.
+  if (const AuthorizationStatus status = authorizationStatus(); status != AuthorizationStatus::NotDetermined) {
+    settle(status);
+    return;
+  }
+  prompt_ = new PhotoAccessPrompt(options_, gate_->window());
+  prompt_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(prompt_, &PhotoAccessPrompt::answered, this, &LocalSystemPhotoLibrary::settle);
+  prompt_->open();
+}
+
+void LocalSystemPhotoLibrary::accessChanged(AuthorizationStatus status) {
+  if (!asking_ || status == AuthorizationStatus::NotDetermined) return;
+  if (prompt_) {
+    prompt_->answeredElsewhere(status);  // settles through its answer
+  } else {
+    settle(status);
+  }
+}
+
+void LocalSystemPhotoLibrary::settle(AuthorizationStatus status) {
+  if (!asking_) return;
+  asking_ = false;
+  prompt_.clear();  // closing by itself; a later request asks anew
+  emit accessAnswered(status);
 }
 
 std::vector<photolib::Asset> LocalSystemPhotoLibrary::fetchAssets(const photolib::FetchOptions& options) const {

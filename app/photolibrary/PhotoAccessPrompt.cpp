@@ -5,8 +5,10 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using photolib::AuthorizationStatus;
@@ -14,7 +16,8 @@ using photolib::AuthorizationStatus;
 PhotoAccessPrompt::PhotoAccessPrompt(photolib::PhotoLibrary::Options library, QWidget* parent)
     : QDialog(parent), library_(std::move(library)) {
   setWindowTitle(QStringLiteral("系统相册"));
-  setWindowModality(Qt::ApplicationModal);
+  setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+  if (parent) parent->window()->installEventFilter(this);
   setFixedWidth(340);
 
   auto* icon = new QLabel(this);
@@ -75,6 +78,34 @@ void PhotoAccessPrompt::answer(AuthorizationStatus status, const QStringList& li
   answered_ = true;
   emit answered(status);
   accept();
+}
+
+void PhotoAccessPrompt::answeredElsewhere(AuthorizationStatus status) {
+  if (answered_) return;
+  answered_ = true;
+  emit answered(status);
+  accept();
+}
+
+bool PhotoAccessPrompt::eventFilter(QObject* watched, QEvent* event) {
+  // Without a window manager nothing keeps a dialog above its window: the window it blocks,
+  // raised or activated, would hide it, and the user could answer nothing.
+  if (isVisible() && parentWidget() && watched == parentWidget()->window() &&
+      (event->type() == QEvent::ZOrderChange || event->type() == QEvent::WindowActivate)) {
+    QTimer::singleShot(0, this, [this] {
+      raise();
+      activateWindow();
+    });
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void PhotoAccessPrompt::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  // Its own edge: without a window manager's frame it would melt into the page behind it.
+  QPainter p(this);
+  p.setPen(palette().color(QPalette::Mid));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void PhotoAccessPrompt::done(int result) {

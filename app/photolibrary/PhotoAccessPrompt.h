@@ -8,8 +8,9 @@
 class QPushButton;
 
 // The system's question when an application first asks for the photo library: full access,
-// limited access to photos the user picks, or none. The answer is written to the access file
-// and announced once; closing the prompt decides nothing (asked again next time).
+// limited access to photos the user picks, or none. Modal to the window it is given (to the
+// whole application without one). The answer is written to the access file and announced
+// once; closing the prompt decides nothing (asked again next time).
 class PhotoAccessPrompt final : public QDialog {
   Q_OBJECT
  public:
@@ -24,12 +25,17 @@ class PhotoAccessPrompt final : public QDialog {
 
   // Stores the answer and closes the prompt.
   void answer(photolib::AuthorizationStatus status, const QStringList& limitedIdentifiers = {});
+  // The question was answered elsewhere (the privacy settings, another program): announces
+  // that answer, stores nothing and closes the prompt.
+  void answeredElsewhere(photolib::AuthorizationStatus status);
 
  signals:
   void answered(photolib::AuthorizationStatus status);
 
  protected:
   void done(int result) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void chooseLimited();

@@ -8,7 +8,6 @@
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
 
-#include <QEnterEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -139,11 +138,8 @@ void NativeDockMagnificationList::changeEvent(QEvent* event) {
   }
 }
 
-void NativeDockMagnificationList::enterEvent(QEnterEvent* event) {
-  if (enabled_) model_.setPointer(event->position().y());
-  ensureAnimating();
-}
-
+// Rows grow as the pointer moves (a move follows every entry of the pointer), not when a view
+// over the list goes away from a pointer resting there, as a tour ended with Esc does.
 void NativeDockMagnificationList::mouseMoveEvent(QMouseEvent* event) {
   if (enabled_) {
     const QPointF p = event->position();

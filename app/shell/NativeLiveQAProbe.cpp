@@ -2,6 +2,7 @@
 
 #include "ApplePhotosQAProbe.h"
 
+#include "FirstStartQAProbe.h"
 #include "FrameIntervalRecorder.h"
 #include "LauncherQAProbe.h"
 #include "NativeDockMagnificationList.h"
@@ -192,6 +193,9 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
   window->raise();
   window->activateWindow();
   co_await clock.sleep(400ms);
+  if (!window) co_return;
+  // What came after the guide: the access prompt while access is undecided, and no tour under it.
+  report.insert(QStringLiteral("after_guide"), co_await FirstStartQAProbe::afterGuide(window, outDir));
   if (!window) co_return;
 
   report.insert(QStringLiteral("tour"), co_await captureTour(window, outDir));
@@ -431,6 +435,9 @@ QCoro::Task<QJsonObject> NativeLiveQAProbe::captureOnboarding(QString outDir) {
   QPointer<NativeOnboardingView> guide = findGuide();
   result.insert(QStringLiteral("shown"), !guide.isNull());
   if (!guide) co_return result;
+  co_await clock.sleep(600ms);  // its first page drawn
+  if (!guide) co_return result;
+  result.insert(QStringLiteral("alone"), FirstStartQAProbe::guideAlone(guide->window(), outDir));
   int captured = 0;
   for (int page = 0; page < NativeOnboardingView::kPageCount; ++page) {
     guide->jumpToPage(page);
@@ -461,7 +468,12 @@ QCoro::Task<QJsonObject> NativeLiveQAProbe::captureTour(QWidget* target, QString
     if (!root || !root->tourOverlay()) break;
     captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tour_gallery_%1.png").arg(step + 1)));
     ++captured;
-    root->tourOverlay()->advance();
+    if (step == 0) {
+      root->tourOverlay()->advance();
+    } else {
+      // The second step spotlights the folder button: a click there steps the tour, and only that.
+      result.insert(QStringLiteral("click"), co_await FirstStartQAProbe::tourClick(window, outDir));
+    }
   }
   result.insert(QStringLiteral("steps"), captured);
   // The rounds after this one see the workspaces without their tours.

@@ -53,11 +53,13 @@ class NativeLiveQAProbe {
   // newest record through the sheet (and once more through its store) and stopping a scan of
   // ~/Pictures/QA-Large from the popover, when that folder exists; what each step showed.
   static QCoro::Task<QJsonObject> captureHistoryAndTasks(QWidget* window, QString outDir);
-  // The first-run guide, when it is up: a snapshot of each page, then skipped; whether it
-  // showed, how many pages were taken and whether it closed.
+  // The first-run guide, when it is up: the screen with it alone, a snapshot of each page, then
+  // skipped; whether it showed, what else was on screen, how many pages were taken and whether
+  // it closed.
   static QCoro::Task<QJsonObject> captureOnboarding(QString outDir);
-  // The tour the guide leads to (the photo library's): its first two steps snapshotted; then
-  // every tour counts as seen, so the later rounds see the workspaces bare.
+  // The tour the guide leads to (the photo library's): its first two steps snapshotted, the
+  // second left by a click in its spotlight; then every tour counts as seen, so the later
+  // rounds see the workspaces bare.
   static QCoro::Task<QJsonObject> captureTour(QWidget* window, QString outDir);
   // The settings window, opened as the toolbar opens it: a snapshot of each tab and of a
   // cull key being recorded; which tabs were taken.

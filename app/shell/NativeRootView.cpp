@@ -38,6 +38,7 @@
 #include "onboarding/TabTourAnchorStore.h"
 #include "onboarding/TabTourCatalog.h"
 #include "core/TabTourRuntime.h"
+#include "photolibrary/PhotoAccessPromptGate.h"
 #include "platform/VolumeMonitor.h"
 #include "thumbnails/ThumbnailLoader.h"
 
@@ -380,7 +381,13 @@ void NativeRootView::startFirstRunOrTour() {
   }
   const WorkspaceRegistry::Sheet* guide = registry_.sheet(Sheets::onboarding);
   if (!guide || !guide->build) return;
-  QTimer::singleShot(kOnboardingDelayMs, this, [this] { presenter_->presentSheet(Sheets::onboarding); });
+  // Nothing comes up before the guide or under it: the photo library's access prompt, asked for
+  // by a store meanwhile, waits until the guide has gone (the guide holds it from then on).
+  PhotoAccessPromptGate::shared().hold(this);
+  QTimer::singleShot(kOnboardingDelayMs, this, [this] {
+    presenter_->presentSheet(Sheets::onboarding);
+    PhotoAccessPromptGate::shared().release(this);
+  });
 }
 
 void NativeRootView::appear() {
@@ -388,6 +395,7 @@ void NativeRootView::appear() {
   bridge_->setDuplicatePhotographyMode(gallery_->photographyOnly());
   WorkspaceVisibilityState::shared().setActiveTab(selectedTab_);
   NativeLiveQAProbe::startIfRequested(engine_);
+  PhotoAccessPromptGate::shared().setWindow(window());
   if (QWidget* w = window(); w && w != this) {
     if (w->layout()) w->layout()->activate();
     const QSize frame = w->size() - size();  // menu bar and borders around the content

@@ -24,6 +24,11 @@ void NativeTabTour::maybeStart(NativeTab tab, int delayMs) {
   // Several starts may wait at once; the first that still finds the tour due wins.
   QTimer::singleShot(delayMs, this, [this, tab] {
     if (!isDue(tab) || host_.selectedTab() != tab) return;
+    // Never under a dialog, where it could be neither seen nor answered.
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+      startAfterDialog(dialog);
+      return;
+    }
     TabTourActivationState::shared().setActive(true);
     activeStep_ = 0;
     activeTab_ = tab;
@@ -31,6 +36,23 @@ void NativeTabTour::maybeStart(NativeTab tab, int delayMs) {
     if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
     emit changed();
   });
+}
+
+void NativeTabTour::startAfterDialog(QWidget* dialog) {
+  if (blockingDialog_ == dialog) return;
+  if (blockingDialog_) blockingDialog_->removeEventFilter(this);
+  blockingDialog_ = dialog;
+  dialog->installEventFilter(this);
+}
+
+bool NativeTabTour::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == blockingDialog_ && (event->type() == QEvent::Hide || event->type() == QEvent::DeferredDelete)) {
+    blockingDialog_->removeEventFilter(this);
+    blockingDialog_ = nullptr;
+    // The tab in front then; another dialog still up puts it off again.
+    maybeStart(host_.selectedTab(), kAfterDialogDelayMs);
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void NativeTabTour::step(int index) {

@@ -160,7 +160,7 @@ TEST_F(TabTourOverlayTest, StepsAreKeptInRangeAndTheLastSaysItIsDone) {
 }
 
 TEST_F(TabTourOverlayTest, KeysAndClicksStepAndEveryWayOutFinishesOnce) {
-  // What the scrim shades stays usable.
+  // What the scrim shades gets no click while the tour is shown.
   auto* under = new QPushButton(&window);
   under->setGeometry(window.rect());
   under->show();
@@ -174,16 +174,20 @@ TEST_F(TabTourOverlayTest, KeysAndClicksStepAndEveryWayOutFinishesOnce) {
   QTest::keyClick(&window, Qt::Key_Space);
   QTest::keyClick(&window, Qt::Key_Return);
   EXPECT_EQ(steps, (QList<int>{1, 1, 1}));  // the host did not move on: each asks for 1
-  // A click outside the bubble, also inside the hole, reaches what lies there and steps the tour.
+  // A click outside the bubble, inside the hole as well, steps the tour and reaches nothing
+  // under it; another button than the first steps nothing.
   const QPoint hole = overlay->currentLayout().spotlight.center().toPoint();
   QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, hole);
-  EXPECT_EQ(underClicks, 1);
-  ASSERT_TRUE(runUntil([&] { return steps.size() == 4; }));
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(window.width() - 4, window.height() - 4));
+  QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, hole);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(steps.size(), 5);
+  EXPECT_EQ(underClicks, 0);
   // A click on the bubble is its own: only its buttons step.
   QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, overlay->bubble()->geometry().topLeft() + QPoint(4, 4));
   QCoreApplication::processEvents();
-  EXPECT_EQ(steps.size(), 4);
-  EXPECT_EQ(underClicks, 1);
+  EXPECT_EQ(steps.size(), 5);
+  EXPECT_EQ(underClicks, 0);
   overlay->setStep(NativeTab::gallery, 2);
   QTest::keyClick(&window, Qt::Key_Left);
   EXPECT_EQ(steps.back(), 1);
@@ -262,9 +266,17 @@ TEST_F(TabTourOverlayTest, BubblesAndOverlaysComeAndGoWithoutTouchingTheNextTour
   ASSERT_TRUE(runUntil([&] { return !first; }));
   EXPECT_TRUE(runUntil([&] { return second->graphicsEffect() == nullptr; }));  // at rest, drawn as itself
 
+  auto* under = new QPushButton(&window);
+  under->setGeometry(window.rect());
+  under->show();
+  overlay->raise();
+  overlay->bubble()->raise();
+  int underClicks = 0;
+  QObject::connect(under, &QPushButton::clicked, [&] { ++underClicks; });
   QPointer<NativeTabTourOverlay> leaving = overlay.data();
   leaving->leave();
-  EXPECT_TRUE(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(4, 4));
+  EXPECT_EQ(underClicks, 1);  // the page has its clicks again while the overlay fades out
   EXPECT_FALSE(TabTourRuntime::isActive);
   show(NativeTab::cull, 0);
   EXPECT_TRUE(TabTourRuntime::isActive);

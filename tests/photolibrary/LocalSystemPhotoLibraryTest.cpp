@@ -2,12 +2,16 @@
 
 #include "photolibrary/LocalSystemPhotoLibrary.h"
 #include "photolibrary/PhotoAccessPrompt.h"
+#include "photolibrary/PhotoAccessPromptGate.h"
+#include "photolibrary/PhotoAccessWatcher.h"
 #include "photolibrary/PhotoPrivacySettingsDialog.h"
 #include "photolibrary/SystemPhotoLibraryImageProvider.h"
 #include "photolibrary/SystemSettingsOpener.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,6 +23,11 @@
 using namespace photolib;
 
 namespace {
+
+// One caller's request for access, its answer kept once it comes.
+QCoro::Task<> ask(LocalSystemPhotoLibrary& library, std::optional<AuthorizationStatus>& answer) {
+  answer = co_await library.requestAuthorization();
+}
 
 class LocalSystemPhotoLibraryTest : public ::testing::Test {
  protected:
@@ -142,6 +151,99 @@ TEST_F(LocalSystemPhotoLibraryTest, ThePromptStoresTheAnswerOrLeavesItOpen) {
   ASSERT_EQ(closedAnswer.size(), 1);
   EXPECT_EQ(closedAnswer[0][0].value<AuthorizationStatus>(), AuthorizationStatus::NotDetermined);
   EXPECT_EQ(stored().status, AuthorizationStatus::NotDetermined);
+}
+
+// While the guide holds the prompt back, requests wait and nothing comes up; an answer given
+// meanwhile (on the guide's page, through the privacy settings) answers them all.
+TEST_F(LocalSystemPhotoLibraryTest, RequestsWaitWhileThePromptIsHeldBackAndAnAnswerElsewhereSettlesThem) {
+  PhotoAccessPromptGate gate;
+  gate.setCanShow(true);
+  QObject guide;
+  gate.hold(&guide);
+  LocalSystemPhotoLibrary library(options, &gate);
+  std::optional<AuthorizationStatus> first, second;
+  ask(library, first);
+  ask(library, second);
+  drainEvents();
+  EXPECT_TRUE(library.isAsking());
+  EXPECT_EQ(library.prompt(), nullptr);
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
+
+  PhotoPrivacySettingsDialog settings(options);
+  settings.fullButton()->click();
+  settings.applyButton()->click();
+  ASSERT_TRUE(runUntil([&] { return first && second; }));
+  EXPECT_EQ(*first, AuthorizationStatus::Authorized);
+  EXPECT_EQ(*second, AuthorizationStatus::Authorized);
+  gate.release(&guide);
+  drainEvents();
+  EXPECT_EQ(library.prompt(), nullptr);
+}
+
+// Once the last holder lets go the prompt comes, modal to the gate's window, for every waiting
+// request; an answer given elsewhere closes it; closed without an answer, the next request asks
+// anew.
+TEST_F(LocalSystemPhotoLibraryTest, ThePromptComesWhenReleasedModalToItsWindowAndGoesWhenAnsweredElsewhere) {
+  PhotoAccessPromptGate gate;
+  gate.setCanShow(true);
+  QWidget window;
+  window.show();
+  gate.setWindow(&window);
+  auto* guide = new QObject;
+  QObject starting;
+  gate.hold(guide);
+  gate.hold(&starting);
+  LocalSystemPhotoLibrary library(options, &gate);
+  std::optional<AuthorizationStatus> first, second;
+  ask(library, first);
+  delete guide;  // a holder that goes lets go
+  drainEvents();
+  EXPECT_EQ(library.prompt(), nullptr);
+  gate.release(&starting);
+  ASSERT_TRUE(runUntil([&] { return library.prompt() && library.prompt()->isVisible(); }));
+  QPointer<PhotoAccessPrompt> prompt = library.prompt();
+  EXPECT_EQ(prompt->parentWidget(), &window);
+  EXPECT_EQ(prompt->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(QApplication::activeModalWidget(), prompt.data());
+  ask(library, second);
+  EXPECT_EQ(library.prompt(), prompt.data());  // one prompt however many wait
+
+  grant(AuthorizationStatus::Denied);  // as another program, or the settings, answer
+  ASSERT_TRUE(runUntil([&] { return first && second; }));
+  EXPECT_EQ(*first, AuthorizationStatus::Denied);
+  EXPECT_EQ(*second, AuthorizationStatus::Denied);
+  ASSERT_TRUE(runUntil([&] { return !prompt; }));
+
+  grant(AuthorizationStatus::NotDetermined);
+  std::optional<AuthorizationStatus> third, fourth;
+  ask(library, third);
+  ASSERT_TRUE(runUntil([&] { return library.prompt() != nullptr; }));
+  library.prompt()->reject();
+  ask(library, fourth);  // before the closed one is gone
+  ASSERT_TRUE(runUntil([&] { return third.has_value(); }));
+  EXPECT_EQ(*third, AuthorizationStatus::NotDetermined);
+  ASSERT_TRUE(runUntil([&] { return library.prompt() && library.prompt()->isVisible(); }));
+  library.prompt()->allowAllButton()->click();
+  ASSERT_TRUE(runUntil([&] { return fourth.has_value(); }));
+  EXPECT_EQ(*fourth, AuthorizationStatus::Authorized);
+  EXPECT_EQ(stored().status, AuthorizationStatus::Authorized);
+}
+
+TEST_F(LocalSystemPhotoLibraryTest, TheWatcherTellsEachChangeOfTheStatusOnce) {
+  PhotoAccessWatcher watcher(options.accessFile, PhotoLibrary::kApplicationId);
+  EXPECT_EQ(watcher.status(), AuthorizationStatus::NotDetermined);
+  QSignalSpy changed(&watcher, &PhotoAccessWatcher::statusChanged);
+  grant(AuthorizationStatus::Limited, {"A/L0/001"});
+  ASSERT_TRUE(runUntil([&] { return changed.size() == 1; }));
+  EXPECT_EQ(changed[0][0].value<AuthorizationStatus>(), AuthorizationStatus::Limited);
+  // Another application's entry, or the same status again, says nothing.
+  ASSERT_TRUE(AccessStore(options.accessFile).setGrant("other.app", {AuthorizationStatus::Denied, {}}));
+  grant(AuthorizationStatus::Limited, {"A/L0/002"});
+  grant(AuthorizationStatus::Authorized);
+  ASSERT_TRUE(runUntil([&] { return changed.size() == 2; }));
+  EXPECT_EQ(changed[1][0].value<AuthorizationStatus>(), AuthorizationStatus::Authorized);
+  runFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(changed.size(), 2);
 }
 
 TEST_F(LocalSystemPhotoLibraryTest, PrivacySettingsChangeTheAccessUnlessRestricted) {
