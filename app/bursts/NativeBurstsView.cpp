@@ -607,7 +607,7 @@ QString NativeBurstsView::handoffPromptText() const {
   const bool pro = proSession_->mode() == BurstWorkspaceMode::pro;
   return QStringLiteral("当前处于%1。确认切换将只分析来自%2的 %3 项照片（不会修改你的磁盘文件）。")
       .arg(pro ? QStringLiteral("精挑对比模式") : QStringLiteral("清理确认状态"))
-      .arg(HandoffSources::title(pendingIncomingHandoff_->source))
+      .arg(pendingIncomingHandoff_->originTitle())
       .arg(pendingIncomingHandoff_->inputCount);
 }
 

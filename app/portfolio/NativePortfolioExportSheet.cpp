@@ -133,7 +133,7 @@ QWidget* NativePortfolioExportSheet::buildScopeCard() {
   auto* row = new QHBoxLayout;
   row->setSpacing(6);
   const HandoffToken& token = form_->token();
-  sourceLine_ = text(QStringLiteral("来自 %1 · %2 张").arg(HandoffSources::title(token.source)).arg(token.inputCount),
+  sourceLine_ = text(QStringLiteral("来自 %1 · %2 张").arg(token.originTitle()).arg(token.inputCount),
                      12.5, QFont::DemiBold);
   row->addWidget(sourceLine_);
   countLine_ = text(QString(), 11.5, QFont::Normal, DS::System::secondaryLabel);
