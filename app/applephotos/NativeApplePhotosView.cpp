@@ -249,7 +249,7 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
   grid_->onGroupPanelScrollChange = [this](bool collapse) { setGroupPanelCollapsed(collapse); };
   grid_->onToggleSelect = [this](const QString& path) { toggleSelection(path); };
   grid_->onImportSingle = [this](const ApplePhotoItem& item) { store_.requestImport({item}, item.fileName); };
-  grid_->onReveal = [](const ApplePhotoItem& item) { NativeApplePhotosStore::reveal(item); };
+  grid_->onReveal = [this](const ApplePhotoItem& item) { store_.reveal(item); };
   grid_->onLoadMore = [this] {
     if (!store_.handoffScopedItems() && activeGroupID_.isEmpty() && store_.hasMore()) store_.loadMore();
   };
@@ -516,7 +516,7 @@ void NativeApplePhotosView::syncSheets() {
       connect(reportSheet_, &ApplePhotoImportReportSheet::retryFailed, this, [this] { store_.retryFailedImports(); });
       connect(reportSheet_, &ApplePhotoImportReportSheet::flushIndex, this, [this] { store_.flushPendingIndex(); });
       connect(reportSheet_, &ApplePhotoImportReportSheet::rescanLibrary, this, [this] { store_.scanPhotoLibrary(); });
-      connect(reportSheet_, &ApplePhotoImportReportSheet::revealPath, this, [](const QString& path) { NativeApplePhotosStore::reveal(path); });
+      connect(reportSheet_, &ApplePhotoImportReportSheet::revealPath, this, [this](const QString& path) { store_.reveal(path); });
       connect(reportSheet_, &QDialog::finished, this, [this] {
         showImportReportSheet_ = false;
         if (reportSheet_) reportSheet_->deleteLater();

@@ -253,7 +253,7 @@ QCoro::Task<> NativeDuplicatesStore::undoLastTrash(std::function<void()> onSucce
 
 void NativeDuplicatesStore::revealInFileManager(const QString& path) {
   if (QFileInfo::exists(path)) {
-    FileManager::reveal({path});
+    FileManager::reveal({path}, this, [this](const QString& failure) { showToast(failure); });
   } else {
     showToast(QStringLiteral("原文件当前离线，无法在文件管理器中定位"));
   }

@@ -105,6 +105,8 @@ NativeDuplicatesView::NativeDuplicatesView(NativeDuplicatesStore& store, bool in
   // The folder merge keeps its store for the page's life, made with the duplicates store's
   // address and storage policy of this moment.
   mergeStore_ = new NativeFolderMergeStore(store_.baseURL(), store_.storagePolicy(), Clock::system(), this);
+  connect(mergeStore_, &NativeFolderMergeStore::revealFailed, &store_,
+          [this](const QString& failure) { store_.showToast(failure); });
   QPointer<NativeDuplicatesView> guard(this);
   mergeSection_ = new NativeFolderMergeSectionView(*mergeStore_, store_.baseURL(), [guard] {
     if (!guard) return;

@@ -11,8 +11,10 @@
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
+#include "design/DSConfirmBox.h"
 #include "design/DSHairline.h"
 #include "design/DSPillButton.h"
+#include "platform/FileManager.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -112,8 +114,12 @@ NativeOperationHistorySheet::NativeOperationHistorySheet(const QUrl& baseUrl, st
   split->addWidget(leftPane);
   detail_ = new OperationDetailPane(
       *store_, [this](const OperationHistorySummary& op) { askUndo(op); },
-      [reveal = std::move(reveal)](const QString& path) {
-        if (reveal) reveal(path);
+      [this, reveal = std::move(reveal)](const QString& path) {
+        if (reveal) {
+          reveal(path);
+        } else {
+          FileManager::reveal({path}, this, [this](const QString& failure) { store_->showError(failure); });
+        }
       });
   split->addWidget(detail_);
   // Wide enough for the whole row of chips where the pane's range allows it.

@@ -58,6 +58,9 @@ NativePresenter::NativePresenter(QWidget& host, NativeEngine& engine, NativeGall
   connect(this, &NativePresenter::sheetsChanged, this, [this] { scrim_->cover(!sheets_.empty()); });
   connect(quickLook_, &NativeQuickLook::requestChanged, this, &NativePresenter::raiseBanners);
   connect(&engine_, &NativeEngine::scanMessageChanged, this, &NativePresenter::showScanMessage);
+  // Over whatever page is in front, as the library's own messages are.
+  connect(&engine_, &NativeEngine::revealFailed, &gallery_,
+          [this](const QString& failure) { gallery_.notify(GalleryFeedback::Kind::error, failure); });
   connect(&gallery_, &NativeGalleryStore::isConfirmingTrashChanged, this, [this] {
     // After the click that armed it has finished.
     QTimer::singleShot(0, this, &NativePresenter::followTrashConfirmation);

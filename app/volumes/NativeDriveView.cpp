@@ -150,6 +150,7 @@ NativeDriveView::NativeDriveView(NativeDriveStore& store, Actions actions, QWidg
       QStringLiteral("每次核对都会列出，直到原文件恢复，或重新扫描所在文件夹以接受改动。")));
   findingsList_ = new DriveFindingsList(findingsSection_);
   findings->addWidget(findingsList_);
+  connect(findingsList_, &DriveFindingsList::revealFailed, &store_, &NativeDriveStore::showActionMessage);
   stack->addWidget(findingsSection_);
 
   QVBoxLayout* gap = nullptr;
@@ -164,6 +165,7 @@ NativeDriveView::NativeDriveView(NativeDriveStore& store, Actions actions, QWidg
   gap->addWidget(gapEmpty_);
   riskList_ = new DriveRiskList(gapSection_);
   gap->addWidget(riskList_);
+  connect(riskList_, &DriveRiskList::openFailed, &store_, &NativeDriveStore::showActionMessage);
   stack->addWidget(gapSection_);
 
   callout_ = new DriveNoteCard(DriveNoteCard::Kind::Callout, content_);
