@@ -233,8 +233,8 @@ void NativeDuplicatesView::sync() {
   syncTable();
 
   if (const auto& message = s.toastMessage()) {
-    toast_->setMessage(*message);
-    toast_->setUndo(s.lastTrashBatchID().has_value(), !s.isCleaning());
+    toast_->setMessage(*message, s.toastTone());
+    toast_->setUndo(s.toastOffersUndo() && s.lastTrashBatchID().has_value(), !s.isCleaning());
     toast_->show();
     toast_->raise();
     placeToast();
@@ -355,11 +355,12 @@ QCoro::Task<> NativeDuplicatesView::cleanupAll() {
   const std::optional<CleanupPlanResponse> plan = co_await store_.prepareCleanupPlan(revision);
   if (!self || !plan) co_return;
   if (plan->totalDeleteFiles < 1) {
-    // Every copy left is a backup's: say so, rather than a button that does nothing.
-    if (plan->keptBackupFiles.value_or(0) > 0) {
-      store_.showToast(QStringLiteral("没有可一键清理的重复副本：其余 %1 个副本在备份中，会保留；需要时可在卡片上单独选择。")
-                           .arg(*plan->keptBackupFiles));
-    }
+    // Nothing would move: say so (and why, when every copy left is a backup's), rather than a
+    // button that does nothing.
+    const qint64 inBackups = plan->keptBackupFiles.value_or(0);
+    store_.showNotice(inBackups > 0 ? QStringLiteral("没有可一键清理的重复副本：其余 %1 个副本在备份中，会保留；需要时可在卡片上单独选择。")
+                                          .arg(inBackups)
+                                    : QStringLiteral("没有可一键清理的重复副本。"));
     co_return;
   }
   confirmTrash(plan->allDeletePaths(), cleanupMessage(*plan), revision);
