@@ -321,8 +321,14 @@ QWidget* NativeApplePhotosView::emptyState(const QString& icon, const QString& t
                              DS::System::secondaryLabel, state);
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignCenter);
-  text->setMaximumWidth(360);
-  column->addWidget(text, 0, Qt::AlignHCenter);
+  text->setFixedWidth(360);
+  // In a row of its own rather than aligned in the column: an aligned label is given the height
+  // of its one-line hint and its second line is cut at top and bottom.
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(1);
+  centred->addWidget(text);
+  centred->addStretch(1);
+  column->addLayout(centred);
   if (body) *body = text;
   auto* button = DSPillButton::primary(action, state, 32);
   button->setFocusPolicy(Qt::NoFocus);
