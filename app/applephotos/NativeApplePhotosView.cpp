@@ -22,6 +22,8 @@
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
+#include "design/DSConfirmBox.h"
+#include "design/DSDisabledReason.h"
 #include "design/DSPillButton.h"
 #include "design/DSSegmentedControl.h"
 #include "design/NativePageHeader.h"
@@ -472,20 +474,21 @@ void NativeApplePhotosView::handleIncomingHandoffIfNeeded() {
       !selectedIDs_.isEmpty()) {
     pendingIncomingHandoff_ = *token;
     delete handoffAlert_.data();
-    handoffAlert_ = new QMessageBox(QMessageBox::Question, QStringLiteral("切换系统相册待导入范围？"),
-                                    QStringLiteral("当前正在扫描或导入系统相册图库。确认切换后将展示来自%1的 %2 项照片（不会自动开始导入）。")
-                                        .arg(HandoffSources::title(token->source))
-                                        .arg(token->inputCount),
-                                    QMessageBox::NoButton, this);
+    handoffAlert_ = DSConfirmBox::make(
+        {.title = QStringLiteral("切换系统相册待导入范围？"),
+         .detail = QStringLiteral("当前正在扫描或导入系统相册图库。确认切换后将展示来自%1的 %2 项照片（不会自动开始导入）。")
+                       .arg(token->originTitle())
+                       .arg(token->inputCount),
+         .action = QStringLiteral("加载流转集合（%1 张）").arg(token->inputCount),
+         .cancel = QStringLiteral("继续当前操作")},
+        this);
     handoffAlert_->setObjectName(QStringLiteral("applePhotos.handoffAlert"));
-    QPushButton* keep = handoffAlert_->addButton(QStringLiteral("继续当前操作"), QMessageBox::RejectRole);
-    QPushButton* load = handoffAlert_->addButton(QStringLiteral("加载流转集合（%1 张）").arg(token->inputCount), QMessageBox::AcceptRole);
-    connect(keep, &QPushButton::clicked, this, [this] {
+    connect(handoffAlert_->escapeButton(), &QAbstractButton::clicked, this, [this] {
       pendingIncomingHandoff_.reset();
       CrossModuleHandoffCoordinator::shared().clear(HandoffTarget::applePhotos);
     });
     // The box closes (and forgets the pending set) before this runs: the token comes along.
-    connect(load, &QPushButton::clicked, this, [this, chosen = *token] {
+    connect(DSConfirmBox::actionButton(*handoffAlert_), &QAbstractButton::clicked, this, [this, chosen = *token] {
       pendingIncomingHandoff_.reset();
       takeHandoff(chosen);
     });
@@ -599,7 +602,9 @@ void NativeApplePhotosView::refresh() {
     dot->setTone(store_.permissionDenied() ? DS::Color::danger : store_.ready() ? DS::Color::success : DS::Color::accent);
   }
   scanButton_->setText(store_.ready() ? QStringLiteral("重新扫描") : QStringLiteral("开始扫描"));
-  for (DSPillButton* scan : scanButtons_) scan->setEnabled(!store_.isScanning() && !store_.isImporting());
+  const QString scanWaits = DSDisabledReason::first({{store_.isScanning(), QStringLiteral("正在扫描系统相册图库")},
+                                                     {store_.isImporting(), QStringLiteral("导入进行中，结束后才能重新扫描")}});
+  for (DSPillButton* scan : scanButtons_) DSDisabledReason::apply(*scan, scanWaits);
 
   // Banners.
   const auto& token = store_.activeHandoffToken();

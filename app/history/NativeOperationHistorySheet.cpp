@@ -154,16 +154,16 @@ void NativeOperationHistorySheet::askUndo(const OperationHistorySummary& op) {
   if (store_->undoingOpID()) return;
   confirmUndoOp_ = op;
   if (confirmation_) confirmation_->deleteLater();
-  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("确认安全撤销？"), QStringLiteral("确认安全撤销？"),
-                              QMessageBox::NoButton, this);
-  box->setInformativeText(OperationHistoryLook::confirmMessage(op.kind));
-  QPushButton* run = box->addButton(QStringLiteral("执行撤销"), QMessageBox::DestructiveRole);
-  box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-  box->setAttribute(Qt::WA_DeleteOnClose);
+  QMessageBox* box = DSConfirmBox::make({.title = QStringLiteral("确认安全撤销？"),
+                                         .detail = OperationHistoryLook::confirmMessage(op.kind),
+                                         .action = QStringLiteral("执行撤销"),
+                                         .actionRole = QMessageBox::DestructiveRole,
+                                         .icon = QMessageBox::Warning},
+                                        this);
   confirmation_ = box;
-  connect(box, &QMessageBox::finished, this, [this, box, run] {
+  connect(box, &QMessageBox::finished, this, [this, box] {
     const std::optional<OperationHistorySummary> pending = std::exchange(confirmUndoOp_, std::nullopt);
-    if (box->clickedButton() == run && pending) store_->undo(*pending);
+    if (DSConfirmBox::confirmed(*box) && pending) store_->undo(*pending);
   });
   box->open();
 }

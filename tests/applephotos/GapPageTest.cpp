@@ -117,7 +117,8 @@ TEST_F(GapPageTest, ASetHandedOverWhilePhotosAreSelectedAsksFirst) {
   ASSERT_TRUE(view.pendingIncomingHandoff());
   auto* alert = view.findChild<QMessageBox*>("applePhotos.handoffAlert");
   ASSERT_NE(alert, nullptr);
-  EXPECT_EQ(alert->text(), "当前正在扫描或导入系统相册图库。确认切换后将展示来自连拍保留的 1 项照片（不会自动开始导入）。");
+  EXPECT_EQ(alert->text(), "切换系统相册待导入范围？");
+  EXPECT_EQ(alert->informativeText(), "当前正在扫描或导入系统相册图库。确认切换后将展示来自连拍的 1 项照片（不会自动开始导入）。");
   EXPECT_FALSE(store->activeHandoffToken());
   // "继续当前操作" withdraws the set.
   for (QAbstractButton* b : alert->buttons()) {
