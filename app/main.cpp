@@ -11,6 +11,7 @@
 #include "cull/CullViewSlots.h"
 #include "cull/CullZoomSheet.h"
 #include "cull/NativeCullView.h"
+#include "design/LocalizedFileDialogModel.h"
 #include "duplicates/NativeDuplicatesView.h"
 #include "gallery/NativeGalleryPage.h"
 #include "history/NativeHistoryModule.h"
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
   app.setProperty("orvaneBuild", QStringLiteral(ORVANE_BUILD_ID));
   UiLocale::install(app);
+  LocalizedFileDialogModel::installEverywhere(app);
   TerminationSignals::quitApplicationOnSignals();
   registerWorkspaces(WorkspaceRegistry::shared());
   feedBurstShortcutConditions();

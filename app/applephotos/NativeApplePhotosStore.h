@@ -156,8 +156,9 @@ class NativeApplePhotosStore : public QObject {
   QCoro::Task<> flushPendingIndex();
   // Stops the run after its current batch.
   void cancelImport();
-  static void reveal(const QString& path);
-  static void reveal(const ApplePhotoItem& item) { reveal(item.filePath); }
+  // Shows a file in the file manager; the notice says so when none could show it.
+  void reveal(const QString& path);
+  void reveal(const ApplePhotoItem& item) { reveal(item.filePath); }
 
  signals:
   void changed();

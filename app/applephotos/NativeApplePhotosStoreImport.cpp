@@ -289,4 +289,9 @@ void NativeApplePhotosStore::cancelImport() {
   emit changed();
 }
 
-void NativeApplePhotosStore::reveal(const QString& path) { FileManager::reveal({path}); }
+void NativeApplePhotosStore::reveal(const QString& path) {
+  FileManager::reveal({path}, this, [this](const QString& failure) {
+    notice_ = failure;
+    emit changed();
+  });
+}

@@ -22,6 +22,8 @@
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
+#include "design/DSConfirmBox.h"
+#include "design/DSDisabledReason.h"
 #include "design/DSPillButton.h"
 #include "design/DSSegmentedControl.h"
 #include "design/NativePageHeader.h"
@@ -249,7 +251,7 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
   grid_->onGroupPanelScrollChange = [this](bool collapse) { setGroupPanelCollapsed(collapse); };
   grid_->onToggleSelect = [this](const QString& path) { toggleSelection(path); };
   grid_->onImportSingle = [this](const ApplePhotoItem& item) { store_.requestImport({item}, item.fileName); };
-  grid_->onReveal = [](const ApplePhotoItem& item) { NativeApplePhotosStore::reveal(item); };
+  grid_->onReveal = [this](const ApplePhotoItem& item) { store_.reveal(item); };
   grid_->onLoadMore = [this] {
     if (!store_.handoffScopedItems() && activeGroupID_.isEmpty() && store_.hasMore()) store_.loadMore();
   };
@@ -321,8 +323,14 @@ QWidget* NativeApplePhotosView::emptyState(const QString& icon, const QString& t
                              DS::System::secondaryLabel, state);
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignCenter);
-  text->setMaximumWidth(360);
-  column->addWidget(text, 0, Qt::AlignHCenter);
+  text->setFixedWidth(360);
+  // In a row of its own rather than aligned in the column: an aligned label is given the height
+  // of its one-line hint and its second line is cut at top and bottom.
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(1);
+  centred->addWidget(text);
+  centred->addStretch(1);
+  column->addLayout(centred);
   if (body) *body = text;
   auto* button = DSPillButton::primary(action, state, 32);
   button->setFocusPolicy(Qt::NoFocus);
@@ -466,20 +474,21 @@ void NativeApplePhotosView::handleIncomingHandoffIfNeeded() {
       !selectedIDs_.isEmpty()) {
     pendingIncomingHandoff_ = *token;
     delete handoffAlert_.data();
-    handoffAlert_ = new QMessageBox(QMessageBox::Question, QStringLiteral("切换系统相册待导入范围？"),
-                                    QStringLiteral("当前正在扫描或导入系统相册图库。确认切换后将展示来自%1的 %2 项照片（不会自动开始导入）。")
-                                        .arg(HandoffSources::title(token->source))
-                                        .arg(token->inputCount),
-                                    QMessageBox::NoButton, this);
+    handoffAlert_ = DSConfirmBox::make(
+        {.title = QStringLiteral("切换系统相册待导入范围？"),
+         .detail = QStringLiteral("当前正在扫描或导入系统相册图库。确认切换后将展示来自%1的 %2 项照片（不会自动开始导入）。")
+                       .arg(token->originTitle())
+                       .arg(token->inputCount),
+         .action = QStringLiteral("加载流转集合（%1 张）").arg(token->inputCount),
+         .cancel = QStringLiteral("继续当前操作")},
+        this);
     handoffAlert_->setObjectName(QStringLiteral("applePhotos.handoffAlert"));
-    QPushButton* keep = handoffAlert_->addButton(QStringLiteral("继续当前操作"), QMessageBox::RejectRole);
-    QPushButton* load = handoffAlert_->addButton(QStringLiteral("加载流转集合（%1 张）").arg(token->inputCount), QMessageBox::AcceptRole);
-    connect(keep, &QPushButton::clicked, this, [this] {
+    connect(handoffAlert_->escapeButton(), &QAbstractButton::clicked, this, [this] {
       pendingIncomingHandoff_.reset();
       CrossModuleHandoffCoordinator::shared().clear(HandoffTarget::applePhotos);
     });
     // The box closes (and forgets the pending set) before this runs: the token comes along.
-    connect(load, &QPushButton::clicked, this, [this, chosen = *token] {
+    connect(DSConfirmBox::actionButton(*handoffAlert_), &QAbstractButton::clicked, this, [this, chosen = *token] {
       pendingIncomingHandoff_.reset();
       takeHandoff(chosen);
     });
@@ -516,7 +525,7 @@ void NativeApplePhotosView::syncSheets() {
       connect(reportSheet_, &ApplePhotoImportReportSheet::retryFailed, this, [this] { store_.retryFailedImports(); });
       connect(reportSheet_, &ApplePhotoImportReportSheet::flushIndex, this, [this] { store_.flushPendingIndex(); });
       connect(reportSheet_, &ApplePhotoImportReportSheet::rescanLibrary, this, [this] { store_.scanPhotoLibrary(); });
-      connect(reportSheet_, &ApplePhotoImportReportSheet::revealPath, this, [](const QString& path) { NativeApplePhotosStore::reveal(path); });
+      connect(reportSheet_, &ApplePhotoImportReportSheet::revealPath, this, [this](const QString& path) { store_.reveal(path); });
       connect(reportSheet_, &QDialog::finished, this, [this] {
         showImportReportSheet_ = false;
         if (reportSheet_) reportSheet_->deleteLater();
@@ -593,7 +602,9 @@ void NativeApplePhotosView::refresh() {
     dot->setTone(store_.permissionDenied() ? DS::Color::danger : store_.ready() ? DS::Color::success : DS::Color::accent);
   }
   scanButton_->setText(store_.ready() ? QStringLiteral("重新扫描") : QStringLiteral("开始扫描"));
-  for (DSPillButton* scan : scanButtons_) scan->setEnabled(!store_.isScanning() && !store_.isImporting());
+  const QString scanWaits = DSDisabledReason::first({{store_.isScanning(), QStringLiteral("正在扫描系统相册图库")},
+                                                     {store_.isImporting(), QStringLiteral("导入进行中，结束后才能重新扫描")}});
+  for (DSPillButton* scan : scanButtons_) DSDisabledReason::apply(*scan, scanWaits);
 
   // Banners.
   const auto& token = store_.activeHandoffToken();

@@ -35,7 +35,12 @@ qreal grainOpacity(bool dark) { return dark ? 0.038 : 0.028; }
 
 NativeLumenAtlasView::NativeLumenAtlasView(NativeLumenAtlasStore& store, OpenInGallery onOpenInGallery,
                                            OpenReview onOpenReview, PreviewStack onPreviewStack, QWidget* parent)
-    : QWidget(parent), store_(store), reveal_([](const QString& path) { FileManager::reveal({path}); }) {
+    : QWidget(parent), store_(store), reveal_([this](const QString& path) {
+        // Saved either way: the banner says so, and that the file manager did not show it.
+        FileManager::reveal({path}, this, [this](const QString& failure) {
+          store_.showExportBanner(NativeLumenAtlasStore::kExportedBanner + QStringLiteral("；") + failure);
+        });
+      }) {
   const bool dark = Appearance::shared().isDark();
   backdrop_ = new DSPhotoFluidBackdropView(false, this);
   grain_ = new DSStaticGrainOverlay(grainOpacity(dark), this);

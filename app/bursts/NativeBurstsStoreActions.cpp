@@ -280,6 +280,6 @@ void NativeBurstsStore::revealInFileManager(const QString& path) {
   if (revealer) {
     revealer(path);
   } else {
-    FileManager::reveal({path});
+    FileManager::reveal({path}, this, [this](const QString& failure) { showToast(failure); });
   }
 }

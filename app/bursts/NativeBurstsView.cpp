@@ -19,6 +19,8 @@
 #include "design/Appearance.h"
 #include "design/ColdCacheStatusBanner.h"
 #include "design/DS.h"
+#include "design/DSConfirmBox.h"
+#include "design/DSDisabledReason.h"
 #include "design/DSPillButton.h"
 #include "design/DSSegmentedControl.h"
 #include "design/DSSurface.h"
@@ -394,7 +396,6 @@ NativeBurstsView::Content NativeBurstsView::content() const {
 
 void NativeBurstsView::refresh() {
   const bool hasGroups = !store_.groups().empty();
-  const bool busy = store_.isLoading() || store_.isCleaning();
   header_->setSubtitle(store_.activeFolderPath() ? QStringLiteral("当前文件夹：") + *store_.activeFolderPath() : kSubtitle);
   header_->setBadge(hasGroups ? QStringLiteral("%1 组").arg(store_.groups().size()) : QString());
   handoffMenu_->setVisible(hasGroups);
@@ -403,8 +404,10 @@ void NativeBurstsView::refresh() {
   qint64 keptCount = 0;
   for (const auto& g : store_.groups()) keptCount += store_.keptPaths(g).size();
   handoffMenu_->setCount(keptCount);
-  folderButton_->setEnabled(!busy);
-  refreshButton_->setEnabled(!busy);
+  const QString waiting = DSDisabledReason::first({{store_.isCleaning(), QStringLiteral("正在移入回收站，完成后再操作")},
+                                                   {store_.isLoading(), QStringLiteral("正在分析连拍")}});
+  DSDisabledReason::apply(*folderButton_, waiting);
+  DSDisabledReason::apply(*refreshButton_, waiting);
   refreshButton_->setText(store_.activeFolderPath() || store_.activeHandoffToken() ? QStringLiteral("回到图库连拍")
                                                                                      : QStringLiteral("刷新"));
 
@@ -568,14 +571,14 @@ void NativeBurstsView::requestTrash(const BurstSequenceGroup& group) {
   syncBrowseKeyMonitor();
   proView_->setHasModalPresented(true);
   if (!showsDialogs_) return;
-  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("确认移入回收站？"), trashConfirmationText(),
-                              QMessageBox::NoButton, this);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  auto* cancel = box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-  auto* move = box->addButton(QStringLiteral("移入回收站"), QMessageBox::DestructiveRole);
-  box->setDefaultButton(cancel);
-  box->setEscapeButton(cancel);
-  connect(box, &QMessageBox::finished, this, [this, box, move] { confirmTrash(box->clickedButton() == move); });
+  QMessageBox* box = DSConfirmBox::make({.title = QStringLiteral("确认移入回收站？"),
+                                         .detail = trashConfirmationText(),
+                                         .action = QStringLiteral("移入回收站"),
+                                         .actionRole = QMessageBox::DestructiveRole,
+                                         .icon = QMessageBox::Warning},
+                                        this);
+  box->setDefaultButton(qobject_cast<QPushButton*>(box->escapeButton()));
+  connect(box, &QMessageBox::finished, this, [this, box] { confirmTrash(DSConfirmBox::confirmed(*box)); });
   alert_ = box;
   box->open();
 }
@@ -607,7 +610,7 @@ QString NativeBurstsView::handoffPromptText() const {
   const bool pro = proSession_->mode() == BurstWorkspaceMode::pro;
   return QStringLiteral("当前处于%1。确认切换将只分析来自%2的 %3 项照片（不会修改你的磁盘文件）。")
       .arg(pro ? QStringLiteral("精挑对比模式") : QStringLiteral("清理确认状态"))
-      .arg(HandoffSources::title(pendingIncomingHandoff_->source))
+      .arg(pendingIncomingHandoff_->originTitle())
       .arg(pendingIncomingHandoff_->inputCount);
 }
 
@@ -623,17 +626,18 @@ void NativeBurstsView::handleIncomingHandoffIfNeeded() {
     pendingIncomingHandoff_ = token;
     if (!showsDialogs_) return;
     if (alert_ && alert_->property("handoff").toBool()) alert_->close();
-    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("加载流转连拍集合？"), handoffPromptText(),
-                                QMessageBox::NoButton, this);
+    QMessageBox* box = DSConfirmBox::make({.title = QStringLiteral("加载流转连拍集合？"),
+                                           .detail = handoffPromptText(),
+                                           .action = QStringLiteral("加载新集合（%1 张）").arg(token->inputCount),
+                                           .cancel = QStringLiteral("保留当前工作")},
+                                          this);
     box->setProperty("handoff", true);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    auto* keep = box->addButton(QStringLiteral("保留当前工作"), QMessageBox::RejectRole);
-    auto* load = box->addButton(QStringLiteral("加载新集合（%1 张）").arg(token->inputCount), QMessageBox::AcceptRole);
-    box->setDefaultButton(keep);
-    connect(box, &QMessageBox::finished, this, [this, box, keep, load] {
+    QAbstractButton* keep = box->escapeButton();
+    box->setDefaultButton(qobject_cast<QPushButton*>(keep));
+    connect(box, &QMessageBox::finished, this, [this, box, keep] {
       if (box->clickedButton() == keep) {
         answerHandoffPrompt(false);
-      } else if (box->clickedButton() == load) {
+      } else if (DSConfirmBox::confirmed(*box)) {
         answerHandoffPrompt(true);
       } else {
         pendingIncomingHandoff_.reset();

@@ -44,5 +44,9 @@ struct HandoffToken {
   QString label;
   QDateTime createdAt;
 
+  // Where the set came from in the user's words: the sender's label (a card ingest hands on its
+  // files as "储存卡入库连拍", not as a selection in the library), else the source's title.
+  QString originTitle() const { return label.trimmed().isEmpty() ? HandoffSources::title(source) : label; }
+
   bool operator==(const HandoffToken&) const = default;
 };

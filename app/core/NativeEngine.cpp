@@ -416,13 +416,17 @@ void NativeEngine::revealUnreadableFolders() {
   if (options_.reveal) {
     options_.reveal(unreadableFolders_);
   } else {
-    FileManager::reveal(unreadableFolders_);
+    FileManager::reveal(unreadableFolders_, this, [this](const QString& failure) { emit revealFailed(failure); });
   }
 }
 
-void NativeEngine::openDataFolder() { FileManager::openFolder(Paths::dataDir()); }
+void NativeEngine::openDataFolder() {
+  FileManager::openFolder(Paths::dataDir(), this, [this](const QString& failure) { emit revealFailed(failure); });
+}
 
-void NativeEngine::revealServerLog() { FileManager::reveal({options_.logFile}); }
+void NativeEngine::revealServerLog() {
+  FileManager::reveal({options_.logFile}, this, [this](const QString& failure) { emit revealFailed(failure); });
+}
 
 void NativeEngine::exportStartupDiagnostics() {
   QString phaseText;

@@ -116,6 +116,8 @@ class NativeEngine : public QObject {
   void scanStarted(const QString& mode, const QString& folderPath);
   // The user asked for the startup diagnostics; phase is "starting", "ready" or the failure.
   void startupDiagnosticsRequested(const QString& phase, bool serverReady, std::optional<int> exitCode);
+  // A folder or file the user asked to see could not be shown; the sentence says why.
+  void revealFailed(const QString& failure);
 
  private:
   QCoro::Task<> boot(quint64 generation);

@@ -7,7 +7,6 @@
 #include "design/DS.h"
 #include "design/DSPillButton.h"
 #include "design/SymbolRegistry.h"
-#include "platform/FileManager.h"
 #include "thumbnails/ThumbnailLoader.h"
 
 #include <QAbstractScrollArea>
@@ -378,7 +377,7 @@ void CullGridView::showContextMenu(int index, const QPoint& globalPos) {
   if (const CullPhoto* best = group.bestPhoto()) {
     const QString path = best->path;
     menu->addAction(SymbolRegistry::pixmap(QStringLiteral("folder"), 14, DS::System::label.current()),
-                    QStringLiteral("在文件管理器中显示"), this, [path] { FileManager::reveal({path}); });
+                    QStringLiteral("在文件管理器中显示"), this, [this, path] { store_.revealFiles({path}); });
   }
   menu->addSeparator();
   QPointer<NativeCullStore> store(&store_);

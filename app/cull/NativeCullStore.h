@@ -196,6 +196,8 @@ class NativeCullStore : public QObject {
   void revealCurrentPhoto();
   // Shows one photo's file selected in the file manager.
   void reveal(const CullPhoto& photo);
+  // Shows files in the file manager; a toast says so when none could be shown.
+  void revealFiles(const QStringList& paths);
   void openSessionFolder();
   void openManifest();
   void openSessionFolder(const CullApp& app);

@@ -137,17 +137,23 @@ QCoro::Task<> NativeCullStore::resetSession() {
 }
 
 void NativeCullStore::revealCurrentPhoto() {
-  if (const CullPhoto* photo = currentPhoto()) FileManager::reveal({photo->path});
+  if (const CullPhoto* photo = currentPhoto()) revealFiles({photo->path});
 }
 
-void NativeCullStore::reveal(const CullPhoto& photo) { FileManager::reveal({photo.path}); }
+void NativeCullStore::reveal(const CullPhoto& photo) { revealFiles({photo.path}); }
+
+void NativeCullStore::revealFiles(const QStringList& paths) {
+  FileManager::reveal(paths, this, [this](const QString& failure) { showFeedback(CullFeedback::Kind::error, failure); });
+}
 
 void NativeCullStore::openSessionFolder() {
-  if (current_) FileManager::openFolder(current_->folderPath);
+  if (!current_) return;
+  FileManager::openFolder(current_->folderPath, this,
+                          [this](const QString& failure) { showFeedback(CullFeedback::Kind::error, failure); });
 }
 
 void NativeCullStore::openManifest() {
-  if (handoffReport_) FileManager::reveal({handoffReport_->manifestPath});
+  if (handoffReport_) revealFiles({handoffReport_->manifestPath});
 }
 
 void NativeCullStore::openSessionFolder(const CullApp& app) {

@@ -11,6 +11,7 @@
 #include "core/NotificationHub.h"
 #include "core/WorkspaceRegistry.h"
 #include "design/DS.h"
+#include "design/DSConfirmBox.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -166,16 +167,15 @@ void NativeCullView::requestConfirm(CullConfirmAction action) {
   confirmAction_ = action;
   if (!showsDialogs_) return;
   if (confirmBox_) confirmBox_->deleteLater();
-  auto* box = new QMessageBox(QMessageBox::Warning, cullconfirm::title(action), cullconfirm::title(action),
-                              QMessageBox::NoButton, this);
-  box->setInformativeText(cullconfirm::message(action));
-  QPushButton* destroy = box->addButton(cullconfirm::buttonTitle(action), QMessageBox::DestructiveRole);
-  box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-  box->setWindowModality(Qt::WindowModal);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  connect(box, &QMessageBox::finished, this, [this, box, destroy] {
+  QMessageBox* box = DSConfirmBox::make({.title = cullconfirm::title(action),
+                                         .detail = cullconfirm::message(action),
+                                         .action = cullconfirm::buttonTitle(action),
+                                         .actionRole = QMessageBox::DestructiveRole,
+                                         .icon = QMessageBox::Warning},
+                                        this);
+  connect(box, &QMessageBox::finished, this, [this, box] {
     reclaimKeys();
-    answerConfirm(box->clickedButton() == destroy);
+    answerConfirm(DSConfirmBox::confirmed(*box));
   });
   confirmBox_ = box;
   box->open();
@@ -199,15 +199,15 @@ void NativeCullView::syncTrashDialog() {
     return;
   }
   if (!showsDialogs_ || trashBox_) return;
-  auto* box = new QMessageBox(QMessageBox::Warning, intent->title, intent->title, QMessageBox::NoButton, this);
-  box->setInformativeText(intent->message);
-  QPushButton* move = box->addButton(QStringLiteral("移到回收站"), QMessageBox::DestructiveRole);
-  box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-  box->setWindowModality(Qt::WindowModal);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  connect(box, &QMessageBox::finished, this, [this, box, move] {
+  QMessageBox* box = DSConfirmBox::make({.title = intent->title,
+                                         .detail = intent->message,
+                                         .action = QStringLiteral("移到回收站"),
+                                         .actionRole = QMessageBox::DestructiveRole,
+                                         .icon = QMessageBox::Warning},
+                                        this);
+  connect(box, &QMessageBox::finished, this, [this, box] {
     reclaimKeys();
-    answerTrash(box->clickedButton() == move);
+    answerTrash(DSConfirmBox::confirmed(*box));
   });
   trashBox_ = box;
   box->open();

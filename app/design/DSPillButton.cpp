@@ -120,6 +120,30 @@ void DSPillButton::paintEvent(QPaintEvent*) {
     p.translate(-pill.center());
   }
 
+  const QColor labelColor = paintFill(p, pill, radius, t);
+
+  const QFont font = labelFont();
+  const QFontMetricsF fm(font);
+  qreal x = pill.center().x() - labelWidth() / 2;
+  if (!symbol_.isEmpty()) {
+    SymbolRegistry::paint(p, QRectF(x, pill.center().y() - 11.5 / 2, 11.5, 11.5), symbol_, labelColor);
+    x += 11.5 + kSymbolGap;
+  }
+  p.setFont(font);
+  p.setPen(labelColor);
+  const qreal baseline = pill.center().y() + (fm.ascent() - fm.descent()) / 2;
+  p.drawText(QPointF(x, baseline), text());
+}
+
+QColor DSPillButton::paintFill(QPainter& p, const QRectF& pill, qreal radius, qreal t) const {
+  if (!isEnabled()) {
+    // Muted whatever the kind: no accent and no shadow, so it never reads as a button that acts.
+    p.setPen(Qt::NoPen);
+    p.setBrush(DS::Color::subtleFill.current());
+    p.drawRoundedRect(pill, radius, radius);
+    DSSurface::strokeInside(p, pill, radius, DS::Color::hairline.current(), 0.75);
+    return ColorMix::faded(DS::System::secondaryLabel.current(), 0.75);
+  }
   QColor labelColor;
   switch (kind_) {
     case Kind::Primary: {
@@ -152,16 +176,5 @@ void DSPillButton::paintEvent(QPaintEvent*) {
       break;
     }
   }
-
-  const QFont font = labelFont();
-  const QFontMetricsF fm(font);
-  qreal x = pill.center().x() - labelWidth() / 2;
-  if (!symbol_.isEmpty()) {
-    SymbolRegistry::paint(p, QRectF(x, pill.center().y() - 11.5 / 2, 11.5, 11.5), symbol_, labelColor);
-    x += 11.5 + kSymbolGap;
-  }
-  p.setFont(font);
-  p.setPen(labelColor);
-  const qreal baseline = pill.center().y() + (fm.ascent() - fm.descent()) / 2;
-  p.drawText(QPointF(x, baseline), text());
+  return labelColor;
 }

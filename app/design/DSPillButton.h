@@ -3,12 +3,14 @@
 #include <QPushButton>
 
 class DSSpringValue;
+class QPainter;
 
 // Capsule buttons. Primary: the one main action of a page or sheet (accent gradient, white
 // label). Secondary: ordinary and toggle-like actions, accent-tinted while active. Scroll:
 // a lighter secondary pill for rows of buttons inside scroll views.
 // The pill is exactly `pillHeight` high for layouts; its shadow reaches beyond that.
-// Buttons take no keyboard focus: the pages that hold them are keyboard-driven.
+// Buttons take no keyboard focus: the pages that hold them are keyboard-driven. A disabled
+// pill of any kind is drawn muted (DSDisabledReason gives it its reason).
 class DSPillButton : public QPushButton {
   Q_OBJECT
  public:
@@ -40,6 +42,8 @@ class DSPillButton : public QPushButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The capsule's fill for the kind and state; returns the colour of the label over it.
+  QColor paintFill(QPainter& p, const QRectF& pill, qreal radius, qreal pressed) const;
   void updateRoom();
   void animatePress(bool down);
   qreal labelWidth() const;

@@ -1,10 +1,40 @@
 #include "LocalizedFileDialogModel.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLocale>
 
+#include <utility>
+
+namespace {
+
+// Watches the program's events for a file dialog about to show.
+class FileDialogWatcher : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      if (auto* dialog = qobject_cast<QFileDialog*>(watched); dialog && !dialog->proxyModel()) {
+        LocalizedFileDialogModel::install(*dialog);
+      }
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
 void LocalizedFileDialogModel::install(QFileDialog& dialog) { dialog.setProxyModel(new LocalizedFileDialogModel(&dialog)); }
+
+void LocalizedFileDialogModel::installEverywhere(QCoreApplication& app) {
+  static bool installed = false;
+  if (std::exchange(installed, true)) return;
+  app.installEventFilter(new FileDialogWatcher(&app));
+}
 
 QVariant LocalizedFileDialogModel::data(const QModelIndex& index, int role) const {
   const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());

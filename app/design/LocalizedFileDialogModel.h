@@ -2,6 +2,7 @@
 
 #include <QIdentityProxyModel>
 
+class QCoreApplication;
 class QFileDialog;
 
 // Qt's own file dialog takes its kinds ("Folder", "jpg File") and dates from the system
@@ -14,6 +15,9 @@ class LocalizedFileDialogModel : public QIdentityProxyModel {
 
   // Gives a dialog one of these; dialogs drawn by the desktop are left as they are.
   static void install(QFileDialog& dialog);
+  // Gives every Qt file dialog of the program one as it is shown (the static getters' too),
+  // unless it has a model of its own.
+  static void installEverywhere(QCoreApplication& app);
 
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 

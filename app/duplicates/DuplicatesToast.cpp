@@ -2,6 +2,7 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSDisabledReason.h"
 #include "design/DSPillButton.h"
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
@@ -24,8 +25,10 @@ DuplicatesToast::DuplicatesToast(QWidget* parent) : QWidget(parent) {
   connect(undo_, &QPushButton::clicked, this, &DuplicatesToast::undoRequested);
 }
 
-void DuplicatesToast::setMessage(const QString& message) {
+void DuplicatesToast::setMessage(const QString& message, NativeDuplicatesStore::ToastTone tone) {
   text_->setText(message);
+  tone_ = tone;
+  update();
   QPalette palette = text_->palette();
   palette.setColor(QPalette::WindowText, DS::System::label.current());
   text_->setPalette(palette);
@@ -37,7 +40,7 @@ QString DuplicatesToast::message() const { return text_->text(); }
 
 void DuplicatesToast::setUndo(bool available, bool enabled) {
   undo_->setVisible(available);
-  undo_->setEnabled(enabled);
+  DSDisabledReason::apply(*undo_, enabled ? QString() : QStringLiteral("正在清理，完成后才能撤销"));
   adjustSize();
 }
 
@@ -46,6 +49,18 @@ void DuplicatesToast::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF capsule = QRectF(rect()).adjusted(1, 1, -1, -1);
   DSSurface::glassCapsule(std::nullopt, false).paint(p, capsule);
-  SymbolRegistry::paint(p, QRectF(16, (height() - 16) / 2.0, 16, 16), QStringLiteral("checkmark.circle.fill"),
-                        DS::Color::success.resolve(Appearance::shared().isDark()));
+  using Tone = NativeDuplicatesStore::ToastTone;
+  const bool dark = Appearance::shared().isDark();
+  const QRectF symbol(16, (height() - 16) / 2.0, 16, 16);
+  switch (tone_) {
+    case Tone::done:
+      SymbolRegistry::paint(p, symbol, QStringLiteral("checkmark.circle.fill"), DS::Color::success.resolve(dark));
+      break;
+    case Tone::failed:
+      SymbolRegistry::paint(p, symbol, QStringLiteral("exclamationmark.triangle.fill"), DS::Color::danger.resolve(dark));
+      break;
+    case Tone::notice:
+      SymbolRegistry::paint(p, symbol, QStringLiteral("info.circle.fill"), DS::System::secondaryLabel.resolve(dark));
+      break;
+  }
 }

@@ -41,6 +41,8 @@ class NativeDuplicatesStore : public QObject {
   Q_PROPERTY(bool photographyOnly READ photographyOnly NOTIFY photographyOnlyChanged)
   Q_PROPERTY(DuplicateStoragePolicy storagePolicy READ storagePolicy NOTIFY storagePolicyChanged)
   Q_PROPERTY(std::optional<QString> toastMessage READ toastMessage NOTIFY toastMessageChanged)
+  Q_PROPERTY(ToastTone toastTone READ toastTone NOTIFY toastMessageChanged)
+  Q_PROPERTY(bool toastOffersUndo READ toastOffersUndo NOTIFY toastMessageChanged)
   Q_PROPERTY(std::optional<QString> lastTrashBatchID READ lastTrashBatchID NOTIFY lastTrashBatchIDChanged)
   Q_PROPERTY(std::optional<qint64> cachedRevision READ cachedRevision NOTIFY cachedRevisionChanged)
   Q_PROPERTY(qint64 liveDBRevision READ liveDBRevision NOTIFY liveDBRevisionChanged)
@@ -51,6 +53,11 @@ class NativeDuplicatesStore : public QObject {
   Q_PROPERTY(bool isResolvingHandoff READ isResolvingHandoff NOTIFY isResolvingHandoffChanged)
 
  public:
+  // What a toast reports: a step that was done, one that failed, or a notice (a refusal, or
+  // nothing to do). The toast's symbol says which.
+  enum class ToastTone { done, failed, notice };
+  Q_ENUM(ToastTone)
+
   static inline const QString kCacheModule = QStringLiteral("duplicates");
   static constexpr qint64 kPageLimit = 60;
   static constexpr int kThumbnailSize = 420;
@@ -75,6 +82,10 @@ class NativeDuplicatesStore : public QObject {
   bool photographyOnly() const { return photographyOnly_; }
   const DuplicateStoragePolicy& storagePolicy() const { return storagePolicy_; }
   const std::optional<QString>& toastMessage() const { return toastMessage_; }
+  ToastTone toastTone() const { return toastTone_; }
+  // Whether the toast reports the last Trash move (or a failed undo of it), whose undo it then
+  // offers; a toast about anything else never does.
+  bool toastOffersUndo() const { return toastOffersUndo_; }
   const std::optional<QString>& lastTrashBatchID() const { return lastTrashBatchID_; }
   const std::optional<qint64>& cachedRevision() const { return cachedRevision_; }
   qint64 liveDBRevision() const { return liveDBRevision_; }
@@ -131,7 +142,8 @@ class NativeDuplicatesStore : public QObject {
   QCoro::Task<> trashPaths(QStringList paths, qint64 revision, std::function<void()> onSuccess = {});
   QCoro::Task<> undoLastTrash(std::function<void()> onSuccess = {});
   void revealInFileManager(const QString& path);
-  void showToast(const QString& text);
+  void showToast(const QString& text, ToastTone tone = ToastTone::failed, bool offersUndo = false);
+  void showNotice(const QString& text) { showToast(text, ToastTone::notice); }
 
  signals:
   void groupsChanged();
@@ -196,6 +208,8 @@ class NativeDuplicatesStore : public QObject {
   bool photographyOnly_ = false;
   DuplicateStoragePolicy storagePolicy_;
   std::optional<QString> toastMessage_;
+  ToastTone toastTone_ = ToastTone::done;
+  bool toastOffersUndo_ = false;
   std::optional<QString> lastTrashBatchID_;
   std::optional<qint64> cachedRevision_;
   qint64 liveDBRevision_ = 0;

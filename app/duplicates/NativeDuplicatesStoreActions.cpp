@@ -52,7 +52,9 @@ QStringList distinctNonEmpty(const QStringList& paths) {
 
 }  // namespace
 
-void NativeDuplicatesStore::showToast(const QString& text) {
+void NativeDuplicatesStore::showToast(const QString& text, ToastTone tone, bool offersUndo) {
+  toastTone_ = tone;
+  toastOffersUndo_ = offersUndo;
   publish(toastMessage_, std::optional<QString>(text), &NativeDuplicatesStore::toastMessageChanged);
   // An older toast's timer finds another id and leaves this one its full time.
   hideToastLater(++toastId_);
@@ -67,7 +69,7 @@ QCoro::Task<> NativeDuplicatesStore::hideToastLater(quint64 toastId) {
 
 QCoro::Task<bool> NativeDuplicatesStore::passesRevisionGuard(QString refusal) {
   if (isShowingStaleCache() || isValidatingCache_) {
-    showToast(kStaleCacheRefusal);
+    showNotice(kStaleCacheRefusal);
     co_return false;
   }
   if (!cachedRevision_ || *cachedRevision_ < 1) co_return true;
@@ -76,7 +78,7 @@ QCoro::Task<bool> NativeDuplicatesStore::passesRevisionGuard(QString refusal) {
   if (!self) co_return false;
   if (verdict.ok) co_return true;
   publish(liveDBRevision_, verdict.current, &NativeDuplicatesStore::liveDBRevisionChanged);
-  showToast(refusal);
+  showNotice(refusal);
   co_return false;
 }
 
@@ -211,7 +213,7 @@ QCoro::Task<> NativeDuplicatesStore::trashPaths(QStringList paths, qint64 revisi
   }
   if (!self) co_return;
   if (failures > 0) message += QStringLiteral("，%1 个清理失败").arg(failures);
-  showToast(message);
+  showToast(message, ToastTone::done, lastTrashBatchID_.has_value());
   publish(isCleaning_, false, &NativeDuplicatesStore::isCleaningChanged);
 }
 
@@ -224,7 +226,8 @@ QCoro::Task<> NativeDuplicatesStore::undoLastTrash(std::function<void()> onSucce
                                                          restoreBody(*lastTrashBatchID_), timeout);
   if (!self) co_return;
   if (!duplicates_reply::succeeded(reply)) {
-    showToast(kUndoFailed + (reply.isHttp() ? reply.detail().value_or(duplicates_reply::failureOf(reply)) : reply.errorText));
+    showToast(kUndoFailed + (reply.isHttp() ? reply.detail().value_or(duplicates_reply::failureOf(reply)) : reply.errorText),
+              ToastTone::failed, true);
     publish(isCleaning_, false, &NativeDuplicatesStore::isCleaningChanged);
     co_return;
   }
@@ -237,14 +240,15 @@ QCoro::Task<> NativeDuplicatesStore::undoLastTrash(std::function<void()> onSucce
     QString reason = QStringLiteral("回收站中已没有可恢复的文件");
     if (stuck > 0 && restored->failedFiles->front().error) reason = *restored->failedFiles->front().error;
     if (stuck == 0) publish(lastTrashBatchID_, std::nullopt, &NativeDuplicatesStore::lastTrashBatchIDChanged);
-    showToast(kUndoFailed + reason);
+    showToast(kUndoFailed + reason, ToastTone::failed, lastTrashBatchID_.has_value());
     publish(isCleaning_, false, &NativeDuplicatesStore::isCleaningChanged);
     co_return;
   }
   if (stuck == 0) publish(lastTrashBatchID_, std::nullopt, &NativeDuplicatesStore::lastTrashBatchIDChanged);
   lastLoadedAt_.reset();
   showToast(stuck > 0 ? QStringLiteral("已从回收站恢复 %1 个文件，%2 个未能恢复").arg(back).arg(stuck)
-                      : QStringLiteral("已从回收站恢复刚删除的照片"));
+                      : QStringLiteral("已从回收站恢复刚删除的照片"),
+            ToastTone::done, lastTrashBatchID_.has_value());
   if (onSuccess) onSuccess();
   co_await load(true);
   if (!self) co_return;
@@ -253,7 +257,7 @@ QCoro::Task<> NativeDuplicatesStore::undoLastTrash(std::function<void()> onSucce
 
 void NativeDuplicatesStore::revealInFileManager(const QString& path) {
   if (QFileInfo::exists(path)) {
-    FileManager::reveal({path});
+    FileManager::reveal({path}, this, [this](const QString& failure) { showToast(failure); });
   } else {
     showToast(QStringLiteral("原文件当前离线，无法在文件管理器中定位"));
   }

@@ -20,6 +20,8 @@
 #include "design/Appearance.h"
 #include "design/ColdCacheStatusBanner.h"
 #include "design/DS.h"
+#include "design/DSConfirmBox.h"
+#include "design/DSDisabledReason.h"
 #include "design/DSPillButton.h"
 #include "design/NativePageHeader.h"
 #include "gallery/HandoffScopeBanner.h"
@@ -105,6 +107,8 @@ NativeDuplicatesView::NativeDuplicatesView(NativeDuplicatesStore& store, bool in
   // The folder merge keeps its store for the page's life, made with the duplicates store's
   // address and storage policy of this moment.
   mergeStore_ = new NativeFolderMergeStore(store_.baseURL(), store_.storagePolicy(), Clock::system(), this);
+  connect(mergeStore_, &NativeFolderMergeStore::revealFailed, &store_,
+          [this](const QString& failure) { store_.showToast(failure); });
   QPointer<NativeDuplicatesView> guard(this);
   mergeSection_ = new NativeFolderMergeSectionView(*mergeStore_, store_.baseURL(), [guard] {
     if (!guard) return;
@@ -179,13 +183,20 @@ void NativeDuplicatesView::sync() {
   const qint64 total = s.totalGroups();
   header_->setBadge(total >= 1 ? QStringLiteral("%1 组").arg(total) : QString());
   photographyButton_->setActive(s.photographyOnly());
-  photographyButton_->setEnabled(!s.isCleaning());
+  const QString cleaning = QStringLiteral("正在清理，完成后再操作");
+  DSDisabledReason::apply(*photographyButton_, s.isCleaning() ? cleaning : QString());
   refreshButton_->setText(s.activeHandoffToken() ? kShowAllTitle : kRefreshTitle);
-  refreshButton_->setEnabled(!s.isLoading());
+  DSDisabledReason::apply(*refreshButton_, s.isLoading() ? QStringLiteral("正在读取重复照片") : QString());
   const bool exact = subMode_ == DuplicatesSubModeRow::Mode::exactGroups;
   cleanupButton_->setVisible(total >= 1 && exact && !s.activeHandoffToken());
-  cleanupButton_->setEnabled(!(s.isPreparingPlan() || s.isCleaning() || s.isLoading() || s.isShowingStaleCache() ||
-                               s.isValidatingCache()));
+  DSDisabledReason::apply(*cleanupButton_,
+                          DSDisabledReason::first({
+                              {s.isPreparingPlan(), QStringLiteral("正在生成清理计划")},
+                              {s.isCleaning(), cleaning},
+                              {s.isLoading(), QStringLiteral("正在读取重复照片")},
+                              {s.isShowingStaleCache() || s.isValidatingCache(),
+                               QStringLiteral("正在展示离线缓存，核对完成后才能清理")},
+                          }));
   const bool busy = s.isPreparingPlan() || s.isCleaning();
   cleanupButton_->setText(busy ? QString() : kCleanupTitle);
   cleanupButton_->setSymbol(busy ? QString() : QStringLiteral("sparkles"));
@@ -231,8 +242,8 @@ void NativeDuplicatesView::sync() {
   syncTable();
 
   if (const auto& message = s.toastMessage()) {
-    toast_->setMessage(*message);
-    toast_->setUndo(s.lastTrashBatchID().has_value(), !s.isCleaning());
+    toast_->setMessage(*message, s.toastTone());
+    toast_->setUndo(s.toastOffersUndo() && s.lastTrashBatchID().has_value(), !s.isCleaning());
     toast_->show();
     toast_->raise();
     placeToast();
@@ -353,11 +364,12 @@ QCoro::Task<> NativeDuplicatesView::cleanupAll() {
   const std::optional<CleanupPlanResponse> plan = co_await store_.prepareCleanupPlan(revision);
   if (!self || !plan) co_return;
   if (plan->totalDeleteFiles < 1) {
-    // Every copy left is a backup's: say so, rather than a button that does nothing.
-    if (plan->keptBackupFiles.value_or(0) > 0) {
-      store_.showToast(QStringLiteral("没有可一键清理的重复副本：其余 %1 个副本在备份中，会保留；需要时可在卡片上单独选择。")
-                           .arg(*plan->keptBackupFiles));
-    }
+    // Nothing would move: say so (and why, when every copy left is a backup's), rather than a
+    // button that does nothing.
+    const qint64 inBackups = plan->keptBackupFiles.value_or(0);
+    store_.showNotice(inBackups > 0 ? QStringLiteral("没有可一键清理的重复副本：其余 %1 个副本在备份中，会保留；需要时可在卡片上单独选择。")
+                                          .arg(inBackups)
+                                    : QStringLiteral("没有可一键清理的重复副本。"));
     co_return;
   }
   confirmTrash(plan->allDeletePaths(), cleanupMessage(*plan), revision);
@@ -375,20 +387,19 @@ void NativeDuplicatesView::confirmTrash(const QStringList& paths, const QString&
 }
 
 void NativeDuplicatesView::presentTrashDialog() {
-  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("确认移入回收站？"), QStringLiteral("确认移入回收站？"),
-                              QMessageBox::NoButton, this);
-  box->setInformativeText(pendingTrash_->message);
-  QPushButton* move = box->addButton(QStringLiteral("移入回收站"), QMessageBox::DestructiveRole);
-  box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setWindowModality(Qt::WindowModal);
+  QMessageBox* box = DSConfirmBox::make({.title = QStringLiteral("确认移入回收站？"),
+                                         .detail = pendingTrash_->message,
+                                         .action = QStringLiteral("移入回收站"),
+                                         .actionRole = QMessageBox::DestructiveRole,
+                                         .icon = QMessageBox::Warning},
+                                        this);
   trashDialog_ = box;
-  connect(box, &QMessageBox::finished, this, [this, box, move] {
+  connect(box, &QMessageBox::finished, this, [this, box] {
     if (trashDialog_ != box) return;  // closed by dismissExactSelection
     trashDialog_ = nullptr;
     showsTrashConfirmation_ = false;
     const std::optional<TrashConfirmation> confirmed = std::exchange(pendingTrash_, std::nullopt);
-    if (box->clickedButton() == static_cast<QAbstractButton*>(move) && confirmed) {
+    if (DSConfirmBox::confirmed(*box) && confirmed) {
       store_.trashPaths(confirmed->paths, confirmed->filterRevision, onRefreshGallery_);
     }
   });
@@ -470,20 +481,19 @@ void NativeDuplicatesView::handleIncomingHandoffIfNeeded() {
 void NativeDuplicatesView::presentHandoffDialog() {
   if (handoffDialog_ || !pendingIncomingHandoff_) return;
   const HandoffToken token = *pendingIncomingHandoff_;
-  auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("切换重复检查范围？"), QStringLiteral("切换重复检查范围？"),
-                              QMessageBox::NoButton, this);
-  box->setInformativeText(QStringLiteral("当前正在执行去重清理或文件夹合并准备。确认后将定位来自%1的 %2 项相关重复组。")
-                              .arg(HandoffSources::title(token.source))
-                              .arg(token.inputCount));
-  QPushButton* take = box->addButton(QStringLiteral("查看流转集合（%1 项）").arg(token.inputCount), QMessageBox::AcceptRole);
-  box->addButton(QStringLiteral("继续当前操作"), QMessageBox::RejectRole);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setWindowModality(Qt::WindowModal);
+  QMessageBox* box = DSConfirmBox::make(
+      {.title = QStringLiteral("切换重复检查范围？"),
+       .detail = QStringLiteral("当前正在执行去重清理或文件夹合并准备。确认后将定位来自%1的 %2 项相关重复组。")
+                     .arg(token.originTitle())
+                     .arg(token.inputCount),
+       .action = QStringLiteral("查看流转集合（%1 项）").arg(token.inputCount),
+       .cancel = QStringLiteral("继续当前操作")},
+      this);
   handoffDialog_ = box;
-  connect(box, &QMessageBox::finished, this, [this, box, take, token] {
+  connect(box, &QMessageBox::finished, this, [this, box, token] {
     handoffDialog_ = nullptr;
     pendingIncomingHandoff_.reset();
-    if (box->clickedButton() == static_cast<QAbstractButton*>(take)) {
+    if (DSConfirmBox::confirmed(*box)) {
       setSubMode(DuplicatesSubModeRow::Mode::exactGroups);
       store_.loadHandoffScope(token);
     } else {

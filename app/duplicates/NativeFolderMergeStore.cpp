@@ -261,7 +261,11 @@ void NativeFolderMergeStore::clearActivePlan() {
 }
 
 void NativeFolderMergeStore::revealInFileManager(const QString& path) {
-  if (QFileInfo::exists(path)) FileManager::reveal({path});
+  if (!QFileInfo::exists(path)) {
+    emit revealFailed(QStringLiteral("这个文件夹已不在原处（硬盘可能已拔出），无法显示。"));
+    return;
+  }
+  FileManager::reveal({path}, this, [this](const QString& failure) { emit revealFailed(failure); });
 }
 
 QString NativeFolderMergeStore::completionMessage(const FolderMergeJobStatus& status) {

@@ -88,6 +88,8 @@ class NativeFolderMergeStore : public QObject {
 
  signals:
   void changed();
+  // A folder could not be shown; the sentence says why.
+  void revealFailed(const QString& failure);
 
  private:
   template <class T>

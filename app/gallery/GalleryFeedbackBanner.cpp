@@ -5,6 +5,7 @@
 #include "design/SymbolRegistry.h"
 
 #include <QPainter>
+#include <QPointer>
 
 namespace {
 constexpr qreal kPadH = 16;
@@ -95,4 +96,21 @@ void GalleryFeedbackBanner::paintEvent(QPaintEvent*) {
   p.setFont(textFont());
   p.setPen(DS::System::label.current());
   p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, feedback_.text);
+}
+
+namespace {
+std::vector<QPointer<QWidget>>& clearances() {
+  static std::vector<QPointer<QWidget>> controls;
+  return controls;
+}
+}  // namespace
+
+void GalleryFeedbackBanner::keepClear(QWidget& control) { clearances().emplace_back(&control); }
+
+std::vector<QWidget*> GalleryFeedbackBanner::keptClear() {
+  auto& controls = clearances();
+  std::erase_if(controls, [](const QPointer<QWidget>& c) { return c.isNull(); });
+  std::vector<QWidget*> live;
+  for (const auto& c : controls) live.push_back(c.data());
+  return live;
 }

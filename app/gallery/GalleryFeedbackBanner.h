@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <vector>
+
 // The floating capsule that reports the outcome of a library action.
 class GalleryFeedbackBanner : public QWidget {
   Q_OBJECT
@@ -23,6 +25,11 @@ class GalleryFeedbackBanner : public QWidget {
   static QMargins shadowMargins();
   // For fading in and out as a whole.
   void setOpacity(qreal opacity);
+
+  // Controls the banner, floating over a page, must never cover (the review deck's date and
+  // actions at the bottom): it rests above those that are shown beneath it.
+  static void keepClear(QWidget& control);
+  static std::vector<QWidget*> keptClear();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 QString HandoffScopeBanner::headline(const HandoffToken& token) {
-  return QStringLiteral("来自") + HandoffSources::title(token.source) + QStringLiteral(" · ") +
+  return QStringLiteral("来自") + token.originTitle() + QStringLiteral(" · ") +
          QString::number(token.inputCount) + QStringLiteral("张");
 }
 

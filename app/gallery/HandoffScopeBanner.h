@@ -24,7 +24,7 @@ class HandoffScopeBanner : public QWidget {
   QString summaryText() const;
   bool isSummaryShown() const;
 
-  // "来自照片库选中 · 12张": the source's title and the number of files handed over.
+  // "来自照片库选中 · 12张": where the set came from and the number of files handed over.
   static QString headline(const HandoffToken& token);
   static QString acceptedText(qint64 acceptedCount);
 

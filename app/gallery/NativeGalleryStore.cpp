@@ -28,7 +28,6 @@ constexpr Clock::Duration kAISceneAutoStartDelay = 1200ms;
 const QString kSnapshotKeptNotice = QStringLiteral("图库仍在准备，已保留上次快照。");
 const QString kScreenshotsCategory = QStringLiteral("文档与截屏");
 const QString kScreenshotsSource = QStringLiteral("截图");
-const QString kNoFileManager = QStringLiteral("没有可用的文件管理器，无法显示文件。");
 const QString kTrashBehindSnapshot = QStringLiteral("等待照片引擎连接后再移到回收站。");
 
 }  // namespace
@@ -511,10 +510,7 @@ QStringList NativeGalleryStore::revealPaths(const std::vector<GalleryStack>& sta
 void NativeGalleryStore::reveal(const std::vector<GalleryStack>& stacks) { revealFiles(revealPaths(stacks)); }
 
 void NativeGalleryStore::revealFiles(const QStringList& paths) {
-  QPointer<NativeGalleryStore> self(this);
-  FileManager::reveal(paths, [self](bool shown) {
-    if (self && !shown) self->showFeedback(GalleryFeedback::Kind::error, kNoFileManager);
-  });
+  FileManager::reveal(paths, this, [this](const QString& failure) { showFeedback(GalleryFeedback::Kind::error, failure); });
 }
 
 void NativeGalleryStore::notify(GalleryFeedback::Kind kind, const QString& text) { showFeedback(kind, text); }

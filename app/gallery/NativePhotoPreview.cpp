@@ -609,6 +609,8 @@ void NativePhotoPreview::sync() {
   inspector_->setContent(currentStack_, showingRaw_, comparing_, exif_, activeFilePath());
   inspector_->setHistogram(histogram_);
   syncHeader();
+  // The window that holds the preview is named after the photo in it, whichever that is now.
+  if (const QString name = currentStack_.fileName(); !name.isEmpty()) setWindowTitle(name);
 }
 
 void NativePhotoPreview::syncHeader() {

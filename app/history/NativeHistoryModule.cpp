@@ -11,14 +11,12 @@
 #include "core/NativeEngine.h"
 #include "core/WorkspacePresenter.h"
 #include "core/WorkspaceRegistry.h"
-#include "platform/FileManager.h"
 
 void NativeHistoryModule::registerModule(WorkspaceRegistry& registry) {
   registry.registerSheet(Sheets::operationHistory,
                          {.title = QStringLiteral("操作记录"),
                           .build = [](WorkspaceContext& c, const QVariantMap&, std::function<void()> close) -> QWidget* {
-                            return new NativeOperationHistorySheet(c.engine.baseURL(), std::move(close),
-                                                                   [](const QString& path) { FileManager::reveal({path}); });
+                            return new NativeOperationHistorySheet(c.engine.baseURL(), std::move(close));
                           }});
   registry.registerSheet(Sheets::timeEdit,
                          {.title = QStringLiteral("批量修改拍摄时间"),

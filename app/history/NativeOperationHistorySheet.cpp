@@ -11,8 +11,10 @@
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
+#include "design/DSConfirmBox.h"
 #include "design/DSHairline.h"
 #include "design/DSPillButton.h"
+#include "platform/FileManager.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -112,8 +114,12 @@ NativeOperationHistorySheet::NativeOperationHistorySheet(const QUrl& baseUrl, st
   split->addWidget(leftPane);
   detail_ = new OperationDetailPane(
       *store_, [this](const OperationHistorySummary& op) { askUndo(op); },
-      [reveal = std::move(reveal)](const QString& path) {
-        if (reveal) reveal(path);
+      [this, reveal = std::move(reveal)](const QString& path) {
+        if (reveal) {
+          reveal(path);
+        } else {
+          FileManager::reveal({path}, this, [this](const QString& failure) { store_->showError(failure); });
+        }
       });
   split->addWidget(detail_);
   // Wide enough for the whole row of chips where the pane's range allows it.
@@ -148,16 +154,16 @@ void NativeOperationHistorySheet::askUndo(const OperationHistorySummary& op) {
   if (store_->undoingOpID()) return;
   confirmUndoOp_ = op;
   if (confirmation_) confirmation_->deleteLater();
-  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("确认安全撤销？"), QStringLiteral("确认安全撤销？"),
-                              QMessageBox::NoButton, this);
-  box->setInformativeText(OperationHistoryLook::confirmMessage(op.kind));
-  QPushButton* run = box->addButton(QStringLiteral("执行撤销"), QMessageBox::DestructiveRole);
-  box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-  box->setAttribute(Qt::WA_DeleteOnClose);
+  QMessageBox* box = DSConfirmBox::make({.title = QStringLiteral("确认安全撤销？"),
+                                         .detail = OperationHistoryLook::confirmMessage(op.kind),
+                                         .action = QStringLiteral("执行撤销"),
+                                         .actionRole = QMessageBox::DestructiveRole,
+                                         .icon = QMessageBox::Warning},
+                                        this);
   confirmation_ = box;
-  connect(box, &QMessageBox::finished, this, [this, box, run] {
+  connect(box, &QMessageBox::finished, this, [this, box] {
     const std::optional<OperationHistorySummary> pending = std::exchange(confirmUndoOp_, std::nullopt);
-    if (box->clickedButton() == run && pending) store_->undo(*pending);
+    if (DSConfirmBox::confirmed(*box) && pending) store_->undo(*pending);
   });
   box->open();
 }

@@ -28,7 +28,8 @@ class NativeOperationHistorySheet : public QWidget {
   static constexpr QSize kSize{900, 610};
   static constexpr qreal kRowHeight = 78;
 
-  // `dismiss` closes the sheet ("完成"); `reveal` shows a file in the file manager.
+  // `dismiss` closes the sheet ("完成"); `reveal` shows a file, in the file manager unless a
+  // test sets it.
   NativeOperationHistorySheet(const QUrl& baseUrl, std::function<void()> dismiss,
                               std::function<void(const QString&)> reveal = {}, QWidget* parent = nullptr);
 

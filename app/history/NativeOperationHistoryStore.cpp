@@ -47,6 +47,11 @@ void NativeOperationHistoryStore::clearErrorMessage() {
   emit changed();
 }
 
+void NativeOperationHistoryStore::showError(const QString& message) {
+  errorMessage_ = message;
+  emit changed();
+}
+
 void NativeOperationHistoryStore::dismissUndoNotice() {
   undoNotice_.reset();
   lastConflicts_.clear();

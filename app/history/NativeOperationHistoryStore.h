@@ -40,6 +40,8 @@ class NativeOperationHistoryStore : public QObject {
   const OperationHistorySummary* selectedOperation() const;
 
   void clearErrorMessage();
+  // A failure of the sheet's own, such as a file manager that could not be opened.
+  void showError(const QString& message);
   // Dismissing the notice drops its conflict and failure items too.
   void dismissUndoNotice();
 

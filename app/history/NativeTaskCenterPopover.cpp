@@ -96,6 +96,7 @@ DynamicColor NativeTaskCenterPopover::statusColor(const QString& status) {
   if (status == QLatin1String("running")) return DS::Color::accent;
   if (status == QLatin1String("failed")) return DS::Color::danger;
   if (status == QLatin1String("cancelled")) return DS::System::orange;
+  if (status == QLatin1String("undone")) return DS::System::secondaryLabel;
   return DS::Color::success;
 }
 

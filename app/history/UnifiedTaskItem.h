@@ -11,7 +11,7 @@ struct UnifiedTaskItem {
   QString id;
   BackgroundTaskKind kind = BackgroundTaskKind::scan;
   QString title;
-  QString status;  // "running", "failed", "cancelled"; any other word is finished
+  QString status;  // "running", "failed", "cancelled", "undone"; any other word is finished
   QString detail;
   qint64 progress = 0;
   qint64 total = 0;
@@ -25,6 +25,6 @@ struct UnifiedTaskItem {
   bool isRunning() const { return status == QLatin1String("running"); }
   bool operator==(const UnifiedTaskItem&) const = default;
 
-  // The status pill's text: "运行中" (or "progress/total" with a count), "失败", "已停止", "已完成".
+  // The status pill's text: "运行中" (or "progress/total" with a count), "失败", "已停止", "已撤销", "已完成".
   QString pillText() const;
 };

@@ -2,6 +2,7 @@
 
 #include "MapGPSAssistStore.h"
 #include "core/CrossModuleHandoffCoordinator.h"
+#include "design/DSConfirmBox.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,15 +25,14 @@ void MapGPSHandoffReceiver::handleIncomingIfNeeded() {
   }
   pending_ = token;
   if (!promptParent_) return;
-  auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("补全 GPS 定位"),
-                              store_.isWriting() ? QStringLiteral("正在写入位置。写入结束后加载新的照片集合吗？")
-                                                 : QStringLiteral("当前选定的位置还没有写入。要放下它，加载新的照片集合吗？"),
-                              QMessageBox::NoButton, promptParent_);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  QPushButton* loadButton =
-      box->addButton(QStringLiteral("加载新集合（%1 张）").arg(token->inputCount), QMessageBox::AcceptRole);
-  box->addButton(QStringLiteral("继续当前"), QMessageBox::RejectRole);
-  connect(box, &QMessageBox::finished, this, [this, box, loadButton] { answer(box->clickedButton() == loadButton); });
+  QMessageBox* box = DSConfirmBox::make(
+      {.title = QStringLiteral("补全 GPS 定位"),
+       .detail = store_.isWriting() ? QStringLiteral("正在写入位置。写入结束后加载新的照片集合吗？")
+                                    : QStringLiteral("当前选定的位置还没有写入。要放下它，加载新的照片集合吗？"),
+       .action = QStringLiteral("加载新集合（%1 张）").arg(token->inputCount),
+       .cancel = QStringLiteral("继续当前")},
+      promptParent_);
+  connect(box, &QMessageBox::finished, this, [this, box] { answer(DSConfirmBox::confirmed(*box)); });
   box->open();
 }
 

@@ -79,7 +79,7 @@ MapPhotoPreviewSheet::MapPhotoPreviewSheet(const MapPhotoPoint& photo, QWidget* 
   notice_->hide();
   footer->addWidget(notice_);
   if (ApplePhotosMapBridge::isCloudAsset(photo.filePath)) {
-    openFolder_ = &FileManager::openFolder;
+    openFolder_ = [](const QString& folder, FileManager::Done done) { FileManager::openFolder(folder, std::move(done)); };
     auto* library = DSPillButton::secondary(QStringLiteral("在系统相册打开"), nullptr, 28);
     library->setToolTip(QStringLiteral("在文件管理器中打开系统相册的文件夹"));
     connect(library, &QPushButton::clicked, this, &MapPhotoPreviewSheet::openLibrary);
@@ -88,10 +88,15 @@ MapPhotoPreviewSheet::MapPhotoPreviewSheet(const MapPhotoPoint& photo, QWidget* 
     auto* open = DSPillButton::primary(QStringLiteral("打开原图"), nullptr, 28);
     auto* reveal = DSPillButton::secondary(QStringLiteral("在文件管理器显示"), nullptr, 28);
     const QString path = photo.filePath;
-    connect(open, &QPushButton::clicked, this, [path] {
-      if (canOpen(path)) QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).canonicalFilePath()));
+    connect(open, &QPushButton::clicked, this, [this, path] {
+      const bool opened =
+          canOpen(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).canonicalFilePath()));
+      showNotice(opened ? QString() : QStringLiteral("无法打开这张照片"));
     });
-    connect(reveal, &QPushButton::clicked, this, [path] { FileManager::reveal({path}); });
+    connect(reveal, &QPushButton::clicked, this, [this, path] {
+      showNotice(QString());
+      FileManager::reveal({path}, this, [this](const QString& failure) { showNotice(failure); });
+    });
     footer->addWidget(open);
     footer->addWidget(reveal);
   }
@@ -112,9 +117,20 @@ QString MapPhotoPreviewSheet::notice() const { return notice_->isHidden() ? QStr
 void MapPhotoPreviewSheet::openLibrary() {
   // The library keeps its pictures in a folder of its own; that folder is what there is to open.
   const QString folder = photolib::LibraryLocation::libraryPath();
-  const bool opened = QFileInfo(folder).isDir() && openFolder_ && openFolder_(folder);
-  notice_->setText(opened ? QString() : QStringLiteral("无法打开系统相册的文件夹"));
-  notice_->setVisible(!opened);
+  const QString failure = QStringLiteral("无法打开系统相册的文件夹");
+  if (!QFileInfo(folder).isDir() || !openFolder_) {
+    showNotice(failure);
+    return;
+  }
+  showNotice(QString());
+  openFolder_(folder, [self = QPointer<MapPhotoPreviewSheet>(this), failure](bool opened) {
+    if (self && !opened) self->showNotice(failure);
+  });
+}
+
+void MapPhotoPreviewSheet::showNotice(const QString& text) {
+  notice_->setText(text);
+  notice_->setVisible(!text.isEmpty());
 }
 
 bool MapPhotoPreviewSheet::canOpen(const QString& path) {

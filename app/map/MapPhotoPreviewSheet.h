@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MapPhotoPoint.h"
+#include "platform/FileManager.h"
 
 #include <QDialog>
 #include <QImage>
@@ -31,8 +32,8 @@ class MapPhotoPreviewSheet : public QDialog {
   QList<DSPillButton*> actions() const;
   // Opens only an existing regular file whose content is a picture or a video.
   static bool canOpen(const QString& path);
-  // Opens a folder in the file manager, false when nothing could; tests record it instead.
-  void setFolderOpener(std::function<bool(const QString&)> opener) { openFolder_ = std::move(opener); }
+  // Opens a folder in the file manager and hears whether it opened; tests record it instead.
+  void setFolderOpener(FileManager::FolderOpener opener) { openFolder_ = std::move(opener); }
   // What the footer says when an action could not be carried out; empty otherwise.
   QString notice() const;
 
@@ -40,6 +41,7 @@ class MapPhotoPreviewSheet : public QDialog {
   QCoro::Task<> load();
   void showState();
   void openLibrary();
+  void showNotice(const QString& text);
 
   MapPhotoPoint photo_;
   ThumbnailLoader* loader_;
@@ -48,5 +50,5 @@ class MapPhotoPreviewSheet : public QDialog {
   QLabel* stage_;
   QLabel* notice_;
   DSActivitySpinner* spinner_;
-  std::function<bool(const QString&)> openFolder_;
+  FileManager::FolderOpener openFolder_;
 };

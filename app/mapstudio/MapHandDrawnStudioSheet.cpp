@@ -6,6 +6,7 @@
 #include "vision/MapRegionStyleResolver.h"
 #include "vision/OnlineLandmarkSources.h"
 #include "StudioPosterExport.h"
+#include "platform/FileManager.h"
 #include "StudioWalkerController.h"
 
 #include "core/Settings.h"
@@ -100,7 +101,14 @@ MapHandDrawnStudioSheet::MapHandDrawnStudioSheet(std::vector<MapDay> days, std::
       dayPlaceNames_(std::move(dayPlaceNames)),
       services_(std::move(services)),
       walker_(new StudioWalkerController(this)) {
-  revealFile = &StudioPosterExport::reveal;
+  revealFile = [this](const QString& path) {
+    // Saved either way: the banner keeps saying so, and that the file manager did not show it.
+    FileManager::reveal({path}, this, [this](const QString& failure) {
+      state_.statusBanner = QStringLiteral("已导出 2x 高清手绘地图 PNG；") + failure;
+      state_.statusIsFailure = false;
+      stateChanged();
+    });
+  };
   renderPoster = &StudioPosterExport::renderPNG;
   setWindowTitle(QStringLiteral("可走进去的 3D 手绘回忆地图"));
   setFixedSize(1100, 740);

@@ -1,7 +1,6 @@
 #include "StudioPosterExport.h"
 
 #include "core/DurableFile.h"
-#include "platform/FileManager.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -31,7 +30,5 @@ QString proposedFileName(const QString& activePlaceLabel) {
 std::optional<QString> write(const QByteArray& png, const QString& path) {
   return DurableFile::replace(path, png);
 }
-
-void reveal(const QString& path) { FileManager::reveal({path}); }
 
 }  // namespace StudioPosterExport

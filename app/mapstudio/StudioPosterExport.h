@@ -20,6 +20,5 @@ std::optional<QByteArray> renderPNG(const PosterScene& scene);
 QString proposedFileName(const QString& activePlaceLabel);
 // Through a temporary file renamed over the target; the system's error text on failure.
 std::optional<QString> write(const QByteArray& png, const QString& path);
-void reveal(const QString& path);
 
 }  // namespace StudioPosterExport

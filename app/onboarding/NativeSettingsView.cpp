@@ -15,6 +15,7 @@
 #include "cull/CullShortcutSettings.h"
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSConfirmBox.h"
 #include "design/DSHairline.h"
 #include "design/DSSegmentedControl.h"
 #include "design/ToneLabel.h"
@@ -189,12 +190,12 @@ void NativeSettingsView::replayGuide() {
 void NativeSettingsView::followErrorMessage() {
   const std::optional<QString>& message = model_->errorMessage();
   if (!message || errorAlert_) return;
-  auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("无法添加这个应用"), QStringLiteral("无法添加这个应用"),
-                                QMessageBox::NoButton, this);
-  alert->setInformativeText(*message);
-  alert->addButton(QStringLiteral("好"), QMessageBox::AcceptRole);
-  alert->setAttribute(Qt::WA_DeleteOnClose);
-  alert->setWindowModality(Qt::WindowModal);
+  QMessageBox* alert = DSConfirmBox::make({.title = QStringLiteral("无法添加这个应用"),
+                                           .detail = *message,
+                                           .action = QStringLiteral("好"),
+                                           .cancel = QString(),
+                                           .icon = QMessageBox::Warning},
+                                          this);
   // However it closes, the message goes with it.
   connect(alert, &QDialog::finished, this, [this] { model_->setErrorMessage(std::nullopt); });
   errorAlert_ = alert;

@@ -3,6 +3,7 @@
 #include "BundleIntegrity.h"
 
 #include "core/Paths.h"
+#include "design/DSConfirmBox.h"
 #include "design/LocalizedFileDialogModel.h"
 #include "platform/FileManager.h"
 
@@ -112,7 +113,16 @@ void NativeStartupDiagnostics::exportReport(const QString& phase, bool serverRea
         if (revealHook()) {
           revealHook()(path);
         } else {
-          FileManager::reveal({path});
+          // Saved either way; the box says where, since the file manager could not show it.
+          FileManager::reveal({path}, qApp, [path](const QString& failure) {
+            QMessageBox* box = DSConfirmBox::make({.title = QStringLiteral("诊断报告已保存"),
+                                                   .detail = failure + QStringLiteral("\n") + path,
+                                                   .action = QStringLiteral("好"),
+                                                   .cancel = QString(),
+                                                   .icon = QMessageBox::Information},
+                                                  nullptr);
+            box->open();
+          });
         }
         return;
       }

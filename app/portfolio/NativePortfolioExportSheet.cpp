@@ -133,7 +133,7 @@ QWidget* NativePortfolioExportSheet::buildScopeCard() {
   auto* row = new QHBoxLayout;
   row->setSpacing(6);
   const HandoffToken& token = form_->token();
-  sourceLine_ = text(QStringLiteral("来自 %1 · %2 张").arg(HandoffSources::title(token.source)).arg(token.inputCount),
+  sourceLine_ = text(QStringLiteral("来自 %1 · %2 张").arg(token.originTitle()).arg(token.inputCount),
                      12.5, QFont::DemiBold);
   row->addWidget(sourceLine_);
   countLine_ = text(QString(), 11.5, QFont::Normal, DS::System::secondaryLabel);
@@ -273,16 +273,28 @@ QWidget* NativePortfolioExportSheet::buildProgressPanel() {
   donePath_ = text(QString(), 10.5, QFont::Normal, DS::System::secondaryLabel);
   donePath_->setMinimumWidth(1);
   doneText->addWidget(donePath_);
+  doneNote_ = text(QString(), 10.5, QFont::Normal, DS::Color::danger);
+  doneNote_->setWordWrap(true);
+  doneNote_->hide();
+  doneText->addWidget(doneNote_);
   done->addLayout(doneText, 1);
   auto* reveal = pill(DSPillButton::Kind::Secondary, QStringLiteral("打开目录"), 25);
   connect(reveal, &QPushButton::clicked, this, [this] {
-    if (!store_.outputPath().isEmpty()) FileManager::reveal({store_.outputPath()});
+    if (store_.outputPath().isEmpty()) return;
+    doneNote_->hide();
+    FileManager::reveal({store_.outputPath()}, this, [this](const QString& failure) {
+      doneNote_->setText(failure);
+      doneNote_->show();
+    });
   });
   done->addWidget(reveal);
   openPdf_ = pill(DSPillButton::Kind::Primary, QStringLiteral("打开 PDF"), 25);
   connect(openPdf_, &QPushButton::clicked, this, [this] {
     const QString pdf = QDir(store_.outputPath()).filePath(QStringLiteral("book.pdf"));
-    if (QFileInfo(pdf).isFile()) QDesktopServices::openUrl(QUrl::fromLocalFile(pdf));
+    if (QFileInfo(pdf).isFile() && !QDesktopServices::openUrl(QUrl::fromLocalFile(pdf))) {
+      doneNote_->setText(QStringLiteral("没有可以打开 PDF 的应用。"));
+      doneNote_->show();
+    }
   });
   done->addWidget(openPdf_);
   stack->addWidget(donePanel_);

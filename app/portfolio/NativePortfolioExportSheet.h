@@ -71,6 +71,7 @@ class NativePortfolioExportSheet : public QWidget {
   QLabel* statusLabel_ = nullptr;
   QWidget* donePanel_ = nullptr;
   QLabel* donePath_ = nullptr;
+  QLabel* doneNote_ = nullptr;  // what could not be opened
   QPushButton* openPdf_ = nullptr;
   QWidget* failedPanel_ = nullptr;
   QLabel* failedMessage_ = nullptr;

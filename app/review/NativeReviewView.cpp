@@ -12,6 +12,7 @@
 #include "ReviewSummaryView.h"
 
 #include "design/DSActivitySpinner.h"
+#include "design/DSConfirmBox.h"
 #include "design/DSPillButton.h"
 #include "design/DSShutterSparkBurstView.h"
 #include "design/DS.h"
@@ -292,16 +293,16 @@ void NativeReviewView::confirmDeletion() {
   const size_t cut = store_.deck().deleteItems().size();
   if (cut == 0) return;
   const bool library = store_.sourceMode() == ReviewSourceMode::applePhotos;
-  auto* alert = new QMessageBox(QMessageBox::Warning,
-                                library ? QStringLiteral("移到系统相册「最近删除」？") : QStringLiteral("移到回收站？"),
-                                library ? QStringLiteral("%1 张照片将移至系统相册「最近删除」（30 天内可恢复）。").arg(cut)
-                                        : QStringLiteral("%1 张照片将移至回收站，可随时恢复。").arg(cut),
-                                QMessageBox::NoButton, this);
+  QMessageBox* alert = DSConfirmBox::make(
+      {.title = library ? QStringLiteral("移到系统相册「最近删除」？") : QStringLiteral("移到回收站？"),
+       .detail = library ? QStringLiteral("%1 张照片将移至系统相册「最近删除」（30 天内可恢复）。").arg(cut)
+                         : QStringLiteral("%1 张照片将移至回收站，可随时恢复。").arg(cut),
+       .action = QStringLiteral("删除"),
+       .actionRole = QMessageBox::DestructiveRole,
+       .icon = QMessageBox::Warning},
+      this);
   alert->setObjectName(QStringLiteral("review.confirm"));
-  alert->setAttribute(Qt::WA_DeleteOnClose);
-  alert->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-  QPushButton* remove = alert->addButton(QStringLiteral("删除"), QMessageBox::DestructiveRole);
-  connect(remove, &QPushButton::clicked, this, [this] { store_.commitDeletion(); });
+  connect(DSConfirmBox::actionButton(*alert), &QAbstractButton::clicked, this, [this] { store_.commitDeletion(); });
   alert->open();
 }
 

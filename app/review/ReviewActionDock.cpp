@@ -1,5 +1,7 @@
 #include "ReviewActionDock.h"
 
+#include "gallery/GalleryFeedbackBanner.h"
+
 #include "NativeReviewStore.h"
 #include "ReviewDate.h"
 #include "ReviewStackPaths.h"
@@ -36,6 +38,8 @@ ReviewActionDock::ReviewActionDock(NativeReviewStore& store, QWidget* parent) : 
   setMouseTracking(true);
   setFocusPolicy(Qt::NoFocus);
   setFixedHeight(static_cast<int>(kHeight));
+  // The date and the actions stay readable under the library's passing messages.
+  GalleryFeedbackBanner::keepClear(*this);
   const auto refresh = [this] {
     updateGeometry();
     update();

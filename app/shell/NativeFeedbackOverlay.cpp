@@ -11,6 +11,8 @@
 namespace {
 constexpr int kBottomSpace = 72;
 constexpr int kSideSpace = 16;
+// Between the capsule and a control it must not cover.
+constexpr int kControlGap = 12;
 }  // namespace
 
 NativeFeedbackOverlay::NativeFeedbackOverlay(NativeGalleryStore& gallery, QWidget& host)
@@ -54,11 +56,29 @@ void NativeFeedbackOverlay::place() {
   const QSize hint = banner_->sizeHint();
   const int widest = std::max(0, host_.width() - 2 * kSideSpace) + shadow.left() + shadow.right();
   const int width = std::min(hint.width(), widest);
-  const int restingTop = host_.height() - kBottomSpace + shadow.bottom() - hint.height();
+  const int left = (host_.width() - width) / 2;
+  const int restingTop = clearOfControls(
+      QRect(left, host_.height() - kBottomSpace + shadow.bottom() - hint.height(), width, hint.height()), shadow);
   // Out of sight below the bottom edge at 0, resting at 1.
   const int top = restingTop + int(std::lround((1 - presence) * (host_.height() - restingTop)));
-  banner_->setGeometry((host_.width() - width) / 2, top, width, hint.height());
+  banner_->setGeometry(left, top, width, hint.height());
   banner_->setOpacity(std::clamp(presence, 0.0, 1.0));
+}
+
+int NativeFeedbackOverlay::clearOfControls(QRect banner, const QMargins& shadow) const {
+  // Raised above every control it would cover, the highest last, so it covers none of them.
+  for (bool moved = true; moved;) {
+    moved = false;
+    const QRect capsule = banner.marginsRemoved(shadow);
+    for (QWidget* control : GalleryFeedbackBanner::keptClear()) {
+      if (!control->isVisible() || !host_.isAncestorOf(control)) continue;
+      const QRect area(control->mapTo(&host_, QPoint(0, 0)), control->size());
+      if (!area.intersects(capsule)) continue;
+      banner.moveBottom(area.top() - kControlGap + shadow.bottom());
+      moved = true;
+    }
+  }
+  return banner.top();
 }
 
 bool NativeFeedbackOverlay::eventFilter(QObject* watched, QEvent* event) {

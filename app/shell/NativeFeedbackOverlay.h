@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QMargins>
 #include <QObject>
+#include <QRect>
 
 class DSSpringValue;
 class GalleryFeedbackBanner;
@@ -9,7 +11,7 @@ class QWidget;
 
 // Floats the gallery store's feedback over the bottom of a host widget, whatever workspace
 // is in front: 72 points above the bottom edge, 16 clear of both sides, never in the way
-// of the mouse. It rises in from the bottom edge and fades in, and leaves the same way.
+// of the mouse, and above the controls a page keeps clear of it (GalleryFeedbackBanner::keepClear). It rises in from the bottom edge and fades in, and leaves the same way.
 class NativeFeedbackOverlay : public QObject {
   Q_OBJECT
  public:
@@ -25,6 +27,8 @@ class NativeFeedbackOverlay : public QObject {
  private:
   void follow();
   void place();
+  // The top of the banner at rest: as placed, or raised above the kept-clear controls it covers.
+  int clearOfControls(QRect banner, const QMargins& shadow) const;
 
   NativeGalleryStore& gallery_;
   QWidget& host_;

@@ -9,6 +9,7 @@
 #include "core/NativeEngine.h"
 #include "core/Settings.h"
 #include "core/WorkspaceRegistry.h"
+#include "design/DSConfirmBox.h"
 #include "gallery/GalleryFeedbackBanner.h"
 #include "gallery/GalleryPhotoSurfaces.h"
 #include "gallery/NativeGalleryFooter.h"
@@ -58,6 +59,9 @@ NativePresenter::NativePresenter(QWidget& host, NativeEngine& engine, NativeGall
   connect(this, &NativePresenter::sheetsChanged, this, [this] { scrim_->cover(!sheets_.empty()); });
   connect(quickLook_, &NativeQuickLook::requestChanged, this, &NativePresenter::raiseBanners);
   connect(&engine_, &NativeEngine::scanMessageChanged, this, &NativePresenter::showScanMessage);
+  // Over whatever page is in front, as the library's own messages are.
+  connect(&engine_, &NativeEngine::revealFailed, &gallery_,
+          [this](const QString& failure) { gallery_.notify(GalleryFeedback::Kind::error, failure); });
   connect(&gallery_, &NativeGalleryStore::isConfirmingTrashChanged, this, [this] {
     // After the click that armed it has finished.
     QTimer::singleShot(0, this, &NativePresenter::followTrashConfirmation);
@@ -246,19 +250,19 @@ void NativePresenter::followTrashConfirmation() {
   }
   if (trashConfirmation_) return;
   const QString title = gallery_.trashConfirmationTitle();
-  // The window's title bar is short: the whole question is the box's own text.
-  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("移到回收站"), title, QMessageBox::NoButton, &host_);
-  box->setInformativeText(gallery_.trashConfirmationMessage());
-  QPushButton* move = box->addButton(QStringLiteral("移到回收站"), QMessageBox::DestructiveRole);
-  box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-  box->setDefaultButton(move);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setWindowModality(Qt::WindowModal);
+  QMessageBox* box = DSConfirmBox::make({.title = title,
+                                         .detail = gallery_.trashConfirmationMessage(),
+                                         .action = QStringLiteral("移到回收站"),
+                                         .actionRole = QMessageBox::DestructiveRole,
+                                         .icon = QMessageBox::Warning,
+                                         .windowTitle = QStringLiteral("移到回收站")},
+                                        &host_);
+  box->setDefaultButton(qobject_cast<QPushButton*>(DSConfirmBox::actionButton(*box)));
   trashConfirmation_ = box;
-  connect(box, &QMessageBox::finished, this, [this, box, move] {
+  connect(box, &QMessageBox::finished, this, [this, box] {
     if (trashConfirmation_ != box) return;
     trashConfirmation_ = nullptr;
-    if (box->clickedButton() == static_cast<QAbstractButton*>(move)) {
+    if (DSConfirmBox::confirmed(*box)) {
       gallery_.confirmTrash();
     } else {
       gallery_.cancelTrash();

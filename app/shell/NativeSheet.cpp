@@ -22,6 +22,10 @@ NativeSheet::NativeSheet(const QString& id, const QString& title, QWidget* conte
   if (content_) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content_);
+    // Content that moves on (the preview's next photo) names the sheet anew.
+    connect(content_, &QWidget::windowTitleChanged, this, [this](const QString& named) {
+      if (!named.isEmpty()) setWindowTitle(named);
+    });
   } else {
     layout->setContentsMargins(28, 26, 28, 22);
     layout->setSpacing(10);

@@ -6,7 +6,8 @@ class QPushButton;
 
 // A sheet over the main window: a window-modal dialog holding a module's content, or, while
 // no module fills it, an honest empty sheet with the title, a line saying so and a close
-// button. Deleted once closed.
+// button. Deleted once closed. Its title follows the content's window title once the content
+// sets one.
 class NativeSheet : public QDialog {
   Q_OBJECT
  public:

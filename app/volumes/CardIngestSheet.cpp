@@ -2,6 +2,7 @@
 
 #include "core/CrossModuleHandoffCoordinator.h"
 #include "design/DS.h"
+#include "design/DSDisabledReason.h"
 #include "design/DSHairline.h"
 #include "design/DSPillButton.h"
 #include "design/DSSwitch.h"
@@ -257,13 +258,21 @@ void CardIngestSheet::sync() {
   degrade_->setChecked(store_.allowOfflineBackupDegrade);
 
   plan_->setText(store_.isPlanning() ? QStringLiteral("正在预检哈希与容量…") : QStringLiteral("预检规划与容量"));
-  plan_->setEnabled(!store_.isPlanning() && !store_.sourcePath.isEmpty() && !store_.primaryTarget.isEmpty());
+  DSDisabledReason::apply(*plan_, DSDisabledReason::first({
+                                      {store_.isPlanning(), QStringLiteral("正在预检哈希与容量")},
+                                      {store_.sourcePath.isEmpty(), QStringLiteral("先选择源储存卡或文件夹")},
+                                      {store_.primaryTarget.isEmpty(), QStringLiteral("先选择主归档目录")},
+                                  }));
   const QString word = store_.status() ? store_.status()->status : QString();
   const bool running = word == QLatin1String("running");
   stop_->setVisible(running);
   start_->setVisible(!running);
   const auto& plan = store_.plan();
-  start_->setEnabled(plan && plan->totalFiles > 0 && plan->primarySpaceOk);
+  DSDisabledReason::apply(*start_, DSDisabledReason::first({
+                                       {!plan, QStringLiteral("先点「预检规划与容量」核对要入库的文件和空间")},
+                                       {plan && plan->totalFiles <= 0, QStringLiteral("来源里没有需要入库的文件")},
+                                       {plan && !plan->primarySpaceOk, QStringLiteral("主归档目录空间不足，腾出空间后重新预检")},
+                                   }));
   resume_->setVisible(!running && (word == QLatin1String("stopped") || word == QLatin1String("partial_warning") ||
                                    word == QLatin1String("failed")));
   error_->setVisible(store_.errorMessage().has_value());

@@ -17,22 +17,26 @@ namespace {
 constexpr int kUnlistedHeight = 30;
 constexpr qreal kInset = 16;
 
-// The file itself when it is there; else its folder, so an unplugged or deleted file still
-// leads somewhere when its folder is left.
-void revealInFileManager(const QString& path) {
-  const QFileInfo file(path);
-  if (file.exists()) {
-    FileManager::reveal({path});
-  } else if (file.dir().exists()) {
-    FileManager::openFolder(file.dir().path());
-  }
-}
-
 }  // namespace
 
-DriveFindingsList::DriveFindingsList(QWidget* parent) : QWidget(parent), onReveal(revealInFileManager) {
+DriveFindingsList::DriveFindingsList(QWidget* parent)
+    : QWidget(parent), onReveal([this](const QString& path) { revealInFileManager(path); }) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(6);
+}
+
+// The file itself when it is there; else its folder, so an unplugged or deleted file still
+// leads somewhere when its folder is left.
+void DriveFindingsList::revealInFileManager(const QString& path) {
+  const QFileInfo file(path);
+  const FileManager::Tell tell = [this](const QString& failure) { emit revealFailed(failure); };
+  if (file.exists()) {
+    FileManager::reveal({path}, this, tell);
+  } else if (file.dir().exists()) {
+    FileManager::openFolder(file.dir().path(), this, tell);
+  } else {
+    emit revealFailed(QStringLiteral("这个文件和它所在的文件夹都已不在原处（硬盘可能已拔出）。"));
+  }
 }
 
 QString DriveFindingsList::findingText(const Finding& finding) {

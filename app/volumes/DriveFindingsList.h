@@ -34,11 +34,16 @@ class DriveFindingsList : public QWidget {
   // Shows a path in the file manager; the desktop's file manager unless a test sets it.
   std::function<void(const QString& path)> onReveal;
 
+ signals:
+  // Nothing could be shown; the sentence says why.
+  void revealFailed(const QString& failure);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void revealInFileManager(const QString& path);
   void placeButtons();
 
   std::vector<Finding> findings_;

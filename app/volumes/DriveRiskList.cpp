@@ -22,6 +22,7 @@ void DriveRiskList::setFolders(const std::vector<DriveFolderRisk>& folders) {
   rows_.clear();
   for (size_t i = 0; i < folders_.size(); ++i) {
     auto* row = new DriveRiskRow(folders_[i], static_cast<int>(i + 1), this);
+    connect(row, &DriveRiskRow::openFailed, this, &DriveRiskList::openFailed);
     layout()->addWidget(row);
     rows_.push_back(row);
   }

@@ -17,6 +17,10 @@ class DriveRiskList : public QWidget {
   void setFolders(const std::vector<DriveFolderRisk>& folders);
   const std::vector<DriveRiskRow*>& rows() const { return rows_; }
 
+ signals:
+  // A row's folder could not be opened; the sentence says why.
+  void openFailed(const QString& failure);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 

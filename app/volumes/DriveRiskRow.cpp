@@ -29,13 +29,19 @@ DriveRiskRow::DriveRiskRow(DriveFolderRisk folder, int index, QWidget* parent)
   open_->setIcon(QIcon(SymbolRegistry::pixmap(QStringLiteral("arrow.up.right"), 10,
                                               DrivePaint::color(DS::System::label), devicePixelRatioF())));
   open_->setFixedSize(24, 24);
-  connect(open_, &QToolButton::clicked, this, [this] { openFolder(folder_.path); });
+  connect(open_, &QToolButton::clicked, this, [this] {
+    openFolder(folder_.path, this, [this](const QString& failure) { emit openFailed(failure); });
+  });
 }
 
-bool DriveRiskRow::openFolder(const QString& path) {
+bool DriveRiskRow::openFolder(const QString& path, const QObject* context, std::function<void(const QString&)> tell) {
   const QFileInfo info(path);
-  if (!info.isAbsolute() || !info.isDir()) return false;
-  return FileManager::openFolder(info.canonicalFilePath());
+  if (!info.isAbsolute() || !info.isDir()) {
+    if (tell) tell(QStringLiteral("这个文件夹已不在原处，无法打开。"));
+    return false;
+  }
+  FileManager::openFolder(info.canonicalFilePath(), context, std::move(tell));
+  return true;
 }
 
 void DriveRiskRow::resizeEvent(QResizeEvent*) {

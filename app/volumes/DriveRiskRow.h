@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class DSPhotoFolderView;
 class QToolButton;
 
@@ -16,10 +18,15 @@ class DriveRiskRow : public QWidget {
   const DriveFolderRisk& folder() const { return folder_; }
 
   // Opens only a folder that exists as a folder: a path naming a file (or a launcher) is
-  // never handed to the desktop to open.
-  static bool openFolder(const QString& path);
+  // never handed to the desktop to open. False when it was refused; `tell` hears why nothing
+  // opened, whether refused or left unopened by the desktop, while `context` lives.
+  static bool openFolder(const QString& path, const QObject* context, std::function<void(const QString&)> tell);
 
   QSize sizeHint() const override { return {760, 68}; }
+
+ signals:
+  // The folder could not be opened; the sentence says why.
+  void openFailed(const QString& failure);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
+#include "design/DSDisabledReason.h"
 #include "design/DSPillButton.h"
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
@@ -95,7 +96,7 @@ void DriveVolumeCard::setInputs(const Inputs& inputs) {
   stop_->setVisible(stopButtonShown());
   // While the eject runs a spinner stands in the button's place.
   eject_->setVisible(ejectShown() && !inputs_.ejecting);
-  eject_->setEnabled(ejectEnabled());
+  DSDisabledReason::apply(*eject_, ejectEnabled() ? QString() : QStringLiteral("扫描这块盘时不能推出，停止或等扫描结束后再推出"));
   ejecting_->setVisible(ejectShown() && inputs_.ejecting);
   setFixedHeight(contentHeight());
   relayout();

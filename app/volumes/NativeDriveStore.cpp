@@ -110,6 +110,11 @@ void NativeDriveStore::setActionMessage(std::optional<QString> message) {
 
 void NativeDriveStore::scheduleActionMessageClear() { actionClear_.start(); }
 
+void NativeDriveStore::showActionMessage(const QString& message) {
+  setActionMessage(message);
+  scheduleActionMessageClear();
+}
+
 std::chrono::milliseconds NativeDriveStore::pause(std::chrono::milliseconds visible,
                                                   std::chrono::milliseconds hidden) const {
   return isTabVisible_ ? visible : hidden;

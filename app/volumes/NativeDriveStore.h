@@ -79,6 +79,8 @@ class NativeDriveStore : public QObject {
   // The user's words for a reply that failed: the service's own detail, else a time-out or
   // an unreachable engine.
   static QString friendly(const HttpReply& reply);
+  // A passing message of the page's own, such as a file manager that could not be opened.
+  void showActionMessage(const QString& message);
 
  signals:
   void changed();

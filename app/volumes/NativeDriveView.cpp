@@ -6,6 +6,8 @@
 #include "core/WorkspaceRegistry.h"
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSConfirmBox.h"
+#include "design/DSDisabledReason.h"
 #include "design/DSHairline.h"
 #include "design/DSPillButton.h"
 #include "design/NativePageHeader.h"
@@ -150,6 +152,7 @@ NativeDriveView::NativeDriveView(NativeDriveStore& store, Actions actions, QWidg
       QStringLiteral("每次核对都会列出，直到原文件恢复，或重新扫描所在文件夹以接受改动。")));
   findingsList_ = new DriveFindingsList(findingsSection_);
   findings->addWidget(findingsList_);
+  connect(findingsList_, &DriveFindingsList::revealFailed, &store_, &NativeDriveStore::showActionMessage);
   stack->addWidget(findingsSection_);
 
   QVBoxLayout* gap = nullptr;
@@ -164,6 +167,7 @@ NativeDriveView::NativeDriveView(NativeDriveStore& store, Actions actions, QWidg
   gap->addWidget(gapEmpty_);
   riskList_ = new DriveRiskList(gapSection_);
   gap->addWidget(riskList_);
+  connect(riskList_, &DriveRiskList::openFailed, &store_, &NativeDriveStore::showActionMessage);
   stack->addWidget(gapSection_);
 
   callout_ = new DriveNoteCard(DriveNoteCard::Kind::Callout, content_);
@@ -205,8 +209,16 @@ QString NativeDriveView::roleErrorText() const {
 void NativeDriveView::sync() {
   const DriveSummary s = store_.summary();
   header_->setBadge(headerBadge());
-  verify_->setEnabled(!store_.isVerifying() && !store_.scanningVolumeId() && s.mountedVolumes != 0);
-  refresh_->setEnabled(!store_.isLoading() && !store_.scanningVolumeId());
+  const bool scanning = store_.scanningVolumeId().has_value();
+  DSDisabledReason::apply(*verify_, DSDisabledReason::first({
+                                        {store_.isVerifying(), QStringLiteral("正在核对内容")},
+                                        {scanning, QStringLiteral("硬盘扫描结束后才能核对内容")},
+                                        {s.mountedVolumes == 0, QStringLiteral("没有连接外接硬盘：连接后才能核对内容")},
+                                    }));
+  DSDisabledReason::apply(*refresh_, DSDisabledReason::first({
+                                         {store_.isLoading(), QStringLiteral("正在刷新")},
+                                         {scanning, QStringLiteral("硬盘扫描结束后才能刷新")},
+                                     }));
 
   health_->setState({s, store_.isVerifying(), store_.verifyProgress(), store_.verifyMessage()});
 
@@ -308,17 +320,14 @@ void NativeDriveView::syncVolumes() {
 
 void NativeDriveView::askEject(const DriveVolume& volume) {
   if (ejectDialog_) ejectDialog_->deleteLater();
-  auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("安全推出「%1」？").arg(volume.name),
-                              QStringLiteral("安全推出「%1」？").arg(volume.name), QMessageBox::NoButton, this);
-  box->setInformativeText(
-      QStringLiteral("会先等待读写结束，再卸载「%1」。正在复制或编辑时请先完成操作。").arg(volume.name));
-  QPushButton* run = box->addButton(QStringLiteral("安全推出"), QMessageBox::AcceptRole);
-  box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-  box->setAttribute(Qt::WA_DeleteOnClose);
+  QMessageBox* box = DSConfirmBox::make(
+      {.title = QStringLiteral("安全推出「%1」？").arg(volume.name),
+       .detail = QStringLiteral("会先等待读写结束，再卸载「%1」。正在复制或编辑时请先完成操作。").arg(volume.name),
+       .action = QStringLiteral("安全推出")},
+      this);
   ejectDialog_ = box;
-  QPointer<NativeDriveView> self(this);
-  connect(box, &QMessageBox::finished, this, [this, box, run, volume] {
-    if (box->clickedButton() != run) return;
+  connect(box, &QMessageBox::finished, this, [this, box, volume] {
+    if (!DSConfirmBox::confirmed(*box)) return;
     QPointer<NativeDriveView> page(this);
     store_.eject(volume, [page](bool success, const QString& message) {
       if (page && !success) page->showEjectError(message);
@@ -329,11 +338,12 @@ void NativeDriveView::askEject(const DriveVolume& volume) {
 
 void NativeDriveView::showEjectError(const QString& message) {
   if (ejectAlert_) ejectAlert_->deleteLater();
-  auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("无法推出硬盘"), QStringLiteral("无法推出硬盘"),
-                                QMessageBox::NoButton, this);
-  alert->setInformativeText(message);
-  alert->addButton(QStringLiteral("好"), QMessageBox::AcceptRole);
-  alert->setAttribute(Qt::WA_DeleteOnClose);
+  QMessageBox* alert = DSConfirmBox::make({.title = QStringLiteral("无法推出硬盘"),
+                                           .detail = message,
+                                           .action = QStringLiteral("好"),
+                                           .cancel = QString(),
+                                           .icon = QMessageBox::Warning},
+                                          this);
   ejectAlert_ = alert;
   alert->open();
 }

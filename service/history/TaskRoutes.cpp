@@ -1,11 +1,13 @@
 #include "history/TaskRoutes.h"
 #include "http/HttpServer.h"
 #include "index/Revision.h"
+#include "journal/Operations.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <ctime>
+#include <optional>
 
 namespace orvane {
 
@@ -58,11 +60,40 @@ std::string statusWord(const std::string& jobStatus) {
   return "completed";
 }
 
-nlohmann::json taskOf(const Job& job, const TaskKind& kind) {
+// What the history record of an ended job says since: an edit undone there is no longer
+// "completed" and undoable, whatever the job said when it ended.
+struct Afterwards {
+  std::string status;
+  std::string detail;
+  std::string limitation;
+};
+
+std::optional<Afterwards> afterwards(Connection& db, const std::string& opId) {
+  if (opId.empty()) return std::nullopt;
+  auto st = db.prepare("SELECT status FROM operations WHERE op_id = ?");
+  st.bind(1, opId);
+  if (!st.step()) return std::nullopt;
+  const std::string status = st.text(0);
+  if (status == "undone") return Afterwards{"undone", "已在操作记录中撤销", "这次修改已撤销，文件已恢复原样。"};
+  if (status == "partial_undone" || status == "undo_conflict") {
+    return Afterwards{"", "已部分撤销，未能撤销的文件见操作记录", "未能撤销的文件保留修改后的样子，原因见操作记录。"};
+  }
+  return std::nullopt;
+}
+
+nlohmann::json taskOf(const Job& job, const TaskKind& kind, Connection& db) {
   const nlohmann::json j = job.toJson();
-  const std::string status = statusWord(j.value("status", ""));
+  std::string status = statusWord(j.value("status", ""));
   std::string detail = j.value("message", "");
+  std::string limitation = kind.limitation;
   if (status == "failed" && !j.value("error", "").empty()) detail = j.value("error", "");
+  if (status != "running") {
+    if (const auto later = afterwards(db, j.value("op_id", ""))) {
+      if (!later->status.empty()) status = later->status;
+      detail = later->detail;
+      limitation = later->limitation;
+    }
+  }
   const double started = j.value("started_at", 0.0);
   const double finished = j["finished_at"].is_number() ? j["finished_at"].get<double>() : started;
   // A capture-time job is stopped by its own id; other jobs name their history record.
@@ -77,7 +108,7 @@ nlohmann::json taskOf(const Job& job, const TaskKind& kind) {
           {"total", j.value("total", std::int64_t{0})},
           {"can_cancel", status == "running" && kind.canStop},
           {"can_retry", std::string(kind.kind) == "scan" && (status == "failed" || status == "cancelled")},
-          {"honest_limitation", kind.limitation},
+          {"honest_limitation", limitation},
           {"updated_at", utcStamp(status == "running" ? started : finished)},
           {"op_id", opId}};
 }
@@ -89,7 +120,7 @@ void installTaskRoutes(httplib::Server& server, ServiceContext& context) {
   server.Get("/api/tasks/overview", [&context](const httplib::Request&, httplib::Response& res) {
     nlohmann::json tasks = nlohmann::json::array();
     for (const auto& job : context.jobs.all()) {
-      if (const TaskKind* kind = taskKind(job->kind())) tasks.push_back(taskOf(*job, *kind));
+      if (const TaskKind* kind = taskKind(job->kind())) tasks.push_back(taskOf(*job, *kind, context.db.reader()));
     }
     http::sendJson(res, {{"tasks", std::move(tasks)}, {"db_revision", Revision::read(context.db.reader()).dbRevision}});
   });

@@ -203,20 +203,47 @@ std::size_t countStatus(const Operation& op, const char* status) {
       std::count_if(op.entries.begin(), op.entries.end(), [&](const OperationEntry& e) { return e.status == status; }));
 }
 
-// Walks folders that came back again as a whole and indexes the files.
-void indexReturned(ServiceContext& context, const std::vector<std::string>& returning) {
+// What the index had learnt of a photo beyond its file (its scene, from the classifier), kept
+// with its Trash entry: a file that comes back unchanged is the same photo, not a new one.
+nlohmann::json sceneReading(Connection& db, const std::string& indexPath) {
+  auto st = db.prepare("SELECT semantic_category, ai_analyzed_at FROM files WHERE path = ? AND ai_analyzed_at IS NOT NULL");
+  st.bind(1, indexPath);
+  if (!st.step()) return nlohmann::json::object();
+  return {{"semantic_category", st.text(0)}, {"ai_analyzed_at", st.real(1)}};
+}
+
+struct Returned {
+  std::string path;           // in the index
+  nlohmann::json sceneBefore;  // from its entry's before values; may be empty
+};
+
+// Walks folders that came back again as a whole and indexes the files; a photo that had its
+// scene read gets it back, unless it has been read anew meanwhile.
+void indexReturned(ServiceContext& context, const std::vector<Returned>& returning) {
   Indexer indexer(context.db, context.dataDir);
   std::vector<std::string> files;
-  for (const auto& path : returning) {
+  for (const auto& item : returning) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      indexer.rescanFolder(path);
+    if (::lstat(item.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      indexer.rescanFolder(item.path);
     } else {
-      files.push_back(path);
+      files.push_back(item.path);
     }
   }
   indexer.indexPaths(files);
-  context.db.write([](Connection& db) { Revision::bump(db, kFileDomains); });
+  context.db.write([&](Connection& db) {
+    auto scene = db.prepare("UPDATE files SET semantic_category = ?, ai_analyzed_at = ? WHERE path = ? AND ai_analyzed_at IS NULL");
+    for (const auto& item : returning) {
+      const auto& before = item.sceneBefore;
+      if (!before.is_object() || !before.contains("semantic_category") || !before["semantic_category"].is_string()) continue;
+      scene.reset();
+      scene.bind(1, before["semantic_category"].get<std::string>())
+          .bind(2, before.value("ai_analyzed_at", 0.0))
+          .bind(3, item.path)
+          .run();
+    }
+    Revision::bump(db, kFileDomains);
+  });
 }
 
 }  // namespace
@@ -245,7 +272,9 @@ Operation trashJournaled(ServiceContext& context, const std::vector<TrashTarget>
     // Its change time before the move, which the restore hands on to the entries of the
     // operations that changed it before (a GPS write's undo checks the file by it).
     if (const auto was = targets[seq].folder ? std::nullopt : FileStamp::of(entry.filePath)) {
-      entry.beforeValues = jsonText(nlohmann::json{{"ctime_ns", was->ctimeNs}});
+      nlohmann::json before = sceneReading(context.db.reader(), entry.indexPath);
+      before["ctime_ns"] = was->ctimeNs;
+      entry.beforeValues = jsonText(before);
     }
     const auto journal = [&](const TrashedItem& slot, std::string& why) {
       return journalMove(context.db, op.opId, seq, entry, slot, why);
@@ -334,6 +363,7 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
   });
   const FreedesktopTrash trash;
   std::vector<std::pair<std::string, std::int64_t>> returned;  // path, change time before the move
+  std::vector<Returned> reindexed;
   for (const auto seq : todo) {
     OperationEntry& entry = op.entries[seq];
     const TrashedItem item{entry.filePath, entry.trashPath, entry.infoPath};
@@ -358,6 +388,7 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
       if (before.is_object() && before.value("ctime_ns", std::int64_t{0}) != 0) {
         returned.emplace_back(entry.filePath, before.value("ctime_ns", std::int64_t{0}));
       }
+      reindexed.push_back({entry.indexPath, before.is_object() ? before : nlohmann::json::object()});
     } else if (error == "原位置已有同名文件，未覆盖。") {
       // Taken between the check and the move: the move refused to replace it.
       conflict("replaced", "原位置已有同名文件，未覆盖。");
@@ -377,7 +408,7 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
     Operations::update(db, op);
     for (const auto& [path, ctime] : returned) Operations::carryStamp(db, path, op.opId, ctime);
   });
-  if (!outcome.restored.empty()) indexReturned(context, outcome.restored);
+  if (!reindexed.empty()) indexReturned(context, reindexed);
   return outcome;
 }
 

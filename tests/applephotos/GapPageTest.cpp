@@ -12,12 +12,31 @@
 #include "core/CrossModuleHandoffCoordinator.h"
 #include "design/DSPillButton.h"
 
+#include <QLabel>
 #include <QMessageBox>
+#include <QTest>
 #include <QPushButton>
 
 namespace {
 
 class GapPageTest : public GapStoreFixture {};
+
+// The empty state's subtitle wraps to two lines at its width; the page gives it their height,
+// so neither line is cut at the top or the bottom.
+TEST_F(GapPageTest, TheEmptyStateShowsItsWholeSubtitle) {
+  auto store = makeStore();
+  NativeApplePhotosView view(*store);
+  view.resize(1400, 860);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  QLabel* subtitle = nullptr;
+  for (QLabel* label : view.findChildren<QLabel*>()) {
+    if (label->isVisible() && label->text().startsWith("扫描系统相册图库后")) subtitle = label;
+  }
+  ASSERT_NE(subtitle, nullptr);
+  EXPECT_GT(subtitle->heightForWidth(subtitle->width()), subtitle->fontMetrics().lineSpacing()) << "two lines";
+  EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width()));
+}
 
 TEST_F(GapPageTest, TheFooterImportsWhatTheUserLooksAt) {
   for (int i = 0; i < 6; ++i) ASSERT_TRUE(fixtures::writeJpeg(local(QString("A/p%1.jpg").arg(i)), 16, 12));
@@ -98,7 +117,8 @@ TEST_F(GapPageTest, ASetHandedOverWhilePhotosAreSelectedAsksFirst) {
   ASSERT_TRUE(view.pendingIncomingHandoff());
   auto* alert = view.findChild<QMessageBox*>("applePhotos.handoffAlert");
   ASSERT_NE(alert, nullptr);
-  EXPECT_EQ(alert->text(), "当前正在扫描或导入系统相册图库。确认切换后将展示来自连拍保留的 1 项照片（不会自动开始导入）。");
+  EXPECT_EQ(alert->text(), "切换系统相册待导入范围？");
+  EXPECT_EQ(alert->informativeText(), "当前正在扫描或导入系统相册图库。确认切换后将展示来自连拍的 1 项照片（不会自动开始导入）。");
   EXPECT_FALSE(store->activeHandoffToken());
   // "继续当前操作" withdraws the set.
   for (QAbstractButton* b : alert->buttons()) {

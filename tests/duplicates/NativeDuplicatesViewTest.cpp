@@ -145,6 +145,45 @@ TEST_F(NativeDuplicatesViewTest, TheOneClickCleanupAsksFirstNamingItsScope) {
   service.on("GET", "api/duplicates/cleanup-plan", {200, bytes(plan(0, 0, 0))});
   await(view.cleanupAll());
   EXPECT_FALSE(view.trashDialog());
+  // Nothing to clean is said, and its toast offers no undo of the earlier move.
+  settle();
+  EXPECT_EQ(store.toastMessage(), "没有可一键清理的重复副本。");
+  EXPECT_TRUE(store.lastTrashBatchID().has_value());
+  EXPECT_TRUE(view.toast()->undoButton()->isHidden());
+}
+
+// The toast's symbol: how many of its pixels lean green (a check) and how many red (a warning).
+std::pair<int, int> greenAndRed(DuplicatesToast& toast) {
+  const QImage look = toast.grab().toImage();
+  const qreal dpr = look.devicePixelRatio();
+  int green = 0, red = 0;
+  for (int y = int((toast.height() / 2 - 8) * dpr); y < int((toast.height() / 2 + 8) * dpr); ++y) {
+    for (int x = int(16 * dpr); x < int(32 * dpr); ++x) {
+      const QColor c = look.pixelColor(x, y);
+      green += c.green() - c.red() > 40;
+      red += c.red() - c.green() > 40;
+    }
+  }
+  return {green, red};
+}
+
+TEST_F(NativeDuplicatesViewTest, AFailedMoveIsToldUnderAWarningAndOffersNoUndo) {
+  showGroups(3, 3);
+  service.on("POST", "api/duplicates/trash", {200, R"({"trashed_count": 1, "batch_id": "t1"})"});
+  await(store.trashPaths({"/b/0.jpg"}, store.filterRevision()));
+  settle();
+  ASSERT_EQ(store.lastTrashBatchID(), "t1");
+  EXPECT_FALSE(view.toast()->undoButton()->isHidden());
+  EXPECT_GT(greenAndRed(*view.toast()).first, 10) << "a move done: a green check";
+
+  service.on("POST", "api/duplicates/trash", {500, "{}"});
+  await(store.trashPaths({"/b/1.jpg"}, store.filterRevision()));
+  settle();
+  EXPECT_TRUE(store.toastMessage()->startsWith("移入回收站失败：")) << store.toastMessage()->toStdString();
+  EXPECT_TRUE(view.toast()->undoButton()->isHidden()) << "the failure is not the move the undo would take back";
+  const auto [green, red] = greenAndRed(*view.toast());
+  EXPECT_EQ(green, 0);
+  EXPECT_GT(red, 10);
 }
 
 TEST_F(NativeDuplicatesViewTest, AFilterChangeDropsWhatWasArmedBeforeIt) {

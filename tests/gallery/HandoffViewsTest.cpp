@@ -81,9 +81,17 @@ TEST_F(HandoffViewsTest, TheMenuListsEveryTargetAndBuildsItsPathsOnlyWhenOneIsCh
 }
 
 TEST_F(HandoffViewsTest, TheScopeBannerShowsSourceAndInputCountThenTheResolvedFigures) {
-  const HandoffToken token{QUuid::createUuid(), HandoffSource::cullKeptSet, HandoffTarget::bursts, 12, "label", {}};
+  const HandoffToken token{QUuid::createUuid(), HandoffSource::cullKeptSet, HandoffTarget::bursts, 12, "", {}};
   HandoffScopeBanner banner(token, QStringLiteral("退出"));
   EXPECT_EQ(banner.headline(), "来自选片台保留 · 12张");
+  // A sender that names its set is named: a card's ingest hands its files on as a library
+  // selection, which they are not.
+  HandoffToken ingested = token;
+  ingested.source = HandoffSource::gallerySelection;
+  ingested.label = "储存卡入库连拍";
+  EXPECT_EQ(HandoffScopeBanner::headline(ingested), "来自储存卡入库连拍 · 12张");
+  ingested.label = " ";
+  EXPECT_EQ(HandoffScopeBanner::headline(ingested), "来自照片库选中 · 12张");
   EXPECT_EQ(banner.acceptedText(), "");  // loading
   EXPECT_FALSE(banner.isSummaryShown());
   banner.setResolved(false, 9, "已排除：3 项视频");

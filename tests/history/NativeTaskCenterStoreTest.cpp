@@ -47,6 +47,8 @@ TEST(TaskCenterMerge, RunningFirstThenNewestWithTheProgramsOwnJobsLast) {
   EXPECT_EQ(order, (QStringList{"run", "odd", "new", "old", "portfolio_export:live"}));
   EXPECT_FALSE(merged[1].isRunning()) << "only the exact word runs";
   EXPECT_EQ(merged[1].pillText(), "已完成");
+  // An edit undone since in the operation history says so, not "已完成".
+  EXPECT_EQ(NativeTaskCenterStore::merged({}, {item("t", "time_edit", "undone", "")})[0].pillText(), "已撤销");
 }
 
 TEST(TaskCenterMerge, UnknownKindsAreShownButNeverStoppedOrRestarted) {

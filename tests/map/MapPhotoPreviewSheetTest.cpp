@@ -58,9 +58,9 @@ TEST(MapPhotoPreviewSheet, LibraryItemOpensTheLibrarysFolderAndNeverAsksTheServi
   qputenv("ORVANE_PHOTOS_LIBRARY", library.toUtf8());
   QStringList opened;
   bool opens = true;
-  sheet.setFolderOpener([&](const QString& folder) {
+  sheet.setFolderOpener([&](const QString& folder, FileManager::Done done) {
     opened << folder;
-    return opens;
+    done(opens);
   });
   // No library on this computer yet, a file manager that cannot open it, then one that does.
   open->click();

@@ -1,5 +1,6 @@
 #include "review/NativeReviewView.h"
 #include "review/ReviewActionDock.h"
+#include "gallery/GalleryFeedbackBanner.h"
 #include "review/ReviewDate.h"
 #include "review/ReviewLocalStarStore.h"
 #include "review/ReviewSharePresenter.h"
@@ -37,6 +38,9 @@ TEST_F(ReviewStoreFixture, TheDockStarsTheFrontPhotoAndOpensItsInformation) {
   ASSERT_TRUE(runUntil([&] { return !store.items().empty(); }));
   ReviewActionDock& dock = *view.dock();
   EXPECT_TRUE(dock.isVisible());
+  // The library's passing messages rest above it, never over its date.
+  const std::vector<QWidget*> clear = GalleryFeedbackBanner::keptClear();
+  EXPECT_NE(std::find(clear.begin(), clear.end(), &dock), clear.end());
   EXPECT_EQ(dock.starHelp(), "标记为本地精选星标（右键可在文件管理器中定位原片）");
   store.toggleLocalStar(*store.current());
   EXPECT_EQ(dock.starHelp(), "取消精选星标（右键可在文件管理器中定位原片）");

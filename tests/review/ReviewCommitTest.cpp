@@ -126,7 +126,8 @@ TEST_F(ReviewStoreFixture, TheSummaryShowsCountsTilesTheFreedSpaceAndAsksBeforeT
   summary.confirmButton()->click();
   auto* alert = view.findChild<QMessageBox*>("review.confirm");
   ASSERT_TRUE(alert);
-  EXPECT_EQ(alert->text(), "6 张照片将移至回收站，可随时恢复。");
+  EXPECT_EQ(alert->text(), "移到回收站？");
+  EXPECT_EQ(alert->informativeText(), "6 张照片将移至回收站，可随时恢复。");
   for (QAbstractButton* button : alert->buttons()) {
     if (button->text() == "取消") button->click();
   }

@@ -182,6 +182,21 @@ TEST_F(NativeGalleryBodyTest, FeedbackAndTrashConfirmationOverEveryWorkspace) {
   // It leaves by moving down and fading, then hides.
   ASSERT_TRUE(runUntil([&] { return banner.isHidden(); }, 8s));
 
+  // A page's controls it was asked to keep clear of (the review deck's date and actions, where
+  // it would rest) stay readable: it rests above them.
+  {
+    QWidget dock(&view);
+    dock.setGeometry(view.width() / 2 - 150, view.height() - 120, 300, 54);
+    dock.show();
+    GalleryFeedbackBanner::keepClear(dock);
+    view.gallery().notify(GalleryFeedback::Kind::success, "已标记为精选");
+    ASSERT_TRUE(runUntil([&] { return overlay.presence() == 1.0; }));
+    const QRect capsule = banner.geometry().marginsRemoved(shadow);
+    EXPECT_FALSE(capsule.intersects(dock.geometry()));
+    EXPECT_LE(capsule.bottom(), dock.geometry().top());
+    ASSERT_TRUE(runUntil([&] { return banner.isHidden(); }, 8s));
+  }
+
   view.selectTab(NativeTab::gallery);
   NativeGalleryStore& store = view.gallery();
   store.setIsBatchSelecting(true);

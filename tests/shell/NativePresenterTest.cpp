@@ -7,6 +7,7 @@
 #include "shell/SheetScrim.h"
 
 #include "core/CrossModuleHandoffCoordinator.h"
+#include "gallery/NativePhotoPreview.h"
 #include "gallery/NativeQuickLookVisibility.h"
 #include "core/TabTourRuntime.h"
 
@@ -212,6 +213,23 @@ TEST_F(NativePresenterTest, ThePreviewOpensOnTheStackAndTrashingFromItConfirmsAf
   ASSERT_TRUE(sheet->isEmptySheet());
   sheet->closeButton()->click();
   EXPECT_FALSE(presenter().isSheetPresented(NativePresenter::kPreviewSheet));
+}
+
+// The sheet's title names the photo the preview shows now, not the one it opened on.
+TEST_F(NativePresenterTest, ThePreviewSheetIsNamedAfterThePhotoItShowsNow) {
+  NativePhotoPreview::registerSurface(surfaces);
+  presenter().presentPreview(stack(2), false);
+  NativeSheet* sheet = presenter().sheet(NativePresenter::kPreviewSheet);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->windowTitle(), "s2.jpg");
+  auto* preview = qobject_cast<NativePhotoPreview*>(sheet->content());
+  ASSERT_NE(preview, nullptr);
+  preview->navigatePreview(1);
+  ASSERT_EQ(preview->currentStack().stackId, stack(3).stackId);
+  EXPECT_EQ(sheet->windowTitle(), stack(3).fileName());
+  preview->navigatePreview(-2);
+  EXPECT_EQ(sheet->windowTitle(), stack(1).fileName());
+  sheet->close();
 }
 
 // The preview offers the capture-time sheet only when a module provides it, and opens it for

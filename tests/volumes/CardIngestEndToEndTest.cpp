@@ -5,6 +5,7 @@
 #include "core/CrossModuleHandoffCoordinator.h"
 #include "core/Paths.h"
 #include "design/DSPillButton.h"
+#include "gallery/HandoffScopeBanner.h"
 
 #include "CoreServiceProcess.h"
 #include "EventLoop.h"
@@ -71,6 +72,8 @@ TEST(CardIngestEndToEndTest, AnEndedIngestShowsItsPanelAndHandsItsBurstOn) {
   paths.sort();
   const QString day = base + "/Pictures/Import/2024/2024-05-01/";
   EXPECT_EQ(paths, (QStringList{day + "BURST_0.JPG", day + "BURST_1.JPG", day + "BURST_2.JPG"}));
+  // The bursts workspace names where they came from: the card's ingest, not a library selection.
+  EXPECT_EQ(HandoffScopeBanner::headline(*token), "来自储存卡入库连拍 · 3张");
   QDir(base).removeRecursively();
 }
 

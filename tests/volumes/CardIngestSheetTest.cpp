@@ -97,6 +97,38 @@ TEST_F(CardIngestSheetTest, FoldersTemplateAndTheActionRowFollowTheStore) {
   sheet->grab().save("design-gallery/card-ingest-sheet.png");
 }
 
+// A disabled action says why in its tooltip, and nothing once it can act.
+TEST_F(CardIngestSheetTest, EachDisabledActionSaysWhy) {
+  struct Case {
+    const char* what;
+    QString source, primary;
+    std::optional<QByteArray> plan;
+    const char* planWhy;
+    const char* startWhy;
+  };
+  const Case cases[] = {
+      {"nothing chosen", "", "", std::nullopt, "先选择源储存卡或文件夹", "先点「预检规划与容量」核对要入库的文件和空间"},
+      {"no archive folder", "/media/me/EOS", "", std::nullopt, "先选择主归档目录", "先点「预检规划与容量」核对要入库的文件和空间"},
+      {"nothing new on the card", "/media/me/EOS", "/home/me/A", planReply(0, true, false), "", "来源里没有需要入库的文件"},
+      {"no room", "/media/me/EOS", "/home/me/A", planReply(5, false, false), "", "主归档目录空间不足，腾出空间后重新预检"},
+      {"ready", "/media/me/EOS", "/home/me/A", planReply(5, true, false), "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store.sourcePath = c.source;
+    store.primaryTarget = c.primary;
+    if (c.plan) {
+      service.on("POST", "api/ingest/plan", {200, *c.plan});
+      await(store.refreshPlan());
+    }
+    sheet->field(0)->textEdited(c.source);  // as typed: the sheet follows the store
+    EXPECT_EQ(sheet->planButton()->isEnabled(), QString(c.planWhy).isEmpty());
+    EXPECT_EQ(sheet->planButton()->toolTip(), c.planWhy);
+    EXPECT_EQ(sheet->startButton()->isEnabled(), QString(c.startWhy).isEmpty());
+    EXPECT_EQ(sheet->startButton()->toolTip(), c.startWhy);
+  }
+}
+
 TEST_F(CardIngestSheetTest, AnIngestCutShortIsShownWithWhyAndTheResume) {
   // What the service tells after it was killed mid-copy and started again.
   service.on("GET", "api/ingest/cards",

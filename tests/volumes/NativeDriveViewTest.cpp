@@ -1,6 +1,7 @@
 #include "volumes/NativeDriveView.h"
 
 #include "design/DSPillButton.h"
+#include "platform/FileManager.h"
 #include "volumes/DriveActionToast.h"
 #include "volumes/DriveFindingsList.h"
 #include "volumes/DriveHealthCard.h"
@@ -64,7 +65,9 @@ TEST_F(NativeDriveViewTest, NothingConnectedShowsTheWaitingRingTheEmptyDriveAndN
   EXPECT_EQ(view->gapEmptyCard()->title(), "尚未完成比对");
   EXPECT_FALSE(view->riskList()->isVisible());
   EXPECT_FALSE(view->verifyButton()->isEnabled());
+  EXPECT_EQ(view->verifyButton()->toolTip(), "没有连接外接硬盘：连接后才能核对内容") << "a disabled button says why";
   EXPECT_TRUE(view->refreshButton()->isEnabled());
+  EXPECT_EQ(view->refreshButton()->toolTip(), "");
   EXPECT_TRUE(view->methodology()->text().startsWith("索引中的内容哈希覆盖 0 / 9 张照片"));
 }
 
@@ -134,6 +137,23 @@ TEST_F(NativeDriveViewTest, WhatAContentCheckFoundIsListedWithAWayToTheFileManag
   EXPECT_EQ(list->findings()[0], (DriveFindingsList::Finding{changed, true}));
   EXPECT_EQ(list->findings()[1], (DriveFindingsList::Finding{"/media/me/T7/DCIM/IMG_9.JPG", false}));
   EXPECT_EQ(list->unlistedText(), "另有 51 个文件未列出。");
+  // Where nothing can show a file, the page says so: a desktop without a file manager (its
+  // opener fails), or a file whose folder is gone with its drive.
+  QTemporaryDir bin;
+  QFile opener(bin.filePath("xdg-open"));
+  ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+  opener.write("#!/bin/sh\nexit 3\n");
+  opener.close();
+  opener.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
+  list->revealButton(0)->click();
+  const bool told = runUntil([&] { return store.actionMessage() == FileManager::notShownText(); }, 15s);
+  qputenv("PATH", path);
+  EXPECT_TRUE(told) << store.actionMessage().value_or("").toStdString();
+  list->revealButton(1)->click();
+  EXPECT_EQ(store.actionMessage(), "这个文件和它所在的文件夹都已不在原处（硬盘可能已拔出）。");
+  EXPECT_TRUE(view->findChild<DriveActionToast*>()->isVisible());
   // Each row leads to its file in the file manager.
   QStringList revealed;
   list->onReveal = [&](const QString& path) { revealed << path; };
@@ -173,9 +193,12 @@ TEST(DriveRiskRowTest, OnlyAnExistingFolderIsOpened) {
   QFile file(tmp.path() + "/launcher.desktop");
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
-  EXPECT_FALSE(DriveRiskRow::openFolder(tmp.path() + "/launcher.desktop"));
-  EXPECT_FALSE(DriveRiskRow::openFolder(tmp.path() + "/missing"));
-  EXPECT_FALSE(DriveRiskRow::openFolder("relative/folder"));
+  QStringList told;
+  const auto tell = [&](const QString& failure) { told << failure; };
+  EXPECT_FALSE(DriveRiskRow::openFolder(tmp.path() + "/launcher.desktop", nullptr, tell));
+  EXPECT_FALSE(DriveRiskRow::openFolder(tmp.path() + "/missing", nullptr, tell));
+  EXPECT_FALSE(DriveRiskRow::openFolder("relative/folder", nullptr, tell));
+  EXPECT_EQ(told.size(), 3) << "a refused folder is said so too";
 }
 
 TEST(DriveVolumeCardTest, PercentLabelsRoundHalvesAway) {

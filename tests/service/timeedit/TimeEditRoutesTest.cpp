@@ -131,8 +131,21 @@ TEST_F(TimeEditRoutesTest, OffsetPreviewsAppliesEveryDateAndUndoesToTheSameTags)
   const QString id = done.value("job_id").toString();
   // Each rewritten photo's original is kept before it is replaced.
   EXPECT_EQ(read(QString::fromStdString(service.context.dataDir) + "/backups/time/" + id + "/0"), bytesBefore);
+  // The task center tells the edit as done and undoable, and once undone, as undone.
+  const auto task = [&] {
+    const HttpReply overview = get("api/tasks/overview", {});
+    for (const auto& t : QJsonDocument::fromJson(overview.body).object().value("tasks").toArray()) {
+      if (t.toObject().value("op_id").toString() == id) return t.toObject();
+    }
+    return QJsonObject();
+  };
+  EXPECT_EQ(task().value("status").toString(), "completed");
+  EXPECT_TRUE(task().value("honest_limitation").toString().contains("可在操作记录中安全撤销"));
   const QJsonObject undone = post("api/photos/time/undo/" + id, {});
   EXPECT_EQ(undone.value("restored").toInt(), 3);
+  EXPECT_EQ(task().value("status").toString(), "undone");
+  EXPECT_FALSE(task().value("honest_limitation").toString().contains("可在操作记录中安全撤销"));
+  EXPECT_FALSE(task().value("detail").toString().isEmpty());
   EXPECT_EQ(undone.value("conflict_count").toInt(), 0);
   EXPECT_EQ(read(files[0]), bytesBefore) << "the undo gives back the original's own bytes";
   EXPECT_EQ(timeTags(files[0]), tagsBefore);

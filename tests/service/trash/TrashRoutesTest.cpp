@@ -322,6 +322,31 @@ TEST_F(TrashRoutesTest, ABatchMovesToTheHomeTrashLeavesTheIndexAndComesBackWitho
   post("api/macos/trash", {{"file_paths", "not a list"}}, 400);
 }
 
+// A photo the classifier had read, put back unchanged from the Trash, is the same photo: it
+// counts in its scene again rather than waiting, unclassified, for another run.
+TEST_F(TrashRoutesTest, APhotoTheTrashGivesBackCountsInItsSceneAgain) {
+  const QStringList photos{path("Trip/a.jpg"), path("Trip/b.jpg"), path("Trip/c.jpg")};
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(fixtures::writeJpeg(photos[i], 40 + i, 30));
+  scan(root);
+  service.db.write([&](orvane::Connection& db) {
+    db.prepare("UPDATE files SET semantic_category = '风景', ai_analyzed_at = 1700000000 WHERE name IN ('a.jpg', 'b.jpg')")
+        .run();
+    orvane::Revision::bump(db, {"gallery"});
+  });
+  const auto scenes = [&] {
+    const HttpReply reply = await(ServiceHttp::get(service.url("api/gallery"), 30s));
+    return QJsonDocument::fromJson(reply.body).object().value("facets").toObject().value("categories").toObject();
+  };
+  ASSERT_EQ(scenes().value("风景").toInt(), 2);
+
+  const QString batch = trash({photos[0], photos[2]}).value("batch_id").toString();
+  EXPECT_EQ(scenes().value("风景").toInt(), 1);
+  EXPECT_EQ(restore(batch).value("restored_count").toInt(), 2);
+  const QJsonObject back = scenes();
+  EXPECT_EQ(back.value("风景").toInt(), 2) << QJsonDocument(back).toJson().toStdString();
+  EXPECT_EQ(back.value("未分类").toInt(), 1) << "the photo never read stays as it was";
+}
+
 // A batch with nothing left to put back gets one answer from both routes that undo it: the
 // restore and the history's undo; 409 with the same reason when nothing came back, 200 when
 // it was all back already.
