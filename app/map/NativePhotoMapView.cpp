@@ -451,13 +451,13 @@ void NativePhotoMapView::loadRevealStill() {
   // The fly-in to a day ends at this height; its last still is that view.
   const double altitude = std::max(target->altitude * 0.62, 2600.0);
   auto load = [](QPointer<NativePhotoMapView> self, QUuid token, MapCoordinate center, double altitude) -> QCoro::Task<> {
-    QCoro::Task<std::optional<QImage>> reading =
+    QCoro::Task<std::optional<MapFlightStill>> reading =
         self->globeIntro_->stills().cachedFinalStill(center, altitude, Appearance::shared().isDark());
-    std::optional<QImage> still = co_await std::move(reading);
+    std::optional<MapFlightStill> still = co_await std::move(reading);
     if (!self || !still || token != self->prewarmToken_) co_return;
     // Drawn there already while the still was read: the live map needs no cover.
     if (self->lastReadyCenter_ && MapGeometry::distanceKm(*self->lastReadyCenter_, center) < 3) co_return;
-    self->prewarm_->setImage(std::move(*still));
+    self->prewarm_->setImage(std::move(still->image), still->credit);
     ++self->prewarmShown_;
     self->mapReady_ = false;
     self->holdForMapOrReveal();
@@ -479,16 +479,16 @@ void NativePhotoMapView::showDayPrewarm(const MapDay& day) {
   const double altitude = std::max(day.altitude * 0.62, 2600.0);
   auto load = [](QPointer<NativePhotoMapView> self, QUuid token, QString dayID, MapCoordinate center,
                  double altitude) -> QCoro::Task<> {
-    QCoro::Task<std::optional<QImage>> reading =
+    QCoro::Task<std::optional<MapFlightStill>> reading =
         self->globeIntro_->stills().cachedFinalStill(center, altitude, Appearance::shared().isDark());
-    std::optional<QImage> still = co_await std::move(reading);
+    std::optional<MapFlightStill> still = co_await std::move(reading);
     // Dropped when the day was left, or the map got there first.
     if (!self || token != self->dayPrewarmToken_ || self->dayPrewarmDayID_ != dayID) co_return;
     if (!still) {
       self->dayPrewarmDayID_.reset();
       co_return;
     }
-    self->dayPrewarm_->setImage(std::move(*still));
+    self->dayPrewarm_->setImage(std::move(still->image), still->credit);
     self->dayPrewarm_->fadeTo(1, 220);
     // A map already drawn there reports nothing new: the still does not outstay the flight.
     QTimer::singleShot(2500, self.data(), [self, token] {
