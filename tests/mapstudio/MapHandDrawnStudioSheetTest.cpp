@@ -325,6 +325,33 @@ TEST(MapHandDrawnStudioSheet, APosterFromATileServersTilesCarriesItsCredit) {
   EXPECT_TRUE(IllustratedMapPainter::layoutChrome(offline.sheet->state().poster, false).credit.isNull());
 }
 
+// The camera controls sit in the stage's bottom right corner, never over the poster (its photo
+// chips and caption are at its bottom): a poster too tall for the room above them is shown
+// smaller than its preview scale, one that fits keeps it.
+TEST(MapHandDrawnStudioSheet, TheCameraControlsNeverLieOverThePoster) {
+  Studio studio;
+  studio.sheet->show();
+  auto* controls = studio.sheet->findChild<QWidget*>(QStringLiteral("studioCameraControls"));
+  ASSERT_TRUE(controls);
+  IllustratedCityMemoryMapView& poster = studio.sheet->mapView();
+  for (MapPosterAspect aspect : MapPosterAspects::kAll) {
+    studio.sheet->setAspect(aspect);
+    ASSERT_TRUE(runUntilIdle());
+    const QRect posterBox(poster.mapTo(studio.sheet.get(), QPoint()), poster.size());
+    const QRect controlsBox(controls->mapTo(studio.sheet.get(), QPoint()), controls->size());
+    const QRect stage(poster.parentWidget()->mapTo(studio.sheet.get(), QPoint()), poster.parentWidget()->size());
+    const std::string name = MapPosterAspects::rawValue(aspect).toStdString();
+    EXPECT_FALSE(posterBox.intersects(controlsBox)) << name;
+    EXPECT_TRUE(stage.contains(posterBox)) << name;
+    EXPECT_TRUE(stage.contains(controlsBox)) << name;
+    EXPECT_LE(poster.previewScale(), MapPosterAspects::previewScale(aspect)) << name;
+    EXPECT_NEAR(poster.width(), MapPosterAspects::canvasSize(aspect).width() * poster.previewScale(), 1) << name;
+  }
+  studio.sheet->setAspect(MapPosterAspect::Landscape16x10);
+  ASSERT_TRUE(runUntilIdle());
+  EXPECT_DOUBLE_EQ(poster.previewScale(), 0.78) << "room enough: the preview scale";
+}
+
 TEST(MapHandDrawnStudioSheet, ProposedNamesAndPlaceLabel) {
   EXPECT_EQ(StudioPosterExport::proposedFileName(QString()), QStringLiteral("Orvane-手绘回忆地图-旅途.png"));
   EXPECT_EQ(StudioPosterExport::proposedFileName(QStringLiteral("京都 a/b:c")), QStringLiteral("Orvane-手绘回忆地图-京都 a-b-c.png"));
