@@ -382,11 +382,11 @@ void NativePhotoMapView::startGlobeFlight(std::optional<QString> targetDayID) {
 
 double NativePhotoMapView::flyInAltitude(const MapDay& day) const {
   const double wanted = std::max(day.altitude * 0.62, 2600.0);
-  // Never deeper than the base map has something to show: past its detail the offline map is an
-  // empty field, and a fly-in would end on it.
+  // Never deeper than the base map's deepest level of detail: past it the offline map is an empty
+  // field, and a fly-in would end on it.
   const int detail = canvas_->mapView().tileCache().provider().detailZoom();
   const double height = canvas_->height() > 0 ? canvas_->height() : 600;
-  return std::max(wanted, mapcanvas::Camera::altitudeForZoom(detail + 0.5, day.center.latitude, height));
+  return std::max(wanted, mapcanvas::Camera::altitudeForZoom(detail, day.center.latitude, height));
 }
 
 void NativePhotoMapView::forgetGlobeIntroForTests() { globeIntroShown = false; }

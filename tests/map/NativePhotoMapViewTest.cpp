@@ -234,7 +234,7 @@ TEST(NativePhotoMapView, GlobeIntroJumpsOutThenFliesOnceAndZoomsGoToTheCanvas) {
 }
 
 // Over a base map with nothing to add past a level (the offline map past city scale), the
-// flights to a day end no deeper than that level, where it still shows coasts, rivers and names,
+// flights to a day end no deeper than that level, where it still draws coasts, rivers and names,
 // not on an empty field; the fly-in's stills are asked for at the same height.
 TEST(NativePhotoMapView, FlightsToADayEndWhereTheBaseMapStillHasDetail) {
   auto offline = std::make_shared<FlatTiles>();
@@ -246,7 +246,7 @@ TEST(NativePhotoMapView, FlightsToADayEndWhereTheBaseMapStillHasDetail) {
     return mapcanvas::Camera::zoomForAltitude(move.altitude, move.center.latitude, height);
   };
   ASSERT_TRUE(p.page->canvasInput().cameraMove.has_value());
-  EXPECT_NEAR(zoomAt(*p.page->canvasInput().cameraMove), 11.5, 1e-6) << "the first reveal's flight";
+  EXPECT_NEAR(zoomAt(*p.page->canvasInput().cameraMove), 11, 1e-6) << "the first reveal's flight";
   std::optional<double> stillsEnd;
   QObject::connect(p.page.get(), &NativePhotoMapView::globeIntroRequested,
                    [&](MapCoordinate, double altitude, const QString&) { stillsEnd = altitude; });
@@ -254,7 +254,7 @@ TEST(NativePhotoMapView, FlightsToADayEndWhereTheBaseMapStillHasDetail) {
   ASSERT_TRUE(runUntil([&] { return p.page->cameraLabel() == "AI 行程"; }, std::chrono::seconds(2)));
   drainEvents();
   const MapCameraMove arrival = *p.page->canvasInput().cameraMove;
-  EXPECT_NEAR(zoomAt(arrival), 11.5, 1e-6) << "the globe's fly-in";
+  EXPECT_NEAR(zoomAt(arrival), 11, 1e-6) << "the globe's fly-in";
   ASSERT_TRUE(stillsEnd);
   EXPECT_DOUBLE_EQ(*stillsEnd, arrival.altitude);
 }
