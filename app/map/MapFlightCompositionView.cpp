@@ -2,6 +2,9 @@
 
 #include "MapGlobePictures.h"
 
+#include "design/Appearance.h"
+#include "mapcanvas/MapCredit.h"
+
 #include <QPainter>
 #include <QRadialGradient>
 #include <QResizeEvent>
@@ -105,7 +108,7 @@ void MapFlightCompositionView::setInitialState() {
 
 void MapFlightCompositionView::rebuildStills() {
   stillLayers_.clear();
-  for (const MapFlightStill& still : currentStills_) stillLayers_.push_back({still.altitude, still.image});
+  for (const MapFlightStill& still : currentStills_) stillLayers_.push_back({still.altitude, still.image, {}, still.credit});
   std::sort(stillLayers_.begin(), stillLayers_.end(),
             [](const StillLayer& a, const StillLayer& b) { return a.altitude > b.altitude; });
   if (!didAnimate_) setInitialState();
@@ -143,6 +146,17 @@ void MapFlightCompositionView::holdAt(std::optional<double> seconds) {
 double MapFlightCompositionView::flightSeconds() const {
   if (held_) return *held_;
   return clock_.isValid() ? clock_.elapsed() / 1000.0 - delay_ : 0;
+}
+
+std::pair<QString, double> MapFlightCompositionView::creditShown() const {
+  const MapFlightTimeline::Sample s = currentSample();
+  std::pair<QString, double> shown;
+  for (const StillLayer& layer : stillLayers_) {
+    const auto opacity = s.stillOpacity.find(layer.altitude);
+    if (layer.credit.isEmpty() || layer.image.isNull() || opacity == s.stillOpacity.end()) continue;
+    if (opacity->second > shown.second) shown = {layer.credit, std::min(opacity->second, 1.0)};
+  }
+  return shown;
 }
 
 MapFlightTimeline::Sample MapFlightCompositionView::currentSample() const {
@@ -273,6 +287,12 @@ void MapFlightCompositionView::paintEvent(QPaintEvent*) {
   for (size_t i = firstVisible; i < layers.size(); ++i) {
     painter.setOpacity(layers[i].opacity);
     drawCentred(painter, view, *layers[i].image, layers[i].scale);
+  }
+  // The stills are pictures of a tile server's tiles: its credit shows with them, where the live
+  // map shows it, and hands over to the map's own as they fade out.
+  if (const auto [credit, strength] = creditShown(); strength > 0) {
+    painter.setOpacity(strength);
+    mapcanvas::MapCredit::draw(painter, view.adjusted(8, 8, -8, -8), {credit}, Appearance::shared().isDark());
   }
   if (s.countryOpacity > 0 && !countryName_.isEmpty()) {
     painter.setOpacity(s.countryOpacity);

@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QTimer;
@@ -42,6 +43,9 @@ class MapFlightCompositionView : public QWidget {
   bool hasFinished() const;
   // The altitudes that have a layer, highest first.
   std::vector<double> layerAltitudes() const;
+  // The credit of the tile server the stills showing now were drawn from, and how strongly it
+  // shows: as strongly as the most opaque of them. Empty over the offline map's stills.
+  std::pair<QString, double> creditShown() const;
   QString countryName() const { return countryName_; }
   QPointF countryPosition() const { return countryPosition_; }
   QRectF globeRect() const;
@@ -73,6 +77,7 @@ class MapFlightCompositionView : public QWidget {
     double altitude;
     QImage image;   // the still as given
     QImage fitted;  // filled to the view's size, made on first draw at a size
+    QString credit;
   };
 
   double currentLatitude_ = std::numeric_limits<double>::quiet_NaN();

@@ -5,6 +5,7 @@
 #include "MapFlightTimeline.h"
 #include "MapGlobeIntro.h"
 #include "MapGlobeOverlay.h"
+#include "NativeMapCanvas.h"
 #include "NativePhotoMapView.h"
 
 #include "core/Clock.h"
@@ -92,6 +93,11 @@ QCoro::Task<QJsonObject> MapFlightQAProbe::run(QPointer<QWidget> window, QString
   for (const auto& [t, name] : {std::pair{0.0, "000"}, {0.3, "030"}, {0.6, "060"}, {1.0, "100"}}) {
     composition->holdAt(t * MapFlightTimeline::kDuration);
     co_await clock.sleep(120ms);
+    if (!window || !page || !intro) co_return report;
+    // The end shows the map the flight arrives at: the map under the held picture flies on, and
+    // is looked at once it is there and drawn, as it is when a flight ends.
+    for (int i = 0; t == 1.0 && i < 160 && page && page->canvas().mapView().isAnimating(); ++i) co_await clock.sleep(25ms);
+    if (t == 1.0) co_await clock.sleep(400ms);
     if (!window || !page || !intro) co_return report;
     window->grab().save(QDir(outDir).filePath(QStringLiteral("map_flight_t%1.png").arg(QLatin1String(name))));
   }

@@ -4,6 +4,7 @@
 
 #include "mapcanvas/BaseMap.h"
 #include "mapcanvas/MapSnapshotter.h"
+#include "mapcanvas/TileProvider.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,20 +102,23 @@ void MapFlightSnapshotService::prepare(MapCoordinate center, double finalAltitud
     isPreparing_ = true;
     emit isPreparingChanged();
   }
-  run({generation_, center, MapFlightTimeline::ladder(finalAltitude), dark, source, std::move(tiles)});
+  const QString credit = tiles->provider().attribution();
+  run({generation_, center, MapFlightTimeline::ladder(finalAltitude), dark, source, credit, std::move(tiles)});
 }
 
-QCoro::Task<std::optional<QImage>> MapFlightSnapshotService::cachedFinalStill(MapCoordinate center, double finalAltitude,
-                                                                            bool dark) const {
-  const QString path = cacheDirectory_ + QLatin1Char('/') +
-                       fileName(center, MapFlightTimeline::ladder(finalAltitude).back(), dark,
-                                currentTiles()->provider().sourceId());
-  QFuture<std::optional<QImage>> reading = QtConcurrent::run([path]() -> std::optional<QImage> {
-    if (!QFile::exists(path)) return std::nullopt;
-    QImage image = QImageReader(path).read();
-    if (image.isNull()) return std::nullopt;
-    return image;
-  });
+QCoro::Task<std::optional<MapFlightStill>> MapFlightSnapshotService::cachedFinalStill(MapCoordinate center,
+                                                                                    double finalAltitude,
+                                                                                    bool dark) const {
+  const mapcanvas::TileProvider& provider = currentTiles()->provider();
+  const double altitude = MapFlightTimeline::ladder(finalAltitude).back();
+  const QString path = cacheDirectory_ + QLatin1Char('/') + fileName(center, altitude, dark, provider.sourceId());
+  QFuture<std::optional<MapFlightStill>> reading =
+      QtConcurrent::run([path, altitude, credit = provider.attribution()]() -> std::optional<MapFlightStill> {
+        if (!QFile::exists(path)) return std::nullopt;
+        QImage image = QImageReader(path).read();
+        if (image.isNull()) return std::nullopt;
+        return MapFlightStill{altitude, std::move(image), credit};
+      });
   co_return co_await reading;
 }
 
@@ -137,7 +141,7 @@ QCoro::Task<> MapFlightSnapshotService::run(Request request) {
   for (size_t i = 0; i < reads.size(); ++i) {
     std::optional<QImage> image = co_await reads[i];
     if (!self) co_return;
-    if (image && !image->isNull()) pass.found.push_back({request.ladder[i], std::move(*image)});
+    if (image && !image->isNull()) pass.found.push_back({request.ladder[i], std::move(*image), request.credit});
     else pass.missing.push_back(request.ladder[i]);
   }
   if (!isCurrent(request.generation)) co_return;
@@ -161,7 +165,7 @@ QCoro::Task<> MapFlightSnapshotService::render(Request request, double altitude)
   QCoro::Task<mapcanvas::MapSnapshot> drawing = snapshotter.start();
   const mapcanvas::MapSnapshot snapshot = co_await std::move(drawing);
   if (!self || snapshot.isNull()) co_return;
-  if (isCurrent(request.generation)) publish(request.generation, {{altitude, snapshot.image()}});
+  if (isCurrent(request.generation)) publish(request.generation, {{altitude, snapshot.image(), snapshot.attribution()}});
   // A picture with tiles missing is shown but not kept, so the next run draws it again.
   if (!snapshot.isFullyRendered()) co_return;
   const QString path =

@@ -50,9 +50,11 @@ class MapFlightSnapshotService : public QObject {
   void prepare(MapCoordinate center, double finalAltitude, bool dark = false);
 
   // The still a fly-in to this place left at the end of its ladder: the view the live map shows
-  // once it has arrived there. Read from the cache on a worker; none when that place was never
-  // flown to (or its file does not decode). Draws nothing and leaves the current request alone.
-  QCoro::Task<std::optional<QImage>> cachedFinalStill(MapCoordinate center, double finalAltitude, bool dark) const;
+  // once it has arrived there, with its credit. Read from the cache on a worker; none when that
+  // place was never flown to (or its file does not decode). Draws nothing and leaves the current
+  // request alone.
+  QCoro::Task<std::optional<MapFlightStill>> cachedFinalStill(MapCoordinate center, double finalAltitude,
+                                                              bool dark) const;
 
   // The current request's stills, highest first.
   const std::vector<MapFlightStill>& stills() const { return stills_; }
@@ -72,6 +74,7 @@ class MapFlightSnapshotService : public QObject {
     std::vector<double> ladder;
     bool dark;
     QString source;
+    QString credit;
     std::shared_ptr<mapcanvas::TileCache> tiles;
   };
   // The tiles stills are drawn from now: the given cache, else the program's base map.

@@ -1,12 +1,16 @@
 #include "MapStageStill.h"
 
+#include "design/Appearance.h"
+#include "mapcanvas/MapCredit.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
 MapStageStill::MapStageStill(const QString& name, QWidget* parent) : MapStageCover(parent) { setObjectName(name); }
 
-void MapStageStill::setImage(QImage image) {
+void MapStageStill::setImage(QImage image, QString credit) {
   image_ = std::move(image);
+  credit_ = image_.isNull() ? QString() : std::move(credit);
   if (image_.isNull()) stopFading();
   opacityApplied();
 }
@@ -29,4 +33,7 @@ void MapStageStill::paintEvent(QPaintEvent*) {
   const QSizeF scaled = QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
   const QRectF target(QPointF((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
   p.drawImage(target, image_);
+  if (!credit_.isEmpty()) {
+    mapcanvas::MapCredit::draw(p, QRectF(rect()).adjusted(8, 8, -8, -8), {credit_}, Appearance::shared().isDark());
+  }
 }

@@ -3,6 +3,7 @@
 #include "MapStageCover.h"
 
 #include <QImage>
+#include <QString>
 
 // A still picture of the map laid over the live map stage while the live map is not yet drawn
 // where it is going: filled to the stage with its aspect kept, clipped to the stage's rounded
@@ -15,8 +16,10 @@ class MapStageStill : public MapStageCover {
 
   const QImage& image() const { return image_; }
   bool hasImage() const { return !image_.isNull(); }
-  // Setting none also stops a fade and hides the layer.
-  void setImage(QImage image);
+  // Setting none also stops a fade and hides the layer. `credit`: the tile server's, whose tiles
+  // the picture was drawn from, shown in its corner as the live map shows it.
+  void setImage(QImage image, QString credit = {});
+  const QString& credit() const { return credit_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -24,4 +27,5 @@ class MapStageStill : public MapStageCover {
 
  private:
   QImage image_;
+  QString credit_;
 };

@@ -293,7 +293,7 @@ void NativePhotoMapView::snapshotArrived() {
     selectDay(newest.id);
     clearDayPrewarm();
     cameraLabel_ = newest.dateLabel();
-    cameraMove_ = MapCameraMove(newest.center, std::max(newest.altitude * 0.62, 2600.0), 0, 0, 0.9, cameraLabel_, true);
+    cameraMove_ = MapCameraMove(newest.center, flyInAltitude(newest), 0, 0, 0.9, cameraLabel_, true);
     // The flight to the day shows as the curtain is drawn away; no globe flight waits.
     globePending_ = false;
     revealMapNow();
@@ -347,7 +347,7 @@ void NativePhotoMapView::playGlobeIntro() {
   refreshTexts();
   scheduleSync();
   const QString place = target ? dayPlaceNames().value(target->id) : QString();
-  emit globeIntroRequested(center, target ? std::max(target->altitude * 0.62, 2600.0) : MapGeometry::altitude(snapshot.points, 3.6),
+  emit globeIntroRequested(center, target ? flyInAltitude(*target) : MapGeometry::altitude(snapshot.points, 3.6),
                            target ? (place.isEmpty() ? target->dateLabel() : place + QStringLiteral(" · ") + target->dateLabel()) : QString());
   // The first pending step to fire flies, with its own target; later ones find the gate closed.
   QTimer::singleShot(500, this, [this, targetID] {
@@ -372,12 +372,21 @@ void NativePhotoMapView::startGlobeFlight(std::optional<QString> targetDayID) {
     selection_.dayID = target->id;
     selection_.tripID.reset();
     selection_.photoID = target->bestPhoto ? std::optional(target->bestPhoto->filePath) : std::nullopt;
-    cameraMove_ = MapCameraMove(target->center, std::max(target->altitude * 0.62, 2600.0), 0, 0, 3.0, cameraLabel_, true);
+    cameraMove_ = MapCameraMove(target->center, flyInAltitude(*target), 0, 0, 3.0, cameraLabel_, true);
   }
   refreshTexts();
   scheduleSync();
   mapReady_ = true;
   holdForMapOrReveal();
+}
+
+double NativePhotoMapView::flyInAltitude(const MapDay& day) const {
+  const double wanted = std::max(day.altitude * 0.62, 2600.0);
+  // Never deeper than the base map's deepest level of detail: past it the offline map is an empty
+  // field, and a fly-in would end on it.
+  const int detail = canvas_->mapView().tileCache().provider().detailZoom();
+  const double height = canvas_->height() > 0 ? canvas_->height() : 600;
+  return std::max(wanted, mapcanvas::Camera::altitudeForZoom(detail, day.center.latitude, height));
 }
 
 void NativePhotoMapView::forgetGlobeIntroForTests() { globeIntroShown = false; }
@@ -449,15 +458,15 @@ void NativePhotoMapView::loadRevealStill() {
   const MapDay* target = globeTargetDay();
   if (!target) return;
   // The fly-in to a day ends at this height; its last still is that view.
-  const double altitude = std::max(target->altitude * 0.62, 2600.0);
+  const double altitude = flyInAltitude(*target);
   auto load = [](QPointer<NativePhotoMapView> self, QUuid token, MapCoordinate center, double altitude) -> QCoro::Task<> {
-    QCoro::Task<std::optional<QImage>> reading =
+    QCoro::Task<std::optional<MapFlightStill>> reading =
         self->globeIntro_->stills().cachedFinalStill(center, altitude, Appearance::shared().isDark());
-    std::optional<QImage> still = co_await std::move(reading);
+    std::optional<MapFlightStill> still = co_await std::move(reading);
     if (!self || !still || token != self->prewarmToken_) co_return;
     // Drawn there already while the still was read: the live map needs no cover.
     if (self->lastReadyCenter_ && MapGeometry::distanceKm(*self->lastReadyCenter_, center) < 3) co_return;
-    self->prewarm_->setImage(std::move(*still));
+    self->prewarm_->setImage(std::move(still->image), still->credit);
     ++self->prewarmShown_;
     self->mapReady_ = false;
     self->holdForMapOrReveal();
@@ -476,19 +485,19 @@ void NativePhotoMapView::clearDayPrewarm() {
 void NativePhotoMapView::showDayPrewarm(const MapDay& day) {
   clearDayPrewarm();
   dayPrewarmDayID_ = day.id;
-  const double altitude = std::max(day.altitude * 0.62, 2600.0);
+  const double altitude = flyInAltitude(day);
   auto load = [](QPointer<NativePhotoMapView> self, QUuid token, QString dayID, MapCoordinate center,
                  double altitude) -> QCoro::Task<> {
-    QCoro::Task<std::optional<QImage>> reading =
+    QCoro::Task<std::optional<MapFlightStill>> reading =
         self->globeIntro_->stills().cachedFinalStill(center, altitude, Appearance::shared().isDark());
-    std::optional<QImage> still = co_await std::move(reading);
+    std::optional<MapFlightStill> still = co_await std::move(reading);
     // Dropped when the day was left, or the map got there first.
     if (!self || token != self->dayPrewarmToken_ || self->dayPrewarmDayID_ != dayID) co_return;
     if (!still) {
       self->dayPrewarmDayID_.reset();
       co_return;
     }
-    self->dayPrewarm_->setImage(std::move(*still));
+    self->dayPrewarm_->setImage(std::move(still->image), still->credit);
     self->dayPrewarm_->fadeTo(1, 220);
     // A map already drawn there reports nothing new: the still does not outstay the flight.
     QTimer::singleShot(2500, self.data(), [self, token] {

@@ -145,6 +145,9 @@ class NativePhotoMapView : public QWidget {
   void mapDidBecomeReady(MapCoordinate center);
   // The day the map is heading for in a reveal: the globe's target, else the selected or newest.
   const MapDay* globeTargetDay() const;
+  // How high above a day its fly-in ends: the day's own height, raised to where the base map
+  // still has detail.
+  double flyInAltitude(const MapDay& day) const;
   void loadRevealStill();
   void showDayPrewarm(const MapDay& day);
   void fadeDayPrewarm();

@@ -111,10 +111,12 @@ QCoro::Task<MapSnapshot> MapSnapshotter::run(std::shared_ptr<State> state) {
   if (coverage.failed > 0) error = coverage.error;
   auto pieces = TileLayer::pieces(viewport, tiles, scale, options.dark, options.devicePixelRatio);
   std::vector<PlaceLabels::Placed> labels;
-  const bool offlineNames = tiles.provider().showsPlaceLabels() ||
-                            (tiles.fallback() && coverage.failed + coverage.missing == coverage.needed && coverage.needed > 0);
-  if (options.showsPlaceLabels && offlineNames) {
-    if (PlaceLabels* placeLabels = PlaceLabels::shared()) labels = placeLabels->layout(viewport, options.dark, options.devicePixelRatio);
+  const std::optional<QRegion> namesArea = TileLayer::offlineNamesArea(viewport, tiles, scale, options.dark, coverage);
+  if (options.showsPlaceLabels && namesArea) {
+    if (PlaceLabels* placeLabels = PlaceLabels::shared()) {
+      labels = placeLabels->layout(viewport, options.dark, options.devicePixelRatio);
+      if (!namesArea->isEmpty()) PlaceLabels::keepInside(labels, *namesArea);
+    }
   }
   const QColor background = DS::Color::canvas.resolve(options.dark);
   // The future is named: GCC destroys temporaries of a co_await expression twice.

@@ -2,6 +2,7 @@
 
 #include "mapcanvas/BaseMap.h"
 #include "mapcanvas/CircleRenderer.h"
+#include "mapcanvas/MapCredit.h"
 #include "mapcanvas/MapViewDelegate.h"
 #include "mapcanvas/PlaceLabels.h"
 #include "mapcanvas/PolylineRenderer.h"
@@ -860,13 +861,12 @@ void MapView::paintEvent(QPaintEvent*) {
   const TileLayer::Coverage coverage = TileLayer::coverage(viewport_, *tiles_, scale, isDark());
   painter.setRenderHint(QPainter::Antialiasing);
   drawOverlays(painter, 0);
-  // A tile server's tiles carry their names; where none came at all the offline world's show.
-  const bool offlineNames = tiles_->provider().showsPlaceLabels() ||
-                            (tiles_->fallback() && coverage.failed > 0 && coverage.failed + coverage.missing == coverage.needed);
-  if (showsPlaceLabels_ && offlineNames) {
+  // A tile server's tiles carry their names; where its tiles failed the offline world's show.
+  const std::optional<QRegion> namesArea = TileLayer::offlineNamesArea(viewport_, *tiles_, scale, isDark(), coverage);
+  if (showsPlaceLabels_ && namesArea) {
     if (PlaceLabels* labels = PlaceLabels::shared()) {
       // A moving map draws a few new names a frame and the rest in the frames after.
-      if (labels->draw(painter, viewport_, isDark(), isStill() ? -1 : kNewNamesPerFrame) > 0) update();
+      if (labels->draw(painter, viewport_, isDark(), isStill() ? -1 : kNewNamesPerFrame, *namesArea) > 0) update();
     }
   }
   drawOverlays(painter, 1);
@@ -883,32 +883,34 @@ void MapView::paintEvent(QPaintEvent*) {
 }
 
 QString MapView::footnote() const {
+  QStringList lines;
   const TileProvider& provider = tiles_->provider();
-  if (!provider.attribution().isEmpty()) return provider.attribution();
-  if (viewport_.zoom() > provider.detailZoom() + 0.5) return provider.detailNote();
-  return {};
+  const std::shared_ptr<TileCache> fallback = tiles_->fallback();
+  if (width() > 0 && height() > 0) {
+    const TileLayer::Coverage c = TileLayer::coverage(viewport_, *tiles_, tileScale(), isDark());
+    if (c.failing > 0 && !c.error.isEmpty()) {
+      QString note = c.error;
+      if (fallback) {
+        note += QStringLiteral(" · 缺失的瓦片以离线底图代替");
+        if (viewport_.zoom() > fallback->provider().detailZoom() + 0.5) note += QStringLiteral("（这个比例下没有街道）");
+      }
+      lines << note;
+    }
+  }
+  if (!provider.attribution().isEmpty()) {
+    lines << provider.attribution();
+  } else if (viewport_.zoom() > provider.detailZoom() + 0.5) {
+    lines << provider.detailNote();
+  }
+  lines.removeAll(QString());
+  return lines.join(QLatin1Char('\n'));
 }
 
 void MapView::drawFootnote(QPainter& painter) {
   const QString text = footnote();
   if (text.isEmpty() || width() <= 0) return;
-  painter.save();
-  QFont font = DS::Font::system(10, QFont::Normal);
-  painter.setFont(font);
-  const QFontMetricsF metrics(font);
-  const qreal maxWidth = std::max(40.0, width() - footnoteMargins_.left() - footnoteMargins_.right() - 12.0);
-  const QString shown = metrics.elidedText(text, Qt::ElideMiddle, maxWidth);
-  const QSizeF size(metrics.horizontalAdvance(shown) + 12, metrics.height() + 4);
-  const QRectF plate(width() - footnoteMargins_.right() - size.width(), height() - footnoteMargins_.bottom() - size.height(),
-                     size.width(), size.height());
-  QColor fill = DS::Color::canvas.resolve(isDark());
-  fill.setAlphaF(0.8f);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(fill);
-  painter.drawRoundedRect(plate, 5, 5);
-  painter.setPen(DS::System::secondaryLabel.resolve(isDark()));
-  painter.drawText(plate, Qt::AlignCenter, shown);
-  painter.restore();
+  MapCredit::draw(painter, QRectF(rect()).marginsRemoved(QMarginsF(footnoteMargins_)), text.split(QLatin1Char('\n')),
+                  isDark());
 }
 
 void MapView::setFootnoteMargins(QMargins margins) {

@@ -118,8 +118,9 @@ class MapView : public QWidget {
   void setDarkAppearance(std::optional<bool> dark);
   bool isDark() const;
   TileCache& tileCache() const { return *tiles_; }
-  // The line in the corner under the map: the tile server's credit, or what the offline map
-  // lacks at this scale; empty when there is nothing to say.
+  // What the plate in the corner under the map says, a line each: while tiles of the view failed,
+  // why and that the offline map shows there; last, the tile server's credit, or what the offline
+  // map lacks at this scale. Empty when there is nothing to say.
   QString footnote() const;
   // Room kept free between the footnote and the view's edges (8 points by default).
   void setFootnoteMargins(QMargins margins);

@@ -202,11 +202,20 @@ std::vector<PlaceLabels::Placed> PlaceLabels::layout(const Viewport& viewport, b
   return out;
 }
 
-int PlaceLabels::draw(QPainter& painter, const Viewport& viewport, bool dark, int maxNewImages) {
+int PlaceLabels::draw(QPainter& painter, const Viewport& viewport, bool dark, int maxNewImages, const QRegion& within) {
   const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   int left = 0;
-  for (const Placed& placed : layout(viewport, dark, dpr, maxNewImages, &left)) painter.drawImage(placed.topLeft, placed.image);
+  std::vector<Placed> placed = layout(viewport, dark, dpr, maxNewImages, &left);
+  if (!within.isEmpty()) keepInside(placed, within);
+  for (const Placed& p : placed) painter.drawImage(p.topLeft, p.image);
   return left;
+}
+
+void PlaceLabels::keepInside(std::vector<Placed>& placed, const QRegion& area) {
+  std::erase_if(placed, [&area](const Placed& p) {
+    const QRect box = QRectF(p.topLeft, QSizeF(p.image.size()) / p.image.devicePixelRatio()).toAlignedRect();
+    return area.intersected(box) != QRegion(box);
+  });
 }
 
 }  // namespace mapcanvas

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QImage>
 #include <QRectF>
+#include <QRegion>
 
 #include <memory>
 #include <vector>
@@ -40,8 +41,12 @@ class PlaceLabels {
   // `left`, for a moving map to show them a frame or two later.
   std::vector<Placed> layout(const Viewport& viewport, bool dark, qreal devicePixelRatio, int maxNewImages = -1,
                              int* left = nullptr);
-  // Draws them; returns how many were left out.
-  int draw(QPainter& painter, const Viewport& viewport, bool dark, int maxNewImages = -1);
+  // Draws them, only those wholly inside `within` when it is given; returns how many were left out.
+  int draw(QPainter& painter, const Viewport& viewport, bool dark, int maxNewImages = -1,
+           const QRegion& within = QRegion());
+  // Keeps the names that lie wholly inside an area of the view (where the offline map shows
+  // through another base map).
+  static void keepInside(std::vector<Placed>& placed, const QRegion& area);
 
   // The places named at a zoom level (indexes into the world's places), for tests.
   std::vector<int> placesAtLevel(int level);

@@ -34,6 +34,12 @@ std::optional<QString> TileCache::failure(const TileKey& key) const {
   return it->error;
 }
 
+std::optional<QString> TileCache::lastFailure(const TileKey& key) const {
+  auto it = failures_.constFind(key);
+  if (it == failures_.cend() || entries_.contains(key)) return std::nullopt;
+  return it->error;
+}
+
 void TileCache::want(QObject* client, const std::vector<TileKey>& keys) {
   auto it = std::find_if(clients_.begin(), clients_.end(), [client](const Client& c) { return c.object == client; });
   if (it == clients_.end()) {
@@ -98,7 +104,7 @@ void TileCache::pump() {
       more = true;
       const TileKey& key = c.keys[depth];
       if (!isRequestable(key)) continue;
-      failures_.remove(key);
+      // The failure stays on record while the tile is asked for again: the map keeps saying why.
       inFlight_.insert(key, true);
       provider_->request(key);
       if (inFlight_.size() >= limit) return;

@@ -46,6 +46,8 @@ class TileCache : public QObject {
   bool isLoading(const TileKey& key) const { return inFlight_.contains(key); }
   // Why the tile failed, while it is not asked for again.
   std::optional<QString> failure(const TileKey& key) const;
+  // Why the tile's last request failed, also while it is asked for again; none once it came.
+  std::optional<QString> lastFailure(const TileKey& key) const;
 
   // The tiles `client` needs now, most important first, replacing what it asked for before.
   // Requests start in that order up to the provider's limit; queued tiles that nobody needs any

@@ -85,6 +85,14 @@ bool addChildren(std::vector<TileLayer::Piece>& out, const QRectF& target, const
   return any;
 }
 
+// A coarser tile of the cache's own close above stands in for a missing one before the fallback.
+bool heldNearAbove(const TileCache& cache, const TileKey& key) {
+  for (int k = 1; k <= kNearAncestors && key.z - k >= 0; ++k) {
+    if (cache.contains({key.z - k, key.x >> k, key.y >> k, key.scale, key.dark})) return true;
+  }
+  return false;
+}
+
 // How many levels above a tile its stand-in from the fallback is: the fallback may stop
 // shallower than the tile's own source.
 int fallbackDepth(const TileKey& key, const TileCache& fallback) {
@@ -122,6 +130,7 @@ std::vector<TileKey> TileLayer::needed(const Viewport& viewport, int scale, bool
 
 TileLayer::Coverage TileLayer::coverage(const Viewport& viewport, TileCache& cache, int scale, bool dark) {
   Coverage c;
+  QString retrying;
   for (const TileKey& key : needed(viewport, scale, dark, cache.provider().maximumZoom())) {
     ++c.needed;
     if (cache.contains(key)) continue;
@@ -130,8 +139,32 @@ TileLayer::Coverage TileLayer::coverage(const Viewport& viewport, TileCache& cac
     } else {
       ++c.missing;
     }
+    if (const auto last = cache.lastFailure(key)) {
+      if (c.failing++ == 0) retrying = *last;
+    }
   }
+  if (c.error.isEmpty()) c.error = retrying;
   return c;
+}
+
+QRegion TileLayer::failingArea(const Viewport& viewport, TileCache& cache, int scale, bool dark) {
+  QRegion area;
+  for (const Slot& s : placedTiles(viewport, scale, dark, cache.provider().maximumZoom())) {
+    if (cache.contains(s.key) || !cache.lastFailure(s.key) || heldNearAbove(cache, s.key)) continue;
+    area += screenRect(viewport, s.key.z, s.column, s.key.y, 1).toAlignedRect();
+  }
+  return area & QRect(QPoint(), viewport.size().toSize());
+}
+
+std::optional<QRegion> TileLayer::offlineNamesArea(const Viewport& viewport, TileCache& cache, int scale, bool dark,
+                                                   const Coverage& coverage) {
+  if (cache.provider().showsPlaceLabels()) return QRegion();
+  if (!cache.fallback() || coverage.failing == 0) return std::nullopt;
+  // Nothing of the server's came at all: the offline map is all there is.
+  if (coverage.failed > 0 && coverage.failed + coverage.missing == coverage.needed) return QRegion();
+  QRegion area = failingArea(viewport, cache, scale, dark);
+  if (area.isEmpty()) return std::nullopt;
+  return area;
 }
 
 std::vector<TileKey> TileLayer::fallbackNeeded(const Viewport& viewport, TileCache& cache, int scale, bool dark) {
@@ -139,12 +172,7 @@ std::vector<TileKey> TileLayer::fallbackNeeded(const Viewport& viewport, TileCac
   const std::shared_ptr<TileCache> fallback = cache.fallback();
   if (!fallback) return keys;
   for (const TileKey& key : needed(viewport, scale, dark, cache.provider().maximumZoom())) {
-    if (cache.contains(key)) continue;
-    bool near = false;
-    for (int k = 1; k <= kNearAncestors && key.z - k >= 0 && !near; ++k) {
-      near = cache.contains({key.z - k, key.x >> k, key.y >> k, key.scale, key.dark});
-    }
-    if (near) continue;
+    if (cache.contains(key) || heldNearAbove(cache, key)) continue;
     const int depth = fallbackDepth(key, *fallback);
     const TileKey standIn{key.z - depth, key.x >> depth, key.y >> depth, key.scale, key.dark};
     if (std::find(keys.begin(), keys.end(), standIn) == keys.end()) keys.push_back(standIn);

@@ -5,8 +5,10 @@
 
 #include <QImage>
 #include <QRectF>
+#include <QRegion>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -23,7 +25,9 @@ class TileLayer {
     int needed = 0;
     int missing = 0;  // neither held nor failed: still loading
     int failed = 0;
-    QString error;    // of the first failed tile
+    // Not held, their last request failed: the failed ones and those being asked for again.
+    int failing = 0;
+    QString error;    // of the first failing tile, a failed one first
   };
 
   // The tile level drawn at a zoom: the nearest whole level within the provider's range.
@@ -42,6 +46,14 @@ class TileLayer {
     QImage image;
     QRectF source;  // null for the whole image
   };
+  // Where a view shows no tile of the cache's own because its request failed (and no coarser
+  // tile of its own stands in): the fallback shows there. Screen rectangles.
+  static QRegion failingArea(const Viewport& viewport, TileCache& cache, int scale, bool dark);
+  // Where the offline world's city names go over a view of which `coverage` is what the cache
+  // holds: nowhere (none; a tile server's tiles carry their own), everywhere (an empty region), or
+  // only where the server's tiles failed and the offline map shows.
+  static std::optional<QRegion> offlineNamesArea(const Viewport& viewport, TileCache& cache, int scale, bool dark,
+                                                 const Coverage& coverage);
   // What to draw for a view on a device of this pixel ratio; edges fall on whole device pixels.
   static std::vector<Piece> pieces(const Viewport& viewport, TileCache& cache, int scale, bool dark, qreal dpr);
   // Draws pieces (any thread); `smooth` filters enlarged ones.

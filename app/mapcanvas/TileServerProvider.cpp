@@ -171,7 +171,7 @@ void TileServerProvider::startFetches() {
     queue_.pop_front();
     if (!isCurrent(key, ticket)) continue;
     if (isPaused()) {
-      fail(key, ticket, QStringLiteral("瓦片服务暂时无法连接"));
+      fail(key, ticket, pauseReason_);
       continue;
     }
     ++running_;
@@ -213,15 +213,25 @@ QCoro::Task<> TileServerProvider::fetch(TileKey key, quint64 ticket) {
       co_return;
     }
     error = QStringLiteral("瓦片服务的回答不是地图瓦片");
-  } else if (reply.isHttp()) {
-    error = QStringLiteral("瓦片服务回答 %1").arg(reply.status);
   } else {
-    error = reply.errorText.isEmpty() ? QStringLiteral("瓦片服务无法连接") : reply.errorText;
+    error = failureText(reply);
     // Offline, or the server is gone: the next tiles come from the offline map at once.
-    if (!reply.tooLarge) pausedUntil_.setRemainingTime(config_.unreachablePause);
+    if (!reply.isHttp() && !reply.tooLarge) {
+      pausedUntil_.setRemainingTime(config_.unreachablePause);
+      pauseReason_ = error;
+    }
   }
   fail(key, ticket, error);
   startFetches();
+}
+
+QString TileServerProvider::failureText(const HttpReply& reply) {
+  if (reply.isHttp()) return QStringLiteral("瓦片服务回答 HTTP %1").arg(reply.status);
+  if (reply.tooLarge) return QStringLiteral("瓦片服务的回答过大");
+  if (reply.timedOut) return QStringLiteral("瓦片服务没有及时回答");
+  QString why = reply.errorText.trimmed();
+  while (why.endsWith(QChar(0x3002)) || why.endsWith(QLatin1Char('.'))) why.chop(1);
+  return why.isEmpty() ? QStringLiteral("瓦片服务无法连接") : QStringLiteral("瓦片服务无法连接（%1）").arg(why);
 }
 
 void TileServerProvider::answer(const TileKey& key, const QImage& image) {

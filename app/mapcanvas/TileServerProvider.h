@@ -12,6 +12,8 @@
 
 #include <qcoro/qcorotask.h>
 
+struct HttpReply;
+
 namespace mapcanvas {
 
 // Base-map tiles from a raster tile server the user switched on. A request carries the tile's
@@ -57,6 +59,9 @@ class TileServerProvider : public TileProvider {
   static QImage decodeTile(const QByteArray& bytes, const TileKey& key);
   // A light tile in the night map's tones.
   static QImage nightTones(const QImage& tile);
+  // Why a request got no tile, in words the map shows: the server's status, a time-out, or that
+  // it cannot be reached and why.
+  static QString failureText(const HttpReply& reply);
 
  private:
   struct Stored {
@@ -82,6 +87,7 @@ class TileServerProvider : public TileProvider {
   int running_ = 0;
   int writes_ = 0;
   QDeadlineTimer pausedUntil_{0};
+  QString pauseReason_;  // why the server is being left alone
 };
 
 }  // namespace mapcanvas

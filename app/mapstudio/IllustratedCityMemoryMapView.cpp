@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace IllustratedMapLayout;
@@ -68,7 +69,18 @@ void IllustratedCityMemoryMapView::invalidate() {
   update();
 }
 
-double IllustratedCityMemoryMapView::previewScale() const { return MapPosterAspects::previewScale(scene_.aspect); }
+double IllustratedCityMemoryMapView::previewScale() const {
+  const double scale = MapPosterAspects::previewScale(scene_.aspect);
+  if (room_.isEmpty()) return scale;
+  const QSizeF canvas = MapPosterAspects::canvasSize(scene_.aspect);
+  return std::min({scale, room_.width() / canvas.width(), room_.height() / canvas.height()});
+}
+
+void IllustratedCityMemoryMapView::setRoom(QSizeF room) {
+  if (room == room_) return;
+  room_ = room;
+  refreshGeometry();
+}
 
 void IllustratedCityMemoryMapView::refreshGeometry() {
   const QSizeF canvas = MapPosterAspects::canvasSize(scene_.aspect);

@@ -34,7 +34,10 @@ class IllustratedCityMemoryMapView : public QWidget {
   bool isInteractive() const { return interactive_; }
   // Follows the scene's aspect.
   void refreshGeometry();
+  // The aspect's preview scale, or less where the poster would not fit the room it is given.
   double previewScale() const;
+  // The room the poster may take on its stage; none: no bound.
+  void setRoom(QSizeF room);
 
   // What is under a point of the widget: a stop's or landmark's id.
   std::optional<QString> itemAt(QPointF widgetPoint);
@@ -85,6 +88,7 @@ class IllustratedCityMemoryMapView : public QWidget {
   QHash<QString, class DSSpringValue*> hoverSprings_;  // markers lifting or settling  // the card drawn, also while it leaves
   IllustratedMapLayout::Camera cameraFrom_;
   IllustratedMapLayout::Camera cameraTo_;
+  QSizeF room_;
   QPixmap stageCache_;   // the stage under the figure, at the widget's size
   QPixmap chromeCache_;  // the chrome over it
 };

@@ -360,6 +360,17 @@ void paintChrome(QPainter& p, const PosterScene& scene, bool interactive, const 
     p.restore();
   }
 
+  if (!chrome.credit.isNull()) {
+    const QFont creditFont = font(7.5, QFont::Medium);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(kCream, 0.85));
+    p.drawPath(rounded(chrome.credit, chrome.credit.height() / 2));
+    p.setFont(creditFont);
+    p.setPen(withAlpha(kSubtitleInk, 0.9));
+    p.drawText(chrome.credit, Qt::AlignCenter,
+               QFontMetricsF(creditFont).elidedText(scene.mapCredit, Qt::ElideMiddle, chrome.credit.width() - 10));
+  }
+
   if (interactive && scene.selectedItem && scene.popoverPresence > 0) {
     // Entering and leaving: up from the bottom edge, fading.
     const double presence = std::clamp(scene.popoverPresence, 0.0, 1.0);
@@ -419,6 +430,12 @@ Chrome layoutChrome(const PosterScene& scene, bool interactive) {
   for (int index : withPhotos) {
     chrome.chips.emplace_back(index, QRectF(x, bottom - chipH, chipW, chipH));
     x += chipW + 9;
+  }
+  // In the margin under the chips, in the bottom right corner, where a map's credit is looked for.
+  if (!scene.mapCredit.isEmpty()) {
+    const QFont creditFont = font(7.5, QFont::Medium);
+    const double w = std::min(textWidth(creditFont, scene.mapCredit) + 10, canvas.width() - 44 - capW);
+    chrome.credit = QRectF(canvas.width() - 22 - w, bottom + 3, w, lineHeight(creditFont) + 3);
   }
   const double barTop = std::min(chrome.caption.top(), chrome.chips.empty() ? bottom : bottom - chipH);
   if (interactive && scene.selectedItem) {

@@ -21,6 +21,9 @@ struct PosterScene {
   CityMapBlueprint blueprint;
   MapPosterAspect aspect = MapPosterAspect::Landscape16x10;
   QImage stylizedMap;
+  // The credit of the tile server whose tiles the base map was painted from; empty for the
+  // offline map. Every picture of the poster carries it.
+  QString mapCredit;
   QHash<QString, QPointF> stopScreenPoints;  // unit points by stop id
   std::vector<QPointF> routeScreenPoints;    // unit points
   std::vector<DiscoveredRegionalLandmark> landmarks;
@@ -55,6 +58,7 @@ struct Chrome {
   QRectF seal;
   QRectF compass;
   QRectF caption;
+  QRectF credit;  // null without a credit
   QRectF popover;
   QRectF popoverClose;
   std::vector<std::pair<int, QRectF>> chips;  // stop index and its card

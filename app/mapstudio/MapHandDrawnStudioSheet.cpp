@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardPaths>
@@ -66,9 +67,25 @@ QIcon symbol(const QString& name, double side, const QColor& color) {
 QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 
 // The stage's backdrop: the page colour under the poster, and the poster's shadow.
+// The stage: the poster centred over the page, with its shadow, and the camera controls in the
+// bottom right corner. The poster keeps clear of the controls' band (smaller than its preview
+// scale when the stage is short of room), so they never lie over its photo chips or caption.
 class StageBackdrop : public QWidget {
  public:
-  explicit StageBackdrop(QWidget* poster) : poster_(poster) {}
+  static constexpr int kMargin = 18;
+  static constexpr int kGap = 12;
+
+  explicit StageBackdrop(IllustratedCityMemoryMapView* poster) : poster_(poster) {
+    poster_->setParent(this);
+    poster_->installEventFilter(this);
+  }
+  void setOverlays(QWidget* controls, QWidget* loading) {
+    controls_ = controls;
+    loading_ = loading;
+    controls_->setParent(this);
+    loading_->setParent(this);
+    place();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -76,7 +93,6 @@ class StageBackdrop : public QWidget {
     QColor page = palette().color(QPalette::Window).darker(106);
     page.setAlphaF(0.72f);
     p.fillRect(rect(), page);
-    if (!poster_) return;
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(poster_->geometry()).translated(0, 10);
     for (int i = 6; i >= 1; --i) {
@@ -85,9 +101,41 @@ class StageBackdrop : public QWidget {
       p.drawRoundedRect(r.adjusted(-i * 3, -i * 3, i * 3, i * 3), 12 + i * 3, 12 + i * 3);
     }
   }
+  void resizeEvent(QResizeEvent*) override { place(); }
+  // A control's new text changes the capsule's size.
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) place();
+    return QWidget::event(event);
+  }
+  // The poster's size follows its aspect.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == poster_ && event->type() == QEvent::Resize && !placing_) place();
+    return QWidget::eventFilter(watched, event);
+  }
 
  private:
-  QWidget* poster_;
+  void place() {
+    if (!controls_ || placing_) return;
+    placing_ = true;
+    const QRect inner = rect().marginsRemoved(QMargins(kMargin, kMargin, kMargin, kMargin));
+    const QSize capsule = controls_->sizeHint();
+    controls_->setGeometry(QRect(QPoint(inner.right() + 1 - capsule.width(), inner.bottom() + 1 - capsule.height()), capsule));
+    QRect room = inner.adjusted(0, 0, 0, -(capsule.height() + kGap));
+    poster_->setRoom(room.size());
+    QRect posterRect(QPoint(), poster_->size());
+    posterRect.moveCenter(room.center());
+    poster_->move(posterRect.topLeft());
+    QRect card(QPoint(), loading_->sizeHint());
+    card.moveCenter(posterRect.center());
+    loading_->setGeometry(card);
+    placing_ = false;
+    update();
+  }
+
+  IllustratedCityMemoryMapView* poster_;
+  QWidget* controls_ = nullptr;
+  QWidget* loading_ = nullptr;
+  bool placing_ = false;
 };
 
 }  // namespace
@@ -447,12 +495,11 @@ QWidget* MapHandDrawnStudioSheet::makeStage() {
     lastNight_ = state_.poster.isNightMode;
     stateChanged();
   };
-  stage_ = new StageBackdrop(map_);
-  auto* grid = new QGridLayout(stage_);
-  grid->setContentsMargins(18, 18, 18, 18);
-  grid->addWidget(map_, 0, 0, Qt::AlignCenter);
+  auto* stage = new StageBackdrop(map_);
+  stage_ = stage;
 
   auto* capsule = new DSSurfaceFrame(DSSurface::glassCapsule(std::nullopt, false));
+  capsule->setObjectName(QStringLiteral("studioCameraControls"));
   capsule->setPadding(QMargins(6, 6, 6, 6));
   auto* controls = new QHBoxLayout(capsule);
   controls->setSpacing(6);
@@ -483,7 +530,6 @@ QWidget* MapHandDrawnStudioSheet::makeStage() {
   controls->addWidget(round(QStringLiteral("house"), QStringLiteral("⌂"), &MapHandDrawnStudioSheet::resetView,
                             QStringLiteral("重置画卷视角")));
   controls_ = capsule;
-  grid->addWidget(capsule, 0, 0, Qt::AlignRight | Qt::AlignBottom);
 
   auto* loading = new DSSurfaceFrame(DSSurface::glassRect(14, std::nullopt, false));
   loading->setPadding(QMargins(18, 12, 18, 12));
@@ -497,7 +543,7 @@ QWidget* MapHandDrawnStudioSheet::makeStage() {
   loadingText_ = label(QStringLiteral("正在联网检索当地标志性 3D 地标并手绘粉彩街区…"), 11.5, QFont::Medium, true);
   loadingColumn->addWidget(loadingText_);
   loadingCard_ = loading;
-  grid->addWidget(loading, 0, 0, Qt::AlignCenter);
+  stage->setOverlays(capsule, loading);
   return stage_;
 }
 

@@ -84,6 +84,7 @@ QCoro::Task<Services::Snapshot> standardSnapshot(MapCoordinateRegion region, QSi
   result.size = size;
   result.pointFor = [shot](const MapCoordinate& c) { return shot.pointFor({c.latitude, c.longitude}); };
   result.source = shot.sourceId();
+  result.attribution = shot.attribution();
   co_return result;
 }
 
@@ -304,6 +305,7 @@ QCoro::Task<> build(QPointer<MapHandDrawnStudioSheet> sheet, std::uint64_t gener
     s.rawSnapshot = shot.image;
     s.rawSnapshotCacheKey = key;
     s.poster.stylizedMap = stylized;
+    s.poster.mapCredit = shot.attribution;
     s.poster.stopScreenPoints = stopPoints;
     s.poster.routeScreenPoints = route;
     s.poster.landmarks = placeLandmarks(online, unit);

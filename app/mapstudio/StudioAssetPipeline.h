@@ -42,6 +42,7 @@ struct StudioAssetServices {
     QSizeF size;   // in points
     std::function<QPointF(const MapCoordinate&)> pointFor;
     QString source;  // the base map's tile source; empty for the offline map
+    QString attribution;  // the credit its tile source asks for; empty for the offline map
   };
 
   std::function<QCoro::Task<std::optional<Placemark>>(MapCoordinate)> reverseGeocode;

@@ -26,9 +26,13 @@ class FlatTiles : public mapcanvas::TileProvider {
   QColor color{200, 200, 200};
   bool fail = false;
   QString source;  // empty: tiles standing for the offline world
+  QString credit;
+  int maxZoom = 20;  // and no detail past it
   void request(const mapcanvas::TileKey& key) override;
   int maxConcurrentRequests() const override { return 64; }
+  int maximumZoom() const override { return maxZoom; }
   QString sourceId() const override { return source; }
+  QString attribution() const override { return credit; }
 
   static std::shared_ptr<mapcanvas::TileCache> cache(std::shared_ptr<FlatTiles> tiles = std::make_shared<FlatTiles>());
 };

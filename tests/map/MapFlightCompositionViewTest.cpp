@@ -9,6 +9,7 @@
 #include "map/MapGlobeIntro.h"
 #include "map/MapGlobeOverlay.h"
 #include "map/MapGlobePictures.h"
+#include "map/MapStageStill.h"
 
 #include "MapCanvasTestSupport.h"
 
@@ -108,6 +109,51 @@ TEST(MapFlightComposition, FliesOncePerEntryAndAReplayShowsStillsThatCameDuringT
   for (int y = 0; y < end.height(); y += 7)
     for (int x = 0; x < end.width(); x += 7) opaque += qAlpha(end.pixel(x, y)) > 8;
   EXPECT_EQ(opaque, 0);
+}
+
+// Stills drawn from a tile server's tiles show its credit in the corner where the live map shows
+// it, as strongly as they show; the offline map's stills show none. The still laid over the map
+// on arrival carries it too.
+TEST(MapFlightComposition, StillsOfATileServerShowItsCredit) {
+  const QString credit = QStringLiteral("© Flat 贡献者");
+  std::vector<MapFlightStill> credited = stillsFor(2600);
+  for (MapFlightStill& still : credited) still.credit = credit;
+  const auto corner = [](QWidget& widget) {
+    const QImage frame = widget.grab().toImage();
+    return frame.copy(frame.width() - 200, frame.height() - 40, 200, 40);
+  };
+  const auto flyTo = [](MapFlightCompositionView& view, const std::vector<MapFlightStill>& stills, double t) {
+    view.resize(640, 400);
+    view.configure(MapGlobePhase::idle, std::nullopt, 35.0116, 135.7681, stills, 2600);
+    view.configure(MapGlobePhase::flying, std::nullopt, 35.0116, 135.7681, stills, 2600);
+    view.holdAt(t * MapFlightTimeline::kDuration);
+  };
+  MapFlightCompositionView online, offline;
+  flyTo(online, credited, 0.6);
+  flyTo(offline, stillsFor(2600), 0.6);
+  EXPECT_EQ(online.creditShown().first, credit);
+  EXPECT_GT(online.creditShown().second, 0.99);
+  EXPECT_TRUE(offline.creditShown().first.isEmpty());
+  EXPECT_NE(corner(online), corner(offline));
+  // The globe alone, before the stills: no credit; faded out at the end with the stills.
+  online.holdAt(0);
+  EXPECT_EQ(online.creditShown().second, 0);
+  online.holdAt(MapFlightTimeline::kDuration);
+  EXPECT_NEAR(online.creditShown().second, 0, 1e-9);
+
+  QImage still(320, 200, QImage::Format_RGB32);
+  still.fill(QColor(40, 90, 160));
+  MapStageStill withCredit(QStringLiteral("withCredit")), without(QStringLiteral("without"));
+  for (MapStageStill* cover : {&withCredit, &without}) {
+    cover->resize(640, 400);
+    cover->setOpacity(1);
+  }
+  withCredit.setImage(still, credit);
+  without.setImage(still);
+  EXPECT_EQ(withCredit.credit(), credit);
+  EXPECT_NE(corner(withCredit), corner(without));
+  withCredit.setImage({});
+  EXPECT_TRUE(withCredit.credit().isEmpty()) << "the credit goes with its picture";
 }
 
 TEST(MapFlightComposition, TheFlightEndsWithFinished) {

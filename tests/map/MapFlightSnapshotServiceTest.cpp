@@ -137,10 +137,12 @@ TEST(MapFlightSnapshotService, TheFinalStillOfAPlaceIsReadFromTheCacheWithoutDra
   // A fly-in that ended 3,000 m above the place: its last still is the one given back.
   s.service->prepare(kKyoto, 3000);
   ASSERT_TRUE(runUntil([&] { return !s.service->isPreparing(); }, std::chrono::seconds(20)));
-  const std::optional<QImage> still = await(s.service->cachedFinalStill(kKyoto, 3000, false));
+  const std::optional<MapFlightStill> still = await(s.service->cachedFinalStill(kKyoto, 3000, false));
   ASSERT_TRUE(still);
-  EXPECT_EQ(still->size(), QSize(MapFlightSnapshotService::kWidth, MapFlightSnapshotService::kHeight));
-  EXPECT_EQ(*still, QImageReader(s.path(MapFlightSnapshotService::fileName(kKyoto, 3000, false))).read());
+  EXPECT_EQ(still->altitude, 3000);
+  EXPECT_EQ(still->image.size(), QSize(MapFlightSnapshotService::kWidth, MapFlightSnapshotService::kHeight));
+  EXPECT_EQ(still->image, QImageReader(s.path(MapFlightSnapshotService::fileName(kKyoto, 3000, false))).read());
+  EXPECT_TRUE(still->credit.isEmpty()) << "the offline map owes no credit";
   // Another height, the dark map or another place: not kept.
   EXPECT_FALSE(await(s.service->cachedFinalStill(kKyoto, 4321, false)));
   EXPECT_FALSE(await(s.service->cachedFinalStill(kKyoto, 3000, true)));
@@ -178,19 +180,35 @@ TEST(MapFlightSnapshotService, TheCacheIsTrimmedOldestFirst) {
 }
 
 // Stills drawn from a tile server are another picture of the same place: kept under names of
-// their own, never taken for the offline map's stills (nor these for theirs).
-TEST(MapFlightSnapshotService, StillsOfATileServerAreKeptApartFromTheOfflineMaps) {
+// their own, never taken for the offline map's stills (nor these for theirs), and carrying the
+// server's credit wherever they come from, drawn now or read back from the cache.
+TEST(MapFlightSnapshotService, StillsOfATileServerAreKeptApartFromTheOfflineMapsWithTheirCredit) {
   Stills s;
   s.service->prepare(kKyoto, 10'000'000);  // two rungs
   ASSERT_TRUE(runUntil([&] { return s.files().size() == 2; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(runUntil([&] { return !s.service->isPreparing(); }));
+  for (const MapFlightStill& still : s.service->stills()) EXPECT_TRUE(still.credit.isEmpty());
   auto server = std::make_shared<FlatTiles>();
   server->source = "5ca1ab1e0000";
+  server->credit = QStringLiteral("© Flat 贡献者");
   server->color = QColor(40, 90, 160);
   MapFlightSnapshotService online(s.dir.filePath("map_flight"), FlatTiles::cache(server));
   online.prepare(kKyoto, 10'000'000);
   ASSERT_TRUE(runUntil([&] { return !online.isPreparing() && online.stills().size() == 2; }, std::chrono::seconds(20)));
   EXPECT_EQ(online.stills().back().image.pixelColor(800, 600), server->color);
+  for (const MapFlightStill& still : online.stills()) EXPECT_EQ(still.credit, server->credit) << still.altitude;
   ASSERT_TRUE(runUntil([&] { return s.files().size() == 4; }, std::chrono::seconds(20)));
   EXPECT_TRUE(s.files().contains("35.0116_135.7681_10000000_5ca1ab1e0000.png")) << s.files().join(' ').toStdString();
   EXPECT_TRUE(s.files().contains("35.0116_135.7681_10000000.png"));
+
+  // Read back from the cache by the next run, and as the still the map shows on arrival.
+  MapFlightSnapshotService again(s.dir.filePath("map_flight"), FlatTiles::cache(server));
+  again.prepare(kKyoto, 10'000'000);
+  ASSERT_TRUE(runUntil([&] { return !again.isPreparing(); }));
+  ASSERT_EQ(again.publications(), 1);
+  for (const MapFlightStill& still : again.stills()) EXPECT_EQ(still.credit, server->credit) << still.altitude;
+  const std::optional<MapFlightStill> arrival = await(again.cachedFinalStill(kKyoto, 10'000'000, false));
+  ASSERT_TRUE(arrival);
+  EXPECT_EQ(arrival->credit, server->credit);
+  EXPECT_EQ(arrival->image.pixelColor(800, 600), server->color);
 }

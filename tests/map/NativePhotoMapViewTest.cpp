@@ -86,13 +86,14 @@ struct Page {
   std::unique_ptr<NativePhotoMapView> page;
 
   explicit Page(const QByteArray& photos,
-                const QByteArray& stats = R"({"total_photos":6,"geotagged":6,"pending":0,"ai_pending":0})") {
+                const QByteArray& stats = R"({"total_photos":6,"geotagged":6,"pending":0,"ai_pending":0})",
+                std::shared_ptr<mapcanvas::TileCache> tiles = FlatTiles::cache()) {
     fake.on("GET", "api/map/stats", {200, stats});
     fake.on("GET", "api/map/photos", {200, photos});
     fake.on("POST", "api/map/backfill", {200, R"({"status":"started"})"});
     fake.on("POST", "api/map/ai-enrich", {200, R"({"status":"started"})"});
     store = std::make_unique<NativeMapStore>(fake.baseUrl(), clock, library);
-    page = std::make_unique<NativePhotoMapView>(*store, nullptr, FlatTiles::cache());
+    page = std::make_unique<NativePhotoMapView>(*store, nullptr, std::move(tiles));
     page->canvas().mapView().setAnimationsEnabled(false);
     page->resize(1000, 700);
     page->show();
@@ -230,6 +231,32 @@ TEST(NativePhotoMapView, GlobeIntroJumpsOutThenFliesOnceAndZoomsGoToTheCanvas) {
   p.page->zoom(MapZoomDirection::zoomOut);
   ASSERT_TRUE(runUntil([&] { return p.page->canvasInput().zoomCommand.has_value(); }));
   EXPECT_EQ(p.page->canvasInput().zoomCommand->direction, MapZoomDirection::zoomOut);
+}
+
+// Over a base map with nothing to add past a level (the offline map past city scale), the
+// flights to a day end no deeper than that level, where it still draws coasts, rivers and names,
+// not on an empty field; the fly-in's stills are asked for at the same height.
+TEST(NativePhotoMapView, FlightsToADayEndWhereTheBaseMapStillHasDetail) {
+  auto offline = std::make_shared<FlatTiles>();
+  offline->maxZoom = 11;
+  Page p(twoDays(), R"({"total_photos":6,"geotagged":6,"pending":0,"ai_pending":0})", FlatTiles::cache(offline));
+  ASSERT_TRUE(runUntil([&] { return p.page->selection().didIntro; }));
+  const double height = p.page->canvas().height();
+  const auto zoomAt = [&](const MapCameraMove& move) {
+    return mapcanvas::Camera::zoomForAltitude(move.altitude, move.center.latitude, height);
+  };
+  ASSERT_TRUE(p.page->canvasInput().cameraMove.has_value());
+  EXPECT_NEAR(zoomAt(*p.page->canvasInput().cameraMove), 11, 1e-6) << "the first reveal's flight";
+  std::optional<double> stillsEnd;
+  QObject::connect(p.page.get(), &NativePhotoMapView::globeIntroRequested,
+                   [&](MapCoordinate, double altitude, const QString&) { stillsEnd = altitude; });
+  p.page->playGlobeIntro();
+  ASSERT_TRUE(runUntil([&] { return p.page->cameraLabel() == "AI 行程"; }, std::chrono::seconds(2)));
+  drainEvents();
+  const MapCameraMove arrival = *p.page->canvasInput().cameraMove;
+  EXPECT_NEAR(zoomAt(arrival), 11, 1e-6) << "the globe's fly-in";
+  ASSERT_TRUE(stillsEnd);
+  EXPECT_DOUBLE_EQ(*stillsEnd, arrival.altitude);
 }
 
 TEST(NativePhotoMapView, YearGrowthLightsTheYearsOneAfterAnother) {

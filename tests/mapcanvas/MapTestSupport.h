@@ -23,6 +23,7 @@ class FlatTileProvider : public mapcanvas::TileProvider {
   bool answers = true;
   int limit = 64;
   int maxZoom = 20;
+  QString credit;
   QList<mapcanvas::TileKey> requested;
   QList<mapcanvas::TileKey> cancelled;
 
@@ -30,6 +31,7 @@ class FlatTileProvider : public mapcanvas::TileProvider {
   void cancel(const mapcanvas::TileKey& key) override { cancelled.append(key); }
   int maxConcurrentRequests() const override { return limit; }
   int maximumZoom() const override { return maxZoom; }
+  QString attribution() const override { return credit; }
 };
 
 // Records what the map tells its delegate; views and renderers can be scripted.

@@ -13,11 +13,13 @@
 #include "mapcanvas/MapSnapshotter.h"
 #include "mapcanvas/OfflineWorldProvider.h"
 #include "mapcanvas/PlaceLabels.h"
+#include "mapcanvas/TileLayer.h"
 #include "mapcanvas/TileServerProvider.h"
 #include "mapcanvas/WorldData.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -147,13 +149,14 @@ TEST(TileServer, ErrorsAndPicturesThatAreNoTileFailAndAreNeverKept) {
   struct Case {
     const char* what;
     FakeService::Reply reply;
+    QString said;  // the kind of failure, as the map says it
   };
   const Case cases[] = {
-      {"not found", {404, "no such tile", 0ms, "text/plain"}},
-      {"server error", {503, "busy", 0ms, "text/plain"}},
-      {"a web page", {200, "<html><body>rate limited</body></html>", 0ms, "text/html"}},
-      {"a picture of another shape", {200, picture({300, 200}, Qt::red), 0ms, "image/png"}},
-      {"a one-pixel picture", {200, picture({1, 1}, Qt::red, "GIF"), 0ms, "image/gif"}},
+      {"not found", {404, "no such tile", 0ms, "text/plain"}, "瓦片服务回答 HTTP 404"},
+      {"server error", {503, "busy", 0ms, "text/plain"}, "瓦片服务回答 HTTP 503"},
+      {"a web page", {200, "<html><body>rate limited</body></html>", 0ms, "text/html"}, "瓦片服务的回答不是地图瓦片"},
+      {"a picture of another shape", {200, picture({300, 200}, Qt::red), 0ms, "image/png"}, "瓦片服务的回答不是地图瓦片"},
+      {"a one-pixel picture", {200, picture({1, 1}, Qt::red, "GIF"), 0ms, "image/gif"}, "瓦片服务的回答不是地图瓦片"},
   };
   for (const Case& c : cases) {
     LoopbackTiles tiles(c.reply);
@@ -161,7 +164,7 @@ TEST(TileServer, ErrorsAndPicturesThatAreNoTileFailAndAreNeverKept) {
     tiles.cache->want(&tiles.view, {key});
     ASSERT_TRUE(tiles.settled(*tiles.cache, {key})) << c.what;
     EXPECT_FALSE(tiles.cache->contains(key)) << c.what;
-    EXPECT_TRUE(tiles.cache->failure(key)) << c.what;
+    EXPECT_EQ(tiles.cache->failure(key), c.said) << c.what;
     EXPECT_TRUE(QDir(tiles.disk.path()).entryList(QDir::Files).isEmpty()) << c.what << ": nothing kept";
   }
 
@@ -186,14 +189,34 @@ TEST(TileServer, ASlowServerTimesOutAndIsLeftAloneForAWhile) {
   LoopbackTiles tiles(tile(600ms), 150ms);
   tiles.cache->want(&tiles.view, {{7, 1, 1}});
   ASSERT_TRUE(tiles.settled(*tiles.cache, {{7, 1, 1}}));
-  EXPECT_TRUE(tiles.cache->failure({7, 1, 1}));
+  EXPECT_EQ(tiles.cache->failure({7, 1, 1}), "瓦片服务没有及时回答");
   const int asked = tiles.tileRequests();
   EXPECT_EQ(asked, 1);
   const auto more = someTiles(4, 7);
   tiles.cache->want(&tiles.view, more);
   ASSERT_TRUE(tiles.settled(*tiles.cache, more));
-  for (const TileKey& k : more) EXPECT_TRUE(tiles.cache->failure(k));
+  // Left alone, they fail for the reason it was left alone.
+  for (const TileKey& k : more) EXPECT_EQ(tiles.cache->failure(k), "瓦片服务没有及时回答");
   EXPECT_EQ(tiles.tileRequests(), asked);
+}
+
+// A server nobody listens for refuses the connection: the tiles fail saying it cannot be reached
+// and why, and so do the next ones, left alone without a request.
+TEST(TileServer, AServerThatRefusesIsSaidToBeOutOfReach) {
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const quint16 port = closed.serverPort();
+  closed.close();
+  TileServerProvider::Config config;
+  config.urlTemplate = QStringLiteral("http://127.0.0.1:%1/tiles/{z}/{x}/{y}.png").arg(port);
+  TileCache cache(std::make_shared<TileServerProvider>(config));
+  QObject view;
+  const auto keys = someTiles(3, 6);
+  cache.want(&view, keys);
+  ASSERT_TRUE(runUntil([&] {
+    return std::all_of(keys.begin(), keys.end(), [&](const TileKey& k) { return cache.failure(k).has_value(); });
+  }));
+  for (const TileKey& k : keys) EXPECT_EQ(cache.failure(k), "瓦片服务无法连接（未能连接到服务器）");
 }
 
 // Where the server's tiles fail, the map draws the offline world's in their place and tells its
@@ -217,7 +240,8 @@ TEST(TileServer, TheMapDrawsTheOfflineWorldWhereTheServerFails) {
   EXPECT_FALSE(delegate.events.contains("didFinishRendering(true)"));
   const auto centre = [&] { return map.grab().toImage().pixelColor(400, 300); };
   ASSERT_TRUE(runUntil([&] { return centre() == offline->color; })) << centre().name().toStdString();
-  EXPECT_EQ(map.footnote(), "© Loopback");
+  // Over the credit, why the map is not the server's, as the offline note says what it lacks.
+  EXPECT_EQ(map.footnote(), "瓦片服务回答 HTTP 500 · 缺失的瓦片以离线底图代替\n© Loopback");
 
   SnapshotOptions options;
   options.camera = {{31.23, 121.47}, 20'000};
@@ -229,6 +253,57 @@ TEST(TileServer, TheMapDrawsTheOfflineWorldWhereTheServerFails) {
   EXPECT_EQ(shot.image().pixelColor(160, 120), offline->color);
   EXPECT_FALSE(shot.sourceId().isEmpty());
   EXPECT_EQ(shot.attribution(), "© Loopback");
+}
+
+// Where only some of the server's tiles fail, the offline map shows in their place alone, with
+// its city names there and nowhere else, and the map says why above the credit; deeper than the
+// offline map's detail it says too that the offline map has no streets there.
+TEST(TileServer, WhereSomeTilesFailTheOfflineMapShowsThereAndTheMapSaysWhy) {
+  auto server = std::make_shared<FlatTileProvider>();
+  server->color = QColor(90, 160, 220);
+  server->credit = QStringLiteral("© Flat");
+  server->fails = [](const TileKey& key) { return key.x % 2 == 0; };
+  auto offline = std::make_shared<FlatTileProvider>();
+  offline->color = QColor(200, 190, 170);
+  offline->maxZoom = OfflineWorldProvider::kDetailZoom;
+  auto cache = std::make_shared<TileCache>(server);
+  cache->setFallback(std::make_shared<TileCache>(offline));
+  MapView map(nullptr, cache);
+  map.setAnimationsEnabled(false);
+  map.setDarkAppearance(false);
+  map.setShowsPlaceLabels(false);  // where the names go is looked at through offlineNamesArea
+  map.resize(800, 600);
+  map.show();
+  struct Case {
+    double altitude;
+    QString note;
+  };
+  const Case cases[] = {
+      {2'000, "scripted failure · 缺失的瓦片以离线底图代替（这个比例下没有街道）\n© Flat"},
+      {200'000, "scripted failure · 缺失的瓦片以离线底图代替\n© Flat"},
+  };
+  for (const Case& c : cases) {
+    map.setCamera({{31.23, 121.47}, c.altitude}, false);
+    ASSERT_TRUE(runUntil([&] { return map.footnote() == c.note; })) << map.footnote().toStdString();
+    const QRegion failing = TileLayer::failingArea(map.viewport(), *cache, 1, false);
+    ASSERT_FALSE(failing.isEmpty());
+    EXPECT_LT(failing.boundingRect().width() * failing.boundingRect().height(), 800 * 600) << "only some of them";
+    const QImage frame = map.grab().toImage();
+    int checked = 0;
+    for (int y = 20; y < 560; y += 37) {
+      for (int x = 20; x < 780; x += 41) {
+        const QPoint p(x, y);
+        // Away from the edges of tiles, where the filtering blends the two.
+        if (failing.contains(p) != failing.contains(p + QPoint(3, 0)) || failing.contains(p) != failing.contains(p - QPoint(3, 0))) continue;
+        EXPECT_EQ(frame.pixelColor(p), failing.contains(p) ? offline->color : server->color) << x << "," << y;
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_EQ(TileLayer::offlineNamesArea(map.viewport(), *cache, 1, false,
+                                          TileLayer::coverage(map.viewport(), *cache, 1, false)),
+              failing);
+  }
 }
 
 // The program's maps follow the settings: off by default, the offline world; switched on with a

@@ -1,4 +1,5 @@
 #include "mapstudio/IllustratedCityMemoryMapView.h"
+#include "mapstudio/IllustratedMapPainter.h"
 #include "mapstudio/MapHandDrawnStudioSheet.h"
 #include "mapstudio/StudioPosterExport.h"
 #include "mapstudio/StudioWalkerController.h"
@@ -69,6 +70,7 @@ struct World {
   bool unreadableFiles = false;  // RAW and the like: only the service's thumbnail has them
   int thumbnails = 0;
   bool noLandmarks = false;
+  QString credit;  // of the tile server the base map comes from; none: the offline map
 };
 
 StudioAssetServices fakeServices(std::shared_ptr<World> world) {
@@ -89,6 +91,7 @@ StudioAssetServices fakeServices(std::shared_ptr<World> world) {
     shot.image = QImage(size.toSize(), QImage::Format_ARGB32_Premultiplied);
     shot.image.fill(QColor(200, 220, 240));
     shot.size = size;
+    shot.attribution = world->credit;
     shot.pointFor = [region, size](const MapCoordinate& c) {
       return QPointF((c.longitude - region.center.longitude) / region.longitudeDelta * size.width() + size.width() / 2,
                      (region.center.latitude - c.latitude) / region.latitudeDelta * size.height() + size.height() / 2);
@@ -288,6 +291,65 @@ TEST(MapHandDrawnStudioSheet, ExportWritesTheTwiceSizedPosterAtomically) {
   await(studio.sheet->exportTo(studio.dir.filePath(QStringLiteral("missing/poster.png"))));
   ASSERT_TRUE(studio.sheet->state().statusBanner.has_value());
   EXPECT_TRUE(studio.sheet->state().statusBanner->startsWith(QStringLiteral("保存失败：")));
+}
+
+// A base map painted from a tile server's tiles carries the server's credit on the poster, on
+// screen and in the exported file, in the corner clear of the photo chips and the caption; one
+// painted from the offline map carries none.
+TEST(MapHandDrawnStudioSheet, APosterFromATileServersTilesCarriesItsCredit) {
+  const QString credit = QStringLiteral("© Loopback 贡献者");
+  Studio online;
+  online.world->credit = credit;
+  ASSERT_TRUE(online.built());
+  const PosterScene scene = online.sheet->state().poster;
+  EXPECT_EQ(scene.mapCredit, credit);
+  const IllustratedMapPainter::Chrome chrome = IllustratedMapPainter::layoutChrome(scene, false);
+  ASSERT_FALSE(chrome.credit.isNull());
+  ASSERT_FALSE(chrome.chips.empty());
+  for (const auto& [index, chip] : chrome.chips) EXPECT_FALSE(chrome.credit.intersects(chip)) << index;
+  EXPECT_FALSE(chrome.credit.intersects(chrome.caption));
+  const QString path = online.dir.filePath(QStringLiteral("poster.png"));
+  await(online.sheet->exportTo(path));
+  const QImage exported = QImageReader(path).read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  ASSERT_EQ(exported.size(), QSize(1920, 1240));
+  PosterScene uncredited = scene;
+  uncredited.mapCredit.clear();
+  const QRect box = QRectF(chrome.credit.topLeft() * 2, chrome.credit.size() * 2).toAlignedRect();
+  const QImage plain = IllustratedMapPainter::render(uncredited, 2).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  EXPECT_NE(exported.copy(box), plain.copy(box)) << "the credit is in the file";
+  EXPECT_EQ(exported.copy(0, 0, 400, 300), plain.copy(0, 0, 400, 300)) << "and nothing else changed";
+
+  Studio offline;
+  ASSERT_TRUE(offline.built());
+  EXPECT_TRUE(offline.sheet->state().poster.mapCredit.isEmpty());
+  EXPECT_TRUE(IllustratedMapPainter::layoutChrome(offline.sheet->state().poster, false).credit.isNull());
+}
+
+// The camera controls sit in the stage's bottom right corner, never over the poster (its photo
+// chips and caption are at its bottom): a poster too tall for the room above them is shown
+// smaller than its preview scale, one that fits keeps it.
+TEST(MapHandDrawnStudioSheet, TheCameraControlsNeverLieOverThePoster) {
+  Studio studio;
+  studio.sheet->show();
+  auto* controls = studio.sheet->findChild<QWidget*>(QStringLiteral("studioCameraControls"));
+  ASSERT_TRUE(controls);
+  IllustratedCityMemoryMapView& poster = studio.sheet->mapView();
+  for (MapPosterAspect aspect : MapPosterAspects::kAll) {
+    studio.sheet->setAspect(aspect);
+    ASSERT_TRUE(runUntilIdle());
+    const QRect posterBox(poster.mapTo(studio.sheet.get(), QPoint()), poster.size());
+    const QRect controlsBox(controls->mapTo(studio.sheet.get(), QPoint()), controls->size());
+    const QRect stage(poster.parentWidget()->mapTo(studio.sheet.get(), QPoint()), poster.parentWidget()->size());
+    const std::string name = MapPosterAspects::rawValue(aspect).toStdString();
+    EXPECT_FALSE(posterBox.intersects(controlsBox)) << name;
+    EXPECT_TRUE(stage.contains(posterBox)) << name;
+    EXPECT_TRUE(stage.contains(controlsBox)) << name;
+    EXPECT_LE(poster.previewScale(), MapPosterAspects::previewScale(aspect)) << name;
+    EXPECT_NEAR(poster.width(), MapPosterAspects::canvasSize(aspect).width() * poster.previewScale(), 1) << name;
+  }
+  studio.sheet->setAspect(MapPosterAspect::Landscape16x10);
+  ASSERT_TRUE(runUntilIdle());
+  EXPECT_DOUBLE_EQ(poster.previewScale(), 0.78) << "room enough: the preview scale";
 }
 
 TEST(MapHandDrawnStudioSheet, ProposedNamesAndPlaceLabel) {
