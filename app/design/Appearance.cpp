@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPalette>
+#include <QStyle>
 #include <QWidget>
+
+#include <functional>
 
 namespace {
 
@@ -103,12 +106,27 @@ void Appearance::apply() {
     if (qApp) QApplication::setPalette(paletteFor(dark_));
   }
   applying_ = false;
-  // Views that paint from the tokens repaint even where the palette change did not reach them.
   if (qApp) repaintAll();
   if (wasDark != dark_) emit changed(dark_);
 }
 
 void Appearance::repaintAll() {
+  // A style sheet resolves its palette(…) colours when it polishes a widget and keeps them, in
+  // its rules and in the palette it gives the widget: a panel drawn in palette(window) kept its
+  // light fill under text that turned light. Every widget a style sheet styles is polished
+  // again, parents before children, whose palette(…) reads what their parents now hold.
+  std::function<void(QWidget*)> restyle = [&restyle](QWidget* w) {
+    if (w->testAttribute(Qt::WA_StyleSheet)) {
+      QStyle* style = w->style();
+      style->unpolish(w);
+      style->polish(w);
+    }
+    for (QObject* child : w->children()) {
+      if (child->isWidgetType()) restyle(static_cast<QWidget*>(child));
+    }
+  };
+  for (QWidget* w : QApplication::topLevelWidgets()) restyle(w);
+  // Views that paint from the tokens repaint even where the palette change did not reach them.
   for (QWidget* w : QApplication::allWidgets()) w->update();
 }
 
@@ -120,7 +138,8 @@ bool Appearance::eventFilter(QObject* watched, QEvent* event) {
     const bool dark = systemIsDark();
     if (dark != dark_) {
       dark_ = dark;
-      repaintAll();
+      // The widgets hear the palette change after the application: restyled once they have.
+      QMetaObject::invokeMethod(this, [] { repaintAll(); }, Qt::QueuedConnection);
       emit changed(dark_);
     }
   }

@@ -5,9 +5,11 @@
 #include "MapNarrativeModel.h"
 #include "MapPhotoImage.h"
 
+#include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
 #include "design/DSAnimation.h"
+#include "design/DSFlowLayout.h"
 #include "design/SymbolRegistry.h"
 
 #include <QClipboard>
@@ -147,6 +149,10 @@ class StylePicker : public QWidget {
     update();
   }
   MapAINarrativeStyle current() const { return current_; }
+  void refreshColours() {
+    restyle();
+    update();
+  }
   bool isSliding() const { return slide_.state() == QAbstractAnimation::Running; }
 
  protected:
@@ -206,6 +212,11 @@ MapAIDayCuratorSection::MapAIDayCuratorSection(QWidget* parent) : QWidget(parent
     rebuild();
   };
   styles_ = picker;
+  // The cards carry the appearance's colours in their style sheets and symbols: made again.
+  connect(&Appearance::shared(), &Appearance::changed, this, [this, picker] {
+    picker->refreshColours();
+    if (content_) rebuild();
+  });
 }
 
 bool MapAIDayCuratorSection::styleSpringRunning() const { return static_cast<StylePicker*>(styles_)->isSliding(); }
@@ -334,8 +345,10 @@ QWidget* MapAIDayCuratorSection::narrativeCard(const MapTripNarrative& narrative
   auto* lines = new QVBoxLayout;
   lines->setSpacing(2);
   auto* headline = plainLabel(inputs_.memory.headline, 11.5, true, QStringLiteral("map.curator.headline"));
+  headline->setWordWrap(true);  // two long place names do not widen the panel
   lines->addWidget(headline);
   auto* subline = plainLabel(inputs_.memory.subline, 8.5, false);
+  subline->setWordWrap(true);
   subline->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
   lines->addWidget(subline);
   route->addLayout(lines, 1);
@@ -409,6 +422,7 @@ QWidget* MapAIDayCuratorSection::highlightsCard() {
   head->addWidget(plainLabel(QStringLiteral("AI 精选高光"), 10, true));
   head->addStretch(1);
   auto* count = plainLabel(QStringLiteral("跨站点去重 · ") + QString::number(analysis_.highlights.size()) + QStringLiteral(" 张"), 8.5, false);
+  count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   count->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
   head->addWidget(count);
   v->addLayout(head);
@@ -435,9 +449,11 @@ QWidget* MapAIDayCuratorSection::highlightsCard() {
     reason->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 6px; padding: 0 4px;")
                               .arg(h.reason == QStringLiteral("AI 主图") ? rgba(orange(1)) : QStringLiteral("rgba(0,0,0,0.62)")));
     reason->setAttribute(Qt::WA_TransparentForMouseEvents);
-    tv->addWidget(reason);
+    tv->addWidget(reason, 0, Qt::AlignLeft);
     auto* caption = plainLabel(h.placeLabel.value_or(h.photo.timeLabel()), 7.5, false);
     caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Four tiles share the card's width: a long place is cut at the tile's edge, not the panel's.
+    for (QLabel* line : {reason, caption}) line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     tv->addWidget(caption);
     const MapPhotoPoint photo = h.photo;
     connect(tile, &QPushButton::clicked, this, [this, photo] {
@@ -459,10 +475,13 @@ QWidget* MapAIDayCuratorSection::insightsCard() {
   lightHead->addStretch(1);
   auto* summary = plainLabel(analysis_.light.summaryHeadline(), 8, false, QStringLiteral("map.curator.light"));
   summary->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
-  lightHead->addWidget(summary);
+  summary->setWordWrap(true);
+  summary->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lightHead->addWidget(summary, 1);
   v->addLayout(lightHead);
   v->addWidget(new LightBar(analysis_.light));
-  auto* legend = new QHBoxLayout;
+  // The legend and the theme chips wrap onto more rows rather than widen the panel.
+  auto* legend = new DSFlowLayout(nullptr, 10, 2);
   for (MapLightPeriod period : MapLight::kAll) {
     if (analysis_.light.count(period) == 0) continue;
     auto* item = plainLabel(QStringLiteral("● ") + MapLight::title(period) + QLatin1Char(' ') +
@@ -471,15 +490,13 @@ QWidget* MapAIDayCuratorSection::insightsCard() {
     item->setStyleSheet(QStringLiteral("color: %1;").arg(lightColor(period).name()));
     legend->addWidget(item);
   }
-  legend->addStretch(1);
   v->addLayout(legend);
   v->addWidget(new MapShutterRhythmChart(inputs_.day));
   if (!analysis_.visionThemes.empty()) {
     auto* cue = plainLabel(QStringLiteral("端侧 Vision 画面线索（点击定位）"), 8.5, false);
     cue->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
     v->addWidget(cue);
-    auto* themes = new QHBoxLayout;
-    themes->setSpacing(5);
+    auto* themes = new DSFlowLayout(nullptr, 5, 5);
     for (const MapAIVisionTheme& theme : analysis_.visionThemes) {
       auto* chip = new QPushButton(QStringLiteral("#") + theme.tag);
       chip->setToolTip(escapedTip(QStringLiteral("跳到包含「") + theme.tag + QStringLiteral("」的代表照片")));
@@ -493,7 +510,6 @@ QWidget* MapAIDayCuratorSection::insightsCard() {
       });
       themes->addWidget(chip);
     }
-    themes->addStretch(1);
     v->addLayout(themes);
   }
   if (!analysis_.cameras.empty()) {
@@ -505,6 +521,7 @@ QWidget* MapAIDayCuratorSection::insightsCard() {
     symbol->setPixmap(SymbolRegistry::pixmap(QStringLiteral("camera"), 10, QGuiApplication::palette().color(QPalette::PlaceholderText), 2));
     row->addWidget(symbol);
     auto* line = plainLabel(cams.join(QStringLiteral(" · ")), 8, false, QStringLiteral("map.curator.cameras"));
+    line->setWordWrap(true);
     line->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
     row->addWidget(line, 1);
     v->addLayout(row);

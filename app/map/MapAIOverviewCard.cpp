@@ -152,9 +152,11 @@ void MapAIOverviewCard::setDays(const std::vector<MapDay>& days, const QHash<QSt
   first->addStretch(1);
   lines->addLayout(first);
   const QString place = dayPlaceNames.value(featured.id, featured.sceneLabel);
-  lines->addWidget(plain(place + QStringLiteral(" · ") + QString::number(featured.stops.size()) + QStringLiteral(" 段停留 · ") +
-                             QString::number(featured.photos.size()) + QStringLiteral(" 张"),
-                         8.5, false, secondary));
+  QLabel* facts = plain(place + QStringLiteral(" · ") + QString::number(featured.stops.size()) + QStringLiteral(" 段停留 · ") +
+                            QString::number(featured.photos.size()) + QStringLiteral(" 张"),
+                        8.5, false, secondary);
+  facts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // a long place is cut at the card's edge
+  lines->addWidget(facts);
   h->addLayout(lines, 1);
   auto* arrow = new QLabel;
   arrow->setPixmap(SymbolRegistry::pixmap(QStringLiteral("arrow.up.right.circle.fill"), 14, DS::Color::accent.current(), 2));

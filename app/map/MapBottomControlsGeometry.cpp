@@ -2,6 +2,7 @@
 
 #include "MapPlaybackControlsLayout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -12,6 +13,25 @@ QRect MapBottomControlsGeometry::statusPanel(QSize stage, QSize panel) {
 QRect MapBottomControlsGeometry::toolbox(QSize stage, QSize toolbox) {
   return {QPoint(stage.width() - kSideInset - toolbox.width(), stage.height() - kBrowseBottom - toolbox.height()),
           toolbox};
+}
+
+QRect MapBottomControlsGeometry::yearScrubber(QSize stage, QSize scrubber, const QRect& status, const QRect& toolbox,
+                                             int spacing) {
+  const int top = stage.height() - kYearsBottom - scrubber.height();
+  const QRect centred(QPoint((stage.width() - scrubber.width()) / 2, top), scrubber);
+  // Clear of a neighbour by `spacing` on either side.
+  const auto clear = [spacing](const QRect& at, const QRect& other) {
+    return other.isEmpty() || !at.adjusted(-spacing, 0, spacing, 0).intersects(other);
+  };
+  if (clear(centred, status) && clear(centred, toolbox)) return centred;
+  const int left = status.isEmpty() ? kSideInset : status.right() + 1 + spacing;
+  const int right = toolbox.isEmpty() ? stage.width() - kSideInset : toolbox.left() - spacing;
+  if (right - left >= scrubber.width()) return {QPoint(left + (right - left - scrubber.width()) / 2, top), scrubber};
+  int above = top + scrubber.height();
+  for (const QRect& other : {status, toolbox}) {
+    if (!other.isEmpty()) above = std::min(above, other.top() - spacing);
+  }
+  return {QPoint(centred.left(), above - scrubber.height()), scrubber};
 }
 
 MapBottomControlsGeometry::Playback MapBottomControlsGeometry::playback(QSize stage, QSize card, int cardHeightAtWidth,

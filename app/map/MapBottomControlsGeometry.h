@@ -21,6 +21,11 @@ class MapBottomControlsGeometry {
 
   static QRect statusPanel(QSize stage, QSize panel);
   static QRect toolbox(QSize stage, QSize toolbox);
+  // The year slider: centred 14 up from the bottom where that leaves the status panel and the
+  // toolbox clear; else centred in the room between them; else centred above both, `spacing`
+  // over the higher one.
+  static constexpr int kYearsBottom = 14;
+  static QRect yearScrubber(QSize stage, QSize scrubber, const QRect& status, const QRect& toolbox, int spacing);
 
   struct Playback {
     QRect globe, card, toolbox;

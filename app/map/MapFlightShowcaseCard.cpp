@@ -2,6 +2,7 @@
 
 #include "MapPhotoImage.h"
 
+#include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
@@ -102,6 +103,7 @@ MapFlightShowcaseCard::MapFlightShowcaseCard(QWidget* parent) : DSSurfaceFrame(D
   buttons->addWidget(play_);
   buttons->addWidget(next_);
   row->addLayout(buttons);
+  connect(&Appearance::shared(), &Appearance::changed, this, &MapFlightShowcaseCard::refresh);
   refresh();
 }
 

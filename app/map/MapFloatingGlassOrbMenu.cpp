@@ -1,6 +1,7 @@
 #include "MapFloatingGlassOrbMenu.h"
 
 #include "core/TabTourRuntime.h"
+#include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/SymbolRegistry.h"
 
@@ -30,27 +31,41 @@ MapFloatingGlassOrbMenu::MapFloatingGlassOrbMenu(QWidget* parent) : QWidget(pare
   auto* panelRow = new QHBoxLayout(panel_);
   panelRow->setContentsMargins(0, 0, 0, 0);
   panelRow->setSpacing(0);
-  auto* collapse = new QToolButton;
-  collapse->setAutoRaise(true);
-  collapse->setFixedWidth(26);
-  collapse->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-  collapse->setText(QStringLiteral("»"));
-  collapse->setToolTip(QStringLiteral("收起地图工具箱（Esc）"));
-  collapse->setAccessibleName(QStringLiteral("收起地图工具箱"));
-  collapse->setFocusPolicy(Qt::NoFocus);
-  connect(collapse, &QToolButton::clicked, this, &MapFloatingGlassOrbMenu::collapse);
-  panelRow->addWidget(collapse);
+  // The strip that folds the panel back into the orb, as tall as the panel, then a divider.
+  collapse_ = new QToolButton;
+  collapse_->setObjectName(QStringLiteral("map.toolbox.collapse"));
+  collapse_->setAutoRaise(true);
+  collapse_->setFixedWidth(26);
+  collapse_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+  collapse_->setIconSize(QSize(11, 11));
+  collapse_->setToolTip(QStringLiteral("收起地图工具箱（Esc）"));
+  collapse_->setAccessibleName(QStringLiteral("收起地图工具箱"));
+  collapse_->setFocusPolicy(Qt::NoFocus);
+  connect(collapse_, &QToolButton::clicked, this, &MapFloatingGlassOrbMenu::collapse);
+  panelRow->addWidget(collapse_);
+  divider_ = new QWidget;
+  divider_->setFixedWidth(1);
+  divider_->setAttribute(Qt::WA_StyledBackground);
+  panelRow->addWidget(divider_);
   auto* column = new QVBoxLayout;
   column->setContentsMargins(10, 10, 10, 10);
   column->setSpacing(8);
+  auto* titleRow = new QHBoxLayout;
+  titleRow->setContentsMargins(6, 2, 6, 0);
+  titleRow->setSpacing(7);
+  sparkle_ = new QLabel;
+  titleRow->addWidget(sparkle_);
   auto* title = new QLabel(QStringLiteral("地图工具箱"));
   title->setFont(DS::Font::system(12, QFont::DemiBold, DS::Font::Design::Rounded));
-  column->addWidget(title);
+  titleRow->addWidget(title);
+  titleRow->addStretch(1);
+  column->addLayout(titleRow);
   for (const QString& id : kToolIDs) {
     auto* tool = new QPushButton;
+    tool->setObjectName(QStringLiteral("map.toolbox.tool.") + id);
     tool->setFlat(true);
     tool->setFocusPolicy(Qt::NoFocus);
-    tool->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 8px;"));
+    tool->setIconSize(QSize(16, 16));
     connect(tool, &QPushButton::clicked, this, [this, id] { activateTool(id); });
     tools_.insert(id, tool);
     column->addWidget(tool);
@@ -85,6 +100,9 @@ MapFloatingGlassOrbMenu::MapFloatingGlassOrbMenu(QWidget* parent) : QWidget(pare
   orb_->setAccessibleName(QStringLiteral("打开地图工具箱"));
   connect(orb_, &QToolButton::clicked, this, &MapFloatingGlassOrbMenu::expand);
   stack->addWidget(orb_, 0, Qt::AlignBottom);
+
+  // The symbols are drawn in the appearance's colours: drawn again when it changes.
+  connect(&Appearance::shared(), &Appearance::changed, this, &MapFloatingGlassOrbMenu::refresh);
 
   escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape_->setContext(Qt::WindowShortcut);
@@ -146,6 +164,18 @@ QString MapFloatingGlassOrbMenu::toolHint(const QString& id) const {
   return {};
 }
 
+QString MapFloatingGlassOrbMenu::toolSymbol(const QString& id) const {
+  if (id == QLatin1String("archive")) return QStringLiteral("books.vertical");
+  if (id == QLatin1String("gps")) return QStringLiteral("location.viewfinder");
+  if (id == QLatin1String("studio")) return QStringLiteral("map.fill");
+  if (id == QLatin1String("play")) return inputs_.isPlaying ? QStringLiteral("stop.fill") : QStringLiteral("figure.walk");
+  return {};
+}
+
+bool MapFloatingGlassOrbMenu::toolSelected(const QString& id) const {
+  return (id == QLatin1String("gps") && inputs_.isGPSTagging) || (id == QLatin1String("play") && inputs_.isPlaying);
+}
+
 QString MapFloatingGlassOrbMenu::orbSymbol() const {
   if (inputs_.isPlaying) return QStringLiteral("figure.walk");
   if (inputs_.isGPSTagging) return QStringLiteral("location.viewfinder");
@@ -163,18 +193,41 @@ void MapFloatingGlassOrbMenu::refresh() {
   tools_.value("gps")->setText(inputs_.isGPSTagging ? QStringLiteral("退出补定位") : QStringLiteral("补全 GPS"));
   tools_.value("studio")->setText(QStringLiteral("手绘回忆地图"));
   tools_.value("play")->setText(inputs_.isPlaying ? QStringLiteral("停止回放") : QStringLiteral("徒步回放"));
+  const qreal ratio = devicePixelRatioF();
+  const QColor primary = DS::System::label.current();
+  const QColor accentColor = DS::Color::accent.current();
+  const auto rgba = [](const QColor& c) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
+  };
+  // The page refreshes the toolbox often; a sheet set again polishes its widget again.
+  const auto style = [](QWidget* w, const QString& sheet) {
+    if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
+  };
   for (const QString& id : kToolIDs) {
     const QString hint = toolHint(id);
     QPushButton* tool = tools_.value(id);
     tool->setEnabled(hint.isEmpty());
     tool->setToolTip(hint);
+    // A selected tool (the studio open, a playback running) is in the accent colour.
+    const bool selected = toolSelected(id);
+    QIcon icon(SymbolRegistry::pixmap(toolSymbol(id), 16, selected ? accentColor : primary, ratio));
+    icon.addPixmap(SymbolRegistry::pixmap(toolSymbol(id), 16, DS::System::tertiaryLabel.current(), ratio), QIcon::Disabled);
+    tool->setIcon(icon);
+    style(tool, QStringLiteral("QPushButton { text-align: left; padding: 6px 8px; border: none; border-radius: 8px;%1 }"
+                               "QPushButton:hover { background: %2; }")
+                    .arg(selected ? QStringLiteral(" color: %1; font-weight: 600;").arg(rgba(accentColor)) : QString(),
+                         rgba(DS::Color::subtleFill.current())));
     hints_.value(id)->setText(hint);
     hints_.value(id)->setVisible(!hint.isEmpty());
   }
+  sparkle_->setPixmap(SymbolRegistry::pixmap(QStringLiteral("sparkles"), 11.5, accentColor, ratio));
+  collapse_->setIcon(QIcon(SymbolRegistry::pixmap(QStringLiteral("chevron.right.2"), 11, DS::System::secondaryLabel.current(), ratio)));
+  QColor strip = primary;
+  strip.setAlphaF(0.035f);
+  style(collapse_, QStringLiteral("QToolButton { background: %1; border: none; }").arg(rgba(strip)));
+  style(divider_, QStringLiteral("background: %1;").arg(rgba(DS::Color::hairline.current())));
   const bool accent = inputs_.isGPSTagging || inputs_.isPlaying;
-  orb_->setIcon(QIcon(SymbolRegistry::pixmap(orbSymbol(), 20,
-                                             accent ? DS::Color::accent.current() : palette().color(QPalette::WindowText),
-                                             devicePixelRatioF())));
+  orb_->setIcon(QIcon(SymbolRegistry::pixmap(orbSymbol(), 20, accent ? accentColor : primary, ratio)));
   panel_->setVisible(expanded_);
   orb_->setVisible(!expanded_);
   badge_->setVisible(showsBadge());

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QPushButton;
 class QShortcut;
 class QToolButton;
@@ -46,6 +47,9 @@ class MapFloatingGlassOrbMenu : public QWidget {
   // Why a tool is off, shown beneath it; empty while it can act.
   QString toolHint(const QString& id) const;
   QString orbSymbol() const;
+  // The symbol beside a tool's title, and whether the tool is the one at work now.
+  QString toolSymbol(const QString& id) const;
+  bool toolSelected(const QString& id) const;
   bool showsBadge() const;
   const Inputs& inputs() const { return inputs_; }
 
@@ -59,9 +63,12 @@ class MapFloatingGlassOrbMenu : public QWidget {
   bool expanded_ = false;
   QWidget* panel_;
   QToolButton* orb_;
+  QToolButton* collapse_;
+  QWidget* divider_;
+  QLabel* sparkle_;
   QPushButton* badge_;
   QHash<QString, QPushButton*> tools_;
-  QHash<QString, class QLabel*> hints_;
+  QHash<QString, QLabel*> hints_;
   QHash<QString, QString> unavailable_;
   QShortcut* escape_;
 };

@@ -55,13 +55,27 @@ QCoro::Task<QJsonObject> MapPageQAProbe::run(QPointer<QWidget> window, QString o
   if (!window || !page) co_return report;
   snapshot(window, QStringLiteral("map_03_all_days.png"));
 
-  // The narrow layout: the panel over the map, the toolbox folded.
+  // The narrow layout at the smallest window the program allows: the panel over the map, the
+  // toolbox folded; then the day of most stops in that panel.
   const QSize wide = window->size();
-  window->resize(NativePhotoMapView::kCompactWidth - 100 + (window->width() - page->width()), wide.height());
+  window->resize(window->minimumSize().expandedTo(QSize(1, 1)));
   co_await clock.sleep(1200ms);
   if (!window || !page) co_return report;
   report.insert(QStringLiteral("compact"), page->isCompactLayout());
   snapshot(window, QStringLiteral("map_04_narrow.png"));
+  const MapDay* busiest = nullptr;
+  for (const MapDay& day : shot.days) {
+    if (!busiest || day.stops.size() > busiest->stops.size()) busiest = &day;
+  }
+  if (busiest) {
+    NotificationHub::shared().post(Notifications::QAMapSelectDayRequested, {{QStringLiteral("dayID"), busiest->id}});
+    co_await clock.sleep(2200ms);
+    if (!window || !page) co_return report;
+    snapshot(window, QStringLiteral("map_04b_narrow_day.png"));
+    page->selectAll();
+    co_await clock.sleep(800ms);
+    if (!window || !page) co_return report;
+  }
   window->resize(wide);
   co_await clock.sleep(800ms);
   if (!window || !page) co_return report;

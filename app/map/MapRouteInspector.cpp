@@ -5,6 +5,7 @@
 #include "MapPhotoImage.h"
 #include "MapRoutePhotoGrid.h"
 
+#include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSSurface.h"
 #include "design/DSSurfaceFrame.h"
@@ -44,6 +45,17 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, const
   return l;
 }
 
+// A text made once and kept through appearance changes: in the palette's own text colours.
+QLabel* themedLabel(const QString& text, const QFont& font, bool primaryText, const QString& name = {}) {
+  auto* l = new QLabel(text);
+  l->setTextFormat(Qt::PlainText);
+  l->setFont(font);
+  l->setStyleSheet(primaryText ? QStringLiteral("color: palette(window-text); background: transparent;")
+                               : QStringLiteral("color: palette(placeholder-text); background: transparent;"));
+  if (!name.isEmpty()) l->setObjectName(name);
+  return l;
+}
+
 QLabel* oneLine(QLabel* l) {
   l->setWordWrap(false);
   l->setMinimumWidth(0);
@@ -79,9 +91,9 @@ QWidget* headingRow(const QString& title, const QString& count, QLabel** countLa
   auto* row = new QWidget;
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
-  h->addWidget(label(title, DS::Font::system(11.5, QFont::DemiBold), primary()));
+  h->addWidget(themedLabel(title, DS::Font::system(11.5, QFont::DemiBold), true));
   h->addStretch(1);
-  QLabel* c = label(count, DS::Font::system(10.5, QFont::Normal, DS::Font::Design::Monospaced), secondary(), name);
+  QLabel* c = themedLabel(count, DS::Font::system(10.5, QFont::Normal, DS::Font::Design::Monospaced), false, name);
   h->addWidget(c);
   if (countLabel) *countLabel = c;
   return row;
@@ -109,6 +121,10 @@ MapRouteInspector::MapRouteInspector(MapAIOverviewCard* overview, MapAIDayCurato
     : QWidget(parent), overview_(overview ? overview : new MapAIOverviewCard),
       curator_(curator ? curator : new MapAIDayCuratorSection) {
   setObjectName(QStringLiteral("map.routeInspector"));
+  // The side panel's width is the column's: content that would want more is laid out narrower
+  // (its texts wrap or are cut at their own edge) rather than pushing the column, and with it
+  // the header's buttons, past the panel's edge.
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(18);
@@ -138,15 +154,16 @@ MapRouteInspector::MapRouteInspector(MapAIOverviewCard* overview, MapAIDayCurato
   auto* headingColumn = new QVBoxLayout(heading);
   headingColumn->setContentsMargins(0, 0, 0, 0);
   headingColumn->setSpacing(4);
-  headingColumn->addWidget(label(QStringLiteral("每日行程"), DS::Font::system(10.5, QFont::Medium), secondary()));
+  headingColumn->addWidget(themedLabel(QStringLiteral("每日行程"), DS::Font::system(10.5, QFont::Medium), false));
   headingColumn->addWidget(
-      label(QStringLiteral("按拍摄日整理"), DS::Font::system(20, QFont::DemiBold, DS::Font::Design::Rounded), primary()));
-  QLabel* explain = label(QStringLiteral("选择任意一天，查看当天路线、停留点和全部实拍照片。"), DS::Font::system(11), secondary());
+      themedLabel(QStringLiteral("按拍摄日整理"), DS::Font::system(20, QFont::DemiBold, DS::Font::Design::Rounded), true));
+  QLabel* explain =
+      themedLabel(QStringLiteral("选择任意一天，查看当天路线、停留点和全部实拍照片。"), DS::Font::system(11), false);
   explain->setWordWrap(true);
   headingColumn->addWidget(explain);
   all->addWidget(heading);
-  emptyNotice_ = label(QStringLiteral("带定位的照片不足，暂未生成行程。"), DS::Font::system(11.5), secondary(),
-                       QStringLiteral("map.inspector.empty"));
+  emptyNotice_ = themedLabel(QStringLiteral("带定位的照片不足，暂未生成行程。"), DS::Font::system(11.5), false,
+                            QStringLiteral("map.inspector.empty"));
   emptyNotice_->setContentsMargins(0, 6, 0, 0);
   all->addWidget(emptyNotice_);
   all->addWidget(overview_);
@@ -159,6 +176,12 @@ MapRouteInspector::MapRouteInspector(MapAIOverviewCard* overview, MapAIDayCurato
   column->addStretch(1);
   rebuildAllDays();
   dayContent_->hide();
+  // Its texts carry the appearance's colours in their style sheets: made again in the new ones.
+  connect(&Appearance::shared(), &Appearance::changed, this, [this] {
+    shownSignature_.clear();
+    cardsSignature_.clear();
+    setInputs(inputs_);
+  });
 }
 
 MapRouteInspector::~MapRouteInspector() = default;

@@ -5,6 +5,7 @@
 #include "MapTripArchiveRules.h"
 
 #include "core/ServiceHttp.h"
+#include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/NativePageHeader.h"
 #include "design/SymbolRegistry.h"
@@ -88,7 +89,11 @@ MapTripArchiveSheet::MapTripArchiveSheet(MapTripArchive archive, qint64 mapDayCo
   close->setAutoRaise(true);
   close->setFocusPolicy(Qt::NoFocus);
   close->setFixedSize(26, 26);
-  close->setIcon(QIcon(SymbolRegistry::pixmap(QStringLiteral("xmark"), 11, palette().color(QPalette::PlaceholderText), 2)));
+  const auto paintClose = [close] {
+    close->setIcon(QIcon(SymbolRegistry::pixmap(QStringLiteral("xmark"), 11, DS::System::secondaryLabel.current(), 2)));
+  };
+  paintClose();
+  connect(&Appearance::shared(), &Appearance::changed, close, paintClose);
   close->setToolTip(QStringLiteral("关闭"));
   connect(close, &QToolButton::clicked, this, &QDialog::reject);
   header->addTrailing(close);

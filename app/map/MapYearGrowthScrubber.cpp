@@ -1,5 +1,6 @@
 #include "MapYearGrowthScrubber.h"
 
+#include "design/Appearance.h"
 #include "design/DS.h"
 
 #include <QHBoxLayout>
@@ -40,6 +41,8 @@ MapYearGrowthScrubber::MapYearGrowthScrubber(QWidget* parent) : QWidget(parent) 
   connect(slider_, &QSlider::valueChanged, this, [this](int value) {
     if (!updating_ && onSelectYear) onSelectYear(yearForSliderValue(value, years_));
   });
+  // Its buttons' colours are the appearance's accent, written into their style sheets.
+  connect(&Appearance::shared(), &Appearance::changed, this, &MapYearGrowthScrubber::refresh);
   refresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include "MapAIDayCuratorSection.h"
 #include "MapAIOverviewCard.h"
+#include "MapBottomControlsGeometry.h"
 #include "MapDayContext.h"
 #include "MapGPSAssistStore.h"
 #include "MapGPSHandoffReceiver.h"
@@ -32,6 +33,7 @@
 #include "core/TabTourRuntime.h"
 #include "core/WorkspaceContext.h"
 #include "core/WorkspaceRegistry.h"
+#include "design/DS.h"
 #include "design/DSSegmentedControl.h"
 #include "design/NativePageHeader.h"
 #include "design/Appearance.h"
@@ -566,7 +568,11 @@ QWidget* NativePhotoMapView::makeMapControls() {
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(28, 28);
-    button->setIcon(QIcon(SymbolRegistry::pixmap(symbol, 16, palette().color(QPalette::WindowText), devicePixelRatioF())));
+    const auto paintIcon = [this, button, symbol] {
+      button->setIcon(QIcon(SymbolRegistry::pixmap(symbol, 16, DS::System::label.current(), devicePixelRatioF())));
+    };
+    paintIcon();
+    connect(&Appearance::shared(), &Appearance::changed, button, paintIcon);
     button->setToolTip(help);
     button->setAccessibleName(help);
     connect(button, &QToolButton::clicked, this, std::move(action));
@@ -742,7 +748,12 @@ void NativePhotoMapView::placeOverlays() {
   status_->adjustSize();
   placeBottomControls();
   years_->adjustSize();
-  years_->move((canvas_->width() - years_->width()) / 2, canvas_->height() - years_->height() - 14);
+  // Clear of the status panel and of the toolbox as it sits folded (opened, it floats over all).
+  const QSize stage = canvas_->size();
+  const QRect status = status_->isHidden() ? QRect() : MapBottomControlsGeometry::statusPanel(stage, status_->size());
+  const QRect toolbox =
+      MapBottomControlsGeometry::toolbox(stage, toolbox_->isExpanded() ? MapBottomControlsGeometry::kGlobeSize : toolbox_->size());
+  years_->setGeometry(MapBottomControlsGeometry::yearScrubber(stage, years_->size(), status, toolbox, int(DS::Radius::inner)));
   if (compact_) {
     // Floating at the map's left, clear of the status panel below it, and no taller than what
     // it holds: a short overview leaves the map free under it.

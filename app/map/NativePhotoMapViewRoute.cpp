@@ -116,8 +116,12 @@ void NativePhotoMapView::setUpRoute() {
   globe->setObjectName(QStringLiteral("map.playbackGlobe"));
   globe->setFocusPolicy(Qt::NoFocus);
   globe->setAutoRaise(true);
-  globe->setIcon(QIcon(SymbolRegistry::pixmap(QStringLiteral("globe.asia.australia"), 18.5,
-                                                       DS::System::label.current(), devicePixelRatioF())));
+  const auto paintGlobe = [this, globe] {
+    globe->setIcon(QIcon(SymbolRegistry::pixmap(QStringLiteral("globe.asia.australia"), 18.5, DS::System::label.current(),
+                                                devicePixelRatioF())));
+  };
+  paintGlobe();
+  connect(&Appearance::shared(), &Appearance::changed, globe, paintGlobe);
   globe->setIconSize(QSize(20, 20));
   globe->setToolTip(QStringLiteral("停止回放并回到世界全图"));
   globe->setAccessibleName(QStringLiteral("回到世界全图"));

@@ -1,6 +1,7 @@
 #include "PlaceNames.h"
 
 #include "mapcanvas/WorldData.h"
+#include "places/Gazetteer.h"
 
 #include <QHash>
 
@@ -9,6 +10,7 @@
 #include <unicode/timezone.h>
 #include <unicode/tznames.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace mapcanvas {
@@ -19,8 +21,19 @@ QString fromIcu(const icu::UnicodeString& text) {
   return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
+// A Latin name as lists spelling it differently agree on it: letters without their accents, case
+// folded, without spaces and punctuation ("São Paulo" and "Sao Paulo", "Xi’an" and "Xi'an").
+QString folded(const QString& name) {
+  QString out;
+  for (const QChar c : name.normalized(QString::NormalizationForm_KD)) {
+    if (c.isMark() || c.isSpace() || c.isPunct()) continue;
+    out += c.toCaseFolded();
+  }
+  return out;
+}
+
 QString key(const QString& countryCode, const QString& englishName) {
-  return countryCode.toUpper() + QLatin1Char('|') + englishName.toCaseFolded();
+  return countryCode.toUpper() + QLatin1Char('|') + folded(englishName);
 }
 
 // Large cities that no time zone is named after.
@@ -54,6 +67,9 @@ constexpr struct {
     {"CN", "Baoding", u"保定"},      {"CN", "Daqing", u"大庆"},    {"CN", "Qiqihar", u"齐齐哈尔"},
     {"TW", "Taichung", u"台中"},     {"TW", "Tainan", u"台南"},
     {"TR", "İstanbul", u"伊斯坦布尔"}, {"IN", "Bengaluru", u"班加罗尔"},
+    // Named otherwise, or not in Chinese, by the world table.
+    {"KZ", "Astana", u"阿斯塔纳"},   {"CN", "Kunshan", u"昆山"},   {"CN", "Huzhou", u"湖州"},
+    {"CN", "Changshu City", u"常熟"},
     {"CN", "Nanjing", u"南京"},      {"CN", "Shenyang", u"沈阳"},  {"CN", "Harbin", u"哈尔滨"},
     {"CN", "Suzhou", u"苏州"},       {"CN", "Qingdao", u"青岛"},   {"CN", "Dalian", u"大连"},
     {"CN", "Xiamen", u"厦门"},       {"CN", "Kunming", u"昆明"},   {"CN", "Lhasa", u"拉萨"},
@@ -98,15 +114,56 @@ const QHash<QString, QString>& gazetteer() {
   return names;
 }
 
+// The world table's towns that have a Chinese name, by country and folded Latin name.
+struct WorldTown {
+  Coordinate coordinate;
+  QString chinese;
+};
+const QHash<QString, std::vector<WorldTown>>& worldTowns() {
+  static const QHash<QString, std::vector<WorldTown>> towns = [] {
+    QHash<QString, std::vector<WorldTown>> table;
+    for (const orvane::GazetteerPlace& town : orvane::Gazetteer::shared().places()) {
+      const QString country = QString::fromStdString(town.countryCode);
+      // A map names the city, not its administration: "盐城市" is 盐城 (a one-character city keeps it).
+      QString chinese = QString::fromStdString(town.localName);
+      // The catalogue gives some towns a Latin name ("Huchow"): those have none in Chinese.
+      if (std::none_of(chinese.cbegin(), chinese.cend(), [](QChar c) { return c.script() == QChar::Script_Han; })) continue;
+      if (chinese.size() >= 3 && chinese.endsWith(QStringLiteral("市"))) chinese.chop(1);
+      table[key(country, QString::fromStdString(town.name))].push_back({{town.latitude, town.longitude}, chinese});
+    }
+    return table;
+  }();
+  return towns;
+}
+
 }  // namespace
 
 QString PlaceNames::chinese(const QString& countryCode, const QString& englishName) {
   return gazetteer().value(key(countryCode, englishName));
 }
 
+QString PlaceNames::chinese(const QString& countryCode, const QString& englishName, const Coordinate& at) {
+  if (QString name = chinese(countryCode, englishName); !name.isEmpty()) return name;
+  // The same name in the same country, the nearest within a city's reach (a town's table point and
+  // the map's may lie apart by a city's size, and a country holds more than one Springfield).
+  const auto found = worldTowns().constFind(key(countryCode, englishName));
+  if (found == worldTowns().cend()) return {};
+  const WorldTown* nearest = nullptr;
+  double nearestKm = kSameTownKm;
+  for (const WorldTown& town : *found) {
+    const double km = orvane::Gazetteer::distanceKm(at.latitude, at.longitude, town.coordinate.latitude,
+                                                    town.coordinate.longitude);
+    if (km <= nearestKm) {
+      nearestKm = km;
+      nearest = &town;
+    }
+  }
+  return nearest ? nearest->chinese : QString();
+}
+
 void PlaceNames::useChinese(std::vector<Place>& places) {
   for (Place& place : places) {
-    const QString name = chinese(place.countryCode, place.name);
+    const QString name = chinese(place.countryCode, place.name, place.coordinate);
     if (!name.isEmpty()) place.name = name;
   }
 }

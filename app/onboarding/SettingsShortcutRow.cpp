@@ -3,6 +3,7 @@
 #include "OnboardingPageParts.h"
 #include "SettingsAppTile.h"
 
+#include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/SymbolRegistry.h"
 #include "design/ToneLabel.h"
@@ -44,8 +45,12 @@ SettingsShortcutRow::SettingsShortcutRow(const NativeLauncherApp& app, bool canR
   remove_ = new QToolButton;
   remove_->setAutoRaise(true);
   remove_->setFocusPolicy(Qt::NoFocus);
-  remove_->setIcon(QIcon(SymbolRegistry::pixmap(QStringLiteral("minus.circle"), 14, DS::System::secondaryLabel.current(),
-                                                devicePixelRatioF())));
+  const auto paintRemove = [this] {
+    remove_->setIcon(QIcon(SymbolRegistry::pixmap(QStringLiteral("minus.circle"), 14, DS::System::secondaryLabel.current(),
+                                                  devicePixelRatioF())));
+  };
+  paintRemove();
+  connect(&Appearance::shared(), &Appearance::changed, remove_, paintRemove);  // drawn in the appearance's colour
   remove_->setEnabled(canRemove);
   remove_->setToolTip(canRemove ? QStringLiteral("从动作面板移除") : QStringLiteral("至少保留一个快捷应用"));
   connect(remove_, &QToolButton::clicked, this, [this] { emit removeRequested(app_.bundlePath); });

@@ -1,6 +1,7 @@
 #include "NativeLiveQAProbe.h"
 
 #include "ApplePhotosQAProbe.h"
+#include "AppearanceQAProbe.h"
 
 #include "FirstStartQAProbe.h"
 #include "FrameIntervalRecorder.h"
@@ -301,6 +302,15 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
     writeReport(outDir, report);
     co_return;
   }
+  // ORVANE_QA_ONLY=appearance runs the round of the appearance switched under open panels alone.
+  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("appearance")) {
+    co_await measureTabSwitch(NativeTab::map, window);
+    co_await clock.sleep(2500ms);
+    if (!window) co_return;
+    report.insert(QStringLiteral("appearance"), co_await AppearanceQAProbe::run(window, outDir));
+    writeReport(outDir, report);
+    co_return;
+  }
   // ORVANE_QA_ONLY=first_start: an empty library, then a scan of ~/Pictures/QA started the way
   // the scan bar starts one.
   if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("first_start")) {
@@ -419,6 +429,12 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
   co_await clock.sleep(600ms);
   if (!window) co_return;
   report.insert(QStringLiteral("quick_look"), co_await QuickLookQAProbe::run(window, outDir));
+  // Last, as it switches the appearance under the open panels and back.
+  if (!window) co_return;
+  co_await measureTabSwitch(NativeTab::map, window);
+  co_await clock.sleep(1500ms);
+  if (!window) co_return;
+  report.insert(QStringLiteral("appearance"), co_await AppearanceQAProbe::run(window, outDir));
   writeReport(outDir, report);
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/NativeEngine.h"
 #include "core/WorkspaceRegistry.h"
+#include "design/DSWheelGuard.h"
 #include "launcher/NativeAppLauncherStore.h"
 #include "map/NativeMapStore.h"
 
@@ -21,6 +22,7 @@ int OrvaneNativeApp::main() {
   NativeEngine& engine = NativeEngine::shared();
   QApplication::setWindowIcon(OrvaneAppIcon::icon());
   FocusReturn::install();
+  DSWheelGuard::install();  // value controls in scrolling panels leave the wheel to the panel
   AppDelegate delegate(engine);
   WebBridge bridge;  // for the life of the program
 

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QImage>
+#include <QLabel>
 #include <QPalette>
 #include <QWidget>
 
@@ -164,6 +166,40 @@ TEST_F(DesignTokens, SwitchingRepaintsAnOpenWindow) {
   Appearance::shared().setMode(QStringLiteral("dark"));
   QApplication::processEvents();
   EXPECT_GT(window.paints, before);
+}
+
+// Panels whose style sheets draw in palette(…) follow a switch made while they are open: the
+// fill and the text of a panel and of a label styled by its parent's sheet, light → dark → light.
+TEST_F(DesignTokens, StyleSheetPanelsFollowASwitchWhileOpen) {
+  Appearance::shared().setMode(QStringLiteral("light"));
+  QWidget window;
+  window.resize(200, 120);
+  auto* panel = new QWidget(&window);
+  panel->setObjectName(QStringLiteral("panel"));
+  panel->setAttribute(Qt::WA_StyledBackground);
+  panel->setStyleSheet(QStringLiteral("#panel { background: palette(window); border-radius: 8px; }"
+                                      "QLabel#inner { background: palette(base); }"));
+  panel->setGeometry(0, 0, 200, 120);
+  auto* box = new QWidget(panel);
+  box->setGeometry(10, 10, 180, 100);
+  auto* inner = new QLabel(QStringLiteral("文字"), box);
+  inner->setObjectName(QStringLiteral("inner"));
+  inner->setGeometry(10, 10, 100, 40);
+  window.show();
+  const auto look = [&] {
+    QApplication::processEvents();
+    const QImage shot = window.grab().toImage();
+    return std::pair{shot.pixelColor(150, 100).lightness(), shot.pixelColor(inner->mapTo(&window, QPoint(95, 3))).lightness()};
+  };
+  for (const char* mode : {"dark", "light", "dark"}) {
+    Appearance::shared().setMode(QString::fromLatin1(mode));
+    const bool dark = Appearance::shared().isDark();
+    const auto [fill, innerFill] = look();
+    const int text = inner->palette().color(QPalette::WindowText).lightness();
+    EXPECT_EQ(fill < 90, dark) << mode << " panel fill " << fill;
+    EXPECT_EQ(innerFill < 90, dark) << mode << " label fill " << innerFill;
+    EXPECT_GT(std::abs(text - innerFill), 120) << mode << " text on its fill";
+  }
 }
 
 TEST_F(DesignTokens, FontsHaveThePixelSizesOfTheRampAndACjkFamily) {

@@ -33,6 +33,30 @@ TEST(MapBottomControlsGeometry, BrowsingCornersAndThePlaybackBand) {
   EXPECT_EQ(G::cardBelowStage(stage, wide.card), QRect(wide.card.left(), 600, 400, 76));
 }
 
+// The year slider keeps clear of the status panel and the toolbox: centred where there is
+// room, else in the gap between them, else above both.
+TEST(MapBottomControlsGeometry, TheYearSliderKeepsClearOfTheStatusPanelAndTheToolbox) {
+  const QSize years(360, 36);
+  const struct {
+    const char* what;
+    QSize stage;
+    int statusWidth, toolboxWidth;
+    QRect want;
+  } cases[] = {
+      {"wide: centred", {1400, 700}, 300, 46, QRect(520, 700 - 14 - 36, 360, 36)},
+      {"a long status: in the gap", {1000, 600}, 300, 196, QRect(314 + 10 + (780 - 324 - 360) / 2, 600 - 14 - 36, 360, 36)},
+      {"no room beside: above both", {800, 600}, 420, 46, QRect(220, 600 - 30 - 60 - 10 - 36, 360, 36)},
+      {"no status panel", {800, 600}, 0, 46, QRect(220, 600 - 14 - 36, 360, 36)},
+  };
+  for (const auto& c : cases) {
+    const QRect status = c.statusWidth ? G::statusPanel(c.stage, {c.statusWidth, 60}) : QRect();
+    const QRect toolbox = G::toolbox(c.stage, {c.toolboxWidth, 46});
+    const QRect at = G::yearScrubber(c.stage, years, status, toolbox, 10);
+    EXPECT_EQ(at, c.want) << c.what;
+    EXPECT_FALSE(at.intersects(status) || at.intersects(toolbox)) << c.what;
+  }
+}
+
 TEST(MapBottomControlsGeometry, SpringSettlesWithinItsDurationWithLittleOvershoot) {
   EXPECT_EQ(G::spring(0), 0);
   EXPECT_EQ(G::springEasing(0), 0);

@@ -1,6 +1,7 @@
 #include "map/MapFloatingGlassOrbMenu.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -82,4 +83,35 @@ TEST(MapFloatingGlassOrbMenu, BadgeOnlyWhenThereIsRoomAndEscCollapses) {
   menu.expand();
   QTest::keyClick(&menu, Qt::Key_Escape);
   EXPECT_FALSE(menu.isExpanded());
+}
+
+// Each tool shows its symbol beside its title, the playback's turning to stop while it plays, and
+// the strip that folds the panel shows its chevrons (it showed a bare "»" and no tool an icon).
+TEST(MapFloatingGlassOrbMenu, ToolsShowTheirSymbolsAndTheCollapseStripItsChevrons) {
+  MapFloatingGlassOrbMenu menu;
+  menu.setInputs({.archiveTripCount = 2, .hasDays = true});
+  menu.expand();
+  const auto button = [&](const QString& title) -> QAbstractButton* {
+    for (auto* b : menu.findChildren<QAbstractButton*>()) {
+      if (b->text() == title || b->toolTip() == title) return b;
+    }
+    return nullptr;
+  };
+  for (const char* title : {"行程档案  2", "补全 GPS", "手绘回忆地图", "徒步回放"}) {
+    QAbstractButton* tool = button(QString::fromUtf8(title));
+    ASSERT_NE(tool, nullptr) << title;
+    EXPECT_FALSE(tool->icon().isNull()) << title;
+  }
+  QAbstractButton* collapse = button(QStringLiteral("收起地图工具箱（Esc）"));
+  ASSERT_NE(collapse, nullptr);
+  EXPECT_TRUE(collapse->text().isEmpty());
+  EXPECT_FALSE(collapse->icon().isNull());
+
+  const std::pair<const char*, const char*> symbols[] = {
+      {"archive", "books.vertical"}, {"gps", "location.viewfinder"}, {"studio", "map.fill"}, {"play", "figure.walk"}};
+  for (const auto& [id, symbol] : symbols) EXPECT_EQ(menu.toolSymbol(id), symbol) << id;
+  menu.setInputs({.archiveTripCount = 2, .isGPSTagging = true, .isPlaying = true, .hasDays = true});
+  EXPECT_EQ(menu.toolSymbol("play"), "stop.fill");
+  EXPECT_TRUE(menu.toolSelected("gps") && menu.toolSelected("play"));
+  EXPECT_FALSE(menu.toolSelected("archive"));
 }

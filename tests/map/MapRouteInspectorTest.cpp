@@ -1,4 +1,6 @@
+#include "map/MapAIDayCuratorSection.h"
 #include "map/MapDayBuilder.h"
+#include "map/MapPathFacts.h"
 #include "map/MapRouteInspector.h"
 #include "map/MapRoutePhotoGrid.h"
 
@@ -6,6 +8,8 @@
 #include "MapTestPoints.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QTest>
@@ -170,4 +174,78 @@ TEST(MapRouteInspector, RebuildingLeavesOneHeaderAndSurvivesItsOwnButton) {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(inspector.findChildren<QToolButton*>("map.inspector.play").size(), 1);
   EXPECT_EQ(inspector.stopRowTitles().size(), 3);
+}
+
+namespace {
+
+// A full day: four stops with long place names and four tags each (seven themes), photos at
+// dawn, by day, at golden hour and at night from three cameras with long names.
+struct FullDay {
+  MapDay day;
+  std::vector<std::optional<QString>> places{QStringLiteral("上海市黄浦区外滩历史文化风貌区"), QStringLiteral("上海市黄浦区豫园商城"),
+                                             QStringLiteral("上海市徐汇区武康路历史文化名街"), QStringLiteral("上海市浦东新区陆家嘴金融贸易区")};
+  std::vector<QStringList> tags{{"江景", "建筑", "夜色", "人群"}, {"园林", "小吃", "灯笼", "庙会"},
+                                {"梧桐", "洋房", "咖啡", "街拍"}, {"天际线", "观景台", "夜景", "车流"}};
+
+  FullDay() {
+    std::vector<P> photos;
+    const double hours[] = {-2.5, -1, 2, 4, 9, 10, 11, 13.5};  // after 08:00
+    for (int i = 0; i < 8; ++i) photos.push_back({QStringLiteral("p%1.jpg").arg(i), i * 1.5, hours[i] * 3600});
+    std::vector<MapPhotoPoint> points = maptest::points(photos);
+    const char* cameras[] = {"Hasselblad X2D 100C Edition", "FUJIFILM GFX100 II Medium Format", "SONY ILCE-7RM5 Alpha"};
+    for (size_t i = 0; i < points.size(); ++i) points[i].cameraModel = QString::fromLatin1(cameras[i % 3]);
+    day = MapDayBuilder::days(points).front();
+  }
+};
+
+}  // namespace
+
+// At the narrowest window the panel is 320 wide, else 368: the whole selected day lays itself
+// out within it, its header's ▶ in view, nothing running past the right edge (a day of many
+// themes, long places and long camera names pushed 全部天数, the style chips and ▶ out).
+TEST(MapRouteInspector, AFullDayFitsThePanelWithItsPlayButtonInView) {
+  FullDay full;
+  ASSERT_GE(full.day.stops.size(), 4u);
+  for (const int panelWidth : {320, 368}) {
+    QScrollArea scroll;  // as the map page holds the inspector
+    scroll.setFrameShape(QFrame::NoFrame);
+    scroll.setWidgetResizable(true);
+    scroll.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll.setFixedWidth(panelWidth);
+    scroll.resize(panelWidth, 700);
+    auto* curator = new MapAIDayCuratorSection;
+    auto* inspector = new MapRouteInspector(nullptr, curator);
+    scroll.setWidget(inspector);
+    MapRouteInspector::Inputs in;
+    in.selectedDay = full.day;
+    in.tripStopPlaces = full.places;
+    in.tripStopTags = full.tags;
+    inspector->setInputs(in);
+    MapAIDayCuratorSection::Inputs curated;
+    curated.day = full.day;
+    curated.stopPlaces = full.places;
+    curated.stopTags = full.tags;
+    curated.memory = MapPathFacts::make(full.day, std::nullopt, full.places, full.tags);
+    curator->setInputs(curated);
+    scroll.show();
+    drainEvents();
+    ASSERT_TRUE(curator->findChild<QWidget*>(QStringLiteral("map.curator.theme")));
+    const QWidget* viewport = scroll.viewport();
+    EXPECT_LE(inspector->layout()->minimumSize().width(), viewport->width()) << panelWidth;
+    const auto shown = [&](const QWidget* w) { return QRect(w->mapTo(viewport, QPoint()), w->size()); };
+    const auto* play = inspector->findChild<QToolButton*>(QStringLiteral("map.inspector.play"));
+    ASSERT_NE(play, nullptr);
+    EXPECT_TRUE(viewport->rect().contains(shown(play))) << panelWidth;
+    for (const QWidget* w : inspector->findChildren<QWidget*>()) {
+      if (!w->isVisible() || !(qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w))) continue;
+      // The waypoint chips scroll sideways in a strip of their own.
+      bool inStrip = false;
+      for (const QWidget* up = w->parentWidget(); up && up != inspector; up = up->parentWidget()) {
+        inStrip = inStrip || qobject_cast<const QAbstractScrollArea*>(up);
+      }
+      if (inStrip) continue;
+      EXPECT_LE(shown(w).right(), viewport->width()) << panelWidth << " " << w->objectName().toStdString() << " "
+                                                     << w->metaObject()->className();
+    }
+  }
 }

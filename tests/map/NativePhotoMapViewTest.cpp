@@ -3,6 +3,8 @@
 #include "map/MapAICache.h"
 #include "map/MapAIDayCuratorSection.h"
 #include "map/MapAIOverviewCard.h"
+#include "map/MapGPSAssistStore.h"
+#include "map/MapGPSTaggingPanel.h"
 #include "map/MapPhotoLibrary.h"
 #include "map/MapTripSummaryStore.h"
 #include "map/NativeMapCanvas.h"
@@ -210,6 +212,49 @@ TEST(NativePhotoMapView, TheEmptyCardFollowsTheAppearanceAndShowsItsWholeText) {
   }
 }
 
+// Switched while they are open, the day inspector and the GPS studio's panel take the new
+// appearance at once: their fill and their texts, light → dark and back (their fills kept the
+// light window colour under texts that turned white).
+TEST(NativePhotoMapView, TheSidePanelsFollowAnAppearanceSwitchedWhileTheyAreOpen) {
+  Appearance::shared().setMode(QStringLiteral("light"));
+  Page p(twoDays());
+  p.page->resize(1500, 900);
+  ASSERT_TRUE(runUntil([&] { return !p.page->isCompactLayout() && p.page->curatorVisible(); }));
+  MapGPSAssistStore gps(p.fake.baseUrl());
+  p.page->setGPSStore(gps);
+  auto* side = p.page->findChild<QWidget*>(QStringLiteral("map.sidePanel"));
+  ASSERT_NE(side, nullptr);
+  // The panel's fill inside its trailing padding, and a text of it against that fill.
+  const auto fill = [](QWidget* panel) {
+    QCoreApplication::processEvents();
+    const QImage shot = panel->grab().toImage();
+    return shot.pixelColor(shot.width() - 6, shot.height() / 2).lightness();
+  };
+  const auto textOf = [&](const char* name) {
+    auto* label = p.page->findChild<QLabel*>(QString::fromLatin1(name));
+    return label && label->isVisible() ? label->palette().color(QPalette::WindowText).lightness() : -1;
+  };
+  for (const char* mode : {"dark", "light"}) {
+    Appearance::shared().setMode(QString::fromLatin1(mode));
+    const bool dark = Appearance::shared().isDark();
+    EXPECT_EQ(fill(side) < 90, dark) << mode << " day inspector";
+    const int date = textOf("map.inspector.date");
+    ASSERT_GE(date, 0);
+    EXPECT_GT(std::abs(date - fill(side)), 120) << mode << " the day's date on its panel";
+  }
+  p.page->toggleGPSTagging();
+  ASSERT_TRUE(p.page->isGPSTagging());
+  for (const char* mode : {"dark", "light"}) {
+    Appearance::shared().setMode(QString::fromLatin1(mode));
+    const bool dark = Appearance::shared().isDark();
+    const int panelFill = fill(p.page->gpsPanel());
+    EXPECT_EQ(panelFill < 90, dark) << mode << " GPS studio";
+    EXPECT_GT(std::abs(textOf("map.gps.counts") - panelFill), 120) << mode << " the studio's counts on its panel";
+  }
+  p.page->toggleGPSTagging();
+  Appearance::shared().setMode(QStringLiteral("light"));
+}
+
 TEST(NativePhotoMapView, GlobeIntroJumpsOutThenFliesOnceAndZoomsGoToTheCanvas) {
   Page p(twoDays());
   ASSERT_TRUE(runUntil([&] { return p.page->selection().didIntro; }));
@@ -278,6 +323,27 @@ TEST(NativePhotoMapView, YearGrowthLightsTheYearsOneAfterAnother) {
   p.page->toggleYearGrowth();
   EXPECT_FALSE(p.page->isGrowingYears());
   EXPECT_EQ(p.page->selection().maxYear, 2022);
+}
+
+// The year slider never lies under the status panel (the world view's long status line covered
+// it) nor under the toolbox, from the narrowest page to a wide one.
+TEST(NativePhotoMapView, TheYearSliderKeepsClearOfTheStatusPanel) {
+  QByteArray body = twoDays();
+  body.replace("2024:05:01", "2022:05:01");
+  Page p(body);
+  ASSERT_TRUE(runUntil([&] { return p.page->selection().didIntro; }));
+  p.page->selectAll();
+  auto* status = p.page->findChild<QLabel*>(QStringLiteral("map.status"));
+  ASSERT_NE(status, nullptr);
+  for (const int width : {880, 1000, 1200, 1500}) {
+    p.page->resize(width, 800);
+    drainEvents();
+    const QRect years = p.page->yearScrubber().geometry();
+    ASSERT_FALSE(p.page->yearScrubber().isHidden()) << width;
+    EXPECT_FALSE(years.intersects(status->geometry())) << width;
+    EXPECT_FALSE(years.intersects(p.page->toolbox().geometry())) << width;
+    EXPECT_TRUE(p.page->canvas().rect().contains(years)) << width;
+  }
 }
 
 TEST(NativePhotoMapView, EmptyLibraryShowsItsState) {

@@ -128,14 +128,35 @@ TEST(BaseMap, CityNamesAreChineseWhereTheGazetteerHasThem) {
   EXPECT_EQ(places[0].name, "东京");
   EXPECT_EQ(places[1].name, "Smalltown");
 
+  // Beyond those, the world table of towns that names the photos' places, by name, country and
+  // position, its names as a map gives them (no "市"); spellings with and without accents agree.
+  const struct {
+    const char* country;
+    const char* english;
+    Coordinate at;
+    const char* chinese;
+  } towns[] = {
+      {"KZ", "Astana", {51.18, 71.45}, "阿斯塔纳"},      {"BR", "Sao Paulo", {-23.55, -46.64}, "圣保罗"},
+      {"BR", "São Paulo", {-23.55, -46.64}, "圣保罗"},   {"CN", "Yancheng", {33.36, 120.16}, "盐城"},
+      {"CN", "Kunshan", {31.38, 120.95}, "昆山"},        {"JP", "Fukuoka", {33.59, 130.40}, "福冈"},
+      {"CN", "Huzhou", {30.87, 120.09}, "湖州"},  // the table's "Chinese" for it is "Huchow"
+      {"CN", "Yancheng", {45.0, 90.0}, ""},  // the name, far from that town: another place
+      {"JP", "Fukuoka", {36.0, 140.0}, ""},
+  };
+  for (const auto& t : towns) {
+    EXPECT_EQ(PlaceNames::chinese(t.country, QString::fromUtf8(t.english), t.at), QString::fromUtf8(t.chinese))
+        << t.english << " " << t.at.latitude;
+  }
+
   if (!hasWorldData()) GTEST_SKIP() << "marble-qt-data is not installed";
   const auto world = WorldData::load(WorldData::defaultDirectory());
   QStringList names;
   for (const Place& p : world->places()) names.push_back(p.name);
-  for (const char* city : {"东京", "巴黎", "伦敦", "纽约", "上海", "北京"}) {
+  for (const char* city : {"东京", "巴黎", "伦敦", "纽约", "上海", "北京", "圣保罗", "福冈", "盐城"}) {
     EXPECT_TRUE(names.contains(QString::fromUtf8(city))) << city;
   }
   EXPECT_FALSE(names.contains("Tokyo"));
+  EXPECT_FALSE(names.contains("Huchow"));
 }
 
 TEST(BaseMap, TilesShowLandAndSeaWhereTheyAre) {
