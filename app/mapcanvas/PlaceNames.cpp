@@ -69,7 +69,7 @@ constexpr struct {
     {"TR", "İstanbul", u"伊斯坦布尔"}, {"IN", "Bengaluru", u"班加罗尔"},
     // Named otherwise, or not in Chinese, by the world table.
     {"KZ", "Astana", u"阿斯塔纳"},   {"CN", "Kunshan", u"昆山"},   {"CN", "Huzhou", u"湖州"},
-    {"CN", "Changshu City", u"常熟"},
+    {"CN", "Changshu City", u"常熟"}, {"JP", "Sendai", u"仙台"},   {"MM", "Nay Pyi Taw", u"内比都"},
     {"CN", "Nanjing", u"南京"},      {"CN", "Shenyang", u"沈阳"},  {"CN", "Harbin", u"哈尔滨"},
     {"CN", "Suzhou", u"苏州"},       {"CN", "Qingdao", u"青岛"},   {"CN", "Dalian", u"大连"},
     {"CN", "Xiamen", u"厦门"},       {"CN", "Kunming", u"昆明"},   {"CN", "Lhasa", u"拉萨"},

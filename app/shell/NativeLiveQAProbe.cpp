@@ -71,8 +71,10 @@
 #include <QSaveFile>
 #include <QScreen>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -121,6 +123,63 @@ void writeReport(const QString& outDir, const QJsonObject& report) {
     file.write(QJsonDocument(report).toJson(QJsonDocument::Indented));  // keys come out sorted
     file.commit();
   }
+}
+
+// The rounds that run alone when ORVANE_QA_ONLY names them: the workspace they start on, how
+// long it settles first, and the round (its report key is its name).
+struct AloneRound {
+  QString name;
+  NativeTab tab;
+  Clock::Duration settle;
+  std::function<QCoro::Task<QJsonObject>(QPointer<QWidget>, QString)> run;
+};
+
+QCoro::Task<QJsonObject> portfolioRound(QPointer<QWidget>, QString outDir) {
+  co_return co_await PortfolioQAProbe::run(QDir::homePath() + QStringLiteral("/Pictures/QA/Camera"), outDir);
+}
+
+// The review deck's round, which unmounts the QA volume in it.
+QCoro::Task<QJsonObject> reviewRound(QPointer<QWidget> window, QString outDir) {
+  NativeLiveQAProbe::captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_03_review.png")));
+  co_return co_await ReviewQAProbe::run(window, outDir, true);
+}
+
+QCoro::Task<QJsonObject> mapStudioRound(QPointer<QWidget> window, QString outDir) {
+  co_return co_await MapStudioQAProbe::run(window, outDir, QStringLiteral("2024-04-12"));
+}
+
+// The fly-in's round over the located camera day.
+QCoro::Task<QJsonObject> mapFlightRound(QPointer<QWidget> window, QString outDir) {
+  NotificationHub::shared().post(Notifications::QAMapSelectDayRequested, info(QStringLiteral("dayID"), QStringLiteral("2024-01-08")));
+  co_await Clock::system().sleep(2200ms);
+  if (!window) co_return QJsonObject();
+  co_return co_await MapFlightQAProbe::run(window, outDir);
+}
+
+QCoro::Task<QJsonObject> applePhotosRound(QPointer<QWidget> window, QString outDir) {
+  co_return co_await ApplePhotosQAProbe::run(window, outDir);
+}
+QCoro::Task<QJsonObject> launcherRound(QPointer<QWidget> window, QString outDir) {
+  co_return co_await LauncherQAProbe::run(window, outDir);
+}
+QCoro::Task<QJsonObject> quickLookRound(QPointer<QWidget> window, QString outDir) {
+  co_return co_await QuickLookQAProbe::run(window, outDir);
+}
+
+std::vector<AloneRound> aloneRounds() {
+  return {
+      {QStringLiteral("quick_look"), NativeTab::gallery, 1500ms, quickLookRound},
+      {QStringLiteral("portfolio"), NativeTab::gallery, 1500ms, portfolioRound},
+      {QStringLiteral("review"), NativeTab::review, 1500ms, reviewRound},
+      {QStringLiteral("launcher"), NativeTab::gallery, 2000ms, launcherRound},
+      {QStringLiteral("map_gps"), NativeTab::map, 2500ms, MapGPSQAProbe::run},
+      {QStringLiteral("map_studio"), NativeTab::map, 2500ms, mapStudioRound},
+      {QStringLiteral("apple_photos"), NativeTab::applePhotos, 2500ms, applePhotosRound},
+      {QStringLiteral("map"), NativeTab::map, 0ms, MapPageQAProbe::run},
+      {QStringLiteral("map_flight"), NativeTab::map, 2500ms, mapFlightRound},
+      {QStringLiteral("map_route"), NativeTab::map, 2500ms, MapRouteQAProbe::run},
+      {QStringLiteral("appearance"), NativeTab::map, 2500ms, AppearanceQAProbe::run},
+  };
 }
 
 // A click on the first card, then Shift+Right until `count` cards are selected.
@@ -207,107 +266,17 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
     writeReport(outDir, report);
     co_return;
   }
-  // ORVANE_QA_ONLY=quick_look runs the quick look round alone, for work on it.
-  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("quick_look")) {
-    co_await measureTabSwitch(NativeTab::gallery, window);
-    co_await clock.sleep(1500ms);
+  // ORVANE_QA_ONLY=<round> runs one round alone, for work on it.
+  const std::vector<AloneRound> rounds = aloneRounds();
+  const QString only = qEnvironmentVariable("ORVANE_QA_ONLY");
+  const auto alone = std::find_if(rounds.begin(), rounds.end(), [&only](const AloneRound& r) { return only == r.name; });
+  if (alone != rounds.end()) {
+    co_await measureTabSwitch(alone->tab, window);
+    co_await clock.sleep(alone->settle);
     if (!window) co_return;
-    report.insert(QStringLiteral("quick_look"), co_await QuickLookQAProbe::run(window, outDir));
-    writeReport(outDir, report);
-    co_return;
-  }
-  // ORVANE_QA_ONLY=portfolio runs the portfolio export round alone.
-  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("portfolio")) {
-    co_await measureTabSwitch(NativeTab::gallery, window);
-    co_await clock.sleep(1500ms);
-    if (!window) co_return;
-    report.insert(QStringLiteral("portfolio"),
-                  co_await PortfolioQAProbe::run(QDir::homePath() + QStringLiteral("/Pictures/QA/Camera"), outDir));
-    writeReport(outDir, report);
-    co_return;
-  }
-  // ORVANE_QA_ONLY=review runs the review deck's round alone, and unmounts the QA volume in it.
-  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("review")) {
-    co_await measureTabSwitch(NativeTab::review, window);
-    co_await clock.sleep(1500ms);
-    if (!window) co_return;
-    captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_03_review.png")));
-    report.insert(QStringLiteral("review"), co_await ReviewQAProbe::run(window, outDir, true));
-    writeReport(outDir, report);
-    co_return;
-  }
-  // ORVANE_QA_ONLY=launcher runs the open-with wheel's round alone, over the private desktop
-  // entries scripts/qa installs.
-  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("launcher")) {
-    co_await measureTabSwitch(NativeTab::gallery, window);
-    co_await clock.sleep(2000ms);
-    if (!window) co_return;
-    report.insert(QStringLiteral("launcher"), co_await LauncherQAProbe::run(window, outDir));
-    writeReport(outDir, report);
-    co_return;
-  }
-  // ORVANE_QA_ONLY=map_gps runs the GPS tagging studio round alone.
-  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("map_gps")) {
-    co_await measureTabSwitch(NativeTab::map, window);
-    co_await clock.sleep(2500ms);
-    if (!window) co_return;
-    report.insert(QStringLiteral("map_gps"), co_await MapGPSQAProbe::run(window, outDir));
-    writeReport(outDir, report);
-    co_return;
-  }
-  // ORVANE_QA_ONLY=map_studio runs the hand-drawn memory-map studio's round alone.
-  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("map_studio")) {
-    co_await measureTabSwitch(NativeTab::map, window);
-    co_await clock.sleep(2500ms);
-    if (!window) co_return;
-    report.insert(QStringLiteral("map_studio"), co_await MapStudioQAProbe::run(window, outDir, QStringLiteral("2024-04-12")));
-    writeReport(outDir, report);
-    co_return;
-  }
-  // ORVANE_QA_ONLY=apple_photos runs the Photos-gap workspace's round alone.
-  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("apple_photos")) {
-    co_await measureTabSwitch(NativeTab::applePhotos, window);
-    co_await clock.sleep(2500ms);
-    if (!window) co_return;
-    report.insert(QStringLiteral("apple_photos"), co_await ApplePhotosQAProbe::run(window, outDir));
-    writeReport(outDir, report);
-    co_return;
-  }
-  // ORVANE_QA_ONLY=map runs the map page's round alone.
-  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("map")) {
-    co_await measureTabSwitch(NativeTab::map, window);
-    if (!window) co_return;
-    report.insert(QStringLiteral("map"), co_await MapPageQAProbe::run(window, outDir));
-    writeReport(outDir, report);
-    co_return;
-  }
-  // ORVANE_QA_ONLY=map_flight runs the fly-in's round alone over the located camera day.
-  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("map_flight")) {
-    co_await measureTabSwitch(NativeTab::map, window);
-    co_await clock.sleep(2500ms);
-    if (!window) co_return;
-    NotificationHub::shared().post(Notifications::QAMapSelectDayRequested, info(QStringLiteral("dayID"), QStringLiteral("2024-01-08")));
-    co_await clock.sleep(2200ms);
-    if (!window) co_return;
-    report.insert(QStringLiteral("map_flight"), co_await MapFlightQAProbe::run(window, outDir));
-    writeReport(outDir, report);
-    co_return;
-  }
-  // ORVANE_QA_ONLY=map_route runs the route inspector and playback round alone.
-  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("map_route")) {
-    co_await measureTabSwitch(NativeTab::map, window);
-    co_await clock.sleep(2500ms);
-    if (!window) co_return;
-    report.insert(QStringLiteral("map_route"), co_await MapRouteQAProbe::run(window, outDir));
-    writeReport(outDir, report);
-    co_return;
-  }
-  // ORVANE_QA_ONLY=appearance runs the round of the appearance switched under open panels alone.
-  if (qEnvironmentVariable("ORVANE_QA_ONLY") == QLatin1String("appearance")) {
-    co_await measureTabSwitch(NativeTab::map, window);
-    co_await clock.sleep(2500ms);
-    if (!window) co_return;
-    report.insert(QStringLiteral("appearance"), co_await AppearanceQAProbe::run(window, outDir));
+    QCoro::Task<QJsonObject> round = alone->run(window, outDir);
+    const QJsonObject result = co_await std::move(round);
+    report.insert(alone->name, result);
     writeReport(outDir, report);
     co_return;
   }

@@ -139,6 +139,7 @@ TEST(BaseMap, CityNamesAreChineseWhereTheGazetteerHasThem) {
       {"KZ", "Astana", {51.18, 71.45}, "阿斯塔纳"},      {"BR", "Sao Paulo", {-23.55, -46.64}, "圣保罗"},
       {"BR", "São Paulo", {-23.55, -46.64}, "圣保罗"},   {"CN", "Yancheng", {33.36, 120.16}, "盐城"},
       {"CN", "Kunshan", {31.38, 120.95}, "昆山"},        {"JP", "Fukuoka", {33.59, 130.40}, "福冈"},
+      {"JP", "Sendai", {38.27, 140.87}, "仙台"},         {"MM", "Nay Pyi Taw", {19.75, 96.13}, "内比都"},
       {"CN", "Huzhou", {30.87, 120.09}, "湖州"},  // the table's "Chinese" for it is "Huchow"
       {"CN", "Yancheng", {45.0, 90.0}, ""},  // the name, far from that town: another place
       {"JP", "Fukuoka", {36.0, 140.0}, ""},
