@@ -238,8 +238,9 @@ TEST(NativePhotoMapView, TheSidePanelsFollowAnAppearanceSwitchedWhileTheyAreOpen
     Appearance::shared().setMode(QString::fromLatin1(mode));
     const bool dark = Appearance::shared().isDark();
     EXPECT_EQ(fill(side) < 90, dark) << mode << " day inspector";
+    // The inspector makes its texts again in the new colours, maybe after more events.
+    ASSERT_TRUE(runUntil([&] { return textOf("map.inspector.date") >= 0; })) << mode;
     const int date = textOf("map.inspector.date");
-    ASSERT_GE(date, 0);
     EXPECT_GT(std::abs(date - fill(side)), 120) << mode << " the day's date on its panel";
   }
   p.page->toggleGPSTagging();
@@ -249,6 +250,7 @@ TEST(NativePhotoMapView, TheSidePanelsFollowAnAppearanceSwitchedWhileTheyAreOpen
     const bool dark = Appearance::shared().isDark();
     const int panelFill = fill(p.page->gpsPanel());
     EXPECT_EQ(panelFill < 90, dark) << mode << " GPS studio";
+    ASSERT_TRUE(runUntil([&] { return textOf("map.gps.counts") >= 0; })) << mode;
     EXPECT_GT(std::abs(textOf("map.gps.counts") - panelFill), 120) << mode << " the studio's counts on its panel";
   }
   p.page->toggleGPSTagging();
@@ -290,7 +292,8 @@ TEST(NativePhotoMapView, FlightsToADayEndWhereTheBaseMapStillHasDetail) {
   const auto zoomAt = [&](const MapCameraMove& move) {
     return mapcanvas::Camera::zoomForAltitude(move.altitude, move.center.latitude, height);
   };
-  ASSERT_TRUE(p.page->canvasInput().cameraMove.has_value());
+  // The reveal's camera reaches the canvas on a zero-time timer, maybe not yet run.
+  ASSERT_TRUE(runUntil([&] { return p.page->canvasInput().cameraMove.has_value(); }));
   EXPECT_NEAR(zoomAt(*p.page->canvasInput().cameraMove), 11, 1e-6) << "the first reveal's flight";
   std::optional<double> stillsEnd;
   QObject::connect(p.page.get(), &NativePhotoMapView::globeIntroRequested,
