@@ -870,7 +870,7 @@ void MapView::paintEvent(QPaintEvent*) {
     }
   }
   drawOverlays(painter, 1);
-  drawFootnote(painter);
+  drawFootnote(painter, coverage);
   annotations_.draw(painter, devicePixelRatioF());
   // A still view drawn with every tile it can get finishes its render, once; told after the paint.
   if (renderingOpen_ && isStill() && coverage.missing == 0) {
@@ -883,19 +883,21 @@ void MapView::paintEvent(QPaintEvent*) {
 }
 
 QString MapView::footnote() const {
+  const TileLayer::Coverage coverage =
+      width() > 0 && height() > 0 ? TileLayer::coverage(viewport_, *tiles_, tileScale(), isDark()) : TileLayer::Coverage();
+  return footnoteLines(coverage).join(QLatin1Char('\n'));
+}
+
+QStringList MapView::footnoteLines(const TileLayer::Coverage& coverage) const {
   QStringList lines;
   const TileProvider& provider = tiles_->provider();
-  const std::shared_ptr<TileCache> fallback = tiles_->fallback();
-  if (width() > 0 && height() > 0) {
-    const TileLayer::Coverage c = TileLayer::coverage(viewport_, *tiles_, tileScale(), isDark());
-    if (c.failing > 0 && !c.error.isEmpty()) {
-      QString note = c.error;
-      if (fallback) {
-        note += QStringLiteral(" · 缺失的瓦片以离线底图代替");
-        if (viewport_.zoom() > fallback->provider().detailZoom() + 0.5) note += QStringLiteral("（这个比例下没有街道）");
-      }
-      lines << note;
+  if (coverage.failing > 0 && !coverage.error.isEmpty()) {
+    QString note = coverage.error;
+    if (const std::shared_ptr<TileCache> fallback = tiles_->fallback()) {
+      note += QStringLiteral(" · 缺失的瓦片以离线底图代替");
+      if (viewport_.zoom() > fallback->provider().detailZoom() + 0.5) note += QStringLiteral("（这个比例下没有街道）");
     }
+    lines << note;
   }
   if (!provider.attribution().isEmpty()) {
     lines << provider.attribution();
@@ -903,14 +905,13 @@ QString MapView::footnote() const {
     lines << provider.detailNote();
   }
   lines.removeAll(QString());
-  return lines.join(QLatin1Char('\n'));
+  return lines;
 }
 
-void MapView::drawFootnote(QPainter& painter) {
-  const QString text = footnote();
-  if (text.isEmpty() || width() <= 0) return;
-  MapCredit::draw(painter, QRectF(rect()).marginsRemoved(QMarginsF(footnoteMargins_)), text.split(QLatin1Char('\n')),
-                  isDark());
+void MapView::drawFootnote(QPainter& painter, const TileLayer::Coverage& coverage) {
+  const QStringList lines = footnoteLines(coverage);
+  if (lines.isEmpty() || width() <= 0) return;
+  MapCredit::draw(painter, QRectF(rect()).marginsRemoved(QMarginsF(footnoteMargins_)), lines, isDark());
 }
 
 void MapView::setFootnoteMargins(QMargins margins) {

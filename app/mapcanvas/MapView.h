@@ -11,6 +11,7 @@
 #include "mapcanvas/OverlayRenderer.h"
 #include "mapcanvas/ScaledTileCache.h"
 #include "mapcanvas/TileCache.h"
+#include "mapcanvas/TileLayer.h"
 #include "mapcanvas/Viewport.h"
 
 #include <QElapsedTimer>
@@ -207,7 +208,9 @@ class MapView : public QWidget {
   void attachTiles();
   // Draws from another cache from now on (the program's base map changed).
   void useTiles(std::shared_ptr<TileCache> tiles);
-  void drawFootnote(QPainter& painter);
+  // The footnote's lines for a view whose tiles are as `coverage` says.
+  QStringList footnoteLines(const TileLayer::Coverage& coverage) const;
+  void drawFootnote(QPainter& painter, const TileLayer::Coverage& coverage);
   void updateLoading();
   void openRenderCycle();
   void finishRenderCycle(bool fully);

@@ -66,7 +66,8 @@ QIcon symbol(const QString& name, double side, const QColor& color) {
 
 QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 
-// The stage's backdrop: the page colour under the poster, and the poster's shadow.
+const QString kExported = QStringLiteral("已导出 2x 高清手绘地图 PNG");
+
 // The stage: the poster centred over the page, with its shadow, and the camera controls in the
 // bottom right corner. The poster keeps clear of the controls' band (smaller than its preview
 // scale when the stage is short of room), so they never lie over its photo chips or caption.
@@ -152,7 +153,7 @@ MapHandDrawnStudioSheet::MapHandDrawnStudioSheet(std::vector<MapDay> days, std::
   revealFile = [this](const QString& path) {
     // Saved either way: the banner keeps saying so, and that the file manager did not show it.
     FileManager::reveal({path}, this, [this](const QString& failure) {
-      state_.statusBanner = QStringLiteral("已导出 2x 高清手绘地图 PNG；") + failure;
+      state_.statusBanner = kExported + QStringLiteral("；") + failure;
       state_.statusIsFailure = false;
       stateChanged();
     });
@@ -412,7 +413,7 @@ QCoro::Task<> MapHandDrawnStudioSheet::exportWithDialog() {
       state_.statusIsFailure = true;
     } else {
       if (revealFile) revealFile(path);
-      state_.statusBanner = QStringLiteral("已导出 2x 高清手绘地图 PNG ✓");
+      state_.statusBanner = kExported + QStringLiteral(" ✓");
       state_.statusIsFailure = false;
       emit exported(path);
     }
@@ -436,7 +437,7 @@ QCoro::Task<> MapHandDrawnStudioSheet::exportTo(QString path) {
     co_return;
   }
   state_.isExporting = false;
-  state_.statusBanner = QStringLiteral("已导出 2x 高清手绘地图 PNG ✓");
+  state_.statusBanner = kExported + QStringLiteral(" ✓");
   state_.statusIsFailure = false;
   emit exported(path);
   stateChanged();

@@ -11,7 +11,8 @@ class QWidget;
 
 // Floats the gallery store's feedback over the bottom of a host widget, whatever workspace
 // is in front: 72 points above the bottom edge, 16 clear of both sides, never in the way
-// of the mouse, and above the controls a page keeps clear of it (GalleryFeedbackBanner::keepClear). It rises in from the bottom edge and fades in, and leaves the same way.
+// of the mouse, and above the controls a page keeps clear of it (GalleryFeedbackBanner::
+// keepClear). It rises in from the bottom edge and fades in, and leaves the same way.
 class NativeFeedbackOverlay : public QObject {
   Q_OBJECT
  public:

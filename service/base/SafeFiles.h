@@ -11,6 +11,9 @@
 // whole to a hidden twin in the same folder, reach the disk, and are renamed over the file.
 namespace orvane {
 
+// The most of an XMP sidecar any of our writers reads or writes.
+constexpr off_t kMaxSidecarBytes = 32 << 20;
+
 // The whole regular file, never through a symbolic link; at most maxBytes.
 bool readWholeFile(const std::string& path, std::string& out, std::string& error, off_t maxBytes);
 // Writes a new file whole (a stale one of the same name is replaced); with `sync` it is on

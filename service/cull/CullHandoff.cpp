@@ -33,7 +33,6 @@ namespace {
 
 constexpr std::size_t kSampleSelected = 12;
 // A sidecar larger than this is no sidecar.
-constexpr off_t kMaxSidecarBytes = 32 << 20;
 const std::map<std::string, std::string> kLabels{
     {"red", "Red"}, {"yellow", "Yellow"}, {"green", "Green"}, {"blue", "Blue"}, {"purple", "Purple"}};
 
@@ -370,19 +369,6 @@ CullHandoff::Report CullHandoff::run(const std::vector<CullSessions::PhotoRow>& 
   return report;
 }
 
-bool CullHandoff::standsAsBefore(const OperationEntry& entry) {
-  const auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
-  if (!before.is_object()) return false;
-  const std::string sidecar = before.value("sidecar", std::string());
-  struct stat st {};
-  if (sidecar.empty()) return false;
-  if (::lstat(sidecar.c_str(), &st) != 0) return errno == ENOENT && !before.value("sidecar_existed", false);
-  std::string text;
-  std::string error;
-  return before.value("sidecar_existed", false) && S_ISREG(st.st_mode) && readFile(sidecar, text, error) &&
-         text == before.value("sidecar_old", std::string());
-}
-
 bool CullHandoff::settleUndo(Database& database, Operation& op) {
   bool any = false;
   for (auto& entry : op.entries) {
@@ -394,7 +380,7 @@ bool CullHandoff::settleUndo(Database& database, Operation& op) {
     if (const WriteClaim claim = sidecar.empty() ? WriteClaim() : WriteClaim::take(sidecar)) {
       ::unlink(tempTwin(sidecar).c_str());
     }
-    entry.status = standsAsBefore(entry) ? "undone" : "success";
+    entry.status = UndoSteps::sidecarAsBefore(entry) ? "undone" : "success";
     entry.error.clear();
   }
   if (!any) return false;

@@ -86,9 +86,6 @@ class CullHandoff {
   // written (and can be undone), the rest as never written; their hidden twins go. Then the
   // undos of hand-offs it cut short (settleUndo).
   static void recover(Database& db);
-  // Whether a sidecar of a hand-off's entry stands as it was before the hand-off: gone again
-  // where the hand-off made it, holding its old text where it had one.
-  static bool standsAsBefore(const OperationEntry& entry);
   // Settles an undo cut short (by the service's end, or a record that could not be written):
   // each sidecar still marked "restoring" is back ("undone") or still to undo ("success"), as
   // it stands on disk, and a put-back's hidden twin goes. False when none was marked.

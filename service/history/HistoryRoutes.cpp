@@ -75,7 +75,7 @@ RestoreOutcome undoHandoff(ServiceContext& context, Operation& op) {
   for (const std::size_t seq : todo) {
     OperationEntry& entry = op.entries[seq];
     std::string conflict;
-    const std::string error = CullHandoff::standsAsBefore(entry)
+    const std::string error = UndoSteps::sidecarAsBefore(entry)
                                   ? std::string()
                                   : GpsWriter::restoreFile(context.dataDir, op.opId, seq, entry, conflict);
     if (error.empty()) {

@@ -2,17 +2,20 @@
 
 #include "base/SafeFiles.h"
 #include "content/ContentHashes.h"
+#include "index/Revision.h"
+#include "journal/Backups.h"
 
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <iostream>
+
 namespace orvane {
 
 namespace {
-
-constexpr off_t kMaxSidecarBytes = 32 << 20;
 
 // What the file of an entry being put back holds now.
 enum class Found { back, asWritten, changed, gone };
@@ -31,9 +34,7 @@ Found look(const OperationEntry& entry, const std::string& backup) {
   if (entry.size >= 0 && Operations::unchangedSince(entry, target)) return Found::asWritten;
   bool back = false;
   if (sidecar) {
-    std::string text, error;
-    back = existed && readWholeFile(target, text, error, kMaxSidecarBytes) &&
-           text == before.value("sidecar_old", std::string());
+    back = UndoSteps::sidecarAsBefore(entry);
   } else {
     back = ContentHashes::compare(target, backup) == ContentHashes::Comparison::Same;
     // Cut short between its rename and its file time.
@@ -101,6 +102,40 @@ std::string UndoSteps::statusAfter(const Operation& op, const std::string& other
   }
   if (undone > 0) return left == 0 ? "undone" : "partial_undone";
   return refused > 0 ? "undo_conflict" : otherwise;
+}
+
+void UndoSteps::settleAll(Database& db, const std::string& dataDir, const Settling& how) {
+  const auto held = Backups::hold();
+  for (Operation& op : cutShort(db.reader(), how.kind)) {
+    const auto backup = [&](std::size_t seq) { return Backups::pathOf(dataDir, how.backupKind, op.opId, seq); };
+    const auto back = settleEntries(op, backup, "success", how.changed, how.gone);
+    std::vector<std::optional<ContentHashes::Entry>> digests;
+    for (const std::size_t seq : back) {
+      const OperationEntry& entry = op.entries[seq];
+      digests.push_back(how.rewritesPhoto(entry) ? ContentHashes::readNow(entry.filePath) : std::nullopt);
+    }
+    // The entries' words, and the index of each file found back, in one step.
+    finish(db, op, "", [&](Connection& c) {
+      for (std::size_t k = 0; k < back.size(); ++k) how.indexBack(c, op.entries[back[k]], digests[k]);
+      if (!back.empty()) Revision::bump(c, how.revisions);
+    });
+    Backups::release(dataDir, how.backupKind, op);
+    std::cout << "orvane-core: the undo of " << how.what << " " << op.opId << " was cut short; " << back.size()
+              << " more files are back" << std::endl;
+  }
+}
+
+bool UndoSteps::sidecarAsBefore(const OperationEntry& entry) {
+  const auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
+  if (!before.is_object()) return false;
+  const std::string sidecar = before.value("sidecar", std::string());
+  if (sidecar.empty()) return false;
+  struct stat st {};
+  if (::lstat(sidecar.c_str(), &st) != 0) return errno == ENOENT && !before.value("sidecar_existed", false);
+  std::string text;
+  std::string error;
+  return before.value("sidecar_existed", false) && S_ISREG(st.st_mode) &&
+         readWholeFile(sidecar, text, error, kMaxSidecarBytes) && text == before.value("sidecar_old", std::string());
 }
 
 std::vector<Operation> UndoSteps::cutShort(Connection& db, const std::string& kind) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "content/ContentHashes.h"
 #include "index/Database.h"
 #include "journal/Operations.h"
 
 #include <cstddef>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,27 @@ class UndoSteps {
   // nothing is left to undo, "partial_undone" while some are back, "undo_conflict" when none
   // are back and some were refused, else `otherwise` (what it was before).
   static std::string statusAfter(const Operation& op, const std::string& otherwise);
+
+  // How the undos of one kind of write a stop cut short are settled at the next start.
+  struct Settling {
+    std::string kind;        // the operations' kind ("gps_edit")
+    std::string backupKind;  // where their originals are kept (Backups)
+    const char* changed;     // an entry's error when its file changed since the write
+    const char* gone;        // and when its file is gone
+    // Whether an entry's undo puts a photo's own bytes back, whose digests are then read again.
+    std::function<bool(const OperationEntry&)> rewritesPhoto;
+    // The index's change for an entry found back, with its photo's digests where it has them.
+    std::function<void(Connection&, const OperationEntry&, const std::optional<ContentHashes::Entry>&)> indexBack;
+    std::set<std::string> revisions;  // raised once when any file is back
+    std::string what;                 // for the log ("GPS write")
+  };
+  // Settles every undo of the kind that is cut short (settleEntries), with the index of each
+  // file found back in the same step, and lets go of the originals no undo needs any more.
+  static void settleAll(Database& db, const std::string& dataDir, const Settling& how);
+
+  // Whether the sidecar of an entry written as a sidecar stands as it was before the write:
+  // gone again where the write made it, holding its old text where it had one.
+  static bool sidecarAsBefore(const OperationEntry& entry);
 
   // The operations of a kind whose undo the service's end cut short: entries still "restoring".
   static std::vector<Operation> cutShort(Connection& db, const std::string& kind);

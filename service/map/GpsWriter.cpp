@@ -37,7 +37,6 @@ constexpr std::size_t kMaxPaths = 20000;
 constexpr std::size_t kBatch = 128;
 constexpr off_t kMaxFileBytes = off_t{4} << 30;
 constexpr const char* kBackupKind = GpsWriter::kBackupKind;
-constexpr off_t kMaxSidecarBytes = 32 << 20;
 constexpr const char* kInterrupted = "服务在写入过程中停止，这个文件未修改。";
 constexpr const char* kChangedSinceListing = "文件在列出后被改动过，未改动。";
 constexpr const char* kChangedWhileWriting = "文件在读取后被其他程序改动，未改动。";

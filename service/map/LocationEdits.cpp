@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <iostream>
 #include <mutex>
 #include <set>
 
@@ -173,28 +172,18 @@ RestoreOutcome LocationEdits::undo(ServiceContext& context, Operation& op) {
 
 void LocationEdits::settle(ServiceContext& context) {
   std::lock_guard lock(undoMutex);
-  const auto held = Backups::hold();
-  for (Operation& op : UndoSteps::cutShort(context.db.reader(), "gps_edit")) {
-    const auto backup = [&](std::size_t seq) {
-      return Backups::pathOf(context.dataDir, GpsWriter::kBackupKind, op.opId, seq);
-    };
-    const auto back = UndoSteps::settleEntries(op, backup, "success", kChangedSinceWrite, kGone);
-    std::vector<std::optional<ContentHashes::Entry>> digests;
-    for (const std::size_t seq : back) {
-      const OperationEntry& e = op.entries[seq];
-      digests.push_back(rewritesPhoto(e, beforeOf(e)) ? ContentHashes::readNow(e.filePath) : std::nullopt);
-    }
-    // The entries' words, and the index of each file found back, in one step.
-    UndoSteps::finish(context.db, op, "", [&](Connection& db) {
-      for (std::size_t k = 0; k < back.size(); ++k) {
-        indexAsBefore(db, op.entries[back[k]], beforeOf(op.entries[back[k]]), digests[k]);
-      }
-      if (!back.empty()) Revision::bump(db, {"gps", "gallery"});
-    });
-    Backups::release(context.dataDir, GpsWriter::kBackupKind, op);
-    std::cout << "orvane-core: the undo of GPS write " << op.opId << " was cut short; " << back.size()
-              << " more files are back" << std::endl;
-  }
+  UndoSteps::settleAll(context.db, context.dataDir,
+                       {.kind = "gps_edit",
+                        .backupKind = GpsWriter::kBackupKind,
+                        .changed = kChangedSinceWrite,
+                        .gone = kGone,
+                        .rewritesPhoto = [](const OperationEntry& e) { return rewritesPhoto(e, beforeOf(e)); },
+                        .indexBack = [](Connection& db, const OperationEntry& e,
+                                        const std::optional<ContentHashes::Entry>& digests) {
+                          indexAsBefore(db, e, beforeOf(e), digests);
+                        },
+                        .revisions = {"gps", "gallery"},
+                        .what = "GPS write"});
 }
 
 }  // namespace orvane

@@ -36,7 +36,6 @@ constexpr std::array<const char*, 9> kTimeTags{
 // The EXIF times exiftool's AllDates names: set whole in the set mode.
 constexpr std::array<const char*, 3> kExifDates{"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized",
                                                 "Exif.Image.DateTime"};
-constexpr off_t kMaxSidecarBytes = 32 << 20;
 
 bool isXmpKey(const std::string& key) { return key.rfind("Xmp.", 0) == 0; }
 

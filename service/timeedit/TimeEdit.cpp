@@ -38,7 +38,6 @@ constexpr std::size_t kSkippedItems = 200;
 constexpr std::size_t kBatch = 128;
 constexpr std::int64_t kMaxShift = 200LL * 366 * 86400;
 constexpr off_t kMaxFileBytes = off_t{4} << 30;
-constexpr off_t kMaxSidecarBytes = 32 << 20;
 constexpr const char* kStopped = "任务已停止，这个文件未修改。";
 constexpr const char* kInterrupted = "服务在任务进行中停止，这个文件未修改。";
 constexpr const char* kChangedSinceRead = "文件在读取后被其他程序改动，未修改。";
@@ -99,26 +98,18 @@ void indexAsBefore(Connection& db, const OperationEntry& entry, const nlohmann::
 // The undos a stopped service left running: each file under way is back or not as it holds
 // now, and the index follows those back.
 void settleUndos(ServiceContext& context) {
-  const auto held = Backups::hold();
-  for (Operation& op : UndoSteps::cutShort(context.db.reader(), "time_edit")) {
-    const auto backup = [&](std::size_t i) { return Backups::pathOf(context.dataDir, kBackupKind, op.opId, i); };
-    const auto back = UndoSteps::settleEntries(op, backup, "success", kChangedSinceEdit, kGone);
-    std::vector<std::optional<ContentHashes::Entry>> digests;
-    for (const std::size_t i : back) {
-      const OperationEntry& entry = op.entries[i];
-      digests.push_back(entry.writeMode == "embedded" ? ContentHashes::readNow(entry.filePath) : std::nullopt);
-    }
-    // The entries' words, and the index of each file found back, in one step.
-    UndoSteps::finish(context.db, op, "", [&](Connection& db) {
-      for (std::size_t k = 0; k < back.size(); ++k) {
-        indexAsBefore(db, op.entries[back[k]], beforeOf(op.entries[back[k]]), digests[k]);
-      }
-      if (!back.empty()) Revision::bump(db, {"gallery"});
-    });
-    Backups::release(context.dataDir, kBackupKind, op);
-    std::cout << "orvane-core: the undo of capture-time edit " << op.opId << " was cut short; " << back.size()
-              << " more files are back" << std::endl;
-  }
+  UndoSteps::settleAll(context.db, context.dataDir,
+                       {.kind = "time_edit",
+                        .backupKind = kBackupKind,
+                        .changed = kChangedSinceEdit,
+                        .gone = kGone,
+                        .rewritesPhoto = [](const OperationEntry& e) { return e.writeMode == "embedded"; },
+                        .indexBack = [](Connection& db, const OperationEntry& e,
+                                        const std::optional<ContentHashes::Entry>& digests) {
+                          indexAsBefore(db, e, beforeOf(e), digests);
+                        },
+                        .revisions = {"gallery"},
+                        .what = "capture-time edit"});
 }
 
 // The new bytes of one file (or its sidecar), written to its hidden twin and on disk before it
