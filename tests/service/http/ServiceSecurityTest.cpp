@@ -12,13 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
 namespace {
 
 struct Probe {
@@ -30,23 +23,7 @@ struct Probe {
 
 // The status of a GET sent with exactly these header lines, or -1.
 int rawStatus(int port, const std::string& headers) {
-  const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(sock);
-    return -1;
-  }
-  const std::string request = "GET /api/gallery/progress HTTP/1.1\r\n" + headers + "Connection: close\r\n\r\n";
-  ::send(sock, request.data(), request.size(), MSG_NOSIGNAL);
-  std::string reply;
-  char buffer[4096];
-  for (ssize_t n; (n = ::recv(sock, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<size_t>(n));
-  ::close(sock);
-  // "HTTP/1.1 403 Forbidden"
-  return reply.size() > 12 ? std::atoi(reply.substr(9, 3).c_str()) : -1;
+  return rawhttp::exchange(port, "GET /api/gallery/progress HTTP/1.1\r\n" + headers + "Connection: close\r\n\r\n").status;
 }
 
 }  // namespace
