@@ -2,6 +2,7 @@
 
 #include "design/ColorMix.h"
 #include "design/DS.h"
+#include "design/DSFocusRing.h"
 #include "design/DSLayoutStyle.h"
 #include "design/DSShadowCache.h"
 #include "design/DSSpringValue.h"
@@ -133,6 +134,8 @@ void DSPillButton::paintEvent(QPaintEvent*) {
   p.setPen(labelColor);
   const qreal baseline = pill.center().y() + (fm.ascent() - fm.descent()) / 2;
   p.drawText(QPointF(x, baseline), text());
+  // Only where a view lets its pills take the keyboard focus.
+  if (hasFocus()) DSFocusRing::paint(p, pill, radius);
 }
 
 QColor DSPillButton::paintFill(QPainter& p, const QRectF& pill, qreal radius, qreal t) const {

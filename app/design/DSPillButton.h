@@ -9,7 +9,8 @@ class QPainter;
 // label). Secondary: ordinary and toggle-like actions, accent-tinted while active. Scroll:
 // a lighter secondary pill for rows of buttons inside scroll views.
 // The pill is exactly `pillHeight` high for layouts; its shadow reaches beyond that.
-// Buttons take no keyboard focus: the pages that hold them are keyboard-driven. A disabled
+// Buttons take no keyboard focus: the pages that hold them are keyboard-driven (a sheet or a
+// popover that lets them take it gets the focus ring drawn). A disabled
 // pill of any kind is drawn muted (DSDisabledReason gives it its reason).
 class DSPillButton : public QPushButton {
   Q_OBJECT
