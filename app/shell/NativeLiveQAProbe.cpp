@@ -620,17 +620,31 @@ QCoro::Task<QJsonObject> NativeLiveQAProbe::captureHistoryAndTasks(QWidget* targ
       screen->grabWindow(0).save(snapshotPath(outDir, QStringLiteral("sheet_operation_history_screen.png")));
     }
     const auto& ops = sheet->store().operations();
-    const std::optional<OperationHistorySummary> first = ops.empty() ? std::nullopt : std::optional(ops.front());
-    walk.insert(QStringLiteral("first_kind"), first ? first->kind : QString());
+    walk.insert(QStringLiteral("first_kind"), ops.empty() ? QString() : ops.front().kind);
     walk.insert(QStringLiteral("first_entries"), sheet->store().detail() ? int(sheet->store().detail()->entries.size()) : -1);
+    // The newest record that can still be undone, chosen in the list.
+    const auto undoable = std::find_if(ops.begin(), ops.end(), [](const OperationHistorySummary& op) { return op.canUndo; });
+    const std::optional<OperationHistorySummary> first = undoable == ops.end() ? std::nullopt : std::optional(*undoable);
+    if (first && sheet->store().selectedOpID() != first->opId) {
+      co_await sheet->store().selectOperation(first->opId);
+      co_await clock.sleep(400ms);
+    }
     // The undo as a user makes it: the detail pane's button, then the sheet's confirmation.
-    if (first && first->canUndo && sheet->detailPane()->undoButton()->isVisible()) {
+    if (sheet && first && sheet->detailPane()->undoButton()->isVisible()) {
+      walk.insert(QStringLiteral("undone_kind"), first->kind);
       sheet->detailPane()->undoButton()->click();
       co_await clock.sleep(400ms);
       if (sheet && sheet->confirmation()) {
         for (QAbstractButton* b : sheet->confirmation()->buttons()) {
           if (b->text() == QStringLiteral("执行撤销")) b->click();
         }
+      }
+      // The row's spinner while the undo runs.
+      co_await pollUntil(clock, {.interval = 20ms, .within = 5s}, [&] { return !sheet.isNull(); },
+                         [&] { return sheet->store().undoingOpID().has_value(); });
+      if (sheet && sheet->store().undoingOpID()) {
+        walk.insert(QStringLiteral("spinner_turns"), sheet->undoSpinnerTurns());
+        sheet->grab().save(snapshotPath(outDir, QStringLiteral("sheet_operation_history_undoing.png")));
       }
       co_await pollUntil(clock, {.interval = 100ms, .within = 30s}, [&] { return !sheet.isNull(); },
                          [&] { return !sheet->store().undoingOpID() && sheet->store().undoNotice().has_value(); });
