@@ -3,13 +3,24 @@
 #include "base/PathText.h"
 
 #include <geonames/geonames.h>
+#include <nlohmann/json.hpp>
 #include <opencc/opencc.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/timezone.h>
+#include <unicode/tznames.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/uscript.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <numbers>
 #include <unordered_map>
@@ -88,7 +99,114 @@ std::string simplifiedQuery(const std::string& query) {
   return simplify(query);
 }
 
+// A catalogue's Chinese for a town: only text with Chinese in it (the catalogues give some towns
+// a Latin spelling), and as a map names the city, not its administration ("盐城市" is 盐城; a
+// one-character city keeps it).
+std::string townName(std::string chinese) {
+  if (!Gazetteer::hasHan(chinese)) return {};
+  static const std::string city = "市";
+  const auto codePoints = std::count_if(chinese.begin(), chinese.end(), [](char c) { return (c & 0xC0) != 0x80; });
+  if (codePoints >= 3 && chinese.size() > city.size() && chinese.compare(chinese.size() - city.size(), city.size(), city) == 0) {
+    chinese.resize(chinese.size() - city.size());
+  }
+  return chinese;
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+// ICU's Chinese name of the city a time zone is named after, when it is this town (same folded
+// name): "America/Sao_Paulo" names São Paulo 圣保罗.
+class ZoneCities {
+ public:
+  ZoneCities() {
+    UErrorCode status = U_ZERO_ERROR;
+    chinese_.reset(icu::TimeZoneNames::createInstance(icu::Locale("zh_CN"), status));
+    english_.reset(icu::TimeZoneNames::createInstance(icu::Locale("en"), status));
+    if (U_FAILURE(status)) chinese_.reset(), english_.reset();
+  }
+  std::string chineseFor(const std::string& zone, const std::string& townName) {
+    if (!chinese_ || !english_ || zone.empty()) return {};
+    auto found = zones_.find(zone);
+    if (found == zones_.end()) {
+      icu::UnicodeString en, zh;
+      const icu::UnicodeString id = icu::UnicodeString::fromUTF8(zone);
+      english_->getExemplarLocationName(id, en);
+      chinese_->getExemplarLocationName(id, zh);
+      found = zones_.emplace(zone, std::pair{Gazetteer::folded(utf8(en)), utf8(zh)}).first;
+    }
+    const auto& [english, chinese] = found->second;
+    return !english.empty() && english == Gazetteer::folded(townName) ? chinese : std::string();
+  }
+
+ private:
+  std::unique_ptr<icu::TimeZoneNames> chinese_, english_;
+  std::unordered_map<std::string, std::pair<std::string, std::string>> zones_;
+};
+
+// The Chinese names of countries' first-level regions by country and folded English name, from
+// iso-codes' list and its Chinese catalogue.
+std::unordered_map<std::string, std::string> regionNames() {
+  std::unordered_map<std::string, std::string> names;
+  const auto chinese = readCatalogue("/usr/share/locale/zh_CN/LC_MESSAGES/iso_3166-2.mo");
+  std::ifstream in("/usr/share/iso-codes/json/iso_3166-2.json");
+  const nlohmann::json list = nlohmann::json::parse(in, nullptr, false);
+  if (chinese.empty() || !list.is_object() || !list.contains("3166-2") || !list["3166-2"].is_array()) return names;
+  for (const nlohmann::json& entry : list["3166-2"]) {
+    if (!entry.is_object() || !entry.value("code", nlohmann::json()).is_string() ||
+        !entry.value("name", nlohmann::json()).is_string()) {
+      continue;
+    }
+    const std::string code = entry["code"].get<std::string>();
+    const std::string name = entry["name"].get<std::string>();
+    const auto zh = chinese.find(name);
+    if (code.size() < 3 || zh == chinese.end() || !Gazetteer::hasHan(zh->second)) continue;
+    names.emplace(code.substr(0, 2) + "|" + Gazetteer::folded(name), zh->second);
+  }
+  return names;
+}
+
+// ICU's Chinese name of a country by its two-letter code.
+std::string countryName(const std::string& code) {
+  if (code.size() != 2) return {};
+  icu::UnicodeString name;
+  icu::Locale(nullptr, code.c_str()).getDisplayCountry(icu::Locale("zh_CN"), name);
+  const std::string text = utf8(name);
+  return Gazetteer::hasHan(text) ? text : std::string();
+}
+
 }  // namespace
+
+std::string Gazetteer::folded(const std::string& name) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(name);
+  if (U_SUCCESS(status) && nfkd) text = nfkd->normalize(text, status);
+  icu::UnicodeString out;
+  for (int32_t i = 0; i < text.length();) {
+    const UChar32 c = text.char32At(i);
+    i += U16_LENGTH(c);
+    const int8_t type = u_charType(c);
+    if (type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK || type == U_ENCLOSING_MARK) continue;
+    if (u_isspace(c) || u_ispunct(c)) continue;
+    out.append(u_foldCase(c, U_FOLD_CASE_DEFAULT));
+  }
+  return utf8(out);
+}
+
+bool Gazetteer::hasHan(const std::string& text) {
+  const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+  for (int32_t i = 0; i < u.length();) {
+    const UChar32 c = u.char32At(i);
+    i += U16_LENGTH(c);
+    UErrorCode status = U_ZERO_ERROR;
+    if (uscript_getScript(c, &status) == USCRIPT_HAN) return true;
+  }
+  return false;
+}
 
 double Gazetteer::distanceKm(double lat1, double lon1, double lat2, double lon2) {
   constexpr double r = std::numbers::pi / 180.0;
@@ -108,6 +226,56 @@ Gazetteer::Gazetteer(std::vector<GazetteerPlace> places) : places_(std::move(pla
   for (std::uint32_t i = 0; i < places_.size(); ++i) {
     order_[next[static_cast<size_t>(cellOf(places_[i].latitude, places_[i].longitude))]++] = i;
   }
+  chooseLabels();
+}
+
+void Gazetteer::chooseLabels() {
+  for (GazetteerPlace& p : places_) p.foldedName = folded(p.name);
+  std::vector<std::pair<std::string, GazetteerNameSource>> chosen(places_.size());
+  for (size_t i = 0; i < places_.size(); ++i) {
+    const GazetteerPlace& p = places_[i];
+    if (hasHan(p.localName)) {
+      chosen[i] = {p.localName, GazetteerNameSource::own};
+      continue;
+    }
+    // A town without a Chinese name of its own takes the bigger town it lies by (a suburb its
+    // city: Guarulhos is São Paulo's), as a person there would say.
+    const auto city = best(p.latitude, p.longitude, kRadiusKm, [&](const GazetteerPlace& q, double km) {
+      return hasHan(q.localName) && q.population > p.population ? reach(km, q.population)
+                                                                : std::numeric_limits<double>::infinity();
+    });
+    if (city && hasHan(city->place->localName) && city->place->population > p.population) {
+      chosen[i] = {city->place->localName, GazetteerNameSource::nearbyTown};
+    } else if (!p.regionLocal.empty()) {
+      chosen[i] = {p.regionLocal, GazetteerNameSource::region};
+    } else if (!p.countryLocal.empty()) {
+      chosen[i] = {p.countryLocal, GazetteerNameSource::country};
+    } else {
+      chosen[i] = {p.name, GazetteerNameSource::latin};
+    }
+  }
+  for (size_t i = 0; i < places_.size(); ++i) {
+    places_[i].chosenLabel = std::move(chosen[i].first);
+    places_[i].labelSource = chosen[i].second;
+  }
+}
+
+const GazetteerPlace* Gazetteer::town(const std::string& countryCode, const std::string& name, double latitude,
+                                      double longitude, double sameNameKm, double samePlaceKm) const {
+  const std::string wanted = folded(name);
+  const auto sameCountry = [&](const GazetteerPlace& p) {
+    return p.countryCode.size() == countryCode.size() &&
+           std::equal(p.countryCode.begin(), p.countryCode.end(), countryCode.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
+  };
+  const auto named = best(latitude, longitude, sameNameKm, [&](const GazetteerPlace& p, double km) {
+    return sameCountry(p) && p.foldedName == wanted ? km : std::numeric_limits<double>::infinity();
+  });
+  if (named && sameCountry(*named->place) && named->place->foldedName == wanted) return named->place;
+  const auto near = best(latitude, longitude, samePlaceKm, [&](const GazetteerPlace& p, double km) {
+    return sameCountry(p) ? km : std::numeric_limits<double>::infinity();
+  });
+  return near && sameCountry(*near->place) ? near->place : nullptr;
 }
 
 const Gazetteer& Gazetteer::shared() {
@@ -116,10 +284,29 @@ const Gazetteer& Gazetteer::shared() {
 }
 
 std::vector<GazetteerPlace> Gazetteer::loadSystemTable() {
-  // Simplified names where the catalogue has them, else the mixed one made simplified.
-  const auto simplified = readCatalogue("/usr/share/locale/zh_CN/LC_MESSAGES/geonames.mo");
-  const auto mixed = readCatalogue("/usr/share/locale/zh/LC_MESSAGES/geonames.mo");
+  // The table's Chinese catalogues, simplified ones first; the others made simplified.
+  struct Catalogue {
+    std::unordered_map<std::string, std::string> entries;
+    bool simplified;
+  };
+  std::vector<Catalogue> catalogues;
+  for (const auto& [locale, simplified] : {std::pair{"zh_CN", true}, std::pair{"zh_SG", true}, std::pair{"zh", false},
+                                           std::pair{"zh_TW", false}, std::pair{"zh_HK", false}}) {
+    catalogues.push_back({readCatalogue(std::string("/usr/share/locale/") + locale + "/LC_MESSAGES/geonames.mo"), simplified});
+  }
   const Simplifier simplify;
+  const auto chineseOf = [&](const std::string& key) -> std::string {
+    for (const Catalogue& c : catalogues) {
+      const auto it = c.entries.find(key);
+      if (it == c.entries.end()) continue;
+      std::string name = townName(c.simplified ? it->second : simplify(it->second));
+      if (!name.empty()) return name;
+    }
+    return {};
+  };
+  ZoneCities zones;
+  const auto regions = regionNames();
+  std::unordered_map<std::string, std::string> countries;
   std::vector<GazetteerPlace> places;
   const int n = geonames_get_n_cities();
   places.reserve(static_cast<size_t>(std::max(n, 0)));
@@ -136,15 +323,19 @@ std::vector<GazetteerPlace> Gazetteer::loadSystemTable() {
     }
     if (const char* name = geonames_city_get_name(city)) p.name = name;
     if (const char* code = geonames_city_get_country_code(city)) p.countryCode = code;
+    if (const char* state = geonames_city_get_state(city)) p.region = state;
+    std::string zone;
+    if (const char* tz = geonames_city_get_timezone(city)) zone = tz;
     p.latitude = geonames_city_get_latitude(city);
     p.longitude = geonames_city_get_longitude(city);
     p.population = geonames_city_get_population(city);
     geonames_city_free(city);
-    if (const auto it = simplified.find(id); it != simplified.end()) {
-      p.localName = it->second;
-    } else if (const auto m = mixed.find(id); m != mixed.end()) {
-      p.localName = simplify(m->second);
-    }
+    p.localName = chineseOf(id);
+    if (p.localName.empty()) p.localName = townName(zones.chineseFor(zone, p.name));
+    if (const auto r = regions.find(p.countryCode + "|" + folded(p.region)); r != regions.end()) p.regionLocal = r->second;
+    auto country = countries.find(p.countryCode);
+    if (country == countries.end()) country = countries.emplace(p.countryCode, countryName(p.countryCode)).first;
+    p.countryLocal = country->second;
     if (!p.name.empty() && usableCoordinate(p.latitude, p.longitude)) places.push_back(std::move(p));
   }
   return places;
