@@ -123,7 +123,7 @@ MapFloatingGlassOrbMenu::MapFloatingGlassOrbMenu(QWidget* parent) : QWidget(pare
   badge_->setToolTip(QStringLiteral("点击直接补全缺失的 GPS 定位"));
   static_cast<MapDrawnButton*>(badge_)->draw = [this](QPainter& p, const QRectF& r) {
     const qreal shown = badgeShown_->value();
-    p.setOpacity(std::clamp(shown, 0.0, 1.0));
+    p.setOpacity(std::clamp(shown, 0.0, 1.0) * (1 - std::clamp(expansion_->value(), 0.0, 1.0)));
     // It comes in from the trailing edge.
     const qreal slide = (1 - std::clamp(shown, 0.0, 1.0)) * 24;
     const QColor accent = DS::Color::accent.current();
@@ -151,8 +151,10 @@ MapFloatingGlassOrbMenu::MapFloatingGlassOrbMenu(QWidget* parent) : QWidget(pare
   orb_->setAccessibleName(QStringLiteral("打开地图工具箱"));
   static_cast<MapDrawnButton*>(orb_)->draw = [this](QPainter& p, const QRectF& r) {
     const bool accent = inputs_.isGPSTagging || inputs_.isPlaying;
+    // The folded bar fades as the panel opens.
+    p.setOpacity(1 - std::clamp(expansion_->value(), 0.0, 1.0));
     p.save();
-    if (isPulsing()) p.setOpacity(pulse_->currentValue().toReal());
+    if (isPulsing()) p.setOpacity(p.opacity() * pulse_->currentValue().toReal());
     const qreal side = 18.5 * 1.1;
     SymbolRegistry::paint(p, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), orbSymbol(),
                           accent ? DS::Color::accent.current() : DS::System::label.current());

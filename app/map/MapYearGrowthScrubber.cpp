@@ -138,6 +138,9 @@ void MapYearGrowthScrubber::refresh(bool glide) {
   slider_->setRange(years_.front(), years_.back());
   updating_ = false;
   thumb_->setTarget(selected_.value_or(years_.back()), glide);
+  QPalette tint = slider_->palette();  // the slider in the accent
+  tint.setColor(QPalette::Highlight, DS::Color::accent.current());
+  slider_->setPalette(tint);
   QPalette palette = range_->palette();
   palette.setColor(QPalette::WindowText, selected_ ? DS::Color::accent.current() : DS::System::secondaryLabel.current());
   range_->setPalette(palette);

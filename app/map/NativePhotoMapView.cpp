@@ -931,7 +931,7 @@ void NativePhotoMapView::setCompactLayout(bool compact) {
     sideHost_->layout()->removeWidget(sidePanel_);
     sidePanel_->setParent(canvas_);
     stage_->setContentsMargins(14, 12, 10, 12);
-    inspector_->setFixedWidth(320);
+    inspector_->setFixedWidth(368);  // the panel keeps its width: narrower, its cards cut their dates
   } else {
     sidePanel_->setParent(sideHost_);
     stage_->setContentsMargins(14, 12, 0, 12);

@@ -118,6 +118,55 @@ std::string utf8(const icu::UnicodeString& text) {
   return out;
 }
 
+// Chinese names of large cities that the table's catalogues and ICU lack, spell in Latin letters
+// ("Huchow") or name otherwise (Kunshan as its old seat 玉山), by country and Latin name; the most
+// populous town of that name there takes it as its own name.
+constexpr struct {
+  const char* country;
+  const char* latin;
+  const char* chinese;
+} kCityNames[] = {
+    {"CN", "Beijing", "北京"}, {"CN", "Guangzhou", "广州"}, {"CN", "Shenzhen", "深圳"},
+    {"CN", "Tianjin", "天津"}, {"CN", "Chongqing", "重庆"}, {"CN", "Chengdu", "成都"},
+    {"CN", "Wuhan", "武汉"}, {"CN", "Xi’an", "西安"}, {"CN", "Hangzhou", "杭州"},
+    {"CN", "Jinan", "济南"}, {"CN", "Zhengzhou", "郑州"}, {"CN", "Changchun", "长春"},
+    {"CN", "Shantou", "汕头"}, {"US", "New York City", "纽约"}, {"CN", "Taiyuan", "太原"},
+    {"CN", "Lanzhou", "兰州"}, {"CN", "Changsha", "长沙"}, {"CN", "Guiyang", "贵阳"},
+    {"CN", "Nanning", "南宁"}, {"CN", "Fuzhou", "福州"}, {"CN", "Nanchang", "南昌"},
+    {"CN", "Hefei", "合肥"}, {"CN", "Shijiazhuang", "石家庄"}, {"CN", "Hohhot", "呼和浩特"},
+    {"CN", "Yinchuan", "银川"}, {"CN", "Xining", "西宁"}, {"CN", "Haikou", "海口"},
+    {"CN", "Sanya", "三亚"}, {"CN", "Datong", "大同"}, {"CN", "Yantai", "烟台"},
+    {"CN", "Wenzhou", "温州"}, {"CN", "Ningbo", "宁波"}, {"CN", "Wuxi", "无锡"},
+    {"CN", "Foshan", "佛山"}, {"CN", "Tangshan", "唐山"}, {"CN", "Luoyang", "洛阳"},
+    {"CN", "Xuzhou", "徐州"}, {"CN", "Anshan", "鞍山"}, {"CN", "Jilin", "吉林"},
+    {"CN", "Baotou", "包头"}, {"CN", "Handan", "邯郸"}, {"CN", "Zibo", "淄博"},
+    {"CN", "Changzhou", "常州"}, {"CN", "Nantong", "南通"}, {"CN", "Yangzhou", "扬州"},
+    {"CN", "Guilin", "桂林"}, {"CN", "Zhuhai", "珠海"}, {"CN", "Yingkou", "营口"},
+    {"CN", "Cangzhou", "沧州"}, {"CN", "Anyang", "安阳"}, {"CN", "Tianshui", "天水"},
+    {"CN", "Shiyan", "十堰"}, {"CN", "Xinyang", "信阳"}, {"CN", "Hengyang", "衡阳"},
+    {"CN", "Puyang", "濮阳"}, {"CN", "Ordos", "鄂尔多斯"}, {"CN", "Tai’an", "泰安"},
+    {"CN", "Tongshan", "铜山"}, {"CN", "Nanchong", "南充"}, {"CN", "Dongguan", "东莞"},
+    {"CN", "Zhongshan", "中山"}, {"CN", "Huizhou", "惠州"}, {"CN", "Quanzhou", "泉州"},
+    {"CN", "Weifang", "潍坊"}, {"CN", "Linyi", "临沂"}, {"CN", "Baoding", "保定"},
+    {"CN", "Daqing", "大庆"}, {"CN", "Qiqihar", "齐齐哈尔"}, {"TW", "Taichung", "台中"},
+    {"TW", "Tainan", "台南"}, {"TR", "İstanbul", "伊斯坦布尔"}, {"IN", "Bengaluru", "班加罗尔"},
+    {"KZ", "Astana", "阿斯塔纳"}, {"CN", "Kunshan", "昆山"}, {"CN", "Huzhou", "湖州"},
+    {"CN", "Changshu City", "常熟"}, {"JP", "Sendai", "仙台"}, {"MM", "Nay Pyi Taw", "内比都"},
+    {"CN", "Nanjing", "南京"}, {"CN", "Shenyang", "沈阳"}, {"CN", "Harbin", "哈尔滨"},
+    {"CN", "Suzhou", "苏州"}, {"CN", "Qingdao", "青岛"}, {"CN", "Dalian", "大连"},
+    {"CN", "Xiamen", "厦门"}, {"CN", "Kunming", "昆明"}, {"CN", "Lhasa", "拉萨"},
+    {"JP", "Osaka", "大阪"}, {"JP", "Kyoto", "京都"}, {"JP", "Yokohama", "横滨"},
+    {"KR", "Busan", "釜山"}, {"US", "Washington", "华盛顿"}, {"US", "San Francisco", "旧金山"},
+    {"US", "Seattle", "西雅图"}, {"US", "Boston", "波士顿"}, {"IN", "Mumbai", "孟买"},
+    {"IN", "Delhi", "德里"}, {"IN", "New Delhi", "新德里"}, {"AU", "Canberra", "堪培拉"},
+    {"CA", "Ottawa", "渥太华"}, {"TR", "Ankara", "安卡拉"}, {"BR", "Brasília", "巴西利亚"},
+    {"BR", "Rio de Janeiro", "里约热内卢"}, {"CH", "Geneva", "日内瓦"}, {"IT", "Milan", "米兰"},
+    {"IT", "Venice", "威尼斯"}, {"IT", "Florence", "佛罗伦萨"}, {"DE", "Munich", "慕尼黑"},
+    {"DE", "Frankfurt", "法兰克福"}, {"DE", "Hamburg", "汉堡"}, {"ES", "Barcelona", "巴塞罗那"},
+    {"RU", "Saint Petersburg", "圣彼得堡"}, {"VN", "Hanoi", "河内"}, {"TW", "Kaohsiung", "高雄"},
+    {"KZ", "Nur-Sultan", "阿斯塔纳"},
+};
+
 // ICU's Chinese name of the city a time zone is named after, when it is this town (same folded
 // name): "America/Sao_Paulo" names São Paulo 圣保罗.
 class ZoneCities {
@@ -337,6 +386,15 @@ std::vector<GazetteerPlace> Gazetteer::loadSystemTable() {
     if (country == countries.end()) country = countries.emplace(p.countryCode, countryName(p.countryCode)).first;
     p.countryLocal = country->second;
     if (!p.name.empty() && usableCoordinate(p.latitude, p.longitude)) places.push_back(std::move(p));
+  }
+  std::unordered_map<std::string, GazetteerPlace*> biggest;  // country|folded name → its most populous town
+  for (GazetteerPlace& p : places) {
+    GazetteerPlace*& town = biggest[p.countryCode + "|" + folded(p.name)];
+    if (!town || p.population > town->population) town = &p;
+  }
+  for (const auto& city : kCityNames) {
+    const auto found = biggest.find(std::string(city.country) + "|" + folded(city.latin));
+    if (found != biggest.end()) found->second->localName = city.chinese;
   }
   return places;
 }

@@ -141,8 +141,10 @@ TEST(BaseMap, CityNamesAreChineseWhereTheGazetteerHasThem) {
       {"MN", "Ulaanbaatar", {47.92, 106.92}, "乌兰巴托"}, {"MN", "Ulan Bator", {47.92, 106.92}, "乌兰巴托"},
       {"PW", "Melekeok", {7.50, 134.62}, "梅莱凯奥克"},  // the capital named after its region
       {"BR", "Guarulhos", {-23.46, -46.53}, ""},  // no Chinese of its own: a map does not write São Paulo over it
-      {"KZ", "Astana", {51.18, 71.45}, ""},       // only its country has one
-      {"CN", "Huzhou", {30.87, 120.09}, ""},      // the table's "Chinese" for it is "Huchow"
+      {"KZ", "Astana", {51.18, 71.45}, "阿斯塔纳"},  // the table's "Nur-Sultan", at the same place
+      {"CN", "Kunshan", {31.38, 120.95}, "昆山"},  {"JP", "Sendai", {38.27, 140.87}, "仙台"},
+      {"MM", "Nay Pyi Taw", {19.75, 96.13}, "内比都"},
+      {"CN", "Huzhou", {30.87, 120.09}, "湖州"},  // the table's "Chinese" for it is "Huchow"
       {"CN", "Yancheng", {45.0, 90.0}, ""},  // the name, far from that town: another place
       {"JP", "Fukuoka", {36.0, 140.0}, ""},
   };

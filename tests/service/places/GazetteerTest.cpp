@@ -45,8 +45,8 @@ TEST(Gazetteer, ChineseNamesOfRealTowns) {
 }
 
 // Every place label takes the most specific Chinese name there is: the town's own (from any of
-// the table's Chinese catalogues, else the time zone's city), the bigger town it lies by, its
-// region's, its country's; the Latin name only where none of them has one.
+// the table's Chinese catalogues, else the time zone's city, else the big cities they lack), the
+// bigger town it lies by, its region's, its country's; the Latin name only where none has one.
 TEST(Gazetteer, PlaceLabelsTakeTheChineseNameWhereverThereIsOne) {
   const Gazetteer& g = Gazetteer::shared();
   const struct {
@@ -60,7 +60,7 @@ TEST(Gazetteer, PlaceLabelsTakeTheChineseNameWhereverThereIsOne) {
       {-23.6039, -46.9192, "巴鲁埃里", orvane::GazetteerNameSource::nearbyTown},  // Cotia, by Barueri
       {47.9077, 106.8832, "乌兰巴托", orvane::GazetteerNameSource::own},         // Ulan Bator / Ulaanbaatar
       {7.5008, 134.6238, "梅莱凯奥克", orvane::GazetteerNameSource::region},     // Ngerulmud, in Melekeok
-      {51.1801, 71.4460, "哈萨克斯坦", orvane::GazetteerNameSource::country},    // Nur-Sultan (Astana)
+      {51.1801, 71.4460, "阿斯塔纳", orvane::GazetteerNameSource::own},          // Nur-Sultan (Astana)
   };
   for (const auto& p : places) {
     EXPECT_EQ(g.label(p.lat, p.lon), std::string(p.label)) << p.label;
