@@ -932,7 +932,13 @@ void NativePhotoMapView::setCompactLayout(bool compact) {
     sidePanel_->setParent(canvas_);
     stage_->setContentsMargins(14, 12, 10, 12);
     inspector_->setFixedWidth(368);  // the panel keeps its width: narrower, its cards cut their dates
+    // Over the map, with no blur behind it, the glass takes the card's fill so its texts stay
+    // readable over the map's names and lights.
+    static_cast<DSSurfaceFrame*>(sidePanel_)->setSurface(DSSurface::glass(
+        DSSurface::Shape::RoundedRect, 22, std::nullopt, false, DS::Color::cardFill, DS::Color::hairline,
+        DS::Color::contactShadow));
   } else {
+    static_cast<DSSurfaceFrame*>(sidePanel_)->setSurface(DSSurface::glassRect(22, std::nullopt, false));
     sidePanel_->setParent(sideHost_);
     stage_->setContentsMargins(14, 12, 0, 12);
     sideHost_->layout()->addWidget(sidePanel_);
