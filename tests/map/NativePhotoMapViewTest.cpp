@@ -639,3 +639,27 @@ TEST(NativePhotoMapView, PaperLiesOverTheMapByAppearance) {
   MapStageBorder::setPaperPainter(nullptr);
   Appearance::shared().setMode(QStringLiteral("light"));
 }
+
+// The status line's state by what runs: GPS reading in the secondary colour, the system library's
+// places in the accent, else the counts (medium weight, secondary).
+TEST(MapStatusPanel, StateLineColoursByWhatRuns) {
+  MapStatusPanel panel;
+  auto* line = panel.findChild<QLabel*>(QStringLiteral("map.status.line"));
+  ASSERT_NE(line, nullptr);
+  const struct {
+    MapStatusPanel::State state;
+    const char* text;
+    QColor colour;
+    QFont::Weight weight;
+  } cases[] = {
+      {MapStatusPanel::State::readingGPS, "正在从原片 EXIF 读取拍摄位置…", DS::System::secondaryLabel.current(), QFont::Normal},
+      {MapStatusPanel::State::importingLocations, "正在读取系统相册里的地点…", DS::Color::accent.current(), QFont::Normal},
+      {MapStatusPanel::State::counts, "2 天 · 1 段路线 · 6 个定位点", DS::System::secondaryLabel.current(), QFont::Medium},
+  };
+  for (const auto& c : cases) {
+    panel.setContent(QStringLiteral("世界全图"), QString(), c.state, QString::fromUtf8(c.text));
+    EXPECT_EQ(line->palette().color(QPalette::WindowText), c.colour) << c.text;
+    EXPECT_EQ(line->font().weight(), c.weight) << c.text;
+    EXPECT_EQ(panel.text(), QStringLiteral("世界全图  ") + QString::fromUtf8(c.text));
+  }
+}
