@@ -38,7 +38,7 @@ std::vector<MapPhotoPoint> geotaggedPoints(const SystemPhotoLibrary& library, in
     if (!asset.creationDate || !asset.location || !validCoordinate(*asset.location)) continue;
     const photolib::Coordinate& at = *asset.location;
     // Cameras without a fix write zeros.
-    if (std::fabs(at.latitude) < 0.0001 && std::fabs(at.longitude) < 0.0001) continue;
+    if (std::fabs(at.latitude) <= 0.0001 && std::fabs(at.longitude) <= 0.0001) continue;
     const bool panorama = asset.mediaSubtypes & photolib::MediaSubtype::Panorama;
     points.push_back(MapPhotoPoint::make(
         QStringLiteral("phasset://") + asset.localIdentifier,

@@ -6,7 +6,7 @@
 #include "FirstStartQAProbe.h"
 #include "FrameIntervalRecorder.h"
 #include "LauncherQAProbe.h"
-#include "NativeDockMagnificationList.h"
+#include "design/NativeDockMagnificationList.h"
 #include "NativeToolbar.h"
 #include "NativeToolbarButton.h"
 #include "QuickLookQAProbe.h"

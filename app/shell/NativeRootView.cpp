@@ -1,7 +1,7 @@
 #include "NativeRootView.h"
 
 #include "NativeDetailTitleBar.h"
-#include "NativeDockMagnificationList.h"
+#include "design/NativeDockMagnificationList.h"
 #include "NativeDetailTitles.h"
 #include "NativeFailureView.h"
 #include "NativeFeedbackOverlay.h"

@@ -76,8 +76,9 @@ TEST_F(SystemMapPhotoLibraryTest, GeotaggedStillsBecomeMapPointsNewestFirst) {
       asset("nofix.jpg", localTime(6, 10), Coordinate{0.00005, -0.00009}),
       asset("nowhere.jpg", localTime(7, 10), std::nullopt),
       asset("nearzero.jpg", localTime(2, 10), Coordinate{0.0002, 0}),
+      asset("edge.jpg", localTime(2, 11), Coordinate{0.0001, -0.0001}),  // at most 0.0001 each: no fix
   });
-  ASSERT_EQ(ids.size(), 6);
+  ASSERT_EQ(ids.size(), 7);
 
   const std::vector<MapPhotoPoint> points = await(library.fetchGeotaggedPoints());
   ASSERT_EQ(points.size(), 3);

@@ -2,8 +2,8 @@
 
 #include <QSignalSpy>
 
-#include "shell/DockMagnificationModel.h"
-#include "shell/NativeDockMagnificationList.h"
+#include "design/DockMagnificationModel.h"
+#include "design/NativeDockMagnificationList.h"
 #include "shell/NativePresenter.h"
 #include "shell/NativeQuickLook.h"
 #include "shell/NativeSheet.h"

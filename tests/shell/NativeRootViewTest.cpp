@@ -1,4 +1,4 @@
-#include "shell/NativeDockMagnificationList.h"
+#include "design/NativeDockMagnificationList.h"
 #include "shell/NativeFailureView.h"
 #include "shell/NativeRootView.h"
 #include "shell/NativeSidebar.h"
