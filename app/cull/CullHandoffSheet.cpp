@@ -205,11 +205,11 @@ QWidget* CullHandoffSheet::buildForm() {
   } summary[] = {{session.summary.picked, QStringLiteral("保留"), cullcolor::green().current()},
                  {session.summary.rejected, QStringLiteral("淘汰"), cullcolor::red().current()},
                  {session.summary.reviewed, QStringLiteral("已审"), cullcolor::orange().current()},
-                 {session.summary.photoCount, QStringLiteral("总张数"), palette().color(QPalette::Mid)}};
+                 {session.summary.photoCount, QStringLiteral("总张数"), DS::System::secondaryLabel.current()}};
   for (const auto& s : summary) {
     auto* box = new QVBoxLayout;
     box->setSpacing(4);
-    box->addWidget(label(QString::number(s.value), 18, QFont::DemiBold, s.color.name(), DS::Font::Design::Monospaced));
+    box->addWidget(label(QString::number(s.value), 18, QFont::DemiBold, s.color.name(QColor::HexArgb), DS::Font::Design::Monospaced));
     box->addWidget(label(s.title, 9.5, QFont::Normal, secondaryInk()));
     tiles->addWidget(card(box, 0.48), 1);
   }

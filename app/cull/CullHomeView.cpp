@@ -354,7 +354,10 @@ QWidget* CullHomeView::makeWorkflow() {
       p.setFont(DS::Font::system(10, QFont::Bold, DS::Font::Design::Monospaced));
       p.setPen(DS::Color::accent.current());
       p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, QString::fromUtf8(step.number));
+      p.end();
+      number->setPixmap(pixmap);
     }
+    number->setObjectName(QStringLiteral("cull.home.step") + QString::fromUtf8(step.number));
     line->addWidget(number, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);

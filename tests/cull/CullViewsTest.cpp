@@ -30,6 +30,7 @@
 #include <QImage>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMenu>
@@ -548,6 +549,12 @@ TEST_F(CullViewsTest, HomePageListsAndHeroFromTheOverview) {
   EXPECT_EQ(CullHomeView::hoverLook(4, 3).order, 5);
   EXPECT_EQ(CullHomeView::hoverLook(0, 3).scale, 0.988);
   EXPECT_EQ(CullHomeView::hoverLook(0, std::nullopt).scale, 1.0);
+  // The workflow's steps carry their numbers.
+  for (const char* step : {"01", "02", "03"}) {
+    auto* number = home.findChild<QLabel*>(QStringLiteral("cull.home.step") + step);
+    ASSERT_TRUE(number) << step;
+    EXPECT_FALSE(number->pixmap().isNull()) << step;
+  }
   // The strip paints its cards at that scale.
   const QList<CullSessionCard*> cards = home.findChildren<CullSessionCard*>();
   ASSERT_GE(cards.size(), 5);
