@@ -5,6 +5,7 @@
 #include "design/DSFocusRing.h"
 #include "design/DSShadowCache.h"
 #include "design/DSSurface.h"
+#include "design/SymbolRegistry.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 namespace {
 constexpr qreal kPadding = 2;
 constexpr qreal kSpacing = 2;
+constexpr qreal kSymbolGap = 4;
 }  // namespace
 
 DSSegmentedControl::DSSegmentedControl(const QVariantList& options, TitleFunction title, QWidget* parent)
@@ -46,6 +48,12 @@ void DSSegmentedControl::setOptions(const QVariantList& options, TitleFunction t
   title_ = std::move(title);
   slide_.stop();
   slidingPill_.reset();
+  updateGeometry();
+  update();
+}
+
+void DSSegmentedControl::setSymbols(TitleFunction symbol) {
+  symbol_ = std::move(symbol);
   updateGeometry();
   update();
 }
@@ -89,7 +97,8 @@ qreal DSSegmentedControl::segmentHeight() const { return std::max(height_ - 4, 2
 qreal DSSegmentedControl::naturalWidth(int index) const {
   // Wide enough for the bolder selected weight, so selecting never changes the layout.
   const QString text = title_ ? title_(options_[index]) : QString();
-  return QFontMetricsF(titleFont(true)).horizontalAdvance(text) + 2 * segmentPadding();
+  const qreal symbol = symbolOf(index).isEmpty() ? 0 : symbolSide() + kSymbolGap;
+  return QFontMetricsF(titleFont(true)).horizontalAdvance(text) + symbol + 2 * segmentPadding();
 }
 
 QSize DSSegmentedControl::sizeHint() const {
@@ -238,14 +247,20 @@ void DSSegmentedControl::paintEvent(QPaintEvent*) {
     const QRectF seg = segmentRect(i);
     const QFont font = titleFont(isSelected);
     const QFontMetricsF fm(font);
+    const QString symbol = symbolOf(i);
+    const qreal symbolWidth = symbol.isEmpty() ? 0 : symbolSide() + kSymbolGap;
     const QString text = fm.elidedText(title_ ? title_(options_[i]) : QString(), Qt::ElideRight,
-                                       std::max(0.0, seg.width() - 2 * segmentPadding()));
+                                       std::max(0.0, seg.width() - 2 * segmentPadding() - symbolWidth));
     QColor color = !isSelected ? DS::System::secondaryLabel.current()
                                : (accentSelection_ ? DS::Color::accent.current() : DS::System::label.current());
+    const qreal left = seg.center().x() - (symbolWidth + fm.horizontalAdvance(text)) / 2;
+    if (!symbol.isEmpty()) {
+      const qreal side = symbolSide();
+      SymbolRegistry::paint(p, QRectF(left, seg.center().y() - side / 2, side, side), symbol, color);
+    }
     p.setFont(font);
     p.setPen(color);
-    p.drawText(QPointF(seg.center().x() - fm.horizontalAdvance(text) / 2, DS::Font::baselineCentredOn(font, seg.center().y())),
-               text);
+    p.drawText(QPointF(left + symbolWidth, DS::Font::baselineCentredOn(font, seg.center().y())), text);
   }
 
   // The focus ring replaces the track's hairline.

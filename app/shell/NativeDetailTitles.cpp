@@ -1,4 +1,5 @@
 #include "NativeDetailTitles.h"
+#include "cull/CullSession.h"
 #include "volumes/DriveFormat.h"
 
 QString NativeDetailTitles::title(NativeTab tab, const QString& galleryQuery) {
@@ -44,9 +45,12 @@ QString NativeDetailTitles::drivesSubtitle(qint64 mountedVolumes, qint64 localOn
 }
 
 QString NativeDetailTitles::cullSubtitle(const std::optional<CullProgress>& current) {
-  if (!current) return QStringLiteral("选片台 · 键盘过片 · 写入 XMP");
-  return QString::number(current->reviewed) + QStringLiteral("/") + QString::number(current->photoCount) +
-         QStringLiteral(" 已审 · 保留 ") + QString::number(current->picked);
+  if (!current) return cullWindowSubtitle(nullptr);
+  CullSummary summary;
+  summary.reviewed = current->reviewed;
+  summary.photoCount = current->photoCount;
+  summary.picked = current->picked;
+  return cullWindowSubtitle(&summary);
 }
 
 QString NativeDetailTitles::libraryTotalsSubtitle(const NativeStats& stats, const QLocale& locale) {
