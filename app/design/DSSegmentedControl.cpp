@@ -5,6 +5,7 @@
 #include "design/DSFocusRing.h"
 #include "design/DSShadowCache.h"
 #include "design/DSSurface.h"
+#include "design/SymbolRegistry.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -50,6 +51,16 @@ void DSSegmentedControl::setOptions(const QVariantList& options, TitleFunction t
   update();
 }
 
+void DSSegmentedControl::setSymbols(TitleFunction symbol) {
+  symbol_ = std::move(symbol);
+  updateGeometry();
+  update();
+}
+
+QString DSSegmentedControl::symbolOf(int index) const { return symbol_ ? symbol_(options_[index]) : QString(); }
+
+qreal DSSegmentedControl::symbolSide() const { return height_ <= 25 ? 10.5 : 11; }
+
 int DSSegmentedControl::selectedIndex() const { return int(options_.indexOf(selection_)); }
 
 void DSSegmentedControl::setSelection(const QVariant& option) {
@@ -89,7 +100,8 @@ qreal DSSegmentedControl::segmentHeight() const { return std::max(height_ - 4, 2
 qreal DSSegmentedControl::naturalWidth(int index) const {
   // Wide enough for the bolder selected weight, so selecting never changes the layout.
   const QString text = title_ ? title_(options_[index]) : QString();
-  return QFontMetricsF(titleFont(true)).horizontalAdvance(text) + 2 * segmentPadding();
+  const qreal symbol = symbolOf(index).isEmpty() ? 0 : symbolSide() + 5;
+  return QFontMetricsF(titleFont(true)).horizontalAdvance(text) + symbol + 2 * segmentPadding();
 }
 
 QSize DSSegmentedControl::sizeHint() const {
@@ -154,7 +166,10 @@ void DSSegmentedControl::mousePressEvent(QMouseEvent* event) {
 
 void DSSegmentedControl::mouseReleaseEvent(QMouseEvent* event) {
   const int segment = segmentAt(event->position());
-  if (event->button() == Qt::LeftButton && segment >= 0 && segment == pressedSegment_) select(segment);
+  if (event->button() == Qt::LeftButton && segment >= 0 && segment == pressedSegment_) {
+    select(segment);
+    if (isEnabled()) emit segmentClicked(options_[segment]);
+  }
   pressedSegment_ = -1;
   event->accept();
 }
@@ -238,14 +253,19 @@ void DSSegmentedControl::paintEvent(QPaintEvent*) {
     const QRectF seg = segmentRect(i);
     const QFont font = titleFont(isSelected);
     const QFontMetricsF fm(font);
+    const QString symbol = symbolOf(i);
+    const qreal symbolRoom = symbol.isEmpty() ? 0 : symbolSide() + 5;
     const QString text = fm.elidedText(title_ ? title_(options_[i]) : QString(), Qt::ElideRight,
-                                       std::max(0.0, seg.width() - 2 * segmentPadding()));
+                                       std::max(0.0, seg.width() - 2 * segmentPadding() - symbolRoom));
     QColor color = !isSelected ? DS::System::secondaryLabel.current()
                                : (accentSelection_ ? DS::Color::accent.current() : DS::System::label.current());
+    const qreal left = seg.center().x() - (fm.horizontalAdvance(text) + symbolRoom) / 2;
+    if (!symbol.isEmpty()) {
+      SymbolRegistry::paint(p, QRectF(left, seg.center().y() - symbolSide() / 2, symbolSide(), symbolSide()), symbol, color);
+    }
     p.setFont(font);
     p.setPen(color);
-    p.drawText(QPointF(seg.center().x() - fm.horizontalAdvance(text) / 2, DS::Font::baselineCentredOn(font, seg.center().y())),
-               text);
+    p.drawText(QPointF(left + symbolRoom, DS::Font::baselineCentredOn(font, seg.center().y())), text);
   }
 
   // The focus ring replaces the track's hairline.

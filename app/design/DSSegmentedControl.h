@@ -22,6 +22,8 @@ class DSSegmentedControl : public QWidget {
   explicit DSSegmentedControl(const QStringList& titles, QWidget* parent = nullptr);
 
   void setOptions(const QVariantList& options, TitleFunction title);
+  // A symbol (system symbol name) before each title; empty names draw none.
+  void setSymbols(TitleFunction symbol);
   QVariantList options() const { return options_; }
 
   QVariant selection() const { return selection_; }
@@ -46,6 +48,8 @@ class DSSegmentedControl : public QWidget {
 
  signals:
   void selectionChanged(const QVariant& option);
+  // Every click on a segment, the selected one too.
+  void segmentClicked(const QVariant& option);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -61,11 +65,14 @@ class DSSegmentedControl : public QWidget {
   void select(int index);
   int segmentAt(const QPointF& point) const;
   qreal naturalWidth(int index) const;
+  QString symbolOf(int index) const;
+  qreal symbolSide() const;
   qreal segmentPadding() const { return equalWidth_ ? 8 : 11; }
   qreal segmentHeight() const;
 
   QVariantList options_;
   TitleFunction title_;
+  TitleFunction symbol_;
   QVariant selection_;
   qreal height_ = 28;
   bool equalWidth_ = false;
