@@ -237,6 +237,14 @@ void MapGPSAssistStore::setCounts(const MissingGPSReply& reply) {
   emit countsChanged();
 }
 
+QCoro::Task<> MapGPSAssistStore::followIndex() {
+  if (isWriting_ || isLoading_ || userManuallyPicked_ || hasUnsavedEdits_) co_return;
+  QPointer<MapGPSAssistStore> self(this);
+  const QString message = statusMessage_;
+  co_await load(std::nullopt, selectedDate_, false);
+  if (self && statusMessage_.isEmpty() && !message.isEmpty()) setStatus(message);
+}
+
 QCoro::Task<> MapGPSAssistStore::openForPreferredDay(QString date) {
   if (date.isEmpty()) {
     co_await load();

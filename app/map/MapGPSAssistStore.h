@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -124,6 +125,9 @@ class MapGPSAssistStore : public QObject {
   // photos leave their cluster (the whole cluster when all of it was written). True when the
   // service took it.
   QCoro::Task<bool> writeSelectedPhotos();
+  // Whether the index changed by the studio's own write since it was last asked (once per
+  // write): the studio already took it in, so a reload would only undo the user's next steps.
+  bool takeOwnIndexChange() { return std::exchange(ownWritePending_, false); }
   // The shown day's clusters whose proposal is of high confidence.
   std::vector<MissingGPSCluster> highConfidenceClustersInDay() const;
   // Writes each of them at its own proposal, one after another; a failed one stays.
@@ -203,6 +207,10 @@ class MapGPSAssistStore : public QObject {
   // and leaves a handed-over set. A newer load supersedes an older one; an error reply keeps
   // what is shown and is never cached.
   QCoro::Task<> load(std::optional<Source> source = std::nullopt, QString initialDate = {}, bool forceRefresh = false);
+  // The index moved on (a scan, an undo): the list again, on the same day, keeping the message on
+  // show; not while the user is at work on a position or the photos' ticks, nor while a load or
+  // a write runs.
+  QCoro::Task<> followIndex();
   // Opens the studio on a day of the map's timeline: local folders on that day, else the
   // system photo library's day (when access is granted), else the day the load chose, with a
   // notice. Without a day, the plain load.
@@ -314,6 +322,7 @@ class MapGPSAssistStore : public QObject {
   bool isValidatingCache_ = false;
   bool liveCheckFailed_ = false;
   bool hasUnsavedEdits_ = false;
+  bool ownWritePending_ = false;
   bool writeEXIFToDisk_ = true;
   bool syncFilmCaptureTime_ = true;
   bool isWriting_ = false;

@@ -177,6 +177,7 @@ QCoro::Task<bool> MapGPSAssistStore::writeSelectedPhotos() {
         focusSinglePhoto(first);
       }
     }
+    ownWritePending_ = !library;  // the system photo library's writes leave the index alone
     emit didWriteGPS();
   }
   ok = ok && !written.isEmpty();
@@ -243,6 +244,7 @@ QCoro::Task<> MapGPSAssistStore::batchApplyHighConfidenceInDay() {
                          : QStringLiteral("已通过 AI 一键补全当天 %1 张照片 GPS · %2 组未写入：%3").arg(total).arg(refused).arg(why));
   // The open card stays when it was not written; else the day's first.
   selectInitialDayAndCluster(selectedDate_);
+  ownWritePending_ = total > 0 && std::any_of(batch.begin(), batch.end(), [](const auto& c) { return c.source == Source::local; });
   emit didWriteGPS();
   setWriting(false);
   if (hasUnsavedEdits_) {

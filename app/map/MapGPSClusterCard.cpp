@@ -250,6 +250,12 @@ int MapGPSClusterCard::tileAt(const QPointF& at) const {
 }
 
 bool MapGPSClusterCard::event(QEvent* event) {
+  // The controls' size changed (the clues arrived, search results, an option): room for them.
+  if (event->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    placeControls();
+    return true;
+  }
   // Each tile names its file and folder; the rest of the card its reason.
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);

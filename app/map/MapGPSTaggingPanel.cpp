@@ -350,7 +350,12 @@ void MapGPSTaggingPanel::refreshDays() {
   daysLayout_->addStretch();
   // No days, no strip (the source switch stays).
   dayScroll_->setVisible(!store_.days().empty());
-  dayScroll_->setFixedHeight(days_->sizeHint().height());
+  int pill = 0;
+  for (int i = 0; i < daysLayout_->count(); ++i) {
+    if (QWidget* w = daysLayout_->itemAt(i)->widget()) pill = std::max(pill, w->sizeHint().height());
+  }
+  const QMargins margins = daysLayout_->contentsMargins();
+  dayScroll_->setFixedHeight(pill + margins.top() + margins.bottom());
 }
 
 void MapGPSTaggingPanel::refreshCards() {

@@ -242,7 +242,9 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   connect(&store_, &NativeMapStore::indexFollowed, this, [this] {
     if (!gpsStore_ || !isVisible()) return;
     gpsStore_->silentPrefetchMissingSummary();
-    if (isGPSTagging() && !gpsStore_->isWriting() && !gpsStore_->isLoading()) gpsStore_->load({}, gpsStore_->selectedDate());
+    // The studio's own write is in its list already: a reload would take the user's next pick.
+    if (gpsStore_->takeOwnIndexChange()) return;
+    if (isGPSTagging()) gpsStore_->followIndex();
   });
   connect(&NotificationHub::shared(), &NotificationHub::posted, this, [this](const QString& name, const QVariantMap& info) {
     if (name == Notifications::QAMapSelectDayRequested) selectDay(info.value(QStringLiteral("dayID")).toString());

@@ -14,6 +14,8 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace gps_selection {
@@ -221,6 +223,25 @@ TEST(MapGPSStudioSelection, TheOverlayCardsCarryTheirCaptions) {
                         Case{12, "", "已选 12 张"}, Case{3, "08:30", "3 张 · 08:30"}}) {
     EXPECT_EQ(MapGPSOverlayState::targetCaptionFor(c.count, c.time), c.caption) << c.count << c.time.toStdString();
   }
+}
+
+// Anchors a flight apart give no point between them: the one nearer in time stands for the
+// cluster; closer anchors give their midpoint, the short way round the 180° meridian.
+TEST(MapGPSStudioSelection, FarAnchorsGiveTheNearerOneNotAPointBetween) {
+  MissingGPSCluster c;
+  c.photos = {{"/a.jpg", "a.jpg", "2024-05-02 10:50:00"}};
+  c.prevAnchor = GPSAnchorPoint{"/p.jpg", "p.jpg", "2024-05-02 08:00:00", {31.23, 121.47}};   // Shanghai
+  c.nextAnchor = GPSAnchorPoint{"/n.jpg", "n.jpg", "2024-05-02 11:00:00", {35.68, 139.69}};   // Tokyo
+  EXPECT_EQ(MapGPSAssistStore::initialPosition(c), (MapCoordinate{35.68, 139.69}));
+  c.photos[0].captureTime = "2024-05-02 08:10:00";
+  EXPECT_EQ(MapGPSAssistStore::initialPosition(c), (MapCoordinate{31.23, 121.47}));
+  c.prevAnchor->coordinate = {-17.0, 179.9};
+  c.nextAnchor->coordinate = {-17.1, -179.9};
+  const auto mid = MapGPSAssistStore::initialPosition(c);
+  ASSERT_TRUE(mid);
+  EXPECT_NEAR(std::abs(mid->longitude), 180, 1e-9);
+  c.suggested = MapCoordinate{-17.05, 179.95};
+  EXPECT_EQ(MapGPSAssistStore::initialPosition(c), c.suggested) << "the cluster's own proposal first";
 }
 
 // A service that fails after the offline copy was shown says so with the copy's revision; one

@@ -186,18 +186,22 @@ TEST_F(GPSSystemLibraryTest, OpeningOnADayFallsBackToTheLibraryThenToTheNearestD
 
 // Quick look asks for a system photo library photo by its asset id, not as a file.
 TEST_F(GPSSystemLibraryTest, QuickLookShowsALibraryPhotoByItsAssetId) {
-  ASSERT_TRUE(AccessStore(PhotoLibrary::defaultOptions().accessFile).setGrant(PhotoLibrary::kApplicationId,
-                                                                               {AuthorizationStatus::Authorized, {}}));
+  // The program's own library, for this test alone: access is taken back at its end, so the
+  // other tests' badges count no photo of it.
+  struct Granted {
+    Granted() { AccessStore(PhotoLibrary::defaultOptions().accessFile).setGrant(PhotoLibrary::kApplicationId, {AuthorizationStatus::Authorized, {}}); }
+    ~Granted() { AccessStore(PhotoLibrary::defaultOptions().accessFile).setGrant(PhotoLibrary::kApplicationId, {AuthorizationStatus::Denied, {}}); }
+  } granted;
   ChangeSet changes;
-  changes.creations = {still("q.jpg", "2024-05-02 09:10:00")};
+  changes.creations = {still("q.jpg", "2019-01-01 09:10:00")};
   const auto made = SystemPhotoLibrary::shared().performChangesAndWait(changes);
   ASSERT_TRUE(made.ok());
   const QString id = made.value().front();
   MapGPSQuickLookSheet sheet(service.baseUrl());
-  sheet.show({MissingGPSPhotoItem{"phasset://" + id, "系统相册 #1", "2024-05-02 09:10:00", "系统相册照片"}}, "phasset://" + id);
+  sheet.show({MissingGPSPhotoItem{"phasset://" + id, "系统相册 #1", "2019-01-01 09:10:00", "系统相册照片"}}, "phasset://" + id);
   ASSERT_TRUE(runUntil([&] { return sheet.hasImage() || sheet.loadFailed(); }));
   EXPECT_TRUE(sheet.hasImage());
-  EXPECT_EQ(sheet.infoText(), "2024-05-02 09:10:00  ·  系统相册照片  ·  第 1/1 张");
+  EXPECT_EQ(sheet.infoText(), "2019-01-01 09:10:00  ·  系统相册照片  ·  第 1/1 张");
   EXPECT_FALSE(sheet.previousButton()->isVisible()) << "one photo: nothing to step to";
   sheet.hide();
 }
