@@ -15,6 +15,8 @@
 #include <QMouseEvent>
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 
 #include <chrono>
@@ -76,6 +78,15 @@ QCoro::Task<QJsonObject> MapGPSQAProbe::run(QPointer<QWidget> window, QString ou
   }
   snapshot(window, outDir, QStringLiteral("map_gps_02_cluster.png"));
   snapshot(page->gpsPanel(), outDir, QStringLiteral("map_gps_02b_panel.png"));
+  // The opened card's clues, position and route slider, scrolled into view.
+  if (auto* content = page->gpsPanel()->findChild<QScrollArea*>(QStringLiteral("map.gps.content"))) {
+    content->ensureWidgetVisible(page->gpsPanel()->actionControls(), 0, 0);
+    content->ensureWidgetVisible(page->gpsPanel()->actionControls()->cluesBox(), 0, 20);
+    co_await clock.sleep(400ms);
+    if (!window || !page) co_return report;
+    snapshot(page->gpsPanel(), outDir, QStringLiteral("map_gps_02c_controls.png"));
+    content->verticalScrollBar()->setValue(0);
+  }
 
   if (page->gpsPanel()->openQuickLook()) {
     co_await clock.sleep(1200ms);
