@@ -163,7 +163,10 @@ void DSSegmentedControl::mousePressEvent(QMouseEvent* event) {
 
 void DSSegmentedControl::mouseReleaseEvent(QMouseEvent* event) {
   const int segment = segmentAt(event->position());
-  if (event->button() == Qt::LeftButton && segment >= 0 && segment == pressedSegment_) select(segment);
+  if (event->button() == Qt::LeftButton && segment >= 0 && segment == pressedSegment_) {
+    select(segment);
+    if (isEnabled()) emit segmentClicked(options_[segment]);
+  }
   pressedSegment_ = -1;
   event->accept();
 }

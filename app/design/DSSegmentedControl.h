@@ -48,6 +48,8 @@ class DSSegmentedControl : public QWidget {
 
  signals:
   void selectionChanged(const QVariant& option);
+  // Every click on a segment, the selected one too.
+  void segmentClicked(const QVariant& option);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

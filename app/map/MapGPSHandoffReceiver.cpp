@@ -18,7 +18,9 @@ void MapGPSHandoffReceiver::handleIncomingIfNeeded() {
   if (!token) return;
   if (store_.activeHandoffToken() && store_.activeHandoffToken()->id == token->id) return;
   if (pending_ && pending_->id == token->id) return;
-  const bool busy = store_.isWriting() || (hooks_.isPanelShown() && store_.hasUnsavedEdits());
+  // A position picked by hand, or photos checked by hand, is work the user would lose.
+  const bool busy = store_.isWriting() ||
+                    (hooks_.isPanelShown() && (store_.userManuallyPicked() || store_.hasUnsavedEdits()));
   if (!busy) {
     load(*token);
     return;
@@ -28,7 +30,7 @@ void MapGPSHandoffReceiver::handleIncomingIfNeeded() {
   QMessageBox* box = DSConfirmBox::make(
       {.title = QStringLiteral("补全 GPS 定位"),
        .detail = store_.isWriting() ? QStringLiteral("正在写入位置。写入结束后加载新的照片集合吗？")
-                                    : QStringLiteral("当前选定的位置还没有写入。要放下它，加载新的照片集合吗？"),
+                                    : QStringLiteral("当前选定的位置或照片还没有写入。要放下它们，加载新的照片集合吗？"),
        .action = QStringLiteral("加载新集合（%1 张）").arg(token->inputCount),
        .cancel = QStringLiteral("继续当前")},
       promptParent_);

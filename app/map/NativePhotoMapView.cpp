@@ -150,7 +150,10 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   status_ = new MapStatusPanel(canvas_);
   tracker_ = new MapTileReadinessTracker(this);
   canvas_->setTileTracker(tracker_);
-  connect(canvas_, &NativeMapCanvas::photoSelected, this, &NativePhotoMapView::selectPhoto);
+  // While photos are being placed, a click on a photo pin chooses nothing.
+  connect(canvas_, &NativeMapCanvas::photoSelected, this, [this](const MapPhotoPoint& photo) {
+    if (!isGPSTagging()) selectPhoto(photo);
+  });
 
   timeline_ = new MapRouteTimeline(this);
   layout->addWidget(timeline_);
@@ -166,11 +169,10 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   else toolbox_->setToolUnavailable(QStringLiteral("studio"), QStringLiteral("手绘回忆地图还未接入，稍后提供"));
   // Photo sets handed to the GPS studio open the panel on their photos without GPS.
   if (!gpsStore_) gpsStore_ = &MapGPSAssistStore::shared();
-  gpsReceiver_ = new MapGPSHandoffReceiver(*gpsStore_, {[this] { return isGPSTagging(); }, [this] { toggleGPSTagging(); }}, this);
+  gpsReceiver_ = new MapGPSHandoffReceiver(*gpsStore_, {[this] { return isGPSTagging(); }, [this] { setGPSTagging(true, false); }}, this);
   QTimer::singleShot(0, gpsReceiver_, &MapGPSHandoffReceiver::handleIncomingIfNeeded);
-  toolbox_->onOpenGPSDirect = [this] {
-    if (!isGPSTagging()) toggleGPSTagging();
-  };
+  // The badge opens the studio on the chosen day whether or not it is open already.
+  toolbox_->onOpenGPSDirect = [this] { setGPSTagging(true, true); };
   connect(toolbox_, &MapFloatingGlassOrbMenu::sizeChanged, this, &NativePhotoMapView::placeOverlays);
   years_ = new MapYearGrowthScrubber(canvas_);
   years_->onSelectYear = [this](std::optional<int> year) { setSelectedMaxYear(year); };
@@ -239,7 +241,9 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   connect(&store_, &NativeMapStore::indexFollowed, this, [this] {
     if (!gpsStore_ || !isVisible()) return;
     gpsStore_->silentPrefetchMissingSummary();
-    if (isGPSTagging() && !gpsStore_->isWriting() && !gpsStore_->isLoading()) gpsStore_->load();
+    // The studio's own write is in its list already: a reload would take the user's next pick.
+    if (gpsStore_->takeOwnIndexChange()) return;
+    if (isGPSTagging()) gpsStore_->followIndex();
   });
   connect(&NotificationHub::shared(), &NotificationHub::posted, this, [this](const QString& name, const QVariantMap& info) {
     if (name == Notifications::QAMapSelectDayRequested) selectDay(info.value(QStringLiteral("dayID")).toString());
@@ -253,7 +257,9 @@ NativePhotoMapView::~NativePhotoMapView() = default;
 
 bool NativePhotoMapView::isGPSTagging() const { return gpsPanel_ && !gpsPanel_->isHidden(); }
 
-void NativePhotoMapView::toggleGPSTagging() {
+void NativePhotoMapView::toggleGPSTagging() { setGPSTagging(!isGPSTagging(), true); }
+
+void NativePhotoMapView::setGPSTagging(bool open, bool openDay, double response) {
   if (!gpsStore_) gpsStore_ = &MapGPSAssistStore::shared();
   if (!gpsPanel_) {
     gpsPanel_ = new MapGPSTaggingPanel(*gpsStore_, sidePanel_);
@@ -261,20 +267,36 @@ void NativePhotoMapView::toggleGPSTagging() {
     sidePanel_->layout()->addWidget(gpsPanel_);
     gpsOverlay_ = new MapGPSOverlayView(canvas_->mapView(), *gpsStore_);
     gpsOverlay_->hide();
-    connect(gpsPanel_, &MapGPSTaggingPanel::closeRequested, this, &NativePhotoMapView::toggleGPSTagging);
+    connect(gpsPanel_, &MapGPSTaggingPanel::closeRequested, this, [this] { setGPSTagging(false, false); });
     connect(gpsStore_, &MapGPSAssistStore::cameraRequested, this, [this](MapCoordinate center, double altitude) {
       if (!isGPSTagging()) return;
-      cameraMove_ = MapCameraMove(center, altitude, 0, 0, 0.9, QStringLiteral("补定位"), true);
+      cameraMove_ = MapCameraMove(center, altitude, 0, 0, 0.9, QStringLiteral("定位参考"), false);
       scheduleSync();
     });
+    // Written positions show on the map at once; a failed reload keeps the map as it was.
+    connect(gpsStore_, &MapGPSAssistStore::didWriteGPS, this, [this] { store_.reloadAfterGPSWrite(); });
   }
-  const bool open = !isGPSTagging();
-  gpsPanel_->setVisible(open);
-  if (open) inspector_->hide();  // the panel takes the inspector's place
-  gpsOverlay_->setVisible(open);
-  if (open) gpsOverlay_->raise();
-  if (open) gpsStore_->load();
+  const bool wasOpen = isGPSTagging();
+  // Leaving the studio leaves no cluster chosen behind.
+  if (wasOpen && !open) gpsStore_->clearActiveSelection();
+  if (open != wasOpen) {
+    if (open) {
+      inspector_->hide();  // the panel takes the inspector's place
+      gpsPanel_->appear(DSAnimation::spring(response, 0.85));
+    } else {
+      gpsPanel_->hide();
+    }
+    gpsOverlay_->setVisible(open);
+    if (open) gpsOverlay_->raise();
+  }
+  if (open && openDay) {
+    // After the panel shows: the load starts on the next turn.
+    QTimer::singleShot(0, gpsStore_, [store = QPointer<MapGPSAssistStore>(gpsStore_), day = selection_.dayID.value_or(QString())] {
+      if (store) store->openForPreferredDay(day);
+    });
+  }
   refreshTexts();
+  scheduleSync();
 }
 
 void NativePhotoMapView::snapshotArrived() {
@@ -310,16 +332,21 @@ void NativePhotoMapView::selectDay(const QString& dayID) {
   for (const MapDay& day : store_.photoSnapshot().days) {
     if (day.id != dayID) continue;
     playback_->stopPlayback(false);
+    // The studio follows the day; it closes when the day has no photo to place.
+    if (isGPSTagging() && !gpsStore_->syncWithTimelineDay(day.id)) setGPSTagging(false, false, 0.2);
     selection_.didIntro = true;
     selection_.dayID = day.id;
     selection_.tripID.reset();
     selection_.photoID = day.bestPhoto ? std::optional(day.bestPhoto->filePath) : std::nullopt;
     cameraLabel_ = QStringLiteral("AI 行程");
-    // A chosen day is reached within 0.8 s, however far: a longer flight reads as a slow map,
-    // and the click itself takes some of the second a user waits.
-    cameraMove_ = MapCameraMove(day.center, std::max(day.altitude, 1100.0), 0, 0, 0.8, cameraLabel_);
-    prewarmToken_ = QUuid::createUuid();  // the user's choice outruns a reveal still being read
-    showDayPrewarm(day);
+    // An open studio keeps the camera on its cluster.
+    if (!isGPSTagging()) {
+      // A chosen day is reached within 0.8 s, however far: a longer flight reads as a slow map,
+      // and the click itself takes some of the second a user waits.
+      cameraMove_ = MapCameraMove(day.center, std::max(day.altitude, 1100.0), 0, 0, 0.8, cameraLabel_);
+      prewarmToken_ = QUuid::createUuid();  // the user's choice outruns a reveal still being read
+      showDayPrewarm(day);
+    }
     refreshTexts();
     scheduleSync();
     return;
@@ -596,6 +623,7 @@ QWidget* NativePhotoMapView::makeMapControls() {
 void NativePhotoMapView::selectAll() {
   const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
   playback_->stopPlayback(false);
+  if (isGPSTagging()) setGPSTagging(false, false, 0.2);  // clears the studio's cluster first
   clearDayPrewarm();
   selection_.dayID.reset();
   selection_.photoID.reset();
@@ -658,7 +686,7 @@ void NativePhotoMapView::syncCanvas() {
   input_.indexRevision = snapshot.indexRevision;
   input_.selectedPhotoID = selection_.photoID;
   input_.selectedTripID = selection_.dayID ? selection_.dayID : selection_.tripID;
-  input_.visualLayerMode = mode_;
+  input_.visualLayerMode = visualLayerMode();
   input_.usePhotoBubbles = true;
   input_.cameraMove = cameraMove_;
   input_.zoomCommand = zoomCommand_;

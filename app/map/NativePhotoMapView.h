@@ -102,7 +102,8 @@ class NativePhotoMapView : public QWidget {
 
   // State, also for tests.
   const MapVisibleData::Selection& selection() const { return selection_; }
-  MapVisualLayerMode visualLayerMode() const { return mode_; }
+  // Routes alone while photos are being placed.
+  MapVisualLayerMode visualLayerMode() const { return isGPSTagging() ? MapVisualLayerMode::routes : mode_; }
   QString pillText() const;
   QString statusText() const;
   // What the canvas was last given.
@@ -134,8 +135,12 @@ class NativePhotoMapView : public QWidget {
  public:
   // The GPS tagging studio's store; the shared one unless a test gives its own first.
   void setGPSStore(class MapGPSAssistStore& store) { gpsStore_ = &store; }
-  // Opens or closes the studio's side panel; opening loads the photos without GPS.
+  // Opens or closes the studio's side panel; opening loads the photos without GPS of the
+  // chosen day, closing leaves no cluster chosen.
   void toggleGPSTagging();
+  // Shows or hides the panel (a spring of `response` seconds); `openDay` opens the studio on
+  // the chosen day.
+  void setGPSTagging(bool open, bool openDay, double response = 0.22);
   class MapGPSTaggingPanel* gpsPanel() const { return gpsPanel_; }
   class MapGPSOverlayView* gpsOverlay() const { return gpsOverlay_; }
   bool isGPSTagging() const;
@@ -208,7 +213,7 @@ class NativePhotoMapView : public QWidget {
   size_t growIndex_ = 0;
   MapTileReadinessTracker* tracker_;
   MapVisibleData::Selection selection_;
-  MapVisualLayerMode mode_ = MapVisualLayerMode::routes;
+  MapVisualLayerMode mode_ = MapVisualLayerMode::both;
   std::optional<MapCameraMove> cameraMove_;
   std::optional<MapZoomCommand> zoomCommand_;
   bool globePending_ = false;

@@ -109,11 +109,7 @@ void admit(Plan& plan, const GpsWriteRequest& request) {
   plan.stamp = FileStamp::of(plan.real);
   plan.oldMtimeNs = nanoseconds(st.st_mtim);
   plan.fileMode = st.st_mode & 07777;
-  plan.mode = CaptureTimes::writeModeOf(plan.real);
-  if (plan.mode == CaptureTimes::WriteMode::Unsupported) {
-    plan.fileFault = "这种格式不能写入位置。";
-    return;
-  }
+  plan.mode = GpsWriter::rewritesInPlace(plan.real) ? CaptureTimes::WriteMode::Embedded : CaptureTimes::WriteMode::Sidecar;
   const std::string folder = parentOf(plan.real);
   if (plan.mode == CaptureTimes::WriteMode::Embedded) {
     // Read-only by its mode bits too: a service running as root must respect them as well.
@@ -299,6 +295,11 @@ void indexPositions(Connection& db, const std::vector<std::pair<std::string, std
 }
 
 }  // namespace
+
+bool GpsWriter::rewritesInPlace(const std::string& path) {
+  const std::string ext = lowerExtension(path);
+  return ext == "jpg" || ext == "jpeg" || ext == "tif" || ext == "tiff" || ext == "png";
+}
 
 std::string GpsWriter::exifDegrees(double value) {
   // Counted in ten-thousandths of a second, so rounding carries into minutes and degrees.

@@ -28,9 +28,10 @@ struct GpsWriteRequest {
   static GpsWriteRequest fromRequest(const httplib::Request& req);
 };
 
-// Writing positions: into the index, and on request into the files. JPEG, TIFF, PNG and DNG
-// get EXIF GPS rewritten in place; RAW, HEIF and video get the position merged into their XMP
-// sidecar by the capture-time edit's rules (an existing sidecar keeps everything else).
+// Writing positions: into the index, and on request into the files. JPEG, TIFF and PNG get
+// EXIF GPS rewritten in place; every other file (RAW files, DNG among them, HEIF, WebP…) gets
+// the position merged into its XMP sidecar by the capture-time edit's rules (an existing
+// sidecar keeps everything else).
 // Each file is written to a hidden twin that reaches the disk before it is renamed over the
 // file, so a cut-off leaves every file old or new. Before any file changes the operation is on
 // record in the history with what undoing it needs: an embedded file's original bytes in a
@@ -58,6 +59,11 @@ class GpsWriter {
   // "missing" or "modified" when that is the reason.
   static std::string restoreFile(const std::string& dataDir, const std::string& opId, std::size_t seq,
                                  const OperationEntry& entry, std::string& conflict);
+
+  // Whether a file's position is rewritten inside it (jpg, jpeg, tif, tiff, png, in any case)
+  // rather than in its XMP sidecar. HEIC and HEIF go to the sidecar: exiv2 0.27 cannot
+  // rewrite them.
+  static bool rewritesInPlace(const std::string& path);
 
   // "31/1 13/1 494400/10000": degrees, minutes and seconds of one coordinate's absolute value.
   static std::string exifDegrees(double value);

@@ -4,6 +4,7 @@
 #include "map/MapAIDayCuratorSection.h"
 #include "map/MapAIOverviewCard.h"
 #include "map/MapGPSAssistStore.h"
+#include "map/MapGPSQuickLookSheet.h"
 #include "map/MapGPSTaggingPanel.h"
 #include "map/MapPhotoLibrary.h"
 #include "map/MapTripSummaryStore.h"
@@ -255,7 +256,7 @@ TEST(NativePhotoMapView, TheSidePanelsFollowAnAppearanceSwitchedWhileTheyAreOpen
   for (const char* mode : {"dark", "light"}) {
     Appearance::shared().setMode(QString::fromLatin1(mode));
     const bool dark = Appearance::shared().isDark();
-    const int panelFill = fill(p.page->gpsPanel());
+    const int panelFill = fill(side);
     EXPECT_EQ(panelFill < 90, dark) << mode << " GPS studio";
     ASSERT_TRUE(runUntil([&] { return textOf("map.gps.counts") >= 0; })) << mode;
     EXPECT_GT(std::abs(textOf("map.gps.counts") - panelFill), 120) << mode << " the studio's counts on its panel";
@@ -662,4 +663,84 @@ TEST(MapStatusPanel, StateLineColoursByWhatRuns) {
     EXPECT_EQ(line->font().weight(), c.weight) << c.text;
     EXPECT_EQ(panel.text(), QStringLiteral("世界全图  ") + QString::fromUtf8(c.text));
   }
+
+namespace {
+
+// A day with photos to place on 2 May (Hangzhou, between two located photos) for the studio.
+QByteArray missingOnSecondMay() {
+  const QJsonObject photo{{"file_path", "/p/x.jpg"}, {"capture_time", "2024-05-02 10:30:00"}};
+  const QJsonObject anchor{{"latitude", 30.26}, {"longitude", 120.15}, {"file_path", "/p/hz0.jpg"},
+                           {"capture_time", "2024-05-02 10:00:00"}};
+  const QJsonObject cluster{{"id", "local-2024-05-02-0"}, {"date", "2024-05-02"}, {"photos", QJsonArray{photo}},
+                            {"prev_anchor", anchor}, {"confidence", "high"}, {"suggested_lat", 30.26}, {"suggested_lon", 120.15}};
+  return QJsonDocument(QJsonObject{{"total_missing_photos", 1}, {"inferable_photos", 1}, {"clusters", QJsonArray{cluster}}})
+      .toJson(QJsonDocument::Compact);
+}
+
+}  // namespace
+
+// The studio opens on the chosen day, follows the timeline while it has photos to place there,
+// closes for a day without any and for the whole world, leaves no cluster chosen when it closes,
+// draws routes alone while open, ignores photo pins and reloads the map after every write.
+TEST(NativePhotoMapView, TheGPSStudioFollowsTheTimelineAndReloadsAfterAWrite) {
+  Page p(twoDays());
+  p.fake.on("GET", "api/map/missing-gps", {200, missingOnSecondMay()});
+  ASSERT_TRUE(runUntil([&] { return p.page->selection().didIntro; }));
+  MapGPSAssistStore gps(p.fake.baseUrl());
+  p.page->setGPSStore(gps);
+  EXPECT_EQ(p.page->visualLayerMode(), MapVisualLayerMode::both) << "routes and the heat glow while browsing";
+
+  p.page->toolbox().onOpenGPSDirect();  // the badge: the studio on the chosen day
+  ASSERT_TRUE(p.page->isGPSTagging());
+  ASSERT_TRUE(runUntil([&] { return gps.selectedClusterID() == "local-2024-05-02-0"; }));
+  EXPECT_EQ(gps.selectedDate(), "2024-05-02");
+  EXPECT_EQ(p.page->visualLayerMode(), MapVisualLayerMode::routes);
+  ASSERT_TRUE(runUntil([&] { return p.page->canvasInput().visualLayerMode == MapVisualLayerMode::routes; }));
+
+  // A photo pin chooses nothing while photos are placed.
+  const std::optional<QString> chosen = p.page->selection().photoID;
+  emit p.page->canvas().photoSelected(p.store->points().back());
+  EXPECT_EQ(p.page->selection().photoID, chosen);
+
+  // Space is the studio's: its quick look opens, not the map's preview behind it.
+  ASSERT_TRUE(p.page->selection().photoID.has_value());
+  QTest::keyClick(p.page.get(), Qt::Key_Space);
+  drainEvents();
+  EXPECT_EQ(p.page->previewSheet(), nullptr);
+  EXPECT_TRUE(p.page->gpsPanel()->quickLook()->isVisible());
+  QTest::keyClick(p.page.get(), Qt::Key_Space);
+  EXPECT_FALSE(p.page->gpsPanel()->quickLook()->isVisible());
+
+  // The same day on the timeline: the studio stays and the camera stays with it.
+  drainEvents();
+  const QUuid camera = p.page->canvasInput().cameraMove ? p.page->canvasInput().cameraMove->token : QUuid();
+  p.page->selectDay("2024-05-02");
+  drainEvents();
+  EXPECT_TRUE(p.page->isGPSTagging());
+  EXPECT_EQ(p.page->canvasInput().cameraMove ? p.page->canvasInput().cameraMove->token : QUuid(), camera);
+  // A day without photos to place closes it, its cluster let go.
+  p.page->selectDay("2024-05-01");
+  EXPECT_FALSE(p.page->isGPSTagging());
+  EXPECT_TRUE(gps.selectedClusterID().isEmpty());
+  EXPECT_EQ(p.page->visualLayerMode(), MapVisualLayerMode::both);
+
+  // The tool opens it on the day chosen now; the whole world closes it.
+  p.page->selectDay("2024-05-02");
+  p.page->toggleGPSTagging();
+  ASSERT_TRUE(runUntil([&] { return gps.selectedClusterID() == "local-2024-05-02-0"; }));
+  p.page->selectAll();
+  EXPECT_FALSE(p.page->isGPSTagging());
+  EXPECT_TRUE(gps.selectedClusterID().isEmpty());
+
+  // Its close button lets the cluster go as well.
+  p.page->toggleGPSTagging();
+  ASSERT_TRUE(runUntil([&] { return !gps.selectedClusterID().isEmpty(); }));
+  emit p.page->gpsPanel()->closeRequested();
+  EXPECT_FALSE(p.page->isGPSTagging());
+  EXPECT_TRUE(gps.selectedClusterID().isEmpty());
+
+  // A write shows on the map at once: its photos are asked for again.
+  const int before = p.fake.count("GET", "api/map/photos");
+  emit gps.didWriteGPS();
+  ASSERT_TRUE(runUntil([&] { return p.fake.count("GET", "api/map/photos") > before; }));
 }
