@@ -2,6 +2,7 @@
 
 #include "base/ErrorText.h"
 #include "base/JsonText.h"
+#include "base/WholeNumber.h"
 #include "http/AccessToken.h"
 #include "http/RequestBody.h"
 
@@ -175,14 +176,7 @@ std::string query(const httplib::Request& req, const std::string& key, const std
 
 long long queryInt(const httplib::Request& req, const std::string& key, long long fallback) {
   if (!req.has_param(key)) return fallback;
-  try {
-    size_t used = 0;
-    const std::string text = req.get_param_value(key);
-    const long long value = std::stoll(text, &used);
-    return used == text.size() ? value : fallback;
-  } catch (...) {
-    return fallback;
-  }
+  return wholeNumber(req.get_param_value(key)).value_or(fallback);
 }
 
 bool queryFlag(const httplib::Request& req, const std::string& key, bool fallback) {
