@@ -388,10 +388,11 @@ class DeadlineStream : public httplib::Stream {
   const Refusal& refusal() const { return refusal_; }
   // The request has ended and its body is gone.
   void bodyGone() { share_.release(); }
-  // The most the body of the request being read may hold: its stated length, or the limit.
+  // The most the body of the request being read may hold: its stated length, or the limit for
+  // one sent in chunks. Nothing for a request that states none: most have no body at all.
   std::uint64_t bodyRoom() const {
-    if (bodyRule_ == BodyRule::None) return 0;
-    return bodyRule_ == BodyRule::Length ? contentLength_ : bodyLimit_;
+    if (bodyRule_ == BodyRule::Length) return contentLength_;
+    return bodyRule_ == BodyRule::Chunked ? bodyLimit_ : 0;
   }
 
   bool is_readable() const override { return hasBuffered() || waitFor(sock_, POLLIN, remaining()); }

@@ -50,9 +50,9 @@ class ConnectionServer : public httplib::Server {
   // The connection of the request this thread handles has shown the token.
   static void markCurrentProven();
   // Sizes the string the parser reads the body of the request this thread handles into, before
-  // it reads: to the body's stated length, or to the most a body of no stated length may hold
-  // (pages never written take no memory). Grown as it came, the string would hold the body
-  // twice over each time it doubled.
+  // it reads: to the body's stated length, or to the most a chunked body may hold (pages never
+  // written take no memory). Grown as it came, the string would hold the body twice over each
+  // time it doubled.
   static void sizeCurrentBody(std::string& body);
   // The value of header `name` in the request this thread handles, exactly as sent (the
   // parser drops trailing blanks): empty when absent or sent more than once; nothing when the
