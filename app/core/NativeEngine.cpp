@@ -37,7 +37,6 @@ constexpr auto kBootDeadline = 180s;
 constexpr auto kStatsTimeout = 8s;
 constexpr auto kStatsInterval = 20s;
 constexpr auto kFdaTimeout = 6s;
-constexpr auto kScanTimeout = 12s;
 constexpr int kTerminateGraceMs = 1500;
 
 const QString kMissingResources = QStringLiteral("找不到应用的资源目录。");
@@ -386,7 +385,7 @@ void NativeEngine::startScan(const QString& mode, const QString& folderPath) {
 
 QCoro::Task<> NativeEngine::sendScan(QUrl url, QJsonObject body, QString mode, QString folderPath) {
   QPointer<NativeEngine> self(this);
-  const HttpReply reply = co_await ServiceHttp::postJson(url, body, kScanTimeout);
+  const HttpReply reply = co_await ServiceHttp::postJson(url, body, options_.scanTimeout);
   if (!reply.isHttp()) {
     if (self) setScanMessage(QStringLiteral("扫描启动失败：") + reply.errorText);
     co_return;

@@ -1,12 +1,12 @@
 #include "journal/Backups.h"
 
 #include "base/SafeFiles.h"
+#include "base/WholeNumber.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
@@ -26,10 +26,8 @@ constexpr const char* kMaxDays = "ORVANE_BACKUP_MAX_DAYS";
 std::optional<std::int64_t> numberIn(const char* variable, std::int64_t least, std::int64_t most) {
   const char* text = std::getenv(variable);
   if (!text || !*text) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const long long value = std::strtoll(text, &end, 10);
-  if (errno != 0 || *end != '\0' || value < least || value > most) return std::nullopt;
+  const auto value = wholeNumber(text);
+  if (!value || *value < least || *value > most) return std::nullopt;
   return value;
 }
 
@@ -77,7 +75,7 @@ std::string Backups::Bound::environmentFault() {
     return text && *text ? std::optional<std::string>(text) : std::nullopt;
   };
   if (const auto mb = set(kMaxMb); mb && !numberIn(kMaxMb, 0, kMostMb)) {
-    return std::string(kMaxMb) + "=" + *mb + " is not a size in MB (a whole number, 0 or more; unset: 2048)";
+    return std::string(kMaxMb) + "=" + *mb + " is not a size in MB (digits only: a whole number, 0 or more; unset: 2048)";
   }
   if (const auto days = set(kMaxDays); days && !numberIn(kMaxDays, 1, kMostDays)) {
     if (*days == "0") {
@@ -85,7 +83,7 @@ std::string Backups::Bound::environmentFault() {
              "=0 would let go of every backup at once, the newest write's too, so nothing could be undone; "
              "keep them 1 day or more (unset: 30)";
     }
-    return std::string(kMaxDays) + "=" + *days + " is not a number of days (a whole number, 1 or more; unset: 30)";
+    return std::string(kMaxDays) + "=" + *days + " is not a number of days (digits only: a whole number, 1 or more; unset: 30)";
   }
   return {};
 }

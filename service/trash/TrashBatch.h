@@ -62,4 +62,8 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op);
 // Every route that undoes answers 409 with it, so the same batch gets the same answer.
 std::string nothingRestoredReason(const Operation& op, const RestoreOutcome& outcome);
 
+// Settles every Trash batch the service stopped in from what lies on disk (on start, before
+// any request).
+void settleUnfinishedTrashBatches(ServiceContext& context);
+
 }  // namespace orvane

@@ -8,6 +8,7 @@
 #include "EventLoop.h"
 #include "InProcessService.h"
 #include "MediaFixtures.h"
+#include "TestEnvironment.h"
 #include "http/AccessToken.h"
 
 #include <httplib.h>
@@ -282,6 +283,10 @@ TEST_F(ScanRoutesTest, EveryFolderReadableAndNoSettingsPaneToOpen) {
 // A root this user may not read withdraws access and is named, the readable one is not. Run as
 // root, the check is made as an ordinary user would: access() answers for the real user id.
 TEST_F(ScanRoutesTest, AnUnreadableRootWithdrawsAccessAndIsNamed) {
+  if (::geteuid() == 0 && !TestEnvironment::othersReachScratch()) {
+    GTEST_SKIP() << "run as root, this check is made as another user, who cannot reach the temporary folder "
+                    "(TMPDIR, /tmp, /var/tmp and /dev/shm are all closed to other users)";
+  }
   const QString locked = tmp.path() + "/Locked";
   ASSERT_TRUE(fixtures::writeJpeg(locked + "/b.jpg", 16, 16));
   for (const QString& root : {folder, locked}) {
