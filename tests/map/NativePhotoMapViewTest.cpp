@@ -663,6 +663,7 @@ TEST(MapStatusPanel, StateLineColoursByWhatRuns) {
     EXPECT_EQ(line->font().weight(), c.weight) << c.text;
     EXPECT_EQ(panel.text(), QStringLiteral("世界全图  ") + QString::fromUtf8(c.text));
   }
+}
 
 namespace {
 
