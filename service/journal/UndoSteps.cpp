@@ -11,11 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <iostream>
 #include <set>
 
@@ -155,10 +157,11 @@ std::vector<std::size_t> UndoSteps::putBack(Operation& op, std::vector<PutBack>&
     // On the twin, so the file takes its old time with its old bytes in one rename.
     if (item.mtimeNs >= 0) setModificationTime(twin, item.mtimeNs);
   });
-  // The renames, each file looked at again right before its own.
-  std::set<std::string> folders;
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    PutBack& item = batch[i];
+  // The renames, each file looked at again right before its own. The file the write made is
+  // swapped out rather than renamed over, and waits beside its backup to be freed once the undo
+  // has answered (Backups::release): a disk that discards freed blocks at once takes milliseconds
+  // a file to free them.
+  for (PutBack& item : batch) {
     if (!item.error.empty()) continue;
     const std::string twin = tempTwin(item.target);
     if (!Operations::unchangedSince(op.entries[item.seq], item.target)) {
@@ -167,13 +170,25 @@ std::vector<std::size_t> UndoSteps::putBack(Operation& op, std::vector<PutBack>&
       ::unlink(twin.c_str());
       continue;
     }
-    const bool done = item.remove ? ::unlink(item.target.c_str()) == 0 : ::rename(twin.c_str(), item.target.c_str()) == 0;
+    bool done = false;
+    if (item.remove) {
+      done = ::unlink(item.target.c_str()) == 0;
+    } else if (!item.spare.empty() &&
+               ::renameat2(AT_FDCWD, twin.c_str(), AT_FDCWD, item.target.c_str(), RENAME_EXCHANGE) == 0) {
+      done = true;
+      ::unlink(item.spare.c_str());
+      if (::rename(twin.c_str(), item.spare.c_str()) != 0) ::unlink(twin.c_str());
+    } else {
+      done = ::rename(twin.c_str(), item.target.c_str()) == 0;
+    }
     if (!done) {
       item.error = errnoText(errno, item.target);
       if (!item.remove) ::unlink(twin.c_str());
-      continue;
     }
-    folders.insert(parentOf(item.target));
+  }
+  std::set<std::string> folders;
+  for (const PutBack& item : batch) {
+    if (item.error.empty()) folders.insert(parentOf(item.target));
   }
   for (const auto& folder : folders) syncFolderEntries(folder, false);
   std::vector<std::size_t> back;

@@ -65,6 +65,8 @@ class UndoSteps {
     bool remove = false;
     std::function<bool(const std::string& now, std::string& old, std::string& error)> rewrite;
     std::int64_t mtimeNs = -1;  // the modification time the file gets back; < 0 leaves it
+    // Where the file the write made waits to be freed (Backups::release); empty: freed at once.
+    std::string spare;
     // Filled in: empty once back; else why not, with `conflict` "missing" or "modified" when the
     // file is gone or changed since the write (refused), empty for a failure worth trying again.
     std::string error;

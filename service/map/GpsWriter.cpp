@@ -549,6 +549,7 @@ UndoSteps::PutBack GpsWriter::putBackOf(const std::string& dataDir, const Operat
   } else {
     item.target = entry.filePath;
     item.backup = Backups::pathOf(dataDir, kBackupKind, op.opId, seq);
+    item.spare = Backups::spareOf(item.backup);
     item.mtimeNs = before.value("mtime_ns", std::int64_t{0});
   }
   return item;

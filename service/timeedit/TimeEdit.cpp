@@ -180,6 +180,7 @@ UndoSteps::PutBack putBackOf(const std::string& dataDir, const Operation& op, st
     return item;
   }
   item.backup = Backups::pathOf(dataDir, kBackupKind, op.opId, i);
+  item.spare = Backups::spareOf(item.backup);
   item.mtimeNs = before.value("mtime_ns", std::int64_t{0});
   CaptureTimes::TagValues old;
   if (before.contains("tags") && before["tags"].is_object()) {

@@ -10,7 +10,9 @@
 #include <httplib.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -186,6 +188,16 @@ class UndoCrashTest : public ::testing::Test {
     EXPECT_EQ(rest.value("failed").toInt(), 0);
     EXPECT_EQ(rest.value("status").toString(), "undone");
     EXPECT_EQ(back().size(), kPhotos - found.size()) << "the rest is back; those written again keep their new position";
+    // Nothing of the undos is left behind: no hidden twin beside a photo, and of the operation's
+    // originals and the files its undos set aside, none once they are freed.
+    QStringList twins;
+    QDirIterator it(tmp.path() + "/Library", {"*.orvane-tmp"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) twins << it.next();
+    EXPECT_TRUE(twins.isEmpty()) << twins.join(", ").toStdString();
+    QDirIterator kept(dataDir() + "/backups", {"*" + opId + "*"}, QDir::Dirs, QDirIterator::Subdirectories);
+    const QString folder = kept.hasNext() ? kept.next() : QString();
+    for (int i = 0; i < 1000 && !folder.isEmpty() && QFileInfo::exists(folder); ++i) QThread::msleep(10);
+    EXPECT_TRUE(folder.isEmpty() || !QFileInfo::exists(folder)) << folder.toStdString();
   }
 
   QTemporaryDir tmp;
