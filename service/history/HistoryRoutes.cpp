@@ -114,8 +114,8 @@ constexpr std::array kKinds{
              "只放回仍在回收站中的文件；原位置已有同名文件、或文件在回收站中被改动过时跳过，不会覆盖。",
              restoreTrashOperation},
     KindText{"folder_merge", "文件夹合并",
-             "撤销先把合并时移入回收站的源文件夹放回原处，再把本次复制、之后未被改动的副本移入回收站。源文件夹放不回"
-             "（原位置已被占用，或已从回收站清空）、或副本的原文件已不在源文件夹中时，副本保留，照片不会从图库中消失。",
+             "撤销先把移入回收站的源文件夹放回原处，再把之后未被改动的副本移入回收站；源文件夹放不回或原文件已不在时，"
+             "副本保留。",
              FolderMergeUndo::undo},
     KindText{"time_edit", "批量修改拍摄时间",
              "只还原修改后未再被改动的文件（标签、旁车文件与文件时间）；其他程序改过的文件跳过，不会覆盖。",
@@ -235,7 +235,15 @@ void sendSummaries(httplib::Response& res, Connection& db, const std::string& ki
 
 nlohmann::json detailOf(const Operation& op) {
   nlohmann::json entries = nlohmann::json::array();
-  for (const auto& e : op.entries) {
+  // A merge's source folder first: whether it is in the Trash, back, or why it cannot come back
+  // says what its undo does with every copy below it.
+  std::vector<const OperationEntry*> shown;
+  for (const auto& e : op.entries) shown.push_back(&e);
+  if (op.kind == "folder_merge") {
+    std::stable_partition(shown.begin(), shown.end(), [](const OperationEntry* e) { return e->writeMode == "trash"; });
+  }
+  for (const OperationEntry* each : shown) {
+    const OperationEntry& e = *each;
     nlohmann::json entry{{"file_path", e.indexPath.empty() ? e.filePath : e.indexPath},
                          {"status", shownStatus(e.status)},
                          {"write_mode", e.writeMode},

@@ -20,10 +20,8 @@ constexpr const char* kKind = "folder_merge";
 // The before value of a copy being taken back: the Trash batch that moves it.
 constexpr const char* kBatchKey = "undo_batch";
 constexpr const char* kSourceTaken =
-    "源文件夹的原位置已有同名的文件夹或文件，源文件夹仍在回收站中，未放回；为免照片从图库中消失，副本保留在目标文件夹中。"
-    "移走或改名占用原位置的项目后可再次撤销。";
-constexpr const char* kSourceGone =
-    "回收站中已找不到源文件夹（可能已清空），无法放回；为免照片从图库中消失，副本保留在目标文件夹中。";
+    "源文件夹放不回（原位置已有同名项目），副本保留在目标文件夹中。移走或改名该项目后可再次撤销。";
+constexpr const char* kSourceGone = "源文件夹放不回（回收站中已找不到，可能已清空），副本保留在目标文件夹中。";
 constexpr const char* kOriginalGone = "原文件已不在源文件夹中，副本保留，以免照片从图库中消失。";
 
 std::string valueOf(const OperationEntry& entry, const char* key) {
@@ -63,7 +61,7 @@ void tellSource(OperationEntry& entry, const std::optional<Operation>& batch) {
     if (inPlace) {
       entry.error = kSourceTaken;
     } else if (moved && !moved->error.empty()) {
-      entry.error = "源文件夹未能从回收站放回（" + moved->error + "）；副本保留在目标文件夹中。";
+      entry.error = "源文件夹未能从回收站放回（" + moved->error + "），副本保留在目标文件夹中。";
     }
     return;
   }
@@ -134,7 +132,7 @@ bool bringBackSource(ServiceContext& context, Operation& op, std::size_t seq, Re
   const RestoreOutcome back = batch ? restoreTrashOperation(context, *batch) : RestoreOutcome{};
   tellSource(entry, batch);
   if (entry.status == "restorable" && entry.error.empty()) {
-    entry.error = "找不到源文件夹移入回收站的记录，未放回；副本保留在目标文件夹中。";
+    entry.error = "源文件夹放不回（找不到它移入回收站的记录），副本保留在目标文件夹中。";
   }
   UndoSteps::record(context.db, op, seq);
   if (entry.status == "undone") {

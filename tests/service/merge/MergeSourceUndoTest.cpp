@@ -168,7 +168,7 @@ TEST_F(MergeSourceUndoTest, ASourceThatCannotComeBackKeepsEveryCopyAndSaysWhy) {
     bool canUndo;
   } cases[] = {
       {"1", "原位置已有同名", true},
-      {"2", "回收站中已找不到源文件夹", false},
+      {"2", "回收站中已找不到", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pair);
