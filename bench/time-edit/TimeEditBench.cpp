@@ -158,6 +158,9 @@ int main(int argc, char** argv) {
               edits.at(0.5) / 1000, undos.at(0.5) / 1000, ratios.at(0.5), freed.at(0.5) / 1000, anchors.at(0.5) / 1000,
               edits.at(0.5) / anchors.at(0.5), changed,
               differing, notBack);
+  // The service ends before its folder goes, or it would write into it meanwhile.
+  client.reset();
+  service.terminate();
   std::error_code ec;
   fs::remove_all(work, ec);
   return differing == 0 && notBack == 0 && changed == static_cast<long long>(photos) * rounds ? 0 : 1;
