@@ -2,6 +2,7 @@
 
 #include "index/ServiceContext.h"
 #include "journal/Operations.h"
+#include "journal/UndoSteps.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -54,11 +55,12 @@ class GpsWriter {
   // its path (the original file, or the one renamed over it).
   static void recover(ServiceContext& context);
 
-  // Puts back the file (or sidecar) an entry of a write changed, byte for byte, when it is
-  // still as the write left it. Empty on success; else why not, with `conflict` set to
-  // "missing" or "modified" when that is the reason.
-  static std::string restoreFile(const std::string& dataDir, const std::string& opId, std::size_t seq,
-                                 const OperationEntry& entry, std::string& conflict);
+  // What putting back the file (or sidecar) entry seq of `op` changed takes, byte for byte (see
+  // UndoSteps::putBack): the original kept for it, a sidecar's old text, or no sidecar.
+  static UndoSteps::PutBack putBackOf(const std::string& dataDir, const Operation& op, std::size_t seq);
+  // Why a put-back was refused, as the history tells it.
+  static constexpr const char* kGone = "文件已不在原处，未还原。";
+  static constexpr const char* kChanged = "文件在写入位置后又被改动或替换过，为保护改动未还原。";
 
   // Whether a file's position is rewritten inside it (jpg, jpeg, tif, tiff, png, in any case)
   // rather than in its XMP sidecar. HEIC and HEIF go to the sidecar: exiv2 0.27 cannot

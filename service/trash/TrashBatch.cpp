@@ -26,6 +26,9 @@ namespace orvane {
 
 namespace {
 
+// A file a batch the service's end cut short never moved.
+constexpr const char* kNotMoved = "移动被中断，文件未移动。";
+
 // The domains whose views list files: a file that leaves or returns changes all of them.
 const std::set<std::string> kFileDomains{"gallery", "bursts", "duplicates", "gps"};
 
@@ -115,9 +118,10 @@ bool journalMove(Database& db, const std::string& opId, std::size_t seq, Operati
   }
 }
 
-bool regularFile(const std::string& path) {
+// A file, or a folder a batch moved whole, stands at path.
+bool standing(const std::string& path) {
   struct stat st {};
-  return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
 }
 
 // Hidden copies of a move across devices the service's end cut short: ours by their prefix,
@@ -129,65 +133,6 @@ void removeMoveLeftovers(const std::string& folder) {
     if (std::string_view(e->d_name).starts_with(".orvane-move-")) ::unlinkat(::dirfd(dir), e->d_name, 0);
   }
   ::closedir(dir);
-}
-
-// A batch the service stopped in, each file as it really is now. A file journaled as moving
-// lies in its Trash slot (restorable) only when the slot is provably this move's; otherwise it
-// never left, and a file in place is never removed on account of a slot another item holds.
-// One not yet journaled never moved. A file being restored either still lies in the Trash or
-// stands where it came from.
-void settle(ServiceContext& context, Operation& op) {
-  const FreedesktopTrash trash;
-  std::vector<std::string> leaving;
-  std::vector<std::string> returning;
-  std::size_t moved = 0;
-  std::size_t failed = 0;
-  std::size_t undone = 0;
-  for (auto& entry : op.entries) {
-    const TrashedItem item{entry.filePath, entry.trashPath, entry.infoPath};
-    if (entry.status == "restoring") {
-      if (trash.holds(item)) {
-        entry.status = "restorable";
-      } else if (regularFile(entry.filePath)) {
-        ::unlink(entry.infoPath.c_str());
-        entry.status = "undone";
-        returning.push_back(entry.indexPath);
-      } else {
-        entry.status = "undo_conflict";
-        entry.error = "回收站中已找不到此文件。";
-      }
-    }
-    if (entry.status == "undone") ++undone;
-    if (entry.status == "moving") {
-      if (!entry.trashPath.empty()) removeMoveLeftovers(parentOf(entry.trashPath));
-      // A file that still stands in place after that (a new file under the name, or the source
-      // changed since its copy) stays, and stays indexed.
-      if (trash.settleCutShort(slotOf(entry))) {
-        entry.status = "restorable";
-        if (!regularFile(entry.filePath)) leaving.push_back(entry.indexPath);
-      } else {
-        entry.trashPath.clear();
-        entry.infoPath.clear();
-      }
-    }
-    if (entry.status == "pending" || entry.status == "moving") {
-      entry.status = "failed";
-      entry.error = "移动被中断，文件未移动。";
-    }
-    if (entry.status == "restorable" || entry.status == "undo_conflict") ++moved;
-    if (entry.status == "failed") ++failed;
-  }
-  if (!leaving.empty()) Indexer(context.db, context.dataDir).removePaths(leaving);
-  if (!returning.empty()) Indexer(context.db, context.dataDir).indexPaths(returning);
-  op.status = undone > 0 ? operationStatus(undone, moved, "undone", "partial_undone", "undo_conflict")
-                         : operationStatus(moved, failed, "done", "partial", "failed");
-  op.finishedAt = Operations::now();
-  context.db.write([&](Connection& db) {
-    Operations::save(db, op);
-    if (!leaving.empty() || !returning.empty()) Revision::bump(db, kFileDomains);
-  });
-  std::cerr << "orvane-core: the Trash batch " << op.opId << " was interrupted: " << moved << " files lie in the Trash, "
-            << failed << " did not move, " << undone << " are back" << std::endl;
 }
 
 // Trash moves and restores run one at a time: a restore must see the batch as it was left.
@@ -239,6 +184,69 @@ void indexReturned(ServiceContext& context, const std::vector<Returned>& returni
     }
     Revision::bump(db, kFileDomains);
   });
+}
+
+// A batch the service stopped in, each file as it really is now. A file journaled as moving
+// lies in its Trash slot (restorable) only when the slot is provably this move's; otherwise it
+// never left, and a file in place is never removed on account of a slot another item holds.
+// One not yet journaled never moved: the stop kept the batch from it, which is no failure of
+// its own. A file (or folder) being restored either still lies in the Trash or stands where it
+// came from.
+void settle(ServiceContext& context, Operation& op) {
+  const FreedesktopTrash trash;
+  std::vector<std::string> leaving;
+  std::vector<Returned> returning;
+  std::size_t moved = 0;
+  std::size_t notMoved = 0;
+  std::size_t failed = 0;
+  std::size_t undone = 0;
+  for (auto& entry : op.entries) {
+    const TrashedItem item{entry.filePath, entry.trashPath, entry.infoPath};
+    if (entry.status == "restoring") {
+      if (trash.holds(item)) {
+        entry.status = "restorable";
+      } else if (standing(entry.filePath)) {
+        ::unlink(entry.infoPath.c_str());
+        entry.status = "undone";
+        const auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
+        returning.push_back({entry.indexPath, before.is_object() ? before : nlohmann::json::object()});
+      } else {
+        entry.status = "undo_conflict";
+        entry.error = "回收站中已找不到此文件。";
+      }
+    }
+    if (entry.status == "undone") ++undone;
+    if (entry.status == "moving") {
+      if (!entry.trashPath.empty()) removeMoveLeftovers(parentOf(entry.trashPath));
+      // A file that still stands in place after that (a new file under the name, or the source
+      // changed since its copy) stays, and stays indexed.
+      if (trash.settleCutShort(slotOf(entry))) {
+        entry.status = "restorable";
+        if (!standing(entry.filePath)) leaving.push_back(entry.indexPath);
+      } else {
+        entry.trashPath.clear();
+        entry.infoPath.clear();
+      }
+    }
+    if (entry.status == "pending" || entry.status == "moving") {
+      entry.status = "skipped";
+      entry.error = kNotMoved;
+    }
+    if (entry.status == "restorable" || entry.status == "undo_conflict") ++moved;
+    if (entry.status == "skipped") ++notMoved;
+    if (entry.status == "failed") ++failed;
+  }
+  if (!leaving.empty()) Indexer(context.db, context.dataDir).removePaths(leaving);
+  if (!returning.empty()) indexReturned(context, returning);
+  op.status = undone > 0 ? operationStatus(undone, moved, "undone", "partial_undone", "undo_conflict")
+                         : Operations::settledStatus(moved, notMoved, failed);
+  op.finishedAt = Operations::now();
+  context.db.write([&](Connection& db) {
+    Operations::save(db, op);
+    if (!leaving.empty()) Revision::bump(db, kFileDomains);
+  });
+  std::cerr << "orvane-core: the Trash batch " << op.opId << " was interrupted: " << moved << " files lie in the Trash, "
+            << notMoved + failed << " did not move, " << undone << " are back" << std::endl;
 }
 
 }  // namespace
@@ -396,14 +404,18 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
   const std::size_t undone = countStatus(op, "undone");
   const std::size_t left = countStatus(op, "restorable") + countStatus(op, "undo_conflict");
   op.status = undone == 0 ? "undo_conflict" : (left == 0 ? "undone" : "partial_undone");
-  if (undone == 0 && countStatus(op, "undo_conflict") == 0) op.status = countStatus(op, "failed") > 0 ? "partial" : "done";
+  if (undone == 0 && countStatus(op, "undo_conflict") == 0) {
+    op.status = countStatus(op, "failed") + countStatus(op, "skipped") > 0 ? "partial" : "done";
+  }
   op.finishedAt = Operations::now();
+  // The files back are in the index before the batch says so: a stop in between leaves the
+  // batch being restored, which the next start settles and indexes from what lies on disk.
+  if (!reindexed.empty()) indexReturned(context, reindexed);
   context.db.write([&](Connection& db) {
     for (const auto seq : todo) Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
     Operations::update(db, op);
     for (const auto& [path, ctime] : returned) Operations::carryStamp(db, path, op.opId, ctime);
   });
-  if (!reindexed.empty()) indexReturned(context, reindexed);
   return outcome;
 }
 

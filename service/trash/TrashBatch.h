@@ -2,6 +2,7 @@
 
 #include "index/ServiceContext.h"
 #include "journal/Operations.h"
+#include "journal/UndoSteps.h"
 
 #include <nlohmann/json.hpp>
 
@@ -38,18 +39,6 @@ Operation trashJournaled(ServiceContext& context, const std::vector<TrashTarget>
 // trashed_files, failed_files [{path, error}], batch_id, restorable_count.
 nlohmann::json trashAsBatch(ServiceContext& context, const std::vector<std::string>& paths,
                             const TrashCheck& check = {});
-
-// What putting a Trash batch back did.
-struct RestoreOutcome {
-  bool alreadyUndone = false;      // nothing was left in the Trash to put back
-  std::vector<std::string> restored;  // index paths now back
-  struct Item {
-    std::string path;
-    std::string reason;  // "missing", "replaced", "modified" for conflicts; the error text for failures
-  };
-  std::vector<Item> conflicts;  // refused, to protect what is there now or what changed
-  std::vector<Item> failures;   // could not move back; still in the Trash
-};
 
 // Puts the files of a Trash operation back where they were: never over a file that stands at
 // the original path, never a file that changed in the Trash, and not what the Trash no longer
