@@ -20,6 +20,9 @@ class DSActivitySpinner : public QWidget {
   // An animation that steps the leading spoke round once a second, forever.
   static void configure(QVariantAnimation& animation);
 
+  // The colour of the spokes, e.g. again after an appearance switch.
+  void setInk(const QColor& ink);
+
   QSize sizeHint() const override;
   int lead() const { return spin_.currentValue().toInt(); }
 
