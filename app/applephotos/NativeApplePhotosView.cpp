@@ -188,6 +188,7 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
   modeSwitch_ = new DSSegmentedControl(QStringList{title(ApplePhotoGroupMode::Month), title(ApplePhotoGroupMode::Folder)}, groupPanel_);
   modeSwitch_->setControlHeight(28);
   modeSwitch_->setEqualWidth(true);
+  modeSwitch_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // at its ideal size, not the row's
   modeSwitch_->setSelection(title(ApplePhotoGroupMode::Month));
   modeSwitch_->setFocusPolicy(Qt::NoFocus);
   modeSwitch_->setAccessibilityLabel(QStringLiteral("分组方式"));

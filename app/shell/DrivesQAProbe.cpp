@@ -11,6 +11,7 @@
 #include "volumes/NativeDriveView.h"
 
 #include <QDir>
+#include <QMainWindow>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -78,10 +79,13 @@ QCoro::Task<QJsonObject> DrivesQAProbe::run(QWidget* window, QString outDir) {
   }
 
   // The prompt of a camera card just mounted, where the window shows it.
-  QPointer<CardIngestMountPromptBanner> prompt = new CardIngestMountPromptBanner(qaCard(), [] {}, [] {}, win);
+  // Over the window's content, as the shell places it (the snapshot is of that content).
+  auto* main = qobject_cast<QMainWindow*>(win.data());
+  QWidget* host = main && main->centralWidget() ? main->centralWidget() : win.data();
+  QPointer<CardIngestMountPromptBanner> prompt = new CardIngestMountPromptBanner(qaCard(), [] {}, [] {}, host);
   const QMargins room = DSLayoutStyle::room(prompt);
   const QSize size = prompt->sizeHint();
-  prompt->setGeometry(win->width() - 18 - size.width() + room.right(), win->height() - 58 - size.height() + room.bottom(),
+  prompt->setGeometry(host->width() - 18 - size.width() + room.right(), host->height() - 58 - size.height() + room.bottom(),
                       size.width(), size.height());
   prompt->show();
   prompt->raise();

@@ -33,6 +33,7 @@ DriveActionToast::DriveActionToast(QWidget* parent) : QWidget(parent) {
 void DriveActionToast::setMessage(const QString& message, bool busy) {
   message_ = message;
   busy_ = busy;
+  spinner_->setInk(DrivePaint::color(DS::System::secondaryLabel));  // the appearance of now
   spinner_->setVisible(busy);
   resize(sizeHint());
   const QRectF capsule = capsuleRect();

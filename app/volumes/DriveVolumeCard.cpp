@@ -112,6 +112,7 @@ void DriveVolumeCard::setInputs(const Inputs& inputs) {
   // While the eject runs a spinner stands in the button's place.
   eject_->setVisible(ejectShown() && !inputs_.ejecting);
   DSDisabledReason::apply(*eject_, ejectEnabled() ? QString() : QStringLiteral("扫描这块盘时不能推出，停止或等扫描结束后再推出"));
+  ejecting_->setInk(DrivePaint::color(DS::System::secondaryLabel));
   ejecting_->setVisible(ejectShown() && inputs_.ejecting);
   setFixedHeight(contentHeight());
   relayout();
