@@ -35,6 +35,7 @@ namespace System {
 inline constexpr DynamicColor label{{1, 1, 1, 0.85f}, {0, 0, 0, 0.85f}};
 inline constexpr DynamicColor secondaryLabel{{1, 1, 1, 0.55f}, {0, 0, 0, 0.5f}};
 inline constexpr DynamicColor tertiaryLabel{{1, 1, 1, 0.25f}, {0, 0, 0, 0.26f}};
+inline constexpr DynamicColor quaternaryLabel{{1, 1, 1, 0.1f}, {0, 0, 0, 0.1f}};
 inline constexpr DynamicColor orange{{1, 0.624f, 0.039f, 1}, {1, 0.584f, 0, 1}};
 // The translucent base of material surfaces (no backdrop blur here).
 inline constexpr DynamicColor ultraThinMaterial{{0.16f, 0.16f, 0.17f, 0.55f}, {0.97f, 0.97f, 0.97f, 0.55f}};

@@ -45,6 +45,12 @@ void DSActivitySpinner::paint(QPainter& p, const QRectF& rect, const QColor& ink
   p.restore();
 }
 
+void DSActivitySpinner::setInk(const QColor& ink) {
+  if (ink_ == ink) return;
+  ink_ = ink;
+  update();
+}
+
 QSize DSActivitySpinner::sizeHint() const {
   const int side = int(std::ceil(side_));
   return {side, side};

@@ -22,6 +22,9 @@ class DSActivitySpinner : public QWidget {
   // Starts or stops such an animation; whether that changed anything.
   static bool setTurning(QVariantAnimation& animation, bool turning);
 
+  // The colour of the spokes, e.g. again after an appearance switch.
+  void setInk(const QColor& ink);
+
   QSize sizeHint() const override;
   int lead() const { return spin_.currentValue().toInt(); }
 

@@ -2,7 +2,7 @@
 
 #include "ApplePhotosQAProbe.h"
 #include "AppearanceQAProbe.h"
-
+#include "DrivesQAProbe.h"
 #include "FirstStartQAProbe.h"
 #include "FrameIntervalRecorder.h"
 #include "LauncherQAProbe.h"
@@ -173,6 +173,9 @@ QCoro::Task<QJsonObject> mapFlightRound(QPointer<QWidget> window, QString outDir
 QCoro::Task<QJsonObject> applePhotosRound(QPointer<QWidget> window, QString outDir) {
   co_return co_await ApplePhotosQAProbe::run(window, outDir);
 }
+QCoro::Task<QJsonObject> drivesRound(QPointer<QWidget> window, QString outDir) {
+  co_return co_await DrivesQAProbe::run(window, outDir);
+}
 QCoro::Task<QJsonObject> launcherRound(QPointer<QWidget> window, QString outDir) {
   co_return co_await LauncherQAProbe::run(window, outDir);
 }
@@ -190,6 +193,7 @@ std::vector<AloneRound> aloneRounds() {
       {QStringLiteral("map_gps"), NativeTab::map, 2500ms, MapGPSQAProbe::run},
       {QStringLiteral("map_studio"), NativeTab::map, 2500ms, mapStudioRound},
       {QStringLiteral("apple_photos"), NativeTab::applePhotos, 2500ms, applePhotosRound},
+      {QStringLiteral("drives"), NativeTab::drives, 2500ms, drivesRound},
       {QStringLiteral("map"), NativeTab::map, 0ms, MapPageQAProbe::run},
       {QStringLiteral("map_flight"), NativeTab::map, 2500ms, mapFlightRound},
       {QStringLiteral("map_route"), NativeTab::map, 2500ms, MapRouteQAProbe::run},

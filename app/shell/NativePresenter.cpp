@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "core/WorkspaceRegistry.h"
 #include "design/DSConfirmBox.h"
+#include "design/DSLayoutStyle.h"
 #include "gallery/GalleryFeedbackBanner.h"
 #include "gallery/GalleryPhotoSurfaces.h"
 #include "gallery/NativeGalleryFooter.h"
@@ -288,9 +289,11 @@ void NativePresenter::placeCardPrompt() {
     cardPrompt_->hide();
     return;
   }
+  // The insets are the visible banner's; its shadow reaches beyond them.
+  const QMargins room = DSLayoutStyle::room(cardPrompt_);
   const QSize size = cardPrompt_->sizeHint().boundedTo(host_.size());
-  cardPrompt_->setGeometry(host_.width() - kCardPromptTrailing - size.width(),
-                           host_.height() - kCardPromptBottom - size.height(), size.width(), size.height());
+  cardPrompt_->setGeometry(host_.width() - kCardPromptTrailing - size.width() + room.right(),
+                           host_.height() - kCardPromptBottom - size.height() + room.bottom(), size.width(), size.height());
   cardPrompt_->show();
   cardPrompt_->raise();
 }

@@ -147,4 +147,21 @@ TEST_F(SystemMapPhotoLibraryTest, LocationPayloadHasOnePointPerLocatedItem) {
   EXPECT_EQ(lastReport, 6);  // the final report counts every item read
 }
 
+// Progress counts positions in the walk, told after a point was kept there: a long run of
+// unlocated items says nothing until a located one comes, then the walk's length at its end.
+TEST_F(SystemMapPhotoLibraryTest, LocationProgressFollowsThePointsKept) {
+  std::vector<AssetCreation> creations;
+  for (int i = 0; i < 620; ++i) {
+    const bool located = i == 3 || i == 610;
+    creations.push_back(asset(QStringLiteral("IMG_%1.JPG").arg(i), localTime(3, 9),
+                              located ? std::optional<Coordinate>(Coordinate{31.2, 121.4}) : std::nullopt));
+  }
+  ASSERT_EQ(add(std::move(creations)).size(), 620);
+  std::vector<qint64> reports;
+  const PhotoLibraryLocationResult result = await(library.buildLocationPayload([&](qint64 n) { reports.push_back(n); }));
+  ASSERT_TRUE(result.payload);
+  EXPECT_EQ(result.payload->points.size(), 2u);
+  EXPECT_EQ(reports, (std::vector<qint64>{610, 620}));
+}
+
 }  // namespace
