@@ -25,7 +25,14 @@
 #include <QVBoxLayout>
 
 NativeCullStore& NativeCullView::storeOf(WorkspaceContext& context) {
-  return context.store<NativeCullStore>([&context] { return new NativeCullStore(context.engine.baseURL()); });
+  return context.store<NativeCullStore>([&context] {
+    auto* store = new NativeCullStore(context.engine.baseURL());
+    // The window's subtitle counts the open session's reviewed and kept photos.
+    QObject::connect(store, &NativeCullStore::currentChanged, &context.storeOwner, [refresh = context.refreshTitles] {
+      if (refresh) refresh();
+    });
+    return store;
+  });
 }
 
 void NativeCullView::registerWorkspace(WorkspaceRegistry& registry) {
@@ -34,6 +41,7 @@ void NativeCullView::registerWorkspace(WorkspaceRegistry& registry) {
       {.build = [](WorkspaceContext& c) -> QWidget* { return new NativeCullView(storeOf(c)); },
        .load = [](WorkspaceContext& c) { storeOf(c).loadOverviewIfNeeded(); },
        .ready = [](WorkspaceContext& c) { storeOf(c).loadOverviewIfNeeded(); },
+       .subtitle = [](WorkspaceContext& c) { return windowSubtitle(storeOf(c).current()); },
        .indexChanged =
            [](WorkspaceContext& c, const WorkspaceRegistry::IndexChange& change) {
              // In front the home page shows the index's folders and sessions now; behind, the
@@ -42,6 +50,13 @@ void NativeCullView::registerWorkspace(WorkspaceRegistry& registry) {
                store->loadOverview();
              }
            }});
+}
+
+QString NativeCullView::windowSubtitle(const std::optional<CullSession>& session) {
+  if (!session) return QStringLiteral("选片台 · 键盘过片 · 写入 XMP");
+  const CullSummary& s = session->summary;
+  return QString::number(s.reviewed) + QStringLiteral("/") + QString::number(s.photoCount) +
+         QStringLiteral(" 已审 · 保留 ") + QString::number(s.picked);
 }
 
 NativeCullView::NativeCullView(NativeCullStore& store, const CullViewSlots& viewSlots, QWidget* parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CullConfirmAction.h"
+#include "CullSession.h"
 #include "CullKeyMonitor.h"
 #include "CullViewSlots.h"
 
@@ -34,6 +35,8 @@ class NativeCullView : public QWidget {
 
   static void registerWorkspace(WorkspaceRegistry& registry);
   static NativeCullStore& storeOf(WorkspaceContext& context);
+  // The window's subtitle: the open session's reviewed, total and kept photos, else the page's motto.
+  static QString windowSubtitle(const std::optional<CullSession>& session);
 
   bool showsWorkspace() const;
   CullHomeView& home() const { return *home_; }

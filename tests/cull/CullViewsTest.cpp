@@ -564,3 +564,13 @@ TEST(CullFeedbackBanner, ShowsTheWholeTextItWasSizedFor) {
     EXPECT_GE(inkRight, size.width() - 13 - 10) << text << ": the text ends before its measured width";
   }
 }
+
+// The window's subtitle follows the open session's counts as decisions land.
+TEST(CullWindowSubtitle, CountsOfTheOpenSession) {
+  EXPECT_EQ(NativeCullView::windowSubtitle(std::nullopt), "选片台 · 键盘过片 · 写入 XMP");
+  CullSession session;
+  session.summary.reviewed = 12;
+  session.summary.photoCount = 40;
+  session.summary.picked = 5;
+  EXPECT_EQ(NativeCullView::windowSubtitle(session), "12/40 已审 · 保留 5");
+}
