@@ -64,6 +64,11 @@ NativeApplePhotosStore& NativeApplePhotosView::storeOf(WorkspaceContext& context
     QObject::connect(store, &NativeApplePhotosStore::changed, &context.storeOwner, [refresh = context.refreshTitles] {
       if (refresh) refresh();
     });
+    // The personal and the whole scope take in the system album too: its index is read again
+    // with the scan, when the album may be read (a scan never asks for access).
+    QObject::connect(&context.engine, &NativeEngine::scanStarted, store, [store](const QString& mode) {
+      if (mode != QLatin1String("custom") && store->permissionGranted()) store->scanPhotoLibraryTask();
+    });
     return store;
   });
 }

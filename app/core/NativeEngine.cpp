@@ -39,7 +39,7 @@ constexpr auto kStatsInterval = 20s;
 constexpr auto kFdaTimeout = 6s;
 constexpr int kTerminateGraceMs = 1500;
 
-const QString kMissingResources = QStringLiteral("找不到应用的资源目录。");
+const QString kMissingResources = QStringLiteral("找不到 App 资源目录。");
 const QString kMissingRuntime = QStringLiteral("内置 Python 运行时或本地服务缺失。");
 const QString kLaunchFailed = QStringLiteral("无法启动本地照片服务：");
 const QString kBootTimeout = QStringLiteral("本地照片服务启动超时。请打开日志查看原因，或退出后重试。");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CullConfirmAction.h"
+#include "CullSession.h"
 #include "CullKeyMonitor.h"
 #include "CullViewSlots.h"
 

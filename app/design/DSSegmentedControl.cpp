@@ -2,6 +2,7 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSAccessibleItems.h"
 #include "design/DSFocusRing.h"
 #include "design/DSShadowCache.h"
 #include "design/DSSurface.h"
@@ -26,6 +27,18 @@ DSSegmentedControl::DSSegmentedControl(const QVariantList& options, TitleFunctio
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(QStringLiteral("分段选择"));
   setAttribute(Qt::WA_TranslucentBackground);
+  // One container named by the label; each segment a button that says whether it is the choice.
+  DSAccessibleItems::install(this, QAccessible::Grouping, [this] {
+    std::vector<DSAccessibleItems::Item> items;
+    for (int i = 0; i < int(options_.size()); ++i) {
+      items.push_back({.name = title_ ? title_(options_[i]) : QString(),
+                       .rect = segmentRect(i).toAlignedRect(),
+                       .selected = options_[i] == selection_,
+                       .enabled = isEnabled(),
+                       .press = [this, i] { select(i); }});
+    }
+    return items;
+  });
   const DSAnimation spring = DSAnimation::spring(0.18, 0.85);
   slide_.setEasingCurve(spring.easing());
   slide_.setDuration(spring.durationMs());

@@ -904,6 +904,8 @@ void NativePhotoMapView::refreshCurator() {
 
 void NativePhotoMapView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // A set handed to the studio while the page was away (or ignored during a write) is taken up.
+  if (gpsReceiver_) gpsReceiver_->handleIncomingIfNeeded();
   // The badge of the GPS button: photos still without a position, recounted quietly.
   if (!gpsStore_) gpsStore_ = &MapGPSAssistStore::shared();
   if (!gpsBadgeHooked_) {

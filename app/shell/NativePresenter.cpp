@@ -227,14 +227,18 @@ void NativePresenter::showScanMessage() {
     return;
   }
   if (!scanAlert_) {
-    scanAlert_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("扫描"), QString(), QMessageBox::NoButton, &host_);
-    scanAlert_->setAttribute(Qt::WA_DeleteOnClose);
+    scanAlert_ = DSConfirmBox::make({.title = QStringLiteral("扫描"),
+                                     .detail = *message,
+                                     .action = QStringLiteral("好"),
+                                     .cancel = QString(),
+                                     .icon = QMessageBox::NoIcon},
+                                    &host_);
     scanAlert_->setWindowModality(Qt::NonModal);
     scanAlert_->setAttribute(Qt::WA_ShowWithoutActivating);
-    scanAlert_->addButton(QStringLiteral("好"), QMessageBox::AcceptRole);
     connect(scanAlert_, &QDialog::finished, &engine_, &NativeEngine::clearScanMessage);
   }
-  scanAlert_->setText(*message);
+  scanAlert_->setInformativeText(*message);
+  DSConfirmBox::fitTitle(*scanAlert_);
   scanAlert_->show();
 }
 
@@ -258,7 +262,6 @@ void NativePresenter::followTrashConfirmation() {
                                          .icon = QMessageBox::Warning,
                                          .windowTitle = QStringLiteral("移到回收站")},
                                         &host_);
-  box->setDefaultButton(qobject_cast<QPushButton*>(DSConfirmBox::actionButton(*box)));
   trashConfirmation_ = box;
   connect(box, &QMessageBox::finished, this, [this, box] {
     if (trashConfirmation_ != box) return;

@@ -456,6 +456,11 @@ void NativeDriveView::registerWorkspace(WorkspaceRegistry& registry) {
              const DriveSummary s = driveStore(c).summary();
              return DriveFormat::detailSubtitle(s.mountedVolumes, s.localOnlyGroups);
            },
+       // In front, the drives' copy counts follow the index at once (a scan that just finished).
+       .indexChanged =
+           [](WorkspaceContext& c, const WorkspaceRegistry::IndexChange& change) {
+             if (auto* store = c.existingStore<NativeDriveStore>(); store && change.inFront) store->refresh();
+           },
        .volumeChanged =
            [](WorkspaceContext& c, const WorkspaceRegistry::VolumeChange& change) {
              auto* store = c.existingStore<NativeDriveStore>();

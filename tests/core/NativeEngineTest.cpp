@@ -229,7 +229,7 @@ TEST_F(EngineTest, MissingResourcesAndMissingServiceTexts) {
   auto& a = makeEngine(QString(""));
   a.start();
   ASSERT_TRUE(runUntil([&] { return a.phase().isFailed(); }));
-  EXPECT_EQ(a.phase().message(), "找不到应用的资源目录。");
+  EXPECT_EQ(a.phase().message(), "找不到 App 资源目录。");
 
   auto& b = makeEngine();  // the folder exists, the service does not
   b.start();

@@ -671,3 +671,13 @@ TEST(CullFeedbackBanner, ShowsTheWholeTextItWasSizedFor) {
         << text << ": the text ends before its measured width";
   }
 }
+
+// The window's subtitle follows the open session's counts as decisions land.
+TEST(CullWindowSubtitle, CountsOfTheOpenSession) {
+  EXPECT_EQ(cullWindowSubtitle(nullptr), "选片台 · 键盘过片 · 写入 XMP");
+  CullSession session;
+  session.summary.reviewed = 12;
+  session.summary.photoCount = 40;
+  session.summary.picked = 5;
+  EXPECT_EQ(cullWindowSubtitle(&session.summary), "12/40 已审 · 保留 5");
+}
