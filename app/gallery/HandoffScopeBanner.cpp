@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 
 QString HandoffScopeBanner::headline(const HandoffToken& token) {
-  // The source's title, never the sender's own label.
-  return QStringLiteral("来自") + HandoffSources::title(token.source) + QStringLiteral(" · ") +
+  // Where the set came from in the user's words: a card's burst is no library selection.
+  return QStringLiteral("来自") + token.originTitle() + QStringLiteral(" · ") +
          QString::number(token.inputCount) + QStringLiteral("张");
 }
 

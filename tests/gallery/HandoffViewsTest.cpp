@@ -85,11 +85,11 @@ TEST_F(HandoffViewsTest, TheScopeBannerShowsSourceAndInputCountThenTheResolvedFi
   const HandoffToken token{QUuid::createUuid(), HandoffSource::cullKeptSet, HandoffTarget::bursts, 12, "", {}};
   HandoffScopeBanner banner(token, QStringLiteral("退出"));
   EXPECT_EQ(banner.headline(), "来自选片台保留 · 12张");
-  // The source's title, whatever the sender called its set.
+  // A sender's label says where the set came from better than the source's title.
   HandoffToken labelled = token;
   labelled.source = HandoffSource::gallerySelection;
   labelled.label = "储存卡入库连拍";
-  EXPECT_EQ(HandoffScopeBanner::headline(labelled), "来自照片库选中 · 12张");
+  EXPECT_EQ(HandoffScopeBanner::headline(labelled), "来自储存卡入库连拍 · 12张");
   // Resolving: a spinner where the count will stand.
   EXPECT_EQ(banner.acceptedText(), "");
   EXPECT_TRUE(banner.isSpinnerShown());

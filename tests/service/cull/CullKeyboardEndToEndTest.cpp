@@ -11,6 +11,7 @@
 #include "cull/CullZoomSheet.h"
 #include "cull/NativeCullStore.h"
 #include "cull/NativeCullView.h"
+#include "design/DSConfirmBox.h"
 #include "design/DSPillButton.h"
 
 #include "CoreServiceProcess.h"
@@ -173,7 +174,8 @@ TEST(CullKeyboardEndToEnd, CullThreeHundredPhotosByKeyboardHandOffAndReadTheSide
   ASSERT_TRUE(runUntil([&] { return !page.findChild<CullZoomSheet*>(); }));
   EXPECT_FALSE(store.showZoom());
 
-  // Ctrl+Backspace asks to move the photo to the Trash; Return confirms.
+  // Ctrl+Backspace asks to move the photo to the Trash; Return alone removes nothing, the
+  // box's action does.
   activateAgain();
   press(Qt::Key_Right);
   const QString trashed = current().path;
@@ -181,6 +183,16 @@ TEST(CullKeyboardEndToEnd, CullThreeHundredPhotosByKeyboardHandOffAndReadTheSide
   ASSERT_TRUE(store.pendingTrash());
   ASSERT_TRUE(runUntil([&] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }));
   press(Qt::Key_Return);
+  ASSERT_TRUE(runUntil([&] { return !store.pendingTrash(); }));
+  EXPECT_TRUE(QFile::exists(trashed));
+  activateAgain();
+  press(Qt::Key_Backspace, Qt::ControlModifier);
+  ASSERT_TRUE(store.pendingTrash());
+  ASSERT_TRUE(runUntil([&] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }));
+  QAbstractButton* moveToTrash =
+      DSConfirmBox::actionButton(*qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+  ASSERT_TRUE(moveToTrash);
+  moveToTrash->click();
   ASSERT_TRUE(runUntil([&] { return !store.pendingTrash() && !store.isTrashing(); }, 30s));
   EXPECT_FALSE(QFile::exists(trashed));
   EXPECT_TRUE(QFile::exists(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/" + QFileInfo(trashed).fileName()));
