@@ -12,6 +12,8 @@
 
 #include <QPointer>
 
+#include <qcoro/qcorofuture.h>
+
 MapGPSAssistStore::ClueAnalysers MapGPSAssistStore::analysers() const {
   if (analysers_) return *analysers_;
   const QUrl base = baseUrl_;
@@ -19,9 +21,10 @@ MapGPSAssistStore::ClueAnalysers MapGPSAssistStore::analysers() const {
   a.load = [base](QString path) -> QCoro::Task<QImage> { co_return co_await OnDeviceArtEngine::loadPhoto(path, 512, base); };
   a.distance = [](const QImage& x, const QImage& y) { return OnDeviceArtEngine::visualFeatureDistance(x, y); };
   a.read = [base](QImage image, QString path) -> QCoro::Task<std::pair<QStringList, QStringList>> {
-    static const TesseractTextRecognizer reader;
+    QFuture<const TesseractTextRecognizer*> starting = TesseractTextRecognizer::shared();
+    const TesseractTextRecognizer* reader = co_await starting;
     const ServiceSceneObservations scenes(base);
-    const OnDeviceArtEngine::LandmarkClues clues = co_await OnDeviceArtEngine::extractLandmarkClues(image, path, scenes, reader);
+    const OnDeviceArtEngine::LandmarkClues clues = co_await OnDeviceArtEngine::extractLandmarkClues(image, path, scenes, *reader);
     co_return std::pair(clues.texts, clues.zhTags);
   };
   a.findSign = [base](QString sign, MapCoordinate near) -> QCoro::Task<std::optional<GPSGlobalPlaceResult>> {

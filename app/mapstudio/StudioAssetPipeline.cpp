@@ -89,10 +89,11 @@ QCoro::Task<Services::Snapshot> standardSnapshot(MapCoordinateRegion region, QSi
 }
 
 QCoro::Task<OnDeviceArtEngine::LandmarkClues> standardClues(QImage image, QString path) {
-  // One reader for the program: tesseract loads its languages once.
-  static const TesseractTextRecognizer reader;
+  // One reader for the program: tesseract loads its languages once, off the GUI thread.
+  QFuture<const TesseractTextRecognizer*> starting = TesseractTextRecognizer::shared();
+  const TesseractTextRecognizer* reader = co_await starting;
   static const ServiceSceneObservations scenes(ServiceHttp::defaultBaseUrl());
-  co_return co_await OnDeviceArtEngine::extractLandmarkClues(image, path, scenes, reader);
+  co_return co_await OnDeviceArtEngine::extractLandmarkClues(image, path, scenes, *reader);
 }
 
 QCoro::Task<QImage> standardThumbnail(QString path, int size) {

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QDebug>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cstring>
@@ -63,6 +64,13 @@ QImage shrunkWithMargin(const QImage& gray) {
 }
 
 }  // namespace
+
+QFuture<const TesseractTextRecognizer*> TesseractTextRecognizer::shared() {
+  // Kept to the program's end, like the static it replaces.
+  static const QFuture<const TesseractTextRecognizer*> reader =
+      QtConcurrent::run([]() -> const TesseractTextRecognizer* { return new TesseractTextRecognizer; });
+  return reader;
+}
 
 TesseractTextRecognizer::TesseractTextRecognizer(QString languages, QString dataPath)
     : api_(std::make_unique<tesseract::TessBaseAPI>()) {

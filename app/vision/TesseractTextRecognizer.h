@@ -2,6 +2,8 @@
 
 #include "TextRecognizer.h"
 
+#include <QFuture>
+
 #include <memory>
 #include <mutex>
 
@@ -19,6 +21,10 @@ class TesseractTextRecognizer final : public TextRecognizer {
   // `dataPath` empty: the packages' own tessdata folder.
   explicit TesseractTextRecognizer(QString languages = QString::fromLatin1(kLanguages), QString dataPath = {});
   ~TesseractTextRecognizer() override;
+
+  // The program's one reader of the default languages, started once on a worker thread:
+  // loading them takes seconds, which the window must not stand still for.
+  static QFuture<const TesseractTextRecognizer*> shared();
 
   bool isReady() const;
   QStringList readLines(const QImage& image) const override;

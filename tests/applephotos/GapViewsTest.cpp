@@ -192,7 +192,7 @@ TEST_F(GapGridViewTest, HoverScalesTheCardUnlessMotionIsReduced) {
   auto in = input(photos(3), 1);
   grid.applyData(in);
   QTest::mouseMove(grid.viewport(), grid.itemFrame(1).center().toPoint());
-  ASSERT_TRUE(runUntil([&] { return grid.hoverScale("/photos/p1.jpg") == 1.025; }, std::chrono::seconds(2)));
+  ASSERT_TRUE(runUntil([&] { return grid.hoverScale("/photos/p1.jpg") == 1.025; }));
   EXPECT_EQ(grid.hoverScale("/photos/p0.jpg"), 1.0);
   in.reduceMotion = true;
   grid.applyData(in);

@@ -119,7 +119,7 @@ TEST_F(NativeLumenAtlasViewTest, HoveringAnArcMakesItActiveEverywhereAndAClickSe
   EXPECT_EQ(view.card()->titleText(), QStringLiteral("X-T5"));
   EXPECT_EQ(view.card()->shareText(), QStringLiteral("占此维度的 50.0% · 点击条目切换底片"));
   EXPECT_EQ(view.contactSheet()->titleText(), QStringLiteral("「Canon EOS R5」实拍底片印样"));  // the sheet follows clicks only
-  ASSERT_TRUE(runUntil([&] { return std::abs(stage->dialRotation() - LumenAstrolabeStage::dialRotationTarget(store.activeSegment()->midAngle())) < 0.05; }, 3s));
+  ASSERT_TRUE(runUntil([&] { return std::abs(stage->dialRotation() - LumenAstrolabeStage::dialRotationTarget(store.activeSegment()->midAngle())) < 0.05; }));
 
   // The inside of the arc's square is no hit; the disc there is.
   mouse(stage, QEvent::MouseMove, stage->stageCentre() + QPointF(0, 60));
@@ -256,11 +256,11 @@ TEST_F(NativeLumenAtlasViewTest, AnExportOutlivesItsPage) {
   rendering->header()->exportButton()->click();
   ASSERT_TRUE(store.isExportingPoster());
   delete rendering;
-  ASSERT_TRUE(runUntil([&] { return !store.isExportingPoster(); }, 5s)) << "the render's end finishes the export";
+  ASSERT_TRUE(runUntil([&] { return !store.isExportingPoster(); })) << "the render's end finishes the export";
 
   NativeLumenAtlasView* asking = page();
   asking->header()->exportButton()->click();
-  ASSERT_TRUE(runUntil([&] { return asking->saveDialog() != nullptr; }, 5s));
+  ASSERT_TRUE(runUntil([&] { return asking->saveDialog() != nullptr; }));
   QPointer<QFileDialog> dialog = asking->saveDialog();
   delete asking;
   ASSERT_TRUE(dialog) << "the dialog belongs to the window";

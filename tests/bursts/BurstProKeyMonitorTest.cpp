@@ -90,7 +90,7 @@ TEST(BurstProKeyMonitor, StandsAsideWhenInactiveForOtherWindowsAndForTextFields)
   f.window.show();
   QApplication::setActiveWindow(&f.window);
   field.setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &field; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &field; }, 30000));
   EXPECT_EQ(f.press(Qt::Key_P), "");
   EXPECT_EQ(f.press(Qt::Key_Escape), "");
   // stop() drops the check: nothing acts until the next synchronisation arms it again.

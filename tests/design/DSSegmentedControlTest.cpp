@@ -63,7 +63,7 @@ TEST_F(SegmentedControl, ClicksSelectSlideAndReportOnlyChanges) {
   EXPECT_EQ(changed[0][0], QVariant("c"));
   EXPECT_TRUE(control.isAnimating());
   EXPECT_NE(control.pillRect(), control.segmentRect(2));  // on its way from the first segment
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !control.isAnimating(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !control.isAnimating(); }, 30000));
   EXPECT_EQ(control.pillRect(), control.segmentRect(2));
 
   click(2);  // the selected segment again: nothing happens

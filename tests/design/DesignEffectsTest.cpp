@@ -201,7 +201,7 @@ TEST(Odometer, GroupsDigitsAndRollsOnlyTheChangedOnes) {
   counter.setValue(1235);
   EXPECT_TRUE(counter.isRolling());
   EXPECT_EQ(counter.sizeHint().width(), widthBefore);  // digits share one width
-  EXPECT_TRUE(runUntil([&] { return !counter.isRolling(); }, 3s));
+  EXPECT_TRUE(runUntil([&] { return !counter.isRolling(); }));
   counter.setValue(1111);
   EXPECT_EQ(counter.sizeHint().width(), widthBefore);
   QLocale::setDefault(QLocale::c());
@@ -334,7 +334,7 @@ TEST(SparkBurst, FiresOncePerNewPositiveToken) {
   EXPECT_EQ(unsized.lastToken(), 1);
 
   view.show();
-  EXPECT_TRUE(runUntil([&] { return view.sparks().isEmpty(); }, 3s));  // each spark lives 0.48 s
+  EXPECT_TRUE(runUntil([&] { return view.sparks().isEmpty(); }));  // each spark lives 0.48 s
 }
 
 TEST(DecorativeMotion, RunsOnlyWhileSeen) {
@@ -358,25 +358,25 @@ TEST(DecorativeMotion, RunsOnlyWhileSeen) {
   EXPECT_TRUE(allRunning(false));  // never shown
 
   window.show();
-  ASSERT_TRUE(runUntil([&] { return allRunning(true); }, 5s));
+  ASSERT_TRUE(runUntil([&] { return allRunning(true); }));
   const qreal start = orb->motion().seconds();
-  EXPECT_TRUE(runUntil([&] { return orb->spinDegrees() > 0 && orb->motion().seconds() > start; }, 5s));
+  EXPECT_TRUE(runUntil([&] { return orb->spinDegrees() > 0 && orb->motion().seconds() > start; }));
 
   window.showMinimized();
-  EXPECT_TRUE(runUntil([&] { return allRunning(false); }, 5s));
+  EXPECT_TRUE(runUntil([&] { return allRunning(false); }));
   const qreal paused = orb->motion().seconds();
   runFor(50ms);  // time has to pass to show a paused clock ignores it; more only makes it surer
   EXPECT_DOUBLE_EQ(orb->motion().seconds(), paused);  // time stands still
 
   window.showNormal();
-  EXPECT_TRUE(runUntil([&] { return allRunning(true); }, 5s));
+  EXPECT_TRUE(runUntil([&] { return allRunning(true); }));
 
   // A hidden widget stops on its own, while its window shows.
   backdrop->hide();
-  EXPECT_TRUE(runUntil([&] { return !backdrop->motion().isRunning(); }, 5s));
+  EXPECT_TRUE(runUntil([&] { return !backdrop->motion().isRunning(); }));
   EXPECT_TRUE(orb->motion().isRunning());
   window.hide();
-  EXPECT_TRUE(runUntil([&] { return allRunning(false); }, 5s));
+  EXPECT_TRUE(runUntil([&] { return allRunning(false); }));
 
   // Too small to show anything: no motion either.
   window.show();
@@ -388,7 +388,7 @@ TEST(DecorativeMotion, RunsOnlyWhileSeen) {
   EXPECT_FALSE(backdrop->motion().isRunning());
   EXPECT_FALSE(beam->motion().isRunning());
   card->setFixedSize(120, 60);
-  EXPECT_TRUE(runUntil([&] { return beam->motion().isRunning(); }, 5s));
+  EXPECT_TRUE(runUntil([&] { return beam->motion().isRunning(); }));
 
   // The beam lies over the card's visible shape and lets every click through to it.
   EXPECT_EQ(beam->geometry(), card->rect());
@@ -401,7 +401,7 @@ TEST(DecorativeMotion, RunsOnlyWhileSeen) {
 
   // An inactive orb rests unrotated even when seen.
   orb->configure(22, false, DS::Color::accent);
-  EXPECT_TRUE(runUntil([&] { return !orb->motion().isRunning(); }, 5s));
+  EXPECT_TRUE(runUntil([&] { return !orb->motion().isRunning(); }));
   EXPECT_EQ(orb->spinDegrees(), 0);
 }
 
@@ -441,11 +441,11 @@ TEST(HoverBreath, EnlargesWhileHoveredAndSettlesBack) {
   EXPECT_DOUBLE_EQ(breath.brightness(), 0.015);
   hover(&target, true);
   EXPECT_TRUE(breath.isHovering());
-  EXPECT_TRUE(runUntil([&] { return std::abs(breath.currentScale() - 1.028) < 1e-4; }, 5s));
+  EXPECT_TRUE(runUntil([&] { return std::abs(breath.currentScale() - 1.028) < 1e-4; }));
   const QRectF r(0, 0, 100, 40);
   EXPECT_EQ(breath.transform(r).map(r.center()), r.center());  // about its centre
   hover(&target, false);
-  EXPECT_TRUE(runUntil([&] { return std::abs(breath.currentScale() - 1) < 1e-4; }, 5s));
+  EXPECT_TRUE(runUntil([&] { return std::abs(breath.currentScale() - 1) < 1e-4; }));
 }
 
 TEST(ThemeSelector, ClicksSetTheModeAndReportEveryTime) {
@@ -528,10 +528,10 @@ TEST(PhotoFolder, SizesSmallFoldersAndHover) {
   EXPECT_FALSE(folder->isOpenNow());
   QTest::mouseMove(&window, inside);
   EXPECT_TRUE(folder->isOpenNow());
-  EXPECT_TRUE(runUntil([&] { return folder->openProgress() > 0.99; }, 5s));
+  EXPECT_TRUE(runUntil([&] { return folder->openProgress() > 0.99; }));
   QTest::mouseMove(&window, away);
   EXPECT_FALSE(folder->isOpenNow());
-  EXPECT_TRUE(runUntil([&] { return folder->openProgress() < 0.01; }, 5s));
+  EXPECT_TRUE(runUntil([&] { return folder->openProgress() < 0.01; }));
   EXPECT_TRUE(folder->leafImage(0).isNull());  // no thumbnail source: placeholders
 }
 

@@ -130,7 +130,7 @@ TEST(NativeDockMagnificationList, HoverAnimatesThenTheClockStopsAndClicksReportT
 
   list.simulateHoverForQA(Model::rowCentre(2));
   EXPECT_TRUE(list.isAnimating());
-  ASSERT_TRUE(runUntil([&] { return !list.isAnimating(); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(runUntil([&] { return !list.isAnimating(); }));
   EXPECT_EQ(list.model().weight(2), 1);  // settled on the row under the pointer, clock idle
 
   QTest::mouseClick(&list, Qt::LeftButton, {}, QPoint(100, int(Model::rowCentre(3))));
@@ -142,7 +142,7 @@ TEST(NativeDockMagnificationList, HoverAnimatesThenTheClockStopsAndClicksReportT
   QTest::mouseClick(&list, Qt::LeftButton, {}, QPoint(100, int(Model::rowCentre(1))));
   EXPECT_EQ(chosen.size(), 1);
   list.simulateHoverForQA(std::nullopt);
-  ASSERT_TRUE(runUntil([&] { return !list.isAnimating(); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(runUntil([&] { return !list.isAnimating(); }));
   EXPECT_EQ(list.model().weight(2), 0);
 }
 
@@ -158,14 +158,14 @@ TEST(NativeDockMagnificationList, GrownRowsRestWhenDisabledOrTheWindowLosesTheFo
   const auto hover = [&] {
     QTest::mouseMove(&list, QPoint(100, int(Model::rowCentre(0))));
     QTest::mouseMove(&list, QPoint(100, int(Model::rowCentre(2))));
-    ASSERT_TRUE(runUntil([&] { return !list.isAnimating(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(runUntil([&] { return !list.isAnimating(); }));
     ASSERT_GT(list.model().weight(2), 0.99);
   };
 
   hover();
   list.setItems(rows(4, 0), false, [](const QString&) {});
   EXPECT_FALSE(list.model().pointer());
-  ASSERT_TRUE(runUntil([&] { return !list.isAnimating(); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(runUntil([&] { return !list.isAnimating(); }));
   EXPECT_EQ(list.model().weight(2), 0);
 
   list.setItems(rows(4, 0), true, [](const QString&) {});
@@ -176,7 +176,7 @@ TEST(NativeDockMagnificationList, GrownRowsRestWhenDisabledOrTheWindowLosesTheFo
   other.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
   EXPECT_FALSE(list.model().pointer());
-  ASSERT_TRUE(runUntil([&] { return !list.isAnimating(); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(runUntil([&] { return !list.isAnimating(); }));
   EXPECT_EQ(list.model().weight(2), 0);
 }
 

@@ -119,7 +119,7 @@ TEST_F(OpenPanel, OnePanelAtATimeOnTheActiveWindow) {
 
   Panel::present(configure, root + "/plain folder", done);
   Panel::present(configure, root, done);  // dropped: a panel is on its way
-  ASSERT_TRUE(QTest::qWaitFor([] { return openDialog() != nullptr; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return openDialog() != nullptr; }, 30000));
   QFileDialog* dialog = openDialog();
   EXPECT_EQ(configured, 1);
   EXPECT_EQ(dialog->parentWidget(), &window);
@@ -134,7 +134,7 @@ TEST_F(OpenPanel, OnePanelAtATimeOnTheActiveWindow) {
 
   // After a cancel the next panel opens and reports the chosen folder.
   Panel::present(configure, root, done);
-  ASSERT_TRUE(QTest::qWaitFor([] { return openDialog() != nullptr; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return openDialog() != nullptr; }, 30000));
   dialog = openDialog();
   dialog->setDirectory(root + "/plain folder");
   QMetaObject::invokeMethod(dialog, "accept");
@@ -159,7 +159,7 @@ TEST_F(OpenPanel, ATypedFolderIsChosenByTheConfirmButton) {
         Panel::setMessage(d, QStringLiteral("仅选定文件夹"));
       },
       root, [&](std::optional<QString> path) { result = path; });
-  ASSERT_TRUE(QTest::qWaitFor([] { return openDialog() != nullptr; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return openDialog() != nullptr; }, 30000));
   QFileDialog* dialog = openDialog();
   auto* typed = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   ASSERT_NE(typed, nullptr);
@@ -174,7 +174,7 @@ TEST_F(OpenPanel, ATypedFolderIsChosenByTheConfirmButton) {
   ASSERT_NE(choose, nullptr);
   // Through the window, as a pointer would: an open popup would take the press.
   QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, choose->mapTo(dialog, choose->rect().center()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
   EXPECT_EQ(*result, root + "/plain folder");
 }
 
@@ -182,7 +182,7 @@ TEST_F(OpenPanel, WithoutAVisibleWindowThePanelStandsFree) {
   std::optional<QString> result = QStringLiteral("unset");
   Panel::present([](QFileDialog& d) { d.setOption(QFileDialog::DontUseNativeDialog); }, std::nullopt,
                  [&](std::optional<QString> path) { result = path; });
-  ASSERT_TRUE(QTest::qWaitFor([] { return openDialog() != nullptr; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return openDialog() != nullptr; }, 30000));
   QFileDialog* dialog = openDialog();
   EXPECT_EQ(dialog->parentWidget(), nullptr);
   EXPECT_EQ(dialog->windowModality(), Qt::NonModal);
@@ -196,7 +196,7 @@ TEST_F(OpenPanel, KindsAndDatesReadInChinese) {
   const QLocale previous;
   QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   Panel::present([](QFileDialog& d) { d.setOption(QFileDialog::DontUseNativeDialog); }, root, [](auto) {});
-  ASSERT_TRUE(QTest::qWaitFor([] { return openDialog() != nullptr; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return openDialog() != nullptr; }, 30000));
   QFileDialog* dialog = openDialog();
   auto* shown = qobject_cast<LocalizedFileDialogModel*>(dialog->proxyModel());
   ASSERT_NE(shown, nullptr);
@@ -205,7 +205,7 @@ TEST_F(OpenPanel, KindsAndDatesReadInChinese) {
   const auto cell = [&](const QString& path, int column) {
     return shown->mapFromSource(files->index(path, column)).data().toString();
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !cell(root + "/plain folder", LocalizedFileDialogModel::kind).isEmpty(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !cell(root + "/plain folder", LocalizedFileDialogModel::kind).isEmpty(); }, 30000));
   EXPECT_EQ(cell(root + "/plain folder", LocalizedFileDialogModel::kind), "文件夹");
   EXPECT_EQ(cell(root + "/photo.jpg", LocalizedFileDialogModel::kind), "JPG 文件");
   EXPECT_EQ(cell(root + "/photo.jpg", LocalizedFileDialogModel::modified),

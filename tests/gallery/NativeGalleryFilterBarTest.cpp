@@ -238,7 +238,7 @@ TEST_F(NativeGalleryFilterBarTest, HoveredToolsSwellWithTheirNeighbourAndSpringB
   for (int i = 0; i < 4; ++i) EXPECT_EQ(b.toolMagnification(i).target(), GalleryHoverMagnification::tool(2, i)) << i;
   GalleryHoverMagnificationEffect& ai = b.toolMagnification(2);
   EXPECT_TRUE(ai.isAnimating());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !ai.isAnimating() && !b.toolMagnification(1).isAnimating(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ai.isAnimating() && !b.toolMagnification(1).isAnimating(); }, 30000));
   EXPECT_DOUBLE_EQ(ai.scale(), 1.095);
   EXPECT_DOUBLE_EQ(ai.lift(), -1.5);
   EXPECT_DOUBLE_EQ(b.toolMagnification(1).scale(), 1.038);

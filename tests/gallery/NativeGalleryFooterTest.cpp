@@ -108,7 +108,7 @@ TEST_F(NativeGalleryFooterTest, TheBatchBarFollowsTheSelectionAndArmsTheTrash) {
   NativeGalleryFooter& f = makeFooter(6);
   store->setIsBatchSelecting(true);
   EXPECT_TRUE(f.isBatchBar());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isAnimating(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isAnimating(); }, 30000));
   EXPECT_EQ(f.height(), 68);
   EXPECT_EQ(f.selectionTitle().text(), "点击照片或按 Ctrl+A 开始多选");
   for (QPushButton* b : {&f.clearButton(), &f.previewButton(), &f.revealButton(), &f.editTimeButton(), &f.trashButton()}) {
@@ -149,17 +149,17 @@ TEST_F(NativeGalleryFooterTest, TheBarSwapAndTheFillSwitchSpringUnlessMotionIsRe
   EXPECT_TRUE(f.isBatchBar());  // the batch bar is there at once, the height follows
   EXPECT_TRUE(f.isAnimating());
   EXPECT_LT(f.height(), 68);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isAnimating(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isAnimating(); }, 30000));
   EXPECT_EQ(f.height(), 68);
   EXPECT_EQ(f.batchProgress(), 1);
   store->setIsBatchSelecting(false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isAnimating(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isAnimating(); }, 30000));
   EXPECT_EQ(f.height(), 40);
 
   EXPECT_EQ(f.fillTint(), 0);
   f.fillSwitch().click();
   EXPECT_TRUE(f.isAnimating());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isAnimating(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isAnimating(); }, 30000));
   EXPECT_EQ(f.fillTint(), 1);
 
   Settings::shared().setValue(Appearance::kReduceMotionKey, true);

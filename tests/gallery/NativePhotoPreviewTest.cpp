@@ -451,7 +451,7 @@ TEST_F(NativePhotoPreviewTest, FilmstripShowsFromTwoStacksAndSelects) {
   EXPECT_LT(strip.markProgress(), 1);
   EXPECT_LT(strip.tileRect(3).width(), PreviewFilmstripView::kCurrentTileWidth);
   EXPECT_GT(strip.tileRect(0).width(), PreviewFilmstripView::kTileWidth);
-  ASSERT_TRUE(runUntil([&] { return strip.markProgress() == 1; }, std::chrono::milliseconds(2000)));
+  ASSERT_TRUE(runUntil([&] { return strip.markProgress() == 1; }));
   EXPECT_EQ(strip.tileRect(3).width(), PreviewFilmstripView::kCurrentTileWidth);
   EXPECT_EQ(strip.tileRect(0).width(), PreviewFilmstripView::kTileWidth);
   // The new current tile is scrolled to the middle, and the old picture fades out.
@@ -459,7 +459,7 @@ TEST_F(NativePhotoPreviewTest, FilmstripShowsFromTwoStacksAndSelects) {
   p.selectPreviewStack(store->stacks()[20]);
   EXPECT_TRUE(strip.isScrollAnimating());
   EXPECT_TRUE(p.isFadingStack());
-  ASSERT_TRUE(runUntil([&] { return !p.isFadingStack(); }, std::chrono::milliseconds(2000)));
+  ASSERT_TRUE(runUntil([&] { return !p.isFadingStack(); }));
   ASSERT_TRUE(runUntil([&] { return !strip.isScrollAnimating() && strip.markProgress() == 1; }));
   EXPECT_NEAR(strip.tileRect(20).center().x() - strip.scrollOffset(), strip.width() / 2.0, 1.0);
 }

@@ -194,7 +194,7 @@ TEST_F(NativeVideoQuickLookPlayerTest, StoppingLetsGoLaterAndASecondViewTakesThe
   EXPECT_FALSE(p.holder().hasItem());
   EXPECT_TRUE(p.holder().frame().isNull());
   EXPECT_TRUE(QuickLookVideoPlayerHolder::sharedPlayerHoldsAFile());  // paused, not yet let go
-  ASSERT_TRUE(runUntil([&] { return !QuickLookVideoPlayerHolder::sharedPlayerHoldsAFile(); }, 5s));
+  ASSERT_TRUE(runUntil([&] { return !QuickLookVideoPlayerHolder::sharedPlayerHoldsAFile(); }));
 
   p.show();
   ASSERT_TRUE(runUntil([&] { return p.holder().isPlaying(); }));
@@ -267,7 +267,7 @@ TEST_F(NativeVideoQuickLookPlayerTest, AFileOpenedAheadIsTakenUpAndLetGoWhenNoLo
 
   p.hide();
   QuickLookVideoPlayerHolder::openAhead(QUrl());
-  ASSERT_TRUE(runUntil([&] { return !QuickLookVideoPlayerHolder::sharedPlayerHoldsAFile(); }, 5s));
+  ASSERT_TRUE(runUntil([&] { return !QuickLookVideoPlayerHolder::sharedPlayerHoldsAFile(); }));
 }
 
 // A view that asks for another file while one is still opening ahead, or while the warm-up
@@ -295,7 +295,7 @@ TEST_F(NativeVideoQuickLookPlayerTest, AViewGetsItsOwnFileWhileTheWarmUpRuns) {
   NativeVideoQuickLookPlayer& p = open(own, true);
   ASSERT_TRUE(runUntil([&] { return p.holder().isAtEnd(); }, 10s));
   EXPECT_EQ(QuickLookVideoPlayerHolder::sharedPlayerSource(), QUrl::fromLocalFile(own));
-  EXPECT_TRUE(runUntil([&] { return warmClips() == 0; }, 6s));  // the clip is removed
+  EXPECT_TRUE(runUntil([&] { return warmClips() == 0; }));  // the clip is removed
 }
 
 // Alone, the warm-up runs its clip through and leaves the player empty, ready for a video;
@@ -305,7 +305,7 @@ TEST_F(NativeVideoQuickLookPlayerTest, TheWarmUpLeavesThePlayerEmptyAndReady) {
   EXPECT_FALSE(QuickLookVideoPlayerHolder::sharedPlayerHoldsAFile());
   QuickLookVideoPlayerHolder::warmUp();
   ASSERT_TRUE(QuickLookVideoPlayerHolder::sharedPlayerHoldsAFile());
-  ASSERT_TRUE(runUntil([&] { return !QuickLookVideoPlayerHolder::sharedPlayerHoldsAFile(); }, 6s));
+  ASSERT_TRUE(runUntil([&] { return !QuickLookVideoPlayerHolder::sharedPlayerHoldsAFile(); }));
   NativeVideoQuickLookPlayer& p = open(clip("clip.mp4", 1), false);
   ASSERT_TRUE(runUntil([&] { return !p.holder().frame().isNull(); }));
   EXPECT_EQ(p.holder().position(), 0);

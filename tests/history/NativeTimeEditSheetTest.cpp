@@ -89,10 +89,10 @@ TEST(NativeDurationWheelTest, StepsRollIntoPlaceAndHoverFades) {
   EXPECT_EQ(wheel.value(), 11);
   EXPECT_GT(wheel.stepOffset(), 0) << "11 was the row below the centre";
   EXPECT_LE(wheel.stepOffset(), NativeDurationWheel::kRowHeight);
-  ASSERT_TRUE(runUntil([&] { return wheel.stepOffset() == 0; }, std::chrono::milliseconds(1000)));
+  ASSERT_TRUE(runUntil([&] { return wheel.stepOffset() == 0; }));
   wheel.downButton().click();
   EXPECT_LT(wheel.stepOffset(), 0);
-  ASSERT_TRUE(runUntil([&] { return wheel.stepOffset() == 0; }, std::chrono::milliseconds(1000)));
+  ASSERT_TRUE(runUntil([&] { return wheel.stepOffset() == 0; }));
   // A drag of exactly two rows leaves nothing to roll.
   drag(wheel, -60);
   EXPECT_EQ(wheel.value(), 12);
@@ -100,14 +100,14 @@ TEST(NativeDurationWheelTest, StepsRollIntoPlaceAndHoverFades) {
 
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(&wheel, &leave);
-  ASSERT_TRUE(runUntil([&] { return wheel.hoverAmount() == 0; }, std::chrono::milliseconds(1000)));
+  ASSERT_TRUE(runUntil([&] { return wheel.hoverAmount() == 0; }));
   QEnterEvent enter(QPointF(10, 60), QPointF(10, 60), QPointF(10, 60));
   QApplication::sendEvent(&wheel, &enter);
   EXPECT_LT(wheel.hoverAmount(), 1) << "fades in";
-  ASSERT_TRUE(runUntil([&] { return wheel.hoverAmount() == 1; }, std::chrono::milliseconds(1000)));
+  ASSERT_TRUE(runUntil([&] { return wheel.hoverAmount() == 1; }));
   QApplication::sendEvent(&wheel, &leave);
   EXPECT_GT(wheel.hoverAmount(), 0) << "fades out";
-  ASSERT_TRUE(runUntil([&] { return wheel.hoverAmount() == 0; }, std::chrono::milliseconds(1000)));
+  ASSERT_TRUE(runUntil([&] { return wheel.hoverAmount() == 0; }));
 }
 
 TEST(NativeDurationWheelTest, ScrollingStepsByPreciseNinePointsOrByLinesAndNeverScrollsThePage) {

@@ -69,10 +69,10 @@ TEST_F(AppWheelActionPanelTest, TilesLaunchTheirApplicationAndThePlusReportsItsH
   send(&panel, QEvent::MouseMove, plus);
   click(&panel, plus);
   EXPECT_EQ(plusClicks, 1);
-  ASSERT_TRUE(runUntil([&] { return panel.plusTurn() == 45; }, 2s));
+  ASSERT_TRUE(runUntil([&] { return panel.plusTurn() == 45; }));
   send(&panel, QEvent::MouseMove, QPointF(5, 80));
   EXPECT_EQ(plusHovers, (std::vector<bool>{true, false}));
-  ASSERT_TRUE(runUntil([&] { return panel.plusTurn() == 0; }, 2s));
+  ASSERT_TRUE(runUntil([&] { return panel.plusTurn() == 0; }));
 
   EXPECT_EQ(AppWheelActionPanel::tileToolTip(apps(1)[0]), QStringLiteral("用 App 0 打开"));
   EXPECT_EQ(AppWheelActionPanel::abbreviationSize(QStringLiteral("Ab")), 17);
@@ -90,7 +90,7 @@ TEST_F(AppWheelActionPanelTest, TheDrawerTakesClicksOnlyWhileOpen) {
   EXPECT_EQ(panel.hitFrame(), QRectF(0, 0, 336, 92));
 
   panel.setExpanded(true, false, true);
-  ASSERT_TRUE(runUntil([&] { return panel.cardRect().height() == 144 && panel.drawerOpacity() == 1; }, 2s));
+  ASSERT_TRUE(runUntil([&] { return panel.cardRect().height() == 144 && panel.drawerOpacity() == 1; }));
   EXPECT_EQ(panel.cardRadius(), 24);
   click(&panel, panel.actionRect(Action::otherApps).center());
   click(&panel, panel.actionRect(Action::copyPath).center());
@@ -135,7 +135,7 @@ TEST_F(AppWheelActionPanelTest, PaintedButtonsAreNamedAndPressableForAssistiveTe
   EXPECT_EQ(QRect(panel.mapFromGlobal(tile.topLeft()), tile.size()), panel.geometry().tiles[0].toAlignedRect());
 
   panel.setExpanded(true, false, false);
-  ASSERT_TRUE(runUntil([&] { return panel.drawerOpacity() == 1; }, 2s));
+  ASSERT_TRUE(runUntil([&] { return panel.drawerOpacity() == 1; }));
   EXPECT_EQ(names().mid(3), QStringList({"附近设备", "文件管理器", "其他应用", "复制路径"}));
   press(6);
   EXPECT_EQ(actions, std::vector<Action>{Action::copyPath});

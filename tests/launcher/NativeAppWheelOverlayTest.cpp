@@ -145,7 +145,7 @@ TEST_F(NativeAppWheelOverlayTest, TheDrawerClosesWhenThePointerHasLeftAndAClickB
   overlay->panel()->setExpanded(true, false, false);
   QCursor::setPos(grid.mapToGlobal(QPoint(5, 5)));
   overlay->panel()->onPanelHover(false);
-  ASSERT_TRUE(runUntil([&] { return !overlay->panel()->isExpanded(); }, 2s));
+  ASSERT_TRUE(runUntil([&] { return !overlay->panel()->isExpanded(); }));
   EXPECT_EQ(overlay->presentedStackID(), QStringLiteral("a"));
   const QPointF beside(5, 5);
   QMouseEvent press(QEvent::MouseButtonPress, beside, grid.mapToGlobal(beside), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -195,7 +195,7 @@ TEST(NativeAppWheelOverlayVeilTest, TheVeilKeepsUpWithWhatLiesBelow) {
   EXPECT_EQ(first.size(), QSize(200, 150));  // a quarter of the overlay
   EXPECT_GT(first.pixelColor(100, 75).red(), 200);
   paint(Qt::blue);
-  ASSERT_TRUE(runUntil([&] { return veil->blurredBackdrop().pixelColor(100, 75).blue() > 200; }, 2s));
+  ASSERT_TRUE(runUntil([&] { return veil->blurredBackdrop().pixelColor(100, 75).blue() > 200; }));
   EXPECT_GE(veil->backdropRefreshes(), 2);
   // Hidden, it stops looking.
   overlay->dismiss(false);

@@ -32,7 +32,7 @@ TEST(WheelFocusVeilTest, TheHoleStaysClearAndTheThemeFadesOnlyWhenAsked) {
   veil.apply(AppWheelTheme(AppWheelTheme::Variant::light), false);
   EXPECT_EQ(veil.alpha(), 0);
   veil.apply(AppWheelTheme(AppWheelTheme::Variant::dark), true);
-  ASSERT_TRUE(runUntil([&] { return veil.alpha() == 0.6; }, 2s));
+  ASSERT_TRUE(runUntil([&] { return veil.alpha() == 0.6; }));
   veil.show();
   QImage shot(veil.size(), QImage::Format_ARGB32_Premultiplied);
   shot.fill(Qt::transparent);
@@ -40,7 +40,7 @@ TEST(WheelFocusVeilTest, TheHoleStaysClearAndTheThemeFadesOnlyWhenAsked) {
   EXPECT_EQ(qAlpha(shot.pixel(140, 80)), 0);  // inside the hole
   EXPECT_GT(qAlpha(shot.pixel(20, 20)), 100);  // the veil
   veil.apply(AppWheelTheme(AppWheelTheme::Variant::light), true);
-  ASSERT_TRUE(runUntil([&] { return veil.alpha() == 0.42; }, 2s));
+  ASSERT_TRUE(runUntil([&] { return veil.alpha() == 0.42; }));
 }
 
 }  // namespace

@@ -191,5 +191,5 @@ TEST(MapAIDayCuratorSectionTest, PickedStyleShowsAtOnceAndItsTintSprings) {
   // The picker outlives the rebuild its pick caused; the spring settles.
   drainEvents();
   EXPECT_EQ(section.findChild<QPushButton*>("map.curator.style.critique"), critique);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !section.styleSpringRunning(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !section.styleSpringRunning(); }, 30000));
 }

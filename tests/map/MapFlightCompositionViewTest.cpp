@@ -162,7 +162,7 @@ TEST(MapFlightComposition, TheFlightEndsWithFinished) {
   QSignalSpy finished(&view, &MapFlightCompositionView::finished);
   view.configure(MapGlobePhase::idle, std::nullopt, 0, 0, {}, 2600);
   view.configure(MapGlobePhase::flying, std::nullopt, 0, 0, {}, 2600);
-  ASSERT_TRUE(runUntil([&] { return finished.count() == 1; }, 6s));
+  ASSERT_TRUE(runUntil([&] { return finished.count() == 1; }));
   // Once it has finished no frame is due that could say it again.
   drainEvents();
   for (const QTimer* timer : view.findChildren<QTimer*>()) EXPECT_FALSE(timer->isActive());
@@ -180,9 +180,9 @@ TEST(MapGlobeOverlay, ChromeFadesAfterTheFlightStartsAndSkipOnlyAsks) {
   QObject marker;
   std::optional<double> opacityAtMarker;
   QTimer::singleShot(300ms, &marker, [&] { opacityAtMarker = overlay.chromeOpacity(); });
-  ASSERT_TRUE(runUntil([&] { return opacityAtMarker.has_value(); }, 2s));
+  ASSERT_TRUE(runUntil([&] { return opacityAtMarker.has_value(); }));
   EXPECT_DOUBLE_EQ(*opacityAtMarker, 1);
-  ASSERT_TRUE(runUntil([&] { return overlay.chromeOpacity() == 0; }, 2s));
+  ASSERT_TRUE(runUntil([&] { return overlay.chromeOpacity() == 0; }));
   overlay.configure(MapGlobePhase::idle, std::nullopt, QStringLiteral("京都 · 2024.05.01"), 35.0116, 135.7681, {}, 2600);
   EXPECT_DOUBLE_EQ(overlay.chromeOpacity(), 1);
 
@@ -224,7 +224,7 @@ TEST(MapGlobeIntro, PlaysOverTheMapAndSkipEndsIt) {
   EXPECT_EQ(intro.overlay()->geometry(), map.rect());
   EXPECT_EQ(intro.phase(), MapGlobePhase::idle);
   EXPECT_EQ(intro.overlay()->composition().countryName(), "日本");
-  ASSERT_TRUE(runUntil([&] { return intro.phase() == MapGlobePhase::flying; }, 2s));
+  ASSERT_TRUE(runUntil([&] { return intro.phase() == MapGlobePhase::flying; }));
   map.resize(1000, 640);
   EXPECT_EQ(intro.overlay()->size(), QSize(1000, 640));
   QTest::mouseClick(intro.overlay()->skipButton(), Qt::LeftButton);
@@ -234,12 +234,12 @@ TEST(MapGlobeIntro, PlaysOverTheMapAndSkipEndsIt) {
   QObject marker;
   bool markerFired = false;
   QTimer::singleShot(MapGlobeIntro::kWaitMs, &marker, [&] { markerFired = true; });
-  ASSERT_TRUE(runUntil([&] { return markerFired; }, 2s));
+  ASSERT_TRUE(runUntil([&] { return markerFired; }));
   EXPECT_EQ(intro.phase(), MapGlobePhase::hidden);
 
   // Played to the end, the overlay goes by itself; the stills asked for are ready for the replay.
   intro.play({35.0116, 135.7681}, 2600, QStringLiteral("京都"));
-  ASSERT_TRUE(runUntil([&] { return intro.phase() == MapGlobePhase::hidden; }, 8s));
+  ASSERT_TRUE(runUntil([&] { return intro.phase() == MapGlobePhase::hidden; }));
   EXPECT_FALSE(intro.overlay()->isVisible());
   EXPECT_EQ(intro.stills().stills().size(), 9u);
   EXPECT_EQ(phases.count(), 6);  // idle, flying, hidden, twice

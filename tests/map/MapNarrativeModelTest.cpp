@@ -181,10 +181,10 @@ TEST(LoopbackChatModelTest, RequestShapeGarbageAndHangs) {
   EXPECT_FALSE(await(model->respond(t("i"), t("p"), {})));
   server.on("POST", "v1/chat/completions", {500, R"({"error":"boom"})"});
   EXPECT_FALSE(await(model->respond(t("i"), t("p"), {})));
-  server.on("POST", "v1/chat/completions", {200, R"({"choices":[]})", std::chrono::milliseconds(3000)});
-  const auto started = std::chrono::steady_clock::now();
+  // The hung server answers well, but only long after the model's 2 s limit: an answer means the limit did not hold.
+  server.on("POST", "v1/chat/completions",
+            {200, R"({"choices":[{"message":{"role":"assistant","content":"外滩\n江风。"}}]})", std::chrono::minutes(2)});
   EXPECT_FALSE(await(model->respond(t("i"), t("p"), {})));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
   EXPECT_EQ(server.count("GET", "v1/models"), 1);
 }
 

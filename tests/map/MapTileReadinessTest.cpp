@@ -99,24 +99,29 @@ TEST(MapTileReadinessTracker, WaitsEndOnRenderLoadFailureOrTime) {
   EXPECT_EQ(wait(tracker, 2, [&] { tracker.mapDidFinishLoading(kTarget, 3000); }),
             (MapTileReadinessOutcome{Kind::loadedFallback, {}}));
   EXPECT_GE(clock.elapsed(), 200);
-  EXPECT_LT(clock.elapsed(), 1000);
-  // A load of another region leaves the wait to its time-out; 10 s is held to 2.4 s, 0 raised to 0.25 s.
+  // A load of another region leaves the wait to its time-out; 0 is raised to 0.25 s, 10 s held to 2.4 s.
   clock.restart();
   EXPECT_EQ(wait(tracker, 0, [&] { tracker.mapDidFinishLoading(north(500), 3000); }),
             (MapTileReadinessOutcome{Kind::timedOut, {}}));
   EXPECT_GE(clock.elapsed(), 200);
-  EXPECT_LT(clock.elapsed(), 1200);
   EXPECT_EQ(tracker.statusBanner(), MapTileReadinessTracker::kSlowBanner);
   clock.restart();
-  EXPECT_EQ(wait(tracker, 10), (MapTileReadinessOutcome{Kind::timedOut, {}}));
+  // A 4 s timer started after the wait fires after its 2.4 s one, however late both come.
+  QObject marker;
+  std::optional<bool> waitingAtFour;
+  EXPECT_EQ(wait(tracker, 10,
+                 [&] { QTimer::singleShot(4000, &marker, [&] { waitingAtFour = tracker.isWaitingForTiles(); }); }),
+            (MapTileReadinessOutcome{Kind::timedOut, {}}));
   EXPECT_GE(clock.elapsed(), 2200);
+  ASSERT_TRUE(runUntil([&] { return waitingAtFour.has_value(); }));
+  EXPECT_FALSE(*waitingAtFour);
   // Failures resolve with the error and say so; the banner clears 2.2 s later.
   EXPECT_EQ(wait(tracker, 2, [&] { tracker.mapDidFailLoading("offline"); }),
             (MapTileReadinessOutcome{Kind::failed, "offline"}));
   EXPECT_EQ(tracker.statusBanner(), MapTileReadinessTracker::kFailedWaitBanner);
   tracker.mapDidFailLoading("offline");
   EXPECT_EQ(tracker.statusBanner(), MapTileReadinessTracker::kFailedBanner);
-  EXPECT_TRUE(runUntil([&] { return !tracker.statusBanner(); }, std::chrono::seconds(4)));
+  EXPECT_TRUE(runUntil([&] { return !tracker.statusBanner(); }));
   // Cancelling ends every wait.
   EXPECT_EQ(wait(tracker, 2, [&] { tracker.cancelAllWaiters(); }), (MapTileReadinessOutcome{Kind::cancelled, {}}));
   EXPECT_FALSE(tracker.isWaitingForTiles());

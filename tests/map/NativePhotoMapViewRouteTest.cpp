@@ -89,15 +89,15 @@ TEST(NativePhotoMapViewRoute, InspectorListsTheDayAndPlaybackWalksIt) {
   EXPECT_TRUE(p.page->showsPlaybackControls());
   EXPECT_EQ(p.page->showcaseCard().headerText(), "徒步回放 · 第 1/6 站");
   // It walks on to the second stop.
-  ASSERT_TRUE(runUntil([&] { return p.page->playback().stepIndex() == 1; }, std::chrono::seconds(8)));
-  ASSERT_TRUE(runUntil([&] { return p.page->walker().isWalking(); }, std::chrono::seconds(3)));
+  ASSERT_TRUE(runUntil([&] { return p.page->playback().stepIndex() == 1; }));
+  ASSERT_TRUE(runUntil([&] { return p.page->walker().isWalking(); }));
 
   // Minimising freezes it; restoring goes on.
   p.page->showMinimized();
-  ASSERT_TRUE(runUntil([&] { return p.page->playback().isPausedForBackground(); }, std::chrono::seconds(2)));
+  ASSERT_TRUE(runUntil([&] { return p.page->playback().isPausedForBackground(); }));
   EXPECT_FALSE(p.page->walker().isWalking());
   p.page->showNormal();
-  ASSERT_TRUE(runUntil([&] { return p.page->walker().isWalking(); }, std::chrono::seconds(2)));
+  ASSERT_TRUE(runUntil([&] { return p.page->walker().isWalking(); }));
 
   // Another tab: playback ends and the traveller leaves the map.
   p.page->hide();
@@ -133,7 +133,7 @@ TEST(NativePhotoMapViewRoute, BottomControlsSpringIntoThePlaybackBandAndNeverSto
   EXPECT_FALSE(status->isVisible());
   EXPECT_EQ(globe.geometry().bottomLeft(), statusPlace.bottomLeft());
   EXPECT_GE(card.geometry().top(), p.page->canvas().height());  // still below the edge
-  ASSERT_TRUE(runUntil([&] { return !p.page->isSwitchingBottomLayout(); }, std::chrono::seconds(2)));
+  ASSERT_TRUE(runUntil([&] { return !p.page->isSwitchingBottomLayout(); }));
   const QSize stage = p.page->canvas().size();
   EXPECT_EQ(globe.geometry(), QRect(14, stage.height() - 16 - 46, 46, 46));
   // The toolbox is folded and sits in the band's right slot, not where the browsing layout had it.
@@ -147,7 +147,7 @@ TEST(NativePhotoMapViewRoute, BottomControlsSpringIntoThePlaybackBandAndNeverSto
   p.page->playback().togglePlayback();
   EXPECT_TRUE(p.page->isSwitchingBottomLayout());
   EXPECT_TRUE(globe.isVisible());
-  ASSERT_TRUE(runUntil([&] { return !p.page->isSwitchingBottomLayout(); }, std::chrono::seconds(2)));
+  ASSERT_TRUE(runUntil([&] { return !p.page->isSwitchingBottomLayout(); }));
   EXPECT_FALSE(globe.isVisible());
   EXPECT_FALSE(card.isVisible());
   EXPECT_TRUE(status->isVisible());

@@ -275,7 +275,7 @@ TEST(NativePhotoMapView, GlobeIntroJumpsOutThenFliesOnceAndZoomsGoToTheCanvas) {
   EXPECT_EQ(p.page->cameraLabel(), "地球");
   EXPECT_GE(p.page->canvasInput().cameraMove->altitude, 9'000'000);
   EXPECT_LE(p.page->canvasInput().cameraMove->duration, 0.05);
-  ASSERT_TRUE(runUntil([&] { return p.page->cameraLabel() == "AI 行程"; }, std::chrono::seconds(2)));
+  ASSERT_TRUE(runUntil([&] { return p.page->cameraLabel() == "AI 行程"; }));
   runPastTimer(std::chrono::milliseconds(500));  // the second click's pending step has fired too
   drainEvents();  // the flight's camera reaches the canvas on a zero-time timer, maybe not yet run
   EXPECT_FALSE(p.page->isGlobeFlightPending());
@@ -307,7 +307,7 @@ TEST(NativePhotoMapView, FlightsToADayEndWhereTheBaseMapStillHasDetail) {
   QObject::connect(p.page.get(), &NativePhotoMapView::globeIntroRequested,
                    [&](MapCoordinate, double altitude, const QString&) { stillsEnd = altitude; });
   p.page->playGlobeIntro();
-  ASSERT_TRUE(runUntil([&] { return p.page->cameraLabel() == "AI 行程"; }, std::chrono::seconds(2)));
+  ASSERT_TRUE(runUntil([&] { return p.page->cameraLabel() == "AI 行程"; }));
   drainEvents();
   const MapCameraMove arrival = *p.page->canvasInput().cameraMove;
   EXPECT_NEAR(zoomAt(arrival), 11, 1e-6) << "the globe's fly-in";
@@ -326,9 +326,9 @@ TEST(NativePhotoMapView, YearGrowthLightsTheYearsOneAfterAnother) {
   p.page->toggleYearGrowth();
   EXPECT_EQ(p.page->selection().maxYear, 2022);
   ASSERT_TRUE(runUntil([&] { return p.page->canvasInput().photos.size() == 3; }));  // 2022 only
-  ASSERT_TRUE(runUntil([&] { return !p.page->selection().maxYear; }, std::chrono::seconds(3)));
+  ASSERT_TRUE(runUntil([&] { return !p.page->selection().maxYear; }));
   EXPECT_TRUE(p.page->isGrowingYears());  // all years shown for a last 1.25 s
-  ASSERT_TRUE(runUntil([&] { return !p.page->isGrowingYears(); }, std::chrono::seconds(3)));
+  ASSERT_TRUE(runUntil([&] { return !p.page->isGrowingYears(); }));
   // Stopping midway keeps the year reached.
   p.page->toggleYearGrowth();
   p.page->toggleYearGrowth();
@@ -503,7 +503,7 @@ TEST(NativePhotoMapView, TheRevealAndAChosenDayHoldOnTheFlyInsCachedStill) {
   // On screen the live map draws the day and takes over; the still goes.
   page.canvas().mapView().setAnimationsEnabled(false);
   page.show();
-  ASSERT_TRUE(runUntil([&] { return page.isMapReady() && !page.revealStill().hasImage(); }, std::chrono::seconds(3)));
+  ASSERT_TRUE(runUntil([&] { return page.isMapReady() && !page.revealStill().hasImage(); }));
 
   // A chosen day: its still covers the map until a drawing within 3 km of it is reported.
   page.hide();
@@ -514,12 +514,12 @@ TEST(NativePhotoMapView, TheRevealAndAChosenDayHoldOnTheFlyInsCachedStill) {
   EXPECT_EQ(page.dayStillDayID(), older.id);
   page.handleRegionReady({older.center.latitude + 0.02, older.center.longitude});  // ~2.2 km
   EXPECT_FALSE(page.dayStillDayID());
-  ASSERT_TRUE(runUntil([&] { return !page.dayStill().hasImage(); }, std::chrono::seconds(2)));
+  ASSERT_TRUE(runUntil([&] { return !page.dayStill().hasImage(); }));
 
   // Never reported (the map is off screen): the still does not stay.
   page.selectDay(older.id);
   ASSERT_TRUE(runUntil([&] { return page.dayStill().hasImage(); }));
-  ASSERT_TRUE(runUntil([&] { return !page.dayStill().hasImage(); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(runUntil([&] { return !page.dayStill().hasImage(); }));
   // A day never flown to has no still; back to all days clears whatever was pending.
   ASSERT_TRUE(QFile::remove(stillPathFor(newest)));
   page.selectDay(newest.id);

@@ -65,7 +65,7 @@ TEST(MapViewEvents, AFlickGlidesOnAndEndsItsGestureWhenItStops) {
   const double releasedAt = f.map->viewport().center().x;
   QTest::mouseRelease(f.map.get(), Qt::LeftButton, {}, {400, 300});
   EXPECT_EQ(f.delegate.only("region"), QStringList{"regionWillChange(false)"});
-  ASSERT_TRUE(runUntil([&] { return f.delegate.only("region").size() == 2; }, 5s));
+  ASSERT_TRUE(runUntil([&] { return f.delegate.only("region").size() == 2; }));
   EXPECT_EQ(f.delegate.only("region"), kUserPair);
   EXPECT_LT(f.map->viewport().center().x, releasedAt);  // kept moving the way it was thrown
 }
@@ -141,15 +141,15 @@ TEST(MapViewEvents, WheelBurstsZoomAroundTheCursorAsOneGesture) {
   EXPECT_NEAR(f.map->pointFor(under).x(), cursor.x(), 0.01);
   EXPECT_NEAR(f.map->pointFor(under).y(), cursor.y(), 0.01);
   EXPECT_EQ(f.delegate.only("region"), QStringList{"regionWillChange(false)"});
-  ASSERT_TRUE(runUntil([&] { return f.delegate.only("region").size() == 2; }, 2s));
+  ASSERT_TRUE(runUntil([&] { return f.delegate.only("region").size() == 2; }));
   EXPECT_EQ(f.delegate.only("region"), kUserPair);
   // Double-click zooms one whole level in, keys step out and in, each a gesture of its own.
   f.delegate.events.clear();
   QTest::mouseDClick(f.map.get(), Qt::LeftButton, {}, {400, 300});
-  ASSERT_TRUE(runUntil([&] { return f.delegate.only("region").size() == 2; }, 2s));
+  ASSERT_TRUE(runUntil([&] { return f.delegate.only("region").size() == 2; }));
   EXPECT_NEAR(f.map->zoomLevel(), std::floor(zoom + 1.5) + 1, 1e-9);
   QTest::keyClick(f.map.get(), Qt::Key_Minus);
-  ASSERT_TRUE(runUntil([&] { return f.delegate.only("region").size() == 4; }, 2s));
+  ASSERT_TRUE(runUntil([&] { return f.delegate.only("region").size() == 4; }));
   EXPECT_NEAR(f.map->zoomLevel(), std::floor(zoom + 1.5), 1e-9);
   EXPECT_EQ(f.delegate.only("region"), kUserPair + kUserPair);
 }

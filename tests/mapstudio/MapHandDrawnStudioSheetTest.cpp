@@ -254,7 +254,7 @@ TEST(MapHandDrawnStudioSheet, PinClickWalksThereThenOpensItsStop) {
     EXPECT_EQ(view.itemAt(click), bp.stops[1].id);
     view.tapAt(click);
     EXPECT_FALSE(studio.sheet->state().poster.selectedItem.has_value());  // opens on arrival
-    ASSERT_TRUE(runUntil([&] { return studio.sheet->state().poster.selectedItem.has_value(); }, 3s));
+    ASSERT_TRUE(runUntil([&] { return studio.sheet->state().poster.selectedItem.has_value(); }));
     EXPECT_EQ(studio.sheet->state().poster.selectedItem->badge, QStringLiteral("漫步第 2 站"));
     EXPECT_EQ(studio.sheet->walker().position(), canvasPoint);
   }
@@ -267,7 +267,7 @@ TEST(MapHandDrawnStudioSheet, StrollOpensEachStopAndTogglesOff) {
   EXPECT_TRUE(studio.sheet->state().isStrollingAll);
   ASSERT_TRUE(studio.sheet->state().poster.selectedItem.has_value());
   EXPECT_EQ(studio.sheet->state().poster.selectedItem->badge, QStringLiteral("漫步第 1 站"));
-  ASSERT_TRUE(runUntil([&] { return studio.sheet->state().poster.selectedItem->badge == QStringLiteral("漫步第 2 站"); }, 4s));
+  ASSERT_TRUE(runUntil([&] { return studio.sheet->state().poster.selectedItem->badge == QStringLiteral("漫步第 2 站"); }));
   studio.sheet->toggleFullRouteStroll();
   EXPECT_FALSE(studio.sheet->state().isStrollingAll);
   EXPECT_FALSE(studio.sheet->walker().isDriving());
@@ -401,7 +401,7 @@ TEST(IllustratedCityMemoryMapView, GesturesMoveTheCameraOnlyWhenInteractive) {
   ASSERT_FALSE(chrome.chips.empty());
   view.tapAt(chrome.chips.front().second.center() * scale);
   EXPECT_EQ(scene.camera.zoom, 1.28);
-  ASSERT_TRUE(runUntil([&] { return scene.selectedItem.has_value(); }, 3s));
+  ASSERT_TRUE(runUntil([&] { return scene.selectedItem.has_value(); }));
   EXPECT_EQ(scene.selectedItem->aiMemoryLine, scene.stopAIMemories.value(scene.blueprint.stops.front().id));
 
   view.setInteractive(false);

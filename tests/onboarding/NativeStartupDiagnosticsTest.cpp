@@ -4,8 +4,8 @@
 #include "EventLoop.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -90,13 +90,15 @@ TEST(StartupDiagnostics, ACheckThatHangsIsStoppedAtItsLimit) {
   const QString tool = tree.path() + "/hang";
   QFile script(tool);
   ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-  script.write("#!/bin/sh\nexec sleep 30\n");
+  // Were it waited out, it would end in success: only the limit makes the answer no. Its pid shows it was stopped.
+  script.write("#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 30\n");
   script.close();
   script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-  QElapsedTimer elapsed;
-  elapsed.start();
   EXPECT_FALSE(BundleIntegrity::verify(tree.path(), 300ms, tool));
-  EXPECT_LT(elapsed.elapsed(), 5000);
+  // A loaded machine may reach the limit before the script has written its pid.
+  QFile pidFile(tool + ".pid");
+  const QString pid = pidFile.open(QIODevice::ReadOnly) ? QString::fromLatin1(pidFile.readAll().trimmed()) : QString();
+  if (!pid.isEmpty()) EXPECT_FALSE(QFileInfo::exists("/proc/" + pid)) << "the hung check was left running";
   EXPECT_FALSE(BundleIntegrity::verify(tree.path(), 300ms, tree.path() + "/missing-tool"));
 }
 

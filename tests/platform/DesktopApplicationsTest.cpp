@@ -52,7 +52,7 @@ TEST(DesktopApplicationsTest, OnlyMediaFilesAreOpenedAndAsOneArgumentWithoutAShe
   for (const auto& app : DesktopApplications::forFile(photo)) listed = listed || app.name == QStringLiteral("Fake Viewer");
   EXPECT_TRUE(listed);
   EXPECT_FALSE(DesktopApplications::open(entry, photo).has_value());
-  ASSERT_TRUE(runUntil([&] { return QFileInfo(record).size() > 0; }, 5s));
+  ASSERT_TRUE(runUntil([&] { return QFileInfo(record).size() > 0; }));
   QFile got(record);
   ASSERT_TRUE(got.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(got.readAll()), photo + "\n");

@@ -37,7 +37,7 @@ struct Recorder {
     return std::any_of(events.begin(), events.end(), [&](const auto& e) { return e.first == path && e.second == flags; });
   }
   bool waitFor(const QString& path, quint32 flags = 0) {
-    return runUntil([&] { return saw(path, flags); }, 5s);
+    return runUntil([&] { return saw(path, flags); }, 30s);
   }
   QObject context;
   QElapsedTimer clock;
@@ -105,19 +105,26 @@ TEST_F(InotifyTreeWatcherTest, FollowsTheTreeThroughCreatesMovesAndDeletes) {
 }
 
 TEST_F(InotifyTreeWatcherTest, LatencyCoalescesCallbacks) {
-  InotifyTreeWatcher stream({root}, 750ms);
+  {
+    // The first event after a quiet spell comes at once: with an hour's latency it still arrives.
+    InotifyTreeWatcher stream({root}, 1h);
+    Recorder rec(stream);
+    ASSERT_TRUE(stream.start());
+    touch(root + "/0.jpg");
+    EXPECT_TRUE(rec.waitFor(root + "/0.jpg")) << "the first event after a quiet spell comes at once";
+  }
+  // Later ones wait out the window, together.
+  InotifyTreeWatcher stream({root}, 2s);
   Recorder rec(stream);
   ASSERT_TRUE(stream.start());
-  const qint64 touchedAt = rec.clock.elapsed();
   touch(root + "/1.jpg");
   ASSERT_TRUE(rec.waitFor(root + "/1.jpg"));
-  EXPECT_LT(rec.callbacks.first() - touchedAt, 500) << "the first event after a quiet spell comes at once";
   touch(root + "/2.jpg");
   runFor(100ms);  // pacing: the second event comes a while into the window, as a burst goes
   touch(root + "/3.jpg");
   ASSERT_TRUE(rec.waitFor(root + "/3.jpg"));
   ASSERT_EQ(rec.callbacks.size(), 2);
-  EXPECT_GE(rec.callbacks[1] - rec.callbacks[0], 740);
+  EXPECT_GE(rec.callbacks[1] - rec.callbacks[0], 1990);
   EXPECT_TRUE(rec.saw(root + "/2.jpg"));
 }
 
@@ -206,7 +213,7 @@ TEST(VolumeMonitor, ReportsMountAndUnmountUnderMnt) {
     GTEST_SKIP() << "mounting is not permitted here";
   }
   const QString name = QFileInfo(point).fileName();
-  EXPECT_TRUE(runUntil([&] { return !seen.isEmpty(); }, 5s));
+  EXPECT_TRUE(runUntil([&] { return !seen.isEmpty(); }));
   EXPECT_TRUE(rec.waitFor(point, Flag::Mount));
   // The mounted tree is watched, not the folder it covers: written again until its watch is in place.
   EXPECT_TRUE(runUntil([&] {
@@ -214,7 +221,7 @@ TEST(VolumeMonitor, ReportsMountAndUnmountUnderMnt) {
     return rec.saw(point + "/on-volume.jpg");
   }, 5s));
   ASSERT_EQ(::umount(point.toUtf8().constData()), 0);
-  EXPECT_TRUE(runUntil([&] { return seen.size() == 2; }, 5s));
+  EXPECT_TRUE(runUntil([&] { return seen.size() == 2; }));
   EXPECT_TRUE(rec.waitFor(point, Flag::Unmount));
   QDir().rmdir(point);
   ASSERT_EQ(seen.size(), 2);

@@ -7,7 +7,7 @@
 #include "EventLoop.h"
 #include "ReviewFixtures.h"
 
-#include <QElapsedTimer>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -104,12 +104,12 @@ TEST(ReviewBackdrop, ANewPhotoCrossFadesInAndASkippedOneCostsNothing) {
   EXPECT_NEAR(backdrop.darkPalette().c1.hsvHueF(), 240.0 / 360, 0.02);
   EXPECT_TRUE(ReviewImageMemory::blurredBackdrop("skipped").isNull());
 
-  // Seen before: back without the settle wait.
-  QElapsedTimer clock;
-  clock.start();
+  // Seen before: back without the settle wait. Once the palette work on the pool is done, what it
+  // posted brings the look back; no timer has to run.
   backdrop.setStack(red);
-  ASSERT_TRUE(runUntil([&] { return backdrop.loadedKey() == "red"; }));
-  EXPECT_LT(clock.elapsed(), ReviewBackdrop::kSettleMs);
+  QThreadPool::globalInstance()->waitForDone();
+  drainEvents();
+  EXPECT_EQ(backdrop.loadedKey(), "red");
   // No photo keeps the look on show.
   backdrop.setStack(std::nullopt);
   EXPECT_EQ(backdrop.loadedKey(), "red");

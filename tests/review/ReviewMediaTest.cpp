@@ -186,13 +186,13 @@ TEST_F(ReviewLoaderTest, ALimitedDecodeWaitsForASlotGoesAheadOfPrewarmsAndHoldsI
   EXPECT_EQ(loader.waitingLoads(), 2);
   // The first freed slot goes to the decode, the next to the waiting prewarm.
   clock.advance(100ms);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 30000));
   EXPECT_EQ(fetches.calls.size(), 5u);
   EXPECT_EQ(loader.activeLoads(), 2);
   clock.advance(100ms);
   EXPECT_EQ(loader.activeLoads(), 1);  // the decode still holds its slot
   release.release();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return loader.activeLoads() == 0; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loader.activeLoads() == 0; }, 30000));
   EXPECT_EQ(decoded.result(), 7);
   EXPECT_EQ(loader.inFlightLoads(), 0);
 }

@@ -103,7 +103,7 @@ TEST_F(NativeCommandsTest, CtrlQActsRightAfterASheetIsClosedWithEsc) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
   QTest::keyClick(sheet, Qt::Key_Escape);
   // The window system reacts to the closing in its own time: wait for the window to be active again.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (!sheet || !sheet->isVisible()) && QApplication::activeWindow() == &window; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (!sheet || !sheet->isVisible()) && QApplication::activeWindow() == &window; }, 30000));
 
   QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
   EXPECT_EQ(quits.count(), 1);

@@ -181,7 +181,7 @@ TEST_F(NativeGalleryBodyTest, FeedbackAndTrashConfirmationOverEveryWorkspace) {
   EXPECT_EQ(banner.geometry().center().x(), view.rect().center().x());
   EXPECT_EQ(banner.feedback().text, "已移到回收站");
   // It leaves by moving down and fading, then hides.
-  ASSERT_TRUE(runUntil([&] { return banner.isHidden(); }, 8s));
+  ASSERT_TRUE(runUntil([&] { return banner.isHidden(); }));
 
   // A page's controls it was asked to keep clear of (the review deck's date and actions, where
   // it would rest) stay readable: it rests above them.
@@ -195,7 +195,7 @@ TEST_F(NativeGalleryBodyTest, FeedbackAndTrashConfirmationOverEveryWorkspace) {
     const QRect capsule = banner.geometry().marginsRemoved(shadow);
     EXPECT_FALSE(capsule.intersects(dock.geometry()));
     EXPECT_LE(capsule.bottom(), dock.geometry().top());
-    ASSERT_TRUE(runUntil([&] { return banner.isHidden(); }, 8s));
+    ASSERT_TRUE(runUntil([&] { return banner.isHidden(); }));
   }
 
   view.selectTab(NativeTab::gallery);

@@ -17,6 +17,8 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <condition_variable>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -25,6 +27,18 @@ QString key(const QString& method, const QString& path) { return method + QLatin
 
 // The path of awaitAskedSoFar()'s own request.
 constexpr const char* kMarkerPath = "fake/asked-so-far";
+
+// Fakes on their way out: a delayed reply is held back only until its fake goes away, so a reply
+// standing for a server that never answers may be given a delay far past any test's wait.
+struct Stopping {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::set<const FakeService*> fakes;
+};
+Stopping& stopping() {
+  static Stopping s;
+  return s;
+}
 
 }  // namespace
 
@@ -85,7 +99,10 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
         reply = {200, R"({"service":"orvane-core","proof":")" + ServiceIdentity::proof(ServiceHttp::accessToken(), port_, nonce) + R"("})"};
       }
     }
-    if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
+    if (reply.delay.count() > 0) {
+      std::unique_lock lock(stopping().mutex);
+      stopping().changed.wait_for(lock, reply.delay, [this] { return stopping().fakes.contains(this); });
+    }
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name.toStdString(), value.toStdString());
     res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
@@ -118,8 +135,15 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
 }
 
 FakeService::~FakeService() {
+  {
+    std::lock_guard lock(stopping().mutex);
+    stopping().fakes.insert(this);
+  }
+  stopping().changed.notify_all();
   server_->stop();
   if (thread_.joinable()) thread_.join();
+  std::lock_guard lock(stopping().mutex);
+  stopping().fakes.erase(this);
 }
 
 QUrl FakeService::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port_)); }

@@ -287,7 +287,7 @@ TEST_F(ThumbnailLoaderTest, PrefetchQueueKeepsTheNewestAndRunsAFewAtATime) {
   }, 5s));
   EXPECT_EQ(loader->activePrefetch(), running);
   EXPECT_EQ(loader->pendingPrefetch(), b.mid(running, room - running));
-  ASSERT_TRUE(runUntil([&] { return requests() == 2 * running; }, 5s));
+  ASSERT_TRUE(runUntil([&] { return requests() == 2 * running; }));
 }
 
 TEST_F(ThumbnailLoaderTest, PhotoLibraryAddressesAskTheProvider) {

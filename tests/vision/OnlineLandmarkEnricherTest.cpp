@@ -162,7 +162,8 @@ TEST(OnlineLandmarkEnricherTest, FourSourcesOnLoopbackInMergeOrder) {
 TEST(OnlineLandmarkEnricherTest, FailuresAndNothingConfigured) {
   FakeService broken, slow, huge;
   broken.on("GET", "w/api.php", {500, R"({"query":{"geosearch":[]}})"});
-  slow.on("GET", "w/api.php", {200, geosearch({{"Late", 1, 1}}), std::chrono::milliseconds(5500)});
+  // Answers only long after any wait: a place from it would mean the silence was not given up.
+  slow.on("GET", "w/api.php", {200, geosearch({{"Late", 1, 1}}), std::chrono::minutes(2)});
   huge.on("POST", "api/interpreter", {200, QByteArray(3 * 1024 * 1024, ' ') + R"({"elements":[]})"});
   OnlineLandmarkSources sources;
   sources.encyclopediaZh = broken.baseUrl();
@@ -173,9 +174,8 @@ TEST(OnlineLandmarkEnricherTest, FailuresAndNothingConfigured) {
   QElapsedTimer timer;
   timer.start();
   const auto found = await(Enricher::fetchRegionalLandmarks(kKyoto, 5000, MapRegionTheme::JapanWashi, 12, sources, &local));
-  // The silent source is given up after 4.5 s without a byte, the others fail on their own.
+  // The silent source is waited for (4.5 s without a byte) and then given up; the others fail on their own.
   EXPECT_GE(timer.elapsed(), 4000);
-  EXPECT_LT(timer.elapsed(), 5400);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, "Only local");
 
@@ -187,11 +187,13 @@ TEST(OnlineLandmarkEnricherTest, FailuresAndNothingConfigured) {
   EXPECT_TRUE(capped.tooLarge);
   EXPECT_FALSE(capped.isOk());
 
-  // Nothing switched on: an empty answer, without waiting on anything.
-  timer.restart();
-  EXPECT_TRUE(await(Enricher::fetchRegionalLandmarks(kKyoto, 5000, MapRegionTheme::JapanWashi, 12)).empty());
-  EXPECT_TRUE(await(Enricher::fetchRegionalLandmarks(kKyoto, 5000, MapRegionTheme::JapanWashi, 12, {}, nullptr)).empty());
-  EXPECT_LT(timer.elapsed(), 1000);
+  // Nothing switched on: an empty answer, ready without waiting on anything.
+  auto fromSettings = Enricher::fetchRegionalLandmarks(kKyoto, 5000, MapRegionTheme::JapanWashi, 12);
+  auto noSources = Enricher::fetchRegionalLandmarks(kKyoto, 5000, MapRegionTheme::JapanWashi, 12, {}, nullptr);
+  EXPECT_TRUE(fromSettings.isReady());
+  EXPECT_TRUE(noSources.isReady());
+  EXPECT_TRUE(await(std::move(fromSettings)).empty());
+  EXPECT_TRUE(await(std::move(noSources)).empty());
   EXPECT_TRUE(OnlineLandmarkSources::fromSettings().isEmpty());
   EXPECT_FALSE(OutsideSources::usableBase("file:///etc/passwd"));
   EXPECT_FALSE(OutsideSources::usableBase("ftp://example.org"));

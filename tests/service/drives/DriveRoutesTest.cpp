@@ -419,7 +419,7 @@ TEST_F(DriveRoutesTest, ACopyJobToOrFromTheVolumeBlocksItsEject) {
     EXPECT_EQ(eject.status, 409);
     EXPECT_TRUE(eject.detail().value_or("").contains("入库或合并")) << eject.body.toStdString();
     job->requestStop();
-    ASSERT_TRUE(runUntil([&] { return !service->jobs.running(c.kind); }, 5s));
+    ASSERT_TRUE(runUntil([&] { return !service->jobs.running(c.kind); }));
   }
 }
 

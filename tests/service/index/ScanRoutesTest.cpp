@@ -74,7 +74,7 @@ TEST_F(ScanRoutesTest, ASecondScanWhileOneRunsIsRefused) {
   EXPECT_EQ(rootCount(), 0);  // a refused scan registers nothing
   release = true;
 
-  ASSERT_TRUE(runUntil([&] { return !jobs.running("scan"); }, 5s));
+  ASSERT_TRUE(runUntil([&] { return !jobs.running("scan"); }));
   const HttpReply started = startScan({{"scan_mode", "custom"},
                                        {"folder_path", folder + "/"},
                                        {"include_caches", false},
@@ -110,7 +110,7 @@ TEST_F(ScanRoutesTest, HostShowsRefusalThenTrueTotals) {
   ASSERT_TRUE(runUntil([&] { return engine.scanMessage().has_value(); }));
   EXPECT_EQ(engine.scanMessage(), QStringLiteral("扫描没有启动，请稍后重试。"));
   release = true;
-  ASSERT_TRUE(runUntil([&] { return !jobs.running("scan"); }, 5s));
+  ASSERT_TRUE(runUntil([&] { return !jobs.running("scan"); }));
 
   engine.startScan("custom", folder);
   ASSERT_TRUE(runUntil([&] { return engine.scanMessage() == QStringLiteral("扫描任务已在后台开始，可继续浏览照片。"); }));

@@ -136,7 +136,7 @@ TEST_F(GPSPlaceSearchStoreTest, SearchingOfflineFindsShanghaiAndChoosingItFliesT
   // A map click names the new position after a pause; a later click wins.
   store.pickCoordinateOnMap({35.0116, 135.7681});
   store.pickCoordinateOnMap({39.9042, 116.4074});
-  EXPECT_TRUE(runUntil([&] { return store.pickedPlaceName() == "北京"; }, 5s)) << store.pickedPlaceName().toStdString();
+  EXPECT_TRUE(runUntil([&] { return store.pickedPlaceName() == "北京"; })) << store.pickedPlaceName().toStdString();
 
   // Spaces only: no search, no results.
   store.setSearchQuery("   ");
