@@ -19,6 +19,16 @@ void DSActivitySpinner::configure(QVariantAnimation& animation) {
   animation.setLoopCount(-1);
 }
 
+bool DSActivitySpinner::setTurning(QVariantAnimation& animation, bool turning) {
+  if (turning == (animation.state() == QAbstractAnimation::Running)) return false;
+  if (turning) {
+    animation.start();
+  } else {
+    animation.stop();
+  }
+  return true;
+}
+
 void DSActivitySpinner::paint(QPainter& p, const QRectF& rect, const QColor& ink, int lead) {
   const qreal side = std::min(rect.width(), rect.height());
   p.save();

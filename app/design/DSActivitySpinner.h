@@ -19,6 +19,8 @@ class DSActivitySpinner : public QWidget {
   static void paint(QPainter& painter, const QRectF& rect, const QColor& ink, int lead);
   // An animation that steps the leading spoke round once a second, forever.
   static void configure(QVariantAnimation& animation);
+  // Starts or stops such an animation; whether that changed anything.
+  static bool setTurning(QVariantAnimation& animation, bool turning);
 
   QSize sizeHint() const override;
   int lead() const { return spin_.currentValue().toInt(); }

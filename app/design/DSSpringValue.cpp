@@ -8,6 +8,10 @@ DSSpringValue::DSSpringValue(const DSAnimation& motion, std::function<void()> on
     value_ = v.toReal();
     if (onStep_) onStep_();
   });
+  // The owner also hears the end, when the last step moved nothing (and it may settle then).
+  connect(&animation_, &QVariantAnimation::finished, this, [this] {
+    if (onStep_) onStep_();
+  });
 }
 
 void DSSpringValue::setTarget(qreal target, bool animated) {
@@ -22,4 +26,9 @@ void DSSpringValue::setTarget(qreal target, bool animated) {
   animation_.setStartValue(value_);
   animation_.setEndValue(target);
   animation_.start();
+}
+
+void DSSpringValue::setMotion(const DSAnimation& motion) {
+  animation_.setEasingCurve(motion.easing());
+  animation_.setDuration(motion.durationMs());
 }
