@@ -2,6 +2,7 @@
 
 #include "design/ColorMix.h"
 #include "design/DS.h"
+#include "design/DSActivitySpinner.h"
 #include "design/DSLayoutStyle.h"
 #include "design/DSShadowCache.h"
 #include "design/DSSpringValue.h"
@@ -31,6 +32,8 @@ DSPillButton::DSPillButton(Kind kind, const QString& text, QWidget* parent)
   updateRoom();
   connect(this, &QAbstractButton::pressed, this, [this] { animatePress(true); });
   connect(this, &QAbstractButton::released, this, [this] { animatePress(false); });
+  DSActivitySpinner::configure(spin_);
+  connect(&spin_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 DSPillButton* DSPillButton::primary(const QString& text, QWidget* parent, qreal height) {
@@ -73,6 +76,32 @@ void DSPillButton::setSymbol(const QString& name) {
   update();
 }
 
+void DSPillButton::setSpinner(bool on, std::optional<DynamicColor> tint) {
+  spinnerTint_ = tint;
+  if (spinner_ != on) {
+    spinner_ = on;
+    updateGeometry();
+  }
+  updateSpin();
+  update();
+}
+
+void DSPillButton::updateSpin() {
+  const bool turning = spinner_ && isVisible();
+  if (turning && spin_.state() != QAbstractAnimation::Running) spin_.start();
+  if (!turning) spin_.stop();
+}
+
+void DSPillButton::showEvent(QShowEvent* event) {
+  QPushButton::showEvent(event);
+  updateSpin();
+}
+
+void DSPillButton::hideEvent(QHideEvent* event) {
+  QPushButton::hideEvent(event);
+  updateSpin();
+}
+
 void DSPillButton::updateRoom() {
   if (kind_ != Kind::Primary) return;
   const int e = int(DSShadowCache::extent(kShadowBlur));
@@ -93,7 +122,7 @@ QFont DSPillButton::labelFont() const {
 
 qreal DSPillButton::labelWidth() const {
   qreal w = QFontMetricsF(labelFont()).horizontalAdvance(text());
-  if (!symbol_.isEmpty()) w += 11.5 + (text().isEmpty() ? 0 : kSymbolGap);
+  if (!symbol_.isEmpty() || spinner_) w += 11.5 + (text().isEmpty() ? 0 : kSymbolGap);
   return w;
 }
 
@@ -125,8 +154,12 @@ void DSPillButton::paintEvent(QPaintEvent*) {
   const QFont font = labelFont();
   const QFontMetricsF fm(font);
   qreal x = pill.center().x() - labelWidth() / 2;
-  if (!symbol_.isEmpty()) {
-    SymbolRegistry::paint(p, QRectF(x, pill.center().y() - 11.5 / 2, 11.5, 11.5), symbol_, labelColor);
+  const QRectF sign(x, pill.center().y() - 11.5 / 2, 11.5, 11.5);
+  if (spinner_) {
+    DSActivitySpinner::paint(p, sign, spinnerTint_ ? spinnerTint_->current() : labelColor, spin_.currentValue().toInt());
+    x += 11.5 + kSymbolGap;
+  } else if (!symbol_.isEmpty()) {
+    SymbolRegistry::paint(p, sign, symbol_, labelColor);
     x += 11.5 + kSymbolGap;
   }
   p.setFont(font);

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "design/DynamicColor.h"
+
 #include <QPushButton>
+#include <QVariantAnimation>
+
+#include <optional>
 
 class DSSpringValue;
 class QPainter;
@@ -28,6 +33,10 @@ class DSPillButton : public QPushButton {
   void setActive(bool active);
   // A symbol before the title (system symbol name), or none.
   void setSymbol(const QString& name);
+  // While on, a small turning spinner stands in the symbol's place, in `tint` (the label's
+  // colour when none): the button's work is under way.
+  void setSpinner(bool on, std::optional<DynamicColor> tint = std::nullopt);
+  bool showsSpinner() const { return spinner_; }
 
   QRectF pillRect() const;
   QFont labelFont() const;
@@ -40,8 +49,11 @@ class DSPillButton : public QPushButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  void updateSpin();
   // The capsule's fill for the kind and state; returns the colour of the label over it.
   QColor paintFill(QPainter& p, const QRectF& pill, qreal radius, qreal pressed) const;
   void updateRoom();
@@ -52,5 +64,8 @@ class DSPillButton : public QPushButton {
   qreal height_;
   bool active_ = false;
   QString symbol_;
+  bool spinner_ = false;
+  std::optional<DynamicColor> spinnerTint_;
+  QVariantAnimation spin_;
   DSSpringValue* press_;
 };
