@@ -35,6 +35,8 @@ class MapTripArchiveSheet : public QDialog {
   const QMap<QString, QStringList>& coversByDate() const { return coversByDate_; }
   const QHash<QString, QString>& resolvedTripPlaces() const { return resolvedTripPlaces_; }
   bool loadFinished() const { return loadFinished_; }
+  // The place badges of the rows, in row order.
+  const QStringList& placeBadges() const { return placeBadges_; }
   void openOnMap(const QString& tripID);
 
  protected:
@@ -56,6 +58,7 @@ class MapTripArchiveSheet : public QDialog {
   QHash<QString, QString> resolvedTripPlaces_;
   std::vector<MapTripArchiveTrip> shown_;
   QStringList metrics_;
+  QStringList placeBadges_;
   std::optional<QString> note_;
   QString footer_;
   QVBoxLayout* rows_;

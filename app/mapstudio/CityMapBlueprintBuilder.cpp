@@ -38,19 +38,9 @@ QString hhmm(const std::optional<QDateTime>& date) {
 
 }  // namespace
 
-const QStringList& noiseSceneWords() {
-  static const QStringList words{"风光与自然", "人像与纪实", "城市与建筑", "静物与日常",
-                                 "旅途纪实",   "夜景与微光", "美食与探店", "动物与萌宠"};
-  return words;
-}
+const QStringList& noiseSceneWords() { return MapText::noiseSceneWords(); }
 
-QString cleanPlaceName(const QString& name) {
-  QString text = name.trimmed();
-  for (const QString& word : noiseSceneWords()) text.remove(word);
-  text = MapText::trimmed(text, QStringLiteral(" ·、,/|-"));
-  if (MapText::length(text) >= 15) text = MapText::prefix(text, 13) + QStringLiteral("…");
-  return text;
-}
+QString cleanPlaceName(const QString& name) { return MapText::cleanPlaceName(name); }
 
 QString compactCityToken(const QString& text) {
   const QStringList parts = text.split(QStringLiteral("·"), Qt::SkipEmptyParts);

@@ -92,6 +92,37 @@ TEST(MapTripArchiveRulesTest, TextsCoversPlacesAndTheDayToOpen) {
   EXPECT_FALSE(MapTripArchiveRules::placeLabel(t2, three, {}, {}));
 }
 
+TEST(MapTripArchiveRulesTest, PlaceBadgesDropSceneWordsAndCutLongNames) {
+  const MapTripArchiveTrip trip3 = trip("2024-05-01", "2024-05-03");
+  const std::vector<MapDay> three{mapDay("2024-05-03", 0), mapDay("2024-05-02", 0), mapDay("2024-05-01", 0)};
+  struct Case {
+    std::vector<const char*> names;  // newest day first; nullptr: no name
+    std::optional<const char*> badge;
+  };
+  const std::vector<Case> cases{
+      // Scene words and the separators they leave go; the same place twice counts once.
+      {{"  外滩 · 城市与建筑 ", "城市与建筑 | 外滩", "豫园"}, "外滩 · 豫园"},
+      {{"风光与自然", "夜景与微光、", "武康路"}, "武康路"},
+      // 15 characters or more are cut to 13 and "…"; 14 stand.
+      {{"一二三四五六七八九十甲乙丙丁戊", "一二三四五六七八九十甲乙丙丁", nullptr},
+       "一二三四五六七八九十甲乙丙… · 一二三四五六七八九十甲乙丙丁"},
+      // Nothing left of any name: no badge.
+      {{"美食与探店", " - ", nullptr}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    QHash<QString, QString> names;
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      if (c.names[i]) names.insert(three[i].id, t(c.names[i]));
+    }
+    const auto badge = MapTripArchiveRules::placeLabel(trip3, three, names, {});
+    if (c.badge) {
+      EXPECT_EQ(badge, t(*c.badge)) << *c.badge;
+    } else {
+      EXPECT_FALSE(badge) << badge->toStdString();
+    }
+  }
+}
+
 TEST(MapTripArchiveSheetTest, TotalsNoteCoversAndOpeningADay) {
   {
     MapTripArchiveSheet empty(MapTripArchive{}, 0, {}, {}, {});
@@ -108,8 +139,12 @@ TEST(MapTripArchiveSheetTest, TotalsNoteCoversAndOpeningADay) {
   archive.tripCount = 2;
   archive.trips = {trip("2024-05-01", "2024-05-02"), trip("2024-04-01", "2024-04-03", 0)};
   std::optional<QString> opened;
-  MapTripArchiveSheet sheet(archive, 1, {mapDay("2024-05-02", 0)}, {}, [&](const MapDay& d) { opened = d.id; }, nullptr,
+  // The day's place comes as the map found it, with a scene word; the badge shows the place alone.
+  const QHash<QString, QString> places{{"2024-05-02", t("外滩 · 城市与建筑")}};
+  MapTripArchiveSheet sheet(archive, 1, {mapDay("2024-05-02", 0)}, places, [&](const MapDay& d) { opened = d.id; }, nullptr,
                             fake.baseUrl());
+  ASSERT_FALSE(sheet.placeBadges().isEmpty());
+  EXPECT_EQ(sheet.placeBadges().front(), t("外滩"));
   EXPECT_EQ(sheet.missingGpsNote(), t("另有 3 个拍摄日缺少 GPS，可在主界面点击「补全 GPS」快速补齐。"));
   sheet.show();
   ASSERT_TRUE(runUntil([&] { return sheet.coversByDate().size() == 2; }));
