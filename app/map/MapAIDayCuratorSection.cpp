@@ -12,6 +12,7 @@
 #include "design/DSActivitySpinner.h"
 #include "design/DSAnimation.h"
 #include "design/DSClampedLabel.h"
+#include "design/DSSpacedLabel.h"
 #include "design/DSSurface.h"
 #include "design/DSSurfaceFrame.h"
 #include "design/SymbolRegistry.h"
@@ -76,23 +77,6 @@ DSClampedLabel* oneLine(const QString& text, const QFont& font, const DynamicCol
   label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   label->setFixedHeight(int(std::ceil(DSClampedLabel::height(1, font))));
   if (!objectName.isEmpty()) label->setObjectName(objectName);
-  return label;
-}
-
-// Wrapped text with `spacing` more between its lines than the font gives.
-QLabel* spacedParagraph(const QString& text, const QFont& font, const QColor& color, double spacing, const QString& name) {
-  auto* label = new QLabel;
-  label->setObjectName(name);
-  label->setTextFormat(Qt::RichText);
-  label->setFont(font);
-  label->setWordWrap(true);
-  label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(rgba(color)));
-  QString html = text.toHtmlEscaped();
-  html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-  label->setText(QStringLiteral("<div style=\"line-height: %1px; -qt-line-height-type: line-distance;\">%2</div>")
-                     .arg(spacing, 0, 'f', 1)
-                     .arg(html));
-  label->setAccessibleName(text);
   return label;
 }
 
@@ -585,7 +569,8 @@ QWidget* MapAIDayCuratorSection::narrativeCard(const MapTripNarrative& narrative
   title_ = textLabel(narrative.title, DS::Font::system(13, QFont::DemiBold), primary(0.94), QStringLiteral("map.curator.title"));
   title_->setWordWrap(true);
   v->addWidget(title_);
-  body_ = spacedParagraph(narrative.body, DS::Font::system(11.8), primary(0.84), 3.6, QStringLiteral("map.curator.body"));
+  body_ = new DSSpacedLabel(narrative.body, DS::Font::system(11.8), DS::System::label.withOpacity(0.84), 3.6);
+  body_->setObjectName(QStringLiteral("map.curator.body"));
   body_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   v->addWidget(body_);
 

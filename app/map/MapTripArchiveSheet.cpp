@@ -228,7 +228,7 @@ MapTripArchiveSheet::MapTripArchiveSheet(MapTripArchive archive, qint64 mapDayCo
     auto* noteBox = new QWidget;
     noteBox->setObjectName(QStringLiteral("map.archive.note"));
     noteBox->setAttribute(Qt::WA_StyledBackground);
-    noteBox->setStyleSheet(QStringLiteral("#map\\.archive\\.note { background: %1; border: 0.6px solid %2; border-radius: %3px; }")
+    noteBox->setStyleSheet(QStringLiteral("#map\\.archive\\.note { background: %1; border: 1px solid %2; border-radius: %3px; }")
                                .arg(css(DS::Color::accentAmbient.current()), css(DS::Color::accentBorder.current()))
                                .arg(DS::Radius::inner));
     auto* h = new QHBoxLayout(noteBox);
@@ -297,7 +297,7 @@ QWidget* MapTripArchiveSheet::tripRow(const MapTripArchiveTrip& trip) {
   row->setAttribute(Qt::WA_StyledBackground);
   QColor border = accent;
   border.setAlphaF(0.16f);
-  row->setStyleSheet(QStringLiteral("#map\\.archive\\.row { background: %1; border: 0.7px solid %2; border-radius: 13px; }")
+  row->setStyleSheet(QStringLiteral("#map\\.archive\\.row { background: %1; border: 1px solid %2; border-radius: 13px; }")
                          .arg(css(primary(0.042)), css(trip.hasRoute() ? border : primary(0.06))));
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(14, 11, 14, 11);
