@@ -73,7 +73,8 @@ void LumenAtlasHeaderBar::refresh() {
   const bool busy = store_.isExportingPoster();
   export_->setEnabled(!busy);
   export_->setText(busy ? QStringLiteral("渲染展签中…") : QStringLiteral("导出光影年鉴海报"));
-  export_->setSymbol(busy ? QStringLiteral("arrow.triangle.2.circlepath") : QStringLiteral("sparkles.rectangle.stack"));
+  // While it renders, a small white spinner turns where the symbol stands.
+  export_->setSpinner(busy, DynamicColor::fixed(Qt::white));
 }
 
 void LumenAtlasHeaderBar::paintEvent(QPaintEvent*) {
