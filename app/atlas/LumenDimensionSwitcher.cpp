@@ -94,6 +94,7 @@ std::vector<DSAccessibleItem> LumenDimensionSwitcher::accessibleItems() const {
     chip.rect = chipRect(d).toAlignedRect();
     chip.checkable = true;
     chip.checked = d == store_.dimension();
+    chip.selected = chip.checked;
     chip.press = [self = QPointer<const LumenDimensionSwitcher>(this), d] {
       if (self) const_cast<LumenDimensionSwitcher*>(self.data())->choose(d);
     };

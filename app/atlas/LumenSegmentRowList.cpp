@@ -65,6 +65,7 @@ std::vector<DSAccessibleItem> LumenSegmentRowList::accessibleItems() const {
     row.rect = rowRect(i).toAlignedRect();
     row.checkable = true;
     row.checked = active && active->id == s.id;
+    row.selected = row.checked;
     row.press = [self = QPointer<const LumenSegmentRowList>(this), id = s.id] {
       if (self) self->store_.clickSegment(id, true);
     };

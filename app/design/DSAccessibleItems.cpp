@@ -1,6 +1,7 @@
 #include "DSAccessibleItems.h"
 
 #include <QAccessibleWidget>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -9,7 +10,35 @@
 
 namespace {
 
-DSAccessibleItemSource* sourceOf(QWidget* widget) { return widget ? dynamic_cast<DSAccessibleItemSource*>(widget) : nullptr; }
+// A widget registered with a provider answers through this stand-in source.
+class RegisteredSource : public DSAccessibleItemSource {
+ public:
+  RegisteredSource(QAccessible::Role role, DSAccessibleItems::Provider items) : role_(role), items_(std::move(items)) {}
+  std::vector<DSAccessibleItem> accessibleItems() const override {
+    std::vector<DSAccessibleItem> all = items_ ? items_() : std::vector<DSAccessibleItem>();
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (all[i].key.isEmpty()) all[i].key = QString::number(i);
+    }
+    return all;
+  }
+  bool accessibleChildWidgetsHidden() const override { return true; }
+  QAccessible::Role role() const { return role_; }
+
+ private:
+  QAccessible::Role role_;
+  DSAccessibleItems::Provider items_;
+};
+
+QHash<const QObject*, RegisteredSource*>& registrations() {
+  static QHash<const QObject*, RegisteredSource*> map;
+  return map;
+}
+
+DSAccessibleItemSource* sourceOf(QWidget* widget) {
+  if (!widget) return nullptr;
+  if (RegisteredSource* registered = registrations().value(widget)) return registered;
+  return dynamic_cast<DSAccessibleItemSource*>(widget);
+}
 
 QAccessible::State stateOf(const DSAccessibleItem& item, bool visible) {
   QAccessible::State s;
@@ -17,6 +46,8 @@ QAccessible::State stateOf(const DSAccessibleItem& item, bool visible) {
   s.disabled = !item.enabled;
   s.checkable = item.checkable;
   s.checked = item.checkable && item.checked;
+  s.selectable = item.selected;
+  s.selected = item.selected;
   return s;
 }
 
@@ -184,6 +215,7 @@ class SourceAccessible : public QAccessibleWidget {
 
  private:
   static QAccessible::Role roleOf(QWidget* widget) {
+    if (const RegisteredSource* registered = registrations().value(widget)) return registered->role();
     DSAccessibleItemSource* source = sourceOf(widget);
     const auto own = source ? source->accessibleSelf() : std::nullopt;
     return own ? own->role : QAccessible::Grouping;
@@ -214,4 +246,54 @@ void DSAccessibleItems::install() {
     return true;
   }();
   (void)installed;
+}
+
+void DSAccessibleItems::install(QWidget* widget, QAccessible::Role role, Provider items) {
+  install();
+  delete registrations().value(widget);
+  registrations().insert(widget, new RegisteredSource(role, std::move(items)));
+  QObject::connect(widget, &QObject::destroyed, [widget] { delete registrations().take(widget); });
+  // An interface made for the widget before now (a name set, a child added while a screen reader
+  // listens) would stand in the way: it goes, and the next query makes the container.
+  if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+      made && !dynamic_cast<SourceAccessible*>(made)) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+  }
+}
+
+std::vector<DSAccessibleItems::Item> DSAccessibleItems::items(const QWidget* widget) {
+  std::vector<Item> out;
+  QAccessibleInterface* container = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(widget));
+  if (!container) return out;
+  const QPoint origin = widget->mapToGlobal(QPoint());
+  for (int i = 0; i < container->childCount(); ++i) {
+    QAccessibleInterface* part = container->child(i);
+    if (!part) continue;
+    Item item;
+    item.name = part->text(QAccessible::Name);
+    item.description = part->text(QAccessible::Description);
+    item.value = part->text(QAccessible::Value);
+    item.role = part->role();
+    item.selected = part->state().selected;
+    item.enabled = !part->state().disabled;
+    item.checkable = part->state().checkable;
+    item.checked = part->state().checked;
+    item.rect = part->rect().translated(-origin);
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+bool DSAccessibleItems::press(QWidget* widget, int index) {
+  QAccessibleInterface* container = QAccessible::queryAccessibleInterface(widget);
+  QAccessibleInterface* part = container ? container->child(index) : nullptr;
+  QAccessibleActionInterface* actions = part ? part->actionInterface() : nullptr;
+  if (!actions) return false;
+  for (const QString& name : {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction()}) {
+    if (actions->actionNames().contains(name)) {
+      actions->doAction(name);
+      return true;
+    }
+  }
+  return false;
 }

@@ -5,6 +5,9 @@ DSSpringValue::DSSpringValue(const DSAnimation& motion, std::function<void()> on
   animation_.setEasingCurve(motion.easing());
   animation_.setDuration(motion.durationMs());
   connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    // A stopped animation recomputes its value when its start and end are set for the next
+    // run: that is not a step, and it would jump to the new target for a frame.
+    if (animation_.state() != QAbstractAnimation::Running) return;
     value_ = v.toReal();
     if (onStep_) onStep_();
   });

@@ -293,7 +293,7 @@ TEST_F(NativeLumenAtlasViewTest, ExportSavesWhereChosenAndSaysWhenItCannot) {
     view.header()->exportButton()->click();
     EXPECT_FALSE(view.header()->exportButton()->isEnabled());
     EXPECT_EQ(view.header()->exportButton()->text(), QStringLiteral("渲染展签中…"));
-    EXPECT_TRUE(view.header()->exportButton()->showsSpinner());
+    EXPECT_TRUE(view.header()->exportButton()->isBusy());
     ASSERT_TRUE(runUntil([&] { return view.saveDialog() != nullptr; }));
     QFileDialog* dialog = view.saveDialog();
     EXPECT_TRUE(dialog->selectedFiles().front().endsWith(QStringLiteral("Orvane-光影年鉴-镜头铭牌.png")));
@@ -304,7 +304,7 @@ TEST_F(NativeLumenAtlasViewTest, ExportSavesWhereChosenAndSaysWhenItCannot) {
     static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
     settle();
     EXPECT_TRUE(view.header()->exportButton()->isEnabled());
-    EXPECT_FALSE(view.header()->exportButton()->showsSpinner());
+    EXPECT_FALSE(view.header()->exportButton()->isBusy());
   };
 
   exportTo(unwritable + "/poster.png");

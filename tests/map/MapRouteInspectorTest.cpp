@@ -7,6 +7,7 @@
 #include "EventLoop.h"
 #include "MapTestPoints.h"
 
+#include <QLayout>
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>

@@ -10,6 +10,7 @@
 #include "gallery/NativeGalleryPage.h"
 #include "gallery/NativeGalleryStore.h"
 #include "gallery/NativeGalleryView.h"
+#include "history/HistoryPlainButton.h"
 #include "history/NativeDurationWheel.h"
 #include "history/NativeHistoryModule.h"
 #include "history/NativeOffsetWheelCard.h"
