@@ -164,7 +164,19 @@ MapTripArchiveSheet::MapTripArchiveSheet(MapTripArchive archive, qint64 mapDayCo
   setWindowTitle(QStringLiteral("行程档案"));
   setWindowModality(Qt::WindowModal);
   resize(800, 668);
-  auto* layout = new QVBoxLayout(this);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  build();
+  // Its colours are resolved as it is built: an appearance switch builds it again.
+  connect(&Appearance::shared(), &Appearance::changed, this, &MapTripArchiveSheet::build);
+}
+
+void MapTripArchiveSheet::build() {
+  delete body_;
+  body_ = new QWidget;
+  this->layout()->addWidget(body_);
+  metrics_.clear();
+  auto* layout = new QVBoxLayout(body_);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   auto* header = new NativePageHeader(QStringLiteral("books.vertical.fill"), QStringLiteral("行程档案"),

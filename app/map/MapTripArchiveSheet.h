@@ -43,6 +43,7 @@ class MapTripArchiveSheet : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void build();
   void rebuildRows();
   QWidget* tripRow(const MapTripArchiveTrip& trip);
   void startLoad();
@@ -57,6 +58,7 @@ class MapTripArchiveSheet : public QDialog {
   QMap<QString, QStringList> coversByDate_;
   QHash<QString, QString> resolvedTripPlaces_;
   std::vector<MapTripArchiveTrip> shown_;
+  QWidget* body_ = nullptr;  // everything under the dialog, built again on an appearance switch
   QStringList metrics_;
   QStringList placeBadges_;
   std::optional<QString> note_;

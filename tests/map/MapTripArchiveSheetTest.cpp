@@ -2,11 +2,15 @@
 #include "map/MapTripArchiveRules.h"
 #include "map/MapTripArchiveSheet.h"
 
+#include "design/Appearance.h"
+
 #include "EventLoop.h"
 #include "FakeService.h"
 #include "MapCurationTestDays.h"
 
 #include <gtest/gtest.h>
+
+#include <QLabel>
 
 using namespace curationtest;
 
@@ -161,4 +165,31 @@ TEST(MapTripArchiveSheetTest, TotalsNoteCoversAndOpeningADay) {
   sheet.openOnMap("trip-2024-05-01");
   EXPECT_EQ(opened, "2024-05-02");
   EXPECT_FALSE(sheet.isVisible());
+}
+
+// Its colours are resolved as it is built: switched to dark while open, every text and fill is
+// as in a sheet opened in dark (they stayed light-on-light after a switch back to light).
+TEST(MapTripArchiveSheetTest, AnAppearanceSwitchRestylesTheOpenSheet) {
+  MapTripArchive archive;
+  archive.totalDays = 3;
+  archive.locatedDays = 1;
+  archive.tripCount = 1;
+  archive.trips = {trip("2024-05-01", "2024-05-02")};
+  const auto styles = [](const QWidget& sheet) {
+    QStringList all;
+    for (const QLabel* label : sheet.findChildren<QLabel*>()) all << label->text() + label->styleSheet();
+    for (const QWidget* w : sheet.findChildren<QWidget*>(QStringLiteral("map.archive.metric"))) all << w->styleSheet();
+    all.sort();
+    return all;
+  };
+  Appearance::shared().setMode(QStringLiteral("light"));
+  MapTripArchiveSheet sheet(archive, 1, {}, {}, {});
+  const QStringList light = styles(sheet);
+  Appearance::shared().setMode(QStringLiteral("dark"));
+  MapTripArchiveSheet openedDark(archive, 1, {}, {}, {});
+  EXPECT_NE(styles(sheet), light);
+  EXPECT_EQ(styles(sheet), styles(openedDark));
+  EXPECT_EQ(sheet.metricTexts(), openedDark.metricTexts());
+  Appearance::shared().setMode(QStringLiteral("light"));
+  EXPECT_EQ(styles(sheet), light);
 }
