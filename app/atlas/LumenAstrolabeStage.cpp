@@ -67,7 +67,26 @@ LumenAstrolabeStage::LumenAstrolabeStage(NativeLumenAtlasStore& store, std::func
   connect(&store_, &NativeLumenAtlasStore::hoveredSegmentIdChanged, this, sync);
   connect(&store_, &NativeLumenAtlasStore::irisHoverChanged, this, sync);
   connect(&store_, &NativeLumenAtlasStore::shutterPulseChanged, this, sync);
-  connect(&store_, &NativeLumenAtlasStore::heroImageChanged, this, &LumenAstrolabeStage::markDirty);
+  // A new hero photo fades in over what the disc showed, 0.3 s ease-in-out.
+  heroFade_.setDuration(300);
+  heroFade_.setEasingCurve(QEasingCurve::InOutQuad);
+  heroFade_.setStartValue(0.0);
+  heroFade_.setEndValue(1.0);
+  connect(&heroFade_, &QVariantAnimation::valueChanged, this, &LumenAstrolabeStage::markDirty);
+  connect(&heroFade_, &QVariantAnimation::finished, this, [this] {
+    fadingFrom_ = QImage();
+    markDirty();
+  });
+  shownHero_ = store_.heroImage();
+  connect(&store_, &NativeLumenAtlasStore::heroImageChanged, this, [this] {
+    if (store_.heroImage().cacheKey() == shownHero_.cacheKey()) return;
+    fadingFrom_ = shownHero_;
+    fadingFromPlaceholder_ = shownHero_.isNull();
+    shownHero_ = store_.heroImage();
+    heroFade_.stop();
+    heroFade_.start();
+    markDirty();
+  });
   connect(&store_, &NativeLumenAtlasStore::sparkTokenChanged, this, [this] {
     sparks_->setColor(DynamicColor::fixed(accent()));
     sparks_->setTriggerToken(store_.sparkToken());
@@ -214,6 +233,10 @@ bool LumenAstrolabeStage::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+qreal LumenAstrolabeStage::heroFadeProgress() const {
+  return heroFade_.state() == QAbstractAnimation::Running ? heroFade_.currentValue().toReal() : 1.0;
+}
+
 void LumenAstrolabeStage::markDirty() {
   frameValid_ = false;
   update();
@@ -298,13 +321,15 @@ void LumenAstrolabeStage::paintArcs(QPainter& p) {
 
 const QPixmap& LumenAstrolabeStage::discPixmap(bool dark) {
   const qreal dpr = devicePixelRatioF();
-  const QImage& hero = store_.heroImage();
-  const QString key = QStringLiteral("%1/%2/%3/%4/%5")
+  const QImage& hero = shownHero_;
+  const qreal fade = heroFadeProgress();
+  const QString key = QStringLiteral("%1/%2/%3/%4/%5/%6")
                           .arg(dark)
                           .arg(hero.cacheKey())
                           .arg(qRound(iris_->value() * 1000))
                           .arg(qRound(heroScale_->value() * 1000))
-                          .arg(dpr);
+                          .arg(dpr)
+                          .arg(qRound(fade * 1000));
   if (key == discKey_) return disc_;
   const qreal side = 2 * (kDiscRadius + 24) + 20;
   QPixmap pixmap(QSize(static_cast<int>(std::ceil(side * dpr)), static_cast<int>(std::ceil(side * dpr))));
@@ -329,20 +354,21 @@ const QPixmap& LumenAstrolabeStage::discPixmap(bool dark) {
   disc.addEllipse(c, r, r);
   p.fillPath(disc, dark ? QColor::fromRgbF(0.08f, 0.08f, 0.10f) : QColor::fromRgbF(0.12f, 0.12f, 0.14f));
 
-  if (!hero.isNull()) {
+  const auto drawHero = [&](const QImage& image) {
     const qreal scale = heroScale_->value();
     const qreal half = 106 * scale;
     const QRectF frame(c - QPointF(half, half), QSizeF(2 * half, 2 * half));
-    const QSizeF source = hero.size();
+    const QSizeF source = image.size();
     const qreal fit = std::max(frame.width() / source.width(), frame.height() / source.height());
     const QSizeF shown(frame.width() / fit, frame.height() / fit);
     QPainterPath clip;
     clip.addEllipse(c, half, half);
     p.save();
     p.setClipPath(clip);
-    p.drawImage(frame, hero, QRectF(QPointF((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2), shown));
+    p.drawImage(frame, image, QRectF(QPointF((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2), shown));
     p.restore();
-  } else {
+  };
+  const auto drawMark = [&] {
     const QFont mark = DS::Font::tracked(DS::Font::system(9, QFont::DemiBold, DS::Font::Design::Monospaced), 2);
     const qreal markH = DS::Font::lineHeight(mark);
     const qreal top = c.y() - (34 + 6 + markH) / 2;
@@ -350,6 +376,22 @@ const QPixmap& LumenAstrolabeStage::discPixmap(bool dark) {
     p.setFont(mark);
     p.setPen(QColor::fromRgbF(1, 1, 1, 0.45f));
     p.drawText(QRectF(c.x() - 60, top + 40, 120, markH), Qt::AlignCenter, QStringLiteral("OR VANE"));
+  };
+  if (hero.isNull()) {
+    drawMark();
+  } else {
+    // What the disc showed before stays under the new photo until it has faded in.
+    if (fade < 1) {
+      if (!fadingFrom_.isNull()) {
+        drawHero(fadingFrom_);
+      } else if (fadingFromPlaceholder_) {
+        drawMark();
+      }
+    }
+    p.save();
+    p.setOpacity(fade);
+    drawHero(hero);
+    p.restore();
   }
 
   p.save();

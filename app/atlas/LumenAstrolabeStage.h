@@ -3,6 +3,7 @@
 #include "gallery/GalleryStack.h"
 
 #include <QPixmap>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -34,6 +35,8 @@ class LumenAstrolabeStage : public QWidget {
   qreal dialRotation() const;
   static qreal dialRotationTarget(std::optional<double> activeMidAngle);
   qreal irisOpenness() const;
+  // How far a new hero photo has faded in (1 when none is fading).
+  qreal heroFadeProgress() const;
   QPointF stageCentre() const { return QRectF(rect()).center(); }
 
   QSize sizeHint() const override { return {480, 450}; }
@@ -82,6 +85,10 @@ class LumenAstrolabeStage : public QWidget {
   bool pressedDisc_ = false;
   QPixmap disc_;
   QString discKey_;
+  QImage shownHero_;
+  QImage fadingFrom_;  // the photo the new one fades in over
+  bool fadingFromPlaceholder_ = false;
+  QVariantAnimation heroFade_;
   // The whole stage as last drawn; the backdrop's motion under it repaints it every frame.
   QPixmap frame_;
   bool frameValid_ = false;

@@ -73,7 +73,8 @@ void LumenAtlasHeaderBar::refresh() {
   const bool busy = store_.isExportingPoster();
   export_->setEnabled(!busy);
   export_->setText(busy ? QStringLiteral("渲染展签中…") : QStringLiteral("导出光影年鉴海报"));
-  export_->setSymbol(busy ? QStringLiteral("arrow.triangle.2.circlepath") : QStringLiteral("sparkles.rectangle.stack"));
+  // While it renders, a small spinner in the label's white turns where the symbol stands.
+  export_->setBusy(busy);
 }
 
 void LumenAtlasHeaderBar::paintEvent(QPaintEvent*) {

@@ -4,12 +4,15 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSAnimation.h"
+#include "design/DSSpringValue.h"
 #include "design/DSSurface.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <cmath>
 
@@ -23,10 +26,22 @@ QFont chipFont(bool current) { return DS::Font::system(11.5, current ? QFont::De
 
 }  // namespace
 
-LumenDimensionSwitcher::LumenDimensionSwitcher(NativeLumenAtlasStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+LumenDimensionSwitcher::LumenDimensionSwitcher(NativeLumenAtlasStore& store, QWidget* parent)
+    : QWidget(parent),
+      store_(store),
+      slide_(new DSSpringValue(DSAnimation::spring(0.28, 0.84), [this] { update(); }, this, 1)),
+      shown_(store.dimension()) {
+  DSAccessibleItems::install();
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  connect(&store_, &NativeLumenAtlasStore::dimensionChanged, this, qOverload<>(&QWidget::update));
+  // The tint follows the store's dimension; from a chip it glides, from anywhere else it jumps.
+  connect(&store_, &NativeLumenAtlasStore::dimensionChanged, this, [this] {
+    if (store_.dimension() != shown_) {
+      shown_ = store_.dimension();
+      slide_->setTarget(1, false);
+    }
+    update();
+  });
   connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -51,11 +66,48 @@ QRectF LumenDimensionSwitcher::chipRect(LumenDimension dimension) const {
   return {};
 }
 
+QRectF LumenDimensionSwitcher::tintRect() const {
+  const QRectF to = chipRect(shown_);
+  if (!slide_->isAnimating() || slideFrom_.isNull()) return to;
+  const qreal t = slide_->value();
+  return {slideFrom_.x() + (to.x() - slideFrom_.x()) * t, to.y(), slideFrom_.width() + (to.width() - slideFrom_.width()) * t,
+          to.height()};
+}
+
+bool LumenDimensionSwitcher::isSliding() const { return slide_->isAnimating(); }
+
+void LumenDimensionSwitcher::choose(LumenDimension dimension) {
+  if (dimension == store_.dimension()) return;  // the current chip changes nothing
+  slideFrom_ = tintRect();
+  shown_ = dimension;
+  slide_->setTarget(0, false);
+  slide_->setTarget(1, !Appearance::shared().reduceMotion());
+  store_.setDimension(dimension);
+}
+
+std::vector<DSAccessibleItem> LumenDimensionSwitcher::accessibleItems() const {
+  std::vector<DSAccessibleItem> items;
+  for (LumenDimension d : LumenDimensions::allCases()) {
+    DSAccessibleItem chip;
+    chip.key = LumenDimensions::title(d);
+    chip.name = LumenDimensions::title(d);
+    chip.rect = chipRect(d).toAlignedRect();
+    chip.checkable = true;
+    chip.checked = d == store_.dimension();
+    chip.selected = chip.checked;
+    chip.press = [self = QPointer<const LumenDimensionSwitcher>(this), d] {
+      if (self) const_cast<LumenDimensionSwitcher*>(self.data())->choose(d);
+    };
+    items.push_back(std::move(chip));
+  }
+  return items;
+}
+
 void LumenDimensionSwitcher::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   for (LumenDimension d : LumenDimensions::allCases()) {
     if (chipRect(d).contains(event->position())) {
-      store_.setDimension(d);
+      choose(d);
       return;
     }
   }
@@ -69,9 +121,10 @@ void LumenDimensionSwitcher::paintEvent(QPaintEvent*) {
   for (LumenDimension d : LumenDimensions::allCases()) {
     const bool current = d == store_.dimension();
     const QRectF chip = chipRect(d);
-    if (current) {
+    if (d == LumenDimensions::allCases().front()) {
+      const QRectF tint = tintRect();
       QPainterPath capsule;
-      capsule.addRoundedRect(chip, chip.height() / 2, chip.height() / 2);
+      capsule.addRoundedRect(tint, tint.height() / 2, tint.height() / 2);
       p.fillPath(capsule, DS::Color::accentSoft.resolve(dark));
     }
     p.setFont(chipFont(current));

@@ -35,6 +35,7 @@ LumenFilmFrameTile::LumenFilmFrameTile(GalleryStack stack, QString frameCode, QU
       baseUrl_(std::move(baseUrl)),
       onTap_(std::move(onTap)),
       lift_(new DSSpringValue(DSAnimation::spring(0.22, 0.8), [this] { update(); }, this)) {
+  DSAccessibleItems::install();
   setCursor(Qt::PointingHandCursor);
   setFixedSize(sizeHint());
   setToolTip(stack_.fileName());
@@ -84,6 +85,20 @@ void LumenFilmFrameTile::enterEvent(QEnterEvent* event) {
 void LumenFilmFrameTile::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
   setHovering(false);
+}
+
+std::optional<DSAccessibleItem> LumenFilmFrameTile::accessibleSelf() const {
+  DSAccessibleItem item;
+  item.key = frameCode_;
+  item.role = QAccessible::Button;
+  item.name = frameCode_ + QLatin1Char(' ') + caption(stack_);
+  item.description = QStringLiteral("点击底片快速放大");
+  item.value = stack_.hasRaw ? QStringLiteral("RAW") : QString();
+  item.rect = rect();
+  item.press = [self = QPointer<const LumenFilmFrameTile>(this)] {
+    if (self && self->onTap_) self->onTap_();
+  };
+  return item;
 }
 
 void LumenFilmFrameTile::mouseReleaseEvent(QMouseEvent* event) {

@@ -2,18 +2,21 @@
 
 #include "gallery/GalleryStack.h"
 
+#include "design/DSAccessibleItems.h"
+
 #include <QImage>
 #include <QPixmap>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class DSSpringValue;
 
 // One frame of the contact sheet: the stack's 420-pixel thumbnail, its frame code, a short
 // caption and a RAW badge. A click opens the stack's preview; hovering lifts the frame.
-class LumenFilmFrameTile : public QWidget {
+class LumenFilmFrameTile : public QWidget, public DSAccessibleItemSource {
   Q_OBJECT
  public:
   static constexpr qreal kPictureWidth = 156;
@@ -34,6 +37,8 @@ class LumenFilmFrameTile : public QWidget {
   bool isHovering() const { return hovering_; }
 
   QSize sizeHint() const override;
+  // A button for assistive technology: its frame code and caption, a press opens the preview.
+  std::optional<DSAccessibleItem> accessibleSelf() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -12,8 +12,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 LumenSegmentRowList::LumenSegmentRowList(NativeLumenAtlasStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+  DSAccessibleItems::install();
   setMouseTracking(true);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -48,6 +50,28 @@ std::optional<int> LumenSegmentRowList::rowAt(const QPointF& point) const {
     if (rowRect(i).contains(point)) return i;
   }
   return std::nullopt;
+}
+
+std::vector<DSAccessibleItem> LumenSegmentRowList::accessibleItems() const {
+  std::vector<DSAccessibleItem> items;
+  const auto active = store_.activeSegment();
+  const std::vector<LumenSegment> segments = store_.segments();
+  const QLocale locale = UiLocale::locale();
+  for (int i = 0; i < static_cast<int>(segments.size()) && i < rows_; ++i) {
+    const LumenSegment& s = segments[size_t(i)];
+    DSAccessibleItem row;
+    row.key = s.id;
+    row.name = s.label + QStringLiteral("，") + locale.toString(s.count) + QStringLiteral(" 组，") + s.percentText();
+    row.rect = rowRect(i).toAlignedRect();
+    row.checkable = true;
+    row.checked = active && active->id == s.id;
+    row.selected = row.checked;
+    row.press = [self = QPointer<const LumenSegmentRowList>(this), id = s.id] {
+      if (self) self->store_.clickSegment(id, true);
+    };
+    items.push_back(std::move(row));
+  }
+  return items;
 }
 
 void LumenSegmentRowList::mouseMoveEvent(QMouseEvent* event) {

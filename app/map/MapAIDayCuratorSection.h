@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
+class MapDrawnButton;
 class QLabel;
-class QToolButton;
 class QVBoxLayout;
 
 // The day curator of the route inspector: the narrative card (engine badge, copy, regenerate,
@@ -50,11 +50,15 @@ class MapAIDayCuratorSection : public QWidget {
   MapTripNarrative effectiveNarrative() const;
   const MapAIDayAnalysis& analysis() const { return analysis_; }
 
+  // Copies title, a blank line and body; the button shows a green check for 1.8 s after.
   void copyNarrative();
+  static constexpr int kCopiedFeedbackMs = 1800;
   void tapWaypoint(qint64 index);
 
   // For tests.
   bool copiedFeedback() const { return copied_; }
+  QString copySymbol() const;
+  QStringList legendTexts() const { return legend_; }
   bool regenerateEnabled() const;
   bool loadingRowVisible() const;
   bool highlightsVisible() const;
@@ -67,6 +71,7 @@ class MapAIDayCuratorSection : public QWidget {
 
  private:
   void rebuild();
+  void refreshCopyButton();
   QWidget* narrativeCard(const MapTripNarrative& narrative);
   QWidget* highlightsCard();
   QWidget* insightsCard();
@@ -82,8 +87,9 @@ class MapAIDayCuratorSection : public QWidget {
   QLabel* title_ = nullptr;
   QLabel* body_ = nullptr;
   QWidget* loadingRow_ = nullptr;
-  QToolButton* copy_ = nullptr;
-  QToolButton* regenerate_ = nullptr;
+  MapDrawnButton* copy_ = nullptr;
+  MapDrawnButton* regenerate_ = nullptr;
   QWidget* highlights_ = nullptr;
   QStringList chips_;
+  QStringList legend_;
 };

@@ -1,15 +1,18 @@
 #include "MapAIOverviewCard.h"
 
+#include "MapGlowCard.h"
 #include "MapLightPeriod.h"
 #include "MapPhotoImage.h"
 #include "MapText.h"
 
 #include "design/DS.h"
+#include "design/DSClampedLabel.h"
 #include "design/SymbolRegistry.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMap>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -17,32 +20,64 @@
 
 namespace {
 
-QLabel* plain(const QString& text, double size, bool bold, const QString& color = {}) {
+using Design = DS::Font::Design;
+
+QString css(const QColor& c) {
+  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
+}
+
+QColor orange(double alpha) {
+  QColor c = DS::Color::accent.current();
+  c.setAlphaF(float(alpha));
+  return c;
+}
+
+QColor primary(double alpha) {
+  QColor c = DS::System::label.current();
+  c.setAlphaF(float(c.alphaF() * alpha));
+  return c;
+}
+
+QLabel* plain(const QString& text, const QFont& font, const QColor& color) {
   auto* l = new QLabel(text);
   l->setTextFormat(Qt::PlainText);
-  QFont f = l->font();
-  f.setPointSizeF(size);
-  f.setBold(bold);
-  l->setFont(f);
+  l->setFont(font);
   l->setAttribute(Qt::WA_TransparentForMouseEvents);
-  if (!color.isEmpty()) l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
+  l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
   return l;
 }
 
-QString orange(double alpha) {
-  const QColor c = DS::Color::accent.current();
-  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
-}
+// The recommendation: the whole row is one plain button on a faint rounded fill.
+class FeaturedButton : public QPushButton {
+ public:
+  FeaturedButton() {
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(primary(isDown() ? 0.07 : 0.042));
+    p.drawRoundedRect(QRectF(rect()), 12, 12);
+  }
+};
+
+const MapGlowCard::Look kLook{.topLeading = 0.08, .bottomTrailing = 0.02, .stroke = 0.16, .strokeWidth = 0.6};
 
 }  // namespace
 
 MapAIOverviewCard::MapAIOverviewCard(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("map.overview"));
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#map\\.overview { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                    .arg(orange(0.06), orange(0.16)));
   layout_ = new QVBoxLayout(this);
   layout_->setContentsMargins(14, 14, 14, 14);
+}
+
+void MapAIOverviewCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  MapGlowCard::paint(p, QRectF(rect()), kLook);
 }
 
 MapAIOverviewCard::Stats MapAIOverviewCard::stats(const std::vector<MapDay>& days) {
@@ -101,36 +136,37 @@ void MapAIOverviewCard::setDays(const std::vector<MapDay>& days, const QHash<QSt
   layout_->addWidget(content_);
   setVisible(!days.empty());
   if (days.empty()) return;
-  const QString secondary = QStringLiteral("palette(placeholder-text)");
+  const QColor secondary = DS::System::secondaryLabel.current();
 
   auto* header = new QHBoxLayout;
   header->setSpacing(6);
   auto* spark = new QLabel;
   spark->setPixmap(SymbolRegistry::pixmap(QStringLiteral("sparkles"), 11, DS::Color::accent.current(), 2));
   header->addWidget(spark);
-  header->addWidget(plain(QStringLiteral("足迹本地 AI 洞察"), 8.5, true, secondary));
+  header->addWidget(plain(QStringLiteral("足迹本地 AI 洞察"),
+                          DS::Font::tracked(DS::Font::system(9.5, QFont::DemiBold, Design::Monospaced), 1), secondary));
   header->addStretch(1);
-  header->addWidget(plain(QString::number(days.size()) + QStringLiteral(" 个拍摄日"), 8, false, secondary));
+  header->addWidget(plain(QString::number(days.size()) + QStringLiteral(" 个拍摄日"), DS::Font::system(9, QFont::Normal, Design::Monospaced),
+                          secondary));
   v->addLayout(header);
 
   auto* row = new QHBoxLayout;
   row->setSpacing(10);
   for (const auto& [value, label] : tiles(stats_)) {
     auto* tile = new QVBoxLayout;
-    tile->setSpacing(1);
-    tile->addWidget(plain(value, 11, true));
-    tile->addWidget(plain(label, 8, false, secondary));
+    tile->setSpacing(1.5);
+    auto* shown = plain(value, DS::Font::system(12, QFont::DemiBold, Design::Rounded), primary(1));
+    shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // one line in its share of the row
+    tile->addWidget(shown);
+    tile->addWidget(plain(label, DS::Font::system(8.5), secondary));
     row->addLayout(tile, 1);
   }
   v->addLayout(row);
 
   const MapDay featured = *stats_.featuredDay;
-  auto* button = new QPushButton;
+  auto* button = new FeaturedButton;
   button->setObjectName(QStringLiteral("map.overview.featured"));
-  button->setFocusPolicy(Qt::NoFocus);
-  button->setFlat(true);
-  button->setMinimumHeight(62);
-  button->setStyleSheet(QStringLiteral("QPushButton { background: rgba(128,128,128,0.08); border: none; border-radius: 12px; }"));
+  button->setAccessibleName(QStringLiteral("AI 推荐重温 ") + featured.dateLabel());
   auto* h = new QHBoxLayout(button);
   h->setContentsMargins(10, 10, 10, 10);
   h->setSpacing(9);
@@ -145,23 +181,28 @@ void MapAIOverviewCard::setDays(const std::vector<MapDay>& days, const QHash<QSt
   lines->setSpacing(2);
   auto* first = new QHBoxLayout;
   first->setSpacing(5);
-  auto* badge = plain(QStringLiteral("AI 推荐重温"), 7.5, true);
-  badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 7px; padding: 1px 5px;").arg(orange(1), orange(0.14)));
+  auto* badge = plain(QStringLiteral("AI 推荐重温"), DS::Font::system(8.5, QFont::Bold), orange(1));
+  badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 7px; padding: 1px 5px;")
+                           .arg(css(orange(1)), css(orange(0.14))));
   first->addWidget(badge);
-  first->addWidget(plain(featured.dateLabel(), 9.5, true));
+  first->addWidget(plain(featured.dateLabel(), DS::Font::system(10.5, QFont::DemiBold), primary(1)));
   first->addStretch(1);
   lines->addLayout(first);
   const QString place = dayPlaceNames.value(featured.id, featured.sceneLabel);
-  QLabel* facts = plain(place + QStringLiteral(" · ") + QString::number(featured.stops.size()) + QStringLiteral(" 段停留 · ") +
-                            QString::number(featured.photos.size()) + QStringLiteral(" 张"),
-                        8.5, false, secondary);
-  facts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // a long place is cut at the card's edge
+  auto* facts = new DSClampedLabel(place + QStringLiteral(" · ") + QString::number(featured.stops.size()) +
+                                       QStringLiteral(" 段停留 · ") + QString::number(featured.photos.size()) + QStringLiteral(" 张"),
+                                   DS::Font::system(9.5), DS::System::secondaryLabel, 1);
+  facts->setObjectName(QStringLiteral("map.overview.facts"));
+  facts->setAttribute(Qt::WA_TransparentForMouseEvents);
+  facts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);  // a long place is cut at the card's edge
   lines->addWidget(facts);
   h->addLayout(lines, 1);
+  h->addSpacing(4);
   auto* arrow = new QLabel;
-  arrow->setPixmap(SymbolRegistry::pixmap(QStringLiteral("arrow.up.right.circle.fill"), 14, DS::Color::accent.current(), 2));
+  arrow->setPixmap(SymbolRegistry::pixmap(QStringLiteral("arrow.up.right.circle.fill"), 14, orange(0.85), 2));
   arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
   h->addWidget(arrow);
+  button->setMinimumHeight(h->sizeHint().height());
   connect(button, &QPushButton::clicked, this, [this, featured] {
     if (onSelectDay) onSelectDay(featured);
   });

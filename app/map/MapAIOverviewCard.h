@@ -33,6 +33,9 @@ class MapAIOverviewCard : public QWidget {
   static std::vector<std::pair<QString, QString>> tiles(const Stats& stats);
   const Stats& currentStats() const { return stats_; }
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   Stats stats_;
   class QVBoxLayout* layout_;

@@ -32,4 +32,19 @@ QString beforeDot(const QString& text) {
   return at < 0 ? text : text.left(at);
 }
 
+const QStringList& noiseSceneWords() {
+  static const QStringList words{QStringLiteral("风光与自然"), QStringLiteral("人像与纪实"), QStringLiteral("城市与建筑"),
+                                 QStringLiteral("静物与日常"), QStringLiteral("旅途纪实"),   QStringLiteral("夜景与微光"),
+                                 QStringLiteral("美食与探店"), QStringLiteral("动物与萌宠")};
+  return words;
+}
+
+QString cleanPlaceName(const QString& name) {
+  QString text = name.trimmed();
+  for (const QString& word : noiseSceneWords()) text.remove(word);
+  text = trimmed(text, QStringLiteral(" ·、,/|-"));
+  if (length(text) >= 15) text = prefix(text, 13) + QStringLiteral("…");
+  return text;
+}
+
 }  // namespace MapText

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Small wording helpers of the map's curation texts.
 namespace MapText {
@@ -13,5 +14,11 @@ qsizetype length(const QString& text);
 QString trimmed(const QString& text, const QString& characters);
 // The text before the first " · ", or all of it.
 QString beforeDot(const QString& text);
+
+// Scene-category texts that are no part of a place's name.
+const QStringList& noiseSceneWords();
+// A place name fit for a badge or a poster: trimmed, scene words and separators taken off,
+// 15 characters or more cut to 13 and "…". May come out empty.
+QString cleanPlaceName(const QString& name);
 
 }  // namespace MapText

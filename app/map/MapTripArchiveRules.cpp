@@ -1,7 +1,7 @@
 #include "MapTripArchiveRules.h"
 
 #include "MapGeometry.h"
-#include "MapPathFacts.h"
+#include "MapText.h"
 
 #include <QDate>
 #include <QLocale>
@@ -136,8 +136,8 @@ std::optional<QString> placeLabel(const MapTripArchiveTrip& trip, const std::vec
     if (!lies(day, trip)) continue;
     const auto it = dayPlaceNames.find(day.id);
     if (it == dayPlaceNames.end() || it->isEmpty()) continue;
-    const std::optional<QString> clean = MapPathFacts::cleanPlace(*it);
-    if (clean && !clean->isEmpty() && !kept.contains(*clean)) kept << *clean;
+    const QString clean = MapText::cleanPlaceName(*it);
+    if (!clean.isEmpty() && !kept.contains(clean)) kept << clean;
   }
   if (kept.isEmpty()) return std::nullopt;
   return kept.mid(0, 2).join(QStringLiteral(" · "));

@@ -35,12 +35,15 @@ class MapTripArchiveSheet : public QDialog {
   const QMap<QString, QStringList>& coversByDate() const { return coversByDate_; }
   const QHash<QString, QString>& resolvedTripPlaces() const { return resolvedTripPlaces_; }
   bool loadFinished() const { return loadFinished_; }
+  // The place badges of the rows, in row order.
+  const QStringList& placeBadges() const { return placeBadges_; }
   void openOnMap(const QString& tripID);
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
+  void build();
   void rebuildRows();
   QWidget* tripRow(const MapTripArchiveTrip& trip);
   void startLoad();
@@ -55,7 +58,9 @@ class MapTripArchiveSheet : public QDialog {
   QMap<QString, QStringList> coversByDate_;
   QHash<QString, QString> resolvedTripPlaces_;
   std::vector<MapTripArchiveTrip> shown_;
+  QWidget* body_ = nullptr;  // everything under the dialog, built again on an appearance switch
   QStringList metrics_;
+  QStringList placeBadges_;
   std::optional<QString> note_;
   QString footer_;
   QVBoxLayout* rows_;

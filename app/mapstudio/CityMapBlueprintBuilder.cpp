@@ -5,7 +5,6 @@
 #include "map/MapText.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -38,19 +37,9 @@ QString hhmm(const std::optional<QDateTime>& date) {
 
 }  // namespace
 
-const QStringList& noiseSceneWords() {
-  static const QStringList words{"风光与自然", "人像与纪实", "城市与建筑", "静物与日常",
-                                 "旅途纪实",   "夜景与微光", "美食与探店", "动物与萌宠"};
-  return words;
-}
+const QStringList& noiseSceneWords() { return MapText::noiseSceneWords(); }
 
-QString cleanPlaceName(const QString& name) {
-  QString text = name.trimmed();
-  for (const QString& word : noiseSceneWords()) text.remove(word);
-  text = MapText::trimmed(text, QStringLiteral(" ·、,/|-"));
-  if (MapText::length(text) >= 15) text = MapText::prefix(text, 13) + QStringLiteral("…");
-  return text;
-}
+QString cleanPlaceName(const QString& name) { return MapText::cleanPlaceName(name); }
 
 QString compactCityToken(const QString& text) {
   const QStringList parts = text.split(QStringLiteral("·"), Qt::SkipEmptyParts);
@@ -194,17 +183,15 @@ CityMapBlueprint build(const Input& in, Settings& settings) {
     for (const CityMapStopPin& pin : blueprint.stops) blueprint.routeCoords.push_back(pin.coordinate);
   }
 
-  // 8, 9. Title: the pins' city tokens; placeholders and empty tokens fall through to the
-  // later fallbacks, so the title is never empty.
-  // A numbered stop ("Kyoto #3") repeats the day's name, so it names nothing new.
-  static const QRegularExpression numbered(QStringLiteral(" #\\d+$"));
+  // 8, 9. Title: the pins' city tokens (numbered stops of a named day, "Kyoto #2", included);
+  // date and "行程点" placeholders and empty tokens fall through to the later fallbacks, so the
+  // title is never empty.
   QStringList tokens;
   for (const CityMapStopPin& pin : blueprint.stops) {
     const QString token = compactCityToken(pin.label);
     if (token.isEmpty() || pin.placeholderLabel || token.startsWith(QStringLiteral("行程点")) || tokens.contains(token)) {
       continue;
     }
-    if (numbered.match(token).hasMatch()) continue;
     tokens << token;
   }
   if (tokens.isEmpty() && !in.regionCityHint.isEmpty()) {

@@ -26,7 +26,37 @@ IllustratedCityMemoryMapView::IllustratedCityMemoryMapView(PosterScene& scene, S
   connect(&walker_, &StudioWalkerController::changed, this, qOverload<>(&QWidget::update));
   tiltSpring_ = new DSSpringValue(DSAnimation::spring(0.44, 0.82), [this] { invalidate(); }, this);
   popoverSpring_ = new DSSpringValue(DSAnimation::spring(0.34, 0.8), [this] { invalidate(); }, this);
+  nightSpring_ = new DSSpringValue(DSAnimation::spring(0.22, 0.85), [this] { invalidate(); }, this, scene_.isNightMode ? 1 : 0);
   refreshGeometry();
+}
+
+bool IllustratedCityMemoryMapView::animated() const { return !(reduceMotion && reduceMotion()); }
+
+void IllustratedCityMemoryMapView::setPopoverMotion(double response, double dampingFraction) {
+  popoverMotion_ = {response, dampingFraction};
+  popoverSpring_->setMotion(DSAnimation::spring(response, dampingFraction));
+}
+
+bool IllustratedCityMemoryMapView::isAnimatingPopover() const { return popoverSpring_->isAnimating(); }
+
+double IllustratedCityMemoryMapView::highlightAmount(const QString& id) const {
+  if (const DSSpringValue* s = highlightSprings_.value(id)) return s->value();
+  return scene_.selectedItem && scene_.selectedItem->id == id ? 1 : 0;
+}
+
+double IllustratedCityMemoryMapView::nightAmount() const { return nightSpring_->value(); }
+
+void IllustratedCityMemoryMapView::followSelection() {
+  const std::optional<QString> selected = scene_.selectedItem ? std::optional(scene_.selectedItem->id) : std::nullopt;
+  if (selected == highlightedID_) return;
+  const auto spring = [&](const QString& id, double target) {
+    DSSpringValue*& s = highlightSprings_[id];
+    if (!s) s = new DSSpringValue(DSAnimation::spring(0.34, 0.72), [this] { invalidate(); }, this, 1 - target);
+    s->setTarget(target, animated() && interactive_);
+  };
+  if (highlightedID_) spring(*highlightedID_, 0);
+  if (selected) spring(*selected, 1);
+  highlightedID_ = selected;
 }
 
 void IllustratedCityMemoryMapView::setInteractive(bool interactive) {
@@ -98,13 +128,13 @@ double IllustratedCityMemoryMapView::tilt() {
 }
 
 std::pair<std::optional<InteractiveLandmarkPopoverData>, double> IllustratedCityMemoryMapView::popover() {
-  const bool animated = !(reduceMotion && reduceMotion());
+  const bool moving = animated();
   if (scene_.selectedItem) {
     if (!shownPopover_) popoverSpring_->setTarget(0, false);  // a new card starts below the edge
     shownPopover_ = scene_.selectedItem;
-    if (popoverSpring_->target() != 1) popoverSpring_->setTarget(1, animated);
+    if (popoverSpring_->target() != 1) popoverSpring_->setTarget(1, moving);
   } else if (shownPopover_) {
-    if (popoverSpring_->target() != 0) popoverSpring_->setTarget(0, animated);
+    if (popoverSpring_->target() != 0) popoverSpring_->setTarget(0, moving);
     if (!popoverSpring_->isAnimating() && popoverSpring_->value() <= 0.001) shownPopover_.reset();
   }
   return {shownPopover_, popoverSpring_->value()};
@@ -157,6 +187,7 @@ void IllustratedCityMemoryMapView::tapAt(QPointF widgetPoint) {
   const QPointF c = canvasPoint(widgetPoint);
   const IllustratedMapPainter::Chrome chrome = IllustratedMapPainter::layoutChrome(scene_, true);
   if (scene_.selectedItem && chrome.popoverClose.contains(c)) {
+    setPopoverMotion(0.3, 0.8);
     scene_.selectedItem.reset();
     changed();
     return;
@@ -166,6 +197,7 @@ void IllustratedCityMemoryMapView::tapAt(QPointF widgetPoint) {
     const bool night = chrome.nightButton.contains(c);
     if (scene_.isNightMode != night) {
       scene_.isNightMode = night;
+      nightSpring_->setTarget(night ? 1 : 0, animated());
       changed();
     }
     return;
@@ -197,6 +229,7 @@ void IllustratedCityMemoryMapView::tapAt(QPointF widgetPoint) {
     }
   }
   if (scene_.selectedItem) {
+    setPopoverMotion(0.3, 0.82);
     scene_.selectedItem.reset();
     changed();
   }
@@ -207,11 +240,11 @@ void IllustratedCityMemoryMapView::hoverAt(std::optional<QPointF> widgetPoint) {
   const std::optional<QString> under = widgetPoint ? itemAt(*widgetPoint) : std::nullopt;
   if (under == hovered_) return;
   // The marker left settles and the one entered lifts, each on its own spring.
-  const bool animated = !(reduceMotion && reduceMotion());
+  const bool moving = animated();
   const auto spring = [&](const QString& id, double target) {
     DSSpringValue*& s = hoverSprings_[id];
-    if (!s) s = new DSSpringValue(DSAnimation::spring(0.28, 0.72), [this] { invalidate(); }, this, 1 - target);
-    s->setTarget(target, animated);
+    if (!s) s = new DSSpringValue(DSAnimation::spring(0.3, 0.68), [this] { invalidate(); }, this, 1 - target);
+    s->setTarget(target, moving);
   };
   if (hovered_) spring(*hovered_, 0);
   if (under) spring(*under, 1);
@@ -259,6 +292,14 @@ void IllustratedCityMemoryMapView::paintEvent(QPaintEvent*) {
   scene.walkerFacingLeft = walker_.facingLeft();
   scene.tilt = tilt();
   for (auto it = hoverSprings_.cbegin(); it != hoverSprings_.cend(); ++it) scene.hoverAmounts.insert(it.key(), it.value()->value());
+  followSelection();
+  for (auto it = highlightSprings_.cbegin(); it != highlightSprings_.cend(); ++it) {
+    scene.highlightAmounts.insert(it.key(), it.value()->value());
+  }
+  // The poster's own switch springs; any other change of the mode (the sheet's first sync with
+  // the appearance) shows at once.
+  if (nightSpring_->target() != (scene_.isNightMode ? 1 : 0)) nightSpring_->setTarget(scene_.isNightMode ? 1 : 0, false);
+  scene.nightAmount = nightSpring_->value();
   std::tie(scene.selectedItem, scene.popoverPresence) = popover();
   const qreal dpr = devicePixelRatioF();
   const auto cached = [&](QPixmap& cache, Layers layers) {

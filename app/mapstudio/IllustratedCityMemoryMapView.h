@@ -45,6 +45,16 @@ class IllustratedCityMemoryMapView : public QWidget {
   // Canvas point ↔ widget point, through the preview scale and the stage's camera.
   QPointF widgetPointForStagePoint(QPointF canvasPoint);
 
+  // The spring of the popover card's next entrance or exit: a walk's card opens with (0.34, 0.8),
+  // a stroll's with (0.36, 0.8); a tap beside the card closes it with (0.3, 0.82), its close
+  // button with (0.3, 0.8).
+  void setPopoverMotion(double response, double dampingFraction);
+  std::pair<double, double> popoverMotion() const { return popoverMotion_; }
+  bool isAnimatingPopover() const;
+  // How far the selection lift, the day-to-night switch have come (for tests).
+  double highlightAmount(const QString& id) const;
+  double nightAmount() const;
+
   // Moves the camera there along a spring (at once with reduced motion).
   void animateCamera(IllustratedMapLayout::Camera target, double response, double dampingFraction, bool reduceMotion);
   bool isAnimatingCamera() const;
@@ -73,6 +83,9 @@ class IllustratedCityMemoryMapView : public QWidget {
   double tilt();
   // The popover card drawn now and how far in it is, following the scene's selection.
   std::pair<std::optional<InteractiveLandmarkPopoverData>, double> popover();
+  // The selected marker rises (and the one left settles) on its own spring.
+  void followSelection();
+  bool animated() const;
 
   PosterScene& scene_;
   StudioWalkerController& walker_;
@@ -85,7 +98,11 @@ class IllustratedCityMemoryMapView : public QWidget {
   class DSSpringValue* tiltSpring_;
   class DSSpringValue* popoverSpring_;
   std::optional<InteractiveLandmarkPopoverData> shownPopover_;
-  QHash<QString, class DSSpringValue*> hoverSprings_;  // markers lifting or settling  // the card drawn, also while it leaves
+  QHash<QString, class DSSpringValue*> hoverSprings_;      // markers lifting or settling under the pointer
+  QHash<QString, class DSSpringValue*> highlightSprings_;  // markers rising as selected, or settling
+  std::optional<QString> highlightedID_;
+  std::pair<double, double> popoverMotion_{0.34, 0.8};
+  class DSSpringValue* nightSpring_;
   IllustratedMapLayout::Camera cameraFrom_;
   IllustratedMapLayout::Camera cameraTo_;
   QSizeF room_;

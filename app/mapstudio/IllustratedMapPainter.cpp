@@ -1,5 +1,7 @@
 #include "IllustratedMapPainter.h"
 
+#include "design/ColorMix.h"
+
 #include "StudioPosterArt.h"
 
 #include "design/SymbolRegistry.h"
@@ -104,11 +106,17 @@ void symbol(QPainter& p, const QRectF& rect, const QString& name, const QString&
   p.restore();
 }
 
-std::optional<double> hoverAmount(const PosterScene& scene, const QString& id) {
-  const auto found = scene.hoverAmounts.constFind(id);
-  if (found == scene.hoverAmounts.constEnd()) return std::nullopt;
+std::optional<double> amountOf(const QHash<QString, double>& amounts, const QString& id) {
+  const auto found = amounts.constFind(id);
+  if (found == amounts.constEnd()) return std::nullopt;
   return *found;
 }
+std::optional<double> hoverAmount(const PosterScene& scene, const QString& id) { return amountOf(scene.hoverAmounts, id); }
+std::optional<double> highlightAmount(const PosterScene& scene, const QString& id) {
+  return amountOf(scene.highlightAmounts, id);
+}
+
+double nightOf(const PosterScene& scene) { return scene.nightAmount.value_or(scene.isNightMode ? 1.0 : 0.0); }
 
 void paintStage(QPainter& p, const PosterScene& scene, bool interactive, const QColor& accent) {
   const QSizeF canvas = MapPosterAspects::canvasSize(scene.aspect);
@@ -121,7 +129,20 @@ void paintStage(QPainter& p, const PosterScene& scene, bool interactive, const Q
   } else {
     p.fillRect(full, kPaper);
   }
-  StudioPosterArt::drawPaperAtmosphere(p, canvas, scene.isNightMode, scene.isNightMode ? 0.08 : 0.11);
+  // While day turns to night (or back) the two atmospheres cross-fade.
+  const double night = nightOf(scene);
+  if (night < 1) {
+    p.save();
+    p.setOpacity(1 - night);
+    StudioPosterArt::drawPaperAtmosphere(p, canvas, false, 0.11);
+    p.restore();
+  }
+  if (night > 0) {
+    p.save();
+    p.setOpacity(night);
+    StudioPosterArt::drawPaperAtmosphere(p, canvas, true, 0.08);
+    p.restore();
+  }
   StudioPosterArt::drawBackdrop(p, canvas, scene.blueprint.regionTheme, accent);
 
   const std::vector<PlacedStop> stops =
@@ -159,7 +180,8 @@ void paintStage(QPainter& p, const PosterScene& scene, bool interactive, const Q
             p, point + QPointF(0, -16),
             {.kind = landmark.kind, .label = landmark.name, .badgeNumber = std::nullopt, .highlighted = selected,
              .hovered = interactive && scene.hoveredID == landmark.id,
-             .hoverAmount = interactive ? hoverAmount(scene, landmark.id) : std::nullopt, .accent = kLandmarkAccent,
+             .hoverAmount = interactive ? hoverAmount(scene, landmark.id) : std::nullopt,
+             .highlightAmount = interactive ? highlightAmount(scene, landmark.id) : std::nullopt, .accent = kLandmarkAccent,
              .scale = 0.9});
       }
     } else {
@@ -180,7 +202,9 @@ void paintStage(QPainter& p, const PosterScene& scene, bool interactive, const Q
             {.kind = stop.landmark, .label = IllustratedMapLayout::pinLabel(stop),
              .badgeNumber = IllustratedMapLayout::badgeNumber(int(i), int(stops.size())), .highlighted = selected,
              .hovered = interactive && scene.hoveredID == stop.id,
-             .hoverAmount = interactive ? hoverAmount(scene, stop.id) : std::nullopt, .accent = accent, .scale = 1.05});
+             .hoverAmount = interactive ? hoverAmount(scene, stop.id) : std::nullopt,
+             .highlightAmount = interactive ? highlightAmount(scene, stop.id) : std::nullopt, .accent = accent,
+             .scale = 1.05});
       }
     }
   }
@@ -288,16 +312,19 @@ void paintChrome(QPainter& p, const PosterScene& scene, bool interactive, const 
   if (interactive) {
     const QRectF capsule = chrome.dayButton.united(chrome.nightButton).adjusted(-3, -3, 3, 3);
     fillShadowed(p, rounded(capsule, capsule.height() / 2), withAlpha(kCream, 0.94), 0.1, 6, QPointF(0, 2));
-    const bool night = scene.isNightMode;
+    // The lit button's disc fades in as the other's fades out, over the switch's spring.
+    const double night = nightOf(scene);
+    const QColor sunDisc = QColor::fromRgbF(1.0f, 0.88f, 0.52f), moonDisc = QColor::fromRgbF(0.22f, 0.30f, 0.52f);
+    const QColor idle(120, 120, 120);
     p.setPen(Qt::NoPen);
-    p.setBrush(night ? QColor(Qt::transparent) : QColor::fromRgbF(1.0f, 0.88f, 0.52f));
+    p.setBrush(withAlpha(sunDisc, 1 - night));
     p.drawEllipse(chrome.dayButton);
-    p.setBrush(night ? QColor::fromRgbF(0.22f, 0.30f, 0.52f) : QColor(Qt::transparent));
+    p.setBrush(withAlpha(moonDisc, night));
     p.drawEllipse(chrome.nightButton);
     symbol(p, chrome.dayButton.adjusted(8, 8, -8, -8), QStringLiteral("sun.max.fill"), QStringLiteral("☀"),
-           night ? QColor(120, 120, 120) : QColor::fromRgbF(0.92f, 0.55f, 0.14f), 12);
+           ColorMix::mix(QColor::fromRgbF(0.92f, 0.55f, 0.14f), idle, night), 12);
     symbol(p, chrome.nightButton.adjusted(8, 8, -8, -8), QStringLiteral("moon.stars.fill"), QStringLiteral("☾"),
-           night ? QColor(Qt::white) : QColor(120, 120, 120), 11.5);
+           ColorMix::mix(idle, QColor(Qt::white), night), 11.5);
   }
 
   // Seal, turned a little as if stamped by hand.

@@ -41,6 +41,12 @@ struct PosterScene {
   std::optional<QString> hoveredID;
   // Markers whose hover lift is still springing, by id (0 … 1).
   QHash<QString, double> hoverAmounts;
+  // Markers whose selection lift is springing or held, by id (0 … 1); a marker missing here is
+  // raised as far as its selection says.
+  QHash<QString, double> highlightAmounts;
+  // How far the switch to night has come while it springs (0 day … 1 night); none: as
+  // isNightMode says.
+  std::optional<double> nightAmount;
   // How far the popover card has come in from the bottom edge (0 … 1) as it enters or leaves.
   double popoverPresence = 1;
 };

@@ -8,12 +8,16 @@
 #include "StudioPosterExport.h"
 #include "platform/FileManager.h"
 #include "StudioWalkerController.h"
+#include "map/MapDrawnButton.h"
 
 #include "core/Settings.h"
 #include "core/WorkerPool.h"
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSActivitySpinner.h"
 #include "design/DSSegmentedControl.h"
+#include "design/DSSpacedLabel.h"
+#include "design/DSSymbolView.h"
 #include "design/DSSurfaceFrame.h"
 #include "design/SymbolRegistry.h"
 
@@ -29,7 +33,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
+#include <QFontMetricsF>
 #include <QResizeEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -38,12 +42,60 @@
 
 namespace {
 
-QFont sized(double pixels, QFont::Weight weight = QFont::Normal) {
-  QFont f;
-  f.setPixelSize(int(std::lround(pixels)));
-  f.setWeight(weight);
-  return f;
+QFont sized(double pixels, QFont::Weight weight = QFont::Normal, DS::Font::Design design = DS::Font::Design::Default) {
+  return DS::Font::system(pixels, weight, design);
 }
+
+QColor primary(double alpha) {
+  QColor c = DS::System::label.current();
+  c.setAlphaF(float(c.alphaF() * alpha));
+  return c;
+}
+
+// A symbol that follows the appearance, at the size of the text beside it.
+DSSymbolView* glyph(const QString& name, qreal side, const DynamicColor& tone) {
+  auto* view = new DSSymbolView(name, side, tone);
+  view->setFixedSize(int(std::ceil(side)), int(std::ceil(side)));
+  return view;
+}
+
+// A landmark chip: the pin symbol and the landmark's name on one line, cut with "…" at the
+// column's edge, on the soft accent at 60 %.
+class LandmarkChip : public MapDrawnButton {
+ public:
+  explicit LandmarkChip(QString name) : name_(std::move(name)) {
+    setObjectName(QStringLiteral("studioLandmarkChip"));
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(name_);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setFixedHeight(int(std::ceil(DS::Font::lineHeight(chipFont()) + 10)));
+    draw = [this](QPainter& p, const QRectF& r) {
+      QColor fill = DS::Color::accentSoft.current();
+      fill.setAlphaF(fill.alphaF() * 0.6f);
+      p.setPen(Qt::NoPen);
+      p.setBrush(fill);
+      p.drawRoundedRect(r, 9, 9);
+      const QRectF pin(8, r.center().y() - 4.5, 9, 9);
+      SymbolRegistry::paint(p, pin, QStringLiteral("mappin.and.ellipse"), DS::Color::accent.current());
+      p.setFont(chipFont());
+      p.setPen(DS::System::label.current());
+      p.drawText(QPointF(pin.right() + 4, DS::Font::baselineCentredOn(chipFont(), r.center().y())), shownName());
+    };
+  }
+  QString shownName() const {
+    return QFontMetricsF(chipFont()).elidedText(name_, Qt::ElideRight, std::max(0.0, width() - 8.0 - 9 - 4 - 8));
+  }
+  static QFont chipFont() { return DS::Font::system(10, QFont::Medium); }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ToolTip) setToolTip(shownName() == name_ ? QString() : name_);
+    return MapDrawnButton::event(e);
+  }
+
+ private:
+  QString name_;
+};
 
 QLabel* label(const QString& text, double size, QFont::Weight weight, bool secondary, QWidget* parent = nullptr) {
   auto* l = new QLabel(text, parent);
@@ -293,6 +345,7 @@ void MapHandDrawnStudioSheet::walkMiniTraveler(QPointF point, std::optional<Inte
   QPointer<MapHandDrawnStudioSheet> self(this);
   walker_->walk(point, reduceMotion(), [self, popover] {
     if (!self || !popover) return;
+    self->map_->setPopoverMotion(0.34, 0.8);
     self->state_.poster.selectedItem = popover;
     self->stateChanged();
   });
@@ -316,6 +369,7 @@ void MapHandDrawnStudioSheet::toggleFullRouteStroll() {
   QPointer<MapHandDrawnStudioSheet> self(this);
   walker_->startRouteStroll(stops, reduceMotion(), [self, blueprint, stops](int i) {
     if (!self || i < 0 || size_t(i) >= blueprint.stops.size()) return;
+    self->map_->setPopoverMotion(0.36, 0.8);  // a stroll's stop opens a touch slower than a walk's
     self->state_.poster.selectedItem =
         IllustratedMapLayout::stopPopover(blueprint, blueprint.stops[size_t(i)], i, stops[size_t(i)].point,
                                           self->state_.poster.stopAIMemories, IllustratedMapLayout::StopTap::Stroll);
@@ -338,6 +392,7 @@ void MapHandDrawnStudioSheet::zoomOut() {
 }
 
 void MapHandDrawnStudioSheet::resetView() {
+  map_->setPopoverMotion(0.36, 0.82);
   state_.poster.selectedItem.reset();
   map_->animateCamera({}, 0.36, 0.82, reduceMotion());
   stateChanged();
@@ -457,7 +512,9 @@ QWidget* MapHandDrawnStudioSheet::makeHeader() {
   row->addWidget(badge);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
-  titles->addWidget(label(QStringLiteral("可走进去的 3D 手绘回忆地图"), 15.5, QFont::DemiBold, false));
+  auto* title = label(QStringLiteral("可走进去的 3D 手绘回忆地图"), 15.5, QFont::DemiBold, false);
+  title->setFont(sized(15.5, QFont::DemiBold, DS::Font::Design::Rounded));
+  titles->addWidget(title);
   titles->addWidget(label(QStringLiteral("粉彩手绘街区 · 20+ 地域专属立体贴纸地标 · 点击任意地标让小人漫步走进端侧 AI 记忆"),
                           11, QFont::Normal, true));
   row->addLayout(titles);
@@ -465,20 +522,25 @@ QWidget* MapHandDrawnStudioSheet::makeHeader() {
   strollButton_ = new QPushButton;
   strollButton_->setFocusPolicy(Qt::NoFocus);
   strollButton_->setFixedHeight(30);
-  strollButton_->setFont(sized(11.5, QFont::DemiBold));
+  strollButton_->setFont(sized(11.5, QFont::DemiBold, DS::Font::Design::Rounded));
   strollButton_->setStyleSheet(
       QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 15px; padding: 0 14px; }")
           .arg(css(accent)));
   connect(strollButton_, &QPushButton::clicked, this, &MapHandDrawnStudioSheet::toggleFullRouteStroll);
   row->addWidget(strollButton_);
-  auto* close = new QPushButton;
+  // A 28-point glass circle with the "xmark".
+  auto* close = new MapDrawnButton;
   close->setObjectName(QStringLiteral("studioClose"));
-  close->setFocusPolicy(Qt::NoFocus);
   close->setFixedSize(28, 28);
-  close->setIcon(symbol(QStringLiteral("xmark"), 11, palette().color(QPalette::WindowText)));
-  if (close->icon().isNull()) close->setText(QStringLiteral("✕"));
-  close->setStyleSheet(QStringLiteral("QPushButton { background: rgba(128,128,128,0.16); border: none; border-radius: 14px; }"));
-  connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  close->setCursor(Qt::PointingHandCursor);
+  close->setToolTip(QStringLiteral("关闭"));
+  close->setAccessibleName(QStringLiteral("关闭"));
+  close->draw = [](QPainter& p, const QRectF& r) {
+    DSSurface::glassCircle(std::nullopt, false).paint(p, r);
+    SymbolRegistry::paint(p, QRectF(r.center() - QPointF(5.5, 5.5), QSizeF(11, 11)), QStringLiteral("xmark"),
+                          DS::System::label.current());
+  };
+  connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
   row->addWidget(close);
   return header;
 }
@@ -518,12 +580,13 @@ QWidget* MapHandDrawnStudioSheet::makeStage() {
     b->setIcon(symbol(name, 11, ink));
     if (b->icon().isNull()) b->setText(fallback);
     b->setToolTip(tip);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: rgba(128,128,128,0.14); border: none; border-radius: 14px; }"));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 14px; }").arg(css(primary(0.07))));
     connect(b, &QPushButton::clicked, this, action);
     return b;
   };
   controls->addWidget(round(QStringLiteral("plus"), QStringLiteral("+"), &MapHandDrawnStudioSheet::zoomIn));
   zoomReadout_ = label(QString(), 10.5, QFont::DemiBold, true);
+  zoomReadout_->setFont(sized(10.5, QFont::DemiBold, DS::Font::Design::Monospaced));
   zoomReadout_->setMinimumWidth(38);
   zoomReadout_->setAlignment(Qt::AlignCenter);
   controls->addWidget(zoomReadout_);
@@ -536,12 +599,11 @@ QWidget* MapHandDrawnStudioSheet::makeStage() {
   loading->setPadding(QMargins(18, 12, 18, 12));
   auto* loadingColumn = new QVBoxLayout(loading);
   loadingColumn->setSpacing(8);
-  auto* spinner = new QProgressBar;
-  spinner->setRange(0, 0);
-  spinner->setTextVisible(false);
-  spinner->setFixedHeight(6);
-  loadingColumn->addWidget(spinner);
+  loadingSpinner_ = new DSActivitySpinner(22, DS::System::secondaryLabel.current());
+  loadingSpinner_->setObjectName(QStringLiteral("studioLoadingSpinner"));
+  loadingColumn->addWidget(loadingSpinner_, 0, Qt::AlignHCenter);
   loadingText_ = label(QStringLiteral("正在联网检索当地标志性 3D 地标并手绘粉彩街区…"), 11.5, QFont::Medium, true);
+  loadingText_->setAlignment(Qt::AlignHCenter);
   loadingColumn->addWidget(loadingText_);
   loadingCard_ = loading;
   stage->setOverlays(capsule, loading);
@@ -582,6 +644,8 @@ QWidget* MapHandDrawnStudioSheet::makeSidePanel() {
   styleColumn->setSpacing(6);
   auto* styleHead = new QHBoxLayout;
   styleHead->setSpacing(6);
+  stylePalette_ = glyph(QStringLiteral("paintpalette"), 12, DS::Color::accent);
+  styleHead->addWidget(stylePalette_);
   styleHead->addWidget(label(QStringLiteral("自动地域水彩风格"), 11.5, QFont::DemiBold, false));
   styleHead->addStretch(1);
   styleBadge_ = label(QString(), 9.5, QFont::DemiBold, false);
@@ -619,12 +683,17 @@ QWidget* MapHandDrawnStudioSheet::makeSidePanel() {
   guide->setPadding(QMargins(12, 12, 12, 12));
   auto* guideColumn = new QVBoxLayout(guide);
   guideColumn->setSpacing(6);
-  guideColumn->addWidget(label(QStringLiteral("互动指南 · 走进去的回忆"), 11.5, QFont::DemiBold, false));
-  auto* guideText = label(QStringLiteral("• 触控板双指捏合无极缩放、双指丝滑漫游平移\n"
-                                         "• 点击任意 3D 贴纸地标或站点，手绘小人会沿着地图走到该处并展开端侧 AI 光影记忆\n"
-                                         "• 右上角 ☀️ / 🌙 可切换晨曦粉彩与星夜蓝调手绘"),
-                          10.5, QFont::Normal, true);
-  guideText->setWordWrap(true);
+  auto* guideHead = new QHBoxLayout;
+  guideHead->setSpacing(6);
+  guideHead->addWidget(glyph(QStringLiteral("figure.walk.motion"), 12, DS::Color::accent));
+  guideHead->addWidget(label(QStringLiteral("互动指南 · 走进去的回忆"), 11.5, QFont::DemiBold, false));
+  guideHead->addStretch(1);
+  guideColumn->addLayout(guideHead);
+  auto* guideText = new DSSpacedLabel(QStringLiteral("• 触控板双指捏合无极缩放、双指丝滑漫游平移\n"
+                                                     "• 点击任意 3D 贴纸地标或站点，手绘小人会沿着地图走到该处并展开端侧 AI 光影记忆\n"
+                                                     "• 右上角 ☀️ / 🌙 可切换晨曦粉彩与星夜蓝调手绘"),
+                                      sized(10.5), DS::System::secondaryLabel, 3);
+  guideText->setObjectName(QStringLiteral("studioGuideText"));
   guideColumn->addWidget(guideText);
   column->addWidget(guide);
 
@@ -642,16 +711,35 @@ QWidget* MapHandDrawnStudioSheet::makeSidePanel() {
   column->addWidget(landmarkCard_);
 
   column->addWidget(divider());
-  exportButton_ = new QPushButton;
-  exportButton_->setObjectName(QStringLiteral("studioExport"));
-  exportButton_->setFocusPolicy(Qt::NoFocus);
-  exportButton_->setFixedHeight(36);
-  exportButton_->setFont(sized(12, QFont::DemiBold));
-  exportButton_->setStyleSheet(
-      QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 12px; }"
-                     "QPushButton:disabled { background: %2; }")
-          .arg(css(DS::Color::accent.current()), css(DS::Color::accent.current().lighter(130))));
-  connect(exportButton_, &QPushButton::clicked, this, &MapHandDrawnStudioSheet::exportHDPoster);
+  // The full-width accent button: a white mini spinner while it renders, else its symbol.
+  auto* exportButton = new MapDrawnButton;
+  exportButton->setObjectName(QStringLiteral("studioExport"));
+  exportButton->setFixedHeight(36);
+  exportButton->setCursor(Qt::PointingHandCursor);
+  DSActivitySpinner::configure(exportSpin_);
+  connect(&exportSpin_, &QVariantAnimation::valueChanged, exportButton, qOverload<>(&QWidget::update));
+  exportButton->draw = [this, exportButton](QPainter& p, const QRectF& r) {
+    QColor fill = DS::Color::accent.current();
+    if (!exportButton->isEnabled()) fill = fill.lighter(130);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(r, 12, 12);
+    const QFont font = sized(12, QFont::DemiBold, DS::Font::Design::Rounded);
+    const QString text = exportButton->text();
+    const qreal sign = 12, gap = 6;
+    const qreal w = sign + gap + QFontMetricsF(font).horizontalAdvance(text);
+    const QRectF mark(r.center().x() - w / 2, r.center().y() - sign / 2, sign, sign);
+    if (state_.isExporting) {
+      DSActivitySpinner::paint(p, mark, Qt::white, exportSpin_.currentValue().toInt());
+    } else {
+      SymbolRegistry::paint(p, mark, QStringLiteral("square.and.arrow.down"), Qt::white);
+    }
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QPointF(mark.right() + gap, DS::Font::baselineCentredOn(font, r.center().y())), text);
+  };
+  exportButton_ = exportButton;
+  connect(exportButton_, &QAbstractButton::clicked, this, &MapHandDrawnStudioSheet::exportHDPoster);
   column->addWidget(exportButton_);
   status_ = label(QString(), 11, QFont::Medium, false);
   status_->setWordWrap(true);
@@ -674,7 +762,8 @@ void MapHandDrawnStudioSheet::refreshSidePanel() {
   styleName_->setText(style.displayName);
   styleBasis_->setText(style.basisDescription);
   const auto& palette = MapRegionThemes::paintPalette(blueprint.regionTheme);
-  QPixmap swatches(QSize(9 * 3 + 4 * 2, 9) * 2);
+  static_cast<DSSymbolView*>(stylePalette_)->setTone(DynamicColor::fixed(route));
+  QPixmap swatches(QSize(9 * 3 + 6 * 2, 9) * 2);
   swatches.setDevicePixelRatio(2);
   swatches.fill(Qt::transparent);
   {
@@ -682,9 +771,9 @@ void MapHandDrawnStudioSheet::refreshSidePanel() {
     p.setRenderHint(QPainter::Antialiasing);
     const MapPaintColor colors[] = {palette.land, palette.water, palette.park};
     for (int i = 0; i < 3; ++i) {
-      p.setPen(i == 0 ? QPen(QColor(0, 0, 0, 38), 0.6) : Qt::NoPen);
+      p.setPen(i == 0 ? QPen(primary(0.15), 0.6) : Qt::NoPen);
       p.setBrush(StudioPosterArt::color(colors[i]));
-      p.drawEllipse(QRectF(i * 13 + 0.3, 0.3, 8.4, 8.4));
+      p.drawEllipse(QRectF(i * 15 + 0.3, 0.3, 8.4, 8.4));
     }
   }
   static_cast<QLabel*>(styleSwatches_)->setPixmap(swatches);
@@ -700,18 +789,13 @@ void MapHandDrawnStudioSheet::refreshSidePanel() {
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setHorizontalSpacing(6);
   grid->setVerticalSpacing(6);
+  grid->setColumnStretch(0, 1);  // two equal columns; a long name is cut at its column's edge
+  grid->setColumnStretch(1, 1);
   const auto& landmarks = state_.poster.landmarks;
   for (size_t i = 0; i < std::min<size_t>(8, landmarks.size()); ++i) {
     const DiscoveredRegionalLandmark landmark = landmarks[i];
-    auto* chip = new QPushButton(landmark.name);
-    chip->setIcon(symbol(QStringLiteral("mappin.and.ellipse"), 9, DS::Color::accent.current()));
-    chip->setIconSize(QSize(9, 9));
-    chip->setFocusPolicy(Qt::NoFocus);
-    chip->setFont(sized(10, QFont::Medium));
-    chip->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 5px 8px; border: none; border-radius: 9px;"
-                                       " background: %1; }")
-                            .arg(css(DS::Color::accentSoft.current())));
-    connect(chip, &QPushButton::clicked, this, [this, landmark] { selectLandmarkChip(landmark); });
+    auto* chip = new LandmarkChip(landmark.name);
+    connect(chip, &QAbstractButton::clicked, this, [this, landmark] { selectLandmarkChip(landmark); });
     grid->addWidget(chip, int(i / 2), int(i % 2));
   }
   // Without landmarks the card says why rather than leaving the layer silently empty.
@@ -731,7 +815,9 @@ void MapHandDrawnStudioSheet::refreshSidePanel() {
   exportButton_->setEnabled(!state_.isExporting && !state_.isLoadingMap);
   exportButton_->setText(state_.isExporting ? QStringLiteral("正在渲染 2x 高清画卷…")
                                             : QStringLiteral("导出 2x 高清手绘地图 PNG"));
-  exportButton_->setIcon(state_.isExporting ? QIcon() : symbol(QStringLiteral("square.and.arrow.down"), 12, Qt::white));
+  exportButton_->setAccessibleName(exportButton_->text());
+  DSActivitySpinner::setTurning(exportSpin_, state_.isExporting);
+  exportButton_->update();
   status_->setVisible(state_.statusBanner.has_value());
   status_->setText(state_.statusBanner.value_or(QString()));
   const QColor tone = state_.statusIsFailure ? DS::Color::danger.current() : DS::Color::success.current();
@@ -754,6 +840,7 @@ void MapHandDrawnStudioSheet::stateChanged() {
              : QStringLiteral("QPushButton { background: rgba(128,128,128,0.14); border: none; border-radius: 14px; padding: 0 10px; }"));
   zoomReadout_->setText(IllustratedMapLayout::zoomReadout(state_.poster.camera.zoom));
   loadingCard_->setVisible(state_.isLoadingMap);
+  loadingSpinner_->setVisible(state_.isLoadingMap);
   lastNight_ = state_.poster.isNightMode;
   map_->invalidate();
   stage_->update();

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QVariantAnimation>
 #include <QHash>
 #include <QString>
 
@@ -21,6 +22,7 @@
 class DSSegmentedControl;
 class IllustratedCityMemoryMapView;
 class QLabel;
+class QAbstractButton;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -126,6 +128,9 @@ class MapHandDrawnStudioSheet : public QDialog {
   QLabel* landmarkTitle_ = nullptr;
   QWidget* landmarkGrid_ = nullptr;
   QLabel* loadingText_ = nullptr;
-  QPushButton* exportButton_ = nullptr;
+  QAbstractButton* exportButton_ = nullptr;
+  QVariantAnimation exportSpin_;  // the export button's spinner while it renders
+  QWidget* loadingSpinner_ = nullptr;
+  QWidget* stylePalette_ = nullptr;
   QLabel* status_ = nullptr;
 };

@@ -74,6 +74,11 @@ QCoro::Task<QJsonObject> MapStudioQAProbe::run(QPointer<QWidget> window, QString
     co_return report;
   }
   report.insert(QStringLiteral("sheet_size"), QStringLiteral("%1x%2").arg(sheet->width()).arg(sheet->height()));
+  // The loading card while the poster is painted: its spinner turns above the text.
+  co_await clock.sleep(250ms);
+  if (!sheet) co_return report;
+  report.insert(QStringLiteral("loading_shown"), sheet->state().isLoadingMap);
+  snapshot(sheet, outDir, QStringLiteral("map_studio_00_loading.png"));
   const bool built = co_await waitForPoster(sheet);
   if (!sheet) co_return report;
   report.insert(QStringLiteral("poster_built"), built);

@@ -8,6 +8,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace StudioPosterArt {
 
 QColor color(const MapPaintColor& paint, double opacity) {
@@ -33,12 +35,13 @@ QRectF markerHitRect(QPointF centre, const Marker& marker) {
 }
 
 void drawMarker(QPainter& painter, QPointF centre, const Marker& marker) {
-  const double hover = marker.hoverAmount.value_or(marker.hovered ? 1.0 : 0.0);
-  const LandmarkMarkerPose pose =
-      hover <= 0 ? LandmarkMarkerPose::of(false, marker.highlighted)
-      : hover >= 1 ? LandmarkMarkerPose::of(true, marker.highlighted)
-                   : LandmarkMarkerPose::interpolated(LandmarkMarkerPose::of(false, marker.highlighted),
-                                                      LandmarkMarkerPose::of(true, marker.highlighted), hover);
+  // Hover and selection each spring on their own; the pose lies between the four poses they span.
+  const double hover = std::clamp(marker.hoverAmount.value_or(marker.hovered ? 1.0 : 0.0), 0.0, 1.0);
+  const double lift = std::clamp(marker.highlightAmount.value_or(marker.highlighted ? 1.0 : 0.0), 0.0, 1.0);
+  using Pose = LandmarkMarkerPose;
+  const Pose resting = Pose::interpolated(Pose::of(false, false), Pose::of(false, true), lift);
+  const Pose hovered = Pose::interpolated(Pose::of(true, false), Pose::of(true, true), lift);
+  const Pose pose = Pose::interpolated(resting, hovered, hover);
   LandmarkMarkerPainter::paint(painter, centre, marker.kind, styleOf(marker), pose);
 }
 

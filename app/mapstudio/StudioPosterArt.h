@@ -32,6 +32,8 @@ struct Marker {
   bool hovered = false;
   // How far the hover lift has come while it springs (0 … 1); none: as `hovered` says.
   std::optional<double> hoverAmount;
+  // How far the selection lift has come while it springs (0 … 1); none: as `highlighted` says.
+  std::optional<double> highlightAmount;
   QColor accent;
   double scale = 1;
 };

@@ -67,7 +67,7 @@ class LumenAtlasWorkspaceTest : public ::testing::Test {
   WorkspaceRegistry registry;
   QObject owner;
   RecordingPresenter presenter;
-  std::vector<NativeTab> selected;
+  std::vector<NativeTab> selected;  // tabs brought to the front, by either way the window offers
   WorkspaceContext context{harness.engine, harness.gallery, [this](NativeTab tab) { selected.push_back(tab); }, [] {}, owner,
                            presenter, [this](NativeTab tab) { selected.push_back(tab); }};
   std::unique_ptr<QWidget> page;

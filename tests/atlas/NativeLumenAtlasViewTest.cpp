@@ -22,6 +22,7 @@
 #include "Settle.h"
 #include "TestEngine.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
@@ -173,6 +174,87 @@ TEST_F(NativeLumenAtlasViewTest, CardRowsSelectAndItsButtonsLeaveForTheLibraryAn
   EXPECT_EQ(store.dimension(), LumenDimension::scene);
 }
 
+TEST_F(NativeLumenAtlasViewTest, ChipsRowsAndFramesAreButtonsForAssistiveTechnology) {
+  loadLibrary();
+  show();
+  const auto childNamed = [](QAccessibleInterface* parent, const QString& name) -> QAccessibleInterface* {
+    for (int i = 0; parent && i < parent->childCount(); ++i) {
+      QAccessibleInterface* child = parent->child(i);
+      if (child && child->text(QAccessible::Name) == name) return child;
+    }
+    return nullptr;
+  };
+  const auto press = [](QAccessibleInterface* item) {
+    QAccessibleActionInterface* actions = item->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_FALSE(actions->actionNames().isEmpty());
+    actions->doAction(actions->actionNames().front());
+  };
+
+  // The three dimension chips: the current one checked; pressing one switches to it.
+  QAccessibleInterface* chips = QAccessible::queryAccessibleInterface(view.header()->switcher());
+  ASSERT_NE(chips, nullptr);
+  QAccessibleInterface* camera = childNamed(chips, QStringLiteral("镜头铭牌"));
+  QAccessibleInterface* scene = childNamed(chips, QStringLiteral("场景光谱"));
+  ASSERT_TRUE(camera && scene && childNamed(chips, QStringLiteral("时间年轮")));
+  EXPECT_EQ(scene->role(), QAccessible::Button);
+  EXPECT_TRUE(camera->state().checked);
+  EXPECT_FALSE(scene->state().checked);
+  press(scene);
+  EXPECT_EQ(store.dimension(), LumenDimension::scene);
+  EXPECT_TRUE(childNamed(chips, QStringLiteral("场景光谱"))->state().checked);
+  press(childNamed(chips, QStringLiteral("镜头铭牌")));
+  settle();
+
+  // The card's rows: label, count and share; a press selects the arc.
+  QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(view.card()->rows());
+  QAccessibleInterface* xt5 = childNamed(rows, QStringLiteral("X-T5，2 组，50.0%"));
+  ASSERT_NE(xt5, nullptr);
+  EXPECT_FALSE(xt5->state().checked);
+  press(xt5);
+  EXPECT_EQ(store.selectedSegmentId(), QStringLiteral("X-T5"));
+  EXPECT_TRUE(childNamed(rows, QStringLiteral("X-T5，2 组，50.0%"))->state().checked);
+  settle();
+
+  // A film frame: its code and caption; a press opens its preview.
+  const auto tiles = view.contactSheet()->tiles();
+  ASSERT_FALSE(tiles.empty());
+  QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(tiles[0]);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->role(), QAccessible::Button);
+  EXPECT_EQ(frame->text(QAccessible::Name), QStringLiteral("01A X-T5"));
+  press(frame);
+  EXPECT_EQ(previewed, std::vector<QString>{tiles[0]->stack().stackId});
+}
+
+TEST_F(NativeLumenAtlasViewTest, TheChipTintGlidesAndANewHeroPhotoFadesIn) {
+  loadLibrary();
+  show();
+  LumenDimensionSwitcher* chips = view.header()->switcher();
+  EXPECT_EQ(chips->tintRect(), chips->chipRect(LumenDimension::camera));
+  click(chips, chips->chipRect(LumenDimension::year).center());
+  EXPECT_EQ(store.dimension(), LumenDimension::year);
+  EXPECT_TRUE(chips->isSliding());
+  ASSERT_TRUE(runUntil([&] { return !chips->isSliding(); }));
+  EXPECT_EQ(chips->tintRect(), chips->chipRect(LumenDimension::year));
+  // The current chip changes nothing.
+  click(chips, chips->chipRect(LumenDimension::year).center());
+  EXPECT_FALSE(chips->isSliding());
+
+  settle();
+
+  // Another arc's photos bring another hero photo: it starts faded out and fades in.
+  store.setDimension(LumenDimension::camera);
+  settle();
+  std::vector<qreal> atArrival;
+  QObject::connect(&store, &NativeLumenAtlasStore::heroImageChanged, &view,
+                   [&] { atArrival.push_back(view.stage()->heroFadeProgress()); });
+  click(view.card()->rows(), view.card()->rows()->rowRect(1).center());
+  ASSERT_TRUE(runUntil([&] { return !atArrival.empty(); }));
+  EXPECT_LT(atArrival.back(), 1);
+  ASSERT_TRUE(runUntil([&] { return view.stage()->heroFadeProgress() == 1; }));
+}
+
 TEST_F(NativeLumenAtlasViewTest, AnEmptyLibraryClaimsNoData) {
   service.on("GET", "api/gallery", GalleryJson::reply(GalleryJson::page({})));
   show();
@@ -211,6 +293,7 @@ TEST_F(NativeLumenAtlasViewTest, ExportSavesWhereChosenAndSaysWhenItCannot) {
     view.header()->exportButton()->click();
     EXPECT_FALSE(view.header()->exportButton()->isEnabled());
     EXPECT_EQ(view.header()->exportButton()->text(), QStringLiteral("渲染展签中…"));
+    EXPECT_TRUE(view.header()->exportButton()->isBusy());
     ASSERT_TRUE(runUntil([&] { return view.saveDialog() != nullptr; }));
     QFileDialog* dialog = view.saveDialog();
     EXPECT_TRUE(dialog->selectedFiles().front().endsWith(QStringLiteral("Orvane-光影年鉴-镜头铭牌.png")));
@@ -221,6 +304,7 @@ TEST_F(NativeLumenAtlasViewTest, ExportSavesWhereChosenAndSaysWhenItCannot) {
     static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
     settle();
     EXPECT_TRUE(view.header()->exportButton()->isEnabled());
+    EXPECT_FALSE(view.header()->exportButton()->isBusy());
   };
 
   exportTo(unwritable + "/poster.png");

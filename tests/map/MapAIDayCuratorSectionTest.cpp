@@ -5,6 +5,8 @@
 #include "EventLoop.h"
 #include "MapCurationTestDays.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -192,4 +194,41 @@ TEST(MapAIDayCuratorSectionTest, PickedStyleShowsAtOnceAndItsTintSprings) {
   drainEvents();
   EXPECT_EQ(section.findChild<QPushButton*>("map.curator.style.critique"), critique);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !section.styleSpringRunning(); }, 30000));
+}
+
+TEST(MapAIDayCuratorSectionTest, CopyPutsTitleAndBodyAndShowsTheCheckForAWhile) {
+  MapAIDayCuratorSection section;
+  auto in = inputsFor(stopsDay(), {t("外滩"), t("豫园"), t("武康路")});
+  in.narrative = MapTripNarrative{t("江边"), t("从外滩走到武康路，风很轻。"), QString("s|journal"), t("本地语言模型")};
+  section.setInputs(in);
+  QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
+  EXPECT_EQ(section.copySymbol(), QStringLiteral("doc.on.doc"));
+  auto* button = section.findChild<QAbstractButton*>(QStringLiteral("map.curator.copy"));
+  ASSERT_NE(button, nullptr);
+  button->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), t("江边\n\n从外滩走到武康路，风很轻。"));
+  EXPECT_TRUE(section.copiedFeedback());
+  EXPECT_EQ(section.copySymbol(), QStringLiteral("checkmark"));
+  EXPECT_EQ(button->toolTip(), t("已复制文案"));
+  // A redraw of the cards (a new narrative arriving) keeps the copied look on the new button.
+  section.setInputs(in);
+  drainEvents();  // the old cards go
+  button = section.findChild<QAbstractButton*>(QStringLiteral("map.curator.copy"));
+  EXPECT_EQ(button->toolTip(), t("已复制文案"));
+  runPastTimer(std::chrono::milliseconds(MapAIDayCuratorSection::kCopiedFeedbackMs));
+  EXPECT_FALSE(section.copiedFeedback());
+  EXPECT_EQ(section.copySymbol(), QStringLiteral("doc.on.doc"));
+  EXPECT_EQ(button->toolTip(), t("一键复制游记文案"));
+}
+
+TEST(MapAIDayCuratorSectionTest, LegendCountsPeriodsWithPhotosOnly) {
+  MapAIDayCuratorSection section;
+  section.setInputs(inputsFor(stopsDay(), {t("外滩"), t("豫园"), t("武康路")}));
+  QStringList expected;
+  for (MapLightPeriod period : MapLight::kAll) {
+    const qint64 n = section.analysis().light.count(period);
+    if (n > 0) expected << MapLight::title(period) + QLatin1Char(' ') + QString::number(n);
+  }
+  EXPECT_FALSE(expected.isEmpty());
+  EXPECT_EQ(section.legendTexts(), expected);
 }

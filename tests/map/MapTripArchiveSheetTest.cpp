@@ -2,11 +2,15 @@
 #include "map/MapTripArchiveRules.h"
 #include "map/MapTripArchiveSheet.h"
 
+#include "design/Appearance.h"
+
 #include "EventLoop.h"
 #include "FakeService.h"
 #include "MapCurationTestDays.h"
 
 #include <gtest/gtest.h>
+
+#include <QLabel>
 
 using namespace curationtest;
 
@@ -92,6 +96,37 @@ TEST(MapTripArchiveRulesTest, TextsCoversPlacesAndTheDayToOpen) {
   EXPECT_FALSE(MapTripArchiveRules::placeLabel(t2, three, {}, {}));
 }
 
+TEST(MapTripArchiveRulesTest, PlaceBadgesDropSceneWordsAndCutLongNames) {
+  const MapTripArchiveTrip trip3 = trip("2024-05-01", "2024-05-03");
+  const std::vector<MapDay> three{mapDay("2024-05-03", 0), mapDay("2024-05-02", 0), mapDay("2024-05-01", 0)};
+  struct Case {
+    std::vector<const char*> names;  // newest day first; nullptr: no name
+    std::optional<const char*> badge;
+  };
+  const std::vector<Case> cases{
+      // Scene words and the separators they leave go; the same place twice counts once.
+      {{"  外滩 · 城市与建筑 ", "城市与建筑 | 外滩", "豫园"}, "外滩 · 豫园"},
+      {{"风光与自然", "夜景与微光、", "武康路"}, "武康路"},
+      // 15 characters or more are cut to 13 and "…"; 14 stand.
+      {{"一二三四五六七八九十甲乙丙丁戊", "一二三四五六七八九十甲乙丙丁", nullptr},
+       "一二三四五六七八九十甲乙丙… · 一二三四五六七八九十甲乙丙丁"},
+      // Nothing left of any name: no badge.
+      {{"美食与探店", " - ", nullptr}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    QHash<QString, QString> names;
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      if (c.names[i]) names.insert(three[i].id, t(c.names[i]));
+    }
+    const auto badge = MapTripArchiveRules::placeLabel(trip3, three, names, {});
+    if (c.badge) {
+      EXPECT_EQ(badge, t(*c.badge)) << *c.badge;
+    } else {
+      EXPECT_FALSE(badge) << badge->toStdString();
+    }
+  }
+}
+
 TEST(MapTripArchiveSheetTest, TotalsNoteCoversAndOpeningADay) {
   {
     MapTripArchiveSheet empty(MapTripArchive{}, 0, {}, {}, {});
@@ -108,8 +143,12 @@ TEST(MapTripArchiveSheetTest, TotalsNoteCoversAndOpeningADay) {
   archive.tripCount = 2;
   archive.trips = {trip("2024-05-01", "2024-05-02"), trip("2024-04-01", "2024-04-03", 0)};
   std::optional<QString> opened;
-  MapTripArchiveSheet sheet(archive, 1, {mapDay("2024-05-02", 0)}, {}, [&](const MapDay& d) { opened = d.id; }, nullptr,
+  // The day's place comes as the map found it, with a scene word; the badge shows the place alone.
+  const QHash<QString, QString> places{{"2024-05-02", t("外滩 · 城市与建筑")}};
+  MapTripArchiveSheet sheet(archive, 1, {mapDay("2024-05-02", 0)}, places, [&](const MapDay& d) { opened = d.id; }, nullptr,
                             fake.baseUrl());
+  ASSERT_FALSE(sheet.placeBadges().isEmpty());
+  EXPECT_EQ(sheet.placeBadges().front(), t("外滩"));
   EXPECT_EQ(sheet.missingGpsNote(), t("另有 3 个拍摄日缺少 GPS，可在主界面点击「补全 GPS」快速补齐。"));
   sheet.show();
   ASSERT_TRUE(runUntil([&] { return sheet.coversByDate().size() == 2; }));
@@ -126,4 +165,31 @@ TEST(MapTripArchiveSheetTest, TotalsNoteCoversAndOpeningADay) {
   sheet.openOnMap("trip-2024-05-01");
   EXPECT_EQ(opened, "2024-05-02");
   EXPECT_FALSE(sheet.isVisible());
+}
+
+// Its colours are resolved as it is built: switched to dark while open, every text and fill is
+// as in a sheet opened in dark (they stayed light-on-light after a switch back to light).
+TEST(MapTripArchiveSheetTest, AnAppearanceSwitchRestylesTheOpenSheet) {
+  MapTripArchive archive;
+  archive.totalDays = 3;
+  archive.locatedDays = 1;
+  archive.tripCount = 1;
+  archive.trips = {trip("2024-05-01", "2024-05-02")};
+  const auto styles = [](const QWidget& sheet) {
+    QStringList all;
+    for (const QLabel* label : sheet.findChildren<QLabel*>()) all << label->text() + label->styleSheet();
+    for (const QWidget* w : sheet.findChildren<QWidget*>(QStringLiteral("map.archive.metric"))) all << w->styleSheet();
+    all.sort();
+    return all;
+  };
+  Appearance::shared().setMode(QStringLiteral("light"));
+  MapTripArchiveSheet sheet(archive, 1, {}, {}, {});
+  const QStringList light = styles(sheet);
+  Appearance::shared().setMode(QStringLiteral("dark"));
+  MapTripArchiveSheet openedDark(archive, 1, {}, {}, {});
+  EXPECT_NE(styles(sheet), light);
+  EXPECT_EQ(styles(sheet), styles(openedDark));
+  EXPECT_EQ(sheet.metricTexts(), openedDark.metricTexts());
+  Appearance::shared().setMode(QStringLiteral("light"));
+  EXPECT_EQ(styles(sheet), light);
 }

@@ -219,3 +219,33 @@ TEST(MapTripSummaryStoreTest, ModelNarrativeRepeatingItsTitleTakesTheHeadline) {
   EXPECT_EQ(n->engineLabel, QString::fromUtf8(MapNarrativeModel::kEngineLabel));
   EXPECT_EQ(n->signature, QStringLiteral("s|journal"));
 }
+
+TEST(MapTripSummaryStoreTest, RegeneratedNarrativeStaysForTheSameDayAndPlace) {
+  Fixture f;
+  auto store = f.store();
+  const MapDay d = sampleDay();
+  // The map view's signature names the day's place; a regeneration sends the same one.
+  const QString atBund = QStringLiteral("v5|") + t("外滩") + QStringLiteral("|2024-05-01|4|2|0.0|0.0|-");
+  store->request(d, t("外滩"), atBund, MapAINarrativeStyle::Journal, false);
+  ASSERT_TRUE(runUntil([&] { return store->loading().isEmpty(); }));
+  const auto first = store->narrative(d.id, MapAINarrativeStyle::Journal);
+  store->request(d, t("外滩"), atBund, MapAINarrativeStyle::Journal, true);
+  ASSERT_TRUE(runUntil([&] { return store->loading().isEmpty(); }));
+  const auto regenerated = store->narrative(d.id, MapAINarrativeStyle::Journal);
+  ASSERT_TRUE(regenerated);
+  EXPECT_NE(regenerated->title, first->title);
+  EXPECT_EQ(regenerated->signature, atBund + QStringLiteral("|journal"));
+
+  // The next request for the day (another day picked and this one again, a style switch back)
+  // keeps the regenerated text: nothing runs, nothing changes.
+  const int revision = store->revision();
+  store->request(d, t("外滩"), atBund, MapAINarrativeStyle::Journal, false);
+  EXPECT_TRUE(store->loading().isEmpty());
+  EXPECT_EQ(store->revision(), revision);
+  EXPECT_EQ(store->narrative(d.id, MapAINarrativeStyle::Journal), regenerated);
+
+  // A signature without the place is another request: the old text goes at once.
+  store->request(d, std::nullopt, QStringLiteral("v5|-|2024-05-01|4|2|0.0|0.0|-"), MapAINarrativeStyle::Journal, false);
+  EXPECT_FALSE(store->narrative(d.id, MapAINarrativeStyle::Journal));
+  ASSERT_TRUE(runUntil([&] { return store->loading().isEmpty(); }));
+}

@@ -82,7 +82,7 @@ TEST(CityMapBlueprintTest, OneDay) {
   EXPECT_EQ(b.routeCoords.size(), 8u);  // the day's photos, not the pins
   EXPECT_NEAR(b.distanceKm, 5, 0.01);
   EXPECT_EQ(b.subtitle, t("1 天行程 · 8 张快门 · 约 5.0 km"));
-  EXPECT_EQ(b.title, t("Kyoto"));  // numbered stops repeat the day's name
+  EXPECT_EQ(b.title, t("Kyoto · Kyoto #2 · Kyoto #3"));  // numbered stops are names too, the first three
 
   // Unnamed: "行程点 n", and the title falls back to the date.
   const CityMapBlueprint unnamed = blueprintOf({{kyoto}, kyoto, false});

@@ -417,6 +417,75 @@ TEST(IllustratedCityMemoryMapView, GesturesMoveTheCameraOnlyWhenInteractive) {
   EXPECT_FALSE(view.hoveredID().has_value());
 }
 
+// Each way of opening or closing the popover card has its own spring; the day/night switch and
+// the selected marker's lift spring too, and all of them jump with reduced motion.
+TEST(IllustratedCityMemoryMapView, PosterSpringsFollowWhatMovedThem) {
+  Studio studio;
+  ASSERT_TRUE(studio.built());
+  studio.sheet->setReduceMotionOverride(false);
+  IllustratedCityMemoryMapView& view = studio.sheet->mapView();
+  PosterScene& scene = studio.sheet->state().poster;
+  const CityMapBlueprint bp = studio.sheet->cityBlueprint();
+  const double scale = view.previewScale();
+  using Motion = std::pair<double, double>;
+
+  // A walk's card opens with (0.34, 0.8); the selected pin rises on its own spring.
+  studio.sheet->walker().setInitialPosition(QPointF(40, 40));
+  const QPointF unit = scene.stopScreenPoints.value(bp.stops[1].id);
+  view.tapAt(view.widgetPointForStagePoint(QPointF(unit.x() * 960, unit.y() * 620) + QPointF(0, -20)));
+  ASSERT_TRUE(runUntil([&] { return scene.selectedItem.has_value(); }, 3s));
+  EXPECT_EQ(view.popoverMotion(), (Motion{0.34, 0.8}));
+  view.repaint();
+  EXPECT_LT(view.highlightAmount(bp.stops[1].id), 1);
+  ASSERT_TRUE(runUntil([&] { return view.highlightAmount(bp.stops[1].id) == 1; }, 3s));
+
+  // Its close button closes it with (0.3, 0.8); a tap beside an open card with (0.3, 0.82).
+  const auto chrome = [&] { return IllustratedMapPainter::layoutChrome(scene, true); };
+  view.tapAt(chrome().popoverClose.center() * scale);
+  EXPECT_FALSE(scene.selectedItem);
+  EXPECT_EQ(view.popoverMotion(), (Motion{0.3, 0.8}));
+  scene.selectedItem = IllustratedMapLayout::stopPopover(bp, bp.stops[0], 0, {100, 100}, {}, IllustratedMapLayout::StopTap::Pin);
+  // A spot of the map clear of pins, landmarks and every card.
+  const auto clear = [&]() -> std::optional<QPointF> {
+    const auto c = chrome();
+    for (double y = 150; y < 560; y += 20) {
+      for (double x = 80; x < 900; x += 20) {
+        const QPointF at(x, y);
+        bool onChrome = c.popover.contains(at) || c.titleCard.contains(at) || c.seal.contains(at) ||
+                        c.compass.contains(at) || c.caption.contains(at) || c.dayButton.contains(at) ||
+                        c.nightButton.contains(at);
+        for (const auto& [index, card] : c.chips) onChrome = onChrome || card.contains(at);
+        if (!onChrome && !view.itemAt(at * scale)) return at;
+      }
+    }
+    return std::nullopt;
+  }();
+  ASSERT_TRUE(clear);
+  view.tapAt(*clear * scale);
+  EXPECT_FALSE(scene.selectedItem);
+  EXPECT_EQ(view.popoverMotion(), (Motion{0.3, 0.82}));
+
+  // A stroll's stops open with (0.36, 0.8); the reset control closes with (0.36, 0.82).
+  studio.sheet->toggleFullRouteStroll();
+  ASSERT_TRUE(scene.selectedItem);
+  EXPECT_EQ(view.popoverMotion(), (Motion{0.36, 0.8}));
+  studio.sheet->toggleFullRouteStroll();
+  studio.sheet->resetView();
+  EXPECT_FALSE(scene.selectedItem);
+  EXPECT_EQ(view.popoverMotion(), (Motion{0.36, 0.82}));
+
+  // The moon button turns the poster to night over a spring; with reduced motion at once.
+  const bool night = scene.isNightMode;
+  view.tapAt((night ? chrome().dayButton : chrome().nightButton).center() * scale);
+  EXPECT_NE(scene.isNightMode, night);
+  const double goal = scene.isNightMode ? 1 : 0;
+  EXPECT_NE(view.nightAmount(), goal);
+  ASSERT_TRUE(runUntil([&] { return view.nightAmount() == goal; }, 3s));
+  studio.sheet->setReduceMotionOverride(true);
+  view.tapAt((scene.isNightMode ? chrome().dayButton : chrome().nightButton).center() * scale);
+  EXPECT_EQ(view.nightAmount(), scene.isNightMode ? 1 : 0);
+}
+
 TEST(MapHandDrawnStudioSheet, ExportAsksWhereThenSavesOrNothing) {
   Studio studio;
   QStringList revealed;
@@ -428,7 +497,7 @@ TEST(MapHandDrawnStudioSheet, ExportAsksWhereThenSavesOrNothing) {
     drawnOn = QThread::currentThread();
     return StudioPosterExport::renderPNG(scene);
   };
-  auto* button = studio.sheet->findChild<QPushButton*>(QStringLiteral("studioExport"));
+  auto* button = studio.sheet->findChild<QAbstractButton*>(QStringLiteral("studioExport"));
   ASSERT_NE(button, nullptr);
   for (bool save : {false, true}) {
     drawnOn = nullptr;
