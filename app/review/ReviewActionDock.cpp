@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QTextLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -28,6 +30,30 @@ constexpr qreal kPadding = 10;
 constexpr qreal kSpacing = 9;
 constexpr qreal kButton = 36;
 constexpr qreal kInfoWidth = 30;
+
+// The text broken into lines of `width` and cut after `lines` of them, the last one elided: a
+// path or a value breaks anywhere, not only between words.
+QString elidedLines(const QString& text, const QFont& font, int width, int lines) {
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  QStringList out;
+  layout.beginLayout();
+  while (out.size() < lines) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    const int end = line.textStart() + line.textLength();
+    if (out.size() == lines - 1 && end < text.size()) {
+      out << QFontMetrics(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+      break;
+    }
+    out << text.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return out.join(QLatin1Char('\n'));
+}
 
 QString dayLine(const GalleryStack& stack) { return ReviewDate::dayTitle(stack).value_or(ReviewDate::dateText(stack)); }
 
@@ -192,8 +218,11 @@ void ReviewActionDock::toggleInfo() {
   auto* column = new QVBoxLayout(info_);
   column->setContentsMargins(14, 14, 14, 14);
   column->setSpacing(10);
-  auto* name = new QLabel(stack.fileName(), info_);
-  name->setFont(DS::Font::system(14, QFont::DemiBold));
+  // The file name on one line; each value on at most two.
+  auto* name = new QLabel(info_);
+  name->setFont(DS::Font::system(12, QFont::DemiBold));
+  name->setText(QFontMetrics(name->font()).elidedText(stack.fileName(), Qt::ElideMiddle, 300 - 28));
+  name->setToolTip(stack.fileName());
   column->addWidget(name);
   const QString device = stack.displayPhoto.cameraModel.value_or(stack.camera.value_or(QStringLiteral("未知设备")));
   const std::pair<QString, QString> rows[] = {
@@ -204,11 +233,23 @@ void ReviewActionDock::toggleInfo() {
       {QStringLiteral("来源"), stack.source.value_or(QStringLiteral("—"))},
       {QStringLiteral("场景"), stack.category.value_or(QStringLiteral("—"))},
   };
+  constexpr int kLabelWidth = 34;
+  constexpr int kRowSpacing = 8;
   for (const auto& [label, value] : rows) {
-    auto* row = new QLabel(QStringLiteral("<span style='color:gray'>%1</span>&nbsp;&nbsp;%2").arg(label, value.toHtmlEscaped()), info_);
-    row->setFont(DS::Font::system(13, QFont::Normal));
-    row->setWordWrap(true);
-    column->addWidget(row);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(kRowSpacing);
+    auto* key = new QLabel(label, info_);
+    key->setFont(DS::Font::system(10, QFont::Medium));
+    key->setFixedWidth(kLabelWidth);
+    key->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    key->setStyleSheet(QStringLiteral("color: gray;"));
+    auto* text = new QLabel(info_);
+    text->setFont(DS::Font::system(10.5, QFont::Normal));
+    text->setWordWrap(true);
+    text->setText(elidedLines(value, text->font(), 300 - 28 - kLabelWidth - kRowSpacing, 2));
+    row->addWidget(key, 0, Qt::AlignTop);
+    row->addWidget(text, 1);
+    column->addLayout(row);
   }
   auto* divider = new QFrame(info_);
   divider->setFrameShape(QFrame::HLine);
@@ -218,18 +259,23 @@ void ReviewActionDock::toggleInfo() {
     // A library photo has no file of its own to show or reveal.
     auto* note = new QLabel(kLibraryNote, info_);
     note->setObjectName(QStringLiteral("review.info.note"));
-    note->setFont(DS::Font::system(11, QFont::Normal));
+    note->setFont(DS::Font::system(10, QFont::Normal));
     note->setStyleSheet(QStringLiteral("color: gray;"));
     column->addWidget(note);
   } else {
-    auto* path = new QLabel(stack.displayPhoto.filePath, info_);
+    auto* path = new QLabel(info_);
     path->setObjectName(QStringLiteral("review.info.path"));
-    path->setFont(DS::Font::system(11, QFont::Normal, DS::Font::Design::Monospaced));
+    path->setFont(DS::Font::system(9, QFont::Normal, DS::Font::Design::Monospaced));
+    path->setStyleSheet(QStringLiteral("color: gray;"));
     path->setWordWrap(true);
+    // A long path on at most three lines; the whole one is its tooltip.
+    path->setText(elidedLines(stack.displayPhoto.filePath, path->font(), 300 - 28, 3));
+    path->setToolTip(stack.displayPhoto.filePath);
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(path);
     auto* reveal = new QPushButton(QStringLiteral("在文件管理器中定位原片"), info_);
     reveal->setObjectName(QStringLiteral("review.info.reveal"));
+    reveal->setFont(DS::Font::system(11, QFont::Medium));
     reveal->setIcon(QIcon(SymbolRegistry::pixmap(QStringLiteral("folder"), 12, palette().color(QPalette::ButtonText),
                                                  devicePixelRatioF())));
     reveal->setFocusPolicy(Qt::NoFocus);
