@@ -220,6 +220,8 @@ QString ReviewTopBar::groupLine() const {
 
 void ReviewTopBar::sync() {
   group_->setText(groupLine());
+  // The title and the group line read as one element.
+  titleBlock_->setAccessibleName(QStringLiteral("去留 · ") + groupLine());
   counter_->setText(counterText());
   progress_->update();
   const ReviewCategory category = store_.categoryFilter();
