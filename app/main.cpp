@@ -15,8 +15,10 @@
 #include "duplicates/NativeDuplicatesView.h"
 #include "gallery/NativeGalleryPage.h"
 #include "history/NativeHistoryModule.h"
+#include "map/MapStageBorder.h"
 #include "map/NativePhotoMapView.h"
 #include "mapstudio/MapHandDrawnStudioSheet.h"
+#include "mapstudio/WatercolorPaperAtmosphereOverlay.h"
 #include "onboarding/NativeOnboardingView.h"
 #include "onboarding/TabTourActivationState.h"
 #include "core/TabTourRuntime.h"
@@ -47,6 +49,7 @@ static void registerWorkspaces(WorkspaceRegistry& registry) {
                                          const QHash<QString, QString>& names, QWidget* parent) -> QDialog* {
     return new MapHandDrawnStudioSheet(days, std::move(day), names, parent);
   });
+  MapStageBorder::setPaperPainter(&WatercolorPaperAtmosphereOverlay::paint);
   NativeOnboardingView::registerSheet(registry);
   NativeDriveView::registerWorkspace(registry);
   CardIngestModule::registerModule(registry);

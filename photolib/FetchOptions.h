@@ -2,7 +2,10 @@
 
 #include "photolib/Asset.h"
 
+#include <QDateTime>
+
 #include <optional>
+#include <utility>
 
 namespace photolib {
 
@@ -19,6 +22,8 @@ struct FetchOptions {
   Sort sort = Sort::Default;
   int fetchLimit = 0;  // 0: no limit; applied after sorting
   bool recentlyDeletedOnly = false;
+  // Only assets created within this window, both ends included (undated assets are left out).
+  std::optional<std::pair<QDateTime, QDateTime>> createdBetween;
 };
 
 }  // namespace photolib

@@ -95,6 +95,7 @@ std::vector<Asset> PhotoLibrary::fetchAssets(const FetchOptions& options) const 
   const int limit = options.fetchLimit > 0 ? options.fetchLimit : 0;
   QByteArray where = QByteArray(" FROM asset WHERE trashed_date ") + (options.recentlyDeletedOnly ? "IS NOT NULL" : "IS NULL");
   if (options.mediaType) where += " AND media_type = ?";
+  if (options.createdBetween) where += " AND creation_date >= ? AND creation_date <= ?";
   // A few of the newest are read along the date index. The whole library is read in the
   // table's own order and sorted here: following the index for every row costs a lookup a
   // row, several times the sort.
@@ -122,6 +123,10 @@ std::vector<Asset> PhotoLibrary::fetchAssets(const FetchOptions& options) const 
       SqlQuery select = state_->reader->query(sql.constData());
       int index = 1;
       if (options.mediaType) select.bind(index++, static_cast<qint64>(*options.mediaType));
+      if (options.createdBetween) {
+        select.bind(index++, options.createdBetween->first.toMSecsSinceEpoch() / 1000.0);
+        select.bind(index++, options.createdBetween->second.toMSecsSinceEpoch() / 1000.0);
+      }
       if (limitInQuery) select.bind(index++, static_cast<qint64>(limit - static_cast<int>(assets.size())));
       while (!full() && select.next()) {
         AssetRow row = LibraryState::assetRow(select, !visibility.everything);

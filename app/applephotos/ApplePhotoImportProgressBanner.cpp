@@ -5,7 +5,10 @@
 #include "core/UiLocale.h"
 #include "design/DS.h"
 #include "design/DSPillButton.h"
+#include "design/DSShadowCache.h"
+#include "design/DSSurface.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -15,8 +18,8 @@
 ApplePhotoImportProgressBanner::ApplePhotoImportProgressBanner(NativeApplePhotosStore& store, QWidget* parent)
     : QWidget(parent), store_(store) {
   setObjectName(QStringLiteral("applePhotos.progressBanner"));
-  setFixedHeight(46);
-  setMaximumWidth(440);
+  const QMargins r = room();
+  setFixedHeight(kHeight + r.top() + r.bottom());
   stop_ = DSPillButton::scroll(QStringLiteral("停止"), this, 24);
   stop_->setObjectName(QStringLiteral("applePhotos.progressBanner.stop"));
   stop_->setFocusPolicy(Qt::NoFocus);
@@ -43,23 +46,43 @@ void ApplePhotoImportProgressBanner::refresh() {
   update();
 }
 
+namespace {
+constexpr qreal kShadowBlur = 12;
+constexpr qreal kShadowDy = 4;
+}  // namespace
+
+QMargins ApplePhotoImportProgressBanner::room() {
+  const int e = static_cast<int>(DSShadowCache::extent(kShadowBlur));
+  return {e, e - static_cast<int>(kShadowDy), e, e + static_cast<int>(kShadowDy)};
+}
+
+QRectF ApplePhotoImportProgressBanner::frame() const { return QRectF(rect().marginsRemoved(room())); }
+
+void ApplePhotoImportProgressBanner::placeIn(const QRect& host) {
+  const QMargins r = room();
+  const int width = std::min(kMaxWidth, host.width() - 24);
+  setGeometry(host.left() + (host.width() - width) / 2 - r.left(), host.top() + 10 - r.top(), width + r.left() + r.right(),
+              kHeight + r.top() + r.bottom());
+}
+
 void ApplePhotoImportProgressBanner::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF frame = QRectF(rect()).adjusted(1, 1, -1, -5);
-  QPainterPath shape;
-  shape.addRoundedRect(frame, 12, 12);
-  p.fillPath(shape.translated(0, 3), QColor(0, 0, 0, 20));
-  p.fillPath(shape, DS::Color::cardFill.current());
+  const QRectF banner = frame();
+  // The regular material with a soft shadow of its own, and a faint border.
+  DSShadowCache::paint(p, banner, 12, kShadowBlur, QPointF(0, kShadowDy), QColor::fromRgbF(0, 0, 0, 0.08));
+  const DynamicColor none = DynamicColor::fixed(Qt::transparent);
+  DSSurface::glass(DSSurface::Shape::RoundedRect, 12, std::nullopt, false, DS::Color::controlFill, none, none)
+      .paintBackground(p, banner);
   QColor border = DS::System::label.current();
   border.setAlphaF(0.08f);
-  p.setPen(QPen(border, 1));
-  p.drawPath(shape);
+  DSSurface::strokeInside(p, banner, 12, border, 1);
 
   // The ring starts at the top and grows clockwise.
   const qint64 total = store_.importTotal();
   const qint64 processed = store_.importProcessedCount();
-  const QRectF ring(frame.left() + 12 + 1.5, frame.center().y() - 14 + 1.5, 25, 25);
+  const QRectF ring(banner.left() + 12 + 1.5, banner.center().y() - 14 + 1.5, 25, 25);
+  p.setBrush(Qt::NoBrush);
   p.setPen(QPen(border, 3));
   p.drawEllipse(ring);
   p.setPen(QPen(DS::Color::accent.current(), 3, Qt::SolidLine, Qt::RoundCap));
@@ -68,18 +91,26 @@ void ApplePhotoImportProgressBanner::paintEvent(QPaintEvent*) {
   p.setFont(DS::Font::system(8, QFont::DemiBold, DS::Font::Design::Monospaced));
   p.drawText(ring, Qt::AlignCenter, QString::number(percent(processed, total)) + QLatin1Char('%'));
 
+  // Two lines of text, 2 apart, centred on the banner.
   const qreal textLeft = ring.right() + 1.5 + 11;
-  const qreal textRight = frame.right() - 12 - stop_->width() - 12;
-  p.setFont(DS::Font::system(10.5, QFont::DemiBold));
-  p.drawText(QRectF(textLeft, frame.top() + 7, textRight - textLeft, 15), Qt::AlignLeft | Qt::AlignVCenter,
-             QStringLiteral("正在导入 · ") + store_.importLabel());
-  p.setFont(DS::Font::system(9.5, QFont::Normal, DS::Font::Design::Monospaced));
+  const qreal textRight = banner.right() - 12 - stop_->width() - 12;
+  const QFont title = DS::Font::system(10.5, QFont::DemiBold);
+  const QFont counts = DS::Font::system(9.5, QFont::Normal, DS::Font::Design::Monospaced);
+  const qreal titleLine = DS::Font::lineHeight(title);
+  const qreal countsHeight = DS::Font::lineHeight(counts);
+  const qreal top = banner.center().y() - (titleLine + 2 + countsHeight) / 2;
+  const qreal width = std::max<qreal>(0, textRight - textLeft);
+  p.setFont(title);
+  p.drawText(QRectF(textLeft, top, width, titleLine), Qt::AlignLeft | Qt::AlignVCenter,
+             QFontMetricsF(title).elidedText(QStringLiteral("正在导入 · ") + store_.importLabel(), Qt::ElideRight, width));
+  p.setFont(counts);
   p.setPen(DS::System::secondaryLabel.current());
-  p.drawText(QRectF(textLeft, frame.top() + 23, textRight - textLeft, 14), Qt::AlignLeft | Qt::AlignVCenter,
-             countsLine(processed, total, store_.importedCount(), store_.importFailedCount()));
+  p.drawText(QRectF(textLeft, top + titleLine + 2, width, countsHeight), Qt::AlignLeft | Qt::AlignVCenter,
+             QFontMetricsF(counts).elidedText(
+                 countsLine(processed, total, store_.importedCount(), store_.importFailedCount()), Qt::ElideRight, width));
 }
 
 void ApplePhotoImportProgressBanner::resizeEvent(QResizeEvent*) {
-  const QRectF frame = QRectF(rect()).adjusted(1, 1, -1, -5);
-  stop_->move(static_cast<int>(frame.right() - 12 - stop_->width()), static_cast<int>(frame.center().y() - stop_->height() / 2.0));
+  const QRectF banner = frame();
+  stop_->move(static_cast<int>(banner.right() - 12 - stop_->width()), static_cast<int>(banner.center().y() - stop_->height() / 2.0));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
 
 class DSPillButton;
@@ -20,7 +21,15 @@ class ApplePhotoImportProgressBanner : public QWidget {
 
   void refresh();
   DSPillButton* stopButton() const { return stop_; }
-  QSize sizeHint() const override { return {440, 46}; }
+  // The banner is 46 high and at most 440 wide; its shadow reaches beyond that, so the widget
+  // is larger by room() on each side.
+  static constexpr int kHeight = 46;
+  static constexpr int kMaxWidth = 440;
+  static QMargins room();
+  // The banner itself in the widget.
+  QRectF frame() const;
+  // Places the banner 10 below the top of `host`'s area, centred.
+  void placeIn(const QRect& host);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -19,6 +19,9 @@ ApplePhotoImportReportBanner::ApplePhotoImportReportBanner(QWidget* parent) : QW
   icon_ = new ApplePhotoSymbolView(QStringLiteral("checkmark.circle.fill"), 14, DS::Color::success, this);
   headline_ = new ToneLabel(QString(), DS::Font::system(11.5, QFont::DemiBold), DS::System::label, this);
   details_line_ = new ToneLabel(QString(), DS::Font::system(10), DS::System::secondaryLabel, this);
+  // A long index error or file path is cut, not allowed to widen the page; the tooltip has it all.
+  headline_->setElideMode(Qt::ElideRight);
+  details_line_->setElideMode(Qt::ElideRight);
   flush_ = DSPillButton::scroll(QStringLiteral("补刷本地索引"), this, 24, true);
   rescan_ = DSPillButton::scroll(QStringLiteral("重新核对图库"), this, 24);
   retry_ = DSPillButton::primary(QString(), this, 24);
@@ -92,8 +95,10 @@ void ApplePhotoImportReportBanner::setJournal(const ApplePhotoImportJournal& jou
   tint_ = tint(journal.status);
   icon_->setSymbol(icon(journal.status), tint_);
   headline_->setText(journal.headline());
+  headline_->setToolTip(journal.headline());
   const QString details = detailsLine(journal);
   details_line_->setText(details);
+  details_line_->setToolTip(details);
   details_line_->setVisible(!details.isEmpty());
   flush_->setVisible(journal.hasPendingIndexSync());
   rescan_->setVisible(journal.hasUncertainInFlight());

@@ -29,18 +29,7 @@ bool isOneOf(ResourceType type, std::initializer_list<ResourceType> types) {
 }  // namespace
 
 std::vector<Asset> MediaPhotoKitSupport::fetchAllMediaAssets(const SystemPhotoLibrary& library) {
-  std::vector<Asset> all;
-  QSet<QString> seen;
-  for (const MediaType type : {MediaType::Image, MediaType::Video}) {
-    photolib::FetchOptions options;
-    options.mediaType = type;
-    for (Asset& asset : library.fetchAssets(options)) {
-      if (seen.contains(asset.localIdentifier)) continue;
-      seen.insert(asset.localIdentifier);
-      all.push_back(std::move(asset));
-    }
-  }
-  return all;
+  return library.fetchAllMediaAssets();
 }
 
 QString MediaPhotoKitSupport::trimmedLowercase(const QString& name) { return name.trimmed().toLower(); }

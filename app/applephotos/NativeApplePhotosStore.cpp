@@ -195,16 +195,14 @@ QCoro::Task<> NativeApplePhotosStore::refreshStatusAndList(bool force) {
   errorMessage_.reset();
   emit changed();
   QPointer<NativeApplePhotosStore> self(this);
-  const auto reply = co_await ServiceHttp::getJson<ApplePhotosStatus>(
-      ServiceHttp::endpoint(baseUrl_, QStringLiteral("api/apple/photos/status")), kRequestTimeout);
+  const std::optional<QString> failure = co_await readStatus();
   if (!self) co_return;
-  if (!reply.value) {
-    errorMessage_ = QStringLiteral("读取系统相册缺口失败：") + failureText(reply.http);
+  if (failure) {
+    errorMessage_ = QStringLiteral("读取系统相册缺口失败：") + *failure;
     isLoading_ = false;
     emit changed();
     co_return;
   }
-  apply(*reply.value);
   emit changed();
   if (ready_) {
     co_await loadMissing(true, force);
@@ -212,6 +210,15 @@ QCoro::Task<> NativeApplePhotosStore::refreshStatusAndList(bool force) {
   }
   isLoading_ = false;
   emit changed();
+}
+
+QCoro::Task<std::optional<QString>> NativeApplePhotosStore::readStatus() {
+  QPointer<NativeApplePhotosStore> self(this);
+  const auto reply = co_await ServiceHttp::getJson<ApplePhotosStatus>(
+      ServiceHttp::endpoint(baseUrl_, QStringLiteral("api/apple/photos/status")), kRequestTimeout);
+  if (!reply.value) co_return failureText(reply.http);
+  if (self) apply(*reply.value);
+  co_return std::nullopt;
 }
 
 QCoro::Task<JsonReply<ApplePhotosPage>> NativeApplePhotosStore::fetchMissing(int limit, qint64 offset, bool force) {
@@ -255,8 +262,8 @@ QCoro::Task<> NativeApplePhotosStore::loadMissing(bool reset, bool force) {
     total_ = page.total;
     missingRawCount_ = page.missingRawCount;
     localCount_ = page.localCount;
-    // A page carries no matched count of its own: every local photo not missing is matched.
-    matchedCount_ = std::max<qint64>(0, localCount_ - total_);
+    // The matched count is the status's own: local minus missing leaves out what the service
+    // passed over (files inside the photo library's own folder, say).
     assetCount_ = page.assetCount;
     indexedAt_ = page.generatedAt;
     skippedLibrary_ = page.skippedLibrary;
@@ -309,8 +316,6 @@ QCoro::Task<> NativeApplePhotosStore::loadAllMissing() {
     }
     total_ = reply.value->total;
     missingRawCount_ = reply.value->missingRawCount;
-    localCount_ = reply.value->localCount;
-    matchedCount_ = std::max<qint64>(0, localCount_ - total_);
     if (reply.value->items.empty()) break;
     for (const ApplePhotoItem& item : reply.value->items) {
       if (seen.contains(item.filePath)) continue;
@@ -330,6 +335,7 @@ QCoro::Task<> NativeApplePhotosStore::loadAllMissing() {
 // ---- the library scan and the journal
 
 void NativeApplePhotosStore::scanPhotoLibraryTask() { scanPhotoLibrary(); }
+void NativeApplePhotosStore::requestAccessAndScan() { scanPhotoLibrary(); }
 
 QCoro::Task<> NativeApplePhotosStore::scanPhotoLibrary() {
   // A scan during an import would rewrite the index and the journal behind the run.
@@ -385,6 +391,10 @@ QCoro::Task<> NativeApplePhotosStore::scanPhotoLibrary() {
     lastImportJournal_ = state.journal;
   }
   ThumbnailLoader::shared().clearFailures();
+  // Pages leave the matched count alone: the status of the index just written brings it (a
+  // failed read leaves the last one; the list's own load reports what is wrong).
+  co_await readStatus();
+  if (!self) co_return;
   co_await loadMissing(true, true);
   if (!self) co_return;
   notice_ = QStringLiteral("已扫描 ") + UiLocale::locale().toString(manifest.assetCount) + QStringLiteral(" 张系统相册照片");

@@ -137,6 +137,8 @@ class NativeApplePhotosStore : public QObject {
   // The library scan: the index file written from the system photo library, the journal
   // reconciled with it, the list loaded again.
   void scanPhotoLibraryTask();
+  // The same, for the places that ask for access first: the scan asks when no one decided.
+  void requestAccessAndScan();
   QCoro::Task<> scanPhotoLibrary();
   void recoverImportJournalIfNeeded();
   // The system settings' page where the user grants access to the photo library, whatever
@@ -167,6 +169,8 @@ class NativeApplePhotosStore : public QObject {
   void apply(const ApplePhotosStatus& status);
   void rebuildGroups();
   void replaceAllItems(std::vector<ApplePhotoItem> items);
+  // Reads the status and applies it; the failure's text, or none.
+  QCoro::Task<std::optional<QString>> readStatus();
   QCoro::Task<JsonReply<ApplePhotosPage>> fetchMissing(int limit, qint64 offset, bool force);
   static QString failureText(const HttpReply& reply);
   static std::vector<ApplePhotoItem> withoutRAW(const std::vector<ApplePhotoItem>& items);

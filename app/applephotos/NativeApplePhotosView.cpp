@@ -34,7 +34,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPropertyAnimation>
+#include <QVariantAnimation>
+#include <QWheelEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -62,6 +63,11 @@ NativeApplePhotosStore& NativeApplePhotosView::storeOf(WorkspaceContext& context
     // The window's subtitle is the store's status line.
     QObject::connect(store, &NativeApplePhotosStore::changed, &context.storeOwner, [refresh = context.refreshTitles] {
       if (refresh) refresh();
+    });
+    // The personal and the whole scope take in the system album too: its index is read again
+    // with the scan, when the album may be read (a scan never asks for access).
+    QObject::connect(&context.engine, &NativeEngine::scanStarted, store, [store](const QString& mode) {
+      if (mode != QLatin1String("custom") && store->permissionGranted()) store->scanPhotoLibraryTask();
     });
     return store;
   });
@@ -180,73 +186,113 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
   groupPanel_->setObjectName(QStringLiteral("applePhotos.groupPanel"));
   groupStrip_ = new QWidget;
   groupLayout_ = new QHBoxLayout(groupStrip_);
+  // 11 between the cards as drawn: each carries a little room of its own for its hover scale,
+  // which also stands for the row's point of padding at its ends.
   groupLayout_->setContentsMargins(0, 0, 0, 0);
-  groupLayout_->setSpacing(12);
+  groupLayout_->setSpacing(11 - 2 * ApplePhotoGroupCard::kRoomH);
   modeSwitch_ = new DSSegmentedControl(QStringList{title(ApplePhotoGroupMode::Month), title(ApplePhotoGroupMode::Folder)}, groupPanel_);
   modeSwitch_->setControlHeight(28);
   modeSwitch_->setEqualWidth(true);
+  modeSwitch_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // at its ideal size, not the row's
   modeSwitch_->setSelection(title(ApplePhotoGroupMode::Month));
   modeSwitch_->setFocusPolicy(Qt::NoFocus);
   modeSwitch_->setAccessibilityLabel(QStringLiteral("分组方式"));
   connect(modeSwitch_, &DSSegmentedControl::selectionChanged, this, [this](const QVariant& option) {
     setMode(option.toString() == title(ApplePhotoGroupMode::Folder) ? ApplePhotoGroupMode::Folder : ApplePhotoGroupMode::Month);
   });
-  analysis_ = new QLabel(groupPanel_);
-  analysis_->setFont(DS::Font::system(9.5, QFont::Medium, DS::Font::Design::Monospaced));
-  noGroups_ = new QLabel(groupPanel_);
-  noGroups_->setFont(DS::Font::system(10.5));
+  analysis_ = new QWidget(groupPanel_);
+  analysis_->setObjectName(QStringLiteral("applePhotos.analysis"));
+  analysisSpinner_ = new DSActivitySpinner(12, DS::System::secondaryLabel.current(), analysis_);
+  analysisText_ = new ToneLabel(QString(), DS::Font::system(9.5, QFont::Medium, DS::Font::Design::Monospaced),
+                                DS::System::secondaryLabel, analysis_);
+  {
+    auto* row = new QHBoxLayout(analysis_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(analysisSpinner_);
+    row->addWidget(analysisText_);
+  }
+  noGroups_ = new ApplePhotoSheetSurface(DS::System::label.withOpacity(0.025 / 0.85), DynamicColor::fixed(Qt::transparent), 12, 0,
+                                         groupPanel_);
+  noGroups_->setObjectName(QStringLiteral("applePhotos.noGroups"));
   noGroups_->setFixedHeight(100);
-  noGroups_->setContentsMargins(13, 0, 13, 0);
+  noGroupsSpinner_ = new DSActivitySpinner(16, DS::System::secondaryLabel.current(), noGroups_);
+  noGroupsText_ = new ToneLabel(QString(), DS::Font::system(10.5), DS::System::secondaryLabel, noGroups_);
+  {
+    auto* row = new QHBoxLayout(noGroups_);
+    row->setContentsMargins(13, 0, 13, 0);
+    row->setSpacing(10);
+    row->addWidget(noGroupsSpinner_);
+    row->addWidget(noGroupsText_);
+    row->addStretch(1);
+  }
   groupArea_ = new QScrollArea(groupPanel_);
   groupArea_->setWidget(groupStrip_);
   groupArea_->setWidgetResizable(true);
   groupArea_->setFrameShape(QFrame::NoFrame);
   groupArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  // Room for the cards and, under them, the row's own scroll bar.
-  groupArea_->setFixedHeight(ApplePhotoGroupCard::kHeight + 6 + groupArea_->horizontalScrollBar()->sizeHint().height());
+  // The row scrolls sideways without a visible bar: by the wheel, the trackpad or the keyboard.
+  groupArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  groupArea_->viewport()->installEventFilter(this);
+  groupArea_->setFixedHeight(106);
   groupArea_->setFocusPolicy(Qt::NoFocus);
+  groupArea_->viewport()->setAutoFillBackground(false);
+  groupStrip_->setAutoFillBackground(false);
   {
     auto* panelHeader = new QHBoxLayout;
     panelHeader->setSpacing(9);
+    panelHeader->addWidget(new ApplePhotoSymbolView(QStringLiteral("rectangle.3.group"), 12, DS::System::secondaryLabel, groupPanel_));
     panelHeader->addWidget(new ToneLabel(QStringLiteral("按组补齐"), DS::Font::system(12, QFont::DemiBold), DS::System::label, groupPanel_));
     panelHeader->addWidget(new ToneLabel(QStringLiteral("支持按时间段或文件夹整组导入"), DS::Font::system(10), DS::System::tertiaryLabel, groupPanel_));
     panelHeader->addStretch();
+    panelHeader->addSpacing(12 - 9);
     panelHeader->addWidget(analysis_);
     panelHeader->addWidget(modeSwitch_);
-    auto* panelLayout = new QVBoxLayout(groupPanel_);
-    panelLayout->setContentsMargins(static_cast<int>(DS::Layout::headerH), 8, static_cast<int>(DS::Layout::headerH), 10);
+    panelContent_ = new QWidget(groupPanel_);
+    panelContent_->setFixedHeight(kGroupPanelHeight);
+    auto* panelLayout = new QVBoxLayout(panelContent_);
+    panelLayout->setContentsMargins(static_cast<int>(DS::Layout::headerH), 10, static_cast<int>(DS::Layout::headerH), 8);
     panelLayout->setSpacing(9);
     panelLayout->addLayout(panelHeader);
     panelLayout->addWidget(groupArea_);
     panelLayout->addWidget(noGroups_);
   }
-  panelAnimation_ = new QPropertyAnimation(groupPanel_, "maximumHeight", this);
-  panelAnimation_->setDuration(220);
-  panelAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
+  // The panel's frame folds to nothing over its content, which stays at the frame's bottom.
+  groupPanel_->setFixedHeight(kGroupPanelHeight);
+  groupPanel_->installEventFilter(this);
+  panelAnimation_ = new QVariantAnimation(this);
+  panelAnimation_->setDuration(DSAnimation::easeInOut(0.22).durationMs());
+  panelAnimation_->setEasingCurve(DSAnimation::easeInOut(0.22).easing());
+  connect(panelAnimation_, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& height) { groupPanel_->setFixedHeight(height.toInt()); });
+  // Folded away, the panel takes no clicks and is hidden from assistive technologies.
+  connect(panelAnimation_, &QVariantAnimation::finished, this, [this] {
+    if (isGroupPanelCollapsed_) groupPanel_->hide();
+  });
 
   toolbar_ = new ApplePhotoGridToolbar(main_);
-  connect(toolbar_, &ApplePhotoGridToolbar::closeGroup, this, [this] {
-    activeGroupID_.clear();
-    selectedIDs_.clear();
-    expandGroupPanel(true);
-    refresh();
-  });
+  connect(toolbar_, &ApplePhotoGridToolbar::closeGroup, this, &NativeApplePhotosView::closeGroup);
   connect(toolbar_, &ApplePhotoGridToolbar::toggleSelectAll, this, &NativeApplePhotosView::toggleSelectAll);
 
   gridHost_ = new QWidget(main_);
   grid_ = new ApplePhotoGridView(gridHost_);
   progress_ = new ApplePhotoImportProgressBanner(store_, gridHost_);
-  gridOverlay_ = new ToneLabel(QString(), DS::Font::system(11), DS::System::secondaryLabel, gridHost_);
+  gridOverlay_ = new QWidget(gridHost_);
   gridOverlay_->setObjectName(QStringLiteral("applePhotos.gridOverlay"));
+  gridOverlaySpinner_ = new DSActivitySpinner(20, DS::System::secondaryLabel.current(), gridOverlay_);
+  gridOverlayText_ = new ToneLabel(QString(), DS::Font::system(11), DS::System::secondaryLabel, gridOverlay_);
+  {
+    auto* column = new QVBoxLayout(gridOverlay_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(gridOverlaySpinner_, 0, Qt::AlignHCenter);
+    column->addWidget(gridOverlayText_, 0, Qt::AlignHCenter);
+  }
   auto* stack = new QGridLayout(gridHost_);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->addWidget(grid_, 0, 0);
-  auto* progressRow = new QVBoxLayout;
-  progressRow->setContentsMargins(0, 10, 0, 0);
-  progressRow->addWidget(progress_, 0, Qt::AlignHCenter);
-  progressRow->addStretch();
-  progress_->setMinimumWidth(380);
-  stack->addLayout(progressRow, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
+  // The progress banner floats over the grid's top, its shadow beyond its frame.
+  gridHost_->installEventFilter(this);
   stack->addWidget(gridOverlay_, 0, 0, Qt::AlignCenter);
   grid_->onGroupPanelScrollChange = [this](bool collapse) { setGroupPanelCollapsed(collapse); };
   grid_->onToggleSelect = [this](const QString& path) { toggleSelection(path); };
@@ -421,11 +467,19 @@ void NativeApplePhotosView::setMode(ApplePhotoGroupMode mode) {
 }
 
 void NativeApplePhotosView::openGroup(const QString& groupId) {
-  // A second click on the open card shows everything again.
-  activeGroupID_ = activeGroupID_ == groupId ? QString() : groupId;
+  // Opening the group already open keeps it and empties the selection again.
+  activeGroupID_ = groupId;
   if (const ApplePhotoGroup* group = activeGroup()) activeGroupTitle_ = group->title;
   selectedIDs_.clear();
   for (ApplePhotoGroupCard* card : cards_) card->setSelected(card->group().id == activeGroupID_);
+  expandGroupPanel(true);
+  refresh();
+}
+
+void NativeApplePhotosView::closeGroup() {
+  activeGroupID_.clear();
+  selectedIDs_.clear();
+  for (ApplePhotoGroupCard* card : cards_) card->setSelected(false);
   expandGroupPanel(true);
   refresh();
 }
@@ -434,27 +488,38 @@ void NativeApplePhotosView::setGroupPanelCollapsed(bool collapsed) {
   if (isGroupPanelCollapsed_ == collapsed) return;
   isGroupPanelCollapsed_ = collapsed;
   panelAnimation_->stop();
-  const int target = collapsed ? 0 : expandedPanelHeight();
+  const int target = collapsed ? 0 : kGroupPanelHeight;
   if (Appearance::shared().reduceMotion() || !isVisible()) {
-    groupPanel_->setMaximumHeight(target);
+    groupPanel_->setFixedHeight(target);
   } else {
-    panelAnimation_->setStartValue(groupPanel_->maximumHeight());
+    panelAnimation_->setStartValue(groupPanel_->height());
     panelAnimation_->setEndValue(target);
     panelAnimation_->start();
   }
   refresh();
 }
 
-int NativeApplePhotosView::expandedPanelHeight() const {
-  // The row of cards and its scroll bar, whatever the style makes of them.
-  return std::max(kGroupPanelHeight, groupPanel_->sizeHint().height());
+bool NativeApplePhotosView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == gridHost_ && event->type() == QEvent::Resize) {
+    progress_->placeIn(gridHost_->rect());
+  } else if (watched == groupPanel_ && event->type() == QEvent::Resize) {
+    panelContent_->setGeometry(0, groupPanel_->height() - kGroupPanelHeight, groupPanel_->width(), kGroupPanelHeight);
+  } else if (watched == groupArea_->viewport() && event->type() == QEvent::Wheel) {
+    // The row of cards has no bar: an upright wheel scrolls it sideways.
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    const QPoint delta = wheel->pixelDelta().isNull() ? wheel->angleDelta() / 2 : wheel->pixelDelta();
+    QScrollBar* bar = groupArea_->horizontalScrollBar();
+    bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()));
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void NativeApplePhotosView::expandGroupPanel(bool animated) {
   if (!animated && isGroupPanelCollapsed_) {
     isGroupPanelCollapsed_ = false;
     panelAnimation_->stop();
-    groupPanel_->setMaximumHeight(expandedPanelHeight());
+    groupPanel_->setFixedHeight(kGroupPanelHeight);
     return;
   }
   setGroupPanelCollapsed(false);
@@ -559,7 +624,7 @@ void NativeApplePhotosView::rebuildGroupCards() {
   for (const ApplePhotoGroup& group : groups) {
     auto* card = new ApplePhotoGroupCard(group, store_.importCount(group), thumbnailUrl, groupStrip_);
     card->setSelected(group.id == activeGroupID_);
-    connect(card, &ApplePhotoGroupCard::clicked, this, &NativeApplePhotosView::openGroup);
+    connect(card, &ApplePhotoGroupCard::openRequested, this, &NativeApplePhotosView::openGroup);
     connect(card, &ApplePhotoGroupCard::importRequested, this, [this](const QString& id) {
       if (const ApplePhotoGroup* g = store_.group(id, groupMode_)) store_.importGroup(*g);
     });
@@ -632,15 +697,19 @@ void NativeApplePhotosView::refresh() {
   scopeHint_->setVisible(scoped && !store_.ready());
   hero_->setVisible(normal);
   hero_->refresh(allImportTitle());
-  groupPanel_->setVisible(normal);
+  // A folded panel is hidden once its fold has ended, and shown again before it unfolds.
+  groupPanel_->setVisible(normal && (!isGroupPanelCollapsed_ || panelAnimation_->state() == QAbstractAnimation::Running));
   if (normal && store_.gridRevision() != cardsRevision_) {
     cardsRevision_ = store_.gridRevision();
     rebuildGroupCards();
   }
   for (ApplePhotoGroupCard* card : cards_) card->setCanImport(store_.canStartImport());
+  const QColor spinnerInk = DS::System::secondaryLabel.current();
+  for (DSActivitySpinner* spinner : {analysisSpinner_, noGroupsSpinner_, gridOverlaySpinner_}) spinner->setInk(spinnerInk);
   analysis_->setVisible(store_.isAnalyzingAll());
-  analysis_->setText(QStringLiteral("分析 %1 / %2").arg(l.toString(store_.analysisProgress()), l.toString(store_.total())));
-  noGroups_->setText(store_.isAnalyzingAll() ? QStringLiteral("正在按时间和文件夹分组…") : QStringLiteral("暂无可用分组"));
+  analysisText_->setText(QStringLiteral("分析 %1 / %2").arg(l.toString(store_.analysisProgress()), l.toString(store_.total())));
+  noGroupsSpinner_->setVisible(store_.isAnalyzingAll());
+  noGroupsText_->setText(store_.isAnalyzingAll() ? QStringLiteral("正在按时间和文件夹分组…") : QStringLiteral("暂无可用分组"));
   groupArea_->setVisible(!cards_.empty());
   noGroups_->setVisible(cards_.empty());
 
@@ -673,16 +742,22 @@ void NativeApplePhotosView::refresh() {
   grid_->applyData(std::move(input));
 
   progress_->setVisible(store_.isImporting());
+  progress_->placeIn(gridHost_->rect());
+  progress_->raise();
   progress_->refresh();
+  // Over an empty grid: a loading indicator while the list comes, or why nothing shows.
   QString overlay;
+  bool loading = false;
   if (visible.empty()) {
     if (store_.isLoading() || (activeGroupID_.isEmpty() && (store_.isLoadingMore() || store_.isAnalyzingAll()))) {
       overlay = QStringLiteral("正在读取缺口…");
+      loading = true;
     } else if (store_.skipsRAW()) {
       overlay = QStringLiteral("当前范围没有可显示的非 RAW 照片");
     }
   }
-  gridOverlay_->setText(overlay);
+  gridOverlayText_->setText(overlay);
+  gridOverlaySpinner_->setVisible(loading);
   gridOverlay_->setVisible(!overlay.isEmpty());
 
   ApplePhotoImportFooter::Context context;

@@ -30,7 +30,8 @@ class NativePageHeader;
 class QHBoxLayout;
 class QLabel;
 class QMessageBox;
-class QPropertyAnimation;
+class QVariantAnimation;
+class DSActivitySpinner;
 class QScrollArea;
 class ToneLabel;
 class WorkspaceContext;
@@ -55,7 +56,9 @@ class NativeApplePhotosView : public QWidget {
 
   // View state.
   const QString& openedGroupId() const { return activeGroupID_; }
+  // Opens a group in the grid (the open one again: the selection empties); closing shows all.
   void openGroup(const QString& groupId);
+  void closeGroup();
   ApplePhotoGroupMode mode() const { return groupMode_; }
   void setMode(ApplePhotoGroupMode mode);
   bool isGroupPanelFolded() const { return isGroupPanelCollapsed_; }
@@ -79,6 +82,9 @@ class NativeApplePhotosView : public QWidget {
   ApplePhotoImportReportSheet* reportSheet() const;
   ApplePhotoImportPreflightSheet* preflightSheet() const;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void refresh();
   void handleIncomingHandoffIfNeeded();
@@ -86,7 +92,6 @@ class NativeApplePhotosView : public QWidget {
   void rebuildGroupCards();
   void syncSheets();
   void expandGroupPanel(bool animated);
-  int expandedPanelHeight() const;
   QWidget* emptyState(const QString& icon, const QString& title, QLabel** body, const QString& action);
 
   NativeApplePhotosStore& store_;
@@ -123,10 +128,15 @@ class NativeApplePhotosView : public QWidget {
   QWidget* scopeHint_ = nullptr;
   ApplePhotoGapHeroCard* hero_ = nullptr;
   QWidget* groupPanel_ = nullptr;
-  QPropertyAnimation* panelAnimation_ = nullptr;
+  QWidget* panelContent_ = nullptr;
+  QVariantAnimation* panelAnimation_ = nullptr;
   DSSegmentedControl* modeSwitch_ = nullptr;
-  QLabel* analysis_ = nullptr;
-  QLabel* noGroups_ = nullptr;
+  QWidget* analysis_ = nullptr;
+  DSActivitySpinner* analysisSpinner_ = nullptr;
+  ToneLabel* analysisText_ = nullptr;
+  QWidget* noGroups_ = nullptr;
+  DSActivitySpinner* noGroupsSpinner_ = nullptr;
+  ToneLabel* noGroupsText_ = nullptr;
   QScrollArea* groupArea_ = nullptr;
   QWidget* groupStrip_ = nullptr;
   QHBoxLayout* groupLayout_ = nullptr;
@@ -135,7 +145,9 @@ class NativeApplePhotosView : public QWidget {
   QWidget* gridHost_ = nullptr;
   ApplePhotoGridView* grid_ = nullptr;
   ApplePhotoImportProgressBanner* progress_ = nullptr;
-  QLabel* gridOverlay_ = nullptr;
+  QWidget* gridOverlay_ = nullptr;
+  DSActivitySpinner* gridOverlaySpinner_ = nullptr;
+  ToneLabel* gridOverlayText_ = nullptr;
   ApplePhotoImportFooter* footer_ = nullptr;
   QPointer<ApplePhotoImportPreflightSheet> preflightSheet_;
   QPointer<ApplePhotoImportReportSheet> reportSheet_;

@@ -206,7 +206,8 @@ void NativeLumenAtlasView::registerWorkspace(WorkspaceRegistry& registry) {
         WorkspaceContext* context = &c;
         const auto openInGallery = [context](LumenDimension dimension, const QString& value) {
           NativeGalleryStore& gallery = context->gallery;
-          context->selectTab(NativeTab::gallery);
+          // Straight to the library: no tour and no load of selectTab's; the filter below loads it.
+          context->showTab(NativeTab::gallery);
           // Each filter clears the search and the selection itself.
           switch (dimension) {
             case LumenDimension::scene:

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <cmath>
 
@@ -20,8 +21,21 @@ BurstCapsuleButtonView::BurstCapsuleButtonView(const QString& symbolName, qreal 
     : QWidget(parent), symbol_(symbolName), pillHeight_(height) {
   setFocusPolicy(Qt::NoFocus);
   setCursor(Qt::PointingHandCursor);
-  setAccessibleName(QString());
+  DSAccessibleItems::install();
   resize(int(intrinsicWidth_), int(height));
+}
+
+std::optional<DSAccessibleItem> BurstCapsuleButtonView::accessibleSelf() const {
+  DSAccessibleItem self;
+  self.key = objectName();
+  self.name = title_.isEmpty() ? toolTip() : title_;
+  self.description = toolTip();
+  self.rect = rect();
+  self.enabled = enabled_;
+  self.press = [button = QPointer<BurstCapsuleButtonView>(const_cast<BurstCapsuleButtonView*>(this))] {
+    if (button && button->enabled_ && button->onClick) button->onClick();
+  };
+  return self;
 }
 
 void BurstCapsuleButtonView::recomputeLayout() {
@@ -33,7 +47,6 @@ void BurstCapsuleButtonView::recomputeLayout() {
 void BurstCapsuleButtonView::setTitle(const QString& title) {
   if (title == title_) return;
   title_ = title;
-  setAccessibleName(title);
   recomputeLayout();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/DSAccessibleItems.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -9,7 +11,7 @@
 // A capsule button of the bursts table: an optional symbol and a title, acting on release
 // inside its bounds. It never takes keyboard focus, so Space and Return stay with the
 // workspace's keys. A disabled button is drawn at 0.45 and ignores clicks.
-class BurstCapsuleButtonView : public QWidget {
+class BurstCapsuleButtonView : public QWidget, public DSAccessibleItemSource {
  public:
   BurstCapsuleButtonView(const QString& symbolName, qreal height, QWidget* parent = nullptr);
 
@@ -25,6 +27,10 @@ class BurstCapsuleButtonView : public QWidget {
   qreal alpha() const { return alpha_; }
 
   std::function<void()> onClick;
+
+  // A button to assistive technology, named by its title (or tooltip), enabled as it is,
+  // whose press clicks it.
+  std::optional<DSAccessibleItem> accessibleSelf() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -6,8 +6,9 @@
 #include <QDialog>
 #include <QImage>
 
-class DSPillButton;
+class DSSpringValue;
 class NativeBurstsStore;
+class QAbstractButton;
 class QLabel;
 
 // One frame of a burst large, with stepping through the group, keeping and revealing. It
@@ -33,6 +34,14 @@ class BurstFramePreviewSheet : public QDialog {
   const QImage& image() const { return image_; }
   bool isLoadingImage() const { return loading_; }
   BurstKeyFilter& keyMonitor() { return keys_; }
+  // The controls, for tests and assistive technology.
+  QAbstractButton* keepToggle() const { return keep_; }
+  QAbstractButton* previousButton() const { return prev_; }
+  QAbstractButton* nextButton() const { return next_; }
+  QWidget* stage() const { return stage_; }
+  // 0 showing not kept, 1 kept; springs between them after a toggle.
+  qreal keptness() const;
+  bool stageShowsSpinner() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -45,6 +54,7 @@ class BurstFramePreviewSheet : public QDialog {
   void preloadNeighbors();
   void syncKeyMonitor();
   void closeSheet();
+  static QFont keepFont();
 
   friend class BurstPreviewStage;
   NativeBurstsStore& store_;
@@ -56,12 +66,15 @@ class BurstFramePreviewSheet : public QDialog {
   quint64 loadGeneration_ = 0;
   BurstKeyFilter keys_;
   QLabel* title_;
-  QLabel* badges_;
+  QWidget* recommended_;
+  QLabel* score_;
   QLabel* subtitle_;
-  DSPillButton* keep_;
+  QAbstractButton* keep_ = nullptr;
+  DSSpringValue* keptness_;
+  QString shownKeptPath_;
   QLabel* keptCount_;
-  DSPillButton* prev_;
+  QAbstractButton* prev_;
   QLabel* position_;
-  DSPillButton* next_;
+  QAbstractButton* next_;
   QWidget* stage_;
 };

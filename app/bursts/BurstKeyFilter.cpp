@@ -58,6 +58,11 @@ bool BurstKeyFilter::handle(QKeyEvent* event, QWidget* eventWindow) {
 
 bool BurstKeyFilter::eventFilter(QObject* watched, QEvent* event) {
   // A key passes the filter once for every widget it propagates through; only the first counts.
+  // Its release ends it: the next press is a new key even where it reuses the same storage.
+  if (event->type() == QEvent::KeyRelease) {
+    lastEvent_ = nullptr;
+    return false;
+  }
   if (event->type() != QEvent::KeyPress) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   if (key == lastEvent_ && key->timestamp() == lastTimestamp_) return false;

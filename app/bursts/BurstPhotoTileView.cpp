@@ -32,7 +32,22 @@ QString moreText(int count) { return QStringLiteral("+%1 张 · 展开").arg(cou
 BurstPhotoTileView::BurstPhotoTileView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_Hover);
   setFocusPolicy(Qt::NoFocus);
-  setAccessibleDescription(QStringLiteral("单击打开动作面板，点右上角勾选保留，双击或按空格预览"));
+  DSAccessibleItems::install();
+}
+
+const QString BurstPhotoTileView::kHelp = QStringLiteral("单击打开动作面板，点右上角勾选保留，双击或按空格预览");
+
+std::optional<DSAccessibleItem> BurstPhotoTileView::accessibleSelf() const {
+  DSAccessibleItem self;
+  self.key = frame_ ? frame_->filePath : QString();
+  self.name = frame_ ? frame_->displayName() : QString();
+  self.description = kHelp;
+  self.value = kept_ ? QStringLiteral("已保留") : QStringLiteral("未保留");
+  self.rect = rect();
+  self.press = [tile = QPointer<BurstPhotoTileView>(const_cast<BurstPhotoTileView*>(this))] {
+    if (tile) tile->openActionPanel();
+  };
+  return self;
 }
 
 QRectF BurstPhotoTileView::thumbRect() const {
@@ -57,8 +72,6 @@ void BurstPhotoTileView::configure(const QString& groupID, const BurstFrameItem&
   kept_ = kept;
   focused_ = focused;
   moreCount_ = moreCountBadge;
-  setAccessibleName(frame.displayName());
-  setAccessibleDescription(kept ? QStringLiteral("已保留") : QStringLiteral("未保留"));
 
   const QString token = groupID + QLatin1Char('|') + frame.filePath + QLatin1Char('|') + thumbURL.toString();
   if (token == token_ && (!image_.isNull() || loading_ || thumbURL.isEmpty())) {
@@ -97,7 +110,6 @@ void BurstPhotoTileView::setVisualState(bool kept, bool focused) {
   if (kept == kept_ && focused == focused_) return;
   kept_ = kept;
   focused_ = focused;
-  setAccessibleDescription(kept ? QStringLiteral("已保留") : QStringLiteral("未保留"));
   update();
 }
 

@@ -2,6 +2,8 @@
 
 #include "BurstFrameItem.h"
 
+#include "design/DSAccessibleItems.h"
+
 #include <QImage>
 #include <QPixmap>
 #include <QUrl>
@@ -14,7 +16,7 @@
 // out, and the name and score below. Acts on mouse release: the keep mark toggles keep, the
 // more badge expands the group, a click opens the action panel and a double click previews.
 // A thumbnail that arrives after the tile shows another frame is dropped.
-class BurstPhotoTileView : public QWidget {
+class BurstPhotoTileView : public QWidget, public DSAccessibleItemSource {
  public:
   using FrameCallback = std::function<void(const QString& groupID, const BurstFrameItem& frame)>;
 
@@ -38,6 +40,11 @@ class BurstPhotoTileView : public QWidget {
   QRectF thumbRect() const;
   QRectF checkRect() const;
   QRectF moreBadgeRect() const;
+
+  // A button to assistive technology: the frame's name, its help, whether it is kept as its
+  // value, and a press that opens the action panel as a click does.
+  std::optional<DSAccessibleItem> accessibleSelf() const override;
+  static const QString kHelp;
 
   std::function<void(const QString&, const BurstFrameItem&, const QRect& screenRect)> onClick;
   FrameCallback onDoubleClick;

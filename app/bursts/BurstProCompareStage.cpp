@@ -68,7 +68,7 @@ class CanvasFrame : public QWidget {
 };
 
 QLabel* text(const QFont& font, const DynamicColor& color, QWidget* parent) {
-  return BurstProLabels::make(font, color.current(), parent);
+  return BurstProLabels::make(font, color, parent);
 }
 
 }  // namespace
@@ -85,15 +85,19 @@ class BurstProCompareStage::Pane : public QWidget {
     role = text(DS::Font::system(10, QFont::Bold), reference ? DS::Color::accent : DS::System::label, this);
     role->setText(reference ? QStringLiteral("固定参考图") : QStringLiteral("当前候选图"));
     role->setContentsMargins(8, 2, 8, 2);
-    role->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; }")
-                            .arg((reference ? DS::Color::accentSoft : DS::Color::subtleFill).current().name(QColor::HexArgb)));
+    BurstProLabels::follow(role, [this, reference] {
+      role->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; }")
+                              .arg((reference ? DS::Color::accentSoft : DS::Color::subtleFill).current().name(QColor::HexArgb)));
+    });
     name = text(DS::Font::system(11.5, QFont::DemiBold), DS::System::label, this);
     name->setMinimumWidth(40);
     score = text(DS::Font::system(10, QFont::DemiBold), DS::System::secondaryLabel, this);
     badge = text(DS::Font::system(9.5, QFont::Medium), DS::System::secondaryLabel, this);
     badge->setContentsMargins(6, 2, 6, 2);
-    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; }")
-                             .arg(DS::Color::subtleFill.current().name(QColor::HexArgb)));
+    BurstProLabels::follow(badge, [this] {
+      badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; }")
+                               .arg(DS::Color::subtleFill.current().name(QColor::HexArgb)));
+    });
     header->addWidget(role);
     header->addWidget(name, 1);
     header->addWidget(score);

@@ -1,5 +1,7 @@
 #include "BurstProCullingView.h"
 
+#include "BurstProLabels.h"
+
 #include "BurstExposureAssistBar.h"
 #include "BurstMediaResolutionCoordinator.h"
 #include "BurstPreviewExposureAnalyzer.h"
@@ -34,15 +36,7 @@
 
 namespace {
 
-QWidget* divider(QWidget* parent) {
-  auto* line = new QWidget(parent);
-  line->setFixedHeight(1);
-  line->setAutoFillBackground(true);
-  QPalette pal = line->palette();
-  pal.setColor(QPalette::Window, DS::Color::hairline.current());
-  line->setPalette(pal);
-  return line;
-}
+QWidget* divider(QWidget* parent) { return BurstProLabels::divider(parent); }
 
 QThreadPool& analysisPool() {
   static QThreadPool& pool = WorkerPool::make(1, QThread::LowPriority);
@@ -96,8 +90,10 @@ BurstProCullingView::BurstProCullingView(NativeBurstsStore& store, NativeBurstsP
   empty->addStretch();
   auto* icon = new QLabel(emptyState_);
   icon->setAlignment(Qt::AlignCenter);
-  icon->setPixmap(SymbolRegistry::pixmap(QStringLiteral("rectangle.split.2x1"), 32, DS::System::secondaryLabel.current(),
-                                         devicePixelRatioF()));
+  BurstProLabels::follow(icon, [this, icon] {
+    icon->setPixmap(SymbolRegistry::pixmap(QStringLiteral("rectangle.split.2x1"), 32,
+                                           DS::System::secondaryLabel.current(), devicePixelRatioF()));
+  });
   empty->addWidget(icon);
   auto* title = new QLabel(QStringLiteral("暂无可进入专业选片的连拍组"), emptyState_);
   title->setFont(DS::Font::sectionTitle());

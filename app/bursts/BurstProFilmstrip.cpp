@@ -1,11 +1,14 @@
 #include "BurstProFilmstrip.h"
 
+#include "BurstProLabels.h"
+
 #include "BurstProCullingSession.h"
 #include "BurstProCullingView.h"
 #include "BurstThumbSource.h"
 #include "NativeBurstsProStore.h"
 
 #include "design/DS.h"
+#include "design/DSAccessibleItems.h"
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
 
@@ -16,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolTip>
@@ -27,11 +31,31 @@ constexpr qreal kRadius = 8;
 }  // namespace
 
 // The frames, painted in one widget; thumbnails are asked for only for the items in view.
-class BurstProFilmstrip::Row : public QWidget {
+class BurstProFilmstrip::Row : public QWidget, public DSAccessibleItemSource {
  public:
   Row(BurstProCullingView& view, BurstThumbSource& thumbs, QWidget* parent)
       : QWidget(parent), view_(view), thumbs_(thumbs) {
     connect(&thumbs, &BurstThumbSource::arrived, this, qOverload<>(&QWidget::update));
+    DSAccessibleItems::install();
+  }
+
+  // Each thumbnail a button named by its tooltip; pressing it focuses that frame.
+  std::vector<DSAccessibleItem> accessibleItems() const override {
+    std::vector<DSAccessibleItem> out;
+    for (int i = 0; i < items_.size(); ++i) {
+      DSAccessibleItem item;
+      item.key = items_[i].path;
+      item.name = items_[i].tooltip;
+      item.rect = itemRect(i);
+      QPointer<BurstProCullingView> view(&view_);
+      const QString path = items_[i].path;
+      item.press = [view, path] {
+        if (!view) return;
+        if (const auto* group = view->activeGroup()) view->session().focus(path, *group);
+      };
+      out.push_back(item);
+    }
+    return out;
   }
 
   void setItems(QList<Item> items, QList<QUrl> urls) {
@@ -159,11 +183,8 @@ BurstProFilmstrip::BurstProFilmstrip(BurstProCullingView& view, ThumbnailLoader*
   row_ = new Row(view, *thumbs_, scroll_);
   scroll_->setWidget(row_);
   row->addWidget(scroll_, 1);
-  cheat_ = new QLabel(cheatLine, this);
-  cheat_->setFont(DS::Font::system(9.5));
-  QPalette pal = cheat_->palette();
-  pal.setColor(QPalette::WindowText, DS::System::tertiaryLabel.current());
-  cheat_->setPalette(pal);
+  cheat_ = BurstProLabels::make(DS::Font::system(9.5), DS::System::tertiaryLabel, this);
+  cheat_->setText(cheatLine);
   cheat_->setContentsMargins(0, 0, 14, 0);
   row->addWidget(cheat_);
   for (QWidget* w : findChildren<QWidget*>()) w->setFocusPolicy(Qt::NoFocus);

@@ -22,7 +22,7 @@ QToolButton* arrow(const QString& symbol, const QString& tip, QWidget* parent) {
   b->setFocusPolicy(Qt::NoFocus);
   b->setAutoRaise(true);
   b->setFixedSize(kArrow);
-  b->setIcon(QIcon(SymbolRegistry::pixmap(symbol, 10.5, DS::System::label.current(), 2)));
+  BurstProLabels::follow(b, [b, symbol] { b->setIcon(QIcon(SymbolRegistry::pixmap(symbol, 10.5, DS::System::label.current(), 2))); });
   b->setIconSize(QSize(11, 11));
   b->setToolTip(tip);
   b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
@@ -31,7 +31,7 @@ QToolButton* arrow(const QString& symbol, const QString& tip, QWidget* parent) {
 }
 
 QLabel* text(const QFont& font, const DynamicColor& color, QWidget* parent) {
-  return BurstProLabels::make(font, color.current(), parent);
+  return BurstProLabels::make(font, color, parent);
 }
 
 }  // namespace

@@ -164,7 +164,13 @@ Decoded decodeWithVips(const QString& path, const QByteArray& native, const Canc
   }
 }
 
-int onRawProgress(void* flag, enum LibRaw_progress, int, int) {
+std::function<void(bool)>& rawProgressHook() {
+  static std::function<void(bool)> hook;
+  return hook;
+}
+
+int onRawProgress(void* flag, enum LibRaw_progress stage, int, int) {
+  if (const auto& hook = rawProgressHook()) hook(stage >= LIBRAW_PROGRESS_LOAD_RAW);
   return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0;
 }
 
@@ -240,3 +246,7 @@ QFuture<std::optional<BurstProDecodedImage>> BurstProOriginalDecoder::decodeAsyn
 
 int BurstProOriginalDecoder::startedDecodes() { return started.load(); }
 int BurstProOriginalDecoder::peakConcurrentDecodes() { return peak.load(); }
+
+void BurstProOriginalDecoder::setRawProgressHookForTests(std::function<void(bool developing)> hook) {
+  rawProgressHook() = std::move(hook);
+}

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,4 +42,8 @@ class BurstProOriginalDecoder {
   // Decodes that started (not skipped as cancelled), and the most that ever ran at once.
   static int startedDecodes();
   static int peakConcurrentDecodes();
+  // Tests: run at each stage libraw reports of a cancellable RAW decode, before its cancel
+  // flag is looked at; `developing` once the raw data is being read and developed (not
+  // while the file is opened). Empty: none.
+  static void setRawProgressHookForTests(std::function<void(bool developing)> hook);
 };

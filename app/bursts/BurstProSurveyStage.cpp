@@ -7,6 +7,7 @@
 #include "BurstThumbSource.h"
 #include "NativeBurstsProStore.h"
 
+#include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSPillButton.h"
 #include "design/DSSurface.h"
@@ -16,6 +17,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+#include <QPointer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -30,7 +34,7 @@ constexpr int kTileSpacing = 7;
 constexpr int kFooterHeight = 22;
 
 QLabel* text(const QFont& font, const DynamicColor& color, QWidget* parent) {
-  return BurstProLabels::make(font, color.current(), parent);
+  return BurstProLabels::make(font, color, parent);
 }
 
 // A capsule badge painted at `x`, `y`; returns its width.
@@ -99,9 +103,27 @@ BurstProSurveyStage::Tile::Tile(BurstProCullingView& view, BurstThumbSource& thu
   for (QWidget* w : findChildren<QWidget*>()) w->setFocusPolicy(Qt::NoFocus);
 
   const QString path = path_;
-  connect(exclude_, &QPushButton::clicked, this, [&view, path] {
-    // Leaves the pool at once: the motion setting has nothing to animate here.
-    if (const auto* group = view.activeGroup()) view.session().excludeSurveyCandidate(path, *group);
+  connect(exclude_, &QPushButton::clicked, this, [this, &view, path] {
+    const auto leave = [view = QPointer<BurstProCullingView>(&view), path] {
+      if (!view) return;
+      if (const auto* group = view->activeGroup()) view->session().excludeSurveyCandidate(path, *group);
+    };
+    if (Appearance::shared().reduceMotion() || !isVisible()) {
+      leave();
+      return;
+    }
+    // The tile fades out on its spring, then leaves the pool and the others close up.
+    exclude_->setEnabled(false);
+    const DSAnimation spring = DSAnimation::spring(0.18, 0.85);
+    auto* fade = new QGraphicsOpacityEffect(this);
+    setGraphicsEffect(fade);
+    auto* out = new QPropertyAnimation(fade, "opacity", this);
+    out->setDuration(spring.durationMs());
+    out->setEasingCurve(spring.easing());
+    out->setStartValue(1.0);
+    out->setEndValue(0.0);
+    connect(out, &QPropertyAnimation::finished, this, leave);
+    out->start(QAbstractAnimation::DeleteWhenStopped);
   });
   connect(keep_, &QPushButton::clicked, this, [&view, path] {
     if (const auto* group = view.activeGroup()) view.session().toggleKeep(path, *group);

@@ -9,9 +9,9 @@
 #include "design/DS.h"
 #include "design/DSPillButton.h"
 #include "design/DSSegmentedControl.h"
+#include "design/DSSwitch.h"
 #include "gallery/NextStepHandoffMenu.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QPainter>
 
@@ -37,11 +37,13 @@ BurstProToolbar::BurstProToolbar(BurstProCullingView& view, QWidget* parent) : Q
   chip_ = new BurstProGroupChip(this);
   connect(chip_, &BurstProGroupChip::stepRequested, this, [this](int step) { view_.switchGroup(step); });
 
-  backupBadge_ = BurstProLabels::make(DS::Font::system(9.5, QFont::Medium), DS::System::secondaryLabel.current(), this);
+  backupBadge_ = BurstProLabels::make(DS::Font::system(9.5, QFont::Medium), DS::System::secondaryLabel, this);
   backupBadge_->setContentsMargins(7, 3, 7, 3);
-  backupBadge_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 9px; color: %2; }")
-                                  .arg(DS::Color::subtleFill.current().name(QColor::HexArgb),
-                                       DS::System::secondaryLabel.current().name(QColor::HexArgb)));
+  BurstProLabels::follow(backupBadge_, [this] {
+    backupBadge_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 9px; color: %2; }")
+                                    .arg(DS::Color::subtleFill.current().name(QColor::HexArgb),
+                                         DS::System::secondaryLabel.current().name(QColor::HexArgb)));
+  });
 
   QVariantList layouts;
   for (auto mode : BurstProLayoutModes::allCases()) layouts << QVariant::fromValue(int(mode));
@@ -60,12 +62,12 @@ BurstProToolbar::BurstProToolbar(BurstProCullingView& view, QWidget* parent) : Q
   connect(zoomButton_, &QPushButton::clicked, this, [this] {
     view_.session().toggleFitAndOneToOne(view_.referencePixelSize(), view_.comparePaneSize(), view_.activeBackingScale());
   });
-  zoomReadout_ = BurstProLabels::make(DS::Font::system(10, QFont::DemiBold, DS::Font::Design::Monospaced), DS::System::secondaryLabel.current(), this);
+  zoomReadout_ = BurstProLabels::make(DS::Font::system(10, QFont::DemiBold, DS::Font::Design::Monospaced), DS::System::secondaryLabel, this);
 
-  autoAdvance_ = new QCheckBox(QStringLiteral("标记后下一张"), this);
+  autoAdvance_ = new DSSwitch(QStringLiteral("标记后下一张"), this);
   autoAdvance_->setFont(DS::Font::system(10.5, QFont::Medium));
   autoAdvance_->setToolTip(QStringLiteral("勾选或取消保留后自动跳到下一张候选"));
-  connect(autoAdvance_, &QCheckBox::toggled, &session, &BurstProCullingSession::setAutoAdvanceAfterMark);
+  connect(autoAdvance_, &DSSwitch::toggled, &session, &BurstProCullingSession::setAutoAdvanceAfterMark);
 
   pairButton_ = assist(QStringLiteral("检测配对…"), QStringLiteral("camera.filters"),
                        QStringLiteral("正在后台检测同目录配对 RAW/JPEG…"), this);
@@ -87,7 +89,7 @@ BurstProToolbar::BurstProToolbar(BurstProCullingView& view, QWidget* parent) : Q
     if (const auto* group = view_.activeGroup()) view_.session().undo(*group);
   });
 
-  keptReadout_ = BurstProLabels::make(DS::Font::system(10.5, QFont::DemiBold, DS::Font::Design::Monospaced), DS::Color::accent.current(), this);
+  keptReadout_ = BurstProLabels::make(DS::Font::system(10.5, QFont::DemiBold, DS::Font::Design::Monospaced), DS::Color::accent, this);
   handoff_ = new NextStepHandoffMenu(HandoffSource::burstKeptSet, QStringLiteral("连拍精挑保留"),
                                      [this] { return view_.keptPathList(); }, true, this, 26);
   trashButton_ = DSPillButton::primary(QString(), this, 27);
@@ -136,7 +138,6 @@ void BurstProToolbar::refresh() {
   zoomButton_->setText(zoomTitle);
   zoomButton_->setActive(!viewport.isFitMode());
   zoomReadout_->setText(zoomReadoutText(viewport.zoomScale));
-  BurstProLabels::setColor(zoomReadout_, DS::System::secondaryLabel.current());
 
   {
     const QSignalBlocker block(autoAdvance_);
@@ -159,7 +160,7 @@ void BurstProToolbar::refresh() {
   undoButton_->setEnabled(session.canUndo());
 
   keptReadout_->setText(QStringLiteral("保留 %1/%2").arg(kept).arg(frames));
-  BurstProLabels::setColor(keptReadout_, (kept == 0 ? DS::Color::accent : DS::Color::success).current());
+  BurstProLabels::setColor(keptReadout_, kept == 0 ? DS::Color::accent : DS::Color::success);
   handoff_->setCount(kept);
   trashButton_->setVisible(trash >= 1);
   trashButton_->setText(kept > 0 ? QStringLiteral("清理其余 %1 张…").arg(trash) : QStringLiteral("清理整组…"));

@@ -6,8 +6,8 @@ class BurstProCullingView;
 class BurstProGroupChip;
 class DSPillButton;
 class DSSegmentedControl;
+class DSSwitch;
 class NextStepHandoffMenu;
-class QCheckBox;
 class QLabel;
 
 // The pro culling toolbar: the group chip, the layout switch with zoom, the assist toggles
@@ -32,7 +32,7 @@ class BurstProToolbar : public QWidget {
   DSPillButton& zoomButton() const { return *zoomButton_; }
   QLabel& zoomReadout() const { return *zoomReadout_; }
   QLabel& backupBadge() const { return *backupBadge_; }
-  QCheckBox& autoAdvance() const { return *autoAdvance_; }
+  DSSwitch& autoAdvance() const { return *autoAdvance_; }
   DSPillButton& pairButton() const { return *pairButton_; }
   DSPillButton& exposureButton() const { return *exposureButton_; }
   DSPillButton& portraitButton() const { return *portraitButton_; }
@@ -63,7 +63,7 @@ class BurstProToolbar : public QWidget {
   DSSegmentedControl* layoutSwitch_;
   DSPillButton* zoomButton_;
   QLabel* zoomReadout_;
-  QCheckBox* autoAdvance_;
+  DSSwitch* autoAdvance_;
   DSPillButton* pairButton_;
   DSPillButton* exposureButton_;
   DSPillButton* portraitButton_;

@@ -127,7 +127,7 @@ QCoro::Task<> NativeBurstsStore::loadLibraryBursts(bool forceRefresh, Callback o
       if (!answer->measuring) co_await NativeColdCache::save(kCacheModule, revision, kCacheFilter, reply.body);
       if (!self || !isCurrent(scope)) co_return;
     }
-    applyGroups(answer->burstGroups);
+    applyGroups(answer->burstGroups, answer->measuring.has_value());
     hasLoadedOnce_ = true;
     measuring_ = answer->measuring;
     if (measuring_) {
@@ -187,7 +187,7 @@ void NativeBurstsStore::assignGroups(std::vector<BurstSequenceGroup> groups) {
   ++groupsRevision_;
 }
 
-void NativeBurstsStore::applyGroups(const std::vector<std::vector<BurstFrameItem>>& raw) {
+void NativeBurstsStore::applyGroups(const std::vector<std::vector<BurstFrameItem>>& raw, bool provisional) {
   std::vector<BurstSequenceGroup> groups;
   for (const auto& frames : raw) {
     if (frames.size() < 2) continue;
@@ -197,8 +197,9 @@ void NativeBurstsStore::applyGroups(const std::vector<std::vector<BurstFrameItem
   for (const auto& g : groups) {
     const auto it = keptPathsByGroup_.constFind(g.id);
     const BurstSequenceGroup* before = group(g.id);
-    // A kept set the user never touched follows the new recommendation (frames measured since).
-    if (it != keptPathsByGroup_.constEnd() && before && *it == defaultKeptPaths(*before)) {
+    // A reload carries every kept set over, the untouched default included. Only picks the
+    // service recommended while it was still measuring follow its final recommendation.
+    if (provisionalPicks_ && it != keptPathsByGroup_.constEnd() && before && *it == defaultKeptPaths(*before)) {
       kept.insert(g.id, defaultKeptPaths(g));
     } else if (it != keptPathsByGroup_.constEnd()) {
       QSet<QString> carried;
@@ -212,6 +213,7 @@ void NativeBurstsStore::applyGroups(const std::vector<std::vector<BurstFrameItem
   }
   assignGroups(std::move(groups));
   keptPathsByGroup_ = std::move(kept);
+  provisionalPicks_ = provisional;
   emit groupsChanged();
   emit keptPathsChanged();
 }

@@ -106,7 +106,9 @@ class NativeBurstsStore : public QObject {
   void toastChanged();
 
  private:
-  void applyGroups(const std::vector<std::vector<BurstFrameItem>>& raw);
+  // `provisional`: the service still measures these frames, so their recommendations may
+  // change at the next read.
+  void applyGroups(const std::vector<std::vector<BurstFrameItem>>& raw, bool provisional = false);
   void assignGroups(std::vector<BurstSequenceGroup> groups);
   void setLoading(bool loading);
   quint64 beginScope();
@@ -135,6 +137,7 @@ class NativeBurstsStore : public QObject {
   qint64 totalFrameCount_ = 0;
   bool hasLoadedOnce_ = false;
   std::optional<BurstMeasuringProgress> measuring_;
+  bool provisionalPicks_ = false;  // the groups shown came from an answer still being measured
   QHash<QString, QUrl> thumbURLCache_;
   quint64 toastGeneration_ = 0;
   quint64 scopeGeneration_ = 0;

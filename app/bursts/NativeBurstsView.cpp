@@ -6,6 +6,7 @@
 #include "BurstFramePreviewSheet.h"
 #include "BurstProCullingSession.h"
 #include "BurstProCullingView.h"
+#include "BurstProLabels.h"
 #include "BurstShortcutConditions.h"
 #include "BurstsQARequests.h"
 #include "NativeBurstsProStore.h"
@@ -18,6 +19,8 @@
 #include "core/WorkspaceRegistry.h"
 #include "design/Appearance.h"
 #include "design/ColdCacheStatusBanner.h"
+#include "design/DSActivitySpinner.h"
+#include "design/DSBottomSlide.h"
 #include "design/DS.h"
 #include "design/DSConfirmBox.h"
 #include "design/DSDisabledReason.h"
@@ -38,6 +41,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -65,11 +69,8 @@ class SurfaceCard : public QWidget {
 QLabel* label(const QString& text, const QFont& font, QWidget* parent, bool secondary = false) {
   auto* l = new QLabel(text, parent);
   l->setFont(font);
-  if (secondary) {
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, DS::System::secondaryLabel.current());
-    l->setPalette(pal);
-  }
+  // In the appearance in force, also after a switch while the program runs.
+  if (secondary) BurstProLabels::setColor(l, DS::System::secondaryLabel);
   return l;
 }
 
@@ -81,6 +82,26 @@ QWidget* centred(QWidget* card, QWidget* parent, qreal top = DS::Layout::pageV) 
   card->setMaximumWidth(int(DS::Layout::maxContentWidth));
   row->addWidget(card);
   return host;
+}
+
+// A state's card at the top of a vertical scroll view, so a short window scrolls to what does
+// not fit (an error's message and "重试") instead of cutting it off.
+QWidget* scrolledState(QWidget* card) {
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll->setFocusPolicy(Qt::NoFocus);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* content = new QWidget;
+  content->setAutoFillBackground(false);
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->addWidget(centred(card, content));
+  col->addStretch();
+  scroll->setWidget(content);
+  return scroll;
 }
 
 }  // namespace
@@ -143,6 +164,7 @@ NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void(
     if (BurstWorkspaceMode(v.toInt()) == BurstWorkspaceMode::pro) {
       enterPro(std::nullopt, std::nullopt);
     } else {
+      wheel_->dismiss(false);
       proSession_->exitToBrowse();
     }
   });
@@ -170,14 +192,12 @@ NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void(
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(10);
+    loadingSpinner_ = new DSActivitySpinner(14, DS::Color::accent.current(), card);
+    loadingSpinner_->setObjectName(QStringLiteral("bursts.loadingSpinner"));
+    row->addWidget(loadingSpinner_);
     row->addWidget(label(QStringLiteral("正在按时间间隔聚合连拍序列…"), DS::Font::system(12.5, QFont::Medium), card, true));
     row->addStretch();
-    auto* page = new QWidget;
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->addWidget(centred(card, page));
-    col->addStretch();
-    stack_->addWidget(page);
+    stack_->addWidget(scrolledState(card));
   }
   // Error.
   {
@@ -243,12 +263,20 @@ NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void(
   auto* toastRow = new QHBoxLayout(toast_);
   toastRow->setContentsMargins(16, 9, 16, 9);
   toastRow->setSpacing(10);
+  auto* toastIcon = new QLabel(toast_);
+  BurstProLabels::follow(toastIcon, [this, toastIcon] {
+    toastIcon->setPixmap(SymbolRegistry::pixmap(QStringLiteral("checkmark.circle.fill"), 13, DS::Color::success.current(),
+                                                devicePixelRatioF()));
+  });
   toastLabel_ = label(QString(), DS::Font::system(12, QFont::Medium), toast_);
   undo_ = DSPillButton::primary(QStringLiteral("撤销恢复"), toast_, 24);
   undo_->setFocusPolicy(Qt::NoFocus);
+  toastRow->addWidget(toastIcon);
   toastRow->addWidget(toastLabel_);
   toastRow->addWidget(undo_);
   toast_->hide();
+  // The toast rises in from the bottom edge with a fade and leaves the same way.
+  toastSlide_ = new DSBottomSlide(*toast_, [this] { return toastRestingRect(); }, DSAnimation::spring(0.3, 0.85));
   connect(undo_, &QPushButton::clicked, this, [this] { store_.undoLastTrash(onRefreshGallery_); });
 
   // The table's requests.
@@ -307,9 +335,12 @@ QWidget* NativeBurstsView::makeStateCard(const QString& symbol, const QString& t
   col->setSpacing(12);
   auto* icon = new QLabel(card);
   icon->setAlignment(Qt::AlignCenter);
-  icon->setPixmap(SymbolRegistry::pixmap(symbol, messageOut ? 30 : 34,
-                                         messageOut ? DS::Color::accent.current() : DS::System::secondaryLabel.current(),
-                                         devicePixelRatioF()));
+  const bool error = messageOut != nullptr;
+  BurstProLabels::follow(icon, [this, icon, symbol, error] {
+    icon->setPixmap(SymbolRegistry::pixmap(symbol, error ? 30 : 34,
+                                           error ? DS::Color::accent.current() : DS::System::secondaryLabel.current(),
+                                           devicePixelRatioF()));
+  });
   col->addWidget(icon);
   if (!title.isEmpty()) {
     auto* t = label(title, DS::Font::sectionTitle(), card);
@@ -333,12 +364,7 @@ QWidget* NativeBurstsView::makeStateCard(const QString& symbol, const QString& t
     (*buttonOut)->setFocusPolicy(Qt::NoFocus);
     col->addWidget(*buttonOut, 0, Qt::AlignCenter);
   }
-  auto* page = new QWidget;
-  auto* outer = new QVBoxLayout(page);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(centred(card, page));
-  outer->addStretch();
-  return page;
+  return scrolledState(card);
 }
 
 QWidget* NativeBurstsView::makeSummary() {
@@ -346,25 +372,26 @@ QWidget* NativeBurstsView::makeSummary() {
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(20, 16, 20, 16);
   row->setSpacing(24);
-  auto column = [&](const QString& caption, QLabel** value, bool accent) {
+  auto column = [&](const QString& caption, QLabel** value, bool accent, const QString& name) {
     auto* col = new QVBoxLayout;
     col->setSpacing(2);
-    col->addWidget(label(caption, DS::Font::system(10.5), card, true));
+    QLabel* captionLabel = label(caption, DS::Font::system(10.5), card, true);
+    captionLabel->setObjectName(name + QStringLiteral("Caption"));
+    col->addWidget(captionLabel);
     *value = label(QString(), DS::Font::system(22, QFont::DemiBold, DS::Font::Design::Rounded), card);
-    if (accent) {
-      QPalette pal = (*value)->palette();
-      pal.setColor(QPalette::WindowText, DS::Color::accent.current());
-      (*value)->setPalette(pal);
-    }
+    (*value)->setObjectName(name);
+    if (accent) BurstProLabels::setColor(*value, DS::Color::accent);
     col->addWidget(*value);
     row->addLayout(col);
   };
-  column(QStringLiteral("连拍序列"), &groupCount_, true);
+  column(QStringLiteral("连拍序列"), &groupCount_, true, QStringLiteral("bursts.summary.groups"));
   auto* rule = new QFrame(card);
   rule->setFixedSize(1, 34);
-  rule->setStyleSheet(QStringLiteral("background: %1;").arg(DS::Color::hairline.current().name(QColor::HexArgb)));
+  BurstProLabels::follow(rule, [rule] {
+    rule->setStyleSheet(QStringLiteral("background: %1;").arg(DS::Color::hairline.current().name(QColor::HexArgb)));
+  });
   row->addWidget(rule);
-  column(QStringLiteral("涵盖照片"), &frameCount_, false);
+  column(QStringLiteral("涵盖照片"), &frameCount_, false, QStringLiteral("bursts.summary.frames"));
   row->addStretch();
   auto* tips = new QVBoxLayout;
   tips->setSpacing(2);
@@ -377,9 +404,7 @@ QWidget* NativeBurstsView::makeSummary() {
   measuring_ = label(QString(), DS::Font::system(10.5, QFont::Medium), card);
   measuring_->setObjectName(QStringLiteral("bursts.measuring"));
   measuring_->setAlignment(Qt::AlignRight);
-  QPalette pal = measuring_->palette();
-  pal.setColor(QPalette::WindowText, DS::Color::accent.current());
-  measuring_->setPalette(pal);
+  BurstProLabels::setColor(measuring_, DS::Color::accent);
   measuring_->hide();
   tips->addWidget(measuring_);
   row->addLayout(tips);
@@ -447,26 +472,30 @@ void NativeBurstsView::refreshTable(bool forceReload) {
   table_->apply({store_.groupsRevision(), expanded_, canTrash, focusedPath_}, forceReload);
 }
 
-QString NativeBurstsView::toastText() const { return toast_->isHidden() ? QString() : toastLabel_->text(); }
+QString NativeBurstsView::toastText() const { return toastSlide_->isEntered() ? toastLabel_->text() : QString(); }
 
-bool NativeBurstsView::isUndoOffered() const { return !toast_->isHidden() && !undo_->isHidden(); }
+bool NativeBurstsView::isUndoOffered() const { return toastSlide_->isEntered() && !undo_->isHidden(); }
 
 void NativeBurstsView::refreshToast() {
   const auto& message = store_.toastMessage();
-  toast_->setVisible(message.has_value());
-  if (!message) return;
+  if (!message) {
+    // The last text stays on the toast while it leaves.
+    toastSlide_->leave();
+    return;
+  }
   toastLabel_->setText(*message);
   undo_->setVisible(store_.lastTrashBatchID().has_value());
   undo_->setEnabled(!store_.isCleaning() && !store_.isLoading());
-  layoutToast();
-  toast_->raise();
+  toastSlide_->enter();
 }
 
-void NativeBurstsView::layoutToast() {
+QRect NativeBurstsView::toastRestingRect() const {
   const QSize hint = toast_->sizeHint();
   const int w = std::min(hint.width(), width() - 40);
-  toast_->setGeometry((width() - w) / 2, height() - 18 - hint.height(), w, hint.height());
+  return QRect((width() - w) / 2, height() - 18 - hint.height(), w, hint.height());
 }
+
+void NativeBurstsView::layoutToast() { toastSlide_->place(); }
 
 void NativeBurstsView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
@@ -485,20 +514,25 @@ void NativeBurstsView::setFocus(const BurstSequenceGroup& group, const BurstFram
 }
 
 void NativeBurstsView::loadLibrary(bool force, bool clearHandoff) {
+  wheel_->dismiss(false);
   if (clearHandoff) store_.clearHandoffScope(false);
   store_.loadLibraryBursts(force, onRefreshGallery_);
 }
 
 void NativeBurstsView::enterPro(const std::optional<BurstSequenceGroup>& group, const std::optional<QString>& focused) {
+  wheel_->dismiss(false);
   proSession_->enterPro(*proStore_, group, focused);
 }
 
 void NativeBurstsView::openPreview(const QString& groupID, const QString& framePath) {
   wheel_->dismiss(false);
   if (preview_) preview_->close();
-  preview_ = new BurstFramePreviewSheet(store_, groupID, framePath, this);
+  auto* sheet = new BurstFramePreviewSheet(store_, groupID, framePath, this);
+  preview_ = sheet;
   preview_->setWindowModality(Qt::WindowModal);
-  connect(preview_, &QDialog::finished, this, [this] {
+  connect(sheet, &QDialog::finished, this, [this, sheet] {
+    // The sheet still exists while it finishes (it goes on close): it no longer counts.
+    if (preview_ == sheet) preview_ = nullptr;
     syncBrowseKeyMonitor();
     proView_->setHasModalPresented(pendingTrash_.has_value());
   });
@@ -567,6 +601,7 @@ QString NativeBurstsView::trashConfirmationText() const {
 }
 
 void NativeBurstsView::requestTrash(const BurstSequenceGroup& group) {
+  wheel_->dismiss(false);
   pendingTrash_ = group;
   syncBrowseKeyMonitor();
   proView_->setHasModalPresented(true);
@@ -591,6 +626,7 @@ void NativeBurstsView::confirmTrash(bool moveToTrash) {
 }
 
 void NativeBurstsView::chooseBurstFolder() {
+  wheel_->dismiss(false);
   NativeOpenPanelHelper::present(
       [](QFileDialog& panel) {
         panel.setWindowTitle(QStringLiteral("选择要分析连拍的文件夹"));
@@ -608,10 +644,11 @@ void NativeBurstsView::chooseBurstFolder() {
 QString NativeBurstsView::handoffPromptText() const {
   if (!pendingIncomingHandoff_) return {};
   const bool pro = proSession_->mode() == BurstWorkspaceMode::pro;
-  return QStringLiteral("当前处于%1。确认切换将只分析来自%2的 %3 项照片（不会修改你的磁盘文件）。")
-      .arg(pro ? QStringLiteral("精挑对比模式") : QStringLiteral("清理确认状态"))
-      .arg(pendingIncomingHandoff_->originTitle())
-      .arg(pendingIncomingHandoff_->inputCount);
+  // The kind of set, whatever the sender called it: the prompt is about where it came from.
+  return QStringLiteral("当前处于") + (pro ? QStringLiteral("精挑对比模式") : QStringLiteral("清理确认状态")) +
+         QStringLiteral("。确认切换将只分析来自") + HandoffSources::title(pendingIncomingHandoff_->source) +
+         QStringLiteral("的 ") + QString::number(pendingIncomingHandoff_->inputCount) +
+         QStringLiteral(" 项照片（不会修改你的磁盘文件）。");
 }
 
 void NativeBurstsView::startHandoffLoad(const HandoffToken& token) { store_.loadHandoffScope(token); }
@@ -664,7 +701,8 @@ void NativeBurstsView::answerHandoffPrompt(bool loadNew) {
 
 void NativeBurstsView::syncBrowseKeyMonitor() {
   const BurstShortcutConditions& conditions = BurstShortcutConditions::shared();
-  const bool listens = isVisible() && !preview_ && !pendingTrash_ && proSession_->mode() == BurstWorkspaceMode::browse &&
+  const bool previewOpen = preview_ && preview_->isVisible();
+  const bool listens = isVisible() && !previewOpen && !pendingTrash_ && proSession_->mode() == BurstWorkspaceMode::browse &&
                        conditions.activeTabIsBursts() && !conditions.anyTourActive();
   if (!listens) {
     browseKeys_.stop();
@@ -703,11 +741,14 @@ void NativeBurstsView::showEvent(QShowEvent* event) {
   } else {
     store_.loadIfNeeded(onRefreshGallery_);
   }
+  // The open-with wheel has its quick applications at hand.
+  NativeAppLauncherStore::shared().load();
   syncBrowseKeyMonitor();
   layoutToast();
 }
 
 void NativeBurstsView::hideEvent(QHideEvent* event) {
+  wheel_->dismiss(false);
   browseKeys_.stop();
   QWidget::hideEvent(event);
 }

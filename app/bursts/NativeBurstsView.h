@@ -18,6 +18,8 @@
 class BurstProCullingSession;
 class BurstProCullingView;
 class ColdCacheStatusBanner;
+class DSActivitySpinner;
+class DSBottomSlide;
 class DSSegmentedControl;
 class NativeBurstsProStore;
 class NativeAppLauncherStore;
@@ -60,6 +62,7 @@ class NativeBurstsView : public QWidget {
   BurstFramePreviewSheet* previewSheet() const { return preview_; }
   BurstKeyFilter& browseKeyMonitor() { return browseKeys_; }
   QWidget* toastWidget() const { return toast_; }
+  DSActivitySpinner* loadingSpinner() const { return loadingSpinner_; }
   DSPillButton* undoButton() const { return undo_; }
   QLabel* measuringLabel() const { return measuring_; }
 
@@ -99,6 +102,7 @@ class NativeBurstsView : public QWidget {
   void refreshTable(bool forceReload = false);
   void refreshToast();
   void layoutToast();
+  QRect toastRestingRect() const;
   void syncBrowseKeyMonitor();
   void setFocus(const BurstSequenceGroup& group, const BurstFrameItem& frame);
   void loadLibrary(bool force, bool clearHandoff);
@@ -130,6 +134,8 @@ class NativeBurstsView : public QWidget {
   QWidget* toast_;
   QLabel* toastLabel_;
   DSPillButton* undo_;
+  DSBottomSlide* toastSlide_;
+  DSActivitySpinner* loadingSpinner_ = nullptr;
   BurstKeyFilter browseKeys_;
   QPointer<BurstFramePreviewSheet> preview_;
   NativeAppWheelOverlay* wheel_;

@@ -4,6 +4,7 @@
 #include "BurstProLabels.h"
 #include "PortraitVisionCache.h"
 
+#include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
 #include "design/DSPillButton.h"
@@ -30,8 +31,10 @@ PortraitVisionAssistBar::PortraitVisionAssistBar(BurstProCullingSession& session
   auto* row = new QHBoxLayout;
   row->setSpacing(10);
   auto* icon = new QLabel(this);
-  icon->setPixmap(SymbolRegistry::pixmap(QStringLiteral("faceid"), 12, DS::System::label.current(), devicePixelRatioF()));
-  auto* title = BurstProLabels::make(DS::Font::system(11, QFont::DemiBold), DS::System::label.current(), this);
+  BurstProLabels::follow(icon, [this, icon] {
+    icon->setPixmap(SymbolRegistry::pixmap(QStringLiteral("faceid"), 12, DS::System::label.current(), devicePixelRatioF()));
+  });
+  auto* title = BurstProLabels::make(DS::Font::system(11, QFont::DemiBold), DS::System::label, this);
   title->setText(QStringLiteral("人像眼部辅助"));
   auto* titleRow = new QHBoxLayout;
   titleRow->setSpacing(4);
@@ -41,31 +44,33 @@ PortraitVisionAssistBar::PortraitVisionAssistBar(BurstProCullingSession& session
 
   spinner_ = new DSActivitySpinner(12, DS::System::secondaryLabel.current(), this);
   row->addWidget(spinner_);
-  state_ = BurstProLabels::make(DS::Font::system(10.5), DS::System::secondaryLabel.current(), this);
+  state_ = BurstProLabels::make(DS::Font::system(10.5), DS::System::secondaryLabel, this);
   row->addWidget(state_);
   chooser_ = new QWidget(this);
   chooserRow_ = new QHBoxLayout(chooser_);
   chooserRow_->setContentsMargins(0, 0, 0, 0);
   chooserRow_->setSpacing(4);
-  chooserRow_->addWidget(BurstProLabels::make(DS::Font::system(10), DS::System::secondaryLabel.current(), chooser_));
+  chooserRow_->addWidget(BurstProLabels::make(DS::Font::system(10), DS::System::secondaryLabel, chooser_));
   static_cast<QLabel*>(chooserRow_->itemAt(0)->widget())->setText(QStringLiteral("主角："));
   row->addWidget(chooser_);
-  verdict_ = BurstProLabels::make(DS::Font::system(10, QFont::Bold), DS::System::label.current(), this);
+  verdict_ = BurstProLabels::make(DS::Font::system(10, QFont::Bold), DS::System::label, this);
   verdict_->setContentsMargins(7, 2, 7, 2);
   row->addWidget(verdict_);
   locate_ = DSPillButton::scroll(QStringLiteral("定位眼部 1:1"), this, 22);
   connect(locate_, &QPushButton::clicked, this, &PortraitVisionAssistBar::locateActiveFace);
   row->addWidget(locate_);
-  note_ = BurstProLabels::make(DS::Font::system(9.5, QFont::Medium), DS::System::secondaryLabel.current(), this);
+  note_ = BurstProLabels::make(DS::Font::system(9.5, QFont::Medium), DS::System::secondaryLabel, this);
   row->addWidget(note_);
   row->addStretch();
-  auto* disclaimer = BurstProLabels::make(DS::Font::system(9.5), DS::System::tertiaryLabel.current(), this);
+  auto* disclaimer = BurstProLabels::make(DS::Font::system(9.5), DS::System::tertiaryLabel, this);
   disclaimer->setText(QStringLiteral("人脸抓拍质量分仅作抓拍质量参考，非闭眼概率或审美定论"));
   row->addWidget(disclaimer);
   col->addLayout(row);
-  evidence_ = BurstProLabels::make(DS::Font::system(10, QFont::Normal, DS::Font::Design::Monospaced), DS::System::secondaryLabel.current(), this);
+  evidence_ = BurstProLabels::make(DS::Font::system(10, QFont::Normal, DS::Font::Design::Monospaced), DS::System::secondaryLabel, this);
   col->addWidget(evidence_);
   for (QWidget* w : findChildren<QWidget*>()) w->setFocusPolicy(Qt::NoFocus);
+  // The verdict's capsule takes the appearance's colours.
+  connect(&Appearance::shared(), &Appearance::changed, this, &PortraitVisionAssistBar::render);
   render();
 }
 
@@ -163,7 +168,7 @@ void PortraitVisionAssistBar::render() {
   const PortraitFaceObservationSummary* face = activeFace();
   bool spinning = false;
   QString state;
-  QColor stateColor = DS::System::secondaryLabel.current();
+  DynamicColor stateColor = DS::System::secondaryLabel;
   QFont stateFont = DS::Font::system(10.5);
   bool verdictShown = false;
   if (isAnalyzing_) {
@@ -178,7 +183,7 @@ void PortraitVisionAssistBar::render() {
   } else if (availability_.kind() == BurstMediaAvailability::Kind::unavailable && framePath_) {
     state = QStringLiteral("原文件当前离线或不可读（") + QFileInfo(*framePath_).fileName() + QStringLiteral("：") +
             availability_.text() + QStringLiteral("），未执行人像识别");
-    stateColor = DS::System::orange.current();
+    stateColor = DS::System::orange;
     stateFont = DS::Font::system(10.5, QFont::Medium);
   } else {
     state = QStringLiteral("等待当前图像解码…");
@@ -225,7 +230,7 @@ void PortraitVisionAssistBar::render() {
     note_->setText(!truePixels                        ? QStringLiteral("原片离线 · 仅预览比例（非原片 1:1）")
                    : result_->isOriginalFullResolution ? QStringLiteral("原片可读 · 支持眼部 1:1")
                                                        : QStringLiteral("原片可读（定位眼部可展开 1:1）"));
-    BurstProLabels::setColor(note_, (truePixels ? DS::System::secondaryLabel : DS::System::orange).current());
+    BurstProLabels::setColor(note_, truePixels ? DS::System::secondaryLabel : DS::System::orange);
   }
   // The evidence of the face shown stays while a newer analysis runs.
   evidence_->setVisible(face != nullptr);

@@ -12,8 +12,15 @@ QString fileSize(qint64 bytes) {
   constexpr double kMiB = 1048576.0;
   const double size = static_cast<double>(bytes);
   if (size < kMiB) return QString::asprintf("%.0f KB", std::max(size / 1024.0, 1.0));
-  if (size / kMiB < 1024) return QString::asprintf("%.1f MB", size / kMiB);
-  return QString::asprintf("%.1f GB", size / kMiB / 1024.0);
+  return megabytes(bytes);
+}
+
+QString megabytes(qint64 bytes) {
+  if (bytes < 1) return QStringLiteral("—");
+  const double mb = static_cast<double>(bytes) / 1048576.0;
+  // The threshold compares the unrounded value: 1 GiB less one byte still reads 1024.0 MB.
+  if (mb < 1024) return QString::asprintf("%.1f MB", mb);
+  return QString::asprintf("%.1f GB", mb / 1024.0);
 }
 
 QString captureTime(const QString& text) {

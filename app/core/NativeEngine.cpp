@@ -37,10 +37,9 @@ constexpr auto kBootDeadline = 180s;
 constexpr auto kStatsTimeout = 8s;
 constexpr auto kStatsInterval = 20s;
 constexpr auto kFdaTimeout = 6s;
-constexpr auto kScanTimeout = 12s;
 constexpr int kTerminateGraceMs = 1500;
 
-const QString kMissingResources = QStringLiteral("找不到应用的资源目录。");
+const QString kMissingResources = QStringLiteral("找不到 App 资源目录。");
 const QString kMissingRuntime = QStringLiteral("内置 Python 运行时或本地服务缺失。");
 const QString kLaunchFailed = QStringLiteral("无法启动本地照片服务：");
 const QString kBootTimeout = QStringLiteral("本地照片服务启动超时。请打开日志查看原因，或退出后重试。");
@@ -386,7 +385,7 @@ void NativeEngine::startScan(const QString& mode, const QString& folderPath) {
 
 QCoro::Task<> NativeEngine::sendScan(QUrl url, QJsonObject body, QString mode, QString folderPath) {
   QPointer<NativeEngine> self(this);
-  const HttpReply reply = co_await ServiceHttp::postJson(url, body, kScanTimeout);
+  const HttpReply reply = co_await ServiceHttp::postJson(url, body, options_.scanTimeout);
   if (!reply.isHttp()) {
     if (self) setScanMessage(QStringLiteral("扫描启动失败：") + reply.errorText);
     co_return;

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -59,6 +60,8 @@ class NativeEngine : public QObject {
     const ListeningSockets* sockets = nullptr;
     // Shows folders in the file manager; the desktop's when empty.
     std::function<void(const QStringList&)> reveal;
+    // How long the service may take to say a scan has started.
+    std::chrono::milliseconds scanTimeout = std::chrono::seconds(12);
   };
 
   static NativeEngine& shared();

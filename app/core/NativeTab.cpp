@@ -13,7 +13,7 @@ constexpr TabInfo kTabs[] = {
     {NativeTab::gallery, "gallery", "照片库", "square.grid.2x2"},
     {NativeTab::lumenAtlas, "lumenAtlas", "光影志", "camera.aperture"},
     {NativeTab::review, "review", "去留", "rectangle.stack.badge.minus"},
-    {NativeTab::cull, "cull", "选片台", "checkmark.rectangle.stack"},
+    {NativeTab::cull, "cull", "选片台", "photo.stack"},
     {NativeTab::map, "map", "拍摄地图", "map"},
     {NativeTab::drives, "drives", "外接硬盘", "externaldrive"},
     {NativeTab::applePhotos, "applePhotos", "系统相册", "photo.on.rectangle.angled"},

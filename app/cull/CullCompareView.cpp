@@ -2,6 +2,7 @@
 
 #include "CullCompareBar.h"
 #include "CullPainting.h"
+#include "CullPhotoImage.h"
 #include "CullPhotoMenu.h"
 #include "CullSignalDisplays.h"
 #include "NativeCullStore.h"
@@ -74,6 +75,7 @@ void CullCompareView::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   const bool dark = Appearance::shared().isDark();
   hits_.clear();
+  loadingShown_ = false;
   p.fillRect(rect(), windowBackground(dark));
   const CullPhoto* current = store_ ? store_->currentPhoto() : nullptr;
   const CullPhoto* partner = store_ ? store_->comparePhoto() : nullptr;
@@ -93,6 +95,7 @@ void CullCompareView::paintEvent(QPaintEvent*) {
     cullpaint::text(p, QRectF(r.left(), r.center().y() + 8, r.width(), 16), QStringLiteral("这一组没有第二张可对比"),
                     DS::Font::system(11), DS::System::secondaryLabel.resolve(dark), Qt::AlignCenter);
   }
+  spinTick_.keep(loadingShown_);
 }
 
 void CullCompareView::paintPane(QPainter& p, const QRectF& r, const CullPhoto& photo, const QString& label,
@@ -116,13 +119,16 @@ void CullCompareView::paintPane(QPainter& p, const QRectF& r, const CullPhoto& p
   // Image.
   const QRectF area(r.left(), header.bottom(), r.width(), r.height() - 30 - 24 - 28);
   p.fillRect(area, Qt::black);
+  const QRectF frame = area.adjusted(6, 6, -6, -6);
+  // The photo image's states on black, drawn for dark whatever the appearance.
+  p.fillRect(frame, CullPhotoImage::placeholder(true));
   if (!image.image().isNull()) {
-    const QRectF frame = area.adjusted(6, 6, -6, -6);
     const QSizeF s = QSizeF(image.image().size()).scaled(frame.size(), Qt::KeepAspectRatio);
     p.drawImage(QRectF(frame.center().x() - s.width() / 2, frame.center().y() - s.height() / 2, s.width(), s.height()),
                 image.image());
-  } else if (image.failed()) {
-    cullpaint::symbol(p, area.center(), 22, QStringLiteral("photo.badge.exclamationmark"), white(0.4));
+  } else {
+    CullPhotoImage::paintState(p, frame, image.failed(), spinTick_.lead(), true);
+    loadingShown_ = loadingShown_ || !image.failed();
   }
   if (isCurrent) {
     cullpaint::Chip badge;

@@ -2,6 +2,7 @@
 
 #include "CullHitMap.h"
 #include "CullImageSlot.h"
+#include "CullSpinnerTick.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -33,6 +34,8 @@ class CullCompareView : public QWidget {
   // The label and tint of the partner pane for a photo: "栈顶" in green for a best
   // candidate, else "组内对比" in blue.
   static QString partnerLabel(const CullPhoto& photo);
+  // A pane's spinner turns while its photo is on its way.
+  bool isSpinning() const { return spinTick_.isRunning(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -50,5 +53,7 @@ class CullCompareView : public QWidget {
   CullCompareBar* bar_ = nullptr;
   CullImageSlot current_;
   CullImageSlot partner_;
+  CullSpinnerTick spinTick_{this};
+  bool loadingShown_ = false;
   CullHitMap hits_;
 };

@@ -2,6 +2,7 @@
 
 #include "CullImageSlot.h"
 #include "CullPainting.h"
+#include "CullPhotoImage.h"
 #include "CullPhotoMenu.h"
 #include "NativeCullStore.h"
 
@@ -94,6 +95,7 @@ CullCoverFlowFilmstrip::CullCoverFlowFilmstrip(NativeCullStore& store, QWidget* 
   setFocusPolicy(Qt::NoFocus);
   setMouseTracking(true);
   setFixedHeight(static_cast<int>(kHeight));
+  DSAccessibleItems::install();
   focus_ = std::make_unique<DSSpringValue>(DSAnimation::spring(0.3, 0.78), [this] { update(); });
   scroll_ = std::make_unique<DSSpringValue>(DSAnimation::spring(0.42, 0.86), [this] { update(); });
   connect(&store, &NativeCullStore::currentChanged, this, &CullCoverFlowFilmstrip::reloadPhotos);
@@ -245,10 +247,7 @@ void CullCoverFlowFilmstrip::paintEvent(QPaintEvent*) {
   p.fillRect(QRectF(0, 0, width(), 0.5), DS::Color::hairline.resolve(dark));
   if (photos_.empty()) return;
 
-  const qreal scroll = scrollOffset();
-  const int first = std::max(0, static_cast<int>((scroll - kPaddingH - kOverscan) / (kCell + kSpacing)));
-  const int last = std::min<int>(static_cast<int>(photoCount()) - 1,
-                                 static_cast<int>((scroll + width() - kPaddingH + kOverscan) / (kCell + kSpacing)));
+  const auto [first, last] = drawnRange();
   const std::optional<QString> current = currentPath();
   const int focus = static_cast<int>(std::lround(focus_->value()));
   std::vector<std::pair<int, int>> order;  // z, index
@@ -258,6 +257,7 @@ void CullCoverFlowFilmstrip::paintEvent(QPaintEvent*) {
   const QColor accent = DS::Color::accent.resolve(dark);
   const QColor orange = DS::System::orange.resolve(dark);
   const QRectF cell(-kCell / 2, -kCell / 2, kCell, kCell);
+  bool loadingShown = false;
   for (const auto& [z, i] : order) {
     const CullPhoto& photo = photos_[i];
     const bool selected = current && photo.path == *current;
@@ -277,11 +277,10 @@ void CullCoverFlowFilmstrip::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(cell, 10, 10);
     p.setClipPath(shape);
     const CullImageSlot& thumb = slot(photo.path);
-    p.fillRect(cell, dark ? QColor(48, 48, 52) : QColor(214, 212, 208));
-    if (!thumb.image().isNull()) {
-      const QSizeF s = QSizeF(thumb.image().size()).scaled(cell.size(), Qt::KeepAspectRatioByExpanding);
-      p.drawImage(QRectF(-s.width() / 2, -s.height() / 2, s.width(), s.height()), thumb.image());
-    }
+    // The photo image's states: placeholder, then the thumbnail, the spinner or the warning.
+    const bool failed = thumb.image().isNull() && thumb.failed();
+    loadingShown = loadingShown || (thumb.image().isNull() && !failed);
+    CullPhotoImage::paint(p, cell, thumb.image(), failed, CullPhotoImage::ContentMode::fill, 1, spinTick_.lead());
     QLinearGradient sheen(0, cell.top(), 0, cell.bottom());
     sheen.setColorAt(0, QColor::fromRgbF(1, 1, 1, isFocus ? 0.16 : 0.06));
     sheen.setColorAt(0.5, Qt::transparent);
@@ -334,6 +333,34 @@ void CullCoverFlowFilmstrip::paintEvent(QPaintEvent*) {
     }
     p.restore();
   }
+  spinTick_.keep(loadingShown);
+}
+
+std::vector<DSAccessibleItem> CullCoverFlowFilmstrip::accessibleItems() const {
+  std::vector<DSAccessibleItem> items;
+  if (photos_.empty()) return items;
+  const auto [first, last] = drawnRange();
+  QPointer<NativeCullStore> store = store_;
+  for (int i = first; i <= last; ++i) {
+    const CullPhoto& photo = photos_[size_t(i)];
+    DSAccessibleItem cell;
+    cell.key = photo.path;
+    cell.name = photo.fileName;
+    cell.rect = cellBounds(i).toAlignedRect();
+    cell.press = [store, photo] {
+      if (store) store->focusPhotoInSession(photo);
+    };
+    items.push_back(cell);
+  }
+  return items;
+}
+
+std::pair<int, int> CullCoverFlowFilmstrip::drawnRange() const {
+  const qreal scroll = scrollOffset();
+  const int first = std::max(0, static_cast<int>((scroll - kPaddingH - kOverscan) / (kCell + kSpacing)));
+  const int last = std::min<int>(static_cast<int>(photoCount()) - 1,
+                                 static_cast<int>((scroll + width() - kPaddingH + kOverscan) / (kCell + kSpacing)));
+  return {first, last};
 }
 
 void CullCoverFlowFilmstrip::mouseMoveEvent(QMouseEvent* event) {

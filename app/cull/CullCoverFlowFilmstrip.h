@@ -1,6 +1,9 @@
 #pragma once
 
 #include "CullPhoto.h"
+#include "CullSpinnerTick.h"
+
+#include "design/DSAccessibleItems.h"
 
 #include <QHash>
 #include <QPointer>
@@ -23,7 +26,7 @@ class NativeCullStore;
 // Only the cells near the visible part are drawn and loaded. A click opens the photo; each
 // cell shows its flag dot, its rating and a crown on its group's best candidate. When a
 // session opens, the first thumbnails are fetched ahead, a few at a time.
-class CullCoverFlowFilmstrip : public QWidget {
+class CullCoverFlowFilmstrip : public QWidget, public DSAccessibleItemSource {
   Q_OBJECT
  public:
   static constexpr qreal kHeight = 118;
@@ -70,6 +73,10 @@ class CullCoverFlowFilmstrip : public QWidget {
   // Fetches the first thumbnails of the session, kPrewarmWidth at a time.
   QCoro::Task<> prewarmThumbnails();
 
+  // The cells drawn, each a button named by its file name; a press opens the photo.
+  std::vector<DSAccessibleItem> accessibleItems() const override;
+  bool isSpinning() const { return spinTick_.isRunning(); }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -94,6 +101,8 @@ class CullCoverFlowFilmstrip : public QWidget {
   std::optional<QString> currentPath() const;
   CullImageSlot& slot(const QString& path);
   void restartPrewarm();
+  // The cells drawn: those near the visible part, turned cells overhanging included.
+  std::pair<int, int> drawnRange() const;
 
   QPointer<NativeCullStore> store_;
   std::vector<CullPhoto> photos_;
@@ -106,4 +115,5 @@ class CullCoverFlowFilmstrip : public QWidget {
   quint64 prewarmGeneration_ = 0;
   int prewarmPeak_ = 0;
   int prewarmStarted_ = 0;
+  CullSpinnerTick spinTick_{this};
 };

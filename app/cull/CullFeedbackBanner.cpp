@@ -1,6 +1,7 @@
 #include "CullFeedbackBanner.h"
 
 #include "design/DS.h"
+#include "design/DSShadowCache.h"
 #include "design/SymbolRegistry.h"
 
 #include <QPainter>
@@ -49,12 +50,19 @@ QColor CullFeedbackBanner::color(CullFeedback::Kind kind) {
   return DS::System::orange.current();
 }
 
+QMargins CullFeedbackBanner::shadowMargins() {
+  // The shadow's blur of 12 around the capsule, lowered by 4.
+  return QMargins(12, 8, 12, 16);
+}
+
 QSize CullFeedbackBanner::sizeFor(int maxWidth) const {
+  const QMargins m = shadowMargins();
   const QFontMetricsF fm(textFont());
-  const qreal textMax = std::max<qreal>(40, maxWidth - 2 * kPadH - kSymbol - kSpacing);
+  const qreal textMax = std::max<qreal>(40, maxWidth - m.left() - m.right() - 2 * kPadH - kSymbol - kSpacing);
   QRectF bounds = fm.boundingRect(QRectF(0, 0, textMax, 2 * fm.lineSpacing()), Qt::TextWordWrap, feedback_.text);
   const qreal h = std::min(bounds.height(), 2 * fm.lineSpacing());
-  return QSize(int(std::ceil(bounds.width() + 2 * kPadH + kSymbol + kSpacing)), int(std::ceil(h + 2 * kPadV)));
+  return QSize(int(std::ceil(bounds.width() + 2 * kPadH + kSymbol + kSpacing)) + m.left() + m.right(),
+               int(std::ceil(h + 2 * kPadV)) + m.top() + m.bottom());
 }
 
 QRectF CullFeedbackBanner::textRect(const QRectF& bounds) const {
@@ -64,7 +72,9 @@ QRectF CullFeedbackBanner::textRect(const QRectF& bounds) const {
 void CullFeedbackBanner::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const QRectF capsule = QRectF(rect().marginsRemoved(shadowMargins()));
+  DSShadowCache::paint(p, capsule, 10, 12, QPointF(0, 4), QColor::fromRgbF(0, 0, 0, 0.10));
+  const QRectF r = capsule.adjusted(0.5, 0.5, -0.5, -0.5);
   QPainterPath shape;
   shape.addRoundedRect(r, 10, 10);
   p.fillPath(shape, DS::Color::cardFill.current());
@@ -79,5 +89,5 @@ void CullFeedbackBanner::paintEvent(QPaintEvent*) {
   p.setPen(DS::System::label.current());
   // The text gets the whole width it was measured for: the half-pixel inset of the outline
   // would make a one-line text wrap after "：" and push the file name out of the banner.
-  p.drawText(textRect(QRectF(rect())), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, feedback_.text);
+  p.drawText(textRect(capsule), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, feedback_.text);
 }

@@ -2,6 +2,7 @@
 
 #include "CullFeedback.h"
 
+#include <QMargins>
 #include <QWidget>
 
 // The store's toast as a floating banner: the kind's symbol and colour, up to two lines of
@@ -17,8 +18,10 @@ class CullFeedbackBanner : public QWidget {
   static QString symbol(CullFeedback::Kind kind);
   static QColor color(CullFeedback::Kind kind);
 
-  // The banner's size for its text, at most `maxWidth` wide.
+  // The banner's size for its text, at most `maxWidth` wide, with room for its shadow
+  // around the capsule (shadowMargins).
   QSize sizeFor(int maxWidth) const;
+  static QMargins shadowMargins();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,7 @@
 #include "CullFolderPreviewSheet.h"
 
 #include "CullPhotoImage.h"
+#include "CullSignalDisplays.h"
 #include "NativeCullStore.h"
 
 #include "core/Paths.h"
@@ -302,7 +303,16 @@ QWidget* CullFolderPreviewSheet::sceneRow(const CullScene& scene, const QString&
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(11, 11, 11, 11);
   layout->setSpacing(14);
-  auto* cover = new CullPhotoImage(store_, scene.coverPath, 480, CullPhotoImage::ContentMode::fill, row);
+  QWidget* cover = nullptr;
+  if (scene.coverPath) {
+    auto* image = new CullPhotoImage(store_, scene.coverPath, 480, CullPhotoImage::ContentMode::fill, row);
+    image->setCornerRadius(8);
+    cover = image;
+  } else {
+    // No cover at all is a plain tile, not a failed photo.
+    cover = new Backdrop(8, cullcolor::quaternaryLabel().current(), Qt::transparent, row);
+  }
+  cover->setObjectName(QStringLiteral("cover"));
   cover->setFixedSize(98, 64);
   layout->addWidget(cover);
   auto* texts = new QVBoxLayout;

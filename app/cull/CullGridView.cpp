@@ -5,6 +5,8 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSAccessibleItems.h"
+#include "design/DSMenuDestructive.h"
 #include "design/DSPillButton.h"
 #include "design/SymbolRegistry.h"
 #include "thumbnails/ThumbnailLoader.h"
@@ -32,11 +34,32 @@ constexpr int kCoverSize = 480;
 }  // namespace
 
 // The chips of the five filters with their counts, and the hint.
-class CullGridView::FilterBar : public QWidget {
+class CullGridView::FilterBar : public QWidget, public DSAccessibleItemSource {
  public:
   explicit FilterBar(CullGridView& grid) : QWidget(&grid), grid_(grid) {
     setFixedHeight(int(kFilterBarHeight));
     setObjectName(QStringLiteral("cull.grid.filterBar"));
+    DSAccessibleItems::install();
+  }
+
+  // Each chip a button named by its title and count; pressing it sets the filter.
+  std::vector<DSAccessibleItem> accessibleItems() const override {
+    std::vector<DSAccessibleItem> items;
+    for (int i = 0; i < int(cullmode::kAllFilters.size()); ++i) {
+      const CullGroupFilter filter = cullmode::kAllFilters[size_t(i)];
+      DSAccessibleItem chip;
+      chip.key = cullmode::title(filter);
+      chip.name = cullmode::title(filter) + QLatin1Char(' ') + countText(filter);
+      chip.rect = chipRect(i).toAlignedRect();
+      chip.checkable = true;
+      chip.checked = grid_.store_.groupFilter() == filter;
+      QPointer<NativeCullStore> store(&grid_.store_);
+      chip.press = [store, filter] {
+        if (store) store->setGroupFilter(filter);
+      };
+      items.push_back(chip);
+    }
+    return items;
   }
 
   QRectF chipRect(int index) const {
@@ -114,15 +137,39 @@ class CullGridView::FilterBar : public QWidget {
 };
 
 // The scrolled area the cards are drawn in; only the rows in view are painted.
-class CullGridView::Canvas : public QAbstractScrollArea {
+class CullGridView::Canvas : public QAbstractScrollArea, public DSAccessibleItemSource {
  public:
   explicit Canvas(CullGridView& grid) : QAbstractScrollArea(&grid), grid_(grid) {
     setObjectName(QStringLiteral("cull.grid.canvas"));
+    DSAccessibleItems::install();
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(false);
+  }
+
+  // The cards in view, each one button: its tooltip's text, and a press that opens the group.
+  std::vector<DSAccessibleItem> accessibleItems() const override {
+    std::vector<DSAccessibleItem> items;
+    const int offset = verticalScrollBar()->value();
+    const QRect view(QPoint(0, 0), viewport()->size());
+    const QPoint at = viewport()->mapTo(this, QPoint(0, 0));
+    QPointer<NativeCullStore> store(&grid_.store_);
+    for (int i = 0; i < int(grid_.groups_.size()); ++i) {
+      const QRect r = grid_.cardRect(i).translated(0, -offset).toAlignedRect();
+      if (!r.intersects(view)) continue;
+      const CullGroup& group = grid_.groups_[size_t(i)];
+      DSAccessibleItem card;
+      card.key = group.id;
+      card.name = CullGroupCard::toolTip(group);
+      card.rect = r.translated(at);
+      card.press = [store, group] {
+        if (store) store->openGroup(group);
+      };
+      items.push_back(card);
+    }
+    return items;
   }
 
   void updateRange() {
@@ -252,6 +299,8 @@ void CullGridView::reload() {
   canvas_->updateRange();
 }
 
+void CullGridView::repaintCards() { canvas_->viewport()->update(); }
+
 int CullGridView::columns() const { return gridColumnCount(canvas_->viewport()->width()); }
 
 QRectF CullGridView::cardRect(int index) const {
@@ -284,22 +333,36 @@ int CullGridView::cardAt(const QPoint& viewportPos) const {
 }
 
 void CullGridView::paintCards(QPainter& p, const QRect& exposed) {
-  if (groups_.empty()) return;
+  if (groups_.empty()) {
+    spinTick_.keep(false);
+    return;
+  }
+  bool lastDone = false;
   const int offset = canvas_->verticalScrollBar()->value();
   const int n = columns();
   const qreal rowStep = CullGroupCard::kHeight + kSpacing;
   const int firstRow = std::max(0, int(std::floor((exposed.top() + offset - kPadTop) / rowStep)));
   const int lastRow = int(std::floor((exposed.bottom() + offset - kPadTop) / rowStep));
   const std::optional<QString>& selected = store_.selectedGroupID();
-  for (int row = firstRow; row <= lastRow; ++row) {
+  bool loadingShown = false;
+  for (int row = firstRow; row <= lastRow && !lastDone; ++row) {
     for (int col = 0; col < n; ++col) {
       const int index = row * n + col;
-      if (index >= int(groups_.size())) return;
+      if (index >= int(groups_.size())) {
+        lastDone = true;
+        break;
+      }
       const CullGroup& group = groups_[size_t(index)];
       const QRectF r = cardRect(index).translated(0, -offset);
       bool failed = false;
       const QImage cover = coverFor(group, QSizeF(r.width(), CullGroupCard::kCoverHeight), &failed);
       const bool current = selected && *selected == group.id;
+      if (group.bestPhoto() && cover.isNull() && !failed) {
+        // A cover on its way: drawn afresh at every turn of its spinner, kept out of the cache.
+        loadingShown = true;
+        CullGroupCard::paint(p, r, group, current, cover, failed, spinTick_.lead());
+        continue;
+      }
       // Scrolling draws each card from its picture; a card is drawn anew only when what it
       // shows changed.
       const size_t stamp = qHashMulti(0, int(group.flagState()), current, failed, cover.cacheKey(), r.width(),
@@ -320,6 +383,19 @@ void CullGridView::paintCards(QPainter& p, const QRect& exposed) {
       p.drawPixmap(r.topLeft(), it->picture);
     }
   }
+  // A partial repaint may leave a loading card out: the clock asks about every card in view.
+  spinTick_.keep(loadingShown || coverLoadingInView());
+}
+
+bool CullGridView::coverLoadingInView() const {
+  const int offset = canvas_->verticalScrollBar()->value();
+  const QRectF view(0, offset, canvas_->viewport()->width(), canvas_->viewport()->height());
+  for (int i = 0; i < int(groups_.size()); ++i) {
+    if (!cardRect(i).intersects(view)) continue;
+    const CullPhoto* best = groups_[size_t(i)].bestPhoto();
+    if (best && loading_.contains(best->path)) return true;
+  }
+  return false;
 }
 
 QImage CullGridView::coverFor(const CullGroup& group, const QSizeF& size, bool* failed) {
@@ -370,7 +446,9 @@ QCoro::Task<> CullGridView::loadCover(QUrl url, QString path) {
   self->canvas_->viewport()->update();
 }
 
-void CullGridView::showContextMenu(int index, const QPoint& globalPos) {
+void CullGridView::showContextMenu(int index, const QPoint& globalPos) { contextMenu(index)->popup(globalPos); }
+
+QMenu* CullGridView::contextMenu(int index) {
   const CullGroup group = groups_[size_t(index)];
   auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -381,11 +459,13 @@ void CullGridView::showContextMenu(int index, const QPoint& globalPos) {
   }
   menu->addSeparator();
   QPointer<NativeCullStore> store(&store_);
-  menu->addAction(SymbolRegistry::pixmap(QStringLiteral("trash"), 14, DS::Color::danger.current()),
-                  CullGroupCard::trashTitle(group), this, [store, group] {
-                    if (store) store->requestTrash(group);
-                  });
-  menu->popup(globalPos);
+  QAction* trash = menu->addAction(SymbolRegistry::pixmap(QStringLiteral("trash"), 14, DS::Color::danger.current()),
+                                   CullGroupCard::trashTitle(group), this, [store, group] {
+                                     if (store) store->requestTrash(group);
+                                   });
+  trash->setObjectName(QStringLiteral("trash"));
+  DSMenuDestructive::mark(trash);
+  return menu;
 }
 
 void CullGridView::showEvent(QShowEvent* event) {

@@ -3,6 +3,7 @@
 #include "CullGroup.h"
 #include "CullViewMode.h"
 #include "CullSession.h"
+#include "CullSpinnerTick.h"
 
 #include <QHash>
 #include <QImage>
@@ -17,6 +18,7 @@
 
 class NativeCullStore;
 class QAbstractScrollArea;
+class QMenu;
 class QStackedWidget;
 
 // The grid stage of an open session: a filter bar with one chip per group filter and its
@@ -49,6 +51,8 @@ class CullGridView : public QWidget {
   void bringCurrentGroupIntoView();
   // The context menu of a card, as a right click shows it.
   void showContextMenu(int index, const QPoint& globalPos);
+  QMenu* contextMenu(int index);
+  bool isSpinning() const { return spinTick_.isRunning(); }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -58,6 +62,8 @@ class CullGridView : public QWidget {
   class FilterBar;
   friend class Canvas;
   void reload();
+  void repaintCards();
+  bool coverLoadingInView() const;
   void paintCards(QPainter& painter, const QRect& exposed);
   QImage coverFor(const CullGroup& group, const QSizeF& size, bool* failed);
   QCoro::Task<> loadCover(QUrl url, QString key);
@@ -78,4 +84,5 @@ class CullGridView : public QWidget {
   QHash<QString, CardPicture> cards_;  // group id → its drawn card
   QSet<QString> loading_;
   QSet<QString> failed_;
+  CullSpinnerTick spinTick_{this, [this] { repaintCards(); }};  // turns the spinners of covers on their way
 };

@@ -2,6 +2,7 @@
 
 #include "CullAIVerdict.h"
 #include "CullPhotoImage.h"
+#include "CullSignalDisplays.h"
 
 #include "design/DS.h"
 #include "design/DSSurface.h"
@@ -101,7 +102,7 @@ CullGroupCard::Border CullGroupCard::border(const CullGroup& group, bool current
 }
 
 void CullGroupCard::paint(QPainter& p, const QRectF& rect, const CullGroup& group, bool current, const QImage& cover,
-                          bool coverFailed) {
+                          bool coverFailed, int spinnerLead) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
@@ -112,9 +113,9 @@ void CullGroupCard::paint(QPainter& p, const QRectF& rect, const CullGroup& grou
   const QRectF coverRect(rect.topLeft(), QSizeF(rect.width(), kCoverHeight));
   const CullPhoto* best = group.bestPhoto();
   if (best) {
-    CullPhotoImage::paint(p, coverRect, cover, coverFailed, CullPhotoImage::ContentMode::fill);
+    CullPhotoImage::paint(p, coverRect, cover, coverFailed, CullPhotoImage::ContentMode::fill, 1, spinnerLead);
   } else {
-    p.fillRect(coverRect, DS::System::tertiaryLabel.current());
+    p.fillRect(coverRect, cullcolor::quaternaryLabel().current());
   }
   QLinearGradient shade(coverRect.topLeft(), QPointF(coverRect.left(), coverRect.center().y()));
   shade.setColorAt(0, withAlpha(Qt::black, 0.18));

@@ -33,7 +33,8 @@ class CullGroupCard {
   };
   static Border border(const CullGroup& group, bool current);
 
-  // Draws the card in `rect`; `cover` may be null while it loads (`coverFailed` once it failed).
+  // Draws the card in `rect`; `cover` may be null while it loads (its spinner led by
+  // `spinnerLead`), and `coverFailed` once it failed.
   static void paint(QPainter& painter, const QRectF& rect, const CullGroup& group, bool current, const QImage& cover,
-                    bool coverFailed);
+                    bool coverFailed, int spinnerLead = 0);
 };

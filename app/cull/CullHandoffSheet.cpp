@@ -5,10 +5,11 @@
 #include "CullViewSlots.h"
 
 #include "design/DS.h"
+#include "design/DSActivitySpinner.h"
 #include "design/DSHairline.h"
+#include "design/DSSwitch.h"
 #include "design/SymbolRegistry.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
@@ -144,7 +145,7 @@ CullHandoffSheet* CullHandoffSheet::present(NativeCullStore& store, QWidget* par
 
 void CullHandoffSheet::setWriteXMP(bool on) {
   writeXMP_ = on;
-  if (auto* box = findChild<QCheckBox*>(QStringLiteral("xmpSwitch"))) box->setChecked(on);
+  if (auto* toggle = findChild<DSSwitch*>(QStringLiteral("xmpSwitch"))) toggle->setChecked(on);
 }
 
 QString CullHandoffSheet::body() const {
@@ -204,11 +205,11 @@ QWidget* CullHandoffSheet::buildForm() {
   } summary[] = {{session.summary.picked, QStringLiteral("保留"), cullcolor::green().current()},
                  {session.summary.rejected, QStringLiteral("淘汰"), cullcolor::red().current()},
                  {session.summary.reviewed, QStringLiteral("已审"), cullcolor::orange().current()},
-                 {session.summary.photoCount, QStringLiteral("总张数"), palette().color(QPalette::Mid)}};
+                 {session.summary.photoCount, QStringLiteral("总张数"), DS::System::secondaryLabel.current()}};
   for (const auto& s : summary) {
     auto* box = new QVBoxLayout;
     box->setSpacing(4);
-    box->addWidget(label(QString::number(s.value), 18, QFont::DemiBold, s.color.name(), DS::Font::Design::Monospaced));
+    box->addWidget(label(QString::number(s.value), 18, QFont::DemiBold, s.color.name(QColor::HexArgb), DS::Font::Design::Monospaced));
     box->addWidget(label(s.title, 9.5, QFont::Normal, secondaryInk()));
     tiles->addWidget(card(box, 0.48), 1);
   }
@@ -216,16 +217,23 @@ QWidget* CullHandoffSheet::buildForm() {
 
   auto* xmp = new QVBoxLayout;
   xmp->setSpacing(8);
-  auto* toggle = new QCheckBox(QStringLiteral("写入 XMP 旁车文件"));
-  toggle->setObjectName(QStringLiteral("xmpSwitch"));
-  toggle->setFont(DS::Font::system(12, QFont::DemiBold));
-  toggle->setChecked(writeXMP_);
-  toggle->setFocusPolicy(Qt::NoFocus);
-  connect(toggle, &QCheckBox::toggled, this, [this](bool on) { writeXMP_ = on; });
-  xmp->addWidget(toggle);
+  // The switch's label: its title over what it writes.
+  auto* toggleRow = new QHBoxLayout;
+  toggleRow->setSpacing(10);
+  auto* toggleLabel = new QVBoxLayout;
+  toggleLabel->setSpacing(2);
+  toggleLabel->addWidget(label(QStringLiteral("写入 XMP 旁车文件"), 12, QFont::DemiBold));
   auto* detail = label(kXmpDetail, 9.5, QFont::Normal, secondaryInk());
   detail->setWordWrap(true);
-  xmp->addWidget(detail);
+  toggleLabel->addWidget(detail);
+  toggleRow->addLayout(toggleLabel, 1);
+  auto* toggle = new DSSwitch(QString());
+  toggle->setObjectName(QStringLiteral("xmpSwitch"));
+  toggle->setAccessibleName(QStringLiteral("写入 XMP 旁车文件"));
+  toggle->setChecked(writeXMP_);
+  connect(toggle, &DSSwitch::toggled, this, [this](bool on) { writeXMP_ = on; });
+  toggleRow->addWidget(toggle, 0, Qt::AlignTop);
+  xmp->addLayout(toggleRow);
   auto* note = label(QStringLiteral("同名 RAW 与 JPG 共用同一份 XMP，不移动或删除照片。"), 9.5, QFont::Normal, secondaryInk());
   note->setWordWrap(true);
   xmp->addWidget(note);
@@ -273,6 +281,10 @@ QWidget* CullHandoffSheet::buildForm() {
   progress_ = new QWidget;
   auto* progressRow = new QHBoxLayout(progress_);
   progressRow->setContentsMargins(0, 0, 0, 0);
+  progressRow->setSpacing(6);
+  auto* spinner = new DSActivitySpinner(14, DS::System::secondaryLabel.current());
+  spinner->setObjectName(QStringLiteral("progressSpinner"));
+  progressRow->addWidget(spinner);
   progressRow->addWidget(label(QStringLiteral("正在写 sidecar 和清单…"), 10.5, QFont::Normal, secondaryInk()));
   progress_->setObjectName(QStringLiteral("progress"));
   row->addWidget(progress_);

@@ -6,7 +6,9 @@
 #include "CullSuggestedFolderCard.h"
 #include "NativeCullStore.h"
 
+#include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSSpringValue.h"
 #include "design/DSActivitySpinner.h"
 #include "design/DSBorderBeamOverlay.h"
 #include "design/DSHairline.h"
@@ -58,7 +60,12 @@ class Surface : public QWidget {
 // A row of cards that lift toward the pointer: the card under it most, its neighbours a little.
 class HoverStrip : public QWidget {
  public:
-  explicit HoverStrip(QWidget* parent) : QWidget(parent) {}
+  explicit HoverStrip(QWidget* parent)
+      : QWidget(parent), motion_(new DSSpringValue(DSAnimation::spring(0.28, 0.78), [this] { apply(); }, this, 1)) {}
+
+  // The look each card is drawn with now (it springs towards the hover's).
+  CullHomeView::HoverLook shownLook(int index) const { return shown_.at(size_t(index)); }
+  bool isMoving() const { return motion_->isAnimating(); }
 
   void add(QWidget* card) {
     card->setParent(this);
@@ -70,22 +77,45 @@ class HoverStrip : public QWidget {
       } else if (hovered_ == index) {
         hovered_.reset();
       }
-      place();
+      place(true);
     };
     if (auto* s = qobject_cast<CullSessionCard*>(card)) connect(s, &CullSessionCard::hoverChanged, this, hover);
     if (auto* f = qobject_cast<CullSuggestedFolderCard*>(card)) {
       connect(f, &CullSuggestedFolderCard::hoverChanged, this, hover);
     }
-    place();
+    place(false);
   }
 
-  void place() {
-    int x = 6;
-    int height = 0;
+  // Sets every card's target look for the hover now; the cards spring there when animated.
+  void place(bool animated) {
+    from_ = shown_;
+    to_.clear();
     std::vector<std::pair<int, QWidget*>> order;
     for (size_t i = 0; i < cards_.size(); ++i) {
-      QWidget* card = cards_[i];
       const CullHomeView::HoverLook look = CullHomeView::hoverLook(int(i), hovered_);
+      to_.push_back(look);
+      if (from_.size() <= i) from_.push_back(look);
+      if (auto* s = qobject_cast<CullSessionCard*>(cards_[i])) s->setHovered(hovered_ == int(i));
+      order.emplace_back(look.order, cards_[i]);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& entry : order) entry.second->raise();
+    motion_->setTarget(0, false);
+    motion_->setTarget(1, animated && isVisible() && !Appearance::shared().reduceMotion());
+  }
+
+ private:
+  void apply() {
+    const qreal t = motion_->value();
+    shown_.resize(to_.size());
+    int x = 6;
+    int height = 0;
+    for (size_t i = 0; i < cards_.size() && i < to_.size(); ++i) {
+      CullHomeView::HoverLook look = to_[i];
+      look.scale = from_[i].scale + (to_[i].scale - from_[i].scale) * t;
+      look.lift = from_[i].lift + (to_[i].lift - from_[i].lift) * t;
+      shown_[i] = look;
+      QWidget* card = cards_[i];
       card->move(x, 10 + 5 - int(std::round(look.lift)));
       // Painted at its hover scale about its centre; the lift is the card's own move above.
       auto* scaled = qobject_cast<GalleryHoverMagnificationEffect*>(card->graphicsEffect());
@@ -94,19 +124,16 @@ class HoverStrip : public QWidget {
         card->setGraphicsEffect(scaled);
       }
       scaled->setMagnification({.scale = look.scale});
-      if (auto* s = qobject_cast<CullSessionCard*>(card)) s->setHovered(hovered_ == int(i));
       x += card->width() + 14;
       height = std::max(height, card->height());
-      order.emplace_back(look.order, card);
     }
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& entry : order) entry.second->raise();
     setFixedSize(x - 14 + 6, height + 20 + 5);
   }
 
- private:
   std::vector<QWidget*> cards_;
   std::optional<int> hovered_;
+  std::vector<CullHomeView::HoverLook> from_, to_, shown_;
+  DSSpringValue* motion_;
 };
 
 struct WorkflowStep {
@@ -327,7 +354,10 @@ QWidget* CullHomeView::makeWorkflow() {
       p.setFont(DS::Font::system(10, QFont::Bold, DS::Font::Design::Monospaced));
       p.setPen(DS::Color::accent.current());
       p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, QString::fromUtf8(step.number));
+      p.end();
+      number->setPixmap(pixmap);
     }
+    number->setObjectName(QStringLiteral("cull.home.step") + QString::fromUtf8(step.number));
     line->addWidget(number, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -368,6 +398,7 @@ void CullHomeView::chooseFolder() {
         panel.setWindowTitle(QStringLiteral("选择这次拍摄的文件夹 — 仅读取已索引的照片，不移动或修改原片。"));
         panel.setFileMode(QFileDialog::Directory);
         panel.setOption(QFileDialog::ShowDirsOnly, true);
+        panel.setOption(QFileDialog::ReadOnly, true);  // choosing a shoot, not making folders
         panel.setLabelText(QFileDialog::Accept, QStringLiteral("选择并预览"));
       },
       preferredDirectory(),

@@ -2,6 +2,7 @@
 
 #include "CullCoverFlowFilmstrip.h"
 #include "CullPainting.h"
+#include "CullPhotoImage.h"
 #include "CullPhotoMenu.h"
 #include "CullRedesignedInspector.h"
 #include "CullShortcutSettings.h"
@@ -166,19 +167,23 @@ void CullLoupeView::paintEvent(QPaintEvent*) {
   p.fillRect(stage, kStage);
 
   const CullPhoto* photo = store_ ? store_->currentPhoto() : nullptr;
+  const StageState state = stageState();
   if (photo) {
     const QRectF frame = stage.adjusted(14, 14, -14, -14);
+    QPainterPath frameClip;
+    frameClip.addRoundedRect(frame, 8, 8);
+    p.save();
+    p.setClipPath(frameClip, Qt::IntersectClip);
+    p.fillRect(frame, CullPhotoImage::placeholder(dark));
     // Until the sharp image lands, the filmstrip's small copy stands in.
     const QImage shown = image_.image().isNull() ? standIn() : image_.image();
     if (!shown.isNull()) {
-      const QRectF target = fitted(shown.size(), frame);
-      QPainterPath imageClip;
-      imageClip.addRoundedRect(target, 8, 8);
-      p.save();
-      p.setClipPath(imageClip, Qt::IntersectClip);
-      p.drawImage(target, shown);
-      p.restore();
+      p.drawImage(fitted(shown.size(), frame), shown);
+    } else {
+      // The stage is dark in either appearance: its spinner and symbol are drawn for dark.
+      CullPhotoImage::paintState(p, frame, state == StageState::failed, tick_.lead(), true);
     }
+    p.restore();
     paintOverlay(p, stage, *photo);
   } else {
     cullpaint::symbol(p, stage.center() - QPointF(0, 14), 30, QStringLiteral("photo"), white(0.35));
@@ -187,6 +192,17 @@ void CullLoupeView::paintEvent(QPaintEvent*) {
   }
   p.restore();
   cullpaint::rounded(p, stage, 18, QColor(), white(0.09), 0.85);
+  tick_.keep(state == StageState::loading);
+}
+
+CullLoupeView::StageState CullLoupeView::stageState() const {
+  const CullPhoto* photo = store_ ? store_->currentPhoto() : nullptr;
+  if (!photo) return StageState::noPhoto;
+  if (!image_.image().isNull() || !standIn().isNull()) return StageState::picture;
+  // Failed only once the address wanted was asked for and gave nothing; while a held key
+  // defers the sharp image, the photo is still on its way.
+  if (wantedUrl_.isEmpty() || (image_.url() == wantedUrl_ && image_.failed())) return StageState::failed;
+  return StageState::loading;
 }
 
 void CullLoupeView::paintOverlay(QPainter& p, const QRectF& stage, const CullPhoto& photo) {

@@ -2,6 +2,7 @@
 
 #include "CullHitMap.h"
 #include "CullImageSlot.h"
+#include "CullSpinnerTick.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -53,6 +54,11 @@ class CullLoupeView : public QWidget {
   bool imageShown() const { return !image_.image().isNull() && image_.url() == wantedUrl_; }
   // A picture of the current photo is on the stage: the sharp one or the small stand-in.
   bool pictureShown() const { return imageShown() || !standIn().isNull(); }
+  // What the stage shows of the current photo: its picture, the spinner while it loads, the
+  // warning symbol when there is nothing to show, or no photo at all.
+  enum class StageState { picture, loading, failed, noPhoto };
+  StageState stageState() const;
+  bool isSpinning() const { return tick_.isRunning(); }
   // A step now would come within kQuickStep of the last one: part of a held key.
   bool stepNowIsQuick() const { return sinceStep_.isValid() && sinceStep_.elapsed() < kQuickStep.count(); }
   CullRedesignedInspector* inspector() const { return inspector_; }
@@ -91,4 +97,5 @@ class CullLoupeView : public QWidget {
   std::optional<qsizetype> lastIndex_;  // of the shown photo in the session's photos
   int direction_ = 1;                    // of the last step: 1 onwards, -1 back
   CullHitMap hits_;
+  CullSpinnerTick tick_{this};
 };

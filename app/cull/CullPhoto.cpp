@@ -1,7 +1,5 @@
 #include "CullPhoto.h"
 
-#include "core/DisplayText.h"
-
 #include <algorithm>
 
 namespace {
@@ -18,11 +16,20 @@ QString CullPhoto::pixelText() const {
   return QStringLiteral("%1 × %2").arg(width).arg(height);
 }
 
-QString CullPhoto::fileSizeText() const { return displaytext::fileSize(std::max<qint64>(fileSize, 1)); }
+QString CullPhoto::fileSizeText() const {
+  // Megabytes however large: a cull never counts in gigabytes.
+  constexpr double kMiB = 1048576.0;
+  const double size = static_cast<double>(fileSize);
+  if (size < kMiB) return QString::asprintf("%.0f KB", std::max(size / 1024.0, 1.0));
+  return QString::asprintf("%.1f MB", size / kMiB);
+}
 
 QString CullPhoto::captureText() const {
   if (captureTime.isEmpty()) return QStringLiteral("未知时间");
-  return displaytext::captureTime(captureTime);
+  const QStringList parts = captureTime.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  if (parts.size() != 2) return captureTime;
+  QString date = parts[0];
+  return date.replace(QLatin1Char(':'), QLatin1Char('-')) + QLatin1Char(' ') + parts[1];
 }
 
 CullAIVerdict CullPhoto::aiVerdict() const {

@@ -1,13 +1,16 @@
 #include "CullPhotoImage.h"
 
+#include "CullSignalDisplays.h"
 #include "NativeCullStore.h"
 
+#include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
 #include "design/SymbolRegistry.h"
 #include "thumbnails/ThumbnailLoader.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 
 CullPhotoImage::CullPhotoImage(const NativeCullStore& store, std::optional<QString> path, int size, ContentMode mode,
@@ -30,6 +33,11 @@ void CullPhotoImage::setContentMode(ContentMode mode) {
 
 void CullPhotoImage::setZoom(qreal zoom) {
   zoom_ = zoom;
+  update();
+}
+
+void CullPhotoImage::setCornerRadius(qreal radius) {
+  cornerRadius_ = radius;
   update();
 }
 
@@ -70,16 +78,41 @@ QCoro::Task<> CullPhotoImage::fetch(QUrl url, quint64 generation) {
 
 void CullPhotoImage::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  paint(p, rect(), image_, failed_, mode_, zoom_);
+  if (cornerRadius_ > 0) {
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
+    p.setClipPath(clip);
+  }
+  paint(p, rect(), image_, failed_, mode_, zoom_, tick_.lead());
+  tick_.keep(isLoading());
+}
+
+QColor CullPhotoImage::placeholder(bool dark) {
+  QColor fill = cullcolor::quaternaryLabel().resolve(dark);
+  fill.setAlphaF(fill.alphaF() * 0.18f);
+  return fill;
+}
+
+void CullPhotoImage::paintState(QPainter& p, const QRectF& rect, bool failed, int spinnerLead, bool dark) {
+  const QColor ink = DS::System::secondaryLabel.resolve(dark);
+  if (failed) {
+    QRectF symbol(0, 0, 18, 18);
+    symbol.moveCenter(rect.center());
+    SymbolRegistry::paint(p, symbol, QStringLiteral("photo.badge.exclamationmark"), ink);
+  } else {
+    QRectF spinner(0, 0, 16, 16);
+    spinner.moveCenter(rect.center());
+    DSActivitySpinner::paint(p, spinner, ink, spinnerLead);
+  }
 }
 
 void CullPhotoImage::paint(QPainter& p, const QRectF& rect, const QImage& image, bool failed, ContentMode mode,
-                           qreal zoom) {
+                           qreal zoom, int spinnerLead) {
+  const bool dark = Appearance::shared().isDark();
   p.save();
   p.setClipRect(rect, Qt::IntersectClip);
-  QColor placeholder = DS::System::tertiaryLabel.current();
-  placeholder.setAlphaF(placeholder.alphaF() * 0.18f);
-  p.fillRect(rect, placeholder);
+  p.fillRect(rect, placeholder(dark));
   if (!image.isNull()) {
     QSizeF size = image.size();
     size.scale(rect.size(), mode == ContentMode::fit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
@@ -88,15 +121,8 @@ void CullPhotoImage::paint(QPainter& p, const QRectF& rect, const QImage& image,
     target.moveCenter(rect.center());
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(target, image);
-  } else if (failed) {
-    QRectF symbol(0, 0, 20, 20);
-    symbol.moveCenter(rect.center());
-    SymbolRegistry::paint(p, symbol, QStringLiteral("photo.badge.exclamationmark"),
-                          DS::System::secondaryLabel.current());
   } else {
-    QRectF spinner(0, 0, 16, 16);
-    spinner.moveCenter(rect.center());
-    DSActivitySpinner::paint(p, spinner, DS::System::secondaryLabel.current(), 0);
+    paintState(p, rect, failed, spinnerLead, dark);
   }
   p.restore();
 }

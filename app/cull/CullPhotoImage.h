@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CullSpinnerTick.h"
+
 #include <QImage>
 #include <QUrl>
 #include <QWidget>
@@ -27,16 +29,25 @@ class CullPhotoImage : public QWidget {
   void setContentMode(ContentMode mode);
   // Scales the drawn image about its centre (the hover zoom of cards).
   void setZoom(qreal zoom);
+  // Clips what it draws to a rounded rectangle of this radius.
+  void setCornerRadius(qreal radius);
 
   const std::optional<QString>& path() const { return path_; }
   const QImage& image() const { return image_; }
   bool failed() const { return failed_; }
   bool isLoading() const { return !failed_ && image_.isNull(); }
 
-  // The drawing shared by every cull surface: placeholder, then the image, the warning
-  // symbol or a still spinner.
+  // The drawing shared by every cull surface: the faint placeholder, then the image, the
+  // warning symbol once a load gave nothing, else the spinner with spoke `spinnerLead` the
+  // brightest (the painting view turns it, CullSpinnerTick).
   static void paint(QPainter& painter, const QRectF& rect, const QImage& image, bool failed, ContentMode mode,
-                    qreal zoom = 1);
+                    qreal zoom = 1, int spinnerLead = 0);
+  // The placeholder fill alone, for surfaces that place the image themselves.
+  static QColor placeholder(bool dark);
+  // The spinner or the warning symbol centred in `rect`, as paint() draws them.
+  static void paintState(QPainter& painter, const QRectF& rect, bool failed, int spinnerLead, bool dark);
+  // Whether the spinner turns now (tests).
+  bool isSpinning() const { return tick_.isRunning(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -51,12 +62,14 @@ class CullPhotoImage : public QWidget {
   int size_;
   ContentMode mode_;
   qreal zoom_ = 1;
+  qreal cornerRadius_ = 0;
   QImage image_;
   bool failed_ = false;
   bool started_ = false;        // a load ran for the current path
   quint64 generation_ = 0;      // the newest load
+  CullSpinnerTick tick_{this};
 };
 
-// A camera capture time for display: "2024:06:01 08:30:15" → "2024-06-01 08:30:15";
-// "未知时间" when empty; any other form unchanged.
+// A capture time for display: "未知时间" when empty; a date and a time apart ("2024:06:01
+// 08:30") give the date with hyphens and the time as it is; any other form unchanged.
 QString cullTimeText(const QString& captureTime);

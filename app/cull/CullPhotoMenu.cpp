@@ -2,6 +2,8 @@
 
 #include "NativeCullStore.h"
 
+#include "design/DS.h"
+#include "design/DSMenuDestructive.h"
 #include "design/SymbolRegistry.h"
 
 #include <QMenu>
@@ -16,11 +18,12 @@ QMenu* CullPhotoMenu::build(NativeCullStore& store, const CullPhoto& photo, QWid
                     if (target) target->reveal(photo);
                   });
   menu->addSeparator();
-  QAction* trash = menu->addAction(QIcon(SymbolRegistry::pixmap(QStringLiteral("trash"), 14, QColor(0xE5, 0x48, 0x3A))),
+  QAction* trash = menu->addAction(QIcon(SymbolRegistry::pixmap(QStringLiteral("trash"), 14, DS::Color::danger.current())),
                                    QStringLiteral("移到回收站…"), [target, photo] {
                                      if (target) target->requestTrash(photo);
                                    });
   trash->setObjectName(QStringLiteral("trash"));
+  DSMenuDestructive::mark(trash);
   return menu;
 }
 

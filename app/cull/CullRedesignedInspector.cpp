@@ -8,6 +8,7 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSSpringValue.h"
 #include "design/DSActivitySpinner.h"
 #include "design/DSSurface.h"
 
@@ -232,7 +233,7 @@ qreal CullRedesignedInspector::decisionCard(QPainter* p, const QRectF& rect, boo
     const bool active = flag == tile.flag;
     const bool hovered = hoveredDecision_ == tile.flag;
     p->save();
-    if (hovered) scaled(*p, r, 1.045);
+    scaled(*p, r, hoverScale(QStringLiteral("tile:") + tile.flag, hovered ? 1.045 : 1.0, DSAnimation::spring(0.22, 0.76)));
     cullpaint::rounded(*p, r, 11, active ? withAlpha(tile.tint, 0.13) : DS::Color::subtleFill.resolve(dark),
                        active ? withAlpha(tile.tint, 0.5) : (hovered ? primary(dark, 0.18) : DS::Color::hairline.resolve(dark)),
                        active ? 1.2 : 0.75);
@@ -266,7 +267,7 @@ qreal CullRedesignedInspector::decisionCard(QPainter* p, const QRectF& rect, boo
     const bool filled = shown >= n;
     const qreal scale = hoveredStar_ == n ? 1.24 : (filled ? 1.05 : 1.0);
     p->save();
-    scaled(*p, r, scale);
+    scaled(*p, r, hoverScale(QStringLiteral("star:%1").arg(n), scale, DSAnimation::spring(0.2, 0.72)));
     cullpaint::symbol(*p, r.center(), 14, filled ? QStringLiteral("star.fill") : QStringLiteral("star"),
                       filled ? withAlpha(orange, hoveredStar_ ? 1.0 : 0.92) : primary(dark, 0.22));
     p->restore();
@@ -305,7 +306,8 @@ qreal CullRedesignedInspector::decisionCard(QPainter* p, const QRectF& rect, boo
     const bool active = color == item.id;
     const bool hovered = hoveredColor_ == item.id;
     p->save();
-    scaled(*p, r, hovered ? 1.22 : (active ? 1.08 : 1.0));
+    scaled(*p, r, hoverScale(QStringLiteral("swatch:") + item.id, hovered ? 1.22 : (active ? 1.08 : 1.0),
+                             DSAnimation::spring(0.2, 0.72)));
     p->setRenderHint(QPainter::Antialiasing);
     if (active) {
       p->setPen(QPen(item.color, 1.6));
@@ -331,6 +333,22 @@ qreal CullRedesignedInspector::decisionCard(QPainter* p, const QRectF& rect, boo
   }
   DSSurface::card(14, false).paintOverlay(*p, card);
   return height;
+}
+
+CullRedesignedInspector::~CullRedesignedInspector() = default;
+
+qreal CullRedesignedInspector::hoverScale(const QString& id, qreal target, const DSAnimation& motion) {
+  auto it = scales_.find(id);
+  if (it == scales_.end()) {
+    it = scales_.emplace(id, std::make_unique<DSSpringValue>(motion, [this] { update(); }, nullptr, target)).first;
+  }
+  it->second->setTarget(target, isVisible() && !Appearance::shared().reduceMotion());
+  return it->second->value();
+}
+
+qreal CullRedesignedInspector::drawnScale(const QString& id) const {
+  const auto it = scales_.find(id);
+  return it == scales_.end() ? 1.0 : it->second->value();
 }
 
 void CullRedesignedInspector::paintEvent(QPaintEvent*) {

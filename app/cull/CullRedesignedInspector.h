@@ -7,10 +7,14 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class CullShortcutSettings;
+class DSAnimation;
+class DSSpringValue;
 class NativeCullStore;
 
 // The inspector column beside the loupe: where the user stands in the session, the decision
@@ -34,6 +38,7 @@ class CullRedesignedInspector : public QWidget {
   static qint64 ratingForStar(int n, qint64 current);
 
   CullRedesignedInspector(NativeCullStore& store, CullShortcutSettings& shortcuts, QWidget* parent = nullptr);
+  ~CullRedesignedInspector() override;
 
   const CullHitMap& hits() const { return hits_; }
   std::optional<QString> hoveredDecision() const { return hoveredDecision_; }
@@ -42,6 +47,8 @@ class CullRedesignedInspector : public QWidget {
   // The star value shown: the hovered star while there is one, else the current rating.
   qint64 shownRating() const;
   qreal contentHeight() const;
+  // The scale an element (e.g. "star:3") is drawn at now: it springs towards its hover look.
+  qreal drawnScale(const QString& id) const;
   // Whether the analyse button's spinner is turning.
   bool isSpinning() const { return spin_.state() == QAbstractAnimation::Running; }
 
@@ -58,6 +65,8 @@ class CullRedesignedInspector : public QWidget {
   qreal sessionHeaderCard(QPainter* p, const QRectF& rect, bool dark);
   qreal decisionCard(QPainter* p, const QRectF& rect, bool dark);
   void updateHover(const QPointF& point);
+  // The element's scale now, springing towards `target` on `motion`.
+  qreal hoverScale(const QString& id, qreal target, const DSAnimation& motion);
 
   QPointer<NativeCullStore> store_;
   CullShortcutSettings& shortcuts_;
@@ -67,4 +76,5 @@ class CullRedesignedInspector : public QWidget {
   std::optional<QString> hoveredColor_;
   qreal scrollY_ = 0;
   QVariantAnimation spin_;
+  std::map<QString, std::unique_ptr<DSSpringValue>> scales_;
 };

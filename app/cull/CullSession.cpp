@@ -23,3 +23,9 @@ CullSummary CullSummary::counted(const std::vector<CullGroup>& groups) {
                    : 0.0;
   return s;
 }
+
+QString cullWindowSubtitle(const CullSummary* openSession) {
+  if (!openSession) return QStringLiteral("选片台 · 键盘过片 · 写入 XMP");
+  return QString::number(openSession->reviewed) + QStringLiteral("/") + QString::number(openSession->photoCount) +
+         QStringLiteral(" 已审 · 保留 ") + QString::number(openSession->picked);
+}

@@ -96,3 +96,7 @@ struct CullSession {
 
   bool isHandedOff() const { return status == QLatin1String("handoff"); }
 };
+
+// The window's subtitle while the cull tab is in front: "12/40 已审 · 保留 5" for the open
+// session's summary, the tab's motto without one.
+QString cullWindowSubtitle(const CullSummary* openSession);

@@ -3,13 +3,16 @@
 #include "CullPhotoImage.h"
 #include "NativeCullStore.h"
 
+#include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSSpringValue.h"
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 namespace {
 
@@ -66,8 +69,7 @@ CullSessionCard::CullSessionCard(NativeCullStore& store, CullSessionSummary sess
   setFixedSize(kWidth, kHeight);
   setCursor(Qt::PointingHandCursor);
   setToolTip(QStringLiteral("打开 ") + session_.name);
-  setAccessibleName(QStringLiteral("%1，%2 张，%3 已审").arg(session_.name).arg(session_.photoCount).arg(session_.reviewed));
-  setAccessibleDescription(QStringLiteral("打开这个选片会话继续审片"));
+  DSAccessibleItems::install();
   cover_ = new CullPhotoImage(store, session_.coverPath, 480, CullPhotoImage::ContentMode::fill, this);
   cover_->setGeometry(0, 0, kWidth, kCoverHeight);
   cover_->setVisible(session_.coverPath.has_value());
@@ -76,7 +78,23 @@ CullSessionCard::CullSessionCard(NativeCullStore& store, CullSessionSummary sess
   cover_->setMask(QRegion(corners.toFillPolygon().toPolygon()) & QRegion(0, 0, kWidth, kCoverHeight));
   overlay_ = new CoverOverlay(*this);
   overlay_->setGeometry(0, 0, kWidth, kCoverHeight);
+  zoom_ = new DSSpringValue(DSAnimation::spring(0.34, 0.82), [this] { cover_->setZoom(zoom_->value()); }, this, 1);
 }
+
+std::optional<DSAccessibleItem> CullSessionCard::accessibleSelf() const {
+  DSAccessibleItem self;
+  self.key = session_.id;
+  self.name = session_.name + QStringLiteral("，") + QString::number(session_.photoCount) + QStringLiteral(" 张，") +
+              QString::number(session_.reviewed) + QStringLiteral(" 已审");
+  self.description = QStringLiteral("打开这个选片会话继续审片");
+  self.rect = rect();
+  self.press = [self = QPointer<CullSessionCard>(const_cast<CullSessionCard*>(this))] {
+    if (self) self->open();
+  };
+  return self;
+}
+
+qreal CullSessionCard::coverZoom() const { return zoom_->value(); }
 
 QString CullSessionCard::rawTag() const {
   return session_.rawCount >= 1 ? QStringLiteral("RAW+JPEG %1").arg(session_.rawCount) : QString();
@@ -90,7 +108,7 @@ QStringList CullSessionCard::metaTexts() const {
 
 void CullSessionCard::setHovered(bool hovered) {
   hovered_ = hovered;
-  cover_->setZoom(hovered ? 1.065 : 1.0);
+  zoom_->setTarget(hovered ? 1.065 : 1.0, isVisible() && !Appearance::shared().reduceMotion());
 }
 
 void CullSessionCard::open() { store_.loadSession(session_.id); }

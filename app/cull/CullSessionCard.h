@@ -2,14 +2,17 @@
 
 #include "CullOverview.h"
 
+#include "design/DSAccessibleItems.h"
+
 #include <QWidget>
 
 class CullPhotoImage;
+class DSSpringValue;
 class NativeCullStore;
 
 // One recent session on the home page: cover, state, counts and review progress. A click
 // opens the session through the store.
-class CullSessionCard : public QWidget {
+class CullSessionCard : public QWidget, public DSAccessibleItemSource {
   Q_OBJECT
  public:
   static constexpr int kWidth = 238;
@@ -29,6 +32,11 @@ class CullSessionCard : public QWidget {
   // The meta row's pieces: date, "·", photo count, and the reviewed count when any.
   QStringList metaTexts() const;
   void open();
+  // One button for assistive technology; its press opens the session as a click does.
+  std::optional<DSAccessibleItem> accessibleSelf() const override;
+  bool accessibleChildWidgetsHidden() const override { return true; }
+  // The cover's zoom now: it springs to 1.065 while hovered.
+  qreal coverZoom() const;
 
  signals:
   void hoverChanged(bool hovered);
@@ -45,4 +53,5 @@ class CullSessionCard : public QWidget {
   CullPhotoImage* cover_;
   QWidget* overlay_;
   bool hovered_ = false;
+  DSSpringValue* zoom_;
 };

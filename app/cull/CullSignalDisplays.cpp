@@ -17,6 +17,7 @@ DynamicColor orange() { return cullverdict::tint(CullAIVerdict::cantTell); }
 DynamicColor blue() { return cullverdict::tint(CullAIVerdict::alternative); }
 DynamicColor gray() { return cullverdict::tint(CullAIVerdict::unanalyzed); }
 DynamicColor yellow() { return DynamicColor({1, 0.839f, 0.039f, 1}, {1, 0.8f, 0, 1}); }
+DynamicColor quaternaryLabel() { return DynamicColor({1, 1, 1, 0.1f}, {0, 0, 0, 0.1f}); }
 DynamicColor purple() { return DynamicColor({0.749f, 0.353f, 0.949f, 1}, {0.686f, 0.322f, 0.871f, 1}); }
 
 DynamicColor label(const QString& id) {

@@ -23,6 +23,8 @@ DynamicColor blue();
 DynamicColor yellow();
 DynamicColor purple();
 DynamicColor gray();
+// The system's quaternary label colour: placeholders of photos and covers.
+DynamicColor quaternaryLabel();
 // A colour label's named colour: the five ids, any other non-empty id orange.
 DynamicColor label(const QString& id);
 }  // namespace cullcolor

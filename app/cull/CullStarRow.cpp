@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QToolTip>
 
 namespace {
@@ -22,6 +23,7 @@ CullShortcutAction ratingAction(int star) {
 CullStarRow::CullStarRow(NativeCullStore& store, CullShortcutSettings& shortcuts, QWidget* parent)
     : QWidget(parent), store_(store), shortcuts_(shortcuts) {
   setObjectName(QStringLiteral("cull.starRow"));
+  DSAccessibleItems::install();
   setFixedHeight(24);
   connect(&store, &NativeCullStore::currentChanged, this, qOverload<>(&QWidget::update));
   connect(&store, &NativeCullStore::currentPhotoPathChanged, this, qOverload<>(&QWidget::update));
@@ -54,6 +56,32 @@ QRectF CullStarRow::starRect(int star) const {
   const qreal room = width() - kCaption - kClear - 6 * kSpacing;
   const qreal w = std::max<qreal>(12, room / 5);
   return QRectF(kCaption + kSpacing + (star - 1) * (w + kSpacing), 0, w, 24);
+}
+
+std::vector<DSAccessibleItem> CullStarRow::accessibleItems() const {
+  std::vector<DSAccessibleItem> items;
+  for (int n = 1; n <= 5; ++n) {
+    DSAccessibleItem star;
+    star.key = QString::number(n);
+    star.name = QStringLiteral("%1 星").arg(n);
+    star.description = starToolTip(n);
+    star.rect = starRect(n).toAlignedRect();
+    star.value = isFilled(n) ? QStringLiteral("已点亮") : QString();
+    star.press = [self = QPointer<const CullStarRow>(this), n] {
+      if (self) const_cast<CullStarRow*>(self.data())->press(n);
+    };
+    items.push_back(star);
+  }
+  DSAccessibleItem clear;
+  clear.key = QStringLiteral("clear");
+  clear.name = QStringLiteral("清除评分");
+  clear.description = clearToolTip();
+  clear.rect = clearRect().toAlignedRect();
+  clear.press = [self = QPointer<const CullStarRow>(this)] {
+    if (self) const_cast<CullStarRow*>(self.data())->press(0);
+  };
+  items.push_back(clear);
+  return items;
 }
 
 QRectF CullStarRow::clearRect() const { return QRectF(width() - kClear, 0, kClear, 24); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/DSAccessibleItems.h"
+
 #include <QWidget>
 
 class CullShortcutSettings;
@@ -7,7 +9,7 @@ class NativeCullStore;
 
 // Rates the current photo with one to five stars, or clears its rating. Pressing the lit
 // highest star clears the rating.
-class CullStarRow : public QWidget {
+class CullStarRow : public QWidget, public DSAccessibleItemSource {
   Q_OBJECT
  public:
   CullStarRow(NativeCullStore& store, CullShortcutSettings& shortcuts, QWidget* parent = nullptr);
@@ -23,6 +25,8 @@ class CullStarRow : public QWidget {
   QRectF clearRect() const;
 
   QSize sizeHint() const override { return {240, 24}; }
+  // The five stars ("n 星") and the clear button ("清除评分"), each a button.
+  std::vector<DSAccessibleItem> accessibleItems() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

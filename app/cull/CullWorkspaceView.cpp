@@ -7,11 +7,14 @@
 #include "core/Paths.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
+#include "design/DSMenuDestructive.h"
+#include "design/DSOdometerCounter.h"
 #include "design/DSPillButton.h"
 #include "design/DSSegmentedControl.h"
 #include "design/SymbolRegistry.h"
 #include "gallery/NextStepHandoffMenu.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMenu>
@@ -50,6 +53,39 @@ class Painted : public QWidget {
 
  private:
   Paint paint_;
+};
+
+// A borderless button of a symbol and a title, both in the secondary colour: the way back.
+class PlainSymbolButton : public QPushButton {
+ public:
+  PlainSymbolButton(QString symbol, const QString& title, QWidget* parent)
+      : QPushButton(title, parent), symbol_(std::move(symbol)) {
+    setFlat(true);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setFont(DS::Font::system(11.5, QFont::Medium));
+  }
+  QSize sizeHint() const override {
+    return QSize(int(std::ceil(kSymbol + kGap + QFontMetricsF(font()).horizontalAdvance(text()) + 2)), 26);
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (isDown()) p.setOpacity(0.6);
+    const QColor ink = DS::System::secondaryLabel.current();
+    SymbolRegistry::paint(p, QRectF(0, (height() - kSymbol) / 2.0, kSymbol, kSymbol), symbol_, ink);
+    p.setFont(font());
+    p.setPen(ink);
+    p.drawText(QRectF(kSymbol + kGap, 0, width() - kSymbol - kGap, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+  }
+
+ private:
+  static constexpr qreal kSymbol = 11.5;
+  static constexpr qreal kGap = 4;
+  QString symbol_;
 };
 
 QColor systemGreen() { return DS::Color::success.current(); }
@@ -92,9 +128,8 @@ CullWorkspaceView::CullWorkspaceView(NativeCullStore& store, std::function<void(
   bar->setContentsMargins(16, 9, 16, 9);
   bar->setSpacing(12);
 
-  auto* back = DSPillButton::scroll(QStringLiteral("选片台"), topBar_, 26);
+  auto* back = new PlainSymbolButton(QStringLiteral("chevron.left"), QStringLiteral("选片台"), topBar_);
   back->setObjectName(QStringLiteral("cull.workspace.back"));
-  back->setSymbol(QStringLiteral("chevron.left"));
   back->setToolTip(QStringLiteral("回到所有选片会话"));
   connect(back, &QPushButton::clicked, this, [this] { store_.closeSession(); });
 
@@ -121,10 +156,6 @@ CullWorkspaceView::CullWorkspaceView(NativeCullStore& store, std::function<void(
     p.setFont(DS::Font::system(10, QFont::Medium));
     p.setPen(DS::System::secondaryLabel.current());
     p.drawText(QRectF(r.left(), r.top() + 2, r.width(), 14), Qt::AlignLeft | Qt::AlignVCenter, reviewedText(s));
-    p.setFont(DS::Font::system(9.5, QFont::Normal, DS::Font::Design::Monospaced));
-    p.setPen(DS::System::orange.current());
-    p.drawText(QRectF(r.left(), r.top() + 2, r.width(), 14), Qt::AlignRight | Qt::AlignVCenter,
-               percentText(s.progress));
     const QRectF track(r.left(), r.top() + 21, r.width(), 4);
     QPainterPath trackPath;
     trackPath.addRoundedRect(track, 2, 2);
@@ -134,6 +165,13 @@ CullWorkspaceView::CullWorkspaceView(NativeCullStore& store, std::function<void(
     fill.addRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * fraction, track.height())), 2, 2);
     p.fillPath(fill, DS::System::orange.current());
   }, topBar_);
+
+  // The percentage counts to its new value.
+  percent_ = new DSOdometerCounter(0, progress_);
+  percent_->setObjectName(QStringLiteral("cull.workspace.percent"));
+  percent_->setFont(DS::Font::system(9.5, QFont::Normal, DS::Font::Design::Monospaced));
+  percent_->setColor(DS::System::orange);
+  percent_->setSuffix(QStringLiteral("%"));
 
   pickedChip_ = new Painted(22, [this](QPainter& p, const QRectF& r) {
     if (store_.current())
@@ -149,6 +187,7 @@ CullWorkspaceView::CullWorkspaceView(NativeCullStore& store, std::function<void(
   modeSwitch_ = new DSSegmentedControl(QVariantList{}, [](const QVariant& v) {
     return cullmode::title(static_cast<CullViewMode>(v.toInt()));
   }, topBar_);
+  modeSwitch_->setSymbols([](const QVariant& v) { return cullmode::icon(static_cast<CullViewMode>(v.toInt())); });
   modeSwitch_->setObjectName(QStringLiteral("cull.workspace.modeSwitch"));
   modeSwitch_->setFixedWidth(186);
   modeSwitch_->setEqualWidth(true);
@@ -174,7 +213,7 @@ CullWorkspaceView::CullWorkspaceView(NativeCullStore& store, std::function<void(
     if (onHandoff_) onHandoff_();
   });
 
-  nextStep_ = new NextStepHandoffMenu(HandoffSource::cullKeptSet, QString(), [this] {
+  nextStep_ = new NextStepHandoffMenu(HandoffSource::cullKeptSet, store_.current() ? store_.current()->name : QString(), [this] {
     return store_.current() ? keptPaths(*store_.current()) : QStringList();
   }, true, topBar_, 26);
 
@@ -242,10 +281,12 @@ QString CullWorkspaceView::subtitle(const CullSession& session, const QString& h
   return session.date + QStringLiteral(" · ") + Paths::abbreviatingHome(session.folderPath, home);
 }
 
-QString CullWorkspaceView::percentText(double progress) {
+qint64 CullWorkspaceView::percentValue(double progress) {
   const double clamped = std::isfinite(progress) ? std::clamp(progress, 0.0, 100.0) : 0;
-  return QString::number(qint64(std::round(clamped))) + QLatin1Char('%');
+  return qint64(std::round(clamped));
 }
+
+QString CullWorkspaceView::percentText(double progress) { return QString::number(percentValue(progress)) + QLatin1Char('%'); }
 
 QString CullWorkspaceView::reviewedText(const CullSummary& s) {
   return QStringLiteral("%1 / %2 已审").arg(s.reviewed).arg(s.photoCount);
@@ -301,17 +342,18 @@ QMenu* CullWorkspaceView::buildMoreMenu() {
   menu->addSeparator();
   if (const CullPhoto* current = store_.currentPhoto()) {
     const CullPhoto photo = *current;
-    menu->addAction(SymbolRegistry::pixmap(QStringLiteral("trash"), 14, danger), QStringLiteral("将当前照片移到回收站…"),
-                    this, [this, photo] { store_.requestTrash(photo); });
+    DSMenuDestructive::mark(menu->addAction(SymbolRegistry::pixmap(QStringLiteral("trash"), 14, danger),
+                                            QStringLiteral("将当前照片移到回收站…"), this,
+                                            [this, photo] { store_.requestTrash(photo); }));
   }
-  menu->addAction(SymbolRegistry::pixmap(QStringLiteral("arrow.counterclockwise"), 14, danger),
-                  QStringLiteral("清空评分与旗标…"), this, [this] {
-                    if (onConfirm_) onConfirm_(CullConfirmAction::reset);
-                  });
-  menu->addAction(SymbolRegistry::pixmap(QStringLiteral("trash"), 14, danger), QStringLiteral("删除这个会话…"), this,
-                  [this] {
-                    if (onConfirm_) onConfirm_(CullConfirmAction::del);
-                  });
+  DSMenuDestructive::mark(menu->addAction(SymbolRegistry::pixmap(QStringLiteral("arrow.counterclockwise"), 14, danger),
+                                          QStringLiteral("清空评分与旗标…"), this, [this] {
+                                            if (onConfirm_) onConfirm_(CullConfirmAction::reset);
+                                          }));
+  DSMenuDestructive::mark(menu->addAction(SymbolRegistry::pixmap(QStringLiteral("trash"), 14, danger),
+                                          QStringLiteral("删除这个会话…"), this, [this] {
+                                            if (onConfirm_) onConfirm_(CullConfirmAction::del);
+                                          }));
   return menu;
 }
 
@@ -329,8 +371,13 @@ void CullWorkspaceView::refresh() {
     rejectedChip_->setFixedWidth(chipWidth(QString::number(s.rejected)));
     banner_->setVisible(session->truncated >= 1);
     handoff_->setText(session->isHandedOff() ? QStringLiteral("再次交接") : QStringLiteral("交接"));
+    percent_->setValue(percentValue(s.progress));
+    percent_->resize(percent_->sizeHint());
+    percent_->move(progress_->width() - percent_->width(), 2 + (14 - percent_->height()) / 2);
     const QStringList kept = keptPaths(*session);
     nextStep_->setCount(kept.size());
+    // Receivers name the set after the session it was kept in.
+    nextStep_->setLabel(session->name);
   }
   const CullGroup* group = store_.currentGroup();
   ai_->setVisible(group != nullptr);

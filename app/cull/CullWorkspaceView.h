@@ -11,6 +11,7 @@
 
 class CullGridView;
 class DSActivitySpinner;
+class DSOdometerCounter;
 class DSPillButton;
 class DSSegmentedControl;
 class NativeCullStore;
@@ -33,6 +34,7 @@ class CullWorkspaceView : public QWidget {
   static QString subtitle(const CullSession& session, const QString& home);
   // The progress rounded half away from zero, "43%"; a value that is not a number reads 0.
   static QString percentText(double progress);
+  static qint64 percentValue(double progress);
   static QString reviewedText(const CullSummary& summary);
   static QString truncationText(qint64 photoCount, qint64 truncated);
   // Every kept photo's path, then its RAW file, in group order.
@@ -66,6 +68,7 @@ class CullWorkspaceView : public QWidget {
   QWidget* topBar_;
   QWidget* titleBlock_;
   QWidget* progress_;
+  DSOdometerCounter* percent_;
   QWidget* pickedChip_;
   QWidget* rejectedChip_;
   DSSegmentedControl* modeSwitch_;

@@ -11,6 +11,8 @@
 #include "core/ServiceHttp.h"
 #include "core/WorkerPool.h"
 #include "design/DS.h"
+#include "design/DSActivitySpinner.h"
+#include "design/SymbolRegistry.h"
 #include "thumbnails/ThumbnailLoader.h"
 
 #include <QBuffer>
@@ -90,6 +92,9 @@ CullZoomSheet::CullZoomSheet(NativeCullStore& store, QWidget* parent) : QDialog(
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoDefault(false);
   }
+  revealButton_->setIcon(QIcon(SymbolRegistry::pixmap(QStringLiteral("folder"), 10, Qt::white, 2)));
+  revealButton_->setIconSize(QSize(10, 10));
+  revealButton_->setFont(DS::Font::system(10));
   revealButton_->setStyleSheet(
       QStringLiteral("QPushButton{background:rgba(255,255,255,0.12);color:white;border-radius:5px;padding:3px 12px;}"));
   closeButton_->setStyleSheet(QStringLiteral("QPushButton{background:#F08A3E;color:white;border-radius:5px;padding:3px 12px;}"));
@@ -330,14 +335,16 @@ void CullZoomSheet::paintEvent(QPaintEvent*) {
     cullpaint::text(p, QRectF(area.left(), area.center().y() + 16, area.width(), 14),
                     QStringLiteral("超过 8 秒会自动回退到 2600px 缓存预览"), DS::Font::system(9), white(0.35),
                     Qt::AlignCenter);
-    p.setPen(QPen(white(0.8), 2.5));
-    p.drawArc(QRectF(area.center().x() - 11, area.center().y() - 36, 22, 22), 90 * 16, -270 * 16);
+    DSActivitySpinner::paint(p, QRectF(area.center().x() - 14, area.center().y() - 42, 28, 28), Qt::white,
+                             spinTick_.lead());
   } else if (image_.isNull()) {
     cullpaint::symbol(p, area.center() - QPointF(0, 22), 30, QStringLiteral("photo.badge.exclamationmark"), white(0.65));
     cullpaint::text(p, QRectF(area.center().x() - 160, area.center().y(), 320, 18),
                     failure_.value_or(QStringLiteral("这张照片无法以原图打开")), DS::Font::system(11), white(0.65),
                     Qt::AlignCenter);
   }
+
+  spinTick_.keep(loading_);
 
   // Footer.
   const QRectF footer(0, height() - kFooterH, width(), kFooterH);

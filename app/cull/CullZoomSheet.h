@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CullSpinnerTick.h"
+
 #include <QDialog>
 #include <QImage>
 #include <QPointer>
@@ -46,6 +48,8 @@ class CullZoomSheet : public QDialog {
   bool loading() const { return loading_; }
   const std::optional<QString>& failure() const { return failure_; }
   bool usedPreview() const { return usedPreview_; }
+  // The loading view's spinner turns while the photo is read.
+  bool isSpinning() const { return spinTick_.isRunning(); }
   const QImage& image() const { return image_; }
   QSize imagePixelSize() const { return pixelSize_; }
   CullPixelCanvas* canvas() const { return canvas_; }
@@ -82,6 +86,7 @@ class CullZoomSheet : public QDialog {
   QImage image_;
   QSize pixelSize_;
   bool loading_ = true;
+  CullSpinnerTick spinTick_{this};
   std::optional<QString> failure_;
   bool usedPreview_ = false;
   std::optional<QString> loadedPath_;

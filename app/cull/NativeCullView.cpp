@@ -10,7 +10,9 @@
 #include "core/NativeEngine.h"
 #include "core/NotificationHub.h"
 #include "core/WorkspaceRegistry.h"
+#include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSBottomSlide.h"
 #include "design/DSConfirmBox.h"
 
 #include <QApplication>
@@ -25,7 +27,14 @@
 #include <QVBoxLayout>
 
 NativeCullStore& NativeCullView::storeOf(WorkspaceContext& context) {
-  return context.store<NativeCullStore>([&context] { return new NativeCullStore(context.engine.baseURL()); });
+  return context.store<NativeCullStore>([&context] {
+    auto* store = new NativeCullStore(context.engine.baseURL());
+    // The window's subtitle counts the open session's reviewed and kept photos.
+    QObject::connect(store, &NativeCullStore::currentChanged, &context.storeOwner, [refresh = context.refreshTitles] {
+      if (refresh) refresh();
+    });
+    return store;
+  });
 }
 
 void NativeCullView::registerWorkspace(WorkspaceRegistry& registry) {
@@ -34,6 +43,11 @@ void NativeCullView::registerWorkspace(WorkspaceRegistry& registry) {
       {.build = [](WorkspaceContext& c) -> QWidget* { return new NativeCullView(storeOf(c)); },
        .load = [](WorkspaceContext& c) { storeOf(c).loadOverviewIfNeeded(); },
        .ready = [](WorkspaceContext& c) { storeOf(c).loadOverviewIfNeeded(); },
+       .subtitle =
+           [](WorkspaceContext& c) {
+             const std::optional<CullSession>& current = storeOf(c).current();
+             return cullWindowSubtitle(current ? &current->summary : nullptr);
+           },
        .indexChanged =
            [](WorkspaceContext& c, const WorkspaceRegistry::IndexChange& change) {
              // In front the home page shows the index's folders and sessions now; behind, the
@@ -55,6 +69,8 @@ NativeCullView::NativeCullView(NativeCullStore& store, const CullViewSlots& view
   layout->addWidget(pages_);
   banner_ = new CullFeedbackBanner(this);
   banner_->hide();
+  // The toast rises in from the bottom edge and fades in, again for each new toast.
+  bannerSlide_ = new DSBottomSlide(*banner_, [this] { return bannerRestingRect(); }, DSAnimation::spring(0.24, 0.85));
 
   connect(&store, &NativeCullStore::currentChanged, this, &NativeCullView::syncPage);
   connect(&store, &NativeCullStore::feedbackChanged, this, &NativeCullView::syncFeedback);
@@ -91,19 +107,29 @@ void NativeCullView::syncPage() {
   const bool changed = pages_->currentWidget() != target || id != shownSessionId_;
   shownSessionId_ = id;
   if (pages_->currentWidget() != target) pages_->setCurrentWidget(target);
-  if (changed && isVisible()) {
-    // Opening, closing and switching sessions cross-fade.
+  if (changed && isVisible() && !Appearance::shared().reduceMotion()) {
+    // Opening, closing and switching sessions cross-fade; the workspace also slides in from
+    // the trailing edge.
+    const DSAnimation spring = DSAnimation::spring(0.26, 0.85);
     auto* effect = new QGraphicsOpacityEffect(target);
     target->setGraphicsEffect(effect);
     auto* fade = new QPropertyAnimation(effect, "opacity", effect);
-    fade->setDuration(260);
+    fade->setDuration(spring.durationMs());
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
-    fade->setEasingCurve(QEasingCurve::OutCubic);
+    fade->setEasingCurve(spring.easing());
     QPointer<QWidget> page(target);
     connect(fade, &QPropertyAnimation::finished, this, [page] {
       if (page) page->setGraphicsEffect(nullptr);
     });
+    if (session) {
+      auto* slide = new QPropertyAnimation(target, "pos", fade);
+      slide->setDuration(spring.durationMs());
+      slide->setStartValue(QPoint(pages_->width(), 0));
+      slide->setEndValue(QPoint(0, 0));
+      slide->setEasingCurve(spring.easing());
+      slide->start();
+    }
     fade->start();
   }
   if (!session && isVisible()) store_.loadOverviewIfNeeded();
@@ -131,18 +157,30 @@ void NativeCullView::reclaimKeys() {
 
 void NativeCullView::syncFeedback() {
   const std::optional<CullFeedback>& feedback = store_.feedback();
-  banner_->setVisible(feedback.has_value());
-  if (feedback) banner_->setFeedback(*feedback);
-  layoutBanner();
+  if (!feedback) {
+    shownFeedbackId_.reset();
+    bannerSlide_->leave();
+    return;
+  }
+  // A toast that replaces another enters anew; the one leaving keeps its text meanwhile.
+  const bool replaces = shownFeedbackId_ && *shownFeedbackId_ != feedback->id;
+  shownFeedbackId_ = feedback->id;
+  banner_->setFeedback(*feedback);
+  bannerSlide_->enter(replaces);
 }
 
 int NativeCullView::bannerBottomPadding() const { return store_.current() ? 46 : 22; }
 
+QRect NativeCullView::bannerRestingRect() const {
+  const QMargins shadow = CullFeedbackBanner::shadowMargins();
+  const QSize size = banner_->sizeFor(std::min(width() - 36, 560) + shadow.left() + shadow.right());
+  return QRect((width() - size.width()) / 2, height() - bannerBottomPadding() + shadow.bottom() - size.height(),
+               size.width(), size.height());
+}
+
 void NativeCullView::layoutBanner() {
   if (!banner_->isVisible()) return;
-  const QSize size = banner_->sizeFor(std::min(width() - 36, 560));
-  banner_->setGeometry((width() - size.width()) / 2, height() - bannerBottomPadding() - size.height(), size.width(),
-                       size.height());
+  bannerSlide_->place();
   banner_->raise();
 }
 

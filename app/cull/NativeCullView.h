@@ -1,10 +1,12 @@
 #pragma once
 
 #include "CullConfirmAction.h"
+#include "CullSession.h"
 #include "CullKeyMonitor.h"
 #include "CullViewSlots.h"
 
 #include <QPointer>
+#include <QUuid>
 #include <QWidget>
 
 #include <optional>
@@ -12,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 class CullFeedbackBanner;
+class DSBottomSlide;
 class CullHomeView;
 class CullStatusBar;
 class CullWorkspaceView;
@@ -41,6 +44,8 @@ class NativeCullView : public QWidget {
   CullWorkspaceView* workspace() const { return workspace_; }
   CullStatusBar* statusBar() const { return statusBar_; }
   CullFeedbackBanner& banner() const { return *banner_; }
+  // Where the banner rests: its capsule's bottom `bannerBottomPadding()` above the bottom edge.
+  QRect bannerRestingRect() const;
   CullKeyMonitor& keyMonitor() { return keys_; }
 
   // The session confirmation being asked; answering it as its buttons do.
@@ -82,6 +87,8 @@ class NativeCullView : public QWidget {
   CullWorkspaceView* workspace_ = nullptr;
   CullStatusBar* statusBar_ = nullptr;
   CullFeedbackBanner* banner_;
+  DSBottomSlide* bannerSlide_;
+  std::optional<QUuid> shownFeedbackId_;
   CullKeyMonitor keys_;
   std::optional<CullConfirmAction> confirmAction_;
   QPointer<QMessageBox> confirmBox_;

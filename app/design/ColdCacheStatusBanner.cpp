@@ -6,13 +6,12 @@
 #include "design/DSPillButton.h"
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
+#include "design/ToneLabel.h"
 
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QSpacerItem>
 
-#include <cmath>
 
 namespace {
 constexpr int kSign = 16;
@@ -58,15 +57,20 @@ ColdCacheStatusBanner::ColdCacheStatusBanner(QWidget* parent) : QWidget(parent) 
   sign_ = new QSpacerItem(kSign, kSign, QSizePolicy::Fixed, QSizePolicy::Fixed);
   layout_->addItem(sign_);
   layout_->addSpacing(10);
-  text_ = new QSpacerItem(0, int(DS::Font::lineHeight(messageFont())), QSizePolicy::Preferred, QSizePolicy::Fixed);
-  layout_->addItem(text_);
-  layout_->addSpacing(10);
-  layout_->addStretch(1);
+  // The message takes the room the button leaves and wraps in it; a short one leaves the rest
+  // empty, the button at the row's end.
+  text_ = new ToneLabel(QString(), messageFont(), DS::System::secondaryLabel, this);
+  text_->setWordWrap(true);
+  text_->setTextFormat(Qt::PlainText);
+  text_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  layout_->addWidget(text_, 1, Qt::AlignVCenter);
   layout_->addSpacing(10);
   button_ = DSPillButton::secondary(QStringLiteral("立即核对"), this, 24);
   layout_->addWidget(button_, 0, Qt::AlignVCenter);
   connect(button_, &QPushButton::clicked, this, &ColdCacheStatusBanner::refreshRequested);
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
   setAttribute(Qt::WA_TranslucentBackground);
 
   DSActivitySpinner::configure(spin_);
@@ -77,9 +81,9 @@ ColdCacheStatusBanner::ColdCacheStatusBanner(QWidget* parent) : QWidget(parent) 
 void ColdCacheStatusBanner::setInputs(const Inputs& inputs) {
   inputs_ = inputs;
   const QString text = message(inputs_);
-  text_->changeSize(int(std::ceil(QFontMetricsF(messageFont()).horizontalAdvance(text))), int(DS::Font::lineHeight(messageFont())),
-                    QSizePolicy::Preferred, QSizePolicy::Fixed);
-  layout_->invalidate();
+  text_->setText(text);
+  text_->setTone(isStale(inputs_) ? DS::System::orange : DS::System::secondaryLabel);
+  setAccessibleName(text);
   button_->setEnabled(!inputs_.isValidating);
   setVisible(state() != State::Hidden);
   updateSpinner();
@@ -114,17 +118,12 @@ void ColdCacheStatusBanner::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(box, 10, 10);
   DSSurface::strokeInside(p, box, 10, stale ? ColorMix::faded(orange, 0.3) : DS::Color::hairline.current(), 1);
 
-  const QRectF sign(sign_->geometry());
+  // The sign stands level with the message's middle, however many lines it takes.
+  QRectF sign(QPointF(), QSizeF(kSign, kSign));
+  sign.moveCenter(QPointF(sign_->geometry().center().x() + 0.5, text_->geometry().center().y() + 0.5));
   if (inputs_.isValidating) {
     DSActivitySpinner::paint(p, sign, DS::System::label.current(), spin_.currentValue().toInt());
   } else {
     SymbolRegistry::paint(p, sign.adjusted(1, 1, -1, -1), QStringLiteral("exclamationmark.triangle.fill"), orange);
   }
-
-  const QFont font = messageFont();
-  const QRectF text(text_->geometry());
-  p.setFont(font);
-  p.setPen(stale ? orange : DS::System::secondaryLabel.current());
-  p.drawText(QPointF(text.left(), DS::Font::baselineCentredOn(font, text.center().y())),
-             QFontMetricsF(font).elidedText(message(inputs_), Qt::ElideRight, text.width() + 1));
 }

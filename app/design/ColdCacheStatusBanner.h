@@ -9,6 +9,7 @@
 class DSPillButton;
 class QHBoxLayout;
 class QSpacerItem;
+class ToneLabel;
 
 // The notice row over content that comes from the offline cache: either the shown copy is
 // being checked against the live database revision, or it is older than the live revision.
@@ -36,6 +37,8 @@ class ColdCacheStatusBanner : public QWidget {
   const Inputs& inputs() const { return inputs_; }
   State state() const { return stateFor(inputs_); }
   DSPillButton* refreshButton() const { return button_; }
+  // The message, whole: it wraps onto further lines where the row is narrow.
+  const ToneLabel* messageLabel() const { return text_; }
 
  signals:
   void refreshRequested();
@@ -51,7 +54,7 @@ class ColdCacheStatusBanner : public QWidget {
   Inputs inputs_;
   QHBoxLayout* layout_;
   QSpacerItem* sign_;
-  QSpacerItem* text_;
+  ToneLabel* text_;
   DSPillButton* button_;
   QVariantAnimation spin_;
 };

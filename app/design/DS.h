@@ -35,7 +35,9 @@ namespace System {
 inline constexpr DynamicColor label{{1, 1, 1, 0.85f}, {0, 0, 0, 0.85f}};
 inline constexpr DynamicColor secondaryLabel{{1, 1, 1, 0.55f}, {0, 0, 0, 0.5f}};
 inline constexpr DynamicColor tertiaryLabel{{1, 1, 1, 0.25f}, {0, 0, 0, 0.26f}};
+inline constexpr DynamicColor quaternaryLabel{{1, 1, 1, 0.1f}, {0, 0, 0, 0.1f}};
 inline constexpr DynamicColor orange{{1, 0.624f, 0.039f, 1}, {1, 0.584f, 0, 1}};
+inline constexpr DynamicColor red{{1, 0.271f, 0.227f, 1}, {1, 0.231f, 0.188f, 1}};
 // The translucent base of material surfaces (no backdrop blur here).
 inline constexpr DynamicColor ultraThinMaterial{{0.16f, 0.16f, 0.17f, 0.55f}, {0.97f, 0.97f, 0.97f, 0.55f}};
 }  // namespace System

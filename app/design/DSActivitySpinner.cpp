@@ -12,11 +12,31 @@ DSActivitySpinner::DSActivitySpinner(qreal side, QColor ink, QWidget* parent)
   connect(&spin_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
+DSActivitySpinner::DSActivitySpinner(qreal side, const DynamicColor& ink, QWidget* parent)
+    : DSActivitySpinner(side, ink.current(), parent) {
+  dynamicInk_ = ink;
+}
+
+void DSActivitySpinner::setInk(const DynamicColor& ink) {
+  dynamicInk_ = ink;
+  update();
+}
+
 void DSActivitySpinner::configure(QVariantAnimation& animation) {
   animation.setStartValue(0);
   animation.setEndValue(kSpokes);
   animation.setDuration(1000);
   animation.setLoopCount(-1);
+}
+
+bool DSActivitySpinner::setTurning(QVariantAnimation& animation, bool turning) {
+  if (turning == (animation.state() == QAbstractAnimation::Running)) return false;
+  if (turning) {
+    animation.start();
+  } else {
+    animation.stop();
+  }
+  return true;
 }
 
 void DSActivitySpinner::paint(QPainter& p, const QRectF& rect, const QColor& ink, int lead) {
@@ -35,6 +55,12 @@ void DSActivitySpinner::paint(QPainter& p, const QRectF& rect, const QColor& ink
   p.restore();
 }
 
+void DSActivitySpinner::setInk(const QColor& ink) {
+  if (ink_ == ink) return;
+  ink_ = ink;
+  update();
+}
+
 QSize DSActivitySpinner::sizeHint() const {
   const int side = int(std::ceil(side_));
   return {side, side};
@@ -42,7 +68,7 @@ QSize DSActivitySpinner::sizeHint() const {
 
 void DSActivitySpinner::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  paint(p, rect(), ink_, lead());
+  paint(p, rect(), dynamicInk_ ? dynamicInk_->current() : ink_, lead());
 }
 
 void DSActivitySpinner::showEvent(QShowEvent* event) {

@@ -63,3 +63,9 @@ DSAnimation DSAnimation::easeOut(qreal seconds) {
   curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
   return DSAnimation(curve, int(std::lround(seconds * 1000)));
 }
+
+DSAnimation DSAnimation::easeInOut(qreal seconds) {
+  QEasingCurve curve(QEasingCurve::BezierSpline);  // the standard ease-in-out, (0.42, 0, 0.58, 1)
+  curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+  return DSAnimation(curve, int(std::lround(seconds * 1000)));
+}

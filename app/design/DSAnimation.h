@@ -8,6 +8,7 @@ class DSAnimation {
  public:
   static DSAnimation spring(qreal response, qreal dampingFraction);
   static DSAnimation easeOut(qreal seconds);
+  static DSAnimation easeInOut(qreal seconds);
 
   const QEasingCurve& easing() const { return easing_; }
   int durationMs() const { return durationMs_; }

@@ -38,11 +38,13 @@ QMessageBox* DSConfirmBox::make(const Question& question, QWidget* parent) {
     action->setProperty(kActionButton, true);
     // Return never removes anything by itself.
     if (question.actionRole != QMessageBox::DestructiveRole) box->setDefaultButton(action);
+    else action->setAutoDefault(false);
   }
   if (!question.cancel.isEmpty()) {
     QPushButton* cancel = box->addButton(question.cancel, QMessageBox::RejectRole);
     box->setEscapeButton(cancel);
-    if (question.action.isEmpty()) box->setDefaultButton(cancel);
+    // Return takes the cancel button where there is nothing else, or where the action removes.
+    if (question.action.isEmpty() || question.actionRole == QMessageBox::DestructiveRole) box->setDefaultButton(cancel);
   }
   if (auto* headline = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
     QFont font = headline->font();

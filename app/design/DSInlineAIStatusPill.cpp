@@ -76,6 +76,9 @@ QSize DSInlineAIStatusPill::sizeHint() const {
 void DSInlineAIStatusPill::resizeEvent(QResizeEvent*) { relayout(); }
 
 void DSInlineAIStatusPill::relayout() {
+  // Screen readers hear the status and, while it shows, the percentage.
+  const std::optional<QString> percentShown = percentText();
+  setAccessibleName(percentShown ? text_ + QLatin1Char(' ') + *percentShown : text_);
   orb_->setGeometry(QRectF(kPadH, (height() - kOrb) / 2, kOrb, kOrb).toAlignedRect());
   percent_->setVisible(showsPercent());
   const QSize ph = percent_->sizeHint();

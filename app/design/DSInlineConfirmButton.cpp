@@ -3,11 +3,14 @@
 #include "design/Appearance.h"
 #include "design/ColorMix.h"
 #include "design/DS.h"
+#include "design/DSAccessibleItems.h"
+#include "design/DSFocusRing.h"
 #include "design/DSSpringValue.h"
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -31,8 +34,47 @@ DSInlineConfirmButton::DSInlineConfirmButton(const QString& title, const QString
       clock_(clock),
       armedProgress_(new DSSpringValue(DSAnimation::spring(0.28, 0.78), [this] { update(); }, this)) {
   setAttribute(Qt::WA_TranslucentBackground);
-  setFocusPolicy(Qt::NoFocus);
+  // Reached with Tab, never taken by a click, so keyboard-driven pages keep their keys.
+  setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  // Two buttons for screen readers: the main one (its title follows the state) and, while
+  // armed, the round cancel button.
+  DSAccessibleItems::install(this, QAccessible::Grouping, [this] {
+    std::vector<DSAccessibleItems::Item> items;
+    items.push_back({.name = armed_ ? confirmTitle_ : title_,
+                     .rect = mainButtonRect().toAlignedRect(),
+                     .enabled = !disabled_,
+                     .press = [this] { clickMain(); }});
+    if (armed_) {
+      items.push_back({.name = QStringLiteral("取消"), .rect = cancelButtonRect().toAlignedRect(), .press = [this] { cancel(); }});
+    }
+    return items;
+  });
+  setAccessibleName(title);
+}
+
+void DSInlineConfirmButton::cancel() {
+  ++resetTicket_;
+  setArmed(false);
+}
+
+void DSInlineConfirmButton::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      clickMain();
+      return;
+    case Qt::Key_Escape:
+      if (armed_) {
+        cancel();
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 QFont DSInlineConfirmButton::titleFont() const { return DS::Font::system(11.5, QFont::DemiBold); }
@@ -113,8 +155,7 @@ void DSInlineConfirmButton::mouseReleaseEvent(QMouseEvent* event) {
   update();
   if (event->button() != Qt::LeftButton || pressed == Target::None || targetAt(event->position()) != pressed) return;
   if (pressed == Target::Cancel) {
-    ++resetTicket_;
-    setArmed(false);
+    cancel();
   } else {
     clickMain();
   }
@@ -172,4 +213,5 @@ void DSInlineConfirmButton::paintEvent(QPaintEvent*) {
   p.drawText(QPointF(icon.right() + kSpacing, DS::Font::baselineCentredOn(font, m.center().y())),
              armed_ ? confirmTitle_ : title_);
   p.restore();
+  if (hasFocus()) DSFocusRing::paint(p, m, radius);
 }

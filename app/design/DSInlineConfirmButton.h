@@ -42,11 +42,13 @@ class DSInlineConfirmButton : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   enum class Target { None, Main, Cancel };
   Target targetAt(QPointF pos) const;
   void clickMain();
+  void cancel();
   void arm();
   void setArmed(bool armed);
   QCoro::Task<> disarmLater(quint64 ticket);

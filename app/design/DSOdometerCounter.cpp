@@ -17,6 +17,7 @@ DSOdometerCounter::DSOdometerCounter(qint64 value, QWidget* parent)
   QWidget::setFont(DS::Font::system(13, QFont::DemiBold, DS::Font::Design::Rounded));
   previous_ = format(value);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setAccessibleName(text());
 }
 
 QString DSOdometerCounter::format(qint64 value) { return QLocale().toString(value); }
@@ -28,6 +29,7 @@ void DSOdometerCounter::setValue(qint64 value) {
   previous_ = roll_->value() >= 0.5 ? text() : previous_;  // a roll cut short starts from what shows most
   countsDown_ = value < value_;
   value_ = value;
+  setAccessibleName(text());
   roll_->setTarget(0, false);
   roll_->setTarget(1);
   updateGeometry();
@@ -47,6 +49,7 @@ void DSOdometerCounter::setColor(const DynamicColor& color) {
 void DSOdometerCounter::setSuffix(const QString& suffix) {
   suffix_ = suffix;
   previous_ = text();
+  setAccessibleName(text());
   updateGeometry();
   update();
 }

@@ -2,6 +2,8 @@
 
 #include "design/ColorMix.h"
 #include "design/DS.h"
+#include "design/DSActivitySpinner.h"
+#include "design/DSFocusRing.h"
 #include "design/DSLayoutStyle.h"
 #include "design/DSShadowCache.h"
 #include "design/DSSpringValue.h"
@@ -11,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -73,6 +76,34 @@ void DSPillButton::setSymbol(const QString& name) {
   update();
 }
 
+void DSPillButton::setTint(const std::optional<DynamicColor>& tint) {
+  tint_ = tint;
+  update();
+}
+
+void DSPillButton::setBorderless(bool borderless) {
+  if (borderless_ == borderless) return;
+  borderless_ = borderless;
+  update();
+}
+
+void DSPillButton::setBusy(bool busy) {
+  if (busy_ == busy) return;
+  busy_ = busy;
+  if (busy && !spin_) {
+    spin_ = new QVariantAnimation(this);
+    DSActivitySpinner::configure(*spin_);
+    connect(spin_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+  }
+  if (busy) {
+    spin_->start();
+  } else if (spin_) {
+    spin_->stop();
+  }
+  updateGeometry();
+  update();
+}
+
 void DSPillButton::updateRoom() {
   if (kind_ != Kind::Primary) return;
   const int e = int(DSShadowCache::extent(kShadowBlur));
@@ -93,7 +124,7 @@ QFont DSPillButton::labelFont() const {
 
 qreal DSPillButton::labelWidth() const {
   qreal w = QFontMetricsF(labelFont()).horizontalAdvance(text());
-  if (!symbol_.isEmpty()) w += 11.5 + (text().isEmpty() ? 0 : kSymbolGap);
+  if (!symbol_.isEmpty() || busy_) w += 11.5 + (text().isEmpty() ? 0 : kSymbolGap);
   return w;
 }
 
@@ -125,7 +156,11 @@ void DSPillButton::paintEvent(QPaintEvent*) {
   const QFont font = labelFont();
   const QFontMetricsF fm(font);
   qreal x = pill.center().x() - labelWidth() / 2;
-  if (!symbol_.isEmpty()) {
+  if (busy_) {
+    DSActivitySpinner::paint(p, QRectF(x - 1, pill.center().y() - 13.5 / 2, 13.5, 13.5), labelColor,
+                             spin_->currentValue().toInt());
+    x += 11.5 + kSymbolGap;
+  } else if (!symbol_.isEmpty()) {
     SymbolRegistry::paint(p, QRectF(x, pill.center().y() - 11.5 / 2, 11.5, 11.5), symbol_, labelColor);
     x += 11.5 + kSymbolGap;
   }
@@ -133,9 +168,21 @@ void DSPillButton::paintEvent(QPaintEvent*) {
   p.setPen(labelColor);
   const qreal baseline = pill.center().y() + (fm.ascent() - fm.descent()) / 2;
   p.drawText(QPointF(x, baseline), text());
+  // Only where a view lets its pills take the keyboard focus.
+  if (hasFocus()) DSFocusRing::paint(p, pill, radius);
 }
 
 QColor DSPillButton::paintFill(QPainter& p, const QRectF& pill, qreal radius, qreal t) const {
+  if (borderless_) {
+    const QColor label = (tint_ ? *tint_ : DS::System::secondaryLabel).current();
+    if (!isEnabled()) return ColorMix::faded(label, 0.55);
+    if (t > 0) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(DS::Color::subtleFill.withOpacity(t * 1.6).current());
+      p.drawRoundedRect(pill, radius, radius);
+    }
+    return label;
+  }
   if (!isEnabled()) {
     // Muted whatever the kind: no accent and no shadow, so it never reads as a button that acts.
     p.setPen(Qt::NoPen);
@@ -164,6 +211,15 @@ QColor DSPillButton::paintFill(QPainter& p, const QRectF& pill, qreal radius, qr
       break;
     }
     case Kind::Secondary:
+      if (tint_) {
+        const QColor tint = tint_->current();
+        p.setPen(Qt::NoPen);
+        p.setBrush(ColorMix::faded(tint, 0.13 * (1.0 + t * 0.6)));
+        p.drawRoundedRect(pill, radius, radius);
+        DSSurface::strokeInside(p, pill, radius, ColorMix::faded(tint, 0.32), 0.75);
+        return tint;
+      }
+      [[fallthrough]];
     case Kind::Scroll: {
       const bool secondary = kind_ == Kind::Secondary;
       const DynamicColor& base = active_ ? DS::Color::accentSoft : (secondary ? DS::Color::controlFill : DS::Color::subtleFill);

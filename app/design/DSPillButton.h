@@ -1,15 +1,21 @@
 #pragma once
 
+#include "design/DynamicColor.h"
+
 #include <QPushButton>
+
+#include <optional>
 
 class DSSpringValue;
 class QPainter;
+class QVariantAnimation;
 
 // Capsule buttons. Primary: the one main action of a page or sheet (accent gradient, white
 // label). Secondary: ordinary and toggle-like actions, accent-tinted while active. Scroll:
 // a lighter secondary pill for rows of buttons inside scroll views.
 // The pill is exactly `pillHeight` high for layouts; its shadow reaches beyond that.
-// Buttons take no keyboard focus: the pages that hold them are keyboard-driven. A disabled
+// Buttons take no keyboard focus: the pages that hold them are keyboard-driven (a sheet or a
+// popover that lets them take it gets the focus ring drawn). A disabled
 // pill of any kind is drawn muted (DSDisabledReason gives it its reason).
 class DSPillButton : public QPushButton {
   Q_OBJECT
@@ -28,6 +34,15 @@ class DSPillButton : public QPushButton {
   void setActive(bool active);
   // A symbol before the title (system symbol name), or none.
   void setSymbol(const QString& name);
+  // A secondary pill tinted with a colour of its own (a red stop, say): tinted fill and border,
+  // label in the tint.
+  void setTint(const std::optional<DynamicColor>& tint);
+  // Borderless: the label alone (secondary, or the tint), a faint fill only while pressed.
+  void setBorderless(bool borderless);
+  bool isBorderless() const { return borderless_; }
+  // While busy a small spinner turns in the symbol's place.
+  void setBusy(bool busy);
+  bool isBusy() const { return busy_; }
 
   QRectF pillRect() const;
   QFont labelFont() const;
@@ -52,5 +67,9 @@ class DSPillButton : public QPushButton {
   qreal height_;
   bool active_ = false;
   QString symbol_;
+  bool busy_ = false;
+  bool borderless_ = false;
+  std::optional<DynamicColor> tint_;
+  QVariantAnimation* spin_ = nullptr;
   DSSpringValue* press_;
 };

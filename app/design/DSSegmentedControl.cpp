@@ -2,9 +2,11 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSAccessibleItems.h"
 #include "design/DSFocusRing.h"
 #include "design/DSShadowCache.h"
 #include "design/DSSurface.h"
+#include "design/SymbolRegistry.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -17,6 +19,7 @@
 namespace {
 constexpr qreal kPadding = 2;
 constexpr qreal kSpacing = 2;
+constexpr qreal kSymbolGap = 4;
 }  // namespace
 
 DSSegmentedControl::DSSegmentedControl(const QVariantList& options, TitleFunction title, QWidget* parent)
@@ -24,6 +27,18 @@ DSSegmentedControl::DSSegmentedControl(const QVariantList& options, TitleFunctio
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(QStringLiteral("分段选择"));
   setAttribute(Qt::WA_TranslucentBackground);
+  // One container named by the label; each segment a button that says whether it is the choice.
+  DSAccessibleItems::install(this, QAccessible::Grouping, [this] {
+    std::vector<DSAccessibleItems::Item> items;
+    for (int i = 0; i < int(options_.size()); ++i) {
+      items.push_back({.name = title_ ? title_(options_[i]) : QString(),
+                       .rect = segmentRect(i).toAlignedRect(),
+                       .selected = options_[i] == selection_,
+                       .enabled = isEnabled(),
+                       .press = [this, i] { select(i); }});
+    }
+    return items;
+  });
   const DSAnimation spring = DSAnimation::spring(0.18, 0.85);
   slide_.setEasingCurve(spring.easing());
   slide_.setDuration(spring.durationMs());
@@ -46,6 +61,12 @@ void DSSegmentedControl::setOptions(const QVariantList& options, TitleFunction t
   title_ = std::move(title);
   slide_.stop();
   slidingPill_.reset();
+  updateGeometry();
+  update();
+}
+
+void DSSegmentedControl::setSymbols(TitleFunction symbol) {
+  symbol_ = std::move(symbol);
   updateGeometry();
   update();
 }
@@ -89,7 +110,8 @@ qreal DSSegmentedControl::segmentHeight() const { return std::max(height_ - 4, 2
 qreal DSSegmentedControl::naturalWidth(int index) const {
   // Wide enough for the bolder selected weight, so selecting never changes the layout.
   const QString text = title_ ? title_(options_[index]) : QString();
-  return QFontMetricsF(titleFont(true)).horizontalAdvance(text) + 2 * segmentPadding();
+  const qreal symbol = symbolOf(index).isEmpty() ? 0 : symbolSide() + kSymbolGap;
+  return QFontMetricsF(titleFont(true)).horizontalAdvance(text) + symbol + 2 * segmentPadding();
 }
 
 QSize DSSegmentedControl::sizeHint() const {
@@ -154,7 +176,10 @@ void DSSegmentedControl::mousePressEvent(QMouseEvent* event) {
 
 void DSSegmentedControl::mouseReleaseEvent(QMouseEvent* event) {
   const int segment = segmentAt(event->position());
-  if (event->button() == Qt::LeftButton && segment >= 0 && segment == pressedSegment_) select(segment);
+  if (event->button() == Qt::LeftButton && segment >= 0 && segment == pressedSegment_) {
+    select(segment);
+    if (isEnabled()) emit segmentClicked(options_[segment]);
+  }
   pressedSegment_ = -1;
   event->accept();
 }
@@ -238,14 +263,20 @@ void DSSegmentedControl::paintEvent(QPaintEvent*) {
     const QRectF seg = segmentRect(i);
     const QFont font = titleFont(isSelected);
     const QFontMetricsF fm(font);
+    const QString symbol = symbolOf(i);
+    const qreal symbolWidth = symbol.isEmpty() ? 0 : symbolSide() + kSymbolGap;
     const QString text = fm.elidedText(title_ ? title_(options_[i]) : QString(), Qt::ElideRight,
-                                       std::max(0.0, seg.width() - 2 * segmentPadding()));
+                                       std::max(0.0, seg.width() - 2 * segmentPadding() - symbolWidth));
     QColor color = !isSelected ? DS::System::secondaryLabel.current()
                                : (accentSelection_ ? DS::Color::accent.current() : DS::System::label.current());
+    const qreal left = seg.center().x() - (symbolWidth + fm.horizontalAdvance(text)) / 2;
+    if (!symbol.isEmpty()) {
+      const qreal side = symbolSide();
+      SymbolRegistry::paint(p, QRectF(left, seg.center().y() - side / 2, side, side), symbol, color);
+    }
     p.setFont(font);
     p.setPen(color);
-    p.drawText(QPointF(seg.center().x() - fm.horizontalAdvance(text) / 2, DS::Font::baselineCentredOn(font, seg.center().y())),
-               text);
+    p.drawText(QPointF(left + symbolWidth, DS::Font::baselineCentredOn(font, seg.center().y())), text);
   }
 
   // The focus ring replaces the track's hairline.

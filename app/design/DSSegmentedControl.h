@@ -22,6 +22,8 @@ class DSSegmentedControl : public QWidget {
   explicit DSSegmentedControl(const QStringList& titles, QWidget* parent = nullptr);
 
   void setOptions(const QVariantList& options, TitleFunction title);
+  // A symbol before each segment's title; an empty name leaves the segment text alone.
+  void setSymbols(TitleFunction symbol);
   QVariantList options() const { return options_; }
 
   QVariant selection() const { return selection_; }
@@ -46,6 +48,8 @@ class DSSegmentedControl : public QWidget {
 
  signals:
   void selectionChanged(const QVariant& option);
+  // Every click on a segment, the selected one too.
+  void segmentClicked(const QVariant& option);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -63,9 +67,12 @@ class DSSegmentedControl : public QWidget {
   qreal naturalWidth(int index) const;
   qreal segmentPadding() const { return equalWidth_ ? 8 : 11; }
   qreal segmentHeight() const;
+  QString symbolOf(int index) const { return symbol_ ? symbol_(options_[index]) : QString(); }
+  qreal symbolSide() const { return height_ <= 25 ? 10.5 : 11; }
 
   QVariantList options_;
   TitleFunction title_;
+  TitleFunction symbol_;
   QVariant selection_;
   qreal height_ = 28;
   bool equalWidth_ = false;

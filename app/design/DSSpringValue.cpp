@@ -5,7 +5,14 @@ DSSpringValue::DSSpringValue(const DSAnimation& motion, std::function<void()> on
   animation_.setEasingCurve(motion.easing());
   animation_.setDuration(motion.durationMs());
   connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    // A stopped animation recomputes its value when its start and end are set for the next
+    // run: that is not a step, and it would jump to the new target for a frame.
+    if (animation_.state() != QAbstractAnimation::Running) return;
     value_ = v.toReal();
+    if (onStep_) onStep_();
+  });
+  // The owner also hears the end, when the last step moved nothing (and it may settle then).
+  connect(&animation_, &QVariantAnimation::finished, this, [this] {
     if (onStep_) onStep_();
   });
 }
@@ -22,4 +29,9 @@ void DSSpringValue::setTarget(qreal target, bool animated) {
   animation_.setStartValue(value_);
   animation_.setEndValue(target);
   animation_.start();
+}
+
+void DSSpringValue::setMotion(const DSAnimation& motion) {
+  animation_.setEasingCurve(motion.easing());
+  animation_.setDuration(motion.durationMs());
 }

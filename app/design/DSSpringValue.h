@@ -18,6 +18,8 @@ class DSSpringValue : public QObject {
   bool isAnimating() const { return animation_.state() == QAbstractAnimation::Running; }
   // Starts moving from where the value is now; without animation it jumps there.
   void setTarget(qreal target, bool animated = true);
+  // The motion of the next setTarget (a spring that opens and one that closes, say).
+  void setMotion(const DSAnimation& motion);
 
  private:
   QVariantAnimation animation_;

@@ -4,6 +4,7 @@
 #include "design/Appearance.h"
 #include "design/ColorMix.h"
 #include "design/DS.h"
+#include "design/DSAccessibleItems.h"
 #include "design/DSHoverBreath.h"
 #include "design/DSShadowCache.h"
 #include "design/DSSpringValue.h"
@@ -107,6 +108,19 @@ const QList<DSThemePreviewSelector::Option>& DSThemePreviewSelector::options() {
 DSThemePreviewSelector::DSThemePreviewSelector(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   for (const Option& option : options()) tiles_.push_back(new DSThemePreviewTile(this, option));
+  setAccessibleName(QStringLiteral("外观"));
+  // Each tile a button named by its title and subtitle, the chosen one selected.
+  DSAccessibleItems::install(this, QAccessible::Grouping, [this] {
+    std::vector<DSAccessibleItems::Item> items;
+    for (int i = 0; i < int(options().size()); ++i) {
+      const Option& option = options()[i];
+      items.push_back({.name = option.title + QStringLiteral("，") + option.subtitle,
+                       .rect = tiles_[i]->geometry(),
+                       .selected = option.id == mode(),
+                       .press = [this, id = option.id] { choose(id); }});
+    }
+    return items;
+  });
 }
 
 void DSThemePreviewSelector::setMode(const QString& mode) {

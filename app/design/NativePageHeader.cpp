@@ -82,6 +82,13 @@ qreal NativePageHeader::textColumnHeight() const {
 }
 
 void NativePageHeader::relayout() {
+  // The painted texts for screen readers: the title names the bar, subtitle and badge describe it.
+  setAccessibleName(title_);
+  QStringList described;
+  for (const QString& part : {subtitle_, badge_}) {
+    if (!part.isEmpty()) described << part;
+  }
+  setAccessibleDescription(described.join(QStringLiteral(" · ")));
   qreal textWidth = QFontMetricsF(titleFont()).horizontalAdvance(title_);
   if (!badge_.isEmpty()) textWidth += kBadgeGap + badgeSize(badge_).width();
   if (!subtitle_.isEmpty()) textWidth = std::max(textWidth, QFontMetricsF(DS::Font::pageSubtitle()).horizontalAdvance(subtitle_));

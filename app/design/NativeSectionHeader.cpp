@@ -99,6 +99,13 @@ QSizeF NativeSectionHeader::textSize() const {
 QRect NativeSectionHeader::trailingRect() const { return trailingLayout_->geometry(); }
 
 void NativeSectionHeader::relayout() {
+  // The painted texts for screen readers: the title names the header, eyebrow and subtitle describe it.
+  setAccessibleName(title_);
+  QStringList described;
+  for (const QString& part : {eyebrow_.value_or(QString()), subtitle_}) {
+    if (!part.isEmpty()) described << part;
+  }
+  setAccessibleDescription(described.join(QStringLiteral(" · ")));
   const QSizeF size = textSize();
   text_->changeSize(int(std::ceil(size.width())), int(std::ceil(size.height())), QSizePolicy::Preferred, QSizePolicy::Fixed);
   layout_->invalidate();

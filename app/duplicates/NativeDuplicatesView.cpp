@@ -20,9 +20,9 @@
 #include "design/Appearance.h"
 #include "design/ColdCacheStatusBanner.h"
 #include "design/DS.h"
+#include "design/DSBottomSlide.h"
 #include "design/DSConfirmBox.h"
 #include "design/DSDisabledReason.h"
-#include "design/DSEdgeTransition.h"
 #include "design/DSPillButton.h"
 #include "design/NativePageHeader.h"
 #include "gallery/HandoffScopeBanner.h"
@@ -151,8 +151,9 @@ NativeDuplicatesView::NativeDuplicatesView(NativeDuplicatesStore& store, bool in
   column->addWidget(mergeSection_, 1);
 
   toast_ = new DuplicatesToast(this);
+  toast_->hide();
   // The toast rises from the bottom edge and sinks back into it.
-  toastTransition_ = new DSEdgeTransition(toast_, Qt::BottomEdge);
+  toastSlide_ = new DSBottomSlide(*toast_, [this] { return toastRestingRect(); }, DSAnimation::spring(0.2, 0.85));
 
   connect(photographyButton_, &QPushButton::clicked, this, &NativeDuplicatesView::togglePhotographyOnly);
   connect(refreshButton_, &QPushButton::clicked, this, &NativeDuplicatesView::refreshAll);
@@ -283,11 +284,9 @@ void NativeDuplicatesView::sync() {
     toast_->setMessage(*message, s.toastTone());
     // The last batch can be restored whatever the toast says now.
     toast_->setUndo(s.lastTrashBatchID().has_value(), !s.isCleaning());
-    toast_->raise();
-    placeToast();
-    toastTransition_->enter(DSAnimation::spring(0.2, 0.85));
+    toastSlide_->enter();
   } else {
-    toastTransition_->leave(DSAnimation::easeOut(0.25));
+    toastSlide_->leave();
   }
 }
 
@@ -324,15 +323,14 @@ void NativeDuplicatesView::syncTable() {
   table_->applyData(s.groups(), busy, canLoadMore);
 }
 
-void NativeDuplicatesView::placeToast() {
+QRect NativeDuplicatesView::toastRestingRect() const {
   const QSize size = toast_->sizeHint();
-  toastTransition_->setRestGeometry(
-      QRect((width() - size.width()) / 2, height() - size.height() - 18, size.width(), size.height()));
+  return {(width() - size.width()) / 2, height() - size.height() - 18, size.width(), size.height()};
 }
 
 void NativeDuplicatesView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  placeToast();
+  toastSlide_->place();
 }
 
 void NativeDuplicatesView::paintEvent(QPaintEvent*) {

@@ -16,7 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 class ColdCacheStatusBanner;
-class DSEdgeTransition;
+class DSBottomSlide;
 class DSPillButton;
 class DuplicatesSpinner;
 class DuplicatesStateCard;
@@ -102,7 +102,7 @@ class NativeDuplicatesView : public QWidget {
   DuplicatesSummaryCard* summary() const { return summary_; }
   NativeDuplicatesTable* table() const { return table_; }
   DuplicatesToast* toast() const { return toast_; }
-  DSEdgeTransition* toastTransition() const { return toastTransition_; }
+  DSBottomSlide* toastSlide() const { return toastSlide_; }
   DuplicatesSubModeRow* subModeRow() const { return subModeRow_; }
   DuplicatesSubModeRow::Mode subMode() const { return subMode_; }
   NativeFolderMergeStore& mergeStore() const { return *mergeStore_; }
@@ -117,7 +117,8 @@ class NativeDuplicatesView : public QWidget {
   void scheduleSync();
   void sync();
   void syncTable();
-  void placeToast();
+  // Where the toast rests: centred, 18 above the page's bottom.
+  QRect toastRestingRect() const;
   void presentTrashDialog();
   void presentHandoffDialog();
   void watchHandoffs();
@@ -146,7 +147,7 @@ class NativeDuplicatesView : public QWidget {
   NativeDuplicatesTable* table_ = nullptr;
   qint64 tableRevision_ = -1;
   DuplicatesToast* toast_;
-  DSEdgeTransition* toastTransition_;
+  DSBottomSlide* toastSlide_;
   NativeFolderMergeStore* mergeStore_;
   NativeFolderMergeSectionView* mergeSection_;
   DuplicatesSubModeRow::Mode subMode_ = DuplicatesSubModeRow::Mode::exactGroups;

@@ -16,7 +16,7 @@
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSPillButton.h"
-#include "gallery/GallerySymbolView.h"
+#include "design/DSSymbolView.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -26,15 +26,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 namespace {
 
-// A symbol that only decorates: a picture that lets every click through, never a button.
-GallerySymbolView* decoration(const QString& symbol, qreal side, DynamicColor color) {
-  const int frame = int(std::ceil(side)) + 2;
-  return new GallerySymbolView(symbol, side, color, QSize(frame, frame));
-}
 
 const QString kSubtitle = QStringLiteral(
     "基于文件内容哈希比对：只安全复制目标文件夹缺少的独有照片，重复文件自动跳过；核验无误后可选将多余源文件夹整夹移入回收站。");
@@ -48,7 +42,7 @@ QWidget* folderSideBox(const BackupFolderInfo& folder, bool recommended, NativeF
   layout->setSpacing(5);
   auto* top = new QHBoxLayout;
   top->setSpacing(6);
-  top->addWidget(decoration(QStringLiteral("folder.fill"), 12, recommended ? DS::Color::accent : DS::System::secondaryLabel));
+  top->addWidget(new DSSymbolView(QStringLiteral("folder.fill"), 12, recommended ? DS::Color::accent : DS::System::secondaryLabel));
   // One line, cut short rather than widening the card.
   auto* name = new DuplicateTextLabel(DS::Font::system(12.5, QFont::DemiBold), DS::System::label, Qt::ElideRight);
   name->setObjectName(QStringLiteral("folderMerge.name"));
@@ -99,7 +93,7 @@ QWidget* stateCard(const QString& kind, const QString& error, QObject* context, 
     layout->addLayout(row);
   } else if (kind == QLatin1String("error")) {
     layout->setContentsMargins(16, 48, 16, 48);
-    layout->addWidget(decoration(QStringLiteral("exclamationmark.triangle"), 26, DS::Color::accent), 0, Qt::AlignHCenter);
+    layout->addWidget(new DSSymbolView(QStringLiteral("exclamationmark.triangle"), 26, DS::Color::accent), 0, Qt::AlignHCenter);
     auto* text = new FolderMergeLabel(error, DS::Font::system(12), DS::System::secondaryLabel, true);
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(text);
@@ -108,7 +102,7 @@ QWidget* stateCard(const QString& kind, const QString& error, QObject* context, 
     layout->addWidget(again, 0, Qt::AlignHCenter);
   } else {
     layout->setContentsMargins(16, 58, 16, 58);
-    layout->addWidget(decoration(QStringLiteral("folder.badge.checkmark"), 32, DS::Color::success), 0, Qt::AlignHCenter);
+    layout->addWidget(new DSSymbolView(QStringLiteral("folder.badge.checkmark"), 32, DS::Color::success), 0, Qt::AlignHCenter);
     auto* title = new FolderMergeLabel(QStringLiteral("未发现高度重合的相似文件夹"), DS::Font::sectionTitle(), DS::System::label);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
@@ -151,7 +145,7 @@ NativeFolderMergeSectionView::NativeFolderMergeSectionView(NativeFolderMergeStor
   texts->setSpacing(3);
   auto* titleRow = new QHBoxLayout;
   titleRow->setSpacing(8);
-  titleRow->addWidget(decoration(QStringLiteral("folder.fill.badge.plus"), 14, DS::Color::accent));
+  titleRow->addWidget(new DSSymbolView(QStringLiteral("folder.fill.badge.plus"), 14, DS::Color::accent));
   bannerTitle_ = new FolderMergeLabel({}, DS::Font::system(14, QFont::DemiBold), DS::System::label);
   titleRow->addWidget(bannerTitle_);
   titleRow->addStretch(1);
@@ -261,7 +255,7 @@ QWidget* NativeFolderMergeSectionView::pairCard(const FolderBackupPair& pair) {
   auto* folders = new QHBoxLayout;
   folders->setSpacing(12);
   folders->addWidget(folderSideBox(pair.folderA, !targetIsB, store_), 1);
-  folders->addWidget(decoration(QStringLiteral("arrow.left.arrow.right"), 11, DS::System::tertiaryLabel));
+  folders->addWidget(new DSSymbolView(QStringLiteral("arrow.left.arrow.right"), 11, DS::System::tertiaryLabel));
   folders->addWidget(folderSideBox(pair.folderB, targetIsB, store_), 1);
   layout->addLayout(folders);
 

@@ -5,7 +5,7 @@
 #include <QAbstractButton>
 
 // One system symbol at a given size and colour as a plain button (reveal, close). It takes no
-// keyboard focus. A symbol that only decorates is a GallerySymbolView.
+// keyboard focus. A symbol that only decorates is a DSSymbolView.
 class SymbolGlyph : public QAbstractButton {
   Q_OBJECT
  public:

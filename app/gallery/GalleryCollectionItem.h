@@ -103,6 +103,10 @@ class GalleryCollectionItem : public QObject {
   bool rawHovered() const { return rawHovered_; }
   bool cardHovered() const { return cardHovered_; }
   bool showsPlaceholder() const { return image_.isNull(); }
+  // What a screen reader says of the card: its file name, and "照片" while the placeholder
+  // symbol stands for the thumbnail.
+  QString accessibleName() const { return cardToolTip_.section(u'\n', 0, 0); }
+  QString accessibleDescription() const { return showsPlaceholder() ? QStringLiteral("照片") : QString(); }
   const QImage& image() const { return image_; }
   const QString& cardToolTip() const { return cardToolTip_; }
   const QString& badgeToolTip() const { return badgeToolTip_; }

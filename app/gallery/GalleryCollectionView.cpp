@@ -6,6 +6,7 @@
 #include "design/Appearance.h"
 #include "design/DSAnimation.h"
 #include "design/DSSpringValue.h"
+#include "design/DSAccessibleItems.h"
 #include "design/DSFocusRing.h"
 
 #include "thumbnails/ThumbnailLoader.h"
@@ -55,6 +56,20 @@ GalleryCollectionView::GalleryCollectionView(ThumbnailLoader& loader, Clock& clo
   });
   loadTimer_.setInterval(50);
   connect(&loadTimer_, &QTimer::timeout, this, &GalleryCollectionView::startWaitingLoads);
+  // The painted cards in view, for screen readers.
+  DSAccessibleItems::install(this, QAccessible::List, [this] {
+    std::vector<DSAccessibleItems::Item> items;
+    const qreal top = verticalScrollBar()->value();
+    for (const auto& [index, card] : visible_) {
+      const QRect frame = itemFrame(index).translated(0, -top).toAlignedRect().translated(viewport()->pos());
+      items.push_back({.name = card->accessibleName(),
+                       .description = card->accessibleDescription(),
+                       .rect = frame,
+                       .role = QAccessible::ListItem,
+                       .selected = card->isSelected()});
+    }
+    return items;
+  });
 }
 
 GalleryCollectionView::~GalleryCollectionView() = default;
@@ -429,7 +444,8 @@ void GalleryCollectionView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void GalleryCollectionView::updateHover(std::optional<QPoint> viewportPoint) {
-  const int index = viewportPoint ? indexAt(*viewportPoint) : -1;
+  // Cards follow the pointer only in the active window, as a tracking area of the key window does.
+  const int index = viewportPoint && isActiveWindow() ? indexAt(*viewportPoint) : -1;
   if (index != hoveredIndex_) {
     if (GalleryCollectionItem* old = item(hoveredIndex_)) old->hoverChanged(false);
     hoveredIndex_ = index;
@@ -478,5 +494,7 @@ bool GalleryCollectionView::viewportEvent(QEvent* event) {
     pointer_.reset();
     updateHover(std::nullopt);
   }
+  // Another window in front drops the hover; back in front, the card under the pointer swells again.
+  if (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::WindowActivate) updateHover(pointer_);
   return QAbstractScrollArea::viewportEvent(event);
 }

@@ -22,11 +22,11 @@ QString GalleryPhoto::pixelText() const {
   return QStringLiteral("%1 × %2").arg(*width).arg(*height);
 }
 
-QString GalleryPhoto::fileSizeText() const { return displaytext::fileSize(fileSize.value_or(0)); }
+QString GalleryPhoto::fileSizeText() const { return displaytext::megabytes(fileSize.value_or(0)); }
 
 QString GalleryPhoto::captureText() const {
   if (captureTime && !captureTime->isEmpty() && !captureTime->contains(QStringLiteral("未知"))) {
-    return displaytext::captureTime(*captureTime);
+    return *captureTime;
   }
   return QStringLiteral("时间未知");
 }

@@ -28,7 +28,7 @@ QString GalleryScanScope::description() const {
     return folderPath.isEmpty() ? QStringLiteral("请先选择要扫描的文件夹") : QStringLiteral("仅扫描此文件夹，自动跳过应用缓存");
   }
   if (mode == kFullDisk) return QStringLiteral("扫描全盘用户文件，跳过应用缓存");
-  return QStringLiteral("扫描主文件夹，跳过隐藏文件夹与应用缓存");
+  return QStringLiteral("扫描桌面、下载、文档、图片和系统相册");
 }
 
 QString GalleryScanScope::folderButtonTitle() const {

@@ -23,6 +23,12 @@ void GallerySymbolView::setColor(DynamicColor color) {
   update();
 }
 
+void GallerySymbolView::setPointSize(qreal side) {
+  if (side == side_) return;
+  side_ = side;
+  update();
+}
+
 void GallerySymbolView::setBadge(Badge badge, DynamicColor fill, qreal radius, std::optional<DynamicColor> stroke) {
   badge_ = badge;
   badgeFill_ = fill;

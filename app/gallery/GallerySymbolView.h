@@ -17,6 +17,8 @@ class GallerySymbolView : public QWidget {
 
   void setSymbol(const QString& symbol);
   void setColor(DynamicColor color);
+  // The symbol's side inside the frame.
+  void setPointSize(qreal side);
   // A filled badge behind the symbol, with an optional stroke inside its border.
   void setBadge(Badge badge, DynamicColor fill, qreal radius = 8, std::optional<DynamicColor> stroke = std::nullopt);
   const QString& symbol() const { return symbol_; }

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class DSActivitySpinner;
+class DSElidedLabel;
 class DSPillButton;
 class QLabel;
 
@@ -22,6 +24,8 @@ class HandoffScopeBanner : public QWidget {
   QString headline() const;
   QString acceptedText() const;
   QString summaryText() const;
+  const DSElidedLabel& summaryLabel() const { return *summary_; }
+  bool isSpinnerShown() const;
   bool isSummaryShown() const;
 
   // "来自照片库选中 · 12张": where the set came from and the number of files handed over.
@@ -38,7 +42,8 @@ class HandoffScopeBanner : public QWidget {
   HandoffToken token_;
   QLabel* headline_;
   QLabel* accepted_;
-  QLabel* summary_;
+  DSActivitySpinner* spinner_;
+  DSElidedLabel* summary_;
   bool loading_ = true;
   DSPillButton* exit_;
 };

@@ -7,10 +7,12 @@
 #include "NativeGalleryStore.h"
 #include "NativeTabsRoleFilterControl.h"
 
+#include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSInlineAIStatusPill.h"
 #include "design/DSPillButton.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -18,13 +20,79 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 namespace {
 constexpr int kInsetH = int(DS::Layout::headerH);
-
+constexpr int kAIRowBottom = 8;
+constexpr int kAIRevealMs = 220;
 }  // namespace
+
+// The AI status row arrives sliding down from the bar's top edge as it fades in, and leaves
+// the same way back; the bar grows and shrinks with it.
+class NativeGalleryFilterBar::AIRevealRow : public QWidget {
+ public:
+  AIRevealRow(QWidget* content, std::function<void()> onHeight) : content_(content), onHeight_(std::move(onHeight)) {
+    content_->setParent(this);
+    opacity_ = new QGraphicsOpacityEffect(content_);
+    content_->setGraphicsEffect(opacity_);
+    animation_.setDuration(kAIRevealMs);
+    animation_.setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { apply(v.toReal()); });
+    apply(0);
+  }
+
+  bool isShown() const { return target_ > 0; }
+  qreal reveal() const { return reveal_; }
+  void setShown(bool shown, bool animated) {
+    const qreal target = shown ? 1 : 0;
+    if (target == target_) return;
+    target_ = target;
+    animation_.stop();
+    if (!animated) {
+      apply(target);
+      return;
+    }
+    animation_.setStartValue(reveal_);
+    animation_.setEndValue(target);
+    animation_.start();
+  }
+
+  QSize sizeHint() const override {
+    const QSize content = content_->sizeHint();
+    return {content.width() + 2 * kInsetH, int(std::round(reveal_ * (content.height() + kAIRowBottom)))};
+  }
+  QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(); }
+
+ private:
+  void apply(qreal reveal) {
+    reveal_ = reveal;
+    opacity_->setOpacity(reveal);
+    setVisible(reveal > 0);
+    setFixedHeight(sizeHint().height());
+    place();
+    if (onHeight_) onHeight_();
+  }
+  void place() {
+    const QSize content = content_->sizeHint();
+    content_->setGeometry(kInsetH, height() - kAIRowBottom - content.height(),
+                          std::min(content.width(), std::max(width() - 2 * kInsetH, 0)), content.height());
+  }
+
+  QWidget* content_;
+  std::function<void()> onHeight_;
+  QGraphicsOpacityEffect* opacity_;
+  QVariantAnimation animation_;
+  qreal reveal_ = 0;
+  qreal target_ = 0;
+};
 
 QString NativeGalleryFilterBar::photographyTitle(bool photographyOnly, qint64 hiddenStacks) {
   QString title = QStringLiteral("摄影模式");
@@ -79,12 +147,8 @@ NativeGalleryFilterBar::NativeGalleryFilterBar(NativeGalleryStore& store, QWidge
   scroll->setWidget(chips_);
   column->addWidget(scroll);
 
-  aiRow_ = new QWidget;
-  auto* aiLayout = new QHBoxLayout(aiRow_);
-  aiLayout->setContentsMargins(kInsetH, 0, kInsetH, 8);
   aiStatus_ = new DSInlineAIStatusPill;
-  aiLayout->addWidget(aiStatus_);
-  aiLayout->addStretch(1);
+  aiRow_ = new AIRevealRow(aiStatus_, [this] { fitHeight(); });
   column->addWidget(aiRow_);
   layouts_->addWidget(filterLayout_);
 
@@ -152,7 +216,8 @@ void NativeGalleryFilterBar::refreshTools(const Tools& tools) {
   if (tools.ai) {
     const bool running = store_.isAISceneRunning();
     tools.ai->setText(aiTitle(running, store_.aiSceneProgress()));
-    tools.ai->setSymbol(running ? QStringLiteral("circle.dashed") : QStringLiteral("sparkles"));
+    tools.ai->setSymbol(QStringLiteral("sparkles"));
+    tools.ai->setBusy(running);
     tools.ai->setActive(running);
     tools.ai->setToolTip(aiToolTip(running));
     const bool enabled = aiEnabled(running, store_.unclassifiedCount());
@@ -192,7 +257,16 @@ void NativeGalleryFilterBar::setHoveredTool(std::optional<int> index) {
 }
 
 bool NativeGalleryFilterBar::isSearchLayout() const { return !store_.query().isEmpty(); }
-bool NativeGalleryFilterBar::isAIStatusShown() const { return !isSearchLayout() && !aiRow_->isHidden(); }
+bool NativeGalleryFilterBar::isAIStatusShown() const { return !isSearchLayout() && aiRow_->isShown(); }
+qreal NativeGalleryFilterBar::aiStatusReveal() const { return aiRow_->reveal(); }
+
+void NativeGalleryFilterBar::fitHeight() {
+  // The stacked layout takes the tallest page; the bar takes the shown one's height.
+  if (QWidget* page = layouts_->currentWidget()) {
+    if (QLayout* layout = page->layout()) layout->invalidate();
+    setFixedHeight(page->sizeHint().height());
+  }
+}
 
 void NativeGalleryFilterBar::refresh() {
   const bool searching = isSearchLayout();
@@ -207,15 +281,14 @@ void NativeGalleryFilterBar::refresh() {
     chips_->setChips(store_.chips());
     refreshTools(filterTools_);
     const bool showAI = store_.isAISceneRunning() || store_.aiSceneMessage().has_value();
-    aiRow_->setVisible(showAI);
+    aiRow_->setShown(showAI, isVisible() && !Appearance::shared().reduceMotion());
     if (showAI) {
       aiStatus_->setText(store_.aiSceneMessage().value_or(QStringLiteral("正在用本地模型识别未分类照片")));
       aiStatus_->setProgress(store_.isAISceneRunning() ? std::optional<double>(store_.aiSceneProgress()) : std::nullopt);
       aiStatus_->setRunning(store_.isAISceneRunning());
     }
   }
-  // The stacked layout takes the tallest page; the bar takes the shown one's height.
-  setFixedHeight(layouts_->currentWidget()->sizeHint().height());
+  fitHeight();
 }
 
 void NativeGalleryFilterBar::paintEvent(QPaintEvent*) {

@@ -42,6 +42,8 @@ class NativeGalleryFilterBar : public QWidget {
   GalleryHoverMagnificationEffect& toolMagnification(int index) const;
   NativeTabsRoleFilterControl& modeSwitch() const { return *modeSwitch_; }
   bool isAIStatusShown() const;
+  // How far the AI status row has come in: 0 gone, 1 all there.
+  qreal aiStatusReveal() const;
   DSInlineAIStatusPill& aiStatus() const { return *aiStatus_; }
   QLabel& searchTitle() const { return *searchTitle_; }
   QLabel& searchCount() const { return *searchCount_; }
@@ -62,6 +64,8 @@ class NativeGalleryFilterBar : public QWidget {
   void refresh();
   void refreshTools(const Tools& tools);
   void setHoveredTool(std::optional<int> index);
+  void fitHeight();
+  class AIRevealRow;
 
   NativeGalleryStore& store_;
   QStackedLayout* layouts_;
@@ -69,7 +73,7 @@ class NativeGalleryFilterBar : public QWidget {
   QWidget* searchLayout_;
   NativeTabsRoleFilterControl* modeSwitch_;
   GalleryChipStrip* chips_;
-  QWidget* aiRow_;
+  AIRevealRow* aiRow_;
   DSInlineAIStatusPill* aiStatus_;
   QLabel* searchTitle_;
   QLabel* searchCount_;

@@ -7,6 +7,7 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSActivitySpinner.h"
 #include "design/DSAnimation.h"
 #include "design/DSSpringValue.h"
 #include "design/DSSurface.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSlider>
@@ -122,10 +122,8 @@ QWidget* NativeGalleryFooter::buildNormalBar() {
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(int(DS::Layout::headerH), 0, int(DS::Layout::headerH), 0);
   row->setSpacing(10);
-  spinner_ = new QProgressBar;
-  spinner_->setRange(0, 0);
-  spinner_->setTextVisible(false);
-  spinner_->setFixedSize(14, 4);
+  spinner_ = new DSActivitySpinner(14, DS::System::secondaryLabel);
+  spinner_->setFixedSize(14, 14);
   row->addWidget(spinner_);
   indicator_ = new GallerySymbolView(QStringLiteral("checkmark"), 10.5, DS::System::secondaryLabel, QSize(14, 14));
   row->addWidget(indicator_);
@@ -240,6 +238,10 @@ QWidget* NativeGalleryFooter::buildBatchBar() {
   trash_->setFocusPolicy(Qt::NoFocus);
   trash_->setFixedHeight(30);
   trash_->setFont(DS::Font::system(12, QFont::DemiBold));
+  trash_->setIconSize(QSize(13, 13));
+  trashSpinner_ = new DSActivitySpinner(13, DS::System::red, trash_);
+  trashSpinner_->setFixedSize(13, 13);
+  trashSpinner_->hide();
   row->addWidget(trash_);
 
   connect(selectAll_, &QPushButton::clicked, &store_, &NativeGalleryStore::selectAllVisible);
@@ -341,10 +343,20 @@ void NativeGalleryFooter::refreshBatch() {
   const bool active = trashActive(selected, trashing, store_.isShowingSnapshot());
   trash_->setEnabled(active);
   trash_->setText(trashing ? QStringLiteral("正在移到回收站…") : QStringLiteral("移到回收站"));
-  const QColor red(255, 59, 48);  // the system red
+  const QColor red = DS::System::red.current();
   QColor fg = red;
   fg.setAlphaF(active ? 1 : 0.45);
-  trash_->setIcon(trashing ? QIcon() : QIcon(SymbolRegistry::pixmap(QStringLiteral("trash"), 13, fg, 2)));
+  // While the move runs a red spinner turns where the symbol stands.
+  if (trashing) {
+    QPixmap room(QSize(26, 26));
+    room.setDevicePixelRatio(2);
+    room.fill(Qt::transparent);
+    trash_->setIcon(QIcon(room));
+  } else {
+    trash_->setIcon(QIcon(SymbolRegistry::pixmap(QStringLiteral("trash"), 13, fg, 2)));
+  }
+  trashSpinner_->setVisible(trashing);
+  trashSpinner_->move(11, (trash_->height() - trashSpinner_->height()) / 2);
   QColor bg = red;
   bg.setAlphaF(active ? 0.08 : 0.03);
   QColor stroke = red;

@@ -7,13 +7,13 @@
 
 #include <functional>
 
+class DSActivitySpinner;
 class DSPillButton;
 class DSSpringValue;
 class GallerySymbolView;
 class NativeGalleryStore;
 class NextStepHandoffMenu;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QSlider;
 class QStackedLayout;
@@ -57,6 +57,8 @@ class NativeGalleryFooter : public QWidget {
   QPushButton& editTimeButton() const { return *editTime_; }
   NextStepHandoffMenu& nextStepMenu() const { return *nextStep_; }
   QPushButton& trashButton() const { return *trash_; }
+  const DSActivitySpinner& loadingSpinner() const { return *spinner_; }
+  const DSActivitySpinner& trashSpinner() const { return *trashSpinner_; }
 
   // The slider runs against the column count, so that right means larger thumbnails.
   static int sliderValue(qint64 columns);
@@ -86,7 +88,8 @@ class NativeGalleryFooter : public QWidget {
   QStackedLayout* layouts_;
   QWidget* normal_;
   QWidget* batch_;
-  QProgressBar* spinner_;
+  DSActivitySpinner* spinner_;
+  DSActivitySpinner* trashSpinner_ = nullptr;
   GallerySymbolView* indicator_;
   QLabel* status_;
   QPushButton* fillSwitch_;

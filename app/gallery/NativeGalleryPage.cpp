@@ -24,7 +24,7 @@ NativeGalleryFooter::Actions footerActions(NativeGalleryStore& store, WorkspaceP
   if (!presenter) return actions;
   actions.previewSelection = [&store, presenter] {
     const std::vector<GalleryStack> selected = store.selectedStacks();
-    if (!selected.empty()) presenter->presentQuickLook(selected.front());
+    if (!selected.empty()) presenter->presentPreview(selected.front(), false);
   };
   // Until a module fills the capture-time sheet, its button stays disabled.
   actions.canEditTime = [presenter] { return presenter->canPresentSheet(Sheets::timeEdit); };

@@ -9,12 +9,16 @@
 #include "core/Settings.h"
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSElidedLabel.h"
 #include "design/DSFocusRing.h"
+#include "design/DSHoverBreath.h"
 #include "design/DSPillButton.h"
+#include "design/DSSurface.h"
 #include "design/NativeOpenPanelHelper.h"
 #include "design/SymbolRegistry.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QFileDialog>
 #include <QPointer>
 #include <QHBoxLayout>
@@ -23,6 +27,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 using GalleryWidgetStyle::rgba;
@@ -44,6 +51,64 @@ class SearchCapsule : public QWidget {
     if (isAncestorOf(QApplication::focusWidget())) DSFocusRing::paint(p, rect(), height() / 2.0);
   }
 };
+
+// The scope menu's button: an accent dot, the short label (cut in the middle where the bar
+// leaves too little room) and the chevrons, on an interactive glass capsule that breathes
+// under the pointer.
+class ScopeMenuButton : public QToolButton {
+ public:
+  static constexpr qreal kPadding = 11;
+  static constexpr qreal kDot = 5.5;
+  static constexpr qreal kSpacing = 6;
+  static constexpr qreal kChevron = 9;
+
+  explicit ScopeMenuButton(QWidget* parent = nullptr) : QToolButton(parent), breath_(new DSHoverBreath(this, 1.02)) {
+    setPopupMode(QToolButton::InstantPopup);
+    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedHeight(28);
+    setFont(DS::Font::system(11.5, QFont::Medium));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+
+  QSize sizeHint() const override {
+    return {int(std::ceil(chrome() + QFontMetricsF(font()).horizontalAdvance(text()))), 28};
+  }
+  QSize minimumSizeHint() const override {
+    const qreal least = QFontMetricsF(font()).horizontalAdvance(QStringLiteral("W…W"));
+    return {int(std::ceil(chrome() + std::min(least, QFontMetricsF(font()).horizontalAdvance(text())))), 28};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = rect();
+    p.setTransform(breath_->transform(box));
+    const DSSurface capsule = DSSurface::glassCapsule(std::nullopt, true);
+    capsule.paintBackground(p, box);
+    qreal x = kPadding;
+    const qreal mid = box.center().y();
+    p.setPen(Qt::NoPen);
+    p.setBrush(DS::Color::accent.current());
+    p.drawEllipse(QRectF(x, mid - kDot / 2, kDot, kDot));
+    x += kDot + kSpacing;
+    const qreal textWidth = box.width() - chrome();
+    p.setFont(font());
+    p.setPen(DS::System::label.current());
+    const QString shown = QFontMetricsF(font()).elidedText(text(), Qt::ElideMiddle, textWidth);
+    p.drawText(QPointF(x, DS::Font::baselineCentredOn(font(), mid)), shown);
+    SymbolRegistry::paint(p, QRectF(box.width() - kPadding - kChevron, mid - kChevron / 2, kChevron, kChevron),
+                          QStringLiteral("chevron.up.chevron.down"), DS::System::secondaryLabel.current());
+    capsule.paintOverlay(p, box);
+  }
+
+ private:
+  // Everything but the label: paddings, dot, chevrons and the spaces between them.
+  static qreal chrome() { return 2 * kPadding + kDot + 2 * kSpacing + kChevron; }
+
+  DSHoverBreath* breath_;
+};
 }  // namespace
 
 NativeGalleryScanBar::NativeGalleryScanBar(NativeEngine& engine, NativeGalleryStore& store, QWidget* parent)
@@ -61,24 +126,14 @@ NativeGalleryScanBar::NativeGalleryScanBar(NativeEngine& engine, NativeGallerySt
   auto* title = new QLabel(QStringLiteral("图库范围"));
   title->setFont(DS::Font::system(12.5, QFont::DemiBold));
   scope->addWidget(title);
-  scopeButton_ = new QToolButton;
-  scopeButton_->setPopupMode(QToolButton::InstantPopup);
-  scopeButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  // The chevrons after the label, in the room the right padding leaves.
-  scopeChevron_ = new QLabel;
-  scopeChevron_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  auto* chevronRow = new QHBoxLayout(scopeButton_);
-  chevronRow->setContentsMargins(0, 0, 11, 0);
-  chevronRow->addStretch();
-  chevronRow->addWidget(scopeChevron_);
-  scopeButton_->setFocusPolicy(Qt::NoFocus);
-  scopeButton_->setFixedHeight(28);
-  scopeButton_->setFont(DS::Font::system(11.5, QFont::Medium));
+  scopeButton_ = new ScopeMenuButton;
   scopeButton_->setMenu(new QMenu(scopeButton_));
   scope->addWidget(scopeButton_);
-  description_ = new QLabel;
+  // The description takes what the row leaves and is cut in the middle to it.
+  description_ = new DSElidedLabel(Qt::ElideMiddle);
   description_->setFont(DS::Font::system(11));
-  description_->setMinimumWidth(40);
+  // It gives way first: the menu keeps its whole label while the description can shrink.
+  description_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   scope->addWidget(description_, 1);
   row->addLayout(scope, 1);
   row->addSpacing(8);
@@ -109,7 +164,7 @@ NativeGalleryScanBar::NativeGalleryScanBar(NativeEngine& engine, NativeGallerySt
   buttons->setSpacing(8);
   folderButton_ = DSPillButton::secondary(QString(), nullptr, 29);
   folderButton_->setSymbol(QStringLiteral("folder"));
-  folderButton_->setToolTip(QStringLiteral("只扫描指定文件夹，不读取应用缓存"));
+  folderButton_->setToolTip(QStringLiteral("只扫描指定文件夹，不读取 App 缓存"));
   startButton_ = DSPillButton::primary(QStringLiteral("开始扫描"), nullptr, 29);
   startButton_->setSymbol(QStringLiteral("sparkles"));
   startButton_->setToolTip(QStringLiteral("开始扫描当前范围"));
@@ -137,6 +192,8 @@ NativeGalleryScanBar::NativeGalleryScanBar(NativeEngine& engine, NativeGallerySt
   refreshSearchColors();
 
   clearButton_->setVisible(false);
+  // A search the library keeps (the saved snapshot's) shows in the field.
+  search_->setText(store_.query());
   refreshScope();
   refreshReadiness();
   refreshPlaceholder();
@@ -144,21 +201,15 @@ NativeGalleryScanBar::NativeGalleryScanBar(NativeEngine& engine, NativeGallerySt
 
 QString NativeGalleryScanBar::searchText() const { return search_->text(); }
 void NativeGalleryScanBar::setSearchText(const QString& text) { search_->setText(text); }
-QString NativeGalleryScanBar::descriptionText() const { return description_->toolTip(); }
+QString NativeGalleryScanBar::descriptionText() const { return description_->fullText(); }
 
 void NativeGalleryScanBar::refreshScope() {
   const GalleryScanScope scope = GalleryScanScope::current();
-  scopeButton_->setText(QStringLiteral("●  %1").arg(scope.label()));
-  scopeChevron_->setPixmap(SymbolRegistry::pixmap(QStringLiteral("chevron.up.chevron.down"), 9,
-                                                  DS::System::secondaryLabel.current(), devicePixelRatioF()));
+  scopeButton_->setText(scope.label());
   scopeButton_->setToolTip(scope.menuTooltip());
-  scopeButton_->setStyleSheet(
-      QStringLiteral("QToolButton { padding: 0 26px 0 11px; border-radius: 14px; background: %1; border: 1px solid %2; color: %3; }"
-                     "QToolButton::menu-indicator { image: none; width: 0; }")
-          .arg(rgba(DS::Color::controlFill.current()), rgba(DS::Color::hairline.current()),
-               rgba(DS::System::label.current())));
-  description_->setToolTip(scope.description());
-  description_->setText(description_->fontMetrics().elidedText(scope.description(), Qt::ElideMiddle, 10000));
+  scopeButton_->updateGeometry();
+  scopeButton_->update();
+  description_->setFullText(scope.description());
   GalleryWidgetStyle::setTextColor(description_, DS::System::secondaryLabel);
   folderButton_->setText(scope.folderButtonTitle());
 
@@ -226,7 +277,7 @@ void NativeGalleryScanBar::chooseFolder() {
         panel.setFileMode(QFileDialog::Directory);
         panel.setOption(QFileDialog::ShowDirsOnly, true);
         panel.setOption(QFileDialog::ReadOnly, true);
-        panel.setToolTip(QStringLiteral("仅扫描并建立索引，不改动原文件。"));
+        NativeOpenPanelHelper::setMessage(panel, QStringLiteral("仅扫描并建立索引，不改动原文件。"));
       },
       preferred.isEmpty() ? std::nullopt : std::optional<QString>(preferred),
       [self](std::optional<QString> chosen) {

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class DSElidedLabel;
 class DSPillButton;
 class NativeEngine;
 class NativeGalleryStore;
@@ -34,6 +35,7 @@ class NativeGalleryScanBar : public QWidget {
   DSPillButton& folderButton() const { return *folderButton_; }
   DSPillButton& startButton() const { return *startButton_; }
   QString descriptionText() const;
+  const DSElidedLabel& descriptionLabel() const { return *description_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -50,8 +52,7 @@ class NativeGalleryScanBar : public QWidget {
   NativeEngine& engine_;
   NativeGalleryStore& store_;
   QToolButton* scopeButton_;
-  QLabel* scopeChevron_;
-  QLabel* description_;
+  DSElidedLabel* description_;
   QLineEdit* search_;
   QWidget* clearButton_;
   DSPillButton* folderButton_;

@@ -4,11 +4,12 @@
 #include "GalleryWidgetStyle.h"
 
 #include "design/DS.h"
+#include "design/DSActivitySpinner.h"
+#include "design/DSPillButton.h"
 #include "design/DSSurface.h"
 
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -35,12 +36,10 @@ NativeGalleryStateCard::NativeGalleryStateCard(QWidget* parent) : QWidget(parent
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24 + 24, 24 + 24, 24 + 24, 24 + 24);
   column->setAlignment(Qt::AlignHCenter);
-  auto* bar = new QProgressBar;
-  bar->setRange(0, 0);
-  bar->setTextVisible(false);
-  bar->setFixedSize(120, 6);
-  spinner_ = bar;
-  symbol_ = new GallerySymbolView(QString(), 24, DS::System::tertiaryLabel, QSize(28, 28));
+  // A spinner of the regular control size over the loading card's title.
+  spinner_ = new DSActivitySpinner(32, DS::System::secondaryLabel);
+  spinner_->setFixedSize(32, 32);
+  symbol_ = new GallerySymbolView(QString(), 24, DS::System::tertiaryLabel, QSize(30, 30));
   title_ = new QLabel;
   title_->setFont(DS::Font::cardTitle());
   title_->setAlignment(Qt::AlignCenter);
@@ -50,13 +49,15 @@ NativeGalleryStateCard::NativeGalleryStateCard(QWidget* parent) : QWidget(parent
   hint_->setWordWrap(true);
   hint_->setMinimumWidth(240);
   hint_->setMaximumWidth(380);
-  action_ = new QPushButton;
-  action_->setFocusPolicy(Qt::NoFocus);
-  for (QWidget* w : {spinner_, static_cast<QWidget*>(symbol_), static_cast<QWidget*>(title_),
-                     static_cast<QWidget*>(hint_), static_cast<QWidget*>(action_)}) {
+  // The error card's retry and the empty library's scan are the card's one main action; the
+  // empty cards' clearing buttons are small and bordered.
+  prominent_ = DSPillButton::primary(QString(), nullptr, 30);
+  bordered_ = DSPillButton::secondary(QString(), nullptr, 24);
+  for (QWidget* w : {static_cast<QWidget*>(spinner_), static_cast<QWidget*>(symbol_), static_cast<QWidget*>(title_),
+                     static_cast<QWidget*>(hint_), static_cast<QWidget*>(prominent_), static_cast<QWidget*>(bordered_)}) {
     column->addWidget(w, 0, Qt::AlignHCenter);
   }
-  connect(action_, &QPushButton::clicked, this, &NativeGalleryStateCard::actionTriggered);
+  for (DSPillButton* b : {prominent_, bordered_}) connect(b, &QPushButton::clicked, this, &NativeGalleryStateCard::actionTriggered);
   present(Kind::loading);
 }
 
@@ -69,15 +70,20 @@ void NativeGalleryStateCard::present(Kind kind, const QString& message) {
   symbol_->setVisible(!t.symbol.isEmpty());
   symbol_->setSymbol(t.symbol);
   symbol_->setColor(kind == Kind::error ? DS::Color::accent : DS::System::tertiaryLabel);
+  symbol_->setPointSize(kind == Kind::error ? 22 : 26);
   title_->setText(t.title);
   hint_->setText(t.hint);
   GalleryWidgetStyle::setTextColor(hint_, DS::System::secondaryLabel);
-  action_->setVisible(!t.button.isEmpty());
+  const bool prominent = kind == Kind::error || kind == Kind::emptyLibrary;
+  action_ = prominent ? prominent_ : bordered_;
+  prominent_->setVisible(prominent && !t.button.isEmpty());
+  bordered_->setVisible(!prominent && !t.button.isEmpty());
   action_->setText(t.button);
   adjustSize();
 }
 
 QString NativeGalleryStateCard::titleText() const { return title_->text(); }
+QPushButton& NativeGalleryStateCard::actionButton() const { return *action_; }
 QString NativeGalleryStateCard::hintText() const { return hint_->text(); }
 
 void NativeGalleryStateCard::paintEvent(QPaintEvent*) {

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class DSActivitySpinner;
+class DSPillButton;
 class QLabel;
 class QPushButton;
 
@@ -21,7 +23,8 @@ class NativeGalleryStateCard : public QWidget {
   QString hintText() const;
   // The retry button of the error card, the clearing button of the empty card, or the scan
   // button of the empty library.
-  QPushButton& actionButton() const { return *action_; }
+  QPushButton& actionButton() const;
+  const DSActivitySpinner& spinner() const { return *spinner_; }
 
   struct Texts {
     QString symbol;
@@ -40,9 +43,11 @@ class NativeGalleryStateCard : public QWidget {
 
  private:
   Kind kind_ = Kind::loading;
-  QWidget* spinner_;
+  DSActivitySpinner* spinner_;
   class GallerySymbolView* symbol_;
   QLabel* title_;
   QLabel* hint_;
-  QPushButton* action_;
+  DSPillButton* prominent_;
+  DSPillButton* bordered_;
+  DSPillButton* action_;
 };

@@ -5,6 +5,7 @@
 #include "NativeGalleryStore.h"
 #include "NativeQuickLookVisibility.h"
 
+#include "design/DSMenu.h"
 #include "launcher/NativeAppLauncherStore.h"
 #include "launcher/NativeAppWheelOverlay.h"
 
@@ -279,8 +280,12 @@ void NativeGalleryView::activateCard(int index, bool wasSelected) {
     wheel_->present(anchor, {stack.stackId, stack.filePath(), stack.fileName()}, apps);
     return;
   }
+  // A second click lets the card go: no selection, no keyboard focus (no ring, Space opens nothing).
   wheel_->dismiss(true);
   store_.clearSelection();
+  collectionView_->setSelectionIndexes({});
+  collectionView_->keyboardFocusIndex.reset();
+  collectionView_->viewport()->update();
 }
 
 void NativeGalleryView::setUpWheel() {
@@ -376,7 +381,7 @@ QMenu* NativeGalleryView::menu(int index) {
   };
   auto* menu = new QMenu(this);
   connect(menu->addAction(QStringLiteral("快速查看")), &QAction::triggered, this,
-          forItem([](NativeGalleryView& v, const GalleryStack& s) { emit v.quickLookRequested(s); }));
+          forItem([](NativeGalleryView& v, const GalleryStack& s) { emit v.previewRequested(s); }));
   connect(menu->addAction(QStringLiteral("在文件管理器中显示")), &QAction::triggered, this,
           forItem([](NativeGalleryView& v, const GalleryStack& s) { emit v.revealRequested({s}); }));
   menu->addSeparator();
@@ -392,6 +397,7 @@ QMenu* NativeGalleryView::menu(int index) {
   QAction* trash = menu->addAction(n < 2 ? QStringLiteral("移到回收站…") : QStringLiteral("将所选 %1 组移到回收站…").arg(n));
   trash->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backspace));
   trash->setObjectName(QStringLiteral("trash"));
+  DSMenu::markDestructive(trash);
   connect(trash, &QAction::triggered, this, forItem([](NativeGalleryView& v, const GalleryStack& s) {
             if (v.store_.selectedIDs().contains(s.stackId))
               v.store_.requestTrash(v.store_.selectedStacks());

@@ -3,6 +3,7 @@
 #include "design/Appearance.h"
 #include "design/ColorMix.h"
 #include "design/DS.h"
+#include "design/DSAccessibleItems.h"
 #include "design/DSShadowCache.h"
 #include "design/DSSpringValue.h"
 #include "design/DSSurface.h"
@@ -26,6 +27,19 @@ NativeGlassFilterControl::NativeGlassFilterControl(GalleryFilterMode selection, 
   setMouseTracking(true);
   setAttribute(Qt::WA_TranslucentBackground);
   setAccessibleName(QStringLiteral("图库筛选方式"));
+  // Four buttons inside the one container, the bound mode selected; a press chooses as a click.
+  DSAccessibleItems::install(this, QAccessible::Grouping, [this] {
+    std::vector<DSAccessibleItems::Item> items;
+    const auto& modes = GalleryFilterModes::allCases();
+    for (int i = 0; i < int(modes.size()); ++i) {
+      const GalleryFilterMode mode = modes[size_t(i)];
+      items.push_back({.name = GalleryFilterModes::title(mode),
+                       .rect = buttonRect(i).toAlignedRect(),
+                       .selected = mode == selection_,
+                       .press = [this, mode] { choose(mode); }});
+    }
+    return items;
+  });
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(int(kTrackHeight));
   auto repaint = [this] { update(); };

@@ -4,6 +4,7 @@
 #include "GalleryWidgetStyle.h"
 
 #include "design/DS.h"
+#include "design/DSPillButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,8 +25,9 @@ NativePermissionBanner::NativePermissionBanner(QWidget* parent) : QWidget(parent
   row->addWidget(badge);
   auto* column = new QVBoxLayout;
   column->setSpacing(2);
-  auto* title = new QLabel(QStringLiteral("有图库文件夹无法读取"));
-  title->setFont(DS::Font::system(12, QFont::DemiBold));
+  title_ = new QLabel;
+  title_->setFont(DS::Font::system(12, QFont::DemiBold));
+  auto* title = title_;
   hint_ = new QLabel;
   hint_->setFont(DS::Font::caption());
   hint_->setWordWrap(true);
@@ -34,17 +36,25 @@ NativePermissionBanner::NativePermissionBanner(QWidget* parent) : QWidget(parent
   column->addWidget(hint_);
   row->addLayout(column, 1);
   row->addSpacing(8);
-  auto* retry = new QPushButton(QStringLiteral("重新检查"));
-  reveal_ = new QPushButton(QStringLiteral("在文件管理器中显示"));
-  for (QPushButton* b : {retry, reveal_}) {
+  auto* retry = DSPillButton::secondary(QStringLiteral("重新检查"), nullptr, 24);
+  reveal_ = DSPillButton::primary(QStringLiteral("在文件管理器中显示"), nullptr, 24);
+  reveal_->setSymbol(QStringLiteral("folder"));
+  for (QPushButton* b : {static_cast<QPushButton*>(retry), static_cast<QPushButton*>(reveal_)}) {
     b->setFocusPolicy(Qt::NoFocus);
     row->addWidget(b);
   }
-  reveal_->setDefault(true);
   connect(retry, &QPushButton::clicked, this, &NativePermissionBanner::retryRequested);
   connect(reveal_, &QPushButton::clicked, this, &NativePermissionBanner::revealRequested);
   setHint(QString());
+  setStatusKnown(true);
 }
+
+void NativePermissionBanner::setStatusKnown(bool known) {
+  // A check that got no answer proves nothing either way, and the strip says just that.
+  title_->setText(known ? QStringLiteral("有图库文件夹无法读取") : QStringLiteral("无法确认图库文件夹能否读取"));
+}
+
+QString NativePermissionBanner::titleText() const { return title_->text(); }
 
 void NativePermissionBanner::setHint(const QString& hint) {
   hint_->setText(displayedHint(hint));

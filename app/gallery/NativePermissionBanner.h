@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
+class DSPillButton;
 class QLabel;
-class QPushButton;
 
 // The strip above the photo library while the service cannot read some of the library's
 // folders: which ones, a recheck, and a button that shows them in the file manager.
@@ -16,6 +16,9 @@ class NativePermissionBanner : public QWidget {
   // Whether the folders are known, so that the file manager can show them.
   void setCanReveal(bool canReveal);
   QString hintText() const;
+  // Whether the service answered the last check; without an answer the strip says it cannot tell.
+  void setStatusKnown(bool known);
+  QString titleText() const;
   // The hint, or the standard explanation when there is none.
   static QString displayedHint(const QString& hint);
 
@@ -27,6 +30,7 @@ class NativePermissionBanner : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  QLabel* title_;
   QLabel* hint_;
-  QPushButton* reveal_;
+  DSPillButton* reveal_;
 };

@@ -13,6 +13,7 @@
 #include "core/ServiceHttp.h"
 #include "design/DSAnimation.h"
 #include "design/DSPillButton.h"
+#include "design/DSMenu.h"
 #include "platform/LocalKeyMonitor.h"
 #include "thumbnails/ThumbnailLoader.h"
 
@@ -329,7 +330,6 @@ void NativePhotoPreview::selectPreviewStack(const GalleryStack& stack) {
   usedFallback_ = false;
   imageFailure_.clear();
   histogram_ = RGBHistogramData::empty();
-  inspector_->setHistogramUnavailable(false);
   currentStack_ = stack;
   restartAssetsIfNeeded(true);
   sync();
@@ -394,13 +394,14 @@ void NativePhotoPreview::toggleSelection() {
 QMenu* NativePhotoPreview::buildContextMenu() {
   auto* menu = new QMenu(this);
   QPointer<NativePhotoPreview> self(this);
-  QAction* reveal = menu->addAction(QStringLiteral("在文件管理器中显示"));
+  QAction* reveal = menu->addAction(DSMenu::icon(QStringLiteral("folder"), *menu), QStringLiteral("在文件管理器中显示"));
   reveal->setObjectName(QStringLiteral("reveal"));
   connect(reveal, &QAction::triggered, this, [self] {
     if (self && self->callbacks_.reveal) self->callbacks_.reveal(self->currentStack_);
   });
   if (currentStack_.hasRaw && currentStack_.rawInfo && currentStack_.rawInfo->filePath) {
-    QAction* revealRaw = menu->addAction(QStringLiteral("在文件管理器中显示 RAW"));
+    QAction* revealRaw =
+        menu->addAction(DSMenu::icon(QStringLiteral("camera.aperture"), *menu), QStringLiteral("在文件管理器中显示 RAW"));
     revealRaw->setObjectName(QStringLiteral("revealRaw"));
     connect(revealRaw, &QAction::triggered, this, [self] {
       if (self && self->callbacks_.revealRaw) self->callbacks_.revealRaw(self->currentStack_);
@@ -414,9 +415,10 @@ QMenu* NativePhotoPreview::buildContextMenu() {
     });
   }
   menu->addSeparator();
-  QAction* trash = menu->addAction(QStringLiteral("移到回收站…"));
+  QAction* trash = menu->addAction(DSMenu::icon(QStringLiteral("trash"), *menu, true), QStringLiteral("移到回收站…"));
   trash->setObjectName(QStringLiteral("trash"));
   trash->setEnabled(!store_.isTrashing());
+  DSMenu::markDestructive(trash);
   connect(trash, &QAction::triggered, this, [self] {
     if (self && self->callbacks_.trash) self->callbacks_.trash(self->currentStack_);
   });
@@ -563,8 +565,6 @@ QCoro::Task<> NativePhotoPreview::loadPreviewAssets(quint64 run, bool settle) {
   sync();
 
   const QImage source = showingRaw_ && !raw.isNull() ? raw : jpg;
-  // Nothing to measure: the histogram says so instead of waiting for ever.
-  inspector_->setHistogramUnavailable(source.isNull());
   QCoro::Task<RGBHistogramData> computing = RGBHistogramData::compute(source);
   RGBHistogramData histogram = co_await std::move(computing);
   if (!self || !isCurrentRun(run) || currentStack_.stackId != stackId) co_return;

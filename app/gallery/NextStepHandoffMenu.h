@@ -27,6 +27,9 @@ class NextStepHandoffMenu : public DSPillButton {
   QMenu& menu() const { return *menu_; }
   // Hands the set to a target, as choosing its entry does.
   void send(HandoffTarget target);
+  // The name the receiver shows for the set; senders whose set changes name set it anew.
+  void setLabel(const QString& label) { label_ = label; }
+  const QString& label() const { return label_; }
 
   static QString title(qint64 count, bool compact);
   static QString sectionHeader(qint64 count);

@@ -23,16 +23,6 @@ void PhotoRGBHistogramView::setData(RGBHistogramData data) {
   update();
 }
 
-void PhotoRGBHistogramView::setUnavailable(bool unavailable) {
-  if (unavailable == unavailable_) return;
-  unavailable_ = unavailable;
-  update();
-}
-
-QString PhotoRGBHistogramView::placeholderText() const {
-  return unavailable_ ? QStringLiteral("无法分析曝光分布") : QStringLiteral("分析曝光分布…");
-}
-
 QList<QPointF> PhotoRGBHistogramView::curvePoints(const QList<qreal>& heights, qreal width, qreal height) {
   QList<QPointF> points;
   const qsizetype step = std::max<qsizetype>(heights.size(), 2) - 1;

@@ -17,10 +17,8 @@ class PhotoRGBHistogramView : public QWidget {
 
   const RGBHistogramData& data() const { return data_; }
   void setData(RGBHistogramData data);
-  // Without data: "无法分析曝光分布" instead of the waiting text, when no picture came.
-  void setUnavailable(bool unavailable);
-  // The text the panel shows without data.
-  QString placeholderText() const;
+  // The text the panel shows without data, also when no picture could be measured.
+  static QString placeholderText() { return QStringLiteral("分析曝光分布…"); }
 
   // The outline points of one curve in a panel of width × height: a zero bin stands 1 above
   // the bottom, a full one 6 below the top.
@@ -33,5 +31,4 @@ class PhotoRGBHistogramView : public QWidget {
 
  private:
   RGBHistogramData data_;
-  bool unavailable_ = false;
 };

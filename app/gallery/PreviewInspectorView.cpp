@@ -209,7 +209,6 @@ void PreviewInspectorView::setContent(const GalleryStack& stack, bool showingRaw
 
 void PreviewInspectorView::setHistogram(const RGBHistogramData& data) { histogram_->setData(data); }
 
-void PreviewInspectorView::setHistogramUnavailable(bool unavailable) { histogram_->setUnavailable(unavailable); }
 
 QString PreviewInspectorView::pathText() const { return path_->text(); }
 

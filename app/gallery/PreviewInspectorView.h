@@ -37,7 +37,6 @@ class PreviewInspectorView : public QScrollArea {
                   const QString& activeFilePath);
   void setHistogram(const RGBHistogramData& data);
   // No picture to measure: the histogram stops waiting and says so.
-  void setHistogramUnavailable(bool unavailable);
   // The RAW section's link ("查看 RAW" / "返回 JPG").
   std::function<void()> onToggleRaw;
 

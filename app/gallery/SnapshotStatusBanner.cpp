@@ -4,6 +4,7 @@
 #include "GalleryWidgetStyle.h"
 
 #include "design/DS.h"
+#include "design/DSPillButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,8 +29,7 @@ SnapshotStatusBanner::SnapshotStatusBanner(QWidget* parent) : QWidget(parent) {
   message_->setMinimumWidth(40);
   row->addWidget(message_, 1);
   row->addSpacing(8);
-  retry_ = new QPushButton(QStringLiteral("重试"));
-  retry_->setFocusPolicy(Qt::NoFocus);
+  retry_ = DSPillButton::secondary(QStringLiteral("重试"), nullptr, 24);
   row->addWidget(retry_);
   connect(retry_, &QPushButton::clicked, this, &SnapshotStatusBanner::retryRequested);
 }

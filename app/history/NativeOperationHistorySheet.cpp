@@ -13,7 +13,10 @@
 #include "design/DSActivitySpinner.h"
 #include "design/DSConfirmBox.h"
 #include "design/DSHairline.h"
+#include "design/DSClampedLabel.h"
 #include "design/DSPillButton.h"
+#include "design/DSSymbolView.h"
+#include "design/ToneLabel.h"
 #include "platform/FileManager.h"
 
 #include <QFileInfo>
@@ -34,12 +37,28 @@ namespace {
 
 constexpr int kHeaderHeight = 58;
 constexpr int kBannerLines = 5;
+// Inside a row: padding, the title line, the spacing between lines, the time line.
+constexpr qreal kRowPadX = 8;
+constexpr qreal kRowPadY = 9;
+constexpr qreal kTitleLine = 18;
+constexpr qreal kLineSpacing = 5;
+constexpr qreal kTimeLine = 20;
 
-QLabel* centred(const QString& text, qreal size) {
-  auto* label = new QLabel(text);
+QFont summaryFont() { return DS::Font::system(11.5); }
+QFont undoFont() { return DS::Font::system(11, QFont::Medium); }
+
+// A symbol over a text, both in the secondary colour, centred in the pane.
+QWidget* emptyState(const QString& symbol, qreal side, const QString& text, qreal size) {
+  auto* box = new QWidget;
+  auto* column = new QVBoxLayout(box);
+  column->setSpacing(8);
+  column->addStretch();
+  column->addWidget(new DSSymbolView(symbol, side, DS::System::secondaryLabel), 0, Qt::AlignHCenter);
+  auto* label = new ToneLabel(text, DS::Font::system(size), DS::System::secondaryLabel);
   label->setAlignment(Qt::AlignCenter);
-  label->setFont(DS::Font::system(size));
-  return label;
+  column->addWidget(label);
+  column->addStretch();
+  return box;
 }
 
 }  // namespace
@@ -62,6 +81,9 @@ NativeOperationHistorySheet::NativeOperationHistorySheet(const QUrl& baseUrl, st
   refresh_ = DSPillButton::secondary(QStringLiteral("刷新"), nullptr, 27);
   refresh_->setSymbol(QStringLiteral("arrow.clockwise"));
   done_ = DSPillButton::primary(QStringLiteral("完成"), nullptr, 27);
+  // A sheet the keyboard goes through: its buttons take the focus.
+  refresh_->setFocusPolicy(Qt::TabFocus);
+  done_->setFocusPolicy(Qt::TabFocus);
   headerRow->addWidget(refresh_);
   headerRow->addWidget(done_);
   column->addWidget(header);
@@ -91,6 +113,7 @@ NativeOperationHistorySheet::NativeOperationHistorySheet(const QUrl& baseUrl, st
   chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   chipScroll->setFixedHeight(chips_->height());
+  chipScroll->setFocusPolicy(Qt::NoFocus);  // the chips themselves take the focus
   chipScroll->setWidgetResizable(false);
   chipScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   chipScroll->setWidget(chips_);
@@ -101,14 +124,39 @@ NativeOperationHistorySheet::NativeOperationHistorySheet(const QUrl& baseUrl, st
   auto* loadingColumn = new QVBoxLayout(loading);
   loadingColumn->addStretch();
   loadingColumn->addWidget(new DSActivitySpinner(16, HistoryPaint::color(DS::System::secondaryLabel)), 0, Qt::AlignHCenter);
-  loadingColumn->addWidget(centred(QStringLiteral("加载操作记录…"), 12));
+  auto* loadingText = new ToneLabel(QStringLiteral("加载操作记录…"), DS::Font::system(12), DS::System::secondaryLabel);
+  loadingText->setAlignment(Qt::AlignCenter);
+  loadingColumn->addWidget(loadingText);
   loadingColumn->addStretch();
   left_->addWidget(loading);
-  left_->addWidget(centred(QStringLiteral("暂无此类操作记录"), 13));
-  list_ = new PaintedRowList(kRowHeight, 6,
-                             {.rowCount = [this] { return int(store_->operations().size()); },
-                              .paintRow = [this](QPainter& p, int row, const QRectF& r, bool hovered) { paintRow(p, row, r, hovered); },
-                              .clicked = [this](int row, const QPointF& point) { rowClicked(row, point); }});
+  left_->addWidget(emptyState(QStringLiteral("tray"), 28, QStringLiteral("暂无此类操作记录"), 13));
+  PaintedRowList::Callbacks rows;
+  rows.rowCount = [this] { return int(store_->operations().size()); };
+  rows.paintRow = [this](QPainter& p, int row, const QRectF& r, const PaintedRowList::RowState& state) {
+    paintRow(p, row, r, state.hovered);
+  };
+  rows.rowHeight = [this](int row, qreal width) { return rowHeight(store_->operations()[size_t(row)], width); };
+  rows.buttons = [this](int row, const QSizeF& size) {
+    std::vector<PaintedRowList::Button> out;
+    const OperationHistorySummary& op = store_->operations()[size_t(row)];
+    if (!op.canUndo) return out;
+    out.push_back({QStringLiteral("撤销"), undoRect(size), !store_->undoingOpID().has_value(), QString(),
+                   [this, op] { askUndo(op); }});
+    return out;
+  };
+  // Choosing a row selects its operation; the selection cannot be cleared from the list.
+  rows.activated = [this](int row) {
+    const QString id = store_->operations()[size_t(row)].opId;
+    if (store_->selectedOpID() != id) store_->selectOperation(id);
+  };
+  rows.accessibleName = [this](int row) { return store_->operations()[size_t(row)].title; };
+  rows.accessibleDescription = [this](int row) {
+    const OperationHistorySummary& op = store_->operations()[size_t(row)];
+    return OperationHistoryLook::statusPill(op) + QStringLiteral(" · ") + OperationHistoryLook::createdAtText(op.createdAt);
+  };
+  rows.isSelected = [this](int row) { return store_->selectedOpID() == store_->operations()[size_t(row)].opId; };
+  list_ = new PaintedRowList(kRowHeight, 6, std::move(rows));
+  list_->setAccessibleName(QStringLiteral("操作记录"));
   left_->addWidget(list_);
   leftColumn->addWidget(left_, 1);
   split->addWidget(leftPane);
@@ -127,9 +175,21 @@ NativeOperationHistorySheet::NativeOperationHistorySheet(const QUrl& baseUrl, st
   split->setSizes({leftWidth, kSize.width() - leftWidth - split->handleWidth()});
   column->addWidget(split, 1);
 
+  // The row's undo spinner turns while an undo runs.
+  DSActivitySpinner::configure(spin_);
+  connect(&spin_, &QVariantAnimation::valueChanged, this, [this] {
+    const std::optional<QString>& undoing = store_->undoingOpID();
+    const auto& ops = store_->operations();
+    for (size_t i = 0; undoing && i < ops.size(); ++i) {
+      if (ops[i].opId == *undoing) list_->viewport()->update(list_->rowRect(int(i)).toAlignedRect());
+    }
+  });
   connect(store_, &NativeOperationHistoryStore::changed, this, &NativeOperationHistorySheet::sync);
   // A new filter loads its list; choosing the chip already chosen is no change.
-  connect(store_, &NativeOperationHistoryStore::filterChanged, this, [this] { store_->loadOperations(); });
+  connect(store_, &NativeOperationHistoryStore::filterChanged, this, [this] {
+    chips_->sync();
+    store_->loadOperations();
+  });
   connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
   sync();
   store_->loadOperations();
@@ -147,8 +207,21 @@ QString NativeOperationHistorySheet::listState() const {
 }
 
 QRectF NativeOperationHistorySheet::undoRect(const QSizeF& row) {
-  return QRectF(row.width() - 10 - 62, row.height() - 10 - 20, 62, 20);
+  const qreal w = 9 + 11 + 4 + HistoryPaint::textWidth(QStringLiteral("撤销"), undoFont()) + 9;
+  return QRectF(row.width() - kRowPadX - w, row.height() - kRowPadY - kTimeLine, w, kTimeLine);
 }
+
+QStringList NativeOperationHistorySheet::summaryLines(const OperationHistorySummary& op, qreal width) {
+  return DSClampedLabel::lines(op.summary, summaryFont(), width - 2 * kRowPadX, 2);
+}
+
+qreal NativeOperationHistorySheet::rowHeight(const OperationHistorySummary& op, qreal width) {
+  const auto lines = static_cast<int>(summaryLines(op, width).size());
+  const qreal summary = lines > 0 ? DSClampedLabel::height(lines, summaryFont()) + kLineSpacing : 0;
+  return kRowPadY + kTitleLine + kLineSpacing + summary + kTimeLine + kRowPadY;
+}
+
+bool NativeOperationHistorySheet::undoSpinnerTurns() const { return spin_.state() == QAbstractAnimation::Running; }
 
 void NativeOperationHistorySheet::askUndo(const OperationHistorySummary& op) {
   if (store_->undoingOpID()) return;
@@ -177,13 +250,20 @@ void NativeOperationHistorySheet::sync() {
     left_->setCurrentIndex(1);
   } else {
     left_->setCurrentIndex(2);
-  }
-  list_->reload();
-  if (store.selectedOpID()) {
-    for (size_t i = 0; i < store.operations().size(); ++i) {
-      if (store.operations()[i].opId == *store.selectedOpID()) list_->scrollToRow(int(i));
+    // The list has the keyboard from the start, as a sheet's list does; its ring waits for a key.
+    if (!listFocused_) {
+      listFocused_ = true;
+      list_->setFocus(Qt::OtherFocusReason);
     }
   }
+  list_->reload();
+  int selected = -1;
+  for (size_t i = 0; store.selectedOpID() && i < store.operations().size(); ++i) {
+    if (store.operations()[i].opId == *store.selectedOpID()) selected = int(i);
+  }
+  list_->setCurrentRow(selected);
+  if (selected >= 0) list_->scrollToRow(selected);
+  DSActivitySpinner::setTurning(spin_, store.undoingOpID().has_value());
   if (store.errorMessage()) {
     error_->present(QStringLiteral("exclamationmark.triangle.fill"), DS::Color::danger, *store.errorMessage());
   } else {
@@ -222,19 +302,22 @@ void NativeOperationHistorySheet::paintRow(QPainter& p, int row, const QRectF& r
     p.fillPath(background, HistoryPaint::color(DS::Color::subtleFill));
   }
   const QColor status = HistoryPaint::color(OperationHistoryLook::statusColor(op));
-  const qreal x = r.left() + 8;
-  const qreal w = r.width() - 16;
-  HistoryPaint::symbol(p, QRectF(x, r.top() + 9, 13, 13), OperationHistoryLook::kindIcon(op.kind), status);
-  const QRectF pill = HistoryPaint::pill(p, r.right() - 8, r.top() + 15, OperationHistoryLook::statusPill(op),
+  const qreal x = r.left() + kRowPadX;
+  const qreal w = r.width() - 2 * kRowPadX;
+  const qreal titleMid = r.top() + kRowPadY + kTitleLine / 2;
+  HistoryPaint::symbol(p, QRectF(x, titleMid - 6.5, 13, 13), OperationHistoryLook::kindIcon(op.kind), status);
+  const QRectF pill = HistoryPaint::pill(p, r.right() - kRowPadX, titleMid, OperationHistoryLook::statusPill(op),
                                          DS::Font::system(10.5, QFont::Medium), status, true);
-  HistoryPaint::text(p, QPointF(x + 19, r.top() + 15), op.title, DS::Font::system(12.5, QFont::DemiBold),
+  HistoryPaint::text(p, QPointF(x + 19, titleMid), op.title, DS::Font::system(12.5, QFont::DemiBold),
                      HistoryPaint::color(DS::System::label), pill.left() - x - 25);
-  HistoryPaint::text(p, QPointF(x, r.top() + 36), op.summary, DS::Font::system(11.5), HistoryPaint::color(DS::System::label), w);
-  HistoryPaint::text(p, QPointF(x, r.top() + 60), OperationHistoryLook::createdAtText(op.createdAt),
+  const QStringList summary = summaryLines(op, r.width());
+  DSClampedLabel::paint(p, QPointF(x, r.top() + kRowPadY + kTitleLine + kLineSpacing), summary, summaryFont(),
+                        HistoryPaint::color(DS::System::label));
+  const QRectF undo = undoRect(r.size()).translated(r.topLeft());
+  HistoryPaint::text(p, QPointF(x, undo.center().y()), OperationHistoryLook::createdAtText(op.createdAt),
                      DS::Font::system(10.5, QFont::Normal, DS::Font::Design::Monospaced),
-                     HistoryPaint::color(DS::System::secondaryLabel), w - 80);
+                     HistoryPaint::color(DS::System::secondaryLabel), w - (op.canUndo ? undo.width() + 8 : 0));
   if (op.canUndo) {
-    const QRectF undo = undoRect(r.size()).translated(r.topLeft());
     const bool busy = store_->undoingOpID().has_value();
     QColor orange = HistoryPaint::color(DS::System::orange);
     if (busy) orange = HistoryPaint::withAlpha(orange, 0.45);
@@ -244,23 +327,12 @@ void NativeOperationHistorySheet::paintRow(QPainter& p, int row, const QRectF& r
     const bool mine = store_->undoingOpID() == op.opId;
     const QRectF glyph(undo.left() + 9, undo.center().y() - 5.5, 11, 11);
     if (mine) {
-      DSActivitySpinner::paint(p, glyph, orange, 0);
+      DSActivitySpinner::paint(p, glyph, orange, spin_.currentValue().toInt());
     } else {
       HistoryPaint::symbol(p, glyph, QStringLiteral("arrow.uturn.backward"), orange);
     }
-    HistoryPaint::text(p, QPointF(glyph.right() + 4, undo.center().y()), QStringLiteral("撤销"), DS::Font::system(11, QFont::Medium),
-                       orange, 40);
+    HistoryPaint::text(p, QPointF(glyph.right() + 4, undo.center().y()), QStringLiteral("撤销"), undoFont(), orange, 40);
   }
-}
-
-void NativeOperationHistorySheet::rowClicked(int row, const QPointF& point) {
-  if (row < 0 || row >= int(store_->operations().size())) return;
-  const OperationHistorySummary op = store_->operations()[size_t(row)];
-  if (op.canUndo && undoRect(list_->rowRect(row).size()).contains(point)) {
-    if (!store_->undoingOpID()) askUndo(op);
-    return;
-  }
-  if (store_->selectedOpID() != op.opId) store_->selectOperation(op.opId);
 }
 
 void NativeOperationHistorySheet::paintEvent(QPaintEvent*) {

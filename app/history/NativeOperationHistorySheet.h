@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QUrl>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -26,7 +27,8 @@ class NativeOperationHistorySheet : public QWidget {
   Q_OBJECT
  public:
   static constexpr QSize kSize{900, 610};
-  static constexpr qreal kRowHeight = 78;
+  // A row whose summary takes one line.
+  static constexpr qreal kRowHeight = 83;
 
   // `dismiss` closes the sheet ("完成"); `reveal` shows a file, in the file manager unless a
   // test sets it.
@@ -48,6 +50,12 @@ class NativeOperationHistorySheet : public QWidget {
   const std::optional<OperationHistorySummary>& confirmUndoOp() const { return confirmUndoOp_; }
   // The undo capsule of a row, in row coordinates.
   static QRectF undoRect(const QSizeF& row);
+  // A row's height at a width: its summary takes one or two lines.
+  static qreal rowHeight(const OperationHistorySummary& op, qreal width);
+  // The summary as a row shows it at a width.
+  static QStringList summaryLines(const OperationHistorySummary& op, qreal width);
+  // The leading spoke of the undo spinner: it turns while an undo runs.
+  bool undoSpinnerTurns() const;
 
   // Opens the confirmation for this operation (the rows' and the pane's undo buttons).
   void askUndo(const OperationHistorySummary& op);
@@ -58,7 +66,6 @@ class NativeOperationHistorySheet : public QWidget {
  private:
   void sync();
   void paintRow(QPainter& painter, int row, const QRectF& rect, bool hovered);
-  void rowClicked(int row, const QPointF& point);
 
   NativeOperationHistoryStore* store_;
   std::function<void()> dismiss_;
@@ -72,4 +79,6 @@ class NativeOperationHistorySheet : public QWidget {
   OperationDetailPane* detail_;
   QPointer<QMessageBox> confirmation_;
   std::optional<OperationHistorySummary> confirmUndoOp_;
+  QVariantAnimation spin_;
+  bool listFocused_ = false;
 };

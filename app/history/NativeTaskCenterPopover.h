@@ -8,21 +8,21 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 
-class DSPillButton;
+class HistoryPlainButton;
+class NativeTaskCenterRow;
 class NativeTaskCenterStore;
-class PaintedRowList;
-class QPushButton;
+class QScrollArea;
 class QStackedWidget;
+class QVBoxLayout;
 
 // The task center's popover: a header with the history link and a refresh button, then one
 // row per job with its progress, limitation note and actions (jump, history, stop, retry).
+// Tab walks the header's buttons and every row's actions; Esc closes it.
 class NativeTaskCenterPopover : public QWidget {
   Q_OBJECT
  public:
-  static constexpr qreal kRowHeight = 104;
-  static constexpr qreal kRowSpacing = 10;
-
   NativeTaskCenterPopover(NativeTaskCenterStore& store, std::function<void(NativeTab)> onJumpTab,
                           std::function<void()> onOpenHistory, QWidget* parent = nullptr);
 
@@ -30,16 +30,11 @@ class NativeTaskCenterPopover : public QWidget {
   // The list's height for n tasks: min(n × 114 + 28, 420).
   static int listHeight(int count);
 
-  // The row's action buttons, left to right, as drawn: their titles and rectangles (row coordinates).
-  struct Action {
-    QString title;
-    QRectF rect;
-    std::function<void()> run;
-  };
-  std::vector<Action> actions(int row, const QSizeF& rowSize) const;
-  PaintedRowList* list() const { return list_; }
-  QPushButton* refreshButton() const { return refresh_; }
-  QPushButton* historyLink() const { return history_; }
+  // The rows in the store's order.
+  std::vector<NativeTaskCenterRow*> rows() const;
+  QScrollArea* list() const { return list_; }
+  HistoryPlainButton* refreshButton() const { return refresh_; }
+  HistoryPlainButton* historyLink() const { return history_; }
   bool showsEmpty() const;
 
  protected:
@@ -48,13 +43,14 @@ class NativeTaskCenterPopover : public QWidget {
 
  private:
   void sync();
-  void paintRow(QPainter& painter, int row, const QRectF& rect);
 
   NativeTaskCenterStore& store_;
   std::function<void(NativeTab)> onJumpTab_;
   std::function<void()> onOpenHistory_;
-  QPushButton* refresh_;
-  QPushButton* history_;
+  HistoryPlainButton* refresh_;
+  HistoryPlainButton* history_;
   QStackedWidget* body_;
-  PaintedRowList* list_;
+  QScrollArea* list_;
+  QVBoxLayout* rowsLayout_;
+  std::map<QString, NativeTaskCenterRow*> rows_;
 };

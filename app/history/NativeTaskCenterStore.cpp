@@ -114,10 +114,13 @@ std::vector<UnifiedTaskItem> NativeTaskCenterStore::merged(std::vector<UnifiedTa
 }
 
 void NativeTaskCenterStore::rebuildMergedTasks() {
+  // The Photos import before the portfolio export, whichever registered first.
   std::vector<UnifiedTaskItem> own;
-  for (const auto& [kind, job] : appJobs_) {
-    if (!job.item) continue;
-    if (auto item = job.item()) own.push_back(std::move(*item));
+  for (const BackgroundTaskKind ownKind : {BackgroundTaskKind::appleImport, BackgroundTaskKind::portfolioExport}) {
+    for (const auto& [kind, job] : appJobs_) {
+      if (kind != ownKind || !job.item) continue;
+      if (auto item = job.item()) own.push_back(std::move(*item));
+    }
   }
   std::vector<UnifiedTaskItem> next = merged(std::move(own), backendTasks_);
   if (next == tasks_) return;

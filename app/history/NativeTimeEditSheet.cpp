@@ -1,18 +1,21 @@
 #include "NativeTimeEditSheet.h"
 
 #include "HistoryPaint.h"
+#include "HistoryPlainButton.h"
 #include "NativeDurationWheel.h"
 #include "NativeOffsetWheelCard.h"
 #include "NativeTimeEditStore.h"
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSActivitySpinner.h"
+#include "design/DSClampedLabel.h"
 #include "design/DSHairline.h"
 #include "design/DSSegmentedControl.h"
+#include "design/DSSwitch.h"
 #include "design/NativePageHeader.h"
 #include "design/SymbolRegistry.h"
 
-#include <QCheckBox>
 #include <QDateEdit>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -83,15 +86,29 @@ class TintedButton : public QPushButton {
     setFixedHeight(height);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
+    DSActivitySpinner::configure(spin_);
+    connect(&spin_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
   }
   void setSymbol(const QString& symbol) {
     symbol_ = symbol;
     updateGeometry();
     update();
   }
+  // A small spinner in place of the symbol.
+  void setBusy(bool busy) {
+    if (!DSActivitySpinner::setTurning(spin_, busy)) return;
+    updateGeometry();
+    update();
+  }
+  bool isBusy() const { return spin_.state() == QAbstractAnimation::Running; }
+  // A fill of its own in place of the tint's.
+  void setFill(const DynamicColor& fill) {
+    fill_ = fill;
+    update();
+  }
   QSize sizeHint() const override {
     const qreal side = font().pixelSize() > 0 ? font().pixelSize() : 12;
-    const qreal symbolWidth = symbol_.isEmpty() ? 0 : side + 6;
+    const qreal symbolWidth = symbol_.isEmpty() && !isBusy() ? 0 : side + 6;
     // Measured with the painter's own font, CJK fallback included, and a little slack.
     const qreal textWidth = HistoryPaint::textWidth(text(), font());
     return QSize(static_cast<int>(std::ceil(textWidth + symbolWidth + 2 * padding_ + 4)), height());
@@ -108,15 +125,23 @@ class TintedButton : public QPushButton {
     } else {
       p.setPen(Qt::NoPen);
     }
-    p.setBrush(withAlpha(c, capsule_ ? 0.05 : (isDown() ? 0.2 : 0.12)));
+    // The apply button on the accent at 0.15, the undo on orange at 0.1; a capsule faintly.
+    const bool accent = tint_.resolve(false) == DS::Color::accent.resolve(false);
+    const qreal fill = capsule_ ? 0.05 : (accent ? 0.15 : 0.1);
+    p.setBrush(fill_ ? color(*fill_) : withAlpha(c, fill + (isDown() ? 0.08 : 0)));
     if (!isEnabled()) p.setOpacity(0.45);
     const qreal r = capsule_ ? height() / 2.0 : radius_;
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
     const QColor ink = capsule_ ? color(DS::System::label) : c;
     QRectF area = QRectF(rect()).adjusted(padding_, 0, -padding_, 0);
-    if (!symbol_.isEmpty()) {
+    if (isBusy() || !symbol_.isEmpty()) {
       const qreal side = font().pixelSize() > 0 ? font().pixelSize() : 12;
-      SymbolRegistry::paint(p, QRectF(area.left(), (height() - side) / 2, side, side), symbol_, ink);
+      const QRectF glyph(area.left(), (height() - side) / 2, side, side);
+      if (isBusy()) {
+        DSActivitySpinner::paint(p, glyph, ink, spin_.currentValue().toInt());
+      } else {
+        SymbolRegistry::paint(p, glyph, symbol_, ink);
+      }
       area.setLeft(area.left() + side + 6);
     }
     p.setPen(ink);
@@ -127,9 +152,20 @@ class TintedButton : public QPushButton {
  private:
   QString symbol_;
   DynamicColor tint_;
+  std::optional<DynamicColor> fill_;
   int padding_;
   qreal radius_;
   bool capsule_;
+  QVariantAnimation spin_;
+};
+
+// The footer's bar material.
+class BarSurface : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), color(DS::Color::barSurface));
+  }
 };
 
 QString finishedText(QString finishedAt) { return finishedAt.replace(QLatin1Char('T'), QLatin1Char(' ')); }
@@ -249,6 +285,7 @@ QWidget* NativeTimeEditSheet::buildHeader() {
                                       subtitle());
   auto* closeCircle = new TintedButton(QString(), QStringLiteral("xmark"), DS::System::label, 11, 26, 7, 13, true);
   closeCircle->setFixedWidth(26);
+  closeCircle->setFill(DS::Color::subtleFill);
   closeCircle->setToolTip(QStringLiteral("关闭"));
   closeCircle->setAccessibleName(QStringLiteral("关闭"));
   connect(closeCircle, &QPushButton::clicked, this, [this] {
@@ -358,17 +395,22 @@ QWidget* NativeTimeEditSheet::buildContent() {
   });
   column->addWidget(offsetCard_);
 
-  // Options.
+  // Options: the switch after its two-line label.
   auto* options = new QHBoxLayout;
   options->setSpacing(12);
-  auto* toggle = new QVBoxLayout;
-  toggle->setSpacing(2);
-  fileTime_ = new QCheckBox(QStringLiteral("同时修改文件时间"));
-  fileTime_->setFont(DS::Font::system(11.5, QFont::Medium));
+  auto* toggle = new QHBoxLayout;
+  toggle->setSpacing(8);
+  auto* toggleLabel = new QVBoxLayout;
+  toggleLabel->setSpacing(2);
+  toggleLabel->addWidget(text(QStringLiteral("同时修改文件时间"), 11.5, QFont::Medium));
+  toggleLabel->addWidget(text(QStringLiteral("同步更新文件管理器中的文件修改日期。"), 9.5, QFont::Normal, DS::System::secondaryLabel));
+  toggle->addLayout(toggleLabel);
+  fileTime_ = new DSSwitch(QString());
+  fileTime_->setAccessibleName(QStringLiteral("同时修改文件时间"));
+  fileTime_->setAccessibleDescription(QStringLiteral("同步更新文件管理器中的文件修改日期。"));
   fileTime_->setChecked(updateFileTime_);
-  connect(fileTime_, &QCheckBox::toggled, this, [this](bool on) { updateFileTime_ = on; });
-  toggle->addWidget(fileTime_);
-  toggle->addWidget(text(QStringLiteral("同步更新文件管理器中的文件修改日期。"), 9.5, QFont::Normal, DS::System::secondaryLabel));
+  connect(fileTime_, &QAbstractButton::toggled, this, [this](bool on) { updateFileTime_ = on; });
+  toggle->addWidget(fileTime_, 0, Qt::AlignVCenter);
   options->addLayout(toggle);
   options->addStretch();
   auto* badge = new TintedButton(QStringLiteral("原图 EXIF"), QStringLiteral("checkmark.shield"), DS::System::label,
@@ -384,9 +426,10 @@ QWidget* NativeTimeEditSheet::buildContent() {
   auto* previewTitle = new QHBoxLayout;
   previewTitle->addWidget(sectionLabel(QStringLiteral("修改前后预览")));
   previewTitle->addStretch();
-  previewButton_ = new TintedButton(QStringLiteral("读取前后时间"), QStringLiteral("eye"), DS::Color::accent, 10.5, 24, 6, 6);
-  static_cast<TintedButton*>(previewButton_)->setFlat(true);
-  connect(previewButton_, &QPushButton::clicked, this, &NativeTimeEditSheet::startPreview);
+  previewButton_ = new HistoryPlainButton(QStringLiteral("读取前后时间"), QStringLiteral("eye"), DS::Color::accent,
+                                         DS::Font::system(10.5, QFont::Medium));
+  previewButton_->setFocusPolicy(Qt::NoFocus);
+  connect(previewButton_, &QAbstractButton::clicked, this, &NativeTimeEditSheet::startPreview);
   previewTitle->addWidget(previewButton_);
   preview->addLayout(previewTitle);
   samples_ = new TimeEditSampleCard;
@@ -424,9 +467,7 @@ QWidget* NativeTimeEditSheet::buildContent() {
   resultColumn->addWidget(resultBar_);
   resultCounts_ = text(QString(), 9.5, QFont::Normal, DS::System::secondaryLabel);
   resultColumn->addWidget(resultCounts_);
-  resultError_ = text(QString(), 10, QFont::Normal, DS::Color::danger);
-  resultError_->setWordWrap(true);
-  resultError_->setMaximumHeight(static_cast<int>(2 * DS::Font::lineHeight(resultError_->font()) + 2));
+  resultError_ = new DSClampedLabel(QString(), DS::Font::system(10), DS::Color::danger, 2);
   resultColumn->addWidget(resultError_);
   column->addWidget(result_);
 
@@ -439,22 +480,20 @@ QWidget* NativeTimeEditSheet::buildContent() {
 }
 
 QWidget* NativeTimeEditSheet::buildFooter() {
-  auto* footer = new QWidget;
+  auto* footer = new BarSurface;
   footer->setFixedHeight(58);
   auto* row = new QHBoxLayout(footer);
   row->setContentsMargins(22, 0, 22, 0);
   row->setSpacing(10);
-  notice_ = text(QString(), 10.5, QFont::Normal, DS::System::secondaryLabel);
+  notice_ = new DSClampedLabel(QString(), DS::Font::system(10.5), DS::System::secondaryLabel, 1);
   row->addWidget(notice_, 1);
   undo_ = new TintedButton(QStringLiteral("撤销本次修改"), QStringLiteral("arrow.uturn.backward"), DS::System::orange, 11.5,
                            30, 12, 8);
   connect(undo_, &QPushButton::clicked, this, &NativeTimeEditSheet::startUndo);
   row->addWidget(undo_);
-  close_ = new QPushButton(QStringLiteral("关闭"));
-  close_->setFlat(true);
-  close_->setFont(DS::Font::system(11.5));
-  close_->setCursor(Qt::PointingHandCursor);
-  connect(close_, &QPushButton::clicked, this, [this] {
+  close_ = new HistoryPlainButton(QStringLiteral("关闭"), QString(), DS::System::secondaryLabel, DS::Font::system(11.5));
+  close_->setFocusPolicy(Qt::NoFocus);
+  connect(close_, &QAbstractButton::clicked, this, [this] {
     if (onClose_) onClose_();
   });
   row->addWidget(close_);
@@ -552,9 +591,8 @@ void NativeTimeEditSheet::refreshStateTexts() {
 
 void NativeTimeEditSheet::refresh() {
   const NativeTimeEditStore& s = *store_;
-  auto* previewButton = static_cast<TintedButton*>(previewButton_);
-  previewButton->setText(s.isPreviewing() ? QStringLiteral("读取中…") : QStringLiteral("读取前后时间"));
-  previewButton->setSymbol(s.isPreviewing() ? QString() : QStringLiteral("eye"));
+  previewButton_->setText(s.isPreviewing() ? QStringLiteral("读取中…") : QStringLiteral("读取前后时间"));
+  previewButton_->setBusy(s.isPreviewing());
   previewButton_->setEnabled(!s.isPreviewing() && !s.isApplying());
 
   const auto& preview = s.preview();
@@ -598,7 +636,7 @@ void NativeTimeEditSheet::refresh() {
 
   undo_->setVisible(job && job->canUndo);
   undo_->setEnabled(!s.isUndoing() && !s.isApplying());
-  static_cast<TintedButton*>(undo_)->setSymbol(s.isUndoing() ? QString() : QStringLiteral("arrow.uturn.backward"));
+  static_cast<TintedButton*>(undo_)->setBusy(s.isUndoing());
 
   // The samples, the result and the error line sit below the setting, out of view in a sheet of
   // this height: what an operation brings shows once it arrives.
@@ -622,12 +660,9 @@ void NativeTimeEditSheet::refresh() {
   auto* apply = static_cast<TintedButton*>(apply_);
   apply->setText(s.isApplying() ? QStringLiteral("正在修改…")
                                 : QStringLiteral("开始修改 %1 个文件").arg(paths_.size()));
-  apply->setSymbol(s.isApplying() ? QString() : QStringLiteral("checkmark"));
-  if (appliedKey_ && *appliedKey_ != settingKey()) appliedKey_.reset();
-  const bool applied = appliedKey_ && job && job->isFinished() && job->succeeded > 0;
+  apply->setBusy(s.isApplying());
   apply_->setEnabled(!paths_.isEmpty() && !s.isApplying() && !s.isPreviewing() &&
-                     (mode_ == TimeEditMode::set || !isNeutral()) && !applied);
-  apply_->setToolTip(applied ? QStringLiteral("这次修改已经完成；改动设置后可以再次修改") : QString());
+                     (mode_ == TimeEditMode::set || !isNeutral()));
   apply_->updateGeometry();
 }
 
@@ -649,21 +684,12 @@ void NativeTimeEditSheet::startPreview() {
                       updateFileTime_);
 }
 
-QString NativeTimeEditSheet::settingKey() const {
-  if (mode_ == TimeEditMode::set) {
-    return QStringLiteral("set|%1|%2").arg(targetMoment().toString(Qt::ISODate)).arg(updateFileTime_);
-  }
-  return QStringLiteral("offset|%1|%2|%3|%4").arg(effectiveDays()).arg(effectiveHours()).arg(effectiveMinutes()).arg(updateFileTime_);
-}
-
 void NativeTimeEditSheet::startApply() {
-  appliedKey_ = settingKey();
   revealResult_ = true;
   store_->apply(paths_, mode_, effectiveDays(), effectiveHours(), effectiveMinutes(), 0, targetMoment(), updateFileTime_);
 }
 
 void NativeTimeEditSheet::startUndo() {
-  appliedKey_.reset();
   revealUndo_ = true;
   store_->undo();
 }

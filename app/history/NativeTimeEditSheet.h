@@ -15,11 +15,13 @@
 #include <vector>
 
 class Clock;
+class DSClampedLabel;
 class DSSegmentedControl;
+class DSSwitch;
+class HistoryPlainButton;
 class NativeDurationWheel;
 class NativeOffsetWheelCard;
 class NativeTimeEditStore;
-class QCheckBox;
 class QDateEdit;
 class QLabel;
 class QProgressBar;
@@ -68,20 +70,21 @@ class NativeTimeEditSheet : public QWidget {
   QWidget& setSection() const { return *setSection_; }
   QLabel& setSummaryLabel() const { return *setSummary_; }
   QPushButton& todayButton() const { return *today_; }
-  QPushButton& previewButton() const { return *previewButton_; }
+  HistoryPlainButton& previewButton() const { return *previewButton_; }
   QPushButton& applyButton() const { return *apply_; }
   QPushButton& undoButton() const { return *undo_; }
-  QPushButton& closeButton() const { return *close_; }
+  HistoryPlainButton& closeButton() const { return *close_; }
+  DSSwitch& fileTimeSwitch() const { return *fileTime_; }
   QLabel& placeholder() const { return *placeholder_; }
   QLabel& countLine() const { return *countLine_; }
   TimeEditSampleCard& sampleCard() const { return *samples_; }
   QWidget& resultPanel() const { return *result_; }
   QLabel& resultTitle() const { return *resultTitle_; }
   QLabel& resultCounts() const { return *resultCounts_; }
-  QLabel& resultError() const { return *resultError_; }
+  DSClampedLabel& resultError() const { return *resultError_; }
   QProgressBar& resultBar() const { return *resultBar_; }
   QLabel& errorLine() const { return *error_; }
-  QLabel& noticeLabel() const { return *notice_; }
+  DSClampedLabel& noticeLabel() const { return *notice_; }
 
   void startPreview();
   void startApply();
@@ -98,8 +101,6 @@ class NativeTimeEditSheet : public QWidget {
   void refreshStateTexts();
   // Scrolls the content so that the targets show, once the layout has placed them.
   void reveal(std::vector<QPointer<QWidget>> targets);
-  // The change the settings ask for, as one comparable text.
-  QString settingKey() const;
 
   QStringList paths_;
   int groupCount_;
@@ -125,8 +126,8 @@ class NativeTimeEditSheet : public QWidget {
   NativeDurationWheel* minuteWheel_ = nullptr;
   QLabel* setSummary_ = nullptr;
   NativeOffsetWheelCard* offsetCard_ = nullptr;
-  QCheckBox* fileTime_ = nullptr;
-  QPushButton* previewButton_ = nullptr;
+  DSSwitch* fileTime_ = nullptr;
+  HistoryPlainButton* previewButton_ = nullptr;
   QLabel* placeholder_ = nullptr;
   TimeEditSampleCard* samples_ = nullptr;
   QLabel* countLine_ = nullptr;
@@ -135,19 +136,16 @@ class NativeTimeEditSheet : public QWidget {
   bool revealPreview_ = false;
   bool revealResult_ = false;
   bool revealUndo_ = false;
-  // The change last applied to these files: applying it again would shift them twice. An undo,
-  // or any change of the settings, offers the button again.
-  std::optional<QString> appliedKey_;
   QWidget* result_ = nullptr;
   QLabel* resultTitle_ = nullptr;
   QLabel* resultPercent_ = nullptr;
   QProgressBar* resultBar_ = nullptr;
   QLabel* resultCounts_ = nullptr;
-  QLabel* resultError_ = nullptr;
+  DSClampedLabel* resultError_ = nullptr;
   QLabel* error_ = nullptr;
-  QLabel* notice_ = nullptr;
+  DSClampedLabel* notice_ = nullptr;
   QPushButton* undo_ = nullptr;
-  QPushButton* close_ = nullptr;
+  HistoryPlainButton* close_ = nullptr;
   QPushButton* apply_ = nullptr;
 };
 

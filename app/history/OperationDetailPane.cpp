@@ -1,6 +1,7 @@
 #include "OperationDetailPane.h"
 
 #include "HistoryPaint.h"
+#include "HistoryPaintedBox.h"
 #include "NativeOperationHistoryStore.h"
 #include "OperationHistoryLook.h"
 #include "PaintedRowList.h"
@@ -9,12 +10,16 @@
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
 #include "design/DSHairline.h"
+#include "design/DSClampedLabel.h"
 #include "design/DSPillButton.h"
+#include "design/DSSymbolView.h"
+#include "design/ToneLabel.h"
 
 #include <QFileInfo>
 #include <QFuture>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -25,30 +30,29 @@
 
 namespace {
 
-constexpr qreal kEntryHeight = 88;
-constexpr int kHeaderHeight = 150;
+constexpr qreal kEntryPadY = 6;
+constexpr qreal kEntrySpacing = 3;
+constexpr qreal kEntryTextX = 27;
+constexpr qreal kRevealRoom = 40;
 
-// A widget that lets its owner paint it.
-class PaintedBox : public QWidget {
- public:
-  explicit PaintedBox(std::function<void(QPainter&)> paint, QWidget* parent = nullptr)
-      : QWidget(parent), paint_(std::move(paint)) {}
+QFont nameFont() { return DS::Font::system(12, QFont::Medium); }
+QFont smallFont() { return DS::Font::system(10.5); }
+QFont tagsFont() { return DS::Font::system(10.5, QFont::Normal, DS::Font::Design::Monospaced); }
+QFont errorFont() { return DS::Font::system(11); }
 
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paint_(painter);
-  }
+QStringList tagLines(const OperationHistoryEntry& entry, qreal width) {
+  if (!entry.changedTags || entry.changedTags->isEmpty()) return {};
+  return DSClampedLabel::lines(OperationHistoryLook::tagsLine(*entry.changedTags), tagsFont(), width, 2);
+}
 
- private:
-  std::function<void(QPainter&)> paint_;
-};
+QStringList errorLines(const OperationHistoryEntry& entry, qreal width) {
+  return DSClampedLabel::lines(entry.error, errorFont(), width, 0);
+}
 
 QLabel* centredText(const QString& text) {
-  auto* label = new QLabel(text);
+  auto* label = new ToneLabel(text, DS::Font::system(12.5), DS::System::secondaryLabel);
   label->setAlignment(Qt::AlignCenter);
-  label->setFont(DS::Font::system(12.5));
+  label->setWordWrap(true);
   return label;
 }
 
@@ -70,13 +74,61 @@ OperationDetailPane::OperationDetailPane(NativeOperationHistoryStore& store,
   auto* column = new QVBoxLayout(detail);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  header_ = new PaintedBox([this](QPainter& p) { paintHeader(p); });
-  header_->setFixedHeight(kHeaderHeight);
-  undo_ = DSPillButton::primary(QString(), header_, 27);
+
+  // The header grows with its texts.
+  header_ = new QWidget;
+  auto* headerColumn = new QVBoxLayout(header_);
+  headerColumn->setContentsMargins(14, 14, 14, 14);
+  headerColumn->setSpacing(8);
+  auto* titleRow = new QHBoxLayout;
+  titleRow->setSpacing(12);
+  title_ = new DSClampedLabel(QString(), DS::Font::system(14, QFont::DemiBold), DS::System::label, 0);
+  titleRow->addWidget(title_, 1, Qt::AlignTop);
+  undo_ = DSPillButton::primary(QString(), nullptr, 27);
   undo_->setSymbol(QStringLiteral("arrow.uturn.backward"));
+  undo_->setFocusPolicy(Qt::TabFocus);
   connect(undo_, &QPushButton::clicked, this, [this] {
     if (const OperationHistorySummary* op = store_.selectedOperation()) askUndo_(*op);
   });
+  titleRow->addWidget(undo_, 0, Qt::AlignTop);
+  headerColumn->addLayout(titleRow);
+  summary_ = new DSClampedLabel(QString(), DS::Font::system(12), DS::System::secondaryLabel, 0);
+  headerColumn->addWidget(summary_);
+  chips_ = new HistoryPaintedBox([this](QPainter& p, const QRectF&) {
+    const OperationHistorySummary* op = store_.selectedOperation();
+    if (!op) return;
+    qreal x = 0;
+    const QFont chipFont = DS::Font::system(11);
+    const QFont valueFont = DS::Font::system(11, QFont::DemiBold);
+    for (const auto& chip : OperationHistoryLook::statChips(*op)) {
+      const QString value = QString::number(chip.value);
+      const qreal cw = HistoryPaint::textWidth(chip.title, chipFont) + 4 + HistoryPaint::textWidth(value, valueFont) + 16;
+      QPainterPath path;
+      const QRectF r(x, 0, cw, 20);
+      path.addRoundedRect(r, 10, 10);
+      p.fillPath(path, HistoryPaint::withAlpha(HistoryPaint::color(DS::System::secondaryLabel), 0.16));
+      const qreal tw = HistoryPaint::text(p, QPointF(x + 8, 10), chip.title, chipFont,
+                                          HistoryPaint::color(DS::System::secondaryLabel), cw);
+      HistoryPaint::text(p, QPointF(x + 8 + tw + 4, 10), value, valueFont, HistoryPaint::color(chip.color), cw);
+      x += cw + 12;
+    }
+  });
+  chips_->setFixedHeight(20);
+  headerColumn->addWidget(chips_);
+  note_ = new HistoryPaintedBox([](QPainter& p, const QRectF& r) {
+    QPainterPath path;
+    path.addRoundedRect(r, 8, 8);
+    p.fillPath(path, HistoryPaint::withAlpha(HistoryPaint::color(DS::System::secondaryLabel), 0.16));
+  });
+  auto* noteRow = new QHBoxLayout(note_);
+  noteRow->setContentsMargins(8, 8, 8, 8);
+  noteRow->setSpacing(6);
+  noteIcon_ = new DSSymbolView(QStringLiteral("info.circle"), 13, DS::Color::info);
+  noteRow->addWidget(noteIcon_, 0, Qt::AlignTop);
+  limitation_ = new DSClampedLabel(QString(), DS::Font::system(11.5), DS::System::secondaryLabel, 0);
+  noteRow->addWidget(limitation_, 1);
+  headerColumn->addWidget(note_);
+  header_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   column->addWidget(header_);
   column->addWidget(new DSHairline);
 
@@ -89,22 +141,29 @@ OperationDetailPane::OperationDetailPane(NativeOperationHistoryStore& store,
   loadingLayout->addWidget(centredText(QStringLiteral("读取明细…")));
   loadingLayout->addStretch();
   body_->addWidget(loading);
-  entries_ = new PaintedRowList(kEntryHeight, 2,
-                                {.rowCount = [this] { return store_.detail() ? int(store_.detail()->entries.size()) : 0; },
-                                 .paintRow = [this](QPainter& p, int row, const QRectF& r, bool) { paintEntry(p, row, r); },
-                                 .clicked =
-                                     [this](int row, const QPointF& point) {
-                                       if (!store_.detail() || row >= int(store_.detail()->entries.size())) return;
-                                       const QString path = store_.detail()->entries[size_t(row)].filePath;
-                                       const QRectF local(QPointF(0, 0), entries_->rowRect(row).size());
-                                       if (revealRect(local).contains(point) && presentFiles_.contains(path)) reveal_(path);
-                                     },
-                                 .toolTip = [this](int row, const QPointF& point) {
-                                   const QRectF local(QPointF(0, 0), entries_->rowRect(row).size());
-                                   return canReveal(row) && revealRect(local).contains(point)
-                                              ? QStringLiteral("在文件管理器中显示")
-                                              : QString();
-                                 }});
+  PaintedRowList::Callbacks rows;
+  rows.rowCount = [this] { return store_.detail() ? int(store_.detail()->entries.size()) : 0; };
+  rows.paintRow = [this](QPainter& p, int row, const QRectF& r, const PaintedRowList::RowState&) { paintEntry(p, row, r); };
+  rows.rowHeight = [this](int row, qreal width) { return entryHeight(store_.detail()->entries[size_t(row)], width); };
+  rows.buttons = [this](int row, const QSizeF& size) {
+    std::vector<PaintedRowList::Button> out;
+    if (!canReveal(row)) return out;
+    const QString path = store_.detail()->entries[size_t(row)].filePath;
+    const QString name = QStringLiteral("在文件管理器中显示");
+    out.push_back({name, revealRect(QRectF(QPointF(0, 0), size)), true, name, [this, path] { reveal_(path); }});
+    return out;
+  };
+  rows.accessibleName = [this](int row) { return QFileInfo(store_.detail()->entries[size_t(row)].filePath).fileName(); };
+  rows.accessibleDescription = [this](int row) {
+    const OperationHistoryEntry& entry = store_.detail()->entries[size_t(row)];
+    QStringList parts{entry.filePath, QStringLiteral("状态: ") + OperationHistoryLook::entryLook(entry.status).label,
+                      QStringLiteral("方式: ") + OperationHistoryLook::writeModeLabel(entry.writeMode)};
+    if (!entry.error.isEmpty()) parts << entry.error;
+    return parts.join(QLatin1Char('\n'));
+  };
+  rows.isSelected = [](int) { return false; };
+  entries_ = new PaintedRowList(88, 2, std::move(rows));
+  entries_->setAccessibleName(QStringLiteral("逐文件明细"));
   body_->addWidget(entries_);
   body_->addWidget(centredText(QStringLiteral("无逐文件明细")));
   column->addWidget(body_, 1);
@@ -153,15 +212,33 @@ QCoro::Task<> OperationDetailPane::checkFilesExist(QStringList paths) {
   entries_->viewport()->update();
 }
 
+qreal OperationDetailPane::entryHeight(const OperationHistoryEntry& entry, qreal width) {
+  const qreal textWidth = width - kEntryTextX - kRevealRoom;
+  qreal h = kEntryPadY + DS::Font::lineHeight(nameFont()) + kEntrySpacing + 2 * (DS::Font::lineHeight(smallFont()) + kEntrySpacing);
+  if (const QStringList tags = tagLines(entry, textWidth); !tags.isEmpty()) {
+    h += DSClampedLabel::height(static_cast<int>(tags.size()), tagsFont()) + kEntrySpacing;
+  }
+  if (const QStringList error = errorLines(entry, textWidth); !error.isEmpty()) {
+    h += DSClampedLabel::height(static_cast<int>(error.size()), errorFont()) + kEntrySpacing;
+  }
+  return h - kEntrySpacing + kEntryPadY;
+}
+
 void OperationDetailPane::sync() {
   const OperationHistorySummary* op = store_.selectedOperation();
   pages_->setCurrentIndex(op ? 1 : 0);
   if (!op) return;
+  title_->setText(op->title);
+  summary_->setText(op->summary);
+  summary_->setVisible(!op->summary.isEmpty());
   undo_->setVisible(op->canUndo);
   undo_->setText(OperationHistoryLook::undoButtonTitle(op->kind));
   undo_->setEnabled(!store_.undoingOpID());
-  undo_->adjustSize();
-  undo_->move(header_->width() - 14 - undo_->width(), 12);
+  note_->setVisible(!op->limitation.isEmpty());
+  limitation_->setText(op->limitation);
+  noteIcon_->setSymbol(op->canUndo ? QStringLiteral("info.circle") : QStringLiteral("lock.shield"));
+  noteIcon_->setTone(op->canUndo ? DS::Color::info : DS::System::secondaryLabel);
+  chips_->update();
   const auto& detail = store_.detail();
   if (store_.isLoadingDetail() && !detail) {
     body_->setCurrentIndex(0);
@@ -175,6 +252,8 @@ void OperationDetailPane::sync() {
   if (detail) {
     for (const auto& entry : detail->entries) paths.push_back(entry.id());
   }
+  // Rows are laid out again only for other entries (a detail may list thousands of files); an
+  // undo that changed their statuses, or their errors, counts as other entries.
   if (paths != checkedPaths_) {
     checkedPaths_ = paths;
     QStringList files;
@@ -182,74 +261,41 @@ void OperationDetailPane::sync() {
       for (const auto& entry : detail->entries) files.push_back(entry.filePath);
     }
     checkFilesExist(std::move(files));
-  }
-  entries_->reload();
-  header_->update();
-}
-
-void OperationDetailPane::paintHeader(QPainter& p) {
-  const OperationHistorySummary* op = store_.selectedOperation();
-  if (!op) return;
-  undo_->move(header_->width() - 14 - undo_->width(), 12);
-  const qreal w = header_->width() - 28;
-  const qreal titleRoom = w - (undo_->isVisible() ? undo_->width() + 12 : 0);
-  HistoryPaint::text(p, QPointF(14, 26), op->title, DS::Font::system(14, QFont::DemiBold),
-                     HistoryPaint::color(DS::System::label), titleRoom);
-  HistoryPaint::text(p, QPointF(14, 50), op->summary, DS::Font::system(12), HistoryPaint::color(DS::System::secondaryLabel), w);
-  qreal x = 14;
-  const QFont chipFont = DS::Font::system(11);
-  const QFont valueFont = DS::Font::system(11, QFont::DemiBold);
-  for (const auto& chip : OperationHistoryLook::statChips(*op)) {
-    const QString value = QString::number(chip.value);
-    const qreal cw = HistoryPaint::textWidth(chip.title, chipFont) + 4 + HistoryPaint::textWidth(value, valueFont) + 16;
-    QPainterPath path;
-    const QRectF r(x, 64, cw, 20);
-    path.addRoundedRect(r, 10, 10);
-    p.fillPath(path, HistoryPaint::withAlpha(HistoryPaint::color(DS::System::secondaryLabel), 0.16));
-    const qreal tw = HistoryPaint::text(p, QPointF(x + 8, 74), chip.title, chipFont,
-                                        HistoryPaint::color(DS::System::secondaryLabel), cw);
-    HistoryPaint::text(p, QPointF(x + 8 + tw + 4, 74), value, valueFont, HistoryPaint::color(chip.color), cw);
-    x += cw + 12;
-  }
-  if (!op->limitation.isEmpty()) {
-    const QRectF note(14, 94, w, 44);
-    QPainterPath path;
-    path.addRoundedRect(note, 8, 8);
-    p.fillPath(path, HistoryPaint::withAlpha(HistoryPaint::color(DS::System::secondaryLabel), 0.16));
-    HistoryPaint::symbol(p, QRectF(note.left() + 8, note.top() + 8, 13, 13),
-                         op->canUndo ? QStringLiteral("info.circle") : QStringLiteral("lock.shield"),
-                         HistoryPaint::color(op->canUndo ? DS::Color::info : DS::System::secondaryLabel));
-    p.setFont(DS::Font::system(11.5));
-    p.setPen(HistoryPaint::color(DS::System::secondaryLabel));
-    p.drawText(note.adjusted(28, 6, -8, -4), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, op->limitation);
+    entries_->reload();
+  } else {
+    entries_->viewport()->update();
   }
 }
 
 void OperationDetailPane::paintEntry(QPainter& p, int row, const QRectF& r) {
   const auto& entry = store_.detail()->entries[size_t(row)];
   const auto look = OperationHistoryLook::entryLook(entry.status);
-  HistoryPaint::symbol(p, QRectF(r.left() + 4, r.top() + 6, 13, 13), look.icon, HistoryPaint::color(look.color));
-  const qreal x = r.left() + 27;
-  const qreal w = r.width() - 27 - 40;
+  HistoryPaint::symbol(p, QRectF(r.left() + 4, r.top() + kEntryPadY + 2, 13, 13), look.icon, HistoryPaint::color(look.color));
+  const qreal x = r.left() + kEntryTextX;
+  const qreal w = r.width() - kEntryTextX - kRevealRoom;
   const QColor secondary = HistoryPaint::color(DS::System::secondaryLabel);
-  HistoryPaint::text(p, QPointF(x, r.top() + 12), QFileInfo(entry.filePath).fileName(), DS::Font::system(12, QFont::Medium),
+  qreal y = r.top() + kEntryPadY;
+  const auto line = [&](const QFont& font) {
+    const qreal mid = y + DS::Font::lineHeight(font) / 2;
+    y += DS::Font::lineHeight(font) + kEntrySpacing;
+    return mid;
+  };
+  HistoryPaint::text(p, QPointF(x, line(nameFont())), QFileInfo(entry.filePath).fileName(), nameFont(),
                      HistoryPaint::color(DS::System::label), w);
-  HistoryPaint::text(p, QPointF(x, r.top() + 28), entry.filePath, DS::Font::system(10.5), secondary, w, Qt::ElideMiddle);
-  const qreal sw = HistoryPaint::text(p, QPointF(x, r.top() + 44), QStringLiteral("状态: ") + look.label,
-                                      DS::Font::system(10.5), secondary, w);
-  HistoryPaint::text(p, QPointF(x + sw + 8, r.top() + 44),
-                     QStringLiteral("方式: ") + OperationHistoryLook::writeModeLabel(entry.writeMode), DS::Font::system(10.5),
-                     secondary, w - sw - 8);
-  qreal y = r.top() + 60;
-  if (entry.changedTags && !entry.changedTags->isEmpty()) {
-    HistoryPaint::text(p, QPointF(x, y), OperationHistoryLook::tagsLine(*entry.changedTags),
-                       DS::Font::system(10.5, QFont::Normal, DS::Font::Design::Monospaced), HistoryPaint::color(DS::Color::accent), w);
-    y += 16;
+  HistoryPaint::text(p, QPointF(x, line(smallFont())), entry.filePath, smallFont(), secondary, w, Qt::ElideMiddle);
+  const qreal statusMid = line(smallFont());
+  const qreal sw = HistoryPaint::text(p, QPointF(x, statusMid), QStringLiteral("状态: ") + look.label, smallFont(), secondary, w);
+  HistoryPaint::text(p, QPointF(x + sw + 8, statusMid),
+                     QStringLiteral("方式: ") + OperationHistoryLook::writeModeLabel(entry.writeMode), smallFont(), secondary,
+                     w - sw - 8);
+  if (const QStringList tags = tagLines(entry, w); !tags.isEmpty()) {
+    DSClampedLabel::paint(p, QPointF(x, y), tags, tagsFont(), HistoryPaint::color(DS::Color::accent));
+    y += DSClampedLabel::height(static_cast<int>(tags.size()), tagsFont()) + kEntrySpacing;
   }
-  if (!entry.error.isEmpty()) {
+  if (const QStringList error = errorLines(entry, w); !error.isEmpty()) {
     const bool conflict = entry.status == QLatin1String("undo_conflict");
-    HistoryPaint::text(p, QPointF(x, y), entry.error, DS::Font::system(11),
-                       HistoryPaint::color(conflict ? DS::System::orange : DS::Color::danger), w);
+    DSClampedLabel::paint(p, QPointF(x, y), error, errorFont(),
+                          HistoryPaint::color(conflict ? DS::System::orange : DS::Color::danger));
   }
   if (presentFiles_.contains(entry.filePath)) {
     HistoryPaint::symbol(p, revealRect(r).adjusted(2, 2, -2, -2), QStringLiteral("finder"), secondary);

@@ -9,15 +9,19 @@
 #include <functional>
 
 class DSActivitySpinner;
+class DSClampedLabel;
 class DSPillButton;
+class DSSymbolView;
 class NativeOperationHistoryStore;
 class PaintedRowList;
 class QLabel;
 class QStackedWidget;
+struct OperationHistoryEntry;
 struct OperationHistorySummary;
 
 // The right half of the history sheet: the selected operation's title, summary, counters,
-// capability note and undo button, and one row per file of its detail.
+// capability note and undo button (a header as tall as its texts), and one row per file of its
+// detail, each row as tall as its tags and error need.
 class OperationDetailPane : public QWidget {
   Q_OBJECT
  public:
@@ -29,14 +33,18 @@ class OperationDetailPane : public QWidget {
   DSPillButton* undoButton() const { return undo_; }
   PaintedRowList* entryList() const { return entries_; }
   QWidget* header() const { return header_; }
+  DSClampedLabel* titleLabel() const { return title_; }
+  DSClampedLabel* summaryLabel() const { return summary_; }
+  DSClampedLabel* limitationLabel() const { return limitation_; }
   QRectF revealRect(const QRectF& rowRect) const;
   // Whether the row's file was there when the detail was last read (checked off the UI thread
   // once per detail, so painting never touches the disk).
   bool canReveal(int row) const;
+  // An entry row's height at a width: its tags take up to two lines, its error all it needs.
+  static qreal entryHeight(const OperationHistoryEntry& entry, qreal width);
 
  private:
   void sync();
-  void paintHeader(QPainter& painter);
   void paintEntry(QPainter& painter, int row, const QRectF& rect);
   QCoro::Task<> checkFilesExist(QStringList paths);
 
@@ -45,6 +53,12 @@ class OperationDetailPane : public QWidget {
   std::function<void(const QString&)> reveal_;
   QStackedWidget* pages_;
   QWidget* header_;
+  DSClampedLabel* title_;
+  DSClampedLabel* summary_;
+  QWidget* chips_;
+  QWidget* note_;
+  DSSymbolView* noteIcon_;
+  DSClampedLabel* limitation_;
   DSPillButton* undo_;
   QStackedWidget* body_;
   DSActivitySpinner* spinner_;

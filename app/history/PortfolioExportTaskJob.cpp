@@ -2,53 +2,62 @@
 
 #include "portfolio/PortfolioExportStore.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace PortfolioExportTaskJob {
 
-std::optional<UnifiedTaskItem> item(const ExportStatus& status) {
+std::optional<UnifiedTaskItem> item(const ExportStatus& status, bool bookRemembered) {
   if (status.phase == ExportStatus::Phase::idle) return std::nullopt;
   UnifiedTaskItem row;
-  row.id = QStringLiteral("portfolio-export");
+  row.id = QStringLiteral("portfolio_export:live");
   row.kind = BackgroundTaskKind::portfolioExport;
-  row.title = QStringLiteral("导出作品集");
+  row.title = QStringLiteral("精选画册 PDF / HTML 导出");
   row.total = 100;
-  row.progress = static_cast<qint64>(std::lround(status.progress * 100));
-  row.fraction = status.progress;
   switch (status.phase) {
     case ExportStatus::Phase::idle:
     case ExportStatus::Phase::preparing:
-      row.status = QStringLiteral("running");
-      row.detail = QStringLiteral("正在排版");
-      break;
     case ExportStatus::Phase::rendering:
+    case ExportStatus::Phase::writing: {
+      const double progress = std::clamp(std::isfinite(status.progress) ? status.progress : 0.0, 0.0, 1.0);
+      const auto percent = static_cast<qint64>(std::trunc(progress * 100));
       row.status = QStringLiteral("running");
-      row.detail = QStringLiteral("正在渲染印刷页面 %1/%2").arg(status.page).arg(status.pages);
+      row.detail = QStringLiteral("已完成 %1%").arg(percent);
+      row.progress = percent;
+      row.fraction = progress;
+      row.canCancel = true;
+      row.honestLimitation = QStringLiteral("停止后取消临时渲染文件，已成功导出完成的文件保留在导出目录。");
       break;
-    case ExportStatus::Phase::writing:
-      row.status = QStringLiteral("running");
-      row.detail = QStringLiteral("正在写入导出目录");
-      break;
+    }
     case ExportStatus::Phase::done:
-      row.status = QStringLiteral("done");
-      row.detail = status.folder;
+      row.status = QStringLiteral("completed");
+      row.detail = QFileInfo(status.folder).fileName();
+      row.progress = 100;
+      row.fraction = 1.0;
+      row.canRetry = bookRemembered;
+      row.honestLimitation = QStringLiteral("导出结果为独立 PDF/HTML 文件，不改动原图；可直接在画册目录删除。");
       break;
     case ExportStatus::Phase::failed:
-      row.status = status.message == QStringLiteral("任务已取消") ? QStringLiteral("cancelled") : QStringLiteral("failed");
+      // A stop ends the same way: "任务已取消", offered again like any failure.
+      row.status = QStringLiteral("failed");
       row.detail = status.message;
+      row.progress = 0;
+      row.canRetry = bookRemembered;
+      row.honestLimitation = QStringLiteral("失败未写入最终输出；可点击重试使用同一排版规格重新生成。");
       break;
   }
-  row.canCancel = status.isActive();
-  row.canRetry = status.phase == ExportStatus::Phase::failed;
   return row;
 }
 
 NativeTaskCenterStore::AppJob make(PortfolioExportStore& store) {
   QPointer<PortfolioExportStore> self(&store);
   NativeTaskCenterStore::AppJob job;
-  job.item = [self]() -> std::optional<UnifiedTaskItem> { return self ? item(self->status()) : std::nullopt; };
+  job.item = [self]() -> std::optional<UnifiedTaskItem> {
+    return self ? item(self->status(), self->lastSpec().has_value()) : std::nullopt;
+  };
   job.cancel = [self] {
     if (self) self->cancel();
   };

@@ -1,6 +1,7 @@
 #include "AppWheelActionPanel.h"
 
 #include "AppWheelAccessibility.h"
+#include "LauncherAppIcon.h"
 
 #include "design/DS.h"
 #include "design/DSAnimation.h"
@@ -9,7 +10,6 @@
 #include "design/SymbolRegistry.h"
 
 #include <QEasingCurve>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QLinearGradient>
@@ -67,7 +67,7 @@ QColor times(QColor color, qreal factor) {
 }  // namespace
 
 AppWheelActionPanel::AppWheelActionPanel(QWidget* parent) : QWidget(parent) {
-  AppWheelAccessibility::install();
+  AppWheelAccessibility::install(this);
   setMouseTracking(true);
   setAttribute(Qt::WA_TranslucentBackground);
   resize(sizeHint());
@@ -110,18 +110,14 @@ AppWheelActionPanel::AppWheelActionPanel(QWidget* parent) : QWidget(parent) {
 
 qreal AppWheelActionPanel::abbreviationSize(const QString& abbr) { return abbr.toUcs4().size() <= 2 ? 17 : 13.5; }
 
-QIcon AppWheelActionPanel::iconFor(const NativeLauncherApp& app) {
-  const QString icon = app.iconName();
-  if (icon.isEmpty()) return {};
-  if (QFileInfo(icon).isAbsolute()) return QFileInfo::exists(icon) ? QIcon(icon) : QIcon();
-  return QIcon::fromTheme(icon);
-}
+QIcon AppWheelActionPanel::iconFor(const NativeLauncherApp& app) { return LauncherAppIcon::of(app).value_or(QIcon()); }
 
 void AppWheelActionPanel::configure(const std::vector<NativeLauncherApp>& apps, const QString& fileName,
                                     std::function<void(const NativeLauncherApp&)> onLaunch) {
   apps_ = apps;
   onLaunch_ = std::move(onLaunch);
   fileName_ = fileName;
+  setAccessibleName(fileName);
   for (Tile& tile : tiles_) delete tile.lift;
   tiles_.clear();
   for (int i = 0; i < Layout::tileCount(int(apps.size())); ++i) {

@@ -1,5 +1,6 @@
 #include "NativeAppWheelOverlay.h"
 
+#include "LauncherAppIcon.h"
 #include "WheelFocusVeil.h"
 
 #include "design/DS.h"
@@ -515,7 +516,7 @@ void NativeAppWheelOverlay::presentMoreMenu() {
   for (const DesktopApplications::Application& app : compatible) {
     const QString entry = app.desktopFile.isEmpty() ? app.id : app.desktopFile;
     const QString name = app.name;
-    const QIcon appIcon = app.icon.startsWith(QLatin1Char('/')) ? QIcon(app.icon) : QIcon::fromTheme(app.icon);
+    const QIcon appIcon = LauncherAppIcon::named(app.icon).value_or(LauncherAppIcon::generic());
     others->addAction(appIcon, name, this, [this, entry, name] { openWithAction(entry, name); });
   }
   if (compatible.empty()) others->addAction(QStringLiteral("没有找到其他兼容应用"))->setEnabled(false);

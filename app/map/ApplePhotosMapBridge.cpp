@@ -72,13 +72,19 @@ MergeResult mergePoints(const std::vector<MapPhotoPoint>& local, const std::vect
   return {std::move(merged), std::move(added)};
 }
 
+std::optional<QString> archiveDayKey(const MapPhotoPoint& point) {
+  if (!point.captureTime || point.captureTime->size() < 10) return std::nullopt;
+  return point.captureTime->left(10).replace(QLatin1Char(':'), QLatin1Char('-'));
+}
+
 MapTripArchive enrichArchive(const MapTripArchive& archive, const std::vector<MapPhotoPoint>& mergedPoints,
                              qint64 addedCloudCount) {
   if (addedCloudCount < 1) return archive;
-  // Day keys come from the capture date in local time, as the map's own day ids do.
+  // A point's day is the date its capture time was written with ("2024:05:01 …" and
+  // "2024-05-01 …" alike); a point without one is left out.
   std::map<QString, std::vector<const MapPhotoPoint*>> days;
   for (const MapPhotoPoint& p : mergedPoints) {
-    if (p.captureDate) days[MapDateParser::dayKey(*p.captureDate)].push_back(&p);
+    if (const std::optional<QString> key = archiveDayKey(p)) days[*key].push_back(&p);
   }
   const auto covered = [&](const QString& key) {
     return std::any_of(archive.trips.begin(), archive.trips.end(),

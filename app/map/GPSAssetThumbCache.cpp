@@ -1,6 +1,7 @@
 #include "GPSAssetThumbCache.h"
 
 #include "PhotoMapBubblePinLoader.h"
+#include "vision/OnDeviceArtEngine.h"
 
 #include <QCache>
 
@@ -29,6 +30,11 @@ void GPSAssetThumbCache::load(const QString& path, Completion completion) {
     if (!image.isNull()) cache().insert(path, new QImage(image));
     completion(image);
   });
+}
+
+QCoro::Task<QImage> GPSAssetThumbCache::loadCGImageAsync(QString path, int maxSide, QUrl service) {
+  if (path.isEmpty()) co_return QImage();
+  co_return co_await OnDeviceArtEngine::loadPhoto(path, maxSide, service);
 }
 
 bool GPSAssetThumbCache::contains(const QString& path) { return cache().contains(path); }

@@ -2,8 +2,11 @@
 
 #include <QImage>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
+
+#include <qcoro/qcorotask.h>
 
 class PhotoMapBubblePinLoader;
 
@@ -19,6 +22,10 @@ class GPSAssetThumbCache {
   // completion runs later on the main thread (a null image when there is none). Main thread.
   static void load(const QString& path, Completion completion);
   static bool contains(const QString& path);
+  // A larger picture, not cached: a file decoded at most `maxSide` on its longer side (the
+  // service's thumbnail for what Qt cannot decode), a system photo library photo
+  // ("phasset://…") by its asset id. Null when there is none. Off the main thread.
+  static QCoro::Task<QImage> loadCGImageAsync(QString path, int maxSide, QUrl service);
   static int count();
   // Tests: another loader behind the cache, and an empty cache.
   static void setLoader(PhotoMapBubblePinLoader* loader);

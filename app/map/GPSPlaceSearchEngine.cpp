@@ -97,6 +97,12 @@ QString GPSPlaceSearchEngine::shortest(double value) {
   return ec == std::errc() ? QString::fromLatin1(text, int(end - text)) : QString::number(value);
 }
 
+QString GPSPlaceSearchEngine::shortestWithFraction(double value) {
+  QString text = shortest(value);
+  if (std::isfinite(value) && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) text += QStringLiteral(".0");
+  return text;
+}
+
 QCoro::Task<std::vector<GPSGlobalPlaceResult>> GPSPlaceSearchEngine::search(GPSPlaceProviders providers, QString query,
                                                                             std::optional<MapCoordinate> bias) {
   const QString trimmed = query.trimmed();

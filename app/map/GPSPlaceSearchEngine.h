@@ -60,4 +60,6 @@ class GPSPlaceSearchEngine {
                                                   std::optional<MapCoordinate> bias);
   // A number in the shortest form that reads back the same.
   static QString shortest(double value);
+  // The same, a whole number keeping one decimal ("31.0").
+  static QString shortestWithFraction(double value);
 };

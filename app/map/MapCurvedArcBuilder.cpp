@@ -75,9 +75,8 @@ Built build(const std::vector<MapCoordinate>& coordinates) {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double len = std::hypot(dx, dy);
     if (!(len > 1) || !std::isfinite(len)) continue;
-    MapPoint n = dx / len > 0 ? MapPoint{dy / len, -dx / len} : MapPoint{-dy / len, dx / len};
-    // n points north; south of the equator the arc bows south, as a great circle does there.
-    if ((a.y + b.y) / 2 > kWorldSize / 2) n = {-n.x, -n.y};
+    // Its y is never positive: every arc bows towards the top of the map, also south of the equator.
+    const MapPoint n = dx / len > 0 ? MapPoint{dy / len, -dx / len} : MapPoint{-dy / len, dx / len};
     const double f = std::clamp(0.17 + 0.04 * double(j % 2), 0.14, 0.24);
     const MapPoint c{(a.x + b.x) / 2 + n.x * len * f, (a.y + b.y) / 2 + n.y * len * f};
     for (int k = out.points.empty() ? 0 : 1; k <= kSegmentsPerArc; ++k) {

@@ -8,7 +8,7 @@
 
 // Turns a trip's photo positions into a chain of smooth arcs that read like flight paths: places
 // closer than 0.18 km to the last one kept are skipped, at most 28 are kept, and each hop becomes a
-// quadratic curve of 21 points bowed away from the equator (0.17 of its chord, every second hop
+// quadratic curve of 21 points bowed towards the top of the map (north) (0.17 of its chord, every second hop
 // 0.21). A hop across 180° takes the short way. At most 541 points whatever the number of photos.
 // Pure; any thread.
 namespace MapCurvedArcBuilder {

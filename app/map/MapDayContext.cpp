@@ -5,6 +5,10 @@
 #include "core/Clock.h"
 
 #include <QPointer>
+#include <QStringList>
+
+#include <charconv>
+#include <cmath>
 
 namespace {
 // The client rides in the frame, so a lookup in flight outlives whoever asked.
@@ -69,4 +73,30 @@ QCoro::Task<> MapDayContext::debounce(quint64 ticket) {
   if (!self || pending_ != ticket) co_return;  // replaced by a newer call
   pending_ = 0;
   if (request_) request_();
+}
+
+QString MapDayContext::signatureSeconds(std::optional<double> seconds) {
+  if (!seconds || !std::isfinite(*seconds)) return QStringLiteral("0.0");
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, *seconds, std::chars_format::fixed);
+  if (error != std::errc()) return QStringLiteral("0.0");
+  QString text = QString::fromLatin1(buffer, int(end - buffer));
+  if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
+  return text;
+}
+
+QString MapDayContext::narrativeSignature(const MapDay& day, const std::optional<QString>& place) {
+  const auto seconds = [](const std::optional<QDateTime>& date) -> std::optional<double> {
+    if (!date || !date->isValid()) return std::nullopt;
+    return double(date->toMSecsSinceEpoch()) / 1000.0;
+  };
+  return QStringList{QStringLiteral("v5"),
+                     place && !place->isEmpty() ? *place : QStringLiteral("-"),
+                     day.id,
+                     QString::number(day.photos.size()),
+                     QString::number(day.stops.size()),
+                     signatureSeconds(seconds(day.startDate)),
+                     signatureSeconds(seconds(day.endDate)),
+                     day.bestPhoto ? day.bestPhoto->filePath : QStringLiteral("-")}
+      .join(QLatin1Char('|'));
 }

@@ -36,6 +36,13 @@ class MapDayContext : public QObject {
   // Runs the request 0.26 s after the last call; a newer call replaces a pending one.
   void scheduleTripSummary(std::function<void()> request);
   bool isSummaryPending() const { return pending_ != 0; }
+  // What a day's narrative is made from, so an unchanged request is not made again:
+  // "v5|place|day id|photos|stops|start|end|best photo", the place "-" when unknown, the times in
+  // seconds since 1970 as the shortest decimal that reads back the same, always with a fraction
+  // ("0.0" when absent), the best photo's path "-" when it has none.
+  static QString narrativeSignature(const MapDay& day, const std::optional<QString>& place);
+  // Seconds as that signature writes them.
+  static QString signatureSeconds(std::optional<double> seconds);
 
  signals:
   void placeNameResolved(const QString& dayID, const QString& name);

@@ -3,6 +3,7 @@
 #include "MapGlobePictures.h"
 
 #include "design/Appearance.h"
+#include "design/DSImageBlur.h"
 #include "mapcanvas/MapCredit.h"
 
 #include <QPainter>
@@ -247,6 +248,27 @@ void MapFlightCompositionView::tick() {
   }
 }
 
+const QImage& MapFlightCompositionView::countryShadow(const QFont& font, qreal dpr) {
+  const QString key = countryName_ + QLatin1Char('|') + QString::number(dpr);
+  if (countryShadowKey_ == key) return countryShadow_;
+  const QFontMetricsF metrics(font);
+  constexpr int kPad = 8;  // room for the blur
+  const QSizeF size(metrics.horizontalAdvance(countryName_) + 2 * kPad, metrics.height() + 2 * kPad);
+  QImage image((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(dpr);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(QColor::fromRgbF(1, 1, 1, 0.85f));
+    p.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, countryName_);
+  }
+  countryShadow_ = DSImageBlur::gaussian(image, 2 * dpr / 2.0);
+  countryShadow_.setDevicePixelRatio(dpr);
+  countryShadowKey_ = key;
+  return countryShadow_;
+}
+
 void MapFlightCompositionView::paintEvent(QPaintEvent*) {
   const MapFlightTimeline::Sample s = currentSample();
   QPainter painter(this);
@@ -301,8 +323,10 @@ void MapFlightCompositionView::paintEvent(QPaintEvent*) {
     font.setWeight(QFont::Medium);
     painter.setFont(font);
     const QRectF box(countryPosition_.x() - width() / 2.0, countryPosition_.y() - 17, width(), 34);
-    painter.setPen(QColor::fromRgbF(1, 1, 1, 0.85f));
-    painter.drawText(box.translated(0, 1), Qt::AlignCenter, countryName_);
+    // A soft white shadow one point below: the name drawn white and blurred by a radius of 2.
+    const QImage& shadow = countryShadow(font, painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+    const QSizeF shadowSize = QSizeF(shadow.size()) / shadow.devicePixelRatio();
+    painter.drawImage(QPointF(box.center().x() - shadowSize.width() / 2, box.center().y() + 1 - shadowSize.height() / 2), shadow);
     painter.setPen(QColor::fromRgbF(0.24f, 0.29f, 0.32f, 0.88f));
     painter.drawText(box, Qt::AlignCenter, countryName_);
   }

@@ -90,6 +90,10 @@ class MapFlightCompositionView : public QWidget {
   std::vector<StillLayer> stillLayers_;  // highest first
   QImage globe_;
   QString countryName_;
+  // The name's blurred white shadow, made once per name and pixel ratio.
+  const QImage& countryShadow(const QFont& font, qreal dpr);
+  QImage countryShadow_;
+  QString countryShadowKey_;
   std::optional<MapFlightTimeline::CountryAnchor> anchor_;
   QPointF countryPosition_;
   QImage stars_;

@@ -59,7 +59,7 @@ MapFlightShowcaseCard::MapFlightShowcaseCard(QWidget* parent) : DSSurfaceFrame(D
   row->addWidget(photoButton_);
 
   auto* texts = new QWidget(this);
-  texts->setFixedWidth(230);
+  texts->setFixedWidth(kTextWidth);
   auto* column = new QVBoxLayout(texts);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(3);
@@ -122,7 +122,7 @@ std::optional<QString> MapFlightShowcaseCard::chipText(const MapPhotoPoint& phot
 
 QString MapFlightShowcaseCard::detailLine(const MapPhotoPoint& photo) {
   QStringList parts;
-  if (photo.captureDate) parts << photo.dateLabel() + QLatin1Char(' ') + photo.timeLabel();
+  if (photo.captureDate) parts << photo.timeLabel();
   if (photo.cameraModel && !photo.cameraModel->trimmed().isEmpty()) parts << photo.cameraModel->trimmed();
   return parts.join(QStringLiteral(" · "));
 }
@@ -143,11 +143,17 @@ void MapFlightShowcaseCard::refresh() {
   chip_->setText(chip.value_or(QString()));
   chip_->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 7px;")
                            .arg(rgba(secondary), rgba(DS::Color::accentSoft.current())));
-  title_->setText(inputs_.placeTitle.isEmpty() ? inputs_.photo.fileName : inputs_.placeTitle);
+  titleFull_ = inputs_.placeTitle.isEmpty() ? inputs_.photo.fileName : inputs_.placeTitle;
   hintShown_ = inputs_.statusHint && !inputs_.statusHint->isEmpty();
-  detail_->setText(hintShown_ ? *inputs_.statusHint : detailLine(inputs_.photo));
+  detailFull_ = hintShown_ ? *inputs_.statusHint : detailLine(inputs_.photo);
   detail_->setFont(hintShown_ ? DS::Font::system(10.5, QFont::Medium)
                               : DS::Font::system(10.5, QFont::Normal, DS::Font::Design::Monospaced));
+  // One line each, ending in "…" where the 230-point column is too narrow; the whole as tooltip.
+  for (auto [label, text] : {std::pair{title_, titleFull_}, std::pair{detail_, detailFull_}}) {
+    const QString shown = QFontMetrics(label->font()).elidedText(text, Qt::ElideRight, kTextWidth);
+    label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
+  }
   detail_->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(hintShown_ ? accent : secondary)));
 
   const qreal dpr = devicePixelRatioF();
@@ -168,7 +174,9 @@ void MapFlightShowcaseCard::refresh() {
   next_->setEnabled(inputs_.stepIndex < inputs_.totalSteps - 1);
 }
 
-QString MapFlightShowcaseCard::titleText() const { return title_->text(); }
-QString MapFlightShowcaseCard::detailText() const { return detail_->text(); }
+QString MapFlightShowcaseCard::titleText() const { return titleFull_; }
+QString MapFlightShowcaseCard::detailText() const { return detailFull_; }
+QString MapFlightShowcaseCard::shownTitle() const { return title_->text(); }
+QString MapFlightShowcaseCard::shownDetail() const { return detail_->text(); }
 QString MapFlightShowcaseCard::headerText() const { return step_->text(); }
 bool MapFlightShowcaseCard::chipVisible() const { return !chip_->isHidden(); }

@@ -41,8 +41,12 @@ class MapFlightShowcaseCard : public DSSurfaceFrame {
   static QString detailLine(const MapPhotoPoint& photo);
 
   // For tests.
+  // The whole title and detail line; shown, each is one line cut with "…" at the column's edge.
   QString titleText() const;
   QString detailText() const;
+  QString shownTitle() const;
+  QString shownDetail() const;
+  static constexpr int kTextWidth = 230;
   QString headerText() const;
   bool chipVisible() const;
   bool detailIsHint() const { return hintShown_; }
@@ -64,4 +68,5 @@ class MapFlightShowcaseCard : public DSSurfaceFrame {
   QToolButton* play_;
   QToolButton* next_;
   bool hintShown_ = false;
+  QString titleFull_, detailFull_;
 };

@@ -1,21 +1,29 @@
 #pragma once
 
+#include "design/SidebarDockItem.h"
+
 #include <QHash>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
-class QLabel;
-class QPushButton;
+class DSSpringValue;
+class NativeDockMagnificationList;
+class QAbstractButton;
+class QGraphicsDropShadowEffect;
 class QShortcut;
-class QToolButton;
+class QVariantAnimation;
 
-// The map's floating toolbox: a 46-point orb that opens into a panel of four tools (trip archive,
-// GPS completion, hand-drawn memory map, walk playback). Choosing a tool closes the panel first;
-// Esc closes it too. A tool that has nothing to work on yet (no trips, no located days), or that
-// the program does not have, stays visible but off, saying why beneath its title.
+// The map's floating toolbox: a 46-point glass orb that grows from its bottom trailing corner
+// into a panel listing four tools (trip archive, GPS completion, hand-drawn memory map, walk
+// playback) in the shell's magnifying dock list. Beside the folded orb a pill tells of photos
+// still without GPS and opens GPS completion directly. Choosing a tool folds the panel first;
+// Esc folds it too. A tool with nothing to work on yet (no trips, no located days), or that the
+// program does not have, only folds the panel; its row says why when pointed at.
 class MapFloatingGlassOrbMenu : public QWidget {
   Q_OBJECT
  public:
@@ -31,7 +39,13 @@ class MapFloatingGlassOrbMenu : public QWidget {
   };
   std::function<void()> onOpenArchive, onOpenGPSDirect, onToggleGPS, onOpenStudio, onTogglePlayback;
 
+  static constexpr int kOrb = 46;
+  static constexpr int kExpandedWidth = 258;
+  static constexpr int kBadgeWidth = 196;
+  static constexpr double kCollapsedScale = 0.52;
+
   explicit MapFloatingGlassOrbMenu(QWidget* parent = nullptr);
+  ~MapFloatingGlassOrbMenu() override;
 
   void setInputs(const Inputs& inputs);
   // Off with a reason until the tool exists; ids "archive", "gps", "studio", "play".
@@ -41,34 +55,58 @@ class MapFloatingGlassOrbMenu : public QWidget {
   void collapse();
   bool isExpanded() const { return expanded_; }
 
+  // The four rows of the dock list, in order.
+  std::vector<SidebarDockItem> dockItems() const;
+  static int expandedHeight();
+  // The size the menu settles at for its state; size() is on its way there while it springs.
+  QSize targetSize() const;
+
   // For tests and the layout.
   QString toolTitle(const QString& id) const;
   bool toolEnabled(const QString& id) const;
-  // Why a tool is off, shown beneath it; empty while it can act.
+  // Why a tool does nothing yet; empty while it can act.
   QString toolHint(const QString& id) const;
   QString orbSymbol() const;
-  // The symbol beside a tool's title, and whether the tool is the one at work now.
   QString toolSymbol(const QString& id) const;
   bool toolSelected(const QString& id) const;
   bool showsBadge() const;
+  // The collapsed look carries the accent tint; the orb its dot; the orb's symbol pulses.
+  bool accentTinted() const;
+  bool showsStatusDot() const;
+  bool isPulsing() const;
   const Inputs& inputs() const { return inputs_; }
+  NativeDockMagnificationList& dockList() { return *dock_; }
+  // 0 folded, 1 open; between while it springs.
+  qreal expansion() const;
 
  signals:
   void sizeChanged();
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
  private:
   void refresh();
+  void layoutFrame();
+  void paintPanelSnapshot(QPainter& p, qreal progress) const;
 
   Inputs inputs_;
   bool expanded_ = false;
   QWidget* panel_;
-  QToolButton* orb_;
-  QToolButton* collapse_;
-  QWidget* divider_;
-  QLabel* sparkle_;
-  QPushButton* badge_;
-  QHash<QString, QPushButton*> tools_;
-  QHash<QString, QLabel*> hints_;
+  NativeDockMagnificationList* dock_;
+  QWidget* dockButtons_;  // one accessible button per row, over the rows
+  QHash<QString, QAbstractButton*> toolButtons_;
+  QAbstractButton* orb_;
+  QAbstractButton* badge_;
   QHash<QString, QString> unavailable_;
   QShortcut* escape_;
+  DSSpringValue* expansion_;
+  DSSpringValue* badgeShown_;
+  QVariantAnimation* pulse_;
+  QGraphicsDropShadowEffect* shadow_;
+  QPixmap panelShot_;  // the panel as drawn open, scaled while it springs
+  bool applying_ = false;
 };

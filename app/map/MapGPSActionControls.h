@@ -2,56 +2,77 @@
 
 #include <QWidget>
 
+class DSActivitySpinner;
 class MapGPSAssistStore;
+class MapGPSCapsuleButton;
+class MapGPSCircleButton;
+class MapGPSRowButton;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QSlider;
 class QVBoxLayout;
 
-// The controls of the opened cluster card: the chosen position, how the map sets it (a click
-// or the crosshair), the write options and the write button. Holds no state: everything is
-// the store's.
+// The controls of the opened cluster card: the AI clues of the focused photo, the chosen
+// position, how the map sets it (the crosshair or a click), the slider along the inferred
+// route, the place search, the write options and the write button. Holds no state: everything
+// is the store's.
 class MapGPSActionControls : public QWidget {
   Q_OBJECT
  public:
   explicit MapGPSActionControls(MapGPSAssistStore& store, QWidget* parent = nullptr);
 
-  QPushButton* writeButton() const { return write_; }
+  MapGPSCapsuleButton* writeButton() const { return write_; }
+  MapGPSCapsuleButton* panModeButton() const { return panMode_; }
+  MapGPSCapsuleButton* clickModeButton() const { return clickMode_; }
   QLineEdit* searchField() const { return search_; }
   QSlider* routeSlider() const { return routeSlider_; }
+  QLabel* routeHint() const { return routeHint_; }
+  QCheckBox* exifOption() const { return writeFiles_; }
   QCheckBox* filmTimesOption() const { return filmTimes_; }
+  QWidget* cluesBox() const { return clues_; }
+  QLabel* cluesTitle() const { return cluesTitle_; }
   // The candidate rows of the clues on show, in the analysis's order.
-  QList<QPushButton*> clueButtons() const;
+  QList<MapGPSRowButton*> clueButtons() const;
   // The result rows on show, in the store's order.
-  QList<QPushButton*> resultButtons() const;
+  QList<MapGPSRowButton*> resultButtons() const;
+  // Asks for film scans (images of any folder) and mixes them into the selected cluster.
+  void importFilm();
 
  private:
   void refresh();
   void refreshResults();
   void refreshRoute();
   void refreshClues();
+  void refreshColors();
 
   MapGPSAssistStore& store_;
-  QLabel* title_;
-  QLabel* detail_;
-  QPushButton* panMode_;
-  QPushButton* clickMode_;
   QWidget* clues_;
+  QLabel* cluesTitle_;
+  DSActivitySpinner* cluesSpinner_;
   QLabel* clueTags_;
   QLabel* clueSummary_;
   QVBoxLayout* clueRows_;
+  QLabel* pinIcon_;
+  QLabel* title_;
+  QLabel* detail_;
+  MapGPSCapsuleButton* panMode_;
+  MapGPSCapsuleButton* clickMode_;
   QWidget* route_;
+  QLabel* routeBeforeDot_;
   QLabel* routeBefore_;
+  QLabel* routeHint_;
+  QLabel* routeAfterDot_;
   QLabel* routeAfter_;
   QSlider* routeSlider_;
+  QWidget* searchBox_;
+  DSActivitySpinner* searching_;
+  QLabel* globe_;
   QLineEdit* search_;
-  QLabel* searching_;
+  MapGPSCircleButton* clearSearch_;
   QWidget* results_;
   QVBoxLayout* resultsLayout_;
   QCheckBox* writeFiles_;
   QCheckBox* filmTimes_;
-  QPushButton* importFilm_;
-  QPushButton* write_;
+  MapGPSCapsuleButton* write_;
 };

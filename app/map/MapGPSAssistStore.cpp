@@ -33,218 +33,381 @@ MapGPSAssistStore& MapGPSAssistStore::shared() {
 }
 
 const MissingGPSCluster* MapGPSAssistStore::selectedCluster() const {
-  for (const MissingGPSCluster& c : clusters_) {
+  for (const MissingGPSCluster& c : visibleClusters_) {
     if (c.id == selectedClusterID_) return &c;
   }
-  return nullptr;
+  return visibleClusters_.empty() ? nullptr : &visibleClusters_.front();
+}
+
+const MissingGPSPhotoItem* MapGPSAssistStore::focusedPhoto() const {
+  const MissingGPSCluster* c = selectedCluster();
+  if (!c || c->photos.empty()) return nullptr;
+  for (const MissingGPSPhotoItem& p : c->photos) {
+    if (p.id() == focusedPhotoPath_) return &p;
+  }
+  return &c->photos.front();
 }
 
 bool MapGPSAssistStore::isWholeClusterSelected() const {
   const MissingGPSCluster* c = selectedCluster();
-  if (!c || c->photos.empty()) return false;
-  return std::all_of(c->photos.begin(), c->photos.end(),
-                     [&](const MissingGPSPhotoItem& p) { return selectedPhotoPaths_.contains(p.filePath); });
+  if (!c) return false;
+  return c->photos.empty() || size_t(selectedPhotoPaths_.size()) >= c->photos.size();
 }
 
-QCoro::Task<> MapGPSAssistStore::load(bool refresh) {
-  // A handed-over set stays on show until the user leaves it or asks for a fresh list.
-  if (activeHandoffToken_ && !refresh) co_return;
-  if (activeHandoffToken_) {
-    activeHandoffToken_.reset();
-    handoffAcceptedCount_ = 0;
-    handoffExcludedSummary_.clear();
-    emit handoffChanged();
+QCoro::Task<> MapGPSAssistStore::load(std::optional<Source> source, QString initialDate, bool forceRefresh) {
+  if (source && *source != source_) {
+    source_ = *source;
+    emit sourceChanged();
   }
-  if (source_ == Source::system) {
-    co_await loadSystemLibrary();
-    co_return;
+  // A handed-over set stays on show until the user leaves it or asks for a fresh list: a load
+  // of the local folders that is not forced keeps it (listing the whole library under its
+  // banner would tell the user the wrong set).
+  if (activeHandoffToken_ && !forceRefresh && source_ == Source::local) co_return;
+  if (forceRefresh || source_ == Source::system) {
+    if (activeHandoffToken_) {
+      activeHandoffToken_.reset();
+      handoffAcceptedCount_ = 0;
+      handoffExcludedSummary_.clear();
+      emit handoffChanged();
+    }
+    if (forceRefresh) {
+      cachedRevision_.reset();
+      isValidatingCache_ = false;
+      liveCheckFailed_ = false;
+      emit cacheStateChanged();
+    }
   }
-  QPointer<MapGPSAssistStore> self(this);
   const quint64 generation = ++generation_;
   setLoading(true);
-  if (clusters_.empty() && !refresh) {
+  setStatus(QString());
+  if (source_ == Source::system) {
+    co_await loadSystemLibrary(initialDate, generation);
+  } else {
+    co_await loadLocalMissing(initialDate, forceRefresh, generation);
+  }
+}
+
+QCoro::Task<> MapGPSAssistStore::loadLocalMissing(QString initialDate, bool forceRefresh, quint64 generation) {
+  QPointer<MapGPSAssistStore> self(this);
+  // A newer load, or a switch to the system photo library meanwhile, makes this answer stale.
+  const auto superseded = [&] { return !self || generation != generation_ || source_ != Source::local; };
+  if (clusters_.empty() && !forceRefresh) {
     const std::optional<ColdCacheEnvelope> cached =
         co_await NativeColdCache::loadLatest(QString::fromLatin1(kCacheModule), QString::fromLatin1(kCacheKey));
-    if (!self || generation != generation_) co_return;
-    if (cached && !liveArrived_) {
-      if (auto reply = MissingGPSReply::parse(cached->rawJSON)) {
-        cachedRevision_ = cached->dbRevision;
-        apply(std::move(*reply));
+    if (superseded()) co_return;
+    if (std::optional<MissingGPSReply> reply = cached ? MissingGPSReply::parse(cached->rawJSON) : std::nullopt) {
+      setCounts(*reply);
+      assignClusters(std::move(reply->clusters));
+      cachedRevision_ = cached->dbRevision;
+      isValidatingCache_ = true;
+      emit cacheStateChanged();
+      const std::optional<qint64> live = co_await NativeColdCache::fetchCurrentRevision(baseUrl_);
+      if (superseded()) co_return;
+      if (live && *live > 0) {
+        liveRevision_ = *live;
         emit cacheStateChanged();
       }
+      selectInitialDayAndCluster(initialDate);
     }
   }
   ServiceHttp::Query query{{QStringLiteral("limit"), QString::number(kLoadLimit)}};
-  if (refresh) query.append({QStringLiteral("refresh"), QStringLiteral("1")});
+  if (forceRefresh) query.append({QStringLiteral("refresh"), QStringLiteral("1")});
   const HttpReply reply = co_await ServiceHttp::get(ServiceHttp::endpoint(baseUrl_, QStringLiteral("api/map/missing-gps"), query), 20s);
-  if (!self || generation != generation_) co_return;
+  if (superseded()) co_return;
   // Only a 200 is an answer: an error body must not read as "nothing is missing".
   std::optional<MissingGPSReply> parsed = reply.isOk() ? MissingGPSReply::parse(reply.body) : std::nullopt;
   if (!parsed) {
-    liveCheckFailed_ = true;
+    const QString why = !reply.isHttp() ? reply.errorText
+                        : reply.isOk()  ? QStringLiteral("服务的回复无法读取")
+                                        : reply.detail().value_or(QStringLiteral("服务回复 HTTP %1").arg(reply.status));
+    isValidatingCache_ = false;
+    liveCheckFailed_ = cachedRevision_.has_value();
     emit cacheStateChanged();
-    setStatus(reply.detail().value_or(reply.isHttp() ? QStringLiteral("加载无定位照片失败 (HTTP %1)").arg(reply.status)
-                                                     : QStringLiteral("加载无定位照片失败：%1").arg(reply.errorText)));
+    setStatus(cachedRevision_ && !clusters_.empty()
+                  ? QStringLiteral("当前展示离线缓存修订 #%1，实时核对失败：%2").arg(*cachedRevision_).arg(why)
+                  : QStringLiteral("读取无定位照片失败：") + why);
     setLoading(false);
     co_return;
   }
-  liveArrived_ = true;
+  const std::optional<qint64> live = co_await NativeColdCache::fetchCurrentRevision(baseUrl_);
+  if (superseded()) co_return;
+  const qint64 revision = live.value_or(liveRevision_);
+  cachedRevision_.reset();
+  isValidatingCache_ = false;
   liveCheckFailed_ = false;
-  apply(std::move(*parsed));
-  setStatus(QString());
+  if (revision > 0) {
+    liveRevision_ = revision;
+    // Not awaited: the list shows while the copy is written.
+    NativeColdCache::save(QString::fromLatin1(kCacheModule), revision, QString::fromLatin1(kCacheKey), reply.body);
+  }
+  emit cacheStateChanged();
+  setCounts(*parsed);
+  assignClusters(std::move(parsed->clusters));
+  selectInitialDayAndCluster(initialDate);
   setLoading(false);
-  const std::optional<qint64> revision = co_await NativeColdCache::fetchCurrentRevision(baseUrl_);
-  if (!self) co_return;
-  if (revision) {
-    liveRevision_ = *revision;
-    cachedRevision_.reset();
-    emit cacheStateChanged();
-    co_await NativeColdCache::save(QString::fromLatin1(kCacheModule), *revision, QString::fromLatin1(kCacheKey), reply.body);
-  } else {
-    emit cacheStateChanged();
-  }
 }
 
-void MapGPSAssistStore::apply(MissingGPSReply reply) {
-  totalMissing_ = reply.totalMissing;
-  inferable_ = reply.inferable;
-  excludedSummary_ = reply.excludedSummary;
-  clusters_ = std::move(reply.clusters);
-  emit countsChanged();
-  emit clustersChanged();
-  rebuildDays();
-  // What a load lists can only raise the badge's counts; the quiet recount sets them.
-  bool badge = false;
-  for (const MissingGPSDaySummary& day : days_) {
-    int& known = missingByDateAllSources_[day.date];
-    badge = badge || known < day.photoCount;
-    known = std::max(known, day.photoCount);
-  }
-  if (totalMissingAllSources_ < totalMissing_) {
-    totalMissingAllSources_ = totalMissing_;
-    badge = true;
-  }
-  if (badge) emit badgeChanged();
-  // Keep the user's day and cluster when they still exist; otherwise the first day.
-  const bool dayKept = std::any_of(days_.begin(), days_.end(), [&](const auto& d) { return d.date == selectedDate_; });
-  if (!dayKept) {
-    selectedDate_ = days_.empty() ? QString() : days_.front().date;
-    emit selectedDateChanged();
-  }
-  rebuildVisible();
-  if (!selectedCluster()) clearActiveSelection();
+void MapGPSAssistStore::assignClusters(std::vector<MissingGPSCluster> clusters) {
+  clusters_ = std::move(clusters);
+  rebuildCachedDaysAndClusters();
 }
 
-void MapGPSAssistStore::rebuildDays() {
+void MapGPSAssistStore::rebuildCachedDaysAndClusters() {
   std::vector<MissingGPSDaySummary> days;
   std::map<QString, size_t> at;
   for (const MissingGPSCluster& c : clusters_) {
     auto [it, fresh] = at.emplace(c.date, days.size());
-    if (fresh) days.push_back({c.date, 0, 0});
-    days[it->second].photoCount += c.photoCount;
-    days[it->second].clusterCount += 1;
+    if (fresh) days.push_back({c.date, 0, 0, false});
+    MissingGPSDaySummary& day = days[it->second];
+    day.photoCount += c.photoCount;
+    day.clusterCount += 1;
+    day.hasAnchor = day.hasAnchor || c.prevAnchor || c.nextAnchor;
   }
+  // Days with an anchor first, the newest first within each kind.
+  std::stable_sort(days.begin(), days.end(), [](const MissingGPSDaySummary& a, const MissingGPSDaySummary& b) {
+    return a.hasAnchor != b.hasAnchor ? a.hasAnchor : a.date > b.date;
+  });
   days_ = std::move(days);
+  rebuildVisible();
+  // What a local load lists can only raise the badge's counts; the quiet recount sets them.
+  if (source_ == Source::local) {
+    for (const MissingGPSDaySummary& day : days_) {
+      int& known = missingByDateAllSources_[day.date];
+      known = std::max(known, day.photoCount);
+    }
+  }
+  int sum = 0;
+  for (const auto& [date, count] : missingByDateAllSources_) sum += count;
+  totalMissingAllSources_ = std::max(totalMissing_, sum);
+  emit badgeChanged();
+}
+
+void MapGPSAssistStore::setSelectedDate(QString date) {
+  selectedDate_ = std::move(date);
+  emit selectedDateChanged();
+  rebuildVisible();
 }
 
 void MapGPSAssistStore::rebuildVisible() {
   visibleClusters_.clear();
   for (const MissingGPSCluster& c : clusters_) {
-    if (c.date == selectedDate_) visibleClusters_.push_back(c);
+    if (selectedDate_.isEmpty() || c.date == selectedDate_) visibleClusters_.push_back(c);
   }
   emit clustersChanged();
 }
 
+void MapGPSAssistStore::selectInitialDayAndCluster(const QString& preferredDate) {
+  const auto listed = [&](const QString& date) {
+    return !date.isEmpty() && std::any_of(days_.begin(), days_.end(), [&](const auto& d) { return d.date == date; });
+  };
+  if (listed(preferredDate)) {
+    setSelectedDate(preferredDate);
+  } else if (!listed(selectedDate_)) {
+    setSelectedDate(days_.empty() ? QString() : days_.front().date);
+  }
+  const auto kept = std::find_if(visibleClusters_.begin(), visibleClusters_.end(),
+                                 [&](const auto& c) { return c.id == selectedClusterID_; });
+  if (kept != visibleClusters_.end()) {
+    selectCluster(kept->id);
+  } else if (!visibleClusters_.empty()) {
+    selectCluster(visibleClusters_.front().id);
+  } else {
+    // No task is cancelled here, unlike clearing the selection by hand.
+    dropSelection();
+  }
+}
+
+void MapGPSAssistStore::dropSelection() {
+  selectedClusterID_.clear();
+  selectedPhotoPaths_.clear();
+  focusedPhotoPath_.clear();
+  setPicked(std::nullopt);
+  setPickedPlaceName(QString());
+  setRoute({});
+  setAIAnalysis(std::nullopt);
+  emit selectedClusterIDChanged();
+  emit selectedPhotosChanged();
+  emit focusedPhotoPathChanged();
+}
+
+void MapGPSAssistStore::setCounts(const MissingGPSReply& reply) {
+  totalMissing_ = reply.totalMissing;
+  inferable_ = reply.inferable;
+  excludedSummary_ = reply.excludedSummary;
+  emit countsChanged();
+}
+
+QCoro::Task<> MapGPSAssistStore::followIndex() {
+  if (isWriting_ || isLoading_ || userManuallyPicked_ || hasUnsavedEdits_) co_return;
+  QPointer<MapGPSAssistStore> self(this);
+  const QString message = statusMessage_;
+  co_await load(std::nullopt, selectedDate_, false);
+  if (self && statusMessage_.isEmpty() && !message.isEmpty()) setStatus(message);
+}
+
+QCoro::Task<> MapGPSAssistStore::openForPreferredDay(QString date) {
+  if (date.isEmpty()) {
+    co_await load();
+    co_return;
+  }
+  QPointer<MapGPSAssistStore> self(this);
+  co_await load(Source::local, date, false);
+  if (!self) co_return;
+  const auto listed = [&] { return std::any_of(days_.begin(), days_.end(), [&](const auto& d) { return d.date == date; }); };
+  if (listed()) {
+    selectDay(date);
+    co_return;
+  }
+  // A day only the system photo library has: its photos, never a prompt for access.
+  if (!activeHandoffToken_ && MapGPSSystemLibrarySource::isGranted(systemLibrary())) {
+    const quint64 generation = ++generation_;
+    std::optional<MissingGPSReply> reply =
+        co_await MapGPSSystemLibrarySource::scan(baseUrl_, systemLibrary(), kLibraryLoadLimit, false);
+    if (!self || generation != generation_) co_return;
+    if (reply && std::any_of(reply->clusters.begin(), reply->clusters.end(), [&](const auto& c) { return c.date == date; })) {
+      source_ = Source::system;
+      emit sourceChanged();
+      assignClusters(std::move(reply->clusters));
+      setCounts(*reply);
+      selectDay(date);
+      co_return;
+    }
+  }
+  if (!days_.empty()) {
+    setStatus(QStringLiteral("当前选中日（%1）照片均已有定位 · 已为您展示最近待补日期").arg(date));
+  }
+}
+
+void MapGPSAssistStore::cancelSelectionTasks() {
+  ++aiGeneration_;
+  ++geocodeGeneration_;
+}
+
+void MapGPSAssistStore::setAIAnalysis(std::optional<GPSPhotoAIAnalysis> analysis) {
+  aiAnalysis_ = std::move(analysis);
+  emit aiAnalysisChanged();
+}
+
+void MapGPSAssistStore::setPickedPlaceName(QString name) {
+  if (name == pickedPlaceName_) return;
+  pickedPlaceName_ = std::move(name);
+  emit pickedPlaceNameChanged();
+}
+
 void MapGPSAssistStore::selectDay(const QString& date) {
-  selectedDate_ = date;
-  emit selectedDateChanged();
-  rebuildVisible();
-  const MissingGPSCluster* c = selectedCluster();
-  if (c && c->date != date) clearActiveSelection();
+  cancelSelectionTasks();
+  setSelectedDate(date);
+  setStatus(QString());
+  if (!visibleClusters_.empty()) {
+    selectCluster(visibleClusters_.front().id);
+  } else {
+    clearActiveSelection();
+  }
+}
+
+bool MapGPSAssistStore::syncWithTimelineDay(const QString& day) {
+  if (day.isEmpty() || std::none_of(days_.begin(), days_.end(), [&](const auto& d) { return d.date == day; })) {
+    clearActiveSelection();
+    return false;
+  }
+  if (selectedDate_ == day && !selectedClusterID_.isEmpty()) return true;
+  selectDay(day);
+  return true;
 }
 
 void MapGPSAssistStore::selectCluster(const QString& id) {
-  if (id == selectedClusterID_) return;
+  cancelSelectionTasks();
+  setAIAnalysis(std::nullopt);
+  clearSearchResults();
   selectedClusterID_ = id;
   const MissingGPSCluster* c = selectedCluster();
   selectedPhotoPaths_.clear();
   if (c) {
-    for (const MissingGPSPhotoItem& p : c->photos) selectedPhotoPaths_.insert(p.filePath);
+    for (const MissingGPSPhotoItem& p : c->photos) selectedPhotoPaths_.insert(p.id());
   }
-  focusedPhotoPath_ = c && !c->photos.empty() ? c->photos.front().filePath : QString();
+  focusedPhotoPath_ = c && !c->photos.empty() ? c->photos.front().id() : QString();
   userManuallyPicked_ = false;
+  setRoute({});
   setPicked(c ? initialPosition(*c) : std::nullopt);
+  setPickedPlaceName(QString());
   emit selectedClusterIDChanged();
   emit selectedPhotosChanged();
   emit focusedPhotoPathChanged();
-  if (picked_) reverseGeocode(*picked_, false);
-  setRoute({});
+  if (c && picked_) {
+    reverseGeocode(*picked_, false);
+    emit cameraRequested(*picked_, cameraAltitude(*c));
+  }
   if (c) loadRoute();
   triggerAIAnalysisForActivePhoto();
-  if (c) {
-    const std::optional<MapCoordinate> center = picked_;
-    if (center) emit cameraRequested(*center, cameraAltitude(*c));
-  }
 }
 
 void MapGPSAssistStore::clearActiveSelection() {
-  selectedClusterID_.clear();
-  selectedPhotoPaths_.clear();
-  focusedPhotoPath_.clear();
-  userManuallyPicked_ = false;
-  setPicked(std::nullopt);
-  setRoute({});
-  ++aiGeneration_;
+  cancelSelectionTasks();
   isAnalyzingAI_ = false;
-  aiAnalysis_.reset();
-  emit aiAnalysisChanged();
-  emit selectedClusterIDChanged();
-  emit selectedPhotosChanged();
-  emit focusedPhotoPathChanged();
+  clearSearchResults();
+  dropSelection();
 }
 
 void MapGPSAssistStore::focusSinglePhoto(const QString& path) {
   focusedPhotoPath_ = path;
   selectedPhotoPaths_ = {path};
+  userManuallyPicked_ = false;
   emit focusedPhotoPathChanged();
   emit selectedPhotosChanged();
-  triggerAIAnalysisForActivePhoto();
   // The photo's time places it on the way between the anchors.
-  const std::optional<double> ratio = routeCoords_.size() > 1 ? computeTimeRatioForFocusedPhoto() : std::nullopt;
-  if (!ratio) return;
-  routeProgress_ = *ratio;
-  emit routeChanged();
-  if (const auto at = GPSRouteInterpolator::sampleCoordinate(routeCoords_, *ratio)) {
-    setPicked(*at);
-    reverseGeocode(*at, false);
+  if (const std::optional<double> ratio = routeCoords_.size() > 1 ? computeTimeRatioForFocusedPhoto() : std::nullopt) {
+    routeProgress_ = *ratio;
+    emit routeChanged();
+    if (const auto at = GPSRouteInterpolator::sampleCoordinate(routeCoords_, *ratio)) {
+      setPicked(*at);
+      reverseGeocode(*at, false);
+    }
   }
+  triggerAIAnalysisForActivePhoto();
 }
 
 void MapGPSAssistStore::togglePhotoSelection(const QString& path) {
+  hasUnsavedEdits_ = true;
   if (selectedPhotoPaths_.contains(path)) {
-    selectedPhotoPaths_.remove(path);
+    // The selection never empties this way: the last checked photo stays.
+    if (selectedPhotoPaths_.size() >= 2) {
+      selectedPhotoPaths_.remove(path);
+      if (focusedPhotoPath_ == path) {
+        focusedPhotoPath_.clear();
+        if (const MissingGPSCluster* c = selectedCluster()) {
+          for (const MissingGPSPhotoItem& p : c->photos) {
+            if (selectedPhotoPaths_.contains(p.id())) {
+              focusedPhotoPath_ = p.id();
+              break;
+            }
+          }
+        }
+      }
+    }
   } else {
     selectedPhotoPaths_.insert(path);
+    focusedPhotoPath_ = path;
   }
-  focusedPhotoPath_ = path;
   emit selectedPhotosChanged();
   emit focusedPhotoPathChanged();
   triggerAIAnalysisForActivePhoto();
 }
 
-void MapGPSAssistStore::selectAll() {
+void MapGPSAssistStore::selectAllPhotosInCluster() {
   const MissingGPSCluster* c = selectedCluster();
   if (!c) return;
-  if (isWholeClusterSelected()) {
-    selectedPhotoPaths_.clear();
-  } else {
-    for (const MissingGPSPhotoItem& p : c->photos) selectedPhotoPaths_.insert(p.filePath);
+  for (const MissingGPSPhotoItem& p : c->photos) selectedPhotoPaths_.insert(p.id());
+  if (focusedPhotoPath_.isEmpty() && !c->photos.empty()) {
+    focusedPhotoPath_ = c->photos.front().id();
+    emit focusedPhotoPathChanged();
   }
   emit selectedPhotosChanged();
 }
 
 void MapGPSAssistStore::pickCoordinateOnMap(MapCoordinate coordinate) {
-  if (std::abs(coordinate.latitude) > 90 || std::abs(coordinate.longitude) > 180) return;
+  if (!std::isfinite(coordinate.latitude) || !std::isfinite(coordinate.longitude) ||
+      std::abs(coordinate.latitude) > 90 || std::abs(coordinate.longitude) > 180)
+    return;
   userManuallyPicked_ = true;
   setPicked(coordinate);
   clearSearchResults();
@@ -255,10 +418,7 @@ void MapGPSAssistStore::setPicked(std::optional<MapCoordinate> coordinate) {
   // A name being looked up for the old position is no longer wanted.
   ++geocodeGeneration_;
   picked_ = coordinate;
-  if (!coordinate && !pickedPlaceName_.isEmpty()) {
-    pickedPlaceName_.clear();
-    emit pickedPlaceNameChanged();
-  }
+  if (!coordinate) setPickedPlaceName(QString());
   emit pickedCoordinateChanged();
 }
 
@@ -269,16 +429,50 @@ void MapGPSAssistStore::setTrackpadPanPickMode(bool on) {
 
 std::optional<MapCoordinate> MapGPSAssistStore::initialPosition(const MissingGPSCluster& cluster) {
   if (cluster.suggested) return cluster.suggested;
+  if (cluster.prevAnchor && cluster.nextAnchor) {
+    const MapCoordinate a = cluster.prevAnchor->coordinate, b = cluster.nextAnchor->coordinate;
+    // Anchors a flight apart: a point between them says nothing; the one nearer in time stands.
+    if (MapGeometry::distanceKm(a, b) > kInterpolationMaxKm) {
+      const std::optional<QDateTime> before = cluster.prevAnchor->parsedDate(), after = cluster.nextAnchor->parsedDate();
+      std::optional<QDateTime> first, last;
+      for (const MissingGPSPhotoItem& p : cluster.photos) {
+        if (const auto t = p.parsedDate()) {
+          if (!first || *t < *first) first = t;
+          if (!last || *t > *last) last = t;
+        }
+      }
+      if (before && after && first) {
+        const QDateTime mid = first->addSecs(first->secsTo(*last) / 2);
+        return before->secsTo(mid) <= mid.secsTo(*after) ? a : b;
+      }
+      return a;
+    }
+    // The short way round: anchors either side of the 180° meridian.
+    double dLon = b.longitude - a.longitude;
+    if (dLon > 180) dLon -= 360;
+    if (dLon < -180) dLon += 360;
+    double lon = a.longitude + dLon * 0.5;
+    if (lon > 180) lon -= 360;
+    if (lon < -180) lon += 360;
+    return MapCoordinate{(a.latitude + b.latitude) * 0.5, lon};
+  }
+  if (cluster.prevAnchor) return cluster.prevAnchor->coordinate;
+  if (cluster.nextAnchor) return cluster.nextAnchor->coordinate;
+  return std::nullopt;
+}
+
+std::optional<MapCoordinate> MapGPSAssistStore::basePosition(const MissingGPSCluster& cluster) const {
+  if (picked_) return picked_;
+  if (cluster.suggested) return cluster.suggested;
   if (cluster.prevAnchor) return cluster.prevAnchor->coordinate;
   if (cluster.nextAnchor) return cluster.nextAnchor->coordinate;
   return std::nullopt;
 }
 
 double MapGPSAssistStore::cameraAltitude(const MissingGPSCluster& cluster) {
-  double spanKm = cluster.radiusMeters / 1000.0;
-  if (cluster.prevAnchor && cluster.nextAnchor)
-    spanKm = std::max(spanKm, MapGeometry::distanceKm(cluster.prevAnchor->coordinate, cluster.nextAnchor->coordinate));
-  return std::clamp(spanKm * 2600.0, 650.0, 2800.0);
+  if (!cluster.prevAnchor || !cluster.nextAnchor) return 750;
+  const double km = MapGeometry::distanceKm(cluster.prevAnchor->coordinate, cluster.nextAnchor->coordinate);
+  return std::clamp(km * 1750 + 380, 650.0, 2800.0);
 }
 
 void MapGPSAssistStore::setLoading(bool on) {
@@ -291,154 +485,6 @@ void MapGPSAssistStore::setStatus(QString text) {
   emit statusMessageChanged();
 }
 
-void MapGPSAssistStore::setSearchQuery(QString query) {
-  searchQuery_ = std::move(query);
-  emit searchChanged();
-}
-
-void MapGPSAssistStore::clearSearchResults() {
-  if (searchResults_.empty()) return;
-  searchResults_.clear();
-  emit searchChanged();
-}
-
-std::optional<MapCoordinate> MapGPSAssistStore::searchBias() const {
-  if (picked_) return picked_;
-  const MissingGPSCluster* c = selectedCluster();
-  if (!c) return std::nullopt;
-  return initialPosition(*c);
-}
-
-QCoro::Task<> MapGPSAssistStore::performPlaceSearch(bool debounced) {
-  QPointer<MapGPSAssistStore> self(this);
-  const quint64 generation = ++searchGeneration_;
-  const QString query = searchQuery_.trimmed();
-  if (query.isEmpty()) {
-    searchResults_.clear();
-    isSearchingPlaces_ = false;
-    emit searchChanged();
-    co_return;
-  }
-  const std::optional<MapCoordinate> bias = searchBias();
-  if (debounced) {
-    co_await Clock::system().sleep(std::chrono::milliseconds(280));
-    if (!self || generation != searchGeneration_) co_return;
-  }
-  isSearchingPlaces_ = true;
-  emit searchChanged();
-  std::vector<GPSGlobalPlaceResult> results =
-      co_await GPSPlaceSearchEngine::search(GPSPlaceProviders::fromSettings(baseUrl_), query, bias);
-  if (!self || generation != searchGeneration_) co_return;
-  isSearchingPlaces_ = false;
-  searchResults_ = std::move(results);
-  emit searchChanged();
-}
-
-void MapGPSAssistStore::chooseSearchResult(const GPSGlobalPlaceResult& result) {
-  userManuallyPicked_ = true;
-  setPicked(result.coordinate());
-  pickedPlaceName_ = result.subtitle.isEmpty()
-                         ? result.title
-                         : result.title + QStringLiteral(" · ") + result.subtitle.split(QStringLiteral(" · ")).front();
-  emit pickedPlaceNameChanged();
-  ++searchGeneration_;
-  isSearchingPlaces_ = false;
-  searchResults_.clear();
-  searchQuery_ = result.title;
-  emit searchChanged();
-}
-
-QCoro::Task<> MapGPSAssistStore::reverseGeocode(MapCoordinate coordinate, bool debounced) {
-  QPointer<MapGPSAssistStore> self(this);
-  const quint64 generation = geocodeGeneration_;
-  if (debounced) {
-    co_await Clock::system().sleep(std::chrono::milliseconds(260));
-    if (!self || generation != geocodeGeneration_) co_return;
-  }
-  const MapPlaceClient client(baseUrl_);
-  const std::optional<QString> name = co_await client.reverse(coordinate.latitude, coordinate.longitude);
-  // A failure keeps the name shown; a newer position makes this answer stale.
-  if (!self || generation != geocodeGeneration_ || !name) co_return;
-  pickedPlaceName_ = *name;
-  emit pickedPlaceNameChanged();
-}
-
-void MapGPSAssistStore::setRoute(std::vector<MapCoordinate> route) {
-  ++routeGeneration_;
-  routeCoords_ = std::move(route);
-  routeCumDist_ = GPSRouteInterpolator::cumulativeDistances(routeCoords_);
-  emit routeChanged();
-}
-
-QCoro::Task<> MapGPSAssistStore::loadRoute() {
-  const MissingGPSCluster* c = selectedCluster();
-  if (!c || !c->prevAnchor || !c->nextAnchor) co_return;
-  QPointer<MapGPSAssistStore> self(this);
-  const quint64 generation = routeGeneration_;
-  const MapCoordinate from = c->prevAnchor->coordinate, to = c->nextAnchor->coordinate;
-  const QString key = c->prevAnchor->filePath + QStringLiteral("->") + c->nextAnchor->filePath;
-  std::vector<MapCoordinate> route;
-  if (const auto cached = routeCache_.find(key); cached != routeCache_.end()) {
-    route = cached->second;
-  } else {
-    std::optional<std::vector<MapCoordinate>> road =
-        co_await GPSRouteInterpolator::computeRoadRoute(GPSRouteInterpolator::configuredRouter(), from, to);
-    if (!self || generation != routeGeneration_) co_return;
-    if (road && road->size() >= 2) {
-      routeCache_[key] = *road;
-      route = std::move(*road);
-      // The clues of the focused photo gain the road.
-      triggerAIAnalysisForActivePhoto();
-    }
-  }
-  // No router, or no route: the bowed arc between the anchors.
-  if (route.size() < 2) route = MapCurvedArcBuilder::curvedCoordinates({from, to});
-  setRoute(std::move(route));
-  routeProgress_ = computeTimeRatioForFocusedPhoto().value_or(0.5);
-  emit routeChanged();
-}
-
-std::optional<double> MapGPSAssistStore::computeTimeRatioForFocusedPhoto() const {
-  const MissingGPSCluster* c = selectedCluster();
-  if (!c || !c->prevAnchor || !c->nextAnchor) return std::nullopt;
-  const auto before = MapDateParser::date(c->prevAnchor->captureTime);
-  const auto after = MapDateParser::date(c->nextAnchor->captureTime);
-  if (!before || !after) return std::nullopt;
-  const auto photo = std::find_if(c->photos.begin(), c->photos.end(),
-                                  [&](const MissingGPSPhotoItem& p) { return p.filePath == focusedPhotoPath_; });
-  if (photo == c->photos.end()) return std::nullopt;
-  const auto taken = MapDateParser::date(photo->captureTime);
-  if (!taken) return std::nullopt;
-  const double span = double(before->secsTo(*after));
-  if (span <= 1) return 0.5;
-  return std::clamp(double(before->secsTo(*taken)) / span, 0.03, 0.97);
-}
-
-void MapGPSAssistStore::scrubAlongInferredRoute(double progress) {
-  const double p = std::max(0.0, std::min(progress, 1.0));
-  routeProgress_ = p;
-  emit routeChanged();
-  std::optional<MapCoordinate> position;
-  if (routeCoords_.size() > 1 && routeCumDist_.size() == routeCoords_.size() && routeCumDist_.back() > 0.00001) {
-    const double target = p * routeCumDist_.back();
-    position = routeCoords_.back();
-    for (size_t i = 1; i < routeCoords_.size(); ++i) {
-      if (target <= routeCumDist_[i]) {
-        const double length = routeCumDist_[i] - routeCumDist_[i - 1];
-        const double f = length > 0 ? (target - routeCumDist_[i - 1]) / length : 0;
-        position = MapGeometry::between(routeCoords_[i - 1], routeCoords_[i], f);
-        break;
-      }
-    }
-  } else if (!routeCoords_.empty()) {
-    position = routeCoords_.front();
-  }
-  if (!position) return;
-  userManuallyPicked_ = true;
-  setPicked(position);
-  reverseGeocode(*position, true);
-}
-
 SystemPhotoLibrary& MapGPSAssistStore::systemLibrary() const {
   return systemLibrary_ ? *systemLibrary_ : SystemPhotoLibrary::shared();
 }
@@ -447,26 +493,22 @@ void MapGPSAssistStore::setSource(Source source) {
   if (source == source_) return;
   source_ = source;
   emit sourceChanged();
-  clearActiveSelection();
-  clusters_.clear();
-  load(true);
 }
 
-QCoro::Task<> MapGPSAssistStore::loadSystemLibrary() {
+QCoro::Task<> MapGPSAssistStore::loadSystemLibrary(QString initialDate, quint64 generation) {
   QPointer<MapGPSAssistStore> self(this);
-  const quint64 generation = ++generation_;
-  setLoading(true);
-  setStatus(QString());
   std::optional<MissingGPSReply> reply =
-      co_await MapGPSSystemLibrarySource::scan(baseUrl_, systemLibrary(), kLoadLimit, true);
+      co_await MapGPSSystemLibrarySource::scan(baseUrl_, systemLibrary(), kLibraryLoadLimit, true);
   // A newer load, or a switch back to local folders, makes this answer stale.
   if (!self || generation != generation_ || source_ != Source::system) co_return;
-  setLoading(false);
   if (!reply) {
     const bool granted = MapGPSSystemLibrarySource::isGranted(systemLibrary());
     setStatus(granted ? QStringLiteral("读取系统相册失败") : QStringLiteral("未授予系统相册读写权限"));
-    apply(MissingGPSReply{});
-    co_return;
+    reply = MissingGPSReply{};
   }
-  apply(std::move(*reply));
+  // The clusters before the counts: the badge's total is judged against the previous one.
+  assignClusters(std::move(reply->clusters));
+  setCounts(*reply);
+  selectInitialDayAndCluster(initialDate);
+  setLoading(false);
 }

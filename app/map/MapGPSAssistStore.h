@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -40,22 +41,28 @@ class MapGPSAssistStore : public QObject {
   Q_PROPERTY(bool isSearchingPlaces READ isSearchingPlaces NOTIFY searchChanged)
   Q_PROPERTY(QString pickedPlaceName READ pickedPlaceName NOTIFY pickedPlaceNameChanged)
   Q_PROPERTY(bool justSavedPulse READ justSavedPulse NOTIFY writingChanged)
+  Q_PROPERTY(bool hasUnsavedEdits READ hasUnsavedEdits NOTIFY selectedPhotosChanged)
 
  public:
   static constexpr int kLoadLimit = 150;
+  static constexpr int kLibraryLoadLimit = 140;
   static constexpr const char* kCacheModule = "gps_missing";
   static constexpr const char* kCacheKey = "local-150";
   static constexpr int kBadgeLimit = 220;
   static constexpr int kBadgeLibraryLimit = 160;
+  // Anchors further apart were a flight: the nearer one in time stands for the cluster.
+  static constexpr double kInterpolationMaxKm = 1000;
 
   explicit MapGPSAssistStore(QUrl baseUrl = ServiceHttp::defaultBaseUrl(), QObject* parent = nullptr);
   static MapGPSAssistStore& shared();
+  // The core service the studio asks.
+  QUrl baseUrl() const { return baseUrl_; }
 
   // Where the photos without GPS come from: local folders (the service's index) or the
   // system photo library ("系统相册").
-  enum class Source { local, system };
+  using Source = MapGPSSource;
   Source source() const { return source_; }
-  // Switches and lists that source's photos.
+  // The source shown; the panel's switch then loads it.
   void setSource(Source source);
   // The system photo library the studio reads and writes (the program's own by default).
   void setSystemLibrary(SystemPhotoLibrary& library) { systemLibrary_ = &library; }
@@ -68,10 +75,13 @@ class MapGPSAssistStore : public QObject {
   const std::vector<MissingGPSCluster>& clusters() const { return clusters_; }
   const std::vector<MissingGPSDaySummary>& days() const { return days_; }
   QString selectedDate() const { return selectedDate_; }
-  // The clusters of the selected day, in the service's order.
+  // The clusters of the selected day (all of them without one), in the service's order.
   const std::vector<MissingGPSCluster>& visibleClusters() const { return visibleClusters_; }
   QString selectedClusterID() const { return selectedClusterID_; }
+  // The visible cluster of selectedClusterID, else the first visible one; none without any.
   const MissingGPSCluster* selectedCluster() const;
+  // Its photo of focusedPhotoPath, else its first.
+  const MissingGPSPhotoItem* focusedPhoto() const;
   const QSet<QString>& selectedPhotoPaths() const { return selectedPhotoPaths_; }
   QString focusedPhotoPath() const { return focusedPhotoPath_; }
   std::optional<MapCoordinate> pickedCoordinate() const { return picked_; }
@@ -84,7 +94,13 @@ class MapGPSAssistStore : public QObject {
   // The offline copy on show and the live revision, once known.
   std::optional<qint64> cachedRevision() const { return cachedRevision_; }
   qint64 liveRevision() const { return liveRevision_; }
-  bool isShowingStaleCache() const { return cachedRevision_.has_value() && !liveArrived_; }
+  // The offline copy on show is being checked against the live index.
+  bool isValidatingCache() const { return isValidatingCache_; }
+  // The offline copy on show is of another revision than the live one.
+  bool isShowingStaleCache() const {
+    return cachedRevision_.has_value() && liveRevision_ > 0 && *cachedRevision_ != liveRevision_;
+  }
+  // The live check of the offline copy on show could not be made (the service is away).
   bool liveCheckFailed() const { return liveCheckFailed_; }
 
   // Writing the picked position: into the files too (EXIF in place, XMP sidecars for RAW),
@@ -109,6 +125,9 @@ class MapGPSAssistStore : public QObject {
   // photos leave their cluster (the whole cluster when all of it was written). True when the
   // service took it.
   QCoro::Task<bool> writeSelectedPhotos();
+  // Whether the index changed by the studio's own write since it was last asked (once per
+  // write): the studio already took it in, so a reload would only undo the user's next steps.
+  bool takeOwnIndexChange() { return std::exchange(ownWritePending_, false); }
   // The shown day's clusters whose proposal is of high confidence.
   std::vector<MissingGPSCluster> highConfidenceClustersInDay() const;
   // Writes each of them at its own proposal, one after another; a failed one stays.
@@ -147,8 +166,8 @@ class MapGPSAssistStore : public QObject {
   int handoffAcceptedCount() const { return handoffAcceptedCount_; }
   QString handoffExcludedSummary() const { return handoffExcludedSummary_; }
   bool isResolvingHandoff() const { return isResolvingHandoff_; }
-  // Unsaved: a position the user chose that is not written yet.
-  bool hasUnsavedEdits() const { return userManuallyPicked_ && !isWriting_; }
+  // The user changed the photo selection by hand since the last write.
+  bool hasUnsavedEdits() const { return hasUnsavedEdits_; }
   QCoro::Task<> loadHandoffScope(HandoffToken token);
   // Leaves the scope (and the coordinator's record of it); with reload, lists the whole
   // library again.
@@ -182,21 +201,40 @@ class MapGPSAssistStore : public QObject {
   std::optional<QString> missingBadgeText(const QString& date) const;
   int totalMissingAllSources() const { return totalMissingAllSources_; }
 
-  // The offline copy first (when nothing is shown yet), then the live answer. A newer load
-  // supersedes an older one; an error reply keeps what is shown and is never cached.
-  QCoro::Task<> load(bool refresh = false);
+  // Lists the photos without GPS of `source` (the current one when none) and chooses a day,
+  // `initialDate` when it is listed. Local folders: the offline copy first (when nothing is
+  // shown yet), then the live answer; `forceRefresh` skips the copy, asks the service afresh
+  // and leaves a handed-over set. A newer load supersedes an older one; an error reply keeps
+  // what is shown and is never cached.
+  QCoro::Task<> load(std::optional<Source> source = std::nullopt, QString initialDate = {}, bool forceRefresh = false);
+  // The index moved on (a scan, an undo): the list again, on the same day, keeping the message on
+  // show; not while the user is at work on a position or the photos' ticks, nor while a load or
+  // a write runs.
+  QCoro::Task<> followIndex();
+  // Opens the studio on a day of the map's timeline: local folders on that day, else the
+  // system photo library's day (when access is granted), else the day the load chose, with a
+  // notice. Without a day, the plain load.
+  QCoro::Task<> openForPreferredDay(QString date);
 
+  // Works on a day: its first cluster, or none.
   void selectDay(const QString& date);
+  // Works on a cluster: all its photos checked, the first focused, its proposal placed.
   void selectCluster(const QString& id);
+  // No cluster; the day stays.
   void clearActiveSelection();
+  // Follows a day chosen on the map's timeline; true when the studio now works on it.
+  bool syncWithTimelineDay(const QString& day);
   void focusSinglePhoto(const QString& path);
+  // Checks or unchecks a photo; the last checked one stays checked.
   void togglePhotoSelection(const QString& path);
-  void selectAll();
+  // Checks every photo of the selected cluster (never unchecks).
+  void selectAllPhotosInCluster();
   void pickCoordinateOnMap(MapCoordinate coordinate);
 
-  // Where the camera should show a cluster from: higher for anchors further apart.
+  // Where the camera should show a cluster from: 750 m without both anchors, else higher for
+  // anchors further apart (650–2,800 m).
   static double cameraAltitude(const MissingGPSCluster& cluster);
-  // The first position a cluster proposes: the service's, else an anchor's.
+  // The first position a cluster proposes: its own, else the anchors' midpoint or the one anchor.
   static std::optional<MapCoordinate> initialPosition(const MissingGPSCluster& cluster);
 
  signals:
@@ -226,9 +264,24 @@ class MapGPSAssistStore : public QObject {
   void cameraRequested(MapCoordinate center, double altitude);
 
  private:
-  void apply(MissingGPSReply reply);
-  void rebuildDays();
+  // Every assignment of the clusters is followed by the days' and visible clusters' rebuild.
+  void assignClusters(std::vector<MissingGPSCluster> clusters);
+  void rebuildCachedDaysAndClusters();
+  void setSelectedDate(QString date);
   void rebuildVisible();
+  // After a load or a write: the preferred day if listed, else the kept day, else the first;
+  // then the kept cluster afresh, else the day's first.
+  void selectInitialDayAndCluster(const QString& preferredDate);
+  QCoro::Task<> loadLocalMissing(QString initialDate, bool forceRefresh, quint64 generation);
+  // The clue analysis and the name look-up of the old selection are no longer wanted.
+  void cancelSelectionTasks();
+  // No cluster, photos, position, route or clues.
+  void dropSelection();
+  void setCounts(const MissingGPSReply& reply);
+  // After a write: the totals and the day's badge count fall by what was written.
+  void lowerCounts(const QString& date, int written);
+  void setAIAnalysis(std::optional<GPSPhotoAIAnalysis> analysis);
+  void setPickedPlaceName(QString name);
   void setLoading(bool on);
   void setStatus(QString text);
   void setWriting(bool on);
@@ -236,12 +289,12 @@ class MapGPSAssistStore : public QObject {
   QCoro::Task<> reverseGeocode(MapCoordinate coordinate, bool debounced);
   void setPicked(std::optional<MapCoordinate> coordinate);
   std::optional<MapCoordinate> searchBias() const;
+  // Where searches and clues start from: the picked position, the proposal, an anchor.
+  std::optional<MapCoordinate> basePosition(const MissingGPSCluster& cluster) const;
   void setRoute(std::vector<MapCoordinate> route);
   // The selected cluster's way: the road route (asked once per anchor pair), else the arc.
   QCoro::Task<> loadRoute();
-  QCoro::Task<> loadSystemLibrary();
-  // After a write: the day stays when it still has clusters, and the next cluster is chosen.
-  void selectAfterWrite(const MissingGPSCluster& written);
+  QCoro::Task<> loadSystemLibrary(QString initialDate, quint64 generation);
   // Takes the written photos out of a stored cluster (all of it when whole); true when nothing
   // is left of it.
   static bool takeOutWritten(MissingGPSCluster& cluster, const QSet<QString>& written, bool whole);
@@ -263,11 +316,13 @@ class MapGPSAssistStore : public QObject {
   QSet<QString> selectedPhotoPaths_;
   QString focusedPhotoPath_;
   std::optional<MapCoordinate> picked_;
-  bool trackpadPanPickMode_ = false;
+  bool trackpadPanPickMode_ = true;
   std::optional<qint64> cachedRevision_;
   qint64 liveRevision_ = 0;
-  bool liveArrived_ = false;
+  bool isValidatingCache_ = false;
   bool liveCheckFailed_ = false;
+  bool hasUnsavedEdits_ = false;
+  bool ownWritePending_ = false;
   bool writeEXIFToDisk_ = true;
   bool syncFilmCaptureTime_ = true;
   bool isWriting_ = false;

@@ -1,7 +1,6 @@
 // The store's clues for the focused photo: what the device reads from it, and the candidates.
 #include "GPSRouteInterpolator.h"
 #include "MapGPSAssistStore.h"
-#include "MapDateParser.h"
 #include "MapGPSSystemLibrarySource.h"
 #include "MapGeometry.h"
 #include "MapPlaceClient.h"
@@ -41,10 +40,8 @@ MapGPSAssistStore::ClueAnalysers MapGPSAssistStore::analysers() const {
 QCoro::Task<> MapGPSAssistStore::triggerAIAnalysisForActivePhoto() {
   const quint64 generation = ++aiGeneration_;
   const MissingGPSCluster* selected = selectedCluster();
-  const auto photo = selected ? std::find_if(selected->photos.begin(), selected->photos.end(),
-                                             [&](const auto& p) { return p.filePath == focusedPhotoPath_; })
-                              : std::vector<MissingGPSPhotoItem>::const_iterator{};
-  if (!selected || photo == selected->photos.end()) {
+  const MissingGPSPhotoItem* photo = focusedPhoto();
+  if (!selected || !photo) {
     aiAnalysis_.reset();
     isAnalyzingAI_ = false;
     emit aiAnalysisChanged();
@@ -53,7 +50,7 @@ QCoro::Task<> MapGPSAssistStore::triggerAIAnalysisForActivePhoto() {
   QPointer<MapGPSAssistStore> self(this);
   const MissingGPSCluster cluster = *selected;
   const MissingGPSPhotoItem item = *photo;
-  const std::optional<MapCoordinate> base = picked_ ? picked_ : initialPosition(cluster);
+  const std::optional<MapCoordinate> base = basePosition(cluster);
   const double ratio = computeTimeRatioForFocusedPhoto().value_or(0.5);
   const ClueAnalysers a = analysers();
   isAnalyzingAI_ = true;
@@ -68,7 +65,7 @@ QCoro::Task<> MapGPSAssistStore::triggerAIAnalysisForActivePhoto() {
 
   GPSClueEvidence evidence;
   if (cluster.prevAnchor && cluster.nextAnchor) {
-    const QString key = cluster.prevAnchor->filePath + QStringLiteral("->") + cluster.nextAnchor->filePath;
+    const QString key = cluster.prevAnchor->id() + QStringLiteral("->") + cluster.nextAnchor->id();
     if (const auto cached = routeCache_.find(key); cached != routeCache_.end()) evidence.roadRoute = cached->second;
   }
   const QImage image = co_await a.load(item.filePath);
@@ -87,8 +84,8 @@ QCoro::Task<> MapGPSAssistStore::triggerAIAnalysisForActivePhoto() {
     evidence.zhTags = read.second;
   }
   // A located photo of the system photo library from the same moment (local clusters only).
-  const std::optional<QDateTime> taken = MapDateParser::date(item.captureTime);
-  if (taken && !cluster.id.startsWith(QStringLiteral("library-"))) {
+  const std::optional<QDateTime> taken = item.parsedDate();
+  if (taken && cluster.source == Source::local) {
     const std::optional<MapGPSSystemLibrarySource::Twin> twin =
         co_await MapGPSSystemLibrarySource::findNearbyLocatedPhoto(systemLibrary(), *taken);
     if (!self || generation != aiGeneration_) co_return ended();
@@ -115,7 +112,7 @@ QCoro::Task<> MapGPSAssistStore::triggerAIAnalysisForActivePhoto() {
     }
   }
   // The focus moved on: this photo's clues are no longer wanted.
-  if (focusedPhotoPath_ != item.filePath) co_return ended();
+  if (const MissingGPSPhotoItem* now = focusedPhoto(); !now || now->id() != item.id()) co_return ended();
   const MapGPSClueRules::Outcome outcome = MapGPSClueRules::compose(cluster, item, ratio, base, evidence);
   aiAnalysis_ = outcome.analysis;
   if (!userManuallyPicked_ && outcome.automatic) {
@@ -123,8 +120,7 @@ QCoro::Task<> MapGPSAssistStore::triggerAIAnalysisForActivePhoto() {
     if (outcome.automaticName.isEmpty()) {
       reverseGeocode(*outcome.automatic, false);
     } else {
-      pickedPlaceName_ = outcome.automaticName;
-      emit pickedPlaceNameChanged();
+      setPickedPlaceName(outcome.automaticName);
     }
   }
   emit aiAnalysisChanged();
@@ -134,7 +130,6 @@ QCoro::Task<> MapGPSAssistStore::triggerAIAnalysisForActivePhoto() {
 void MapGPSAssistStore::applyLandmarkCandidate(const GPSLandmarkCandidate& candidate) {
   userManuallyPicked_ = true;
   setPicked(candidate.coordinate());
-  pickedPlaceName_ = candidate.title;
-  emit pickedPlaceNameChanged();
+  setPickedPlaceName(candidate.title);
   clearSearchResults();
 }

@@ -15,14 +15,25 @@ QCoro::Task<> MapGPSAssistStore::loadHandoffScope(HandoffToken token) {
   QPointer<MapGPSAssistStore> self(this);
   const QStringList paths = CrossModuleHandoffCoordinator::shared().paths(token.id);
   const quint64 generation = ++generation_;
+  // A handed-over set is of local files, never under an offline copy's banner.
+  if (source_ != Source::local) {
+    source_ = Source::local;
+    emit sourceChanged();
+  }
+  cachedRevision_.reset();
+  isValidatingCache_ = false;
+  liveCheckFailed_ = false;
+  emit cacheStateChanged();
   if (paths.isEmpty()) {
     // The set is gone: an empty studio, never the whole library in its place.
     activeHandoffToken_ = token;
     handoffAcceptedCount_ = 0;
     handoffExcludedSummary_ = QStringLiteral("流转会话引用已失效或为空，未回退加载整库");
-    userManuallyPicked_ = false;
+    hasUnsavedEdits_ = false;
     emit handoffChanged();
-    apply(MissingGPSReply{});
+    setCounts(MissingGPSReply{});
+    assignClusters({});
+    selectInitialDayAndCluster(QString());
     co_return;
   }
   isResolvingHandoff_ = true;
@@ -35,7 +46,7 @@ QCoro::Task<> MapGPSAssistStore::loadHandoffScope(HandoffToken token) {
   const QUrl url = ServiceHttp::endpoint(baseUrl_, QStringLiteral("api/handoff/resolve"));
   const HttpReply reply = co_await ServiceHttp::postJson(url, body, 30s);
   if (!self || generation != generation_) co_return;
-  const std::optional<MissingGPSReply> parsed =
+  std::optional<MissingGPSReply> parsed =
       reply.status >= 200 && reply.status < 300 ? MissingGPSReply::parse(reply.body) : std::nullopt;
   isResolvingHandoff_ = false;
   setLoading(false);
@@ -50,7 +61,9 @@ QCoro::Task<> MapGPSAssistStore::loadHandoffScope(HandoffToken token) {
   handoffExcludedSummary_ = parsed->excludedSummary;
   if (parsed->dbRevision > 0) liveRevision_ = parsed->dbRevision;
   emit handoffChanged();
-  apply(*parsed);
+  setCounts(*parsed);
+  assignClusters(std::move(parsed->clusters));
+  selectInitialDayAndCluster(QString());
 }
 
 void MapGPSAssistStore::clearHandoffScope(bool reload) {
@@ -59,5 +72,5 @@ void MapGPSAssistStore::clearHandoffScope(bool reload) {
   handoffExcludedSummary_.clear();
   emit handoffChanged();
   CrossModuleHandoffCoordinator::shared().clear(HandoffTarget::gps);
-  if (reload) load(true);
+  if (reload) load(Source::local, QString(), true);
 }

@@ -2,7 +2,7 @@
 #include "MapGPSAssignClient.h"
 #include "MapGPSSystemLibrarySource.h"
 #include "MapGPSAssistStore.h"
-#include "MapDateParser.h"
+#include "GPSDateParser.h"
 #include "core/NotificationHub.h"
 
 #include <QJsonArray>
@@ -40,14 +40,15 @@ std::vector<MissingGPSPhotoItem> MapGPSAssistStore::externalFilmPhotosInSelected
 
 void MapGPSAssistStore::importFilmScans(QStringList paths) {
   const auto stored = std::find_if(clusters_.begin(), clusters_.end(), [&](const auto& c) { return c.id == selectedClusterID_; });
-  if (stored == clusters_.end() || paths.isEmpty()) return;
+  // Film scans are local files: a system photo library cluster, written there, could not take them.
+  if (stored == clusters_.end() || paths.isEmpty() || stored->source != Source::local) return;
   // Name order, as plain text.
   std::stable_sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) {
     return a.section(QLatin1Char('/'), -1) < b.section(QLatin1Char('/'), -1);
   });
   std::vector<QDateTime> times;
   for (const MissingGPSPhotoItem& p : stored->photos) {
-    if (auto t = MapDateParser::date(p.captureTime)) times.push_back(*t);
+    if (auto t = p.parsedDate()) times.push_back(*t);
   }
   std::sort(times.begin(), times.end());
   QDateTime start, end;
@@ -55,7 +56,7 @@ void MapGPSAssistStore::importFilmScans(QStringList paths) {
     start = times.front();
     end = times.back();
   } else {
-    start = MapDateParser::date(stored->date + QStringLiteral(" 12:00:00")).value_or(QDateTime::currentDateTimeUtc());
+    start = GPSDateParser::parse(stored->date + QStringLiteral(" 12:00:00")).value_or(QDateTime::currentDateTime());
     end = start.addSecs(600);
   }
   const qint64 span = std::max<qint64>(0, start.secsTo(end));
@@ -68,7 +69,7 @@ void MapGPSAssistStore::importFilmScans(QStringList paths) {
     MissingGPSPhotoItem item;
     item.filePath = path;
     item.fileName = path.section(QLatin1Char('/'), -1);
-    item.captureTime = start.addSecs(offset).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    item.captureTime = QLocale::c().toString(start.addSecs(offset).toLocalTime(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     item.cameraModel = QStringLiteral("胶片扫描");
     item.aiCategory = QStringLiteral("胶片");
     item.isExternalFilm = true;
@@ -80,9 +81,9 @@ void MapGPSAssistStore::importFilmScans(QStringList paths) {
   if (m == 0) return;
   stored->photoCount += m;
   const QString label = stored->timeLabel.isEmpty() ? stored->date : stored->timeLabel;
-  rebuildDays();
-  rebuildVisible();
-  focusedPhotoPath_ = stored->photos.front().filePath;
+  const QString first = stored->photos.front().filePath;
+  rebuildCachedDaysAndClusters();
+  focusedPhotoPath_ = first;
   emit focusedPhotoPathChanged();
   emit selectedPhotosChanged();
   setStatus(QStringLiteral("已混入 %1 张外部胶片，写入时将同步位置并修正拍摄时间至 %2 ✓").arg(m).arg(label));
@@ -116,38 +117,34 @@ QCoro::Task<bool> MapGPSAssistStore::writeSelectedPhotos() {
   setWriting(true);
   setStatus(QString());
   NotificationHub::shared().post(Notifications::TaskActivityHint);
-  const bool whole = cluster.photos.empty() ||
-                     std::all_of(cluster.photos.begin(), cluster.photos.end(),
-                                 [&](const MissingGPSPhotoItem& p) { return selectedPhotoPaths_.contains(p.filePath); });
+  const bool whole = isWholeClusterSelected();
+  const bool library = cluster.source == Source::system;
   QStringList paths;
-  if (whole) {
+  if (whole && !cluster.filePaths.isEmpty()) {
     paths = cluster.filePaths;
-    if (paths.isEmpty()) {
-      for (const MissingGPSPhotoItem& p : cluster.photos) paths << p.filePath;
-    }
   } else {
     for (const MissingGPSPhotoItem& p : cluster.photos) {
-      if (selectedPhotoPaths_.contains(p.filePath) && !p.filePath.isEmpty()) paths << p.filePath;
+      if ((whole || selectedPhotoPaths_.contains(p.id())) && !p.filePath.isEmpty()) paths << p.filePath;
     }
   }
-  // Film scans of the write take the time they were given, sent as they are.
+  // Film scans of the write take the time they were given, sent as they are; only local files
+  // carry them (a system photo library cluster takes none).
   QMap<QString, QString> captureTimes;
-  if (syncFilmCaptureTime_) {
+  if (syncFilmCaptureTime_ && !library) {
     const QSet<QString> sent(paths.begin(), paths.end());
     for (const MissingGPSPhotoItem& p : cluster.photos) {
-      if (p.isExternalFilm && sent.contains(p.filePath) && MapDateParser::date(p.captureTime)) {
-        captureTimes.insert(p.filePath, p.captureTime);
-      }
+      if (p.isExternalFilm && sent.contains(p.filePath) && p.parsedDate()) captureTimes.insert(p.filePath, p.captureTime);
     }
   }
   bool ok = false;
-  const bool library = cluster.id.startsWith(QStringLiteral("library-"));
   GPSWriteOutcome outcome;
   if (!paths.isEmpty()) {
-    QStringList assetIDs;
-    for (const QString& path : paths) assetIDs << MapGPSSystemLibrarySource::assetIDOf(path);
-    // The system photo library's assets are changed there; the index is not told.
     if (library) {
+      // The system photo library's assets are changed there; the index is not told.
+      QStringList assetIDs;
+      for (const QString& path : paths) {
+        if (const QString id = MapGPSSources::assetIDOf(path); !id.isEmpty()) assetIDs << id;
+      }
       outcome = co_await MapGPSSystemLibrarySource::write(systemLibrary(), assetIDs, where);
     } else {
       outcome = co_await MapGPSAssignClient::assign(baseUrl_, paths, where, writeEXIFToDisk_, captureTimes);
@@ -166,28 +163,29 @@ QCoro::Task<bool> MapGPSAssistStore::writeSelectedPhotos() {
       justSavedPulse_ = false;
       emit writingChanged();
     });
-    totalMissing_ = std::max(0, totalMissing_ - n);
-    totalMissingAllSources_ = std::max(0, totalMissingAllSources_ - n);
-    if (auto it = missingByDateAllSources_.find(cluster.date); it != missingByDateAllSources_.end()) {
-      it->second -= n;
-      if (it->second <= 0) missingByDateAllSources_.erase(it);
-    }
-    emit countsChanged();
-    emit badgeChanged();
+    lowerCounts(cluster.date, n);
     const auto stored = std::find_if(clusters_.begin(), clusters_.end(), [&](const auto& c) { return c.id == cluster.id; });
-    if (stored != clusters_.end() && takeOutWritten(*stored, written, whole && outcome.notPlaced.isEmpty())) {
-      clusters_.erase(stored);
-      selectAfterWrite(cluster);
-    } else if (stored != clusters_.end()) {
-      const QString first = stored->photos.front().filePath;
-      rebuildDays();
-      rebuildVisible();
-      focusSinglePhoto(first);
+    if (stored != clusters_.end()) {
+      if (takeOutWritten(*stored, written, whole && outcome.notPlaced.isEmpty())) {
+        std::vector<MissingGPSCluster> left = clusters_;
+        left.erase(left.begin() + (stored - clusters_.begin()));
+        assignClusters(std::move(left));
+        selectInitialDayAndCluster(selectedDate_);
+      } else {
+        const QString first = stored->photos.front().id();
+        rebuildCachedDaysAndClusters();
+        focusSinglePhoto(first);
+      }
     }
+    ownWritePending_ = !library;  // the system photo library's writes leave the index alone
     emit didWriteGPS();
   }
   ok = ok && !written.isEmpty();
   setWriting(false);
+  if (hasUnsavedEdits_) {
+    hasUnsavedEdits_ = false;
+    emit selectedPhotosChanged();
+  }
   NotificationHub::shared().post(Notifications::TaskActivityHint);
   co_return ok;
 }
@@ -195,7 +193,7 @@ QCoro::Task<bool> MapGPSAssistStore::writeSelectedPhotos() {
 std::vector<MissingGPSCluster> MapGPSAssistStore::highConfidenceClustersInDay() const {
   std::vector<MissingGPSCluster> out;
   for (const MissingGPSCluster& c : visibleClusters_) {
-    if (c.confidence == QStringLiteral("high") && c.suggested && std::abs(c.suggested->latitude) <= 90 &&
+    if (c.confidence == u"high" && c.suggested && std::abs(c.suggested->latitude) <= 90 &&
         std::abs(c.suggested->longitude) <= 180)
       out.push_back(c);
   }
@@ -218,10 +216,8 @@ QCoro::Task<> MapGPSAssistStore::batchApplyHighConfidenceInDay() {
       for (const MissingGPSPhotoItem& p : c.photos) paths << p.filePath;
     }
     GPSWriteOutcome outcome;
-    if (c.id.startsWith(QStringLiteral("library-"))) {
-      QStringList ids;
-      for (const QString& path : paths) ids << MapGPSSystemLibrarySource::assetIDOf(path);
-      outcome = co_await MapGPSSystemLibrarySource::write(systemLibrary(), ids, *c.suggested);
+    if (c.source == Source::system) {
+      outcome = co_await MapGPSSystemLibrarySource::write(systemLibrary(), c.assetIDs(), *c.suggested);
     } else {
       outcome = co_await MapGPSAssignClient::assign(baseUrl_, paths, *c.suggested, writeEXIFToDisk_, {});
     }
@@ -236,25 +232,38 @@ QCoro::Task<> MapGPSAssistStore::batchApplyHighConfidenceInDay() {
     for (const QString& p : outcome.notPlaced) written.remove(p);
     total += outcome.notPlaced.isEmpty() ? c.photoCount : int(written.size());
     const auto stored = std::find_if(clusters_.begin(), clusters_.end(), [&](const auto& k) { return k.id == c.id; });
-    if (stored != clusters_.end() && takeOutWritten(*stored, written, outcome.notPlaced.isEmpty())) {
-      clusters_.erase(stored);
-    }
+    if (stored == clusters_.end()) continue;
+    std::vector<MissingGPSCluster> left = clusters_;
+    MissingGPSCluster& kept = left[size_t(stored - clusters_.begin())];
+    if (takeOutWritten(kept, written, outcome.notPlaced.isEmpty())) left.erase(left.begin() + (stored - clusters_.begin()));
+    assignClusters(std::move(left));
   }
-  totalMissing_ = std::max(0, totalMissing_ - total);
-  totalMissingAllSources_ = std::max(0, totalMissingAllSources_ - total);
-  if (auto it = missingByDateAllSources_.find(selectedDate_); it != missingByDateAllSources_.end()) {
-    it->second -= total;
+  lowerCounts(selectedDate_, total);
+  // A refusal is told apart: it is no success.
+  setStatus(refused == 0 ? QStringLiteral("已通过 AI 一键补全当天 %1 张照片 GPS ✓").arg(total)
+                         : QStringLiteral("已通过 AI 一键补全当天 %1 张照片 GPS · %2 组未写入：%3").arg(total).arg(refused).arg(why));
+  // The open card stays when it was not written; else the day's first.
+  selectInitialDayAndCluster(selectedDate_);
+  ownWritePending_ = total > 0 && std::any_of(batch.begin(), batch.end(), [](const auto& c) { return c.source == Source::local; });
+  emit didWriteGPS();
+  setWriting(false);
+  if (hasUnsavedEdits_) {
+    hasUnsavedEdits_ = false;
+    emit selectedPhotosChanged();
+  }
+  NotificationHub::shared().post(Notifications::TaskActivityHint);
+}
+
+void MapGPSAssistStore::lowerCounts(const QString& date, int written) {
+  totalMissing_ = std::max(0, totalMissing_ - written);
+  totalMissingAllSources_ = std::max(0, totalMissingAllSources_ - written);
+  // A day's count never stays at 0 or below.
+  if (auto it = missingByDateAllSources_.find(date); it != missingByDateAllSources_.end()) {
+    it->second -= written;
     if (it->second <= 0) missingByDateAllSources_.erase(it);
   }
   emit countsChanged();
   emit badgeChanged();
-  setStatus(refused == 0 ? QStringLiteral("已通过 AI 一键补全当天 %1 张照片 GPS ✓").arg(total)
-                         : QStringLiteral("已通过 AI 一键补全当天 %1 张照片 GPS · %2 组未写入：%3").arg(total).arg(refused).arg(why));
-  const MissingGPSCluster none;
-  selectAfterWrite(none);
-  emit didWriteGPS();
-  setWriting(false);
-  NotificationHub::shared().post(Notifications::TaskActivityHint);
 }
 
 bool MapGPSAssistStore::takeOutWritten(MissingGPSCluster& cluster, const QSet<QString>& written, bool whole) {
@@ -265,29 +274,6 @@ bool MapGPSAssistStore::takeOutWritten(MissingGPSCluster& cluster, const QSet<QS
   cluster.coverPath = !cluster.photos.empty() && !cluster.photos.front().filePath.isEmpty() ? cluster.photos.front().filePath
                                                                                            : cluster.filePaths.value(0);
   return cluster.photoCount == 0 || cluster.photos.empty();
-}
-
-void MapGPSAssistStore::selectAfterWrite(const MissingGPSCluster& written) {
-  // The cluster that came after the written one on its day, else the day's first, else the
-  // first day's.
-  const auto after = std::find_if(visibleClusters_.begin(), visibleClusters_.end(),
-                                  [&](const auto& c) { return c.id == written.id; });
-  QString next;
-  if (after != visibleClusters_.end() && std::next(after) != visibleClusters_.end()) next = std::next(after)->id;
-  rebuildDays();
-  const bool dayKept = std::any_of(days_.begin(), days_.end(), [&](const auto& d) { return d.date == selectedDate_; });
-  if (!dayKept) {
-    selectedDate_ = days_.empty() ? QString() : days_.front().date;
-    emit selectedDateChanged();
-  }
-  rebuildVisible();
-  if (next.isEmpty() && !visibleClusters_.empty()) next = visibleClusters_.front().id;
-  selectedClusterID_.clear();
-  if (next.isEmpty()) {
-    clearActiveSelection();
-  } else {
-    selectCluster(next);
-  }
 }
 
 QCoro::Task<> MapGPSAssistStore::silentPrefetchMissingSummary() {

@@ -10,13 +10,6 @@
 
 namespace {
 
-QString shortTime(const GPSAnchorPoint& anchor) { return anchor.captureTime.mid(11, 5); }
-
-QString anchorID(const GPSAnchorPoint& anchor) {
-  return anchor.filePath + QLatin1Char('-') + GPSPlaceSearchEngine::shortest(anchor.coordinate.latitude) +
-         QLatin1Char('-') + GPSPlaceSearchEngine::shortest(anchor.coordinate.longitude);
-}
-
 double lengthKm(const std::vector<MapCoordinate>& route) {
   const std::vector<double> cumulative = GPSRouteInterpolator::cumulativeDistances(route);
   return cumulative.empty() ? 0 : cumulative.back();
@@ -83,7 +76,8 @@ MapGPSClueRules::Outcome MapGPSClueRules::compose(const MissingGPSCluster& clust
                       QStringLiteral("沿 %1km 真实路线按拍摄时刻推算（%2% 路程）")
                           .arg(QString::asprintf("%.1f", routeKm))
                           .arg(std::lround(timeRatio * 100)),
-                      QStringLiteral("道路推算"), routePoint->latitude, routePoint->longitude, true});
+                      QStringLiteral("道路推算"), QStringLiteral("point.topleft.down.to.point.bottomright.curvepath"),
+                      routePoint->latitude, routePoint->longitude, true});
     }
   }
   if (evidence.twin) {
@@ -91,7 +85,8 @@ MapGPSClueRules::Outcome MapGPSClueRules::compose(const MissingGPSCluster& clust
     list.insert(list.begin(), GPSLandmarkCandidate{QStringLiteral("iphone-") + t.assetID,
                                                    t.placeName.isEmpty() ? QStringLiteral("系统相册同刻拍摄位置") : t.placeName,
                                                    QStringLiteral("检测到系统相册同刻定位（相隔 %1 分钟）").arg(t.gapMinutes),
-                                                   QStringLiteral("系统相册同刻"), t.coordinate.latitude,
+                                                   QStringLiteral("系统相册同刻"),
+                                                   QStringLiteral("iphone.radiowaves.left.and.right"), t.coordinate.latitude,
                                                    t.coordinate.longitude, true});
   }
   a.prevSimilarity = toPercent(evidence.prevDistance);
@@ -101,9 +96,9 @@ MapGPSClueRules::Outcome MapGPSClueRules::compose(const MissingGPSCluster& clust
   const auto visual = [&](const std::optional<GPSAnchorPoint>& anchor, std::optional<int> mine, std::optional<int> other,
                           const char* prefix, const QString& title, const QString& side) {
     if (!anchor || !mine || *mine < kVisualCandidate || (other && *mine < *other + kVisualMargin)) return;
-    list.push_back({QString::fromLatin1(prefix) + anchorID(*anchor), title + shortTime(*anchor),
+    list.push_back({QString::fromLatin1(prefix) + anchor->id(), title + anchor->shortTime(),
                     QStringLiteral("画面场景与%1实拍高度相似（匹配度 %2%）").arg(side).arg(*mine), QStringLiteral("视觉锚点"),
-                    anchor->coordinate.latitude, anchor->coordinate.longitude, *mine >= kVisualHighPriority});
+                    QStringLiteral("sparkles"), anchor->coordinate.latitude, anchor->coordinate.longitude, *mine >= kVisualHighPriority});
     if (*mine >= kVisualChoice) visualChoice = anchor->coordinate;
   };
   visual(cluster.prevAnchor, a.prevSimilarity, a.nextSimilarity, "visual-prev-", QStringLiteral("对齐前序锚点 · "),
@@ -119,7 +114,7 @@ MapGPSClueRules::Outcome MapGPSClueRules::compose(const MissingGPSCluster& clust
       if (std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.title == place->title; })) continue;
       list.push_back({QStringLiteral("ocr-") + place->title, place->title,
                       QStringLiteral("识别画面招牌「%1」· 距锚点 %2km").arg(sign, QString::asprintf("%.1f", km)),
-                      QStringLiteral("招牌识别"), place->latitude, place->longitude, true});
+                      QStringLiteral("招牌识别"), QStringLiteral("text.viewfinder"), place->latitude, place->longitude, true});
     }
     // Regional landmarks fill a short list only; a name already offered is not repeated.
     if (int(list.size()) < kLandmarkRoom) {
@@ -128,7 +123,8 @@ MapGPSClueRules::Outcome MapGPSClueRules::compose(const MissingGPSCluster& clust
         const double km = MapGeometry::distanceKm(*working, landmark.coordinate());
         list.push_back({QStringLiteral("online-") + landmark.id(), landmark.name,
                         QStringLiteral("距推断点 %1 · %2").arg(landmarkDistanceText(km), landmark.subtitle),
-                        QStringLiteral("周边地标"), landmark.latitude, landmark.longitude, false});
+                        QStringLiteral("周边地标"), QStringLiteral("building.columns"), landmark.latitude, landmark.longitude,
+                        false});
       }
     }
   }

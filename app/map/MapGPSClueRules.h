@@ -17,6 +17,7 @@ struct GPSLandmarkCandidate {
   QString title;
   QString subtitle;
   QString sourceLabel;  // "道路推算", "视觉锚点", "招牌识别", "周边地标"
+  QString icon;         // the symbol shown with it
   double latitude = 0;
   double longitude = 0;
   bool isHighPriority = false;

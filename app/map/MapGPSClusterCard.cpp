@@ -1,39 +1,40 @@
 #include "MapGPSClusterCard.h"
 
+#include "MapGPSThumbnail.h"
+#include "design/ColorMix.h"
 #include "design/DS.h"
+#include "design/DSScaleFadeEffect.h"
+#include "design/DSSpringValue.h"
+#include "design/DSSurface.h"
+#include "design/SymbolRegistry.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTextLayout>
+#include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
-constexpr int kHeaderHeight = 74;
-constexpr int kToolbarHeight = 28;
-constexpr int kColumns = 4;
-constexpr qreal kGap = 6;
 constexpr qreal kPadding = 12;
-const QColor kPlaceholder = QColor::fromRgbF(0.94f, 0.915f, 0.875f);
+constexpr qreal kCover = 48;
+constexpr qreal kHeaderSpacing = 11;
+constexpr qreal kToolbarHeight = 20;
+constexpr int kColumns = 4;
+constexpr qreal kGap = 7;
 
-bool dark(const QWidget* w) { return w->palette().color(QPalette::Window).lightness() < 128; }
-
-void drawThumb(QPainter& p, const QRectF& r, const QImage& image, qreal radius) {
-  QPainterPath clip;
-  clip.addRoundedRect(r, radius, radius);
-  p.save();
-  p.setClipPath(clip);
-  p.fillRect(r, kPlaceholder);
-  if (!image.isNull()) {
-    const QSizeF scaled = QSizeF(image.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);
-    p.drawImage(QRectF(r.center().x() - scaled.width() / 2, r.center().y() - scaled.height() / 2, scaled.width(),
-                       scaled.height()),
-                image);
-  }
-  p.restore();
-}
+QFont titleFont() { return DS::Font::system(13, QFont::DemiBold, DS::Font::Design::Rounded); }
+QFont countFont() { return DS::Font::system(10.5, QFont::Medium); }
+QFont badgeFont() { return DS::Font::system(9.5, QFont::DemiBold); }
+QFont reasonFont() { return DS::Font::system(10.5); }
+QFont locationFont() { return DS::Font::system(9.5, QFont::Medium); }
+QFont rawFont() { return DS::Font::system(8.5, QFont::Bold, DS::Font::Design::Rounded); }
+QFont toolbarFont() { return DS::Font::system(10, QFont::Medium); }
+QFont selectAllFont() { return DS::Font::system(10, QFont::DemiBold); }
+QFont filmFont() { return DS::Font::system(9.5, QFont::DemiBold); }
 
 // `text` wrapped to `width` in at most `maxLines` lines, the last one elided when text remains.
 QStringList wrappedLines(const QString& text, const QFont& font, qreal width, int maxLines) {
@@ -54,21 +55,41 @@ QStringList wrappedLines(const QString& text, const QFont& font, qreal width, in
 
 }  // namespace
 
-MapGPSClusterCard::MapGPSClusterCard(MissingGPSCluster cluster, QWidget* parent) : QWidget(parent), cluster_(std::move(cluster)) {
+MapGPSClusterCard::MapGPSClusterCard(MissingGPSCluster cluster, QWidget* parent)
+    : QWidget(parent),
+      cluster_(std::move(cluster)),
+      location_(cluster_.sourceLocationSummary()),
+      opening_(new DSSpringValue(DSAnimation::spring(0.38, 0.82), [this] {
+        update();
+        if (!controls_) return;
+        auto* fade = qobject_cast<DSScaleFadeEffect*>(controls_->graphicsEffect());
+        if (!fade) return;
+        fade->setOpacity(opening_->value());
+        // At rest the controls draw themselves again, without the effect's extra pass.
+        if (opening_->value() >= 0.999 || !opening_->isAnimating()) controls_->setGraphicsEffect(nullptr);
+      }, this)) {
   setObjectName(QStringLiteral("map.gps.card"));
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setCursor(Qt::PointingHandCursor);
-  setToolTip(reasonText());
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAccessibleName(QStringLiteral("%1 · %2 张 · %3")
+                        .arg(cluster_.timeLabel.isEmpty() ? cluster_.date : cluster_.timeLabel)
+                        .arg(cluster_.photoCount)
+                        .arg(cluster_.confidenceTitle()));
 }
 
-QString MapGPSClusterCard::reasonText() const {
-  return cluster_.reason.isEmpty() ? cluster_.cameraModel : cluster_.reason;
-}
+qreal MapGPSClusterCard::openProgress() const { return opening_->value(); }
 
 void MapGPSClusterCard::setOpen(bool open) {
   if (open_ == open) return;
   open_ = open;
   if (!open) expanded_ = false;
+  opening_->setTarget(open ? 1 : 0);
+  if (open && controls_ && !controls_->graphicsEffect()) {
+    auto* fade = new DSScaleFadeEffect(controls_);
+    fade->setOpacity(opening_->value());
+    controls_->setGraphicsEffect(fade);
+  }
   updateGeometry();
   placeControls();
   update();
@@ -82,9 +103,11 @@ void MapGPSClusterCard::setExpanded(bool expanded) {
   update();
 }
 
-void MapGPSClusterCard::setMarks(const QSet<QString>& selected, const QString& focused) {
+void MapGPSClusterCard::setMarks(const QSet<QString>& selected, const QString& focused, int writeCount, bool whole) {
   selected_ = selected;
   focused_ = focused;
+  writeCount_ = writeCount;
+  whole_ = whole;
   update();
 }
 
@@ -105,51 +128,96 @@ int MapGPSClusterCard::shownPhotos() const {
   return std::min<int>(static_cast<int>(cluster_.photos.size()), expanded_ ? kExpandedGridLimit : kClosedGridLimit);
 }
 
-std::vector<MapGPSClusterCard::Cell> MapGPSClusterCard::cells(int width) const {
-  std::vector<Cell> out;
-  if (!open_) return out;
-  const qreal side = (width - 2 * kPadding - (kColumns - 1) * kGap) / kColumns;
-  const qreal top = kHeaderHeight + kToolbarHeight;
-  for (int i = 0; i < shownPhotos(); ++i) {
-    const QRectF frame(kPadding + (i % kColumns) * (side + kGap), top + (i / kColumns) * (side + kGap), side, side);
-    out.push_back({frame, QRectF(frame.right() - 4 - 18, frame.top() + 4, 18, 18), &cluster_.photos[size_t(i)]});
-  }
-  return out;
+qreal MapGPSClusterCard::headerHeight() const {
+  // Line 1, two lines of reason at most, the location line: never shorter than the cover.
+  const qreal textWidth = width() - 2 * kPadding - kCover - kHeaderSpacing;
+  const int reasonLines =
+      cluster_.reason.isEmpty() ? 0 : int(wrappedLines(cluster_.reason, reasonFont(), std::max(40.0, textWidth), 2).size());
+  qreal text = DS::Font::lineHeight(titleFont()) + 3 + reasonLines * DS::Font::lineHeight(reasonFont());
+  if (location_) text += 3 + DS::Font::lineHeight(locationFont());
+  return 2 * kPadding + std::max(kCover, text);
+}
+
+qreal MapGPSClusterCard::toolbarTop() const { return headerHeight() + 12; }
+
+qreal MapGPSClusterCard::gridTop() const { return toolbarTop() + kToolbarHeight + 8; }
+
+qreal MapGPSClusterCard::tileSide(qreal width) const {
+  return std::max(10.0, (width - 2 * kPadding - (kColumns - 1) * kGap) / kColumns);
+}
+
+QRectF MapGPSClusterCard::tileRect(int index) const {
+  if (!open_ || index < 0 || index >= shownPhotos()) return {};
+  const qreal side = tileSide(width());
+  return QRectF(kPadding + (index % kColumns) * (side + kGap), gridTop() + (index / kColumns) * (side + kGap), side, side);
+}
+
+QRectF MapGPSClusterCard::markRect(int index) const {
+  const QRectF tile = tileRect(index);
+  if (tile.isEmpty()) return {};
+  constexpr qreal kMark = 18;
+  return QRectF(tile.right() - 4 - kMark, tile.top() + 4, kMark, kMark);
 }
 
 QRectF MapGPSClusterCard::selectAllRect() const {
-  return QRectF(width() - kPadding - 70, kHeaderHeight, 70, kToolbarHeight - 6);
+  if (!open_) return {};
+  const QString text = whole_ ? QStringLiteral("已全选") : QStringLiteral("全选本组");
+  const qreal w = QFontMetricsF(selectAllFont()).horizontalAdvance(text) + 4;
+  return QRectF(width() - kPadding - w, toolbarTop(), w, kToolbarHeight);
 }
 
 QRectF MapGPSClusterCard::expandRect() const {
-  return QRectF(width() - kPadding - 70 - 96, kHeaderHeight, 90, kToolbarHeight - 6);
+  if (!open_ || !canExpand()) return {};
+  const QString text = expanded_ ? QStringLiteral("收起部分") : QStringLiteral("展开全部 %1 张").arg(cluster_.photos.size());
+  const qreal w = QFontMetricsF(toolbarFont()).horizontalAdvance(text) + 4;
+  return QRectF(selectAllRect().left() - 6 - w, toolbarTop(), w, kToolbarHeight);
+}
+
+QRectF MapGPSClusterCard::filmRect() const {
+  if (!open_ || cluster_.source != MapGPSSource::local) return {};
+  const qreal w = 9.5 + 4 + QFontMetricsF(filmFont()).horizontalAdvance(QStringLiteral("导入胶片混排")) + 14;
+  const qreal x = kPadding + QFontMetricsF(toolbarFont()).horizontalAdvance(toolbarText()) + 6;
+  const qreal h = DS::Font::lineHeight(filmFont()) + 5;
+  return QRectF(x, toolbarTop() + (kToolbarHeight - h) / 2, w, h);
+}
+
+QString MapGPSClusterCard::toolbarText() const {
+  return QStringLiteral("已选 %1/%2 张 · 空格大图").arg(writeCount_).arg(cluster_.photoCount);
 }
 
 int MapGPSClusterCard::gridBottom(int width) const {
-  const qreal side = (width - 2 * kPadding - (kColumns - 1) * kGap) / kColumns;
+  const qreal side = tileSide(width);
   const int rows = (shownPhotos() + kColumns - 1) / kColumns;
-  return kHeaderHeight + kToolbarHeight + int(rows * (side + kGap));
+  return int(std::ceil(gridTop() + rows * (side + kGap) - (rows > 0 ? kGap : 0)));
 }
 
 int MapGPSClusterCard::heightForWidth(int width) const {
-  if (!open_) return kHeaderHeight;
-  int height = gridBottom(width) + int(kPadding);
+  if (!open_ || cluster_.photos.empty()) return int(std::ceil(headerHeight()));
+  int height = gridBottom(width) + 12;
   if (controls_) {
     const int inner = width - 2 * int(kPadding);
     const int controls = controls_->hasHeightForWidth() ? controls_->heightForWidth(inner) : controls_->sizeHint().height();
-    height += controls + int(kPadding);
+    height += controls;
   }
-  return height;
+  return height + 14;
 }
 
 void MapGPSClusterCard::setControls(QWidget* controls) {
   if (controls_ == controls) return;
-  if (controls_) controls_->removeEventFilter(this);
+  if (controls_) {
+    controls_->removeEventFilter(this);
+    controls_->setGraphicsEffect(nullptr);
+  }
   controls_ = controls;
   if (controls_) {
     controls_->setParent(this);
     controls_->installEventFilter(this);
-    controls_->setVisible(open_);
+    if (opening_->isAnimating()) {
+      auto* fade = new DSScaleFadeEffect(controls_);
+      fade->setOpacity(opening_->value());
+      controls_->setGraphicsEffect(fade);
+    }
+    controls_->setVisible(open_ && !cluster_.photos.empty());
     placeControls();
   }
   updateGeometry();
@@ -159,8 +227,8 @@ void MapGPSClusterCard::placeControls() {
   if (!controls_) return;
   const int inner = width() - 2 * int(kPadding);
   const int height = controls_->hasHeightForWidth() ? controls_->heightForWidth(inner) : controls_->sizeHint().height();
-  controls_->setGeometry(int(kPadding), gridBottom(width()) + int(kPadding), inner, height);
-  controls_->setVisible(open_);
+  controls_->setGeometry(int(kPadding), gridBottom(width()) + 12, inner, height);
+  controls_->setVisible(open_ && !cluster_.photos.empty());
 }
 
 void MapGPSClusterCard::resizeEvent(QResizeEvent*) { placeControls(); }
@@ -174,156 +242,250 @@ bool MapGPSClusterCard::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+int MapGPSClusterCard::tileAt(const QPointF& at) const {
+  for (int i = 0; i < shownPhotos(); ++i) {
+    if (tileRect(i).contains(at)) return i;
+  }
+  return -1;
+}
+
+bool MapGPSClusterCard::event(QEvent* event) {
+  // The controls' size changed (the clues arrived, search results, an option): room for them.
+  if (event->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    placeControls();
+    return true;
+  }
+  // Each tile names its file and folder; the rest of the card its reason.
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const int tile = tileAt(help->pos());
+    const QString text = tile >= 0 ? cluster_.photos[size_t(tile)].hoverHelpText()
+                         : filmRect().contains(help->pos())
+                             ? QStringLiteral("从其他文件夹多选胶片扫描照片混入本组，一起写 GPS 并修正拍摄时间")
+                             : cluster_.reason;
+    if (text.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), text, this);
+    }
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void MapGPSClusterCard::paintHeader(QPainter& p) {
+  const QColor accent = DS::Color::accent.current();
+  const QColor secondary = DS::System::secondaryLabel.current();
+  MapGPSThumbnail::paint(p, QRectF(kPadding, kPadding, kCover, kCover), thumbs_.value(cluster_.coverPath), 12);
+  const qreal x = kPadding + kCover + kHeaderSpacing;
+  const qreal right = width() - kPadding;
+  qreal y = kPadding;
+  const qreal line1 = DS::Font::lineHeight(titleFont());
+  const qreal cy = y + line1 / 2;
+
+  // Line 1: time, count; at the right the confidence badge and the disclosure mark.
+  const qreal chevron = 10;
+  const qreal progress = std::clamp(opening_->value(), 0.0, 1.0);
+  p.save();
+  p.translate(right - chevron / 2, cy);
+  p.rotate(90 * progress);
+  SymbolRegistry::paint(p, QRectF(-chevron / 2, -chevron / 2, chevron, chevron), QStringLiteral("chevron.right"),
+                        ColorMix::mix(secondary, accent, progress));
+  p.restore();
+  const QColor confidence = cluster_.confidenceColor().current();
+  const QString badge = cluster_.confidenceTitle();
+  const qreal badgeWidth = QFontMetricsF(badgeFont()).horizontalAdvance(badge) + 14;
+  const qreal badgeHeight = DS::Font::lineHeight(badgeFont()) + 4;
+  const QRectF badgeRect(right - chevron - 6 - badgeWidth, cy - badgeHeight / 2, badgeWidth, badgeHeight);
+  p.setPen(Qt::NoPen);
+  p.setBrush(ColorMix::withAlpha(confidence, 0.12));
+  p.drawRoundedRect(badgeRect, badgeHeight / 2, badgeHeight / 2);
+  p.setFont(badgeFont());
+  p.setPen(confidence);
+  p.drawText(badgeRect, Qt::AlignCenter, badge);
+  const QString label = cluster_.timeLabel.isEmpty() ? cluster_.date : cluster_.timeLabel;
+  const qreal room = badgeRect.left() - 2 - x;
+  p.setFont(titleFont());
+  p.setPen(DS::System::label.current());
+  const QString shownLabel = QFontMetricsF(titleFont()).elidedText(label, Qt::ElideRight, std::max(20.0, room - 40));
+  p.drawText(QPointF(x, DS::Font::baselineCentredOn(titleFont(), cy)), shownLabel);
+  p.setFont(countFont());
+  p.setPen(secondary);
+  p.drawText(QPointF(x + QFontMetricsF(titleFont()).horizontalAdvance(shownLabel) + 6, DS::Font::baselineCentredOn(countFont(), cy)),
+             QStringLiteral("%1 张").arg(cluster_.photoCount));
+  y += line1 + 3;
+
+  // Line 2: the reason, two lines at most.
+  const qreal lineHeight = DS::Font::lineHeight(reasonFont());
+  p.setFont(reasonFont());
+  for (const QString& line : wrappedLines(cluster_.reason, reasonFont(), std::max(40.0, right - x), 2)) {
+    p.drawText(QPointF(x, DS::Font::baselineCentredOn(reasonFont(), y + lineHeight / 2)), line);
+    y += lineHeight;
+  }
+
+  // Line 3: where the files lie.
+  if (location_) {
+    y += 3;
+    const qreal h = DS::Font::lineHeight(locationFont());
+    const qreal mid = y + h / 2;
+    const QColor ink = ColorMix::faded(secondary, 0.9);
+    SymbolRegistry::paint(p, QRectF(x, mid - 4.5, 9, 9), location_->icon, ink);
+    qreal tagWidth = 0;
+    if (location_->rawTag) tagWidth = QFontMetricsF(rawFont()).horizontalAdvance(*location_->rawTag) + 10 + 5;
+    const qreal labelX = x + 9 + 5;
+    const QString shown =
+        QFontMetricsF(locationFont()).elidedText(location_->label, Qt::ElideMiddle, std::max(20.0, right - labelX - tagWidth));
+    p.setFont(locationFont());
+    p.setPen(ink);
+    p.drawText(QPointF(labelX, DS::Font::baselineCentredOn(locationFont(), mid)), shown);
+    if (location_->rawTag) {
+      const qreal tx = labelX + QFontMetricsF(locationFont()).horizontalAdvance(shown) + 5;
+      const qreal th = DS::Font::lineHeight(rawFont()) + 2;
+      const QRectF tag(tx, mid - th / 2, tagWidth - 5, th);
+      p.setPen(Qt::NoPen);
+      p.setBrush(DS::Color::accentSoft.current());
+      p.drawRoundedRect(tag, th / 2, th / 2);
+      p.setFont(rawFont());
+      p.setPen(accent);
+      p.drawText(tag, Qt::AlignCenter, *location_->rawTag);
+    }
+  }
+}
+
+void MapGPSClusterCard::paintSection(QPainter& p) {
+  const QColor accent = DS::Color::accent.current();
+  const QColor secondary = DS::System::secondaryLabel.current();
+  // The divider between the header and the opened section.
+  p.setPen(QPen(DS::Color::hairline.current(), 0.75));
+  p.drawLine(QPointF(kPadding, headerHeight()), QPointF(width() - kPadding, headerHeight()));
+
+  // Toolbar: what a write takes, the film import, expand and select-all.
+  const qreal cy = toolbarTop() + kToolbarHeight / 2;
+  p.setFont(toolbarFont());
+  p.setPen(secondary);
+  p.drawText(QPointF(kPadding, DS::Font::baselineCentredOn(toolbarFont(), cy)), toolbarText());
+  if (const QRectF film = filmRect(); !film.isEmpty()) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(DS::Color::accentSoft.current());
+    p.drawRoundedRect(film, film.height() / 2, film.height() / 2);
+    SymbolRegistry::paint(p, QRectF(film.left() + 7, cy - 4.75, 9.5, 9.5), QStringLiteral("film.stack"), accent);
+    p.setFont(filmFont());
+    p.setPen(accent);
+    p.drawText(QPointF(film.left() + 7 + 9.5 + 4, DS::Font::baselineCentredOn(filmFont(), cy)), QStringLiteral("导入胶片混排"));
+  }
+  if (const QRectF expand = expandRect(); !expand.isEmpty()) {
+    p.setFont(toolbarFont());
+    p.setPen(secondary);
+    p.drawText(expand, Qt::AlignRight | Qt::AlignVCenter,
+               expanded_ ? QStringLiteral("收起部分") : QStringLiteral("展开全部 %1 张").arg(cluster_.photos.size()));
+  }
+  p.setFont(selectAllFont());
+  p.setPen(accent);
+  p.drawText(selectAllRect(), Qt::AlignRight | Qt::AlignVCenter, whole_ ? QStringLiteral("已全选") : QStringLiteral("全选本组"));
+
+  // The grid.
+  const QFont filmCaption = DS::Font::system(8, QFont::Bold, DS::Font::Design::Rounded);
+  const QFont timeCaption = DS::Font::system(8.5, QFont::DemiBold, DS::Font::Design::Monospaced);
+  for (int i = 0; i < shownPhotos(); ++i) {
+    const MissingGPSPhotoItem& photo = cluster_.photos[size_t(i)];
+    const QRectF tile = tileRect(i);
+    MapGPSThumbnail::paint(p, tile, thumbs_.value(photo.filePath), 10);
+    // Caption: a film scan always says so; another photo shows its time when it has one.
+    const QString time = photo.shortTime();
+    const bool film = photo.isExternalFilm;
+    if (film || !time.isEmpty()) {
+      const QFont& font = film ? filmCaption : timeCaption;
+      const QString text = film ? QStringLiteral("胶片 · ") + time : time;
+      const qreal w = std::min(tile.width() - 7, QFontMetricsF(font).horizontalAdvance(text) + 9);
+      const qreal h = DS::Font::lineHeight(font) + 3;
+      const QRectF tag(tile.left() + 3.5, tile.bottom() - 3.5 - h, w, h);
+      p.setPen(Qt::NoPen);
+      p.setBrush(film ? ColorMix::withAlpha(accent, 0.92) : QColor(0, 0, 0, int(0.58 * 255)));
+      p.drawRoundedRect(tag, 4, 4);
+      p.setFont(font);
+      p.setPen(Qt::white);
+      p.drawText(tag, Qt::AlignCenter, QFontMetricsF(font).elidedText(text, Qt::ElideRight, w - 6));
+    }
+    const bool on = selected_.contains(photo.id());
+    const bool focus = photo.id() == focused_;
+    if (focus || on) {
+      const qreal width = focus ? 2.2 : 1.2;
+      DSSurface::strokeInside(p, tile, 10, focus ? accent : ColorMix::withAlpha(accent, 0.5), width);
+    }
+    const QRectF mark = markRect(i);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, int(0.32 * 255)));
+    p.drawEllipse(mark);
+    const qreal s = 13.5;
+    SymbolRegistry::paint(p, QRectF(mark.center().x() - s / 2, mark.center().y() - s / 2, s, s),
+                          on ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
+                          on ? accent : QColor(255, 255, 255, int(0.88 * 255)));
+  }
+}
+
 void MapGPSClusterCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const bool isDark = dark(this);
-  const QColor accent = DS::Color::accent.resolve(isDark);
-  const QColor primary = palette().color(QPalette::WindowText);
-  QColor secondary = primary;
-  secondary.setAlphaF(0.6f);
-  QColor fill = isDark ? QColor(255, 255, 255, 16) : QColor(255, 255, 255, 210);
   const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  p.setPen(QPen(open_ ? accent : QColor(128, 128, 128, 60), open_ ? 1.2 : 0.7));
-  p.setBrush(fill);
-  p.drawRoundedRect(card, 14, 14);
-
-  const QRectF cover(kPadding, kPadding, 50, 50);
-  drawThumb(p, cover, thumbs_.value(cluster_.coverPath), 10);
-
-  QFont title = font();
-  title.setPointSizeF(11);
-  title.setBold(true);
-  p.setFont(title);
-  p.setPen(primary);
-  const qreal x = cover.right() + 10;
-  const QString label = cluster_.timeLabel.isEmpty() ? cluster_.date : cluster_.timeLabel;
-  p.drawText(QRectF(x, kPadding, 140, 20), Qt::AlignLeft | Qt::AlignVCenter, label);
-  const qreal labelWidth = QFontMetricsF(title).horizontalAdvance(label);
-  QFont small = font();
-  small.setPointSizeF(8.5);
-  p.setFont(small);
-  p.setPen(secondary);
-  p.drawText(QRectF(x + labelWidth + 6, kPadding, 60, 20), Qt::AlignLeft | Qt::AlignVCenter,
-             QStringLiteral("%1 张").arg(cluster_.photoCount));
-
-  // Confidence badge and disclosure mark on the right.
-  QFont badgeFont = small;
-  badgeFont.setBold(true);
-  p.setFont(badgeFont);
-  const QString badge = cluster_.confidenceTitle();
-  const qreal badgeWidth = QFontMetricsF(badgeFont).horizontalAdvance(badge) + 14;
-  const QRectF badgeRect(width() - kPadding - 16 - badgeWidth, kPadding + 2, badgeWidth, 16);
-  QColor badgeFill = cluster_.confidenceColor();
-  badgeFill.setAlphaF(0.12f);
-  p.setPen(Qt::NoPen);
-  p.setBrush(badgeFill);
-  p.drawRoundedRect(badgeRect, 8, 8);
-  p.setPen(cluster_.confidenceColor());
-  p.drawText(badgeRect, Qt::AlignCenter, badge);
-  p.setPen(QPen(open_ ? accent : secondary, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  const QPointF c(width() - kPadding - 5, kPadding + 10);
-  if (open_) {
-    p.drawPolyline(QPolygonF{c + QPointF(-4, -2), c + QPointF(0, 2), c + QPointF(4, -2)});
-  } else {
-    p.drawPolyline(QPolygonF{c + QPointF(-2, -4), c + QPointF(2, 0), c + QPointF(-2, 4)});
+  // The scroll card: its fill, clipped content, a hairline; the chosen one outlined in accent.
+  const DSSurface surface = DSSurface::scrollCard(20);
+  surface.paintBackground(p, card);
+  p.save();
+  p.setClipPath(surface.path(card));
+  paintHeader(p);
+  const qreal t = std::clamp(opening_->value(), 0.0, 1.0);
+  if (open_ && !cluster_.photos.empty() && t > 0.001) {
+    // The section grows in from 96 % at its top edge with a fade (and leaves at 97 %).
+    p.save();
+    p.setOpacity(t);
+    const qreal scale = 0.96 + 0.04 * t;
+    p.translate(width() / 2.0, headerHeight());
+    p.scale(scale, scale);
+    p.translate(-width() / 2.0, -headerHeight());
+    paintSection(p);
+    p.restore();
   }
-
-  p.setFont(small);
-  p.setPen(secondary);
-  // Two lines fit under the title; a longer reason ends in an ellipsis and is whole in the tip.
-  const qreal lineHeight = QFontMetricsF(small).height();
-  const QStringList lines = wrappedLines(reasonText(), small, width() - x - kPadding, 2);
-  for (int i = 0; i < lines.size(); ++i) {
-    p.drawText(QRectF(x, kPadding + 22 + i * lineHeight, width() - x - kPadding, lineHeight),
-               Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
-  }
-
-  if (!open_) return;
-  // Toolbar: marked count and the select-all button.
-  int marked = 0;
-  for (const MissingGPSPhotoItem& photo : cluster_.photos) marked += selected_.contains(photo.filePath) ? 1 : 0;
-  p.setPen(secondary);
-  p.drawText(QRectF(kPadding, kHeaderHeight, width() - 2 * kPadding, kToolbarHeight - 6), Qt::AlignLeft | Qt::AlignVCenter,
-             QStringLiteral("已选 %1/%2 张 · 空格大图").arg(marked).arg(cluster_.photoCount));
-  const bool all = marked == static_cast<int>(cluster_.photos.size()) && marked > 0;
-  p.setFont(badgeFont);
-  p.setPen(accent);
-  p.drawText(selectAllRect(), Qt::AlignRight | Qt::AlignVCenter, all ? QStringLiteral("已全选") : QStringLiteral("全选本组"));
-
-  if (canExpand()) {
-    p.setFont(small);
-    p.setPen(secondary);
-    p.drawText(expandRect(), Qt::AlignRight | Qt::AlignVCenter,
-               expanded_ ? QStringLiteral("收起部分") : QStringLiteral("展开全部 %1 张").arg(cluster_.photos.size()));
-  }
-  for (const Cell& cell : cells(width())) {
-    drawThumb(p, cell.frame, thumbs_.value(cell.photo->filePath), 10);
-    if (cell.photo->filePath == focused_) {
-      p.setPen(QPen(accent, 2));
-      p.setBrush(Qt::NoBrush);
-      p.drawRoundedRect(cell.frame.adjusted(1, 1, -1, -1), 9, 9);
-    }
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 82));
-    p.drawEllipse(cell.mark);
-    const bool on = selected_.contains(cell.photo->filePath);
-    if (on) {
-      p.setBrush(accent);
-      p.drawEllipse(cell.mark.adjusted(1.5, 1.5, -1.5, -1.5));
-      p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-      const QPointF m = cell.mark.center();
-      p.drawPolyline(QPolygonF{m + QPointF(-4, 0), m + QPointF(-1, 3), m + QPointF(4, -3)});
-    } else {
-      p.setPen(QPen(QColor(255, 255, 255, 224), 1.4));
-      p.setBrush(Qt::NoBrush);
-      p.drawEllipse(cell.mark.adjusted(2.5, 2.5, -2.5, -2.5));
-    }
-    const QString time = cell.photo->captureTime.mid(11, 5);
-    if (!time.isEmpty()) {
-      QFont tiny = font();
-      tiny.setPointSizeF(7);
-      tiny.setBold(true);
-      p.setFont(tiny);
-      const QRectF tag(cell.frame.left() + 4, cell.frame.bottom() - 16, 36, 12);
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor(0, 0, 0, 110));
-      p.drawRoundedRect(tag, 4, 4);
-      p.setPen(Qt::white);
-      p.drawText(tag, Qt::AlignCenter, time);
-    }
-  }
+  p.restore();
+  surface.paintOverlay(p, card);
+  const qreal outline = std::clamp(opening_->value(), 0.0, 1.0);
+  if (outline > 0.001 && open_) DSSurface::strokeInside(p, card, 20, ColorMix::withAlpha(DS::Color::accent.current(), 0.68 * outline), 1.4);
 }
 
 void MapGPSClusterCard::mousePressEvent(QMouseEvent* event) {
   const QPointF at = event->position();
-  if (open_ && selectAllRect().contains(at)) {
+  if (at.y() < headerHeight()) {
+    emit toggled(cluster_.id);
+    return;
+  }
+  if (!open_) return;
+  if (selectAllRect().contains(at)) {
     emit selectAllClicked();
     return;
   }
-  if (open_ && canExpand() && expandRect().contains(at)) {
+  if (filmRect().contains(at)) {
+    emit filmImportClicked();
+    return;
+  }
+  if (expandRect().contains(at)) {
     setExpanded(!expanded_);
     emit expandToggled();
     return;
   }
-  for (const Cell& cell : cells(width())) {
-    if (cell.mark.adjusted(-3, -3, 3, 3).contains(at)) {
-      emit photoMarkClicked(cell.photo->filePath);
+  for (int i = 0; i < shownPhotos(); ++i) {
+    if (markRect(i).adjusted(-3, -3, 3, 3).contains(at)) {
+      emit photoMarkClicked(cluster_.photos[size_t(i)].id());
       return;
     }
-    if (cell.frame.contains(at)) {
-      emit photoClicked(cell.photo->filePath);
+    if (tileRect(i).contains(at)) {
+      emit photoClicked(cluster_.photos[size_t(i)].id());
       return;
     }
   }
-  if (at.y() < kHeaderHeight) emit toggled(cluster_.id);
 }
 
 void MapGPSClusterCard::mouseDoubleClickEvent(QMouseEvent* event) {
-  for (const Cell& cell : cells(width())) {
-    if (cell.frame.contains(event->position())) {
-      emit photoDoubleClicked(cell.photo->filePath);
-      return;
-    }
+  if (const int tile = tileAt(event->position()); tile >= 0 && !markRect(tile).contains(event->position())) {
+    emit photoDoubleClicked(cluster_.photos[size_t(tile)].id());
   }
 }

@@ -8,11 +8,11 @@
 #include <QSet>
 #include <QWidget>
 
-#include <functional>
+class DSSpringValue;
 
-// One cluster of photos without GPS: cover, time, count, confidence badge and reason; when
-// opened, a toolbar and a grid of photo cells with check marks. Painted in one piece so that
-// hundreds of cards scroll smoothly.
+// One cluster of photos without GPS: cover, time, count, confidence badge, reason and where
+// its files lie; when opened, a toolbar and a grid of photo tiles with check marks, and the
+// position controls below. Painted in one piece so that hundreds of cards scroll smoothly.
 class MapGPSClusterCard : public QWidget {
   Q_OBJECT
  public:
@@ -21,12 +21,14 @@ class MapGPSClusterCard : public QWidget {
 
   explicit MapGPSClusterCard(MissingGPSCluster cluster, QWidget* parent = nullptr);
   const MissingGPSCluster& cluster() const { return cluster_; }
+  // Open: the card of the selected cluster (its section springs in).
   void setOpen(bool open);
   // Shows up to 60 photos instead of 24 (from 25 photos on).
   void setExpanded(bool expanded);
   bool isExpanded() const { return expanded_; }
   bool isOpen() const { return open_; }
-  void setMarks(const QSet<QString>& selected, const QString& focused);
+  // The checked photos, the focused one, how many a write takes and whether all are checked.
+  void setMarks(const QSet<QString>& selected, const QString& focused, int writeCount = 0, bool whole = false);
   void setThumbnail(const QString& path, const QImage& image);
   // The position controls shown below the grid while the card is open; the card does not own
   // them (nullptr: none).
@@ -34,6 +36,18 @@ class MapGPSClusterCard : public QWidget {
   QWidget* controls() const { return controls_; }
   // The paths whose thumbnails the card shows now.
   QStringList visiblePaths() const;
+
+  // Where things are, for clicks and tests.
+  qreal headerHeight() const;
+  QRectF selectAllRect() const;
+  QRectF expandRect() const;
+  QRectF filmRect() const;  // empty for a system photo library cluster
+  QRectF tileRect(int index) const;
+  QRectF markRect(int index) const;
+  // The toolbar's count, "已选 N/M 张 · 空格大图".
+  QString toolbarText() const;
+  // The selection of the opened section, 0 closed to 1 open (springs).
+  qreal openProgress() const;
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -45,9 +59,11 @@ class MapGPSClusterCard : public QWidget {
   void photoMarkClicked(const QString& path);
   void photoDoubleClicked(const QString& path);
   void selectAllClicked();
+  void filmImportClicked();
   void expandToggled();
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -55,25 +71,26 @@ class MapGPSClusterCard : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct Cell {
-    QRectF frame;
-    QRectF mark;
-    const MissingGPSPhotoItem* photo = nullptr;
-  };
-  std::vector<Cell> cells(int width) const;
-  QRectF selectAllRect() const;
-  QRectF expandRect() const;
   bool canExpand() const { return cluster_.photos.size() > size_t(kClosedGridLimit); }
   int shownPhotos() const;
-  QString reasonText() const;
+  qreal tileSide(qreal width) const;
+  qreal toolbarTop() const;
+  qreal gridTop() const;
   int gridBottom(int width) const;
   void placeControls();
+  int tileAt(const QPointF& at) const;
+  void paintHeader(QPainter& p);
+  void paintSection(QPainter& p);
 
   MissingGPSCluster cluster_;
+  std::optional<GPSSourceLocationSummary> location_;
   bool open_ = false;
   bool expanded_ = false;
   QSet<QString> selected_;
   QString focused_;
+  int writeCount_ = 0;
+  bool whole_ = false;
   QHash<QString, QImage> thumbs_;
   QPointer<QWidget> controls_;
+  DSSpringValue* opening_;
 };

@@ -4,6 +4,7 @@
 #include "core/CrossModuleHandoffCoordinator.h"
 #include "design/DSConfirmBox.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -11,6 +12,19 @@ MapGPSHandoffReceiver::MapGPSHandoffReceiver(MapGPSAssistStore& store, Hooks hoo
     : QObject(promptParent), store_(store), hooks_(std::move(hooks)), promptParent_(promptParent) {
   connect(&CrossModuleHandoffCoordinator::shared(), &CrossModuleHandoffCoordinator::activeHandoffsChanged, this,
           &MapGPSHandoffReceiver::handleIncomingIfNeeded);
+  // A set the studio ignored while it wrote is taken up once the write ends.
+  connect(&store_, &MapGPSAssistStore::writingChanged, this, [this] {
+    if (!store_.isWriting()) handleIncomingIfNeeded();
+  });
+}
+
+QString MapGPSHandoffReceiver::promptMessage(const HandoffToken& token) {
+  return QStringLiteral("当前正在执行定位写入或已手动选定地图坐标。确认后将只筛出来自") + HandoffSources::title(token.source) +
+         QStringLiteral("且缺 GPS 的照片（不会自动写入 EXIF）。");
+}
+
+QString MapGPSHandoffReceiver::promptAction(const HandoffToken& token) {
+  return QStringLiteral("加载流转集合（%1 项）").arg(token.inputCount);
 }
 
 void MapGPSHandoffReceiver::handleIncomingIfNeeded() {
@@ -18,20 +32,27 @@ void MapGPSHandoffReceiver::handleIncomingIfNeeded() {
   if (!token) return;
   if (store_.activeHandoffToken() && store_.activeHandoffToken()->id == token->id) return;
   if (pending_ && pending_->id == token->id) return;
-  const bool busy = store_.isWriting() || (hooks_.isPanelShown() && store_.hasUnsavedEdits());
-  if (!busy) {
+  // A write in progress, or a chosen map position the open panel still holds, is asked about first.
+  const bool ask = store_.isWriting() ||
+                   (hooks_.isPanelShown() && (store_.userManuallyPicked() || store_.hasUnsavedEdits()));
+  if (!ask) {
     load(*token);
     return;
   }
   pending_ = token;
   if (!promptParent_) return;
-  QMessageBox* box = DSConfirmBox::make(
-      {.title = QStringLiteral("补全 GPS 定位"),
-       .detail = store_.isWriting() ? QStringLiteral("正在写入位置。写入结束后加载新的照片集合吗？")
-                                    : QStringLiteral("当前选定的位置还没有写入。要放下它，加载新的照片集合吗？"),
-       .action = QStringLiteral("加载新集合（%1 张）").arg(token->inputCount),
-       .cancel = QStringLiteral("继续当前")},
-      promptParent_);
+  // One question at a time: a newer set takes the place of the one asked about.
+  if (prompt_) {
+    prompt_->setInformativeText(promptMessage(*token));
+    if (QAbstractButton* action = DSConfirmBox::actionButton(*prompt_)) action->setText(promptAction(*token));
+    return;
+  }
+  QMessageBox* box = DSConfirmBox::make({.title = QStringLiteral("切换 GPS 补定位范围？"),
+                                         .detail = promptMessage(*token),
+                                         .action = promptAction(*token),
+                                         .cancel = QStringLiteral("保留当前定位工作")},
+                                        promptParent_);
+  prompt_ = box;
   connect(box, &QMessageBox::finished, this, [this, box] { answer(DSConfirmBox::confirmed(*box)); });
   box->open();
 }

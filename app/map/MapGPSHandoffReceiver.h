@@ -2,6 +2,7 @@
 
 #include "core/Handoff.h"
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 
@@ -12,8 +13,8 @@ class MapGPSAssistStore;
 class QWidget;
 
 // Receives photo sets handed to the GPS studio: the panel opens on the set's photos without
-// GPS. While a write runs, or the user has chosen a position not yet written, it asks first
-// whether to load the new set.
+// GPS. While a write runs, or the open panel holds a position the user chose, it asks first
+// whether to switch to the new set ("切换 GPS 补定位范围？"); keeping the current work drops it.
 class MapGPSHandoffReceiver : public QObject {
   Q_OBJECT
  public:
@@ -28,6 +29,10 @@ class MapGPSHandoffReceiver : public QObject {
   // The set waiting for the user's answer.
   const std::optional<HandoffToken>& pending() const { return pending_; }
   void answer(bool loadNew);
+  // The question's text and its action's title for a set.
+  static QString promptMessage(const HandoffToken& token);
+  static QString promptAction(const HandoffToken& token);
+  QMessageBox* prompt() const { return prompt_; }
 
  private:
   void load(const HandoffToken& token);
@@ -35,5 +40,6 @@ class MapGPSHandoffReceiver : public QObject {
   MapGPSAssistStore& store_;
   Hooks hooks_;
   QPointer<QWidget> promptParent_;
+  QPointer<QMessageBox> prompt_;
   std::optional<HandoffToken> pending_;
 };

@@ -1,63 +1,94 @@
 #include "MapGPSOverlayView.h"
 
-#include "MapGPSAssistStore.h"
-#include "MapGeometry.h"
 #include "GPSAssetThumbCache.h"
+#include "MapGPSAssistStore.h"
+#include "MapGPSPalette.h"
+#include "MapGPSThumbnail.h"
+#include "MapGeometry.h"
+#include "design/ColorMix.h"
+#include "design/DS.h"
+#include "design/DSShadowCache.h"
+#include "design/DSSurface.h"
 #include "mapcanvas/MapView.h"
 
+#include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-const QColor kTargetColor(0xFF, 0x8A, 0x1F);
-const QColor kPrevColor(0x34, 0xC7, 0x59);
-const QColor kNextColor(0x0A, 0x84, 0xFF);
-
 mapcanvas::Coordinate toMap(const MapCoordinate& c) { return {c.latitude, c.longitude}; }
 
-void drawCard(QPainter& p, QPointF tip, qreal size, const QColor& color, const QImage& image, const QString& badge) {
-  // A rounded photo card standing on a pointer whose point is the position itself.
-  const QRectF card(tip.x() - size / 2, tip.y() - size - 10, size, size);
+// The measures of a photo card (target or anchor), from its dot upwards.
+struct CardStyle {
+  QColor color;
+  qreal side;          // C
+  qreal thumbRadius;
+  qreal borderRadius;
+  qreal borderWidth;
+  qreal shadowOpacity;
+  qreal shadowRadius;
+  qreal gap;           // G
+  qreal dot;           // R
+  qreal badgeFont;
+  qreal height() const { return side + gap + 2 * dot + 19; }
+  // The dot's centre below the view's top.
+  qreal dotY() const { return height() - dot - 1; }
+};
+
+const CardStyle kTarget{MapGPSPalette::target, 58, 13, 12, 3.2, 0.34, 9, 11, 5, 10};
+CardStyle anchorStyle(bool previous) {
+  return {previous ? MapGPSPalette::previous : MapGPSPalette::next, 46, 10, 9, 2.4, 0.2, 5, 9, 3.5, 9.2};
+}
+
+// The card's photo frame for a dot at `foot`.
+QRectF cardRect(const CardStyle& s, QPointF foot) {
+  return QRectF(foot.x() - s.side / 2, foot.y() - s.dotY() + 12, s.side, s.side);
+}
+
+void drawCard(QPainter& p, const CardStyle& s, QPointF foot, qreal lateral, const QImage& image, const QString& badge) {
+  const QPointF origin(foot.x() - 48, foot.y() - s.dotY());
+  // The leader from a card that stood aside back to its true place.
+  if (std::abs(lateral) > 2) {
+    QPen leader(ColorMix::withAlpha(s.color, 0.75), 1.6);
+    leader.setDashPattern({3 / 1.6, 3 / 1.6});
+    p.setPen(leader);
+    p.drawLine(foot, QPointF(foot.x() - lateral, foot.y()));
+  }
+  // Pointer and dot.
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0, 0, 0, 60));
-  p.drawRoundedRect(card.translated(0, 2), 12, 12);
-  p.setBrush(color);
-  p.drawPolygon(QPolygonF{QPointF(tip.x() - 7, card.bottom() - 1), QPointF(tip.x() + 7, card.bottom() - 1), tip});
-  p.drawRoundedRect(card, 12, 12);
-  const QRectF photo = card.adjusted(3, 3, -3, -3);
-  QPainterPath clip;
-  clip.addRoundedRect(photo, 9, 9);
-  p.save();
-  p.setClipPath(clip);
-  p.fillRect(photo, QColor::fromRgbF(0.94f, 0.915f, 0.875f));
-  if (!image.isNull()) {
-    const QSizeF s = QSizeF(image.size()).scaled(photo.size(), Qt::KeepAspectRatioByExpanding);
-    p.drawImage(QRectF(photo.center().x() - s.width() / 2, photo.center().y() - s.height() / 2, s.width(), s.height()), image);
-  }
-  p.restore();
+  p.setBrush(s.color);
+  p.drawPolygon(QPolygonF{origin + QPointF(42, s.side + 11), origin + QPointF(54, s.side + 11), foot - QPointF(0, 2)});
+  p.setPen(QPen(Qt::white, 1.8));
+  p.drawEllipse(foot, s.dot, s.dot);
+  // The card: shadow, photo, border.
+  const QRectF card = cardRect(s, foot);
+  DSShadowCache::paint(p, card, s.thumbRadius, s.shadowRadius, QPointF(0, 3), QColor::fromRgbF(0, 0, 0, float(s.shadowOpacity)));
+  MapGPSThumbnail::paint(p, card, image, s.thumbRadius);
+  p.setPen(QPen(s.color, s.borderWidth));
+  p.setBrush(Qt::NoBrush);
+  const qreal inset = 1.2 + s.borderWidth / 2;
+  p.drawRoundedRect(card.adjusted(inset, inset, -inset, -inset), s.borderRadius, s.borderRadius);
+  // The badge over it.
   if (!badge.isEmpty()) {
-    QFont f = p.font();
-    f.setPointSizeF(7.5);
-    f.setBold(true);
-    p.setFont(f);
-    const qreal w = QFontMetricsF(f).horizontalAdvance(badge) + 10;
-    const QRectF r(card.center().x() - w / 2, card.top() - 9, w, 15);
-    p.setBrush(color);
-    p.drawRoundedRect(r, 7.5, 7.5);
+    const QFont font = DS::Font::system(s.badgeFont, QFont::DemiBold);
+    const QFontMetricsF fm(font);
+    const qreal w = std::min<qreal>(92, std::ceil(fm.horizontalAdvance(badge)) + 14);
+    const QRectF r(origin.x() + (96 - w) / 2, origin.y(), w, 17);
+    p.setPen(QPen(ColorMix::withAlpha(Qt::white, 0.92), 1.2));
+    p.setBrush(s.color);
+    p.drawRoundedRect(r.adjusted(0.6, 0.6, -0.6, -0.6), 8.5, 8.5);
+    p.setFont(font);
     p.setPen(Qt::white);
-    p.drawText(r, Qt::AlignCenter, badge);
-    p.setPen(Qt::NoPen);
+    p.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignCenter, fm.elidedText(badge, Qt::ElideRight, w - 8));
   }
-  p.setBrush(Qt::white);
-  p.drawEllipse(tip, 3.5, 3.5);
-  p.setBrush(color);
-  p.drawEllipse(tip, 2.2, 2.2);
 }
 
 }  // namespace
@@ -66,22 +97,36 @@ double MapGPSOverlayState::circleRadius(double clusterRadiusMeters) {
   return std::clamp(clusterRadiusMeters * 0.13, 36.0, 125.0);
 }
 
+QString MapGPSOverlayState::targetCaptionFor(int writeCount, const QString& shortTime) {
+  if (writeCount <= 1) return shortTime.isEmpty() ? QStringLiteral("当前落点") : QStringLiteral("当前 · ") + shortTime;
+  return shortTime.isEmpty() ? QStringLiteral("已选 %1 张").arg(writeCount) : QStringLiteral("%1 张 · %2").arg(writeCount).arg(shortTime);
+}
+
 MapGPSOverlayState MapGPSOverlayState::from(const MapGPSAssistStore& store) {
   MapGPSOverlayState s;
   const MissingGPSCluster* cluster = store.selectedCluster();
   if (!cluster) return s;
-  s.target = store.pickedCoordinate();
-  s.targetPath = store.focusedPhotoPath().isEmpty() ? cluster->coverPath : store.focusedPhotoPath();
+  s.active = true;
+  // The picked position, else the cluster's own proposal.
+  s.target = store.pickedCoordinate() ? store.pickedCoordinate() : cluster->suggested;
+  const MissingGPSPhotoItem* focused = store.focusedPhoto();
+  s.targetPhotoPath = focused && !focused->filePath.isEmpty() ? focused->filePath : cluster->coverPath;
+  s.targetCaption = targetCaptionFor(store.activeWriteCount(), focused ? focused->shortTime() : QString());
   if (cluster->prevAnchor) {
     s.prevAnchor = cluster->prevAnchor->coordinate;
-    s.prevPath = cluster->prevAnchor->filePath;
+    s.prevPhotoPath = cluster->prevAnchor->filePath;
+    const QString time = cluster->prevAnchor->shortTime();
+    s.prevCaption = time.isEmpty() ? QStringLiteral("前序锚点") : QStringLiteral("前 · ") + time;
   }
   if (cluster->nextAnchor) {
     s.nextAnchor = cluster->nextAnchor->coordinate;
-    s.nextPath = cluster->nextAnchor->filePath;
+    s.nextPhotoPath = cluster->nextAnchor->filePath;
+    const QString time = cluster->nextAnchor->shortTime();
+    s.nextCaption = time.isEmpty() ? QStringLiteral("后序锚点") : QStringLiteral("后 · ") + time;
   }
   s.circleMeters = circleRadius(cluster->radiusMeters);
   s.route = store.inferredRouteCoords();
+  s.hideTargetPin = store.trackpadPanPickMode();
   return s;
 }
 
@@ -100,14 +145,18 @@ MapGPSOverlayView::MapGPSOverlayView(mapcanvas::MapView& map, MapGPSAssistStore&
   settle_->setInterval(150);
   connect(settle_, &QTimer::timeout, this, &MapGPSOverlayView::panSettled);
   connect(&map, &mapcanvas::MapView::cameraChanged, this, &MapGPSOverlayView::cameraMoved);
-  connect(&store_, &MapGPSAssistStore::trackpadPanPickModeChanged, this, qOverload<>(&QWidget::update));
+  // A click on the map picks there while a cluster is chosen, in either pick mode.
   connect(&map, &mapcanvas::MapView::clicked, this, [this](QPointF at) {
-    if (!isVisible() || !store_.selectedCluster() || store_.trackpadPanPickMode()) return;
-    store_.pickCoordinateOnMap({map_.coordinateFor(at).latitude, map_.coordinateFor(at).longitude});
+    if (!isVisible() || !store_.selectedCluster()) return;
+    const mapcanvas::Coordinate c = map_.coordinateFor(at);
+    store_.pickCoordinateOnMap({c.latitude, c.longitude});
   });
   for (auto changed : {&MapGPSAssistStore::selectedClusterIDChanged, &MapGPSAssistStore::pickedCoordinateChanged,
-                       &MapGPSAssistStore::focusedPhotoPathChanged, &MapGPSAssistStore::routeChanged})
+                       &MapGPSAssistStore::focusedPhotoPathChanged, &MapGPSAssistStore::routeChanged,
+                       &MapGPSAssistStore::selectedPhotosChanged, &MapGPSAssistStore::trackpadPanPickModeChanged,
+                       &MapGPSAssistStore::clustersChanged})
     connect(&store_, changed, this, &MapGPSOverlayView::refresh);
+  connect(&store_, &MapGPSAssistStore::pickedPlaceNameChanged, this, qOverload<>(&QWidget::update));
   refresh();
 }
 
@@ -130,54 +179,55 @@ void MapGPSOverlayView::panSettled() {
 }
 
 std::optional<QPointF> MapGPSOverlayView::crosshairPoint() const {
-  if (!store_.trackpadPanPickMode() || !store_.selectedCluster()) return std::nullopt;
+  if (!isVisible() || !store_.trackpadPanPickMode()) return std::nullopt;
   return QRectF(map_.rect()).center();
 }
 
+QString MapGPSOverlayView::crosshairLabel() const {
+  return store_.pickedPlaceName().isEmpty() ? QStringLiteral("双指拖动地图对准落点") : store_.pickedPlaceName();
+}
+
 void MapGPSOverlayView::drawCrosshair(QPainter& p, QPointF dot) const {
-  const QColor accent = kTargetColor;
-  // Dot, stem, photo and label, stacked upwards from the centre.
+  const QColor accent = DS::Color::accent.current();
+  // From the dot upwards, 3 apart: dot, stem, photo, label.
+  const QRectF dotRect(dot.x() - 4.5, dot.y() - 4.5, 9, 9);
+  DSShadowCache::paint(p, dotRect, 4.5, 5, QPointF(0, 0), ColorMix::withAlpha(accent, 0.5));
   p.setPen(Qt::NoPen);
   p.setBrush(accent);
-  p.drawEllipse(dot, 4.5, 4.5);
+  p.drawEllipse(dotRect);
   p.setPen(QPen(Qt::white, 2));
   p.setBrush(Qt::NoBrush);
-  p.drawEllipse(dot, 3.5, 3.5);
+  p.drawEllipse(dotRect.adjusted(1, 1, -1, -1));
+  const QRectF stem(dot.x() - 1.1, dotRect.top() - 3 - 10, 2.2, 10);
   p.setPen(Qt::NoPen);
   p.setBrush(accent);
-  p.drawRect(QRectF(dot.x() - 1.1, dot.y() - 4.5 - 10, 2.2, 10));
-  const QRectF photo(dot.x() - 24, dot.y() - 4.5 - 10 - 48, 48, 48);
-  QPainterPath clip;
-  clip.addRoundedRect(photo, 11, 11);
-  p.save();
-  p.setClipPath(clip);
-  p.fillRect(photo, QColor::fromRgbF(0.94f, 0.915f, 0.875f));
-  const QImage image = thumbs_.value(state_.targetPath);
-  if (!image.isNull()) {
-    const QSizeF s = QSizeF(image.size()).scaled(photo.size(), Qt::KeepAspectRatioByExpanding);
-    p.drawImage(QRectF(photo.center().x() - s.width() / 2, photo.center().y() - s.height() / 2, s.width(), s.height()), image);
-  }
-  p.restore();
-  p.setPen(QPen(accent, 2.6));
-  p.setBrush(Qt::NoBrush);
-  p.drawRoundedRect(photo.adjusted(1.3, 1.3, -1.3, -1.3), 10, 10);
-  QFont f = p.font();
-  f.setPointSizeF(8.5);
-  f.setBold(true);
-  p.setFont(f);
-  const QString label = QStringLiteral("双指拖动地图对准落点");
-  const qreal w = QFontMetricsF(f).horizontalAdvance(label) + 18;
-  const QRectF pill(dot.x() - w / 2, photo.top() - 3 - 20, w, 20);
+  p.drawRect(stem);
+  const QRectF photo(dot.x() - 24, stem.top() - 3 - 48, 48, 48);
+  DSShadowCache::paint(p, photo, 11, 8, QPointF(0, 4), QColor::fromRgbF(0, 0, 0, 0.28f));
+  // The focused photo, else the cluster's cover; none without a cluster.
+  const QString path = state_.active ? state_.targetPhotoPath : QString();
+  MapGPSThumbnail::paint(p, photo, thumbs_.value(path), 11);
+  DSSurface::strokeInside(p, photo, 11, accent, 2.6);
+  const QFont font = DS::Font::system(10.5, QFont::DemiBold, DS::Font::Design::Rounded);
+  const QString label = crosshairLabel();
+  const qreal w = QFontMetricsF(font).horizontalAdvance(label) + 18;
+  const qreal h = DS::Font::lineHeight(font) + 7;
+  const QRectF pill(dot.x() - w / 2, photo.top() - 3 - h, w, h);
+  DSShadowCache::paint(p, pill, h / 2, 5, QPointF(0, 2), QColor::fromRgbF(0, 0, 0, 0.22f));
   p.setPen(Qt::NoPen);
   p.setBrush(accent);
-  p.drawRoundedRect(pill, 10, 10);
+  p.drawRoundedRect(pill, h / 2, h / 2);
+  p.setFont(font);
   p.setPen(Qt::white);
   p.drawText(pill, Qt::AlignCenter, label);
 }
 
 void MapGPSOverlayView::refresh() {
   MapGPSOverlayState next = MapGPSOverlayState::from(store_);
-  if (next == state_) return;
+  if (next == state_) {
+    update();  // the pick mode and the place name are drawn from the store itself
+    return;
+  }
   state_ = std::move(next);
   loadThumbs();
   update();
@@ -185,7 +235,7 @@ void MapGPSOverlayView::refresh() {
 
 void MapGPSOverlayView::loadThumbs() {
   QPointer<MapGPSOverlayView> self(this);
-  for (const QString& path : {state_.targetPath, state_.prevPath, state_.nextPath}) {
+  for (const QString& path : {state_.targetPhotoPath, state_.prevPhotoPath, state_.nextPhotoPath}) {
     if (path.isEmpty() || thumbs_.contains(path)) continue;
     GPSAssetThumbCache::load(path, [self, path](const QImage& image) {
       if (!self) return;
@@ -195,79 +245,104 @@ void MapGPSOverlayView::loadThumbs() {
   }
 }
 
-QPointF MapGPSOverlayView::cardTip(const MapCoordinate& at) const { return map_.pointFor(toMap(at)); }
+QPointF MapGPSOverlayView::pointOf(const MapCoordinate& at) const { return map_.pointFor(toMap(at)); }
 
 std::optional<QPointF> MapGPSOverlayView::targetPoint() const {
   if (dragging_) return dragPoint_;
-  if (store_.trackpadPanPickMode()) return std::nullopt;  // the crosshair stands for it
-  if (!state_.target) return std::nullopt;
-  return cardTip(*state_.target);
+  if (!state_.active || state_.hideTargetPin || !state_.target) return std::nullopt;  // the crosshair stands for it
+  return pointOf(*state_.target);
+}
+
+std::optional<QPointF> MapGPSOverlayView::anchorTruePoint(bool previous) const {
+  const std::optional<MapCoordinate>& anchor = previous ? state_.prevAnchor : state_.nextAnchor;
+  if (!state_.active || !anchor) return std::nullopt;
+  return pointOf(*anchor);
 }
 
 std::optional<QPointF> MapGPSOverlayView::anchorPoint(bool previous) const {
+  std::optional<QPointF> at = anchorTruePoint(previous);
+  if (!at) return std::nullopt;
   const std::optional<MapCoordinate>& anchor = previous ? state_.prevAnchor : state_.nextAnchor;
-  if (!anchor) return std::nullopt;
-  QPointF at = cardTip(*anchor);
   // An anchor almost on the target steps aside so both cards stay readable.
-  if (state_.target && MapGeometry::distanceKm(*anchor, *state_.target) <= kNearKm)
-    at.rx() += previous ? -kLateralOffset : kLateralOffset;
+  if (state_.target && MapGeometry::distanceKm(*anchor, *state_.target) < kNearKm)
+    at->rx() += previous ? -kLateralOffset : kLateralOffset;
   return at;
 }
 
+std::optional<qreal> MapGPSOverlayView::circlePixels() const {
+  if (!state_.active || state_.hideTargetPin || !state_.target || dragging_ || state_.circleMeters <= kCircleMinMeters)
+    return std::nullopt;
+  // Metres on the ground to pixels at the target's latitude.
+  const double degrees = state_.circleMeters / 111320.0;
+  const QPointF north = pointOf({state_.target->latitude + degrees, state_.target->longitude});
+  return std::max<qreal>(2, std::abs(north.y() - pointOf(*state_.target).y()));
+}
+
 void MapGPSOverlayView::paintEvent(QPaintEvent*) {
-  if (!store_.selectedCluster()) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const std::optional<QPointF> target = targetPoint();
-  const std::optional<QPointF> prev = anchorPoint(true);
-  const std::optional<QPointF> next = anchorPoint(false);
-
-  // The inferred way between the anchors, else the dashed line from the earlier anchor
-  // through the target to the later one.
-  if (state_.route.size() >= 2) {
-    QPolygonF way;
-    for (const MapCoordinate& at : state_.route) way << cardTip(at);
-    QPen pen(QColor::fromRgbF(0.93f, 0.44f, 0.16f, 0.88f), 3.2, Qt::DashLine, Qt::RoundCap);
-    pen.setDashPattern({7 / 3.2, 6 / 3.2});
-    p.setPen(pen);
-    p.drawPolyline(way);
+  if (state_.active) {
+    // The inferred route only: no line is drawn where there is none.
+    if (state_.route.size() >= 2) {
+      QPolygonF way;
+      for (const MapCoordinate& at : state_.route) way << pointOf(at);
+      QPen pen(ColorMix::withAlpha(MapGPSPalette::target, 0.88), 3.2, Qt::DashLine, Qt::RoundCap, Qt::RoundJoin);
+      pen.setDashPattern({7 / 3.2, 6 / 3.2});
+      p.setPen(pen);
+      p.setBrush(Qt::NoBrush);
+      p.drawPolyline(way);
+    }
+    if (const std::optional<qreal> r = circlePixels()) {
+      QPen pen(ColorMix::withAlpha(MapGPSPalette::circle, 0.52), 1.2);
+      pen.setDashPattern({5 / 1.2, 4 / 1.2});
+      p.setPen(pen);
+      p.setBrush(ColorMix::withAlpha(MapGPSPalette::circle, 0.06));
+      p.drawEllipse(pointOf(*state_.target), *r, *r);
+    }
+    for (const bool previous : {true, false}) {
+      const std::optional<QPointF> foot = anchorPoint(previous);
+      if (!foot) continue;
+      const qreal lateral = foot->x() - anchorTruePoint(previous)->x();
+      drawCard(p, anchorStyle(previous), *foot, lateral, thumbs_.value(previous ? state_.prevPhotoPath : state_.nextPhotoPath),
+               previous ? state_.prevCaption : state_.nextCaption);
+    }
+    if (const std::optional<QPointF> target = targetPoint()) {
+      drawCard(p, kTarget, *target, 0, thumbs_.value(state_.targetPhotoPath), state_.targetCaption);
+    }
   }
-  QPolygonF line;
-  if (prev) line << *prev;
-  if (target) line << *target;
-  if (next) line << *next;
-  if (state_.route.size() < 2 && line.size() >= 2) {
-    QPen pen(QColor(kTargetColor.red(), kTargetColor.green(), kTargetColor.blue(), 200), 2.4, Qt::DashLine, Qt::RoundCap);
-    pen.setDashPattern({4, 3});
-    p.setPen(pen);
-    p.drawPolyline(line);
-  }
-  if (target && state_.target && !dragging_) {
-    // Metres on the ground to pixels at the target's latitude.
-    const double degrees = state_.circleMeters / 111320.0;
-    const QPointF north = cardTip({state_.target->latitude + degrees, state_.target->longitude});
-    const qreal r = std::max<qreal>(4, std::abs(north.y() - target->y()));
-    p.setPen(QPen(kTargetColor, 1.5));
-    QColor fill = kTargetColor;
-    fill.setAlphaF(0.16f);
-    p.setBrush(fill);
-    p.drawEllipse(*target, r, r);
-  }
-  if (prev) drawCard(p, *prev, kAnchorSize, kPrevColor, thumbs_.value(state_.prevPath), QStringLiteral("前"));
-  if (next) drawCard(p, *next, kAnchorSize, kNextColor, thumbs_.value(state_.nextPath), QStringLiteral("后"));
-  if (target) drawCard(p, *target, kTargetSize, kTargetColor, thumbs_.value(state_.targetPath), QStringLiteral("落点"));
   if (const auto dot = crosshairPoint()) drawCrosshair(p, *dot);
+}
+
+QString MapGPSOverlayView::cardAt(QPointF point) const {
+  if (const auto target = targetPoint(); target && cardRect(kTarget, *target).adjusted(0, -12, 0, 10).contains(point))
+    return QStringLiteral("target");
+  for (const bool previous : {true, false}) {
+    if (const auto foot = anchorPoint(previous); foot && cardRect(anchorStyle(previous), *foot).adjusted(0, -12, 0, 10).contains(point))
+      return previous ? QStringLiteral("prev") : QStringLiteral("next");
+  }
+  return {};
 }
 
 bool MapGPSOverlayView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &map_ && event->type() == QEvent::Resize) setGeometry(map_.rect());
   if (watched != &map_ || !isVisible()) return false;
+  // The cards' hover titles.
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString card = cardAt(help->pos());
+    if (card.isEmpty()) return false;
+    QToolTip::showText(help->globalPos(),
+                       card == u"target" ? QStringLiteral("当前待定位照片（可拖拽微调）")
+                       : card == u"prev" ? QStringLiteral("前序定位锚点")
+                                          : QStringLiteral("后序定位锚点"),
+                       &map_);
+    return true;
+  }
   if (event->type() == QEvent::MouseButtonPress) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     const std::optional<QPointF> target = targetPoint();
     if (mouse->button() != Qt::LeftButton || !target) return false;
-    const QRectF card(target->x() - kTargetSize / 2, target->y() - kTargetSize - 10, kTargetSize, kTargetSize + 10);
-    if (!card.contains(mouse->position())) return false;
+    if (!cardRect(kTarget, *target).adjusted(0, 0, 0, kTarget.gap + 2 * kTarget.dot).contains(mouse->position())) return false;
     dragging_ = true;
     dragPoint_ = *target;
     grabOffset_ = *target - mouse->position();

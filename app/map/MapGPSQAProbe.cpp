@@ -1,6 +1,7 @@
 #include "MapGPSQAProbe.h"
 
 #include "MapGPSActionControls.h"
+#include "MapGPSCapsuleButton.h"
 #include "MapGPSAssistStore.h"
 #include "MapGPSOverlayView.h"
 #include "MapGPSQuickLookSheet.h"
@@ -13,7 +14,10 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QApplication>
-#include <QPushButton>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
 
 #include <chrono>
 
@@ -45,15 +49,44 @@ QCoro::Task<QJsonObject> MapGPSQAProbe::run(QPointer<QWidget> window, QString ou
   report.insert(QStringLiteral("inferable"), store.inferable());
   report.insert(QStringLiteral("days"), int(store.days().size()));
   report.insert(QStringLiteral("stale_copy_shown"), store.isShowingStaleCache());
+  // Opened on a day, its first cluster is chosen at once, in the crosshair mode.
+  report.insert(QStringLiteral("opened_cluster"), store.selectedClusterID());
+  report.insert(QStringLiteral("crosshair_first"), store.trackpadPanPickMode());
   snapshot(window, outDir, QStringLiteral("map_gps_01_panel.png"));
   if (store.visibleClusters().empty()) co_return report;
 
-  store.selectCluster(store.visibleClusters().front().id);
+  // The click mode shows the target's card with its caption and the anchors' cards.
+  store.setTrackpadPanPickMode(false);
   co_await clock.sleep(1800ms);
   if (!window || !page) co_return report;
   report.insert(QStringLiteral("cluster"), store.selectedClusterID());
   report.insert(QStringLiteral("target_drawn"), page->gpsOverlay() && page->gpsOverlay()->targetPoint().has_value());
+  if (page->gpsOverlay()) {
+    const MapGPSOverlayState& state = page->gpsOverlay()->state();
+    report.insert(QStringLiteral("target_caption"), state.targetCaption);
+    report.insert(QStringLiteral("prev_caption"), state.prevCaption);
+    report.insert(QStringLiteral("next_caption"), state.nextCaption);
+  }
+  if (MapGPSActionControls* controls = page->gpsPanel()->actionControls()) {
+    report.insert(QStringLiteral("clue_title"), controls->cluesTitle()->text());
+    report.insert(QStringLiteral("clue_box_shown"), controls->cluesBox()->isVisible());
+    report.insert(QStringLiteral("slider_shown"), controls->routeSlider()->isVisible());
+    report.insert(QStringLiteral("slider_focus"), controls->routeSlider()->focusPolicy() == Qt::StrongFocus);
+    // The hint's ink against the route box's wash over the panel: readable in either appearance.
+    const QColor ink = controls->routeHint()->palette().color(QPalette::WindowText);
+    report.insert(QStringLiteral("slider_hint_ink"), ink.name(QColor::HexArgb));
+  }
   snapshot(window, outDir, QStringLiteral("map_gps_02_cluster.png"));
+  snapshot(page->gpsPanel(), outDir, QStringLiteral("map_gps_02b_panel.png"));
+  // The opened card's clues, position and route slider, scrolled into view.
+  if (auto* content = page->gpsPanel()->findChild<QScrollArea*>(QStringLiteral("map.gps.content"))) {
+    content->ensureWidgetVisible(page->gpsPanel()->actionControls(), 0, 0);
+    content->ensureWidgetVisible(page->gpsPanel()->actionControls()->cluesBox(), 0, 20);
+    co_await clock.sleep(400ms);
+    if (!window || !page) co_return report;
+    snapshot(page->gpsPanel(), outDir, QStringLiteral("map_gps_02c_controls.png"));
+    content->verticalScrollBar()->setValue(0);
+  }
 
   if (page->gpsPanel()->openQuickLook()) {
     co_await clock.sleep(1200ms);
@@ -83,6 +116,7 @@ QCoro::Task<QJsonObject> MapGPSQAProbe::run(QPointer<QWidget> window, QString ou
   store.setTrackpadPanPickMode(true);
   co_await clock.sleep(600ms);
   if (!window || !page) co_return report;
+  report.insert(QStringLiteral("crosshair_label"), page->gpsOverlay() ? page->gpsOverlay()->crosshairLabel() : QString());
   snapshot(window, outDir, QStringLiteral("map_gps_05_crosshair.png"));
   store.setTrackpadPanPickMode(false);
   co_await clock.sleep(300ms);
@@ -90,7 +124,7 @@ QCoro::Task<QJsonObject> MapGPSQAProbe::run(QPointer<QWidget> window, QString ou
 
   // The write from the opened card, the whole cluster checked: the files take the position
   // and the cluster leaves.
-  if (!store.isWholeClusterSelected()) store.selectAll();
+  if (!store.isWholeClusterSelected()) store.selectAllPhotosInCluster();
   co_await clock.sleep(300ms);
   if (!window || !page) co_return report;
   const QString written = store.selectedClusterID();

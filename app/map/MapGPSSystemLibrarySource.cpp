@@ -18,6 +18,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kScheme = QStringLiteral("phasset://");
+constexpr int kNearbyLimit = 30;
 
 std::vector<photolib::Asset> newestStills(const SystemPhotoLibrary& library) {
   photolib::FetchOptions options;
@@ -32,10 +33,6 @@ std::vector<photolib::Asset> newestStills(const SystemPhotoLibrary& library) {
 bool MapGPSSystemLibrarySource::isGranted(const SystemPhotoLibrary& library) {
   return photolib::isGranted(library.authorizationStatus());
 }
-
-bool MapGPSSystemLibrarySource::isLibraryPath(const QString& path) { return path.startsWith(kScheme); }
-
-QString MapGPSSystemLibrarySource::assetIDOf(const QString& path) { return isLibraryPath(path) ? path.mid(kScheme.size()) : path; }
 
 QJsonObject MapGPSSystemLibrarySource::requestOf(const std::vector<photolib::Asset>& assets, int limit) {
   QJsonArray located, missing;
@@ -69,13 +66,22 @@ QCoro::Task<std::optional<MissingGPSReply>> MapGPSSystemLibrarySource::scan(QUrl
   const HttpReply reply = co_await ServiceHttp::postJson(url, request, 30s);
   if (!reply.isOk()) co_return std::nullopt;
   std::optional<MissingGPSReply> parsed = MissingGPSReply::parse(reply.body);
-  if (parsed) {
-    for (MissingGPSCluster& c : parsed->clusters) {
-      c.cameraModel = QStringLiteral("系统相册");
-      for (MissingGPSPhotoItem& p : c.photos) p.fileName = QStringLiteral("系统相册照片");
-    }
-  }
+  if (parsed) nameLibraryClusters(*parsed);
   co_return parsed;
+}
+
+void MapGPSSystemLibrarySource::nameLibraryClusters(MissingGPSReply& reply) {
+  const QString camera = QStringLiteral("系统相册照片");
+  for (MissingGPSCluster& c : reply.clusters) {
+    c.source = MapGPSSource::system;
+    c.cameraModel = camera;
+    for (size_t i = 0; i < c.photos.size(); ++i) {
+      c.photos[i].fileName = QStringLiteral("系统相册 #%1").arg(i + 1);
+      c.photos[i].cameraModel = camera;
+    }
+    if (c.prevAnchor) c.prevAnchor->fileName = QStringLiteral("前序锚点");
+    if (c.nextAnchor) c.nextAnchor->fileName = QStringLiteral("后序锚点");
+  }
 }
 
 QCoro::Task<GPSWriteOutcome> MapGPSSystemLibrarySource::write(SystemPhotoLibrary& library, QStringList assetIDs,
@@ -119,7 +125,12 @@ QCoro::Task<std::optional<MapGPSSystemLibrarySource::Twin>> MapGPSSystemLibraryS
   // Never asks for access: a clue is not worth a prompt.
   if (!isGranted(library)) co_return std::nullopt;
   SystemPhotoLibrary* source = &library;
-  QFuture<std::optional<Twin>> reading = QtConcurrent::run(
-      [source, moment, windowSeconds] { return nearest(newestStills(*source), moment, windowSeconds); });
+  QFuture<std::optional<Twin>> reading = QtConcurrent::run([source, moment, windowSeconds] {
+    photolib::FetchOptions options;
+    options.mediaType = photolib::MediaType::Image;
+    options.fetchLimit = kNearbyLimit;
+    options.createdBetween = std::pair(moment.addSecs(-windowSeconds), moment.addSecs(windowSeconds));
+    return nearest(source->fetchAssets(options), moment, windowSeconds);
+  });
   co_return co_await reading;
 }

@@ -33,7 +33,8 @@ class MapGPSSystemLibrarySource {
   // One change for all the assets; the count of those still in the library.
   static QCoro::Task<GPSWriteOutcome> write(SystemPhotoLibrary& library, QStringList assetIDs, MapCoordinate coordinate);
 
-  // The located still of the library taken nearest to a moment, within the window either side.
+  // The located still of the library taken nearest to a moment, within the window either side
+  // (at most 30 stills of that window are looked at, from the whole library).
   struct Twin {
     MapCoordinate coordinate;
     int gapMinutes = 0;
@@ -46,6 +47,7 @@ class MapGPSSystemLibrarySource {
 
   // The service's request for a set of assets: located and missing stills with local times.
   static QJsonObject requestOf(const std::vector<photolib::Asset>& assets, int limit);
-  static bool isLibraryPath(const QString& path);
-  static QString assetIDOf(const QString& path);
+  // The service's groups as the studio shows them: "系统相册 #n" photos of "系统相册照片", the
+  // anchors named for their side.
+  static void nameLibraryClusters(MissingGPSReply& reply);
 };

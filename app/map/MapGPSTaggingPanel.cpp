@@ -1,222 +1,385 @@
 #include "MapGPSTaggingPanel.h"
 
+#include "GPSAssetThumbCache.h"
 #include "MapGPSActionControls.h"
 #include "MapGPSAssistStore.h"
+#include "MapGPSCapsuleButton.h"
+#include "MapGPSCircleButton.h"
 #include "MapGPSClusterCard.h"
+#include "MapGPSDayPill.h"
 #include "MapGPSQuickLookSheet.h"
-#include "GPSAssetThumbCache.h"
+#include "MapGPSStatusBanner.h"
 #include "core/TabTourRuntime.h"
+#include "design/Appearance.h"
 #include "design/ColdCacheStatusBanner.h"
-#include "gallery/HandoffScopeBanner.h"
+#include "design/DS.h"
+#include "design/DSActivitySpinner.h"
+#include "design/DSOdometerCounter.h"
+#include "design/DSScaleFadeEffect.h"
 #include "design/DSSegmentedControl.h"
+#include "design/SymbolRegistry.h"
+#include "gallery/HandoffScopeBanner.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
+#include <QPlainTextEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
+#include <QScrollBar>
 #include <QTextEdit>
-#include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A label in a design font and colour that follows the appearance.
+QLabel* label(const QString& text, const QFont& font, const DynamicColor& color, QWidget* parent = nullptr) {
+  auto* l = new QLabel(text, parent);
+  l->setFont(font);
+  const auto paint = [l, color] {
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, color.current());
+    l->setPalette(pal);
+  };
+  paint();
+  QObject::connect(&Appearance::shared(), &Appearance::changed, l, paint);
+  return l;
+}
+
+// A symbol as a label, repainted for the appearance.
+QLabel* symbol(const QString& name, qreal side, const DynamicColor& color) {
+  auto* l = new QLabel;
+  l->setFixedSize(int(std::ceil(side)), int(std::ceil(side)));
+  const auto paint = [l, name, side, color] { l->setPixmap(SymbolRegistry::pixmap(name, side, color.current(), l->devicePixelRatioF())); };
+  paint();
+  QObject::connect(&Appearance::shared(), &Appearance::changed, l, paint);
+  return l;
+}
+
+QScrollArea* bareScroll(Qt::Orientation orientation) {
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  // No scroll bars: the wheel and the trackpad scroll it.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The side panel's surface shows through.
+  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  scroll->viewport()->setAutoFillBackground(false);
+  if (orientation == Qt::Horizontal) scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+  return scroll;
+}
+
+}  // namespace
 
 MapGPSTaggingPanel::MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent) : QWidget(parent), store_(store) {
   setObjectName(QStringLiteral("map.gps.panel"));
   setFixedWidth(kWidth);
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#map\\.gps\\.panel { background: palette(window); border-left: 1px solid rgba(128,128,128,60); }"));
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(14, 12, 14, 10);
-  layout->setSpacing(10);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
 
+  // Header: title and counts, reload and close.
   auto* header = new QHBoxLayout;
+  header->setContentsMargins(16, 14, 16, 10);
+  header->setSpacing(10);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
-  auto* title = new QLabel(QStringLiteral("智能补全定位"));
-  QFont titleFont = title->font();
-  titleFont.setPointSizeF(12);
-  titleFont.setBold(true);
-  title->setFont(titleFont);
-  counts_ = new QLabel;
-  counts_->setObjectName(QStringLiteral("map.gps.counts"));
-  titles->addWidget(title);
-  titles->addWidget(counts_);
-  header->addLayout(titles, 1);
-  reload_ = new QToolButton;
-  reload_->setText(QStringLiteral("↻"));
-  reload_->setToolTip(QStringLiteral("重新扫描"));
-  close_ = new QToolButton;
-  close_->setText(QStringLiteral("✕"));
-  for (QToolButton* b : {reload_, close_}) {
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    header->addWidget(b);
+  auto* titleRow = new QHBoxLayout;
+  titleRow->setSpacing(6);
+  titleRow->addWidget(symbol(QStringLiteral("location.viewfinder"), 13.5, DS::Color::accent));
+  auto* title = label(QStringLiteral("智能补全定位"), DS::Font::system(15, QFont::DemiBold, DS::Font::Design::Rounded),
+                      DS::System::label);
+  title->setObjectName(QStringLiteral("map.gps.title"));
+  titleRow->addWidget(title);
+  titleRow->addStretch();
+  titles->addLayout(titleRow);
+  auto* counts = new QWidget;
+  counts->setObjectName(QStringLiteral("map.gps.countsRow"));
+  auto* countsRow = new QHBoxLayout(counts);
+  countsRow->setContentsMargins(0, 0, 0, 0);
+  countsRow->setSpacing(0);
+  const QFont countFont = DS::Font::system(11);
+  missing_ = new DSOdometerCounter(0);
+  inferable_ = new DSOdometerCounter(0);
+  for (DSOdometerCounter* c : {missing_, inferable_}) {
+    c->setFont(countFont);
+    c->setColor(DS::System::secondaryLabel);
+    c->setMotion(DSAnimation::spring(0.35, 0.85));
   }
+  QLabel* lead = label(QStringLiteral("待补 "), countFont, DS::System::secondaryLabel);
+  lead->setObjectName(QStringLiteral("map.gps.counts"));
+  countsRow->addWidget(lead);
+  countsRow->addWidget(missing_);
+  countsRow->addWidget(label(QStringLiteral(" 张 · AI 可推断 "), countFont, DS::System::secondaryLabel));
+  countsRow->addWidget(inferable_);
+  countsRow->addWidget(label(QStringLiteral(" 张"), countFont, DS::System::secondaryLabel));
+  countsRow->addStretch();
+  titles->addWidget(counts);
+  header->addLayout(titles, 1);
+  header->addSpacing(4);
+  reload_ = new MapGPSCircleButton(QStringLiteral("arrow.clockwise"), {.symbolSide = 11});
+  reload_->setObjectName(QStringLiteral("map.gps.reload"));
+  reload_->setHelp(QStringLiteral("重新扫描"));
+  close_ = new MapGPSCircleButton(QStringLiteral("xmark"), {.symbolSide = 10.5});
+  close_->setObjectName(QStringLiteral("map.gps.close"));
+  close_->setAccessibleName(QStringLiteral("关闭"));
+  header->addWidget(reload_);
+  header->addWidget(close_);
   layout->addLayout(header);
 
-  source_ = new DSSegmentedControl(QStringList{QStringLiteral("本地文件夹"), QStringLiteral("系统相册")});
+  // Source switch and day strip.
+  source_ = new DSSegmentedControl(QVariantList{int(MapGPSSource::local), int(MapGPSSource::system)},
+                                   [](const QVariant& v) { return MapGPSSources::title(MapGPSSource(v.toInt())); });
+  source_->setObjectName(QStringLiteral("map.gps.source"));
+  source_->setSymbols([](const QVariant& v) { return MapGPSSources::icon(MapGPSSource(v.toInt())); });
+  source_->setEqualWidth(true);
+  source_->setControlHeight(37);
   source_->setFocusPolicy(Qt::NoFocus);
-  const auto shownSource = [this] {
-    source_->setSelection(store_.source() == MapGPSAssistStore::Source::system ? QStringLiteral("系统相册")
-                                                                               : QStringLiteral("本地文件夹"));
-  };
-  shownSource();
-  source_->setToolTip(QStringLiteral("本地文件夹：图库索引里的照片；系统相册：系统相册里的照片"));
-  connect(source_, &DSSegmentedControl::selectionChanged, this, [this] {
-    store_.setSource(source_->selection() == 1 ? MapGPSAssistStore::Source::system : MapGPSAssistStore::Source::local);
+  source_->setAccessibilityLabel(QStringLiteral("照片来源"));
+  source_->setSelection(int(store_.source()));
+  // Every click loads its source, the one on show too.
+  connect(source_, &DSSegmentedControl::segmentClicked, this, [this](const QVariant& v) {
+    const MapGPSSource chosen = MapGPSSource(v.toInt());
+    store_.setSource(chosen);
+    store_.load(chosen, store_.selectedDate(), false);
   });
-  connect(&store_, &MapGPSAssistStore::sourceChanged, this, [this] {
-    const auto shownSource = [this] {
-    source_->setSelection(store_.source() == MapGPSAssistStore::Source::system ? QStringLiteral("系统相册")
-                                                                               : QStringLiteral("本地文件夹"));
-  };
-  shownSource();
-  });
-  layout->addWidget(source_);
+  connect(&store_, &MapGPSAssistStore::sourceChanged, this, [this] { source_->setSelection(int(store_.source())); });
+  auto* sourceRow = new QHBoxLayout;
+  sourceRow->setContentsMargins(14, 0, 14, 10);
+  sourceRow->addWidget(source_);
+  layout->addLayout(sourceRow);
 
-  auto* dayScroll = new QScrollArea;
-  dayScroll->setFrameShape(QFrame::NoFrame);
-  dayScroll->setWidgetResizable(true);
-  dayScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  // Room for the scroll bar under the chips: with many days it appears and would cut them.
-  dayScroll->setFixedHeight(44 + dayScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, dayScroll));
+  dayScroll_ = bareScroll(Qt::Horizontal);
+  dayScroll_->setObjectName(QStringLiteral("map.gps.days"));
   days_ = new QWidget;
   daysLayout_ = new QHBoxLayout(days_);
-  daysLayout_->setContentsMargins(0, 0, 0, 0);
-  daysLayout_->setSpacing(6);
-  dayScroll->setWidget(days_);
-  layout->addWidget(dayScroll);
+  daysLayout_->setContentsMargins(16, 2, 16, 2);
+  daysLayout_->setSpacing(7);
+  dayScroll_->setWidget(days_);
+  auto* dayBox = new QVBoxLayout;
+  dayBox->setContentsMargins(0, 0, 0, 8);
+  dayBox->addWidget(dayScroll_);
+  layout->addLayout(dayBox);
 
+  // The content column: banners and the day's clusters.
+  auto* scroll = bareScroll(Qt::Vertical);
+  scroll->setObjectName(QStringLiteral("map.gps.content"));
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(14, 8, 14, 18);
+  column->setSpacing(12);
+
+  cacheBanner_ = new ColdCacheStatusBanner;
+  column->addWidget(cacheBanner_);
+  connect(cacheBanner_, &ColdCacheStatusBanner::refreshRequested, this,
+          [this] { store_.load(std::nullopt, store_.selectedDate(), true); });
   handoffBanner_ = new HandoffScopeBanner(HandoffToken{}, QStringLiteral("查看全部无定位"));
   handoffBanner_->setObjectName(QStringLiteral("map.gps.handoff"));
   handoffBanner_->hide();
-  layout->addWidget(handoffBanner_);
+  column->addWidget(handoffBanner_);
   connect(handoffBanner_, &HandoffScopeBanner::exitRequested, this, [this] { store_.clearHandoffScope(true); });
   connect(&store_, &MapGPSAssistStore::handoffChanged, this, &MapGPSTaggingPanel::refreshHandoff);
+  status_ = new MapGPSStatusBanner;
+  column->addWidget(status_);
 
-  cacheBanner_ = new ColdCacheStatusBanner;
-  layout->addWidget(cacheBanner_);
-  connect(cacheBanner_, &ColdCacheStatusBanner::refreshRequested, this, [this] { store_.load(true); });
-  status_ = new QLabel;
-  status_->setObjectName(QStringLiteral("map.gps.status"));
-  status_->setWordWrap(true);
-  layout->addWidget(status_);
-
+  // The day's section: its title and count, the one-click write, then its cards.
+  auto* section = new QVBoxLayout;
+  section->setSpacing(10);
   auto* dayRow = new QHBoxLayout;
-  dayTitle_ = new QLabel;
-  dayRow->addWidget(dayTitle_, 1);
-  // The day's confident clusters, each at its own proposal, in one go.
-  batch_ = new QPushButton;
+  dayRow->setContentsMargins(2, 0, 2, 0);
+  dayRow->setSpacing(8);
+  dayTitle_ = label(QString(), DS::Font::system(12.5, QFont::DemiBold, DS::Font::Design::Rounded),
+                    DS::System::label.withOpacity(0.86 / 0.85));
+  dayTitle_->setObjectName(QStringLiteral("map.gps.dayTitle"));
+  dayCount_ = label(QString(), DS::Font::system(10.5, QFont::Medium, DS::Font::Design::Monospaced), DS::System::secondaryLabel);
+  dayCount_->setObjectName(QStringLiteral("map.gps.dayCount"));
+  dayRow->addWidget(dayTitle_);
+  dayRow->addWidget(dayCount_);
+  dayRow->addStretch();
+  MapGPSCapsuleButton::Look batchLook;
+  batchLook.ink = DS::Color::success;
+  batchLook.fill = DS::Color::success.withOpacity(0.13);
+  batchLook.stroke = DS::Color::success.withOpacity(0.28);
+  batchLook.font = DS::Font::system(10.5, QFont::DemiBold, DS::Font::Design::Rounded);
+  batchLook.height = 22;
+  batchLook.horizontalPadding = 10;
+  batch_ = new MapGPSCapsuleButton(QStringLiteral("bolt.fill"), QString(), batchLook);
   batch_->setObjectName(QStringLiteral("map.gps.batch"));
-  batch_->setFocusPolicy(Qt::NoFocus);
-  batch_->setToolTip(QStringLiteral("把当天高置信度的分组写入各自的 AI 建议落点"));
-  batch_->setStyleSheet(QStringLiteral("QPushButton { border-radius: 10px; padding: 3px 9px; color: white; background: #2E9E5B; }"
-                                       "QPushButton:disabled { background: rgba(46,158,91,110); }"));
-  connect(batch_, &QPushButton::clicked, this, [this] {
+  batch_->setHelp(QStringLiteral("自动为当天所有高置信度推断时段批量写入定位"));
+  connect(batch_, &QAbstractButton::clicked, this, [this] {
     if (!store_.isWriting()) store_.batchApplyHighConfidenceInDay();
   });
   connect(&store_, &MapGPSAssistStore::writingChanged, this, [this] { batch_->setEnabled(!store_.isWriting()); });
   dayRow->addWidget(batch_);
-  layout->addLayout(dayRow);
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  section->addLayout(dayRow);
+
+  loading_ = new QWidget;
+  loading_->setObjectName(QStringLiteral("map.gps.loading"));
+  auto* loadingRow = new QHBoxLayout(loading_);
+  loadingRow->setContentsMargins(0, 28, 0, 28);
+  loadingRow->setSpacing(8);
+  loadingRow->addStretch();
+  loadingRow->addWidget(new DSActivitySpinner(14, DS::System::secondaryLabel.current()));
+  loadingRow->addWidget(label(QStringLiteral("正在按天聚合无定位照片…"), DS::Font::system(11.5), DS::System::secondaryLabel));
+  loadingRow->addStretch();
+  section->addWidget(loading_);
+  done_ = new QWidget;
+  done_->setObjectName(QStringLiteral("map.gps.done"));
+  auto* doneColumn = new QVBoxLayout(done_);
+  doneColumn->setContentsMargins(0, 32, 0, 32);
+  doneColumn->setSpacing(8);
+  doneColumn->addWidget(symbol(QStringLiteral("checkmark.seal.fill"), 26, DS::Color::success), 0, Qt::AlignHCenter);
+  doneColumn->addWidget(label(QStringLiteral("当天已全部补全定位"), DS::Font::system(12.5, QFont::DemiBold), DS::System::secondaryLabel),
+                        0, Qt::AlignHCenter);
+  section->addWidget(done_);
   list_ = new QWidget;
   listLayout_ = new QVBoxLayout(list_);
   listLayout_->setContentsMargins(0, 0, 0, 0);
   listLayout_->setSpacing(10);
-  scroll->setWidget(list_);
+  section->addWidget(list_);
+  column->addLayout(section);
+  column->addStretch();
+  scroll->setWidget(content);
   layout->addWidget(scroll, 1);
 
   // The chosen position, how the map sets it and the write: inside the opened card.
   controls_ = new MapGPSActionControls(store_, this);
   controls_->hide();
 
-  quickLook_ = new MapGPSQuickLookSheet(this);
+  quickLook_ = new MapGPSQuickLookSheet(store_.baseUrl(), this);
   connect(quickLook_, &MapGPSQuickLookSheet::photoChanged, this, [this](const QString& path) { store_.focusSinglePhoto(path); });
 
-  connect(reload_, &QToolButton::clicked, this, [this] { store_.load(true); });
-  connect(close_, &QToolButton::clicked, this, &MapGPSTaggingPanel::closeRequested);
+  connect(reload_, &QAbstractButton::clicked, this, [this] {
+    store_.clearHandoffScope(false);
+    reloadAndRecount();
+  });
+  connect(close_, &QAbstractButton::clicked, this, &MapGPSTaggingPanel::closeRequested);
   connect(&store_, &MapGPSAssistStore::countsChanged, this, &MapGPSTaggingPanel::refreshCounts);
   connect(&store_, &MapGPSAssistStore::clustersChanged, this, [this] {
     refreshDays();
     refreshCards();
   });
+  connect(&store_, &MapGPSAssistStore::selectedDateChanged, this, &MapGPSTaggingPanel::refreshDays);
   connect(&store_, &MapGPSAssistStore::isLoadingChanged, this, &MapGPSTaggingPanel::refreshCards);
   connect(&store_, &MapGPSAssistStore::selectedClusterIDChanged, this, &MapGPSTaggingPanel::refreshMarks);
   connect(&store_, &MapGPSAssistStore::selectedPhotosChanged, this, &MapGPSTaggingPanel::refreshMarks);
   connect(&store_, &MapGPSAssistStore::focusedPhotoPathChanged, this, &MapGPSTaggingPanel::refreshMarks);
   connect(&store_, &MapGPSAssistStore::statusMessageChanged, this, &MapGPSTaggingPanel::refreshBanners);
   connect(&store_, &MapGPSAssistStore::cacheStateChanged, this, &MapGPSTaggingPanel::refreshBanners);
+  connect(&store_, &MapGPSAssistStore::isLoadingChanged, this, &MapGPSTaggingPanel::refreshBanners);
   qApp->installEventFilter(this);
   refreshCounts();
   refreshDays();
   refreshCards();
   refreshBanners();
+  refreshHandoff();
 }
 
 MapGPSTaggingPanel::~MapGPSTaggingPanel() { qApp->removeEventFilter(this); }
 
-void MapGPSTaggingPanel::refreshCounts() {
-  const QLocale locale;
-  counts_->setText(QStringLiteral("待补 %1 张 · AI 可推断 %2 张")
-                       .arg(locale.toString(store_.totalMissing()), locale.toString(store_.inferable())));
+void MapGPSTaggingPanel::appear(const DSAnimation& motion) {
+  if (Appearance::shared().reduceMotion() || isVisible()) {
+    show();
+    return;
+  }
+  auto* fade = new DSScaleFadeEffect(this);
+  fade->setOpacity(0);
+  setGraphicsEffect(fade);
+  show();
+  auto* animation = new QVariantAnimation(this);
+  animation->setStartValue(0.0);
+  animation->setEndValue(1.0);
+  animation->setEasingCurve(motion.easing());
+  animation->setDuration(motion.durationMs());
+  QPointer<DSScaleFadeEffect> effect(fade);
+  connect(animation, &QVariantAnimation::valueChanged, this, [effect](const QVariant& v) {
+    if (effect) effect->setOpacity(std::clamp(v.toDouble(), 0.0, 1.0));
+  });
+  // At rest the panel draws itself again, without the effect's extra pass.
+  connect(animation, &QVariantAnimation::finished, this, [this, effect] {
+    if (effect && graphicsEffect() == effect) setGraphicsEffect(nullptr);
+  });
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void MapGPSTaggingPanel::refreshDays() {
-  while (QLayoutItem* item = daysLayout_->takeAt(0)) {
-    delete item->widget();
+QString MapGPSTaggingPanel::countsText() const {
+  return QStringLiteral("待补 %1 张 · AI 可推断 %2 张").arg(missing_->text(), inferable_->text());
+}
+
+void MapGPSTaggingPanel::refreshCounts() {
+  missing_->setValue(store_.totalMissing());
+  inferable_->setValue(store_.inferable());
+}
+
+namespace {
+// Empties a layout whose widgets may be in the middle of their own click: they leave it at once
+// and go when their event has ended.
+void release(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
     delete item;
   }
+}
+}  // namespace
+
+void MapGPSTaggingPanel::refreshDays() {
+  release(daysLayout_);
   for (const MissingGPSDaySummary& day : store_.days()) {
-    auto* pill = new QPushButton(QStringLiteral("%1  %2").arg(day.date.mid(5), QString::number(day.photoCount)));
-    pill->setObjectName(QStringLiteral("map.gps.day"));
-    pill->setCheckable(true);
+    auto* pill = new MapGPSDayPill(day);
     pill->setChecked(day.date == store_.selectedDate());
-    pill->setFocusPolicy(Qt::NoFocus);
-    pill->setToolTip(day.date);
-    pill->setStyleSheet(QStringLiteral("QPushButton { border-radius: 13px; padding: 5px 11px; background: rgba(128,128,128,40); }"
-                                       "QPushButton:checked { background: #F18B3E; color: white; font-weight: bold; }"));
-    // The chosen pill is bold, which the style's size hint does not measure: room for the bold text.
-    QFont bold = pill->font();
-    bold.setBold(true);
-    pill->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(pill->text()) + 2 * 11 + 8);
     const QString date = day.date;
-    connect(pill, &QPushButton::clicked, this, [this, date] { store_.selectDay(date); });
+    // The chosen day again selects its first cluster afresh.
+    connect(pill, &QAbstractButton::clicked, this, [this, pill, date] {
+      pill->setChecked(true);
+      store_.selectDay(date);
+    });
     daysLayout_->addWidget(pill);
   }
   daysLayout_->addStretch();
+  // No days, no strip (the source switch stays).
+  dayScroll_->setVisible(!store_.days().empty());
+  int pill = 0;
+  for (int i = 0; i < daysLayout_->count(); ++i) {
+    if (QWidget* w = daysLayout_->itemAt(i)->widget()) pill = std::max(pill, w->sizeHint().height());
+  }
+  const QMargins margins = daysLayout_->contentsMargins();
+  dayScroll_->setFixedHeight(pill + margins.top() + margins.bottom());
 }
 
 void MapGPSTaggingPanel::refreshCards() {
   parkControls();
-  while (QLayoutItem* item = listLayout_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  release(listLayout_);
   cards_.clear();
   const QString date = store_.selectedDate();
   const size_t confident = store_.highConfidenceClustersInDay().size();
   batch_->setVisible(confident > 0);
-  batch_->setText(QStringLiteral("AI 一键补全 %1 组").arg(confident));
-  dayTitle_->setText(date.isEmpty() ? QStringLiteral("当天待补时段")
-                                    : QStringLiteral("%1 待补时段 · %2 组").arg(date).arg(store_.visibleClusters().size()));
-  if (store_.visibleClusters().empty()) {
-    auto* empty = new QLabel(store_.isLoading() ? QStringLiteral("正在按天聚合无定位照片…") : QStringLiteral("✓ 当天已全部补全定位"));
-    empty->setAlignment(Qt::AlignCenter);
-    empty->setMinimumHeight(80);
-    listLayout_->addWidget(empty);
-  }
+  batch_->setText(QStringLiteral("一键补当天 (%1组)").arg(confident));
+  batch_->setEnabled(!store_.isWriting());
+  batch_->updateGeometry();
+  dayTitle_->setText(date.isEmpty() ? QStringLiteral("当天待补时段") : date + QStringLiteral(" 待补时段"));
+  dayCount_->setText(QStringLiteral("%1 组").arg(store_.visibleClusters().size()));
+  // While a load runs, the spinner stands for the cards, also when old ones are listed.
+  loading_->setVisible(store_.isLoading());
+  done_->setVisible(!store_.isLoading() && store_.visibleClusters().empty());
+  list_->setVisible(!store_.isLoading());
+  if (store_.isLoading()) return;
   for (const MissingGPSCluster& cluster : store_.visibleClusters()) {
     auto* card = new MapGPSClusterCard(cluster);
     cards_.insert(cluster.id, card);
     connect(card, &MapGPSClusterCard::toggled, this, [this](const QString& id) {
+      expandPhotoGrid_ = false;
       if (store_.selectedClusterID() == id) {
         store_.clearActiveSelection();
       } else {
@@ -229,11 +392,14 @@ void MapGPSTaggingPanel::refreshCards() {
       store_.focusSinglePhoto(path);
       openQuickLook();
     });
-    connect(card, &MapGPSClusterCard::selectAllClicked, this, [this] { store_.selectAll(); });
-    connect(card, &MapGPSClusterCard::expandToggled, this, [this, card] { loadThumbnails(card); });
+    connect(card, &MapGPSClusterCard::selectAllClicked, this, [this] { store_.selectAllPhotosInCluster(); });
+    connect(card, &MapGPSClusterCard::filmImportClicked, this, [this] { controls_->importFilm(); });
+    connect(card, &MapGPSClusterCard::expandToggled, this, [this, card] {
+      expandPhotoGrid_ = card->isExpanded();
+      loadThumbnails(card);
+    });
     listLayout_->addWidget(card);
   }
-  listLayout_->addStretch();
   refreshMarks();
 }
 
@@ -242,9 +408,11 @@ void MapGPSTaggingPanel::refreshMarks() {
   if (!opened || opened->controls() != controls_) parkControls();
   for (MapGPSClusterCard* card : std::as_const(cards_)) {
     const bool open = card == opened;
+    if (open && !card->isOpen()) card->setExpanded(expandPhotoGrid_);
     card->setOpen(open);
     if (open) card->setControls(controls_);
-    card->setMarks(open ? store_.selectedPhotoPaths() : QSet<QString>{}, store_.focusedPhotoPath());
+    card->setMarks(open ? store_.selectedPhotoPaths() : QSet<QString>{}, store_.focusedPhotoPath(),
+                   open ? store_.activeWriteCount() : 0, open && store_.isWholeClusterSelected());
     loadThumbnails(card);
   }
 }
@@ -261,19 +429,13 @@ void MapGPSTaggingPanel::loadThumbnails(MapGPSClusterCard* card) {
 
 void MapGPSTaggingPanel::refreshBanners() {
   ColdCacheStatusBanner::Inputs inputs;
-  inputs.cachedRevision = store_.isShowingStaleCache() ? store_.cachedRevision() : std::nullopt;
+  // The offline copy's notice while it is being checked or older than the live index.
+  inputs.cachedRevision = store_.cachedRevision();
   inputs.liveRevision = store_.liveRevision();
-  inputs.isValidating = store_.isLoading() && store_.isShowingStaleCache();
+  inputs.isValidating = store_.isValidatingCache();
   inputs.checkFailed = store_.liveCheckFailed();
   cacheBanner_->setInputs(inputs);
-  const QString message = store_.statusMessage();
-  status_->setVisible(!message.isEmpty());
-  const bool error = message.contains(QStringLiteral("失败")) || message.contains(QStringLiteral("请先")) ||
-                     message.contains(QStringLiteral("未授予"));
-  // A success text that ends in its own check mark gets no second one.
-  const QString mark = error ? QStringLiteral("⚠ ") : message.endsWith(QStringLiteral("✓")) ? QString() : QStringLiteral("✓ ");
-  status_->setText(mark + message);
-  status_->setStyleSheet(error ? QStringLiteral("color: #E5484D;") : QStringLiteral("color: #2E9E5B;"));
+  status_->setMessage(store_.statusMessage());
 }
 
 void MapGPSTaggingPanel::refreshHandoff() {
@@ -290,33 +452,60 @@ void MapGPSTaggingPanel::parkControls() {
   controls_->setParent(this);
 }
 
+QCoro::Task<> MapGPSTaggingPanel::reloadAndRecount() {
+  QPointer<MapGPSTaggingPanel> self(this);
+  MapGPSAssistStore* store = &store_;
+  QPointer<MapGPSAssistStore> alive(store);
+  co_await store->load(std::nullopt, store->selectedDate(), true);
+  if (!alive) co_return;
+  co_await store->silentPrefetchMissingSummary();
+}
+
 bool MapGPSTaggingPanel::openQuickLook() {
+  const MissingGPSPhotoItem* photo = store_.focusedPhoto();
+  if (!photo) return false;
   const MissingGPSCluster* cluster = store_.selectedCluster();
-  const QString path = store_.focusedPhotoPath();
-  if (!cluster || path.isEmpty()) return false;
-  quickLook_->show(cluster->photos, path);
+  quickLook_->show(cluster ? cluster->photos : std::vector<MissingGPSPhotoItem>{*photo}, photo->id());
   return true;
 }
 
 bool MapGPSTaggingPanel::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  // The day strip has no scroll bar: a wheel turned over it runs it sideways.
+  if (event->type() == QEvent::Wheel && watched == dayScroll_->viewport()) {
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    const QPoint step = wheel->pixelDelta().isNull() ? wheel->angleDelta() / 2 : wheel->pixelDelta();
+    QScrollBar* bar = dayScroll_->horizontalScrollBar();
+    bar->setValue(bar->value() - (step.x() != 0 ? step.x() : step.y()));
+    return true;
+  }
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+    return QWidget::eventFilter(watched, event);
   // Only while the panel is on screen: a hidden map page must not take Space from the others,
   // nor the panel from a workspace tour.
   if (!isVisible() || TabTourRuntime::isActive) return false;
   QWidget* focus = QApplication::focusWidget();
-  if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus)) return false;
+  if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus)) return false;
   auto* key = static_cast<QKeyEvent*>(event);
-  if (key->isAutoRepeat() && key->key() == Qt::Key_Space) return true;
-  if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+  // Space comes to the panel as a key press, not as the map's own preview shortcut.
+  if (event->type() == QEvent::ShortcutOverride) {
+    if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier) return false;
+    event->accept();
+    return true;
+  }
+  if (key->key() == Qt::Key_Space) {
+    if (key->modifiers() != Qt::NoModifier) return false;
+    // Space is the panel's while it is shown: the map's own preview never opens behind it.
+    if (key->isAutoRepeat()) return true;
     if (quickLook_->isVisible()) {
       quickLook_->hide();
-      return true;
+    } else {
+      openQuickLook();
     }
-    return openQuickLook();
+    return true;
   }
   if (quickLook_->isVisible() && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
-    quickLook_->step(key->key() == Qt::Key_Left ? -1 : 1);
-    return true;
+    // At either end the arrow goes on to whoever else wants it.
+    return quickLook_->step(key->key() == Qt::Key_Left ? -1 : 1);
   }
   return false;
 }

@@ -1,38 +1,51 @@
 #pragma once
 
+#include "design/DSAnimation.h"
+
 #include <QHash>
 #include <QWidget>
 
 #include <memory>
 
+#include <qcoro/qcorotask.h>
+
 class ColdCacheStatusBanner;
+class DSOdometerCounter;
+class DSSegmentedControl;
 class HandoffScopeBanner;
 class MapGPSActionControls;
-class DSSegmentedControl;
 class MapGPSAssistStore;
+class MapGPSCapsuleButton;
+class MapGPSCircleButton;
 class MapGPSClusterCard;
 class MapGPSQuickLookSheet;
+class MapGPSStatusBanner;
 class QHBoxLayout;
 class QLabel;
-class QPushButton;
-class QToolButton;
+class QScrollArea;
 class QVBoxLayout;
 
 // The GPS tagging studio's side panel on the map: counts, reload and close, the source switch,
-// day pills, the offline-copy and status banners, and the day's cluster cards. Space and the
-// arrow keys drive the quick look while the panel is on screen.
+// day pills, the offline-copy, hand-off and status banners, and the day's cluster cards. Space
+// and the arrow keys drive the quick look while the panel is on screen.
 class MapGPSTaggingPanel : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kWidth = 372;
+  static constexpr int kWidth = 368;
 
   explicit MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent = nullptr);
   ~MapGPSTaggingPanel() override;
 
+  // Shows the panel fading in with the spring.
+  void appear(const DSAnimation& motion);
+
   MapGPSQuickLookSheet* quickLook() const { return quickLook_; }
   MapGPSActionControls* actionControls() const { return controls_; }
   HandoffScopeBanner* handoffBanner() const { return handoffBanner_; }
-  QPushButton* batchButton() const { return batch_; }
+  MapGPSCapsuleButton* batchButton() const { return batch_; }
+  MapGPSStatusBanner* statusBanner() const { return status_; }
+  // "待补 N 张 · AI 可推断 M 张" as it reads now.
+  QString countsText() const;
   // Opens the quick look on the focused photo; false when there is none.
   bool openQuickLook();
 
@@ -52,22 +65,32 @@ class MapGPSTaggingPanel : public QWidget {
   void loadThumbnails(MapGPSClusterCard* card);
   // The position controls go back to the panel, hidden, before their card goes.
   void parkControls();
+  // The reload button: the hand-off scope left, the current source listed afresh on the chosen
+  // day, then the badge's counts.
+  QCoro::Task<> reloadAndRecount();
 
   MapGPSAssistStore& store_;
-  QLabel* counts_;
-  QToolButton* reload_;
-  QToolButton* close_;
+  DSOdometerCounter* missing_;
+  DSOdometerCounter* inferable_;
+  MapGPSCircleButton* reload_;
+  MapGPSCircleButton* close_;
   DSSegmentedControl* source_;
+  QScrollArea* dayScroll_;
   QWidget* days_;
   QHBoxLayout* daysLayout_;
   ColdCacheStatusBanner* cacheBanner_;
   HandoffScopeBanner* handoffBanner_;
-  QLabel* status_;
+  MapGPSStatusBanner* status_;
   QLabel* dayTitle_;
-  QPushButton* batch_;
+  QLabel* dayCount_;
+  MapGPSCapsuleButton* batch_;
+  QWidget* loading_;
+  QWidget* done_;
   QWidget* list_;
   QVBoxLayout* listLayout_;
   QHash<QString, MapGPSClusterCard*> cards_;
   MapGPSQuickLookSheet* quickLook_;
   MapGPSActionControls* controls_;
+  // Whether an opened card shows its long grid; every header click starts it short.
+  bool expandPhotoGrid_ = false;
 };

@@ -1,5 +1,7 @@
 #include "MapNeighborTilePrewarmer.h"
 
+#include "MapPrewarmService.h"
+
 #include "mapcanvas/Geo.h"
 
 #include <QPointer>
@@ -34,12 +36,7 @@ SnapshotOptions MapNeighborTilePrewarmer::optionsFor(MapCoordinate center, doubl
   SnapshotOptions options;
   options.size = snapshotSize(viewportSize);
   const double clamped = std::clamp(std::isfinite(altitude) ? altitude : 1'800.0, 600.0, 8'000'000.0);
-  const double heightMeters = 0.92 * clamped;
-  const double widthMeters = heightMeters * options.size.width() / std::max(options.size.height(), 1);
-  const double perMeter = mapPointsPerMeterAtLatitude(center.latitude);
-  const MapPoint middle = mapPointFor({center.latitude, center.longitude});
-  const double w = widthMeters * perMeter, h = heightMeters * perMeter;
-  options.mapRect = MapRect{middle.x - w / 2, middle.y - h / 2, w, h};
+  options.mapRect = MapPrewarmService::region(center, 0.92 * clamped, options.size);
   options.camera = Camera{{center.latitude, center.longitude}, clamped};
   options.showsPlaceLabels = true;
   options.timeout = std::chrono::milliseconds(6000);

@@ -1,7 +1,9 @@
 #include "MapPageQAProbe.h"
 
 #include "ApplePhotosMapBridge.h"
+#include "MapFloatingGlassOrbMenu.h"
 #include "MapTripArchiveSheet.h"
+#include "MapYearGrowthScrubber.h"
 #include "NativeMapStore.h"
 #include "NativePhotoMapView.h"
 
@@ -54,6 +56,25 @@ QCoro::Task<QJsonObject> MapPageQAProbe::run(QPointer<QWidget> window, QString o
   co_await clock.sleep(2600ms);
   if (!window || !page) co_return report;
   snapshot(window, QStringLiteral("map_03_all_days.png"));
+  // The toolbox opened over the world view, once it has sprung open.
+  page->toolbox().expand();
+  co_await clock.sleep(1200ms);
+  if (!window || !page) co_return report;
+  snapshot(window, QStringLiteral("map_03b_toolbox.png"));
+  page->toolbox().collapse();
+  co_await clock.sleep(600ms);
+  if (!window || !page) co_return report;
+  // The year capsule as the map shows it for a library of several years (this one has one): at
+  // rest, then with a year chosen while growing.
+  {
+    MapYearGrowthScrubber years(page);
+    years.setState({2021, 2022, 2024}, std::nullopt, false);
+    years.adjustSize();
+    snapshot(&years, QStringLiteral("map_03c_years.png"));
+    years.setState({2021, 2022, 2024}, 2022, true);
+    years.adjustSize();
+    snapshot(&years, QStringLiteral("map_03d_years_growing.png"));
+  }
 
   // The narrow layout at the smallest window the program allows: the panel over the map, the
   // toolbox folded; then the day of most stops in that panel.

@@ -1,11 +1,14 @@
 #include "MapPhotoPreviewSheet.h"
 
+#include "MapDrawnButton.h"
+
 #include "ApplePhotosMapBridge.h"
 #include "MapThumbnail.h"
 
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
 #include "design/DSPillButton.h"
+#include "design/SymbolRegistry.h"
 #include "photolib/LibraryLocation.h"
 #include "platform/FileManager.h"
 #include "thumbnails/ThumbnailLoader.h"
@@ -39,15 +42,24 @@ MapPhotoPreviewSheet::MapPhotoPreviewSheet(const MapPhotoPoint& photo, QWidget* 
   title->setText(QFontMetrics(title->font()).elidedText(photo.fileName, Qt::ElideMiddle, 640));
   auto* subtitle = new QLabel(this->subtitle());
   subtitle->setTextFormat(Qt::PlainText);
+  subtitle->setFont(DS::Font::system(10.5));
   subtitle->setForegroundRole(QPalette::PlaceholderText);
   texts->addWidget(title);
   texts->addWidget(subtitle);
-  auto* close = new QToolButton;
-  close->setText(QStringLiteral("✕"));
-  close->setAutoRaise(true);
+  // "xmark" in a 26-point circle of the primary colour at 6 %.
+  auto* close = new MapDrawnButton;
+  close->setObjectName(QStringLiteral("map.preview.close"));
   close->setFixedSize(26, 26);
-  close->setFocusPolicy(Qt::NoFocus);
-  connect(close, &QToolButton::clicked, this, &QDialog::reject);
+  close->setToolTip(QStringLiteral("关闭"));
+  close->setAccessibleName(QStringLiteral("关闭"));
+  close->draw = [close](QPainter& p, const QRectF& r) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(DS::System::label.withOpacity((close->isDown() ? 0.12 : 0.06) / 0.85).current());
+    p.drawEllipse(r);
+    SymbolRegistry::paint(p, QRectF(r.center() - QPointF(5.5, 5.5), QSizeF(11, 11)), QStringLiteral("xmark"),
+                          DS::System::label.current());
+  };
+  connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
   header->addLayout(texts);
   header->addStretch(1);
   header->addWidget(close);
@@ -63,6 +75,21 @@ MapPhotoPreviewSheet::MapPhotoPreviewSheet(const MapPhotoPoint& photo, QWidget* 
   auto* stageLayout = new QVBoxLayout(stage_);
   spinner_ = new DSActivitySpinner(22, Qt::white);
   stageLayout->addWidget(spinner_, 0, Qt::AlignCenter);
+  failure_ = new QWidget;
+  failure_->setObjectName(QStringLiteral("map.preview.failure"));
+  auto* failureColumn = new QVBoxLayout(failure_);
+  failureColumn->setSpacing(8);
+  auto* failureSymbol = new QLabel;
+  failureSymbol->setPixmap(SymbolRegistry::pixmap(QStringLiteral("externaldrive.badge.xmark"), 24,
+                                                  QColor::fromRgbF(1, 1, 1, 0.55f), devicePixelRatioF()));
+  auto* failureText = new QLabel(kFailureText);
+  failureText->setFont(DS::Font::system(12));
+  failureText->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7); background: transparent;"));
+  failureSymbol->setStyleSheet(QStringLiteral("background: transparent;"));
+  failureColumn->addWidget(failureSymbol, 0, Qt::AlignHCenter);
+  failureColumn->addWidget(failureText, 0, Qt::AlignHCenter);
+  failure_->hide();
+  stageLayout->addWidget(failure_, 0, Qt::AlignCenter);
 
   auto* footer = new QHBoxLayout;
   footer->setContentsMargins(18, 10, 18, 10);
@@ -168,8 +195,22 @@ void MapPhotoPreviewSheet::showState() {
     const QSize area = stage_->size().expandedTo(QSize(760, 480));
     stage_->setPixmap(QPixmap::fromImage(image_.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     spinner_->hide();
+    failure_->hide();
     return;
   }
-  stage_->setText(failed_ ? kFailureText : QString());
+  stage_->clear();
+  failure_->setVisible(failed_);
   spinner_->setVisible(!failed_);
+}
+
+void MapPhotoPreviewSheet::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  showState();  // the picture fitted to the stage again
+}
+
+bool MapPhotoPreviewSheet::showsFailure() const { return !failure_->isHidden(); }
+
+QSize MapPhotoPreviewSheet::shownImageSize() const {
+  const QPixmap shown = stage_->pixmap();
+  return shown.isNull() ? QSize() : shown.size() / shown.devicePixelRatio();
 }

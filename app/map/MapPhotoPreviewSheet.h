@@ -36,6 +36,12 @@ class MapPhotoPreviewSheet : public QDialog {
   void setFolderOpener(FileManager::FolderOpener opener) { openFolder_ = std::move(opener); }
   // What the footer says when an action could not be carried out; empty otherwise.
   QString notice() const;
+  // The failure shown on the stage: its symbol over its text; the picture fitted to the stage.
+  bool showsFailure() const;
+  QSize shownImageSize() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QCoro::Task<> load();
@@ -49,6 +55,7 @@ class MapPhotoPreviewSheet : public QDialog {
   bool failed_ = false;
   QLabel* stage_;
   QLabel* notice_;
+  QWidget* failure_;
   DSActivitySpinner* spinner_;
   FileManager::FolderOpener openFolder_;
 };

@@ -9,15 +9,16 @@
 #include <vector>
 
 class MapDayChip;
+class MapDrawnButton;
 class QHBoxLayout;
 class QLabel;
-class QPushButton;
 class QScrollArea;
 class ThumbnailLoader;
 
-// The day strip under the map: "AI 行程时间轴" with the number of days, "世界全图" back to the whole
-// world, the playback button, and one chip per shooting day; while there are no days, a line that
-// says why. Keeps no state of its own beyond what it was last given.
+// The day strip under the map, on the bar material: "AI 行程时间轴" with the number of days,
+// "世界全图" back to the whole world, the orange "回览" playback button, and one chip per shooting
+// day; while there are no days, a line that says why behind an orange symbol. Keeps no state of
+// its own beyond what it was last given.
 class MapRouteTimeline : public QWidget {
   Q_OBJECT
  public:
@@ -37,7 +38,10 @@ class MapRouteTimeline : public QWidget {
   QString statusText() const;
   QString statusSymbol() const { return statusSymbol_; }
   QString playText() const;
+  QString playSymbol() const;
   bool playEnabled() const;
+  // The symbol drawn before the status line, empty while the line is away.
+  bool showsStatusSymbol() const;
   const std::vector<MapDayChip*>& chips() const { return chips_; }
 
  signals:
@@ -45,13 +49,18 @@ class MapRouteTimeline : public QWidget {
   void selectDay(const QString& dayID);
   void play();
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   void refresh();
 
   ThumbnailLoader* loader_;
   QLabel* count_;
-  QPushButton* world_;
-  QPushButton* play_;
+  MapDrawnButton* world_;
+  MapDrawnButton* play_;
+  QWidget* statusRow_;
+  QLabel* statusIcon_;
   QLabel* status_;
   QScrollArea* strip_;
   QWidget* row_;

@@ -1,5 +1,8 @@
 #include "MapStageState.h"
 
+#include "MapDrawnButton.h"
+#include "MapGlassPanel.h"
+
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
@@ -9,15 +12,16 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
-#include <QPushButton>
+#include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 MapStageState::MapStageState(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("map.stageState"));
   auto* outer = new QVBoxLayout(this);
-  card_ = new QWidget;
+  card_ = new MapGlassPanel(DSSurface::glassRect(20, std::nullopt, false));
   card_->setObjectName(QStringLiteral("map.stageState.card"));
-  card_->setAttribute(Qt::WA_StyledBackground);
   auto* column = new QVBoxLayout(card_);
   column->setContentsMargins(26, 26, 26, 26);
   column->setSpacing(12);
@@ -31,13 +35,32 @@ MapStageState::MapStageState(QWidget* parent) : QWidget(parent) {
   detail_->setAlignment(Qt::AlignCenter);
   bar_ = new QProgressBar;
   bar_->setFixedWidth(220);
+  bar_->setFixedHeight(4);
   bar_->setRange(0, 1000);
   bar_->setTextVisible(false);
   progress_ = new QLabel;
   progress_->setFont(DS::Font::system(10.5, QFont::Normal, DS::Font::Design::Monospaced));
-  retry_ = new QPushButton(QStringLiteral("重新读取 GPS"));
-  retry_->setFocusPolicy(Qt::NoFocus);
-  connect(retry_, &QPushButton::clicked, this, [this] {
+  // Prominent, tinted orange: the symbol and the title in white on the orange.
+  retry_ = new MapDrawnButton;
+  retry_->setObjectName(QStringLiteral("map.stageState.retry"));
+  retry_->setText(QStringLiteral("重新读取 GPS"));
+  retry_->setAccessibleName(retry_->text());
+  const QFont retryFont = DS::Font::system(11.5, QFont::Medium);
+  retry_->size = [this, retryFont] {
+    return QSize(12 + 12 + 5 + int(std::ceil(QFontMetricsF(retryFont).horizontalAdvance(retry_->text()))) + 12, 28);
+  };
+  retry_->draw = [this, retryFont](QPainter& p, const QRectF& r) {
+    QColor orange = DS::System::orange.current();
+    if (retry_->isDown()) orange = orange.darker(112);
+    QPainterPath shape;
+    shape.addRoundedRect(r, 7, 7);
+    p.fillPath(shape, orange);
+    SymbolRegistry::paint(p, QRectF(12, r.center().y() - 6, 12, 12), QStringLiteral("arrow.clockwise"), Qt::white);
+    p.setFont(retryFont);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(29, r.top(), r.width() - 29 - 12, r.height()), Qt::AlignLeft | Qt::AlignVCenter, retry_->text());
+  };
+  connect(retry_, &QAbstractButton::clicked, this, [this] {
     if (onRetry) onRetry();
   });
   for (QLabel* l : {symbol_, title_, detail_, progress_}) l->setTextFormat(Qt::PlainText);
@@ -65,9 +88,12 @@ void MapStageState::setState(Kind kind, double progress, const QString& progress
   kind_ = kind;
   lastProgress_ = progress;
   lastDetail_ = detail;
-  card_->setStyleSheet(QStringLiteral("#map\\.stageState\\.card { background: %1; border-radius: 20px; }")
-                           .arg(GalleryWidgetStyle::rgba(DS::Color::cardFill.current())));
-  for (QLabel* label : {title_, detail_}) {
+  // The bar in orange on a faint track.
+  bar_->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; max-height: 4px; }"
+                                     "QProgressBar::chunk { background: %2; border-radius: 2px; }")
+                          .arg(GalleryWidgetStyle::rgba(DS::System::label.withOpacity(0.12).current()),
+                               GalleryWidgetStyle::rgba(DS::System::orange.current())));
+  for (QLabel* label : {title_, detail_, progress_}) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, label == title_ ? DS::System::label.current() : DS::System::secondaryLabel.current());
     label->setPalette(palette);

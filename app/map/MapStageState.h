@@ -8,7 +8,7 @@
 class DSActivitySpinner;
 class QLabel;
 class QProgressBar;
-class QPushButton;
+class MapDrawnButton;
 
 // What the map stage shows in place of photos: the first load (dark, with a spinner), the GPS
 // reading with its progress, a read that failed, or a library without located photos.
@@ -41,6 +41,6 @@ class MapStageState : public QWidget {
   QLabel* detail_;
   QProgressBar* bar_;
   QLabel* progress_;
-  QPushButton* retry_;
+  MapDrawnButton* retry_;
   DSActivitySpinner* spinner_;
 };

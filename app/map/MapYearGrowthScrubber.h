@@ -6,12 +6,14 @@
 #include <optional>
 #include <vector>
 
+class DSSpringValue;
+class MapDrawnButton;
 class QLabel;
-class QPushButton;
 class QSlider;
 
-// The year capsule at the bottom of the map: "逐年点亮" starts or stops the page's year-by-year
-// growth, "全部" shows every year, the slider limits the map to the years up to one, and a label
+// The year capsule at the bottom of the map, on glass: "逐年点亮" starts or stops the page's
+// year-by-year growth, "全部" shows every year (the thumb glides back to the last year and the
+// capsule's fill fades in a spring), the slider limits the map to the years up to one, and a label
 // names the range. Holds no state of its own: the chosen year and the growth live in the page.
 // Draws nothing with fewer than two years.
 class MapYearGrowthScrubber : public QWidget {
@@ -27,19 +29,28 @@ class MapYearGrowthScrubber : public QWidget {
   static std::optional<int> yearForSliderValue(double value, const std::vector<int>& years);
 
   QString growText() const;
+  QString growSymbol() const;
   QString rangeText() const;
+  QColor rangeColor() const;
   int sliderValue() const;
   bool allSelected() const { return !selected_; }
+  // 1 while no year is chosen ("全部" lit), 0 while one is; between while it springs.
+  qreal allHighlight() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
  private:
-  void refresh();
+  void refresh(bool glide = false);
 
   std::vector<int> years_;
   std::optional<int> selected_;
   bool growing_ = false;
-  QPushButton* grow_;
-  QPushButton* all_;
+  MapDrawnButton* grow_;
+  MapDrawnButton* all_;
   QSlider* slider_;
   QLabel* range_;
+  DSSpringValue* allLit_;     // the fill of "全部"
+  DSSpringValue* thumb_;      // where the thumb is drawn, in years
   bool updating_ = false;
 };

@@ -1,5 +1,9 @@
 #include "MissingGPSRecords.h"
 
+#include "GPSDateParser.h"
+#include "GPSPlaceSearchEngine.h"
+#include "design/DS.h"
+
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -64,11 +68,12 @@ std::optional<MissingGPSCluster> cluster(const QJsonValue& value) {
   } else {
     for (const MissingGPSPhotoItem& p : c.photos) c.filePaths << p.filePath;
   }
-  // A cluster sent with paths alone still shows its first photos.
-  if (c.photos.empty()) {
-    for (const QString& path : c.filePaths.mid(0, 60)) c.photos.push_back({path, QFileInfo(path).fileName()});
-  }
   c.date = text(o, "date");
+  // A cluster sent with paths alone still shows its first photos, at its day and camera.
+  if (c.photos.empty()) {
+    for (const QString& path : c.filePaths.mid(0, 60))
+      c.photos.push_back({path, QFileInfo(path).fileName(), c.date, text(o, "camera_model")});
+  }
   c.timeLabel = text(o, "time_label");
   c.photoCount = integer(o, "photo_count", static_cast<int>(c.filePaths.size()));
   c.coverPath = text(o, "cover_path", c.photos.empty() ? QString() : c.photos.front().filePath);
@@ -88,6 +93,103 @@ std::optional<MissingGPSCluster> cluster(const QJsonValue& value) {
 
 }  // namespace
 
+namespace {
+const QString kLibraryScheme = QStringLiteral("phasset://");
+}
+
+QString MapGPSSources::title(MapGPSSource source) {
+  return source == MapGPSSource::system ? QStringLiteral("系统相册") : QStringLiteral("本地文件夹");
+}
+
+QString MapGPSSources::icon(MapGPSSource source) {
+  return source == MapGPSSource::system ? QStringLiteral("photo.on.rectangle") : QStringLiteral("internaldrive");
+}
+
+bool MapGPSSources::isLibraryPath(const QString& path) { return path.startsWith(kLibraryScheme); }
+
+QString MapGPSSources::assetIDOf(const QString& path) { return isLibraryPath(path) ? path.mid(kLibraryScheme.size()) : QString(); }
+
+QString MapGPSSources::shortTime(const QString& captureTime) {
+  return captureTime.size() < 16 ? captureTime : captureTime.mid(11, 5);
+}
+
+const QSet<QString>& gpsStudioRawExtensions() {
+  static const QSet<QString> extensions{"rw2", "dng", "arw", "cr2", "cr3", "nef", "nrw",
+                                        "orf", "raf", "pef", "srw", "rwl", "iiq", "3fr"};
+  return extensions;
+}
+
+QString GPSAnchorPoint::id() const {
+  return filePath + QLatin1Char('-') + GPSPlaceSearchEngine::shortestWithFraction(coordinate.latitude) +
+         QLatin1Char('-') + GPSPlaceSearchEngine::shortestWithFraction(coordinate.longitude);
+}
+
+std::optional<QDateTime> GPSAnchorPoint::parsedDate() const { return GPSDateParser::parse(captureTime); }
+
+std::optional<QDateTime> MissingGPSPhotoItem::parsedDate() const { return GPSDateParser::parse(captureTime); }
+
+QString MissingGPSPhotoItem::hoverHelpText() const {
+  const QString path = localPath();
+  if (path.isEmpty()) return fileName;
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  return fileName + QLatin1Char('\n') + (slash > 0 ? path.left(slash) : QStringLiteral("/"));
+}
+
+QString MissingGPSDaySummary::shortDate() const {
+  const QStringList pieces = date.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+  return pieces.size() == 3 ? pieces[1] + QLatin1Char('.') + pieces[2] : date;
+}
+
+QStringList MissingGPSCluster::assetIDs() const {
+  QStringList ids;
+  const QStringList& paths = filePaths;
+  for (const QString& path : paths) {
+    if (const QString id = MapGPSSources::assetIDOf(path); !id.isEmpty()) ids << id;
+  }
+  if (ids.isEmpty()) {
+    for (const MissingGPSPhotoItem& p : photos) {
+      if (const QString id = p.assetID(); !id.isEmpty()) ids << id;
+    }
+  }
+  return ids;
+}
+
+std::optional<GPSSourceLocationSummary> MissingGPSCluster::sourceLocationSummary() const {
+  if (source != MapGPSSource::local) return std::nullopt;
+  QStringList paths = filePaths;
+  if (paths.isEmpty()) {
+    for (const MissingGPSPhotoItem& p : photos) {
+      if (!p.filePath.isEmpty()) paths << p.filePath;
+    }
+  }
+  if (paths.isEmpty()) return std::nullopt;
+  QStringList labels;
+  int raws = 0;
+  bool volume = false;
+  for (const QString& path : paths) {
+    if (gpsStudioRawExtensions().contains(QFileInfo(path).suffix().toLower())) ++raws;
+    // "/" first, then the path's own components.
+    QStringList components{QStringLiteral("/")};
+    components += path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString label;
+    if (components.size() >= 4 && components[1] == u"Volumes") {
+      const QString& name = components[2];
+      const QString& parent = components[components.size() - 2];
+      label = name == parent ? name : name + QStringLiteral(" / ") + parent;
+      volume = true;
+    } else {
+      label = components.size() >= 3 ? components[components.size() - 2] : QString();
+    }
+    if (!label.isEmpty() && !labels.contains(label)) labels << label;
+  }
+  if (labels.isEmpty()) return std::nullopt;
+  GPSSourceLocationSummary summary;
+  summary.icon = volume ? QStringLiteral("externaldrive") : QStringLiteral("folder");
+  summary.label = labels.size() == 1 ? labels.front() : QStringLiteral("%1 等 %2 处").arg(labels.front()).arg(labels.size());
+  if (raws > 0) summary.rawTag = raws == paths.size() ? QStringLiteral("RAW") : QStringLiteral("含 RAW");
+  return summary;
+}
+
 QString MissingGPSCluster::confidenceTitle() const {
   if (confidence == u"high") return QStringLiteral("高置信推断");
   if (confidence == u"medium") return QStringLiteral("AI 路线关联");
@@ -95,11 +197,11 @@ QString MissingGPSCluster::confidenceTitle() const {
   return QStringLiteral("手动选点");
 }
 
-QColor MissingGPSCluster::confidenceColor() const {
-  if (confidence == u"high") return QColor(0x34, 0xC7, 0x59);
-  if (confidence == u"medium") return QColor(0xFF, 0x9F, 0x0A);
-  if (confidence == u"low") return QColor(0xFF, 0x45, 0x3A);
-  return QColor(0x8E, 0x8E, 0x93);
+DynamicColor MissingGPSCluster::confidenceColor() const {
+  if (confidence == u"high") return DS::Color::success;
+  if (confidence == u"medium") return DS::Color::accent;
+  if (confidence == u"low") return DynamicColor{{0.22f, 0.50f, 0.86f, 1}, {0.22f, 0.50f, 0.86f, 1}};
+  return DS::System::secondaryLabel;
 }
 
 std::optional<MissingGPSReply> MissingGPSReply::parse(const QByteArray& body) {

@@ -13,6 +13,7 @@
 #include "MapStageCurtain.h"
 #include "MapFloatingGlassOrbMenu.h"
 #include "MapPathFacts.h"
+#include "MapRouteInspector.h"
 #include "MapTripArchiveSheet.h"
 #include "MapTripSummaryStore.h"
 #include "MapGeometry.h"
@@ -23,6 +24,8 @@
 #include "MapRoutePlayback.h"
 #include "MapRouteTimeline.h"
 #include "MapStageState.h"
+#include "MapGlassPanel.h"
+#include "MapStatusPanel.h"
 #include "MapTileReadinessTracker.h"
 #include "MapYearGrowthScrubber.h"
 #include "NativeMapCanvas.h"
@@ -37,13 +40,16 @@
 #include "design/DSSegmentedControl.h"
 #include "design/NativePageHeader.h"
 #include "design/Appearance.h"
+#include "design/DSSurfaceFrame.h"
 #include "design/SymbolRegistry.h"
 
 #include <QDialog>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QLocale>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QPointer>
@@ -132,10 +138,8 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   sideHost_ = new QWidget;
   auto* hostLayout = new QVBoxLayout(sideHost_);
   hostLayout->setContentsMargins(10, 0, 14, 0);
-  sidePanel_ = new QFrame(sideHost_);
+  sidePanel_ = new DSSurfaceFrame(DSSurface::glassRect(22, std::nullopt, false), sideHost_);
   sidePanel_->setObjectName(QStringLiteral("map.sidePanel"));
-  sidePanel_->setAttribute(Qt::WA_StyledBackground);
-  sidePanel_->setStyleSheet(QStringLiteral("#map\\.sidePanel { background: palette(window); border-radius: 22px; }"));
   auto* sideLayout = new QVBoxLayout(sidePanel_);
   sideLayout->setContentsMargins(0, 0, 0, 0);
   sideLayout->setSpacing(0);
@@ -143,15 +147,13 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   stage_->addWidget(sideHost_);
   layout->addLayout(stage_, 1);
   // The status panel floats at the map's bottom-left corner.
-  status_ = new QLabel(canvas_);
-  status_->setObjectName(QStringLiteral("map.status"));
-  status_->setTextFormat(Qt::PlainText);
-  status_->setContentsMargins(18, 11, 18, 11);
-  status_->setAttribute(Qt::WA_StyledBackground);
-  status_->setStyleSheet(QStringLiteral("#map\\.status { background: palette(window); border-radius: 18px; }"));
+  status_ = new MapStatusPanel(canvas_);
   tracker_ = new MapTileReadinessTracker(this);
   canvas_->setTileTracker(tracker_);
-  connect(canvas_, &NativeMapCanvas::photoSelected, this, &NativePhotoMapView::selectPhoto);
+  // While photos are being placed, a click on a photo pin chooses nothing.
+  connect(canvas_, &NativeMapCanvas::photoSelected, this, [this](const MapPhotoPoint& photo) {
+    if (!isGPSTagging()) selectPhoto(photo);
+  });
 
   timeline_ = new MapRouteTimeline(this);
   layout->addWidget(timeline_);
@@ -167,14 +169,12 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   else toolbox_->setToolUnavailable(QStringLiteral("studio"), QStringLiteral("手绘回忆地图还未接入，稍后提供"));
   // Photo sets handed to the GPS studio open the panel on their photos without GPS.
   if (!gpsStore_) gpsStore_ = &MapGPSAssistStore::shared();
-  gpsReceiver_ = new MapGPSHandoffReceiver(*gpsStore_, {[this] { return isGPSTagging(); }, [this] { toggleGPSTagging(); }}, this);
+  gpsReceiver_ = new MapGPSHandoffReceiver(*gpsStore_, {[this] { return isGPSTagging(); }, [this] { setGPSTagging(true, false); }}, this);
   QTimer::singleShot(0, gpsReceiver_, &MapGPSHandoffReceiver::handleIncomingIfNeeded);
-  toolbox_->onOpenGPSDirect = [this] {
-    if (!isGPSTagging()) toggleGPSTagging();
-  };
+  // The badge opens the studio on the chosen day whether or not it is open already.
+  toolbox_->onOpenGPSDirect = [this] { setGPSTagging(true, true); };
   connect(toolbox_, &MapFloatingGlassOrbMenu::sizeChanged, this, &NativePhotoMapView::placeOverlays);
   years_ = new MapYearGrowthScrubber(canvas_);
-  years_->setAutoFillBackground(true);
   years_->onSelectYear = [this](std::optional<int> year) { setSelectedMaxYear(year); };
   years_->onToggleGrow = [this] { toggleYearGrowth(); };
   canvas_->installEventFilter(this);
@@ -220,11 +220,12 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   curator_->onRegenerate = [this] {
     const MapDay* day = MapVisibleData::selectedDay(store_.photoSnapshot(), selection_);
     if (!day) return;
-    narratives_->request(*day, std::nullopt, day->id + QLatin1Char('#') + QString::number(day->photos.size()), style_, true);
+    const std::optional<QString> place = foundPlace(*day);
+    narratives_->request(*day, place, MapDayContext::narrativeSignature(*day, place), style_, true);
   };
   connect(narratives_, &MapTripSummaryStore::changed, this, [this] {
     refreshCurator();
-    status_->setText(statusText());  // the day's place, once its stops are named
+    refreshStatus();
     placeOverlays();  // the status panel and the floating side panel follow their contents
   });
 
@@ -240,7 +241,9 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   connect(&store_, &NativeMapStore::indexFollowed, this, [this] {
     if (!gpsStore_ || !isVisible()) return;
     gpsStore_->silentPrefetchMissingSummary();
-    if (isGPSTagging() && !gpsStore_->isWriting() && !gpsStore_->isLoading()) gpsStore_->load();
+    // The studio's own write is in its list already: a reload would take the user's next pick.
+    if (gpsStore_->takeOwnIndexChange()) return;
+    if (isGPSTagging()) gpsStore_->followIndex();
   });
   connect(&NotificationHub::shared(), &NotificationHub::posted, this, [this](const QString& name, const QVariantMap& info) {
     if (name == Notifications::QAMapSelectDayRequested) selectDay(info.value(QStringLiteral("dayID")).toString());
@@ -254,7 +257,9 @@ NativePhotoMapView::~NativePhotoMapView() = default;
 
 bool NativePhotoMapView::isGPSTagging() const { return gpsPanel_ && !gpsPanel_->isHidden(); }
 
-void NativePhotoMapView::toggleGPSTagging() {
+void NativePhotoMapView::toggleGPSTagging() { setGPSTagging(!isGPSTagging(), true); }
+
+void NativePhotoMapView::setGPSTagging(bool open, bool openDay, double response) {
   if (!gpsStore_) gpsStore_ = &MapGPSAssistStore::shared();
   if (!gpsPanel_) {
     gpsPanel_ = new MapGPSTaggingPanel(*gpsStore_, sidePanel_);
@@ -262,20 +267,36 @@ void NativePhotoMapView::toggleGPSTagging() {
     sidePanel_->layout()->addWidget(gpsPanel_);
     gpsOverlay_ = new MapGPSOverlayView(canvas_->mapView(), *gpsStore_);
     gpsOverlay_->hide();
-    connect(gpsPanel_, &MapGPSTaggingPanel::closeRequested, this, &NativePhotoMapView::toggleGPSTagging);
+    connect(gpsPanel_, &MapGPSTaggingPanel::closeRequested, this, [this] { setGPSTagging(false, false); });
     connect(gpsStore_, &MapGPSAssistStore::cameraRequested, this, [this](MapCoordinate center, double altitude) {
       if (!isGPSTagging()) return;
-      cameraMove_ = MapCameraMove(center, altitude, 0, 0, 0.9, QStringLiteral("补定位"), true);
+      cameraMove_ = MapCameraMove(center, altitude, 0, 0, 0.9, QStringLiteral("定位参考"), false);
       scheduleSync();
     });
+    // Written positions show on the map at once; a failed reload keeps the map as it was.
+    connect(gpsStore_, &MapGPSAssistStore::didWriteGPS, this, [this] { store_.reloadAfterGPSWrite(); });
   }
-  const bool open = !isGPSTagging();
-  gpsPanel_->setVisible(open);
-  if (open) inspector_->hide();  // the panel takes the inspector's place
-  gpsOverlay_->setVisible(open);
-  if (open) gpsOverlay_->raise();
-  if (open) gpsStore_->load();
+  const bool wasOpen = isGPSTagging();
+  // Leaving the studio leaves no cluster chosen behind.
+  if (wasOpen && !open) gpsStore_->clearActiveSelection();
+  if (open != wasOpen) {
+    if (open) {
+      inspector_->hide();  // the panel takes the inspector's place
+      gpsPanel_->appear(DSAnimation::spring(response, 0.85));
+    } else {
+      gpsPanel_->hide();
+    }
+    gpsOverlay_->setVisible(open);
+    if (open) gpsOverlay_->raise();
+  }
+  if (open && openDay) {
+    // After the panel shows: the load starts on the next turn.
+    QTimer::singleShot(0, gpsStore_, [store = QPointer<MapGPSAssistStore>(gpsStore_), day = selection_.dayID.value_or(QString())] {
+      if (store) store->openForPreferredDay(day);
+    });
+  }
   refreshTexts();
+  scheduleSync();
 }
 
 void NativePhotoMapView::snapshotArrived() {
@@ -311,16 +332,21 @@ void NativePhotoMapView::selectDay(const QString& dayID) {
   for (const MapDay& day : store_.photoSnapshot().days) {
     if (day.id != dayID) continue;
     playback_->stopPlayback(false);
+    // The studio follows the day; it closes when the day has no photo to place.
+    if (isGPSTagging() && !gpsStore_->syncWithTimelineDay(day.id)) setGPSTagging(false, false, 0.2);
     selection_.didIntro = true;
     selection_.dayID = day.id;
     selection_.tripID.reset();
     selection_.photoID = day.bestPhoto ? std::optional(day.bestPhoto->filePath) : std::nullopt;
     cameraLabel_ = QStringLiteral("AI 行程");
-    // A chosen day is reached within 0.8 s, however far: a longer flight reads as a slow map,
-    // and the click itself takes some of the second a user waits.
-    cameraMove_ = MapCameraMove(day.center, std::max(day.altitude, 1100.0), 0, 0, 0.8, cameraLabel_);
-    prewarmToken_ = QUuid::createUuid();  // the user's choice outruns a reveal still being read
-    showDayPrewarm(day);
+    // An open studio keeps the camera on its cluster.
+    if (!isGPSTagging()) {
+      // A chosen day is reached within 0.8 s, however far: a longer flight reads as a slow map,
+      // and the click itself takes some of the second a user waits.
+      cameraMove_ = MapCameraMove(day.center, std::max(day.altitude, 1100.0), 0, 0, 0.8, cameraLabel_);
+      prewarmToken_ = QUuid::createUuid();  // the user's choice outruns a reveal still being read
+      showDayPrewarm(day);
+    }
     refreshTexts();
     scheduleSync();
     return;
@@ -386,7 +412,8 @@ double NativePhotoMapView::flyInAltitude(const MapDay& day) const {
   const double wanted = std::max(day.altitude * 0.62, 2600.0);
   // Never deeper than the base map's deepest level of detail: past it the offline map is an empty
   // field, and a fly-in would end on it.
-  const int detail = canvas_->mapView().tileCache().provider().detailZoom();
+  // A tile source that does not answer leaves the offline map under the flight.
+  const int detail = canvas_->mapView().tileCache().reachableDetailZoom();
   const double height = canvas_->height() > 0 ? canvas_->height() : 600;
   return std::max(wanted, mapcanvas::Camera::altitudeForZoom(detail, day.center.latitude, height));
 }
@@ -542,6 +569,8 @@ void NativePhotoMapView::mapDidBecomeReady(MapCoordinate center) {
 void NativePhotoMapView::previewSelectedPhoto() {
   // While the workspace's tour is shown, Space steps the tour.
   if (TabTourRuntime::isActive) return;
+  // The studio's panel, the trip archive and the hand-drawn studio keep Space to themselves.
+  if (isGPSTagging() || archive_ || studio_) return;
   const MapPhotoPoint* photo = MapVisibleData::selectedPhoto(store_.photoSnapshot(), selection_);
   if (!photo || preview_ || !isVisible()) return;
   preview_ = new MapPhotoPreviewSheet(*photo, this);
@@ -556,10 +585,8 @@ void NativePhotoMapView::zoom(MapZoomDirection direction) {
 }
 
 QWidget* NativePhotoMapView::makeMapControls() {
-  auto* panel = new QFrame(canvas_);
+  auto* panel = new MapGlassPanel(DSSurface::glassRect(13, std::nullopt, true), canvas_);
   panel->setObjectName(QStringLiteral("map.controls"));
-  panel->setAutoFillBackground(false);
-  panel->setStyleSheet(QStringLiteral("#map\\.controls { background: palette(window); border-radius: 12px; }"));
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(5, 5, 5, 5);
   column->setSpacing(0);
@@ -568,8 +595,9 @@ QWidget* NativePhotoMapView::makeMapControls() {
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(28, 28);
+    button->setIconSize(QSize(15, 15));
     const auto paintIcon = [this, button, symbol] {
-      button->setIcon(QIcon(SymbolRegistry::pixmap(symbol, 16, DS::System::label.current(), devicePixelRatioF())));
+      button->setIcon(QIcon(SymbolRegistry::pixmap(symbol, 15, DS::System::label.current(), devicePixelRatioF())));
     };
     paintIcon();
     connect(&Appearance::shared(), &Appearance::changed, button, paintIcon);
@@ -595,6 +623,7 @@ QWidget* NativePhotoMapView::makeMapControls() {
 void NativePhotoMapView::selectAll() {
   const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
   playback_->stopPlayback(false);
+  if (isGPSTagging()) setGPSTagging(false, false, 0.2);  // clears the studio's cluster first
   clearDayPrewarm();
   selection_.dayID.reset();
   selection_.photoID.reset();
@@ -657,7 +686,7 @@ void NativePhotoMapView::syncCanvas() {
   input_.indexRevision = snapshot.indexRevision;
   input_.selectedPhotoID = selection_.photoID;
   input_.selectedTripID = selection_.dayID ? selection_.dayID : selection_.tripID;
-  input_.visualLayerMode = mode_;
+  input_.visualLayerMode = visualLayerMode();
   input_.usePhotoBubbles = true;
   input_.cameraMove = cameraMove_;
   input_.zoomCommand = zoomCommand_;
@@ -674,19 +703,36 @@ QString NativePhotoMapView::pillText() const {
          QString::number(snapshot.archive.totalPhotos) + QStringLiteral(" 张");
 }
 
-QString NativePhotoMapView::statusText() const {
-  const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
-  QString text = cameraLabel_;
-  if (const MapDay* day = MapVisibleData::selectedDay(snapshot, selection_)) {
-    if (const auto place = placeOf(*day)) text += QStringLiteral(" · ") + *place;
-  }
-  text += QStringLiteral("  ");
-  if (store_.isBackfilling()) return text + QStringLiteral("正在从原片 EXIF 读取拍摄位置…");
-  const QLocale locale;
-  return text + locale.toString(qlonglong(snapshot.days.size())) + QStringLiteral(" 天 · ") +
-         locale.toString(qlonglong(snapshot.trips.size())) + QStringLiteral(" 段路线 · ") +
-         locale.toString(qlonglong(snapshot.points.size())) + QStringLiteral(" 个定位点");
+std::optional<QString> NativePhotoMapView::foundPlace(const MapDay& day) const {
+  if (!dayContext_ || !dayContext_->placeNames().contains(day.id)) return std::nullopt;
+  return dayContext_->placeNames().value(day.id);
 }
+
+std::optional<QString> NativePhotoMapView::statusPlace() const {
+  // The playback's place while it names one, else the place found for the selected day.
+  if (playback_ && playback_->placeName()) return playback_->placeName();
+  const MapDay* day = MapVisibleData::selectedDay(store_.photoSnapshot(), selection_);
+  return day ? foundPlace(*day) : std::nullopt;
+}
+
+void NativePhotoMapView::refreshStatus() {
+  const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
+  if (store_.isBackfilling()) {
+    status_->setContent(cameraLabel_, statusPlace(), MapStatusPanel::State::readingGPS,
+                        QStringLiteral("正在从原片 EXIF 读取拍摄位置…"));
+  } else if (store_.isImportingAppleLocations()) {
+    status_->setContent(cameraLabel_, statusPlace(), MapStatusPanel::State::importingLocations,
+                        store_.appleLocationStatus().value_or(QStringLiteral("正在读取系统相册里的地点…")));
+  } else {
+    const QLocale locale;
+    status_->setContent(cameraLabel_, statusPlace(), MapStatusPanel::State::counts,
+                        locale.toString(qlonglong(snapshot.days.size())) + QStringLiteral(" 天 · ") +
+                            locale.toString(qlonglong(snapshot.trips.size())) + QStringLiteral(" 段路线 · ") +
+                            locale.toString(qlonglong(snapshot.points.size())) + QStringLiteral(" 个定位点"));
+  }
+}
+
+QString NativePhotoMapView::statusText() const { return status_->text(); }
 
 void NativePhotoMapView::refreshTexts() {
   timeline_->setDays(store_.photoSnapshot().days);
@@ -714,14 +760,13 @@ void NativePhotoMapView::refreshTexts() {
     const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
     pill_->showSummary(qint64(snapshot.days.size()), snapshot.archive.totalDays, snapshot.archive.totalPhotos);
   }
-  status_->setText(statusText());
-  status_->adjustSize();
+  refreshStatus();
   const bool empty = store_.photoSnapshot().points.empty();
   if (empty) {
     const MapStats& stats = store_.stats();
     if (store_.isBackfilling()) {
       emptyState_->setState(MapStageState::Kind::reading, readingFraction(stats.gpsIndex), store_.progressLabel());
-    } else if (store_.isLoading()) {
+    } else if (store_.isLoading() || !mapLoadedOnce_) {
       emptyState_->setState(MapStageState::Kind::loading);
     } else if (store_.errorMessage()) {
       emptyState_->setState(MapStageState::Kind::failed, 0, {}, *store_.errorMessage(), true);
@@ -744,7 +789,9 @@ void NativePhotoMapView::placeOverlays() {
   prewarm_->setGeometry(canvas_->rect());
   dayPrewarm_->setGeometry(canvas_->rect());
   border_->clipToShape();
-  mapControls_->move(canvas_->width() - mapControls_->width() - 14, 14);
+  // The map's buttons in its top leading corner, 12 in; beside the side panel where it floats there.
+  const int controlsLeft = compact_ && sidePanel_->isVisible() ? sidePanel_->geometry().right() + 1 + 12 : 12;
+  mapControls_->move(controlsLeft, 12);
   status_->adjustSize();
   placeBottomControls();
   years_->adjustSize();
@@ -835,7 +882,7 @@ void NativePhotoMapView::refreshCurator() {
     }
     return;
   }
-  const QString signature = day->id + QLatin1Char('#') + QString::number(day->photos.size());
+  const QString signature = MapDayContext::narrativeSignature(*day, foundPlace(*day));
   const QString requested = signature + QLatin1Char('|') + MapNarrativeStyle::rawValue(style_);
   if (requested != requested_) {
     const bool styleOnly = requested_.startsWith(signature + QLatin1Char('|'));
@@ -846,7 +893,8 @@ void NativePhotoMapView::refreshCurator() {
   in.day = *day;
   in.stopPlaces = narratives_->stopPlaces(*day);
   in.stopTags = narratives_->stopTags(*day);
-  in.memory = MapPathFacts::make(*day, std::nullopt, in.stopPlaces, in.stopTags);
+  // The same path facts as the inspector's: with the day's place.
+  in.memory = MapPathFacts::make(*day, MapRouteInspector::dayPlace(in.stopPlaces, statusPlace()), in.stopPlaces, in.stopTags);
   if (const MapPhotoPoint* photo = MapVisibleData::selectedPhoto(store_.photoSnapshot(), selection_)) in.selectedPhoto = *photo;
   in.narrative = narratives_->narrative(day->id, style_);
   in.isLoading = narratives_->isLoading(day->id, style_);
@@ -856,6 +904,8 @@ void NativePhotoMapView::refreshCurator() {
 
 void NativePhotoMapView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // A set handed to the studio while the page was away (or ignored during a write) is taken up.
+  if (gpsReceiver_) gpsReceiver_->handleIncomingIfNeeded();
   // The badge of the GPS button: photos still without a position, recounted quietly.
   if (!gpsStore_) gpsStore_ = &MapGPSAssistStore::shared();
   if (!gpsBadgeHooked_) {
@@ -863,6 +913,39 @@ void NativePhotoMapView::showEvent(QShowEvent* event) {
     connect(gpsStore_, &MapGPSAssistStore::badgeChanged, this, &NativePhotoMapView::refreshTexts);
   }
   gpsStore_->silentPrefetchMissingSummary();
+  startFirstLoadIfNeeded();
+}
+
+void NativePhotoMapView::startFirstLoadIfNeeded() {
+  if (firstLoadStarted_) return;
+  firstLoadStarted_ = true;
+  // The page's own load: the launch's may have failed or not run; one already under way is joined.
+  auto run = [](QPointer<NativePhotoMapView> self) -> QCoro::Task<> {
+    QCoro::Task<> loading = self->store_.load();
+    co_await std::move(loading);
+    if (!self) co_return;
+    self->mapLoadedOnce_ = true;
+    if (self->store_.photoSnapshot().points.empty()) {
+      // Nothing to fly to: no globe waits for a map that stays empty.
+      self->globePending_ = false;
+      self->globeTargetDayID_.reset();
+      if (self->awaitingMap_) self->revealMapNow();
+    }
+    self->refreshTexts();
+  };
+  run(this);
+}
+
+void NativePhotoMapView::paintEvent(QPaintEvent*) {
+  // Behind header, map row and timeline: the window's colour fading into the controls' at 28 %.
+  QPainter p(this);
+  QLinearGradient fade(0, 0, 0, height());
+  QColor control = palette().color(QPalette::Base);
+  control.setAlphaF(0.28f);
+  fade.setColorAt(0, palette().color(QPalette::Window));
+  fade.setColorAt(1, control);
+  p.fillRect(rect(), palette().color(QPalette::Window));
+  p.fillRect(rect(), fade);
 }
 
 void NativePhotoMapView::resizeEvent(QResizeEvent* event) {
@@ -878,8 +961,14 @@ void NativePhotoMapView::setCompactLayout(bool compact) {
     sideHost_->layout()->removeWidget(sidePanel_);
     sidePanel_->setParent(canvas_);
     stage_->setContentsMargins(14, 12, 10, 12);
-    inspector_->setFixedWidth(320);
+    inspector_->setFixedWidth(368);  // the panel keeps its width: narrower, its cards cut their dates
+    // Over the map, with no blur behind it, the glass takes the card's fill so its texts stay
+    // readable over the map's names and lights.
+    static_cast<DSSurfaceFrame*>(sidePanel_)->setSurface(DSSurface::glass(
+        DSSurface::Shape::RoundedRect, 22, std::nullopt, false, DS::Color::cardFill, DS::Color::hairline,
+        DS::Color::contactShadow));
   } else {
+    static_cast<DSSurfaceFrame*>(sidePanel_)->setSurface(DSSurface::glassRect(22, std::nullopt, false));
     sidePanel_->setParent(sideHost_);
     stage_->setContentsMargins(14, 12, 0, 12);
     sideHost_->layout()->addWidget(sidePanel_);

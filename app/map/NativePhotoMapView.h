@@ -81,6 +81,7 @@ class NativePhotoMapView : public QWidget {
   void holdForMapOrReveal();
   void revealMapNow();
   bool isMapReady() const { return mapReady_; }
+  bool mapLoadedOnce() const { return mapLoadedOnce_; }
   MapStageCurtain& curtain() { return *curtain_; }
   // The stills of earlier fly-ins: the one of the place the map is heading for holds the reveal
   // in the curtain's place; a chosen day's covers the map until the map has drawn that region.
@@ -101,7 +102,8 @@ class NativePhotoMapView : public QWidget {
 
   // State, also for tests.
   const MapVisibleData::Selection& selection() const { return selection_; }
-  MapVisualLayerMode visualLayerMode() const { return mode_; }
+  // Routes alone while photos are being placed.
+  MapVisualLayerMode visualLayerMode() const { return isGPSTagging() ? MapVisualLayerMode::routes : mode_; }
   QString pillText() const;
   QString statusText() const;
   // What the canvas was last given.
@@ -126,20 +128,30 @@ class NativePhotoMapView : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  public:
   // The GPS tagging studio's store; the shared one unless a test gives its own first.
   void setGPSStore(class MapGPSAssistStore& store) { gpsStore_ = &store; }
-  // Opens or closes the studio's side panel; opening loads the photos without GPS.
+  // Opens or closes the studio's side panel; opening loads the photos without GPS of the
+  // chosen day, closing leaves no cluster chosen.
   void toggleGPSTagging();
+  // Shows or hides the panel (a spring of `response` seconds); `openDay` opens the studio on
+  // the chosen day.
+  void setGPSTagging(bool open, bool openDay, double response = 0.22);
   class MapGPSTaggingPanel* gpsPanel() const { return gpsPanel_; }
   class MapGPSOverlayView* gpsOverlay() const { return gpsOverlay_; }
   bool isGPSTagging() const;
 
  private:
   void snapshotArrived();
+  // The first show loads the map (again, when the launch's load failed) and then knows whether
+  // an empty map is empty or still loading.
+  void startFirstLoadIfNeeded();
+  bool firstLoadStarted_ = false;
+  bool mapLoadedOnce_ = false;
   // The first snapshot of a run opens on the earth, the map under the curtain until it is drawn.
   void beginGlobeCurtainIfNeeded();
   void mapDidBecomeReady(MapCoordinate center);
@@ -164,6 +176,11 @@ class NativePhotoMapView : public QWidget {
   // The selected day's curator, and a narrative request whenever the day or the style changed.
   void refreshCurator();
   QHash<QString, QString> dayPlaceNames() const;
+  // The place found for a day by the day context (dayPlaceNames), none before.
+  std::optional<QString> foundPlace(const MapDay& day) const;
+  // The status panel's place: the playback's, else the one found for the selected day.
+  std::optional<QString> statusPlace() const;
+  void refreshStatus();
   std::optional<QString> placeOf(const MapDay& day) const;
 
   NativeMapStore& store_;
@@ -185,7 +202,7 @@ class NativePhotoMapView : public QWidget {
   bool compact_ = false;
   QWidget* sideHost_ = nullptr;   // the row's slot beside the map
   QWidget* sidePanel_ = nullptr;  // the route inspector or the GPS studio's panel
-  QLabel* status_;
+  class MapStatusPanel* status_;
   MapStageState* emptyState_;
   DSSegmentedControl* layers_;
   NativeMapCanvas* canvas_;
@@ -196,7 +213,7 @@ class NativePhotoMapView : public QWidget {
   size_t growIndex_ = 0;
   MapTileReadinessTracker* tracker_;
   MapVisibleData::Selection selection_;
-  MapVisualLayerMode mode_ = MapVisualLayerMode::routes;
+  MapVisualLayerMode mode_ = MapVisualLayerMode::both;
   std::optional<MapCameraMove> cameraMove_;
   std::optional<MapZoomCommand> zoomCommand_;
   bool globePending_ = false;
@@ -250,7 +267,8 @@ class NativePhotoMapView : public QWidget {
   class MapRoutePlayback* playback_ = nullptr;
   class MapRouteInspector* routeInspector_ = nullptr;
   class MapTravelerWalkerEngine* walker_ = nullptr;
-  QWidget* playbackGlobe_ = nullptr;  // a tool button
+  QWidget* playbackGlobe_ = nullptr;  // a glass button
+  double globeRound_ = 1;  // 0: the status panel's corners, 1: the globe's circle
   class QVariantAnimation* bottomSwitch_ = nullptr;
   bool playbackLayout_ = false;  // the layout the bottom controls are in, or heading for
   QRect globeFrom_, toolboxFrom_, cardFrom_;  // where the switch under way started

@@ -7,6 +7,8 @@
 #include "MapAIOverviewCard.h"
 #include "MapBottomControlsGeometry.h"
 #include "MapDayContext.h"
+#include "MapDrawnButton.h"
+#include "MapStatusPanel.h"
 #include "MapFlightShowcaseCard.h"
 #include "MapFloatingGlassOrbMenu.h"
 #include "MapNeighborTilePrewarmer.h"
@@ -24,13 +26,17 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QLabel>
 #include <QVariantAnimation>
+
+#include <algorithm>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -112,25 +118,36 @@ void NativePhotoMapView::setUpRoute() {
   routeInspector_->onPlay = [this] { playback_->togglePlayback(); };
 
   // Playback layout: the globe button, the card, and the toolbox folded to its orb at the right.
-  auto* globe = new QToolButton(canvas_);
+  // A 46-point glass circle; on its way from the status panel its corners round off from the
+  // panel's 18 to the circle.
+  auto* globe = new MapDrawnButton(canvas_);
   globe->setObjectName(QStringLiteral("map.playbackGlobe"));
-  globe->setFocusPolicy(Qt::NoFocus);
-  globe->setAutoRaise(true);
-  const auto paintGlobe = [this, globe] {
-    globe->setIcon(QIcon(SymbolRegistry::pixmap(QStringLiteral("globe.asia.australia"), 18.5, DS::System::label.current(),
-                                                devicePixelRatioF())));
+  globe->draw = [this](QPainter& p, const QRectF& r) {
+    const qreal circle = std::min(r.width(), r.height()) / 2;
+    const qreal radius = std::min(18 + (circle - 18) * std::clamp(globeRound_, 0.0, 1.0), circle);
+    const DSSurface glass = radius >= circle - 0.01 && qFuzzyCompare(r.width(), r.height())
+                                ? DSSurface::glassCircle(std::nullopt, true)
+                                : DSSurface::glassRect(radius, std::nullopt, true);
+    glass.paintBackground(p, r);
+    glass.paintOverlay(p, r);
+    const qreal side = 18.5 * 1.1;
+    SymbolRegistry::paint(p, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
+                          QStringLiteral("globe.asia.australia"), DS::System::label.current());
   };
-  paintGlobe();
-  connect(&Appearance::shared(), &Appearance::changed, globe, paintGlobe);
-  globe->setIconSize(QSize(20, 20));
+  connect(&Appearance::shared(), &Appearance::changed, globe, qOverload<>(&QWidget::update));
+  auto* globeShadow = new QGraphicsDropShadowEffect(globe);
+  globeShadow->setBlurRadius(10);
+  globeShadow->setOffset(0, 2);
+  globeShadow->setColor(DS::Color::contactShadow.current());
+  connect(&Appearance::shared(), &Appearance::changed, globeShadow,
+          [globeShadow] { globeShadow->setColor(DS::Color::contactShadow.current()); });
+  globe->setGraphicsEffect(globeShadow);
   globe->setToolTip(QStringLiteral("停止回放并回到世界全图"));
   globe->setAccessibleName(QStringLiteral("回到世界全图"));
-  // Rounded like the status panel it grows out of, a circle once it has its own size.
-  globe->setStyleSheet(QStringLiteral("QToolButton { background: palette(window); border-radius: 23px; }"));
   globe->resize(MapBottomControlsGeometry::kGlobeSize);
   globe->hide();
   playbackGlobe_ = globe;
-  connect(globe, &QToolButton::clicked, this, [this] { selectAll(); });
+  connect(globe, &QAbstractButton::clicked, this, [this] { selectAll(); });
   showcase_ = new MapFlightShowcaseCard(canvas_);
   showcase_->onPrev = [this] { playback_->stepPlayback(-1); };
   showcase_->onNext = [this] { playback_->stepPlayback(1); };
@@ -190,10 +207,8 @@ void NativePhotoMapView::placeBottomControls() {
     box = MapBottomControlsGeometry::between(toolboxFrom_, box, progress);
     shown = MapBottomControlsGeometry::between(cardFrom_, shown, progress);
     // The panel's corners round off into the button's circle, and back.
-    const double towardsGlobe = playbackLayout_ ? progress : 1 - progress;
-    const int radius = std::min(int(std::lround(18 + 5 * towardsGlobe)), std::min(globe.width(), globe.height()) / 2);
-    playbackGlobe_->setStyleSheet(
-        QStringLiteral("QToolButton { background: palette(window); border-radius: %1px; }").arg(std::max(radius, 0)));
+    globeRound_ = playbackLayout_ ? progress : 1 - progress;
+    playbackGlobe_->update();
     if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(showcase_->graphicsEffect())) {
       fade->setOpacity(std::clamp(playbackLayout_ ? progress : 1 - progress, 0.0, 1.0));
     }
@@ -252,7 +267,8 @@ void NativePhotoMapView::finishBottomSwitch() {
   playbackGlobe_->setVisible(playbackLayout_);
   showcase_->setVisible(playbackLayout_);
   status_->setVisible(!playbackLayout_);
-  playbackGlobe_->setStyleSheet(QStringLiteral("QToolButton { background: palette(window); border-radius: 23px; }"));
+  globeRound_ = 1;
+  playbackGlobe_->update();
   showcase_->setGraphicsEffect(nullptr);
   placeBottomControls();
 }
@@ -323,11 +339,8 @@ void NativePhotoMapView::requestNarrative(bool styleOnly) {
   auto send = [this] {
     const MapDay* day = MapVisibleData::selectedDay(store_.photoSnapshot(), selection_);
     if (!day) return;
-    const QHash<QString, QString> found = dayContext_ ? dayContext_->placeNames() : QHash<QString, QString>();
-    const std::optional<QString> place = found.contains(day->id) ? std::optional(found.value(day->id)) : std::nullopt;
-    QString signature = day->id + QLatin1Char('#') + QString::number(day->photos.size());
-    if (place) signature += QLatin1Char('@') + *place;
-    narratives_->request(*day, place, signature, style_, false);
+    const std::optional<QString> place = foundPlace(*day);
+    narratives_->request(*day, place, MapDayContext::narrativeSignature(*day, place), style_, false);
   };
   if (styleOnly || !dayContext_) {
     send();

@@ -38,7 +38,7 @@ std::vector<MapPhotoPoint> geotaggedPoints(const SystemPhotoLibrary& library, in
     if (!asset.creationDate || !asset.location || !validCoordinate(*asset.location)) continue;
     const photolib::Coordinate& at = *asset.location;
     // Cameras without a fix write zeros.
-    if (std::fabs(at.latitude) < 0.0001 && std::fabs(at.longitude) < 0.0001) continue;
+    if (std::fabs(at.latitude) <= 0.0001 && std::fabs(at.longitude) <= 0.0001) continue;
     const bool panorama = asset.mediaSubtypes & photolib::MediaSubtype::Panorama;
     points.push_back(MapPhotoPoint::make(
         QStringLiteral("phasset://") + asset.localIdentifier,
@@ -68,39 +68,44 @@ const AssetResource* namingResource(const std::vector<AssetResource>& resources)
   return resources.empty() ? nullptr : &resources.front();
 }
 
+// Images first, then videos: of two items with one identity (name, size and day) the first
+// found is kept.
 ApplePhotoLocationPayload locationPayload(const SystemPhotoLibrary& library, const std::function<void(qint64)>& progress) {
   constexpr qint64 kReportEvery = 500;
+  const std::vector<Asset> assets = library.fetchAllMediaAssets();
   ApplePhotoLocationPayload payload;
+  payload.points.reserve(assets.size());
   QSet<QString> seen;  // key and day
-  qint64 read = 0;
   qint64 lastReport = 0;
-  for (const Asset& asset : library.fetchAssets(photolib::FetchOptions{})) {
-    ++read;
-    if (asset.location && validCoordinate(*asset.location) &&
-        (std::fabs(asset.location->latitude) >= 0.000001 || std::fabs(asset.location->longitude) >= 0.000001)) {
-      const std::vector<AssetResource> resources = library.resources(asset.localIdentifier);
-      // An item without files has no name a local photo could be matched by.
-      if (const AssetResource* named = namingResource(resources)) {
-        ApplePhotoLocationPoint point;
-        point.fileName = named->originalFilename.toLower();
-        point.width = named->pixelWidth > 0 ? named->pixelWidth : asset.pixelWidth;
-        point.height = named->pixelHeight > 0 ? named->pixelHeight : asset.pixelHeight;
-        point.date = asset.creationDate ? localText(*asset.creationDate, QStringLiteral("yyyy-MM-dd")) : QString();
-        point.key = QStringLiteral("%1|%2|%3").arg(point.fileName).arg(point.width).arg(point.height);
-        point.latitude = asset.location->latitude;
-        point.longitude = asset.location->longitude;
-        if (!seen.contains(point.key + QLatin1Char('|') + point.date)) {
-          seen.insert(point.key + QLatin1Char('|') + point.date);
-          payload.points.push_back(std::move(point));
-        }
-      }
+  for (qint64 position = 0; position < static_cast<qint64>(assets.size()); ++position) {
+    const Asset& asset = assets[static_cast<size_t>(position)];
+    if (!asset.location || !validCoordinate(*asset.location) ||
+        (std::fabs(asset.location->latitude) < 0.000001 && std::fabs(asset.location->longitude) < 0.000001)) {
+      continue;
     }
-    if (progress && read - lastReport >= kReportEvery) {
-      lastReport = read;
-      progress(read);
+    // An item without files, or whose file has no name, has nothing a local photo could be
+    // matched by.
+    const std::vector<AssetResource> resources = library.resources(asset.localIdentifier);
+    const AssetResource* named = namingResource(resources);
+    if (!named || named->originalFilename.isEmpty()) continue;
+    ApplePhotoLocationPoint point;
+    point.fileName = named->originalFilename.toLower();
+    point.width = named->pixelWidth > 0 ? named->pixelWidth : asset.pixelWidth;
+    point.height = named->pixelHeight > 0 ? named->pixelHeight : asset.pixelHeight;
+    point.date = asset.creationDate ? localText(*asset.creationDate, QStringLiteral("yyyy-MM-dd")) : QString();
+    point.key = QStringLiteral("%1|%2|%3").arg(point.fileName).arg(point.width).arg(point.height);
+    point.latitude = asset.location->latitude;
+    point.longitude = asset.location->longitude;
+    const QString identity = point.key + QLatin1Char('|') + point.date;
+    if (seen.contains(identity)) continue;
+    seen.insert(identity);
+    payload.points.push_back(std::move(point));
+    if (progress && position - lastReport >= kReportEvery) {
+      lastReport = position;
+      progress(position);
     }
   }
-  if (progress) progress(read);
+  if (progress) progress(static_cast<qint64>(assets.size()));
   return payload;
 }
 

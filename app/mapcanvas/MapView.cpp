@@ -861,7 +861,10 @@ void MapView::paintEvent(QPaintEvent*) {
   const TileLayer::Coverage coverage = TileLayer::coverage(viewport_, *tiles_, scale, isDark());
   painter.setRenderHint(QPainter::Antialiasing);
   drawOverlays(painter, 0);
+  drawOverlays(painter, 1);
+  annotations_.draw(painter, devicePixelRatioF());
   // A tile server's tiles carry their names; where its tiles failed the offline world's show.
+  // The city names go over the photo pins, so a pin never hides where it is.
   const std::optional<QRegion> namesArea = TileLayer::offlineNamesArea(viewport_, *tiles_, scale, isDark(), coverage);
   if (showsPlaceLabels_ && namesArea) {
     if (PlaceLabels* labels = PlaceLabels::shared()) {
@@ -869,9 +872,7 @@ void MapView::paintEvent(QPaintEvent*) {
       if (labels->draw(painter, viewport_, isDark(), isStill() ? -1 : kNewNamesPerFrame, *namesArea) > 0) update();
     }
   }
-  drawOverlays(painter, 1);
   drawFootnote(painter, coverage);
-  annotations_.draw(painter, devicePixelRatioF());
   // A still view drawn with every tile it can get finishes its render, once; told after the paint.
   if (renderingOpen_ && isStill() && coverage.missing == 0) {
     const quint64 generation = viewGeneration_;

@@ -10,18 +10,18 @@ namespace mapcanvas {
 
 struct Place;
 
-// Chinese names of the base map's cities, for a Chinese interface: ICU's names of the cities
-// that name time zones and a few large cities no time zone is named after, matched by country
-// and English name; then the world table of towns that the place names come from elsewhere
-// (Debian's libgeonames with its Chinese catalogue), matched by country, name and position.
+// Chinese names of the base map's cities, for a Chinese interface, by the program's one rule of
+// place names: the gazetteer's (service/places). A map place is the gazetteer's town of its
+// country with the same name nearest to it (else the town at its very place, a name spelt
+// otherwise), and shows that town's own Chinese name, or its region's when the place is named
+// after the region (Melekeok). A place the gazetteer has no Chinese for keeps the map's name: a
+// map does not write a country or a neighbouring city over a town.
 class PlaceNames {
  public:
-  // The Chinese name of a city given in English, or empty when the gazetteer has none.
-  static QString chinese(const QString& countryCode, const QString& englishName);
-  // The same, and where the first list has none, the world table's town of that name and
-  // country nearest to `at` within kSameTownKm.
-  static QString chinese(const QString& countryCode, const QString& englishName, const Coordinate& at);
   static constexpr double kSameTownKm = 60;
+  static constexpr double kSamePlaceKm = 8;
+  // The Chinese name of a city given in English at `at`, or empty when the gazetteer has none.
+  static QString chinese(const QString& countryCode, const QString& englishName, const Coordinate& at);
   // Each place the gazetteer knows takes its Chinese name.
   static void useChinese(std::vector<Place>& places);
 };

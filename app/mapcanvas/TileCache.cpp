@@ -128,6 +128,8 @@ void TileCache::onReady(const TileKey& key, const QImage& image) {
   uses_.push_front(key);
   entries_.insert(key, Entry{image, uses_.begin()});
   bytes_ += image.sizeInBytes();
+  delivered_ = true;
+  lastFailed_ = false;
   evict();
   emit tileArrived(key);
   pump();
@@ -138,8 +140,15 @@ void TileCache::onFailed(const TileKey& key, const QString& error) {
   Failure f{error, {}};
   f.since.start();
   failures_.insert(key, f);
+  lastFailed_ = true;
   emit tileFailed(key, error);
   pump();
+}
+
+int TileCache::reachableDetailZoom() const {
+  const int own = provider().detailZoom();
+  if (!fallback_ || isAnswering()) return own;
+  return std::min(own, fallback_->provider().detailZoom());
 }
 
 void TileCache::evict() {

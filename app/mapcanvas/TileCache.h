@@ -39,6 +39,11 @@ class TileCache : public QObject {
   TileProvider& provider() const { return *provider_; }
   // Tiles drawn where this cache has none of its own (the offline world under a tile server's).
   std::shared_ptr<TileCache> fallback() const { return fallback_; }
+  // Whether its source answers: it has delivered a tile, and its latest answer was not a failure.
+  bool isAnswering() const { return delivered_ && !lastFailed_; }
+  // The deepest zoom with detail that the map can show now: the source's while it answers, else
+  // that of the offline world drawn in its place.
+  int reachableDetailZoom() const;
   void setFallback(std::shared_ptr<TileCache> fallback) { fallback_ = std::move(fallback); }
   // The tile's image when held (null otherwise); marks it recently used.
   QImage tile(const TileKey& key);
@@ -89,6 +94,8 @@ class TileCache : public QObject {
 
   std::shared_ptr<TileProvider> provider_;
   std::shared_ptr<TileCache> fallback_;
+  bool delivered_ = false;
+  bool lastFailed_ = false;
   qint64 budget_;
   qint64 bytes_ = 0;
   std::list<TileKey> uses_;  // most recent first

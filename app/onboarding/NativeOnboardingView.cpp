@@ -18,6 +18,8 @@
 #include "design/DS.h"
 #include "design/DSHairline.h"
 #include "design/DSPillButton.h"
+#include "design/DSTextButton.h"
+#include "launcher/NativeAppLauncherStore.h"
 #include "design/NativeOpenPanelHelper.h"
 #include "design/ToneLabel.h"
 #include "photolib/PhotoLibrary.h"
@@ -98,7 +100,8 @@ QWidget* NativeOnboardingView::buildTopBar() {
   counter_->setFont(DS::Font::system(11.5, QFont::Medium, DS::Font::Design::Monospaced));
   row->addWidget(counter_);
   row->addStretch(1);
-  skip_ = DSPillButton::scroll(QStringLiteral("跳过"), nullptr, 24);
+  // A plain text button: no capsule, the secondary colour.
+  skip_ = new DSTextButton(QStringLiteral("跳过"), DS::Font::system(11.5, QFont::Medium), DS::System::secondaryLabel);
   skip_->setToolTip(QStringLiteral("跳过新手引导并进入应用（Esc）"));
   connect(skip_, &QPushButton::clicked, this, &NativeOnboardingView::finish);
   row->addWidget(skip_);
@@ -287,6 +290,8 @@ void NativeOnboardingView::showEvent(QShowEvent* event) {
   }
   appeared_ = true;
   model_->rereadPhotoKitStatus();
+  // The guide's pages offer quick apps: their list is asked for as it first shows.
+  NativeAppLauncherStore::shared().load();
   if (engine_.serverReady()) engine_.refreshFDA();
   syncKeyMonitor();
 }

@@ -10,6 +10,7 @@
 
 class DSPillButton;
 class OnboardingStepDots;
+class QPushButton;
 class QLabel;
 class QScrollArea;
 class WorkspaceRegistry;
@@ -45,7 +46,7 @@ class NativeOnboardingView : public QWidget {
   QWidget* pageWidget() const { return pageWidget_; }
   QLabel* stepCounter() const { return counter_; }
   OnboardingStepDots* dots() const { return dots_; }
-  DSPillButton* skipButton() const { return skip_; }
+  QPushButton* skipButton() const { return skip_; }
   DSPillButton* backButton() const { return back_; }
   DSPillButton* primaryButton() const { return primary_; }
   QSize sizeHint() const override { return {748, 588}; }
@@ -77,7 +78,7 @@ class NativeOnboardingView : public QWidget {
   bool rebuildPending_ = false;
 
   QLabel* counter_ = nullptr;
-  DSPillButton* skip_ = nullptr;
+  QPushButton* skip_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QPointer<QWidget> pageWidget_;
   OnboardingStepDots* dots_ = nullptr;

@@ -256,6 +256,7 @@ void NativeTabTourOverlay::resizeEvent(QResizeEvent*) { relayout(); }
 
 bool NativeTabTourOverlay::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  if (takesClickAbove(watched, event)) return true;
   // The tour's keys come to it as key presses: a workspace's shortcut does not take them first.
   if (event->type() == QEvent::ShortcutOverride) {
     const auto& key = *static_cast<QKeyEvent*>(event);
@@ -265,6 +266,28 @@ bool NativeTabTourOverlay::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+// A window-level widget raised over the overlay after it came (the memory-card prompt, the
+// feedback banner) takes no click during the tour: the overlay takes every click outside the
+// bubble, wherever it lands on the window's content.
+bool NativeTabTourOverlay::takesClickAbove(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick &&
+      type != QEvent::Wheel) {
+    return false;
+  }
+  auto* widget = qobject_cast<QWidget*>(watched);
+  QWidget* host = parentWidget();
+  if (finished_ || !widget || !host || !isVisible() || widget == this || isAncestorOf(widget)) return false;
+  if (bubble_ && (widget == bubble_ || bubble_->isAncestorOf(widget))) return false;
+  // The host itself only sees what its children let through (a click beside the bubble's shape).
+  if (widget == host || !host->isAncestorOf(widget)) return false;
+  const auto* pointer = static_cast<QSinglePointEvent*>(event);
+  if (!rect().contains(mapFromGlobal(pointer->globalPosition().toPoint()))) return false;
+  if (type == QEvent::MouseButtonPress && pointer->button() == Qt::LeftButton) advance();
+  event->accept();
+  return true;
 }
 
 // The bubble lies above the overlay and takes its own clicks; every other one ends here.

@@ -62,6 +62,7 @@ class NativeTabTourOverlay : public QWidget {
   static bool isTourKey(const QKeyEvent& event);
   void fade(QWidget* widget, bool in);
   void shutDown();
+  bool takesClickAbove(QObject* watched, QEvent* event);
 
   NativeTab tab_;
   int stepIndex_;

@@ -33,7 +33,7 @@ OnboardingScanScopePage::OnboardingScanScopePage(OnboardingGuideModel& model, st
        hasFolder ? QStringLiteral("当前：") + model.selectedFolderName()
                  : QStringLiteral("只扫一个目录，速度快，无需额外授权。")},
       {QStringLiteral("full_mac"), QStringLiteral("photo.stack"), QStringLiteral("个人照片"), QStringLiteral("常用全量"),
-       QStringLiteral("扫描主文件夹（桌面、文档、图片等），跳过隐藏文件夹与应用缓存。")},
+       QStringLiteral("扫描桌面、下载、文档、图片与系统相册，自动跳过 App 缓存。")},
       {QStringLiteral("full_disk"), QStringLiteral("internaldrive"), QStringLiteral("全盘用户文件"), QStringLiteral("覆盖最广"),
        QStringLiteral("扫描更多用户目录，耗时更长，同样跳过应用缓存。")},
   };

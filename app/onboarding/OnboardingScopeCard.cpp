@@ -25,7 +25,10 @@ OnboardingScopeCard::OnboardingScopeCard(const QString& icon, const QString& tit
   setFocusPolicy(Qt::NoFocus);
   setCursor(Qt::PointingHandCursor);
   setAccessibleName(title);
-  setCheckable(false);
+  setAccessibleDescription(detail);
+  // The chosen scope reads as checked to screen readers; a click chooses, it never unchecks.
+  setCheckable(true);
+  setChecked(selected);
   setMinimumHeight(kMinimumColumn + 2 * kInset);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
   const DynamicColor symbolColor = selected ? DS::Color::accent : DS::System::secondaryLabel;

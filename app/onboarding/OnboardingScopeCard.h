@@ -14,6 +14,7 @@ class OnboardingScopeCard : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void nextCheckState() override {}
 
  private:
   bool selected_;

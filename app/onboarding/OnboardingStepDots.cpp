@@ -4,6 +4,7 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSAccessibleItems.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,10 +25,19 @@ QColor mix(const QColor& a, const QColor& b, qreal t) {
 OnboardingStepDots::OnboardingStepDots(QWidget* parent) : QWidget(parent) {
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  const auto& steps = NativeOnboardingCatalog::steps();
-  QStringList names;
-  for (const auto& step : steps) names << QStringLiteral("跳转到第 %1 步：%2").arg(step.id + 1).arg(step.title);
-  setAccessibleDescription(names.join(QLatin1Char('\n')));
+  setAccessibleName(QStringLiteral("新手引导步骤"));
+  // Each dot its own button: named by its step, the current one selected, a press jumps there.
+  DSAccessibleItems::install(this, QAccessible::Grouping, [this] {
+    std::vector<DSAccessibleItems::Item> items;
+    for (const auto& step : NativeOnboardingCatalog::steps()) {
+      const int index = step.id;
+      items.push_back({.name = QStringLiteral("跳转到第 %1 步：%2").arg(index + 1).arg(step.title),
+                       .rect = dotRect(index).adjusted(-kSpacing / 2, -5, kSpacing / 2, 5).toAlignedRect(),
+                       .selected = index == current_,
+                       .press = [this, index] { emit dotClicked(index); }});
+    }
+    return items;
+  });
   animation_.setDuration(kDurationMs);
   animation_.setEasingCurve(QEasingCurve::InOutQuad);
   animation_.setStartValue(0.0);

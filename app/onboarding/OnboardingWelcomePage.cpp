@@ -6,6 +6,7 @@
 #include "OnboardingPill.h"
 
 #include "design/DS.h"
+#include "design/DSElidedLabel.h"
 #include "design/DSPillButton.h"
 #include "design/ToneLabel.h"
 #include "gallery/GallerySymbolView.h"
@@ -67,16 +68,16 @@ OnboardingWelcomePage::OnboardingWelcomePage(OnboardingGuideModel& model, std::f
   ToneLabel* name = text(hasFolder ? model.selectedFolderName() : QStringLiteral("尚未选择试用文件夹"), 12.5,
                          QFont::DemiBold, DS::System::label, false);
   name->setObjectName(QStringLiteral("onboarding.folderName"));
-  ToneLabel* path = text(hasFolder ? model.scanFolderPath()
-                                   : QStringLiteral("点右侧按钮挑选目录；取消会留在当前引导，不会发起扫描"),
-                         10.5, QFont::Normal, DS::System::secondaryLabel, false);
-  if (hasFolder) path->setFont(DS::Font::system(10.5, QFont::Normal, DS::Font::Design::Monospaced));
-  path->setMinimumWidth(40);
-  path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  if (hasFolder) {
-    path->setText(path->fontMetrics().elidedText(model.scanFolderPath(), Qt::ElideMiddle, 520));
-    path->setToolTip(model.scanFolderPath());
-  }
+  // The path is cut in the middle at the width the row really leaves it, at every size of the guide.
+  auto* path = new DSElidedLabel(hasFolder ? Qt::ElideMiddle : Qt::ElideRight);
+  path->setObjectName(QStringLiteral("onboarding.folderPath"));
+  path->setFont(hasFolder ? DS::Font::system(10.5, QFont::Normal, DS::Font::Design::Monospaced)
+                          : DS::Font::system(10.5));
+  path->setTone(DS::System::secondaryLabel);
+  path->setFullText(hasFolder ? model.scanFolderPath()
+                              : QStringLiteral("点右侧按钮挑选目录；取消会留在当前引导，不会发起扫描"));
+  path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  if (hasFolder) path->setToolTip(model.scanFolderPath());
   names->addWidget(name);
   names->addWidget(path);
   row->addLayout(names, 1);

@@ -1,8 +1,8 @@
 #include "SettingsAppTile.h"
 
 #include "design/DS.h"
+#include "launcher/LauncherAppIcon.h"
 
-#include <QDir>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -10,8 +10,7 @@ SettingsAppTile::SettingsAppTile(const NativeLauncherApp& app, int side, QWidget
     : QWidget(parent), app_(app), side_(side) {
   setFixedSize(side, side);
   setToolTip(app.name);
-  const QString icon = app.iconName();
-  if (!icon.isEmpty()) icon_ = QDir::isAbsolutePath(icon) ? QIcon(icon) : QIcon::fromTheme(icon);
+  icon_ = LauncherAppIcon::of(app).value_or(QIcon());
 }
 
 void SettingsAppTile::paintEvent(QPaintEvent*) {

@@ -7,10 +7,10 @@
 
 #include "design/DS.h"
 #include "design/DSPillButton.h"
+#include "design/DSSwitch.h"
 #include "design/ToneLabel.h"
 #include "gallery/GallerySymbolView.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -39,11 +39,9 @@ SettingsGuidePage::SettingsGuidePage(NativeSettingsModel& model, std::function<v
 
   auto* controls = new QHBoxLayout;
   controls->setSpacing(10);
-  showAtLaunch_ = new QCheckBox(QStringLiteral("启动时显示"));
-  showAtLaunch_->setFocusPolicy(Qt::NoFocus);
-  showAtLaunch_->setFont(DS::Font::system(11.5));
+  showAtLaunch_ = new DSSwitch(QStringLiteral("启动时显示"));
   showAtLaunch_->setChecked(!model.onboardingCompleted());
-  connect(showAtLaunch_, &QCheckBox::toggled, this, [&model](bool on) { model.setShowAtLaunch(on); });
+  connect(showAtLaunch_, &DSSwitch::toggled, this, [&model](bool on) { model.setShowAtLaunch(on); });
   controls->addWidget(showAtLaunch_);
   controls->addStretch(1);
   replay_ = DSPillButton::scroll(QStringLiteral("重新播放"), nullptr, 26);

@@ -11,6 +11,8 @@ bool TabTourProgress::hasSeen(NativeTab tab) { return Settings::shared().boolVal
 
 void TabTourProgress::markSeen(NativeTab tab) { Settings::shared().setValue(key(tab), true); }
 
+void TabTourProgress::reset(NativeTab tab) { Settings::shared().remove(key(tab)); }
+
 void TabTourProgress::resetAll() {
-  for (NativeTab tab : NativeTabs::allCases()) Settings::shared().remove(key(tab));
+  for (NativeTab tab : NativeTabs::allCases()) reset(tab);
 }

@@ -12,6 +12,8 @@ class TabTourProgress {
   static QString key(NativeTab tab);
   static bool hasSeen(NativeTab tab);
   static void markSeen(NativeTab tab);
+  // Forgets one workspace's finished tour.
+  static void reset(NativeTab tab);
   // Forgets every finished tour; whoever resets tells the window ("OrvaneTabTourReset").
   static void resetAll();
 };

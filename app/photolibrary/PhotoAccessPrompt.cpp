@@ -1,5 +1,6 @@
 #include "PhotoAccessPrompt.h"
 
+#include "photolibrary/PhotoDialogKit.h"
 #include "photolibrary/PhotoLibraryPicker.h"
 
 #include <QGuiApplication>
@@ -39,9 +40,9 @@ PhotoAccessPrompt::PhotoAccessPrompt(photolib::PhotoLibrary::Options library, QW
   body->setAlignment(Qt::AlignHCenter);
   body->setWordWrap(true);
 
-  allowAll_ = new QPushButton(QStringLiteral("允许完全访问"), this);
-  limit_ = new QPushButton(QStringLiteral("限制访问…"), this);
-  deny_ = new QPushButton(QStringLiteral("不允许"), this);
+  allowAll_ = PhotoDialogKit::button(QStringLiteral("允许完全访问"), PhotoDialogKit::Emphasis::primary, this);
+  limit_ = PhotoDialogKit::button(QStringLiteral("限制访问…"), PhotoDialogKit::Emphasis::secondary, this);
+  deny_ = PhotoDialogKit::button(QStringLiteral("不允许"), PhotoDialogKit::Emphasis::secondary, this);
   allowAll_->setDefault(true);
 
   auto* layout = new QVBoxLayout(this);
@@ -51,7 +52,12 @@ PhotoAccessPrompt::PhotoAccessPrompt(photolib::PhotoLibrary::Options library, QW
   layout->addWidget(title);
   layout->addWidget(body);
   layout->addSpacing(6);
-  for (QPushButton* button : {allowAll_, limit_, deny_}) layout->addWidget(button);
+  // The pills keep their own width; in a column they stretch to the prompt's.
+  for (QPushButton* button : {allowAll_, limit_, deny_}) {
+    button->setSizePolicy(QSizePolicy::Expanding, button->sizePolicy().verticalPolicy());
+    button->setMinimumWidth(0);
+    layout->addWidget(button);
+  }
 
   connect(allowAll_, &QPushButton::clicked, this, [this] { answer(AuthorizationStatus::Authorized); });
   connect(limit_, &QPushButton::clicked, this, &PhotoAccessPrompt::chooseLimited);

@@ -1,12 +1,12 @@
 #include "PhotoPrivacySettingsDialog.h"
 
+#include "photolibrary/PhotoDialogKit.h"
 #include "photolibrary/PhotoLibraryPicker.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -146,7 +146,7 @@ void PhotoPrivacySettingsDialog::applyChoice() {
   const AccessGrant grant = chosenGrant();
   QString error;
   if (!photolib::AccessStore(library_.accessFile).setGrant(library_.application, grant, &error)) {
-    QMessageBox::warning(this, windowTitle(), QStringLiteral("无法保存系统相册访问权限：%1").arg(error));
+    PhotoDialogKit::warn(this, QStringLiteral("无法保存系统相册访问权限"), error);
     return;
   }
   emit grantChanged(grant.status);

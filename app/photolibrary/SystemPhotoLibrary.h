@@ -33,6 +33,9 @@ class SystemPhotoLibrary {
   // In the order asked, each once; identifiers that name no visible asset give nothing.
   virtual std::vector<photolib::Asset> fetchAssets(const QStringList& localIdentifiers) const = 0;
   virtual std::vector<photolib::AssetResource> resources(const QString& localIdentifier) const = 0;
+  // Every image asset, then every video asset, each once, in the library's order: the walk
+  // the photo-library index and the map's location import share.
+  std::vector<photolib::Asset> fetchAllMediaAssets() const;
   // Many assets' resources in the order asked, for walks over the whole library.
   virtual std::vector<std::vector<photolib::AssetResource>> resources(const QStringList& localIdentifiers) const {
     std::vector<std::vector<photolib::AssetResource>> all;

@@ -3,10 +3,13 @@
 #include "design/Appearance.h"
 #include "design/ColorMix.h"
 #include "design/DS.h"
+#include "design/DSActivitySpinner.h"
+#include "design/DSClampedLabel.h"
 #include "design/DSHairline.h"
 #include "design/DSPillButton.h"
 #include "design/DSSegmentedControl.h"
-#include "design/NativePageHeader.h"
+#include "design/DSSymbolView.h"
+#include "design/ToneLabel.h"
 #include "platform/FileManager.h"
 #include "portfolio/PortfolioExportForm.h"
 #include "portfolio/PortfolioExportStore.h"
@@ -18,6 +21,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -32,13 +36,20 @@ namespace {
 
 QLabel* text(const QString& content, qreal size, QFont::Weight weight = QFont::Normal,
              const DynamicColor& tone = DS::System::label) {
-  auto* l = new QLabel(content);
-  l->setFont(DS::Font::system(size, weight));
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, tone.current());
-  l->setPalette(pal);
-  return l;
+  return new ToneLabel(content, DS::Font::system(size, weight), tone);
 }
+
+// The header's and the footer's bar: the translucent bar surface.
+class Bar : public QWidget {
+ public:
+  Bar() { connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update)); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), DS::Color::barSurface.current());
+  }
+};
 
 // A rounded card: a fill and, when given, a 1-pt stroke inside it.
 class Card : public QWidget {
@@ -119,16 +130,28 @@ NativePortfolioExportSheet::NativePortfolioExportSheet(HandoffToken token, QUrl 
 }
 
 QWidget* NativePortfolioExportSheet::buildHeader() {
-  return new NativePageHeader(QStringLiteral("book.closed.fill"), QStringLiteral("制作与导出精选画册"),
-                              QStringLiteral("生成印刷级 PDF 与本地 HTML 浏览画册 · 输出至 ") +
-                                  homeRelative(store_.root()));
+  auto* bar = new Bar;
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(18, 12, 18, 12);
+  row->setSpacing(10);
+  row->addWidget(new DSSymbolView(QStringLiteral("book.closed.fill"), 16, DS::Color::accent));
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(2);
+  titles->addWidget(text(QStringLiteral("制作与导出精选画册"), 14, QFont::DemiBold));
+  titles->addWidget(text(QStringLiteral("生成印刷级 PDF 与本地 HTML 浏览画册 · 输出至 ") + homeRelative(store_.root()), 11,
+                         QFont::Normal, DS::System::secondaryLabel));
+  row->addLayout(titles, 1);
+  return bar;
 }
 
 QWidget* NativePortfolioExportSheet::buildScopeCard() {
   auto* card = new Card([] { return DS::Color::accentAmbient.current(); }, [] { return DS::Color::accentBorder.current(); },
                         10);
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(12, 12, 12, 12);
+  auto* lead = new QHBoxLayout(card);
+  lead->setContentsMargins(12, 12, 12, 12);
+  lead->setSpacing(10);
+  lead->addWidget(new DSSymbolView(QStringLiteral("photo.stack"), 15, DS::Color::accent), 0, Qt::AlignVCenter);
+  auto* column = new QVBoxLayout;
   column->setSpacing(3);
   auto* row = new QHBoxLayout;
   row->setSpacing(6);
@@ -136,6 +159,10 @@ QWidget* NativePortfolioExportSheet::buildScopeCard() {
   sourceLine_ = text(QStringLiteral("来自 %1 · %2 张").arg(token.originTitle()).arg(token.inputCount),
                      12.5, QFont::DemiBold);
   row->addWidget(sourceLine_);
+  // While the set resolves: a mini spinner; then the count that went into the book.
+  resolving_ = new DSActivitySpinner(12, DS::System::secondaryLabel.current());
+  resolving_->setAccessibleName(QStringLiteral("正在读取"));
+  row->addWidget(resolving_);
   countLine_ = text(QString(), 11.5, QFont::Normal, DS::System::secondaryLabel);
   row->addWidget(countLine_);
   row->addStretch(1);
@@ -143,6 +170,7 @@ QWidget* NativePortfolioExportSheet::buildScopeCard() {
   excludedLine_ = text(QString(), 11, QFont::Normal, DS::System::secondaryLabel);
   excludedLine_->setWordWrap(true);
   column->addWidget(excludedLine_);
+  lead->addLayout(column, 1);
   return card;
 }
 
@@ -267,11 +295,12 @@ QWidget* NativePortfolioExportSheet::buildProgressPanel() {
   auto* done = new QHBoxLayout(donePanel_);
   done->setContentsMargins(12, 12, 12, 12);
   done->setSpacing(10);
+  done->addWidget(new DSSymbolView(QStringLiteral("checkmark.circle.fill"), 16, DS::Color::success), 0, Qt::AlignVCenter);
   auto* doneText = new QVBoxLayout;
   doneText->setSpacing(2);
   doneText->addWidget(text(QStringLiteral("画册导出完成"), 12.5, QFont::DemiBold));
-  donePath_ = text(QString(), 10.5, QFont::Normal, DS::System::secondaryLabel);
-  donePath_->setMinimumWidth(1);
+  donePath_ = new DSClampedLabel(QString(), DS::Font::system(10.5), DS::System::secondaryLabel, 1);
+  donePath_->setElideMode(Qt::ElideMiddle);
   doneText->addWidget(donePath_);
   doneNote_ = text(QString(), 10.5, QFont::Normal, DS::Color::danger);
   doneNote_->setWordWrap(true);
@@ -303,6 +332,8 @@ QWidget* NativePortfolioExportSheet::buildProgressPanel() {
   auto* failed = new QHBoxLayout(failedPanel_);
   failed->setContentsMargins(12, 12, 12, 12);
   failed->setSpacing(8);
+  failed->addWidget(new DSSymbolView(QStringLiteral("exclamationmark.triangle.fill"), 15, DS::Color::danger), 0,
+                    Qt::AlignVCenter);
   failedMessage_ = text(QString(), 12);
   failedMessage_->setWordWrap(true);
   failed->addWidget(failedMessage_, 1);
@@ -311,7 +342,7 @@ QWidget* NativePortfolioExportSheet::buildProgressPanel() {
 }
 
 QWidget* NativePortfolioExportSheet::buildFooter() {
-  auto* bar = new QWidget;
+  auto* bar = new Bar;
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(18, 12, 18, 12);
   row->addWidget(text(QStringLiteral("本页面仅确认参数，需手动点击导出"), 11, QFont::Normal, DS::System::secondaryLabel));
@@ -349,13 +380,40 @@ void NativePortfolioExportSheet::resolve() {
 
 void NativePortfolioExportSheet::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // The window that holds the sheet: Esc and its title bar's close wait while an export runs.
+  if (QWidget* holder = window(); holder != this && holder != guarded_) {
+    if (guarded_) guarded_->removeEventFilter(this);
+    guarded_ = holder;
+    holder->installEventFilter(this);
+  }
   if (!resolveStarted_) resolve();
+}
+
+bool NativePortfolioExportSheet::blocksDismissal(QEvent* event) const {
+  if (!store_.isActive()) return false;
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    return key->key() == Qt::Key_Escape;
+  }
+  // The window manager's close; a close the program asks for (its own close button, quitting)
+  // goes through.
+  return event->type() == QEvent::Close && event->spontaneous();
+}
+
+bool NativePortfolioExportSheet::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == guarded_ && blocksDismissal(event)) {
+    event->ignore();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void NativePortfolioExportSheet::refresh() {
   const PortfolioExportForm& f = *form_;
   const bool hasWorks = !f.works().empty();
-  countLine_->setText(f.isResolving() ? QStringLiteral("…") : QStringLiteral("（%1 张入选画册）").arg(f.works().size()));
+  resolving_->setVisible(f.isResolving());
+  countLine_->setVisible(!f.isResolving());
+  countLine_->setText(QStringLiteral("（%1 张入选画册）").arg(f.works().size()));
   excludedLine_->setText(f.excludedSummary());
   excludedLine_->setVisible(!f.excludedSummary().isEmpty());
   errorLabel_->setText(f.resolveError());
@@ -376,7 +434,7 @@ void NativePortfolioExportSheet::refresh() {
   progressBar_->setValue(static_cast<int>(s.progress * 1000));
   statusLabel_->setText(statusDescription());
   donePanel_->setVisible(showPanels && s.phase == ExportStatus::Phase::done);
-  donePath_->setText(donePath_->fontMetrics().elidedText(s.folder, Qt::ElideMiddle, 360));
+  donePath_->setText(s.folder);
   openPdf_->setVisible(QFileInfo(QDir(s.folder).filePath(QStringLiteral("book.pdf"))).isFile());
   failedPanel_->setVisible(showPanels && s.phase == ExportStatus::Phase::failed);
   failedMessage_->setText(s.message);

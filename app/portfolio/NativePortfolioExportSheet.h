@@ -2,11 +2,14 @@
 
 #include "core/Handoff.h"
 
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
 
+class DSActivitySpinner;
+class DSClampedLabel;
 class PortfolioExportForm;
 class PortfolioExportStore;
 class QComboBox;
@@ -33,9 +36,15 @@ class NativePortfolioExportSheet : public QWidget {
   QString statusDescription() const;
   // Starts the resolve (the sheet does so when first shown).
   void resolve();
+  // While an export runs the sheet is closed only by its close button: Esc and the window
+  // manager's close of the window holding it are refused.
+  bool blocksDismissal(QEvent* event) const;
+  QPushButton* closeButton() const { return closeButton_; }
+  QPushButton* exportButton() const { return exportButton_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -50,8 +59,10 @@ class NativePortfolioExportSheet : public QWidget {
   PortfolioExportStore& store_;
   std::function<void()> onClose_;
   bool resolveStarted_ = false;
+  QPointer<QWidget> guarded_;
 
   QLabel* sourceLine_ = nullptr;
+  DSActivitySpinner* resolving_ = nullptr;
   QLabel* countLine_ = nullptr;
   QLabel* excludedLine_ = nullptr;
   QLabel* errorLabel_ = nullptr;
@@ -70,7 +81,7 @@ class NativePortfolioExportSheet : public QWidget {
   QProgressBar* progressBar_ = nullptr;
   QLabel* statusLabel_ = nullptr;
   QWidget* donePanel_ = nullptr;
-  QLabel* donePath_ = nullptr;
+  DSClampedLabel* donePath_ = nullptr;
   QLabel* doneNote_ = nullptr;  // what could not be opened
   QPushButton* openPdf_ = nullptr;
   QWidget* failedPanel_ = nullptr;

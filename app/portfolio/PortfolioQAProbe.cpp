@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 
@@ -62,6 +63,8 @@ QCoro::Task<QJsonObject> run(QString libraryDir, QString outDir) {
   co_await pollUntil(clock, {.interval = 100ms, .within = 10s}, always, [&] { return !(sheet = visibleSheet()).isNull(); });
   result.insert(QStringLiteral("sheet_shown"), !sheet.isNull());
   if (!sheet) co_return result;
+  // The set resolving: the scope card's mini spinner.
+  sheet->window()->grab().save(QDir(outDir).filePath(QStringLiteral("sheet_portfolio_resolving.png")));
   co_await pollUntil(clock, {.interval = 100ms, .within = 30s}, always,
                      [&] { return !sheet || !sheet->form().isResolving(); });
   if (!sheet) co_return result;
@@ -71,8 +74,12 @@ QCoro::Task<QJsonObject> run(QString libraryDir, QString outDir) {
   QPushButton* exportButton = buttonTitled(sheet, QStringLiteral("生成并导出画册"));
   if (!exportButton || !exportButton->isEnabled()) co_return result;
   exportButton->click();
+  // Esc while the export runs leaves the sheet open.
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(sheet->window(), &escape);
   co_await clock.sleep(1500ms);
   if (!sheet) co_return result;
+  result.insert(QStringLiteral("open_after_escape"), sheet->window()->isVisible());
   sheet->window()->grab().save(QDir(outDir).filePath(QStringLiteral("sheet_portfolio_progress.png")));
   PortfolioExportStore& store = PortfolioExportStore::shared();
   co_await pollUntil(clock, {.interval = 200ms, .within = 180s}, always, [&] { return !store.isActive(); });

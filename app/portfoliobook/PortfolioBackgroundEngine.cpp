@@ -5,10 +5,12 @@
 #include "portfoliobook/PortfolioTheme.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +18,17 @@
 namespace PortfolioBackgroundEngine {
 
 namespace {
+
+// A raster stage that could not make its picture; render() names it to the user.
+struct StageFailure {
+  QString stage;
+};
+
+// The picture a stage made, or the stage's failure.
+QImage made(QImage image, const char* stage) {
+  if (image.isNull()) throw StageFailure{QString::fromLatin1(stage)};
+  return image;
+}
 
 RGB average(const std::vector<RGB>& colors) {
   if (colors.empty()) return {0.2, 0.2, 0.2};
@@ -113,8 +126,9 @@ RGB averageColorOf(const QImage& image) {
 }
 
 QImage colorField(const QImage& source, int w, int h) {
+  made(source.convertToFormat(QImage::Format_RGBA8888_Premultiplied), "colorField.readRGBA");
   const std::vector<RGB> regions = regionColors(source);
-  QImage grid(6, 4, QImage::Format_RGB32);
+  QImage grid = made(QImage(6, 4, QImage::Format_RGB32), "colorField.gridImage");
   for (int i = 0; i < 24; ++i) {
     const RGB& c = regions[static_cast<size_t>(i)];
     auto byte = [](double v) { return static_cast<int>(std::clamp(v * 255, 0.0, 255.0)); };
@@ -128,10 +142,14 @@ QImage edgeExtension(const QImage& source, int w, int h) {
   const int H = source.height();
   const int bandH = std::max(H * 8 / 100, 1);
   const int bandW = std::max(W * 8 / 100, 1);
-  const QImage top = source.copy(0, 0, W, bandH).mirrored(false, true);
-  const QImage bottom = source.copy(0, H - bandH, W, bandH).mirrored(false, true);
-  const QImage left = source.copy(0, 0, bandW, H).mirrored(true, false);
-  const QImage right = source.copy(W - bandW, 0, bandW, H).mirrored(true, false);
+  const auto strip = [&](int x, int y, int sw, int sh, bool sideways) {
+    const QImage cut = made(source.copy(x, y, sw, sh), "edgeExtension.crop");
+    return made(cut.mirrored(sideways, !sideways), "edgeExtension.mirror");
+  };
+  const QImage top = strip(0, 0, W, bandH, false);
+  const QImage bottom = strip(0, H - bandH, W, bandH, false);
+  const QImage left = strip(0, 0, bandW, H, true);
+  const QImage right = strip(W - bandW, 0, bandW, H, true);
   const RGB mean = average({averageColorOf(top), averageColorOf(bottom), averageColorOf(left), averageColorOf(right)});
   QImage out = canvas(w, h, opaque(lightened(mean, 0.08)));
   {
@@ -232,6 +250,7 @@ Palette computePalette(const QImage& image) {
 QImage postProcess(const QImage& rendered, BackgroundMode mode, double intensity, const RGB& base) {
   const double a = std::clamp(std::isnan(intensity) ? 0.0 : intensity, 0.0, 1.0);
   QImage out = rendered.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+  if (out.isNull()) return out;
   quint64 s = 0x9E3779B97F4A7C15ull;
   for (int y = 0; y < out.height(); ++y) {
     uchar* line = out.scanLine(y);
@@ -273,7 +292,9 @@ QImage postProcess(const QImage& rendered, BackgroundMode mode, double intensity
   return out;
 }
 
-QImage renderMode(const QImage& source, BackgroundMode mode, int w, int h, const RGB& base) {
+// The picture before the final pass, w × h pixels; a stage that cannot make its picture throws
+// its StageFailure.
+static QImage renderMode(const QImage& source, BackgroundMode mode, int w, int h, const RGB& base) {
   switch (mode) {
     case BackgroundMode::colorField: return colorField(source, w, h);
     case BackgroundMode::edgeExtension: return edgeExtension(source, w, h);
@@ -282,29 +303,58 @@ QImage renderMode(const QImage& source, BackgroundMode mode, int w, int h, const
   return {};
 }
 
+std::variant<QImage, QString> loadThumbnail(const QString& path, int maxPixel) {
+  QFile file(path);
+  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return QStringLiteral("无法打开照片：") + path;
+  file.close();
+  const QImage image = PortfolioImageLoader::decoded(path, std::nullopt, maxPixel);
+  if (image.isNull() || image.width() == 0 || image.height() == 0) return QStringLiteral("照片解码后为空");
+  return image;
+}
+
+std::variant<Palette, QString> paletteForPhotoAt(const QString& path) {
+  const auto thumbnail = loadThumbnail(path, 192);
+  if (const QString* error = std::get_if<QString>(&thumbnail)) return *error;
+  return computePalette(std::get<QImage>(thumbnail));
+}
+
+std::optional<QString> encodeJPEG(const QImage& image, const QString& outPath) {
+  const QString folder = QFileInfo(outPath).absolutePath();
+  if (!QDir().mkpath(folder)) return QStringLiteral("无法创建文件夹：") + folder;
+  QSaveFile file(outPath);
+  if (!file.open(QIODevice::WriteOnly)) return QStringLiteral("背景渲染失败：encode.destination");
+  QImageWriter writer(&file, "jpeg");
+  writer.setQuality(82);
+  // Opaque on black, as the picture already is.
+  if (!writer.write(image.convertToFormat(QImage::Format_RGB32)) || !file.commit())
+    return QStringLiteral("背景渲染失败：encode.finalize");
+  return std::nullopt;
+}
+
 std::variant<Asset, QString> render(const QString& photoPath, BackgroundMode mode, MMSize pageSizeMM, double bleedMM,
                                     int dpi, const QString& outPath, double intensity) {
   if (!(pageSizeMM.width > 0) || !(pageSizeMM.height > 0) || dpi <= 0)
-    return QStringLiteral("尺寸参数无效：页面尺寸与分辨率必须为正数");
+    return QStringLiteral("尺寸参数无效：pageSizeMM/dpi 必须为正数");
   const int w = static_cast<int>(std::lround((pageSizeMM.width + 2 * bleedMM) / 25.4 * dpi));
   const int h = static_cast<int>(std::lround((pageSizeMM.height + 2 * bleedMM) / 25.4 * dpi));
   if (w < 64 || h < 64) return QStringLiteral("尺寸参数无效：输出尺寸过小：%1×%2").arg(w).arg(h);
-  if (!QFileInfo(photoPath).isFile()) return QStringLiteral("无法打开照片：") + photoPath;
-  const QImage small = PortfolioImageLoader::decoded(photoPath, std::nullopt, 192);
-  if (small.isNull()) return QStringLiteral("无法打开照片：") + photoPath;
-  if (small.width() == 0 || small.height() == 0) return QStringLiteral("照片解码后为空");
-  const Palette palette = computePalette(small);
-  const QImage source = PortfolioImageLoader::decoded(photoPath, std::nullopt, 1600);
-  if (source.isNull()) return QStringLiteral("照片解码后为空");
+  const auto small = loadThumbnail(photoPath, 192);
+  if (const QString* error = std::get_if<QString>(&small)) return *error;
+  const Palette palette = computePalette(std::get<QImage>(small));
+  const auto loaded = loadThumbnail(photoPath, 1600);
+  if (const QString* error = std::get_if<QString>(&loaded)) return *error;
+  const QImage& source = std::get<QImage>(loaded);
   RGB base = palette.dominant;
   for (double& v : base) v = std::clamp(v, 0.0, 1.0);
-  const QImage rendered = renderMode(source, mode, w, h, base);
-  if (rendered.isNull()) return QStringLiteral("背景渲染失败：render");
-  const QImage finished = postProcess(rendered, mode, intensity, base);
-  QDir().mkpath(QFileInfo(outPath).absolutePath());
-  QImageWriter writer(outPath, "jpeg");
-  writer.setQuality(82);
-  if (!writer.write(finished.convertToFormat(QImage::Format_RGB32))) return QStringLiteral("背景渲染失败：encode.finalize");
+  QImage finished;
+  try {
+    const QImage rendered = made(renderMode(source, mode, w, h, base), "CIContext.createCGImage");
+    made(rendered.convertToFormat(QImage::Format_RGBA8888_Premultiplied), "postProcess.readRGBA");
+    finished = made(postProcess(rendered, mode, intensity, base), "postProcess.makeImage");
+  } catch (const StageFailure& failure) {
+    return QStringLiteral("背景渲染失败：") + failure.stage;
+  }
+  if (const auto error = encodeJPEG(finished, outPath)) return *error;
   return Asset{mode,    outPath,
                w,       h,
                palette, finished.scaled(48, std::max(1, 48 * h / w), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)};

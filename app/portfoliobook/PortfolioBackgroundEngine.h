@@ -43,10 +43,18 @@ std::vector<RGB> regionColors(const QImage& image);
 Palette computePalette(const QImage& image);
 // The final pass on a rendered picture; the grain restarts for every picture.
 QImage postProcess(const QImage& rendered, BackgroundMode mode, double intensity, const RGB& base);
-// The picture before the final pass, w × h pixels.
-QImage renderMode(const QImage& source, BackgroundMode mode, int w, int h, const RGB& base);
 
-// The asset, or the user's description of why not ("无法打开照片：…", "尺寸参数无效：…").
+// The photo upright with a long edge of at most maxPixel, or why not: "无法打开照片：" + path
+// when it is not there or cannot be opened, "照片解码后为空" when nothing decodes from it.
+std::variant<QImage, QString> loadThumbnail(const QString& path, int maxPixel);
+// The palette of a photo's 192-pixel thumbnail, or why not (as loadThumbnail).
+std::variant<Palette, QString> paletteForPhotoAt(const QString& path);
+// Writes the picture as a JPEG (quality 0.82) in place of any file at outPath; nothing, or why
+// not: the folder that cannot be made, "背景渲染失败：encode.destination" or "…：encode.finalize".
+std::optional<QString> encodeJPEG(const QImage& image, const QString& outPath);
+
+// The asset, or the user's description of why not ("无法打开照片：…", "尺寸参数无效：…", or
+// "背景渲染失败：" + the stage that failed).
 std::variant<Asset, QString> render(const QString& photoPath, BackgroundMode mode, MMSize pageSizeMM, double bleedMM,
                                     int dpi, const QString& outPath, double intensity);
 

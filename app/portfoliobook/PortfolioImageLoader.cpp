@@ -81,6 +81,17 @@ QByteArray jpegData(const QImage& image, double quality) {
   return data;
 }
 
+QByteArray checkedJpeg(const QImage& image, double quality) {
+  QByteArray data = jpegData(image, quality);
+  if (data.isEmpty()) return {};
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "jpeg");
+  if (!reader.canRead() || reader.size() != image.size()) return {};
+  buffer.close();
+  return data;
+}
+
 QImage fromJpeg(const QByteArray& data) { return QImage::fromData(data, "JPEG"); }
 
 }  // namespace PortfolioImageLoader

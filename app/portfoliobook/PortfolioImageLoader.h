@@ -35,6 +35,9 @@ int decodeCap(int sourceW, int sourceH, const MMRect& target, int dpi, int hardC
 int targetLongEdge(double lengthMM, int dpi, int cap = 4200);
 // Empty when the encoder fails.
 QByteArray jpegData(const QImage& image, double quality);
+// jpegData, kept only when what the encoder wrote reads back as a JPEG of the image's size (its
+// header, not its pixels: the PDF embeds the bytes as they are).
+QByteArray checkedJpeg(const QImage& image, double quality);
 QImage fromJpeg(const QByteArray& data);
 
 }  // namespace PortfolioImageLoader

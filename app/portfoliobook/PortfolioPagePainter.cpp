@@ -66,12 +66,29 @@ int printLongEdge(const PageElement& e, const PortfolioBookSpec& spec) {
   return PortfolioImageLoader::decodeCap(w, h, e.rect, spec.trim.dpi);
 }
 
+PrintAndPreview fromDecoded(const QImage& decoded, int whole, int print, bool withPreview) {
+  if (decoded.isNull()) return {};
+  const QImage rgb = decoded.convertToFormat(QImage::Format_RGB32);
+  PrintAndPreview out;
+  const QImage printed = PortfolioImageLoader::rescaled(rgb, whole, print);
+  out.print = PortfolioImageLoader::checkedJpeg(printed, 0.86);
+  if (out.print.isEmpty()) out.printFallback = printed;
+  if (withPreview) out.preview = PortfolioImageLoader::jpegData(PortfolioImageLoader::rescaled(rgb, whole, kPreviewLongEdge), 0.82);
+  return out;
+}
+
+PrintAndPreview printPhoto(const PageElement& e, const PortfolioBookSpec& spec,
+                           const PortfolioImageLoader::Renditions& renditions) {
+  const int print = printLongEdge(e, spec);
+  int whole = 0;
+  const QImage image =
+      PortfolioImageLoader::decoded(PortfolioImageLoader::pixelsOf(e.sourcePath, renditions), e.crop, print, &whole);
+  return fromDecoded(image, whole, print, false);
+}
+
 QByteArray printJpeg(const PageElement& e, const PortfolioBookSpec& spec,
                      const PortfolioImageLoader::Renditions& renditions) {
-  const QImage image = PortfolioImageLoader::decoded(PortfolioImageLoader::pixelsOf(e.sourcePath, renditions), e.crop,
-                                                     printLongEdge(e, spec));
-  if (image.isNull()) return {};
-  return PortfolioImageLoader::jpegData(image.convertToFormat(QImage::Format_RGB32), 0.86);
+  return printPhoto(e, spec, renditions).print;
 }
 
 PrintAndPreview printAndPreviewJpegs(const PageElement& e, const PortfolioBookSpec& spec,
@@ -82,15 +99,21 @@ PrintAndPreview printAndPreviewJpegs(const PageElement& e, const PortfolioBookSp
   int whole = 0;
   const QImage image = PortfolioImageLoader::decoded(PortfolioImageLoader::pixelsOf(e.sourcePath, renditions), e.crop,
                                                      std::max(print, kPreviewLongEdge), &whole);
-  if (image.isNull()) return {};
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-  return {PortfolioImageLoader::jpegData(PortfolioImageLoader::rescaled(rgb, whole, print), 0.86),
-          PortfolioImageLoader::jpegData(PortfolioImageLoader::rescaled(rgb, whole, kPreviewLongEdge), 0.82)};
+  return fromDecoded(image, whole, print, true);
 }
 
 QImage printImage(const PageElement& e, const PortfolioBookSpec& spec,
                   const PortfolioImageLoader::Renditions& renditions) {
-  return PortfolioImageLoader::fromJpeg(printJpeg(e, spec, renditions));
+  const PrintAndPreview photo = printPhoto(e, spec, renditions);
+  if (photo.print.isEmpty()) return photo.printFallback;
+  const QImage again = PortfolioImageLoader::fromJpeg(photo.print);
+  if (!again.isNull()) return again;
+  // The bytes read back as a JPEG header but not as pixels: the decoded photo, once more.
+  int whole = 0;
+  const int print = printLongEdge(e, spec);
+  const QImage image =
+      PortfolioImageLoader::decoded(PortfolioImageLoader::pixelsOf(e.sourcePath, renditions), e.crop, print, &whole);
+  return PortfolioImageLoader::rescaled(image.convertToFormat(QImage::Format_RGB32), whole, print);
 }
 
 void draw(const PortfolioPage& page, const PortfolioBookSpec& spec, int totalPages, PortfolioCanvas& canvas,

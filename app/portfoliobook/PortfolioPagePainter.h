@@ -27,8 +27,8 @@ std::vector<std::pair<MMPoint, MMPoint>> cropMarks(const PortfolioBookSpec& spec
 // The band of the frame direction's shade on cover, divider and plate pages, if the page has one.
 std::optional<MMRect> shadeBand(const PortfolioPage& page, const PortfolioBookSpec& spec);
 // The photo of an image element, decoded for print at the book's dpi and round-tripped
-// through JPEG; null when the file is missing or cannot be read. A photo with a rendition is
-// decoded from it.
+// through JPEG (the decoded photo itself when the round trip fails); null when the file is
+// missing or cannot be read. A photo with a rendition is decoded from it.
 QImage printImage(const PageElement& image, const PortfolioBookSpec& spec,
                   const PortfolioImageLoader::Renditions& renditions = {});
 // The same photo as the JPEG (quality 0.86, three channels) that the PDF embeds; empty when the
@@ -36,13 +36,22 @@ QImage printImage(const PageElement& image, const PortfolioBookSpec& spec,
 QByteArray printJpeg(const PageElement& image, const PortfolioBookSpec& spec,
                      const PortfolioImageLoader::Renditions& renditions = {});
 // printJpeg and the preview's JPEG of the same photo (1200 px on the long edge before the crop,
-// quality 0.82) from one decode of the original; both empty when it cannot be read.
+// quality 0.82) from one decode of the original; all empty when it cannot be read. When the
+// print JPEG cannot be made (the encoder fails, or its bytes do not read back), the decoded
+// photo itself is what the page draws.
 struct PrintAndPreview {
   QByteArray print;
   QByteArray preview;
+  QImage printFallback;
 };
 PrintAndPreview printAndPreviewJpegs(const PageElement& image, const PortfolioBookSpec& spec,
                                      const PortfolioImageLoader::Renditions& renditions = {});
+// The print photo alone: its JPEG, or the decoded photo when the JPEG cannot be made.
+PrintAndPreview printPhoto(const PageElement& image, const PortfolioBookSpec& spec,
+                           const PortfolioImageLoader::Renditions& renditions = {});
+// From a photo decoded with a long edge of `whole`: the print JPEG at `print` (or the fallback)
+// and, when asked, the preview's JPEG.
+PrintAndPreview fromDecoded(const QImage& decoded, int whole, int print, bool withPreview);
 // The long edge printJpeg decodes the whole photo at.
 int printLongEdge(const PageElement& image, const PortfolioBookSpec& spec);
 // The preview's long edge for the whole photo.

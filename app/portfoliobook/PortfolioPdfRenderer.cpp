@@ -199,7 +199,7 @@ std::optional<QString> PortfolioPdfRenderer::render(const std::vector<PortfolioP
       }
       decoding.emplace(&e, QtConcurrent::run(&pool, [&e, &spec, &renditions, withPreview]() -> Decoded {
         if (withPreview) return PortfolioPagePainter::printAndPreviewJpegs(e, spec, renditions);
-        return {PortfolioPagePainter::printJpeg(e, spec, renditions), {}};
+        return PortfolioPagePainter::printPhoto(e, spec, renditions);
       }));
     }
   };
@@ -207,13 +207,13 @@ std::optional<QString> PortfolioPdfRenderer::render(const std::vector<PortfolioP
   for (int i = 0; i < kAhead; ++i) schedule(i);
   const auto takeImage = [&](const PageElement& e) {
     const auto it = decoding.find(&e);
-    const Decoded decoded =
-        it == decoding.end() ? Decoded{PortfolioPagePainter::printJpeg(e, spec, renditions), {}} : it->second.result();
+    const Decoded decoded = it == decoding.end() ? PortfolioPagePainter::printPhoto(e, spec, renditions) : it->second.result();
     if (it != decoding.end()) decoding.erase(it);
     if (previews && !decoded.preview.isEmpty())
       previews->insert(PortfolioHtmlRenderer::cacheKey(e.sourcePath, e.crop), decoded.preview);
     const QByteArray& jpeg = decoded.print;
-    if (jpeg.isEmpty()) return QImage();
+    // No JPEG of it could be made: the decoded photo is drawn as it is.
+    if (jpeg.isEmpty()) return decoded.printFallback;
     jpegs.push_back(jpeg);
     return standIn();
   };

@@ -14,7 +14,7 @@
 #include "design/DSActivitySpinner.h"
 #include "design/DSAnimation.h"
 #include "design/DSConfirmBox.h"
-#include "design/DSEdgeTransition.h"
+#include "design/DSBottomSlide.h"
 #include "design/DSPillButton.h"
 #include "design/DSScaleFadeEffect.h"
 #include "design/DSShutterSparkBurstView.h"
@@ -147,7 +147,9 @@ NativeReviewView::NativeReviewView(NativeReviewStore& store, QWidget* parent) : 
   notice_->setStyleSheet(QStringLiteral("color: white; background: rgba(0,0,0,184); border: 0.7px solid rgba(255,255,255,41);"
                                         " border-radius: 17px; padding: 0 14px;"));
   // The notice comes down from the page's top edge and goes back up.
-  noticeTransition_ = new DSEdgeTransition(notice_, Qt::TopEdge);
+  notice_->hide();
+  noticeSlide_ = new DSBottomSlide(*notice_, [this] { return noticeRestingRect(); }, DSAnimation::spring(0.34, 0.86),
+                                   Qt::TopEdge);
   spark_ = new DSShutterSparkBurstView(this);
   spark_->setSparkCount(10);
   spark_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -326,13 +328,11 @@ void NativeReviewView::syncEmpty() {
 
 void NativeReviewView::syncNotice() {
   if (store_.notice().isEmpty()) {
-    noticeTransition_->leave(DSAnimation::easeOut(0.22));
+    noticeSlide_->leave();
     return;
   }
   notice_->setText(store_.notice());
-  placeOverlays();
-  notice_->raise();
-  noticeTransition_->enter(DSAnimation::spring(0.34, 0.86));
+  noticeSlide_->enter();
 }
 
 void NativeReviewView::syncPalette() {
@@ -399,10 +399,14 @@ void NativeReviewView::placeOverlays() {
   phase_->setGeometry(rect());
   if (dayGrid_) dayGrid_->setGeometry(rect());
   if (crossFade_) crossFade_->setGeometry(rect());
-  // 18 points below the page's top, centred, 34 high.
-  const int noticeWidth = notice_->fontMetrics().horizontalAdvance(notice_->text()) + 28 + 2;
-  noticeTransition_->setRestGeometry(QRect((width() - noticeWidth) / 2, 18, noticeWidth, 34));
+  noticeSlide_->place();
   spark_->move((width() - spark_->width()) / 2, (height() - spark_->height()) / 2);
+}
+
+QRect NativeReviewView::noticeRestingRect() const {
+  // 18 points below the page's top, centred, 34 high.
+  const int width = notice_->fontMetrics().horizontalAdvance(notice_->text()) + 28 + 2;
+  return {(this->width() - width) / 2, 18, width, 34};
 }
 
 void NativeReviewView::paintEvent(QPaintEvent*) {

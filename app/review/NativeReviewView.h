@@ -8,7 +8,7 @@
 #include <QWidget>
 
 class DSActivitySpinner;
-class DSEdgeTransition;
+class DSBottomSlide;
 class DSPillButton;
 class DSScaleFadeEffect;
 class DSShutterSparkBurstView;
@@ -58,7 +58,7 @@ class NativeReviewView : public QWidget {
   QString emptyTitle() const;
   // The large spinner of the loading state, while it shows.
   DSActivitySpinner* loadingSpinner() const { return loadingSpinner_; }
-  DSEdgeTransition* noticeTransition() const { return noticeTransition_; }
+  DSBottomSlide* noticeSlide() const { return noticeSlide_; }
   // The scale and fade the summary enters with.
   DSScaleFadeEffect* summaryEntrance() const { return summaryEntrance_; }
   // The picture of the page before a switch of light or dark, fading out over the new look.
@@ -73,6 +73,7 @@ class NativeReviewView : public QWidget {
  private:
   QWidget* buildEmpty();
   QWidget* buildBottomBar();
+  QRect noticeRestingRect() const;
   // The alert before the Trash: "移到回收站？", then "删除" commits.
   void confirmDeletion();
   void syncDeck();
@@ -105,7 +106,7 @@ class NativeReviewView : public QWidget {
   ReviewActionDock* dock_ = nullptr;
   ReviewBackdrop* backdrop_ = nullptr;
   QLabel* notice_ = nullptr;
-  DSEdgeTransition* noticeTransition_ = nullptr;
+  DSBottomSlide* noticeSlide_ = nullptr;
   DSShutterSparkBurstView* spark_ = nullptr;
   QPointer<ReviewDayGridOverlay> dayGrid_;
   QPointer<QWidget> crossFade_;

@@ -7,6 +7,7 @@
 #include "ReviewStackPaths.h"
 
 #include "design/DS.h"
+#include "design/DSElidedLabel.h"
 #include "design/ReviewPalette.h"
 #include "design/SymbolRegistry.h"
 #include "gallery/NativeGalleryStore.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QTextLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -30,30 +30,6 @@ constexpr qreal kPadding = 10;
 constexpr qreal kSpacing = 9;
 constexpr qreal kButton = 36;
 constexpr qreal kInfoWidth = 30;
-
-// The text broken into lines of `width` and cut after `lines` of them, the last one elided: a
-// path or a value breaks anywhere, not only between words.
-QString elidedLines(const QString& text, const QFont& font, int width, int lines) {
-  QTextLayout layout(text, font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  QStringList out;
-  layout.beginLayout();
-  while (out.size() < lines) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(width);
-    const int end = line.textStart() + line.textLength();
-    if (out.size() == lines - 1 && end < text.size()) {
-      out << QFontMetrics(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
-      break;
-    }
-    out << text.mid(line.textStart(), line.textLength()).trimmed();
-  }
-  layout.endLayout();
-  return out.join(QLatin1Char('\n'));
-}
 
 QString dayLine(const GalleryStack& stack) { return ReviewDate::dayTitle(stack).value_or(ReviewDate::dateText(stack)); }
 
@@ -243,10 +219,10 @@ void ReviewActionDock::toggleInfo() {
     key->setFixedWidth(kLabelWidth);
     key->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     key->setStyleSheet(QStringLiteral("color: gray;"));
-    auto* text = new QLabel(info_);
+    auto* text = new DSElidedLabel(Qt::ElideRight, info_);
     text->setFont(DS::Font::system(10.5, QFont::Normal));
-    text->setWordWrap(true);
-    text->setText(elidedLines(value, text->font(), 300 - 28 - kLabelWidth - kRowSpacing, 2));
+    text->setMaximumLines(2);
+    text->setFullText(value);
     row->addWidget(key, 0, Qt::AlignTop);
     row->addWidget(text, 1);
     column->addLayout(row);
@@ -263,13 +239,13 @@ void ReviewActionDock::toggleInfo() {
     note->setStyleSheet(QStringLiteral("color: gray;"));
     column->addWidget(note);
   } else {
-    auto* path = new QLabel(info_);
+    auto* path = new DSElidedLabel(Qt::ElideRight, info_);
     path->setObjectName(QStringLiteral("review.info.path"));
     path->setFont(DS::Font::system(9, QFont::Normal, DS::Font::Design::Monospaced));
     path->setStyleSheet(QStringLiteral("color: gray;"));
-    path->setWordWrap(true);
     // A long path on at most three lines; the whole one is its tooltip.
-    path->setText(elidedLines(stack.displayPhoto.filePath, path->font(), 300 - 28, 3));
+    path->setMaximumLines(3);
+    path->setFullText(stack.displayPhoto.filePath);
     path->setToolTip(stack.displayPhoto.filePath);
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(path);

@@ -51,6 +51,14 @@ QCoro::Task<QJsonObject> ApplePhotosQAProbe::run(QWidget* window, QString outDir
   result.insert(QStringLiteral("gap_before"), store.total());
   co_await clock.sleep(1200ms);
   NativeLiveQAProbe::captureWindowSnapshot(win, snapshot(outDir, QStringLiteral("apple_photos_01_grid.png")));
+  // RAW files skipped through the hero's switch, then shown again.
+  store.setSkipsRAW(!store.skipsRAW());
+  co_await clock.sleep(600ms);
+  if (!alive()) co_return result;
+  NativeLiveQAProbe::captureWindowSnapshot(win, snapshot(outDir, QStringLiteral("apple_photos_01b_skip_raw.png")));
+  store.setSkipsRAW(!store.skipsRAW());
+  co_await clock.sleep(300ms);
+  if (!alive()) co_return result;
 
   // Open the import folder's group and select it all.
   view->setMode(ApplePhotoGroupMode::Folder);
@@ -147,7 +155,7 @@ QCoro::Task<QJsonObject> ApplePhotosQAProbe::run(QWidget* window, QString outDir
   NativeLiveQAProbe::captureWindowSnapshot(win, snapshot(outDir, QStringLiteral("apple_photos_10_after_retry.png")));
 
   // The whole gap paged in, then scrolled.
-  view->openGroup(view->openedGroupId());  // back to everything
+  view->closeGroup();  // back to everything
   // Index changes from the files put back may reload the list meanwhile: page until all is in.
   QElapsedTimer paging;
   paging.start();

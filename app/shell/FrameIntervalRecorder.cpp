@@ -1,6 +1,6 @@
 #include "FrameIntervalRecorder.h"
 
-#include "DisplayLink.h"
+#include "design/DisplayLink.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,5 @@
 #include "NativeDetailTitles.h"
+#include "cull/CullSession.h"
 #include "volumes/DriveFormat.h"
 
 QString NativeDetailTitles::title(NativeTab tab, const QString& galleryQuery) {
@@ -43,12 +44,6 @@ QString NativeDetailTitles::drivesSubtitle(qint64 mountedVolumes, qint64 localOn
   return DriveFormat::detailSubtitle(mountedVolumes, localOnlyGroups, locale);
 }
 
-QString NativeDetailTitles::cullSubtitle(const std::optional<CullProgress>& current) {
-  if (!current) return QStringLiteral("选片台 · 键盘过片 · 写入 XMP");
-  return QString::number(current->reviewed) + QStringLiteral("/") + QString::number(current->photoCount) +
-         QStringLiteral(" 已审 · 保留 ") + QString::number(current->picked);
-}
-
 QString NativeDetailTitles::libraryTotalsSubtitle(const NativeStats& stats, const QLocale& locale) {
   return locale.toString(stats.totalFiles) + QStringLiteral(" 张 · ") + locale.toString(stats.totalStacks) +
          QStringLiteral(" 组");
@@ -63,12 +58,11 @@ QString NativeDetailTitles::subtitle(NativeTab tab, const Gallery& gallery, cons
       return QStringLiteral("光学记忆星盘 · 35mm 胶片印样 · 可导出年鉴海报");
     case NativeTab::review:
       return reviewSubtitle(gallery.loadedStacks);
-    case NativeTab::cull:
-      return cullSubtitle(std::nullopt);
     case NativeTab::map:
       return QStringLiteral("拍摄地图 · EXIF GPS · 路线回览");
     case NativeTab::drives:
       return drivesSubtitle(0, 0, locale);
+    case NativeTab::cull:
     case NativeTab::applePhotos:
       return {};
     case NativeTab::duplicates:

@@ -22,11 +22,6 @@ class NativeDetailTitles {
     qint64 totalFiles = 0;
     qint64 loadedStacks = 0;  // stacks held by the store (the review deck's pool)
   };
-  struct CullProgress {
-    qint64 reviewed = 0;
-    qint64 photoCount = 0;
-    qint64 picked = 0;
-  };
 
   // "搜索结果" while the gallery shows a search, else the tab's title.
   static QString title(NativeTab tab, const QString& galleryQuery);
@@ -38,11 +33,11 @@ class NativeDetailTitles {
                                  const QLocale& locale = QLocale());
   static QString reviewSubtitle(qint64 loadedStacks);
   static QString drivesSubtitle(qint64 mountedVolumes, qint64 localOnlyGroups, const QLocale& locale = QLocale());
-  static QString cullSubtitle(const std::optional<CullProgress>& current);
   static QString libraryTotalsSubtitle(const NativeStats& stats, const QLocale& locale = QLocale());
 
   // The subtitle of a tab from what the shell itself knows: tabs whose stores are not part
-  // of the program show their resting text (no drives, no cull session, no Photos status).
+  // of the program show their resting text (no drives); the cull and Photos-gap workspaces
+  // give theirs.
   static QString subtitle(NativeTab tab, const Gallery& gallery, const NativeStats& engineStats,
                           const QLocale& locale = QLocale());
 };

@@ -10,7 +10,8 @@
 #include <QVBoxLayout>
 
 bool NativeGalleryBody::showsPermission(NativeTab tab, bool engineReady, std::optional<bool> foldersReadable) {
-  return tab == NativeTab::gallery && engineReady && foldersReadable == false;
+  // Also while the status is not known yet: the strip then says what to check.
+  return tab == NativeTab::gallery && engineReady && foldersReadable != true;
 }
 
 NativeGalleryBody::NativeGalleryBody(NativeEngine& engine, NativeGalleryStore& gallery, NativeTab selectedTab,
@@ -60,6 +61,7 @@ void NativeGalleryBody::refresh() {
   snapshot_->setMessage(SnapshotStatusBanner::message(failed, engine_.phase().isReady()), failed);
   snapshot_->setVisible(gallery_.isShowingSnapshot());
   permission_->setHint(engine_.fdaHint());
+  permission_->setStatusKnown(engine_.fdaGranted().has_value());
   permission_->setCanReveal(!engine_.unreadableFolders().isEmpty());
   permission_->setVisible(showsPermission(selectedTab_, engine_.phase().isReady(), engine_.fdaGranted()));
 }

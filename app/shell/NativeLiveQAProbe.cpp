@@ -2,11 +2,11 @@
 
 #include "ApplePhotosQAProbe.h"
 #include "AppearanceQAProbe.h"
-
+#include "DrivesQAProbe.h"
 #include "FirstStartQAProbe.h"
 #include "FrameIntervalRecorder.h"
 #include "LauncherQAProbe.h"
-#include "NativeDockMagnificationList.h"
+#include "design/NativeDockMagnificationList.h"
 #include "NativeToolbar.h"
 #include "NativeToolbarButton.h"
 #include "QuickLookQAProbe.h"
@@ -33,6 +33,8 @@
 #include "history/NativeOperationHistoryStore.h"
 #include "history/NativeTaskCenterButton.h"
 #include "history/NativeTaskCenterPopover.h"
+#include "history/HistoryPlainButton.h"
+#include "history/NativeTaskCenterRow.h"
 #include "history/NativeTaskCenterStore.h"
 #include "history/NativeOffsetWheelCard.h"
 #include "history/NativeTimeEditSheet.h"
@@ -134,8 +136,20 @@ struct AloneRound {
   std::function<QCoro::Task<QJsonObject>(QPointer<QWidget>, QString)> run;
 };
 
-QCoro::Task<QJsonObject> portfolioRound(QPointer<QWidget>, QString outDir) {
-  co_return co_await PortfolioQAProbe::run(QDir::homePath() + QStringLiteral("/Pictures/QA/Camera"), outDir);
+QCoro::Task<QJsonObject> portfolioRound(QPointer<QWidget> window, QString outDir) {
+  QJsonObject result = co_await PortfolioQAProbe::run(QDir::homePath() + QStringLiteral("/Pictures/QA/Camera"), outDir);
+  if (!window) co_return result;
+  result.insert(QStringLiteral("task_center"), co_await NativeLiveQAProbe::capturePortfolioTask(window, outDir));
+  co_return result;
+}
+
+// The capture-time sheet (whose apply and undo leave records), then the history and the tasks.
+QCoro::Task<QJsonObject> historyRound(QPointer<QWidget> window, QString outDir) {
+  QJsonObject result;
+  result.insert(QStringLiteral("time_edit"), co_await NativeLiveQAProbe::captureTimeEdit(window, outDir));
+  if (!window) co_return result;
+  result.insert(QStringLiteral("history_and_tasks"), co_await NativeLiveQAProbe::captureHistoryAndTasks(window, outDir));
+  co_return result;
 }
 
 // The review deck's round, which unmounts the QA volume in it.
@@ -158,6 +172,9 @@ QCoro::Task<QJsonObject> mapFlightRound(QPointer<QWidget> window, QString outDir
 
 QCoro::Task<QJsonObject> applePhotosRound(QPointer<QWidget> window, QString outDir) {
   co_return co_await ApplePhotosQAProbe::run(window, outDir);
+}
+QCoro::Task<QJsonObject> drivesRound(QPointer<QWidget> window, QString outDir) {
+  co_return co_await DrivesQAProbe::run(window, outDir);
 }
 QCoro::Task<QJsonObject> launcherRound(QPointer<QWidget> window, QString outDir) {
   co_return co_await LauncherQAProbe::run(window, outDir);
@@ -184,12 +201,14 @@ std::vector<AloneRound> aloneRounds() {
   return {
       {QStringLiteral("quick_look"), NativeTab::gallery, 1500ms, quickLookRound},
       {QStringLiteral("portfolio"), NativeTab::gallery, 1500ms, portfolioRound},
+      {QStringLiteral("history"), NativeTab::gallery, 1500ms, historyRound},
       {QStringLiteral("review"), NativeTab::review, 1500ms, reviewRound},
       {QStringLiteral("duplicates"), NativeTab::duplicates, 1500ms, duplicatesRound},
       {QStringLiteral("launcher"), NativeTab::gallery, 2000ms, launcherRound},
       {QStringLiteral("map_gps"), NativeTab::map, 2500ms, MapGPSQAProbe::run},
       {QStringLiteral("map_studio"), NativeTab::map, 2500ms, mapStudioRound},
       {QStringLiteral("apple_photos"), NativeTab::applePhotos, 2500ms, applePhotosRound},
+      {QStringLiteral("drives"), NativeTab::drives, 2500ms, drivesRound},
       {QStringLiteral("map"), NativeTab::map, 0ms, MapPageQAProbe::run},
       {QStringLiteral("map_flight"), NativeTab::map, 2500ms, mapFlightRound},
       {QStringLiteral("map_route"), NativeTab::map, 2500ms, MapRouteQAProbe::run},
@@ -387,8 +406,7 @@ QCoro::Task<> NativeLiveQAProbe::runFullSuite(QString outDir) {
   if (!window) co_return;
   report.insert(QStringLiteral("time_edit"), co_await captureTimeEdit(window, outDir));
   if (!window) co_return;
-  report.insert(QStringLiteral("portfolio"),
-                co_await PortfolioQAProbe::run(QDir::homePath() + QStringLiteral("/Pictures/QA/Camera"), outDir));
+  report.insert(QStringLiteral("portfolio"), co_await portfolioRound(window, outDir));
 
   QJsonObject scroll;
   for (NativeTab tab : scrollRoute()) {
@@ -621,17 +639,31 @@ QCoro::Task<QJsonObject> NativeLiveQAProbe::captureHistoryAndTasks(QWidget* targ
       screen->grabWindow(0).save(snapshotPath(outDir, QStringLiteral("sheet_operation_history_screen.png")));
     }
     const auto& ops = sheet->store().operations();
-    const std::optional<OperationHistorySummary> first = ops.empty() ? std::nullopt : std::optional(ops.front());
-    walk.insert(QStringLiteral("first_kind"), first ? first->kind : QString());
+    walk.insert(QStringLiteral("first_kind"), ops.empty() ? QString() : ops.front().kind);
     walk.insert(QStringLiteral("first_entries"), sheet->store().detail() ? int(sheet->store().detail()->entries.size()) : -1);
+    // The newest record that can still be undone, chosen in the list.
+    const auto undoable = std::find_if(ops.begin(), ops.end(), [](const OperationHistorySummary& op) { return op.canUndo; });
+    const std::optional<OperationHistorySummary> first = undoable == ops.end() ? std::nullopt : std::optional(*undoable);
+    if (first && sheet->store().selectedOpID() != first->opId) {
+      co_await sheet->store().selectOperation(first->opId);
+      co_await clock.sleep(400ms);
+    }
     // The undo as a user makes it: the detail pane's button, then the sheet's confirmation.
-    if (first && first->canUndo && sheet->detailPane()->undoButton()->isVisible()) {
+    if (sheet && first && sheet->detailPane()->undoButton()->isVisible()) {
+      walk.insert(QStringLiteral("undone_kind"), first->kind);
       sheet->detailPane()->undoButton()->click();
       co_await clock.sleep(400ms);
       if (sheet && sheet->confirmation()) {
         for (QAbstractButton* b : sheet->confirmation()->buttons()) {
           if (b->text() == QStringLiteral("执行撤销")) b->click();
         }
+      }
+      // The row's spinner while the undo runs.
+      co_await pollUntil(clock, {.interval = 20ms, .within = 5s}, [&] { return !sheet.isNull(); },
+                         [&] { return sheet->store().undoingOpID().has_value(); });
+      if (sheet && sheet->store().undoingOpID()) {
+        walk.insert(QStringLiteral("spinner_turns"), sheet->undoSpinnerTurns());
+        sheet->grab().save(snapshotPath(outDir, QStringLiteral("sheet_operation_history_undoing.png")));
       }
       co_await pollUntil(clock, {.interval = 100ms, .within = 30s}, [&] { return !sheet.isNull(); },
                          [&] { return !sheet->store().undoingOpID() && sheet->store().undoNotice().has_value(); });
@@ -662,11 +694,10 @@ QCoro::Task<QJsonObject> NativeLiveQAProbe::captureHistoryAndTasks(QWidget* targ
     co_await clock.sleep(300ms);
     if (!button || !button->popover()) co_return walk;
     button->popover()->grab().save(snapshotPath(outDir, QStringLiteral("popover_task_center_running.png")));
-    const QSizeF row = button->popover()->list()->rowRect(0).size();
     QStringList titles;
-    for (const auto& action : button->popover()->actions(0, row)) {
-      titles << action.title;
-      if (action.title == QStringLiteral("停止")) action.run();
+    if (const auto rows = button->popover()->rows(); !rows.empty()) {
+      for (DSPillButton* action : rows.front()->shownButtons()) titles << action->text();
+      if (rows.front()->stopButton()->isVisible()) rows.front()->stopButton()->click();
     }
     walk.insert(QStringLiteral("running_row_actions"), titles.join(QLatin1Char(',')));
     co_await pollUntil(clock, {.interval = 100ms, .within = 15s}, [&] { return !button.isNull(); }, [&] {
@@ -685,6 +716,52 @@ QCoro::Task<QJsonObject> NativeLiveQAProbe::captureHistoryAndTasks(QWidget* targ
   if (button && button->popover()) {
     button->popover()->grab().save(snapshotPath(outDir, QStringLiteral("popover_task_center.png")));
   }
+  center.setPopoverOpen(false);
+  co_await clock.sleep(200ms);
+  co_return walk;
+}
+
+QCoro::Task<QJsonObject> NativeLiveQAProbe::capturePortfolioTask(QWidget* target, QString outDir) {
+  QPointer<QWidget> window(target);
+  Clock& clock = Clock::system();
+  QJsonObject walk;
+  QPointer<NativeTaskCenterButton> button = findFirstView<NativeTaskCenterButton>(contentOf(window));
+  if (!button) co_return walk;
+  NativeTaskCenterStore& center = NativeTaskCenterStore::shared();
+  const auto gone = [&] { return !button.isNull(); };
+  const auto exportRow = [&]() -> NativeTaskCenterRow* {
+    if (!button || !button->popover()) return nullptr;
+    for (NativeTaskCenterRow* row : button->popover()->rows()) {
+      if (row->item().id == QLatin1String("portfolio_export:live")) return row;
+    }
+    return nullptr;
+  };
+  const auto note = [&](const QString& key, const QString& snapshot) {
+    if (NativeTaskCenterRow* row = exportRow()) {
+      const UnifiedTaskItem& item = row->item();
+      walk.insert(key, item.status + QLatin1Char('|') + item.title + QLatin1Char('|') + item.detail + QLatin1Char('|') +
+                           item.honestLimitation);
+    }
+    if (button && button->popover()) button->popover()->grab().save(snapshotPath(outDir, snapshot));
+  };
+  // The finished export, then run again from its row, stopped from it, and run once more.
+  center.setPopoverOpen(true);
+  co_await pollUntil(clock, {.interval = 100ms, .within = 5s}, gone, [&] { return exportRow() != nullptr; });
+  co_await clock.sleep(300ms);
+  note(QStringLiteral("done"), QStringLiteral("popover_task_center_portfolio_done.png"));
+  if (NativeTaskCenterRow* row = exportRow(); row && row->retryButton()->isVisible()) row->retryButton()->click();
+  co_await pollUntil(clock, {.interval = 100ms, .within = 10s}, gone, [&] {
+    NativeTaskCenterRow* row = exportRow();
+    return row && row->item().isRunning() && row->item().progress > 0;
+  });
+  note(QStringLiteral("running"), QStringLiteral("popover_task_center_portfolio_running.png"));
+  if (NativeTaskCenterRow* row = exportRow(); row && row->stopButton()->isVisible()) row->stopButton()->click();
+  co_await pollUntil(clock, {.interval = 100ms, .within = 30s}, gone, [&] {
+    NativeTaskCenterRow* row = exportRow();
+    return row && row->item().status == QLatin1String("failed");
+  });
+  co_await clock.sleep(300ms);
+  note(QStringLiteral("stopped"), QStringLiteral("popover_task_center_portfolio_stopped.png"));
   center.setPopoverOpen(false);
   co_await clock.sleep(200ms);
   co_return walk;

@@ -41,6 +41,19 @@ class NativeLiveQAProbe {
   // Writes the window's content as a PNG; nothing for a window of 10 pixels or less.
   static void captureWindowSnapshot(QWidget* window, const QString& path);
 
+  // Rounds that ORVANE_QA_ONLY runs alone too.
+  // Snapshots of the operation history sheet and the task center popover, on the way undoing the
+  // newest record through the sheet (and once more through its store) and stopping a scan of
+  // ~/Pictures/QA-Large from the popover, when that folder exists; what each step showed.
+  static QCoro::Task<QJsonObject> captureHistoryAndTasks(QWidget* window, QString outDir);
+  // The task center's row of the last portfolio export: finished, run again from its "重试",
+  // stopped from its "停止"; a snapshot and the row's texts at each step.
+  static QCoro::Task<QJsonObject> capturePortfolioTask(QWidget* window, QString outDir);
+  // The capture-time sheet over the gallery's first twenty stacks, as a user opens it from the
+  // footer: snapshots with the offset set, with its seven-sample preview, after the apply with
+  // its result panel and after its own undo; what each step showed.
+  static QCoro::Task<QJsonObject> captureTimeEdit(QWidget* window, QString outDir);
+
  private:
   static QCoro::Task<> startSequence(NativeEngine* engine, QString outDir);
   static QCoro::Task<> runFullSuite(QString outDir);
@@ -49,10 +62,6 @@ class NativeLiveQAProbe {
   // Opens the photo preview from the grid (on a RAW twin when there is one), snapshots it, its
   // comparison and its 200 % zoom, steps through 200 stacks under the frame recorder, closes it.
   static QCoro::Task<QJsonObject> measurePreview(QWidget* window, QString outDir);
-  // Snapshots of the operation history sheet and the task center popover, on the way undoing the
-  // newest record through the sheet (and once more through its store) and stopping a scan of
-  // ~/Pictures/QA-Large from the popover, when that folder exists; what each step showed.
-  static QCoro::Task<QJsonObject> captureHistoryAndTasks(QWidget* window, QString outDir);
   // The first-run guide, when it is up: the screen with it alone, a snapshot of each page, then
   // skipped; whether it showed, what else was on screen, how many pages were taken and whether
   // it closed.
@@ -71,10 +80,6 @@ class NativeLiveQAProbe {
   // whether the alert blocked the window; snapshots of the empty gallery, the alert and the
   // gallery filling behind it.
   static QCoro::Task<QJsonObject> captureFirstStart(QWidget* window, QString outDir);
-  // The capture-time sheet over the gallery's first twenty stacks, as a user opens it from the
-  // footer: snapshots with the offset set, with its seven-sample preview, after the apply with
-  // its result panel and after its own undo; what each step showed.
-  static QCoro::Task<QJsonObject> captureTimeEdit(QWidget* window, QString outDir);
   // The yearbook: the pointer swept over the astrolabe's arcs under the frame recorder, a
   // click on the second arc, the camera dimension, each snapshotted, and its poster rendered
   // into the output folder.

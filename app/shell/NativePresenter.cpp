@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "core/WorkspaceRegistry.h"
 #include "design/DSConfirmBox.h"
+#include "design/DSLayoutStyle.h"
 #include "gallery/GalleryFeedbackBanner.h"
 #include "gallery/GalleryPhotoSurfaces.h"
 #include "gallery/NativeGalleryFooter.h"
@@ -226,14 +227,18 @@ void NativePresenter::showScanMessage() {
     return;
   }
   if (!scanAlert_) {
-    scanAlert_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("扫描"), QString(), QMessageBox::NoButton, &host_);
-    scanAlert_->setAttribute(Qt::WA_DeleteOnClose);
+    scanAlert_ = DSConfirmBox::make({.title = QStringLiteral("扫描"),
+                                     .detail = *message,
+                                     .action = QStringLiteral("好"),
+                                     .cancel = QString(),
+                                     .icon = QMessageBox::NoIcon},
+                                    &host_);
     scanAlert_->setWindowModality(Qt::NonModal);
     scanAlert_->setAttribute(Qt::WA_ShowWithoutActivating);
-    scanAlert_->addButton(QStringLiteral("好"), QMessageBox::AcceptRole);
     connect(scanAlert_, &QDialog::finished, &engine_, &NativeEngine::clearScanMessage);
   }
-  scanAlert_->setText(*message);
+  scanAlert_->setInformativeText(*message);
+  DSConfirmBox::fitTitle(*scanAlert_);
   scanAlert_->show();
 }
 
@@ -257,7 +262,6 @@ void NativePresenter::followTrashConfirmation() {
                                          .icon = QMessageBox::Warning,
                                          .windowTitle = QStringLiteral("移到回收站")},
                                         &host_);
-  box->setDefaultButton(qobject_cast<QPushButton*>(DSConfirmBox::actionButton(*box)));
   trashConfirmation_ = box;
   connect(box, &QMessageBox::finished, this, [this, box] {
     if (trashConfirmation_ != box) return;
@@ -288,9 +292,11 @@ void NativePresenter::placeCardPrompt() {
     cardPrompt_->hide();
     return;
   }
+  // The insets are the visible banner's; its shadow reaches beyond them.
+  const QMargins room = DSLayoutStyle::room(cardPrompt_);
   const QSize size = cardPrompt_->sizeHint().boundedTo(host_.size());
-  cardPrompt_->setGeometry(host_.width() - kCardPromptTrailing - size.width(),
-                           host_.height() - kCardPromptBottom - size.height(), size.width(), size.height());
+  cardPrompt_->setGeometry(host_.width() - kCardPromptTrailing - size.width() + room.right(),
+                           host_.height() - kCardPromptBottom - size.height() + room.bottom(), size.width(), size.height());
   cardPrompt_->show();
   cardPrompt_->raise();
 }

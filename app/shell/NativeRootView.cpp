@@ -1,7 +1,7 @@
 #include "NativeRootView.h"
 
 #include "NativeDetailTitleBar.h"
-#include "NativeDockMagnificationList.h"
+#include "design/NativeDockMagnificationList.h"
 #include "NativeDetailTitles.h"
 #include "NativeFailureView.h"
 #include "NativeFeedbackOverlay.h"
@@ -47,9 +47,12 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedLayout>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 // The first main window's content size and minimum once it is shown.
@@ -235,7 +238,7 @@ QString NativeRootView::subtitle() const {
   g.hasFacetFilter = galleryHasFacetFilter();
   g.isShowingSnapshot = gallery_->isShowingSnapshot();
   g.totalStacks = gallery_->totalStacks();
-  g.totalFiles = gallery_->snapshotStats().totalFiles;  // the sidebar's count, also under the switches
+  g.totalFiles = gallery_->totalFiles();
   g.loadedStacks = qint64(gallery_->stacks().size());
   return NativeDetailTitles::subtitle(selectedTab_, g, engine_.stats());
 }
@@ -390,6 +393,11 @@ void NativeRootView::startFirstRunOrTour() {
   });
 }
 
+NativeRootView::WindowFit NativeRootView::windowFit(QSize wanted, QSize minimum, QSize available) {
+  if (available.width() <= 0 || available.height() <= 0) return {wanted, minimum};
+  return {wanted.boundedTo(available), minimum.boundedTo(available)};
+}
+
 void NativeRootView::appear() {
   applyAppearance(Settings::shared().stringValue(Appearance::kModeKey, QStringLiteral("system")));
   bridge_->setDuplicatePhotographyMode(gallery_->photographyOnly());
@@ -399,8 +407,22 @@ void NativeRootView::appear() {
   if (QWidget* w = window(); w && w != this) {
     if (w->layout()) w->layout()->activate();
     const QSize frame = w->size() - size();  // menu bar and borders around the content
-    w->setMinimumSize(kMinimumSize);
-    w->resize(kContentSize + frame);
+    // The window fits the screen it opens on, its title bar and borders included.
+    const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const QSize decoration = w->isVisible() ? w->frameGeometry().size() - w->size() : QSize();
+    const WindowFit fit = windowFit(kContentSize + frame, kMinimumSize, available.size() - decoration);
+    w->setMinimumSize(fit.minimum);
+    w->resize(fit.size);
+    if (!available.isEmpty() && w->isWindow()) {
+      // Nothing of it past the screen's edges: its toolbar's end stays in reach.
+      QRect placed(w->frameGeometry().topLeft(), fit.size + decoration);
+      if (placed.right() > available.right()) placed.moveRight(available.right());
+      if (placed.bottom() > available.bottom()) placed.moveBottom(available.bottom());
+      placed.moveLeft(std::max(placed.left(), available.left()));
+      placed.moveTop(std::max(placed.top(), available.top()));
+      if (placed.topLeft() != w->frameGeometry().topLeft()) w->move(placed.topLeft());
+    }
   }
   highlightFromFilterMode();
   startFirstRunOrTour();

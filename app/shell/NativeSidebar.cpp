@@ -1,6 +1,6 @@
 #include "NativeSidebar.h"
 
-#include "NativeDockMagnificationList.h"
+#include "design/NativeDockMagnificationList.h"
 #include "OrvaneAppIcon.h"
 #include "SidebarStorageFooter.h"
 #include "design/ToneLabel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SidebarDockItem.h"
+#include "design/SidebarDockItem.h"
 
 #include "core/NativeStats.h"
 #include "core/NativeTab.h"

@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QWidgetAction>
 
+#include <algorithm>
+
 const QList<std::pair<QString, QString>>& NativeToolbar::appearanceItems() {
   static const QList<std::pair<QString, QString>> items{{QStringLiteral("自动"), QStringLiteral("system")},
                                                          {QStringLiteral("浅色"), QStringLiteral("light")},
@@ -48,8 +50,9 @@ NativeToolbar::NativeToolbar(QWidget* taskCenter, Actions actions, QWidget* pare
 
   appearance_->setToolTip(QStringLiteral("切换外观"));
   appearance_->setAccessibleName(QStringLiteral("外观"));
-  appearance_->setPopupMode(QToolButton::InstantPopup);
-  appearance_->setMenu(menu_);
+  // The menu opens under the button and stays inside the window, its right edge no further
+  // than the window's (the button stands at the toolbar's end).
+  connect(appearance_, &QToolButton::clicked, this, [this] { menu_->popup(appearanceMenuPosition()); });
   // The tiles show each appearance; the items below name them.
   selector_->bindToAppearance();
   auto* tiles = new QWidgetAction(menu_);
@@ -79,6 +82,17 @@ NativeToolbar::NativeToolbar(QWidget* taskCenter, Actions actions, QWidget* pare
 }
 
 QList<QAction*> NativeToolbar::appearanceActions() const { return modeActions_; }
+
+QPoint NativeToolbar::appearanceMenuPosition() const {
+  const QSize menu = menu_->sizeHint();
+  const QRect button(appearance_->mapToGlobal(QPoint()), appearance_->size());
+  const QWidget* host = window();
+  const QRect inside(host->mapToGlobal(QPoint()), host->size());
+  // Right-aligned with the button, then kept between the window's edges (left first).
+  int x = std::min(button.right() + 1 - menu.width(), inside.right() + 1 - menu.width());
+  x = std::max(x, inside.left());
+  return {x, button.bottom() + 1};
+}
 
 void NativeToolbar::syncChecks() {
   const QString mode = Settings::shared().stringValue(Appearance::kModeKey, QStringLiteral("system"));

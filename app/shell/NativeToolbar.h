@@ -35,6 +35,8 @@ class NativeToolbar : public QWidget {
   DSThemePreviewSelector& themeSelector() const { return *selector_; }
   // The menu's mode items, checked as the stored mode.
   QList<QAction*> appearanceActions() const;
+  // Where the appearance menu opens: under its button, inside the window.
+  QPoint appearanceMenuPosition() const;
 
  private:
   void syncChecks();

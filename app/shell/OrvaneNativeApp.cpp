@@ -10,12 +10,16 @@
 
 #include "core/NativeEngine.h"
 #include "core/WorkspaceRegistry.h"
+#include "design/DSConfirmBox.h"
+#include "design/DSPillButton.h"
 #include "design/DSWheelGuard.h"
 #include "launcher/NativeAppLauncherStore.h"
 #include "map/NativeMapStore.h"
+#include "photolibrary/PhotoDialogKit.h"
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 
 int OrvaneNativeApp::main() {
@@ -23,6 +27,17 @@ int OrvaneNativeApp::main() {
   QApplication::setWindowIcon(OrvaneAppIcon::icon());
   FocusReturn::install();
   DSWheelGuard::install();  // value controls in scrolling panels leave the wheel to the panel
+  // The system album's dialogs lie below the design system: they are handed its pills and box.
+  PhotoDialogKit::install(
+      [](const QString& title, PhotoDialogKit::Emphasis emphasis) -> QPushButton* {
+        return emphasis == PhotoDialogKit::Emphasis::primary ? DSPillButton::primary(title) : DSPillButton::secondary(title);
+      },
+      [](QWidget* parent, const QString& title, const QString& detail) {
+        DSConfirmBox::make({.title = title, .detail = detail, .action = QStringLiteral("好"), .cancel = QString(),
+                            .icon = QMessageBox::Warning},
+                           parent)
+            ->open();
+      });
   AppDelegate delegate(engine);
   WebBridge bridge;  // for the life of the program
 

@@ -1,7 +1,9 @@
 #include "volumes/CardIngestMountPromptBanner.h"
 
 #include "design/DS.h"
+#include "design/DSLayoutStyle.h"
 #include "design/DSPillButton.h"
+#include "design/DSShadowCache.h"
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
 #include "volumes/DrivePaint.h"
@@ -11,7 +13,13 @@
 #include <cmath>
 
 namespace {
-constexpr int kShadow = 14;  // room for the shadow around the banner
+constexpr qreal kShadowBlur = 14;
+constexpr int kShadowDy = 6;
+// Room for the shadow around the banner; the shell places the banner itself, not the room.
+QMargins shadowRoom() {
+  const int e = static_cast<int>(DSShadowCache::extent(kShadowBlur));
+  return {e, e - kShadowDy, e, e + kShadowDy};
+}
 }
 
 CardIngestMountPromptBanner::CardIngestMountPromptBanner(DetectedCameraCard card, std::function<void()> onOpen,
@@ -19,6 +27,7 @@ CardIngestMountPromptBanner::CardIngestMountPromptBanner(DetectedCameraCard card
     : QWidget(parent), card_(std::move(card)) {
   open_ = DSPillButton::primary(QStringLiteral("选择目标并入库…"), this, 26);
   dismiss_ = DSPillButton::secondary(QStringLiteral("暂不处理"), this, 26);
+  DSLayoutStyle::giveRoom(this, shadowRoom());
   connect(open_, &QPushButton::clicked, this, [onOpen = std::move(onOpen)] {
     if (onOpen) onOpen();
   });
@@ -45,11 +54,12 @@ QSize CardIngestMountPromptBanner::sizeHint() const {
   // unelided at this width.
   const int width = static_cast<int>(std::ceil(14 + 18 + 12 + text + 12)) + open_->sizeHint().width() + 12 +
                     dismiss_->sizeHint().width() + 14 + 1;
-  return {width + 2 * kShadow, 58 + 2 * kShadow};
+  const QMargins room = shadowRoom();
+  return {width + room.left() + room.right(), 58 + room.top() + room.bottom()};
 }
 
 QRectF CardIngestMountPromptBanner::textRect() const {
-  const QRect inner = rect().adjusted(kShadow, kShadow, -kShadow, -kShadow);
+  const QRect inner = rect().marginsRemoved(shadowRoom());
   const qreal left = inner.left() + 14 + 18 + 12;
   // The open button's place as resizeEvent() sets it, so this holds before the first layout.
   const int openX = inner.right() - 14 - dismiss_->sizeHint().width() - 12 - open_->sizeHint().width();
@@ -57,7 +67,7 @@ QRectF CardIngestMountPromptBanner::textRect() const {
 }
 
 void CardIngestMountPromptBanner::resizeEvent(QResizeEvent*) {
-  const QRect inner = rect().adjusted(kShadow, kShadow, -kShadow, -kShadow);
+  const QRect inner = rect().marginsRemoved(shadowRoom());
   const QSize d = dismiss_->sizeHint();
   const QSize o = open_->sizeHint();
   dismiss_->setGeometry(inner.right() - 14 - d.width(), inner.center().y() - d.height() / 2, d.width(), d.height());
@@ -67,8 +77,12 @@ void CardIngestMountPromptBanner::resizeEvent(QResizeEvent*) {
 void CardIngestMountPromptBanner::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF banner = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
-  DSSurface::glassRect(12).paint(p, banner);
+  const QRectF banner = QRectF(rect().marginsRemoved(shadowRoom()));
+  // The regular material over a shadow of its own (black 18 %, blur 14, 6 down).
+  DSShadowCache::paint(p, banner, 12, kShadowBlur, QPointF(0, kShadowDy), QColor::fromRgbF(0, 0, 0, 0.18));
+  const DynamicColor none = DynamicColor::fixed(Qt::transparent);
+  DSSurface::glass(DSSurface::Shape::RoundedRect, 12, std::nullopt, false, DS::Color::controlFill, none, none)
+      .paintBackground(p, banner);
   QColor border = DrivePaint::color(DS::Color::accent);
   border.setAlphaF(0.32);
   DSSurface::strokeInside(p, banner, 12, border, 1);

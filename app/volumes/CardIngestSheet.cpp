@@ -8,6 +8,7 @@
 #include "design/DSSwitch.h"
 #include "design/NativeOpenPanelHelper.h"
 #include "design/SymbolRegistry.h"
+#include "design/ToneLabel.h"
 #include "volumes/CardIngestPanelText.h"
 #include "volumes/CardIngestStore.h"
 #include "volumes/DrivePaint.h"
@@ -26,21 +27,23 @@ namespace {
 
 using CardIngestPanelText::Tone;
 
-QColor toneColor(Tone tone) {
+const DynamicColor& toneOf(Tone tone) {
   switch (tone) {
     case Tone::Secondary:
-      return DrivePaint::color(DS::System::secondaryLabel);
+      return DS::System::secondaryLabel;
     case Tone::Warning:
-      return DrivePaint::color(DS::System::orange);
+      return DS::System::orange;
     case Tone::Error:
-      return DrivePaint::color(DS::Color::danger);
+      return DS::Color::danger;
     case Tone::Success:
-      return DrivePaint::color(DS::Color::success);
+      return DS::Color::success;
     case Tone::Default:
       break;
   }
-  return DrivePaint::color(DS::System::label);
+  return DS::System::label;
 }
+
+QColor toneColor(Tone tone) { return DrivePaint::color(toneOf(tone)); }
 
 QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
   auto* l = new QLabel(text, parent);
@@ -363,9 +366,12 @@ void CardIngestSheet::rebuildPanels() {
     row->addStretch(1);
     layout->addLayout(row);
   }
+  // One line each, cut where a long path or error would widen the panel; the tooltip has it all.
   for (const auto& line : text.failures) {
-    auto* l = label(line.text, mono(10), toneColor(line.tone), frame);
+    auto* l = new ToneLabel(line.text, mono(10), toneOf(line.tone), frame);
     l->setTextFormat(Qt::PlainText);
+    l->setElideMode(Qt::ElideRight);
+    l->setToolTip(line.text);
     layout->addWidget(l);
   }
 }

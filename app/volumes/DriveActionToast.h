@@ -13,6 +13,8 @@ class DriveActionToast : public QWidget {
   void setMessage(const QString& message, bool busy);
   const QString& message() const { return message_; }
   QSize sizeHint() const override;
+  // The capsule in the widget, which is larger by the room its shadow takes.
+  QRectF capsuleRect() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

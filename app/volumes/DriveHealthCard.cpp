@@ -1,6 +1,7 @@
 #include "volumes/DriveHealthCard.h"
 
 #include "design/DS.h"
+#include "design/DSSpringValue.h"
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
 #include "volumes/DriveFormat.h"
@@ -23,14 +24,34 @@ qreal textColumnWidth(qreal cardWidth) { return std::min<qreal>(520, cardWidth -
 
 }  // namespace
 
-DriveHealthCard::DriveHealthCard(QWidget* parent) : QWidget(parent) {
+DriveHealthCard::DriveHealthCard(QWidget* parent)
+    : QWidget(parent),
+      ratio_(new DSSpringValue(DSAnimation::easeOut(0.6), [this] { update(); }, this)),
+      row_(new DSSpringValue(DSAnimation::easeOut(0.25), [this] { fitHeight(); }, this)) {
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
 }
 
 void DriveHealthCard::setState(const State& state) {
+  const bool first = !shown_;
+  shown_ = true;
   state_ = state;
+  // The arc eases to a new share; the first overview shows at once.
+  const double ratio = state_.summary.connectedIndexMatchRatio();
+  if (first || ratio != ratio_->target()) ratio_->setTarget(ratio, !first);
+  if (state_.verifying) {
+    rowProgress_ = state_.verifyProgress;
+    rowMessage_ = state_.verifyMessage;
+  }
+  row_->setTarget(state_.verifying ? 1 : 0, !first);
+  fitHeight();
+}
+
+double DriveHealthCard::shownRatio() const { return ratio_->value(); }
+qreal DriveHealthCard::verifyRowShown() const { return row_->value(); }
+
+void DriveHealthCard::fitHeight() {
   setFixedHeight(heightForWidth(width() > 0 ? width() : 900));
   update();
 }
@@ -59,7 +80,7 @@ qreal DriveHealthCard::paragraphHeight(qreal width) const {
 
 int DriveHealthCard::heightForWidth(int width) const {
   const qreal text = 19 + 9 + DS::Font::lineHeight(DS::Font::heroTitle()) + 9 + paragraphHeight(width) + 9 + 8 + 34 +
-                     (state_.verifying ? 9 + 2 + 14 : 0);
+                     row_->value() * (9 + 2 + 14);
   return static_cast<int>(std::ceil(2 * kPadding + std::max(text, kRing))) + 6;
 }
 
@@ -130,8 +151,10 @@ void DriveHealthCard::paintEvent(QPaintEvent*) {
   }
   y += 34;
 
-  // The running verification.
-  if (state_.verifying) {
+  // The running verification, fading in and out with the room it takes.
+  if (const qreal shown = row_->value(); shown > 0) {
+    p.save();
+    p.setOpacity(shown);
     y += 9 + 2;
     const QRectF track(left, y + 5, 96, 4);
     QColor trackFill = primary;
@@ -139,9 +162,9 @@ void DriveHealthCard::paintEvent(QPaintEvent*) {
     p.setBrush(trackFill);
     p.drawRoundedRect(track, 2, 2);
     p.setBrush(accent);
-    p.drawRoundedRect(QRectF(track.topLeft(), QSizeF(96 * std::clamp(state_.verifyProgress, 0.0, 1.0), 4)), 2, 2);
-    DrivePaint::line(p, QRectF(track.right() + 7, y, columnWidth - 103, 14), DS::Font::micro(), secondary,
-                     state_.verifyMessage);
+    p.drawRoundedRect(QRectF(track.topLeft(), QSizeF(96 * std::clamp(rowProgress_, 0.0, 1.0), 4)), 2, 2);
+    DrivePaint::line(p, QRectF(track.right() + 7, y, columnWidth - 103, 14), DS::Font::micro(), secondary, rowMessage_);
+    p.restore();
   }
 
   // The protection ring.
@@ -154,7 +177,7 @@ void DriveHealthCard::paintEvent(QPaintEvent*) {
   p.drawEllipse(circle);
   const DriveSummary& s = state_.summary;
   if (s.mountedVolumes >= 1) {
-    const double ratio = std::max(s.connectedIndexMatchRatio(), 0.001);
+    const double ratio = std::max(shownRatio(), 0.001);
     QConicalGradient gradient(circle.center(), 90);
     QColor faded = accent;
     faded.setAlphaF(0.55);

@@ -3,6 +3,7 @@
 #include "design/DS.h"
 #include "design/DSFolderPalette.h"
 #include "design/DSPhotoFolderView.h"
+#include "design/DSSpringValue.h"
 #include "design/SymbolRegistry.h"
 #include "platform/FileManager.h"
 #include "volumes/DriveFormat.h"
@@ -13,7 +14,10 @@
 #include <QToolButton>
 
 DriveRiskRow::DriveRiskRow(DriveFolderRisk folder, int index, QWidget* parent)
-    : QWidget(parent), folder_(std::move(folder)), index_(index) {
+    : QWidget(parent),
+      folder_(std::move(folder)),
+      index_(index),
+      hover_(new DSSpringValue(DSAnimation::easeOut(0.18), [this] { update(); }, this)) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(68);
   setAttribute(Qt::WA_Hover);
@@ -49,14 +53,16 @@ void DriveRiskRow::resizeEvent(QResizeEvent*) {
   open_->move(width() - 16 - 24, (height() - 24) / 2);
 }
 
+qreal DriveRiskRow::hoverShown() const { return hover_->value(); }
+
 void DriveRiskRow::enterEvent(QEnterEvent*) {
-  hovering_ = true;
+  hover_->setTarget(1);
   illustration_->setOpen(true);
   update();
 }
 
 void DriveRiskRow::leaveEvent(QEvent*) {
-  hovering_ = false;
+  hover_->setTarget(0);
   illustration_->setOpen(false);
   update();
 }
@@ -65,14 +71,15 @@ void DriveRiskRow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const auto [primary, secondary, tertiary, orange] = DrivePaint::ink();
-  if (hovering_) {
+  const qreal hover = hover_->value();
+  if (hover > 0) {
     QColor fill = primary;
-    fill.setAlphaF(0.028);
+    fill.setAlphaF(0.028 * hover);
     p.fillRect(rect(), fill);
   }
   // Open button circle.
   QColor circle = primary;
-  circle.setAlphaF(hovering_ ? 0.07 : 0.04);
+  circle.setAlphaF(0.04 + 0.03 * hover);
   p.setPen(Qt::NoPen);
   p.setBrush(circle);
   p.drawEllipse(QRectF(open_->geometry()));

@@ -7,6 +7,7 @@
 #include <functional>
 
 class DSPhotoFolderView;
+class DSSpringValue;
 class QToolButton;
 
 // One folder of the backup gap: its illustration with a sample photo, name, path, photo count
@@ -23,6 +24,8 @@ class DriveRiskRow : public QWidget {
   static bool openFolder(const QString& path, const QObject* context, std::function<void(const QString&)> tell);
 
   QSize sizeHint() const override { return {760, 68}; }
+  // The hover's fill as drawn now: 0 at rest, 1 under the pointer, easing between.
+  qreal hoverShown() const;
 
  signals:
   // The folder could not be opened; the sentence says why.
@@ -37,7 +40,7 @@ class DriveRiskRow : public QWidget {
  private:
   DriveFolderRisk folder_;
   int index_;
-  bool hovering_ = false;
+  DSSpringValue* hover_;
   DSPhotoFolderView* illustration_;
   QToolButton* open_;
 };

@@ -4,6 +4,8 @@
 #include "design/DSActivitySpinner.h"
 #include "design/DSDisabledReason.h"
 #include "design/DSPillButton.h"
+#include "design/DSScaleFadeEffect.h"
+#include "design/DSSpringValue.h"
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
 #include "volumes/DriveFormat.h"
@@ -34,9 +36,15 @@ QFont statFont() { return DS::Font::system(10.5, QFont::Medium); }
 }  // namespace
 
 DriveVolumeCard::DriveVolumeCard(Callbacks callbacks, QWidget* parent)
-    : QWidget(parent), callbacks_(std::move(callbacks)) {
+    : QWidget(parent),
+      callbacks_(std::move(callbacks)),
+      hover_(new DSSpringValue(DSAnimation::spring(0.3, 0.84), [this] { effect_->setScale(drawnScale()); }, this)),
+      used_(new DSSpringValue(DSAnimation::easeOut(0.55), [this] { update(); }, this)),
+      effect_(new DSScaleFadeEffect(this)) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setAttribute(Qt::WA_Hover);
+  // The whole card, its menu, texts and buttons included, dims and grows as one.
+  setGraphicsEffect(effect_);
   roleMenu_ = new QToolButton(this);
   roleMenu_->setAutoRaise(true);
   roleMenu_->setPopupMode(QToolButton::InstantPopup);
@@ -56,9 +64,11 @@ DriveVolumeCard::DriveVolumeCard(Callbacks callbacks, QWidget* parent)
   roleLabel_ = new QLabel(this);
   roleLabel_->setFont(statFont());
   roleLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  scan_ = DSPillButton::primary(QString(), this, 26);
-  stop_ = DSPillButton::secondary(QStringLiteral("停止扫描"), this, 26);
+  scan_ = DSPillButton::primary(QString(), this, 24);
+  stop_ = DSPillButton::secondary(QStringLiteral("停止扫描"), this, 24);
+  stop_->setTint(DS::Color::danger);
   eject_ = DSPillButton::secondary(QStringLiteral("安全推出"), this, 24);
+  eject_->setBorderless(true);
   ejecting_ = new DSActivitySpinner(12, DrivePaint::color(DS::System::secondaryLabel), this);
   ejecting_->hide();
   connect(scan_, &QPushButton::clicked, this, [this] {
@@ -73,7 +83,12 @@ DriveVolumeCard::DriveVolumeCard(Callbacks callbacks, QWidget* parent)
 }
 
 void DriveVolumeCard::setInputs(const Inputs& inputs) {
+  const bool first = !shown_;
+  shown_ = true;
   inputs_ = inputs;
+  // The capacity bar eases to a new share; the first one shows at once.
+  if (first || inputs_.volume.usedRatio() != used_->target()) used_->setTarget(inputs_.volume.usedRatio(), !first);
+  effect_->setOpacity(drawnOpacity());
   const DriveVolume& v = inputs_.volume;
   const DriveRole inForce = v.roleInForce();
   roleMenu_->setVisible(roleMenuShown());
@@ -97,6 +112,7 @@ void DriveVolumeCard::setInputs(const Inputs& inputs) {
   // While the eject runs a spinner stands in the button's place.
   eject_->setVisible(ejectShown() && !inputs_.ejecting);
   DSDisabledReason::apply(*eject_, ejectEnabled() ? QString() : QStringLiteral("扫描这块盘时不能推出，停止或等扫描结束后再推出"));
+  ejecting_->setInk(DrivePaint::color(DS::System::secondaryLabel));
   ejecting_->setVisible(ejectShown() && inputs_.ejecting);
   setFixedHeight(contentHeight());
   relayout();
@@ -172,13 +188,19 @@ void DriveVolumeCard::relayout() {
   place(eject_);
 }
 
+double DriveVolumeCard::shownUsedRatio() const { return used_->value(); }
+qreal DriveVolumeCard::drawnOpacity() const { return inputs_.volume.isConnected() ? 1.0 : 0.72; }
+qreal DriveVolumeCard::drawnScale() const { return 1 + 0.005 * hover_->value(); }
+
 void DriveVolumeCard::enterEvent(QEnterEvent*) {
   hovering_ = true;
+  hover_->setTarget(1);
   update();
 }
 
 void DriveVolumeCard::leaveEvent(QEvent*) {
   hovering_ = false;
+  hover_->setTarget(0);
   update();
 }
 
@@ -190,7 +212,6 @@ void DriveVolumeCard::paintEvent(QPaintEvent*) {
   const QRectF card = QRectF(rect()).adjusted(2, 1, -2, -5);
   const DSSurface surface = DSSurface::card(DS::Radius::card, hovering_);
   surface.paintBackground(p, card);
-  p.setOpacity(connected ? 1.0 : 0.72);
 
   const auto [primary, secondary, tertiary, orange] = DrivePaint::ink();
 
@@ -243,7 +264,7 @@ void DriveVolumeCard::paintEvent(QPaintEvent*) {
     p.setBrush(trackFill);
     p.drawRoundedRect(track, 3, 3);
     const double ratio = v.usedRatio();
-    const QRectF usedPart(track.left(), track.top(), std::max(track.width() * ratio, 4.0), 6);
+    const QRectF usedPart(track.left(), track.top(), std::max(track.width() * shownUsedRatio(), 4.0), 6);
     QLinearGradient gradient(usedPart.topLeft(), usedPart.topRight());
     QColor from = ratio > 0.9 ? DrivePaint::color(DS::Color::danger) : orange;
     from.setAlphaF(ratio > 0.9 ? 0.8 : 0.85);
@@ -308,6 +329,5 @@ void DriveVolumeCard::paintEvent(QPaintEvent*) {
     DrivePaint::line(p, QRectF(track.right() + 9, y, 34, kTextRow), DS::Font::system(10, QFont::DemiBold), secondary,
                      percentText(inputs_.scanProgress), Qt::ElideNone, Qt::AlignRight);
   }
-  p.setOpacity(1);
   surface.paintOverlay(p, card);
 }

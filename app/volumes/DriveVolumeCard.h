@@ -8,6 +8,8 @@
 
 class DSActivitySpinner;
 class DSPillButton;
+class DSScaleFadeEffect;
+class DSSpringValue;
 class QToolButton;
 class QLabel;
 
@@ -46,6 +48,13 @@ class DriveVolumeCard : public QWidget {
   bool ejectEnabled() const;
   // "42%" for the progress row.
   static QString percentText(double progress);
+  // The used share the capacity bar shows now: it eases to the volume's when that changes.
+  double shownUsedRatio() const;
+  // The card as drawn now: dimmed when the volume is away, a little larger under the pointer.
+  qreal drawnOpacity() const;
+  qreal drawnScale() const;
+  DSPillButton* stopButton() const { return stop_; }
+  DSPillButton* ejectButton() const { return eject_; }
 
   QSize sizeHint() const override;
 
@@ -62,6 +71,10 @@ class DriveVolumeCard : public QWidget {
   Callbacks callbacks_;
   Inputs inputs_;
   bool hovering_ = false;
+  bool shown_ = false;
+  DSSpringValue* hover_;
+  DSSpringValue* used_;
+  DSScaleFadeEffect* effect_;
   QToolButton* roleMenu_;
   QLabel* roleLabel_;
   DSPillButton* scan_;

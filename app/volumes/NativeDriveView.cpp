@@ -10,6 +10,9 @@
 #include "design/DSDisabledReason.h"
 #include "design/DSHairline.h"
 #include "design/DSPillButton.h"
+#include "design/DSScaleFadeEffect.h"
+#include "design/DSSpringValue.h"
+#include "design/SymbolRegistry.h"
 #include "design/NativePageHeader.h"
 #include "design/NativeSectionHeader.h"
 #include "volumes/CardIngestModule.h"
@@ -23,11 +26,10 @@
 #include "volumes/DriveVolumeCard.h"
 #include "volumes/NativeDriveStore.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -53,25 +55,41 @@ QWidget* section(QWidget* parent, QVBoxLayout*& layout) {
   return widget;
 }
 
-// Hides a section until its entrance.
-void hideForEntrance(QWidget* widget) {
-  auto* effect = new QGraphicsOpacityEffect(widget);
+// Entrance: each card waits faded and a little lower, then eases into place `delayMs` after
+// the page's first load, `dy` points of rise in `seconds`. The effect goes when it is done, so
+// the section draws (and grows) as any other widget.
+struct Entrance {
+  QWidget* widget;
+  qreal dy;
+  qreal seconds;
+  int delayMs;
+};
+
+void hideForEntrance(const Entrance& e) {
+  auto* effect = new DSScaleFadeEffect(e.widget);
   effect->setOpacity(0);
-  widget->setGraphicsEffect(effect);
+  effect->setOffset(QPointF(0, e.dy));
+  e.widget->setGraphicsEffect(effect);
 }
 
-// A section's fade-in after the page's first load, `delay` after the page's own; the effect
-// goes when it is done, so the section draws (and grows) as any other widget.
-void fadeIn(QWidget* widget, int delayMs) {
-  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+void enterNow(const Entrance& e) {
+  auto* effect = qobject_cast<DSScaleFadeEffect*>(e.widget->graphicsEffect());
   if (!effect) return;
-  auto* animation = new QPropertyAnimation(effect, "opacity", effect);
-  animation->setDuration(400);
+  QWidget* widget = e.widget;
+  const qreal dy = e.dy;
+  const DSAnimation motion = DSAnimation::easeOut(e.seconds);
+  auto* animation = new QVariantAnimation(effect);
   animation->setStartValue(0.0);
   animation->setEndValue(1.0);
-  animation->setEasingCurve(QEasingCurve::OutCubic);
-  QObject::connect(animation, &QPropertyAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
-  QTimer::singleShot(delayMs, animation, [animation] { animation->start(); });
+  animation->setDuration(motion.durationMs());
+  animation->setEasingCurve(motion.easing());
+  QObject::connect(animation, &QVariantAnimation::valueChanged, effect, [effect, dy](const QVariant& v) {
+    const qreal t = v.toReal();
+    effect->setOpacity(t);
+    effect->setOffset(QPointF(0, dy * (1 - t)));
+  });
+  QObject::connect(animation, &QVariantAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
+  QTimer::singleShot(e.delayMs, animation, [animation] { animation->start(); });
 }
 
 }  // namespace
@@ -127,10 +145,20 @@ NativeDriveView::NativeDriveView(NativeDriveStore& store, Actions actions, QWidg
   volumesSection_ = section(content_, volumes);
   volumes->addWidget(new NativeSectionHeader(QStringLiteral("硬盘"), QStringLiteral("容量与索引"),
                                              QStringLiteral("硬盘用途会随卷标识保存。扫描为只读，不改动原文件。")));
-  roleError_ = new QLabel(volumesSection_);
+  roleErrorRow_ = new QWidget(volumesSection_);
+  roleErrorIcon_ = new QLabel(roleErrorRow_);
+  roleErrorIcon_->setFixedSize(14, 14);
+  roleError_ = new QLabel(roleErrorRow_);
   roleError_->setFont(DS::Font::body());
   roleError_->setWordWrap(true);
-  volumes->addWidget(roleError_);
+  {
+    auto* row = new QHBoxLayout(roleErrorRow_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(roleErrorIcon_, 0, Qt::AlignTop);
+    row->addWidget(roleError_, 1);
+  }
+  volumes->addWidget(roleErrorRow_);
   auto* cards = new QWidget(volumesSection_);
   cardsLayout_ = new QVBoxLayout(cards);
   cardsLayout_->setContentsMargins(0, 0, 0, 0);
@@ -181,6 +209,9 @@ NativeDriveView::NativeDriveView(NativeDriveStore& store, Actions actions, QWidg
 
   toast_ = new DriveActionToast(this);
   toast_->hide();
+  toastEffect_ = new DSScaleFadeEffect(toast_);
+  toast_->setGraphicsEffect(toastEffect_);
+  toastShown_ = new DSSpringValue(DSAnimation::spring(0.28, 0.85), [this] { placeToast(); }, this);
 
   connect(&store_, &NativeDriveStore::changed, this, &NativeDriveView::sync);
   connect(&Appearance::shared(), &Appearance::changed, this, [this] {
@@ -223,8 +254,8 @@ void NativeDriveView::sync() {
   health_->setState({s, store_.isVerifying(), store_.verifyProgress(), store_.verifyMessage()});
 
   const QString roleError = roleErrorText();
-  roleError_->setVisible(!roleError.isEmpty());
-  roleError_->setText(QStringLiteral("⚠ ") + roleError);
+  roleErrorRow_->setVisible(!roleError.isEmpty());
+  roleError_->setText(roleError);
   syncVolumes();
 
   const std::optional<DriveVerifyStatus>& checked = store_.lastVerification();
@@ -255,14 +286,17 @@ void NativeDriveView::sync() {
                              .arg(DriveFormat::grouped(s.hashedPhotos), DriveFormat::grouped(s.indexedPhotos),
                                   DriveFormat::grouped(s.unhashedPhotos)));
 
+  // The toast comes up from the bottom edge and goes back down there, fading; while it goes it
+  // keeps the last message.
   if (store_.actionMessage()) {
     toast_->setMessage(*store_.actionMessage(), store_.scanningVolumeId().has_value() || store_.isVerifying());
     toast_->show();
     toast_->raise();
-    placeToast();
+    toastShown_->setTarget(1, isVisible());
   } else {
-    toast_->hide();
+    toastShown_->setTarget(0, isVisible() && toast_->isVisible());
   }
+  placeToast();
 }
 
 void NativeDriveView::syncVolumes() {
@@ -313,6 +347,8 @@ void NativeDriveView::syncVolumes() {
   QPalette palette = roleError_->palette();
   palette.setColor(QPalette::WindowText, DrivePaint::color(DS::System::secondaryLabel));
   roleError_->setPalette(palette);
+  roleErrorIcon_->setPixmap(SymbolRegistry::pixmap(QStringLiteral("exclamationmark.circle"), 14,
+                                                   DrivePaint::color(DS::System::secondaryLabel), devicePixelRatioF()));
   palette = gapTrailing_->palette();
   palette.setColor(QPalette::WindowText, DrivePaint::color(DS::System::secondaryLabel));
   gapTrailing_->setPalette(palette);
@@ -349,8 +385,18 @@ void NativeDriveView::showEjectError(const QString& message) {
 }
 
 void NativeDriveView::placeToast() {
+  const qreal shown = toastShown_->value();
+  if (shown <= 0 && toastShown_->target() <= 0) {
+    toast_->hide();
+    return;
+  }
+  // The capsule 24 above the bottom edge; its shadow reaches further down.
   const QSize size = toast_->sizeHint();
-  toast_->setGeometry((width() - size.width()) / 2, height() - 24 - size.height(), size.width(), size.height());
+  const qreal shadowBelow = size.height() - toast_->capsuleRect().bottom();
+  const qreal rest = height() - 24 - size.height() + shadowBelow;
+  toastEffect_->setOpacity(std::clamp<qreal>(shown, 0, 1));
+  toast_->setGeometry((width() - size.width()) / 2, static_cast<int>(std::round(rest + (height() - rest) * (1 - shown))),
+                      size.width(), size.height());
 }
 
 void NativeDriveView::resizeEvent(QResizeEvent* event) {
@@ -374,20 +420,18 @@ void NativeDriveView::enter() {
   if (appeared_) return;
   appeared_ = true;
   QPointer<NativeDriveView> self(this);
-  for (QWidget* w : {static_cast<QWidget*>(health_), volumesSection_, gapSection_, static_cast<QWidget*>(callout_)}) {
-    hideForEntrance(w);
-  }
-  auto start = [](QPointer<NativeDriveView> page) -> QCoro::Task<> {
+  // The header and the note on method stay put.
+  std::vector<Entrance> entrances{{health_, 8, 0.42, 0}, {volumesSection_, 10, 0.4, 50}, {gapSection_, 12, 0.4, 100},
+                                  {callout_, 12, 0.4, 140}};
+  for (const Entrance& e : entrances) hideForEntrance(e);
+  auto start = [](QPointer<NativeDriveView> page, std::vector<Entrance> cards) -> QCoro::Task<> {
     co_await page->store_.load(false);
     if (!page) co_return;
-    fadeIn(page->health_, 0);
-    fadeIn(page->volumesSection_, 50);
-    fadeIn(page->gapSection_, 100);
-    fadeIn(page->callout_, 140);
+    for (const Entrance& e : cards) enterNow(e);
     if (!page->store_.isTabVisible()) co_return;
     co_await page->store_.verifyIfNeeded();
   };
-  start(self);
+  start(self, std::move(entrances));
 }
 
 void NativeDriveView::registerWorkspace(WorkspaceRegistry& registry) {
@@ -411,6 +455,11 @@ void NativeDriveView::registerWorkspace(WorkspaceRegistry& registry) {
            [](WorkspaceContext& c) {
              const DriveSummary s = driveStore(c).summary();
              return DriveFormat::detailSubtitle(s.mountedVolumes, s.localOnlyGroups);
+           },
+       // In front, the drives' copy counts follow the index at once (a scan that just finished).
+       .indexChanged =
+           [](WorkspaceContext& c, const WorkspaceRegistry::IndexChange& change) {
+             if (auto* store = c.existingStore<NativeDriveStore>(); store && change.inFront) store->refresh();
            },
        .volumeChanged =
            [](WorkspaceContext& c, const WorkspaceRegistry::VolumeChange& change) {

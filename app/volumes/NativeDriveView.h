@@ -17,6 +17,8 @@ class DriveNoteCard;
 class DriveRiskList;
 class DriveVolumeCard;
 class DSPillButton;
+class DSScaleFadeEffect;
+class DSSpringValue;
 class NativeDriveStore;
 class NativePageHeader;
 class NativeSectionHeader;
@@ -37,6 +39,7 @@ class NativeDriveView : public QWidget {
   NativeDriveView(NativeDriveStore& store, Actions actions, QWidget* parent = nullptr);
 
   static void registerWorkspace(WorkspaceRegistry& registry);
+  NativeDriveStore& store() const { return store_; }
 
   // What the page shows, for tests.
   DriveHealthCard* healthCard() const { return health_; }
@@ -82,6 +85,8 @@ class NativeDriveView : public QWidget {
   QWidget* content_;
   DriveHealthCard* health_;
   QWidget* volumesSection_;
+  QWidget* roleErrorRow_;
+  QLabel* roleErrorIcon_;
   QLabel* roleError_;
   QVBoxLayout* cardsLayout_;
   std::vector<DriveVolumeCard*> cards_;
@@ -97,6 +102,9 @@ class NativeDriveView : public QWidget {
   DriveNoteCard* callout_;
   DriveNoteCard* methodology_;
   DriveActionToast* toast_;
+  DSScaleFadeEffect* toastEffect_;
+  // 0 with the toast gone below the bottom edge, 1 in its place.
+  DSSpringValue* toastShown_;
   QPointer<QMessageBox> ejectDialog_;
   QPointer<QMessageBox> ejectAlert_;
   bool appeared_ = false;

@@ -11,7 +11,7 @@
 #include "bursts/BurstProFullResCache.h"
 #include "bursts/BurstProOriginalDecoder.h"
 #include "bursts/BurstSyncedImageCanvas.h"
-#include "shell/DisplayLink.h"
+#include "design/DisplayLink.h"
 #include "shell/FrameIntervalRecorder.h"
 
 #include "BurstProFixtures.h"

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,17 @@ inline void writeDatedJpegs(const std::vector<std::filesystem::path>& folders, i
       std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(data.pData_), data.size_);
     }
   }
+}
+
+// Every file of a folder by name, with a hash of its bytes: what an undo of a rewrite must
+// bring back.
+inline std::map<std::string, std::size_t> contentHashes(const std::filesystem::path& folder) {
+  std::map<std::string, std::size_t> out;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    out[entry.path().filename().string()] = std::hash<std::string>{}(std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  return out;
 }
 
 }  // namespace bench

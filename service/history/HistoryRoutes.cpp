@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace orvane {
@@ -37,26 +38,31 @@ std::string shownStatus(const std::string& status) {
   return status;
 }
 
+// What an operation did, in one line. `folders`: the source folders a merge moved to the Trash,
+// which its succeeded entries count beside its copies.
 std::string summaryOf(const std::string& kind, std::int64_t total, std::int64_t succeeded, std::int64_t failed,
-                      std::int64_t undone) {
+                      std::int64_t skipped, std::int64_t undone, std::int64_t folders) {
   std::string text;
   if (kind == "trash") {
     text = std::to_string(succeeded) + " 个项目移入回收站";
   } else if (kind == "folder_merge") {
-    text = "补齐复制 " + std::to_string(succeeded) + " 个文件";
+    text = "补齐复制 " + std::to_string(succeeded - folders) + " 个文件";
+    if (folders > 0) text += "，源文件夹移入回收站";
   } else {
     text = "共 " + std::to_string(total) + " 个文件，成功 " + std::to_string(succeeded) + " 个";
   }
   if (failed > 0) text += "，" + std::to_string(failed) + " 个失败";
+  // A batch the service's end cut short: the files it never reached.
+  if (kind == "trash" && skipped > 0) text += "，" + std::to_string(skipped) + " 个未移动";
   if (undone > 0) text += "，已撤销 " + std::to_string(undone) + " 个";
   return text;
 }
 
 // Puts back the sidecars a cull hand-off wrote: a new one goes, an old one gets its old text;
 // one changed since (a RAW editor wrote to it) is left alone and told, one already as it was
-// counts as put back. Every sidecar is marked before the first is touched and its outcome is on
-// record as soon as it is put back, so an undo cut short is settled from the sidecars as they
-// stand (CullHandoff::settleUndo) and a second undo finishes the rest.
+// counts as put back. Every sidecar is marked before the first is touched and each batch's
+// outcome is on record as soon as it is put back, so an undo cut short is settled from the
+// sidecars as they stand (CullHandoff::settleUndo) and a second undo finishes the rest.
 RestoreOutcome undoHandoff(ServiceContext& context, Operation& op) {
   if (auto fresh = Operations::find(context.db.reader(), op.opId)) op = std::move(*fresh);
   CullHandoff::settleUndo(context.db, op);
@@ -72,25 +78,20 @@ RestoreOutcome undoHandoff(ServiceContext& context, Operation& op) {
   }
   const std::string was = op.status;
   context.db.write([&](Connection& db) { UndoSteps::mark(db, op, todo); });
-  for (const std::size_t seq : todo) {
-    OperationEntry& entry = op.entries[seq];
-    std::string conflict;
-    const std::string error = UndoSteps::sidecarAsBefore(entry)
-                                  ? std::string()
-                                  : GpsWriter::restoreFile(context.dataDir, op.opId, seq, entry, conflict);
-    if (error.empty()) {
+  for (const auto& batch : UndoSteps::inBatches(todo)) {
+    std::vector<UndoSteps::PutBack> putting;
+    for (const std::size_t seq : batch) {
+      OperationEntry& entry = op.entries[seq];
+      if (!UndoSteps::sidecarAsBefore(entry)) {
+        putting.push_back(GpsWriter::putBackOf(context.dataDir, op, seq));
+        continue;
+      }
       entry.status = "undone";
       entry.error.clear();
       outcome.restored.push_back(entry.indexPath);
-    } else if (conflict.empty()) {
-      entry.error = error;  // still to undo, as it was
-      outcome.failures.push_back({entry.indexPath, error});
-    } else {
-      entry.status = "undo_conflict";
-      entry.error = error;
-      outcome.conflicts.push_back({entry.indexPath, conflict});
     }
-    UndoSteps::record(context.db, op, seq);
+    UndoSteps::putBack(op, putting, GpsWriter::kGone, GpsWriter::kChanged, outcome);
+    UndoSteps::recordBatch(context.db, op, batch);
   }
   UndoSteps::finish(context.db, op, was);
   return outcome;
@@ -113,8 +114,8 @@ constexpr std::array kKinds{
              "只放回仍在回收站中的文件；原位置已有同名文件、或文件在回收站中被改动过时跳过，不会覆盖。",
              restoreTrashOperation},
     KindText{"folder_merge", "文件夹合并",
-             "撤销把本次复制、之后未被改动的副本移入回收站；源文件夹中的文件不受影响。移入回收站的源文件夹请在对应的"
-             "「回收站」记录中放回。",
+             "撤销先把移入回收站的源文件夹放回原处，再把之后未被改动的副本移入回收站；源文件夹放不回或原文件已不在时，"
+             "副本保留。",
              FolderMergeUndo::undo},
     KindText{"time_edit", "批量修改拍摄时间",
              "只还原修改后未再被改动的文件（标签、旁车文件与文件时间）；其他程序改过的文件跳过，不会覆盖。",
@@ -134,26 +135,34 @@ const KindText* kindText(const std::string& kind) {
 }
 
 // Whether anything of an operation is still there to undo: a Trash batch whose files left
-// the Trash for good, or a merge whose copies are all gone, has nothing left. One per listing,
-// so its statement is prepared once for all the rows.
+// the Trash for good, or a merge whose copies are all gone, has nothing left. A merge whose
+// source folder is neither in the Trash nor in place has nothing left either: its copies are
+// all the library holds of those photos. One per listing, so its statement is prepared once for
+// all the rows.
 class LeftToUndo {
  public:
   explicit LeftToUndo(Connection& db)
-      : entries_(db.prepare("SELECT file_path, trash_path, info_path FROM operation_entries "
+      : entries_(db.prepare("SELECT file_path, trash_path, info_path, write_mode FROM operation_entries "
                             "WHERE op_id = ? AND status IN ('restorable', 'copied', 'undo_conflict')")) {}
 
   bool operator()(const std::string& opId, const std::string& kind) {
     if (kind != "trash" && kind != "folder_merge") return true;
     entries_.reset();
     entries_.bind(1, opId);
+    bool copies = false;
+    std::optional<bool> source;
     while (entries_.step()) {
       struct stat info {};
-      if (kind == "trash" ? trash_.holds({entries_.text(0), entries_.text(1), entries_.text(2)})
-                          : ::lstat(entries_.text(0).c_str(), &info) == 0) {
-        return true;
+      const bool inTrash = trash_.holds({entries_.text(0), entries_.text(1), entries_.text(2)});
+      if (kind == "trash") {
+        if (inTrash) return true;
+      } else if (entries_.text(3) == "trash") {
+        source = inTrash || ::lstat(entries_.text(0).c_str(), &info) == 0;
+      } else {
+        copies = copies || ::lstat(entries_.text(0).c_str(), &info) == 0;
       }
     }
-    return false;
+    return source.value_or(copies);
   }
 
  private:
@@ -182,7 +191,9 @@ void sendSummaries(httplib::Response& res, Connection& db, const std::string& ki
       COALESCE(SUM(e.status = 'undone'), 0), COALESCE(SUM(e.status = 'undo_conflict'), 0),
       COALESCE(SUM(e.status IN ('restorable', 'copied', 'success', 'undo_conflict')), 0),
       COALESCE(MIN(CASE WHEN e.status = 'failed' AND e.error <> '' THEN e.error END), ''),
-      COALESCE(SUM(e.status = 'expired'), 0)
+      COALESCE(SUM(e.status = 'expired'), 0),
+      COALESCE(SUM(o.kind = 'folder_merge' AND e.write_mode = 'trash' AND
+                   e.status IN ('restorable', 'undone', 'undo_conflict', 'restoring')), 0)
     FROM ()sql" + newest + R"sql( ORDER BY created_at DESC, rowid DESC LIMIT ?2) AS o
     LEFT JOIN operation_entries AS e ON e.op_id = o.op_id
     GROUP BY o.op_id ORDER BY o.created_at DESC, o.r DESC)sql");
@@ -204,7 +215,7 @@ void sendSummaries(httplib::Response& res, Connection& db, const std::string& ki
     operations.push_back({{"op_id", st.text(0)},
                           {"kind", opKind},
                           {"title", text ? text->title : opKind},
-                          {"summary", summaryOf(opKind, st.int64(5), st.int64(6), st.int64(7), st.int64(9))},
+                          {"summary", summaryOf(opKind, st.int64(5), st.int64(6), st.int64(7), st.int64(8), st.int64(9), st.int64(14))},
                           {"created_at", st.text(3)},
                           {"finished_at", st.text(4)},
                           {"status", status},
@@ -224,7 +235,15 @@ void sendSummaries(httplib::Response& res, Connection& db, const std::string& ki
 
 nlohmann::json detailOf(const Operation& op) {
   nlohmann::json entries = nlohmann::json::array();
-  for (const auto& e : op.entries) {
+  // A merge's source folder first: whether it is in the Trash, back, or why it cannot come back
+  // says what its undo does with every copy below it.
+  std::vector<const OperationEntry*> shown;
+  for (const auto& e : op.entries) shown.push_back(&e);
+  if (op.kind == "folder_merge") {
+    std::stable_partition(shown.begin(), shown.end(), [](const OperationEntry* e) { return e->writeMode == "trash"; });
+  }
+  for (const OperationEntry* each : shown) {
+    const OperationEntry& e = *each;
     nlohmann::json entry{{"file_path", e.indexPath.empty() ? e.filePath : e.indexPath},
                          {"status", shownStatus(e.status)},
                          {"write_mode", e.writeMode},

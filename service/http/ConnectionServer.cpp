@@ -32,6 +32,8 @@ thread_local std::atomic<bool>* currentProven = nullptr;
 thread_local int currentSock = -1;
 // The request head as it came off the wire, for the header values the parser trims.
 thread_local const std::string* currentHead = nullptr;
+// What the stream knows of the request's body: the most it may hold.
+thread_local std::uint64_t currentBodyRoom = 0;
 
 // Waits until the socket can be read (or written); false on timeout, error or hang-up.
 bool waitFor(int sock, short events, std::chrono::milliseconds timeout) {
@@ -67,52 +69,96 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   });
 }
 
-// What a request head says of its body, once every line of it is well formed.
+// What a request head says of its body, or why it is refused.
 struct HeadFacts {
-  bool wellFormed = false;
+  int status = 0;     // the refusal's status, 0 when the head is taken
+  std::string fault;  // its reason, in the user's words
   bool chunked = false;
   std::optional<std::uint64_t> contentLength;
 };
 
+HeadFacts refusedHead(int status, std::string fault) {
+  HeadFacts facts;
+  facts.status = status;
+  facts.fault = std::move(fault) + "，未处理。";
+  return facts;
+}
+
+// A header's name as a reason quotes it: token characters only (nothing to escape in JSON),
+// and not too long to read.
+std::string quotedName(std::string_view name) {
+  constexpr std::size_t kLongest = 64;
+  return "“" + std::string(name.substr(0, kLongest)) + (name.size() > kLongest ? "…" : "") + "”";
+}
+
+bool isTokenText(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return isTokenChar(static_cast<unsigned char>(c)); });
+}
+
+bool isControl(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u < 0x20 && c != '\t') || u == 0x7f;
+}
+
 // The parser reads a line up to a bare LF, skips one it cannot read and keeps a name with the
 // blanks before its colon: each is a header the checks by name would not see as the parser
 // does. So a head counts only when every line ends in CRLF and is "name: value" with a name of
-// token characters and a value free of control characters.
+// token characters and a value free of control characters; each fault is refused with a
+// reason that names it.
 HeadFacts readHeadFacts(std::string_view head) {
+  static const std::string kNoColon = "请求头中有一行的名称后面没有冒号（每行应为“名称: 值”）";
+  static const std::string kTwoEnds = "请求头同时有 Content-Length 和 Transfer-Encoding: chunked，请求体在哪里结束说不清";
   HeadFacts facts;
   const std::size_t requestLineEnd = head.find("\r\n");
   for (std::size_t i = 0; i < head.size(); ++i) {
-    if (head[i] == '\n' && (i == 0 || head[i - 1] != '\r')) return facts;
-    if (head[i] == '\r' && (i + 1 == head.size() || head[i + 1] != '\n')) return facts;
+    if (head[i] == '\n' && (i == 0 || head[i - 1] != '\r')) return refusedHead(400, "请求头中有单独的换行符（每行应以回车换行结尾）");
+    if (head[i] == '\r' && (i + 1 == head.size() || head[i + 1] != '\n')) return refusedHead(400, "请求头中有单独的回车符");
   }
   for (std::size_t start = requestLineEnd + 2; start + 2 < head.size();) {
     const std::size_t end = head.find("\r\n", start);
     const std::string_view line = head.substr(start, end - start);
     start = end + 2;
+    if (line.front() == ' ' || line.front() == '\t') return refusedHead(400, "请求头中有折行（以空格或制表符开头的续行）");
     const std::size_t colon = line.find(':');
-    if (colon == 0 || colon == std::string_view::npos) return facts;
+    if (colon == std::string_view::npos) return refusedHead(400, kNoColon);
+    if (colon == 0) return refusedHead(400, "请求头中有一行没有名称（冒号前为空）");
     const std::string_view name = line.substr(0, colon);
-    if (!std::all_of(name.begin(), name.end(), [](char c) { return isTokenChar(static_cast<unsigned char>(c)); })) return facts;
+    if (!isTokenText(name)) {
+      const std::size_t last = name.find_last_not_of(" \t");
+      if (last != std::string_view::npos && last + 1 < name.size() && isTokenText(name.substr(0, last + 1))) {
+        return refusedHead(400, "请求头" + quotedName(name.substr(0, last + 1)) + "的名称与冒号之间有空格");
+      }
+      // "Origin http://…": a name, a blank, and the colon only inside the value.
+      if (isTokenText(name.substr(0, name.find_first_of(" \t")))) return refusedHead(400, kNoColon);
+      return refusedHead(400, "请求头的名称中有不允许的字符（空格、控制字符或标点）");
+    }
     std::string_view value = line.substr(colon + 1);
-    for (const char c : value) {
-      const auto u = static_cast<unsigned char>(c);
-      if ((u < 0x20 && c != '\t') || u == 0x7f) return facts;
+    if (std::any_of(value.begin(), value.end(), isControl)) {
+      return refusedHead(400, "请求头" + quotedName(name) + "的值中有控制字符");
     }
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
     // Two ways to end the body, or one told twice, leave its end in doubt; the parser takes
     // no coding but "chunked".
     if (equalsIgnoringCase(name, "Transfer-Encoding")) {
-      if (!equalsIgnoringCase(value, "chunked") || facts.chunked || facts.contentLength) return facts;
+      if (facts.chunked) return refusedHead(400, "请求头中有两个 Transfer-Encoding");
+      if (!equalsIgnoringCase(value, "chunked")) return refusedHead(400, "请求体的传输编码只能是 chunked");
+      if (facts.contentLength) return refusedHead(400, kTwoEnds);
       facts.chunked = true;
     } else if (equalsIgnoringCase(name, "Content-Length")) {
+      if (facts.contentLength) return refusedHead(400, "请求头中有两个 Content-Length");
+      if (facts.chunked) return refusedHead(400, kTwoEnds);
       std::uint64_t length = 0;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
-      if (error != std::errc() || end != value.data() + value.size() || facts.contentLength || facts.chunked) return facts;
+      if (error != std::errc() || end != value.data() + value.size() || value.empty()) {
+        return refusedHead(400, "Content-Length 应为一个不带符号的整数");
+      }
       facts.contentLength = length;
+    } else if (equalsIgnoringCase(name, "Content-Encoding") && !equalsIgnoringCase(value, "identity")) {
+      // The parser would inflate it whole into memory, whatever it grows to.
+      return refusedHead(415, "不接受压缩的请求体（Content-Encoding）");
     }
   }
-  facts.wellFormed = true;
   return facts;
 }
 
@@ -190,6 +236,9 @@ class ChunkedCount {
     return verdict_;
   }
 
+  // The data its chunks have declared so far.
+  std::uint64_t declared() const { return total_; }
+
  private:
   enum class State { Size, Extension, SizeEnd, Data, DataCr, DataLf, Done };
   static constexpr std::uint64_t kUnbounded = std::numeric_limits<std::uint64_t>::max();
@@ -212,16 +261,63 @@ class ChunkedCount {
   std::uint64_t total_ = 0;
 };
 
+std::string megabytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+
+// Why a request is answered without the parser: its status and reason.
+struct Refusal {
+  int status = 0;  // 0: not refused
+  std::string detail;
+};
+
+// The request bodies every connection holds at once, counted against one bound: a body's
+// first kOwnBody bytes are its own, so an ordinary request never waits or fails for others'
+// bodies; what lies past them is taken from the bound as the body declares it, and a body
+// that finds no room is refused at once (nothing waits for room). A body holds what it has
+// declared: the string the parser reads it into is sized once (sizeCurrentBody), and the pages
+// it has not yet written take no memory.
+class BodyShare {
+ public:
+  BodyShare(std::atomic<std::uint64_t>& held, std::uint64_t bound) : held_(held), bound_(bound) {}
+  BodyShare(const BodyShare&) = delete;
+  BodyShare& operator=(const BodyShare&) = delete;
+  ~BodyShare() { release(); }
+
+  // The body has reached `size` bytes, or says it will: false when the bound has no room.
+  bool cover(std::uint64_t size) {
+    const std::uint64_t wanted = size > ConnectionServer::kOwnBody ? size - ConnectionServer::kOwnBody : 0;
+    if (wanted <= taken_) return true;
+    const std::uint64_t more = wanted - taken_;
+    std::uint64_t held = held_.load();
+    do {
+      if (more > bound_ || held > bound_ - more) return false;
+    } while (!held_.compare_exchange_weak(held, held + more));
+    taken_ += more;
+    return true;
+  }
+  // The body is gone (its request ended).
+  void release() {
+    held_ -= taken_;
+    taken_ = 0;
+  }
+  std::uint64_t bound() const { return bound_; }
+
+ private:
+  std::atomic<std::uint64_t>& held_;
+  const std::uint64_t bound_;
+  std::uint64_t taken_ = 0;
+};
+
 // One connection's byte stream. Every read waits at most until the request's deadline, so a
 // request whose bytes trickle in ends at its limit; reads are buffered, since the request
 // line and headers are read one byte at a time. Each request's head is read whole and checked
 // before the parser sees it, and its body counted as the parser reads it.
 class DeadlineStream : public httplib::Stream {
  public:
-  enum class Head { Ok, Closed, TooLarge, Malformed, BodyTooLarge };
+  enum class Head { Ok, Closed, Refused };
 
-  DeadlineStream(int sock, std::chrono::milliseconds writeTimeout)
-      : sock_(sock), writeTimeout_(writeTimeout), buffer_(kReceive) {}
+  DeadlineStream(int sock, std::chrono::milliseconds writeTimeout, std::atomic<std::uint64_t>& bodiesHeld,
+                 std::uint64_t bodiesBound)
+      : sock_(sock), writeTimeout_(writeTimeout), buffer_(kReceive), share_(bodiesHeld, bodiesBound) {}
 
   void setReadDeadline(Clock::time_point deadline) { deadline_ = deadline; }
   // Reads the next request's head (request line and headers, up to the blank line) into the
@@ -231,16 +327,20 @@ class DeadlineStream : public httplib::Stream {
     head_.clear();
     headLeft_ = 0;
     bodyRule_ = BodyRule::None;
-    bodyRefusal_ = 0;
+    refusal_ = {};
     std::size_t searched = 0;
+    const auto tooLarge = [&] {
+      refusal_ = {431, "请求头超过 " + std::to_string(maxHead / 1024) + " KB，未处理。"};
+      return Head::Refused;
+    };
     for (;;) {
       const std::string_view buffered(buffer_.data() + begin_, end_ - begin_);
       if (const std::size_t blank = buffered.find("\r\n\r\n", searched); blank != std::string_view::npos) {
-        if (blank + 4 > maxHead) return Head::TooLarge;
+        if (blank + 4 > maxHead) return tooLarge();
         head_.assign(buffered.substr(0, blank + 4));
         break;
       }
-      if (buffered.size() >= maxHead) return Head::TooLarge;
+      if (buffered.size() >= maxHead) return tooLarge();
       searched = buffered.size() < 3 ? 0 : buffered.size() - 3;
       // Room for more: what is buffered moves to the front, and the buffer grows up to the limit.
       if (begin_ > 0) {
@@ -259,30 +359,47 @@ class DeadlineStream : public httplib::Stream {
       end_ += static_cast<std::size_t>(n);
     }
     const HeadFacts facts = readHeadFacts(head_);
-    if (!facts.wellFormed) return Head::Malformed;
-    if (facts.contentLength && *facts.contentLength > maxBody) return Head::BodyTooLarge;
-    headLeft_ = head_.size();
+    if (facts.status != 0) {
+      refusal_ = {facts.status, facts.fault};
+      return Head::Refused;
+    }
     bodyLimit_ = maxBody;
+    if (facts.contentLength && *facts.contentLength > maxBody) {
+      refuseBody(413);
+      return Head::Refused;
+    }
+    headLeft_ = head_.size();
     bodyRead_ = 0;
+    contentLength_ = facts.contentLength.value_or(0);
     if (facts.chunked) {
       bodyRule_ = BodyRule::Chunked;
       chunks_ = ChunkedCount(maxBody);
     } else if (!facts.contentLength) {
       bodyRule_ = BodyRule::UntilClose;
+    } else {
+      bodyRule_ = BodyRule::Length;
     }
     return Head::Ok;
   }
   const std::string& head() const { return head_; }
   bool hasBuffered() const { return begin_ < end_; }
-  // The status a body was refused with while the parser read it (413 past the limit, 400 for
-  // framing it cannot read), 0 when it was not. The parser's own reply is then dropped.
-  int bodyRefusal() const { return bodyRefusal_; }
+  // Why the head, or the body while the parser read it, was refused (status 0 when it was
+  // not). The parser's own reply to a refused body is dropped.
+  const Refusal& refusal() const { return refusal_; }
+  // The request has ended and its body is gone.
+  void bodyGone() { share_.release(); }
+  // The most the body of the request being read may hold: its stated length, or the limit for
+  // one sent in chunks. Nothing for a request that states none: most have no body at all.
+  std::uint64_t bodyRoom() const {
+    if (bodyRule_ == BodyRule::Length) return contentLength_;
+    return bodyRule_ == BodyRule::Chunked ? bodyLimit_ : 0;
+  }
 
   bool is_readable() const override { return hasBuffered() || waitFor(sock_, POLLIN, remaining()); }
   bool is_writable() const override { return waitFor(sock_, POLLOUT, writeTimeout_); }
 
   ssize_t read(char* ptr, size_t size) override {
-    if (bodyRefusal_ != 0) return -1;
+    if (refusal_.status != 0) return -1;
     if (!hasBuffered()) {
       // A client that waits for an interim answer (100 Continue) before it sends more gets it.
       if (!flush()) return -1;
@@ -311,7 +428,7 @@ class DeadlineStream : public httplib::Stream {
   // between; so the head waits here and leaves with the body's first part in one send.
   void holdNextHead(bool hold = true) { holdHead_ = hold; }
   ssize_t write(const char* ptr, size_t size) override {
-    if (bodyRefusal_ != 0) return static_cast<ssize_t>(size);
+    if (refusal_.status != 0) return static_cast<ssize_t>(size);
     if (holdHead_ && held_.empty() && size <= kMaxHeld) {
       holdHead_ = false;
       held_.assign(ptr, size);
@@ -344,19 +461,36 @@ class DeadlineStream : public httplib::Stream {
   socket_t socket() const override { return sock_; }
 
  private:
-  enum class BodyRule { None, Chunked, UntilClose };
+  enum class BodyRule { None, Length, Chunked, UntilClose };
 
-  // Counts body bytes the parser takes; false once the body is refused.
+  // Counts body bytes the parser takes, and covers what the body holds or declares within
+  // the service's bound on bodies; false once the body is refused.
   bool countBody(const char* bytes, std::size_t n) {
+    std::uint64_t size = contentLength_;
     if (bodyRule_ == BodyRule::Chunked) {
       const ChunkedCount::Verdict verdict = chunks_.take(bytes, n);
-      if (verdict == ChunkedCount::Verdict::Over) bodyRefusal_ = 413;
-      if (verdict == ChunkedCount::Verdict::Malformed) bodyRefusal_ = 400;
+      if (verdict == ChunkedCount::Verdict::Over) return refuseBody(413);
+      if (verdict == ChunkedCount::Verdict::Malformed) return refuseBody(400);
+      size = chunks_.declared();
     } else if (bodyRule_ == BodyRule::UntilClose) {
       bodyRead_ += n;
-      if (bodyRead_ > bodyLimit_) bodyRefusal_ = 413;
+      if (bodyRead_ > bodyLimit_) return refuseBody(413);
+      size = bodyRead_;
     }
-    return bodyRefusal_ == 0;
+    return share_.cover(size) || refuseBody(503);
+  }
+
+  // Always false: the body goes no further.
+  bool refuseBody(int status) {
+    share_.release();
+    if (status == 413) {
+      refusal_ = {413, "请求体超过 " + megabytes(bodyLimit_) + "，未处理。"};
+    } else if (status == 503) {
+      refusal_ = {503, "本地服务正在接收的请求体合计已达 " + megabytes(share_.bound()) + " 的上限，这个请求未处理，请稍后重试。"};
+    } else {
+      refusal_ = {400, "请求体的分块格式不正确，未处理。"};
+    }
+    return false;
   }
 
   // Receives into the buffer from `at` on.
@@ -408,8 +542,10 @@ class DeadlineStream : public httplib::Stream {
   BodyRule bodyRule_ = BodyRule::None;
   std::uint64_t bodyLimit_ = 0;
   std::uint64_t bodyRead_ = 0;
+  std::uint64_t contentLength_ = 0;
   ChunkedCount chunks_;
-  int bodyRefusal_ = 0;
+  BodyShare share_;
+  Refusal refusal_;
   static constexpr size_t kMaxHeld = 16 * 1024;
   bool holdHead_ = false;
   std::string held_;
@@ -432,25 +568,21 @@ class DeadlineStream : public httplib::Stream {
   mutable Address remote_, local_;
 };
 
-// Answers a request the parser is not to see, closes the sending side, and reads on (dropping
-// it) until the client stops or a second passes: closed with unread bytes, the connection
-// would be reset and the client could lose the answer.
-bool refuse(DeadlineStream& stream, int sock, int status, std::uint64_t maxBody) {
-  std::string reason = "Bad Request";
-  std::string detail = "请求头格式不正确（每行应为“名称: 值”，名称与冒号之间不能有空格），未处理。";
-  if (status == 431) {
-    reason = "Request Header Fields Too Large";
-    detail = "请求头超过 " + std::to_string(ConnectionServer::kMaxHead / 1024) + " KB，未处理。";
-  } else if (status == 413) {
-    reason = "Payload Too Large";
-    detail = "请求体超过 " + std::to_string(maxBody >> 20) + " MB，未处理。";
-  } else if (stream.bodyRefusal() == 400) {
-    detail = "请求体的分块格式不正确，未处理。";
-  }
-  const std::string body = "{\"detail\":\"" + detail + "\"}";
-  const std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + reason +
+// Answers a request the parser is not to see and closes the sending side. Its bytes still
+// coming are then read and dropped, until the client stops or a second passes: closed with
+// unread bytes, the connection would be reset and the client could lose the answer. Nothing
+// of them is kept.
+bool refuse(DeadlineStream& stream, int sock) {
+  const Refusal& refusal = stream.refusal();
+  const char* reason = refusal.status == 431   ? "Request Header Fields Too Large"
+                       : refusal.status == 413 ? "Payload Too Large"
+                       : refusal.status == 415 ? "Unsupported Media Type"
+                       : refusal.status == 503 ? "Service Unavailable"
+                                               : "Bad Request";
+  const std::string body = "{\"detail\":\"" + refusal.detail + "\"}";
+  const std::string reply = "HTTP/1.1 " + std::to_string(refusal.status) + " " + reason +
                             "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-                            "\r\nConnection: close\r\n\r\n" + body;
+                            (refusal.status == 503 ? "\r\nRetry-After: 1" : "") + "\r\nConnection: close\r\n\r\n" + body;
   const bool sent = stream.sendNow(reply);
   ::shutdown(sock, SHUT_WR);
   const auto until = Clock::now() + std::chrono::seconds(1);
@@ -549,6 +681,10 @@ void ConnectionServer::markCurrentProven() {
   if (currentProven) currentProven->store(true);
 }
 
+void ConnectionServer::sizeCurrentBody(std::string& body) {
+  if (currentBodyRoom > body.capacity()) body.reserve(static_cast<std::size_t>(currentBodyRoom));
+}
+
 std::optional<std::vector<std::string>> ConnectionServer::currentRawHeaders(std::string_view name) {
   if (!currentHead) return std::nullopt;
   const std::string& head = *currentHead;
@@ -626,7 +762,7 @@ bool ConnectionServer::process_and_close_socket(int sock) {
   ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   currentProven = &connection->proven;
   currentSock = sock;
-  DeadlineStream stream(sock, std::chrono::seconds(write_timeout_sec_));
+  DeadlineStream stream(sock, std::chrono::seconds(write_timeout_sec_), bodiesHeld_, bodiesBound_);
   currentHead = &stream.head();
   const auto keepAlive = std::chrono::seconds(keep_alive_timeout_sec_);
   bool served = false;
@@ -637,16 +773,18 @@ bool ConnectionServer::process_and_close_socket(int sock) {
     stream.setReadDeadline(Clock::now() + (connection->proven ? kRequestLimit : kFirstRequestLimit));
     const DeadlineStream::Head head = stream.readHead(kMaxHead, payload_max_length_);
     if (head == DeadlineStream::Head::Closed) break;
-    if (head != DeadlineStream::Head::Ok) {
-      const int status = head == DeadlineStream::Head::TooLarge ? 431 : head == DeadlineStream::Head::Malformed ? 400 : 413;
-      served = refuse(stream, sock, status, payload_max_length_);
+    if (head == DeadlineStream::Head::Refused) {
+      served = refuse(stream, sock);
       break;
     }
     stream.holdNextHead();
+    currentBodyRoom = stream.bodyRoom();
     bool closed = false;
     served = process_request(stream, left == 1, closed, nullptr);
-    if (stream.bodyRefusal() != 0) {
-      served = refuse(stream, sock, stream.bodyRefusal(), payload_max_length_);
+    // The request, and its body with it, is gone.
+    stream.bodyGone();
+    if (stream.refusal().status != 0) {
+      served = refuse(stream, sock);
       break;
     }
     if (!stream.flush()) served = false;
@@ -656,6 +794,7 @@ bool ConnectionServer::process_and_close_socket(int sock) {
   currentProven = nullptr;
   currentSock = -1;
   currentHead = nullptr;
+  currentBodyRoom = 0;
   {
     const std::lock_guard lock(mutex_);
     connections_.erase(connection);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -26,13 +27,20 @@ namespace orvane {
 //   do not wait for each other;
 // - a request's head is read whole and checked before the parser sees it: one over kMaxHead
 //   is answered 431, one with a line the parser would read otherwise than the checks by header
-//   name (a bare LF, a blank before a colon, two lengths) 400, and a body over the payload
-//   limit 413, a chunked one as soon as its chunks declare more, without reading the rest.
+//   name (a bare LF, a blank before a colon, two lengths) 400 with a reason naming the fault,
+//   a compressed body (which the parser would inflate whole, whatever its size) 415;
+// - a body over the payload limit is answered 413, a chunked one as soon as its chunks
+//   declare more; and all bodies being read at once share one bound, past which a body is
+//   answered 503 at once (each body's first kOwnBody bytes are its own, so ordinary requests
+//   never meet it). A refused request's further bytes are read and dropped for at most a
+//   second, so that the client can read the answer, and the connection closes.
 class ConnectionServer : public httplib::Server {
  public:
   static constexpr std::size_t kMaxWorkers = 256;
   static constexpr std::size_t kMaxUnproven = 16;
   static constexpr std::size_t kMaxHead = 64 * 1024;
+  static constexpr std::uint64_t kBodiesBound = 64u << 20;
+  static constexpr std::uint64_t kOwnBody = 64u << 10;
   static constexpr std::chrono::seconds kFirstRequestLimit{5};
   static constexpr std::chrono::seconds kRequestLimit{15};
 
@@ -41,6 +49,11 @@ class ConnectionServer : public httplib::Server {
 
   // The connection of the request this thread handles has shown the token.
   static void markCurrentProven();
+  // Sizes the string the parser reads the body of the request this thread handles into, before
+  // it reads: to the body's stated length, or to the most a chunked body may hold (pages never
+  // written take no memory). Grown as it came, the string would hold the body twice over each
+  // time it doubled.
+  static void sizeCurrentBody(std::string& body);
   // The value of header `name` in the request this thread handles, exactly as sent (the
   // parser drops trailing blanks): empty when absent or sent more than once; nothing when the
   // request did not come through this server.
@@ -54,6 +67,9 @@ class ConnectionServer : public httplib::Server {
   // Whether the client at the other end of sock has closed or broken the connection: it can
   // no longer read an answer.
   static bool clientGone(int sock);
+  // The bound on what all bodies being read hold at once, past their own first kOwnBody
+  // bytes; set before listening.
+  void setBodiesBound(std::uint64_t bytes) { bodiesBound_ = bytes; }
   // Run on each new request thread before it serves; set before listening.
   void setThreadPreparation(std::function<void()> prepare) { prepareThread_ = std::move(prepare); }
   // Closes every open connection (at stop, so their threads end at once).
@@ -77,6 +93,8 @@ class ConnectionServer : public httplib::Server {
 
   mutable std::mutex mutex_;
   std::list<Connection> connections_;
+  std::atomic<std::uint64_t> bodiesHeld_{0};
+  std::uint64_t bodiesBound_ = kBodiesBound;
   std::function<void()> prepareThread_;
 };
 

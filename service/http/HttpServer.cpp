@@ -2,6 +2,7 @@
 
 #include "base/ErrorText.h"
 #include "base/JsonText.h"
+#include "base/WholeNumber.h"
 #include "http/AccessToken.h"
 #include "http/RequestBody.h"
 
@@ -34,7 +35,8 @@ void HttpServer::install() {
   server_.set_keep_alive_timeout(1);
   server_.set_write_timeout(15, 0);
   // Bodies are lists of paths at most; a larger one is refused (413): one of stated length
-  // before it is read, a chunked one as soon as its chunks pass the limit.
+  // before it is read, a chunked one as soon as its chunks pass the limit. All bodies being
+  // read at once share the connection server's bound on top of it (503 past it).
   server_.set_payload_max_length(64u << 20);
   server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     return admit(req, res) ? httplib::Server::HandlerResponse::Unhandled : httplib::Server::HandlerResponse::Handled;
@@ -102,8 +104,11 @@ bool HttpServer::admit(const httplib::Request& req, httplib::Response& res) cons
   }
   ConnectionServer::markCurrentProven();
   // Every client is on this machine: compressing a reply costs far more time than the bytes it
-  // saves on the loopback. The request object is the server's own, writable one.
-  const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+  // saves on the loopback. The request object is the server's own, writable one, and its body
+  // is read after this.
+  auto& request = const_cast<httplib::Request&>(req);
+  request.headers.erase("Accept-Encoding");
+  ConnectionServer::sizeCurrentBody(request.body);
   return true;
 }
 
@@ -171,14 +176,7 @@ std::string query(const httplib::Request& req, const std::string& key, const std
 
 long long queryInt(const httplib::Request& req, const std::string& key, long long fallback) {
   if (!req.has_param(key)) return fallback;
-  try {
-    size_t used = 0;
-    const std::string text = req.get_param_value(key);
-    const long long value = std::stoll(text, &used);
-    return used == text.size() ? value : fallback;
-  } catch (...) {
-    return fallback;
-  }
+  return wholeNumber(req.get_param_value(key)).value_or(fallback);
 }
 
 bool queryFlag(const httplib::Request& req, const std::string& key, bool fallback) {

@@ -1,5 +1,6 @@
 #include "http/ServiceOptions.h"
 
+#include "base/WholeNumber.h"
 #include "http/HttpServer.h"
 
 #include <cstdlib>
@@ -34,12 +35,12 @@ ServiceOptions ServiceOptions::fromEnvironment(const std::vector<std::string>& a
   // The service trusts its callers only because they are on this machine.
   if (!HttpServer::isLoopbackHost(options.host)) error = "ORVANE_HOST must be a loopback address, not " + options.host;
   if (const auto port = env("ORVANE_PORT"); !port.empty()) {
-    try {
-      options.port = std::stoi(port);
-    } catch (...) {
-      options.port = -1;
+    const auto number = wholeNumber(port);
+    if (!number || *number <= 0 || *number > 65535) {
+      error = "ORVANE_PORT=" + port + " is not a port (digits only: 1 to 65535; unset: 8792)";
+    } else {
+      options.port = static_cast<int>(*number);
     }
-    if (options.port <= 0 || options.port > 65535) error = "ORVANE_PORT is not a port: " + port;
   }
   options.dataDir = env("ORVANE_CORE_DATA_DIR");
   if (options.dataDir.empty()) options.dataDir = defaultDataDir();

@@ -1,4 +1,5 @@
 #include "base/PathText.h"
+#include "base/UserFolders.h"
 #include "base/Volumes.h"
 #include "http/HttpServer.h"
 #include "http/RequestBody.h"
@@ -20,9 +21,11 @@ bool isFolder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The folders a scan mode covers. On Linux "full_mac" is the home folder (its hidden cache,
-// Trash and application folders are skipped by the walk) and "full_disk" adds the mounted
-// user volumes. Empty with an error text when the request names no usable folder.
+// The folders a scan mode covers: "full_mac" the personal folders (desktop, downloads,
+// documents, pictures; the system album is read by the application into its own index),
+// "full_disk" the whole home folder (its hidden cache, Trash and application folders are
+// skipped by the walk) and the mounted user volumes. Empty with an error text when the request
+// names no usable folder.
 std::vector<ScanRoot> rootsFor(const std::string& mode, std::string folder, std::string& error) {
   if (mode == "custom") {
     folder = withoutTrailingSlashes(PathGuard::requestPath(std::move(folder), "folder_path"));
@@ -36,10 +39,12 @@ std::vector<ScanRoot> rootsFor(const std::string& mode, std::string folder, std:
     error = "未知的扫描模式。";
     return {};
   }
-  const char* home = std::getenv("HOME");
   std::vector<ScanRoot> roots;
-  if (home && home[0] == '/' && isFolder(home)) roots.push_back({home, lastPathComponent(home)});
-  if (mode == "full_disk") {
+  if (mode == "full_mac") {
+    for (const std::string& folder : personalFolders()) roots.push_back({folder, lastPathComponent(folder)});
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/' && isFolder(home)) roots.push_back({home, lastPathComponent(home)});
     for (const auto& mount : Volumes::mountPoints()) roots.push_back({mount, lastPathComponent(mount)});
   }
   if (roots.empty()) error = "没有可以扫描的文件夹。";

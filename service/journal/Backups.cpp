@@ -1,16 +1,19 @@
 #include "journal/Backups.h"
 
 #include "base/SafeFiles.h"
+#include "base/WholeNumber.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace orvane {
@@ -18,6 +21,11 @@ namespace orvane {
 namespace {
 
 std::recursive_mutex backupsMutex;
+// Threads freeing the files undos set aside; while one runs, tidy leaves those files to it.
+std::atomic<int> freeing{0};
+
+constexpr std::string_view kSpare = ".spare";
+bool isSpare(const std::string& name) { return name.ends_with(kSpare); }
 
 constexpr const char* kMaxMb = "ORVANE_BACKUP_MAX_MB";
 constexpr const char* kMaxDays = "ORVANE_BACKUP_MAX_DAYS";
@@ -26,10 +34,8 @@ constexpr const char* kMaxDays = "ORVANE_BACKUP_MAX_DAYS";
 std::optional<std::int64_t> numberIn(const char* variable, std::int64_t least, std::int64_t most) {
   const char* text = std::getenv(variable);
   if (!text || !*text) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const long long value = std::strtoll(text, &end, 10);
-  if (errno != 0 || *end != '\0' || value < least || value > most) return std::nullopt;
+  const auto value = wholeNumber(text);
+  if (!value || *value < least || *value > most) return std::nullopt;
   return value;
 }
 
@@ -77,7 +83,7 @@ std::string Backups::Bound::environmentFault() {
     return text && *text ? std::optional<std::string>(text) : std::nullopt;
   };
   if (const auto mb = set(kMaxMb); mb && !numberIn(kMaxMb, 0, kMostMb)) {
-    return std::string(kMaxMb) + "=" + *mb + " is not a size in MB (a whole number, 0 or more; unset: 2048)";
+    return std::string(kMaxMb) + "=" + *mb + " is not a size in MB (digits only: a whole number, 0 or more; unset: 2048)";
   }
   if (const auto days = set(kMaxDays); days && !numberIn(kMaxDays, 1, kMostDays)) {
     if (*days == "0") {
@@ -85,7 +91,7 @@ std::string Backups::Bound::environmentFault() {
              "=0 would let go of every backup at once, the newest write's too, so nothing could be undone; "
              "keep them 1 day or more (unset: 30)";
     }
-    return std::string(kMaxDays) + "=" + *days + " is not a number of days (a whole number, 1 or more; unset: 30)";
+    return std::string(kMaxDays) + "=" + *days + " is not a number of days (digits only: a whole number, 1 or more; unset: 30)";
   }
   return {};
 }
@@ -111,6 +117,8 @@ std::string Backups::keep(const std::string& file, const std::string& original, 
   return createFile(backup, original, 0600, true, error) ? std::string() : "无法备份原文件：" + error;
 }
 
+std::string Backups::spareOf(const std::string& backup) { return backup + std::string(kSpare); }
+
 std::unique_lock<std::recursive_mutex> Backups::hold() { return std::unique_lock(backupsMutex); }
 
 bool Backups::serves(const OperationEntry& entry) {
@@ -127,7 +135,20 @@ void Backups::release(const std::string& dataDir, const std::string& kind, const
   for (std::size_t seq = 0; seq < op.entries.size(); ++seq) {
     if (!serves(op.entries[seq])) ::unlink(pathOf(dataDir, kind, op.opId, seq).c_str());
   }
-  ::rmdir(folder.c_str());  // only once nothing is left in it
+  std::vector<std::string> spares;
+  for (const std::string& name : namesIn(folder, false)) {
+    if (isSpare(name)) spares.push_back(folder + "/" + name);
+  }
+  if (spares.empty()) {
+    ::rmdir(folder.c_str());  // only once nothing is left in it
+    return;
+  }
+  ++freeing;
+  std::thread([folder, spares = std::move(spares)] {
+    for (const auto& spare : spares) ::unlink(spare.c_str());
+    ::rmdir(folder.c_str());
+    --freeing;
+  }).detach();
 }
 
 void Backups::tidy(Database& db, const std::string& dataDir, const Bound& bound) {
@@ -157,10 +178,17 @@ void Backups::tidy(Database& db, const std::string& dataDir, const Bound& bound)
         }
         if (find.text(0) == "running") continue;
         Kept k{folder, opId, find.text(1), find.int64(2), 0};
+        const bool leftOver = freeing == 0;
         for (const std::string& name : namesIn(folder, false)) {
+          const std::string file = folder + "/" + name;
           struct stat st {};
-          if (::lstat((folder + "/" + name).c_str(), &st) == 0) k.bytes += static_cast<std::uint64_t>(st.st_size);
+          if (isSpare(name)) {
+            if (leftOver) ::unlink(file.c_str());
+          } else if (::lstat(file.c_str(), &st) == 0) {
+            k.bytes += static_cast<std::uint64_t>(st.st_size);
+          }
         }
+        if (::rmdir(folder.c_str()) == 0) continue;
         kept.push_back(std::move(k));
       }
     }

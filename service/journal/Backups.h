@@ -41,19 +41,25 @@ class Backups {
   static std::string keep(const std::string& file, const std::string& original, const std::string& backup,
                           std::optional<FileStamp>& stamp, const std::string& changed);
 
+  // Where an undo keeps the file the write made, beside its backup, until it is freed: freeing a
+  // file's blocks can take milliseconds, which the undo's answer does not wait for.
+  static std::string spareOf(const std::string& backup);
+
   // Held while a backup is read for an undo and while backups are let go, so an undo never
   // reads one half gone nor keeps an entry the bound has just expired.
   static std::unique_lock<std::recursive_mutex> hold();
   // Whether an entry's backup can still serve its undo: a file rewritten in place that stands
   // as written (or was refused once for a change, which may yet be taken back).
   static bool serves(const OperationEntry& entry);
-  // Lets go of the backups of `op`'s entries that no longer serve, and of its folder once empty.
+  // Lets go of the backups of `op`'s entries that no longer serve, and of its folder once empty;
+  // the files its undo set aside (spareOf) are freed on a thread of their own.
   static void release(const std::string& dataDir, const std::string& kind, const Operation& op);
   // Keeps every kind's backups within the bound: a folder of no operation on record goes, then
   // operations past the age, then the oldest until the rest fit. The newest operation keeps its
   // backups within the age whatever their size, so the last write can always be undone. A
   // running operation is never touched. Only the entries whose undo reads a backup lose it: a
-  // sidecar's or the index's alone still can be undone.
+  // sidecar's or the index's alone still can be undone. Files an undo set aside and a stop kept
+  // from being freed go too.
   static void tidy(Database& db, const std::string& dataDir, const Bound& bound = Bound::fromEnvironment());
   // What an entry whose backup was let go to the bound says.
   static const char* expiredText();

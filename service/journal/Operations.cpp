@@ -161,6 +161,11 @@ void Operations::carryStamp(Connection& db, const std::string& path, const std::
       .run();
 }
 
+std::string Operations::settledStatus(std::size_t changed, std::size_t notReached, std::size_t failed) {
+  if (changed > 0) return notReached + failed > 0 ? "partial" : "done";
+  return failed > 0 ? "failed" : "stopped";
+}
+
 bool Operations::unchangedSince(const OperationEntry& entry, const std::string& path) {
   if (entry.size < 0) return true;
   const auto now = FileStamp::of(path);

@@ -77,6 +77,11 @@ class Operations {
   // change time, match it as it is now, whose change time the two renames moved.
   static void carryStamp(Connection& db, const std::string& path, const std::string& exceptOpId,
                          std::int64_t ctimeBefore);
+  // The status of an operation a stop cut short, settled from its files: "done" when every file
+  // it set out to change changed, "partial" when some did, "stopped" when none did and none
+  // failed (the stop came first), else "failed". Files the stop kept it from reaching are no
+  // failures.
+  static std::string settledStatus(std::size_t changed, std::size_t notReached, std::size_t failed);
 };
 
 }  // namespace orvane

@@ -5,6 +5,7 @@
 #include "journal/Operations.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -12,6 +13,18 @@
 #include <vector>
 
 namespace orvane {
+
+// What an undo did (of a Trash batch: what putting it back did).
+struct RestoreOutcome {
+  bool alreadyUndone = false;      // nothing was left to put back
+  std::vector<std::string> restored;  // index paths now back
+  struct Item {
+    std::string path;
+    std::string reason;  // "missing", "replaced", "modified" for conflicts; the error text for failures
+  };
+  std::vector<Item> conflicts;  // refused, to protect what is there now or what changed
+  std::vector<Item> failures;   // could not be put back; still to undo
+};
 
 // An undo that records each file as it puts it back: the files it is about to change are on
 // record before the first one changes, and each file's outcome is recorded with the index's
@@ -33,6 +46,42 @@ class UndoSteps {
   // with what the index takes for it.
   static void record(Database& db, const Operation& op, std::size_t seq,
                      const std::function<void(Connection&)>& index = {});
+  // The entries of `seqs` as they are now, in one step with what the index takes for them: an
+  // undo that puts files back a batch at a time records each batch once. A stop before it leaves
+  // the batch's files to the settle, which reads them.
+  static void recordBatch(Database& db, const Operation& op, const std::vector<std::size_t>& seqs,
+                          const std::function<void(Connection&)>& index = {});
+
+  // One file an undo puts back, where the write left it. What goes back: the original kept at
+  // `backup` (its own bytes; a second name of it where the disk allows, so nothing is copied),
+  // else `bytes` (a sidecar's old text), else nothing (`remove`: a sidecar the write made goes).
+  // `rewrite`, for an edit from before originals were kept, makes the old bytes from the file as
+  // it stands when no backup can be read.
+  struct PutBack {
+    std::size_t seq = 0;
+    std::string target;
+    std::string backup;
+    std::optional<std::string> bytes;
+    bool remove = false;
+    std::function<bool(const std::string& now, std::string& old, std::string& error)> rewrite;
+    std::int64_t mtimeNs = -1;  // the modification time the file gets back; < 0 leaves it
+    // Where the file the write made waits to be freed (Backups::release); empty: freed at once.
+    std::string spare;
+    // Filled in: empty once back; else why not, with `conflict` "missing" or "modified" when the
+    // file is gone or changed since the write (refused), empty for a failure worth trying again.
+    std::string error;
+    std::string conflict;
+  };
+  // Puts a batch of files back the way the writes write them: each file's twin made ready in
+  // parallel (the file claimed from the look that finds it as the write left it until its
+  // rename), then the renames, looked at again right before each, then one sync of each folder.
+  // `gone` and `changed` are the reasons of the two refusals. Each entry is told as it came out
+  // (back "undone", refused "undo_conflict" with why, failed with why and still to undo), in
+  // `op` and in `outcome`; the entries back.
+  static std::vector<std::size_t> putBack(Operation& op, std::vector<PutBack>& batch, const char* gone,
+                                          const char* changed, RestoreOutcome& outcome);
+  // The entries of `seqs` in batches of as many files as the writes write at a time, in order.
+  static std::vector<std::vector<std::size_t>> inBatches(const std::vector<std::size_t>& seqs);
   // The operation's state from its entries (statusAfter), saved with what `alongside` writes;
   // `none` when no entry is undone or refused, or when `none` is empty what its entries said
   // before the undo.
@@ -64,7 +113,8 @@ class UndoSteps {
   // gone again where the write made it, holding its old text where it had one.
   static bool sidecarAsBefore(const OperationEntry& entry);
 
-  // The operations of a kind whose undo the service's end cut short: entries still "restoring".
+  // The operations of a kind whose undo the service's end cut short: entries still "restoring",
+  // or the operation still running with entries already undone or refused.
   static std::vector<Operation> cutShort(Connection& db, const std::string& kind);
   // Settles the entries of `op` on record as being put back, each from what its file holds
   // now: "undone" when it holds what the undo puts back (its original's bytes, kept at

@@ -109,11 +109,7 @@ void admit(Plan& plan, const GpsWriteRequest& request) {
   plan.stamp = FileStamp::of(plan.real);
   plan.oldMtimeNs = nanoseconds(st.st_mtim);
   plan.fileMode = st.st_mode & 07777;
-  plan.mode = CaptureTimes::writeModeOf(plan.real);
-  if (plan.mode == CaptureTimes::WriteMode::Unsupported) {
-    plan.fileFault = "这种格式不能写入位置。";
-    return;
-  }
+  plan.mode = GpsWriter::rewritesInPlace(plan.real) ? CaptureTimes::WriteMode::Embedded : CaptureTimes::WriteMode::Sidecar;
   const std::string folder = parentOf(plan.real);
   if (plan.mode == CaptureTimes::WriteMode::Embedded) {
     // Read-only by its mode bits too: a service running as root must respect them as well.
@@ -299,6 +295,11 @@ void indexPositions(Connection& db, const std::vector<std::pair<std::string, std
 }
 
 }  // namespace
+
+bool GpsWriter::rewritesInPlace(const std::string& path) {
+  const std::string ext = lowerExtension(path);
+  return ext == "jpg" || ext == "jpeg" || ext == "tif" || ext == "tiff" || ext == "png";
+}
 
 std::string GpsWriter::exifDegrees(double value) {
   // Counted in ten-thousandths of a second, so rounding carries into minutes and degrees.
@@ -533,38 +534,26 @@ nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& 
   return reply;
 }
 
-std::string GpsWriter::restoreFile(const std::string& dataDir, const std::string& opId, std::size_t seq,
-                                   const OperationEntry& entry, std::string& conflict) {
+UndoSteps::PutBack GpsWriter::putBackOf(const std::string& dataDir, const Operation& op, std::size_t seq) {
+  const OperationEntry& entry = op.entries[seq];
   auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
   if (!before.is_object()) before = nlohmann::json::object();
-  const bool sidecar = entry.writeMode == "sidecar";
-  const std::string target = sidecar ? before.value("sidecar", std::string()) : entry.filePath;
-  struct stat st {};
-  if (target.empty() || ::lstat(target.c_str(), &st) != 0) {
-    conflict = "missing";
-    return "文件已不在原处，未还原。";
-  }
-  const WriteClaim claim = WriteClaim::take(target);
-  if (!claim) return WriteClaim::kBusy;
-  if (!Operations::unchangedSince(entry, target)) {
-    conflict = "modified";
-    return "文件在写入位置后又被改动或替换过，为保护改动未还原。";
-  }
-  std::string error;
-  bool ok = false;
-  if (sidecar && !before.value("sidecar_existed", false)) {
-    ok = ::unlink(target.c_str()) == 0;
-    if (!ok) error = errnoText(errno, target);
-  } else if (sidecar) {
-    ok = replaceFile(target, before.value("sidecar_old", std::string()), st.st_mode & 07777, error);
+  UndoSteps::PutBack item;
+  item.seq = seq;
+  if (entry.writeMode == "sidecar") {
+    item.target = before.value("sidecar", std::string());
+    if (before.value("sidecar_existed", false)) {
+      item.bytes = before.value("sidecar_old", std::string());
+    } else {
+      item.remove = true;
+    }
   } else {
-    std::string bytes;
-    if (!readWholeFile(Backups::pathOf(dataDir, kBackupKind, opId, seq), bytes, error, kMaxFileBytes)) return "原文件的备份无法读取：" + error;
-    ok = replaceFile(target, bytes, st.st_mode & 07777, error);
-    if (ok) setModificationTime(target, before.value("mtime_ns", std::int64_t{0}));
+    item.target = entry.filePath;
+    item.backup = Backups::pathOf(dataDir, kBackupKind, op.opId, seq);
+    item.spare = Backups::spareOf(item.backup);
+    item.mtimeNs = before.value("mtime_ns", std::int64_t{0});
   }
-  syncFolderEntries(parentOf(target), false);
-  return ok ? std::string() : error;
+  return item;
 }
 
 void GpsWriter::recover(ServiceContext& context) {
@@ -610,7 +599,14 @@ void GpsWriter::recover(ServiceContext& context) {
         entry.error = kInterrupted;
       }
     }
-    op->status = "failed";
+    // Partly done when some photos took the position: those not reached are no failures.
+    std::size_t placed = 0, notReached = 0, refused = 0;
+    for (const auto& entry : op->entries) {
+      placed += entry.status == "success";
+      notReached += entry.status == "skipped" && entry.error == kInterrupted;
+      refused += entry.status == "failed" || (entry.status == "success" && !entry.error.empty());
+    }
+    op->status = Operations::settledStatus(placed, notReached, refused);
     op->finishedAt = Operations::now();
     context.db.write([&](Connection& db) {
       Operations::save(db, *op);
@@ -619,7 +615,8 @@ void GpsWriter::recover(ServiceContext& context) {
     });
     // Only the files that landed can be undone; the originals of the rest are let go.
     Backups::release(context.dataDir, kBackupKind, *op);
-    std::cout << "orvane-core: GPS write " << op->opId << " was cut short; settled as failed" << std::endl;
+    std::cout << "orvane-core: GPS write " << op->opId << " was cut short; " << placed << " photos placed, "
+              << notReached << " not reached: settled as " << op->status << std::endl;
   }
   Backups::tidy(context.db, context.dataDir);
 }

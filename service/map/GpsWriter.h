@@ -2,6 +2,7 @@
 
 #include "index/ServiceContext.h"
 #include "journal/Operations.h"
+#include "journal/UndoSteps.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -28,9 +29,10 @@ struct GpsWriteRequest {
   static GpsWriteRequest fromRequest(const httplib::Request& req);
 };
 
-// Writing positions: into the index, and on request into the files. JPEG, TIFF, PNG and DNG
-// get EXIF GPS rewritten in place; RAW, HEIF and video get the position merged into their XMP
-// sidecar by the capture-time edit's rules (an existing sidecar keeps everything else).
+// Writing positions: into the index, and on request into the files. JPEG, TIFF and PNG get
+// EXIF GPS rewritten in place; every other file (RAW files, DNG among them, HEIF, WebP…) gets
+// the position merged into its XMP sidecar by the capture-time edit's rules (an existing
+// sidecar keeps everything else).
 // Each file is written to a hidden twin that reaches the disk before it is renamed over the
 // file, so a cut-off leaves every file old or new. Before any file changes the operation is on
 // record in the history with what undoing it needs: an embedded file's original bytes in a
@@ -53,11 +55,17 @@ class GpsWriter {
   // its path (the original file, or the one renamed over it).
   static void recover(ServiceContext& context);
 
-  // Puts back the file (or sidecar) an entry of a write changed, byte for byte, when it is
-  // still as the write left it. Empty on success; else why not, with `conflict` set to
-  // "missing" or "modified" when that is the reason.
-  static std::string restoreFile(const std::string& dataDir, const std::string& opId, std::size_t seq,
-                                 const OperationEntry& entry, std::string& conflict);
+  // What putting back the file (or sidecar) entry seq of `op` changed takes, byte for byte (see
+  // UndoSteps::putBack): the original kept for it, a sidecar's old text, or no sidecar.
+  static UndoSteps::PutBack putBackOf(const std::string& dataDir, const Operation& op, std::size_t seq);
+  // Why a put-back was refused, as the history tells it.
+  static constexpr const char* kGone = "文件已不在原处，未还原。";
+  static constexpr const char* kChanged = "文件在写入位置后又被改动或替换过，为保护改动未还原。";
+
+  // Whether a file's position is rewritten inside it (jpg, jpeg, tif, tiff, png, in any case)
+  // rather than in its XMP sidecar. HEIC and HEIF go to the sidecar: exiv2 0.27 cannot
+  // rewrite them.
+  static bool rewritesInPlace(const std::string& path);
 
   // "31/1 13/1 494400/10000": degrees, minutes and seconds of one coordinate's absolute value.
   static std::string exifDegrees(double value);

@@ -1,5 +1,6 @@
 #include "map/LocationEdits.h"
 
+#include "base/Parallel.h"
 #include "content/ContentHashes.h"
 #include "index/Indexer.h"
 #include "index/Revision.h"
@@ -9,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <set>
@@ -37,8 +39,8 @@ bool samePosition(std::optional<double> held, std::optional<double> written) {
   return std::abs(*held - *written) < 1e-6;
 }
 
-constexpr const char* kChangedSinceWrite = "文件在写入位置后又被改动或替换过，为保护改动未还原。";
-constexpr const char* kGone = "文件已不在原处，未还原。";
+constexpr const char* kChangedSinceWrite = GpsWriter::kChanged;
+constexpr const char* kGone = GpsWriter::kGone;
 
 std::mutex undoMutex;
 
@@ -117,50 +119,63 @@ RestoreOutcome LocationEdits::undo(ServiceContext& context, Operation& op) {
     return outcome;
   }
   UndoSteps::begin(context.db, op, files);
-  for (const std::size_t seq : todo) {
-    OperationEntry& e = op.entries[seq];
-    const auto before = beforeOf(e);
-    const auto refuse = [&](const char* reason, std::string error) {
+  // A batch at a time, as the write wrote them: the files put back together, then the batch on
+  // record with the index of the photos back.
+  for (const auto& batch : UndoSteps::inBatches(todo)) {
+    const auto refuse = [&](OperationEntry& e, const std::string& reason, std::string error) {
       e.status = "undo_conflict";
       e.error = std::move(error);
       outcome.conflicts.push_back({e.indexPath, reason});
-      UndoSteps::record(context.db, op, seq);
     };
-    if (indexed(before)) {
+    std::vector<std::size_t> back;
+    std::vector<UndoSteps::PutBack> putting;
+    {
+      // A photo whose position changed since in the index is left as it is, file and all.
       Connection& db = context.db.reader();
+      ReadTransaction snapshot(db);
       auto read = db.prepare("SELECT latitude, longitude FROM files WHERE path = ?");
-      read.bind(1, e.indexPath);
-      const auto written = nlohmann::json::parse(e.changedTags, nullptr, false);
-      if (!read.step()) {
-        refuse("missing", "照片已不在图库中，无需还原。");
-        continue;
-      }
-      if (!samePosition(read.optReal(0), number(written, "latitude")) ||
-          !samePosition(read.optReal(1), number(written, "longitude"))) {
-        refuse("modified", "位置在补全后又被改动过，为保护改动未还原。");
-        continue;
-      }
-    }
-    if (changesFile(e)) {
-      std::string conflict;
-      const std::string error = GpsWriter::restoreFile(context.dataDir, op.opId, seq, e, conflict);
-      if (!error.empty() && !conflict.empty()) {
-        refuse(conflict.c_str(), error);
-        continue;
-      }
-      if (!error.empty()) {
-        // Still to undo, as it was.
-        e.error = error;
-        outcome.failures.push_back({e.indexPath, error});
-        UndoSteps::record(context.db, op, seq);
-        continue;
+      for (const std::size_t seq : batch) {
+        OperationEntry& e = op.entries[seq];
+        if (indexed(beforeOf(e))) {
+          read.reset();
+          read.bind(1, e.indexPath);
+          const auto written = nlohmann::json::parse(e.changedTags, nullptr, false);
+          if (!read.step()) {
+            refuse(e, "missing", "照片已不在图库中，无需还原。");
+            continue;
+          }
+          if (!samePosition(read.optReal(0), number(written, "latitude")) ||
+              !samePosition(read.optReal(1), number(written, "longitude"))) {
+            refuse(e, "modified", "位置在补全后又被改动过，为保护改动未还原。");
+            continue;
+          }
+        }
+        if (changesFile(e)) {
+          putting.push_back(GpsWriter::putBackOf(context.dataDir, op, seq));
+        } else {
+          back.push_back(seq);
+        }
       }
     }
-    e.status = "undone";
-    e.error.clear();
-    outcome.restored.push_back(e.indexPath);
-    const auto digests = rewritesPhoto(e, before) ? ContentHashes::readNow(e.filePath) : std::nullopt;
-    UndoSteps::record(context.db, op, seq, [&](Connection& db) { indexAsBefore(db, e, before, digests); });
+    for (const std::size_t seq : back) {
+      op.entries[seq].status = "undone";
+      op.entries[seq].error.clear();
+      outcome.restored.push_back(op.entries[seq].indexPath);
+    }
+    for (const std::size_t seq : UndoSteps::putBack(op, putting, kGone, kChangedSinceWrite, outcome)) {
+      back.push_back(seq);
+    }
+    std::vector<std::optional<ContentHashes::Entry>> digests(back.size());
+    parallelFor(0, back.size(), [&](std::size_t k) {
+      const OperationEntry& e = op.entries[back[k]];
+      if (rewritesPhoto(e, beforeOf(e))) digests[k] = ContentHashes::readNow(e.filePath);
+    });
+    UndoSteps::recordBatch(context.db, op, batch, [&](Connection& db) {
+      for (std::size_t k = 0; k < back.size(); ++k) {
+        const OperationEntry& e = op.entries[back[k]];
+        indexAsBefore(db, e, beforeOf(e), digests[k]);
+      }
+    });
   }
   UndoSteps::finish(context.db, op, "undo_conflict", [&](Connection& db) {
     if (!outcome.restored.empty()) Revision::bump(db, {"gps", "gallery"});

@@ -501,6 +501,7 @@ void installMapRoutes(httplib::Server& server, ServiceContext& context) {
     map::MissingGpsOptions options;
     options.limit = std::clamp<long long>(body.has("limit") ? body.integer("limit") : 140, 0, 5000);
     options.idPrefix = "library";
+    options.noAnchorReason = "系统相册当天暂无定位锚点，可在地图点击或搜索地点";
     std::vector<map::TimedPhoto> missing = read(body.objects("missing", {.atMost = 20000}), false);
     const std::int64_t undated = static_cast<std::int64_t>(body.objects("missing", {.atMost = 20000}).size() - missing.size());
     http::sendJson(res, map::missingGpsClusters(read(body.objects("located", {.atMost = 20000}), true), std::move(missing),

@@ -208,7 +208,7 @@ nlohmann::json missingGpsClusters(std::vector<TimedPhoto> located, std::vector<T
                                 {"camera_model", group.front()->camera},
                                 {"radius_m", proposal.radius},
                                 {"confidence", proposal.confidence},
-                                {"reason", proposal.reason},
+                                {"reason", proposal.position ? proposal.reason : options.noAnchorReason},
                                 {"photos", std::move(photos)},
                                 {"all_file_paths", std::move(paths)}};
       if (proposal.position) {

@@ -41,6 +41,8 @@ struct MissingGpsOptions {
   std::optional<std::set<std::string>> only;
   // The first word of cluster ids: "local" for the index, another for another library.
   std::string idPrefix = "local";
+  // The reason of a group no anchor places.
+  std::string noAnchorReason = "当天暂无定位锚点，可在地图点击或搜索地点";
 };
 
 // The clock the missing photos' times are judged by: now on this machine's wall clock, in

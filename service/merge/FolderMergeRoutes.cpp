@@ -31,6 +31,8 @@ constexpr const char* kJobKind = "folder_merge";
 constexpr long long kDefaultPairs = 16;
 constexpr long long kMaxPairs = 200;
 constexpr std::size_t kCopyThreads = 4;
+// A copy a merge the service's end cut short never finished.
+constexpr const char* kCopyInterrupted = "合并被中断，这个文件未复制。";
 
 bool allVolumesOf(const std::string& scope) {
   if (scope != "local" && scope != "all") throw http::Refusal(400, "scope 应为 local 或 all。");
@@ -86,12 +88,18 @@ std::string journalPath(const ServiceContext& context, const std::string& opId) 
   return context.dataDir + "/merges/" + opId + ".json";
 }
 
-void writeJournal(const ServiceContext& context, const std::string& opId, const std::string& target,
-                  const std::string& source) {
+// What a restart needs to tell how far a merge got: its folders, the copies it planned, the
+// files it could not read to verify and whether its source was to go to the Trash.
+void writeJournal(const ServiceContext& context, const std::string& opId, const MergePlan& plan, bool trashAfter) {
   std::error_code ec;
   std::filesystem::create_directories(context.dataDir + "/merges", ec);
   std::string error;
-  replaceFile(journalPath(context, opId), jsonText(nlohmann::json{{"target", target}, {"source", source}}), 0600, error);
+  const nlohmann::json journal{{"target", plan.target},
+                               {"source", plan.source},
+                               {"planned", static_cast<std::int64_t>(plan.toCopy.size())},
+                               {"unverified", plan.unverified},
+                               {"trash_source", trashAfter}};
+  replaceFile(journalPath(context, opId), jsonText(journal), 0600, error);
 }
 
 void removeJournal(const ServiceContext& context, const std::string& opId) {
@@ -99,7 +107,9 @@ void removeJournal(const ServiceContext& context, const std::string& opId) {
 }
 
 // A merge the service's end cut short: its hidden temporaries go, the copies on record stay
-// counted and undoable, and those still in place are indexed.
+// counted and undoable, and those still in place are indexed. A copy or the source's move the
+// stop kept it from is no failure: the merge reads "done" when every step it set out to take
+// landed, "partial" when some did, "stopped" when none did.
 void recoverMerges(ServiceContext& context) {
   const auto ids = Operations::unfinished(context.db.reader(), "folder_merge");
   if (ids.empty()) return;
@@ -110,28 +120,43 @@ void recoverMerges(ServiceContext& context) {
     std::set<std::string> folders;
     std::string text;
     std::string error;
+    nlohmann::json journal = nlohmann::json::object();
     if (readWholeFile(journalPath(context, id), text, error, 1 << 20)) {
-      const auto journal = nlohmann::json::parse(text, nullptr, false);
-      if (journal.is_object()) folders.insert(journal.value("target", ""));
+      journal = nlohmann::json::parse(text, nullptr, false);
+      if (!journal.is_object()) journal = nlohmann::json::object();
+      folders.insert(journal.value("target", ""));
     }
-    // A copy caught taking its name: the rename is one step, so its temporary still there
-    // means the copy never landed, and gone means it stands under its name.
+    std::size_t landed = 0, settled = 0, notReached = 0, failed = 0;
+    bool sourceMoved = false;
     for (auto& entry : op->entries) {
-      folders.insert(parentOf(entry.filePath));
-      if (entry.status != "copying") continue;
-      const auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
-      const std::string temp = before.is_object() ? before.value("temp", "") : "";
-      const std::int64_t inode = before.is_object() ? before.value("inode", std::int64_t{-1}) : -1;
-      struct stat st {};
-      if (!temp.empty() && ::lstat(temp.c_str(), &st) != 0 && ::lstat(entry.filePath.c_str(), &st) == 0 &&
-          (inode < 0 || static_cast<std::int64_t>(st.st_ino) == inode)) {
-        entry.status = "copied";
-        Operations::stamp(entry, entry.filePath);
-      } else {
-        entry.status = "failed";
-        entry.error = "合并被中断，这个文件未复制。";
+      if (entry.writeMode == "trash") {
+        if (entry.status == "moving") FolderMergeUndo::settleSourceMove(context.db.reader(), entry);
+        sourceMoved = entry.status == "restorable";
+        notReached += entry.status == "skipped";
+        continue;
       }
-      entry.beforeValues.clear();
+      folders.insert(parentOf(entry.filePath));
+      if (entry.status == "copying") {
+        // A copy caught taking its name: the rename is one step, so its temporary still there
+        // means the copy never landed, and gone means it stands under its name.
+        const auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
+        const std::string temp = before.is_object() ? before.value("temp", "") : "";
+        const std::int64_t inode = before.is_object() ? before.value("inode", std::int64_t{-1}) : -1;
+        struct stat st {};
+        if (!temp.empty() && ::lstat(temp.c_str(), &st) != 0 && ::lstat(entry.filePath.c_str(), &st) == 0 &&
+            (inode < 0 || static_cast<std::int64_t>(st.st_ino) == inode)) {
+          entry.status = "copied";
+          Operations::stamp(entry, entry.filePath);
+        } else {
+          entry.status = "skipped";
+          entry.error = kCopyInterrupted;
+        }
+        entry.beforeValues.clear();
+      }
+      landed += entry.status == "copied";
+      settled += entry.status == "copied" || (entry.status == "skipped" && entry.error != kCopyInterrupted);
+      notReached += entry.status == "skipped" && entry.error == kCopyInterrupted;
+      failed += entry.status == "failed";
     }
     for (const auto& folder : folders) {
       if (!folder.empty()) FolderMerge::removeLeftovers(folder);
@@ -139,12 +164,16 @@ void recoverMerges(ServiceContext& context) {
     for (const auto& entry : op->entries) {
       if (entry.status == "copied" && Operations::unchangedSince(entry, entry.filePath)) copies.push_back(entry.filePath);
     }
-    op->status = "stopped";
+    // Without its journal nothing says how many copies it planned: it counts as cut short.
+    const bool complete = journal.contains("planned") &&
+                          settled == journal.value("planned", std::size_t{0}) && journal.value("unverified", 0) == 0 &&
+                          (!journal.value("trash_source", false) || sourceMoved);
+    op->status = Operations::settledStatus(landed + (sourceMoved ? 1 : 0), complete ? notReached : notReached + 1, failed);
     op->finishedAt = Operations::now();
     context.db.write([&](Connection& db) { Operations::save(db, *op); });
     removeJournal(context, id);
     std::cout << "orvane-core: folder merge " << id << " was cut short; " << op->entries.size()
-              << " files on record, temporaries removed" << std::endl;
+              << " files on record, temporaries removed, settled as " << op->status << std::endl;
   }
   if (copies.empty()) return;
   // Indexing the copies can take a while: a job, so the service answers meanwhile.
@@ -178,7 +207,7 @@ void runMerge(Job& job, ServiceContext& context, const std::string& target, cons
   // end cuts short still counts and can undo every copy it made. The journal names the
   // folders, for the clean-up at the next start.
   Operation record{Operations::newId("merge"), "folder_merge", "running", Operations::now(), "", {}};
-  writeJournal(context, record.opId, target, source);
+  writeJournal(context, record.opId, plan, trashAfter);
   context.db.write([&](Connection& db) { Operations::record(db, record); });
   // Each copy is on record before it takes its name ("copying", with its hidden temporary)
   // and told as it ends, so whatever a kill leaves is settled from the disk at the next start.
@@ -278,15 +307,28 @@ void runMerge(Job& job, ServiceContext& context, const std::string& target, cons
       refusal = sourceStillCovered(context.db.reader(), plan, covered);
     }
     if (!refusal) {
-      // The one journaled Trash path: the batch is on record before the folder moves, and
-      // the move takes the folder's files out of the index.
-      const Operation op = trashJournaled(context, {{source, source, "", true}});
+      // The source's move is a step of the merge, on its record with the batch that moves it
+      // before the folder moves, so the merge's undo puts the folder back first. The one
+      // journaled Trash path moves it and takes the folder's files out of the index.
+      const std::string batchId = Operations::newId("trash");
+      OperationEntry step{source, source, "", "", "moving", "", "trash", ""};
+      step.beforeValues = jsonText(nlohmann::json{{FolderMergeUndo::kSourceBatchKey, batchId}});
+      const std::size_t seq = addEntry(step);
+      const Operation op = trashJournaled(context, {{source, source, "", true}}, {}, batchId);
+      OperationEntry& entry = record.entries[seq];
       if (!op.entries.empty() && op.entries.front().status == "restorable") {
         trashed = true;
         job.setExtra("trash_batch_id", op.opId);
+        entry.status = "restorable";
+        entry.trashPath = op.entries.front().trashPath;
+        entry.infoPath = op.entries.front().infoPath;
       } else {
-        refusal = op.entries.empty() ? "源文件夹未能移入回收站。" : op.entries.front().error;
+        refusal = op.entries.empty() || op.entries.front().error.empty() ? "源文件夹未能移入回收站。"
+                                                                          : op.entries.front().error;
+        entry.status = "skipped";
+        entry.error = "源文件夹未移入回收站：" + *refusal;
       }
+      updateEntry(seq);
     }
     if (refusal) job.setExtra("source_trash_error", *refusal);
   }

@@ -3,13 +3,24 @@
 #include "base/PathText.h"
 
 #include <geonames/geonames.h>
+#include <nlohmann/json.hpp>
 #include <opencc/opencc.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/timezone.h>
+#include <unicode/tznames.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/uscript.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <numbers>
 #include <unordered_map>
@@ -88,7 +99,163 @@ std::string simplifiedQuery(const std::string& query) {
   return simplify(query);
 }
 
+// A catalogue's Chinese for a town: only text with Chinese in it (the catalogues give some towns
+// a Latin spelling), and as a map names the city, not its administration ("盐城市" is 盐城; a
+// one-character city keeps it).
+std::string townName(std::string chinese) {
+  if (!Gazetteer::hasHan(chinese)) return {};
+  static const std::string city = "市";
+  const auto codePoints = std::count_if(chinese.begin(), chinese.end(), [](char c) { return (c & 0xC0) != 0x80; });
+  if (codePoints >= 3 && chinese.size() > city.size() && chinese.compare(chinese.size() - city.size(), city.size(), city) == 0) {
+    chinese.resize(chinese.size() - city.size());
+  }
+  return chinese;
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+// Chinese names of large cities that the table's catalogues and ICU lack, spell in Latin letters
+// ("Huchow") or name otherwise (Kunshan as its old seat 玉山), by country and Latin name; the most
+// populous town of that name there takes it as its own name.
+constexpr struct {
+  const char* country;
+  const char* latin;
+  const char* chinese;
+} kCityNames[] = {
+    {"CN", "Beijing", "北京"}, {"CN", "Guangzhou", "广州"}, {"CN", "Shenzhen", "深圳"},
+    {"CN", "Tianjin", "天津"}, {"CN", "Chongqing", "重庆"}, {"CN", "Chengdu", "成都"},
+    {"CN", "Wuhan", "武汉"}, {"CN", "Xi’an", "西安"}, {"CN", "Hangzhou", "杭州"},
+    {"CN", "Jinan", "济南"}, {"CN", "Zhengzhou", "郑州"}, {"CN", "Changchun", "长春"},
+    {"CN", "Shantou", "汕头"}, {"US", "New York City", "纽约"}, {"CN", "Taiyuan", "太原"},
+    {"CN", "Lanzhou", "兰州"}, {"CN", "Changsha", "长沙"}, {"CN", "Guiyang", "贵阳"},
+    {"CN", "Nanning", "南宁"}, {"CN", "Fuzhou", "福州"}, {"CN", "Nanchang", "南昌"},
+    {"CN", "Hefei", "合肥"}, {"CN", "Shijiazhuang", "石家庄"}, {"CN", "Hohhot", "呼和浩特"},
+    {"CN", "Yinchuan", "银川"}, {"CN", "Xining", "西宁"}, {"CN", "Haikou", "海口"},
+    {"CN", "Sanya", "三亚"}, {"CN", "Datong", "大同"}, {"CN", "Yantai", "烟台"},
+    {"CN", "Wenzhou", "温州"}, {"CN", "Ningbo", "宁波"}, {"CN", "Wuxi", "无锡"},
+    {"CN", "Foshan", "佛山"}, {"CN", "Tangshan", "唐山"}, {"CN", "Luoyang", "洛阳"},
+    {"CN", "Xuzhou", "徐州"}, {"CN", "Anshan", "鞍山"}, {"CN", "Jilin", "吉林"},
+    {"CN", "Baotou", "包头"}, {"CN", "Handan", "邯郸"}, {"CN", "Zibo", "淄博"},
+    {"CN", "Changzhou", "常州"}, {"CN", "Nantong", "南通"}, {"CN", "Yangzhou", "扬州"},
+    {"CN", "Guilin", "桂林"}, {"CN", "Zhuhai", "珠海"}, {"CN", "Yingkou", "营口"},
+    {"CN", "Cangzhou", "沧州"}, {"CN", "Anyang", "安阳"}, {"CN", "Tianshui", "天水"},
+    {"CN", "Shiyan", "十堰"}, {"CN", "Xinyang", "信阳"}, {"CN", "Hengyang", "衡阳"},
+    {"CN", "Puyang", "濮阳"}, {"CN", "Ordos", "鄂尔多斯"}, {"CN", "Tai’an", "泰安"},
+    {"CN", "Tongshan", "铜山"}, {"CN", "Nanchong", "南充"}, {"CN", "Dongguan", "东莞"},
+    {"CN", "Zhongshan", "中山"}, {"CN", "Huizhou", "惠州"}, {"CN", "Quanzhou", "泉州"},
+    {"CN", "Weifang", "潍坊"}, {"CN", "Linyi", "临沂"}, {"CN", "Baoding", "保定"},
+    {"CN", "Daqing", "大庆"}, {"CN", "Qiqihar", "齐齐哈尔"}, {"TW", "Taichung", "台中"},
+    {"TW", "Tainan", "台南"}, {"TR", "İstanbul", "伊斯坦布尔"}, {"IN", "Bengaluru", "班加罗尔"},
+    {"KZ", "Astana", "阿斯塔纳"}, {"CN", "Kunshan", "昆山"}, {"CN", "Huzhou", "湖州"},
+    {"CN", "Changshu City", "常熟"}, {"JP", "Sendai", "仙台"}, {"MM", "Nay Pyi Taw", "内比都"},
+    {"CN", "Nanjing", "南京"}, {"CN", "Shenyang", "沈阳"}, {"CN", "Harbin", "哈尔滨"},
+    {"CN", "Suzhou", "苏州"}, {"CN", "Qingdao", "青岛"}, {"CN", "Dalian", "大连"},
+    {"CN", "Xiamen", "厦门"}, {"CN", "Kunming", "昆明"}, {"CN", "Lhasa", "拉萨"},
+    {"JP", "Osaka", "大阪"}, {"JP", "Kyoto", "京都"}, {"JP", "Yokohama", "横滨"},
+    {"KR", "Busan", "釜山"}, {"US", "Washington", "华盛顿"}, {"US", "San Francisco", "旧金山"},
+    {"US", "Seattle", "西雅图"}, {"US", "Boston", "波士顿"}, {"IN", "Mumbai", "孟买"},
+    {"IN", "Delhi", "德里"}, {"IN", "New Delhi", "新德里"}, {"AU", "Canberra", "堪培拉"},
+    {"CA", "Ottawa", "渥太华"}, {"TR", "Ankara", "安卡拉"}, {"BR", "Brasília", "巴西利亚"},
+    {"BR", "Rio de Janeiro", "里约热内卢"}, {"CH", "Geneva", "日内瓦"}, {"IT", "Milan", "米兰"},
+    {"IT", "Venice", "威尼斯"}, {"IT", "Florence", "佛罗伦萨"}, {"DE", "Munich", "慕尼黑"},
+    {"DE", "Frankfurt", "法兰克福"}, {"DE", "Hamburg", "汉堡"}, {"ES", "Barcelona", "巴塞罗那"},
+    {"RU", "Saint Petersburg", "圣彼得堡"}, {"VN", "Hanoi", "河内"}, {"TW", "Kaohsiung", "高雄"},
+    {"KZ", "Nur-Sultan", "阿斯塔纳"},
+};
+
+// ICU's Chinese name of the city a time zone is named after, when it is this town (same folded
+// name): "America/Sao_Paulo" names São Paulo 圣保罗.
+class ZoneCities {
+ public:
+  ZoneCities() {
+    UErrorCode status = U_ZERO_ERROR;
+    chinese_.reset(icu::TimeZoneNames::createInstance(icu::Locale("zh_CN"), status));
+    english_.reset(icu::TimeZoneNames::createInstance(icu::Locale("en"), status));
+    if (U_FAILURE(status)) chinese_.reset(), english_.reset();
+  }
+  std::string chineseFor(const std::string& zone, const std::string& townName) {
+    if (!chinese_ || !english_ || zone.empty()) return {};
+    auto found = zones_.find(zone);
+    if (found == zones_.end()) {
+      icu::UnicodeString en, zh;
+      const icu::UnicodeString id = icu::UnicodeString::fromUTF8(zone);
+      english_->getExemplarLocationName(id, en);
+      chinese_->getExemplarLocationName(id, zh);
+      found = zones_.emplace(zone, std::pair{Gazetteer::folded(utf8(en)), utf8(zh)}).first;
+    }
+    const auto& [english, chinese] = found->second;
+    return !english.empty() && english == Gazetteer::folded(townName) ? chinese : std::string();
+  }
+
+ private:
+  std::unique_ptr<icu::TimeZoneNames> chinese_, english_;
+  std::unordered_map<std::string, std::pair<std::string, std::string>> zones_;
+};
+
+// The Chinese names of countries' first-level regions by country and folded English name, from
+// iso-codes' list and its Chinese catalogue.
+std::unordered_map<std::string, std::string> regionNames() {
+  std::unordered_map<std::string, std::string> names;
+  const auto chinese = readCatalogue("/usr/share/locale/zh_CN/LC_MESSAGES/iso_3166-2.mo");
+  std::ifstream in("/usr/share/iso-codes/json/iso_3166-2.json");
+  const nlohmann::json list = nlohmann::json::parse(in, nullptr, false);
+  if (chinese.empty() || !list.is_object() || !list.contains("3166-2") || !list["3166-2"].is_array()) return names;
+  for (const nlohmann::json& entry : list["3166-2"]) {
+    if (!entry.is_object() || !entry.value("code", nlohmann::json()).is_string() ||
+        !entry.value("name", nlohmann::json()).is_string()) {
+      continue;
+    }
+    const std::string code = entry["code"].get<std::string>();
+    const std::string name = entry["name"].get<std::string>();
+    const auto zh = chinese.find(name);
+    if (code.size() < 3 || zh == chinese.end() || !Gazetteer::hasHan(zh->second)) continue;
+    names.emplace(code.substr(0, 2) + "|" + Gazetteer::folded(name), zh->second);
+  }
+  return names;
+}
+
+// ICU's Chinese name of a country by its two-letter code.
+std::string countryName(const std::string& code) {
+  if (code.size() != 2) return {};
+  icu::UnicodeString name;
+  icu::Locale(nullptr, code.c_str()).getDisplayCountry(icu::Locale("zh_CN"), name);
+  const std::string text = utf8(name);
+  return Gazetteer::hasHan(text) ? text : std::string();
+}
+
 }  // namespace
+
+std::string Gazetteer::folded(const std::string& name) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(name);
+  if (U_SUCCESS(status) && nfkd) text = nfkd->normalize(text, status);
+  icu::UnicodeString out;
+  for (int32_t i = 0; i < text.length();) {
+    const UChar32 c = text.char32At(i);
+    i += U16_LENGTH(c);
+    const int8_t type = u_charType(c);
+    if (type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK || type == U_ENCLOSING_MARK) continue;
+    if (u_isspace(c) || u_ispunct(c)) continue;
+    out.append(u_foldCase(c, U_FOLD_CASE_DEFAULT));
+  }
+  return utf8(out);
+}
+
+bool Gazetteer::hasHan(const std::string& text) {
+  const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+  for (int32_t i = 0; i < u.length();) {
+    const UChar32 c = u.char32At(i);
+    i += U16_LENGTH(c);
+    UErrorCode status = U_ZERO_ERROR;
+    if (uscript_getScript(c, &status) == USCRIPT_HAN) return true;
+  }
+  return false;
+}
 
 double Gazetteer::distanceKm(double lat1, double lon1, double lat2, double lon2) {
   constexpr double r = std::numbers::pi / 180.0;
@@ -108,6 +275,56 @@ Gazetteer::Gazetteer(std::vector<GazetteerPlace> places) : places_(std::move(pla
   for (std::uint32_t i = 0; i < places_.size(); ++i) {
     order_[next[static_cast<size_t>(cellOf(places_[i].latitude, places_[i].longitude))]++] = i;
   }
+  chooseLabels();
+}
+
+void Gazetteer::chooseLabels() {
+  for (GazetteerPlace& p : places_) p.foldedName = folded(p.name);
+  std::vector<std::pair<std::string, GazetteerNameSource>> chosen(places_.size());
+  for (size_t i = 0; i < places_.size(); ++i) {
+    const GazetteerPlace& p = places_[i];
+    if (hasHan(p.localName)) {
+      chosen[i] = {p.localName, GazetteerNameSource::own};
+      continue;
+    }
+    // A town without a Chinese name of its own takes the bigger town it lies by (a suburb its
+    // city: Guarulhos is São Paulo's), as a person there would say.
+    const auto city = best(p.latitude, p.longitude, kRadiusKm, [&](const GazetteerPlace& q, double km) {
+      return hasHan(q.localName) && q.population > p.population ? reach(km, q.population)
+                                                                : std::numeric_limits<double>::infinity();
+    });
+    if (city && hasHan(city->place->localName) && city->place->population > p.population) {
+      chosen[i] = {city->place->localName, GazetteerNameSource::nearbyTown};
+    } else if (!p.regionLocal.empty()) {
+      chosen[i] = {p.regionLocal, GazetteerNameSource::region};
+    } else if (!p.countryLocal.empty()) {
+      chosen[i] = {p.countryLocal, GazetteerNameSource::country};
+    } else {
+      chosen[i] = {p.name, GazetteerNameSource::latin};
+    }
+  }
+  for (size_t i = 0; i < places_.size(); ++i) {
+    places_[i].chosenLabel = std::move(chosen[i].first);
+    places_[i].labelSource = chosen[i].second;
+  }
+}
+
+const GazetteerPlace* Gazetteer::town(const std::string& countryCode, const std::string& name, double latitude,
+                                      double longitude, double sameNameKm, double samePlaceKm) const {
+  const std::string wanted = folded(name);
+  const auto sameCountry = [&](const GazetteerPlace& p) {
+    return p.countryCode.size() == countryCode.size() &&
+           std::equal(p.countryCode.begin(), p.countryCode.end(), countryCode.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
+  };
+  const auto named = best(latitude, longitude, sameNameKm, [&](const GazetteerPlace& p, double km) {
+    return sameCountry(p) && p.foldedName == wanted ? km : std::numeric_limits<double>::infinity();
+  });
+  if (named && sameCountry(*named->place) && named->place->foldedName == wanted) return named->place;
+  const auto near = best(latitude, longitude, samePlaceKm, [&](const GazetteerPlace& p, double km) {
+    return sameCountry(p) ? km : std::numeric_limits<double>::infinity();
+  });
+  return near && sameCountry(*near->place) ? near->place : nullptr;
 }
 
 const Gazetteer& Gazetteer::shared() {
@@ -116,10 +333,29 @@ const Gazetteer& Gazetteer::shared() {
 }
 
 std::vector<GazetteerPlace> Gazetteer::loadSystemTable() {
-  // Simplified names where the catalogue has them, else the mixed one made simplified.
-  const auto simplified = readCatalogue("/usr/share/locale/zh_CN/LC_MESSAGES/geonames.mo");
-  const auto mixed = readCatalogue("/usr/share/locale/zh/LC_MESSAGES/geonames.mo");
+  // The table's Chinese catalogues, simplified ones first; the others made simplified.
+  struct Catalogue {
+    std::unordered_map<std::string, std::string> entries;
+    bool simplified;
+  };
+  std::vector<Catalogue> catalogues;
+  for (const auto& [locale, simplified] : {std::pair{"zh_CN", true}, std::pair{"zh_SG", true}, std::pair{"zh", false},
+                                           std::pair{"zh_TW", false}, std::pair{"zh_HK", false}}) {
+    catalogues.push_back({readCatalogue(std::string("/usr/share/locale/") + locale + "/LC_MESSAGES/geonames.mo"), simplified});
+  }
   const Simplifier simplify;
+  const auto chineseOf = [&](const std::string& key) -> std::string {
+    for (const Catalogue& c : catalogues) {
+      const auto it = c.entries.find(key);
+      if (it == c.entries.end()) continue;
+      std::string name = townName(c.simplified ? it->second : simplify(it->second));
+      if (!name.empty()) return name;
+    }
+    return {};
+  };
+  ZoneCities zones;
+  const auto regions = regionNames();
+  std::unordered_map<std::string, std::string> countries;
   std::vector<GazetteerPlace> places;
   const int n = geonames_get_n_cities();
   places.reserve(static_cast<size_t>(std::max(n, 0)));
@@ -136,16 +372,29 @@ std::vector<GazetteerPlace> Gazetteer::loadSystemTable() {
     }
     if (const char* name = geonames_city_get_name(city)) p.name = name;
     if (const char* code = geonames_city_get_country_code(city)) p.countryCode = code;
+    if (const char* state = geonames_city_get_state(city)) p.region = state;
+    std::string zone;
+    if (const char* tz = geonames_city_get_timezone(city)) zone = tz;
     p.latitude = geonames_city_get_latitude(city);
     p.longitude = geonames_city_get_longitude(city);
     p.population = geonames_city_get_population(city);
     geonames_city_free(city);
-    if (const auto it = simplified.find(id); it != simplified.end()) {
-      p.localName = it->second;
-    } else if (const auto m = mixed.find(id); m != mixed.end()) {
-      p.localName = simplify(m->second);
-    }
+    p.localName = chineseOf(id);
+    if (p.localName.empty()) p.localName = townName(zones.chineseFor(zone, p.name));
+    if (const auto r = regions.find(p.countryCode + "|" + folded(p.region)); r != regions.end()) p.regionLocal = r->second;
+    auto country = countries.find(p.countryCode);
+    if (country == countries.end()) country = countries.emplace(p.countryCode, countryName(p.countryCode)).first;
+    p.countryLocal = country->second;
     if (!p.name.empty() && usableCoordinate(p.latitude, p.longitude)) places.push_back(std::move(p));
+  }
+  std::unordered_map<std::string, GazetteerPlace*> biggest;  // country|folded name → its most populous town
+  for (GazetteerPlace& p : places) {
+    GazetteerPlace*& town = biggest[p.countryCode + "|" + folded(p.name)];
+    if (!town || p.population > town->population) town = &p;
+  }
+  for (const auto& city : kCityNames) {
+    const auto found = biggest.find(std::string(city.country) + "|" + folded(city.latin));
+    if (found != biggest.end()) found->second->localName = city.chinese;
   }
   return places;
 }

@@ -52,7 +52,8 @@ void installPlacesRoutes(httplib::Server& server) {
     const long long limit = std::clamp(http::queryInt(req, "limit", 8), 1LL, 20LL);
     nlohmann::json results = nlohmann::json::array();
     for (const GazetteerPlace* place : Gazetteer::shared().search(query, static_cast<size_t>(limit))) {
-      results.push_back({{"label", place->label()},
+      // A town searched for by name is that town: its own name, not the one it lies by.
+      results.push_back({{"label", place->ownName()},
                          {"name", place->name},
                          {"country_code", place->countryCode},
                          {"latitude", place->latitude},

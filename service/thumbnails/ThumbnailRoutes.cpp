@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -53,6 +54,18 @@ Servable servable(Connection& db, const std::string& dataDir, const std::string&
   auto culled = db.prepare("SELECT 1 FROM cull_photos WHERE path = ?1 OR raw_path = ?1 LIMIT 1");
   culled.bind(1, resolved);
   return culled.step() ? Servable::otherwise : Servable::no;
+}
+
+std::mutex renderHookMutex;
+std::shared_ptr<const std::function<void(bool)>> renderHook;
+
+void runRenderHook(bool largeLane) {
+  std::shared_ptr<const std::function<void(bool)>> hook;
+  {
+    const std::lock_guard lock(renderHookMutex);
+    hook = renderHook;
+  }
+  if (hook) (*hook)(largeLane);
 }
 
 int askedSize(const httplib::Request& req) {
@@ -114,7 +127,8 @@ void installThumbnailRoutes(httplib::Server& server, ServiceContext& context) {
       const int sock = ConnectionServer::currentSocket();
       auto job = (large ? largePool : pool)
                      ->submit(
-                         [path = resolved, size, deadline, decodeRaw] {
+                         [path = resolved, size, deadline, decodeRaw, large] {
+                           runRenderHook(large);
                            return ThumbnailRenderer::render(
                                path, size,
                                std::min(deadline, std::chrono::steady_clock::now() + ThumbnailRenderer::kTimeLimit),
@@ -140,6 +154,11 @@ void installThumbnailRoutes(httplib::Server& server, ServiceContext& context) {
                                return sink.write(jpeg->data() + offset, std::min(length, jpeg->size() - offset));
                              });
   });
+}
+
+void setRenderHookForTests(std::function<void(bool largeLane)> hook) {
+  const std::lock_guard lock(renderHookMutex);
+  renderHook = hook ? std::make_shared<const std::function<void(bool)>>(std::move(hook)) : nullptr;
 }
 
 }  // namespace orvane

@@ -162,6 +162,44 @@ std::string shown(const std::optional<std::int64_t>& seconds) {
   return seconds ? CaptureTimes::shownText(*seconds) : std::string();
 }
 
+// What putting back the file (or sidecar) entry i of an edit changed takes (see
+// UndoSteps::putBack): the original kept for it, or for an edit from before originals were kept
+// its old tag values written back; a sidecar's old text, or no sidecar.
+UndoSteps::PutBack putBackOf(const std::string& dataDir, const Operation& op, std::size_t i) {
+  const OperationEntry& entry = op.entries[i];
+  const nlohmann::json before = beforeOf(entry);
+  UndoSteps::PutBack item;
+  item.seq = i;
+  item.target = targetOf(entry, before);
+  if (entry.writeMode == "sidecar") {
+    if (before.value("sidecar_existed", false)) {
+      item.bytes = before.value("sidecar_old", std::string());
+    } else {
+      item.remove = true;
+    }
+    return item;
+  }
+  item.backup = Backups::pathOf(dataDir, kBackupKind, op.opId, i);
+  item.spare = Backups::spareOf(item.backup);
+  item.mtimeNs = before.value("mtime_ns", std::int64_t{0});
+  CaptureTimes::TagValues old;
+  if (before.contains("tags") && before["tags"].is_object()) {
+    for (const auto& [key, value] : before["tags"].items()) {
+      old[key] = value.is_string() ? std::optional(value.get<std::string>()) : std::nullopt;
+    }
+  }
+  item.rewrite = [old](const std::string& now, std::string& bytes, std::string& error) {
+    try {
+      bytes = CaptureTimes::rewritten(now, old);
+      return true;
+    } catch (const std::exception& e) {
+      error = exceptionText(e);
+      return false;
+    }
+  };
+  return item;
+}
+
 }  // namespace
 
 TimeEditRequest TimeEditRequest::fromBody(const http::Body& body) {
@@ -535,6 +573,13 @@ nlohmann::json TimeEdit::reading(ServiceContext& context, const std::string& job
     status = j.value("status", "") == "stopped" ? "stopped" : "failed";
   } else {
     status = op->status;
+    // An edit the service's end cut short stopped midway, whatever it had changed by then.
+    const bool cutShort = std::any_of(op->entries.begin(), op->entries.end(),
+                                      [](const OperationEntry& e) { return e.error == kInterrupted; });
+    if (cutShort && (status == "partial" || status == "stopped")) {
+      status = "stopped";
+      error = "服务在任务进行中停止，其余文件未修改。";
+    }
     if (status == "partial") status = "done";
     if (status == "running") status = "applying";  // being written right now, by the recorder
     total = static_cast<std::int64_t>(op->entries.size());
@@ -592,85 +637,23 @@ RestoreOutcome TimeEdit::undo(ServiceContext& context, Operation& op) {
     return outcome;
   }
   UndoSteps::begin(context.db, op, todo);
-  for (const std::size_t i : todo) {
-    OperationEntry& entry = op.entries[i];
-    const nlohmann::json before = beforeOf(entry);
-    const std::string target = targetOf(entry, before);
-    // Each file's outcome is on record before the next one changes.
-    const auto refuse = [&](const char* reason, const char* error) {
-      entry.status = "undo_conflict";
-      entry.error = error;
-      outcome.conflicts.push_back({entry.indexPath, reason});
-      UndoSteps::record(context.db, op, i);
-    };
-    const auto fail = [&](std::string error) {
-      entry.error = std::move(error);
-      outcome.failures.push_back({entry.indexPath, entry.error});
-      UndoSteps::record(context.db, op, i);
-    };
-    struct stat st {};
-    if (target.empty() || ::lstat(target.c_str(), &st) != 0) {
-      refuse("missing", kGone);
-      continue;
-    }
-    const WriteClaim claim = WriteClaim::take(target);
-    if (!claim) {
-      fail(WriteClaim::kBusy);
-      continue;
-    }
-    if (!Operations::unchangedSince(entry, target)) {
-      refuse("modified", kChangedSinceEdit);
-      continue;
-    }
-    std::string error;
-    bool ok = false;
-    if (entry.writeMode == "sidecar") {
-      if (before.value("sidecar_existed", false)) {
-        ok = replaceFile(target, before.value("sidecar_old", std::string()), st.st_mode & 07777, error);
-      } else {
-        ok = ::unlink(target.c_str()) == 0;
-        if (!ok) error = errnoText(errno, target);
-        syncFolderEntries(parentOf(target), false);
+  // A batch at a time, as the edit wrote them: the files put back together, then the batch on
+  // record with the index of the files back.
+  for (const auto& batch : UndoSteps::inBatches(todo)) {
+    std::vector<UndoSteps::PutBack> putting;
+    for (const std::size_t i : batch) putting.push_back(putBackOf(context.dataDir, op, i));
+    const std::vector<std::size_t> back = UndoSteps::putBack(op, putting, kGone, kChangedSinceEdit, outcome);
+    std::vector<std::optional<ContentHashes::Entry>> digests(back.size());
+    parallelFor(0, back.size(), [&](std::size_t k) {
+      const OperationEntry& entry = op.entries[back[k]];
+      if (entry.writeMode == "embedded") digests[k] = ContentHashes::readNow(entry.filePath);
+    });
+    UndoSteps::recordBatch(context.db, op, batch, [&](Connection& db) {
+      for (std::size_t k = 0; k < back.size(); ++k) {
+        const OperationEntry& entry = op.entries[back[k]];
+        indexAsBefore(db, entry, beforeOf(entry), digests[k]);
       }
-    } else if (std::string original;
-               readWholeFile(Backups::pathOf(context.dataDir, kBackupKind, op.opId, i), original, error, kMaxFileBytes)) {
-      // The original's own bytes, whatever the tag writer made of the rest of the file.
-      ok = replaceFile(target, original, st.st_mode & 07777, error);
-      if (ok) {
-        setModificationTime(target, before.value("mtime_ns", std::int64_t{0}));
-        syncFolderEntries(parentOf(target), false);
-      }
-    } else {
-      // An edit from before originals were kept: its old tag values are written back.
-      error.clear();
-      CaptureTimes::TagValues old;
-      if (before.contains("tags") && before["tags"].is_object()) {
-        for (const auto& [key, value] : before["tags"].items()) {
-          old[key] = value.is_string() ? std::optional(value.get<std::string>()) : std::nullopt;
-        }
-      }
-      std::string bytes;
-      if (readWholeFile(target, bytes, error, kMaxFileBytes)) {
-        try {
-          ok = replaceFile(target, CaptureTimes::rewritten(bytes, old), st.st_mode & 07777, error);
-        } catch (const std::exception& e) {
-          error = exceptionText(e);
-        }
-      }
-      if (ok) {
-        setModificationTime(target, before.value("mtime_ns", std::int64_t{0}));
-        syncFolderEntries(parentOf(target), false);
-      }
-    }
-    if (!ok) {
-      fail(error);
-      continue;
-    }
-    entry.status = "undone";
-    entry.error.clear();
-    outcome.restored.push_back(entry.indexPath);
-    const auto digests = entry.writeMode == "embedded" ? ContentHashes::readNow(target) : std::nullopt;
-    UndoSteps::record(context.db, op, i, [&](Connection& db) { indexAsBefore(db, entry, before, digests); });
+    });
   }
   UndoSteps::finish(context.db, op, outcome.conflicts.empty() ? "undo_failed" : "undo_conflict",
                     [&](Connection& db) {
@@ -714,7 +697,14 @@ void TimeEdit::recover(ServiceContext& context) {
         entry.error = kInterrupted;
       }
     }
-    op->status = "failed";
+    // Partly done when some files took their new time: those not reached are no failures.
+    std::size_t changed = 0, notReached = 0, failed = 0;
+    for (const auto& entry : op->entries) {
+      changed += entry.status == "success";
+      notReached += entry.status == "skipped" && entry.error == kInterrupted;
+      failed += entry.status == "failed";
+    }
+    op->status = Operations::settledStatus(changed, notReached, failed);
     op->finishedAt = Operations::now();
     context.db.write([&](Connection& db) {
       for (const auto& [path, time] : indexed) Indexer::setCaptureTime(db, path, time, groups);
@@ -724,7 +714,8 @@ void TimeEdit::recover(ServiceContext& context) {
     });
     // Only the files that landed can be undone; the originals of the rest are let go.
     Backups::release(context.dataDir, kBackupKind, *op);
-    std::cout << "orvane-core: capture-time edit " << op->opId << " was cut short; settled as failed" << std::endl;
+    std::cout << "orvane-core: capture-time edit " << op->opId << " was cut short; " << changed << " files changed, "
+              << notReached << " not reached: settled as " << op->status << std::endl;
   }
   Backups::tidy(context.db, context.dataDir);
 }

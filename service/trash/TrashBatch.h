@@ -2,6 +2,7 @@
 
 #include "index/ServiceContext.h"
 #include "journal/Operations.h"
+#include "journal/UndoSteps.h"
 
 #include <nlohmann/json.hpp>
 
@@ -39,18 +40,6 @@ Operation trashJournaled(ServiceContext& context, const std::vector<TrashTarget>
 nlohmann::json trashAsBatch(ServiceContext& context, const std::vector<std::string>& paths,
                             const TrashCheck& check = {});
 
-// What putting a Trash batch back did.
-struct RestoreOutcome {
-  bool alreadyUndone = false;      // nothing was left in the Trash to put back
-  std::vector<std::string> restored;  // index paths now back
-  struct Item {
-    std::string path;
-    std::string reason;  // "missing", "replaced", "modified" for conflicts; the error text for failures
-  };
-  std::vector<Item> conflicts;  // refused, to protect what is there now or what changed
-  std::vector<Item> failures;   // could not move back; still in the Trash
-};
-
 // Puts the files of a Trash operation back where they were: never over a file that stands at
 // the original path, never a file that changed in the Trash, and not what the Trash no longer
 // holds. Each refusal is told per file; the operation and its entries are updated, the index
@@ -61,5 +50,9 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op);
 // gave, and how many were refused); empty when something came back or op was undone already.
 // Every route that undoes answers 409 with it, so the same batch gets the same answer.
 std::string nothingRestoredReason(const Operation& op, const RestoreOutcome& outcome);
+
+// Settles every Trash batch the service stopped in from what lies on disk (on start, before
+// any request).
+void settleUnfinishedTrashBatches(ServiceContext& context);
 
 }  // namespace orvane

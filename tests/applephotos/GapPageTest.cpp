@@ -10,10 +10,14 @@
 #include "applephotos/ApplePhotoImportFooter.h"
 #include "applephotos/NativeApplePhotosView.h"
 #include "core/CrossModuleHandoffCoordinator.h"
+#include "design/DSOdometerCounter.h"
 #include "design/DSPillButton.h"
+#include "design/DSSwitch.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTest>
 #include <QPushButton>
 
@@ -80,9 +84,12 @@ TEST_F(GapPageTest, TheFooterImportsWhatTheUserLooksAt) {
   view.toggleSelection(tmp.filePath("Local/A/p0.jpg"));
   EXPECT_EQ(footer->primaryButton()->text(), "导入选中 1 张");
   EXPECT_TRUE(footer->primaryButton()->isEnabled());
-  // Selected paths outside what the grid shows do not count.
-  view.openGroup("folder:" + tmp.filePath("Local/A"));  // closes it: everything shows again
+  // Opening the open group again keeps it open and empties the selection again.
+  view.openGroup("folder:" + tmp.filePath("Local/A"));
+  EXPECT_EQ(view.openedGroupId(), "folder:" + tmp.filePath("Local/A"));
   EXPECT_TRUE(view.selectedIDs().isEmpty());
+  EXPECT_EQ(footer->primaryButton()->text(), "整组导入 6 张");
+  view.closeGroup();
   store->setSkipsRAW(false);
 
   // A click on a card toggles it; the single import of a card runs at once (one clean photo).
@@ -98,6 +105,108 @@ TEST_F(GapPageTest, TheFooterImportsWhatTheUserLooksAt) {
   EXPECT_EQ(store->lastImportJournal()->succeededCount(), 1);
   EXPECT_TRUE(view.selectedIDs().isEmpty());  // the imported photo left the list and the selection
   EXPECT_EQ(footer->primaryButton()->text(), "全部导入 7 张");
+}
+
+// A group card is a button for the pointer, the keyboard and assistive technologies; the
+// open card stays open when clicked again, and its capsule is a control of its own.
+TEST_F(GapPageTest, GroupCardsOpenTheirGroupAndStayOpen) {
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(fixtures::writeJpeg(local(QString("A/p%1.jpg").arg(i)), 16, 12));
+  ASSERT_TRUE(fixtures::writeJpeg(local("B/one.jpg"), 16, 12));
+  scanLocal();
+  auto store = makeStore();
+  NativeApplePhotosView view(*store);
+  view.resize(1200, 900);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  await(store->scanPhotoLibrary());
+  ASSERT_TRUE(runUntil([&] { return !store->isAnalyzingAll() && !store->isLoading(); }));
+  view.setMode(ApplePhotoGroupMode::Folder);
+  const QString groupA = "folder:" + tmp.filePath("Local/A");
+  ApplePhotoGroupCard* card = nullptr;
+  for (ApplePhotoGroupCard* c : view.findChildren<ApplePhotoGroupCard*>()) {
+    if (c->group().id == groupA) card = c;
+  }
+  ASSERT_NE(card, nullptr);
+  const QPoint middle = card->cardRect().center().toPoint();
+
+  QTest::mouseClick(card, Qt::LeftButton, {}, middle);
+  EXPECT_EQ(view.openedGroupId(), groupA);
+  view.toggleSelection(tmp.filePath("Local/A/p0.jpg"));
+  QTest::mouseClick(card, Qt::LeftButton, {}, middle);
+  EXPECT_EQ(view.openedGroupId(), groupA) << "the open card stays open";
+  EXPECT_TRUE(view.selectedIDs().isEmpty()) << "and empties the selection again";
+  EXPECT_TRUE(card->isSelected());
+
+  // The capsule never opens the group, enabled or not.
+  view.closeGroup();
+  QSignalSpy imports(card, &ApplePhotoGroupCard::importRequested);
+  card->setCanImport(false);
+  QTest::mouseClick(card, Qt::LeftButton, {}, card->importButtonRect().center().toPoint());
+  EXPECT_TRUE(view.openedGroupId().isEmpty());
+  EXPECT_EQ(imports.count(), 0);
+  QAccessibleInterface* capsule = QAccessible::queryAccessibleInterface(card->importButton());
+  ASSERT_NE(capsule, nullptr);
+  EXPECT_EQ(capsule->text(QAccessible::Name), "整组导入 " + card->group().title + "，3 张");
+  EXPECT_TRUE(capsule->state().disabled);
+
+  // The keyboard: Return and Space open it once the card has the focus.
+  card->setFocus();
+  QTest::keyClick(card, Qt::Key_Return);
+  EXPECT_EQ(view.openedGroupId(), groupA);
+  view.closeGroup();
+  QTest::keyClick(card, Qt::Key_Space);
+  EXPECT_EQ(view.openedGroupId(), groupA);
+  view.closeGroup();
+
+  // Assistive technologies: a button named after the group, whose press opens it.
+  QAccessibleInterface* button = QAccessible::queryAccessibleInterface(card);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->role(), QAccessible::Button);
+  EXPECT_EQ(button->text(QAccessible::Name), card->group().title + "，3 张");
+  ASSERT_NE(button->actionInterface(), nullptr);
+  button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(runUntil([&] { return view.openedGroupId() == groupA; }));
+}
+
+// The hero's switch is the store's RAW setting; the import button turns a spinner while a run
+// writes and is a stop button then.
+TEST_F(GapPageTest, TheHeroFollowsTheStore) {
+  ASSERT_TRUE(fixtures::writeJpeg(local("A/p.jpg"), 16, 12));
+  ASSERT_TRUE(fixtures::writeFile(local("A/r.NEF"), fixtures::jpeg(64, 48)));
+  scanLocal();
+  auto store = makeStore();
+  NativeApplePhotosView view(*store);
+  await(store->scanPhotoLibrary());
+  ASSERT_TRUE(runUntil([&] { return !store->isAnalyzingAll() && !store->isLoading(); }));
+  auto* hero = view.findChild<ApplePhotoGapHeroCard*>();
+  DSSwitch* raw = hero->rawSwitch();
+  EXPECT_FALSE(raw->isChecked());
+  store->setSkipsRAW(true);
+  EXPECT_TRUE(raw->isChecked());
+  QAccessibleInterface* switchAccess = QAccessible::queryAccessibleInterface(raw);
+  ASSERT_NE(switchAccess, nullptr);
+  EXPECT_TRUE(switchAccess->state().checkable);
+  EXPECT_TRUE(switchAccess->state().checked);
+  raw->click();
+  EXPECT_FALSE(store->skipsRAW());
+  EXPECT_EQ(hero->countView()->value(), 2);
+  store->setSkipsRAW(true);  // the JPEG alone: small and clean, it runs at once
+
+  // Every change the page sees during a run: busy and disabled switch exactly while importing.
+  int mismatches = 0;
+  bool sawImport = false;
+  QObject::connect(store.get(), &NativeApplePhotosStore::changed, &view, [&] {
+    sawImport = sawImport || store->isImporting();
+    if (hero->importButton()->isBusy() != store->isImporting() || raw->isEnabled() == store->isImporting()) ++mismatches;
+  });
+  hero->importButton()->click();
+  ASSERT_TRUE(runUntil([&] { return !store->isImporting() && !store->isPreparingPreflight() && store->lastImportJournal(); },
+                       std::chrono::seconds(60)));
+  EXPECT_TRUE(sawImport);
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_FALSE(hero->importButton()->isBusy());
+  EXPECT_EQ(store->lastImportJournal()->succeededCount(), 1);
+  store->setSkipsRAW(false);
 }
 
 TEST_F(GapPageTest, ASetHandedOverWhilePhotosAreSelectedAsksFirst) {

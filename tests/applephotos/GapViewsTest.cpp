@@ -4,6 +4,7 @@
 #include "applephotos/ApplePhotoGridLayout.h"
 #include "applephotos/ApplePhotoGridToolbar.h"
 #include "applephotos/ApplePhotoGridView.h"
+#include "applephotos/ApplePhotoGroupCard.h"
 #include "applephotos/ApplePhotoImportPreflightSheet.h"
 #include "applephotos/ApplePhotoImportProgressBanner.h"
 #include "applephotos/ApplePhotoImportReportBanner.h"
@@ -19,6 +20,7 @@
 #include <QHelpEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QToolTip>
 
@@ -297,6 +299,42 @@ TEST(GapBannersTest, ReportBannerOffersWhatTheRunCallsFor) {
   banner.setJournal(uncertain, true);
   EXPECT_EQ(banner.detailsText(), "中断时有 2 张正写入系统相册，建议先重扫核对避免重复");
   EXPECT_FALSE(banner.rescanButton()->isHidden());
+
+  // A long journal error (a file path, say) is cut to one line: it never widens the page.
+  ApplePhotoImportJournal pathy;
+  pathy.status = ApplePhotoImportRunStatus::Failed;
+  pathy.journalWriteError = "无法写入 " + QString(40, 'd').prepend("/home/me/.local/share/orvane/") + "/journal.json：" + QString(200, 'x');
+  banner.setJournal(pathy, true);
+  banner.resize(900, banner.sizeHint().height());
+  EXPECT_LT(banner.minimumSizeHint().width(), 900);
+  EXPECT_EQ(banner.detailsText(), *pathy.journalWriteError);  // the text and its tooltip stay whole
+}
+
+// A group of one photo shows it in the wide slot and the photo symbol in the two small ones,
+// not two blank squares.
+TEST(GapGroupCardTest, EmptyCoverSlotsShowThePhotoSymbol) {
+  ApplePhotoGroup group;
+  group.id = "folder:/photos";
+  group.title = "photos";
+  group.count = 1;
+  group.items = photos(1);
+  group.covers = group.items;
+  ApplePhotoGroupCard card(group, 1, [](const QString& path) { return QUrl::fromLocalFile(path); });
+  const QImage image = card.grab().toImage();
+  const QRectF card_ = card.cardRect();
+  // The colours in the middle of a slot, where the symbol would be.
+  const auto inks = [&](QRectF slot) {
+    QSet<QRgb> seen;
+    const QPoint c = slot.center().toPoint();
+    for (int y = c.y() - 5; y <= c.y() + 5; ++y) {
+      for (int x = c.x() - 5; x <= c.x() + 5; ++x) seen.insert(image.pixel(x, y));
+    }
+    return seen.size();
+  };
+  const QRectF wide(card_.left() + 9, card_.top() + 9, 48, 82);
+  const QRectF small(card_.left() + 9 + 50, card_.top() + 9, 32, 40);
+  EXPECT_EQ(inks(wide), 1) << "the cover's slot shows its fill while its thumbnail loads";
+  EXPECT_GT(inks(small), 3) << "an empty slot draws the symbol";
 }
 
 // The chips count the whole journal; a chip filters the list; the list paints only the rows on screen.

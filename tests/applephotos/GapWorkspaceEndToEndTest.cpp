@@ -18,6 +18,7 @@
 
 #include "CoreServiceProcess.h"
 #include "EventLoop.h"
+#include "NoSheetsPresenter.h"
 #include "MediaFixtures.h"
 #include "QStringPrinter.h"
 #include "TestEngine.h"
@@ -34,16 +35,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-class NoSheets : public WorkspacePresenter {
- public:
-  void presentSheet(const QString&, const QVariantMap&) override {}
-  void dismissSheet(const QString&) override {}
-  bool isSheetPresented(const QString&) const override { return false; }
-  void presentPreview(const GalleryStack&, bool) override {}
-  void presentQuickLook(const GalleryStack&) override {}
-  void showCardPrompt(QWidget*) override {}
-};
 
 class GapWorkspaceEndToEndTest : public ::testing::Test {
  protected:
@@ -102,7 +93,7 @@ class GapWorkspaceEndToEndTest : public ::testing::Test {
   QString root;
   QTemporaryDir logs;
   WorkspaceRegistry registry;
-  NoSheets presenter;
+  NoSheetsPresenter presenter;
   QString shownSubtitle;
   std::unique_ptr<NativeEngine> engine;
   std::unique_ptr<NativeGalleryStore> gallery;

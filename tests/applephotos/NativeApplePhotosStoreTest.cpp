@@ -16,6 +16,7 @@
 #include "photolibrary/LocalSystemPhotoLibrary.h"
 
 #include "EventLoop.h"
+#include "FakeService.h"
 #include "InProcessService.h"
 #include "MediaFixtures.h"
 
@@ -94,6 +95,43 @@ TEST_F(NativeApplePhotosStoreTest, AScanWritesTheIndexAndTheListShowsWhatTheLibr
   auto* openSettings = view.findChild<QPushButton*>("applePhotos.openSettings");
   EXPECT_FALSE(openSettings->isHidden());
   EXPECT_EQ(openSettings->text(), "打开系统相册权限设置");
+}
+
+// The matched count is the status's: the pages and the full list carry local and missing
+// counts of their own and leave it alone; a scan reads the status of the index it wrote.
+TEST_F(NativeApplePhotosStoreTest, OnlyTheStatusSetsTheMatchedCount) {
+  const auto status = [](int matched) {
+    return FakeService::Reply{200, QStringLiteral(R"({"ready":true,"asset_count":40,"indexed_at":"2025-03-01T08:00:00Z",
+        "local_count":10,"missing_count":3,"missing_raw_count":0,"matched_count":%1,"skipped_library":1})")
+                                       .arg(matched)
+                                       .toUtf8()};
+  };
+  const auto page = [](int local, const QStringList& names) {
+    QStringList items;
+    for (const QString& name : names) items << QStringLiteral(R"({"file_path":"/p/%1","file_name":"%1"})").arg(name);
+    return FakeService::Reply{200, QStringLiteral(R"({"ready":true,"total":3,"missing_raw_count":0,"local_count":%1,
+        "asset_count":40,"generated_at":"2025-03-01T08:00:00Z","skipped_library":1,"items":[%2]})")
+                                       .arg(local)
+                                       .arg(items.join(','))
+                                       .toUtf8()};
+  };
+  FakeService fake;
+  fake.onSequence("GET", "api/apple/photos/status", {status(6), status(7)});
+  // The first page, then the full list's rest with a local count that moved meanwhile.
+  fake.onSequence("GET", "api/apple/photos/missing", {page(10, {"a.jpg", "b.jpg"}), page(12, {"c.jpg"}), page(12, {})});
+  auto store = std::make_unique<NativeApplePhotosStore>(fake.baseUrl(), *indexer, coordinator);
+  await(store->refreshStatusAndList(false));
+  ASSERT_TRUE(runUntil([&] { return !store->isAnalyzingAll(); }));
+  EXPECT_EQ(store->allItems().size(), 3);
+  EXPECT_EQ(store->matchedCount(), 6);  // not local − missing
+  EXPECT_EQ(store->localCount(), 10);   // the full list takes its totals only
+  EXPECT_EQ(store->matchedPercent(), 60);
+
+  await(store->scanPhotoLibrary());
+  EXPECT_FALSE(store->errorMessage());
+  EXPECT_EQ(store->matchedCount(), 7);
+  EXPECT_EQ(store->localCount(), 12);  // the page after the status
+  EXPECT_EQ(fake.count("GET", "api/apple/photos/status"), 2);
 }
 
 TEST_F(NativeApplePhotosStoreTest, RecoveryShowsTheJournalAndAScanLiftsItsBlock) {
@@ -199,14 +237,22 @@ TEST_F(NativeApplePhotosStoreTest, ThePageListsTheGapByGroup) {
   EXPECT_EQ(grid->currentItemIDs().size(), 20);
   EXPECT_TRUE(cards[0]->isSelected());
   EXPECT_EQ(cards[0]->importText(), "整组导入");
-  view.openGroup(cards[0]->group().id);
+  view.closeGroup();
   EXPECT_EQ(grid->currentItemIDs().size(), 60);
+  EXPECT_FALSE(cards[0]->isSelected());
   EXPECT_FALSE(view.isGroupPanelFolded());
   drainEvents();  // the grid laid out for the whole library
+  // Folded by the scroll, the panel goes from the screen and from the accessibility tree once
+  // its fold ends; it is back before it unfolds.
+  auto* panel = view.findChild<QWidget*>("applePhotos.groupPanel");
   grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
   EXPECT_TRUE(view.isGroupPanelFolded());
+  ASSERT_TRUE(runUntil([&] { return panel->isHidden(); }));
+  EXPECT_EQ(panel->height(), 0);
   grid->verticalScrollBar()->setValue(0);
   EXPECT_FALSE(view.isGroupPanelFolded());
+  EXPECT_FALSE(panel->isHidden());
+  ASSERT_TRUE(runUntil([&] { return panel->height() == NativeApplePhotosView::kGroupPanelHeight; }));
 }
 
 }  // namespace

@@ -18,6 +18,9 @@
 #include "core/NativeColdCache.h"
 #include "core/Paths.h"
 #include "design/DSPillButton.h"
+#include "design/DSSwitch.h"
+#include "design/DS.h"
+#include "design/Appearance.h"
 #include "design/DSSegmentedControl.h"
 #include "gallery/NextStepHandoffMenu.h"
 
@@ -36,6 +39,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QAccessible>
 #include <QTest>
 #include <QToolButton>
 
@@ -278,6 +282,8 @@ TEST_F(BurstProCullingViewTest, SurveyTakesFramesOutRefillsAndEmpties) {
   auto* tile = stage.tiles()[session.surveyPaths().indexOf(kept)];
   EXPECT_TRUE(tile->isKept());
   tile->excludeButton().click();
+  // It fades out first, then leaves the pool.
+  ASSERT_TRUE(runUntil([&] { return !session.surveyPaths().contains(kept); }));
   v.refreshNow();
   EXPECT_EQ(stage.tiles().size(), 5);
   EXPECT_FALSE(store.keptPaths(g).contains(kept));
@@ -330,6 +336,43 @@ TEST_F(BurstProCullingViewTest, FilmstripMarksAndFocusesFrames) {
   QTest::mouseClick(&v.filmstrip().row(), Qt::LeftButton, Qt::NoModifier, v.filmstrip().itemRect(5).center());
   EXPECT_EQ(session.focusedPath(), g.frames[5].filePath);
   EXPECT_EQ(v.filmstrip().scrollArea().horizontalScrollBar()->value(), 0);
+
+  // Each thumbnail is a button for assistive technology, named by its tooltip.
+  QAccessibleInterface* row = QAccessible::queryAccessibleInterface(&v.filmstrip().row());
+  ASSERT_TRUE(row);
+  ASSERT_EQ(row->childCount(), 40);
+  EXPECT_EQ(row->child(1)->role(), QAccessible::Button);
+  EXPECT_EQ(row->child(1)->text(QAccessible::Name), "IMG_2.JPG · 已保留");
+  row->child(7)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(session.focusedPath(), g.frames[7].filePath);
+}
+
+// "标记后下一张" is a switch; the toolbar's texts and symbols follow a switch to dark.
+TEST_F(BurstProCullingViewTest, ToolbarSwitchAndColoursFollowTheAppearance) {
+  Appearance::shared().setMode(QStringLiteral("light"));
+  load({framePaths("a", 3)});
+  auto& v = show();
+  BurstProToolbar& bar = v.toolbar();
+  DSSwitch& advance = bar.autoAdvance();
+  EXPECT_EQ(advance.text(), "标记后下一张");
+  EXPECT_EQ(advance.toolTip(), "勾选或取消保留后自动跳到下一张候选");
+  const bool before = session.autoAdvanceAfterMark();
+  QTest::mouseClick(&advance, Qt::LeftButton);
+  EXPECT_NE(session.autoAdvanceAfterMark(), before);
+
+  EXPECT_EQ(bar.keptReadout().palette().color(QPalette::WindowText), DS::Color::success.resolve(false));
+  EXPECT_EQ(bar.zoomReadout().palette().color(QPalette::WindowText), DS::System::secondaryLabel.resolve(false));
+  Appearance::shared().setMode(QStringLiteral("dark"));
+  QApplication::processEvents();
+  EXPECT_EQ(bar.keptReadout().palette().color(QPalette::WindowText), DS::Color::success.resolve(true));
+  EXPECT_EQ(bar.zoomReadout().palette().color(QPalette::WindowText), DS::System::secondaryLabel.resolve(true));
+  const QImage chevron = bar.chip().nextButton().icon().pixmap(11, 11).toImage();
+  int bright = 0;
+  for (int y = 0; y < chevron.height(); ++y) {
+    for (int x = 0; x < chevron.width(); ++x) bright += qAlpha(chevron.pixel(x, y)) > 0 && qGray(chevron.pixel(x, y)) > 160;
+  }
+  EXPECT_GT(bright, 0) << "the chevrons are drawn light on the dark bar";
+  Appearance::shared().setMode(QStringLiteral("light"));
 }
 
 TEST_F(BurstProCullingViewTest, ExposureAidAnalysesTheFocusedBitmapAndClearsWhenOff) {
@@ -496,10 +539,12 @@ TEST_F(BurstProCullingViewTest, HandoffDuringProCullingAsksFirstAndNamesTheMode)
   handoffs.clear(HandoffTarget::bursts);
   load({framePaths("a", 3)});
   store.toggleKeep(group(0).id, framePaths("a", 3)[2]);
-  handoffs.dispatch(HandoffSource::gallerySelection, HandoffTarget::bursts, {}, {"/shots/y/IMG_1.JPG"});
+  // A set the sender named after its session: the prompt names the kind of set.
+  handoffs.dispatch(HandoffSource::cullKeptSet, HandoffTarget::bursts, "六月婚礼", {"/shots/y/IMG_1.JPG"});
   QCoreApplication::processEvents();
   ASSERT_TRUE(page.pendingIncomingHandoff());
-  EXPECT_TRUE(page.handoffPromptText().startsWith("当前处于清理确认状态。"));
+  EXPECT_EQ(page.handoffPromptText(),
+            "当前处于清理确认状态。确认切换将只分析来自选片台保留的 1 项照片（不会修改你的磁盘文件）。");
   page.answerHandoffPrompt(false);
   EXPECT_FALSE(handoffs.token(HandoffTarget::bursts));
 }

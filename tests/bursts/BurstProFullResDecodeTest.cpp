@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtConcurrent/QtConcurrentRun>
 
 #undef signals
 #include <vips/vips8>
@@ -16,12 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <thread>
 
 namespace {
 
 using vips::VImage;
-using namespace std::chrono_literals;
 
 using Rgb = std::array<int, 3>;
 // An upright picture's quadrants: top-left, top-right, bottom-left, bottom-right.
@@ -173,21 +170,22 @@ TEST_F(BurstProOriginalDecoderTest, CancellationAndTheBoundOnDecodesAtOnce) {
   EXPECT_EQ(BurstProOriginalDecoder::startedDecodes(), before + 5);
   EXPECT_LE(BurstProOriginalDecoder::peakConcurrentDecodes(), BurstProOriginalDecoder::kMaxConcurrentDecodes);
 
-  // A RAW development stops soon after it is cancelled.
-  ASSERT_TRUE(fixtures::writeDng(QFile::encodeName(file("slow.dng")).toStdString(), 4000, 3000, 1, {}, 0, 0));
-  QElapsedTimer whole;
-  whole.start();
-  ASSERT_TRUE(BurstProOriginalDecoder::decode(file("slow.dng")));
-  const qint64 full = whole.elapsed();
+  // A RAW development cancelled while under way stops at its next stage.
+  ASSERT_TRUE(fixtures::writeDng(QFile::encodeName(file("raw.dng")).toStdString(), 1600, 1200, 1, {}, 0, 0));
+  ASSERT_TRUE(BurstProOriginalDecoder::decode(file("raw.dng")));
   auto flag = std::make_shared<std::atomic<bool>>(false);
-  QElapsedTimer stopped;
-  stopped.start();
-  auto running = QtConcurrent::run([&] { return BurstProOriginalDecoder::decode(file("slow.dng"), flag); });
-  // Kept: the development must be well under way when it is cancelled, and nothing marks that.
-  std::this_thread::sleep_for(std::chrono::milliseconds(full / 10));
-  flag->store(true);
-  EXPECT_FALSE(running.result());
-  EXPECT_LT(stopped.elapsed(), full * 7 / 10);
+  int stagesAfter = -1;  // stages reported once cancelled; -1 before
+  BurstProOriginalDecoder::setRawProgressHookForTests([&](bool developing) {
+    if (stagesAfter >= 0) {
+      ++stagesAfter;
+    } else if (developing) {
+      flag->store(true);
+      stagesAfter = 0;
+    }
+  });
+  EXPECT_FALSE(BurstProOriginalDecoder::decode(file("raw.dng"), flag));
+  BurstProOriginalDecoder::setRawProgressHookForTests({});
+  EXPECT_EQ(stagesAfter, 0) << (stagesAfter < 0 ? "the development never began" : "it went on past its cancellation");
 }
 
 BurstProDecodedImage image(const QString& path, int side = 8) {

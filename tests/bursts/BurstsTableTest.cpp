@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QAccessible>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
@@ -79,6 +80,20 @@ TEST(BurstGroupCell, HeaderFollowsTheKeptSet) {
   for (const auto& f : seven.frames) all.insert(f.filePath);
   cell.refreshState(all, std::nullopt, true);
   EXPECT_TRUE(cell.trashButton()->isHidden());
+
+  // The capsule buttons are buttons for assistive technology too, disabled as drawn.
+  int pros = 0;
+  cell.onEnterPro = [&](const QString&) { ++pros; };
+  QAccessibleInterface* pro = QAccessible::queryAccessibleInterface(cell.proButton());
+  ASSERT_TRUE(pro);
+  EXPECT_EQ(pro->role(), QAccessible::Button);
+  EXPECT_EQ(pro->text(QAccessible::Name), "专业对比");
+  pro->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(pros, 1);
+  cell.refreshState({}, std::nullopt, true);
+  QAccessibleInterface* clear = QAccessible::queryAccessibleInterface(cell.clearKeepButton());
+  EXPECT_TRUE(clear->state().disabled);
+  EXPECT_TRUE(clear->actionInterface()->actionNames().isEmpty());
 }
 
 TEST(BurstPhotoTile, ClicksOnTheMarkTheBadgeAndTheImage) {
@@ -100,9 +115,24 @@ TEST(BurstPhotoTile, ClicksOnTheMarkTheBadgeAndTheImage) {
   QApplication::sendEvent(&tile, &dbl);
   QTest::mouseRelease(&tile, Qt::LeftButton, {}, QPoint(30, 60));
   EXPECT_EQ(events, (std::vector<QString>{"keep", "more", "click", "click", "double"}));
+
+  // To assistive technology the tile is a button: its name, the help, kept or not as its
+  // value, and a press that opens the action panel.
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&tile);
+  ASSERT_TRUE(face);
+  EXPECT_EQ(face->role(), QAccessible::Button);
+  EXPECT_EQ(face->text(QAccessible::Name), "a.jpg");
+  EXPECT_EQ(face->text(QAccessible::Description), "单击打开动作面板，点右上角勾选保留，双击或按空格预览");
+  EXPECT_EQ(face->text(QAccessible::Value), "未保留");
+  tile.setVisualState(true, false);
+  EXPECT_EQ(face->text(QAccessible::Value), "已保留");
+  EXPECT_EQ(face->text(QAccessible::Description), "单击打开动作面板，点右上角勾选保留，双击或按空格预览");
+  face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(events.back(), "click");
+
   tile.prepareForReuse();
   QTest::mouseClick(&tile, Qt::LeftButton, {}, QPoint(30, 60));
-  EXPECT_EQ(events.size(), 5u);  // no frame, no action
+  EXPECT_EQ(events.size(), 6u);  // no frame, no action
 }
 
 TEST(NativeBurstsTable, ReloadsOnlyForANewRevisionAndVirtualisesTheRows) {

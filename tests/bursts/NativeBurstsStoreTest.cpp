@@ -119,6 +119,10 @@ TEST_F(NativeBurstsStoreTest, AReloadCarriesKeptSetsOverAndANewGroupGetsItsDefau
   EXPECT_GT(store.groupsRevision(), revision);
   EXPECT_EQ(store.keptPaths(store.groups()[0]), (QSet<QString>{"/a/1", "/a/3"}));
   EXPECT_EQ(store.keptPaths(store.groups()[1]), QSet<QString>{});  // an emptied set stays empty
+  // The service now recommends other frames of /c: the untouched default is carried over
+  // as it was, not swapped for the new recommendation.
+  loadGroups({{"/a/1", "/a/2", "/a/3"}, {"/b/1", "/b/2"}, {"/c/1", "/c/2", "/c/3", "/c/4", "/c/5"}}, {"/c/5"});
+  EXPECT_EQ(store.keptPaths(store.groups()[2]), (QSet<QString>{"/c/2", "/c/4"}));
   loadGroups({{"/a/1", "/a/2", "/a/3", "/a/4"}, {"/b/1", "/b/2"}});
   EXPECT_EQ(store.groups()[0].id, "/a/1|4");
   EXPECT_EQ(store.keptPaths(store.groups()[0]), (QSet<QString>{"/a/1"}));

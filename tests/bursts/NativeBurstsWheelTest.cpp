@@ -30,6 +30,8 @@ TEST(NativeBurstsWheelTest, AClickedFrameOpensTheWheelAndASecondClickClosesIt) {
   NativeBurstsView view(store, {});
   view.resize(1200, 800);
   view.show();
+  // Showing the page loads the quick applications the wheel offers.
+  ASSERT_TRUE(runUntil([] { return NativeAppLauncherStore::shared().loaded(); }));
   BurstFrameItem frame;
   frame.filePath = QStringLiteral("/shots/DSC_0001.JPG");
   BurstSequenceGroup group{QStringLiteral("g"), {frame}};

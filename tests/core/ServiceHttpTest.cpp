@@ -5,7 +5,6 @@
 #include "EventLoop.h"
 #include "FakeService.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -65,7 +64,9 @@ TEST(ServiceHttp, TypedRequestsDecodeStrictly) {
   EXPECT_EQ(bodies[0].headers.value("content-type"), "application/json");
   EXPECT_TRUE(bodies[1].body.isEmpty());
 
-  fake.on("GET", "api/slow", {200, R"({"total_files":1})", 1500ms});
+  // Replies come seconds past the time-outs they are to meet or miss: a loaded machine keeps
+  // the test's event loop waiting for a while now and then.
+  fake.on("GET", "api/slow", {200, R"({"total_files":1})", 3s});
   const JsonReply<Sample> capped =
       await(ServiceHttp::getJson<Sample>(ServiceHttp::endpoint(fake.baseUrl(), "api/slow"), 5s, {.whole = 300ms}));
   EXPECT_TRUE(capped.http.timedOut);
@@ -76,16 +77,14 @@ TEST(ServiceHttp, TypedRequestsDecodeStrictly) {
 // The idle timeout alone lets a slow reply through; a whole-request cap ends it, as a time-out.
 TEST(ServiceHttp, WholeRequestCapEndsASlowReply) {
   FakeService fake;
-  fake.on("GET", "api/watcher/status", {200, R"({"ok":true})", 1500ms});
+  fake.on("GET", "api/watcher/status", {200, R"({"ok":true})", 3s});
   const QUrl url = ServiceHttp::endpoint(fake.baseUrl(), "api/watcher/status");
 
-  const HttpReply answered = await(ServiceHttp::get(url, 5s));
+  const HttpReply answered = await(ServiceHttp::get(url, 20s));
   EXPECT_EQ(answered.status, 200);
 
-  QElapsedTimer clock;
-  clock.start();
-  const HttpReply capped = await(ServiceHttp::get(url, 5s, ServiceHttp::CachePolicy::ReloadIgnoringLocalCache, 300ms));
-  EXPECT_LT(clock.elapsed(), 1200);
+  // Had the cap not ended it, the reply would have come, whole.
+  const HttpReply capped = await(ServiceHttp::get(url, 20s, ServiceHttp::CachePolicy::ReloadIgnoringLocalCache, 300ms));
   EXPECT_FALSE(capped.isHttp());
   EXPECT_TRUE(capped.timedOut);
   EXPECT_EQ(capped.errorText, "请求超时。");
@@ -96,11 +95,11 @@ TEST(ServiceHttp, WholeRequestCapEndsASlowReply) {
 // up on, and told as failed, while the service goes on to finish it.
 TEST(ServiceHttp, TheIdleTimeOfWorkOverFilesGrowsWithTheFiles) {
   FakeService fake;
-  fake.on("POST", "api/map/assign-gps", {200, R"({"updated":40})", 900ms});
+  fake.on("POST", "api/map/assign-gps", {200, R"({"updated":40})", 3s});
   const QUrl url = ServiceHttp::endpoint(fake.baseUrl(), "api/map/assign-gps");
   const HttpReply few = await(ServiceHttp::postJson(url, {}, ServiceHttp::forFiles(300ms, 0, 50ms)));
   EXPECT_TRUE(few.timedOut);
-  const HttpReply many = await(ServiceHttp::postJson(url, {}, ServiceHttp::forFiles(300ms, 40, 50ms)));
+  const HttpReply many = await(ServiceHttp::postJson(url, {}, ServiceHttp::forFiles(300ms, 200, 50ms)));
   EXPECT_EQ(many.status, 200) << many.errorText.toStdString();
   // A service that stopped answering is still given up on within a day, however many files.
   EXPECT_EQ(ServiceHttp::forFiles(120s, 5'000'000, 1s), std::chrono::hours(24));

@@ -1,4 +1,6 @@
 #include "cull/CullHandoffSheet.h"
+#include "design/DSActivitySpinner.h"
+#include "design/DSSwitch.h"
 
 #include "CullViewFixture.h"
 
@@ -62,12 +64,22 @@ TEST_F(CullHandoffSheetTest, StartNeedsAReviewedPhotoAndSendsTheSwitch) {
 
   // While it runs the button stays disabled at full opacity and Esc does not dismiss.
   fake.on("POST", "api/cull/session/H/handoff", {200, report(9), 300ms});
-  sheet.setWriteXMP(false);
+  // "写入 XMP 旁车文件" is a switch; turning it off is what the request sends.
+  auto* toggle = sheet.findChild<DSSwitch*>("xmpSwitch");
+  ASSERT_TRUE(toggle);
+  EXPECT_TRUE(toggle->isChecked());
+  EXPECT_EQ(toggle->accessibleName(), "写入 XMP 旁车文件");
+  QTest::mouseClick(toggle, Qt::LeftButton);
+  EXPECT_FALSE(sheet.writeXMP());
   QTest::mouseClick(sheet.startButton(), Qt::LeftButton);
   ASSERT_TRUE(runUntil([&] { return store.isHandingOff(); }));
   EXPECT_FALSE(sheet.startButton()->isEnabled());
   EXPECT_EQ(startOpacity(sheet), 1.0);
   EXPECT_TRUE(sheet.findChild<QWidget*>("progress")->isVisible());
+  // A small spinner turns before "正在写 sidecar 和清单…".
+  auto* spinner = sheet.findChild<DSActivitySpinner*>("progressSpinner");
+  ASSERT_TRUE(spinner);
+  EXPECT_TRUE(spinner->isVisible());
   sheet.reject();
   EXPECT_TRUE(sheet.isVisible());
 

@@ -1,5 +1,6 @@
 #include "cull/CullLoupeView.h"
 #include "cull/CullCoverFlowFilmstrip.h"
+#include "cull/CullPhotoImage.h"
 #include "cull/CullShortcutSettings.h"
 #include "thumbnails/ThumbnailLoader.h"
 
@@ -129,6 +130,42 @@ TEST_F(CullLoupeViewTest, AHeldKeyShowsSmallCopiesAndAsksForTheSharpImageOnceItR
   EXPECT_EQ(store.currentPhotoPath(), photos[8].path);
   ASSERT_TRUE(runUntil([&] { return loupe.imageShown(); }));
   ASSERT_TRUE(runUntil([&] { return asked(7, "2600") == 1 && asked(6, "2600") == 1; }));
+}
+
+// While the photo is on its way the stage shows a turning spinner; a photo the service cannot
+// render shows the warning symbol, not an empty dark stage.
+TEST_F(CullLoupeViewTest, TheStageSpinsWhileThePhotoLoadsAndWarnsWhenNothingCame) {
+  fake.on("GET", "api/thumbnail", {200, jpeg(64, 48), std::chrono::milliseconds(2500), "image/jpeg"});
+  open(sessionOf("W", {2}));
+  CullLoupeView loupe(store, shortcuts);
+  loupe.resize(1200, 760);
+  loupe.show();
+  QApplication::processEvents();
+  EXPECT_EQ(loupe.stageState(), CullLoupeView::StageState::loading);
+  EXPECT_TRUE(loupe.isSpinning());
+  ASSERT_TRUE(runUntil([&] { return loupe.stageState() == CullLoupeView::StageState::picture; }));
+  ASSERT_TRUE(runUntil([&] { return !loupe.isSpinning(); }));
+
+  // Another session whose photos the service cannot render, small copies included.
+  fake.on("GET", "api/thumbnail", {404, "{}"});
+  open(sessionOf("F", {2}));
+  ASSERT_TRUE(runUntil([&] { return loupe.stageState() == CullLoupeView::StageState::failed; }));
+  ASSERT_TRUE(runUntil([&] { return !loupe.isSpinning(); }));
+  // The overlay still names the photo and offers its buttons.
+  EXPECT_TRUE(loupe.hits().find("zoom"));
+}
+
+TEST(CullTimeText, ADateAndATimeApartGetHyphensAnythingElseStays) {
+  const struct {
+    const char* time;
+    const char* text;
+  } cases[] = {{"", "未知时间"},
+               {"2024:05:01 08:30:00", "2024-05-01 08:30:00"},
+               {"2024:05:01 08:30", "2024-05-01 08:30"},
+               {"2024:05:01  08:30", "2024-05-01 08:30"},
+               {"2024:05:01T08:30:00", "2024:05:01T08:30:00"},
+               {"2024:05:01 08:30:00 +08:00", "2024:05:01 08:30:00 +08:00"}};
+  for (const auto& c : cases) EXPECT_EQ(cullTimeText(QString::fromUtf8(c.time)), QString::fromUtf8(c.text)) << c.time;
 }
 
 }  // namespace

@@ -17,14 +17,20 @@
 #include "core/Paths.h"
 #include "core/TabTourRuntime.h"
 #include "design/DSActivitySpinner.h"
+#include "design/DSMenuDestructive.h"
 #include "design/DSPillButton.h"
 #include "gallery/GalleryHoverMagnificationEffect.h"
+#include "gallery/NextStepHandoffMenu.h"
 
 #include "CullStoreFixture.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QBuffer>
+#include <QImage>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMenu>
@@ -106,6 +112,61 @@ TEST_F(CullViewsTest, GridCountsFiltersOpensAndShowsTheEmptyState) {
   showAll->click();
   EXPECT_EQ(store.groupFilter(), CullGroupFilter::all);
   EXPECT_FALSE(grid.showsEmptyState());
+}
+
+// The chips and cards are buttons for assistive technology; a cover on its way turns its
+// spinner, and the Trash item of a card's menu is red.
+TEST_F(CullViewsTest, GridChipsAndCardsAreButtonsAndCoversSpinWhileTheyLoad) {
+  QByteArray cover;
+  {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QBuffer buffer(&cover);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+  }
+  fake.on("GET", "api/thumbnail", {200, cover, std::chrono::milliseconds(2500), "image/jpeg"});
+  // Photos of their own: the loader remembers the covers other tests could not load.
+  open(session("spin", QJsonArray{group("g1", QJsonArray{photo("/spin/a1.jpg", "pick"), photo("/spin/a2.jpg")}),
+                                  group("g2", QJsonArray{photo("/spin/b1.jpg"), photo("/spin/b2.jpg")}),
+                                  group("g3", QJsonArray{photo("/spin/c1.jpg")}),
+                                  group("g4", QJsonArray{photo("/spin/d1.jpg")})}));
+  store.setMode(CullViewMode::grid);
+  CullGridView grid(store);
+  grid.resize(820, 700);
+  grid.show();
+  ASSERT_TRUE(runUntil([&] { return grid.isSpinning(); }));
+
+  QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(grid.findChild<QWidget*>("cull.grid.filterBar"));
+  ASSERT_TRUE(bar);
+  ASSERT_EQ(bar->childCount(), 5);
+  EXPECT_EQ(bar->child(0)->text(QAccessible::Name), "全部 4");
+  EXPECT_TRUE(bar->child(0)->state().checked);
+  EXPECT_EQ(bar->child(3)->text(QAccessible::Name), "保留 1");
+  bar->child(3)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_EQ(store.groupFilter(), CullGroupFilter::picked);
+  store.setGroupFilter(CullGroupFilter::all);
+
+  QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(&grid.scrollArea());
+  ASSERT_TRUE(canvas);
+  QList<QAccessibleInterface*> cards;
+  for (int i = 0; i < canvas->childCount(); ++i) {
+    if (canvas->child(i)->role() == QAccessible::Button) cards << canvas->child(i);
+  }
+  ASSERT_EQ(cards.size(), 4);
+  EXPECT_EQ(cards[2]->text(QAccessible::Name), "打开 连拍");
+  cards[2]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(store.selectedGroupID(), "g3");
+  EXPECT_EQ(store.mode(), CullViewMode::loupe);
+
+  QMenu* menu = grid.contextMenu(1);
+  QAction* trash = menu->findChild<QAction*>("trash");
+  ASSERT_TRUE(trash);
+  EXPECT_EQ(trash->text(), "移到回收站（2 张）…");
+  EXPECT_TRUE(DSMenuDestructive::isMarked(trash));
+  delete menu;
+
+  ASSERT_TRUE(runUntil([&] { return !grid.isSpinning(); }));
 }
 
 TEST_F(CullViewsTest, GridBringsTheCurrentGroupIntoViewOnlyBeyondTheFirstRow) {
@@ -208,11 +269,25 @@ TEST_F(CullViewsTest, DecisionButtonsAndStarsActOnTheCurrentPhoto) {
   EXPECT_EQ(store.currentPhoto()->rating, 2);
   stars.press(0);
   EXPECT_EQ(store.currentPhoto()->rating, 0);
+  // Each star and the clear button is a button for assistive technology.
+  QAccessibleInterface* row = QAccessible::queryAccessibleInterface(&stars);
+  ASSERT_TRUE(row);
+  ASSERT_EQ(row->childCount(), 6);
+  QStringList names;
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(row->child(i)->role(), QAccessible::Button);
+    names << row->child(i)->text(QAccessible::Name);
+  }
+  EXPECT_EQ(names, QStringList({"1 星", "2 星", "3 星", "4 星", "5 星", "清除评分"}));
+  row->child(3)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(store.currentPhoto()->rating, 4);
+  row->child(5)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(store.currentPhoto()->rating, 0);
 
   store.stepPhoto(1);  // a flag none of the buttons names
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(buttons.isActive(i));
   ASSERT_TRUE(runUntil([&] { return !store.isSaving(); }));
-  EXPECT_EQ(fake.count("PATCH", "api/cull/session/s1/decision"), 3);
+  EXPECT_EQ(fake.count("PATCH", "api/cull/session/s1/decision"), 5);
 }
 
 TEST_F(CullViewsTest, KeyMapByMode) {
@@ -357,11 +432,19 @@ TEST_F(CullViewsTest, WorkspaceFrameTopBar) {
   frame.chooseMode(CullViewMode::grid);
   EXPECT_EQ(frame.stage(), &frame.grid());
 
+  // The kept set goes on named after its session; the mode switch shows each mode's symbol.
+  EXPECT_EQ(frame.nextStepMenu().label(), "Session");
+  EXPECT_EQ(frame.nextStepMenu().count(), 4);
+
   QMenu* menu = frame.buildMoreMenu();
-  QStringList titles;
-  for (QAction* a : menu->actions()) titles << a->text();
+  QStringList titles, red;
+  for (QAction* a : menu->actions()) {
+    titles << a->text();
+    if (DSMenuDestructive::isMarked(a)) red << a->text();
+  }
   EXPECT_EQ(titles, QStringList({"重新分析这一组", "在文件管理器显示当前照片", "打开拍摄文件夹", "", "将当前照片移到回收站…",
                                  "清空评分与旗标…", "删除这个会话…"}));
+  EXPECT_EQ(red, QStringList({"将当前照片移到回收站…", "清空评分与旗标…", "删除这个会话…"}));
   menu->actions().last()->trigger();
   EXPECT_EQ(asked, CullConfirmAction::del);
   delete menu;
@@ -466,6 +549,12 @@ TEST_F(CullViewsTest, HomePageListsAndHeroFromTheOverview) {
   EXPECT_EQ(CullHomeView::hoverLook(4, 3).order, 5);
   EXPECT_EQ(CullHomeView::hoverLook(0, 3).scale, 0.988);
   EXPECT_EQ(CullHomeView::hoverLook(0, std::nullopt).scale, 1.0);
+  // The workflow's steps carry their numbers.
+  for (const char* step : {"01", "02", "03"}) {
+    auto* number = home.findChild<QLabel*>(QStringLiteral("cull.home.step") + step);
+    ASSERT_TRUE(number) << step;
+    EXPECT_FALSE(number->pixmap().isNull()) << step;
+  }
   // The strip paints its cards at that scale.
   const QList<CullSessionCard*> cards = home.findChildren<CullSessionCard*>();
   ASSERT_GE(cards.size(), 5);
@@ -481,6 +570,17 @@ TEST_F(CullViewsTest, HomePageListsAndHeroFromTheOverview) {
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(cards[3], &leave);
   EXPECT_EQ(scaleOf(cards[3]), 1.0);
+
+  // A session card is one button: its name says what it holds, and a press opens it.
+  QAccessibleInterface* card = QAccessible::queryAccessibleInterface(cards[0]);
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->role(), QAccessible::Button);
+  EXPECT_EQ(card->text(QAccessible::Name), cards[0]->session().name + "，3 张，1 已审");
+  EXPECT_EQ(card->text(QAccessible::Description), "打开这个选片会话继续审片");
+  EXPECT_EQ(card->childCount(), 0);
+  fake.on("GET", "api/cull/session/" + cards[0]->session().id, {404, R"({"detail":"gone"})"});
+  card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(runUntil([&] { return fake.count("GET", "api/cull/session/" + cards[0]->session().id) == 1; }));
 
   CullFolderSuggestion f;
   f.folderPath = "/media/Card/DCIM/未命名文件夹 2";
@@ -520,6 +620,12 @@ TEST_F(CullViewsTest, PageRootSwitchesPagesConfirmsAndFloatsTheToast) {
   store.showFeedback(CullFeedback::Kind::info, "你好");
   EXPECT_EQ(page.bannerBottomPadding(), 22);
   EXPECT_TRUE(page.banner().testAttribute(Qt::WA_TransparentForMouseEvents));
+  // The toast rises in from the bottom edge; one that replaces it enters anew.
+  ASSERT_TRUE(runUntil([&] { return page.banner().geometry() == page.bannerRestingRect(); }));
+  store.showFeedback(CullFeedback::Kind::success, "第二条");
+  EXPECT_GT(page.banner().y(), page.bannerRestingRect().y());
+  ASSERT_TRUE(runUntil([&] { return page.banner().geometry() == page.bannerRestingRect(); }));
+  EXPECT_EQ(page.banner().feedback().text, "第二条");
 
   open(mixedSession());
   EXPECT_TRUE(page.showsWorkspace());
@@ -561,6 +667,17 @@ TEST(CullFeedbackBanner, ShowsTheWholeTextItWasSizedFor) {
         if (qGray(image.pixel(x, y)) < 100) inkRight = std::max(inkRight, x);
       }
     }
-    EXPECT_GE(inkRight, size.width() - 13 - 10) << text << ": the text ends before its measured width";
+    EXPECT_GE(inkRight, size.width() - CullFeedbackBanner::shadowMargins().right() - 13 - 10)
+        << text << ": the text ends before its measured width";
   }
+}
+
+// The window's subtitle follows the open session's counts as decisions land.
+TEST(CullWindowSubtitle, CountsOfTheOpenSession) {
+  EXPECT_EQ(cullWindowSubtitle(nullptr), "选片台 · 键盘过片 · 写入 XMP");
+  CullSession session;
+  session.summary.reviewed = 12;
+  session.summary.photoCount = 40;
+  session.summary.picked = 5;
+  EXPECT_EQ(cullWindowSubtitle(&session.summary), "12/40 已审 · 保留 5");
 }

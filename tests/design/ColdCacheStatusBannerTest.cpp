@@ -1,5 +1,6 @@
 #include "design/ColdCacheStatusBanner.h"
 #include "design/DSPillButton.h"
+#include "design/ToneLabel.h"
 
 #include <QSignalSpy>
 
@@ -55,4 +56,25 @@ TEST(ColdCacheStatusBanner, ShowsOnlyWhenNeededAndTheButtonWaitsForValidation) {
 
   banner->setInputs({125, 125, false, true});
   EXPECT_FALSE(banner->isVisible());
+}
+
+// The GPS panel gives the banner 372 points: the message keeps its instruction and its
+// warning, on further lines, and screen readers get it too.
+TEST(ColdCacheStatusBanner, ANarrowRowWrapsTheWholeMessage) {
+  Banner banner;
+  const Banner::Inputs stale{120, 125, false, true};
+  banner.setInputs(stale);
+  EXPECT_EQ(banner.messageLabel()->text(), Banner::message(stale));
+  EXPECT_TRUE(banner.messageLabel()->wordWrap());
+  EXPECT_EQ(banner.accessibleName(), Banner::message(stale));
+  ASSERT_TRUE(banner.sizePolicy().hasHeightForWidth());
+  const int wide = banner.heightForWidth(1600);
+  const int narrow = banner.heightForWidth(372);
+  EXPECT_GT(narrow, wide);
+  banner.resize(372, narrow);
+  banner.show();
+  QCoreApplication::processEvents();
+  const QRect label = banner.messageLabel()->geometry();
+  EXPECT_GE(label.height(), banner.messageLabel()->heightForWidth(label.width()));
+  EXPECT_LE(label.right(), banner.refreshButton()->geometry().left());
 }

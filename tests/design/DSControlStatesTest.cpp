@@ -8,10 +8,14 @@
 #include "design/DSPillButton.h"
 
 #include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -115,3 +119,20 @@ TEST_F(DSControlStates, AConfirmationIsWideEnoughForItsTitleAndAnswersByItsActio
 }
 
 }  // namespace
+
+// Return never removes anything: a removal's box makes its cancel button the default, any
+// other box its action.
+TEST_F(DSControlStates, ReturnTakesTheCancelOfARemovalAndTheActionOfAnythingElse) {
+  QWidget parent;
+  std::unique_ptr<QMessageBox> removal(DSConfirmBox::make(
+      {.title = QStringLiteral("将 3 组照片移到回收站？"), .action = QStringLiteral("移到回收站"),
+       .actionRole = QMessageBox::DestructiveRole},
+      &parent));
+  ASSERT_TRUE(removal->defaultButton());
+  EXPECT_EQ(removal->defaultButton()->text(), "取消");
+  EXPECT_FALSE(qobject_cast<QPushButton*>(DSConfirmBox::actionButton(*removal))->autoDefault());
+  std::unique_ptr<QMessageBox> plain(
+      DSConfirmBox::make({.title = QStringLiteral("切换 GPS 补定位范围？"), .action = QStringLiteral("加载")}, &parent));
+  ASSERT_TRUE(plain->defaultButton());
+  EXPECT_EQ(plain->defaultButton(), DSConfirmBox::actionButton(*plain));
+}

@@ -1,8 +1,10 @@
 #include "core/Settings.h"
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSAccessibleItems.h"
 #include "design/DSSegmentedControl.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -131,4 +133,27 @@ TEST_F(SegmentedControl, EqualWidthSharesTheWidthWhileNaturalWidthFollowsTheLabe
   }
   EXPECT_DOUBLE_EQ(equal.segmentRect(2).right(), 498);
   EXPECT_EQ(equal.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+}
+
+// A screen reader sees one container named by the label and one button per segment, the
+// selected one marked; pressing a segment chooses it as a click does.
+TEST_F(SegmentedControl, AssistiveTechnologySeesEachSegmentAsAButton) {
+  control.setAccessibilityLabel(QStringLiteral("显示方式"));
+  control.setSelection("b");
+  QAccessibleInterface* container = QAccessible::queryAccessibleInterface(&control);
+  ASSERT_TRUE(container);
+  EXPECT_EQ(container->text(QAccessible::Name), "显示方式");
+  const std::vector<DSAccessibleItems::Item> items = DSAccessibleItems::items(&control);
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[1].name, "b");
+  EXPECT_EQ(items[1].role, QAccessible::Button);
+  EXPECT_TRUE(items[1].selected);
+  EXPECT_FALSE(items[2].selected);
+  QSignalSpy changed(&control, &DSSegmentedControl::selectionChanged);
+  ASSERT_TRUE(DSAccessibleItems::press(&control, 3));
+  EXPECT_EQ(control.selection(), QVariant("d"));
+  EXPECT_EQ(changed.size(), 1);
+  control.setEnabled(false);
+  EXPECT_FALSE(DSAccessibleItems::press(&control, 0));
+  EXPECT_EQ(control.selection(), QVariant("d"));
 }

@@ -6,6 +6,8 @@
 #include "design/DS.h"
 #include "design/DSPillButton.h"
 #include "design/DSSurfaceFrame.h"
+#include "design/NativePageHeader.h"
+#include "design/NativeSectionHeader.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,4 +76,20 @@ TEST_F(DesignComponents, CardShadowsComeFromTheCacheNotPerWidgetEffects) {
   const QRectF a = frames[0]->surfaceRect().translated(frames[0]->pos());
   const QRectF b = frames[1]->surfaceRect().translated(frames[1]->pos());
   EXPECT_DOUBLE_EQ(b.top() - a.bottom(), 16);
+}
+
+// The headers' painted texts reach screen readers: the title names them, the rest describes.
+TEST_F(DesignComponents, HeadersNameTheirPaintedTexts) {
+  NativePageHeader page(QStringLiteral("square.on.square"), QStringLiteral("重复照片"), QStringLiteral("12 组"),
+                        QStringLiteral("实时"));
+  EXPECT_EQ(page.accessibleName(), "重复照片");
+  EXPECT_EQ(page.accessibleDescription(), "12 组 · 实时");
+  page.setSubtitle(QString());
+  EXPECT_EQ(page.accessibleDescription(), "实时");
+
+  NativeSectionHeader section(QStringLiteral("第 1 步"), QStringLiteral("选择范围"), QStringLiteral("只读原片"));
+  EXPECT_EQ(section.accessibleName(), "选择范围");
+  EXPECT_EQ(section.accessibleDescription(), "第 1 步 · 只读原片");
+  section.setEyebrow(std::nullopt);
+  EXPECT_EQ(section.accessibleDescription(), "只读原片");
 }

@@ -5,6 +5,7 @@
 #include "EventLoop.h"
 #include "ManualClock.h"
 #include "design/Appearance.h"
+#include "design/DSAccessibleItems.h"
 #include "design/DSBorderBeamOverlay.h"
 #include "design/DSFluidOrbView.h"
 #include "design/DSFolderPalette.h"
@@ -297,7 +298,7 @@ TEST_F(ConfirmButton, ReArmingRestartsTheDelayAndCancelOrDisabledRunNothing) {
   disabled.show();
   click(&disabled, disabled.mainButtonRect().center());
   EXPECT_FALSE(disabled.isArmed());
-  EXPECT_EQ(disabled.focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(disabled.focusPolicy(), Qt::TabFocus) << "reached with Tab, never taken by a click";
 }
 
 TEST(SparkBurst, FiresOncePerNewPositiveToken) {
@@ -532,4 +533,57 @@ TEST(PhotoFolder, SizesSmallFoldersAndHover) {
   EXPECT_FALSE(folder->isOpenNow());
   EXPECT_TRUE(runUntil([&] { return folder->openProgress() < 0.01; }, 5s));
   EXPECT_TRUE(folder->leafImage(0).isNull());  // no thumbnail source: placeholders
+}
+
+// The small controls give screen readers what they paint: the counter its formatted value,
+// the status pill its text and percentage, the confirm button its two buttons (the cancel one
+// only while armed, both pressable), the theme tiles their titles with the chosen one selected.
+TEST_F(ConfirmButton, SmallControlsSpeakToAssistiveTechnology) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  DSOdometerCounter counter(1234);
+  EXPECT_EQ(counter.accessibleName(), "1,234");
+  counter.setValue(56789);
+  EXPECT_EQ(counter.accessibleName(), "56,789");
+  QLocale::setDefault(QLocale::c());
+
+  DSInlineAIStatusPill pill(QStringLiteral("识别中 · 已更新 12 张"), 0.426, true);
+  EXPECT_EQ(pill.accessibleName(), "识别中 · 已更新 12 张 42%");
+  pill.setRunning(false);
+  EXPECT_EQ(pill.accessibleName(), "识别中 · 已更新 12 张");
+
+  DSInlineConfirmButton button(QStringLiteral("删除"), QStringLiteral("确认删除"), QStringLiteral("trash"), nullptr, clock_);
+  QSignalSpy confirmed(&button, &DSInlineConfirmButton::confirmed);
+  auto names = [&] {
+    QStringList out;
+    for (const auto& item : DSAccessibleItems::items(&button)) out << item.name;
+    return out;
+  };
+  EXPECT_EQ(names(), QStringList({"删除"}));
+  ASSERT_TRUE(DSAccessibleItems::press(&button, 0));
+  EXPECT_TRUE(button.isArmed());
+  EXPECT_EQ(names(), QStringList({"确认删除", "取消"}));
+  ASSERT_TRUE(DSAccessibleItems::press(&button, 1));
+  EXPECT_FALSE(button.isArmed());
+  EXPECT_EQ(confirmed.count(), 0);
+  // The keyboard: Space arms, Escape disarms, Return confirms an armed button.
+  QTest::keyClick(&button, Qt::Key_Space);
+  EXPECT_TRUE(button.isArmed());
+  QTest::keyClick(&button, Qt::Key_Escape);
+  EXPECT_FALSE(button.isArmed());
+  QTest::keyClick(&button, Qt::Key_Space);
+  QTest::keyClick(&button, Qt::Key_Return);
+  EXPECT_EQ(confirmed.count(), 1);
+  button.setActionDisabled(true);
+  EXPECT_FALSE(DSAccessibleItems::press(&button, 0));
+
+  DSThemePreviewSelector selector;
+  selector.resize(480, selector.sizeHint().height());
+  const auto tiles = DSAccessibleItems::items(&selector);
+  ASSERT_EQ(tiles.size(), 3u);
+  EXPECT_EQ(tiles[0].name, "跟随系统，自动日夜切换");
+  EXPECT_EQ(tiles[2].name, "徕卡深炭暗房，沉浸暗房调光");
+  ASSERT_TRUE(DSAccessibleItems::press(&selector, 1));
+  EXPECT_EQ(selector.mode(), "light");
+  EXPECT_TRUE(DSAccessibleItems::items(&selector)[1].selected);
+  EXPECT_FALSE(DSAccessibleItems::items(&selector)[0].selected);
 }

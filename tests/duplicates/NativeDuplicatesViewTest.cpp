@@ -9,7 +9,7 @@
 
 #include "core/CrossModuleHandoffCoordinator.h"
 #include "core/Paths.h"
-#include "design/DSEdgeTransition.h"
+#include "design/DSBottomSlide.h"
 #include "design/DSPillButton.h"
 #include "design/NativePageHeader.h"
 
@@ -23,6 +23,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cmath>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -163,7 +165,7 @@ TEST_F(NativeDuplicatesViewTest, TheOneClickCleanupAsksFirstNamingItsScope) {
 // The toast's symbol: how many of its pixels lean green (a check) and how many red (a warning).
 std::pair<int, int> greenAndRed(NativeDuplicatesView& view) {
   // Looked at once it has come in: on its way it is drawn faded.
-  EXPECT_TRUE(runUntil([&] { return !view.toastTransition()->isAnimating(); }));
+  EXPECT_TRUE(runUntil([&] { return std::abs(view.toastSlide()->presence() - 1) < 1e-3; }));
   DuplicatesToast& toast = *view.toast();
   const QImage look = toast.grab().toImage();
   const qreal dpr = look.devicePixelRatio();

@@ -28,7 +28,8 @@ TEST(GalleryDerivedTexts, FileSizeText) {
   };
   const Case cases[] = {
       {std::nullopt, "—"},       {0, "—"},
-      {-1, "—"},                 {1, "1 KB"},          {49152, "48 KB"},   {1048575, "1024 KB"},
+      {-1, "—"},                 {1, "0.0 MB"},        {49152, "0.0 MB"},  {104858, "0.1 MB"},
+      {1048575, "1.0 MB"},
       {1048576, "1.0 MB"},       {1101004, "1.0 MB"}, {1101005, "1.1 MB"},
       {1073741823, "1024.0 MB"},  // compared unrounded: still below 1024 MB
       {1073741824, "1.0 GB"},    {5368709120, "5.0 GB"},
@@ -49,10 +50,10 @@ TEST(GalleryDerivedTexts, CaptureText) {
                         {QString(), "时间未知"},
                         {QStringLiteral("未知"), "时间未知"},
                         {QStringLiteral("拍摄时间未知"), "时间未知"},
-                        // EXIF's colons read as a date people write
-                        {QStringLiteral("2024:05:01 08:30:00"), "2024-05-01 08:30:00"},
-                        {QStringLiteral("2024:05:01 08:30:00.150"), "2024-05-01 08:30:00.150"},
-                        {QStringLiteral(" 2024 "), " 2024 "}};  // anything else as it stands
+                        // shown as the service wrote it, EXIF's colons included
+                        {QStringLiteral("2024:05:01 08:30:00"), "2024:05:01 08:30:00"},
+                        {QStringLiteral("2024:05:01 08:30:00.150"), "2024:05:01 08:30:00.150"},
+                        {QStringLiteral(" 2024 "), " 2024 "}};
   for (const Case& c : cases) {
     GalleryPhoto p = photo();
     p.captureTime = c.time;

@@ -4,6 +4,7 @@
 
 #include "core/CrossModuleHandoffCoordinator.h"
 #include "core/NotificationHub.h"
+#include "design/DSElidedLabel.h"
 
 #include "EventLoop.h"
 #include "Settle.h"
@@ -84,19 +85,29 @@ TEST_F(HandoffViewsTest, TheScopeBannerShowsSourceAndInputCountThenTheResolvedFi
   const HandoffToken token{QUuid::createUuid(), HandoffSource::cullKeptSet, HandoffTarget::bursts, 12, "", {}};
   HandoffScopeBanner banner(token, QStringLiteral("退出"));
   EXPECT_EQ(banner.headline(), "来自选片台保留 · 12张");
-  // A sender that names its set is named: a card's ingest hands its files on as a library
-  // selection, which they are not.
-  HandoffToken ingested = token;
-  ingested.source = HandoffSource::gallerySelection;
-  ingested.label = "储存卡入库连拍";
-  EXPECT_EQ(HandoffScopeBanner::headline(ingested), "来自储存卡入库连拍 · 12张");
-  ingested.label = " ";
-  EXPECT_EQ(HandoffScopeBanner::headline(ingested), "来自照片库选中 · 12张");
-  EXPECT_EQ(banner.acceptedText(), "");  // loading
+  // The source's title, whatever the sender called its set.
+  HandoffToken labelled = token;
+  labelled.source = HandoffSource::gallerySelection;
+  labelled.label = "储存卡入库连拍";
+  EXPECT_EQ(HandoffScopeBanner::headline(labelled), "来自照片库选中 · 12张");
+  // Resolving: a spinner where the count will stand.
+  EXPECT_EQ(banner.acceptedText(), "");
+  EXPECT_TRUE(banner.isSpinnerShown());
   EXPECT_FALSE(banner.isSummaryShown());
   banner.setResolved(false, 9, "已排除：3 项视频");
   EXPECT_EQ(banner.acceptedText(), "（适用 9 项）");
+  EXPECT_FALSE(banner.isSpinnerShown());
   EXPECT_TRUE(banner.isSummaryShown());
+  // A long summary takes two lines at most, cut at the end of the second.
+  QString longSummary;
+  for (int i = 0; i < 40; ++i) longSummary += QStringLiteral("已排除：第 %1 项不是照片；").arg(i);
+  banner.setResolved(false, 9, longSummary);
+  banner.resize(600, banner.heightForWidth(600) > 0 ? banner.heightForWidth(600) : 80);
+  banner.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(banner.summaryText(), longSummary);
+  EXPECT_EQ(banner.summaryLabel().text().count('\n'), 1);
+  EXPECT_TRUE(banner.summaryLabel().text().endsWith(QChar(0x2026)));
   banner.setResolved(false, 12, "");
   EXPECT_FALSE(banner.isSummaryShown());
   int exits = 0;

@@ -292,4 +292,24 @@ TEST_F(NativeGalleryFilterBarTest, ToolsToggleTheStoreAndASearchSwapsInTheSummar
   EXPECT_FALSE(b.isSearchLayout());
 }
 
+// While a scene run goes its button turns a spinner before the percentage, and the status
+// row slides in under the chips; after the run its message stays, without the spinner.
+TEST_F(NativeGalleryFilterBarTest, AnAIRunTurnsASpinnerAndSlidesInItsStatusRow) {
+  fake.on("POST", "api/ai/apple_refresh", {200, R"({"status":"starting","total":9})"});
+  fake.on("GET", "api/ai/apple_refresh/status", {200, R"({"status":"running","percent":40,"updated":3})"});
+  NativeGalleryFilterBar& b = makeBar();
+  DSPillButton& ai = *b.filterTools().ai;
+  EXPECT_FALSE(ai.isBusy());
+  EXPECT_FALSE(b.isAIStatusShown());
+  const int resting = b.height();
+
+  store->startAISceneRefresh();
+  EXPECT_TRUE(ai.isBusy());
+  EXPECT_TRUE(b.isAIStatusShown());
+  EXPECT_LT(b.aiStatusReveal(), 1) << "it comes in, it does not pop";
+  ASSERT_TRUE(runUntil([&] { return b.aiStatusReveal() == 1; }));
+  EXPECT_GT(b.height(), resting);
+  EXPECT_TRUE(b.aiStatus().isVisible());
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSActivitySpinner.h"
 #include "gallery/GalleryWidgetStyle.h"
 #include "gallery/NextStepHandoffMenu.h"
 
@@ -66,6 +67,7 @@ class NativeGalleryFooterTest : public GalleryPageFixture {
 TEST_F(NativeGalleryFooterTest, TheNormalBarShowsTheStatusAndStepsTheColumnsWithinRange) {
   NativeGalleryFooter& f = makeFooter(120, 361);
   EXPECT_FALSE(f.isBatchBar());
+  EXPECT_TRUE(f.loadingSpinner().isHidden()) << "nothing loads: the status line starts with its symbol";
   EXPECT_EQ(f.height(), 40);
   EXPECT_EQ(f.statusLabel().text(), "已显示 120 / 361 组");
   EXPECT_EQ(f.fillSwitch().text(), "方格");
@@ -131,6 +133,7 @@ TEST_F(NativeGalleryFooterTest, TheBatchBarFollowsTheSelectionAndArmsTheTrash) {
   EXPECT_EQ(f.trashButton().toolTip(), "Ctrl+Backspace 移到回收站，仍可从回收站恢复");
   f.trashButton().click();
   EXPECT_TRUE(store->isConfirmingTrash());
+  EXPECT_TRUE(f.trashSpinner().isHidden()) << "the spinner turns only while a move runs";
 
   f.clearButton().click();
   EXPECT_TRUE(store->selectedIDs().isEmpty());

@@ -1,6 +1,10 @@
 #include "gallery/NativeTabsRoleFilterControl.h"
 
+#include "design/DSAccessibleItems.h"
+
 #include "EventLoop.h"
+
+#include <QAccessible>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -24,6 +28,27 @@ TEST(NativeGalleryGridFilterSwitchTest, PillAndButtonGeometryAt344) {
   control.setFixedWidth(2);  // degenerate widths keep a pill of at least 1 point
   EXPECT_EQ(control.segmentWidth(), 1);
   EXPECT_EQ(control.pillRect().width(), 1);
+}
+
+// Screen readers find the four modes as buttons inside "图库筛选方式", the bound one selected,
+// and can choose one.
+TEST(NativeGalleryGridFilterSwitchTest, TheModesAreButtonsForAssistiveTechnology) {
+  NativeTabsRoleFilterControl control(GalleryFilterMode::timeline);
+  QAccessibleInterface* container = QAccessible::queryAccessibleInterface(&control);
+  ASSERT_TRUE(container);
+  EXPECT_EQ(container->text(QAccessible::Name), "图库筛选方式");
+  const auto items = DSAccessibleItems::items(&control);
+  ASSERT_EQ(items.size(), 4u);
+  QStringList names;
+  for (const auto& item : items) names << item.name;
+  EXPECT_EQ(names, QStringList({"拍摄设备", "时间轴", "来源", "场景"}));
+  EXPECT_TRUE(items[1].selected);
+  EXPECT_FALSE(items[0].selected);
+  QSignalSpy written(&control, &NativeGlassFilterControl::selectionChanged);
+  ASSERT_TRUE(DSAccessibleItems::press(&control, 2));
+  ASSERT_EQ(written.size(), 1);
+  EXPECT_EQ(written[0][0].value<GalleryFilterMode>(), GalleryFilterMode::source);
+  EXPECT_TRUE(DSAccessibleItems::items(&control)[2].selected);
 }
 
 TEST(NativeGalleryGridFilterSwitchTest, ClicksWriteOnlyChangesAndOutsideChangesSlideThePill) {

@@ -1,5 +1,7 @@
 #include "NativeGalleryGridFixture.h"
 
+#include "design/DSAccessibleItems.h"
+#include "design/DSMenu.h"
 #include "launcher/NativeAppLauncherStore.h"
 #include "launcher/NativeAppWheelOverlay.h"
 
@@ -75,10 +77,28 @@ TEST_F(NativeGalleryGridSelectionTest, AClickOpensTheWheelAndASecondClosesIt) {
   const QPoint card = grid().itemFrame(7).center().toPoint();
   QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, card);
   EXPECT_EQ(wheel->presentedStackID(), id(7));
+  EXPECT_EQ(grid().keyboardFocusIndex, 7);
   QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, card);
   ASSERT_TRUE(runUntil([&] { return !wheel->presentedStackID(); }));
   EXPECT_TRUE(store->selectedIDs().isEmpty());
+  // The second click lets the card go altogether: no focus ring, and Space opens nothing.
+  EXPECT_FALSE(grid().keyboardFocusIndex.has_value());
+  EXPECT_TRUE(grid().selectionIndexes().empty());
+  QSignalSpy quickLooks(view.get(), &NativeGalleryView::quickLookRequested);
+  QTest::keyClick(&grid(), Qt::Key_Space);
+  EXPECT_EQ(quickLooks.size(), 0);
   NativeAppLauncherStore::shared().resetShortcutSelection();
+}
+
+// The cards in view reach screen readers by their file names; a card still waiting for its
+// thumbnail says its placeholder is a photo.
+TEST_F(NativeGalleryGridSelectionTest, CardsInViewReachScreenReaders) {
+  open(12);
+  const auto cards = DSAccessibleItems::items(&grid());
+  ASSERT_FALSE(cards.empty());
+  EXPECT_EQ(cards[0].name, id(0) + ".jpg");
+  EXPECT_EQ(cards[0].role, QAccessible::ListItem);
+  EXPECT_EQ(cards[0].description, "照片");
 }
 
 TEST_F(NativeGalleryGridSelectionTest, KeyboardAndBatchSelection) {
@@ -131,6 +151,8 @@ TEST_F(NativeGalleryGridSelectionTest, ContextMenuFollowsWhetherTheCardIsSelecte
 
   std::unique_ptr<QMenu> single(view->menu(8));
   ASSERT_TRUE(single);
+  EXPECT_TRUE(DSMenu::isDestructive(single->actions().back())) << "the Trash item is drawn red";
+  EXPECT_FALSE(DSMenu::isDestructive(single->actions().front()));
   EXPECT_EQ(titles(*single), QStringList({"快速查看", "在文件管理器中显示", "—", "复制文件路径", "复制文件名", "—", "移到回收站…"}));
   single->actions().back()->trigger();
   EXPECT_TRUE(store->isConfirmingTrash());

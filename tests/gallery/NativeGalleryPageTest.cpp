@@ -3,13 +3,20 @@
 #include "gallery/NativeGalleryScanBar.h"
 #include "gallery/NativeGalleryScreen.h"
 #include "gallery/NativeGalleryStateCard.h"
+#include "gallery/NativeGalleryFooter.h"
+#include "gallery/NativeGalleryView.h"
 #include "gallery/NativePermissionBanner.h"
 #include "gallery/SnapshotStatusBanner.h"
 
+#include "core/WorkspacePresenter.h"
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSActivitySpinner.h"
+#include "design/DSPillButton.h"
 
 #include "GalleryPageFixture.h"
+
+#include <QMenu>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -55,8 +62,14 @@ TEST_F(NativeGalleryScreenTest, CardsFollowTheStoreOnlyWhileNothingIsLoaded) {
   store->reload();
   EXPECT_EQ(cardKind(), NativeGalleryStateCard::Kind::loading);
   EXPECT_EQ(screen->visibleCard()->titleText(), "正在读取照片库…");
+  EXPECT_FALSE(screen->visibleCard()->spinner().isHidden()) << "a turning spinner over the title";
   settle();
   EXPECT_EQ(cardKind(), NativeGalleryStateCard::Kind::error);
+  EXPECT_TRUE(screen->visibleCard()->spinner().isHidden());
+  // Retry is the card's one prominent action; clearing a filter is a small bordered button.
+  auto* retry = qobject_cast<DSPillButton*>(&screen->visibleCard()->actionButton());
+  ASSERT_TRUE(retry);
+  EXPECT_EQ(retry->kind(), DSPillButton::Kind::Primary);
   EXPECT_EQ(screen->visibleCard()->hintText(), *store->errorMessage());
 
   // Nothing indexed yet: no filter is to blame, the card asks for a first scan.
@@ -78,6 +91,10 @@ TEST_F(NativeGalleryScreenTest, CardsFollowTheStoreOnlyWhileNothingIsLoaded) {
   EXPECT_EQ(cardKind(), NativeGalleryStateCard::Kind::emptyFilter);
   EXPECT_EQ(screen->visibleCard()->titleText(), "这个筛选下没有照片");
   EXPECT_EQ(screen->visibleCard()->actionButton().text(), "清空筛选");
+  auto* clear = qobject_cast<DSPillButton*>(&screen->visibleCard()->actionButton());
+  ASSERT_TRUE(clear);
+  EXPECT_EQ(clear->kind(), DSPillButton::Kind::Secondary);
+  EXPECT_EQ(clear->pillHeight(), 24);
 
   fake.on("GET", "api/search", page(0));
   store->search("zzz");
@@ -145,6 +162,46 @@ TEST_F(GalleryAppearanceTest, TextsFollowASwitchToDark) {
   QLabel* hint = labelEndingWith(view, QStringLiteral("开始多选"));
   ASSERT_NE(hint, nullptr);
   EXPECT_EQ(hint->palette().color(QPalette::WindowText), secondary);
+}
+
+// The presenter the window would be: it records what the page asks it to open.
+class RecordingGalleryPresenter : public WorkspacePresenter {
+ public:
+  void presentSheet(const QString&, const QVariantMap&) override {}
+  void dismissSheet(const QString&) override {}
+  bool isSheetPresented(const QString&) const override { return false; }
+  void presentPreview(const GalleryStack& stack, bool initiallyRaw) override {
+    opened << (stack.stackId + (initiallyRaw ? " raw preview" : " preview"));
+  }
+  void presentQuickLook(const GalleryStack& stack) override { opened << (stack.stackId + " quick look"); }
+  void showCardPrompt(QWidget*) override {}
+  QStringList opened;
+};
+
+class GalleryPreviewRoutesTest : public GalleryPageFixture {};
+
+// "快速查看" in the batch bar and in a card's menu opens the photo preview sheet of the first
+// selected stack (of the card), never quick look; Space is quick look's key.
+TEST_F(GalleryPreviewRoutesTest, QuickViewOpensThePreviewSheet) {
+  NativeEngine& engine = readyEngine();
+  NativeGalleryStore& gallery = openStore(6);
+  RecordingGalleryPresenter presenter;
+  NativeGalleryPage page(engine, gallery, &presenter);
+  page.resize(1100, 700);
+  page.show();
+  gallery.setIsBatchSelecting(true);
+  gallery.toggleSelection("s2");
+  gallery.toggleSelection("s4");
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(page.footer().previewButton().isEnabled());
+  page.footer().previewButton().click();
+  EXPECT_EQ(presenter.opened, QStringList({"s2 preview"}));
+
+  std::unique_ptr<QMenu> menu(page.screen().grid().menu(1));
+  ASSERT_TRUE(menu);
+  ASSERT_EQ(menu->actions().first()->text(), "快速查看");
+  menu->actions().first()->trigger();
+  EXPECT_EQ(presenter.opened, QStringList({"s2 preview", "s1 preview"}));
 }
 
 class GalleryFeedbackTest : public GalleryPageFixture {};

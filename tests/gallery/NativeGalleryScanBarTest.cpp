@@ -2,6 +2,7 @@
 #include "gallery/NativeGalleryScanBar.h"
 
 #include "core/NativeFileWatcher.h"
+#include "design/DSElidedLabel.h"
 #include "design/DSPillButton.h"
 #include "design/NativeOpenPanelHelper.h"
 
@@ -20,13 +21,13 @@ TEST(GalleryScanScopeTest, LabelsDescriptionsAndMenuFollowTheStoredScope) {
     QString mode, folder, label, description, folderButton;
     int menuEntries;
   } cases[] = {
-      {"full_mac", "", "个人照片", "扫描主文件夹，跳过隐藏文件夹与应用缓存", "选择文件夹…", 4},
+      {"full_mac", "", "个人照片", "扫描桌面、下载、文档、图片和系统相册", "选择文件夹…", 4},
       {"full_disk", "", "全盘用户文件", "扫描全盘用户文件，跳过应用缓存", "选择文件夹…", 4},
       {"custom", "/home/u/Pictures/Trip/", "Trip", "仅扫描此文件夹，自动跳过应用缓存", "更换文件夹…", 6},
       {"custom", "", "选择文件夹", "请先选择要扫描的文件夹", "更换文件夹…", 4},
       // A stored folder under another scope still offers the way back to it.
-      {"full_mac", "/data/Trip", "个人照片", "扫描主文件夹，跳过隐藏文件夹与应用缓存", "选择文件夹…", 6},
-      {"everything", "", "个人照片", "扫描主文件夹，跳过隐藏文件夹与应用缓存", "选择文件夹…", 4},
+      {"full_mac", "/data/Trip", "个人照片", "扫描桌面、下载、文档、图片和系统相册", "选择文件夹…", 6},
+      {"everything", "", "个人照片", "扫描桌面、下载、文档、图片和系统相册", "选择文件夹…", 4},
   };
   for (const auto& c : cases) {
     const GalleryScanScope scope{c.mode, c.folder};
@@ -69,18 +70,14 @@ class NativeGalleryScanBarTest : public GalleryPageFixture {
 
 TEST_F(NativeGalleryScanBarTest, ChoosingAScopeOnlyStoresItAndTheStartButtonScansIt) {
   NativeGalleryScanBar& b = makeBar(readyEngine());
-  EXPECT_EQ(b.descriptionText(), "扫描主文件夹，跳过隐藏文件夹与应用缓存");
+  EXPECT_EQ(b.descriptionText(), "扫描桌面、下载、文档、图片和系统相册");
   EXPECT_EQ(b.folderButton().text(), "选择文件夹…");
 
   menuEntry("全盘用户文件")->trigger();
   EXPECT_EQ(Settings::shared().stringValue("OrvaneScanMode"), "full_disk");
   EXPECT_EQ(b.descriptionText(), "扫描全盘用户文件，跳过应用缓存");
-  EXPECT_TRUE(b.scopeMenuButton().text().contains("全盘用户文件"));
-  // The menu's chevrons are a drawn symbol, not the Control-key glyph in the text.
-  EXPECT_FALSE(b.scopeMenuButton().text().contains(QChar(0x2303)));
-  const auto* chevron = b.scopeMenuButton().findChild<QLabel*>();
-  ASSERT_TRUE(chevron);
-  EXPECT_FALSE(chevron->pixmap().isNull());
+  // The button's text is the short label alone: its dot and chevrons are drawn.
+  EXPECT_EQ(b.scopeMenuButton().text(), "全盘用户文件");
   QCoreApplication::processEvents();
   EXPECT_EQ(scans(), 0);
 
@@ -109,6 +106,9 @@ TEST_F(NativeGalleryScanBarTest, AChosenFolderIsStoredWatchedAndScannedAndACance
   ASSERT_TRUE(runUntil([] { return openPanel() != nullptr; }));
   QFileDialog* panel = openPanel();
   EXPECT_EQ(panel->labelText(QFileDialog::Accept), "选择并扫描");
+  const auto* message = panel->findChild<QLabel*>("openPanel.message");
+  ASSERT_TRUE(message);  // in the panel, not a tooltip nobody sees
+  EXPECT_EQ(message->text(), "仅扫描并建立索引，不改动原文件。");
   panel->setDirectory(folder);
   QMetaObject::invokeMethod(panel, "accept");
   ASSERT_TRUE(runUntil([&] { return scans() == 1; }));
@@ -179,6 +179,38 @@ TEST_F(NativeGalleryScanBarTest, SearchRunsOnReturnAndEndsWhenTheFieldEmpties) {
   settle();
   store->setPhotographyOnly(true);
   EXPECT_EQ(b.searchField().placeholderText(), "搜摄影作品、时间或设备");
+}
+
+// The description is cut in the middle at the width the bar leaves it, again as the bar
+// resizes; the menu keeps its label whole while the description can give way.
+TEST_F(NativeGalleryScanBarTest, ANarrowBarCutsTheDescriptionInTheMiddle) {
+  Settings::shared().setValue("OrvaneScanMode", "full_disk");
+  NativeGalleryScanBar& b = makeBar(readyEngine());
+  b.resize(1400, 46);
+  b.show();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(b.descriptionLabel().isElided());
+  EXPECT_EQ(b.descriptionLabel().text(), "扫描全盘用户文件，跳过应用缓存");
+
+  b.resize(760, 46);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(b.descriptionLabel().isElided());
+  const QString shown = b.descriptionLabel().text();
+  EXPECT_TRUE(shown.contains(QChar(0x2026)) && !shown.endsWith(QChar(0x2026)) && !shown.startsWith(QChar(0x2026)))
+      << shown.toStdString();
+  EXPECT_LE(b.descriptionLabel().fontMetrics().horizontalAdvance(shown), b.descriptionLabel().width());
+  EXPECT_EQ(b.descriptionLabel().accessibleName(), "扫描全盘用户文件，跳过应用缓存");
+  EXPECT_GE(b.scopeMenuButton().width(), b.scopeMenuButton().sizeHint().width());
+}
+
+// A search the saved library kept shows in the field when the bar is made.
+TEST_F(NativeGalleryScanBarTest, TheFieldShowsTheLibrarysSearch) {
+  makeBar(readyEngine());
+  fake.on("GET", "api/search", page(1));
+  store->search("夜景");
+  settle();
+  const NativeGalleryScanBar again(*engine, *store);
+  EXPECT_EQ(again.searchText(), "夜景");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST(QuickLookInfoPopover, RowsOfAPhotoAVideoAndALivePhoto) {
   photo.camera = QStringLiteral("X-T5");  // no model on the photo: the stack's camera
   photo.source = QString();               // empty is shown as it is; only absence falls back
   EXPECT_EQ(QuickLookInfoPopover::rows(photo),
-            Rows({{"尺寸", "4000 × 3000"}, {"大小", "5.0 MB"}, {"拍摄时间", "2024-05-01 10:00:00"},
+            Rows({{"尺寸", "4000 × 3000"}, {"大小", "5.0 MB"}, {"拍摄时间", "2024:05:01 10:00:00"},
                   {"设备", "X-T5"}, {"来源", ""}, {"场景", "—"}}));
 
   GalleryStack video = stack("/lib/clip.mp4");

@@ -1,15 +1,18 @@
 #include "history/HistoryBanner.h"
 #include "history/HistoryFilterChips.h"
+#include "history/HistoryPlainButton.h"
 #include "history/NativeOperationHistorySheet.h"
 #include "history/NativeOperationHistoryStore.h"
 #include "history/OperationDetailPane.h"
 #include "history/PaintedRowList.h"
 
+#include "design/DS.h"
 #include "design/DSPillButton.h"
 
 #include "EventLoop.h"
 #include "FakeService.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,6 +22,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -170,6 +174,116 @@ TEST(OperationHistorySheet, DetailRevealsFilesThatExistWithATooltip) {
   ASSERT_TRUE(QFile::remove(present));
   list->viewport()->repaint();
   EXPECT_TRUE(pane->canReveal(0));
+}
+
+// The list is the keyboard's: the arrows move the selection, Tab reaches the row's "撤销" and
+// Space presses it; the rows are list items for assistive technology, each named by its title,
+// described by its status and time, with its undo as a button. A long summary takes two lines.
+TEST(OperationHistorySheet, TheKeyboardAndAssistiveTechnologyReachEveryRowAndItsUndo) {
+  FakeService fake;
+  QJsonObject wordy = summary("g1", "gps_edit", false);
+  wordy["summary"] = QString("为 12 张照片写入 GPS 坐标，来自同一天的轨迹与相邻照片的位置推断 ").repeated(5);
+  wordy["status"] = "undone";
+  fake.on("GET", "api/history/operations",
+          {200, QJsonDocument(QJsonObject{{"operations", QJsonArray{summary("t1", "trash", true), wordy}}, {"total", 2}})
+                    .toJson()});
+  fake.on("GET", "api/history/operations/t1", {200, R"({"op_id":"t1","kind":"trash","entries":[]})"});
+  fake.on("GET", "api/history/operations/g1", {200, R"({"op_id":"g1","kind":"gps_edit","entries":[]})"});
+  fake.on("POST", "api/history/operations/t1/undo", {200, R"({"restored":3})", 300ms});
+  NativeOperationHistorySheet sheet(fake.baseUrl(), [] {});
+  sheet.resize(NativeOperationHistorySheet::kSize);
+  sheet.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+  ASSERT_TRUE(runUntil([&] { return sheet.listState() == "list" && sheet.store().selectedOpID() == "t1"; }));
+  PaintedRowList* list = sheet.operationList();
+  EXPECT_EQ(list->focusPolicy(), Qt::StrongFocus);
+  EXPECT_EQ(list->currentRow(), 0);
+
+  // Two lines at most, the second cut; the row grows by one line for it.
+  const qreal width = list->rowRect(1).width();
+  const QStringList lines = NativeOperationHistorySheet::summaryLines(sheet.store().operations()[1], width);
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines.back().endsWith(QChar(0x2026)));
+  EXPECT_GT(list->rowRect(1).height(), list->rowRect(0).height());
+
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->role(), QAccessible::List);
+  ASSERT_EQ(table->childCount(), 2);
+  QAccessibleInterface* first = table->child(0);
+  EXPECT_EQ(first->role(), QAccessible::ListItem);
+  EXPECT_EQ(first->text(QAccessible::Name), "移到回收站");
+  EXPECT_EQ(first->text(QAccessible::Description), "完成 · 2024-05-01 10:00:00");
+  EXPECT_TRUE(first->state().selected);
+  EXPECT_EQ(table->child(1)->text(QAccessible::Description).left(3), "已撤销");
+  EXPECT_EQ(table->child(1)->childCount(), 0) << "no undo for a record that cannot be undone";
+  ASSERT_EQ(first->childCount(), 1);
+  EXPECT_EQ(first->child(0)->role(), QAccessible::Button);
+  EXPECT_EQ(first->child(0)->text(QAccessible::Name), "撤销");
+
+  list->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(list, Qt::Key_Down);
+  ASSERT_TRUE(runUntil([&] { return sheet.store().selectedOpID() == "g1"; }));
+  EXPECT_EQ(list->currentRow(), 1);
+  QTest::keyClick(list, Qt::Key_Up);
+  ASSERT_TRUE(runUntil([&] { return sheet.store().selectedOpID() == "t1"; }));
+
+  // Tab stops on the row's undo, Space asks for the confirmation; Tab again leaves the list.
+  QTest::keyClick(list, Qt::Key_Tab);
+  EXPECT_TRUE(list->hasFocus());
+  EXPECT_EQ(list->focusedButton(), 0);
+  QTest::keyClick(list, Qt::Key_Space);
+  ASSERT_TRUE(sheet.confirmation());
+  EXPECT_EQ(sheet.confirmUndoOp()->opId, "t1");
+  for (QAbstractButton* b : sheet.confirmation()->buttons()) {
+    if (b->text() == "执行撤销") b->click();
+  }
+  // While the undo runs, the row's spinner turns and every undo waits.
+  ASSERT_TRUE(runUntil([&] { return sheet.store().undoingOpID().has_value(); }));
+  EXPECT_TRUE(sheet.undoSpinnerTurns());
+  EXPECT_FALSE(list->buttons(0)[0].enabled);
+  EXPECT_TRUE(table->child(0)->child(0)->state().disabled);
+  ASSERT_TRUE(runUntil([&] { return !sheet.store().undoingOpID(); }));
+  EXPECT_FALSE(sheet.undoSpinnerTurns());
+
+  // The undo as assistive technology presses it.
+  QAccessibleActionInterface* press = table->child(0)->child(0)->actionInterface();
+  ASSERT_TRUE(press);
+  press->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(sheet.confirmUndoOp().has_value());
+  sheet.confirmation()->reject();
+  EXPECT_FALSE(sheet.confirmUndoOp().has_value());
+
+  // The chips and the banner's close are buttons the keyboard reaches.
+  QAbstractButton* trash = sheet.filterChips()->chip(OperationKindFilter::trash);
+  ASSERT_TRUE(trash);
+  EXPECT_TRUE(trash->focusPolicy() & Qt::TabFocus);
+  EXPECT_TRUE(sheet.filterChips()->chip(OperationKindFilter::all)->isChecked());
+  QTest::keyClick(trash, Qt::Key_Space);
+  EXPECT_EQ(sheet.store().filter(), OperationKindFilter::trash);
+  EXPECT_TRUE(trash->isChecked());
+  EXPECT_FALSE(sheet.filterChips()->chip(OperationKindFilter::all)->isChecked());
+  ASSERT_TRUE(sheet.noticeBanner()->isVisibleTo(&sheet));
+  HistoryPlainButton* close = sheet.noticeBanner()->closeButton();
+  EXPECT_EQ(close->accessibleName(), "关闭");
+  EXPECT_TRUE(close->focusPolicy() & Qt::TabFocus);
+  QTest::keyClick(close, Qt::Key_Space);
+  EXPECT_FALSE(sheet.store().undoNotice());
+}
+
+// A banner's text takes two lines, then ends in "…"; the banner grows for the second line.
+TEST(OperationHistorySheet, BannerTextsTakeTwoLines) {
+  HistoryBanner banner([] {});
+  banner.resize(600, 40);
+  banner.present("exclamationmark.triangle.fill", DS::Color::danger, "撤销失败：文件已被外部修改");
+  const int oneLine = banner.heightForWidth(600);
+  EXPECT_EQ(banner.shownText().size(), 1);
+  banner.present("exclamationmark.triangle.fill", DS::Color::danger,
+                 QString("撤销失败：/Volumes/Archive/2024/DCIM/100MSDCF/DSC01234.ARW 已被外部软件修改 ").repeated(6));
+  const QStringList shown = banner.shownText();
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_TRUE(shown.back().endsWith(QChar(0x2026)));
+  EXPECT_GT(banner.heightForWidth(600), oneLine);
 }
 
 }  // namespace

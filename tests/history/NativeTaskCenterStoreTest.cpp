@@ -1,6 +1,11 @@
 #include "history/NativeTaskCenterButton.h"
 #include "history/NativeTaskCenterPopover.h"
+#include "history/NativeTaskCenterRow.h"
 #include "history/NativeTaskCenterStore.h"
+#include "history/HistoryPlainButton.h"
+
+#include "design/DSClampedLabel.h"
+#include "design/DSPillButton.h"
 
 #include "core/Json.h"
 #include "core/NotificationHub.h"
@@ -12,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -136,12 +142,14 @@ TEST_F(TaskCenterStoreTest, ThePopoverPollsWhileOpenAndListsTheJobs) {
   EXPECT_EQ(NativeTaskCenterPopover::listHeight(1), 142);
   EXPECT_EQ(NativeTaskCenterPopover::listHeight(3), 370);
   EXPECT_EQ(NativeTaskCenterPopover::listHeight(5), 420);
-  QStringList titles;
-  for (const auto& a : popover->actions(0, {410, NativeTaskCenterPopover::kRowHeight})) titles << a.title;
-  EXPECT_EQ(titles, (QStringList{"前往照片库", "历史明细", "停止"}));
-  titles.clear();
-  for (const auto& a : popover->actions(1, {410, NativeTaskCenterPopover::kRowHeight})) titles << a.title;
-  EXPECT_EQ(titles, (QStringList{"前往重复照片", "历史明细"}));
+  const auto titles = [&](int row) {
+    QStringList out;
+    for (DSPillButton* b : popover->rows()[size_t(row)]->shownButtons()) out << b->text();
+    return out;
+  };
+  ASSERT_EQ(popover->rows().size(), 2u);
+  EXPECT_EQ(titles(0), (QStringList{"前往照片库", "历史明细", "停止"}));
+  EXPECT_EQ(titles(1), (QStringList{"前往重复照片", "历史明细"}));
 
   store.setPopoverOpen(false);
   drainEvents();
@@ -165,6 +173,48 @@ TEST_F(TaskCenterStoreTest, AnOlderOverviewAnsweringLastIsDropped) {
   ASSERT_TRUE(runUntil([&] { return store.refreshesUnderWay() == 0; }));  // the slow answer has come
   EXPECT_EQ(store.tasks()[0].status, "cancelled") << "the stale running answer was dropped";
   EXPECT_EQ(store.runningCount(), 0);
+}
+
+// Every action of the list is a real button the keyboard reaches in order, the header's first;
+// Space on one runs it. Long details and notes take two lines, then end in "…".
+TEST_F(TaskCenterStoreTest, TheKeyboardWalksTheButtonsAndLongTextsTakeTwoLines) {
+  const QString longDetail = QString("正在核对 /Volumes/Archive/2024/DCIM/100MSDCF 中的照片与索引记录 ").repeated(4);
+  QJsonObject verify = task("v", "drive_verify", "running", "2026-01-01T00:00:02.000Z", true, "", 4, 10);
+  verify["detail"] = longDetail;
+  verify["honest_limitation"] = QString("核对只读取文件，不会改动任何照片。").repeated(6);
+  fake.on("GET", "api/tasks/overview",
+          {200, overview({verify, task("t", "time_edit", "failed", "2026-01-01T00:00:01.000Z", false, "time_edit-1")})});
+  store.configure(fake.baseUrl(), nullptr);
+  ASSERT_TRUE(runUntil([&] { return store.tasks().size() == 2 && !store.isRefreshing(); }));
+  std::vector<NativeTab> jumped;
+  int histories = 0;
+  NativeTaskCenterButton button(store, [&](NativeTab tab) { jumped.push_back(tab); }, [&] { ++histories; });
+  store.setPopoverOpen(true);
+  ASSERT_TRUE(runUntil([&] { return button.popover() != nullptr; }));
+  NativeTaskCenterPopover* popover = button.popover();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+  ASSERT_TRUE(runUntil([&] { return !store.isRefreshing() && popover->refreshButton()->isEnabled(); }));
+  const std::vector<NativeTaskCenterRow*> rows = popover->rows();
+  ASSERT_EQ(rows.size(), 2u);
+
+  EXPECT_EQ(rows[0]->detailLabel()->shownLines().size(), 2);
+  EXPECT_TRUE(rows[0]->detailLabel()->shownLines().back().endsWith(QChar(0x2026)));
+  EXPECT_EQ(rows[0]->limitationLabel()->shownLines().size(), 2);
+  EXPECT_TRUE(rows[0]->showsProgress());
+  EXPECT_FALSE(rows[1]->showsProgress());
+
+  QStringList order;
+  for (int i = 0; i < 6; ++i) {
+    QTest::keyClick(popover->focusWidget() ? popover->focusWidget() : popover, Qt::Key_Tab);
+    QWidget* focused = popover->focusWidget();
+    ASSERT_TRUE(focused);
+    order << (qobject_cast<QAbstractButton*>(focused) ? qobject_cast<QAbstractButton*>(focused)->text() : QString())
+                 + (focused->accessibleName().isEmpty() ? QString() : "/" + focused->accessibleName());
+  }
+  EXPECT_EQ(order, (QStringList{"操作记录", "/刷新", "前往外接硬盘", "停止", "前往照片库", "历史明细"}));
+  QTest::keyClick(popover->focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(histories, 1) << "Space on 历史明细 opens the history";
+  EXPECT_FALSE(store.isPopoverPresented()) << "and closes the popover first";
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "history/NativeDurationWheel.h"
 #include "history/NativeOffsetWheelCard.h"
 #include "history/NativeTimeEditSheet.h"
+#include "history/HistoryPlainButton.h"
+
+#include "design/DSClampedLabel.h"
+#include "design/DSSwitch.h"
 #include "history/NativeTimeEditStore.h"
 
 #include "design/DSSegmentedControl.h"
@@ -275,11 +279,10 @@ TEST_F(NativeTimeEditSheetTest, ThePreviewShowsSevenSamplesAndTheResultFollowsTh
   EXPECT_TRUE(sheet.resultCounts().text().contains("2024-03-05 10:00:00"));
   EXPECT_TRUE(sheet.resultCounts().text().contains("跳过 1"));
   EXPECT_TRUE(sheet.undoButton().isVisibleTo(&sheet));
-  // Done: the same change is not offered a second time, until a setting changes.
-  EXPECT_FALSE(sheet.applyButton().isEnabled());
-  EXPECT_EQ(sheet.applyButton().text(), "开始修改 2 个文件");
-  sheet.setTarget(QDate(2024, 5, 1), 9, 30);
+  // Done: the button is usable again at once, with the same setting.
   EXPECT_TRUE(sheet.applyButton().isEnabled());
+  EXPECT_TRUE(sheet.applyButton().toolTip().isEmpty());
+  EXPECT_EQ(sheet.applyButton().text(), "开始修改 2 个文件");
 
   fake.on("POST", "api/photos/time/undo/j1", {200, R"({"job_id":"j1","restored":2,"failed":0})"});
   fake.on("GET", "api/photos/time/job/j1", {200, job("undone", false, "2024-03-05T10:01:00")});
@@ -335,6 +338,31 @@ TEST_F(NativeTimeEditSheetTest, WhatAnOperationBringsScrollsIntoView) {
   ASSERT_TRUE(runUntil([&] { return sheet.store().job().has_value(); }));
   settle();
   EXPECT_TRUE(inView(sheet.resultPanel()));
+}
+
+// "同时修改文件时间" is a switch (on at first) whose setting goes with the request; while each
+// operation runs its button shows a spinner in place of its symbol.
+TEST_F(NativeTimeEditSheetTest, TheFileTimeSwitchGoesOnTheWireAndButtonsSpinWhileBusy) {
+  fake.on("POST", "api/photos/time/preview", {200, R"({"total":1,"valid":1,"skipped":0,"samples":[]})", 300ms});
+  NativeTimeEditSheet sheet({"/p0.jpg"}, 1, fake.baseUrl(), {}, &clock);
+  DSSwitch& fileTime = sheet.fileTimeSwitch();
+  EXPECT_TRUE(fileTime.isChecked());
+  EXPECT_TRUE(sheet.updateFileTime());
+  EXPECT_EQ(fileTime.accessibleName(), "同时修改文件时间");
+  fileTime.click();
+  EXPECT_FALSE(sheet.updateFileTime());
+
+  sheet.offsetCard().quickButton(QStringLiteral("+1 小时"))->click();
+  sheet.previewButton().click();
+  ASSERT_TRUE(runUntil([&] { return sheet.store().isPreviewing(); }));
+  EXPECT_TRUE(sheet.previewButton().isBusy());
+  EXPECT_EQ(sheet.previewButton().text(), "读取中…");
+  ASSERT_TRUE(runUntil([&] { return !sheet.store().isPreviewing(); }));
+  EXPECT_FALSE(sheet.previewButton().isBusy());
+  EXPECT_EQ(sheet.previewButton().text(), "读取前后时间");
+  const auto sent = fake.requests("POST", "api/photos/time/preview");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(QJsonDocument::fromJson(sent[0].body).object().value("update_file_time"), QJsonValue(false));
 }
 
 }  // namespace

@@ -116,7 +116,9 @@ TEST_F(AppWheelActionPanelTest, PaintedButtonsAreNamedAndPressableForAssistiveTe
     for (int i = 0; i < card->childCount(); ++i) list << card->child(i)->text(QAccessible::Name);
     return list;
   };
-  EXPECT_EQ(names(), QStringList({"用 App 0 打开", "用 App 1 打开", "展开更多操作"}));
+  EXPECT_EQ(names(), QStringList({"App 0", "App 1", "更多操作"}));
+  EXPECT_EQ(card->child(0)->text(QAccessible::Description), "用 App 0 打开");
+  EXPECT_EQ(card->child(2)->text(QAccessible::Description), "展开更多操作");
   const auto press = [&](int index) {
     QAccessibleInterface* item = card->child(index);
     ASSERT_NE(item, nullptr);
@@ -141,7 +143,7 @@ TEST_F(AppWheelActionPanelTest, PaintedButtonsAreNamedAndPressableForAssistiveTe
   QAccessibleInterface* last = card->child(6);
   panel.setExpanded(false, false, false);
   configure(1);
-  EXPECT_EQ(names(), QStringList({"用 App 0 打开", "展开更多操作"}));
+  EXPECT_EQ(names(), QStringList({"App 0", "更多操作"}));
   EXPECT_FALSE(last->isValid());
   EXPECT_EQ(card->indexOfChild(last), -1);
 }

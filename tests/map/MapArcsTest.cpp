@@ -57,7 +57,7 @@ TEST(MapCurvedArcBuilder, CountsOfPointsAndAnchors) {
             41u);
 }
 
-TEST(MapCurvedArcBuilder, BowsAwayFromTheEquatorByTheChordShare) {
+TEST(MapCurvedArcBuilder, BowsNorthEverywhereByTheChordShare) {
   struct Case {
     const char* name;
     MapCoordinate a, b;
@@ -65,8 +65,8 @@ TEST(MapCurvedArcBuilder, BowsAwayFromTheEquatorByTheChordShare) {
   };
   for (const Case& c : {Case{"north, west to east", {31, 100}, {31, 120}, true},
                         Case{"north, east to west", {31, 120}, {31, 100}, true},
-                        Case{"south, west to east", {-33, 140}, {-33, 150}, false},
-                        Case{"south, east to west", {-33, 150}, {-33, 140}, false}}) {
+                        Case{"south, west to east", {-33, 140}, {-33, 150}, true},
+                        Case{"south, east to west", {-33, 150}, {-33, 140}, true}}) {
     const auto arc = MapCurvedArcBuilder::curvedMapPoints({c.a, c.b});
     ASSERT_EQ(arc.size(), 21u) << c.name;
     EXPECT_EQ(bowNorth(arc, 0, 20) > 0, c.north) << c.name;

@@ -9,8 +9,14 @@ namespace {
 
 using maptest::names;
 
+// The capture time as a camera writes it, in local time.
+QString bridgeCaptureTime(qint64 epochSeconds) {
+  return QDateTime::fromSecsSinceEpoch(epochSeconds).toString(QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+}
+
 MapPhotoPoint located(const QString& path, qint64 epochSeconds, double lat, double lon = 121) {
   MapPhotoPoint p;
+  p.captureTime = bridgeCaptureTime(epochSeconds);
   p.filePath = path;
   p.fileName = path;
   p.latitude = lat;
@@ -25,7 +31,7 @@ qint64 may(int day, int minute = 0) {
 }
 
 MapPhotoPoint cloud(const QString& id, qint64 epochSeconds, double lat, double lon = 121) {
-  return MapPhotoPoint::make("phasset://" + id, "phasset://" + id, std::nullopt, QStringLiteral("系统相册"),
+  return MapPhotoPoint::make("phasset://" + id, "phasset://" + id, bridgeCaptureTime(epochSeconds), QStringLiteral("系统相册"),
                              QStringLiteral("系统相册"), lat, lon, QStringLiteral("风光与纪实"), 12.0, 4000, 3000,
                              QDateTime::fromSecsSinceEpoch(epochSeconds, Qt::UTC));
 }
@@ -85,6 +91,13 @@ TEST(ApplePhotosMapBridgeTest, ArchiveGainsLibraryTrips) {
     for (int i = 0; i < n; ++i) peaks.push_back(cloud(QString("%1-%2").arg(d).arg(i), may(d, i), 31));
   }
   EXPECT_EQ(trips(peaks).last(), "icloud-trip-2024-05-01-0 05.01–05.03 2024-05-02 12");
+  // The day is the capture time's date as written; a point without a capture time is left out.
+  MapPhotoPoint noTime = cloud("t", may(14), 31);
+  noTime.captureTime.reset();
+  MapPhotoPoint shortTime = cloud("s", may(14), 31);
+  shortTime.captureTime = QStringLiteral("2024:05");
+  EXPECT_EQ(trips({noTime, shortTime, cloud("a", may(15), 31), cloud("b", may(16), 31)}).last(),
+            "icloud-trip-2024-05-15-0 05.15–05.16 2024-05-15 1");
   // Days of service photos alone are not library trips.
   EXPECT_EQ(trips({located("/a", may(1), 31), located("/b", may(2), 31), cloud("x", may(9), 31)}).size(), 1);
 

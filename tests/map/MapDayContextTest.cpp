@@ -85,3 +85,25 @@ TEST(MapDayContext, ABurstOfSelectionsAsksOnce260msAfterTheLast) {
 }
 
 }  // namespace
+
+// What a narrative is made from, one text: an unknown place and a missing best photo are "-",
+// missing times "0.0", whole seconds end in ".0" and fractions stay as short as they read back.
+TEST(MapDayContext, NarrativeSignature) {
+  MapDay day;
+  day.id = "2024-05-01";
+  day.photos.resize(3);
+  day.stops.resize(2);
+  EXPECT_EQ(MapDayContext::narrativeSignature(day, std::nullopt), "v5|-|2024-05-01|3|2|0.0|0.0|-");
+  EXPECT_EQ(MapDayContext::narrativeSignature(day, QString()), "v5|-|2024-05-01|3|2|0.0|0.0|-");
+  day.startDate = QDateTime::fromSecsSinceEpoch(1714521600, Qt::UTC);
+  day.endDate = QDateTime::fromMSecsSinceEpoch(1714525200500LL, Qt::UTC);
+  day.bestPhoto = MapPhotoPoint();
+  day.bestPhoto->filePath = "/p/a.jpg";
+  EXPECT_EQ(MapDayContext::narrativeSignature(day, QString("杭州")),
+            "v5|杭州|2024-05-01|3|2|1714521600.0|1714525200.5|/p/a.jpg");
+  const struct {
+    std::optional<double> seconds;
+    const char* text;
+  } times[] = {{std::nullopt, "0.0"}, {0.0, "0.0"}, {1.25, "1.25"}, {0.1, "0.1"}, {-2.0, "-2.0"}, {1714521600.123, "1714521600.123"}};
+  for (const auto& t : times) EXPECT_EQ(MapDayContext::signatureSeconds(t.seconds), t.text) << t.text;
+}

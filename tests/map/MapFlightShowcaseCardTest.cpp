@@ -42,13 +42,21 @@ TEST(MapFlightShowcaseCard, StepTextsButtonsAndFallbacks) {
   EXPECT_EQ(card.playButton()->toolTip(), "停止回放");
   EXPECT_EQ(card.titleText(), "外滩");
   EXPECT_TRUE(card.chipVisible());
-  EXPECT_EQ(card.detailText(), "2024.05.01 09:00 · X100V");
+  EXPECT_EQ(card.detailText(), "09:00 · X100V");  // the time and the camera, not the date
+  EXPECT_EQ(card.shownDetail(), card.detailText());
   card.setInputs(inputs(0, 3, "", QString("正在等待目标区域地图渲染…")));
   EXPECT_EQ(card.titleText(), "IMG_1.jpg");
   EXPECT_EQ(card.detailText(), "正在等待目标区域地图渲染…");
   EXPECT_TRUE(card.detailIsHint());
   card.setInputs(inputs(0, 3, "", QString("")));
   EXPECT_FALSE(card.detailIsHint());
+
+  // A long place or file name is one line ending in "…" inside the text column, whole in its tooltip.
+  const QString longPlace = QString("新疆维吾尔自治区伊犁哈萨克自治州特克斯县喀拉峻国际生态旅游区东喀拉峻草原观景台");
+  card.setInputs(inputs(0, 3, longPlace));
+  EXPECT_EQ(card.titleText(), longPlace);
+  EXPECT_TRUE(card.shownTitle().endsWith(QChar(0x2026)));
+  EXPECT_LT(card.shownTitle().size(), longPlace.size());
 
   MapPhotoPoint bare;
   bare.fileName = "x.jpg";

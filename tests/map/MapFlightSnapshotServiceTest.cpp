@@ -7,6 +7,8 @@
 #include "Settle.h"
 
 #include "map/MapFlightSnapshotService.h"
+#include "map/MapFlightStillLayer.h"
+#include "map/MapFlightTimeline.h"
 
 #include <QDir>
 #include <QFile>
@@ -211,4 +213,36 @@ TEST(MapFlightSnapshotService, StillsOfATileServerAreKeptApartFromTheOfflineMaps
   ASSERT_TRUE(arrival);
   EXPECT_EQ(arrival->credit, server->credit);
   EXPECT_EQ(arrival->image.pixelColor(800, 600), server->color);
+}
+
+// The still layer plays a ladder: at the start only the top still, whole; at the end the still
+// at the final altitude; a coarser still fades while the camera passes into the next; nothing
+// but the cream field without stills.
+TEST(MapFlightStillLayer, PlaysTheLadderForAProgress) {
+  std::vector<MapFlightStill> stills;
+  for (double altitude : MapFlightTimeline::ladder(1200)) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    stills.push_back({altitude, image, {}});
+  }
+  MapFlightStillLayer layer(stills, 0, 1200);
+  std::vector<MapFlightStillLayer::Drawn> drawn = layer.drawnStills();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn.front().altitude, 8'000'000);
+  EXPECT_DOUBLE_EQ(drawn.front().opacity, 1);
+  EXPECT_DOUBLE_EQ(drawn.front().scale, 1);
+  layer.setProgress(1);
+  drawn = layer.drawnStills();
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn.back().altitude, 1200);
+  EXPECT_DOUBLE_EQ(drawn.back().scale, 1);
+  // Halfway down the scale follows the altitude, never under 0.2.
+  layer.setProgress(0.6);
+  const double a = MapFlightTimeline::altitudeAt(0.6, 1200);
+  for (const auto& d : layer.drawnStills()) EXPECT_DOUBLE_EQ(d.scale, std::max(d.altitude / a, 0.2));
+
+  MapFlightStillLayer empty({}, 0.5, 1200);
+  empty.resize(60, 40);
+  EXPECT_TRUE(empty.drawnStills().empty());
+  EXPECT_EQ(empty.grab().toImage().pixelColor(30, 20).rgb(), MapFlightStillLayer::fieldColor().rgb());
 }

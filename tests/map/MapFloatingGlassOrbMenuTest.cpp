@@ -4,6 +4,10 @@
 #include <QAbstractButton>
 #include <QTest>
 
+#include "design/NativeDockMagnificationList.h"
+
+#include "EventLoop.h"
+
 #include <gtest/gtest.h>
 
 TEST(MapFloatingGlassOrbMenu, ToolsCollapseFirstAndRunOnlyWhenTheyCan) {
@@ -18,8 +22,7 @@ TEST(MapFloatingGlassOrbMenu, ToolsCollapseFirstAndRunOnlyWhenTheyCan) {
   EXPECT_EQ(menu.orbSymbol(), "safari");
   for (const char* id : {"archive", "gps", "studio", "play"}) {
     menu.expand();
-    EXPECT_EQ(menu.width(), 258);
-    EXPECT_GT(menu.height(), 198);  // taller by the hints of the tools that are off
+    EXPECT_EQ(menu.size(), QSize(258, 198));
     menu.activateTool(id);
     EXPECT_FALSE(menu.isExpanded()) << id;
   }
@@ -51,7 +54,8 @@ TEST(MapFloatingGlassOrbMenu, ToolsCollapseFirstAndRunOnlyWhenTheyCan) {
   for (const char* id : {"archive", "gps", "studio", "play"}) EXPECT_EQ(menu.toolHint(id), "") << id;
   menu.expand();
   EXPECT_EQ(menu.size(), QSize(258, 198));
-  EXPECT_EQ(menu.toolTitle("archive"), "行程档案  3");
+  EXPECT_EQ(menu.toolTitle("archive"), "行程档案");
+  EXPECT_EQ(menu.dockItems().front().count, 3);  // the count as the row's badge
   EXPECT_EQ(menu.toolTitle("gps"), "退出补定位");
   EXPECT_EQ(menu.toolTitle("play"), "停止回放");
   EXPECT_EQ(menu.orbSymbol(), "figure.walk");
@@ -85,33 +89,102 @@ TEST(MapFloatingGlassOrbMenu, BadgeOnlyWhenThereIsRoomAndEscCollapses) {
   EXPECT_FALSE(menu.isExpanded());
 }
 
-// Each tool shows its symbol beside its title, the playback's turning to stop while it plays, and
-// the strip that folds the panel shows its chevrons (it showed a bare "»" and no tool an icon).
-TEST(MapFloatingGlassOrbMenu, ToolsShowTheirSymbolsAndTheCollapseStripItsChevrons) {
+// The dock list's four rows in order, with their symbols, the archive's count and the selection;
+// for assistive technology one button per row that runs the row's tool.
+TEST(MapFloatingGlassOrbMenu, DockRowsAndTheirAccessibleButtons) {
   MapFloatingGlassOrbMenu menu;
+  QStringList calls;
+  menu.onOpenArchive = [&] { calls << "archive"; };
+  menu.onToggleGPS = [&] { calls << "gps"; };
   menu.setInputs({.archiveTripCount = 2, .hasDays = true});
-  menu.expand();
-  const auto button = [&](const QString& title) -> QAbstractButton* {
-    for (auto* b : menu.findChildren<QAbstractButton*>()) {
-      if (b->text() == title || b->toolTip() == title) return b;
-    }
-    return nullptr;
-  };
-  for (const char* title : {"行程档案  2", "补全 GPS", "手绘回忆地图", "徒步回放"}) {
-    QAbstractButton* tool = button(QString::fromUtf8(title));
-    ASSERT_NE(tool, nullptr) << title;
-    EXPECT_FALSE(tool->icon().isNull()) << title;
+  std::vector<SidebarDockItem> rows = menu.dockItems();
+  ASSERT_EQ(rows.size(), 4u);
+  const struct {
+    const char* id;
+    const char* title;
+    const char* icon;
+  } want[] = {{"archive", "行程档案", "books.vertical"},
+              {"gps", "补全 GPS", "location.viewfinder"},
+              {"studio", "手绘回忆地图", "map.fill"},
+              {"play", "徒步回放", "figure.walk"}};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].id, want[i].id);
+    EXPECT_EQ(rows[i].title, QString::fromUtf8(want[i].title));
+    EXPECT_EQ(rows[i].icon, want[i].icon);
+    EXPECT_FALSE(rows[i].selected);
   }
-  QAbstractButton* collapse = button(QStringLiteral("收起地图工具箱（Esc）"));
-  ASSERT_NE(collapse, nullptr);
-  EXPECT_TRUE(collapse->text().isEmpty());
-  EXPECT_FALSE(collapse->icon().isNull());
+  EXPECT_EQ(rows[0].count, 2);
+  EXPECT_EQ(rows[1].count, std::nullopt);
+  // Folded, the list takes no pointer; open, it does.
+  EXPECT_FALSE(menu.dockList().isListEnabled());
+  menu.expand();
+  EXPECT_TRUE(menu.dockList().isListEnabled());
+  EXPECT_EQ(menu.dockList().items(), menu.dockItems());
+  auto* archive = menu.findChild<QAbstractButton*>("map.toolbox.tool.archive");
+  ASSERT_NE(archive, nullptr);
+  EXPECT_EQ(archive->accessibleName(), "行程档案");
+  archive->click();
+  EXPECT_FALSE(menu.isExpanded());
+  EXPECT_EQ(calls, QStringList{"archive"});
 
-  const std::pair<const char*, const char*> symbols[] = {
-      {"archive", "books.vertical"}, {"gps", "location.viewfinder"}, {"studio", "map.fill"}, {"play", "figure.walk"}};
-  for (const auto& [id, symbol] : symbols) EXPECT_EQ(menu.toolSymbol(id), symbol) << id;
-  menu.setInputs({.archiveTripCount = 2, .isGPSTagging = true, .isPlaying = true, .hasDays = true});
-  EXPECT_EQ(menu.toolSymbol("play"), "stop.fill");
-  EXPECT_TRUE(menu.toolSelected("gps") && menu.toolSelected("play"));
-  EXPECT_FALSE(menu.toolSelected("archive"));
+  menu.setInputs({.archiveTripCount = 0, .isGPSTagging = true, .isPlaying = true, .hasDays = true});
+  rows = menu.dockItems();
+  EXPECT_EQ(rows[0].count, std::nullopt);  // no trips: no count
+  EXPECT_EQ(rows[1].title, "退出补定位");
+  EXPECT_EQ(rows[3].title, "停止回放");
+  EXPECT_EQ(rows[3].icon, "stop.fill");
+  EXPECT_TRUE(rows[1].selected && rows[3].selected);
+}
+
+// The folded orb tells what is at work: the accent tint, the status dot and, while a playback
+// runs, the pulse (not under reduced motion); open, the tint goes.
+TEST(MapFloatingGlassOrbMenu, FoldedLookFollowsWhatIsAtWork) {
+  MapFloatingGlassOrbMenu menu;
+  const struct {
+    MapFloatingGlassOrbMenu::Inputs in;
+    bool tint, dot;
+    const char* symbol;
+  } cases[] = {
+      {{}, false, false, "safari"},
+      {{.missingGPSBadgeText = QString("待补 3 张 GPS")}, true, false, "safari"},
+      {{.missingGPSBadgeText = QString("待补 3 张 GPS"), .isCompact = true}, false, false, "safari"},
+      {{.isGPSTagging = true}, true, true, "location.viewfinder"},
+      {{.isPlaying = true, .isCompact = true}, true, true, "figure.walk"},
+  };
+  for (const auto& c : cases) {
+    menu.setInputs(c.in);
+    EXPECT_EQ(menu.accentTinted(), c.tint) << c.symbol;
+    EXPECT_EQ(menu.showsStatusDot(), c.dot) << c.symbol;
+    EXPECT_EQ(menu.orbSymbol(), c.symbol);
+  }
+  menu.setInputs({.isPlaying = true});
+  menu.expand();
+  EXPECT_FALSE(menu.accentTinted());
+  menu.collapse();
+  EXPECT_FALSE(menu.isPulsing());  // not on screen
+  menu.show();
+  EXPECT_TRUE(menu.isPulsing());
+  menu.setInputs({});
+  EXPECT_FALSE(menu.isPulsing());
+}
+
+// Shown, the panel springs open from the orb: on its way, its size lies between the folded and
+// the open one, and it ends at the open size.
+TEST(MapFloatingGlassOrbMenu, ExpandsWithASpringFromTheOrb) {
+  QWidget host;
+  host.resize(600, 400);
+  auto* menu = new MapFloatingGlassOrbMenu(&host);
+  host.show();
+  menu->expand();
+  EXPECT_EQ(menu->targetSize(), QSize(258, 198));
+  EXPECT_LT(menu->expansion(), 1.0);
+  EXPECT_LT(menu->width(), 258);
+  QWidget* panel = menu->findChild<QWidget*>("map.toolbox.panel");
+  ASSERT_TRUE(runUntil([&] { return panel->isVisible(); }));  // live once it has settled
+  EXPECT_DOUBLE_EQ(menu->expansion(), 1.0);
+  EXPECT_EQ(menu->size(), QSize(258, 198));
+  menu->collapse();
+  EXPECT_FALSE(panel->isVisible());
+  ASSERT_TRUE(runUntil([&] { return menu->expansion() == 0.0; }));
+  EXPECT_EQ(menu->size(), QSize(46, 46));
 }

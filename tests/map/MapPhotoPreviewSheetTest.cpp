@@ -31,6 +31,12 @@ TEST(MapPhotoPreviewSheet, FileFallsBackToASmallerThumbnail) {
   MapPhotoPreviewSheet sheet(photo, nullptr, &l.loader);
   ASSERT_TRUE(runUntil([&] { return !sheet.image().isNull() || sheet.failed(); }, std::chrono::seconds(30)));
   EXPECT_EQ(sheet.image().size(), QSize(600, 400));
+  EXPECT_FALSE(sheet.showsFailure());
+  // Made larger, the picture is fitted to the larger stage.
+  sheet.resize(1400, 1000);
+  sheet.show();
+  drainEvents();
+  EXPECT_GT(sheet.shownImageSize().width(), 1000);
   QStringList titles;
   for (DSPillButton* b : sheet.actions()) titles << b->text();
   titles.sort();
@@ -45,6 +51,7 @@ TEST(MapPhotoPreviewSheet, LibraryItemOpensTheLibrarysFolderAndNeverAsksTheServi
                                             std::nullopt, std::nullopt);
   MapPhotoPreviewSheet sheet(photo, nullptr, &l.loader);
   ASSERT_TRUE(runUntil([&] { return sheet.failed(); }));
+  EXPECT_TRUE(sheet.showsFailure());  // the drive symbol over its text
   EXPECT_EQ(l.library.asked.load(), 1);
   EXPECT_EQ(sheet.subtitle(), "时间未知 · — · 相机未知");
   ASSERT_EQ(sheet.actions().size(), 1);

@@ -7,8 +7,10 @@
 #include "EventLoop.h"
 #include "MapTestPoints.h"
 
+#include <QLayout>
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QMouseEvent>
 #include <QScrollArea>

@@ -6,7 +6,7 @@
 #include "map/MapRouteTimeline.h"
 
 #include <QLocale>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -31,6 +31,7 @@ TEST(MapRouteTimeline, StatusWhileThereAreNoDays) {
   timeline.setLoading(true);
   EXPECT_EQ(timeline.statusSymbol(), "hourglass");
   EXPECT_EQ(timeline.statusText(), "正在读取拍摄路线…");
+  EXPECT_TRUE(timeline.showsStatusSymbol());  // drawn, not only named
   EXPECT_TRUE(timeline.countText().startsWith("0 天"));
   EXPECT_FALSE(timeline.playEnabled());
   timeline.setLoading(false);
@@ -41,8 +42,11 @@ TEST(MapRouteTimeline, StatusWhileThereAreNoDays) {
   timeline.setLoading(true);
   EXPECT_EQ(timeline.chips().size(), 3u);
   EXPECT_TRUE(timeline.statusText().isEmpty());
+  EXPECT_FALSE(timeline.showsStatusSymbol());
+  EXPECT_EQ(timeline.playSymbol(), "play.fill");
   timeline.setPlaying(true);
   EXPECT_EQ(timeline.playText(), "停止");
+  EXPECT_EQ(timeline.playSymbol(), "stop.fill");
   timeline.setPlaying(false);
   EXPECT_EQ(timeline.playText(), "回览");
   // Playback not there yet: off, saying why.
@@ -69,8 +73,8 @@ TEST(MapRouteTimeline, ChipsSelectAndCount) {
   EXPECT_FALSE(timeline.chips()[0]->isSelected());
   timeline.setSelectedDayID(QString("1999-01-01"));
   EXPECT_FALSE(std::any_of(timeline.chips().begin(), timeline.chips().end(), [](MapDayChip* c) { return c->isSelected(); }));
-  const auto buttons = timeline.findChildren<QPushButton*>();
-  for (QPushButton* b : buttons) {
+  const auto buttons = timeline.findChildren<QAbstractButton*>();
+  for (QAbstractButton* b : buttons) {
     if (b->text() == "世界全图") b->click();
   }
   EXPECT_EQ(world.size(), 1);

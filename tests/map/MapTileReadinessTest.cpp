@@ -1,6 +1,7 @@
 #include "MapCanvasTestSupport.h"
 
 #include "map/MapNeighborTilePrewarmer.h"
+#include "map/MapPrewarmService.h"
 #include "map/MapTileReadinessTracker.h"
 
 #include "EventLoop.h"
@@ -152,4 +153,26 @@ TEST(MapNeighborTilePrewarmer, KeysSizesAndOneSnapshotAtATime) {
   prewarmer.prewarm(north(50), 1800);  // cached: nothing
   EXPECT_FALSE(prewarmer.activeKey());
   EXPECT_NE(first, done.front());
+}
+
+// One picture of a region 0.94 × the given metres high, as wide as its shape asks; none for a
+// place that is not one. The same through the completion.
+TEST(MapPrewarmService, SnapshotOfARegion) {
+  const MapCoordinate shanghai{31.23, 121.47};
+  const mapcanvas::SnapshotOptions options = MapPrewarmService::optionsFor(shanghai, 10'000);
+  EXPECT_EQ(options.size, QSize(1440, 920));
+  ASSERT_TRUE(options.mapRect);
+  const double perMeter = mapcanvas::mapPointsPerMeterAtLatitude(shanghai.latitude);
+  EXPECT_NEAR(options.mapRect->height / perMeter, 9'400, 1e-6);
+  EXPECT_NEAR(options.mapRect->width / options.mapRect->height, 1440.0 / 920.0, 1e-9);
+
+  const auto image = await(MapPrewarmService::snapshot(shanghai, 10'000, {320, 200}, FlatTiles::cache()));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->size() / image->devicePixelRatio(), QSize(320, 200));
+  EXPECT_FALSE(await(MapPrewarmService::snapshot({91, 0}, 10'000, {320, 200}, FlatTiles::cache())));
+  std::optional<std::optional<QImage>> handed;
+  MapPrewarmService::snapshot(shanghai, 10'000, {320, 200}, [&](std::optional<QImage> i) { handed = std::move(i); },
+                              FlatTiles::cache());
+  ASSERT_TRUE(runUntil([&] { return handed.has_value(); }));
+  EXPECT_TRUE(handed->has_value());
 }

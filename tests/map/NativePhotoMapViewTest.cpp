@@ -4,6 +4,7 @@
 #include "map/MapAIDayCuratorSection.h"
 #include "map/MapAIOverviewCard.h"
 #include "map/MapGPSAssistStore.h"
+#include "map/MapGPSQuickLookSheet.h"
 #include "map/MapGPSTaggingPanel.h"
 #include "map/MapPhotoLibrary.h"
 #include "map/MapTripSummaryStore.h"
@@ -11,7 +12,10 @@
 #include "map/NativeMapStore.h"
 #include "map/MapDayChip.h"
 #include "map/MapRouteTimeline.h"
+#include "map/MapStageBorder.h"
 #include "map/MapStageState.h"
+#include "map/MapStatusPanel.h"
+#include "map/MapTripArchiveSheet.h"
 #include "map/MapPhotoPreviewSheet.h"
 #include "map/MapYearGrowthScrubber.h"
 #include "map/MapFloatingGlassOrbMenu.h"
@@ -26,6 +30,7 @@
 #include "core/TabTourRuntime.h"
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSSurfaceFrame.h"
 
 #include "EventLoop.h"
 #include "Settle.h"
@@ -224,11 +229,14 @@ TEST(NativePhotoMapView, TheSidePanelsFollowAnAppearanceSwitchedWhileTheyAreOpen
   p.page->setGPSStore(gps);
   auto* side = p.page->findChild<QWidget*>(QStringLiteral("map.sidePanel"));
   ASSERT_NE(side, nullptr);
-  // The panel's fill inside its trailing padding, and a text of it against that fill.
+  // The panel's fill inside its trailing padding (on its glass surface, inside the room for its
+  // shadow), and a text of it against that fill.
   const auto fill = [](QWidget* panel) {
     QCoreApplication::processEvents();
     const QImage shot = panel->grab().toImage();
-    return shot.pixelColor(shot.width() - 6, shot.height() / 2).lightness();
+    auto* surface = qobject_cast<DSSurfaceFrame*>(panel);
+    const int right = surface ? int(surface->surfaceRect().right()) - 6 : shot.width() - 6;
+    return shot.pixelColor(right, shot.height() / 2).lightness();
   };
   const auto textOf = [&](const char* name) {
     auto* label = p.page->findChild<QLabel*>(QString::fromLatin1(name));
@@ -248,7 +256,7 @@ TEST(NativePhotoMapView, TheSidePanelsFollowAnAppearanceSwitchedWhileTheyAreOpen
   for (const char* mode : {"dark", "light"}) {
     Appearance::shared().setMode(QString::fromLatin1(mode));
     const bool dark = Appearance::shared().isDark();
-    const int panelFill = fill(p.page->gpsPanel());
+    const int panelFill = fill(side);
     EXPECT_EQ(panelFill < 90, dark) << mode << " GPS studio";
     ASSERT_TRUE(runUntil([&] { return textOf("map.gps.counts") >= 0; })) << mode;
     EXPECT_GT(std::abs(textOf("map.gps.counts") - panelFill), 120) << mode << " the studio's counts on its panel";
@@ -336,7 +344,7 @@ TEST(NativePhotoMapView, TheYearSliderKeepsClearOfTheStatusPanel) {
   Page p(body);
   ASSERT_TRUE(runUntil([&] { return p.page->selection().didIntro; }));
   p.page->selectAll();
-  auto* status = p.page->findChild<QLabel*>(QStringLiteral("map.status"));
+  auto* status = p.page->findChild<QWidget*>(QStringLiteral("map.status"));
   ASSERT_NE(status, nullptr);
   for (const int width : {880, 1000, 1200, 1500}) {
     p.page->resize(width, 800);
@@ -386,12 +394,12 @@ TEST(NativePhotoMapView, AServiceThatStopsIsShownAsSuchNotAsAnEmptyLibrary) {
   NoMapLibrary library;
   NativeMapStore store(QUrl("http://127.0.0.1:1"), clock, library);
   NativePhotoMapView page(store, nullptr, FlatTiles::cache());
-  page.show();
-  await(store.load());
-  ASSERT_TRUE(store.errorMessage().has_value());
-  const auto labels = page.findChildren<QLabel*>();
-  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
-    return l->isVisible() && l->text().startsWith("未能读取带定位的照片");
+  page.show();  // its first show loads
+  ASSERT_TRUE(runUntil([&] { return store.errorMessage().has_value() && !store.isLoading(); }));
+  EXPECT_TRUE(runUntil([&] {
+    const auto labels = page.findChildren<QLabel*>();
+    return std::any_of(labels.begin(), labels.end(),
+                       [](QLabel* l) { return l->isVisible() && l->text().startsWith("未能读取带定位的照片"); });
   }));
 }
 
@@ -544,4 +552,196 @@ TEST(NativePhotoMapView, NarrowPagesFloatTheSidePanelOverTheMap) {
   ASSERT_TRUE(runUntil([&] { return p.page->isCompactLayout(); }));
   EXPECT_TRUE(p.page->canvas().isAncestorOf(&p.page->curator()));
   EXPECT_TRUE(p.page->curatorVisible());
+}
+
+// Opening the map loads it again when the launch's load failed, and only then is an empty
+// map taken as loaded.
+TEST(NativePhotoMapView, FirstShowLoadsAgainAfterAFailedLaunchLoad) {
+  FakeService fake;
+  ManualClock clock;
+  NoMapLibrary library;
+  fake.on("GET", "api/map/stats", {200, R"({"total_photos":6,"geotagged":6,"pending":0,"ai_pending":0})"});
+  fake.on("GET", "api/map/photos", {500, R"({"error":"down"})"});
+  fake.on("POST", "api/map/ai-enrich", {200, R"({"status":"started"})"});
+  NativeMapStore store(fake.baseUrl(), clock, library);
+  await(store.load());  // the launch's load
+  ASSERT_TRUE(store.photoSnapshot().points.empty());
+  fake.on("GET", "api/map/photos", {200, twoDays()});
+  NativePhotoMapView page(store, nullptr, FlatTiles::cache());
+  page.canvas().mapView().setAnimationsEnabled(false);
+  EXPECT_FALSE(page.mapLoadedOnce());
+  EXPECT_EQ(page.stageState().kind(), MapStageState::Kind::loading);  // not "empty" before the page's own load
+  page.resize(1000, 700);
+  page.show();
+  ASSERT_TRUE(runUntil([&] { return page.mapLoadedOnce() && !store.photoSnapshot().points.empty(); }));
+  EXPECT_EQ(fake.count("GET", "api/map/photos"), 2);
+}
+
+// The status panel in three parts: what the camera shows, the day's place found for it (in the
+// accent colour), and the map's counts.
+TEST(NativePhotoMapView, StatusPanelShowsCameraPlaceAndCounts) {
+  Page p(twoDays());
+  auto* status = p.page->canvas().findChild<MapStatusPanel*>(QStringLiteral("map.status"));
+  ASSERT_NE(status, nullptr);
+  ASSERT_TRUE(runUntil([&] { return p.page->selection().dayID == "2024-05-02"; }));
+  p.page->selectDay("2024-05-02");
+  ASSERT_TRUE(runUntil([&] { return status->placeText() == QStringLiteral("· 杭州"); }));
+  EXPECT_EQ(status->state(), MapStatusPanel::State::counts);
+  EXPECT_TRUE(p.page->statusText().startsWith(QStringLiteral("AI 行程 · 杭州  2 天 · ")));
+  auto* place = status->findChild<QLabel*>(QStringLiteral("map.status.place"));
+  ASSERT_NE(place, nullptr);
+  EXPECT_EQ(place->palette().color(QPalette::WindowText), DS::Color::accent.current());
+  // The whole world: no place.
+  p.page->selectAll();
+  EXPECT_TRUE(status->placeText().isEmpty());
+  EXPECT_TRUE(p.page->statusText().startsWith(QStringLiteral("世界全图  ")));
+}
+
+// Space stands aside while the trip archive is open.
+TEST(NativePhotoMapView, SpaceStandsAsideWhileASheetIsOpen) {
+  Page p(twoDays());
+  ASSERT_TRUE(runUntil([&] { return p.page->selection().photoID.has_value(); }));
+  p.page->openArchive();
+  ASSERT_NE(p.page->archiveSheet(), nullptr);
+  p.page->previewSelectedPhoto();
+  drainEvents();
+  EXPECT_EQ(p.page->previewSheet(), nullptr);
+  p.page->archiveSheet()->reject();
+  ASSERT_TRUE(runUntil([&] { return p.page->archiveSheet() == nullptr; }));
+  p.page->previewSelectedPhoto();
+  ASSERT_TRUE(runUntil([&] { return p.page->previewSheet() != nullptr; }));
+  p.page->previewSheet()->reject();
+}
+
+// The paper layer lies over the map, under its controls: 0.065 strong by day, 0.05 by night.
+TEST(NativePhotoMapView, PaperLiesOverTheMapByAppearance) {
+  std::vector<std::pair<bool, double>> painted;
+  MapStageBorder::setPaperPainter([&](QPainter&, const QRectF& area, bool dark, double intensity) {
+    if (!area.isEmpty()) painted.emplace_back(dark, intensity);
+  });
+  for (const char* mode : {"light", "dark"}) {
+    Appearance::shared().setMode(QString::fromLatin1(mode));
+    painted.clear();
+    Page p(twoDays());
+    auto* border = p.page->canvas().findChild<MapStageBorder*>();
+    ASSERT_NE(border, nullptr);
+    ASSERT_FALSE(border->size().isEmpty());
+    border->grab();
+    ASSERT_FALSE(painted.empty()) << mode;
+    const bool dark = Appearance::shared().isDark();
+    EXPECT_EQ(painted.back(), std::make_pair(dark, dark ? 0.05 : 0.065)) << mode;
+    // Under the map's buttons.
+    auto* controls = p.page->canvas().findChild<QWidget*>(QStringLiteral("map.controls"));
+    ASSERT_NE(controls, nullptr);
+    const QObjectList& stack = p.page->canvas().children();
+    EXPECT_LT(stack.indexOf(border), stack.indexOf(controls));
+    EXPECT_EQ(controls->pos(), QPoint(12, 12));  // the top leading corner, 12 in
+  }
+  MapStageBorder::setPaperPainter(nullptr);
+  Appearance::shared().setMode(QStringLiteral("light"));
+}
+
+// The status line's state by what runs: GPS reading in the secondary colour, the system library's
+// places in the accent, else the counts (medium weight, secondary).
+TEST(MapStatusPanel, StateLineColoursByWhatRuns) {
+  MapStatusPanel panel;
+  auto* line = panel.findChild<QLabel*>(QStringLiteral("map.status.line"));
+  ASSERT_NE(line, nullptr);
+  const struct {
+    MapStatusPanel::State state;
+    const char* text;
+    QColor colour;
+    QFont::Weight weight;
+  } cases[] = {
+      {MapStatusPanel::State::readingGPS, "正在从原片 EXIF 读取拍摄位置…", DS::System::secondaryLabel.current(), QFont::Normal},
+      {MapStatusPanel::State::importingLocations, "正在读取系统相册里的地点…", DS::Color::accent.current(), QFont::Normal},
+      {MapStatusPanel::State::counts, "2 天 · 1 段路线 · 6 个定位点", DS::System::secondaryLabel.current(), QFont::Medium},
+  };
+  for (const auto& c : cases) {
+    panel.setContent(QStringLiteral("世界全图"), QString(), c.state, QString::fromUtf8(c.text));
+    EXPECT_EQ(line->palette().color(QPalette::WindowText), c.colour) << c.text;
+    EXPECT_EQ(line->font().weight(), c.weight) << c.text;
+    EXPECT_EQ(panel.text(), QStringLiteral("世界全图  ") + QString::fromUtf8(c.text));
+  }
+}
+
+namespace {
+
+// A day with photos to place on 2 May (Hangzhou, between two located photos) for the studio.
+QByteArray missingOnSecondMay() {
+  const QJsonObject photo{{"file_path", "/p/x.jpg"}, {"capture_time", "2024-05-02 10:30:00"}};
+  const QJsonObject anchor{{"latitude", 30.26}, {"longitude", 120.15}, {"file_path", "/p/hz0.jpg"},
+                           {"capture_time", "2024-05-02 10:00:00"}};
+  const QJsonObject cluster{{"id", "local-2024-05-02-0"}, {"date", "2024-05-02"}, {"photos", QJsonArray{photo}},
+                            {"prev_anchor", anchor}, {"confidence", "high"}, {"suggested_lat", 30.26}, {"suggested_lon", 120.15}};
+  return QJsonDocument(QJsonObject{{"total_missing_photos", 1}, {"inferable_photos", 1}, {"clusters", QJsonArray{cluster}}})
+      .toJson(QJsonDocument::Compact);
+}
+
+}  // namespace
+
+// The studio opens on the chosen day, follows the timeline while it has photos to place there,
+// closes for a day without any and for the whole world, leaves no cluster chosen when it closes,
+// draws routes alone while open, ignores photo pins and reloads the map after every write.
+TEST(NativePhotoMapView, TheGPSStudioFollowsTheTimelineAndReloadsAfterAWrite) {
+  Page p(twoDays());
+  p.fake.on("GET", "api/map/missing-gps", {200, missingOnSecondMay()});
+  ASSERT_TRUE(runUntil([&] { return p.page->selection().didIntro; }));
+  MapGPSAssistStore gps(p.fake.baseUrl());
+  p.page->setGPSStore(gps);
+  EXPECT_EQ(p.page->visualLayerMode(), MapVisualLayerMode::both) << "routes and the heat glow while browsing";
+
+  p.page->toolbox().onOpenGPSDirect();  // the badge: the studio on the chosen day
+  ASSERT_TRUE(p.page->isGPSTagging());
+  ASSERT_TRUE(runUntil([&] { return gps.selectedClusterID() == "local-2024-05-02-0"; }));
+  EXPECT_EQ(gps.selectedDate(), "2024-05-02");
+  EXPECT_EQ(p.page->visualLayerMode(), MapVisualLayerMode::routes);
+  ASSERT_TRUE(runUntil([&] { return p.page->canvasInput().visualLayerMode == MapVisualLayerMode::routes; }));
+
+  // A photo pin chooses nothing while photos are placed.
+  const std::optional<QString> chosen = p.page->selection().photoID;
+  emit p.page->canvas().photoSelected(p.store->points().back());
+  EXPECT_EQ(p.page->selection().photoID, chosen);
+
+  // Space is the studio's: its quick look opens, not the map's preview behind it.
+  ASSERT_TRUE(p.page->selection().photoID.has_value());
+  QTest::keyClick(p.page.get(), Qt::Key_Space);
+  drainEvents();
+  EXPECT_EQ(p.page->previewSheet(), nullptr);
+  EXPECT_TRUE(p.page->gpsPanel()->quickLook()->isVisible());
+  QTest::keyClick(p.page.get(), Qt::Key_Space);
+  EXPECT_FALSE(p.page->gpsPanel()->quickLook()->isVisible());
+
+  // The same day on the timeline: the studio stays and the camera stays with it.
+  drainEvents();
+  const QUuid camera = p.page->canvasInput().cameraMove ? p.page->canvasInput().cameraMove->token : QUuid();
+  p.page->selectDay("2024-05-02");
+  drainEvents();
+  EXPECT_TRUE(p.page->isGPSTagging());
+  EXPECT_EQ(p.page->canvasInput().cameraMove ? p.page->canvasInput().cameraMove->token : QUuid(), camera);
+  // A day without photos to place closes it, its cluster let go.
+  p.page->selectDay("2024-05-01");
+  EXPECT_FALSE(p.page->isGPSTagging());
+  EXPECT_TRUE(gps.selectedClusterID().isEmpty());
+  EXPECT_EQ(p.page->visualLayerMode(), MapVisualLayerMode::both);
+
+  // The tool opens it on the day chosen now; the whole world closes it.
+  p.page->selectDay("2024-05-02");
+  p.page->toggleGPSTagging();
+  ASSERT_TRUE(runUntil([&] { return gps.selectedClusterID() == "local-2024-05-02-0"; }));
+  p.page->selectAll();
+  EXPECT_FALSE(p.page->isGPSTagging());
+  EXPECT_TRUE(gps.selectedClusterID().isEmpty());
+
+  // Its close button lets the cluster go as well.
+  p.page->toggleGPSTagging();
+  ASSERT_TRUE(runUntil([&] { return !gps.selectedClusterID().isEmpty(); }));
+  emit p.page->gpsPanel()->closeRequested();
+  EXPECT_FALSE(p.page->isGPSTagging());
+  EXPECT_TRUE(gps.selectedClusterID().isEmpty());
+
+  // A write shows on the map at once: its photos are asked for again.
+  const int before = p.fake.count("GET", "api/map/photos");
+  emit gps.didWriteGPS();
+  ASSERT_TRUE(runUntil([&] { return p.fake.count("GET", "api/map/photos") > before; }));
 }

@@ -76,8 +76,9 @@ TEST_F(SystemMapPhotoLibraryTest, GeotaggedStillsBecomeMapPointsNewestFirst) {
       asset("nofix.jpg", localTime(6, 10), Coordinate{0.00005, -0.00009}),
       asset("nowhere.jpg", localTime(7, 10), std::nullopt),
       asset("nearzero.jpg", localTime(2, 10), Coordinate{0.0002, 0}),
+      asset("edge.jpg", localTime(2, 11), Coordinate{0.0001, -0.0001}),  // at most 0.0001 each: no fix
   });
-  ASSERT_EQ(ids.size(), 6);
+  ASSERT_EQ(ids.size(), 7);
 
   const std::vector<MapPhotoPoint> points = await(library.fetchGeotaggedPoints());
   ASSERT_EQ(points.size(), 3);
@@ -144,6 +145,23 @@ TEST_F(SystemMapPhotoLibraryTest, LocationPayloadHasOnePointPerLocatedItem) {
   EXPECT_EQ(screenshot->date, "2024-05-09");  // local day, screenshots included
   EXPECT_DOUBLE_EQ(screenshot->latitude, -33.9);
   EXPECT_EQ(lastReport, 6);  // the final report counts every item read
+}
+
+// Progress counts positions in the walk, told after a point was kept there: a long run of
+// unlocated items says nothing until a located one comes, then the walk's length at its end.
+TEST_F(SystemMapPhotoLibraryTest, LocationProgressFollowsThePointsKept) {
+  std::vector<AssetCreation> creations;
+  for (int i = 0; i < 620; ++i) {
+    const bool located = i == 3 || i == 610;
+    creations.push_back(asset(QStringLiteral("IMG_%1.JPG").arg(i), localTime(3, 9),
+                              located ? std::optional<Coordinate>(Coordinate{31.2, 121.4}) : std::nullopt));
+  }
+  ASSERT_EQ(add(std::move(creations)).size(), 620);
+  std::vector<qint64> reports;
+  const PhotoLibraryLocationResult result = await(library.buildLocationPayload([&](qint64 n) { reports.push_back(n); }));
+  ASSERT_TRUE(result.payload);
+  EXPECT_EQ(result.payload->points.size(), 2u);
+  EXPECT_EQ(reports, (std::vector<qint64>{610, 620}));
 }
 
 }  // namespace

@@ -119,10 +119,10 @@ TEST(BaseMap, OutlinesStayConnectedAcross180AndClosePolarRingsBeyondThePole) {
 // The interface is Chinese, and so are the names of the cities the gazetteer knows; a city
 // it does not know keeps the name the map data gives.
 TEST(BaseMap, CityNamesAreChineseWhereTheGazetteerHasThem) {
-  EXPECT_EQ(PlaceNames::chinese("JP", "Tokyo"), "东京");
-  EXPECT_EQ(PlaceNames::chinese("fr", "paris"), "巴黎");
-  EXPECT_EQ(PlaceNames::chinese("CN", "Beijing"), "北京");
-  EXPECT_EQ(PlaceNames::chinese("US", "Paris"), "") << "a Paris elsewhere is another city";
+  EXPECT_EQ(PlaceNames::chinese("JP", "Tokyo", {35.68, 139.69}), "东京");
+  EXPECT_EQ(PlaceNames::chinese("fr", "paris", {48.86, 2.35}), "巴黎");
+  EXPECT_EQ(PlaceNames::chinese("CN", "Beijing", {39.90, 116.41}), "北京");
+  EXPECT_EQ(PlaceNames::chinese("US", "Paris", {33.66, -95.56}), "") << "a Paris elsewhere is another city";
   std::vector<Place> places{{"Tokyo", {35.68, 139.69}, "JP"}, {"Smalltown", {0, 0}, "XX"}};
   PlaceNames::useChinese(places);
   EXPECT_EQ(places[0].name, "东京");
@@ -136,10 +136,14 @@ TEST(BaseMap, CityNamesAreChineseWhereTheGazetteerHasThem) {
     Coordinate at;
     const char* chinese;
   } towns[] = {
-      {"KZ", "Astana", {51.18, 71.45}, "阿斯塔纳"},      {"BR", "Sao Paulo", {-23.55, -46.64}, "圣保罗"},
-      {"BR", "São Paulo", {-23.55, -46.64}, "圣保罗"},   {"CN", "Yancheng", {33.36, 120.16}, "盐城"},
-      {"CN", "Kunshan", {31.38, 120.95}, "昆山"},        {"JP", "Fukuoka", {33.59, 130.40}, "福冈"},
-      {"JP", "Sendai", {38.27, 140.87}, "仙台"},         {"MM", "Nay Pyi Taw", {19.75, 96.13}, "内比都"},
+      {"BR", "Sao Paulo", {-23.55, -46.64}, "圣保罗"},   {"BR", "São Paulo", {-23.55, -46.64}, "圣保罗"},
+      {"CN", "Yancheng", {33.36, 120.16}, "盐城"},       {"JP", "Fukuoka", {33.59, 130.40}, "福冈"},
+      {"MN", "Ulaanbaatar", {47.92, 106.92}, "乌兰巴托"}, {"MN", "Ulan Bator", {47.92, 106.92}, "乌兰巴托"},
+      {"PW", "Melekeok", {7.50, 134.62}, "梅莱凯奥克"},  // the capital named after its region
+      {"BR", "Guarulhos", {-23.46, -46.53}, ""},  // no Chinese of its own: a map does not write São Paulo over it
+      {"KZ", "Astana", {51.18, 71.45}, "阿斯塔纳"},  // the table's "Nur-Sultan", at the same place
+      {"CN", "Kunshan", {31.38, 120.95}, "昆山"},  {"JP", "Sendai", {38.27, 140.87}, "仙台"},
+      {"MM", "Nay Pyi Taw", {19.75, 96.13}, "内比都"},
       {"CN", "Huzhou", {30.87, 120.09}, "湖州"},  // the table's "Chinese" for it is "Huchow"
       {"CN", "Yancheng", {45.0, 90.0}, ""},  // the name, far from that town: another place
       {"JP", "Fukuoka", {36.0, 140.0}, ""},

@@ -242,6 +242,11 @@ TEST(TileServer, TheMapDrawsTheOfflineWorldWhereTheServerFails) {
   ASSERT_TRUE(runUntil([&] { return centre() == offline->color; })) << centre().name().toStdString();
   // Over the credit, why the map is not the server's, as the offline note says what it lacks.
   EXPECT_EQ(map.footnote(), "瓦片服务回答 HTTP 500 · 缺失的瓦片以离线底图代替\n© Loopback");
+  // A source that does not answer has no detail to fly into: the offline map's deepest is all
+  // there is (a fly-in ending deeper ends on an empty field).
+  offline->maxZoom = OfflineWorldProvider::kDetailZoom;
+  EXPECT_FALSE(tiles.cache->isAnswering());
+  EXPECT_EQ(tiles.cache->reachableDetailZoom(), OfflineWorldProvider::kDetailZoom);
 
   SnapshotOptions options;
   options.camera = {{31.23, 121.47}, 20'000};
@@ -285,6 +290,8 @@ TEST(TileServer, WhereSomeTilesFailTheOfflineMapShowsThereAndTheMapSaysWhy) {
   for (const Case& c : cases) {
     map.setCamera({{31.23, 121.47}, c.altitude}, false);
     ASSERT_TRUE(runUntil([&] { return map.footnote() == c.note; })) << map.footnote().toStdString();
+    // Its tiles answer, some of them: its own detail.
+    if (cache->isAnswering()) EXPECT_EQ(cache->reachableDetailZoom(), server->maximumZoom());
     const QRegion failing = TileLayer::failingArea(map.viewport(), *cache, 1, false);
     ASSERT_FALSE(failing.isEmpty());
     EXPECT_LT(failing.boundingRect().width() * failing.boundingRect().height(), 800 * 600) << "only some of them";

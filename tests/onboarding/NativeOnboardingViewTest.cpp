@@ -9,7 +9,10 @@
 #include "onboarding/OnboardingWelcomePage.h"
 #include "onboarding/OnboardingWorkspacePage.h"
 
+#include "design/DSAccessibleItems.h"
+#include "design/DSElidedLabel.h"
 #include "design/DSPillButton.h"
+#include "design/DSTextButton.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -17,6 +20,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAccessible>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -88,6 +92,18 @@ TEST_F(NativeOnboardingViewTest, StartsOnTheFirstPageAndTurnsPagesByKeysButtonsA
   const QPointF dot = view->dots()->dotRect(3).center();
   QTest::mouseClick(view->dots(), Qt::LeftButton, {}, dot.toPoint());
   EXPECT_EQ(counter(), "第 4 / 6 步");
+  // Each dot is a button of its own for screen readers, and a press jumps as a click does.
+  const auto dots = DSAccessibleItems::items(view->dots());
+  ASSERT_EQ(dots.size(), 6u);
+  EXPECT_EQ(dots[0].name, "跳转到第 1 步：快速试用 · 选一个目录开始");
+  EXPECT_TRUE(dots[3].selected);
+  ASSERT_TRUE(DSAccessibleItems::press(view->dots(), 1));
+  EXPECT_EQ(counter(), "第 2 / 6 步");
+  ASSERT_TRUE(DSAccessibleItems::press(view->dots(), 3));
+  // The skip button is plain text in the secondary colour, no capsule.
+  auto* skip = qobject_cast<DSTextButton*>(view->skipButton());
+  ASSERT_TRUE(skip);
+  EXPECT_EQ(skip->toolTip(), "跳过新手引导并进入应用（Esc）");
   view->jumpToPage(42);
   EXPECT_EQ(counter(), "第 6 / 6 步");
   EXPECT_EQ(view->primaryButton()->text(), "完成并开始使用");
@@ -190,6 +206,18 @@ TEST_F(NativeOnboardingViewTest, WelcomePagePicksAFolderWithoutScanningAndStarts
   welcome = page<OnboardingWelcomePage>();
   EXPECT_EQ(labelText(welcome, "onboarding.folderName"), "Trip");
   EXPECT_EQ(welcome->folderButton()->text(), "更换文件夹…");
+  // The stored path is cut in the middle at the width the row leaves it, also in a narrow guide.
+  auto* path = welcome->findChild<DSElidedLabel*>("onboarding.folderPath");
+  ASSERT_TRUE(path);
+  EXPECT_EQ(path->fullText().toStdString(), trip.toStdString());
+  sheet->resize(640, 588);
+  drainEvents();
+  EXPECT_LE(path->fontMetrics().horizontalAdvance(path->text()), path->width());
+  if (path->isElided()) {
+    EXPECT_TRUE(path->text().endsWith("/Trip")) << path->text().toStdString();
+    EXPECT_TRUE(path->text().contains(QChar(0x2026)));
+  }
+  sheet->resize(748, 588);
   EXPECT_FALSE(welcome->startButton()->isEnabled());  // the service is still starting
 
   makeReady();
@@ -216,6 +244,13 @@ TEST_F(NativeOnboardingViewTest, ScopeCardsChooseTheScopeAndGateTheStart) {
   ASSERT_TRUE(scope);
   ASSERT_EQ(scope->cards().size(), 3);
   EXPECT_TRUE(scope->cards()[1]->isSelected());
+  // Screen readers hear which card is chosen.
+  QAccessibleInterface* chosen = QAccessible::queryAccessibleInterface(scope->cards()[1]);
+  ASSERT_TRUE(chosen);
+  EXPECT_TRUE(chosen->state().checkable);
+  EXPECT_TRUE(chosen->state().checked);
+  EXPECT_FALSE(QAccessible::queryAccessibleInterface(scope->cards()[0])->state().checked);
+  EXPECT_EQ(scope->cards()[1]->accessibleDescription(), "扫描桌面、下载、文档、图片与系统相册，自动跳过 App 缓存。");
   EXPECT_EQ(labelText(scope, "onboarding.scopeSummary"), "当前已选范围：个人照片");
   EXPECT_TRUE(scope->startButton()->isEnabled());
 

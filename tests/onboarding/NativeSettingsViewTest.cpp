@@ -20,6 +20,7 @@
 #include "cull/CullShortcutSettings.h"
 #include "design/DSPillButton.h"
 #include "design/DSSegmentedControl.h"
+#include "design/DSSwitch.h"
 #include "design/DSThemePreviewSelector.h"
 #include "design/ToneLabel.h"
 #include "launcher/NativeAppLauncherStore.h"

@@ -5,6 +5,7 @@
 #include "onboarding/TabTourBubbleTransition.h"
 #include "onboarding/TabTourCatalog.h"
 #include "onboarding/TabTourGeometry.h"
+#include "onboarding/TabTourProgress.h"
 #include "core/TabTourRuntime.h"
 
 #include "core/Settings.h"
@@ -26,6 +27,20 @@ using namespace std::chrono_literals;
 using Step = TabTourCatalog::Step;
 
 namespace {
+
+TEST(TabTourProgress, KeysAndOneWorkspacesReset) {
+  EXPECT_EQ(TabTourProgress::key(NativeTab::review), "OrvaneTabTour.v4.review");
+  EXPECT_EQ(TabTourProgress::key(NativeTab::gallery), "OrvaneTabTour.v3.gallery");
+  TabTourProgress::resetAll();
+  EXPECT_FALSE(TabTourProgress::hasSeen(NativeTab::map));
+  TabTourProgress::markSeen(NativeTab::map);
+  TabTourProgress::markSeen(NativeTab::cull);
+  TabTourProgress::reset(NativeTab::map);
+  EXPECT_FALSE(TabTourProgress::hasSeen(NativeTab::map));
+  EXPECT_TRUE(TabTourProgress::hasSeen(NativeTab::cull)) << "only that workspace's tour is forgotten";
+  TabTourProgress::resetAll();
+  EXPECT_FALSE(TabTourProgress::hasSeen(NativeTab::cull));
+}
 
 TEST(TabTourCatalog, EveryWorkspaceHasItsTourStartingAtItsSidebarRow) {
   const std::map<NativeTab, int> counts{{NativeTab::gallery, 4}, {NativeTab::lumenAtlas, 1}, {NativeTab::review, 5},
@@ -188,6 +203,19 @@ TEST_F(TabTourOverlayTest, KeysAndClicksStepAndEveryWayOutFinishesOnce) {
   QCoreApplication::processEvents();
   EXPECT_EQ(steps.size(), 5);
   EXPECT_EQ(underClicks, 0);
+  // A prompt raised over the overlay after it came (as the memory-card prompt is) takes no
+  // click either: the overlay has it.
+  auto* prompt = new QPushButton(QStringLiteral("导入"), &window);
+  prompt->setGeometry(window.width() - 120, window.height() - 60, 100, 40);
+  prompt->show();
+  prompt->raise();
+  int promptClicks = 0;
+  QObject::connect(prompt, &QPushButton::clicked, [&] { ++promptClicks; });
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, prompt->geometry().center());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(promptClicks, 0);
+  EXPECT_EQ(steps.size(), 6);
+  delete prompt;
   overlay->setStep(NativeTab::gallery, 2);
   QTest::keyClick(&window, Qt::Key_Left);
   EXPECT_EQ(steps.back(), 1);

@@ -5,6 +5,7 @@
 #include "portfoliobook/PortfolioLayoutEngine.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -80,8 +81,8 @@ TEST(PortfolioBackground, RenderSizesAndRefusals) {
     const char* error;  // "" when it renders
   };
   for (const Case& c : {Case{{5, 5}, 240, "尺寸参数无效：输出尺寸过小：47×47"}, Case{{6.7, 20}, 240, "尺寸参数无效：输出尺寸过小：63×189"},
-                        Case{{6.8, 20}, 240, ""}, Case{{0, 20}, 240, "尺寸参数无效：页面尺寸与分辨率必须为正数"},
-                        Case{{20, 20}, 0, "尺寸参数无效：页面尺寸与分辨率必须为正数"}}) {
+                        Case{{6.8, 20}, 240, ""}, Case{{0, 20}, 240, "尺寸参数无效：pageSizeMM/dpi 必须为正数"},
+                        Case{{20, 20}, 0, "尺寸参数无效：pageSizeMM/dpi 必须为正数"}}) {
     const auto made = BG::render(source, BackgroundMode::textureField, c.size, 0, c.dpi, dir.filePath(QStringLiteral("x.jpg")), 0.5);
     const QString error = std::holds_alternative<QString>(made) ? std::get<QString>(made) : QString();
     EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.size.width;
@@ -94,6 +95,42 @@ TEST(PortfolioBackground, RenderSizesAndRefusals) {
     ASSERT_TRUE(std::holds_alternative<BG::Asset>(BG::render(source, mode, {60, 80}, 3, 150, two, 0.5)));
     EXPECT_EQ(QImage(one), QImage(two)) << rawValue(mode).toStdString();
   }
+}
+
+// What cannot be read, decoded or written is named: the photo, an empty picture, the stage.
+TEST(PortfolioBackground, RefusalsNameWhatFailed) {
+  QTemporaryDir dir;
+  const QString source = photo(dir.filePath(QStringLiteral("p.jpg")), QColor(40, 90, 120));
+  const QString missing = dir.filePath(QStringLiteral("gone.jpg"));
+  const QString garbage = dir.filePath(QStringLiteral("notes.jpg"));
+  QFile text(garbage);
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("not a photo");
+  text.close();
+  const QString aFolder = dir.filePath(QStringLiteral("folder.jpg"));
+  ASSERT_TRUE(QDir().mkpath(aFolder));
+  struct Case {
+    QString photo;
+    QString out;
+    QString error;
+  };
+  for (const Case& c : {Case{missing, dir.filePath(QStringLiteral("a.jpg")), QStringLiteral("无法打开照片：") + missing},
+                        Case{garbage, dir.filePath(QStringLiteral("b.jpg")), QStringLiteral("照片解码后为空")},
+                        Case{source, aFolder, QStringLiteral("背景渲染失败：encode.destination")}}) {
+    const auto made = BG::render(c.photo, BackgroundMode::colorField, {20, 20}, 0, 240, c.out, 0.5);
+    ASSERT_TRUE(std::holds_alternative<QString>(made)) << c.out.toStdString();
+    EXPECT_EQ(std::get<QString>(made), c.error);
+  }
+
+  // The palette of a photo at 192 pixels, or why not.
+  const auto palette = BG::paletteForPhotoAt(source);
+  ASSERT_TRUE(std::holds_alternative<BG::Palette>(palette));
+  EXPECT_NEAR(std::get<BG::Palette>(palette).deep[2], 120 / 255.0, 0.03) << "the blue below the warm band";
+  EXPECT_EQ(std::get<QString>(BG::paletteForPhotoAt(missing)), QStringLiteral("无法打开照片：") + missing);
+  EXPECT_EQ(std::get<QString>(BG::paletteForPhotoAt(garbage)), QStringLiteral("照片解码后为空"));
+  const auto small = BG::loadThumbnail(source, 192);
+  ASSERT_TRUE(std::holds_alternative<QImage>(small));
+  EXPECT_EQ(std::get<QImage>(small).size(), QSize(192, 128));
 }
 
 TEST(PortfolioBackground, StepOnALaidOutBook) {

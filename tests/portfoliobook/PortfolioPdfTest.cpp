@@ -130,6 +130,19 @@ TEST(PortfolioPdf, OneDecodeGivesThePrintAndThePreview) {
   const auto none = PortfolioPagePainter::printAndPreviewJpegs(gone, spec);
   EXPECT_TRUE(none.print.isEmpty());
   EXPECT_TRUE(none.preview.isEmpty());
+  EXPECT_TRUE(none.printFallback.isNull());
+
+  // A photo the JPEG encoder cannot take (wider than a JPEG can be) is drawn as decoded.
+  QImage wide(70000, 2, QImage::Format_RGB32);
+  wide.fill(QColor(30, 120, 200));
+  const auto fallback = PortfolioPagePainter::fromDecoded(wide, 70000, 70000, false);
+  EXPECT_TRUE(fallback.print.isEmpty());
+  ASSERT_FALSE(fallback.printFallback.isNull());
+  EXPECT_EQ(fallback.printFallback.size(), wide.size());
+  const auto usual = PortfolioPagePainter::fromDecoded(wide.copy(0, 0, 600, 2), 600, 600, true);
+  EXPECT_FALSE(usual.print.isEmpty());
+  EXPECT_TRUE(usual.printFallback.isNull());
+  EXPECT_FALSE(usual.preview.isEmpty());
 }
 
 TEST(PortfolioPdf, PainterOrderShadeMarksAndNumbers) {

@@ -2,8 +2,8 @@
 
 #include <QSignalSpy>
 
-#include "shell/DockMagnificationModel.h"
-#include "shell/NativeDockMagnificationList.h"
+#include "design/DockMagnificationModel.h"
+#include "design/NativeDockMagnificationList.h"
 #include "shell/NativePresenter.h"
 #include "shell/NativeQuickLook.h"
 #include "shell/NativeSheet.h"
@@ -109,7 +109,7 @@ TEST_F(FirstRunGuideTest, AScanStartedFromTheGuideIsReportedThereAndLeavesNoAler
   ASSERT_TRUE(runUntil([&] { return !guideSheet(); }));
   QCoreApplication::processEvents();
   QMessageBox* alert = root->presenter().scanAlert();
-  EXPECT_EQ(alert, nullptr) << (alert ? alert->text().toStdString() : std::string()) << " starts "
+  EXPECT_EQ(alert, nullptr) << (alert ? alert->informativeText().toStdString() : std::string()) << " starts "
                             << fake.count("POST", "api/scan/start");
 }
 

@@ -1,4 +1,4 @@
-#include "shell/DisplayLink.h"
+#include "design/DisplayLink.h"
 #include "shell/FrameIntervalRecorder.h"
 
 #include "EventLoop.h"

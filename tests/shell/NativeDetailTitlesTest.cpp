@@ -77,8 +77,6 @@ TEST(NativeDetailTitles, SubtitlesOfTheOtherTabs) {
   EXPECT_EQ(NativeDetailTitles::drivesSubtitle(0, 99, kUS), "备份健康 · 等待外接硬盘");
   EXPECT_EQ(NativeDetailTitles::drivesSubtitle(2, 10, kUS), "2 块已连接 · 10 张仅一份");
   EXPECT_EQ(NativeDetailTitles::drivesSubtitle(2, 12000, kUS), "2 块已连接 · 12,000 张仅一份");
-  EXPECT_EQ(NativeDetailTitles::cullSubtitle(std::nullopt), "选片台 · 键盘过片 · 写入 XMP");
-  EXPECT_EQ(NativeDetailTitles::cullSubtitle(NativeDetailTitles::CullProgress{12, 40, 5}), "12/40 已审 · 保留 5");
 }
 
 }  // namespace

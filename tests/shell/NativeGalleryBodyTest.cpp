@@ -84,7 +84,7 @@ class NativeGalleryBodyTest : public ::testing::Test {
 };
 
 TEST_F(NativeGalleryBodyTest, PermissionStripOnlyOnThePhotoLibraryTab) {
-  EXPECT_FALSE(NativeGalleryBody::showsPermission(NativeTab::gallery, true, std::nullopt)) << "a failed check proves nothing";
+  EXPECT_TRUE(NativeGalleryBody::showsPermission(NativeTab::gallery, true, std::nullopt)) << "not known yet: it says so";
   EXPECT_TRUE(NativeGalleryBody::showsPermission(NativeTab::gallery, true, false));
   EXPECT_FALSE(NativeGalleryBody::showsPermission(NativeTab::gallery, true, true));
   EXPECT_FALSE(NativeGalleryBody::showsPermission(NativeTab::gallery, false, false));
@@ -136,7 +136,8 @@ TEST_F(NativeGalleryBodyTest, SnapshotStripFollowsTheEngineAndTheLoadAboveEveryW
   ASSERT_TRUE(runUntil([&] { return engine->phase().isReady() && root->body(); }));
   EXPECT_TRUE(strip("正在更新图库，当前显示上次浏览的快照", false));
   ASSERT_TRUE(runUntil([&] { return !engine->fdaGranted().has_value(); }));
-  EXPECT_TRUE(body().permissionBanner().isHidden());
+  EXPECT_FALSE(body().permissionBanner().isHidden());
+  EXPECT_EQ(body().permissionBanner().titleText(), "无法确认图库文件夹能否读取");
 
   // The load failed: the snapshot stays, the strip offers a retry of the load, not of the service.
   ASSERT_TRUE(runUntil([&] { return view.gallery().errorMessage().has_value(); }));

@@ -1,4 +1,4 @@
-#include "shell/NativeDockMagnificationList.h"
+#include "design/NativeDockMagnificationList.h"
 #include "shell/NativeLiveQAProbe.h"
 
 #include "core/NativeEngine.h"

@@ -7,6 +7,7 @@
 #include "shell/SheetScrim.h"
 
 #include "core/CrossModuleHandoffCoordinator.h"
+#include "design/DSLayoutStyle.h"
 #include "gallery/NativePhotoPreview.h"
 #include "gallery/NativeQuickLookVisibility.h"
 #include "core/TabTourRuntime.h"
@@ -321,6 +322,13 @@ TEST_F(NativePresenterTest, SheetsOpenEmptyUntilAModuleFillsThemAndTheirClosingS
   EXPECT_FALSE(prompt->isVisible());
   presenter().dismissSheet(Sheets::cardIngest);
   EXPECT_TRUE(prompt->isVisible());
+  // A prompt whose shadow reaches beyond it is placed by what it shows.
+  auto* shadowed = new QLabel("card");
+  shadowed->setFixedSize(240, 100);
+  DSLayoutStyle::giveRoom(shadowed, QMargins(20, 14, 20, 26));
+  presenter().showCardPrompt(shadowed);
+  EXPECT_EQ(shadowed->geometry().right() + 1 - 20, root->width() - NativePresenter::kCardPromptTrailing);
+  EXPECT_EQ(shadowed->geometry().bottom() + 1 - 26, root->height() - NativePresenter::kCardPromptBottom);
   presenter().showCardPrompt(nullptr);
 }
 

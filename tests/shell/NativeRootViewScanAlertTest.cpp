@@ -35,7 +35,8 @@ TEST(NativeRootViewScanAlert, ShowsTheScanMessageUntilDismissed) {
   QApplication::processEvents();
   QMessageBox* alert = scanAlert(root);
   ASSERT_NE(alert, nullptr);
-  EXPECT_EQ(alert->text(), QStringLiteral("本地照片服务还没有准备好。"));
+  EXPECT_EQ(alert->text(), QStringLiteral("扫描"));  // the design's box: the title heads it
+  EXPECT_EQ(alert->informativeText(), QStringLiteral("本地照片服务还没有准备好。"));
   ASSERT_EQ(alert->buttons().size(), 1);
   EXPECT_EQ(alert->buttons().first()->text(), QStringLiteral("好"));
   // It informs without blocking: the window beneath goes on taking clicks and keys.
@@ -74,7 +75,7 @@ TEST(NativeRootViewScanAlert, WaitsForADialogOverTheWindow) {
   EXPECT_EQ(scanAlert(root), nullptr);
   dialog->reject();
   ASSERT_TRUE(runUntil([&] { return scanAlert(root) != nullptr; }));
-  EXPECT_EQ(scanAlert(root)->text(), QStringLiteral("本地照片服务还没有准备好。"));
+  EXPECT_EQ(scanAlert(root)->informativeText(), QStringLiteral("本地照片服务还没有准备好。"));
   delete dialog;
 }
 

@@ -1,4 +1,4 @@
-#include "shell/NativeDockMagnificationList.h"
+#include "design/NativeDockMagnificationList.h"
 #include "shell/NativeFailureView.h"
 #include "shell/NativeRootView.h"
 #include "shell/NativeSidebar.h"
@@ -15,10 +15,13 @@
 #include "FakeService.h"
 #include "TestEngine.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +105,35 @@ TEST_F(NativeRootViewTest, TabRequestSelectsTheTabAndPublishesItAndOddValuesChan
   QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(60, int(DockMagnificationModel::rowCentre(7))));
   EXPECT_EQ(view.selectedTab(), NativeTab::duplicates);
   EXPECT_EQ(WorkspaceVisibilityState::shared().activeTab(), NativeTab::duplicates);
+}
+
+// The first window asks for 1480 × 920 (at least 1180 × 760) but fits the screen it opens on,
+// so nothing of its toolbar lies past the screen's edge on a 1280-wide display.
+TEST_F(NativeRootViewTest, TheFirstWindowFitsTheScreenItOpensOn) {
+  const QSize wanted(1480, 920), least(1180, 760);
+  struct Case {
+    QSize available, size, minimum;
+  };
+  const Case cases[] = {{{2560, 1400}, {1480, 920}, {1180, 760}},
+                        {{1280, 1000}, {1280, 920}, {1180, 760}},
+                        {{1024, 700}, {1024, 700}, {1024, 700}},
+                        {{0, 0}, {1480, 920}, {1180, 760}}};  // no screen known: as asked
+  for (const Case& c : cases) {
+    const NativeRootView::WindowFit fit = NativeRootView::windowFit(wanted, least, c.available);
+    EXPECT_EQ(fit.size, c.size) << c.available.width();
+    EXPECT_EQ(fit.minimum, c.minimum) << c.available.width();
+  }
+
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new NativeRootView(*engine, registry));
+  window.show();
+  QApplication::processEvents();
+  const QRect screen = window.screen()->availableGeometry();
+  EXPECT_LE(window.width(), screen.width());
+  EXPECT_LE(window.height(), screen.height());
+  EXPECT_TRUE(screen.contains(window.frameGeometry())) << "nothing past the screen's edges";
 }
 
 TEST_F(NativeRootViewTest, StartingShowsTheStartupViewAndEveryTabWaitsForTheService) {

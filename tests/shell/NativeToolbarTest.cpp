@@ -108,6 +108,26 @@ TEST_F(NativeToolbarTest, TheAppearanceChoiceAppliesAtOnceTellsThePageAndSurvive
   EXPECT_EQ(fresh.pendingTheme(), "system");
 }
 
+// The appearance menu is wider than its button at the toolbar's end: it opens under the button
+// and never reaches past the window's right edge.
+TEST_F(NativeToolbarTest, TheAppearanceMenuStaysInsideTheWindow) {
+  NativeRootView& view = makeRoot();
+  view.resize(1200, 800);
+  view.show();
+  QApplication::processEvents();
+  NativeToolbar& bar = view.toolbar();
+  const QPoint at = bar.appearanceMenuPosition();
+  const QRect window(view.window()->mapToGlobal(QPoint()), view.window()->size());
+  const QRect button(bar.appearanceButton().mapToGlobal(QPoint()), bar.appearanceButton().size());
+  EXPECT_LE(at.x() + bar.appearanceMenu().sizeHint().width(), window.right() + 1);
+  EXPECT_GE(at.x(), window.left());
+  EXPECT_EQ(at.y(), button.bottom() + 1);
+  bar.appearanceButton().click();
+  ASSERT_TRUE(runUntil([&] { return bar.appearanceMenu().isVisible(); }));
+  EXPECT_LE(bar.appearanceMenu().geometry().right(), window.right());
+  bar.appearanceMenu().close();
+}
+
 TEST_F(NativeToolbarTest, ATourStartsOnlyWhenDueAndStillInFront) {
   NativeTab front = NativeTab::cull;
   bool guideShown = false;

@@ -22,6 +22,8 @@ class CoreServiceProcess {
   // SIGTERM, as the application stops it; waitForStopped says whether it ended in time.
   void terminate() { process_.terminate(); }
   bool waitForStopped(int milliseconds) { return process_.waitForFinished(milliseconds); }
+  // Once stopped: its exit code, 0 for a stop of its own.
+  int exitCode() const { return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1; }
 
   int port() const { return port_; }
   QUrl baseUrl() const;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
 #include <string>
@@ -30,6 +31,29 @@ void clearProgramVariables() {
   }
   for (const std::string& name : names) unsetenv(name.c_str());
 }
+
+// Whether another user can pass through every folder from the root down to `path`.
+bool othersCanPass(const QString& path) {
+  std::filesystem::path at("/");
+  for (const auto& part : std::filesystem::path(QDir(path).absolutePath().toStdString()).relative_path()) {
+    at /= part;
+    struct stat st {};
+    if (::stat(at.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+  }
+  return true;
+}
+
+// Where the tree goes: the temporary folder, unless the tests run as root (a few run a step
+// as another user, who must reach their files) and others cannot pass through it (a private
+// TMPDIR); then the first shared temporary folder they can.
+QString treeBase() {
+  const QString temp = QDir::tempPath();
+  if (::geteuid() != 0 || othersCanPass(temp)) return temp;
+  for (const char* shared : {"/tmp", "/var/tmp", "/dev/shm"}) {
+    if (othersCanPass(QString::fromLatin1(shared))) return QString::fromLatin1(shared);
+  }
+  return temp;
+}
 }  // namespace
 
 bool TestEnvironment::isTestChoice(const std::string& name) {
@@ -38,7 +62,7 @@ bool TestEnvironment::isTestChoice(const std::string& name) {
 
 void TestEnvironment::install() {
   clearProgramVariables();
-  tree = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/orvane-test-XXXXXX"));
+  tree = new QTemporaryDir(treeBase() + QStringLiteral("/orvane-test-XXXXXX"));
   // Removed by its bytes, not through QString, which cannot name a file whose name is not UTF-8
   // (tests make such names): QTemporaryDir left those trees behind.
   tree->setAutoRemove(false);
@@ -73,3 +97,5 @@ void TestEnvironment::install() {
 }
 
 QString TestEnvironment::root() { return tree ? tree->path() : QString(); }
+
+bool TestEnvironment::othersReachScratch() { return othersCanPass(QDir::tempPath()); }

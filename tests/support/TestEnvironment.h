@@ -15,4 +15,7 @@ class TestEnvironment {
   // never read by the program itself.
   static bool isTestChoice(const std::string& name);
   static QString root();
+  // Whether another user can reach the scratch folder (TMPDIR): what a test that runs a step
+  // as another user needs. The tree goes where they can when there is such a place.
+  static bool othersReachScratch();
 };

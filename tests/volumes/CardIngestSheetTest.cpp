@@ -2,6 +2,7 @@
 
 #include "design/DSPillButton.h"
 #include "design/DSSwitch.h"
+#include "design/ToneLabel.h"
 #include "volumes/CardIngestPanelText.h"
 #include "volumes/CardIngestStore.h"
 
@@ -147,6 +148,29 @@ TEST_F(CardIngestSheetTest, AnIngestCutShortIsShownWithWhyAndTheResume) {
   service.on("GET", "api/ingest/cards", {200, R"({"cards":[],"status":{"idle":true,"job_id":"","status":"idle"}})"});
   await(store.refreshCards());
   EXPECT_TRUE(sheet->panelTexts().isEmpty());
+}
+
+// A failed file's line stays on one line and is cut: a long path never widens the sheet.
+TEST_F(CardIngestSheetTest, ALongFailureLineIsCutNotWidened) {
+  const QString name = "DCIM/" + QString(60, 'X') + "/" + QString(120, 'Y') + ".CR3";
+  service.on("GET", "api/ingest/cards",
+             {200, QStringLiteral(R"({"cards":[],"status":{"idle":false,"job_id":"j","status":"partial_warning",)"
+                                  R"("summary":{"total":2,"processed":2,"primary_failed":1},"failures":[{"file_name":"%1",)"
+                                  R"("primary_status":"failed","primary_error":"写入失败：设备上没有空间","backup_status":"none","backup_error":""}]}})")
+                       .arg(name)
+                       .toUtf8()});
+  await(store.refreshCards());
+  drainEvents();
+  QLabel* line = nullptr;
+  for (QLabel* l : sheet->findChildren<QLabel*>()) {
+    if (l->text().startsWith("• ")) line = l;
+  }
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->toolTip(), line->text()) << "the whole line on demand";
+  auto* scroll = sheet->findChildren<QScrollArea*>().front();
+  EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+  EXPECT_LE(line->width(), scroll->viewport()->width());
+  EXPECT_TRUE(static_cast<ToneLabel*>(line)->shownText().endsWith(QChar(0x2026)));
 }
 
 TEST_F(CardIngestSheetTest, TheCardsScrollSidewaysInASheetOfFixedSizeAndTheDegradeIsASwitch) {

@@ -1,6 +1,7 @@
 #include "volumes/NativeDriveView.h"
 
 #include "design/DSPillButton.h"
+#include "design/DSScaleFadeEffect.h"
 #include "platform/FileManager.h"
 #include "volumes/DriveActionToast.h"
 #include "volumes/DriveFindingsList.h"
@@ -18,7 +19,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGraphicsOpacityEffect>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QMessageBox>
 #include <QTemporaryDir>
 
@@ -38,7 +40,7 @@ class NativeDriveViewTest : public ::testing::Test {
     view->show();
     ASSERT_TRUE(runUntil([&] { return store.overview() || store.loadError(); }));
     // Past the entrance: each section's fade takes its effect away when it is done.
-    ASSERT_TRUE(runUntil([&] { return view->findChildren<QGraphicsOpacityEffect*>().isEmpty(); }));
+    ASSERT_TRUE(runUntil([&] { return !view->healthCard()->graphicsEffect() && !view->callout()->graphicsEffect(); }));
   }
   // The page as a picture, for a look by eye: <build>/design-gallery/drives-<name>.png.
   void keepPicture(const QString& name) {
@@ -186,6 +188,97 @@ TEST_F(NativeDriveViewTest, ARefusedEjectEndsInTheAlertWithTheServicesWords) {
   EXPECT_EQ(view->ejectAlert()->text(), "无法推出硬盘");
   EXPECT_EQ(view->ejectAlert()->informativeText(), "「T7」仍在被其他程序使用");
   EXPECT_EQ(service.requests("POST", "api/drives/eject").front().body, R"({"mount_path":"/media/me/T7"})");
+}
+
+// The cards wait faded and lower until the overview is in, then rise into place.
+TEST_F(NativeDriveViewTest, TheCardsRiseIntoPlaceOnceTheOverviewIsIn) {
+  service.on("GET", "api/drives/overview", {200, driveJson::bytes(driveJson::overview()), 400ms});
+  service.on("POST", "api/drives/verify", {200, R"({"running":false,"processed":0,"total":0,"hashed":0,"failed":0,"message":""})"});
+  view = std::make_unique<NativeDriveView>(store, NativeDriveView::Actions{});
+  view->resize(1200, 1400);
+  view->show();
+  auto* waiting = qobject_cast<DSScaleFadeEffect*>(view->healthCard()->graphicsEffect());
+  ASSERT_NE(waiting, nullptr);
+  EXPECT_EQ(waiting->opacity(), 0);
+  EXPECT_EQ(waiting->offset(), QPointF(0, 8));
+  ASSERT_TRUE(runUntil([&] { return store.overview().has_value(); }));
+  ASSERT_TRUE(runUntil([&] { return !view->healthCard()->graphicsEffect() && !view->callout()->graphicsEffect(); }));
+}
+
+// The toast comes up from the bottom edge and goes back down there before it hides.
+TEST_F(NativeDriveViewTest, TheToastRisesFromTheBottomAndSinksBack) {
+  show(driveJson::overview());
+  auto* toast = view->findChild<DriveActionToast*>();
+  // What the first content check said goes first.
+  ASSERT_TRUE(runUntil([&] { return !store.actionMessage() && toast->isHidden(); }, 15s));
+  store.showActionMessage("已开始扫描「T7」");
+  ASSERT_TRUE(toast->isVisible());
+  const auto capsuleBottom = [&] { return toast->y() + toast->capsuleRect().bottom(); };
+  EXPECT_GT(capsuleBottom(), view->height() - 24) << "it starts below its place";
+  ASSERT_TRUE(runUntil([&] { return std::abs(capsuleBottom() - (view->height() - 24)) < 1; }));
+  ASSERT_TRUE(runUntil([&] { return !store.actionMessage(); }, 15s));  // a message lives a few seconds
+  EXPECT_TRUE(toast->isVisible()) << "it sinks first";
+  ASSERT_TRUE(runUntil([&] { return toast->isHidden(); }));
+}
+
+// A volume card dims as a whole when its volume is away, grows a little under the pointer and
+// eases its capacity bar to a new share.
+TEST(DriveVolumeCardTest, DimsGrowsAndEasesAsTheVolumeChanges) {
+  DriveVolumeCard card({});
+  card.resize(900, card.sizeHint().height());
+  card.show();
+  DriveVolumeCard::Inputs inputs;
+  inputs.volume = *json::decode<DriveVolume>(driveJson::bytes(driveJson::volume("Old", "saved_role")));
+  card.setInputs(inputs);
+  EXPECT_EQ(card.drawnOpacity(), 0.72);
+  auto* effect = qobject_cast<DSScaleFadeEffect*>(card.graphicsEffect());
+  ASSERT_NE(effect, nullptr) << "the menu and the texts on the card dim with it";
+  EXPECT_EQ(effect->opacity(), 0.72);
+
+  inputs.volume = *json::decode<DriveVolume>(driveJson::bytes(driveJson::volume("T7")));
+  card.setInputs(inputs);
+  EXPECT_EQ(effect->opacity(), 1);
+  const double first = inputs.volume.usedRatio();
+  EXPECT_DOUBLE_EQ(card.shownUsedRatio(), first);
+  inputs.volume.freeBytes = 0;  // full now
+  card.setInputs(inputs);
+  EXPECT_LT(card.shownUsedRatio(), inputs.volume.usedRatio());
+  ASSERT_TRUE(runUntil([&] { return card.shownUsedRatio() == inputs.volume.usedRatio(); }));
+
+  QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+  QApplication::sendEvent(&card, &enter);
+  ASSERT_TRUE(runUntil([&] { return std::abs(effect->scale() - 1.005) < 1e-4; }));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&card, &leave);
+  ASSERT_TRUE(runUntil([&] { return std::abs(effect->scale() - 1) < 1e-4; }));
+}
+
+// The protection ring eases to a new share; the verification row fades in with the room it
+// takes and out again.
+TEST(DriveHealthCardTest, TheRingAndTheVerificationRowEase) {
+  DriveHealthCard card;
+  card.resize(1000, 300);
+  card.show();
+  DriveHealthCard::State state;
+  state.summary.mountedVolumes = 1;
+  state.summary.localIndexHashGroups = 10;
+  state.summary.connectedIndexMatchGroups = 2;
+  card.setState(state);
+  EXPECT_DOUBLE_EQ(card.shownRatio(), 0.2) << "the first overview shows at once";
+  const int rest = card.height();
+  state.summary.connectedIndexMatchGroups = 8;
+  state.verifying = true;
+  state.verifyMessage = "核对 3 / 9";
+  card.setState(state);
+  EXPECT_LT(card.shownRatio(), 0.8);
+  EXPECT_LT(card.verifyRowShown(), 1);
+  ASSERT_TRUE(runUntil([&] { return card.shownRatio() == 0.8 && card.verifyRowShown() == 1; }));
+  EXPECT_GT(card.height(), rest);
+  state.verifying = false;
+  card.setState(state);
+  EXPECT_GT(card.verifyRowShown(), 0) << "it fades out";
+  ASSERT_TRUE(runUntil([&] { return card.verifyRowShown() == 0; }));
+  EXPECT_EQ(card.height(), rest);
 }
 
 TEST(DriveRiskRowTest, OnlyAnExistingFolderIsOpened) {

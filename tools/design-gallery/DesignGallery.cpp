@@ -18,6 +18,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -166,6 +168,10 @@ std::vector<std::pair<QString, Builder>> components() {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // The tool switches appearances to draw both: it does so in preferences of its own, never in
+  // the user's (~/.config/Orvane).
+  QTemporaryDir preferences;
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, preferences.path());
   const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : galleryDir();
   QDir().mkpath(dir);
   int failed = 0;

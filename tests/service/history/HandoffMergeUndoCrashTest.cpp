@@ -1,5 +1,6 @@
 #include "index/Database.h"
 
+#include "CoreClient.h"
 #include "CoreServiceProcess.h"
 #include "MediaFixtures.h"
 #include "QStringPrinter.h"
@@ -50,18 +51,8 @@ class HandoffMergeUndoCrashTest : public ::testing::Test {
     ASSERT_TRUE(service->scanFolder(library));
   }
 
-  httplib::Client client() const {
-    httplib::Client c("127.0.0.1", service->port());
-    c.set_default_headers({{"X-Orvane-Token", service->token().toStdString()}});
-    c.set_read_timeout(120, 0);
-    return c;
-  }
-  static QJsonObject replyOf(const httplib::Result& res, int expected) {
-    EXPECT_TRUE(res) << "no reply";
-    if (!res) return {};
-    EXPECT_EQ(res->status, expected) << res->body;
-    return QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object();
-  }
+  httplib::Client client() const { return coreclient::of(*service); }
+  static QJsonObject replyOf(const httplib::Result& res, int expected) { return coreclient::replyOf(res, expected); }
   QJsonObject post(const std::string& route, const QJsonObject& body = {}, int expected = 200) const {
     return replyOf(client().Post(route, QJsonDocument(body).toJson().toStdString(), "application/json"), expected);
   }

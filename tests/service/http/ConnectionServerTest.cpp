@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -147,8 +148,9 @@ TEST(ConnectionServerTest, ReplyLeavesInOneSendHeadAndBodyTogether) {
 // it was handed.
 class EchoServer {
  public:
-  explicit EchoServer(std::size_t payloadLimit) {
+  explicit EchoServer(std::size_t payloadLimit, std::uint64_t bodiesBound = ConnectionServer::kBodiesBound) {
     server.set_payload_max_length(payloadLimit);
+    server.setBodiesBound(bodiesBound);
     server.Get("/echo", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
     server.Post("/echo", [this](const httplib::Request& req, httplib::Response& res) {
       ++handled;
@@ -192,11 +194,15 @@ TEST(ConnectionServerTest, HeadsOverTheLimitOrThatTheParserWouldReadOtherwiseAre
       {"over the limit", start + padding(ConnectionServer::kMaxHead) + "Origin: http://evil.example\r\n\r\n", 431},
       {"a blank before the colon", start + "Origin : http://evil.example\r\n\r\n", 400},
       {"a bare LF", start + "X-A: 1\nOrigin: http://evil.example\r\n\r\n", 400},
+      {"a bare CR", start + "X-A: 1\rOrigin: http://evil.example\r\n\r\n", 400},
+      {"a control character", start + "X-A: 1\x7f\r\n\r\n", 400},
       {"a folded line", start + "X-A: 1\r\n Origin: http://evil.example\r\n\r\n", 400},
       {"no colon", start + "Origin http://evil.example\r\n\r\n", 400},
       {"two lengths", "POST /echo HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nabc", 400},
       {"a length and chunks", "POST /echo HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", 400},
       {"another coding", "POST /echo HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", 400},
+      {"a compressed body", "POST /echo HTTP/1.1\r\nContent-Encoding: deflate\r\nContent-Length: 3\r\n\r\nabc", 415},
+      {"an uncompressed body said so", "POST /echo HTTP/1.1\r\nContent-Encoding: identity\r\nContent-Length: 3\r\n\r\nabc", 200},
   };
   for (const auto& c : cases) {
     const rawhttp::Reply reply = raw.exchange(c.head);
@@ -205,12 +211,12 @@ TEST(ConnectionServerTest, HeadsOverTheLimitOrThatTheParserWouldReadOtherwiseAre
       EXPECT_NE(reply.body.find("\"detail\""), std::string::npos) << c.name << ": " << reply.body;
     }
   }
-  EXPECT_EQ(raw.handled.load(), 0) << "a refused request reached its handler";
+  EXPECT_EQ(raw.handled.load(), 1) << "a refused request reached its handler";
 }
 
-// A chunked body is counted as it comes: past the limit it is answered 413 at once, the rest
-// never read, and no handler runs; within it, it arrives whole.
-TEST(ConnectionServerTest, AChunkedBodyPastTheLimitIsRefusedWithoutReadingTheRest) {
+// A chunked body is counted as it comes: past the limit it is answered 413 while the client
+// is still sending, none of it kept, and no handler runs; within it, it arrives whole.
+TEST(ConnectionServerTest, AChunkedBodyPastTheLimitIsRefusedWhileItIsSent) {
   constexpr std::size_t kLimit = 1 << 20;
   EchoServer raw(kLimit);
   const std::string head = "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n";
@@ -239,6 +245,42 @@ TEST(ConnectionServerTest, AChunkedBodyPastTheLimitIsRefusedWithoutReadingTheRes
     EXPECT_EQ(reply.status, 400) << body.substr(0, 12) << ": " << reply.body;
   }
   EXPECT_EQ(raw.handled.load(), 1) << "a refused body reached its handler";
+}
+
+// The bodies being read share one bound past each one's own first kOwnBody bytes: a body
+// that finds no room is answered 503 at once, whatever its framing, and gives back what it
+// took; a small one always passes.
+TEST(ConnectionServerTest, BodiesPastTheBoundTheyShareAreRefusedAtOnce) {
+  constexpr std::uint64_t kBound = 1 << 20;
+  EchoServer raw(8 << 20, kBound);
+  const std::string chunked = "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const auto withLength = [](std::size_t bytes) {
+    return "POST /echo HTTP/1.1\r\nContent-Length: " + std::to_string(bytes) + "\r\n\r\n" + std::string(bytes, 'b');
+  };
+  const std::size_t fits = kBound + ConnectionServer::kOwnBody;
+  const struct {
+    const char* name;
+    std::function<rawhttp::Reply()> send;
+    int status;
+  } cases[] = {
+      {"chunks that fit", [&] { return raw.exchange(chunked, [&](int sock) { return rawhttp::sendChunked(sock, fits, 4096); }); }, 200},
+      {"chunks past it", [&] { return raw.exchange(chunked, [&](int sock) { return rawhttp::sendChunked(sock, 4 * kBound, 4096); }); }, 503},
+      {"a length that fits, after a refusal", [&] { return raw.exchange(withLength(fits)); }, 200},
+      {"a length past it", [&] { return raw.exchange(withLength(fits + 1)); }, 503},
+      {"a length that fits, again", [&] { return raw.exchange(withLength(fits)); }, 200},
+  };
+  for (const auto& c : cases) {
+    const rawhttp::Reply reply = c.send();
+    EXPECT_EQ(reply.status, c.status) << c.name << ": " << reply.body;
+    if (c.status == 503) {
+      EXPECT_NE(reply.body.find("1 MB"), std::string::npos) << c.name << ": " << reply.body;
+    }
+  }
+  EXPECT_EQ(raw.handled.load(), 3);
+
+  EchoServer none(8 << 20, 0);
+  EXPECT_EQ(none.exchange(withLength(ConnectionServer::kOwnBody)).status, 200) << "a small body is its own";
+  EXPECT_EQ(none.exchange(withLength(ConnectionServer::kOwnBody + 1)).status, 503);
 }
 
 }  // namespace

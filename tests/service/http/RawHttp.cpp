@@ -54,12 +54,13 @@ Reply exchange(int port, const std::string& head, const std::function<bool(int s
   return reply;
 }
 
-bool sendChunked(int sock, std::size_t total, std::size_t chunk) {
+bool sendChunked(int sock, std::size_t total, std::size_t chunk, std::atomic<std::size_t>* sent) {
   char size[32];
   const int n = std::snprintf(size, sizeof size, "%zx\r\n", chunk);
   const std::string piece = std::string(size, static_cast<size_t>(n)) + std::string(chunk, 'x') + "\r\n";
-  for (std::size_t sent = 0; sent < total; sent += chunk) {
+  for (std::size_t done = 0; done < total; done += chunk) {
     if (::send(sock, piece.data(), piece.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(piece.size())) return false;
+    if (sent) *sent += chunk;
   }
   return ::send(sock, "0\r\n\r\n", 5, MSG_NOSIGNAL) == 5;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -18,7 +20,7 @@ struct Reply {
 Reply exchange(int port, const std::string& head, const std::function<bool(int sock)>& sendBody = {});
 
 // Sends `total` bytes of chunked data in chunks of `chunk`, then the last chunk; false when
-// the server closed first.
-bool sendChunked(int sock, std::size_t total, std::size_t chunk);
+// the server closed first. `sent`, when given, counts the data bytes sent so far.
+bool sendChunked(int sock, std::size_t total, std::size_t chunk, std::atomic<std::size_t>* sent = nullptr);
 
 }  // namespace rawhttp

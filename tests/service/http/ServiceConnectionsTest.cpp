@@ -6,6 +6,8 @@
 #include <httplib.h>
 
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -36,11 +38,10 @@ class ServiceConnectionsTest : public ::testing::Test {
     c->set_read_timeout(30, 0);
     return c;
   }
-  // How long the start-up probe takes to answer 200; a minute when it does not.
-  Clock::duration probeTime() const {
-    const auto start = Clock::now();
+  // Whether the start-up probe answers 200.
+  bool probeAnswers() const {
     const auto res = client()->Get("/api/gallery/progress");
-    return res && res->status == 200 ? Clock::now() - start : Clock::duration(1min);
+    return res && res->status == 200;
   }
   int connect() const {
     const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -116,7 +117,14 @@ TEST_F(ServiceConnectionsTest, TricklingConnectionsWithoutATokenNeitherBlockTheP
     std::this_thread::sleep_for(2ms);
   }
   EXPECT_GE(rounds.load(), 2);
-  EXPECT_LT(probeTime(), 1s);
+  // One more trickling connection, then the probe: it is answered while that one still holds
+  // its connection (the service closes it only at its time limit), not once they are gone.
+  const int newest = connect();
+  ::send(newest, "GET /api/gallery/progress HTTP/1.1\r\nX-Slow: a", 45, MSG_NOSIGNAL);
+  EXPECT_TRUE(probeAnswers());
+  pollfd open{newest, POLLIN, 0};
+  EXPECT_EQ(::poll(&open, 1, 0), 0) << "the probe was answered only once the trickling connections were closed";
+  ::close(newest);
 
   // Each one ends well within a request's time limit.
   const auto deadline = Clock::now() + 12s;
@@ -155,7 +163,8 @@ TEST_F(ServiceConnectionsTest, ManyBusyKeepAliveClientsLeaveTheProbeAnswering) {
   for (const auto until = std::chrono::steady_clock::now() + 30s; answered <= 4 * 48 && std::chrono::steady_clock::now() < until;) {
     std::this_thread::sleep_for(2ms);
   }
-  EXPECT_LT(probeTime(), 1s);
+  // They never let go while it waits: it is answered beside them or not at all.
+  EXPECT_TRUE(probeAnswers());
   stop = true;
   for (auto& c : clients) c.join();
   EXPECT_GT(answered.load(), 48);
@@ -171,6 +180,44 @@ TEST_F(ServiceConnectionsTest, RepliesAreNotCompressedWhateverTheClientAccepts) 
     EXPECT_EQ(res->status, 200);
     EXPECT_FALSE(res->has_header("Content-Encoding")) << accepted;
     EXPECT_EQ(res->body.front(), '{') << accepted;
+  }
+}
+
+// A number the service reads at start is refused unless it is exactly one: digits only (a
+// blank, a sign, a fraction or a unit are no part of it). It stops before anything is touched.
+TEST(ServiceStartSettings, ANumberThatIsNotExactlyAWholeNumberIsRefused) {
+  const QString port = QString::number(CoreServiceProcess::freePort());
+  const struct {
+    const char* variable;
+    QString value;
+    const char* reason;
+  } cases[] = {
+      {"ORVANE_BACKUP_MAX_DAYS", " 5", "is not a number of days"},
+      {"ORVANE_BACKUP_MAX_DAYS", "5 ", "is not a number of days"},
+      {"ORVANE_BACKUP_MAX_DAYS", "+5", "is not a number of days"},
+      {"ORVANE_BACKUP_MAX_DAYS", "5x", "is not a number of days"},
+      {"ORVANE_BACKUP_MAX_MB", "\t100", "is not a size in MB"},
+      {"ORVANE_BACKUP_MAX_MB", "1e3", "is not a size in MB"},
+      {"ORVANE_PORT", " " + port, "is not a port"},
+      {"ORVANE_PORT", port + "x", "is not a port"},
+      {"ORVANE_PORT", "0x1f90", "is not a port"},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = std::string(c.variable) + "=" + c.value.toStdString();
+    QTemporaryDir data;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORVANE_CORE_DATA_DIR", data.path() + "/core");
+    env.insert("ORVANE_PORT", port);
+    env.insert(c.variable, c.value);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(CoreServiceProcess::binary(), {"--server-only"});
+    ASSERT_TRUE(process.waitForFinished(30000)) << shown << ": it started";
+    const std::string said = process.readAll().toStdString();
+    EXPECT_EQ(process.exitCode(), 2) << shown;
+    EXPECT_NE(said.find(shown + " " + c.reason), std::string::npos) << said;
+    EXPECT_FALSE(QFileInfo::exists(data.path() + "/core")) << shown << ": the data folder was made";
   }
 }
 

@@ -12,6 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace {
 
 struct Probe {
@@ -24,6 +31,12 @@ struct Probe {
 // The status of a GET sent with exactly these header lines, or -1.
 int rawStatus(int port, const std::string& headers) {
   return rawhttp::exchange(port, "GET /api/gallery/progress HTTP/1.1\r\n" + headers + "Connection: close\r\n\r\n").status;
+}
+
+// The Host and token lines of a request the service admits.
+std::string admittedLines(const CoreServiceProcess& service) {
+  return "Host: 127.0.0.1:" + std::to_string(service.port()) + "\r\nX-Orvane-Token: " + service.token().toStdString() +
+         "\r\n";
 }
 
 }  // namespace
@@ -93,7 +106,7 @@ TEST(ServiceSecurity, HeadersPastALongHeadOrOddlyWrittenDoNotSlipThroughTheCheck
   CoreServiceProcess service(data.path() + "/core");
   ASSERT_TRUE(service.start()) << service.output().toStdString();
   const std::string port = std::to_string(service.port());
-  const std::string firsts = "Host: 127.0.0.1:" + port + "\r\nX-Orvane-Token: " + service.token().toStdString() + "\r\n";
+  const std::string firsts = admittedLines(service);
   std::string padding;
   for (int i = 0; padding.size() <= 64 * 1024; ++i) padding += "X-Pad-" + std::to_string(i) + ": " + std::string(100, 'p') + "\r\n";
   const struct {
@@ -132,11 +145,114 @@ TEST(ServiceSecurity, AChunkedBodyPastTheLimitIsRefusedWithoutGrowingTheService)
   EXPECT_NE(reply.body.find("64 MB"), std::string::npos) << reply.body;
   EXPECT_TRUE(reply.beforeAllSent);
   const long grown = procFileKiB(status.c_str(), "VmHWM:") - peakBefore;
-  // The 64 MB it takes may be held twice while its buffer grows; all 200 MB would be far more.
-  EXPECT_LT(grown, 160 * 1024) << "the service's peak memory grew by " << grown / 1024 << " MB";
+  // The 64 MB it takes are held once (the string it is read into is sized before); held twice
+  // over while that string grew, or all 200 MB, would be far more.
+  EXPECT_LT(grown, 100 * 1024) << "the service's peak memory grew by " << grown / 1024 << " MB";
   EXPECT_EQ(rawStatus(service.port(), "Host: 127.0.0.1:" + std::to_string(service.port()) +
                                           "\r\nX-Orvane-Token: " + service.token().toStdString() + "\r\n"),
             200);
+}
+
+// Each way a head can be malformed is refused with a reason of its own that names the fault,
+// before anything is routed.
+TEST(ServiceSecurity, EachMalformedHeadIsRefusedWithAReasonNamingItsFault) {
+  QTemporaryDir data;
+  CoreServiceProcess service(data.path() + "/core");
+  ASSERT_TRUE(service.start()) << service.output().toStdString();
+  const std::string firsts = admittedLines(service);
+  const std::string get = "GET /api/gallery/progress HTTP/1.1\r\n" + firsts;
+  const std::string post = "POST /api/macos/trash HTTP/1.1\r\n" + firsts + "Content-Type: application/json\r\n";
+  const std::string body = R"({"file_paths":[]})";
+  const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  const std::string chunked = "Transfer-Encoding: chunked\r\n";
+  const std::string chunks = "11\r\n" + body + "\r\n0\r\n\r\n";
+  const struct {
+    const char* fault;
+    std::string request;
+    int status;
+    const char* reason;
+  } cases[] = {
+      {"well formed", post + length + "\r\n" + body, 200, ""},
+      {"well formed in chunks", post + chunked + "\r\n" + chunks, 200, ""},
+      {"a blank before a colon", get + "Origin : http://evil.com\r\n\r\n", 400, "请求头“Origin”的名称与冒号之间有空格"},
+      {"a bare line feed", get + "X-A: 1\nOrigin: http://evil.com\r\n\r\n", 400, "单独的换行符"},
+      {"a bare carriage return", get + "X-A: 1\rOrigin: http://evil.com\r\n\r\n", 400, "单独的回车符"},
+      {"a folded line", get + "X-A: 1\r\n Origin: http://evil.com\r\n\r\n", 400, "折行"},
+      {"no colon", get + "Origin http://evil.com\r\n\r\n", 400, "没有冒号"},
+      {"no name", get + ": http://evil.com\r\n\r\n", 400, "没有名称"},
+      {"a name with a character names may not hold", get + "X(A): 1\r\n\r\n", 400, "名称中有不允许的字符"},
+      {"a control character in a value", get + "X-A: a\x01" "b\r\n\r\n", 400, "请求头“X-A”的值中有控制字符"},
+      {"two lengths", post + length + length + "\r\n" + body, 400, "两个 Content-Length"},
+      {"a length beside chunks", post + length + chunked + "\r\n" + chunks, 400, "同时有 Content-Length 和 Transfer-Encoding"},
+      {"chunks beside a length", post + chunked + length + "\r\n" + chunks, 400, "同时有 Content-Length 和 Transfer-Encoding"},
+      {"chunks told twice", post + chunked + chunked + "\r\n" + chunks, 400, "两个 Transfer-Encoding"},
+      {"another coding", post + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunks, 400, "传输编码只能是 chunked"},
+      {"a length with a sign", post + "Content-Length: +17\r\n\r\n" + body, 400, "Content-Length 应为"},
+      // The parser would inflate it whole in memory, however large it grows.
+      {"a compressed body", post + "Content-Encoding: gzip\r\n" + length + "\r\n" + body, 415, "不接受压缩的请求体"},
+  };
+  for (const auto& c : cases) {
+    const rawhttp::Reply reply = rawhttp::exchange(service.port(), c.request);
+    EXPECT_EQ(reply.status, c.status) << c.fault << ": " << reply.body;
+    const auto answer = nlohmann::json::parse(reply.body, nullptr, false);
+    const std::string detail = answer.is_object() ? answer.value("detail", "") : "";
+    if (c.status != 200) {
+      EXPECT_NE(detail.find(c.reason), std::string::npos) << c.fault << ": " << reply.body;
+    }
+  }
+}
+
+// What all bodies being read hold at once is bounded for the whole service: eight clients
+// each sending 150 MB in chunks at once are refused while they send (413 past a body's own
+// limit, 503 past the bound they share), the service stays small, and an ordinary request
+// and a small body are answered meanwhile.
+TEST(ServiceSecurity, EightHugeChunkedBodiesAtOnceLeaveTheServiceSmallAndOthersAnswered) {
+  QTemporaryDir data;
+  CoreServiceProcess service(data.path() + "/core");
+  ASSERT_TRUE(service.start()) << service.output().toStdString();
+  const std::string firsts = admittedLines(service);
+  const std::string head = "POST /api/duplicates/trash HTTP/1.1\r\n" + firsts +
+                           "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+  constexpr int kClients = 8;
+  std::array<std::atomic<std::size_t>, kClients> sent{};
+  std::array<std::atomic<bool>, kClients> answered{};
+  std::vector<rawhttp::Reply> replies(kClients);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.emplace_back([&, i] {
+      replies[i] = rawhttp::exchange(service.port(), head, [&, i](int sock) {
+        return rawhttp::sendChunked(sock, std::size_t{150} << 20, 64 * 1024, &sent[i]);
+      });
+      answered[i] = true;
+    });
+  }
+  // Meanwhile: once each client has sent some of its body (or had its answer).
+  const auto under = [&] {
+    for (int i = 0; i < kClients; ++i) {
+      if (!answered[i] && sent[i] < (std::size_t{1} << 20)) return false;
+    }
+    return true;
+  };
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+       !under() && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(rawStatus(service.port(), firsts), 200);
+  const std::string small = R"({"file_paths":[]})";
+  const rawhttp::Reply ordinary = rawhttp::exchange(
+      service.port(), "POST /api/macos/trash HTTP/1.1\r\n" + firsts + "Content-Type: application/json\r\nContent-Length: " +
+                          std::to_string(small.size()) + "\r\nConnection: close\r\n\r\n" + small);
+  EXPECT_EQ(ordinary.status, 200) << ordinary.body;
+  for (auto& client : clients) client.join();
+
+  for (int i = 0; i < kClients; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(replies[i].status == 413 || replies[i].status == 503) << replies[i].status << " " << replies[i].body;
+    EXPECT_TRUE(replies[i].beforeAllSent) << "answered only once the client was through";
+  }
+  const long peak = procFileKiB(("/proc/" + std::to_string(service.processId()) + "/status").c_str(), "VmHWM:");
+  EXPECT_LT(peak, 250 * 1024) << "the service held " << peak / 1024 << " MB at its peak";
+  ASSERT_TRUE(service.isRunning());
 }
 
 // The service proves it holds the token without anyone sending it: an HMAC of the client's

@@ -8,6 +8,7 @@
 #include "EventLoop.h"
 #include "InProcessService.h"
 #include "MediaFixtures.h"
+#include "TestEnvironment.h"
 #include "http/AccessToken.h"
 
 #include <httplib.h>
@@ -27,6 +28,7 @@
 #include <atomic>
 #include <climits>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 namespace {
@@ -245,25 +247,46 @@ TEST_F(ScanRoutesTest, RequestsWithoutAUsableFolderOrModeAreBadRequests) {
   EXPECT_FALSE(jobs.latest("scan"));
 }
 
-TEST_F(ScanRoutesTest, FullMacScansTheHomeFolder) {
-  // The test's home holds the generated photos and a hidden application folder.
+// The personal scope walks the desktop's four user folders, as user-dirs.dirs names them, and
+// nothing else of the home folder; a folder the file switches off (set to the home) is left out.
+TEST_F(ScanRoutesTest, FullMacScansThePersonalFoldersOnly) {
   const QString home = QDir::homePath();
-  ASSERT_TRUE(fixtures::writeJpeg(home + "/Pictures/h.jpg", 16, 16));
-  ASSERT_TRUE(fixtures::writeJpeg(home + "/.cache/thumbs/t.jpg", 16, 16));
+  const QString config = tmp.path() + "/config";
+  QDir().mkpath(config);
+  QFile dirs(config + "/user-dirs.dirs");
+  ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+  dirs.write("# written by xdg-user-dirs-update\n"
+             "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n"
+             "XDG_DOWNLOAD_DIR=\"$HOME/\"\n"
+             "XDG_DOCUMENTS_DIR=\"" + (tmp.path() + "/Papers").toUtf8() + "\"\n");  // Pictures: the default name
+  dirs.close();
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.toUtf8());
+  const QStringList made{home + "/桌面/d.jpg", home + "/Pictures/h.jpg", tmp.path() + "/Papers/p.jpg",
+                         home + "/Projects/o.jpg", home + "/Downloads/n.jpg", home + "/.cache/thumbs/t.jpg"};
+  for (const QString& path : made) ASSERT_TRUE(fixtures::writeJpeg(path, 16, 16)) << path.toStdString();
   ASSERT_EQ(startScan({{"scan_mode", "full_mac"}, {"folder_path", ""}}).status, 200);
   ASSERT_TRUE(runUntil([&] { return !jobs.running("scan"); }, 20s));
-  auto st = db.reader().prepare("SELECT path FROM files WHERE path = ? OR path LIKE '%/.cache/%'");
-  st.bind(1, (home + "/Pictures/h.jpg").toStdString());
-  ASSERT_TRUE(st.step());
-  EXPECT_EQ(st.text(0), (home + "/Pictures/h.jpg").toStdString());
-  EXPECT_FALSE(st.step());
-  auto roots = db.reader().prepare("SELECT root_path, mode FROM roots");
-  ASSERT_TRUE(roots.step());
-  EXPECT_EQ(roots.text(0), home.toStdString());
-  EXPECT_EQ(roots.text(1), "full_mac");
+  std::set<std::string> indexed;
+  auto st = db.reader().prepare("SELECT path FROM files");
+  while (st.step()) indexed.insert(st.text(0));
+  EXPECT_EQ(indexed, (std::set<std::string>{(home + "/桌面/d.jpg").toStdString(), (home + "/Pictures/h.jpg").toStdString(),
+                                            (tmp.path() + "/Papers/p.jpg").toStdString()}));
+  std::set<std::string> roots;
+  auto rootRows = db.reader().prepare("SELECT root_path, mode FROM roots");
+  while (rootRows.step()) {
+    roots.insert(rootRows.text(0));
+    EXPECT_EQ(rootRows.text(1), "full_mac");
+  }
+  EXPECT_EQ(roots, (std::set<std::string>{(home + "/桌面").toStdString(), (tmp.path() + "/Papers").toStdString(),
+                                          (home + "/Pictures").toStdString()}));
+  if (oldConfig.isNull()) {
+    qunsetenv("XDG_CONFIG_HOME");
+  } else {
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+  }
   // The home is shared by the tests of this program: what this one put there goes.
-  QFile::remove(home + "/Pictures/h.jpg");
-  QDir(home + "/.cache/thumbs").removeRecursively();
+  for (const QString& folder : {"桌面", "Pictures", "Projects", "Downloads", ".cache/thumbs"}) QDir(home + "/" + folder).removeRecursively();
 }
 
 // There is no settings pane to open on this system: the route says so instead of answering
@@ -282,6 +305,10 @@ TEST_F(ScanRoutesTest, EveryFolderReadableAndNoSettingsPaneToOpen) {
 // A root this user may not read withdraws access and is named, the readable one is not. Run as
 // root, the check is made as an ordinary user would: access() answers for the real user id.
 TEST_F(ScanRoutesTest, AnUnreadableRootWithdrawsAccessAndIsNamed) {
+  if (::geteuid() == 0 && !TestEnvironment::othersReachScratch()) {
+    GTEST_SKIP() << "run as root, this check is made as another user, who cannot reach the temporary folder "
+                    "(TMPDIR, /tmp, /var/tmp and /dev/shm are all closed to other users)";
+  }
   const QString locked = tmp.path() + "/Locked";
   ASSERT_TRUE(fixtures::writeJpeg(locked + "/b.jpg", 16, 16));
   for (const QString& root : {folder, locked}) {

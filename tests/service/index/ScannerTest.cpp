@@ -5,6 +5,7 @@
 #include "media/MediaProbe.h"
 
 #include "MediaFixtures.h"
+#include "TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -441,6 +442,10 @@ std::string withoutReadEverything(const std::function<std::string()>& checks) {
 // An unreadable file is counted and left out; an unreadable folder keeps what the index
 // already holds under it, since its files may well still be there.
 TEST_F(ScannerTest, UnreadableFilesAndFoldersAreNotFatal) {
+  if (::geteuid() == 0 && !TestEnvironment::othersReachScratch()) {
+    GTEST_SKIP() << "run as root, this check is made as another user, who cannot reach the temporary folder "
+                    "(TMPDIR, /tmp, /var/tmp and /dev/shm are all closed to other users)";
+  }
   const QString work = tmp.path() + "/shared";
   ASSERT_TRUE(fixtures::writeJpeg(work + "/Photos/open.jpg", 16, 16));
   ASSERT_TRUE(fixtures::writeJpeg(work + "/Photos/locked.jpg", 16, 16));

@@ -53,8 +53,7 @@ TEST_F(GPSFilmImportTest, ScansTakeTheClustersPositionAndTimesSpreadOverItsSpan)
   EXPECT_EQ(store.externalFilmPhotosInSelectedCluster().size(), 2u) << "unchecked, but still in the cluster";
   store.togglePhotoSelection(scans + "/b.jpg");
 
-  store.selectAll();
-  if (!store.isWholeClusterSelected()) store.selectAll();
+  store.selectAllPhotosInCluster();
   store.pickCoordinateOnMap({31.25, 121.45});
   ASSERT_TRUE(await(store.writeSelectedPhotos()));
   EXPECT_TRUE(store.statusMessage().contains("同步修正胶片时间 3 张")) << store.statusMessage().toStdString();

@@ -3,6 +3,10 @@
 #include "map/MapGPSAssistStore.h"
 #include "map/MapGPSHandoffReceiver.h"
 #include "map/MapGPSTaggingPanel.h"
+#include "design/DSConfirmBox.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
 
 #include "MapServiceFixture.h"
 
@@ -57,7 +61,22 @@ TEST_F(GPSHandoffTest, AHandedSetOpensThePanelOnItsPhotosWithoutGPS) {
   coordinator.dispatch(HandoffSource::gallerySelection, HandoffTarget::gps, {}, {path("Other/d.jpg")});
   ASSERT_TRUE(receiver.pending().has_value());
   EXPECT_FALSE(store.activeHandoffToken());
-  receiver.answer(true);
+  QMessageBox* prompt = receiver.prompt();
+  ASSERT_TRUE(prompt);
+  EXPECT_EQ(prompt->text(), "切换 GPS 补定位范围？");
+  EXPECT_EQ(prompt->informativeText(),
+            "当前正在执行定位写入或已手动选定地图坐标。确认后将只筛出来自照片库选中且缺 GPS 的照片（不会自动写入 EXIF）。");
+  QStringList buttons;
+  for (QAbstractButton* button : prompt->buttons()) buttons << button->text();
+  buttons.sort();
+  EXPECT_EQ(buttons, QStringList({"保留当前定位工作", "加载流转集合（1 项）"}));
+  // A newer set while the question is up takes its place in the same question.
+  coordinator.dispatch(HandoffSource::cullKeptSet, HandoffTarget::gps, {}, {path("Other/d.jpg"), path("Day/b.jpg")});
+  EXPECT_EQ(receiver.prompt(), prompt);
+  EXPECT_EQ(DSConfirmBox::actionButton(*prompt)->text(), "加载流转集合（2 项）");
+  EXPECT_TRUE(prompt->informativeText().contains("来自选片台保留且缺 GPS"));
+  coordinator.dispatch(HandoffSource::gallerySelection, HandoffTarget::gps, {}, {path("Other/d.jpg")});
+  DSConfirmBox::actionButton(*prompt)->click();
   ASSERT_TRUE(runUntil([&] { return store.activeHandoffToken().has_value() && !store.isLoading(); }));
   EXPECT_EQ(store.totalMissing(), 1);
   EXPECT_EQ(store.visibleClusters()[0].date, "2024-04-01");

@@ -1,9 +1,15 @@
+#include "map/MapGPSActionControls.h"
 #include "map/MapGPSAssistStore.h"
+#include "map/MapGPSClusterCard.h"
+#include "map/MapGPSQuickLookSheet.h"
 #include "map/MapGPSSystemLibrarySource.h"
 #include "photolib/AccessStore.h"
+#include "map/MapGPSCircleButton.h"
 #include "photolibrary/LocalSystemPhotoLibrary.h"
 
 #include "MapServiceFixture.h"
+
+#include <QCheckBox>
 
 namespace {
 
@@ -58,14 +64,31 @@ TEST_F(GPSSystemLibraryTest, ClustersOfTheLibraryAreWrittenThereAndCountedInTheB
   EXPECT_EQ(store.totalMissingAllSources(), 3) << "one local photo and two of the library (no screenshot)";
   EXPECT_EQ(store.missingBadgeText("2024-05-02"), "当天 2 张待补 GPS");
 
-  store.setSource(MapGPSAssistStore::Source::system);
-  ASSERT_TRUE(runUntil([&] { return !store.isLoading() && !store.clusters().empty(); })) << store.statusMessage().toStdString();
+  await(store.load(MapGPSSource::system));
+  ASSERT_FALSE(store.clusters().empty()) << store.statusMessage().toStdString();
   ASSERT_EQ(store.clusters().size(), 1u);
   const MissingGPSCluster cluster = store.clusters()[0];
   EXPECT_TRUE(cluster.id.startsWith("library-2024-05-02"));
   EXPECT_EQ(cluster.photoCount, 2);
   EXPECT_EQ(cluster.confidence, "medium");  // anchors 1.4 km apart
   ASSERT_TRUE(cluster.prevAnchor && cluster.nextAnchor);
+  EXPECT_EQ(cluster.source, MapGPSSource::system);
+  EXPECT_EQ(cluster.cameraModel, "系统相册照片");
+  ASSERT_EQ(cluster.photos.size(), 2u);
+  EXPECT_EQ(cluster.photos[1].fileName, "系统相册 #2");
+  EXPECT_EQ(cluster.prevAnchor->fileName, "前序锚点");
+  EXPECT_FALSE(cluster.sourceLocationSummary());
+
+  // Film scans and the files' options belong to local clusters: none here.
+  store.importFilmScans({path("Other/x.jpg")});
+  EXPECT_EQ(store.clusters()[0].photoCount, 2);
+  MapGPSActionControls controls(store);
+  controls.show();
+  EXPECT_FALSE(controls.exifOption()->isVisible());
+  MapGPSClusterCard card(cluster);
+  card.resize(340, 400);
+  card.setOpen(true);
+  EXPECT_TRUE(card.filmRect().isEmpty());
 
   store.selectCluster(cluster.id);
   store.pickCoordinateOnMap({31.235, 121.478});
@@ -117,6 +140,70 @@ TEST_F(GPSSystemLibraryTest, ALibraryPhotoOfTheSameMomentIsTheFirstClue) {
   EXPECT_EQ(candidates[0].subtitle, "检测到系统相册同刻定位（相隔 3 分钟）");
   EXPECT_EQ(candidates[0].title, "京都");
   EXPECT_EQ(store.pickedCoordinate(), (MapCoordinate{35.0116, 135.7681}));
+}
+
+// Opening the studio on a day the local folders do not list: the system photo library's day
+// when it has one, else the day the load chose, with a notice.
+TEST_F(GPSSystemLibraryTest, OpeningOnADayFallsBackToTheLibraryThenToTheNearestDay) {
+  grant(AuthorizationStatus::Authorized);
+  LocalSystemPhotoLibrary library(options);
+  ChangeSet changes;
+  changes.creations = {still("a.jpg", "2024-05-02 09:00:00", Coordinate{31.2304, 121.4737}),
+                       still("b.jpg", "2024-05-02 09:10:00"), still("c.jpg", "2024-03-03 10:00:00")};
+  ASSERT_TRUE(library.performChangesAndWait(changes).ok());
+  photo("Other/x.jpg", QStringLiteral("2024:04:01 15:00:00"));
+  scan();
+  MapGPSAssistStore store(service.baseUrl());
+  store.setSystemLibrary(library);
+
+  await(store.openForPreferredDay("2024-04-01"));
+  EXPECT_EQ(store.source(), MapGPSSource::local);
+  EXPECT_EQ(store.selectedDate(), "2024-04-01");
+  EXPECT_FALSE(store.selectedClusterID().isEmpty());
+
+  await(store.openForPreferredDay("2024-05-02"));
+  EXPECT_EQ(store.source(), MapGPSSource::system);
+  EXPECT_EQ(store.selectedDate(), "2024-05-02");
+  EXPECT_TRUE(store.selectedClusterID().startsWith("library-2024-05-02")) << store.selectedClusterID().toStdString();
+  EXPECT_TRUE(store.statusMessage().isEmpty());
+  const auto lone = std::find_if(store.clusters().begin(), store.clusters().end(), [](const auto& c) { return c.date == "2024-03-03"; });
+  ASSERT_NE(lone, store.clusters().end());
+  EXPECT_EQ(lone->reason, "系统相册当天暂无定位锚点，可在地图点击或搜索地点");
+
+  await(store.openForPreferredDay("2024-06-30"));
+  EXPECT_EQ(store.source(), MapGPSSource::local);
+  EXPECT_EQ(store.selectedDate(), "2024-04-01");
+  EXPECT_EQ(store.statusMessage(), "当前选中日（2024-06-30）照片均已有定位 · 已为您展示最近待补日期");
+
+  // Without access the library is not asked (no prompt): the notice alone.
+  grant(AuthorizationStatus::Denied);
+  LocalSystemPhotoLibrary denied(options);
+  store.setSystemLibrary(denied);
+  await(store.openForPreferredDay("2024-05-02"));
+  EXPECT_EQ(store.source(), MapGPSSource::local);
+  EXPECT_EQ(store.statusMessage(), "当前选中日（2024-05-02）照片均已有定位 · 已为您展示最近待补日期");
+}
+
+// Quick look asks for a system photo library photo by its asset id, not as a file.
+TEST_F(GPSSystemLibraryTest, QuickLookShowsALibraryPhotoByItsAssetId) {
+  // The program's own library, for this test alone: access is taken back at its end, so the
+  // other tests' badges count no photo of it.
+  struct Granted {
+    Granted() { AccessStore(PhotoLibrary::defaultOptions().accessFile).setGrant(PhotoLibrary::kApplicationId, {AuthorizationStatus::Authorized, {}}); }
+    ~Granted() { AccessStore(PhotoLibrary::defaultOptions().accessFile).setGrant(PhotoLibrary::kApplicationId, {AuthorizationStatus::Denied, {}}); }
+  } granted;
+  ChangeSet changes;
+  changes.creations = {still("q.jpg", "2019-01-01 09:10:00")};
+  const auto made = SystemPhotoLibrary::shared().performChangesAndWait(changes);
+  ASSERT_TRUE(made.ok());
+  const QString id = made.value().front();
+  MapGPSQuickLookSheet sheet(service.baseUrl());
+  sheet.show({MissingGPSPhotoItem{"phasset://" + id, "系统相册 #1", "2019-01-01 09:10:00", "系统相册照片"}}, "phasset://" + id);
+  ASSERT_TRUE(runUntil([&] { return sheet.hasImage() || sheet.loadFailed(); }));
+  EXPECT_TRUE(sheet.hasImage());
+  EXPECT_EQ(sheet.infoText(), "2019-01-01 09:10:00  ·  系统相册照片  ·  第 1/1 张");
+  EXPECT_FALSE(sheet.previousButton()->isVisible()) << "one photo: nothing to step to";
+  sheet.hide();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QThread>
 
 #include <chrono>
 
@@ -70,6 +71,12 @@ class GpsWriteServiceTest : public MapServiceFixture {
   }
   QString backups(const QString& opId) const { return service.dataDir() + "/backups/gps/" + opId; }
   int backupCount(const QString& opId) const { return int(QDir(backups(opId)).entryList(QDir::Files).size()); }
+  // Whether an operation's backups are gone: the files its undo set aside are freed after the
+  // undo has answered, which this waits for.
+  bool backupsGone(const QString& opId) const {
+    for (int i = 0; i < 1000 && QFileInfo::exists(backups(opId)); ++i) QThread::msleep(10);
+    return !QFileInfo::exists(backups(opId));
+  }
   // The missing photos the service lists now, by path, with their capture times.
   std::map<QString, QString> missing() {
     std::map<QString, QString> out;
@@ -132,7 +139,7 @@ TEST_F(GpsWriteServiceTest, AnUndoLeavesTheIndexAsBeforeSoTheNextWriteIsTaken) {
   const auto listed = missing();
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed.at(files[1]), "2024-05-02 09:05:00") << "the capture time the write gave goes back";
-  EXPECT_FALSE(QFileInfo::exists(backups(op))) << "an original put back serves nothing more";
+  EXPECT_TRUE(backupsGone(op)) << "an original put back serves nothing more";
 
   const HttpReply second = assign(files);
   ASSERT_EQ(second.status, 200) << second.body.toStdString();
@@ -265,7 +272,7 @@ TEST_F(GpsWriteServiceTest, KeptBackupsStayWithinTheirBoundOldestFirst) {
   EXPECT_TRUE(refused.detail().value_or("").contains("不能再撤销"));
   EXPECT_TRUE(exiftoolPosition(older[0])) << "what the write did stands";
   EXPECT_EQ(undo(second).status, 200);
-  EXPECT_FALSE(QFileInfo::exists(backups(second)));
+  EXPECT_TRUE(backupsGone(second));
 }
 
 }  // namespace

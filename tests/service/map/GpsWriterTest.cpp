@@ -133,6 +133,28 @@ TEST_F(GpsWriterTest, WritesFilesInPlaceAndSidecarsAndTheHistoryUndoesThemByteFo
   for (const QString& file : files) EXPECT_EQ(indexed(file), std::nullopt);
 }
 
+// Only JPEG, TIFF and PNG are rewritten in place: a DNG, like every RAW, keeps its bytes and
+// gets the position in its XMP sidecar, as the studio's option promises RAW files; so does
+// any other image.
+TEST_F(GpsWriterTest, OnlyJpegTiffAndPngAreRewrittenEveryOtherFileGetsASidecar) {
+  for (const char* name : {"a.jpg", "b.JPEG", "c.tif", "d.TIFF", "e.png"}) {
+    EXPECT_TRUE(orvane::GpsWriter::rewritesInPlace(name)) << name;
+  }
+  for (const char* name : {"f.dng", "g.DNG", "h.cr3", "i.heic", "j.heif", "k.webp", "l.gif", "m.bmp", "n"}) {
+    EXPECT_FALSE(orvane::GpsWriter::rewritesInPlace(name)) << name;
+  }
+  const QByteArray raw = QByteArray("II*\0", 4) + QByteArray(30000, 'd');
+  write("d.dng", raw);
+  scan();
+  const HttpReply reply = assign({path("d.dng")});
+  ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+  const QJsonObject done = object(reply);
+  EXPECT_EQ(done.value("xmp_written").toInt(), 1) << reply.body.toStdString();
+  EXPECT_EQ(done.value("exif_updated").toInt(), 0);
+  EXPECT_EQ(read(path("d.dng")), raw) << "the DNG itself is never rewritten";
+  EXPECT_TRUE(read(path("d.xmp")).contains("31,13.824000N"));
+}
+
 // A name near the file system's 255 bytes (eighty Chinese characters) leaves no room for the
 // hidden twin's dot and suffix: the twin's name is shortened, the same way each time and apart
 // from another long name that begins alike, and the photo is written and undone as any other.

@@ -1,3 +1,4 @@
+#include "core/NativeColdCache.h"
 #include "core/Paths.h"
 #include "map/MapGPSAssistStore.h"
 
@@ -37,7 +38,9 @@ TEST_F(MapGPSAssistStoreTest, LiveAnswerThenTheOfflineCopyWhenTheServiceIsAway) 
   EXPECT_FALSE(store.isShowingStaleCache());
   EXPECT_GT(store.liveRevision(), 0);
 
-  // Choosing a cluster checks its photos and starts at the proposal; the map picks over it.
+  // The load chose the day's cluster; choosing it again checks its photos and starts at the
+  // proposal; the map picks over it.
+  EXPECT_EQ(store.selectedClusterID(), store.visibleClusters()[0].id);
   QSignalSpy camera(&store, &MapGPSAssistStore::cameraRequested);
   store.selectCluster(store.visibleClusters()[0].id);
   EXPECT_EQ(store.selectedPhotoPaths().size(), 2);
@@ -47,30 +50,33 @@ TEST_F(MapGPSAssistStoreTest, LiveAnswerThenTheOfflineCopyWhenTheServiceIsAway) 
   EXPECT_EQ(camera.count(), 1);
   store.togglePhotoSelection(path("Day/b.jpg"));
   EXPECT_FALSE(store.isWholeClusterSelected());
-  EXPECT_EQ(store.focusedPhotoPath(), path("Day/b.jpg"));
-  store.selectAll();
+  EXPECT_EQ(store.focusedPhotoPath(), path("Day/c.jpg"));  // the focus moves to a photo still checked
+  store.selectAllPhotosInCluster();
   EXPECT_TRUE(store.isWholeClusterSelected());
   store.pickCoordinateOnMap({35.0, 135.0});
   EXPECT_EQ(store.pickedCoordinate(), (MapCoordinate{35.0, 135.0}));
   store.pickCoordinateOnMap({135.0, 35.0});  // not a place: ignored
   EXPECT_EQ(store.pickedCoordinate(), (MapCoordinate{35.0, 135.0}));
 
-  // The other day has no anchor: no proposal, nothing at 0°, 0°.
+  // The other day has no anchor: its cluster is chosen, with no proposal, nothing at 0°, 0°.
   store.selectDay("2024-04-01");
-  EXPECT_TRUE(store.selectedClusterID().isEmpty());
   ASSERT_EQ(store.visibleClusters().size(), 1u);
-  store.selectCluster(store.visibleClusters()[0].id);
+  EXPECT_EQ(store.selectedClusterID(), store.visibleClusters()[0].id);
   EXPECT_FALSE(store.pickedCoordinate());
 
   // A second start with the service away shows the saved copy and says the check failed.
+  ASSERT_TRUE(runUntil([&] { return NativeColdCache::hasEntry("gps_missing", "local-150"); }));
   service.stop();
   MapGPSAssistStore again(service.baseUrl());
   await(again.load());
   EXPECT_EQ(again.totalMissing(), 3);
   EXPECT_EQ(again.days().size(), 2u);
-  EXPECT_TRUE(again.isShowingStaleCache());
+  ASSERT_TRUE(again.cachedRevision());
+  EXPECT_FALSE(again.isValidatingCache());
   EXPECT_TRUE(again.liveCheckFailed());
-  EXPECT_FALSE(again.statusMessage().isEmpty());
+  EXPECT_TRUE(again.statusMessage().startsWith(QStringLiteral("当前展示离线缓存修订 #%1，实时核对失败：").arg(*again.cachedRevision())))
+      << again.statusMessage().toStdString();
+  EXPECT_EQ(again.selectedClusterID(), again.visibleClusters()[0].id) << "the copy's first cluster is chosen too";
 }
 
 TEST(MissingGPSReplyTest, LenientReadingKeepsWhatIsUsable) {

@@ -43,8 +43,13 @@ TEST_F(MapGPSOverlayViewTest, AnchorsTargetClickAndPinDragSetThePosition) {
   map.setCenterCoordinate({kShanghai[0], kShanghai[1] + 0.005}, false);
   MapGPSOverlayView overlay(map, store);
   map.show();
-  EXPECT_FALSE(overlay.targetPoint());  // nothing chosen, nothing drawn
-  store.selectCluster(store.visibleClusters()[0].id);
+  // The load chose the cluster; the studio starts with the crosshair, which stands for the target.
+  ASSERT_EQ(store.selectedClusterID(), store.visibleClusters()[0].id);
+  EXPECT_FALSE(overlay.targetPoint());
+  EXPECT_FALSE(overlay.circlePixels());
+  ASSERT_TRUE(overlay.crosshairPoint());
+  store.setTrackpadPanPickMode(false);
+  EXPECT_FALSE(overlay.crosshairPoint());
   // The proposal lies halfway between the anchors, which keep their own places.
   const auto target = overlay.targetPoint();
   const auto prev = overlay.anchorPoint(true);
@@ -52,6 +57,17 @@ TEST_F(MapGPSOverlayViewTest, AnchorsTargetClickAndPinDragSetThePosition) {
   ASSERT_TRUE(target && prev && next);
   EXPECT_NEAR(target->x(), (prev->x() + next->x()) / 2, 1.0);
   EXPECT_LT(prev->x(), next->x());
+  EXPECT_EQ(*prev, *overlay.anchorTruePoint(true)) << "far from the target: no step aside";
+  EXPECT_TRUE(overlay.circlePixels());
+  EXPECT_EQ(overlay.state().targetCaption, "当前 · 09:15");
+  EXPECT_EQ(overlay.state().prevCaption, "前 · 09:00");
+
+  // An anchor almost on the target steps aside, the earlier to the left.
+  store.pickCoordinateOnMap({kShanghai[0] + 0.0005, kShanghai[1]});
+  const auto aside = overlay.anchorPoint(true);
+  ASSERT_TRUE(aside);
+  EXPECT_NEAR(aside->x(), overlay.anchorTruePoint(true)->x() - MapGPSOverlayView::kLateralOffset, 1e-6);
+  EXPECT_NEAR(overlay.anchorPoint(false)->x(), overlay.anchorTruePoint(false)->x(), 1e-6);
 
   // A click on the map sets the position there.
   const QPoint spot(200, 450);
@@ -73,15 +89,18 @@ TEST_F(MapGPSOverlayViewTest, AnchorsTargetClickAndPinDragSetThePosition) {
   EXPECT_NEAR(moved.x(), tip.x() + 100, 1.5);
   EXPECT_NEAR(moved.y(), tip.y() - 50, 1.5);
 
-  // In the crosshair mode the card gives way to the crosshair, clicks pick nothing, and the
-  // centre becomes the position once a pan by hand has settled; a programmatic move does not.
+  // In the crosshair mode the card gives way to the crosshair, named for the place picked; a
+  // click still picks, and the centre becomes the position once a pan by hand has settled; a
+  // programmatic move does not.
   store.setTrackpadPanPickMode(true);
   EXPECT_FALSE(overlay.targetPoint());
   ASSERT_TRUE(overlay.crosshairPoint());
   EXPECT_EQ(*overlay.crosshairPoint(), QRectF(map.rect()).center());
-  const auto held = store.pickedCoordinate();
+  EXPECT_EQ(overlay.crosshairLabel(), store.pickedPlaceName().isEmpty() ? QString("双指拖动地图对准落点") : store.pickedPlaceName());
+  const auto before = store.pickedCoordinate();
   QTest::mouseClick(&map, Qt::LeftButton, {}, QPoint(600, 100));
-  EXPECT_EQ(store.pickedCoordinate(), held);
+  EXPECT_NE(store.pickedCoordinate(), before);
+  const auto held = store.pickedCoordinate();
   map.setCenterCoordinate({kShanghai[0] + 0.01, kShanghai[1]}, false);
   QCoreApplication::processEvents();
   // Only a pan by hand waits to settle into a pick.

@@ -1,17 +1,26 @@
 #include "core/Paths.h"
+#include "design/Appearance.h"
+#include "design/DS.h"
 #include "map/MapGPSAssignClient.h"
 #include "map/MapGPSAssistStore.h"
+#include "map/MapGPSActionControls.h"
+#include "map/MapGPSCapsuleButton.h"
 #include "map/MapGPSClusterCard.h"
+#include "map/MapGPSDayPill.h"
 #include "map/MapGPSQuickLookSheet.h"
 #include "map/MapGPSTaggingPanel.h"
 
 #include "MapServiceFixture.h"
 
-#include <QFontMetrics>
+#include <QCheckBox>
+
 #include <QJsonArray>
 #include <QLabel>
-#include <QPushButton>
+#include <QPainter>
+#include <QSlider>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -30,33 +39,43 @@ TEST_F(MapGPSTaggingPanelTest, CountsDayPillsCardsAndTheQuickLookKeys) {
   panel.resize(MapGPSTaggingPanel::kWidth, 700);
   panel.show();
   await(store.load());
-  EXPECT_EQ(panel.findChild<QLabel*>("map.gps.counts")->text(), "待补 3 张 · AI 可推断 2 张");
-  const auto pills = panel.findChildren<QPushButton*>("map.gps.day");
+  EXPECT_EQ(panel.countsText(), "待补 3 张 · AI 可推断 2 张");
+  const auto pills = panel.findChildren<MapGPSDayPill*>("map.gps.day");
   ASSERT_EQ(pills.size(), 2);
   EXPECT_TRUE(pills[0]->isChecked());
-  QFont bold = pills[0]->font();
-  bold.setBold(true);
-  EXPECT_GT(pills[0]->width(), QFontMetrics(bold).horizontalAdvance(pills[0]->text()) + 20)
-      << "the chosen day's bold text fits its pill";
+  EXPECT_EQ(pills[0]->text(), "05.02");
+  EXPECT_TRUE(pills[0]->day().hasAnchor);
+  EXPECT_FALSE(pills[1]->day().hasAnchor);
 
+  // The load opened the day's first card, all its photos checked, in the crosshair mode.
   auto cards = panel.findChildren<MapGPSClusterCard*>();
   ASSERT_EQ(cards.size(), 1);
-  const int closedHeight = cards[0]->heightForWidth(340);
-  QTest::mouseClick(cards[0], Qt::LeftButton, {}, QPoint(40, 20));
   EXPECT_EQ(store.selectedClusterID(), "local-2024-05-02-0");
   EXPECT_TRUE(cards[0]->isOpen());
-  EXPECT_GT(cards[0]->heightForWidth(340), closedHeight);
   EXPECT_EQ(store.selectedPhotoPaths().size(), 2);
+  EXPECT_EQ(cards[0]->toolbarText(), "已选 2/2 张 · 空格大图");
+  EXPECT_FALSE(cards[0]->filmRect().isEmpty()) << "a local cluster takes film scans";
+  EXPECT_TRUE(panel.actionControls()->exifOption()->isVisibleTo(panel.actionControls()));
   EXPECT_EQ(panel.findChild<QLabel*>("map.gps.pick.title")->text(), "AI 已为您选定建议落点");
-  EXPECT_TRUE(panel.findChild<QLabel*>("map.gps.pick.detail")->text().endsWith("· 点击地图或拖标微调"));
-  store.setTrackpadPanPickMode(true);
   EXPECT_TRUE(panel.findChild<QLabel*>("map.gps.pick.detail")->text().endsWith("· 双指滑图对准中心"));
   store.setTrackpadPanPickMode(false);
+  EXPECT_TRUE(panel.findChild<QLabel*>("map.gps.pick.detail")->text().endsWith("· 点击地图或拖标微调"));
+  // The card's header closes it; again, opens it.
+  const int openHeight = cards[0]->heightForWidth(340);
+  QTest::mouseClick(cards[0], Qt::LeftButton, {}, QPoint(40, 20));
+  EXPECT_TRUE(store.selectedClusterID().isEmpty());
+  EXPECT_FALSE(cards[0]->isOpen());
+  EXPECT_LT(cards[0]->heightForWidth(340), openHeight);
+  QTest::mouseClick(cards[0], Qt::LeftButton, {}, QPoint(40, 20));
+  EXPECT_EQ(store.selectedClusterID(), "local-2024-05-02-0");
 
   // Space opens the focused photo large; the arrows step through the cluster, not past its ends.
   QTest::keyClick(&panel, Qt::Key_Space);
   ASSERT_TRUE(panel.quickLook()->isVisible());
   EXPECT_EQ(panel.quickLook()->currentPath(), path("Day/b.jpg"));
+  EXPECT_EQ(panel.quickLook()->titleText(), "b.jpg");
+  EXPECT_EQ(panel.quickLook()->infoText(), "2024-05-02 09:10:00  ·  ILCE-7M4  ·  第 1/2 张");
+  ASSERT_TRUE(runUntil([&] { return panel.quickLook()->hasImage(); })) << "the photo itself, 1800 px at most";
   QTest::keyClick(&panel, Qt::Key_Right);
   EXPECT_EQ(panel.quickLook()->currentPath(), path("Day/c.jpg"));
   EXPECT_EQ(store.focusedPhotoPath(), path("Day/c.jpg"));
@@ -68,7 +87,8 @@ TEST_F(MapGPSTaggingPanelTest, CountsDayPillsCardsAndTheQuickLookKeys) {
   // The other day lists its cluster; a hidden panel leaves Space to the rest of the program.
   pills[1]->click();
   EXPECT_EQ(store.selectedDate(), "2024-04-01");
-  EXPECT_EQ(panel.findChildren<MapGPSClusterCard*>().size(), 1);
+  ASSERT_EQ(panel.findChildren<MapGPSClusterCard*>().size(), 1);
+  EXPECT_EQ(store.selectedClusterID(), "local-2024-04-01-0") << "a day pill opens the day's first cluster";
   panel.hide();
   QWidget other;
   other.show();
@@ -101,7 +121,7 @@ TEST_F(MapGPSTaggingPanelTest, TheOpenedCardWritesThePositionAndTheClusterLeaves
   ASSERT_EQ(store.visibleClusters().size(), 2u);
   const QString first = store.visibleClusters()[0].id;
   store.selectCluster(first);
-  auto* write = panel.findChild<QPushButton*>("map.gps.write");
+  auto* write = panel.findChild<MapGPSCapsuleButton*>("map.gps.write");
   ASSERT_TRUE(write);
   EXPECT_TRUE(write->isVisible()) << "the controls sit in the opened card";
   EXPECT_EQ(write->text(), "确认写入已选 2 张");
@@ -130,7 +150,7 @@ TEST_F(MapGPSTaggingPanelTest, TheOpenedCardWritesThePositionAndTheClusterLeaves
   EXPECT_EQ(store.missingBadgeText("2024-05-02"), "当天 1 张待补 GPS");
   EXPECT_NEAR(exiftoolPosition(path("Day/c.jpg"))->second, 121.51, 1e-6);
   // The service agrees.
-  await(store.load(true));
+  await(store.load(std::nullopt, QString(), true));
   EXPECT_EQ(store.totalMissing(), 1);
 
   // Only the index, when asked so: the file keeps its bytes.
@@ -257,3 +277,65 @@ TEST_F(MapGPSTaggingPanelTest, PhotosTheServiceLeftAloneStayWithTheirReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lightness contrast of the hint's darkest or brightest pixel against the route box's wash,
+// drawn over the panel's ground of the appearance in effect.
+double hintContrast(MapGPSActionControls& controls) {
+  QWidget* box = controls.routeSlider()->parentWidget();
+  QImage shot(box->size() * 2, QImage::Format_ARGB32_Premultiplied);
+  shot.setDevicePixelRatio(2);
+  shot.fill(DS::Color::canvas.current());
+  QPainter painter(&shot);
+  box->render(&painter);
+  painter.end();
+  const auto luminance = [](QColor c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const QRect hint = controls.routeHint()->geometry();
+  const double ground = luminance(shot.pixelColor(hint.left() * 2 - 4, hint.center().y() * 2));
+  double best = 1;
+  for (int x = hint.left() * 2; x < hint.right() * 2; ++x) {
+    for (int y = hint.top() * 2; y < hint.bottom() * 2; ++y) {
+      const double l = luminance(shot.pixelColor(x, y));
+      best = std::max(best, (std::max(l, ground) + 0.05) / (std::min(l, ground) + 0.05));
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+// The slider along the way between the anchors takes the keyboard and its hint reads in both
+// appearances, chosen before the panel was made or while it is open.
+TEST_F(MapGPSTaggingPanelTest, TheRouteSliderTakesTheKeyboardAndItsHintReads) {
+  QDir(Paths::coldCacheDir() + "/gps_missing").removeRecursively();
+  photo("Day/a.jpg", QStringLiteral("2024:05:02 09:00:00"), kShanghai);
+  photo("Day/b.jpg", QStringLiteral("2024:05:02 09:15:00"));
+  const double east[2] = {kShanghai[0], kShanghai[1] + 0.02};
+  photo("Day/c.jpg", QStringLiteral("2024:05:02 09:30:00"), east);
+  scan();
+  Appearance::shared().setMode(QStringLiteral("dark"));
+  MapGPSAssistStore store(service.baseUrl());
+  MapGPSTaggingPanel panel(store);
+  panel.resize(MapGPSTaggingPanel::kWidth, 900);
+  panel.show();
+  await(store.load());
+  MapGPSActionControls& controls = *panel.actionControls();
+  ASSERT_TRUE(runUntil([&] { return controls.routeSlider()->isVisible(); })) << "the way between the anchors";
+  EXPECT_EQ(controls.routeSlider()->focusPolicy(), Qt::StrongFocus);
+  EXPECT_GE(hintContrast(controls), 3.0) << "dark at start";
+  Appearance::shared().setMode(QStringLiteral("light"));
+  EXPECT_GE(hintContrast(controls), 3.0) << "light while open";
+  Appearance::shared().setMode(QStringLiteral("dark"));
+  EXPECT_GE(hintContrast(controls), 3.0) << "dark while open";
+  // Focused, the arrows move the position along the way.
+  controls.routeSlider()->setFocus();
+  const auto before = store.pickedCoordinate();
+  QTest::keyClick(controls.routeSlider(), Qt::Key_Right);
+  EXPECT_NE(store.pickedCoordinate(), before);
+  EXPECT_TRUE(store.userManuallyPicked());
+  Appearance::shared().setMode(QStringLiteral("light"));
+}

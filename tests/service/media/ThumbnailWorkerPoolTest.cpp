@@ -73,9 +73,8 @@ TEST_F(ThumbnailWorkerPoolTest, WorkNoLongerWantedWhenItsTurnComesIsDroppedAndIt
   ASSERT_TRUE(busy && gone && kept);
   askerGone = true;  // while it waits its turn
   release = true;
-  // Its waiter hears at once that nothing comes, not at its time limit.
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(gone->waitFor(10s));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  // Its waiter hears that nothing comes, not at its time limit: with an hour to wait, only
+  // the dropped work can end the wait within the test's own time limit.
+  EXPECT_FALSE(gone->waitFor(std::chrono::hours(1)));
   EXPECT_EQ(kept->waitFor(10s), 1) << "the next work runs; the dropped one never did";
 }

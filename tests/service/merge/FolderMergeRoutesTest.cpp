@@ -303,7 +303,7 @@ TEST_F(FolderMergeRoutesTest, ASourceLeftAfterItsMergeIsABackupOfTheTarget) {
 // name; a killed merge's temporary files are cleared.
 // A restart settles a copy caught taking its name: the file under the name counts as the copy
 // only when it is the copy itself, never the same photo that stood there already (the undo
-// would move that one to the Trash).
+// would move that one to the Trash); one that never landed was not reached, which is no failure.
 TEST_F(FolderMergeRoutesTest, ARestartCountsAsCopiedOnlyTheCopyItself) {
   write("B/there.jpg", photo(4));
   write("B/placed.jpg", photo(5));
@@ -319,7 +319,7 @@ TEST_F(FolderMergeRoutesTest, ARestartCountsAsCopiedOnlyTheCopyItself) {
     const char* settled;
   };
   const Case cases[] = {
-      {"B/there.jpg", inodeOf("B/there.jpg") + 1, "failed"},
+      {"B/there.jpg", inodeOf("B/there.jpg") + 1, "skipped"},
       {"B/placed.jpg", inodeOf("B/placed.jpg"), "copied"},
       {"B/old-record.jpg", std::nullopt, "copied"},
   };

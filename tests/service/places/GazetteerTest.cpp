@@ -31,7 +31,7 @@ TEST(Gazetteer, ChineseNamesOfRealTowns) {
     double lat, lon;
     const char* label;
   } towns[] = {{31.230416, 121.473701, "上海"}, {35.0116, 135.7681, "京都"}, {39.9042, 116.4074, "北京"},
-               {25.0330, 121.5654, "台北市"},   {48.8566, 2.3522, "巴黎"},    {22.5431, 114.0579, "深圳市"},
+               {25.0330, 121.5654, "台北"},     {48.8566, 2.3522, "巴黎"},    {22.5431, 114.0579, "深圳"},
                {34.9671, 135.7727, "京都"}};  // a shrine on the city's edge, a small town nearer
   for (const auto& t : towns) EXPECT_EQ(g.label(t.lat, t.lon), std::string(t.label)) << t.label;
   // Traditional forms of the catalogue come out simplified.
@@ -42,6 +42,49 @@ TEST(Gazetteer, ChineseNamesOfRealTowns) {
     EXPECT_EQ(p.localName.find("鎮"), std::string::npos) << p.localName;
     EXPECT_EQ(p.localName.find("臺"), std::string::npos) << p.localName;
   }
+}
+
+// Every place label takes the most specific Chinese name there is: the town's own (from any of
+// the table's Chinese catalogues, else the time zone's city, else the big cities they lack), the
+// bigger town it lies by, its region's, its country's; the Latin name only where none has one.
+TEST(Gazetteer, PlaceLabelsTakeTheChineseNameWhereverThereIsOne) {
+  const Gazetteer& g = Gazetteer::shared();
+  const struct {
+    double lat, lon;
+    const char* label;
+    orvane::GazetteerNameSource source;
+  } places[] = {
+      {-23.5475, -46.6361, "圣保罗", orvane::GazetteerNameSource::own},          // São Paulo
+      {-23.4628, -46.5333, "圣保罗", orvane::GazetteerNameSource::nearbyTown},   // Guarulhos
+      {-23.3642, -46.7406, "圣保罗", orvane::GazetteerNameSource::nearbyTown},   // Caieiras
+      {-23.6039, -46.9192, "巴鲁埃里", orvane::GazetteerNameSource::nearbyTown},  // Cotia, by Barueri
+      {47.9077, 106.8832, "乌兰巴托", orvane::GazetteerNameSource::own},         // Ulan Bator / Ulaanbaatar
+      {7.5008, 134.6238, "梅莱凯奥克", orvane::GazetteerNameSource::region},     // Ngerulmud, in Melekeok
+      {51.1801, 71.4460, "阿斯塔纳", orvane::GazetteerNameSource::own},          // Nur-Sultan (Astana)
+  };
+  for (const auto& p : places) {
+    EXPECT_EQ(g.label(p.lat, p.lon), std::string(p.label)) << p.label;
+    const auto match = g.place(p.lat, p.lon);
+    ASSERT_TRUE(match) << p.label;
+    EXPECT_EQ(match->place->labelSource, p.source) << p.label << " " << match->place->name;
+  }
+  // A search finds the town itself, by its own name.
+  const auto found = g.search("Guarulhos", 1);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found.front()->ownName(), "Guarulhos");
+
+  // The order of the rule, on a small table: a smaller neighbour is not taken, nor one out of reach.
+  const Gazetteer t({{"City", "大城", "XX", 10, 10, 900000},
+                     {"Suburb", "", "XX", 10.1, 10, 50000},
+                     {"Hamlet", "小村", "XX", 20, 20, 1000},
+                     {"Village", "", "XX", 20.05, 20, 5000, "Province", "某省"},
+                     {"Far", "", "XX", 30, 30, 5000, "Land", "", "某国"},
+                     {"Nowhere", "", "XX", 40, 40, 5000}});
+  EXPECT_EQ(t.label(10.1, 10), "大城");
+  EXPECT_EQ(t.label(20.05, 20), "某省");  // the Chinese-named hamlet is smaller than the village
+  EXPECT_EQ(t.label(30, 30), "某国");
+  EXPECT_EQ(t.label(40, 40), "Nowhere");
+  EXPECT_EQ(t.label(10, 10), "大城");
 }
 
 TEST(Gazetteer, UnusablePositionsAndEmptyPlaces) {
@@ -181,8 +224,8 @@ TEST(PlacesRoutes, TraditionalCharactersFindTheSimplifiedNames) {
     const char* query;
     const char* label;
     double lat;
-  } rows[] = {{"東京", "东京", 35.69}, {"东京", "东京", 35.69}, {"廣州", "广州市", 23.12},
-              {"東莞", "东莞市", 23.02}, {"紐約", "纽约市", 40.71}, {"Tokyo", "东京", 35.69}};
+  } rows[] = {{"東京", "东京", 35.69}, {"东京", "东京", 35.69}, {"廣州", "广州", 23.12},
+              {"東莞", "东莞", 23.02}, {"紐約", "纽约", 40.71}, {"Tokyo", "东京", 35.69}};
   for (const auto& row : rows) {
     const QJsonObject place = first(row.query);
     EXPECT_EQ(place.value("label").toString(), QString::fromUtf8(row.label)) << row.query;

@@ -5,6 +5,7 @@
 #include "MediaFixtures.h"
 #include "core/ServiceHttp.h"
 #include "index/Database.h"
+#include "thumbnails/ThumbnailRoutes.h"
 
 #include <httplib.h>
 
@@ -19,8 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -212,49 +217,113 @@ TEST_F(ThumbnailRoutesTest, FileChangedOrReplacedInPlaceIsRenderedAgain) {
   EXPECT_GT(colourOf().green(), 200);
 }
 
-TEST_F(ThumbnailRoutesTest, StartupProbeAnswersWhileManyThumbnailsRender) {
-  // Large photos so that rendering keeps every pool thread busy for a while.
-  constexpr int kPhotos = 8;
-  for (int i = 0; i < kPhotos; ++i) writePhoto(library() + QStringLiteral("/big%1.jpg").arg(i), QColor::fromHsv(i * 40, 200, 200), {6000, 4000});
+// Holds the renders of either lane on their renderers until released: what a test looks at
+// while renders are under way, however fast or loaded the machine.
+struct RenderGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool holdLarge = false, holdCommon = false;
+  int heldLarge = 0, heldCommon = 0;
 
-  const std::string token = service_.token().toStdString();
-  const auto client = [&] {
-    auto c = std::make_unique<httplib::Client>("127.0.0.1", service_.port());
-    c->set_default_headers({{"X-Orvane-Token", token}});
-    c->set_read_timeout(60, 0);
-    return c;
-  };
-  std::atomic<int> ok{0}, answered{0};
-  std::mutex finishedMutex;
-  auto lastRenderDone = std::chrono::steady_clock::time_point::min();
-  std::vector<std::thread> askers;
-  for (int i = 0; i < 48; ++i) {
-    askers.emplace_back([&, i] {
-      const std::string path = (library() + QStringLiteral("/big%1.jpg").arg(i % kPhotos)).toStdString();
-      const auto res = client()->Get("/api/thumbnail", {{"path", path}, {"size", std::to_string(200 + i)}}, httplib::Headers{});
-      if (res && res->status == 200) ++ok;
-      const std::lock_guard lock(finishedMutex);
-      lastRenderDone = std::max(lastRenderDone, std::chrono::steady_clock::now());
-      ++answered;
+  void pass(bool largeLane) {
+    std::unique_lock lock(mutex);
+    bool& hold = largeLane ? holdLarge : holdCommon;
+    int& held = largeLane ? heldLarge : heldCommon;
+    if (!hold) return;
+    ++held;
+    changed.notify_all();
+    changed.wait(lock, [&] { return !hold; });
+    --held;
+  }
+  // Until `count` renders of the lane are held; false when they never are.
+  bool awaitHeld(bool largeLane, int count) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, 60s, [&] { return (largeLane ? heldLarge : heldCommon) >= count; });
+  }
+  void release() {
+    const std::lock_guard lock(mutex);
+    holdLarge = holdCommon = false;
+    changed.notify_all();
+  }
+};
+
+// The service's routes in this process over a library root, its renders passing a gate.
+class ThumbnailLanesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(QDir().mkpath(library));
+    service.db.write([&](orvane::Connection& c) {
+      c.prepare("INSERT INTO roots (root_path, added_at, updated_at) VALUES (?1, 0, 0)").bind(1, library.toStdString()).run();
     });
+    orvane::setRenderHookForTests([gate = gate](bool largeLane) { gate->pass(largeLane); });
   }
-  // The probe goes once the renders are under way: every pool thread has a client, or all are done.
-  for (const auto until = std::chrono::steady_clock::now() + 60s;
-       service_.openConnections() < 16 && answered < 48 && std::chrono::steady_clock::now() < until;) {
-    std::this_thread::sleep_for(2ms);
+  void TearDown() override {
+    gate->release();
+    for (auto& asker : askers) asker.join();
+    orvane::setRenderHookForTests({});
   }
-  const auto start = std::chrono::steady_clock::now();
-  const auto probe = client()->Get("/api/gallery/progress");
-  const auto probeDone = std::chrono::steady_clock::now();
-  for (auto& asker : askers) asker.join();
 
+  httplib::Result get(const std::string& path, const httplib::Params& params = {}) const {
+    httplib::Client client("127.0.0.1", service.url(QString()).port());
+    client.set_default_headers({{"X-Orvane-Token", ServiceHttp::accessToken().toStdString()}});
+    client.set_read_timeout(60, 0);
+    return client.Get(path, params, httplib::Headers{});
+  }
+  int thumbnail(const QString& name, int size) const {
+    const auto res = get("/api/thumbnail", {{"path", (library + "/" + name).toStdString()}, {"size", std::to_string(size)}});
+    return res ? res->status : 0;
+  }
+  // Asks for a thumbnail on a thread of its own; its status lands in `status`.
+  void ask(const QString& name, int size, std::atomic<int>& status) {
+    askers.emplace_back([this, name, size, &status] { status = thumbnail(name, size); });
+  }
+
+  QTemporaryDir dir;
+  InProcessService service{dir.path()};
+  QString library = dir.path() + "/library";
+  std::shared_ptr<RenderGate> gate = std::make_shared<RenderGate>();
+  std::vector<std::thread> askers;
+};
+
+// Photos larger than any camera's render on a lane of their own: while every render of that
+// lane is held, an ordinary thumbnail is still rendered and answered.
+TEST_F(ThumbnailLanesTest, AnOrdinaryThumbnailIsNotQueuedBehindHugeRenders) {
+  gate->holdLarge = true;
+  constexpr int kHuge = 6;
+  std::array<std::atomic<int>, kHuge> huge{};
+  for (int i = 0; i < kHuge; ++i) {
+    // Their headers claim 121 megapixels: more than any camera's, within what is rendered.
+    ASSERT_TRUE(fixtures::writeFile(library + QStringLiteral("/huge%1.png").arg(i), fixtures::pngClaiming(11000, 11000)));
+    ask(QStringLiteral("huge%1.png").arg(i), 240, huge[i]);
+  }
+  ASSERT_TRUE(fixtures::writeJpeg(library + "/small.jpg", 1200, 800));
+  ASSERT_TRUE(gate->awaitHeld(true, 1)) << "no render went to the lane of huge photos";
+
+  EXPECT_EQ(thumbnail("small.jpg", 240), 200);
+  for (const auto& status : huge) EXPECT_EQ(status.load(), 0) << "a huge render was answered while its lane was held";
+}
+
+// The start-up probe is answered while every renderer is busy and more renders wait: request
+// threads never all wait for renders.
+TEST_F(ThumbnailLanesTest, TheStartupProbeAnswersWhileEveryRendererIsBusy) {
+  gate->holdCommon = true;
+  constexpr int kAskers = 48;
+  std::array<std::atomic<int>, kAskers> statuses{};
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(fixtures::writeJpeg(library + QStringLiteral("/p%1.jpg").arg(i), 640, 480));
+  for (int i = 0; i < kAskers; ++i) ask(QStringLiteral("p%1.jpg").arg(i % 8), 200 + i, statuses[i]);
+  // The common lane has a renderer per core, and at least two.
+  const int renderers = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+  ASSERT_TRUE(gate->awaitHeld(false, std::min(renderers, kAskers)));
+
+  const auto probe = get("/api/gallery/progress");
   ASSERT_TRUE(probe);
   EXPECT_EQ(probe->status, 200);
-  // The probe did not queue behind the renders: it came back before the last of them, or
-  // within a second on a machine fast enough to finish them all first.
-  EXPECT_TRUE(probeDone < lastRenderDone || probeDone - start < 1s)
-      << std::chrono::duration_cast<std::chrono::milliseconds>(probeDone - start).count() << " ms";
-  EXPECT_EQ(ok.load(), 48);
+  gate->release();
+  for (auto& asker : askers) asker.join();
+  askers.clear();
+  // Held past the request limit on a loaded machine, a render answers 503; nothing else fails.
+  for (const auto& status : statuses) EXPECT_TRUE(status == 200 || status == 503) << status;
 }
 
 // A cached thumbnail of an indexed photo is served on the index's word from before, until

@@ -277,7 +277,7 @@ TEST_F(TimeEditRoutesTest, BadFilesAreSkippedWithTheirReasonAndBadTargetsRefused
                   .value("detail").toString().contains("2100"));
 }
 
-TEST_F(TimeEditRoutesTest, AnEditCutShortReadsFailedAndUndoesWhatItHadWritten) {
+TEST_F(TimeEditRoutesTest, AnEditCutShortReadsStoppedPartlyDoneAndUndoesWhatItHadWritten) {
   write("g.jpg", fixtures::jpeg(40, 30, {.dateTimeOriginal = "2020:01:01 00:00:00"}));
   write("h.jpg", fixtures::jpeg(41, 30, {.dateTimeOriginal = "2020:01:01 00:00:00"}));
   scan();
@@ -295,8 +295,11 @@ TEST_F(TimeEditRoutesTest, AnEditCutShortReadsFailedAndUndoesWhatItHadWritten) {
   orvane::TimeEdit::recover(service.context);
   EXPECT_FALSE(QFileInfo::exists(path(".h.jpg.orvane-tmp")));
   const QJsonObject reading = job(QString::fromStdString(id));
-  EXPECT_EQ(reading.value("status").toString(), "failed");
+  EXPECT_EQ(reading.value("status").toString(), "stopped");
   EXPECT_EQ(reading.value("succeeded").toInt(), 1);
+  EXPECT_EQ(reading.value("skipped").toInt(), 1);
+  EXPECT_EQ(reading.value("failed").toInt(), 0);
+  EXPECT_EQ(orvane::Operations::find(service.db.reader(), id)->status, "partial");
   EXPECT_TRUE(reading.value("can_undo").toBool());
   EXPECT_EQ(post("api/photos/time/undo/" + QString::fromStdString(id), {}).value("restored").toInt(), 1);
   EXPECT_EQ(timeTags(path("g.jpg"))["Exif.Photo.DateTimeOriginal"], "2020:01:01 00:00:00");

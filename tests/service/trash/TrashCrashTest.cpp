@@ -176,8 +176,20 @@ TEST_F(TrashCrashTest, AMoveOrUndoCutShortLeavesATruthfulUndoableBatch) {
   EXPECT_EQ(op->entries.size(), static_cast<size_t>(kFiles));
   auto count = statuses(*op);
   EXPECT_EQ(count["restorable"], trashed);
-  EXPECT_EQ(count["failed"], kFiles - trashed);
+  // The files the batch never reached did not move, and did not fail either.
+  EXPECT_EQ(count["skipped"], kFiles - trashed);
   EXPECT_EQ(count.size(), 2u);
+  {
+    httplib::Client client("127.0.0.1", service->port());
+    client.set_default_headers({{"X-Orvane-Token", service->token().toStdString()}});
+    const auto listed = client.Get("/api/history/operations?kind=trash&limit=1");
+    ASSERT_TRUE(listed && listed->status == 200);
+    const QJsonObject row = QJsonDocument::fromJson(QByteArray::fromStdString(listed->body))["operations"][0].toObject();
+    EXPECT_EQ(row["summary"].toString(),
+              QStringLiteral("%1 个项目移入回收站，%2 个未移动").arg(trashed).arg(kFiles - trashed));
+    EXPECT_EQ(row["failed"].toInt(), 0);
+    EXPECT_EQ(row["status"].toString(), "partial");
+  }
   EXPECT_EQ(inPlace(), kFiles - trashed);
   EXPECT_EQ(QDir(homeTrash + "/info").entryList(QDir::Files).size(), trashed) << "no claim on a slot is left behind";
 
@@ -255,7 +267,7 @@ TEST_F(TrashCrashTest, AKillBetweenNamingASlotAndClaimingItRemovesNothingInPlace
   ASSERT_TRUE(op);
   auto count = statuses(*op);
   EXPECT_EQ(count["restorable"], moved);
-  EXPECT_EQ(count["failed"], files - moved);
+  EXPECT_EQ(count["skipped"], files - moved);
   std::set<QString> held;
   for (const auto& e : op->entries) {
     if (e.status != "restorable") continue;

@@ -588,8 +588,9 @@ TEST_F(TrashRoutesTest, ARestartNeverRemovesAFileInPlaceForASlotJournaledWithout
   ASSERT_TRUE(settled);
   std::map<std::string, std::string> statuses;
   for (const auto& e : settled->entries) statuses[e.filePath] = e.status;
-  EXPECT_EQ(statuses, (std::map<std::string, std::string>{{path("same.jpg").toStdString(), "failed"},
-                                                           {path("new.jpg").toStdString(), "failed"},
+  // Not moved, which is no failure of theirs.
+  EXPECT_EQ(statuses, (std::map<std::string, std::string>{{path("same.jpg").toStdString(), "skipped"},
+                                                           {path("new.jpg").toStdString(), "skipped"},
                                                            {path("gone.jpg").toStdString(), "restorable"}}));
   EXPECT_EQ(settled->status, "partial");
   EXPECT_EQ(read(path("same.jpg")), same) << "the file in place stays";

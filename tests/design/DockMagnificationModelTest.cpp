@@ -1,5 +1,5 @@
-#include "shell/DockMagnificationModel.h"
-#include "shell/NativeDockMagnificationList.h"
+#include "design/DockMagnificationModel.h"
+#include "design/NativeDockMagnificationList.h"
 
 #include "EventLoop.h"
 

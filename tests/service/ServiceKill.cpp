@@ -1,0 +1,48 @@
+#include "ServiceKill.h"
+
+#include "index/Database.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <csignal>
+
+namespace servicekill {
+
+bool killAtRecord(qint64 pid, const QString& indexPath, const std::function<bool()>& reached,
+                  const std::function<bool()>& then) {
+  const auto process = static_cast<pid_t>(pid);
+  const auto standsStill = [&] {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") T ");
+  };
+  orvane::Connection lock(indexPath.toStdString(), false);
+  // The service may stand still holding the lock itself: then it is let go on and looked at again.
+  lock.exec("PRAGMA busy_timeout = 20");
+  bool held = false;
+  for (int i = 0; i < 40000 && !held; ++i) {
+    ::kill(process, SIGSTOP);
+    for (int wait = 0; wait < 1000 && !standsStill(); ++wait) QThread::usleep(100);
+    bool at = false;
+    try {
+      at = reached();
+    } catch (const orvane::DatabaseError&) {
+    }
+    if (at) {
+      try {
+        lock.exec("BEGIN IMMEDIATE");
+        held = true;
+      } catch (const orvane::DatabaseError&) {
+      }
+    }
+    ::kill(process, SIGCONT);
+    if (!held) QThread::usleep(200 + 300 * (i % 5));
+  }
+  // Within the service's own wait for the lock, which would otherwise end its write in an error.
+  for (int i = 0; held && then && i < 3000 && !then(); ++i) QThread::msleep(1);
+  ::kill(process, SIGKILL);
+  if (held) lock.exec("ROLLBACK");
+  return held;
+}
+
+}  // namespace servicekill
