@@ -199,7 +199,7 @@ class Decoder {
   template <class T>
   void required(const char* name, T& out) {
     if (!ok_) return;
-    const QJsonValue v = object_.value(keyFor(name, keys_));
+    const QJsonValue v = lookup(name);
     if (v.isUndefined() || v.isNull()) return fail(name, "missing");
     if (!Codec<T>::decode(v, out, keys_)) fail(name, "wrong type");
   }
@@ -207,7 +207,7 @@ class Decoder {
   template <class T>
   void optional(const char* name, std::optional<T>& out) {
     if (!ok_) return;
-    const QJsonValue v = object_.value(keyFor(name, keys_));
+    const QJsonValue v = lookup(name);
     if (v.isUndefined() || v.isNull()) {
       out.reset();
       return;
@@ -234,6 +234,13 @@ class Decoder {
   }
 
  private:
+  // The wire key of a field; a key spelled exactly as the field's name matches as well.
+  QJsonValue lookup(const char* name) const {
+    const QJsonValue v = object_.value(keyFor(name, keys_));
+    if (!v.isUndefined() || keys_ != Keys::Wire) return v;
+    return object_.value(QLatin1String(name));
+  }
+
   const QJsonObject& object_;
   Keys keys_;
   bool ok_ = true;

@@ -9,12 +9,13 @@
 #include <algorithm>
 #include <cmath>
 
-DSBottomSlide::DSBottomSlide(QWidget& widget, std::function<QRect()> resting, const DSAnimation& motion)
+DSBottomSlide::DSBottomSlide(QWidget& widget, std::function<QRect()> resting, const DSAnimation& motion, Qt::Edge edge)
     : QObject(&widget),
       widget_(&widget),
       resting_(std::move(resting)),
       presence_(new DSSpringValue(motion, [this] { place(); }, this, 0)),
-      fade_(new QGraphicsOpacityEffect(&widget)) {
+      fade_(new QGraphicsOpacityEffect(&widget)),
+      edge_(edge) {
   fade_->setOpacity(0);
   widget.setGraphicsEffect(fade_);
 }
@@ -50,8 +51,9 @@ void DSBottomSlide::place() {
   }
   const QRect rest = resting_();
   const int hostHeight = widget_->parentWidget() ? widget_->parentWidget()->height() : rest.bottom();
-  // Just below the bottom edge at 0, resting at 1.
-  const int top = rest.top() + int(std::lround((1 - presence) * std::max(0, hostHeight - rest.top())));
+  // Just past its edge at 0, resting at 1.
+  const int away = edge_ == Qt::TopEdge ? -(rest.bottom() + 1) : std::max(0, hostHeight - rest.top());
+  const int top = rest.top() + int(std::lround((1 - presence) * away));
   widget_->setGeometry(rest.left(), top, rest.width(), rest.height());
   fade_->setOpacity(presence);
 }

@@ -13,11 +13,12 @@ class QGraphicsOpacityEffect;
 class QWidget;
 
 // A floating widget (a toast) that rises in from its host's bottom edge with a fade, on a
-// spring, and leaves the same way; the owner says where it rests. Reduced motion places it
-// at once.
+// spring, and leaves the same way; the owner says where it rests. Given Qt::TopEdge it comes
+// down from the top edge instead (a notice). Reduced motion places it at once.
 class DSBottomSlide : public QObject {
  public:
-  DSBottomSlide(QWidget& widget, std::function<QRect()> resting, const DSAnimation& motion);
+  DSBottomSlide(QWidget& widget, std::function<QRect()> resting, const DSAnimation& motion,
+                Qt::Edge edge = Qt::BottomEdge);
 
   // Brings it in; `again` starts the entrance over from the edge (a toast replacing another).
   void enter(bool again = false);
@@ -34,5 +35,6 @@ class DSBottomSlide : public QObject {
   std::function<QRect()> resting_;
   DSSpringValue* presence_;
   QGraphicsOpacityEffect* fade_;
+  Qt::Edge edge_;
   bool entered_ = false;
 };

@@ -64,7 +64,6 @@ const QHash<QString, QString>& table() {
       {"camera.filters", "applications-graphics-symbolic.svg"},
       {"car.side", "car-side.svg"},
       {"checkmark", "object-select-symbolic.svg"},
-      {"checkmark.rectangle.stack", "selection-mode-symbolic.svg"},
       {"checkmark.circle", "emblem-ok-symbolic.svg"},
       {"chart.bar.xaxis", "chart-bar-xaxis.svg"},
       {"checkmark.circle.fill", "emblem-ok-symbolic.svg"},
@@ -125,6 +124,7 @@ const QHash<QString, QString>& table() {
       {"hand.draw.fill", "document-edit-symbolic.svg"},
       {"heart.fill", "emblem-favorite-symbolic.svg"},
       {"house", "house.svg"},
+      {"icloud", "weather-overcast-symbolic.svg"},
       {"icloud.and.arrow.down", "folder-download-symbolic.svg"},
       {"icloud.slash", "network-offline-symbolic.svg"},
       {"info.circle", "dialog-information-symbolic.svg"},
@@ -168,6 +168,7 @@ const QHash<QString, QString>& table() {
       {"paintpalette", "paintpalette.svg"},
       {"pawprint", "pawprint.svg"},
       {"person.crop.rectangle", "avatar-default-symbolic.svg"},
+      {"panorama", "orientation-landscape-symbolic.svg"},
       {"person.crop.square", "avatar-default-symbolic.svg"},
       {"photo", "image-x-generic-symbolic.svg"},
       {"photo.badge.exclamationmark", "image-missing-symbolic.svg"},
@@ -228,7 +229,6 @@ const QHash<QString, QString>& table() {
       {"figure.walk", "avatar-default-symbolic.svg"},
       {"figure.walk.motion", "figure-walk-motion.svg"},
       {"internaldrive", "drive-harddisk-symbolic.svg"},
-      {"sparkles.rectangle.stack", "sparkles.svg"},
     };
   }();
   return files;

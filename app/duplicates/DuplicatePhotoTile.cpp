@@ -75,7 +75,7 @@ void DuplicatePhotoTile::configure(const DuplicatePhotoItem& item, const QString
   trashBtn_->setVisible(role == Role::duplicate || role == Role::keptBackup);
   trashBtn_->setToolTip(role == Role::keptBackup
                             ? QStringLiteral("这是备份中的副本，一键清理不会移动它；确需删除时可单独移入回收站")
-                            : QString());
+                            : DuplicateTileButton::kTrashToolTip);
   extraBadge_->setVisible(extraCountBadge.has_value());
   if (extraCountBadge) extraBadge_->setText(*extraCountBadge);
   nameLabel_->setText(item.displayName());

@@ -10,6 +10,8 @@ class DuplicateTextLabel : public QLabel {
   Q_OBJECT
  public:
   DuplicateTextLabel(const QFont& font, DynamicColor color, Qt::TextElideMode elide, QWidget* parent = nullptr);
+  // A layout may shrink it to nothing: the text is elided, never the row widened.
+  QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -11,7 +11,7 @@ DuplicateTileButton::DuplicateTileButton(Kind kind, QWidget* parent) : QAbstract
   setCursor(Qt::PointingHandCursor);
   if (kind == Kind::Trash) {
     setAccessibleName(QStringLiteral("移入回收站"));
-    setToolTip(QStringLiteral("将此副本移入回收站"));
+    setToolTip(kTrashToolTip);
   } else {
     setAccessibleDescription(QStringLiteral("文件夹"));
     setFont(DS::Font::system(9.8));

@@ -9,6 +9,7 @@ class DuplicateTileButton : public QAbstractButton {
   Q_OBJECT
  public:
   enum class Kind { Trash, Folder };
+  static inline const QString kTrashToolTip = QStringLiteral("将此副本移入回收站");
   explicit DuplicateTileButton(Kind kind, QWidget* parent = nullptr);
 
  protected:

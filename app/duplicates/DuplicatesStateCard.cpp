@@ -12,6 +12,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -25,6 +26,9 @@ DuplicatesStateCard::DuplicatesStateCard(QWidget* parent)
     : QWidget(parent),
       retry_(DSPillButton::primary(QStringLiteral("重试"), this, 30)),
       spinner_(new DuplicatesSpinner(DS::Color::accent, 16, this)) {
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
   connect(retry_, &QPushButton::clicked, this, &DuplicatesStateCard::retryRequested);
   present(Kind::loading);
 }
@@ -37,6 +41,7 @@ void DuplicatesStateCard::present(Kind kind, const QString& message) {
   setAccessibleName(kind == Kind::loading ? QStringLiteral("正在核对图库中的重复副本…")
                     : kind == Kind::error ? message
                                           : QStringLiteral("没有发现重复照片"));
+  updateGeometry();
   placeChildren();
   update();
 }
@@ -45,6 +50,30 @@ QRectF DuplicatesStateCard::contentRect() const {
   const qreal width = std::min<qreal>(DS::Layout::maxContentWidth, this->width() - 2 * DS::Layout::pageH);
   return QRectF((this->width() - width) / 2, DS::Layout::pageV, width, height() - 2 * DS::Layout::pageV);
 }
+
+qreal DuplicatesStateCard::messageHeight(qreal cardWidth) const {
+  const QRectF room(0, 0, std::max<qreal>(cardWidth - 48, 40), 100000);
+  return std::ceil(QFontMetricsF(DS::Font::body()).boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, message_).height());
+}
+
+int DuplicatesStateCard::heightForWidth(int width) const {
+  const qreal card = std::min<qreal>(DS::Layout::maxContentWidth, width - 2 * DS::Layout::pageH);
+  qreal inner = 0;
+  switch (kind_) {
+    case Kind::loading:
+      inner = kHeroHeight + 3 * (kGap + kRowHeight);
+      break;
+    case Kind::error:
+      inner = 2 * 52 + 30 + 12 + messageHeight(card) + 12 + 30;
+      break;
+    case Kind::empty:
+      inner = 2 * 64 + 36 + 12 + 22 + 12 + 16;
+      break;
+  }
+  return int(std::ceil(inner + 2 * DS::Layout::pageV));
+}
+
+QSize DuplicatesStateCard::sizeHint() const { return {600, heightForWidth(width() > 0 ? width() : 600)}; }
 
 void DuplicatesStateCard::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
@@ -55,8 +84,9 @@ void DuplicatesStateCard::placeChildren() {
   const QRectF content = contentRect();
   spinner_->move(int(content.left() + 16), int(content.top() + (kHeroHeight - spinner_->height()) / 2));
   const QSize button = retry_->sizeHint();
-  retry_->setGeometry(int(content.center().x() - button.width() / 2.0), int(content.top() + 52 + 30 + 12 + 20 + 12),
-                      button.width(), button.height());
+  retry_->setGeometry(int(content.center().x() - button.width() / 2.0),
+                      int(content.top() + 52 + 30 + 12 + messageHeight(content.width()) + 12), button.width(),
+                      button.height());
 }
 
 void DuplicatesStateCard::paintEvent(QPaintEvent*) {
@@ -97,7 +127,8 @@ void DuplicatesStateCard::paintEvent(QPaintEvent*) {
 
   const bool error = kind_ == Kind::error;
   const qreal padding = error ? 52 : 64;
-  const qreal inner = error ? 30 + 12 + 20 + 12 + 30 : 36 + 12 + 22 + 12 + 16;
+  const qreal textHeight = error ? messageHeight(content.width()) : 0;
+  const qreal inner = error ? 30 + 12 + textHeight + 12 + 30 : 36 + 12 + 22 + 12 + 16;
   const QRectF card(content.left(), content.top(), content.width(), 2 * padding + inner);
   const DSSurface surface = DSSurface::card(18, false);
   surface.paintBackground(p, card);
@@ -110,7 +141,7 @@ void DuplicatesStateCard::paintEvent(QPaintEvent*) {
   if (error) {
     p.setFont(DS::Font::body());
     p.setPen(secondary);
-    p.drawText(QRectF(card.left() + 24, y, card.width() - 48, 20), Qt::AlignCenter, message_);
+    p.drawText(QRectF(card.left() + 24, y, card.width() - 48, textHeight), Qt::AlignCenter | Qt::TextWordWrap, message_);
   } else {
     p.setFont(DS::Font::sectionTitle());
     p.setPen(DS::System::label.resolve(dark));

@@ -1,24 +1,20 @@
 #include "DuplicatesSubModeRow.h"
 
+#include "DuplicatesSubModeButton.h"
+
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSAnimation.h"
+#include "design/DSSpringValue.h"
 #include "design/DSSurface.h"
-#include "design/SymbolRegistry.h"
 
-#include <QMouseEvent>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 
-constexpr qreal kSegmentHeight = 28;
 constexpr qreal kTrackPad = 3;
 constexpr qreal kSegmentGap = 4;
-constexpr qreal kHintHeight = 27;
-
-QFont titleFont(bool current) { return DS::Font::system(11.5, current ? QFont::DemiBold : QFont::Medium); }
-QFont countFont() { return DS::Font::system(10, QFont::DemiBold, DS::Font::Design::Monospaced); }
-QFont hintFont() { return DS::Font::system(11, QFont::Medium); }
 
 QString titleOf(DuplicatesSubModeRow::Mode mode) {
   return mode == DuplicatesSubModeRow::Mode::exactGroups ? DuplicatesSubModeRow::kExactGroupsTitle
@@ -28,11 +24,38 @@ QString iconOf(DuplicatesSubModeRow::Mode mode) {
   return mode == DuplicatesSubModeRow::Mode::exactGroups ? QStringLiteral("square.on.square") : QStringLiteral("folder.fill.badge.plus");
 }
 
+// The mode switch's spring: response 0.18 s, damping 0.85.
+DSAnimation modeSpring() { return DSAnimation::spring(0.18, 0.85); }
+
 }  // namespace
 
 DuplicatesSubModeRow::DuplicatesSubModeRow(QWidget* parent) : QWidget(parent) {
   setFixedHeight(44);
-  updateAccessibleName();
+  for (const Mode mode : {Mode::exactGroups, Mode::folderMerge}) {
+    auto* button = new DuplicatesSubModeButton(DuplicatesSubModeButton::Kind::segment, iconOf(mode), this);
+    button->setObjectName(QStringLiteral("duplicates.mode.") + rawValue(mode));
+    button->setContent(titleOf(mode), 0);
+    button->setCurrent(mode == mode_, false);
+    connect(button, &QAbstractButton::clicked, this, [this, mode] { emit modePicked(mode); });
+    segments_[mode == Mode::exactGroups ? 0 : 1] = button;
+  }
+  hint_ = new DuplicatesSubModeButton(DuplicatesSubModeButton::Kind::hint, QStringLiteral("folder.fill.badge.plus"), this);
+  hint_->setObjectName(QStringLiteral("duplicates.mergeHint"));
+  hint_->setContent(hintText(), 0);
+  hintFade_ = new QGraphicsOpacityEffect(hint_);
+  hintFade_->setOpacity(0);
+  hint_->setGraphicsEffect(hintFade_);
+  hint_->hide();
+  hintShown_ = new DSSpringValue(modeSpring(), [this] {
+    const qreal v = std::clamp(hintShown_->value(), 0.0, 1.0);
+    hintFade_->setOpacity(v);
+    hintFade_->setEnabled(v < 1);
+    hint_->setVisible(v > 0.001 || hintShown_->target() > 0);
+  }, this);
+  connect(hint_, &QAbstractButton::clicked, this, [this] {
+    if (showsHint()) emit hintClicked();
+  });
+  placeButtons();
 }
 
 QString DuplicatesSubModeRow::rawValue(Mode mode) {
@@ -48,55 +71,49 @@ std::optional<DuplicatesSubModeRow::Mode> DuplicatesSubModeRow::modeFromRawValue
 void DuplicatesSubModeRow::setCounts(qint64 exactGroups, qint64 folderPairs) {
   if (counts_[0] == exactGroups && counts_[1] == folderPairs) return;
   counts_ = {exactGroups, folderPairs};
-  updateAccessibleName();
+  segments_[0]->setContent(kExactGroupsTitle, exactGroups);
+  segments_[1]->setContent(kFolderMergeTitle, folderPairs);
+  hint_->setContent(hintText(), folderPairs);
+  placeButtons();
+  syncHint(true);
   update();
 }
 
-void DuplicatesSubModeRow::setMode(Mode mode) {
+void DuplicatesSubModeRow::setMode(Mode mode, bool animated) {
   if (mode_ == mode) return;
   mode_ = mode;
-  updateAccessibleName();
+  for (const Mode m : {Mode::exactGroups, Mode::folderMerge}) segment(m)->setCurrent(m == mode, animated);
+  placeButtons();
+  syncHint(animated);
   update();
 }
+
+void DuplicatesSubModeRow::syncHint(bool animated) { hintShown_->setTarget(showsHint() ? 1 : 0, animated); }
 
 QString DuplicatesSubModeRow::hintText() const {
   return QStringLiteral("发现 %1 对高度相似文件夹，点击整夹智能合并").arg(counts_[1]);
 }
 
-void DuplicatesSubModeRow::updateAccessibleName() {
-  const qint64 count = counts_[mode_ == Mode::exactGroups ? 0 : 1];
-  setAccessibleName(count >= 1 ? QStringLiteral("%1 %2").arg(titleOf(mode_)).arg(count) : titleOf(mode_));
-}
-
-qreal DuplicatesSubModeRow::segmentWidth(Mode mode) const {
-  const qint64 count = counts_[mode == Mode::exactGroups ? 0 : 1];
-  const qreal title = QFontMetricsF(titleFont(mode == mode_)).horizontalAdvance(titleOf(mode));
-  const qreal badge = count >= 1 ? 5 + QFontMetricsF(countFont()).horizontalAdvance(QString::number(count)) + 12 : 0;
-  return 12 + 11 + 5 + title + badge + 12;
-}
-
 QRectF DuplicatesSubModeRow::segmentRect(Mode mode) const {
-  const qreal top = (height() - kSegmentHeight) / 2.0;
+  const qreal top = (height() - segments_[0]->sizeHint().height()) / 2.0;
   qreal x = DS::Layout::headerH + kTrackPad;
-  if (mode == Mode::folderMerge) x += segmentWidth(Mode::exactGroups) + kSegmentGap;
-  return {x, top, segmentWidth(mode), kSegmentHeight};
+  if (mode == Mode::folderMerge) x += segments_[0]->sizeHint().width() + kSegmentGap;
+  return {QPointF(x, top), QSizeF(segment(mode)->sizeHint())};
 }
 
 QRectF DuplicatesSubModeRow::hintRect() const {
-  const qreal textWidth = QFontMetricsF(hintFont()).horizontalAdvance(hintText());
-  const qreal w = 11 + 11 + 5 + textWidth + 5 + 9 + 11;
-  return {width() - DS::Layout::headerH - w, (height() - kHintHeight) / 2.0, w, kHintHeight};
+  const QSize size = hint_->sizeHint();
+  return {width() - DS::Layout::headerH - size.width(), (height() - size.height()) / 2.0, qreal(size.width()), qreal(size.height())};
 }
 
-void DuplicatesSubModeRow::mousePressEvent(QMouseEvent* event) {
-  const QPointF at = event->position();
-  for (const Mode mode : {Mode::exactGroups, Mode::folderMerge}) {
-    if (segmentRect(mode).contains(at)) {
-      emit modePicked(mode);
-      return;
-    }
-  }
-  if (showsHint() && hintRect().contains(at)) emit hintClicked();
+void DuplicatesSubModeRow::placeButtons() {
+  for (const Mode mode : {Mode::exactGroups, Mode::folderMerge}) segment(mode)->setGeometry(segmentRect(mode).toRect());
+  hint_->setGeometry(hintRect().toRect());
+}
+
+void DuplicatesSubModeRow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeButtons();
 }
 
 void DuplicatesSubModeRow::paintEvent(QPaintEvent*) {
@@ -105,61 +122,8 @@ void DuplicatesSubModeRow::paintEvent(QPaintEvent*) {
   const bool dark = Appearance::shared().isDark();
   p.fillRect(rect(), DS::Color::canvas.resolve(dark));
   p.fillRect(QRectF(0, height() - 0.5, width(), 0.5), DS::Color::hairline.resolve(dark));
-
-  const QRectF first = segmentRect(Mode::exactGroups);
-  const QRectF last = segmentRect(Mode::folderMerge);
-  const QRectF track = first.united(last).adjusted(-kTrackPad, -kTrackPad, kTrackPad, kTrackPad);
+  const QRectF track = segmentRect(Mode::exactGroups)
+                           .united(segmentRect(Mode::folderMerge))
+                           .adjusted(-kTrackPad, -kTrackPad, kTrackPad, kTrackPad);
   DSSurface::glassCapsule(std::nullopt, false).paint(p, track);
-
-  const QColor accent = DS::Color::accent.resolve(dark);
-  const QColor secondary = DS::System::secondaryLabel.resolve(dark);
-  for (const Mode mode : {Mode::exactGroups, Mode::folderMerge}) {
-    const bool current = mode == mode_;
-    const QRectF segment = segmentRect(mode);
-    if (current) {
-      QPainterPath capsule;
-      capsule.addRoundedRect(segment, segment.height() / 2, segment.height() / 2);
-      p.fillPath(capsule, DS::Color::cardFill.resolve(dark));
-      DSSurface::strokeInside(p, segment, segment.height() / 2, DS::Color::accentBorder.resolve(dark), 0.7);
-    }
-    const QColor fg = current ? accent : secondary;
-    qreal x = segment.left() + 12;
-    SymbolRegistry::paint(p, QRectF(x, segment.center().y() - 5.5, 11, 11), iconOf(mode), fg);
-    x += 11 + 5;
-    const QFont font = titleFont(current);
-    const qreal titleWidth = QFontMetricsF(font).horizontalAdvance(titleOf(mode));
-    p.setFont(font);
-    p.setPen(fg);
-    p.drawText(QRectF(x, segment.top(), titleWidth + 1, segment.height()), Qt::AlignLeft | Qt::AlignVCenter, titleOf(mode));
-    x += titleWidth + 5;
-    const qint64 count = counts_[mode == Mode::exactGroups ? 0 : 1];
-    if (count >= 1) {
-      const QString text = QString::number(count);
-      const QRectF badge(x, segment.center().y() - 8, QFontMetricsF(countFont()).horizontalAdvance(text) + 12, 16);
-      QPainterPath pill;
-      pill.addRoundedRect(badge, 8, 8);
-      QColor fill = current ? accent : DS::System::label.resolve(dark);
-      fill.setAlphaF(current ? 0.16f : 0.06f);
-      p.fillPath(pill, fill);
-      p.setFont(countFont());
-      p.drawText(badge, Qt::AlignCenter, text);
-    }
-  }
-
-  if (showsHint()) {
-    const QRectF hint = hintRect();
-    QPainterPath capsule;
-    capsule.addRoundedRect(hint, hint.height() / 2, hint.height() / 2);
-    p.fillPath(capsule, DS::Color::accentSoft.resolve(dark));
-    DSSurface::strokeInside(p, hint, hint.height() / 2, DS::Color::accentBorder.resolve(dark), 0.65);
-    qreal x = hint.left() + 11;
-    SymbolRegistry::paint(p, QRectF(x, hint.center().y() - 5.5, 11, 11), QStringLiteral("folder.fill.badge.plus"), accent);
-    x += 11 + 5;
-    p.setFont(hintFont());
-    p.setPen(accent);
-    const qreal textWidth = QFontMetricsF(hintFont()).horizontalAdvance(hintText());
-    p.drawText(QRectF(x, hint.top(), textWidth + 1, hint.height()), Qt::AlignLeft | Qt::AlignVCenter, hintText());
-    x += textWidth + 5;
-    SymbolRegistry::paint(p, QRectF(x, hint.center().y() - 4.5, 9, 9), QStringLiteral("chevron.right"), accent);
-  }
 }

@@ -6,6 +6,7 @@
 #include "thumbnails/ThumbnailLoader.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 
 NativeAsyncThumb::NativeAsyncThumb(QUrl url, QWidget* parent) : QWidget(parent) {
@@ -41,11 +42,22 @@ QCoro::Task<> NativeAsyncThumb::load(QUrl url, quint64 generation) {
   update();
 }
 
+void NativeAsyncThumb::setCornerRadius(qreal radius) {
+  cornerRadius_ = radius;
+  update();
+}
+
 void NativeAsyncThumb::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   const bool dark = Appearance::shared().isDark();
   const QRectF r = rect();
+  if (cornerRadius_ > 0) {
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(r, cornerRadius_, cornerRadius_);
+    p.setClipPath(clip);
+  }
   p.fillRect(r, DS::Color::subtleFill.resolve(dark));
   if (!image_.isNull()) {
     const QSizeF scaled = QSizeF(image_.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);

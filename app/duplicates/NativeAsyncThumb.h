@@ -16,6 +16,8 @@ class NativeAsyncThumb : public QWidget {
   explicit NativeAsyncThumb(QUrl url = {}, QWidget* parent = nullptr);
 
   void setUrl(const QUrl& url);
+  // Clips the tile to a rounded rectangle of this radius (0: square corners).
+  void setCornerRadius(qreal radius);
   const QUrl& url() const { return url_; }
   const QImage& image() const { return image_; }
   bool failed() const { return failed_; }
@@ -29,5 +31,6 @@ class NativeAsyncThumb : public QWidget {
   QUrl url_;
   QImage image_;
   bool failed_ = false;
+  qreal cornerRadius_ = 0;
   quint64 generation_ = 0;
 };

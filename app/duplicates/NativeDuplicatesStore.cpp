@@ -28,6 +28,20 @@ bool NativeDuplicatesStore::isShowingStaleCache() const {
   return cachedRevision_ && liveDBRevision_ >= 1 && *cachedRevision_ != liveDBRevision_;
 }
 
+QString NativeDuplicatesStore::nothingToCleanReason() const {
+  const auto any = [this](auto holds) { return std::any_of(groups_.begin(), groups_.end(), holds); };
+  if (groups_.empty() || reclaimableMB_ > 0 || any([](const DuplicateExactGroup& g) { return !g.toDelete.empty(); })) {
+    return {};
+  }
+  if (any([](const DuplicateExactGroup& g) { return g.keptBackupCount() > 0; })) {
+    return QStringLiteral("没有可一键清理的重复副本：其余副本都在你保留的备份中，需要时可在卡片上单独移入回收站");
+  }
+  if (any([](const DuplicateExactGroup& g) { return g.protectedBackupCount() > 0; })) {
+    return QStringLiteral("没有可一键清理的重复副本：其余副本都是受保护的外接硬盘备份");
+  }
+  return QStringLiteral("没有可一键清理的重复副本");
+}
+
 QString NativeDuplicatesStore::cacheFilterKey() const {
   return QStringLiteral("s_%1_prot_%2_photo_%3")
       .arg(DuplicateStoragePolicy::rawValue(storagePolicy_.scope))

@@ -42,7 +42,6 @@ class NativeDuplicatesStore : public QObject {
   Q_PROPERTY(DuplicateStoragePolicy storagePolicy READ storagePolicy NOTIFY storagePolicyChanged)
   Q_PROPERTY(std::optional<QString> toastMessage READ toastMessage NOTIFY toastMessageChanged)
   Q_PROPERTY(ToastTone toastTone READ toastTone NOTIFY toastMessageChanged)
-  Q_PROPERTY(bool toastOffersUndo READ toastOffersUndo NOTIFY toastMessageChanged)
   Q_PROPERTY(std::optional<QString> lastTrashBatchID READ lastTrashBatchID NOTIFY lastTrashBatchIDChanged)
   Q_PROPERTY(std::optional<qint64> cachedRevision READ cachedRevision NOTIFY cachedRevisionChanged)
   Q_PROPERTY(qint64 liveDBRevision READ liveDBRevision NOTIFY liveDBRevisionChanged)
@@ -83,9 +82,6 @@ class NativeDuplicatesStore : public QObject {
   const DuplicateStoragePolicy& storagePolicy() const { return storagePolicy_; }
   const std::optional<QString>& toastMessage() const { return toastMessage_; }
   ToastTone toastTone() const { return toastTone_; }
-  // Whether the toast reports the last Trash move (or a failed undo of it), whose undo it then
-  // offers; a toast about anything else never does.
-  bool toastOffersUndo() const { return toastOffersUndo_; }
   const std::optional<QString>& lastTrashBatchID() const { return lastTrashBatchID_; }
   const std::optional<qint64>& cachedRevision() const { return cachedRevision_; }
   qint64 liveDBRevision() const { return liveDBRevision_; }
@@ -105,6 +101,9 @@ class NativeDuplicatesStore : public QObject {
 
   // A cached copy is on screen and the live revision is known to differ.
   bool isShowingStaleCache() const;
+  // Why a one-click cleanup would move nothing (every copy left is kept or a backup), or an
+  // empty text while it has copies to move.
+  QString nothingToCleanReason() const;
   // "s_<local|all>_prot_<1|0>_photo_<1|0>": the offline-cache slot of the filters.
   QString cacheFilterKey() const;
 
@@ -142,7 +141,7 @@ class NativeDuplicatesStore : public QObject {
   QCoro::Task<> trashPaths(QStringList paths, qint64 revision, std::function<void()> onSuccess = {});
   QCoro::Task<> undoLastTrash(std::function<void()> onSuccess = {});
   void revealInFileManager(const QString& path);
-  void showToast(const QString& text, ToastTone tone = ToastTone::failed, bool offersUndo = false);
+  void showToast(const QString& text, ToastTone tone = ToastTone::failed);
   void showNotice(const QString& text) { showToast(text, ToastTone::notice); }
 
  signals:
@@ -209,7 +208,6 @@ class NativeDuplicatesStore : public QObject {
   DuplicateStoragePolicy storagePolicy_;
   std::optional<QString> toastMessage_;
   ToastTone toastTone_ = ToastTone::done;
-  bool toastOffersUndo_ = false;
   std::optional<QString> lastTrashBatchID_;
   std::optional<qint64> cachedRevision_;
   qint64 liveDBRevision_ = 0;

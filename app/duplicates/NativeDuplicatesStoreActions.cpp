@@ -52,9 +52,8 @@ QStringList distinctNonEmpty(const QStringList& paths) {
 
 }  // namespace
 
-void NativeDuplicatesStore::showToast(const QString& text, ToastTone tone, bool offersUndo) {
+void NativeDuplicatesStore::showToast(const QString& text, ToastTone tone) {
   toastTone_ = tone;
-  toastOffersUndo_ = offersUndo;
   publish(toastMessage_, std::optional<QString>(text), &NativeDuplicatesStore::toastMessageChanged);
   // An older toast's timer finds another id and leaves this one its full time.
   hideToastLater(++toastId_);
@@ -213,7 +212,7 @@ QCoro::Task<> NativeDuplicatesStore::trashPaths(QStringList paths, qint64 revisi
   }
   if (!self) co_return;
   if (failures > 0) message += QStringLiteral("，%1 个清理失败").arg(failures);
-  showToast(message, ToastTone::done, lastTrashBatchID_.has_value());
+  showToast(message, ToastTone::done);
   publish(isCleaning_, false, &NativeDuplicatesStore::isCleaningChanged);
 }
 
@@ -226,8 +225,7 @@ QCoro::Task<> NativeDuplicatesStore::undoLastTrash(std::function<void()> onSucce
                                                          restoreBody(*lastTrashBatchID_), timeout);
   if (!self) co_return;
   if (!duplicates_reply::succeeded(reply)) {
-    showToast(kUndoFailed + (reply.isHttp() ? reply.detail().value_or(duplicates_reply::failureOf(reply)) : reply.errorText),
-              ToastTone::failed, true);
+    showToast(kUndoFailed + (reply.isHttp() ? reply.detail().value_or(duplicates_reply::failureOf(reply)) : reply.errorText));
     publish(isCleaning_, false, &NativeDuplicatesStore::isCleaningChanged);
     co_return;
   }
@@ -240,7 +238,7 @@ QCoro::Task<> NativeDuplicatesStore::undoLastTrash(std::function<void()> onSucce
     QString reason = QStringLiteral("回收站中已没有可恢复的文件");
     if (stuck > 0 && restored->failedFiles->front().error) reason = *restored->failedFiles->front().error;
     if (stuck == 0) publish(lastTrashBatchID_, std::nullopt, &NativeDuplicatesStore::lastTrashBatchIDChanged);
-    showToast(kUndoFailed + reason, ToastTone::failed, lastTrashBatchID_.has_value());
+    showToast(kUndoFailed + reason, ToastTone::failed);
     publish(isCleaning_, false, &NativeDuplicatesStore::isCleaningChanged);
     co_return;
   }
@@ -248,7 +246,7 @@ QCoro::Task<> NativeDuplicatesStore::undoLastTrash(std::function<void()> onSucce
   lastLoadedAt_.reset();
   showToast(stuck > 0 ? QStringLiteral("已从回收站恢复 %1 个文件，%2 个未能恢复").arg(back).arg(stuck)
                       : QStringLiteral("已从回收站恢复刚删除的照片"),
-            ToastTone::done, lastTrashBatchID_.has_value());
+            ToastTone::done);
   if (onSuccess) onSuccess();
   co_await load(true);
   if (!self) co_return;

@@ -20,6 +20,7 @@
 #include "design/Appearance.h"
 #include "design/ColdCacheStatusBanner.h"
 #include "design/DS.h"
+#include "design/DSBottomSlide.h"
 #include "design/DSConfirmBox.h"
 #include "design/DSDisabledReason.h"
 #include "design/DSPillButton.h"
@@ -28,9 +29,11 @@
 #include "gallery/NativeGalleryStore.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -44,6 +47,26 @@ const QString kPageSubtitle = QStringLiteral("字节级 100% 精确比对，不�
 const QString kRefreshTitle = QStringLiteral("刷新");
 const QString kShowAllTitle = QStringLiteral("查看全部重复");
 const QString kCleanupTitle = QStringLiteral("一键清理全部重复");
+
+// Notes that a question was put away (Escape, its window's close) rather than answered by one
+// of its buttons.
+class DismissWatch : public QObject {
+ public:
+  using QObject::QObject;
+  bool dismissed = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* box = static_cast<QMessageBox*>(watched);
+    if (event->type() == QEvent::Close && !box->clickedButton()) dismissed = true;
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+      dismissed = true;
+      box->reject();
+      return true;
+    }
+    return false;
+  }
+};
 
 // A row that holds a banner within the content column, padded like the page.
 QWidget* bannerRow(QWidget* banner) {
@@ -90,8 +113,17 @@ NativeDuplicatesView::NativeDuplicatesView(NativeDuplicatesStore& store, bool in
   contentLayout_->setContentsMargins(0, 0, 0, 0);
   contentLayout_->setSpacing(10);
   stateCard_ = new DuplicatesStateCard;
+  // The loading, error and empty cards scroll when the window is too low for them.
+  stateScroll_ = new QScrollArea;
+  stateScroll_->setObjectName(QStringLiteral("duplicates.state"));
+  stateScroll_->setFrameShape(QFrame::NoFrame);
+  stateScroll_->setFocusPolicy(Qt::NoFocus);
+  stateScroll_->setWidgetResizable(true);
+  stateScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  stateScroll_->viewport()->setAutoFillBackground(false);
+  stateScroll_->setWidget(stateCard_);
   summary_ = new DuplicatesSummaryCard;
-  contentLayout_->addWidget(stateCard_, 1);
+  contentLayout_->addWidget(stateScroll_, 1);
   contentLayout_->addWidget(summary_);
 
   auto* column = new QVBoxLayout(this);
@@ -120,6 +152,8 @@ NativeDuplicatesView::NativeDuplicatesView(NativeDuplicatesStore& store, bool in
 
   toast_ = new DuplicatesToast(this);
   toast_->hide();
+  // The toast rises from the bottom edge and sinks back into it.
+  toastSlide_ = new DSBottomSlide(*toast_, [this] { return toastRestingRect(); }, DSAnimation::spring(0.2, 0.85));
 
   connect(photographyButton_, &QPushButton::clicked, this, &NativeDuplicatesView::togglePhotographyOnly);
   connect(refreshButton_, &QPushButton::clicked, this, &NativeDuplicatesView::refreshAll);
@@ -127,9 +161,12 @@ NativeDuplicatesView::NativeDuplicatesView(NativeDuplicatesStore& store, bool in
   connect(storageBar_, &DuplicatesStorageBar::policyPicked, this, &NativeDuplicatesView::updateStoragePolicy);
   connect(cacheBanner_, &ColdCacheStatusBanner::refreshRequested, this, [this] { store_.load(true); });
   connect(stateCard_, &DuplicatesStateCard::retryRequested, this, [this] { store_.load(true); });
-  connect(subModeRow_, &DuplicatesSubModeRow::modePicked, this, &NativeDuplicatesView::setSubMode);
+  connect(subModeRow_, &DuplicatesSubModeRow::modePicked, this,
+          [this](DuplicatesSubModeRow::Mode mode) { setSubMode(mode, true); });
+  // The hint only shows once the pairs are known: it switches without loading them.
   connect(subModeRow_, &DuplicatesSubModeRow::hintClicked, this, [this] {
     subMode_ = DuplicatesSubModeRow::Mode::folderMerge;
+    subModeRow_->setMode(subMode_, true);
     scheduleSync();
   });
   connect(mergeStore_, &NativeFolderMergeStore::changed, this, &NativeDuplicatesView::scheduleSync);
@@ -156,7 +193,7 @@ NativeDuplicatesView::NativeDuplicatesView(NativeDuplicatesStore& store, bool in
   NotificationHub::shared().observe(Notifications::QADuplicatesSubModeRequested, this, [this](const QVariantMap& info) {
     const QVariant mode = info.value(QStringLiteral("mode"));
     if (mode.typeId() != QMetaType::QString) return;
-    if (const auto picked = DuplicatesSubModeRow::modeFromRawValue(mode.toString())) setSubMode(*picked);
+    if (const auto picked = DuplicatesSubModeRow::modeFromRawValue(mode.toString())) setSubMode(*picked, false);
   });
   sync();
 }
@@ -196,6 +233,7 @@ void NativeDuplicatesView::sync() {
                               {s.isLoading(), QStringLiteral("正在读取重复照片")},
                               {s.isShowingStaleCache() || s.isValidatingCache(),
                                QStringLiteral("正在展示离线缓存，核对完成后才能清理")},
+                              {!s.nothingToCleanReason().isEmpty(), s.nothingToCleanReason()},
                           }));
   const bool busy = s.isPreparingPlan() || s.isCleaning();
   cleanupButton_->setText(busy ? QString() : kCleanupTitle);
@@ -204,7 +242,7 @@ void NativeDuplicatesView::sync() {
   cleanupSpinner_->move(cleanupButton_->width() / 2 - 6, cleanupButton_->height() / 2 - 6);
 
   subModeRow_->setCounts(total, mergeStore_->totalPairs());
-  subModeRow_->setMode(subMode_);
+  subModeRow_->setMode(subMode_, false);
   storageBar_->setPolicy(s.storagePolicy());
   storageBar_->setEnabled(!s.isCleaning() && !mergeStore_->isExecuting());
 
@@ -237,18 +275,18 @@ void NativeDuplicatesView::sync() {
     stateCard_->present(DuplicatesStateCard::Kind::empty);
   }
   stateCard_->setVisible(noGroups);
+  stateScroll_->setVisible(noGroups);
   summary_->setVisible(!noGroups);
   summary_->setTotals(total, s.reclaimableMB(), s.protectedFormatCount());
   syncTable();
 
   if (const auto& message = s.toastMessage()) {
     toast_->setMessage(*message, s.toastTone());
-    toast_->setUndo(s.toastOffersUndo() && s.lastTrashBatchID().has_value(), !s.isCleaning());
-    toast_->show();
-    toast_->raise();
-    placeToast();
+    // The last batch can be restored whatever the toast says now.
+    toast_->setUndo(s.lastTrashBatchID().has_value(), !s.isCleaning());
+    toastSlide_->enter();
   } else {
-    toast_->hide();
+    toastSlide_->leave();
   }
 }
 
@@ -285,14 +323,14 @@ void NativeDuplicatesView::syncTable() {
   table_->applyData(s.groups(), busy, canLoadMore);
 }
 
-void NativeDuplicatesView::placeToast() {
+QRect NativeDuplicatesView::toastRestingRect() const {
   const QSize size = toast_->sizeHint();
-  toast_->setGeometry((width() - size.width()) / 2, height() - size.height() - 18, size.width(), size.height());
+  return {(width() - size.width()) / 2, height() - size.height() - 18, size.width(), size.height()};
 }
 
 void NativeDuplicatesView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (toast_->isVisible()) placeToast();
+  toastSlide_->place();
 }
 
 void NativeDuplicatesView::paintEvent(QPaintEvent*) {
@@ -315,8 +353,9 @@ void NativeDuplicatesView::appear() {
   mergeStore_->loadIfNeeded();
 }
 
-void NativeDuplicatesView::setSubMode(DuplicatesSubModeRow::Mode mode) {
+void NativeDuplicatesView::setSubMode(DuplicatesSubModeRow::Mode mode, bool animated) {
   subMode_ = mode;
+  subModeRow_->setMode(mode, animated);
   if (mode == DuplicatesSubModeRow::Mode::folderMerge) mergeStore_->loadIfNeeded();
   sync();
 }
@@ -484,19 +523,24 @@ void NativeDuplicatesView::presentHandoffDialog() {
   QMessageBox* box = DSConfirmBox::make(
       {.title = QStringLiteral("切换重复检查范围？"),
        .detail = QStringLiteral("当前正在执行去重清理或文件夹合并准备。确认后将定位来自%1的 %2 项相关重复组。")
-                     .arg(token.originTitle())
+                     .arg(HandoffSources::title(token.source))
                      .arg(token.inputCount),
        .action = QStringLiteral("查看流转集合（%1 项）").arg(token.inputCount),
        .cancel = QStringLiteral("继续当前操作")},
       this);
+  // Escape and the window's close only put the question away; "继续当前操作" is the answer
+  // that drops the handed set.
+  QAbstractButton* keep = box->escapeButton();
+  auto* watch = new DismissWatch(box);
+  box->installEventFilter(watch);
   handoffDialog_ = box;
-  connect(box, &QMessageBox::finished, this, [this, box, token] {
+  connect(box, &QMessageBox::finished, this, [this, box, keep, watch, token] {
     handoffDialog_ = nullptr;
     pendingIncomingHandoff_.reset();
     if (DSConfirmBox::confirmed(*box)) {
       setSubMode(DuplicatesSubModeRow::Mode::exactGroups);
       store_.loadHandoffScope(token);
-    } else {
+    } else if (!watch->dismissed && keep && box->clickedButton() == keep) {
       // Kept at the current work: the handed set is dropped, so it is not asked for again.
       CrossModuleHandoffCoordinator::shared().clear(HandoffTarget::duplicates);
     }

@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 class ColdCacheStatusBanner;
+class DSBottomSlide;
 class DSPillButton;
 class DuplicatesSpinner;
 class DuplicatesStateCard;
@@ -30,6 +31,7 @@ class NativeFolderMergeSectionView;
 class NativeFolderMergeStore;
 class NativePageHeader;
 class QMessageBox;
+class QScrollArea;
 class QuickFilePreviewSheet;
 class QVBoxLayout;
 class WorkspaceRegistry;
@@ -71,7 +73,7 @@ class NativeDuplicatesView : public QWidget {
   QCoro::Task<> cleanupAll();
   void openPreview(const DuplicatePhotoItem& item);
   // Shows the exact groups or the folder pairs; the pairs load on their first showing.
-  void setSubMode(DuplicatesSubModeRow::Mode mode);
+  void setSubMode(DuplicatesSubModeRow::Mode mode, bool animated = true);
 
   // "将把 G 组中的 F 个重复副本（共 X MB）移入回收站，保留母本及受保护的备份。"
   static QString cleanupMessage(const CleanupPlanResponse& plan);
@@ -96,9 +98,11 @@ class NativeDuplicatesView : public QWidget {
   ColdCacheStatusBanner* cacheBanner() const { return cacheBanner_; }
   HandoffScopeBanner* handoffBanner() const { return handoffBanner_; }
   DuplicatesStateCard* stateCard() const { return stateCard_; }
+  QScrollArea* stateScroll() const { return stateScroll_; }
   DuplicatesSummaryCard* summary() const { return summary_; }
   NativeDuplicatesTable* table() const { return table_; }
   DuplicatesToast* toast() const { return toast_; }
+  DSBottomSlide* toastSlide() const { return toastSlide_; }
   DuplicatesSubModeRow* subModeRow() const { return subModeRow_; }
   DuplicatesSubModeRow::Mode subMode() const { return subMode_; }
   NativeFolderMergeStore& mergeStore() const { return *mergeStore_; }
@@ -113,7 +117,8 @@ class NativeDuplicatesView : public QWidget {
   void scheduleSync();
   void sync();
   void syncTable();
-  void placeToast();
+  // Where the toast rests: centred, 18 above the page's bottom.
+  QRect toastRestingRect() const;
   void presentTrashDialog();
   void presentHandoffDialog();
   void watchHandoffs();
@@ -137,10 +142,12 @@ class NativeDuplicatesView : public QWidget {
   QWidget* content_;
   QVBoxLayout* contentLayout_;
   DuplicatesStateCard* stateCard_;
+  QScrollArea* stateScroll_;
   DuplicatesSummaryCard* summary_;
   NativeDuplicatesTable* table_ = nullptr;
   qint64 tableRevision_ = -1;
   DuplicatesToast* toast_;
+  DSBottomSlide* toastSlide_;
   NativeFolderMergeStore* mergeStore_;
   NativeFolderMergeSectionView* mergeSection_;
   DuplicatesSubModeRow::Mode subMode_ = DuplicatesSubModeRow::Mode::exactGroups;

@@ -9,12 +9,14 @@
 #include "NativeDuplicatesStore.h"
 #include "NativeFolderMergeStore.h"
 #include "SymbolGlyph.h"
+#include "DuplicateTextLabel.h"
 #include "FolderMergeLabel.h"
 #include "CenteredPillBadge.h"
 
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSPillButton.h"
+#include "design/DSSymbolView.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -24,33 +26,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+
 namespace {
+
 
 const QString kSubtitle = QStringLiteral(
     "基于文件内容哈希比对：只安全复制目标文件夹缺少的独有照片，重复文件自动跳过；核验无误后可选将多余源文件夹整夹移入回收站。");
-
-// A sample thumbnail clipped to a rounded rectangle of radius 6.
-class SampleThumb : public NativeAsyncThumb {
- public:
-  explicit SampleThumb(const QUrl& url) : NativeAsyncThumb(url) { setFixedSize(58, 42); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 6, 6);
-    p.setClipPath(clip);
-    const bool dark = Appearance::shared().isDark();
-    p.fillRect(rect(), DS::Color::subtleFill.resolve(dark));
-    if (image().isNull()) return;
-    // Aspect fill: the image covers the frame, centred.
-    const QSizeF scaled = QSizeF(image().size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-    const QRectF target(QPointF((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
-    p.drawImage(target, image());
-  }
-};
 
 // One folder of a pair; the recommended one is tinted and badged "建议保留".
 QWidget* folderSideBox(const BackupFolderInfo& folder, bool recommended, NativeFolderMergeStore& store) {
@@ -61,8 +42,12 @@ QWidget* folderSideBox(const BackupFolderInfo& folder, bool recommended, NativeF
   layout->setSpacing(5);
   auto* top = new QHBoxLayout;
   top->setSpacing(6);
-  top->addWidget(new SymbolGlyph(QStringLiteral("folder.fill"), 12, recommended ? DS::Color::accent : DS::System::secondaryLabel));
-  auto* name = new FolderMergeLabel(folder.name, DS::Font::system(12.5, QFont::DemiBold), DS::System::label);
+  top->addWidget(new DSSymbolView(QStringLiteral("folder.fill"), 12, recommended ? DS::Color::accent : DS::System::secondaryLabel));
+  // One line, cut short rather than widening the card.
+  auto* name = new DuplicateTextLabel(DS::Font::system(12.5, QFont::DemiBold), DS::System::label, Qt::ElideRight);
+  name->setObjectName(QStringLiteral("folderMerge.name"));
+  name->setText(folder.name);
+  name->setAccessibleName(folder.name);
   top->addWidget(name);
   if (recommended) {
     auto* badge = new CenteredPillBadge(DS::Font::system(9, QFont::Bold), DS::Color::success, 6, 16);
@@ -70,6 +55,7 @@ QWidget* folderSideBox(const BackupFolderInfo& folder, bool recommended, NativeF
     badge->setFill(DS::Color::success.withOpacity(0.12));
     top->addWidget(badge);
   }
+  top->addSpacing(4);
   top->addStretch(1);
   auto* reveal = new SymbolGlyph(QStringLiteral("arrow.up.right.square"), 11, DS::System::secondaryLabel);
   reveal->setToolTip(QStringLiteral("在文件管理器中显示：") + folder.path);
@@ -78,10 +64,12 @@ QWidget* folderSideBox(const BackupFolderInfo& folder, bool recommended, NativeF
   QObject::connect(reveal, &QAbstractButton::clicked, &store, [&store, path] { store.revealInFileManager(path); });
   top->addWidget(reveal);
   layout->addLayout(top);
-  auto* where = new FolderMergeLabel({}, DS::Font::system(10), DS::System::secondaryLabel);
+  // Cut in the middle at the box's own width.
+  auto* where = new DuplicateTextLabel(DS::Font::system(10), DS::System::secondaryLabel, Qt::ElideMiddle);
+  where->setObjectName(QStringLiteral("folderMerge.location"));
   const QString line = folder.locationLabel() + QStringLiteral(" · ") + folder.displayLabel();
-  where->setText(where->fontMetrics().elidedText(line, Qt::ElideMiddle, 320));
-  where->setToolTip(line);
+  where->setText(line);
+  where->setAccessibleName(line);
   layout->addWidget(where);
   layout->addWidget(new FolderMergeLabel(QLocale().toString(folder.countValue()) + QStringLiteral(" 张照片 · ") + folder.sizeText(),
                                   DS::Font::system(10, QFont::Normal, DS::Font::Design::Monospaced), DS::System::tertiaryLabel));
@@ -105,7 +93,7 @@ QWidget* stateCard(const QString& kind, const QString& error, QObject* context, 
     layout->addLayout(row);
   } else if (kind == QLatin1String("error")) {
     layout->setContentsMargins(16, 48, 16, 48);
-    layout->addWidget(new SymbolGlyph(QStringLiteral("exclamationmark.triangle"), 26, DS::Color::accent), 0, Qt::AlignHCenter);
+    layout->addWidget(new DSSymbolView(QStringLiteral("exclamationmark.triangle"), 26, DS::Color::accent), 0, Qt::AlignHCenter);
     auto* text = new FolderMergeLabel(error, DS::Font::system(12), DS::System::secondaryLabel, true);
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(text);
@@ -114,7 +102,7 @@ QWidget* stateCard(const QString& kind, const QString& error, QObject* context, 
     layout->addWidget(again, 0, Qt::AlignHCenter);
   } else {
     layout->setContentsMargins(16, 58, 16, 58);
-    layout->addWidget(new SymbolGlyph(QStringLiteral("folder.badge.checkmark"), 32, DS::Color::success), 0, Qt::AlignHCenter);
+    layout->addWidget(new DSSymbolView(QStringLiteral("folder.badge.checkmark"), 32, DS::Color::success), 0, Qt::AlignHCenter);
     auto* title = new FolderMergeLabel(QStringLiteral("未发现高度重合的相似文件夹"), DS::Font::sectionTitle(), DS::System::label);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
@@ -157,7 +145,7 @@ NativeFolderMergeSectionView::NativeFolderMergeSectionView(NativeFolderMergeStor
   texts->setSpacing(3);
   auto* titleRow = new QHBoxLayout;
   titleRow->setSpacing(8);
-  titleRow->addWidget(new SymbolGlyph(QStringLiteral("folder.fill.badge.plus"), 14, DS::Color::accent));
+  titleRow->addWidget(new DSSymbolView(QStringLiteral("folder.fill.badge.plus"), 14, DS::Color::accent));
   bannerTitle_ = new FolderMergeLabel({}, DS::Font::system(14, QFont::DemiBold), DS::System::label);
   titleRow->addWidget(bannerTitle_);
   titleRow->addStretch(1);
@@ -267,9 +255,7 @@ QWidget* NativeFolderMergeSectionView::pairCard(const FolderBackupPair& pair) {
   auto* folders = new QHBoxLayout;
   folders->setSpacing(12);
   folders->addWidget(folderSideBox(pair.folderA, !targetIsB, store_), 1);
-  auto* arrow = new SymbolGlyph(QStringLiteral("arrow.left.arrow.right"), 11, DS::System::tertiaryLabel);
-  arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
-  folders->addWidget(arrow);
+  folders->addWidget(new DSSymbolView(QStringLiteral("arrow.left.arrow.right"), 11, DS::System::tertiaryLabel));
   folders->addWidget(folderSideBox(pair.folderB, targetIsB, store_), 1);
   layout->addLayout(folders);
 
@@ -279,7 +265,10 @@ QWidget* NativeFolderMergeSectionView::pairCard(const FolderBackupPair& pair) {
     row->setSpacing(8);
     row->addWidget(new FolderMergeLabel(QStringLiteral("相同样本"), DS::Font::system(10, QFont::Medium), DS::System::tertiaryLabel));
     for (const QString& path : samples) {
-      row->addWidget(new SampleThumb(NativeDuplicatesStore::makeThumbnailURL(baseUrl_, path, NativeFolderMergeStore::kSampleSize)));
+      auto* thumb = new NativeAsyncThumb(NativeDuplicatesStore::makeThumbnailURL(baseUrl_, path, NativeFolderMergeStore::kSampleSize));
+      thumb->setFixedSize(58, 42);
+      thumb->setCornerRadius(6);
+      row->addWidget(thumb);
     }
     row->addStretch(1);
     layout->addLayout(row);

@@ -1,5 +1,6 @@
 #include "QuickFilePreviewSheet.h"
 
+#include "DuplicateTextLabel.h"
 #include "DuplicatesSpinner.h"
 
 #include "design/Appearance.h"
@@ -65,13 +66,15 @@ QuickFilePreviewSheet::QuickFilePreviewSheet(const QString& title, const QString
 
   auto* bar = new TitleBar(this);
   bar->setFixedHeight(50);
-  auto* titleLabel = new QLabel(title);
-  titleLabel->setFont(DS::Font::system(13.5, QFont::DemiBold));
-  auto* subtitleLabel = new QLabel(subtitle);
-  subtitleLabel->setFont(DS::Font::system(10.5));
-  QPalette secondary = subtitleLabel->palette();
-  secondary.setColor(QPalette::WindowText, DS::System::secondaryLabel.current());
-  subtitleLabel->setPalette(secondary);
+  // One line each, cut short: a long name or place never widens the sheet.
+  auto* titleLabel = new DuplicateTextLabel(DS::Font::system(13.5, QFont::DemiBold), DS::System::label, Qt::ElideRight);
+  titleLabel->setObjectName(QStringLiteral("preview.title"));
+  titleLabel->setText(title);
+  titleLabel->setAccessibleName(title);
+  auto* subtitleLabel = new DuplicateTextLabel(DS::Font::system(10.5), DS::System::secondaryLabel, Qt::ElideRight);
+  subtitleLabel->setObjectName(QStringLiteral("preview.subtitle"));
+  subtitleLabel->setText(subtitle);
+  subtitleLabel->setAccessibleName(subtitle);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   texts->addWidget(titleLabel);
@@ -84,8 +87,7 @@ QuickFilePreviewSheet::QuickFilePreviewSheet(const QString& title, const QString
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(16, 0, 16, 0);
   row->setSpacing(8);
-  row->addLayout(texts);
-  row->addStretch(1);
+  row->addLayout(texts, 1);
   row->addWidget(reveal_);
   row->addWidget(close_);
 

@@ -4,8 +4,8 @@
 
 #include <QAbstractButton>
 
-// One system symbol at a given size and colour: a decoration, or a plain button (reveal,
-// close) when it is given an action. It takes no keyboard focus.
+// One system symbol at a given size and colour as a plain button (reveal, close). It takes no
+// keyboard focus. A symbol that only decorates is a DSSymbolView.
 class SymbolGlyph : public QAbstractButton {
   Q_OBJECT
  public:

@@ -134,6 +134,7 @@ void NativeReviewStore::buildDeck() {
 }
 
 void NativeReviewStore::reshuffleCurrent() {
+  clearDayContext();
   const bool wasEmpty = deck_.items().empty();
   deck_.reshuffle(availableStacks(), groupSize_, categoryFilter_ == ReviewCategory::recent);
   lastMotion_ = ReviewMotion::easeOut(0);

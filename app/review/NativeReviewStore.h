@@ -137,7 +137,7 @@ class NativeReviewStore : public QObject {
   // The system library's favourite mark of the photo, flipped there.
   QCoro::Task<> toggleAppleFavorite(GalleryStack stack);
   bool isAppleFavorite(const GalleryStack& stack) const;
-  static QColor favoritePink() { return QColor::fromRgbF(1.0f, 0.36f, 0.52f); }
+  static QColor favoritePink() { return QColor::fromRgbF(1.0f, 0.23f, 0.36f); }
   // The bytes the cut photos free: display files and their RAW twins, where known.
   qint64 freedBytes() const;
   const ReviewMotion& lastMotion() const { return lastMotion_; }

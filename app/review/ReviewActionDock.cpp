@@ -7,12 +7,14 @@
 #include "ReviewStackPaths.h"
 
 #include "design/DS.h"
+#include "design/DSElidedLabel.h"
 #include "design/ReviewPalette.h"
 #include "design/SymbolRegistry.h"
 #include "gallery/NativeGalleryStore.h"
 
 #include <QApplication>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -192,8 +194,11 @@ void ReviewActionDock::toggleInfo() {
   auto* column = new QVBoxLayout(info_);
   column->setContentsMargins(14, 14, 14, 14);
   column->setSpacing(10);
-  auto* name = new QLabel(stack.fileName(), info_);
-  name->setFont(DS::Font::system(14, QFont::DemiBold));
+  // The file name on one line; each value on at most two.
+  auto* name = new QLabel(info_);
+  name->setFont(DS::Font::system(12, QFont::DemiBold));
+  name->setText(QFontMetrics(name->font()).elidedText(stack.fileName(), Qt::ElideMiddle, 300 - 28));
+  name->setToolTip(stack.fileName());
   column->addWidget(name);
   const QString device = stack.displayPhoto.cameraModel.value_or(stack.camera.value_or(QStringLiteral("未知设备")));
   const std::pair<QString, QString> rows[] = {
@@ -204,11 +209,23 @@ void ReviewActionDock::toggleInfo() {
       {QStringLiteral("来源"), stack.source.value_or(QStringLiteral("—"))},
       {QStringLiteral("场景"), stack.category.value_or(QStringLiteral("—"))},
   };
+  constexpr int kLabelWidth = 34;
+  constexpr int kRowSpacing = 8;
   for (const auto& [label, value] : rows) {
-    auto* row = new QLabel(QStringLiteral("<span style='color:gray'>%1</span>&nbsp;&nbsp;%2").arg(label, value.toHtmlEscaped()), info_);
-    row->setFont(DS::Font::system(13, QFont::Normal));
-    row->setWordWrap(true);
-    column->addWidget(row);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(kRowSpacing);
+    auto* key = new QLabel(label, info_);
+    key->setFont(DS::Font::system(10, QFont::Medium));
+    key->setFixedWidth(kLabelWidth);
+    key->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    key->setStyleSheet(QStringLiteral("color: gray;"));
+    auto* text = new DSElidedLabel(Qt::ElideRight, info_);
+    text->setFont(DS::Font::system(10.5, QFont::Normal));
+    text->setMaximumLines(2);
+    text->setFullText(value);
+    row->addWidget(key, 0, Qt::AlignTop);
+    row->addWidget(text, 1);
+    column->addLayout(row);
   }
   auto* divider = new QFrame(info_);
   divider->setFrameShape(QFrame::HLine);
@@ -218,18 +235,23 @@ void ReviewActionDock::toggleInfo() {
     // A library photo has no file of its own to show or reveal.
     auto* note = new QLabel(kLibraryNote, info_);
     note->setObjectName(QStringLiteral("review.info.note"));
-    note->setFont(DS::Font::system(11, QFont::Normal));
+    note->setFont(DS::Font::system(10, QFont::Normal));
     note->setStyleSheet(QStringLiteral("color: gray;"));
     column->addWidget(note);
   } else {
-    auto* path = new QLabel(stack.displayPhoto.filePath, info_);
+    auto* path = new DSElidedLabel(Qt::ElideRight, info_);
     path->setObjectName(QStringLiteral("review.info.path"));
-    path->setFont(DS::Font::system(11, QFont::Normal, DS::Font::Design::Monospaced));
-    path->setWordWrap(true);
+    path->setFont(DS::Font::system(9, QFont::Normal, DS::Font::Design::Monospaced));
+    path->setStyleSheet(QStringLiteral("color: gray;"));
+    // A long path on at most three lines; the whole one is its tooltip.
+    path->setMaximumLines(3);
+    path->setFullText(stack.displayPhoto.filePath);
+    path->setToolTip(stack.displayPhoto.filePath);
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(path);
     auto* reveal = new QPushButton(QStringLiteral("在文件管理器中定位原片"), info_);
     reveal->setObjectName(QStringLiteral("review.info.reveal"));
+    reveal->setFont(DS::Font::system(11, QFont::Medium));
     reveal->setIcon(QIcon(SymbolRegistry::pixmap(QStringLiteral("folder"), 12, palette().color(QPalette::ButtonText),
                                                  devicePixelRatioF())));
     reveal->setFocusPolicy(Qt::NoFocus);

@@ -1,10 +1,11 @@
 #include "ReviewCardStage.h"
 
-#include "ReviewStackPaths.h"
+#include "ReviewPhotoPane.h"
 
 #include "ReviewMediaLoader.h"
 #include "ReviewPhotoImage.h"
 
+#include "design/DS.h"
 #include "design/DSActivitySpinner.h"
 #include "design/DSAnimation.h"
 #include "design/DSShadowCache.h"
@@ -22,6 +23,9 @@
 
 namespace {
 const ReviewMotion kFollow = ReviewMotion::springOf(0.2, 1);
+// The trash badge's and the swipe hint's springs.
+constexpr qreal kMarkResponse = 0.3;
+constexpr qreal kMarkDamping = 0.86;
 
 qreal mix(qreal a, qreal b, qreal f) { return a + (b - a) * f; }
 
@@ -37,10 +41,7 @@ void paintCapsule(QPainter& painter, const QRectF& rect, const QColor& fill, con
 
 // A symbol and a word side by side, centred in the rectangle, in white.
 void paintLabel(QPainter& painter, const QRectF& rect, const QString& symbol, qreal symbolSide, const QString& text,
-                int pixelSize, qreal spacing) {
-  QFont font = painter.font();
-  font.setPixelSize(pixelSize);
-  font.setWeight(QFont::DemiBold);
+                const QFont& font, qreal spacing) {
   painter.setFont(font);
   const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text);
   const qreal total = symbolSide + spacing + textWidth;
@@ -67,15 +68,23 @@ ReviewCardStage::ReviewCardStage(NativeReviewStore& store, ReviewMediaLoader* lo
       const qreal settle = m.spring ? DSAnimation::springSettleTime(m.response, m.damping) : m.duration;
       return (now - card.motion.startMs) < settle * 1000 + 20;
     });
-    if (!moving && !hover_->isAnimating() && !sink_->isAnimating()) ticker_.stop();
+    const bool marking = std::any_of(cards_.cbegin(), cards_.cend(), [&](const Card& card) {
+      return card.markFrom != card.markTo &&
+             (now - card.markStartMs) < DSAnimation::springSettleTime(kMarkResponse, kMarkDamping) * 1000 + 20;
+    });
+    if (!moving && !marking && !hover_->isAnimating() && !sink_->isAnimating() && !hint_->isAnimating()) ticker_.stop();
   });
   DSActivitySpinner::configure(spinner_);
   connect(&spinner_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
   hover_ = new DSSpringValue(DSAnimation::spring(0.18, 1), [this] { update(); }, this);
   sink_ = new DSSpringValue(DSAnimation::spring(0.3, 0.8), [this] { update(); }, this);
+  hint_ = new DSSpringValue(DSAnimation::spring(kMarkResponse, kMarkDamping), [this] { update(); }, this);
   connect(&store_, &NativeReviewStore::deckChanged, this, [this] { sync(store_.lastMotion()); });
   connect(&store_, &NativeReviewStore::feedbackChanged, this, [this] {
     sink_->setTarget(store_.deleteSinkVisible() ? 1 : 0);
+    // The hint keeps its last words while it fades out.
+    if (const auto hint = store_.verticalHint()) lastHint_ = *hint;
+    hint_->setTarget(store_.verticalHint() ? 1 : 0);
     sync(kFollow);
   });
   connect(&store_, &NativeReviewStore::lightModeChanged, this, qOverload<>(&QWidget::update));
@@ -141,6 +150,7 @@ void ReviewCardStage::sync(const ReviewMotion& motion) {
                                                               store_.swipeExit() ? std::optional(store_.swipeExit()->stackId) : std::nullopt);
   const QSizeF card = cardSize();
   const qreal scale = devicePixelRatioF();
+  const int front = std::clamp(store_.index(), 0, std::max(0, static_cast<int>(store_.items().size()) - 1));
   for (int p = w.first; p <= w.last; ++p) {
     const GalleryStack& stack = store_.items()[static_cast<size_t>(p)];
     const ReviewCardPose target = currentTarget(p);
@@ -150,16 +160,43 @@ void ReviewCardStage::sync(const ReviewMotion& motion) {
       fresh.photo = new ReviewPhotoImage(stack, card, scale, ReviewMediaTarget::ContentMode::fill, loader_, this);
       connect(fresh.photo, &ReviewPhotoImage::changed, this, qOverload<>(&QWidget::update));
       fresh.motion = {target, target, motion, now};
+      fresh.markFrom = fresh.markTo = store_.deck().decision(stack.stackId) == ReviewDecision::remove ? 1 : 0;
       it = cards_.insert(stack.stackId, fresh);
-      if (isVisible()) it->photo->load();
-      continue;
+    } else if (it->motion.to != target) {
+      it->motion = {poseAt(it->motion, now), target, motion, now};
     }
-    if (it->motion.to == target) continue;
-    it->motion = {poseAt(it->motion, now), target, motion, now};
+    // Only the front card may fetch its photo from the cloud; a card that comes to the front
+    // loads again with the download allowed.
+    it->photo->setAllowCloudDownload(p == front);
+    if (isVisible()) it->photo->load();
   }
+  syncMarks(now);
   if (!ticker_.isActive()) ticker_.start();
   update();
 }
+
+qreal ReviewCardStage::markAt(const Card& card, qint64 nowMs) const {
+  if (card.markFrom == card.markTo) return card.markTo;
+  const qreal t = std::max<qreal>(0, (nowMs - card.markStartMs) / 1000.0);
+  return card.markFrom + (card.markTo - card.markFrom) * DSAnimation::springPosition(kMarkResponse, kMarkDamping, t);
+}
+
+void ReviewCardStage::syncMarks(qint64 nowMs) {
+  for (auto it = cards_.begin(); it != cards_.end(); ++it) {
+    const qreal target = store_.deck().decision(it.key()) == ReviewDecision::remove ? 1 : 0;
+    if (target == it->markTo) continue;
+    it->markFrom = markAt(*it, nowMs);
+    it->markTo = target;
+    it->markStartMs = nowMs;
+  }
+}
+
+qreal ReviewCardStage::deleteBadgeShown(const QString& stackId) const {
+  const auto it = cards_.constFind(stackId);
+  return it == cards_.cend() ? 0 : markAt(*it, clock_.elapsed());
+}
+
+qreal ReviewCardStage::hintShown() const { return hint_->value(); }
 
 ReviewCardPose ReviewCardStage::poseAt(const Motion& m, qint64 nowMs) const {
   const qreal t = std::max<qreal>(0, (nowMs - m.startMs) / 1000.0);
@@ -195,18 +232,18 @@ QTransform ReviewCardStage::transformFor(const ReviewCardPose& pose) const {
 }
 
 const QPixmap& ReviewCardStage::faceFor(Card& card, const ReviewDeckCard::Face& face) {
-  const bool spinning = face.photo.isNull() && face.status.kind != ReviewPhotoStatus::Kind::unavailable;
-  const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7x%8|%9")
-                          .arg(face.photo.cacheKey())
-                          .arg(face.isFront)
-                          .arg(face.isDelete)
-                          .arg(face.isLightMode)
-                          .arg(static_cast<int>(face.status.kind))
-                          .arg(spinning ? face.spinnerLead : -1)
-                          .arg(face.size.width())
-                          .arg(face.size.height())
-                          .arg(face.offlineVolume.value_or(QString()));
-  const QString fullKey = key + QLatin1Char('|') + QString::number(face.status.progress) + (face.isLibraryPhoto ? "L" : "");
+  const bool spinning = ReviewPhotoPane::spins(face.state, !face.photo.isNull(), true);
+  const QString fullKey = QStringLiteral("%1|%2|%3|%4|%5|%6x%7|%8|%9|%10")
+                              .arg(face.photo.cacheKey())
+                              .arg(face.isFront)
+                              .arg(face.isLightMode)
+                              .arg(static_cast<int>(face.state.status.kind))
+                              .arg(spinning ? face.spinnerLead : -1)
+                              .arg(face.size.width())
+                              .arg(face.size.height())
+                              .arg(face.state.offlineVolume.value_or(QString()))
+                              .arg(face.state.status.progress)
+                              .arg(face.state.isLibraryPhoto ? QStringLiteral("L") : face.state.status.reason);
   if (fullKey == card.faceKey && !card.face.isNull()) return card.face;
   const qreal margin = DSShadowCache::extent(24) + 14;
   const qreal dpr = devicePixelRatioF();
@@ -269,22 +306,18 @@ void ReviewCardStage::paintEvent(QPaintEvent*) {
     ReviewDeckCard::Face face;
     face.size = size;
     face.isFront = isFront;
-    face.isDelete = store_.deck().decision(d.id) == ReviewDecision::remove;
     face.isLightMode = store_.isLightMode();
     face.photo = pixmapFor(card);
-    face.status = card.photo->status();
-    face.isLibraryPhoto = ReviewStackPaths::isApplePhotoAsset(card.photo->stack());
-    if (face.photo.isNull() && face.status.kind == ReviewPhotoStatus::Kind::unavailable) {
-      face.offlineVolume = card.photo->offlineVolumeName();
-    }
-    spinning = spinning || (face.photo.isNull() && face.status.kind != ReviewPhotoStatus::Kind::unavailable);
+    face.state = ReviewPhotoPane::stateOf(*card.photo);
+    spinning = spinning || ReviewPhotoPane::spins(face.state, !face.photo.isNull(), true);
     face.spinnerLead = spinner_.currentValue().toInt();
     const QPixmap& pixmap = faceFor(card, face);
     const QSizeF logical = pixmap.deviceIndependentSize();
     painter.drawPixmap(QPointF(-logical.width() / 2, -logical.height() / 2), pixmap);
-    const bool leaving = store_.swipeExit() && store_.swipeExit()->stackId == d.id && !isFront;
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isFront && !leaving && store_.verticalHint()) paintHint(painter, size, *store_.verticalHint());
+    ReviewDeckCard::paintDeleteBadge(painter, size, markAt(card, now));
+    const bool leaving = store_.swipeExit() && store_.swipeExit()->stackId == d.id && !isFront;
+    if (isFront && !leaving && hint_->value() > 0.001) paintHint(painter, size, lastHint_, hint_->value());
     if (leaving && store_.swipeExit()->direction == DeckSwipeDirection::down) paintKeepStamp(painter);
     painter.restore();
   }
@@ -293,29 +326,35 @@ void ReviewCardStage::paintEvent(QPaintEvent*) {
   if (!spinning && spinner_.state() == QAbstractAnimation::Running) spinner_.stop();
 }
 
-void ReviewCardStage::paintHint(QPainter& painter, QSizeF card, ReviewDecision hint) const {
+void ReviewCardStage::paintHint(QPainter& painter, QSizeF card, ReviewDecision hint, qreal shown) const {
   const bool cut = hint == ReviewDecision::remove;
   const QString text = cut ? QStringLiteral("剪掉") : QStringLiteral("保留");
-  QFont font = painter.font();
-  font.setPixelSize(11);
-  const qreal width = 20 + 10 + 5 + QFontMetricsF(font).horizontalAdvance(text) + 4;
+  const QFont font = DS::Font::system(10.5, QFont::DemiBold);
+  const qreal width = 10 + 9 + 5 + QFontMetricsF(font).horizontalAdvance(text) + 10;
   const qreal y = cut ? -card.height() / 2 + 12 : card.height() / 2 - 12 - 26;
   const QRectF rect(-width / 2, y, width, 26);
+  // It comes in and goes out growing from, or shrinking to, 0.9 of its size as it fades.
+  painter.save();
+  painter.setOpacity(painter.opacity() * std::clamp(shown, 0.0, 1.0));
+  const qreal scale = 0.9 + 0.1 * std::clamp(shown, 0.0, 1.2);
+  painter.translate(rect.center());
+  painter.scale(scale, scale);
+  painter.translate(-rect.center());
   QColor fill = cut ? ReviewTheme::danger() : ReviewTheme::keep();
   fill.setAlphaF(0.92f);
   paintCapsule(painter, rect, fill, QColor::fromRgbF(1, 1, 1, 0.3f), 0.7);
-  paintLabel(painter, rect, cut ? QStringLiteral("arrow.up") : QStringLiteral("arrow.down"), 10, text, 11, 5);
+  paintLabel(painter, rect, cut ? QStringLiteral("arrow.up") : QStringLiteral("arrow.down"), 9, text, font, 5);
+  painter.restore();
 }
 
 void ReviewCardStage::paintKeepStamp(QPainter& painter) const {
-  QFont font = painter.font();
-  font.setPixelSize(12);
-  const qreal width = 26 + 11 + 6 + QFontMetricsF(font).horizontalAdvance(QStringLiteral("保留")) + 4;
+  const QFont font = DS::Font::system(12, QFont::DemiBold);
+  const qreal width = 13 + 10 + 6 + QFontMetricsF(font).horizontalAdvance(QStringLiteral("保留")) + 13;
   const QRectF rect(-width / 2, -15, width, 30);
   QColor stroke = ReviewTheme::keep();
   stroke.setAlphaF(0.7f);
   paintCapsule(painter, rect, QColor::fromRgbF(0, 0, 0, 0.76f), stroke, 0.8);
-  paintLabel(painter, rect, QStringLiteral("checkmark"), 11, QStringLiteral("保留"), 12, 6);
+  paintLabel(painter, rect, QStringLiteral("checkmark"), 10, QStringLiteral("保留"), font, 6);
 }
 
 void ReviewCardStage::paintSink(QPainter& painter) const {
@@ -330,7 +369,7 @@ void ReviewCardStage::paintSink(QPainter& painter) const {
   glow.setAlphaF(0.3f);
   DSShadowCache::paint(painter, rect, 15, 14, QPointF(0, 4), glow);
   paintCapsule(painter, rect, ReviewTheme::danger(), QColor::fromRgbF(1, 1, 1, 0.44f), 0.8);
-  paintLabel(painter, rect, QStringLiteral("scissors"), 11, QStringLiteral("剪掉"), 12, 6);
+  paintLabel(painter, rect, QStringLiteral("scissors"), 10, QStringLiteral("剪掉"), DS::Font::system(11.5, QFont::DemiBold), 6);
   painter.restore();
 }
 

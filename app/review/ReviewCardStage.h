@@ -38,6 +38,9 @@ class ReviewCardStage : public QWidget {
   std::optional<ReviewCardPose> presentedPose(const QString& stackId) const;
   std::optional<ReviewCardPose> targetPose(const QString& stackId) const;
   bool isAnimating() const { return ticker_.isActive(); }
+  // How far the card's trash badge shows, 0 to 1, and the swipe hint on the front card.
+  qreal deleteBadgeShown(const QString& stackId) const;
+  qreal hintShown() const;
   QSizeF cardSize() const;
   const std::optional<QString>& hoveredId() const { return hoveredId_; }
 
@@ -68,6 +71,10 @@ class ReviewCardStage : public QWidget {
     // The whole face with its shadow, drawn once per look and then only moved.
     QPixmap face;
     QString faceKey;
+    // The trash badge comes and goes on its own spring: from, to and the moment it began.
+    qreal markFrom = 0;
+    qreal markTo = 0;
+    qint64 markStartMs = 0;
   };
 
   void sync(const ReviewMotion& motion);
@@ -78,7 +85,9 @@ class ReviewCardStage : public QWidget {
   QPixmap pixmapFor(Card& card);
   const QPixmap& faceFor(Card& card, const ReviewDeckCard::Face& face);
   QTransform transformFor(const ReviewCardPose& pose) const;
-  void paintHint(QPainter& painter, QSizeF card, ReviewDecision hint) const;
+  void paintHint(QPainter& painter, QSizeF card, ReviewDecision hint, qreal shown) const;
+  qreal markAt(const Card& card, qint64 nowMs) const;
+  void syncMarks(qint64 nowMs);
   void paintKeepStamp(QPainter& painter) const;
   void paintSink(QPainter& painter) const;
   bool frontContains(QPointF point) const;
@@ -92,6 +101,8 @@ class ReviewCardStage : public QWidget {
   QVariantAnimation spinner_;
   DSSpringValue* hover_;
   DSSpringValue* sink_;
+  DSSpringValue* hint_;
+  ReviewDecision lastHint_ = ReviewDecision::keep;
   std::optional<QString> hoveredId_;
   std::optional<QPointF> pressAt_;
   bool dragging_ = false;

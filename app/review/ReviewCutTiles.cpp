@@ -1,6 +1,10 @@
 #include "ReviewCutTiles.h"
 
 #include "ReviewPhotoImage.h"
+#include "ReviewPhotoPane.h"
+
+#include "design/DS.h"
+#include "design/DSActivitySpinner.h"
 
 #include "design/ReviewPalette.h"
 #include "design/SymbolRegistry.h"
@@ -14,6 +18,8 @@ constexpr int kSpacing = 9;
 
 ReviewCutTiles::ReviewCutTiles(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("review.summary.tiles"));
+  DSActivitySpinner::configure(spinner_);
+  connect(&spinner_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 ReviewCutTiles::~ReviewCutTiles() = default;
@@ -27,6 +33,8 @@ void ReviewCutTiles::setCuts(const std::vector<GalleryStack>& cuts, bool isLight
     auto* photo = new ReviewPhotoImage(cuts[static_cast<size_t>(i)], QSizeF(kTile), devicePixelRatioF(),
                                        ReviewMediaTarget::ContentMode::fill, nullptr, this);
     connect(photo, &ReviewPhotoImage::changed, this, qOverload<>(&QWidget::update));
+    // The summary never downloads from the cloud: a preview (or why there is none) will do.
+    photo->setAllowCloudDownload(false);
     photo->load();
     photos_.push_back(photo);
   }
@@ -48,20 +56,27 @@ void ReviewCutTiles::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   const ReviewPalette palette(isLightMode_);
   qreal x = 0;
+  bool spinning = false;
   for (ReviewPhotoImage* photo : photos_) {
     const QRectF tile(x, 0, kTile.width(), kTile.height());
     QPainterPath shape;
     shape.addRoundedRect(tile, 10, 10);
     painter.fillPath(shape, palette.cardPlaceholder());
-    if (const std::optional<ReviewDecodedFrame> frame = photo->frameToDraw()) {
-      painter.save();
-      painter.setClipPath(shape);
+    const ReviewPhotoPane::State state = ReviewPhotoPane::stateOf(*photo);
+    const std::optional<ReviewDecodedFrame> frame = photo->frameToDraw();
+    painter.save();
+    painter.setClipPath(shape);
+    if (frame) {
       const QSizeF image(frame->image.size());
       const qreal scale = std::max(tile.width() / image.width(), tile.height() / image.height());
       const QSizeF drawn = image * scale;
       painter.drawImage(QRectF(tile.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn), frame->image);
-      painter.restore();
+      ReviewPhotoPane::paintBadge(painter, tile, state.status, spinner_.currentValue().toInt());
+    } else {
+      ReviewPhotoPane::paintWithoutFrame(painter, tile, state, true, spinner_.currentValue().toInt());
     }
+    painter.restore();
+    spinning = spinning || ReviewPhotoPane::spins(state, frame.has_value(), true);
     painter.setPen(QPen(palette.pillStroke(), 0.7));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(tile.adjusted(0.35, 0.35, -0.35, -0.35), 10, 10);
@@ -73,11 +88,10 @@ void ReviewCutTiles::paintEvent(QPaintEvent*) {
     x += kTile.width() + kSpacing;
   }
   if (!moreText().isEmpty()) {
-    QFont font = painter.font();
-    font.setPixelSize(12);
-    font.setWeight(QFont::DemiBold);
-    painter.setFont(font);
+    painter.setFont(DS::Font::system(10, QFont::DemiBold, DS::Font::Design::Monospaced));
     painter.setPen(palette.muted());
     painter.drawText(QRectF(x, 0, 42, kTile.height()), Qt::AlignCenter, moreText());
   }
+  if (spinning && spinner_.state() != QAbstractAnimation::Running) spinner_.start();
+  if (!spinning && spinner_.state() == QAbstractAnimation::Running) spinner_.stop();
 }

@@ -2,14 +2,15 @@
 
 #include "gallery/GalleryStack.h"
 
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <vector>
 
 class ReviewPhotoImage;
 
-// The summary's row of cut photos: the first five as small rounded tiles with a check badge,
-// then "+N" for the rest.
+// The summary's row of cut photos: the first five as small rounded tiles with a check badge
+// (each showing its photo's loading, never downloading from the cloud), then "+N" for the rest.
 class ReviewCutTiles : public QWidget {
   Q_OBJECT
  public:
@@ -32,4 +33,5 @@ class ReviewCutTiles : public QWidget {
   std::vector<ReviewPhotoImage*> photos_;
   int total_ = 0;
   bool isLightMode_ = false;
+  QVariantAnimation spinner_;
 };

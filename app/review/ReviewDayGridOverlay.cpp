@@ -5,8 +5,10 @@
 #include "ReviewDeckCard.h"
 #include "ReviewFadeBlurEffect.h"
 #include "ReviewPhotoImage.h"
+#include "ReviewPhotoPane.h"
 
 #include "design/DS.h"
+#include "design/DSActivitySpinner.h"
 #include "design/DSAnimation.h"
 #include "design/DSShadowCache.h"
 #include "design/ReviewPalette.h"
@@ -55,6 +57,8 @@ class HeroCard : public QWidget {
       : QWidget(parent), overlay_(overlay), photo_(photo) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&photo_, &ReviewPhotoImage::changed, this, qOverload<>(&QWidget::update));
+    DSActivitySpinner::configure(spinner_);
+    connect(&spinner_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
   }
 
  protected:
@@ -77,12 +81,22 @@ class HeroCard : public QWidget {
     DSShadowCache::paint(painter, rect, radius, started ? 12 : 24, QPointF(0, started ? 6 : 14),
                          black(started ? 0.34 : 0.48));
     painter.fillPath(shape, Qt::black);
-    if (const std::optional<ReviewDecodedFrame> frame = photo_.frameToDraw()) {
-      painter.save();
-      painter.setClipPath(shape);
+    // The hero shows its photo's progress: a spinner while it has none, the download's badge.
+    const ReviewPhotoPane::State state = ReviewPhotoPane::stateOf(photo_);
+    const int lead = spinner_.currentValue().toInt();
+    const std::optional<ReviewDecodedFrame> frame = photo_.frameToDraw();
+    painter.save();
+    painter.setClipPath(shape);
+    if (frame) {
       painter.drawPixmap(rect.topLeft(), filledPixmap(*frame, size, devicePixelRatioF()));
-      painter.restore();
+      ReviewPhotoPane::paintBadge(painter, rect, state.status, lead);
+    } else {
+      ReviewPhotoPane::paintWithoutFrame(painter, rect, state, true, lead);
     }
+    painter.restore();
+    const bool spinning = ReviewPhotoPane::spins(state, frame.has_value(), true);
+    if (spinning && spinner_.state() != QAbstractAnimation::Running) spinner_.start();
+    if (!spinning && spinner_.state() == QAbstractAnimation::Running) spinner_.stop();
     QColor edge(255, 255, 255);
     edge.setAlphaF(started ? 0.16f : 0.92f);
     const qreal line = started ? 0.7 : 1.1;
@@ -94,6 +108,7 @@ class HeroCard : public QWidget {
  private:
   ReviewDayGridOverlay& overlay_;
   ReviewPhotoImage& photo_;
+  QVariantAnimation spinner_;
 };
 
 // The columns' surface: draws the tiles' shadows, which fall outside the tiles themselves
@@ -157,6 +172,8 @@ ReviewDayGridTile::ReviewDayGridTile(const GalleryStack& stack, bool selected, R
   setObjectName(QStringLiteral("review.day.tile"));
   setToolTip(ReviewDate::relativeText(stack));
   setCursor(Qt::PointingHandCursor);
+  DSActivitySpinner::configure(spinner_);
+  connect(&spinner_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 void ReviewDayGridTile::setTileSize(QSizeF size) {
@@ -192,12 +209,22 @@ void ReviewDayGridTile::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(rect, 9, 9);
   painter.fillPath(shape, QColor(0, 0, 0, 64));
-  if (const std::optional<ReviewDecodedFrame> frame = photo_->frameToDraw()) {
-    painter.save();
-    painter.setClipPath(shape);
+  // Tiles show no spinner, but an unreadable photo says why, and a preview-only or
+  // downloading one carries its badge.
+  const ReviewPhotoPane::State state = ReviewPhotoPane::stateOf(*photo_);
+  const std::optional<ReviewDecodedFrame> frame = photo_->frameToDraw();
+  painter.save();
+  painter.setClipPath(shape);
+  if (frame) {
     painter.drawPixmap(QPointF(0, 0), filledPixmap(*frame, rect.size(), devicePixelRatioF()));
-    painter.restore();
+    ReviewPhotoPane::paintBadge(painter, rect, state.status, spinner_.currentValue().toInt());
+  } else {
+    ReviewPhotoPane::paintWithoutFrame(painter, rect, state, false, 0);
   }
+  painter.restore();
+  const bool spinning = ReviewPhotoPane::spins(state, frame.has_value(), false);
+  if (spinning && spinner_.state() != QAbstractAnimation::Running) spinner_.start();
+  if (!spinning && spinner_.state() == QAbstractAnimation::Running) spinner_.stop();
   const qreal line = selected_ ? 2 : 0.7;
   QColor stroke = selected_ ? ReviewTheme::warm() : QColor(255, 255, 255, 26);
   painter.setPen(QPen(stroke, line));

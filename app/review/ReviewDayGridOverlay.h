@@ -124,6 +124,7 @@ class ReviewDayGridTile : public QWidget {
   bool isConcealed() const { return concealed_; }
   // Whether its photo has been asked for (it is only once the tile was drawn).
   bool hasPhoto() const { return photo_ != nullptr; }
+  ReviewPhotoImage* photo() const { return photo_; }
 
  signals:
   void chosen(const GalleryStack& stack);
@@ -137,6 +138,7 @@ class ReviewDayGridTile : public QWidget {
   bool selected_;
   ReviewMediaLoader* loader_;
   ReviewPhotoImage* photo_ = nullptr;
+  QVariantAnimation spinner_;  // the badge's mini spinner, while it downloads
   bool marked_ = false;
   bool concealed_ = false;
 };

@@ -63,12 +63,19 @@ std::optional<ReviewDecodedFrame> ReviewMediaLoader::syncLocalFrame(const Galler
 
 quint64 ReviewMediaLoader::request(const GalleryStack& stack, int bucket, bool highPriority, QObject* context,
                                    Done done) {
+  return requestLoad(stack, bucket, highPriority, context, std::move(done), false);
+}
+
+quint64 ReviewMediaLoader::requestLoad(const GalleryStack& stack, int bucket, bool highPriority, QObject* context,
+                                       Done done, bool fromLibrary) {
   if (std::optional<ReviewDecodedFrame> hit = ReviewImageMemory::frame(stack.stackId, bucket)) {
     done(std::move(hit));
     return 0;
   }
   const QUrl url = ReviewStackPaths::thumbnailUrl(stack, bucket);
-  if (!url.isValid() || url.scheme() == QLatin1String("phasset")) {
+  // A system-library photo is the photo view's to load (with its preview and download);
+  // only the prewarm asks for one here, from this machine.
+  if (!url.isValid() || (url.scheme() == QLatin1String("phasset")) != fromLibrary) {
     done(std::nullopt);
     return 0;
   }
@@ -222,7 +229,6 @@ QCoro::Task<> ReviewMediaLoader::startPrewarm(quint64 generation, std::vector<Ga
   co_await clock_.sleep(kPrewarmDelay);
   if (!self || generation != prewarmGeneration_) co_return;
   for (const GalleryStack& stack : targets) {
-    if (ReviewStackPaths::isApplePhotoAsset(stack)) continue;  // the photo library warms its own
     const QSize size = ReviewMediaTarget::targetPixels(paneSize, scale, stack.displayPhoto.width,
                                                        stack.displayPhoto.height,
                                                        ReviewMediaTarget::ContentMode::fill);
@@ -243,7 +249,8 @@ void ReviewMediaLoader::pumpPrewarm(quint64 generation) {
       std::erase(prewarmRequests_, *slot);
       pumpPrewarm(generation);
     };
-    const quint64 id = request(stack, bucket, false, this, onDone);
+    // A system-library card is warmed from this machine only, never downloaded.
+    const quint64 id = requestLoad(stack, bucket, false, this, onDone, ReviewStackPaths::isApplePhotoAsset(stack));
     if (id == 0) continue;
     *slot = id;
     prewarmRequests_.push_back(id);

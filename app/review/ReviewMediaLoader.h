@@ -26,7 +26,8 @@
 // memory. One load runs per stack and size bucket however many views ask; at most four run
 // at once, the photo views' requests ahead of the prewarm's, and at most eight prewarm
 // requests wait (the oldest is dropped for a newer one). Around the front card it prewarms
-// the next cards, two at a time, after a short pause that fast stepping cancels.
+// the next cards, two at a time, after a short pause that fast stepping cancels: local files
+// through the thumbnails, system-library photos from this machine (never downloaded).
 // Main thread only; the images come through the thumbnail loader, which decodes off it.
 class ReviewMediaLoader : public QObject {
   Q_OBJECT
@@ -111,6 +112,9 @@ class ReviewMediaLoader : public QObject {
     std::map<quint64, Subscriber> subscribers;
   };
 
+  // As request(); `fromLibrary` asks for a system-library photo (the prewarm), refused otherwise.
+  quint64 requestLoad(const GalleryStack& stack, int bucket, bool highPriority, QObject* context, Done done,
+                      bool fromLibrary);
   void enqueueJob(std::function<QFuture<void>()> job);
   void grantOrQueue(const QString& key);
   void enqueue(const QString& key, bool highPriority);

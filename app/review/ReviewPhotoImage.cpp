@@ -268,7 +268,8 @@ QCoro::Task<> ReviewPhotoImage::loadFromLibrary(quint64 token, QString id, int b
 
 std::optional<ReviewDecodedFrame> ReviewPhotoImage::frameToDraw() const {
   if (displayedFrame_ && displayedStackId_ == stack_.stackId) return displayedFrame_;
-  if (std::optional<ReviewDecodedFrame> sharp = ReviewImageMemory::frame(stack_.stackId, bucket())) return sharp;
+  // The thumbnail memory too: a stack that just changed draws whatever is already decoded.
+  if (std::optional<ReviewDecodedFrame> sharp = ReviewMediaLoader::syncLocalFrame(stack_, bucket())) return sharp;
   return ReviewImageMemory::bestAvailablePreview(stack_.stackId);
 }
 

@@ -1,6 +1,7 @@
 #include "ReviewSharePresenter.h"
 
 #include "gallery/NativeGalleryStore.h"
+#include "platform/NearbyShare.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -32,6 +33,13 @@ void showPicker(QWidget* view, const QString& filePath, NativeGalleryStore& gall
                    [&gallery, filePath] { gallery.revealFiles({filePath}); });
   QObject::connect(menu->addAction(QStringLiteral("用其他应用打开…")), &QAction::triggered, menu,
                    [url] { QDesktopServices::openUrl(url); });
+  // A device nearby, through what the desktop has for it; said so when it has nothing.
+  const bool nearby = NearbyShare::isAvailable();
+  QAction* send = menu->addAction(nearby ? QStringLiteral("发送到附近设备")
+                                         : QStringLiteral("发送到附近设备（未找到 KDE Connect 或蓝牙）"));
+  send->setObjectName(QStringLiteral("review.share.nearby"));
+  send->setEnabled(nearby);
+  QObject::connect(send, &QAction::triggered, menu, [filePath] { NearbyShare::send(filePath); });
   const QRect anchor = anchorRect(view->mapFromGlobal(QCursor::pos()));
   menu->popup(view->mapToGlobal(anchor.bottomLeft()));
 }

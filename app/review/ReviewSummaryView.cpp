@@ -7,6 +7,7 @@
 
 #include "design/DS.h"
 #include "design/ReviewPalette.h"
+#include "design/SymbolRegistry.h"
 #include "gallery/NextStepHandoffMenu.h"
 
 #include <QApplication>
@@ -27,7 +28,7 @@ QPushButton* capsule(const QString& text, QWidget* parent) {
   button->setFocusPolicy(Qt::NoFocus);
   button->setFixedHeight(38);
   button->setCursor(Qt::PointingHandCursor);
-  button->setFont(DS::Font::system(14, QFont::DemiBold));
+  button->setFont(DS::Font::system(11.5, QFont::DemiBold));
   return button;
 }
 
@@ -52,10 +53,10 @@ ReviewSummaryView::ReviewSummaryView(NativeReviewStore& store, QWidget* parent) 
   column->addStretch(1);
   heading_ = new QLabel(QStringLiteral("回顾完毕"), this);
   heading_->setObjectName(QStringLiteral("review.summary.title"));
-  heading_->setFont(DS::Font::system(32, QFont::DemiBold));
+  heading_->setFont(DS::Font::system(28, QFont::DemiBold, DS::Font::Design::Rounded));
   heading_->setAlignment(Qt::AlignCenter);
   subheading_ = new QLabel(QStringLiteral("请确认需要删除的照片"), this);
-  subheading_->setFont(DS::Font::system(14, QFont::Normal));
+  subheading_->setFont(DS::Font::system(11.5, QFont::Normal));
   subheading_->setAlignment(Qt::AlignCenter);
   auto* headingBlock = new QVBoxLayout();
   headingBlock->setSpacing(5);
@@ -77,9 +78,9 @@ ReviewSummaryView::ReviewSummaryView(NativeReviewStore& store, QWidget* parent) 
     auto* pair = new QHBoxLayout();
     pair->setSpacing(6);
     value = new QLabel(card_);
-    value->setFont(DS::Font::system(24, QFont::Bold));
+    value->setFont(DS::Font::system(20, QFont::Bold, DS::Font::Design::Rounded));
     title = new QLabel(text, card_);
-    title->setFont(DS::Font::system(12, QFont::DemiBold));
+    title->setFont(DS::Font::system(10, QFont::DemiBold));
     pair->addWidget(value, 0, Qt::AlignBaseline);
     pair->addWidget(title, 0, Qt::AlignBaseline);
     counts->addLayout(pair);
@@ -90,17 +91,27 @@ ReviewSummaryView::ReviewSummaryView(NativeReviewStore& store, QWidget* parent) 
   cutValue_->setObjectName(QStringLiteral("review.summary.cut"));
   counts->addStretch(1);
   group_ = new QLabel(card_);
-  group_->setFont(DS::Font::system(13, QFont::Medium));
+  group_->setFont(DS::Font::system(10.5, QFont::Medium));
   counts->addWidget(group_);
   rows->addLayout(counts);
   tiles_ = new ReviewCutTiles(card_);
   rows->addWidget(tiles_, 0, Qt::AlignLeft);
-  allKept_ = new QLabel(QStringLiteral("✓  本组照片已全部保留。"), card_);
-  allKept_->setFont(DS::Font::system(14, QFont::Medium));
+  allKept_ = new QWidget(card_);
+  allKept_->setObjectName(QStringLiteral("review.summary.allKept"));
+  auto* keptRow = new QHBoxLayout(allKept_);
+  keptRow->setContentsMargins(0, 0, 0, 0);
+  keptRow->setSpacing(9);
+  allKeptSymbol_ = new QLabel(allKept_);
+  allKeptSymbol_->setObjectName(QStringLiteral("review.summary.allKept.symbol"));
+  allKeptText_ = new QLabel(QStringLiteral("本组照片已全部保留。"), allKept_);
+  allKeptText_->setFont(DS::Font::system(11.5, QFont::Medium));
+  keptRow->addWidget(allKeptSymbol_);
+  keptRow->addWidget(allKeptText_);
+  keptRow->addStretch(1);
   rows->addWidget(allKept_);
   footnote_ = new QLabel(card_);
   footnote_->setObjectName(QStringLiteral("review.summary.footnote"));
-  footnote_->setFont(DS::Font::system(13, QFont::Normal));
+  footnote_->setFont(DS::Font::system(10.5, QFont::Normal));
   rows->addWidget(footnote_);
   column->addWidget(card_, 0, Qt::AlignHCenter);
 
@@ -165,7 +176,8 @@ void ReviewSummaryView::sync() {
   color(keepTitle_, palette.muted());
   color(cutTitle_, palette.muted());
   color(group_, palette.muted());
-  color(allKept_, palette.secondaryText());
+  color(allKeptText_, palette.secondaryText());
+  allKeptSymbol_->setPixmap(SymbolRegistry::pixmap(QStringLiteral("checkmark.circle.fill"), 14, palette.keep(), devicePixelRatioF()));
   color(footnote_, palette.muted());
   const QString pill = QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 19px;"
                                       " padding: 0 18px; }");

@@ -49,7 +49,9 @@ class ReviewSummaryView : public QWidget {
   QLabel* cutTitle_ = nullptr;
   QLabel* group_ = nullptr;
   ReviewCutTiles* tiles_ = nullptr;
-  QLabel* allKept_ = nullptr;
+  QWidget* allKept_ = nullptr;
+  QLabel* allKeptSymbol_ = nullptr;
+  QLabel* allKeptText_ = nullptr;
   QLabel* footnote_ = nullptr;
   QPushButton* back_ = nullptr;
   QPushButton* confirm_ = nullptr;

@@ -183,12 +183,27 @@ QCoro::Task<QJsonObject> quickLookRound(QPointer<QWidget> window, QString outDir
   co_return co_await QuickLookQAProbe::run(window, outDir);
 }
 
+// The duplicates page: its exact groups, then its folder pairs.
+QCoro::Task<QJsonObject> duplicatesRound(QPointer<QWidget> window, QString outDir) {
+  Clock& clock = Clock::system();
+  co_await clock.sleep(2500ms);
+  if (!window) co_return QJsonObject();
+  NativeLiveQAProbe::captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_06_duplicates.png")));
+  NotificationHub::shared().post(Notifications::QADuplicatesSubModeRequested, info(QStringLiteral("mode"), QStringLiteral("folderMerge")));
+  co_await clock.sleep(3600ms);
+  if (!window) co_return QJsonObject();
+  NativeLiveQAProbe::captureWindowSnapshot(window, snapshotPath(outDir, QStringLiteral("tab_06b_duplicates_folder_merge.png")));
+  NotificationHub::shared().post(Notifications::QADuplicatesSubModeRequested, info(QStringLiteral("mode"), QStringLiteral("exactGroups")));
+  co_return QJsonObject{{QStringLiteral("snapshots"), 2}};
+}
+
 std::vector<AloneRound> aloneRounds() {
   return {
       {QStringLiteral("quick_look"), NativeTab::gallery, 1500ms, quickLookRound},
       {QStringLiteral("portfolio"), NativeTab::gallery, 1500ms, portfolioRound},
       {QStringLiteral("history"), NativeTab::gallery, 1500ms, historyRound},
       {QStringLiteral("review"), NativeTab::review, 1500ms, reviewRound},
+      {QStringLiteral("duplicates"), NativeTab::duplicates, 1500ms, duplicatesRound},
       {QStringLiteral("launcher"), NativeTab::gallery, 2000ms, launcherRound},
       {QStringLiteral("map_gps"), NativeTab::map, 2500ms, MapGPSQAProbe::run},
       {QStringLiteral("map_studio"), NativeTab::map, 2500ms, mapStudioRound},

@@ -166,4 +166,20 @@ TEST(DuplicateRecords, RepliesDecodeStrictly) {
       "total_delete_files": 1})"));
 }
 
+// A key written exactly as the field's name reads like its wire form; the wire form wins when
+// both are there.
+TEST(DuplicateRecords, AKeySpelledAsTheFieldNameDecodesToo) {
+  const auto page = json::decode<StrictDuplicatesResponse>(
+      R"({"exactDuplicates": [{"keep": {"filePath": "/a", "fileSize": 5}, "toDelete": []}], "reclaimableMb": 2.5,
+          "total_exact_groups": 3})");
+  ASSERT_TRUE(page);
+  EXPECT_DOUBLE_EQ(*page->reclaimableMb, 2.5);
+  EXPECT_EQ(page->totalExactGroups, 3);
+  EXPECT_EQ(page->exactDuplicates[0].keep.filePath, "/a");
+  const auto both = json::decode<StrictDuplicatesResponse>(R"({"exact_duplicates": [], "hasMore": true, "has_more": false})");
+  ASSERT_TRUE(both);
+  EXPECT_EQ(both->hasMore, false);
+  EXPECT_FALSE(json::decode<StrictDuplicatesResponse>(R"({"exactDuplicates": [], "reclaimableMb": "2.5"})"));
+}
+
 }  // namespace

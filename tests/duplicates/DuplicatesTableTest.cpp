@@ -152,8 +152,24 @@ TEST_F(DuplicatesTableTest, TheTableIsAListOfTheCardsOnScreen) {
   EXPECT_EQ(card->role(), QAccessible::Grouping);
   EXPECT_EQ(card->text(QAccessible::Name), "完全相同 · 共 3 份");
   EXPECT_EQ(card->parent()->object(), &table);
-  // The clean button, the pill and three tiles; hidden tiles are left out.
-  EXPECT_EQ(card->childCount(), 5);
+  // The clean button, the pill, then each shown tile's own parts (badge, name, size, folder and,
+  // on a copy, the Trash button); hidden tiles and hidden parts are left out.
+  EXPECT_EQ(card->childCount(), 2 + 4 + 2 * 5);
+  // A table of one column: a row's cell is its card while it is on screen; nothing is selected.
+  QAccessibleTableInterface* grid = list->tableInterface();
+  ASSERT_TRUE(grid);
+  EXPECT_EQ(grid->rowCount(), 30);
+  ASSERT_TRUE(grid->cellAt(0, 0));
+  EXPECT_EQ(grid->cellAt(0, 0)->object(), cards.front());
+  EXPECT_FALSE(grid->cellAt(0, 1));
+  EXPECT_FALSE(grid->cellAt(-1, 0));
+  EXPECT_TRUE(grid->selectedRows().isEmpty());
+  EXPECT_TRUE(grid->selectedColumns().isEmpty());
+  ASSERT_TRUE(card->tableCellInterface());
+  EXPECT_EQ(card->tableCellInterface()->rowIndex(), 0);
+  // A copy's Trash button says what it does.
+  EXPECT_EQ(cards.front()->tile(1)->trashButton()->toolTip(), "将此副本移入回收站");
+  EXPECT_EQ(cards.front()->tile(1)->trashButton()->accessibleName(), "移入回收站");
   QAccessibleInterface* button = QAccessible::queryAccessibleInterface(cards.front()->cleanGroupButton());
   EXPECT_EQ(button->role(), QAccessible::Button);
   EXPECT_EQ(button->text(QAccessible::Name), "清理 2 个副本");
@@ -163,8 +179,9 @@ TEST_F(DuplicatesTableTest, TheTableIsAListOfTheCardsOnScreen) {
   EXPECT_FALSE(table.cardAt(0));
   ASSERT_GT(list->childCount(), 0);
   for (int i = 0; i < list->childCount(); ++i) {
-    EXPECT_GT(table.rowForCard(static_cast<DuplicateGroupCellView*>(list->child(i)->object())), 20);
+    EXPECT_GT(list->child(i)->tableCellInterface()->rowIndex(), 20);
   }
+  EXPECT_FALSE(grid->cellAt(0, 0));
 
   table.applyData(groups(30), true, false);
   DuplicateGroupCellView* shown = table.onscreenCards().front();

@@ -1,4 +1,6 @@
 #include "duplicates/DuplicatesStateCard.h"
+#include "duplicates/DuplicatesSubModeButton.h"
+#include "duplicates/DuplicatesSubModeRow.h"
 #include "duplicates/DuplicatesSummaryCard.h"
 #include "duplicates/DuplicatesToast.h"
 #include "duplicates/NativeDuplicatesStore.h"
@@ -7,6 +9,7 @@
 
 #include "core/CrossModuleHandoffCoordinator.h"
 #include "core/Paths.h"
+#include "design/DSBottomSlide.h"
 #include "design/DSPillButton.h"
 #include "design/NativePageHeader.h"
 
@@ -15,6 +18,13 @@
 #include "FakeService.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -145,15 +155,18 @@ TEST_F(NativeDuplicatesViewTest, TheOneClickCleanupAsksFirstNamingItsScope) {
   service.on("GET", "api/duplicates/cleanup-plan", {200, bytes(plan(0, 0, 0))});
   await(view.cleanupAll());
   EXPECT_FALSE(view.trashDialog());
-  // Nothing to clean is said, and its toast offers no undo of the earlier move.
+  // Nothing to clean is said; the earlier move can still be restored from it.
   settle();
   EXPECT_EQ(store.toastMessage(), "没有可一键清理的重复副本。");
   EXPECT_TRUE(store.lastTrashBatchID().has_value());
-  EXPECT_TRUE(view.toast()->undoButton()->isHidden());
+  EXPECT_FALSE(view.toast()->undoButton()->isHidden());
 }
 
 // The toast's symbol: how many of its pixels lean green (a check) and how many red (a warning).
-std::pair<int, int> greenAndRed(DuplicatesToast& toast) {
+std::pair<int, int> greenAndRed(NativeDuplicatesView& view) {
+  // Looked at once it has come in: on its way it is drawn faded.
+  EXPECT_TRUE(runUntil([&] { return std::abs(view.toastSlide()->presence() - 1) < 1e-3; }));
+  DuplicatesToast& toast = *view.toast();
   const QImage look = toast.grab().toImage();
   const qreal dpr = look.devicePixelRatio();
   int green = 0, red = 0;
@@ -167,21 +180,21 @@ std::pair<int, int> greenAndRed(DuplicatesToast& toast) {
   return {green, red};
 }
 
-TEST_F(NativeDuplicatesViewTest, AFailedMoveIsToldUnderAWarningAndOffersNoUndo) {
+TEST_F(NativeDuplicatesViewTest, AFailedMoveIsToldUnderAWarningAndStillOffersTheLastUndo) {
   showGroups(3, 3);
   service.on("POST", "api/duplicates/trash", {200, R"({"trashed_count": 1, "batch_id": "t1"})"});
   await(store.trashPaths({"/b/0.jpg"}, store.filterRevision()));
   settle();
   ASSERT_EQ(store.lastTrashBatchID(), "t1");
   EXPECT_FALSE(view.toast()->undoButton()->isHidden());
-  EXPECT_GT(greenAndRed(*view.toast()).first, 10) << "a move done: a green check";
+  EXPECT_GT(greenAndRed(view).first, 10) << "a move done: a green check";
 
   service.on("POST", "api/duplicates/trash", {500, "{}"});
   await(store.trashPaths({"/b/1.jpg"}, store.filterRevision()));
   settle();
   EXPECT_TRUE(store.toastMessage()->startsWith("移入回收站失败：")) << store.toastMessage()->toStdString();
-  EXPECT_TRUE(view.toast()->undoButton()->isHidden()) << "the failure is not the move the undo would take back";
-  const auto [green, red] = greenAndRed(*view.toast());
+  EXPECT_FALSE(view.toast()->undoButton()->isHidden()) << "the batch moved before can still come back";
+  const auto [green, red] = greenAndRed(view);
   EXPECT_EQ(green, 0);
   EXPECT_GT(red, 10);
 }
@@ -238,6 +251,112 @@ TEST_F(NativeDuplicatesViewTest, AHandOffWaitsForTheUserWhileAConfirmationIsUp) 
   view.refreshAll();
   EXPECT_FALSE(coordinator.token(HandoffTarget::duplicates));
   await(store.load(true));
+}
+
+// When nothing can be freed (every other copy lies in a backup, whatever kind), the one-click
+// cleanup shows but cannot be pressed, and its tooltip says why.
+TEST_F(NativeDuplicatesViewTest, TheOneClickCleanupIsDisabledWithItsReasonWhenNothingCanBeFreed) {
+  const QJsonObject keep{{"file_path", "/a/0.jpg"}, {"file_size", 2048}};
+  const QJsonObject copy{{"file_path", "/media/x/Backup/0.jpg"}, {"file_size", 2048}};
+  const struct {
+    const char* list;
+    const char* reason;
+  } cases[] = {
+      {"kept_backups", "没有可一键清理的重复副本：其余副本都在你保留的备份中，需要时可在卡片上单独移入回收站"},
+      {"protected_backups", "没有可一键清理的重复副本：其余副本都是受保护的外接硬盘备份"},
+  };
+  for (const auto& c : cases) {
+    const QJsonObject only{{"keep", keep}, {"to_delete", QJsonArray{}}, {c.list, QJsonArray{copy}}};
+    service.on("GET", "api/duplicates/strict",
+               {200, bytes({{"exact_duplicates", QJsonArray{only}}, {"total_exact_groups", 1}, {"reclaimable_mb", 0.0}})});
+    await(store.load(true));
+    settle();
+    EXPECT_FALSE(view.cleanupButton()->isHidden()) << c.list;
+    EXPECT_FALSE(view.cleanupButton()->isEnabled()) << c.list;
+    EXPECT_EQ(view.cleanupButton()->toolTip(), c.reason);
+    view.cleanupButton()->click();
+    settle();
+    EXPECT_EQ(service.count("GET", "api/duplicates/cleanup-plan"), 0) << c.list;
+  }
+  // A copy to move enables it again, without the reason.
+  showGroups(2, 2);
+  EXPECT_TRUE(view.cleanupButton()->isEnabled());
+  EXPECT_TRUE(view.cleanupButton()->toolTip().isEmpty()) << view.cleanupButton()->toolTip().toStdString();
+}
+
+// Escape or the window's close put the hand-off question away and leave the handed set where
+// it is; the question names the set's source.
+TEST_F(NativeDuplicatesViewTest, EscapeOnlyPutsTheHandOffQuestionAway) {
+  showGroups(3, 3);
+  view.confirmTrash({"/b/0.jpg"}, NativeDuplicatesView::copiesMessage(1), store.filterRevision());
+  ASSERT_TRUE(view.trashDialog());
+  auto& coordinator = CrossModuleHandoffCoordinator::shared();
+  coordinator.dispatch(HandoffSource::burstKeptSet, HandoffTarget::duplicates, QStringLiteral("储存卡入库连拍"),
+                       {"/a/0.jpg", "/a/1.jpg", "/a/2.jpg"});
+  ASSERT_TRUE(view.handoffDialog());
+  EXPECT_TRUE(view.handoffDialog()->informativeText().contains("确认后将定位来自连拍保留的 3 项相关重复组。"))
+      << view.handoffDialog()->informativeText().toStdString();
+  QTest::keyClick(view.handoffDialog(), Qt::Key_Escape);
+  ASSERT_TRUE(runUntil([&] { return !view.handoffDialog(); }));
+  EXPECT_FALSE(view.pendingIncomingHandoff());
+  EXPECT_TRUE(coordinator.token(HandoffTarget::duplicates).has_value());
+  coordinator.clear(HandoffTarget::duplicates);
+  press(view.trashDialog(), "取消");
+}
+
+// The mode switch's segments and the hint are buttons of their own, acting on release.
+TEST(DuplicatesSubModeRow, TheSegmentsAndTheHintAreButtons) {
+  using Mode = DuplicatesSubModeRow::Mode;
+  DuplicatesSubModeRow row;
+  row.resize(900, 44);
+  row.show();
+  row.setCounts(12, 3);
+  QSignalSpy picked(&row, &DuplicatesSubModeRow::modePicked);
+  QSignalSpy hinted(&row, &DuplicatesSubModeRow::hintClicked);
+  QAccessibleInterface* exact = QAccessible::queryAccessibleInterface(row.segment(Mode::exactGroups));
+  QAccessibleInterface* merge = QAccessible::queryAccessibleInterface(row.segment(Mode::folderMerge));
+  QAccessibleInterface* hint = QAccessible::queryAccessibleInterface(row.hint());
+  for (QAccessibleInterface* button : {exact, merge, hint}) {
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+  }
+  EXPECT_EQ(exact->text(QAccessible::Name), "精确重复组 12");
+  EXPECT_EQ(merge->text(QAccessible::Name), "相似文件夹合并 3");
+  EXPECT_EQ(hint->text(QAccessible::Name), "发现 3 对高度相似文件夹，点击整夹智能合并");
+
+  QTest::mousePress(row.segment(Mode::folderMerge), Qt::LeftButton);
+  EXPECT_EQ(picked.count(), 0) << "a press alone picks nothing";
+  QTest::mouseRelease(row.segment(Mode::folderMerge), Qt::LeftButton);
+  ASSERT_EQ(picked.count(), 1);
+  EXPECT_EQ(picked.at(0).at(0).value<Mode>(), Mode::folderMerge);
+  hint->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(runUntil([&] { return hinted.count() == 1; }));
+
+  // The switch springs: the new segment comes to the front over a few frames.
+  row.setMode(Mode::folderMerge);
+  EXPECT_LT(row.segment(Mode::folderMerge)->currentAmount(), 1);
+  ASSERT_TRUE(runUntil([&] { return row.segment(Mode::folderMerge)->currentAmount() == 1 && row.hint()->isHidden(); }))
+      << row.segment(Mode::folderMerge)->currentAmount() << " " << row.hint()->isHidden();
+  row.setMode(Mode::exactGroups, false);
+  EXPECT_EQ(row.segment(Mode::exactGroups)->currentAmount(), 1);
+}
+
+// The error card wraps its message and grows with it; the state cards scroll when the page is low.
+TEST_F(NativeDuplicatesViewTest, TheStateCardsWrapAndScroll) {
+  DuplicatesStateCard card;
+  card.present(DuplicatesStateCard::Kind::error, QStringLiteral("读取失败"));
+  const int one = card.heightForWidth(700);
+  card.present(DuplicatesStateCard::Kind::error, QString(QStringLiteral("服务器响应无效，请稍后再试。")).repeated(12));
+  EXPECT_GT(card.heightForWidth(700), one + 20);
+
+  view.resize(1300, 300);
+  service.on("GET", "api/duplicates/strict", {500, "{}"});
+  await(store.load(true));
+  settle();
+  ASSERT_FALSE(view.stateScroll()->isHidden());
+  EXPECT_EQ(view.stateScroll()->widget(), view.stateCard());
+  EXPECT_GT(view.stateScroll()->verticalScrollBar()->maximum(), 0)
+      << view.stateScroll()->height() << " " << view.stateCard()->height() << " " << view.height();
 }
 
 TEST(DuplicatesSummaryCard, ReclaimableText) {

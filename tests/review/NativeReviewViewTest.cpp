@@ -1,6 +1,10 @@
 #include "review/NativeReviewView.h"
 #include "review/ReviewCardStage.h"
 #include "review/ReviewInputMonitor.h"
+#include "review/ReviewSummaryView.h"
+#include "review/ReviewTopBar.h"
+#include "gallery/NextStepHandoffMenu.h"
+#include "review/ReviewSourcePickerPill.h"
 #include "onboarding/TabTourCatalog.h"
 
 #include "ReviewStoreFixture.h"
@@ -70,4 +74,65 @@ TEST_F(ReviewStoreFixture, TheAppearanceSwitchNamesTheOtherAppearance) {
   EXPECT_FALSE(store.isLightMode());
   EXPECT_EQ(toggle->text(), "明亮");
   EXPECT_EQ(toggle->toolTip(), "切换到明亮画廊模式");
+}
+
+// The top bar measures itself: two rows below 1000 points, one from there on, and a progress
+// bar whose length follows the width in each.
+TEST_F(ReviewStoreFixture, TheTopBarTakesTwoRowsWhenNarrow) {
+  const struct {
+    qreal width;
+    bool compact;
+    qreal progress;
+  } widths[] = {{999, true, 220}, {400, true, 110}, {1000, false, 108}, {1148, false, 200}, {1100, false, 169}, {0, false, 108}};
+  for (const auto& w : widths) {
+    EXPECT_EQ(ReviewTopBar::isCompactAt(w.width), w.compact) << w.width;
+    EXPECT_DOUBLE_EQ(ReviewTopBar::progressWidth(w.width), w.progress) << w.width;
+  }
+
+  servePool(24);
+  NativeReviewView view(store);
+  view.resize(900, 800);
+  view.show();
+  ASSERT_TRUE(runUntil([&] { return !store.items().empty(); }));
+  ReviewTopBar* bar = view.topBar();
+  ASSERT_TRUE(bar->isCompact());
+  // The category pill sits on the second row, below the title and the trailing controls.
+  EXPECT_GT(bar->categoryButton()->mapTo(bar, QPoint()).y(), bar->trailing()->geometry().bottom());
+  EXPECT_EQ(bar->progress()->width(), 216);
+  view.resize(1300, 800);
+  ASSERT_TRUE(runUntil([&] { return !bar->isCompact(); }));
+  QApplication::processEvents();
+  EXPECT_LT(bar->categoryButton()->mapTo(bar, QPoint()).y(), bar->trailing()->geometry().bottom());
+  // Source, light or dark, next step, share: one container at the trailing end, in that order.
+  int lastX = -1;
+  for (QWidget* control : {static_cast<QWidget*>(bar->sourcePill()), static_cast<QWidget*>(bar->lightSwitch()),
+                           static_cast<QWidget*>(bar->handoff()), static_cast<QWidget*>(bar->shareButton())}) {
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control->parentWidget(), bar->trailing());
+    EXPECT_GT(control->x(), lastX);
+    lastX = control->x();
+  }
+}
+
+// In the summary phase the summary takes the whole page: no top bar, no gesture hint; both come
+// back with the deck.
+TEST_F(ReviewStoreFixture, TheSummaryReplacesTheWholeDeckColumn) {
+  servePool(24);
+  NativeReviewView view(store);
+  view.resize(1300, 860);
+  view.show();
+  ASSERT_TRUE(runUntil([&] { return !store.items().empty(); }));
+  EXPECT_TRUE(view.topBar()->isVisible());
+  EXPECT_TRUE(view.gestureHint()->isVisible());
+  store.showSummary();
+  ASSERT_EQ(store.phase(), ReviewPhase::summary);
+  QApplication::processEvents();
+  EXPECT_TRUE(view.summary()->isVisible());
+  EXPECT_FALSE(view.topBar()->isVisible());
+  EXPECT_FALSE(view.gestureHint()->isVisible());
+  store.resetAfterSummary();
+  QApplication::processEvents();
+  EXPECT_FALSE(view.summary()->isVisible());
+  EXPECT_TRUE(view.topBar()->isVisible());
+  EXPECT_TRUE(view.gestureHint()->isVisible());
 }

@@ -1,6 +1,6 @@
 #include "review/NativeReviewView.h"
 #include "review/ReviewActionDock.h"
-#include "review/ReviewDeckCard.h"
+#include "review/ReviewPhotoPane.h"
 #include "review/ReviewImageMemory.h"
 #include "review/ReviewPhotoImage.h"
 #include "review/ReviewStackPaths.h"
@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QAbstractButton>
 #include <QToolButton>
 
 using namespace photolib;
@@ -180,9 +181,10 @@ TEST_F(ReviewPhotoLibraryFixture, WithoutAccessThePageAsksForIt) {
   NativeReviewView view(store);
   view.resize(1280, 860);
   view.show();
-  view.findChild<QToolButton*>("review.source.applePhotos")->click();
+  view.findChild<QAbstractButton*>("review.source.applePhotos")->click();
   ASSERT_TRUE(runUntil([&] { return store.pool().appleAuthDenied() && !store.pool().isLoadingApple(); }));
-  EXPECT_EQ(view.emptyTitle(), "需要系统相册访问权限");
+  // Any load still running (the local pool's too) shows the loading state first.
+  ASSERT_TRUE(runUntil([&] { return view.emptyTitle() == "需要系统相册访问权限"; })) << view.emptyTitle().toStdString();
   EXPECT_TRUE(store.items().empty());
   // The hint names the place in Orvane's own settings, and the button opens it.
   EXPECT_TRUE(view.findChild<QLabel*>("review.empty.hint")->text().contains("设置 › 权限与数据 › 系统相册权限"));
@@ -193,7 +195,7 @@ TEST_F(ReviewPhotoLibraryFixture, WithoutAccessThePageAsksForIt) {
   EXPECT_TRUE(SystemSettingsOpener::photosPrivacyDialog()->isVisible());
   SystemSettingsOpener::photosPrivacyDialog()->close();
   runUntil([] { return SystemSettingsOpener::photosPrivacyDialog() == nullptr; });
-  view.findChild<QToolButton*>("review.source.local")->click();
+  view.findChild<QAbstractButton*>("review.source.local")->click();
   EXPECT_EQ(store.sourceMode(), ReviewSourceMode::local);
 }
 
@@ -244,7 +246,7 @@ TEST_F(ReviewPhotoLibraryFixture, ACloudOnlyPhotoShowsItsPreviewThenItsProgressT
   std::vector<QString> badges;
   QObject::connect(&photo, &ReviewPhotoImage::changed, [&] {
     if (seen.empty() || seen.back() != photo.status().kind) seen.push_back(photo.status().kind);
-    const QString badge = ReviewDeckCard::cloudBadgeText(photo.status());
+    const QString badge = ReviewPhotoPane::badgeText(photo.status());
     if (!badge.isEmpty() && (badges.empty() || badges.back() != badge)) badges.push_back(badge);
   });
   photo.load();
@@ -265,7 +267,7 @@ TEST_F(ReviewPhotoLibraryFixture, ACloudOnlyPhotoShowsItsPreviewThenItsProgressT
   ASSERT_TRUE(runUntil([&] { return tile.status().kind == ReviewPhotoStatus::Kind::cloudUnavailablePreviewOnly; }));
   ASSERT_TRUE(tile.frameToDraw());
   EXPECT_TRUE(tile.frameToDraw()->isDegraded);
-  EXPECT_EQ(ReviewDeckCard::cloudBadgeText(tile.status()), "仅本地低清预览 · 系统相册清晰图暂不可用");
+  EXPECT_EQ(ReviewPhotoPane::badgeText(tile.status()), "仅本地低清预览 · 系统相册清晰图暂不可用");
 
   // No network: the download fails and the preview stays.
   writePlan(false);
@@ -277,7 +279,11 @@ TEST_F(ReviewPhotoLibraryFixture, ACloudOnlyPhotoShowsItsPreviewThenItsProgressT
 }
 
 TEST(ReviewCloudBadge, ProgressShowsAsAPercentOnlyPastTwoHundredths) {
-  EXPECT_EQ(ReviewDeckCard::cloudBadgeText(ReviewPhotoStatus::downloadingCloud(0.02)), "正在加载清晰图…");
-  EXPECT_EQ(ReviewDeckCard::cloudBadgeText(ReviewPhotoStatus::downloadingCloud(0.025)), "正在加载清晰图 2%");
-  EXPECT_EQ(ReviewDeckCard::cloudBadgeText(ReviewPhotoStatus::ready()), "");
+  EXPECT_EQ(ReviewPhotoPane::badgeText(ReviewPhotoStatus::downloadingCloud(0.02)), "正在加载清晰图…");
+  EXPECT_EQ(ReviewPhotoPane::badgeText(ReviewPhotoStatus::downloadingCloud(0.025)), "正在加载清晰图 2%");
+  EXPECT_EQ(ReviewPhotoPane::badgeText(ReviewPhotoStatus::ready()), "");
+  // Without a preview the line goes under the spinner, in longer words.
+  EXPECT_EQ(ReviewPhotoPane::downloadText(ReviewPhotoStatus::downloadingCloud(0.02)), "正在从系统相册加载清晰图…");
+  EXPECT_EQ(ReviewPhotoPane::downloadText(ReviewPhotoStatus::downloadingCloud(0.999)), "正在从系统相册加载清晰图 99%");
+  EXPECT_EQ(ReviewPhotoPane::downloadText(ReviewPhotoStatus::loadingLocal()), "");
 }
