@@ -21,6 +21,8 @@ ApplePhotoImportProgressBanner::ApplePhotoImportProgressBanner(NativeApplePhotos
   const QMargins r = room();
   setFixedHeight(kHeight + r.top() + r.bottom());
   stop_ = DSPillButton::scroll(QStringLiteral("停止"), this, 24);
+  stop_->setLabelFont(DS::Font::system(10, QFont::Medium));  // a compact capsule beside the counts
+  stop_->setHorizontalPadding(9);
   stop_->setObjectName(QStringLiteral("applePhotos.progressBanner.stop"));
   stop_->setFocusPolicy(Qt::NoFocus);
   connect(stop_, &DSPillButton::clicked, this, [this] { store_.cancelImport(); });

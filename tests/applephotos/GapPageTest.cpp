@@ -10,6 +10,7 @@
 #include "applephotos/ApplePhotoImportFooter.h"
 #include "applephotos/NativeApplePhotosView.h"
 #include "core/CrossModuleHandoffCoordinator.h"
+#include "design/Appearance.h"
 #include "design/DSOdometerCounter.h"
 #include "design/DSPillButton.h"
 #include "design/DSSwitch.h"
@@ -75,6 +76,14 @@ TEST_F(GapPageTest, TheFooterImportsWhatTheUserLooksAt) {
   // RAW files skipped: the selection of two RAW files takes none.
   view.toggleSelectAll();
   EXPECT_EQ(toolbar->selectionLabelText(), "2 张已选");
+  // Select-all cross-fades the cards it turned; a single toggle turns its card at once.
+  if (!Appearance::shared().reduceMotion()) {
+    EXPECT_LT(view.grid()->selectionFadeShown(), 1);
+    ASSERT_TRUE(runUntil([&] { return view.grid()->selectionFadeShown() == 1; }));
+    view.toggleSelection(view.grid()->currentItemIDs().front());
+    EXPECT_EQ(view.grid()->selectionFadeShown(), 1);
+    view.toggleSelection(view.grid()->currentItemIDs().front());
+  }
   store->setSkipsRAW(true);
   EXPECT_TRUE(view.selectedIDs().isEmpty());  // the switch empties the selection
   store->setSkipsRAW(false);
@@ -131,6 +140,13 @@ TEST_F(GapPageTest, GroupCardsOpenTheirGroupAndStayOpen) {
 
   QTest::mouseClick(card, Qt::LeftButton, {}, middle);
   EXPECT_EQ(view.openedGroupId(), groupA);
+  // The group's chip comes into the grid's bar on its spring, fading in.
+  auto* toolbar = view.findChild<ApplePhotoGridToolbar*>();
+  ASSERT_TRUE(toolbar && toolbar->groupChipShown());
+  if (!Appearance::shared().reduceMotion()) {
+    EXPECT_LT(toolbar->scopeOpacity(), 1);
+    ASSERT_TRUE(runUntil([&] { return toolbar->scopeOpacity() == 1; }));
+  }
   view.toggleSelection(tmp.filePath("Local/A/p0.jpg"));
   QTest::mouseClick(card, Qt::LeftButton, {}, middle);
   EXPECT_EQ(view.openedGroupId(), groupA) << "the open card stays open";
