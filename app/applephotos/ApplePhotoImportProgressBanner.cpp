@@ -114,5 +114,6 @@ void ApplePhotoImportProgressBanner::paintEvent(QPaintEvent*) {
 
 void ApplePhotoImportProgressBanner::resizeEvent(QResizeEvent*) {
   const QRectF banner = frame();
+  stop_->resize(stop_->sizeHint());  // the capsule at its own size, at the banner's trailing end
   stop_->move(static_cast<int>(banner.right() - 12 - stop_->width()), static_cast<int>(banner.center().y() - stop_->height() / 2.0));
 }

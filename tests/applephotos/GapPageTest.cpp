@@ -8,6 +8,7 @@
 #include "applephotos/ApplePhotoGridView.h"
 #include "applephotos/ApplePhotoGroupCard.h"
 #include "applephotos/ApplePhotoImportFooter.h"
+#include "applephotos/ApplePhotoImportProgressBanner.h"
 #include "applephotos/NativeApplePhotosView.h"
 #include "core/CrossModuleHandoffCoordinator.h"
 #include "design/Appearance.h"
@@ -56,6 +57,14 @@ TEST_F(GapPageTest, TheFooterImportsWhatTheUserLooksAt) {
   ASSERT_TRUE(runUntil([&] { return !store->isAnalyzingAll() && !store->isLoading(); }));
   ApplePhotoImportFooter* footer = view.footer();
   auto* toolbar = view.findChild<ApplePhotoGridToolbar*>();
+  // The progress banner's 停止 is a capsule of its own size at the banner's trailing end.
+  {
+    ApplePhotoImportProgressBanner banner(*store);
+    banner.placeIn(QRect(0, 0, 900, 200));
+    const QRect stop = banner.stopButton()->geometry();
+    EXPECT_EQ(stop.width(), banner.stopButton()->sizeHint().width());
+    EXPECT_NEAR(stop.right() + 1, banner.frame().right() - 12, 1);
+  }
 
   // Nothing chosen: everything, in the footer and on the hero card, whose switch skips RAW files.
   EXPECT_EQ(footer->primaryButton()->text(), "全部导入 8 张");
