@@ -63,6 +63,8 @@ ApplePhotoGapHeroCard::ApplePhotoGapHeroCard(NativeApplePhotosStore& store, QWid
   import_ = DSPillButton::primary(QStringLiteral("全部导入"), this, 32);
   import_->setObjectName(QStringLiteral("applePhotos.hero.import"));
   import_->setSymbol(QStringLiteral("arrow.down.to.line.compact"));
+  import_->setLabelFont(DS::Font::system(12, QFont::DemiBold));
+  import_->setHorizontalPadding(import_->horizontalPadding() + 4);
   import_->setToolTip(QStringLiteral("批量写入系统相册，不移动原文件，可随时停止"));
   raw_ = new DSSwitch(QStringLiteral("跳过 RAW"), this);
   raw_->setObjectName(QStringLiteral("applePhotos.hero.skipRAW"));

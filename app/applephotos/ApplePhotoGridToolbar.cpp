@@ -5,9 +5,12 @@
 #include "applephotos/ApplePhotoSheetSurface.h"
 
 #include "core/UiLocale.h"
+#include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSSpringValue.h"
 #include "design/ToneLabel.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -51,12 +54,24 @@ ApplePhotoGridToolbar::ApplePhotoGridToolbar(QWidget* parent) : QWidget(parent) 
   row->addStretch(1);
   row->addWidget(selection_);
   row->addWidget(selectAll_);
+  // The scope that comes in (the chip of an opened group, or everything again) fades in on the
+  // spring of the change: opening a group, or closing its chip.
+  for (QWidget* faded : {static_cast<QWidget*>(chip_), static_cast<QWidget*>(allTitle_), static_cast<QWidget*>(countText_)}) {
+    faded->setGraphicsEffect(new QGraphicsOpacityEffect(faded));
+  }
+  scopeFade_ = new DSSpringValue(DSAnimation::spring(0.2, 0.85), [this] { applyScopeFade(); }, this, 1);
   connect(close, &QPushButton::clicked, this, &ApplePhotoGridToolbar::closeGroup);
   connect(selectAll_, &QPushButton::clicked, this, &ApplePhotoGridToolbar::toggleSelectAll);
   setState({});
 }
 
 void ApplePhotoGridToolbar::setState(const State& s) {
+  if (s.groupOpen != groupOpen_) {
+    groupOpen_ = s.groupOpen;
+    scopeFade_->setMotion(groupOpen_ ? DSAnimation::spring(0.2, 0.85) : DSAnimation::spring(0.18, 0.85));
+    scopeFade_->setTarget(0, false);
+    scopeFade_->setTarget(1, isVisible() && !Appearance::shared().reduceMotion());
+  }
   chip_->setVisible(s.groupOpen);
   allTitle_->setVisible(!s.groupOpen);
   countText_->setVisible(!s.groupOpen);
@@ -69,6 +84,17 @@ void ApplePhotoGridToolbar::setState(const State& s) {
   selectAll_->setEnabled(s.selectAllEnabled);
   if (const QString sheet = ApplePhotoSheetParts::linkStyleSheet(); selectAll_->styleSheet() != sheet) selectAll_->setStyleSheet(sheet);
 }
+
+void ApplePhotoGridToolbar::applyScopeFade() {
+  const qreal shown = scopeFade_->value();
+  for (QWidget* faded : {static_cast<QWidget*>(chip_), static_cast<QWidget*>(allTitle_), static_cast<QWidget*>(countText_)}) {
+    // Fully shown, the effect steps aside so the labels draw straight.
+    static_cast<QGraphicsOpacityEffect*>(faded->graphicsEffect())->setEnabled(shown < 1);
+    static_cast<QGraphicsOpacityEffect*>(faded->graphicsEffect())->setOpacity(shown);
+  }
+}
+
+qreal ApplePhotoGridToolbar::scopeOpacity() const { return scopeFade_->value(); }
 
 QString ApplePhotoGridToolbar::selectionLabelText() const { return selection_->text(); }
 

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class ApplePhotoCircleButton;
+class DSSpringValue;
 class QPushButton;
 class ToneLabel;
 
@@ -33,6 +34,8 @@ class ApplePhotoGridToolbar : public QWidget {
   // The open group's chip: shown, and its title.
   bool groupChipShown() const;
   QString groupChipTitle() const;
+  // The scope's opacity now: 1 at rest, rising from 0 after a group opened or closed.
+  qreal scopeOpacity() const;
 
  signals:
   void closeGroup();
@@ -42,6 +45,8 @@ class ApplePhotoGridToolbar : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void applyScopeFade();
+
   QWidget* chip_;
   ToneLabel* chipTitle_;
   ToneLabel* chipCount_;
@@ -49,4 +54,6 @@ class ApplePhotoGridToolbar : public QWidget {
   ToneLabel* countText_;
   ToneLabel* selection_;
   QPushButton* selectAll_;
+  DSSpringValue* scopeFade_;
+  bool groupOpen_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include "core/ServiceHttp.h"
 #include "design/Appearance.h"
+#include "design/DSSpringValue.h"
 #include "thumbnails/ThumbnailLoader.h"
 
 #include <QContextMenuEvent>
@@ -36,6 +37,7 @@ ApplePhotoGridView::ApplePhotoGridView(QWidget* parent) : QAbstractScrollArea(pa
   viewport()->setAutoFillBackground(false);
   verticalScrollBar()->setSingleStep(24);
   colorsDark_ = Appearance::shared().isDark();
+  selectionFade_ = new DSSpringValue(DSAnimation::spring(0.16, 0.85), [this] { viewport()->update(); }, this, 1);
   colors_ = ApplePhotoGridCard::Colors::resolve(colorsDark_);
   // A thumbnail that arrives repaints the cards on screen.
   connect(&ThumbnailLoader::shared(), &ThumbnailLoader::imageReady, viewport(), [this] { viewport()->update(); });
@@ -59,6 +61,8 @@ QRectF ApplePhotoGridView::itemFrame(int index) const { return layout_.frame(ind
 int ApplePhotoGridView::itemAt(QPoint point) const {
   return layout_.itemAt(QPointF(point) + QPointF(0, verticalScrollBar()->value()));
 }
+
+qreal ApplePhotoGridView::selectionFadeShown() const { return selectionFade_->value(); }
 
 qreal ApplePhotoGridView::hoverScale(const QString& path) const { return hoverScales_.value(path, 1.0); }
 
@@ -93,6 +97,13 @@ void ApplePhotoGridView::applyData(Input next, bool force) {
     ids = currentItemIDs_;
   }
   const bool selectionChanged = previous.selectedIDs != next.selectedIDs;
+  if (const std::optional<DSAnimation> motion = std::exchange(nextSelectionMotion_, std::nullopt);
+      motion && selectionChanged && !next.reduceMotion && isVisible()) {
+    fadingFrom_ = previous.selectedIDs;
+    selectionFade_->setMotion(*motion);
+    selectionFade_->setTarget(0, false);
+    selectionFade_->setTarget(1);
+  }
   const bool importChanged = rawChanged || previous.canImportSingle != next.canImportSingle;
   const bool motionChanged = previous.reduceMotion != next.reduceMotion;
   if (rawChanged || groupChanged || next.expandedGroupPanelHeight > previous.expandedGroupPanelHeight) collapsedByScrolling_ = false;
@@ -282,6 +293,16 @@ void ApplePhotoGridView::paintEvent(QPaintEvent* event) {
     const QUrl url = thumbnailURL(*item);
     const QImage thumb = url.isValid() ? ThumbnailLoader::syncCachedImage(url) : QImage();
     const QRectF target = frame.translated(0, -offset);
+    if (const qreal fade = selectionFade_->value(); fade < 1 && fadingFrom_.contains(item->filePath) != state.selected) {
+      // A card the selection turned: its old look, and the new one fading in over it.
+      ApplePhotoGridCard::State before = state;
+      before.selected = !state.selected;
+      ApplePhotoGridCard::paint(p, target, *item, thumb, before, colors_);
+      p.setOpacity(fade);
+      ApplePhotoGridCard::paint(p, target, *item, thumb, state, colors_);
+      p.setOpacity(1);
+      continue;
+    }
     if (state.hovered || state.scale != 1.0) {
       ApplePhotoGridCard::paint(p, target, *item, thumb, state, colors_);
       continue;

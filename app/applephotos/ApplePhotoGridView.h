@@ -4,6 +4,8 @@
 #include "applephotos/ApplePhotoGridLayout.h"
 #include "applephotos/ApplePhotoItem.h"
 
+#include "design/DSAnimation.h"
+
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QSet>
@@ -14,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+class DSSpringValue;
 class QVariantAnimation;
 
 // The wall of photos the system photo library lacks. It holds no data of its own: every redraw
@@ -85,6 +88,11 @@ class ApplePhotoGridView : public QAbstractScrollArea {
     int prewarms = 0;
   };
   const Stats& stats() const { return stats_; }
+  // The next change of the selection cross-fades the cards it turns, on this motion (select-all
+  // does; a single toggle does not).
+  void animateNextSelection(const DSAnimation& motion) { nextSelectionMotion_ = motion; }
+  // 1 at rest; rising from 0 while turned cards cross-fade to their new look.
+  qreal selectionFadeShown() const;
   bool collapsedByScrolling() const { return collapsedByScrolling_; }
   qreal hoverScale(const QString& path) const;
 
@@ -128,4 +136,7 @@ class ApplePhotoGridView : public QAbstractScrollArea {
   QHash<QString, QPixmap> cardCache_;
   bool colorsDark_ = false;
   Stats stats_;
+  std::optional<DSAnimation> nextSelectionMotion_;
+  QSet<QString> fadingFrom_;  // the selection the turned cards fade from
+  DSSpringValue* selectionFade_;
 };

@@ -21,6 +21,8 @@ ApplePhotoImportProgressBanner::ApplePhotoImportProgressBanner(NativeApplePhotos
   const QMargins r = room();
   setFixedHeight(kHeight + r.top() + r.bottom());
   stop_ = DSPillButton::scroll(QStringLiteral("停止"), this, 24);
+  stop_->setLabelFont(DS::Font::system(10, QFont::Medium));  // a compact capsule beside the counts
+  stop_->setHorizontalPadding(9);
   stop_->setObjectName(QStringLiteral("applePhotos.progressBanner.stop"));
   stop_->setFocusPolicy(Qt::NoFocus);
   connect(stop_, &DSPillButton::clicked, this, [this] { store_.cancelImport(); });
@@ -63,6 +65,7 @@ void ApplePhotoImportProgressBanner::placeIn(const QRect& host) {
   const int width = std::min(kMaxWidth, host.width() - 24);
   setGeometry(host.left() + (host.width() - width) / 2 - r.left(), host.top() + 10 - r.top(), width + r.left() + r.right(),
               kHeight + r.top() + r.bottom());
+  placeStop();  // a banner not shown yet hears of its new size only when it shows
 }
 
 void ApplePhotoImportProgressBanner::paintEvent(QPaintEvent*) {
@@ -110,7 +113,10 @@ void ApplePhotoImportProgressBanner::paintEvent(QPaintEvent*) {
                  countsLine(processed, total, store_.importedCount(), store_.importFailedCount()), Qt::ElideRight, width));
 }
 
-void ApplePhotoImportProgressBanner::resizeEvent(QResizeEvent*) {
+void ApplePhotoImportProgressBanner::resizeEvent(QResizeEvent*) { placeStop(); }
+
+void ApplePhotoImportProgressBanner::placeStop() {
   const QRectF banner = frame();
+  stop_->resize(stop_->sizeHint());  // the capsule at its own size, at the banner's trailing end
   stop_->move(static_cast<int>(banner.right() - 12 - stop_->width()), static_cast<int>(banner.center().y() - stop_->height() / 2.0));
 }

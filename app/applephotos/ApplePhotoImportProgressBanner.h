@@ -36,6 +36,8 @@ class ApplePhotoImportProgressBanner : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void placeStop();
+
   NativeApplePhotosStore& store_;
   DSPillButton* stop_;
 };

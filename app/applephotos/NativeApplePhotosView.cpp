@@ -453,6 +453,7 @@ void NativeApplePhotosView::toggleSelectAll() {
       selectedIDs_.insert(item.filePath);
     }
   }
+  grid_->animateNextSelection(DSAnimation::spring(0.16, 0.85));
   refresh();
 }
 

@@ -7,6 +7,7 @@
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
 #include "design/DSHairline.h"
+#include "design/DSPillButton.h"
 #include "design/DSSwitch.h"
 #include "design/SymbolRegistry.h"
 
@@ -37,15 +38,11 @@ QLabel* icon(const QString& name, qreal side, const QColor& color) {
   return l;
 }
 
-QPushButton* button(const QString& text, const QString& symbol = {}, bool prominent = false) {
-  auto* b = new QPushButton(text);
+// The sheet's buttons: small bordered pills, or the orange prominent one.
+DSPillButton* button(const QString& text, const QString& symbol = {}, bool prominent = false) {
+  DSPillButton* b = prominent ? DSPillButton::primary(text, nullptr, 28) : DSPillButton::secondary(text, nullptr, 24);
   b->setAutoDefault(false);
-  b->setFocusPolicy(Qt::NoFocus);
-  if (!symbol.isEmpty()) b->setIcon(QIcon(SymbolRegistry::pixmap(symbol, 12, prominent ? Qt::white : QColor(0x80, 0x80, 0x80), 2)));
-  if (prominent) {
-    b->setStyleSheet(QStringLiteral("QPushButton{background:#F08A3E;color:white;border-radius:5px;padding:4px 12px;}"
-                                    "QPushButton:disabled{background:#F0B48A;}"));
-  }
+  if (!symbol.isEmpty()) b->setSymbol(symbol);
   return b;
 }
 
@@ -121,6 +118,7 @@ CullHandoffSheet::CullHandoffSheet(NativeCullStore& store, QWidget* parent) : QD
   header->addStretch();
   auto* closeButton = button(QString(), QStringLiteral("xmark"));
   closeButton->setObjectName(QStringLiteral("close"));
+  closeButton->setAccessibleName(QStringLiteral("关闭"));
   connect(closeButton, &QPushButton::clicked, this, [this] { closeSheet(QDialog::Rejected); });
   header->addWidget(closeButton);
   root->addLayout(header);
@@ -294,11 +292,11 @@ QWidget* CullHandoffSheet::buildForm() {
   row->addWidget(reviewHint_);
   auto* cancel = button(QStringLiteral("取消"));
   cancel->setObjectName(QStringLiteral("cancel"));
+  cancel->setPillHeight(28);  // beside the start button, at its size
   connect(cancel, &QPushButton::clicked, this, [this] { closeSheet(QDialog::Rejected); });
   row->addWidget(cancel);
   start_ = button(QStringLiteral("开始交接"), QStringLiteral("arrow.up.right"), true);
   start_->setObjectName(QStringLiteral("start"));
-  start_->setFont(DS::Font::system(11.5, QFont::DemiBold));
   start_->setGraphicsEffect(new QGraphicsOpacityEffect(start_));
   connect(start_, &QPushButton::clicked, this, [this, store] {
     if (store && !store->isHandingOff()) store->handoff(writeXMP_);

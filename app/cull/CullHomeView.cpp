@@ -148,13 +148,10 @@ struct WorkflowStep {
 CullHomeView::CullHomeView(NativeCullStore& store, QWidget* parent) : QWidget(parent), store_(store) {
   setObjectName(QStringLiteral("cull.home"));
   setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, DS::Color::canvas.current());
-  setPalette(pal);
 
   auto* header = new NativePageHeader(QStringLiteral("photo.stack"), QStringLiteral("选片台"),
                                       QStringLiteral("按拍摄日分组，用键盘过片"), {}, this);
-  spinner_ = new DSActivitySpinner(14, DS::System::secondaryLabel.current(), header);
+  spinner_ = new DSActivitySpinner(14, DS::System::secondaryLabel, header);
   auto* choose = DSPillButton::primary(QStringLiteral("选择拍摄文件夹…"), header, 30);
   choose->setObjectName(QStringLiteral("cull.home.chooseFolder"));
   choose->setSymbol(QStringLiteral("folder.badge.plus"));
@@ -181,6 +178,9 @@ CullHomeView::CullHomeView(NativeCullStore& store, QWidget* parent) : QWidget(pa
   connect(&store, &NativeCullStore::overviewLoadingChanged, this,
           [this] { spinner_->setVisible(store_.overviewLoading()); });
   spinner_->setVisible(store_.overviewLoading());
+  // The labels, the canvas and the step badges take their colours when built: build them anew
+  // in the other appearance.
+  connect(&Appearance::shared(), &Appearance::changed, this, &CullHomeView::rebuild);
   rebuild();
 }
 
@@ -214,6 +214,9 @@ int CullHomeView::shownFolderCount() const {
 bool CullHomeView::offersLatestShoot() const { return !store_.suggestedFolders().empty(); }
 
 void CullHomeView::rebuild() {
+  QPalette canvas = palette();
+  canvas.setColor(QPalette::Window, DS::Color::canvas.current());
+  setPalette(canvas);
   auto* column = new QWidget;
   column->setObjectName(QStringLiteral("cullHomeTop"));
   column->setMaximumWidth(int(DS::Layout::maxContentWidth + 2 * DS::Layout::pageH));

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -25,6 +26,22 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+// One step of the pages' motion: opening, closing and switching sessions share one spring.
+QPropertyAnimation* pageMotion(QObject* target, const char* property, const QVariant& from, const QVariant& to,
+                               QObject* parent) {
+  const DSAnimation spring = DSAnimation::spring(0.26, 0.85);
+  auto* motion = new QPropertyAnimation(target, property, parent);
+  motion->setDuration(spring.durationMs());
+  motion->setStartValue(from);
+  motion->setEndValue(to);
+  motion->setEasingCurve(spring.easing());
+  return motion;
+}
+
+}  // namespace
 
 NativeCullStore& NativeCullView::storeOf(WorkspaceContext& context) {
   return context.store<NativeCullStore>([&context] {
@@ -105,36 +122,47 @@ void NativeCullView::syncPage() {
   }
   QWidget* target = session ? sessionPage_ : static_cast<QWidget*>(home_);
   const bool changed = pages_->currentWidget() != target || id != shownSessionId_;
+  // The workspace that was shown leaves as it came: fading out towards the trailing edge. Its
+  // last picture goes, while the page under it already shows what follows.
+  if (changed && shownSessionId_ && pages_->currentWidget() == sessionPage_ && isVisible() &&
+      !Appearance::shared().reduceMotion()) {
+    animateDeparture(sessionPage_->grab());
+  }
   shownSessionId_ = id;
   if (pages_->currentWidget() != target) pages_->setCurrentWidget(target);
   if (changed && isVisible() && !Appearance::shared().reduceMotion()) {
     // Opening, closing and switching sessions cross-fade; the workspace also slides in from
     // the trailing edge.
-    const DSAnimation spring = DSAnimation::spring(0.26, 0.85);
     auto* effect = new QGraphicsOpacityEffect(target);
     target->setGraphicsEffect(effect);
-    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
-    fade->setDuration(spring.durationMs());
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    fade->setEasingCurve(spring.easing());
+    auto* fade = pageMotion(effect, "opacity", 0.0, 1.0, effect);
     QPointer<QWidget> page(target);
     connect(fade, &QPropertyAnimation::finished, this, [page] {
       if (page) page->setGraphicsEffect(nullptr);
     });
-    if (session) {
-      auto* slide = new QPropertyAnimation(target, "pos", fade);
-      slide->setDuration(spring.durationMs());
-      slide->setStartValue(QPoint(pages_->width(), 0));
-      slide->setEndValue(QPoint(0, 0));
-      slide->setEasingCurve(spring.easing());
-      slide->start();
-    }
+    if (session) pageMotion(target, "pos", QPoint(pages_->width(), 0), QPoint(0, 0), fade)->start();
     fade->start();
   }
   if (!session && isVisible()) store_.loadOverviewIfNeeded();
   if (session && changed) reclaimKeys();
   layoutBanner();
+}
+
+void NativeCullView::animateDeparture(const QPixmap& picture) {
+  auto* leaving = new QLabel(this);
+  leaving->setObjectName(QStringLiteral("cull.leavingWorkspace"));
+  leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+  leaving->setPixmap(picture);
+  leaving->setGeometry(QRect(pages_->geometry().topLeft(), picture.deviceIndependentSize().toSize()));
+  leaving->show();
+  leaving->raise();
+  if (banner_->isVisible()) banner_->raise();
+  auto* effect = new QGraphicsOpacityEffect(leaving);
+  leaving->setGraphicsEffect(effect);
+  auto* fade = pageMotion(effect, "opacity", 1.0, 0.0, leaving);
+  connect(fade, &QPropertyAnimation::finished, leaving, &QObject::deleteLater);
+  pageMotion(leaving, "pos", leaving->pos(), leaving->pos() + QPoint(pages_->width(), 0), leaving)->start();
+  fade->start();
 }
 
 void NativeCullView::reclaimKeys() {

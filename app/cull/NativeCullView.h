@@ -69,6 +69,8 @@ class NativeCullView : public QWidget {
  private:
   void syncPage();
   void syncFeedback();
+  // The workspace's last picture, fading and sliding out to the trailing edge.
+  void animateDeparture(const QPixmap& picture);
   void layoutBanner();
   void syncTrashDialog();
   void syncZoom();

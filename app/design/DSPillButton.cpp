@@ -62,6 +62,18 @@ void DSPillButton::setPillHeight(qreal height) {
   update();
 }
 
+void DSPillButton::setLabelFont(const std::optional<QFont>& font) {
+  labelFont_ = font;
+  updateGeometry();
+  update();
+}
+
+void DSPillButton::setHorizontalPadding(std::optional<qreal> padding) {
+  padding_ = padding;
+  updateGeometry();
+  update();
+}
+
 void DSPillButton::setActive(bool active) {
   if (active_ == active) return;
   active_ = active;
@@ -118,6 +130,7 @@ void DSPillButton::animatePress(bool down) {
 }
 
 QFont DSPillButton::labelFont() const {
+  if (labelFont_) return *labelFont_;
   const bool strong = kind_ == Kind::Primary || active_;
   return DS::Font::system(11.5, strong ? QFont::DemiBold : QFont::Medium);
 }

@@ -2,6 +2,7 @@
 
 #include "design/DynamicColor.h"
 
+#include <QFont>
 #include <QPushButton>
 
 #include <optional>
@@ -46,7 +47,11 @@ class DSPillButton : public QPushButton {
 
   QRectF pillRect() const;
   QFont labelFont() const;
-  qreal horizontalPadding() const { return kind_ == Kind::Primary ? 13 : 12; }
+  qreal horizontalPadding() const { return padding_ ? *padding_ : kind_ == Kind::Primary ? 13 : 12; }
+  // A label font and side padding of the pill's own where a view names them (a compact stop
+  // pill, a larger hero label); none: the kind's.
+  void setLabelFont(const std::optional<QFont>& font);
+  void setHorizontalPadding(std::optional<qreal> padding);
   // 0 at rest, 1 fully pressed; springs between the two.
   qreal pressProgress() const;
 
@@ -70,6 +75,8 @@ class DSPillButton : public QPushButton {
   bool busy_ = false;
   bool borderless_ = false;
   std::optional<DynamicColor> tint_;
+  std::optional<QFont> labelFont_;
+  std::optional<qreal> padding_;
   QVariantAnimation* spin_ = nullptr;
   DSSpringValue* press_;
 };

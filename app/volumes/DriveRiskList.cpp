@@ -26,7 +26,7 @@ void DriveRiskList::setFolders(const std::vector<DriveFolderRisk>& folders) {
     layout()->addWidget(row);
     rows_.push_back(row);
   }
-  setFixedHeight(static_cast<int>(folders_.size()) * 68 + 6);
+  setFixedHeight(static_cast<int>(folders_.size()) * DriveRiskRow::kHeight + 6);
 }
 
 void DriveRiskList::paintEvent(QPaintEvent*) {

@@ -19,7 +19,7 @@ DriveRiskRow::DriveRiskRow(DriveFolderRisk folder, int index, QWidget* parent)
       index_(index),
       hover_(new DSSpringValue(DSAnimation::easeOut(0.18), [this] { update(); }, this)) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  setFixedHeight(68);
+  setFixedHeight(kHeight);
   setAttribute(Qt::WA_Hover);
   illustration_ = new DSPhotoFolderView(folder_.samplePath.isEmpty() ? QStringList() : QStringList{folder_.samplePath},
                                         QSizeF(58, 46), this);
@@ -49,7 +49,7 @@ bool DriveRiskRow::openFolder(const QString& path, const QObject* context, std::
 }
 
 void DriveRiskRow::resizeEvent(QResizeEvent*) {
-  illustration_->setGeometry(16, 11 + 2, 58, 46);
+  illustration_->setGeometry(16, kInsetV + 4, 58, 46);
   open_->move(width() - 16 - 24, (height() - 24) / 2);
 }
 
@@ -98,12 +98,14 @@ void DriveRiskRow::paintEvent(QPaintEvent*) {
   const qreal textRight = countBox.left() - 10;
   const qreal textWidth = std::max<qreal>(20, textRight - left);
   const QFont nameFont = DS::Font::system(12.5, QFont::DemiBold);
-  const qreal nameWidth = DrivePaint::line(p, QRectF(left, 14, textWidth - (index_ == 1 ? 50 : 0), 18), nameFont,
+  // The name over the path, 3 apart, centred on the row like the illustration.
+  const qreal nameTop = height() / 2.0 - (18 + 3 + 14) / 2.0;
+  const qreal nameWidth = DrivePaint::line(p, QRectF(left, nameTop, textWidth - (index_ == 1 ? 50 : 0), 18), nameFont,
                                            primary, folder_.name);
   if (index_ == 1) {
     const QFont badgeFont = DS::Font::system(8.5, QFont::DemiBold);
     const QString badge = QStringLiteral("优先");
-    const QRectF pill(left + nameWidth + 7, 14 + 0.5, DrivePaint::width(badgeFont, badge) + 12, 17);
+    const QRectF pill(left + nameWidth + 7, nameTop + 0.5, DrivePaint::width(badgeFont, badge) + 12, 17);
     QColor fill = orange;
     fill.setAlphaF(0.13);
     p.setPen(Qt::NoPen);
@@ -111,5 +113,6 @@ void DriveRiskRow::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(pill, 8.5, 8.5);
     DrivePaint::line(p, pill, badgeFont, orange, badge, Qt::ElideNone, Qt::AlignHCenter);
   }
-  DrivePaint::line(p, QRectF(left, 35, textWidth, 16), DS::Font::system(9.5), tertiary, folder_.path, Qt::ElideMiddle);
+  DrivePaint::line(p, QRectF(left, nameTop + 18 + 3, textWidth, 14), DS::Font::system(9.5), tertiary, folder_.path,
+                   Qt::ElideMiddle);
 }

@@ -23,7 +23,10 @@ class DriveRiskRow : public QWidget {
   // opened, whether refused or left unopened by the desktop, while `context` lives.
   static bool openFolder(const QString& path, const QObject* context, std::function<void(const QString&)> tell);
 
-  QSize sizeHint() const override { return {760, 68}; }
+  // Inset 11 above and below the folder illustration, which stands 4 lower than the row's top.
+  static constexpr int kInsetV = 11;
+  static constexpr int kHeight = kInsetV + 4 + 46 + kInsetV;
+  QSize sizeHint() const override { return {760, kHeight}; }
   // The hover's fill as drawn now: 0 at rest, 1 under the pointer, easing between.
   qreal hoverShown() const;
 

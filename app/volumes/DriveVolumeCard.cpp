@@ -1,6 +1,7 @@
 #include "volumes/DriveVolumeCard.h"
 
 #include "design/DS.h"
+#include "design/DSAccessibleItems.h"
 #include "design/DSActivitySpinner.h"
 #include "design/DSDisabledReason.h"
 #include "design/DSPillButton.h"
@@ -33,6 +34,25 @@ QFont titleFont() { return DS::Font::system(15, QFont::DemiBold); }
 QFont smallFont() { return DS::Font::system(9.5, QFont::Medium); }
 QFont statFont() { return DS::Font::system(10.5, QFont::Medium); }
 
+// The role pull-down: named "硬盘用途" for assistive technology, its value the role in force.
+class RoleMenuButton : public QToolButton, public DSAccessibleItemSource {
+ public:
+  explicit RoleMenuButton(QWidget* parent) : QToolButton(parent) { DSAccessibleItems::install(); }
+  void setRoleTitle(const QString& title) { title_ = title; }
+  std::optional<DSAccessibleItem> accessibleSelf() const override {
+    DSAccessibleItem self;
+    self.name = QStringLiteral("硬盘用途");
+    self.value = title_;
+    self.role = QAccessible::ButtonMenu;
+    self.enabled = isEnabled();
+    self.press = [button = const_cast<RoleMenuButton*>(this)] { button->showMenu(); };
+    return self;
+  }
+
+ private:
+  QString title_;
+};
+
 }  // namespace
 
 DriveVolumeCard::DriveVolumeCard(Callbacks callbacks, QWidget* parent)
@@ -45,11 +65,10 @@ DriveVolumeCard::DriveVolumeCard(Callbacks callbacks, QWidget* parent)
   setAttribute(Qt::WA_Hover);
   // The whole card, its menu, texts and buttons included, dims and grows as one.
   setGraphicsEffect(effect_);
-  roleMenu_ = new QToolButton(this);
+  roleMenu_ = new RoleMenuButton(this);
   roleMenu_->setAutoRaise(true);
   roleMenu_->setPopupMode(QToolButton::InstantPopup);
   roleMenu_->setFocusPolicy(Qt::NoFocus);
-  roleMenu_->setAccessibleName(QStringLiteral("硬盘用途"));
   roleMenu_->setFont(DS::Font::system(11, QFont::Medium));
   auto* menu = new QMenu(roleMenu_);
   for (const DriveRole role : DriveRoles::allCases) {
@@ -94,7 +113,7 @@ void DriveVolumeCard::setInputs(const Inputs& inputs) {
   roleMenu_->setVisible(roleMenuShown());
   roleMenu_->setEnabled(!inputs_.roleEditDisabled);
   roleMenu_->setText(inputs_.savingRole ? QStringLiteral("保存中…") : DriveRoles::title(inForce));
-  roleMenu_->setAccessibleDescription(DriveRoles::title(inForce));
+  static_cast<RoleMenuButton*>(roleMenu_)->setRoleTitle(DriveRoles::title(inForce));
   for (QAction* action : roleMenu_->menu()->actions()) {
     action->setChecked(action->data().toString() == DriveRoles::rawValue(inForce));
   }

@@ -8,8 +8,10 @@
 #include "applephotos/ApplePhotoGridView.h"
 #include "applephotos/ApplePhotoGroupCard.h"
 #include "applephotos/ApplePhotoImportFooter.h"
+#include "applephotos/ApplePhotoImportProgressBanner.h"
 #include "applephotos/NativeApplePhotosView.h"
 #include "core/CrossModuleHandoffCoordinator.h"
+#include "design/Appearance.h"
 #include "design/DSOdometerCounter.h"
 #include "design/DSPillButton.h"
 #include "design/DSSwitch.h"
@@ -55,6 +57,14 @@ TEST_F(GapPageTest, TheFooterImportsWhatTheUserLooksAt) {
   ASSERT_TRUE(runUntil([&] { return !store->isAnalyzingAll() && !store->isLoading(); }));
   ApplePhotoImportFooter* footer = view.footer();
   auto* toolbar = view.findChild<ApplePhotoGridToolbar*>();
+  // The progress banner's 停止 is a capsule of its own size at the banner's trailing end.
+  {
+    ApplePhotoImportProgressBanner banner(*store);
+    banner.placeIn(QRect(0, 0, 900, 200));
+    const QRect stop = banner.stopButton()->geometry();
+    EXPECT_EQ(stop.width(), banner.stopButton()->sizeHint().width());
+    EXPECT_NEAR(stop.right() + 1, banner.frame().right() - 12, 1);
+  }
 
   // Nothing chosen: everything, in the footer and on the hero card, whose switch skips RAW files.
   EXPECT_EQ(footer->primaryButton()->text(), "全部导入 8 张");
@@ -75,6 +85,14 @@ TEST_F(GapPageTest, TheFooterImportsWhatTheUserLooksAt) {
   // RAW files skipped: the selection of two RAW files takes none.
   view.toggleSelectAll();
   EXPECT_EQ(toolbar->selectionLabelText(), "2 张已选");
+  // Select-all cross-fades the cards it turned; a single toggle turns its card at once.
+  if (!Appearance::shared().reduceMotion()) {
+    EXPECT_LT(view.grid()->selectionFadeShown(), 1);
+    ASSERT_TRUE(runUntil([&] { return view.grid()->selectionFadeShown() == 1; }));
+    view.toggleSelection(view.grid()->currentItemIDs().front());
+    EXPECT_EQ(view.grid()->selectionFadeShown(), 1);
+    view.toggleSelection(view.grid()->currentItemIDs().front());
+  }
   store->setSkipsRAW(true);
   EXPECT_TRUE(view.selectedIDs().isEmpty());  // the switch empties the selection
   store->setSkipsRAW(false);
@@ -131,6 +149,13 @@ TEST_F(GapPageTest, GroupCardsOpenTheirGroupAndStayOpen) {
 
   QTest::mouseClick(card, Qt::LeftButton, {}, middle);
   EXPECT_EQ(view.openedGroupId(), groupA);
+  // The group's chip comes into the grid's bar on its spring, fading in.
+  auto* toolbar = view.findChild<ApplePhotoGridToolbar*>();
+  ASSERT_TRUE(toolbar && toolbar->groupChipShown());
+  if (!Appearance::shared().reduceMotion()) {
+    EXPECT_LT(toolbar->scopeOpacity(), 1);
+    ASSERT_TRUE(runUntil([&] { return toolbar->scopeOpacity() == 1; }));
+  }
   view.toggleSelection(tmp.filePath("Local/A/p0.jpg"));
   QTest::mouseClick(card, Qt::LeftButton, {}, middle);
   EXPECT_EQ(view.openedGroupId(), groupA) << "the open card stays open";

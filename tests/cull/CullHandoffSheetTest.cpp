@@ -1,5 +1,6 @@
 #include "cull/CullHandoffSheet.h"
 #include "design/DSActivitySpinner.h"
+#include "design/DSPillButton.h"
 #include "design/DSSwitch.h"
 
 #include "CullViewFixture.h"
@@ -37,6 +38,13 @@ class CullHandoffSheetTest : public CullViewFixture {
     CullViewFixture::SetUp();
     fake.on("PATCH", "api/cull/session/H/decision", {200, culljson::decisionReply()});
   }
+  // Every button of the sheet is one of the design's pills, never a plain platform button.
+  static void expectDesignButtons(CullHandoffSheet& sheet) {
+    const QList<QPushButton*> buttons = sheet.findChildren<QPushButton*>();
+    EXPECT_GE(buttons.size(), 3);
+    for (QPushButton* b : buttons) EXPECT_TRUE(qobject_cast<DSPillButton*>(b)) << b->text().toStdString();
+  }
+
   qreal startOpacity(CullHandoffSheet& sheet) {
     return static_cast<QGraphicsOpacityEffect*>(sheet.startButton()->graphicsEffect())->opacity();
   }
@@ -56,6 +64,8 @@ TEST_F(CullHandoffSheetTest, StartNeedsAReviewedPhotoAndSendsTheSwitch) {
   EXPECT_EQ(sheet.startButton()->toolTip(), "先至少标记或评分一张照片");
   EXPECT_TRUE(sheet.findChild<QWidget*>("reviewHint")->isVisible());
   EXPECT_FALSE(sheet.findChild<QWidget*>("editor"));  // no editor detected
+  expectDesignButtons(sheet);
+  EXPECT_EQ(qobject_cast<DSPillButton*>(sheet.startButton())->kind(), DSPillButton::Kind::Primary);
 
   store.setFlag("pick");
   ASSERT_TRUE(sheet.startButton()->isEnabled());
@@ -113,6 +123,7 @@ TEST_F(CullHandoffSheetTest, ReportShowsEvenWithoutASession) {
   EXPECT_EQ(sheet.body(), "report");
   EXPECT_EQ(sheet.findChild<QLabel*>("reportTitle")->text(), "交接完成");
   EXPECT_TRUE(sheet.findChildren<QLabel*>("failure").isEmpty());
+  expectDesignButtons(sheet);
 }
 
 }  // namespace

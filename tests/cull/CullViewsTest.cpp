@@ -17,6 +17,8 @@
 #include "core/Paths.h"
 #include "core/TabTourRuntime.h"
 #include "design/DSActivitySpinner.h"
+#include "design/Appearance.h"
+#include "design/DS.h"
 #include "design/DSMenuDestructive.h"
 #include "design/DSPillButton.h"
 #include "gallery/GalleryHoverMagnificationEffect.h"
@@ -32,6 +34,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QMenu>
 #include <QScrollBar>
@@ -596,6 +599,31 @@ TEST_F(CullViewsTest, HomePageListsAndHeroFromTheOverview) {
   EXPECT_FALSE(CullSuggestedFolderCard::dateText(""));
 }
 
+// Switching to dark while the home page is shown redraws its canvas and texts in dark colours,
+// and back.
+TEST_F(CullViewsTest, HomePageFollowsAnAppearanceSwitchWhileShown) {
+  fake.on("GET", "api/cull/overview", {200, bytes(overview({"s1"}))});
+  Appearance::shared().setMode(QStringLiteral("light"));
+  CullHomeView home(store);
+  home.resize(1100, 800);
+  home.show();
+  await(store.loadOverview());
+  const auto heroTitle = [&] {
+    for (QLabel* l : home.findChildren<QLabel*>()) {
+      if (l->text() == "按拍摄日分组选片") return l->palette().color(QPalette::WindowText);
+    }
+    return QColor();
+  };
+  const QColor lightTitle = heroTitle();
+  for (const char* mode : {"dark", "light"}) {
+    Appearance::shared().setMode(QString::fromLatin1(mode));
+    QApplication::processEvents();
+    EXPECT_EQ(home.palette().color(QPalette::Window), DS::Color::canvas.current()) << mode;
+    EXPECT_EQ(heroTitle(), DS::System::label.current()) << mode;
+    if (QLatin1String(mode) == "dark") EXPECT_NE(heroTitle(), lightTitle);
+  }
+}
+
 TEST(CullDropTarget, AFolderOrAFilesFolderThatExists) {
   QTemporaryDir dir;
   const QString file = dir.filePath("IMG_1.jpg");
@@ -646,6 +674,16 @@ TEST_F(CullViewsTest, PageRootSwitchesPagesConfirmsAndFloatsTheToast) {
   EXPECT_EQ(fake.count("DELETE", "api/cull/session/s1"), 1);
   EXPECT_FALSE(store.current());
   EXPECT_FALSE(page.showsWorkspace());
+  // The workspace leaves as it came in: its picture fades out towards the trailing edge, over
+  // the home page, and takes no clicks meanwhile.
+  if (!Appearance::shared().reduceMotion()) {
+    QPointer<QLabel> leaving = page.findChild<QLabel*>("cull.leavingWorkspace");
+    ASSERT_TRUE(leaving);
+    EXPECT_TRUE(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+    const int startX = leaving->x();
+    ASSERT_TRUE(runUntil([&] { return !leaving || leaving->x() > startX; }));
+    ASSERT_TRUE(runUntil([&] { return leaving.isNull(); }));
+  }
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 int messages = 0;
@@ -114,4 +116,27 @@ TEST(SymbolRegistry, EveryBundledIconIsValidSvgAndRendersToASheet) {
   p.end();
   const QString file = galleryDir() + QStringLiteral("/symbols.png");
   EXPECT_TRUE(sheet.save(file)) << file.toStdString();
+}
+
+// Filled symbols knock their mark out of the fill; outline ones leave their inside clear.
+TEST(SymbolRegistry, StandInsReadAsTheirShapes) {
+  struct Case {
+    const char* name;
+    std::vector<QPointF> inked, clear;  // on the 16-point grid
+  };
+  const std::vector<Case> cases = {
+      {"checkmark.circle.fill", {{8, 2.5}, {3, 6}, {12, 11}}, {{7, 10.4}, {0.5, 0.5}}},
+      {"info.circle", {{8, 1.6}, {8, 5}, {8, 9.5}}, {{4.3, 8}, {11.7, 8}}},
+      {"book.closed.fill", {{9, 4}, {9, 10}, {12.5, 12.6}}, {{5.5, 6}, {9, 12.6}, {1, 8}}},
+  };
+  const qreal scale = 4;
+  for (const Case& c : cases) {
+    const QImage image =
+        SymbolRegistry::pixmap(QString::fromLatin1(c.name), 16 * scale, Qt::black).toImage().convertToFormat(
+            QImage::Format_ARGB32);
+    for (QPointF at : c.inked)
+      EXPECT_GT(image.pixelColor((at * scale).toPoint()).alpha(), 200) << c.name << " at " << at.x() << "," << at.y();
+    for (QPointF at : c.clear)
+      EXPECT_LT(image.pixelColor((at * scale).toPoint()).alpha(), 60) << c.name << " at " << at.x() << "," << at.y();
+  }
 }

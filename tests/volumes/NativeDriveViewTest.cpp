@@ -19,10 +19,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -244,6 +246,18 @@ TEST(DriveVolumeCardTest, DimsGrowsAndEasesAsTheVolumeChanges) {
   card.setInputs(inputs);
   EXPECT_LT(card.shownUsedRatio(), inputs.volume.usedRatio());
   ASSERT_TRUE(runUntil([&] { return card.shownUsedRatio() == inputs.volume.usedRatio(); }));
+
+  // The role menu reads as "硬盘用途" with the role in force as its value.
+  auto* roleMenu = card.findChild<QToolButton*>();
+  ASSERT_TRUE(roleMenu && roleMenu->isVisible());
+  QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(roleMenu);
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->role(), QAccessible::ButtonMenu);
+  EXPECT_EQ(menu->text(QAccessible::Name), "硬盘用途");
+  EXPECT_EQ(menu->text(QAccessible::Value), DriveRoles::title(DriveRole::unassigned));
+  inputs.volume.role = DriveRole::archiveBackup;
+  card.setInputs(inputs);
+  EXPECT_EQ(menu->text(QAccessible::Value), DriveRoles::title(DriveRole::archiveBackup));
 
   QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
   QApplication::sendEvent(&card, &enter);
