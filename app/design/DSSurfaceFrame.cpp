@@ -49,8 +49,8 @@ void DSSurfaceFrame::setClipsContent(bool clips) {
     } else {
       child->removeEventFilter(this);
     }
+    clipChild(child);
   }
-  clipChildren();
 }
 
 void DSSurfaceFrame::clipChild(QWidget* child) const {

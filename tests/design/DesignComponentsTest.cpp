@@ -120,6 +120,7 @@ TEST_F(DesignComponents, SurfaceFrameClipsItsContentToItsCorners) {
   EXPECT_TRUE(cutsCorners(content)) << "after a resize";
   auto* later = new QLabel(QStringLiteral("后来"));
   layout->addWidget(later);
+  later->show();
   layout->activate();
   const QPoint corner = frame.surfaceRect().toRect().bottomRight() - QPoint(2, 2);
   ASSERT_TRUE(later->geometry().contains(corner));

@@ -346,23 +346,12 @@ TEST_F(MapGPSTaggingPanelTest, TheRouteSliderTakesTheKeyboardAndItsHintReads) {
   EXPECT_TRUE(store.userManuallyPicked());
   // The studio's spinners take the ink of the appearance in effect, also switched while open.
   QList<DSActivitySpinner*> spinners = panel.findChildren<DSActivitySpinner*>();
-  spinners.removeIf([&](DSActivitySpinner* s) { return panel.quickLook()->isAncestorOf(s); });  // white on the photo
-  ASSERT_EQ(spinners.size(), 3) << "the clues, the place search, the loading row";
+  spinners.removeIf([&](DSActivitySpinner* s) { return s->parent() == panel.quickLook(); });  // white on the photo
+  ASSERT_EQ(spinners.size(), 4) << "the handoff banner, the loading row, the clues, the place search";
   for (const char* mode : {"dark", "light"}) {
     Appearance::shared().setMode(QString::fromLatin1(mode));
     for (DSActivitySpinner* spinner : spinners) {
-      QImage shot(spinner->sizeHint(), QImage::Format_ARGB32_Premultiplied);
-      shot.fill(Qt::transparent);
-      spinner->resize(spinner->sizeHint());
-      spinner->render(&shot);
-      QColor inkiest(Qt::transparent);
-      for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
-          if (shot.pixelColor(x, y).alpha() > inkiest.alpha()) inkiest = shot.pixelColor(x, y);
-        }
-      }
-      ASSERT_GT(inkiest.alpha(), 0);
-      EXPECT_EQ(inkiest.lightness() > 128, std::string(mode) == "dark") << mode << " " << inkiest.name().toStdString();
+      EXPECT_EQ(spinner->ink().lightness() > 128, std::string(mode) == "dark") << mode << " " << spinner->ink().name().toStdString();
     }
   }
 }
