@@ -3,6 +3,7 @@
 #include "core/ServiceHttp.h"
 #include "core/Settings.h"
 #include "core/WorkspaceRegistry.h"
+#include "design/DSClampedLabel.h"
 #include "design/DSPillButton.h"
 #include "gallery/GalleryCollectionView.h"
 #include "gallery/GalleryPhotoSurfaces.h"
