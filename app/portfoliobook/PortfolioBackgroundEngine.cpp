@@ -334,7 +334,7 @@ std::optional<QString> encodeJPEG(const QImage& image, const QString& outPath) {
 std::variant<Asset, QString> render(const QString& photoPath, BackgroundMode mode, MMSize pageSizeMM, double bleedMM,
                                     int dpi, const QString& outPath, double intensity) {
   if (!(pageSizeMM.width > 0) || !(pageSizeMM.height > 0) || dpi <= 0)
-    return QStringLiteral("尺寸参数无效：pageSizeMM/dpi 必须为正数");
+    return QStringLiteral("尺寸参数无效：页面尺寸和 dpi 必须为正数");
   const int w = static_cast<int>(std::lround((pageSizeMM.width + 2 * bleedMM) / 25.4 * dpi));
   const int h = static_cast<int>(std::lround((pageSizeMM.height + 2 * bleedMM) / 25.4 * dpi));
   if (w < 64 || h < 64) return QStringLiteral("尺寸参数无效：输出尺寸过小：%1×%2").arg(w).arg(h);

@@ -69,7 +69,7 @@ class LumenAtlasWorkspaceTest : public ::testing::Test {
   RecordingPresenter presenter;
   std::vector<NativeTab> selected;
   WorkspaceContext context{harness.engine, harness.gallery, [this](NativeTab tab) { selected.push_back(tab); }, [] {}, owner,
-                           presenter, [](NativeTab) {}};
+                           presenter, [this](NativeTab tab) { selected.push_back(tab); }};
   std::unique_ptr<QWidget> page;
   NativeLumenAtlasView* view = nullptr;
 };

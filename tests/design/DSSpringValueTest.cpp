@@ -22,7 +22,9 @@ TEST(DSSpringValueMotion, AReversalStartsWhereTheValueRests) {
   value->setTarget(0);
   ASSERT_TRUE(runUntil([&] { return !value->isAnimating(); }));
   ASSERT_GE(steps.size(), 2u);
-  for (size_t i = 0; i + 1 < steps.size(); ++i) EXPECT_GT(steps[i], 0.001) << "step " << i;
+  // The first step is still near where the value rested, and every step moves on from the last.
+  EXPECT_GT(steps.front(), 0.5);
+  for (size_t i = 1; i < steps.size(); ++i) EXPECT_LE(steps[i], steps[i - 1]) << "step " << i;
   EXPECT_EQ(steps.back(), 0);
 }
 

@@ -81,8 +81,8 @@ TEST(PortfolioBackground, RenderSizesAndRefusals) {
     const char* error;  // "" when it renders
   };
   for (const Case& c : {Case{{5, 5}, 240, "尺寸参数无效：输出尺寸过小：47×47"}, Case{{6.7, 20}, 240, "尺寸参数无效：输出尺寸过小：63×189"},
-                        Case{{6.8, 20}, 240, ""}, Case{{0, 20}, 240, "尺寸参数无效：pageSizeMM/dpi 必须为正数"},
-                        Case{{20, 20}, 0, "尺寸参数无效：pageSizeMM/dpi 必须为正数"}}) {
+                        Case{{6.8, 20}, 240, ""}, Case{{0, 20}, 240, "尺寸参数无效：页面尺寸和 dpi 必须为正数"},
+                        Case{{20, 20}, 0, "尺寸参数无效：页面尺寸和 dpi 必须为正数"}}) {
     const auto made = BG::render(source, BackgroundMode::textureField, c.size, 0, c.dpi, dir.filePath(QStringLiteral("x.jpg")), 0.5);
     const QString error = std::holds_alternative<QString>(made) ? std::get<QString>(made) : QString();
     EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.size.width;
