@@ -68,7 +68,7 @@ QSize DSActivitySpinner::sizeHint() const {
 
 void DSActivitySpinner::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  paint(p, rect(), dynamicInk_ ? dynamicInk_->current() : ink_, lead());
+  paint(p, rect(), ink(), lead());
 }
 
 void DSActivitySpinner::showEvent(QShowEvent* event) {

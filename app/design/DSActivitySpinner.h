@@ -34,6 +34,8 @@ class DSActivitySpinner : public QWidget {
 
   QSize sizeHint() const override;
   int lead() const { return spin_.currentValue().toInt(); }
+  // The colour the spokes are drawn in now.
+  QColor ink() const { return dynamicInk_ ? dynamicInk_->current() : ink_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

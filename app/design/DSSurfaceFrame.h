@@ -17,13 +17,21 @@ class DSSurfaceFrame : public QFrame {
   void setPadding(const QMargins& padding);
   // The visible shape inside the widget.
   QRectF surfaceRect() const;
+  // Child widgets are cut to the shape, so scrolled content never covers its rounded corners.
+  void setClipsContent(bool clips);
+  bool clipsContent() const { return clips_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void updateRoom();
+  void clipChild(QWidget* child) const;
+  void clipChildren();
 
   DSSurface surface_;
   QMargins padding_;
+  bool clips_ = false;
 };

@@ -203,8 +203,9 @@ void NativeDockMagnificationList::paintRow(QPainter& p, int row, qreal w, qreal 
   p.save();
   p.translate(2, DockMagnificationModel::rowTop(row) + offset);
   if (v > 0.001) p.setTransform(DockMagnificationModel::magnification(v, fullWidth), true);
+  if (!item.enabled) p.setOpacity(p.opacity() * kDisabledRowOpacity);
 
-  if (!item.selected && v > 0) {
+  if (!item.selected && item.enabled && v > 0) {
     p.save();
     p.setOpacity(p.opacity() * std::min<qreal>(v, 1));
     fillRounded(p, QRectF(0, 0, w, DockMagnificationModel::kRowHeight), 8.5, palette.hoverBg, palette.hoverBorder, 0.65);
@@ -212,7 +213,7 @@ void NativeDockMagnificationList::paintRow(QPainter& p, int row, qreal w, qreal 
   }
 
   // Highlight: selected, hovered (weight above 0.3) or at rest.
-  const bool hovered = !item.selected && v > 0.3;
+  const bool hovered = !item.selected && item.enabled && v > 0.3;
   const QColor iconColor = item.selected || hovered ? palette.accent : palette.secondary;
   const QColor titleColor = item.selected || hovered ? palette.label : palette.secondary;
   const QColor countColor = item.selected ? palette.accent : hovered ? palette.secondary : palette.tertiary;

@@ -20,6 +20,8 @@ class NativeDockMagnificationList : public QWidget {
   static constexpr qreal rowStride = DockMagnificationModel::kRowStride;
   static constexpr qreal verticalPad = DockMagnificationModel::kTopPad;
   static qreal preferredHeight(int count) { return DockMagnificationModel::preferredHeight(count); }
+  // How strongly a row that can do nothing yet is drawn.
+  static constexpr qreal kDisabledRowOpacity = 0.4;
 
   explicit NativeDockMagnificationList(QWidget* parent = nullptr);
 

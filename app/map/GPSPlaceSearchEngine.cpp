@@ -126,10 +126,13 @@ std::vector<GPSGlobalPlaceResult> GPSPlaceSearchEngine::fromGazetteer(const QByt
     if (!lat.isDouble() || !lon.isDouble()) continue;
     QString title = o.value(QStringLiteral("label")).toString().trimmed();
     if (title.isEmpty()) title = query;
-    const QString name = o.value(QStringLiteral("name")).toString().trimmed();
+    // As a geocoder's placemark: of town, region and country the names there are, in Chinese
+    // where known, leaving out what repeats the title ("上海" lies in 上海, 中国).
     QStringList parts;
-    if (!name.isEmpty() && name != title) parts << name;
-    if (const QString cc = o.value(QStringLiteral("country_code")).toString(); !cc.isEmpty()) parts << cc;
+    for (const char* key : {"region", "country"}) {
+      const QString part = o.value(QLatin1String(key)).toString().trimmed();
+      if (!part.isEmpty() && part != title && !parts.contains(part)) parts << part;
+    }
     out.push_back({idOf("geo-", i, lat.toDouble(), lon.toDouble()), title, parts.join(QStringLiteral(" · ")), lat.toDouble(),
                    lon.toDouble(), QStringLiteral("离线地名")});
   }

@@ -256,6 +256,7 @@ std::vector<SidebarDockItem> MapFloatingGlassOrbMenu::dockItems() const {
   for (const QString& id : kToolIDs) {
     SidebarDockItem item{id, toolTitle(id), toolSymbol(id), std::nullopt, toolSelected(id)};
     if (id == QLatin1String("archive") && inputs_.archiveTripCount > 0) item.count = inputs_.archiveTripCount;
+    item.enabled = toolEnabled(id);
     items.push_back(std::move(item));
   }
   return items;
@@ -328,6 +329,7 @@ void MapFloatingGlassOrbMenu::refresh() {
     button->setText(toolTitle(id));
     button->setAccessibleName(toolTitle(id));
     button->setToolTip(toolHint(id));
+    button->setEnabled(toolEnabled(id));
   }
   dock_->setItems(dockItems(), expanded_, [this](const QString& id) { activateTool(id); });
   // Pointer input and assistive technology reach only the layer that is up.

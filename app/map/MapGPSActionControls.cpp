@@ -85,7 +85,7 @@ MapGPSActionControls::MapGPSActionControls(MapGPSAssistStore& store, QWidget* pa
   cluesTitle_ = new QLabel(QStringLiteral("AI 场景关联与地标推荐"));
   cluesTitle_->setObjectName(QStringLiteral("map.gps.clues.title"));
   cluesTitle_->setFont(DS::Font::system(11.5, QFont::DemiBold, DS::Font::Design::Rounded));
-  cluesSpinner_ = new DSActivitySpinner(11, DS::System::secondaryLabel.current());
+  cluesSpinner_ = new DSActivitySpinner(11, DS::System::secondaryLabel);
   clueTags_ = new QLabel;
   clueTags_->setObjectName(QStringLiteral("map.gps.clues.tags"));
   clueTags_->setFont(DS::Font::system(9.5, QFont::Medium));
@@ -132,6 +132,7 @@ MapGPSActionControls::MapGPSActionControls(MapGPSAssistStore& store, QWidget* pa
   panMode_->setObjectName(QStringLiteral("map.gps.mode.pan"));
   clickMode_ = new MapGPSCapsuleButton(QStringLiteral("cursorarrow.click.2"), QStringLiteral("点击地图落点"), modeLook(false));
   clickMode_->setObjectName(QStringLiteral("map.gps.mode.click"));
+  for (MapGPSCapsuleButton* mode : {panMode_, clickMode_}) mode->setFillMotion(DSAnimation::spring(0.3, 0.8));
   modes->addWidget(panMode_, 1);
   modes->addWidget(clickMode_, 1);
   layout->addLayout(modes);
@@ -189,7 +190,7 @@ MapGPSActionControls::MapGPSActionControls(MapGPSAssistStore& store, QWidget* pa
   auto* searchRow = new QHBoxLayout(searchBox_);
   searchRow->setContentsMargins(12, 0, 12, 0);
   searchRow->setSpacing(7);
-  searching_ = new DSActivitySpinner(11.5, DS::System::secondaryLabel.current());
+  searching_ = new DSActivitySpinner(11.5, DS::System::secondaryLabel);
   searching_->setObjectName(QStringLiteral("map.gps.search.state"));
   globe_ = symbolLabel(11.5);
   globe_->setObjectName(QStringLiteral("map.gps.search.globe"));

@@ -36,6 +36,7 @@ void MapGPSCapsuleButton::setLook(const Look& look) {
   if (fillMotion_ && before != look_.fill.current()) {
     // The old fill gives way to the new one with the spring.
     fillFrom_ = before;
+    fillBlend_->setMotion(*fillMotion_);
     fillBlend_->setTarget(0, false);
     fillBlend_->setTarget(1);
   }

@@ -8,6 +8,7 @@
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
 
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -67,15 +68,90 @@ MapGPSClusterCard::MapGPSClusterCard(MissingGPSCluster cluster, QWidget* parent)
         fade->setOpacity(opening_->value());
         // At rest the controls draw themselves again, without the effect's extra pass.
         if (opening_->value() >= 0.999 || !opening_->isAnimating()) controls_->setGraphicsEffect(nullptr);
-      }, this)) {
+      }, this)),
+      marking_(new DSSpringValue(DSAnimation::spring(0.28, 0.75), [this] { update(); }, this, 1)),
+      focusing_(new DSSpringValue(DSAnimation::spring(0.3, 0.78), [this] { update(); }, this, 1)) {
   setObjectName(QStringLiteral("map.gps.card"));
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_TranslucentBackground);
-  setAccessibleName(QStringLiteral("%1 · %2 张 · %3")
-                        .arg(cluster_.timeLabel.isEmpty() ? cluster_.date : cluster_.timeLabel)
-                        .arg(cluster_.photoCount)
-                        .arg(cluster_.confidenceTitle()));
+  // Before anything asks for the card's interface (a name set does), so the face is ours.
+  DSAccessibleItems::install();
+  setAccessibleName(headerName());
+}
+
+QString MapGPSClusterCard::headerName() const {
+  return QStringLiteral("%1 · %2 张 · %3")
+      .arg(cluster_.timeLabel.isEmpty() ? cluster_.date : cluster_.timeLabel)
+      .arg(cluster_.photoCount)
+      .arg(cluster_.confidenceTitle());
+}
+
+std::vector<DSAccessibleItem> MapGPSClusterCard::accessibleItems() const {
+  std::vector<DSAccessibleItem> items;
+  const QPointer<MapGPSClusterCard> self(const_cast<MapGPSClusterCard*>(this));
+  const auto press = [self](auto emitIt) {
+    return [self, emitIt] {
+      if (self) emitIt(*self);
+    };
+  };
+  DSAccessibleItem header;
+  header.key = QStringLiteral("header");
+  header.name = headerName();
+  header.description = location_ ? cluster_.reason + QStringLiteral("。") + location_->label : cluster_.reason;
+  header.rect = QRect(0, 0, width(), int(headerHeight()));
+  header.checkable = true;
+  header.checked = open_;
+  const QString id = cluster_.id;
+  header.press = press([id](MapGPSClusterCard& card) { emit card.toggled(id); });
+  items.push_back(std::move(header));
+  if (!open_) return items;
+  const auto action = [&](const QString& key, const QString& name, const QRectF& rect, auto emitIt, const QString& help = {}) {
+    if (rect.isEmpty()) return;
+    DSAccessibleItem item;
+    item.key = key;
+    item.name = name;
+    item.description = help;
+    item.rect = rect.toAlignedRect();
+    item.press = press(emitIt);
+    items.push_back(std::move(item));
+  };
+  action(QStringLiteral("film"), QStringLiteral("导入胶片混排"), filmRect(),
+         [](MapGPSClusterCard& card) { emit card.filmImportClicked(); },
+         QStringLiteral("从其他文件夹多选胶片扫描照片混入本组，一起写 GPS 并修正拍摄时间"));
+  action(QStringLiteral("expand"),
+         expanded_ ? QStringLiteral("收起部分") : QStringLiteral("展开全部 %1 张").arg(cluster_.photos.size()), expandRect(),
+         [](MapGPSClusterCard& card) {
+           card.setExpanded(!card.isExpanded());
+           emit card.expandToggled();
+         });
+  action(QStringLiteral("selectAll"), whole_ ? QStringLiteral("已全选") : QStringLiteral("全选本组"), selectAllRect(),
+         [](MapGPSClusterCard& card) { emit card.selectAllClicked(); }, toolbarText());
+  for (int i = 0; i < shownPhotos(); ++i) {
+    const MissingGPSPhotoItem& photo = cluster_.photos[size_t(i)];
+    const QString path = photo.id();
+    const QString name = photo.fileName.isEmpty() ? QFileInfo(path).fileName() : photo.fileName;
+    const QString time = photo.isExternalFilm ? QStringLiteral("胶片 · ") + photo.shortTime() : photo.shortTime();
+    DSAccessibleItem tile;
+    tile.key = QStringLiteral("tile:") + path;
+    tile.name = time.isEmpty() ? name : name + QStringLiteral(" · ") + time;
+    tile.description = photo.hoverHelpText();
+    tile.role = QAccessible::ListItem;
+    tile.rect = tileRect(i).toAlignedRect();
+    tile.selected = path == focused_;
+    tile.press = press([path](MapGPSClusterCard& card) { emit card.photoClicked(path); });
+    items.push_back(std::move(tile));
+    DSAccessibleItem mark;
+    mark.key = QStringLiteral("mark:") + path;
+    mark.name = QStringLiteral("写入 ") + name;
+    mark.role = QAccessible::CheckBox;
+    mark.rect = markRect(i).toAlignedRect();
+    mark.checkable = true;
+    mark.checked = selected_.contains(path);
+    mark.press = press([path](MapGPSClusterCard& card) { emit card.photoMarkClicked(path); });
+    items.push_back(std::move(mark));
+  }
+  return items;
 }
 
 qreal MapGPSClusterCard::openProgress() const { return opening_->value(); }
@@ -103,7 +179,22 @@ void MapGPSClusterCard::setExpanded(bool expanded) {
   update();
 }
 
+qreal MapGPSClusterCard::markProgress() const { return marking_->value(); }
+
+qreal MapGPSClusterCard::focusProgress() const { return focusing_->value(); }
+
 void MapGPSClusterCard::setMarks(const QSet<QString>& selected, const QString& focused, int writeCount, bool whole) {
+  const bool animated = isVisible() && open_;
+  if (selected != selected_) {
+    changedMarks_ = (selected - selected_) + (selected_ - selected);
+    marking_->setTarget(0, false);
+    marking_->setTarget(1, animated);
+  }
+  if (focused != focused_) {
+    previousFocus_ = focused_;
+    focusing_->setTarget(0, false);
+    focusing_->setTarget(1, animated);
+  }
   selected_ = selected;
   focused_ = focused;
   writeCount_ = writeCount;
@@ -409,15 +500,23 @@ void MapGPSClusterCard::paintSection(QPainter& p) {
     }
     const bool on = selected_.contains(photo.id());
     const bool focus = photo.id() == focused_;
-    if (focus || on) {
-      const qreal width = focus ? 2.2 : 1.2;
-      DSSurface::strokeInside(p, tile, 10, focus ? accent : ColorMix::withAlpha(accent, 0.5), width);
+    // The outline: 2.2 in accent on the focused tile, 1.2 in half accent on a marked one; a
+    // focus that moved springs from the one look to the other.
+    const auto outline = [on](bool focused) { return focused ? std::pair{2.2, 1.0} : on ? std::pair{1.2, 0.5} : std::pair{0.0, 0.0}; };
+    auto [width, alpha] = outline(focus);
+    const qreal f = std::clamp(focusing_->value(), 0.0, 1.0);
+    if (f < 1 && (focus || photo.id() == previousFocus_)) {
+      const auto [fromWidth, fromAlpha] = outline(!focus);
+      width = fromWidth + (width - fromWidth) * f;
+      alpha = fromAlpha + (alpha - fromAlpha) * f;
     }
+    if (width > 0.05 && alpha > 0.01) DSSurface::strokeInside(p, tile, 10, ColorMix::withAlpha(accent, alpha), width);
     const QRectF mark = markRect(i);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, int(0.32 * 255)));
     p.drawEllipse(mark);
-    const qreal s = 13.5;
+    // A mark that just changed pops in from smaller (the spring overshoots a little).
+    const qreal s = changedMarks_.contains(photo.id()) ? 13.5 * (0.6 + 0.4 * std::max(0.0, marking_->value())) : 13.5;
     SymbolRegistry::paint(p, QRectF(mark.center().x() - s / 2, mark.center().y() - s / 2, s, s),
                           on ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
                           on ? accent : QColor(255, 255, 255, int(0.88 * 255)));

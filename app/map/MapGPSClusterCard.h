@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MissingGPSRecords.h"
+#include "design/DSAccessibleItems.h"
 
 #include <QHash>
 #include <QImage>
@@ -13,7 +14,7 @@ class DSSpringValue;
 // One cluster of photos without GPS: cover, time, count, confidence badge, reason and where
 // its files lie; when opened, a toolbar and a grid of photo tiles with check marks, and the
 // position controls below. Painted in one piece so that hundreds of cards scroll smoothly.
-class MapGPSClusterCard : public QWidget {
+class MapGPSClusterCard : public QWidget, public DSAccessibleItemSource {
   Q_OBJECT
  public:
   static constexpr int kClosedGridLimit = 24;
@@ -48,6 +49,13 @@ class MapGPSClusterCard : public QWidget {
   QString toolbarText() const;
   // The selection of the opened section, 0 closed to 1 open (springs).
   qreal openProgress() const;
+  // The last change of the marks and of the focus, 0 just changed to 1 settled (springs).
+  qreal markProgress() const;
+  qreal focusProgress() const;
+
+  // For assistive technology: the header that opens and closes the card, the toolbar's
+  // actions, and per shown photo its tile (focus) and its check mark.
+  std::vector<DSAccessibleItem> accessibleItems() const override;
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -81,6 +89,7 @@ class MapGPSClusterCard : public QWidget {
   int tileAt(const QPointF& at) const;
   void paintHeader(QPainter& p);
   void paintSection(QPainter& p);
+  QString headerName() const;
 
   MissingGPSCluster cluster_;
   std::optional<GPSSourceLocationSummary> location_;
@@ -93,4 +102,9 @@ class MapGPSClusterCard : public QWidget {
   QHash<QString, QImage> thumbs_;
   QPointer<QWidget> controls_;
   DSSpringValue* opening_;
+  // A mark that changed pops into its new look; the focus outline moves across to its tile.
+  DSSpringValue* marking_;
+  DSSpringValue* focusing_;
+  QSet<QString> changedMarks_;
+  QString previousFocus_;
 };

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 
+class DSSpringValue;
+
 // One day of the studio's day strip: a dot when the day has an anchor, its short date
 // ("05.03") and its count of photos without GPS; the chosen day in the accent gradient.
 class MapGPSDayPill : public QAbstractButton {
@@ -12,6 +14,8 @@ class MapGPSDayPill : public QAbstractButton {
   explicit MapGPSDayPill(MissingGPSDaySummary day, QWidget* parent = nullptr);
   const MissingGPSDaySummary& day() const { return day_; }
   QSize sizeHint() const override;
+  // How far the chosen look is lit, 0 to 1: it springs in and out as the choice moves.
+  qreal litProgress() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -21,4 +25,5 @@ class MapGPSDayPill : public QAbstractButton {
   QFont countFont() const;
 
   MissingGPSDaySummary day_;
+  DSSpringValue* lit_;
 };

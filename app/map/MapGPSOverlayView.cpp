@@ -157,6 +157,9 @@ MapGPSOverlayView::MapGPSOverlayView(mapcanvas::MapView& map, MapGPSAssistStore&
                        &MapGPSAssistStore::clustersChanged})
     connect(&store_, changed, this, &MapGPSOverlayView::refresh);
   connect(&store_, &MapGPSAssistStore::pickedPlaceNameChanged, this, qOverload<>(&QWidget::update));
+  // The cards are painted; assistive technology reads them by their hover titles and badges.
+  DSAccessibleItems::install(this, QAccessible::Grouping, [this] { return accessibleCards(); });
+  setAccessibleName(QStringLiteral("补全定位地图标注"));
   refresh();
 }
 
@@ -313,6 +316,30 @@ void MapGPSOverlayView::paintEvent(QPaintEvent*) {
   if (const auto dot = crosshairPoint()) drawCrosshair(p, *dot);
 }
 
+QString MapGPSOverlayView::cardTitle(const QString& card) {
+  if (card == u"target") return QStringLiteral("当前待定位照片（可拖拽微调）");
+  return card == u"prev" ? QStringLiteral("前序定位锚点") : QStringLiteral("后序定位锚点");
+}
+
+std::vector<DSAccessibleItem> MapGPSOverlayView::accessibleCards() const {
+  std::vector<DSAccessibleItem> items;
+  if (!isVisible()) return items;
+  const auto add = [&](const QString& card, std::optional<QPointF> foot, qreal side, qreal dotY, const QString& caption) {
+    if (!foot) return;
+    DSAccessibleItem item;
+    item.key = card;
+    item.name = cardTitle(card);
+    item.value = caption;
+    item.role = QAccessible::Graphic;
+    item.rect = QRectF(foot->x() - side / 2, foot->y() - dotY, side, dotY + 6).toAlignedRect();
+    items.push_back(std::move(item));
+  };
+  add(QStringLiteral("prev"), anchorPoint(true), kAnchorSize, anchorStyle(true).dotY(), state_.prevCaption);
+  add(QStringLiteral("next"), anchorPoint(false), kAnchorSize, anchorStyle(false).dotY(), state_.nextCaption);
+  add(QStringLiteral("target"), targetPoint(), kTargetSize, kTarget.dotY(), state_.targetCaption);
+  return items;
+}
+
 QString MapGPSOverlayView::cardAt(QPointF point) const {
   if (const auto target = targetPoint(); target && cardRect(kTarget, *target).adjusted(0, -12, 0, 10).contains(point))
     return QStringLiteral("target");
@@ -331,11 +358,7 @@ bool MapGPSOverlayView::eventFilter(QObject* watched, QEvent* event) {
     auto* help = static_cast<QHelpEvent*>(event);
     const QString card = cardAt(help->pos());
     if (card.isEmpty()) return false;
-    QToolTip::showText(help->globalPos(),
-                       card == u"target" ? QStringLiteral("当前待定位照片（可拖拽微调）")
-                       : card == u"prev" ? QStringLiteral("前序定位锚点")
-                                          : QStringLiteral("后序定位锚点"),
-                       &map_);
+    QToolTip::showText(help->globalPos(), cardTitle(card), &map_);
     return true;
   }
   if (event->type() == QEvent::MouseButtonPress) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/DSAccessibleItems.h"
 #include "vision/MapCoordinate.h"
 
 #include <QHash>
@@ -71,6 +72,10 @@ class MapGPSOverlayView : public QWidget {
   std::optional<QPointF> crosshairPoint() const;
   // The crosshair's label: the picked place's name, else the instruction.
   QString crosshairLabel() const;
+  // The hover title of a card ("target", "prev", "next").
+  static QString cardTitle(const QString& card);
+  // The cards on screen as assistive technology lists them: title, badge and where they stand.
+  std::vector<DSAccessibleItem> accessibleCards() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -227,7 +227,7 @@ MapGPSTaggingPanel::MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent
   loadingRow->setContentsMargins(0, 28, 0, 28);
   loadingRow->setSpacing(8);
   loadingRow->addStretch();
-  loadingRow->addWidget(new DSActivitySpinner(14, DS::System::secondaryLabel.current()));
+  loadingRow->addWidget(new DSActivitySpinner(14, DS::System::secondaryLabel));
   loadingRow->addWidget(label(QStringLiteral("正在按天聚合无定位照片…"), DS::Font::system(11.5), DS::System::secondaryLabel));
   loadingRow->addStretch();
   section->addWidget(loading_);
@@ -286,26 +286,66 @@ MapGPSTaggingPanel::MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent
 MapGPSTaggingPanel::~MapGPSTaggingPanel() { qApp->removeEventFilter(this); }
 
 void MapGPSTaggingPanel::appear(const DSAnimation& motion) {
-  if (Appearance::shared().reduceMotion() || isVisible()) {
+  const bool wasLeaving = leaving_;
+  leaving_ = false;
+  if (fade_) fade_->stop();
+  if (Appearance::shared().reduceMotion() || (isVisible() && !wasLeaving)) {
+    setGraphicsEffect(nullptr);
     show();
     return;
   }
-  auto* fade = new DSScaleFadeEffect(this);
-  fade->setOpacity(0);
-  setGraphicsEffect(fade);
+  auto* effect = qobject_cast<DSScaleFadeEffect*>(graphicsEffect());
+  const qreal from = effect ? effect->opacity() : 0.0;
+  if (!effect) {
+    effect = new DSScaleFadeEffect(this);
+    effect->setOpacity(0);
+    setGraphicsEffect(effect);
+  }
   show();
+  fadeTo(from, 1, motion, {});
+}
+
+void MapGPSTaggingPanel::disappear(const DSAnimation& motion, std::function<void()> done) {
+  if (fade_) fade_->stop();
+  if (Appearance::shared().reduceMotion() || !isVisible()) {
+    leaving_ = false;
+    setGraphicsEffect(nullptr);
+    hide();
+    if (done) done();
+    return;
+  }
+  leaving_ = true;
+  auto* effect = qobject_cast<DSScaleFadeEffect*>(graphicsEffect());
+  const qreal from = effect ? effect->opacity() : 1.0;
+  if (!effect) {
+    effect = new DSScaleFadeEffect(this);
+    effect->setOpacity(from);
+    setGraphicsEffect(effect);
+  }
+  fadeTo(from, 0, motion, [this, done = std::move(done)] {
+    leaving_ = false;
+    hide();
+    if (done) done();
+  });
+}
+
+void MapGPSTaggingPanel::fadeTo(qreal from, qreal to, const DSAnimation& motion, std::function<void()> settled) {
   auto* animation = new QVariantAnimation(this);
-  animation->setStartValue(0.0);
-  animation->setEndValue(1.0);
+  fade_ = animation;
+  animation->setStartValue(from);
+  animation->setEndValue(to);
   animation->setEasingCurve(motion.easing());
   animation->setDuration(motion.durationMs());
-  QPointer<DSScaleFadeEffect> effect(fade);
+  QPointer<DSScaleFadeEffect> effect(qobject_cast<DSScaleFadeEffect*>(graphicsEffect()));
   connect(animation, &QVariantAnimation::valueChanged, this, [effect](const QVariant& v) {
     if (effect) effect->setOpacity(std::clamp(v.toDouble(), 0.0, 1.0));
   });
-  // At rest the panel draws itself again, without the effect's extra pass.
-  connect(animation, &QVariantAnimation::finished, this, [this, effect] {
+  // At rest the panel draws itself again, without the effect's extra pass. A fade stopped by
+  // the next one leaves the effect to it.
+  connect(animation, &QVariantAnimation::finished, this, [this, animation, effect, settled = std::move(settled)] {
+    if (fade_ != animation) return;
     if (effect && graphicsEffect() == effect) setGraphicsEffect(nullptr);
+    if (settled) settled();
   });
   animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -335,6 +375,17 @@ void release(QLayout* layout) {
 }  // namespace
 
 void MapGPSTaggingPanel::refreshDays() {
+  // The same days: only the choice moves, and the pills spring their look across.
+  std::vector<MapGPSDayPill*> shown;
+  for (int i = 0; i < daysLayout_->count(); ++i) {
+    if (auto* pill = qobject_cast<MapGPSDayPill*>(daysLayout_->itemAt(i)->widget())) shown.push_back(pill);
+  }
+  const std::vector<MissingGPSDaySummary>& days = store_.days();
+  if (!shown.empty() && std::equal(shown.begin(), shown.end(), days.begin(), days.end(),
+                                   [](const MapGPSDayPill* pill, const MissingGPSDaySummary& day) { return pill->day() == day; })) {
+    for (MapGPSDayPill* pill : shown) pill->setChecked(pill->day().date == store_.selectedDate());
+    return;
+  }
   release(daysLayout_);
   for (const MissingGPSDaySummary& day : store_.days()) {
     auto* pill = new MapGPSDayPill(day);

@@ -3,13 +3,17 @@
 #include "design/DSAnimation.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 #include <memory>
 
 #include <qcoro/qcorotask.h>
 
 class ColdCacheStatusBanner;
+class QVariantAnimation;
 class DSOdometerCounter;
 class DSSegmentedControl;
 class HandoffScopeBanner;
@@ -38,6 +42,10 @@ class MapGPSTaggingPanel : public QWidget {
 
   // Shows the panel fading in with the spring.
   void appear(const DSAnimation& motion);
+  // Fades out with the spring, then hides and calls `done` (at once under reduced motion or
+  // when not on screen). Appearing again meanwhile cancels it; `done` is then not called.
+  void disappear(const DSAnimation& motion, std::function<void()> done);
+  bool isDisappearing() const { return leaving_; }
 
   MapGPSQuickLookSheet* quickLook() const { return quickLook_; }
   MapGPSActionControls* actionControls() const { return controls_; }
@@ -93,4 +101,8 @@ class MapGPSTaggingPanel : public QWidget {
   MapGPSActionControls* controls_;
   // Whether an opened card shows its long grid; every header click starts it short.
   bool expandPhotoGrid_ = false;
+  void fadeTo(qreal from, qreal to, const DSAnimation& motion, std::function<void()> settled);
+  // The running appear or disappear fade, if any.
+  QPointer<QVariantAnimation> fade_;
+  bool leaving_ = false;
 };

@@ -140,6 +140,7 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   hostLayout->setContentsMargins(10, 0, 14, 0);
   sidePanel_ = new DSSurfaceFrame(DSSurface::glassRect(22, std::nullopt, false), sideHost_);
   sidePanel_->setObjectName(QStringLiteral("map.sidePanel"));
+  static_cast<DSSurfaceFrame*>(sidePanel_)->setClipsContent(true);
   auto* sideLayout = new QVBoxLayout(sidePanel_);
   sideLayout->setContentsMargins(0, 0, 0, 0);
   sideLayout->setSpacing(0);
@@ -255,7 +256,7 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
 
 NativePhotoMapView::~NativePhotoMapView() = default;
 
-bool NativePhotoMapView::isGPSTagging() const { return gpsPanel_ && !gpsPanel_->isHidden(); }
+bool NativePhotoMapView::isGPSTagging() const { return gpsPanel_ && !gpsPanel_->isHidden() && !gpsPanel_->isDisappearing(); }
 
 void NativePhotoMapView::toggleGPSTagging() { setGPSTagging(!isGPSTagging(), true); }
 
@@ -284,7 +285,10 @@ void NativePhotoMapView::setGPSTagging(bool open, bool openDay, double response)
       inspector_->hide();  // the panel takes the inspector's place
       gpsPanel_->appear(DSAnimation::spring(response, 0.85));
     } else {
-      gpsPanel_->hide();
+      // The inspector comes back once the panel has gone.
+      gpsPanel_->disappear(DSAnimation::spring(response, 0.85), [self = QPointer<NativePhotoMapView>(this)] {
+        if (self) self->refreshTexts();
+      });
     }
     gpsOverlay_->setVisible(open);
     if (open) gpsOverlay_->raise();
@@ -866,10 +870,11 @@ void NativePhotoMapView::refreshCurator() {
   const MapDay* day = MapVisibleData::selectedDay(snapshot, selection_);
   // All days: the overview and its featured day; one day: its curator. The GPS studio's panel
   // takes the inspector's place while it is open.
-  inspector_->setVisible(!isGPSTagging() && (day != nullptr || !snapshot.days.empty()));
+  const bool panelLeaving = gpsPanel_ && gpsPanel_->isDisappearing();
+  inspector_->setVisible(!isGPSTagging() && !panelLeaving && (day != nullptr || !snapshot.days.empty()));
   curator_->setVisible(day != nullptr);
   overview_->setVisible(day == nullptr && !snapshot.days.empty());
-  const bool side = !inspector_->isHidden() || isGPSTagging();
+  const bool side = !inspector_->isHidden() || isGPSTagging() || panelLeaving;
   sidePanel_->setVisible(side);
   sideHost_->setVisible(side && !compact_);
   if (!day) {

@@ -44,8 +44,9 @@ void installPlacesRoutes(httplib::Server& server) {
   });
 
   // Towns by name, offline: "q" (Chinese or Latin, any case), "limit" (1 to 20, 8 by default).
-  // {"results": [{"label", "name", "country_code", "latitude", "longitude", "population"}]},
-  // exact names first, the bigger town first.
+  // {"results": [{"label", "name", "region", "country", "country_code", "latitude", "longitude",
+  // "population"}]}, exact names first, the bigger town first. "region" and "country" are the
+  // Chinese names, empty where none is known.
   server.Get("/api/places/search", [](const httplib::Request& req, httplib::Response& res) {
     const std::string query = http::query(req, "q");
     if (query.size() > 200) return http::sendError(res, 400, "搜索的文字过长。");
@@ -55,6 +56,8 @@ void installPlacesRoutes(httplib::Server& server) {
       // A town searched for by name is that town: its own name, not the one it lies by.
       results.push_back({{"label", place->ownName()},
                          {"name", place->name},
+                         {"region", place->regionLocal},
+                         {"country", place->countryLocal},
                          {"country_code", place->countryCode},
                          {"latitude", place->latitude},
                          {"longitude", place->longitude},

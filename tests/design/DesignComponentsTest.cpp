@@ -93,3 +93,40 @@ TEST_F(DesignComponents, HeadersNameTheirPaintedTexts) {
   section.setEyebrow(std::nullopt);
   EXPECT_EQ(section.accessibleDescription(), "只读原片");
 }
+
+// A surface that clips its content cuts its children to the rounded shape, also after a resize
+// and for a child added later, so scrolled content never covers the corners.
+TEST_F(DesignComponents, SurfaceFrameClipsItsContentToItsCorners) {
+  DSSurfaceFrame frame(DSSurface::glassRect(22, std::nullopt, false));
+  frame.setClipsContent(true);
+  auto* layout = new QVBoxLayout(&frame);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* content = new QLabel(QStringLiteral("内容"));
+  layout->addWidget(content);
+  frame.resize(240, 320);
+  frame.show();
+  layout->activate();
+  const auto cutsCorners = [&](QWidget* child) {
+    const QRect surface = frame.surfaceRect().toRect();
+    const QPoint topLeft = child->mapFrom(&frame, surface.topLeft() + QPoint(2, 2));
+    const QPoint bottomRight = child->mapFrom(&frame, surface.bottomRight() - QPoint(2, 2));
+    const QPoint middle = child->mapFrom(&frame, surface.center());
+    const QRegion mask = child->mask();
+    return !mask.isEmpty() && !mask.contains(topLeft) && !mask.contains(bottomRight) && mask.contains(middle);
+  };
+  EXPECT_TRUE(cutsCorners(content));
+  frame.resize(300, 500);
+  layout->activate();
+  EXPECT_TRUE(cutsCorners(content)) << "after a resize";
+  auto* later = new QLabel(QStringLiteral("后来"));
+  layout->addWidget(later);
+  later->show();
+  layout->activate();
+  const QPoint corner = frame.surfaceRect().toRect().bottomRight() - QPoint(2, 2);
+  ASSERT_TRUE(later->geometry().contains(corner));
+  EXPECT_FALSE(later->mask().isEmpty());
+  EXPECT_FALSE(later->mask().contains(later->mapFrom(&frame, corner))) << "a child added later";
+  // Off again: the children are whole.
+  frame.setClipsContent(false);
+  EXPECT_TRUE(content->mask().isEmpty());
+}

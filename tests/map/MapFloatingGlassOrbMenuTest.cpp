@@ -4,6 +4,8 @@
 #include <QAbstractButton>
 #include <QTest>
 
+#include <cstdlib>
+
 #include "design/NativeDockMagnificationList.h"
 
 #include "EventLoop.h"
@@ -187,4 +189,66 @@ TEST(MapFloatingGlassOrbMenu, ExpandsWithASpringFromTheOrb) {
   EXPECT_FALSE(panel->isVisible());
   ASSERT_TRUE(runUntil([&] { return menu->expansion() == 0.0; }));
   EXPECT_EQ(menu->size(), QSize(46, 46));
+}
+
+namespace {
+
+// How much ink a dock row puts on the list's ground (taken at the row's far right, where nothing
+// is drawn).
+double orbMenuRowInk(const QImage& shot, int row) {
+  const int top = int(NativeDockMagnificationList::verticalPad + row * NativeDockMagnificationList::rowStride);
+  const int ground = qGray(shot.pixel(shot.width() - 2, top + 2));
+  double ink = 0;
+  for (int y = top; y < top + int(NativeDockMagnificationList::rowStride) - 3 && y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) ink += std::abs(ground - qGray(shot.pixel(x, y)));
+  }
+  return ink;
+}
+
+}  // namespace
+
+// A tool that can do nothing yet looks it: its row is dimmed, is not lit under the pointer, and
+// its accessible button is off; the row still answers a click, which only folds the menu.
+TEST(MapFloatingGlassOrbMenu, RowsThatCanDoNothingLookIt) {
+  MapFloatingGlassOrbMenu menu;
+  menu.setInputs({.archiveTripCount = 0, .hasDays = false});
+  const std::vector<SidebarDockItem> rows = menu.dockItems();
+  const bool expected[] = {false, true, false, false};
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].enabled, expected[i]) << rows[i].id.toStdString();
+  EXPECT_FALSE(menu.findChild<QAbstractButton*>("map.toolbox.tool.studio")->isEnabled());
+  EXPECT_TRUE(menu.findChild<QAbstractButton*>("map.toolbox.tool.gps")->isEnabled());
+
+  // The same row twice, the second one off.
+  NativeDockMagnificationList list;
+  SidebarDockItem on{"a", "手绘回忆地图", "map.fill"};
+  SidebarDockItem off = on;
+  off.id = "b";
+  off.enabled = false;
+  QStringList clicked;
+  list.setItems({on, off}, true, [&](const QString& id) { clicked << id; });
+  list.resize(220, int(NativeDockMagnificationList::preferredHeight(2)));
+  const auto shot = [&] {
+    QImage image(list.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    list.render(&image);
+    return image;
+  };
+  const QImage rest = shot();
+  EXPECT_LT(orbMenuRowInk(rest, 1), 0.6 * orbMenuRowInk(rest, 0));
+  // Under the pointer the enabled row gets its rounded wash at the leading edge, where no symbol
+  // stands; the disabled one does not.
+  list.show();
+  const auto washAt = [&](double rowMiddle) {
+    list.simulateHoverForQA(NativeDockMagnificationList::verticalPad + rowMiddle * NativeDockMagnificationList::rowStride);
+    EXPECT_TRUE(runUntil([&] { return !list.isAnimating(); }));
+    const QImage image = shot();
+    const int y = int(NativeDockMagnificationList::verticalPad + rowMiddle * NativeDockMagnificationList::rowStride);
+    int tinted = 0;
+    for (int x = 0; x < 9; ++x) tinted += image.pixel(x, y) != rest.pixel(x, y) ? 1 : 0;
+    return tinted;
+  };
+  EXPECT_GT(washAt(0.5), 2);
+  EXPECT_EQ(washAt(1.5), 0);
+  QTest::mouseClick(&list, Qt::LeftButton, {}, QPoint(60, int(NativeDockMagnificationList::verticalPad + 1.5 * NativeDockMagnificationList::rowStride)));
+  EXPECT_EQ(clicked, QStringList{"b"});
 }

@@ -1,9 +1,13 @@
 #include "map/MapGPSClusterCard.h"
 
+#include "EventLoop.h"
+
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -80,3 +84,84 @@ TEST(MapGPSClusterCard, ClicksReachTheirTargets) {
 }
 
 }  // namespace
+
+namespace {
+
+const DSAccessibleItem* cardItem(const std::vector<DSAccessibleItem>& items, const QString& key) {
+  const auto it = std::find_if(items.begin(), items.end(), [&](const DSAccessibleItem& i) { return i.key == key; });
+  return it == items.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+// A screen reader finds the painted card's parts by name and uses them as a click would: the
+// header opens the card; each shown photo has its tile (focus) and its check mark (to write).
+TEST(MapGPSClusterCard, AssistiveTechnologyReadsAndUsesThePaintedParts) {
+  MapGPSClusterCard card(clusterOf(3));
+  card.resize(340, card.heightForWidth(340));
+  QSignalSpy toggled(&card, &MapGPSClusterCard::toggled);
+  std::vector<DSAccessibleItem> items = DSAccessibleItems::items(&card);
+  ASSERT_EQ(items.size(), 1u) << "closed: the header alone";
+  EXPECT_EQ(items[0].name, card.accessibleName());
+  EXPECT_TRUE(items[0].checkable);
+  EXPECT_FALSE(items[0].checked);
+  EXPECT_TRUE(DSAccessibleItems::press(&card, 0));
+  ASSERT_EQ(toggled.count(), 1);
+  EXPECT_EQ(toggled[0][0].toString(), "local-2024-05-02-0");
+
+  card.setOpen(true);
+  card.setMarks({"/p/0.jpg", "/p/2.jpg"}, "/p/0.jpg", 2, false);
+  card.resize(340, card.heightForWidth(340));
+  // The same parts through the interface (names, states) and from the card (by their keys).
+  const std::vector<DSAccessibleItem> read = DSAccessibleItems::items(&card);
+  items = card.accessibleItems();
+  ASSERT_EQ(read.size(), items.size());
+  EXPECT_TRUE(read[0].checked);
+  for (size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(read[i].name, items[i].name);
+    EXPECT_EQ(read[i].checked, items[i].checked);
+    EXPECT_EQ(read[i].selected, items[i].selected);
+  }
+  ASSERT_NE(cardItem(items, "selectAll"), nullptr);
+  EXPECT_EQ(cardItem(items, "selectAll")->name, "全选本组");
+  const DSAccessibleItem* tile = cardItem(items, "tile:/p/1.jpg");
+  ASSERT_NE(tile, nullptr);
+  EXPECT_EQ(tile->name, "1.jpg · 10:01");
+  EXPECT_FALSE(tile->selected);
+  EXPECT_TRUE(cardItem(items, "tile:/p/0.jpg")->selected) << "the focused photo";
+  EXPECT_EQ(tile->rect, card.tileRect(1).toAlignedRect());
+  const DSAccessibleItem* mark = cardItem(items, "mark:/p/1.jpg");
+  ASSERT_NE(mark, nullptr);
+  EXPECT_EQ(mark->role, QAccessible::CheckBox);
+  EXPECT_FALSE(mark->checked);
+  EXPECT_TRUE(cardItem(items, "mark:/p/2.jpg")->checked);
+
+  QSignalSpy marked(&card, &MapGPSClusterCard::photoMarkClicked);
+  QSignalSpy focused(&card, &MapGPSClusterCard::photoClicked);
+  const auto indexOf = [&](const QString& key) {
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i].key == key) return int(i);
+    }
+    return -1;
+  };
+  EXPECT_TRUE(DSAccessibleItems::press(&card, indexOf("mark:/p/1.jpg")));
+  EXPECT_TRUE(DSAccessibleItems::press(&card, indexOf("tile:/p/2.jpg")));
+  ASSERT_EQ(marked.count(), 1);
+  EXPECT_EQ(marked[0][0].toString(), "/p/1.jpg");
+  ASSERT_EQ(focused.count(), 1);
+  EXPECT_EQ(focused[0][0].toString(), "/p/2.jpg");
+}
+
+// On screen, a mark that changes and a focus that moves spring into their new look.
+TEST(MapGPSClusterCard, MarksAndFocusSpringOnScreen) {
+  MapGPSClusterCard card(clusterOf(3));
+  card.setOpen(true);
+  card.setMarks({"/p/0.jpg"}, "/p/0.jpg", 1, false);
+  EXPECT_EQ(card.markProgress(), 1) << "off screen: at once";
+  card.resize(340, card.heightForWidth(340));
+  card.show();
+  card.setMarks({"/p/0.jpg", "/p/1.jpg"}, "/p/1.jpg", 2, false);
+  EXPECT_LT(card.markProgress(), 0.5);
+  EXPECT_LT(card.focusProgress(), 0.5);
+  EXPECT_TRUE(runUntil([&] { return card.markProgress() == 1 && card.focusProgress() == 1; }));
+}

@@ -48,6 +48,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -739,6 +740,10 @@ TEST(NativePhotoMapView, TheGPSStudioFollowsTheTimelineAndReloadsAfterAWrite) {
   emit p.page->gpsPanel()->closeRequested();
   EXPECT_FALSE(p.page->isGPSTagging());
   EXPECT_TRUE(gps.selectedClusterID().isEmpty());
+  // The panel leaves with its spring; then the inspector takes its place again.
+  EXPECT_TRUE(p.page->gpsPanel()->isDisappearing());
+  ASSERT_TRUE(runUntil([&] { return p.page->gpsPanel()->isHidden(); }));
+  EXPECT_FALSE(p.page->findChild<QScrollArea*>("map.inspector")->isHidden());
 
   // A write shows on the map at once: its photos are asked for again.
   const int before = p.fake.count("GET", "api/map/photos");

@@ -6,6 +6,7 @@
 #include "MapServiceFixture.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 namespace {
@@ -63,6 +64,26 @@ TEST(GPSPlaceSearchMerge, ProviderAnswersAreReadLeniently) {
   EXPECT_EQ(photon[0].subtitle, "France");
   EXPECT_EQ(photon[0].id, "pho-1-48.85-2.35");
   EXPECT_TRUE(GPSPlaceSearchEngine::fromNominatim("{}", "q").empty());
+
+  // The offline gazetteer reads like a geocoder's placemark: region and country by their Chinese
+  // names, without what repeats the title; the Latin spelling stays out.
+  const struct {
+    const char* place;
+    const char* subtitle;
+  } towns[] = {
+      {R"("label":"杭州","name":"Hangzhou","region":"浙江省","country":"中国")", "浙江省 · 中国"},
+      {R"("label":"上海","name":"Shanghai","region":"上海","country":"中国")", "中国"},
+      {R"("label":"Caieiras","name":"Caieiras","region":"","country":"巴西")", "巴西"},
+      {R"("label":"Melekeok","name":"Melekeok","country_code":"PW")", ""},
+  };
+  for (const auto& town : towns) {
+    const QByteArray body =
+        QByteArray(R"({"results":[{)") + town.place + R"(,"latitude":30.25,"longitude":120.17}]})";
+    const auto found = GPSPlaceSearchEngine::fromGazetteer(body, "q");
+    ASSERT_EQ(found.size(), 1u) << town.place;
+    EXPECT_EQ(found[0].subtitle, QString::fromUtf8(town.subtitle)) << town.place;
+    EXPECT_EQ(found[0].sourceTag, "离线地名");
+  }
 }
 
 // Outside services are asked only when configured, with the query sent whole ("&" and "+"
@@ -121,6 +142,8 @@ TEST_F(GPSPlaceSearchStoreTest, SearchingOfflineFindsShanghaiAndChoosingItFliesT
   const GPSGlobalPlaceResult first = store.searchResults().front();
   EXPECT_EQ(first.title, "上海");
   EXPECT_NEAR(first.latitude, 31.22, 0.1);
+  EXPECT_TRUE(first.subtitle.endsWith("中国")) << first.subtitle.toStdString();
+  EXPECT_FALSE(first.subtitle.contains(QRegularExpression("[A-Za-z]"))) << first.subtitle.toStdString();
   EXPECT_FALSE(store.isSearchingPlaces());
 
   QSignalSpy camera(&store, &MapGPSAssistStore::cameraRequested);

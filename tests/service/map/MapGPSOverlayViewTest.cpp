@@ -61,6 +61,15 @@ TEST_F(MapGPSOverlayViewTest, AnchorsTargetClickAndPinDragSetThePosition) {
   EXPECT_TRUE(overlay.circlePixels());
   EXPECT_EQ(overlay.state().targetCaption, "当前 · 09:15");
   EXPECT_EQ(overlay.state().prevCaption, "前 · 09:00");
+  // The painted cards read out with their hover titles and badges, where they stand.
+  const std::vector<DSAccessibleItem> cards = DSAccessibleItems::items(&overlay);
+  ASSERT_EQ(cards.size(), 3u);
+  EXPECT_EQ(cards[0].name, "前序定位锚点");
+  EXPECT_EQ(cards[0].value, "前 · 09:00");
+  EXPECT_EQ(cards[1].name, "后序定位锚点");
+  EXPECT_EQ(cards[2].name, "当前待定位照片（可拖拽微调）");
+  EXPECT_EQ(cards[2].value, "当前 · 09:15");
+  EXPECT_TRUE(cards[2].rect.contains(target->toPoint() - QPoint(0, 20))) << "the target's card stands over its foot";
 
   // An anchor almost on the target steps aside, the earlier to the left.
   store.pickCoordinateOnMap({kShanghai[0] + 0.0005, kShanghai[1]});

@@ -1,6 +1,7 @@
 #include "core/Paths.h"
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSActivitySpinner.h"
 #include "map/MapGPSAssignClient.h"
 #include "map/MapGPSAssistStore.h"
 #include "map/MapGPSActionControls.h"
@@ -87,6 +88,12 @@ TEST_F(MapGPSTaggingPanelTest, CountsDayPillsCardsAndTheQuickLookKeys) {
   // The other day lists its cluster; a hidden panel leaves Space to the rest of the program.
   pills[1]->click();
   EXPECT_EQ(store.selectedDate(), "2024-04-01");
+  // The same pills stay; the choice springs across from the one to the other.
+  EXPECT_EQ(panel.findChildren<MapGPSDayPill*>("map.gps.day"), pills);
+  EXPECT_FALSE(pills[0]->isChecked());
+  EXPECT_TRUE(pills[1]->isChecked());
+  EXPECT_LT(pills[1]->litProgress(), 1);
+  EXPECT_TRUE(runUntil([&] { return pills[1]->litProgress() == 1 && pills[0]->litProgress() == 0; }));
   ASSERT_EQ(panel.findChildren<MapGPSClusterCard*>().size(), 1);
   EXPECT_EQ(store.selectedClusterID(), "local-2024-04-01-0") << "a day pill opens the day's first cluster";
   panel.hide();
@@ -337,5 +344,14 @@ TEST_F(MapGPSTaggingPanelTest, TheRouteSliderTakesTheKeyboardAndItsHintReads) {
   QTest::keyClick(controls.routeSlider(), Qt::Key_Right);
   EXPECT_NE(store.pickedCoordinate(), before);
   EXPECT_TRUE(store.userManuallyPicked());
-  Appearance::shared().setMode(QStringLiteral("light"));
+  // The studio's spinners take the ink of the appearance in effect, also switched while open.
+  QList<DSActivitySpinner*> spinners = panel.findChildren<DSActivitySpinner*>();
+  spinners.removeIf([&](DSActivitySpinner* s) { return s->parent() == panel.quickLook(); });  // white on the photo
+  ASSERT_EQ(spinners.size(), 4) << "the handoff banner, the loading row, the clues, the place search";
+  for (const char* mode : {"dark", "light"}) {
+    Appearance::shared().setMode(QString::fromLatin1(mode));
+    for (DSActivitySpinner* spinner : spinners) {
+      EXPECT_EQ(spinner->ink().lightness() > 128, std::string(mode) == "dark") << mode << " " << spinner->ink().name().toStdString();
+    }
+  }
 }

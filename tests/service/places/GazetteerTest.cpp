@@ -202,6 +202,10 @@ TEST(PlacesRoutes, SearchFindsTownsByNameOffline) {
     EXPECT_EQ(first.value("label").toString(), QString::fromUtf8(row.label)) << row.query;
     EXPECT_NEAR(first.value("latitude").toDouble(), row.lat, 0.1) << row.query;
   }
+  // The region and the country by their Chinese names, for the studio's result rows.
+  const QJsonObject shanghai = search(QStringLiteral("上海"))[0].toObject();
+  EXPECT_EQ(shanghai.value("country").toString(), "中国");
+  EXPECT_TRUE(shanghai.contains("region"));
   EXPECT_LE(search("san", "3").size(), 3);
   EXPECT_TRUE(search("").isEmpty());
   EXPECT_TRUE(search("C&A+x=1").isEmpty());
