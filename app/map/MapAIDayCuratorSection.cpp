@@ -8,6 +8,7 @@
 #include "MapPhotoImage.h"
 
 #include "design/Appearance.h"
+#include "design/ColorMix.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
 #include "design/DSAnimation.h"
@@ -37,18 +38,10 @@
 
 namespace {
 
-QColor orange(double alpha) {
-  QColor c = DS::Color::accent.current();
-  c.setAlphaF(float(alpha));
-  return c;
-}
+QColor orange(double alpha) { return ColorMix::withAlpha(DS::Color::accent.current(), alpha); }
 
 // The text colours of the platform: primary at an opacity, and the secondary one.
-QColor primary(double alpha) {
-  QColor c = DS::System::label.current();
-  c.setAlphaF(float(c.alphaF() * alpha));
-  return c;
-}
+QColor primary(double alpha) { return ColorMix::faded(DS::System::label.current(), alpha); }
 QColor secondary() { return DS::System::secondaryLabel.current(); }
 
 QString rgba(const QColor& c) {

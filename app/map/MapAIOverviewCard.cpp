@@ -5,6 +5,7 @@
 #include "MapPhotoImage.h"
 #include "MapText.h"
 
+#include "design/ColorMix.h"
 #include "design/DS.h"
 #include "design/DSClampedLabel.h"
 #include "design/SymbolRegistry.h"
@@ -26,17 +27,9 @@ QString css(const QColor& c) {
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
 }
 
-QColor orange(double alpha) {
-  QColor c = DS::Color::accent.current();
-  c.setAlphaF(float(alpha));
-  return c;
-}
+QColor orange(double alpha) { return ColorMix::withAlpha(DS::Color::accent.current(), alpha); }
 
-QColor primary(double alpha) {
-  QColor c = DS::System::label.current();
-  c.setAlphaF(float(c.alphaF() * alpha));
-  return c;
-}
+QColor primary(double alpha) { return ColorMix::faded(DS::System::label.current(), alpha); }
 
 QLabel* plain(const QString& text, const QFont& font, const QColor& color) {
   auto* l = new QLabel(text);

@@ -257,8 +257,9 @@ TEST(NativePhotoMapView, TheSidePanelsFollowAnAppearanceSwitchedWhileTheyAreOpen
   for (const char* mode : {"dark", "light"}) {
     Appearance::shared().setMode(QString::fromLatin1(mode));
     const bool dark = Appearance::shared().isDark();
+    // The studio's panel may cross over to the new colours in a short transition.
+    EXPECT_TRUE(runUntil([&] { return (fill(side) < 90) == dark; })) << mode << " GPS studio";
     const int panelFill = fill(side);
-    EXPECT_EQ(panelFill < 90, dark) << mode << " GPS studio";
     ASSERT_TRUE(runUntil([&] { return textOf("map.gps.counts") >= 0; })) << mode;
     EXPECT_GT(std::abs(textOf("map.gps.counts") - panelFill), 120) << mode << " the studio's counts on its panel";
   }
