@@ -260,8 +260,10 @@ BurstProSurveyStage::BurstProSurveyStage(BurstProCullingView& view, ThumbnailLoa
   emptyCol->addStretch();
   auto* icon = new QLabel(empty);
   icon->setAlignment(Qt::AlignCenter);
-  icon->setPixmap(SymbolRegistry::pixmap(QStringLiteral("checkmark.rectangle.stack"), 30,
-                                         DS::System::secondaryLabel.current(), devicePixelRatioF()));
+  BurstProLabels::follow(icon, [icon] {
+    icon->setPixmap(SymbolRegistry::pixmap(QStringLiteral("checkmark.rectangle.stack"), 30,
+                                           DS::System::secondaryLabel.current(), icon->devicePixelRatioF()));
+  });
   emptyCol->addWidget(icon);
   emptyTitle_ = text(DS::Font::sectionTitle(), DS::System::label, empty);
   emptyTitle_->setAlignment(Qt::AlignCenter);

@@ -192,7 +192,7 @@ NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void(
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(10);
-    loadingSpinner_ = new DSActivitySpinner(14, DS::Color::accent.current(), card);
+    loadingSpinner_ = new DSActivitySpinner(14, DS::Color::accent, card);
     loadingSpinner_->setObjectName(QStringLiteral("bursts.loadingSpinner"));
     row->addWidget(loadingSpinner_);
     row->addWidget(label(QStringLiteral("正在按时间间隔聚合连拍序列…"), DS::Font::system(12.5, QFont::Medium), card, true));

@@ -42,7 +42,7 @@ PortraitVisionAssistBar::PortraitVisionAssistBar(BurstProCullingSession& session
   titleRow->addWidget(title);
   row->addLayout(titleRow);
 
-  spinner_ = new DSActivitySpinner(12, DS::System::secondaryLabel.current(), this);
+  spinner_ = new DSActivitySpinner(12, DS::System::secondaryLabel, this);
   row->addWidget(spinner_);
   state_ = BurstProLabels::make(DS::Font::system(10.5), DS::System::secondaryLabel, this);
   row->addWidget(state_);

@@ -6,7 +6,7 @@
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSAccessibleItems.h"
-#include "design/DSMenuDestructive.h"
+#include "design/DSMenu.h"
 #include "design/DSPillButton.h"
 #include "design/SymbolRegistry.h"
 #include "thumbnails/ThumbnailLoader.h"
@@ -464,7 +464,7 @@ QMenu* CullGridView::contextMenu(int index) {
                                      if (store) store->requestTrash(group);
                                    });
   trash->setObjectName(QStringLiteral("trash"));
-  DSMenuDestructive::mark(trash);
+  DSMenu::markDestructive(trash);
   return menu;
 }
 

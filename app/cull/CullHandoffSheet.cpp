@@ -4,6 +4,7 @@
 #include "NativeCullStore.h"
 #include "CullViewSlots.h"
 
+#include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
 #include "design/DSHairline.h"
@@ -107,13 +108,23 @@ CullHandoffSheet::CullHandoffSheet(NativeCullStore& store, QWidget* parent) : QD
   auto* tile = new QLabel;
   tile->setFixedSize(34, 34);
   tile->setAlignment(Qt::AlignCenter);
-  tile->setPixmap(SymbolRegistry::pixmap(QStringLiteral("arrow.triangle.branch"), 18, cullcolor::orange().current(), 2));
   tile->setStyleSheet(QStringLiteral("background:rgba(255,149,0,28);border-radius:9px;"));
   header->addWidget(tile);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
   titles->addWidget(label(QStringLiteral("交接这次选片"), 16, QFont::DemiBold));
-  titles->addWidget(label(QStringLiteral("仅写入 XMP，不改动原片"), 10.5, QFont::Normal, secondaryInk()));
+  auto* subtitle = label(QStringLiteral("仅写入 XMP，不改动原片"), 10.5);
+  titles->addWidget(subtitle);
+  // The header's inks, and the body's, are those of the appearance in force.
+  const auto headerInks = [tile, subtitle] {
+    tile->setPixmap(SymbolRegistry::pixmap(QStringLiteral("arrow.triangle.branch"), 18, cullcolor::orange().current(), 2));
+    subtitle->setStyleSheet(QStringLiteral("color:%1;").arg(secondaryInk()));
+  };
+  headerInks();
+  connect(&Appearance::shared(), &Appearance::changed, this, [this, headerInks] {
+    headerInks();
+    rebuild();
+  });
   header->addLayout(titles);
   header->addStretch();
   auto* closeButton = button(QString(), QStringLiteral("xmark"));

@@ -3,7 +3,7 @@
 #include "NativeCullStore.h"
 
 #include "design/DS.h"
-#include "design/DSMenuDestructive.h"
+#include "design/DSMenu.h"
 #include "design/SymbolRegistry.h"
 
 #include <QMenu>
@@ -23,7 +23,7 @@ QMenu* CullPhotoMenu::build(NativeCullStore& store, const CullPhoto& photo, QWid
                                      if (target) target->requestTrash(photo);
                                    });
   trash->setObjectName(QStringLiteral("trash"));
-  DSMenuDestructive::mark(trash);
+  DSMenu::markDestructive(trash);
   return menu;
 }
 

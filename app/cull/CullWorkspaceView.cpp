@@ -7,7 +7,7 @@
 #include "core/Paths.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
-#include "design/DSMenuDestructive.h"
+#include "design/DSMenu.h"
 #include "design/DSOdometerCounter.h"
 #include "design/DSPillButton.h"
 #include "design/DSSegmentedControl.h"
@@ -342,15 +342,15 @@ QMenu* CullWorkspaceView::buildMoreMenu() {
   menu->addSeparator();
   if (const CullPhoto* current = store_.currentPhoto()) {
     const CullPhoto photo = *current;
-    DSMenuDestructive::mark(menu->addAction(SymbolRegistry::pixmap(QStringLiteral("trash"), 14, danger),
+    DSMenu::markDestructive(menu->addAction(SymbolRegistry::pixmap(QStringLiteral("trash"), 14, danger),
                                             QStringLiteral("将当前照片移到回收站…"), this,
                                             [this, photo] { store_.requestTrash(photo); }));
   }
-  DSMenuDestructive::mark(menu->addAction(SymbolRegistry::pixmap(QStringLiteral("arrow.counterclockwise"), 14, danger),
+  DSMenu::markDestructive(menu->addAction(SymbolRegistry::pixmap(QStringLiteral("arrow.counterclockwise"), 14, danger),
                                           QStringLiteral("清空评分与旗标…"), this, [this] {
                                             if (onConfirm_) onConfirm_(CullConfirmAction::reset);
                                           }));
-  DSMenuDestructive::mark(menu->addAction(SymbolRegistry::pixmap(QStringLiteral("trash"), 14, danger),
+  DSMenu::markDestructive(menu->addAction(SymbolRegistry::pixmap(QStringLiteral("trash"), 14, danger),
                                           QStringLiteral("删除这个会话…"), this, [this] {
                                             if (onConfirm_) onConfirm_(CullConfirmAction::del);
                                           }));

@@ -93,6 +93,11 @@ void DSPillButton::setTint(const std::optional<DynamicColor>& tint) {
   update();
 }
 
+void DSPillButton::setFace(const std::optional<Face>& face) {
+  face_ = face;
+  update();
+}
+
 void DSPillButton::setBorderless(bool borderless) {
   if (borderless_ == borderless) return;
   borderless_ = borderless;
@@ -195,6 +200,15 @@ QColor DSPillButton::paintFill(QPainter& p, const QRectF& pill, qreal radius, qr
       p.drawRoundedRect(pill, radius, radius);
     }
     return label;
+  }
+  if (face_) {
+    QColor fill = face_->fill;
+    if (t > 0) fill = ColorMix::mix(fill, face_->ink, 0.12 * t);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(pill, radius, radius);
+    DSSurface::strokeInside(p, pill, radius, face_->stroke, face_->strokeWidth);
+    return isEnabled() ? face_->ink : ColorMix::faded(face_->ink, 0.45);
   }
   if (!isEnabled()) {
     // Muted whatever the kind: no accent and no shadow, so it never reads as a button that acts.

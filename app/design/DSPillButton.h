@@ -38,6 +38,16 @@ class DSPillButton : public QPushButton {
   // A secondary pill tinted with a colour of its own (a red stop, say): tinted fill and border,
   // label in the tint.
   void setTint(const std::optional<DynamicColor>& tint);
+  // A capsule in colours a view gives it (the review deck's palette, which follows a switch
+  // of its own): its fill, a stroke drawn inside and the label's ink; none: the kind's.
+  struct Face {
+    QColor fill;
+    QColor stroke;
+    qreal strokeWidth = 0.7;
+    QColor ink;
+  };
+  void setFace(const std::optional<Face>& face);
+  const std::optional<Face>& face() const { return face_; }
   // Borderless: the label alone (secondary, or the tint), a faint fill only while pressed.
   void setBorderless(bool borderless);
   bool isBorderless() const { return borderless_; }
@@ -75,6 +85,7 @@ class DSPillButton : public QPushButton {
   bool busy_ = false;
   bool borderless_ = false;
   std::optional<DynamicColor> tint_;
+  std::optional<Face> face_;
   std::optional<QFont> labelFont_;
   std::optional<qreal> padding_;
   QVariantAnimation* spin_ = nullptr;

@@ -37,7 +37,6 @@
 #include "core/WorkspaceContext.h"
 #include "core/WorkspaceRegistry.h"
 #include "design/DS.h"
-#include "design/DSSegmentedControl.h"
 #include "design/NativePageHeader.h"
 #include "design/Appearance.h"
 #include "design/DSSurfaceFrame.h"
@@ -109,15 +108,7 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   header_ = new NativePageHeader(QStringLiteral("map"), QStringLiteral("拍摄地图"), QStringLiteral("按拍摄日回看拍摄地点与路线"));
-  layers_ = new DSSegmentedControl(
-      QVariantList{int(MapVisualLayerMode::routes), int(MapVisualLayerMode::heatmap), int(MapVisualLayerMode::both)},
-      [](const QVariant& v) { return MapVisualLayer::title(MapVisualLayerMode(v.toInt())); });
-  layers_->setFocusPolicy(Qt::NoFocus);
-  layers_->setSelection(int(mode_));
-  connect(layers_, &DSSegmentedControl::selectionChanged, this,
-          [this](const QVariant& v) { setVisualLayerMode(MapVisualLayerMode(v.toInt())); });
   pill_ = new MapHeaderPill;
-  header_->addTrailing(layers_);
   header_->addTrailing(pill_);
   layout->addWidget(header_);
   canvas_ = new NativeMapCanvas(this, tiles);
@@ -664,13 +655,6 @@ void NativePhotoMapView::selectPhoto(const MapPhotoPoint& photo) {
   cameraLabel_ = QStringLiteral("照片");
   cameraMove_ = MapCameraMove(photo.coordinate(), kPhotoAltitude, 0, 0, 1.8, cameraLabel_);
   refreshTexts();
-  scheduleSync();
-}
-
-void NativePhotoMapView::setVisualLayerMode(MapVisualLayerMode mode) {
-  if (mode == mode_) return;
-  mode_ = mode;
-  layers_->setSelection(int(mode));
   scheduleSync();
 }
 

@@ -16,7 +16,6 @@
 #include <memory>
 #include <optional>
 
-class DSSegmentedControl;
 class MapAIDayCuratorSection;
 class MapTripSummaryStore;
 class QScrollArea;
@@ -59,7 +58,6 @@ class NativePhotoMapView : public QWidget {
   // Back to the whole world: no day, photo or trip selected.
   void selectAll();
   void selectPhoto(const MapPhotoPoint& photo);
-  void setVisualLayerMode(MapVisualLayerMode mode);
   // The whole earth at once, then 0.5 s later a flight to the selected (or newest) day, or to the
   // whole archive without days. Ctrl+Alt+G and the globe button.
   void playGlobeIntro();
@@ -103,7 +101,7 @@ class NativePhotoMapView : public QWidget {
   // State, also for tests.
   const MapVisibleData::Selection& selection() const { return selection_; }
   // Routes alone while photos are being placed.
-  MapVisualLayerMode visualLayerMode() const { return isGPSTagging() ? MapVisualLayerMode::routes : mode_; }
+  MapVisualLayerMode visualLayerMode() const { return isGPSTagging() ? MapVisualLayerMode::routes : MapVisualLayerMode::both; }
   QString pillText() const;
   QString statusText() const;
   // What the canvas was last given.
@@ -204,7 +202,6 @@ class NativePhotoMapView : public QWidget {
   QWidget* sidePanel_ = nullptr;  // the route inspector or the GPS studio's panel
   class MapStatusPanel* status_;
   MapStageState* emptyState_;
-  DSSegmentedControl* layers_;
   NativeMapCanvas* canvas_;
   MapRouteTimeline* timeline_;
   MapYearGrowthScrubber* years_;
@@ -213,7 +210,6 @@ class NativePhotoMapView : public QWidget {
   size_t growIndex_ = 0;
   MapTileReadinessTracker* tracker_;
   MapVisibleData::Selection selection_;
-  MapVisualLayerMode mode_ = MapVisualLayerMode::both;
   std::optional<MapCameraMove> cameraMove_;
   std::optional<MapZoomCommand> zoomCommand_;
   bool globePending_ = false;

@@ -30,10 +30,16 @@ QString css(const QColor& color) { return color.name(QColor::HexArgb); }
 
 // The deck's glass capsule (and circle) where the system offers no glass: a soft fill and a
 // fine stroke.
+QColor glassFill(const ReviewPalette& palette) {
+  return palette.isLight() ? QColor::fromRgbF(1, 1, 1, 0.88f) : QColor::fromRgbF(0, 0, 0, 0.42f);
+}
+QColor glassStroke(const ReviewPalette& palette) {
+  return palette.isLight() ? QColor::fromRgbF(0, 0, 0, 0.09f) : QColor::fromRgbF(1, 1, 1, 0.14f);
+}
 QString glass(const ReviewPalette& palette, qreal radius) {
-  const QColor fill = palette.isLight() ? QColor::fromRgbF(1, 1, 1, 0.88f) : QColor::fromRgbF(0, 0, 0, 0.42f);
-  const QColor stroke = palette.isLight() ? QColor::fromRgbF(0, 0, 0, 0.09f) : QColor::fromRgbF(1, 1, 1, 0.14f);
-  return QStringLiteral("background: %1; border: 1px solid %2; border-radius: %3px;").arg(css(fill), css(stroke)).arg(radius);
+  return QStringLiteral("background: %1; border: 1px solid %2; border-radius: %3px;")
+      .arg(css(glassFill(palette)), css(glassStroke(palette)))
+      .arg(radius);
 }
 
 // The position within the group as a warm capsule over a faint track.
@@ -236,6 +242,10 @@ void ReviewTopBar::sync() {
                                        [this] { return store_.deck().keptStackFilePaths(); }, true, trailing_, 32);
     trailingRow_->insertWidget(2, handoff_);
   }
+  // On the deck's glass in its own palette, like the controls beside it.
+  const ReviewPalette palette(store_.isLightMode());
+  handoff_->setFace(DSPillButton::Face{glassFill(palette), glassStroke(palette), 1, palette.secondaryText()});
+  handoff_->setHorizontalPadding(11);
   handoff_->setCount(store_.deck().keepCount());
   syncShareButton();
 }

@@ -1,10 +1,13 @@
 #include "cull/CullHandoffSheet.h"
+#include "design/Appearance.h"
+#include "design/DS.h"
 #include "design/DSActivitySpinner.h"
 #include "design/DSPillButton.h"
 #include "design/DSSwitch.h"
 
 #include "CullViewFixture.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
@@ -124,6 +127,27 @@ TEST_F(CullHandoffSheetTest, ReportShowsEvenWithoutASession) {
   EXPECT_EQ(sheet.findChild<QLabel*>("reportTitle")->text(), "交接完成");
   EXPECT_TRUE(sheet.findChildren<QLabel*>("failure").isEmpty());
   expectDesignButtons(sheet);
+}
+
+// Switched while the sheet is open, its texts take the new appearance's inks, and back.
+TEST_F(CullHandoffSheetTest, FollowsAnAppearanceSwitchWhileOpen) {
+  Appearance::shared().setMode(QStringLiteral("light"));
+  open(sessionOf("H", {2}));
+  CullHandoffSheet sheet(store);
+  sheet.show();
+  const auto subtitleInk = [&] {
+    for (QLabel* l : sheet.findChildren<QLabel*>()) {
+      if (l->text() == "仅写入 XMP，不改动原片") return l->palette().color(QPalette::WindowText);
+    }
+    return QColor();
+  };
+  for (const char* mode : {"dark", "light"}) {
+    Appearance::shared().setMode(QString::fromLatin1(mode));
+    QApplication::processEvents();
+    EXPECT_EQ(subtitleInk().rgb(), DS::System::secondaryLabel.current().rgb()) << mode;
+    EXPECT_EQ(sheet.body(), "form") << mode;
+    expectDesignButtons(sheet);
+  }
 }
 
 }  // namespace

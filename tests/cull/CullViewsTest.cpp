@@ -19,7 +19,7 @@
 #include "design/DSActivitySpinner.h"
 #include "design/Appearance.h"
 #include "design/DS.h"
-#include "design/DSMenuDestructive.h"
+#include "design/DSMenu.h"
 #include "design/DSPillButton.h"
 #include "gallery/GalleryHoverMagnificationEffect.h"
 #include "gallery/NextStepHandoffMenu.h"
@@ -166,7 +166,7 @@ TEST_F(CullViewsTest, GridChipsAndCardsAreButtonsAndCoversSpinWhileTheyLoad) {
   QAction* trash = menu->findChild<QAction*>("trash");
   ASSERT_TRUE(trash);
   EXPECT_EQ(trash->text(), "移到回收站（2 张）…");
-  EXPECT_TRUE(DSMenuDestructive::isMarked(trash));
+  EXPECT_TRUE(DSMenu::isDestructive(trash));
   delete menu;
 
   ASSERT_TRUE(runUntil([&] { return !grid.isSpinning(); }));
@@ -443,7 +443,7 @@ TEST_F(CullViewsTest, WorkspaceFrameTopBar) {
   QStringList titles, red;
   for (QAction* a : menu->actions()) {
     titles << a->text();
-    if (DSMenuDestructive::isMarked(a)) red << a->text();
+    if (DSMenu::isDestructive(a)) red << a->text();
   }
   EXPECT_EQ(titles, QStringList({"重新分析这一组", "在文件管理器显示当前照片", "打开拍摄文件夹", "", "将当前照片移到回收站…",
                                  "清空评分与旗标…", "删除这个会话…"}));

@@ -154,8 +154,7 @@ TEST(NativePhotoMapView, FirstSnapshotFliesToTheNewestDay) {
   p.page->selectAll();
   ASSERT_TRUE(runUntil([&] { return !p.page->canvasInput().selectedTripID; }));
   EXPECT_EQ(p.page->canvasInput().photos.size(), 6u);
-  // Layer modes reach the canvas.
-  p.page->setVisualLayerMode(MapVisualLayerMode::both);
+  // Browsing draws the routes over the heat glow.
   ASSERT_TRUE(runUntil([&] {
     const auto overlays = p.page->canvas().mapView().overlays();
     return !overlays.empty() && !overlays.front()->title().startsWith("/");  // the glow first, under the arcs

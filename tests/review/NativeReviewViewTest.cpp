@@ -4,6 +4,7 @@
 #include "review/ReviewSummaryView.h"
 #include "review/ReviewTopBar.h"
 #include "gallery/NextStepHandoffMenu.h"
+#include "design/ReviewPalette.h"
 #include "review/ReviewSourcePickerPill.h"
 #include "onboarding/TabTourCatalog.h"
 
@@ -74,6 +75,21 @@ TEST_F(ReviewStoreFixture, TheAppearanceSwitchNamesTheOtherAppearance) {
   EXPECT_FALSE(store.isLightMode());
   EXPECT_EQ(toggle->text(), "明亮");
   EXPECT_EQ(toggle->toolTip(), "切换到明亮画廊模式");
+}
+
+// The next step beside it is drawn in the deck's palette, whichever appearance the program has.
+TEST_F(ReviewStoreFixture, TheNextStepTakesTheDecksPalette) {
+  NativeReviewView view(store);
+  for (const bool light : {true, false}) {
+    store.setLightMode(light);
+    QApplication::processEvents();
+    NextStepHandoffMenu* next = view.topBar()->handoff();
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(next->face()) << light;
+    EXPECT_EQ(next->face()->ink, ReviewPalette(light).secondaryText()) << light;
+    EXPECT_EQ(next->horizontalPadding(), 11);
+    EXPECT_EQ(next->pillHeight(), 32);
+  }
 }
 
 // The top bar measures itself: two rows below 1000 points, one from there on, and a progress
