@@ -8,6 +8,8 @@
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
+#include "design/DSScaleFadeEffect.h"
+#include "design/DSSpringValue.h"
 #include "design/SymbolRegistry.h"
 
 #include <QCheckBox>
@@ -20,9 +22,27 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// The candidate's spring: the position it gives comes in with it.
+DSAnimation candidateSpring() { return DSAnimation::spring(0.34, 0.78); }
+
+// Draws `w` at `opacity`; at full strength without the effect's extra pass.
+void fade(QWidget* w, qreal opacity) {
+  if (opacity >= 1) {
+    w->setGraphicsEffect(nullptr);
+    return;
+  }
+  auto* effect = qobject_cast<DSScaleFadeEffect*>(w->graphicsEffect());
+  if (!effect) {
+    effect = new DSScaleFadeEffect(w);
+    w->setGraphicsEffect(effect);
+  }
+  effect->setOpacity(std::max(0.0, opacity));
+}
 
 QString rgba(const QColor& c) {
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
@@ -112,7 +132,9 @@ MapGPSActionControls::MapGPSActionControls(MapGPSAssistStore& store, QWidget* pa
   pinIcon_ = symbolLabel(26);
   pinIcon_->setObjectName(QStringLiteral("map.gps.pick.icon"));
   chosenRow->addWidget(pinIcon_, 0, Qt::AlignTop);
-  auto* chosen = new QVBoxLayout;
+  chosenText_ = new QWidget;
+  auto* chosen = new QVBoxLayout(chosenText_);
+  chosen->setContentsMargins(0, 0, 0, 0);
   chosen->setSpacing(2);
   title_ = new QLabel;
   title_->setObjectName(QStringLiteral("map.gps.pick.title"));
@@ -122,7 +144,7 @@ MapGPSActionControls::MapGPSActionControls(MapGPSAssistStore& store, QWidget* pa
   detail_->setFont(DS::Font::system(9.5, QFont::Normal, DS::Font::Design::Monospaced));
   chosen->addWidget(title_);
   chosen->addWidget(detail_);
-  chosenRow->addLayout(chosen, 1);
+  chosenRow->addWidget(chosenText_, 1);
   layout->addLayout(chosenRow);
 
   // How the map sets it.
@@ -232,6 +254,11 @@ MapGPSActionControls::MapGPSActionControls(MapGPSAssistStore& store, QWidget* pa
   resultsLayout_->setSpacing(2);
   results_->hide();
   layout->addWidget(results_);
+  resultsWas_ = new QLabel;
+  resultsWas_->setObjectName(QStringLiteral("map.gps.search.resultsLeaving"));
+  resultsWas_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  resultsWas_->hide();
+  layout->addWidget(resultsWas_);
   connect(&store_, &MapGPSAssistStore::searchChanged, this, &MapGPSActionControls::refreshResults);
 
   // Write options: a local cluster's files only.
@@ -263,6 +290,11 @@ MapGPSActionControls::MapGPSActionControls(MapGPSAssistStore& store, QWidget* pa
     if (!store_.isWriting()) store_.writeSelectedPhotos();
   });
   layout->addWidget(write_);
+
+  chosenWas_ = new QLabel(this);
+  chosenWas_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  chosenWas_->hide();
+  picking_ = new DSSpringValue(candidateSpring(), [this] { pickStep(); }, this, 1);
 
   for (auto signal : {&MapGPSAssistStore::pickedCoordinateChanged, &MapGPSAssistStore::trackpadPanPickModeChanged,
                       &MapGPSAssistStore::selectedPhotosChanged, &MapGPSAssistStore::selectedClusterIDChanged,
@@ -370,7 +402,7 @@ void MapGPSActionControls::refreshClues() {
     auto* row = new MapGPSRowButton(content);
     row->setObjectName(QStringLiteral("map.gps.clue"));
     connect(row, &QAbstractButton::clicked, this, [this, candidate] {
-      store_.applyLandmarkCandidate(candidate);
+      springThrough(candidateSpring(), [&] { store_.applyLandmarkCandidate(candidate); });
       store_.flyTo(candidate.coordinate(), 900);
     });
     clueRows_->addWidget(row);
@@ -417,6 +449,68 @@ void MapGPSActionControls::refreshResults() {
     resultsLayout_->addWidget(row);
   }
   results_->setVisible(!store_.searchResults().empty());
+}
+
+qreal MapGPSActionControls::pickProgress() const { return picking_->value(); }
+
+void MapGPSActionControls::springThrough(const DSAnimation& motion, const std::function<void()>& change) {
+  if (!isVisible() || Appearance::shared().reduceMotion()) {
+    change();
+    return;
+  }
+  // The last change's pictures give way at once; the next are taken at full strength.
+  picking_->setTarget(1, false);
+  const QString shownBefore = title_->text() + QLatin1Char('\n') + detail_->text();
+  const QPixmap chosenBefore = chosenText_->grab();
+  const QPixmap resultsBefore = results_->isVisible() ? results_->grab() : QPixmap();
+  const int resultsHeight = results_->height();
+  write_->setEnabledMotion(motion);
+  change();
+  write_->setEnabledMotion(std::nullopt);
+  if (shownBefore != title_->text() + QLatin1Char('\n') + detail_->text()) {
+    chosenWas_->setPixmap(chosenBefore);
+    chosenWas_->setGeometry(QRect(chosenText_->pos(), chosenBefore.deviceIndependentSize().toSize()));
+    chosenWas_->show();
+    chosenWas_->raise();
+  }
+  if (!resultsBefore.isNull() && results_->isHidden()) {
+    resultsWas_->setPixmap(resultsBefore);
+    resultsWasHeight_ = resultsHeight;
+    resultsWas_->setFixedHeight(resultsHeight);
+    resultsWas_->show();
+  }
+  if (chosenWas_->isHidden() && resultsWas_->isHidden()) return;
+  picking_->setMotion(motion);
+  picking_->setTarget(0, false);
+  picking_->setTarget(1);
+}
+
+void MapGPSActionControls::pickStep() {
+  const qreal t = std::clamp(picking_->value(), 0.0, 1.0);
+  if (!picking_->isAnimating() && t >= 1) {
+    fade(chosenText_, 1);
+    for (QLabel* was : {chosenWas_, resultsWas_}) {
+      was->hide();
+      was->clear();
+      fade(was, 1);
+    }
+    return;
+  }
+  if (chosenWas_->isVisible()) {
+    fade(chosenText_, t);
+    fade(chosenWas_, 1 - t);
+  }
+  if (resultsWas_->isVisible()) {
+    fade(resultsWas_, 1 - t);
+    // The gap closes with the spacing above it, which goes when the picture does.
+    const int spacing = layout()->spacing();
+    const int left = int(std::lround((resultsWasHeight_ + spacing) * (1 - t))) - spacing;
+    if (left > 0) {
+      resultsWas_->setFixedHeight(left);
+    } else {
+      resultsWas_->hide();
+    }
+  }
 }
 
 void MapGPSActionControls::importFilm() {

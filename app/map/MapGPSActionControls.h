@@ -2,7 +2,11 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class DSActivitySpinner;
+class DSAnimation;
+class DSSpringValue;
 class MapGPSAssistStore;
 class MapGPSCapsuleButton;
 class MapGPSCircleButton;
@@ -38,6 +42,8 @@ class MapGPSActionControls : public QWidget {
   QList<MapGPSRowButton*> resultButtons() const;
   // Asks for film scans (images of any folder) and mixes them into the selected cluster.
   void importFilm();
+  // Where the last change of the position made inside a spring stands, 0 just made to 1 settled.
+  qreal pickProgress() const;
 
  private:
   void refresh();
@@ -45,6 +51,10 @@ class MapGPSActionControls : public QWidget {
   void refreshRoute();
   void refreshClues();
   void refreshColors();
+  // Runs a change of the position inside a spring: the chosen position's text cross-fades to
+  // the new one, search results it clears fade and close their gap, the write button lights up.
+  void springThrough(const DSAnimation& motion, const std::function<void()>& change);
+  void pickStep();
 
   MapGPSAssistStore& store_;
   QWidget* clues_;
@@ -54,6 +64,7 @@ class MapGPSActionControls : public QWidget {
   QLabel* clueSummary_;
   QVBoxLayout* clueRows_;
   QLabel* pinIcon_;
+  QWidget* chosenText_;
   QLabel* title_;
   QLabel* detail_;
   MapGPSCapsuleButton* panMode_;
@@ -75,4 +86,10 @@ class MapGPSActionControls : public QWidget {
   QCheckBox* writeFiles_;
   QCheckBox* filmTimes_;
   MapGPSCapsuleButton* write_;
+  // What a change inside a spring replaced, giving way: the chosen position's text before it
+  // (over the new one), and the search results it cleared (in their old place, shrinking).
+  QLabel* chosenWas_;
+  QLabel* resultsWas_;
+  int resultsWasHeight_ = 0;
+  DSSpringValue* picking_;
 };

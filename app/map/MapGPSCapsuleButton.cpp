@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -20,7 +21,8 @@ MapGPSCapsuleButton::MapGPSCapsuleButton(QString symbol, const QString& title, L
     : QAbstractButton(parent),
       symbol_(std::move(symbol)),
       look_(std::move(look)),
-      fillBlend_(new DSSpringValue(DSAnimation::spring(0.32, 0.65), [this] { update(); }, this, 1)) {
+      fillBlend_(new DSSpringValue(DSAnimation::spring(0.32, 0.65), [this] { update(); }, this, 1)),
+      lit_(new DSSpringValue(DSAnimation::spring(0.32, 0.65), [this] { update(); }, this, 1)) {
   setText(title);
   setFocusPolicy(Qt::NoFocus);
   setCursor(Qt::PointingHandCursor);
@@ -87,14 +89,29 @@ QSize MapGPSCapsuleButton::minimumSizeHint() const {
 }
 
 void MapGPSCapsuleButton::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::EnabledChange) update();
+  if (event->type() == QEvent::EnabledChange) {
+    const qreal to = isEnabled() ? 1 : look_.disabledOpacity;
+    if (enabledMotion_) {
+      if (!lit_->isAnimating()) lit_->setTarget(isEnabled() ? look_.disabledOpacity : 1, false);
+      lit_->setMotion(*enabledMotion_);
+      lit_->setTarget(to);
+    } else {
+      lit_->setTarget(to, false);
+    }
+    update();
+  }
   QAbstractButton::changeEvent(event);
+}
+
+qreal MapGPSCapsuleButton::drawnOpacity() const {
+  // At rest from the state itself, so a button made under a disabled parent is dimmed too.
+  return std::clamp(lit_->isAnimating() ? lit_->value() : isEnabled() ? 1 : look_.disabledOpacity, 0.0, 1.0);
 }
 
 void MapGPSCapsuleButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  if (!isEnabled()) p.setOpacity(look_.disabledOpacity);
+  p.setOpacity(drawnOpacity());
   const QRectF shape(0, (height() - look_.height) / 2, width(), look_.height);
   const qreal radius = look_.cornerRadius < 0 ? shape.height() / 2 : look_.cornerRadius;
   QColor fill = look_.fill.current();

@@ -45,6 +45,10 @@ class MapGPSCapsuleButton : public QAbstractButton {
   void setHelp(const QString& help);
   // Changes of the fill spring between the old and the new colour.
   void setFillMotion(std::optional<DSAnimation> motion) { fillMotion_ = std::move(motion); }
+  // Changes of enabled made while a motion is set spring between the dimmed and the full look.
+  void setEnabledMotion(std::optional<DSAnimation> motion) { enabledMotion_ = std::move(motion); }
+  // The opacity the button is drawn with now.
+  qreal drawnOpacity() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -64,4 +68,6 @@ class MapGPSCapsuleButton : public QAbstractButton {
   std::optional<DSAnimation> fillMotion_;
   QColor fillFrom_;
   DSSpringValue* fillBlend_;
+  std::optional<DSAnimation> enabledMotion_;
+  DSSpringValue* lit_;
 };

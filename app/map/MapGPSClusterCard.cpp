@@ -1,6 +1,7 @@
 #include "MapGPSClusterCard.h"
 
 #include "MapGPSThumbnail.h"
+#include "design/Appearance.h"
 #include "design/ColorMix.h"
 #include "design/DS.h"
 #include "design/DSScaleFadeEffect.h"
@@ -60,15 +61,7 @@ MapGPSClusterCard::MapGPSClusterCard(MissingGPSCluster cluster, QWidget* parent)
     : QWidget(parent),
       cluster_(std::move(cluster)),
       location_(cluster_.sourceLocationSummary()),
-      opening_(new DSSpringValue(DSAnimation::spring(0.38, 0.82), [this] {
-        update();
-        if (!controls_) return;
-        auto* fade = qobject_cast<DSScaleFadeEffect*>(controls_->graphicsEffect());
-        if (!fade) return;
-        fade->setOpacity(opening_->value());
-        // At rest the controls draw themselves again, without the effect's extra pass.
-        if (opening_->value() >= 0.999 || !opening_->isAnimating()) controls_->setGraphicsEffect(nullptr);
-      }, this)),
+      opening_(new DSSpringValue(DSAnimation::spring(0.38, 0.82), [this] { openingStep(); }, this)),
       marking_(new DSSpringValue(DSAnimation::spring(0.28, 0.75), [this] { update(); }, this, 1)),
       focusing_(new DSSpringValue(DSAnimation::spring(0.3, 0.78), [this] { update(); }, this, 1)) {
   setObjectName(QStringLiteral("map.gps.card"));
@@ -156,19 +149,68 @@ std::vector<DSAccessibleItem> MapGPSClusterCard::accessibleItems() const {
 
 qreal MapGPSClusterCard::openProgress() const { return opening_->value(); }
 
+bool MapGPSClusterCard::isClosing() const { return !open_ && opening_->isAnimating(); }
+
+bool MapGPSClusterCard::animates() const { return isVisible() && !Appearance::shared().reduceMotion(); }
+
 void MapGPSClusterCard::setOpen(bool open) {
   if (open_ == open) return;
-  open_ = open;
-  if (!open) expanded_ = false;
-  opening_->setTarget(open ? 1 : 0);
-  if (open && controls_ && !controls_->graphicsEffect()) {
-    auto* fade = new DSScaleFadeEffect(controls_);
-    fade->setOpacity(opening_->value());
-    controls_->setGraphicsEffect(fade);
+  const bool animated = animates();
+  if (open) {
+    closingControls_ = QPixmap();
+  } else if (animated) {
+    keepControlsPicture();
   }
-  updateGeometry();
+  open_ = open;
+  if (open && animated && controls_ && !controls_->graphicsEffect()) {
+    controls_->setGraphicsEffect(new DSScaleFadeEffect(controls_));
+  }
   placeControls();
+  // A reopening on the way shut turns the spring round from where it stands.
+  opening_->setTarget(open ? 1 : 0, animated);
+  openingStep();
+}
+
+void MapGPSClusterCard::openingStep() {
+  if (!open_ && !opening_->isAnimating()) {
+    // Shut: the next opening starts with the short grid, and the picture has served.
+    expanded_ = false;
+    closingControls_ = QPixmap();
+  }
+  fadeControls();
+  // The height follows the spring both ways.
+  updateGeometry();
   update();
+}
+
+qreal MapGPSClusterCard::sectionScale() const {
+  const qreal t = std::clamp(opening_->value(), 0.0, 1.0);
+  return open_ ? 0.96 + 0.04 * t : 0.97 + 0.03 * t;
+}
+
+void MapGPSClusterCard::fadeControls() {
+  if (!controls_) return;
+  auto* fade = qobject_cast<DSScaleFadeEffect*>(controls_->graphicsEffect());
+  if (!fade) return;
+  // At rest the controls draw themselves again, without the effect's extra pass.
+  if (opening_->value() >= 0.999 || !opening_->isAnimating()) {
+    controls_->setGraphicsEffect(nullptr);
+    return;
+  }
+  const qreal s = sectionScale();
+  const QPointF centre = QRectF(controls_->geometry()).center();
+  fade->setOpacity(std::clamp(opening_->value(), 0.0, 1.0));
+  fade->setScale(s);
+  // About the section's top edge, as the painted section scales.
+  fade->setOffset(QPointF((s - 1) * (centre.x() - width() / 2.0), (s - 1) * (centre.y() - headerHeight())));
+}
+
+void MapGPSClusterCard::keepControlsPicture() {
+  if (!controls_ || !controls_->isVisibleTo(this)) return;
+  // Taken at full strength: the section fades and shrinks it with the rest.
+  controls_->setGraphicsEffect(nullptr);
+  closingControls_ = controls_->grab();
+  closingControlsAt_ = controls_->geometry();
 }
 
 void MapGPSClusterCard::setExpanded(bool expanded) {
@@ -238,7 +280,7 @@ qreal MapGPSClusterCard::tileSide(qreal width) const {
 }
 
 QRectF MapGPSClusterCard::tileRect(int index) const {
-  if (!open_ || index < 0 || index >= shownPhotos()) return {};
+  if (!sectionLaidOut() || index < 0 || index >= shownPhotos()) return {};
   const qreal side = tileSide(width());
   return QRectF(kPadding + (index % kColumns) * (side + kGap), gridTop() + (index / kColumns) * (side + kGap), side, side);
 }
@@ -251,21 +293,21 @@ QRectF MapGPSClusterCard::markRect(int index) const {
 }
 
 QRectF MapGPSClusterCard::selectAllRect() const {
-  if (!open_) return {};
+  if (!sectionLaidOut()) return {};
   const QString text = whole_ ? QStringLiteral("已全选") : QStringLiteral("全选本组");
   const qreal w = QFontMetricsF(selectAllFont()).horizontalAdvance(text) + 4;
   return QRectF(width() - kPadding - w, toolbarTop(), w, kToolbarHeight);
 }
 
 QRectF MapGPSClusterCard::expandRect() const {
-  if (!open_ || !canExpand()) return {};
+  if (!sectionLaidOut() || !canExpand()) return {};
   const QString text = expanded_ ? QStringLiteral("收起部分") : QStringLiteral("展开全部 %1 张").arg(cluster_.photos.size());
   const qreal w = QFontMetricsF(toolbarFont()).horizontalAdvance(text) + 4;
   return QRectF(selectAllRect().left() - 6 - w, toolbarTop(), w, kToolbarHeight);
 }
 
 QRectF MapGPSClusterCard::filmRect() const {
-  if (!open_ || cluster_.source != MapGPSSource::local) return {};
+  if (!sectionLaidOut() || cluster_.source != MapGPSSource::local) return {};
   const qreal w = 9.5 + 4 + QFontMetricsF(filmFont()).horizontalAdvance(QStringLiteral("导入胶片混排")) + 14;
   const qreal x = kPadding + QFontMetricsF(toolbarFont()).horizontalAdvance(toolbarText()) + 6;
   const qreal h = DS::Font::lineHeight(filmFont()) + 5;
@@ -283,12 +325,19 @@ int MapGPSClusterCard::gridBottom(int width) const {
 }
 
 int MapGPSClusterCard::heightForWidth(int width) const {
-  if (!open_ || cluster_.photos.empty()) return int(std::ceil(headerHeight()));
+  const int header = int(std::ceil(headerHeight()));
+  if (cluster_.photos.empty() || !sectionLaidOut()) return header;
+  // Where the spring stands between the header and the opened card (a little past either end).
+  return std::max(header, header + int(std::lround((openHeight(width) - header) * opening_->value())));
+}
+
+int MapGPSClusterCard::openHeight(int width) const {
   int height = gridBottom(width) + 12;
   if (controls_) {
     const int inner = width - 2 * int(kPadding);
-    const int controls = controls_->hasHeightForWidth() ? controls_->heightForWidth(inner) : controls_->sizeHint().height();
-    height += controls;
+    height += controls_->hasHeightForWidth() ? controls_->heightForWidth(inner) : controls_->sizeHint().height();
+  } else if (!closingControls_.isNull()) {
+    height += closingControlsAt_.height();
   }
   return height + 14;
 }
@@ -296,6 +345,8 @@ int MapGPSClusterCard::heightForWidth(int width) const {
 void MapGPSClusterCard::setControls(QWidget* controls) {
   if (controls_ == controls) return;
   if (controls_) {
+    // Taken for the card that opens next, or for none: this one shuts with their picture.
+    if (!controls && open_ && animates()) keepControlsPicture();
     controls_->removeEventFilter(this);
     controls_->setGraphicsEffect(nullptr);
   }
@@ -303,13 +354,13 @@ void MapGPSClusterCard::setControls(QWidget* controls) {
   if (controls_) {
     controls_->setParent(this);
     controls_->installEventFilter(this);
-    if (opening_->isAnimating()) {
-      auto* fade = new DSScaleFadeEffect(controls_);
-      fade->setOpacity(opening_->value());
-      controls_->setGraphicsEffect(fade);
-    }
+    closingControls_ = QPixmap();
     controls_->setVisible(open_ && !cluster_.photos.empty());
     placeControls();
+    if (opening_->isAnimating()) {
+      controls_->setGraphicsEffect(new DSScaleFadeEffect(controls_));
+      fadeControls();
+    }
   }
   updateGeometry();
 }
@@ -350,9 +401,9 @@ bool MapGPSClusterCard::event(QEvent* event) {
   // Each tile names its file and folder; the rest of the card its reason.
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
-    const int tile = tileAt(help->pos());
+    const int tile = open_ ? tileAt(help->pos()) : -1;
     const QString text = tile >= 0 ? cluster_.photos[size_t(tile)].hoverHelpText()
-                         : filmRect().contains(help->pos())
+                         : open_ && filmRect().contains(help->pos())
                              ? QStringLiteral("从其他文件夹多选胶片扫描照片混入本组，一起写 GPS 并修正拍摄时间")
                              : cluster_.reason;
     if (text.isEmpty()) {
@@ -534,21 +585,25 @@ void MapGPSClusterCard::paintEvent(QPaintEvent*) {
   p.setClipPath(surface.path(card));
   paintHeader(p);
   const qreal t = std::clamp(opening_->value(), 0.0, 1.0);
-  if (open_ && !cluster_.photos.empty() && t > 0.001) {
-    // The section grows in from 96 % at its top edge with a fade (and leaves at 97 %).
+  if (sectionLaidOut() && !cluster_.photos.empty() && t > 0.001) {
+    // The section grows in from 96 % at its top edge with a fade, and leaves shrinking to 97 %.
     p.save();
     p.setOpacity(t);
-    const qreal scale = 0.96 + 0.04 * t;
+    const qreal scale = sectionScale();
     p.translate(width() / 2.0, headerHeight());
     p.scale(scale, scale);
     p.translate(-width() / 2.0, -headerHeight());
     paintSection(p);
+    if (!closingControls_.isNull()) p.drawPixmap(closingControlsAt_.topLeft(), closingControls_);
     p.restore();
   }
   p.restore();
   surface.paintOverlay(p, card);
   const qreal outline = std::clamp(opening_->value(), 0.0, 1.0);
-  if (outline > 0.001 && open_) DSSurface::strokeInside(p, card, 20, ColorMix::withAlpha(DS::Color::accent.current(), 0.68 * outline), 1.4);
+  // The outline fades out with the spring as it faded in.
+  if (outline > 0.001) {
+    DSSurface::strokeInside(p, card, 20, ColorMix::withAlpha(DS::Color::accent.current(), 0.68 * outline), 1.4);
+  }
 }
 
 void MapGPSClusterCard::mousePressEvent(QMouseEvent* event) {
@@ -584,6 +639,7 @@ void MapGPSClusterCard::mousePressEvent(QMouseEvent* event) {
 }
 
 void MapGPSClusterCard::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (!open_) return;
   if (const int tile = tileAt(event->position()); tile >= 0 && !markRect(tile).contains(event->position())) {
     emit photoDoubleClicked(cluster_.photos[size_t(tile)].id());
   }

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -22,7 +23,8 @@ class MapGPSClusterCard : public QWidget, public DSAccessibleItemSource {
 
   explicit MapGPSClusterCard(MissingGPSCluster cluster, QWidget* parent = nullptr);
   const MissingGPSCluster& cluster() const { return cluster_; }
-  // Open: the card of the selected cluster (its section springs in).
+  // Open: the card of the selected cluster. Its section springs in and out and the card's height
+  // follows; off screen or with reduced motion the card is at once what it becomes.
   void setOpen(bool open);
   // Shows up to 60 photos instead of 24 (from 25 photos on).
   void setExpanded(bool expanded);
@@ -49,6 +51,8 @@ class MapGPSClusterCard : public QWidget, public DSAccessibleItemSource {
   QString toolbarText() const;
   // The selection of the opened section, 0 closed to 1 open (springs).
   qreal openProgress() const;
+  // Still drawing its section on the way shut.
+  bool isClosing() const;
   // The last change of the marks and of the focus, 0 just changed to 1 settled (springs).
   qreal markProgress() const;
   qreal focusProgress() const;
@@ -85,7 +89,14 @@ class MapGPSClusterCard : public QWidget, public DSAccessibleItemSource {
   qreal toolbarTop() const;
   qreal gridTop() const;
   int gridBottom(int width) const;
+  int openHeight(int width) const;
+  bool sectionLaidOut() const { return open_ || isClosing(); }
+  qreal sectionScale() const;
   void placeControls();
+  void openingStep();
+  void fadeControls();
+  void keepControlsPicture();
+  bool animates() const;
   int tileAt(const QPointF& at) const;
   void paintHeader(QPainter& p);
   void paintSection(QPainter& p);
@@ -101,6 +112,10 @@ class MapGPSClusterCard : public QWidget, public DSAccessibleItemSource {
   bool whole_ = false;
   QHash<QString, QImage> thumbs_;
   QPointer<QWidget> controls_;
+  // The controls as they were when the card began to close: the live ones may already sit in
+  // the card that opened instead.
+  QPixmap closingControls_;
+  QRect closingControlsAt_;
   DSSpringValue* opening_;
   // A mark that changed pops into its new look; the focus outline moves across to its tile.
   DSSpringValue* marking_;

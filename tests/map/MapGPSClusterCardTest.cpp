@@ -2,6 +2,8 @@
 
 #include "EventLoop.h"
 
+#include <QLabel>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -164,4 +166,73 @@ TEST(MapGPSClusterCard, MarksAndFocusSpringOnScreen) {
   EXPECT_LT(card.markProgress(), 0.5);
   EXPECT_LT(card.focusProgress(), 0.5);
   EXPECT_TRUE(runUntil([&] { return card.markProgress() == 1 && card.focusProgress() == 1; }));
+}
+
+namespace {
+
+// Colours in the band of the card just under its header: a drawn section has many.
+int coloursUnderHeader(QWidget& card, int header) {
+  const QImage image = card.grab().toImage();
+  QSet<QRgb> colours;
+  for (int y = header + 4; y < std::min(image.height(), header + 60); ++y) {
+    for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
+  }
+  return int(colours.size());
+}
+
+}  // namespace
+
+// On screen a card shuts as it opens: its section shrinks and fades out while the card's height
+// follows the spring down to its header's; the live controls leave at once (for the card that
+// opens next) and their picture goes with the section. A reopening on the way turns round.
+TEST(MapGPSClusterCard, ClosesWithItsSectionWhileTheHeightFollows) {
+  MapGPSClusterCard card(clusterOf(6));
+  auto* controls = new QLabel(QStringLiteral("位置与写入"));
+  controls->setMinimumHeight(140);
+  card.setControls(controls);
+  card.setOpen(true);
+  EXPECT_EQ(card.openProgress(), 1) << "off screen: at once";
+  card.resize(340, card.heightForWidth(340));
+  card.show();
+  const int header = int(std::ceil(card.headerHeight()));
+  const int open = card.heightForWidth(340);
+  ASSERT_GT(open, header + 140);
+
+  // As the panel closes a card: the controls first, then the card.
+  card.setControls(nullptr);
+  card.setOpen(false);
+  EXPECT_TRUE(card.isClosing());
+  EXPECT_EQ(card.heightForWidth(340), open) << "the height sets off from where it stood";
+  QSignalSpy clicked(&card, &MapGPSClusterCard::photoClicked);
+  QTest::mouseClick(&card, Qt::LeftButton, {}, card.tileRect(0).center().toPoint());
+  EXPECT_EQ(clicked.count(), 0) << "a closing section takes no clicks";
+  ASSERT_TRUE(runUntil([&] {
+    const int h = card.heightForWidth(340);
+    return h < open - 40 && h > header + 60;
+  }));
+  card.resize(340, card.heightForWidth(340));
+  MapGPSClusterCard bare(clusterOf(6));
+  bare.resize(card.size());
+  EXPECT_GT(coloursUnderHeader(card, header), coloursUnderHeader(bare, header) + 10) << "the section is drawn on its way out";
+
+  // Opened again half-way: the spring turns and the card grows back to its full height.
+  const int turnedAt = card.heightForWidth(340);
+  card.setOpen(true);
+  card.setControls(controls);
+  EXPECT_FALSE(card.isClosing());
+  EXPECT_LE(card.heightForWidth(340), turnedAt + 2) << "no jump when it turns";
+  EXPECT_TRUE(runUntil([&] { return card.openProgress() == 1; }));
+  EXPECT_EQ(card.heightForWidth(340), open);
+  EXPECT_EQ(controls->graphicsEffect(), nullptr) << "the controls draw plainly at rest";
+
+  // Shut to the end: the header alone, no section, the short grid for the next opening.
+  card.setExpanded(true);
+  card.setControls(nullptr);
+  card.setOpen(false);
+  EXPECT_TRUE(card.isExpanded()) << "the grid keeps its length while it leaves";
+  EXPECT_TRUE(runUntil([&] { return !card.isClosing(); }));
+  EXPECT_EQ(card.heightForWidth(340), header);
+  EXPECT_TRUE(card.tileRect(0).isEmpty());
+  EXPECT_FALSE(card.isExpanded());
+  delete controls;
 }

@@ -1,8 +1,12 @@
 // The GPS studio's choice of day, cluster and photos over a scripted service: what a load, a
 // day pill, the map's timeline and the user's ticks leave selected.
 #include "core/Paths.h"
+#include "core/Settings.h"
+#include "design/Appearance.h"
+#include "map/MapGPSActionControls.h"
 #include "map/MapGPSAssistStore.h"
 #include "map/MapGPSOverlayView.h"
+#include "map/MapGPSRowButton.h"
 
 #include "EventLoop.h"
 #include "FakeService.h"
@@ -12,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -253,6 +258,54 @@ TEST(MapGPSStudioSelection, AFailedLoadNamesWhatIsShown) {
   EXPECT_EQ(s.store.statusMessage(), "读取无定位照片失败：索引正忙");
   EXPECT_TRUE(s.store.clusters().empty());
   EXPECT_FALSE(s.store.isLoading());
+}
+
+// A landmark clicked in the clues springs in as the position: the chosen position reads the new
+// name at once and fades across to it, the search results it clears leave where they were and
+// their gap closes; nothing stays faded. With reduced motion all of it is there at once.
+TEST(MapGPSStudioSelection, AClickedLandmarkSpringsInAsThePosition) {
+  for (const bool reduced : {false, true}) {
+    Settings::shared().setValue(Appearance::kReduceMotionKey, reduced);
+    Studio s;
+    s.fake.on("GET", "api/places/search", {200, R"({"results":[{"name":"外滩","latitude":31.24,"longitude":121.49}]})"});
+    MapGPSAssistStore::ClueAnalysers clues;
+    clues.load = [](QString) -> QCoro::Task<QImage> { co_return QImage(); };
+    clues.distance = [](const QImage&, const QImage&) { return std::optional<float>(); };
+    clues.read = [](QImage, QString) -> QCoro::Task<std::pair<QStringList, QStringList>> { co_return {}; };
+    clues.findSign = [](QString, MapCoordinate) -> QCoro::Task<std::optional<GPSGlobalPlaceResult>> { co_return std::nullopt; };
+    clues.landmarks = [](MapCoordinate, double) -> QCoro::Task<std::vector<OnlineDiscoveredLandmark>> {
+      co_return std::vector<OnlineDiscoveredLandmark>{{"豫园", "OSM 地标", 31.2272, 121.4921, {}, "OpenStreetMap"}};
+    };
+    s.store.setClueAnalysers(clues);
+    MapGPSActionControls controls(s.store);
+    controls.resize(320, 700);
+    controls.show();
+    await(s.store.load());
+    ASSERT_TRUE(runUntil([&] { return !s.store.isAnalyzingAI() && !controls.clueButtons().isEmpty(); })) << reduced;
+    s.store.setSearchQuery(QStringLiteral("外滩"));
+    await(s.store.performPlaceSearch(false));
+    auto* results = controls.findChild<QWidget*>("map.gps.search.results");
+    ASSERT_TRUE(runUntil([&] { return results->isVisible() && results->height() > 20; })) << reduced;
+    auto* title = controls.findChild<QLabel*>("map.gps.pick.title");
+    auto* leaving = controls.findChild<QLabel*>("map.gps.search.resultsLeaving");
+
+    controls.clueButtons()[0]->click();
+    EXPECT_EQ(s.store.pickedPlaceName(), "豫园") << reduced;
+    EXPECT_EQ(title->text(), "豫园") << reduced << " the new name is read at once";
+    EXPECT_TRUE(results->isHidden()) << reduced;
+    if (reduced) {
+      EXPECT_EQ(controls.pickProgress(), 1);
+      EXPECT_TRUE(leaving->isHidden());
+    } else {
+      EXPECT_LT(controls.pickProgress(), 0.5);
+      EXPECT_TRUE(leaving->isVisible()) << "the results leave where they were";
+      EXPECT_TRUE(runUntil([&] { return leaving->isVisible() && leaving->height() < results->height() / 2; }));
+      EXPECT_TRUE(runUntil([&] { return controls.pickProgress() == 1; }));
+    }
+    EXPECT_TRUE(leaving->isHidden()) << reduced;
+    EXPECT_EQ(title->parentWidget()->graphicsEffect(), nullptr) << reduced << " the chosen position at full strength";
+  }
+  Settings::shared().remove(Appearance::kReduceMotionKey);
 }
 
 }  // namespace gps_selection

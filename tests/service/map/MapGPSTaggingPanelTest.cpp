@@ -61,11 +61,13 @@ TEST_F(MapGPSTaggingPanelTest, CountsDayPillsCardsAndTheQuickLookKeys) {
   EXPECT_TRUE(panel.findChild<QLabel*>("map.gps.pick.detail")->text().endsWith("· 双指滑图对准中心"));
   store.setTrackpadPanPickMode(false);
   EXPECT_TRUE(panel.findChild<QLabel*>("map.gps.pick.detail")->text().endsWith("· 点击地图或拖标微调"));
-  // The card's header closes it; again, opens it.
+  // The card's header closes it (the height follows the spring down); again, opens it.
+  ASSERT_TRUE(runUntil([&] { return cards[0]->openProgress() == 1; }));
   const int openHeight = cards[0]->heightForWidth(340);
   QTest::mouseClick(cards[0], Qt::LeftButton, {}, QPoint(40, 20));
   EXPECT_TRUE(store.selectedClusterID().isEmpty());
   EXPECT_FALSE(cards[0]->isOpen());
+  EXPECT_TRUE(runUntil([&] { return !cards[0]->isClosing(); }));
   EXPECT_LT(cards[0]->heightForWidth(340), openHeight);
   QTest::mouseClick(cards[0], Qt::LeftButton, {}, QPoint(40, 20));
   EXPECT_EQ(store.selectedClusterID(), "local-2024-05-02-0");
