@@ -38,6 +38,9 @@ void WorkerPool::drainAll() {
   }
   for (QThreadPool* pool : snapshot) pool->clear();
   for (QThreadPool* pool : snapshot) pool->waitForDone();
+  // The shared pool's work is finished, not dropped (a cache still being written), but before
+  // the application's globals go too: Qt would wait for it only after them.
+  QThreadPool::globalInstance()->waitForDone();
 }
 
 bool WorkerPool::allIdle() {

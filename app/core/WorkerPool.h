@@ -6,7 +6,7 @@
 // Worker pools that live as long as the process. Their work can still be running when the
 // program quits, and a worker that decodes or writes while the globals it uses are torn down
 // crashes. So when the application object ends, every pool made here drops the work it has not
-// started and waits for the work it has.
+// started and waits for the work it has; the shared pool finishes all of its own first too.
 class WorkerPool {
  public:
   static QThreadPool& make(int maxThreads, QThread::Priority priority = QThread::InheritPriority);

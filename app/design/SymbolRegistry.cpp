@@ -123,6 +123,7 @@ const QHash<QString, QString>& table() {
       {"globe.asia.australia.fill", "web-browser-symbolic.svg"},
       {"hand.draw.fill", "document-edit-symbolic.svg"},
       {"heart.fill", "emblem-favorite-symbolic.svg"},
+      {"hourglass", "content-loading-symbolic.svg"},
       {"house", "house.svg"},
       {"icloud", "weather-overcast-symbolic.svg"},
       {"icloud.and.arrow.down", "folder-download-symbolic.svg"},

@@ -443,7 +443,7 @@ void MapGPSActionControls::refreshResults() {
     auto* row = new MapGPSRowButton(content);
     row->setObjectName(QStringLiteral("map.gps.search.result"));
     connect(row, &QAbstractButton::clicked, this, [this, result] {
-      store_.chooseSearchResult(result);
+      springThrough(DSAnimation::spring(0.3, 0.8), [&] { store_.chooseSearchResult(result); });
       store_.flyTo(result.coordinate(), 1100);
     });
     resultsLayout_->addWidget(row);

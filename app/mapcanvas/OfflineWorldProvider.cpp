@@ -4,6 +4,8 @@
 #include "mapcanvas/WorldData.h"
 #include "mapcanvas/WorldTileRenderer.h"
 
+#include "core/WorkerPool.h"
+
 #include <algorithm>
 
 namespace mapcanvas {
@@ -11,7 +13,9 @@ namespace mapcanvas {
 OfflineWorldProvider::OfflineWorldProvider(std::shared_ptr<const WorldData> world, QObject* parent)
     : TileProvider(parent), world_(std::move(world)) {
   pool_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
-  if (!world_) QThreadPool::globalInstance()->start([] { PlaceLabels::prepareShared(); });
+  // On a pool the application's end drains before the fonts the labels measure are gone.
+  static QThreadPool& labelWork = WorkerPool::make(1);
+  if (!world_) labelWork.start([] { PlaceLabels::prepareShared(); });
 }
 
 OfflineWorldProvider::~OfflineWorldProvider() {
