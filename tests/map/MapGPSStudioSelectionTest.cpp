@@ -299,7 +299,15 @@ TEST(MapGPSStudioSelection, AClickedLandmarkSpringsInAsThePosition) {
     } else {
       EXPECT_LT(controls.pickProgress(), 0.5);
       EXPECT_TRUE(leaving->isVisible()) << "the results leave where they were";
-      EXPECT_TRUE(runUntil([&] { return leaving->isVisible() && leaving->height() < results->height() / 2; }));
+      // Their gap closes as they go, never opening again.
+      int last = leaving->height();
+      bool shrinking = true;
+      EXPECT_TRUE(runUntil([&] {
+        if (leaving->isVisible()) shrinking = shrinking && leaving->height() <= last;
+        last = leaving->height();
+        return leaving->isHidden();
+      }));
+      EXPECT_TRUE(shrinking);
       EXPECT_TRUE(runUntil([&] { return controls.pickProgress() == 1; }));
     }
     EXPECT_TRUE(leaving->isHidden()) << reduced;
