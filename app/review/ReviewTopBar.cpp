@@ -240,12 +240,12 @@ void ReviewTopBar::sync() {
     handoffTitle_ = store_.groupTitle();
     handoff_ = new NextStepHandoffMenu(HandoffSource::reviewKeptSet, handoffTitle_,
                                        [this] { return store_.deck().keptStackFilePaths(); }, true, trailing_, 32);
+    handoff_->setHorizontalPadding(11);
     trailingRow_->insertWidget(2, handoff_);
   }
   // On the deck's glass in its own palette, like the controls beside it.
   const ReviewPalette palette(store_.isLightMode());
   handoff_->setFace(DSPillButton::Face{glassFill(palette), glassStroke(palette), 1, palette.secondaryText()});
-  handoff_->setHorizontalPadding(11);
   handoff_->setCount(store_.deck().keepCount());
   syncShareButton();
 }
