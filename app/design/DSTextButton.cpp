@@ -1,5 +1,7 @@
 #include "DSTextButton.h"
 
+#include "design/DSFocusRing.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -9,7 +11,8 @@ DSTextButton::DSTextButton(const QString& text, const QFont& font, const Dynamic
     : QPushButton(text, parent), color_(color) {
   setFont(font);
   setFlat(true);
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);  // reached with Tab, never taken by a click
+  DSFocusRing::setShape(this, 4);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setAttribute(Qt::WA_TranslucentBackground);

@@ -38,6 +38,7 @@ GalleryCollectionView::GalleryCollectionView(ThumbnailLoader& loader, Clock& clo
       aspectFill_(new DSSpringValue(DSAnimation::spring(0.18, 0.85), [this] { viewport()->update(); }, this, 1)) {
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::StrongFocus);
+  DSFocusRing::drawnBy(this);  // around the card the keys work from
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setAutoFillBackground(false);
