@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -105,7 +106,9 @@ class Tracker : public QObject {
     if (started_ || !qApp) return;
     started_ = true;
     qApp->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { place(now); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+      if (!now && ring_) ring_->hide();
+    });
   }
 
   QWidget* ringed() const { return ring_ && ring_->isVisible() ? ring_->control() : nullptr; }
@@ -126,8 +129,25 @@ class Tracker : public QObject {
       case QEvent::ParentChange:
         if (ring_ && watched == ring_->control()) place(static_cast<QWidget*>(watched));
         break;
-      case QEvent::EnabledChange:
+      case QEvent::Polish:
+        // A page's scroll area is no stop of Tab (the controls in it are): a click still gives
+        // it the keys that scroll it.
+        if (watched->metaObject() == &QScrollArea::staticMetaObject) {
+          auto* area = static_cast<QScrollArea*>(watched);
+          if (area->focusPolicy() == Qt::StrongFocus) area->setFocusPolicy(Qt::ClickFocus);
+        }
+        break;
       case QEvent::FocusIn:
+        if (watched == QApplication::focusWidget()) {
+          const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+          // A click gives a button the focus before anyone hears of the press itself.
+          if (reason == Qt::MouseFocusReason) keyboard_ = false;
+          if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+            keyboard_ = true;
+          place(static_cast<QWidget*>(watched));
+        }
+        break;
+      case QEvent::EnabledChange:
         if (watched == QApplication::focusWidget()) place(static_cast<QWidget*>(watched));
         break;
       default: break;

@@ -17,7 +17,8 @@ class DSFocusRing {
   // The ring drawn inside `rect`, for controls that draw their own.
   static void paint(QPainter& painter, const QRectF& rect, qreal cornerRadius);
 
-  // Once for the application: the shared ring follows the keyboard focus from then on.
+  // Once for the application: the shared ring follows the keyboard focus from then on, and
+  // Tab passes over the scroll areas that hold a page (a click still gives them the focus).
   static void install();
   // `control` draws its focus itself; the shared ring leaves it alone.
   static void drawnBy(QWidget* control);

@@ -125,6 +125,8 @@ void readWindow(QWidget* window, std::vector<DSInkAudit::Reading>& out) {
       const QPalette::ColorGroup group = w->isEnabled() ? QPalette::Active : QPalette::Disabled;
       ink = w->palette().color(group, w->foregroundRole());
       r.needed = neededFor(ink, w->isEnabled());
+      // Over a coloured ground (a photo's wash, a tinted fill) a label reads at 3:1.
+      if (chromatic(r.ground)) r.needed = std::min(r.needed, 3.0);
       r.ink = DSInkAudit::over(ink, r.ground);
     } else {
       r.ink = strongest(shot, area, r.ground);

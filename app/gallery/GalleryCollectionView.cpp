@@ -4,6 +4,7 @@
 #include "GalleryScrollActivity.h"
 
 #include "design/Appearance.h"
+#include "design/DS.h"
 #include "design/DSAnimation.h"
 #include "design/DSSpringValue.h"
 #include "design/DSAccessibleItems.h"
@@ -270,9 +271,14 @@ void GalleryCollectionView::paintEvent(QPaintEvent*) {
     card->paint(p, itemFrame(index));
     animating = animating || card->isAnimating();
   }
-  // Where the keys work from, while the grid has the keyboard.
-  if (hasFocus() && keyboardFocusIndex && item(*keyboardFocusIndex))
+  // Where the keys work from, while the grid has the keyboard; with no card to work from yet,
+  // the grid itself.
+  if (hasFocus() && keyboardFocusIndex && item(*keyboardFocusIndex)) {
     DSFocusRing::paint(p, itemFrame(*keyboardFocusIndex).adjusted(-3, -3, 3, 3), GalleryCollectionItem::kCornerRadius + 3);
+  } else if (hasFocus()) {
+    p.resetTransform();
+    DSFocusRing::paint(p, QRectF(viewport()->rect()).adjusted(1, 1, -1, -1), DS::Radius::inner);
+  }
   if (animating && !animationTimer_.isActive()) animationTimer_.start();
 }
 

@@ -442,6 +442,7 @@ QWidget* NativeTimeEditSheet::buildContent() {
                                  9.5, 24, 8, 12, true);
   badge->setEnabled(true);
   badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+  badge->setFocusPolicy(Qt::NoFocus);  // a mark, not a control
   options->addWidget(badge, 0, Qt::AlignTop);
   column->addLayout(options);
 

@@ -17,16 +17,22 @@
 #include "gallery/NativeGalleryPage.h"
 #include "gallery/NativeGalleryStore.h"
 #include "history/NativeHistoryModule.h"
+#include "history/NativeTaskCenterButton.h"
+#include "history/NativeTaskCenterPopover.h"
 #include "map/MapGPSAssistStore.h"
 #include "map/MapGPSTaggingPanel.h"
 #include "map/NativePhotoMapView.h"
 #include "onboarding/NativeOnboardingView.h"
+#include "onboarding/NativeSettingsView.h"
+#include "onboarding/SettingsTab.h"
 #include "onboarding/TabTourProgress.h"
 #include "platform/VolumeEvents.h"
 #include "portfolio/NativePortfolioModule.h"
 #include "review/NativeReviewView.h"
 #include "shell/NativePresenter.h"
 #include "shell/NativeRootView.h"
+#include "shell/NativeSheet.h"
+#include "shell/NativeToolbar.h"
 #include "shell/NativeSettingsWindow.h"
 #include "shell/WebBridge.h"
 #include "volumes/CardIngestModule.h"
@@ -147,6 +153,7 @@ TabRound tabRound(QWidget* window, int limit = 80) {
     QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
     QApplication::processEvents();
     QWidget* w = QApplication::focusWidget();
+    if (!round.reached.isEmpty() && w == round.reached.last()) continue;  // Tab walks a date field's parts first
     if (!w || w->window() != window || round.reached.contains(w)) break;
     round.reached << w;
     if (!showsRing(w)) round.ringless << nameOf(w);
@@ -176,6 +183,7 @@ class WorkspaceWalk : public ::testing::Test {
     Settings::shared().setValue(NativeRootView::kOnboardingCompletedKey, true);
     for (NativeTab tab : NativeTabs::allCases()) TabTourProgress::markSeen(tab);
     Appearance::shared().setMode(QStringLiteral("light"));
+    DSFocusRing::install();  // as the program does before its first window
     engine_ = std::make_unique<NativeEngine>(engineOptionsOver(service_->baseUrl(), logs_.path()));
     NativeGalleryPage::registerWorkspace(registry_);
     NativeDuplicatesView::registerWorkspace(registry_);
@@ -246,6 +254,7 @@ class WorkspaceWalk : public ::testing::Test {
 
   void switchAppearance() {
     Appearance::shared().setMode(Appearance::shared().isDark() ? QStringLiteral("light") : QStringLiteral("dark"));
+    drainEvents();
     runFor(1000ms);  // what repaints on a worker (backdrops, posters) has come back
   }
 
@@ -340,22 +349,78 @@ TEST_F(WorkspaceWalk, SheetsAndPanelsFollowASwitchWhileOpen) {
 // Tab through each workspace and the windows over them: every control the keyboard reaches
 // shows the accent ring, in either appearance.
 TEST_F(WorkspaceWalk, EveryControlTabReachesShowsTheRing) {
-  DSFocusRing::install();
   for (NativeTab tab : NativeTabs::allCases()) {
     show(tab);
     const TabRound round = tabRound(window_.get());
+    if (qEnvironmentVariableIsSet("LOOKS_WALK_STOPS")) {
+      QStringList names;
+      for (QWidget* w : round.reached) names << nameOf(w);
+      qInfo().noquote() << NativeTabs::rawValue(tab) << ":" << names.join(QStringLiteral(" | "));
+    }
     EXPECT_TRUE(round.ringless.isEmpty()) << NativeTabs::rawValue(tab).toStdString() << ": "
                                           << round.ringless.join(QStringLiteral(", ")).toStdString();
     switchAppearance();
   }
 
+  // Every tab of the settings window.
   NativeSettingsWindow settings(*engine_);
   settings.present(window_.get());
   settings.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
-  const TabRound round = tabRound(&settings);
-  EXPECT_GE(round.reached.size(), 3);
-  EXPECT_TRUE(round.ringless.isEmpty()) << "settings: " << round.ringless.join(QStringLiteral(", ")).toStdString();
+  for (SettingsTab tab : {SettingsTab::shortcuts, SettingsTab::keyboard, SettingsTab::onboarding, SettingsTab::system,
+                          SettingsTab::online}) {
+    settings.view().selectTab(tab);
+    runFor(300ms);
+    const TabRound round = tabRound(&settings);
+    EXPECT_GE(round.reached.size(), 2) << "settings tab " << int(tab);
+    EXPECT_TRUE(round.ringless.isEmpty()) << "settings tab " << int(tab) << ": "
+                                          << round.ringless.join(QStringLiteral(", ")).toStdString();
+  }
+  settings.close();
+
+  // The task center's popover.
+  show(NativeTab::gallery);
+  auto* tasks = qobject_cast<NativeTaskCenterButton*>(window_->toolbar().taskCenter());
+  ASSERT_TRUE(tasks);
+  tasks->click();
+  ASSERT_TRUE(runUntil([&] { return tasks->popover() && tasks->popover()->isVisible(); }));
+  runFor(500ms);
+  {
+    const TabRound round = tabRound(tasks->popover()->window());
+    EXPECT_GE(round.reached.size(), 2) << "task center";
+    EXPECT_TRUE(round.ringless.isEmpty()) << "task center: " << round.ringless.join(QStringLiteral(", ")).toStdString();
+    tasks->popover()->close();
+    runFor(300ms);
+  }
+
+  // The sheets: every control each offers is reached, and shows the ring.
+  QStringList paths;
+  for (const GalleryStack& s : window_->gallery().stacks()) paths << s.filePath();
+  const struct {
+    QString id;
+    QVariantMap arguments;
+    int least;  // controls Tab must reach at least
+  } sheets[] = {{Sheets::operationHistory, {}, 3},
+                {Sheets::cardIngest, {}, 9},  // planning and starting wait for a source
+                {Sheets::timeEdit, {{QStringLiteral("paths"), paths}, {QStringLiteral("groupCount"), int(paths.size())}}, 12}};
+  for (const auto& sheet : sheets) {
+    window_->presenter().presentSheet(sheet.id, sheet.arguments);
+    ASSERT_TRUE(runUntil([&] { return window_->presenter().sheet(sheet.id) && window_->presenter().sheet(sheet.id)->isVisible(); }));
+    QWidget* shown = window_->presenter().sheet(sheet.id)->window();
+    shown->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+    runFor(800ms);
+    const TabRound round = tabRound(shown);
+    if (qEnvironmentVariableIsSet("LOOKS_WALK_STOPS")) {
+      QStringList names;
+      for (QWidget* w : round.reached) names << nameOf(w);
+      qInfo().noquote() << sheet.id << ":" << names.join(QStringLiteral(" | "));
+    }
+    EXPECT_GE(round.reached.size(), sheet.least) << sheet.id.toStdString();
+    EXPECT_TRUE(round.ringless.isEmpty()) << sheet.id.toStdString() << ": " << round.ringless.join(QStringLiteral(", ")).toStdString();
+    window_->presenter().dismissSheet(sheet.id);
+    runFor(400ms);
+  }
 }
 
 }  // namespace
