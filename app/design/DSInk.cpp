@@ -80,7 +80,13 @@ void editPalette(QWidget* widget, const std::function<void(QPalette&)>& edit) {
   QPalette palette = widget->palette();
   edit(palette);
   widget->setPalette(palette);
-  if (style) style->polish(widget);
+  if (!style) return;
+  style->polish(widget);
+  // The style sheet derives some roles from its own colours as it polishes (a field's
+  // placeholder from its text colour): the change is made over those too.
+  palette = widget->palette();
+  edit(palette);
+  widget->setPalette(palette);
 }
 
 QString css(const QColor& color) {

@@ -28,8 +28,10 @@ DSPillButton::DSPillButton(Kind kind, const QString& text, QWidget* parent)
       kind_(kind),
       height_(kind == Kind::Scroll ? 28 : 30),
       press_(new DSSpringValue(DSAnimation::spring(0.14, 0.85), [this] { update(); }, this)) {
-  // Reached with Tab, never taken by a click; the shared ring rounds the capsule.
+  // Reached with Tab, never taken by a click; the shared ring rounds the capsule. Space presses
+  // the pill with the focus; Return stays with a dialog's default button.
   setFocusPolicy(Qt::TabFocus);
+  setAutoDefault(false);
   DSFocusRing::setShape(this, DSFocusRing::kCapsule);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setAttribute(Qt::WA_TranslucentBackground);

@@ -11,7 +11,9 @@ DSTextButton::DSTextButton(const QString& text, const QFont& font, const Dynamic
     : QPushButton(text, parent), color_(color) {
   setFont(font);
   setFlat(true);
-  setFocusPolicy(Qt::TabFocus);  // reached with Tab, never taken by a click
+  // Reached with Tab, never taken by a click; Return stays with a dialog's default button.
+  setFocusPolicy(Qt::TabFocus);
+  setAutoDefault(false);
   DSFocusRing::setShape(this, 4);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

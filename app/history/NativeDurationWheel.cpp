@@ -33,6 +33,7 @@ class StepButton : public QPushButton {
   StepButton(bool upward, QWidget* parent) : QPushButton(parent), upward_(upward) {
     setFixedSize(kButtonSize, kButtonSize);
     setFocusPolicy(Qt::TabFocus);  // reached with Tab, never taken by a click
+    setAutoDefault(false);
     DSFocusRing::setShape(this, DSFocusRing::kCapsule);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);

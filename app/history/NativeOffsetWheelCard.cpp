@@ -36,6 +36,7 @@ class QuickButton : public QPushButton {
   explicit QuickButton(const QString& title) : QPushButton(title) {
     setFixedHeight(26);
     setFocusPolicy(Qt::TabFocus);  // reached with Tab, never taken by a click
+    setAutoDefault(false);
     DSFocusRing::setShape(this, DSFocusRing::kCapsule);
     setCursor(Qt::PointingHandCursor);
     setFont(DS::Font::system(10, QFont::Medium));

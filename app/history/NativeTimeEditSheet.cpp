@@ -110,6 +110,7 @@ class TintedButton : public QPushButton {
     setCursor(Qt::PointingHandCursor);
     // Reached with Tab, never taken by a click; the ring follows the button's outline.
     setFocusPolicy(Qt::TabFocus);
+    setAutoDefault(false);
     DSFocusRing::setShape(this, capsule ? DSFocusRing::kCapsule : radius);
     DSActivitySpinner::configure(spin_);
     connect(&spin_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));

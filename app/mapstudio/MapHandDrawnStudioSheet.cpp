@@ -522,6 +522,7 @@ QWidget* MapHandDrawnStudioSheet::makeHeader() {
   row->addStretch(1);
   strollButton_ = new QPushButton;
   strollButton_->setFocusPolicy(Qt::TabFocus);
+  strollButton_->setAutoDefault(false);
   DSFocusRing::setShape(strollButton_, DSFocusRing::kCapsule);
   strollButton_->setFixedHeight(30);
   strollButton_->setFont(sized(11.5, QFont::DemiBold, DS::Font::Design::Rounded));
@@ -572,6 +573,7 @@ QWidget* MapHandDrawnStudioSheet::makeStage() {
   const QColor ink = palette().color(QPalette::WindowText);
   modeButton_ = new QPushButton;
   modeButton_->setFocusPolicy(Qt::TabFocus);
+  modeButton_->setAutoDefault(false);
   DSFocusRing::setShape(modeButton_, DSFocusRing::kCapsule);
   modeButton_->setFixedHeight(28);
   modeButton_->setFont(sized(11, QFont::DemiBold));
@@ -580,6 +582,7 @@ QWidget* MapHandDrawnStudioSheet::makeStage() {
   const auto round = [&](const QString& name, const QString& fallback, auto action, const QString& tip = {}) {
     auto* b = new QPushButton;
     b->setFocusPolicy(Qt::TabFocus);
+    b->setAutoDefault(false);
     DSFocusRing::setShape(b, DSFocusRing::kCapsule);
     b->setFixedSize(28, 28);
     b->setIcon(symbol(name, 11, ink));

@@ -66,17 +66,17 @@ TEST(WindowPlacement, AFrameReportedLateFitsTheWindowAgain) {
   EXPECT_TRUE(screen.contains(QRect(window.pos(), window.size().grownBy(frame)))) << "a window's position is its frame's";
 
   // A move by the user with the same frame leaves the size alone.
-  window.resize(1200, 700);
+  window.resize(1200, 770);
   QMoveEvent moved(QPoint(60, 80), QPoint(1, 20));
   QApplication::sendEvent(&window, &moved);
   QApplication::processEvents();
-  EXPECT_EQ(window.size(), QSize(1200, 700));
+  EXPECT_EQ(window.size(), QSize(1200, 770));
 
   // A frame that changes again (another theme) fits the size the window has now.
   frame = QMargins(4, 30, 4, 4);
   QApplication::sendEvent(&window, &moved);
   QApplication::processEvents();
-  EXPECT_EQ(window.size(), QSize(1200, 700)) << "it still fits";
+  EXPECT_EQ(window.size(), QSize(1200, 766)) << "kept, no higher than the room left";
 }
 
 // The settings window's frame centred over the main window's, inside the screen.

@@ -21,7 +21,9 @@
 #include "history/NativeTaskCenterPopover.h"
 #include "map/MapGPSAssistStore.h"
 #include "map/MapGPSTaggingPanel.h"
+#include "map/MapTripArchiveSheet.h"
 #include "map/NativePhotoMapView.h"
+#include "mapstudio/MapHandDrawnStudioSheet.h"
 #include "onboarding/NativeOnboardingView.h"
 #include "onboarding/NativeSettingsView.h"
 #include "onboarding/SettingsTab.h"
@@ -193,6 +195,10 @@ class WorkspaceWalk : public ::testing::Test {
     NativeApplePhotosView::registerWorkspace(registry_);
     NativePortfolioModule::registerModule(registry_);
     NativePhotoMapView::registerWorkspace(registry_);
+    NativePhotoMapView::setStudioOpener([](const std::vector<MapDay>& days, std::optional<MapDay> day,
+                                           const QHash<QString, QString>& names, QWidget* parent) -> QDialog* {
+      return new MapHandDrawnStudioSheet(days, std::move(day), names, parent);
+    });
     NativeOnboardingView::registerSheet(registry_);
     NativeDriveView::registerWorkspace(registry_);
     CardIngestModule::registerModule(registry_);
@@ -302,6 +308,24 @@ TEST_F(WorkspaceWalk, SheetsAndPanelsFollowASwitchWhileOpen) {
   map->toggleGPSTagging();
   runFor(500ms);
 
+  // The trip archive and the memory-map studio over the map, each switched while open.
+  map->openArchive();
+  ASSERT_TRUE(runUntil([&] { return map->archiveSheet() && map->archiveSheet()->isVisible(); }));
+  runFor(800ms);
+  expectReadable(QStringLiteral("trip archive"));
+  switchAppearance();
+  expectReadable(QStringLiteral("trip archive switched while open"));
+  map->archiveSheet()->close();
+  runFor(400ms);
+  map->openStudio();
+  ASSERT_TRUE(runUntil([&] { return map->studioSheet() && map->studioSheet()->isVisible(); }));
+  runFor(2000ms);
+  expectReadable(QStringLiteral("memory-map studio"));
+  switchAppearance();
+  expectReadable(QStringLiteral("memory-map studio switched while open"));
+  map->studioSheet()->close();
+  runFor(400ms);
+
   // Pro culling on the first burst, switched both ways while shown.
   show(NativeTab::bursts);
   auto* bursts = window_->findChild<NativeBurstsView*>();
@@ -377,6 +401,33 @@ TEST_F(WorkspaceWalk, EveryControlTabReachesShowsTheRing) {
                                           << round.ringless.join(QStringLiteral(", ")).toStdString();
   }
   settings.close();
+
+  // The trip archive and the memory-map studio: every control they offer.
+  show(NativeTab::map);
+  auto* map = window_->findChild<NativePhotoMapView*>();
+  ASSERT_TRUE(map);
+  const auto walkDialog = [&](QWidget* dialog, const char* what, int least) {
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    const TabRound round = tabRound(dialog);
+    if (qEnvironmentVariableIsSet("LOOKS_WALK_STOPS")) {
+      QStringList names;
+      for (QWidget* w : round.reached) names << nameOf(w);
+      qInfo().noquote() << what << ":" << names.join(QStringLiteral(" | "));
+    }
+    EXPECT_GE(round.reached.size(), least) << what;
+    EXPECT_TRUE(round.ringless.isEmpty()) << what << ": " << round.ringless.join(QStringLiteral(", ")).toStdString();
+    dialog->close();
+    runFor(400ms);
+  };
+  map->openArchive();
+  ASSERT_TRUE(runUntil([&] { return map->archiveSheet() && map->archiveSheet()->isVisible(); }));
+  runFor(800ms);
+  walkDialog(map->archiveSheet(), "trip archive", 1);
+  map->openStudio();
+  ASSERT_TRUE(runUntil([&] { return map->studioSheet() && map->studioSheet()->isVisible(); }));
+  runFor(2000ms);
+  walkDialog(map->studioSheet(), "memory-map studio", 8);
 
   // The task center's popover.
   show(NativeTab::gallery);
