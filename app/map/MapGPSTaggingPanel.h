@@ -66,6 +66,7 @@ class MapGPSTaggingPanel : public QWidget {
  private:
   void refreshCounts();
   void refreshDays();
+  void revealChosenDay();
   void refreshCards();
   void refreshMarks();
   void refreshBanners();

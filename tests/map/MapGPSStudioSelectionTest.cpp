@@ -7,6 +7,8 @@
 #include "map/MapGPSActionControls.h"
 #include "map/MapGPSAssistStore.h"
 #include "map/MapGPSCapsuleButton.h"
+#include "map/MapGPSDayPill.h"
+#include "map/MapGPSTaggingPanel.h"
 #include "map/MapGPSOverlayView.h"
 #include "map/MapGPSRowButton.h"
 
@@ -19,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -228,6 +231,26 @@ TEST(MapGPSStudioSelection, OpeningOnADayWithoutPhotosToPlaceShowsTheNearestDay)
   await(s.store.load(std::nullopt, {}, true));
   await(s.store.openForPreferredDay("2024-10-03"));
   EXPECT_EQ(s.store.selectedDate(), "2024-10-01") << "two days away either side: the earlier";
+
+  // The nearest day's pill, past the end of the strip, is brought into it.
+  MapGPSTaggingPanel panel(s.store);
+  panel.resize(MapGPSTaggingPanel::kWidth, 700);
+  panel.show();
+  QStringList days;
+  for (int d = 12; d >= 1; --d) days << QString("2024-09-%1").arg(d, 2, 10, QChar('0'));
+  s.fake.on("GET", "api/map/missing-gps", {200, daysReply(days)});
+  await(s.store.load(std::nullopt, {}, true));
+  await(s.store.openForPreferredDay("2024-08-20"));
+  EXPECT_EQ(s.store.selectedDate(), "2024-09-01");
+  const auto pills = panel.findChildren<MapGPSDayPill*>("map.gps.day");
+  ASSERT_EQ(pills.size(), 12);
+  ASSERT_TRUE(pills.back()->isChecked());
+  auto* strip = panel.findChild<QScrollArea*>("map.gps.days");
+  ASSERT_TRUE(strip);
+  ASSERT_TRUE(runUntil([&] {
+    const QRect at(pills.back()->mapTo(strip->viewport(), QPoint(0, 0)), pills.back()->size());
+    return strip->viewport()->rect().contains(at);
+  }));
 }
 
 // After a write the first cluster still to place is chosen, and a reload that numbers the day's
