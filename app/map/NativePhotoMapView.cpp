@@ -323,6 +323,9 @@ void NativePhotoMapView::snapshotArrived() {
     // the live map takes over once it has drawn there.
     loadRevealStill();
   }
+  // A day the studio works on may have come onto the timeline with this snapshot (its first
+  // photos placed).
+  if (isGPSTagging()) followStudioDay();
   refreshTexts();
   scheduleSync();
 }

@@ -751,6 +751,19 @@ TEST(NativePhotoMapView, TheTimelineHighlightsTheStudiosDay) {
   EXPECT_TRUE(p.page->isGPSTagging());
   gps.selectDay("2024-05-01");
   ASSERT_TRUE(runUntil([&] { return highlighted() == QStringList{"2024-05-01"}; }));
+
+  // The studio's day comes onto the timeline with the map's next photos (one of them placed).
+  gps.selectDay("2024-04-20");
+  ASSERT_TRUE(runUntil([&] { return highlighted().isEmpty(); }));
+  QJsonObject photos = QJsonDocument::fromJson(twoDays()).object();
+  QJsonArray list = photos.value("photos").toArray();
+  list.append(QJsonObject{{"file_path", "/p/2024-04-20.jpg"}, {"file_name", "2024-04-20.jpg"},
+                          {"capture_time", "2024:04:20 10:30:00"}, {"latitude", 31.23}, {"longitude", 121.47}});
+  photos.insert("photos", list);
+  p.fake.on("GET", "api/map/photos", {200, QJsonDocument(photos).toJson(QJsonDocument::Compact)});
+  await(p.store->reloadAfterGPSWrite());
+  ASSERT_TRUE(runUntil([&] { return highlighted() == QStringList{"2024-04-20"}; }));
+  EXPECT_TRUE(p.page->isGPSTagging());
 }
 
 // The studio opens on the chosen day, follows the timeline while it has photos to place there,
