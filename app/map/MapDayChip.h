@@ -27,7 +27,6 @@ class MapDayChip : public QWidget {
   void setPlaceName(const QString& name);
   // "12 张 · 3 段 · 风光", counts without digit grouping.
   QString detailText() const { return detail_; }
-  QString dateText() const { return dateLabel_; }
   QString coverPath() const { return coverPath_; }
   bool requestedCover() const { return requested_; }
 
