@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/DSAnimation.h"
+#include "design/KeyRouter.h"
 
 #include <QHash>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 class ColdCacheStatusBanner;
+class QKeyEvent;
 class QVariantAnimation;
 class DSOdometerCounter;
 class DSSegmentedControl;
@@ -105,4 +107,8 @@ class MapGPSTaggingPanel : public QWidget {
   // The running appear or disappear fade, if any.
   QPointer<QVariantAnimation> fade_;
   bool leaving_ = false;
+  // The panel's keys in its window, and the large look's in its own.
+  KeyRouter::Outcome handleKey(const QKeyEvent& key, bool inLook);
+  KeyRouter::Token panelKeys_ = 0;
+  KeyRouter::Token lookKeys_ = 0;
 };
