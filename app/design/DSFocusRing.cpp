@@ -112,6 +112,7 @@ class Tracker : public QObject {
   }
 
   QWidget* ringed() const { return ring_ && ring_->isVisible() ? ring_->control() : nullptr; }
+  bool keyboard() const { return keyboard_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -195,3 +196,5 @@ void DSFocusRing::setShape(QWidget* control, qreal cornerRadius, const QMargins&
 }
 
 QWidget* DSFocusRing::ringedControl() { return Tracker::shared().ringed(); }
+
+bool DSFocusRing::keyboardDriven() { return Tracker::shared().keyboard(); }

@@ -30,4 +30,7 @@ class DSFocusRing {
 
   // The control the shared ring is around on screen now, if any.
   static QWidget* ringedControl();
+  // Whether the keyboard moved the focus last (a key since the last click): what a control that
+  // draws its own ring asks before ringing itself as a whole.
+  static bool keyboardDriven();
 };

@@ -272,10 +272,11 @@ void GalleryCollectionView::paintEvent(QPaintEvent*) {
     animating = animating || card->isAnimating();
   }
   // Where the keys work from, while the grid has the keyboard; with no card to work from yet,
-  // the grid itself.
+  // the grid itself once the keyboard brought the focus here (the page hands the grid the focus
+  // whenever it comes on screen).
   if (hasFocus() && keyboardFocusIndex && item(*keyboardFocusIndex)) {
     DSFocusRing::paint(p, itemFrame(*keyboardFocusIndex).adjusted(-3, -3, 3, 3), GalleryCollectionItem::kCornerRadius + 3);
-  } else if (hasFocus()) {
+  } else if (hasFocus() && DSFocusRing::keyboardDriven()) {
     p.resetTransform();
     DSFocusRing::paint(p, QRectF(viewport()->rect()).adjusted(1, 1, -1, -1), DS::Radius::inner);
   }

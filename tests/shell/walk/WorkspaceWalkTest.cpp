@@ -1,44 +1,32 @@
-#include "applephotos/NativeApplePhotosView.h"
-#include "atlas/NativeLumenAtlasView.h"
-#include "bursts/BurstProCullingSession.h"
 #include "bursts/BurstProCullingView.h"
 #include "bursts/NativeBurstsStore.h"
 #include "bursts/NativeBurstsView.h"
-#include "core/NotificationHub.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "core/WorkspaceRegistry.h"
-#include "cull/NativeCullView.h"
+#include "cull/CullViewSlots.h"
 #include "design/Appearance.h"
 #include "design/DSFocusRing.h"
 #include "design/DSInkAudit.h"
-#include "duplicates/NativeDuplicatesView.h"
 #include "gallery/GalleryPhotoSurfaces.h"
-#include "gallery/NativeGalleryPage.h"
 #include "gallery/NativeGalleryStore.h"
-#include "history/NativeHistoryModule.h"
 #include "history/NativeTaskCenterButton.h"
 #include "history/NativeTaskCenterPopover.h"
 #include "map/MapGPSAssistStore.h"
 #include "map/MapGPSTaggingPanel.h"
 #include "map/MapTripArchiveSheet.h"
 #include "map/NativePhotoMapView.h"
-#include "mapstudio/MapHandDrawnStudioSheet.h"
-#include "onboarding/NativeOnboardingView.h"
 #include "onboarding/NativeSettingsView.h"
 #include "onboarding/SettingsTab.h"
 #include "onboarding/TabTourProgress.h"
 #include "platform/VolumeEvents.h"
-#include "portfolio/NativePortfolioModule.h"
-#include "review/NativeReviewView.h"
 #include "shell/NativePresenter.h"
 #include "shell/NativeRootView.h"
+#include "shell/NativeSettingsWindow.h"
 #include "shell/NativeSheet.h"
 #include "shell/NativeToolbar.h"
-#include "shell/NativeSettingsWindow.h"
 #include "shell/WebBridge.h"
-#include "volumes/CardIngestModule.h"
-#include "volumes/NativeDriveView.h"
+#include "shell/WorkspaceModules.h"
 
 #include "CoreServiceProcess.h"
 #include "EventLoop.h"
@@ -157,6 +145,9 @@ TabRound tabRound(QWidget* window, int limit = 80) {
     QWidget* w = QApplication::focusWidget();
     if (!round.reached.isEmpty() && w == round.reached.last()) continue;  // Tab walks a date field's parts first
     if (!w || w->window() != window || round.reached.contains(w)) break;
+    // A list that never takes Tab but holds the page's keys (the bursts list) is no stop: Tab
+    // found nothing further to go to.
+    if (!(w->focusPolicy() & Qt::TabFocus)) break;
     round.reached << w;
     if (!showsRing(w)) round.ringless << nameOf(w);
   }
@@ -187,23 +178,7 @@ class WorkspaceWalk : public ::testing::Test {
     Appearance::shared().setMode(QStringLiteral("light"));
     DSFocusRing::install();  // as the program does before its first window
     engine_ = std::make_unique<NativeEngine>(engineOptionsOver(service_->baseUrl(), logs_.path()));
-    NativeGalleryPage::registerWorkspace(registry_);
-    NativeDuplicatesView::registerWorkspace(registry_);
-    NativeBurstsView::registerWorkspace(registry_);
-    NativeHistoryModule::registerModule(registry_);
-    NativeCullView::registerWorkspace(registry_);
-    NativeApplePhotosView::registerWorkspace(registry_);
-    NativePortfolioModule::registerModule(registry_);
-    NativePhotoMapView::registerWorkspace(registry_);
-    NativePhotoMapView::setStudioOpener([](const std::vector<MapDay>& days, std::optional<MapDay> day,
-                                           const QHash<QString, QString>& names, QWidget* parent) -> QDialog* {
-      return new MapHandDrawnStudioSheet(days, std::move(day), names, parent);
-    });
-    NativeOnboardingView::registerSheet(registry_);
-    NativeDriveView::registerWorkspace(registry_);
-    CardIngestModule::registerModule(registry_);
-    NativeReviewView::registerWorkspace(registry_);
-    NativeLumenAtlasView::registerWorkspace(registry_);
+    WorkspaceModules::registerAll(registry_, cullViews_);
     NativeRootView::Dependencies d;
     d.bridge = &bridge_;
     d.volumes = &volumes_;
@@ -268,6 +243,7 @@ class WorkspaceWalk : public ::testing::Test {
   QTemporaryDir logs_;
   std::unique_ptr<NativeEngine> engine_;
   WorkspaceRegistry registry_;
+  CullViewSlots cullViews_;
   WebBridge bridge_;
   VolumeEvents volumes_;
   ManualClock clock_;
