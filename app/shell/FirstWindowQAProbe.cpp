@@ -80,5 +80,23 @@ QCoro::Task<QJsonObject> FirstWindowQAProbe::run(QPointer<QWidget> window, QStri
   report.insert(QStringLiteral("confirm"), confirm);
   snapshotScreen(*window, out.filePath(QStringLiteral("first_window_confirm.png")));
   box->close();
+  co_await clock.sleep(600ms);
+  if (!window) co_return report;
+
+  // The scan alert's shape: a short title, one button, a short message.
+  QPointer<QMessageBox> alert = DSConfirmBox::make({.title = QStringLiteral("扫描"),
+                                                    .detail = QStringLiteral("扫描完成。"),
+                                                    .action = QStringLiteral("好"),
+                                                    .cancel = QString(),
+                                                    .icon = QMessageBox::NoIcon},
+                                                   window);
+  alert->open();
+  co_await clock.sleep(1500ms);
+  if (!window || !alert) co_return report;
+  QJsonObject scan = frameOf(*alert, available);
+  scan.insert(QStringLiteral("title_needs"), DSConfirmBox::titleBarWidth(alert->windowTitle()));
+  report.insert(QStringLiteral("scan_alert"), scan);
+  snapshotScreen(*window, out.filePath(QStringLiteral("first_window_scan_alert.png")));
+  alert->close();
   co_return report;
 }
