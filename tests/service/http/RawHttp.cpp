@@ -22,9 +22,30 @@ bool answered(int sock) {
   pollfd readable{sock, POLLIN, 0};
   return ::poll(&readable, 1, 0) == 1 || (replyTaken && *replyTaken);
 }
+
+// Reads one reply into text: up to its body's stated length, or the end of the connection.
+// True when it came whole; `taken` is set before the first bytes leave the socket.
+bool readReply(int sock, std::string& text, std::atomic<bool>* taken = nullptr) {
+  char buffer[4096];
+  for (;;) {
+    pollfd readable{sock, POLLIN, 0};
+    if (::poll(&readable, 1, 20'000) != 1) return false;
+    if (taken) *taken = true;  // before the bytes leave the socket, where the sender looks for them
+    const ssize_t n = ::recv(sock, buffer, sizeof buffer, 0);
+    if (n <= 0) return !text.empty();
+    text.append(buffer, static_cast<size_t>(n));
+    const size_t end = text.find("\r\n\r\n");
+    const size_t length = text.find("Content-Length: ");
+    if (end != std::string::npos && length != std::string::npos && length < end &&
+        text.size() >= end + 4 + std::strtoul(text.c_str() + length + 16, nullptr, 10)) {
+      return true;
+    }
+  }
+}
 }  // namespace
 
-Reply exchange(int port, const std::string& head, const std::function<bool(int sock)>& sendBody) {
+Reply exchange(int port, const std::string& head, const std::function<bool(int sock)>& sendBody,
+               const std::string& prelude) {
   Reply reply;
   const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -35,6 +56,15 @@ Reply exchange(int port, const std::string& head, const std::function<bool(int s
     ::close(sock);
     return reply;
   }
+  if (!prelude.empty()) {
+    // Its answer is read whole here, before the exchange's own threads share the socket.
+    std::string text;
+    if (::send(sock, prelude.data(), prelude.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(prelude.size()) ||
+        !readReply(sock, text)) {
+      ::close(sock);
+      return reply;
+    }
+  }
   std::atomic<bool> allSent{false};
   std::atomic<bool> taken{false};
   std::thread sender([&] {
@@ -43,21 +73,7 @@ Reply exchange(int port, const std::string& head, const std::function<bool(int s
     allSent = headSent && (!sendBody || sendBody(sock));
   });
   std::string text;
-  char buffer[4096];
-  for (;;) {
-    pollfd readable{sock, POLLIN, 0};
-    if (::poll(&readable, 1, 20'000) != 1) break;
-    taken = true;  // before the bytes leave the socket, where the sender looks for them
-    const ssize_t n = ::recv(sock, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-    const size_t end = text.find("\r\n\r\n");
-    const size_t length = text.find("Content-Length: ");
-    if (end != std::string::npos && length != std::string::npos && length < end &&
-        text.size() >= end + 4 + std::strtoul(text.c_str() + length + 16, nullptr, 10)) {
-      break;
-    }
-  }
+  readReply(sock, text, &taken);
   ::shutdown(sock, SHUT_RDWR);
   sender.join();
   ::close(sock);

@@ -18,7 +18,11 @@ struct Reply {
 // Sends the head to 127.0.0.1:port, then (from the same thread) the body through sendBody,
 // which returns false when the server answered or closed before its last bytes went;
 // meanwhile reads the reply.
-Reply exchange(int port, const std::string& head, const std::function<bool(int sock)>& sendBody = {});
+// A prelude, when given, is a whole request sent first on the same connection, its answer read
+// and dropped (a request showing the token, say, so that the connection counts as the
+// application's).
+Reply exchange(int port, const std::string& head, const std::function<bool(int sock)>& sendBody = {},
+               const std::string& prelude = {});
 
 // Sends `total` bytes of chunked data in chunks of `chunk`, then the last chunk; false when
 // the server answered or closed before the last chunk went (its data is sent past an answer,
