@@ -42,7 +42,7 @@ ApplePhotoGridToolbar::ApplePhotoGridToolbar(QWidget* parent) : QWidget(parent) 
   selectAll_ = new QPushButton(this);
   selectAll_->setObjectName(QStringLiteral("applePhotos.gridToolbar.selectAll"));
   selectAll_->setFlat(true);
-  selectAll_->setFocusPolicy(Qt::NoFocus);
+  selectAll_->setFocusPolicy(Qt::TabFocus);
   selectAll_->setCursor(Qt::PointingHandCursor);
   selectAll_->setFont(DS::Font::system(10, QFont::Medium));
   auto* row = new QHBoxLayout(this);

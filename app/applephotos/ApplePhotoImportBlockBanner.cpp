@@ -18,7 +18,7 @@ ApplePhotoImportBlockBanner::ApplePhotoImportBlockBanner(QWidget* parent) : QWid
   // Two lines at most, the second cut with "…"; the whole reason in its tooltip.
   message_ = new DSClampedLabel(QString(), DS::Font::system(10), DS::System::secondaryLabel, 2, this);
   rescan_ = DSPillButton::primary(QStringLiteral("重新扫描核对图库"), this, 25);
-  rescan_->setFocusPolicy(Qt::NoFocus);
+  rescan_->setFocusPolicy(Qt::TabFocus);
   connect(rescan_, &DSPillButton::clicked, this, &ApplePhotoImportBlockBanner::rescanRequested);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);

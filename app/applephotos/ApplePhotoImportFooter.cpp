@@ -55,7 +55,7 @@ ApplePhotoImportFooter::ApplePhotoImportFooter(NativeApplePhotosStore& store, QW
   loadMore_->setFlat(true);
   loadMore_->setFont(DS::Font::system(10, QFont::Medium));
   loadMore_->setCursor(Qt::PointingHandCursor);
-  loadMore_->setFocusPolicy(Qt::NoFocus);
+  loadMore_->setFocusPolicy(Qt::TabFocus);
   notice_ = new ToneLabel(QString(), DS::Font::system(10), DS::System::secondaryLabel, this);
   notice_->setObjectName(QStringLiteral("applePhotos.footer.notice"));
   error_ = new ToneLabel(QString(), DS::Font::system(10), DS::Color::danger, this);
@@ -66,7 +66,7 @@ ApplePhotoImportFooter::ApplePhotoImportFooter(NativeApplePhotosStore& store, QW
   primary_ = DSPillButton::primary(QString(), this, 30);
   primary_->setObjectName(QStringLiteral("applePhotos.footer.primary"));
   primary_->setToolTip(QStringLiteral("导入系统相册，不移动原文件"));
-  for (QWidget* w : std::initializer_list<QWidget*>{stop_, importAll_, primary_}) w->setFocusPolicy(Qt::NoFocus);
+  for (QWidget* w : std::initializer_list<QWidget*>{stop_, importAll_, primary_}) w->setFocusPolicy(Qt::TabFocus);
 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(22, 0, 22, 0);

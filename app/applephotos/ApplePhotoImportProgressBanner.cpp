@@ -24,7 +24,7 @@ ApplePhotoImportProgressBanner::ApplePhotoImportProgressBanner(NativeApplePhotos
   stop_->setLabelFont(DS::Font::system(10, QFont::Medium));  // a compact capsule beside the counts
   stop_->setHorizontalPadding(9);
   stop_->setObjectName(QStringLiteral("applePhotos.progressBanner.stop"));
-  stop_->setFocusPolicy(Qt::NoFocus);
+  stop_->setFocusPolicy(Qt::TabFocus);
   connect(stop_, &DSPillButton::clicked, this, [this] { store_.cancelImport(); });
 }
 

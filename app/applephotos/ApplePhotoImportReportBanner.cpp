@@ -29,7 +29,7 @@ ApplePhotoImportReportBanner::ApplePhotoImportReportBanner(QWidget* parent) : QW
   dismiss_ = new ApplePhotoCircleButton(22, 9.5, DS::System::label.withOpacity(0.05 / 0.85), this);
   dismiss_->setToolTip(QStringLiteral("收起本次导入提示"));
   dismiss_->setAccessibleName(QStringLiteral("收起本次导入提示"));
-  for (QWidget* w : std::initializer_list<QWidget*>{flush_, rescan_, retry_, details_}) w->setFocusPolicy(Qt::NoFocus);
+  for (QWidget* w : std::initializer_list<QWidget*>{flush_, rescan_, retry_, details_}) w->setFocusPolicy(Qt::TabFocus);
   connect(flush_, &DSPillButton::clicked, this, &ApplePhotoImportReportBanner::flushIndex);
   connect(rescan_, &DSPillButton::clicked, this, &ApplePhotoImportReportBanner::rescanLibrary);
   connect(retry_, &DSPillButton::clicked, this, &ApplePhotoImportReportBanner::retryFailed);

@@ -105,7 +105,7 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
   scanButton_ = DSPillButton::secondary(QStringLiteral("开始扫描"), this, 29);
   scanButton_->setObjectName(QStringLiteral("applePhotos.scan"));
   scanButton_->setSymbol(QStringLiteral("arrow.clockwise"));
-  scanButton_->setFocusPolicy(Qt::NoFocus);
+  scanButton_->setFocusPolicy(Qt::TabFocus);
   header_->addTrailing(statusPill_);
   header_->addTrailing(scanButton_);
   connect(scanButton_, &DSPillButton::clicked, this, [this] { store_.scanPhotoLibraryTask(); });
@@ -121,7 +121,7 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
     texts->addWidget(new ToneLabel(QStringLiteral("可先浏览分组，授权后才能批量导入系统相册。"), DS::Font::caption(), DS::System::secondaryLabel, permissionBanner_));
     auto* settings = DSPillButton::primary(QStringLiteral("打开系统相册权限设置"), permissionBanner_, 26);
     settings->setObjectName(QStringLiteral("applePhotos.openSettings"));
-    settings->setFocusPolicy(Qt::NoFocus);
+    settings->setFocusPolicy(Qt::TabFocus);
     connect(settings, &DSPillButton::clicked, this, [] { NativeApplePhotosStore::openSystemPhotoSettings(); });
     auto* row = new QHBoxLayout(permissionBanner_);
     row->setContentsMargins(static_cast<int>(DS::Layout::headerH), 9, static_cast<int>(DS::Layout::headerH), 9);
@@ -172,7 +172,7 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
                                  DS::System::secondaryLabel, scopeHint_), 1);
     auto* scan = DSPillButton::secondary(QStringLiteral("扫描系统图库"), scopeHint_, 24);
     scan->setObjectName(QStringLiteral("applePhotos.scopeHint.scan"));
-    scan->setFocusPolicy(Qt::NoFocus);
+    scan->setFocusPolicy(Qt::TabFocus);
     connect(scan, &DSPillButton::clicked, this, [this] { store_.scanPhotoLibraryTask(); });
     scanButtons_.push_back(scan);
     row->addWidget(scan);
@@ -195,7 +195,7 @@ NativeApplePhotosView::NativeApplePhotosView(NativeApplePhotosStore& store, QWid
   modeSwitch_->setEqualWidth(true);
   modeSwitch_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // at its ideal size, not the row's
   modeSwitch_->setSelection(title(ApplePhotoGroupMode::Month));
-  modeSwitch_->setFocusPolicy(Qt::NoFocus);
+  modeSwitch_->setEnabledFocusPolicy(Qt::TabFocus);
   modeSwitch_->setAccessibilityLabel(QStringLiteral("分组方式"));
   connect(modeSwitch_, &DSSegmentedControl::selectionChanged, this, [this](const QVariant& option) {
     setMode(option.toString() == title(ApplePhotoGroupMode::Folder) ? ApplePhotoGroupMode::Folder : ApplePhotoGroupMode::Month);
@@ -379,7 +379,7 @@ QWidget* NativeApplePhotosView::emptyState(const QString& icon, const QString& t
   column->addLayout(centred);
   if (body) *body = text;
   auto* button = DSPillButton::primary(action, state, 32);
-  button->setFocusPolicy(Qt::NoFocus);
+  button->setFocusPolicy(Qt::TabFocus);
   connect(button, &DSPillButton::clicked, this, [this] { store_.scanPhotoLibraryTask(); });
   scanButtons_.push_back(button);
   column->addWidget(button, 0, Qt::AlignHCenter);

@@ -9,6 +9,7 @@
 #include "NativeBurstsStore.h"
 
 #include "design/DS.h"
+#include "design/DSFocusRing.h"
 #include "design/DSPillButton.h"
 #include "design/DSSurface.h"
 
@@ -115,7 +116,7 @@ class BurstProCompareStage::Pane : public QWidget {
     canvas = new BurstSyncedImageCanvas(loader, cache, this);
     col->addWidget(canvas, 1);
     frame = new CanvasFrame(canvas);
-    for (QWidget* w : findChildren<QWidget*>()) w->setFocusPolicy(Qt::NoFocus);
+    DSFocusRing::tabOnlyControls(this);
   }
 
   void setFrameName(const QString& full) {

@@ -19,6 +19,7 @@
 
 #include "core/WorkerPool.h"
 #include "design/DS.h"
+#include "design/DSFocusRing.h"
 #include "design/DSPillButton.h"
 #include "design/SymbolRegistry.h"
 
@@ -110,7 +111,7 @@ BurstProCullingView::BurstProCullingView(NativeBurstsStore& store, NativeBurstsP
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(content_);
-  for (QWidget* w : findChildren<QWidget*>()) w->setFocusPolicy(Qt::NoFocus);
+  DSFocusRing::tabOnlyControls(this);
 
   for (auto signal : {&BurstProCullingSession::modeChanged, &BurstProCullingSession::layoutModeChanged,
                       &BurstProCullingSession::activeGroupIDChanged, &BurstProCullingSession::focusedPathChanged,

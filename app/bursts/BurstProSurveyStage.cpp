@@ -10,6 +10,7 @@
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSElidedLabel.h"
+#include "design/DSFocusRing.h"
 #include "design/DSPillButton.h"
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
@@ -104,7 +105,7 @@ BurstProSurveyStage::Tile::Tile(BurstProCullingView& view, BurstThumbSource& thu
   footer->addWidget(keep_);
   footer->addWidget(compare_);
   col->addLayout(footer);
-  for (QWidget* w : findChildren<QWidget*>()) w->setFocusPolicy(Qt::NoFocus);
+  DSFocusRing::tabOnlyControls(this);
 
   const QString path = path_;
   connect(exclude_, &QPushButton::clicked, this, [this, &view, path] {
@@ -300,7 +301,7 @@ BurstProSurveyStage::BurstProSurveyStage(BurstProCullingView& view, ThumbnailLoa
   connect(emptyUndo_, &QPushButton::clicked, this, [this] {
     if (const auto* group = view_.activeGroup()) view_.session().undo(*group);
   });
-  for (QWidget* w : findChildren<QWidget*>()) w->setFocusPolicy(Qt::NoFocus);
+  DSFocusRing::tabOnlyControls(this);
 }
 
 QList<const BurstFrameItem*> BurstProSurveyStage::surveyFrames(const BurstSequenceGroup& group,

@@ -7,6 +7,7 @@
 #include "NativeBurstsStore.h"
 
 #include "design/DS.h"
+#include "design/DSFocusRing.h"
 #include "design/DSPillButton.h"
 #include "design/DSSegmentedControl.h"
 #include "design/DSSwitch.h"
@@ -98,7 +99,7 @@ BurstProToolbar::BurstProToolbar(BurstProCullingView& view, QWidget* parent) : Q
     if (const auto* group = view_.activeGroup(); group && view_.onRequestTrash) view_.onRequestTrash(*group);
   });
 
-  for (QWidget* w : findChildren<QWidget*>()) w->setFocusPolicy(Qt::NoFocus);
+  DSFocusRing::tabOnlyControls(this);
 }
 
 QString BurstProToolbar::zoomReadoutText(double zoomScale) {

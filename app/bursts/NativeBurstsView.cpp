@@ -159,7 +159,7 @@ NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void(
   modeSwitch_->setEqualWidth(false);
   modeSwitch_->setAccentSelection(true);
   modeSwitch_->setAccessibilityLabel(QStringLiteral("连拍工作模式"));
-  modeSwitch_->setFocusPolicy(Qt::NoFocus);
+  modeSwitch_->setEnabledFocusPolicy(Qt::TabFocus);
   connect(modeSwitch_, &DSSegmentedControl::selectionChanged, this, [this](const QVariant& v) {
     if (BurstWorkspaceMode(v.toInt()) == BurstWorkspaceMode::pro) {
       enterPro(std::nullopt, std::nullopt);
@@ -171,7 +171,7 @@ NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void(
   header_->addTrailing(modeSwitch_);
   for (QPushButton* b : {static_cast<QPushButton*>(handoffMenu_), static_cast<QPushButton*>(folderButton_),
                          static_cast<QPushButton*>(refreshButton_)}) {
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
     header_->addTrailing(b);
   }
   connect(folderButton_, &QPushButton::clicked, this, &NativeBurstsView::chooseBurstFolder);
@@ -279,7 +279,7 @@ NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void(
   });
   toastLabel_ = label(QString(), DS::Font::system(12, QFont::Medium), toast_);
   undo_ = DSPillButton::primary(QStringLiteral("撤销恢复"), toast_, 24);
-  undo_->setFocusPolicy(Qt::NoFocus);
+  undo_->setFocusPolicy(Qt::TabFocus);
   toastRow->addWidget(toastIcon);
   toastRow->addWidget(toastLabel_);
   toastRow->addWidget(undo_);
@@ -370,7 +370,7 @@ QWidget* NativeBurstsView::makeStateCard(const QString& symbol, const QString& t
   }
   if (buttonOut) {
     *buttonOut = DSPillButton::primary(QStringLiteral("重试"), card, 30);
-    (*buttonOut)->setFocusPolicy(Qt::NoFocus);
+    (*buttonOut)->setFocusPolicy(Qt::TabFocus);
     col->addWidget(*buttonOut, 0, Qt::AlignCenter);
   }
   return scrolledState(card);

@@ -8,6 +8,7 @@
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
 #include "design/DSElidedLabel.h"
+#include "design/DSFocusRing.h"
 #include "design/DSPillButton.h"
 #include "design/SymbolRegistry.h"
 
@@ -73,7 +74,7 @@ PortraitVisionAssistBar::PortraitVisionAssistBar(BurstProCullingSession& session
   evidence_->setTone(DS::System::secondaryLabel);
   evidence_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   col->addWidget(evidence_);
-  for (QWidget* w : findChildren<QWidget*>()) w->setFocusPolicy(Qt::NoFocus);
+  DSFocusRing::tabOnlyControls(this);
   // The verdict's capsule takes the appearance's colours.
   connect(&Appearance::shared(), &Appearance::changed, this, &PortraitVisionAssistBar::render);
   render();
@@ -205,7 +206,7 @@ void PortraitVisionAssistBar::render() {
   while (faceButtons_.size() > faces) delete faceButtons_.takeLast();
   while (faceButtons_.size() < faces) {
     auto* b = DSPillButton::scroll(QString(), chooser_, 20);
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
     const int index = int(faceButtons_.size());
     connect(b, &QPushButton::clicked, this, [this, index] {
       if (result_ && index < result_->faces.size()) chooseFace(result_->faces[index].id);

@@ -2,8 +2,10 @@
 
 #include "DS.h"
 #include "DSLayoutStyle.h"
+#include "DSSegmentedControl.h"
 #include "DSSurface.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -184,6 +186,16 @@ void DSFocusRing::paint(QPainter& painter, const QRectF& rect, qreal cornerRadiu
 }
 
 void DSFocusRing::install() { Tracker::shared().start(); }
+
+void DSFocusRing::tabOnlyControls(QWidget* root) {
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (auto* segments = qobject_cast<DSSegmentedControl*>(w)) {
+      segments->setEnabledFocusPolicy(Qt::TabFocus);
+    } else {
+      w->setFocusPolicy(qobject_cast<QAbstractButton*>(w) ? Qt::TabFocus : Qt::NoFocus);
+    }
+  }
+}
 
 void DSFocusRing::drawnBy(QWidget* control) {
   if (control) control->setProperty(kDrawnBy, true);

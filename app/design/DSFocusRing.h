@@ -20,6 +20,9 @@ class DSFocusRing {
   // Once for the application: the shared ring follows the keyboard focus from then on, and
   // Tab passes over the scroll areas that hold a page (a click still gives them the focus).
   static void install();
+  // Every button and segmented control inside `root` is reached with Tab only (a click leaves the
+  // keyboard where the page's keys want it); nothing else there takes the focus.
+  static void tabOnlyControls(QWidget* root);
   // `control` draws its focus itself; the shared ring leaves it alone.
   static void drawnBy(QWidget* control);
   // The outline of `control` the ring follows: its corner radius (kCapsule for half its height;

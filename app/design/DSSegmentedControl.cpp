@@ -213,9 +213,14 @@ void DSSegmentedControl::keyPressEvent(QKeyEvent* event) {
   event->accept();
 }
 
+void DSSegmentedControl::setEnabledFocusPolicy(Qt::FocusPolicy policy) {
+  enabledFocus_ = policy;
+  setFocusPolicy(isEnabled() ? policy : Qt::NoFocus);
+}
+
 void DSSegmentedControl::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange) {
-    setFocusPolicy(isEnabled() ? Qt::StrongFocus : Qt::NoFocus);
+    setFocusPolicy(isEnabled() ? enabledFocus_ : Qt::NoFocus);
     update();
   }
   QWidget::changeEvent(event);

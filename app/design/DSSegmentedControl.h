@@ -36,6 +36,8 @@ class DSSegmentedControl : public QWidget {
   void setEqualWidth(bool equal);
   void setAccentSelection(bool accent);
   void setAccessibilityLabel(const QString& label);
+  // How the control takes the focus while enabled (a disabled one takes none).
+  void setEnabledFocusPolicy(Qt::FocusPolicy policy);
 
   QRectF segmentRect(int index) const;
   // The pill where it is drawn now (mid-slide while animating); empty without a pill.
@@ -75,6 +77,7 @@ class DSSegmentedControl : public QWidget {
   TitleFunction symbol_;
   QVariant selection_;
   qreal height_ = 28;
+  Qt::FocusPolicy enabledFocus_ = Qt::StrongFocus;
   bool equalWidth_ = false;
   bool accentSelection_ = false;
   int pressedSegment_ = -1;

@@ -1,11 +1,16 @@
 #include "KeyRouter.h"
 
+#include "DSSegmentedControl.h"
+
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -78,6 +83,25 @@ bool KeyRouter::isTextView(const QWidget* widget) {
          qobject_cast<const QPlainTextEdit*>(widget) || takesTyping(widget);
 }
 
+bool KeyRouter::controlTakes(const QWidget* widget, const QKeyEvent& event) {
+  return widget && widget == shared().tabbed_ && wouldTake(widget, event);
+}
+
+bool KeyRouter::wouldTake(const QWidget* widget, const QKeyEvent& event) {
+  if (!widget || !widget->hasFocus() || !widget->isEnabled()) return false;
+  if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const int key = event.key();
+  if (qobject_cast<const QAbstractButton*>(widget)) {
+    if (key == Qt::Key_Space || key == Qt::Key_Select) return true;
+    const auto* push = qobject_cast<const QPushButton*>(widget);
+    return push && (push->autoDefault() || push->isDefault()) && (key == Qt::Key_Return || key == Qt::Key_Enter);
+  }
+  if (qobject_cast<const DSSegmentedControl*>(widget)) {
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End;
+  }
+  return false;
+}
+
 bool KeyRouter::onScreen(const QWidget* scope) const {
   for (const Deck& d : decks_) {
     if (!d.deck || !d.deck->isAncestorOf(scope)) continue;
@@ -124,18 +148,24 @@ bool KeyRouter::route(QKeyEvent& event, QWidget& target) {
   if (takesTyping(&target)) return false;
   const bool textView = isTextView(&target);
   const bool escape = event.key() == Qt::Key_Escape;
+  // A control reached with the keyboard keeps its own keys from its page and from the layer it
+  // lies in; a layer above it still has them.
+  const bool controlKey = controlTakes(&target, event);
   for (const Token token : routesOf(window)) {
     const auto it = routes_.find(token);
     if (it == routes_.end()) continue;  // removed by a route asked before
     const Kind kind = it->second.kind;
-    if (it->second.handler && !(it->second.asideForAnyText && textView)) {
+    const QWidget* scope = it->second.scope;
+    const bool forControl = controlKey && (kind == Kind::page || (scope && scope->isAncestorOf(&target)));
+    if (it->second.handler && !(it->second.asideForAnyText && textView) && !forControl) {
       // A copy: the handler may remove its own route.
       const auto handler = it->second.handler;
       switch (handler(event)) {
         case Outcome::pass:
           break;
         case Outcome::acted:
-          return escape;
+          // Acted on, the key goes on, but not to press a control the user never chose.
+          return escape || (!controlKey && wouldTake(&target, event));
         case Outcome::taken:
           return true;
       }
@@ -147,6 +177,17 @@ bool KeyRouter::route(QKeyEvent& event, QWidget& target) {
 
 bool KeyRouter::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (type == QEvent::FocusIn) {
+    if (watched->isWidgetType() && watched == QApplication::focusWidget()) {
+      auto* widget = static_cast<QWidget*>(watched);
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      const bool byKeyboard =
+          reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+      const bool back = widget == tabbed_ && (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason);
+      if (!back) tabbed_ = byKeyboard ? widget : nullptr;
+    }
+    return false;
+  }
   if (type == QEvent::KeyRelease) {
     routed_ = nullptr;
     entered_ = nullptr;

@@ -49,6 +49,10 @@ class KeyRouter final : public QObject {
   static bool takesTyping(const QWidget* widget);
   // Any text view, read-only ones too.
   static bool isTextView(const QWidget* widget);
+  // Whether the control the keyboard reached (with Tab) does something of its own with this key:
+  // a button with Space, a segmented control with its arrows. A page's keys stand aside for it
+  // then; a control that merely got the focus as its window came to the front keeps none.
+  static bool controlTakes(const QWidget* widget, const QKeyEvent& event);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,6 +72,8 @@ class KeyRouter final : public QObject {
   KeyRouter();
   static KeyRouter& shared();
   bool route(QKeyEvent& event, QWidget& target);
+  // Whether `widget`, having the focus, would do something with the key, however it got it.
+  static bool wouldTake(const QWidget* widget, const QKeyEvent& event);
   bool onScreen(const QWidget* scope) const;
   // The live routes of the window, top-most first.
   std::vector<Token> routesOf(const QWidget* window) const;
@@ -82,4 +88,6 @@ class KeyRouter final : public QObject {
   const QKeyEvent* entered_ = nullptr;
   const QKeyEvent* routed_ = nullptr;
   QPointer<QWidget> receiver_;
+  // The control the keyboard moved the focus to, while it keeps the focus.
+  QPointer<QWidget> tabbed_;
 };

@@ -167,6 +167,8 @@ TEST(NativePhotoMapView, SpaceLeavesThePreviewToATourWhileOneIsShown) {
   ASSERT_TRUE(runUntil([&] { return !p.page->canvasInput().photos.empty(); }));
   p.page->selectPhoto(p.store->points().front());
   ASSERT_TRUE(WindowKeys::activate(*p.page));
+  // The tour's own keys aside, Space would press the button the window handed its focus to.
+  if (QWidget* focus = p.page->focusWidget()) focus->clearFocus();
   TabTourRuntime::isActive = true;
   QTest::keyClick(p.page->windowHandle(), Qt::Key_Space);
   QCoreApplication::processEvents();

@@ -98,7 +98,7 @@ TEST(StartupDiagnostics, ACheckThatHangsIsStoppedAtItsLimit) {
   // A loaded machine may reach the limit before the script has written its pid.
   QFile pidFile(tool + ".pid");
   const QString pid = pidFile.open(QIODevice::ReadOnly) ? QString::fromLatin1(pidFile.readAll().trimmed()) : QString();
-  if (!pid.isEmpty()) EXPECT_FALSE(QFileInfo::exists("/proc/" + pid)) << "the hung check was left running";
+  if (!pid.isEmpty()) { EXPECT_FALSE(QFileInfo::exists("/proc/" + pid)) << "the hung check was left running"; }
   EXPECT_FALSE(BundleIntegrity::verify(tree.path(), 300ms, tree.path() + "/missing-tool"));
 }
 
