@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -43,4 +46,35 @@ TEST(TestEnvironment, ClearsTheVariablesAUserExported) {
   ASSERT_TRUE(child.waitForFinished(60000));
   EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
   EXPECT_FALSE(QDir(scratch).exists());
+}
+
+// A test program leaves no tree in the temporary folder however it ends that it can see: a crash,
+// an abort, a termination, or its end; and a child it forks does not take its parent's tree along.
+TEST(TestEnvironment, TheTreeGoesWithItsProgramHoweverItEnds) {
+  struct Case {
+    const char* name;
+    QString ending;
+    bool crashes;
+  };
+  const std::vector<Case> cases{
+      {"segmentation fault", QString::number(SIGSEGV), true}, {"bus error", QString::number(SIGBUS), true},
+      {"abort", QString::number(SIGABRT), true},             {"termination", QString::number(SIGTERM), true},
+      {"interrupt", QString::number(SIGINT), true},          {"end of main", QStringLiteral("exit"), false},
+      {"a forked child's exit", QStringLiteral("fork-exit"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcess driver;
+    driver.start(QStringLiteral(ORVANE_ENDS_BY_SIGNAL_DRIVER), {c.ending});
+    ASSERT_TRUE(driver.waitForFinished(60000));
+    EXPECT_EQ(driver.exitStatus(), c.crashes ? QProcess::CrashExit : QProcess::NormalExit);
+    const QList<QByteArray> lines = driver.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_FALSE(lines.isEmpty());
+    const QString tree = QFile::decodeName(lines.front());
+    ASSERT_TRUE(tree.contains(QStringLiteral("orvane-test-"))) << tree.toStdString();
+    EXPECT_FALSE(QDir(tree).exists()) << tree.toStdString();
+    if (c.ending == QStringLiteral("fork-exit")) {
+      EXPECT_EQ(lines.value(1), QByteArray("kept"));
+    }
+  }
 }
