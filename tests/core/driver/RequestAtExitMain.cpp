@@ -9,10 +9,10 @@
 
 #include "core/ServiceHttp.h"
 
+#include "ThreadStays.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
 #include <QJsonObject>
 
 #include <arpa/inet.h>
@@ -30,24 +30,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// Whether Qt's HTTP thread (its name, cut to the kernel's 15 characters) is still among the
-// process's threads after a while for it to go: Qt starts its threads detached, so one that has
-// finished may be listed for a moment longer.
-bool httpThreadStays() {
-  const QDeadlineTimer deadline(10s);
-  for (;;) {
-    bool listed = false;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-      QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-      listed |= comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("QNetworkAccessM");
-    }
-    if (!listed) return false;
-    if (deadline.hasExpired()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-}
 
 // Whether Qt's HTTP thread still ran once the application's network manager had gone.
 bool httpThreadOutlivedItsManager = false;
@@ -101,7 +83,7 @@ int main(int argc, char** argv) {
     // Added before the first request, so it runs after the application's end has let go of the
     // network manager (post routines run last added first): a manager's end waits for its HTTP
     // thread, unless that thread waits for this one.
-    qAddPostRoutine([] { httpThreadOutlivedItsManager = httpThreadStays(); });
+    qAddPostRoutine([] { httpThreadOutlivedItsManager = threadStays("QNetworkAccessM"); });
     const QUrl url(QStringLiteral("http://127.0.0.1:%1/api/slow").arg(ntohs(address.sin_port)));
     if (closes) {
       [[maybe_unused]] auto task = ServiceHttp::postJson(url, QJsonObject{{QStringLiteral("reason"), QStringLiteral("exit")}}, 30s);
@@ -126,7 +108,7 @@ int main(int argc, char** argv) {
     }
   }
   // The application is gone; Qt's HTTP thread must have gone with its manager.
-  if (httpThreadOutlivedItsManager || httpThreadStays()) {
+  if (httpThreadOutlivedItsManager || threadStays("QNetworkAccessM")) {
     std::fputs("Qt's HTTP thread outlived the application\n", stderr);
     return 1;
   }
