@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -384,6 +385,8 @@ void MapGPSTaggingPanel::refreshDays() {
   if (!shown.empty() && std::equal(shown.begin(), shown.end(), days.begin(), days.end(),
                                    [](const MapGPSDayPill* pill, const MissingGPSDaySummary& day) { return pill->day() == day; })) {
     for (MapGPSDayPill* pill : shown) pill->setChecked(pill->day().date == store_.selectedDate());
+    // Only a new choice moves the strip: the user may have scrolled it to look further.
+    if (revealedDate_ != store_.selectedDate()) revealChosenDay();
     return;
   }
   release(daysLayout_);
@@ -407,6 +410,19 @@ void MapGPSTaggingPanel::refreshDays() {
   }
   const QMargins margins = daysLayout_->contentsMargins();
   dayScroll_->setFixedHeight(pill + margins.top() + margins.bottom());
+  revealChosenDay();
+}
+
+void MapGPSTaggingPanel::revealChosenDay() {
+  // The chosen day's pill is scrolled into the strip once laid out (a day chosen for the user,
+  // the nearest one, may lie past its end).
+  revealedDate_ = store_.selectedDate();
+  QTimer::singleShot(0, this, [this] {
+    for (int i = 0; i < daysLayout_->count(); ++i) {
+      auto* pill = qobject_cast<MapGPSDayPill*>(daysLayout_->itemAt(i)->widget());
+      if (pill && pill->isChecked()) dayScroll_->ensureWidgetVisible(pill, 12, 0);
+    }
+  });
 }
 
 void MapGPSTaggingPanel::refreshCards() {

@@ -66,6 +66,8 @@ class MapGPSTaggingPanel : public QWidget {
  private:
   void refreshCounts();
   void refreshDays();
+  // Scrolls the chosen day's pill into the strip.
+  void revealChosenDay();
   void refreshCards();
   void refreshMarks();
   void refreshBanners();
@@ -105,4 +107,5 @@ class MapGPSTaggingPanel : public QWidget {
   // The running appear or disappear fade, if any.
   QPointer<QVariantAnimation> fade_;
   bool leaving_ = false;
+  QString revealedDate_;  // the day whose pill the strip last brought into view
 };

@@ -3,11 +3,13 @@
 #include "bursts/NativeBurstsStore.h"
 #include "bursts/NativeBurstsTableView.h"
 #include "bursts/NativeBurstsView.h"
+#include "core/CrossModuleHandoffCoordinator.h"
 #include "core/NativeColdCache.h"
 #include "core/Paths.h"
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
+#include "gallery/HandoffScopeBanner.h"
 
 #include "EventLoop.h"
 #include "FakeService.h"
@@ -156,6 +158,29 @@ TEST_F(NativeBurstsViewTest, TheSummaryFollowsADarkSwitchAndTheToastSlidesIn) {
   const int resting = page.height() - 18 - toast->sizeHint().height();
   EXPECT_GT(toast->y(), resting);  // still at the bottom edge
   ASSERT_TRUE(runUntil([&] { return toast->y() == resting; }));
+}
+
+// A hand-off banner shown alone lies 8 below the header, at most the cards' width and centred
+// like them.
+TEST_F(NativeBurstsViewTest, TheHandoffBannerIsCentredAtMostTheContentWidth) {
+  service.on("POST", "api/handoff/resolve",
+             {.body = R"({"accepted_count": 2, "excluded_summary": "", "burst_groups": []})"});
+  page.setShowsDialogs(false);
+  page.resize(1600, 900);
+  page.show();
+  ASSERT_TRUE(runUntil([&] { return !store.isLoading() && !store.groups().empty(); }));
+  auto& handoffs = CrossModuleHandoffCoordinator::shared();
+  handoffs.dispatch(HandoffSource::gallerySelection, HandoffTarget::bursts, {}, {"/page/1.jpg", "/page/2.jpg"});
+  ASSERT_TRUE(runUntil([&] { return store.activeHandoffToken().has_value() && !store.isResolvingHandoff(); }));
+  auto* banner = page.findChild<HandoffScopeBanner*>();
+  ASSERT_TRUE(banner);
+  ASSERT_TRUE(runUntil([&] { return banner->isVisible() && banner->width() > 0; }));
+  QApplication::processEvents();
+  EXPECT_EQ(banner->width(), int(DS::Layout::maxContentWidth));
+  const QRect shown(banner->mapTo(&page, QPoint()), banner->size());
+  EXPECT_NEAR(shown.center().x(), page.rect().center().x(), 1);
+  EXPECT_EQ(banner->y(), 8) << "top padding 8 with no cold-cache banner above it";
+  handoffs.clear(HandoffTarget::bursts);
 }
 
 // The loading state shows its accent spinner in a card that scrolls in a short window.

@@ -485,6 +485,20 @@ TEST_F(CullViewsTest, FolderPreviewSheetStatesAndStart) {
     scene.lastTime = r.last;
     EXPECT_EQ(CullFolderPreviewSheet::timeRange(scene), r.range) << r.first;
   }
+  const struct {
+    const char *camera, *first, *last, *line;
+  } details[] = {{"X-T5", "2024-05-01 09:14:22", "2024-05-01 11:02:09", "X-T5 · 12 组 · 09:14–11:02"},
+                 {"", "2024-05-01 09:14:22", "2024-05-01 11:02:09", "12 组 · 09:14–11:02"},
+                 {"X-T5", "", "", "X-T5 · 12 组"},
+                 {"", "", "", "12 组"}};
+  for (const auto& d : details) {
+    CullScene scene;
+    scene.camera = QString::fromUtf8(d.camera);
+    scene.groupCount = 12;
+    scene.firstTime = d.first;
+    scene.lastTime = d.last;
+    EXPECT_EQ(CullFolderPreviewSheet::detailLine(scene), QString::fromUtf8(d.line)) << d.camera << "|" << d.first;
+  }
   EXPECT_EQ(CullFolderPreviewSheet::shownPath("/home/a/Pictures/Trip", "/home/a"), "~/Pictures/Trip");
   EXPECT_EQ(CullFolderPreviewSheet::shownPath("/home/a2/x", "/home/a"), "/home/a2/x");
   EXPECT_EQ(CullFolderPreviewSheet::shownPath("/media/Card/DCIM", "/home/a"), "/media/Card/DCIM");

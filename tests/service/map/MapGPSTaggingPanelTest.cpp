@@ -180,8 +180,11 @@ TEST_F(MapGPSTaggingPanelTest, TheOpenedCardWritesThePositionAndTheClusterLeaves
 
 TEST(MapGPSAssignClientTest, SuccessTextNamesEachCounter) {
   EXPECT_EQ(MapGPSAssignClient::successText({}, false, 3), "已写入图库索引（3 张）✓");
-  EXPECT_EQ(MapGPSAssignClient::successText({{"exif_updated", 1}, {"xmp_written", 2}}, true, 3),
+  EXPECT_EQ(MapGPSAssignClient::successText({{"exif_updated", 1}, {"xmp_written", 2}, {"xmp_written_raw", 2}}, true, 3),
             "无损写入 EXIF 1 张 · RAW 生成 XMP 2 张 ✓");
+  // HEIC photos' sidecars are never called RAW; other formats' neither.
+  EXPECT_EQ(MapGPSAssignClient::successText({{"xmp_written", 4}, {"xmp_written_raw", 1}, {"xmp_written_heic", 2}}, true, 4),
+            "RAW 生成 XMP 1 张 · HEIC 生成 XMP 2 张 · 其他格式生成 XMP 1 张 ✓");
   EXPECT_EQ(MapGPSAssignClient::successText({{"exif_updated", 1}, {"skipped_offline", 1}, {"failed", 1}}, true, 3),
             "无损写入 EXIF 1 张 · 1 张离线仅写索引 · 1 张写入失败");
   EXPECT_EQ(MapGPSAssignClient::successText({{"exif_updated", "x"}}, true, 2), "已写入图库索引（2 张）✓");
