@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -27,13 +28,19 @@ TEST(TestEnvironment, LeavesTheProgramOnlyItsOwnScratchFolders) {
   EXPECT_EQ(orvaneVariablesSeen(), QStringList{QStringLiteral("ORVANE_CORE_DATA_DIR")});
   EXPECT_TRUE(qEnvironmentVariable("ORVANE_CORE_DATA_DIR").startsWith(TestEnvironment::root()));
   EXPECT_TRUE(QDir::homePath().startsWith(TestEnvironment::root()));
+  // Its own runtime folder, which Qt takes without a warning (it checks owner and permissions).
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  EXPECT_TRUE(runtime.startsWith(TestEnvironment::root())) << runtime.toStdString();
 }
 
 // A user who exported the README's variables (a photo library of their own, a second instance's
-// port, a QA folder) runs the tests: none of it reaches a test.
+// port, a QA folder) runs the tests: none of it reaches a test. Nor does a shell without a runtime
+// folder make Qt warn, which fatal warnings would turn into an abort.
 TEST(TestEnvironment, ClearsTheVariablesAUserExported) {
   const QString scratch = TestEnvironment::root() + QStringLiteral("/users-library");
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+  env.insert(QStringLiteral("QT_FATAL_WARNINGS"), QStringLiteral("1"));
   env.insert(QStringLiteral("ORVANE_PHOTOS_LIBRARY"), scratch);
   env.insert(QStringLiteral("ORVANE_PORT"), QStringLiteral("8800"));
   env.insert(QStringLiteral("ORVANE_QA_OUT"), scratch);

@@ -158,6 +158,12 @@ void TestEnvironment::install() {
   QFile::setPermissions(tree->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                           QFileDevice::ExeGroup | QFileDevice::ExeOther);
   qputenv("TMPDIR", scratch.toUtf8());
+  // A runtime folder of its own too: without one Qt warns on its first use of the standard
+  // folders, which QT_FATAL_WARNINGS turns into an abort.
+  const QString runtime = tree->path() + QStringLiteral("/runtime");
+  QDir().mkpath(runtime);
+  QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
 }
 
 QString TestEnvironment::root() { return tree ? tree->path() : QString(); }
