@@ -3,6 +3,7 @@
 #include "map/MapGPSAssistStore.h"
 
 #include "MapServiceFixture.h"
+#include "Settle.h"
 
 #include <QSignalSpy>
 
@@ -22,7 +23,7 @@ class MapGPSAssistStoreTest : public MapServiceFixture {
 };
 
 TEST_F(MapGPSAssistStoreTest, LiveAnswerThenTheOfflineCopyWhenTheServiceIsAway) {
-  QDir(Paths::coldCacheDir() + "/gps_missing").removeRecursively();
+  clearColdCache("gps_missing");
   writeDay();
   scan();
 
