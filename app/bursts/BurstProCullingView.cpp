@@ -267,7 +267,7 @@ void BurstProCullingView::syncKeyMonitor() {
     keyMonitor_.stop();
     return;
   }
-  keyMonitor_.targetWindow = hostWindow_;
+  keyMonitor_.scope = this;
   const QPointer<BurstProCullingView> self(this);
   const bool modal = hasModalPresented_;
   keyMonitor_.isActiveCheck = [self, modal] {

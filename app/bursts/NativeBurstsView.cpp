@@ -225,6 +225,8 @@ NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void(
     col->addWidget(summaryHost);
     table_ = new NativeBurstsTableView(store_, page);
     col->addWidget(table_, 1);
+    // The keyboard comes to the list when the page comes on screen.
+    setFocusProxy(table_);
     stack_->addWidget(page);
   }
   // Empty.
@@ -717,7 +719,7 @@ void NativeBurstsView::syncBrowseKeyMonitor() {
     browseKeys_.stop();
     return;
   }
-  browseKeys_.setTargetWindow(window());
+  browseKeys_.setScope(this);
   browseKeys_.setHandler([this](BurstKeyFilter::Action action) {
     if (!focusedPath_) return;
     QString groupID;

@@ -40,11 +40,13 @@
 #include "design/NativePageHeader.h"
 #include "design/Appearance.h"
 #include "design/DSSurfaceFrame.h"
+#include "design/KeyRouter.h"
 #include "design/SymbolRegistry.h"
 
 #include <QDialog>
 #include <QFrame>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QLocale>
@@ -52,7 +54,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QPointer>
-#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -112,6 +113,8 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   header_->addTrailing(pill_);
   layout->addWidget(header_);
   canvas_ = new NativeMapCanvas(this, tiles);
+  // The keyboard comes to the map (its arrows pan, + and − zoom) when the page comes on screen.
+  setFocusProxy(&canvas_->mapView());
   // Made first of the map's overlays, so the controls stay above it.
   curtain_ = new MapStageCurtain(canvas_);
   prewarm_ = new MapStageStill(QStringLiteral("map.revealStill"), canvas_);
@@ -170,14 +173,22 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   years_->onSelectYear = [this](std::optional<int> year) { setSelectedMaxYear(year); };
   years_->onToggleGrow = [this] { toggleYearGrowth(); };
   canvas_->installEventFilter(this);
-  auto* globeKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+G")), this);
-  globeKey->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(globeKey, &QShortcut::activated, this, &NativePhotoMapView::playGlobeIntro);
   globeIntro_ = new MapGlobeIntro(canvas_, tiles);
   connect(this, &NativePhotoMapView::globeIntroRequested, globeIntro_, &MapGlobeIntro::play);
-  auto* previewKey = new QShortcut(QKeySequence(Qt::Key_Space), this);
-  previewKey->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(previewKey, &QShortcut::activated, this, &NativePhotoMapView::previewSelectedPhoto);
+  // The page's keys, wherever the focus is in it: Space previews the selected photo, Ctrl+Alt+G
+  // replays the globe's fly-in.
+  pageKeys_ = KeyRouter::add({.scope = this, .handler = [this](QKeyEvent& event) {
+                                const Qt::KeyboardModifiers held = event.modifiers() & ~Qt::KeypadModifier;
+                                if (event.key() == Qt::Key_Space && held == Qt::NoModifier && !event.isAutoRepeat() &&
+                                    previewSelectedPhoto()) {
+                                  return KeyRouter::Outcome::taken;
+                                }
+                                if (event.key() == Qt::Key_G && held == (Qt::ControlModifier | Qt::AltModifier)) {
+                                  playGlobeIntro();
+                                  return KeyRouter::Outcome::taken;
+                                }
+                                return KeyRouter::Outcome::pass;
+                              }});
 
   // The route inspector: the selected day's curator, floating at the map's left.
   narratives_ = new MapTripSummaryStore(this);
@@ -245,7 +256,7 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   snapshotArrived();
 }
 
-NativePhotoMapView::~NativePhotoMapView() = default;
+NativePhotoMapView::~NativePhotoMapView() { KeyRouter::remove(pageKeys_); }
 
 bool NativePhotoMapView::isGPSTagging() const { return gpsPanel_ && !gpsPanel_->isHidden() && !gpsPanel_->isDisappearing(); }
 
@@ -589,17 +600,18 @@ void NativePhotoMapView::mapDidBecomeReady(MapCoordinate center) {
   if (awaitingMap_) revealMapNow();
 }
 
-void NativePhotoMapView::previewSelectedPhoto() {
+bool NativePhotoMapView::previewSelectedPhoto() {
   // While the workspace's tour is shown, Space steps the tour.
-  if (TabTourRuntime::isActive) return;
+  if (TabTourRuntime::isActive) return false;
   // The studio's panel, the trip archive and the hand-drawn studio keep Space to themselves.
-  if (isGPSTagging() || archive_ || studio_) return;
+  if (isGPSTagging() || archive_ || studio_) return false;
   const MapPhotoPoint* photo = MapVisibleData::selectedPhoto(store_.photoSnapshot(), selection_);
-  if (!photo || preview_ || !isVisible()) return;
+  if (!photo || preview_ || !isVisible()) return false;
   preview_ = new MapPhotoPreviewSheet(*photo, this);
   preview_->setAttribute(Qt::WA_DeleteOnClose);
   connect(preview_, &QDialog::finished, this, [this] { preview_ = nullptr; });
   preview_->open();
+  return true;
 }
 
 void NativePhotoMapView::zoom(MapZoomDirection direction) {

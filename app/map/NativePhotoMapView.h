@@ -70,8 +70,8 @@ class NativePhotoMapView : public QWidget {
   MapYearGrowthScrubber& yearScrubber() { return *years_; }
   MapFloatingGlassOrbMenu& toolbox() { return *toolbox_; }
   MapStageState& stageState() { return *emptyState_; }
-  // Space: the selected photo large, in its preview sheet.
-  void previewSelectedPhoto();
+  // Space: the selected photo large, in its preview sheet; whether it opened.
+  bool previewSelectedPhoto();
   class MapPhotoPreviewSheet* previewSheet() const { return preview_; }
   bool isGlobeFlightPending() const { return globePending_; }
   // The reveal: with the live map not ready yet the curtain covers it, and is drawn away over
@@ -275,4 +275,5 @@ class NativePhotoMapView : public QWidget {
   bool playbackLayout_ = false;  // the layout the bottom controls are in, or heading for
   QRect globeFrom_, toolboxFrom_, cardFrom_;  // where the switch under way started
   class MapFlightShowcaseCard* showcase_ = nullptr;
+  quint64 pageKeys_ = 0;  // the page's route of keys
 };

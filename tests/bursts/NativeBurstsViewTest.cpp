@@ -15,6 +15,7 @@
 #include "FakeService.h"
 #include "QStringPrinter.h"
 #include "Settle.h"
+#include "WindowKeys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -71,28 +72,41 @@ class NativeBurstsViewTest : public ::testing::Test {
   NativeBurstsView page{store, {}};
 };
 
-// Space previews the focused frame and Return keeps it; both work again once the preview
-// has closed, however it closed.
-TEST_F(NativeBurstsViewTest, SpaceAndReturnWorkInTheListAgainAfterThePreviewCloses) {
+// Keys come as the window system sends them, to the window with the keyboard. Space previews
+// the focused frame and Return keeps it; in the preview the arrows step, Return keeps and
+// Escape closes. Both work again once the preview has closed, however it closed.
+TEST_F(NativeBurstsViewTest, TheListsAndThePreviewsKeysWorkThroughTheWindowAgainAfterThePreviewCloses) {
   showPage();
+  ASSERT_TRUE(WindowKeys::activate(page));
   const BurstSequenceGroup group = store.groups().front();
   page.table().onFocusFrame(group, group.frames[1]);
   ASSERT_TRUE(page.browseKeyMonitor().isInstalled());
 
   for (int round = 0; round < 2; ++round) {
-    QTest::keyClick(&page, Qt::Key_Space);
+    QTest::keyClick(page.windowHandle(), Qt::Key_Space);
     ASSERT_TRUE(runUntil([&] { return page.previewSheet() && page.previewSheet()->isVisible(); })) << round;
+    BurstFramePreviewSheet* sheet = page.previewSheet();
     EXPECT_FALSE(page.browseKeyMonitor().isInstalled());
+    ASSERT_TRUE(WindowKeys::activate(*sheet));
+    EXPECT_EQ(sheet->positionText(), "2 / 3");
+    QTest::keyClick(sheet->windowHandle(), Qt::Key_Right);
+    EXPECT_EQ(sheet->positionText(), "3 / 3");
+    QTest::keyClick(sheet->windowHandle(), Qt::Key_Left);
+    EXPECT_EQ(sheet->positionText(), "2 / 3");
+    const bool keptInSheet = store.keptPaths(group).contains(group.frames[1].filePath);
+    QTest::keyClick(sheet->windowHandle(), Qt::Key_Return);
+    EXPECT_NE(store.keptPaths(group).contains(group.frames[1].filePath), keptInSheet) << round;
     if (round == 0) {
-      QTest::keyClick(page.previewSheet(), Qt::Key_Escape);  // the sheet's own key
+      QTest::keyClick(sheet->windowHandle(), Qt::Key_Escape);  // the sheet's own key
     } else {
-      page.previewSheet()->close();  // its close button, the window manager
+      sheet->close();  // its close button, the window manager
     }
     ASSERT_TRUE(runUntil([&] { return !page.previewSheet(); })) << round;
     EXPECT_TRUE(page.browseKeyMonitor().isInstalled()) << round;
 
+    ASSERT_TRUE(WindowKeys::activate(page));
     const bool keptBefore = store.keptPaths(group).contains(group.frames[1].filePath);
-    QTest::keyClick(&page, Qt::Key_Return);
+    QTest::keyClick(page.windowHandle(), Qt::Key_Return);
     EXPECT_NE(store.keptPaths(group).contains(group.frames[1].filePath), keptBefore) << round;
   }
 }

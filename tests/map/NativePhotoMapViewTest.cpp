@@ -38,6 +38,7 @@
 #include "Settle.h"
 #include "FakeService.h"
 #include "ManualClock.h"
+#include "WindowKeys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -48,7 +49,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPushButton>
-#include <QShortcut>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
@@ -142,8 +142,6 @@ TEST(NativePhotoMapView, FirstSnapshotFliesToTheNewestDay) {
   ASSERT_TRUE(runUntil([&] { return p.page->canvasInput().cameraMove->altitude == 620; }));
   EXPECT_EQ(p.page->canvasInput().selectedPhotoID, p.store->points().front().filePath);
   // Space previews the selected photo.
-  const auto keys = p.page->findChildren<QShortcut*>();
-  ASSERT_TRUE(std::any_of(keys.begin(), keys.end(), [](QShortcut* k) { return k->key() == QKeySequence(Qt::Key_Space); }));
   p.page->previewSelectedPhoto();
   ASSERT_TRUE(runUntil([&] { return p.page->previewSheet() != nullptr; }));
   p.page->previewSheet()->reject();
@@ -168,18 +166,36 @@ TEST(NativePhotoMapView, SpaceLeavesThePreviewToATourWhileOneIsShown) {
   Page p(twoDays());
   ASSERT_TRUE(runUntil([&] { return !p.page->canvasInput().photos.empty(); }));
   p.page->selectPhoto(p.store->points().front());
-  p.page->setFocusPolicy(Qt::StrongFocus);
-  QApplication::setActiveWindow(p.page.get());
-  p.page->setFocus();
-  ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == p.page.get(); }));
+  ASSERT_TRUE(WindowKeys::activate(*p.page));
   TabTourRuntime::isActive = true;
-  QTest::keyClick(p.page.get(), Qt::Key_Space);
+  QTest::keyClick(p.page->windowHandle(), Qt::Key_Space);
   QCoreApplication::processEvents();
   TabTourRuntime::isActive = false;
   EXPECT_EQ(p.page->previewSheet(), nullptr);
-  QTest::keyClick(p.page.get(), Qt::Key_Space);
+  QTest::keyClick(p.page->windowHandle(), Qt::Key_Space);
   ASSERT_TRUE(runUntil([&] { return p.page->previewSheet() != nullptr; }));
   p.page->previewSheet()->reject();
+}
+
+// Space previews the selected photo wherever the keyboard is in the map's window, also where
+// nothing in the map was clicked (no focus in it); Ctrl+Alt+G replays the globe the same way.
+TEST(NativePhotoMapView, SpaceAndTheGlobeKeyActWithoutAClickIntoTheMap) {
+  Page p(twoDays());
+  ASSERT_TRUE(runUntil([&] { return !p.page->canvasInput().photos.empty(); }));
+  p.page->selectPhoto(p.store->points().front());
+  ASSERT_TRUE(WindowKeys::activate(*p.page));
+  if (QWidget* focus = p.page->focusWidget()) focus->clearFocus();
+  ASSERT_EQ(QApplication::focusWidget(), nullptr);
+  QTest::keyClick(p.page->windowHandle(), Qt::Key_Space);
+  ASSERT_TRUE(runUntil([&] { return p.page->previewSheet() != nullptr; }));
+  p.page->previewSheet()->reject();
+  ASSERT_TRUE(runUntil([&] { return p.page->previewSheet() == nullptr; }));
+  ASSERT_TRUE(WindowKeys::activate(*p.page));
+  if (QWidget* focus = p.page->focusWidget()) focus->clearFocus();
+  int globes = 0;
+  QObject::connect(p.page.get(), &NativePhotoMapView::globeIntroRequested, [&] { ++globes; });
+  QTest::keyClick(p.page->windowHandle(), Qt::Key_G, Qt::ControlModifier | Qt::AltModifier);
+  ASSERT_TRUE(runUntil([&] { return globes == 1; }));
 }
 
 // The header chip carries a style sheet of its own, which hears no palette change: it follows
@@ -789,14 +805,18 @@ TEST(NativePhotoMapView, TheGPSStudioFollowsTheTimelineAndReloadsAfterAWrite) {
   emit p.page->canvas().photoSelected(p.store->points().back());
   EXPECT_EQ(p.page->selection().photoID, chosen);
 
-  // Space is the studio's: its quick look opens, not the map's preview behind it.
+  // Space is the studio's: its quick look opens, not the map's preview behind it; in the quick
+  // look's window Space closes it.
   ASSERT_TRUE(p.page->selection().photoID.has_value());
-  QTest::keyClick(p.page.get(), Qt::Key_Space);
+  ASSERT_TRUE(WindowKeys::activate(*p.page));
+  QTest::keyClick(p.page->windowHandle(), Qt::Key_Space);
   drainEvents();
   EXPECT_EQ(p.page->previewSheet(), nullptr);
-  EXPECT_TRUE(p.page->gpsPanel()->quickLook()->isVisible());
-  QTest::keyClick(p.page.get(), Qt::Key_Space);
-  EXPECT_FALSE(p.page->gpsPanel()->quickLook()->isVisible());
+  QWidget* look = p.page->gpsPanel()->quickLook();
+  EXPECT_TRUE(look->isVisible());
+  ASSERT_TRUE(WindowKeys::activate(*look));
+  QTest::keyClick(look->windowHandle(), Qt::Key_Space);
+  EXPECT_FALSE(look->isVisible());
 
   // The same day on the timeline: the studio stays and the camera stays with it.
   drainEvents();

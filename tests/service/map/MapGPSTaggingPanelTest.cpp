@@ -13,12 +13,15 @@
 
 #include "MapServiceFixture.h"
 #include "Settle.h"
+#include "WindowKeys.h"
 
+#include <QApplication>
 #include <QCheckBox>
 
 #include <QJsonArray>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QSlider>
 #include <QTest>
 
@@ -74,19 +77,38 @@ TEST_F(MapGPSTaggingPanelTest, CountsDayPillsCardsAndTheQuickLookKeys) {
   EXPECT_EQ(store.selectedClusterID(), "local-2024-05-02-0");
 
   // Space opens the focused photo large; the arrows step through the cluster, not past its ends.
-  QTest::keyClick(&panel, Qt::Key_Space);
+  // Keys come as the window system sends them: to the window that has the keyboard.
+  ASSERT_TRUE(WindowKeys::activate(panel));
+  QTest::keyClick(panel.windowHandle(), Qt::Key_Space);
   ASSERT_TRUE(panel.quickLook()->isVisible());
+  QWidget* look = panel.quickLook();
+  ASSERT_TRUE(WindowKeys::activate(*look));
   EXPECT_EQ(panel.quickLook()->currentPath(), path("Day/b.jpg"));
   EXPECT_EQ(panel.quickLook()->titleText(), "b.jpg");
   EXPECT_EQ(panel.quickLook()->infoText(), "2024-05-02 09:10:00  ·  ILCE-7M4  ·  第 1/2 张");
   ASSERT_TRUE(runUntil([&] { return panel.quickLook()->hasImage(); })) << "the photo itself, 1800 px at most";
-  QTest::keyClick(&panel, Qt::Key_Right);
+  QTest::keyClick(look->windowHandle(), Qt::Key_Right);
   EXPECT_EQ(panel.quickLook()->currentPath(), path("Day/c.jpg"));
   EXPECT_EQ(store.focusedPhotoPath(), path("Day/c.jpg"));
-  QTest::keyClick(&panel, Qt::Key_Right);
+  QTest::keyClick(look->windowHandle(), Qt::Key_Right);
   EXPECT_EQ(panel.quickLook()->currentPath(), path("Day/c.jpg"));
-  QTest::keyClick(&panel, Qt::Key_Space);
+  QTest::keyClick(look->windowHandle(), Qt::Key_Space);
   EXPECT_FALSE(panel.quickLook()->isVisible());
+
+  // Another window with the keyboard keeps its keys while the panel is shown: Space presses its
+  // focused button, and the studio's look stays shut.
+  QWidget history;
+  auto* undo = new QPushButton(QStringLiteral("撤销"), &history);
+  int undos = 0;
+  QObject::connect(undo, &QPushButton::clicked, [&] { ++undos; });
+  history.show();
+  ASSERT_TRUE(WindowKeys::activate(history));
+  undo->setFocus();
+  QTest::keyClick(history.windowHandle(), Qt::Key_Space);
+  EXPECT_EQ(undos, 1);
+  EXPECT_FALSE(panel.quickLook()->isVisible());
+  history.hide();
+  ASSERT_TRUE(WindowKeys::activate(panel));
 
   // The other day lists its cluster; a hidden panel leaves Space to the rest of the program.
   pills[1]->click();
@@ -102,7 +124,8 @@ TEST_F(MapGPSTaggingPanelTest, CountsDayPillsCardsAndTheQuickLookKeys) {
   panel.hide();
   QWidget other;
   other.show();
-  QTest::keyClick(&other, Qt::Key_Space);
+  QApplication::setActiveWindow(&other);
+  QTest::keyClick(other.windowHandle(), Qt::Key_Space);
   EXPECT_FALSE(panel.quickLook()->isVisible());
 }
 
