@@ -9,6 +9,7 @@
 #include "platform/VolumeEvents.h"
 #include "platform/WakeMonitor.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QMutexLocker>
@@ -66,11 +67,33 @@ NativeFileWatcher::~NativeFileWatcher() {
   }
 }
 
+void NativeFileWatcher::endStreamThread() {
+  if (!streamThread_) return;
+  QThread* home = thread();
+  QMetaObject::invokeMethod(
+      queue_,
+      [queue = queue_, home] {
+        queue->stopStream();
+        queue->moveToThread(home);
+      },
+      Qt::BlockingQueuedConnection);
+  streamThread_->quit();
+  streamThread_->wait();
+  delete streamThread_;
+  streamThread_ = nullptr;
+}
+
 NativeFileWatcher& NativeFileWatcher::shared() {
   // The main window reports volumes: it holds back those mounted while the service starts,
   // which the watcher, not started yet, would drop.
-  static NativeFileWatcher* instance =
-      new NativeFileWatcher(Dependencies{nullptr, nullptr, nullptr, &WakeMonitor::shared(), true});
+  static NativeFileWatcher* instance = [] {
+    auto* made = new NativeFileWatcher(Dependencies{nullptr, nullptr, nullptr, &WakeMonitor::shared(), true});
+    // Never destroyed, but its stream thread ends with the application object: left running, it
+    // went on (a change's retries, with a network manager of its own and Qt's HTTP thread) while
+    // the process destroyed its globals.
+    qAddPostRoutine([] { shared().endStreamThread(); });
+    return made;
+  }();
   return *instance;
 }
 

@@ -110,6 +110,9 @@ class NativeFileWatcher : public QObject {
   qint64 lastKnownRevision() const;
   qint64 lastKnownChangeSeq() const;
   WatcherEventQueue& eventQueue() { return *queue_; }
+  // Stops the stream and ends its thread, the queue coming back to the watcher's thread; what the
+  // application's end does for the shared watcher. Exposed for tests.
+  void endStreamThread();
 
  private:
   QCoro::Task<> refreshRootsAndSync(bool reconcileOnStart, std::optional<QStringList> scopePaths, QString reason);

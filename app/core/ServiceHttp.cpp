@@ -21,7 +21,7 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include <algorithm>
-#include <vector>
+#include <unordered_set>
 
 namespace {
 
@@ -107,20 +107,42 @@ namespace {
 
 thread_local QNetworkAccessManager* threadManager = nullptr;
 
-// Called on the application's thread as the application object is destroyed. A request
-// still in flight is left as it stands rather than deleted with its manager: the coroutine
-// awaiting it can no longer run, and kept where the process still holds it, it is not taken
-// for lost memory by a leak check.
+// Called on the application's thread as the application object is destroyed. The manager's end
+// deletes the requests still on their way, then stops Qt's HTTP thread and waits for it. That
+// thread may be waiting for this one: a request whose connection closed unanswered (a service
+// that stops) is sent again, and its body is asked of the request's own thread first. Only the
+// request's deletion releases that wait; a request kept past its manager kept the HTTP thread
+// waiting past the manager's five-second deadline and into the process's exit, where it ran
+// into Qt's destroyed globals.
 void releaseApplicationManager() {
-  static auto* const abandoned = new std::vector<QNetworkReply*>;
-  for (QNetworkReply* reply : threadManager->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly)) {
-    if (reply->isFinished()) continue;
-    reply->setParent(nullptr);
-    abandoned->push_back(reply);
-  }
   delete threadManager;
   threadManager = nullptr;
 }
+
+// Addresses inside the frames of the coroutines that wait for a reply. A request deleted before
+// its reply (at the application's end, above) leaves its coroutine waiting for good: listed here,
+// its frame is still held by the process, not taken for lost memory by a leak check.
+struct AwaitedReplies {
+  QMutex mutex;
+  std::unordered_set<const void*> frames;
+};
+AwaitedReplies& awaitedReplies() {
+  static auto* const awaited = new AwaitedReplies;  // never destroyed: a worker may end after the globals
+  return *awaited;
+}
+class AwaitingReply {
+ public:
+  AwaitingReply() {
+    const QMutexLocker lock(&awaitedReplies().mutex);
+    awaitedReplies().frames.insert(this);
+  }
+  ~AwaitingReply() {
+    const QMutexLocker lock(&awaitedReplies().mutex);
+    awaitedReplies().frames.erase(this);
+  }
+  AwaitingReply(const AwaitingReply&) = delete;
+  AwaitingReply& operator=(const AwaitingReply&) = delete;
+};
 
 }  // namespace
 
@@ -249,7 +271,10 @@ QCoro::Task<HttpReply> ServiceHttp::send(QUrl url, QByteArray verb, QByteArray b
     cap.start();
   }
 
-  if (!reply->isFinished()) co_await reply;
+  if (!reply->isFinished()) {
+    const AwaitingReply awaiting;
+    co_await reply;
+  }
 
   HttpReply result;
   if (!guard) {

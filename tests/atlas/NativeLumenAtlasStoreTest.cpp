@@ -116,28 +116,41 @@ TEST_F(NativeLumenAtlasStoreTest, AnArcWithoutLoadedStacksAsksTheServiceAndFalls
 }
 
 TEST_F(NativeLumenAtlasStoreTest, SourceArcsAskBySourceAndOnlyTheNewestAnswerLands) {
-  loadGallery(loadedStacks(false), facets({}, {{"微信", 5}, {"相机", 4}}));
+  loadGallery(loadedStacks(false), facets({}, {{"微信", 5}, {"相机", 4}, {"截图", 3}}));
+  // Each source's arc is answered by what it asks: 微信's late, 截图's at once.
+  auto late = GalleryJson::reply(GalleryJson::page(GalleryJson::stacks("wx", 0, 2)));
+  late.delay = 300ms;
+  service.onQuery("GET", "api/gallery", {{"source", "微信"}}, late);
+  service.onQuery("GET", "api/gallery", {{"source", "截图"}},
+                  GalleryJson::reply(GalleryJson::page(GalleryJson::stacks("shot", 0, 3))));
   store.setDimension(LumenDimension::camera);
   EXPECT_TRUE(store.distribution().fromSources);
   EXPECT_EQ(store.selectedSegmentId(), QStringLiteral("微信"));
-  ASSERT_TRUE(runUntil([&] { return store.filmStacks().size() == 4; }));  // that ask is answered before the script changes
-  // The first answer is slow, the second quick: the first must never land.
+  ASSERT_TRUE(runUntil([&] { return ids(store.filmStacks()) == QStringList({"wx0", "wx1"}); }));
+  ASSERT_EQ(filmRequests().size(), 1u);
+  EXPECT_EQ(filmRequests().front().rawTarget, QByteArray("/api/gallery?limit=10&offset=0&source=%E5%BE%AE%E4%BF%A1"));
+
+  // 微信 asked again, and 截图 picked while that answer is on its way: the late one never lands.
   service.clearRequests();
-  auto slow = GalleryJson::reply(GalleryJson::page(GalleryJson::stacks("old", 0, 2)));
-  slow.delay = 300ms;
-  service.onSequence("GET", "api/gallery", {slow, GalleryJson::reply(GalleryJson::page(GalleryJson::stacks("new", 0, 3)))});
   store.refreshFilmStrip();
-  // The fake hands out the sequence in arrival order: let the first ask arrive before the second is sent.
-  ASSERT_TRUE(runUntil([&] { return service.count("GET", "api/gallery") >= 1; }));
+  store.clickSegment(QStringLiteral("截图"));
+  const QStringList newest{"shot0", "shot1", "shot2"};
+  ASSERT_TRUE(runUntil([&] { return ids(store.filmStacks()) == newest; }));
+  ASSERT_TRUE(runUntilIdle());  // the late answer has come too
+  EXPECT_EQ(ids(store.filmStacks()), newest);
+  QStringList asked;
+  for (const auto& r : filmRequests()) asked << QString::fromLatin1(r.rawTarget);
+  asked.sort();
+  EXPECT_EQ(asked, QStringList({"/api/gallery?limit=10&offset=0&source=%E5%BE%AE%E4%BF%A1",
+                                "/api/gallery?limit=10&offset=0&source=%E6%88%AA%E5%9B%BE"}));
+
+  // A dimension and back asks for the arc selected first again.
+  service.clearRequests();
   store.setDimension(LumenDimension::year);
   store.setDimension(LumenDimension::camera);
-  const QStringList newest{"new0", "new1", "new2"};
-  ASSERT_TRUE(runUntil([&] { return ids(store.filmStacks()) == newest; }));
-  ASSERT_TRUE(runUntilIdle());  // the slow answer has come too
-  EXPECT_EQ(ids(store.filmStacks()), newest);
-  const auto sent = filmRequests();
-  ASSERT_GE(sent.size(), 2u);
-  EXPECT_EQ(sent.front().rawTarget, QByteArray("/api/gallery?limit=10&offset=0&source=%E5%BE%AE%E4%BF%A1"));
+  EXPECT_EQ(store.selectedSegmentId(), QStringLiteral("微信"));
+  ASSERT_TRUE(runUntil([&] { return ids(store.filmStacks()) == QStringList({"wx0", "wx1"}); }));
+  EXPECT_EQ(filmRequests().size(), 1u);
 }
 
 TEST_F(NativeLumenAtlasStoreTest, AnEmptyLibraryAsksForAnythingAndShowsNothing) {

@@ -15,6 +15,7 @@
 #include "BurstProFixtures.h"
 #include "CoreServiceProcess.h"
 #include "EventLoop.h"
+#include "Settle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,7 +32,7 @@ using namespace std::chrono_literals;
 // keeping two frames by keyboard, jumping 1:1 to the eyes, and back to the list with the
 // kept set in the store.
 TEST(BurstProCullingEndToEnd, CullAPortraitBurstByKeyboardWithTheAids) {
-  QDir(Paths::coldCacheDir()).removeRecursively();
+  clearColdCache();
   BurstShortcutConditions::shared().setActiveTabIsBursts(true);
   QTemporaryDir dir;
   const QStringList frames = burstfixtures::writePortraitBurst(dir.filePath("Portrait"), 8, {2, 5});

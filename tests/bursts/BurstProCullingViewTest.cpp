@@ -27,6 +27,7 @@
 
 #include "EventLoop.h"
 #include "FakeService.h"
+#include "Settle.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -73,7 +74,7 @@ QByteArray listBody(const QList<QStringList>& groups) {
 class BurstProCullingViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QDir(Paths::coldCacheDir()).removeRecursively();
+    clearColdCache();
     service.on("GET", "api/cache/revision-state", {.body = R"({"db_revision": 3})"});
     BurstShortcutConditions::shared().setActiveTabIsBursts(true);
     BurstShortcutConditions::shared().setTabTourActive(false);

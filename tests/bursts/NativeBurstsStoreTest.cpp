@@ -45,7 +45,7 @@ QStringList paths(const BurstSequenceGroup& g) {
 class NativeBurstsStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QDir(Paths::coldCacheDir()).removeRecursively();
+    clearColdCache();
     service.on("GET", "api/cache/revision-state", {.body = R"({"db_revision": 12})"});
   }
   void load(bool force = false) { await(store.loadLibraryBursts(force)); }

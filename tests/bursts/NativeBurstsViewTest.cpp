@@ -14,6 +14,7 @@
 #include "EventLoop.h"
 #include "FakeService.h"
 #include "QStringPrinter.h"
+#include "Settle.h"
 #include "WindowKeys.h"
 
 #include <QAbstractButton>
@@ -45,7 +46,7 @@ QByteArray burstsPageJpeg() {
 class NativeBurstsViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QDir(Paths::coldCacheDir()).removeRecursively();
+    clearColdCache();
     BurstShortcutConditions::shared().setActiveTabIsBursts(true);
     service.on("GET", "api/cache/revision-state", {.body = R"({"db_revision": 3})"});
     QJsonArray frames;

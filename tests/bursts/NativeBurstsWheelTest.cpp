@@ -21,8 +21,9 @@ using namespace std::chrono_literals;
 // The bursts page's open-with wheel over the launcher's quick applications from the service.
 TEST(NativeBurstsWheelTest, AClickedFrameOpensTheWheelAndASecondClickClosesIt) {
   FakeService service;
-  // The program's one launcher store reaches the service at ORVANE_PORT.
-  qputenv("ORVANE_PORT", QByteArray::number(service.port()));
+  // The program's one launcher store asks this service: an earlier test of the program may have
+  // made the store already (at the default port, where it still retries).
+  NativeAppLauncherStore::shared().setBaseUrl(service.baseUrl());
   service.on("GET", "api/macos/apps",
              {200, R"({"apps":[{"id":"a","name":"Alpha","abbr":"Al","bundle_path":"/x/a.desktop","theme_color":"#336699"}]})"});
   service.on("POST", "api/macos/open", {200, R"({"success":false})"});
@@ -51,7 +52,6 @@ TEST(NativeBurstsWheelTest, AClickedFrameOpensTheWheelAndASecondClickClosesIt) {
   const QJsonObject sent = QJsonDocument::fromJson(service.requests("POST", "api/macos/open").back().body).object();
   EXPECT_EQ(sent.value("file_path").toString(), frame.filePath);
   EXPECT_EQ(sent.value("app_bundle_path").toString(), QStringLiteral("/x/a.desktop"));
-  qunsetenv("ORVANE_PORT");
 }
 
 }  // namespace

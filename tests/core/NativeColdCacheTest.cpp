@@ -3,6 +3,7 @@
 
 #include "EventLoop.h"
 #include "FakeService.h"
+#include "Settle.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,7 @@ namespace {
 
 class NativeColdCacheTest : public ::testing::Test {
  protected:
-  void SetUp() override { QDir(Paths::coldCacheDir()).removeRecursively(); }
+  void SetUp() override { clearColdCache(); }
 
   static QString slot(const QString& module, const QString& key) {
     return Paths::coldCacheDir() + QLatin1Char('/') + module + QLatin1Char('/') + key;

@@ -1,5 +1,7 @@
 #include "WatcherTestFixture.h"
 
+#include <QProcess>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -198,6 +200,19 @@ TEST_F(NativeFileWatcherTest, StopSilencesEverything) {
   watcher->start(service.baseUrl());
   ASSERT_TRUE(runUntil([&] { return !source.current.isNull(); }));
   EXPECT_EQ(source.created.size(), 2);
+}
+
+// The shared watcher's stream thread, and the network manager it sends changes with, end with
+// the application: left running, a change still on its way went on into Qt's network code while
+// the process destroyed its globals.
+TEST(NativeFileWatcherEnd, TheStreamThreadEndsWithTheApplication) {
+  QProcess driver;
+  driver.start(QStringLiteral(ORVANE_WATCHER_AT_EXIT_DRIVER), {});
+  ASSERT_TRUE(driver.waitForFinished(120000));
+  EXPECT_EQ(driver.exitStatus(), QProcess::NormalExit);
+  const QByteArray errors = driver.readAllStandardError();
+  EXPECT_EQ(driver.exitCode(), 0) << errors.toStdString();
+  EXPECT_FALSE(errors.contains("invalid type")) << errors.toStdString();
 }
 
 }  // namespace

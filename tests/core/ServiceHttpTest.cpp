@@ -161,14 +161,22 @@ TEST(ServiceHttp, ARequestMadeJustBeforeItsPortLapsedNeverReachesTheNextListener
   ServiceOrigin::distrust(base);
 }
 
-// A request still waiting when the application ends goes with it. Left to Qt's HTTP thread, it
-// went on into Qt's network code after the process had destroyed its globals, and crashed it.
+// A request still on its way when the application ends goes with it, and Qt's HTTP thread with
+// its manager: left to that thread, a request went on into Qt's network code after the process had
+// destroyed its globals, and crashed it. Whether the service never answers, or closes the
+// connection unanswered as it stops (the HTTP thread then waits on the application's thread for
+// the body to send again).
 TEST(ServiceHttp, ARequestInFlightEndsWithTheApplication) {
-  QProcess driver;
-  driver.start(QStringLiteral(ORVANE_REQUEST_AT_EXIT_DRIVER), {});
-  ASSERT_TRUE(driver.waitForFinished(30000));
-  EXPECT_EQ(driver.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(driver.exitCode(), 0) << driver.readAllStandardError().toStdString();
+  for (const QString& ending : {QString(), QStringLiteral("closes")}) {
+    SCOPED_TRACE(ending.toStdString());
+    QProcess driver;
+    driver.start(QStringLiteral(ORVANE_REQUEST_AT_EXIT_DRIVER), ending.isEmpty() ? QStringList() : QStringList{ending});
+    ASSERT_TRUE(driver.waitForFinished(60000));
+    EXPECT_EQ(driver.exitStatus(), QProcess::NormalExit);
+    const QByteArray errors = driver.readAllStandardError();
+    EXPECT_EQ(driver.exitCode(), 0) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("invalid type")) << errors.toStdString();
+  }
 }
 
 }  // namespace

@@ -69,6 +69,11 @@ class NoPhotoLibrary final : public PhotoLibraryImageProvider {
   std::optional<QByteArray> jpegData(const QString&, int) override { return std::nullopt; }
 };
 
+QStringList photos() {
+  return {QStringLiteral("/photos/2024/lake.jpg"), QStringLiteral("/photos/2024/dusk+1.jpg"),
+          QStringLiteral("/photos/2024/shore.jpg")};
+}
+
 class DesignEffectsGallery : public ::testing::Test {
  public:
   static ThumbnailLoader* loader() { return loader_; }
@@ -77,10 +82,16 @@ class DesignEffectsGallery : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     service_ = new FakeService;
-    service_->onSequence("GET", "api/thumbnail",
-                         {{200, photo(QColor(80, 140, 220), QColor(70, 120, 60)), 0ms, "image/jpeg"},
-                          {200, photo(QColor(240, 150, 90), QColor(90, 60, 50)), 0ms, "image/jpeg"},
-                          {200, photo(QColor(150, 200, 210), QColor(200, 180, 140)), 0ms, "image/jpeg"}});
+    // Each photo its own picture, by the path it is asked for, whatever order the loads go in.
+    const std::vector<FakeService::Reply> pictures{
+        {200, photo(QColor(80, 140, 220), QColor(70, 120, 60)), 0ms, "image/jpeg"},
+        {200, photo(QColor(240, 150, 90), QColor(90, 60, 50)), 0ms, "image/jpeg"},
+        {200, photo(QColor(150, 200, 210), QColor(200, 180, 140)), 0ms, "image/jpeg"}};
+    const QStringList paths = photos();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+      service_->onQuery("GET", "api/thumbnail", {{"path", paths[i]}}, pictures[size_t(i)]);
+    }
+    service_->on("GET", "api/thumbnail", pictures.back());
     loader_ = new ThumbnailLoader(dir_.filePath(QStringLiteral("thumbs")), clock_, photoLibrary_);
   }
   static void TearDownTestSuite() {
@@ -103,12 +114,6 @@ DSPhotoFolderView* folderView(const QStringList& paths, QSizeF size = {176, 120}
   folder->setThumbnailSource(DesignEffectsGallery::loader(), DesignEffectsGallery::baseUrl());
   return folder;
 }
-
-QStringList photos() {
-  return {QStringLiteral("/photos/2024/lake.jpg"), QStringLiteral("/photos/2024/dusk+1.jpg"),
-          QStringLiteral("/photos/2024/shore.jpg")};
-}
-
 
 void save(QWidget* widget, const QString& name, const char* mode) {
   const QImage image = widget->grab().toImage();

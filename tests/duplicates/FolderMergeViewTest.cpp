@@ -12,6 +12,7 @@
 
 #include "EventLoop.h"
 #include "FakeService.h"
+#include "Settle.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -51,7 +52,7 @@ QJsonObject plan(bool canTrash, const QString& reason = {}) {
 class FolderMergeViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QDir(Paths::coldCacheDir()).removeRecursively();
+    clearColdCache();
     service.on("GET", "api/cache/revision-state", {200, R"({"db_revision": 3})"});
     service.on("GET", "api/duplicates/strict", {200, R"({"exact_duplicates": [], "total_exact_groups": 0})"});
     service.on("GET", "api/folders/backup-pairs", {200, bytes(pairs("b"))});

@@ -8,6 +8,7 @@
 #include "EventLoop.h"
 #include "FakeService.h"
 #include "ManualClock.h"
+#include "Settle.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -49,7 +50,7 @@ QJsonObject revisionState(qint64 revision) { return {{"db_revision", revision}};
 
 class NativeDuplicatesStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { QDir(Paths::coldCacheDir()).removeRecursively(); }
+  void SetUp() override { clearColdCache(); }
 
   void serve(const QJsonObject& firstPage, qint64 liveRevision = 9) {
     service.on("GET", "api/duplicates/strict", {200, bytes(firstPage)});
@@ -131,7 +132,7 @@ TEST_F(NativeDuplicatesStoreTest, ACachedCopyGivesWayToTheLivePageAndAnUndecodab
   EXPECT_FALSE(store.cachedRevision());
   EXPECT_FALSE(store.isValidatingCache());
 
-  QDir(Paths::coldCacheDir()).removeRecursively();
+  clearColdCache();
   await(NativeColdCache::save("duplicates", 5, "s_all_prot_1_photo_0", R"({"exact_duplicates": "no"})"));
   store.setStoragePolicy({DuplicateStoragePolicy::Scope::all, true});
   await(store.load(false));

@@ -74,7 +74,7 @@ void press(QMessageBox* box, const QString& title) {
 class NativeDuplicatesViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QDir(Paths::coldCacheDir()).removeRecursively();
+    clearColdCache();
     service.on("GET", "api/cache/revision-state", {200, R"({"db_revision": 3})"});
     view.resize(1300, 900);
     view.show();

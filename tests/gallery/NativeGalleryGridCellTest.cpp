@@ -117,7 +117,10 @@ TEST_F(NativeGalleryGridCellTest, Tooltips) {
 }
 
 TEST_F(NativeGalleryGridCellTest, LateThumbnailOfAnEarlierStackNeverShows) {
-  service.onSequence("GET", "api/thumbnail", {image(Qt::red, 400ms), image(Qt::blue, 0ms), {500, "no"}});
+  // Each picture answered by its path: the first one late.
+  service.onQuery("GET", "api/thumbnail", {{"path", "/x/first.jpg"}}, image(Qt::red, 400ms));
+  service.onQuery("GET", "api/thumbnail", {{"path", "/x/second.jpg"}}, image(Qt::blue, 0ms));
+  service.on("GET", "api/thumbnail", {500, "no"});
   card->configure(GalleryStack{.stackId = "first"}, thumb("/x/first.jpg"), {});
   ASSERT_TRUE(runUntil([&] { return service.count("GET", "api/thumbnail") == 1; }));
   card->configure(GalleryStack{.stackId = "second"}, thumb("/x/second.jpg"), {});

@@ -167,8 +167,13 @@ TEST_F(NativeQuickLookOverlayTest, TheOpenButtonOfAVideoNamesTheDefaultPlayer) {
   GalleryStack clip = photo;
   clip.displayPhoto.filePath = "/lib/clip.mp4";
   clip.displayPhoto.mediaType = "video";
-  const QString text = NativeQuickLookOverlay::openButtonText(clip);
-  EXPECT_TRUE(text == "通过“Test Player”打开" || text == "通过“测试播放器”打开") << text.toStdString();
+  // GIO notices the new entries by its folder monitors when an earlier test of the program has
+  // already read the desktop's applications.
+  QString text;
+  EXPECT_TRUE(runUntil([&] {
+    text = NativeQuickLookOverlay::openButtonText(clip);
+    return text == "通过“Test Player”打开" || text == "通过“测试播放器”打开";
+  })) << text.toStdString();
   EXPECT_EQ(NativeQuickLookOverlay::openButtonText(photo), "通过“图像查看器”打开");
   QFile::remove(apps + "/orvane-test-player.desktop");
   QFile::remove(config + "/mimeapps.list");

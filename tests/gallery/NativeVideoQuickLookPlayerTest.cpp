@@ -60,6 +60,21 @@ class NativeVideoQuickLookPlayerTest : public ::testing::Test {
     return *player;
   }
 
+  // The warm-up runs once a program. Run with the program's other tests, a test of it runs again
+  // alone, in a child of its own, and passes on that child's result; true then.
+  static bool ranInAProgramOfItsOwn() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    if (GTEST_FLAG_GET(filter) == name) return false;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromStdString("--gtest_filter=" + name)});
+    EXPECT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    return true;
+  }
+
   QTemporaryDir dir;
   std::unique_ptr<NativeVideoQuickLookPlayer> player;
 };
@@ -283,6 +298,7 @@ TEST_F(NativeVideoQuickLookPlayerTest, AViewGetsItsOwnFileWhileAnotherOpensAhead
 }
 
 TEST_F(NativeVideoQuickLookPlayerTest, AViewGetsItsOwnFileWhileTheWarmUpRuns) {
+  if (ranInAProgramOfItsOwn()) return;
   const QString own = clip("own.mp4", 1);
   QTemporaryDir temp;  // of this test alone: others warm up beside it
   qputenv("TMPDIR", temp.path().toUtf8());
@@ -301,6 +317,7 @@ TEST_F(NativeVideoQuickLookPlayerTest, AViewGetsItsOwnFileWhileTheWarmUpRuns) {
 // Alone, the warm-up runs its clip through and leaves the player empty, ready for a video;
 // the view painted off screen beforehand loads nothing.
 TEST_F(NativeVideoQuickLookPlayerTest, TheWarmUpLeavesThePlayerEmptyAndReady) {
+  if (ranInAProgramOfItsOwn()) return;
   NativeVideoQuickLookPlayer::warmUp();
   EXPECT_FALSE(QuickLookVideoPlayerHolder::sharedPlayerHoldsAFile());
   QuickLookVideoPlayerHolder::warmUp();

@@ -15,6 +15,7 @@
 #include "EventLoop.h"
 #include "FakeService.h"
 #include "QStringPrinter.h"
+#include "Settle.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -64,7 +65,7 @@ struct Studio {
   MapGPSAssistStore store{fake.baseUrl()};
 
   Studio() {
-    QDir(Paths::coldCacheDir() + "/gps_missing").removeRecursively();
+    clearColdCache("gps_missing");
     fake.on("GET", "api/map/missing-gps", {200, reply()});
     // No revision: no answer is kept as an offline copy for the next test to find.
     fake.on("GET", "api/cache/revision-state", {404, "{}"});

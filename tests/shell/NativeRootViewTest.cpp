@@ -9,6 +9,7 @@
 
 #include "core/NotificationHub.h"
 #include "core/WorkspaceRegistry.h"
+#include "gallery/GallerySnapshotFile.h"
 #include "gallery/NativeGalleryStore.h"
 #include "map/NativeMapStore.h"
 #include "EventLoop.h"
@@ -35,6 +36,8 @@ namespace {
 class NativeRootViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A gallery an earlier test of this process left would stand in for the service's.
+    GallerySnapshotFile::inDataFolder().remove();
     // The service does not answer yet; with no runtime to launch the boot fails at once.
     fake.on("GET", "api/gallery/progress", {500, "{}"});
     engine = std::make_unique<NativeEngine>(engineOptionsOver(fake.baseUrl(), dir.path()));

@@ -86,8 +86,15 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
       const int side = ++runningOf_[route];
       peakOf_[route] = std::max(peakOf_[route], side);
       requests_.push_back(record);
-      auto it = scripts_.find(key(record.method, record.path));
-      if (it != scripts_.end() && !it->second.empty()) {
+      const auto asked = std::find_if(queryScripts_.begin(), queryScripts_.end(), [&](const QueryScript& script) {
+        return script.route == route && std::all_of(script.items.begin(), script.items.end(), [&](const auto& item) {
+                 return record.query.contains(item);
+               });
+      });
+      auto it = scripts_.find(route);
+      if (asked != queryScripts_.end()) {
+        reply = asked->reply;
+      } else if (it != scripts_.end() && !it->second.empty()) {
         size_t& index = served_[it->first];
         reply = it->second[std::min(index, it->second.size() - 1)];
         ++index;
@@ -169,6 +176,14 @@ void FakeService::onSequence(const QString& method, const QString& path, std::ve
   std::lock_guard lock(mutex_);
   scripts_[key(method, path)] = std::move(replies);
   served_[key(method, path)] = 0;
+}
+
+void FakeService::onQuery(const QString& method, const QString& path, QList<std::pair<QString, QString>> items,
+                          Reply reply) {
+  std::lock_guard lock(mutex_);
+  const QString route = key(method, path);
+  std::erase_if(queryScripts_, [&](const QueryScript& script) { return script.route == route && script.items == items; });
+  queryScripts_.push_back({route, std::move(items), std::move(reply)});
 }
 
 void FakeService::onOther(std::function<std::optional<Reply>(const Request&)> answer) {

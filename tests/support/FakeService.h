@@ -53,6 +53,11 @@ class FakeService {
   // Replies for method + path; a sequence is used in order and its last reply repeats.
   void on(const QString& method, const QString& path, Reply reply);
   void onSequence(const QString& method, const QString& path, std::vector<Reply> replies);
+  // The reply for method + path to a request whose query holds every one of `items` (decoded),
+  // before the path's own script: where requests race, which one gets which reply follows from
+  // what each asks, not from the order in which they arrive. Scripting the same items again
+  // replaces their reply.
+  void onQuery(const QString& method, const QString& path, QList<std::pair<QString, QString>> items, Reply reply);
 
   // Answers what no script names (else a 404 "not scripted"); called on the server's threads
   // under the fake's lock, so it may not call the fake.
@@ -79,6 +84,12 @@ class FakeService {
   int port_ = -1;
   mutable std::mutex mutex_;
   std::map<QString, std::vector<Reply>> scripts_;
+  struct QueryScript {
+    QString route;
+    QList<std::pair<QString, QString>> items;
+    Reply reply;
+  };
+  std::vector<QueryScript> queryScripts_;
   std::map<QString, size_t> served_;
   std::function<std::optional<Reply>(const Request&)> other_;
   std::vector<Request> requests_;

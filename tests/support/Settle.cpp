@@ -2,9 +2,11 @@
 
 #include "EventLoop.h"
 
+#include "core/Paths.h"
 #include "core/ServiceHttp.h"
 #include "core/WorkerPool.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QList>
 #include <QNetworkAccessManager>
@@ -65,4 +67,9 @@ bool runUntilIdle(std::chrono::milliseconds limit) {
     drainEvents();
     if (idle()) return true;
   }
+}
+
+void clearColdCache(const QString& module) {
+  runUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
+  QDir(module.isEmpty() ? Paths::coldCacheDir() : Paths::coldCacheDir() + QLatin1Char('/') + module).removeRecursively();
 }

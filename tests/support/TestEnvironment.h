@@ -9,7 +9,8 @@
 class TestEnvironment {
  public:
   // Clears every ORVANE_* variable but the tests' own choices, and sets HOME, the XDG folders
-  // and ORVANE_CORE_DATA_DIR to a fresh temporary tree, removed when the process exits.
+  // and ORVANE_CORE_DATA_DIR to a fresh temporary tree, removed when the process exits or is
+  // ended by a signal it can catch (a crash, an abort, a termination).
   static void install();
   // The variables that choose how the tests run (which service binary, where snapshots go),
   // never read by the program itself.

@@ -14,6 +14,7 @@
 #include "CoreServiceProcess.h"
 #include "EventLoop.h"
 #include "MediaFixtures.h"
+#include "Settle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,7 +28,7 @@ using namespace std::chrono_literals;
 // From a fresh start over a real orvane-core: a library with three bursts (3, 4 and 5 frames,
 // the newest first), "专业对比" on the second row opens that group, not the first.
 TEST(NativeBurstsViewEndToEnd, ProCompareOnTheSecondGroupOpensTheSecondGroup) {
-  QDir(Paths::coldCacheDir()).removeRecursively();
+  clearColdCache();
   BurstShortcutConditions::shared().setActiveTabIsBursts(true);
   QTemporaryDir dir;
   const struct {

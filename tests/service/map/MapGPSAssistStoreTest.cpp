@@ -4,6 +4,7 @@
 #include "map/MapGPSClusterCard.h"
 
 #include "MapServiceFixture.h"
+#include "Settle.h"
 
 #include <QSignalSpy>
 #include <QTime>
@@ -26,7 +27,7 @@ class MapGPSAssistStoreTest : public MapServiceFixture {
 };
 
 TEST_F(MapGPSAssistStoreTest, LiveAnswerThenTheOfflineCopyWhenTheServiceIsAway) {
-  QDir(Paths::coldCacheDir() + "/gps_missing").removeRecursively();
+  clearColdCache("gps_missing");
   writeDay();
   scan();
 

@@ -6,6 +6,7 @@
 #include "mapcanvas/TileProvider.h"
 
 #include "MapServiceFixture.h"
+#include "Settle.h"
 
 #include <QTest>
 #include <QTimer>
@@ -27,7 +28,7 @@ TEST(MapGPSOverlayState, CircleRadiusIsKeptReadable) {
 }
 
 TEST_F(MapGPSOverlayViewTest, AnchorsTargetClickAndPinDragSetThePosition) {
-  QDir(Paths::coldCacheDir() + "/gps_missing").removeRecursively();
+  clearColdCache("gps_missing");
   const double east[2] = {kShanghai[0], kShanghai[1] + 0.01};
   photo("Day/a.jpg", QStringLiteral("2024:05:02 09:00:00"), kShanghai);
   photo("Day/b.jpg", QStringLiteral("2024:05:02 09:15:00"));

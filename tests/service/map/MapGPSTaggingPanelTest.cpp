@@ -12,6 +12,7 @@
 #include "map/MapGPSTaggingPanel.h"
 
 #include "MapServiceFixture.h"
+#include "Settle.h"
 #include "WindowKeys.h"
 
 #include <QApplication>
@@ -31,7 +32,7 @@ namespace {
 using MapGPSTaggingPanelTest = MapServiceFixture;
 
 TEST_F(MapGPSTaggingPanelTest, CountsDayPillsCardsAndTheQuickLookKeys) {
-  QDir(Paths::coldCacheDir() + "/gps_missing").removeRecursively();
+  clearColdCache("gps_missing");
   photo("Day/a.jpg", QStringLiteral("2024:05:02 09:00:00"), kShanghai);
   photo("Day/b.jpg", QStringLiteral("2024:05:02 09:10:00"));
   photo("Day/c.jpg", QStringLiteral("2024:05:02 09:20:00"));
@@ -135,7 +136,7 @@ namespace {
 // The write from the opened card: the button counts the checked photos, the files take the
 // position (an independent reader sees it), the cluster leaves and the counts and badge fall.
 TEST_F(MapGPSTaggingPanelTest, TheOpenedCardWritesThePositionAndTheClusterLeaves) {
-  QDir(Paths::coldCacheDir() + "/gps_missing").removeRecursively();
+  clearColdCache("gps_missing");
   photo("Day/a.jpg", QStringLiteral("2024:05:02 09:00:00"), kShanghai);
   photo("Day/b.jpg", QStringLiteral("2024:05:02 09:10:00"));
   photo("Day/c.jpg", QStringLiteral("2024:05:02 09:20:00"));
@@ -224,7 +225,7 @@ namespace {
 
 // The day's confident clusters are written at their own proposals in one go; the others stay.
 TEST_F(MapGPSTaggingPanelTest, TheDaysConfidentClustersAreWrittenInOneGo) {
-  QDir(Paths::coldCacheDir() + "/gps_missing").removeRecursively();
+  clearColdCache("gps_missing");
   photo("Day/a.jpg", QStringLiteral("2024:05:02 09:00:00"), kShanghai);
   photo("Day/b.jpg", QStringLiteral("2024:05:02 09:05:00"));
   photo("Day/c.jpg", QStringLiteral("2024:05:02 09:10:00"), kShanghai);
@@ -248,7 +249,7 @@ TEST_F(MapGPSTaggingPanelTest, TheDaysConfidentClustersAreWrittenInOneGo) {
 
 // A confident cluster the service refuses stays, and the batch's text says why.
 TEST_F(MapGPSTaggingPanelTest, AConfidentClusterTheServiceRefusesStaysWithTheReason) {
-  QDir(Paths::coldCacheDir() + "/gps_missing").removeRecursively();
+  clearColdCache("gps_missing");
   photo("Day/a.jpg", QStringLiteral("2024:05:02 09:00:00"), kShanghai);
   photo("Day/b.jpg", QStringLiteral("2024:05:02 09:05:00"));
   photo("Day/c.jpg", QStringLiteral("2024:05:02 09:10:00"), kShanghai);
@@ -274,7 +275,7 @@ namespace {
 // Photos the service leaves alone stay in their cluster with the reason; a write that placed
 // none keeps the cluster, the counts and the badge as they were.
 TEST_F(MapGPSTaggingPanelTest, PhotosTheServiceLeftAloneStayWithTheirReason) {
-  QDir(Paths::coldCacheDir() + "/gps_missing").removeRecursively();
+  clearColdCache("gps_missing");
   photo("Day/a.jpg", QStringLiteral("2024:05:02 09:00:00"), kShanghai);
   photo("Day/b.jpg", QStringLiteral("2024:05:02 09:10:00"));
   photo("Day/c.jpg", QStringLiteral("2024:05:02 09:20:00"));
@@ -346,7 +347,7 @@ double hintContrast(MapGPSActionControls& controls) {
 // The slider along the way between the anchors takes the keyboard and its hint reads in both
 // appearances, chosen before the panel was made or while it is open.
 TEST_F(MapGPSTaggingPanelTest, TheRouteSliderTakesTheKeyboardAndItsHintReads) {
-  QDir(Paths::coldCacheDir() + "/gps_missing").removeRecursively();
+  clearColdCache("gps_missing");
   photo("Day/a.jpg", QStringLiteral("2024:05:02 09:00:00"), kShanghai);
   photo("Day/b.jpg", QStringLiteral("2024:05:02 09:15:00"));
   const double east[2] = {kShanghai[0], kShanghai[1] + 0.02};
