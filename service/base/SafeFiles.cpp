@@ -6,68 +6,139 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 namespace orvane {
 
-bool readWholeFile(const std::string& path, std::string& out, std::string& error, off_t maxBytes) {
+namespace {
+
+// Opens a regular file to read whole, never through a symbolic link; its size, or -1 (error set).
+int openWhole(const std::string& path, off_t maxBytes, std::size_t& size, std::string& error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     error = errno == ELOOP ? "文件是一个链接，未改动。" : errnoText(errno, path);
-    return false;
+    return -1;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
     ::close(fd);
     error = "不是普通文件，未改动。";
-    return false;
+    return -1;
   }
-  out.resize(static_cast<std::size_t>(st.st_size));
+  size = static_cast<std::size_t>(st.st_size);
+  return fd;
+}
+
+// Reads up to size bytes; how many came before the end or an error.
+std::size_t readUpTo(int fd, char* data, std::size_t size) {
   std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+  while (done < size) {
+    const ssize_t n = ::read(fd, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
+  return done;
+}
+
+}  // namespace
+
+bool readWholeFile(const std::string& path, std::string& out, std::string& error, off_t maxBytes) {
+  std::size_t size = 0;
+  const int fd = openWhole(path, maxBytes, size, error);
+  if (fd < 0) return false;
+  out.resize(size);
+  out.resize(readUpTo(fd, out.data(), size));
   ::close(fd);
-  out.resize(done);
   return true;
 }
 
-bool writeNewFile(const std::string& path, const std::string& bytes, mode_t mode, bool sync, std::string& error) {
-  ::unlink(path.c_str());
-  return createFile(path, bytes, mode, sync, error);
+bool readWholeFile(const std::string& path, FileBytes& out, std::string& error, off_t maxBytes) {
+  std::size_t size = 0;
+  const int fd = openWhole(path, maxBytes, size, error);
+  if (fd < 0) return false;
+  out.data.reset(new char[std::max<std::size_t>(size, 1)]);
+  out.size = readUpTo(fd, out.data.get(), size);
+  ::close(fd);
+  return true;
 }
 
-bool createFile(const std::string& path, const std::string& bytes, mode_t mode, bool sync, std::string& error) {
+bool writeNewFile(const std::string& path, std::string_view bytes, mode_t mode, bool sync, std::string& error) {
+  return writeNewFile(path, {bytes}, mode, sync, error);
+}
+
+bool createFile(const std::string& path, std::string_view bytes, mode_t mode, bool sync, std::string& error) {
+  return createFile(path, {bytes}, mode, sync, error);
+}
+
+bool writeNewFile(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode, bool sync,
+                  std::string& error) {
+  ::unlink(path.c_str());
+  return createFile(path, pieces, mode, sync, error);
+}
+
+bool createFile(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode, bool sync,
+                std::string& error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
   if (fd < 0) {
-    error = errnoText(errno, path);
+    const int err = errno;
+    error = errnoText(err, path);
+    errno = err;
     return false;
   }
+  std::vector<iovec> parts;
+  std::size_t total = 0;
+  for (const std::string_view piece : pieces) {
+    if (!piece.empty()) parts.push_back({const_cast<char*>(piece.data()), piece.size()});
+    total += piece.size();
+  }
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
+  for (std::size_t first = 0; first < parts.size();) {
+    const ssize_t n = ::writev(fd, parts.data() + first, static_cast<int>(std::min<std::size_t>(parts.size() - first, IOV_MAX)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
     done += static_cast<std::size_t>(n);
+    // Past the pieces written whole; into the one written in part.
+    for (std::size_t left = static_cast<std::size_t>(n); first < parts.size() && left > 0;) {
+      const std::size_t taken = std::min(left, parts[first].iov_len);
+      parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + taken;
+      parts[first].iov_len -= taken;
+      left -= taken;
+      if (parts[first].iov_len == 0) ++first;
+    }
   }
-  const int writeErrno = errno;
-  const bool ok = done == bytes.size() && (!sync || ::fsync(fd) == 0);
+  int err = done == total ? 0 : errno;
+  if (err == 0 && sync && ::fsync(fd) != 0) err = errno;
+  // Begun now, the writes of many files travel together; their syncs find them done or under way.
+  if (err == 0 && !sync) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   ::close(fd);
-  if (!ok) {
-    error = errnoText(done == bytes.size() ? errno : writeErrno, path);
+  if (err != 0) {
+    error = errnoText(err, path);
     ::unlink(path.c_str());
+    errno = err;
   }
-  return ok;
+  return err == 0;
+}
+
+bool syncFile(const std::string& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int err = fd < 0 ? errno : 0;
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (fd >= 0) ::close(fd);
+  if (err != 0) {
+    error = errnoText(err, path);
+    errno = err;
+  }
+  return err == 0;
 }
 
 void syncFolderEntries(const std::string& folder, bool wholeFileSystem) {

@@ -215,36 +215,6 @@ std::string claimDraft(const std::string& infoFolder, const std::string& claim) 
   return joinPath(infoFolder, ".orvane-claim-" + claim);
 }
 
-// Writes the info file whole to its draft and starts it on its way to the disk; the open
-// draft, or -1 (errno set) with the draft removed again.
-int startDraft(const std::string& path, const std::string& text, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd >= 0 && writeAll(fd, text.data(), text.size())) {
-    // Started now, many drafts travel together; each sync then finds its own done or under way.
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    return fd;
-  }
-  const int err = errno;
-  error = reasonFor(err);
-  if (fd >= 0) {
-    ::close(fd);
-    ::unlink(path.c_str());
-  }
-  errno = err;
-  return -1;
-}
-
-// The draft on disk and closed; false (the draft removed again) when it cannot be.
-bool finishDraft(int fd, const std::string& path, std::string& error) {
-  const bool synced = ::fsync(fd) == 0;
-  const int err = errno;
-  ::close(fd);
-  if (synced) return true;
-  error = reasonFor(err);
-  ::unlink(path.c_str());
-  return false;
-}
-
 bool present(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
@@ -461,30 +431,25 @@ bool FreedesktopTrash::nextFreeName(Slot& slot) const {
 }
 
 void FreedesktopTrash::forget(Slot& slot) const {
-  if (slot.draft >= 0) {
-    ::close(std::exchange(slot.draft, -1));
-    ::unlink(claimDraft(joinPath(slot.dir, "info"), slot.item.claim).c_str());
-  }
+  if (std::exchange(slot.drafted, false)) ::unlink(claimDraft(joinPath(slot.dir, "info"), slot.item.claim).c_str());
   std::lock_guard lock(mutex_);
   reserved_.erase(slot.item.trashedPath);
 }
 
-int FreedesktopTrash::startClaimDraft(const Slot& slot, std::string& error) const {
+bool FreedesktopTrash::writeClaimDraft(const Slot& slot, bool sync, std::string& error) const {
   const std::string path = claimDraft(joinPath(slot.dir, "info"), slot.item.claim);
-  int fd = startDraft(path, slot.info, error);
+  std::string ignored;
+  bool written = createFile(path, slot.info, 0600, sync, ignored);
   // The Trash's folders went since they were found (emptied by hand): made again once.
-  if (fd < 0 && errno == ENOENT && usableTrashDir(slot.dir)) fd = startDraft(path, slot.info, error);
-  return fd;
+  if (!written && errno == ENOENT && usableTrashDir(slot.dir)) written = createFile(path, slot.info, 0600, sync, ignored);
+  if (!written) error = reasonFor(errno);
+  return written;
 }
 
 bool FreedesktopTrash::draft(Slot& slot, std::string& error) const {
-  const int fd = startClaimDraft(slot, error);
-  if (fd < 0) {
-    forget(slot);
-    return false;
-  }
-  slot.draft = fd;
-  return true;
+  slot.drafted = writeClaimDraft(slot, false, error);
+  if (!slot.drafted) forget(slot);
+  return slot.drafted;
 }
 
 std::optional<TrashedItem> FreedesktopTrash::fill(Slot& slot, std::string& error, const BeforeMove& again) const {
@@ -494,22 +459,17 @@ std::optional<TrashedItem> FreedesktopTrash::fill(Slot& slot, std::string& error
     ~Draft() {
       if (written) ::unlink(path.c_str());
     }
-  } draft{claimDraft(joinPath(slot.dir, "info"), slot.item.claim)};
-  if (slot.draft >= 0) {
-    const int fd = std::exchange(slot.draft, -1);
-    if (!finishDraft(fd, draft.path, error)) {
-      forget(slot);
-      return std::nullopt;
-    }
-    draft.written = true;
+  } draft{claimDraft(joinPath(slot.dir, "info"), slot.item.claim), std::exchange(slot.drafted, false)};
+  std::string ignored;
+  if (draft.written && !syncFile(draft.path, ignored)) {
+    error = reasonFor(errno);
+    forget(slot);
+    return std::nullopt;
   }
   for (;;) {
-    if (!draft.written) {
-      const int fd = startClaimDraft(slot, error);
-      if (fd < 0 || !finishDraft(fd, draft.path, error)) {
-        forget(slot);
-        return std::nullopt;
-      }
+    if (!draft.written && !writeClaimDraft(slot, true, error)) {
+      forget(slot);
+      return std::nullopt;
     }
     draft.written = true;
     // The info file takes the name whole, with this move's mark, or not at all (another

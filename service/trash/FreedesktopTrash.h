@@ -61,7 +61,7 @@ class FreedesktopTrash {
     bool folder = false;
     int attempt = 1;   // the slot's names are the file's name with this number
     std::string info;  // the info file's text, with the move's claim
-    int draft = -1;    // the draft written by draft(), open until fill() has it on disk
+    bool drafted = false;  // its draft written by draft(), on its way to the disk
   };
   std::optional<Slot> reserve(const std::string& path, bool folder, std::string& error) const;
   // False, with the slot forgotten, when the draft cannot be written.
@@ -116,9 +116,8 @@ class FreedesktopTrash {
                                   const BeforeMove& beforeMove) const;
   // Names the slot's next free name from its attempt on, reserving it; false past the last.
   bool nextFreeName(Slot& slot) const;
-  // The slot's info file written to its draft and on its way to the disk: the open draft, or
-  // -1 with errno set.
-  int startClaimDraft(const Slot& slot, std::string& error) const;
+  // The slot's info file written to its draft, on disk with `sync`, else on its way there.
+  bool writeClaimDraft(const Slot& slot, bool sync, std::string& error) const;
   bool namesOrigin(const TrashedItem& item) const;
 
   std::string homeTrash_;
