@@ -68,11 +68,9 @@ void UndoSteps::begin(Database& db, const Operation& op, const std::vector<std::
 }
 
 void UndoSteps::mark(Connection& db, const Operation& op, const std::vector<std::size_t>& seqs) {
-  for (const std::size_t seq : seqs) {
-    OperationEntry intent = op.entries[seq];
-    intent.status = kRestoring;
-    Operations::updateEntry(db, op.opId, seq, intent);
-  }
+  Operation intent = op;
+  for (const std::size_t seq : seqs) intent.entries[seq].status = kRestoring;
+  Operations::updateEntries(db, intent, seqs);
 }
 
 void UndoSteps::record(Database& db, const Operation& op, std::size_t seq,
@@ -87,7 +85,7 @@ void UndoSteps::recordBatch(Database& db, const Operation& op, const std::vector
                             const std::function<void(Connection&)>& index) {
   if (seqs.empty()) return;
   db.write([&](Connection& c) {
-    for (const std::size_t seq : seqs) Operations::updateEntry(c, op.opId, seq, op.entries[seq]);
+    Operations::updateEntries(c, op, seqs);
     if (index) index(c);
   });
 }

@@ -522,11 +522,12 @@ nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& 
         // On record while the next batch takes its place, one batch after another.
         if (recording.valid()) recording.get();
         recording = std::async(std::launch::async, [&, start, end, reference] {
+          std::vector<std::size_t> seqs;
+          for (std::size_t k = start; k < end; ++k) seqs.push_back(entryOfPlan[writing[k]]);
           context.db.write([&](Connection& db) {
+            Operations::updateEntries(db, op, seqs);
             for (std::size_t k = start; k < end; ++k) {
-              const std::size_t seq = entryOfPlan[writing[k]];
-              Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
-              if (rewroteIndexedPhoto(plans[writing[k]], op.entries[seq])) {
+              if (rewroteIndexedPhoto(plans[writing[k]], op.entries[entryOfPlan[writing[k]]])) {
                 ContentHashes::takeAsReference(db, plans[writing[k]].path, reference(k));
               }
             }
@@ -556,7 +557,8 @@ nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& 
   op.finishedAt = Operations::now();
   std::int64_t revision = 0;
   context.db.write([&](Connection& db) {
-    Operations::save(db, op);
+    // Each entry is on record whole already: only its word changes now.
+    Operations::update(db, op);
     if (!done.empty()) indexPositions(db, done, request.latitude, request.longitude);
     revision = Revision::read(db).dbRevision;
   });

@@ -534,9 +534,10 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
         };
         context.db.write([&](Connection& db) {
           std::set<std::string> groups;
+          Operations::updateEntries(db, op, std::vector<std::size_t>(pending.begin() + static_cast<std::ptrdiff_t>(start),
+                                                                     pending.begin() + static_cast<std::ptrdiff_t>(end)));
           for (std::size_t k = start; k < end; ++k) {
             const std::size_t i = pending[k];
-            Operations::updateEntry(db, op.opId, i, op.entries[i]);
             if (op.entries[i].status == "success") {
               Indexer::setCaptureTime(db, plans[i].path, CaptureTimes::exifText(plans[i].after), groups);
             }

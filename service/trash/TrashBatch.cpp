@@ -345,11 +345,11 @@ Operation trashJournaled(ServiceContext& context, const std::vector<TrashTarget>
       }
     }
     try {
-      context.db.write([&](Connection& db) {
-        for (const Move& move : run) {
-          if (move.slot) Operations::updateEntry(db, op.opId, move.seq, op.entries[move.seq]);
-        }
-      });
+      std::vector<std::size_t> moving;
+      for (const Move& move : run) {
+        if (move.slot) moving.push_back(move.seq);
+      }
+      context.db.write([&](Connection& db) { Operations::updateEntries(db, op, moving); });
     } catch (const DatabaseError& e) {
       const std::string error = unrecorded(op.opId, e);
       for (Move& move : run) {
@@ -391,10 +391,12 @@ Operation trashJournaled(ServiceContext& context, const std::vector<TrashTarget>
   if (!leaving.empty()) Indexer(context.db, context.dataDir).removePaths(leaving);
   op.status = operationStatus(leaving.size(), countStatus(op, "failed"), "done", "partial", "failed");
   op.finishedAt = Operations::now();
+  std::vector<std::size_t> moved;
+  for (std::size_t seq = 0; seq < op.entries.size(); ++seq) {
+    if (op.entries[seq].status == "restorable") moved.push_back(seq);
+  }
   context.db.write([&](Connection& db) {
-    for (std::size_t seq = 0; seq < op.entries.size(); ++seq) {
-      if (op.entries[seq].status == "restorable") Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
-    }
+    Operations::updateEntries(db, op, moved);
     Operations::update(db, op);
     if (!leaving.empty()) Revision::bump(db, kFileDomains);
   });
@@ -452,14 +454,7 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
   // The intent first, in one step, so a restore the service's end cuts short is settled from
   // what lies on disk on the next start.
   op.status = "running";
-  context.db.write([&](Connection& db) {
-    db.prepare("UPDATE operations SET status = 'running' WHERE op_id = ?").bind(1, op.opId).run();
-    for (const auto seq : todo) {
-      OperationEntry intent = op.entries[seq];
-      intent.status = "restoring";
-      Operations::updateEntry(db, op.opId, seq, intent);
-    }
-  });
+  UndoSteps::begin(context.db, op, todo);
   const FreedesktopTrash trash;
   // Each file is checked and put back on its own (the files of a batch are distinct), several
   // at once, since each waits on the disk's journal; the outcomes are then told in order.
@@ -531,7 +526,7 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
   // batch being restored, which the next start settles and indexes from what lies on disk.
   if (!reindexed.empty()) indexReturned(context, reindexed);
   context.db.write([&](Connection& db) {
-    for (const auto seq : todo) Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
+    Operations::updateEntries(db, op, todo);
     Operations::update(db, op);
     for (const auto& [path, ctime] : returned) Operations::carryStamp(db, path, op.opId, ctime);
   });
