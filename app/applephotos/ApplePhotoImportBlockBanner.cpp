@@ -3,6 +3,7 @@
 #include "applephotos/ApplePhotoSymbolView.h"
 
 #include "design/DS.h"
+#include "design/DSClampedLabel.h"
 #include "design/DSPillButton.h"
 #include "design/ToneLabel.h"
 
@@ -14,10 +15,8 @@ ApplePhotoImportBlockBanner::ApplePhotoImportBlockBanner(QWidget* parent) : QWid
   setObjectName(QStringLiteral("applePhotos.blockBanner"));
   auto* icon = new ApplePhotoSymbolView(QStringLiteral("exclamationmark.shield.fill"), 15, DS::Color::danger, this);
   auto* title = new ToneLabel(QStringLiteral("已暂停新导入以防重复写入"), DS::Font::system(11.5, QFont::DemiBold), DS::System::label, this);
-  message_ = new ToneLabel(QString(), DS::Font::system(10), DS::System::secondaryLabel, this);
-  message_->setWordWrap(true);
-  // Two lines at most.
-  message_->setMaximumHeight(static_cast<int>(std::ceil(DS::Font::lineHeight(DS::Font::system(10)) * 2 + 2)));
+  // Two lines at most, the second cut with "…"; the whole reason in its tooltip.
+  message_ = new DSClampedLabel(QString(), DS::Font::system(10), DS::System::secondaryLabel, 2, this);
   rescan_ = DSPillButton::primary(QStringLiteral("重新扫描核对图库"), this, 25);
   rescan_->setFocusPolicy(Qt::NoFocus);
   connect(rescan_, &DSPillButton::clicked, this, &ApplePhotoImportBlockBanner::rescanRequested);

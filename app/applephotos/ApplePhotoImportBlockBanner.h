@@ -4,8 +4,8 @@
 
 #include <QWidget>
 
+class DSClampedLabel;
 class DSPillButton;
-class ToneLabel;
 
 // The full-width banner while new imports are refused: an earlier run left the journal
 // damaged or a write unconfirmed; the read-only rescan lifts the block.
@@ -15,7 +15,7 @@ class ApplePhotoImportBlockBanner : public QWidget {
   explicit ApplePhotoImportBlockBanner(QWidget* parent = nullptr);
   void setReason(const ApplePhotoImportBlockReason& reason, bool canRescan);
   DSPillButton* rescanButton() const { return rescan_; }
-  const ToneLabel* messageLabel() const { return message_; }
+  const DSClampedLabel* messageLabel() const { return message_; }
 
  signals:
   void rescanRequested();
@@ -24,6 +24,6 @@ class ApplePhotoImportBlockBanner : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  ToneLabel* message_;
+  DSClampedLabel* message_;
   DSPillButton* rescan_;
 };

@@ -513,7 +513,7 @@ void BurstFramePreviewSheet::preloadNeighbors() {
 }
 
 void BurstFramePreviewSheet::syncKeyMonitor() {
-  keys_.setTargetWindow(this);
+  keys_.setScope(this);
   keys_.setHandler([this](BurstKeyFilter::Action action) {
     switch (action) {
       case BurstKeyFilter::Action::Prev:

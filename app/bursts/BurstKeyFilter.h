@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/KeyRouter.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -9,10 +11,9 @@
 
 class QKeyEvent;
 
-// An application-wide key-down watcher for one burst screen: it runs the action of a key of
-// its table when the key comes from its window (any window before one is known), no text
-// field has focus and no Ctrl, Alt or Meta is held, and always lets the key go on. The browse
-// and preview monitors are two tables of it.
+// The key table of one burst screen, routed to it as the keys of its widget (KeyRouter): it
+// runs the action of a key of its table when no Ctrl, Alt or Meta is held, and lets the key go
+// on. The browse and preview monitors are two tables of it.
 class BurstKeyFilter : public QObject {
  public:
   enum class Action { Space, Return, Prev, Next, ToggleKeep, Close };
@@ -25,26 +26,22 @@ class BurstKeyFilter : public QObject {
   // The preview sheet: arrows step, S, P, Return and Enter keep, Space and Escape close.
   static std::map<int, Action> previewKeys();
 
-  void setTargetWindow(QWidget* window) { target_ = window; }
+  // The widget whose keys these are.
+  void setScope(QWidget* scope) { scope_ = scope; }
   void setHandler(std::function<void(Action)> handler) { handler_ = std::move(handler); }
   void install();
   void stop();
-  bool isInstalled() const { return installed_; }
+  bool isInstalled() const { return token_ != 0; }
 
   // Whether a text field (or another editor that types) is the widget; keys go to it then.
-  static bool isTextInput(QWidget* widget);
+  static bool isTextInput(QWidget* widget) { return KeyRouter::takesTyping(widget); }
 
-  // Whether a key event passes the filter, and its action; for tests as for eventFilter.
-  bool handle(QKeyEvent* event, QWidget* eventWindow);
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Runs the key's action when the key is one of the table's; true when it did.
+  bool handle(const QKeyEvent& event);
 
  private:
   std::map<int, Action> keys_;
-  QPointer<QWidget> target_;
+  QPointer<QWidget> scope_;
   std::function<void(Action)> handler_;
-  bool installed_ = false;
-  const QKeyEvent* lastEvent_ = nullptr;
-  quint64 lastTimestamp_ = 0;
+  KeyRouter::Token token_ = 0;
 };

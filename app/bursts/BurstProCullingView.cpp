@@ -131,8 +131,6 @@ BurstProCullingView::BurstProCullingView(NativeBurstsStore& store, NativeBurstsP
     }
   });
   connect(&store, &NativeBurstsStore::groupsChanged, this, &BurstProCullingView::scheduleRefresh);
-  // A turn later, once the store has said what happened (a Trash's toast comes after its groups).
-  connect(&store, &NativeBurstsStore::groupsChanged, this, &BurstProCullingView::followVanishedGroup, Qt::QueuedConnection);
   connect(&store, &NativeBurstsStore::keptPathsChanged, this, &BurstProCullingView::scheduleRefresh);
   connect(&store, &NativeBurstsStore::stateChanged, this, &BurstProCullingView::scheduleRefresh);
   connect(&resolver_, &BurstMediaResolutionCoordinator::recordsChanged, this, &BurstProCullingView::scheduleRefresh);
@@ -269,7 +267,7 @@ void BurstProCullingView::syncKeyMonitor() {
     keyMonitor_.stop();
     return;
   }
-  keyMonitor_.targetWindow = hostWindow_;
+  keyMonitor_.scope = this;
   const QPointer<BurstProCullingView> self(this);
   const bool modal = hasModalPresented_;
   keyMonitor_.isActiveCheck = [self, modal] {
@@ -337,32 +335,13 @@ void BurstProCullingView::reportWindow() {
 void BurstProCullingView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   shown_ = true;
-  if (session_.activeGroupID()) {
-    followVanishedGroup();
-  } else if (const BurstSequenceGroup* group = activeGroup()) {
+  // The group shown (the store's first when the session's has left it) becomes the session's
+  // only here: while on screen the view follows the store without choosing for the user.
+  if (const BurstSequenceGroup* group = activeGroup(); group && session_.activeGroupID() != group->id) {
     session_.selectGroup(*group, std::nullopt);
   }
   syncKeyMonitor();
   refresh();
-}
-
-void BurstProCullingView::followVanishedGroup() {
-  const auto& groups = store_.groups();
-  const auto& id = session_.activeGroupID();
-  if (groups.empty() || !id) return;
-  for (size_t i = 0; i < groups.size(); ++i) {
-    if (groups[i].id == *id) {
-      lastActiveIndex_ = int(i);
-      return;
-    }
-  }
-  if (session_.mode() != BurstWorkspaceMode::pro) return;
-  // Never a silent switch: the user must know the frames on screen are another group's.
-  const int index = std::clamp(lastActiveIndex_, 0, int(groups.size()) - 1);
-  session_.selectGroup(groups[size_t(index)], std::nullopt);
-  const QString notice = QStringLiteral("原连拍组已不在列表中，已转到第 %1 组").arg(index + 1);
-  const auto current = store_.toastMessage();
-  store_.showToast(current && !current->isEmpty() ? *current + QStringLiteral("；") + notice : notice);
 }
 
 void BurstProCullingView::hideEvent(QHideEvent* event) {
@@ -395,7 +374,6 @@ void BurstProCullingView::refresh() {
   const std::optional<QString> groupID = group ? std::optional<QString>(group->id) : std::nullopt;
   if (groupID != shownGroupID_) {
     shownGroupID_ = groupID;
-    if (group && session_.activeGroupID() == group->id) lastActiveIndex_ = activeGroupIndex();
     if (shown_) syncKeyMonitor();
   }
   if (!group) return;

@@ -112,16 +112,12 @@ class BurstProCullingView : public QWidget {
   void runExposureTaskIfNeeded();
   void computeExposureAssistIfNeeded(quint64 generation);
   void updatePortraitInputs();
-  // The session's group left the store: go to the group now at its place, and say so.
-  void followVanishedGroup();
 
   NativeBurstsStore& store_;
   NativeBurstsProStore& proStore_;
   BurstProCullingSession& session_;
   BurstMediaResolutionCoordinator& resolver_;
   bool hasModalPresented_ = false;
-  // Where the session's group last stood in the store's list.
-  int lastActiveIndex_ = 0;
 
   std::optional<BurstProDecodedImage> refDecoded_;
   std::optional<BurstProDecodedImage> candDecoded_;

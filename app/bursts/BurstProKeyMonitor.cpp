@@ -1,33 +1,26 @@
 #include "BurstProKeyMonitor.h"
 
-#include "BurstKeyFilter.h"
-
-#include <QApplication>
 #include <QKeyEvent>
 
 BurstProKeyMonitor::BurstProKeyMonitor(QObject* parent) : QObject(parent) {}
 
-BurstProKeyMonitor::~BurstProKeyMonitor() {
-  if (installed_ && qApp) qApp->removeEventFilter(this);
-}
+BurstProKeyMonitor::~BurstProKeyMonitor() { KeyRouter::remove(token_); }
 
 void BurstProKeyMonitor::installIfNeeded() {
-  if (installed_ || !qApp) return;
-  qApp->installEventFilter(this);
-  installed_ = true;
+  if (token_ || !scope) return;
+  token_ = KeyRouter::add({.scope = scope, .handler = [this](QKeyEvent& event) {
+                             return handle(event) ? KeyRouter::Outcome::acted : KeyRouter::Outcome::pass;
+                           }});
 }
 
 void BurstProKeyMonitor::stop() {
-  if (installed_ && qApp) qApp->removeEventFilter(this);
-  installed_ = false;
+  KeyRouter::remove(token_);
+  token_ = 0;
   isActiveCheck = {};
 }
 
-bool BurstProKeyMonitor::handle(const QKeyEvent& event, QWidget* eventWindow) {
+bool BurstProKeyMonitor::handle(const QKeyEvent& event) {
   if (!isActiveCheck || !isActiveCheck()) return false;
-  if (!eventWindow) return false;
-  if (targetWindow && targetWindow != eventWindow) return false;
-  if (BurstKeyFilter::isTextInput(QApplication::focusWidget())) return false;
   const Qt::KeyboardModifiers held =
       event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
   Callback* action = nullptr;
@@ -50,18 +43,4 @@ bool BurstProKeyMonitor::handle(const QKeyEvent& event, QWidget* eventWindow) {
   if (!action) return false;
   if (*action) (*action)();
   return true;
-}
-
-bool BurstProKeyMonitor::eventFilter(QObject* watched, QEvent* event) {
-  // A key passes the filter once for every widget it propagates through, up the parents;
-  // only the first counts.
-  if (event->type() != QEvent::KeyPress) return false;
-  auto* key = static_cast<QKeyEvent*>(event);
-  auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget) return false;
-  if (key == lastEvent_ && lastReceiver_ && widget != lastReceiver_ && widget->isAncestorOf(lastReceiver_)) return false;
-  lastEvent_ = key;
-  lastReceiver_ = widget;
-  handle(*key, widget->window());
-  return false;
 }

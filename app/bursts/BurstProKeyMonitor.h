@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/KeyRouter.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -8,11 +10,10 @@
 
 class QKeyEvent;
 
-// The keys of pro culling: an application-wide key-down watcher that turns ←, →, P, Return,
-// Enter, X, R, Z, Ctrl+Z and Escape into culling actions while its activity check says yes,
-// for keys from its window (any window before one is known) when no text field has focus.
-// Keys are matched by the key, whatever the keypad or Caps Lock; Shift, Ctrl, Alt or Meta
-// block every key but Ctrl+Z. It never consumes a key: the event goes on as if unseen.
+// The keys of pro culling: routed to it as the keys of its view (KeyRouter), they turn ←, →, P,
+// Return, Enter, X, R, Z, Ctrl+Z and Escape into culling actions while its activity check says
+// yes. Keys are matched by the key, whatever the keypad or Caps Lock; Shift, Ctrl, Alt or Meta
+// block every key but Ctrl+Z. It lets every key go on, but an Escape it acted on.
 class BurstProKeyMonitor : public QObject {
  public:
   using Callback = std::function<void()>;
@@ -20,7 +21,8 @@ class BurstProKeyMonitor : public QObject {
   explicit BurstProKeyMonitor(QObject* parent = nullptr);
   ~BurstProKeyMonitor() override;
 
-  QPointer<QWidget> targetWindow;
+  // The view whose keys these are.
+  QPointer<QWidget> scope;
   std::function<bool()> isActiveCheck;
   Callback onPrev;
   Callback onNext;
@@ -32,19 +34,13 @@ class BurstProKeyMonitor : public QObject {
   Callback onExit;
 
   void installIfNeeded();
-  // Removes the watcher and the activity check; the other callbacks stay.
+  // Removes the route and the activity check; the other callbacks stay.
   void stop();
-  bool isInstalled() const { return installed_; }
+  bool isInstalled() const { return token_ != 0; }
 
-  // Runs the key's action when the event passes; for tests as for the watcher. True when an
-  // action ran.
-  bool handle(const QKeyEvent& event, QWidget* eventWindow);
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Runs the key's action when the activity check says yes; true when an action ran.
+  bool handle(const QKeyEvent& event);
 
  private:
-  bool installed_ = false;
-  const QKeyEvent* lastEvent_ = nullptr;
-  QPointer<QWidget> lastReceiver_;
+  KeyRouter::Token token_ = 0;
 };

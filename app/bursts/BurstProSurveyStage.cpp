@@ -9,6 +9,7 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSElidedLabel.h"
 #include "design/DSPillButton.h"
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
@@ -83,8 +84,11 @@ BurstProSurveyStage::Tile::Tile(BurstProCullingView& view, BurstThumbSource& thu
   col->addSpacing(imageHeight_);
   auto* footer = new QHBoxLayout;
   footer->setSpacing(6);
-  name_ = text(DS::Font::system(11, QFont::DemiBold), DS::System::label, this);
-  name_->setText(frame.displayName());
+  // Cut in the middle from the whole name at every width, so a wider tile shows it again.
+  name_ = new DSElidedLabel(Qt::ElideMiddle, this);
+  name_->setFont(DS::Font::system(11, QFont::DemiBold));
+  name_->setTone(DS::System::label);
+  name_->setFullText(frame.displayName());
   name_->setMinimumWidth(20);
   name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   score_ = text(DS::Font::system(9.5, QFont::DemiBold, DS::Font::Design::Monospaced), DS::System::secondaryLabel, this);
@@ -159,7 +163,6 @@ void BurstProSurveyStage::Tile::resizeEvent(QResizeEvent* event) {
   const QSize s = exclude_->sizeHint();
   const QRectF image = imageRect();
   exclude_->setGeometry(int(image.right() - 8 - s.width()), int(image.top() + 8), s.width(), s.height());
-  name_->setText(name_->fontMetrics().elidedText(name_->text(), Qt::ElideMiddle, std::max(20, name_->width())));
 }
 
 void BurstProSurveyStage::Tile::paintEvent(QPaintEvent*) {

@@ -7,6 +7,7 @@
 
 class BurstProCullingView;
 class BurstThumbSource;
+class DSElidedLabel;
 class DSPillButton;
 class QGridLayout;
 class QLabel;
@@ -81,6 +82,7 @@ class BurstProSurveyStage::Tile : public QWidget {
   DSPillButton& keepButton() const { return *keep_; }
   DSPillButton& compareButton() const { return *compare_; }
   int imageHeight() const { return imageHeight_; }
+  const DSElidedLabel& nameLabel() const { return *name_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -98,7 +100,7 @@ class BurstProSurveyStage::Tile : public QWidget {
   bool kept_ = false;
   bool focused_ = false;
   bool reference_ = false;
-  QLabel* name_;
+  DSElidedLabel* name_;
   QLabel* score_;
   QPushButton* exclude_;
   DSPillButton* keep_;

@@ -117,6 +117,11 @@ void BurstSyncedImageCanvas::reloadIfKeyChanged() {
   loadKey_ = key;
   if (cancel_) cancel_->store(true);
   cancel_ = std::make_shared<std::atomic<bool>>(false);
+  if (loadFailed_) {
+    loadFailed_ = false;  // the next load's spinner, until it answers
+    layoutChildren();
+    update();
+  }
   [[maybe_unused]] auto task = loadImage(needsFullResolution(), ++generation_, cancel_);
 }
 
@@ -153,13 +158,20 @@ QCoro::Task<> BurstSyncedImageCanvas::loadThumbnail(QString path, int size, quin
   if (!url) co_return;
   const QPointer<BurstSyncedImageCanvas> self(this);
   const QImage image = co_await loader_.image(*url);
-  // No image: whatever is shown stays.
-  if (!self || generation != generation_ || image.isNull()) co_return;
+  if (!self || generation != generation_) co_return;
+  if (image.isNull()) {
+    // No image: this frame's picture shown so far stays; another frame's does not stand in.
+    if (decoded_ && decoded_->path == path) co_return;
+    loadFailed_ = true;
+    setDecoded(std::nullopt, generation);
+    co_return;
+  }
   setDecoded(BurstProDecodedImage{path, image, std::max(1, image.width()), std::max(1, image.height()), false},
              generation);
 }
 
 void BurstSyncedImageCanvas::setDecoded(std::optional<BurstProDecodedImage> decoded, quint64 generation) {
+  if (decoded) loadFailed_ = false;
   decoded_ = std::move(decoded);
   mips_.clear();
   if (decoded_ && decoded_->isOriginalFullResolution &&
@@ -215,7 +227,11 @@ void BurstSyncedImageCanvas::paintEvent(QPaintEvent*) {
       paintUnavailable(p);
       break;
     case BurstMediaAvailability::Kind::available:
-      if (decoded_) paintImage(p);
+      if (decoded_) {
+        paintImage(p);
+      } else if (loadFailed_) {
+        paintLoadFailure(p);
+      }
       break;
   }
 }
@@ -245,6 +261,12 @@ void BurstSyncedImageCanvas::paintResolving(QPainter& p) {
   drawLine(p, QFileInfo(originalFilePath_).fileName(), nameFont(), white(0.5), width(), y);
 }
 
+void BurstSyncedImageCanvas::paintLoadFailure(QPainter& p) {
+  const qreal side = 30;
+  SymbolRegistry::paint(p, QRectF((width() - side) / 2, (height() - side) / 2, side, side),
+                        QStringLiteral("photo.badge.exclamationmark"), white(0.65));
+}
+
 QRectF BurstSyncedImageCanvas::unavailableStack() const {
   const qreal height = kSymbolSide + DS::Font::lineHeight(titleFont()) + DS::Font::lineHeight(reasonFont()) +
                        DS::Font::lineHeight(nameFont()) + kButtonHeight + 4 * kStackSpacing;
@@ -264,7 +286,7 @@ void BurstSyncedImageCanvas::paintUnavailable(QPainter& p) {
 
 void BurstSyncedImageCanvas::layoutChildren() {
   const bool resolving = availability_.isResolving();
-  const bool waitingForImage = availability_.isAvailable() && !decoded_;
+  const bool waitingForImage = availability_.isAvailable() && !decoded_ && !loadFailed_;
   spinner_->setVisible(resolving || waitingForImage);
   if (resolving) {
     const qreal stack = kSpinnerSide + 2 * kStackSpacing + DS::Font::lineHeight(waitingFont()) +

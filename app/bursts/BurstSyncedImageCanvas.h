@@ -61,6 +61,9 @@ class BurstSyncedImageCanvas : public QWidget {
   const BurstProViewportState& viewport() const { return viewport_; }
   double backingScale() const { return backingScale_; }
   const std::optional<BurstProDecodedImage>& decoded() const { return decoded_; }
+  // Neither the file nor a preview of it could be read (a file cut short, say): the pane shows
+  // the failure symbol, never another frame's picture in its place.
+  bool showsLoadFailure() const { return loadFailed_; }
   bool needsFullResolution() const;
   // What identifies the running load: a new key cancels it and starts another.
   QString loadKey() const;
@@ -101,6 +104,7 @@ class BurstSyncedImageCanvas : public QWidget {
   void paintImage(QPainter& painter);
   void paintResolving(QPainter& painter);
   void paintUnavailable(QPainter& painter);
+  void paintLoadFailure(QPainter& painter);
   QRectF unavailableStack() const;
 
   ThumbnailLoader& loader_;
@@ -112,6 +116,7 @@ class BurstSyncedImageCanvas : public QWidget {
   double backingScale_ = 2;
 
   std::optional<BurstProDecodedImage> decoded_;
+  bool loadFailed_ = false;
   // Halves of a large decoded image, for drawing it far below its size without aliasing.
   QList<QImage> mips_;
   std::optional<QString> loadKey_;

@@ -179,7 +179,14 @@ NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void(
 
   cacheBanner_ = new ColdCacheStatusBanner(this);
   connect(cacheBanner_, &ColdCacheStatusBanner::refreshRequested, this, [this] { loadLibrary(true, false); });
-  bannerHost_ = new QWidget(this);
+  // The banners are as wide as the cards below at most, centred like them (a row centres
+  // what it cannot widen).
+  bannerRow_ = new QWidget(this);
+  auto* bannerRowLayout = new QHBoxLayout(bannerRow_);
+  bannerRowLayout->setContentsMargins(0, 0, 0, 0);
+  bannerHost_ = new QWidget(bannerRow_);
+  bannerHost_->setMaximumWidth(int(DS::Layout::maxContentWidth + 2 * DS::Layout::pageH));
+  bannerRowLayout->addWidget(bannerHost_);
   auto* banners = new QVBoxLayout(bannerHost_);
   banners->setContentsMargins(int(DS::Layout::pageH), 0, int(DS::Layout::pageH), 0);
   banners->setSpacing(8);
@@ -218,6 +225,8 @@ NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void(
     col->addWidget(summaryHost);
     table_ = new NativeBurstsTableView(store_, page);
     col->addWidget(table_, 1);
+    // The keyboard comes to the list when the page comes on screen.
+    setFocusProxy(table_);
     stack_->addWidget(page);
   }
   // Empty.
@@ -256,7 +265,7 @@ NativeBurstsView::NativeBurstsView(NativeBurstsStore& store, std::function<void(
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(header_);
-  layout->addWidget(bannerHost_);
+  layout->addWidget(bannerRow_);
   layout->addWidget(stack_, 1);
 
   toast_ = new SurfaceCard(DSSurface::glassCapsule(std::nullopt, false), this);
@@ -449,8 +458,8 @@ void NativeBurstsView::refresh() {
   } else if (handoffBanner_) {
     handoffBanner_->hide();
   }
-  bannerHost_->layout()->setContentsMargins(int(DS::Layout::pageH), cacheBanner_->isVisibleTo(this) ? 8 : 0,
-                                            int(DS::Layout::pageH), 0);
+  const bool anyBanner = cacheBanner_->isVisibleTo(this) || (handoffBanner_ && handoffBanner_->isVisibleTo(this));
+  bannerHost_->layout()->setContentsMargins(int(DS::Layout::pageH), anyBanner ? 8 : 0, int(DS::Layout::pageH), 0);
 
   const Content c = content();
   stack_->setCurrentIndex(int(c));
@@ -662,7 +671,8 @@ void NativeBurstsView::handleIncomingHandoffIfNeeded() {
   if ((pro && !store_.groups().empty()) || store_.isCleaning() || pendingTrash_ || store_.hasCustomKeptEdits()) {
     pendingIncomingHandoff_ = token;
     if (!showsDialogs_) return;
-    if (alert_ && alert_->property("handoff").toBool()) alert_->close();
+    // A prompt already up gives way to the newer set; its answer no longer counts.
+    if (alert_ && alert_->property("handoff").toBool()) std::exchange(alert_, nullptr)->close();
     QMessageBox* box = DSConfirmBox::make({.title = QStringLiteral("加载流转连拍集合？"),
                                            .detail = handoffPromptText(),
                                            .action = QStringLiteral("加载新集合（%1 张）").arg(token->inputCount),
@@ -672,6 +682,7 @@ void NativeBurstsView::handleIncomingHandoffIfNeeded() {
     QAbstractButton* keep = box->escapeButton();
     box->setDefaultButton(qobject_cast<QPushButton*>(keep));
     connect(box, &QMessageBox::finished, this, [this, box, keep] {
+      if (alert_ != box) return;
       if (box->clickedButton() == keep) {
         answerHandoffPrompt(false);
       } else if (DSConfirmBox::confirmed(*box)) {
@@ -708,7 +719,7 @@ void NativeBurstsView::syncBrowseKeyMonitor() {
     browseKeys_.stop();
     return;
   }
-  browseKeys_.setTargetWindow(window());
+  browseKeys_.setScope(this);
   browseKeys_.setHandler([this](BurstKeyFilter::Action action) {
     if (!focusedPath_) return;
     QString groupID;

@@ -123,6 +123,7 @@ class NativeBurstsView : public QWidget {
   DSPillButton* refreshButton_;
   ColdCacheStatusBanner* cacheBanner_;
   HandoffScopeBanner* handoffBanner_ = nullptr;
+  QWidget* bannerRow_;
   QWidget* bannerHost_;
   QStackedWidget* stack_;
   QLabel* errorMessage_ = nullptr;

@@ -7,6 +7,7 @@
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
+#include "design/DSElidedLabel.h"
 #include "design/DSPillButton.h"
 #include "design/SymbolRegistry.h"
 
@@ -66,7 +67,11 @@ PortraitVisionAssistBar::PortraitVisionAssistBar(BurstProCullingSession& session
   disclaimer->setText(QStringLiteral("人脸抓拍质量分仅作抓拍质量参考，非闭眼概率或审美定论"));
   row->addWidget(disclaimer);
   col->addLayout(row);
-  evidence_ = BurstProLabels::make(DS::Font::system(10, QFont::Normal, DS::Font::Design::Monospaced), DS::System::secondaryLabel, this);
+  // Cut in the middle at the width it has, again at every resize.
+  evidence_ = new DSElidedLabel(Qt::ElideMiddle, this);
+  evidence_->setFont(DS::Font::system(10, QFont::Normal, DS::Font::Design::Monospaced));
+  evidence_->setTone(DS::System::secondaryLabel);
+  evidence_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   col->addWidget(evidence_);
   for (QWidget* w : findChildren<QWidget*>()) w->setFocusPolicy(Qt::NoFocus);
   // The verdict's capsule takes the appearance's colours.
@@ -154,7 +159,7 @@ void PortraitVisionAssistBar::locateActiveFace() {
 
 QString PortraitVisionAssistBar::stateText() const { return state_->isHidden() ? QString() : state_->text(); }
 QString PortraitVisionAssistBar::verdictText() const { return verdict_->isHidden() ? QString() : verdict_->text(); }
-QString PortraitVisionAssistBar::evidenceText() const { return evidence_->isHidden() ? QString() : evidence_->text(); }
+QString PortraitVisionAssistBar::evidenceText() const { return evidence_->isHidden() ? QString() : evidence_->fullText(); }
 QString PortraitVisionAssistBar::fileNoteText() const { return note_->isHidden() ? QString() : note_->text(); }
 
 QStringList PortraitVisionAssistBar::chooserTitles() const {
@@ -234,10 +239,7 @@ void PortraitVisionAssistBar::render() {
   }
   // The evidence of the face shown stays while a newer analysis runs.
   evidence_->setVisible(face != nullptr);
-  if (face) {
-    const QString full = QStringLiteral("检测依据：") + face->evidenceText;
-    evidence_->setText(evidence_->fontMetrics().elidedText(full, Qt::ElideMiddle, std::max(200, width() - 32)));
-  }
+  if (face) evidence_->setFullText(QStringLiteral("检测依据：") + face->evidenceText);
 }
 
 void PortraitVisionAssistBar::showEvent(QShowEvent* event) {

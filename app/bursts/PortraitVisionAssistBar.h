@@ -14,6 +14,7 @@
 
 class BurstProCullingSession;
 class DSActivitySpinner;
+class DSElidedLabel;
 class DSPillButton;
 class PortraitVisionCache;
 class QHBoxLayout;
@@ -46,7 +47,9 @@ class PortraitVisionAssistBar : public QWidget {
   // What the bar shows, for the tests.
   QString stateText() const;
   QString verdictText() const;
+  // The evidence line's whole text; evidenceLabel() shows how it is cut.
   QString evidenceText() const;
+  const DSElidedLabel& evidenceLabel() const { return *evidence_; }
   QString fileNoteText() const;
   QStringList chooserTitles() const;
   DSPillButton& locateButton() const { return *locate_; }
@@ -90,5 +93,5 @@ class PortraitVisionAssistBar : public QWidget {
   QLabel* verdict_;
   DSPillButton* locate_;
   QLabel* note_;
-  QLabel* evidence_;
+  DSElidedLabel* evidence_;
 };

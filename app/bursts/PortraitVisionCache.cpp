@@ -210,11 +210,10 @@ QCoro::Task<std::optional<PortraitVisionAnalysisResult>> PortraitVisionCache::an
       QtConcurrent::run(pool_, [detector, image] { return detector->detect(image); });
   auto outcome = co_await detection;
   if (isCancelled()) co_return std::nullopt;
-  if (const auto* error = std::get_if<QString>(&outcome)) {
-    // Not kept: a model still loading or a short memory pinch should not stick to the frame.
-    co_return failed(frame, kDetectionFailed + *error);
-  }
-  const PortraitVisionAnalysisResult result = summarize(frame, std::get<FaceDetectionReport>(outcome));
+  // A failure is kept like any answer: the same bitmap would fail the same way again.
+  const auto* error = std::get_if<QString>(&outcome);
+  const PortraitVisionAnalysisResult result =
+      error ? failed(frame, kDetectionFailed + *error) : summarize(frame, std::get<FaceDetectionReport>(outcome));
   store(key, result);
   co_return result;
 }

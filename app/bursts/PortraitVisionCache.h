@@ -21,7 +21,7 @@ class QThreadPool;
 // Face and eye judgements of decoded frames, made on the device and kept for the 32 frames
 // used last. At most two detections run at once, in arrival order; a frame analysed before
 // (same file, same size and time, same decode) is answered at once. A detection that failed
-// is not kept, so the next look tries again. Main thread only; detection runs on workers.
+// is kept too, with its note (a bitmap that cannot be had is not). Main thread only; detection runs on workers.
 class PortraitVisionCache {
  public:
   static constexpr int kMaxEntries = 32;

@@ -26,13 +26,14 @@ struct HttpReply {
 
   bool isHttp() const { return status >= 100; }
   bool isOk() const { return status == 200; }
+  bool isSuccess() const { return status >= 200 && status <= 299; }
   // The service's own words for a refusal: the body's "detail" text (or its "msg" when detail is
   // an object), when the body carries a non-empty one.
   std::optional<QString> detail() const;
 };
 
 // A reply read as a record of type T. `value` holds the record when the reply carries one (status
-// 200, or any HTTP status when the request says so) and its body decodes strictly; otherwise
+// 200, or any 2xx or any HTTP status when the request says so) and its body decodes strictly; otherwise
 // `http` tells what came instead.
 template <class T>
 struct JsonReply {
@@ -50,6 +51,8 @@ struct JsonRequestOptions {
   std::optional<std::chrono::milliseconds> whole;
   // The record comes with any HTTP status, not only with 200.
   bool anyStatus = false;
+  // The record comes with any status from 200 to 299.
+  bool anySuccess = false;
 };
 
 // A request to a web service outside this machine: its own headers (a User-Agent), an idle and
@@ -139,7 +142,7 @@ class ServiceHttp {
 template <class T>
 JsonReply<T> ServiceHttp::decoded(HttpReply reply, JsonOptions options) {
   JsonReply<T> result{std::move(reply), std::nullopt, options.anyStatus};
-  if (result.http.isOk() || (options.anyStatus && result.http.isHttp())) {
+  if (result.http.isOk() || (options.anySuccess && result.http.isSuccess()) || (options.anyStatus && result.http.isHttp())) {
     result.value = json::decode<T>(result.http.body, json::Keys::Wire);
   }
   return result;

@@ -222,8 +222,12 @@ QString CullFolderPreviewSheet::timeRange(const CullScene& scene) {
 }
 
 QString CullFolderPreviewSheet::detailLine(const CullScene& scene) {
-  return scene.camera + QStringLiteral(" · ") + QString::number(scene.groupCount) + QStringLiteral(" 组 · ") +
-         timeRange(scene);
+  // A part that is not known leaves no separator behind.
+  QStringList parts;
+  if (!scene.camera.isEmpty()) parts << scene.camera;
+  parts << QString::number(scene.groupCount) + QStringLiteral(" 组");
+  if (const QString range = timeRange(scene); !range.isEmpty()) parts << range;
+  return parts.join(QStringLiteral(" · "));
 }
 
 QString CullFolderPreviewSheet::shownPath(const QString& folderPath, const QString& home) {

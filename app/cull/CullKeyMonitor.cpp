@@ -1,19 +1,13 @@
 #include "CullKeyMonitor.h"
 
+#include "CullKeyCharacter.h"
 #include "CullShortcutCapture.h"
 #include "CullShortcutSettings.h"
 #include "NativeCullStore.h"
 
 #include "core/TabTourRuntime.h"
 
-#include <QAbstractSpinBox>
-#include <QApplication>
-#include <QComboBox>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
-#include <QWidget>
 
 CullKeyMonitor::CullKeyMonitor(QObject* parent) : QObject(parent) {}
 
@@ -22,47 +16,24 @@ CullKeyMonitor::~CullKeyMonitor() { stop(); }
 void CullKeyMonitor::start(NativeCullStore& store, QWidget* page) {
   stop();
   store_ = &store;
-  page_ = page;
-  qApp->installEventFilter(this);
-  running_ = true;
+  token_ = KeyRouter::add({.scope = page, .handler = [this](QKeyEvent& event) {
+                             return handle(event) ? KeyRouter::Outcome::acted : KeyRouter::Outcome::pass;
+                           }});
 }
 
 void CullKeyMonitor::stop() {
-  if (running_ && qApp) qApp->removeEventFilter(this);
-  running_ = false;
+  KeyRouter::remove(token_);
+  token_ = 0;
   store_ = nullptr;
-  page_ = nullptr;
 }
 
-bool CullKeyMonitor::isForPage(QObject* receiver) const {
-  auto* widget = qobject_cast<QWidget*>(receiver);
-  if (!widget || !page_ || !page_->isVisible()) return false;
-  QWidget* window = page_->window();
-  if (widget->window() != window) return false;
-  // A key nobody accepts travels on to the parents, through this filter again: only its first
-  // receiver, the focus widget (the window without one), counts.
-  QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : window;
-  if (widget != first || QApplication::activeWindow() != window) return false;
-  if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
-  QWidget* focus = QApplication::focusWidget();
-  if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||
-      qobject_cast<QAbstractSpinBox*>(focus)) {
-    return false;
-  }
-  if (auto* combo = qobject_cast<QComboBox*>(focus); combo && combo->isEditable()) return false;
-  return true;
+bool CullKeyMonitor::handle(const QKeyEvent& event) {
+  // While a key is recorded in the settings, or a workspace tour steps with the keys.
+  if (CullShortcutCapture::isRecording() || TabTourRuntime::isActive) return false;
+  return handle(event.key(), event.modifiers(), event.isAutoRepeat(), CullKeyCharacter::of(event));
 }
 
-bool CullKeyMonitor::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return false;
-  auto* key = static_cast<QKeyEvent*>(event);
-  // While a workspace tour is shown its keys step the tour, not the session.
-  if (!store_ || CullShortcutCapture::isRecording() || TabTourRuntime::isActive || !isForPage(watched)) return false;
-  handle(key->key(), key->modifiers(), key->isAutoRepeat());
-  return false;
-}
-
-bool CullKeyMonitor::handle(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat) {
+bool CullKeyMonitor::handle(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat, const QString& typed) {
   NativeCullStore* store = store_;
   if (!store) return false;
   const CullViewMode mode = store->mode();
@@ -124,16 +95,14 @@ bool CullKeyMonitor::handle(int key, Qt::KeyboardModifiers modifiers, bool autoR
       store->stepGroup(-1);
       return true;
     default:
-      return grid ? false : handleDecision(key, autoRepeat);
+      return grid ? false : handleDecision(key, autoRepeat, typed);
   }
 }
 
-bool CullKeyMonitor::handleDecision(int key, bool autoRepeat) {
-  QString typed;
-  if (key >= Qt::Key_A && key <= Qt::Key_Z) typed = QChar(char16_t(u'a' + (key - Qt::Key_A)));
-  if (key >= Qt::Key_0 && key <= Qt::Key_9) typed = QChar(char16_t(u'0' + (key - Qt::Key_0)));
-  if (typed.isEmpty()) return false;
-  const std::optional<CullShortcutAction> action = CullShortcutSettings::shared().action(typed);
+bool CullKeyMonitor::handleDecision(int key, bool autoRepeat, const QString& typed) {
+  const QString character = typed.isEmpty() ? CullKeyCharacter::ofKey(key) : typed;
+  if (character.isEmpty()) return false;
+  const std::optional<CullShortcutAction> action = CullShortcutSettings::shared().action(character);
   if (!action || autoRepeat) return false;
   NativeCullStore& store = *store_;
   switch (*action) {

@@ -30,8 +30,9 @@ QString errorDetail(const QByteArray& body) {
   HttpReply reply;
   reply.body = body;
   if (auto detail = reply.detail()) return *detail;
-  // An empty "detail" says nothing; the status alone is shown.
-  if (QJsonDocument::fromJson(body).object().value(QStringLiteral("detail")).isString()) return {};
+  // An empty "detail" (or an empty "msg" inside it) says nothing; the status alone is shown.
+  const QJsonValue detail = QJsonDocument::fromJson(body).object().value(QStringLiteral("detail"));
+  if (detail.isString() || detail.toObject().value(QStringLiteral("msg")).isString()) return {};
   QStringDecoder utf8(QStringDecoder::Utf8);
   const QString text = utf8.decode(body);
   return utf8.hasError() ? QString() : text;

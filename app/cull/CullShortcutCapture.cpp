@@ -1,38 +1,20 @@
 #include "CullShortcutCapture.h"
 
+#include "CullKeyCharacter.h"
 #include "CullShortcutSettings.h"
 
-#include <QAbstractSpinBox>
+#include "design/KeyRouter.h"
+
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QWidget>
 
 namespace {
-
-// Typing into a text field is never captured.
-bool isTextInput(const QWidget* widget) {
-  if (const auto* line = qobject_cast<const QLineEdit*>(widget)) return !line->isReadOnly();
-  if (const auto* text = qobject_cast<const QTextEdit*>(widget)) return !text->isReadOnly();
-  if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return !plain->isReadOnly();
-  if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget)) return !spin->isReadOnly();
-  return false;
-}
 
 // A window attached to another one, as a sheet is.
 bool isSheet(const QWidget* window) {
   return (window->windowFlags() & Qt::WindowType_Mask) == Qt::Sheet ||
          (window->windowModality() == Qt::WindowModal && window->parentWidget() != nullptr);
-}
-
-// The key's character without Shift or another layer: letters and digits by key code.
-QString charactersIgnoringModifiers(const QKeyEvent* key) {
-  const int code = key->key();
-  if (code >= Qt::Key_A && code <= Qt::Key_Z) return QString(QChar('a' + (code - Qt::Key_A)));
-  if (code >= Qt::Key_0 && code <= Qt::Key_9) return QString(QChar('0' + (code - Qt::Key_0)));
-  return key->text();
 }
 
 }  // namespace
@@ -97,7 +79,8 @@ void CullShortcutCapture::handle(QObject* receiver, QKeyEvent* key) {
   if (QGuiApplication::applicationState() != Qt::ApplicationActive) return;
   const QWidget* window = widget->window();
   if (!window || isSheet(window)) return;
-  if (isTextInput(window->focusWidget()) || isTextInput(QApplication::focusWidget())) return;
+  // Typing into a text field is never captured.
+  if (KeyRouter::takesTyping(window->focusWidget()) || KeyRouter::takesTyping(QApplication::focusWidget())) return;
   if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return;
   if (key->key() == Qt::Key_Escape) {
     cancel();
@@ -105,7 +88,7 @@ void CullShortcutCapture::handle(QObject* receiver, QKeyEvent* key) {
   }
   if (key->isAutoRepeat()) return;
 
-  const QString characters = charactersIgnoringModifiers(key);
+  const QString characters = CullKeyCharacter::of(*key);
   if (characters.isEmpty() || !CullShortcutSettings::normalizedKey(characters)) {
     setMessage(QStringLiteral("只支持单个字母或数字键。按 Esc 取消。"));
     return;

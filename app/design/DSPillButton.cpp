@@ -191,9 +191,10 @@ void DSPillButton::paintEvent(QPaintEvent*) {
 }
 
 QColor DSPillButton::paintFill(QPainter& p, const QRectF& pill, qreal radius, qreal t) const {
+  const bool muted = !isEnabled() && !busy_;
   if (borderless_) {
     const QColor label = (tint_ ? *tint_ : DS::System::secondaryLabel).current();
-    if (!isEnabled()) return ColorMix::faded(label, 0.55);
+    if (muted) return ColorMix::faded(label, 0.55);
     if (t > 0) {
       p.setPen(Qt::NoPen);
       p.setBrush(DS::Color::subtleFill.withOpacity(t * 1.6).current());
@@ -208,9 +209,9 @@ QColor DSPillButton::paintFill(QPainter& p, const QRectF& pill, qreal radius, qr
     p.setBrush(fill);
     p.drawRoundedRect(pill, radius, radius);
     DSSurface::strokeInside(p, pill, radius, face_->stroke, face_->strokeWidth);
-    return isEnabled() ? face_->ink : ColorMix::faded(face_->ink, 0.45);
+    return muted ? ColorMix::faded(face_->ink, 0.45) : face_->ink;
   }
-  if (!isEnabled()) {
+  if (muted) {
     // Muted whatever the kind: no accent and no shadow, so it never reads as a button that acts.
     p.setPen(Qt::NoPen);
     p.setBrush(DS::Color::subtleFill.current());

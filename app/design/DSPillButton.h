@@ -17,7 +17,8 @@ class QVariantAnimation;
 // The pill is exactly `pillHeight` high for layouts; its shadow reaches beyond that.
 // Buttons take no keyboard focus: the pages that hold them are keyboard-driven (a sheet or a
 // popover that lets them take it gets the focus ring drawn). A disabled
-// pill of any kind is drawn muted (DSDisabledReason gives it its reason).
+// pill of any kind is drawn muted (DSDisabledReason gives it its reason), but for a busy one:
+// its work is why it cannot be pressed, and it keeps its look (the view dims it if it wants).
 class DSPillButton : public QPushButton {
   Q_OBJECT
  public:

@@ -11,9 +11,13 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <algorithm>
+
 DuplicatesToast::DuplicatesToast(QWidget* parent) : QWidget(parent) {
   text_ = new QLabel(this);
   text_->setFont(DS::Font::system(12, QFont::Medium));
+  // A long message wraps inside the page rather than widening the capsule past it.
+  text_->setWordWrap(true);
   undo_ = DSPillButton::primary(QStringLiteral("撤销恢复"), this, 24);
   auto* row = new QHBoxLayout(this);
   // 16 for the symbol and its gap on the left; the capsule's padding around everything.
@@ -37,6 +41,17 @@ void DuplicatesToast::setMessage(const QString& message, NativeDuplicatesStore::
 }
 
 QString DuplicatesToast::message() const { return text_->text(); }
+
+QSize DuplicatesToast::sizeWithin(int maxWidth) const {
+  const QMargins m = layout()->contentsMargins();
+  const int spacing = layout()->spacing();
+  const int undo = undo_->isVisibleTo(this) ? undo_->sizeHint().width() + spacing : 0;
+  const int line = text_->fontMetrics().horizontalAdvance(text_->text()) + 2;
+  const int textWidth = std::max(1, std::min(line, maxWidth - m.left() - m.right() - undo));
+  const int undoHeight = undo > 0 ? undo_->sizeHint().height() : 0;
+  const int height = std::max(text_->heightForWidth(textWidth), undoHeight) + m.top() + m.bottom();
+  return {textWidth + undo + m.left() + m.right(), height};
+}
 
 void DuplicatesToast::setUndo(bool available, bool enabled) {
   undo_->setVisible(available);

@@ -22,6 +22,8 @@ class DuplicatesToast : public QWidget {
   void setUndo(bool available, bool enabled);
   QString message() const;
   DSPillButton* undoButton() const { return undo_; }
+  // Its size within `maxWidth`: the message on one line where it fits, else wrapped.
+  QSize sizeWithin(int maxWidth) const;
 
  signals:
   void undoRequested();

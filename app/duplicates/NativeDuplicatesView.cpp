@@ -324,7 +324,7 @@ void NativeDuplicatesView::syncTable() {
 }
 
 QRect NativeDuplicatesView::toastRestingRect() const {
-  const QSize size = toast_->sizeHint();
+  const QSize size = toast_->sizeWithin(width() - 2 * int(DS::Layout::pageH));
   return {(width() - size.width()) / 2, height() - size.height() - 18, size.width(), size.height()};
 }
 

@@ -56,6 +56,7 @@ GalleryAISceneRun::GalleryAISceneRun(QUrl baseUrl, Clock& clock, QObject* parent
 
 void GalleryAISceneRun::start() {
   if (isRunning_) return;
+  doneOffline_.reset();
   publish(isRunning_, true, &GalleryAISceneRun::isRunningChanged);
   publish(progress_, 0.0, &GalleryAISceneRun::progressChanged);
   publish(updated_, 0, &GalleryAISceneRun::updatedChanged);
@@ -129,18 +130,22 @@ void GalleryAISceneRun::finish(const Job& job) {
     return;
   }
   publish(progress_, 1.0, &GalleryAISceneRun::progressChanged);
-  const QLocale locale;
-  const qint64 offline = job.offline.value_or(offline_);
-  QString message;
-  if (updated_ >= 5) {
-    message = QStringLiteral("已识别 %1 张").arg(locale.toString(updated_));
-  } else if (offline < 1) {
-    message = QStringLiteral("本机可读取的未分类照片已检查完");
-  } else {
-    message = QStringLiteral("本机可读取的照片已检查完；外接盘未挂载，%1 张原图仍待识别").arg(locale.toString(offline));
-  }
-  publish(message_, std::optional<QString>(message), &GalleryAISceneRun::messageChanged);
+  doneOffline_ = job.offline.value_or(offline_);
+  publish(message_, std::optional<QString>(doneMessage(updated_, *doneOffline_)), &GalleryAISceneRun::messageChanged);
   emit finished();
+}
+
+QString GalleryAISceneRun::doneMessage(qint64 updated, qint64 offline) {
+  const QLocale locale;
+  if (updated >= 5) return QStringLiteral("已识别 %1 张").arg(locale.toString(updated));
+  if (offline < 1) return QStringLiteral("本机可读取的未分类照片已检查完");
+  return QStringLiteral("本机可读取的照片已检查完；外接盘未挂载，%1 张原图仍待识别").arg(locale.toString(offline));
+}
+
+void GalleryAISceneRun::forgetClassified(qint64 count) {
+  if (count <= 0 || isRunning_ || !doneOffline_) return;
+  publish(updated_, std::max<qint64>(0, updated_ - count), &GalleryAISceneRun::updatedChanged);
+  publish(message_, std::optional<QString>(doneMessage(updated_, *doneOffline_)), &GalleryAISceneRun::messageChanged);
 }
 
 void GalleryAISceneRun::fail(const QString& description) {

@@ -27,6 +27,9 @@ class GalleryAISceneRun : public QObject {
 
   // Starts a run; nothing while one is going.
   void start();
+  // Photos that left the library (a Trash) after the last run classified them: its tally
+  // ("已识别 N 张") counts them no more. Nothing while a run goes or after one that failed.
+  void forgetClassified(qint64 count);
 
  signals:
   void isRunningChanged();
@@ -49,6 +52,8 @@ class GalleryAISceneRun : public QObject {
   void publishPoll(const Job& job);
   void finish(const Job& job);
   void fail(const QString& description);
+  // The text of a finished run for the tally and the photos left on drives not mounted.
+  static QString doneMessage(qint64 updated, qint64 offline);
 
   const QUrl baseUrl_;
   Clock& clock_;
@@ -58,4 +63,6 @@ class GalleryAISceneRun : public QObject {
   qint64 offline_ = 0;
   std::optional<QString> message_;
   std::optional<QString> error_;
+  // The last run ended "done", with this many photos left on drives not mounted.
+  std::optional<qint64> doneOffline_;
 };

@@ -1,5 +1,6 @@
 #include "NativeGalleryPage.h"
 
+#include "GalleryCollectionView.h"
 #include "NativeGalleryFilterBar.h"
 #include "NativeGalleryFooter.h"
 #include "NativeGalleryScanBar.h"
@@ -57,6 +58,8 @@ NativeGalleryPage::NativeGalleryPage(NativeEngine& engine, NativeGalleryStore& s
   layout->addWidget(footer_);
   filterBar_->setObjectName(QStringLiteral("gallery.filters"));
   screen_->setObjectName(QStringLiteral("gallery.grid"));
+  // The keyboard comes to the grid when the page comes on screen.
+  setFocusProxy(&screen_->grid().collectionView());
   connect(screen_, &NativeGalleryScreen::scanRequested, scanBar_, &NativeGalleryScanBar::chooseFolder);
   connect(&screen_->grid(), &NativeGalleryView::revealRequested, &store, &NativeGalleryStore::reveal);
   if (presenter) {

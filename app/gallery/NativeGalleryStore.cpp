@@ -583,6 +583,12 @@ void NativeGalleryStore::removeFromGalleryAfterTrash(const GalleryTrashFlow::Mov
   publish(hasMore_, nextOffset_ < totalStacks_, &NativeGalleryStore::hasMoreChanged);
   publish(reloadToken_, reloadToken_ + 1, &NativeGalleryStore::reloadTokenChanged);
   saveSnapshot();
+
+  // The last scene run's tally follows the library: classified photos that went are not counted.
+  const auto classified = std::count_if(moved.stacks.begin(), moved.stacks.end(), [](const GalleryStack& stack) {
+    return stack.category && !stack.category->isEmpty() && *stack.category != kUnclassified;
+  });
+  aiScene_->forgetClassified(static_cast<qint64>(classified));
 }
 
 // ---- AI scene run ----

@@ -5,19 +5,16 @@
 #include "NativeGalleryStore.h"
 #include "NativeQuickLookVisibility.h"
 
+#include "core/TabTourRuntime.h"
 #include "design/DSMenu.h"
 #include "launcher/NativeAppLauncherStore.h"
 #include "launcher/NativeAppWheelOverlay.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -99,10 +96,11 @@ NativeGalleryView::NativeGalleryView(NativeGalleryStore& store, ThumbnailLoader&
   view.reloadData();
   lastSelectedIDs_ = store_.selectedIDs();
   applySelection();
-  qApp->installEventFilter(this);  // the Space key, wherever the focus is in this window
+  // The Space key, wherever the focus is in the grid's page.
+  spaceKey_ = KeyRouter::add({.scope = this, .handler = [this](QKeyEvent& event) { return handleSpace(event); }});
 }
 
-NativeGalleryView::~NativeGalleryView() { qApp->removeEventFilter(this); }
+NativeGalleryView::~NativeGalleryView() { KeyRouter::remove(spaceKey_); }
 
 void NativeGalleryView::scheduleUpdate() {
   if (updatePending_) return;
@@ -407,29 +405,19 @@ QMenu* NativeGalleryView::menu(int index) {
   return menu;
 }
 
-bool NativeGalleryView::spaceMonitorStandsAside() const {
-  if (QGuiApplication::applicationState() != Qt::ApplicationActive) return true;
-  if (QApplication::activeWindow() != window()) return true;
-  QWidget* focus = QApplication::focusWidget();
-  if (auto* line = qobject_cast<QLineEdit*>(focus)) return !line->isReadOnly();
-  if (auto* text = qobject_cast<QTextEdit*>(focus)) return !text->isReadOnly();
-  if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) return !plain->isReadOnly();
-  return qobject_cast<QAbstractSpinBox*>(focus) != nullptr;
-}
-
-// Space opens quick look from anywhere in the window; the key still goes on to the focused
-// widget (the grid's own Space asks again, which the presenter ignores).
-bool NativeGalleryView::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
-  const auto* key = static_cast<QKeyEvent*>(event);
+// Space opens quick look of the card in focus; the key still goes on to the focused widget
+// (the grid's own Space asks again, which the presenter ignores).
+KeyRouter::Outcome NativeGalleryView::handleSpace(const QKeyEvent& event) {
   // While quick look is up, Space is its key (it closes it).
-  if (key->key() != Qt::Key_Space || NativeQuickLookVisibility::isPresented || spaceMonitorStandsAside()) return false;
-  // Once per key press: at its first receiver, not again as it travels up the parents.
-  QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : window();
-  if (watched != receiver || receiver->window() != window()) return false;
+  if (event.key() != Qt::Key_Space || NativeQuickLookVisibility::isPresented || TabTourRuntime::isActive ||
+      QGuiApplication::applicationState() != Qt::ApplicationActive) {
+    return KeyRouter::Outcome::pass;
+  }
   const GalleryCollectionView& view = *collectionView_;
   const int index = view.keyboardFocusIndex ? *view.keyboardFocusIndex
                                             : (view.selectionIndexes().empty() ? -1 : *view.selectionIndexes().begin());
-  if (inList(index)) emit quickLookRequested(stacks_[index]);
-  return false;
+  if (!inList(index)) return KeyRouter::Outcome::pass;
+  wheel_->dismiss(false);
+  emit quickLookRequested(stacks_[index]);
+  return KeyRouter::Outcome::acted;
 }

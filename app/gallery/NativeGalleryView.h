@@ -3,6 +3,7 @@
 #include "GalleryStack.h"
 
 #include "core/Clock.h"
+#include "design/KeyRouter.h"
 #include "launcher/NativeLauncherApp.h"
 #include "thumbnails/ThumbnailLoader.h"
 
@@ -76,9 +77,6 @@ class NativeGalleryView : public QWidget {
   void quickLookRequested(const GalleryStack& stack);
   void revealRequested(const std::vector<GalleryStack>& stacks);
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void scheduleUpdate();
   void reloadAll();
@@ -102,7 +100,7 @@ class NativeGalleryView : public QWidget {
   void prefetchAround(int first, int last, int direction);
   QUrl thumbnailURL(const GalleryStack& stack) const;
   bool inList(int index) const { return index >= 0 && index < int(stacks_.size()); }
-  bool spaceMonitorStandsAside() const;
+  KeyRouter::Outcome handleSpace(const QKeyEvent& event);
 
   NativeGalleryStore& store_;
   ThumbnailLoader& loader_;
@@ -113,4 +111,5 @@ class NativeGalleryView : public QWidget {
   qint64 lastViewToken_ = -1;
   QSet<QString> lastSelectedIDs_;
   bool updatePending_ = false;
+  KeyRouter::Token spaceKey_ = 0;
 };

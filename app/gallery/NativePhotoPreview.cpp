@@ -12,9 +12,9 @@
 #include "design/DS.h"
 #include "core/ServiceHttp.h"
 #include "design/DSAnimation.h"
+#include "design/KeyRouter.h"
 #include "design/DSPillButton.h"
 #include "design/DSMenu.h"
-#include "platform/LocalKeyMonitor.h"
 #include "thumbnails/ThumbnailLoader.h"
 
 #include <QAbstractSpinBox>
@@ -429,11 +429,13 @@ QMenu* NativePhotoPreview::buildContextMenu() {
 
 void NativePhotoPreview::installPreviewKeyMonitor() {
   if (monitor_) return;
-  monitor_ = LocalKeyMonitor::add([this](QKeyEvent& event) { return handleKey(event); });
+  monitor_ = KeyRouter::add({.scope = this, .handler = [this](QKeyEvent& event) {
+                               return handleKey(event) ? KeyRouter::Outcome::taken : KeyRouter::Outcome::pass;
+                             }});
 }
 
 void NativePhotoPreview::removePreviewKeyMonitor() {
-  if (monitor_) LocalKeyMonitor::remove(*monitor_);
+  if (monitor_) KeyRouter::remove(*monitor_);
   monitor_.reset();
 }
 

@@ -71,13 +71,29 @@ NativeOperationHistorySheet::NativeOperationHistorySheet(const QUrl& baseUrl, st
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  // Header: painted by the sheet, buttons at its trailing end.
+  // Header: the symbol, the title over its subtitle (labels, so assistive technology reads
+  // them), the buttons at its trailing end; the sheet paints its bar.
   auto* header = new QWidget;
   header->setFixedHeight(kHeaderHeight);
   auto* headerRow = new QHBoxLayout(header);
-  headerRow->setContentsMargins(18, 12, 18, 12);
+  headerRow->setContentsMargins(18, 0, 18, 0);
   headerRow->setSpacing(12);
-  headerRow->addStretch();
+  headerRow->addWidget(new DSSymbolView(QStringLiteral("clock.arrow.circlepath"), 18, DS::Color::accent));
+  auto* titles = new QVBoxLayout;
+  titles->setContentsMargins(0, 0, 0, 0);
+  titles->setSpacing(1);
+  auto* title = new ToneLabel(QStringLiteral("操作记录与安全撤销"), DS::Font::system(14, QFont::DemiBold), DS::System::label);
+  title->setObjectName(QStringLiteral("history.title"));
+  title->setElideMode(Qt::ElideRight);
+  auto* subtitle = new ToneLabel(QStringLiteral("统一追溯 EXIF 时间修改、GPS 补全、回收站移入与文件夹合并记录"),
+                                 DS::Font::system(11.5), DS::System::secondaryLabel);
+  subtitle->setObjectName(QStringLiteral("history.subtitle"));
+  subtitle->setElideMode(Qt::ElideRight);
+  titles->addStretch();
+  titles->addWidget(title);
+  titles->addWidget(subtitle);
+  titles->addStretch();
+  headerRow->addLayout(titles, 1);
   refresh_ = DSPillButton::secondary(QStringLiteral("刷新"), nullptr, 27);
   refresh_->setSymbol(QStringLiteral("arrow.clockwise"));
   done_ = DSPillButton::primary(QStringLiteral("完成"), nullptr, 27);
@@ -340,11 +356,4 @@ void NativeOperationHistorySheet::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   p.fillRect(rect(), HistoryPaint::color(DS::Color::canvas));
   p.fillRect(QRect(0, 0, width(), kHeaderHeight), HistoryPaint::color(DS::Color::barSurface));
-  const qreal mid = kHeaderHeight / 2.0;
-  HistoryPaint::symbol(p, QRectF(18, mid - 9, 18, 18), QStringLiteral("clock.arrow.circlepath"),
-                       HistoryPaint::color(DS::Color::accent));
-  HistoryPaint::text(p, QPointF(48, mid - 9), QStringLiteral("操作记录与安全撤销"), DS::Font::system(14, QFont::DemiBold),
-                     HistoryPaint::color(DS::System::label), 500);
-  HistoryPaint::text(p, QPointF(48, mid + 10), QStringLiteral("统一追溯 EXIF 时间修改、GPS 补全、回收站移入与文件夹合并记录"),
-                     DS::Font::system(11.5), HistoryPaint::color(DS::System::secondaryLabel), 560);
 }

@@ -22,7 +22,6 @@ NativeTaskCenterButton::NativeTaskCenterButton(NativeTaskCenterStore& store, std
     : QToolButton(parent), store_(store), onJumpTab_(std::move(onJumpTab)), onOpenHistory_(std::move(onOpenHistory)) {
   setFocusPolicy(Qt::NoFocus);
   setToolTip(QStringLiteral("查看扫描、核对、导入、改时间、合并与画册导出任务中心"));
-  setAccessibleName(QStringLiteral("任务中心"));
   DSActivitySpinner::configure(spin_);
   connect(&spin_, &QVariantAnimation::valueChanged, this, [this] { update(); });
   connect(this, &QToolButton::clicked, this, [this] { store_.setPopoverOpen(!store_.isPopoverPresented()); });
@@ -46,6 +45,8 @@ QSize NativeTaskCenterButton::sizeHint() const {
 }
 
 void NativeTaskCenterButton::sync() {
+  // Assistive technology reads what the label shows.
+  setAccessibleName(labelText());
   const bool running = store_.runningCount() >= 1;
   if (running && spin_.state() != QAbstractAnimation::Running) spin_.start();
   if (!running) spin_.stop();

@@ -41,6 +41,12 @@ void NativeTaskCenterStore::configure(const QUrl& baseUrl, NativeEngine* engine)
 }
 
 void NativeTaskCenterStore::addAppJob(BackgroundTaskKind kind, AppJob job) {
+  if (job.watch) {
+    job.watch(this, [this] {
+      rebuildMergedTasks();
+      ensurePollingState();
+    });
+  }
   appJobs_.emplace_back(kind, std::move(job));
   rebuildMergedTasks();
 }

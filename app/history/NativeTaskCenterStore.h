@@ -38,6 +38,9 @@ class NativeTaskCenterStore : public QObject {
     std::function<std::optional<UnifiedTaskItem>()> item;
     std::function<void()> cancel;
     std::function<QCoro::Task<>()> retry;
+    // Calls `changed` (while `context` lives) whenever the job moves, so its row follows it
+    // between the service's polls.
+    std::function<void(QObject* context, std::function<void()> changed)> watch;
   };
 
   static NativeTaskCenterStore& shared();

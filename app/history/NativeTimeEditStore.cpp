@@ -29,7 +29,7 @@ std::optional<QString> utf8(const QByteArray& body) {
 // Any 2xx passes; another status fails with the reply body as its text, unparsed.
 std::optional<NativeTimeEditStore::Failure> validate(const HttpReply& reply) {
   if (!reply.isHttp()) return NativeTimeEditStore::Failure{0, reply.errorText};
-  if (reply.status >= 200 && reply.status <= 299) return std::nullopt;
+  if (reply.isSuccess()) return std::nullopt;
   return NativeTimeEditStore::Failure{
       reply.status, utf8(reply.body).value_or(QStringLiteral("HTTP %1").arg(reply.status))};
 }

@@ -65,6 +65,10 @@ NativeTaskCenterStore::AppJob make(PortfolioExportStore& store) {
     if (self && self->lastSpec()) self->start(*self->lastSpec());
     co_return;
   };
+  // Every page the export reports moves its row.
+  job.watch = [self](QObject* context, std::function<void()> changed) {
+    if (self) QObject::connect(self.data(), &PortfolioExportStore::changed, context, std::move(changed));
+  };
   return job;
 }
 

@@ -384,17 +384,24 @@ void NativeAppWheelOverlay::scheduleCollapse(int milliseconds) {
 void NativeAppWheelOverlay::installMonitors() {
   if (monitoring_) return;
   qApp->installEventFilter(this);
+  // Escape closes the wheel, the layer over its page, and nothing under it.
+  escapeKey_ = KeyRouter::add({.scope = this, .kind = KeyRouter::Kind::layer, .handler = [this](QKeyEvent& event) {
+                                 if (!shown_ || event.key() != Qt::Key_Escape) return KeyRouter::Outcome::pass;
+                                 dismiss(true);
+                                 return KeyRouter::Outcome::taken;
+                               }});
   monitoring_ = true;
 }
 
 void NativeAppWheelOverlay::removeMonitors() {
   if (!monitoring_) return;
   qApp->removeEventFilter(this);
+  KeyRouter::remove(escapeKey_);
   monitoring_ = false;
 }
 
 bool NativeAppWheelOverlay::eventFilter(QObject* watched, QEvent* event) {
-  // Each event once, where it enters our own window: a key or a scroll meant for another
+  // Each event once, where it enters our own window: a click or a scroll meant for another
   // window (the settings, a sheet) is none of the wheel's business.
   auto* target = qobject_cast<QWindow*>(watched);
   if (!shown_ || !target || !window() || target != window()->windowHandle()) return QWidget::eventFilter(watched, event);
@@ -406,12 +413,6 @@ bool NativeAppWheelOverlay::eventFilter(QObject* watched, QEvent* event) {
       if (!onCard(mapFromGlobal(mouse->globalPosition()))) dismiss(true);
       break;
     }
-    case QEvent::KeyPress:
-      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        dismiss(true);
-        return true;
-      }
-      break;
     case QEvent::Wheel:
       if (!onCard(mapFromGlobal(static_cast<QWheelEvent*>(event)->globalPosition()))) {
         dismiss(true);

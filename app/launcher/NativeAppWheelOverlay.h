@@ -3,6 +3,7 @@
 #include "AppWheelActionPanel.h"
 #include "NativeLauncherApp.h"
 
+#include "design/KeyRouter.h"
 #include "platform/DesktopApplications.h"
 
 #include <QImage>
@@ -111,6 +112,7 @@ class NativeAppWheelOverlay : public QWidget {
   QUuid token_ = QUuid::createUuid();
   bool placesBelow_ = true;
   bool monitoring_ = false;
+  KeyRouter::Token escapeKey_ = 0;
   bool shown_ = false;
   QTimer expandTimer_;
   QTimer collapseTimer_;

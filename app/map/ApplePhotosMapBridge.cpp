@@ -17,7 +17,9 @@ namespace {
 
 constexpr double kCellsPerDegree = 250;
 constexpr qint64 kBucketSeconds = 6;
-constexpr qint64 kRunDays = 3;
+// Three days of the local clock, counted in seconds: across a change to summer time a day is
+// an hour shorter or longer.
+constexpr qint64 kRunSeconds = 259'200;
 constexpr double kRunKm = 300;
 constexpr size_t kSingleDayTripPoints = 6;
 
@@ -104,7 +106,7 @@ MapTripArchive enrichArchive(const MapTripArchive& archive, const std::vector<Ma
       const QString& last = runs.back().back();
       const QDate lastDate = QDate::fromString(last, QStringLiteral("yyyy-MM-dd"));
       const QDate date = QDate::fromString(key, QStringLiteral("yyyy-MM-dd"));
-      const bool near = lastDate.isValid() && date.isValid() && lastDate.daysTo(date) <= kRunDays &&
+      const bool near = lastDate.isValid() && date.isValid() && lastDate.startOfDay().secsTo(date.startOfDay()) <= kRunSeconds &&
                         MapGeometry::distanceKm(days[last].front()->coordinate(), days[key].front()->coordinate()) <= kRunKm;
       if (near) {
         runs.back().push_back(key);

@@ -12,17 +12,31 @@
 #include <QPointer>
 
 MapDayChip::MapDayChip(const MapDay& day, QWidget* parent, ThumbnailLoader* loader)
-    : QWidget(parent),
-      id_(day.id),
-      dateLabel_(day.shortDayLabel()),
-      detail_(QString::number(day.photos.size()) + QStringLiteral(" 张 · ") + QString::number(day.stops.size()) +
-              QStringLiteral(" 段 · ") + day.sceneLabel),
-      coverPath_(day.cover ? day.cover->filePath : QString()),
-      loader_(loader) {
+    : QWidget(parent), id_(day.id), loader_(loader) {
   setFixedSize(kSize);
   setFocusPolicy(Qt::NoFocus);
   setCursor(Qt::PointingHandCursor);
+  setDay(day);
+}
+
+void MapDayChip::setDay(const MapDay& day) {
+  const QString date = day.shortDayLabel();
+  const QString detail = QString::number(day.photos.size()) + QStringLiteral(" 张 · ") + QString::number(day.stops.size()) +
+                         QStringLiteral(" 段 · ") + day.sceneLabel;
+  const QString cover = day.cover ? day.cover->filePath : QString();
+  if (day.id == id_ && date == dateLabel_ && detail == detail_ && cover == coverPath_) return;
+  id_ = day.id;
+  dateLabel_ = date;
+  detail_ = detail;
+  if (cover != coverPath_) {
+    // Another cover: asked for afresh the next time the chip is drawn.
+    coverPath_ = cover;
+    cover_ = QImage();
+    requested_ = false;
+    ++coverGeneration_;
+  }
   setAccessibleName(dateLabel_);
+  update();
 }
 
 void MapDayChip::setSelected(bool selected) {
@@ -39,11 +53,12 @@ void MapDayChip::setPlaceName(const QString& name) {
 
 QCoro::Task<> MapDayChip::loadCover() {
   QPointer<MapDayChip> self(this);
+  const quint64 generation = coverGeneration_;
   ThumbnailLoader& loader = loader_ ? *loader_ : ThumbnailLoader::shared();
   const QUrl url = mapThumbnailURL(coverPath_, mapThumbnailPixelSize(156));
   if (url.isEmpty()) co_return;
   const QImage image = co_await loader.image(url);
-  if (!self || image.isNull()) co_return;
+  if (!self || image.isNull() || generation != coverGeneration_) co_return;  // the chip's cover changed meanwhile
   cover_ = image;
   update();
 }

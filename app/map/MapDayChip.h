@@ -20,11 +20,14 @@ class MapDayChip : public QWidget {
   MapDayChip(const MapDay& day, QWidget* parent = nullptr, ThumbnailLoader* loader = nullptr);
 
   const QString& dayID() const { return id_; }
+  // Takes the day's texts and cover again (the same day in a newer snapshot).
+  void setDay(const MapDay& day);
   void setSelected(bool selected);
   bool isSelected() const { return selected_; }
   void setPlaceName(const QString& name);
   // "12 张 · 3 段 · 风光", counts without digit grouping.
   QString detailText() const { return detail_; }
+  QString coverPath() const { return coverPath_; }
   bool requestedCover() const { return requested_; }
 
  signals:
@@ -46,4 +49,5 @@ class MapDayChip : public QWidget {
   QImage cover_;
   bool selected_ = false;
   bool requested_ = false;
+  quint64 coverGeneration_ = 0;
 };

@@ -332,7 +332,9 @@ void MapFlightCompositionView::paintEvent(QPaintEvent*) {
   }
   if (s.flashOpacity > 0) {
     painter.setOpacity(s.flashOpacity);
-    QRadialGradient flash(view.center(), std::hypot(view.width() / 2, view.height() / 2));
+    // The ellipse inscribed in the view: radii of half its width and half its height.
+    QRadialGradient flash(QPointF(0.5, 0.5), 0.5);
+    flash.setCoordinateMode(QGradient::ObjectMode);
     flash.setColorAt(0, QColor::fromRgbF(0.54f, 0.83f, 1.0f, 0.62f));
     flash.setColorAt(0.16, QColor::fromRgbF(0.28f, 0.59f, 0.95f, 0.14f));
     flash.setColorAt(1, Qt::transparent);

@@ -262,7 +262,7 @@ MapGPSActionControls::MapGPSActionControls(MapGPSAssistStore& store, QWidget* pa
   connect(&store_, &MapGPSAssistStore::searchChanged, this, &MapGPSActionControls::refreshResults);
 
   // Write options: a local cluster's files only.
-  writeFiles_ = new QCheckBox(QStringLiteral("同步无损写入原图 EXIF（RAW 自动生成 .xmp）"));
+  writeFiles_ = new QCheckBox(QStringLiteral("同步无损写入原图 EXIF（RAW、HEIC 自动生成 .xmp）"));
   writeFiles_->setObjectName(QStringLiteral("map.gps.write.exif"));
   writeFiles_->setFocusPolicy(Qt::NoFocus);
   writeFiles_->setFont(DS::Font::system(10.5));
@@ -565,7 +565,7 @@ void MapGPSActionControls::refresh() {
   // The write: a white spinner while it runs, the seal for a moment after, else the pin.
   const int count = store_.activeWriteCount();
   const bool writing = store_.isWriting();
-  const bool pulse = store_.justSavedPulse();
+  const bool pulse = store_.justSavedPulse() && cluster && store_.justSavedClusterID() == cluster->id;
   write_->setText(count < 1 ? QStringLiteral("写入 GPS") : QStringLiteral("确认写入已选 %1 张").arg(count));
   write_->setEnabled(!writing && at.has_value());
   write_->setSpinning(writing);

@@ -71,7 +71,11 @@ QString MapGPSAssignClient::successText(const QJsonObject& reply, bool wroteFile
   QStringList parts;
   if (const int n = counter("exif_updated"); n > 0) parts << QStringLiteral("无损写入 EXIF %1 张").arg(n);
   if (const int n = counter("time_updated"); n > 0) parts << QStringLiteral("同步修正胶片时间 %1 张").arg(n);
-  if (const int n = counter("xmp_written"); n > 0) parts << QStringLiteral("RAW 生成 XMP %1 张").arg(n);
+  // Sidecars by kind: HEIC and HEIF are no RAW files (their own bytes cannot take the position here).
+  const int sidecars = counter("xmp_written"), raw = counter("xmp_written_raw"), heic = counter("xmp_written_heic");
+  if (raw > 0) parts << QStringLiteral("RAW 生成 XMP %1 张").arg(raw);
+  if (heic > 0) parts << QStringLiteral("HEIC 生成 XMP %1 张").arg(heic);
+  if (const int n = sidecars - raw - heic; n > 0) parts << QStringLiteral("其他格式生成 XMP %1 张").arg(n);
   if (const int n = counter("skipped_offline"); n > 0) parts << QStringLiteral("%1 张离线仅写索引").arg(n);
   const int failed = counter("failed");
   if (failed > 0) parts << QStringLiteral("%1 张写入失败").arg(failed);

@@ -12,6 +12,7 @@
 #include "core/NotificationHub.h"
 #include "core/NativeColdCache.h"
 
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -77,7 +78,9 @@ QCoro::Task<> MapGPSAssistStore::load(std::optional<Source> source, QString init
       emit cacheStateChanged();
     }
   }
+  QPointer<MapGPSAssistStore> self(this);
   const quint64 generation = ++generation_;
+  loadingOwner_ = generation;
   setLoading(true);
   setStatus(QString());
   if (source_ == Source::system) {
@@ -85,6 +88,8 @@ QCoro::Task<> MapGPSAssistStore::load(std::optional<Source> source, QString init
   } else {
     co_await loadLocalMissing(initialDate, forceRefresh, generation);
   }
+  // Superseded by a step that sent no request of its own: the spinner is still this load's.
+  if (self && loadingOwner_ == generation && isLoading_) setLoading(false);
 }
 
 QCoro::Task<> MapGPSAssistStore::loadLocalMissing(QString initialDate, bool forceRefresh, quint64 generation) {
@@ -205,8 +210,15 @@ void MapGPSAssistStore::selectInitialDayAndCluster(const QString& preferredDate)
   } else if (!listed(selectedDate_)) {
     setSelectedDate(days_.empty() ? QString() : days_.front().date);
   }
-  const auto kept = std::find_if(visibleClusters_.begin(), visibleClusters_.end(),
-                                 [&](const auto& c) { return c.id == selectedClusterID_; });
+  // The cluster worked on is found by its focused photo: the service numbers a day's clusters
+  // in order, so after a write the next cluster may come back under the written one's id.
+  auto kept = std::find_if(visibleClusters_.begin(), visibleClusters_.end(), [&](const MissingGPSCluster& c) {
+    return !focusedPhotoPath_.isEmpty() &&
+           std::any_of(c.photos.begin(), c.photos.end(), [&](const auto& p) { return p.id() == focusedPhotoPath_; });
+  });
+  if (kept == visibleClusters_.end() && focusedPhotoPath_.isEmpty()) {
+    kept = std::find_if(visibleClusters_.begin(), visibleClusters_.end(), [&](const auto& c) { return c.id == selectedClusterID_; });
+  }
   if (kept != visibleClusters_.end()) {
     selectCluster(kept->id);
   } else if (!visibleClusters_.empty()) {
@@ -274,8 +286,28 @@ QCoro::Task<> MapGPSAssistStore::openForPreferredDay(QString date) {
     }
   }
   if (!days_.empty()) {
+    const QString nearest = nearestDay(date);
+    if (!nearest.isEmpty() && nearest != selectedDate_) selectDay(nearest);
     setStatus(QStringLiteral("当前选中日（%1）照片均已有定位 · 已为您展示最近待补日期").arg(date));
   }
+}
+
+QString MapGPSAssistStore::nearestDay(const QString& date) const {
+  const QDate wanted = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
+  if (!wanted.isValid()) return {};
+  QString best;
+  qint64 bestGap = 0;
+  for (const MissingGPSDaySummary& day : days_) {
+    const QDate d = QDate::fromString(day.date, QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid()) continue;
+    const qint64 gap = std::abs(wanted.daysTo(d));
+    // Of two days as near, the earlier.
+    if (best.isEmpty() || gap < bestGap || (gap == bestGap && day.date < best)) {
+      best = day.date;
+      bestGap = gap;
+    }
+  }
+  return best;
 }
 
 void MapGPSAssistStore::cancelSelectionTasks() {

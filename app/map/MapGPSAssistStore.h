@@ -119,6 +119,8 @@ class MapGPSAssistStore : public QObject {
   bool isWriting() const { return isWriting_; }
   // On for a moment after a write of the selection went through.
   bool justSavedPulse() const { return justSavedPulse_; }
+  // The cluster that write was for: its write button tells the result, no other cluster's.
+  QString justSavedClusterID() const { return justSavedClusterID_; }
   // The photos a write of the current selection touches.
   int activeWriteCount() const;
   // Writes the picked position to the selected photos of the selected cluster; the written
@@ -272,6 +274,9 @@ class MapGPSAssistStore : public QObject {
   // After a load or a write: the preferred day if listed, else the kept day, else the first;
   // then the kept cluster afresh, else the day's first.
   void selectInitialDayAndCluster(const QString& preferredDate);
+  // The listed day nearest to `date` ("yyyy-MM-dd"), the earlier of two as near; empty when
+  // none reads as a date.
+  QString nearestDay(const QString& date) const;
   QCoro::Task<> loadLocalMissing(QString initialDate, bool forceRefresh, quint64 generation);
   // The clue analysis and the name look-up of the old selection are no longer wanted.
   void cancelSelectionTasks();
@@ -303,6 +308,10 @@ class MapGPSAssistStore : public QObject {
   Source source_ = Source::local;
   SystemPhotoLibrary* systemLibrary_ = nullptr;
   quint64 generation_ = 0;
+  // The load or resolve whose spinner is on show: a superseded one still ends it when nothing
+  // newer took it over (a newer step that lists without a request, the hand-off scope left).
+  quint64 loadingOwner_ = 0;
+  quint64 resolvingOwner_ = 0;
   int totalMissing_ = 0;
   int inferable_ = 0;
   QString excludedSummary_;
@@ -327,6 +336,7 @@ class MapGPSAssistStore : public QObject {
   bool syncFilmCaptureTime_ = true;
   bool isWriting_ = false;
   bool justSavedPulse_ = false;
+  QString justSavedClusterID_;
   ClueAnalysers analysers() const;
   std::optional<ClueAnalysers> analysers_;
   std::optional<GPSPhotoAIAnalysis> aiAnalysis_;

@@ -30,12 +30,16 @@ QCoro::Task<> MapGPSAssistStore::loadHandoffScope(HandoffToken token) {
     handoffAcceptedCount_ = 0;
     handoffExcludedSummary_ = QStringLiteral("流转会话引用已失效或为空，未回退加载整库");
     hasUnsavedEdits_ = false;
+    // A load or resolve still running was superseded above: its spinner ends with it.
+    isResolvingHandoff_ = false;
     emit handoffChanged();
+    if (isLoading_) setLoading(false);
     setCounts(MissingGPSReply{});
     assignClusters({});
     selectInitialDayAndCluster(QString());
     co_return;
   }
+  resolvingOwner_ = loadingOwner_ = generation;
   isResolvingHandoff_ = true;
   emit handoffChanged();
   setLoading(true);
@@ -45,7 +49,16 @@ QCoro::Task<> MapGPSAssistStore::loadHandoffScope(HandoffToken token) {
                          {QStringLiteral("paths"), QJsonArray::fromStringList(paths)}};
   const QUrl url = ServiceHttp::endpoint(baseUrl_, QStringLiteral("api/handoff/resolve"));
   const HttpReply reply = co_await ServiceHttp::postJson(url, body, 30s);
-  if (!self || generation != generation_) co_return;
+  if (!self) co_return;
+  if (generation != generation_) {
+    // Superseded: its spinners end unless a newer resolve or load has taken them over.
+    if (resolvingOwner_ == generation && isResolvingHandoff_) {
+      isResolvingHandoff_ = false;
+      emit handoffChanged();
+    }
+    if (loadingOwner_ == generation && isLoading_) setLoading(false);
+    co_return;
+  }
   std::optional<MissingGPSReply> parsed =
       reply.status >= 200 && reply.status < 300 ? MissingGPSReply::parse(reply.body) : std::nullopt;
   isResolvingHandoff_ = false;
@@ -67,6 +80,12 @@ QCoro::Task<> MapGPSAssistStore::loadHandoffScope(HandoffToken token) {
 }
 
 void MapGPSAssistStore::clearHandoffScope(bool reload) {
+  if (isResolvingHandoff_) {
+    // A set still being resolved is dropped: its answer must not bring the scope back.
+    ++generation_;
+    isResolvingHandoff_ = false;
+    if (loadingOwner_ == resolvingOwner_ && isLoading_) setLoading(false);
+  }
   activeHandoffToken_.reset();
   handoffAcceptedCount_ = 0;
   handoffExcludedSummary_.clear();

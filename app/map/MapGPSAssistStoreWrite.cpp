@@ -159,8 +159,10 @@ QCoro::Task<bool> MapGPSAssistStore::writeSelectedPhotos() {
   if (ok && !written.isEmpty()) {
     const int n = int(written.size());
     justSavedPulse_ = true;
+    justSavedClusterID_ = cluster.id;
     QTimer::singleShot(1200, this, [this] {
       justSavedPulse_ = false;
+      justSavedClusterID_.clear();
       emit writingChanged();
     });
     lowerCounts(cluster.date, n);

@@ -20,16 +20,13 @@
 #include "design/SymbolRegistry.h"
 #include "gallery/HandoffScopeBanner.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -275,7 +272,14 @@ MapGPSTaggingPanel::MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent
   connect(&store_, &MapGPSAssistStore::statusMessageChanged, this, &MapGPSTaggingPanel::refreshBanners);
   connect(&store_, &MapGPSAssistStore::cacheStateChanged, this, &MapGPSTaggingPanel::refreshBanners);
   connect(&store_, &MapGPSAssistStore::isLoadingChanged, this, &MapGPSTaggingPanel::refreshBanners);
-  qApp->installEventFilter(this);
+  dayScroll_->viewport()->installEventFilter(this);
+  // Space is the panel's while it is shown in the active window, wherever the focus is in it:
+  // the map's own preview never opens behind it. The large look, a window of its own, steps with
+  // the arrows and closes with Space.
+  panelKeys_ = KeyRouter::add({.scope = this, .kind = KeyRouter::Kind::layer, .handler = [this](QKeyEvent& event) {
+                                 return handleKey(event, false);
+                               }});
+  lookKeys_ = KeyRouter::add({.scope = quickLook_, .handler = [this](QKeyEvent& event) { return handleKey(event, true); }});
   refreshCounts();
   refreshDays();
   refreshCards();
@@ -283,7 +287,10 @@ MapGPSTaggingPanel::MapGPSTaggingPanel(MapGPSAssistStore& store, QWidget* parent
   refreshHandoff();
 }
 
-MapGPSTaggingPanel::~MapGPSTaggingPanel() { qApp->removeEventFilter(this); }
+MapGPSTaggingPanel::~MapGPSTaggingPanel() {
+  KeyRouter::remove(panelKeys_);
+  KeyRouter::remove(lookKeys_);
+}
 
 void MapGPSTaggingPanel::appear(const DSAnimation& motion) {
   const bool wasLeaving = leaving_;
@@ -384,6 +391,8 @@ void MapGPSTaggingPanel::refreshDays() {
   if (!shown.empty() && std::equal(shown.begin(), shown.end(), days.begin(), days.end(),
                                    [](const MapGPSDayPill* pill, const MissingGPSDaySummary& day) { return pill->day() == day; })) {
     for (MapGPSDayPill* pill : shown) pill->setChecked(pill->day().date == store_.selectedDate());
+    // Only a new choice moves the strip: the user may have scrolled it to look further.
+    if (revealedDate_ != store_.selectedDate()) revealChosenDay();
     return;
   }
   release(daysLayout_);
@@ -407,6 +416,19 @@ void MapGPSTaggingPanel::refreshDays() {
   }
   const QMargins margins = daysLayout_->contentsMargins();
   dayScroll_->setFixedHeight(pill + margins.top() + margins.bottom());
+  revealChosenDay();
+}
+
+void MapGPSTaggingPanel::revealChosenDay() {
+  // The chosen day's pill is scrolled into the strip once laid out (a day chosen for the user,
+  // the nearest one, may lie past its end).
+  revealedDate_ = store_.selectedDate();
+  QTimer::singleShot(0, this, [this] {
+    for (int i = 0; i < daysLayout_->count(); ++i) {
+      auto* pill = qobject_cast<MapGPSDayPill*>(daysLayout_->itemAt(i)->widget());
+      if (pill && pill->isChecked()) dayScroll_->ensureWidgetVisible(pill, 12, 0);
+    }
+  });
 }
 
 void MapGPSTaggingPanel::refreshCards() {
@@ -529,34 +551,25 @@ bool MapGPSTaggingPanel::eventFilter(QObject* watched, QEvent* event) {
     bar->setValue(bar->value() - (step.x() != 0 ? step.x() : step.y()));
     return true;
   }
-  if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
-    return QWidget::eventFilter(watched, event);
-  // Only while the panel is on screen: a hidden map page must not take Space from the others,
-  // nor the panel from a workspace tour.
-  if (!isVisible() || TabTourRuntime::isActive) return false;
-  QWidget* focus = QApplication::focusWidget();
-  if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus)) return false;
-  auto* key = static_cast<QKeyEvent*>(event);
-  // Space comes to the panel as a key press, not as the map's own preview shortcut.
-  if (event->type() == QEvent::ShortcutOverride) {
-    if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier) return false;
-    event->accept();
-    return true;
-  }
-  if (key->key() == Qt::Key_Space) {
-    if (key->modifiers() != Qt::NoModifier) return false;
-    // Space is the panel's while it is shown: the map's own preview never opens behind it.
-    if (key->isAutoRepeat()) return true;
+  return QWidget::eventFilter(watched, event);
+}
+
+KeyRouter::Outcome MapGPSTaggingPanel::handleKey(const QKeyEvent& key, bool inLook) {
+  using Outcome = KeyRouter::Outcome;
+  if (TabTourRuntime::isActive) return Outcome::pass;
+  if (key.key() == Qt::Key_Space) {
+    if (key.modifiers() != Qt::NoModifier) return Outcome::pass;
+    if (key.isAutoRepeat()) return Outcome::taken;
     if (quickLook_->isVisible()) {
       quickLook_->hide();
-    } else {
+    } else if (!inLook) {
       openQuickLook();
     }
-    return true;
+    return Outcome::taken;
   }
-  if (quickLook_->isVisible() && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
+  if (quickLook_->isVisible() && (key.key() == Qt::Key_Left || key.key() == Qt::Key_Right)) {
     // At either end the arrow goes on to whoever else wants it.
-    return quickLook_->step(key->key() == Qt::Key_Left ? -1 : 1);
+    return quickLook_->step(key.key() == Qt::Key_Left ? -1 : 1) ? Outcome::taken : Outcome::pass;
   }
-  return false;
+  return Outcome::pass;
 }

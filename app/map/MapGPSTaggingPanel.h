@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/DSAnimation.h"
+#include "design/KeyRouter.h"
 
 #include <QHash>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 class ColdCacheStatusBanner;
+class QKeyEvent;
 class QVariantAnimation;
 class DSOdometerCounter;
 class DSSegmentedControl;
@@ -66,6 +68,8 @@ class MapGPSTaggingPanel : public QWidget {
  private:
   void refreshCounts();
   void refreshDays();
+  // Scrolls the chosen day's pill into the strip.
+  void revealChosenDay();
   void refreshCards();
   void refreshMarks();
   void refreshBanners();
@@ -105,4 +109,9 @@ class MapGPSTaggingPanel : public QWidget {
   // The running appear or disappear fade, if any.
   QPointer<QVariantAnimation> fade_;
   bool leaving_ = false;
+  QString revealedDate_;  // the day whose pill the strip last brought into view
+  // The panel's keys in its window, and the large look's in its own.
+  KeyRouter::Outcome handleKey(const QKeyEvent& key, bool inLook);
+  KeyRouter::Token panelKeys_ = 0;
+  KeyRouter::Token lookKeys_ = 0;
 };

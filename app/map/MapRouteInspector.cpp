@@ -229,7 +229,8 @@ QString signatureOf(const MapRouteInspector::Inputs& in) {
   QString s;
   if (in.selectedDay) {
     const MapDay& day = *in.selectedDay;
-    s = day.id + QLatin1Char('#') + QString::number(day.photos.size()) + QLatin1Char('#') +
+    // A new snapshot may change the day's photos, stops and times at equal counts.
+    s = in.daysRevision.toString() + day.id + QLatin1Char('#') + QString::number(day.photos.size()) + QLatin1Char('#') +
         QString::number(day.stops.size()) + QLatin1Char('|') + in.placeName.value_or(QStringLiteral("\x01"));
     for (const auto& place : in.tripStopPlaces) s += QLatin1Char('|') + place.value_or(QStringLiteral("\x01"));
     for (const QStringList& tags : in.tripStopTags) s += QLatin1Char('|') + tags.join(QLatin1Char(','));

@@ -66,6 +66,7 @@ void MapRoutePlayback::togglePlayback() {
   std::vector<MapPlaybackStep> list = steps(snapshot.days, day);
   if (list.empty()) return;
   const quint64 session = coordinator_.beginSession();
+  endNote_.reset();
   isPlaying_ = true;
   stepIndex_ = 0;
   totalSteps_ = std::max(int(list.size()), 1);
@@ -85,7 +86,11 @@ void MapRoutePlayback::togglePlayback() {
 }
 
 void MapRoutePlayback::stopPlayback(bool resetLabel) {
-  const bool idle = !taskCancelled_ && !isPlaying_ && !paused_ && !statusNote_ && !leg_.active;
+  const bool idle = !taskCancelled_ && !isPlaying_ && !paused_ && !statusNote_ && !leg_.active && !placeName_;
+  // A tile banner still up as the playback ends outlasts the card it was shown on.
+  if (isPlaying_ && tracker_ && tracker_->statusBanner() && *tracker_->statusBanner() != MapTileReadinessTracker::kWaitingBanner) {
+    endNote_ = tracker_->statusBanner();
+  }
   if (taskCancelled_) *taskCancelled_ = true;
   taskCancelled_.reset();
   coordinator_.cancelAll();
@@ -94,9 +99,16 @@ void MapRoutePlayback::stopPlayback(bool resetLabel) {
   isPlaying_ = false;
   paused_ = false;
   statusNote_.reset();
+  placeName_.reset();  // the page names the selected day's own place again
   setLeg(WalkingTravelerLeg::hidden());
   if (resetLabel) host_.setCameraLabel(selectedDay() ? kDayLabel : kWorldLabel);
   if (!idle || resetLabel) emit changed();  // selecting a day stops playback each time; idle, nothing to redraw
+}
+
+void MapRoutePlayback::clearEndNote() {
+  if (!endNote_) return;
+  endNote_.reset();
+  emit changed();
 }
 
 void MapRoutePlayback::pauseForBackground() {
@@ -186,6 +198,7 @@ QCoro::Task<> MapRoutePlayback::run(std::vector<MapPlaybackStep> list, quint64 s
     if (outcome == MapTravelerLegCompletionOutcome::timedOut) {
       stopPlayback(false);
       statusNote_ = kTimedOutNote;
+      endNote_ = kTimedOutNote;
       emit changed();
       co_return;
     }
@@ -214,7 +227,6 @@ void MapRoutePlayback::finish(bool allDays, bool reduceMotion) {
     selection.dayID.reset();
     selection.tripID.reset();
     selection.photoID.reset();
-    placeName_.reset();
     host_.setCameraLabel(kWorldLabel);
     if (!snapshot.points.empty()) {
       host_.moveCamera(MapCameraMove(MapGeometry::center(snapshot.points), MapGeometry::altitude(snapshot.points, 3.6), 0,

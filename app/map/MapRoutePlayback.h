@@ -84,8 +84,13 @@ class MapRoutePlayback : public QObject {
   int stepIndex() const { return stepIndex_; }
   int totalSteps() const { return totalSteps_; }
   const std::optional<QString>& statusNote() const { return statusNote_; }
-  // The place name of the current step's day, when known.
+  // The place name of the current step's day, when known; none once the playback is stopped.
   const std::optional<QString>& placeName() const { return placeName_; }
+  // What an ended playback has to say ("回放超时已停止", or a tile banner still up as it ended),
+  // for the map's bottom controls once the card has gone; kept until the next playback, or until
+  // the page clears it when another day is chosen.
+  const std::optional<QString>& endNote() const { return endNote_; }
+  void clearEndNote();
   const WalkingTravelerLeg& travelerLeg() const { return leg_; }
   MapTravelerLegCoordinator& coordinator() const { return coordinator_; }
 
@@ -113,5 +118,6 @@ class MapRoutePlayback : public QObject {
   int totalSteps_ = 0;
   std::optional<QString> statusNote_;
   std::optional<QString> placeName_;
+  std::optional<QString> endNote_;
   WalkingTravelerLeg leg_ = WalkingTravelerLeg::hidden();
 };

@@ -107,6 +107,8 @@ void MapRouteTimeline::setDays(const std::vector<MapDay>& days) {
   ids.reserve(qsizetype(days.size()));
   for (const MapDay& day : days) ids << day.id;
   if (ids == ids_ && chips_.size() == days.size()) {
+    // The same days: each chip takes its day again, whose counts, stops, scene and cover may differ.
+    for (size_t i = 0; i < days.size(); ++i) chips_[i]->setDay(days[i]);
     refresh();
     return;
   }

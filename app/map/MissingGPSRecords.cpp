@@ -154,6 +154,18 @@ QStringList MissingGPSCluster::assetIDs() const {
   return ids;
 }
 
+namespace {
+// Where a mounted volume's name stands in a path's components ("/" first): /Volumes/X,
+// /media/<user>/X, /run/media/<user>/X and /mnt/X; 0 for a path on no volume.
+qsizetype volumeNameAt(const QStringList& components) {
+  const auto at = [&](qsizetype i, QStringView name) { return components.size() > i && components[i] == name; };
+  if (at(1, u"Volumes") || at(1, u"mnt")) return 2;
+  if (at(1, u"media")) return 3;
+  if (at(1, u"run") && at(2, u"media")) return 4;
+  return 0;
+}
+}  // namespace
+
 std::optional<GPSSourceLocationSummary> MissingGPSCluster::sourceLocationSummary() const {
   if (source != MapGPSSource::local) return std::nullopt;
   QStringList paths = filePaths;
@@ -172,8 +184,8 @@ std::optional<GPSSourceLocationSummary> MissingGPSCluster::sourceLocationSummary
     QStringList components{QStringLiteral("/")};
     components += path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString label;
-    if (components.size() >= 4 && components[1] == u"Volumes") {
-      const QString& name = components[2];
+    if (const qsizetype root = volumeNameAt(components); root > 0 && components.size() >= root + 2) {
+      const QString& name = components[root];
       const QString& parent = components[components.size() - 2];
       label = name == parent ? name : name + QStringLiteral(" / ") + parent;
       volume = true;

@@ -40,11 +40,13 @@
 #include "design/NativePageHeader.h"
 #include "design/Appearance.h"
 #include "design/DSSurfaceFrame.h"
+#include "design/KeyRouter.h"
 #include "design/SymbolRegistry.h"
 
 #include <QDialog>
 #include <QFrame>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QLocale>
@@ -52,7 +54,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QPointer>
-#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -112,6 +113,8 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   header_->addTrailing(pill_);
   layout->addWidget(header_);
   canvas_ = new NativeMapCanvas(this, tiles);
+  // The keyboard comes to the map (its arrows pan, + and − zoom) when the page comes on screen.
+  setFocusProxy(&canvas_->mapView());
   // Made first of the map's overlays, so the controls stay above it.
   curtain_ = new MapStageCurtain(canvas_);
   prewarm_ = new MapStageStill(QStringLiteral("map.revealStill"), canvas_);
@@ -170,14 +173,22 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   years_->onSelectYear = [this](std::optional<int> year) { setSelectedMaxYear(year); };
   years_->onToggleGrow = [this] { toggleYearGrowth(); };
   canvas_->installEventFilter(this);
-  auto* globeKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+G")), this);
-  globeKey->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(globeKey, &QShortcut::activated, this, &NativePhotoMapView::playGlobeIntro);
   globeIntro_ = new MapGlobeIntro(canvas_, tiles);
   connect(this, &NativePhotoMapView::globeIntroRequested, globeIntro_, &MapGlobeIntro::play);
-  auto* previewKey = new QShortcut(QKeySequence(Qt::Key_Space), this);
-  previewKey->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(previewKey, &QShortcut::activated, this, &NativePhotoMapView::previewSelectedPhoto);
+  // The page's keys, wherever the focus is in it: Space previews the selected photo, Ctrl+Alt+G
+  // replays the globe's fly-in.
+  pageKeys_ = KeyRouter::add({.scope = this, .handler = [this](QKeyEvent& event) {
+                                const Qt::KeyboardModifiers held = event.modifiers() & ~Qt::KeypadModifier;
+                                if (event.key() == Qt::Key_Space && held == Qt::NoModifier && !event.isAutoRepeat() &&
+                                    previewSelectedPhoto()) {
+                                  return KeyRouter::Outcome::taken;
+                                }
+                                if (event.key() == Qt::Key_G && held == (Qt::ControlModifier | Qt::AltModifier)) {
+                                  playGlobeIntro();
+                                  return KeyRouter::Outcome::taken;
+                                }
+                                return KeyRouter::Outcome::pass;
+                              }});
 
   // The route inspector: the selected day's curator, floating at the map's left.
   narratives_ = new MapTripSummaryStore(this);
@@ -245,7 +256,7 @@ NativePhotoMapView::NativePhotoMapView(NativeMapStore& store, QWidget* parent, s
   snapshotArrived();
 }
 
-NativePhotoMapView::~NativePhotoMapView() = default;
+NativePhotoMapView::~NativePhotoMapView() { KeyRouter::remove(pageKeys_); }
 
 bool NativePhotoMapView::isGPSTagging() const { return gpsPanel_ && !gpsPanel_->isHidden() && !gpsPanel_->isDisappearing(); }
 
@@ -267,6 +278,10 @@ void NativePhotoMapView::setGPSTagging(bool open, bool openDay, double response)
     });
     // Written positions show on the map at once; a failed reload keeps the map as it was.
     connect(gpsStore_, &MapGPSAssistStore::didWriteGPS, this, [this] { store_.reloadAfterGPSWrite(); });
+    // The timeline's highlight follows the studio's day, once the studio has settled on it.
+    connect(gpsStore_, &MapGPSAssistStore::selectedDateChanged, this, [this] {
+      QTimer::singleShot(0, this, &NativePhotoMapView::followStudioDay);
+    });
   }
   const bool wasOpen = isGPSTagging();
   // Leaving the studio leaves no cluster chosen behind.
@@ -319,6 +334,9 @@ void NativePhotoMapView::snapshotArrived() {
     // the live map takes over once it has drawn there.
     loadRevealStill();
   }
+  // A day the studio works on may have come onto the timeline with this snapshot (its first
+  // photos placed).
+  if (isGPSTagging()) followStudioDay();
   refreshTexts();
   scheduleSync();
 }
@@ -329,23 +347,44 @@ void NativePhotoMapView::selectDay(const QString& dayID) {
     playback_->stopPlayback(false);
     // The studio follows the day; it closes when the day has no photo to place.
     if (isGPSTagging() && !gpsStore_->syncWithTimelineDay(day.id)) setGPSTagging(false, false, 0.2);
-    selection_.didIntro = true;
-    selection_.dayID = day.id;
-    selection_.tripID.reset();
-    selection_.photoID = day.bestPhoto ? std::optional(day.bestPhoto->filePath) : std::nullopt;
-    cameraLabel_ = QStringLiteral("AI 行程");
-    // An open studio keeps the camera on its cluster.
-    if (!isGPSTagging()) {
-      // A chosen day is reached within 0.8 s, however far: a longer flight reads as a slow map,
-      // and the click itself takes some of the second a user waits.
-      cameraMove_ = MapCameraMove(day.center, std::max(day.altitude, 1100.0), 0, 0, 0.8, cameraLabel_);
-      prewarmToken_ = QUuid::createUuid();  // the user's choice outruns a reveal still being read
-      showDayPrewarm(day);
-    }
-    refreshTexts();
-    scheduleSync();
+    showDay(day);
     return;
   }
+}
+
+void NativePhotoMapView::showDay(const MapDay& day) {
+  if (selection_.dayID != day.id) playback_->clearEndNote();  // what the last playback said was of another day
+  selection_.didIntro = true;
+  selection_.dayID = day.id;
+  selection_.tripID.reset();
+  selection_.photoID = day.bestPhoto ? std::optional(day.bestPhoto->filePath) : std::nullopt;
+  cameraLabel_ = QStringLiteral("AI 行程");
+  // An open studio keeps the camera on its cluster.
+  if (!isGPSTagging()) {
+    cameraMove_ = MapCameraMove(day.center, std::max(day.altitude, 1100.0), 0, 0, 2.1, cameraLabel_);
+    prewarmToken_ = QUuid::createUuid();  // the user's choice outruns a reveal still being read
+    showDayPrewarm(day);
+  }
+  refreshTexts();
+  scheduleSync();
+}
+
+void NativePhotoMapView::followStudioDay() {
+  // The timeline highlights the day the studio works on; a day without located photos is on no chip.
+  if (!isGPSTagging() || gpsStore_->selectedDate().isEmpty()) return;
+  const QString date = gpsStore_->selectedDate();
+  if (selection_.dayID == date) return;
+  const auto& days = store_.photoSnapshot().days;
+  const auto day = std::find_if(days.begin(), days.end(), [&](const MapDay& d) { return d.id == date; });
+  if (day == days.end() && !selection_.dayID) return;
+  playback_->stopPlayback(false);
+  if (day != days.end()) return showDay(*day);
+  playback_->clearEndNote();
+  selection_.dayID.reset();
+  selection_.tripID.reset();
+  selection_.photoID.reset();
+  refreshTexts();
+  scheduleSync();
 }
 
 void NativePhotoMapView::playGlobeIntro() {
@@ -561,17 +600,18 @@ void NativePhotoMapView::mapDidBecomeReady(MapCoordinate center) {
   if (awaitingMap_) revealMapNow();
 }
 
-void NativePhotoMapView::previewSelectedPhoto() {
+bool NativePhotoMapView::previewSelectedPhoto() {
   // While the workspace's tour is shown, Space steps the tour.
-  if (TabTourRuntime::isActive) return;
+  if (TabTourRuntime::isActive) return false;
   // The studio's panel, the trip archive and the hand-drawn studio keep Space to themselves.
-  if (isGPSTagging() || archive_ || studio_) return;
+  if (isGPSTagging() || archive_ || studio_) return false;
   const MapPhotoPoint* photo = MapVisibleData::selectedPhoto(store_.photoSnapshot(), selection_);
-  if (!photo || preview_ || !isVisible()) return;
+  if (!photo || preview_ || !isVisible()) return false;
   preview_ = new MapPhotoPreviewSheet(*photo, this);
   preview_->setAttribute(Qt::WA_DeleteOnClose);
   connect(preview_, &QDialog::finished, this, [this] { preview_ = nullptr; });
   preview_->open();
+  return true;
 }
 
 void NativePhotoMapView::zoom(MapZoomDirection direction) {
@@ -618,6 +658,7 @@ QWidget* NativePhotoMapView::makeMapControls() {
 void NativePhotoMapView::selectAll() {
   const MapPhotoSnapshot& snapshot = store_.photoSnapshot();
   playback_->stopPlayback(false);
+  if (selection_.dayID) playback_->clearEndNote();
   if (isGPSTagging()) setGPSTagging(false, false, 0.2);  // clears the studio's cluster first
   clearDayPrewarm();
   selection_.dayID.reset();
@@ -637,6 +678,7 @@ void NativePhotoMapView::selectPhoto(const MapPhotoPoint& photo) {
   auto holds = [&](const std::vector<MapPhotoPoint>& photos) {
     return std::any_of(photos.begin(), photos.end(), [&](const MapPhotoPoint& p) { return p.filePath == photo.filePath; });
   };
+  const std::optional<QString> wasDay = selection_.dayID;
   selection_.dayID.reset();
   for (const MapDay& day : snapshot.days) {
     if (holds(day.photos)) {
@@ -644,6 +686,7 @@ void NativePhotoMapView::selectPhoto(const MapPhotoPoint& photo) {
       break;
     }
   }
+  if (selection_.dayID != wasDay) playback_->clearEndNote();
   selection_.tripID.reset();
   for (const MapTrip& trip : snapshot.trips) {
     if (holds(trip.photos)) {
@@ -697,7 +740,7 @@ std::optional<QString> NativePhotoMapView::foundPlace(const MapDay& day) const {
 }
 
 std::optional<QString> NativePhotoMapView::statusPlace() const {
-  // The playback's place while it names one, else the place found for the selected day.
+  // The running playback's place while it names one, else the place found for the selected day.
   if (playback_ && playback_->placeName()) return playback_->placeName();
   const MapDay* day = MapVisibleData::selectedDay(store_.photoSnapshot(), selection_);
   return day ? foundPlace(*day) : std::nullopt;
@@ -711,6 +754,9 @@ void NativePhotoMapView::refreshStatus() {
   } else if (store_.isImportingAppleLocations()) {
     status_->setContent(cameraLabel_, statusPlace(), MapStatusPanel::State::importingLocations,
                         store_.appleLocationStatus().value_or(QStringLiteral("正在读取系统相册里的地点…")));
+  } else if (playback_ && playback_->endNote() && !playback_->isPlaying()) {
+    // What the last playback had to say, once its card has gone.
+    status_->setContent(cameraLabel_, statusPlace(), MapStatusPanel::State::counts, *playback_->endNote());
   } else {
     const QLocale locale;
     status_->setContent(cameraLabel_, statusPlace(), MapStatusPanel::State::counts,
@@ -906,13 +952,17 @@ void NativePhotoMapView::showEvent(QShowEvent* event) {
 }
 
 void NativePhotoMapView::startFirstLoadIfNeeded() {
-  if (firstLoadStarted_) return;
-  firstLoadStarted_ = true;
+  if (firstLoadRunning_ || firstLoadSucceeded_) return;
+  firstLoadRunning_ = true;
   // The page's own load: the launch's may have failed or not run; one already under way is joined.
   auto run = [](QPointer<NativePhotoMapView> self) -> QCoro::Task<> {
     QCoro::Task<> loading = self->store_.load();
     co_await std::move(loading);
     if (!self) co_return;
+    self->firstLoadRunning_ = false;
+    // A load that failed is tried again the next time the page is shown; one still running
+    // (the launch's) is judged then too.
+    self->firstLoadSucceeded_ = !self->store_.errorMessage() && !self->store_.isLoading();
     self->mapLoadedOnce_ = true;
     if (self->store_.photoSnapshot().points.empty()) {
       // Nothing to fly to: no globe waits for a map that stays empty.

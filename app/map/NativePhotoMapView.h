@@ -70,8 +70,8 @@ class NativePhotoMapView : public QWidget {
   MapYearGrowthScrubber& yearScrubber() { return *years_; }
   MapFloatingGlassOrbMenu& toolbox() { return *toolbox_; }
   MapStageState& stageState() { return *emptyState_; }
-  // Space: the selected photo large, in its preview sheet.
-  void previewSelectedPhoto();
+  // Space: the selected photo large, in its preview sheet; whether it opened.
+  bool previewSelectedPhoto();
   class MapPhotoPreviewSheet* previewSheet() const { return preview_; }
   bool isGlobeFlightPending() const { return globePending_; }
   // The reveal: with the live map not ready yet the curtain covers it, and is drawn away over
@@ -145,11 +145,17 @@ class NativePhotoMapView : public QWidget {
 
  private:
   void snapshotArrived();
-  // The first show loads the map (again, when the launch's load failed) and then knows whether
-  // an empty map is empty or still loading.
+  // Each show loads the map until a load has gone through (the launch's may have failed, or the
+  // service been away at the first visit), and then knows whether an empty map is empty or still
+  // loading.
   void startFirstLoadIfNeeded();
-  bool firstLoadStarted_ = false;
+  bool firstLoadRunning_ = false;
+  bool firstLoadSucceeded_ = false;
   bool mapLoadedOnce_ = false;
+  // The selected day, without asking the studio; the camera flies there unless the studio is open.
+  void showDay(const MapDay& day);
+  // The studio's day becomes the map's (the timeline's highlight), or no day when no chip has it.
+  void followStudioDay();
   // The first snapshot of a run opens on the earth, the map under the curtain until it is drawn.
   void beginGlobeCurtainIfNeeded();
   void mapDidBecomeReady(MapCoordinate center);
@@ -269,4 +275,5 @@ class NativePhotoMapView : public QWidget {
   bool playbackLayout_ = false;  // the layout the bottom controls are in, or heading for
   QRect globeFrom_, toolboxFrom_, cardFrom_;  // where the switch under way started
   class MapFlightShowcaseCard* showcase_ = nullptr;
+  quint64 pageKeys_ = 0;  // the page's route of keys
 };

@@ -11,8 +11,9 @@
 namespace mapcanvas {
 
 OfflineWorldProvider::OfflineWorldProvider(std::shared_ptr<const WorldData> world, QObject* parent)
-    : TileProvider(parent), world_(std::move(world)) {
-  pool_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+    : TileProvider(parent),
+      world_(std::move(world)),
+      pool_(WorkerPool::make(std::clamp(QThread::idealThreadCount() - 1, 1, 4))) {
   // On a pool the application's end drains before the fonts the labels measure are gone.
   static QThreadPool& labelWork = WorkerPool::make(1);
   if (!world_) labelWork.start([] { PlaceLabels::prepareShared(); });

@@ -34,7 +34,8 @@ class OfflineWorldProvider : public TileProvider {
 
  private:
   std::shared_ptr<const WorldData> world_;
-  QThreadPool pool_;
+  // Drained when the application ends, as the shared map's provider outlives it.
+  QThreadPool& pool_;
   std::mutex mutex_;
   QSet<TileKey> cancelled_;
 };

@@ -251,7 +251,6 @@ void NativeOnboardingView::finish() {
 
 void NativeOnboardingView::syncKeyMonitor() {
   if (finished_) return;
-  keyMonitor_.targetWindow = hostWindow_;
   keyMonitor_.canGoBack = page_ > 0;
   keyMonitor_.canGoNext = page_ < kLastPage;
   QPointer<NativeOnboardingView> self(this);
@@ -264,7 +263,7 @@ void NativeOnboardingView::syncKeyMonitor() {
   keyMonitor_.onEscape = [self] {
     if (self) self->finish();
   };
-  keyMonitor_.installIfNeeded();
+  keyMonitor_.installIfNeeded(this);
 }
 
 void NativeOnboardingView::windowChanged(QWidget* window) {

@@ -4,7 +4,6 @@
 #include "TabTourAnchorStore.h"
 #include "TabTourBubble.h"
 #include "TabTourBubbleTransition.h"
-#include "OnboardingKeyMonitor.h"
 #include "core/TabTourRuntime.h"
 
 #include "design/Appearance.h"
@@ -55,21 +54,23 @@ NativeTabTourOverlay::NativeTabTourOverlay(NativeTab tab, int stepIndex, Actions
   });
   if (!Appearance::shared().reduceMotion()) pulse_.start();
   QPointer<NativeTabTourOverlay> self(this);
-  keys_ = LocalKeyMonitor::add([self](QKeyEvent& event) {
-    if (!self || !self->keysApply(event) || !isTourKey(event)) return false;
-    const bool last = self->stepIndex_ >= int(TabTourCatalog::steps(self->tab_).size()) - 1;
-    switch (event.key()) {
-      case Qt::Key_Left:
-        self->back();
-        return false;
-      case Qt::Key_Escape:
-        self->finish();
-        return true;  // the tour ended: behind it nothing more happens
-      default:
-        self->advance();
-        return last;
-    }
-  });
+  // The tour covers the window: no page under it hears a key while it is shown.
+  keys_ = KeyRouter::add({.scope = this, .kind = KeyRouter::Kind::cover, .handler = [self](QKeyEvent& event) {
+                            using Outcome = KeyRouter::Outcome;
+                            if (!self || !self->keysApply(event) || !isTourKey(event)) return Outcome::pass;
+                            const bool last = self->stepIndex_ >= int(TabTourCatalog::steps(self->tab_).size()) - 1;
+                            switch (event.key()) {
+                              case Qt::Key_Left:
+                                self->back();
+                                return Outcome::acted;
+                              case Qt::Key_Escape:
+                                self->finish();
+                                return Outcome::taken;  // the tour ended: behind it nothing more happens
+                              default:
+                                self->advance();
+                                return last ? Outcome::taken : Outcome::acted;
+                            }
+                          }});
   rebuildBubble();
   raise();
   show();
@@ -88,7 +89,7 @@ NativeTabTourOverlay::~NativeTabTourOverlay() {
 void NativeTabTourOverlay::shutDown() {
   if (shutDown_) return;
   shutDown_ = true;
-  if (keys_) LocalKeyMonitor::remove(*keys_);
+  if (keys_) KeyRouter::remove(*keys_);
   keys_.reset();
   if (qApp) qApp->removeEventFilter(this);
   pulse_.stop();
@@ -143,9 +144,6 @@ bool NativeTabTourOverlay::isTourKey(const QKeyEvent& event) {
 
 bool NativeTabTourOverlay::keysApply(const QKeyEvent& event) const {
   if (!TabTourRuntime::isActive || finished_) return false;
-  QWidget* focus = QApplication::focusWidget();
-  QWidget* eventWindow = focus ? focus->window() : QApplication::activeWindow();
-  if (!eventWindow || eventWindow != window() || OnboardingKeyMonitor::hasSheetAttached(eventWindow)) return false;
   return !(event.modifiers() & Qt::ControlModifier);
 }
 
@@ -260,7 +258,8 @@ bool NativeTabTourOverlay::eventFilter(QObject* watched, QEvent* event) {
   // The tour's keys come to it as key presses: a workspace's shortcut does not take them first.
   if (event->type() == QEvent::ShortcutOverride) {
     const auto& key = *static_cast<QKeyEvent*>(event);
-    if (keysApply(key) && isTourKey(key)) {
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && widget->window() == window() && KeyRouter::isInFront(this) && keysApply(key) && isTourKey(key)) {
       event->accept();
       return true;
     }

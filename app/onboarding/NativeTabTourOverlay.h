@@ -3,7 +3,7 @@
 #include "TabTourCatalog.h"
 #include "TabTourGeometry.h"
 
-#include "platform/LocalKeyMonitor.h"
+#include "design/KeyRouter.h"
 
 #include <QPointer>
 #include <QVariantAnimation>
@@ -73,6 +73,6 @@ class NativeTabTourOverlay : public QWidget {
   bool shutDown_ = false;
   QVariantAnimation pulse_;
   qreal pulseProgress_ = 0;
-  std::optional<LocalKeyMonitor::Token> keys_;
+  std::optional<KeyRouter::Token> keys_;
   bool finished_ = false;
 };

@@ -1,79 +1,43 @@
 #include "OnboardingKeyMonitor.h"
 
-#include <QAbstractSpinBox>
-#include <QApplication>
-#include <QDialog>
-#include <QFileDialog>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
-
-namespace {
-
-bool isTextInput(const QWidget* focus) {
-  if (!focus) return false;
-  if (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QPlainTextEdit*>(focus)) return true;
-  if (auto* text = qobject_cast<const QTextEdit*>(focus)) return !text->isReadOnly();
-  if (auto* spin = qobject_cast<const QAbstractSpinBox*>(focus)) return !spin->isReadOnly();
-  return false;
-}
-
-}  // namespace
-
-bool OnboardingKeyMonitor::hasSheetAttached(const QWidget* window) {
-  for (const QObject* child : window->children()) {
-    const auto* dialog = qobject_cast<const QDialog*>(child);
-    if (dialog && dialog->isVisible() && dialog->isModal()) return true;
-  }
-  return false;
-}
 
 OnboardingKeyMonitor::~OnboardingKeyMonitor() {
-  if (token_) LocalKeyMonitor::remove(*token_);
+  if (token_) KeyRouter::remove(*token_);
 }
 
-void OnboardingKeyMonitor::installIfNeeded() {
-  if (token_) return;
-  token_ = LocalKeyMonitor::add([this](QKeyEvent& event) {
-    QWidget* focus = QApplication::focusWidget();
-    return handle(event, focus ? focus->window() : QApplication::activeWindow());
-  });
+void OnboardingKeyMonitor::installIfNeeded(QWidget* view) {
+  if (token_ || !view) return;
+  token_ = KeyRouter::add(
+      {.scope = view, .handler = [this](QKeyEvent& event) { return handle(event); }, .asideForAnyText = true});
 }
 
 void OnboardingKeyMonitor::stop() {
-  if (token_) LocalKeyMonitor::remove(*token_);
+  if (token_) KeyRouter::remove(*token_);
   token_.reset();
   onBack = nullptr;
   onNext = nullptr;
   onEscape = nullptr;
 }
 
-bool OnboardingKeyMonitor::appliesTo(const QKeyEvent& event, QWidget* eventWindow) const {
-  if (!eventWindow) return false;
-  if (targetWindow && targetWindow != eventWindow) return false;
-  if (qobject_cast<QFileDialog*>(eventWindow)) return false;
-  if (hasSheetAttached(eventWindow)) return false;
-  if (isTextInput(QApplication::focusWidget())) return false;
-  return !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-}
-
-bool OnboardingKeyMonitor::handle(QKeyEvent& event, QWidget* eventWindow) {
-  if (!appliesTo(event, eventWindow)) return false;
+KeyRouter::Outcome OnboardingKeyMonitor::handle(const QKeyEvent& event) {
+  if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return KeyRouter::Outcome::pass;
   switch (event.key()) {
     case Qt::Key_Escape:
       if (const auto escape = onEscape) {
         escape();
-        return true;
+        return KeyRouter::Outcome::taken;
       }
-      return false;
+      return KeyRouter::Outcome::pass;
     case Qt::Key_Right:
-      if (canGoNext && onNext) onNext();
-      return false;
+      if (!canGoNext || !onNext) return KeyRouter::Outcome::pass;
+      onNext();
+      return KeyRouter::Outcome::acted;
     case Qt::Key_Left:
-      if (canGoBack && onBack) onBack();
-      return false;
+      if (!canGoBack || !onBack) return KeyRouter::Outcome::pass;
+      onBack();
+      return KeyRouter::Outcome::acted;
     default:
-      return false;
+      return KeyRouter::Outcome::pass;
   }
 }

@@ -247,18 +247,23 @@ Palette computePalette(const QImage& image) {
   return palette;
 }
 
-QImage postProcess(const QImage& rendered, BackgroundMode mode, double intensity, const RGB& base) {
+namespace {
+
+QImage finalPass(const QImage& rendered, BackgroundMode mode, double intensity, const RGB& base) {
   const double a = std::clamp(std::isnan(intensity) ? 0.0 : intensity, 0.0, 1.0);
-  QImage out = rendered.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-  if (out.isNull()) return out;
+  const QImage pixels = made(rendered.convertToFormat(QImage::Format_RGBA8888_Premultiplied), "postProcess.readRGBA");
+  // The output buffer of its own, as large as the picture: the one that can fail for memory.
+  QImage out = made(QImage(pixels.size(), QImage::Format_RGBA8888_Premultiplied), "postProcess.context");
   quint64 s = 0x9E3779B97F4A7C15ull;
   for (int y = 0; y < out.height(); ++y) {
+    const uchar* in = pixels.constScanLine(y);
     uchar* line = out.scanLine(y);
     for (int x = 0; x < out.width(); ++x) {
       s = s * 0x5851F42D4C957F2Dull + 0x14057B7EF767814Full;
       const double n = static_cast<double>(s >> 33) / 2147483647.0 - 1.0;
+      const uchar* q = in + x * 4;
       uchar* p = line + x * 4;
-      RGB c{p[0] / 255.0, p[1] / 255.0, p[2] / 255.0};
+      RGB c{q[0] / 255.0, q[1] / 255.0, q[2] / 255.0};
       double grain = 0.006;
       if (mode == BackgroundMode::textureField) {
         const double k = 0.3 * (1 - a);
@@ -290,6 +295,17 @@ QImage postProcess(const QImage& rendered, BackgroundMode mode, double intensity
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::variant<QImage, QString> postProcess(const QImage& rendered, BackgroundMode mode, double intensity,
+                                          const RGB& base) {
+  try {
+    return finalPass(rendered, mode, intensity, base);
+  } catch (const StageFailure& failure) {
+    return QStringLiteral("背景渲染失败：") + failure.stage;
+  }
 }
 
 // The picture before the final pass, w × h pixels; a stage that cannot make its picture throws
@@ -349,8 +365,7 @@ std::variant<Asset, QString> render(const QString& photoPath, BackgroundMode mod
   QImage finished;
   try {
     const QImage rendered = made(renderMode(source, mode, w, h, base), "CIContext.createCGImage");
-    made(rendered.convertToFormat(QImage::Format_RGBA8888_Premultiplied), "postProcess.readRGBA");
-    finished = made(postProcess(rendered, mode, intensity, base), "postProcess.makeImage");
+    finished = finalPass(rendered, mode, intensity, base);
   } catch (const StageFailure& failure) {
     return QStringLiteral("背景渲染失败：") + failure.stage;
   }

@@ -41,8 +41,10 @@ double luminance(const RGB& c);
 // The 24 regions (6 columns, 4 rows, row by row) of a picture, each its per-channel median.
 std::vector<RGB> regionColors(const QImage& image);
 Palette computePalette(const QImage& image);
-// The final pass on a rendered picture; the grain restarts for every picture.
-QImage postProcess(const QImage& rendered, BackgroundMode mode, double intensity, const RGB& base);
+// The final pass on a rendered picture; the grain restarts for every picture. When it cannot
+// read the picture's pixels or make its output buffer, "背景渲染失败：" + "postProcess.readRGBA"
+// or "postProcess.context".
+std::variant<QImage, QString> postProcess(const QImage& rendered, BackgroundMode mode, double intensity, const RGB& base);
 
 // The photo upright with a long edge of at most maxPixel, or why not: "无法打开照片：" + path
 // when it is not there or cannot be opened, "照片解码后为空" when nothing decodes from it.

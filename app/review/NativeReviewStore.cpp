@@ -574,7 +574,11 @@ void NativeReviewStore::syncSourcePoolAndValidateDeck(bool isInitial) {
     return;
   }
   const bool offline = anyOffline();
-  if (offline) pool_->evictUnmountedLocalStacks();
+  if (offline) {
+    pool_->evictUnmountedLocalStacks();
+    // Its day grid would show the missing photos until the pool is back: it closes now.
+    clearDayContext();
+  }
   refreshAndRedraw(isInitial, offline);
 }
 
@@ -603,7 +607,10 @@ QCoro::Task<> NativeReviewStore::refreshApplePool(bool isInitial) {
 void NativeReviewStore::handleVolumeUnmount() {
   if (sourceMode() == ReviewSourceMode::applePhotos) return;
   pool_->evictUnmountedLocalStacks();
-  refreshAfterUnmount(anyOffline());
+  const bool offline = anyOffline();
+  // A card of the group went with the drive: its day grid closes at once, before the reload.
+  if (offline) clearDayContext();
+  refreshAfterUnmount(offline);
 }
 
 QCoro::Task<> NativeReviewStore::refreshAfterUnmount(bool offline) {

@@ -75,7 +75,8 @@ QSize ReviewActionDock::sizeHint() const { return layout().capsule.size().toSize
 QString ReviewActionDock::starHelp() const {
   const GalleryStack* front = store_.current();
   if (front && ReviewStackPaths::isApplePhotoAsset(*front)) {
-    return store_.isAppleFavorite(*front) ? QStringLiteral("取消系统相册个人收藏") : QStringLiteral("加入系统相册个人收藏");
+    return store_.isAppleFavorite(*front) ? QStringLiteral("取消系统相册个人收藏")
+                                             : QStringLiteral("加入系统相册个人收藏（同步系统相册红心）");
   }
   return front && store_.isStarred(*front) ? QStringLiteral("取消精选星标（右键可在文件管理器中定位原片）")
                                            : QStringLiteral("标记为本地精选星标（右键可在文件管理器中定位原片）");

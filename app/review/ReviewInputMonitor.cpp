@@ -2,12 +2,8 @@
 
 #include "NativeReviewStore.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -17,54 +13,34 @@ ReviewInputMonitor::ReviewInputMonitor(NativeReviewStore& store, QWidget* page, 
 ReviewInputMonitor::~ReviewInputMonitor() { stop(); }
 
 void ReviewInputMonitor::start() {
-  if (running_) return;
+  if (token_) return;
   qApp->installEventFilter(this);
-  running_ = true;
+  token_ = KeyRouter::add({.scope = page_, .handler = [this](QKeyEvent& event) {
+                             if (tourRuns() || !handleKey(event.key(), event.modifiers())) return KeyRouter::Outcome::pass;
+                             return KeyRouter::Outcome::taken;
+                           }});
 }
 
 void ReviewInputMonitor::stop() {
-  if (!running_) return;
+  if (!token_) return;
   if (qApp) qApp->removeEventFilter(this);
-  running_ = false;
+  KeyRouter::remove(token_);
+  token_ = 0;
   scroll_.cancelTimers();
 }
 
-bool ReviewInputMonitor::pageHasAttention(QObject* receiver, bool requireFirstReceiver) const {
-  auto* widget = qobject_cast<QWidget*>(receiver);
-  // A hidden page (another workspace in front) never acts.
-  if (!widget || !page_ || !page_->isVisible()) return false;
-  QWidget* window = page_->window();
-  // Another window of ours in front (settings, a sheet) keeps its keys; without a window
-  // manager no window counts as active, and events reach us only while ours has the input.
-  QWidget* active = QApplication::activeWindow();
-  if (widget->window() != window || (active && active != window)) return false;
-  if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
-  if (tourActive && tourActive()) return false;
-  if (requireFirstReceiver) {
-    // A key nobody takes travels on to the parents, through this filter again.
-    QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : window;
-    if (widget != first) return false;
-  }
-  QWidget* focus = QApplication::focusWidget();
-  return !(qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
-           qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus));
-}
-
 bool ReviewInputMonitor::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    if (!pageHasAttention(watched, true)) return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    return handleKey(key->key(), key->modifiers());
+  if (event->type() != QEvent::Wheel) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  // Only over the page, and only in the deck phase with nothing over it.
+  if (!widget || !page_ || (widget != page_ && !page_->isAncestorOf(widget))) return false;
+  if (!KeyRouter::isInFront(page_) || QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+      tourRuns() || KeyRouter::takesTyping(QApplication::focusWidget())) {
+    return false;
   }
-  if (event->type() == QEvent::Wheel) {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    // Only over the page, and only in the deck phase with nothing over it.
-    if (!widget || !page_ || (widget != page_ && !page_->isAncestorOf(widget))) return false;
-    if (!pageHasAttention(watched, false) || store_.phase() != ReviewPhase::deck || store_.dayContext()) return false;
-    scroll_.handle(ReviewScrollInput::fromWheel(*static_cast<QWheelEvent*>(event), momentum_));
-    return true;
-  }
-  return false;
+  if (store_.phase() != ReviewPhase::deck || store_.dayContext()) return false;
+  scroll_.handle(ReviewScrollInput::fromWheel(*static_cast<QWheelEvent*>(event), momentum_));
+  return true;
 }
 
 bool ReviewInputMonitor::handleKey(int key, Qt::KeyboardModifiers modifiers) {

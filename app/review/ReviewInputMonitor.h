@@ -2,6 +2,8 @@
 
 #include "ReviewScrollInput.h"
 
+#include "design/KeyRouter.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -11,10 +13,10 @@
 class NativeReviewStore;
 class QWidget;
 
-// The review page's key and scroll handling. While started it sees the application's key
-// presses and wheel events before the focused widget; it acts only while the page is the
-// visible workspace of the active window with no dialog, menu, text field or tour in front,
-// and consumes what it acts on. Wheel events count only over the page.
+// The review page's key and scroll handling. While started it gets the page's keys (KeyRouter:
+// the page on screen in the active window, no dialog, menu, text field or tour in front) and
+// sees the application's wheel events before the widget under the pointer, counting them only
+// over the page while it is in front. It consumes what it acts on.
 class ReviewInputMonitor : public QObject {
   Q_OBJECT
  public:
@@ -26,7 +28,7 @@ class ReviewInputMonitor : public QObject {
 
   void start();
   void stop();
-  bool isRunning() const { return running_; }
+  bool isRunning() const { return token_ != 0; }
 
   // The key table without the window checks: whether the key was consumed.
   bool handleKey(int key, Qt::KeyboardModifiers modifiers);
@@ -36,11 +38,11 @@ class ReviewInputMonitor : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool pageHasAttention(QObject* receiver, bool requireFirstReceiver) const;
+  bool tourRuns() const { return tourActive && tourActive(); }
 
   NativeReviewStore& store_;
   QPointer<QWidget> page_;
   ReviewScrollInput scroll_;
   bool momentum_ = false;
-  bool running_ = false;
+  KeyRouter::Token token_ = 0;
 };

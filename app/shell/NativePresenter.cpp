@@ -209,9 +209,10 @@ void NativePresenter::presentQuickLook(const GalleryStack& stack) {
 // ---- alert and confirmation
 
 // The "扫描" alert: up while the engine has a scan message; however it is closed, the message
-// is cleared. It only informs, so it neither blocks the window nor takes the keyboard from it:
-// the user goes on browsing while the scan runs. Under a dialog (the first-run guide, a sheet)
-// it could be neither read nor closed, so it waits until the dialog has gone.
+// is cleared. It only informs, so it does not block the window: the user may go on browsing
+// while the scan runs. It opens with the keyboard in it, Return on "好" closing it. Under a
+// dialog (the first-run guide, a sheet) it could be neither read nor closed, so it waits until
+// the dialog has gone.
 void NativePresenter::showScanMessage() {
   const std::optional<QString>& message = engine_.scanMessage();
   if (!message) {
@@ -234,12 +235,13 @@ void NativePresenter::showScanMessage() {
                                      .icon = QMessageBox::NoIcon},
                                     &host_);
     scanAlert_->setWindowModality(Qt::NonModal);
-    scanAlert_->setAttribute(Qt::WA_ShowWithoutActivating);
     connect(scanAlert_, &QDialog::finished, &engine_, &NativeEngine::clearScanMessage);
   }
   scanAlert_->setInformativeText(*message);
   DSConfirmBox::fitTitle(*scanAlert_);
   scanAlert_->show();
+  scanAlert_->raise();
+  scanAlert_->activateWindow();
 }
 
 // The Trash confirmation: up while the gallery store asks for it; the store may also take

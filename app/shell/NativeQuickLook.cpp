@@ -10,7 +10,6 @@
 #include "gallery/NativeQuickLookVisibility.h"
 #include "core/TabTourRuntime.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QTimer>
@@ -113,12 +112,21 @@ void NativeQuickLook::openInViewer(const GalleryStack& stack) {
 }
 
 void NativeQuickLook::installMonitor() {
-  if (monitor_) return;
-  monitor_ = LocalKeyMonitor::add([this](QKeyEvent& event) { return handleKey(event); });
+  // Dismissed before its keys came.
+  if (!overlay_) return;
+  if (monitor_ && monitorScope_ == overlay_) return;
+  // The overlay a tab change took away leaves its monitor to the next one.
+  removeMonitor();
+  monitorScope_ = overlay_.data();
+  monitor_ = KeyRouter::add({.scope = overlay_,
+                             .kind = KeyRouter::Kind::cover,
+                             .handler = [this](QKeyEvent& event) {
+                               return handleKey(event) ? KeyRouter::Outcome::taken : KeyRouter::Outcome::pass;
+                             }});
 }
 
 void NativeQuickLook::removeMonitor() {
-  if (monitor_) LocalKeyMonitor::remove(*monitor_);
+  if (monitor_) KeyRouter::remove(*monitor_);
   monitor_.reset();
 }
 
@@ -126,12 +134,6 @@ bool NativeQuickLook::handleKey(QKeyEvent& event) {
   if (TabTourRuntime::isActive) return false;
   if (!NativeQuickLookVisibility::isPresented) return false;
   if (actions_.applicationIsActive && !actions_.applicationIsActive()) return false;
-  // Typing goes to the field.
-  if (const QWidget* focus = QApplication::focusWidget();
-      focus && (focus->inherits("QLineEdit") || focus->inherits("QTextEdit") || focus->inherits("QPlainTextEdit") ||
-                focus->inherits("QAbstractSpinBox"))) {
-    return false;
-  }
   // Shift does not count: Shift-arrows step like arrows.
   if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
   switch (event.key()) {

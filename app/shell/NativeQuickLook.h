@@ -2,7 +2,7 @@
 
 #include "gallery/GalleryStack.h"
 
-#include "platform/LocalKeyMonitor.h"
+#include "design/KeyRouter.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,9 +20,9 @@ class QWidget;
 // Quick look over the whole window: which stack it shows, stepping through the library's
 // loaded stacks without wrapping (asking for the next page within eight of the end), and its
 // keys: Space and Escape close, the arrows step, S toggles the shown stack in batch
-// selection. Keys pass on while a tour runs, while quick look is not on screen, while the
-// program is in the background, while a text field has the focus and whenever Ctrl, Alt or
-// Meta is held.
+// selection. It covers its window: no page under it hears a key while it is up. Keys pass on
+// while quick look is not on screen, while the program is in the background and whenever Ctrl,
+// Alt or Meta is held.
 class NativeQuickLook : public QObject {
   Q_OBJECT
  public:
@@ -48,7 +48,7 @@ class NativeQuickLook : public QObject {
   // Opens the shown stack's display file with the desktop's viewer for it.
   void openInViewer(const GalleryStack& stack);
 
-  // The monitor's handler: true when the key was consumed.
+  // The handler of its keys: true when the key was consumed.
   bool handleKey(QKeyEvent& event);
   void installMonitor();
   void removeMonitor();
@@ -72,6 +72,7 @@ class NativeQuickLook : public QObject {
   GalleryPhotoSurfaces& surfaces_;
   Actions actions_;
   std::optional<GalleryStack> request_;
-  std::optional<LocalKeyMonitor::Token> monitor_;
+  std::optional<KeyRouter::Token> monitor_;
+  QPointer<QWidget> monitorScope_;  // the overlay whose keys the monitor routes
   QPointer<NativeQuickLookHost> overlay_;
 };

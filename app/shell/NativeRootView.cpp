@@ -262,6 +262,7 @@ void NativeRootView::selectTab(NativeTab tab) {
   if (tab == selectedTab_) {
     // Chosen again: an empty library gets another load, whatever the engine's phase.
     if (tab == NativeTab::gallery && gallery_->stacks().empty()) gallery_->loadInitialIfNeeded();
+    giveKeyboardToPage();
     tour_->maybeStart(tab, kTourOnSameTabMs);
     return;
   }
@@ -283,14 +284,9 @@ void NativeRootView::setSelectedTab(NativeTab tab) {
   if (tab == selectedTab_) return;
   selectedTab_ = tab;
   WorkspaceVisibilityState::shared().setActiveTab(tab);
-  if (tab != NativeTab::gallery) {
-    // The gallery's search field gives up the keyboard to the new workspace.
-    QTimer::singleShot(0, this, [] {
-      if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
-    });
-  }
   if (body_) body_->setSelectedTab(tab);
   updateDetail();
+  giveKeyboardToPage();
   refreshSidebarAndTitles();
   emit selectedTabChanged(tab);
 }
@@ -346,6 +342,23 @@ void NativeRootView::highlightFromFilterMode() {
       break;
   }
   scheduleRefresh();
+}
+
+// The workspace on screen has the keyboard in its main list or grid (the page's focus proxy),
+// so that its arrows work without a click; one without such a list takes the keyboard from
+// the page left behind (the gallery's search field gives it up). After the switch has settled.
+void NativeRootView::giveKeyboardToPage() {
+  QTimer::singleShot(0, this, [self = QPointer<NativeRootView>(this), tab = selectedTab_] {
+    if (!self || self->selectedTab_ != tab) return;
+    NativeWorkspaceDeck* shown = self->deck();
+    QWidget* page = shown && shown->currentTab() == tab ? shown->hostedView(tab) : nullptr;
+    if (page && page->focusProxy() && page->isVisible()) {
+      page->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+    QWidget* focus = self->window()->focusWidget();
+    if (focus && tab != NativeTab::gallery) focus->clearFocus();
+  });
 }
 
 // ---- engine phases
@@ -488,6 +501,7 @@ void NativeRootView::updateDetail() {
       if (!body_) {
         body_ = new NativeGalleryBody(engine_, *gallery_, selectedTab_);
         detailStack_->addWidget(body_);
+        giveKeyboardToPage();  // the first page comes on screen
       }
       detailStack_->setCurrentWidget(body_);  // sized before the page is built
       body_->deck().switchTo(selectedTab_, [this](NativeTab tab) { return buildWorkspace(tab); });

@@ -148,6 +148,7 @@ class NativeRootView : public QWidget {
   // Writes the selected tab; what every change of it entails, whoever made it.
   void setSelectedTab(NativeTab tab);
   void loadTab(NativeTab tab);
+  void giveKeyboardToPage();
   void chooseSource(const QString& id);
   void chooseCategory(const QString& id);
   void highlightFromFilterMode();

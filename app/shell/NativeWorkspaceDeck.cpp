@@ -2,6 +2,7 @@
 
 #include "design/Appearance.h"
 #include "design/DSAnimation.h"
+#include "design/KeyRouter.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QParallelAnimationGroup>
@@ -43,6 +44,8 @@ void NativeWorkspaceDeck::switchTo(NativeTab tab, const Builder& builder) {
   view->raise();
   view->show();
   currentTab_ = tab;
+  // The keys of the pages it keeps are for the one in front alone.
+  KeyRouter::showPage(this, view);
   if (hasEntryAnimation(tab) && !Appearance::shared().reduceMotion()) playEntryAnimation(view);
 }
 

@@ -12,8 +12,9 @@
 
 // Holds the workspaces of the main window: a tab's page is built on its first selection and
 // then kept for as long as the deck lives, so its state survives visits to other tabs. A
-// switch hides the page being left and shows the new one; the cull, Photos-gap, duplicates
-// and bursts workspaces fade and rise in.
+// switch hides the page being left and shows the new one, and tells the key router that the
+// new one's keys are the ones that act; the cull, Photos-gap, duplicates and bursts workspaces
+// fade and rise in.
 class NativeWorkspaceDeck : public QWidget {
   Q_OBJECT
  public:

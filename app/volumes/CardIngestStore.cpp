@@ -10,6 +10,11 @@
 #include <QPointer>
 #include <QStandardPaths>
 
+namespace {
+// Every ingest call takes any 2xx reply as its answer.
+constexpr ServiceHttp::JsonOptions kAnySuccess{.anySuccess = true};
+}  // namespace
+
 CardIngestStore::CardIngestStore(QUrl baseUrl, Clock& clock, QObject* parent)
     : QObject(parent), primaryTarget(defaultPrimaryTarget()), baseUrl_(std::move(baseUrl)), clock_(clock) {}
 
@@ -27,7 +32,7 @@ QJsonObject CardIngestStore::body() const {
 }
 
 QString CardIngestStore::failureText(const HttpReply& reply) {
-  if (reply.isHttp() && (reply.status < 200 || reply.status > 299)) {
+  if (reply.isHttp() && !reply.isSuccess()) {
     const QJsonValue detail = QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("detail"));
     return detail.isString() ? detail.toString() : QStringLiteral("HTTP %1").arg(reply.status);
   }
@@ -48,7 +53,7 @@ void CardIngestStore::handleVolumeMounted(const QString& mountPath) {
 QCoro::Task<> CardIngestStore::refreshCards(std::optional<QString> promptOnCardMount) {
   QPointer<CardIngestStore> self(this);
   const JsonReply<CardIngestCardsResponse> reply =
-      co_await ServiceHttp::getJson<CardIngestCardsResponse>(url(QStringLiteral("api/ingest/cards")), kCardsTimeout);
+      co_await ServiceHttp::getJson<CardIngestCardsResponse>(url(QStringLiteral("api/ingest/cards")), kCardsTimeout, kAnySuccess);
   if (!self || !reply.value) co_return;
   detectedCards_ = reply.value->cards;
   if (reply.value->status) {
@@ -101,7 +106,7 @@ QCoro::Task<> CardIngestStore::refreshPlan() {
   errorMessage_.reset();
   emit changed();
   const JsonReply<CardIngestPlanDTO> reply = co_await ServiceHttp::postJson<CardIngestPlanDTO>(
-      url(QStringLiteral("api/ingest/plan")), body(), kPlanTimeout, {.anyStatus = false});
+      url(QStringLiteral("api/ingest/plan")), body(), kPlanTimeout, kAnySuccess);
   if (!self) co_return;
   if (reply.value) {
     plan_ = reply.value;
@@ -119,7 +124,7 @@ QCoro::Task<> CardIngestStore::startIngest() {
   errorMessage_.reset();
   emit changed();
   const JsonReply<CardIngestStatusDTO> reply =
-      co_await ServiceHttp::postJson<CardIngestStatusDTO>(url(QStringLiteral("api/ingest/start")), body(), kPlanTimeout);
+      co_await ServiceHttp::postJson<CardIngestStatusDTO>(url(QStringLiteral("api/ingest/start")), body(), kPlanTimeout, kAnySuccess);
   if (!self) co_return;
   if (!reply.value) {
     errorMessage_ = failureText(reply.http);
@@ -133,7 +138,7 @@ QCoro::Task<> CardIngestStore::startIngest() {
 QCoro::Task<> CardIngestStore::stopIngest() {
   QPointer<CardIngestStore> self(this);
   const JsonReply<CardIngestStatusDTO> reply =
-      co_await ServiceHttp::postEmptyJson<CardIngestStatusDTO>(url(QStringLiteral("api/ingest/stop")), kStopTimeout);
+      co_await ServiceHttp::postEmptyJson<CardIngestStatusDTO>(url(QStringLiteral("api/ingest/stop")), kStopTimeout, kAnySuccess);
   if (!self) co_return;
   if (reply.value) {
     status_ = reply.value;
@@ -149,7 +154,7 @@ QCoro::Task<> CardIngestStore::resumeIngest() {
   emit changed();
   const QJsonObject resumeBody{{"job_id", status_ ? status_->jobId : QString()}};
   const JsonReply<CardIngestStatusDTO> reply = co_await ServiceHttp::postJson<CardIngestStatusDTO>(
-      url(QStringLiteral("api/ingest/resume")), resumeBody, kStopTimeout);
+      url(QStringLiteral("api/ingest/resume")), resumeBody, kStopTimeout, kAnySuccess);
   if (!self) co_return;
   if (!reply.value) {
     errorMessage_ = failureText(reply.http);
@@ -168,7 +173,7 @@ QCoro::Task<> CardIngestStore::poll(quint64 generation) {
   auto alive = [&self, this, generation] { return self && pollGeneration_ == generation; };
   auto step = [&]() -> QCoro::Task<bool> {
     const JsonReply<CardIngestStatusDTO> reply =
-        co_await ServiceHttp::getJson<CardIngestStatusDTO>(url(QStringLiteral("api/ingest/status")), kCardsTimeout);
+        co_await ServiceHttp::getJson<CardIngestStatusDTO>(url(QStringLiteral("api/ingest/status")), kCardsTimeout, kAnySuccess);
     if (!alive()) co_return true;
     if (!reply.value) co_return true;  // a failed poll ends quietly; the last status stays
     status_ = reply.value;

@@ -13,6 +13,7 @@
 #include "journal/Backups.h"
 #include "journal/Operations.h"
 #include "media/CaptureTimes.h"
+#include "media/MediaProbe.h"
 #include "media/XmpSidecar.h"
 
 #include <fcntl.h>
@@ -309,6 +310,12 @@ void indexPositions(Connection& db, const std::vector<std::pair<std::string, std
   Revision::bump(db, {"gps", "gallery"});
 }
 
+// HEIC and HEIF photos get sidecars too; the reply counts them apart from the RAW files.
+bool isHeic(const std::string& path) {
+  const std::string ext = lowerExtension(path);
+  return ext == "heic" || ext == "heif" || ext == "hif";
+}
+
 }  // namespace
 
 bool GpsWriter::rewritesInPlace(const std::string& path) {
@@ -456,7 +463,7 @@ nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& 
     std::error_code ec;
     std::filesystem::create_directories(backupDir, ec);
   }
-  std::int64_t exifUpdated = 0, xmpWritten = 0, timeUpdated = 0;
+  std::int64_t exifUpdated = 0, xmpWritten = 0, xmpRaw = 0, xmpHeic = 0, timeUpdated = 0;
   // Every file's new bytes go to their twins and on to the disk one after another without a
   // pause, while the files written before them take their places a batch at a time.
   std::future<void> recording;
@@ -506,7 +513,13 @@ nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& 
             entry.status = plan.indexed ? "pending" : "failed";
             continue;
           }
-          ++(plan.mode == CaptureTimes::WriteMode::Embedded ? exifUpdated : xmpWritten);
+          if (plan.mode == CaptureTimes::WriteMode::Embedded) {
+            ++exifUpdated;
+          } else {
+            ++xmpWritten;
+            xmpHeic += isHeic(plan.real);
+            xmpRaw += MediaProbe::kindOf(plan.real) == MediaKind::Raw;
+          }
           timeUpdated += plan.captureTime.has_value();
         }
         for (const auto& dir : folders) syncFolderEntries(dir, false);
@@ -568,6 +581,8 @@ nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& 
   reply["updated"] = updated;
   reply["exif_updated"] = exifUpdated;
   reply["xmp_written"] = xmpWritten;
+  reply["xmp_written_raw"] = xmpRaw;
+  reply["xmp_written_heic"] = xmpHeic;
   reply["time_updated"] = timeUpdated;
   reply["failed"] = skippedItems.size();
   reply["op_id"] = op.opId;

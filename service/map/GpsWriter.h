@@ -42,7 +42,8 @@ class GpsWriter {
   // Where the originals of rewritten photos are kept (see Backups).
   static constexpr const char* kBackupKind = "gps";
 
-  // One write, whole: {"updated", "exif_updated", "time_updated", "xmp_written",
+  // One write, whole: {"updated", "exif_updated", "time_updated", "xmp_written" (of them
+  // "xmp_written_raw" and "xmp_written_heic"),
   // "skipped_offline", "failed", "skipped_items": [{"path","reason","placed"}], "op_id",
   // "db_revision"}, and "detail" (why) when no photo took the position at all.
   // A file that is read-only, cannot be parsed or has a format without a writable place keeps

@@ -84,8 +84,9 @@ struct BlobUnref {
   void operator()(VipsBlob* blob) const { vips_area_unref(VIPS_AREA(blob)); }
 };
 
+// A file whose data ends early (a card pulled mid-copy) is a failure, not a grey picture.
 vips::VOption* fitOptions(int size) {
-  return VImage::option()->set("height", size)->set("size", VIPS_SIZE_DOWN);
+  return VImage::option()->set("height", size)->set("size", VIPS_SIZE_DOWN)->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
 }
 
 std::string encode(VImage image) {
@@ -450,7 +451,8 @@ ThumbnailRenderer::Result ThumbnailRenderer::renderImage(const std::string& path
         path.c_str(), VImage::option()
                           ->set("shrink", jpegShrinkFor(header.width(), header.height(), size))
                           ->set("autorotate", true)
-                          ->set("access", VIPS_ACCESS_SEQUENTIAL));
+                          ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                          ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
     if (auto fitted = fittedByArea(decoded, size)) return rendered(encode(*fitted));
   }
   // thumbnail() shrinks while loading (JPEG DCT scaling, HEIC and WebP thumbnails) and turns

@@ -5,12 +5,14 @@
 #include "applephotos/ApplePhotoGridToolbar.h"
 #include "applephotos/ApplePhotoGridView.h"
 #include "applephotos/ApplePhotoGroupCard.h"
+#include "applephotos/ApplePhotoImportBlockBanner.h"
 #include "applephotos/ApplePhotoImportPreflightSheet.h"
 #include "applephotos/ApplePhotoImportProgressBanner.h"
 #include "applephotos/ApplePhotoImportReportBanner.h"
 #include "applephotos/ApplePhotoImportReportSheet.h"
 
 #include "design/DS.h"
+#include "design/DSClampedLabel.h"
 #include "design/DSPillButton.h"
 
 #include "EventLoop.h"
@@ -256,6 +258,28 @@ TEST(GapBannersTest, ProgressBannerCountsAndRing) {
   EXPECT_EQ(ApplePhotoImportProgressBanner::percent(5, 3), 100);
   EXPECT_EQ(ApplePhotoImportProgressBanner::countsLine(40, 1200, 40, 0), "已处理 40/1,200 · 已写入 40 张");
   EXPECT_EQ(ApplePhotoImportProgressBanner::countsLine(80, 1200, 79, 1), "已处理 80/1,200 · 成功 79 · 失败 1");
+}
+
+// A reason of more than two lines stops at the second with "…"; the whole reason is the tooltip.
+TEST(GapBannersTest, BlockBannerCutsItsReasonAtTwoLines) {
+  ApplePhotoImportBlockBanner banner;
+  const auto reason = ApplePhotoImportBlockReason::corruptedJournal(
+      QStringLiteral("/home/me/.local/share/Orvane/apple-import/journal-2024-08-01T10:15:00.json 第 1832 行无法解析 ").repeated(4));
+  banner.setReason(reason, true);
+  banner.resize(760, 160);
+  banner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&banner));
+  const DSClampedLabel& message = *banner.messageLabel();
+  EXPECT_EQ(message.text(), reason.message());
+  const QStringList lines = message.shownLines();
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines.back().endsWith(QChar(0x2026)));
+  EXPECT_TRUE(message.isCut());
+  EXPECT_GE(message.geometry().height(), int(DSClampedLabel::height(2, message.font())));
+  QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), message.mapToGlobal(QPoint(4, 4)));
+  QApplication::sendEvent(const_cast<DSClampedLabel*>(&message), &help);
+  EXPECT_EQ(QToolTip::text(), reason.message());
+  QToolTip::hideText();
 }
 
 TEST(GapBannersTest, ReportBannerOffersWhatTheRunCallsFor) {

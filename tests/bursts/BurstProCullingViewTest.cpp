@@ -21,6 +21,7 @@
 #include "design/DSSwitch.h"
 #include "design/DS.h"
 #include "design/Appearance.h"
+#include "design/DSElidedLabel.h"
 #include "design/DSSegmentedControl.h"
 #include "gallery/NextStepHandoffMenu.h"
 
@@ -37,6 +38,8 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QAccessible>
@@ -183,14 +186,20 @@ TEST_F(BurstProCullingViewTest, GroupChipStepsWithinTheListAndTheViewFollowsTheS
   v.toolbar().chip().previousButton().click();
   EXPECT_EQ(session.activeGroupID(), group(1).id);
 
-  // The session's group vanishes from the store: the view goes to the group now at its
-  // place, selects it in the session and says so, never silently to the first group.
+  // The session's group vanishes from the store: the view shows the store's first group,
+  // without a word and without choosing it in the session while it stays on screen.
+  const QString vanished = group(1).id;
   load({framePaths("a", 3), framePaths("c", 2)});
   QCoreApplication::processEvents();
   v.refreshNow();
-  EXPECT_EQ(session.activeGroupID(), group(1).id);
-  EXPECT_EQ(v.activeGroup()->id, group(1).id);
-  EXPECT_TRUE(store.toastText().contains("原连拍组已不在列表中，已转到第 2 组")) << store.toastText().toStdString();
+  EXPECT_EQ(v.activeGroup()->id, group(0).id);
+  EXPECT_EQ(v.toolbar().chip().positionText(), "1/2 组 · 3 张");
+  EXPECT_EQ(session.activeGroupID(), vanished);
+  EXPECT_FALSE(store.toastText().contains("已转到")) << store.toastText().toStdString();
+  // Coming on screen again makes it the session's group.
+  v.hide();
+  v.show();
+  EXPECT_EQ(session.activeGroupID(), group(0).id);
   load({});
   v.refreshNow();
   EXPECT_TRUE(v.isShowingEmptyState());
@@ -276,6 +285,19 @@ TEST_F(BurstProCullingViewTest, SurveyTakesFramesOutRefillsAndEmpties) {
   EXPECT_EQ(stage.columnCount(), 3);
   EXPECT_EQ(stage.headerText(), "多图淘汰（当前对比 6 张）· 「移出对比」仅取消保留，不立即删除磁盘文件");
   EXPECT_EQ(stage.tiles()[0]->imageHeight(), 195);
+  // The name is cut from the whole name at every width: narrowing cuts it, widening brings it back.
+  {
+    BurstProSurveyStage::Tile& named = *stage.tiles()[0];
+    ASSERT_TRUE(runUntil([&] { return named.nameLabel().isVisible(); }));
+    const QString whole = named.nameLabel().fullText();
+    EXPECT_FALSE(whole.isEmpty());
+    const QSize wide = named.size();
+    named.resize(150, wide.height());
+    EXPECT_TRUE(named.nameLabel().isElided()) << named.nameLabel().text().toStdString();
+    named.resize(120, wide.height());
+    named.resize(wide);
+    EXPECT_EQ(named.nameLabel().text(), whole);
+  }
 
   // Taking out a kept frame drops it from the kept set; nothing else changes.
   const QString kept = g.frames[0].filePath;
@@ -547,6 +569,52 @@ TEST_F(BurstProCullingViewTest, HandoffDuringProCullingAsksFirstAndNamesTheMode)
             "当前处于清理确认状态。确认切换将只分析来自选片台保留的 1 项照片（不会修改你的磁盘文件）。");
   page.answerHandoffPrompt(false);
   EXPECT_FALSE(handoffs.token(HandoffTarget::bursts));
+}
+
+// A newer hand-off arriving while "加载流转连拍集合？" is open: the real prompt now shows the
+// newer set, and its load button loads that one.
+TEST_F(BurstProCullingViewTest, ANewerHandoffTakesOverTheOpenPrompt) {
+  load({framePaths("a", 3), framePaths("b", 4)});
+  service.on("POST", "api/handoff/resolve",
+             {.body = R"({"accepted_count": 3, "excluded_summary": "", "burst_groups": []})"});
+  NativeBurstsView page(store, {});
+  page.resize(1500, 900);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  page.enterPro(group(1), std::nullopt);
+  const auto prompt = []() -> QMessageBox* {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (box && box->isVisible() && box->text() == "加载流转连拍集合？") return box;
+    }
+    return nullptr;
+  };
+
+  auto& handoffs = CrossModuleHandoffCoordinator::shared();
+  handoffs.dispatch(HandoffSource::gallerySelection, HandoffTarget::bursts, {}, {"/shots/x/IMG_1.JPG", "/shots/x/IMG_2.JPG"});
+  ASSERT_TRUE(runUntil([&] { return prompt() != nullptr; }));
+  const QPointer<QMessageBox> first = prompt();
+  EXPECT_TRUE(first->informativeText().contains("照片库选中的 2 项照片")) << first->informativeText().toStdString();
+  const QStringList newer{"/shots/y/IMG_1.JPG", "/shots/y/IMG_2.JPG", "/shots/y/IMG_3.JPG"};
+  handoffs.dispatch(HandoffSource::cullKeptSet, HandoffTarget::bursts, {}, newer);
+  ASSERT_TRUE(runUntil([&] { return !first && prompt() != nullptr; }));
+  QMessageBox* second = prompt();
+  EXPECT_TRUE(second->informativeText().contains("选片台保留的 3 项照片")) << second->informativeText().toStdString();
+  ASSERT_TRUE(page.pendingIncomingHandoff());
+  EXPECT_EQ(page.pendingIncomingHandoff()->inputCount, 3);
+
+  QAbstractButton* load = nullptr;
+  for (QAbstractButton* b : second->buttons()) {
+    if (b->text() == "加载新集合（3 张）") load = b;
+  }
+  ASSERT_TRUE(load);
+  load->click();
+  ASSERT_TRUE(runUntil([&] { return store.activeHandoffToken().has_value() && !store.isResolvingHandoff(); }));
+  EXPECT_EQ(store.activeHandoffToken()->inputCount, 3);
+  EXPECT_EQ(page.proSession().mode(), BurstWorkspaceMode::browse);
+  const QJsonObject sent = QJsonDocument::fromJson(service.requests("POST", "api/handoff/resolve").back().body).object();
+  EXPECT_EQ(sent.value("paths").toVariant().toStringList(), newer) << QJsonDocument(sent).toJson().toStdString();
+  handoffs.clear(HandoffTarget::bursts);
 }
 
 // The folder panel says what the analysis does and does not do.

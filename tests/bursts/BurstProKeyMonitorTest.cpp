@@ -1,4 +1,5 @@
 #include "bursts/BurstProKeyMonitor.h"
+#include "WindowKeys.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -36,11 +37,10 @@ struct Fixture {
   QString press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     fired.clear();
     QKeyEvent event(QEvent::KeyPress, key, modifiers);
-    monitor.handle(event, &window);
+    monitor.handle(event);
     return fired.join(',');
   }
   BurstProKeyMonitor monitor;
-  QWidget window;
   QStringList fired;
   bool active = true;
 };
@@ -75,45 +75,45 @@ TEST(BurstProKeyMonitor, TheKeyTableAndItsModifiers) {
   for (const auto& c : cases) EXPECT_EQ(f.press(c.key, c.modifiers), c.action) << c.key << " " << int(c.modifiers);
 }
 
-TEST(BurstProKeyMonitor, StandsAsideWhenInactiveForOtherWindowsAndForTextFields) {
-  Fixture f;
-  f.active = false;
-  EXPECT_EQ(f.press(Qt::Key_P), "");
-  f.active = true;
-  QWidget other;
-  f.monitor.targetWindow = &other;
-  EXPECT_EQ(f.press(Qt::Key_P), "");
-  f.monitor.targetWindow = &f.window;
-  EXPECT_EQ(f.press(Qt::Key_P), "keep");
-
-  QLineEdit field(&f.window);
-  f.window.show();
-  QApplication::setActiveWindow(&f.window);
-  field.setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &field; }, 30000));
-  EXPECT_EQ(f.press(Qt::Key_P), "");
-  EXPECT_EQ(f.press(Qt::Key_Escape), "");
-  // stop() drops the check: nothing acts until the next synchronisation arms it again.
-  field.clearFocus();
-  f.monitor.stop();
-  EXPECT_EQ(f.press(Qt::Key_P), "");
-}
-
-// Installed, it acts on a key sent to a widget, and the widget still gets the key.
-TEST(BurstProKeyMonitor, PassesEveryKeyOn) {
+// Installed, it acts on the keys of its view's window as the window system delivers them,
+// lets each go on to the widget with the focus, and stands aside while inactive, for another
+// window and for a text field.
+TEST(BurstProKeyMonitor, ActsOnItsWindowsKeysAndPassesEveryKeyOn) {
   Fixture f;
   KeySink sink;
   sink.setFocusPolicy(Qt::StrongFocus);
+  auto* field = new QLineEdit(&sink);
   sink.show();
-  QApplication::setActiveWindow(&sink);
+  ASSERT_TRUE(WindowKeys::activate(sink));
   sink.setFocus();
-  f.monitor.targetWindow = &sink;
+  f.monitor.scope = &sink;
   f.monitor.installIfNeeded();
-  QTest::keyClick(&sink, Qt::Key_P);
-  QTest::keyClick(&sink, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(sink.windowHandle(), Qt::Key_P);
+  QTest::keyClick(sink.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(f.fired, QStringList({"keep", "undo"}));
   EXPECT_EQ(sink.keys, QList<int>({Qt::Key_P, Qt::Key_Control, Qt::Key_Z}));
+
+  f.active = false;
+  QTest::keyClick(sink.windowHandle(), Qt::Key_P);
+  EXPECT_EQ(f.fired.size(), 2);
+  f.active = true;
+
+  QWidget other;
+  other.show();
+  ASSERT_TRUE(WindowKeys::activate(other));
+  QTest::keyClick(other.windowHandle(), Qt::Key_P);
+  EXPECT_EQ(f.fired.size(), 2);
+  other.hide();
+
+  ASSERT_TRUE(WindowKeys::activate(sink));
+  field->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 30000));
+  QTest::keyClick(sink.windowHandle(), Qt::Key_P);
+  QTest::keyClick(sink.windowHandle(), Qt::Key_Escape);
+  EXPECT_EQ(f.fired.size(), 2);
+
+  sink.setFocus();
   f.monitor.stop();
-  QTest::keyClick(&sink, Qt::Key_P);
+  QTest::keyClick(sink.windowHandle(), Qt::Key_P);
   EXPECT_EQ(f.fired.size(), 2);
 }

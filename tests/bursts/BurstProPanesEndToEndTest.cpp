@@ -54,7 +54,7 @@ class BurstProPanesEndToEndTest : public ::testing::Test {
 };
 
 // Two panes of a JPEG and a DNG: previews at fit, the true files past 1.05 with their badges,
-// one pan moving both, and a corrupt file falling back to the large preview.
+// one pan moving both, and a file cut short showing its failure.
 TEST_F(BurstProPanesEndToEndTest, ZoomPanAndFallback) {
   window = std::make_unique<BurstProTestWindow>(*store, 2, nullptr, &cache);
   window->resize(1240, 560);
@@ -89,9 +89,12 @@ TEST_F(BurstProPanesEndToEndTest, ZoomPanAndFallback) {
   }
   EXPECT_EQ(window->badge(0), "原片 1:1 · 6000×4000");
 
-  // The corrupt file: its original does not decode, so the 2400-pixel preview stands in.
+  // A file cut short: neither its original nor a preview of it reads, so the pane shows the
+  // failure, never the frame it showed before in its place.
   window->showFile(0, corrupt);
-  ASSERT_TRUE(badgeReads(0, "预览 100% · 2400×1600"));
+  ASSERT_TRUE(runUntil([&] { return window->pane(0).showsLoadFailure(); }, 60s));
+  EXPECT_FALSE(window->pane(0).decoded());
+  EXPECT_EQ(window->badge(0), "");
   EXPECT_EQ(window->badge(1), "原片 1:1 · 3000×2000");
 }
 

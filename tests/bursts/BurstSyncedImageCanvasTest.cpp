@@ -131,7 +131,7 @@ TEST_F(BurstSyncedImageCanvasTest, PreviewAtFitOriginalInDetail) {
   EXPECT_EQ(reveal.count(), 1);
 }
 
-TEST_F(BurstSyncedImageCanvasTest, FailedOriginalFallsBackToTheLargePreview) {
+TEST_F(BurstSyncedImageCanvasTest, FailedOriginalFallsBackToTheLargePreviewAndAFailedPreviewShowsItsFailure) {
   QFile corrupt(original);
   ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly | QIODevice::Truncate));
   corrupt.write(jpeg({3000, 2000}).left(20000));
@@ -141,6 +141,18 @@ TEST_F(BurstSyncedImageCanvasTest, FailedOriginalFallsBackToTheLargePreview) {
   ASSERT_TRUE(settled(false));
   EXPECT_EQ(askedSizes(), QStringList{"2400"});
   EXPECT_EQ(cache.count(), 0);
+
+  // Another frame whose preview cannot be read either: the failure, not the first frame's picture.
+  const QString second = dir.filePath("IMG_2.JPG");
+  QFile cut(second);
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+  cut.write(jpeg({3000, 2000}).left(20000));
+  cut.close();
+  service.on("GET", "api/thumbnail", {415, R"({"detail":"无法解码这张图片，文件可能已损坏。"})"});
+  canvas.setOriginalFilePath(second);
+  canvas.setAvailability(BurstMediaAvailability::available(second));
+  ASSERT_TRUE(runUntil([&] { return canvas.showsLoadFailure(); }));
+  EXPECT_FALSE(canvas.decoded());
 }
 
 TEST_F(BurstSyncedImageCanvasTest, AReplacedLoadChangesNothing) {

@@ -3,15 +3,18 @@
 #include "bursts/NativeBurstsStore.h"
 #include "bursts/NativeBurstsTableView.h"
 #include "bursts/NativeBurstsView.h"
+#include "core/CrossModuleHandoffCoordinator.h"
 #include "core/NativeColdCache.h"
 #include "core/Paths.h"
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
+#include "gallery/HandoffScopeBanner.h"
 
 #include "EventLoop.h"
 #include "FakeService.h"
 #include "QStringPrinter.h"
+#include "WindowKeys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -68,28 +71,41 @@ class NativeBurstsViewTest : public ::testing::Test {
   NativeBurstsView page{store, {}};
 };
 
-// Space previews the focused frame and Return keeps it; both work again once the preview
-// has closed, however it closed.
-TEST_F(NativeBurstsViewTest, SpaceAndReturnWorkInTheListAgainAfterThePreviewCloses) {
+// Keys come as the window system sends them, to the window with the keyboard. Space previews
+// the focused frame and Return keeps it; in the preview the arrows step, Return keeps and
+// Escape closes. Both work again once the preview has closed, however it closed.
+TEST_F(NativeBurstsViewTest, TheListsAndThePreviewsKeysWorkThroughTheWindowAgainAfterThePreviewCloses) {
   showPage();
+  ASSERT_TRUE(WindowKeys::activate(page));
   const BurstSequenceGroup group = store.groups().front();
   page.table().onFocusFrame(group, group.frames[1]);
   ASSERT_TRUE(page.browseKeyMonitor().isInstalled());
 
   for (int round = 0; round < 2; ++round) {
-    QTest::keyClick(&page, Qt::Key_Space);
+    QTest::keyClick(page.windowHandle(), Qt::Key_Space);
     ASSERT_TRUE(runUntil([&] { return page.previewSheet() && page.previewSheet()->isVisible(); })) << round;
+    BurstFramePreviewSheet* sheet = page.previewSheet();
     EXPECT_FALSE(page.browseKeyMonitor().isInstalled());
+    ASSERT_TRUE(WindowKeys::activate(*sheet));
+    EXPECT_EQ(sheet->positionText(), "2 / 3");
+    QTest::keyClick(sheet->windowHandle(), Qt::Key_Right);
+    EXPECT_EQ(sheet->positionText(), "3 / 3");
+    QTest::keyClick(sheet->windowHandle(), Qt::Key_Left);
+    EXPECT_EQ(sheet->positionText(), "2 / 3");
+    const bool keptInSheet = store.keptPaths(group).contains(group.frames[1].filePath);
+    QTest::keyClick(sheet->windowHandle(), Qt::Key_Return);
+    EXPECT_NE(store.keptPaths(group).contains(group.frames[1].filePath), keptInSheet) << round;
     if (round == 0) {
-      QTest::keyClick(page.previewSheet(), Qt::Key_Escape);  // the sheet's own key
+      QTest::keyClick(sheet->windowHandle(), Qt::Key_Escape);  // the sheet's own key
     } else {
-      page.previewSheet()->close();  // its close button, the window manager
+      sheet->close();  // its close button, the window manager
     }
     ASSERT_TRUE(runUntil([&] { return !page.previewSheet(); })) << round;
     EXPECT_TRUE(page.browseKeyMonitor().isInstalled()) << round;
 
+    ASSERT_TRUE(WindowKeys::activate(page));
     const bool keptBefore = store.keptPaths(group).contains(group.frames[1].filePath);
-    QTest::keyClick(&page, Qt::Key_Return);
+    QTest::keyClick(page.windowHandle(), Qt::Key_Return);
     EXPECT_NE(store.keptPaths(group).contains(group.frames[1].filePath), keptBefore) << round;
   }
 }
@@ -156,6 +172,29 @@ TEST_F(NativeBurstsViewTest, TheSummaryFollowsADarkSwitchAndTheToastSlidesIn) {
   const int resting = page.height() - 18 - toast->sizeHint().height();
   EXPECT_GT(toast->y(), resting);  // still at the bottom edge
   ASSERT_TRUE(runUntil([&] { return toast->y() == resting; }));
+}
+
+// A hand-off banner shown alone lies 8 below the header, at most the cards' width and centred
+// like them.
+TEST_F(NativeBurstsViewTest, TheHandoffBannerIsCentredAtMostTheContentWidth) {
+  service.on("POST", "api/handoff/resolve",
+             {.body = R"({"accepted_count": 2, "excluded_summary": "", "burst_groups": []})"});
+  page.setShowsDialogs(false);
+  page.resize(1600, 900);
+  page.show();
+  ASSERT_TRUE(runUntil([&] { return !store.isLoading() && !store.groups().empty(); }));
+  auto& handoffs = CrossModuleHandoffCoordinator::shared();
+  handoffs.dispatch(HandoffSource::gallerySelection, HandoffTarget::bursts, {}, {"/page/1.jpg", "/page/2.jpg"});
+  ASSERT_TRUE(runUntil([&] { return store.activeHandoffToken().has_value() && !store.isResolvingHandoff(); }));
+  auto* banner = page.findChild<HandoffScopeBanner*>();
+  ASSERT_TRUE(banner);
+  ASSERT_TRUE(runUntil([&] { return banner->isVisible() && banner->width() > 0; }));
+  QApplication::processEvents();
+  EXPECT_EQ(banner->width(), int(DS::Layout::maxContentWidth));
+  const QRect shown(banner->mapTo(&page, QPoint()), banner->size());
+  EXPECT_NEAR(shown.center().x(), page.rect().center().x(), 1);
+  EXPECT_EQ(banner->y(), 8) << "top padding 8 with no cold-cache banner above it";
+  handoffs.clear(HandoffTarget::bursts);
 }
 
 // The loading state shows its accent spinner in a card that scrolls in a short window.

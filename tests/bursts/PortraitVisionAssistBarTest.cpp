@@ -2,9 +2,12 @@
 #include "bursts/BurstProZoomMath.h"
 #include "bursts/PortraitVisionAssistBar.h"
 #include "bursts/PortraitVisionCache.h"
+#include "design/DSElidedLabel.h"
 #include "design/DSPillButton.h"
 
 #include "EventLoop.h"
+
+#include <QLayout>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +68,16 @@ TEST_F(PortraitVisionAssistBarTest, ChoosesAFaceAndJumpsToItsEyesAtOneToOne) {
   EXPECT_EQ(bar.chooserTitles(), QStringList({"#1", "#2", "#3"}));
   EXPECT_EQ(bar.verdictText(), "眼部睁开（参考）");
   EXPECT_TRUE(bar.evidenceText().startsWith("检测依据：人脸置信 0.95"));
+  // The line is cut in the middle at the bar's width, again at every resize.
+  const DSElidedLabel& evidence = bar.evidenceLabel();
+  bar.layout()->setSizeConstraint(QLayout::SetNoConstraint);  // a window narrower than its row
+  bar.setMinimumSize(0, 0);
+  bar.resize(260, bar.height());
+  EXPECT_TRUE(evidence.isElided());
+  EXPECT_TRUE(evidence.text().startsWith("检测")) << evidence.text().toStdString();
+  EXPECT_TRUE(evidence.text().endsWith(bar.evidenceText().right(2))) << evidence.text().toStdString();
+  bar.resize(1400, bar.height());
+  EXPECT_EQ(evidence.text(), bar.evidenceText());
   EXPECT_EQ(bar.locateButton().text(), "定位眼部 1:1");
   EXPECT_EQ(bar.fileNoteText(), "原片可读 · 支持眼部 1:1");
 

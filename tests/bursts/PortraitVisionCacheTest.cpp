@@ -139,7 +139,7 @@ TEST(PortraitVisionCache, SummarizesAReport) {
   EXPECT_EQ(PortraitVisionCache::summarize(frame("/p.jpg"), {}).statusNote, "当前画面未检出清晰人脸，可手动缩放检查");
 }
 
-TEST(PortraitVisionCache, KeepsThe32UsedLastAndDoesNotKeepFailures) {
+TEST(PortraitVisionCache, KeepsThe32UsedLastAndKeepsFailuresToo) {
   FakeDetector detector;
   detector.report.faces << face({0.3, 0.3, 0.3, 0.3});
   PortraitVisionCache cache(&detector);
@@ -160,8 +160,12 @@ TEST(PortraitVisionCache, KeepsThe32UsedLastAndDoesNotKeepFailures) {
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->statusNote, "本地人脸检测失败（未判定）：模型未就绪");
   detector.error.reset();
-  ASSERT_TRUE(await(cache.analyze(frame("/f/x.jpg")))->faces.size() == 1);
-  EXPECT_EQ(detector.calls, 37);
+  // Answered from memory: the same note, no second detection.
+  const auto again = await(cache.analyze(frame("/f/x.jpg")));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->statusNote, "本地人脸检测失败（未判定）：模型未就绪");
+  EXPECT_TRUE(again->faces.isEmpty());
+  EXPECT_EQ(detector.calls, 36);
 }
 
 TEST(PortraitVisionCache, TwoDetectionsAtOnceAndACancelledCallerGetsNothing) {

@@ -25,6 +25,7 @@
 #include "gallery/NextStepHandoffMenu.h"
 
 #include "CullStoreFixture.h"
+#include "WindowKeys.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -364,18 +365,58 @@ TEST_F(CullViewsTest, KeysForAnotherWindowNeverReachTheSession) {
   other.show();
   CullKeyMonitor keys;
   keys.start(store, &page);
-  QApplication::setActiveWindow(&other);
-  QTest::keyClick(&other, Qt::Key_Down);
+  ASSERT_TRUE(WindowKeys::activate(other));
+  QTest::keyClick(other.windowHandle(), Qt::Key_Down);
   EXPECT_EQ(store.selectedGroupID(), "g1");
-  QApplication::setActiveWindow(&page);
-  QTest::keyClick(&page, Qt::Key_Down);
+  ASSERT_TRUE(WindowKeys::activate(page));
+  QTest::keyClick(page.windowHandle(), Qt::Key_Down);
   EXPECT_EQ(store.selectedGroupID(), "g2");
   // A text field of the page's window takes its keys for itself.
   auto* field = new QLineEdit(&page);
   field->show();
   field->setFocus();
-  QTest::keyClick(field, Qt::Key_Up);
+  QTest::keyClick(page.windowHandle(), Qt::Key_Up);
   EXPECT_EQ(store.selectedGroupID(), "g2");
+}
+
+// Decision keys read the key without its modifiers: Shift+1 … Shift+5 rate as 1 … 5 do, whatever
+// the layout prints on the digit row (the window system's key codes 10 … 19 name its keys).
+TEST_F(CullViewsTest, ShiftedDigitsRateLikeDigitsOnAnyLayout) {
+  fake.on("PATCH", "api/cull/session/s1/decision", {200, decisionReply()});
+  CullShortcutSettings::shared().reset();
+  open(session("s1", QJsonArray{group("g1", QJsonArray{photo("/p/a1.jpg"), photo("/p/a2.jpg")}, "/p/a1.jpg")}));
+  store.setMode(CullViewMode::loupe);
+  QWidget page;
+  page.resize(300, 200);
+  page.show();
+  ASSERT_TRUE(WindowKeys::activate(page));
+  CullKeyMonitor keys;
+  keys.start(store, &page);
+  const struct {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    quint32 code;
+    QString text;
+    qint64 rating;
+  } cases[] = {
+      {Qt::Key_Exclam, Qt::ShiftModifier, 10, "!", 1},      // US
+      {Qt::Key_At, Qt::ShiftModifier, 11, "@", 2},          // US
+      {Qt::Key_NumberSign, Qt::ShiftModifier, 12, "#", 3},  // US
+      {Qt::Key_Dollar, Qt::ShiftModifier, 13, "$", 4},      // US
+      {Qt::Key_Percent, Qt::ShiftModifier, 14, "%", 5},     // US
+      {Qt::Key_QuoteDbl, Qt::ShiftModifier, 11, "\"", 2},   // German
+      {Qt::Key_Ampersand, Qt::NoModifier, 10, "&", 1},      // French, unshifted
+      {Qt::Key_3, Qt::ShiftModifier, 12, "3", 3},           // French, shifted
+      {Qt::Key_0, Qt::NoModifier, 19, "0", 0},
+  };
+  for (const auto& c : cases) {
+    WindowKeys::press(page, c.key, c.modifiers, c.code, c.text);
+    EXPECT_EQ(store.currentPhoto()->rating, c.rating) << c.text.toStdString();
+  }
+  // Shift with a letter is the letter.
+  QTest::keyClick(page.windowHandle(), Qt::Key_P, Qt::ShiftModifier);
+  EXPECT_EQ(store.currentPhoto()->flag, "pick");
+  ASSERT_TRUE(runUntil([&] { return !store.isSaving(); }));
 }
 
 // While a workspace tour is shown, Space, Return and the arrows step the tour: the session
@@ -484,6 +525,20 @@ TEST_F(CullViewsTest, FolderPreviewSheetStatesAndStart) {
     scene.firstTime = r.first;
     scene.lastTime = r.last;
     EXPECT_EQ(CullFolderPreviewSheet::timeRange(scene), r.range) << r.first;
+  }
+  const struct {
+    const char *camera, *first, *last, *line;
+  } details[] = {{"X-T5", "2024-05-01 09:14:22", "2024-05-01 11:02:09", "X-T5 · 12 组 · 09:14–11:02"},
+                 {"", "2024-05-01 09:14:22", "2024-05-01 11:02:09", "12 组 · 09:14–11:02"},
+                 {"X-T5", "", "", "X-T5 · 12 组"},
+                 {"", "", "", "12 组"}};
+  for (const auto& d : details) {
+    CullScene scene;
+    scene.camera = QString::fromUtf8(d.camera);
+    scene.groupCount = 12;
+    scene.firstTime = d.first;
+    scene.lastTime = d.last;
+    EXPECT_EQ(CullFolderPreviewSheet::detailLine(scene), QString::fromUtf8(d.line)) << d.camera << "|" << d.first;
   }
   EXPECT_EQ(CullFolderPreviewSheet::shownPath("/home/a/Pictures/Trip", "/home/a"), "~/Pictures/Trip");
   EXPECT_EQ(CullFolderPreviewSheet::shownPath("/home/a2/x", "/home/a"), "/home/a2/x");

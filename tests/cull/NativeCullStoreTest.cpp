@@ -160,7 +160,7 @@ TEST(CullErrorTexts, DetailAndFriendlyText) {
       {500, R"({"detail":"x"})", "x（500）"},        {422, R"({"detail":{"msg":"路径无效"}})", "路径无效（422）"},
       {503, "service down", "service down（503）"},  {500, "", "本地服务返回 500"},
       {404, R"({"detail":""})", "本地服务返回 404"}, {400, R"({"detail":{"loc":1}})", R"({"detail":{"loc":1}}（400）)"},
-      {502, "\xff\xfe", "本地服务返回 502"},
+      {502, "\xff\xfe", "本地服务返回 502"},      {409, R"({"detail":{"msg":""}})", "本地服务返回 409"},
   };
   for (const auto& c : cases) {
     const CullError error = CullError::http(c.status, cullrequest::errorDetail(c.body));

@@ -66,6 +66,11 @@ TEST_F(DSControlStates, ADisabledPillOfAnyKindIsDrawnMuted) {
   EXPECT_LT(colourfulness(look(primary), primary->pillRect()), 20) << "disabled: no accent left";
   EXPECT_LT(colourfulness(look(active), active->pillRect()), tinted);
   EXPECT_LT(ink(look(secondary), secondary->pillRect()), label * 3 / 4) << "a fainter label";
+
+  // Busy: disabled by its own work, it keeps its look (the accent, the tinted active pill).
+  for (DSPillButton* pill : {primary, active}) pill->setBusy(true);
+  EXPECT_GT(colourfulness(look(primary), primary->pillRect()), accent * 3 / 4);
+  EXPECT_GT(colourfulness(look(active), active->pillRect()), tinted * 3 / 4);
 }
 
 TEST_F(DSControlStates, ADisabledControlSaysWhyAndGetsItsOwnTooltipBack) {

@@ -76,6 +76,9 @@ TEST(SymbolRegistry, EveryNameTheAppAsksForDrawsARealIcon) {
                                "动物与宠物", "夜景与微光", "运动与交通", "文档与截屏", "没有这个场景"})
     names << NativeSidebarRows::categoryIcon(QString::fromUtf8(category));
 
+  // Symbols of single screens: the review deck's hearts, the bursts page's header.
+  names << "heart" << "heart.fill" << "square.stack.3d.forward.dottedline";
+
   const QColor tint(20, 20, 20);
   for (const QString& name : names) {
     EXPECT_TRUE(SymbolRegistry::contains(name)) << name.toStdString();
@@ -128,6 +131,11 @@ TEST(SymbolRegistry, StandInsReadAsTheirShapes) {
       {"checkmark.circle.fill", {{8, 2.5}, {3, 6}, {12, 11}}, {{7, 10.4}, {0.5, 0.5}}},
       {"info.circle", {{8, 1.6}, {8, 5}, {8, 9.5}}, {{4.3, 8}, {11.7, 8}}},
       {"book.closed.fill", {{9, 4}, {9, 10}, {12.5, 12.6}}, {{5.5, 6}, {9, 12.6}, {1, 8}}},
+      // An outline heart is clear inside, the filled one is not.
+      {"heart", {{8, 13.4}, {1.6, 6}, {14.4, 6}}, {{8, 8}, {5, 6}, {11, 6}}},
+      {"heart.fill", {{8, 8}, {5, 6}, {11, 6}}, {{0.5, 0.5}, {8, 15.5}}},
+      // A photo that cannot load: the picture's frame and a solid badge with its "!" cut out.
+      {"photo.badge.exclamationmark", {{1, 6}, {12.25, 9.1}, {14.5, 12}}, {{5, 4.5}, {12.25, 11}, {15.5, 4}}},
   };
   const qreal scale = 4;
   for (const Case& c : cases) {

@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -178,6 +179,37 @@ std::pair<int, int> greenAndRed(NativeDuplicatesView& view) {
     }
   }
   return {green, red};
+}
+
+// A message longer than the page wraps inside it, with the undo beside it; a wider page takes
+// it back onto one line.
+TEST_F(NativeDuplicatesViewTest, ALongToastWrapsWithinThePage) {
+  showGroups(3, 3);
+  service.on("POST", "api/duplicates/trash", {200, R"({"trashed_count": 1, "batch_id": "t1"})"});
+  await(store.trashPaths({"/b/0.jpg"}, store.filterRevision()));
+  settle();
+  view.resize(640, 900);
+  const QString longText = QStringLiteral("移入回收站失败：") +
+                           QStringLiteral("/media/photographer/Archive-2024/DCIM/100MSDCF/DSC01234.ARW 正被另一个程序使用 ").repeated(3);
+  store.showToast(longText);
+  settle();
+  ASSERT_TRUE(runUntil([&] { return std::abs(view.toastSlide()->presence() - 1) < 1e-3; }));
+  DuplicatesToast& toast = *view.toast();
+  EXPECT_EQ(toast.message(), longText);
+  EXPECT_FALSE(toast.undoButton()->isHidden());
+  EXPECT_GE(toast.x(), 0);
+  EXPECT_LE(toast.geometry().right(), view.width() - 1);
+  const QLabel* text = toast.findChild<QLabel*>();
+  ASSERT_TRUE(text);
+  const int lineHeight = text->fontMetrics().lineSpacing();
+  EXPECT_GE(text->heightForWidth(text->width()), 2 * lineHeight) << "the message takes several lines";
+  EXPECT_LE(text->geometry().right(), toast.undoButton()->x()) << "the text keeps off the undo button";
+
+  store.showToast(QStringLiteral("已移入回收站 1 个重复副本"));
+  settle();
+  ASSERT_TRUE(runUntil([&] { return std::abs(view.toastSlide()->presence() - 1) < 1e-3; }));
+  EXPECT_LT(text->heightForWidth(text->width()), 2 * lineHeight) << "a short message on one line";
+  EXPECT_NEAR(toast.geometry().center().x(), view.rect().center().x(), 1);
 }
 
 TEST_F(NativeDuplicatesViewTest, AFailedMoveIsToldUnderAWarningAndStillOffersTheLastUndo) {

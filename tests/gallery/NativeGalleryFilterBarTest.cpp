@@ -5,6 +5,7 @@
 
 #include "core/Settings.h"
 #include "design/Appearance.h"
+#include "design/DS.h"
 #include "design/DSInlineAIStatusPill.h"
 #include "design/DSPillButton.h"
 
@@ -305,6 +306,20 @@ TEST_F(NativeGalleryFilterBarTest, AnAIRunTurnsASpinnerAndSlidesInItsStatusRow) 
 
   store->startAISceneRefresh();
   EXPECT_TRUE(ai.isBusy());
+  // The active pill, dimmed and not pressable: its spinner and percentage in the accent.
+  EXPECT_TRUE(ai.isActive());
+  EXPECT_FALSE(ai.isEnabled());
+  EXPECT_EQ(b.toolMagnification(2).opacity(), 0.5);
+  const QImage look = ai.grab().toImage();
+  const QColor accent = DS::Color::accent.current();
+  int accentInk = 0;
+  for (int y = 0; y < look.height(); ++y)
+    for (int x = 0; x < look.width(); ++x) {
+      const QColor c = look.pixelColor(x, y);
+      accentInk += std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                       std::abs(c.blue() - accent.blue()) < 40;
+    }
+  EXPECT_GT(accentInk, 20) << "the label in the accent, not a muted grey";
   EXPECT_TRUE(b.isAIStatusShown());
   EXPECT_LT(b.aiStatusReveal(), 1) << "it comes in, it does not pop";
   ASSERT_TRUE(runUntil([&] { return b.aiStatusReveal() == 1; }));

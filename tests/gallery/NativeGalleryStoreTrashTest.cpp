@@ -224,6 +224,49 @@ TEST_F(NativeGalleryStoreTrashTest, MovedStacksLeaveTheListAndTheTotals) {
   EXPECT_EQ(trashIds(next), QStringList({"c", "d", "e", "f"}));
 }
 
+// The last scene run's "已识别 N 张" follows the library: a classified photo moved to the Trash
+// is no longer counted; an unclassified one changes nothing.
+TEST_F(NativeGalleryStoreTrashTest, TheSceneRunsTallyFollowsTheLibrary) {
+  QJsonArray stacks;
+  for (const char* id : {"a", "b", "c", "d", "e", "f"}) {
+    stacks.append(GalleryJson::stack({.id = id, .path = file(QString(id) + ".jpg"), .fileSize = 1'048'576,
+                                      .more = {{"category", QStringLiteral("静物与日常")}}}));
+  }
+  stacks.append(GalleryJson::stack(
+      {.id = "u", .path = file("u.jpg"), .fileSize = 1'048'576, .more = {{"category", QStringLiteral("未分类")}}}));
+  const auto store = loadedStore(stacks, 7, 7, 7);
+  fake.on("POST", "api/ai/apple_refresh", {200, R"({"status":"starting","total":7})"});
+  fake.on("GET", "api/ai/apple_refresh/status", {200, R"({"status":"done","percent":100,"updated":6,"offline":0})"});
+  store->startAISceneRefresh();
+  ASSERT_TRUE(runUntil([&] { return clock.sleepers() > 0; }));
+  clock.advance(650ms);
+  ASSERT_TRUE(runUntil([&] { return !store->isAISceneRunning(); }));
+  settle(*store);
+  ASSERT_EQ(store->aiSceneMessage(), "已识别 6 张");
+
+  const auto moveAway = [&](const QStringList& ids) {
+    std::vector<GalleryStack> chosen;
+    QStringList paths;
+    for (const GalleryStack& stack : store->stacks()) {
+      if (ids.contains(stack.stackId)) {
+        chosen.push_back(stack);
+        paths << stack.filePath();
+      }
+    }
+    fake.on("POST", "api/macos/trash", GalleryJson::reply(trashReply(paths)));
+    store->trashImmediately(chosen);
+    settle(*store);
+  };
+  moveAway({"u"});
+  EXPECT_EQ(store->aiSceneMessage(), "已识别 6 张");
+  moveAway({"a"});
+  EXPECT_EQ(store->aiSceneMessage(), "已识别 5 张");
+  EXPECT_EQ(store->aiSceneUpdated(), 5);
+  // Under five the run's own wording for a small tally.
+  moveAway({"b", "c"});
+  EXPECT_EQ(store->aiSceneMessage(), "本机可读取的未分类照片已检查完");
+}
+
 TEST_F(NativeGalleryStoreTrashTest, TotalsNeverGoBelowZero) {
   // The page counted fewer stacks and files than the list holds.
   const auto store = loadedStore(QJsonArray{stack("a", file("a.jpg"), 1'048'576, file("a.raf"), 20),

@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -205,6 +207,17 @@ TEST(OperationHistorySheet, TheKeyboardAndAssistiveTechnologyReachEveryRowAndIts
   ASSERT_EQ(lines.size(), 2);
   EXPECT_TRUE(lines.back().endsWith(QChar(0x2026)));
   EXPECT_GT(list->rowRect(1).height(), list->rowRect(0).height());
+
+  // The header's title and subtitle are in the sheet's accessible tree, not only painted.
+  QStringList spoken;
+  std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+    if (!node) return;
+    spoken << node->text(QAccessible::Name);
+    for (int i = 0; i < node->childCount(); ++i) walk(node->child(i));
+  };
+  walk(QAccessible::queryAccessibleInterface(&sheet));
+  EXPECT_TRUE(spoken.contains("操作记录与安全撤销")) << spoken.join("|").toStdString();
+  EXPECT_TRUE(spoken.contains("统一追溯 EXIF 时间修改、GPS 补全、回收站移入与文件夹合并记录"));
 
   QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
   ASSERT_TRUE(table);

@@ -94,6 +94,7 @@ TEST_F(TaskCenterStoreTest, PollsWhileAJobRunsAndStopsByTheKindsRoute) {
   NativeTaskCenterButton button(store, {}, {});
   EXPECT_EQ(button.labelText(), "任务 · 1");
   EXPECT_EQ(button.glyph(), "spinner");
+  EXPECT_EQ(button.accessibleName(), "任务 · 1") << "assistive technology reads the label";
 
   fake.on("GET", "api/tasks/overview", {200, overview({task("scan-1", "scan", "failed", "2026-01-01T00:00:01.000Z")})});
   await(store.cancelTask(store.tasks()[0]));
@@ -102,6 +103,7 @@ TEST_F(TaskCenterStoreTest, PollsWhileAJobRunsAndStopsByTheKindsRoute) {
   EXPECT_FALSE(store.isPolling()) << "nothing runs and the popover is closed";
   EXPECT_EQ(button.labelText(), "任务");
   EXPECT_EQ(button.glyph(), "failure");
+  EXPECT_EQ(button.accessibleName(), "任务");
 
   // A reply that does not decode keeps the service's last items.
   QJsonObject broken = task("x", "scan", "running", "");

@@ -161,3 +161,31 @@ TEST(PortfolioExportTaskJob, StopAndRetryFromTheTaskCenter) {
   EXPECT_EQ(done.progress, 100);
   EXPECT_FALSE(center.hasRecentFailure());
 }
+
+// The row follows the export page by page by itself, with no refresh of the service's list
+// (here there is no service at all).
+TEST(PortfolioExportTaskJob, TheRowFollowsTheExportBetweenRefreshes) {
+  QTemporaryDir dir;
+  PortfolioExportStore exports(dir.filePath(QStringLiteral("Portfolios")));
+  QDir().mkpath(exports.root());
+  ManualClock clock;
+  NativeTaskCenterStore center(clock);
+  center.addAppJob(BackgroundTaskKind::portfolioExport, PortfolioExportTaskJob::make(exports));
+  QStringList details;
+  QObject::connect(&center, &NativeTaskCenterStore::changed, [&] {
+    if (!center.tasks().empty() && (details.isEmpty() || details.back() != center.tasks()[0].detail))
+      details << center.tasks()[0].detail;
+  });
+
+  exports.start(exportTaskBook(dir.path()));
+  ASSERT_EQ(center.tasks().size(), 1u);
+  EXPECT_EQ(center.runningCount(), 1);
+  ASSERT_TRUE(runUntil([&] { return !exports.isActive(); }, std::chrono::seconds(60)));
+  ASSERT_EQ(exports.stateName(), "done") << exports.error().toStdString();
+  EXPECT_EQ(center.tasks()[0].status, "completed");
+  EXPECT_EQ(center.tasks()[0].detail, QDir(exports.outputPath()).dirName());
+  EXPECT_EQ(center.runningCount(), 0);
+  // 0 % at the start, the pages on the way, then the folder.
+  EXPECT_GE(details.size(), 4) << details.join(" | ").toStdString();
+  EXPECT_EQ(details.front(), "已完成 0%");
+}

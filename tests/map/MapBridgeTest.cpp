@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace {
 
 using maptest::names;
@@ -100,6 +102,23 @@ TEST(ApplePhotosMapBridgeTest, ArchiveGainsLibraryTrips) {
             "icloud-trip-2024-05-15-0 05.15–05.16 2024-05-15 1");
   // Days of service photos alone are not library trips.
   EXPECT_EQ(trips({located("/a", may(1), 31), located("/b", may(2), 31), cloud("x", may(9), 31)}).size(), 1);
+
+  // Three days are 259,200 seconds of the local clock: across the end of summer time 25 and 28
+  // October lie an hour further apart and start two runs; across its start two days an hour
+  // shorter still join.
+  {
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const auto at = [](int month, int day) { return QDateTime(QDate(2024, month, day), QTime(12, 0), Qt::LocalTime).toSecsSinceEpoch(); };
+    const QStringList autumn = trips({cloud("o25", at(10, 25), 31), cloud("o28", at(10, 28), 31)});
+    const QStringList spring = trips({cloud("m30", at(3, 30), 31), cloud("a2", at(4, 2), 31)});
+    if (zone.isNull()) qunsetenv("TZ");
+    else qputenv("TZ", zone);
+    tzset();
+    EXPECT_EQ(autumn.size(), 1) << autumn.join(", ").toStdString();
+    EXPECT_EQ(spring.last(), "icloud-trip-2024-03-30-0 03.30–04.02 2024-03-30 1");
+  }
 
   // Totals never shrink.
   const MapTripArchive enriched = ApplePhotosMapBridge::enrichArchive(archive, merged, 7);

@@ -169,6 +169,29 @@ TEST(MapFlightComposition, TheFlightEndsWithFinished) {
   EXPECT_EQ(finished.count(), 1);
 }
 
+// The arrival flash is the ellipse inscribed in the view: as strong a tenth of the way to the
+// side as a tenth of the way to the top, and nothing at the edges' middles or the corners.
+TEST(MapFlightComposition, TheArrivalFlashIsTheEllipseInscribedInTheView) {
+  MapFlightCompositionView view;
+  view.resize(800, 400);
+  view.configure(MapGlobePhase::idle, std::nullopt, 0, 0, {}, 2600);
+  view.configure(MapGlobePhase::flying, std::nullopt, 0, 0, {}, 2600);
+  view.holdAt(0.93 * MapFlightTimeline::kDuration);
+  ASSERT_GT(view.currentSample().flashOpacity, 0.079);
+  ASSERT_EQ(view.currentSample().globeOpacity, 0);
+  QImage frame(view.size(), QImage::Format_RGBA64_Premultiplied);
+  frame.fill(Qt::transparent);
+  view.render(&frame);
+  const double side = frame.pixelColor(400 + 40, 200).alphaF(), top = frame.pixelColor(400, 200 - 20).alphaF();
+  ASSERT_GT(side, 0.01);
+  EXPECT_NEAR(top / side, 1, 0.05) << top << " " << side;
+  EXPECT_GT(frame.pixelColor(400, 200).alphaF(), side);
+  for (const QPoint at : {QPoint(400, 0), QPoint(0, 200), QPoint(0, 0), QPoint(799, 399)}) {
+    EXPECT_LT(frame.pixelColor(at).alphaF(), 0.001) << at.x() << "," << at.y();
+  }
+  view.holdAt(std::nullopt);
+}
+
 TEST(MapGlobeOverlay, ChromeFadesAfterTheFlightStartsAndSkipOnlyAsks) {
   MapGlobeOverlay overlay;
   overlay.resize(800, 500);

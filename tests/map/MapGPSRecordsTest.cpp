@@ -59,6 +59,12 @@ TEST(MissingGPSRecords, SourceLocationSummaryTellsWhereTheFilesLie) {
       {{"/Users/me/A/1.jpg", "/Users/me/B/2.CR3"}, GPSSourceLocationSummary{"folder", "A 等 2 处", "含 RAW"}},
       {{"/Volumes/X/DCIM/100CANON/IMG_1.CR3"}, GPSSourceLocationSummary{"externaldrive", "X / 100CANON", "RAW"}},
       {{"/Volumes/X/a.jpg"}, GPSSourceLocationSummary{"externaldrive", "X", std::nullopt}},
+      // Linux mount roots are volumes too.
+      {{"/media/me/CARD/DCIM/100CANON/IMG_1.CR3"}, GPSSourceLocationSummary{"externaldrive", "CARD / 100CANON", "RAW"}},
+      {{"/run/media/me/CARD/DCIM/100CANON/IMG_1.JPG"}, GPSSourceLocationSummary{"externaldrive", "CARD / 100CANON", std::nullopt}},
+      {{"/mnt/CARD/DCIM/100CANON/IMG_1.JPG"}, GPSSourceLocationSummary{"externaldrive", "CARD / 100CANON", std::nullopt}},
+      {{"/media/me/CARD/a.jpg", "/mnt/CARD/b.jpg"}, GPSSourceLocationSummary{"externaldrive", "CARD", std::nullopt}},
+      {{"/home/me/media/Trip/a.jpg"}, GPSSourceLocationSummary{"folder", "Trip", std::nullopt}},
       {{}, std::nullopt},
   };
   for (const Case& c : cases) {

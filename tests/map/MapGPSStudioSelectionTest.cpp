@@ -1,10 +1,14 @@
 // The GPS studio's choice of day, cluster and photos over a scripted service: what a load, a
 // day pill, the map's timeline and the user's ticks leave selected.
+#include "core/CrossModuleHandoffCoordinator.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "design/Appearance.h"
 #include "map/MapGPSActionControls.h"
 #include "map/MapGPSAssistStore.h"
+#include "map/MapGPSCapsuleButton.h"
+#include "map/MapGPSDayPill.h"
+#include "map/MapGPSTaggingPanel.h"
 #include "map/MapGPSOverlayView.h"
 #include "map/MapGPSRowButton.h"
 
@@ -17,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -197,6 +202,157 @@ TEST(MapGPSStudioSelection, ANewClusterLeavesNothingOfTheLastOne) {
   EXPECT_FALSE(s.store.pickedCoordinate());
   ASSERT_TRUE(s.store.selectedCluster());
   EXPECT_EQ(s.store.selectedCluster()->id, "local-2024-05-02-0");
+}
+
+// Clusters of single photos on the given days ("yyyy-MM-dd"), each with an anchor, in the
+// service's numbering.
+QByteArray daysReply(const QStringList& days) {
+  QJsonArray clusters;
+  for (const QString& day : days) {
+    clusters.append(QJsonObject{{"id", "local-" + day + "-0"}, {"date", day},
+                                {"photos", QJsonArray{photo("/g/" + day + ".jpg", day + " 10:00:00")}},
+                                {"prev_anchor", anchor(31.2, 121.4, day + " 09:00:00", "/g/" + day + "-a.jpg")}});
+  }
+  return QJsonDocument(QJsonObject{{"total_missing_photos", int(days.size())}, {"clusters", clusters}}).toJson(QJsonDocument::Compact);
+}
+
+// A map day with no photo to place opens the nearest day that has some, the earlier of two as
+// near, whichever day the studio was on before.
+TEST(MapGPSStudioSelection, OpeningOnADayWithoutPhotosToPlaceShowsTheNearestDay) {
+  Studio s;
+  s.fake.on("GET", "api/map/missing-gps", {200, daysReply({"2024-10-01", "2024-10-02", "2024-10-03"})});
+  await(s.store.load());
+  s.store.selectDay("2024-10-02");
+  await(s.store.openForPreferredDay("2024-10-04"));
+  EXPECT_EQ(s.store.selectedDate(), "2024-10-03");
+  EXPECT_EQ(s.store.selectedClusterID(), "local-2024-10-03-0");
+  EXPECT_EQ(s.store.statusMessage(), "当前选中日（2024-10-04）照片均已有定位 · 已为您展示最近待补日期");
+  s.fake.on("GET", "api/map/missing-gps", {200, daysReply({"2024-10-05", "2024-10-01"})});
+  await(s.store.load(std::nullopt, {}, true));
+  await(s.store.openForPreferredDay("2024-10-03"));
+  EXPECT_EQ(s.store.selectedDate(), "2024-10-01") << "two days away either side: the earlier";
+
+  // The nearest day's pill, past the end of the strip, is brought into it.
+  MapGPSTaggingPanel panel(s.store);
+  panel.resize(MapGPSTaggingPanel::kWidth, 700);
+  panel.show();
+  QStringList days;
+  for (int d = 12; d >= 1; --d) days << QString("2024-09-%1").arg(d, 2, 10, QChar('0'));
+  s.fake.on("GET", "api/map/missing-gps", {200, daysReply(days)});
+  await(s.store.load(std::nullopt, {}, true));
+  await(s.store.openForPreferredDay("2024-08-20"));
+  EXPECT_EQ(s.store.selectedDate(), "2024-09-01");
+  const auto pills = panel.findChildren<MapGPSDayPill*>("map.gps.day");
+  ASSERT_EQ(pills.size(), 12);
+  ASSERT_TRUE(pills.back()->isChecked());
+  auto* strip = panel.findChild<QScrollArea*>("map.gps.days");
+  ASSERT_TRUE(strip);
+  ASSERT_TRUE(runUntil([&] {
+    const QRect at(pills.back()->mapTo(strip->viewport(), QPoint(0, 0)), pills.back()->size());
+    return strip->viewport()->rect().contains(at);
+  }));
+}
+
+// After a write the first cluster still to place is chosen, and a reload that numbers the day's
+// clusters afresh keeps it; the saved seal shows on no other cluster's button.
+TEST(MapGPSStudioSelection, AfterAWriteTheFirstClusterLeftIsChosenAndKept) {
+  Studio s;
+  const auto single = [](const QString& id, const QString& path, const QString& time) {
+    return QJsonObject{{"id", id}, {"date", "2024-10-04"}, {"photos", QJsonArray{photo(path, "2024-10-04 " + time)}},
+                       {"prev_anchor", anchor(31.2, 121.4, "2024-10-04 09:00:00", "/h/p.jpg")}};
+  };
+  const auto reply = [](QJsonArray clusters) {
+    return QJsonDocument(QJsonObject{{"total_missing_photos", int(clusters.size())}, {"clusters", clusters}})
+        .toJson(QJsonDocument::Compact);
+  };
+  s.fake.on("GET", "api/map/missing-gps",
+            {200, reply({single("local-2024-10-04-0", "/h/1024.jpg", "10:24:00"),
+                         single("local-2024-10-04-1", "/h/1124.jpg", "11:24:00"),
+                         single("local-2024-10-04-2", "/h/1145.jpg", "11:45:00")})});
+  s.fake.on("POST", "api/map/assign-gps", {200, R"({"updated":1})"});
+  await(s.store.load());
+  MapGPSActionControls controls(s.store);
+  controls.show();
+  auto* write = controls.findChild<MapGPSCapsuleButton*>("map.gps.write");
+  ASSERT_TRUE(write);
+  ASSERT_EQ(s.store.selectedClusterID(), "local-2024-10-04-0");
+  s.store.setWriteEXIFToDisk(false);
+  ASSERT_TRUE(await(s.store.writeSelectedPhotos()));
+  EXPECT_EQ(s.store.selectedClusterID(), "local-2024-10-04-1");
+  EXPECT_EQ(s.store.focusedPhotoPath(), "/h/1124.jpg");
+  EXPECT_TRUE(s.store.justSavedPulse());
+  EXPECT_EQ(write->symbol(), "location.fill") << "the written cluster's seal is not drawn on the next one";
+
+  // The service lists the day again without the written cluster, numbered from 0.
+  s.fake.on("GET", "api/map/missing-gps",
+            {200, reply({single("local-2024-10-04-0", "/h/1124.jpg", "11:24:00"),
+                         single("local-2024-10-04-1", "/h/1145.jpg", "11:45:00")})});
+  await(s.store.followIndex());
+  EXPECT_EQ(s.store.focusedPhotoPath(), "/h/1124.jpg");
+  EXPECT_EQ(s.store.selectedClusterID(), "local-2024-10-04-0");
+
+  // A write of part of a cluster keeps it: its own button shows the seal.
+  s.fake.on("GET", "api/map/missing-gps",
+            {200, reply({QJsonObject{{"id", "local-2024-10-04-0"}, {"date", "2024-10-04"},
+                                     {"photos", QJsonArray{photo("/h/a.jpg", "2024-10-04 12:00:00"),
+                                                           photo("/h/b.jpg", "2024-10-04 12:01:00")}},
+                                     {"prev_anchor", anchor(31.2, 121.4, "2024-10-04 09:00:00", "/h/p.jpg")}}})});
+  await(s.store.load(std::nullopt, {}, true));
+  s.store.focusSinglePhoto("/h/a.jpg");
+  ASSERT_TRUE(await(s.store.writeSelectedPhotos()));
+  EXPECT_EQ(s.store.focusedPhotoPath(), "/h/b.jpg");
+  EXPECT_EQ(write->symbol(), "checkmark.seal.fill");
+  ASSERT_TRUE(runUntil([&] { return !s.store.justSavedPulse(); }));
+  EXPECT_EQ(write->symbol(), "location.fill");
+}
+
+// The resolve spinner and the list's spinner end on every way out of a hand-off: superseded
+// by a newer set, the scope left while resolving, and an empty set that supersedes a load.
+TEST(MapGPSStudioSelection, AHandOffsSpinnersEndOnEveryWayOut) {
+  Studio s;
+  auto& coordinator = CrossModuleHandoffCoordinator::shared();
+  s.fake.on("POST", "api/handoff/resolve", {200, reply(), std::chrono::milliseconds(400)});
+  const auto handed = [&](const QStringList& paths) {
+    coordinator.dispatch(HandoffSource::gallerySelection, HandoffTarget::gps, {}, paths);
+    return *coordinator.token(HandoffTarget::gps);
+  };
+
+  // Left while resolving: no spinner, and the late answer does not bring the scope back.
+  QCoro::Task<> first = s.store.loadHandoffScope(handed({"/d/a.jpg"}));
+  ASSERT_TRUE(s.store.isResolvingHandoff());
+  EXPECT_TRUE(s.store.isLoading());
+  s.store.clearHandoffScope(false);
+  EXPECT_FALSE(s.store.isResolvingHandoff());
+  EXPECT_FALSE(s.store.isLoading());
+  await(std::move(first));
+  EXPECT_FALSE(s.store.activeHandoffToken());
+  EXPECT_FALSE(s.store.isResolvingHandoff());
+
+  // An expired set while a list is loading: the studio is empty and no spinner stays.
+  s.fake.on("GET", "api/map/missing-gps", {200, reply(), std::chrono::milliseconds(400)});
+  QCoro::Task<> loading = s.store.load(std::nullopt, {}, true);
+  ASSERT_TRUE(s.store.isLoading());
+  HandoffToken expired;
+  expired.id = QUuid::createUuid();
+  expired.target = HandoffTarget::gps;
+  await(s.store.loadHandoffScope(expired));
+  EXPECT_FALSE(s.store.isLoading());
+  EXPECT_FALSE(s.store.isResolvingHandoff());
+  await(std::move(loading));
+  EXPECT_FALSE(s.store.isLoading());
+  EXPECT_TRUE(s.store.clusters().empty()) << "the superseded list does not come back";
+
+  // A resolve superseded by a fresh list: the list's own spinner ends with it, the resolve's too.
+  s.fake.on("GET", "api/map/missing-gps", {200, reply()});
+  QCoro::Task<> superseded = s.store.loadHandoffScope(handed({"/d/b.jpg"}));
+  ASSERT_TRUE(s.store.isResolvingHandoff());
+  await(s.store.load(std::nullopt, {}, true));
+  await(std::move(superseded));
+  EXPECT_FALSE(s.store.isResolvingHandoff());
+  EXPECT_FALSE(s.store.isLoading());
+  EXPECT_FALSE(s.store.activeHandoffToken());
+  EXPECT_EQ(s.store.clusters().size(), 4u);
+  s.store.clearHandoffScope(false);
 }
 
 // The map's cards read their roles' captions; the target takes the cluster's own proposal

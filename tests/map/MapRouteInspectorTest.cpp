@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,18 @@ TEST(MapRouteInspector, SelectedDayListsStopsGapsAndPhotos) {
   drainEvents();
   QTest::mouseClick(&inspector.photoGrid(), Qt::LeftButton, {}, inspector.photoGrid().cellRect(1).center());
   EXPECT_EQ(picked, "a2.jpg");
+
+  // A new snapshot changes the day at equal counts (its last stop a second later): it is drawn again.
+  in.selectedDay = MapDayBuilder::days(maptest::points({
+                                           {"a1.jpg", 0, 3600},
+                                           {"a2.jpg", 0, 3700},
+                                           {"b1.jpg", 2, 3700 + 1200},
+                                           {"c1.jpg", 4, 3700 + 1200 + 1200},
+                                       }))
+                       .front();
+  in.daysRevision = QUuid::createUuid();
+  inspector.setInputs(in);
+  EXPECT_EQ(inspector.gapTexts(), (QStringList{"隔了 20 分钟", "隔了 20 分钟"}));
 }
 
 TEST(MapRouteInspector, DayPlaceAndHeaderPlaceRules) {

@@ -129,6 +129,7 @@ TEST(MapRoutePlayback, PlaysEveryKindOfRouteToItsEndWithoutLeftoverTimers) {
     EXPECT_EQ(h.walkedLegs(), c.walkedLegs);
     EXPECT_EQ(h.label, c.finalLabel);
     EXPECT_FALSE(h.legs.back().active);  // the traveller leaves the map
+    EXPECT_FALSE(h.playback->placeName()) << "an ended playback names no place";
     // The first step flew the camera there; the end flew back to the overview.
     ASSERT_GE(h.moves.size(), 2u);
     EXPECT_EQ(h.moves.front().label, "徒步回放");
@@ -166,6 +167,13 @@ TEST(MapRoutePlayback, FaultsEndPlaybackCleanly) {
     const double took = h.runToEnd();
     EXPECT_NEAR(took, 2 + 0, 0.11);  // the first placement's 2 s safety time
     EXPECT_EQ(h.playback->statusNote(), "回放超时已停止");
+    // Said after the card has gone, until the next playback.
+    EXPECT_EQ(h.playback->endNote(), "回放超时已停止");
+    EXPECT_FALSE(h.playback->placeName());
+    h.stuckWalker = false;
+    h.playback->togglePlayback();
+    EXPECT_FALSE(h.playback->endNote());
+    h.playback->stopPlayback(true);
     h.clock.advance(60s);
     settle();
     EXPECT_EQ(h.clock.sleepers(), 0);

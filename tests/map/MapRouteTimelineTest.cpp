@@ -89,3 +89,22 @@ TEST(MapRouteTimeline, ChipsSelectAndCount) {
   EXPECT_TRUE(timeline.countText().startsWith("1,234 天")) << timeline.countText().toStdString();
   QLocale::setDefault(QLocale::system());
 }
+
+// The same days in a newer snapshot: each chip shows its day as it is now, the same chip kept.
+TEST(MapRouteTimeline, ChipsFollowTheirDaysContent) {
+  MapRouteTimeline timeline;
+  std::vector<MapDay> shown = days(2);
+  timeline.setDays(shown);
+  MapDayChip* first = timeline.chips()[0];
+  EXPECT_TRUE(first->detailText().startsWith("2 张 · "));
+  MapDay grown = shown[0];
+  grown.photos.push_back(grown.photos.front());
+  grown.sceneLabel = QStringLiteral("夜景");
+  grown.cover = grown.photos.back();
+  grown.cover->filePath = QStringLiteral("/t/new-cover.jpg");
+  shown[0] = grown;
+  timeline.setDays(shown);
+  ASSERT_EQ(timeline.chips()[0], first);
+  EXPECT_EQ(first->detailText(), QString("3 张 · %1 段 · 夜景").arg(grown.stops.size()));
+  EXPECT_EQ(first->coverPath(), "/t/new-cover.jpg");
+}

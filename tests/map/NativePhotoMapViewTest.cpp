@@ -11,7 +11,9 @@
 #include "map/NativeMapCanvas.h"
 #include "map/NativeMapStore.h"
 #include "map/MapDayChip.h"
+#include "map/MapRoutePlayback.h"
 #include "map/MapRouteTimeline.h"
+#include "map/MapTileReadinessTracker.h"
 #include "map/MapStageBorder.h"
 #include "map/MapStageState.h"
 #include "map/MapStatusPanel.h"
@@ -36,6 +38,7 @@
 #include "Settle.h"
 #include "FakeService.h"
 #include "ManualClock.h"
+#include "WindowKeys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -46,7 +49,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPushButton>
-#include <QShortcut>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
@@ -134,14 +136,12 @@ TEST(NativePhotoMapView, FirstSnapshotFliesToTheNewestDay) {
   NotificationHub::shared().post(Notifications::QAMapSelectDayRequested, {{"dayID", "2024-05-01"}});
   ASSERT_TRUE(runUntil([&] { return p.page->canvasInput().selectedTripID == "2024-05-01"; }));
   EXPECT_NEAR(p.page->canvasInput().cameraMove->center.latitude, 31.24, 0.02);
-  EXPECT_LT(p.page->canvasInput().cameraMove->duration, 1.0);  // a chosen day is reached within a second
+  EXPECT_DOUBLE_EQ(p.page->canvasInput().cameraMove->duration, 2.1);  // a chosen day is flown to in 2.1 s
   // A pin click selects its photo and flies close.
   p.page->selectPhoto(p.store->points().front());
   ASSERT_TRUE(runUntil([&] { return p.page->canvasInput().cameraMove->altitude == 620; }));
   EXPECT_EQ(p.page->canvasInput().selectedPhotoID, p.store->points().front().filePath);
   // Space previews the selected photo.
-  const auto keys = p.page->findChildren<QShortcut*>();
-  ASSERT_TRUE(std::any_of(keys.begin(), keys.end(), [](QShortcut* k) { return k->key() == QKeySequence(Qt::Key_Space); }));
   p.page->previewSelectedPhoto();
   ASSERT_TRUE(runUntil([&] { return p.page->previewSheet() != nullptr; }));
   p.page->previewSheet()->reject();
@@ -166,18 +166,36 @@ TEST(NativePhotoMapView, SpaceLeavesThePreviewToATourWhileOneIsShown) {
   Page p(twoDays());
   ASSERT_TRUE(runUntil([&] { return !p.page->canvasInput().photos.empty(); }));
   p.page->selectPhoto(p.store->points().front());
-  p.page->setFocusPolicy(Qt::StrongFocus);
-  QApplication::setActiveWindow(p.page.get());
-  p.page->setFocus();
-  ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == p.page.get(); }));
+  ASSERT_TRUE(WindowKeys::activate(*p.page));
   TabTourRuntime::isActive = true;
-  QTest::keyClick(p.page.get(), Qt::Key_Space);
+  QTest::keyClick(p.page->windowHandle(), Qt::Key_Space);
   QCoreApplication::processEvents();
   TabTourRuntime::isActive = false;
   EXPECT_EQ(p.page->previewSheet(), nullptr);
-  QTest::keyClick(p.page.get(), Qt::Key_Space);
+  QTest::keyClick(p.page->windowHandle(), Qt::Key_Space);
   ASSERT_TRUE(runUntil([&] { return p.page->previewSheet() != nullptr; }));
   p.page->previewSheet()->reject();
+}
+
+// Space previews the selected photo wherever the keyboard is in the map's window, also where
+// nothing in the map was clicked (no focus in it); Ctrl+Alt+G replays the globe the same way.
+TEST(NativePhotoMapView, SpaceAndTheGlobeKeyActWithoutAClickIntoTheMap) {
+  Page p(twoDays());
+  ASSERT_TRUE(runUntil([&] { return !p.page->canvasInput().photos.empty(); }));
+  p.page->selectPhoto(p.store->points().front());
+  ASSERT_TRUE(WindowKeys::activate(*p.page));
+  if (QWidget* focus = p.page->focusWidget()) focus->clearFocus();
+  ASSERT_EQ(QApplication::focusWidget(), nullptr);
+  QTest::keyClick(p.page->windowHandle(), Qt::Key_Space);
+  ASSERT_TRUE(runUntil([&] { return p.page->previewSheet() != nullptr; }));
+  p.page->previewSheet()->reject();
+  ASSERT_TRUE(runUntil([&] { return p.page->previewSheet() == nullptr; }));
+  ASSERT_TRUE(WindowKeys::activate(*p.page));
+  if (QWidget* focus = p.page->focusWidget()) focus->clearFocus();
+  int globes = 0;
+  QObject::connect(p.page.get(), &NativePhotoMapView::globeIntroRequested, [&] { ++globes; });
+  QTest::keyClick(p.page->windowHandle(), Qt::Key_G, Qt::ControlModifier | Qt::AltModifier);
+  ASSERT_TRUE(runUntil([&] { return globes == 1; }));
 }
 
 // The header chip carries a style sheet of its own, which hears no palette change: it follows
@@ -556,8 +574,9 @@ TEST(NativePhotoMapView, NarrowPagesFloatTheSidePanelOverTheMap) {
 }
 
 // Opening the map loads it again when the launch's load failed, and only then is an empty
-// map taken as loaded.
-TEST(NativePhotoMapView, FirstShowLoadsAgainAfterAFailedLaunchLoad) {
+// map taken as loaded; a visit that finds the service still away is followed by another try at
+// every visit until a load goes through, and by none after that.
+TEST(NativePhotoMapView, EachShowLoadsAgainUntilALoadHasGoneThrough) {
   FakeService fake;
   ManualClock clock;
   NoMapLibrary library;
@@ -567,15 +586,25 @@ TEST(NativePhotoMapView, FirstShowLoadsAgainAfterAFailedLaunchLoad) {
   NativeMapStore store(fake.baseUrl(), clock, library);
   await(store.load());  // the launch's load
   ASSERT_TRUE(store.photoSnapshot().points.empty());
-  fake.on("GET", "api/map/photos", {200, twoDays()});
   NativePhotoMapView page(store, nullptr, FlatTiles::cache());
   page.canvas().mapView().setAnimationsEnabled(false);
   EXPECT_FALSE(page.mapLoadedOnce());
   EXPECT_EQ(page.stageState().kind(), MapStageState::Kind::loading);  // not "empty" before the page's own load
   page.resize(1000, 700);
   page.show();
-  ASSERT_TRUE(runUntil([&] { return page.mapLoadedOnce() && !store.photoSnapshot().points.empty(); }));
+  ASSERT_TRUE(runUntil([&] { return page.mapLoadedOnce() && !store.isLoading(); }));
   EXPECT_EQ(fake.count("GET", "api/map/photos"), 2);
+  EXPECT_TRUE(store.photoSnapshot().points.empty());
+  page.hide();
+  fake.on("GET", "api/map/photos", {200, twoDays()});
+  page.show();
+  ASSERT_TRUE(runUntil([&] { return !store.photoSnapshot().points.empty(); }));
+  EXPECT_EQ(fake.count("GET", "api/map/photos"), 3);
+  drainEvents();
+  page.hide();
+  page.show();
+  drainEvents();
+  EXPECT_EQ(fake.count("GET", "api/map/photos"), 3);
 }
 
 // The status panel in three parts: what the camera shows, the day's place found for it (in the
@@ -596,6 +625,24 @@ TEST(NativePhotoMapView, StatusPanelShowsCameraPlaceAndCounts) {
   p.page->selectAll();
   EXPECT_TRUE(status->placeText().isEmpty());
   EXPECT_TRUE(p.page->statusText().startsWith(QStringLiteral("世界全图  ")));
+
+  // A playback names its place only while it runs: the next day chosen reads its own. What the
+  // playback had to say as it ended (a tile banner still up) stays in the line until then.
+  p.page->selectDay("2024-05-02");
+  p.page->playback().togglePlayback();
+  ASSERT_TRUE(p.page->playback().isPlaying());
+  ASSERT_TRUE(runUntil([&] { return p.page->playback().placeName() == QStringLiteral("杭州"); }));
+  auto* tracker = p.page->findChild<MapTileReadinessTracker*>();
+  ASSERT_NE(tracker, nullptr);
+  tracker->mapDidFailLoading(QStringLiteral("offline"));
+  p.page->playback().togglePlayback();
+  EXPECT_FALSE(p.page->playback().isPlaying());
+  EXPECT_TRUE(p.page->statusText().endsWith(QStringLiteral("已继续回放"))) << p.page->statusText().toStdString();
+  EXPECT_FALSE(p.page->statusText().contains(QStringLiteral(" 天 · "))) << "in the place of the counts";
+  p.page->selectDay("2024-05-01");
+  ASSERT_TRUE(runUntil([&] { return !status->placeText().isEmpty(); }));
+  EXPECT_NE(status->placeText(), QStringLiteral("· 杭州"));
+  EXPECT_TRUE(p.page->statusText().contains(QStringLiteral("2 天 · "))) << p.page->statusText().toStdString();
 }
 
 // Space stands aside while the trip archive is open.
@@ -679,7 +726,61 @@ QByteArray missingOnSecondMay() {
       .toJson(QJsonDocument::Compact);
 }
 
+// Photos to place on 1 May (a day of the map) and on 20 April (no day of the map).
+QByteArray missingOnFirstMayAndTwentiethApril() {
+  QJsonArray clusters;
+  for (const QString& day : {QStringLiteral("2024-05-01"), QStringLiteral("2024-04-20")}) {
+    clusters.append(QJsonObject{{"id", "local-" + day + "-0"}, {"date", day},
+                                {"photos", QJsonArray{QJsonObject{{"file_path", "/p/" + day + ".jpg"}, {"capture_time", day + " 10:30:00"}}}},
+                                {"prev_anchor", QJsonObject{{"latitude", 31.23}, {"longitude", 121.47}, {"capture_time", day + " 10:00:00"}}}});
+  }
+  return QJsonDocument(QJsonObject{{"total_missing_photos", 2}, {"clusters", clusters}}).toJson(QJsonDocument::Compact);
+}
+
 }  // namespace
+
+// The timeline highlights the studio's day: opened on a day without photos to place, the studio
+// shows the nearest day and the timeline goes with it; the studio's own day pills move it too,
+// and a day the map has no chip for highlights none.
+TEST(NativePhotoMapView, TheTimelineHighlightsTheStudiosDay) {
+  Page p(twoDays());
+  p.fake.on("GET", "api/map/missing-gps", {200, missingOnFirstMayAndTwentiethApril()});
+  ASSERT_TRUE(runUntil([&] { return p.page->selection().dayID == "2024-05-02"; }));
+  MapGPSAssistStore gps(p.fake.baseUrl());
+  p.page->setGPSStore(gps);
+  const auto highlighted = [&] {
+    QStringList ids;
+    for (MapDayChip* chip : p.page->findChild<MapRouteTimeline*>()->chips()) {
+      if (chip->isSelected()) ids << chip->dayID();
+    }
+    return ids;
+  };
+  p.page->toolbox().onOpenGPSDirect();
+  ASSERT_TRUE(runUntil([&] { return gps.selectedClusterID() == "local-2024-05-01-0"; }));
+  ASSERT_TRUE(runUntil([&] { return highlighted() == QStringList{"2024-05-01"}; }));
+  EXPECT_EQ(p.page->selection().dayID, "2024-05-01");
+  EXPECT_TRUE(p.page->isGPSTagging()) << "following the studio keeps it open";
+
+  gps.selectDay("2024-04-20");
+  ASSERT_TRUE(runUntil([&] { return highlighted().isEmpty(); }));
+  EXPECT_FALSE(p.page->selection().dayID);
+  EXPECT_TRUE(p.page->isGPSTagging());
+  gps.selectDay("2024-05-01");
+  ASSERT_TRUE(runUntil([&] { return highlighted() == QStringList{"2024-05-01"}; }));
+
+  // The studio's day comes onto the timeline with the map's next photos (one of them placed).
+  gps.selectDay("2024-04-20");
+  ASSERT_TRUE(runUntil([&] { return highlighted().isEmpty(); }));
+  QJsonObject photos = QJsonDocument::fromJson(twoDays()).object();
+  QJsonArray list = photos.value("photos").toArray();
+  list.append(QJsonObject{{"file_path", "/p/2024-04-20.jpg"}, {"file_name", "2024-04-20.jpg"},
+                          {"capture_time", "2024:04:20 10:30:00"}, {"latitude", 31.23}, {"longitude", 121.47}});
+  photos.insert("photos", list);
+  p.fake.on("GET", "api/map/photos", {200, QJsonDocument(photos).toJson(QJsonDocument::Compact)});
+  await(p.store->reloadAfterGPSWrite());
+  ASSERT_TRUE(runUntil([&] { return highlighted() == QStringList{"2024-04-20"}; }));
+  EXPECT_TRUE(p.page->isGPSTagging());
+}
 
 // The studio opens on the chosen day, follows the timeline while it has photos to place there,
 // closes for a day without any and for the whole world, leaves no cluster chosen when it closes,
@@ -704,14 +805,18 @@ TEST(NativePhotoMapView, TheGPSStudioFollowsTheTimelineAndReloadsAfterAWrite) {
   emit p.page->canvas().photoSelected(p.store->points().back());
   EXPECT_EQ(p.page->selection().photoID, chosen);
 
-  // Space is the studio's: its quick look opens, not the map's preview behind it.
+  // Space is the studio's: its quick look opens, not the map's preview behind it; in the quick
+  // look's window Space closes it.
   ASSERT_TRUE(p.page->selection().photoID.has_value());
-  QTest::keyClick(p.page.get(), Qt::Key_Space);
+  ASSERT_TRUE(WindowKeys::activate(*p.page));
+  QTest::keyClick(p.page->windowHandle(), Qt::Key_Space);
   drainEvents();
   EXPECT_EQ(p.page->previewSheet(), nullptr);
-  EXPECT_TRUE(p.page->gpsPanel()->quickLook()->isVisible());
-  QTest::keyClick(p.page.get(), Qt::Key_Space);
-  EXPECT_FALSE(p.page->gpsPanel()->quickLook()->isVisible());
+  QWidget* look = p.page->gpsPanel()->quickLook();
+  EXPECT_TRUE(look->isVisible());
+  ASSERT_TRUE(WindowKeys::activate(*look));
+  QTest::keyClick(look->windowHandle(), Qt::Key_Space);
+  EXPECT_FALSE(look->isVisible());
 
   // The same day on the timeline: the studio stays and the camera stays with it.
   drainEvents();

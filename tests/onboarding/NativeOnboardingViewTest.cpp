@@ -13,6 +13,7 @@
 #include "design/DSElidedLabel.h"
 #include "design/DSPillButton.h"
 #include "design/DSTextButton.h"
+#include "WindowKeys.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QAccessible>
 #include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 using namespace std::chrono_literals;
@@ -43,8 +45,7 @@ class NativeOnboardingViewTest : public OnboardingFixture {
     layout->addWidget(view);
     sheet->resize(748, 588);
     sheet->show();
-    QApplication::setActiveWindow(sheet.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    ASSERT_TRUE(WindowKeys::activate(*sheet.get()));
   }
   void TearDown() override {
     sheet.reset();
@@ -112,23 +113,37 @@ TEST_F(NativeOnboardingViewTest, StartsOnTheFirstPageAndTurnsPagesByKeysButtonsA
   EXPECT_EQ(finishes, 0);
 }
 
-TEST_F(NativeOnboardingViewTest, KeysOfOtherWindowsAndTextFieldsTurnNoPage) {
+TEST_F(NativeOnboardingViewTest, KeysOfOtherWindowsAndTextViewsTurnNoPage) {
   QWidget other;
   auto* field = new QLineEdit(&other);
   other.show();
-  QApplication::setActiveWindow(&other);
+  ASSERT_TRUE(WindowKeys::activate(other));
   field->setFocus();
-  QTest::keyClick(field, Qt::Key_Right);
-  QTest::keyClick(field, Qt::Key_Escape);
+  QTest::keyClick(other.windowHandle(), Qt::Key_Right);
+  QTest::keyClick(other.windowHandle(), Qt::Key_Escape);
   EXPECT_EQ(view->page(), 0);
   EXPECT_EQ(finishes, 0);
-  // A field inside the guide's own window keeps its keys as well.
+  other.hide();
+  // A text view inside the guide's own window keeps its keys as well, a read-only one too.
+  ASSERT_TRUE(WindowKeys::activate(*sheet.get()));
   auto* inside = new QLineEdit(view);
   inside->show();
-  QApplication::setActiveWindow(sheet.get());
   inside->setFocus();
-  QTest::keyClick(inside, Qt::Key_Right);
+  QTest::keyClick(sheet->windowHandle(), Qt::Key_Right);
   EXPECT_EQ(view->page(), 0);
+  auto* reading = new QTextEdit(view);
+  reading->setReadOnly(true);
+  reading->setPlainText(QStringLiteral("说明"));
+  reading->show();
+  reading->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), reading);
+  QTest::keyClick(sheet->windowHandle(), Qt::Key_Right);
+  EXPECT_EQ(view->page(), 0);
+  reading->clearFocus();
+  delete reading;
+  delete inside;
+  QTest::keyClick(sheet->windowHandle(), Qt::Key_Right);
+  EXPECT_EQ(view->page(), 1);
 }
 
 TEST_F(NativeOnboardingViewTest, EveryRouteOutFinishesOnceAndStopsTheKeys) {

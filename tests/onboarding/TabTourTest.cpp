@@ -11,6 +11,7 @@
 #include "core/Settings.h"
 #include "design/Appearance.h"
 #include "design/DSPillButton.h"
+#include "design/SymbolRegistry.h"
 
 #include "EventLoop.h"
 
@@ -51,6 +52,8 @@ TEST(TabTourCatalog, EveryWorkspaceHasItsTourStartingAtItsSidebarRow) {
     const QList<Step> steps = TabTourCatalog::steps(tab);
     EXPECT_EQ(steps.size(), counts.at(tab));
     EXPECT_EQ(steps.front().anchorId, "sidebar." + NativeTabs::rawValue(tab));
+    // Every step's symbol has its picture, never the placeholder.
+    for (const Step& step : steps) EXPECT_TRUE(SymbolRegistry::contains(step.icon)) << step.icon.toStdString();
     total += int(steps.size());
   }
   EXPECT_EQ(total, 22);

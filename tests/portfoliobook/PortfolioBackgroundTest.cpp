@@ -9,6 +9,11 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <variant>
+
 #include <gtest/gtest.h>
 
 namespace BG = PortfolioBackgroundEngine;
@@ -26,24 +31,63 @@ QString photo(const QString& path, const QColor& color, int w = 600, int h = 400
   return path;
 }
 
+// The final pass's picture; a failure fails the test.
+QImage pass(const QImage& rendered, BackgroundMode mode, double intensity, const BG::RGB& base) {
+  const auto out = BG::postProcess(rendered, mode, intensity, base);
+  if (const QString* error = std::get_if<QString>(&out)) {
+    ADD_FAILURE() << error->toStdString();
+    return {};
+  }
+  return std::get<QImage>(out);
+}
+
+// The process's address space now, in bytes.
+rlim_t addressSpace() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  return rlim_t(statm.readAll().split(' ').value(0).toULongLong()) * rlim_t(sysconf(_SC_PAGESIZE));
+}
+
 }  // namespace
 
 TEST(PortfolioBackground, BlackStaysAtTheLuminanceFloorAndTheGrainIsFixed) {
   QImage black(64, 64, QImage::Format_RGB32);
   black.fill(Qt::black);
-  const QImage out = BG::postProcess(black, BackgroundMode::colorField, 1.0, {0, 0, 0});
+  const QImage out = pass(black, BackgroundMode::colorField, 1.0, {0, 0, 0});
   for (const QPoint at : {QPoint(0, 0), QPoint(31, 17), QPoint(63, 63)}) {
     EXPECT_EQ(out.pixelColor(at), QColor(21, 21, 21)) << at.x() << "," << at.y();
   }
   QImage grey(32, 32, QImage::Format_RGB32);
   grey.fill(QColor(128, 128, 128));
-  const QImage a = BG::postProcess(grey, BackgroundMode::textureField, 0.4, {0.5, 0.4, 0.3});
-  const QImage b = BG::postProcess(grey, BackgroundMode::textureField, 0.4, {0.5, 0.4, 0.3});
+  const QImage a = pass(grey, BackgroundMode::textureField, 0.4, {0.5, 0.4, 0.3});
+  const QImage b = pass(grey, BackgroundMode::textureField, 0.4, {0.5, 0.4, 0.3});
   EXPECT_EQ(a, b);
   EXPECT_LT(a.pixelColor(5, 0).red(), a.pixelColor(5, 1).red() + 3) << "every fourth row is a little darker";
   // Intensity beyond 1 is clamped: the same picture as at 1.
-  EXPECT_EQ(BG::postProcess(grey, BackgroundMode::colorField, 1.7, {0, 0, 1}),
-            BG::postProcess(grey, BackgroundMode::colorField, 1.0, {0, 0, 1}));
+  EXPECT_EQ(pass(grey, BackgroundMode::colorField, 1.7, {0, 0, 1}),
+            pass(grey, BackgroundMode::colorField, 1.0, {0, 0, 1}));
+}
+
+// A final pass with no room left for its output buffer names that step.
+TEST(PortfolioBackground, AFinalPassWithoutRoomForItsBufferSaysSo) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps address space of its own";
+#endif
+  // Already in the pass's own format: read without a copy, so the buffer is the one allocation.
+  QImage rendered(4096, 4096, QImage::Format_RGBA8888_Premultiplied);
+  ASSERT_FALSE(rendered.isNull());
+  rendered.fill(Qt::gray);
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+  const rlim_t used = addressSpace();
+  ASSERT_GT(used, rlim_t(0));
+  rlimit tight = before;
+  tight.rlim_cur = used + rlim_t(16) * 1024 * 1024;  // room for small things, not for 64 MB
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  const auto out = BG::postProcess(rendered, BackgroundMode::colorField, 0.5, {0.2, 0.3, 0.4});
+  setrlimit(RLIMIT_AS, &before);
+  ASSERT_TRUE(std::holds_alternative<QString>(out));
+  EXPECT_EQ(std::get<QString>(out), "背景渲染失败：postProcess.context");
 }
 
 TEST(PortfolioBackground, PaletteOfTwentyFourRegions) {

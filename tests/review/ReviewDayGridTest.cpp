@@ -236,6 +236,26 @@ TEST_F(ReviewDayGridFixture, EscapeAndTheCloseButtonLeaveTheDeckAsItWasAndAPhoto
   EXPECT_EQ(store.notice(), "这张照片没有可用的拍摄日期");
 }
 
+// A drive going away closes the open day grid at once when a card of the group was on it,
+// before the pool comes back; an unrelated drive leaves the grid open.
+TEST_F(ReviewDayGridFixture, ACardOnADriveThatWentAwayClosesTheDayGridAtOnce) {
+  showPageOnTheDay(4, 6);
+  ASSERT_FALSE(HasFatalFailure());
+  view->input()->handleKey(Qt::Key_Return, Qt::NoModifier);
+  ASSERT_TRUE(store.dayContext());
+  store.handleVolumeUnmount();
+  EXPECT_TRUE(store.dayContext()) << "no card of the group went away";
+  ASSERT_TRUE(runUntil([&] { return !store.pool().isLoadingLocal(); }));
+
+  // Closed before the reload has answered.
+  QFile::remove(store.items().back().displayPhoto.filePath);
+  store.handleVolumeUnmount();
+  EXPECT_FALSE(store.dayContext());
+  EXPECT_TRUE(store.pool().isLoadingLocal());
+  ASSERT_TRUE(runUntil([&] { return !store.pool().isLoadingLocal(); }));
+  EXPECT_EQ(store.notice(), "外接硬盘已断开，已自动刷新为本机照片组");
+}
+
 // A pinch in on the front card opens its day; a small one does nothing.
 TEST_F(ReviewDayGridFixture, APinchInOnTheFrontCardOpensItsDay) {
   showPageOnTheDay(4, 6);

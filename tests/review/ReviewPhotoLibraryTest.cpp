@@ -101,6 +101,18 @@ TEST_F(ReviewPhotoLibraryFixture, TheLibrarySourceListsItsPhotosNewestFirstAndTh
   EXPECT_EQ(store.items().size(), 6u);
   EXPECT_EQ(store.pool().appleFavoriteIDs().size(), 1);
 
+  // The dock's heart says what it does for the front photo.
+  {
+    ReviewActionDock dock(store);
+    ASSERT_TRUE(store.current());
+    const GalleryStack front = *store.current();
+    if (store.isAppleFavorite(front)) await(store.toggleAppleFavorite(front));
+    EXPECT_EQ(dock.starHelp(), "加入系统相册个人收藏（同步系统相册红心）");
+    await(store.toggleAppleFavorite(front));
+    EXPECT_EQ(dock.starHelp(), "取消系统相册个人收藏");
+    await(store.toggleAppleFavorite(front));
+  }
+
   const GalleryStack target = pool.back();
   EXPECT_FALSE(store.isAppleFavorite(target));
   await(store.toggleAppleFavorite(target));

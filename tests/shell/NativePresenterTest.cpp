@@ -84,8 +84,9 @@ TEST_F(NativePresenterTest, QuickLookKeysFollowTheTable) {
   }
 
   // Keys pass while a tour runs, while the program is in the background and while a text
-  // field has the focus.
+  // field has the focus (as the window hands them on).
   presenter().presentQuickLook(stack(5));
+  ASSERT_TRUE(runUntil([&] { return quickLook().hasMonitor(); }));
   TabTourRuntime::isActive = true;
   EXPECT_FALSE(key(Qt::Key_Right));
   TabTourRuntime::isActive = false;
@@ -97,7 +98,8 @@ TEST_F(NativePresenterTest, QuickLookKeysFollowTheTable) {
   root->activateWindow();
   field.setFocus();
   ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == &field; }));
-  EXPECT_FALSE(key(Qt::Key_Space));
+  QTest::keyClick(root->windowHandle(), Qt::Key_Space);
+  EXPECT_EQ(field.text(), " ");
   field.clearFocus();
   EXPECT_EQ(shownIndex(), 5);
 }

@@ -4,12 +4,14 @@
 #include "core/WorkspaceRegistry.h"
 #include "EventLoop.h"
 #include "TestEngine.h"
+#include "WindowKeys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,8 @@ TEST(NativeRootViewScanAlert, ShowsTheScanMessageUntilDismissed) {
   WorkspaceRegistry registry;
   NativeRootView root(engine, registry);
   root.resize(1200, 800);
+  root.show();
+  ASSERT_TRUE(WindowKeys::activate(root));
 
   EXPECT_EQ(scanAlert(root), nullptr);
   engine.startScan(QStringLiteral("full_mac"), QString());  // the service is not ready
@@ -39,12 +43,14 @@ TEST(NativeRootViewScanAlert, ShowsTheScanMessageUntilDismissed) {
   EXPECT_EQ(alert->informativeText(), QStringLiteral("本地照片服务还没有准备好。"));
   ASSERT_EQ(alert->buttons().size(), 1);
   EXPECT_EQ(alert->buttons().first()->text(), QStringLiteral("好"));
-  // It informs without blocking: the window beneath goes on taking clicks and keys.
+  // It informs without blocking the window beneath, and opens with the keyboard in it: Return,
+  // as the window system sends it, answers "好".
   EXPECT_EQ(alert->windowModality(), Qt::NonModal);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_TRUE(alert->testAttribute(Qt::WA_ShowWithoutActivating));
-
-  alert->buttons().first()->click();
+  EXPECT_FALSE(alert->testAttribute(Qt::WA_ShowWithoutActivating));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(alert));
+  EXPECT_EQ(QApplication::focusWidget(), alert->buttons().first());
+  QTest::keyClick(alert->windowHandle(), Qt::Key_Return);
   QApplication::processEvents();
   EXPECT_EQ(engine.scanMessage(), std::nullopt);
   EXPECT_EQ(scanAlert(root), nullptr);

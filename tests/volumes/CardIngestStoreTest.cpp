@@ -139,4 +139,42 @@ TEST_F(CardIngestStoreTest, AFailedPollEndsQuietlyAndResumeBeforeAnyStatusSendsN
   EXPECT_EQ(store.status()->status, "stopped");
 }
 
+// Any status from 200 to 299 is an answer for every ingest call.
+TEST_F(CardIngestStoreTest, AnyTwoHundredIsAnAnswerForEveryCall) {
+  service.on("GET", "api/ingest/cards", {201, cards({kCard}, R"({"idle":true,"job_id":"j0","status":"idle"})")});
+  await(store.refreshCards());
+  EXPECT_EQ(store.detectedCards().size(), 1u);
+  EXPECT_EQ(store.status()->jobId, "j0");
+
+  store.primaryTarget = "/home/me/Archive";
+  service.on("POST", "api/ingest/plan",
+             {202, R"({"source_path":"/media/me/EOS","primary_target":"/home/me/Archive","backup_target":"",)"
+                   R"("template":"yyyy_ymd","total_files":3,"date_fallback_count":0,"primary_need_bytes":30,)"
+                   R"("primary_free_bytes":900,"primary_space_ok":true,"primary_skip_count":0,)"
+                   R"("conflict_rename_count":0,"backup_configured":false,"backup_available":false,)"
+                   R"("backup_offline":false,"backup_reason":"","backup_need_bytes":0,"backup_free_bytes":0,)"
+                   R"("backup_space_ok":true,"backup_skip_count":0})"});
+  await(store.refreshPlan());
+  EXPECT_TRUE(store.plan()) << store.errorMessage().value_or("").toStdString();
+  EXPECT_FALSE(store.errorMessage());
+
+  service.on("POST", "api/ingest/start", {201, statusWord("running")});
+  service.on("GET", "api/ingest/status", {203, statusWord("completed")});
+  await(store.startIngest());
+  EXPECT_FALSE(store.errorMessage());
+  EXPECT_EQ(store.status()->status, "running");
+  tick();
+  ASSERT_TRUE(runUntil([&] { return !store.isPolling(); }));
+  EXPECT_EQ(store.status()->status, "completed");
+  EXPECT_EQ(indexChanges, 1);
+
+  service.on("POST", "api/ingest/stop", {202, statusWord("stopped")});
+  await(store.stopIngest());
+  EXPECT_EQ(store.status()->status, "stopped");
+  service.on("POST", "api/ingest/resume", {201, statusWord("paused")});
+  await(store.resumeIngest());
+  EXPECT_FALSE(store.errorMessage());
+  EXPECT_EQ(store.status()->status, "paused");
+}
+
 }  // namespace

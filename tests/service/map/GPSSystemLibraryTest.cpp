@@ -109,6 +109,33 @@ TEST_F(GPSSystemLibraryTest, ClustersOfTheLibraryAreWrittenThereAndCountedInTheB
   EXPECT_EQ(await(MapGPSSystemLibrarySource::write(denied, {made.value()[1]}, {1, 1})).message, "未授予系统相册读写权限");
 }
 
+// A group of the library larger than a card's grid comes whole: every photo listed, as many as
+// the card counts, to expand and to step through.
+TEST_F(GPSSystemLibraryTest, ALibraryClusterCarriesEveryPhotoOfItsGroup) {
+  grant(AuthorizationStatus::Authorized);
+  LocalSystemPhotoLibrary library(options);
+  ChangeSet changes;
+  changes.creations = {still("p.jpg", "2024-05-02 08:55:00", Coordinate{31.2304, 121.4737})};
+  for (int i = 0; i < 75; ++i) {
+    changes.creations.push_back(
+        still(QString("m%1.jpg").arg(i), QTime(9, 0).addSecs(60 * i).toString("'2024-05-02 'HH:mm:ss")));
+  }
+  ASSERT_TRUE(library.performChangesAndWait(changes).ok());
+  MapGPSAssistStore store(service.baseUrl());
+  store.setSystemLibrary(library);
+  await(store.load(MapGPSSource::system));
+  ASSERT_EQ(store.clusters().size(), 1u) << store.statusMessage().toStdString();
+  const MissingGPSCluster& cluster = store.clusters()[0];
+  EXPECT_EQ(cluster.photoCount, 75);
+  ASSERT_EQ(cluster.photos.size(), 75u);
+  EXPECT_EQ(cluster.photos.back().fileName, "系统相册 #75");
+  EXPECT_EQ(cluster.assetIDs().size(), 75);
+  MapGPSClusterCard card(cluster);
+  card.resize(340, 600);
+  card.setOpen(true);
+  EXPECT_FALSE(card.expandRect().isEmpty()) << "展开全部 75 张";
+}
+
 // A local photo's clue: a located photo of the library taken three minutes later leads the
 // candidates and becomes the position.
 TEST_F(GPSSystemLibraryTest, ALibraryPhotoOfTheSameMomentIsTheFirstClue) {

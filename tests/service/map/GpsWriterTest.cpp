@@ -145,11 +145,17 @@ TEST_F(GpsWriterTest, OnlyJpegTiffAndPngAreRewrittenEveryOtherFileGetsASidecar) 
   }
   const QByteArray raw = QByteArray("II*\0", 4) + QByteArray(30000, 'd');
   write("d.dng", raw);
+  write("i.heic", QByteArray(2000, 'h'));
+  write("k.webp", QByteArray(2000, 'w'));
   scan();
-  const HttpReply reply = assign({path("d.dng")});
+  const HttpReply reply = assign({path("d.dng"), path("i.heic"), path("k.webp")});
   ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
   const QJsonObject done = object(reply);
-  EXPECT_EQ(done.value("xmp_written").toInt(), 1) << reply.body.toStdString();
+  // Counted by kind: a HEIC photo's sidecar is no RAW file's.
+  EXPECT_EQ(done.value("xmp_written").toInt(), 3) << reply.body.toStdString();
+  EXPECT_EQ(done.value("xmp_written_raw").toInt(), 1);
+  EXPECT_EQ(done.value("xmp_written_heic").toInt(), 1);
+  EXPECT_TRUE(read(path("i.heic.xmp")).contains("31,13.824000N"));
   EXPECT_EQ(done.value("exif_updated").toInt(), 0);
   EXPECT_EQ(read(path("d.dng")), raw) << "the DNG itself is never rewritten";
   EXPECT_TRUE(read(path("d.xmp")).contains("31,13.824000N"));

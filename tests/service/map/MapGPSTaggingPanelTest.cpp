@@ -12,12 +12,15 @@
 #include "map/MapGPSTaggingPanel.h"
 
 #include "MapServiceFixture.h"
+#include "WindowKeys.h"
 
+#include <QApplication>
 #include <QCheckBox>
 
 #include <QJsonArray>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QSlider>
 #include <QTest>
 
@@ -73,19 +76,38 @@ TEST_F(MapGPSTaggingPanelTest, CountsDayPillsCardsAndTheQuickLookKeys) {
   EXPECT_EQ(store.selectedClusterID(), "local-2024-05-02-0");
 
   // Space opens the focused photo large; the arrows step through the cluster, not past its ends.
-  QTest::keyClick(&panel, Qt::Key_Space);
+  // Keys come as the window system sends them: to the window that has the keyboard.
+  ASSERT_TRUE(WindowKeys::activate(panel));
+  QTest::keyClick(panel.windowHandle(), Qt::Key_Space);
   ASSERT_TRUE(panel.quickLook()->isVisible());
+  QWidget* look = panel.quickLook();
+  ASSERT_TRUE(WindowKeys::activate(*look));
   EXPECT_EQ(panel.quickLook()->currentPath(), path("Day/b.jpg"));
   EXPECT_EQ(panel.quickLook()->titleText(), "b.jpg");
   EXPECT_EQ(panel.quickLook()->infoText(), "2024-05-02 09:10:00  ·  ILCE-7M4  ·  第 1/2 张");
   ASSERT_TRUE(runUntil([&] { return panel.quickLook()->hasImage(); })) << "the photo itself, 1800 px at most";
-  QTest::keyClick(&panel, Qt::Key_Right);
+  QTest::keyClick(look->windowHandle(), Qt::Key_Right);
   EXPECT_EQ(panel.quickLook()->currentPath(), path("Day/c.jpg"));
   EXPECT_EQ(store.focusedPhotoPath(), path("Day/c.jpg"));
-  QTest::keyClick(&panel, Qt::Key_Right);
+  QTest::keyClick(look->windowHandle(), Qt::Key_Right);
   EXPECT_EQ(panel.quickLook()->currentPath(), path("Day/c.jpg"));
-  QTest::keyClick(&panel, Qt::Key_Space);
+  QTest::keyClick(look->windowHandle(), Qt::Key_Space);
   EXPECT_FALSE(panel.quickLook()->isVisible());
+
+  // Another window with the keyboard keeps its keys while the panel is shown: Space presses its
+  // focused button, and the studio's look stays shut.
+  QWidget history;
+  auto* undo = new QPushButton(QStringLiteral("撤销"), &history);
+  int undos = 0;
+  QObject::connect(undo, &QPushButton::clicked, [&] { ++undos; });
+  history.show();
+  ASSERT_TRUE(WindowKeys::activate(history));
+  undo->setFocus();
+  QTest::keyClick(history.windowHandle(), Qt::Key_Space);
+  EXPECT_EQ(undos, 1);
+  EXPECT_FALSE(panel.quickLook()->isVisible());
+  history.hide();
+  ASSERT_TRUE(WindowKeys::activate(panel));
 
   // The other day lists its cluster; a hidden panel leaves Space to the rest of the program.
   pills[1]->click();
@@ -101,7 +123,8 @@ TEST_F(MapGPSTaggingPanelTest, CountsDayPillsCardsAndTheQuickLookKeys) {
   panel.hide();
   QWidget other;
   other.show();
-  QTest::keyClick(&other, Qt::Key_Space);
+  QApplication::setActiveWindow(&other);
+  QTest::keyClick(other.windowHandle(), Qt::Key_Space);
   EXPECT_FALSE(panel.quickLook()->isVisible());
 }
 
@@ -180,8 +203,11 @@ TEST_F(MapGPSTaggingPanelTest, TheOpenedCardWritesThePositionAndTheClusterLeaves
 
 TEST(MapGPSAssignClientTest, SuccessTextNamesEachCounter) {
   EXPECT_EQ(MapGPSAssignClient::successText({}, false, 3), "已写入图库索引（3 张）✓");
-  EXPECT_EQ(MapGPSAssignClient::successText({{"exif_updated", 1}, {"xmp_written", 2}}, true, 3),
+  EXPECT_EQ(MapGPSAssignClient::successText({{"exif_updated", 1}, {"xmp_written", 2}, {"xmp_written_raw", 2}}, true, 3),
             "无损写入 EXIF 1 张 · RAW 生成 XMP 2 张 ✓");
+  // HEIC photos' sidecars are never called RAW; other formats' neither.
+  EXPECT_EQ(MapGPSAssignClient::successText({{"xmp_written", 4}, {"xmp_written_raw", 1}, {"xmp_written_heic", 2}}, true, 4),
+            "RAW 生成 XMP 1 张 · HEIC 生成 XMP 2 张 · 其他格式生成 XMP 1 张 ✓");
   EXPECT_EQ(MapGPSAssignClient::successText({{"exif_updated", 1}, {"skipped_offline", 1}, {"failed", 1}}, true, 3),
             "无损写入 EXIF 1 张 · 1 张离线仅写索引 · 1 张写入失败");
   EXPECT_EQ(MapGPSAssignClient::successText({{"exif_updated", "x"}}, true, 2), "已写入图库索引（2 张）✓");

@@ -430,6 +430,30 @@ TEST_F(ThumbnailRendererTest, ImagesClaimingMoreThanThePixelBudgetAreRefusedFrom
   }
 }
 
+// A photo whose data ends early (a card pulled mid-copy) is a failure, never a grey picture
+// with a sliver of the photo at its top.
+TEST_F(ThumbnailRendererTest, APhotoCutShortIsRefused) {
+  Pixels upright = quadrants(900, 600);
+  const struct {
+    std::string name;
+    vips::VOption* options;
+  } cases[] = {{"cut.jpg", VImage::option()->set("Q", 92)},
+               {"cut-progressive.jpg", VImage::option()->set("Q", 92)->set("interlace", true)},
+               {"cut.png", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = file(c.name);
+    upright.image().write_to_file(path.c_str(), c.options);
+    ASSERT_EQ(ThumbnailRenderer::render(path, 120).outcome, ThumbnailRenderer::Outcome::Rendered);
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 3);
+    for (const int size : {120, 900}) {
+      const auto result = ThumbnailRenderer::render(path, size);
+      EXPECT_EQ(result.outcome, ThumbnailRenderer::Outcome::Unsupported) << size;
+      EXPECT_TRUE(result.jpeg.empty()) << size;
+    }
+  }
+}
+
 TEST_F(ThumbnailRendererTest, ARefusalNamesOnlyItsOwnFile) {
   writeText(file("first-broken.jpg"), std::string("\xff\xd8\xff\xe0 broken", 11));
   writeText(file("second-broken.png"), std::string("\x89PNG\r\n\x1a\n broken", 15));
