@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMutex>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -24,10 +25,23 @@ QThreadPool& WorkerPool::make(int maxThreads, QThread::Priority priority) {
   auto* pool = new QThreadPool;
   pool->setMaxThreadCount(maxThreads);
   pool->setThreadPriority(priority);
-  const QMutexLocker lock(&poolsMutex());
-  if (pools().empty()) qAddPostRoutine(&WorkerPool::drainAll);
-  pools().push_back(pool);
+  enrol(*pool);
   return *pool;
+}
+
+void WorkerPool::enrol(QThreadPool& pool) {
+  static const bool drainsAtEnd = [] {
+    qAddPostRoutine(&WorkerPool::drainAll);
+    return true;
+  }();
+  Q_UNUSED(drainsAtEnd);
+  const QMutexLocker lock(&poolsMutex());
+  pools().push_back(&pool);
+}
+
+void WorkerPool::withdraw(QThreadPool& pool) {
+  const QMutexLocker lock(&poolsMutex());
+  std::erase(pools(), &pool);
 }
 
 void WorkerPool::drainAll() {

@@ -11,6 +11,12 @@ class WorkerPool {
  public:
   static QThreadPool& make(int maxThreads, QThread::Priority priority = QThread::InheritPriority);
 
+  // A pool another object owns (one that must wait for its own work as it goes), drained with
+  // these at the application's end while it is enrolled: an owner kept in a static outlives
+  // the application. The owner withdraws it before the pool goes.
+  static void enrol(QThreadPool& pool);
+  static void withdraw(QThreadPool& pool);
+
   // What the application's end runs; exposed for tests.
   static void drainAll();
   // No pool made here is running anything: for tests that wait on the work, not on a while.

@@ -55,6 +55,28 @@ QStringList wrappedLines(const QString& text, const QFont& font, qreal width, in
   return lines;
 }
 
+// `text` in lines of at most `width`, broken between words or, for a word too long, anywhere.
+QStringList brokenLines(const QString& text, const QFont& font, qreal width) {
+  QStringList lines;
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(std::max(1.0, width));
+    lines << text.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return lines;
+}
+
+qreal widestLine(const QStringList& lines, const QFont& font) {
+  qreal widest = 0;
+  for (const QString& line : lines) widest = std::max(widest, QFontMetricsF(font).horizontalAdvance(line));
+  return widest;
+}
+
 }  // namespace
 
 MapGPSClusterCard::MapGPSClusterCard(MissingGPSCluster cluster, QWidget* parent)
@@ -112,8 +134,7 @@ std::vector<DSAccessibleItem> MapGPSClusterCard::accessibleItems() const {
   action(QStringLiteral("film"), QStringLiteral("导入胶片混排"), filmRect(),
          [](MapGPSClusterCard& card) { emit card.filmImportClicked(); },
          QStringLiteral("从其他文件夹多选胶片扫描照片混入本组，一起写 GPS 并修正拍摄时间"));
-  action(QStringLiteral("expand"),
-         expanded_ ? QStringLiteral("收起部分") : QStringLiteral("展开全部 %1 张").arg(cluster_.photos.size()), expandRect(),
+  action(QStringLiteral("expand"), expandText(), expandRect(),
          [](MapGPSClusterCard& card) {
            card.setExpanded(!card.isExpanded());
            emit card.expandToggled();
@@ -273,7 +294,7 @@ qreal MapGPSClusterCard::headerHeight() const {
 
 qreal MapGPSClusterCard::toolbarTop() const { return headerHeight() + 12; }
 
-qreal MapGPSClusterCard::gridTop() const { return toolbarTop() + kToolbarHeight + 8; }
+qreal MapGPSClusterCard::gridTop() const { return toolbarTop() + toolbarLayout().height + 8; }
 
 qreal MapGPSClusterCard::tileSide(qreal width) const {
   return std::max(10.0, (width - 2 * kPadding - (kColumns - 1) * kGap) / kColumns);
@@ -292,27 +313,64 @@ QRectF MapGPSClusterCard::markRect(int index) const {
   return QRectF(tile.right() - 4 - kMark, tile.top() + 4, kMark, kMark);
 }
 
-QRectF MapGPSClusterCard::selectAllRect() const {
-  if (!sectionLaidOut()) return {};
-  const QString text = whole_ ? QStringLiteral("已全选") : QStringLiteral("全选本组");
-  const qreal w = QFontMetricsF(selectAllFont()).horizontalAdvance(text) + 4;
-  return QRectF(width() - kPadding - w, toolbarTop(), w, kToolbarHeight);
+QString MapGPSClusterCard::expandText() const {
+  return expanded_ ? QStringLiteral("收起部分") : QStringLiteral("展开全部 %1 张").arg(cluster_.photos.size());
 }
 
-QRectF MapGPSClusterCard::expandRect() const {
-  if (!sectionLaidOut() || !canExpand()) return {};
-  const QString text = expanded_ ? QStringLiteral("收起部分") : QStringLiteral("展开全部 %1 张").arg(cluster_.photos.size());
-  const qreal w = QFontMetricsF(toolbarFont()).horizontalAdvance(text) + 4;
-  return QRectF(selectAllRect().left() - 6 - w, toolbarTop(), w, kToolbarHeight);
+MapGPSClusterCard::ToolbarLayout MapGPSClusterCard::toolbarLayout() const {
+  constexpr qreal kSpacing = 6;
+  ToolbarLayout row;
+  const QString selectAll = whole_ ? QStringLiteral("已全选") : QStringLiteral("全选本组");
+  const qreal selectAllWidth = QFontMetricsF(selectAllFont()).horizontalAdvance(selectAll) + 4;
+  const bool film = cluster_.source == MapGPSSource::local;
+  const qreal filmWidth = film ? 9.5 + 4 + QFontMetricsF(filmFont()).horizontalAdvance(QStringLiteral("导入胶片混排")) + 14 : 0;
+  const bool expand = canExpand();
+  // Count, film, the flexible space, expand, select-all: what the count and expand may share.
+  const int items = 3 + (film ? 1 : 0) + (expand ? 1 : 0);
+  const qreal room = width() - 2 * kPadding - (items - 1) * kSpacing - filmWidth - selectAllWidth;
+  const QFontMetricsF toolbar(toolbarFont());
+  const qreal countNatural = toolbar.horizontalAdvance(toolbarText());
+  const qreal expandNatural = expand ? toolbar.horizontalAdvance(expandText()) + 4 : 0;
+  // The shorter one takes what it needs of an even share first; the other has the rest.
+  qreal expandOffer = expandNatural;
+  qreal countOffer = countNatural;
+  if (countNatural + expandNatural > room) {
+    if (expandNatural <= countNatural) {
+      expandOffer = std::min(expandNatural, room / 2);
+      countOffer = room - expandOffer;
+    } else {
+      countOffer = std::min(countNatural, room / 2);
+      expandOffer = room - countOffer;
+    }
+  }
+  row.countLines = countNatural <= countOffer ? QStringList{toolbarText()} : brokenLines(toolbarText(), toolbarFont(), countOffer);
+  const qreal line = DS::Font::lineHeight(toolbarFont());
+  const qreal countHeight = row.countLines.size() * line;
+  qreal expandWidth = 0, expandHeight = 0;
+  if (expand) {
+    row.expandLines = expandNatural <= expandOffer ? QStringList{expandText()} : brokenLines(expandText(), toolbarFont(), expandOffer - 4);
+    expandWidth = widestLine(row.expandLines, toolbarFont()) + 4;
+    expandHeight = row.expandLines.size() * line;
+  }
+  row.height = std::max({kToolbarHeight, countHeight, expandHeight});
+  // A row of centred items.
+  const qreal top = toolbarTop();
+  const qreal cy = top + row.height / 2;
+  const auto centred = [cy](qreal x, qreal w, qreal h) { return QRectF(x, cy - h / 2, w, h); };
+  row.count = centred(kPadding, widestLine(row.countLines, toolbarFont()), countHeight);
+  row.selectAll = centred(width() - kPadding - selectAllWidth, selectAllWidth, kToolbarHeight);
+  if (expand) row.expand = centred(row.selectAll.left() - kSpacing - expandWidth, expandWidth, std::max(kToolbarHeight, expandHeight));
+  if (film) row.film = centred(row.count.right() + kSpacing, filmWidth, DS::Font::lineHeight(filmFont()) + 5);
+  return row;
 }
 
-QRectF MapGPSClusterCard::filmRect() const {
-  if (!sectionLaidOut() || cluster_.source != MapGPSSource::local) return {};
-  const qreal w = 9.5 + 4 + QFontMetricsF(filmFont()).horizontalAdvance(QStringLiteral("导入胶片混排")) + 14;
-  const qreal x = kPadding + QFontMetricsF(toolbarFont()).horizontalAdvance(toolbarText()) + 6;
-  const qreal h = DS::Font::lineHeight(filmFont()) + 5;
-  return QRectF(x, toolbarTop() + (kToolbarHeight - h) / 2, w, h);
-}
+QRectF MapGPSClusterCard::selectAllRect() const { return sectionLaidOut() ? toolbarLayout().selectAll : QRectF(); }
+
+QRectF MapGPSClusterCard::expandRect() const { return sectionLaidOut() ? toolbarLayout().expand : QRectF(); }
+
+QRectF MapGPSClusterCard::filmRect() const { return sectionLaidOut() ? toolbarLayout().film : QRectF(); }
+
+QRectF MapGPSClusterCard::countRect() const { return sectionLaidOut() ? toolbarLayout().count : QRectF(); }
 
 QString MapGPSClusterCard::toolbarText() const {
   return QStringLiteral("已选 %1/%2 张 · 空格大图").arg(writeCount_).arg(cluster_.photoCount);
@@ -450,12 +508,15 @@ void MapGPSClusterCard::paintHeader(QPainter& p) {
   const qreal room = badgeRect.left() - 2 - x;
   p.setFont(titleFont());
   p.setPen(DS::System::label.current());
-  const QString shownLabel = QFontMetricsF(titleFont()).elidedText(label, Qt::ElideRight, std::max(20.0, room - 40));
+  // The time gives way to the count, however many digits it has.
+  const QString count = QStringLiteral("%1 张").arg(cluster_.photoCount);
+  const qreal countWidth = QFontMetricsF(countFont()).horizontalAdvance(count);
+  const QString shownLabel = QFontMetricsF(titleFont()).elidedText(label, Qt::ElideRight, std::max(20.0, room - 6 - countWidth));
   p.drawText(QPointF(x, DS::Font::baselineCentredOn(titleFont(), cy)), shownLabel);
   p.setFont(countFont());
   p.setPen(secondary);
   p.drawText(QPointF(x + QFontMetricsF(titleFont()).horizontalAdvance(shownLabel) + 6, DS::Font::baselineCentredOn(countFont(), cy)),
-             QStringLiteral("%1 张").arg(cluster_.photoCount));
+             count);
   y += line1 + 3;
 
   // Line 2: the reason, two lines at most.
@@ -503,11 +564,20 @@ void MapGPSClusterCard::paintSection(QPainter& p) {
   p.drawLine(QPointF(kPadding, headerHeight()), QPointF(width() - kPadding, headerHeight()));
 
   // Toolbar: what a write takes, the film import, expand and select-all.
-  const qreal cy = toolbarTop() + kToolbarHeight / 2;
+  const ToolbarLayout row = toolbarLayout();
+  const qreal line = DS::Font::lineHeight(toolbarFont());
+  const auto drawLines = [&](const QStringList& lines, const QRectF& box, Qt::Alignment align) {
+    qreal y = box.center().y() - lines.size() * line / 2;
+    for (const QString& text : lines) {
+      p.drawText(QRectF(box.left(), y, box.width(), line), align | Qt::AlignVCenter, text);
+      y += line;
+    }
+  };
   p.setFont(toolbarFont());
   p.setPen(secondary);
-  p.drawText(QPointF(kPadding, DS::Font::baselineCentredOn(toolbarFont(), cy)), toolbarText());
-  if (const QRectF film = filmRect(); !film.isEmpty()) {
+  drawLines(row.countLines, row.count, Qt::AlignLeft);
+  if (const QRectF film = row.film; !film.isEmpty()) {
+    const qreal cy = film.center().y();
     p.setPen(Qt::NoPen);
     p.setBrush(DS::Color::accentSoft.current());
     p.drawRoundedRect(film, film.height() / 2, film.height() / 2);
@@ -516,15 +586,14 @@ void MapGPSClusterCard::paintSection(QPainter& p) {
     p.setPen(accent);
     p.drawText(QPointF(film.left() + 7 + 9.5 + 4, DS::Font::baselineCentredOn(filmFont(), cy)), QStringLiteral("导入胶片混排"));
   }
-  if (const QRectF expand = expandRect(); !expand.isEmpty()) {
+  if (!row.expand.isEmpty()) {
     p.setFont(toolbarFont());
     p.setPen(secondary);
-    p.drawText(expand, Qt::AlignRight | Qt::AlignVCenter,
-               expanded_ ? QStringLiteral("收起部分") : QStringLiteral("展开全部 %1 张").arg(cluster_.photos.size()));
+    drawLines(row.expandLines, row.expand, Qt::AlignRight);
   }
   p.setFont(selectAllFont());
   p.setPen(accent);
-  p.drawText(selectAllRect(), Qt::AlignRight | Qt::AlignVCenter, whole_ ? QStringLiteral("已全选") : QStringLiteral("全选本组"));
+  p.drawText(row.selectAll, Qt::AlignRight | Qt::AlignVCenter, whole_ ? QStringLiteral("已全选") : QStringLiteral("全选本组"));
 
   // The grid.
   const QFont filmCaption = DS::Font::system(8, QFont::Bold, DS::Font::Design::Rounded);

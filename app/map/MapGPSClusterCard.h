@@ -45,6 +45,8 @@ class MapGPSClusterCard : public QWidget, public DSAccessibleItemSource {
   QRectF selectAllRect() const;
   QRectF expandRect() const;
   QRectF filmRect() const;  // empty for a system photo library cluster
+  // Where the toolbar's count stands; on a narrow card it wraps onto more lines.
+  QRectF countRect() const;
   QRectF tileRect(int index) const;
   QRectF markRect(int index) const;
   // The toolbar's count, "已选 N/M 张 · 空格大图".
@@ -83,6 +85,19 @@ class MapGPSClusterCard : public QWidget, public DSAccessibleItemSource {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The toolbar's row: the count, the film button, a flexible space, expand and select-all,
+  // 6 apart. When they do not fit, the count and the expand text wrap into what is left.
+  struct ToolbarLayout {
+    QRectF count;
+    QStringList countLines;
+    QRectF film;
+    QRectF expand;
+    QStringList expandLines;
+    QRectF selectAll;
+    qreal height = 0;
+  };
+  ToolbarLayout toolbarLayout() const;
+  QString expandText() const;
   bool canExpand() const { return cluster_.photos.size() > size_t(kClosedGridLimit); }
   int shownPhotos() const;
   qreal tileSide(qreal width) const;

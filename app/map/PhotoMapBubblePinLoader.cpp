@@ -3,6 +3,7 @@
 #include "ApplePhotosMapBridge.h"
 #include "MapThumbnail.h"
 
+#include "core/WorkerPool.h"
 #include "thumbnails/ThumbnailLoader.h"
 #include "media/PngChunks.h"
 
@@ -24,15 +25,19 @@ PhotoMapBubblePinLoader::PhotoMapBubblePinLoader(ThumbnailLoader* thumbnails, QO
       // 140-pixel images cost the cache's 64 KiB floor each.
       cache_(std::make_shared<ThumbnailMemoryCache>(kCacheLimit, qint64(kCacheLimit) * 96 * 1024)) {
   pool_.setMaxThreadCount(kDecodeLimit);
+  // The shared loader goes with the application object's children, after the image plug-ins
+  // and the rest of the GUI: its decodes end with the application's first steps out.
+  WorkerPool::enrol(pool_);
 }
 
 PhotoMapBubblePinLoader::~PhotoMapBubblePinLoader() {
+  WorkerPool::withdraw(pool_);
   pool_.clear();
   pool_.waitForDone();
 }
 
 PhotoMapBubblePinLoader& PhotoMapBubblePinLoader::shared() {
-  // Lives as long as the application object, which ends its decode threads before Qt goes away.
+  // Lives as long as the application object.
   static PhotoMapBubblePinLoader* loader = new PhotoMapBubblePinLoader(nullptr, QCoreApplication::instance());
   return *loader;
 }

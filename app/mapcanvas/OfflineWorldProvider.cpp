@@ -11,15 +11,18 @@
 namespace mapcanvas {
 
 OfflineWorldProvider::OfflineWorldProvider(std::shared_ptr<const WorldData> world, QObject* parent)
-    : TileProvider(parent),
-      world_(std::move(world)),
-      pool_(WorkerPool::make(std::clamp(QThread::idealThreadCount() - 1, 1, 4))) {
+    : TileProvider(parent), world_(std::move(world)) {
+  pool_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+  // The shared tile cache keeps a provider past the application's end: its tiles must not be
+  // drawn while the fonts and the painting engine's globals go.
+  WorkerPool::enrol(pool_);
   // On a pool the application's end drains before the fonts the labels measure are gone.
   static QThreadPool& labelWork = WorkerPool::make(1);
   if (!world_) labelWork.start([] { PlaceLabels::prepareShared(); });
 }
 
 OfflineWorldProvider::~OfflineWorldProvider() {
+  WorkerPool::withdraw(pool_);
   // Answers are posted to this object; none may be on its way once it is gone.
   pool_.clear();
   pool_.waitForDone();

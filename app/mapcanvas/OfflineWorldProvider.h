@@ -34,8 +34,7 @@ class OfflineWorldProvider : public TileProvider {
 
  private:
   std::shared_ptr<const WorldData> world_;
-  // Drained when the application ends, as the shared map's provider outlives it.
-  QThreadPool& pool_;
+  QThreadPool pool_;
   std::mutex mutex_;
   QSet<TileKey> cancelled_;
 };

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <limits>
 #include <string_view>
 #include <map>
 #include <mutex>
@@ -502,8 +501,6 @@ void installMapRoutes(httplib::Server& server, ServiceContext& context) {
     map::MissingGpsOptions options;
     options.limit = std::clamp<long long>(body.has("limit") ? body.integer("limit") : 140, 0, 5000);
     options.idPrefix = "library";
-    // Every photo of a group comes as a photo: the studio lists, expands and quick-looks them all.
-    options.photosPerCluster = std::numeric_limits<int>::max();
     options.noAnchorReason = "系统相册当天暂无定位锚点，可在地图点击或搜索地点";
     std::vector<map::TimedPhoto> missing = read(body.objects("missing", {.atMost = 20000}), false);
     const std::int64_t undated = static_cast<std::int64_t>(body.objects("missing", {.atMost = 20000}).size() - missing.size());

@@ -191,7 +191,6 @@ nlohmann::json missingGpsClusters(std::vector<TimedPhoto> located, std::vector<T
       nlohmann::json paths = nlohmann::json::array();
       for (const TimedPhoto* p : group) {
         paths.push_back(p->path);
-        if (static_cast<int>(photos.size()) >= options.photosPerCluster) continue;
         photos.push_back({{"file_path", p->path},
                           {"file_name", p->name.empty() ? lastComponent(p->path) : p->name},
                           {"capture_time", p->time},

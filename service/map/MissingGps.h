@@ -32,8 +32,9 @@ struct TimedPhoto {
 bool parseCaptureTime(const std::string& text, TimedPhoto& photo);
 
 struct MissingGpsOptions {
-  long long limit = 150;      // clusters, in display order
-  int photosPerCluster = 60;  // photo objects; every path still goes in all_file_paths
+  // Clusters, in display order. Each carries every photo of its group, as a photo object and
+  // in all_file_paths: the studio counts, expands, quick-looks and writes the same photos.
+  long long limit = 150;
   // Whether a listed file is still on disk; those gone since the last scan are left out.
   std::function<bool(const std::string&)> exists;
   // When set, only these photos are listed (a handed-over set); anchors still come from the

@@ -1,5 +1,7 @@
 #include "map/MapGPSClusterCard.h"
 
+#include "design/DS.h"
+
 #include "EventLoop.h"
 
 #include <QLabel>
@@ -83,6 +85,48 @@ TEST(MapGPSClusterCard, ClicksReachTheirTargets) {
   libraryCard.resize(340, 400);
   libraryCard.setOpen(true);
   EXPECT_TRUE(libraryCard.filmRect().isEmpty());
+}
+
+// The toolbar's items never overlap: on the panel's card (340 wide) and narrower, with counts of
+// five digits the count wraps into the room the film, expand and select-all buttons leave, and
+// the grid starts below it. Each button still takes its clicks.
+TEST(MapGPSClusterCard, ToolbarItemsNeverOverlapWithALongCount) {
+  MissingGPSCluster cluster = clusterOf(12345);
+  for (const int width : {340, 300, 260}) {
+    for (const bool expanded : {false, true}) {
+      MapGPSClusterCard card(cluster);
+      card.resize(width, 600);
+      card.setOpen(true);
+      card.setExpanded(expanded);
+      card.setMarks({}, {}, 12345, false);
+      card.resize(width, card.heightForWidth(width));
+      const std::string at = std::to_string(width) + (expanded ? " expanded" : "");
+      ASSERT_EQ(card.toolbarText(), "已选 12345/12345 张 · 空格大图");
+      const QRectF parts[] = {card.countRect(), card.filmRect(), card.expandRect(), card.selectAllRect()};
+      for (const QRectF& part : parts) {
+        ASSERT_FALSE(part.isEmpty()) << at;
+        EXPECT_GE(part.left(), 12) << at;
+        EXPECT_LE(part.right(), width - 12) << at;
+        EXPECT_LT(part.bottom(), card.tileRect(0).top()) << at;
+      }
+      for (size_t i = 0; i + 1 < std::size(parts); ++i) {
+        EXPECT_LT(parts[i].right(), parts[i + 1].left()) << at << " item " << i;
+      }
+      // The count is wrapped, not cut: its lines hold the whole text.
+      const QFont countFont = DS::Font::system(10, QFont::Medium);
+      const int lines = qRound(card.countRect().height() / DS::Font::lineHeight(countFont));
+      EXPECT_GE(lines * card.countRect().width() + 1, QFontMetricsF(countFont).horizontalAdvance(card.toolbarText())) << at;
+      if (width < 340) EXPECT_GE(lines, 2) << at;
+      QSignalSpy film(&card, &MapGPSClusterCard::filmImportClicked);
+      QSignalSpy all(&card, &MapGPSClusterCard::selectAllClicked);
+      QTest::mouseClick(&card, Qt::LeftButton, {}, card.filmRect().center().toPoint());
+      QTest::mouseClick(&card, Qt::LeftButton, {}, card.selectAllRect().center().toPoint());
+      QTest::mouseClick(&card, Qt::LeftButton, {}, card.expandRect().center().toPoint());
+      EXPECT_EQ(film.count(), 1) << at;
+      EXPECT_EQ(all.count(), 1) << at;
+      EXPECT_NE(card.isExpanded(), expanded) << at;
+    }
+  }
 }
 
 }  // namespace

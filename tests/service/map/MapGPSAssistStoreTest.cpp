@@ -1,10 +1,14 @@
 #include "core/NativeColdCache.h"
 #include "core/Paths.h"
 #include "map/MapGPSAssistStore.h"
+#include "map/MapGPSClusterCard.h"
 
 #include "MapServiceFixture.h"
 
 #include <QSignalSpy>
+#include <QTime>
+
+#include <algorithm>
 
 namespace {
 
@@ -77,6 +81,37 @@ TEST_F(MapGPSAssistStoreTest, LiveAnswerThenTheOfflineCopyWhenTheServiceIsAway) 
   EXPECT_TRUE(again.statusMessage().startsWith(QStringLiteral("当前展示离线缓存修订 #%1，实时核对失败：").arg(*again.cachedRevision())))
       << again.statusMessage().toStdString();
   EXPECT_EQ(again.selectedClusterID(), again.visibleClusters()[0].id) << "the copy's first cluster is chosen too";
+}
+
+// A run of photos larger than a card's grid comes whole from the index: every photo listed, as
+// many as the card counts, to expand, to step through and to write.
+TEST_F(MapGPSAssistStoreTest, ALocalClusterCarriesEveryPhotoOfItsGroup) {
+  photo("Run/anchor.jpg", QStringLiteral("2024:05:02 08:55:00"), kShanghai);
+  constexpr int kRun = 75;
+  for (int i = 0; i < kRun; ++i) {
+    photo(QStringLiteral("Run/m%1.jpg").arg(i, 2, 10, QLatin1Char('0')),
+          QTime(9, 0).addSecs(60 * i).toString(QStringLiteral("'2024:05:02 'HH:mm:ss")));
+  }
+  scan();
+  MapGPSAssistStore store(service.baseUrl());
+  await(store.load(MapGPSSource::local, {}, true));
+  ASSERT_EQ(store.clusters().size(), 1u) << store.statusMessage().toStdString();
+  const MissingGPSCluster& cluster = store.clusters()[0];
+  EXPECT_EQ(cluster.photoCount, kRun);
+  ASSERT_EQ(cluster.photos.size(), size_t(kRun));
+  EXPECT_EQ(cluster.photos.back().fileName, "m74.jpg");
+  EXPECT_EQ(cluster.filePaths.size(), kRun);
+  EXPECT_EQ(store.selectedPhotoPaths().size(), kRun);  // opened with every photo marked
+
+  MapGPSClusterCard card(cluster);
+  card.resize(340, 600);
+  card.setOpen(true);
+  card.setMarks({}, {}, kRun, true);
+  const auto items = card.accessibleItems();
+  const auto expand = std::find_if(items.begin(), items.end(), [](const DSAccessibleItem& item) { return item.key == "expand"; });
+  ASSERT_NE(expand, items.end());
+  EXPECT_EQ(expand->name, QStringLiteral("展开全部 %1 张").arg(kRun));
+  EXPECT_EQ(card.toolbarText(), QStringLiteral("已选 %1/%1 张 · 空格大图").arg(kRun));
 }
 
 TEST(MissingGPSReplyTest, LenientReadingKeepsWhatIsUsable) {
