@@ -33,6 +33,12 @@ bool readWholeFile(const std::string& path, FileBytes& out, std::string& error, 
 bool writeNewFile(const std::string& path, std::string_view bytes, mode_t mode, bool sync, std::string& error);
 bool writeNewFile(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode, bool sync,
                   std::string& error);
+// The same, for a photo's new bytes: written past the page cache, straight from memory to the
+// disk (on a busy machine copying them into the cache first costs several times as much), the
+// file left as writeNewFile without `sync` leaves it: syncFile makes it durable. Where the file
+// system or the size does not allow it, it is written through the cache.
+bool writeNewFileUncached(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode,
+                          std::string& error);
 // Creates a file that must not exist yet (a backup): an existing one is never replaced.
 bool createFile(const std::string& path, std::string_view bytes, mode_t mode, bool sync, std::string& error);
 bool createFile(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode, bool sync,

@@ -36,8 +36,8 @@ namespace orvane {
 namespace {
 
 constexpr std::size_t kMaxPaths = 20000;
-// Files replaced, and put on record, at a time.
-constexpr std::size_t kBatch = 128;
+// Files replaced, and put on record, at a time: each batch waits for the disk's journal twice.
+constexpr std::size_t kBatch = 256;
 // Files of a batch synced and renamed at once: each mostly waits for the disk's journal.
 constexpr std::size_t kWaiting = 32;
 constexpr off_t kMaxFileBytes = off_t{4} << 30;
@@ -237,7 +237,7 @@ std::string prepare(Plan& plan, const GpsWriteRequest& request, const std::strin
     plan.backup = joinPath(backupDir, std::to_string(seq));
     const std::string kept = Backups::keep(plan.real, original.view(), plan.backup, plan.stamp, kChangedWhileWriting);
     if (!kept.empty()) return kept;
-    if (!writeNewFile(plan.temp, {bytes.head, bytes.tail}, plan.fileMode, false, error)) return error;
+    if (!writeNewFileUncached(plan.temp, {bytes.head, bytes.tail}, plan.fileMode, error)) return error;
     // The photo keeps its file time unless it takes a new capture time; the rename keeps it.
     setModificationTime(plan.temp, plan.captureTime
                                        ? CaptureTimes::epochOfWall(*plan.captureTime, std::nullopt) * 1'000'000'000

@@ -35,8 +35,8 @@ namespace {
 constexpr std::size_t kMaxPaths = 20000;
 constexpr std::size_t kSamples = 7;
 constexpr std::size_t kSkippedItems = 200;
-// Files replaced, and put on record, at a time.
-constexpr std::size_t kBatch = 128;
+// Files replaced, and put on record, at a time: each batch waits for the disk's journal twice.
+constexpr std::size_t kBatch = 256;
 // Files of a batch synced and renamed at once: each mostly waits for the disk's journal.
 constexpr std::size_t kWaiting = 32;
 constexpr std::int64_t kMaxShift = 200LL * 366 * 86400;
@@ -158,7 +158,7 @@ void prepareWrite(TimeEditPlan& plan, const std::string& backup, std::int64_t mt
     if (!kept.empty()) return kept;
     struct stat st {};
     if (::stat(plan.real.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    if (!writeNewFile(temp, {parts.head, parts.tail}, mode, false, error)) return error;
+    if (!writeNewFileUncached(temp, {parts.head, parts.tail}, mode, error)) return error;
     // On the twin: the rename keeps it.
     setModificationTime(temp, mtimeNs);
     // What a content check compares the photo with once it is in place, taken while its bytes
