@@ -44,6 +44,7 @@ ApplePhotoGroupCard::ApplePhotoGroupCard(ApplePhotoGroup group, qint64 importCou
   setCursor(Qt::PointingHandCursor);
   // Reached with Tab, never taken by a click: the grid keeps the keys it answers.
   setFocusPolicy(Qt::TabFocus);
+  DSFocusRing::drawnBy(this);
   const QLocale locale = UiLocale::locale();
   setAccessibleName(group_.title + QStringLiteral("，") + locale.toString(group_.count) + QStringLiteral(" 张"));
   setAccessibleDescription(group_.subtitle + QStringLiteral(" · ") + group_.sizeText());

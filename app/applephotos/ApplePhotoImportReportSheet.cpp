@@ -96,7 +96,6 @@ void ApplePhotoImportReportSheet::rebuild() {
     row->addWidget(new ApplePhotoSymbolView(symbol, 14, tint, box));
     row->addLayout(texts, 1);
     button->setParent(box);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setEnabled(canAct_);
     row->addWidget(button);
     column->addWidget(box);
@@ -137,7 +136,6 @@ void ApplePhotoImportReportSheet::rebuild() {
           i == 0 ? std::nullopt : std::optional(counts[static_cast<size_t>(i - 1)].first);
       auto* chip = DSPillButton::scroll(titles[i], content_, 24, selected_ == category);
       chip->setObjectName(QStringLiteral("applePhotos.report.chip"));
-      chip->setFocusPolicy(Qt::NoFocus);
       connect(chip, &DSPillButton::clicked, this, [this, category] {
         // Rebuilding deletes the chip: let its click finish first.
         QMetaObject::invokeMethod(this, [this, category] { selectCategory(category); }, Qt::QueuedConnection);
@@ -180,14 +178,12 @@ void ApplePhotoImportReportSheet::rebuild() {
   actions->setSpacing(10);
   actions->addStretch();
   auto* closeButton = DSPillButton::scroll(QStringLiteral("关闭"), content_, 30);
-  closeButton->setFocusPolicy(Qt::NoFocus);
   connect(closeButton, &DSPillButton::clicked, this, &ApplePhotoImportReportSheet::reject);
   actions->addWidget(closeButton);
   retry_ = nullptr;
   if (j.failedCount() >= 1) {
     retry_ = DSPillButton::primary(QStringLiteral("仅重试失败项 (") + l.toString(j.failedCount()) + QStringLiteral(" 张)"), content_, 30);
     retry_->setObjectName(QStringLiteral("applePhotos.report.retry"));
-    retry_->setFocusPolicy(Qt::NoFocus);
     retry_->setEnabled(canAct_);
     // Closes first, then retries.
     connect(retry_, &DSPillButton::clicked, this, [this] {

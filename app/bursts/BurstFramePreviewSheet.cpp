@@ -7,6 +7,7 @@
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
+#include "design/DSInk.h"
 #include "design/DSPillButton.h"
 #include "design/DSSpringValue.h"
 #include "design/DSSurface.h"
@@ -277,11 +278,7 @@ BurstFramePreviewSheet::BurstFramePreviewSheet(NativeBurstsStore& store, QString
   auto* header = new QWidget(this);
   header->setFixedHeight(54);
   header->setAutoFillBackground(true);
-  BurstProLabels::follow(header, [header] {
-    QPalette pal = header->palette();
-    pal.setColor(QPalette::Window, DS::Color::canvas.current());
-    header->setPalette(pal);
-  });
+  DSInk::set(header, DS::Color::canvas, QPalette::Window);
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(16, 0, 16, 0);
   row->setSpacing(12);

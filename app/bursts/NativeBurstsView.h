@@ -51,6 +51,7 @@ class NativeBurstsView : public QWidget {
   static NativeBurstsStore& storeOf(WorkspaceContext& context);
 
   Content content() const;
+  NativeBurstsStore& store() const { return store_; }
   NativeBurstsTableView& table() const { return *table_; }
   NativePageHeader& header() const { return *header_; }
   QString toastText() const;

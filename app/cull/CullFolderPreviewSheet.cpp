@@ -8,6 +8,7 @@
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
 #include "design/DSHairline.h"
+#include "design/DSInk.h"
 #include "design/DSPillButton.h"
 #include "design/SymbolRegistry.h"
 
@@ -20,32 +21,30 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
-QLabel* text(const QString& s, const QFont& font, const QColor& color, QWidget* parent) {
+QLabel* text(const QString& s, const QFont& font, const DynamicColor& color, QWidget* parent) {
   auto* l = new QLabel(s, parent);
   l->setFont(font);
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, color);
-  l->setPalette(pal);
+  DSInk::set(l, color);
   return l;
 }
 
-QLabel* symbol(const QString& name, qreal side, const QColor& color, QWidget* parent) {
+QLabel* symbol(const QString& name, qreal side, const DynamicColor& color, QWidget* parent) {
   auto* l = new QLabel(parent);
-  l->setPixmap(SymbolRegistry::pixmap(name, side, color, parent->devicePixelRatioF()));
+  DSInk::follow(l, [l, name, side, color] { l->setPixmap(SymbolRegistry::pixmap(name, side, color.current(), l->devicePixelRatioF())); });
   return l;
 }
 
-QColor withAlpha(QColor c, qreal a) {
-  c.setAlphaF(float(a));
-  return c;
-}
+// The fields' own base colour at an opacity, in the appearance in effect.
+const DynamicColor kBase{{0.135f, 0.135f, 0.148f, 1}, {1, 1, 0.998f, 1}};
 
 // A rounded background behind a row or a capsule.
 class Backdrop : public QWidget {
  public:
-  Backdrop(qreal radius, QColor fill, QColor stroke, QWidget* parent)
+  Backdrop(qreal radius, DynamicColor fill, std::optional<DynamicColor> stroke, QWidget* parent)
       : QWidget(parent), radius_(radius), fill_(fill), stroke_(stroke) {}
 
  protected:
@@ -56,16 +55,17 @@ class Backdrop : public QWidget {
     const qreal radius = radius_ < 0 ? r.height() / 2 : radius_;
     QPainterPath shape;
     shape.addRoundedRect(r, radius, radius);
-    p.fillPath(shape, fill_);
-    if (stroke_.alpha() > 0) {
-      p.setPen(QPen(stroke_, 0.8));
+    p.fillPath(shape, fill_.current());
+    if (stroke_) {
+      p.setPen(QPen(stroke_->current(), 0.8));
       p.drawPath(shape);
     }
   }
 
  private:
   qreal radius_;
-  QColor fill_, stroke_;
+  DynamicColor fill_;
+  std::optional<DynamicColor> stroke_;
 };
 
 QString lastPart(const QString& s) {
@@ -81,24 +81,24 @@ CullFolderPreviewSheet::CullFolderPreviewSheet(NativeCullStore& store, QWidget* 
   setWindowTitle(QStringLiteral("建一个选片会话"));
   setWindowModality(Qt::WindowModal);
   setFixedSize(760, 560);
-  const QColor secondary = DS::System::secondaryLabel.current();
-  const QColor orange = DS::System::orange.current();
+  const DynamicColor& secondary = DS::System::secondaryLabel;
+  const DynamicColor& orange = DS::System::orange;
 
   auto* header = new QWidget(this);
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(18, 18, 18, 18);
   headerRow->setSpacing(12);
-  auto* tile = new Backdrop(9, withAlpha(orange, 0.11), Qt::transparent, header);
+  auto* tile = new Backdrop(9, orange.withOpacity(0.11), std::nullopt, header);
   tile->setFixedSize(34, 34);
   auto* tileIcon = symbol(QStringLiteral("folder.badge.plus"), 20, orange, tile);
   tileIcon->setGeometry(7, 7, 20, 20);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
   titles->addWidget(text(QStringLiteral("建一个选片会话"), DS::Font::system(16, QFont::DemiBold),
-                         DS::System::label.current(), header));
+                         DS::System::label, header));
   subtitle_ = text({}, DS::Font::system(10.5), secondary, header);
   path_ = text({}, DS::Font::system(9, QFont::Normal, DS::Font::Design::Monospaced),
-               DS::System::tertiaryLabel.current(), header);
+               DS::System::tertiaryLabel, header);
   path_->setObjectName(QStringLiteral("cull.previewSheet.path"));
   titles->addWidget(subtitle_);
   titles->addWidget(path_);
@@ -137,7 +137,7 @@ CullFolderPreviewSheet::CullFolderPreviewSheet(NativeCullStore& store, QWidget* 
     statsRow->setSpacing(14);
     const char* icons[3] = {"photo.stack", "camera.aperture", "calendar"};
     for (int i = 0; i < 3; ++i) {
-      auto* pill = new Backdrop(-1, withAlpha(palette().color(QPalette::Base), 0.7), Qt::transparent, content);
+      auto* pill = new Backdrop(-1, kBase.withOpacity(0.7), std::nullopt, content);
       pill->setFixedHeight(24);
       auto* row = new QHBoxLayout(pill);
       row->setContentsMargins(9, 0, 9, 0);
@@ -188,7 +188,7 @@ CullFolderPreviewSheet::CullFolderPreviewSheet(NativeCullStore& store, QWidget* 
     row->setSpacing(10);
     row->addWidget(new DSActivitySpinner(14, secondary, creatingBar_));
     creatingText_ = text(QStringLiteral("正在准备选片…"), DS::Font::system(11, QFont::Medium),
-                         DS::System::label.current(), creatingBar_);
+                         DS::System::label, creatingBar_);
     creatingText_->setWordWrap(true);
     row->addWidget(creatingText_, 1);
   }
@@ -301,9 +301,8 @@ void CullFolderPreviewSheet::rebuildRows() {
 
 QWidget* CullFolderPreviewSheet::sceneRow(const CullScene& scene, const QString& folderPath) {
   // The day starts in the folder it was listed for, even if a newer preview has landed since.
-  const QColor secondary = DS::System::secondaryLabel.current();
-  auto* row = new Backdrop(11, withAlpha(palette().color(QPalette::Base), 0.48),
-                           withAlpha(DS::System::label.current(), 0.06), nullptr);
+  const DynamicColor& secondary = DS::System::secondaryLabel;
+  auto* row = new Backdrop(11, kBase.withOpacity(0.48), DS::System::label.withOpacity(0.06 / 0.85), nullptr);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(11, 11, 11, 11);
   layout->setSpacing(14);
@@ -314,7 +313,7 @@ QWidget* CullFolderPreviewSheet::sceneRow(const CullScene& scene, const QString&
     cover = image;
   } else {
     // No cover at all is a plain tile, not a failed photo.
-    cover = new Backdrop(8, cullcolor::quaternaryLabel().current(), Qt::transparent, row);
+    cover = new Backdrop(8, cullcolor::quaternaryLabel(), std::nullopt, row);
   }
   cover->setObjectName(QStringLiteral("cover"));
   cover->setFixedSize(98, 64);
@@ -323,12 +322,12 @@ QWidget* CullFolderPreviewSheet::sceneRow(const CullScene& scene, const QString&
   texts->setSpacing(4);
   auto* top = new QHBoxLayout;
   top->setSpacing(8);
-  top->addWidget(text(scene.date, DS::Font::system(12.5, QFont::DemiBold), DS::System::label.current(), row));
+  top->addWidget(text(scene.date, DS::Font::system(12.5, QFont::DemiBold), DS::System::label, row));
   top->addWidget(text(QStringLiteral("%1 张").arg(scene.photoCount),
                       DS::Font::system(9.5, QFont::Normal, DS::Font::Design::Monospaced), secondary, row));
   if (scene.rawCount >= 1) {
-    const QColor orange = DS::System::orange.current();
-    auto* raw = new Backdrop(-1, withAlpha(orange, 0.11), Qt::transparent, row);
+    const DynamicColor& orange = DS::System::orange;
+    auto* raw = new Backdrop(-1, orange.withOpacity(0.11), std::nullopt, row);
     raw->setFixedHeight(16);
     auto* rawRow = new QHBoxLayout(raw);
     rawRow->setContentsMargins(5, 0, 5, 0);

@@ -6,6 +6,7 @@
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSAccessibleItems.h"
+#include "design/DSInk.h"
 #include "design/DSMenu.h"
 #include "design/DSPillButton.h"
 #include "design/SymbolRegistry.h"
@@ -237,9 +238,7 @@ CullGridView::CullGridView(NativeCullStore& store, QWidget* parent) : QWidget(pa
     title->setFont(DS::Font::system(13, QFont::Medium));
     auto* caption = new QLabel(QStringLiteral("切回「全部」，或者继续审还没做的组。"), empty_);
     caption->setFont(DS::Font::system(10.5));
-    QPalette pal = caption->palette();
-    pal.setColor(QPalette::WindowText, DS::System::secondaryLabel.current());
-    caption->setPalette(pal);
+    DSInk::set(caption, DS::System::secondaryLabel);
     auto* showAll = DSPillButton::secondary(QStringLiteral("显示全部"), empty_, 26);
     showAll->setObjectName(QStringLiteral("cull.grid.showAll"));
     connect(showAll, &QPushButton::clicked, this, [this] { store_.setGroupFilter(CullGroupFilter::all); });

@@ -3,6 +3,7 @@
 #include "NativeCullStore.h"
 
 #include "design/DS.h"
+#include "design/DSInk.h"
 #include "design/DSPhotoFolderView.h"
 #include "thumbnails/ThumbnailLoader.h"
 
@@ -50,9 +51,7 @@ void CullHeroFolderDropView::setTargeted(bool targeted) {
   view_->setOpen(targeted);
   view_->setBadgeText(targeted ? QStringLiteral("松开开始选片") : QStringLiteral("拖放或点击选目录"));
   caption_->setText(caption());
-  QPalette pal = caption_->palette();
-  pal.setColor(QPalette::WindowText, targeted ? DS::Color::accent.current() : DS::System::secondaryLabel.current());
-  caption_->setPalette(pal);
+  DSInk::set(caption_, targeted ? DS::Color::accent : DS::System::secondaryLabel);
 }
 
 void CullHeroFolderDropView::resizeEvent(QResizeEvent* event) {

@@ -69,10 +69,17 @@ bool DSConfirmBox::confirmed(const QMessageBox& box) {
   return action && box.clickedButton() == action;
 }
 
+QString DSConfirmBox::shownTitle(const QString& title) {
+  // The desktop's title bar names the program after the window's own title, as Qt hands it on.
+  const QString program = QGuiApplication::applicationDisplayName();
+  if (program.isEmpty() || title.endsWith(program)) return title.isEmpty() ? program : title;
+  return title.isEmpty() ? program : title + QStringLiteral(" \u2014 ") + program;
+}
+
 int DSConfirmBox::titleBarWidth(const QString& title) {
   QFont font = QApplication::font("QMdiSubWindowTitleBar");
   font.setBold(true);
-  return QFontMetrics(font).horizontalAdvance(title) + kTitleBarButtons;
+  return QFontMetrics(font).horizontalAdvance(shownTitle(title)) + kTitleBarButtons;
 }
 
 void DSConfirmBox::fitTitle(QMessageBox& box) {

@@ -29,7 +29,9 @@ class DSConfirmBox {
 
   // Widens any message box so that its window title and its headline fit whole.
   static void fitTitle(QMessageBox& box);
-  // The width the title needs in a title bar: the title in the window font, bold, and room
-  // for the window's buttons on both sides.
+  // The width the title needs in a title bar: the title as the title bar shows it, in the
+  // window font, bold, and room for the window's buttons on both sides.
   static int titleBarWidth(const QString& title);
+  // A window's title as the desktop's title bar shows it: followed by the program's name.
+  static QString shownTitle(const QString& title);
 };

@@ -1,6 +1,7 @@
 #include "DSElidedLabel.h"
 
 #include "design/Appearance.h"
+#include "design/DSInk.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -32,11 +33,8 @@ bool DSElidedLabel::isElided() const {
 }
 
 void DSElidedLabel::setTone(const DynamicColor& color) {
-  if (!tone_) connect(&Appearance::shared(), &Appearance::changed, this, [this] { setTone(*tone_); });
   tone_ = color;
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::WindowText, color.current());
-  setPalette(palette);
+  DSInk::set(this, color);
 }
 
 void DSElidedLabel::setMaximumLines(int lines) {

@@ -36,6 +36,7 @@ DSInlineConfirmButton::DSInlineConfirmButton(const QString& title, const QString
   setAttribute(Qt::WA_TranslucentBackground);
   // Reached with Tab, never taken by a click, so keyboard-driven pages keep their keys.
   setFocusPolicy(Qt::TabFocus);
+  DSFocusRing::drawnBy(this);  // around the main button, not the cancel beside it
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   // Two buttons for screen readers: the main one (its title follows the state) and, while
   // armed, the round cancel button.

@@ -1,6 +1,7 @@
 #include "DSMenu.h"
 
 #include "DS.h"
+#include "DSInk.h"
 #include "SymbolRegistry.h"
 
 #include <QAction>
@@ -64,4 +65,21 @@ bool DSMenu::isDestructive(const QAction* action) { return action && action->pro
 QIcon DSMenu::icon(const QString& symbol, const QWidget& menu, bool destructive) {
   const QColor ink = destructive ? DS::System::red.current() : menu.palette().color(QPalette::Text);
   return QIcon(SymbolRegistry::pixmap(symbol, 14, ink, menu.devicePixelRatioF()));
+}
+
+DSMenu::Colors DSMenu::appearanceColors() {
+  return {DS::Color::cardFill.withOpacity(1).current(), DS::System::label.current(), DS::System::secondaryLabel.current(),
+          DS::Color::hairline.current()};
+}
+
+void DSMenu::setColors(QMenu& menu, const Colors& colors) {
+  const QColor highlight = DS::Color::accent.current();
+  menu.setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 5px 0; }"
+                                    "QMenu::item { padding: 5px 16px 5px 12px; background: transparent; color: %2; }"
+                                    "QMenu::item:disabled { color: %4; }"
+                                    "QMenu::item:selected { background: %5; color: white; border-radius: 5px; }"
+                                    "QMenu::icon { padding-left: 10px; }"
+                                    "QMenu::separator { height: 1px; background: %3; margin: 4px 10px; }")
+                         .arg(DSInk::css(colors.fill), DSInk::css(colors.ink), DSInk::css(colors.rule),
+                              DSInk::css(colors.secondaryInk), DSInk::css(highlight)));
 }

@@ -28,7 +28,11 @@ DSPillButton::DSPillButton(Kind kind, const QString& text, QWidget* parent)
       kind_(kind),
       height_(kind == Kind::Scroll ? 28 : 30),
       press_(new DSSpringValue(DSAnimation::spring(0.14, 0.85), [this] { update(); }, this)) {
-  setFocusPolicy(Qt::NoFocus);
+  // Reached with Tab, never taken by a click; the shared ring rounds the capsule. Space presses
+  // the pill with the focus; Return stays with a dialog's default button.
+  setFocusPolicy(Qt::TabFocus);
+  setAutoDefault(false);
+  DSFocusRing::setShape(this, DSFocusRing::kCapsule);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setAttribute(Qt::WA_TranslucentBackground);
   updateRoom();
@@ -186,8 +190,6 @@ void DSPillButton::paintEvent(QPaintEvent*) {
   p.setPen(labelColor);
   const qreal baseline = pill.center().y() + (fm.ascent() - fm.descent()) / 2;
   p.drawText(QPointF(x, baseline), text());
-  // Only where a view lets its pills take the keyboard focus.
-  if (hasFocus()) DSFocusRing::paint(p, pill, radius);
 }
 
 QColor DSPillButton::paintFill(QPainter& p, const QRectF& pill, qreal radius, qreal t) const {

@@ -25,6 +25,7 @@ constexpr qreal kSymbolGap = 4;
 DSSegmentedControl::DSSegmentedControl(const QVariantList& options, TitleFunction title, QWidget* parent)
     : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
+  DSFocusRing::drawnBy(this);  // the track's hairline turns into the ring
   setAccessibleName(QStringLiteral("分段选择"));
   setAttribute(Qt::WA_TranslucentBackground);
   // One container named by the label; each segment a button that says whether it is the choice.

@@ -20,7 +20,7 @@ constexpr int kSlideMs = 140;
 DSSwitch::DSSwitch(const QString& text, QWidget* parent) : QAbstractButton(parent), slide_(new QVariantAnimation(this)) {
   setText(text);
   setCheckable(true);
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);  // reached with Tab, never taken by a click
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   slide_->setDuration(kSlideMs);

@@ -1,5 +1,7 @@
 #include "DSTextButton.h"
 
+#include "design/DSFocusRing.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -9,7 +11,10 @@ DSTextButton::DSTextButton(const QString& text, const QFont& font, const Dynamic
     : QPushButton(text, parent), color_(color) {
   setFont(font);
   setFlat(true);
-  setFocusPolicy(Qt::NoFocus);
+  // Reached with Tab, never taken by a click; Return stays with a dialog's default button.
+  setFocusPolicy(Qt::TabFocus);
+  setAutoDefault(false);
+  DSFocusRing::setShape(this, 4);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setAttribute(Qt::WA_TranslucentBackground);

@@ -5,12 +5,14 @@
 #include "design/ColorMix.h"
 #include "design/DS.h"
 #include "design/DSAccessibleItems.h"
+#include "design/DSFocusRing.h"
 #include "design/DSHoverBreath.h"
 #include "design/DSShadowCache.h"
 #include "design/DSSpringValue.h"
 #include "design/DSSurface.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -35,7 +37,9 @@ class DSThemePreviewTile : public QWidget {
         breath_(new DSHoverBreath(this, 1.022)),
         selected_(new DSSpringValue(DSAnimation::spring(0.26, 0.8), [this] { update(); }, this)) {
     setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; the ring goes round the tile's visible area.
+    setFocusPolicy(Qt::TabFocus);
+    DSFocusRing::setShape(this, 10, QMargins(int(kRoom), int(kRoom), int(kRoom), int(kRoom)));
   }
 
   void showSelected(bool selected, bool animated) { selected_->setTarget(selected ? 1 : 0, animated); }
@@ -45,6 +49,15 @@ class DSThemePreviewTile : public QWidget {
   }
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && !event->isAutoRepeat()) {
+      selector_->choose(option_.id);
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
+
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) selector_->choose(option_.id);
   }

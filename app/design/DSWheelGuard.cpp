@@ -6,9 +6,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QScrollBar>
 
 namespace {
+
+// Set on a control while it holds a focus someone gave it (a click, Tab, the program), not one
+// its window handed on when it came to the front.
+constexpr const char* kChosen = "dsWheelChosen";
 
 // A slider, spin box or combo box inside a scroll area (a scroll bar is the area's own).
 bool inScrollingPanel(const QWidget* widget) {
@@ -31,14 +36,20 @@ void DSWheelGuard::install() {
 }
 
 bool DSWheelGuard::passesWheelOn(const QWidget* widget) {
-  // A control that has the focus was chosen to take the wheel.
-  return inScrollingPanel(widget) && !widget->hasFocus();
+  // A control that has the focus was chosen to take the wheel; the first control of a window
+  // that only came to the front was not.
+  return inScrollingPanel(widget) && !(widget->hasFocus() && widget->property(kChosen).toBool());
 }
 
 bool DSWheelGuard::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if ((type != QEvent::Wheel && type != QEvent::Show) || !watched->isWidgetType()) return false;
+  if ((type != QEvent::Wheel && type != QEvent::Show && type != QEvent::FocusIn) || !watched->isWidgetType()) return false;
   auto* widget = static_cast<QWidget*>(watched);
+  if (type == QEvent::FocusIn) {
+    if (inScrollingPanel(widget))
+      widget->setProperty(kChosen, static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason);
+    return false;
+  }
   if (type == QEvent::Show) {
     // A wheel turned over a spin box or combo box gives it the focus before anyone sees the
     // wheel: in a scrolling panel a click gives it, as to a slider.

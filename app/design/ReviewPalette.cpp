@@ -27,3 +27,6 @@ QColor ReviewPalette::dockShadow() const { return pick(rgb(0.1, 0.08, 0.06, 0.1)
 QColor ReviewPalette::summaryCardFill() const { return pick(white(0.86), black(0.46)); }
 QColor ReviewPalette::divider() const { return pick(black(0.09), white(0.12)); }
 QColor ReviewPalette::cardPlaceholder() const { return pick(rgb(0.9, 0.89, 0.87), black()); }
+DSMenu::Colors ReviewPalette::menu() const {
+  return {pick(rgb(0.99, 0.988, 0.982), rgb(0.13, 0.125, 0.12)), text(), secondaryText(), divider()};
+}

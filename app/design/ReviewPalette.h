@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/DSMenu.h"
+
 #include <QColor>
 
 // The review deck's colours. The deck has a light and a dark mode of its own, independent of
@@ -30,6 +32,8 @@ class ReviewPalette {
   QColor summaryCardFill() const;
   QColor divider() const;
   QColor cardPlaceholder() const;
+  // A menu opened from the deck's controls.
+  DSMenu::Colors menu() const;
 
  private:
   QColor pick(const QColor& light, const QColor& dark) const { return isLight_ ? light : dark; }

@@ -1,6 +1,6 @@
 #include "ToneLabel.h"
 
-#include "design/Appearance.h"
+#include "design/DSInk.h"
 
 #include <QPainter>
 
@@ -8,7 +8,6 @@ ToneLabel::ToneLabel(const QString& text, const QFont& font, const DynamicColor&
     : QLabel(text, parent), color_(color) {
   setFont(font);
   applyTone();
-  connect(&Appearance::shared(), &Appearance::changed, this, &ToneLabel::applyTone);
 }
 
 void ToneLabel::setTone(const DynamicColor& color) {
@@ -16,11 +15,7 @@ void ToneLabel::setTone(const DynamicColor& color) {
   applyTone();
 }
 
-void ToneLabel::applyTone() {
-  QPalette p = palette();
-  p.setColor(QPalette::WindowText, color_.current());
-  setPalette(p);
-}
+void ToneLabel::applyTone() { DSInk::set(this, color_); }
 
 void ToneLabel::setElideMode(Qt::TextElideMode mode) {
   elide_ = mode;

@@ -2,6 +2,7 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSInk.h"
 #include "design/DSSegmentedControl.h"
 
 #include <QCheckBox>
@@ -20,6 +21,7 @@ DuplicatesStorageBar::DuplicatesStorageBar(QWidget* parent) : QWidget(parent) {
   scope_->setAccentSelection(true);
   scope_->setFocusPolicy(Qt::NoFocus);
   protect_ = new QCheckBox(QStringLiteral("保护外接硬盘备份"));
+  DSInk::set(protect_, DS::System::label);
   protect_->setToolTip(QStringLiteral("保留每块硬盘上的备份，并防止跨硬盘的整夹合并。"));
   protect_->setFocusPolicy(Qt::NoFocus);
   protect_->setFont(DS::Font::system(11.5));
@@ -47,14 +49,6 @@ void DuplicatesStorageBar::setPolicy(const DuplicateStoragePolicy& policy) {
   protect_->setChecked(policy.protectExternalBackups);
 }
 
-void DuplicatesStorageBar::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange) {
-    QPalette palette = protect_->palette();
-    palette.setColor(QPalette::WindowText, DS::System::label.current());
-    protect_->setPalette(palette);
-  }
-}
 
 void DuplicatesStorageBar::paintEvent(QPaintEvent*) {
   QPainter p(this);

@@ -25,7 +25,6 @@ class DuplicatesStorageBar : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void changeEvent(QEvent* event) override;
 
  private:
   DuplicateStoragePolicy shown_;

@@ -3,6 +3,7 @@
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSDisabledReason.h"
+#include "design/DSInk.h"
 #include "design/DSPillButton.h"
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
@@ -33,9 +34,7 @@ void DuplicatesToast::setMessage(const QString& message, NativeDuplicatesStore::
   text_->setText(message);
   tone_ = tone;
   update();
-  QPalette palette = text_->palette();
-  palette.setColor(QPalette::WindowText, DS::System::label.current());
-  text_->setPalette(palette);
+  DSInk::set(text_, DS::System::label);
   setAccessibleName(message);
   adjustSize();
 }

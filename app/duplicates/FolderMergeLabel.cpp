@@ -1,6 +1,6 @@
 #include "FolderMergeLabel.h"
 
-#include "design/Appearance.h"
+#include "design/DSInk.h"
 
 FolderMergeLabel::FolderMergeLabel(const QString& text, const QFont& font, DynamicColor color, bool wrap, QWidget* parent)
     : QLabel(text, parent), color_(color) {
@@ -8,7 +8,6 @@ FolderMergeLabel::FolderMergeLabel(const QString& text, const QFont& font, Dynam
   setWordWrap(wrap);
   setTextFormat(Qt::PlainText);
   applyColor();
-  connect(&Appearance::shared(), &Appearance::changed, this, [this] { applyColor(); });
 }
 
 void FolderMergeLabel::setColor(DynamicColor color) {
@@ -16,8 +15,4 @@ void FolderMergeLabel::setColor(DynamicColor color) {
   applyColor();
 }
 
-void FolderMergeLabel::applyColor() {
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::WindowText, color_.resolve(Appearance::shared().isDark()));
-  setPalette(palette);
-}
+void FolderMergeLabel::applyColor() { DSInk::set(this, color_); }

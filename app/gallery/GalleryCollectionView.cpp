@@ -4,6 +4,7 @@
 #include "GalleryScrollActivity.h"
 
 #include "design/Appearance.h"
+#include "design/DS.h"
 #include "design/DSAnimation.h"
 #include "design/DSSpringValue.h"
 #include "design/DSAccessibleItems.h"
@@ -38,6 +39,7 @@ GalleryCollectionView::GalleryCollectionView(ThumbnailLoader& loader, Clock& clo
       aspectFill_(new DSSpringValue(DSAnimation::spring(0.18, 0.85), [this] { viewport()->update(); }, this, 1)) {
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::StrongFocus);
+  DSFocusRing::drawnBy(this);  // around the card the keys work from
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setAutoFillBackground(false);
@@ -269,9 +271,15 @@ void GalleryCollectionView::paintEvent(QPaintEvent*) {
     card->paint(p, itemFrame(index));
     animating = animating || card->isAnimating();
   }
-  // Where the keys work from, while the grid has the keyboard.
-  if (hasFocus() && keyboardFocusIndex && item(*keyboardFocusIndex))
+  // Where the keys work from, while the grid has the keyboard; with no card to work from yet,
+  // the grid itself once the keyboard brought the focus here (the page hands the grid the focus
+  // whenever it comes on screen).
+  if (hasFocus() && keyboardFocusIndex && item(*keyboardFocusIndex)) {
     DSFocusRing::paint(p, itemFrame(*keyboardFocusIndex).adjusted(-3, -3, 3, 3), GalleryCollectionItem::kCornerRadius + 3);
+  } else if (hasFocus() && DSFocusRing::keyboardDriven()) {
+    p.resetTransform();
+    DSFocusRing::paint(p, QRectF(viewport()->rect()).adjusted(1, 1, -1, -1), DS::Radius::inner);
+  }
   if (animating && !animationTimer_.isActive()) animationTimer_.start();
 }
 

@@ -1,5 +1,6 @@
 #include "GalleryWidgetStyle.h"
 
+#include "design/DSInk.h"
 #include "design/Appearance.h"
 
 #include <QGraphicsOpacityEffect>
@@ -24,29 +25,6 @@ void setOpacity(QWidget* widget, qreal opacity) {
   effect->setOpacity(opacity);
 }
 
-namespace {
-
-const char* const kLightText = "orvaneTextLight";
-const char* const kDarkText = "orvaneTextDark";
-const char* const kFollows = "orvaneTextFollowsAppearance";
-
-void applyTextColor(QWidget* widget, bool dark) {
-  QPalette pal = widget->palette();
-  pal.setColor(QPalette::WindowText, widget->property(dark ? kDarkText : kLightText).value<QColor>());
-  widget->setPalette(pal);
-}
-
-}  // namespace
-
-void setTextColor(QWidget* widget, const DynamicColor& color) {
-  widget->setProperty(kLightText, color.resolve(false));
-  widget->setProperty(kDarkText, color.resolve(true));
-  applyTextColor(widget, Appearance::shared().isDark());
-  // A palette colour is fixed once set: a switch of appearance sets it again.
-  if (widget->property(kFollows).toBool()) return;
-  widget->setProperty(kFollows, true);
-  QObject::connect(&Appearance::shared(), &Appearance::changed, widget,
-                   [widget](bool dark) { applyTextColor(widget, dark); });
-}
+void setTextColor(QWidget* widget, const DynamicColor& color) { DSInk::set(widget, color); }
 
 }  // namespace GalleryWidgetStyle

@@ -7,6 +7,7 @@
 #include "core/NativeEngine.h"
 #include "core/NativeFileWatcher.h"
 #include "core/Settings.h"
+#include "design/DSInk.h"
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSElidedLabel.h"
@@ -147,6 +148,7 @@ NativeGalleryScanBar::NativeGalleryScanBar(NativeEngine& engine, NativeGallerySt
   field->addWidget(new GallerySymbolView(QStringLiteral("magnifyingglass"), 11, DS::System::secondaryLabel, QSize(12, 12)));
   search_ = new QLineEdit;
   search_->setFrame(false);
+  DSFocusRing::drawnBy(search_);  // the capsule around it takes the ring
   search_->setFont(DS::Font::system(11.5));
   field->addWidget(search_, 1);
   auto* clear = new QToolButton;
@@ -243,9 +245,7 @@ void NativeGalleryScanBar::refreshReadiness() {
 void NativeGalleryScanBar::refreshSearchColors() {
   search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
                              .arg(rgba(DS::System::label.current())));
-  QPalette pal = search_->palette();
-  pal.setColor(QPalette::PlaceholderText, DS::System::secondaryLabel.current());
-  search_->setPalette(pal);
+  DSInk::set(search_, DS::System::secondaryLabel, QPalette::PlaceholderText);
 }
 
 void NativeGalleryScanBar::refreshPlaceholder() {

@@ -5,6 +5,7 @@
 #include "QuickLookVideoFrameView.h"
 #include "QuickLookVideoPlayerHolder.h"
 
+#include "design/DSInk.h"
 #include "design/DS.h"
 #include "design/SymbolRegistry.h"
 #include "thumbnails/ThumbnailLoader.h"
@@ -267,9 +268,7 @@ void NativeVideoQuickLookPlayer::refreshControls() {
   play_->setToolTip(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
   const qint64 duration = holder_->duration();
   const qint64 position = holder_->position();
-  QPalette palette = slider_->palette();
-  palette.setColor(QPalette::Highlight, DS::Color::accent.current());  // the played part, in either appearance
-  slider_->setPalette(palette);
+  DSInk::set(slider_, DS::Color::accent, QPalette::Highlight);  // the played part, in either appearance
   if (!slider_->isSliderDown()) {
     slider_->setRange(0, int(std::min<qint64>(duration, INT_MAX)));
     slider_->setValue(int(std::min<qint64>(position, INT_MAX)));

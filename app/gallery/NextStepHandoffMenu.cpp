@@ -5,6 +5,7 @@
 #include "core/CrossModuleHandoffCoordinator.h"
 #include "design/SymbolRegistry.h"
 #include "design/DS.h"
+#include "design/DSInk.h"
 
 #include <QMenu>
 
@@ -29,12 +30,26 @@ NextStepHandoffMenu::NextStepHandoffMenu(HandoffSource source, QString label, Pa
   menu_->addSeparator();
   for (HandoffTarget target : HandoffTargets::allCases()) {
     QAction* entry = menu_->addAction(HandoffTargets::menuTitle(target));
-    entry->setIcon(QIcon(SymbolRegistry::pixmap(HandoffTargets::systemImage(target), 14,
-                                                DS::System::label.current(), devicePixelRatioF())));
+    entry->setData(HandoffTargets::systemImage(target));
     connect(entry, &QAction::triggered, this, [this, target] { send(target); });
   }
   setMenu(menu_);
   setCount(0);
+  DSInk::follow(this, [this] { paintMenu(); });
+}
+
+void NextStepHandoffMenu::setMenuColors(const DSMenu::Colors& colors) {
+  menuColors_ = colors;
+  paintMenu();
+}
+
+void NextStepHandoffMenu::paintMenu() {
+  const DSMenu::Colors colors = menuColors_.value_or(DSMenu::appearanceColors());
+  DSMenu::setColors(*menu_, colors);
+  for (QAction* entry : menu_->actions()) {
+    if (const QString symbol = entry->data().toString(); !symbol.isEmpty())
+      entry->setIcon(QIcon(SymbolRegistry::pixmap(symbol, 14, colors.ink, devicePixelRatioF())));
+  }
 }
 
 QString NextStepHandoffMenu::title(qint64 count, bool compact) {

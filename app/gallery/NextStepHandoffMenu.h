@@ -2,11 +2,13 @@
 
 #include "core/Handoff.h"
 
+#include "design/DSMenu.h"
 #include "design/DSPillButton.h"
 
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QMenu;
 
@@ -31,6 +33,9 @@ class NextStepHandoffMenu : public DSPillButton {
   void setLabel(const QString& label) { label_ = label; }
   const QString& label() const { return label_; }
 
+  // The menu in colours of its own (the review deck's palette); without, the program's appearance.
+  void setMenuColors(const DSMenu::Colors& colors);
+
   static QString title(qint64 count, bool compact);
   static QString sectionHeader(qint64 count);
 
@@ -42,4 +47,6 @@ class NextStepHandoffMenu : public DSPillButton {
   qint64 count_ = -1;
   QMenu* menu_;
   QAction* header_;
+  std::optional<DSMenu::Colors> menuColors_;
+  void paintMenu();
 };

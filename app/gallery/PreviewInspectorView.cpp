@@ -4,6 +4,7 @@
 #include "GalleryWidgetStyle.h"
 #include "PhotoRGBHistogramView.h"
 
+#include "design/DSInk.h"
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSSurface.h"
@@ -117,9 +118,7 @@ void PreviewInspectorView::retone() {
   for (auto& [l, tone] : tones_) {
     if (l) GalleryWidgetStyle::setTextColor(l, tone);
   }
-  QPalette pal = rawLink_->palette();
-  pal.setColor(QPalette::ButtonText, DS::Color::accent.current());
-  rawLink_->setPalette(pal);
+  DSInk::set(rawLink_, DS::Color::accent, QPalette::ButtonText);
   rawLink_->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;color:%1;padding:0}")
                               .arg(GalleryWidgetStyle::rgba(DS::Color::accent.current())));
   update();

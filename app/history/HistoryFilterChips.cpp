@@ -29,6 +29,7 @@ class Chip : public QAbstractButton {
     setText(title);
     setCheckable(true);
     setFocusPolicy(Qt::TabFocus);
+    DSFocusRing::setShape(this, DSFocusRing::kCapsule);
     setCursor(Qt::PointingHandCursor);
     const qreal w = HistoryPaint::textWidth(title, chipFont(true)) + 20;
     setFixedSize(static_cast<int>(std::ceil(w)), static_cast<int>(kChipHeight));
@@ -51,7 +52,6 @@ class Chip : public QAbstractButton {
     const qreal w = HistoryPaint::textWidth(text(), font);
     HistoryPaint::text(p, QPointF(r.center().x() - w / 2, r.center().y()), text(), font,
                        selected ? accent : HistoryPaint::color(DS::System::label), w + 1);
-    if (hasFocus()) DSFocusRing::paint(p, r.adjusted(0.5, 0.5, -0.5, -0.5), r.height() / 2);
   }
 };
 

@@ -22,6 +22,7 @@ HistoryPlainButton::HistoryPlainButton(const QString& title, const QString& symb
   setText(title);
   setFont(font);
   setFocusPolicy(Qt::TabFocus);
+  DSFocusRing::setShape(this, 5);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   DSActivitySpinner::configure(spin_);
@@ -89,7 +90,6 @@ void HistoryPlainButton::paintEvent(QPaintEvent*) {
     p.setPen(ink);
     p.drawText(QPointF(x, DS::Font::baselineCentredOn(font(), mid)), text());
   }
-  if (hasFocus()) DSFocusRing::paint(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5);
 }
 
 void HistoryPlainButton::enterEvent(QEnterEvent* event) {

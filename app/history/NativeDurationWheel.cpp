@@ -4,7 +4,9 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSFocusRing.h"
 
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,7 +32,9 @@ class StepButton : public QPushButton {
  public:
   StepButton(bool upward, QWidget* parent) : QPushButton(parent), upward_(upward) {
     setFixedSize(kButtonSize, kButtonSize);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);  // reached with Tab, never taken by a click
+    setAutoDefault(false);
+    DSFocusRing::setShape(this, DSFocusRing::kCapsule);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
   }
@@ -80,8 +84,10 @@ NativeDurationWheel::NativeDurationWheel(const QString& title, int minimum, int 
       up_(new StepButton(true, this)),
       down_(new StepButton(false, this)) {
   setAttribute(Qt::WA_Hover);
-  setFocusPolicy(Qt::NoFocus);
+  // The keyboard turns it too: Up and Down step it while it has the focus.
+  setFocusPolicy(Qt::StrongFocus);
   setFixedSize(sizeHint());
+  DSFocusRing::setShape(this, 12, QMargins(0, int(captionHeight() + kCaptionGap), 0, 0));
   setToolTip(QStringLiteral("上下拖动、滚动滚轮，或点上下圆形按钮调整") + title_);
   up_->setToolTip(QStringLiteral("增加") + title_);
   up_->setAccessibleName(QStringLiteral("增加") + title_);
@@ -236,6 +242,16 @@ void NativeDurationWheel::mouseReleaseEvent(QMouseEvent* event) {
   if (n != 0) step(n);  // rolls on from where the drag left the numbers
   dragOffset_ = 0;
   update();
+}
+
+void NativeDurationWheel::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() & ~Qt::KeypadModifier) return QWidget::keyPressEvent(event);
+  switch (event->key()) {
+    case Qt::Key_Up: step(1); break;
+    case Qt::Key_Down: step(-1); break;
+    default: QWidget::keyPressEvent(event); return;
+  }
+  event->accept();
 }
 
 void NativeDurationWheel::wheelEvent(QWheelEvent* event) {

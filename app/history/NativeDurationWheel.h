@@ -9,7 +9,8 @@
 // above and below. Dragging the numbers, turning the scroll wheel over it or pressing its two
 // round buttons changes the value, never beyond the range and without wrapping. The wheel owns
 // no value of its own: it shows what setValue gives it and reports a change with valueChanged.
-// While the pointer is over it, scrolling turns the wheel and never the page around it.
+// While the pointer is over it, scrolling turns the wheel and never the page around it. Tab
+// reaches the wheel and its buttons; Up and Down step a wheel that has the focus.
 class NativeDurationWheel : public QWidget {
   Q_OBJECT
  public:
@@ -55,6 +56,7 @@ class NativeDurationWheel : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;

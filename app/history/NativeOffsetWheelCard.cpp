@@ -5,6 +5,8 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSFocusRing.h"
+#include "design/DSInk.h"
 #include "design/DSSegmentedControl.h"
 
 #include <QHBoxLayout>
@@ -33,7 +35,9 @@ class QuickButton : public QPushButton {
  public:
   explicit QuickButton(const QString& title) : QPushButton(title) {
     setFixedHeight(26);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);  // reached with Tab, never taken by a click
+    setAutoDefault(false);
+    DSFocusRing::setShape(this, DSFocusRing::kCapsule);
     setCursor(Qt::PointingHandCursor);
     setFont(DS::Font::system(10, QFont::Medium));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -56,9 +60,7 @@ class QuickButton : public QPushButton {
 QLabel* label(const QString& text, qreal size, QFont::Weight weight, const DynamicColor& tone) {
   auto* l = new QLabel(text);
   l->setFont(DS::Font::system(size, weight));
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, color(tone));
-  l->setPalette(pal);
+  DSInk::set(l, tone);
   return l;
 }
 
@@ -139,9 +141,7 @@ void NativeOffsetWheelCard::set(bool earlier, int days, int hours, int minutes) 
 void NativeOffsetWheelCard::setSummary(const QString& summary, bool isNeutral) {
   const QString text = isNeutral ? QStringLiteral("未设置偏移") : summary;
   summary_->setFont(DS::Font::system(10.5, isNeutral ? QFont::Normal : QFont::Medium));
-  QPalette pal = summary_->palette();
-  pal.setColor(QPalette::WindowText, color(isNeutral ? DS::System::tertiaryLabel : DS::System::secondaryLabel));
-  summary_->setPalette(pal);
+  DSInk::set(summary_, isNeutral ? DS::System::tertiaryLabel : DS::System::secondaryLabel);
   summary_->setText(summary_->fontMetrics().elidedText(text, Qt::ElideMiddle, 220));
   summary_->setToolTip(text);
 }

@@ -10,7 +10,9 @@
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
 #include "design/DSClampedLabel.h"
+#include "design/DSFocusRing.h"
 #include "design/DSHairline.h"
+#include "design/DSInk.h"
 #include "design/DSSegmentedControl.h"
 #include "design/DSSwitch.h"
 #include "design/NativePageHeader.h"
@@ -40,16 +42,37 @@ namespace {
 using HistoryPaint::color;
 using HistoryPaint::withAlpha;
 
-// Error texts are a reply's raw body: an HTML error page must not flood the sheet.
-constexpr qsizetype kMaxErrorChars = 600;
+// Error texts may be a reply's raw body: an HTML error page must not flood the sheet. Cut
+// there, the text ends with "…".
+constexpr qsizetype kMaxErrorChars = 2000;
+
+QString capped(const QString& message) {
+  return message.size() > kMaxErrorChars ? message.left(kMaxErrorChars - 1) + QChar(0x2026) : message;
+}
+
+// The message whole over as many lines as it needs: a run with no place to break (a path, an
+// address) may break anywhere, as a label breaks only between words.
+QString wrappable(const QString& message) {
+  constexpr int kLongestRun = 24;
+  QString out;
+  out.reserve(message.size() + message.size() / kLongestRun);
+  int run = 0;
+  for (const QChar c : message) {
+    run = c.isSpace() || c.unicode() >= 0x2E80 ? 0 : run + 1;  // CJK breaks between any two characters
+    if (run > kLongestRun) {
+      out += QChar(0x200B);  // a zero-width space: a place to break, nothing to see
+      run = 1;
+    }
+    out += c;
+  }
+  return out;
+}
 
 QLabel* text(const QString& content, qreal size, QFont::Weight weight = QFont::Normal,
              const DynamicColor& tone = DS::System::label, DS::Font::Design design = DS::Font::Design::Default) {
   auto* l = new QLabel(content);
   l->setFont(DS::Font::system(size, weight, design));
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, color(tone));
-  l->setPalette(pal);
+  DSInk::set(l, tone);
   return l;
 }
 
@@ -85,7 +108,10 @@ class TintedButton : public QPushButton {
     setFont(DS::Font::system(fontSize, fontSize >= 12 ? QFont::DemiBold : QFont::Medium));
     setFixedHeight(height);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, never taken by a click; the ring follows the button's outline.
+    setFocusPolicy(Qt::TabFocus);
+    setAutoDefault(false);
+    DSFocusRing::setShape(this, capsule ? DSFocusRing::kCapsule : radius);
     DSActivitySpinner::configure(spin_);
     connect(&spin_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
   }
@@ -417,6 +443,7 @@ QWidget* NativeTimeEditSheet::buildContent() {
                                  9.5, 24, 8, 12, true);
   badge->setEnabled(true);
   badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+  badge->setFocusPolicy(Qt::NoFocus);  // a mark, not a control
   options->addWidget(badge, 0, Qt::AlignTop);
   column->addLayout(options);
 
@@ -428,7 +455,6 @@ QWidget* NativeTimeEditSheet::buildContent() {
   previewTitle->addStretch();
   previewButton_ = new HistoryPlainButton(QStringLiteral("读取前后时间"), QStringLiteral("eye"), DS::Color::accent,
                                          DS::Font::system(10.5, QFont::Medium));
-  previewButton_->setFocusPolicy(Qt::NoFocus);
   connect(previewButton_, &QAbstractButton::clicked, this, &NativeTimeEditSheet::startPreview);
   previewTitle->addWidget(previewButton_);
   preview->addLayout(previewTitle);
@@ -492,7 +518,6 @@ QWidget* NativeTimeEditSheet::buildFooter() {
   connect(undo_, &QPushButton::clicked, this, &NativeTimeEditSheet::startUndo);
   row->addWidget(undo_);
   close_ = new HistoryPlainButton(QStringLiteral("关闭"), QString(), DS::System::secondaryLabel, DS::Font::system(11.5));
-  close_->setFocusPolicy(Qt::NoFocus);
   connect(close_, &QAbstractButton::clicked, this, [this] {
     if (onClose_) onClose_();
   });
@@ -618,20 +643,18 @@ void NativeTimeEditSheet::refresh() {
                                                                  : QStringLiteral("修改结束"));
     resultPercent_->setText(QString::number(job->percent) + QLatin1Char('%'));
     resultBar_->setValue(static_cast<int>(std::clamp<qint64>(job->percent, 0, 100)));
-    QPalette pal = resultBar_->palette();
-    pal.setColor(QPalette::Highlight,
-                 job->status == QLatin1String("done") ? color(DS::Color::success) : color(DS::System::orange));
-    resultBar_->setPalette(pal);
+    DSInk::set(resultBar_, job->status == QLatin1String("done") ? DS::Color::success : DS::System::orange,
+               QPalette::Highlight);
     QStringList counts{QStringLiteral("成功 %1").arg(job->succeeded), QStringLiteral("失败 %1").arg(job->failed)};
     if (job->skipped >= 1) counts << QStringLiteral("跳过 %1").arg(job->skipped);
     if (!job->finishedAt.isEmpty()) counts << finishedText(job->finishedAt);
     resultCounts_->setText(counts.join(QStringLiteral("   ")));
     resultError_->setVisible(!job->error.isEmpty());
-    resultError_->setText(job->error.left(kMaxErrorChars));
+    resultError_->setText(capped(job->error));
   }
 
   error_->setVisible(s.errorMessage().has_value());
-  error_->setText(s.errorMessage().value_or(QString()).left(kMaxErrorChars));
+  error_->setText(wrappable(capped(s.errorMessage().value_or(QString()))));
   notice_->setText(s.notice().value_or(QString()));
 
   undo_->setVisible(job && job->canUndo);

@@ -199,6 +199,7 @@ PaintedRowList::PaintedRowList(qreal rowHeight, qreal spacing, Callbacks callbac
   viewport()->setMouseTracking(true);
   viewport()->setAutoFillBackground(false);
   setFocusPolicy(Qt::StrongFocus);
+  DSFocusRing::drawnBy(this);  // around the focused row or its button
   verticalScrollBar()->setSingleStep(static_cast<int>(rowHeight));
 }
 

@@ -483,6 +483,7 @@ void MapAIDayCuratorSection::rebuild() {
   stack_->addWidget(content_);
   if (old) {
     stack_->removeWidget(old);
+    old->hide();  // gone from the screen now, not when the event loop deletes it
     old->deleteLater();
   }
 }

@@ -12,7 +12,8 @@ class MapDrawnButton : public QAbstractButton {
   std::function<void(QPainter&, const QRectF&)> draw;
   std::function<QSize()> size;  // its preferred size; none: whatever it is given
 
-  explicit MapDrawnButton(QWidget* parent = nullptr) : QAbstractButton(parent) { setFocusPolicy(Qt::NoFocus); }
+  // Reached with Tab, never taken by a click.
+  explicit MapDrawnButton(QWidget* parent = nullptr) : QAbstractButton(parent) { setFocusPolicy(Qt::TabFocus); }
   QSize sizeHint() const override { return size ? size() : QAbstractButton::sizeHint(); }
   QSize minimumSizeHint() const override { return sizeHint(); }
 

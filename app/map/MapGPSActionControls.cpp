@@ -6,6 +6,7 @@
 #include "MapGPSPalette.h"
 #include "MapGPSRowButton.h"
 #include "design/Appearance.h"
+#include "design/DSInk.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
 #include "design/DSScaleFadeEffect.h"
@@ -57,11 +58,10 @@ QString boxStyle(const QString& name, const QColor& fill, qreal radius, const QC
   return style + QStringLiteral("}");
 }
 
-void setInk(QWidget* w, const QColor& ink) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::WindowText, ink);
-  pal.setColor(QPalette::Text, ink);
-  w->setPalette(pal);
+// A text's ink, for labels and fields alike, following the appearance.
+void setInk(QWidget* w, const DynamicColor& ink) {
+  DSInk::set(w, ink, QPalette::WindowText);
+  DSInk::set(w, ink, QPalette::Text);
 }
 
 QLabel* symbolLabel(qreal side) {
@@ -346,21 +346,19 @@ void MapGPSActionControls::refreshColors() {
   globe_->setPixmap(SymbolRegistry::pixmap(QStringLiteral("globe.asia.australia.fill"), 11.5, globe, dpr));
   routeBeforeDot_->setPixmap(SymbolRegistry::pixmap(QStringLiteral("circle.fill"), 7, MapGPSPalette::previous, dpr));
   routeAfterDot_->setPixmap(SymbolRegistry::pixmap(QStringLiteral("circle.fill"), 7, MapGPSPalette::next, dpr));
-  setInk(routeBefore_, MapGPSPalette::previous);
-  setInk(routeAfter_, MapGPSPalette::next);
+  setInk(routeBefore_, DynamicColor::fixed(MapGPSPalette::previous));
+  setInk(routeAfter_, DynamicColor::fixed(MapGPSPalette::next));
   // Secondary ink of the appearance in effect: readable on the dark wash too.
-  const QColor secondary = DS::System::secondaryLabel.current();
+  const DynamicColor& secondary = DS::System::secondaryLabel;
   setInk(routeHint_, secondary);
   setInk(clueTags_, secondary);
   setInk(clueSummary_, secondary);
   setInk(detail_, secondary);
   setInk(writeFiles_, secondary);
-  setInk(filmTimes_, accent);
-  setInk(cluesTitle_, DS::System::label.current());
-  setInk(search_, DS::System::label.current());
-  QPalette pal = routeSlider_->palette();
-  pal.setColor(QPalette::Highlight, accent);
-  routeSlider_->setPalette(pal);
+  setInk(filmTimes_, DS::Color::accent);
+  setInk(cluesTitle_, DS::System::label);
+  setInk(search_, DS::System::label);
+  DSInk::set(routeSlider_, DS::Color::accent, QPalette::Highlight);
 }
 
 QList<MapGPSRowButton*> MapGPSActionControls::clueButtons() const {
@@ -530,14 +528,14 @@ void MapGPSActionControls::refresh() {
   const std::optional<MapCoordinate> at = store_.pickedCoordinate();
   if (!at) {
     title_->setFont(DS::Font::system(11.5, QFont::Medium));
-    setInk(title_, DS::System::secondaryLabel.current());
+    setInk(title_, DS::System::secondaryLabel);
     title_->setWordWrap(true);
     title_->setText(pan ? QStringLiteral("双指拖动左侧地图对准中心准星") : QStringLiteral("点击左侧地图或上方推荐地标落位"));
     detail_->clear();
     detail_->hide();
   } else {
     title_->setFont(DS::Font::system(12, QFont::DemiBold, DS::Font::Design::Rounded));
-    setInk(title_, DS::System::label.current());
+    setInk(title_, DS::System::label);
     title_->setWordWrap(false);
     title_->setText(store_.pickedPlaceName().isEmpty() ? QStringLiteral("AI 已为您选定建议落点") : store_.pickedPlaceName());
     detail_->setText(QString::asprintf("%.5f, %.5f · ", at->latitude, at->longitude) +

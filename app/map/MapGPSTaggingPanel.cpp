@@ -11,6 +11,7 @@
 #include "MapGPSStatusBanner.h"
 #include "core/TabTourRuntime.h"
 #include "design/Appearance.h"
+#include "design/DSInk.h"
 #include "design/ColdCacheStatusBanner.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
@@ -40,13 +41,7 @@ namespace {
 QLabel* label(const QString& text, const QFont& font, const DynamicColor& color, QWidget* parent = nullptr) {
   auto* l = new QLabel(text, parent);
   l->setFont(font);
-  const auto paint = [l, color] {
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color.current());
-    l->setPalette(pal);
-  };
-  paint();
-  QObject::connect(&Appearance::shared(), &Appearance::changed, l, paint);
+  DSInk::set(l, color);
   return l;
 }
 
@@ -54,9 +49,7 @@ QLabel* label(const QString& text, const QFont& font, const DynamicColor& color,
 QLabel* symbol(const QString& name, qreal side, const DynamicColor& color) {
   auto* l = new QLabel;
   l->setFixedSize(int(std::ceil(side)), int(std::ceil(side)));
-  const auto paint = [l, name, side, color] { l->setPixmap(SymbolRegistry::pixmap(name, side, color.current(), l->devicePixelRatioF())); };
-  paint();
-  QObject::connect(&Appearance::shared(), &Appearance::changed, l, paint);
+  DSInk::follow(l, [l, name, side, color] { l->setPixmap(SymbolRegistry::pixmap(name, side, color.current(), l->devicePixelRatioF())); });
   return l;
 }
 

@@ -5,6 +5,7 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSInk.h"
 #include "design/SymbolRegistry.h"
 
 #include <QHBoxLayout>
@@ -174,10 +175,8 @@ void MapRouteTimeline::refresh() {
   play_->updateGeometry();
   play_->update();
   world_->update();
-  QPalette secondary = palette();
-  secondary.setColor(QPalette::WindowText, DS::System::secondaryLabel.current());
-  count_->setPalette(secondary);
-  status_->setPalette(secondary);
+  DSInk::set(count_, DS::System::secondaryLabel);
+  DSInk::set(status_, DS::System::secondaryLabel);
   const bool empty = ids_.isEmpty();
   statusSymbol_ = empty ? (loading_ ? QStringLiteral("hourglass") : QStringLiteral("mappin.slash")) : QString();
   statusIcon_->setPixmap(statusSymbol_.isEmpty() ? QPixmap()

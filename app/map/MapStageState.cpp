@@ -6,6 +6,7 @@
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
+#include "design/DSInk.h"
 #include "design/SymbolRegistry.h"
 #include "gallery/GalleryWidgetStyle.h"
 
@@ -93,11 +94,8 @@ void MapStageState::setState(Kind kind, double progress, const QString& progress
                                      "QProgressBar::chunk { background: %2; border-radius: 2px; }")
                           .arg(GalleryWidgetStyle::rgba(DS::System::label.withOpacity(0.12).current()),
                                GalleryWidgetStyle::rgba(DS::System::orange.current())));
-  for (QLabel* label : {title_, detail_, progress_}) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, label == title_ ? DS::System::label.current() : DS::System::secondaryLabel.current());
-    label->setPalette(palette);
-  }
+  for (QLabel* label : {title_, detail_, progress_})
+    DSInk::set(label, label == title_ ? DS::System::label : DS::System::secondaryLabel);
   const bool loading = kind == Kind::loading;
   card_->setVisible(!loading);
   spinner_->setVisible(loading);

@@ -2,16 +2,13 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSInk.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 
 namespace {
-void tone(QLabel* label, const QColor& color) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-}
+void tone(QLabel* label, const DynamicColor& color) { DSInk::set(label, color); }
 }  // namespace
 
 MapStatusPanel::MapStatusPanel(QWidget* parent) : MapGlassPanel(DSSurface::glassRect(18, std::nullopt, false), parent) {
@@ -59,9 +56,9 @@ QString MapStatusPanel::text() const {
 QString MapStatusPanel::placeText() const { return place_->isHidden() ? QString() : place_->text(); }
 
 void MapStatusPanel::restyle() {
-  tone(camera_, DS::System::label.withOpacity(0.86 / 0.85).current());
-  tone(place_, DS::Color::accent.current());
+  tone(camera_, DS::System::label.withOpacity(0.86 / 0.85));
+  tone(place_, DS::Color::accent);
   // Reading GPS: plain secondary; the library's places: accent; the counts: medium secondary.
   line_->setFont(DS::Font::system(11, state_ == State::counts ? QFont::Medium : QFont::Normal));
-  tone(line_, state_ == State::importingLocations ? DS::Color::accent.current() : DS::System::secondaryLabel.current());
+  tone(line_, state_ == State::importingLocations ? DS::Color::accent : DS::System::secondaryLabel);
 }

@@ -5,6 +5,7 @@
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSAnimation.h"
+#include "design/DSInk.h"
 #include "design/DSSpringValue.h"
 #include "design/DSSurface.h"
 #include "design/SymbolRegistry.h"
@@ -138,12 +139,8 @@ void MapYearGrowthScrubber::refresh(bool glide) {
   slider_->setRange(years_.front(), years_.back());
   updating_ = false;
   thumb_->setTarget(selected_.value_or(years_.back()), glide);
-  QPalette tint = slider_->palette();  // the slider in the accent
-  tint.setColor(QPalette::Highlight, DS::Color::accent.current());
-  slider_->setPalette(tint);
-  QPalette palette = range_->palette();
-  palette.setColor(QPalette::WindowText, selected_ ? DS::Color::accent.current() : DS::System::secondaryLabel.current());
-  range_->setPalette(palette);
+  DSInk::set(slider_, DS::Color::accent, QPalette::Highlight);  // the slider in the accent
+  DSInk::set(range_, selected_ ? DS::Color::accent : DS::System::secondaryLabel);
   range_->setText(selected_ ? QStringLiteral("至 %1 年").arg(*selected_)
                             : QStringLiteral("%1–%2").arg(years_.front()).arg(years_.back()));
 }

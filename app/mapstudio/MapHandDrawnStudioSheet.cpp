@@ -15,6 +15,7 @@
 #include "design/Appearance.h"
 #include "design/DS.h"
 #include "design/DSActivitySpinner.h"
+#include "design/DSFocusRing.h"
 #include "design/DSSegmentedControl.h"
 #include "design/DSSpacedLabel.h"
 #include "design/DSSymbolView.h"
@@ -520,7 +521,9 @@ QWidget* MapHandDrawnStudioSheet::makeHeader() {
   row->addLayout(titles);
   row->addStretch(1);
   strollButton_ = new QPushButton;
-  strollButton_->setFocusPolicy(Qt::NoFocus);
+  strollButton_->setFocusPolicy(Qt::TabFocus);
+  strollButton_->setAutoDefault(false);
+  DSFocusRing::setShape(strollButton_, DSFocusRing::kCapsule);
   strollButton_->setFixedHeight(30);
   strollButton_->setFont(sized(11.5, QFont::DemiBold, DS::Font::Design::Rounded));
   strollButton_->setStyleSheet(
@@ -532,6 +535,7 @@ QWidget* MapHandDrawnStudioSheet::makeHeader() {
   auto* close = new MapDrawnButton;
   close->setObjectName(QStringLiteral("studioClose"));
   close->setFixedSize(28, 28);
+  DSFocusRing::setShape(close, DSFocusRing::kCapsule);
   close->setCursor(Qt::PointingHandCursor);
   close->setToolTip(QStringLiteral("关闭"));
   close->setAccessibleName(QStringLiteral("关闭"));
@@ -568,14 +572,18 @@ QWidget* MapHandDrawnStudioSheet::makeStage() {
   controls->setSpacing(6);
   const QColor ink = palette().color(QPalette::WindowText);
   modeButton_ = new QPushButton;
-  modeButton_->setFocusPolicy(Qt::NoFocus);
+  modeButton_->setFocusPolicy(Qt::TabFocus);
+  modeButton_->setAutoDefault(false);
+  DSFocusRing::setShape(modeButton_, DSFocusRing::kCapsule);
   modeButton_->setFixedHeight(28);
   modeButton_->setFont(sized(11, QFont::DemiBold));
   connect(modeButton_, &QPushButton::clicked, this, &MapHandDrawnStudioSheet::toggle3D);
   controls->addWidget(modeButton_);
   const auto round = [&](const QString& name, const QString& fallback, auto action, const QString& tip = {}) {
     auto* b = new QPushButton;
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
+    b->setAutoDefault(false);
+    DSFocusRing::setShape(b, DSFocusRing::kCapsule);
     b->setFixedSize(28, 28);
     b->setIcon(symbol(name, 11, ink));
     if (b->icon().isNull()) b->setText(fallback);
@@ -715,6 +723,7 @@ QWidget* MapHandDrawnStudioSheet::makeSidePanel() {
   auto* exportButton = new MapDrawnButton;
   exportButton->setObjectName(QStringLiteral("studioExport"));
   exportButton->setFixedHeight(36);
+  DSFocusRing::setShape(exportButton, 12);
   exportButton->setCursor(Qt::PointingHandCursor);
   DSActivitySpinner::configure(exportSpin_);
   connect(&exportSpin_, &QVariantAnimation::valueChanged, exportButton, qOverload<>(&QWidget::update));

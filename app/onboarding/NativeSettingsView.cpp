@@ -122,6 +122,12 @@ void NativeSettingsView::selectTab(SettingsTab tab) {
   model_->selectTab(tab);
 }
 
+QList<QWidget*> NativeSettingsView::focusStops(QWidget* page) {
+  QList<QWidget*> stops = page->findChildren<QWidget*>();
+  stops.removeIf([](const QWidget* w) { return !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled(); });
+  return stops;
+}
+
 void NativeSettingsView::scheduleRebuild() {
   if (rebuildPending_) return;
   rebuildPending_ = true;
@@ -133,17 +139,21 @@ void NativeSettingsView::scheduleRebuild() {
 }
 
 void NativeSettingsView::rebuild() {
-  const int kept = scroll_->property("tab").toInt() == int(model_->selectedTab()) && scroll_->widget()
-                       ? scroll_->verticalScrollBar()->value()
-                       : 0;
+  const bool sameTab = scroll_->property("tab").toInt() == int(model_->selectedTab());
+  const int kept = sameTab && scroll_->widget() ? scroll_->verticalScrollBar()->value() : 0;
+  // A page made anew keeps the keyboard where it was: on the control at the same place in its
+  // tab order (a switch just toggled with Space, a key cap just set recording).
+  const qsizetype focused = sameTab && page_ ? focusStops(page_).indexOf(QApplication::focusWidget()) : -1;
   QWidget* content = nullptr;
   switch (model_->selectedTab()) {
     case SettingsTab::shortcuts:
       content = new SettingsShortcutsPage(*model_, launcher_);
       break;
-    case SettingsTab::keyboard:
-      content = new SettingsKeyboardPage(cullKeys_, *capture_);
+    case SettingsTab::keyboard: {
+      const auto* before = qobject_cast<SettingsKeyboardPage*>(page_.data());
+      content = new SettingsKeyboardPage(cullKeys_, *capture_, before ? before->recording() : std::nullopt);
       break;
+    }
     case SettingsTab::onboarding:
       content = new SettingsGuidePage(*model_, [this] { replayGuide(); });
       break;
@@ -166,6 +176,8 @@ void NativeSettingsView::rebuild() {
     holder->adjustSize();
     scroll_->verticalScrollBar()->setValue(kept);
   }
+  if (const QList<QWidget*> stops = focusStops(content); focused >= 0 && focused < stops.size())
+    stops[focused]->setFocus(Qt::OtherFocusReason);
 }
 
 void NativeSettingsView::replayGuide() {

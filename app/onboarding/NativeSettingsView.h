@@ -65,6 +65,8 @@ class NativeSettingsView : public QWidget {
   QLabel* version_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QPointer<QWidget> page_;
+  // The controls of a page that Tab reaches, in the order they were made.
+  static QList<QWidget*> focusStops(QWidget* page);
   QPointer<QDialog> guideSheet_;
   QPointer<QMessageBox> errorAlert_;
   bool rebuildPending_ = false;

@@ -16,8 +16,9 @@
 
 using namespace OnboardingPageParts;
 
-SettingsKeyboardPage::SettingsKeyboardPage(CullShortcutSettings& keys, CullShortcutCapture& capture, QWidget* parent)
-    : QWidget(parent) {
+SettingsKeyboardPage::SettingsKeyboardPage(CullShortcutSettings& keys, CullShortcutCapture& capture,
+                                           std::optional<CullShortcutAction> wasRecording, QWidget* parent)
+    : QWidget(parent), recording_(capture.recordingAction()) {
   auto* page = new QVBoxLayout(this);
   page->setContentsMargins(0, 0, 0, 0);
   auto* section = new SettingsFormSection(QStringLiteral("选片台键盘"),
@@ -36,7 +37,7 @@ SettingsKeyboardPage::SettingsKeyboardPage(CullShortcutSettings& keys, CullShort
     names->addWidget(text(cullshortcut::detail(action), 9.5, QFont::Normal, DS::System::secondaryLabel, false));
     row->addLayout(names, 1);
     row->addSpacing(8);
-    auto* cap = new SettingsKeyCap(keys.displayKey(action), recording);
+    auto* cap = new SettingsKeyCap(keys.displayKey(action), recording, wasRecording == action);
     cap->setAccessibleName(cullshortcut::title(action) + QStringLiteral("快捷键，当前为 ") + keys.displayKey(action));
     connect(cap, &QAbstractButton::clicked, this, [&capture, action, recording] {
       if (recording) {

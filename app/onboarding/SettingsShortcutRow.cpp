@@ -5,6 +5,7 @@
 
 #include "design/Appearance.h"
 #include "design/DS.h"
+#include "design/DSFocusRing.h"
 #include "design/SymbolRegistry.h"
 #include "design/ToneLabel.h"
 #include "gallery/GallerySymbolView.h"
@@ -44,7 +45,8 @@ SettingsShortcutRow::SettingsShortcutRow(const NativeLauncherApp& app, bool canR
   row->addWidget(handle_);
   remove_ = new QToolButton;
   remove_->setAutoRaise(true);
-  remove_->setFocusPolicy(Qt::NoFocus);
+  remove_->setFocusPolicy(Qt::TabFocus);  // reached with Tab, never taken by a click
+  DSFocusRing::setShape(remove_, DSFocusRing::kCapsule);
   const auto paintRemove = [this] {
     remove_->setIcon(QIcon(SymbolRegistry::pixmap(QStringLiteral("minus.circle"), 14, DS::System::secondaryLabel.current(),
                                                   devicePixelRatioF())));

@@ -191,6 +191,7 @@ void ReviewSummaryView::sync() {
   handoff_ = new NextStepHandoffMenu(HandoffSource::reviewKeptSet, store_.groupTitle(),
                                      [this] { return store_.deck().keptStackFilePaths(); }, false, this, 38);
   handoff_->setFace(DSPillButton::Face{palette.pillFill(), palette.pillStroke(), 0.7, palette.text()});
+  handoff_->setMenuColors(palette.menu());
   handoff_->setLabelFont(DS::Font::system(11.5, QFont::DemiBold));
   handoff_->setHorizontalPadding(16);
   handoff_->setCount(store_.deck().keepCount());

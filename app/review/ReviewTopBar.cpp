@@ -246,6 +246,7 @@ void ReviewTopBar::sync() {
   // On the deck's glass in its own palette, like the controls beside it.
   const ReviewPalette palette(store_.isLightMode());
   handoff_->setFace(DSPillButton::Face{glassFill(palette), glassStroke(palette), 1, palette.secondaryText()});
+  handoff_->setMenuColors(palette.menu());
   handoff_->setCount(store_.deck().keepCount());
   syncShareButton();
 }

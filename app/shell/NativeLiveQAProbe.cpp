@@ -4,6 +4,7 @@
 #include "AppearanceQAProbe.h"
 #include "DrivesQAProbe.h"
 #include "FirstStartQAProbe.h"
+#include "FirstWindowQAProbe.h"
 #include "FrameIntervalRecorder.h"
 #include "LauncherQAProbe.h"
 #include "design/NativeDockMagnificationList.h"
@@ -213,6 +214,7 @@ std::vector<AloneRound> aloneRounds() {
       {QStringLiteral("map_flight"), NativeTab::map, 2500ms, mapFlightRound},
       {QStringLiteral("map_route"), NativeTab::map, 2500ms, MapRouteQAProbe::run},
       {QStringLiteral("appearance"), NativeTab::map, 2500ms, AppearanceQAProbe::run},
+      {QStringLiteral("first_window"), NativeTab::gallery, 1500ms, FirstWindowQAProbe::run},
   };
 }
 

@@ -16,6 +16,7 @@
 #include "NativeToolbar.h"
 #include "NativeWorkspaceDeck.h"
 #include "WebBridge.h"
+#include "WindowPlacement.h"
 #include "WorkspacePlaceholderPage.h"
 #include "WorkspaceVisibilityState.h"
 
@@ -406,11 +407,6 @@ void NativeRootView::startFirstRunOrTour() {
   });
 }
 
-NativeRootView::WindowFit NativeRootView::windowFit(QSize wanted, QSize minimum, QSize available) {
-  if (available.width() <= 0 || available.height() <= 0) return {wanted, minimum};
-  return {wanted.boundedTo(available), minimum.boundedTo(available)};
-}
-
 void NativeRootView::appear() {
   applyAppearance(Settings::shared().stringValue(Appearance::kModeKey, QStringLiteral("system")));
   bridge_->setDuplicatePhotographyMode(gallery_->photographyOnly());
@@ -420,22 +416,9 @@ void NativeRootView::appear() {
   if (QWidget* w = window(); w && w != this) {
     if (w->layout()) w->layout()->activate();
     const QSize frame = w->size() - size();  // menu bar and borders around the content
-    // The window fits the screen it opens on, its title bar and borders included.
-    const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect();
-    const QSize decoration = w->isVisible() ? w->frameGeometry().size() - w->size() : QSize();
-    const WindowFit fit = windowFit(kContentSize + frame, kMinimumSize, available.size() - decoration);
-    w->setMinimumSize(fit.minimum);
-    w->resize(fit.size);
-    if (!available.isEmpty() && w->isWindow()) {
-      // Nothing of it past the screen's edges: its toolbar's end stays in reach.
-      QRect placed(w->frameGeometry().topLeft(), fit.size + decoration);
-      if (placed.right() > available.right()) placed.moveRight(available.right());
-      if (placed.bottom() > available.bottom()) placed.moveBottom(available.bottom());
-      placed.moveLeft(std::max(placed.left(), available.left()));
-      placed.moveTop(std::max(placed.top(), available.top()));
-      if (placed.topLeft() != w->frameGeometry().topLeft()) w->move(placed.topLeft());
-    }
+    // The window fits the screen it opens on, its title bar and borders included, also once
+    // the window manager has framed it: its toolbar's end and its bottom bars stay in reach.
+    WindowPlacement::keepFitted(w, kContentSize + frame, kMinimumSize);
   }
   highlightFromFilterMode();
   startFirstRunOrTour();

@@ -117,14 +117,6 @@ class NativeRootView : public QWidget {
   void chooseAppearance(const QString& mode);
   void applyAppearance(const QString& mode);
 
-  // The first window's size and least size on a screen with `available` room (its decorations
-  // taken off): the wanted ones, no larger than the screen.
-  struct WindowFit {
-    QSize size;
-    QSize minimum;
-  };
-  static WindowFit windowFit(QSize wanted, QSize minimum, QSize available);
-
   // Derived values of the scan scope and the library.
   QString scanFolderName() const;
   QString scanRangeLabel() const;

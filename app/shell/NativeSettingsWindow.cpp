@@ -1,5 +1,7 @@
 #include "NativeSettingsWindow.h"
 
+#include "WindowPlacement.h"
+
 #include "core/NativeEngine.h"
 #include "cull/CullShortcutCapture.h"
 #include "cull/CullShortcutSettings.h"
@@ -37,7 +39,8 @@ NativeSettingsWindow::NativeSettingsWindow(NativeEngine& engine, QWidget* parent
   });
 }
 
-void NativeSettingsWindow::present() {
+void NativeSettingsWindow::present(const QWidget* over) {
+  if (!isVisible() && over && over->isVisible()) WindowPlacement::centreOver(this, *over);
   show();
   raise();
   activateWindow();

@@ -11,7 +11,8 @@ class NativeSettingsWindow : public QWidget {
   Q_OBJECT
  public:
   explicit NativeSettingsWindow(NativeEngine& engine, QWidget* parent = nullptr);
-  void present();
+  // Shows the window, or brings it to the front; opened the first time centred over `over`.
+  void present(const QWidget* over = nullptr);
   NativeSettingsView& view() const { return *view_; }
 
  private:

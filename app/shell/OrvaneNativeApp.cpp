@@ -11,6 +11,7 @@
 #include "core/NativeEngine.h"
 #include "core/WorkspaceRegistry.h"
 #include "design/DSConfirmBox.h"
+#include "design/DSFocusRing.h"
 #include "design/DSPillButton.h"
 #include "design/DSWheelGuard.h"
 #include "launcher/NativeAppLauncherStore.h"
@@ -26,6 +27,7 @@ int OrvaneNativeApp::main() {
   NativeEngine& engine = NativeEngine::shared();
   QApplication::setWindowIcon(OrvaneAppIcon::icon());
   FocusReturn::install();
+  DSFocusRing::install();  // the accent ring around whatever control has the keyboard
   DSWheelGuard::install();  // value controls in scrolling panels leave the wheel to the panel
   // The system album's dialogs lie below the design system: they are handed its pills and box.
   PhotoDialogKit::install(
@@ -56,12 +58,12 @@ int OrvaneNativeApp::main() {
   window.setCentralWidget(root);
 
   QPointer<NativeSettingsWindow> settings;
-  const auto openSettings = [&settings, &engine] {
+  const auto openSettings = [&settings, &engine, &window] {
     if (!settings) {
       settings = new NativeSettingsWindow(engine);
       settings->setAttribute(Qt::WA_DeleteOnClose);
     }
-    settings->present();
+    settings->present(&window);
   };
   QObject::connect(root, &NativeRootView::settingsRequested, root, openSettings);
   NativeCommands::install(window, engine, openSettings);

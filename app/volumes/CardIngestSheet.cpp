@@ -3,7 +3,9 @@
 #include "core/CrossModuleHandoffCoordinator.h"
 #include "design/DS.h"
 #include "design/DSDisabledReason.h"
+#include "design/DSFocusRing.h"
 #include "design/DSHairline.h"
+#include "design/DSInk.h"
 #include "design/DSPillButton.h"
 #include "design/DSSwitch.h"
 #include "design/NativeOpenPanelHelper.h"
@@ -43,14 +45,11 @@ const DynamicColor& toneOf(Tone tone) {
   return DS::System::label;
 }
 
-QColor toneColor(Tone tone) { return DrivePaint::color(toneOf(tone)); }
 
-QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+QLabel* label(const QString& text, const QFont& font, const DynamicColor& color, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setFont(font);
-  QPalette palette = l->palette();
-  palette.setColor(QPalette::WindowText, color);
-  l->setPalette(palette);
+  DSInk::set(l, color);
   return l;
 }
 
@@ -89,16 +88,19 @@ CardIngestSheet::CardIngestSheet(CardIngestStore& store, std::function<void()> c
 
   auto* header = new QHBoxLayout;
   auto* icon = new QLabel(this);
-  icon->setPixmap(SymbolRegistry::pixmap(QStringLiteral("sdcard"), 16, DrivePaint::color(DS::System::label), devicePixelRatioF()));
+  DSInk::follow(icon, [icon] {
+    icon->setPixmap(SymbolRegistry::pixmap(QStringLiteral("sdcard"), 16, DrivePaint::color(DS::System::label), icon->devicePixelRatioF()));
+  });
   header->addWidget(icon);
   header->addWidget(label(QStringLiteral("SD / CFexpress 储存卡双写入库"), DS::Font::system(16, QFont::DemiBold),
-                          DrivePaint::color(DS::System::label), this));
+                          DS::System::label, this));
   header->addStretch(1);
   header->addWidget(label(QStringLiteral("只读源卡 · 哈希跳过 · 临时落盘校验后原子替换"), DS::Font::system(10.5),
-                          DrivePaint::color(DS::System::secondaryLabel), this));
+                          DS::System::secondaryLabel, this));
   auto* closeButton = new QToolButton(this);
   closeButton->setAutoRaise(true);
-  closeButton->setFocusPolicy(Qt::NoFocus);
+  closeButton->setFocusPolicy(Qt::TabFocus);
+  DSFocusRing::setShape(closeButton, DSFocusRing::kCapsule);
   closeButton->setIcon(QIcon(SymbolRegistry::pixmap(QStringLiteral("xmark.circle.fill"), 16,
                                                     DrivePaint::color(DS::System::secondaryLabel), devicePixelRatioF())));
   connect(closeButton, &QToolButton::clicked, this, [this] {
@@ -125,7 +127,7 @@ CardIngestSheet::CardIngestSheet(CardIngestStore& store, std::function<void()> c
   media->setContentsMargins(0, 0, 0, 0);
   media->setSpacing(6);
   media->addWidget(label(QStringLiteral("已挂载介质："), DS::Font::system(11, QFont::Medium),
-                         DrivePaint::color(DS::System::secondaryLabel), mediaRow_));
+                         DS::System::secondaryLabel, mediaRow_));
   // A row of pills that scrolls sideways, without scroll bars, when the cards outgrow it.
   mediaScroll_ = new QScrollArea(mediaRow_);
   mediaScroll_->setFrameShape(QFrame::NoFrame);
@@ -155,7 +157,7 @@ CardIngestSheet::CardIngestSheet(CardIngestStore& store, std::function<void()> c
     auto* line = new QHBoxLayout;
     line->setSpacing(8);
     auto* title = label(QString::fromUtf8(rows[row].title), DS::Font::system(11.5, QFont::Medium),
-                        DrivePaint::color(DS::System::label), content);
+                        DS::System::label, content);
     title->setFixedWidth(116);
     line->addWidget(title);
     fields_[row] = new QLineEdit(content);
@@ -183,11 +185,11 @@ CardIngestSheet::CardIngestSheet(CardIngestStore& store, std::function<void()> c
 
   auto* options = new QHBoxLayout;
   options->setSpacing(16);
-  options->addWidget(label(QStringLiteral("日期目录模板"), DS::Font::system(11.5), DrivePaint::color(DS::System::label), content));
+  options->addWidget(label(QStringLiteral("日期目录模板"), DS::Font::system(11.5), DS::System::label, content));
   template_ = new QComboBox(content);
   template_->setFont(DS::Font::system(11.5));
   template_->setMaximumWidth(280);
-  template_->setFocusPolicy(Qt::NoFocus);
+  template_->setFocusPolicy(Qt::TabFocus);
   template_->addItems({QStringLiteral("YYYY / YYYY-MM-DD"), QStringLiteral("YYYY / MM / YYYY-MM-DD"), QStringLiteral("YYYY-MM-DD")});
   connect(template_, &QComboBox::activated, this, [this](int index) { store_.templateWord = templateWords().value(index); });
   options->addWidget(template_);
@@ -212,7 +214,7 @@ CardIngestSheet::CardIngestSheet(CardIngestStore& store, std::function<void()> c
   connect(resume_, &QPushButton::clicked, this, [this] { store_.resumeIngest(); });
   stack->addLayout(actions);
 
-  error_ = label({}, DS::Font::system(11, QFont::Medium), DrivePaint::color(DS::Color::danger), content);
+  error_ = label({}, DS::Font::system(11, QFont::Medium), DS::Color::danger, content);
   error_->setWordWrap(true);
   stack->addWidget(error_);
   panels_ = new QWidget(content);
@@ -315,12 +317,10 @@ void CardIngestSheet::rebuildPanels() {
   auto panel = [this](int spacing) {
     auto* frame = new QFrame(panels_);
     frame->setObjectName(QStringLiteral("ingestPanel"));
-    const QColor fill = DrivePaint::color(DS::Color::subtleFill);
-    frame->setStyleSheet(QStringLiteral("#ingestPanel { background: rgba(%1,%2,%3,%4); border-radius: 10px; }")
-                             .arg(fill.red())
-                             .arg(fill.green())
-                             .arg(fill.blue())
-                             .arg(fill.alphaF()));
+    DSInk::styleSheet(frame, [] {
+      return QStringLiteral("#ingestPanel { background: %1; border-radius: 10px; }")
+          .arg(DSInk::css(DrivePaint::color(DS::Color::subtleFill)));
+    });
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(spacing);
@@ -331,7 +331,7 @@ void CardIngestSheet::rebuildPanels() {
     auto [frame, layout] = panel(6);
     bool first = true;
     for (const auto& line : CardIngestPanelText::planLines(*plan)) {
-      layout->addWidget(label(line.text, first ? DS::Font::system(11.5, QFont::DemiBold) : mono(10.5), toneColor(line.tone), frame));
+      layout->addWidget(label(line.text, first ? DS::Font::system(11.5, QFont::DemiBold) : mono(10.5), toneOf(line.tone), frame));
       first = false;
     }
   }
@@ -340,20 +340,20 @@ void CardIngestSheet::rebuildPanels() {
   const CardIngestPanelText::StatusPanel text = CardIngestPanelText::statusPanel(*status);
   auto [frame, layout] = panel(8);
   auto* header = new QHBoxLayout;
-  header->addWidget(label(text.header, DS::Font::system(12, QFont::DemiBold), DrivePaint::color(DS::System::label), frame));
+  header->addWidget(label(text.header, DS::Font::system(12, QFont::DemiBold), DS::System::label, frame));
   header->addStretch(1);
-  if (text.badge) header->addWidget(label(text.badge->text, DS::Font::system(10.5, QFont::Bold), toneColor(text.badge->tone), frame));
+  if (text.badge) header->addWidget(label(text.badge->text, DS::Font::system(10.5, QFont::Bold), toneOf(text.badge->tone), frame));
   layout->addLayout(header);
   if (text.outcome) {
-    auto* outcome = label(text.outcome->text, DS::Font::system(11, QFont::Medium), toneColor(text.outcome->tone), frame);
+    auto* outcome = label(text.outcome->text, DS::Font::system(11, QFont::Medium), toneOf(text.outcome->tone), frame);
     outcome->setWordWrap(true);
     layout->addWidget(outcome);
   }
-  for (const auto& line : text.lines) layout->addWidget(label(line.text, mono(10.5), toneColor(line.tone), frame));
+  for (const auto& line : text.lines) layout->addWidget(label(line.text, mono(10.5), toneOf(line.tone), frame));
   if (text.indexed) {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    row->addWidget(label(text.indexed->text, DS::Font::system(10.5, QFont::Medium), toneColor(text.indexed->tone), frame));
+    row->addWidget(label(text.indexed->text, DS::Font::system(10.5, QFont::Medium), toneOf(text.indexed->tone), frame));
     for (const auto& offer : text.handoffs) {
       auto* button = DSPillButton::scroll(offer.text, frame, 22);
       connect(button, &QPushButton::clicked, this, [this, offer] {

@@ -4,6 +4,7 @@
 #include "design/DSAccessibleItems.h"
 #include "design/DSActivitySpinner.h"
 #include "design/DSDisabledReason.h"
+#include "design/DSInk.h"
 #include "design/DSPillButton.h"
 #include "design/DSScaleFadeEffect.h"
 #include "design/DSSpringValue.h"
@@ -81,6 +82,7 @@ DriveVolumeCard::DriveVolumeCard(Callbacks callbacks, QWidget* parent)
   }
   roleMenu_->setMenu(menu);
   roleLabel_ = new QLabel(this);
+  DSInk::set(roleLabel_, DS::System::secondaryLabel);
   roleLabel_->setFont(statFont());
   roleLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   scan_ = DSPillButton::primary(QString(), this, 24);
@@ -122,9 +124,6 @@ void DriveVolumeCard::setInputs(const Inputs& inputs) {
   roleLabel_->setText(text);
   roleLabel_->setToolTip(v.isConnected() && !v.isSavedRole() ? QStringLiteral("需识别唯一的卷 UUID 才能保存硬盘用途。")
                                                             : QString());
-  QPalette palette = roleLabel_->palette();
-  palette.setColor(QPalette::WindowText, DrivePaint::color(DS::System::secondaryLabel));
-  roleLabel_->setPalette(palette);
   scan_->setText(scanButtonText());
   scan_->setVisible(scanButtonShown());
   stop_->setVisible(stopButtonShown());

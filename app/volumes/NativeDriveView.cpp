@@ -9,6 +9,7 @@
 #include "design/DSConfirmBox.h"
 #include "design/DSDisabledReason.h"
 #include "design/DSHairline.h"
+#include "design/DSInk.h"
 #include "design/DSPillButton.h"
 #include "design/DSScaleFadeEffect.h"
 #include "design/DSSpringValue.h"
@@ -148,7 +149,12 @@ NativeDriveView::NativeDriveView(NativeDriveStore& store, Actions actions, QWidg
   roleErrorRow_ = new QWidget(volumesSection_);
   roleErrorIcon_ = new QLabel(roleErrorRow_);
   roleErrorIcon_->setFixedSize(14, 14);
+  DSInk::follow(roleErrorIcon_, [this] {
+    roleErrorIcon_->setPixmap(SymbolRegistry::pixmap(QStringLiteral("exclamationmark.circle"), 14,
+                                                     DrivePaint::color(DS::System::secondaryLabel), devicePixelRatioF()));
+  });
   roleError_ = new QLabel(roleErrorRow_);
+  DSInk::set(roleError_, DS::System::secondaryLabel);
   roleError_->setFont(DS::Font::body());
   roleError_->setWordWrap(true);
   {
@@ -188,6 +194,7 @@ NativeDriveView::NativeDriveView(NativeDriveStore& store, Actions actions, QWidg
   gapHeader_ = new NativeSectionHeader(QStringLiteral("缺口"), QStringLiteral("外接盘无索引匹配的照片"),
                                        QStringLiteral("根据现有内容哈希按文件夹汇总，最多显示 8 个。"));
   gapTrailing_ = new QLabel(gapHeader_);
+  DSInk::set(gapTrailing_, DS::System::secondaryLabel);
   gapTrailing_->setFont(DS::Font::system(11, QFont::Medium));
   gapHeader_->addTrailing(gapTrailing_);
   gap->addWidget(gapHeader_);
@@ -344,14 +351,6 @@ void NativeDriveView::syncVolumes() {
     loadError_->setTexts(QStringLiteral("exclamationmark.circle"), QStringLiteral("读取硬盘概览失败"), *store_.loadError());
   }
   emptyDrive_->setVisible(volumes.empty() && !failed);
-  QPalette palette = roleError_->palette();
-  palette.setColor(QPalette::WindowText, DrivePaint::color(DS::System::secondaryLabel));
-  roleError_->setPalette(palette);
-  roleErrorIcon_->setPixmap(SymbolRegistry::pixmap(QStringLiteral("exclamationmark.circle"), 14,
-                                                   DrivePaint::color(DS::System::secondaryLabel), devicePixelRatioF()));
-  palette = gapTrailing_->palette();
-  palette.setColor(QPalette::WindowText, DrivePaint::color(DS::System::secondaryLabel));
-  gapTrailing_->setPalette(palette);
 }
 
 void NativeDriveView::askEject(const DriveVolume& volume) {

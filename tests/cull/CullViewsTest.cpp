@@ -675,7 +675,7 @@ TEST_F(CullViewsTest, HomePageFollowsAnAppearanceSwitchWhileShown) {
     QApplication::processEvents();
     EXPECT_EQ(home.palette().color(QPalette::Window), DS::Color::canvas.current()) << mode;
     EXPECT_EQ(heroTitle(), DS::System::label.current()) << mode;
-    if (QLatin1String(mode) == "dark") EXPECT_NE(heroTitle(), lightTitle);
+    if (QLatin1String(mode) == "dark") { EXPECT_NE(heroTitle(), lightTitle); }
   }
 }
 

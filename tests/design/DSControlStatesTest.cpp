@@ -98,7 +98,18 @@ TEST_F(DSControlStates, AConfirmationIsWideEnoughForItsTitleAndAnswersByItsActio
       {"安全推出「Samsung T7 Shield 移动固态硬盘 2TB」？", ""},
       {"确认移入回收站？", ""},
       {"要将这 12 张照片移到回收站吗？", "移到回收站"},
+      {"扫描", ""},
   };
+  // The title bar shows the program's name after the window's title: both must fit.
+  const QString program = QGuiApplication::applicationDisplayName();
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvane AI"));
+  EXPECT_EQ(DSConfirmBox::shownTitle(QStringLiteral("扫描")), QString::fromUtf8("扫描 — Orvane AI"));
+  EXPECT_EQ(DSConfirmBox::shownTitle(QStringLiteral("Orvane AI")), QStringLiteral("Orvane AI"));
+  QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+  bold.setBold(true);
+  EXPECT_GE(DSConfirmBox::titleBarWidth(QStringLiteral("扫描")),
+            QFontMetrics(bold).horizontalAdvance(QString::fromUtf8("扫描 — Orvane AI")) + 100)
+      << "the program's name and the window's buttons";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     QWidget parent;
@@ -121,6 +132,7 @@ TEST_F(DSControlStates, AConfirmationIsWideEnoughForItsTitleAndAnswersByItsActio
     DSConfirmBox::actionButton(*box)->click();
     EXPECT_TRUE(DSConfirmBox::confirmed(*box));
   }
+  QGuiApplication::setApplicationDisplayName(program);
 }
 
 }  // namespace

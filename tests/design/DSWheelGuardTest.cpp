@@ -44,6 +44,7 @@ struct Panel {
     scroll->setWidget(content);
     window.show();
     QApplication::processEvents();
+    scroll->setFocus();  // the panel's focus starts on the panel, whoever else takes Tab
   }
 };
 
@@ -114,4 +115,26 @@ TEST(DSWheelGuard, ValueControlsInScrollingPanelsTakeTheWheelOnlyWithFocus) {
   turnWheelOver(&loose);
   EXPECT_NE(loose.value(), 500);
   EXPECT_FALSE(DSWheelGuard::passesWheelOn(&loose));
+}
+
+// A window that comes to the front hands its first Tab stop the focus: where that is a value
+// control in a scrolling panel, nobody chose it, and the wheel still scrolls the panel.
+TEST(DSWheelGuard, TheFocusAWindowHandsOnIsNoChoice) {
+  DSWheelGuard::install();
+  auto* spin = new QSpinBox;
+  spin->setRange(0, 1000);
+  spin->setValue(500);
+  Panel panel(spin);
+  panel.scroll->setFocusPolicy(Qt::ClickFocus);  // the panel is no Tab stop
+  panel.scroll->clearFocus();
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  panel.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&panel.window));
+  ASSERT_TRUE(spin->hasFocus());
+  turnWheelOver(spin);
+  EXPECT_EQ(spin->value(), 500);
+  EXPECT_GT(panel.scroll->verticalScrollBar()->value(), 0);
 }

@@ -47,7 +47,7 @@ TEST_F(DesignComponents, PillsAreExactlyTheirHeightForLayoutsWhileTheirShadowRea
   // The label: 13 px padding either side of an 11.5 px semibold title.
   EXPECT_NEAR(DS::Font::em(first->labelFont()), 11.5, 0.01);
   EXPECT_GE(first->labelFont().weight(), QFont::DemiBold);
-  EXPECT_EQ(first->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(first->focusPolicy(), Qt::TabFocus) << "reached with Tab, never taken by a click";
 }
 
 TEST_F(DesignComponents, PrimaryPillPixelsAreTheAccentGradient) {

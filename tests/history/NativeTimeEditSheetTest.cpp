@@ -161,6 +161,35 @@ TEST(NativeDurationWheelTest, BoundsBlankTheRowsBeyondAndDisableTheirButton) {
   EXPECT_EQ(days.value(), 365) << "the first step writes the nearest bound";
 }
 
+// The wheel, its step buttons and the card's quick buttons take the keyboard: Up and Down step a
+// focused wheel within its range, as its buttons do.
+TEST(NativeDurationWheelTest, UpAndDownStepAFocusedWheel) {
+  NativeOffsetWheelCard card;
+  card.show();
+  card.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&card));
+  NativeDurationWheel& hours = card.hoursWheel();
+  for (QWidget* w : std::initializer_list<QWidget*>{&hours, &hours.upButton(), &hours.downButton(),
+                                                      card.quickButton("+1 小时"), card.quickButton("归零")}) {
+    EXPECT_TRUE(w->focusPolicy() & Qt::TabFocus);
+  }
+  int reported = -1;
+  QObject::connect(&card, &NativeOffsetWheelCard::valuesChanged, [&](bool, int, int h, int) { reported = h; });
+  hours.setFocus(Qt::TabFocusReason);
+  QTest::keyClick(card.windowHandle(), Qt::Key_Up);
+  QTest::keyClick(card.windowHandle(), Qt::Key_Up);
+  EXPECT_EQ(hours.value(), 2);
+  EXPECT_EQ(reported, 2);
+  QTest::keyClick(card.windowHandle(), Qt::Key_Down);
+  EXPECT_EQ(hours.value(), 1);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(card.windowHandle(), Qt::Key_Down);
+  EXPECT_EQ(hours.value(), 0) << "never below the range";
+  hours.setValue(23);
+  QTest::keyClick(card.windowHandle(), Qt::Key_Up);
+  EXPECT_EQ(hours.value(), 23) << "nor above it";
+  EXPECT_TRUE(hours.hasFocus()) << "the keys stay with the wheel";
+}
+
 TEST(NativeOffsetWheelCardTest, QuickButtonsSetAllFourValuesAndANeutralCardSaysSo) {
   NativeOffsetWheelCard card;
   std::tuple<bool, int, int, int> last{};
@@ -338,6 +367,94 @@ TEST_F(NativeTimeEditSheetTest, WhatAnOperationBringsScrollsIntoView) {
   ASSERT_TRUE(runUntil([&] { return sheet.store().job().has_value(); }));
   settle();
   EXPECT_TRUE(inView(sheet.resultPanel()));
+}
+
+// A keyboard user previews, applies and undoes: Tab reaches every button of the sheet (the
+// header's close, "今天", "读取前后时间", "关闭", the apply and the undo), and Space presses
+// the one with the focus.
+TEST_F(NativeTimeEditSheetTest, TheKeyboardReachesEveryButtonAndPressesIt) {
+  fake.on("POST", "api/photos/time/preview", {200, R"({"total":1,"valid":1,"skipped":0,"samples":[]})"});
+  fake.on("POST", "api/photos/time/apply", {200, R"({"job_id":"j1","status":"queued","total":1,"skipped":0})"});
+  fake.on("GET", "api/photos/time/job/j1", {200, job("done", true, "2024-03-05T10:00:00")});
+  fake.on("POST", "api/photos/time/undo/j1", {200, R"({"job_id":"j1","restored":1,"failed":0})"});
+  bool closed = false;
+  NativeTimeEditSheet sheet({"/p0.jpg"}, 1, fake.baseUrl(), [&] { closed = true; }, &clock);
+  sheet.setMode(TimeEditMode::set);
+  sheet.show();
+  sheet.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+  const auto tabRound = [&] {
+    QList<QWidget*> reached;
+    for (int i = 0; i < 60; ++i) {
+      QTest::keyClick(sheet.windowHandle(), Qt::Key_Tab);
+      QWidget* w = QApplication::focusWidget();
+      if (!reached.isEmpty() && w == reached.last()) continue;  // Tab walks a date field's parts first
+      if (!w || reached.contains(w)) break;
+      reached << w;
+    }
+    return reached;
+  };
+  const auto pressWithKeyboard = [&](QAbstractButton& button) {
+    for (int i = 0; i < 60 && !button.hasFocus(); ++i) QTest::keyClick(sheet.windowHandle(), Qt::Key_Tab);
+    ASSERT_TRUE(button.hasFocus()) << button.text().toStdString();
+    QTest::keyClick(sheet.windowHandle(), Qt::Key_Space);
+  };
+  const QList<QWidget*> reached = tabRound();
+  for (QWidget* button : std::initializer_list<QWidget*>{&sheet.todayButton(), &sheet.previewButton(), &sheet.closeButton(),
+                                                          &sheet.applyButton()}) {
+    EXPECT_TRUE(reached.contains(button)) << static_cast<QAbstractButton*>(button)->text().toStdString();
+  }
+  const auto headerClose = std::find_if(reached.begin(), reached.end(), [&](QWidget* w) {
+    return w->accessibleName() == QStringLiteral("关闭") && w != &sheet.closeButton();
+  });
+  EXPECT_NE(headerClose, reached.end()) << "the header's close";
+
+  pressWithKeyboard(sheet.previewButton());
+  ASSERT_TRUE(runUntil([&] { return sheet.store().preview().has_value(); }));
+  pressWithKeyboard(sheet.applyButton());
+  ASSERT_TRUE(runUntil([&] { return sheet.undoButton().isVisibleTo(&sheet); }));
+  ASSERT_TRUE(runUntil([&] { return sheet.undoButton().isEnabled(); }));
+  pressWithKeyboard(sheet.undoButton());
+  ASSERT_TRUE(runUntil([&] { return !fake.requests("POST", "api/photos/time/undo/j1").empty(); }));
+  pressWithKeyboard(sheet.closeButton());
+  EXPECT_TRUE(closed);
+}
+
+// The error line shows the whole message over as many lines as it needs, a path with no place
+// to break included; a raw reply as long as an HTML page is cut, and ends with "…".
+TEST_F(NativeTimeEditSheetTest, TheErrorLineShowsTheWholeMessageAndMarksACut) {
+  NativeTimeEditSheet sheet({"/p0.jpg"}, 1, fake.baseUrl(), {}, &clock);
+  sheet.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+  auto* scroll = sheet.findChild<QScrollArea*>();
+  ASSERT_TRUE(scroll);
+  sheet.offsetCard().quickButton(QStringLiteral("+1 小时"))->click();
+
+  const QString path = QStringLiteral("/media/CARD/") + QString(160, QLatin1Char('x')) + QStringLiteral(".jpg");
+  fake.on("POST", "api/photos/time/preview", {500, QJsonDocument(QJsonObject{{"detail", "无法读取 " + path}}).toJson()});
+  sheet.previewButton().click();
+  ASSERT_TRUE(runUntil([&] { return sheet.store().errorMessage().has_value() && !sheet.store().isPreviewing(); }));
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  QLabel& line = sheet.errorLine();
+  QString shown = line.text();
+  shown.remove(QChar(0x200B));
+  EXPECT_EQ(shown, *sheet.store().errorMessage()) << "whole";
+  EXPECT_LE(line.width(), scroll->viewport()->width()) << "the path wraps instead of widening the sheet";
+  EXPECT_GE(line.height(), 2 * line.fontMetrics().height()) << "over more than one line";
+
+  QString page = QStringLiteral("<html><body>");
+  while (page.size() < 8000) page += QStringLiteral("<p>upstream proxy error, please retry later</p>");
+  fake.on("POST", "api/photos/time/preview", {502, page.toUtf8()});
+  sheet.previewButton().click();
+  ASSERT_TRUE(runUntil([&] { return sheet.store().errorMessage() && sheet.store().errorMessage()->size() > 4000 &&
+                                    !sheet.store().isPreviewing(); }));
+  QCoreApplication::processEvents();
+  shown = line.text();
+  shown.remove(QChar(0x200B));
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << "a cut says so";
+  EXPECT_LT(shown.size(), sheet.store().errorMessage()->size());
+  EXPECT_TRUE(sheet.store().errorMessage()->startsWith(shown.chopped(1)));
 }
 
 // "同时修改文件时间" is a switch (on at first) whose setting goes with the request; while each

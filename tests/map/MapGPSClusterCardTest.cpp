@@ -116,7 +116,7 @@ TEST(MapGPSClusterCard, ToolbarItemsNeverOverlapWithALongCount) {
       const QFont countFont = DS::Font::system(10, QFont::Medium);
       const int lines = qRound(card.countRect().height() / DS::Font::lineHeight(countFont));
       EXPECT_GE(lines * card.countRect().width() + 1, QFontMetricsF(countFont).horizontalAdvance(card.toolbarText())) << at;
-      if (width < 340) EXPECT_GE(lines, 2) << at;
+      if (width < 340) { EXPECT_GE(lines, 2) << at; }
       QSignalSpy film(&card, &MapGPSClusterCard::filmImportClicked);
       QSignalSpy all(&card, &MapGPSClusterCard::selectAllClicked);
       QTest::mouseClick(&card, Qt::LeftButton, {}, card.filmRect().center().toPoint());

@@ -29,7 +29,7 @@ TEST(GPSDateParser, ReadsTheFourShapesAsLocalWallTime) {
   for (const Case& c : cases) {
     const std::optional<QDateTime> got = GPSDateParser::parse(c.text);
     EXPECT_EQ(got.has_value(), c.date.has_value()) << c.text.toStdString();
-    if (got && c.date) EXPECT_EQ(*got, *c.date) << c.text.toStdString();
+    if (got && c.date) { EXPECT_EQ(*got, *c.date) << c.text.toStdString(); }
   }
 }
 

@@ -291,7 +291,7 @@ TEST(TileServer, WhereSomeTilesFailTheOfflineMapShowsThereAndTheMapSaysWhy) {
     map.setCamera({{31.23, 121.47}, c.altitude}, false);
     ASSERT_TRUE(runUntil([&] { return map.footnote() == c.note; })) << map.footnote().toStdString();
     // Its tiles answer, some of them: its own detail.
-    if (cache->isAnswering()) EXPECT_EQ(cache->reachableDetailZoom(), server->maximumZoom());
+    if (cache->isAnswering()) { EXPECT_EQ(cache->reachableDetailZoom(), server->maximumZoom()); }
     const QRegion failing = TileLayer::failingArea(map.viewport(), *cache, 1, false);
     ASSERT_FALSE(failing.isEmpty());
     EXPECT_LT(failing.boundingRect().width() * failing.boundingRect().height(), 800 * 600) << "only some of them";

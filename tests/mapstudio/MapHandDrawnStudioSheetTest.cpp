@@ -433,11 +433,11 @@ TEST(IllustratedCityMemoryMapView, PosterSpringsFollowWhatMovedThem) {
   studio.sheet->walker().setInitialPosition(QPointF(40, 40));
   const QPointF unit = scene.stopScreenPoints.value(bp.stops[1].id);
   view.tapAt(view.widgetPointForStagePoint(QPointF(unit.x() * 960, unit.y() * 620) + QPointF(0, -20)));
-  ASSERT_TRUE(runUntil([&] { return scene.selectedItem.has_value(); }, 3s));
+  ASSERT_TRUE(runUntil([&] { return scene.selectedItem.has_value(); }));
   EXPECT_EQ(view.popoverMotion(), (Motion{0.34, 0.8}));
   view.repaint();
   EXPECT_LT(view.highlightAmount(bp.stops[1].id), 1);
-  ASSERT_TRUE(runUntil([&] { return view.highlightAmount(bp.stops[1].id) == 1; }, 3s));
+  ASSERT_TRUE(runUntil([&] { return view.highlightAmount(bp.stops[1].id) == 1; }));
 
   // Its close button closes it with (0.3, 0.8); a tap beside an open card with (0.3, 0.82).
   const auto chrome = [&] { return IllustratedMapPainter::layoutChrome(scene, true); };
@@ -480,7 +480,7 @@ TEST(IllustratedCityMemoryMapView, PosterSpringsFollowWhatMovedThem) {
   EXPECT_NE(scene.isNightMode, night);
   const double goal = scene.isNightMode ? 1 : 0;
   EXPECT_NE(view.nightAmount(), goal);
-  ASSERT_TRUE(runUntil([&] { return view.nightAmount() == goal; }, 3s));
+  ASSERT_TRUE(runUntil([&] { return view.nightAmount() == goal; }));
   studio.sheet->setReduceMotionOverride(true);
   view.tapAt((scene.isNightMode ? chrome().dayButton : chrome().nightButton).center() * scale);
   EXPECT_EQ(view.nightAmount(), scene.isNightMode ? 1 : 0);

@@ -205,6 +205,35 @@ TEST_F(NativeSettingsViewTest, ACullKeyIsRecordedRefusedWhenTakenAndResetToTheDe
   EXPECT_EQ(keys->key(CullShortcutAction::pick), "p");
 }
 
+// A key cap is reached with Tab and Space starts the recording as a click does; the page made
+// anew for the recording keeps the keyboard on that cap, which eases into its orange look on a
+// spring instead of snapping, and out of it again when the recording stops.
+TEST_F(NativeSettingsViewTest, AKeyCapEasesIntoAndOutOfRecordingAndKeepsTheKeyboard) {
+  view->selectTab(SettingsTab::keyboard);
+  auto* keyboard = page<SettingsKeyboardPage>();
+  SettingsKeyCap* cap = keyboard->caps()[2];
+  EXPECT_TRUE(cap->focusPolicy() & Qt::TabFocus);
+  EXPECT_EQ(cap->recordingAmount(), 0);
+  cap->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(view->windowHandle(), Qt::Key_Space);
+  ASSERT_TRUE(CullShortcutCapture::isRecording());
+  keyboard = page<SettingsKeyboardPage>();
+  cap = keyboard->caps()[2];
+  EXPECT_TRUE(cap->isRecording());
+  EXPECT_TRUE(cap->hasFocus()) << "the keyboard stays on the cap";
+  EXPECT_LT(cap->recordingAmount(), 0.9) << "eases in, not at once";
+  ASSERT_TRUE(runUntil([&] { return cap->recordingAmount() > 0.999; }));
+  EXPECT_EQ(keyboard->caps()[3]->recordingAmount(), 0) << "the other caps stay as they were";
+
+  QTest::keyClick(view->windowHandle(), Qt::Key_Escape);
+  ASSERT_FALSE(CullShortcutCapture::isRecording());
+  keyboard = page<SettingsKeyboardPage>();
+  cap = keyboard->caps()[2];
+  EXPECT_FALSE(cap->isRecording());
+  EXPECT_GT(cap->recordingAmount(), 0.1) << "eases out";
+  ASSERT_TRUE(runUntil([&] { return cap->recordingAmount() < 0.001; }));
+}
+
 TEST_F(NativeSettingsViewTest, TheGuideTabSwitchesReplaysAndResetsTheTours) {
   Settings::shared().setValue(NativeSettingsModel::kOnboardingCompletedKey, true);
   for (NativeTab tab : {NativeTab::gallery, NativeTab::cull, NativeTab::map, NativeTab::review}) {

@@ -3,6 +3,7 @@
 #include "review/ReviewInputMonitor.h"
 #include "review/ReviewSummaryView.h"
 #include "review/ReviewTopBar.h"
+#include "design/Appearance.h"
 #include "gallery/NextStepHandoffMenu.h"
 #include "design/ReviewPalette.h"
 #include "review/ReviewSourcePickerPill.h"
@@ -11,6 +12,7 @@
 #include "ReviewStoreFixture.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QLabel>
 #include <QToolButton>
 
@@ -77,8 +79,10 @@ TEST_F(ReviewStoreFixture, TheAppearanceSwitchNamesTheOtherAppearance) {
   EXPECT_EQ(toggle->toolTip(), "切换到明亮画廊模式");
 }
 
-// The next step beside it is drawn in the deck's palette, whichever appearance the program has.
+// The next step beside it is drawn in the deck's palette, whichever appearance the program has,
+// and so is its menu, whose header stays inside the menu's padding.
 TEST_F(ReviewStoreFixture, TheNextStepTakesTheDecksPalette) {
+  Appearance::shared().setMode(QStringLiteral("light"));
   NativeReviewView view(store);
   for (const bool light : {true, false}) {
     store.setLightMode(light);
@@ -89,6 +93,27 @@ TEST_F(ReviewStoreFixture, TheNextStepTakesTheDecksPalette) {
     EXPECT_EQ(next->face()->ink, ReviewPalette(light).secondaryText()) << light;
     EXPECT_EQ(next->horizontalPadding(), 11);
     EXPECT_EQ(next->pillHeight(), 32);
+
+    QMenu& menu = next->menu();
+    menu.adjustSize();
+    const QImage drawn = menu.grab().toImage();
+    const QColor fill = drawn.pixelColor(drawn.width() / 2, drawn.height() - 3);
+    const QColor deckFill = ReviewPalette(light).menu().fill;
+    EXPECT_LE(std::abs(fill.lightness() - deckFill.lightness()), 12) << "the menu on the " << (light ? "light" : "dark") << " deck";
+    // The header's last inked pixel keeps the padding from the menu's right edge.
+    const QRect row = menu.actionGeometry(menu.actions().front());
+    int inkRight = -1;
+    for (int x = drawn.width() - 1; x >= 0 && inkRight < 0; --x) {
+      for (int y = row.top(); y <= row.bottom(); ++y) {
+        const QColor c = drawn.pixelColor(x, y);
+        if (std::abs(c.lightness() - fill.lightness()) > 60) {
+          inkRight = x;
+          break;
+        }
+      }
+    }
+    ASSERT_GE(inkRight, 0);
+    EXPECT_GE(menu.width() - 1 - inkRight, 12) << "the header inside the menu's padding";
   }
 }
 

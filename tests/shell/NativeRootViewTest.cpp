@@ -110,20 +110,6 @@ TEST_F(NativeRootViewTest, TabRequestSelectsTheTabAndPublishesItAndOddValuesChan
 // The first window asks for 1480 × 920 (at least 1180 × 760) but fits the screen it opens on,
 // so nothing of its toolbar lies past the screen's edge on a 1280-wide display.
 TEST_F(NativeRootViewTest, TheFirstWindowFitsTheScreenItOpensOn) {
-  const QSize wanted(1480, 920), least(1180, 760);
-  struct Case {
-    QSize available, size, minimum;
-  };
-  const Case cases[] = {{{2560, 1400}, {1480, 920}, {1180, 760}},
-                        {{1280, 1000}, {1280, 920}, {1180, 760}},
-                        {{1024, 700}, {1024, 700}, {1024, 700}},
-                        {{0, 0}, {1480, 920}, {1180, 760}}};  // no screen known: as asked
-  for (const Case& c : cases) {
-    const NativeRootView::WindowFit fit = NativeRootView::windowFit(wanted, least, c.available);
-    EXPECT_EQ(fit.size, c.size) << c.available.width();
-    EXPECT_EQ(fit.minimum, c.minimum) << c.available.width();
-  }
-
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
   layout->setContentsMargins(0, 0, 0, 0);

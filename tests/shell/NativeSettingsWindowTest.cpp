@@ -9,6 +9,7 @@
 #include "TestEngine.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,6 +41,27 @@ TEST(NativeSettingsWindow, EscapeAndCtrlWCloseItUnlessAKeyIsBeingRecorded) {
   EXPECT_TRUE(window.isVisible());
   QTest::keyClick(&window, Qt::Key_Escape);
   EXPECT_FALSE(window.isVisible());
+}
+
+// Opened from the main window, the settings window stands centred over it, not in a corner of
+// the screen, and inside the screen; shown again, it stays where the user left it.
+TEST(NativeSettingsWindow, OpensCentredOverTheMainWindow) {
+  QTemporaryDir dir;
+  NativeEngine engine(engineOptionsOver(QUrl(QStringLiteral("http://127.0.0.1:9")), dir.path()));
+  QWidget main;
+  main.setGeometry(40, 30, 720, 540);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  NativeSettingsWindow window(engine);
+  window.present(&main);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QRect screen = main.screen()->availableGeometry();
+  EXPECT_LE(std::abs(window.frameGeometry().center().x() - main.frameGeometry().center().x()), 2);
+  EXPECT_GE(window.frameGeometry().top(), screen.top()) << "held inside a screen lower than it";
+  window.move(window.pos() + QPoint(40, 30));
+  const QPoint moved = window.pos();
+  window.present(&main);
+  EXPECT_EQ(window.pos(), moved);
 }
 
 }  // namespace

@@ -270,6 +270,12 @@ TEST(ConnectionServerTest, BodiesPastTheBoundTheyShareAreRefusedAtOnce) {
       {"a length that fits, again", [&] { return raw.exchange(withLength(fits)); }, 200},
   };
   for (const auto& c : cases) {
+    // A body gives back its share once its request has ended, just after the answer went: the
+    // next one is sent once the server is through with the one before.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (raw.server.openConnections() > 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const rawhttp::Reply reply = c.send();
     EXPECT_EQ(reply.status, c.status) << c.name << ": " << reply.body;
     if (c.status == 503) {

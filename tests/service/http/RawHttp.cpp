@@ -13,7 +13,39 @@
 
 namespace rawhttp {
 
-Reply exchange(int port, const std::string& head, const std::function<bool(int sock)>& sendBody) {
+namespace {
+// Set on the sending thread of an exchange: its reader has begun taking the reply off the socket.
+thread_local const std::atomic<bool>* replyTaken = nullptr;
+
+// The server's answer (or its close) is there to read, or already read.
+bool answered(int sock) {
+  pollfd readable{sock, POLLIN, 0};
+  return ::poll(&readable, 1, 0) == 1 || (replyTaken && *replyTaken);
+}
+
+// Reads one reply into text: up to its body's stated length, or the end of the connection.
+// True when it came whole; `taken` is set before the first bytes leave the socket.
+bool readReply(int sock, std::string& text, std::atomic<bool>* taken = nullptr) {
+  char buffer[4096];
+  for (;;) {
+    pollfd readable{sock, POLLIN, 0};
+    if (::poll(&readable, 1, 20'000) != 1) return false;
+    if (taken) *taken = true;  // before the bytes leave the socket, where the sender looks for them
+    const ssize_t n = ::recv(sock, buffer, sizeof buffer, 0);
+    if (n <= 0) return !text.empty();
+    text.append(buffer, static_cast<size_t>(n));
+    const size_t end = text.find("\r\n\r\n");
+    const size_t length = text.find("Content-Length: ");
+    if (end != std::string::npos && length != std::string::npos && length < end &&
+        text.size() >= end + 4 + std::strtoul(text.c_str() + length + 16, nullptr, 10)) {
+      return true;
+    }
+  }
+}
+}  // namespace
+
+Reply exchange(int port, const std::string& head, const std::function<bool(int sock)>& sendBody,
+               const std::string& prelude) {
   Reply reply;
   const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -24,30 +56,30 @@ Reply exchange(int port, const std::string& head, const std::function<bool(int s
     ::close(sock);
     return reply;
   }
+  if (!prelude.empty()) {
+    // Its answer is read whole here, before the exchange's own threads share the socket.
+    std::string text;
+    if (::send(sock, prelude.data(), prelude.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(prelude.size()) ||
+        !readReply(sock, text)) {
+      ::close(sock);
+      return reply;
+    }
+  }
   std::atomic<bool> allSent{false};
+  std::atomic<bool> taken{false};
   std::thread sender([&] {
+    replyTaken = &taken;
     const bool headSent = ::send(sock, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size());
     allSent = headSent && (!sendBody || sendBody(sock));
   });
   std::string text;
-  char buffer[4096];
-  for (;;) {
-    pollfd readable{sock, POLLIN, 0};
-    if (::poll(&readable, 1, 20'000) != 1) break;
-    const ssize_t n = ::recv(sock, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    if (text.empty()) reply.beforeAllSent = !allSent;
-    text.append(buffer, static_cast<size_t>(n));
-    const size_t end = text.find("\r\n\r\n");
-    const size_t length = text.find("Content-Length: ");
-    if (end != std::string::npos && length != std::string::npos && length < end &&
-        text.size() >= end + 4 + std::strtoul(text.c_str() + length + 16, nullptr, 10)) {
-      break;
-    }
-  }
+  readReply(sock, text, &taken);
   ::shutdown(sock, SHUT_RDWR);
   sender.join();
   ::close(sock);
+  // Told by the sender, not by when this thread woke: under load it may wake long after the
+  // reply came, when the sender has since sent the rest.
+  reply.beforeAllSent = !text.empty() && !allSent;
   // "HTTP/1.1 413 Payload Too Large"
   if (text.size() > 12) reply.status = std::atoi(text.substr(9, 3).c_str());
   if (const size_t end = text.find("\r\n\r\n"); end != std::string::npos) reply.body = text.substr(end + 4);
@@ -62,6 +94,8 @@ bool sendChunked(int sock, std::size_t total, std::size_t chunk, std::atomic<std
     if (::send(sock, piece.data(), piece.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(piece.size())) return false;
     if (sent) *sent += chunk;
   }
+  // Looked at before the last bytes go: an answer already there came before the body ended.
+  if (answered(sock)) return false;
   return ::send(sock, "0\r\n\r\n", 5, MSG_NOSIGNAL) == 5;
 }
 

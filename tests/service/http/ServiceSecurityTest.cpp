@@ -139,8 +139,11 @@ TEST(ServiceSecurity, AChunkedBodyPastTheLimitIsRefusedWithoutGrowingTheService)
   const std::string head = "POST /api/duplicates/trash HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(service.port()) +
                            "\r\nX-Orvane-Token: " + service.token().toStdString() +
                            "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
-  const rawhttp::Reply reply =
-      rawhttp::exchange(service.port(), head, [](int sock) { return rawhttp::sendChunked(sock, 200u << 20, 64 * 1024); });
+  // Sent on a connection that has shown the token: a first request's shorter time limit would
+  // otherwise race 64 MB on a loaded machine.
+  const rawhttp::Reply reply = rawhttp::exchange(
+      service.port(), head, [](int sock) { return rawhttp::sendChunked(sock, 200u << 20, 64 * 1024); },
+      "GET /api/gallery/progress HTTP/1.1\r\n" + admittedLines(service) + "\r\n");
   EXPECT_EQ(reply.status, 413) << reply.body;
   EXPECT_NE(reply.body.find("64 MB"), std::string::npos) << reply.body;
   EXPECT_TRUE(reply.beforeAllSent);
@@ -213,6 +216,9 @@ TEST(ServiceSecurity, EightHugeChunkedBodiesAtOnceLeaveTheServiceSmallAndOthersA
   const std::string firsts = admittedLines(service);
   const std::string head = "POST /api/duplicates/trash HTTP/1.1\r\n" + firsts +
                            "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+  // Each on a connection that has shown the token, as the application's are: the last bodies
+  // read go on to 64 MB, which a loaded machine may not pass within a first request's time limit.
+  const std::string proof = "GET /api/gallery/progress HTTP/1.1\r\n" + firsts + "\r\n";
   constexpr int kClients = 8;
   std::array<std::atomic<std::size_t>, kClients> sent{};
   std::array<std::atomic<bool>, kClients> answered{};
@@ -220,9 +226,10 @@ TEST(ServiceSecurity, EightHugeChunkedBodiesAtOnceLeaveTheServiceSmallAndOthersA
   std::vector<std::thread> clients;
   for (int i = 0; i < kClients; ++i) {
     clients.emplace_back([&, i] {
-      replies[i] = rawhttp::exchange(service.port(), head, [&, i](int sock) {
-        return rawhttp::sendChunked(sock, std::size_t{150} << 20, 64 * 1024, &sent[i]);
-      });
+      replies[i] = rawhttp::exchange(
+          service.port(), head,
+          [&, i](int sock) { return rawhttp::sendChunked(sock, std::size_t{150} << 20, 64 * 1024, &sent[i]); },
+          proof);
       answered[i] = true;
     });
   }
