@@ -6,68 +6,225 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 namespace orvane {
 
-bool readWholeFile(const std::string& path, std::string& out, std::string& error, off_t maxBytes) {
+namespace {
+
+// Opens a regular file to read whole, never through a symbolic link; its size, or -1 (error set).
+int openWhole(const std::string& path, off_t maxBytes, std::size_t& size, std::string& error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     error = errno == ELOOP ? "文件是一个链接，未改动。" : errnoText(errno, path);
-    return false;
+    return -1;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
     ::close(fd);
     error = "不是普通文件，未改动。";
-    return false;
+    return -1;
   }
-  out.resize(static_cast<std::size_t>(st.st_size));
+  size = static_cast<std::size_t>(st.st_size);
+  return fd;
+}
+
+// Reads up to size bytes; how many came before the end or an error.
+std::size_t readUpTo(int fd, char* data, std::size_t size) {
   std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+  while (done < size) {
+    const ssize_t n = ::read(fd, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
+  return done;
+}
+
+}  // namespace
+
+bool readWholeFile(const std::string& path, std::string& out, std::string& error, off_t maxBytes) {
+  std::size_t size = 0;
+  const int fd = openWhole(path, maxBytes, size, error);
+  if (fd < 0) return false;
+  out.resize(size);
+  out.resize(readUpTo(fd, out.data(), size));
   ::close(fd);
-  out.resize(done);
   return true;
 }
 
-bool writeNewFile(const std::string& path, const std::string& bytes, mode_t mode, bool sync, std::string& error) {
-  ::unlink(path.c_str());
-  return createFile(path, bytes, mode, sync, error);
+bool readWholeFile(const std::string& path, FileBytes& out, std::string& error, off_t maxBytes) {
+  std::size_t size = 0;
+  const int fd = openWhole(path, maxBytes, size, error);
+  if (fd < 0) return false;
+  out.data.reset(new char[std::max<std::size_t>(size, 1)]);
+  out.size = readUpTo(fd, out.data.get(), size);
+  ::close(fd);
+  return true;
 }
 
-bool createFile(const std::string& path, const std::string& bytes, mode_t mode, bool sync, std::string& error) {
+bool writeNewFile(const std::string& path, std::string_view bytes, mode_t mode, bool sync, std::string& error) {
+  return writeNewFile(path, {bytes}, mode, sync, error);
+}
+
+bool createFile(const std::string& path, std::string_view bytes, mode_t mode, bool sync, std::string& error) {
+  return createFile(path, {bytes}, mode, sync, error);
+}
+
+bool writeNewFile(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode, bool sync,
+                  std::string& error) {
+  ::unlink(path.c_str());
+  return createFile(path, pieces, mode, sync, error);
+}
+
+bool createFile(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode, bool sync,
+                std::string& error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
   if (fd < 0) {
-    error = errnoText(errno, path);
+    const int err = errno;
+    error = errnoText(err, path);
+    errno = err;
     return false;
   }
+  std::vector<iovec> parts;
+  std::size_t total = 0;
+  for (const std::string_view piece : pieces) {
+    if (!piece.empty()) parts.push_back({const_cast<char*>(piece.data()), piece.size()});
+    total += piece.size();
+  }
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
+  for (std::size_t first = 0; first < parts.size();) {
+    const ssize_t n = ::writev(fd, parts.data() + first, static_cast<int>(std::min<std::size_t>(parts.size() - first, IOV_MAX)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+    // Past the pieces written whole; into the one written in part.
+    for (std::size_t left = static_cast<std::size_t>(n); first < parts.size() && left > 0;) {
+      const std::size_t taken = std::min(left, parts[first].iov_len);
+      parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + taken;
+      parts[first].iov_len -= taken;
+      left -= taken;
+      if (parts[first].iov_len == 0) ++first;
+    }
+  }
+  int err = done == total ? 0 : errno;
+  if (err == 0 && sync && ::fsync(fd) != 0) err = errno;
+  // Begun now, the writes of many files travel together; their syncs find them done or under way.
+  if (err == 0 && !sync) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  ::close(fd);
+  if (err != 0) {
+    error = errnoText(err, path);
+    ::unlink(path.c_str());
+    errno = err;
+  }
+  return err == 0;
+}
+
+namespace {
+
+// Uncached writes go from memory aligned to, and in lengths of, the disk's largest block.
+constexpr std::size_t kDirectAlign = 4096;
+// Larger files take the cache: their aligned copy would hold too much memory.
+constexpr std::size_t kMostDirect = std::size_t{64} << 20;
+
+struct AlignedFree {
+  void operator()(char* p) const { std::free(p); }
+};
+
+// This thread's aligned buffer of at least `size` bytes, kept for its next file (a writer's
+// threads live as long as its write).
+char* directBuffer(std::size_t size) {
+  thread_local std::unique_ptr<char, AlignedFree> buffer;
+  thread_local std::size_t capacity = 0;
+  if (capacity < size) {
+    buffer.reset();
+    capacity = 0;
+    const std::size_t want = std::max<std::size_t>(size, std::size_t{1} << 20);
+    buffer.reset(static_cast<char*>(std::aligned_alloc(kDirectAlign, want)));
+    if (buffer) capacity = want;
+  }
+  return buffer.get();
+}
+
+// The pieces written through an O_DIRECT descriptor: 1 when done, 0 when this file (system)
+// takes no uncached writes (nothing left behind), -1 on a failure (errno set, nothing left).
+int writeDirect(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode) {
+  std::size_t total = 0;
+  for (const std::string_view piece : pieces) total += piece.size();
+  const std::size_t padded = (total + kDirectAlign - 1) / kDirectAlign * kDirectAlign;
+  if (total == 0 || padded > kMostDirect) return 0;
+  char* buffer = directBuffer(padded);
+  if (!buffer) return 0;
+  ::unlink(path.c_str());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_DIRECT, mode);
+  if (fd < 0) return errno == EINVAL ? 0 : -1;
+  std::size_t at = 0;
+  for (const std::string_view piece : pieces) {
+    std::memcpy(buffer + at, piece.data(), piece.size());
+    at += piece.size();
+  }
+  std::memset(buffer + total, 0, padded - total);
+  std::size_t done = 0;
+  int err = 0;
+  while (done < padded) {
+    const ssize_t n = ::pwrite(fd, buffer + done, padded - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n == 0 ? EIO : errno;
       break;
     }
     done += static_cast<std::size_t>(n);
+    // A short write ends where an uncached one may not start again: the cache takes the file.
+    if (done < padded && done % kDirectAlign != 0) err = EINVAL;
+    if (err != 0) break;
   }
-  const int writeErrno = errno;
-  const bool ok = done == bytes.size() && (!sync || ::fsync(fd) == 0);
+  // The last block's padding goes.
+  if (err == 0 && ::ftruncate(fd, static_cast<off_t>(total)) != 0) err = errno;
   ::close(fd);
-  if (!ok) {
-    error = errnoText(done == bytes.size() ? errno : writeErrno, path);
+  if (err != 0) {
     ::unlink(path.c_str());
+    errno = err;
+    // Refused for its alignment: the cache takes it.
+    return err == EINVAL ? 0 : -1;
   }
-  return ok;
+  return 1;
+}
+
+}  // namespace
+
+bool writeNewFileUncached(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode,
+                          std::string& error) {
+  const int direct = writeDirect(path, pieces, mode);
+  if (direct > 0) return true;
+  if (direct < 0) {
+    const int err = errno;
+    error = errnoText(err, path);
+    errno = err;
+    return false;
+  }
+  return writeNewFile(path, pieces, mode, false, error);
+}
+
+bool syncFile(const std::string& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int err = fd < 0 ? errno : 0;
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (fd >= 0) ::close(fd);
+  if (err != 0) {
+    error = errnoText(err, path);
+    errno = err;
+  }
+  return err == 0;
 }
 
 void syncFolderEntries(const std::string& folder, bool wholeFileSystem) {

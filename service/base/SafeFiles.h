@@ -5,7 +5,10 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <string_view>
 
 // Writing files so that a cut-off leaves each one old or new, never half: the new bytes go
 // whole to a hidden twin in the same folder, reach the disk, and are renamed over the file.
@@ -16,11 +19,32 @@ constexpr off_t kMaxSidecarBytes = 32 << 20;
 
 // The whole regular file, never through a symbolic link; at most maxBytes.
 bool readWholeFile(const std::string& path, std::string& out, std::string& error, off_t maxBytes);
+// A whole file's bytes in memory that is not cleared before they are read into it.
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  std::string_view view() const { return {data.get(), size}; }
+};
+bool readWholeFile(const std::string& path, FileBytes& out, std::string& error, off_t maxBytes);
 // Writes a new file whole (a stale one of the same name is replaced); with `sync` it is on
-// disk when this returns.
-bool writeNewFile(const std::string& path, const std::string& bytes, mode_t mode, bool sync, std::string& error);
+// disk when this returns, without it its way to the disk has begun (many files written so and
+// then synced with syncFile reach the disk together). Its bytes may come in pieces, written
+// one after the other. On failure nothing is left and errno tells why.
+bool writeNewFile(const std::string& path, std::string_view bytes, mode_t mode, bool sync, std::string& error);
+bool writeNewFile(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode, bool sync,
+                  std::string& error);
+// The same, for a photo's new bytes: written past the page cache, straight from memory to the
+// disk (on a busy machine copying them into the cache first costs several times as much), the
+// file left as writeNewFile without `sync` leaves it: syncFile makes it durable. Where the file
+// system or the size does not allow it, it is written through the cache.
+bool writeNewFileUncached(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode,
+                          std::string& error);
 // Creates a file that must not exist yet (a backup): an existing one is never replaced.
-bool createFile(const std::string& path, const std::string& bytes, mode_t mode, bool sync, std::string& error);
+bool createFile(const std::string& path, std::string_view bytes, mode_t mode, bool sync, std::string& error);
+bool createFile(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode, bool sync,
+                std::string& error);
+// Waits until a file written without `sync` is on disk; false (errno set) when it cannot be.
+bool syncFile(const std::string& path, std::string& error);
 // Makes a folder's entries durable; with wholeFileSystem, first everything written on its file
 // system (one call for many unsynced files).
 void syncFolderEntries(const std::string& folder, bool wholeFileSystem);

@@ -30,7 +30,12 @@ std::string keyOf(const std::string& path) {
 
 WriteClaim WriteClaim::take(const std::string& path) {
   if (path.empty()) return {};
-  std::string key = keyOf(path);
+  return takeResolved(keyOf(path));
+}
+
+WriteClaim WriteClaim::takeResolved(const std::string& realPath) {
+  if (realPath.empty()) return {};
+  std::string key = realPath;
   std::lock_guard lock(claimsMutex);
   if (!claimed().insert(key).second) return {};
   return WriteClaim(std::move(key));

@@ -17,6 +17,9 @@ class WriteClaim {
   WriteClaim() = default;
   // Empty (false) when another writer holds the path.
   static WriteClaim take(const std::string& path);
+  // take() of a path whose folder is already its real path (resolved by the caller once for
+  // many files).
+  static WriteClaim takeResolved(const std::string& realPath);
   ~WriteClaim();
   WriteClaim(WriteClaim&& other) noexcept;
   WriteClaim& operator=(WriteClaim&& other) noexcept;

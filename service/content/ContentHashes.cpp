@@ -28,7 +28,7 @@ int openForReading(const std::string& path) {
 // One read buffer per thread and role: hashing runs on several threads at once.
 char* buffer(int which) {
   thread_local std::unique_ptr<char[]> buffers[2];
-  if (!buffers[which]) buffers[which] = std::make_unique<char[]>(kChunk);
+  if (!buffers[which]) buffers[which] = std::make_unique_for_overwrite<char[]>(kChunk);
   return buffers[which].get();
 }
 
@@ -138,28 +138,55 @@ std::optional<ContentHashes::Digest> ContentHashes::headDigest(const std::string
   return digestOf(path, std::min(size, kHeadBytes));
 }
 
+namespace {
+
+// The head and whole digests of bytes taken in order, in parts of any size.
+class TwoDigests {
+ public:
+  TwoDigests() {
+    XXH3_128bits_reset(&head_);
+    XXH3_128bits_reset(&full_);
+  }
+  void take(const char* data, std::size_t n) {
+    if (taken_ < ContentHashes::kHeadBytes) {
+      XXH3_128bits_update(&head_, data, std::min<std::size_t>(n, static_cast<std::size_t>(ContentHashes::kHeadBytes - taken_)));
+    }
+    XXH3_128bits_update(&full_, data, n);
+    taken_ += static_cast<std::int64_t>(n);
+  }
+  std::int64_t taken() const { return taken_; }
+  ContentHashes::Digests digests() const {
+    return {toDigest(XXH3_128bits_digest(&head_)), toDigest(XXH3_128bits_digest(&full_))};
+  }
+
+ private:
+  XXH3_state_t head_;
+  XXH3_state_t full_;
+  std::int64_t taken_ = 0;
+};
+
+}  // namespace
+
 std::optional<ContentHashes::Digests> ContentHashes::wholeFile(const std::string& path, std::int64_t size) {
   Fd fd(openForReading(path));
   if (!fd.ok() || size < 0) return std::nullopt;
-  XXH3_state_t head;
-  XXH3_128bits_reset(&head);
-  XXH3_state_t full;
-  XXH3_128bits_reset(&full);
+  TwoDigests digests;
   char* data = buffer(0);
-  std::int64_t read = 0;
   for (;;) {
     const ssize_t n = readFull(fd.get(), data, kChunk);
     if (n < 0) return std::nullopt;
     if (n == 0) break;
-    if (read < kHeadBytes) {
-      XXH3_128bits_update(&head, data, static_cast<std::size_t>(std::min<std::int64_t>(n, kHeadBytes - read)));
-    }
-    XXH3_128bits_update(&full, data, static_cast<std::size_t>(n));
-    read += n;
-    if (read > size) return std::nullopt;
+    digests.take(data, static_cast<std::size_t>(n));
+    if (digests.taken() > size) return std::nullopt;
   }
-  if (read != size) return std::nullopt;
-  return Digests{toDigest(XXH3_128bits_digest(&head)), toDigest(XXH3_128bits_digest(&full))};
+  if (digests.taken() != size) return std::nullopt;
+  return digests.digests();
+}
+
+ContentHashes::Digests ContentHashes::ofBytes(std::initializer_list<std::string_view> pieces) {
+  TwoDigests digests;
+  for (const std::string_view piece : pieces) digests.take(piece.data(), piece.size());
+  return digests.digests();
 }
 
 ContentHashes::Comparison ContentHashes::compare(const std::string& a, const std::string& b, Digest* digestOfA,

@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -58,6 +60,9 @@ class ContentHashes {
     Digest full{};
   };
   static std::optional<Digests> wholeFile(const std::string& path, std::int64_t size);
+  // The same digests of bytes in memory, given in pieces that follow one another (a file just
+  // written from them).
+  static Digests ofBytes(std::initializer_list<std::string_view> pieces);
 
   enum class Comparison { Same, Different, Unreadable };
   // Reads both files side by side; the digests, when asked for, are taken on the same read

@@ -319,7 +319,11 @@ class DeadlineStream : public httplib::Stream {
                  std::uint64_t bodiesBound)
       : sock_(sock), writeTimeout_(writeTimeout), buffer_(kReceive), share_(bodiesHeld, bodiesBound) {}
 
-  void setReadDeadline(Clock::time_point deadline) { deadline_ = deadline; }
+  // The request must have arrived whole within `limit` from now.
+  void setReadDeadline(std::chrono::seconds limit) {
+    limit_ = limit;
+    deadline_ = Clock::now() + limit;
+  }
   // Reads the next request's head (request line and headers, up to the blank line) into the
   // buffer, at most maxHead bytes, and checks it. A body that says it is larger than maxBody
   // is refused unread; a body of no stated length is counted against it as it is read.
@@ -352,7 +356,7 @@ class DeadlineStream : public httplib::Stream {
       if (!flush()) return Head::Closed;
       ssize_t n = receive(MSG_DONTWAIT, end_);
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (!waitFor(sock_, POLLIN, remaining())) return Head::Closed;
+        if (!waitFor(sock_, POLLIN, remaining())) return timedOut("请求头") ? Head::Refused : Head::Closed;
         n = receive(0, end_);
       }
       if (n <= 0) return Head::Closed;
@@ -407,7 +411,10 @@ class DeadlineStream : public httplib::Stream {
       // each read is a system call more for every request.
       ssize_t n = receive(MSG_DONTWAIT);
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (!waitFor(sock_, POLLIN, remaining())) return -1;
+        if (!waitFor(sock_, POLLIN, remaining())) {
+          timedOut("请求体");
+          return -1;
+        }
         n = receive(0);
       }
       if (n <= 0) return n;
@@ -493,6 +500,15 @@ class DeadlineStream : public httplib::Stream {
     return false;
   }
 
+  // A wait for the client's next bytes that ended at the request's deadline: refused (408) by
+  // what was being waited for, and true. Not a poll that failed otherwise.
+  bool timedOut(const char* what) {
+    if (remaining().count() > 0) return false;
+    refusal_ = {408, std::string(what) + "在 " + std::to_string(limit_.count()) + " 秒内没有传完，未处理。"};
+    share_.release();
+    return true;
+  }
+
   // Receives into the buffer from `at` on.
   ssize_t receive(int flags, std::size_t at = 0) {
     ssize_t n;
@@ -533,6 +549,7 @@ class DeadlineStream : public httplib::Stream {
   int sock_;
   std::chrono::milliseconds writeTimeout_;
   Clock::time_point deadline_ = Clock::now();
+  std::chrono::seconds limit_{0};
   static constexpr size_t kReceive = 4096;
   std::vector<char> buffer_;
   size_t begin_ = 0;
@@ -577,6 +594,7 @@ bool refuse(DeadlineStream& stream, int sock) {
   const char* reason = refusal.status == 431   ? "Request Header Fields Too Large"
                        : refusal.status == 413 ? "Payload Too Large"
                        : refusal.status == 415 ? "Unsupported Media Type"
+                       : refusal.status == 408 ? "Request Timeout"
                        : refusal.status == 503 ? "Service Unavailable"
                                                : "Bad Request";
   const std::string body = "{\"detail\":\"" + refusal.detail + "\"}";
@@ -770,7 +788,7 @@ bool ConnectionServer::process_and_close_socket(int sock) {
     if (!stream.hasBuffered() && !waitFor(sock, POLLIN, left == keep_alive_max_count_ ? kFirstRequestLimit : keepAlive)) {
       break;
     }
-    stream.setReadDeadline(Clock::now() + (connection->proven ? kRequestLimit : kFirstRequestLimit));
+    stream.setReadDeadline(connection->proven ? kRequestLimit : kFirstRequestLimit);
     const DeadlineStream::Head head = stream.readHead(kMaxHead, payload_max_length_);
     if (head == DeadlineStream::Head::Closed) break;
     if (head == DeadlineStream::Head::Refused) {

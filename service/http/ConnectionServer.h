@@ -18,8 +18,9 @@ namespace orvane {
 
 // cpp-httplib's server with connections kept in bounds, so that no client can hold the
 // service's threads:
-// - a request must arrive whole within a time limit, however slowly its bytes trickle, and an
-//   idle keep-alive connection closes after the keep-alive timeout;
+// - a request must arrive whole within a time limit, however slowly its bytes trickle (one
+//   that stops short is answered 408 with the wait), and an idle keep-alive connection closes
+//   after the keep-alive timeout;
 // - connections that have not yet shown the access token are one client together: at most
 //   kMaxUnproven of them are served at once, a newer one closing the oldest, so they can
 //   never take the threads the application's requests need;

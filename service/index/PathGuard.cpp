@@ -98,9 +98,17 @@ bool PathGuard::isHomeOrVolume(const PathGuard& places, const std::vector<std::s
 }
 
 bool PathGuard::isUserPlace(Connection& db, const std::string& dataDir, const std::string& resolvedFolder) {
-  const PathGuard places = homeAndVolumes();
-  const PathGuard library = ofLibrary(db, dataDir, places);
-  return library.confines(resolvedFolder) || isHomeOrVolume(places, library.keptOut_, resolvedFolder);
+  return userPlaces(db, dataDir).holds(resolvedFolder);
+}
+
+PathGuard::UserPlaces PathGuard::userPlaces(Connection& db, const std::string& dataDir) {
+  PathGuard places = homeAndVolumes();
+  PathGuard library = ofLibrary(db, dataDir, places);
+  return UserPlaces(std::move(places), std::move(library));
+}
+
+bool PathGuard::UserPlaces::holds(const std::string& resolvedFolder) const {
+  return library_.confines(resolvedFolder) || isHomeOrVolume(places_, library_.keptOut_, resolvedFolder);
 }
 
 const char* PathGuard::textFault(std::string_view path) {
@@ -148,9 +156,15 @@ std::optional<std::string> PathGuard::resolvedInside(const std::string& path) co
 }
 
 std::optional<std::string> PathGuard::realFileInside(const std::string& path) const {
-  char folder[PATH_MAX];
-  if (!::realpath(parentOf(path).c_str(), folder) || !confines(folder)) return std::nullopt;
-  return joinPath(folder, lastPathComponent(path));
+  const auto folder = realFolderInside(parentOf(path));
+  if (!folder) return std::nullopt;
+  return joinPath(*folder, lastPathComponent(path));
+}
+
+std::optional<std::string> PathGuard::realFolderInside(const std::string& folder) const {
+  char real[PATH_MAX];
+  if (!::realpath(folder.c_str(), real) || !confines(real)) return std::nullopt;
+  return std::string(real);
 }
 
 bool PathGuard::walkReaches(const std::string& path, bool isFolder, const Scanner& walker) const {

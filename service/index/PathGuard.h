@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -37,6 +38,10 @@ class PathGuard {
   // of the index; never in a Trash folder (the home's, or a volume's ".Trash" or
   // ".Trash-<uid>"), the program's own folders, nor "/", /proc, /sys, /dev.
   static bool isUserPlace(Connection& db, const std::string& dataDir, const std::string& resolvedFolder);
+  // The same rule with the home folder, the volumes, the roots and the program's own folders
+  // read and resolved once, for a request that judges many folders.
+  class UserPlaces;
+  static UserPlaces userPlaces(Connection& db, const std::string& dataDir);
   static bool isSystemPlace(const std::string& resolvedPath);
   // The refusal of a root that fails that rule.
   static constexpr const char* kNoRootHere = "只能把个人文件夹、外接磁盘或图库里的文件夹加入图库。";
@@ -59,6 +64,8 @@ class PathGuard {
   // A file's real path with its folder resolved and the file itself not followed (so a link
   // stays the link), when that folder lies inside a root; for moving the file.
   std::optional<std::string> realFileInside(const std::string& path) const;
+  // A folder's real path, when it lies inside a root.
+  std::optional<std::string> realFolderInside(const std::string& folder) const;
 
   // Whether a walk of the roots comes to the path: it is a root, or lies inside one with
   // every folder on the way below the root a real folder (no symbolic link, nothing hidden
@@ -84,6 +91,17 @@ class PathGuard {
   // Set by ofLibrary: confines() keeps out of these and of every volume's Trash.
   std::vector<std::string> keptOut_;
   bool keepsOut_ = false;
+};
+
+class PathGuard::UserPlaces {
+ public:
+  bool holds(const std::string& resolvedFolder) const;
+
+ private:
+  friend class PathGuard;
+  UserPlaces(PathGuard places, PathGuard library) : places_(std::move(places)), library_(std::move(library)) {}
+  PathGuard places_;
+  PathGuard library_;
 };
 
 }  // namespace orvane

@@ -101,7 +101,7 @@ std::string Backups::pathOf(const std::string& dataDir, const std::string& kind,
   return dataDir + "/backups/" + kind + "/" + opId + "/" + std::to_string(seq);
 }
 
-std::string Backups::keep(const std::string& file, const std::string& original, const std::string& backup,
+std::string Backups::keep(const std::string& file, std::string_view original, const std::string& backup,
                           std::optional<FileStamp>& stamp, const std::string& changed) {
   // A file with other names (the same photo linked into several folders) gets a copy: a second
   // name would share its bytes with those names, which a program may still change in place.

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace orvane {
 
@@ -38,7 +39,7 @@ class Backups {
   // name (no copy, nothing to sync but the folder), else a synced copy. A second name moves
   // the file's change time, so `stamp` is taken again. Empty when kept; else why not:
   // `changed` when the file changed since it was read.
-  static std::string keep(const std::string& file, const std::string& original, const std::string& backup,
+  static std::string keep(const std::string& file, std::string_view original, const std::string& backup,
                           std::optional<FileStamp>& stamp, const std::string& changed);
 
   // Where an undo keeps the file the write made, beside its backup, until it is freed: freeing a

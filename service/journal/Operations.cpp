@@ -30,23 +30,22 @@ std::string Operations::now() {
   return text;
 }
 
-void Operations::record(Connection& db, const Operation& op) {
-  db.prepare("INSERT INTO operations (op_id, kind, status, created_at, finished_at) VALUES (?, ?, ?, ?, ?)")
-      .bind(1, op.opId)
-      .bind(2, op.kind)
-      .bind(3, op.status)
-      .bind(4, op.createdAt)
-      .bind(5, op.finishedAt)
-      .run();
-  for (size_t i = 0; i < op.entries.size(); ++i) addEntry(db, op.opId, i, op.entries[i]);
-}
+namespace {
 
-void Operations::addEntry(Connection& db, const std::string& opId, std::size_t seq, const OperationEntry& e) {
-  db.prepare(
-        "INSERT INTO operation_entries (op_id, seq, file_path, index_path, trash_path, info_path, status, error, "
-        "write_mode, source_path, changed_tags, size, mtime_ns, ctime_ns, before_values) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-      .bind(1, opId)
+constexpr const char* kInsertEntry =
+    "INSERT INTO operation_entries (op_id, seq, file_path, index_path, trash_path, info_path, status, error, "
+    "write_mode, source_path, changed_tags, size, mtime_ns, ctime_ns, before_values) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+// The write mode too: a file that could not be written is settled as an index change alone,
+// which is what its undo then takes back.
+constexpr const char* kUpdateEntry =
+    "UPDATE operation_entries SET file_path = ?, index_path = ?, trash_path = ?, info_path = ?, status = ?, "
+    "error = ?, write_mode = ?, size = ?, mtime_ns = ?, ctime_ns = ?, before_values = ? "
+    "WHERE op_id = ? AND seq = ?";
+
+void insertEntry(Statement& insert, const std::string& opId, std::size_t seq, const OperationEntry& e) {
+  insert.reset();
+  insert.bind(1, opId)
       .bind(2, static_cast<std::int64_t>(seq))
       .bind(3, e.filePath)
       .bind(4, e.indexPath)
@@ -62,6 +61,43 @@ void Operations::addEntry(Connection& db, const std::string& opId, std::size_t s
       .bind(14, e.ctimeNs)
       .bind(15, e.beforeValues)
       .run();
+}
+
+void updateEntryWith(Statement& update, const std::string& opId, std::size_t seq, const OperationEntry& e) {
+  update.reset();
+  update.bind(1, e.filePath)
+      .bind(2, e.indexPath)
+      .bind(3, e.trashPath)
+      .bind(4, e.infoPath)
+      .bind(5, e.status)
+      .bind(6, e.error)
+      .bind(7, e.writeMode)
+      .bind(8, e.size)
+      .bind(9, e.mtimeNs)
+      .bind(10, e.ctimeNs)
+      .bind(11, e.beforeValues)
+      .bind(12, opId)
+      .bind(13, static_cast<std::int64_t>(seq))
+      .run();
+}
+
+}  // namespace
+
+void Operations::record(Connection& db, const Operation& op) {
+  db.prepare("INSERT INTO operations (op_id, kind, status, created_at, finished_at) VALUES (?, ?, ?, ?, ?)")
+      .bind(1, op.opId)
+      .bind(2, op.kind)
+      .bind(3, op.status)
+      .bind(4, op.createdAt)
+      .bind(5, op.finishedAt)
+      .run();
+  auto insert = db.prepare(kInsertEntry);
+  for (size_t i = 0; i < op.entries.size(); ++i) insertEntry(insert, op.opId, i, op.entries[i]);
+}
+
+void Operations::addEntry(Connection& db, const std::string& opId, std::size_t seq, const OperationEntry& e) {
+  auto insert = db.prepare(kInsertEntry);
+  insertEntry(insert, opId, seq, e);
 }
 
 void Operations::update(Connection& db, const Operation& op) {
@@ -82,30 +118,19 @@ void Operations::update(Connection& db, const Operation& op) {
 }
 
 void Operations::updateEntry(Connection& db, const std::string& opId, std::size_t seq, const OperationEntry& e) {
-  // The write mode too: a file that could not be written is settled as an index change alone,
-  // which is what its undo then takes back.
-  db.prepare("UPDATE operation_entries SET file_path = ?, index_path = ?, trash_path = ?, info_path = ?, status = ?, "
-             "error = ?, write_mode = ?, size = ?, mtime_ns = ?, ctime_ns = ?, before_values = ? "
-             "WHERE op_id = ? AND seq = ?")
-      .bind(1, e.filePath)
-      .bind(2, e.indexPath)
-      .bind(3, e.trashPath)
-      .bind(4, e.infoPath)
-      .bind(5, e.status)
-      .bind(6, e.error)
-      .bind(7, e.writeMode)
-      .bind(8, e.size)
-      .bind(9, e.mtimeNs)
-      .bind(10, e.ctimeNs)
-      .bind(11, e.beforeValues)
-      .bind(12, opId)
-      .bind(13, static_cast<std::int64_t>(seq))
-      .run();
+  auto update = db.prepare(kUpdateEntry);
+  updateEntryWith(update, opId, seq, e);
+}
+
+void Operations::updateEntries(Connection& db, const Operation& op, const std::vector<std::size_t>& seqs) {
+  auto update = db.prepare(kUpdateEntry);
+  for (const std::size_t seq : seqs) updateEntryWith(update, op.opId, seq, op.entries[seq]);
 }
 
 void Operations::save(Connection& db, const Operation& op) {
-  for (std::size_t seq = 0; seq < op.entries.size(); ++seq) updateEntry(db, op.opId, seq, op.entries[seq]);
-  update(db, op);
+  auto update = db.prepare(kUpdateEntry);
+  for (std::size_t seq = 0; seq < op.entries.size(); ++seq) updateEntryWith(update, op.opId, seq, op.entries[seq]);
+  Operations::update(db, op);
 }
 
 std::vector<std::string> Operations::unfinished(Connection& db, const std::string& kind) {

@@ -62,6 +62,8 @@ class Operations {
   static void save(Connection& db, const Operation& op);
   // Writes back one entry whole (its paths, status, error, stamp and before values).
   static void updateEntry(Connection& db, const std::string& opId, std::size_t seq, const OperationEntry& entry);
+  // Writes back the entries of `seqs` whole, as `op` holds them.
+  static void updateEntries(Connection& db, const Operation& op, const std::vector<std::size_t>& seqs);
   // The operations of a kind that were still running when the service stopped.
   static std::vector<std::string> unfinished(Connection& db, const std::string& kind);
   static std::optional<Operation> find(Connection& db, const std::string& opId);

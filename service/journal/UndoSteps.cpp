@@ -68,11 +68,9 @@ void UndoSteps::begin(Database& db, const Operation& op, const std::vector<std::
 }
 
 void UndoSteps::mark(Connection& db, const Operation& op, const std::vector<std::size_t>& seqs) {
-  for (const std::size_t seq : seqs) {
-    OperationEntry intent = op.entries[seq];
-    intent.status = kRestoring;
-    Operations::updateEntry(db, op.opId, seq, intent);
-  }
+  Operation intent = op;
+  for (const std::size_t seq : seqs) intent.entries[seq].status = kRestoring;
+  Operations::updateEntries(db, intent, seqs);
 }
 
 void UndoSteps::record(Database& db, const Operation& op, std::size_t seq,
@@ -87,7 +85,7 @@ void UndoSteps::recordBatch(Database& db, const Operation& op, const std::vector
                             const std::function<void(Connection&)>& index) {
   if (seqs.empty()) return;
   db.write([&](Connection& c) {
-    for (const std::size_t seq : seqs) Operations::updateEntry(c, op.opId, seq, op.entries[seq]);
+    Operations::updateEntries(c, op, seqs);
     if (index) index(c);
   });
 }
@@ -157,18 +155,20 @@ std::vector<std::size_t> UndoSteps::putBack(Operation& op, std::vector<PutBack>&
     // On the twin, so the file takes its old time with its old bytes in one rename.
     if (item.mtimeNs >= 0) setModificationTime(twin, item.mtimeNs);
   });
-  // The renames, each file looked at again right before its own. The file the write made is
-  // swapped out rather than renamed over, and waits beside its backup to be freed once the undo
-  // has answered (Backups::release): a disk that discards freed blocks at once takes milliseconds
-  // a file to free them.
-  for (PutBack& item : batch) {
-    if (!item.error.empty()) continue;
+  // The renames, each file looked at again right before its own, several at once (each waits
+  // on the disk's journal on its own). The file the write made is swapped out rather than
+  // renamed over, and waits beside its backup to be freed once the undo has answered
+  // (Backups::release): a disk that discards freed blocks at once takes milliseconds a file to
+  // free them.
+  parallelFor(0, batch.size(), [&](std::size_t i) {
+    PutBack& item = batch[i];
+    if (!item.error.empty()) return;
     const std::string twin = tempTwin(item.target);
     if (!Operations::unchangedSince(op.entries[item.seq], item.target)) {
       item.conflict = "modified";
       item.error = changed;
       ::unlink(twin.c_str());
-      continue;
+      return;
     }
     bool done = false;
     if (item.remove) {
@@ -185,7 +185,8 @@ std::vector<std::size_t> UndoSteps::putBack(Operation& op, std::vector<PutBack>&
       item.error = errnoText(errno, item.target);
       if (!item.remove) ::unlink(twin.c_str());
     }
-  }
+    claims[i] = WriteClaim();
+  });
   std::set<std::string> folders;
   for (const PutBack& item : batch) {
     if (item.error.empty()) folders.insert(parentOf(item.target));

@@ -24,18 +24,22 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 
 namespace orvane {
 
 namespace {
 
 constexpr std::size_t kMaxPaths = 20000;
-// Files prepared (read, rewritten, twin written, backed up) before the batch's renames.
-constexpr std::size_t kBatch = 128;
+// Files replaced, and put on record, at a time: each batch waits for the disk's journal twice.
+constexpr std::size_t kBatch = 256;
+// Files of a batch synced and renamed at once: each mostly waits for the disk's journal.
+constexpr std::size_t kWaiting = 32;
 constexpr off_t kMaxFileBytes = off_t{4} << 30;
 constexpr const char* kBackupKind = GpsWriter::kBackupKind;
 constexpr const char* kInterrupted = "服务在写入过程中停止，这个文件未修改。";
@@ -80,6 +84,7 @@ struct Plan {
   std::string backup;
   std::string error;
   WriteClaim claim;  // from the read its last look compares with to the rename
+  std::optional<ContentHashes::Digests> digests;  // of the rewritten photo's new bytes
 
   // Only where the files were asked for: a position kept in the index alone touches no file.
   bool writesFile() const {
@@ -206,38 +211,48 @@ CaptureTimes::TagValues sidecarTags(const GpsWriteRequest& request, const Plan& 
   return tags;
 }
 
-// The file's new bytes in its hidden twin, and for an embedded file its original kept as a
-// backup (a second name of the same file where the disk allows, else a copy); empty on
-// success, else why not.
+// The file's new bytes in its hidden twin, on their way to the disk (syncFile waits for them),
+// and for an embedded file its original kept as a backup (a second name of the same file
+// where the disk allows, else a copy); empty on success, else why not.
 std::string prepare(Plan& plan, const GpsWriteRequest& request, const std::string& backupDir, std::size_t seq) {
   std::string error;
-  std::string bytes;
   plan.target = plan.mode == CaptureTimes::WriteMode::Embedded ? plan.real : plan.sidecar;
-  plan.claim = WriteClaim::take(plan.target);
+  // Its folder was resolved when the write was planned.
+  plan.claim = WriteClaim::takeResolved(plan.target);
   if (!plan.claim) return WriteClaim::kBusy;
+  plan.temp = tempTwin(plan.target);
   if (plan.mode == CaptureTimes::WriteMode::Embedded) {
-    std::string original;
+    // Read once; the new file is written from the rewritten head and the original's own bytes.
+    FileBytes original;
     const auto held = ByteBudget::wholeFiles().take(plan.stamp ? static_cast<std::uint64_t>(plan.stamp->size) : 0);
     if (!readWholeFile(plan.real, original, error, kMaxFileBytes)) return error;
     const auto now = FileStamp::of(plan.real);
     if (!now || !plan.stamp || !now->sameFileUnchanged(*plan.stamp)) return kChangedWhileWriting;
+    CaptureTimes::Rewritten bytes;
     try {
-      bytes = CaptureTimes::rewritten(original, embeddedTags(request, plan));
+      bytes = CaptureTimes::rewrittenParts(original.view(), embeddedTags(request, plan));
     } catch (const std::exception& e) {
       return e.what();
     }
     plan.backup = joinPath(backupDir, std::to_string(seq));
-    const std::string kept = Backups::keep(plan.real, original, plan.backup, plan.stamp, kChangedWhileWriting);
+    const std::string kept = Backups::keep(plan.real, original.view(), plan.backup, plan.stamp, kChangedWhileWriting);
     if (!kept.empty()) return kept;
-  } else {
-    try {
-      bytes = mergedSidecarPacket(plan.oldSidecar, sidecarTags(request, plan));
-    } catch (const std::exception& e) {
-      return e.what();
-    }
+    if (!writeNewFileUncached(plan.temp, {bytes.head, bytes.tail}, plan.fileMode, error)) return error;
+    // The photo keeps its file time unless it takes a new capture time; the rename keeps it.
+    setModificationTime(plan.temp, plan.captureTime
+                                       ? CaptureTimes::epochOfWall(*plan.captureTime, std::nullopt) * 1'000'000'000
+                                       : plan.oldMtimeNs);
+    // What a content check compares the photo with once it is in place, taken while its bytes are at hand.
+    if (plan.indexed) plan.digests = ContentHashes::ofBytes({bytes.head, bytes.tail});
+    return {};
   }
-  plan.temp = tempTwin(plan.target);
-  if (!writeNewFile(plan.temp, bytes, plan.fileMode, true, error)) return error;
+  std::string bytes;
+  try {
+    bytes = mergedSidecarPacket(plan.oldSidecar, sidecarTags(request, plan));
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  if (!writeNewFile(plan.temp, bytes, plan.fileMode, false, error)) return error;
   return {};
 }
 
@@ -366,6 +381,10 @@ nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& 
     Connection& db = context.db.reader();
     ReadTransaction snapshot(db);
     auto known = db.prepare("SELECT latitude, longitude, size, mtime, capture_time FROM files WHERE path = ?");
+    // The places and each folder of the request resolved once: a request's photos mostly
+    // share a few folders.
+    const PathGuard::UserPlaces places = PathGuard::userPlaces(db, context.dataDir);
+    std::unordered_map<std::string, std::string> resolvedFolders;
     for (std::size_t i = 0; i < plans.size(); ++i) {
       Plan& plan = plans[i];
       plan.path = request.paths[i];
@@ -378,8 +397,14 @@ nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& 
         plan.listed = std::pair(known.int64(2), known.real(3));
         plan.indexTime = known.optText(4);
       }
-      const std::string folder = PathGuard::resolve(parentOf(plan.path));
-      if (!PathGuard::isUserPlace(db, context.dataDir, folder)) {
+      std::string asked = parentOf(plan.path);
+      auto resolved = resolvedFolders.find(asked);
+      if (resolved == resolvedFolders.end()) {
+        std::string folder = PathGuard::resolve(asked);
+        resolved = resolvedFolders.emplace(std::move(asked), std::move(folder)).first;
+      }
+      const std::string& folder = resolved->second;
+      if (!places.holds(folder)) {
         plan.leftAlone = "不在个人文件夹、外接磁盘或图库中，未改动。";
         continue;
       }
@@ -439,70 +464,91 @@ nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& 
     std::filesystem::create_directories(backupDir, ec);
   }
   std::int64_t exifUpdated = 0, xmpWritten = 0, xmpRaw = 0, xmpHeic = 0, timeUpdated = 0;
-  for (std::size_t start = 0; start < writing.size(); start += kBatch) {
-    const std::size_t end = std::min(writing.size(), start + kBatch);
-    parallelFor(start, end, [&](std::size_t k) {
-      Plan& plan = plans[writing[k]];
-      plan.error = prepare(plan, request, backupDir, entryOfPlan[writing[k]]);
-    });
-    // Every twin and backup is on disk; now each file is replaced.
-    std::set<std::string> folders;
-    for (std::size_t k = start; k < end; ++k) folders.insert(parentOf(plans[writing[k]].target));
-    syncFolderEntries(backupDir, false);
-    for (std::size_t k = start; k < end; ++k) {
-      Plan& plan = plans[writing[k]];
-      OperationEntry& entry = op.entries[entryOfPlan[writing[k]]];
-      if (plan.error.empty()) {
-        const bool embedded = plan.mode == CaptureTimes::WriteMode::Embedded;
-        const auto now = FileStamp::of(embedded ? plan.real : plan.sidecar);
-        const auto& was = embedded ? plan.stamp : plan.sidecarStamp;
-        if (now.has_value() != was.has_value() || (now && !now->sameFileUnchanged(*was))) plan.error = kChangedWhileWriting;
-      }
-      if (plan.error.empty() && ::rename(plan.temp.c_str(), plan.target.c_str()) != 0) plan.error = errnoText(errno, plan.target);
-      if (!plan.error.empty()) {
-        if (!plan.temp.empty()) ::unlink(plan.temp.c_str());
-        skippedItems.push_back({{"path", plan.path}, {"reason", plan.error}, {"placed", plan.indexed}});
-        // The index still takes the user's position; the file is as it was.
-        entry.writeMode = "db_only";
-        entry.error = plan.error;
-        entry.status = plan.indexed ? "pending" : "failed";
-        continue;
-      }
-      if (plan.mode == CaptureTimes::WriteMode::Embedded) {
-        // The file keeps its file time unless it takes a new capture time.
-        setModificationTime(plan.target,
-                    plan.captureTime ? CaptureTimes::epochOfWall(*plan.captureTime, std::nullopt) * 1'000'000'000
-                                     : plan.oldMtimeNs);
-        ++exifUpdated;
-      } else {
-        ++xmpWritten;
-        xmpHeic += isHeic(plan.real);
-        xmpRaw += MediaProbe::kindOf(plan.real) == MediaKind::Raw;
-      }
-      timeUpdated += plan.captureTime.has_value();
-      entry.status = "written";
-      Operations::stamp(entry, plan.target);
-    }
-    // What a content check compares each rewritten photo with from now on.
-    std::vector<std::optional<ContentHashes::Entry>> digests(end - start);
-    parallelFor(start, end, [&](std::size_t k) {
-      const Plan& plan = plans[writing[k]];
-      if (rewroteIndexedPhoto(plan, op.entries[entryOfPlan[writing[k]]])) {
-        digests[k - start] = ContentHashes::readNow(plan.real);
-      }
-    });
-    for (std::size_t k = start; k < end; ++k) plans[writing[k]].claim = {};
-    for (const auto& dir : folders) syncFolderEntries(dir, false);
-    context.db.write([&](Connection& db) {
-      for (std::size_t k = start; k < end; ++k) {
-        const std::size_t seq = entryOfPlan[writing[k]];
-        Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
-        if (rewroteIndexedPhoto(plans[writing[k]], op.entries[seq])) {
-          ContentHashes::takeAsReference(db, plans[writing[k]].path, digests[k - start]);
+  // Every file's new bytes go to their twins and on to the disk one after another without a
+  // pause, while the files written before them take their places a batch at a time.
+  std::future<void> recording;
+  pipelinedRuns(
+      writing.size(), kBatch,
+      [&](std::size_t k) {
+        Plan& plan = plans[writing[k]];
+        plan.error = prepare(plan, request, backupDir, entryOfPlan[writing[k]]);
+      },
+      [&](std::size_t start, std::size_t end) {
+        // The batch's backups are on disk; each file is replaced once its twin is, several at
+        // once (each waits on the disk on its own), unless it changed since it was read.
+        syncFolderEntries(backupDir, false);
+        parallelFor(start, end, [&](std::size_t k) {
+          Plan& plan = plans[writing[k]];
+          OperationEntry& entry = op.entries[entryOfPlan[writing[k]]];
+          if (plan.error.empty()) syncFile(plan.temp, plan.error);
+          if (plan.error.empty()) {
+            const bool embedded = plan.mode == CaptureTimes::WriteMode::Embedded;
+            const auto now = FileStamp::of(embedded ? plan.real : plan.sidecar);
+            const auto& was = embedded ? plan.stamp : plan.sidecarStamp;
+            if (now.has_value() != was.has_value() || (now && !now->sameFileUnchanged(*was))) {
+              plan.error = kChangedWhileWriting;
+            }
+          }
+          if (plan.error.empty() && ::rename(plan.temp.c_str(), plan.target.c_str()) != 0) {
+            plan.error = errnoText(errno, plan.target);
+          }
+          if (plan.error.empty()) {
+            entry.status = "written";
+            Operations::stamp(entry, plan.target);
+          } else if (!plan.temp.empty()) {
+            ::unlink(plan.temp.c_str());
+          }
+          plan.claim = {};
+        }, kWaiting);
+        std::set<std::string> folders;
+        for (std::size_t k = start; k < end; ++k) {
+          Plan& plan = plans[writing[k]];
+          OperationEntry& entry = op.entries[entryOfPlan[writing[k]]];
+          folders.insert(parentOf(plan.target));
+          if (!plan.error.empty()) {
+            skippedItems.push_back({{"path", plan.path}, {"reason", plan.error}, {"placed", plan.indexed}});
+            // The index still takes the user's position; the file is as it was.
+            entry.writeMode = "db_only";
+            entry.error = plan.error;
+            entry.status = plan.indexed ? "pending" : "failed";
+            continue;
+          }
+          if (plan.mode == CaptureTimes::WriteMode::Embedded) {
+            ++exifUpdated;
+          } else {
+            ++xmpWritten;
+            xmpHeic += isHeic(plan.real);
+            xmpRaw += MediaProbe::kindOf(plan.real) == MediaKind::Raw;
+          }
+          timeUpdated += plan.captureTime.has_value();
         }
-      }
-    });
-  }
+        for (const auto& dir : folders) syncFolderEntries(dir, false);
+        // What a content check compares each rewritten photo with from now on: its new bytes,
+        // as it stands now.
+        const auto reference = [&](std::size_t k) -> std::optional<ContentHashes::Entry> {
+          const Plan& plan = plans[writing[k]];
+          const OperationEntry& entry = op.entries[entryOfPlan[writing[k]]];
+          if (!plan.digests || entry.size < 0) return std::nullopt;
+          return ContentHashes::Entry{
+              {entry.size, entry.mtimeNs, entry.ctimeNs, 0, 0}, plan.digests->head, plan.digests->full};
+        };
+        // On record while the next batch takes its place, one batch after another.
+        if (recording.valid()) recording.get();
+        recording = std::async(std::launch::async, [&, start, end, reference] {
+          std::vector<std::size_t> seqs;
+          for (std::size_t k = start; k < end; ++k) seqs.push_back(entryOfPlan[writing[k]]);
+          context.db.write([&](Connection& db) {
+            Operations::updateEntries(db, op, seqs);
+            for (std::size_t k = start; k < end; ++k) {
+              if (rewroteIndexedPhoto(plans[writing[k]], op.entries[entryOfPlan[writing[k]]])) {
+                ContentHashes::takeAsReference(db, plans[writing[k]].path, reference(k));
+              }
+            }
+          });
+        });
+        return true;
+      });
+  if (recording.valid()) recording.get();
 
   // The index, the entries and the operation's end in one step.
   std::int64_t updated = 0;
@@ -524,7 +570,8 @@ nlohmann::json GpsWriter::write(ServiceContext& context, const GpsWriteRequest& 
   op.finishedAt = Operations::now();
   std::int64_t revision = 0;
   context.db.write([&](Connection& db) {
-    Operations::save(db, op);
+    // Each entry is on record whole already: only its word changes now.
+    Operations::update(db, op);
     if (!done.empty()) indexPositions(db, done, request.latitude, request.longitude);
     revision = Revision::read(db).dbRevision;
   });

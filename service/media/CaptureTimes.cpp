@@ -231,45 +231,94 @@ TagValues shiftedTags(const TagValues& tags, std::optional<std::int64_t> shift, 
   return changes;
 }
 
-std::string rewritten(const std::string& bytes, const TagValues& values) {
-  MediaProbe::initializeLibraries();
-  try {
-    auto image = opened(ExivImages::open(Exiv2::BasicIo::AutoPtr(
-        new Exiv2::MemIo(reinterpret_cast<const Exiv2::byte*>(bytes.data()), static_cast<long>(bytes.size())))));
-    image->readMetadata();
-    Exiv2::ExifData& exif = image->exifData();
-    Exiv2::XmpData& xmp = image->xmpData();
-    if (image->imageType() == Exiv2::ImageType::tiff && !stripsFit(exif, bytes.size())) {
-      throw std::runtime_error("文件的图像数据超出文件末尾，exiv2 无法完整读取，未改动。");
-    }
-    for (const auto& [key, value] : values) {
-      if (isXmpKey(key)) {
-        auto it = xmp.findKey(Exiv2::XmpKey(key));
-        if (value) {
-          xmp[key] = *value;
-        } else if (it != xmp.end()) {
-          xmp.erase(it);
-        }
-      } else {
-        auto it = exif.findKey(Exiv2::ExifKey(key));
-        if (value) {
-          exif[key] = *value;
-        } else if (it != exif.end()) {
-          exif.erase(it);
-        }
+namespace {
+
+// Where a JPEG's image data begins: just past its first start-of-scan marker, every segment
+// before it whole; npos when the bytes do not read plainly as such segments. exiv2 reads and
+// rewrites only the segments before that marker and copies the rest as it stands.
+std::size_t jpegScanStart(std::string_view bytes) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (bytes.size() < 4 || at(0) != 0xFF || at(1) != 0xD8) return std::string_view::npos;
+  std::size_t i = 2;
+  while (i + 1 < bytes.size()) {
+    if (at(i) != 0xFF) return std::string_view::npos;
+    while (i < bytes.size() && at(i) == 0xFF) ++i;  // fill bytes
+    if (i >= bytes.size()) break;
+    const unsigned marker = at(i++);
+    if (marker == 0xDA) return i;
+    if (marker == 0xD9) break;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // markers without a length
+    if (i + 2 > bytes.size()) break;
+    const std::size_t length = (at(i) << 8) | at(i + 1);
+    if (length < 2) break;
+    i += length;
+  }
+  return std::string_view::npos;
+}
+
+// `bytes` with the values written by exiv2, whole.
+std::string exivRewritten(std::string_view bytes, const TagValues& values) {
+  auto image = opened(ExivImages::open(Exiv2::BasicIo::AutoPtr(
+      new Exiv2::MemIo(reinterpret_cast<const Exiv2::byte*>(bytes.data()), static_cast<long>(bytes.size())))));
+  image->readMetadata();
+  Exiv2::ExifData& exif = image->exifData();
+  Exiv2::XmpData& xmp = image->xmpData();
+  if (image->imageType() == Exiv2::ImageType::tiff && !stripsFit(exif, bytes.size())) {
+    throw std::runtime_error("文件的图像数据超出文件末尾，exiv2 无法完整读取，未改动。");
+  }
+  for (const auto& [key, value] : values) {
+    if (isXmpKey(key)) {
+      auto it = xmp.findKey(Exiv2::XmpKey(key));
+      if (value) {
+        xmp[key] = *value;
+      } else if (it != xmp.end()) {
+        xmp.erase(it);
+      }
+    } else {
+      auto it = exif.findKey(Exiv2::ExifKey(key));
+      if (value) {
+        exif[key] = *value;
+      } else if (it != exif.end()) {
+        exif.erase(it);
       }
     }
-    image->writeMetadata();
-    Exiv2::BasicIo& io = image->io();
-    io.seek(0, Exiv2::BasicIo::beg);
-    const Exiv2::DataBuf data = io.read(static_cast<long>(io.size()));
-    if (data.size_ <= 0) throw std::runtime_error("写入后的文件为空，未改动。");
-    return std::string(reinterpret_cast<const char*>(data.pData_), static_cast<std::size_t>(data.size_));
+  }
+  image->writeMetadata();
+  // The written bytes where exiv2 holds them, copied once.
+  Exiv2::BasicIo& io = image->io();
+  const long size = io.size();
+  if (size <= 0) throw std::runtime_error("写入后的文件为空，未改动。");
+  const Exiv2::byte* data = io.mmap(false);
+  std::string out(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
+  io.munmap();
+  return out;
+}
+
+}  // namespace
+
+Rewritten rewrittenParts(std::string_view bytes, const TagValues& values) {
+  MediaProbe::initializeLibraries();
+  try {
+    // A JPEG's image data is most of it and is never read: exiv2 is given what comes before.
+    if (const std::size_t scan = jpegScanStart(bytes); scan != std::string_view::npos) {
+      try {
+        return {exivRewritten(bytes.substr(0, scan), values), bytes.substr(scan)};
+      } catch (const std::exception&) {
+        // Read whole below, as exiv2 reads any file.
+      }
+    }
+    return {exivRewritten(bytes, values), {}};
   } catch (const std::runtime_error&) {
     throw;
   } catch (const std::exception&) {
     throw std::runtime_error("文件已损坏，exiv2 无法写入元数据，未改动。");
   }
+}
+
+std::string rewritten(std::string_view bytes, const TagValues& values) {
+  Rewritten parts = rewrittenParts(bytes, values);
+  parts.head.append(parts.tail);
+  return std::move(parts.head);
 }
 
 std::string sidecarOf(const std::string& path) {

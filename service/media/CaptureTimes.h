@@ -51,7 +51,15 @@ std::optional<std::int64_t> captureTime(const std::string& path, const TagValues
 TagValues shiftedTags(const TagValues& tags, std::optional<std::int64_t> shift, std::optional<std::int64_t> target,
                       std::int64_t after);
 // The file's bytes with the values written (none removes a tag). Throws std::runtime_error.
-std::string rewritten(const std::string& bytes, const TagValues& values);
+std::string rewritten(std::string_view bytes, const TagValues& values);
+// The same bytes in two parts, to be written one after the other, each byte once: a JPEG's
+// segments before its image data as exiv2 rewrote them (`head`), then the rest of the file as
+// it was (`tail`, a view into `bytes`); any other format whole in `head`.
+struct Rewritten {
+  std::string head;
+  std::string_view tail;
+};
+Rewritten rewrittenParts(std::string_view bytes, const TagValues& values);
 
 // The sidecar an edit of the file goes to: one it has, else a new one ("name.xmp" for a RAW,
 // "name.ext.xmp" otherwise, so a RAW and its HEIF twin do not share one).

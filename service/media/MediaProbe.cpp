@@ -483,9 +483,12 @@ Exiv2::XmpData decodedPacket(const std::string& packet) {
 std::string packetInFile(const std::string& path) {
   constexpr std::streamsize kLooked = 8 << 20;
   constexpr size_t kMaxPacket = 1 << 20;
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes(static_cast<size_t>(kLooked), '\0');
-  in.read(bytes.data(), kLooked);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  // No more room than the file has: a small file is not read into 8 MB cleared first.
+  const std::streamsize size = std::min<std::streamsize>(std::max<std::streamsize>(in.tellg(), 0), kLooked);
+  in.seekg(0);
+  std::string bytes(static_cast<size_t>(size), '\0');
+  in.read(bytes.data(), size);
   bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
   const size_t start = bytes.find("<x:xmpmeta");
   if (start == std::string::npos) return {};

@@ -26,6 +26,7 @@
 #include <iostream>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 
 namespace orvane {
 
@@ -34,8 +35,10 @@ namespace {
 constexpr std::size_t kMaxPaths = 20000;
 constexpr std::size_t kSamples = 7;
 constexpr std::size_t kSkippedItems = 200;
-// Files written, each twin synced (in parallel), before the batch's renames and its record.
-constexpr std::size_t kBatch = 128;
+// Files replaced, and put on record, at a time: each batch waits for the disk's journal twice.
+constexpr std::size_t kBatch = 256;
+// Files of a batch synced and renamed at once: each mostly waits for the disk's journal.
+constexpr std::size_t kWaiting = 32;
 constexpr std::int64_t kMaxShift = 200LL * 366 * 86400;
 constexpr off_t kMaxFileBytes = off_t{4} << 30;
 constexpr const char* kStopped = "任务已停止，这个文件未修改。";
@@ -112,31 +115,56 @@ void settleUndos(ServiceContext& context) {
                         .what = "capture-time edit"});
 }
 
-// The new bytes of one file (or its sidecar), written to its hidden twin and on disk before it
-// may replace the file, and a photo's original kept at `backup`; empty on success, else why not.
-std::string prepareWrite(TimeEditPlan& plan, const std::string& backup, std::string& target, std::string& temp,
-                         WriteClaim& claim) {
+// A file of the edit on its way: its new bytes in its hidden twin, which must be on disk
+// (syncFile) before it may replace the file.
+struct Written {
+  std::string target;
+  std::string temp;
+  WriteClaim claim;
+  std::optional<ContentHashes::Digests> digests;  // a photo's new bytes
+  std::string error;                              // why it is not written
+};
+
+// The new bytes of one file (or its sidecar) written to its hidden twin, on their way to the
+// disk, with the file time the file keeps (`mtimeNs`) for a photo; a photo's original kept at
+// `backup`. The written's error is empty on success, else why not.
+void prepareWrite(TimeEditPlan& plan, const std::string& backup, std::int64_t mtimeNs, Written& written) {
+  std::string& target = written.target;
+  std::string& temp = written.temp;
+  WriteClaim& claim = written.claim;
+  written.error = [&]() -> std::string {
   std::string error;
   std::string bytes;
   mode_t mode = 0644;
   target = plan.mode == CaptureTimes::WriteMode::Embedded ? plan.real : plan.sidecar;
-  claim = WriteClaim::take(target);
+  // Its folder was resolved when the edit was admitted.
+  claim = WriteClaim::takeResolved(target);
   if (!claim) return WriteClaim::kBusy;
+  temp = tempTwin(target);
   if (plan.mode == CaptureTimes::WriteMode::Embedded) {
-    std::string original;
+    // Read once; the new file is written from the rewritten head and the original's own bytes.
+    FileBytes original;
     const auto held = ByteBudget::wholeFiles().take(plan.stamp ? static_cast<std::uint64_t>(plan.stamp->size) : 0);
     if (!readWholeFile(plan.real, original, error, kMaxFileBytes)) return error;
     const auto now = FileStamp::of(plan.real);
     if (!now || !plan.stamp || !now->sameFileUnchanged(*plan.stamp)) return kChangedSinceRead;
+    CaptureTimes::Rewritten parts;
     try {
-      bytes = CaptureTimes::rewritten(original, plan.newTags);
+      parts = CaptureTimes::rewrittenParts(original.view(), plan.newTags);
     } catch (const std::exception& e) {
       return exceptionText(e);
     }
-    const std::string kept = Backups::keep(plan.real, original, backup, plan.stamp, kChangedSinceRead);
+    const std::string kept = Backups::keep(plan.real, original.view(), backup, plan.stamp, kChangedSinceRead);
     if (!kept.empty()) return kept;
     struct stat st {};
     if (::stat(plan.real.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (!writeNewFileUncached(temp, {parts.head, parts.tail}, mode, error)) return error;
+    // On the twin: the rename keeps it.
+    setModificationTime(temp, mtimeNs);
+    // What a content check compares the photo with once it is in place, taken while its bytes
+    // are at hand.
+    written.digests = ContentHashes::ofBytes({parts.head, parts.tail});
+    return {};
   } else {
     try {
       bytes = CaptureTimes::sidecarPacket(plan.oldSidecar, plan.after, plan.offset);
@@ -146,9 +174,9 @@ std::string prepareWrite(TimeEditPlan& plan, const std::string& backup, std::str
     struct stat st {};
     if (plan.sidecarExisted && ::stat(plan.sidecar.c_str(), &st) == 0) mode = st.st_mode & 07777;
   }
-  temp = tempTwin(target);
-  if (!writeNewFile(temp, bytes, mode, true, error)) return error;
+  if (!writeNewFile(temp, bytes, mode, false, error)) return error;
   return {};
+  }();
 }
 
 nlohmann::json sampleOf(const std::string& path, const std::string& before, const std::string& after,
@@ -237,12 +265,17 @@ std::vector<TimeEditPlan> TimeEdit::admitted(ServiceContext& context, const Time
   auto known = db.prepare("SELECT 1 FROM files WHERE path = ?");
   std::vector<TimeEditPlan> plans;
   plans.reserve(request.paths.size());
+  // Each folder of the request resolved once: its photos mostly share a few.
+  std::unordered_map<std::string, std::optional<std::string>> folders;
   for (const auto& path : request.paths) {
     TimeEditPlan plan;
     plan.path = path;
     known.reset();
     known.bind(1, path);
-    const auto real = library.realFileInside(path);
+    const std::string folder = parentOf(path);
+    auto inside = folders.find(folder);
+    if (inside == folders.end()) inside = folders.emplace(folder, library.realFolderInside(folder)).first;
+    const auto real = inside->second ? std::optional(joinPath(*inside->second, lastPathComponent(path))) : std::nullopt;
     if (!known.step()) {
       plan.skipReason = "不在照片库的索引中，未改动。";
     } else if (!real) {
@@ -434,96 +467,101 @@ void TimeEdit::run(ServiceContext& context, Job& job, const TimeEditRequest& req
     std::error_code ec;
     std::filesystem::create_directories(backupDir, ec);
   }
-  for (std::size_t start = 0; start < pending.size() && !job.stopRequested(); start += kBatch) {
-    const std::size_t end = std::min(pending.size(), start + kBatch);
-    struct Written {
-      std::size_t index;
-      std::string target;
-      std::string temp;
-      WriteClaim claim;
-    };
-    std::vector<Written> prepared(end - start);
-    std::vector<std::string> errors(end - start);
-    parallelFor(start, end, [&](std::size_t k) {
-      const std::size_t i = pending[k];
-      prepared[k - start].index = i;
-      errors[k - start] = prepareWrite(plans[i], Backups::pathOf(context.dataDir, kBackupKind, op.opId, i),
-                                       prepared[k - start].target, prepared[k - start].temp, prepared[k - start].claim);
-    });
-    std::vector<Written> written;
-    std::set<std::string> folders;
-    for (std::size_t k = start; k < end; ++k) {
-      const std::size_t i = pending[k];
-      const std::string& target = prepared[k - start].target;
-      const std::string& temp = prepared[k - start].temp;
-      const std::string& error = errors[k - start];
-      if (!error.empty()) {
-        const auto now = plans[i].stamp ? FileStamp::of(plans[i].real) : std::nullopt;
-        op.entries[i].status = now && !now->sameFileUnchanged(*plans[i].stamp) ? "skipped" : "failed";
-        op.entries[i].error = error;
-        continue;
-      }
-      written.push_back({i, target, temp, std::move(prepared[k - start].claim)});
-      folders.insert(parentOf(target));
-    }
-    syncFolderEntries(backupDir, false);
-    for (const auto& w : written) {
-      OperationEntry& entry = op.entries[w.index];
-      const TimeEditPlan& plan = plans[w.index];
-      // Looked at again right before the rename: a change another program made since the read
-      // (the photo, or a sidecar written or created meanwhile) is never written over.
-      const bool embedded = plan.mode == CaptureTimes::WriteMode::Embedded;
-      const auto now = FileStamp::of(embedded ? plan.real : plan.sidecar);
-      const auto& was = embedded ? plan.stamp : plan.sidecarStamp;
-      if (now.has_value() != was.has_value() || (now && !now->sameFileUnchanged(*was))) {
-        entry.status = "skipped";
-        entry.error = kChangedSinceRead;
-        ::unlink(w.temp.c_str());
-        continue;
-      }
-      if (::rename(w.temp.c_str(), w.target.c_str()) != 0) {
-        entry.status = "failed";
-        entry.error = errnoText(errno, w.target);
-        ::unlink(w.temp.c_str());
-        continue;
-      }
-      if (plan.mode == CaptureTimes::WriteMode::Embedded) {
-        // The file keeps its file time unless asked to take the new capture time.
-        const std::int64_t ns = request.updateFileTime
-                                    ? CaptureTimes::epochOfWall(plan.after, plan.offset) * 1'000'000'000
-                                    : plan.oldMtimeNs;
-        setModificationTime(w.target, ns);
-      }
-      entry.status = "success";
-      Operations::stamp(entry, w.target);
-    }
-    for (const auto& dir : folders) syncFolderEntries(dir, false);
-    // What a content check compares each rewritten photo with from now on.
-    std::vector<std::optional<ContentHashes::Entry>> digests(written.size());
-    parallelFor(0, written.size(), [&](std::size_t k) {
-      if (rewrotePhoto(op.entries[written[k].index])) digests[k] = ContentHashes::readNow(written[k].target);
-    });
-    context.db.write([&](Connection& db) {
-      std::set<std::string> groups;
-      for (std::size_t k = start; k < end; ++k) {
+  // Every file's new bytes go to their twins and on to the disk one after another without a
+  // pause, while the files written before them take their places a batch at a time.
+  std::vector<Written> prepared(pending.size());
+  std::vector<char> begun(pending.size(), 0);
+  const std::size_t finished = pipelinedRuns(
+      pending.size(), kBatch,
+      [&](std::size_t k) {
+        if (job.stopRequested()) return;
         const std::size_t i = pending[k];
-        Operations::updateEntry(db, op.opId, i, op.entries[i]);
-        if (op.entries[i].status == "success") Indexer::setCaptureTime(db, plans[i].path, CaptureTimes::exifText(plans[i].after), groups);
-      }
-      for (std::size_t k = 0; k < written.size(); ++k) {
-        if (rewrotePhoto(op.entries[written[k].index])) listRewritten(db, op.entries[written[k].index], digests[k]);
-      }
-      finishIndex(db, groups);
-    });
-    for (std::size_t k = start; k < end; ++k) {
-      const std::string& status = op.entries[pending[k]].status;
-      succeeded += status == "success";
-      failed += status == "failed";
-      skipped += status == "skipped";
-    }
-    job.addProcessed(static_cast<std::int64_t>(end - start));
-    publish();
+        const TimeEditPlan& plan = plans[i];
+        // The file keeps its file time unless asked to take the new capture time.
+        const std::int64_t ns = request.updateFileTime ? CaptureTimes::epochOfWall(plan.after, plan.offset) * 1'000'000'000
+                                                       : plan.oldMtimeNs;
+        prepareWrite(plans[i], Backups::pathOf(context.dataDir, kBackupKind, op.opId, i), ns, prepared[k]);
+        begun[k] = 1;
+      },
+      [&](std::size_t start, std::size_t end) {
+        if (job.stopRequested()) return false;
+        // The batch's backups are on disk; each file is replaced once its twin is, several at
+        // once (each waits on the disk on its own), looked at again right before its rename: a
+        // change another program made since the read (the photo, or a sidecar written or
+        // created meanwhile) is never written over.
+        syncFolderEntries(backupDir, false);
+        parallelFor(start, end, [&](std::size_t k) {
+          const std::size_t i = pending[k];
+          Written& w = prepared[k];
+          OperationEntry& entry = op.entries[i];
+          const TimeEditPlan& plan = plans[i];
+          if (w.error.empty() && !syncFile(w.temp, w.error)) ::unlink(w.temp.c_str());
+          if (!w.error.empty()) {
+            const auto now = plan.stamp ? FileStamp::of(plan.real) : std::nullopt;
+            entry.status = now && !now->sameFileUnchanged(*plan.stamp) ? "skipped" : "failed";
+            entry.error = w.error;
+          } else {
+            const bool embedded = plan.mode == CaptureTimes::WriteMode::Embedded;
+            const auto now = FileStamp::of(embedded ? plan.real : plan.sidecar);
+            const auto& was = embedded ? plan.stamp : plan.sidecarStamp;
+            if (now.has_value() != was.has_value() || (now && !now->sameFileUnchanged(*was))) {
+              entry.status = "skipped";
+              entry.error = kChangedSinceRead;
+              ::unlink(w.temp.c_str());
+            } else if (::rename(w.temp.c_str(), w.target.c_str()) != 0) {
+              entry.status = "failed";
+              entry.error = errnoText(errno, w.target);
+              ::unlink(w.temp.c_str());
+            } else {
+              entry.status = "success";
+              Operations::stamp(entry, w.target);
+            }
+          }
+          w.claim = WriteClaim();
+        }, kWaiting);
+        std::set<std::string> folders;
+        for (std::size_t k = start; k < end; ++k) {
+          if (op.entries[pending[k]].status == "success") folders.insert(parentOf(prepared[k].target));
+        }
+        for (const auto& dir : folders) syncFolderEntries(dir, false);
+        // What a content check compares each rewritten photo with from now on: its new bytes,
+        // as it stands now.
+        const auto reference = [&](std::size_t k) -> std::optional<ContentHashes::Entry> {
+          const OperationEntry& entry = op.entries[pending[k]];
+          if (!prepared[k].digests || entry.size < 0) return std::nullopt;
+          return ContentHashes::Entry{
+              {entry.size, entry.mtimeNs, entry.ctimeNs, 0, 0}, prepared[k].digests->head, prepared[k].digests->full};
+        };
+        context.db.write([&](Connection& db) {
+          std::set<std::string> groups;
+          Operations::updateEntries(db, op, std::vector<std::size_t>(pending.begin() + static_cast<std::ptrdiff_t>(start),
+                                                                     pending.begin() + static_cast<std::ptrdiff_t>(end)));
+          for (std::size_t k = start; k < end; ++k) {
+            const std::size_t i = pending[k];
+            if (op.entries[i].status == "success") {
+              Indexer::setCaptureTime(db, plans[i].path, CaptureTimes::exifText(plans[i].after), groups);
+            }
+          }
+          for (std::size_t k = start; k < end; ++k) {
+            if (rewrotePhoto(op.entries[pending[k]])) listRewritten(db, op.entries[pending[k]], reference(k));
+          }
+          finishIndex(db, groups);
+        });
+        for (std::size_t k = start; k < end; ++k) {
+          const std::string& status = op.entries[pending[k]].status;
+          succeeded += status == "success";
+          failed += status == "failed";
+          skipped += status == "skipped";
+        }
+        job.addProcessed(static_cast<std::int64_t>(end - start));
+        publish();
+        return true;
+      });
+  // Twins written past the stop never take their files' places.
+  for (std::size_t k = finished; k < pending.size(); ++k) {
+    if (begun[k] && prepared[k].error.empty()) ::unlink(prepared[k].temp.c_str());
   }
+  prepared.clear();
   for (auto& entry : op.entries) {
     if (entry.status == "pending") {
       entry.status = "skipped";

@@ -12,16 +12,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvane {
 
 namespace {
 
-constexpr const char* kConflict = "原位置已有同名文件，未覆盖。";
 // Enough for any real pile of same-named files, and a bound on a folder full of leftovers.
 constexpr int kMaxNameAttempts = 10000;
 // The info file's key for the mark of the move that claimed the slot; other programs ignore
@@ -150,9 +149,8 @@ Move copyAcross(const std::string& from, const std::string& to, std::string& err
   return Move::Done;
 }
 
-// Moves a file without ever replacing what stands at `to`.
-Move moveFile(const std::string& from, const std::string& to, std::string& error) {
-  int err = 0;
+// Moves a file without ever replacing what stands at `to`; err is the rename's.
+Move moveFile(const std::string& from, const std::string& to, std::string& error, int& err) {
   const Move moved = moveNoReplace(from, to, err);
   if (moved == Move::Failed && err == EXDEV) return copyAcross(from, to, error);
   if (moved == Move::Failed) error = reasonFor(err);
@@ -180,14 +178,24 @@ std::string candidateName(const std::string& name, int attempt) {
 
 // The first value of a key in the info file's "[Trash Info]" section, as written.
 std::optional<std::string> infoValue(const std::string& infoPath, std::string_view key) {
-  std::ifstream in(infoPath);
-  std::string line;
+  // An info file is a few lines; one far larger is no info file of a move.
+  constexpr std::size_t kLargest = 64 * 1024;
+  Fd in(::open(infoPath.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.ok()) return std::nullopt;
+  std::string text(kLargest, '\0');
+  const ssize_t n = readFull(in.get(), text.data(), text.size());
+  if (n < 0) return std::nullopt;
+  text.resize(static_cast<std::size_t>(n));
   bool inSection = false;
   const std::string prefix = std::string(key) + "=";
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!line.empty() && line[0] == '[') inSection = line == "[Trash Info]";
-    if (inSection && line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+    if (inSection && line.starts_with(prefix)) return std::string(line.substr(prefix.size()));
   }
   return std::nullopt;
 }
@@ -205,15 +213,6 @@ std::string newClaim() {
 // ".trashinfo", so file managers pass it over.
 std::string claimDraft(const std::string& infoFolder, const std::string& claim) {
   return joinPath(infoFolder, ".orvane-claim-" + claim);
-}
-
-// Writes the info file whole and to disk; it is removed again on failure.
-bool writeDraft(const std::string& path, const std::string& text, std::string& error) {
-  Fd draft(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (draft.ok() && writeAll(draft.get(), text.data(), text.size()) && ::fsync(draft.get()) == 0) return true;
-  error = reasonFor(errno);
-  if (draft.ok()) ::unlink(path.c_str());
-  return false;
 }
 
 bool present(const std::string& path) {
@@ -310,6 +309,25 @@ std::optional<std::string> FreedesktopTrash::volumeTrash(const std::string& topd
 
 std::optional<FreedesktopTrash::Target> FreedesktopTrash::targetFor(const std::string& path, dev_t device,
                                                                     std::string& error) const {
+  {
+    std::lock_guard lock(mutex_);
+    for (const Found& found : targets_) {
+      // The home Trash takes any file of its device; a volume's, those under its top.
+      if (found.device == device && (found.target.topdir.empty() || isUnder(path, found.target.topdir))) {
+        return found.target;
+      }
+    }
+  }
+  auto target = findTarget(path, device, error);
+  if (target) {
+    std::lock_guard lock(mutex_);
+    targets_.push_back({device, *target});
+  }
+  return target;
+}
+
+std::optional<FreedesktopTrash::Target> FreedesktopTrash::findTarget(const std::string& path, dev_t device,
+                                                                     std::string& error) const {
   makeFolders(parentOf(homeTrash_), 0700);
   const bool home = usableTrashDir(homeTrash_);
   struct stat homeSt {};
@@ -328,6 +346,17 @@ std::optional<FreedesktopTrash::Target> FreedesktopTrash::targetFor(const std::s
   return std::nullopt;
 }
 
+int FreedesktopTrash::folderRefusal(const std::string& folder) const {
+  {
+    std::lock_guard lock(mutex_);
+    if (const auto found = folders_.find(folder); found != folders_.end()) return found->second;
+  }
+  const int refusal = ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+  std::lock_guard lock(mutex_);
+  folders_.emplace(folder, refusal);
+  return refusal;
+}
+
 std::optional<TrashedItem> FreedesktopTrash::moveToTrash(const std::string& path, std::string& error,
                                                          const BeforeMove& beforeMove) const {
   return move(path, false, error, beforeMove);
@@ -340,6 +369,17 @@ std::optional<TrashedItem> FreedesktopTrash::moveFolderToTrash(const std::string
 
 std::optional<TrashedItem> FreedesktopTrash::move(const std::string& path, bool folder, std::string& error,
                                                   const BeforeMove& beforeMove) const {
+  auto slot = reserve(path, folder, error);
+  if (!slot) return std::nullopt;
+  if (beforeMove && !beforeMove(slot->item, error)) {
+    forget(*slot);
+    return std::nullopt;
+  }
+  return fill(*slot, error, beforeMove);
+}
+
+std::optional<FreedesktopTrash::Slot> FreedesktopTrash::reserve(const std::string& path, bool folder,
+                                                                std::string& error) const {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
     error = reasonFor(errno);
@@ -350,8 +390,8 @@ std::optional<TrashedItem> FreedesktopTrash::move(const std::string& path, bool 
     return std::nullopt;
   }
   // A folder that refuses changes would at best leave a copy behind; ask before touching anything.
-  if (::access(parentOf(path).c_str(), W_OK | X_OK) != 0) {
-    error = reasonFor(errno);
+  if (const int refusal = folderRefusal(parentOf(path)); refusal != 0) {
+    error = reasonFor(refusal);
     return std::nullopt;
   }
   const auto target = targetFor(path, st.st_dev, error);
@@ -361,50 +401,104 @@ std::optional<TrashedItem> FreedesktopTrash::move(const std::string& path, bool 
     error = "文件夹所在磁盘没有可用的回收站，未移动。";
     return std::nullopt;
   }
-  return place(path, st.st_ino, *target, error, beforeMove);
+  const std::string encoded =
+      encodePath(target->topdir.empty() ? path
+                                        : path.substr(target->topdir == "/" ? 1 : target->topdir.size() + 1));
+  const std::string claim = newClaim();
+  Slot slot{{path, {}, {}, claim, st.st_ino}, target->dir, folder, 1,
+            infoText(encoded, std::time(nullptr)) + std::string(kClaimKey) + "=" + claim + "\n"};
+  if (!nextFreeName(slot)) {
+    error = "回收站中同名文件过多。";
+    return std::nullopt;
+  }
+  return slot;
 }
 
-std::optional<TrashedItem> FreedesktopTrash::place(const std::string& path, std::uint64_t inode, const Target& target,
-                                                   std::string& error, const BeforeMove& beforeMove) const {
-  const std::string encoded =
-      encodePath(target.topdir.empty() ? path
-                                       : path.substr(target.topdir == "/" ? 1 : target.topdir.size() + 1));
-  const std::string claim = newClaim();
-  const std::string text = infoText(encoded, std::time(nullptr)) + std::string(kClaimKey) + "=" + claim + "\n";
+bool FreedesktopTrash::nextFreeName(Slot& slot) const {
+  const std::string& dir = slot.dir;
+  const std::string name = lastPathComponent(slot.item.originalPath);
+  for (; slot.attempt <= kMaxNameAttempts; ++slot.attempt) {
+    const std::string candidate = candidateName(name, slot.attempt);
+    slot.item.trashedPath = joinPath(dir, "files/" + candidate);
+    slot.item.infoPath = joinPath(dir, "info/" + candidate + ".trashinfo");
+    // A name in use (an info file, or a file left without one) is passed over before a journal
+    // names it; so a name this move claims was free when it claimed it.
+    if (present(slot.item.infoPath) || present(slot.item.trashedPath)) continue;
+    std::lock_guard lock(mutex_);
+    if (reserved_.insert(slot.item.trashedPath).second) return true;
+  }
+  return false;
+}
+
+void FreedesktopTrash::forget(Slot& slot) const {
+  if (std::exchange(slot.drafted, false)) ::unlink(claimDraft(joinPath(slot.dir, "info"), slot.item.claim).c_str());
+  std::lock_guard lock(mutex_);
+  reserved_.erase(slot.item.trashedPath);
+}
+
+bool FreedesktopTrash::writeClaimDraft(const Slot& slot, bool sync, std::string& error) const {
+  const std::string path = claimDraft(joinPath(slot.dir, "info"), slot.item.claim);
+  std::string ignored;
+  bool written = createFile(path, slot.info, 0600, sync, ignored);
+  // The Trash's folders went since they were found (emptied by hand): made again once.
+  if (!written && errno == ENOENT && usableTrashDir(slot.dir)) written = createFile(path, slot.info, 0600, sync, ignored);
+  if (!written) error = reasonFor(errno);
+  return written;
+}
+
+bool FreedesktopTrash::draft(Slot& slot, std::string& error) const {
+  slot.drafted = writeClaimDraft(slot, false, error);
+  if (!slot.drafted) forget(slot);
+  return slot.drafted;
+}
+
+std::optional<TrashedItem> FreedesktopTrash::fill(Slot& slot, std::string& error, const BeforeMove& again) const {
   struct Draft {
     std::string path;
     bool written = false;
     ~Draft() {
       if (written) ::unlink(path.c_str());
     }
-  } draft{claimDraft(joinPath(target.dir, "info"), claim)};
-  const std::string name = lastPathComponent(path);
-  for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
-    const std::string candidate = candidateName(name, attempt);
-    TrashedItem item{path, joinPath(target.dir, "files/" + candidate),
-                     joinPath(target.dir, "info/" + candidate + ".trashinfo"), claim, inode};
-    // A name in use (an info file, or a file left without one) is passed over before a journal
-    // names it; so a name this move claims was free when it claimed it.
-    if (present(item.infoPath) || present(item.trashedPath)) continue;
-    if (beforeMove && !beforeMove(item, error)) return std::nullopt;
-    if (!draft.written && !writeDraft(draft.path, text, error)) return std::nullopt;
+  } draft{claimDraft(joinPath(slot.dir, "info"), slot.item.claim), std::exchange(slot.drafted, false)};
+  std::string ignored;
+  if (draft.written && !syncFile(draft.path, ignored)) {
+    error = reasonFor(errno);
+    forget(slot);
+    return std::nullopt;
+  }
+  for (;;) {
+    if (!draft.written && !writeClaimDraft(slot, true, error)) {
+      forget(slot);
+      return std::nullopt;
+    }
     draft.written = true;
     // The info file takes the name whole, with this move's mark, or not at all (another
     // program took it meanwhile): no other claim can ever pass for this one after a stop.
-    const int err = renameNoReplace(draft.path, item.infoPath);
-    if (err == EEXIST) continue;
-    if (err != 0) {
+    const int err = renameNoReplace(draft.path, slot.item.infoPath);
+    Move moved = Move::Conflict;
+    if (err == 0) {
+      draft.written = false;
+      int moveErr = 0;
+      moved = moveFile(slot.item.originalPath, slot.item.trashedPath, error, moveErr);
+      if (moved != Move::Done) ::unlink(slot.item.infoPath.c_str());
+    } else if (err != EEXIST) {
       error = reasonFor(err);
+      moved = Move::Failed;
+    }
+    forget(slot);
+    if (moved == Move::Done) return slot.item;
+    if (moved == Move::Failed) return std::nullopt;
+    // Taken meanwhile: the next free name, on record before it is claimed.
+    ++slot.attempt;
+    if (!nextFreeName(slot)) {
+      error = "回收站中同名文件过多。";
       return std::nullopt;
     }
-    draft.written = false;
-    const Move moved = moveFile(path, item.trashedPath, error);
-    if (moved == Move::Done) return item;
-    ::unlink(item.infoPath.c_str());
-    if (moved == Move::Failed) return std::nullopt;
+    if (again && !again(slot.item, error)) {
+      forget(slot);
+      return std::nullopt;
+    }
   }
-  error = "回收站中同名文件过多。";
-  return std::nullopt;
 }
 
 bool FreedesktopTrash::namesOrigin(const TrashedItem& item) const {
@@ -455,27 +549,38 @@ bool FreedesktopTrash::settleCutShort(const TrashedItem& item) const {
 bool FreedesktopTrash::restore(const TrashedItem& item, std::string& error) const {
   // The info file must still name this file's origin: after a restore in the file manager
   // the slot may hold another file by now.
+  if (!holds(item)) {
+    error = "回收站中已找不到此文件。";
+    return false;
+  }
+  return putBack(item, error);
+}
+
+bool FreedesktopTrash::putBack(const TrashedItem& item, std::string& error) const {
   struct stat st {};
-  if (!holds(item) || ::lstat(item.trashedPath.c_str(), &st) != 0) {
+  if (::lstat(item.trashedPath.c_str(), &st) != 0) {
     error = "回收站中已找不到此文件。";
     return false;
   }
   const bool folder = S_ISDIR(st.st_mode);
-  if (::lstat(item.originalPath.c_str(), &st) == 0) {
-    error = kConflict;
-    return false;
-  }
-  // The original folder may have gone meanwhile; put it back as it was named.
-  if (!makeFolders(parentOf(item.originalPath), 0755)) {
-    error = reasonFor(errno);
-    return false;
-  }
-  // A folder goes back by one rename only, as it came.
+  // A folder goes back by one rename only, as it came; neither ever replaces what stands there.
   int err = 0;
-  const Move moved = folder ? moveNoReplace(item.trashedPath, item.originalPath, err)
-                            : moveFile(item.trashedPath, item.originalPath, error);
+  const auto back = [&] {
+    return folder ? moveNoReplace(item.trashedPath, item.originalPath, err)
+                  : moveFile(item.trashedPath, item.originalPath, error, err);
+  };
+  Move moved = back();
+  // The original folder has gone meanwhile: put back as it was named.
+  if (moved == Move::Failed && err == ENOENT && !present(parentOf(item.originalPath))) {
+    if (!makeFolders(parentOf(item.originalPath), 0755)) {
+      error = reasonFor(errno);
+      return false;
+    }
+    error.clear();
+    moved = back();
+  }
   if (folder && moved == Move::Failed) error = reasonFor(err);
-  if (moved == Move::Conflict) error = kConflict;
+  if (moved == Move::Conflict) error = kTaken;
   if (moved != Move::Done) return false;
   ::unlink(item.infoPath.c_str());
   return true;

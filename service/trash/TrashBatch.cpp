@@ -1,4 +1,5 @@
 #include "base/JsonText.h"
+#include "base/Parallel.h"
 #include "base/PathText.h"
 #include "base/WriteClaim.h"
 #include "content/ContentHashes.h"
@@ -21,10 +22,14 @@
 #include <iostream>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 
 namespace orvane {
 
 namespace {
+
+// Files whose Trash slots are put on record in one step before they move.
+constexpr std::size_t kClaimRun = 128;
 
 // A file a batch the service's end cut short never moved.
 constexpr const char* kNotMoved = "移动被中断，文件未移动。";
@@ -44,9 +49,9 @@ struct TrashRight {
   std::string analysed;  // the photo's real path, for a burst analysis's photo
 };
 
-TrashRight trashRight(Connection& db, const std::string& path) {
+TrashRight trashRight(Statement& known, const std::string& path) {
   if (PathGuard::textFault(path)) throw http::Refusal(403, "只能把图库或连拍分析中的照片和视频移到回收站：" + path);
-  auto known = db.prepare("SELECT 1 FROM files WHERE path = ?");
+  known.reset();
   known.bind(1, path);
   if (known.step()) return {true, {}};
   // A photo of a folder analysed for bursts, its folder resolved, must be one the analysis listed.
@@ -55,10 +60,27 @@ TrashRight trashRight(Connection& db, const std::string& path) {
   return {false, std::move(real)};
 }
 
+// Each folder of a request resolved once, and whether it lies in a registered root.
+class RealFolders {
+ public:
+  explicit RealFolders(const PathGuard& guard) : guard_(guard) {}
+  std::optional<std::string> fileInside(const std::string& path) {
+    const std::string folder = parentOf(path);
+    auto found = folders_.find(folder);
+    if (found == folders_.end()) found = folders_.emplace(folder, guard_.realFolderInside(folder)).first;
+    if (!found->second) return std::nullopt;
+    return joinPath(*found->second, lastPathComponent(path));
+  }
+
+ private:
+  const PathGuard& guard_;
+  std::unordered_map<std::string, std::optional<std::string>> folders_;
+};
+
 // Where a file it may move really lies (its folder's symbolic links resolved), or the reason
 // it may not be moved. Only regular files whose folder really lies in a registered root, or
 // an analysis's photos, are ever touched.
-std::optional<std::string> movablePath(const PathGuard& guard, const std::string& path, const TrashRight& right,
+std::optional<std::string> movablePath(RealFolders& folders, const std::string& path, const TrashRight& right,
                                        std::string& error) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
@@ -69,7 +91,7 @@ std::optional<std::string> movablePath(const PathGuard& guard, const std::string
     error = "不是普通文件，未移动。";
     return std::nullopt;
   }
-  auto real = right.indexed ? guard.realFileInside(path) : std::optional<std::string>(right.analysed);
+  auto real = right.indexed ? folders.fileInside(path) : std::optional<std::string>(right.analysed);
   if (!real) error = "文件不在图库的文件夹中，未移动。";
   return real;
 }
@@ -101,19 +123,29 @@ TrashedItem slotOf(const OperationEntry& entry) {
 }
 
 // Records where a file is about to go and how a restart will know the slot its own, before
-// it moves; a file the journal cannot record stays.
-bool journalMove(Database& db, const std::string& opId, std::size_t seq, OperationEntry& entry,
-                 const TrashedItem& slot, std::string& error) {
+// it moves.
+void markMoving(OperationEntry& entry, const TrashedItem& slot) {
   entry.trashPath = slot.trashedPath;
   entry.infoPath = slot.infoPath;
   entry.beforeValues = withClaim(entry.beforeValues, slot);
   entry.status = "moving";
+}
+
+// What the user reads when the journal could not record a move: the file stays.
+std::string unrecorded(const std::string& opId, const DatabaseError& e) {
+  std::cerr << "orvane-core: the Trash batch " << opId << " cannot be recorded: " << e.what() << std::endl;
+  return e.isDiskFull() ? "磁盘已满，无法记录这次移动，文件未移动。" : "无法记录这次移动，文件未移动。";
+}
+
+// One file's slot on record before it moves; a file the journal cannot record stays.
+bool journalMove(Database& db, const std::string& opId, std::size_t seq, OperationEntry& entry,
+                 const TrashedItem& slot, std::string& error) {
+  markMoving(entry, slot);
   try {
     db.write([&](Connection& c) { Operations::updateEntry(c, opId, seq, entry); });
     return true;
   } catch (const DatabaseError& e) {
-    std::cerr << "orvane-core: the Trash batch " << opId << " cannot be recorded: " << e.what() << std::endl;
-    error = e.isDiskFull() ? "磁盘已满，无法记录这次移动，文件未移动。" : "无法记录这次移动，文件未移动。";
+    error = unrecorded(opId, e);
     return false;
   }
 }
@@ -145,11 +177,11 @@ std::size_t countStatus(const Operation& op, const char* status) {
 
 // What the index had learnt of a photo beyond its file (its scene, from the classifier), kept
 // with its Trash entry: a file that comes back unchanged is the same photo, not a new one.
-nlohmann::json sceneReading(Connection& db, const std::string& indexPath) {
-  auto st = db.prepare("SELECT semantic_category, ai_analyzed_at FROM files WHERE path = ? AND ai_analyzed_at IS NOT NULL");
-  st.bind(1, indexPath);
-  if (!st.step()) return nlohmann::json::object();
-  return {{"semantic_category", st.text(0)}, {"ai_analyzed_at", st.real(1)}};
+nlohmann::json sceneReading(Statement& scene, const std::string& indexPath) {
+  scene.reset();
+  scene.bind(1, indexPath);
+  if (!scene.step()) return nlohmann::json::object();
+  return {{"semantic_category", scene.text(0)}, {"ai_analyzed_at", scene.real(1)}};
 }
 
 struct Returned {
@@ -262,49 +294,109 @@ Operation trashJournaled(ServiceContext& context, const std::vector<TrashTarget>
   }
   if (targets.empty()) return op;
   context.db.write([&](Connection& db) { Operations::record(db, op); });
-  std::vector<std::string> leaving;
+  std::vector<std::size_t> pending;
   for (std::size_t seq = 0; seq < op.entries.size(); ++seq) {
-    OperationEntry& entry = op.entries[seq];
-    if (entry.status != "pending") continue;
-    std::string error;
-    // The caller's check runs right before its file moves, not when the batch is recorded.
-    std::optional<std::string> refusal = check ? check(entry.indexPath) : std::nullopt;
-    // A photo one of our writers is rewriting would come back under its name at the rename.
-    const WriteClaim claim = targets[seq].folder ? WriteClaim() : WriteClaim::take(entry.filePath);
-    if (!refusal && !targets[seq].folder && !claim) refusal = WriteClaim::kBusy;
-    // Its change time before the move, which the restore hands on to the entries of the
-    // operations that changed it before (a GPS write's undo checks the file by it).
-    if (const auto was = targets[seq].folder ? std::nullopt : FileStamp::of(entry.filePath)) {
-      nlohmann::json before = sceneReading(context.db.reader(), entry.indexPath);
-      before["ctime_ns"] = was->ctimeNs;
-      entry.beforeValues = jsonText(before);
-    }
-    const auto journal = [&](const TrashedItem& slot, std::string& why) {
-      return journalMove(context.db, op.opId, seq, entry, slot, why);
+    if (op.entries[seq].status == "pending") pending.push_back(seq);
+  }
+  std::vector<std::string> leaving;
+  // The files go a run at a time: a run's slots are named and put on record in one step, then
+  // each file claims its slot and moves.
+  for (std::size_t start = 0; start < pending.size(); start += kClaimRun) {
+    const std::size_t end = std::min(pending.size(), start + kClaimRun);
+    struct Move {
+      std::size_t seq;
+      WriteClaim claim;
+      std::optional<FreedesktopTrash::Slot> slot;
+      std::string error;
     };
-    std::optional<TrashedItem> item;
-    if (!refusal) {
-      item = targets[seq].folder ? trash.moveFolderToTrash(entry.filePath, error, journal)
-                                 : trash.moveToTrash(entry.filePath, error, journal);
+    std::vector<Move> run;
+    run.reserve(end - start);
+    for (std::size_t k = start; k < end; ++k) {
+      const std::size_t seq = pending[k];
+      Move move{seq, {}, std::nullopt, {}};
+      // The caller's check runs right before its file's run moves, not when the batch is recorded.
+      std::optional<std::string> refusal = check ? check(op.entries[seq].indexPath) : std::nullopt;
+      // A photo one of our writers is rewriting would come back under its name at the rename.
+      if (!refusal && !targets[seq].folder) {
+        move.claim = WriteClaim::takeResolved(op.entries[seq].filePath);
+        if (!move.claim) refusal = WriteClaim::kBusy;
+      }
+      if (refusal) move.error = std::move(*refusal);
+      run.push_back(std::move(move));
     }
-    if (refusal) error = std::move(*refusal);
-    entry.status = item ? "restorable" : "failed";
-    entry.error = error;
-    if (item) {
-      Operations::stamp(entry, entry.trashPath);
-      leaving.push_back(entry.indexPath);
-    } else {
-      entry.trashPath.clear();
-      entry.infoPath.clear();
+    {
+      Connection& reader = context.db.reader();
+      ReadTransaction snapshot(reader);
+      auto scene = reader.prepare(
+          "SELECT semantic_category, ai_analyzed_at FROM files WHERE path = ? AND ai_analyzed_at IS NOT NULL");
+      for (Move& move : run) {
+        if (!move.error.empty()) continue;
+        OperationEntry& entry = op.entries[move.seq];
+        const bool folder = targets[move.seq].folder;
+        // Its change time before the move, which the restore hands on to the entries of the
+        // operations that changed it before (a GPS write's undo checks the file by it).
+        if (const auto was = folder ? std::nullopt : FileStamp::of(entry.filePath)) {
+          nlohmann::json before = sceneReading(scene, entry.indexPath);
+          before["ctime_ns"] = was->ctimeNs;
+          entry.beforeValues = jsonText(before);
+        }
+        move.slot = trash.reserve(entry.filePath, folder, move.error);
+        if (move.slot) markMoving(entry, move.slot->item);
+      }
+    }
+    try {
+      std::vector<std::size_t> moving;
+      for (const Move& move : run) {
+        if (move.slot) moving.push_back(move.seq);
+      }
+      context.db.write([&](Connection& db) { Operations::updateEntries(db, op, moving); });
+    } catch (const DatabaseError& e) {
+      const std::string error = unrecorded(op.opId, e);
+      for (Move& move : run) {
+        if (!move.slot) continue;
+        trash.forget(*move.slot);
+        move.slot.reset();
+        move.error = error;
+      }
+    }
+    // The run's info files reach the disk together, each before its file moves.
+    for (Move& move : run) {
+      if (move.slot && !trash.draft(*move.slot, move.error)) move.slot.reset();
+    }
+    // Several files at once, each waiting on the disk's journal on its own.
+    parallelFor(0, run.size(), [&](std::size_t k) {
+      Move& move = run[k];
+      OperationEntry& entry = op.entries[move.seq];
+      std::optional<TrashedItem> item;
+      if (move.slot) {
+        const auto again = [&](const TrashedItem& slot, std::string& why) {
+          return journalMove(context.db, op.opId, move.seq, entry, slot, why);
+        };
+        item = trash.fill(*move.slot, move.error, again);
+      }
+      move.claim = WriteClaim();
+      entry.status = item ? "restorable" : "failed";
+      entry.error = item ? std::string() : move.error;
+      if (item) {
+        Operations::stamp(entry, entry.trashPath);
+      } else {
+        entry.trashPath.clear();
+        entry.infoPath.clear();
+      }
+    });
+    for (const Move& move : run) {
+      if (op.entries[move.seq].status == "restorable") leaving.push_back(op.entries[move.seq].indexPath);
     }
   }
   if (!leaving.empty()) Indexer(context.db, context.dataDir).removePaths(leaving);
   op.status = operationStatus(leaving.size(), countStatus(op, "failed"), "done", "partial", "failed");
   op.finishedAt = Operations::now();
+  std::vector<std::size_t> moved;
+  for (std::size_t seq = 0; seq < op.entries.size(); ++seq) {
+    if (op.entries[seq].status == "restorable") moved.push_back(seq);
+  }
   context.db.write([&](Connection& db) {
-    for (std::size_t seq = 0; seq < op.entries.size(); ++seq) {
-      if (op.entries[seq].status == "restorable") Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
-    }
+    Operations::updateEntries(db, op, moved);
     Operations::update(db, op);
     if (!leaving.empty()) Revision::bump(db, kFileDomains);
   });
@@ -314,13 +406,19 @@ Operation trashJournaled(ServiceContext& context, const std::vector<TrashTarget>
 nlohmann::json trashAsBatch(ServiceContext& context, const std::vector<std::string>& paths, const TrashCheck& check) {
   std::vector<TrashTarget> targets;
   {
-    const PathGuard guard = PathGuard::ofLibrary(context.db.reader(), context.dataDir);
+    Connection& reader = context.db.reader();
+    const PathGuard guard = PathGuard::ofLibrary(reader, context.dataDir);
     std::vector<TrashRight> rights;
     rights.reserve(paths.size());
-    for (const auto& path : paths) rights.push_back(trashRight(context.db.reader(), path));
+    {
+      ReadTransaction snapshot(reader);
+      auto known = reader.prepare("SELECT 1 FROM files WHERE path = ?");
+      for (const auto& path : paths) rights.push_back(trashRight(known, path));
+    }
+    RealFolders folders(guard);
     for (std::size_t i = 0; i < paths.size(); ++i) {
       TrashTarget target{paths[i], std::nullopt, "", false};
-      target.real = movablePath(guard, paths[i], rights[i], target.error);
+      target.real = movablePath(folders, paths[i], rights[i], target.error);
       targets.push_back(std::move(target));
     }
   }
@@ -356,49 +454,65 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
   // The intent first, in one step, so a restore the service's end cuts short is settled from
   // what lies on disk on the next start.
   op.status = "running";
-  context.db.write([&](Connection& db) {
-    db.prepare("UPDATE operations SET status = 'running' WHERE op_id = ?").bind(1, op.opId).run();
-    for (const auto seq : todo) {
-      OperationEntry intent = op.entries[seq];
-      intent.status = "restoring";
-      Operations::updateEntry(db, op.opId, seq, intent);
-    }
-  });
+  UndoSteps::begin(context.db, op, todo);
   const FreedesktopTrash trash;
-  std::vector<std::pair<std::string, std::int64_t>> returned;  // path, change time before the move
-  std::vector<Returned> reindexed;
-  for (const auto seq : todo) {
-    OperationEntry& entry = op.entries[seq];
+  // Each file is checked and put back on its own (the files of a batch are distinct), several
+  // at once, since each waits on the disk's journal; the outcomes are then told in order.
+  enum class Back { Restored, Missing, Replaced, Modified, Failed };
+  std::vector<Back> backs(todo.size(), Back::Failed);
+  std::vector<std::string> errors(todo.size());
+  parallelFor(0, todo.size(), [&](std::size_t k) {
+    const OperationEntry& entry = op.entries[todo[k]];
     const TrashedItem item{entry.filePath, entry.trashPath, entry.infoPath};
     struct stat st {};
+    if (!trash.holds(item)) {
+      backs[k] = Back::Missing;
+    } else if (::lstat(entry.filePath.c_str(), &st) == 0) {
+      backs[k] = Back::Replaced;
+    } else if (!Operations::unchangedSince(entry, entry.trashPath)) {
+      backs[k] = Back::Modified;
+    } else if (trash.putBack(item, errors[k])) {
+      backs[k] = Back::Restored;
+    } else if (errors[k] == FreedesktopTrash::kTaken) {
+      // Taken between the check and the move: the move refused to replace it.
+      backs[k] = Back::Replaced;
+    }
+  });
+  std::vector<std::pair<std::string, std::int64_t>> returned;  // path, change time before the move
+  std::vector<Returned> reindexed;
+  for (std::size_t k = 0; k < todo.size(); ++k) {
+    OperationEntry& entry = op.entries[todo[k]];
     const auto conflict = [&](const char* reason, const char* error) {
       entry.status = "undo_conflict";
       entry.error = error;
       outcome.conflicts.push_back({entry.indexPath, reason});
     };
-    std::string error;
-    if (!trash.holds(item)) {
-      conflict("missing", "回收站中已找不到此文件（可能已清空），无法放回。");
-    } else if (::lstat(entry.filePath.c_str(), &st) == 0) {
-      conflict("replaced", "原位置已有同名文件，未覆盖。");
-    } else if (!Operations::unchangedSince(entry, entry.trashPath)) {
-      conflict("modified", "回收站中的文件移入后被改动过，为保护改动未放回。");
-    } else if (trash.restore(item, error)) {
-      entry.status = "undone";
-      entry.error.clear();
-      outcome.restored.push_back(entry.indexPath);
-      const auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
-      if (before.is_object() && before.value("ctime_ns", std::int64_t{0}) != 0) {
-        returned.emplace_back(entry.filePath, before.value("ctime_ns", std::int64_t{0}));
+    switch (backs[k]) {
+      case Back::Missing:
+        conflict("missing", "回收站中已找不到此文件（可能已清空），无法放回。");
+        break;
+      case Back::Replaced:
+        conflict("replaced", FreedesktopTrash::kTaken);
+        break;
+      case Back::Modified:
+        conflict("modified", "回收站中的文件移入后被改动过，为保护改动未放回。");
+        break;
+      case Back::Failed:
+        entry.status = "restorable";
+        entry.error = errors[k];
+        outcome.failures.push_back({entry.indexPath, errors[k]});
+        break;
+      case Back::Restored: {
+        entry.status = "undone";
+        entry.error.clear();
+        outcome.restored.push_back(entry.indexPath);
+        const auto before = nlohmann::json::parse(entry.beforeValues, nullptr, false);
+        if (before.is_object() && before.value("ctime_ns", std::int64_t{0}) != 0) {
+          returned.emplace_back(entry.filePath, before.value("ctime_ns", std::int64_t{0}));
+        }
+        reindexed.push_back({entry.indexPath, before.is_object() ? before : nlohmann::json::object()});
+        break;
       }
-      reindexed.push_back({entry.indexPath, before.is_object() ? before : nlohmann::json::object()});
-    } else if (error == "原位置已有同名文件，未覆盖。") {
-      // Taken between the check and the move: the move refused to replace it.
-      conflict("replaced", "原位置已有同名文件，未覆盖。");
-    } else {
-      entry.status = "restorable";
-      entry.error = error;
-      outcome.failures.push_back({entry.indexPath, error});
     }
   }
   const std::size_t undone = countStatus(op, "undone");
@@ -412,7 +526,7 @@ RestoreOutcome restoreTrashOperation(ServiceContext& context, Operation& op) {
   // batch being restored, which the next start settles and indexes from what lies on disk.
   if (!reindexed.empty()) indexReturned(context, reindexed);
   context.db.write([&](Connection& db) {
-    for (const auto seq : todo) Operations::updateEntry(db, op.opId, seq, op.entries[seq]);
+    Operations::updateEntries(db, op, todo);
     Operations::update(db, op);
     for (const auto& [path, ctime] : returned) Operations::carryStamp(db, path, op.opId, ctime);
   });

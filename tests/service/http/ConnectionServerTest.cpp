@@ -289,4 +289,34 @@ TEST(ConnectionServerTest, BodiesPastTheBoundTheyShareAreRefusedAtOnce) {
   EXPECT_EQ(none.exchange(withLength(ConnectionServer::kOwnBody + 1)).status, 503);
 }
 
+// A request that stops arriving is answered 408 at its time limit, with a reason that names
+// what was being waited for and for how long; the parser's own empty answer never leaves and
+// no handler runs. The cases wait side by side.
+TEST(ConnectionServerTest, ARequestThatStallsIsAnsweredRequestTimeoutWithTheWait) {
+  EchoServer raw(1 << 20);
+  const std::string post = "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  const struct {
+    const char* name;
+    std::string request;
+    const char* reason;
+  } cases[] = {
+      {"a body short of its length", post + "Content-Length: 10\r\n\r\nabc", "请求体在 5 秒内没有传完"},
+      {"chunks without their end", post + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n", "请求体在 5 秒内没有传完"},
+      {"a head without its end", post + "Content-Length: 3\r\nX-A: ", "请求头在 5 秒内没有传完"},
+  };
+  std::vector<rawhttp::Reply> replies(std::size(cases));
+  std::vector<std::thread> askers;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    askers.emplace_back([&, i] { replies[i] = raw.exchange(cases[i].request); });
+  }
+  for (auto& asker : askers) asker.join();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(replies[i].status, 408) << cases[i].name << ": " << replies[i].body;
+    EXPECT_NE(replies[i].body.find(cases[i].reason), std::string::npos) << cases[i].name << ": " << replies[i].body;
+  }
+  EXPECT_EQ(raw.handled.load(), 0) << "a stalled request reached its handler";
+  // A whole request on a new connection is served as ever.
+  EXPECT_EQ(raw.exchange(post + "Content-Length: 3\r\n\r\nabc").status, 200);
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include "LibraryRoutesTest.h"
+#include "media/CaptureTimes.h"
 #include "journal/Operations.h"
 #include "timeedit/TimeEdit.h"
 
@@ -364,6 +365,69 @@ TEST(CaptureTimesTest, WallTimesParseOnlyRealDatesAndShiftAcrossYears) {
   EXPECT_EQ(exifText(*wallSeconds("2023:12:31 23:30:00") + 3600), "2024:01:01 00:30:00");
   EXPECT_TRUE(inRange(*wallSeconds("2100:12:31 23:59:59")));
   EXPECT_FALSE(inRange(*wallSeconds("2101:01:01 00:00:00")));
+}
+
+// A JPEG is rewritten from what comes before its image data, its image data copied as it
+// stands: the bytes are those exiv2 writes from the whole file, whatever the segments before
+// the data hold or lack, whatever follows its end; only the head is new. Other formats come
+// whole.
+TEST(CaptureTimesTest, AJpegRewrittenFromItsHeadIsTheWholeRewriteByteForByte) {
+  using namespace orvane::CaptureTimes;
+  const auto whole = [](const QByteArray& bytes, const TagValues& values) {
+    auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), bytes.size());
+    image->readMetadata();
+    for (const auto& [key, value] : values) {
+      if (key.rfind("Xmp.", 0) == 0) {
+        if (value) image->xmpData()[key] = *value;
+        else if (auto it = image->xmpData().findKey(Exiv2::XmpKey(key)); it != image->xmpData().end()) image->xmpData().erase(it);
+      } else if (value) {
+        image->exifData()[key] = *value;
+      } else if (auto it = image->exifData().findKey(Exiv2::ExifKey(key)); it != image->exifData().end()) {
+        image->exifData().erase(it);
+      }
+    }
+    image->writeMetadata();
+    Exiv2::BasicIo& io = image->io();
+    io.seek(0, Exiv2::BasicIo::beg);
+    const Exiv2::DataBuf data = io.read(static_cast<long>(io.size()));
+    return std::string(reinterpret_cast<const char*>(data.pData_), static_cast<std::size_t>(data.size_));
+  };
+  const QByteArray dated = fixtures::jpeg(640, 480, {.dateTimeOriginal = "2023:05:01 10:00:00", .model = "Cam"});
+  QByteArray filled = dated;  // fill bytes before the second segment's marker
+  filled.insert(2, QByteArray("\xff\xff\xff", 3));
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } files[] = {
+      {"EXIF", dated},
+      {"no metadata", fixtures::jpeg(320, 240)},
+      {"EXIF, XMP and IPTC", fixtures::jpegTagged(320, 240, {{"Exif.Photo.DateTimeOriginal", "2023:05:01 10:00:00"},
+                                                             {"Xmp.xmp.CreateDate", "2023-05-01T10:00:00"},
+                                                             {"Iptc.Application2.City", "Kyoto"}})},
+      {"an XMP packet as written", fixtures::jpegWithXmpPacket(320, 240, {}, fixtures::xmpPosition(35.0, 135.7))},
+      {"bytes after its end", dated + QByteArray("TRAILING DATA OF A PHONE", 24)},
+      {"fill bytes", filled},
+  };
+  const TagValues values{{"Exif.Photo.DateTimeOriginal", "2024:01:02 03:04:05"},
+                         {"Exif.GPSInfo.GPSLatitude", "35/1 0/1 0/1"},
+                         {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+                         {"Exif.Image.Model", std::nullopt},
+                         {"Xmp.xmp.CreateDate", "2024-01-02T03:04:05"}};
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    const std::string_view bytes(file.bytes.constData(), static_cast<std::size_t>(file.bytes.size()));
+    const Rewritten parts = rewrittenParts(bytes, values);
+    EXPECT_EQ(parts.head + std::string(parts.tail), whole(file.bytes, values));
+    EXPECT_FALSE(parts.tail.empty()) << "the image data was read and written again";
+    EXPECT_EQ(parts.tail.data() + parts.tail.size(), bytes.data() + bytes.size()) << "the tail is the original's";
+  }
+  // Not a JPEG: whole, as exiv2 writes it.
+  const QByteArray png = QByteArray::fromBase64(
+      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+  const Rewritten notJpeg = rewrittenParts({png.constData(), static_cast<std::size_t>(png.size())},
+                                             {{"Exif.Photo.DateTimeOriginal", "2024:01:02 03:04:05"}});
+  EXPECT_TRUE(notJpeg.tail.empty());
+  EXPECT_EQ(notJpeg.head, whole(png, {{"Exif.Photo.DateTimeOriginal", "2024:01:02 03:04:05"}}));
 }
 
 // Two of our writers on the same photos at once: both keep the new bytes in the photo's one
