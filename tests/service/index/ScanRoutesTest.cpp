@@ -286,7 +286,7 @@ TEST_F(ScanRoutesTest, FullMacScansThePersonalFoldersOnly) {
     qputenv("XDG_CONFIG_HOME", oldConfig);
   }
   // The home is shared by the tests of this program: what this one put there goes.
-  for (const QString& folder : {"桌面", "Pictures", "Projects", "Downloads", ".cache/thumbs"}) QDir(home + "/" + folder).removeRecursively();
+  for (const char* folder : {"桌面", "Pictures", "Projects", "Downloads", ".cache/thumbs"}) QDir(home + "/" + QString::fromUtf8(folder)).removeRecursively();
 }
 
 // There is no settings pane to open on this system: the route says so instead of answering
