@@ -41,6 +41,8 @@ bool isAbove(const QWidget* a, const QWidget* b) {
   return children.indexOf(const_cast<QWidget*>(*ia)) > children.indexOf(const_cast<QWidget*>(*ib));
 }
 
+bool isArrow(int key) { return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down; }
+
 }  // namespace
 
 KeyRouter::KeyRouter() {
@@ -84,7 +86,9 @@ bool KeyRouter::isTextView(const QWidget* widget) {
 }
 
 bool KeyRouter::controlTakes(const QWidget* widget, const QKeyEvent& event) {
-  return widget && widget == shared().tabbed_ && wouldTake(widget, event);
+  // A button's arrows only walk the focus along its row: the page keeps them.
+  return widget && widget == shared().tabbed_ && wouldTake(widget, event) &&
+         !(qobject_cast<const QAbstractButton*>(widget) && isArrow(event.key()));
 }
 
 bool KeyRouter::wouldTake(const QWidget* widget, const QKeyEvent& event) {
@@ -92,7 +96,7 @@ bool KeyRouter::wouldTake(const QWidget* widget, const QKeyEvent& event) {
   if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
   const int key = event.key();
   if (qobject_cast<const QAbstractButton*>(widget)) {
-    if (key == Qt::Key_Space || key == Qt::Key_Select) return true;
+    if (key == Qt::Key_Space || key == Qt::Key_Select || isArrow(key)) return true;
     const auto* push = qobject_cast<const QPushButton*>(widget);
     return push && (push->autoDefault() || push->isDefault()) && (key == Qt::Key_Return || key == Qt::Key_Enter);
   }

@@ -205,8 +205,9 @@ TEST_F(NativeCullStoreActionsTest, ResetDrainsTheSavesAndKeepsToItsSession) {
   EXPECT_FALSE(store.handoffReport());
   EXPECT_EQ(store.feedback()->text, "已清空这个会话的评分与旗标（原片未动）");
 
-  // A reset answered after another session was opened leaves that one alone.
-  fake.on("POST", "api/cull/session/s1/reset", {200, bytes(twoGroups()), 200ms});
+  // A reset answered after another session was opened leaves that one alone (the answer waits
+  // long enough for the other session's load to be through also on a loaded machine).
+  fake.on("POST", "api/cull/session/s1/reset", {200, bytes(twoGroups()), 3s});
   fake.on("GET", "api/cull/overview", {200, bytes(overview({"s1", "s2"}))});
   const int resets = fake.count("POST", "api/cull/session/s1/reset");
   store.resetSession();

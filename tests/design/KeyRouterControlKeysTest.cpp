@@ -61,12 +61,16 @@ TEST(KeyRouterControlKeys, ATabbedControlKeepsItsKeysAndAnActivatedOneNone) {
   QTest::keyClick(page.window.windowHandle(), Qt::Key_Space);
   EXPECT_EQ(page.clicks, 1);
   EXPECT_EQ(page.spaces, 1);
+  // The page's arrows stay the page's, and do not walk the focus on along the row as well.
+  QTest::keyClick(page.window.windowHandle(), Qt::Key_Right);
+  EXPECT_EQ(page.arrows, 1);
+  ASSERT_TRUE(page.button->hasFocus());
 
   QTest::keyClick(page.window.windowHandle(), Qt::Key_Tab);
   ASSERT_TRUE(page.segments->hasFocus());
   QTest::keyClick(page.window.windowHandle(), Qt::Key_Right);
   EXPECT_EQ(page.segments->selection(), QVariant("b"));
-  EXPECT_EQ(page.arrows, 0);
+  EXPECT_EQ(page.arrows, 1);
   QTest::keyClick(page.window.windowHandle(), Qt::Key_Space);
   EXPECT_EQ(page.spaces, 2);  // a segmented control has nothing to do with Space
 }
